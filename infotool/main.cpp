@@ -1,0 +1,3 @@
+#include "infotool/sorvent.h"
+
+int main(int argc, char** argv) { return SorventMain(argc, argv); }

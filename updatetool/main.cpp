@@ -1,0 +1,3 @@
+#include "updatetool/travlen.h"
+
+int main(int argc, char** argv) { return TravlenMain(argc, argv); }
