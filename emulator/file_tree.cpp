@@ -84,7 +84,10 @@ std::string FileTree::Normalize(const std::string& path, const std::string& cwd)
     i = j + 1;
   }
   std::string out;
-  for (const std::string& part : parts) out += "/" + part;
+  for (const std::string& part : parts) {
+    out.push_back('/');
+    out += part;
+  }
   return out.empty() ? "/" : out;
 }
 
@@ -173,7 +176,8 @@ std::string FileTree::Resolve(const std::string& rawPath, bool followLast, int* 
     while (i <= path.size()) {
       size_t j = path.find('/', i);
       if (j == std::string::npos) j = path.size();
-      walked += "/" + path.substr(i, j - i);
+      walked.push_back('/');
+      walked.append(path, i, j - i);
       bool last = j >= path.size();
       auto node = Get(walked);
       if (!node) {
