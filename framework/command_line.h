@@ -83,7 +83,9 @@ union GlobalTarget {
   constexpr GlobalTarget(GlobalEntryHandler h) : handler(h) {}
 };
 
-// One record of a chain. A record with a null target ends the chain.
+// One record of a chain. A chain goes on while the next record has
+// GLOBAL_CHAIN, so every chain ends with a record without it (an all-zero
+// record); a null target also ends it.
 struct GlobalEntry {
   GlobalTarget target;
   u8 kind = 0;
@@ -112,7 +114,9 @@ struct ParamEntry {
   const char* helpText = "";  // empty hides the parameter from help and examples
 };
 
-// One row of a RANGE value table.
+// One row of a RANGE value table. A list goes on while the next row has
+// RANGE_CONTINUES, so every table ends with a row without it (an all-zero
+// row).
 struct ValueRange {
   u8 flags = 0;
   u64 minimum = 0;
