@@ -155,6 +155,71 @@ TEST_F(CommandLineTest, HelpAndExampleShortcuts) {
   EXPECT_EQ(GetInnerErrorCode(), 38u);
 }
 
+TEST_F(CommandLineTest, HostileArgumentVectors) {
+  // None of these may crash or be taken; the refusals show the help screen
+  // of the right tool.
+  const std::string huge(100000, 'A');
+  const std::vector<std::vector<std::string>> vectors = {
+      {huge},
+      {"-" + huge},
+      {"-FEAT", huge},
+      {"-FEAT", "x", "-VALUE", huge},
+      {"-VERBOSE", huge},
+      {"%s%s%n%n"},
+      {"-%s%n"},
+      {"-FEAT", "x", "-VALUE"},
+      {"-EXP", "-" + huge},
+      {"", "", ""},
+      {"-", "-", "-"},
+      {"--FEAT", "x"},
+      {"-FEAT\n", "x"},
+      {"-F", "-F", "-F"},
+      {"-PARTID", "FTPR"},
+      {"-INSTID", huge},
+      {"-OEMID", ""},
+  };
+  for (bool travlen : {false, true}) {
+    if (travlen) {
+      tables::UseTravlenTables();
+    } else {
+      tables::UseSorventTables();
+    }
+    for (const std::vector<std::string>& words : vectors) {
+      std::vector<std::string> copy = words;
+      std::vector<char*> argv;
+      std::string program = "tool";
+      argv.push_back(program.data());
+      for (std::string& w : copy) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      ClearScreen();
+      ParseResult r =
+          ParseCommandLine(static_cast<i32>(argv.size() - 1), argv.data(),
+                           travlen ? tables::TravlenSequences : tables::SorventSequences, 0);
+      EXPECT_EQ(r.flags, 0) << words[0].substr(0, 20);
+      EXPECT_NE(Out().find(travlen ? "Travlen [-H|?]" : kSorventUsage), std::string::npos);
+    }
+  }
+  EXPECT_EQ(GetInnerErrorCode(), 0u);
+  // More arguments than an argument index can hold are refused too.
+  std::vector<std::string> many(70000, "-PAGE");
+  std::vector<char*> argv;
+  std::string program = "tool";
+  argv.push_back(program.data());
+  for (std::string& w : many) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  tables::UseSorventTables();
+  EXPECT_EQ(
+      ParseCommandLine(static_cast<i32>(argv.size() - 1), argv.data(), tables::SorventSequences, 0)
+          .flags,
+      0);
+}
+
+TEST_F(CommandLineTest, NamesAfterExpArePrintedAsText) {
+  ParseResult r = Parse({"-EXP", "%s%n%x"});
+  EXPECT_EQ(r.flags, PARSE_EXAMPLE_SHOWN);
+  EXPECT_EQ(Out(), "\n\nError 38: The following Parameter is not a valid option: %s%n%x.\n");
+}
+
 TEST_F(CommandLineTest, ZeroParametersAndMissingTables) {
   Args none({});
   ParseResult r = ParseCommandLine(none.argc(), none.argv(), nullptr, 1);
