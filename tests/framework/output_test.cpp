@@ -344,8 +344,13 @@ TEST_F(OutputTest, CtrlCAtThePagerEndsTheRunWithStatusOne) {
   SetPauseScreen(1);
   for (int i = 0; i < 25; ++i) TextOutput(kMessageNormal, "%s", k10.c_str());
   ASSERT_EQ(platform.recorder.exits, std::vector<int>{1});
-  // The text that was waiting is not printed.
+  // The text that was waiting is not printed, nor anything after it.
+  TextOutput(kMessageNormal, "after the end\n");
+  ErrorMessage(37);
   EXPECT_EQ(CountOf(StripColours(Out()), k10), 24u);
+  EXPECT_EQ(Out().find("after the end"), std::string::npos);
+  EXPECT_EQ(Out().find("Error"), std::string::npos);
+  EXPECT_EQ(platform.recorder.exits.size(), 1u);
 }
 
 struct PromptCase {
