@@ -67,6 +67,8 @@ struct SorventCase {
   const char* value;
 };
 
+void PrintTo(const SorventCase& c, std::ostream* os) { *os << c.name; }
+
 class SorventLineTest : public CommandLineTest,
                         public ::testing::WithParamInterface<SorventCase> {};
 
@@ -393,6 +395,8 @@ struct RichCase {
   const char* colour;
   u32 caseSeen;
 };
+
+void PrintTo(const RichCase& c, std::ostream* os) { *os << c.name; }
 
 class RichLineTest : public FrameworkTest, public ::testing::WithParamInterface<RichCase> {};
 

@@ -248,6 +248,8 @@ struct PagerCase {
   size_t prompts;
 };
 
+void PrintTo(const PagerCase& c, std::ostream* os) { *os << c.name; }
+
 class PagerTest : public FrameworkTest, public ::testing::WithParamInterface<PagerCase> {};
 
 TEST_P(PagerTest, StopsWhenTheScreenIsFull) {
@@ -360,6 +362,8 @@ struct PromptCase {
   size_t rejections;
   size_t consumed;  // characters read from the input
 };
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptTest : public FrameworkTest, public ::testing::WithParamInterface<PromptCase> {};
 
