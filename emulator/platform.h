@@ -45,6 +45,7 @@ struct Recorder {
   unsigned syncs = 0;
   std::vector<std::string> removedModules;  // delete_module() names
   std::vector<std::string> createdNodes;    // mknod() paths
+  std::vector<int> exits;                   // exit() statuses; the call returns
   int rebootResult = 0;                     // what reboot() returns (-1 fails with EPERM)
   int deleteModuleResult = 0;
 };

@@ -850,6 +850,13 @@ int EmuGethostname(char* name, size_t len) {
   return 0;
 }
 
+// Recorded, never done: the caller sees the call return and stops.
+void EmuExit(int status) {
+  EmulatedPlatform& p = P();
+  p.recorder.exits.push_back(status);
+  p.trace.Addf("exit", "%d", status);
+}
+
 // Programs.
 
 int EmuSystem(const char* command) {
@@ -1194,6 +1201,7 @@ const OsCalls kEmulatedCalls = {
     .sysconf = EmuSysconf,
     .getenv = EmuGetenv,
     .gethostname = EmuGethostname,
+    .exit = EmuExit,
     .system = EmuSystem,
     .popen = EmuPopen,
     .pclose = EmuPclose,

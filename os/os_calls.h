@@ -80,6 +80,9 @@ struct OsCalls {
   long (*sysconf)(int name);
   const char* (*getenv)(const char* name);
   int (*gethostname)(char* name, size_t len);
+  // Ends the process with the status; the atexit handlers run. An emulated
+  // port may return instead, and the caller then stops what it was doing.
+  void (*exit)(int status);
 
   // Programs. system and popen go through the shell and are kept for fixed
   // command lines only; run takes an argument vector and never a shell.

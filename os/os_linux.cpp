@@ -76,6 +76,7 @@ int RealUname(struct utsname* u) { return ::uname(u); }
 long RealSysconf(int name) { return ::sysconf(name); }
 const char* RealGetenv(const char* name) { return ::getenv(name); }
 int RealGethostname(char* name, size_t len) { return ::gethostname(name, len); }
+void RealExit(int status) { ::exit(status); }
 
 int RealSystem(const char* command) { return ::system(command); }
 FILE* RealPopen(const char* command, const char* type) { return ::popen(command, type); }
@@ -252,6 +253,7 @@ const OsCalls kRealCalls = {
     .sysconf = RealSysconf,
     .getenv = RealGetenv,
     .gethostname = RealGethostname,
+    .exit = RealExit,
     .system = RealSystem,
     .popen = RealPopen,
     .pclose = RealPclose,

@@ -1,0 +1,310 @@
+// File helpers and the write guard. Streams come from the port's fopen (or
+// fdopen) and are then used with the ordinary stdio functions.
+#include "framework/file_helpers.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "os/os_calls.h"
+
+namespace {
+
+constexpr size_t kWorkDirSize = 4096;
+
+// Working directories in which a file may not be created by bare name. The
+// root directory itself is refused too: a bare name there would put the file
+// directly into "/", which the guard exists to prevent.
+const char* const kSystemFolders[] = {"/",    "/bin", "/etc", "/lib",  "/srv",
+                                      "/sys", "/usr", "/var", "/sbin", "/boot"};
+
+bool IsReadMode(const char* mode) {
+  return strcasecmp(mode, "r") == 0 || strcasecmp(mode, "rb") == 0;
+}
+
+u32 MapOpenErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return kErrFileNotFound;
+    case EACCES:
+      return kErrFileAccessDenied;
+    default:
+      return kErrFileOpenUnknown;
+  }
+}
+
+bool PathTooLong(const char* path) {
+  return strnlen(path, kMaxFilePathLength) >= kMaxFilePathLength;
+}
+
+// Runs the guard for a writing mode: 0, 3 when it cannot decide, 139.
+u32 GuardWrite(const char* path) {
+  i32 guarded = 0;
+  if (IsSystemFolder(path, &guarded) != 0) return kToolInternalError;
+  return guarded ? kErrSystemFolder : 0;
+}
+
+// The fopen step shared by the openers.
+u32 OpenStream(const char* path, const char* mode, FILE** file) {
+  errno = 0;
+  *file = Os().fopen(path, mode);
+  if (*file != nullptr) return 0;
+  // No error number: the caller finds the empty handle.
+  if (errno == 0) return 0;
+  return MapOpenErrno(errno);
+}
+
+// Size of a stream, leaving it at its start.
+u32 StreamSize(FILE* file, u64* size) {
+  if (fseek(file, 0, SEEK_END) != 0) return kErrFileUnknown;
+  long end = ftell(file);
+  if (end < 0) return kErrFileTooBig;
+  *size = static_cast<u64>(end);
+  if (fseek(file, 0, SEEK_SET) != 0) return kErrFileUnknown;
+  return 0;
+}
+
+u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra) {
+  if (path == nullptr || size == nullptr) {
+    if (buffer != nullptr) *buffer = nullptr;
+    return kToolInternalError;
+  }
+  if (buffer == nullptr) return kToolInternalError;
+  *buffer = nullptr;
+  if (PathTooLong(path)) return kToolInternalError;
+
+  FILE* file = nullptr;
+  u32 status = FileOpenChecked(path, "rb", &file);
+  if (status != 0) return status;
+  if (file == nullptr) return kToolInternalError;
+
+  u64 fileSize = 0;
+  status = StreamSize(file, &fileSize);
+  if (status == 0 && fileSize == 0) status = kErrFileSizeZero;
+  u8* data = nullptr;
+  if (status == 0) {
+    data = static_cast<u8*>(calloc(fileSize + extra, 1));
+    if (data == nullptr) status = kToolAllocationError;
+  }
+  if (status == 0) {
+    size_t got = fread(data, 1, fileSize, file);
+    if (got < fileSize) status = kErrFileRead;
+  }
+  fclose(file);
+  if (status != 0) {
+    free(data);
+    return status;
+  }
+  *buffer = data;
+  *size = fileSize;
+  return 0;
+}
+
+}  // namespace
+
+u32 CheckWritePermission(i32* writable) {
+  if (writable == nullptr) return kToolInternalError;
+  char cwd[kWorkDirSize];
+  if (Os().getcwd(cwd, sizeof(cwd)) == nullptr) return kErrWorkDirPath;
+  struct stat st;
+  if (Os().stat(cwd, &st) != 0) return kErrWorkDirPermission;
+  *writable = (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) != 0) ? 1 : 0;
+  return 0;
+}
+
+void SurpressFileAccessError(i32) {}
+
+u32 IsSystemFolder(const char* path, i32* guarded) {
+  if (path == nullptr || guarded == nullptr) return kToolInternalError;
+  if (path[0] == '/') {
+    // A file directly in the root directory, or "/" itself.
+    if (strchr(path + 1, '/') == nullptr) {
+      *guarded = 1;
+      return 0;
+    }
+    *guarded = 0;
+    return 0;
+  }
+  if (strchr(path, '/') != nullptr) {
+    *guarded = 0;
+    return 0;
+  }
+  // A bare name lands in the working directory.
+  char cwd[kWorkDirSize];
+  if (Os().getcwd(cwd, sizeof(cwd)) == nullptr) return kToolInternalError;
+  *guarded = 0;
+  for (const char* folder : kSystemFolders) {
+    if (strcmp(cwd, folder) == 0) {
+      *guarded = 1;
+      break;
+    }
+  }
+  return 0;
+}
+
+u32 FileOpenChecked(const char* path, const char* mode, FILE** file) {
+  if (mode == nullptr) return kToolInternalError;
+  if (!IsReadMode(mode)) {
+    u32 status = GuardWrite(path);
+    if (status != 0) return status;
+  }
+  if (file == nullptr || path == nullptr) return kToolInternalError;
+  return OpenStream(path, mode, file);
+}
+
+u32 FileOpen(const char* path, const char* mode, FILE** file) {
+  if (mode == nullptr || file == nullptr || path == nullptr) return kToolInternalError;
+  *file = nullptr;
+  if (PathTooLong(path)) return kToolInternalError;
+  if (!IsReadMode(mode)) {
+    u32 status = GuardWrite(path);
+    if (status != 0) return status;
+  }
+  return OpenStream(path, mode, file);
+}
+
+u32 FileOpenLogNoFollow(const char* path, FILE** file) {
+  if (file == nullptr || path == nullptr) return kToolInternalError;
+  *file = nullptr;
+  if (PathTooLong(path)) return kToolInternalError;
+  u32 status = GuardWrite(path);
+  if (status != 0) return status;
+
+  // O_NOFOLLOW: a planted link must not redirect root's write. O_NONBLOCK
+  // keeps a planted FIFO from blocking the open; the file is truncated only
+  // once it is known to be a regular file.
+  errno = 0;
+  int fd = Os().open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : MapOpenErrno(errno);
+  struct stat st;
+  if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || Os().ftruncate(fd, 0) != 0) {
+    Os().close(fd);
+    return kErrFileOpenUnknown;
+  }
+  *file = Os().fdopen(fd, "w");
+  if (*file == nullptr) {
+    Os().close(fd);
+    return kErrFileOpenUnknown;
+  }
+  return 0;
+}
+
+u32 FileClose(FILE* file) {
+  if (file == nullptr) return 0;
+  return fclose(file) == 0 ? 0 : kErrFileWrite;
+}
+
+u32 FileAppend(FILE* file, const void* data, u64 length) {
+  if (file == nullptr) return kToolInternalError;
+  if (data == nullptr && length != 0) return kToolInternalError;
+  if (fseek(file, 0, SEEK_END) != 0) return kErrFileUnknown;
+  if (length != 0 && fwrite(data, 1, length, file) < length) return kErrFileWrite;
+  return 0;
+}
+
+u32 FileWrite(FILE* file, const void* data, u32 length) {
+  if (file == nullptr) return kToolInternalError;
+  if (data == nullptr && length != 0) return kToolInternalError;
+  if (fseek(file, 0, SEEK_SET) != 0) return kErrFileUnknown;
+  if (length != 0 && fwrite(data, 1, length, file) < length) return kErrFileWrite;
+  return 0;
+}
+
+u32 FileRead(FILE* file, void* buffer, u64 length, u64* read) {
+  if (file == nullptr || buffer == nullptr || read == nullptr) return kToolInternalError;
+  *read = fread(buffer, 1, length, file);
+  return 0;
+}
+
+u32 FileGetSize(FILE* file, u64* size) {
+  if (file == nullptr || size == nullptr) return kToolInternalError;
+  return StreamSize(file, size);
+}
+
+u32 FileAppendFormatStr(FILE* file, const char* format, ...) {
+  if (file == nullptr || format == nullptr) return kToolInternalError;
+  if (fseek(file, 0, SEEK_END) != 0) return kErrFileUnknown;
+  va_list args;
+  va_start(args, format);
+  int written = vfprintf(file, format, args);
+  va_end(args);
+  return written <= 0 ? kErrFileWrite : 0;
+}
+
+u32 FileWritePath(const char* path, const void* data, u32 length) {
+  if (path == nullptr || data == nullptr || PathTooLong(path)) return kToolInternalError;
+  FILE* file = nullptr;
+  u32 status = FileOpen(path, "wb", &file);
+  if (status != 0) return status;
+  if (file == nullptr) return kToolInternalError;
+  status = FileWrite(file, data, length);
+  u32 closeStatus = FileClose(file);
+  return status != 0 ? status : closeStatus;
+}
+
+u32 FileReadToBuffer(const char* path, void* buffer, u64 length) {
+  if (path == nullptr || buffer == nullptr || length == 0 || PathTooLong(path)) {
+    return kToolInternalError;
+  }
+  FILE* file = nullptr;
+  u32 status = FileOpen(path, "rb", &file);
+  if (status != 0) return status;
+  if (file == nullptr) return kToolInternalError;
+  size_t got = fread(buffer, 1, length, file);
+  fclose(file);
+  return got < length ? kErrFileRead : 0;
+}
+
+u32 FileReadAllToBuffer(const char* path, u8** buffer, u64* size) {
+  return ReadAll(path, buffer, size, 0);
+}
+
+u32 FileReadAllToString(const char* path, char** text, u64* length) {
+  return ReadAll(path, reinterpret_cast<u8**>(text), length, 1);
+}
+
+u32 FileExists(const char* path, i32* exists) {
+  if (path == nullptr || exists == nullptr) return kToolInternalError;
+  if (PathTooLong(path)) {
+    *exists = 1;
+    return 0;
+  }
+  errno = 0;
+  FILE* file = Os().fopen(path, "r");
+  if (file != nullptr) {
+    *exists = 1;
+    fclose(file);
+    return 0;
+  }
+  // Only a definite "no such file" counts as missing.
+  *exists = errno == ENOENT ? 0 : 1;
+  return 0;
+}
+
+u32 FileGetLinesAmount(const char* path, i32* lines) {
+  if (path == nullptr || lines == nullptr || PathTooLong(path)) return kToolInternalError;
+  errno = 0;
+  FILE* file = Os().fopen(path, "r");
+  if (file == nullptr) return errno == 0 ? kErrFileOpenUnknown : MapOpenErrno(errno);
+
+  u64 size = 0;
+  u32 status = StreamSize(file, &size);
+  if (status == 0 && size == 0) status = kErrFileSizeZero;
+  if (status == 0) {
+    i32 count = 1;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) {
+      for (size_t i = 0; i < got; ++i) {
+        if (chunk[i] == '\n') ++count;
+      }
+    }
+    *lines = count;
+  }
+  fclose(file);
+  return status;
+}

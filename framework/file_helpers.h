@@ -1,0 +1,62 @@
+// File helpers over the C library's buffered streams, with the write guard
+// that keeps the tools from creating files in the root directory or, by bare
+// name, in a system folder. Every function returns a tool error code; none
+// prints anything.
+#pragma once
+
+#include <cstdio>
+
+#include "framework/tool_types.h"
+
+// Codes of the file helpers.
+constexpr u32 kErrFileRead = 10;           // "Error occurred while reading the file."
+constexpr u32 kErrWorkDirPath = 11;        // working directory cannot be read
+constexpr u32 kErrWorkDirPermission = 12;  // working directory cannot be examined
+constexpr u32 kErrFileOpenUnknown = 13;    // "An unknown error occurred while opening the file."
+constexpr u32 kErrFileUnknown = 14;        // seek failures
+constexpr u32 kErrFileWrite = 15;          // "Error occurred while writing to the file."
+constexpr u32 kErrSystemFolder = 139;      // "Generating file in System Folder is not allowed"
+constexpr u32 kErrFileSizeZero = 147;      // "File size is zero."
+constexpr u32 kErrFileNotFound = 189;      // "File does not exist."
+constexpr u32 kErrFileAccessDenied = 203;  // "Access was denied opening file."
+constexpr u32 kErrFileTooBig = 617;        // "Input file is too big."
+
+// Paths of this many characters or more are refused.
+constexpr u64 kMaxFilePathLength = 256;
+
+// writable = 1 when the working directory is a directory with the owner-write
+// bit set.
+u32 CheckWritePermission(i32* writable);
+// Kept for the output module's error-log writes; does nothing.
+void SurpressFileAccessError(i32 on);
+// The write guard: guarded = 1 for a file directly in the root directory or,
+// for a bare file name, while the working directory is the root directory or
+// one of the system folders.
+u32 IsSystemFolder(const char* path, i32* guarded);
+
+u32 FileOpenChecked(const char* path, const char* mode, FILE** file);
+u32 FileOpen(const char* path, const char* mode, FILE** file);
+// Creates or truncates a regular file for writing, as FileOpen with mode "w",
+// but never through a symbolic link and never truncating anything that is not
+// a regular file. Used for the logs, which root creates in the working
+// directory.
+u32 FileOpenLogNoFollow(const char* path, FILE** file);
+// Closes a non-empty stream; 15 when buffered data could not be written.
+u32 FileClose(FILE* file);
+
+u32 FileAppend(FILE* file, const void* data, u64 length);
+u32 FileWrite(FILE* file, const void* data, u32 length);
+u32 FileRead(FILE* file, void* buffer, u64 length, u64* read);
+u32 FileGetSize(FILE* file, u64* size);
+u32 FileAppendFormatStr(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+u32 FileWritePath(const char* path, const void* data, u32 length);
+u32 FileReadToBuffer(const char* path, void* buffer, u64 length);
+// Whole-file readers: the buffer is allocated zero-filled and belongs to the
+// caller (release with free).
+u32 FileReadAllToBuffer(const char* path, u8** buffer, u64* size);
+u32 FileReadAllToString(const char* path, char** text, u64* length);
+
+u32 FileExists(const char* path, i32* exists);
+// Line-feed characters in the file plus one.
+u32 FileGetLinesAmount(const char* path, i32* lines);

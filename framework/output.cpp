@@ -1,0 +1,467 @@
+// Screen output, paging, prompts and logs.
+#include "framework/output.h"
+
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "framework/command_line.h"
+#include "framework/file_helpers.h"
+#include "framework/message_catalogue.h"
+#include "framework/string_helpers.h"
+#include "os/os_calls.h"
+
+const i32 messageTypeColors[kMessageTypeCount] = {-1, -1, 1, 3, 2};
+
+namespace {
+
+constexpr i32 kNoColour = -1;
+constexpr i32 kRed = 1;
+constexpr i32 kGreen = 2;
+constexpr i32 kYellow = 3;
+
+constexpr u32 kCommonPagerPrompt = 6;  // "- Press Enter key to continue -"
+constexpr u32 kCommonErrorPrefix = 7;  // "\nError %d: "
+constexpr u32 kCommonWarningPrefix = 8;
+constexpr u32 kWarningPrompt = 42;  // "%s <Y/N>: "
+constexpr u32 kWarningInvalidResponse = 13;
+
+constexpr u32 kDefaultRows = 24;
+constexpr u32 kDefaultColumns = 80;
+constexpr char kCtrlC = 3;
+constexpr int kPromptReadMax = 5;
+
+constexpr const char* kErrorLogName = "error.log";
+
+// Module state; ResetFrameworkState puts all of it back to zero.
+char gCompose[kComposeBufferSize];
+FILE* gVerboseLog = nullptr;
+FILE* gErrorLog = nullptr;
+i32 gVerbose = 0;
+i32 gSilent = 0;
+i32 gPause = 0;
+u32 gFirstError = 0;
+u32 gLastError = 0;
+i32 gWarningsPrinted = 0;
+// Set when the user ended the run at the pager and the port's exit came
+// back (an emulated port): nothing more is written.
+bool gRunEnded = false;
+u32 gScreenRows = 0;
+u32 gScreenColumns = 0;
+u32 gScreenCapacity = 0;
+u64 gScreenPosition = 0;
+
+// atexit is asked once per process; the handler itself is idempotent, so one
+// registration serves every run.
+bool gExitHandlerRegistered = false;
+
+// Where one composed text goes.
+struct Route {
+  i32 colour;
+  bool toStderr;
+  bool screen;
+  bool openErrorLog;
+};
+
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = Os().write(fd, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
+
+// Screen position after text, starting at p: a line feed moves to the start
+// of the next line, a carriage return back to the start of the current one,
+// every other character one place on.
+u64 AdvancePosition(u64 p, const char* text, size_t length, u64 columns) {
+  size_t lineStart = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n') {
+      p = ((p + (i - lineStart)) / columns + 1) * columns;
+      lineStart = i + 1;
+    } else if (text[i] == '\r') {
+      u64 t = p + (i - lineStart);
+      if (t % columns != 0) {
+        p = t / columns * columns;
+      } else if (t != 0) {
+        p = t - columns;
+      } else {
+        p = 0;
+      }
+      lineStart = i + 1;
+    }
+  }
+  return p + (length - lineStart);
+}
+
+// Runs before text is printed on a paged terminal. Returns false when the
+// user ended the run at the prompt.
+bool RunPager(const char* text) {
+  if (gScreenRows == 0 && gScreenColumns == 0) {
+    struct winsize size = {};
+    if (Os().ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) {
+      gScreenRows = size.ws_row != 0 ? size.ws_row : kDefaultRows;
+      gScreenColumns = size.ws_col != 0 ? size.ws_col : kDefaultColumns;
+    } else {
+      gScreenRows = kDefaultRows;
+      gScreenColumns = kDefaultColumns;
+    }
+    gScreenCapacity = gScreenRows * gScreenColumns;
+  }
+  size_t length = strlen(text);
+  if (length == 0) return true;
+
+  u64 p = AdvancePosition(gScreenPosition, text, length, gScreenColumns);
+  if (p <= gScreenCapacity) {
+    gScreenPosition = p;
+    return true;
+  }
+
+  // Fill the rest of the screen so the prompt sits on its last line.
+  u64 shown = (gScreenPosition + gScreenColumns - 1) / gScreenColumns * gScreenColumns;
+  while (shown < gScreenCapacity) {
+    WriteText(STDOUT_FILENO, "\n");
+    shown += gScreenColumns;
+  }
+  WriteText(STDOUT_FILENO, GetCommonString(kCommonPagerPrompt));
+  char key = 0;
+  if (Os().read(STDIN_FILENO, &key, 1) == 1 && key == kCtrlC) {
+    // Ctrl-C at the prompt ends the run; the logs are closed by the exit
+    // handler.
+    Os().exit(1);
+    gRunEnded = true;
+    return false;
+  }
+  WriteText(STDOUT_FILENO, "\n");
+  gScreenPosition = p - gScreenPosition;
+  return true;
+}
+
+u32 WriteScreen(const char* text, i32 colour, bool toStderr) {
+  bool terminal = Os().isatty(STDOUT_FILENO) != 0;
+  if (terminal && gPause != 0 && !RunPager(text)) return 0;
+  char sequence[16];
+  if (terminal && colour != kNoColour) {
+    snprintf(sequence, sizeof(sequence), "\33[%dm", 30 + colour);
+    WriteText(STDOUT_FILENO, sequence);
+  }
+  bool written = WriteText(toStderr ? STDERR_FILENO : STDOUT_FILENO, text);
+  if (terminal) {
+    snprintf(sequence, sizeof(sequence), "%c[0m", 27);
+    WriteText(STDOUT_FILENO, sequence);
+  }
+  return written ? 0 : kErrPrintFailed;
+}
+
+void RegisterExitHandler() {
+  if (gExitHandlerRegistered) return;
+  if (atexit(ExitHandler) == 0) gExitHandlerRegistered = true;
+}
+
+void OpenErrorLog() {
+  // A failure is silent: messages then reach only the screen and the
+  // verbose log.
+  SetLogFilePath(kErrorLogName, 1);
+}
+
+void AppendToLogs(const char* text, size_t length) {
+  if (gVerboseLog != nullptr) {
+    FileAppend(gVerboseLog, text, length);
+    fflush(gVerboseLog);
+  }
+  if (gErrorLog != nullptr) {
+    i32 writable = 0;
+    if (CheckWritePermission(&writable) == 0 && writable == 1) {
+      SurpressFileAccessError(1);
+      FileAppend(gErrorLog, text, length);
+      fflush(gErrorLog);
+      SurpressFileAccessError(0);
+    }
+  }
+}
+
+// Composes format into the cleared buffer and writes it along route.
+u32 WriteComposedV(const Route& route, const char* format, va_list args) {
+  if (gRunEnded) return 0;
+  memset(gCompose, 0, sizeof(gCompose));
+  u32 status = ComposeStrFromList(gCompose, sizeof(gCompose), sizeof(gCompose) - 1, format, args);
+  if (status != 0) return status;
+  size_t length = strlen(gCompose);
+  // An empty text is never written.
+  if (length == 0) return kErrSafeComposeList;
+  if (route.openErrorLog && gErrorLog == nullptr) OpenErrorLog();
+  AppendToLogs(gCompose, length);
+  if (route.screen && gSilent != 1) return WriteScreen(gCompose, route.colour, route.toStderr);
+  return 0;
+}
+
+u32 WriteComposed(const Route& route, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  u32 status = WriteComposedV(route, format, args);
+  va_end(args);
+  return status;
+}
+
+Route TypeRoute(u32 type, bool screen) {
+  Route route;
+  route.colour = type < kMessageTypeCount ? messageTypeColors[type] : kNoColour;
+  route.toStderr = type >= kMessageTypeCount;
+  route.screen = screen;
+  route.openErrorLog = type == kMessageError;
+  return route;
+}
+
+constexpr Route kNormalRoute = {kNoColour, false, true, false};
+constexpr Route kWarningRoute = {kYellow, false, true, false};
+constexpr Route kSuccessRoute = {kGreen, false, true, false};
+constexpr Route kErrorRoute = {kRed, false, true, true};
+
+void PrintWarningV(const char* text, va_list args, bool markWarning, bool closeAsNormal) {
+  WriteComposed(kWarningRoute, "%s", GetCommonString(kCommonWarningPrefix));
+  WriteComposedV(kWarningRoute, text, args);
+  if (markWarning) gWarningsPrinted = 1;
+  WriteComposed(closeAsNormal ? kNormalRoute : kWarningRoute, "\n");
+}
+
+// Writes what was typed at a prompt to the logs, ending in one line feed.
+void LogAnswer(const char* input, int count) {
+  int length = count;
+  if (length > 0 && input[length - 1] == '\n') --length;
+  TextOutputToLogFile(kMessageNormal, "%.*s\n", length, input);
+}
+
+}  // namespace
+
+void ResetFrameworkState() {
+  ExitHandler();
+  memset(gCompose, 0, sizeof(gCompose));
+  gVerbose = 0;
+  gSilent = 0;
+  gPause = 0;
+  gFirstError = 0;
+  gLastError = 0;
+  gWarningsPrinted = 0;
+  gRunEnded = false;
+  gScreenRows = 0;
+  gScreenColumns = 0;
+  gScreenCapacity = 0;
+  gScreenPosition = 0;
+  ResetCommandLineState();
+}
+
+void SetVerbose(i32 verbose) { gVerbose = verbose; }
+void SetSilent(i32 silent) { gSilent = silent; }
+void SetPauseScreen(i32 pause) { gPause = pause; }
+
+u32 SetLogFilePath(const char* path, i32 which) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  FILE* file = nullptr;
+  u32 status = FileOpenLogNoFollow(path, &file);
+  if (status != 0) return status;
+  if (file == nullptr) return kErrFileOpenUnknown;
+  FILE*& slot = which == 0 ? gVerboseLog : gErrorLog;
+  // A second open of the same log replaces the first.
+  FileClose(slot);
+  slot = file;
+  RegisterExitHandler();
+  return 0;
+}
+
+u32 GetInnerErrorCode() { return gFirstError; }
+u32 GetLatestPrintedErrorCode() { return gLastError; }
+i32 HasWarnings() { return gWarningsPrinted; }
+
+void ExitHandler() {
+  FileClose(gVerboseLog);
+  gVerboseLog = nullptr;
+  FileClose(gErrorLog);
+  gErrorLog = nullptr;
+}
+
+u32 TextOutput(u32 type, const char* format, ...) {
+  if (type == kMessageVerbose && gVerbose != 1) return 0;
+  va_list args;
+  va_start(args, format);
+  u32 status = WriteComposedV(TypeRoute(type, true), format, args);
+  va_end(args);
+  return status;
+}
+
+u32 TextOutputToLogFile(u32 type, const char* format, ...) {
+  if (type == kMessageVerbose && gVerbose != 1) return 0;
+  va_list args;
+  va_start(args, format);
+  u32 status = WriteComposedV(TypeRoute(type, false), format, args);
+  va_end(args);
+  return status;
+}
+
+u32 NormalTextOutput(u32, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  u32 status = WriteComposedV(kNormalRoute, format, args);
+  va_end(args);
+  return status;
+}
+
+u32 WarningTextOutput(u32, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  u32 status = WriteComposedV(kWarningRoute, format, args);
+  va_end(args);
+  return status;
+}
+
+void ErrorMessage(u32 code, ...) {
+  if (code == 0) return;
+  TextOutput(kMessageError, GetCommonString(kCommonErrorPrefix), code);
+  va_list args;
+  va_start(args, code);
+  WriteComposedV(kErrorRoute, GetErrorString(code), args);
+  va_end(args);
+  if (gFirstError == 0) gFirstError = code;
+  gLastError = code;
+  TextOutput(kMessageError, "\n");
+}
+
+void ErrorMessageAsWarning(u32 code, ...) {
+  if (code == 0) return;
+  va_list args;
+  va_start(args, code);
+  PrintWarningV(GetErrorString(code), args, true, false);
+  va_end(args);
+}
+
+void WarningMessage(u32 index, ...) {
+  va_list args;
+  va_start(args, index);
+  PrintWarningV(GetWarningString(index), args, true, false);
+  va_end(args);
+}
+
+void WarningNotifyMessage(u32 index, ...) {
+  va_list args;
+  va_start(args, index);
+  PrintWarningV(GetWarningString(index), args, false, true);
+  va_end(args);
+}
+
+void NormalMessage(u32 index, ...) {
+  va_list args;
+  va_start(args, index);
+  WriteComposedV(kNormalRoute, GetCommonString(index), args);
+  va_end(args);
+}
+
+void VerboseMessage(u32 index, ...) {
+  if (gVerbose != 1) return;
+  va_list args;
+  va_start(args, index);
+  WriteComposedV(kNormalRoute, GetCommonString(index), args);
+  va_end(args);
+}
+
+void SuccessMessage(u32 index, ...) {
+  va_list args;
+  va_start(args, index);
+  WriteComposedV(kSuccessRoute, GetCommonString(index), args);
+  va_end(args);
+}
+
+u32 PromptUser(const char* question, i32* answer, i32 autoYes) {
+  if (question == nullptr || answer == nullptr) return kToolInternalError;
+  if (autoYes != 0) {
+    NormalTextOutput(kMessageNormal, "Y \n");
+    *answer = 1;
+    return 0;
+  }
+  for (;;) {
+    WarningTextOutput(kMessageWarning, GetWarningString(kWarningPrompt), question);
+
+    // Up to five characters, stopping after a line feed or at the end of
+    // the input.
+    char input[kPromptReadMax + 1] = {};
+    int count = 0;
+    bool lineEnded = false;
+    while (count < kPromptReadMax) {
+      char c = 0;
+      if (Os().read(STDIN_FILENO, &c, 1) != 1) {
+        lineEnded = true;
+        break;
+      }
+      input[count++] = c;
+      if (c == '\n') {
+        lineEnded = true;
+        break;
+      }
+    }
+
+    bool judged = false;
+    if (count == 0) {
+      // End of input counts as an empty answer: no.
+      *answer = 2;
+      judged = true;
+    } else if (count == 1 || input[1] == '\n') {
+      char first = input[0];
+      if (first == 'Y' || first == 'y') {
+        *answer = 1;
+        judged = true;
+      } else if (first == 'N' || first == 'n' || first == '\n' || first == '\r') {
+        *answer = 2;
+        judged = true;
+      }
+    }
+    LogAnswer(input, count);
+    if (judged) return 0;
+
+    WarningNotifyMessage(kWarningInvalidResponse);
+    if (!lineEnded) {
+      // Drop the rest of an overlong answer.
+      char c = 0;
+      while (Os().read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+      }
+    }
+  }
+}
+
+void DisplayBuffer(const u8* data, i32 length, u32 count) {
+  if (data == nullptr || length <= 0) return;
+  // Never past the end of the buffer, whatever count asks for.
+  u32 total = (count == 0 || count > static_cast<u32>(length)) ? static_cast<u32>(length) : count;
+
+  NormalTextOutput(kMessageNormal, "  ------    -----------------------------------------------\n");
+  NormalTextOutput(kMessageNormal, "  0x%04X : ", 0u);
+  char column[17] = {};
+  for (u32 i = 0; i < total; ++i) {
+    if (i != 0 && i % 16 == 0) {
+      NormalTextOutput(kMessageNormal, ": %s\n", column);
+      memset(column, 0, sizeof(column));
+      NormalTextOutput(kMessageNormal, "  0x%04X : ", i);
+    }
+    NormalTextOutput(kMessageNormal, " %02X", data[i]);
+    column[i % 16] = (data[i] >= '0' && data[i] <= '~') ? static_cast<char>(data[i]) : '.';
+  }
+  // Pad the last row so its character column lines up.
+  if (total % 16 != 0) {
+    for (u32 k = 0; k < 16 - total % 16; ++k) NormalTextOutput(kMessageNormal, "   ");
+  }
+  NormalTextOutput(kMessageNormal, ": %s\n\n", column);
+}
+
+void DebugMessage(const char*, ...) {}
+
+void DbgDisplayDumpBuffer(const void*, u32) {}

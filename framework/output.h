@@ -1,0 +1,86 @@
+// Screen output, paging, prompts and logs. Every piece of output of the tools
+// is composed once into one buffer and written, in this order, to the verbose
+// log (when open), to "error.log" (when open and the working directory passes
+// the write test) and to the screen (unless silenced). On a terminal the
+// screen copy is coloured by message type and can be paged. The module also
+// remembers the first and last error printed and whether a warning was shown,
+// from which the tools compute their exit value.
+#pragma once
+
+#include "framework/tool_types.h"
+
+// Message types of TextOutput; types above 4 go to standard error.
+enum MessageType : u32 {
+  kMessageNormal = 0,
+  kMessageVerbose = 1,
+  kMessageError = 2,
+  kMessageWarning = 3,
+  kMessageSuccess = 4,
+};
+
+constexpr u32 kMessageTypeCount = 5;
+// Colour number of each message type: -1 none, else ANSI foreground 30 + n.
+extern const i32 messageTypeColors[kMessageTypeCount];
+
+// Size of the compose buffer; a longer text is cut at one byte less.
+constexpr u32 kComposeBufferSize = 4096;
+// "Printf function failed."
+constexpr u32 kErrPrintFailed = 47;
+
+// Clears the whole framework state for a new run of a tool: closes logs left
+// open, forgets the first and last error and the warning mark, the verbose,
+// silent and paging flags, the pager's screen size and position, and the
+// registered command-line tables. The tools call it first thing in a run.
+void ResetFrameworkState();
+
+// Only 1 switches verbose output on.
+void SetVerbose(i32 verbose);
+// Only 1 silences the screen (the logs are still written).
+void SetSilent(i32 silent);
+// Non-zero pages the screen output on a terminal.
+void SetPauseScreen(i32 pause);
+
+// Opens the verbose log (which 0) or the error log (otherwise), truncating
+// it. An empty or missing path opens nothing and gives 0.
+u32 SetLogFilePath(const char* path, i32 which);
+
+// First error printed by ErrorMessage in this run, 0 if none.
+u32 GetInnerErrorCode();
+// Last error printed by ErrorMessage in this run.
+u32 GetLatestPrintedErrorCode();
+// 1 once WarningMessage or ErrorMessageAsWarning has printed.
+i32 HasWarnings();
+
+// Closes the verbose log, then the error log; safe to run any number of
+// times. Registered with atexit when a log is opened; the tools may also
+// call it at the end of a run.
+void ExitHandler();
+
+// Formats and writes one text as the given message type. Type 1 is dropped
+// unless verbose; type 2 opens the error log first.
+u32 TextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// As TextOutput, to the logs only.
+u32 TextOutputToLogFile(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Free format in the normal or the warning colour; the type has no effect.
+u32 NormalTextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+u32 WarningTextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Numbered messages; the trailing arguments fill the catalogue text.
+void ErrorMessage(u32 code, ...);
+void ErrorMessageAsWarning(u32 code, ...);
+void WarningMessage(u32 index, ...);
+void WarningNotifyMessage(u32 index, ...);
+void NormalMessage(u32 index, ...);
+void VerboseMessage(u32 index, ...);
+void SuccessMessage(u32 index, ...);
+
+// Yes/no question: answer 1 for yes, 2 for no. With autoYes the question is
+// not asked and the answer is yes.
+u32 PromptUser(const char* question, i32* answer, i32 autoYes);
+
+// Hex dump of count bytes (of length bytes when count is 0).
+void DisplayBuffer(const u8* data, i32 length, u32 count);
+
+// Debug texts are compiled in but never printed or logged.
+void DebugMessage(const char* format, ...);
+void DbgDisplayDumpBuffer(const void* data, u32 length);

@@ -1,0 +1,316 @@
+// File helpers and the write guard.
+#include "framework/file_helpers.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/framework/framework_fixture.h"
+
+namespace {
+
+// Makes the port report another working directory (or none) for a scope;
+// files are still created in the test's real working directory.
+std::string gFakeCwd;
+char* FakeGetcwd(char* buffer, size_t size) {
+  if (gFakeCwd.empty() || gFakeCwd.size() >= size) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  memcpy(buffer, gFakeCwd.c_str(), gFakeCwd.size() + 1);
+  return buffer;
+}
+
+class FakeCwd {
+ public:
+  explicit FakeCwd(const std::string& cwd) {
+    gFakeCwd = cwd;
+    OsCalls calls = Os();
+    calls.getcwd = FakeGetcwd;
+    previous_ = OsInstall(calls);
+  }
+  ~FakeCwd() { OsInstall(previous_); }
+
+ private:
+  OsCalls previous_;
+};
+
+using FileHelpersTest = FrameworkTest;
+
+struct GuardCase {
+  const char* path;
+  const char* cwd;
+  i32 guarded;
+};
+
+TEST_F(FileHelpersTest, WriteGuard) {
+  const GuardCase cases[] = {
+      {"/x.log", "/tmp", 1},    {"/", "/tmp", 1},       {"/etc/x", "/tmp", 0},
+      {"sub/x.log", "/usr", 0}, {"./x.log", "/etc", 0}, {"x.log", "/usr/local", 0},
+      {"x.log", "/tmp", 0},     {"x.log", "/usr", 1},   {"x.log", "/bin", 1},
+      {"x.log", "/etc", 1},     {"x.log", "/lib", 1},   {"x.log", "/srv", 1},
+      {"x.log", "/sys", 1},     {"x.log", "/var", 1},   {"x.log", "/sbin", 1},
+      {"x.log", "/boot", 1},    {"x.log", "/", 1},      {"x.log", "/usr/", 0},
+      {"x.log", "/Usr", 0},
+  };
+  for (const GuardCase& c : cases) {
+    FakeCwd cwd(c.cwd);
+    i32 guarded = -1;
+    ASSERT_EQ(IsSystemFolder(c.path, &guarded), 0u) << c.path << " in " << c.cwd;
+    EXPECT_EQ(guarded, c.guarded) << c.path << " in " << c.cwd;
+  }
+  i32 guarded = 0;
+  EXPECT_EQ(IsSystemFolder(nullptr, &guarded), 3u);
+  EXPECT_EQ(IsSystemFolder("x", nullptr), 3u);
+  // Without a working directory a bare name cannot be judged; a path can.
+  FakeCwd none("");
+  EXPECT_EQ(IsSystemFolder("x.log", &guarded), 3u);
+  EXPECT_EQ(IsSystemFolder("/tmp/x.log", &guarded), 0u);
+  FILE* file = nullptr;
+  EXPECT_EQ(FileOpen("x.log", "w", &file), 3u);
+  EXPECT_EQ(FileOpen("x.log", "r", &file), kErrFileNotFound);  // reading needs no guard
+}
+
+TEST_F(FileHelpersTest, OpenForWritingRunsTheGuardAndReadingNever) {
+  FILE* file = nullptr;
+  EXPECT_EQ(FileOpen("/x.log", "w", &file), kErrSystemFolder);
+  EXPECT_EQ(FileOpen("/x.log", "a+", &file), kErrSystemFolder);
+  EXPECT_EQ(file, nullptr);
+  // Reading is attempted, and a read mode in any case is not guarded.
+  EXPECT_EQ(FileOpen("/no-such-file-here", "r", &file), kErrFileNotFound);
+  EXPECT_EQ(FileOpen("/no-such-file-here", "rb", &file), kErrFileNotFound);
+  EXPECT_NE(FileOpen("/no-such-file-here", "RB", &file), kErrSystemFolder);
+  {
+    FakeCwd cwd("/usr");
+    EXPECT_EQ(FileOpen("x.log", "w", &file), kErrSystemFolder);
+    EXPECT_EQ(FileOpen("sub/x.log", "w", &file), kErrFileNotFound);
+    EXPECT_EQ(FileOpenChecked("x.log", "wb", &file), kErrSystemFolder);
+  }
+  {
+    FakeCwd cwd("/usr/local");
+    ASSERT_EQ(FileOpen("x.log", "w", &file), 0u);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(FileClose(file), 0u);
+  }
+  EXPECT_TRUE(Exists("x.log"));
+  EXPECT_EQ(FileOpen(nullptr, "r", &file), 3u);
+  EXPECT_EQ(FileOpen("x.log", nullptr, &file), 3u);
+  EXPECT_EQ(FileOpen("x.log", "r", nullptr), 3u);
+  EXPECT_EQ(FileOpenChecked("x.log", nullptr, &file), 3u);
+  EXPECT_EQ(FileClose(nullptr), 0u);
+}
+
+TEST_F(FileHelpersTest, PathLengthLimit) {
+  // 255 characters are attempted (the directories do not exist), 256 are
+  // refused before any open.
+  std::string path255;
+  while (path255.size() < 250) path255 += "dir0/";
+  path255 += std::string(255 - path255.size(), 'f');
+  ASSERT_EQ(path255.size(), 255u);
+  std::string path256 = path255 + "g";
+  FILE* file = nullptr;
+  EXPECT_EQ(FileOpen(path255.c_str(), "r", &file), kErrFileNotFound);
+  EXPECT_EQ(FileOpen(path256.c_str(), "r", &file), 3u);
+  u8 data[1] = {0};
+  EXPECT_EQ(FileWritePath(path256.c_str(), data, 1), 3u);
+  EXPECT_EQ(FileReadToBuffer(path256.c_str(), data, 1), 3u);
+  u8* buffer = reinterpret_cast<u8*>(1);
+  u64 size = 0;
+  EXPECT_EQ(FileReadAllToBuffer(path256.c_str(), &buffer, &size), 3u);
+  EXPECT_EQ(buffer, nullptr);
+  i32 lines = 0;
+  EXPECT_EQ(FileGetLinesAmount(path256.c_str(), &lines), 3u);
+  i32 exists = 0;
+  EXPECT_EQ(FileExists(path256.c_str(), &exists), 0u);
+  EXPECT_EQ(exists, 1);  // too long to tell: counts as existing
+}
+
+TEST_F(FileHelpersTest, OpenErrorsMapToCodes) {
+  WriteFile("f", "x");
+  struct Fault {
+    int error;
+    u32 code;
+  };
+  for (Fault f : {Fault{EACCES, kErrFileAccessDenied},
+                  {ENOENT, kErrFileNotFound},
+                  {EIO, kErrFileOpenUnknown},
+                  {ELOOP, kErrFileOpenUnknown}}) {
+    platform.faults.Clear();
+    emu::FaultRule rule;
+    rule.call = "open";
+    rule.path = Path("f");
+    rule.error = f.error;
+    platform.faults.Add(rule);
+    FILE* file = nullptr;
+    EXPECT_EQ(FileOpen("f", "r", &file), f.code) << f.error;
+    EXPECT_EQ(file, nullptr);
+  }
+}
+
+TEST_F(FileHelpersTest, FileExists) {
+  WriteFile("here", "x");
+  i32 exists = -1;
+  EXPECT_EQ(FileExists("here", &exists), 0u);
+  EXPECT_EQ(exists, 1);
+  EXPECT_EQ(FileExists("missing", &exists), 0u);
+  EXPECT_EQ(exists, 0);
+  // A file that cannot be opened for another reason (an unreadable
+  // directory) exists as far as the tools can tell.
+  emu::FaultRule rule;
+  rule.call = "open";
+  rule.path = Path("locked/");
+  rule.error = EACCES;
+  platform.faults.Add(rule);
+  EXPECT_EQ(FileExists("locked/file", &exists), 0u);
+  EXPECT_EQ(exists, 1);
+  EXPECT_EQ(FileExists(nullptr, &exists), 3u);
+  EXPECT_EQ(FileExists("here", nullptr), 3u);
+  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+}
+
+TEST_F(FileHelpersTest, WholeFileReaders) {
+  WriteFile("data", std::string("ab\0cd", 5));
+  u8* buffer = nullptr;
+  u64 size = 0;
+  ASSERT_EQ(FileReadAllToBuffer("data", &buffer, &size), 0u);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), std::string("ab\0cd", 5));
+  free(buffer);
+
+  char* text = nullptr;
+  ASSERT_EQ(FileReadAllToString("data", &text, &size), 0u);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(text[5], '\0');
+  free(text);
+
+  WriteFile("empty", "");
+  buffer = reinterpret_cast<u8*>(1);
+  EXPECT_EQ(FileReadAllToBuffer("empty", &buffer, &size), kErrFileSizeZero);
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(FileReadAllToBuffer("missing", &buffer, &size), kErrFileNotFound);
+  EXPECT_EQ(FileReadAllToBuffer(nullptr, &buffer, &size), 3u);
+  EXPECT_EQ(FileReadAllToBuffer("data", nullptr, &size), 3u);
+  EXPECT_EQ(FileReadAllToBuffer("data", &buffer, nullptr), 3u);
+
+  // A read that fails part-way frees the buffer and closes the file.
+  emu::FaultRule rule;
+  rule.call = "read";
+  rule.path = Path("data");
+  rule.error = EIO;
+  platform.faults.Add(rule);
+  buffer = reinterpret_cast<u8*>(1);
+  EXPECT_EQ(FileReadAllToBuffer("data", &buffer, &size), kErrFileRead);
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+}
+
+TEST_F(FileHelpersTest, ExactReadsAndWholeFileWrites) {
+  u8 data[4] = {1, 2, 3, 4};
+  ASSERT_EQ(FileWritePath("out.bin", data, 4), 0u);
+  EXPECT_EQ(ReadFile("out.bin"), std::string("\1\2\3\4", 4));
+  u8 back[4] = {};
+  EXPECT_EQ(FileReadToBuffer("out.bin", back, 4), 0u);
+  EXPECT_EQ(memcmp(back, data, 4), 0);
+  EXPECT_EQ(FileReadToBuffer("out.bin", back, 5), kErrFileRead);
+  EXPECT_EQ(FileReadToBuffer("out.bin", back, 0), 3u);
+  EXPECT_EQ(FileReadToBuffer("missing", back, 1), kErrFileNotFound);
+
+  EXPECT_EQ(FileWritePath("/root-file.bin", data, 4), kErrSystemFolder);
+  EXPECT_EQ(FileWritePath("no/such/dir/out.bin", data, 4), kErrFileNotFound);
+  EXPECT_EQ(FileWritePath("out.bin", nullptr, 4), 3u);
+  // A full disk: the data does not reach the file and the write says so.
+  emu::FaultRule rule;
+  rule.call = "write";
+  rule.path = Path("full.bin");
+  rule.error = ENOSPC;
+  platform.faults.Add(rule);
+  EXPECT_EQ(FileWritePath("full.bin", data, 4), kErrFileWrite);
+  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+}
+
+TEST_F(FileHelpersTest, StreamHelpers) {
+  FILE* file = nullptr;
+  ASSERT_EQ(FileOpen("s.txt", "w+", &file), 0u);
+  EXPECT_EQ(FileAppend(file, "hello", 5), 0u);
+  EXPECT_EQ(FileWrite(file, "J", 1), 0u);  // overwrites from the start
+  EXPECT_EQ(FileAppendFormatStr(file, " %d!", 42), 0u);
+  EXPECT_EQ(FileAppendFormatStr(file, "%s", ""), kErrFileWrite);  // printed nothing
+  u64 size = 0;
+  EXPECT_EQ(FileGetSize(file, &size), 0u);
+  EXPECT_EQ(size, 9u);
+  char buffer[32] = {};
+  u64 got = 0;
+  EXPECT_EQ(FileRead(file, buffer, sizeof(buffer), &got), 0u);  // the stream is at its start
+  EXPECT_EQ(got, 9u);
+  EXPECT_STREQ(buffer, "Jello 42!");
+  EXPECT_EQ(FileClose(file), 0u);
+
+  EXPECT_EQ(FileAppend(nullptr, "x", 1), 3u);
+  EXPECT_EQ(FileWrite(nullptr, "x", 1), 3u);
+  EXPECT_EQ(FileRead(nullptr, buffer, 1, &got), 3u);
+  EXPECT_EQ(FileGetSize(nullptr, &size), 3u);
+  EXPECT_EQ(FileAppendFormatStr(nullptr, "x"), 3u);
+}
+
+TEST_F(FileHelpersTest, LineCount) {
+  struct LinesCase {
+    const char* content;
+    u32 code;
+    i32 lines;
+  };
+  for (LinesCase c : {LinesCase{"a", 0, 1},
+                      {"a\n", 0, 2},
+                      {"a\nb", 0, 2},
+                      {"\n\n\n", 0, 4},
+                      {"", kErrFileSizeZero, 0}}) {
+    WriteFile("lines.txt", c.content);
+    i32 lines = 0;
+    EXPECT_EQ(FileGetLinesAmount("lines.txt", &lines), c.code) << c.content;
+    EXPECT_EQ(lines, c.lines) << c.content;
+  }
+  std::string big(10000, 'x');
+  for (int i = 0; i < 5000; i += 7) big[i] = '\n';
+  WriteFile("big.txt", big);
+  i32 lines = 0;
+  EXPECT_EQ(FileGetLinesAmount("big.txt", &lines), 0u);
+  EXPECT_EQ(lines, 716);
+  EXPECT_EQ(FileGetLinesAmount("missing", &lines), kErrFileNotFound);
+  EXPECT_EQ(FileGetLinesAmount(nullptr, &lines), 3u);
+  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+}
+
+TEST_F(FileHelpersTest, WorkingDirectoryWriteTest) {
+  i32 writable = -1;
+  ASSERT_EQ(CheckWritePermission(&writable), 0u);
+  EXPECT_EQ(writable, 1);
+  // Only the owner's write bit counts.
+  ASSERT_EQ(chmod(dir_.c_str(), 0577), 0);
+  ASSERT_EQ(CheckWritePermission(&writable), 0u);
+  EXPECT_EQ(writable, 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  EXPECT_EQ(CheckWritePermission(nullptr), 3u);
+
+  emu::FaultRule rule;
+  rule.call = "stat";
+  rule.path = dir_;
+  rule.error = EACCES;
+  platform.faults.Add(rule);
+  EXPECT_EQ(CheckWritePermission(&writable), kErrWorkDirPermission);
+  platform.faults.Clear();
+  {
+    // A working directory that is a file is not writable either.
+    WriteFile("plain", "x");
+    FakeCwd cwd(Path("plain"));
+    ASSERT_EQ(CheckWritePermission(&writable), 0u);
+    EXPECT_EQ(writable, 0);
+  }
+  FakeCwd none("");
+  EXPECT_EQ(CheckWritePermission(&writable), kErrWorkDirPath);
+  SurpressFileAccessError(1);
+}
+
+}  // namespace
