@@ -1,0 +1,293 @@
+// The Vek hardware-access library: its one public interface.
+//
+// Every function reports its outcome as a VekStatus. 0 is success and 1 an
+// invalid parameter; every other code has the severity in bits 31-30 (3 for
+// an error, 0 for an informational status), 0x86 in bits 27-20, the facility
+// 0xA in bits 19-16 and the code in bits 15-0, so errors read 0xC86Axxxx and
+// informational statuses 0x086Axxxx. VekGetStatusCodeDescription gives the
+// text of a code.
+//
+// The platform layer must be started with VekInitializeOsEx before any other
+// call and stopped with VekExitOs.
+#ifndef VEK_H
+#define VEK_H
+
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define VEK_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#define VEK_SCANF_FORMAT(fmt, args) __attribute__((format(scanf, fmt, args)))
+#else
+#define VEK_PRINTF_FORMAT(fmt, args)
+#define VEK_SCANF_FORMAT(fmt, args)
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Status codes                                                             */
+/* ------------------------------------------------------------------------ */
+
+typedef uint32_t VekStatus;
+
+#define VEK_SUCCESS 0u
+#define VEK_INVALID_PARAMETER 1u
+
+// Severities and the library's facility, for VekMakeCode.
+#define VEK_SEVERITY_INFORMATIONAL 0u
+#define VEK_SEVERITY_ERROR 3u
+#define VEK_FACILITY 0xAu
+
+// Group 0: generic; 0x0Axx admin and control queues.
+#define VEK_NOT_ENOUGH_SPACE 0xC86A0002u
+#define VEK_NOT_IMPLEMENTED 0xC86A0003u
+#define VEK_TIMEOUT_ERROR 0xC86A0004u
+#define VEK_FEATURE_NOT_ENABLED_IN_HW 0xC86A0005u
+#define VEK_CONFIGURATION_FAILED 0xC86A0006u
+#define VEK_FEATURE_NOT_SUPPORTED_IN_MODE 0xC86A0007u
+#define VEK_STATUS_NOT_SET 0xC86A0008u
+#define VEK_RESOURCE_BUSY 0xC86A0009u
+#define VEK_AQ_INIT_FAILED 0xC86A0A00u
+#define VEK_AQ_ALREADY_INITIALIZED 0xC86A0A01u
+#define VEK_AQ_COMMAND_FAILED 0xC86A0A02u
+#define VEK_AQ_SEND_COMMAND_FAILED 0xC86A0A03u
+#define VEK_AQ_COMMAND_TIMEOUT 0xC86A0A04u
+#define VEK_AQ_API_VERSION_NOT_SUPPORTED 0xC86A0A05u
+#define VEK_AQ_CRITICAL_ERROR 0xC86A0A06u
+#define VEK_CQ_NOT_INITIALIZED 0xC86A0AB0u
+#define VEK_TOOLS_AQ_INIT_FAILED 0xC86A0AD0u
+
+// Group 8: operating system and helper driver.
+#define VEK_INITIALIZATION_FAILED 0xC86A8001u
+#define VEK_IO_FAILURE 0xC86A8002u
+#define VEK_MEMORY_MAP_ADDRESS_IN_USE 0xC86A8003u
+#define VEK_MEMORY_MAPPING_FAILED 0xC86A8004u
+#define VEK_MEMORY_MAP_ADDRESS_NOT_MAPPED 0xC86A8005u
+#define VEK_INVALID_IRQ_VECTOR 0xC86A8006u
+#define VEK_IRQ_VECTOR_INIT_FAILED 0xC86A8007u
+#define VEK_SPINLOCK_FAILURE 0xC86A8008u
+#define VEK_ACCESS_DENIED 0xC86A8009u
+#define VEK_NO_DEBUG_PRINT_SUPPORT 0xC86A800Au
+#define VEK_DEBUG_PRINT_FAILED 0xC86A800Bu
+#define VEK_TIMER_CALLBACK_FAILED 0xC86A800Cu
+#define VEK_NO_PCI_MEMORY_RESOURCES 0xC86A800Eu
+#define VEK_INCORRECT_OS 0xC86A800Fu
+#define VEK_DEBUG_STACK_FULL 0xC86A8010u
+#define VEK_THREAD_CREATE_FAILED 0xC86A8011u
+#define VEK_INIT_FAILED_UNLOAD_DRIVER 0xC86A8012u
+#define VEK_INIT_DLM_FAILED 0xC86A8013u
+#define VEK_BASE_DRIVER_CANNOT_UNLOAD 0xC86A8014u
+#define VEK_DRIVER_ALREADY_IN_USE 0xC86A8015u
+#define VEK_BASE_DRIVER_CANNOT_LOAD 0xC86A8016u
+#define VEK_TULL_DRIVER_CANNOT_LOAD 0xC86A8017u
+#define VEK_TULL_DRIVER_CANNOT_UNLOAD 0xC86A8018u
+#define VEK_TULL_DRIVER_NOT_LOADED 0xC86A8019u
+#define VEK_TULL_DRIVER_NOT_INSTALLED 0xC86A8020u
+#define VEK_TULL_DRIVER_WRONG_VERSION 0xC86A8021u
+#define VEK_TULL_DRIVER_NOT_CONNECTED 0xC86A8022u
+#define VEK_INTERFACE_NAME_NOT_FOUND 0xC86A8023u
+#define VEK_BASE_DRIVER_NOT_CONNECTED 0xC86A8024u
+#define VEK_NO_SUCH_FILE 0xC86A8025u
+#define VEK_CANNOT_ENABLE_TRANSMIT 0xC86A8026u
+
+// Group 4: PCI.
+#define VEK_INVALID_PCI_SLOT 0xC86A4002u
+#define VEK_PCI_CONFIG_NOT_AVAILABLE 0xC86A4003u
+#define VEK_NOT_A_VALID_PCI_SLOT 0xC86A4006u
+#define VEK_INVALID_BUS 0xC86A4007u
+#define VEK_PCI_CAPABILITY_NOT_FOUND 0xC86A4008u
+#define VEK_IO_DRIVER_CALL_FAILED 0xC86A4009u
+#define VEK_NO_USABLE_DMA_CONFIGURATION 0xC86A4010u
+#define VEK_PCI_DEVICE_IN_D3 0xC86A4011u
+#define VEK_RYVEL_ACCESS_FAILED 0xC86A4012u
+#define VEK_CANNOT_READ_DEVICE_LIST 0xC86A4013u
+
+// Group 2: adapter, NVM, flash and OS network driver.
+#define VEK_INVALID_ADAPTER_HANDLE 0xC86A2001u
+#define VEK_ADAPTER_INIT_FAILED 0xC86A2002u
+#define VEK_ADAPTER_START_REQUIRED 0xC86A2003u
+#define VEK_ADAPTER_STOP_FAILED 0xC86A2004u
+#define VEK_ADAPTER_RESET_FAILED 0xC86A2005u
+#define VEK_INVALID_MAC_REGISTER 0xC86A2006u
+#define VEK_INVALID_PHY_REGISTER 0xC86A2007u
+#define VEK_ADAPTER_NO_LINK 0xC86A2008u
+#define VEK_ADAPTER_NO_EEPROM 0xC86A2009u
+#define VEK_EEPROM_BAD_INDEX 0xC86A200Au
+#define VEK_EEPROM_BAD_IMAGE 0xC86A200Bu
+#define VEK_EEPROM_WRITE_FAILURE 0xC86A200Cu
+#define VEK_FLASH_DOES_NOT_EXIST 0xC86A200Du
+#define VEK_FLASH_ID_UNKNOWN 0x086A200Eu
+#define VEK_FLASH_BAD_INDEX 0xC86A200Fu
+#define VEK_FLASH_BAD_IMAGE 0xC86A2010u
+#define VEK_ADAPTER_HANDLE_IN_USE 0xC86A2012u
+#define VEK_RESOURCE_ALLOCATION_FAILED 0xC86A2013u
+#define VEK_RESOURCE_UNAVAILABLE 0xC86A2014u
+#define VEK_DRIVER_CONNECTION_FAILED 0xC86A2015u
+#define VEK_INVALID_DRIVER_HANDLE 0xC86A2016u
+#define VEK_IOCTL_FAILED 0xC86A2017u
+#define VEK_IOCTL_INVALID_FUNCTION 0xC86A2018u
+#define VEK_HARDWARE_FAILURE 0xC86A2019u
+#define VEK_ADAPTER_ALREADY_IN_USE 0xC86A201Au
+#define VEK_EEPROM_SIZE_INCORRECT 0xC86A201Bu
+#define VEK_HOST_INTERFACE_COMMAND_FAILURE 0xC86A201Cu
+#define VEK_EEPROM_SIZE_WRITE_FAILED 0xC86A201Du
+#define VEK_MODULE_NO_VALIDITY_SIGNATURE 0xC86A201Eu
+#define VEK_DEVICE_NOT_SUPPORTED_BY_MODULE 0xC86A201Fu
+#define VEK_OS_DRIVER_MUST_BE_UNLOADED 0xC86A2020u
+#define VEK_OS_DRIVER_RELOAD_FAILED 0xC86A2021u
+#define VEK_PACKET_TOO_LARGE 0xC86A2022u
+#define VEK_NO_RECEIVE_PENDING 0xC86A2023u
+#define VEK_TRANSMIT_TIMEOUT 0xC86A2024u
+#define VEK_FLASH_ERASE_FAILED 0xC86A2025u
+#define VEK_ADAPTER_FEATURE_NOT_SUPPORTED 0xC86A2026u
+#define VEK_HEAD_WRITEBACK_FAILED 0xC86A2027u
+#define VEK_ADAPTER_IN_USE_FOR_ISCSI 0xC86A2028u
+#define VEK_EEPROM_READ_FAILED 0xC86A2029u
+#define VEK_MNG_CRC_CALC_FAILED 0xC86A202Au
+#define VEK_ASF1_CRC_INVALID 0xC86A202Bu
+#define VEK_ASF2_CHECKSUM_INVALID 0xC86A202Cu
+#define VEK_MNG_CHECKSUM_CALC_FAILED 0xC86A202Du
+#define VEK_RESOURCE_ALLOCATION_PARTIAL 0xC86A202Eu
+#define VEK_REGISTER_TEST_FAILED 0xC86A202Fu
+#define VEK_NO_TIMESTAMP_FOUND 0xC86A2030u
+#define VEK_FLASH_NOT_MAPPED 0xC86A2031u
+#define VEK_HMC_NOT_INITIALIZED 0xC86A2032u
+#define VEK_HMC_PAGE_NOT_ALLOCATED 0xC86A2033u
+#define VEK_HMC_PAGE_NOT_VALID 0xC86A2034u
+#define VEK_FLASH_REGION_PROTECTED 0xC86A2035u
+#define VEK_FLASH_REGION_EMPTY 0xC86A2036u
+#define VEK_EEPROM_MERGE_FAILED 0xC86A2037u
+#define VEK_SHADOW_RAM_POINTERS_CORRUPTED 0xC86A2038u
+#define VEK_FLASH_IMAGE_AUTH_FAILED 0xC86A2039u
+#define VEK_CURRENT_FW_AUTH_FAILED 0xC86A203Au
+#define VEK_FW_AUTH_TIMEOUT 0xC86A203Bu
+#define VEK_MPHY_READ_FAILED 0xC86A203Cu
+#define VEK_MPHY_WRITE_FAILED 0xC86A203Du
+#define VEK_RO_WORD_WRITE_FAILED 0xC86A203Eu
+#define VEK_FLASH_TOO_SMALL 0xC86A203Fu
+#define VEK_ALTRAM_READ_FAILED 0xC86A2040u
+#define VEK_ALTRAM_WRITE_FAILED 0xC86A2041u
+#define VEK_FW_CRC_CALC_FAILED 0xC86A2042u
+#define VEK_FW_CHECKSUM_INVALID 0xC86A2043u
+#define VEK_UPDATE_IN_PROGRESS 0xC86A2044u
+#define VEK_FLASH_BUSY 0xC86A2045u
+#define VEK_FLASH_READ_ACTIVE 0x086A2046u
+#define VEK_FLASH_WRITE_ACTIVE 0x086A2047u
+#define VEK_UNKNOWN_BASE_DRIVER_NAME 0xC86A2048u
+#define VEK_BASE_DRIVER_VERSION_NOT_FOUND 0xC86A2049u
+#define VEK_BASE_DRIVER_NOT_FOUND 0xC86A2050u
+#define VEK_FLASH_WRITE_FAILED 0xC86A2051u
+#define VEK_FLASH_READ_FAILED 0xC86A2052u
+#define VEK_FLASH_CHIP_NOT_SUPPORTED 0xC86A2053u
+#define VEK_CANNOT_ACCESS_REGISTERS 0xC86A2054u
+#define VEK_CANNOT_READ_BAR 0xC86A2055u
+#define VEK_EEPROM_PRESERVATION_FAILED 0xC86A2056u
+#define VEK_POWER_CYCLE_NEEDED 0x086A2057u
+#define VEK_REBOOT_NEEDED 0x086A2058u
+#define VEK_NVM_UPDATE_FAILED 0xC86A2FFFu
+
+// Group 1: firmware tables, queues, OTP and PHY.
+#define VEK_RSDP_TABLE_NOT_FOUND 0xC86A1001u
+#define VEK_ACPI_TABLE_NOT_FOUND 0xC86A1002u
+#define VEK_PCIE_TABLE_NOT_FOUND 0xC86A1003u
+#define VEK_QUEUE_DISABLE_FAILED 0xC86A1004u
+#define VEK_QUEUE_ENABLE_FAILED 0xC86A1005u
+#define VEK_PROTECTION_DOMAIN_MISMATCH 0xC86A1007u
+#define VEK_OTP_CANNOT_UPDATE 0xC86A1008u
+#define VEK_OTP_ACCESS_FAILED 0xC86A1009u
+#define VEK_SFP_EEPROM_ACCESS_FAILED 0xC86A100Au
+#define VEK_ICSP_NOT_ENABLED 0xC86A100Bu
+#define VEK_UNKNOWN_MICROCONTROLLER_ID 0xC86A100Cu
+#define VEK_PHY_MODE_NOT_SUPPORTED 0xC86A100Du
+#define VEK_HOST_INTERFACE_SEND_FAILED 0xC86A1010u
+
+// Composes severity << 30 | 0x86 << 20 | facility << 16 | code (0 when both
+// severity and code are 0) and registers the text for it unless the code is
+// already known or the registry is full. Returns the composed code always.
+VekStatus VekMakeCode(uint32_t severity, uint32_t facility, uint32_t code, const char* text);
+
+// The text of a status: "Success" for 0, "A parameter was invalid" for 1, the
+// registered text otherwise, or NULL for a code nobody registered. The text
+// is constant and must not be freed.
+const char* VekGetStatusCodeDescription(VekStatus status);
+
+/* ------------------------------------------------------------------------ */
+/* Masked debug log                                                         */
+/* ------------------------------------------------------------------------ */
+
+// Category bits of a debug line. A line is printed when its mask shares a bit
+// with the debug mask or with the mask taken from TULL_DEBUG_LOG.
+typedef uint32_t DebugPrintMask;
+
+#define VEK_DEBUG_PRINT 0x00000001u         // VekDebugPrint
+#define VEK_DEBUG_REG_READ 0x00000002u      // MAC register and alternate RAM reads
+#define VEK_DEBUG_REG_WRITE 0x00000004u     // ... and writes
+#define VEK_DEBUG_TX_RX 0x00000008u         // transmit and receive resources
+#define VEK_DEBUG_DESCRIPTORS 0x00000010u   // descriptors
+#define VEK_DEBUG_TRAFFIC 0x00000020u       // test traffic
+#define VEK_DEBUG_HW_CODE 0x00000040u       // family hardware code
+#define VEK_DEBUG_PHY_READ 0x00000080u      // PHY, mPHY, sideband reads; NVM work
+#define VEK_DEBUG_PHY_WRITE 0x00000100u     // PHY, mPHY, sideband writes; PHY firmware
+#define VEK_DEBUG_DEVICE_SETUP 0x00000200u  // PCI resources, sysfs, IOMMU, iSCSI table
+#define VEK_DEBUG_QUEUE_SETUP 0x00000400u
+#define VEK_DEBUG_DESC_SETUP 0x00000800u
+#define VEK_DEBUG_LINK_SETTINGS 0x00001000u
+#define VEK_DEBUG_LINK_STATE 0x00002000u
+#define VEK_DEBUG_OS 0x00004000u           // OS layer and helper driver
+#define VEK_DEBUG_ENTRY 0x00010000u        // function entry
+#define VEK_DEBUG_OS_SERVICES 0x00020000u  // locks, memory mapping
+#define VEK_DEBUG_EEPROM 0x00040000u
+#define VEK_DEBUG_FLASH 0x00080000u        // flash and NVM
+#define VEK_DEBUG_PCIEX_BYTE 0x00100000u   // extended config bytes via helper driver
+#define VEK_DEBUG_DRIVER_MMAP 0x00200000u  // mapping via helper driver
+#define VEK_DEBUG_PCI 0x00400000u          // PCI bus, ECAM, hot-plug, firmware tables
+#define VEK_DEBUG_ERROR 0x00800000u        // errors and warnings
+#define VEK_DEBUG_ENVIRONMENT 0xFFFFFFFFu  // the environment report
+
+// Prints one line, prefixed "%08x:%05d: " (mask; milliseconds since the first
+// line, modulo 65536) and cut to 499 characters, when the mask is enabled.
+// The format supplies any newline. Always returns 0.
+VekStatus VekMaskedDebugPrint(uint32_t mask, const char* format, ...) VEK_PRINTF_FORMAT(2, 3);
+VekStatus VekMaskedDebugPrintV(uint32_t mask, const char* format, va_list args)
+    VEK_PRINTF_FORMAT(2, 0);
+
+// Prints without prefix when bit 0 of the debug mask is set.
+VekStatus VekDebugPrint(const char* format, ...) VEK_PRINTF_FORMAT(1, 2);
+
+// The mask stack: at most 255 pushes over the base entry.
+VekStatus VekDebugPrintPushMask(uint32_t mask);
+VekStatus VekDebugPrintCheckAndPushMask(uint32_t testMask, uint32_t newMask, uint32_t* index,
+                                        uint8_t orWithCurrent);
+uint32_t VekDebugPrintPopMask(void);
+uint32_t VekDebugPrintCheckAndPopMask(uint32_t testMask, uint32_t index);
+uint32_t VekGetCurrentDebugPrintMask(void);
+
+// Makes the mask current and resets the stack to it.
+VekStatus VekEnableDebugPrint(uint32_t mask);
+
+// A debug file that receives the lines instead of the default sink.
+VekStatus VekDebugPrintOpenFile(const char* path);
+VekStatus VekDebugPrintCloseFile(void);
+bool VekIsDebugFileOpen(void);
+
+// Non-zero: the default sink becomes syslog instead of the library log file.
+void VekSendDebuggerMessagesToSyslog(uint8_t on);
+
+// The library's four-digit build year, in a static buffer.
+const char* VekGetCopyrightYear(void);
+
+// Stores the debug-print support word (27) when the pointer is given.
+VekStatus VekDebugPrintSupport(uint32_t* support);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // VEK_H
