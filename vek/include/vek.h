@@ -286,6 +286,149 @@ const char* VekGetCopyrightYear(void);
 // Stores the debug-print support word (27) when the pointer is given.
 VekStatus VekDebugPrintSupport(uint32_t* support);
 
+/* ------------------------------------------------------------------------ */
+/* Operating-system services                                                */
+/* ------------------------------------------------------------------------ */
+
+void* VekMemoryCopy(void* destination, const void* source, uint32_t length);
+void* VekMemoryCopySafe(void* destination, uint32_t length, const void* source);
+
+// snprintf that returns -1 for a null buffer or format or a size of 0.
+int VekPrintStringFormattedSafe(char* buffer, uint32_t size, const char* format, ...)
+    VEK_PRINTF_FORMAT(3, 4);
+int VekScanFormattedString(const char* text, const char* format, ...) VEK_SCANF_FORMAT(2, 3);
+int VekScanFormattedFile(FILE* file, const char* format, ...) VEK_SCANF_FORMAT(2, 3);
+
+// Copies count characters (at most size - 1) and terminates the destination.
+char* VekStringCopySafe(char* destination, uint32_t destinationSize, const char* source,
+                        uint32_t count);
+// Appends at most maximum characters, bounded by the destination size.
+char* VekStringConcatenateSafe(char* destination, uint32_t destinationSize, const char* source,
+                               uint32_t maximum);
+char* VekSplitStringIntoTokens(char* text, const char* delimiters);
+
+FILE* VekOpenFile(const char* path, const char* mode);
+int VekCloseFile(FILE* file);
+
+// The variable's value or NULL; also copied, cut and terminated, into the
+// buffer when one is given.
+const char* VekGetEnvironmentVariable(const char* name, char* buffer, uint32_t size);
+
+bool VekIsDriverlessPossible(void);
+bool VekOsSupportsIoMode(void);
+uint32_t VekGetMaximumContiguousAllocationSize(void);
+
+// OS type reported by VekIsTargetOperatingSystem.
+#define VEK_OS_TYPE_LINUX64E 16u
+// True on an x86_64 kernel; stores VEK_OS_TYPE_LINUX64E when given a pointer.
+bool VekIsTargetOperatingSystem(uint32_t* osType);
+// 0 for the superuser, else VEK_ACCESS_DENIED.
+VekStatus VekCheckSecurity(void);
+uint32_t VekGetLogicalCpuCount(void);
+VekStatus VekRebootSystem(void);
+
+// Nanoseconds of the monotonic clock.
+uint64_t VekGetTimeStamp(void);
+void VekDelayMicroseconds(uint32_t microseconds);
+void VekDelayMilliseconds(uint32_t milliseconds);
+uint64_t VekGetTimeStampsPerMillisecond(void);
+uint64_t VekGetTimeStampsPerMicrosecond(void);
+
+typedef pthread_mutex_t VekSpinLock;
+VekStatus VekInitializeSpinLock(VekSpinLock* lock);
+VekStatus VekAcquireSpinLock(VekSpinLock* lock);
+VekStatus VekReleaseSpinLock(VekSpinLock* lock);
+VekStatus VekFreeSpinLock(VekSpinLock* lock);
+
+// Atomics are performed by the helper driver; 0 without it.
+uint32_t VekAtomicTestSet32(volatile uint32_t* address, uint32_t first, uint32_t second);
+uint32_t VekAtomicDecrement32(volatile uint32_t* address);
+uint32_t VekAtomicIncrement32(volatile uint32_t* address);
+
+// Interval timers: two slots sharing the process's real-time timer.
+typedef void (*VekTimerCallback)(void* context);
+VekStatus VekRegisterTimerCallback(VekTimerCallback callback, uint32_t* periodMs, void* context,
+                                   uint32_t* id);
+VekStatus VekUnregisterTimerCallback(uint32_t id);
+
+// Threads: the function runs to its end in the caller's own thread.
+typedef void* (*VekThreadFunction)(void* argument);
+typedef struct VekThread {
+  void* Argument;
+  VekThreadFunction Function;
+  uint8_t Running;
+} VekThread;
+VekStatus VekCreateThread(VekThreadFunction function, void* argument, VekThread* thread);
+VekStatus VekTerminateThread(VekThread* thread);
+bool VekIsThreadRunning(const VekThread* thread);
+
+// I/O ports, only while the OS layer supports port access (never here).
+bool VekWritePort8(uint16_t port, uint8_t value);
+bool VekWritePort16(uint16_t port, uint16_t value);
+bool VekWritePort32(uint16_t port, uint32_t value);
+uint8_t VekReadPort8(uint16_t port);
+uint16_t VekReadPort16(uint16_t port);
+uint32_t VekReadPort32(uint16_t port);
+
+/* ------------------------------------------------------------------------ */
+/* OS layer start-up and shut-down                                          */
+/* ------------------------------------------------------------------------ */
+
+// Flags: byte 0 driverless mode (0x1), byte 1 fall back to driverless mode
+// when the helper driver fails (0x100), byte 2 accept another helper-driver
+// version (0x10000). The tools pass 0x101.
+VekStatus VekInitializeOsEx(uint32_t flags);
+VekStatus VekInitializeOs(void);  // flags 0x100
+VekStatus VekExitOs(void);
+VekStatus VekInitializeDriverlessMode(void);
+VekStatus VekInitializeTullDriverMode(uint8_t acceptOtherVersion);
+
+// The helper driver (module "trelvik", node "/dev/vek").
+bool VekIsTullDriverInstalled(void);
+bool VekIsTullDriverLoaded(void);
+bool VekIsTullDriverConnected(void);
+// The driver's version text into a buffer of 32 bytes.
+VekStatus VekGetDriverVersion(char* version);
+VekStatus VekIsVirtualMachine(uint8_t* isVirtual);
+VekStatus VekGetOsRunDomain(uint32_t* domain);
+
+/* ------------------------------------------------------------------------ */
+/* Helper-driver requests                                                   */
+/* ------------------------------------------------------------------------ */
+
+// Each sends one request to the connected helper driver; without it nothing
+// is sent and the preset result comes back (0 for reads).
+uint8_t VekReadPort8Ioctl(uint16_t port);
+uint16_t VekReadPort16Ioctl(uint16_t port);
+uint32_t VekReadPort32Ioctl(uint16_t port);
+uint8_t VekWritePort8Ioctl(uint16_t port, uint8_t value);
+uint8_t VekWritePort16Ioctl(uint16_t port, uint16_t value);
+uint8_t VekWritePort32Ioctl(uint16_t port, uint32_t value);
+uint8_t VekReadRegister8Ioctl(uint64_t address);
+uint16_t VekReadRegister16Ioctl(uint64_t address);
+uint32_t VekReadRegister32Ioctl(uint64_t address);
+uint8_t VekWriteRegister8Ioctl(uint64_t address, uint8_t value);
+uint8_t VekWriteRegister16Ioctl(uint64_t address, uint16_t value);
+uint8_t VekWriteRegister32Ioctl(uint64_t address, uint32_t value);
+VekStatus VekMmapAddressIoctl(uint64_t* mappedAddress, uint64_t physicalAddress, uint32_t* length);
+VekStatus VekUnmapAddressIoctl(uint64_t mappedAddress, uint64_t physicalAddress, uint32_t length);
+VekStatus VekMmapAddressExIoctl(uint64_t* mappedAddress, uint64_t physicalAddress, uint32_t* length,
+                                uint64_t deviceHandle);
+VekStatus VekUnmapAddressExIoctl(uint64_t mappedAddress, uint64_t physicalAddress, uint32_t length,
+                                 uint64_t deviceHandle);
+uint64_t VekGetTimeStampIoctl(void);
+void VekDelayMicrosecondsIoctl(uint32_t microseconds);
+uint64_t VekGetPhysicalMemoryAddressIoctl(uint64_t address);
+uint64_t VekGetPhysicalMemoryAddressExIoctl(uint64_t address);
+uint32_t VekAtomicIncrement32Ioctl(uint64_t address);
+uint32_t VekAtomicDecrement32Ioctl(uint64_t address);
+uint32_t VekAtomicTestSet32Ioctl(uint64_t address, uint32_t first, uint32_t second);
+VekStatus VekDebugPrintIoctl(const char* text);
+uint64_t VekKMemsetIoctl(uint64_t destination, uint32_t fill, uint64_t length);
+uint64_t VekKtoUMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+uint64_t VekKtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+uint64_t VekUtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+
 #ifdef __cplusplus
 }
 #endif
