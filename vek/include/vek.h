@@ -429,6 +429,194 @@ uint64_t VekKtoUMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t leng
 uint64_t VekKtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
 uint64_t VekUtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
 
+/* ------------------------------------------------------------------------ */
+/* Device locations and device records                                      */
+/* ------------------------------------------------------------------------ */
+
+// Marks a device record that the library filled, and a location made by the
+// library's virtual-function scans.
+#define VEK_DEVICE_TAG 0xA55A5AA5u
+
+// The library maker's own PCI vendor id, and the one carried by the cluster
+// adapters of module 4.
+#define VEK_MAKER_PCI_VENDOR_ID 0x7A1Eu
+#define VEK_MODULE4_PCI_VENDOR_ID 0x7A2Fu
+
+// A PCI function, 16 bytes, passed by value and copied unchanged into
+// helper-driver requests.
+typedef struct DeviceLocation {
+  uint8_t Bus;
+  uint8_t DeviceFunction;  // device in bits 0-4, function in bits 5-7
+  uint8_t Reserved0;
+  uint8_t Segment;  // PCI domain
+  uint32_t Tag;     // VEK_DEVICE_TAG on virtual-function locations, else 0
+  // Virtual function: bytes 0-3 of its physical function's location (bus in
+  // the low byte, device and function in the next); otherwise 0.
+  uint32_t PhysicalFunctionSlot;
+  uint16_t ModuleNumber;  // adapter module owning a virtual function
+  uint8_t Virtual;        // 1 for a virtual function
+  uint8_t Reserved1;
+} DeviceLocation;
+
+#define VEK_LOCATION_DEVICE(location) ((uint8_t)((location).DeviceFunction & 0x1Fu))
+#define VEK_LOCATION_FUNCTION(location) ((uint8_t)((location).DeviceFunction >> 5))
+#define VEK_DEVICE_FUNCTION(device, function) \
+  ((uint8_t)(((device)&0x1Fu) | (((function)&0x7u) << 5)))
+
+#define VEK_RESOURCE_IO 1u
+#define VEK_RESOURCE_MEMORY 2u
+#define VEK_MAX_DEVICE_RESOURCES 6
+
+#pragma pack(push, 1)
+// One BAR of a device: its kind and its base with the low 4 bits cleared.
+typedef struct DeviceResource {
+  uint32_t Kind;  // VEK_RESOURCE_IO or VEK_RESOURCE_MEMORY
+  uint64_t Base;
+} DeviceResource;
+
+// What the library knows of a PCI function. Zeroed before it is filled.
+typedef struct VEK_DEVICE {
+  uint32_t Tag;  // VEK_DEVICE_TAG in a filled record
+  uint16_t VendorId;
+  uint16_t DeviceId;
+  uint16_t SubsystemId;
+  uint16_t SubsystemVendorId;
+  uint8_t RevisionId;
+  uint32_t BaseClass;
+  uint8_t SubClass;
+  uint32_t ResourceCount;
+  DeviceResource Resources[VEK_MAX_DEVICE_RESOURCES];
+  uint8_t FilledFromPci;  // 1 when filled from configuration space
+  uint32_t InterruptLine;
+  uint8_t Reserved[24];
+  DeviceLocation Location;
+} VEK_DEVICE;
+#pragma pack(pop)
+
+// The first 16 configuration dwords of a function.
+#define VEK_PCI_HEADER_DWORDS 16
+typedef struct PCI_DEVICE {
+  uint32_t ConfigDword[VEK_PCI_HEADER_DWORDS];
+} PCI_DEVICE;
+
+bool VekIsDeviceAVekDevice(const VEK_DEVICE* device);
+bool VekIsDeviceLocationAVekDeviceLocation(const DeviceLocation* location);
+// Bus, device and function, segment and tag (the first 8 bytes) are equal.
+bool VekDoDeviceLocationsMatch(const DeviceLocation* first, const DeviceLocation* second);
+VekStatus VekGetDeviceLocationFromVekDevice(const VEK_DEVICE* device, DeviceLocation* location);
+// Base of the n-th (from 0) resource of the kind, 0 when there is none.
+uint64_t VekGetMemoryResource(const VEK_DEVICE* device, uint32_t n, uint32_t kind);
+VekStatus VekGetPciDeviceFromVekDevice(const VEK_DEVICE* device, PCI_DEVICE* image);
+
+// Fills the record of the function at the location (a virtual function's
+// through the adapter module that owns it).
+VekStatus VekGetDeviceInformation(DeviceLocation location, VEK_DEVICE* device);
+
+// Makes the function at the location report another device id (and the
+// maker's vendor id) from now on; the record or header image, when given, is
+// changed the same way.
+VekStatus VekSubstituteDeviceId(const DeviceLocation* location, uint16_t substituteId,
+                                void* deviceOrImage);
+VekStatus VekGetSubstitutedDeviceId(const DeviceLocation* location, uint16_t* deviceId);
+
+// The number of PCI functions, 0 when they cannot be listed.
+uint32_t VekGetDeviceCount(void);
+// With an array of *count locations, lists the functions; without one, sets
+// *count to the number of functions.
+VekStatus VekScanForPhysicalDevices(DeviceLocation* locations, uint32_t* count);
+VekStatus VekScanForDevices(DeviceLocation* locations, uint32_t* count);
+
+// Finds a location: by the bus (byte 0) and device-and-function byte (byte 1)
+// of a slot word, by the ids of a header image, or by a raw slot record.
+VekStatus VekGetDeviceLocationFromPciExpressSlot(uint32_t slot, DeviceLocation* location);
+VekStatus VekGetDeviceLocationFromPciDevice(const PCI_DEVICE* header, DeviceLocation* location);
+VekStatus VekGetDeviceLocationFromPciSlot(const void* slot, DeviceLocation* location);
+
+/* ------------------------------------------------------------------------ */
+/* PCI configuration access and bus scan                                    */
+/* ------------------------------------------------------------------------ */
+
+// Conventional configuration space: dwords 0 to 63.
+#define VEK_PCI_CONFIG_DWORDS 64
+
+// Byte enables of a masked access: bit n selects byte n of the dword.
+#define VEK_BYTE_ENABLE_LOW_WORD 0x3u
+#define VEK_BYTE_ENABLE_HIGH_WORD 0xCu
+#define VEK_BYTE_ENABLE_DWORD 0xFu
+
+VekStatus VekReadPciConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t* value);
+VekStatus VekWritePciConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t value);
+// The bytes not selected read as 0; the selected ones stay in place.
+VekStatus VekReadPciConfigVariable(DeviceLocation location, uint32_t dwordIndex,
+                                   uint8_t byteEnables, uint32_t* value);
+// Writes only the selected bytes of the dword (value in dword position).
+VekStatus VekWritePciConfigVariable(DeviceLocation location, uint32_t dwordIndex,
+                                    uint8_t byteEnables, uint32_t value);
+// Reads dwordCount (1 to 64) dwords from dword 0, device-id substitution
+// applied.
+VekStatus VekGetPciDeviceInformation(DeviceLocation location, uint32_t* image, uint32_t dwordCount);
+
+// Walks the capability list of a 256-byte configuration image; returns the
+// capability's place in the image (and its offset) or NULL.
+uint8_t* VekFindPciCapability(uint8_t* image, uint8_t capabilityId, uint32_t* offset);
+bool VekHasPciCapability(const DeviceLocation* location, uint8_t capabilityId, uint32_t* offset);
+bool VekIsPcixAdapter(const DeviceLocation* location);
+
+// With an array, fills up to the low 16 bits of *count locations (bytes 0-3
+// of each) and leaves *count alone; without one, sets *count to the number of
+// functions and returns VEK_NOT_ENOUGH_SPACE.
+VekStatus VekScanPciBus(DeviceLocation* locations, uint32_t* count);
+// The highest function number present at the location's bus and device.
+VekStatus VekGetPciMaxFunction(const DeviceLocation* location, uint32_t* highestFunction);
+// The slot number of the location from /sys/bus/pci/slots, or 0xFFFFFFFF.
+uint32_t VekGetPhysicalSlotNumber(const DeviceLocation* location);
+
+/* ------------------------------------------------------------------------ */
+/* Physical memory mapping and register access                              */
+/* ------------------------------------------------------------------------ */
+
+bool VekCanMapMemoryToUserSpace(void);
+void VekDisableMapMemoryToUserSpace(void);
+
+// Maps *length bytes of physical memory from physicalAddress; *mapped gets
+// the address of physicalAddress in the mapping. Every call makes a mapping
+// of its own, released with VekUnmapAddress.
+VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* length);
+VekStatus VekUnmapAddress(uint64_t mapped, uint64_t physicalAddress, uint32_t length);
+// The physical page address of a mapping made by VekMmapAddress, or 0.
+uint64_t VekGetPhysicalMemoryAddress(uint64_t mapped);
+
+// One access of exactly that width at a mapped address. A null address reads
+// 0; a write to it stores nothing and returns false.
+uint8_t VekReadRegister8(uint64_t address);
+uint16_t VekReadRegister16(uint64_t address);
+uint32_t VekReadRegister32(uint64_t address);
+bool VekWriteRegister8(uint64_t address, uint8_t value);
+bool VekWriteRegister16(uint64_t address, uint16_t value);
+bool VekWriteRegister32(uint64_t address, uint32_t value);
+
+// Copies between mapped ("kernel") and ordinary ("user") memory; each
+// returns the destination, or NULL when nothing was copied.
+void* VekKtoUMemcpy(void* userDestination, const void* kernelSource, uint32_t length);
+void* VekKtoKMemcpy(void* kernelDestination, const void* kernelSource, uint32_t length);
+void* VekUtoKMemcpy(void* kernelDestination, const void* userSource, uint32_t length);
+void* VekKMemset(void* kernelDestination, uint8_t fill, uint32_t length);
+
+/* ------------------------------------------------------------------------ */
+/* OS network drivers                                                       */
+/* ------------------------------------------------------------------------ */
+
+// Identifiers of the OS network drivers by family.
+#define VEK_BASE_DRIVER_HOLM 0u
+#define VEK_BASE_DRIVER_TERVO 1u
+#define VEK_BASE_DRIVER_QUARN 2u
+#define VEK_BASE_DRIVER_LEGACY_FIRST 4u
+#define VEK_BASE_DRIVER_LEGACY_LAST 6u
+
+// The installed version of an OS network driver, as its module information
+// reports it.
+VekStatus VekGetBaseDriverVersionById(uint32_t driverId, char* version, uint32_t capacity);
+
 #ifdef __cplusplus
 }
 #endif
