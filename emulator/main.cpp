@@ -1,1 +1,3 @@
-int main() { return 1; }
+#include "emulator/harness.h"
+
+int main(int argc, char** argv) { return emu::EmulateMain(argc, argv); }

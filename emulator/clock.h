@@ -1,0 +1,55 @@
+// Virtual clock of the emulated platform: sleeps and time-outs advance it at
+// once, so a 20 s poll or a 10 s reply time-out costs no real time.
+#pragma once
+
+#include <signal.h>
+#include <stdint.h>
+#include <sys/time.h>
+#include <time.h>
+
+namespace emu {
+
+class VirtualClock {
+ public:
+  static constexpr uint64_t kNsPerSec = 1000000000ull;
+
+  // Monotonic nanoseconds since the platform was powered on.
+  uint64_t NowNs() const { return nowNs_; }
+  const uint64_t* NowPointer() const { return &nowNs_; }
+  // Wall-clock seconds since the epoch.
+  time_t WallSeconds() const { return wallBase_ + static_cast<time_t>(nowNs_ / kNsPerSec); }
+  void Monotonic(struct timespec* ts) const;
+  void Wall(struct timespec* ts) const;
+
+  // Moves time forward, firing the interval timer on the way.
+  void Advance(uint64_t ns);
+  void AdvanceTo(uint64_t ns) {
+    if (ns > nowNs_) Advance(ns - nowNs_);
+  }
+
+  // Each read of the clock moves it on by this much, so that a loop that
+  // polls without sleeping still reaches its time-out.
+  uint64_t readTickNs = 1000;
+  void Tick() { Advance(readTickNs); }
+
+  void SetWallBase(time_t epochSeconds) { wallBase_ = epochSeconds; }
+
+  // ITIMER_REAL with the handler the program installed for SIGALRM.
+  int SetItimer(const struct itimerval* value, struct itimerval* old);
+  int SigAction(int sig, const struct sigaction* act, struct sigaction* old);
+  // How many times the alarm handler ran.
+  uint64_t alarmsDelivered = 0;
+
+ private:
+  uint64_t nowNs_ = 5 * kNsPerSec;
+  // 2026-12-21 10:00:00 UTC, a fixed instant so that dated file names and
+  // time stamps are repeatable.
+  time_t wallBase_ = 1797847200;
+  bool timerArmed_ = false;
+  uint64_t timerDeadlineNs_ = 0;
+  uint64_t timerIntervalNs_ = 0;
+  struct sigaction handlers_[65] = {};
+  bool inAdvance_ = false;
+};
+
+}  // namespace emu

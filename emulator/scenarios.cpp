@@ -1,0 +1,105 @@
+#include "emulator/scenarios.h"
+
+#include <stdlib.h>
+#include <strings.h>
+
+#include "emulator/process_model.h"
+
+namespace emu {
+
+namespace {
+
+// Every setting a model reads, with its default (the reference platform).
+const std::vector<ScenarioKey> kKeys = {
+    {"process.uid", "0", "user id the tools run as"},
+    {"process.machine", "x86_64", "machine name reported by uname"},
+    {"process.release", "6.1.0-emu", "kernel release reported by uname"},
+    {"process.hostname", "emuhost", "host name"},
+    {"process.env", "", "environment of the tool: NAME=VALUE pairs separated by ';'"},
+};
+
+const std::vector<Scenario> kScenarios = {
+    {"reference", "a supported platform with every feature present", {}},
+    {"not-root", "the tools run as an ordinary user", {{"process.uid", "1000"}}},
+};
+
+}  // namespace
+
+std::string ScenarioSettings::Get(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it != values_.end()) return it->second;
+  for (const ScenarioKey& k : kKeys) {
+    if (key == k.name) return k.defaultValue;
+  }
+  return "";
+}
+
+long long ScenarioSettings::Int(const std::string& key) const {
+  return strtoll(Get(key).c_str(), nullptr, 0);
+}
+
+bool ScenarioSettings::Bool(const std::string& key) const {
+  std::string v = Get(key);
+  return v == "1" || strcasecmp(v.c_str(), "yes") == 0 || strcasecmp(v.c_str(), "true") == 0 ||
+         strcasecmp(v.c_str(), "on") == 0;
+}
+
+bool ScenarioSettings::Set(const std::string& key, const std::string& value, std::string* error) {
+  for (const ScenarioKey& k : kKeys) {
+    if (key == k.name) {
+      values_[key] = value;
+      return true;
+    }
+  }
+  if (error != nullptr) *error = "unknown key \"" + key + "\" (see --list)";
+  return false;
+}
+
+bool ScenarioSettings::SetPair(const std::string& pair, std::string* error) {
+  size_t eq = pair.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    if (error != nullptr) *error = "expected KEY=VALUE, got \"" + pair + "\"";
+    return false;
+  }
+  return Set(pair.substr(0, eq), pair.substr(eq + 1), error);
+}
+
+const std::vector<ScenarioKey>& ScenarioKeys() { return kKeys; }
+const std::vector<Scenario>& Scenarios() { return kScenarios; }
+
+const Scenario* FindScenario(const std::string& name) {
+  for (const Scenario& s : kScenarios) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+bool ScenarioSettingsFor(const std::string& name, ScenarioSettings* settings, std::string* error) {
+  const Scenario* scenario = FindScenario(name);
+  if (scenario == nullptr) {
+    if (error != nullptr) *error = "unknown scenario \"" + name + "\" (see --list)";
+    return false;
+  }
+  for (const auto& kv : scenario->settings) {
+    if (!settings->Set(kv.first, kv.second, error)) return false;
+  }
+  return true;
+}
+
+void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  // Each model adds its part, in dependency order.
+  BuildProcess(platform, settings);
+}
+
+bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
+                   const std::vector<std::string>& extraPairs, std::string* error) {
+  ScenarioSettings settings;
+  if (!ScenarioSettingsFor(name, &settings, error)) return false;
+  for (const std::string& pair : extraPairs) {
+    if (!settings.SetPair(pair, error)) return false;
+  }
+  BuildPlatform(platform, settings);
+  return true;
+}
+
+}  // namespace emu
