@@ -69,3 +69,7 @@ VekStatus _VekPrintTullDriverLogs(void);
 VekStatus _VekSilentCommand(const char* const* argv, VekStatus failureStatus);
 // The shell the layer's probes report ("/bin/sh" or "/bin/tcsh").
 const char* _VekGetCurrentShell(void);
+// Runs a program and scans its output with the format; a program that cannot
+// start or output that does not scan gives failureStatus.
+VekStatus _VekScanResponseOfCommand(const char* const* argv, VekStatus failureStatus,
+                                    const char* format, ...) VEK_SCANF_FORMAT(3, 4);
