@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include "emulator/pci_model.h"
+#include "emulator/physical_memory.h"
 #include "emulator/process_model.h"
 
 namespace emu {
@@ -16,6 +18,15 @@ const std::vector<ScenarioKey> kKeys = {
     {"process.release", "6.1.0-emu", "kernel release reported by uname"},
     {"process.hostname", "emuhost", "host name"},
     {"process.env", "", "environment of the tool: NAME=VALUE pairs separated by ';'"},
+    {"pci.topology", "reference",
+     "PCI tree: reference (chipset and a two-port adapter behind a root port), chipset, none"},
+    {"pci.hostif-device-id", "0x9DE0", "device id of the engine's host interface 00:16.0"},
+    {"pci.hostif-config-size", "4096", "configuration space of 00:16.0: 256 or 4096 bytes"},
+    {"pci.lpc-device-id", "0x9D84", "device id of the LPC bridge 00:1f.0"},
+    {"pci.spi-bar0", "0xFE010000", "BAR0 of the SPI controller 00:1f.5"},
+    {"pci.config-fault", "none",
+     "configuration files: none, open (refused), read (fail), short-read, write (fail)"},
+    {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -89,6 +100,8 @@ bool ScenarioSettingsFor(const std::string& name, ScenarioSettings* settings, st
 void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   // Each model adds its part, in dependency order.
   BuildProcess(platform, settings);
+  BuildPci(platform, settings);
+  BuildPhysicalMemory(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
