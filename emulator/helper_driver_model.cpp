@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/sysmacros.h>
 
+#include "emulator/physical_memory.h"
 #include "emulator/scenarios.h"
 #include "emulator/system_programs.h"
 
@@ -443,10 +444,16 @@ void* HelperDriverModel::Mmap(EmulatedPlatform& p, OpenFile& f, size_t length, i
   if (pool && physical >= poolBase && physical + length <= poolBase + pool->bytes.size()) {
     return p.mmio.Map(pool, physical - poolBase, length, physical);
   }
+  // The first page, which the layer maps to learn whether the driver maps
+  // memory at all, reads as zeros.
+  if (physical + length <= 4096) {
+    return p.mmio.Map(std::make_shared<RamModel>(4096), physical, length, physical);
+  }
   // Elsewhere the driver maps physical memory as "/dev/mem" would.
   std::shared_ptr<Node> mem = p.files.Get("/dev/mem");
   if (mem && mem->model) return mem->model->Mmap(p, f, length, prot, offset, error);
-  return p.mmio.Map(std::make_shared<RamModel>(length), 0, length, physical);
+  *error = EINVAL;
+  return nullptr;
 }
 
 void BuildHelperDriver(EmulatedPlatform& p, const ScenarioSettings& s) {
@@ -463,6 +470,10 @@ void BuildHelperDriver(EmulatedPlatform& p, const ScenarioSettings& s) {
   model->poolBase = static_cast<uint64_t>(s.Int("helper.dma_base"));
   model->pool = std::make_shared<RamModel>(static_cast<size_t>(s.Int("helper.dma_size")));
   model->poolNext = 0;
+  // The pool is physical memory: "/dev/mem" reaches it too.
+  if (auto mem = p.Component<PhysicalMemory>("physmem")) {
+    mem->AddDevice(model->poolBase, model->pool->bytes.size(), model->pool, "helper-dma-pool");
+  }
 
   bool installed = s.Bool("helper.installed");
   bool loaded = installed && s.Bool("helper.loaded");

@@ -130,9 +130,9 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // Each model adds its part, in dependency order.
   BuildProcess(platform, settings);
   BuildSystemPrograms(platform, settings);
-  BuildHelperDriver(platform, settings);
   BuildPci(platform, settings);
   BuildPhysicalMemory(platform, settings);
+  BuildHelperDriver(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
