@@ -129,6 +129,11 @@ VekStatus VekInitializeOsEx(uint32_t flags) {
                             "VekInitializeOsEx: Failed to connect with TULL driver, status: 0x%x\n",
                             status);
         tryDriverless = false;
+      } else {
+        // A driver refused after it was connected (a virtual machine, a
+        // failed shared set-up) must not go on serving the driverless mode
+        // that replaces it, as its mapping would.
+        _VekDisconnectFromTullDriver();
       }
     }
     if (tryDriverless) {
