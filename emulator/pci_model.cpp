@@ -500,8 +500,8 @@ std::shared_ptr<PciFunction> AddSpiController(EmulatedPlatform& platform, uint16
 
 void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::string topology = settings.Get("pci.topology");
-  if (topology == "none") return;
   std::shared_ptr<PciTopology> pci = Pci(platform);
+  if (topology == "none") return;
   AddHostBridge(platform, 0x9B61);
   AddHostInterface(platform, static_cast<uint16_t>(settings.Int("pci.hostif-device-id")),
                    static_cast<size_t>(settings.Int("pci.hostif-config-size")));
@@ -549,9 +549,18 @@ void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   } else {
     return;
   }
-  for (const auto& fn : pci->Functions()) {
-    rule.path = fn->sysfsDir + "/config";
-    platform.faults.Add(rule);
+  for (const auto& fn : pci->Functions()) FailConfigAccess(platform, *fn, rule);
+}
+
+void FailConfigAccess(EmulatedPlatform& platform, const PciFunction& function,
+                      const FaultRule& rule) {
+  FaultRule config = rule;
+  config.path = function.sysfsDir + "/config";
+  platform.faults.Add(config);
+  // Opens are checked against the path as given, so the bus's link counts too.
+  if (rule.call == "open") {
+    config.path = "/sys/bus/pci/devices/" + function.address.Name() + "/config";
+    platform.faults.Add(config);
   }
 }
 

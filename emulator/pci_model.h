@@ -140,6 +140,12 @@ class PciTopology {
 // The platform's PCI topology, made empty on first use.
 std::shared_ptr<PciTopology> Pci(EmulatedPlatform& platform);
 
+// Makes accesses to the function's "config" file fail as the rule says
+// (its call, error, short count, skip and count), whether the file is opened
+// through "/sys/bus/pci/devices" or through the device's own directory.
+void FailConfigAccess(EmulatedPlatform& platform, const PciFunction& function,
+                      const FaultRule& rule);
+
 // Builders for the chipset functions the tools use.
 std::shared_ptr<PciFunction> AddHostBridge(EmulatedPlatform& platform, uint16_t deviceId);
 // The engine's host interface, 00:16.0.

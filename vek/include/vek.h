@@ -442,8 +442,10 @@ uint64_t VekUtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t leng
 #define VEK_MAKER_PCI_VENDOR_ID 0x7A1Eu
 #define VEK_MODULE4_PCI_VENDOR_ID 0x7A2Fu
 
+#pragma pack(push, 1)
 // A PCI function, 16 bytes, passed by value and copied unchanged into
-// helper-driver requests.
+// helper-driver requests. Packed like the records that embed it, so that a
+// copy in or out of a record is always a plain assignment.
 typedef struct DeviceLocation {
   uint8_t Bus;
   uint8_t DeviceFunction;  // device in bits 0-4, function in bits 5-7
@@ -457,6 +459,7 @@ typedef struct DeviceLocation {
   uint8_t Virtual;        // 1 for a virtual function
   uint8_t Reserved1;
 } DeviceLocation;
+#pragma pack(pop)
 
 #define VEK_LOCATION_DEVICE(location) ((uint8_t)((location).DeviceFunction & 0x1Fu))
 #define VEK_LOCATION_FUNCTION(location) ((uint8_t)((location).DeviceFunction >> 5))

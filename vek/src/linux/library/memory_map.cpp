@@ -106,8 +106,16 @@ VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* l
   uint64_t offset = physicalAddress % static_cast<uint64_t>(pageSize);
   uint64_t page = physicalAddress - offset;
   size_t mappedLength = static_cast<size_t>(offset) + *length;
-  void* base = Os().mmap(nullptr, mappedLength, PROT_READ | PROT_WRITE, MAP_SHARED,
-                         Global_OsVariables.PhysicalMemoryDescriptor, static_cast<off_t>(page));
+  // Without an open physical-memory descriptor there is nothing to map
+  // (and no descriptor number may be handed on by chance).
+  int descriptor = Global_OsVariables.PhysicalMemoryDescriptor;
+  void* base = MAP_FAILED;
+  if (descriptor > 0) {
+    base = Os().mmap(nullptr, mappedLength, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor,
+                     static_cast<off_t>(page));
+  } else {
+    errno = EBADF;
+  }
   if (base == MAP_FAILED) {
     VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES, "Mmap error: %s\n", strerror(errno));
     *mapped = 0;
