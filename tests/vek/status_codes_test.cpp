@@ -85,6 +85,9 @@ TEST(StatusCodes, DescriptionsOfDecisiveCodes) {
 }
 
 TEST(StatusCodes, MakeCodeComposesAndRegistersOnce) {
+  StatusCodeEntry saved[VEK_STATUS_REGISTRY_ROWS];
+  memcpy(saved, Global_CodeStruct, sizeof(saved));
+
   // A preset code: composed, registry unchanged.
   int freeBefore = FirstFreeRow();
   EXPECT_EQ(VekMakeCode(3, 0xA, 0x2001, "another text"), 0xC86A2001u);
@@ -113,6 +116,7 @@ TEST(StatusCodes, MakeCodeComposesAndRegistersOnce) {
 
   // Informational severity.
   EXPECT_EQ(VekMakeCode(0, 0xA, 0x3ABD, "info"), 0x086A3ABDu);
+  memcpy(Global_CodeStruct, saved, sizeof(saved));
 }
 
 TEST(StatusCodes, FullRegistryRegistersNothingButStillComposes) {
