@@ -158,6 +158,10 @@ VekStatus VekInitializeOsEx(uint32_t flags) {
 VekStatus VekInitializeOs(void) { return VekInitializeOsEx(VEK_INIT_FLAG_FALLBACK); }
 
 VekStatus VekExitOs(void) {
+  // Mappings still recorded are given back first, while everything they
+  // were made through is still there.
+  _VekOsSpecReleaseMemoryTables();
+
   VekStatus status = _VekDisconnectFromMemDriver();
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_OS, "Cannot disconnect from mem driver: 0x%X\n", status);
@@ -170,11 +174,10 @@ VekStatus VekExitOs(void) {
     }
   }
 
-  // Give back what the layer still holds and return every global to its
-  // state at program start, so that the layer can be started again in the
-  // same process: mappings still recorded, an armed interval timer, the
-  // state block, and the debug log's files, masks and flags.
-  _VekOsSpecReleaseMemoryTables();
+  // Return every global to its state at program start, so that the layer
+  // can be started again in the same process: an armed interval timer, the
+  // state block, the substitutions, and the debug log's files, masks and
+  // flags.
   _VekOsSpecReleaseTimers();
   _VekDisconnectFromTullDriver();
   Global_OsVariables = OsVariables{0, 0, -1, 0, -1, {}};
