@@ -339,4 +339,24 @@ TEST_F(OsLayer, StartingAgainAfterShutDownBeginsAfresh) {
   EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
 }
 
+TEST_F(OsLayer, ProgramsRunFromArgumentVectors) {
+  Build({});
+  const char* const modinfo[] = {"modinfo", "holm", nullptr};
+  char file[256] = {};
+  EXPECT_EQ(_VekScanResponseOfCommand(modinfo, 0xC86A2050u, "filename: %255s", file), VEK_SUCCESS);
+  EXPECT_STREQ(file, "/lib/modules/6.1.0-emu/kernel/drivers/net/ethernet/holm/holm.ko");
+  int number = 0;
+  EXPECT_EQ(_VekScanResponseOfCommand(modinfo, 0xC86A2050u, "%d", &number), 0xC86A2050u);
+  const char* const missing[] = {"no-such-program", nullptr};
+  EXPECT_EQ(_VekScanResponseOfCommand(missing, 0xC86A2050u, "%d", &number), 0xC86A2050u);
+  EXPECT_EQ(_VekScanResponseOfCommand(nullptr, 0xC86A2050u, "%d", &number), 1u);
+  EXPECT_EQ(_VekScanResponseOfCommand(modinfo, 0xC86A2050u, nullptr), 1u);
+
+  EXPECT_EQ(_VekSilentCommand(missing, 0xC86A8017u), 0xC86A8017u);
+  EXPECT_EQ(_VekSilentCommand(nullptr, 0xC86A8017u), 1u);
+  const char* const empty[] = {nullptr};
+  EXPECT_EQ(_VekSilentCommand(empty, 0xC86A8017u), 1u);
+  EXPECT_STREQ(_VekGetCurrentShell(), "/bin/sh");
+}
+
 }  // namespace
