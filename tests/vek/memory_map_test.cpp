@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "emulator/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/linux/library/memory_map.h"
 #include "vek/src/linux/library/os_init.h"
@@ -242,6 +243,111 @@ TEST_F(DevMemRefusedTest, StartUpFailsAndNothingCanBeMapped) {
   uint64_t mapped = 0;
   uint32_t length = 4;
   EXPECT_EQ(VekMmapAddress(&mapped, kWindow, &length), VEK_MEMORY_MAPPING_FAILED);
+}
+
+}  // namespace
+}  // namespace vektest
+
+namespace vektest {
+namespace {
+
+// The helper driver's mode: its DMA pool stands in for kernel memory.
+class HelperDriverMemoryTest : public EmulatedLayer {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(emu::BuildScenario(platform, "helper-driver", Extra(), &error)) << error;
+    session = new emu::EmulatorSession(platform);
+    ASSERT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
+    ASSERT_EQ(Global_OsVariables.DriverMode, 1);
+    driver = emu::HelperDriverModel::Of(platform);
+  }
+  virtual std::vector<std::string> Extra() const { return {}; }
+  size_t Requests(unsigned long code, uint64_t function) { return driver->CountOf(code, function); }
+  std::shared_ptr<emu::HelperDriverModel> driver;
+};
+
+TEST_F(HelperDriverMemoryTest, NonPagedMemoryIsKernelMemoryMappedIntoTheProcess) {
+  uint64_t physical = 0;
+  void* block = _VekAllocateMemoryNonPaged(0x1000, 0x1000, &physical, __FILE__, __LINE__);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(physical, driver->poolBase);
+  EXPECT_EQ(Global_NonPagedMemoryTable[0].Used, 1u);
+  EXPECT_EQ(Global_NonPagedMemoryTable[0].KernelAddress,
+            emu::HelperDriverModel::kKernelBase + physical);
+  EXPECT_EQ(VekGetPhysicalMemoryAddress(reinterpret_cast<uint64_t>(block)), physical);
+  EXPECT_TRUE(VekWriteRegister32(reinterpret_cast<uint64_t>(block) + 8, 0x600DF00D));
+  EXPECT_EQ(driver->pool->Read(8, 4), 0x600DF00Du);
+
+  _VekFreeMemoryNonPaged(block, __FILE__, __LINE__);
+  EXPECT_EQ(Global_NonPagedMemoryTable[0].Used, 0u);
+  EXPECT_EQ(Requests(0x801, 39), 1u);
+  EXPECT_EQ(platform.mmio.Count(), 0u);
+  // An address that no row holds changes nothing.
+  _VekFreeMemoryNonPaged(block, __FILE__, __LINE__);
+  EXPECT_EQ(Requests(0x801, 39), 1u);
+
+  // Too large: refused before the driver is asked.
+  size_t allocations = Requests(0x801, 38);
+  EXPECT_EQ(_VekAllocateMemoryNonPaged(0x20001, 0, &physical, __FILE__, __LINE__), nullptr);
+  EXPECT_EQ(Requests(0x801, 38), allocations);
+}
+
+TEST_F(HelperDriverMemoryTest, DmaMemoryForADevice) {
+  const uint64_t handle = 0xABCD;
+  uint64_t physical = 0;
+  void* block = _VekAllocateMemoryNonPagedPci(handle, 0x800, 0x100, &physical, __FILE__, __LINE__);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Global_DmaMemoryTable[0].Address, reinterpret_cast<uint64_t>(block));
+  EXPECT_EQ(Global_DmaMemoryTable[0].PhysicalAddress, physical);
+  EXPECT_EQ(Global_DmaMemoryTable[0].Size, 0x800u);
+  uint8_t pattern[4] = {1, 2, 3, 4};
+  EXPECT_EQ(VekUtoKMemcpy(block, pattern, 4), block);
+  EXPECT_EQ(driver->pool->bytes[physical - driver->poolBase + 2], 3);
+  _VekFreeMemoryNonPagedPci(handle, block);
+  EXPECT_EQ(Global_DmaMemoryTable[0].Used, 0u);
+  EXPECT_EQ(Requests(0x804, 11), 1u);
+  EXPECT_EQ(platform.mmio.Count(), 0u);
+}
+
+TEST_F(HelperDriverMemoryTest, AMappingFailureGivesTheDmaBlockBack) {
+  emu::FaultRule rule;
+  rule.call = "mmap";
+  rule.path = "/dev/vek";
+  platform.faults.Add(rule);
+  uint64_t physical = 0x77;
+  EXPECT_EQ(_VekAllocateMemoryNonPagedPci(1, 0x800, 0, &physical, __FILE__, __LINE__), nullptr);
+  EXPECT_EQ(physical, 0u);
+  EXPECT_EQ(Global_DmaMemoryTable[0].Used, 0u);
+  EXPECT_EQ(Requests(0x804, 11), 1u);
+  EXPECT_EQ(_VekAllocateMemoryNonPaged(0x800, 0, &physical, __FILE__, __LINE__), nullptr);
+  EXPECT_EQ(Requests(0x801, 39), 1u);
+}
+
+class HelperDriverNoMappingTest : public HelperDriverMemoryTest {
+ protected:
+  // An IOMMU: mapped memory is reached only through the driver.
+  std::vector<std::string> Extra() const override { return {"helper.iommu=1"}; }
+};
+
+TEST_F(HelperDriverNoMappingTest, RegistersAndCopiesGoThroughTheDriver) {
+  ASSERT_EQ(Global_OsVariables.MappingDisabled, 1);
+  uint64_t physical = 0;
+  void* block = _VekAllocateMemoryNonPaged(0x100, 0, &physical, __FILE__, __LINE__);
+  ASSERT_NE(block, nullptr);
+  uint64_t kernel = reinterpret_cast<uint64_t>(block);
+  EXPECT_EQ(kernel, emu::HelperDriverModel::kKernelBase + physical);
+  EXPECT_EQ(Global_NonPagedMemoryTable[0].Used, 0u);  // nothing mapped, nothing recorded
+
+  EXPECT_TRUE(VekWriteRegister32(kernel + 4, 0x12345678));
+  EXPECT_EQ(VekReadRegister32(kernel + 4), 0x12345678u);
+  EXPECT_EQ(VekReadRegister16(kernel + 6), 0x1234u);
+  EXPECT_EQ(Requests(0x801, 21), 1u);
+  EXPECT_EQ(Requests(0x801, 15), 1u);
+  EXPECT_EQ(Requests(0x801, 14), 1u);
+  EXPECT_EQ(platform.mmio.Count(), 0u);
+  _VekFreeMemoryNonPaged(block, __FILE__, __LINE__);
+  EXPECT_EQ(Requests(0x801, 39), 1u);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <array>
 
+#include "emulator/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
+#include "vek/src/linux/library/os_init.h"
 #include "vek/src/linux/library/pci_sysfs.h"
 #include "vek/src/pci_access.h"
 
@@ -325,6 +327,55 @@ TEST_F(PciAccessTest, SlotNumbersComeFromTheSlotsDirectory) {
   platform.files.Remove("/sys/bus/pci/slots");
   EXPECT_EQ(VekGetPhysicalSlotNumber(&kNic1), 0xFFFFFFFFu);
   EXPECT_EQ(platform.OpenVirtualCount("/sys"), 0u);
+}
+
+}  // namespace
+}  // namespace vektest
+
+namespace vektest {
+namespace {
+
+class HelperDriverPciTest : public EmulatedLayer {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(emu::BuildScenario(platform, "helper-driver", {}, &error)) << error;
+    session = new emu::EmulatorSession(platform);
+    ASSERT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
+    ASSERT_EQ(Global_OsVariables.DriverMode, 1);
+    driver = emu::HelperDriverModel::Of(platform);
+  }
+  std::shared_ptr<emu::HelperDriverModel> driver;
+};
+
+TEST_F(HelperDriverPciTest, AccessesGoThroughTheDriversPciRequests) {
+  emu::PciFunction& lpc = Function(0, 0x1F, 0);
+  lpc.Set32(0x40, 0xFEEDC0DE);
+  uint32_t value = 0;
+  EXPECT_EQ(VekReadPciConfig32(kLpc, 16, &value), VEK_SUCCESS);
+  EXPECT_EQ(value, 0xFEEDC0DEu);
+  EXPECT_EQ(driver->CountOf(0x802, 4), 1u);
+
+  lpc.writes.clear();
+  EXPECT_EQ(VekWritePciConfig32(kLpc, 1, 0x00000006), VEK_SUCCESS);
+  EXPECT_EQ(driver->CountOf(0x802, 5), 1u);
+  EXPECT_EQ(_VekWritePciConfig16(kLpc, 4, 0x0002), VEK_SUCCESS);
+  EXPECT_EQ(driver->CountOf(0x802, 6), 1u);
+  EXPECT_EQ(lpc.Get16(4), 0x0002);
+
+  // A whole header is read dword by dword.
+  uint32_t image[16];
+  size_t reads = driver->CountOf(0x802, 4);
+  EXPECT_EQ(VekGetPciDeviceInformation(kLpc, image, 16), VEK_SUCCESS);
+  EXPECT_EQ(driver->CountOf(0x802, 4), reads + 16);
+  EXPECT_EQ(image[0], lpc.Get32(0));
+
+  EXPECT_NE(VekReadPciConfig32(kMissing, 0, &value), VEK_SUCCESS);
+  EXPECT_EQ(value, 0xFFFFFFFFu);
+  // Only the dwords up to the first failure are read.
+  reads = driver->CountOf(0x802, 4);
+  EXPECT_NE(VekGetPciDeviceInformation(kMissing, image, 16), VEK_SUCCESS);
+  EXPECT_EQ(driver->CountOf(0x802, 4), reads + 1);
 }
 
 }  // namespace

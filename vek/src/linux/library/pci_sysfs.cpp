@@ -116,11 +116,11 @@ VekStatus _VekOSWritePciConfigVariableSysfs(DeviceLocation location, uint32_t dw
 VekStatus _VekOSReadPciConfigSpaceSysfs(DeviceLocation location, uint32_t count, uint32_t* image) {
   if (image == nullptr) return VEK_INVALID_PARAMETER;
   image[0] = 0;
+  uint8_t buffer[4096];  // the largest configuration space
   uint64_t bytes = static_cast<uint64_t>(count) * 4;
+  if (bytes > sizeof(buffer)) return VEK_INVALID_PCI_SLOT;
   int fd = OpenConfig(location, O_RDONLY, bytes);
   if (fd < 0) return VEK_INVALID_PCI_SLOT;
-  uint8_t buffer[4096];
-  if (bytes > sizeof(buffer)) bytes = sizeof(buffer);
   ssize_t got = Os().pread(fd, buffer, static_cast<size_t>(bytes), 0);
   Os().close(fd);
   if (got != static_cast<ssize_t>(bytes)) return VEK_INVALID_PCI_SLOT;
