@@ -503,8 +503,8 @@ void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::shared_ptr<PciTopology> pci = Pci(platform);
   if (topology == "none") return;
   AddHostBridge(platform, 0x9B61);
-  AddHostInterface(platform, static_cast<uint16_t>(settings.Int("pci.hostif-device-id")),
-                   static_cast<size_t>(settings.Int("pci.hostif-config-size")));
+  AddHostInterface(platform, static_cast<uint16_t>(settings.Int("pci.hostif_device_id")),
+                   static_cast<size_t>(settings.Int("pci.hostif_config_size")));
   if (topology != "chipset") {
     // A root port with a two-port network adapter behind it, in slot 1.
     PciFunctionSpec port = ChipsetSpec(0x1C, 0, 0x9DB8, 0x060400);
@@ -530,11 +530,11 @@ void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
     }
     pci->AddSlot("1", PciAddress{0, 1, 0, 0});
   }
-  AddLpcBridge(platform, static_cast<uint16_t>(settings.Int("pci.lpc-device-id")));
-  AddSpiController(platform, 0x9DA4, static_cast<uint32_t>(settings.Int("pci.spi-bar0")));
+  AddLpcBridge(platform, static_cast<uint16_t>(settings.Int("pci.lpc_device_id")));
+  AddSpiController(platform, 0x9DA4, static_cast<uint32_t>(settings.Int("pci.spi_bar0")));
 
   // Faults on every configuration file.
-  std::string fault = settings.Get("pci.config-fault");
+  std::string fault = settings.Get("pci.config_fault");
   FaultRule rule;
   if (fault == "open") {
     rule.call = "open";

@@ -139,10 +139,10 @@ TEST_F(PciModelTest, ConfigFaultSettings) {
     const char* call;
     bool write;
   };
-  const Case cases[] = {{"pci.config-fault=open", "open", false},
-                        {"pci.config-fault=read", "pread", false},
-                        {"pci.config-fault=short-read", "pread", false},
-                        {"pci.config-fault=write", "pwrite", true}};
+  const Case cases[] = {{"pci.config_fault=open", "open", false},
+                        {"pci.config_fault=read", "pread", false},
+                        {"pci.config_fault=short-read", "pread", false},
+                        {"pci.config_fault=write", "pwrite", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     EmulatedPlatform platform;
