@@ -1,0 +1,627 @@
+// The Vek hardware-access library: its one public interface.
+//
+// Every function reports its outcome as a VekStatus. 0 is success and 1 an
+// invalid parameter; every other code has the severity in bits 31-30 (3 for
+// an error, 0 for an informational status), 0x86 in bits 27-20, the facility
+// 0xA in bits 19-16 and the code in bits 15-0, so errors read 0xC86Axxxx and
+// informational statuses 0x086Axxxx. VekGetStatusCodeDescription gives the
+// text of a code.
+//
+// The platform layer must be started with VekInitializeOsEx before any other
+// call and stopped with VekExitOs.
+#ifndef VEK_H
+#define VEK_H
+
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define VEK_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#define VEK_SCANF_FORMAT(fmt, args) __attribute__((format(scanf, fmt, args)))
+#else
+#define VEK_PRINTF_FORMAT(fmt, args)
+#define VEK_SCANF_FORMAT(fmt, args)
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Status codes                                                             */
+/* ------------------------------------------------------------------------ */
+
+typedef uint32_t VekStatus;
+
+#define VEK_SUCCESS 0u
+#define VEK_INVALID_PARAMETER 1u
+
+// Severities and the library's facility, for VekMakeCode.
+#define VEK_SEVERITY_INFORMATIONAL 0u
+#define VEK_SEVERITY_ERROR 3u
+#define VEK_FACILITY 0xAu
+
+// Group 0: generic; 0x0Axx admin and control queues.
+#define VEK_NOT_ENOUGH_SPACE 0xC86A0002u
+#define VEK_NOT_IMPLEMENTED 0xC86A0003u
+#define VEK_TIMEOUT_ERROR 0xC86A0004u
+#define VEK_FEATURE_NOT_ENABLED_IN_HW 0xC86A0005u
+#define VEK_CONFIGURATION_FAILED 0xC86A0006u
+#define VEK_FEATURE_NOT_SUPPORTED_IN_MODE 0xC86A0007u
+#define VEK_STATUS_NOT_SET 0xC86A0008u
+#define VEK_RESOURCE_BUSY 0xC86A0009u
+#define VEK_AQ_INIT_FAILED 0xC86A0A00u
+#define VEK_AQ_ALREADY_INITIALIZED 0xC86A0A01u
+#define VEK_AQ_COMMAND_FAILED 0xC86A0A02u
+#define VEK_AQ_SEND_COMMAND_FAILED 0xC86A0A03u
+#define VEK_AQ_COMMAND_TIMEOUT 0xC86A0A04u
+#define VEK_AQ_API_VERSION_NOT_SUPPORTED 0xC86A0A05u
+#define VEK_AQ_CRITICAL_ERROR 0xC86A0A06u
+#define VEK_CQ_NOT_INITIALIZED 0xC86A0AB0u
+#define VEK_TOOLS_AQ_INIT_FAILED 0xC86A0AD0u
+
+// Group 8: operating system and helper driver.
+#define VEK_INITIALIZATION_FAILED 0xC86A8001u
+#define VEK_IO_FAILURE 0xC86A8002u
+#define VEK_MEMORY_MAP_ADDRESS_IN_USE 0xC86A8003u
+#define VEK_MEMORY_MAPPING_FAILED 0xC86A8004u
+#define VEK_MEMORY_MAP_ADDRESS_NOT_MAPPED 0xC86A8005u
+#define VEK_INVALID_IRQ_VECTOR 0xC86A8006u
+#define VEK_IRQ_VECTOR_INIT_FAILED 0xC86A8007u
+#define VEK_SPINLOCK_FAILURE 0xC86A8008u
+#define VEK_ACCESS_DENIED 0xC86A8009u
+#define VEK_NO_DEBUG_PRINT_SUPPORT 0xC86A800Au
+#define VEK_DEBUG_PRINT_FAILED 0xC86A800Bu
+#define VEK_TIMER_CALLBACK_FAILED 0xC86A800Cu
+#define VEK_NO_PCI_MEMORY_RESOURCES 0xC86A800Eu
+#define VEK_INCORRECT_OS 0xC86A800Fu
+#define VEK_DEBUG_STACK_FULL 0xC86A8010u
+#define VEK_THREAD_CREATE_FAILED 0xC86A8011u
+#define VEK_INIT_FAILED_UNLOAD_DRIVER 0xC86A8012u
+#define VEK_INIT_DLM_FAILED 0xC86A8013u
+#define VEK_BASE_DRIVER_CANNOT_UNLOAD 0xC86A8014u
+#define VEK_DRIVER_ALREADY_IN_USE 0xC86A8015u
+#define VEK_BASE_DRIVER_CANNOT_LOAD 0xC86A8016u
+#define VEK_TULL_DRIVER_CANNOT_LOAD 0xC86A8017u
+#define VEK_TULL_DRIVER_CANNOT_UNLOAD 0xC86A8018u
+#define VEK_TULL_DRIVER_NOT_LOADED 0xC86A8019u
+#define VEK_TULL_DRIVER_NOT_INSTALLED 0xC86A8020u
+#define VEK_TULL_DRIVER_WRONG_VERSION 0xC86A8021u
+#define VEK_TULL_DRIVER_NOT_CONNECTED 0xC86A8022u
+#define VEK_INTERFACE_NAME_NOT_FOUND 0xC86A8023u
+#define VEK_BASE_DRIVER_NOT_CONNECTED 0xC86A8024u
+#define VEK_NO_SUCH_FILE 0xC86A8025u
+#define VEK_CANNOT_ENABLE_TRANSMIT 0xC86A8026u
+
+// Group 4: PCI.
+#define VEK_INVALID_PCI_SLOT 0xC86A4002u
+#define VEK_PCI_CONFIG_NOT_AVAILABLE 0xC86A4003u
+#define VEK_NOT_A_VALID_PCI_SLOT 0xC86A4006u
+#define VEK_INVALID_BUS 0xC86A4007u
+#define VEK_PCI_CAPABILITY_NOT_FOUND 0xC86A4008u
+#define VEK_IO_DRIVER_CALL_FAILED 0xC86A4009u
+#define VEK_NO_USABLE_DMA_CONFIGURATION 0xC86A4010u
+#define VEK_PCI_DEVICE_IN_D3 0xC86A4011u
+#define VEK_RYVEL_ACCESS_FAILED 0xC86A4012u
+#define VEK_CANNOT_READ_DEVICE_LIST 0xC86A4013u
+
+// Group 2: adapter, NVM, flash and OS network driver.
+#define VEK_INVALID_ADAPTER_HANDLE 0xC86A2001u
+#define VEK_ADAPTER_INIT_FAILED 0xC86A2002u
+#define VEK_ADAPTER_START_REQUIRED 0xC86A2003u
+#define VEK_ADAPTER_STOP_FAILED 0xC86A2004u
+#define VEK_ADAPTER_RESET_FAILED 0xC86A2005u
+#define VEK_INVALID_MAC_REGISTER 0xC86A2006u
+#define VEK_INVALID_PHY_REGISTER 0xC86A2007u
+#define VEK_ADAPTER_NO_LINK 0xC86A2008u
+#define VEK_ADAPTER_NO_EEPROM 0xC86A2009u
+#define VEK_EEPROM_BAD_INDEX 0xC86A200Au
+#define VEK_EEPROM_BAD_IMAGE 0xC86A200Bu
+#define VEK_EEPROM_WRITE_FAILURE 0xC86A200Cu
+#define VEK_FLASH_DOES_NOT_EXIST 0xC86A200Du
+#define VEK_FLASH_ID_UNKNOWN 0x086A200Eu
+#define VEK_FLASH_BAD_INDEX 0xC86A200Fu
+#define VEK_FLASH_BAD_IMAGE 0xC86A2010u
+#define VEK_ADAPTER_HANDLE_IN_USE 0xC86A2012u
+#define VEK_RESOURCE_ALLOCATION_FAILED 0xC86A2013u
+#define VEK_RESOURCE_UNAVAILABLE 0xC86A2014u
+#define VEK_DRIVER_CONNECTION_FAILED 0xC86A2015u
+#define VEK_INVALID_DRIVER_HANDLE 0xC86A2016u
+#define VEK_IOCTL_FAILED 0xC86A2017u
+#define VEK_IOCTL_INVALID_FUNCTION 0xC86A2018u
+#define VEK_HARDWARE_FAILURE 0xC86A2019u
+#define VEK_ADAPTER_ALREADY_IN_USE 0xC86A201Au
+#define VEK_EEPROM_SIZE_INCORRECT 0xC86A201Bu
+#define VEK_HOST_INTERFACE_COMMAND_FAILURE 0xC86A201Cu
+#define VEK_EEPROM_SIZE_WRITE_FAILED 0xC86A201Du
+#define VEK_MODULE_NO_VALIDITY_SIGNATURE 0xC86A201Eu
+#define VEK_DEVICE_NOT_SUPPORTED_BY_MODULE 0xC86A201Fu
+#define VEK_OS_DRIVER_MUST_BE_UNLOADED 0xC86A2020u
+#define VEK_OS_DRIVER_RELOAD_FAILED 0xC86A2021u
+#define VEK_PACKET_TOO_LARGE 0xC86A2022u
+#define VEK_NO_RECEIVE_PENDING 0xC86A2023u
+#define VEK_TRANSMIT_TIMEOUT 0xC86A2024u
+#define VEK_FLASH_ERASE_FAILED 0xC86A2025u
+#define VEK_ADAPTER_FEATURE_NOT_SUPPORTED 0xC86A2026u
+#define VEK_HEAD_WRITEBACK_FAILED 0xC86A2027u
+#define VEK_ADAPTER_IN_USE_FOR_ISCSI 0xC86A2028u
+#define VEK_EEPROM_READ_FAILED 0xC86A2029u
+#define VEK_MNG_CRC_CALC_FAILED 0xC86A202Au
+#define VEK_ASF1_CRC_INVALID 0xC86A202Bu
+#define VEK_ASF2_CHECKSUM_INVALID 0xC86A202Cu
+#define VEK_MNG_CHECKSUM_CALC_FAILED 0xC86A202Du
+#define VEK_RESOURCE_ALLOCATION_PARTIAL 0xC86A202Eu
+#define VEK_REGISTER_TEST_FAILED 0xC86A202Fu
+#define VEK_NO_TIMESTAMP_FOUND 0xC86A2030u
+#define VEK_FLASH_NOT_MAPPED 0xC86A2031u
+#define VEK_HMC_NOT_INITIALIZED 0xC86A2032u
+#define VEK_HMC_PAGE_NOT_ALLOCATED 0xC86A2033u
+#define VEK_HMC_PAGE_NOT_VALID 0xC86A2034u
+#define VEK_FLASH_REGION_PROTECTED 0xC86A2035u
+#define VEK_FLASH_REGION_EMPTY 0xC86A2036u
+#define VEK_EEPROM_MERGE_FAILED 0xC86A2037u
+#define VEK_SHADOW_RAM_POINTERS_CORRUPTED 0xC86A2038u
+#define VEK_FLASH_IMAGE_AUTH_FAILED 0xC86A2039u
+#define VEK_CURRENT_FW_AUTH_FAILED 0xC86A203Au
+#define VEK_FW_AUTH_TIMEOUT 0xC86A203Bu
+#define VEK_MPHY_READ_FAILED 0xC86A203Cu
+#define VEK_MPHY_WRITE_FAILED 0xC86A203Du
+#define VEK_RO_WORD_WRITE_FAILED 0xC86A203Eu
+#define VEK_FLASH_TOO_SMALL 0xC86A203Fu
+#define VEK_ALTRAM_READ_FAILED 0xC86A2040u
+#define VEK_ALTRAM_WRITE_FAILED 0xC86A2041u
+#define VEK_FW_CRC_CALC_FAILED 0xC86A2042u
+#define VEK_FW_CHECKSUM_INVALID 0xC86A2043u
+#define VEK_UPDATE_IN_PROGRESS 0xC86A2044u
+#define VEK_FLASH_BUSY 0xC86A2045u
+#define VEK_FLASH_READ_ACTIVE 0x086A2046u
+#define VEK_FLASH_WRITE_ACTIVE 0x086A2047u
+#define VEK_UNKNOWN_BASE_DRIVER_NAME 0xC86A2048u
+#define VEK_BASE_DRIVER_VERSION_NOT_FOUND 0xC86A2049u
+#define VEK_BASE_DRIVER_NOT_FOUND 0xC86A2050u
+#define VEK_FLASH_WRITE_FAILED 0xC86A2051u
+#define VEK_FLASH_READ_FAILED 0xC86A2052u
+#define VEK_FLASH_CHIP_NOT_SUPPORTED 0xC86A2053u
+#define VEK_CANNOT_ACCESS_REGISTERS 0xC86A2054u
+#define VEK_CANNOT_READ_BAR 0xC86A2055u
+#define VEK_EEPROM_PRESERVATION_FAILED 0xC86A2056u
+#define VEK_POWER_CYCLE_NEEDED 0x086A2057u
+#define VEK_REBOOT_NEEDED 0x086A2058u
+#define VEK_NVM_UPDATE_FAILED 0xC86A2FFFu
+
+// Group 1: firmware tables, queues, OTP and PHY.
+#define VEK_RSDP_TABLE_NOT_FOUND 0xC86A1001u
+#define VEK_ACPI_TABLE_NOT_FOUND 0xC86A1002u
+#define VEK_PCIE_TABLE_NOT_FOUND 0xC86A1003u
+#define VEK_QUEUE_DISABLE_FAILED 0xC86A1004u
+#define VEK_QUEUE_ENABLE_FAILED 0xC86A1005u
+#define VEK_PROTECTION_DOMAIN_MISMATCH 0xC86A1007u
+#define VEK_OTP_CANNOT_UPDATE 0xC86A1008u
+#define VEK_OTP_ACCESS_FAILED 0xC86A1009u
+#define VEK_SFP_EEPROM_ACCESS_FAILED 0xC86A100Au
+#define VEK_ICSP_NOT_ENABLED 0xC86A100Bu
+#define VEK_UNKNOWN_MICROCONTROLLER_ID 0xC86A100Cu
+#define VEK_PHY_MODE_NOT_SUPPORTED 0xC86A100Du
+#define VEK_HOST_INTERFACE_SEND_FAILED 0xC86A1010u
+
+// Composes severity << 30 | 0x86 << 20 | facility << 16 | code (0 when both
+// severity and code are 0) and registers the text for it unless the code is
+// already known or the registry is full. Returns the composed code always.
+VekStatus VekMakeCode(uint32_t severity, uint32_t facility, uint32_t code, const char* text);
+
+// The text of a status: "Success" for 0, "A parameter was invalid" for 1, the
+// registered text otherwise, or NULL for a code nobody registered. The text
+// is constant and must not be freed.
+const char* VekGetStatusCodeDescription(VekStatus status);
+
+/* ------------------------------------------------------------------------ */
+/* Masked debug log                                                         */
+/* ------------------------------------------------------------------------ */
+
+// Category bits of a debug line. A line is printed when its mask shares a bit
+// with the debug mask or with the mask taken from TULL_DEBUG_LOG.
+typedef uint32_t DebugPrintMask;
+
+#define VEK_DEBUG_PRINT 0x00000001u         // VekDebugPrint
+#define VEK_DEBUG_REG_READ 0x00000002u      // MAC register and alternate RAM reads
+#define VEK_DEBUG_REG_WRITE 0x00000004u     // ... and writes
+#define VEK_DEBUG_TX_RX 0x00000008u         // transmit and receive resources
+#define VEK_DEBUG_DESCRIPTORS 0x00000010u   // descriptors
+#define VEK_DEBUG_TRAFFIC 0x00000020u       // test traffic
+#define VEK_DEBUG_HW_CODE 0x00000040u       // family hardware code
+#define VEK_DEBUG_PHY_READ 0x00000080u      // PHY, mPHY, sideband reads; NVM work
+#define VEK_DEBUG_PHY_WRITE 0x00000100u     // PHY, mPHY, sideband writes; PHY firmware
+#define VEK_DEBUG_DEVICE_SETUP 0x00000200u  // PCI resources, sysfs, IOMMU, iSCSI table
+#define VEK_DEBUG_QUEUE_SETUP 0x00000400u
+#define VEK_DEBUG_DESC_SETUP 0x00000800u
+#define VEK_DEBUG_LINK_SETTINGS 0x00001000u
+#define VEK_DEBUG_LINK_STATE 0x00002000u
+#define VEK_DEBUG_OS 0x00004000u           // OS layer and helper driver
+#define VEK_DEBUG_ENTRY 0x00010000u        // function entry
+#define VEK_DEBUG_OS_SERVICES 0x00020000u  // locks, memory mapping
+#define VEK_DEBUG_EEPROM 0x00040000u
+#define VEK_DEBUG_FLASH 0x00080000u        // flash and NVM
+#define VEK_DEBUG_PCIEX_BYTE 0x00100000u   // extended config bytes via helper driver
+#define VEK_DEBUG_DRIVER_MMAP 0x00200000u  // mapping via helper driver
+#define VEK_DEBUG_PCI 0x00400000u          // PCI bus, ECAM, hot-plug, firmware tables
+#define VEK_DEBUG_ERROR 0x00800000u        // errors and warnings
+#define VEK_DEBUG_ENVIRONMENT 0xFFFFFFFFu  // the environment report
+
+// Prints one line, prefixed "%08x:%05d: " (mask; milliseconds since the first
+// line, modulo 65536) and cut to 499 characters, when the mask is enabled.
+// The format supplies any newline. Always returns 0.
+VekStatus VekMaskedDebugPrint(uint32_t mask, const char* format, ...) VEK_PRINTF_FORMAT(2, 3);
+VekStatus VekMaskedDebugPrintV(uint32_t mask, const char* format, va_list args)
+    VEK_PRINTF_FORMAT(2, 0);
+
+// Prints without prefix when bit 0 of the debug mask is set.
+VekStatus VekDebugPrint(const char* format, ...) VEK_PRINTF_FORMAT(1, 2);
+
+// The mask stack: at most 255 pushes over the base entry.
+VekStatus VekDebugPrintPushMask(uint32_t mask);
+VekStatus VekDebugPrintCheckAndPushMask(uint32_t testMask, uint32_t newMask, uint32_t* index,
+                                        uint8_t orWithCurrent);
+uint32_t VekDebugPrintPopMask(void);
+uint32_t VekDebugPrintCheckAndPopMask(uint32_t testMask, uint32_t index);
+uint32_t VekGetCurrentDebugPrintMask(void);
+
+// Makes the mask current and resets the stack to it.
+VekStatus VekEnableDebugPrint(uint32_t mask);
+
+// A debug file that receives the lines instead of the default sink.
+VekStatus VekDebugPrintOpenFile(const char* path);
+VekStatus VekDebugPrintCloseFile(void);
+bool VekIsDebugFileOpen(void);
+
+// Non-zero: the default sink becomes syslog instead of the library log file.
+void VekSendDebuggerMessagesToSyslog(uint8_t on);
+
+// The library's four-digit build year, in a static buffer.
+const char* VekGetCopyrightYear(void);
+
+// Stores the debug-print support word (27) when the pointer is given.
+VekStatus VekDebugPrintSupport(uint32_t* support);
+
+/* ------------------------------------------------------------------------ */
+/* Operating-system services                                                */
+/* ------------------------------------------------------------------------ */
+
+void* VekMemoryCopy(void* destination, const void* source, uint32_t length);
+void* VekMemoryCopySafe(void* destination, uint32_t length, const void* source);
+
+// snprintf that returns -1 for a null buffer or format or a size of 0.
+int VekPrintStringFormattedSafe(char* buffer, uint32_t size, const char* format, ...)
+    VEK_PRINTF_FORMAT(3, 4);
+int VekScanFormattedString(const char* text, const char* format, ...) VEK_SCANF_FORMAT(2, 3);
+int VekScanFormattedFile(FILE* file, const char* format, ...) VEK_SCANF_FORMAT(2, 3);
+
+// Copies count characters (at most size - 1) and terminates the destination.
+char* VekStringCopySafe(char* destination, uint32_t destinationSize, const char* source,
+                        uint32_t count);
+// Appends at most maximum characters, bounded by the destination size.
+char* VekStringConcatenateSafe(char* destination, uint32_t destinationSize, const char* source,
+                               uint32_t maximum);
+char* VekSplitStringIntoTokens(char* text, const char* delimiters);
+
+FILE* VekOpenFile(const char* path, const char* mode);
+int VekCloseFile(FILE* file);
+
+// The variable's value or NULL; also copied, cut and terminated, into the
+// buffer when one is given.
+const char* VekGetEnvironmentVariable(const char* name, char* buffer, uint32_t size);
+
+bool VekIsDriverlessPossible(void);
+bool VekOsSupportsIoMode(void);
+uint32_t VekGetMaximumContiguousAllocationSize(void);
+
+// OS type reported by VekIsTargetOperatingSystem.
+#define VEK_OS_TYPE_LINUX64E 16u
+// True on an x86_64 kernel; stores VEK_OS_TYPE_LINUX64E when given a pointer.
+bool VekIsTargetOperatingSystem(uint32_t* osType);
+// 0 for the superuser, else VEK_ACCESS_DENIED.
+VekStatus VekCheckSecurity(void);
+uint32_t VekGetLogicalCpuCount(void);
+VekStatus VekRebootSystem(void);
+
+// Nanoseconds of the monotonic clock.
+uint64_t VekGetTimeStamp(void);
+void VekDelayMicroseconds(uint32_t microseconds);
+void VekDelayMilliseconds(uint32_t milliseconds);
+uint64_t VekGetTimeStampsPerMillisecond(void);
+uint64_t VekGetTimeStampsPerMicrosecond(void);
+
+typedef pthread_mutex_t VekSpinLock;
+VekStatus VekInitializeSpinLock(VekSpinLock* lock);
+VekStatus VekAcquireSpinLock(VekSpinLock* lock);
+VekStatus VekReleaseSpinLock(VekSpinLock* lock);
+VekStatus VekFreeSpinLock(VekSpinLock* lock);
+
+// Atomics are performed by the helper driver; 0 without it.
+uint32_t VekAtomicTestSet32(volatile uint32_t* address, uint32_t first, uint32_t second);
+uint32_t VekAtomicDecrement32(volatile uint32_t* address);
+uint32_t VekAtomicIncrement32(volatile uint32_t* address);
+
+// Interval timers: two slots sharing the process's real-time timer.
+typedef void (*VekTimerCallback)(void* context);
+VekStatus VekRegisterTimerCallback(VekTimerCallback callback, uint32_t* periodMs, void* context,
+                                   uint32_t* id);
+VekStatus VekUnregisterTimerCallback(uint32_t id);
+
+// Threads: the function runs to its end in the caller's own thread.
+typedef void* (*VekThreadFunction)(void* argument);
+typedef struct VekThread {
+  void* Argument;
+  VekThreadFunction Function;
+  uint8_t Running;
+} VekThread;
+VekStatus VekCreateThread(VekThreadFunction function, void* argument, VekThread* thread);
+VekStatus VekTerminateThread(VekThread* thread);
+bool VekIsThreadRunning(const VekThread* thread);
+
+// I/O ports, only while the OS layer supports port access (never here).
+bool VekWritePort8(uint16_t port, uint8_t value);
+bool VekWritePort16(uint16_t port, uint16_t value);
+bool VekWritePort32(uint16_t port, uint32_t value);
+uint8_t VekReadPort8(uint16_t port);
+uint16_t VekReadPort16(uint16_t port);
+uint32_t VekReadPort32(uint16_t port);
+
+/* ------------------------------------------------------------------------ */
+/* OS layer start-up and shut-down                                          */
+/* ------------------------------------------------------------------------ */
+
+// Flags: byte 0 driverless mode (0x1), byte 1 fall back to driverless mode
+// when the helper driver fails (0x100), byte 2 accept another helper-driver
+// version (0x10000). The tools pass 0x101.
+VekStatus VekInitializeOsEx(uint32_t flags);
+VekStatus VekInitializeOs(void);  // flags 0x100
+VekStatus VekExitOs(void);
+VekStatus VekInitializeDriverlessMode(void);
+VekStatus VekInitializeTullDriverMode(uint8_t acceptOtherVersion);
+
+// The helper driver (module "trelvik", node "/dev/vek").
+bool VekIsTullDriverInstalled(void);
+bool VekIsTullDriverLoaded(void);
+bool VekIsTullDriverConnected(void);
+// The driver's version text into a buffer of 32 bytes.
+VekStatus VekGetDriverVersion(char* version);
+VekStatus VekIsVirtualMachine(uint8_t* isVirtual);
+VekStatus VekGetOsRunDomain(uint32_t* domain);
+
+/* ------------------------------------------------------------------------ */
+/* Helper-driver requests                                                   */
+/* ------------------------------------------------------------------------ */
+
+// Each sends one request to the connected helper driver; without it nothing
+// is sent and the preset result comes back (0 for reads).
+uint8_t VekReadPort8Ioctl(uint16_t port);
+uint16_t VekReadPort16Ioctl(uint16_t port);
+uint32_t VekReadPort32Ioctl(uint16_t port);
+uint8_t VekWritePort8Ioctl(uint16_t port, uint8_t value);
+uint8_t VekWritePort16Ioctl(uint16_t port, uint16_t value);
+uint8_t VekWritePort32Ioctl(uint16_t port, uint32_t value);
+uint8_t VekReadRegister8Ioctl(uint64_t address);
+uint16_t VekReadRegister16Ioctl(uint64_t address);
+uint32_t VekReadRegister32Ioctl(uint64_t address);
+uint8_t VekWriteRegister8Ioctl(uint64_t address, uint8_t value);
+uint8_t VekWriteRegister16Ioctl(uint64_t address, uint16_t value);
+uint8_t VekWriteRegister32Ioctl(uint64_t address, uint32_t value);
+VekStatus VekMmapAddressIoctl(uint64_t* mappedAddress, uint64_t physicalAddress, uint32_t* length);
+VekStatus VekUnmapAddressIoctl(uint64_t mappedAddress, uint64_t physicalAddress, uint32_t length);
+VekStatus VekMmapAddressExIoctl(uint64_t* mappedAddress, uint64_t physicalAddress, uint32_t* length,
+                                uint64_t deviceHandle);
+VekStatus VekUnmapAddressExIoctl(uint64_t mappedAddress, uint64_t physicalAddress, uint32_t length,
+                                 uint64_t deviceHandle);
+uint64_t VekGetTimeStampIoctl(void);
+void VekDelayMicrosecondsIoctl(uint32_t microseconds);
+uint64_t VekGetPhysicalMemoryAddressIoctl(uint64_t address);
+uint64_t VekGetPhysicalMemoryAddressExIoctl(uint64_t address);
+uint32_t VekAtomicIncrement32Ioctl(uint64_t address);
+uint32_t VekAtomicDecrement32Ioctl(uint64_t address);
+uint32_t VekAtomicTestSet32Ioctl(uint64_t address, uint32_t first, uint32_t second);
+VekStatus VekDebugPrintIoctl(const char* text);
+uint64_t VekKMemsetIoctl(uint64_t destination, uint32_t fill, uint64_t length);
+uint64_t VekKtoUMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+uint64_t VekKtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+uint64_t VekUtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+
+/* ------------------------------------------------------------------------ */
+/* Device locations and device records                                      */
+/* ------------------------------------------------------------------------ */
+
+// Marks a device record that the library filled, and a location made by the
+// library's virtual-function scans.
+#define VEK_DEVICE_TAG 0xA55A5AA5u
+
+// The library maker's own PCI vendor id, and the one carried by the cluster
+// adapters of module 4.
+#define VEK_MAKER_PCI_VENDOR_ID 0x7A1Eu
+#define VEK_MODULE4_PCI_VENDOR_ID 0x7A2Fu
+
+#pragma pack(push, 1)
+// A PCI function, 16 bytes, passed by value and copied unchanged into
+// helper-driver requests. Packed like the records that embed it, so that a
+// copy in or out of a record is always a plain assignment.
+typedef struct DeviceLocation {
+  uint8_t Bus;
+  uint8_t DeviceFunction;  // device in bits 0-4, function in bits 5-7
+  uint8_t Reserved0;
+  uint8_t Segment;  // PCI domain
+  uint32_t Tag;     // VEK_DEVICE_TAG on virtual-function locations, else 0
+  // Virtual function: bytes 0-3 of its physical function's location (bus in
+  // the low byte, device and function in the next); otherwise 0.
+  uint32_t PhysicalFunctionSlot;
+  uint16_t ModuleNumber;  // adapter module owning a virtual function
+  uint8_t Virtual;        // 1 for a virtual function
+  uint8_t Reserved1;
+} DeviceLocation;
+#pragma pack(pop)
+
+#define VEK_LOCATION_DEVICE(location) ((uint8_t)((location).DeviceFunction & 0x1Fu))
+#define VEK_LOCATION_FUNCTION(location) ((uint8_t)((location).DeviceFunction >> 5))
+#define VEK_DEVICE_FUNCTION(device, function) \
+  ((uint8_t)(((device)&0x1Fu) | (((function)&0x7u) << 5)))
+
+#define VEK_RESOURCE_IO 1u
+#define VEK_RESOURCE_MEMORY 2u
+#define VEK_MAX_DEVICE_RESOURCES 6
+
+#pragma pack(push, 1)
+// One BAR of a device: its kind and its base with the low 4 bits cleared.
+typedef struct DeviceResource {
+  uint32_t Kind;  // VEK_RESOURCE_IO or VEK_RESOURCE_MEMORY
+  uint64_t Base;
+} DeviceResource;
+
+// What the library knows of a PCI function. Zeroed before it is filled.
+typedef struct VEK_DEVICE {
+  uint32_t Tag;  // VEK_DEVICE_TAG in a filled record
+  uint16_t VendorId;
+  uint16_t DeviceId;
+  uint16_t SubsystemId;
+  uint16_t SubsystemVendorId;
+  uint8_t RevisionId;
+  uint32_t BaseClass;
+  uint8_t SubClass;
+  uint32_t ResourceCount;
+  DeviceResource Resources[VEK_MAX_DEVICE_RESOURCES];
+  uint8_t FilledFromPci;  // 1 when filled from configuration space
+  uint32_t InterruptLine;
+  uint8_t Reserved[24];
+  DeviceLocation Location;
+} VEK_DEVICE;
+#pragma pack(pop)
+
+// The first 16 configuration dwords of a function.
+#define VEK_PCI_HEADER_DWORDS 16
+typedef struct PCI_DEVICE {
+  uint32_t ConfigDword[VEK_PCI_HEADER_DWORDS];
+} PCI_DEVICE;
+
+bool VekIsDeviceAVekDevice(const VEK_DEVICE* device);
+bool VekIsDeviceLocationAVekDeviceLocation(const DeviceLocation* location);
+// Bus, device and function, segment and tag (the first 8 bytes) are equal.
+bool VekDoDeviceLocationsMatch(const DeviceLocation* first, const DeviceLocation* second);
+VekStatus VekGetDeviceLocationFromVekDevice(const VEK_DEVICE* device, DeviceLocation* location);
+// Base of the n-th (from 0) resource of the kind, 0 when there is none.
+uint64_t VekGetMemoryResource(const VEK_DEVICE* device, uint32_t n, uint32_t kind);
+VekStatus VekGetPciDeviceFromVekDevice(const VEK_DEVICE* device, PCI_DEVICE* image);
+
+// Fills the record of the function at the location (a virtual function's
+// through the adapter module that owns it).
+VekStatus VekGetDeviceInformation(DeviceLocation location, VEK_DEVICE* device);
+
+// Makes the function at the location report another device id (and the
+// maker's vendor id) from now on; the record or header image, when given, is
+// changed the same way.
+VekStatus VekSubstituteDeviceId(const DeviceLocation* location, uint16_t substituteId,
+                                void* deviceOrImage);
+VekStatus VekGetSubstitutedDeviceId(const DeviceLocation* location, uint16_t* deviceId);
+
+// The number of PCI functions, 0 when they cannot be listed.
+uint32_t VekGetDeviceCount(void);
+// With an array of *count locations, lists the functions; without one, sets
+// *count to the number of functions.
+VekStatus VekScanForPhysicalDevices(DeviceLocation* locations, uint32_t* count);
+VekStatus VekScanForDevices(DeviceLocation* locations, uint32_t* count);
+
+// Finds a location: by the bus (byte 0) and device-and-function byte (byte 1)
+// of a slot word, by the ids of a header image, or by a raw slot record.
+VekStatus VekGetDeviceLocationFromPciExpressSlot(uint32_t slot, DeviceLocation* location);
+VekStatus VekGetDeviceLocationFromPciDevice(const PCI_DEVICE* header, DeviceLocation* location);
+VekStatus VekGetDeviceLocationFromPciSlot(const void* slot, DeviceLocation* location);
+
+/* ------------------------------------------------------------------------ */
+/* PCI configuration access and bus scan                                    */
+/* ------------------------------------------------------------------------ */
+
+// Conventional configuration space: dwords 0 to 63.
+#define VEK_PCI_CONFIG_DWORDS 64
+
+// Byte enables of a masked access: bit n selects byte n of the dword.
+#define VEK_BYTE_ENABLE_LOW_WORD 0x3u
+#define VEK_BYTE_ENABLE_HIGH_WORD 0xCu
+#define VEK_BYTE_ENABLE_DWORD 0xFu
+
+VekStatus VekReadPciConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t* value);
+VekStatus VekWritePciConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t value);
+// The bytes not selected read as 0; the selected ones stay in place.
+VekStatus VekReadPciConfigVariable(DeviceLocation location, uint32_t dwordIndex,
+                                   uint8_t byteEnables, uint32_t* value);
+// Writes only the selected bytes of the dword (value in dword position).
+VekStatus VekWritePciConfigVariable(DeviceLocation location, uint32_t dwordIndex,
+                                    uint8_t byteEnables, uint32_t value);
+// Reads dwordCount (1 to 64) dwords from dword 0, device-id substitution
+// applied.
+VekStatus VekGetPciDeviceInformation(DeviceLocation location, uint32_t* image, uint32_t dwordCount);
+
+// Walks the capability list of a 256-byte configuration image; returns the
+// capability's place in the image (and its offset) or NULL.
+uint8_t* VekFindPciCapability(uint8_t* image, uint8_t capabilityId, uint32_t* offset);
+bool VekHasPciCapability(const DeviceLocation* location, uint8_t capabilityId, uint32_t* offset);
+bool VekIsPcixAdapter(const DeviceLocation* location);
+
+// With an array, fills up to the low 16 bits of *count locations (bytes 0-3
+// of each) and leaves *count alone; without one, sets *count to the number of
+// functions and returns VEK_NOT_ENOUGH_SPACE.
+VekStatus VekScanPciBus(DeviceLocation* locations, uint32_t* count);
+// The highest function number present at the location's bus and device.
+VekStatus VekGetPciMaxFunction(const DeviceLocation* location, uint32_t* highestFunction);
+// The slot number of the location from /sys/bus/pci/slots, or 0xFFFFFFFF.
+uint32_t VekGetPhysicalSlotNumber(const DeviceLocation* location);
+
+/* ------------------------------------------------------------------------ */
+/* Physical memory mapping and register access                              */
+/* ------------------------------------------------------------------------ */
+
+bool VekCanMapMemoryToUserSpace(void);
+void VekDisableMapMemoryToUserSpace(void);
+
+// Maps *length bytes of physical memory from physicalAddress; *mapped gets
+// the address of physicalAddress in the mapping. Every call makes a mapping
+// of its own, released with VekUnmapAddress.
+VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* length);
+VekStatus VekUnmapAddress(uint64_t mapped, uint64_t physicalAddress, uint32_t length);
+// The physical page address of a mapping made by VekMmapAddress, or 0.
+uint64_t VekGetPhysicalMemoryAddress(uint64_t mapped);
+
+// One access of exactly that width at a mapped address. A null address reads
+// 0; a write to it stores nothing and returns false.
+uint8_t VekReadRegister8(uint64_t address);
+uint16_t VekReadRegister16(uint64_t address);
+uint32_t VekReadRegister32(uint64_t address);
+bool VekWriteRegister8(uint64_t address, uint8_t value);
+bool VekWriteRegister16(uint64_t address, uint16_t value);
+bool VekWriteRegister32(uint64_t address, uint32_t value);
+
+// Copies between mapped ("kernel") and ordinary ("user") memory; each
+// returns the destination, or NULL when nothing was copied.
+void* VekKtoUMemcpy(void* userDestination, const void* kernelSource, uint32_t length);
+void* VekKtoKMemcpy(void* kernelDestination, const void* kernelSource, uint32_t length);
+void* VekUtoKMemcpy(void* kernelDestination, const void* userSource, uint32_t length);
+void* VekKMemset(void* kernelDestination, uint8_t fill, uint32_t length);
+
+/* ------------------------------------------------------------------------ */
+/* OS network drivers                                                       */
+/* ------------------------------------------------------------------------ */
+
+// Identifiers of the OS network drivers by family.
+#define VEK_BASE_DRIVER_HOLM 0u
+#define VEK_BASE_DRIVER_TERVO 1u
+#define VEK_BASE_DRIVER_QUARN 2u
+#define VEK_BASE_DRIVER_LEGACY_FIRST 4u
+#define VEK_BASE_DRIVER_LEGACY_LAST 6u
+
+// The installed version of an OS network driver, as its module information
+// reports it.
+VekStatus VekGetBaseDriverVersionById(uint32_t driverId, char* version, uint32_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // VEK_H
