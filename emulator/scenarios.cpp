@@ -3,12 +3,14 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include "emulator/chipset_windows.h"
 #include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
 #include "emulator/process_model.h"
 #include "emulator/smbios_model.h"
+#include "emulator/spi_controller.h"
 #include "emulator/system_programs.h"
 
 namespace emu {
@@ -52,6 +54,31 @@ const std::vector<ScenarioKey> kKeys = {
     {"pci.config_fault", "none",
      "configuration files: none, open (refused), read (fail), short-read, write (fail)"},
     {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
+    {"chipset.pciexbar", "0xE0000001",
+     "PCIEXBAR low dword of 00:00.0 (bits 3:1 the window's size code, bit 0 enable)"},
+    {"chipset.pciexbar_high", "0x0", "PCIEXBAR high dword of 00:00.0"},
+    {"chipset.mchbar", "0xFED10001", "MCHBAR low dword of 00:00.0 (bit 0 enable)"},
+    {"chipset.sideband_base", "0xFD000000", "physical base of the sideband window"},
+    {"chipset.sideband", "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000",
+     "sideband registers: PORT:OFFSET=VALUE items separated by ';'"},
+    {"spi.parts", "2", "SPI flash parts behind the controller: 1 or 2"},
+    {"spi.part0_id", "0xA54017", "JEDEC id of the first flash part"},
+    {"spi.part0_size", "0x800000", "size in bytes of the first flash part"},
+    {"spi.part1_id", "0xB26017", "JEDEC id of the second flash part"},
+    {"spi.part1_size", "0x800000", "size in bytes of the second flash part"},
+    {"spi.descriptor", "valid",
+     "flash descriptor: valid, invalid (FDV clear), locked (the host may not read it)"},
+    {"spi.saf", "0", "the flash is slave-attached (SAF mode)"},
+    {"spi.override_strap", "0", "the descriptor override strap is asserted"},
+    {"spi.flockdn", "1", "the controller's configuration is locked down (FLOCKDN)"},
+    {"spi.erase_64k", "0", "the controller erases 64 KB blocks"},
+    {"spi.lvscc", "0x2005", "VSCC register 0xC4"},
+    {"spi.uvscc", "0x2005", "VSCC register 0xC8"},
+    {"spi.protected_ranges", "", "protected range registers 0-4: comma-separated values"},
+    {"spi.gbe", "bank0", "GbE region: bank0 or bank1 valid, none (no valid bank), absent"},
+    {"spi.gbe_version", "0x3025", "GbE NVM image version in the valid bank"},
+    {"spi.fault", "none",
+     "SPI controller faults: none, fcerr, ael, scip-stuck, cycle-hang, read-id"},
     {"pci.hostif_functions", "0,1,4",
      "host-interface functions 00:16.F present (without 0 the engine's function is absent)"},
     {"fwsts.reg1", "0x10000245", "firmware status register 1 (00:16.0 offset 0x40)"},
@@ -163,6 +190,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildEnginePci(platform, settings);
   BuildSmbios(platform, settings);
   BuildPhysicalMemory(platform, settings);
+  BuildChipsetWindows(platform, settings);
+  BuildSpiFlash(platform, settings);
   BuildHelperDriver(platform, settings);
 }
 
