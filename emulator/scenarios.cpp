@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include "emulator/chipset_windows.h"
+#include "emulator/engine_clients.h"
+#include "emulator/engine_device.h"
 #include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
 #include "emulator/pci_model.h"
@@ -102,6 +104,56 @@ const std::vector<ScenarioKey> kKeys = {
      "status register copy: pci (the fwsts.* values), none, or six comma-separated values"},
     {"smbios.fault", "none",
      "broken tables: none, absent, short-entry, no-anchor, length-mismatch, zero-length, no-end"},
+    {"engine.driver", "1", "the host-to-engine driver is bound to the host-interface functions"},
+    {"engine.functions", "0,1,4", "host-interface functions that get an engine node"},
+    {"engine.node_dir", "one",
+     "the driver's node directory: one (entry), absent, empty, two (entries)"},
+    {"engine.node", "1", "the engine's device node exists under /dev (0: ENOENT)"},
+    {"engine.busy_opens", "0", "opens of the engine's node that fail with ENODEV first"},
+    {"engine.silent", "0", "no engine client answers (every reply wait times out)"},
+    {"engine.fault", "none",
+     "faults of every engine client: none, connect, short-write[=N], write-error, silent, "
+     "empty-read, read-error, oversized[=N], undersized[=N], slow[=MS], skip=N; comma-separated"},
+    {"engine.vermagic", "",
+     "build stamp modinfo reports for the driver (default from the release)"},
+    {"engine.mgmt.max_length", "4096", "maximum message length of the engine-management client"},
+    {"engine.mgmt.protocol", "2",
+     "protocol version of the engine-management client (1: it also serves MCA requests)"},
+    {"engine.mgmt.fault", "none", "faults of the engine-management client (as engine.fault)"},
+    {"engine.fw.version", "16.0.15.1620", "running firmware version (major.minor.hotfix.build)"},
+    {"engine.fw.tool_version", "16.0.15.1602", "version of the tool that built the image"},
+    {"engine.post_boot", "1", "the BIOS has signalled end of POST"},
+    {"engine.vrk.revision", "0x21", "chipset revision byte (high nibble stepping letter)"},
+    {"engine.vrk.sku", "0x3", "chipset SKU word (bits 0-1 SKU type, bit 4 unlocked)"},
+    {"engine.vrk.replacement", "0x0", "chipset replacement word"},
+    {"engine.rule.feature_cap", "0x20020145", "feature-capability rule (rule 0)"},
+    {"engine.rule.feature_enable", "0x4", "feature-enablement rule (rule 32)"},
+    {"engine.rule.platform_type", "0x401", "platform-type rule (rule 29)"},
+    {"engine.rule.fw_update", "1", "firmware-update rule (rule 7): 1 updates enabled"},
+    {"engine.rules", "", "further rules: ID=VALUE pairs separated by ';'"},
+    {"engine.modules",
+     "FTPR=16.0.15.1620/0/3;NFTP=16.0.15.1620/0/3;RBEP=16.0.15.1620/0/3;PMCP=160.2.0.1026;"
+     "IOMP=16.0.2.1104;NPHY=16.0.3.1020;ZUNP=16.0.0.1031;VRKC=16.0.0.1012;LOCL=16.0.15.1620;"
+     "WCOD=16.0.15.1620",
+     "engine partitions: ID=major.minor.hotfix.build[/vendor id[/TCB SVN]] separated by ';'"},
+    {"engine.mgmtapp.max_length", "4096", "maximum message length of the management application"},
+    {"engine.mgmtapp.protocol", "1", "protocol version of the management application"},
+    {"engine.mgmtapp.fault", "none", "faults of the management application (as engine.fault)"},
+    {"engine.mgmtapp.wired", "1", "the wired interface exists"},
+    {"engine.mgmtapp.wired_mac", "a4:5e:60:c1:22:01", "MAC address of the wired interface"},
+    {"engine.mgmtapp.wired_ipv4", "192.168.10.20", "IPv4 address of the wired interface"},
+    {"engine.mgmtapp.wireless", "1", "the wireless interface exists"},
+    {"engine.mgmtapp.wireless_mac", "a4:5e:60:c1:22:02", "MAC address of the wireless interface"},
+    {"engine.mgmtapp.wireless_ipv4", "192.168.10.21", "IPv4 address of the wireless interface"},
+    {"engine.mgmtapp.provisioning_state", "2",
+     "provisioning state (0 not started, 1 in process, 2 completed)"},
+    {"engine.mgmtapp.provisioning_mode", "2", "provisioning mode (0 none, 2 PKI)"},
+    {"engine.mgmtapp.uuid", "8d3f2a10-6b7c-4e21-9a55-0c1d2e3f4a5b", "system UUID"},
+    {"engine.update.max_length", "4096", "maximum message length of the update client"},
+    {"engine.update.protocol", "1", "protocol version of the update client"},
+    {"engine.update.fault", "none", "faults of the update client (as engine.fault)"},
+    {"engine.ipu", "LOCL=1/1;WCOD=0x5A43/0x5A43;PMCP=0/0;IOMP=0/0",
+     "updatable partitions: ID=instance in flash/expected instance separated by ';'"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -116,6 +168,8 @@ const std::vector<Scenario> kScenarios = {
     {"other-platform",
      "a chipset of platform type 3, which the tools do not support",
      {{"chipset.platform_type", "3"}}},
+    {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
+    {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
 };
 
 }  // namespace
@@ -193,6 +247,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildChipsetWindows(platform, settings);
   BuildSpiFlash(platform, settings);
   BuildHelperDriver(platform, settings);
+  BuildEngineDevice(platform, settings);
+  BuildEngineClients(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
