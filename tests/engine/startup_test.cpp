@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"OtherPrintedErrorDecides", 3, 37, false, 5, (37u << 8) | 12u},
                       ExitCase{"OtherWarningOnly", 3, 0, true, 0, 2},
                       ExitCase{"OtherSuccess", 3, 0, false, 0, 0},
-                      ExitCase{"UnknownTypePrintedError", 9, 621, false, 0, (621u << 8) | 4u}),
+                      ExitCase{"UnknownTypePrintedError", 9, 620, false, 0, (620u << 8) | 4u}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
