@@ -153,8 +153,9 @@ TEST_F(CommonInitTest, APlatformLayerThatCannotStartIsItsStatus) {
   u32 status = GetInnerErrorCode();
   EXPECT_GE(status, 0xC86A0000u);
   // The status has no text of its own: the internal error's text is shown.
-  std::string line =
-      "\nError " + std::to_string(static_cast<int>(status)) + ": " + GetErrorString(3) + "\n";
+  std::string line = "\nError ";
+  line.append(std::to_string(static_cast<int>(status))).append(": ");
+  line.append(GetErrorString(3)).append("\n");
   EXPECT_NE(Out().find("Cannot connect to /dev/mem device."), std::string::npos);
   EXPECT_NE(Out().find(line), std::string::npos) << Out();
   EXPECT_EQ(PciUtilsIsStarted(), 0);
