@@ -413,7 +413,9 @@ void BuildSpiFlash(EmulatedPlatform& platform, const ScenarioSettings& settings)
   platform.SetComponent("spi", model);
 
   if (mem != nullptr && bar != 0 && bar != 0xFFFFFFFF) {
-    mem->AddDevice(bar & ~0xFFFull, SpiControllerModel::kWindowSize, model, "spi-controller");
+    // Room past the registers, so that a window mapped at a register
+    // (8 KB from there) still fits.
+    mem->AddDevice(bar & ~0xFFFull, 2 * SpiControllerModel::kWindowSize, model, "spi-controller");
   }
 }
 
