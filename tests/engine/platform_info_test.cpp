@@ -157,7 +157,9 @@ TEST_P(DependencyWordsTest, BuildsTheWordsOfThePlatform) {
   // Without the remote-management SKU no management request is sent, and
   // the card is read only on its corporate platforms.
   const bool velmo = (words.word1 & kDepVelmo) != 0;
-  if (!velmo) EXPECT_EQ(Requests("management-app"), 0u);
+  if (!velmo) {
+    EXPECT_EQ(Requests("management-app"), 0u);
+  }
   EXPECT_EQ(FileReads(emu::kWlanNicSupportPath), velmo && (words.word1 & kDepCorp) != 0 ? 1u : 0u);
 }
 
