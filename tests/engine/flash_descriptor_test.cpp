@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct ScanCase {
   uint32_t vscc0;
   uint32_t vscc1;
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 class DeviceScan : public FlashDescriptorTest, public ::testing::WithParamInterface<ScanCase> {
  protected:

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ struct NormaliseCase {
   std::string output;
 };
 
+void PrintTo(const NormaliseCase& c, std::ostream* os) { *os << c.name; }
+
 class Normaliser : public ::testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(Normaliser, KeepsOnePartPerLineEndingWithAComma) {
@@ -147,6 +150,8 @@ struct ValidationCase {
   uint32_t result;
   uint32_t count;
 };
+
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
 
 class Validation : public PartsFileTest, public ::testing::WithParamInterface<ValidationCase> {};
 
@@ -239,6 +244,8 @@ struct MalformedCase {
   uint32_t fileResult;
   uint32_t bufferResult;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class MalformedTables : public PartsFileTest,
                         public ::testing::WithParamInterface<MalformedCase> {};
