@@ -8,6 +8,7 @@
 #pragma once
 
 #include "framework/tool_types.h"
+#include "updatetool/fwu_image.h"
 
 // Message ids of the update client; a reply carries the request's id plus 1.
 constexpr u32 kFwuGetInfo = 0;
@@ -29,10 +30,6 @@ constexpr u32 kFwuEndReplyLength = 28;
 constexpr u32 kFwuDataOverhead = 12;
 constexpr u32 kFwuTimeoutMs = 10000;
 
-// Update types of START.
-constexpr u32 kFwuUpdateTypeFull = 0;  // full update or restore
-constexpr u32 kFwuUpdateTypePartial = 1;
-
 constexpr u32 kFwuOemIdLength = 16;
 
 // Firmware status register 2 while the engine updates.
@@ -44,12 +41,9 @@ constexpr u32 kErrBufferTooSmall = 35;          // "Buffer is too small."
 constexpr u32 kErrInvalidResponseLength = 240;  // "Internal error - Invalid Tavik response length."
 constexpr u32 kErrUnsupportedMessage = 325;     // "... Unsupported message type."
 
-// Called after every DATA reply with the bytes sent so far and the total.
-typedef void (*FwuProgressCallback)(u32 bytesSent, u32 totalBytes);
-
-// Sends one image: START (length, update type, partition id, OEM id or none
-// for zeros), DATA pieces of at most the client's maximum length less 12
-// bytes, then END without waiting for its reply. On success the connection
+// Sends one image: START (length, update type of fwu_image.h, partition id,
+// OEM id or none for zeros), DATA pieces of at most the client's maximum
+// length less 12 bytes, then END without waiting for its reply. On success the connection
 // stays open for FwuCheckUpdateProgress; on failure it is closed.
 u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId, const u8* oemId,
                     FwuProgressCallback callback);

@@ -21,20 +21,6 @@ constexpr u32 kFwuPolicyUpgrade = 4;
 constexpr u32 kFwuRuleUpdateEnabled = 7;
 
 constexpr u32 kErrSameVersion = 328;  // "Full FW Update using same version is not allowed. ..."
-constexpr u32 kErrPartitionNotSupported = 331;
-constexpr u32 kFwuMaxIpuRecords = 20;
-
-// A partition id as the four characters in memory order: 'F' of "FTPR" is
-// the lowest byte.
-constexpr u32 FwuPartitionIdFromText(const char text[4]) {
-  return static_cast<u32>(static_cast<u8>(text[0])) |
-         static_cast<u32>(static_cast<u8>(text[1])) << 8 |
-         static_cast<u32>(static_cast<u8>(text[2])) << 16 |
-         static_cast<u32>(static_cast<u8>(text[3])) << 24;
-}
-constexpr u32 kPartitionFtpr = FwuPartitionIdFromText("FTPR");
-constexpr u32 kPartitionWcod = FwuPartitionIdFromText("WCOD");
-constexpr u32 kPartitionLocl = FwuPartitionIdFromText("LOCL");
 
 // Rule 7's low 16 bits: 0 disabled, 1 enabled.
 u32 FwuEnabledState(u16* state);
