@@ -155,6 +155,10 @@ u32 FwuAssembleSlots(const u8* image, u32 size, const FwuPartitionSlot* slots, u
 u32 FwuSelectPartialUpdateSlot(const u8* image, u32 size, u32 kind, u32 partitionId,
                                u32 wantedInstance, FwuPartitionSlot* slot);
 
+// Reads a whole image file into a new buffer (release with ZelFreeMemory);
+// files of 4 GiB or more are refused with 617.
+u32 FwuReadImageFile(const char* path, u8** image, u32* size);
+
 u32 FwuFullUpdateFromBuffer(const u8* image, u32 size, const u8* oemId,
                             FwuProgressCallback callback);
 u32 FwuFullUpdateFromFile(const char* path, const u8* oemId, FwuProgressCallback callback);
