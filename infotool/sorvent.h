@@ -2,4 +2,15 @@
 // by the emulate harness.
 #pragma once
 
+#include "framework/tool_types.h"
+
 int SorventMain(int argc, char** argv);
+
+// The preparation before a command that reads the engine: the firmware
+// status registers (printed and decoded with -VERBOSE), the engine's
+// operating state, the platform information and, when asked, the flash scan
+// and the platform-dependency words.
+u32 InitPlatformAccess(i32 withFlash, i32 withDependencies);
+
+// -BRIKVER: the flash image tool's version.
+u32 DisplayBrikVersion();
