@@ -7,6 +7,7 @@
 // after END; the progress query closes it when the update ends or fails.
 #pragma once
 
+#include "engine/tavik_transport.h"
 #include "framework/tool_types.h"
 #include "updatetool/fwu_image.h"
 
@@ -36,15 +37,14 @@ constexpr u32 kFwuOemIdLength = 16;
 constexpr u32 kFwuPhaseUpdating = 7;
 constexpr u32 kFwuFinishedBit = 1u << 23;
 
-// Tool errors of the conversation.
-constexpr u32 kErrBufferTooSmall = 35;          // "Buffer is too small."
-constexpr u32 kErrInvalidResponseLength = 240;  // "Internal error - Invalid Tavik response length."
-constexpr u32 kErrUnsupportedMessage = 325;     // "... Unsupported message type."
+// The update client's kept connection.
+extern TavikHandle gFwuClient;
 
 // Sends one image: START (length, update type of fwu_image.h, partition id,
 // OEM id or none for zeros), DATA pieces of at most the client's maximum
-// length less 12 bytes, then END without waiting for its reply. On success the connection
-// stays open for FwuCheckUpdateProgress; on failure it is closed.
+// length less 12 bytes, then END without waiting for its reply. On success
+// the connection stays open for FwuCheckUpdateProgress; on failure it is
+// closed.
 u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId, const u8* oemId,
                     FwuProgressCallback callback);
 
@@ -55,5 +55,5 @@ u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId
 // the result is the final status as a tool error.
 u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u32* resetType);
 
-// Closes the kept connection if a run left it open (start of a tool run).
+// Forgets the kept connection (start of a tool run).
 void FwuResetClientState();
