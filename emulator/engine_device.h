@@ -47,7 +47,7 @@ struct EngineGuid {
 // How one client misbehaves. The reply faults apply after skipRequests
 // requests have been answered normally.
 struct EngineClientFaults {
-  int connectErrno = 0;      // the connect ioctl fails with this errno
+  int connectErrno = 0;       // the connect ioctl fails with this errno
   unsigned skipRequests = 0;  // requests answered normally first
   ssize_t shortWrite = -1;    // a write takes at most this many bytes
   int writeErrno = 0;         // writes fail with this errno
@@ -156,7 +156,9 @@ class ScriptedClient : public EngineClient {
   };
   std::deque<Step> script;
   std::function<void(EngineExchange&)> handler;
-  void Then(Bytes data, uint64_t delayNs = 0) { script.push_back({true, std::move(data), delayNs}); }
+  void Then(Bytes data, uint64_t delayNs = 0) {
+    script.push_back({true, std::move(data), delayNs});
+  }
   void ThenSilence() { script.push_back({false, {}, 0}); }
   void Answer(EngineExchange& exchange) override;
 };

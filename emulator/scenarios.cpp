@@ -3,10 +3,12 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
 #include "emulator/process_model.h"
+#include "emulator/smbios_model.h"
 #include "emulator/system_programs.h"
 
 namespace emu {
@@ -50,6 +52,29 @@ const std::vector<ScenarioKey> kKeys = {
     {"pci.config_fault", "none",
      "configuration files: none, open (refused), read (fail), short-read, write (fail)"},
     {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
+    {"pci.hostif_functions", "0,1,4",
+     "host-interface functions 00:16.F present (without 0 the engine's function is absent)"},
+    {"fwsts.reg1", "0x10000245", "firmware status register 1 (00:16.0 offset 0x40)"},
+    {"fwsts.reg2", "0x60000000", "firmware status register 2 (offset 0x48)"},
+    {"fwsts.reg3", "0x00000020", "firmware status register 3 (offset 0x60)"},
+    {"fwsts.reg4", "0x00080000", "firmware status register 4 (offset 0x64)"},
+    {"fwsts.reg5", "0x00000000", "firmware status register 5 (offset 0x68)"},
+    {"fwsts.reg6", "0x40000000", "firmware status register 6 (offset 0x6C)"},
+    {"chipset.platform_type", "",
+     "platform type whose LPC bridge id the chipset shows (empty: pci.lpc_device_id)"},
+    {"chipset.engine_lpc_device_id", "",
+     "LPC bridge id in the engine's chipset information (empty: the one sysfs shows)"},
+    {"smbios.present", "1", "the SMBIOS tables are exposed under /sys/firmware/dmi/tables"},
+    {"smbios.bios_vendor", "Emulated Firmware Inc.", "BIOS vendor string (type 0)"},
+    {"smbios.bios_version", "EMU.1.12.0042", "BIOS version string (type 0)"},
+    {"smbios.bios_date", "03/14/2026", "BIOS release date string (type 0)"},
+    {"smbios.orakbx_version", "12,0,1,1234",
+     "engine BIOS extension version (type 131): four numbers, empty for no structure"},
+    {"smbios.orakbx_marker", "Velmo", "product marker of the type 131 structure"},
+    {"smbios.fwsts", "pci",
+     "status register copy: pci (the fwsts.* values), none, or six comma-separated values"},
+    {"smbios.fault", "none",
+     "broken tables: none, absent, short-entry, no-anchor, length-mismatch, zero-length, no-end"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -61,6 +86,9 @@ const std::vector<Scenario> kScenarios = {
     {"helper-driver-old",
      "a helper driver of version 1.3 is installed and loaded",
      {{"helper.installed", "1"}, {"helper.loaded", "1"}, {"helper.version", "1.3.0.0"}}},
+    {"other-platform",
+     "a chipset of platform type 3, which the tools do not support",
+     {{"chipset.platform_type", "3"}}},
 };
 
 }  // namespace
@@ -131,6 +159,9 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildProcess(platform, settings);
   BuildSystemPrograms(platform, settings);
   BuildPci(platform, settings);
+  // Replaces 00:16.0 with its register model: before anything hangs off it.
+  BuildEnginePci(platform, settings);
+  BuildSmbios(platform, settings);
   BuildPhysicalMemory(platform, settings);
   BuildHelperDriver(platform, settings);
 }

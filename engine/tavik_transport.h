@@ -39,13 +39,13 @@ struct TavikGuid {
 // One connection to one engine client. A fresh handle is closed: all bytes
 // zero and the descriptor -1.
 struct TavikHandle {
-  u8 guid[16] = {};           // the client connected to; zero when closed
-  u8 protocolVersion = 0;     // returned by the connect request
-  u8 reserved1[3] = {};       // cleared together with the maximum length
-  u32 maxMessageLength = 0;   // bounds every request and reply
-  u8 reserved2 = 0;           // cleared on disconnect
-  i32 fd = -1;                // the open device node; -1 when closed
-  i32 connected = 0;          // 1 after a successful connect
+  u8 guid[16] = {};          // the client connected to; zero when closed
+  u8 protocolVersion = 0;    // returned by the connect request
+  u8 reserved1[3] = {};      // cleared together with the maximum length
+  u32 maxMessageLength = 0;  // bounds every request and reply
+  u8 reserved2 = 0;          // cleared on disconnect
+  i32 fd = -1;               // the open device node; -1 when closed
+  i32 connected = 0;         // 1 after a successful connect
 };
 
 // The engine clients the tools use, by their row in GuidList.
