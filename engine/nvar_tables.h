@@ -114,8 +114,8 @@ u32 GetOrakFileEntryByName(const char* text, OrakFileEntry* out, u32 table);
 // Copy of the first linked entry of that file id and item id; 58 when none.
 u32 GetOrakFileEntryByID(u32 fileId, u32 itemId, OrakFileEntry* out, u32 table);
 
-// Sort order by name, ignoring case (qsort comparator over entry pointers).
-i32 CompareOrakFileNames(const void* a, const void* b);
+// Sort order of two entries by name, ignoring case.
+i32 CompareOrakFileNames(const OrakFileEntry* a, const OrakFileEntry* b);
 void SortOrakFilesByName(OrakFileEntry** entries, u32 count);
 
 // Byte dumps on the screen: rows of 16 bytes from start.

@@ -14,9 +14,6 @@ constexpr u32 kToolVersionHotfix = 0;
 constexpr u32 kToolVersionBuild = 1;
 constexpr const char* kToolCopyrightYear = "2024";
 
-// The one supported platform type.
-constexpr i32 kSupportedPlatformType = 2;
-
 // The tool's own start-up and clean-up steps; either may be null.
 struct CommonInitCallbacks {
   // Runs at the end of a successful start-up; non-zero is an error code.

@@ -1,5 +1,125 @@
 #include "infotool/sorvent.h"
 
-// The front end arrives with the engine start-up; until then the program
-// refuses to run.
-int SorventMain(int, char**) { return 1; }
+#include <string.h>
+
+#include "engine/chipset_registers.h"
+#include "engine/fw_status.h"
+#include "engine/platform_info.h"
+#include "engine/startup.h"
+#include "framework/command_line.h"
+#include "framework/output.h"
+#include "infotool/sorvent_params.h"
+
+using namespace sorvent;
+
+namespace {
+
+constexpr u32 kErrBrikVersion = 78;      // "Failed to retrieve Kelvo (R) BRIK version."
+constexpr u32 kErrIntVersion = 79;       // "Failed to retrieve Kelvo (R) Internal Build Version."
+constexpr u32 kCommonBrikVersion = 113;  // "Kelvo(R) BRIK Version: %s\n"
+constexpr u32 kCommonIntVersion = 114;   // "Kelvo(R) Internal Build Version: %d\n"
+constexpr u32 kVersionTextSize = 4096;
+
+// The feature commands and the two version getters are not part of the tool
+// yet: each answers with the internal error, shown, never a made-up value.
+u32 CommandNotAvailable() {
+  ErrorMessage(kToolInternalError);
+  return kToolInternalError;
+}
+
+// Stand-ins for the getters of the two version features, which come with the
+// feature getters; until then both fail and the commands report it.
+u32 GetBrikVersionText(char*, u32) { return kToolInternalError; }
+u32 GetIntVersionNumber(u32*) { return kToolInternalError; }
+
+u32 DisplayIntVersion() {
+  u32 status = InitPlatformAccess(0, 0);
+  if (status != 0) return status;
+  u32 version = 0;
+  if (GetIntVersionNumber(&version) != 0) {
+    ErrorMessage(kErrIntVersion);
+    return kErrIntVersion;
+  }
+  NormalMessage(kCommonIntVersion, static_cast<int>(version));
+  return 0;
+}
+
+u32 RunCommand(u32 sequenceId) {
+  u32 status = 0;
+  switch (sequenceId) {
+    case kSeqAllFeatures:
+      status = InitPlatformAccess(1, 1);
+      // DisplayAllFeature runs here.
+      if (status == 0) status = CommandNotAvailable();
+      return status;
+    case kSeqHelp:
+    case kSeqExample:
+      return 0;
+    case kSeqFeature:
+      status = InitPlatformAccess(1, 1);
+      // GetFeatureValue(gFeatureName) runs here.
+      if (status == 0) status = CommandNotAvailable();
+      return status;
+    case kSeqCompare:
+      status = InitPlatformAccess(1, 1);
+      // CompareFeatureValue(gFeatureName, gFeatureVal) runs here.
+      if (status == 0) status = CommandNotAvailable();
+      return status;
+    case kSeqFwsts:
+      // The registers alone: no other preparation, so it also works when the
+      // engine is not in its normal state.
+      return ExecuteFwstsCmd(1);
+    case kSeqBrikVersion:
+      return DisplayBrikVersion();
+    case kSeqIntVersion:
+      return DisplayIntVersion();
+    default:
+      return kToolInternalError;
+  }
+}
+
+// Closes the logs so that the next run in this process starts afresh.
+int EndRun(u32 value) {
+  ExitHandler();
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+u32 InitPlatformAccess(i32 withFlash, i32 withDependencies) {
+  // ExecuteFwstsCmd has printed what went wrong.
+  if (ExecuteFwstsCmd(static_cast<u32>(gVerbose)) != 0) return kErrFwStatusRead;
+  u32 status = IsOpCodeNormal();
+  if (status == 0) status = InitializePlatInfo();
+  if (status == 0 && withFlash == 1) status = PlatInfo_SpiInitializeFlashUsage();
+  if (status == 0 && withDependencies == 1) status = GeneratePlatformDependencies();
+  if (status != 0) ErrorMessage(status);
+  return status;
+}
+
+u32 DisplayBrikVersion() {
+  char text[kVersionTextSize];
+  memset(text, 0, sizeof(text));
+  u32 status = InitPlatformAccess(0, 0);
+  if (status != 0) return status;
+  if (GetBrikVersionText(text, sizeof(text)) != 0) {
+    ErrorMessage(kErrBrikVersion);
+    return kErrBrikVersion;
+  }
+  NormalMessage(kCommonBrikVersion, text);
+  return 0;
+}
+
+int SorventMain(int argc, char** argv) {
+  ResetOptions();
+  ParseResult result;
+  u32 start = CommonInit(&gCommandLine, argc, argv, nullptr, &result);
+  if (start != 0) return EndRun(start);
+  if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndRun(0);
+  // -VER: the banner is the whole output, and the platform layer never ran.
+  if (result.sequenceId == kSeqVersion) return EndRun(0);
+
+  u32 status = RunCommand(result.sequenceId);
+  CommonCleanUp(nullptr);
+  return EndRun(SetOrakToolErrorEnvironmentVar(status));
+}

@@ -1,5 +1,60 @@
 #include "updatetool/travlen.h"
 
-// The front end arrives with the engine start-up; until then the program
-// refuses to run.
-int TravlenMain(int, char**) { return 1; }
+#include "engine/startup.h"
+#include "framework/command_line.h"
+#include "framework/output.h"
+#include "updatetool/travlen_params.h"
+
+using namespace travlen;
+
+namespace {
+
+// Closes the logs so that the next run in this process starts afresh.
+int EndRun(u32 value) {
+  ExitHandler();
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+i32 UpdateInitCallback() {
+  // The callback runs after parsing and before the command: -SILENT answers
+  // every prompt with Yes.
+  if (gSilentMode != 0) gNoPrompt = 1;
+  return 0;
+}
+
+// The command dispatch. Each command's code goes in its case; until it is
+// there the case fails with the internal error, which main prints.
+u32 TravlenRunCommand(u32 sequenceId) {
+  switch (sequenceId) {
+    case kSeqFullUpdate:        // full update or restore from a restore point
+    case kSeqPartialUpdate:     // partial update of one partition
+    case kSeqInstanceUpdate:    // partial update of one partition instance
+    case kSeqSaveRestorePoint:  // -SAVE
+    case kSeqFwVersion:         // -FWVER
+    case kSeqPartitionVersion:  // -PARTVER
+    case kSeqPartitionVendor:   // -PARTVENDOR
+      return kToolInternalError;
+    default:
+      // Help, examples and the end row select no command here.
+      return kToolInternalError;
+  }
+}
+
+int TravlenMain(int argc, char** argv) {
+  ResetOptions();
+  CommonInitCallbacks callbacks = {UpdateInitCallback, nullptr};
+  ParseResult result;
+  u32 start = CommonInit(&gCommandLine, argc, argv, &callbacks, &result);
+  if (start != 0) return EndRun(start);
+  if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndRun(0);
+  // -VER: the banner is the whole output, and the platform layer never ran.
+  if (result.sequenceId == kSeqVersion) return EndRun(0);
+
+  u32 error = TravlenRunCommand(result.sequenceId);
+  // A command's error is printed once: by the command or here.
+  if (error != 0 && error != GetLatestPrintedErrorCode()) ErrorMessage(error);
+  CommonCleanUp(&callbacks);
+  return EndRun(SetOrakToolErrorEnvironmentVar(error));
+}
