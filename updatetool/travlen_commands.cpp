@@ -12,7 +12,6 @@
 #include "updatetool/fwu_image.h"
 #include "updatetool/fwu_queries.h"
 #include "updatetool/fwu_restore_point.h"
-#include "updatetool/travlen.h"
 #include "updatetool/travlen_params.h"
 
 namespace travlen {
@@ -315,28 +314,3 @@ u32 RunShowPartitionVendor() {
 }
 
 }  // namespace travlen
-
-u32 TravlenRunCommand(u32 sequenceId) {
-  using namespace travlen;
-  FwuResetClientState();
-  switch (sequenceId) {
-    case kSeqFullUpdate:
-      return RunFullUpdate();
-    case kSeqPartialUpdate:
-      return RunPartialUpdate();
-    case kSeqInstanceUpdate:
-      return RunInstanceUpdate();
-    case kSeqSaveRestorePoint:
-      return RunSaveRestorePoint();
-    case kSeqFwVersion:
-      return RunShowFwVersion();
-    case kSeqPartitionVersion:
-      return RunShowPartitionVersion();
-    case kSeqPartitionVendor:
-      return RunShowPartitionVendor();
-    default:
-      // Help, examples and the version end in start-up; the end row of the
-      // table selects nothing.
-      return kToolInternalError;
-  }
-}
