@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,7 @@ class ScriptedClient : public EngineClient {
 };
 
 // The device: its nodes, its sysfs entries and the client registry.
-class EngineDevice : public FileModel {
+class EngineDevice : public FileModel, public std::enable_shared_from_this<EngineDevice> {
  public:
   // The device of a platform (made on first use, with no node yet).
   static std::shared_ptr<EngineDevice> Of(EmulatedPlatform& platform);
@@ -174,6 +175,8 @@ class EngineDevice : public FileModel {
   void Register(std::shared_ptr<EngineClient> client, unsigned function = 0);
   void Unregister(const EngineGuid& guid, unsigned function = 0);
   std::shared_ptr<EngineClient> Find(const EngineGuid& guid, unsigned function = 0) const;
+  // Every registered client, on every function.
+  std::vector<std::shared_ptr<EngineClient>> Clients() const;
   template <class T>
   std::shared_ptr<T> FindAs(const EngineGuid& guid, unsigned function = 0) const {
     return std::dynamic_pointer_cast<T>(Find(guid, function));
@@ -181,8 +184,9 @@ class EngineDevice : public FileModel {
 
   // How the sysfs directory of a function looks.
   enum class NodeDir { kOne, kAbsent, kEmpty, kTwo };
-  // Makes the driver's directory for a function and its node "/dev/NAME";
-  // node false leaves the directory entry without the node (ENOENT).
+  // Makes the driver's directory for a function and its node "/dev/NAME",
+  // in place of what the function had; node false leaves the directory
+  // entry without the node (ENOENT).
   void AddNode(unsigned function, const std::string& name, NodeDir dir = NodeDir::kOne,
                bool node = true);
   std::string NodePath(unsigned function) const;
@@ -192,6 +196,9 @@ class EngineDevice : public FileModel {
   unsigned opens = 0;
   // Every client silent (the engine does not answer).
   bool silent = false;
+  // Faults that every client shows in place of its own.
+  std::optional<EngineClientFaults> everyClient;
+  const EngineClientFaults& FaultsOf(const EngineClient& client) const;
 
   // Connections open now.
   size_t OpenConnections() const;

@@ -3,12 +3,16 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include "emulator/chipset_windows.h"
+#include "emulator/engine_clients.h"
+#include "emulator/engine_device.h"
 #include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
 #include "emulator/process_model.h"
 #include "emulator/smbios_model.h"
+#include "emulator/spi_controller.h"
 #include "emulator/system_programs.h"
 
 namespace emu {
@@ -52,6 +56,31 @@ const std::vector<ScenarioKey> kKeys = {
     {"pci.config_fault", "none",
      "configuration files: none, open (refused), read (fail), short-read, write (fail)"},
     {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
+    {"chipset.pciexbar", "0xE0000001",
+     "PCIEXBAR low dword of 00:00.0 (bits 3:1 the window's size code, bit 0 enable)"},
+    {"chipset.pciexbar_high", "0x0", "PCIEXBAR high dword of 00:00.0"},
+    {"chipset.mchbar", "0xFED10001", "MCHBAR low dword of 00:00.0 (bit 0 enable)"},
+    {"chipset.sideband_base", "0xFD000000", "physical base of the sideband window"},
+    {"chipset.sideband", "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000",
+     "sideband registers: PORT:OFFSET=VALUE items separated by ';'"},
+    {"spi.parts", "2", "SPI flash parts behind the controller: 1 or 2"},
+    {"spi.part0_id", "0xA54017", "JEDEC id of the first flash part"},
+    {"spi.part0_size", "0x800000", "size in bytes of the first flash part"},
+    {"spi.part1_id", "0xB26017", "JEDEC id of the second flash part"},
+    {"spi.part1_size", "0x800000", "size in bytes of the second flash part"},
+    {"spi.descriptor", "valid",
+     "flash descriptor: valid, invalid (FDV clear), locked (the host may not read it)"},
+    {"spi.saf", "0", "the flash is slave-attached (SAF mode)"},
+    {"spi.override_strap", "0", "the descriptor override strap is asserted"},
+    {"spi.flockdn", "1", "the controller's configuration is locked down (FLOCKDN)"},
+    {"spi.erase_64k", "0", "the controller erases 64 KB blocks"},
+    {"spi.lvscc", "0x2005", "VSCC register 0xC4"},
+    {"spi.uvscc", "0x2005", "VSCC register 0xC8"},
+    {"spi.protected_ranges", "", "protected range registers 0-4: comma-separated values"},
+    {"spi.gbe", "bank0", "GbE region: bank0 or bank1 valid, none (no valid bank), absent"},
+    {"spi.gbe_version", "0x3025", "GbE NVM image version in the valid bank"},
+    {"spi.fault", "none",
+     "SPI controller faults: none, fcerr, ael, scip-stuck, cycle-hang, read-id"},
     {"pci.hostif_functions", "0,1,4",
      "host-interface functions 00:16.F present (without 0 the engine's function is absent)"},
     {"fwsts.reg1", "0x10000245", "firmware status register 1 (00:16.0 offset 0x40)"},
@@ -75,6 +104,56 @@ const std::vector<ScenarioKey> kKeys = {
      "status register copy: pci (the fwsts.* values), none, or six comma-separated values"},
     {"smbios.fault", "none",
      "broken tables: none, absent, short-entry, no-anchor, length-mismatch, zero-length, no-end"},
+    {"engine.driver", "1", "the host-to-engine driver is bound to the host-interface functions"},
+    {"engine.functions", "0,1,4", "host-interface functions that get an engine node"},
+    {"engine.node_dir", "one",
+     "the driver's node directory: one (entry), absent, empty, two (entries)"},
+    {"engine.node", "1", "the engine's device node exists under /dev (0: ENOENT)"},
+    {"engine.busy_opens", "0", "opens of the engine's node that fail with ENODEV first"},
+    {"engine.silent", "0", "no engine client answers (every reply wait times out)"},
+    {"engine.fault", "none",
+     "faults of every engine client: none, connect, short-write[=N], write-error, silent, "
+     "empty-read, read-error, oversized[=N], undersized[=N], slow[=MS], skip=N; comma-separated"},
+    {"engine.vermagic", "",
+     "build stamp modinfo reports for the driver (default from the release)"},
+    {"engine.mgmt.max_length", "4096", "maximum message length of the engine-management client"},
+    {"engine.mgmt.protocol", "2",
+     "protocol version of the engine-management client (1: it also serves MCA requests)"},
+    {"engine.mgmt.fault", "none", "faults of the engine-management client (as engine.fault)"},
+    {"engine.fw.version", "16.0.15.1620", "running firmware version (major.minor.hotfix.build)"},
+    {"engine.fw.tool_version", "16.0.15.1602", "version of the tool that built the image"},
+    {"engine.post_boot", "1", "the BIOS has signalled end of POST"},
+    {"engine.vrk.revision", "0x21", "chipset revision byte (high nibble stepping letter)"},
+    {"engine.vrk.sku", "0x3", "chipset SKU word (bits 0-1 SKU type, bit 4 unlocked)"},
+    {"engine.vrk.replacement", "0x0", "chipset replacement word"},
+    {"engine.rule.feature_cap", "0x20020145", "feature-capability rule (rule 0)"},
+    {"engine.rule.feature_enable", "0x4", "feature-enablement rule (rule 32)"},
+    {"engine.rule.platform_type", "0x401", "platform-type rule (rule 29)"},
+    {"engine.rule.fw_update", "1", "firmware-update rule (rule 7): 1 updates enabled"},
+    {"engine.rules", "", "further rules: ID=VALUE pairs separated by ';'"},
+    {"engine.modules",
+     "FTPR=16.0.15.1620/0/3;NFTP=16.0.15.1620/0/3;RBEP=16.0.15.1620/0/3;PMCP=160.2.0.1026;"
+     "IOMP=16.0.2.1104;NPHY=16.0.3.1020;ZUNP=16.0.0.1031;VRKC=16.0.0.1012;LOCL=16.0.15.1620;"
+     "WCOD=16.0.15.1620",
+     "engine partitions: ID=major.minor.hotfix.build[/vendor id[/TCB SVN]] separated by ';'"},
+    {"engine.mgmtapp.max_length", "4096", "maximum message length of the management application"},
+    {"engine.mgmtapp.protocol", "1", "protocol version of the management application"},
+    {"engine.mgmtapp.fault", "none", "faults of the management application (as engine.fault)"},
+    {"engine.mgmtapp.wired", "1", "the wired interface exists"},
+    {"engine.mgmtapp.wired_mac", "a4:5e:60:c1:22:01", "MAC address of the wired interface"},
+    {"engine.mgmtapp.wired_ipv4", "192.168.10.20", "IPv4 address of the wired interface"},
+    {"engine.mgmtapp.wireless", "1", "the wireless interface exists"},
+    {"engine.mgmtapp.wireless_mac", "a4:5e:60:c1:22:02", "MAC address of the wireless interface"},
+    {"engine.mgmtapp.wireless_ipv4", "192.168.10.21", "IPv4 address of the wireless interface"},
+    {"engine.mgmtapp.provisioning_state", "2",
+     "provisioning state (0 not started, 1 in process, 2 completed)"},
+    {"engine.mgmtapp.provisioning_mode", "2", "provisioning mode (0 none, 2 PKI)"},
+    {"engine.mgmtapp.uuid", "8d3f2a10-6b7c-4e21-9a55-0c1d2e3f4a5b", "system UUID"},
+    {"engine.update.max_length", "4096", "maximum message length of the update client"},
+    {"engine.update.protocol", "1", "protocol version of the update client"},
+    {"engine.update.fault", "none", "faults of the update client (as engine.fault)"},
+    {"engine.ipu", "LOCL=1/1;WCOD=0x5A43/0x5A43;PMCP=0/0;IOMP=0/0",
+     "updatable partitions: ID=instance in flash/expected instance separated by ';'"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -89,6 +168,8 @@ const std::vector<Scenario> kScenarios = {
     {"other-platform",
      "a chipset of platform type 3, which the tools do not support",
      {{"chipset.platform_type", "3"}}},
+    {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
+    {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
 };
 
 }  // namespace
@@ -163,7 +244,11 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildEnginePci(platform, settings);
   BuildSmbios(platform, settings);
   BuildPhysicalMemory(platform, settings);
+  BuildChipsetWindows(platform, settings);
+  BuildSpiFlash(platform, settings);
   BuildHelperDriver(platform, settings);
+  BuildEngineDevice(platform, settings);
+  BuildEngineClients(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

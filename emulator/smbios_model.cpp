@@ -1,6 +1,7 @@
 #include "emulator/smbios_model.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <errno.h>
 
@@ -24,11 +25,29 @@ const uint32_t kTableAddress = 0x000E8000;
 // The OEM type the reference BIOS keeps the status copy in.
 const uint8_t kFwStatusType = 0xDB;
 
-// The kernel shows the firmware tables to root only.
-class RootOnlyFile : public LiveFile {
+// A firmware table file as the kernel shows it: to root only, and with its
+// real size (a binary attribute, unlike the page-sized text attributes).
+class FirmwareTableFile : public FileModel {
  public:
-  using LiveFile::LiveFile;
+  explicit FirmwareTableFile(std::function<std::string()> content) : content_(std::move(content)) {}
   int Open(EmulatedPlatform& p, OpenFile&) override { return p.facts.euid == 0 ? 0 : -EACCES; }
+  ssize_t Pread(EmulatedPlatform&, OpenFile&, void* buf, size_t n, off_t off) override {
+    std::string content = content_();
+    if (off < 0) return -EINVAL;
+    if (static_cast<size_t>(off) >= content.size()) return 0;
+    size_t take = std::min(n, content.size() - static_cast<size_t>(off));
+    memcpy(buf, content.data() + off, take);
+    return static_cast<ssize_t>(take);
+  }
+  ssize_t Pwrite(EmulatedPlatform&, OpenFile&, const void*, size_t, off_t) override {
+    return -EACCES;
+  }
+  off_t Size(EmulatedPlatform&, OpenFile*) override {
+    return static_cast<off_t>(content_().size());
+  }
+
+ private:
+  std::function<std::string()> content_;
 };
 
 uint8_t Checksum(const std::string& bytes, size_t from, size_t to) {
@@ -208,12 +227,12 @@ std::shared_ptr<SmbiosModel> Smbios(EmulatedPlatform& platform) {
     model = std::make_shared<SmbiosModel>();
     platform.SetComponent("smbios", model);
     std::weak_ptr<SmbiosModel> weak = model;
-    platform.files.AddLive(kEntryPointPath, std::make_shared<RootOnlyFile>([weak] {
+    platform.files.AddLive(kEntryPointPath, std::make_shared<FirmwareTableFile>([weak] {
                              auto m = weak.lock();
                              return m ? m->EntryPoint() : std::string();
                            }),
                            0400);
-    platform.files.AddLive(kTablePath, std::make_shared<RootOnlyFile>([weak] {
+    platform.files.AddLive(kTablePath, std::make_shared<FirmwareTableFile>([weak] {
                              auto m = weak.lock();
                              return m ? m->Table() : std::string();
                            }),

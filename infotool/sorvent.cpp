@@ -4,6 +4,7 @@
 
 #include "engine/chipset_registers.h"
 #include "engine/fw_status.h"
+#include "engine/nvar_tables.h"
 #include "engine/platform_info.h"
 #include "engine/startup.h"
 #include "framework/command_line.h"
@@ -90,6 +91,8 @@ u32 InitPlatformAccess(i32 withFlash, i32 withDependencies) {
   // ExecuteFwstsCmd has printed what went wrong.
   if (ExecuteFwstsCmd(static_cast<u32>(gVerbose)) != 0) return kErrFwStatusRead;
   u32 status = IsOpCodeNormal();
+  // Sorvent shows the variables and fuses under their alternate names.
+  SetOrakFileAlternateNames(1);
   if (status == 0) status = InitializePlatInfo();
   if (status == 0 && withFlash == 1) status = PlatInfo_SpiInitializeFlashUsage();
   if (status == 0 && withDependencies == 1) status = GeneratePlatformDependencies();
