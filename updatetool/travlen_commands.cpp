@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/tavik_transport.h"
 #include "framework/message_catalogue.h"
 #include "framework/os_helpers.h"
 #include "framework/output.h"
@@ -147,6 +148,8 @@ u32 RunProgressLoop() {
       continue;
     }
     if (percentage == lastPercentage) {
+      // The END reply will not be read any more: give the connection back.
+      TavikUninitialize(&gFwuClient);
       NormalTextOutput(kMessageNormal, "\n");
       VerboseMessage(kTextFwErrorCode, lastStatus);
       return kErrUpdateTimedOut;
