@@ -8,6 +8,7 @@
 #include "emulator/engine_device.h"
 #include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
+#include "emulator/mca_client.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
 #include "emulator/process_model.h"
@@ -154,6 +155,31 @@ const std::vector<ScenarioKey> kKeys = {
     {"engine.update.fault", "none", "faults of the update client (as engine.fault)"},
     {"engine.ipu", "LOCL=1/1;WCOD=0x5A43/0x5A43;PMCP=0/0;IOMP=0/0",
      "updatable partitions: ID=instance in flash/expected instance separated by ';'"},
+    {"mca.max_length", "4096", "maximum message length of the MCA (configuration-file) client"},
+    {"mca.protocol", "1", "protocol version of the MCA client"},
+    {"mca.client_fault", "none", "faults of the MCA client (as engine.fault)"},
+    {"mca.files", "",
+     "engine's copy of the engine files: PATH=HEX (bytes in order), PATH=text:TEXT or "
+     "PATH=missing, separated by ';'"},
+    {"mca.uep_files", "", "UEP copy of the fuse files (as mca.files)"},
+    {"mca.fpf_files", "", "the fuses themselves (as mca.files)"},
+    {"mca.policy", "", "policy-file records: RECORD=VALUE (u32) separated by ';'"},
+    {"mca.unwritten", "", "fuse paths not written: reads of the fuses answer 'not written'"},
+    {"mca.fault", "none",
+     "file-request faults: none, missing-file, fuse-unwritten, short-reply, status-error, "
+     "bad-header, overstated"},
+    {"mca.fault_status", "11", "engine status of the status-error fault"},
+    {"mca.refuse_retry_bit", "0", "reads with flag 0x10 are answered with an error status"},
+    {"mca.storage", "0x06",
+     "storage and replay-protection word (bits 0-1 kind: 0 EMMC, 1 UFS, 2 SPI, 3 none; bit 2 "
+     "supported, bit 3 bound, bit 4 rebind allowed, bits 5-9 bind counter, bits 10-13 max rebinds)"},
+    {"mca.arb_svn", "default",
+     "anti-rollback SVN entries: USAGE=CURRENT,MINIMUM separated by ';' (default: 3=2,1)"},
+    {"mca.arb_svn_status", "0", "engine status of the anti-rollback SVN query (32: disabled)"},
+    {"mca.fuse_dump", "clean", "the 256 bytes of the fuse-state dump as HEX, or clean"},
+    {"mca.fuse_dump_status", "0", "engine status of the fuse-state dump"},
+    {"mca.commit_status", "0",
+     "engine status of the commit of changed variables (1: reset needed, 8: nothing to commit)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -249,6 +275,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildHelperDriver(platform, settings);
   BuildEngineDevice(platform, settings);
   BuildEngineClients(platform, settings);
+  BuildMcaClient(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

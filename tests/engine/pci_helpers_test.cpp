@@ -52,13 +52,16 @@ constexpr uint64_t kRegisterBase = 0xFED40000;
 class PciHelpersTest : public ::testing::Test {
  protected:
   virtual std::vector<std::string> Settings() const { return {}; }
+  // The test's register block needs "/dev/mem" (and makes it).
+  virtual bool WithRegisters() const { return true; }
 
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(platform, "reference", Settings(), &error)) << error;
     registers = std::make_shared<RecordingRegisters>();
-    emu::PhysMem(platform)->AddDevice(kRegisterBase, registers->bytes.size(), registers,
-                                      "test-registers");
+    if (WithRegisters())
+      emu::PhysMem(platform)->AddDevice(kRegisterBase, registers->bytes.size(), registers,
+                                        "test-registers");
     session = std::make_unique<emu::EmulatorSession>(platform);
   }
   void TearDown() override {
@@ -183,6 +186,7 @@ TEST_F(PciHelpersTest, CleanUpStopsTheLayerOnce) {
 class PciHelpersWithoutMemTest : public PciHelpersTest {
  protected:
   std::vector<std::string> Settings() const override { return {"mem.devmem=absent"}; }
+  bool WithRegisters() const override { return false; }
 };
 
 TEST_F(PciHelpersWithoutMemTest, AFailedStartLeavesTheLayerStopped) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "infotool/sorvent_params.h"
 #include "tests/framework/framework_fixture.h"
-#include "tests/framework/tool_tables.h"
+#include "updatetool/travlen_params.h"
 
 namespace {
 
@@ -41,13 +42,14 @@ class CommandLineTest : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    tables::ResetToolOptions();
-    tables::UseSorventTables();
+    sorvent::ResetOptions();
+    travlen::ResetOptions();
+    RegisterToolCommandLine(&sorvent::gCommandLine);
   }
   // The arguments stay alive until the next parse: handlers keep pointers
   // into them.
   ParseResult Parse(std::initializer_list<std::string> words,
-                    RuleSequence* sequences = tables::SorventSequences) {
+                    RuleSequence* sequences = sorvent::RuleSequences) {
     ClearScreen();
     args_ = std::make_unique<Args>(words);
     return ParseCommandLine(args_->argc(), args_->argv(), sequences, 0);
@@ -81,19 +83,19 @@ TEST_P(SorventLineTest, Parses) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  ParseResult r = ParseCommandLine(static_cast<i32>(words.size() + 1), argv.data(),
-                                   tables::SorventSequences, 0);
+  ParseResult r =
+      ParseCommandLine(static_cast<i32>(words.size() + 1), argv.data(), sorvent::RuleSequences, 0);
   EXPECT_EQ((r.flags & PARSE_VALID) != 0, c.valid);
   EXPECT_EQ(r.sequenceId, c.id);
   // The parser prints no error; a refusal shows the help screen.
   EXPECT_EQ(GetInnerErrorCode(), 0u);
   EXPECT_EQ(Out().find(kSorventUsage) != std::string::npos, !c.valid);
   if (!c.valid) return;
-  EXPECT_EQ(tables::gVerbose, c.verbose);
-  EXPECT_EQ(tables::gPauseScreen, c.page);
-  EXPECT_STREQ(tables::gLogFileName, c.log);
-  EXPECT_STREQ(tables::gFeatureName, c.feature);
-  EXPECT_STREQ(tables::gFeatureVal, c.value);
+  EXPECT_EQ(sorvent::gVerbose, c.verbose);
+  EXPECT_EQ(sorvent::gPauseScreen, c.page);
+  EXPECT_STREQ(sorvent::gLogFileName, c.log);
+  EXPECT_STREQ(sorvent::gFeatureName, c.feature);
+  EXPECT_STREQ(sorvent::gFeatureVal, c.value);
 }
 
 const std::string k198(198, 'n');
@@ -182,9 +184,9 @@ TEST_F(CommandLineTest, HostileArgumentVectors) {
   };
   for (bool travlen : {false, true}) {
     if (travlen) {
-      tables::UseTravlenTables();
+      RegisterToolCommandLine(&travlen::gCommandLine);
     } else {
-      tables::UseSorventTables();
+      RegisterToolCommandLine(&sorvent::gCommandLine);
     }
     for (const std::vector<std::string>& words : vectors) {
       std::vector<std::string> copy = words;
@@ -196,7 +198,7 @@ TEST_F(CommandLineTest, HostileArgumentVectors) {
       ClearScreen();
       ParseResult r =
           ParseCommandLine(static_cast<i32>(argv.size() - 1), argv.data(),
-                           travlen ? tables::TravlenSequences : tables::SorventSequences, 0);
+                           travlen ? travlen::RuleSequences : sorvent::RuleSequences, 0);
       EXPECT_EQ(r.flags, 0) << words[0].substr(0, 20);
       EXPECT_NE(Out().find(travlen ? "Travlen [-H|?]" : kSorventUsage), std::string::npos);
     }
@@ -209,9 +211,9 @@ TEST_F(CommandLineTest, HostileArgumentVectors) {
   argv.push_back(program.data());
   for (std::string& w : many) argv.push_back(w.data());
   argv.push_back(nullptr);
-  tables::UseSorventTables();
+  RegisterToolCommandLine(&sorvent::gCommandLine);
   EXPECT_EQ(
-      ParseCommandLine(static_cast<i32>(argv.size() - 1), argv.data(), tables::SorventSequences, 0)
+      ParseCommandLine(static_cast<i32>(argv.size() - 1), argv.data(), sorvent::RuleSequences, 0)
           .flags,
       0);
 }
@@ -236,7 +238,7 @@ TEST_F(CommandLineTest, ZeroParametersAndMissingTables) {
   EXPECT_EQ(Out(), "");
   // Nor without registered tables.
   ResetCommandLineState();
-  r = ParseCommandLine(some.argc(), some.argv(), tables::SorventSequences, 0);
+  r = ParseCommandLine(some.argc(), some.argv(), sorvent::RuleSequences, 0);
   EXPECT_EQ(r.flags, 0);
   EXPECT_EQ(Out(), "");
 }
@@ -244,12 +246,12 @@ TEST_F(CommandLineTest, ZeroParametersAndMissingTables) {
 TEST_F(CommandLineTest, ASecondRunDoesNotSeeTheFirstRunsMarks) {
   ParseResult r = Parse({"-FEAT", "x"});
   ASSERT_EQ(r.sequenceId, 3u);
-  EXPECT_NE(tables::SorventParams[6].flags & PARAM_PRESENT, 0);
+  EXPECT_NE(sorvent::ParamList[6].flags & PARAM_PRESENT, 0);
   r = Parse({"-VER"});
   EXPECT_EQ(r.flags, PARSE_VALID);
   EXPECT_EQ(r.sequenceId, 6u);
-  EXPECT_EQ(tables::SorventParams[6].flags & PARAM_PRESENT, 0);
-  EXPECT_EQ(tables::SorventValues[1].flags & SUBPARAM_PRESENT, 0);
+  EXPECT_EQ(sorvent::ParamList[6].flags & PARAM_PRESENT, 0);
+  EXPECT_EQ(sorvent::SubParamList[1].flags & SUBPARAM_PRESENT, 0);
 }
 
 TEST_F(CommandLineTest, RefusedValuesLeaveNothingBehind) {
@@ -258,7 +260,7 @@ TEST_F(CommandLineTest, RefusedValuesLeaveNothingBehind) {
   std::string name(130, 'L');
   ParseResult r = Parse({"-VERBOSE", name});
   EXPECT_EQ(r.flags, 0);
-  EXPECT_STREQ(tables::gLogFileName, "");
+  EXPECT_STREQ(sorvent::gLogFileName, "");
 }
 
 TEST_F(CommandLineTest, IterateSubmittedParameters) {
@@ -270,8 +272,8 @@ TEST_F(CommandLineTest, IterateSubmittedParameters) {
   };
   IterateSubmittedParameters(collect, &seen);
   EXPECT_EQ(seen, (std::vector<std::string>{"FEAT", "VERBOSE", "PAGE"}));
-  EXPECT_EQ(tables::SorventParams[6].argIndex, 1);
-  EXPECT_EQ(tables::SorventParams[10].argIndex, 3);
+  EXPECT_EQ(sorvent::ParamList[6].argIndex, 1);
+  EXPECT_EQ(sorvent::ParamList[10].argIndex, 3);
 
   // Stops at the first 0; nothing without a callback or context.
   seen.clear();
@@ -295,30 +297,31 @@ TEST_F(CommandLineTest, IterateSubmittedParameters) {
 }
 
 TEST_F(CommandLineTest, TheUpdateToolsHandlersAndValues) {
-  tables::UseTravlenTables();
+  RegisterToolCommandLine(&travlen::gCommandLine);
   ParseResult r =
-      Parse({"-f", "upd.bin", "-partid", "ftpr", "-y", "-silent"}, tables::TravlenSequences);
+      Parse({"-f", "upd.bin", "-partid", "ftpr", "-y", "-silent"}, travlen::RuleSequences);
   ASSERT_EQ(r.flags, PARSE_VALID);
   EXPECT_EQ(r.sequenceId, 4u);
-  EXPECT_STREQ(tables::gUpdateFileName, "upd.bin");
-  EXPECT_STREQ(tables::gPartitionIdText, "ftpr");
-  EXPECT_EQ(tables::gNoPrompt, 1);
-  EXPECT_EQ(tables::gSilentMode, 1);
+  EXPECT_STREQ(travlen::gUpdateFileName, "upd.bin");
+  EXPECT_STREQ(travlen::gPartitionIdText, "ftpr");
+  EXPECT_EQ(travlen::gNoPrompt, 1);
+  EXPECT_EQ(travlen::gSilentMode, 1);
 
-  EXPECT_EQ(Parse({"-FWVER"}, tables::TravlenSequences).sequenceId, 7u);
-  EXPECT_EQ(Parse({"-FWVER", "img.bin", "-VERBOSE"}, tables::TravlenSequences).sequenceId, 7u);
-  EXPECT_STREQ(tables::gUpdateFileName, "img.bin");
+  EXPECT_EQ(Parse({"-FWVER"}, travlen::RuleSequences).sequenceId, 7u);
+  EXPECT_EQ(Parse({"-FWVER", "img.bin", "-VERBOSE"}, travlen::RuleSequences).sequenceId, 7u);
+  EXPECT_STREQ(travlen::gUpdateFileName, "img.bin");
   // A failing handler fails the parse.
-  r = Parse({"-F", "u.bin", "-OEMID", "short"}, tables::TravlenSequences);
+  r = Parse({"-F", "u.bin", "-OEMID", "short"}, travlen::RuleSequences);
   EXPECT_EQ(r.flags, 0);
-  r = Parse({"-F", "u.bin", "-OEMID", std::string(36, 'a')}, tables::TravlenSequences);
+  r = Parse({"-F", "u.bin", "-OEMID", "00112233-4455-6677-8899-aabbccddeeff"},
+            travlen::RuleSequences);
   EXPECT_EQ(r.sequenceId, 3u);
   // The instance id holds at most 31 characters.
   r = Parse({"-F", "u", "-PARTID", "FTPR", "-INSTID", std::string(32, '1')},
-            tables::TravlenSequences);
+            travlen::RuleSequences);
   EXPECT_EQ(r.flags, 0);
   r = Parse({"-F", "u", "-PARTID", "FTPR", "-INSTID", std::string(31, '1')},
-            tables::TravlenSequences);
+            travlen::RuleSequences);
   EXPECT_EQ(r.sequenceId, 5u);
 }
 
@@ -369,8 +372,8 @@ SubParamEntry gRichValues[] = {
     {.flags = SUBPARAM_END},
 };
 
-using tables::kEnd;
-using tables::R;
+constexpr u8 R = RULE_REQUIRED;
+constexpr RuleSequenceEntry kEnd = {0, RULE_END};
 
 RuleSequence gRichSequences[] = {
     {10, {{1, R}, kEnd}},

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "framework/output.h"
+#include "infotool/sorvent_params.h"
 #include "tests/framework/framework_fixture.h"
-#include "tests/framework/tool_tables.h"
+#include "updatetool/travlen_params.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ class HelpTest : public FrameworkTest {
     argv.push_back(nullptr);
     return DisplayExample(static_cast<u32>(argv.size() - 1), argv.data(), sequences_);
   }
-  RuleSequence* sequences_ = tables::SorventSequences;
+  RuleSequence* sequences_ = sorvent::RuleSequences;
 };
 
 TEST_F(HelpTest, InformationToolHelp) {
-  tables::UseSorventTables();
+  RegisterToolCommandLine(&sorvent::gCommandLine);
   DisplayHelpMenu();
   ExpectGolden("sorvent_help.txt", Out());
   // Every help text starts in column 20; the hidden parameter is nowhere.
@@ -65,7 +66,7 @@ TEST_F(HelpTest, InformationToolHelp) {
 }
 
 TEST_F(HelpTest, UpdateToolHelpWrapsItsUsageLine) {
-  tables::UseTravlenTables();
+  RegisterToolCommandLine(&travlen::gCommandLine);
   DisplayHelpMenu();
   ExpectGolden("travlen_help.txt", Out());
   std::vector<std::string> lines = Lines(Out());
@@ -75,7 +76,7 @@ TEST_F(HelpTest, UpdateToolHelpWrapsItsUsageLine) {
 }
 
 TEST_F(HelpTest, ExampleScreens) {
-  tables::UseSorventTables();
+  RegisterToolCommandLine(&sorvent::gCommandLine);
   EXPECT_EQ(Example({"-EXP"}), 1);
   ExpectGolden("sorvent_exp.txt", Out());
 
@@ -97,21 +98,21 @@ TEST_F(HelpTest, ExampleScreens) {
   EXPECT_EQ(Out(), "\n\nError 38: The following Parameter is not a valid option: NOPE.\n");
   EXPECT_EQ(GetInnerErrorCode(), 38u);
 
-  EXPECT_EQ(DisplayExample(2, nullptr, tables::SorventSequences), 0);
+  EXPECT_EQ(DisplayExample(2, nullptr, sorvent::RuleSequences), 0);
   char* argv[] = {nullptr, nullptr};
   EXPECT_EQ(DisplayExample(2, argv, nullptr), 0);
 }
 
 TEST_F(HelpTest, UpdateToolExamplesWrapLongSequences) {
-  tables::UseTravlenTables();
-  sequences_ = tables::TravlenSequences;
+  RegisterToolCommandLine(&travlen::gCommandLine);
+  sequences_ = travlen::RuleSequences;
   EXPECT_EQ(Example({"-EXP", "F"}), 1);
   ExpectGolden("travlen_exp_f.txt", Out());
   for (const std::string& line : Lines(Out())) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST_F(HelpTest, ScreensAreLoggedAndPagedWhileTheyPrint) {
-  tables::UseSorventTables();
+  RegisterToolCommandLine(&sorvent::gCommandLine);
   ASSERT_EQ(SetLogFilePath("verbose.log", 0), 0u);
   platform.streams.stdinIsTerminal = true;
   platform.streams.stdoutIsTerminal = true;
@@ -177,9 +178,9 @@ TEST_F(HelpTest, ValidationLeavesRowsOut) {
   EXPECT_EQ(Out(), "t [-A] [-C] [-D] \n\n-A  always \n-C  validated \n-D  failed \n");
 
   RuleSequence sequences[] = {
-      {1, {{1, tables::R}, {2, 0}, tables::kEnd}},
-      {2, {{1, tables::R}, {3, 0}, tables::kEnd}},
-      {0, {tables::kEnd}},
+      {1, {{1, RULE_REQUIRED}, {2, 0}, RuleSequenceEntry{0, RULE_END}}},
+      {2, {{1, RULE_REQUIRED}, {3, 0}, RuleSequenceEntry{0, RULE_END}}},
+      {0, {RuleSequenceEntry{0, RULE_END}}},
   };
   sequences_ = sequences;
   EXPECT_EQ(Example({"-EXP", "A"}), 1);
