@@ -149,33 +149,39 @@ const char* SampleImageKinds() { return "full, partial, restore"; }
 
 bool BuildSampleImage(const std::string& kind, uint32_t size, std::vector<uint8_t>* image,
                       std::string* error) {
-  // Newer than the firmware of the reference platform, which runs 1.0.0.0.
+  // Newer than the firmware of the reference platform (16.0.15.1620), with
+  // the instances its engine expects (LOCL 1, WCOD 0x5A43).
   auto part = [](const char* id, uint32_t instance, uint32_t length) {
     PartitionSpec p;
     p.id = id;
-    p.major = 1;
-    p.minor = 2;
+    p.major = 16;
+    p.minor = 1;
     p.hotfix = 0;
-    p.build = 100;
+    p.build = 1700;
     p.instanceId = instance;
     p.length = length;
     return p;
   };
   if (kind == "full") {
+    // The table's WCOD is another card's; the one the engine expects follows
+    // the table's partitions.
     FullImageSpec spec;
+    // Everything but FTPR: the table's 4 KiB, RBEP and seven 64 KiB
+    // partitions; FTPR takes the rest of the size asked for.
+    const uint32_t rest = 0x1000 + 0x2000 + 7 * 0x10000;
     uint32_t ftpr = 0x20000;
-    const uint32_t rest = 0x10000 * 5 + 0x2000;
-    if (size > rest + 0x20000) ftpr = size - rest - 0x1000;
-    spec.table = {part("FTPR", 0, ftpr),    part("NFTP", 0, 0x10000), part("RBEP", 0, 0x2000),
-                  part("WCOD", 1, 0x10000), part("LOCL", 1, 0x10000), part("PMCP", 0, 0x10000)};
+    if (size >= rest + ftpr) ftpr = size - rest;
+    spec.table = {part("FTPR", 0, ftpr),    part("NFTP", 0, 0x10000),      part("RBEP", 0, 0x2000),
+                  part("LOCL", 1, 0x10000), part("WCOD", 0x5A41, 0x10000), part("PMCP", 0, 0x10000),
+                  part("IOMP", 0, 0x10000)};
     spec.emptyEntries = {"ISIC"};
-    spec.chain = {part("WCOD", 2, 0x10000), part("LOCL", 2, 0x10000)};
+    spec.chain = {part("WCOD", 0x5A43, 0x10000), part("LOCL", 2, 0x10000)};
     *image = BuildFullImage(spec);
     return true;
   }
   if (kind == "partial") {
-    *image =
-        BuildChain({part("LOCL", 1, 0x8000), part("LOCL", 2, 0x8000), part("WCOD", 2, 0x8000)});
+    *image = BuildChain(
+        {part("LOCL", 1, 0x8000), part("LOCL", 2, 0x8000), part("WCOD", 0x5A43, 0x8000)});
     return true;
   }
   if (kind == "restore") {

@@ -70,9 +70,9 @@ uint32_t Get32(const std::vector<uint8_t>& image, size_t offset);
 
 // The sample images of the harness: "full" (a full image that the reference
 // platform takes as an upgrade, with a second WCOD and LOCL instance chained),
-// "partial" (a chain of two LOCL instances and a WCOD), "restore". A size in
-// bytes pads the full image's FTPR to make the image about that long (0
-// keeps the small default).
+// "partial" (a chain of two LOCL instances and a WCOD), "restore". A size of
+// 588 KiB or more makes the full image that long (its FTPR takes the rest); 0
+// keeps the small default.
 bool BuildSampleImage(const std::string& kind, uint32_t size, std::vector<uint8_t>* image,
                       std::string* error);
 // Names of the sample kinds, for usage texts.
