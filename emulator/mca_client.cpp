@@ -176,7 +176,8 @@ Bytes ParseContent(const std::string& text) {
 
 Bytes Sized(const Bytes& content, size_t size) {
   Bytes out(size, 0);
-  std::memcpy(out.data(), content.data(), content.size() < size ? content.size() : size);
+  if (!content.empty())
+    std::memcpy(out.data(), content.data(), content.size() < size ? content.size() : size);
   return out;
 }
 

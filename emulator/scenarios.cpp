@@ -11,6 +11,7 @@
 #include "emulator/mca_client.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
+#include "emulator/platform_facts.h"
 #include "emulator/process_model.h"
 #include "emulator/smbios_model.h"
 #include "emulator/spi_controller.h"
@@ -202,6 +203,18 @@ const std::vector<ScenarioKey> kKeys = {
     {"mca.fuse_dump_status", "0", "engine status of the fuse-state dump"},
     {"mca.commit_status", "0",
      "engine status of the commit of changed variables (1: reset needed, 8: nothing to commit)"},
+    {"pci.dev02_vendor", "0x7A1E", "vendor id of the function at 00:02.0 ('none': absent)"},
+    {"pci.dev02_device", "0x9B41", "device id of the function at 00:02.0"},
+    {"engine.mgmtapp.wired_ipv6", "fe80::a65e:60ff:fec1:2201",
+     "IPv6 addresses of the wired interface, ','-separated ('': none; 'disabled': IPv6 off)"},
+    {"engine.mgmtapp.wireless_ipv6", "fe80::a65e:60ff:fec1:2202",
+     "IPv6 addresses of the wireless interface (as engine.mgmtapp.wired_ipv6)"},
+    {"engine.mgmtapp.ipv6_reply_length", "0",
+     "IPv6 replies cut or padded to this many bytes (0: as long as the addresses need)"},
+    {"engine.wlan_card", "0x5A43",
+     "WLAN card in the WLAN NIC Support variable: device id, none (no card), missing (no "
+     "variable), keep (the mca.* content)"},
+    {"engine.soc_config_lock", "keep", "SOC Config Lock fuse in every source: 0, 1 or keep"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -300,6 +313,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // The firmware-update messages and progress, on the update client.
   BuildUpdateClient(platform, settings);
   BuildMcaClient(platform, settings);
+  // After the PCI tree, the engine clients and the MCA client.
+  BuildPlatformFacts(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

@@ -59,9 +59,10 @@ class ToolRun : public ::testing::Test {
   RunResult RunProgram(const std::string& program, const std::vector<std::string>& words) {
     std::string work = dir_ + "/run" + std::to_string(++runs_);
     std::filesystem::create_directory(work);
-    std::string command =
-        "cd " + Quote(work) + " && " + Quote(std::string(VEK_BUILD_DIR) + "/" + program);
-    for (const std::string& w : words) command += " " + Quote(w);
+    std::string command = "cd ";
+    command.append(Quote(work)).append(" && ");
+    command.append(Quote(std::string(VEK_BUILD_DIR) + "/" + program));
+    for (const std::string& w : words) command.append(" ").append(Quote(w));
     command += " </dev/null 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");

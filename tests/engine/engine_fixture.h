@@ -80,9 +80,11 @@ class EngineTest : public ::testing::Test {
     ResetEngineQueries();
   }
 
-  // No descriptor and no engine connection left open.
+  // No descriptor and no engine connection left open (the logs that
+  // printed errors open are closed first).
   void CheckClosed() {
     if (!platform_) return;
+    ExitHandler();
     EXPECT_EQ(platform_->OpenDescriptorCount(), 0u)
         << ::testing::PrintToString(platform_->OpenDescriptorPaths());
     EXPECT_EQ(Device()->OpenConnections(), 0u);

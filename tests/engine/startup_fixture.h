@@ -63,15 +63,6 @@ class StartupTest : public ::testing::Test {
     return main(static_cast<int>(argv.size() - 1), argv.data());
   }
 
-  // True when the trace shows an open of a path that starts with prefix.
-  bool Opened(const std::string& prefix) const {
-    for (const emu::TraceEvent& e : platform_->trace.OfKind("open")) {
-      if (e.text.rfind(prefix, 0) == 0 || e.text.find(" " + prefix) != std::string::npos)
-        return true;
-    }
-    return false;
-  }
-
  private:
   void EndSession() {
     if (!session_) return;

@@ -153,8 +153,9 @@ TEST_F(CommonInitTest, APlatformLayerThatCannotStartIsItsStatus) {
   u32 status = GetInnerErrorCode();
   EXPECT_GE(status, 0xC86A0000u);
   // The status has no text of its own: the internal error's text is shown.
-  std::string line =
-      "\nError " + std::to_string(static_cast<int>(status)) + ": " + GetErrorString(3) + "\n";
+  std::string line = "\nError ";
+  line.append(std::to_string(static_cast<int>(status))).append(": ");
+  line.append(GetErrorString(3)).append("\n");
   EXPECT_NE(Out().find("Cannot connect to /dev/mem device."), std::string::npos);
   EXPECT_NE(Out().find(line), std::string::npos) << Out();
   EXPECT_EQ(PciUtilsIsStarted(), 0);
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"OtherPrintedErrorDecides", 3, 37, false, 5, (37u << 8) | 12u},
                       ExitCase{"OtherWarningOnly", 3, 0, true, 0, 2},
                       ExitCase{"OtherSuccess", 3, 0, false, 0, 0},
-                      ExitCase{"UnknownTypePrintedError", 9, 621, false, 0, (621u << 8) | 4u}),
+                      ExitCase{"UnknownTypePrintedError", 9, 620, false, 0, (620u << 8) | 4u}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

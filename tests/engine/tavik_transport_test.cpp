@@ -411,3 +411,70 @@ TEST_F(TransportTest, DriverVersionOfTheReferencePlatform) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// The engine's fault settings, as the harness's --set gives them, seen
+// through the transport: a 28-byte version reply into a 28-byte buffer.
+TEST_F(TransportTest, FaultSettings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    u32 result;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"reference", {}, 0, 0},
+      {"oversized replies", {"engine.fault=oversized"}, 35, 0},
+      {"undersized replies", {"engine.fault=undersized"}, 240, 0},
+      {"silent engine", {"engine.silent=1"}, 25, 10},
+      {"silent client", {"engine.mgmt.fault=silent"}, 25, 10},
+      {"slow client", {"engine.mgmt.fault=slow=4000"}, 0, 4},
+      {"empty read", {"engine.mgmt.fault=empty-read"}, 33, 0},
+      {"short write", {"engine.fault=short-write"}, 23, 0},
+      {"connect refused", {"engine.fault=connect"}, 3, 0},
+      {"faults after the first request", {"engine.mgmt.fault=silent,skip=1"}, 0, 0},
+      {"another client's fault", {"engine.update.fault=silent"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rebuild(c.settings);
+    const u8 request[4] = {0xFF, 0x02, 0, 0};
+    u8 reply[28];
+    u64 length = sizeof(reply);
+    uint64_t start = NowNs();
+    EXPECT_EQ(
+        TavikCmdGuid(&GuidList[kGuidEngineMgmt], request, sizeof(request), reply, &length, 28, 0),
+        c.result);
+    EXPECT_NEAR((NowNs() - start) / 1e9, c.seconds, 0.001);
+    CheckClosed();
+  }
+  // With skip=1 the second request meets the fault.
+  Rebuild({"engine.mgmt.fault=silent,skip=1"});
+  FwVersionRecord version;
+  EXPECT_EQ(GetImageVersion(&version), 0u);
+  EXPECT_EQ(GetImageVersion(&version), 25u);
+}
+
+// A client on the third host-interface function is reached only through
+// that function's node.
+TEST_F(TransportTest, ClientOnAnotherFunction) {
+  auto touch = Script(emu::engine_guids::kTouch, 64, 1, 4);
+  touch->handler = [](emu::EngineExchange& x) { x.Reply(emu::Bytes(48, 0x30)); };
+  std::vector<u8> request(324, 0);
+  request[0] = 1;
+  u8 reply[48];
+  u64 length = sizeof(reply);
+  TavikGuid guid = GuidList[kGuidTouch];
+  EXPECT_EQ(TavikCmdGuid(&guid, request.data(), 64, reply, &length, 48, 10000), 3u);
+  ASSERT_EQ(SetTavikDevice(2), 0u);
+  length = sizeof(reply);
+  EXPECT_EQ(TavikCmdGuid(&guid, request.data(), 64, reply, &length, 48, 10000), 0u);
+  EXPECT_EQ(length, 48u);
+  ASSERT_EQ(SetTavikDevice(0), 0u);
+  EXPECT_EQ(touch->requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -77,7 +77,8 @@ TEST_F(SorventFrameTest, ThePreparationStopsAtTheFirstFailure) {
     ASSERT_EQ(CommonInit(&sorvent::gCommandLine, 1, nullptr, nullptr, &result), 0u);
     size_t mappings = Mappings();
     EXPECT_EQ(InitPlatformAccess(1, 1), c.error) << c.register1;
-    std::string line = "\nError " + std::to_string(c.error) + ": ";
+    std::string line = "\nError ";
+    line.append(std::to_string(c.error)).append(": ");
     EXPECT_NE(Out().find(line), std::string::npos) << Out();
     EXPECT_EQ(Mappings(), mappings);
     CommonCleanUp(nullptr);
