@@ -37,7 +37,7 @@ struct FlashImageSpec {
   // Section bases (address >> 4).
   uint8_t fcba = 0x03;
   uint8_t frba = 0x04;
-  uint8_t fmba = 0x06;
+  uint8_t fmba = 0x08;
   uint8_t vtba = 0xE0;
   FlashRegion regions[kFlashRegionCount];
   // FLMSTR1..6: read access to region r in bit 8 + r, write in bit 20 + r.

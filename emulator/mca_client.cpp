@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "emulator/engine_clients.h"
@@ -370,7 +371,7 @@ void McaClient::Answer(EngineExchange& x) {
       }
       Bytes reply = Header(r, kStatusSuccess, 8 + fuseDump.size());
       PutU32(reply, 4, static_cast<uint32_t>(fuseDump.size()));
-      std::memcpy(reply.data() + 8, fuseDump.data(), fuseDump.size());
+      std::copy(fuseDump.begin(), fuseDump.end(), reply.begin() + 8);
       x.Reply(reply);
       return;
     }
@@ -459,7 +460,7 @@ void McaClient::AnswerRead(EngineExchange& x) {
   uint32_t announced = static_cast<uint32_t>(data.size());
   if (fault == Fault::kOverstated) announced += 8;
   PutU32(reply, 4, announced);
-  std::memcpy(reply.data() + 8, data.data(), data.size());
+  std::copy(data.begin(), data.end(), reply.begin() + 8);
   x.Reply(reply);
 }
 
@@ -474,7 +475,7 @@ void McaClient::AnswerWrite(EngineExchange& x) {
   const bool fuse = f.path.rfind("/fpf/", 0) == 0;
   Bytes& content = files[fuse ? kSourceFuse : kSourceEngine][f.path];
   if (content.size() < f.offset + f.data.size()) content.resize(f.offset + f.data.size(), 0);
-  std::memcpy(content.data() + f.offset, f.data.data(), f.data.size());
+  std::copy(f.data.begin(), f.data.end(), content.begin() + f.offset);
   x.Reply(Header(x.request, kStatusSuccess, 4));
 }
 

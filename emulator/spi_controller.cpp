@@ -148,9 +148,10 @@ void SpiControllerModel::LoadFlash(std::vector<SpiFlashPart> newParts) {
 
 uint32_t SpiControllerModel::Hsfsts() const {
   uint32_t value = status_ | control_;
-  bool scip = hung_ || faults.scipStuckReads != 0;
+  bool hung = hung_ && faults.cycleHangs;
+  bool scip = hung || faults.scipStuckReads != 0;
   if (scip) value |= kScip;
-  if (hung_) value &= ~kFdone;
+  if (hung) value &= ~kFdone;
   if (safMode) value |= kSaf;
   if (!overrideStrap) value |= kNoOverride;
   if (descriptorValid) value |= kFdv;
@@ -164,7 +165,7 @@ uint64_t SpiControllerModel::Read(uint64_t offset, unsigned width) {
     // A poll of the status: time goes on, faster while the controller is
     // stuck, so that time-outs are reached in a few thousand polls.
     ++hsfstsReads;
-    bool stuck = hung_ || faults.scipStuckReads != 0;
+    bool stuck = (hung_ && faults.cycleHangs) || faults.scipStuckReads != 0;
     platform_.clock.Advance(stuck ? stuckPollNs : pollNs);
     if (faults.scipStuckReads > 0) --faults.scipStuckReads;
   }
@@ -214,7 +215,7 @@ void SpiControllerModel::Write(uint64_t offset, uint64_t value, unsigned width) 
       regs_[at] = byte;
     }
   }
-  if (go && !hung_ && faults.scipStuckReads == 0) RunCycle();
+  if (go && !(hung_ && faults.cycleHangs) && faults.scipStuckReads == 0) RunCycle();
 }
 
 bool SpiControllerModel::Denied(uint32_t address, uint32_t length, bool write,
@@ -412,7 +413,9 @@ void BuildSpiFlash(EmulatedPlatform& platform, const ScenarioSettings& settings)
   platform.SetComponent("spi", model);
 
   if (mem != nullptr && bar != 0 && bar != 0xFFFFFFFF) {
-    mem->AddDevice(bar & ~0xFFFull, SpiControllerModel::kWindowSize, model, "spi-controller");
+    // Room past the registers, so that a window mapped at a register
+    // (8 KB from there) still fits.
+    mem->AddDevice(bar & ~0xFFFull, 2 * SpiControllerModel::kWindowSize, model, "spi-controller");
   }
 }
 

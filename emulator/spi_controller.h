@@ -96,7 +96,7 @@ class SpiControllerModel : public MmioModel {
   uint8_t regs_[kWindowSize] = {};
   uint32_t status_ = 0;   // FDONE, FCERR, AEL
   uint32_t control_ = 0;  // HSFSTS bits 31:16
-  bool hung_ = false;
+  bool hung_ = false;     // a cycle hangs, for as long as the fault stays set
 };
 
 // The controller of the platform ("spi" component), or nullptr.

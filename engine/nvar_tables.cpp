@@ -298,7 +298,9 @@ void UseAlternateNames(OrakFileEntry* entries, u32 count, bool valueNames) {
   }
 }
 
+// The entries without a name are reached by id only.
 bool Matches(const OrakFileEntry& entry, const char* text) {
+  if (text[0] == '\0') return false;
   return Compare(entry.name, text) == 0 ||
          (entry.shortName[0] != '\0' && Compare(entry.shortName, text) == 0);
 }

@@ -40,10 +40,10 @@ class PciModelTest : public ::testing::Test {
 TEST_F(PciModelTest, TheReferenceTreeAsSysfsShowsIt) {
   Build();
   EmulatorSession session(p);
-  EXPECT_EQ(
-      p.files.List("/sys/bus/pci/devices"),
-      (std::vector<std::string>{"0000:00:00.0", "0000:00:16.0", "0000:00:1c.0", "0000:00:1f.0",
-                                "0000:00:1f.5", "0000:01:00.0", "0000:01:00.1"}));
+  EXPECT_EQ(p.files.List("/sys/bus/pci/devices"),
+            (std::vector<std::string>{
+                "0000:00:00.0", "0000:00:02.0", "0000:00:16.0", "0000:00:16.1", "0000:00:16.4",
+                "0000:00:1c.0", "0000:00:1f.0", "0000:00:1f.5", "0000:01:00.0", "0000:01:00.1"}));
   // Functions behind the root port live in its directory.
   char target[256] = {};
   ASSERT_GT(Os().readlink("/sys/bus/pci/devices/0000:01:00.1", target, sizeof(target)), 0);

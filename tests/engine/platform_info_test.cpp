@@ -154,6 +154,13 @@ TEST_P(DependencyWordsTest, BuildsTheWordsOfThePlatform) {
   EXPECT_EQ(words.word1, c.word1) << std::hex << "extra 0x" << (words.word1 & ~c.word1)
                                   << " missing 0x" << (c.word1 & ~words.word1);
   EXPECT_EQ(words.word2, c.word2);
+  // Without the remote-management SKU no management request is sent, and
+  // the card is read only on its corporate platforms.
+  const bool velmo = (words.word1 & kDepVelmo) != 0;
+  if (!velmo) {
+    EXPECT_EQ(Requests("management-app"), 0u);
+  }
+  EXPECT_EQ(FileReads(emu::kWlanNicSupportPath), velmo && (words.word1 & kDepCorp) != 0 ? 1u : 0u);
 }
 
 const u64 kNotVelmoBits = Bits({1, 2, 4, 7, 14, 15, 16, 17, 22});

@@ -53,14 +53,15 @@ class StartupTest : public ::testing::Test {
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // Runs a tool's main with the words after the program name.
+  // Runs a tool's main with the words after the program name. The words stay
+  // alive until the next run, as the tool's option variables point into them.
   int Run(int (*main)(int, char**), const char* program, std::vector<std::string> words) {
-    std::vector<char*> argv;
-    std::string name = program;
-    argv.push_back(name.data());
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return main(static_cast<int>(argv.size() - 1), argv.data());
+    words_ = std::move(words);
+    words_.insert(words_.begin(), program);
+    argv_.clear();
+    for (std::string& w : words_) argv_.push_back(w.data());
+    argv_.push_back(nullptr);
+    return main(static_cast<int>(argv_.size() - 1), argv_.data());
   }
 
  private:
@@ -80,4 +81,6 @@ class StartupTest : public ::testing::Test {
   std::unique_ptr<emu::EmulatorSession> session_;
   std::string dir_;
   std::string oldCwd_;
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
 };

@@ -11,8 +11,9 @@ namespace {
 
 // The reference tree in the order sysfs lists it.
 const DeviceLocation kReference[] = {
-    Location(0, 0x00, 0), Location(0, 0x16, 0), Location(0, 0x1C, 0), Location(0, 0x1F, 0),
-    Location(0, 0x1F, 5), Location(1, 0x00, 0), Location(1, 0x00, 1),
+    Location(0, 0x00, 0), Location(0, 0x02, 0), Location(0, 0x16, 0), Location(0, 0x16, 1),
+    Location(0, 0x16, 4), Location(0, 0x1C, 0), Location(0, 0x1F, 0), Location(0, 0x1F, 5),
+    Location(1, 0x00, 0), Location(1, 0x00, 1),
 };
 const uint32_t kReferenceCount = sizeof(kReference) / sizeof(kReference[0]);
 

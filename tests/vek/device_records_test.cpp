@@ -214,13 +214,13 @@ TEST_F(DeviceRecordsTest, FindingALocationByRawSlotRecord) {
 }
 
 TEST_F(DeviceRecordsTest, DeviceListsAndCounts) {
-  EXPECT_EQ(VekGetDeviceCount(), 7u);
+  EXPECT_EQ(VekGetDeviceCount(), 10u);
   uint32_t count = 0;
   EXPECT_EQ(VekScanForPhysicalDevices(nullptr, &count), VEK_SUCCESS);
-  EXPECT_EQ(count, 7u);
+  EXPECT_EQ(count, 10u);
   std::vector<DeviceLocation> list(count);
   EXPECT_EQ(VekScanForDevices(list.data(), &count), VEK_SUCCESS);
-  EXPECT_EQ(list[6].DeviceFunction, kNic1.DeviceFunction);
+  EXPECT_EQ(list[9].DeviceFunction, kNic1.DeviceFunction);
   EXPECT_EQ(VekScanForPhysicalDevices(nullptr, nullptr), VEK_INVALID_PARAMETER);
 
   // A listing that fails says so, whatever the capacity was.
