@@ -3,7 +3,10 @@
 // values written into the fields next to the markers, truncation, growth,
 // copied blocks) and every parser runs on each result, held in a heap block
 // of exactly its size so that the sanitizers catch any read past its end.
-// The run is deterministic and bounded; VEK_FUZZ_ITERATIONS runs it longer.
+// A second run sends mutated images through the full and partial updates to
+// the emulated engine: an image the parsers refuse must reach the engine not
+// at all, an accepted one exactly as the parsers put it together. The runs
+// are deterministic and bounded; VEK_FUZZ_ITERATIONS runs them longer.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,8 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "emulator/engine_clients.h"
+#include "emulator/platform.h"
+#include "emulator/scenarios.h"
+#include "emulator/update_client.h"
 #include "emulator/update_images.h"
+#include "engine/engine_queries.h"
+#include "engine/tavik_transport.h"
+#include "framework/output.h"
 #include "framework/string_helpers.h"
+#include "os/os_calls.h"
+#include "updatetool/fwu_client.h"
 #include "updatetool/fwu_image.h"
 
 namespace fwufuzz {
@@ -294,6 +306,121 @@ TEST(FwuImageFuzz, ParsersHoldOnMutatedImages) {
   EXPECT_GT(stats.recognised, iterations / 4);
   EXPECT_GT(stats.partialSelected, iterations / 10);
   EXPECT_GT(stats.fullAssembled, iterations / 20);
+}
+
+// The engine of the update runs: the same list as kEngine's first three.
+const char kEngineSetting[] = "engine.ipu=PMCP=0/0;WCOD=1/2;LOCL=1/3";
+
+class Engine {
+ public:
+  Engine() { Boot(); }
+  ~Engine() { Shut(); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void Boot() {
+    Shut();
+    platform_ = std::make_unique<emu::EmulatedPlatform>();
+    std::string error;
+    EXPECT_TRUE(emu::BuildScenario(*platform_, "reference", {kEngineSetting}, &error)) << error;
+    platform_->streams.input = "";
+    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+    ResetFrameworkState();
+    ResetTavikTransport();
+    ResetEngineQueries();
+    FwuResetClientState();
+  }
+  void Shut() {
+    if (!session_) return;
+    ResetFrameworkState();
+    session_.reset();
+    platform_.reset();
+  }
+  emu::FirmwareUpdateModel& Model() { return *emu::FirmwareUpdate(*platform_); }
+  size_t OpenConnections() { return emu::EngineDevice::Of(*platform_)->OpenConnections(); }
+  // Runs the update the sender started to its end.
+  void Finish() {
+    u32 inProgress = 1, percentage = 0, last = 0, reset = 0;
+    for (int i = 0; i < 200 && inProgress; ++i) {
+      if (FwuCheckUpdateProgress(&inProgress, &percentage, &last, &reset) != 0) break;
+      Os().usleep(250000);
+    }
+  }
+
+ private:
+  std::unique_ptr<emu::EmulatedPlatform> platform_;
+  std::unique_ptr<emu::EmulatorSession> session_;
+};
+
+// What a full or partial update of the input should send, from the parsers
+// alone: the status and the bytes.
+u32 Expected(const Bytes& input, bool full, u32 partitionId, Bytes* bytes) {
+  Exact in(input);
+  u32 kind = 0;
+  u32 status = FwuDetermineImageType(in.data, in.size, &kind);
+  if (status != 0) return status;
+  FwuPartitionSlot slots[kFwuMaxSlots];
+  u32 used = 0;
+  if (full) {
+    if (kind == FWU_IMAGE_RESTORE) {
+      *bytes = input;
+      return 0;
+    }
+    if (kind != FWU_IMAGE_FULL) return kErrFwuWrongFullStructure;
+    status = FwuSelectFullUpdateSlots(in.data, in.size, kEngine, 3, slots, &used);
+  } else {
+    if (kind != FWU_IMAGE_FULL && kind != FWU_IMAGE_PARTIAL) return kErrFwuWrongPartialStructure;
+    u32 wanted = 0;
+    for (u32 i = 0; i < 3; ++i) {
+      if (kEngine[i].partitionId == partitionId) wanted = kEngine[i].expectedInstance;
+    }
+    status = FwuSelectPartialUpdateSlot(in.data, in.size, kind, partitionId, wanted, &slots[0]);
+    used = 1;
+  }
+  if (status != 0) return status;
+  u8* out = nullptr;
+  u32 length = 0;
+  status = FwuAssembleSlots(in.data, in.size, slots, used, &out, &length);
+  if (status != 0) return status;
+  bytes->assign(out, out + length);
+  ZelFreeMemory(out);
+  return 0;
+}
+
+TEST(FwuImageFuzz, UpdatesOfMutatedImagesSendOnlyWhatTheParsersAccept) {
+  const std::vector<Bytes> seeds = Seeds();
+  Mutator mutator(0xF00D5EEDu);
+  const u32 iterations = Iterations(20000) / 40;
+  const u32 partialIds[] = {kFwuIdLocl, kFwuIdWcod, FwuFourCc("PMCP")};
+  Engine engine;
+  u32 sent = 0;
+  u32 refused = 0;
+  for (u32 i = 0; i < iterations; ++i) {
+    Bytes input = seeds[i % seeds.size()];
+    mutator.Mutate(input);
+    bool full = (i / seeds.size()) % 2 == 0;
+    u32 id = partialIds[i % 3];
+    Bytes expected;
+    u32 want = Expected(input, full, id, &expected);
+
+    Exact in(input);
+    u32 status = full ? FwuFullUpdateFromBuffer(in.data, in.size, nullptr, nullptr)
+                      : FwuPartialUpdateFromBuffer(in.data, in.size, id, nullptr);
+    ASSERT_EQ(status, want) << "iteration " << i;
+    if (want != 0) {
+      ++refused;
+      ASSERT_TRUE(engine.Model().starts.empty()) << "iteration " << i << ": sent a refused image";
+      ASSERT_EQ(engine.OpenConnections(), 0u) << "iteration " << i;
+      continue;
+    }
+    ++sent;
+    ASSERT_EQ(engine.Model().starts.size(), 1u) << "iteration " << i;
+    ASSERT_TRUE(engine.Model().image == expected) << "iteration " << i;
+    engine.Finish();
+    engine.Boot();
+  }
+  EXPECT_GT(sent, iterations / 20);
+  EXPECT_GT(refused, iterations / 4);
 }
 
 }  // namespace fwufuzz
