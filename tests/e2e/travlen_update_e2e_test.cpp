@@ -53,6 +53,14 @@ struct ToolOutput {
   }
 };
 
+// Joins texts by appending: g++ 12 warns falsely about "literal" + string.
+template <class... Parts>
+std::string Cat(const Parts&... parts) {
+  std::string text;
+  (text.append(parts), ...);
+  return text;
+}
+
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -129,11 +137,10 @@ class TravlenRun : public ::testing::Test {
   // keyboard input given (end of input after it).
   ToolOutput Travlen(const std::vector<std::string>& args,
                      const std::vector<std::string>& sets = {}, const std::string& input = "") {
-    std::string command =
-        "cd " + Quote(work_) + " && " + Quote(std::string(VEK_BUILD_DIR) + "/emulate");
-    for (const std::string& s : sets) command += " --set " + Quote(s);
+    std::string command = Cat("cd ", Quote(work_), " && ", Quote(Cat(VEK_BUILD_DIR, "/emulate")));
+    for (const std::string& s : sets) command.append(" --set ").append(Quote(s));
     command += " --trace trace.txt travlen";
-    for (const std::string& a : args) command += " " + Quote(a);
+    for (const std::string& a : args) command.append(" ").append(Quote(a));
     {
       std::ofstream in(work_ + "/input.txt", std::ios::binary);
       in << input;
@@ -186,13 +193,13 @@ TEST_F(TravlenRun, FullUpdateSendsTheAssembledImageAndFollowsItsProgress) {
   const uint32_t total = 0x3000 + 0x2000 + 0x1000 + 0x1800 + 0x1400 + 0x1000;
   std::vector<std::string> fwu = r.Traced("fwu");
   ASSERT_FALSE(fwu.empty()) << r.trace;
-  EXPECT_EQ(fwu[0], "START length " + std::to_string(total) +
-                        " type 0 partition 0 oem 00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(fwu[0], Cat("START length ", std::to_string(total),
+                        " type 0 partition 0 oem 00000000-0000-0000-0000-000000000000"));
   size_t pieces = 0;
   uint32_t sent = 0;
   for (size_t i = 1; i < fwu.size() && fwu[i].rfind("DATA ", 0) == 0; ++i, ++pieces) {
     uint32_t length = static_cast<uint32_t>(atoi(fwu[i].c_str() + 5));
-    EXPECT_EQ(fwu[i], "DATA " + std::to_string(length) + " bytes at " + std::to_string(sent));
+    EXPECT_EQ(fwu[i], Cat("DATA ", std::to_string(length), " bytes at ", std::to_string(sent)));
     sent += length;
     if (sent < total) {
       EXPECT_EQ(length, 4084u) << fwu[i];
@@ -201,8 +208,8 @@ TEST_F(TravlenRun, FullUpdateSendsTheAssembledImageAndFollowsItsProgress) {
   EXPECT_EQ(sent, total);
   EXPECT_EQ(pieces, (total + 4083) / 4084);
   ASSERT_GT(fwu.size(), pieces + 1);
-  EXPECT_EQ(fwu[pieces + 1].rfind("END after " + std::to_string(total) + " bytes in " +
-                                      std::to_string(pieces) + " pieces",
+  EXPECT_EQ(fwu[pieces + 1].rfind(Cat("END after ", std::to_string(total), " bytes in ",
+                                      std::to_string(pieces), " pieces"),
                                   0),
             0u)
       << fwu[pieces + 1];
