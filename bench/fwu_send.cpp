@@ -3,8 +3,10 @@
 // the whole road from buffer to the engine (assembly, START, the DATA
 // messages, END) with the update then run to its end on the virtual clock.
 // Each benchmark reports s_per_MiB, which should stay flat as the image
-// grows: the work is one pass over the image and one message per piece.
+// grows: the work is one pass over the image and one message per piece. The
+// copy baseline shows what the memory itself costs per MiB at each size.
 #include <benchmark/benchmark.h>
+#include <string.h>
 #include <time.h>
 
 #include <memory>
@@ -70,6 +72,22 @@ void BM_FwuAssemble(benchmark::State& state) {
   state.counters["assembled_bytes"] = sent;
 }
 BENCHMARK(BM_FwuAssemble)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The floor under the assembly: one zero-filled allocation of the same size
+// and one copy into it. Past the caches, and once the allocation is a fresh
+// mapping each time, both pay the same memory traffic and page faults.
+void BM_CopyBaseline(benchmark::State& state) {
+  const std::vector<uint8_t> image = Image(static_cast<uint32_t>(state.range(0)));
+  const u32 size = static_cast<u32>(image.size());
+  for (auto _ : state) {
+    u8* out = static_cast<u8*>(ZelAllocateZeroMemory(size));
+    memcpy(out, image.data(), size);
+    benchmark::DoNotOptimize(out);
+    ZelFreeMemory(out);
+  }
+  PerMiB(state, size);
+}
+BENCHMARK(BM_CopyBaseline)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_FwuFullUpdateSend(benchmark::State& state) {
   const std::vector<uint8_t> image = Image(static_cast<uint32_t>(state.range(0)));
