@@ -231,6 +231,9 @@ const std::vector<Scenario> kScenarios = {
      {{"chipset.platform_type", "3"}}},
     {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
     {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
+    {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
+    {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
+    {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
 };
 
 }  // namespace
