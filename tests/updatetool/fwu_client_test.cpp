@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "emulator/pci_model.h"
+#include "emulator/update_images.h"
 #include "framework/os_helpers.h"
 #include "update_fixture.h"
+#include "updatetool/fwu_exports.h"
 
 namespace {
 
@@ -218,6 +220,38 @@ TEST_F(FwuClientTest, RegisterReadFailureClosesTheConnection) {
   EXPECT_EQ(gFwuClient.connected, 0);
   EXPECT_EQ(FwuCheckUpdateProgress(nullptr, &percentage, &lastStatus, &resetType),
             kToolInternalError);
+}
+
+TEST_F(FwuClientTest, ExportedEntryPointsCarryTheOemIdHalvesAndReportTheState) {
+  Boot({"fwu.update_ms=1000", "fwu.reset_type=1"});
+  emu::PartitionSpec ftpr;
+  ftpr.major = 17;
+  Bytes image = emu::BuildRestoreImage(ftpr);
+  const u8 oem[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  u64 first = 0, second = 0;
+  memcpy(&first, oem, 8);
+  memcpy(&second, oem + 8, 8);
+  ASSERT_EQ(
+      FwUpdateRestoreBuffer(image.data(), static_cast<u32>(image.size()), first, second, nullptr),
+      0u);
+  EXPECT_EQ(memcmp(Model().starts.back().oemId, oem, 16), 0);
+  EXPECT_EQ(Model().image, image) << "a restore point goes unchanged";
+
+  u32 state = 0, reserved = 9, percentage = 0, lastStatus = 0, resetType = 0;
+  ASSERT_EQ(
+      FWUpdate_QueryStatus_Get_Response(&state, &reserved, &percentage, &lastStatus, &resetType),
+      0u);
+  EXPECT_EQ(state, 7u);
+  EXPECT_EQ(reserved, 0u);
+  platform->clock.Advance(2000000000ull);
+  ASSERT_EQ(
+      FWUpdate_QueryStatus_Get_Response(&state, &reserved, &percentage, &lastStatus, &resetType),
+      0u);
+  EXPECT_EQ(state, 0u);
+  EXPECT_EQ(resetType, 1u);
+  EXPECT_EQ(
+      FWUpdate_QueryStatus_Get_Response(&state, nullptr, &percentage, &lastStatus, &resetType),
+      kToolInternalError);
 }
 
 }  // namespace
