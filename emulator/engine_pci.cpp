@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "emulator/scenarios.h"
 
@@ -132,7 +133,17 @@ void BuildEnginePci(EmulatedPlatform& platform, const ScenarioSettings& settings
       spec.subsystemVendor = plain->Get16(0x2C);
       spec.subsystem = plain->Get16(0x2E);
       spec.configSize = plain->configSize;
-      pci->AddFunction(spec)->SetBar(0, 0xFE0A4004u + 0x1000u * function, 0x1000);
+      std::shared_ptr<PciFunction> added = pci->AddFunction(spec);
+      added->SetBar(0, 0xFE0A4004u + 0x1000u * function, 0x1000);
+      // The configuration faults BuildPci gave 00:16.0 hold for its siblings.
+      std::vector<FaultRule> rules = platform.faults.Rules();
+      for (const FaultRule& rule : rules) {
+        if (rule.path == plain->sysfsDir + "/config") {
+          FaultRule copy = rule;
+          copy.hits = copy.seen = 0;
+          FailConfigAccess(platform, *added, copy);
+        }
+      }
     }
     if (!present[0]) {
       pci->Remove(kHostInterface);

@@ -182,7 +182,7 @@ void ResetFlashPartsState() {
 }
 
 u32 PreProcessFileBuffer(char* buffer, u64 length, u64 capacity) {
-  if (buffer == nullptr) return 0;
+  if (buffer == nullptr || length > (~0ull - 2) / 2) return 0;
   // Each line can gain a comma and the text a final line feed, so the work
   // area has room for twice the input.
   char* work = static_cast<char*>(calloc(2 * length + 2, 1));

@@ -1,6 +1,7 @@
 // The chipset windows located through PCIEXBAR: the SPI BAR, the sideband
 // status registers behind MCHBAR, the per-chipset region lists, the GbE
 // version and the information tool's flash start-up.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct PciexBarCase {
   std::vector<std::string> settings;
   uint64_t ecam;  // 0: refused with 51
 };
+
+void PrintTo(const PciexBarCase& c, std::ostream* os) { *os << c.name; }
 
 class PciexBarDecoding : public SpiFlashTest, public ::testing::WithParamInterface<PciexBarCase> {
  protected:
@@ -108,6 +111,8 @@ struct RegionListCase {
   uint32_t count;
   int freg12;  // FREG offset of entry 12, when there is a list
 };
+
+void PrintTo(const RegionListCase& c, std::ostream* os) { *os << c.name; }
 
 class RegionLists : public SpiFlashTest, public ::testing::WithParamInterface<RegionListCase> {
  protected:

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct ReadCase {
   uint32_t length;
   Cycles cycles;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadCycles : public HwSequencingTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -165,6 +168,8 @@ struct FaultCase {
   bool timeout;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class CycleFaults : public HwSequencingTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(CycleFaults, GiveTheirErrors) {
@@ -271,6 +276,8 @@ struct AccessCase {
   uint32_t checkRegions;
   uint32_t denied;
 };
+
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
 
 class AccessRules : public HwSequencingTest, public ::testing::WithParamInterface<AccessCase> {
  protected:
