@@ -1,5 +1,6 @@
 #include "emulator/harness.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -8,6 +9,7 @@
 
 #include "emulator/platform.h"
 #include "emulator/scenarios.h"
+#include "emulator/update_images.h"
 #include "infotool/sorvent.h"
 #include "updatetool/travlen.h"
 
@@ -30,7 +32,11 @@ void Usage(FILE* out) {
           "usage: emulate [--scenario NAME] [--set KEY=VALUE]... [--trace FILE] "
           "sorvent|travlen ARGS...\n"
           "       emulate --list\n"
-          "Runs a tool over the emulated platform; the exit value is the tool's.\n");
+          "       emulate --write-image KIND FILE   (KIND: %s)\n"
+          "Runs a tool over the emulated platform; the exit value is the tool's.\n"
+          "--write-image writes a sample update image that the reference platform\n"
+          "accepts, for travlen -f FILE.\n",
+          SampleImageKinds());
 }
 
 void List() {
@@ -46,6 +52,29 @@ void List() {
   }
 }
 
+// Writes a sample update image, replacing the file.
+int WriteImage(const char* kind, const char* path) {
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!BuildSampleImage(kind, 0, &image, &error)) {
+    fprintf(stderr, "emulate: %s\n", error.c_str());
+    return 125;
+  }
+  FILE* f = fopen(path, "wb");
+  if (f == nullptr) {
+    fprintf(stderr, "emulate: cannot create %s: %s\n", path, strerror(errno));
+    return 125;
+  }
+  bool ok = fwrite(image.data(), 1, image.size(), f) == image.size();
+  ok = fclose(f) == 0 && ok;
+  if (!ok) {
+    fprintf(stderr, "emulate: cannot write %s\n", path);
+    return 125;
+  }
+  printf("%s image of %zu bytes written to %s\n", kind, image.size(), path);
+  return 0;
+}
+
 }  // namespace
 
 int EmulateMain(int argc, char** argv) {
@@ -58,6 +87,13 @@ int EmulateMain(int argc, char** argv) {
     if (a == "--list") {
       List();
       return 0;
+    }
+    if (a == "--write-image") {
+      if (i + 2 >= argc) {
+        fprintf(stderr, "emulate: --write-image needs a kind and a file\n");
+        return 125;
+      }
+      return WriteImage(argv[i + 1], argv[i + 2]);
     }
     if (a == "--help" || a == "-h") {
       Usage(stdout);

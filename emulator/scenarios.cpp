@@ -16,6 +16,7 @@
 #include "emulator/smbios_model.h"
 #include "emulator/spi_controller.h"
 #include "emulator/system_programs.h"
+#include "emulator/update_client.h"
 
 namespace emu {
 
@@ -156,6 +157,27 @@ const std::vector<ScenarioKey> kKeys = {
     {"engine.update.fault", "none", "faults of the update client (as engine.fault)"},
     {"engine.ipu", "LOCL=1/1;WCOD=0x5A43/0x5A43;PMCP=0/0;IOMP=0/0",
      "updatable partitions: ID=instance in flash/expected instance separated by ';'"},
+    {"fwu.final_status", "0", "final status of an update, in its END reply (0: success)"},
+    {"fwu.reset_type", "0", "reset type of an update's END reply (0 or 2: none needed)"},
+    {"fwu.fail_at", "40", "percentage at which an update with a final error status ends"},
+    {"fwu.update_ms", "5000", "time from END until the update shows 100 percent"},
+    {"fwu.stall_at", "", "percentage at which the update freezes for ever (empty: none)"},
+    {"fwu.oem_id", "", "OEM id the firmware holds and requires at START (empty: none)"},
+    {"fwu.start_status", "0", "status of the START reply"},
+    {"fwu.data_status", "0", "status of the DATA reply number fwu.data_error_at"},
+    {"fwu.data_error_at", "1", "DATA message (1 the first) that fwu.data_status or silence hits"},
+    {"fwu.silent_at", "none",
+     "update-client step never answered: none, start, data, end, info, oem-id, restore-size, "
+     "restore-chunk"},
+    {"fwu.power_source", "",
+     "power source in register 1 bits 28-29: ac, battery, unknown "
+     "(empty: as fwsts.reg1)"},
+    {"fwu.rp_size", "65536", "bytes of the restore point the engine holds (0: none)"},
+    {"fwu.rp_chunk", "0", "data bytes per restore-point chunk (0: as many as a reply holds)"},
+    {"fwu.rp_bad_offset_at", "0",
+     "restore-point chunk (1 the first) whose offset repeats the previous one (0: none)"},
+    {"fwu.last_status", "0", "last update status GET_INFO reports before any update"},
+    {"fwu.last_reset_type", "0", "last update reset type GET_INFO reports before any update"},
     {"mca.max_length", "4096", "maximum message length of the MCA (configuration-file) client"},
     {"mca.protocol", "1", "protocol version of the MCA client"},
     {"mca.client_fault", "none", "faults of the MCA client (as engine.fault)"},
@@ -209,6 +231,9 @@ const std::vector<Scenario> kScenarios = {
      {{"chipset.platform_type", "3"}}},
     {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
     {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
+    {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
+    {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
+    {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
 };
 
 }  // namespace
@@ -288,6 +313,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildHelperDriver(platform, settings);
   BuildEngineDevice(platform, settings);
   BuildEngineClients(platform, settings);
+  // The firmware-update messages and progress, on the update client.
+  BuildUpdateClient(platform, settings);
   BuildMcaClient(platform, settings);
   // After the PCI tree, the engine clients and the MCA client.
   BuildPlatformFacts(platform, settings);

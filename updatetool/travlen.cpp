@@ -3,6 +3,8 @@
 #include "engine/startup.h"
 #include "framework/command_line.h"
 #include "framework/output.h"
+#include "updatetool/fwu_client.h"
+#include "updatetool/travlen_commands.h"
 #include "updatetool/travlen_params.h"
 
 using namespace travlen;
@@ -24,18 +26,24 @@ i32 UpdateInitCallback() {
   return 0;
 }
 
-// The command dispatch. Each command's code goes in its case; until it is
-// there the case fails with the internal error, which main prints.
+// The command dispatch.
 u32 TravlenRunCommand(u32 sequenceId) {
+  FwuResetClientState();
   switch (sequenceId) {
-    case kSeqFullUpdate:        // full update or restore from a restore point
-    case kSeqPartialUpdate:     // partial update of one partition
-    case kSeqInstanceUpdate:    // partial update of one partition instance
+    case kSeqFullUpdate:  // full update or restore from a restore point
+      return RunFullUpdate();
+    case kSeqPartialUpdate:  // partial update of one partition
+      return RunPartialUpdate();
+    case kSeqInstanceUpdate:  // partial update of one partition instance
+      return RunInstanceUpdate();
     case kSeqSaveRestorePoint:  // -SAVE
-    case kSeqFwVersion:         // -FWVER
+      return RunSaveRestorePoint();
+    case kSeqFwVersion:  // -FWVER
+      return RunShowFwVersion();
     case kSeqPartitionVersion:  // -PARTVER
-    case kSeqPartitionVendor:   // -PARTVENDOR
-      return kToolInternalError;
+      return RunShowPartitionVersion();
+    case kSeqPartitionVendor:  // -PARTVENDOR
+      return RunShowPartitionVendor();
     default:
       // Help, examples and the end row select no command here.
       return kToolInternalError;

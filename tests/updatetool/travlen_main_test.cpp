@@ -1,0 +1,118 @@
+// Travlen's commands run in process, where the update client's model shows
+// the bytes that arrived: the assembled full image, the partition of a
+// partial or instance update, and a saved restore point given back.
+
+#include <string>
+#include <vector>
+
+#include "emulator/update_images.h"
+#include "update_fixture.h"
+#include "updatetool/travlen.h"
+#include "updatetool/travlen_params.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
+  emu::PartitionSpec p;
+  p.id = id;
+  p.major = 16;
+  p.minor = 2;
+  p.instanceId = instance;
+  p.length = length;
+  return p;
+}
+
+Bytes Slice(const Bytes& b, uint32_t offset, uint32_t length) {
+  return Bytes(b.begin() + offset, b.begin() + offset + length);
+}
+
+class TravlenMainTest : public UpdateTest {
+ protected:
+  void TearDown() override {
+    travlen::ResetOptions();
+    UpdateTest::TearDown();
+  }
+  int Travlen(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    std::string name = "Travlen";
+    argv.push_back(name.data());
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return TravlenMain(static_cast<int>(argv.size() - 1), argv.data());
+  }
+};
+
+TEST_F(TravlenMainTest, FullUpdateSendsMandatoryThenTheEnginesPartitions) {
+  // The engine lists LOCL 1, WCOD 0x5A43, PMCP and IOMP; the image's table
+  // holds another WCOD, and the expected one follows the table's partitions.
+  Boot({"fwu.update_ms=500"});
+  emu::FullImageSpec spec;
+  spec.table = {Part("FTPR", 0, 0x2000),      Part("LOCL", 1, 0x1100), Part("NFTP", 0, 0x1200),
+                Part("WCOD", 0x5A41, 0x1300), Part("RBEP", 0, 0x1400), Part("IOMP", 0, 0x1500)};
+  spec.chain = {Part("WCOD", 0x5A43, 0x1600)};
+  emu::FullImageLayout layout;
+  Bytes image = emu::BuildFullImage(spec, &layout);
+  WriteFile("upd.bin", image);
+
+  EXPECT_EQ(Travlen({"-f", Path("upd.bin")}), 0) << Out();
+  Bytes expected;
+  for (auto [at, length] : {std::pair{layout.tableOffsets[0], 0x2000u},     // FTPR
+                            std::pair{layout.tableOffsets[2], 0x1200u},     // NFTP
+                            std::pair{layout.tableOffsets[4], 0x1400u},     // RBEP
+                            std::pair{layout.tableOffsets[1], 0x1100u},     // LOCL
+                            std::pair{layout.chainOffsets[0], 0x1600u},     // WCOD 0x5A43
+                            std::pair{layout.tableOffsets[5], 0x1500u}}) {  // IOMP
+    Bytes piece = Slice(image, at, length);
+    expected.insert(expected.end(), piece.begin(), piece.end());
+  }
+  EXPECT_EQ(Model().image, expected);
+  EXPECT_EQ(Model().starts.back().length, expected.size());
+}
+
+TEST_F(TravlenMainTest, PartialAndInstanceUpdatesSendOnePartition) {
+  Bytes chain = emu::BuildChain(
+      {Part("LOCL", 1, 0x1000), Part("LOCL", 2, 0x1200), Part("WCOD", 0x5A43, 0x1400)});
+  Boot({"fwu.update_ms=500"});
+  WriteFile("part.bin", chain);
+  EXPECT_EQ(Travlen({"-f", Path("part.bin"), "-partid", "locl", "-instid", "2"}), 0) << Out();
+  EXPECT_EQ(Model().image, Slice(chain, 0x1000, 0x1200));
+  EXPECT_EQ(Model().starts.back().type, 1u);
+  EXPECT_EQ(Model().starts.back().partition, 0x4C434F4Cu);
+  // No power-off warning precedes an instance update.
+  EXPECT_EQ(Out().find("Do not exit the process"), std::string::npos);
+
+  Boot({"fwu.update_ms=500", "engine.ipu=WCOD=1/0x5A43"});
+  EXPECT_EQ(Travlen({"-f", Path("part.bin"), "-partid", "WCOD"}), 0) << Out();
+  EXPECT_EQ(Model().image, Slice(chain, 0x2200, 0x1400));
+  EXPECT_NE(Out().find("Do not exit the process"), std::string::npos);
+}
+
+TEST_F(TravlenMainTest, SavedRestorePointIsSentBackUnchanged) {
+  Boot({"fwu.rp_size=50000", "fwu.update_ms=500"});
+  EXPECT_EQ(Travlen({"-save", Path("rp.bin")}), 0) << Out();
+  Bytes saved = ReadFile("rp.bin");
+  EXPECT_EQ(saved, Model().restorePoint);
+
+  EXPECT_EQ(Travlen({"-f", Path("rp.bin"), "-allowsv"}), 0) << Out();
+  EXPECT_EQ(Model().image, saved);
+  EXPECT_EQ(Model().starts.back().type, 0u);
+}
+
+TEST_F(TravlenMainTest, ARefusedRestartIsShownAfterTheLogsWereClosed) {
+  Boot({"fwu.update_ms=500"});
+  platform->recorder.rebootResult = -1;
+  WriteFile("upd.bin", emu::BuildRestoreImage(Part("FTPR", 0, 0x2000)));
+  EXPECT_EQ(Travlen({"-f", Path("upd.bin"), "-forcereset", "-verbose", Path("v.log")}), 1);
+  EXPECT_EQ(platform->recorder.reboots.size(), 1u);
+  const char kShown[] = "\nError 3: Internal Error. Unexpected error occurred.\n";
+  EXPECT_NE(Out().find(kShown), std::string::npos) << Out();
+  // The verbose log was complete and closed before the restart was asked.
+  std::vector<uint8_t> log = ReadFile("v.log");
+  std::string text(log.begin(), log.end());
+  EXPECT_EQ(text.find("Error 3"), std::string::npos);
+  EXPECT_NE(text.find("Performing system reset.\n"), std::string::npos);
+}
+
+}  // namespace

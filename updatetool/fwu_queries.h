@@ -1,0 +1,43 @@
+// The small questions the update tool asks the engine before and around an
+// update: is local update enabled, the OEM id, firmware type and SKU, the
+// power source, a partition's version, vendor id and instances in flash,
+// and the version policy for an image.
+#pragma once
+
+#include "framework/tool_types.h"
+
+// Power sources of FwuPowerSource (register 1 bits 28-29).
+constexpr u32 kPowerSourceUnknown = 0;
+constexpr u32 kPowerSourceAc = 1;
+constexpr u32 kPowerSourceBattery = 2;
+
+// Policies of FwuCheckPolicyBuffer.
+constexpr u32 kFwuPolicyDowngrade = 0;
+constexpr u32 kFwuPolicySameAllowed = 2;
+constexpr u32 kFwuPolicySameRefused = 3;
+constexpr u32 kFwuPolicyUpgrade = 4;
+
+// The engine rule that says whether local update is enabled.
+constexpr u32 kFwuRuleUpdateEnabled = 7;
+
+constexpr u32 kErrSameVersion = 328;  // "Full FW Update using same version is not allowed. ..."
+
+// Rule 7's low 16 bits: 0 disabled, 1 enabled.
+u32 FwuEnabledState(u16* state);
+// The 16-byte OEM id the firmware holds.
+u32 FwuOemId(u8* oemId);
+// 2 slim, 3 consumer, 4 corporate, 0 anything else.
+u32 FwuFwType(u32* type);
+// 1 (capability bit 8), 2 (bit 9) or 0.
+u32 FwuVrkSku(u32* sku);
+u32 FwuPartitionVersionFromFlash(u32 partitionId, u16* major, u16* minor, u16* hotfix, u16* build);
+u32 FwuPartitionVendorIdFromFlash(u32 partitionId, u32* vendorId);
+// Instance ids in flash and expected by the engine; 331 when the engine does
+// not list the partition.
+u32 FwuPartitionInstances(u32 partitionId, u32* flashInstance, u32* expectedInstance);
+// kPowerSource*, from register 1 with the update client connected.
+u32 FwuPowerSource(u32* source);
+// Compares the image's FTPR version with the running one; version gets the
+// image's major, minor, hotfix and build.
+u32 FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy,
+                         u16* version);

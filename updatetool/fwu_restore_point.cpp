@@ -1,0 +1,168 @@
+#include "updatetool/fwu_restore_point.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "engine/engine_queries.h"
+#include "engine/tavik_transport.h"
+#include "framework/file_helpers.h"
+#include "framework/message_catalogue.h"
+#include "framework/string_helpers.h"
+#include "os/os_calls.h"
+#include "updatetool/fwu_client.h"
+
+namespace {
+
+constexpr u32 kSizeReplyLength = 12;
+constexpr u32 kChunkHeaderLength = 16;
+
+u32 GetLe32(const u8* p) {
+  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
+         static_cast<u32>(p[3]) << 24;
+}
+
+u32 RestorePointSize(u32* size) {
+  u8 request[4] = {static_cast<u8>(kFwuRestorePointSize), 0, 0, 0};
+  u8 reply[kSizeReplyLength] = {};
+  u64 received = sizeof(reply);
+  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
+                            kSizeReplyLength, kFwuTimeoutMs);
+  if (status != 0) return status;
+  if (GetLe32(reply) != kFwuRestorePointSize + 1) return kErrUnsupportedMessageType;
+  status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+  if (status != 0) return status;
+  *size = GetLe32(reply + 8);
+  return 0;
+}
+
+// Fetches chunks until the whole image is in; every chunk must continue
+// exactly where the one before ended and stay within the announced size.
+u32 DownloadChunks(u8* image, u32 size) {
+  void* buffer = nullptr;
+  u64 bufferSize = 0;
+  u32 status = TavikClientAllocBuffer(&gFwuClient, &buffer, &bufferSize);
+  if (status != 0) return status;
+  u8* reply = static_cast<u8*>(buffer);
+
+  const u8 request[4] = {static_cast<u8>(kFwuRestorePointChunk), 0, 0, 0};
+  u32 received = 0;
+  while (status == 0 && received < size) {
+    u64 length = bufferSize;
+    status = TavikCmd(&gFwuClient, request, sizeof(request), reply, &length, kFwuTimeoutMs);
+    if (status != 0) break;
+    if (length < kChunkHeaderLength) {
+      status = kErrTavikReplyLength;
+      break;
+    }
+    if (GetLe32(reply) != kFwuRestorePointChunk + 1) {
+      status = kErrUnsupportedMessageType;
+      break;
+    }
+    status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+    if (status != 0) break;
+    u32 offset = GetLe32(reply + 8);
+    u32 dataLength = GetLe32(reply + 12);
+    if (offset != received || dataLength == 0 || dataLength > length - kChunkHeaderLength ||
+        dataLength > size - received) {
+      status = kErrRestorePoint;
+      break;
+    }
+    memcpy(image + received, reply + kChunkHeaderLength, dataLength);
+    received += dataLength;
+  }
+  ZelFreeMemory(buffer);
+  return status;
+}
+
+// Creates the file for the restore point: never through a symbolic link and
+// never over anything that exists, so root's write cannot be redirected.
+u32 CreateNewFile(const char* path, int* fd) {
+  i32 guarded = 0;
+  u32 status = IsSystemFolder(path, &guarded);
+  if (status != 0) return status;
+  if (guarded != 0) return kErrSystemFolder;
+  errno = 0;
+  *fd = Os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (*fd >= 0) return 0;
+  switch (errno) {
+    case EEXIST:
+    case ELOOP:
+      return kErrFileExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrFileAccessDenied;
+    case ENOENT:
+    case ENOTDIR:
+      return kErrFileNotFound;
+    default:
+      return kErrFileOpenUnknown;
+  }
+}
+
+u32 WriteAll(int fd, const u8* data, u32 length) {
+  while (length > 0) {
+    ssize_t written = Os().write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return kErrFileWrite;
+    data += written;
+    length -= static_cast<u32>(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
+  if (buffer == nullptr || length == nullptr) return kToolInternalError;
+  *buffer = nullptr;
+  u32 size = 0;
+  u32 status = RestorePointSize(&size);
+  if (status != 0) return status;
+  *length = size;
+  if (size == 0 || size > kFwuMaxRestorePointSize) return kErrRestorePoint;
+
+  u8* image = static_cast<u8*>(ZelAllocateZeroMemory(size));
+  if (image == nullptr) return kToolAllocationError;
+  status = TavikConnectClient(GuidList[kGuidFwUpdate], &gFwuClient);
+  if (status == 0) status = DownloadChunks(image, size);
+  TavikUninitialize(&gFwuClient);
+  if (status != 0) {
+    ZelFreeMemory(image);
+    return status;
+  }
+  *buffer = image;
+  return 0;
+}
+
+u32 FwuSaveRestorePointToFile(const char* path) {
+  if (path == nullptr) return kToolInternalError;
+  // Anything already at the path, a dangling link included, is refused
+  // before the engine is asked.
+  i32 exists = 0;
+  u32 status = FileExists(path, &exists);
+  if (status != 0) return status;
+  struct stat st;
+  if (exists != 0 || Os().lstat(path, &st) == 0) return kErrFileExists;
+
+  // The whole restore point is in memory before the file is made, so a
+  // failed download leaves nothing behind.
+  u8* image = nullptr;
+  u32 length = 0;
+  status = FwuSaveRestorePointToBuffer(&image, &length);
+  if (status != 0) return status;
+
+  int fd = -1;
+  status = CreateNewFile(path, &fd);
+  if (status == 0) {
+    status = WriteAll(fd, image, length);
+    if (status == 0 && Os().fsync(fd) != 0) status = kErrFileWrite;
+    if (Os().close(fd) != 0 && status == 0) status = kErrFileWrite;
+    // A partly written restore point must not pass for a good one.
+    if (status != 0) Os().unlink(path);
+  }
+  ZelFreeMemory(image);
+  return status;
+}

@@ -1,0 +1,20 @@
+// Restore points: the engine's copy of the running firmware, downloaded in
+// chunks into memory or into a new file. The file holds the bytes exactly as
+// the engine sends them; it is an image of the restore kind and can be given
+// back to a full update.
+#pragma once
+
+#include "framework/tool_types.h"
+
+// Largest restore point the engine may announce (8 MB).
+constexpr u32 kFwuMaxRestorePointSize = 8 * 1024 * 1024;
+
+constexpr u32 kErrRestorePoint = 329;  // "Restore Point Image Failure. Reboot may be required."
+constexpr u32 kErrFileExists = 488;    // "File already exists."
+
+// The buffer is allocated here and belongs to the caller (ZelFreeMemory);
+// on failure it is none.
+u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length);
+// Downloads into a new file: an existing path (or a link) is refused with
+// 488, and a failed download leaves no file behind.
+u32 FwuSaveRestorePointToFile(const char* path);

@@ -1,0 +1,319 @@
+#include "updatetool/travlen_commands.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "engine/tavik_transport.h"
+#include "framework/message_catalogue.h"
+#include "framework/os_helpers.h"
+#include "framework/output.h"
+#include "framework/string_helpers.h"
+#include "updatetool/fwu_client.h"
+#include "updatetool/fwu_image.h"
+#include "updatetool/fwu_queries.h"
+#include "updatetool/fwu_restore_point.h"
+#include "updatetool/travlen_params.h"
+
+namespace travlen {
+
+namespace {
+
+// Common texts.
+constexpr u32 kTextPerformingReset = 87;
+constexpr u32 kTextContinueUpdate = 101;
+constexpr u32 kTextConfirmDowngrade = 102;
+constexpr u32 kTextRebootReason = 103;
+constexpr u32 kTextCheckingParameters = 326;
+constexpr u32 kTextVendorId = 327;
+constexpr u32 kTextFwVersion = 329;
+constexpr u32 kTextWlanUpToDate = 395;
+constexpr u32 kTextVersionNumbers = 525;
+constexpr u32 kTextPartitionVersion = 526;
+constexpr u32 kTextSendProgress = 527;
+constexpr u32 kTextSendComplete = 528;
+constexpr u32 kTextResetType = 529;
+constexpr u32 kTextFwErrorCode = 530;
+constexpr u32 kTextUpdateEnabled = 531;
+constexpr u32 kTextImageInfo = 532;
+constexpr u32 kTextRestorePointDone = 535;
+constexpr u32 kTextUpdateDone = 536;
+constexpr u32 kTextUpdateDoneReboot = 537;
+constexpr u32 kTextDoNotInterrupt = 654;
+constexpr u32 kTextProgressFinished = 655;
+constexpr u32 kTextProgress = 656;
+
+// Warnings.
+constexpr u32 kWarnBatteryPower = 0;
+constexpr u32 kWarnUnknownPower = 1;
+constexpr u32 kWarnDoNotPowerOff = 3;
+constexpr u32 kWarnDowngrade = 41;
+
+// The partitions an id on the command line may name.
+const char kUpdatablePartitions[][5] = {
+    "RBEP", "WCOD", "SAMF", "LOCL", "PMCP", "NFTP", "IOMP", "IUNP", "ZUNP",
+    "DPHY", "NPHY", "PPHY", "YEXC", "ISIC", "VRKC", "OEMP", "ISIF", "FTPR",
+};
+
+struct Version {
+  u16 major = 0;
+  u16 minor = 0;
+  u16 hotfix = 0;
+  u16 build = 0;
+};
+
+// -1 older, 1 newer, 0 equal; the first field that differs decides.
+int CompareVersions(const Version& a, const Version& b) {
+  const u16 left[4] = {a.major, a.minor, a.hotfix, a.build};
+  const u16 right[4] = {b.major, b.minor, b.hotfix, b.build};
+  for (int i = 0; i < 4; ++i) {
+    if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+u32 FlashVersion(u32 partitionId, Version* v) {
+  return FwuPartitionVersionFromFlash(partitionId, &v->major, &v->minor, &v->hotfix, &v->build);
+}
+
+u32 FileVersion(const char* path, u32 partitionId, Version* v) {
+  return FwuPartitionVersionFromFile(path, partitionId, &v->major, &v->minor, &v->hotfix,
+                                     &v->build);
+}
+
+// Asks to go on; anything but Yes is the user's cancel.
+u32 Confirm(u32 question) {
+  i32 answer = 0;
+  u32 status = PromptUser(GetCommonString(question), &answer, gNoPrompt);
+  if (status != 0) return status;
+  return answer == 1 ? 0 : kErrUserCancelled;
+}
+
+char Spinner(u32 poll) {
+  static const char kSpinner[4] = {'|', '/', '-', '\\'};
+  return kSpinner[poll & 3];
+}
+
+}  // namespace
+
+u32 ValidatePartitionId(char* text, u32* id) {
+  if (text == nullptr || id == nullptr) return kToolInternalError;
+  if (strlen(text) != 4) return kErrInvalidPartitionId;
+  StrChangeCase(text, 1);
+  u32 candidate = 0;
+  memcpy(&candidate, text, 4);
+  for (const char* name : kUpdatablePartitions) {
+    if (memcmp(name, text, 4) == 0) {
+      *id = candidate;
+      return 0;
+    }
+  }
+  return kErrInvalidPartitionId;
+}
+
+void DisplaySendProgress(u32 bytesSent, u32 totalBytes) {
+  if (totalBytes == 0) return;
+  // In 64 bits: bytes times 100 overflows 32 bits from 43 MB on.
+  u64 percent = static_cast<u64>(bytesSent) * 100 / totalBytes;
+  if (percent == 100) {
+    NormalMessage(kTextSendComplete);
+  } else {
+    NormalMessage(kTextSendProgress, static_cast<u32>(percent));
+  }
+}
+
+u32 RunProgressLoop() {
+  NormalMessage(kTextDoNotInterrupt);
+  u32 poll = 0;
+  u32 lastPercentage = 0;
+  u64 elapsedMs = 0;
+  u32 lastStatus = 0;
+  u32 resetType = 0;
+  for (;;) {
+    ++poll;
+    u32 inProgress = 0;
+    u32 percentage = 0;
+    u32 status = FwuCheckUpdateProgress(&inProgress, &percentage, &lastStatus, &resetType);
+    if (status != 0) {
+      NormalTextOutput(kMessageNormal, "\n");
+      VerboseMessage(kTextFwErrorCode, lastStatus);
+      return status;
+    }
+    if (inProgress == 0) break;
+
+    NormalMessage(kTextProgress, percentage, Spinner(poll));
+    SleepInMilliseconds(kProgressPollMs);
+    if (elapsedMs < kProgressStallMs) {
+      elapsedMs += kProgressPollMs;
+      continue;
+    }
+    if (percentage == lastPercentage) {
+      // The END reply will not be read any more: give the connection back.
+      TavikUninitialize(&gFwuClient);
+      NormalTextOutput(kMessageNormal, "\n");
+      VerboseMessage(kTextFwErrorCode, lastStatus);
+      return kErrUpdateTimedOut;
+    }
+    lastPercentage = percentage;
+    elapsedMs = 0;
+  }
+
+  NormalMessage(kTextProgressFinished, Spinner(poll));
+  NormalTextOutput(kMessageNormal, "\n");
+  VerboseMessage(kTextFwErrorCode, lastStatus);
+
+  if (_forceReset != 0) {
+    VerboseMessage(kTextPerformingReset);
+    // The logs are complete and closed before the file systems are flushed
+    // for the restart.
+    ExitHandler();
+    u32 result = RestartSystem(GetCommonString(kTextRebootReason));
+    // The restart call answers -1 when it is refused; report that as a
+    // tool error rather than as error -1.
+    return result == 0 ? 0 : kToolInternalError;
+  }
+
+  VerboseMessage(kTextResetType, resetType);
+  SuccessMessage(resetType == 0 || resetType == 2 ? kTextUpdateDone : kTextUpdateDoneReboot);
+  return 0;
+}
+
+u32 RunFullUpdate() {
+  u16 enabled = 0;
+  u32 status = FwuEnabledState(&enabled);
+  if (status != 0) return status;
+  if (enabled == 0) return kErrUpdateDisabled;
+  if (enabled == 1) VerboseMessage(kTextUpdateEnabled);
+
+  NormalMessage(kTextCheckingParameters);
+  if (gUpdateFileName == nullptr) return kToolInternalError;
+
+  Version running;
+  Version image;
+  status = FlashVersion(kFwuIdFtpr, &running);
+  if (status != 0) return status;
+  status = FileVersion(gUpdateFileName, kFwuIdFtpr, &image);
+  if (status != 0) return status;
+
+  const int order = CompareVersions(image, running);
+  VerboseMessage(kTextImageInfo, image.major, image.minor, image.hotfix, image.build);
+  if (order == 0 && _allowsv == 0) return kErrSameVersion;
+
+  // The warnings of an update are notices: they do not turn a successful
+  // update's exit value into the warning value.
+  u32 source = kPowerSourceUnknown;
+  status = FwuPowerSource(&source);
+  if (status != 0) return status;
+  if (source != kPowerSourceAc) {
+    WarningNotifyMessage(source == kPowerSourceBattery ? kWarnBatteryPower : kWarnUnknownPower);
+    status = Confirm(kTextContinueUpdate);
+    if (status != 0) return status;
+  }
+
+  WarningNotifyMessage(kWarnDoNotPowerOff);
+  if (order < 0) {
+    WarningNotifyMessage(kWarnDowngrade);
+    status = Confirm(kTextConfirmDowngrade);
+    if (status != 0) return status;
+  }
+
+  status = FwuFullUpdateFromFile(gUpdateFileName, gOemId, DisplaySendProgress);
+  if (status != 0) return status;
+  return RunProgressLoop();
+}
+
+u32 RunPartialUpdate() {
+  u32 id = 0;
+  u32 status = ValidatePartitionId(gPartitionIdText, &id);
+  if (status != 0) return status;
+
+  if (id == kFwuIdWcod && _allowsv == 0) {
+    u32 inFlash = 0;
+    u32 expected = 0;
+    status = FwuPartitionInstances(kFwuIdWcod, &inFlash, &expected);
+    if (status != 0) return status;
+    if (inFlash == expected) {
+      NormalMessage(kTextWlanUpToDate);
+      return 0;
+    }
+  }
+
+  WarningNotifyMessage(kWarnDoNotPowerOff);
+  status = FwuPartialUpdateFromFile(gUpdateFileName, id, DisplaySendProgress);
+  if (status != 0) return status;
+  return RunProgressLoop();
+}
+
+u32 RunInstanceUpdate() {
+  if (NumIsValid(_instId, 1) != 1) return kErrInvalidHex;
+  u32 id = 0;
+  u32 status = ValidatePartitionId(gPartitionIdText, &id);
+  if (status != 0) return status;
+
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long instance = strtoull(_instId, &end, 16);
+  // An instance id is 32 bits wide; more digits are not an id.
+  if (errno == ERANGE || instance > 0xFFFFFFFFull) return kErrInvalidHex;
+
+  status = FwuPartialUpdateWithInstanceIdFromFile(gUpdateFileName, id, static_cast<u32>(instance),
+                                                  DisplaySendProgress);
+  if (status != 0) return status;
+  return RunProgressLoop();
+}
+
+u32 RunSaveRestorePoint() {
+  u32 status = FwuSaveRestorePointToFile(gUpdateFileName);
+  if (status != 0) {
+    ErrorMessage(status);
+    return kErrRestorePoint;
+  }
+  SuccessMessage(kTextRestorePointDone);
+  return 0;
+}
+
+u32 RunShowFwVersion() {
+  Version v;
+  u32 status = gUpdateFileName != nullptr ? FileVersion(gUpdateFileName, kFwuIdFtpr, &v)
+                                          : FlashVersion(kFwuIdFtpr, &v);
+  if (status != 0) {
+    ErrorMessage(status);
+    return kErrShowFwVersion;
+  }
+  NormalMessage(kTextFwVersion, static_cast<u32>(v.major), static_cast<u32>(v.minor),
+                static_cast<u32>(v.hotfix), static_cast<u32>(v.build));
+  return 0;
+}
+
+u32 RunShowPartitionVersion() {
+  u32 id = 0;
+  u32 status = ValidatePartitionId(gPartitionIdText, &id);
+  if (status != 0) return status;
+  Version v;
+  status = gUpdateFileName != nullptr ? FileVersion(gUpdateFileName, id, &v) : FlashVersion(id, &v);
+  if (status != 0) {
+    ErrorMessage(status);
+    return kErrShowPartVersion;
+  }
+  NormalMessage(kTextPartitionVersion, gPartitionIdText);
+  NormalMessage(kTextVersionNumbers, static_cast<i32>(v.major), static_cast<i32>(v.minor),
+                static_cast<i32>(v.hotfix), static_cast<i32>(v.build));
+  NormalTextOutput(kMessageNormal, "\n");
+  return 0;
+}
+
+u32 RunShowPartitionVendor() {
+  u32 id = 0;
+  u32 status = ValidatePartitionId(gPartitionIdText, &id);
+  if (status != 0) return status;
+  u32 vendor = 0;
+  status = FwuPartitionVendorIdFromFlash(id, &vendor);
+  if (status != 0) {
+    ErrorMessage(status);
+    return kErrShowPartVendor;
+  }
+  NormalMessage(kTextVendorId, gPartitionIdText, vendor);
+  return 0;
+}
+
+}  // namespace travlen
