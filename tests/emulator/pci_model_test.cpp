@@ -19,7 +19,7 @@ namespace {
 
 std::string ReadText(const std::string& path) {
   FILE* f = Os().fopen(path.c_str(), "r");
-  if (f == nullptr) return "<" + std::string(strerror(errno)) + ">";
+  if (f == nullptr) return std::string("<").append(strerror(errno)).append(">");
   std::string text;
   char buf[256];
   size_t n;

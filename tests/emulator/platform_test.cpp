@@ -28,7 +28,7 @@ class PlatformTest : public ::testing::Test {
 
 std::string ReadAll(const char* path) {
   int fd = Os().open(path, O_RDONLY, 0);
-  if (fd < 0) return "<" + std::string(strerror(errno)) + ">";
+  if (fd < 0) return std::string("<").append(strerror(errno)).append(">");
   std::string out;
   char buf[7];
   ssize_t n;
