@@ -326,23 +326,63 @@ u32 WarningTextOutput(u32, const char* format, ...) {
   return status;
 }
 
-void ErrorMessage(u32 code, ...) {
+void StripFormatDirectives(const char* text, char* out, size_t capacity) {
+  if (out == nullptr || capacity == 0) return;
+  size_t n = 0;
+  for (const char* c = text != nullptr ? text : ""; *c != '\0' && n + 1 < capacity; ++c) {
+    if (*c != '%') {
+      out[n++] = *c;
+      continue;
+    }
+    if (c[1] == '%') {
+      if (n + 2 >= capacity) break;
+      out[n++] = '%';
+      out[n++] = '%';
+      ++c;
+      continue;
+    }
+    // Flags, width, precision and length, up to the conversion letter.
+    ++c;
+    while (*c != '\0' && strchr("-+ #0123456789.*hlLqjzt'", *c) != nullptr) ++c;
+    if (*c == '\0') break;
+  }
+  out[n] = '\0';
+}
+
+namespace {
+
+// The catalogue text to use as a format: as it stands when the caller gave
+// arguments, else with its directives removed.
+const char* ErrorFormat(u32 extraArgs, u32 code, char* scratch, size_t capacity) {
+  const char* text = GetErrorString(code);
+  if (extraArgs != 0 || strchr(text, '%') == nullptr) return text;
+  StripFormatDirectives(text, scratch, capacity);
+  return scratch;
+}
+
+}  // namespace
+
+void ErrorMessageCounted(u32 extraArgs, u32 code, ...) {
   if (code == 0) return;
+  char scratch[1024];
+  const char* format = ErrorFormat(extraArgs, code, scratch, sizeof(scratch));
   TextOutput(kMessageError, GetCommonString(kCommonErrorPrefix), code);
   va_list args;
   va_start(args, code);
-  WriteComposedV(kErrorRoute, GetErrorString(code), args);
+  WriteComposedV(kErrorRoute, format, args);
   va_end(args);
   if (gFirstError == 0) gFirstError = code;
   gLastError = code;
   TextOutput(kMessageError, "\n");
 }
 
-void ErrorMessageAsWarning(u32 code, ...) {
+void ErrorMessageAsWarningCounted(u32 extraArgs, u32 code, ...) {
   if (code == 0) return;
+  char scratch[1024];
+  const char* format = ErrorFormat(extraArgs, code, scratch, sizeof(scratch));
   va_list args;
   va_start(args, code);
-  PrintWarningV(GetErrorString(code), args, true, false);
+  PrintWarningV(format, args, true, false);
   va_end(args);
 }
 

@@ -66,8 +66,22 @@ u32 NormalTextOutput(u32 type, const char* format, ...) __attribute__((format(pr
 u32 WarningTextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Numbered messages; the trailing arguments fill the catalogue text.
-void ErrorMessage(u32 code, ...);
-void ErrorMessageAsWarning(u32 code, ...);
+//
+// Some error texts hold printf directives for values the printing caller
+// supplies, but many callers print a code handed up from below and supply
+// nothing. The two error printers therefore count their arguments (the
+// macros below): with none, a text's directives print as nothing instead of
+// reading arguments that were never passed.
+void ErrorMessageCounted(u32 extraArgs, u32 code, ...);
+void ErrorMessageAsWarningCounted(u32 extraArgs, u32 code, ...);
+#define FRAMEWORK_EXTRA_ARGS(...) FRAMEWORK_EXTRA_ARGS_(__VA_ARGS__, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define FRAMEWORK_EXTRA_ARGS_(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, n, ...) n
+#define ErrorMessage(...) ErrorMessageCounted(FRAMEWORK_EXTRA_ARGS(__VA_ARGS__), __VA_ARGS__)
+#define ErrorMessageAsWarning(...) \
+  ErrorMessageAsWarningCounted(FRAMEWORK_EXTRA_ARGS(__VA_ARGS__), __VA_ARGS__)
+// The text with its directives removed ("%%" kept), for printing without
+// arguments; cut to capacity, always terminated.
+void StripFormatDirectives(const char* text, char* out, size_t capacity);
 void WarningMessage(u32 index, ...);
 void WarningNotifyMessage(u32 index, ...);
 void NormalMessage(u32 index, ...);

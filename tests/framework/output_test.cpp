@@ -68,6 +68,38 @@ TEST_F(OutputTest, ErrorsAreRememberedFirstAndLast) {
   EXPECT_EQ(GetInnerErrorCode(), 62u);
 }
 
+TEST_F(OutputTest, AnErrorPrintedWithoutItsArgumentsLeavesItsDirectivesEmpty) {
+  // 621 holds a "%s" for the hardware text; a code handed up from below is
+  // printed with no arguments at all.
+  ErrorMessage(621);
+  ErrorMessage(621, "HW: a. Supported HW: b.");
+  ErrorMessageAsWarning(621);
+  std::string out = StripColours(Out());
+  EXPECT_NE(out.find("Error 621: Unsupported hardware platform. \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error 621: Unsupported hardware platform. HW: a. Supported HW: b.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(CountOf(out, "Unsupported hardware platform."), 3u);
+}
+
+TEST(StripFormatDirectives, RemovesEveryDirectiveButKeepsPercentSigns) {
+  struct Case {
+    const char* text;
+    size_t capacity;
+    const char* expected;
+  } cases[] = {
+      {"plain", 64, "plain"},       {"a %s b %d c", 64, "a  b  c"},
+      {"%-45s%s\n", 64, "\n"},      {"100%% sure %08x", 64, "100%% sure "},
+      {"%lu/%.*s/%#llx", 64, "//"}, {"cut %", 64, "cut "},
+      {"abcdef", 4, "abc"},         {"ab%%", 4, "ab"},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    StripFormatDirectives(c.text, out, c.capacity);
+    EXPECT_STREQ(out, c.expected) << c.text;
+  }
+}
+
 TEST_F(OutputTest, WarningsMarkTheRunExceptTheNotifyingKind) {
   WarningNotifyMessage(41);
   EXPECT_EQ(HasWarnings(), 0);
