@@ -58,7 +58,7 @@ TEST_F(FwuQueriesTest, RuleAndCapabilityAnswers) {
 }
 
 TEST_F(FwuQueriesTest, PartitionVersionVendorAndInstancesFromTheEngine) {
-  Boot({"engine.modules=FTPR=16.1.25.2020/0x8086A1B2;WCOD=3.4.5.6/0x1234",
+  Boot({"engine.modules=FTPR=16.1.25.2020/0x7A1EA1B2;WCOD=3.4.5.6/0x1234",
         "engine.ipu=LOCL=1/2;WCOD=0x5A43/0x5A44"});
   u16 v[4] = {};
   ASSERT_EQ(FwuPartitionVersionFromFlash(kFwuIdFtpr, &v[0], &v[1], &v[2], &v[3]), 0u);
