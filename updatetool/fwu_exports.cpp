@@ -1,14 +1,13 @@
 #include "updatetool/fwu_exports.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "engine/engine_queries.h"
 #include "engine/fw_status.h"
 #include "engine/tavik_transport.h"
-#include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
+#include "framework/string_helpers.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/fwu_queries.h"
 #include "updatetool/fwu_restore_point.h"
@@ -179,15 +178,13 @@ u32 CheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* poli
 }
 
 u32 CheckPolicy(const char* path, i32 allowSameVersion, u32* policy, u16* version) {
-  if (path == nullptr || policy == nullptr || version == nullptr) return kToolInternalError;
+  if (policy == nullptr || version == nullptr) return kToolInternalError;
   u8* image = nullptr;
-  u64 size = 0;
-  u32 status = FileReadAllToBuffer(path, &image, &size);
-  if (status == 0 && size > 0xFFFFFFFFull) status = kErrFileTooBig;
-  if (status == 0) {
-    status = FwuCheckPolicyBuffer(image, static_cast<u32>(size), allowSameVersion, policy, version);
-  }
-  free(image);
+  u32 size = 0;
+  u32 status = FwuReadImageFile(path, &image, &size);
+  if (status != 0) return status;
+  status = FwuCheckPolicyBuffer(image, size, allowSameVersion, policy, version);
+  ZelFreeMemory(image);
   return status;
 }
 

@@ -199,19 +199,15 @@ u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedI
     status = FindManifestEntry(part, ownId, &manifestOffset);
     if (status != 0) return status;
     u32 partLength = 0;
-    status = ReadPartitionInfo(part, remaining, manifestOffset, &partLength, nullptr);
+    u32 instance = 0;
+    status = ReadPartitionInfo(part, remaining, manifestOffset, &partLength, &instance);
     if (status != 0) return status;
     if (partLength == 0) return kErrFwuImageCorrupted;
 
     if (ownId == partitionId) {
-      bool match = wantedInstance == 0;
-      if (!match) {
-        u32 instance = 0;
-        status = getPartitionInstanceId(part, remaining, partitionId, &instance);
-        if (status != 0) return status;
-        match = instance == wantedInstance;
-      }
-      if (match) {
+      // The walk just made is the one getPartitionInstanceId makes for this
+      // partition: its instance id is already at hand.
+      if (wantedInstance == 0 || instance == wantedInstance) {
         if (partLength > remaining) return kErrFwuImageCorrupted;
         *offset = pos;
         *length = partLength;

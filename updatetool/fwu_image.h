@@ -7,6 +7,9 @@
 // as one u32, the first character in the lowest byte ("FTPR" is 0x52505446).
 #pragma once
 
+#include <stddef.h>
+
+#include "engine/engine_queries.h"
 #include "framework/tool_types.h"
 
 // Image kinds of FwuDetermineImageType.
@@ -22,12 +25,7 @@ constexpr u32 kFwuUpdateTypeFull = 0;  // full update or restore
 constexpr u32 kFwuUpdateTypePartial = 1;
 
 // The u32 of a four-character partition id or marker.
-constexpr u32 FwuFourCc(const char (&text)[5]) {
-  return static_cast<u32>(static_cast<u8>(text[0])) |
-         static_cast<u32>(static_cast<u8>(text[1])) << 8 |
-         static_cast<u32>(static_cast<u8>(text[2])) << 16 |
-         static_cast<u32>(static_cast<u8>(text[3])) << 24;
-}
+constexpr u32 FwuFourCc(const char (&text)[5]) { return PartitionId(text); }
 
 constexpr u32 kFwuMarkerFpt = FwuFourCc("$FPT");  // 0x54504624
 constexpr u32 kFwuMarkerCpd = FwuFourCc("$CPD");  // 0x44504324
@@ -77,18 +75,18 @@ constexpr u32 kFwuExtInstanceIdOffset = 24;
 
 // Assembly of a full update: the three mandatory partitions and at most 20
 // updatable ones the engine lists.
-constexpr u32 kFwuMaxIpuPartitions = 20;
+constexpr u32 kFwuMaxIpuPartitions = kIpuAttrbsMaxRecords;
 constexpr u32 kFwuMaxSlots = 3 + kFwuMaxIpuPartitions;
 
 // Partition-attributes reply of the update client (1000 bytes): record count
 // at 20, 48-byte records from 24 (id at 0, instance in flash at 16, expected
-// instance at 24).
-constexpr u32 kFwuIpuReplySize = 1000;
-constexpr u32 kFwuIpuReplyCountOffset = 20;
-constexpr u32 kFwuIpuReplyRecordsOffset = 24;
-constexpr u32 kFwuIpuRecordSize = 48;
-constexpr u32 kFwuIpuRecordFlashInstance = 16;
-constexpr u32 kFwuIpuRecordExpectedInstance = 24;
+// instance at 24), as the engine queries lay it out.
+constexpr u32 kFwuIpuReplySize = kIpuAttrbsReplySize;
+constexpr u32 kFwuIpuReplyCountOffset = kIpuAttrbsCountOffset;
+constexpr u32 kFwuIpuReplyRecordsOffset = kIpuAttrbsRecordsOffset;
+constexpr u32 kFwuIpuRecordSize = sizeof(IpuAttributesRecord);
+constexpr u32 kFwuIpuRecordFlashInstance = offsetof(IpuAttributesRecord, instanceId);
+constexpr u32 kFwuIpuRecordExpectedInstance = offsetof(IpuAttributesRecord, expectedInstanceId);
 
 // Error codes of the image checks.
 constexpr u32 kErrFwuPartitionNotInImage = 326;    // "Specified partition was not found ..."

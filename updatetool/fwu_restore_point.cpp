@@ -140,12 +140,14 @@ u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
 u32 FwuSaveRestorePointToFile(const char* path) {
   if (path == nullptr) return kToolInternalError;
   // Anything already at the path, a dangling link included, is refused
-  // before the engine is asked.
+  // before the engine is asked. The look without opening comes first: the
+  // existence test opens the path for reading, which waits forever on a pipe.
+  struct stat st;
+  if (Os().lstat(path, &st) == 0) return kErrFileExists;
   i32 exists = 0;
   u32 status = FileExists(path, &exists);
   if (status != 0) return status;
-  struct stat st;
-  if (exists != 0 || Os().lstat(path, &st) == 0) return kErrFileExists;
+  if (exists != 0) return kErrFileExists;
 
   // The whole restore point is in memory before the file is made, so a
   // failed download leaves nothing behind.

@@ -253,6 +253,12 @@ u32 RunInstanceUpdate() {
   errno = 0;
   char* end = nullptr;
   unsigned long long instance = strtoull(_instId, &end, 16);
+  // The validity test lets blanks through anywhere: the id is one number,
+  // blanks around it aside. No digits at all would be instance 0 (any
+  // instance), and "1 2" would quietly be 1.
+  const char* rest = end;
+  while (*rest == ' ') ++rest;
+  if (end == _instId || *rest != '\0') return kErrInvalidHex;
   // An instance id is 32 bits wide; more digits are not an id.
   if (errno == ERANGE || instance > 0xFFFFFFFFull) return kErrInvalidHex;
 

@@ -565,9 +565,9 @@ TEST_F(TravlenRun, VersionAndVendorDisplays) {
       {{"-partver", "isif"}, {}, 1, "\nError 358: Display Partition Version failed.\n"},
       {{"-partver", "xyzw"}, {}, 1, "\nError 472: "},
       {{"-partvendor", "ftpr"},
-       {"engine.modules=FTPR=16.0.15.1620/0x8086"},
+       {"engine.modules=FTPR=16.0.15.1620/0x7A1E"},
        0,
-       "FTPR Vendor ID: 0x8086\n"},
+       "FTPR Vendor ID: 0x7a1e\n"},
       {{"-partvendor", "isif"}, {}, 1, "\nError 473: Display Partition Vendor ID failed.\n"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulator/update_images.h"
+#include "framework/file_helpers.h"
 #include "update_fixture.h"
 #include "updatetool/fwu_exports.h"
 #include "updatetool/fwu_image.h"
@@ -58,7 +59,7 @@ TEST_F(FwuQueriesTest, RuleAndCapabilityAnswers) {
 }
 
 TEST_F(FwuQueriesTest, PartitionVersionVendorAndInstancesFromTheEngine) {
-  Boot({"engine.modules=FTPR=16.1.25.2020/0x8086A1B2;WCOD=3.4.5.6/0x1234",
+  Boot({"engine.modules=FTPR=16.1.25.2020/0x7A1EA1B2;WCOD=3.4.5.6/0x1234",
         "engine.ipu=LOCL=1/2;WCOD=0x5A43/0x5A44"});
   u16 v[4] = {};
   ASSERT_EQ(FwuPartitionVersionFromFlash(kFwuIdFtpr, &v[0], &v[1], &v[2], &v[3]), 0u);
@@ -135,6 +136,19 @@ TEST_F(FwuQueriesTest, VersionPolicyOfAnImage) {
     EXPECT_EQ(std::vector<u16>(version, version + 4),
               (std::vector<u16>{c.major, c.minor, c.hotfix, c.build}));
   }
+
+  // The file form reads the image and decides the same way.
+  emu::PartitionSpec newer;
+  newer.major = 17;
+  WriteFile("upd.bin", emu::BuildRestoreImage(newer));
+  u32 policy = 99;
+  u16 version[4] = {};
+  EXPECT_EQ(CheckPolicy(Path("upd.bin").c_str(), 0, &policy, version), 0u);
+  EXPECT_EQ(policy, kFwuPolicyUpgrade);
+  EXPECT_EQ(version[0], 17);
+  EXPECT_EQ(CheckPolicy(Path("missing.bin").c_str(), 0, &policy, version), kErrFileNotFound);
+  EXPECT_EQ(CheckPolicy(nullptr, 0, &policy, version), kToolInternalError);
+  EXPECT_EQ(CheckPolicy(Path("upd.bin").c_str(), 0, nullptr, version), kToolInternalError);
 }
 
 TEST_F(FwuQueriesTest, OemIdAsBytesTextAndCheck) {

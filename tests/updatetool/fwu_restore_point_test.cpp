@@ -99,6 +99,18 @@ TEST_F(RestorePointTest, NothingIsWrittenOverOrThroughAnExistingPath) {
   EXPECT_EQ(FwuSaveRestorePointToFile(Path("link.bin").c_str()), kErrFileExists);
   EXPECT_FALSE(Exists("elsewhere.bin")) << "a dangling link is not followed";
   EXPECT_FALSE(SizeAsked()) << "refused before the engine is asked";
+
+  // A pipe is refused without being opened: opening it for reading would
+  // wait for a writer that never comes. (Should the open happen, the rule
+  // makes it fail rather than hang the test.)
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  emu::FaultRule watch;
+  watch.call = "open";
+  watch.path = Path("pipe");
+  watch.error = EACCES;
+  const emu::FaultRule& opens = platform->faults.Add(watch);
+  EXPECT_EQ(FwuSaveRestorePointToFile(Path("pipe").c_str()), kErrFileExists);
+  EXPECT_EQ(opens.seen, 0);
 }
 
 TEST_F(RestorePointTest, AFailureLeavesNoFile) {

@@ -89,6 +89,37 @@ TEST_F(TravlenMainTest, PartialAndInstanceUpdatesSendOnePartition) {
   EXPECT_NE(Out().find("Do not exit the process"), std::string::npos);
 }
 
+TEST_F(TravlenMainTest, InstanceIdsMustBeOneHexadecimalNumber) {
+  // The engine expects LOCL instance 1; the chain holds instances 1 and 2.
+  Bytes chain = emu::BuildChain({Part("LOCL", 1, 0x1000), Part("LOCL", 2, 0x1200)});
+  struct Case {
+    const char* instance;
+    int exitValue;
+    uint32_t sentLength;  // 0: nothing sent
+  } cases[] = {
+      {"0x2", 0, 0x1200},  {" 2 ", 0, 0x1200},  // blanks around the number are no part of it
+      {"1 2", 1, 0},                            // two numbers, not the first of them
+      {" ", 1, 0},                              // no digits: not instance 0, which would take any
+      {"100000000", 1, 0},                      // wider than 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.instance + "\"");
+    Boot({"fwu.update_ms=500"});
+    WriteFile("part.bin", chain);
+    EXPECT_EQ(Travlen({"-f", Path("part.bin"), "-partid", "locl", "-instid", c.instance}),
+              c.exitValue)
+        << Out();
+    if (c.sentLength == 0) {
+      EXPECT_TRUE(Model().starts.empty());
+      EXPECT_NE(Out().find("\nError 283: Detected invalid hex value.\n"), std::string::npos)
+          << Out();
+    } else {
+      ASSERT_EQ(Model().starts.size(), 1u);
+      EXPECT_EQ(Model().image, Slice(chain, 0x1000, c.sentLength));
+    }
+  }
+}
+
 TEST_F(TravlenMainTest, SavedRestorePointIsSentBackUnchanged) {
   Boot({"fwu.rp_size=50000", "fwu.update_ms=500"});
   EXPECT_EQ(Travlen({"-save", Path("rp.bin")}), 0) << Out();
