@@ -157,8 +157,12 @@ uint64_t VekGetPhysicalMemoryAddress(uint64_t mapped) {
     return 0;
   }
   if (mapped == 0) return 0;
+  // The physical address of the mapped address itself: the page the row
+  // recorded plus the offset within it, as the helper driver answers too.
+  // The bare page would name other memory whenever the mapping did not
+  // start on a page.
   for (const MemoryMapEntry& row : Global_MemoryMapTable) {
-    if (row.Used != 0 && row.Address == mapped) return row.PhysicalPage;
+    if (row.Used != 0 && row.Address == mapped) return row.PhysicalPage + (row.Address - row.Base);
   }
   return 0;
 }
