@@ -563,9 +563,13 @@ void _VekFreeMemoryNonPagedPciIoctl(uint64_t deviceHandle, uint64_t kernelAddres
   Send(VEK_IOCTL_OS, &request);
 }
 
+// Extended configuration space holds bytes 0 to 4095; an offset beyond it is
+// never handed to the driver.
+static const uint32_t kLastPciExByte = 4095;
+
 VekStatus _VekOsSpecReadPciExByteIoctl(DeviceLocation location, uint32_t byteOffset,
                                        uint8_t* value) {
-  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  if (value == nullptr || byteOffset > kLastPciExByte) return VEK_INVALID_PARAMETER;
   DriverIoctlRequest request;
   Begin(&request, VEK_OS_READ_PCIEX_BYTE, 32);
   Put<DeviceLocation>(&request, 24, location);
@@ -579,7 +583,7 @@ VekStatus _VekOsSpecReadPciExByteIoctl(DeviceLocation location, uint32_t byteOff
 }
 
 VekStatus _VekOsWritePciExByteIoctl(DeviceLocation location, uint32_t byteOffset, uint8_t value) {
-  if (byteOffset > 4096) return VEK_INVALID_PARAMETER;
+  if (byteOffset > kLastPciExByte) return VEK_INVALID_PARAMETER;
   DriverIoctlRequest request;
   Begin(&request, VEK_OS_WRITE_PCIEX_BYTE, 32);
   Put<DeviceLocation>(&request, 24, location);
