@@ -182,6 +182,18 @@ TEST_F(DebugLog, SyslogVariableSendsLinesToSyslogWithoutTheirNewline) {
   EXPECT_EQ(access(scratch.File("TULLSDK.LOG").c_str(), F_OK), -1);
   EXPECT_EQ(LibraryLog(), "");
 
+  // The next start-up without the variables puts the sink the environment
+  // chose back; a sink the program chose itself stays.
+  platform.facts.env.clear();
+  _VekInitializeDebugPrintFromEnvironment();
+  EXPECT_EQ(Global_DebugPrintToSyslog, 0);
+  EXPECT_EQ(Global_SdkDebugPrintMask, 0u);
+  Global_PrintEnvironmentalInfo = 0;
+  VekSendDebuggerMessagesToSyslog(1);
+  _VekInitializeDebugPrintFromEnvironment();
+  EXPECT_EQ(Global_DebugPrintToSyslog, 1);
+  _VekResetDebugPrint();
+
   // Only "TRUE" and "true" select syslog.
   for (const char* value : {"TRUE", "true", "True", "1", ""}) {
     SetEnv("TULL_DEBUG_SYSLOG", value);

@@ -125,12 +125,20 @@ TEST_F(HelperDriver, ArgumentChecksComeBeforeAnyRequest) {
   EXPECT_EQ(_VekOsSpecReadPciExByteIoctl(nic, 0, nullptr), 1u);
   EXPECT_EQ(VekGetOsRunDomain(nullptr), 1u);
   EXPECT_EQ(VekDebugPrintIoctl(nullptr), 1u);
-  EXPECT_EQ(_VekOsWritePciExByteIoctl(nic, 4097, 1), 1u);
+  // Configuration space ends at byte 4095: no byte beyond it is asked for.
+  uint8_t byte = 0x5A;
+  for (uint32_t offset : {4096u, 4097u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(_VekOsWritePciExByteIoctl(nic, offset, 1), 1u) << offset;
+    EXPECT_EQ(_VekOsSpecReadPciExByteIoctl(nic, offset, &byte), 1u) << offset;
+  }
+  EXPECT_EQ(byte, 0x5A);
   EXPECT_TRUE(helper->requests.empty());
-  // Offset 4096 itself is sent; the driver answers for it.
-  _VekOsWritePciExByteIoctl(nic, 4096, 1);
-  ASSERT_EQ(helper->requests.size(), 1u);
-  EXPECT_EQ(Field<uint32_t>(Last().block, 40), 4096u);
+  // The last byte is sent; the driver answers for it.
+  _VekOsWritePciExByteIoctl(nic, 4095, 1);
+  _VekOsSpecReadPciExByteIoctl(nic, 4095, &byte);
+  ASSERT_EQ(helper->requests.size(), 2u);
+  EXPECT_EQ(Field<uint32_t>(helper->requests[0].block, 40), 4095u);
+  EXPECT_EQ(Field<uint32_t>(Last().block, 40), 4095u);
 }
 
 TEST_F(HelperDriver, RequestsCarryTheirFunctionSizeAndPresets) {

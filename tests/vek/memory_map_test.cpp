@@ -63,7 +63,9 @@ TEST_F(MemoryMapTest, MapsFromThePageStartAndReturnsTheOffsetAddress) {
   EXPECT_EQ(m.addr, row.Base);
 
   EXPECT_EQ(VekReadRegister32(mapped), 0xCAFEF00Du);
-  EXPECT_EQ(VekGetPhysicalMemoryAddress(mapped), kWindow);
+  // The physical address of the mapped address, offset within the page
+  // included.
+  EXPECT_EQ(VekGetPhysicalMemoryAddress(mapped), kWindow + 0x804);
   EXPECT_EQ(VekUnmapAddress(mapped, 0, 0), VEK_SUCCESS);
   EXPECT_EQ(platform.mmio.Count(), 0u);
   EXPECT_EQ(VekGetPhysicalMemoryAddress(mapped), 0u);

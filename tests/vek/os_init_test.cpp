@@ -339,6 +339,43 @@ TEST_F(OsLayer, StartingAgainAfterShutDownBeginsAfresh) {
   EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
 }
 
+TEST(OsLayerRuns, AFailedStartUpLeavesNoLogSwitchedOnForTheNextOne) {
+  // A start-up that fails is not followed by a shut-down (the tools stop
+  // only a layer that started), so what its environment switched on must
+  // not outlive the next start-up's reading of the environment.
+  const struct {
+    const char* name;
+    const char* env;
+  } kCases[] = {
+      {"SDK log file", "process.env=TULL_DEBUG_LOG=0x00004000"},
+      {"syslog", "process.env=TULL_DEBUG_LOG=0x00004000;TULL_DEBUG_SYSLOG=TRUE"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    vektest::ScratchDir scratch;
+    {
+      emu::EmulatedPlatform failing;
+      ASSERT_TRUE(emu::BuildScenario(failing, "reference", {c.env, "process.uid=1000"}));
+      emu::EmulatorSession session(failing);
+      ASSERT_EQ(VekInitializeOsEx(0x101), 0xC86A8009u);
+    }
+    emu::EmulatedPlatform next;
+    ASSERT_TRUE(emu::BuildScenario(next, "reference"));
+    emu::EmulatorSession session(next);
+    ASSERT_EQ(VekInitializeOsEx(0x101), VEK_SUCCESS);
+    std::string sdkBefore = vektest::ReadFile(scratch.File("TULLSDK.LOG"));
+    EXPECT_EQ(Global_SdkDebugPrintMask, 0u);
+    EXPECT_EQ(Global_SdkDebugFilePointer, nullptr);
+    EXPECT_EQ(Global_DebugPrintToSyslog, 0);
+    VekMaskedDebugPrint(0x4000, "after the failed start-up\n");
+    EXPECT_EQ(vektest::ReadFile(scratch.File("TULLSDK.LOG")), sdkBefore);
+    EXPECT_TRUE(next.syslog.empty());
+    EXPECT_EQ(next.files.Read("/var/log/trelvik.log"), "");
+    EXPECT_EQ(VekExitOs(), VEK_SUCCESS);
+    _VekResetDebugPrint();
+  }
+}
+
 TEST_F(OsLayer, ProgramsRunFromArgumentVectors) {
   Build({});
   const char* const modinfo[] = {"modinfo", "holm", nullptr};

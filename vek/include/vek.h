@@ -586,7 +586,7 @@ void VekDisableMapMemoryToUserSpace(void);
 // of its own, released with VekUnmapAddress.
 VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* length);
 VekStatus VekUnmapAddress(uint64_t mapped, uint64_t physicalAddress, uint32_t length);
-// The physical page address of a mapping made by VekMmapAddress, or 0.
+// The physical address behind an address returned by VekMmapAddress, or 0.
 uint64_t VekGetPhysicalMemoryAddress(uint64_t mapped);
 
 // One access of exactly that width at a mapped address. A null address reads

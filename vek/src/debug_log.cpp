@@ -35,6 +35,9 @@ const char kBadMaskMessage[] =
 // Time stamp of the first prefixed line, 0 until then.
 uint64_t gFirstPrintTimeStamp = 0;
 
+// 1 while syslog is the default sink because TULL_DEBUG_SYSLOG chose it.
+uint8_t gSyslogFromEnvironment = 0;
+
 // "/var/log/trelvik.log", opened at the first line that needs it.
 FILE* gLibraryLogFile = nullptr;
 char gLibraryLogBuffer[1024];
@@ -300,12 +303,23 @@ void _VekEnableDebugPrint(uint32_t ignored) {
 }
 
 void _VekInitializeDebugPrintFromEnvironment(void) {
+  // What the environment switched on belongs to one start-up. A start-up
+  // that failed is not followed by a shut-down, so its SDK log file, SDK
+  // mask and syslog sink are put back here before the environment is read
+  // again; a sink the program chose itself stays.
+  _VekSdkDebugPrintCloseFile();
+  Global_SdkDebugPrintMask = 0;
+  Global_SdkDebugPrintEnabled = 0;
+  if (gSyslogFromEnvironment != 0) Global_DebugPrintToSyslog = 0;
+  gSyslogFromEnvironment = 0;
+
   uint32_t mask = 0;
   if (!_VekCheckSystemVariableForDebugMask(&mask)) return;
   // The reports the next steps trigger are held back until start-up ends.
   Global_PrintEnvironmentalInfo = 0;
   if (_VekCheckSystemVariableForSysLog()) {
     Global_SdkDebugPrintMask = mask;
+    gSyslogFromEnvironment = Global_DebugPrintToSyslog == 0 ? 1 : 0;
     VekSendDebuggerMessagesToSyslog(1);
   } else {
     _VekSdkDebugPrintOpenFile();
@@ -328,6 +342,7 @@ void _VekResetDebugPrint(void) {
   Global_SdkDebugPrintEnabled = 0;
   Global_FileDebugPrintEnabled = 0;
   Global_DebugPrintToSyslog = 0;
+  gSyslogFromEnvironment = 0;
   Global_PrintEnvironmentalInfo = 1;
   gFirstPrintTimeStamp = 0;
 }

@@ -31,74 +31,21 @@ void Begin(DriverIoctlRequest* request, uint64_t function, uint32_t payloadSize)
   request->PayloadSize = payloadSize;
 }
 
-bool Connected() { return Global_OsVariables.TullDriverDescriptor > 0; }
-
 // Sends on the connected descriptor; false when nothing was sent or the
 // ioctl failed.
 bool Send(uint32_t code, void* block) {
-  if (!Connected()) return false;
+  if (!VekIsTullDriverConnected()) return false;
   return _VekSendDriverRequest(Global_OsVariables.TullDriverDescriptor, code, block) >= 0;
 }
 
 // For requests whose status field is preset to 0, which would otherwise read
 // as success when nothing reached the driver.
 VekStatus SendWithStatus(uint32_t code, void* block) {
-  if (!Connected()) return VEK_TULL_DRIVER_NOT_CONNECTED;
+  if (!VekIsTullDriverConnected()) return VEK_TULL_DRIVER_NOT_CONNECTED;
   if (_VekSendDriverRequest(Global_OsVariables.TullDriverDescriptor, code, block) < 0) {
     return VEK_IOCTL_FAILED;
   }
   return Get<uint32_t>(block, 16);
-}
-
-// The device-resource requests 3 and 8.
-VekStatus DeviceResourceIoctl(uint64_t function, uint64_t* kernelDeviceHandle,
-                              DeviceLocation location, VEK_DEVICE* device) {
-  if (device == nullptr) {
-    VekMaskedDebugPrint(VEK_DEBUG_ERROR | VEK_DEBUG_DEVICE_SETUP, "ERROR: Device is NULL\n");
-    return VEK_INVALID_PARAMETER;
-  }
-  if (kernelDeviceHandle == nullptr) {
-    VekMaskedDebugPrint(VEK_DEBUG_ERROR | VEK_DEBUG_DEVICE_SETUP, "ERROR: DeviceContext is NULL\n");
-    return VEK_INVALID_PARAMETER;
-  }
-  DriverIoctlRequest request;
-  Begin(&request, function, 104);
-  Put<uint32_t>(&request, 16, 1);
-  Put<DeviceLocation>(&request, 24, location);
-  Send(VEK_IOCTL_OS, &request);
-
-  DeviceResource returned[VEK_MAX_DEVICE_RESOURCES];
-  for (uint32_t i = 0; i < VEK_MAX_DEVICE_RESOURCES; ++i) {
-    returned[i].Kind = Get<uint32_t>(&request, 40 + 12 * i);
-    returned[i].Base = Get<uint64_t>(&request, 44 + 12 * i);
-    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "The Ioresource returned %08x'%08x, of type %d\n",
-                        (uint32_t)(returned[i].Base >> 32), (uint32_t)returned[i].Base,
-                        (int)returned[i].Kind);
-  }
-  VekStatus status = Get<uint32_t>(&request, 16);
-  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "The Status from the ioctl returned  %d\n",
-                      (int)status);
-  if (status != VEK_SUCCESS) return status;
-
-  uint32_t count = 0;
-  DeviceResource packed[VEK_MAX_DEVICE_RESOURCES] = {};
-  for (const DeviceResource& resource : returned) {
-    if (resource.Base != 0) packed[count++] = resource;
-  }
-  memcpy(device->Resources, packed, sizeof(packed));
-  if (count != device->ResourceCount) {
-    VekMaskedDebugPrint(VEK_DEBUG_ERROR,
-                        "The PCi BAR resource count and the system resource count do not match\n");
-    device->ResourceCount = count;
-  }
-
-  uint64_t kernelDevice = Get<uint64_t>(&request, 112);
-  if (kernelDevice == 0) {
-    VekMaskedDebugPrint(VEK_DEBUG_ERROR, "Did not received pDev pointer to device in kernel.\n");
-    return VEK_PCI_CONFIG_NOT_AVAILABLE;
-  }
-  *kernelDeviceHandle = kernelDevice;
-  return VEK_SUCCESS;
 }
 
 }  // namespace
@@ -409,7 +356,7 @@ int _VekEnableDebugPrintIoctl(uint8_t enable) {
   DriverIoctlRequest request;
   Begin(&request, VEK_CORE_DRIVER_LOGS, 1);
   Put<uint8_t>(&request, 16, enable);
-  if (!Connected()) return -1;
+  if (!VekIsTullDriverConnected()) return -1;
   return _VekSendDriverRequest(Global_OsVariables.TullDriverDescriptor, VEK_IOCTL_CORE, &request);
 }
 
@@ -518,16 +465,66 @@ uint8_t _VekMarkAdapterInUse(uint8_t* inUseMark, DeviceLocation location, uint8_
   return Get<uint8_t>(&request, 32);
 }
 
+VekStatus _VekDeviceResourceIoctl(uint64_t function, uint64_t* kernelDeviceHandle,
+                                  DeviceLocation location, VEK_DEVICE* device) {
+  if (device == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_ERROR | VEK_DEBUG_DEVICE_SETUP, "ERROR: Device is NULL\n");
+    return VEK_INVALID_PARAMETER;
+  }
+  if (kernelDeviceHandle == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_ERROR | VEK_DEBUG_DEVICE_SETUP, "ERROR: DeviceContext is NULL\n");
+    return VEK_INVALID_PARAMETER;
+  }
+  DriverIoctlRequest request;
+  Begin(&request, function, 104);
+  Put<uint32_t>(&request, 16, 1);
+  Put<DeviceLocation>(&request, 24, location);
+  Send(VEK_IOCTL_OS, &request);
+
+  DeviceResource returned[VEK_MAX_DEVICE_RESOURCES];
+  for (uint32_t i = 0; i < VEK_MAX_DEVICE_RESOURCES; ++i) {
+    returned[i].Kind = Get<uint32_t>(&request, 40 + 12 * i);
+    returned[i].Base = Get<uint64_t>(&request, 44 + 12 * i);
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "The Ioresource returned %08x'%08x, of type %d\n",
+                        (uint32_t)(returned[i].Base >> 32), (uint32_t)returned[i].Base,
+                        (int)returned[i].Kind);
+  }
+  VekStatus status = Get<uint32_t>(&request, 16);
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "The Status from the ioctl returned  %d\n",
+                      (int)status);
+  if (status != VEK_SUCCESS) return status;
+
+  uint32_t count = 0;
+  DeviceResource packed[VEK_MAX_DEVICE_RESOURCES] = {};
+  for (const DeviceResource& resource : returned) {
+    if (resource.Base != 0) packed[count++] = resource;
+  }
+  memcpy(device->Resources, packed, sizeof(packed));
+  if (count != device->ResourceCount) {
+    VekMaskedDebugPrint(VEK_DEBUG_ERROR,
+                        "The PCi BAR resource count and the system resource count do not match\n");
+    device->ResourceCount = count;
+  }
+
+  uint64_t kernelDevice = Get<uint64_t>(&request, 112);
+  if (kernelDevice == 0) {
+    VekMaskedDebugPrint(VEK_DEBUG_ERROR, "Did not received pDev pointer to device in kernel.\n");
+    return VEK_PCI_CONFIG_NOT_AVAILABLE;
+  }
+  *kernelDeviceHandle = kernelDevice;
+  return VEK_SUCCESS;
+}
+
 VekStatus _VekRequestDeviceResourceIoctl(uint64_t* kernelDeviceHandle, DeviceLocation location,
                                          VEK_DEVICE* device) {
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Request pci memory regions.\n");
-  return DeviceResourceIoctl(VEK_OS_REQUEST_RESOURCES, kernelDeviceHandle, location, device);
+  return _VekDeviceResourceIoctl(VEK_OS_REQUEST_RESOURCES, kernelDeviceHandle, location, device);
 }
 
 VekStatus _VekFillDeviceResourceIoctl(uint64_t* kernelDeviceHandle, DeviceLocation location,
                                       VEK_DEVICE* device) {
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Get pci memory regions.\n");
-  return DeviceResourceIoctl(VEK_OS_FILL_RESOURCES, kernelDeviceHandle, location, device);
+  return _VekDeviceResourceIoctl(VEK_OS_FILL_RESOURCES, kernelDeviceHandle, location, device);
 }
 
 VekStatus _VekReleaseDeviceResourceIoctl(uint64_t kernelDeviceHandle, DeviceLocation location) {
@@ -563,9 +560,13 @@ void _VekFreeMemoryNonPagedPciIoctl(uint64_t deviceHandle, uint64_t kernelAddres
   Send(VEK_IOCTL_OS, &request);
 }
 
+// Extended configuration space holds bytes 0 to 4095; an offset beyond it is
+// never handed to the driver.
+static const uint32_t kLastPciExByte = 4095;
+
 VekStatus _VekOsSpecReadPciExByteIoctl(DeviceLocation location, uint32_t byteOffset,
                                        uint8_t* value) {
-  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  if (value == nullptr || byteOffset > kLastPciExByte) return VEK_INVALID_PARAMETER;
   DriverIoctlRequest request;
   Begin(&request, VEK_OS_READ_PCIEX_BYTE, 32);
   Put<DeviceLocation>(&request, 24, location);
@@ -579,7 +580,7 @@ VekStatus _VekOsSpecReadPciExByteIoctl(DeviceLocation location, uint32_t byteOff
 }
 
 VekStatus _VekOsWritePciExByteIoctl(DeviceLocation location, uint32_t byteOffset, uint8_t value) {
-  if (byteOffset > 4096) return VEK_INVALID_PARAMETER;
+  if (byteOffset > kLastPciExByte) return VEK_INVALID_PARAMETER;
   DriverIoctlRequest request;
   Begin(&request, VEK_OS_WRITE_PCIEX_BYTE, 32);
   Put<DeviceLocation>(&request, 24, location);
@@ -600,7 +601,7 @@ VekStatus VekGetOsRunDomain(uint32_t* domain) {
 }
 
 bool _VekIsIommuEnabled(void) {
-  if (Connected()) {
+  if (VekIsTullDriverConnected()) {
     DriverIoctlRequest request;
     Begin(&request, VEK_OS_IOMMU, 4);
     Put<uint32_t>(&request, 16, 2);

@@ -134,6 +134,11 @@ uint32_t _VekInterruptRequestIoctl(uint64_t function, uint64_t kernelModeContext
 // and the kernel device handle; callers pass those fields.
 uint8_t _VekIsAdapterInUse(DeviceLocation location);
 uint8_t _VekMarkAdapterInUse(uint8_t* inUseMark, DeviceLocation location, uint8_t inUse);
+// The body of the device-resource requests (OS functions 3 and 8): the
+// resources the driver returns, packed into the record, and the kernel
+// device handle.
+VekStatus _VekDeviceResourceIoctl(uint64_t function, uint64_t* kernelDeviceHandle,
+                                  DeviceLocation location, VEK_DEVICE* device);
 VekStatus _VekRequestDeviceResourceIoctl(uint64_t* kernelDeviceHandle, DeviceLocation location,
                                          VEK_DEVICE* device);
 VekStatus _VekFillDeviceResourceIoctl(uint64_t* kernelDeviceHandle, DeviceLocation location,

@@ -22,7 +22,6 @@ DmaMemoryEntry Global_DmaMemoryTable[VEK_MEMORY_TABLE_ROWS];
 namespace {
 
 bool MappingDisabled() { return Global_OsVariables.MappingDisabled != 0; }
-bool TullDriverConnected() { return Global_OsVariables.TullDriverDescriptor > 0; }
 
 void* AsPointer(uint64_t address) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(address));
@@ -90,7 +89,7 @@ VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* l
                       static_cast<int>(pageSize));
 
   if (MappingDisabled()) {
-    if (!TullDriverConnected()) return VEK_TULL_DRIVER_NOT_CONNECTED;
+    if (!VekIsTullDriverConnected()) return VEK_TULL_DRIVER_NOT_CONNECTED;
     return VekMmapAddressIoctl(mapped, physicalAddress, length);
   }
 
@@ -134,7 +133,7 @@ VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* l
 
 VekStatus VekUnmapAddress(uint64_t mapped, uint64_t physicalAddress, uint32_t length) {
   if (MappingDisabled()) {
-    if (!TullDriverConnected()) return VEK_TULL_DRIVER_NOT_LOADED;
+    if (!VekIsTullDriverConnected()) return VEK_TULL_DRIVER_NOT_LOADED;
     return VekUnmapAddressIoctl(mapped, physicalAddress, length);
   }
   for (MemoryMapEntry& row : Global_MemoryMapTable) {
@@ -150,15 +149,19 @@ VekStatus VekUnmapAddress(uint64_t mapped, uint64_t physicalAddress, uint32_t le
 
 uint64_t VekGetPhysicalMemoryAddress(uint64_t mapped) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) return VekGetPhysicalMemoryAddressIoctl(mapped);
+    if (VekIsTullDriverConnected()) return VekGetPhysicalMemoryAddressIoctl(mapped);
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "VekGetPhysicalMemoryAddress: Mapping userspace is disabled, but TULL "
                         "driver is not connected!\n");
     return 0;
   }
   if (mapped == 0) return 0;
+  // The physical address of the mapped address itself: the page the row
+  // recorded plus the offset within it, as the helper driver answers too.
+  // The bare page would name other memory whenever the mapping did not
+  // start on a page.
   for (const MemoryMapEntry& row : Global_MemoryMapTable) {
-    if (row.Used != 0 && row.Address == mapped) return row.PhysicalPage;
+    if (row.Used != 0 && row.Address == mapped) return row.PhysicalPage + (row.Address - row.Base);
   }
   return 0;
 }
@@ -171,7 +174,7 @@ uint64_t VekGetPhysicalMemoryAddress(uint64_t mapped) {
 
 uint8_t VekReadRegister8(uint64_t address) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) return VekReadRegister8Ioctl(address);
+    if (VekIsTullDriverConnected()) return VekReadRegister8Ioctl(address);
     VekMaskedDebugPrint(VEK_DEBUG_OS, VEK_NOT_CONNECTED_REGISTER_TEXT("VekReadRegister8"));
     return 0;
   }
@@ -181,7 +184,7 @@ uint8_t VekReadRegister8(uint64_t address) {
 
 uint16_t VekReadRegister16(uint64_t address) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) return VekReadRegister16Ioctl(address);
+    if (VekIsTullDriverConnected()) return VekReadRegister16Ioctl(address);
     VekMaskedDebugPrint(VEK_DEBUG_OS, VEK_NOT_CONNECTED_REGISTER_TEXT("VekReadRegister16"));
     return 0;
   }
@@ -191,7 +194,7 @@ uint16_t VekReadRegister16(uint64_t address) {
 
 uint32_t VekReadRegister32(uint64_t address) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) return VekReadRegister32Ioctl(address);
+    if (VekIsTullDriverConnected()) return VekReadRegister32Ioctl(address);
     VekMaskedDebugPrint(VEK_DEBUG_OS, VEK_NOT_CONNECTED_REGISTER_TEXT("VekReadRegister32"));
     return 0;
   }
@@ -201,7 +204,7 @@ uint32_t VekReadRegister32(uint64_t address) {
 
 bool VekWriteRegister8(uint64_t address, uint8_t value) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) return VekWriteRegister8Ioctl(address, value) != 0;
+    if (VekIsTullDriverConnected()) return VekWriteRegister8Ioctl(address, value) != 0;
     VekMaskedDebugPrint(VEK_DEBUG_OS, VEK_NOT_CONNECTED_REGISTER_TEXT("VekWriteRegister8"));
     return false;
   }
@@ -212,7 +215,7 @@ bool VekWriteRegister8(uint64_t address, uint8_t value) {
 
 bool VekWriteRegister16(uint64_t address, uint16_t value) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) return VekWriteRegister16Ioctl(address, value) != 0;
+    if (VekIsTullDriverConnected()) return VekWriteRegister16Ioctl(address, value) != 0;
     VekMaskedDebugPrint(VEK_DEBUG_OS, VEK_NOT_CONNECTED_REGISTER_TEXT("VekWriteRegister16"));
     return false;
   }
@@ -223,7 +226,7 @@ bool VekWriteRegister16(uint64_t address, uint16_t value) {
 
 bool VekWriteRegister32(uint64_t address, uint32_t value) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) return VekWriteRegister32Ioctl(address, value) != 0;
+    if (VekIsTullDriverConnected()) return VekWriteRegister32Ioctl(address, value) != 0;
     VekMaskedDebugPrint(VEK_DEBUG_OS, VEK_NOT_CONNECTED_REGISTER_TEXT("VekWriteRegister32"));
     return false;
   }
@@ -238,7 +241,7 @@ bool VekWriteRegister32(uint64_t address, uint32_t value) {
 
 void* VekKtoUMemcpy(void* userDestination, const void* kernelSource, uint32_t length) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) {
+    if (VekIsTullDriverConnected()) {
       return AsPointer(
           VekKtoUMemcpyIoctl(AsAddress(userDestination), AsAddress(kernelSource), length));
     }
@@ -254,7 +257,7 @@ void* VekKtoUMemcpy(void* userDestination, const void* kernelSource, uint32_t le
 
 void* VekKtoKMemcpy(void* kernelDestination, const void* kernelSource, uint32_t length) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) {
+    if (VekIsTullDriverConnected()) {
       return AsPointer(
           VekKtoKMemcpyIoctl(AsAddress(kernelDestination), AsAddress(kernelSource), length));
     }
@@ -273,7 +276,7 @@ void* VekKtoKMemcpy(void* kernelDestination, const void* kernelSource, uint32_t 
 // as its three sisters do, so that nothing is silently dropped.
 void* VekUtoKMemcpy(void* kernelDestination, const void* userSource, uint32_t length) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) {
+    if (VekIsTullDriverConnected()) {
       return AsPointer(
           VekUtoKMemcpyIoctl(AsAddress(kernelDestination), AsAddress(userSource), length));
     }
@@ -287,7 +290,7 @@ void* VekUtoKMemcpy(void* kernelDestination, const void* userSource, uint32_t le
 
 void* VekKMemset(void* kernelDestination, uint8_t fill, uint32_t length) {
   if (MappingDisabled()) {
-    if (TullDriverConnected()) {
+    if (VekIsTullDriverConnected()) {
       return AsPointer(VekKMemsetIoctl(AsAddress(kernelDestination), fill, length));
     }
     VekMaskedDebugPrint(VEK_DEBUG_OS,
@@ -311,7 +314,7 @@ void* _VekAllocateMemoryNonPaged(uint32_t size, uint32_t alignment, uint64_t* ph
   if (size > VEK_MAX_NON_PAGED_SIZE) return nullptr;
 
   if (MappingDisabled()) {
-    if (!TullDriverConnected()) {
+    if (!VekIsTullDriverConnected()) {
       VekMaskedDebugPrint(VEK_DEBUG_OS,
                           "_VekAllocateMemoryNonPaged: Mapping to user space is disabled, but TULL "
                           "driver is not connected\n");
@@ -355,7 +358,7 @@ void _VekFreeMemoryNonPaged(void* address, const char* sourceFile, int line) {
   if (address == nullptr) return;
 
   if (MappingDisabled()) {
-    if (TullDriverConnected()) {
+    if (VekIsTullDriverConnected()) {
       _VekFreeMemoryNonPagedIoctl(AsAddress(address));
     } else {
       VekMaskedDebugPrint(VEK_DEBUG_OS,
