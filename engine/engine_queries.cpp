@@ -143,23 +143,14 @@ u32 EngineMgmtRequest(const u8* request, u64 requestLength, u8* reply, u64 reply
   return got < needed ? kErrTavikReplyLength : kToolSuccess;
 }
 
-// A management-application request (header and an optional u32 payload) to
-// GuidList entry 0; the status at byte 12 is mapped before the length check.
+// A management-application query: the status at byte 12 is mapped before
+// the length check.
 u32 ManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize, u64 needed) {
-  u8 request[sizeof(ManagementMessageHeader) + sizeof(u32)] = {};
-  ManagementMessageHeader header = {};
-  header.majorVersion = 1;
-  header.minorVersion = 1;
-  header.command = (kManagementClass << 24) | (operation & 0x7FFFFFu);
-  header.length = payload != nullptr ? sizeof(u32) : 0;
-  memcpy(request, &header, sizeof(header));
-  if (payload != nullptr) StoreU32(request, sizeof(header), *payload);
-  u64 got = replySize;
-  u32 result = TavikCmdGuid(&GuidList[kGuidManagementApp], request, sizeof(header) + header.length,
-                            reply, &got, kManagementMinReply, kTavikEngineTimeoutMs);
+  u64 got = 0;
+  u32 status = kToolSuccess;
+  u32 result = SendManagementRequest(operation, payload, reply, replySize, &got, &status);
   if (result != kToolSuccess) return result;
-  result = FwStatusToErrorCode(LoadU32(reply, kManagementReplyStatus), kFamilyManagementApp);
-  if (result != kToolSuccess) return result;
+  if (status != kToolSuccess) return status;
   return got < needed ? kErrTavikReplyLength : kToolSuccess;
 }
 
@@ -188,6 +179,25 @@ u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, 
 }
 
 }  // namespace
+
+u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
+                          u64* received, u32* status) {
+  if (reply == nullptr || received == nullptr || status == nullptr) return kToolInternalError;
+  u8 request[sizeof(ManagementMessageHeader) + sizeof(u32)] = {};
+  ManagementMessageHeader header = {};
+  header.majorVersion = 1;
+  header.minorVersion = 1;
+  header.command = (kManagementClass << 24) | (operation & 0x7FFFFFu);
+  header.length = payload != nullptr ? sizeof(u32) : 0;
+  memcpy(request, &header, sizeof(header));
+  if (payload != nullptr) StoreU32(request, sizeof(header), *payload);
+  *received = replySize;
+  u32 result = TavikCmdGuid(&GuidList[kGuidManagementApp], request, sizeof(header) + header.length,
+                            reply, received, kManagementMinReply, kTavikEngineTimeoutMs);
+  if (result != kToolSuccess) return result;
+  *status = FwStatusToErrorCode(LoadU32(reply, kManagementReplyStatus), kFamilyManagementApp);
+  return kToolSuccess;
+}
 
 void ResetEngineQueries() {
   memset(&gVrkInfo, 0, sizeof(gVrkInfo));

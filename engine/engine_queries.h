@@ -166,6 +166,14 @@ u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count);
 // engine lists none. Errors are printed.
 u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance);
 
+// One management-application request to GuidList entry 0: the header of the
+// operation and, when payload is given, one u32 after it; the reply must
+// carry at least its 16-byte header. On success *received is the reply's
+// length and *status its status (byte 12) mapped to a tool error; the
+// transport's result is returned.
+u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
+                          u64* received, u32* status);
+
 // Management-application client (GuidList entry 0). wired non-zero asks for
 // the wired interface, 0 for the wireless one.
 u32 RetrieveMacAddress(u8 out[6], u32 wired);

@@ -128,21 +128,25 @@ u32 ReadCheckedSet(u32 registers[kFwStatusRegisterCount]) {
   return ReadFwStatusRegisterSet(registers);
 }
 
-// One line of the report: "label value", or "label name (number)" for an
-// unnamed value that shows its number.
-u32 ComposeLine(char* line, u32 label, u32 value, const FieldNames& field) {
+// One line of the report into a buffer of `size` bytes: "label value", or
+// "label name (number)" for an unnamed value that shows its number.
+u32 ComposeLineInto(char* out, u64 size, u32 label, u32 value, const FieldNames& field) {
   u32 name = value < field.count ? field.names[value] : kNoName;
   if (name != kNoName) {
-    return ComposeStr(line, kLineSize, kLineSize - 1, GetCommonString(kTextLabelValue),
-                      GetCommonString(label), GetCommonString(name));
+    return ComposeStr(out, size, size - 1, GetCommonString(kTextLabelValue), GetCommonString(label),
+                      GetCommonString(name));
   }
   if (field.unnamedNumber) {
-    return ComposeStr(line, kLineSize, kLineSize - 1, GetCommonString(kTextLabelValueNumber),
+    return ComposeStr(out, size, size - 1, GetCommonString(kTextLabelValueNumber),
                       GetCommonString(label), GetCommonString(field.unnamedText),
                       static_cast<unsigned long>(value));
   }
-  return ComposeStr(line, kLineSize, kLineSize - 1, GetCommonString(kTextLabelValue),
-                    GetCommonString(label), GetCommonString(field.unnamedText));
+  return ComposeStr(out, size, size - 1, GetCommonString(kTextLabelValue), GetCommonString(label),
+                    GetCommonString(field.unnamedText));
+}
+
+u32 ComposeLine(char* line, u32 label, u32 value, const FieldNames& field) {
+  return ComposeLineInto(line, kLineSize, label, value, field);
 }
 
 // A line for a one-bit field: text when set, text when clear.
@@ -299,19 +303,7 @@ u32 DecodeFWStatus(u32 r1, u32 r2, u32 r3, u32 r4, u32 r6, char* text, u64* size
   };
 
   // Line 1 goes straight into the report.
-  {
-    u32 value = CurrentState(r1);
-    u32 name = kCurrentStateNames[value];
-    if (name != kNoName) {
-      remember(ComposeStr(report, sizeof(report), sizeof(report) - 1,
-                          GetCommonString(kTextLabelValue), GetCommonString(570),
-                          GetCommonString(name)));
-    } else {
-      remember(ComposeStr(report, sizeof(report), sizeof(report) - 1,
-                          GetCommonString(kTextLabelValueNumber), GetCommonString(570),
-                          GetCommonString(kTextUnknown), static_cast<unsigned long>(value)));
-    }
-  }
+  remember(ComposeLineInto(report, sizeof(report), 570, CurrentState(r1), kCurrentState));
   composeAndAppend(ComposeBitLine(line, 584, (r1 >> 4) & 1, 119, 120));
   composeAndAppend(ComposeBitLine(line, 585, (r1 >> 5) & 1, 417, 416));
   composeAndAppend(ComposeLine(line, 586, (r1 >> 6) & 7, kOperationalState));

@@ -6,7 +6,6 @@
 #include "engine/fw_status.h"
 #include "engine/nvar_tables.h"
 #include "engine/nvar_values.h"
-#include "engine/tavik_transport.h"
 #include "framework/message_catalogue.h"
 #include "framework/os_helpers.h"
 #include "framework/output.h"
@@ -56,8 +55,6 @@ constexpr u32 kMgmtInterfaceWired = 0;
 constexpr u32 kMgmtInterfaceWireless = 1;
 constexpr u64 kInterfaceReplySize = 36;
 constexpr u64 kIpv6ReplySize = 496;
-constexpr u64 kMgmtMinReply = 16;
-constexpr u32 kMgmtStatusOffset = 12;
 // An IPv6 reply must be longer than this to describe the interface; the
 // address word sits at byte 156.
 constexpr u64 kIpv6MinAnswer = 147;
@@ -123,42 +120,14 @@ u32 AnswerFromCache(u32* out, bool answer) {
   return kToolSuccess;
 }
 
-// One management-application request to its client with a u32 interface
-// payload. On success *received is the reply's length and *status the
-// reply's status mapped to a tool error.
-u32 SendInterfaceRequest(u32 operation, u32 interfaceId, u8* reply, u64 replySize, u64* received,
-                         u32* status) {
-  struct {
-    ManagementMessageHeader header;
-    u32 interfaceId;
-  } request = {};
-  request.header.majorVersion = 1;
-  request.header.minorVersion = 1;
-  request.header.command = (kManagementClass << 24) | (operation & 0x7FFFFFu);
-  request.header.length = sizeof(request.interfaceId);
-  request.interfaceId = interfaceId;
-  static_assert(sizeof(request) == 16);
-
-  *received = replySize;
-  const u32 err = TavikCmdGuid(&GuidList[kGuidManagementApp], &request, sizeof(request), reply,
-                               received, kMgmtMinReply, kTavikEngineTimeoutMs);
-  if (err != kToolSuccess) {
-    return err;
-  }
-  u32 fwStatus = 0;
-  std::memcpy(&fwStatus, reply + kMgmtStatusOffset, sizeof(fwStatus));
-  *status = FwStatusToErrorCode(fwStatus, kFamilyManagementApp);
-  return kToolSuccess;
-}
-
 // Wired or wireless interface: the bit is set unless the engine answers that
 // the interface does not exist. A transport failure stops the builder.
 u32 ProbeInterface(u32 interfaceId, u64 bit) {
   u8 reply[kInterfaceReplySize] = {};
   u64 received = 0;
   u32 status = 0;
-  const u32 err =
-      SendInterfaceRequest(kMgmtOpInterface, interfaceId, reply, sizeof(reply), &received, &status);
+  const u32 err = SendManagementRequest(kMgmtOpInterface, &interfaceId, reply, sizeof(reply),
+                                        &received, &status);
   if (err != kToolSuccess) {
     return err;
   }
@@ -173,7 +142,7 @@ void ProbeIpv6(u32 interfaceId, u64 hardwareBit, u64 addressBit) {
   u8 reply[kIpv6ReplySize] = {};
   u64 received = 0;
   u32 status = 0;
-  if (SendInterfaceRequest(kMgmtOpIpv6, interfaceId, reply, sizeof(reply), &received, &status) !=
+  if (SendManagementRequest(kMgmtOpIpv6, &interfaceId, reply, sizeof(reply), &received, &status) !=
           kToolSuccess ||
       status == kErrInterfaceMissing || received <= kIpv6MinAnswer) {
     return;

@@ -176,6 +176,23 @@ TEST_F(CommonInitTest, AnotherPlatformTypeIsError621) {
   EXPECT_EQ(gPostCalls, 0);
 }
 
+// A chipset in no row of the table: its error, then 620; the first error
+// printed decides the value, on a platform that stays unidentified.
+TEST_F(CommonInitTest, AnUnidentifiedChipsetIsItsErrorThen620) {
+  Use("reference", {"pci.lpc_device_id=0x1234"});
+  u32 value = Init({}, &callbacks);
+  EXPECT_NE(Out().find("\nError 39: VRK is not supported.\n\nError 620: Unknown hardware "
+                       "platform.\n"),
+            std::string::npos)
+      << Out();
+  EXPECT_EQ(GetInnerErrorCode(), 39u);
+  EXPECT_EQ(value, (39u << 8) | GetErrorCategory(39));
+  EXPECT_EQ(gPlatformCache.filled, 0);
+  EXPECT_EQ(PciUtilsIsStarted(), 0);
+  EXPECT_EQ(gCleanUpCalls, 1);
+  EXPECT_EQ(gPostCalls, 0);
+}
+
 TEST_F(CommonInitTest, AFailingPostInitialisationStepEndsStartUp) {
   Use("reference");
   gPostResult = 3;
