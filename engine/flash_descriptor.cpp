@@ -371,8 +371,9 @@ u32 SpiControllerInit(u64 physicalBar) {
       SpiDeviceRecord device = {};
       rc = GetInstalledDevice(address, 0, &device);
       if (rc != 0) {
-        // Device 0 must answer; a missing second part is no error.
-        if (d == 0 && rc != kErrSpiNoDevices) return rc;
+        // Device 0 must be identified (a part missing from the list
+        // included); a second part that is not is simply left out.
+        if (d == 0) return rc;
         break;
       }
       g_InstalledDevices[d] = device;
