@@ -675,6 +675,10 @@ TEST_F(NvarValues, CommitFuses) {
   EXPECT_EQ(CommitFpfs(1), 0u);
   EXPECT_EQ(CommitFpfs(0), 0u);
   EXPECT_EQ(mca().commitFlags, std::vector<uint8_t>({0x1F, 0x0F}));
+  // The engine's answer goes through the MCA status map.
+  mca().fuseCommitStatus = emu::McaClient::kStatusBadParameter;
+  EXPECT_EQ(CommitFpfs(1), FwStatusToErrorCode(emu::McaClient::kStatusBadParameter, 6));
+  EXPECT_NE(CommitFpfs(1), 0u);
 }
 
 }  // namespace
