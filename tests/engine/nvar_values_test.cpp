@@ -174,13 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{
             "SourceUep", "Layout ID", 1, {"mca.uep_files=/fpf/kelvo/LayoutId=03"}, 0, 1, {3}, ""},
         ValueCase{"SecurityVersionFuse", "ACM SVN", 2, {}, 0, 1, {2}, ""},
+        // Sixteen bytes are no number: the text only.
         ValueCase{"Uuid",
                   "Firmware Update OEM ID",
                   0,
                   {},
                   0,
                   16,
-                  {0x00, 0x11, 0x22, 0x33},
+                  {},
                   "33221100-5544-7766-8899-AABBCCDDEEFF"},
         ValueCase{"WideFuseAsHex",
                   "OEM Public Key Hash",
