@@ -66,11 +66,6 @@ u32 ReadFlashDword(u32 address, u32* value) {
 // size itself.
 u32 ComponentSize(u32 code) { return code <= 7 ? (512u * 1024u) << code : code; }
 
-bool BeyondEndOfFlash(u32 safMode, u32 address, u32 length) {
-  if (safMode != 0 || g_DescriptorValid == 0) return false;
-  return static_cast<u64>(address) + length > g_TotalFlashMemorySize;
-}
-
 // Keeps one controller window for the run; a scan of another BAR gives the
 // earlier window back first.
 void MapControllerWindow(u64 physicalBar) {
@@ -149,27 +144,18 @@ void ReportInstalledDevice(u32 d, u32* jedecId, u32* controllerVscc, u32* descri
 
 // Reads one dword of the descriptor with the access checks of every reader.
 u32 ReadDescriptorDword(u32 address, u32* value) {
-  u32 safMode = 0;
-  u32 rc = GetSpiAccessMode(&safMode);
+  u8 bytes[4] = {};
+  u32 rc = SpiRead(address, bytes, 4, 0, 0, 1);
   if (rc != 0) return rc;
-  if (BeyondEndOfFlash(safMode, address, 4)) return kErrSpiReadBeyondEnd;
-  u32 denied = 1;
-  rc = SpiCheckAccess(address, 4, 0, 1, &denied);
-  if (rc != 0) return rc;
-  if (denied != 0) return kErrSpiNoReadAccess;
-  if (g_UseHwSequencing != 1) return kErrSpiNoHwSequencing;
-  if (ReadFlashDword(address, value) != 0) return kErrSpiHwSeqFailed;
+  *value = Le32(bytes);
   return 0;
 }
 
-// The FLMSTR dword of a master from the descriptor's master section.
+// The FLMSTR dword of a master from the descriptor's master section (a
+// flash shorter than 28 bytes has no FLMAP1 to read).
 u32 ReadMasterDword(u32 masterIndex, u32* value) {
-  u32 safMode = 0;
-  u32 rc = GetSpiAccessMode(&safMode);
-  if (rc != 0) return rc;
-  if (BeyondEndOfFlash(safMode, 0, kFlashFlmap1 + 4)) return kErrSpiReadBeyondEnd;
   u32 flmap1 = 0;
-  rc = ReadDescriptorDword(kFlashFlmap1, &flmap1);
+  u32 rc = ReadDescriptorDword(kFlashFlmap1, &flmap1);
   if (rc != 0) return rc;
   return ReadDescriptorDword(((flmap1 & 0xFF) << 4) + 4 * masterIndex, value);
 }
@@ -371,8 +357,9 @@ u32 SpiControllerInit(u64 physicalBar) {
       SpiDeviceRecord device = {};
       rc = GetInstalledDevice(address, 0, &device);
       if (rc != 0) {
-        // Device 0 must answer; a missing second part is no error.
-        if (d == 0 && rc != kErrSpiNoDevices) return rc;
+        // Device 0 must be identified (a part missing from the list
+        // included); a second part that is not is simply left out.
+        if (d == 0) return rc;
         break;
       }
       g_InstalledDevices[d] = device;
@@ -487,17 +474,8 @@ u32 ReadFromFlashBlock(u32 address, u8* buffer, u32 length, u32 showProgress, u3
   }
 
   if (showProgress != 0) NormalMessage(kTextNewLine);
-  rc = GetSpiAccessMode(&safMode);
+  rc = SpiRead(address, buffer, length, showProgress, 0, 1);
   if (rc != 0) return rc;
-  if (BeyondEndOfFlash(safMode, address, length)) return kErrSpiReadBeyondEnd;
-  u32 denied = 1;
-  rc = SpiCheckAccess(address, length, 0, 1, &denied);
-  if (rc != 0) return rc;
-  if (denied != 0) return kErrSpiNoReadAccess;
-  if (g_UseHwSequencing != 1) return kErrSpiNoHwSequencing;
-  if (HwSeqExecute(address, buffer, length, kHwSeqRead, showProgress, 0) != 0) {
-    return kErrSpiHwSeqFailed;
-  }
   if (showProgress != 0) NormalMessage(kTextNewLine);
   return 0;
 }

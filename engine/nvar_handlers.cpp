@@ -294,9 +294,9 @@ u32 ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* 
     }
     case kOrakModeRecord: {
       if (bufferLength < kOrakValueRecordSize) return kErrTavikBufferTooSmall;
+      // Sixteen bytes are no number: only the length and the text are set.
       auto* record = static_cast<OrakFileValueRecord*>(buffer);
       record->length = static_cast<u8>(size < kUuidSize ? size : kUuidSize);
-      std::memcpy(record->value, uuid, sizeof(record->value));
       std::memset(record->text, 0, sizeof(record->text));
       return CopyStr(record->text, sizeof(record->text), text);
     }

@@ -201,9 +201,11 @@ u32 WriteToVarFile(const OrakFileEntry* entry, const u8* data, u64 size, u32 has
   } else {
     ExtractedValue value;
     ExtractValue(entry, data, size, &value);
-    const i32 name = IsDigestKept(entry) ? -1 : FirstNameForCode(entry, value.bytes[0]);
-    if (HasValueNames(entry) && name >= 0) {
-      status = FileAppendFormatStr(gVarFileHandle, "%s", entry->valueNames[name]);
+    if (!IsDigestKept(entry) && HasValueNames(entry)) {
+      // The value's name, or its byte when no name has that code.
+      const i32 name = FirstNameForCode(entry, value.bytes[0]);
+      status = name >= 0 ? FileAppendFormatStr(gVarFileHandle, "%s", entry->valueNames[name])
+                         : FileAppendFormatStr(gVarFileHandle, "%02x", value.bytes[0]);
     } else if (value.length <= 1) {
       status = FileAppendFormatStr(gVarFileHandle, "%02X", value.bytes[0]);
     } else {

@@ -46,6 +46,7 @@ constexpr u32 kTextSpiOperation = 545;
 constexpr u32 kFlashPage = 256;
 constexpr u32 kFlashSector = 4096;
 constexpr u32 kFaddrAddressMask = 0x07FFFFFF;
+constexpr u32 kFlmap0Address = 0x14;
 
 // The access mode is read once per run.
 bool sAccessModeRead = false;
@@ -106,12 +107,6 @@ u32 ClearCycleStatus() {
   rc = SpiRegWrite32(kSpiHsfsts, hsfsts & (kHsfstsFdone | kHsfstsFcerr | kHsfstsAel));
   if (rc != 0) return rc;
   return SpiRegRead32(kSpiHsfsts, &hsfsts);
-}
-
-// Address, read and write beyond the end of the installed flash.
-bool BeyondEndOfFlash(u32 safMode, u32 address, u32 length) {
-  if (safMode != 0 || g_DescriptorValid == 0) return false;
-  return static_cast<u64>(address) + length > g_TotalFlashMemorySize;
 }
 
 struct Progress {
@@ -185,6 +180,11 @@ Window RegionWindow(u32 value) {
 }
 
 }  // namespace
+
+bool BeyondEndOfFlash(u32 safMode, u32 address, u32 length) {
+  if (safMode != 0 || g_DescriptorValid == 0) return false;
+  return static_cast<u64>(address) + length > g_TotalFlashMemorySize;
+}
 
 u32 SpiRegRead32(u32 offset, u32* value) {
   u8* at = WindowAt(offset);
@@ -524,18 +524,11 @@ u32 GetRegionLocationFromSpiController(u32 regionBit, u32* base, u32* size, u32 
 
 u32 GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size) {
   if (base == nullptr || size == nullptr) return kToolInternalError;
-  u32 safMode = 0;
-  u32 rc = GetSpiAccessMode(&safMode);
-  if (rc != 0) return rc;
-  if (BeyondEndOfFlash(safMode, 0, 24)) return kErrSpiReadBeyondEnd;
-
-  u32 denied = 1;
-  rc = SpiCheckAccess(0x14, 4, 0, 1, &denied);
-  if (rc != 0) return rc;
-  if (denied != 0) return kErrSpiNoReadAccess;
-  if (g_UseHwSequencing != 1) return kErrSpiNoHwSequencing;
+  // FLMAP0 at 0x14: its byte 2 places the region section (a flash shorter
+  // than 24 bytes has no descriptor to read).
   u8 flmap0[4] = {};
-  if (HwSeqExecute(0x14, flmap0, 4, kHwSeqRead, 0, 0) != 0) return kErrSpiHwSeqFailed;
+  u32 rc = SpiRead(kFlmap0Address, flmap0, 4, 0, 0, 1);
+  if (rc != 0) return rc;
   u32 regionSection = static_cast<u32>(flmap0[2]) << 4;
 
   u32 number = 0;
@@ -543,17 +536,9 @@ u32 GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size) {
     ErrorMessage(kErrSpiInvalidRegion);
     return kErrSpiInvalidRegion;
   }
-  u32 entryAddress = regionSection + 4 * number;
-
-  rc = GetSpiAccessMode(&safMode);
-  if (rc != 0) return rc;
-  if (BeyondEndOfFlash(safMode, entryAddress, 4)) return kErrSpiReadBeyondEnd;
-  rc = SpiCheckAccess(entryAddress, 4, 0, 1, &denied);
-  if (rc != 0) return rc;
-  if (denied != 0) return kErrSpiNoReadAccess;
-  if (g_UseHwSequencing != 1) return kErrSpiNoHwSequencing;
   u8 entry[4] = {};
-  if (HwSeqExecute(entryAddress, entry, 4, kHwSeqRead, 0, 0) != 0) return kErrSpiHwSeqFailed;
+  rc = SpiRead(regionSection + 4 * number, entry, 4, 0, 0, 1);
+  if (rc != 0) return rc;
 
   u32 value = static_cast<u32>(entry[0]) | static_cast<u32>(entry[1]) << 8 |
               static_cast<u32>(entry[2]) << 16 | static_cast<u32>(entry[3]) << 24;

@@ -95,6 +95,9 @@ u32 GetRegionLocationFromSpiController(u32 regionBit, u32* base, u32* size, u32 
 // A region's place in bytes from the descriptor's region section in flash.
 u32 GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size);
 u32 SpiGetDeviceInfo(u32 index, SpiDeviceRecord* record);
+// The range rule of the readers and writers: outside SAF mode, with a valid
+// descriptor, a range that ends past the installed flash.
+bool BeyondEndOfFlash(u32 safMode, u32 address, u32 length);
 // Frees the supported-devices list and unmaps the controller window.
 u32 SpiRelease(u64 physicalBar);
 

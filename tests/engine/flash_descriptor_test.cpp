@@ -424,14 +424,25 @@ TEST_F(ControllerInitTest, IncompatiblePartsAndUnlistedParts) {
   LoadParts("65536");
   EXPECT_EQ(Init(), kErrSpiIncompatibleDevices);
 
-  // Unlisted parts: the descriptor alone describes them.
+  // A first part missing from the list ends the set-up with its error.
   Rebuild({});
-  ASSERT_EQ(Init(), 0u);
-  EXPECT_EQ(g_NumInstalledDevices, 2u);
-  EXPECT_STREQ(g_InstalledDevices[0].name, "<unknown>");
+  EXPECT_EQ(Init(), kErrSpiNoDevices);
+  EXPECT_EQ(g_NumInstalledDevices, 0u);
   EXPECT_EQ(Screen().find("ID:0x"), std::string::npos);
+  EXPECT_EQ(Screen().find("Using hardware sequencing."), std::string::npos);
+
+  // A second one is only left out.
+  Rebuild({});
+  std::string path = Dir() + "/first.txt";
+  std::ofstream(path) << "First part,A54017,67108864,4096,0x20,64,0\n";
+  ASSERT_EQ(SpiLoadDevicesFile(path.c_str()), 0u);
+  ASSERT_EQ(Init(), 0u);
+  EXPECT_EQ(g_NumInstalledDevices, 1u);
+  EXPECT_EQ(g_TotalFlashMemorySize, 8 * kMiB);
+  EXPECT_EQ(Screen().find("ID:0xB26017"), std::string::npos);
 
   Rebuild({"spi.descriptor=invalid"});
+  LoadParts();
   ASSERT_EQ(Init(), 0u);
   EXPECT_NE(Screen().find("Flash Descriptor: Invalid \n"), std::string::npos);
   EXPECT_EQ(Screen().find("Using hardware sequencing."), std::string::npos);

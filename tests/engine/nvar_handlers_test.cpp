@@ -148,6 +148,8 @@ TEST_F(NvarHandlers, UuidInMixedByteOrder) {
   OrakFileValueRecord record = {};
   EXPECT_EQ(Process("Firmware Update OEM ID", kUuid, kOrakModeRecord, &record, sizeof(record)), 0u);
   EXPECT_STREQ(record.text, kUuidText);
+  EXPECT_EQ(record.length, 16);
+  EXPECT_EQ(record.value[0] | record.value[1] | record.value[2] | record.value[3], 0);
   EXPECT_EQ(Process("Firmware Update OEM ID", kUuid, kOrakModeRecord, &record, 100), 35u);
   // A UUID of another length is refused before it is shown.
   EXPECT_EQ(Process("Firmware Update OEM ID", Hex("0011"), kOrakModeScreen), 3u);

@@ -1,6 +1,10 @@
 // Engine file requests and the generic value steps: what goes on the wire,
 // the values taken from the replies, the display modes, the typed compares,
 // the eligibility refusal, the protocol faults and the value changes.
+#include <stdio.h>
+
+#include <ostream>
+
 #include "tests/engine/nvar_fixture.h"
 
 namespace nvar_test {
@@ -170,13 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{
             "SourceUep", "Layout ID", 1, {"mca.uep_files=/fpf/kelvo/LayoutId=03"}, 0, 1, {3}, ""},
         ValueCase{"SecurityVersionFuse", "ACM SVN", 2, {}, 0, 1, {2}, ""},
+        // Sixteen bytes are no number: the text only.
         ValueCase{"Uuid",
                   "Firmware Update OEM ID",
                   0,
                   {},
                   0,
                   16,
-                  {0x00, 0x11, 0x22, 0x33},
+                  {},
                   "33221100-5544-7766-8899-AABBCCDDEEFF"},
         ValueCase{"WideFuseAsHex",
                   "OEM Public Key Hash",
@@ -303,6 +308,54 @@ TEST_F(NvarDisplay, WrongModesAndMissingArguments) {
   EXPECT_EQ(OrakFileHasValidStringValueAt(&entry, 30), 0u);
   EXPECT_EQ(OrakFileHasValidStringValue(nullptr), 0u);
 }
+
+struct VarFileCase {
+  const char* name;
+  emu::Bytes data;
+  u32 hashed;
+  const char* line;
+};
+
+void PrintTo(const VarFileCase& c, std::ostream* os) { *os << c.name << " " << c.line; }
+
+class NvarVarFile : public NvarDisplay, public ::testing::WithParamInterface<VarFileCase> {
+ protected:
+  void TearDown() override {
+    if (gVarFileHandle != nullptr) fclose(gVarFileHandle);
+    gVarFileHandle = nullptr;
+    NvarDisplay::TearDown();
+  }
+};
+
+// The tools never open the variable file; a caller that does gets one line
+// per value.
+TEST_P(NvarVarFile, OneLinePerValue) {
+  const VarFileCase& c = GetParam();
+  gVarFileHandle = fopen("vars.txt", "w+");
+  ASSERT_NE(gVarFileHandle, nullptr);
+  OrakFileEntry entry = Entry(c.name);
+  ASSERT_EQ(FormatOrakFileValue(&entry, c.data.data(), c.data.size(), kOrakModeVarFile, nullptr, 0,
+                                c.hashed),
+            0u);
+  char text[256] = {};
+  rewind(gVarFileHandle);
+  size_t got = fread(text, 1, sizeof(text) - 1, gVarFileHandle);
+  EXPECT_EQ(std::string(text, got), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NvarVarFile,
+    ::testing::Values(
+        VarFileCase{"Travlen", {0x01, 0, 0, 0}, 0, "\"Travlen\" = Enabled\n"},
+        // A named entry whose value has no name: its byte in lower case.
+        VarFileCase{"Seal State", {0x0A, 0, 0, 0}, 0, "\"Seal State\" = 0a\n"},
+        VarFileCase{"Discrete Velmo NIC on board SMBus address",
+                    {0, 0, 0, 0, 0, 0x5A, 0, 0},
+                    0,
+                    "\"Discrete Velmo NIC on board SMBus address\" = 5A\n"},
+        VarFileCase{
+            "CfgSrvPort", {0x34, 0x12}, 1, "\"Config Server IPv6/IPv4 Port\" (HASHED) = 34 12 \n"},
+        VarFileCase{"CfgSrvFqdn", {'a', 'b', 0}, 0, "\"Config Server FQDN\" = ab\n"}));
 
 TEST_F(NvarDisplay, CompareBytes) {
   OrakFileEntry port = Entry("CfgSrvPort");
@@ -623,6 +676,10 @@ TEST_F(NvarValues, CommitFuses) {
   EXPECT_EQ(CommitFpfs(1), 0u);
   EXPECT_EQ(CommitFpfs(0), 0u);
   EXPECT_EQ(mca().commitFlags, std::vector<uint8_t>({0x1F, 0x0F}));
+  // The engine's answer goes through the MCA status map.
+  mca().fuseCommitStatus = emu::McaClient::kStatusBadParameter;
+  EXPECT_EQ(CommitFpfs(1), FwStatusToErrorCode(emu::McaClient::kStatusBadParameter, 6));
+  EXPECT_NE(CommitFpfs(1), 0u);
 }
 
 }  // namespace
