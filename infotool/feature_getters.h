@@ -158,8 +158,8 @@ u32 GetMgDoneBit(char* value);
 u32 GetZunValidBit(char* value);
 u32 GetZunDoneBit(char* value);
 
-// The fuse block: the marker of the fuse source in use (prints for itself)
-// and the three enforcement-policy columns.
+// The fuse block: the marker under the column of the fuse source in use
+// (its value is the marker text) and the three enforcement-policy columns.
 u32 DisplayFpfCurrentState(char* value);
 u32 GetFpfEnfHw(char* value);
 u32 GetFpfEnfUep(char* value);
