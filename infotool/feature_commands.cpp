@@ -77,12 +77,17 @@ void PrintPieces(const char* value, u32 indent) {
   } while (offset < length);
 }
 
-// The row of the feature table with this name (ignoring case); rows
-// without a name are never matched.
+// The row of the feature table with this name (ignoring case and the
+// blanks around it, so that the enablement rows ending in " - " can be
+// named); rows without a name are never matched.
 const FeatureEntry* FindFeatureRow(const char* name) {
   for (u32 i = 0; i < gFeatureListSize; ++i) {
-    const char* rowName = GetCommonString(featureList[i].nameIndex);
-    if (rowName[0] != '\0' && Compare(rowName, name) == 0) return &featureList[i];
+    char rowName[kNameSize];
+    if (CopyStr(rowName, sizeof(rowName), GetCommonString(featureList[i].nameIndex)) != 0) {
+      continue;
+    }
+    const char* trimmed = Trim(rowName, ' ');
+    if (trimmed[0] != '\0' && Compare(trimmed, name) == 0) return &featureList[i];
   }
   return nullptr;
 }
@@ -230,6 +235,16 @@ u32 PartitionTitle(const PartitionMapEntry* row, char* title, u32 size) {
   return ComposeStr(title, size, size - 1, "%s FW Version", row->name);
 }
 
+// The partition whose title ("%s FW Version") is the name, and that title.
+const PartitionMapEntry* FindPartition(const char* name, char* title, u32 size) {
+  for (u32 i = 0; gPartitionMap[i].id != kPartitionMapEnd; ++i) {
+    if (PartitionTitle(&gPartitionMap[i], title, size) == 0 && Compare(title, name) == 0) {
+      return &gPartitionMap[i];
+    }
+  }
+  return nullptr;
+}
+
 const ModuleVersionRecord* FindModule(const ModuleVersionRecord* records, u32 count, u32 id) {
   for (u32 i = 0; i < count; ++i) {
     if (records[i].partitionId == id) return &records[i];
@@ -335,17 +350,18 @@ u32 GetFeatureValue(const char* name) {
       ErrorMessage(kErrFeatureNotAvailable);
       return kErrFeatureNotAvailable;
     }
+    const char* rowName = GetCommonString(row->nameIndex);
     ClearValue();
     u32 status = row->getter(gPlatformFeatureValue);
     gPlatformFeatureValue[kFeatureValueSize - 1] = '\0';
     if (status != 0) {
       // The value asked for could not be read: say so on its line and in
       // the exit value.
-      NormalMessage(kTextNamed, trimmed, GetCommonString(kTextNotAvailable));
+      NormalMessage(kTextNamed, rowName, GetCommonString(kTextNotAvailable));
       ErrorMessage(kErrFeatureRetrieve);
       return kErrFeatureRetrieve;
     }
-    NormalMessage(kTextNamed, trimmed, gPlatformFeatureValue);
+    NormalMessage(kTextNamed, rowName, gPlatformFeatureValue);
     NormalMessage(kTextNewLine);
     u32 children = 0;
     return ShowChildren(row->id, &children);
@@ -421,11 +437,13 @@ u32 CompareFeatureValue(const char* name, const char* expected) {
       ErrorMessage(kErrFeatureRetrieve, trimmed);
       return kErrFeatureRetrieve;
     }
-    return ReportComparison(trimmed, expected, gPlatformFeatureValue);
+    return ReportComparison(GetCommonString(row->nameIndex), expected, gPlatformFeatureValue);
   }
 
-  if (DisplayPartitionVersion(trimmed, kFeatureModeValue) == 0) {
-    return ReportComparison(trimmed, expected, gPlatformFeatureValue);
+  char title[kTitleSize];
+  if (FindPartition(trimmed, title, sizeof(title)) != nullptr &&
+      DisplayPartitionVersion(trimmed, kFeatureModeValue) == 0) {
+    return ReportComparison(title, expected, gPlatformFeatureValue);
   }
 
   OrakFileEntry entry;
@@ -436,7 +454,7 @@ u32 CompareFeatureValue(const char* name, const char* expected) {
     if (status != 0) return status;
     memset(&record, 0, sizeof(record));
     status = CompareFileValueRequiredValue(&entry, expected, &record, kOrakSourceEngine);
-    return ReportFileComparison(status, trimmed, entry.name);
+    return ReportFileComparison(status, entry.name, entry.name);
   }
 
   u32 source = 0;
@@ -453,17 +471,11 @@ u32 CompareFeatureValue(const char* name, const char* expected) {
   }
   if (source == kOrakSourceFuse && !FusesCommitted()) {
     // Uncommitted fuses read as "Not set": compare the text shown.
-    char title[kTitleSize];
     if (GetFpfValueString(fuseRow, source, &record, title, sizeof(title)) != 0) {
       ErrorMessage(kErrFeatureRetrieve, title);
       return kErrFeatureRetrieve;
     }
-    if (Compare(expected, record.text) != 0) {
-      ErrorMessage(kErrFeatureMismatch, title, record.text);
-      return kErrFeatureMismatch;
-    }
-    SuccessMessage(kTextValueMatches, trimmed);
-    return 0;
+    return ReportComparison(title, expected, record.text);
   }
   if (GetOrakFileEntryByName(stripped, &entry, kOrakTableFuses) != 0) {
     ErrorMessage(kErrFeatureNotAvailable);
@@ -472,7 +484,11 @@ u32 CompareFeatureValue(const char* name, const char* expected) {
   memset(&record, 0, sizeof(record));
   status = CompareFileValueRequiredValue(&entry, expected, &record, source);
   if (status != 0) DisplayFpfValue(fuseRow, source, 0);
-  return ReportFileComparison(status, trimmed, entry.name);
+  if (CopyStr(title, sizeof(title), gFpfs[fuseRow].name) != 0 ||
+      ConcatStr(title, sizeof(title), SourceSuffix(source)) != 0) {
+    title[0] = '\0';
+  }
+  return ReportFileComparison(status, title, entry.name);
 }
 
 u32 DisplayPartitionVersion(const char* name, u32 mode) {
@@ -480,13 +496,7 @@ u32 DisplayPartitionVersion(const char* name, u32 mode) {
   ClearValue();
   // The name decides first, so that other names cost no engine request.
   char title[kTitleSize];
-  const PartitionMapEntry* partition = nullptr;
-  for (u32 i = 0; gPartitionMap[i].id != kPartitionMapEnd; ++i) {
-    if (PartitionTitle(&gPartitionMap[i], title, sizeof(title)) == 0 && Compare(title, name) == 0) {
-      partition = &gPartitionMap[i];
-      break;
-    }
-  }
+  const PartitionMapEntry* partition = FindPartition(name, title, sizeof(title));
   if (partition == nullptr) return kErrFeatureNotFound;
 
   ModuleVersionRecord records[kModuleListCapacity];
@@ -501,7 +511,7 @@ u32 DisplayPartitionVersion(const char* name, u32 mode) {
   if (mode == kFeatureModeLine) {
     DisplayFeatureLine(&kPlainLine, gPlatformFeatureValue, title);
   } else if (mode == kFeatureModeNamed) {
-    NormalMessage(kTextNamed, name, gPlatformFeatureValue);
+    NormalMessage(kTextNamed, title, gPlatformFeatureValue);
   }
   return 0;
 }
