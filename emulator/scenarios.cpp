@@ -8,6 +8,7 @@
 #include "emulator/engine_device.h"
 #include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
+#include "emulator/key_clients.h"
 #include "emulator/mca_client.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
@@ -64,7 +65,9 @@ const std::vector<ScenarioKey> kKeys = {
     {"chipset.pciexbar_high", "0x0", "PCIEXBAR high dword of 00:00.0"},
     {"chipset.mchbar", "0xFED10001", "MCHBAR low dword of 00:00.0 (bit 0 enable)"},
     {"chipset.sideband_base", "0xFD000000", "physical base of the sideband window"},
-    {"chipset.sideband", "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000",
+    {"chipset.sideband",
+     "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000;0xC1:0x10=0xC0000000;7:0x10=0xC0000000;"
+     "0xC1:0x14=0xC0000000;7:0x14=0xC0000000",
      "sideband registers: PORT:OFFSET=VALUE items separated by ';'"},
     {"spi.parts", "2", "SPI flash parts behind the controller: 1 or 2"},
     {"spi.part0_id", "0xA54017", "JEDEC id of the first flash part"},
@@ -215,6 +218,29 @@ const std::vector<ScenarioKey> kKeys = {
      "WLAN card in the WLAN NIC Support variable: device id, none (no card), missing (no "
      "variable), keep (the mca.* content)"},
     {"engine.soc_config_lock", "keep", "SOC Config Lock fuse in every source: 0, 1 or keep"},
+    {"keyprov.max_length", "4096",
+     "maximum message length of the key-provisioning information client"},
+    {"keyprov.protocol", "1", "protocol version of the key-provisioning information client"},
+    {"keyprov.fault", "none",
+     "faults of the key-provisioning information client (as engine.fault)"},
+    {"keyprov.group_id", "0x00000B3C", "anonymous group identity (PREVO group id)"},
+    {"keyprov.group_rekey", "0", "the group-identity record asks for a re-key (flag bit 6)"},
+    {"keyprov.rekey", "0", "the re-key record asks for a re-key (flag bit 3)"},
+    {"keyprov.status", "0", "status at byte 12 of the key-provisioning information replies"},
+    {"keyprov.record_status", "0", "status at byte 24 of the key-provisioning information replies"},
+    {"keyprov.reply_length", "0", "replies cut or padded to this many bytes (0: 40)"},
+    {"keybox.max_length", "4096", "maximum message length of the keybox client"},
+    {"keybox.protocol", "1", "protocol version of the keybox client"},
+    {"keybox.fault", "none", "faults of the keybox client (as engine.fault)"},
+    {"keybox.provisioned", "1", "a keybox is provisioned"},
+    {"keybox.query_status", "0xF0035", "keybox query status while none is provisioned"},
+    {"keybox.provision_status", "0", "status of a well-formed keybox provisioning (0 stores it)"},
+    {"hdcp.max_length", "4096", "maximum message length of the HDCP receiver-key client"},
+    {"hdcp.protocol", "1", "protocol version of the HDCP receiver-key client"},
+    {"hdcp.fault", "none", "faults of the HDCP receiver-key client (as engine.fault)"},
+    {"hdcp.provisioned", "1", "HDCP receiver keys are provisioned"},
+    {"hdcp.query_status", "0x6019", "HDCP receiver query status while none are provisioned"},
+    {"hdcp.provision_status", "0", "status of a well-formed HDCP receiver provisioning"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -231,6 +257,8 @@ const std::vector<Scenario> kScenarios = {
      {{"chipset.platform_type", "3"}}},
     {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
     {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
+    {"silent-keybox", "the keybox client never answers", {{"keybox.fault", "silent"}}},
+    {"no-keybox", "no keybox is provisioned", {{"keybox.provisioned", "0"}}},
     {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
     {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
     {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
@@ -316,6 +344,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // The firmware-update messages and progress, on the update client.
   BuildUpdateClient(platform, settings);
   BuildMcaClient(platform, settings);
+  BuildKeyClients(platform, settings);
   // After the PCI tree, the engine clients and the MCA client.
   BuildPlatformFacts(platform, settings);
 }
