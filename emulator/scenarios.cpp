@@ -6,9 +6,11 @@
 #include "emulator/chipset_windows.h"
 #include "emulator/engine_clients.h"
 #include "emulator/engine_device.h"
+#include "emulator/engine_mgmt_settings.h"
 #include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
 #include "emulator/key_clients.h"
+#include "emulator/link_status.h"
 #include "emulator/mca_client.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
@@ -17,6 +19,7 @@
 #include "emulator/smbios_model.h"
 #include "emulator/spi_controller.h"
 #include "emulator/system_programs.h"
+#include "emulator/touch_client.h"
 #include "emulator/update_client.h"
 
 namespace emu {
@@ -133,7 +136,8 @@ const std::vector<ScenarioKey> kKeys = {
     {"engine.vrk.sku", "0x3", "chipset SKU word (bits 0-1 SKU type, bit 4 unlocked)"},
     {"engine.vrk.replacement", "0x0", "chipset replacement word"},
     {"engine.rule.feature_cap", "0x20020145", "feature-capability rule (rule 0)"},
-    {"engine.rule.feature_enable", "0x4", "feature-enablement rule (rule 32)"},
+    {"engine.rule.feature_enable", "0x14",
+     "feature-enablement rule (rule 32): bit 2 remote management, bit 4 touch controller"},
     {"engine.rule.platform_type", "0x401", "platform-type rule (rule 29)"},
     {"engine.rule.fw_update", "1", "firmware-update rule (rule 7): 1 updates enabled"},
     {"engine.rules", "", "further rules: ID=VALUE pairs separated by ';'"},
@@ -218,6 +222,30 @@ const std::vector<ScenarioKey> kKeys = {
      "WLAN card in the WLAN NIC Support variable: device id, none (no card), missing (no "
      "variable), keep (the mca.* content)"},
     {"engine.soc_config_lock", "keep", "SOC Config Lock fuse in every source: 0, 1 or keep"},
+    {"engine.int_version", "1620", "internal build version the engine reports (0xF0/0x13)"},
+    {"engine.reset_reason", "2",
+     "reason of the last engine reset (0xFF/0x1F): 1 firmware reset, 2 global system reset"},
+    {"engine.slots", "0x4B454C56,0x53594E54,0x0",
+     "system-integrator slots 1 to 3 (0xFF/0x15), comma-separated u32 values"},
+    {"engine.autotest_state", "1", "self-test state word (7/1): 1 the setting is valid"},
+    {"engine.autotest", "1", "the self-test runs (7/1, bit 0 of the setting)"},
+    {"engine.clink", "1", "C-link state (0/0x11): 0 disabled, 1 enabled, other values unknown"},
+    {"engine.mgmtapp.link", "1", "the management application's wired link is up"},
+    {"touch.present", "1", "the touch controller's client answers on 00:16.4"},
+    {"touch.max_length", "512", "maximum message length of the touch client"},
+    {"touch.protocol", "1", "protocol version of the touch client"},
+    {"touch.fault", "none", "faults of the touch client (as engine.fault)"},
+    {"touch.status", "0", "status of the touch record: 0 success, 6 no sensor, 10 partial"},
+    {"touch.vendor_id", "0x2B7C", "touch controller's vendor id"},
+    {"touch.device_id", "0x0C41", "touch controller's device id"},
+    {"touch.hw_revision", "0x3", "touch controller's hardware revision"},
+    {"touch.fw_revision", "0x1021", "touch controller's firmware revision"},
+    {"touch.frame_size", "0x4000", "touch controller's frame size"},
+    {"touch.feedback_size", "0x200", "touch controller's feedback size"},
+    {"touch.sensor_mode", "0", "sensor mode: 0 HID, 1 raw data"},
+    {"touch.max_points", "10", "maximum number of touch points"},
+    {"touch.spi_frequency", "2", "SPI frequency code: 1 17 MHz, 2 30 MHz"},
+    {"touch.spi_io_mode", "2", "SPI I/O mode: 0 single, 1 dual, 2 quad"},
     {"keyprov.max_length", "4096",
      "maximum message length of the key-provisioning information client"},
     {"keyprov.protocol", "1", "protocol version of the key-provisioning information client"},
@@ -262,6 +290,13 @@ const std::vector<Scenario> kScenarios = {
     {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
     {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
     {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
+    {"no-remote-management",
+     "the platform has no remote management: neither capability nor enablement",
+     {{"engine.rule.feature_cap", "0x20020140"}, {"engine.rule.feature_enable", "0x10"}}},
+    {"no-touch",
+     "no touch controller: enablement bit 4 clear and no client on 00:16.4",
+     {{"engine.rule.feature_enable", "0x4"}, {"touch.present", "0"}}},
+    {"silent-touch", "the touch controller's client never answers", {{"touch.fault", "silent"}}},
 };
 
 }  // namespace
@@ -344,6 +379,11 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // The firmware-update messages and progress, on the update client.
   BuildUpdateClient(platform, settings);
   BuildMcaClient(platform, settings);
+  // Further requests of the engine-management and management-application
+  // clients, and the touch controller on 00:16.4.
+  BuildEngineMgmtSettings(platform, settings);
+  BuildLinkStatus(platform, settings);
+  BuildTouchClient(platform, settings);
   BuildKeyClients(platform, settings);
   // After the PCI tree, the engine clients and the MCA client.
   BuildPlatformFacts(platform, settings);
