@@ -346,6 +346,9 @@ u32 WriteNewFile(const char* path, const void* data, u32 length) {
     done += static_cast<u32>(wrote);
   }
   if (Os().close(fd) != 0 && status == kToolSuccess) status = kErrFileWrite;
+  // A dump cut short would read as a valid one: the file was made here, so
+  // it goes again.
+  if (status != kToolSuccess) Os().unlink(path);
   return status;
 }
 

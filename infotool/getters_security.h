@@ -58,5 +58,6 @@ u32 FuseDumpHasUnexpectedFuses(const u8 data[kFuseDumpDataSize]);
 // Writes data to a new file in the working directory: never through a
 // symbolic link and never over an existing file. 0, 3, 139 (write guard),
 // the open errors of the file helpers (13 also for a name that exists
-// already) or 15 when the data cannot be written.
+// already) or 15 when the data cannot be written (the file is removed
+// again).
 u32 WriteNewFile(const char* path, const void* data, u32 length);
