@@ -24,16 +24,24 @@ class SecurityTest : public StartupTest {
     StartupTest::TearDown();
   }
 
-  // The reference platform with the settings, started and prepared.
-  void Prepare(const std::vector<std::string>& settings = {}) {
+  // The reference platform with the settings, started with the command-line
+  // words and prepared.
+  void Prepare(const std::vector<std::string>& settings = {},
+               const std::vector<std::string>& words = {}) {
     Finish();
     Use("reference", settings);
     sorvent::ResetOptions();
     ResetSecurityGetters();
     ParseResult result;
-    char program[] = "Sorvent";
-    char* argv[] = {program, nullptr};
-    ASSERT_EQ(CommonInit(&sorvent::gCommandLine, 1, argv, nullptr, &result), 0u) << Out();
+    words_ = words;
+    words_.insert(words_.begin(), "Sorvent");
+    argv_.clear();
+    for (std::string& w : words_) argv_.push_back(w.data());
+    argv_.push_back(nullptr);
+    ASSERT_EQ(CommonInit(&sorvent::gCommandLine, static_cast<i32>(words_.size()), argv_.data(),
+                         nullptr, &result),
+              0u)
+        << Out();
     started_ = true;
     ASSERT_EQ(InitPlatformAccess(1, 1), 0u) << Out();
   }
@@ -64,4 +72,7 @@ class SecurityTest : public StartupTest {
 
  private:
   bool started_ = false;
+  // The words stay alive for the run: the option variables point into them.
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
 };
