@@ -165,7 +165,8 @@ u32 Ipv6AddressesValue(char* value, u32 interfaceIndex) {
   for (u32 i = 0; status == kToolSuccess && i < count; ++i) {
     const char* text =
         reinterpret_cast<const char*>(reply + kIpv6EntriesOffset + i * kIpv6EntrySize);
-    status = ConcatStrN(value, kFeatureValueSize, text, strnlen(text, kIpv6AddressTextSize));
+    const u64 length = strnlen(text, kIpv6AddressTextSize);
+    if (length != 0) status = ConcatStrN(value, kFeatureValueSize, text, length);
     if (status == kToolSuccess) status = ConcatStr(value, kFeatureValueSize, kIpv6Separator);
   }
   ZelFreeMemory(reply);

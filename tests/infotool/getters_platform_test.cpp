@@ -340,6 +340,14 @@ TEST_F(GettersTest, Ipv6RepliesAreBoundedByTheBytesReceived) {
   EXPECT_EQ(v.status, 0u);
   EXPECT_EQ(v.text, std::string("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrst") + "    ");
 
+  // Two entries, the first of them empty: its four blanks stay.
+  emu::Bytes two = reply(0, 2, 272);
+  memcpy(&two[216], "fe80::2", 7);
+  app->Then(two);
+  v = Get(GetBrantelIpv6Addr);
+  EXPECT_EQ(v.status, 0u);
+  EXPECT_EQ(v.text, "    fe80::2    ");
+
   struct Case {
     uint32_t count;
     size_t length;
