@@ -388,7 +388,12 @@ ssize_t EngineDevice::Write(EmulatedPlatform& p, OpenFile& f, const void* buf, s
   const auto* bytes = static_cast<const uint8_t*>(buf);
   client->requests.emplace_back(bytes, bytes + take);
   const Bytes& request = client->requests.back();
-  p.trace.Addf("engine.request", "%s %s", client->name.c_str(), HexBytes(request).c_str());
+  if (client->secretRequests) {
+    p.trace.Addf("engine.request", "%s (%zu bytes, not shown)", client->name.c_str(),
+                 request.size());
+  } else {
+    p.trace.Addf("engine.request", "%s %s", client->name.c_str(), HexBytes(request).c_str());
+  }
   // A request cut short is never answered.
   if (take < n) return static_cast<ssize_t>(take);
   if (silent || (faulty && faults.silent)) {

@@ -108,6 +108,8 @@ class EngineClient {
   uint32_t maxMessageLength;
   uint8_t protocolVersion;
   EngineClientFaults faults;
+  // Requests carry key material: the trace shows their length only.
+  bool secretRequests = false;
 
   // What the client saw: every request as written (the part a short write
   // took), and the connects and disconnects.

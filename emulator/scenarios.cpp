@@ -6,8 +6,11 @@
 #include "emulator/chipset_windows.h"
 #include "emulator/engine_clients.h"
 #include "emulator/engine_device.h"
+#include "emulator/engine_mgmt_settings.h"
 #include "emulator/engine_pci.h"
 #include "emulator/helper_driver_model.h"
+#include "emulator/key_clients.h"
+#include "emulator/link_status.h"
 #include "emulator/mca_client.h"
 #include "emulator/pci_model.h"
 #include "emulator/physical_memory.h"
@@ -16,6 +19,7 @@
 #include "emulator/smbios_model.h"
 #include "emulator/spi_controller.h"
 #include "emulator/system_programs.h"
+#include "emulator/touch_client.h"
 #include "emulator/update_client.h"
 
 namespace emu {
@@ -64,7 +68,9 @@ const std::vector<ScenarioKey> kKeys = {
     {"chipset.pciexbar_high", "0x0", "PCIEXBAR high dword of 00:00.0"},
     {"chipset.mchbar", "0xFED10001", "MCHBAR low dword of 00:00.0 (bit 0 enable)"},
     {"chipset.sideband_base", "0xFD000000", "physical base of the sideband window"},
-    {"chipset.sideband", "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000",
+    {"chipset.sideband",
+     "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000;0xC1:0x10=0xC0000000;7:0x10=0xC0000000;"
+     "0xC1:0x14=0xC0000000;7:0x14=0xC0000000",
      "sideband registers: PORT:OFFSET=VALUE items separated by ';'"},
     {"spi.parts", "2", "SPI flash parts behind the controller: 1 or 2"},
     {"spi.part0_id", "0xA54017", "JEDEC id of the first flash part"},
@@ -130,7 +136,8 @@ const std::vector<ScenarioKey> kKeys = {
     {"engine.vrk.sku", "0x3", "chipset SKU word (bits 0-1 SKU type, bit 4 unlocked)"},
     {"engine.vrk.replacement", "0x0", "chipset replacement word"},
     {"engine.rule.feature_cap", "0x20020145", "feature-capability rule (rule 0)"},
-    {"engine.rule.feature_enable", "0x4", "feature-enablement rule (rule 32)"},
+    {"engine.rule.feature_enable", "0x14",
+     "feature-enablement rule (rule 32): bit 2 remote management, bit 4 touch controller"},
     {"engine.rule.platform_type", "0x401", "platform-type rule (rule 29)"},
     {"engine.rule.fw_update", "1", "firmware-update rule (rule 7): 1 updates enabled"},
     {"engine.rules", "", "further rules: ID=VALUE pairs separated by ';'"},
@@ -205,7 +212,8 @@ const std::vector<ScenarioKey> kKeys = {
      "engine status of the commit of changed variables (1: reset needed, 8: nothing to commit)"},
     {"pci.dev02_vendor", "0x7A1E", "vendor id of the function at 00:02.0 ('none': absent)"},
     {"pci.dev02_device", "0x9B41", "device id of the function at 00:02.0"},
-    {"engine.mgmtapp.wired_ipv6", "fe80::a65e:60ff:fec1:2201",
+    {"engine.mgmtapp.wired_ipv6",
+     "fe80::a65e:60ff:fec1:2201,2001:db8:10:20::1a2b,2001:db8:10:20::1a2c",
      "IPv6 addresses of the wired interface, ','-separated ('': none; 'disabled': IPv6 off)"},
     {"engine.mgmtapp.wireless_ipv6", "fe80::a65e:60ff:fec1:2202",
      "IPv6 addresses of the wireless interface (as engine.mgmtapp.wired_ipv6)"},
@@ -215,6 +223,53 @@ const std::vector<ScenarioKey> kKeys = {
      "WLAN card in the WLAN NIC Support variable: device id, none (no card), missing (no "
      "variable), keep (the mca.* content)"},
     {"engine.soc_config_lock", "keep", "SOC Config Lock fuse in every source: 0, 1 or keep"},
+    {"engine.int_version", "1620", "internal build version the engine reports (0xF0/0x13)"},
+    {"engine.reset_reason", "2",
+     "reason of the last engine reset (0xFF/0x1F): 1 firmware reset, 2 global system reset"},
+    {"engine.slots", "0x4B454C56,0x53594E54,0x0",
+     "system-integrator slots 1 to 3 (0xFF/0x15), comma-separated u32 values"},
+    {"engine.autotest_state", "1", "self-test state word (7/1): 1 the setting is valid"},
+    {"engine.autotest", "1", "the self-test runs (7/1, bit 0 of the setting)"},
+    {"engine.clink", "1", "C-link state (0/0x11): 0 disabled, 1 enabled, other values unknown"},
+    {"engine.mgmtapp.link", "1", "the management application's wired link is up"},
+    {"touch.present", "1", "the touch controller's client answers on 00:16.4"},
+    {"touch.max_length", "512", "maximum message length of the touch client"},
+    {"touch.protocol", "1", "protocol version of the touch client"},
+    {"touch.fault", "none", "faults of the touch client (as engine.fault)"},
+    {"touch.status", "0", "status of the touch record: 0 success, 6 no sensor, 10 partial"},
+    {"touch.vendor_id", "0x2B7C", "touch controller's vendor id"},
+    {"touch.device_id", "0x0C41", "touch controller's device id"},
+    {"touch.hw_revision", "0x3", "touch controller's hardware revision"},
+    {"touch.fw_revision", "0x1021", "touch controller's firmware revision"},
+    {"touch.frame_size", "0x4000", "touch controller's frame size"},
+    {"touch.feedback_size", "0x200", "touch controller's feedback size"},
+    {"touch.sensor_mode", "0", "sensor mode: 0 HID, 1 raw data"},
+    {"touch.max_points", "10", "maximum number of touch points"},
+    {"touch.spi_frequency", "2", "SPI frequency code: 1 17 MHz, 2 30 MHz"},
+    {"touch.spi_io_mode", "2", "SPI I/O mode: 0 single, 1 dual, 2 quad"},
+    {"keyprov.max_length", "4096",
+     "maximum message length of the key-provisioning information client"},
+    {"keyprov.protocol", "1", "protocol version of the key-provisioning information client"},
+    {"keyprov.fault", "none",
+     "faults of the key-provisioning information client (as engine.fault)"},
+    {"keyprov.group_id", "0x00000B3C", "anonymous group identity (PREVO group id)"},
+    {"keyprov.group_rekey", "0", "the group-identity record asks for a re-key (flag bit 6)"},
+    {"keyprov.rekey", "0", "the re-key record asks for a re-key (flag bit 3)"},
+    {"keyprov.status", "0", "status at byte 12 of the key-provisioning information replies"},
+    {"keyprov.record_status", "0", "status at byte 24 of the key-provisioning information replies"},
+    {"keyprov.reply_length", "0", "replies cut or padded to this many bytes (0: 40)"},
+    {"keybox.max_length", "4096", "maximum message length of the keybox client"},
+    {"keybox.protocol", "1", "protocol version of the keybox client"},
+    {"keybox.fault", "none", "faults of the keybox client (as engine.fault)"},
+    {"keybox.provisioned", "1", "a keybox is provisioned"},
+    {"keybox.query_status", "0xF0035", "keybox query status while none is provisioned"},
+    {"keybox.provision_status", "0", "status of a well-formed keybox provisioning (0 stores it)"},
+    {"hdcp.max_length", "4096", "maximum message length of the HDCP receiver-key client"},
+    {"hdcp.protocol", "1", "protocol version of the HDCP receiver-key client"},
+    {"hdcp.fault", "none", "faults of the HDCP receiver-key client (as engine.fault)"},
+    {"hdcp.provisioned", "1", "HDCP receiver keys are provisioned"},
+    {"hdcp.query_status", "0x6019", "HDCP receiver query status while none are provisioned"},
+    {"hdcp.provision_status", "0", "status of a well-formed HDCP receiver provisioning"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -231,9 +286,18 @@ const std::vector<Scenario> kScenarios = {
      {{"chipset.platform_type", "3"}}},
     {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
     {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
+    {"silent-keybox", "the keybox client never answers", {{"keybox.fault", "silent"}}},
+    {"no-keybox", "no keybox is provisioned", {{"keybox.provisioned", "0"}}},
     {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
     {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
     {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
+    {"no-remote-management",
+     "the platform has no remote management: neither capability nor enablement",
+     {{"engine.rule.feature_cap", "0x20020140"}, {"engine.rule.feature_enable", "0x10"}}},
+    {"no-touch",
+     "no touch controller: enablement bit 4 clear and no client on 00:16.4",
+     {{"engine.rule.feature_enable", "0x4"}, {"touch.present", "0"}}},
+    {"silent-touch", "the touch controller's client never answers", {{"touch.fault", "silent"}}},
 };
 
 }  // namespace
@@ -316,6 +380,12 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // The firmware-update messages and progress, on the update client.
   BuildUpdateClient(platform, settings);
   BuildMcaClient(platform, settings);
+  // Further requests of the engine-management and management-application
+  // clients, and the touch controller on 00:16.4.
+  BuildEngineMgmtSettings(platform, settings);
+  BuildLinkStatus(platform, settings);
+  BuildTouchClient(platform, settings);
+  BuildKeyClients(platform, settings);
   // After the PCI tree, the engine clients and the MCA client.
   BuildPlatformFacts(platform, settings);
 }

@@ -9,6 +9,8 @@
 #include "engine/startup.h"
 #include "framework/command_line.h"
 #include "framework/output.h"
+#include "infotool/feature_commands.h"
+#include "infotool/feature_getters.h"
 #include "infotool/sorvent_params.h"
 
 using namespace sorvent;
@@ -19,25 +21,13 @@ constexpr u32 kErrBrikVersion = 78;      // "Failed to retrieve Kelvo (R) BRIK v
 constexpr u32 kErrIntVersion = 79;       // "Failed to retrieve Kelvo (R) Internal Build Version."
 constexpr u32 kCommonBrikVersion = 113;  // "Kelvo(R) BRIK Version: %s\n"
 constexpr u32 kCommonIntVersion = 114;   // "Kelvo(R) Internal Build Version: %d\n"
-constexpr u32 kVersionTextSize = 4096;
-
-// The feature commands and the two version getters are not part of the tool
-// yet: each answers with the internal error, shown, never a made-up value.
-u32 CommandNotAvailable() {
-  ErrorMessage(kToolInternalError);
-  return kToolInternalError;
-}
-
-// Stand-ins for the getters of the two version features, which come with the
-// feature getters; until then both fail and the commands report it.
-u32 GetBrikVersionText(char*, u32) { return kToolInternalError; }
-u32 GetIntVersionNumber(u32*) { return kToolInternalError; }
+constexpr u32 kVersionTextSize = kFeatureValueSize;
 
 u32 DisplayIntVersion() {
   u32 status = InitPlatformAccess(0, 0);
   if (status != 0) return status;
   u32 version = 0;
-  if (GetIntVersionNumber(&version) != 0) {
+  if (GetIntVersion(&version) != 0) {
     ErrorMessage(kErrIntVersion);
     return kErrIntVersion;
   }
@@ -50,21 +40,18 @@ u32 RunCommand(u32 sequenceId) {
   switch (sequenceId) {
     case kSeqAllFeatures:
       status = InitPlatformAccess(1, 1);
-      // DisplayAllFeature runs here.
-      if (status == 0) status = CommandNotAvailable();
+      if (status == 0) status = DisplayAllFeature();
       return status;
     case kSeqHelp:
     case kSeqExample:
       return 0;
     case kSeqFeature:
       status = InitPlatformAccess(1, 1);
-      // GetFeatureValue(gFeatureName) runs here.
-      if (status == 0) status = CommandNotAvailable();
+      if (status == 0) status = GetFeatureValue(gFeatureName);
       return status;
     case kSeqCompare:
       status = InitPlatformAccess(1, 1);
-      // CompareFeatureValue(gFeatureName, gFeatureVal) runs here.
-      if (status == 0) status = CommandNotAvailable();
+      if (status == 0) status = CompareFeatureValue(gFeatureName, gFeatureVal);
       return status;
     case kSeqFwsts:
       // The registers alone: no other preparation, so it also works when the
@@ -105,7 +92,7 @@ u32 DisplayBrikVersion() {
   memset(text, 0, sizeof(text));
   u32 status = InitPlatformAccess(0, 0);
   if (status != 0) return status;
-  if (GetBrikVersionText(text, sizeof(text)) != 0) {
+  if (GetBrikVersion(text) != 0) {
     ErrorMessage(kErrBrikVersion);
     return kErrBrikVersion;
   }
@@ -115,6 +102,11 @@ u32 DisplayBrikVersion() {
 
 int SorventMain(int argc, char** argv) {
   ResetOptions();
+  // Caches and once-per-run marks of the getters start afresh.
+  ResetVersionGetters();
+  ResetPlatformGetters();
+  ResetSecurityGetters();
+  memset(gPlatformFeatureValue, 0, sizeof(gPlatformFeatureValue));
   ParseResult result;
   u32 start = CommonInit(&gCommandLine, argc, argv, nullptr, &result);
   if (start != 0) return EndRun(start);

@@ -538,7 +538,7 @@ TEST_F(QueriesTest, AnsweredByTheClientModels) {
   EXPECT_EQ(FeatureCapQuery(&out), 0u);
   EXPECT_EQ(out, "0x20020145");
   EXPECT_EQ(Rule(32)(&out), 0u);
-  EXPECT_EQ(out, "0x4");
+  EXPECT_EQ(out, "0x14");
   EXPECT_EQ(Rule(99)(&out), 3u);  // unknown rule
 
   out.clear();

@@ -38,7 +38,7 @@ u64 Bits(std::initializer_list<unsigned> bits) {
 // a manageable WLAN card, the maker's function at 00:02.0, provisioning
 // done, SPI storage, the SOC configuration locked and all four partitions.
 const u64 kReferenceWord1 =
-    Bits({1, 2, 4, 5, 6, 7, 9, 12, 13, 14, 15, 16, 17, 18, 21, 22, 25, 26, 27, 29, 30, 31, 32});
+    Bits({1, 2, 4, 5, 6, 7, 9, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 25, 26, 27, 29, 30, 31, 32});
 const u64 kReferenceWord2 = kDepHa11Vrk;
 
 // Request prefixes as the trace shows them.

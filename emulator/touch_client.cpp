@@ -1,0 +1,73 @@
+#include "emulator/touch_client.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "emulator/engine_clients.h"
+#include "emulator/scenarios.h"
+
+namespace emu {
+
+namespace {
+
+uint32_t Number(const std::string& text) {
+  return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 0));
+}
+
+}  // namespace
+
+TouchClient::TouchClient(uint32_t maxMessageLength, uint8_t protocolVersion)
+    : EngineClient("touch", EngineGuid::Of(engine_guids::kTouch), maxMessageLength,
+                   protocolVersion) {}
+
+void TouchClient::Answer(EngineExchange& x) {
+  Bytes reply(kRecordSize, 0);
+  if (x.request.size() != kQuerySize || GetU32(x.request, 0) != kQueryCommand) {
+    PutU32(reply, 0, kStatusUnknownRequest);
+    x.Reply(reply);
+    return;
+  }
+  PutU32(reply, 0, status);
+  PutU16(reply, 4, vendorId);
+  PutU16(reply, 6, deviceId);
+  PutU32(reply, 8, hwRevision);
+  PutU32(reply, 12, fwRevision);
+  PutU32(reply, 16, frameSize);
+  PutU32(reply, 20, feedbackSize);
+  PutU32(reply, 24, sensorMode);
+  reply[28] = maxTouchPoints;
+  reply[29] = spiFrequency;
+  reply[30] = spiIoMode;
+  x.Reply(reply);
+}
+
+std::shared_ptr<TouchClient> Touch(EmulatedPlatform& platform) {
+  return EngineDevice::Of(platform)->FindAs<TouchClient>(EngineGuid::Of(engine_guids::kTouch),
+                                                         TouchClient::kFunction);
+}
+
+void BuildTouchClient(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  if (!settings.Bool("touch.present")) return;
+  auto touch =
+      std::make_shared<TouchClient>(Number(settings.Get("touch.max_length")),
+                                    static_cast<uint8_t>(Number(settings.Get("touch.protocol"))));
+  touch->status = Number(settings.Get("touch.status"));
+  touch->vendorId = static_cast<uint16_t>(Number(settings.Get("touch.vendor_id")));
+  touch->deviceId = static_cast<uint16_t>(Number(settings.Get("touch.device_id")));
+  touch->hwRevision = Number(settings.Get("touch.hw_revision"));
+  touch->fwRevision = Number(settings.Get("touch.fw_revision"));
+  touch->frameSize = Number(settings.Get("touch.frame_size"));
+  touch->feedbackSize = Number(settings.Get("touch.feedback_size"));
+  touch->sensorMode = Number(settings.Get("touch.sensor_mode"));
+  touch->maxTouchPoints = static_cast<uint8_t>(Number(settings.Get("touch.max_points")));
+  touch->spiFrequency = static_cast<uint8_t>(Number(settings.Get("touch.spi_frequency")));
+  touch->spiIoMode = static_cast<uint8_t>(Number(settings.Get("touch.spi_io_mode")));
+  const std::string fault = settings.Get("touch.fault");
+  if (!ParseClientFault(fault, &touch->faults)) {
+    platform.trace.Addf("engine.settings", "touch.fault: unknown fault \"%s\"", fault.c_str());
+  }
+  EngineDevice::Of(platform)->Register(touch, TouchClient::kFunction);
+}
+
+}  // namespace emu

@@ -1,0 +1,78 @@
+#include "infotool/getter_support.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "engine/engine_queries.h"
+#include "engine/tavik_transport.h"
+#include "framework/message_catalogue.h"
+#include "framework/string_helpers.h"
+
+u32 SetValueText(char* value, const char* text) {
+  if (value == nullptr || text == nullptr) return kToolInternalError;
+  return CopyStr(value, kFeatureValueSize, text);
+}
+
+u32 SetValueCommon(char* value, u32 commonIndex) {
+  return SetValueText(value, GetCommonString(commonIndex));
+}
+
+u32 SetValueEnabled(char* value, u32 flag) {
+  return SetValueCommon(value, flag != 0 ? kTextEnabled : kTextDisabled);
+}
+
+namespace {
+
+u32 FormatValueList(char* value, const char* format, va_list args) {
+  if (value == nullptr || format == nullptr) return kToolInternalError;
+  // The framework's bounded formatter: the whole buffer, at most one
+  // character less.
+  return ComposeStrFromList(value, kFeatureValueSize, kFeatureValueSize - 1, format, args);
+}
+
+}  // namespace
+
+u32 FormatValue(char* value, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const u32 status = FormatValueList(value, format, args);
+  va_end(args);
+  return status;
+}
+
+u32 FormatValueCommon(char* value, u32 formatIndex, ...) {
+  va_list args;
+  va_start(args, formatIndex);
+  const u32 status = FormatValueList(value, GetCommonString(formatIndex), args);
+  va_end(args);
+  return status;
+}
+
+u32 ReplyU32(const u8* reply, u64 offset) {
+  u32 field = 0;
+  std::memcpy(&field, reply + offset, sizeof(field));
+  return field;
+}
+
+u16 ReplyU16(const u8* reply, u64 offset) {
+  u16 field = 0;
+  std::memcpy(&field, reply + offset, sizeof(field));
+  return field;
+}
+
+u32 EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,
+                            u64 minReply, u64* received) {
+  if (request == nullptr || reply == nullptr || replySize < sizeof(MessageHeader)) {
+    return kToolInternalError;
+  }
+  u64 got = replySize;
+  // The header must be there before its result byte is read.
+  u32 status = TavikCmdGuid(&GuidList[kGuidEngineMgmt], request, requestLength, reply, &got,
+                            sizeof(MessageHeader), kGetterRequestTimeoutMs);
+  if (status != kToolSuccess) return status;
+  if (received != nullptr) *received = got;
+  status =
+      FwStatusToErrorCode(reinterpret_cast<const MessageHeader*>(reply)->Result, kFamilyEngineMgmt);
+  if (status != kToolSuccess) return status;
+  return got < minReply ? kErrTavikReplyLength : kToolSuccess;
+}

@@ -1,0 +1,373 @@
+#include "infotool/getters_versions.h"
+
+#include <cstring>
+
+#include "engine/chipset_registers.h"
+#include "engine/engine_queries.h"
+#include "engine/flash_descriptor.h"
+#include "engine/platform_info.h"
+#include "engine/smbios.h"
+#include "engine/spi_hw_sequencing.h"
+#include "engine/tavik_transport.h"
+#include "framework/os_helpers.h"
+#include "infotool/getter_support.h"
+#include "vek.h"
+
+namespace {
+
+// Common texts of these getters.
+constexpr u32 kTextVersion4 = 107;         // "%d.%d.%d.%04d"
+constexpr u32 kTextHex = 118;              // "%X"
+constexpr u32 kTextProduction = 123;       // "Production"
+constexpr u32 kTextPreProduction = 124;    // "Pre-Production"
+constexpr u32 kTextHex32 = 125;            // "0x%08X"
+constexpr u32 kTextNotPresent = 105;       // "NOT PRESENT"
+constexpr u32 kTextPresentEnabled = 126;   // "PRESENT/ENABLED"
+constexpr u32 kTextPresentDisabled = 127;  // "PRESENT/DISABLED"
+constexpr u32 kTextTwoNumbers = 128;       // "%d.%d"
+constexpr u32 kTextPostBoot = 129;         // "Post Boot"
+constexpr u32 kTextPreBoot = 130;          // "Pre Boot"
+constexpr u32 kTextFirmwareReset = 131;    // "Firmware reset"
+constexpr u32 kTextGlobalReset = 132;      // "Global system reset"
+constexpr u32 kTextOneDecimal = 71;        // "%.1f"
+
+// SKU kinds of the chipset information (flags bits 0-1); 0 has no name.
+const char* const kSkuTypeNames[4] = {nullptr, "Pre-Production ES", "Production QS",
+                                      "Production PRQ Revenue"};
+
+// SMBIOS sources of the BIOS and engine BIOS extension versions.
+constexpr u32 kSmBiosTypeBiosInformation = 0;
+constexpr u32 kSmBiosTypeOrakBx = 131;
+constexpr u32 kSmBiosOrakBxSelector = 3;
+
+// The wireless texts of the operating-system helper.
+constexpr u32 kWifiTextSize = 4096;
+
+// The chipset-information fields.
+constexpr u32 kVrkSkuMask = 0x3;
+constexpr u32 kVrkUnlockedBit = 1u << 4;
+constexpr u32 kVrkReplacementCounterMask = 0x7F;
+constexpr u32 kVrkReplacementStateBit = 1u << 7;
+
+u32 RecordWord(const u8 record[kPlatInfoRecordSize]) {
+  u32 word = 0;
+  std::memcpy(&word, record, sizeof(word));
+  return word;
+}
+
+// The rule caches hold zeros until the platform information is read: ask a
+// predicate of the same cache, which knows, for the error of the cached
+// data.
+u32 PlatInfoCacheError() {
+  u32 unused = 0;
+  return IsBrantel(&unused);
+}
+
+u32 CachedWords(u32* capability, u32* enablement) {
+  const u32 status = PlatInfoCacheError();
+  if (status != kToolSuccess) return status;
+  u8 record[kPlatInfoRecordSize] = {};
+  u32 result = RetrieveSkuMngMap(record);
+  if (result != kToolSuccess) return result;
+  *capability = RecordWord(record);
+  result = RetrieveFeatEnablement(record);
+  if (result != kToolSuccess) return result;
+  *enablement = RecordWord(record);
+  return kToolSuccess;
+}
+
+// Presence from a capability bit, enablement from the same bit of the
+// enablement word.
+u32 CapabilityPresence(char* value, u32 bit) {
+  if (value == nullptr) return kToolInternalError;
+  u32 capability = 0;
+  u32 enablement = 0;
+  const u32 status = CachedWords(&capability, &enablement);
+  if (status != kToolSuccess) return status;
+  return SetPresenceValue(value, (capability >> bit) & 1u, bit);
+}
+
+// Presence from a SKU predicate.
+u32 SkuPresence(char* value, u32 (*predicate)(u32*), u32 bit) {
+  if (value == nullptr) return kToolInternalError;
+  u32 present = 0;
+  const u32 status = predicate(&present);
+  if (status != kToolSuccess) return status;
+  return SetPresenceValue(value, present, bit);
+}
+
+u32 WithVrkInfo(char* value, VrkInfo* info) {
+  if (value == nullptr) return kToolInternalError;
+  return GetVrkInfo(info);
+}
+
+// A yes/no predicate of the flash code as "Enabled"/"Disabled".
+u32 FlagValue(char* value, u32 (*predicate)(u32*)) {
+  if (value == nullptr) return kToolInternalError;
+  u32 flag = 0;
+  const u32 status = predicate(&flag);
+  if (status != kToolSuccess) return status;
+  return SetValueEnabled(value, flag);
+}
+
+// One of the two host access rights to the engine region.
+u32 OrakAccessValue(char* value, bool write) {
+  if (value == nullptr) return kToolInternalError;
+  u32 read = 0;
+  u32 written = 0;
+  const u32 status = CheckHost2OrakAccessPermission(&read, &written);
+  if (status != kToolSuccess) return status;
+  return SetValueEnabled(value, write ? written : read);
+}
+
+// Version texts of the operating-system helper: the hardware's first, the
+// driver's second.
+u32 WifiValue(char* value, bool driver) {
+  if (value == nullptr) return kToolInternalError;
+  char hardware[kWifiTextSize] = {};
+  char software[kWifiTextSize] = {};
+  const u32 status = GetWifiInfo(hardware, sizeof(hardware), software, sizeof(software));
+  if (status != kToolSuccess) return status;
+  return FormatValue(value, "%s", driver ? software : hardware);
+}
+
+}  // namespace
+
+void ResetVersionGetters() {
+  // Nothing of these getters outlives a call: the caches they read belong
+  // to the engine services, which the common start-up resets.
+}
+
+u32 SetPresenceValue(char* value, u32 present, u32 enablementBit) {
+  if (value == nullptr) return kToolInternalError;
+  if (present == 0) return SetValueCommon(value, kTextNotPresent);
+  u32 capability = 0;
+  u32 enablement = 0;
+  const u32 status = CachedWords(&capability, &enablement);
+  if (status != kToolSuccess) return status;
+  return SetValueCommon(value, ((enablement >> enablementBit) & 1u) != 0 ? kTextPresentEnabled
+                                                                         : kTextPresentDisabled);
+}
+
+// ---- -BRIKVER and -INTVER ----------------------------------------------
+
+u32 GetBrikVersion(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  FwVersionRecord record = {};
+  const u32 status = GetImageVersion(&record);
+  if (status != kToolSuccess) return status;
+  const FwVersion& tool = record.imageToolVersion;
+  return FormatValueCommon(value, kTextVersion4, tool.major, tool.minor, tool.hotfix, tool.build);
+}
+
+u32 GetIntVersion(u32* version) {
+  if (version == nullptr) return kToolInternalError;
+  *version = 0;
+  const u8 request[sizeof(MessageHeader)] = {kGroupIntVersion, kCmdIntVersion, 0, 0};
+  u8 reply[kGetterReplySize] = {};
+  const u32 status = EngineMgmtGetterRequest(request, sizeof(request), reply, sizeof(reply),
+                                             kIntVersionMinReply, nullptr);
+  if (status != kToolSuccess) return status;
+  *version = ReplyU32(reply, 4);
+  return kToolSuccess;
+}
+
+// ---- Versions ------------------------------------------------------------
+
+u32 GetBiosVer(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  return GetSmBiosData(kSmBiosTypeBiosInformation, kSmBiosBiosVersion, value, kFeatureValueSize);
+}
+
+u32 GetOrakBxVer(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  return GetSmBiosData(kSmBiosTypeOrakBx, kSmBiosOrakBxSelector, value, kFeatureValueSize);
+}
+
+u32 GetGbeVersion(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  u16 version = 0;
+  const u32 status = RetrieveGbeVersion(&version);
+  if (status != kToolSuccess) return status;
+  if (version == 0) return SetValueCommon(value, kTextUnknown);
+  // The top four bits are tenths: 0x5000 reads 0.5.
+  const float tenths = static_cast<float>(version >> 12) / 10.0f;
+  return FormatValueCommon(value, kTextOneDecimal, static_cast<double>(tenths));
+}
+
+u32 GetDescVersion(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  u8 bytes[4] = {};
+  const u32 status = SpiRead(kDescriptorVersionOffset, bytes, sizeof(bytes), 0, 0, 1);
+  if (status != kToolSuccess) return status;
+  const u32 word = ReplyU32(bytes, 0);
+  return FormatValueCommon(value, kTextTwoNumbers, static_cast<int>((word >> 21) & 0x3FF),
+                           static_cast<int>((word >> 14) & 0x7F));
+}
+
+u32 GetVendorInfo(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  return FormatValueCommon(value, kTextHex, VEK_MAKER_PCI_VENDOR_ID);
+}
+
+u32 GetFwVersion(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  return RetrieveFullFwVersion(value, kFeatureValueSize);
+}
+
+u32 GetMarvekVer(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  return RetrieveMarvekVersion(value, kFeatureValueSize);
+}
+
+u32 GetTavikDriverVer(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  return GetTavikVersion(value, kFeatureValueSize);
+}
+
+u32 GetWirelessHwVer(char* value) { return WifiValue(value, false); }
+
+u32 GetWirelessDriverVer(char* value) { return WifiValue(value, true); }
+
+// ---- Chipset information ---------------------------------------------------
+
+u32 GetVrkVer(char* value) {
+  VrkInfo info = {};
+  const u32 status = WithVrkInfo(value, &info);
+  if (status != kToolSuccess) return status;
+  return FormatValueCommon(value, kTextHex, static_cast<unsigned>(info.revision));
+}
+
+u32 GetVrkDeviceId(char* value) {
+  VrkInfo info = {};
+  const u32 status = WithVrkInfo(value, &info);
+  if (status != kToolSuccess) return status;
+  return FormatValueCommon(value, kTextHex, static_cast<unsigned>(info.lpcDeviceId));
+}
+
+u32 GetVrkStepData(char* value) {
+  VrkInfo info = {};
+  const u32 status = WithVrkInfo(value, &info);
+  if (status != kToolSuccess) return status;
+  // The stepping letter in the high nibble, its number in the low one.
+  return FormatValue(value, "%c%u", 'A' + (info.revision >> 4), info.revision & 0xFu);
+}
+
+u32 GetVrkSkuType(char* value) {
+  VrkInfo info = {};
+  const u32 status = WithVrkInfo(value, &info);
+  if (status != kToolSuccess) return status;
+  const char* name = kSkuTypeNames[info.sku & kVrkSkuMask];
+  if (name == nullptr) return SetValueCommon(value, kTextNotAvailable);
+  return SetValueText(value, name);
+}
+
+u32 GetVrkUnlockState(char* value) {
+  VrkInfo info = {};
+  const u32 status = WithVrkInfo(value, &info);
+  if (status != kToolSuccess) return status;
+  return SetValueEnabled(value, info.sku & kVrkUnlockedBit);
+}
+
+u32 GetVrkReplacementCounter(char* value) {
+  VrkInfo info = {};
+  const u32 status = WithVrkInfo(value, &info);
+  if (status != kToolSuccess) return status;
+  return FormatValueCommon(value, kTextHex, info.replacement & kVrkReplacementCounterMask);
+}
+
+u32 GetVrkReplacementState(char* value) {
+  VrkInfo info = {};
+  const u32 status = WithVrkInfo(value, &info);
+  if (status != kToolSuccess) return status;
+  return SetValueEnabled(value, info.replacement & kVrkReplacementStateBit);
+}
+
+// ---- Firmware type, capabilities and presence ----------------------------
+
+u32 GetFwType(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  u32 production = 0;
+  const u32 status = GetSignType(&production);
+  if (status != kToolSuccess) return status;
+  return SetValueCommon(value, production != 0 ? kTextProduction : kTextPreProduction);
+}
+
+u32 GetFwCap(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  u32 capability = 0;
+  u32 enablement = 0;
+  const u32 status = CachedWords(&capability, &enablement);
+  if (status != kToolSuccess) return status;
+  return FormatValueCommon(value, kTextHex32, capability);
+}
+
+u32 GetBrantelPresentEnablement(char* value) {
+  return SkuPresence(value, IsBrantelSku, kFeatureBitBrantel);
+}
+
+u32 GetMrvPresentEnablement(char* value) {
+  return SkuPresence(value, IsMrvMngSku, kFeatureBitBrantel);
+}
+
+u32 GetGravPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitGravo); }
+
+u32 GetFenwoPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitFenwo); }
+
+u32 GetMdnsPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitMdns); }
+
+u32 GetKastrPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitKastr); }
+
+u32 GetRtcMPersentEnablement(char* value) {
+  return CapabilityPresence(value, kFeatureBitRtcMemory);
+}
+
+u32 GetIntTouchPresentEnablement(char* value) {
+  return CapabilityPresence(value, kFeatureBitTouch);
+}
+
+u32 GetTRUPersentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitTrudel); }
+
+// ---- Engine state, BIOS and flash rights ----------------------------------
+
+u32 GetBrantelState(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  u32 capability = 0;
+  u32 enablement = 0;
+  const u32 status = CachedWords(&capability, &enablement);
+  if (status != kToolSuccess) return status;
+  return SetValueEnabled(value, (enablement & 0x5u) == 0x5u);
+}
+
+u32 GetOrakLastReset(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  const u8 request[sizeof(MessageHeader)] = {kGroupLastReset, kCmdLastReset, 0, 0};
+  u8 reply[kGetterReplySize] = {};
+  const u32 status = EngineMgmtGetterRequest(request, sizeof(request), reply, sizeof(reply),
+                                             kLastResetMinReply, nullptr);
+  if (status != kToolSuccess) return status;
+  switch (reply[4]) {
+    case kResetReasonFirmware:
+      return SetValueCommon(value, kTextFirmwareReset);
+    case kResetReasonGlobal:
+      return SetValueCommon(value, kTextGlobalReset);
+    default:
+      return SetValueCommon(value, kTextUnknown);
+  }
+}
+
+u32 GetBiosConfigLock(char* value) { return FlagValue(value, IsBiosFlashLockedDown); }
+
+u32 GetGbeConfigLock(char* value) { return FlagValue(value, IsGbeFlashLockedDown); }
+
+u32 GetHostReadAccessToOrak(char* value) { return OrakAccessValue(value, false); }
+
+u32 GetHostWriteAccessToOrak(char* value) { return OrakAccessValue(value, true); }
+
+u32 GetBiosBootState(char* value) {
+  if (value == nullptr) return kToolInternalError;
+  u32 postBoot = 0;
+  const u32 status = RetrieveEopState(&postBoot);
+  if (status != kToolSuccess) return status;
+  return SetValueCommon(value, postBoot != 0 ? kTextPostBoot : kTextPreBoot);
+}
