@@ -6,7 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <string.h>
 
 #include <memory>
 #include <string>
@@ -14,19 +13,13 @@
 
 #include "emulator/engine_clients.h"
 #include "emulator/engine_device.h"
-#include "engine/startup.h"
-#include "infotool/feature_getters.h"
-#include "infotool/sorvent.h"
-#include "infotool/sorvent_params.h"
-#include "tests/engine/startup_fixture.h"
+#include "tests/infotool/prepared_sorvent_fixture.h"
+#include "tests/support/hex_bytes.h"
 
-class GettersTest : public StartupTest {
+using test_support::Hex;
+
+class GettersTest : public PreparedSorventTest {
  protected:
-  void TearDown() override {
-    Finish();
-    StartupTest::TearDown();
-  }
-
   struct Options {
     const char* scenario = "reference";
     bool verbose = false;
@@ -36,49 +29,12 @@ class GettersTest : public StartupTest {
   // The scenario with the settings, started and (unless asked not to)
   // prepared.
   void Start(const std::vector<std::string>& settings, Options options) {
-    Finish();
-    Use(options.scenario, settings);
-    sorvent::ResetOptions();
-    ResetVersionGetters();
-    ResetPlatformGetters();
-    ParseResult result;
-    char program[] = "Sorvent";
-    char verbose[] = "-VERBOSE";
-    char* argv[] = {program, options.verbose ? verbose : nullptr, nullptr};
-    ASSERT_EQ(CommonInit(&sorvent::gCommandLine, options.verbose ? 2 : 1, argv, nullptr, &result),
-              0u)
-        << Out();
-    started_ = true;
-    if (options.prepare) {
-      ASSERT_EQ(InitPlatformAccess(1, 1), 0u) << Out();
-    }
+    StartSorvent(
+        options.scenario, settings,
+        options.verbose ? std::vector<std::string>{"-VERBOSE"} : std::vector<std::string>{},
+        options.prepare);
   }
   void Prepare(const std::vector<std::string>& settings = {}) { Start(settings, Options{}); }
-
-  void Finish() {
-    if (!started_) return;
-    CommonCleanUp(nullptr);
-    started_ = false;
-  }
-
-  struct Value {
-    u32 status;
-    std::string text;
-  };
-  // Calls the getter on a cleared value buffer.
-  Value Get(FeatureGetter getter, bool mayPrint = false) {
-    char value[kFeatureValueSize];
-    memset(value, 0, sizeof(value));
-    const std::string before = Out();
-    const u32 status = getter(value);
-    EXPECT_EQ(Device()->OpenConnections(), 0u);
-    if (!mayPrint) {
-      EXPECT_EQ(Out(), before);
-    }
-    return {status, std::string(value, strnlen(value, sizeof(value)))};
-  }
-
-  std::shared_ptr<emu::EngineDevice> Device() { return emu::EngineDevice::Of(platform()); }
 
   // A scripted client in place of the model with this GUID (on function 0
   // unless told otherwise).
@@ -89,20 +45,4 @@ class GettersTest : public StartupTest {
     Device()->Register(client, function);
     return client;
   }
-
- private:
-  bool started_ = false;
 };
-
-// Bytes from "ff 02 00 00" (spaces optional).
-inline emu::Bytes HexBytesOf(const std::string& text) {
-  emu::Bytes bytes;
-  std::string digits;
-  for (char c : text) {
-    if (c != ' ') digits.push_back(c);
-  }
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    bytes.push_back(static_cast<uint8_t>(strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
-  }
-  return bytes;
-}

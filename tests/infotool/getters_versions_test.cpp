@@ -301,7 +301,7 @@ TEST_F(GettersTest, InternalBuildVersion) {
     if (c.reply[0] == '\0') {
       mgmt->ThenSilence();
     } else {
-      mgmt->Then(HexBytesOf(c.reply));
+      mgmt->Then(Hex(c.reply));
     }
     version = 0xFFFFFFFF;
     EXPECT_EQ(GetIntVersion(&version), c.status) << c.reply;
@@ -316,13 +316,13 @@ TEST_F(GettersTest, InternalBuildVersion) {
 TEST_F(GettersTest, EngineResultsAreMapped) {
   Prepare();
   auto mgmt = Script(emu::engine_guids::kEngineMgmt);
-  mgmt->Then(HexBytesOf("ff 9f 00 81"));
+  mgmt->Then(Hex("ff 9f 00 81"));
   EXPECT_EQ(Get(GetOrakLastReset).status, 326u);
-  mgmt->Then(HexBytesOf("ff 9f 00 8d"));
+  mgmt->Then(Hex("ff 9f 00 8d"));
   EXPECT_EQ(Get(GetOrakLastReset).status, 3u);
-  mgmt->Then(HexBytesOf("ff 9f 00 00 02 00 00"));  // 7 bytes: too short
+  mgmt->Then(Hex("ff 9f 00 00 02 00 00"));  // 7 bytes: too short
   EXPECT_EQ(Get(GetOrakLastReset).status, 240u);
-  mgmt->Then(HexBytesOf("ff 9f 00 00 01 00 00 00"));
+  mgmt->Then(Hex("ff 9f 00 00 01 00 00 00"));
   EXPECT_EQ(Get(GetOrakLastReset).text, "Firmware reset");
   EXPECT_EQ(emu::HexBytes(mgmt->requests.back()), "ff 1f 00 00");
 }
