@@ -1,13 +1,13 @@
 // Fixture of the version and platform getter tests: a scenario (plus a
 // case's settings) started and prepared as Sorvent does before its feature
-// commands, and a getter call that returns the status with the value text
-// and checks that the getter left no engine connection open and printed
-// nothing.
+// commands, scripted engine clients, and the tables of getter cases, each
+// checked for its status and value.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,5 +44,31 @@ class GettersTest : public PreparedSorventTest {
         std::string("scripted ") + guid, emu::EngineGuid::Of(guid), maxLength, version);
     Device()->Register(client, function);
     return client;
+  }
+};
+
+// One getter on a platform: the status and, when the getter succeeds, the
+// value it gives.
+struct GetterCase {
+  const char* name;
+  FeatureGetter getter;
+  std::vector<std::string> settings;
+  u32 status;
+  const char* value;  // checked when the getter succeeds
+};
+
+inline void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
+
+// The tables of getter cases: each case on a platform of its own.
+class GetterCaseTest : public GettersTest, public ::testing::WithParamInterface<GetterCase> {
+ protected:
+  void CheckValue() {
+    const GetterCase& c = GetParam();
+    Prepare(c.settings);
+    const Value v = Get(c.getter);
+    EXPECT_EQ(v.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(v.text, c.value);
+    }
   }
 };

@@ -16,27 +16,9 @@
 
 namespace {
 
-struct GetterCase {
-  const char* name;
-  FeatureGetter getter;
-  std::vector<std::string> settings;
-  u32 status;
-  const char* value;  // checked when the getter succeeds
-};
+class PlatformGetterCases : public GetterCaseTest {};
 
-void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
-
-class PlatformGetterCases : public GettersTest, public ::testing::WithParamInterface<GetterCase> {};
-
-TEST_P(PlatformGetterCases, Value) {
-  const GetterCase& c = GetParam();
-  Prepare(c.settings);
-  const Value v = Get(c.getter);
-  EXPECT_EQ(v.status, c.status);
-  if (c.status == 0) {
-    EXPECT_EQ(v.text, c.value);
-  }
-}
+TEST_P(PlatformGetterCases, Value) { CheckValue(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Reference, PlatformGetterCases,
