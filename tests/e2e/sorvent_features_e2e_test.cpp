@@ -4,130 +4,46 @@
 // a deliberate change of the display, regenerate it with
 // `build/emulate sorvent > tests/e2e/data/sorvent_reference.txt`).
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/emulate_run.h"
+
 namespace {
 
-struct RunResult {
-  int exitValue = -1;
-  std::string out;  // standard output and error together
-  std::string trace;
-  std::string errorLog;
-  bool hasErrorLog = false;
-  double seconds = 0;  // real time of the run
-};
+using e2e::Lines;
+using e2e::ReadWhole;
+using e2e::RunResult;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
-
-const char kBanner[] =
-    "Kelvo (R) Sorvent Version: 1.0.0.0001\nCopyright (C) 2024. All rights reserved.\n\n";
-
-class SorventRun : public ::testing::Test {
+class SorventRun : public e2e::RunDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-sorvent-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  SorventRun() : RunDirTest("e2e-sorvent") {}
 
   // build/emulate --scenario NAME [--set ...] --trace trace.txt sorvent ARGS
   // in a fresh working directory.
   RunResult Sorvent(const std::vector<std::string>& args, const std::vector<std::string>& sets = {},
                     const std::string& scenario = "reference") {
-    std::string work = dir_ + "/run" + std::to_string(++runs_);
-    std::filesystem::create_directory(work);
-    std::string command = "cd ";
-    command.append(Quote(work)).append(" && ");
-    command.append(Quote(std::string(VEK_BUILD_DIR) + "/emulate"));
-    command.append(" --scenario ").append(Quote(scenario));
-    for (const std::string& s : sets) command.append(" --set ").append(Quote(s));
-    command.append(" --trace trace.txt sorvent");
-    for (const std::string& a : args) command.append(" ").append(Quote(a));
-    command += " </dev/null 2>&1";
-    RunResult result;
-    auto start = std::chrono::steady_clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.out.append(buffer, n);
-    int status = pclose(pipe);
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.hasErrorLog = std::filesystem::exists(work + "/error.log");
-    if (result.hasErrorLog) result.errorLog = ReadWhole(work + "/error.log");
-    result.trace = ReadWhole(work + "/trace.txt");
-    lastWork_ = work;
-    return result;
+    NextWorkDir();
+    return Run("emulate", e2e::ToolWords(scenario, sets, "sorvent", args));
   }
-  std::string WorkFile(const std::string& name) const { return ReadWhole(lastWork_ + "/" + name); }
-
-  std::string dir_;
-  std::string lastWork_;
-  int runs_ = 0;
 };
 
 // The screen after the banner.
 std::string Body(const RunResult& r) {
-  EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;
-  return r.out.size() >= sizeof(kBanner) - 1 ? r.out.substr(sizeof(kBanner) - 1) : r.out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
+  const std::string banner = e2e::kSorventBanner;
+  EXPECT_EQ(r.out.rfind(banner, 0), 0u) << r.out;
+  return r.out.size() >= banner.size() ? r.out.substr(banner.size()) : r.out;
 }
 
 // The names column of the display's lines: the text before the value
 // column, without the blanks around it.
 std::set<std::string> RowNames(const std::string& body) {
   std::set<std::string> names;
-  for (const std::string& line : Lines(body)) {
-    std::string name = line.substr(0, 45);
-    size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    size_t last = name.find_last_not_of(' ');
-    names.insert(name.substr(first, last - first + 1));
-  }
+  for (const auto& [name, value] : e2e::Rows(body)) names.insert(name);
   return names;
 }
 
@@ -140,10 +56,7 @@ double VirtualSeconds(const std::string& trace) {
 // Engine requests of the trace by their text (client and first bytes).
 std::map<std::string, int> RequestCounts(const std::string& trace) {
   std::map<std::string, int> counts;
-  for (const std::string& line : Lines(trace)) {
-    size_t at = line.find(" engine.request ");
-    if (at != std::string::npos) ++counts[line.substr(at + 16)];
-  }
+  for (const std::string& request : e2e::EngineRequests(trace)) ++counts[request];
   return counts;
 }
 
@@ -152,7 +65,7 @@ TEST_F(SorventRun, TheReferencePlatformShowsItsGoldenDisplay) {
   EXPECT_EQ(r.exitValue, 0) << r.out;
   EXPECT_FALSE(r.hasErrorLog) << r.errorLog;
   EXPECT_EQ(Body(r), ReadWhole(std::string(VEK_TEST_DATA) + "/sorvent_reference.txt"));
-  // What the Parts cache is asked once: the chipset information, the three
+  // What the tool caches is asked once: the chipset information, the three
   // engine rules, the WLAN card's variable and the touch controller.
   for (const auto& [request, count] : RequestCounts(r.trace)) {
     bool cached = request.rfind("engine-mgmt f0 12 ", 0) == 0 ||

@@ -4,118 +4,35 @@
 // leaves only its rows "Not Available"; one row by name; the protected range
 // registers under -VERBOSE.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/emulate_run.h"
+
 namespace {
 
-struct RunResult {
-  int exitValue = -1;
-  std::string out;
-  std::string trace;
-};
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-// Row name (the name column without its blanks) to value of each line.
-std::map<std::string, std::string> Rows(const std::string& out) {
-  std::map<std::string, std::string> rows;
-  for (const std::string& line : Lines(out)) {
-    std::string name = line.substr(0, 45);
-    size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    size_t last = name.find_last_not_of(' ');
-    rows[name.substr(first, last - first + 1)] = line.size() > 45 ? line.substr(45) : "";
-  }
-  return rows;
-}
+using e2e::Rows;
+using e2e::RunResult;
 
 // Engine requests of the trace by client ("   1.234 engine.request touch
 // 01 00 ...").
 std::map<std::string, int> RequestsByClient(const std::string& trace) {
   std::map<std::string, int> counts;
-  for (const std::string& line : Lines(trace)) {
-    size_t at = line.find(" engine.request ");
-    if (at == std::string::npos) continue;
-    std::string rest = line.substr(at + 16);
-    ++counts[rest.substr(0, rest.find(' '))];
-  }
+  for (const std::string& request : e2e::EngineRequests(trace))
+    ++counts[request.substr(0, request.find(' '))];
   return counts;
 }
 
-class SorventPlatformRows : public ::testing::Test {
+class SorventPlatformRows : public e2e::RunDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-sorvent-rows-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  SorventPlatformRows() : RunDirTest("e2e-sorvent-rows") {}
 
   RunResult Sorvent(const std::string& scenario, const std::vector<std::string>& args = {}) {
-    std::string work = dir_ + "/run" + std::to_string(++runs_);
-    std::filesystem::create_directory(work);
-    std::string command = "cd ";
-    command.append(Quote(work)).append(" && ");
-    command.append(Quote(std::string(VEK_BUILD_DIR) + "/emulate"));
-    command.append(" --scenario ").append(Quote(scenario));
-    command.append(" --trace trace.txt sorvent");
-    for (const std::string& a : args) command.append(" ").append(Quote(a));
-    command.append(" </dev/null 2>&1");
-    RunResult run;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.trace = ReadWhole(work + "/trace.txt");
-    return run;
+    NextWorkDir();
+    return Run("emulate", e2e::ToolWords(scenario, {}, "sorvent", args));
   }
-
- private:
-  std::string dir_;
-  int runs_ = 0;
 };
 
 const char* const kTouchRows[] = {

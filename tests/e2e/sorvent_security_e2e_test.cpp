@@ -2,8 +2,6 @@
 // fuse-state dump written into the working directory, and the keybox row on
 // the platforms that change it.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,53 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/emulate_run.h"
+
 namespace {
 
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
-
-class SorventSecurityRun : public ::testing::Test {
+// Every run shares the test's directory: a dump one run writes is there for
+// the next.
+class SorventSecurityRun : public e2e::RunDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-security-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  SorventSecurityRun() : RunDirTest("e2e-security") {}
 
   // Screen text and exit value of build/emulate in the working directory.
   int Sorvent(const std::vector<std::string>& args, const std::vector<std::string>& sets,
               const std::string& scenario, std::string* out) {
-    std::string command = "cd ";
-    command.append(Quote(dir_)).append(" && ");
-    command.append(Quote(std::string(VEK_BUILD_DIR) + "/emulate"));
-    command.append(" --scenario ").append(Quote(scenario));
-    for (const std::string& s : sets) command.append(" --set ").append(Quote(s));
-    command.append(" sorvent");
-    for (const std::string& a : args) command.append(" ").append(Quote(a));
-    command.append(" </dev/null 2>&1");
-    out->clear();
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out->append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> words = {"--scenario", scenario};
+    for (const std::string& s : sets) words.insert(words.end(), {"--set", s});
+    words.push_back("sorvent");
+    words.insert(words.end(), args.begin(), args.end());
+    e2e::RunResult run = Run("emulate", words);
+    *out = run.out;
+    return run.exitValue;
   }
 
   std::vector<std::string> DumpFiles() const {
@@ -69,8 +40,6 @@ class SorventSecurityRun : public ::testing::Test {
     }
     return names;
   }
-
-  std::string dir_;
 };
 
 TEST_F(SorventSecurityRun, ADirtyFuseDumpIsWrittenOnceAndNeverOverwritten) {

@@ -2,128 +2,44 @@
 // as a subprocess over the emulated platform's scenarios, and the shipped
 // binaries on this machine's real interfaces.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/emulate_run.h"
+
 namespace {
 
-struct RunResult {
-  int exitValue = -1;
-  std::string out;  // standard output and error together
-  std::string trace;
-  std::string errorLog;
-  bool hasErrorLog = false;
-};
+using e2e::kSorventBanner;
+using e2e::kTravlenBanner;
+using e2e::RunResult;
+using e2e::TraceOf;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
-
-class ToolRun : public ::testing::Test {
+class ToolRun : public e2e::RunDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-startup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ToolRun() : RunDirTest("e2e-startup") {}
 
   // Runs a program of the build folder in a fresh working directory.
   RunResult RunProgram(const std::string& program, const std::vector<std::string>& words) {
-    std::string work = dir_ + "/run" + std::to_string(++runs_);
-    std::filesystem::create_directory(work);
-    std::string command = "cd ";
-    command.append(Quote(work)).append(" && ");
-    command.append(Quote(std::string(VEK_BUILD_DIR) + "/" + program));
-    for (const std::string& w : words) command.append(" ").append(Quote(w));
-    command += " </dev/null 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.out.append(buffer, n);
-    int status = pclose(pipe);
-    result.exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.hasErrorLog = std::filesystem::exists(work + "/error.log");
-    if (result.hasErrorLog) result.errorLog = ReadWhole(work + "/error.log");
-    result.trace = ReadWhole(work + "/trace.txt");
-    lastWork_ = work;
-    return result;
+    NextWorkDir();
+    return Run(program, words);
   }
 
   // build/emulate [--scenario NAME] [--set ...] --trace trace.txt TOOL ARGS...
   RunResult Emulate(const std::string& scenario, const std::string& tool,
                     const std::vector<std::string>& args,
                     const std::vector<std::string>& sets = {}) {
-    std::vector<std::string> words = {"--scenario", scenario};
-    for (const std::string& s : sets) {
-      words.push_back("--set");
-      words.push_back(s);
-    }
-    words.insert(words.end(), {"--trace", "trace.txt", tool});
-    words.insert(words.end(), args.begin(), args.end());
-    return RunProgram("emulate", words);
+    return RunProgram("emulate", e2e::ToolWords(scenario, sets, tool, args));
   }
-
-  std::string WorkFile(const std::string& name) const { return ReadWhole(lastWork_ + "/" + name); }
-
-  std::string dir_;
-  std::string lastWork_;
-  int runs_ = 0;
 };
 
-const char kSorventBanner[] =
-    "Kelvo (R) Sorvent Version: 1.0.0.0001\nCopyright (C) 2024. All rights reserved.\n\n";
-const char kTravlenBanner[] =
-    "Kelvo (R) Firmware Update Utility Version: 1.0.0.0001\nCopyright (C) 2024. All rights "
-    "reserved.\n\n";
 const char kError37[] = "\nError 37: Invalid command line option(s).\n";
 const char kError621[] =
     "\nError 621: Unsupported hardware platform. HW: ha12 Platform. Supported HW: ha11 "
     "Platform.\n";
-
-// Trace lines of a kind ("  0.000 open /dev/mem").
-std::vector<std::string> TraceOf(const std::string& trace, const std::string& kind) {
-  std::vector<std::string> lines;
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t space = line.find_first_not_of(' ');
-    space = line.find(' ', space);
-    if (space != std::string::npos && line.compare(space + 1, kind.size() + 1, kind + " ") == 0)
-      lines.push_back(line);
-  }
-  return lines;
-}
 
 // The platform was not touched: nothing opened, mapped, run or asked of the
 // engine.

@@ -2,84 +2,19 @@
 // the emulated platform, with update images made by the image builder, and
 // the screen text, exit value, error log and the emulator's trace checked.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "emulator/update_images.h"
+#include "tests/e2e/emulate_run.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct ToolOutput {
-  int exitValue = -1;
-  std::string out;  // standard output and error together
-  std::string trace;
-  std::string errorLog;
-  bool hasErrorLog = false;
-  bool Shows(const std::string& text) const { return out.find(text) != std::string::npos; }
-  bool EndsWith(const std::string& text) const {
-    return out.size() >= text.size() &&
-           out.compare(out.size() - text.size(), text.size(), text) == 0;
-  }
-  // Trace lines of a kind, without their time stamps.
-  std::vector<std::string> Traced(const std::string& kind) const {
-    std::vector<std::string> lines;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-      size_t at = line.find_first_not_of(' ');
-      at = line.find(' ', at);
-      if (at != std::string::npos && line.compare(at + 1, kind.size() + 1, kind + " ") == 0)
-        lines.push_back(line.substr(at + 2 + kind.size()));
-    }
-    return lines;
-  }
-  // Virtual seconds of the first trace line containing text.
-  double TimeOf(const std::string& text) const {
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.find(text) != std::string::npos) return atof(line.c_str());
-    }
-    return -1;
-  }
-};
-
-// Joins texts by appending: g++ 12 warns falsely about "literal" + string.
-template <class... Parts>
-std::string Cat(const Parts&... parts) {
-  std::string text;
-  (text.append(parts), ...);
-  return text;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
+using e2e::Cat;
+using e2e::RunResult;
 
 emu::PartitionSpec Part(const char* id, uint16_t minor, uint32_t instance, uint32_t length) {
   emu::PartitionSpec p;
@@ -104,68 +39,29 @@ Bytes FullImage(uint16_t ftprMinor) {
   return emu::BuildFullImage(spec);
 }
 
-class TravlenRun : public ::testing::Test {
+class TravlenRun : public e2e::RunDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-travlen-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    NextWorkDir();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  TravlenRun() : RunDirTest("e2e-travlen") {}
 
-  // A fresh working directory for the next run (files put there are seen by
-  // it).
-  void NextWorkDir() {
-    work_ = dir_ + "/run" + std::to_string(++runs_);
-    std::filesystem::create_directory(work_);
-  }
-  void Put(const std::string& name, const Bytes& data) const {
-    std::ofstream out(work_ + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-  }
-  std::string WorkFile(const std::string& name) const { return ReadWhole(work_ + "/" + name); }
-  bool WorkExists(const std::string& name) const {
-    return std::filesystem::exists(std::filesystem::symlink_status(work_ + "/" + name));
+  void SetUp() override {
+    RunDirTest::SetUp();
+    if (HasFatalFailure()) return;
+    NextWorkDir();
   }
 
   // build/emulate [--set ...] --trace trace.txt travlen ARGS..., with the
   // keyboard input given (end of input after it).
-  ToolOutput Travlen(const std::vector<std::string>& args,
-                     const std::vector<std::string>& sets = {}, const std::string& input = "") {
-    std::string command = Cat("cd ", Quote(work_), " && ", Quote(Cat(VEK_BUILD_DIR, "/emulate")));
-    for (const std::string& s : sets) command.append(" --set ").append(Quote(s));
-    command += " --trace trace.txt travlen";
-    for (const std::string& a : args) command.append(" ").append(Quote(a));
-    {
-      std::ofstream in(work_ + "/input.txt", std::ios::binary);
-      in << input;
-    }
-    command += " <input.txt 2>&1";
-    ToolOutput r;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) r.out.append(buffer, n);
-    int status = pclose(pipe);
-    r.exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.trace = WorkFile("trace.txt");
-    r.hasErrorLog = WorkExists("error.log");
-    if (r.hasErrorLog) r.errorLog = WorkFile("error.log");
+  RunResult Travlen(const std::vector<std::string>& args, const std::vector<std::string>& sets = {},
+                    const std::string& input = "") {
+    std::vector<std::string> words;
+    for (const std::string& s : sets) words.insert(words.end(), {"--set", s});
+    words.insert(words.end(), {"--trace", "trace.txt", "travlen"});
+    words.insert(words.end(), args.begin(), args.end());
+    RunResult r = Run("emulate", words, &input);
     // Nothing the tool opened is left open at its end.
     EXPECT_TRUE(r.Traced("open-descriptors").empty()) << r.trace;
     return r;
   }
-
-  std::string dir_;
-  std::string work_;
-  int runs_ = 0;
 };
 
 constexpr char kDoNotPowerOff[] =
@@ -175,7 +71,7 @@ constexpr char kDoNotPowerOff[] =
 TEST_F(TravlenRun, FullUpdateSendsTheAssembledImageAndFollowsItsProgress) {
   Bytes image = FullImage(1);
   Put("upd.bin", image);
-  ToolOutput r = Travlen({"-f", "upd.bin"});
+  RunResult r = Travlen({"-f", "upd.bin"});
   EXPECT_EQ(r.exitValue, 0) << r.out;
   EXPECT_TRUE(r.Shows("Checking firmware parameters...\n"));
   EXPECT_TRUE(r.Shows(kDoNotPowerOff));
@@ -227,7 +123,7 @@ TEST_F(TravlenRun, ResetTypeDecidesTheClosingMessage) {
   for (const Case& c : cases) {
     NextWorkDir();
     Put("upd.bin", FullImage(1));
-    ToolOutput r =
+    RunResult r =
         Travlen({"-f", "upd.bin", "-verbose"}, {std::string("fwu.reset_type=") + c.resetType});
     EXPECT_EQ(r.exitValue, 0) << r.out;
     EXPECT_TRUE(
@@ -327,7 +223,7 @@ TEST_F(TravlenRun, ChecksBeforeAFullUpdate) {
     if (std::string(c.name) != "no such file") Put("upd.bin", FullImage(c.ftprMinor));
     std::vector<std::string> args = {"-f", "upd.bin"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ToolOutput r = Travlen(args, c.sets, c.input);
+    RunResult r = Travlen(args, c.sets, c.input);
     EXPECT_EQ(r.exitValue, c.exitValue) << r.out;
     EXPECT_TRUE(r.Shows(c.shows)) << r.out;
     EXPECT_EQ(!r.Traced("fwu").empty(), c.sent) << r.trace;
@@ -339,8 +235,8 @@ TEST_F(TravlenRun, ChecksBeforeAFullUpdate) {
 
 TEST_F(TravlenRun, OemIdMismatchIsRefusedAtStart) {
   Put("upd.bin", FullImage(1));
-  ToolOutput r = Travlen({"-f", "upd.bin", "-oemid", "00112233-4455-6677-8899-aabbccddeeff"},
-                         {"fwu.oem_id=00112233-4455-6677-8899-aabbccddeef0"});
+  RunResult r = Travlen({"-f", "upd.bin", "-oemid", "00112233-4455-6677-8899-aabbccddeeff"},
+                        {"fwu.oem_id=00112233-4455-6677-8899-aabbccddeef0"});
   EXPECT_EQ(r.exitValue, 1) << r.out;
   EXPECT_TRUE(
       r.Shows("\nError 341: Firmware update cannot be initiated because the OEM ID "
@@ -381,7 +277,7 @@ TEST_F(TravlenRun, UpdateFailures) {
     SCOPED_TRACE(c.name);
     NextWorkDir();
     Put("upd.bin", FullImage(1));
-    ToolOutput r = Travlen({"-f", "upd.bin", "-verbose"}, c.sets);
+    RunResult r = Travlen({"-f", "upd.bin", "-verbose"}, c.sets);
     EXPECT_EQ(r.exitValue, 1) << r.out;
     EXPECT_TRUE(r.Shows(c.shows)) << r.out;
     if (c.secondsAfterEnd < 0) {
@@ -398,7 +294,7 @@ TEST_F(TravlenRun, UpdateFailures) {
 
 TEST_F(TravlenRun, ForceResetRebootsAfterTheLogIsWritten) {
   Put("upd.bin", FullImage(1));
-  ToolOutput r = Travlen({"-f", "upd.bin", "-forcereset", "-verbose", "v.log"});
+  RunResult r = Travlen({"-f", "upd.bin", "-forcereset", "-verbose", "v.log"});
   EXPECT_EQ(r.exitValue, 0) << r.out;
   std::string log = WorkFile("v.log");
   EXPECT_EQ(log, r.out) << "the log holds the screen text up to the restart";
@@ -487,7 +383,7 @@ TEST_F(TravlenRun, PartialAndInstanceUpdates) {
     Put("part.bin", chain);
     std::vector<std::string> args = {"-f", "part.bin"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ToolOutput r = Travlen(args, c.sets);
+    RunResult r = Travlen(args, c.sets);
     EXPECT_EQ(r.exitValue, c.exitValue) << r.out;
     EXPECT_TRUE(r.Shows(c.shows)) << r.out;
     std::vector<std::string> fwu = r.Traced("fwu");
@@ -502,7 +398,7 @@ TEST_F(TravlenRun, PartialAndInstanceUpdates) {
   // A restore image is no partial image.
   NextWorkDir();
   Put("rp.bin", emu::BuildRestoreImage(Part("FTPR", 0, 0, 0x2000)));
-  ToolOutput r = Travlen({"-f", "rp.bin", "-partid", "locl"});
+  RunResult r = Travlen({"-f", "rp.bin", "-partid", "locl"});
   EXPECT_EQ(r.exitValue, 1);
   EXPECT_TRUE(
       r.Shows("\nError 508: Update Image has wrong structure for Partial Update "
@@ -511,7 +407,7 @@ TEST_F(TravlenRun, PartialAndInstanceUpdates) {
 }
 
 TEST_F(TravlenRun, SavedRestorePointRestoresUnchanged) {
-  ToolOutput r = Travlen({"-save", "rp.bin"}, {"fwu.rp_size=40000"});
+  RunResult r = Travlen({"-save", "rp.bin"}, {"fwu.rp_size=40000"});
   EXPECT_EQ(r.exitValue, 0) << r.out;
   EXPECT_TRUE(r.Shows("\nSTATUS: restore point operation success.\n"));
   std::string saved = WorkFile("rp.bin");
@@ -572,7 +468,7 @@ TEST_F(TravlenRun, VersionAndVendorDisplays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
-    ToolOutput r = Travlen(c.args, c.sets);
+    RunResult r = Travlen(c.args, c.sets);
     EXPECT_EQ(r.exitValue, c.exitValue) << r.out;
     EXPECT_TRUE(r.Shows(c.shows)) << r.out;
   }

@@ -35,7 +35,7 @@ class ChipsetTest : public StatusPlatformTest {};
 TEST_F(ChipsetTest, IdsFromSysfs) {
   NoEngine();
   for (const LpcCase& c : kLpcCases) {
-    emu::SetLpcDeviceId(platform, c.deviceId);
+    emu::SetLpcDeviceId(platform(), c.deviceId);
     i32 type = 77;
     u16 id = 0;
     EXPECT_EQ(LpcPlatType(&type, &id), c.status) << std::hex << c.deviceId;
@@ -46,7 +46,7 @@ TEST_F(ChipsetTest, IdsFromSysfs) {
 
 TEST_F(ChipsetTest, IdsFromTheEngine) {
   // sysfs names another chipset: the engine's answer decides.
-  emu::SetLpcDeviceId(platform, 0x1234);
+  emu::SetLpcDeviceId(platform(), 0x1234);
   for (const LpcCase& c : kLpcCases) {
     EngineAnswers(c.deviceId);
     ResetEngineQueries();  // the chipset information is cached per run
@@ -60,7 +60,7 @@ TEST_F(ChipsetTest, IdsFromTheEngine) {
 }
 
 TEST_F(ChipsetTest, SilentEngineFallsBackToSysfs) {
-  emu::SetLpcDeviceId(platform, 0x3484);
+  emu::SetLpcDeviceId(platform(), 0x3484);
   EngineAnswers(0x9D84);
   engine->handler = nullptr;  // the request goes unanswered
   i32 type = 0;
@@ -72,7 +72,7 @@ TEST_F(ChipsetTest, SilentEngineFallsBackToSysfs) {
 
 TEST_F(ChipsetTest, VerboseLines) {
   NoEngine();
-  emu::SetLpcDeviceId(platform, 0x9D80);
+  emu::SetLpcDeviceId(platform(), 0x9D80);
   i32 type = 0;
   u16 id = 0;
   EXPECT_EQ(LpcPlatType(&type, &id), 0u);
@@ -81,7 +81,7 @@ TEST_F(ChipsetTest, VerboseLines) {
   EXPECT_EQ(LpcPlatType(&type, &id), 0u);
   EXPECT_EQ(Out(), "LPC Device Id: 9D80.\nPlatform: ha11 Platform \n");
   ClearScreen();
-  emu::SetLpcDeviceId(platform, 0x0280);
+  emu::SetLpcDeviceId(platform(), 0x0280);
   EXPECT_EQ(LpcPlatType(&type, &id), 0u);
   EXPECT_EQ(Out(), "LPC Device Id: 280.\nPlatform: ha16 Platform \n");
   EXPECT_EQ(LpcPlatType(nullptr, &id), 3u);
@@ -90,7 +90,7 @@ TEST_F(ChipsetTest, VerboseLines) {
 
 TEST_F(ChipsetTest, CacheFilledOnlyBySuccess) {
   NoEngine();
-  emu::SetLpcDeviceId(platform, 0x1234);
+  emu::SetLpcDeviceId(platform(), 0x1234);
   EXPECT_EQ(RetrieveVrkType(), 9);
   EXPECT_EQ(gPlatformCache.filled, 0);
   u32 supported = 5;
@@ -98,11 +98,11 @@ TEST_F(ChipsetTest, CacheFilledOnlyBySuccess) {
   EXPECT_EQ(supported, 0u);
 
   // A later caller tries again; once filled, the cache answers.
-  emu::SetLpcDeviceId(platform, 0x9D84);
+  emu::SetLpcDeviceId(platform(), 0x9D84);
   EXPECT_EQ(RetrieveVrkType(), 2);
   EXPECT_EQ(gPlatformCache.filled, 1);
   EXPECT_EQ(gPlatformCache.lpcDeviceId, 0x9D84);
-  emu::SetLpcDeviceId(platform, 0x3484);
+  emu::SetLpcDeviceId(platform(), 0x3484);
   EXPECT_EQ(RetrieveVrkType(), 2);
   EXPECT_EQ(IsSupportedPlatform(&supported), 0u);
   EXPECT_EQ(supported, 1u);
@@ -133,7 +133,7 @@ TEST_F(ChipsetTest, SysfsIds) {
 
 TEST_F(ChipsetTest, MissingLpcBridgeIsAReadError) {
   NoEngine();
-  emu::Pci(platform)->Remove({0, 0, 0x1F, 0});
+  emu::Pci(platform())->Remove({0, 0, 0x1F, 0});
   i32 type = 0;
   u16 id = 0;
   u32 status = LpcPlatType(&type, &id);
@@ -188,7 +188,7 @@ TEST_F(OtherPlatformTest, UnsupportedHardwareText) {
 
 TEST_F(ChipsetTest, HardwareTextNeedsAnIdentifiedPlatform) {
   NoEngine();
-  emu::SetLpcDeviceId(platform, 0x1234);
+  emu::SetLpcDeviceId(platform(), 0x1234);
   char text[100];
   EXPECT_EQ(GetCurrentAndSupportedHwMesssage(text, sizeof(text)), 39u);
 }

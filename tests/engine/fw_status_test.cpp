@@ -149,7 +149,7 @@ class StorageLineTest : public FwStatusTest, public ::testing::WithParamInterfac
 
 TEST_P(StorageLineTest, Line) {
   const StorageCase& c = GetParam();
-  emu::SetLpcDeviceId(platform, emu::LpcDeviceIdForType(c.platformType));
+  emu::SetLpcDeviceId(platform(), emu::LpcDeviceIdForType(c.platformType));
   EngineAnswers(emu::LpcDeviceIdForType(c.platformType), c.storageKind);
   Registers().Set(1, c.register1);
   // Replay-protected storage status 3 in register 3 bits 11-13.
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FwStatusTest, StorageLineNeedsTheStorageAnswer) {
   // Identified from sysfs as type 3, but no engine to name the storage.
-  emu::SetLpcDeviceId(platform, emu::LpcDeviceIdForType(3));
+  emu::SetLpcDeviceId(platform(), emu::LpcDeviceIdForType(3));
   NoEngine();
   std::string report = Decode(0x245, 0, 0, 0, 0);
   EXPECT_EQ(RetrieveVrkType(), 3);
@@ -258,14 +258,14 @@ TEST_F(FwStatusTest, SingleRegisters) {
   EXPECT_EQ(ReadFwStatusRegValue(1, nullptr), 3u);
   EXPECT_EQ(ReadSpecificFwStatusRegValue(6, nullptr), 3u);
   // Every read closes what it opened.
-  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+  EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
 }
 
 TEST_F(FwStatusTest, PartialReadsAreContinued) {
   emu::FaultRule rule;
   rule.call = "pread";
   rule.shortBytes = 1;
-  emu::FailConfigAccess(platform, *emu::Pci(platform)->Find({0, 0, 0x16, 0}), rule);
+  emu::FailConfigAccess(platform(), *emu::Pci(platform())->Find({0, 0, 0x16, 0}), rule);
   u32 value = 0;
   EXPECT_EQ(ReadFwStatusRegValue(1, &value), 0u);
   EXPECT_EQ(value, 0x10000245u);
@@ -277,10 +277,10 @@ TEST_F(FwStatusTest, FailedReadAfterRegisterOneIsReturned) {
   rule.call = "pread";
   rule.skip = 2;
   rule.count = 1;
-  emu::FailConfigAccess(platform, *emu::Pci(platform)->Find({0, 0, 0x16, 0}), rule);
+  emu::FailConfigAccess(platform(), *emu::Pci(platform())->Find({0, 0, 0x16, 0}), rule);
   u32 r[6];
   EXPECT_EQ(ReadFwStatus(&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], 0), 3u);
-  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+  EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
 }
 
 TEST_F(FwStatusTest, ReadFwStatusPrintsAndChecksPointers) {

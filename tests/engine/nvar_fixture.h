@@ -5,11 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,20 +25,12 @@
 #include "engine/tavik_transport.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
+#include "tests/support/emulated_platform_fixture.h"
+#include "tests/support/hex_bytes.h"
 
 namespace nvar_test {
 
-inline emu::Bytes Hex(const std::string& text) {
-  emu::Bytes bytes;
-  std::string digits;
-  for (char c : text) {
-    if (c != ' ') digits.push_back(c);
-  }
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    bytes.push_back(static_cast<uint8_t>(strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
-  }
-  return bytes;
-}
+using test_support::Hex;
 
 // A read reply as the engine sends it: header, u32 data size, data.
 inline std::vector<u8> ReadReply(const emu::Bytes& data) {
@@ -52,39 +41,32 @@ inline std::vector<u8> ReadReply(const emu::Bytes& data) {
   return reply;
 }
 
-class NvarTest : public ::testing::Test {
+class NvarTest : public test_support::EmulatedPlatformTest {
  protected:
+  NvarTest() : EmulatedPlatformTest("e5-nvar") {}
+
   virtual std::vector<std::string> Settings() const { return {}; }
   // The information tool's names (1) or the update tool's (0).
   virtual u32 AlternateNames() const { return 0; }
 
   void SetUp() override {
-    char pattern[] = "/tmp/e5-nvar-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EnterWorkDir();
+    if (HasFatalFailure()) return;
     Rebuild(Settings());
   }
 
   void TearDown() override {
-    if (platform_) {
-      EXPECT_EQ(platform_->OpenVirtualCount("/dev"), 0u) << "an engine connection was left open";
+    if (HasPlatform()) {
+      EXPECT_EQ(platform().OpenVirtualCount("/dev"), 0u) << "an engine connection was left open";
     }
-    session_.reset();
+    EndSession();
     ResetAll();
-    EXPECT_EQ(chdir(oldCwd_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    LeaveWorkDir();
   }
 
   void Rebuild(const std::vector<std::string>& settings) {
-    session_.reset();
-    platform_ = std::make_unique<emu::EmulatedPlatform>();
-    std::string error;
-    ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    platform_->streams.input = "";
-    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+    InstallPlatform("reference", settings);
+    if (HasFatalFailure()) return;
     ResetAll();
     SetOrakFileAlternateNames(AlternateNames());
     ASSERT_EQ(InitVarsTable(), 0u);
@@ -100,10 +82,9 @@ class NvarTest : public ::testing::Test {
     ResetOrakFileTables();
   }
 
-  emu::EmulatedPlatform& platform() { return *platform_; }
-  emu::McaClient& mca() { return *emu::Mca(*platform_); }
-  std::string Out() const { return platform_->streams.out; }
-  void ClearOut() { platform_->streams.out.clear(); }
+  emu::McaClient& mca() { return *emu::Mca(platform()); }
+  std::string Out() const { return platform().streams.out; }
+  void ClearOut() { platform().streams.out.clear(); }
 
   // A copy of an entry found by name (fuses first).
   OrakFileEntry Entry(const char* name, u32 table = kOrakTableBoth) {
@@ -118,12 +99,6 @@ class NvarTest : public ::testing::Test {
     }
     return nullptr;
   }
-
- private:
-  std::string dir_;
-  char oldCwd_[4096] = {};
-  std::unique_ptr<emu::EmulatedPlatform> platform_;
-  std::unique_ptr<emu::EmulatorSession> session_;
 };
 
 }  // namespace nvar_test

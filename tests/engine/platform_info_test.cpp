@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +21,7 @@
 #include "engine/startup.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
+#include "tests/support/emulated_platform_fixture.h"
 
 namespace {
 
@@ -56,28 +54,21 @@ const char kModeRequest[] = "management-app 01 01 00 00 2b 00 00 04 00 00 00 00"
 const char kStateRequest[] = "management-app 01 01 00 00 11 00 00 04 00 00 00 00";
 const char kStorageRequest[] = "mca 0a 08 00 00";
 
-class PlatformInfoTest : public ::testing::Test {
+class PlatformInfoTest : public test_support::EmulatedPlatformTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/platform-info-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
+  PlatformInfoTest() : EmulatedPlatformTest("platform-info") {}
+
+  void SetUp() override { EnterWorkDir(); }
 
   void TearDown() override {
-    if (platform_) {
-      EXPECT_EQ(platform_->OpenDescriptorCount(), 0u)
-          << ::testing::PrintToString(platform_->OpenDescriptorPaths());
-      EXPECT_EQ(emu::EngineDevice::Of(*platform_)->OpenConnections(), 0u);
+    if (HasPlatform()) {
+      EXPECT_EQ(platform().OpenDescriptorCount(), 0u)
+          << ::testing::PrintToString(platform().OpenDescriptorPaths());
+      EXPECT_EQ(emu::EngineDevice::Of(platform())->OpenConnections(), 0u);
     }
-    session_.reset();
-    platform_.reset();
+    DropPlatform();
     ResetState();
-    EXPECT_EQ(chdir(oldCwd_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    LeaveWorkDir();
   }
 
   static void ResetState() {
@@ -87,35 +78,29 @@ class PlatformInfoTest : public ::testing::Test {
 
   // The reference platform with these settings, installed as the port.
   void Use(const std::vector<std::string>& settings = {}) {
-    session_.reset();
-    platform_ = std::make_unique<emu::EmulatedPlatform>();
-    std::string error;
-    ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    platform_->streams.input = "";
-    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+    InstallPlatform("reference", settings);
+    if (HasFatalFailure()) return;
     ResetState();
   }
 
   // Engine requests whose trace text starts with the prefix.
   size_t Requests(const std::string& prefix) const {
     size_t count = 0;
-    for (const emu::TraceEvent& e : platform_->trace.OfKind("engine.request")) {
+    for (const emu::TraceEvent& e : platform().trace.OfKind("engine.request")) {
       if (e.text.rfind(prefix, 0) == 0) ++count;
     }
     return count;
   }
-  size_t AllRequests() const { return platform_->trace.Count("engine.request"); }
+  size_t AllRequests() const { return platform().trace.Count("engine.request"); }
 
   // Read requests of the MCA client for one engine file.
   size_t FileReads(const std::string& path) const {
     size_t count = 0;
-    for (const auto& r : emu::Mca(*platform_)->fileRequests) {
+    for (const auto& r : emu::Mca(platform())->fileRequests) {
       if (r.command == 2 && r.path == path) ++count;
     }
     return count;
   }
-
-  emu::EmulatedPlatform& platform() { return *platform_; }
 
   // Both words after the initialisation and one build.
   void Build(u32* result, PlatformDependencies* words) {
@@ -123,12 +108,6 @@ class PlatformInfoTest : public ::testing::Test {
     *result = GeneratePlatformDependencies();
     *words = GetPlatformDependencies();
   }
-
- private:
-  std::unique_ptr<emu::EmulatedPlatform> platform_;
-  std::unique_ptr<emu::EmulatorSession> session_;
-  std::string dir_;
-  char oldCwd_[4096] = {};
 };
 
 // ---------------------------------------------------------------------------

@@ -55,7 +55,7 @@ TEST_F(SmbiosTest, BiosStringsAndExtensionVersion) {
   char text[8];
   EXPECT_EQ(GetSmBiosData(0, 0, nullptr, 8), 3u);
   EXPECT_EQ(GetSmBiosData(0, 0, text, 0), 3u);
-  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+  EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
 }
 
 TEST_F(SmbiosTest, ExtensionMarker) {
@@ -176,7 +176,7 @@ TEST_P(BadTableTest, GivesItsError) {
   u32 registers[6] = {};
   EXPECT_EQ(GetFwStsFromSmBios(registers, 6), c.copyStatus);
   EXPECT_EQ(Out().find(kFormatWarning) != std::string::npos, c.warning) << Out();
-  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+  EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

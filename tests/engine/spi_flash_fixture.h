@@ -7,11 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,40 +25,35 @@
 #include "engine/spi_hw_sequencing.h"
 #include "engine/startup.h"
 #include "framework/output.h"
+#include "tests/support/emulated_platform_fixture.h"
 
 namespace spi_test {
 
 constexpr uint32_t kMiB = 1024 * 1024;
 
-class SpiFlashTest : public ::testing::Test {
+class SpiFlashTest : public test_support::EmulatedPlatformTest {
  protected:
+  SpiFlashTest() : EmulatedPlatformTest("e4-spi") {}
+
   virtual std::vector<std::string> Settings() const { return {}; }
 
   void SetUp() override {
-    char pattern[] = "/tmp/e4-spi-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EnterWorkDir();
+    if (HasFatalFailure()) return;
     Rebuild(Settings());
   }
 
   void TearDown() override {
     Stop();
-    EXPECT_EQ(chdir(oldCwd_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    LeaveWorkDir();
   }
 
   // A new platform from the reference scenario and these settings, with the
   // platform layer started.
   void Rebuild(const std::vector<std::string>& settings) {
     Stop();
-    platform_ = std::make_unique<emu::EmulatedPlatform>();
-    std::string error;
-    ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    platform_->streams.input = "";
-    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+    InstallPlatform("reference", settings);
+    if (HasFatalFailure()) return;
     // Every engine service forgets the earlier platform (the flash state
     // and the cached chipset facts among them).
     ResetFrameworkState();
@@ -71,14 +62,12 @@ class SpiFlashTest : public ::testing::Test {
   }
 
   void Stop() {
-    if (session_) ResetEngineState();
-    session_.reset();
-    platform_.reset();
+    if (HasSession()) ResetEngineState();
+    DropPlatform();
     ResetFrameworkState();
   }
 
-  emu::EmulatedPlatform& platform() { return *platform_; }
-  emu::SpiControllerModel& spi() { return *emu::SpiController(*platform_); }
+  emu::SpiControllerModel& spi() { return *emu::SpiController(platform()); }
 
   // Puts the image behind the controller (the controller reloads what it
   // takes from the descriptor).
@@ -111,17 +100,13 @@ class SpiFlashTest : public ::testing::Test {
   }
   void ForgetCycles() { mark_ = spi().cycles.size(); }
 
-  std::string Screen() const { return platform_->streams.out; }
-  void ClearScreen() { platform_->streams.out.clear(); }
+  std::string Screen() const { return platform().streams.out; }
+  void ClearScreen() { platform().streams.out.clear(); }
 
   std::string Dir() const { return dir_; }
 
  private:
-  std::unique_ptr<emu::EmulatedPlatform> platform_;
-  std::unique_ptr<emu::EmulatorSession> session_;
   size_t mark_ = 0;
-  std::string dir_;
-  char oldCwd_[4096] = {};
 };
 
 // A fixture whose flash has been scanned (the information tool's flash

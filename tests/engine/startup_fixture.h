@@ -4,13 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,38 +16,31 @@
 #include "engine/pci_helpers.h"
 #include "engine/startup.h"
 #include "framework/output.h"
+#include "tests/support/emulated_platform_fixture.h"
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public test_support::EmulatedPlatformTest {
  protected:
-  void TearDown() override { EndSession(); }
+  StartupTest() : EmulatedPlatformTest("startup-test") {}
 
-  // Builds the named scenario with extra KEY=VALUE settings and installs it.
+  void TearDown() override { EndRun(); }
+
+  // Builds the named scenario with extra KEY=VALUE settings and installs it,
+  // in a working directory of its own.
   void Use(const std::string& scenario, const std::vector<std::string>& settings = {}) {
-    EndSession();
-    char pattern[] = "/tmp/startup-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    char here[PATH_MAX];
-    ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
-    oldCwd_ = here;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    platform_ = std::make_unique<emu::EmulatedPlatform>();
-    platform_->streams.input = "";
-    std::string error;
-    ASSERT_TRUE(emu::BuildScenario(*platform_, scenario, settings, &error)) << error;
-    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+    EndRun();
+    EnterWorkDir();
+    if (HasFatalFailure()) return;
+    InstallPlatform(scenario, settings);
   }
 
-  emu::EmulatedPlatform& platform() { return *platform_; }
-  std::string Out() const { return platform_->streams.out; }
+  std::string Out() const { return platform().streams.out; }
   std::string File(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::ifstream in(Path(name), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
   // Runs a tool's main with the words after the program name. The words stay
   // alive until the next run, as the tool's option variables point into them.
@@ -65,22 +54,16 @@ class StartupTest : public ::testing::Test {
   }
 
  private:
-  void EndSession() {
-    if (!session_) return;
-    // The logs are emulated streams: close them while the session stands.
-    PciUtilsCleanUp();
-    ResetFrameworkState();
-    session_.reset();
-    platform_.reset();
-    EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+  void EndRun() {
+    if (HasSession()) {
+      // The logs are emulated streams: close them while the session stands.
+      PciUtilsCleanUp();
+      ResetFrameworkState();
+      DropPlatform();
+    }
+    LeaveWorkDir();
   }
 
-  std::unique_ptr<emu::EmulatedPlatform> platform_;
-  std::unique_ptr<emu::EmulatorSession> session_;
-  std::string dir_;
-  std::string oldCwd_;
   std::vector<std::string> words_;
   std::vector<char*> argv_;
 };

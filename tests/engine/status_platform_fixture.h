@@ -7,10 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -27,6 +24,7 @@
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
 #include "framework/output.h"
+#include "tests/support/emulated_platform_fixture.h"
 
 namespace status_test {
 
@@ -34,30 +32,25 @@ namespace status_test {
 // protocol version 1.
 inline const char* const kEngineManagementGuid = "8e6a6715-9abc-4043-88ef-9e39c6f63e0f";
 
-class StatusPlatformTest : public ::testing::Test {
+class StatusPlatformTest : public test_support::EmulatedPlatformTest {
  protected:
+  StatusPlatformTest() : EmulatedPlatformTest("e2-status") {}
+
   virtual std::vector<std::string> Settings() const { return {}; }
   virtual std::string Scenario() const { return "reference"; }
 
   void SetUp() override {
-    char pattern[] = "/tmp/e2-status-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    std::string error;
-    ASSERT_TRUE(emu::BuildScenario(platform, Scenario(), Settings(), &error)) << error;
-    platform.streams.input = "";
-    session_ = std::make_unique<emu::EmulatorSession>(platform);
+    EnterWorkDir();
+    if (HasFatalFailure()) return;
+    InstallPlatform(Scenario(), Settings());
+    if (HasFatalFailure()) return;
     ResetAll();
   }
 
   void TearDown() override {
     ResetAll();
-    session_.reset();
-    EXPECT_EQ(chdir(oldCwd_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    EndSession();
+    LeaveWorkDir();
   }
 
   static void ResetAll() {
@@ -70,7 +63,7 @@ class StatusPlatformTest : public ::testing::Test {
   // The engine answers the chipset-information request with this LPC id
   // and the storage-device request with this kind.
   void EngineAnswers(uint16_t lpcDeviceId, uint8_t storageKind = 2) {
-    std::shared_ptr<emu::EngineDevice> device = emu::EngineDevice::Of(platform);
+    std::shared_ptr<emu::EngineDevice> device = emu::EngineDevice::Of(platform());
     if (device->NodePath(0).empty()) device->AddNode(0, "oxu0");
     auto client = std::make_shared<emu::ScriptedClient>(
         "engine-management", emu::EngineGuid::Of(kEngineManagementGuid), 512, 1);
@@ -96,14 +89,14 @@ class StatusPlatformTest : public ::testing::Test {
 
   // No engine driver: every engine request fails at once.
   void NoEngine() {
-    emu::EngineDevice::Of(platform)->AddNode(0, "oxu0", emu::EngineDevice::NodeDir::kAbsent);
+    emu::EngineDevice::Of(platform())->AddNode(0, "oxu0", emu::EngineDevice::NodeDir::kAbsent);
   }
 
-  emu::FwStatusRegisters& Registers() { return *emu::FwStatus(platform); }
-  emu::SmbiosModel& Tables() { return *emu::Smbios(platform); }
+  emu::FwStatusRegisters& Registers() { return *emu::FwStatus(platform()); }
+  emu::SmbiosModel& Tables() { return *emu::Smbios(platform()); }
 
-  std::string Out() const { return platform.streams.out; }
-  void ClearScreen() { platform.streams.out.clear(); }
+  std::string Out() const { return platform().streams.out; }
+  void ClearScreen() { platform().streams.out.clear(); }
 
   static std::string Golden(const std::string& name) {
     std::ifstream in(std::string(VEK_TEST_DATA) + "/" + name, std::ios::binary);
@@ -112,13 +105,7 @@ class StatusPlatformTest : public ::testing::Test {
     return text.str();
   }
 
-  emu::EmulatedPlatform platform;
   std::shared_ptr<emu::ScriptedClient> engine;
-
- private:
-  std::string dir_;
-  char oldCwd_[4096] = {};
-  std::unique_ptr<emu::EmulatorSession> session_;
 };
 
 }  // namespace status_test

@@ -2,7 +2,6 @@
 // and the lookups with their out-of-range rules.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
+#include "tests/support/emulated_platform_fixture.h"
 
 namespace {
 
@@ -150,27 +150,24 @@ TEST(Catalogue, ErrorAndCategoryOutOfRangeFallBackToRow3) {
 // Out-of-range warning and common lookups print error 3 and give "". They
 // run on the emulated platform, in a scratch working directory that takes
 // the error log.
-class CatalogueOutOfRange : public ::testing::Test {
+class CatalogueOutOfRange : public test_support::WorkDirTest {
  protected:
+  CatalogueOutOfRange() : WorkDirTest("catalogue") {}
+
   void SetUp() override {
-    ASSERT_NE(getcwd(savedCwd_, sizeof savedCwd_), nullptr);
-    char pattern[] = "/tmp/catalogue-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    ASSERT_EQ(chdir(scratch_.c_str()), 0);
+    EnterWorkDir();
+    if (HasFatalFailure()) return;
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
     ResetFrameworkState();
   }
   void TearDown() override {
     ResetFrameworkState();
     session_.reset();
-    EXPECT_EQ(chdir(savedCwd_), 0);
-    std::remove((scratch_ + "/error.log").c_str());
-    rmdir(scratch_.c_str());
+    LeaveWorkDir();
   }
   std::string ErrorLog() {
     ExitHandler();
-    FILE* log = std::fopen((scratch_ + "/error.log").c_str(), "r");
+    FILE* log = std::fopen(Path("error.log").c_str(), "r");
     if (log == nullptr) return "<none>";
     char content[256] = {};
     const size_t n = std::fread(content, 1, sizeof content - 1, log);
@@ -179,8 +176,6 @@ class CatalogueOutOfRange : public ::testing::Test {
   }
   emu::EmulatedPlatform platform_;
   std::unique_ptr<emu::EmulatorSession> session_;
-  char savedCwd_[4096];
-  std::string scratch_;
 };
 
 const std::string kError3Text = std::string("\nError 3: ") + kInternalError + "\n";

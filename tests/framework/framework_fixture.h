@@ -5,11 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,15 +14,15 @@
 
 #include "emulator/platform.h"
 #include "framework/output.h"
+#include "tests/support/emulated_platform_fixture.h"
 
-class FrameworkTest : public ::testing::Test {
+class FrameworkTest : public test_support::WorkDirTest {
  protected:
+  FrameworkTest() : WorkDirTest("fw-test") {}
+
   void SetUp() override {
-    char pattern[] = "/tmp/fw-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EnterWorkDir();
+    if (HasFatalFailure()) return;
     // Prompts and the pager read fed input only, never the real keyboard.
     platform.streams.input = "";
     session_ = std::make_unique<emu::EmulatorSession>(platform);
@@ -36,10 +33,7 @@ class FrameworkTest : public ::testing::Test {
     // The logs are emulated streams: close them while the session stands.
     ResetFrameworkState();
     session_.reset();
-    EXPECT_EQ(chdir(oldCwd_), 0);
-    std::error_code ignored;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(dir_, ignored);
+    LeaveWorkDir();
   }
 
   std::string Out() const { return platform.streams.out; }
@@ -53,8 +47,6 @@ class FrameworkTest : public ::testing::Test {
     platform.streams.inputPos = 0;
   }
 
-  // Path in the test's working directory.
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   bool Exists(const std::string& name) const {
     struct stat st;
     return ::lstat(Path(name).c_str(), &st) == 0;
@@ -70,10 +62,9 @@ class FrameworkTest : public ::testing::Test {
     out << content;
   }
 
+  // A bare platform: no scenario, only what a test adds.
   emu::EmulatedPlatform platform;
-  std::string dir_;
 
  private:
-  char oldCwd_[4096] = {};
   std::unique_ptr<emu::EmulatorSession> session_;
 };

@@ -17,7 +17,7 @@
 #include "infotool/feature_table.h"
 #include "infotool/sorvent.h"
 #include "infotool/sorvent_params.h"
-#include "tests/engine/startup_fixture.h"
+#include "tests/infotool/prepared_sorvent_fixture.h"
 
 namespace {
 
@@ -27,33 +27,14 @@ std::string Padded(const std::string& text, size_t width) {
   return out;
 }
 
-class FeatureCommandsTest : public StartupTest {
+class FeatureCommandsTest : public PreparedSorventTest {
  protected:
-  void TearDown() override {
-    if (started_) CommonCleanUp(nullptr);
-    StartupTest::TearDown();
-  }
-
   // Starts Sorvent's run on the scenario up to its platform-access
   // preparation, as the feature commands find it; the screen is then empty.
   void Prepare(const std::vector<std::string>& settings = {}, bool verbose = false) {
-    if (started_) CommonCleanUp(nullptr);
-    Use("reference", settings);
-    sorvent::ResetOptions();
-    ResetVersionGetters();
-    ResetPlatformGetters();
-    ResetSecurityGetters();
-    words_ = {"Sorvent"};
-    if (verbose) words_.push_back("-VERBOSE");
-    argv_.clear();
-    for (std::string& w : words_) argv_.push_back(w.data());
-    argv_.push_back(nullptr);
-    ParseResult result;
-    ASSERT_EQ(CommonInit(&sorvent::gCommandLine, static_cast<i32>(words_.size()), argv_.data(),
-                         nullptr, &result),
-              0u);
-    started_ = true;
-    ASSERT_EQ(InitPlatformAccess(1, 1), 0u) << Out();
+    StartSorvent("reference", settings,
+                 verbose ? std::vector<std::string>{"-VERBOSE"} : std::vector<std::string>{}, true);
+    if (HasFatalFailure()) return;
     platform().streams.out.clear();
   }
   // The screen text since the last call.
@@ -78,11 +59,6 @@ class FeatureCommandsTest : public StartupTest {
     ADD_FAILURE() << "no variable " << name;
     return &gNvars[0];
   }
-
- private:
-  bool started_ = false;
-  std::vector<std::string> words_;
-  std::vector<char*> argv_;
 };
 
 TEST(FeatureTable, RowsFitTheirLayoutsAndGroups) {

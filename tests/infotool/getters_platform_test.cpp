@@ -16,27 +16,9 @@
 
 namespace {
 
-struct GetterCase {
-  const char* name;
-  FeatureGetter getter;
-  std::vector<std::string> settings;
-  u32 status;
-  const char* value;  // checked when the getter succeeds
-};
+class PlatformGetterCases : public GetterCaseTest {};
 
-void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
-
-class PlatformGetterCases : public GettersTest, public ::testing::WithParamInterface<GetterCase> {};
-
-TEST_P(PlatformGetterCases, Value) {
-  const GetterCase& c = GetParam();
-  Prepare(c.settings);
-  const Value v = Get(c.getter);
-  EXPECT_EQ(v.status, c.status);
-  if (c.status == 0) {
-    EXPECT_EQ(v.text, c.value);
-  }
-}
+TEST_P(PlatformGetterCases, Value) { CheckValue(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Reference, PlatformGetterCases,
@@ -421,18 +403,18 @@ TEST_F(GettersTest, SlotRequests) {
   const FeatureGetter getters[] = {GetSlot1SysIndIDFeature, GetSlot2SysIndIDFeature,
                                    GetSlot3SysIndIDFeature};
   for (u32 slot = 1; slot <= 3; ++slot) {
-    mgmt->Then(HexBytesOf("ff 95 00 00 78 56 34 12"));
+    mgmt->Then(Hex("ff 95 00 00 78 56 34 12"));
     const Value v = Get(getters[slot - 1]);
     EXPECT_EQ(v.status, 0u);
     EXPECT_EQ(v.text, "0x12345678");
     EXPECT_EQ(emu::HexBytes(mgmt->requests.back()), "ff 15 00 00 0" + std::to_string(slot));
   }
-  mgmt->Then(HexBytesOf("ff 95 00 00 78 56 34"));
+  mgmt->Then(Hex("ff 95 00 00 78 56 34"));
   EXPECT_EQ(Get(GetSlot1SysIndIDFeature).status, 240u);
   // The self-test needs 16 bytes, C-link 8.
-  mgmt->Then(HexBytesOf("07 81 00 00 00 00 00 00 01 00 00 00 01 00 00"));
+  mgmt->Then(Hex("07 81 00 00 00 00 00 00 01 00 00 00 01 00 00"));
   EXPECT_EQ(Get(GetAutobistFeature).status, 240u);
-  mgmt->Then(HexBytesOf("00 91 00 00 01 00 00"));
+  mgmt->Then(Hex("00 91 00 00 01 00 00"));
   EXPECT_EQ(Get(GetClinkAllowedStateFeature).status, 240u);
   EXPECT_EQ(emu::HexBytes(mgmt->requests.back()), "00 11 00 00");
 }

@@ -13,27 +13,9 @@
 
 namespace {
 
-struct GetterCase {
-  const char* name;
-  FeatureGetter getter;
-  std::vector<std::string> settings;
-  u32 status;
-  const char* value;  // checked when the getter succeeds
-};
+class VersionGetterCases : public GetterCaseTest {};
 
-void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
-
-class VersionGetterCases : public GettersTest, public ::testing::WithParamInterface<GetterCase> {};
-
-TEST_P(VersionGetterCases, Value) {
-  const GetterCase& c = GetParam();
-  Prepare(c.settings);
-  const Value v = Get(c.getter);
-  EXPECT_EQ(v.status, c.status);
-  if (c.status == 0) {
-    EXPECT_EQ(v.text, c.value);
-  }
-}
+TEST_P(VersionGetterCases, Value) { CheckValue(); }
 
 // The reference platform: a corporate mobile platform with remote
 // management, Kastr and the touch controller enabled, a pre-production
@@ -301,7 +283,7 @@ TEST_F(GettersTest, InternalBuildVersion) {
     if (c.reply[0] == '\0') {
       mgmt->ThenSilence();
     } else {
-      mgmt->Then(HexBytesOf(c.reply));
+      mgmt->Then(Hex(c.reply));
     }
     version = 0xFFFFFFFF;
     EXPECT_EQ(GetIntVersion(&version), c.status) << c.reply;
@@ -316,13 +298,13 @@ TEST_F(GettersTest, InternalBuildVersion) {
 TEST_F(GettersTest, EngineResultsAreMapped) {
   Prepare();
   auto mgmt = Script(emu::engine_guids::kEngineMgmt);
-  mgmt->Then(HexBytesOf("ff 9f 00 81"));
+  mgmt->Then(Hex("ff 9f 00 81"));
   EXPECT_EQ(Get(GetOrakLastReset).status, 326u);
-  mgmt->Then(HexBytesOf("ff 9f 00 8d"));
+  mgmt->Then(Hex("ff 9f 00 8d"));
   EXPECT_EQ(Get(GetOrakLastReset).status, 3u);
-  mgmt->Then(HexBytesOf("ff 9f 00 00 02 00 00"));  // 7 bytes: too short
+  mgmt->Then(Hex("ff 9f 00 00 02 00 00"));  // 7 bytes: too short
   EXPECT_EQ(Get(GetOrakLastReset).status, 240u);
-  mgmt->Then(HexBytesOf("ff 9f 00 00 01 00 00 00"));
+  mgmt->Then(Hex("ff 9f 00 00 01 00 00 00"));
   EXPECT_EQ(Get(GetOrakLastReset).text, "Firmware reset");
   EXPECT_EQ(emu::HexBytes(mgmt->requests.back()), "ff 1f 00 00");
 }

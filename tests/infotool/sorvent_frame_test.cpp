@@ -22,7 +22,7 @@ class SorventFrameTest : public StartupTest {
   // flash controller's).
   size_t Mappings() const {
     size_t count = 0;
-    for (const emu::TraceEvent& e : const_cast<SorventFrameTest*>(this)->platform().trace.Events())
+    for (const emu::TraceEvent& e : platform().trace.Events())
       if (e.kind == "mmap") ++count;
     return count;
   }

@@ -54,7 +54,7 @@ TEST_F(FwuClientTest, SendsStartThenPiecesOfTheMaximumLessTwelveThenEnd) {
   Bytes image = Pattern(10000);
   u8 oem[16];
   for (int i = 0; i < 16; ++i) oem[i] = static_cast<u8>(0xA0 + i);
-  u64 before = platform->clock.NowNs();
+  u64 before = platform().clock.NowNs();
 
   ASSERT_EQ(sendUpdateImage(image.data(), 10000, kFwuUpdateTypeFull, 0, oem, Record), 0u);
 
@@ -70,9 +70,9 @@ TEST_F(FwuClientTest, SendsStartThenPiecesOfTheMaximumLessTwelveThenEnd) {
   EXPECT_EQ(Model().ends, 1u);
   EXPECT_EQ(gProgress,
             (std::vector<std::pair<u32, u32>>{{4084, 10000}, {8168, 10000}, {10000, 10000}}));
-  EXPECT_TRUE(platform->trace.Contains(
+  EXPECT_TRUE(platform().trace.Contains(
       "fwu", "START length 10000 type 0 partition 0 oem a3a2a1a0-a5a4-a7a6-a8a9-aaabacadaeaf"));
-  EXPECT_GE(platform->clock.NowNs() - before, 100000000ull) << "100 ms after END";
+  EXPECT_GE(platform().clock.NowNs() - before, 100000000ull) << "100 ms after END";
   TavikUninitialize(&gFwuClient);
 }
 
@@ -137,7 +137,7 @@ TEST_F(FwuClientTest, RefusalsCloseTheConnectionAndSendNoEnd) {
               c.status);
     EXPECT_EQ(gFwuClient.connected, 0);
     EXPECT_EQ(gFwuClient.fd, -1);
-    EXPECT_EQ(platform->OpenVirtualCount("/dev"), 0u);
+    EXPECT_EQ(platform().OpenVirtualCount("/dev"), 0u);
     EXPECT_EQ(Model().pieces.size(), c.piecesTaken);
     EXPECT_EQ(Model().ends, 0u);
   }
@@ -166,13 +166,13 @@ TEST_F(FwuClientTest, HundredPercentWithoutTheFinishedBitIsStillInProgress) {
   ASSERT_EQ(sendUpdateImage(image.data(), 100, kFwuUpdateTypeFull, 0, nullptr, nullptr), 0u);
   // 1 s after END the register shows 100 percent; the finished bit follows
   // 250 ms later.
-  platform->clock.Advance(950000000ull);
+  platform().clock.Advance(950000000ull);
   u32 inProgress = 0, percentage = 7, lastStatus = 0, resetType = 0;
   ASSERT_EQ(FwuCheckUpdateProgress(&inProgress, &percentage, &lastStatus, &resetType), 0u);
   EXPECT_EQ(inProgress, 1u);
   EXPECT_EQ(percentage, 0u);
 
-  platform->clock.Advance(250000000ull);
+  platform().clock.Advance(250000000ull);
   ASSERT_EQ(FwuCheckUpdateProgress(&inProgress, &percentage, &lastStatus, &resetType), 0u);
   EXPECT_EQ(inProgress, 0u);
   EXPECT_EQ(percentage, 100u);
@@ -213,7 +213,7 @@ TEST_F(FwuClientTest, RegisterReadFailureClosesTheConnection) {
   rule.call = "open";
   rule.path = "/sys";
   rule.error = EACCES;
-  platform->faults.Add(rule);
+  platform().faults.Add(rule);
   u32 inProgress = 0, percentage = 0, lastStatus = 0, resetType = 0;
   EXPECT_EQ(FwuCheckUpdateProgress(&inProgress, &percentage, &lastStatus, &resetType),
             kToolInternalError);
@@ -243,7 +243,7 @@ TEST_F(FwuClientTest, ExportedEntryPointsCarryTheOemIdHalvesAndReportTheState) {
       0u);
   EXPECT_EQ(state, 7u);
   EXPECT_EQ(reserved, 0u);
-  platform->clock.Advance(2000000000ull);
+  platform().clock.Advance(2000000000ull);
   ASSERT_EQ(
       FWUpdate_QueryStatus_Get_Response(&state, &reserved, &percentage, &lastStatus, &resetType),
       0u);

@@ -35,7 +35,7 @@ class RestorePointTest : public UpdateTest {
     EXPECT_EQ(gFwuClient.connected, 0);
     return status;
   }
-  bool SizeAsked() const { return platform->trace.Contains("fwu", "restore point of"); }
+  bool SizeAsked() const { return platform().trace.Contains("fwu", "restore point of"); }
 };
 
 TEST_F(RestorePointTest, DownloadTakesTheEnginesBytesInChunks) {
@@ -108,7 +108,7 @@ TEST_F(RestorePointTest, NothingIsWrittenOverOrThroughAnExistingPath) {
   watch.call = "open";
   watch.path = Path("pipe");
   watch.error = EACCES;
-  const emu::FaultRule& opens = platform->faults.Add(watch);
+  const emu::FaultRule& opens = platform().faults.Add(watch);
   EXPECT_EQ(FwuSaveRestorePointToFile(Path("pipe").c_str()), kErrFileExists);
   EXPECT_EQ(opens.seen, 0);
 }
@@ -125,12 +125,12 @@ TEST_F(RestorePointTest, AFailureLeavesNoFile) {
   some.path = Path("rp.bin");
   some.shortBytes = 1000;
   some.count = 1;
-  platform->faults.Add(some);
+  platform().faults.Add(some);
   emu::FaultRule full = some;
   full.shortBytes = -1;
   full.count = -1;
   full.error = ENOSPC;
-  platform->faults.Add(full);
+  platform().faults.Add(full);
   EXPECT_EQ(FwuSaveRestorePointToFile(Path("rp.bin").c_str()), kErrFileWrite);
   EXPECT_FALSE(Exists("rp.bin")) << "a half-written restore point is removed";
 }

@@ -62,7 +62,7 @@ class FwuUpdateTest : public UpdateTest {
     }
     EXPECT_EQ(inProgress, 0u);
   }
-  size_t UpdateRequests() { return emu::FwUpdateClient(*platform)->requests.size(); }
+  size_t UpdateRequests() { return emu::FwUpdateClient(platform())->requests.size(); }
 };
 
 emu::FullImageSpec ReferenceImage() {
@@ -216,7 +216,7 @@ TEST_F(FwuUpdateTest, RefusedImagesSendNothing) {
     // Images refused on their own bytes are refused before the engine is
     // asked anything.
     EXPECT_EQ(UpdateRequests() != 0, c.askedEngine) << c.name;
-    EXPECT_EQ(emu::EngineDevice::Of(*platform)->OpenConnections(), 0u) << c.name;
+    EXPECT_EQ(emu::EngineDevice::Of(platform())->OpenConnections(), 0u) << c.name;
   }
 }
 
@@ -262,14 +262,14 @@ TEST_F(FwuUpdateTest, FileForms) {
       FwuPartialUpdateWithInstanceIdFromFile(Path("chain.bin").c_str(), kFwuIdLocl, 2, Record), 0u);
   EXPECT_TRUE(Model().image == emu::BuildPartition(Part("LOCL", 2)));
   Finish();
-  EXPECT_EQ(platform->OpenDescriptorCount(), 0u);
+  EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
   // The engine takes one update per boot.
   Boot();
   ASSERT_EQ(FwuFullUpdateFromFile(Path("full.bin").c_str(), nullptr, Record), 0u);
   EXPECT_EQ(Model().starts.size(), 1u);
   Finish();
   // Every file opened was closed again.
-  EXPECT_EQ(platform->OpenDescriptorCount(), 0u);
+  EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
 }
 
 }  // namespace

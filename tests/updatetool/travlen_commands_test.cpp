@@ -193,8 +193,8 @@ TEST_F(TravlenLoopTest, ForceResetRestartsAfterTheLogsAreClosed) {
   u32 status = SendAndFollow();
   Os().reboot = gRealReboot;
   EXPECT_EQ(status, 0u);
-  EXPECT_EQ(platform->recorder.reboots, (std::vector<int>{RB_AUTOBOOT}));
-  EXPECT_GE(platform->recorder.syncs, 1u);
+  EXPECT_EQ(platform().recorder.reboots, (std::vector<int>{RB_AUTOBOOT}));
+  EXPECT_GE(platform().recorder.syncs, 1u);
   EXPECT_FALSE(gVerboseLogOpenAtReboot);
   EXPECT_NE(gVerboseLogAtReboot.find("Performing system reset.\n"), std::string::npos);
   EXPECT_EQ(Out().find("completed successfully"), std::string::npos);
@@ -203,9 +203,9 @@ TEST_F(TravlenLoopTest, ForceResetRestartsAfterTheLogsAreClosed) {
 TEST_F(TravlenLoopTest, RefusedRestartIsAToolError) {
   Boot({"fwu.update_ms=1000"});
   travlen::_forceReset = 1;
-  platform->recorder.rebootResult = -1;
+  platform().recorder.rebootResult = -1;
   EXPECT_EQ(SendAndFollow(), kToolInternalError);
-  EXPECT_EQ(platform->recorder.reboots.size(), 1u);
+  EXPECT_EQ(platform().recorder.reboots.size(), 1u);
 }
 
 }  // namespace

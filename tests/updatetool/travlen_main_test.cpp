@@ -133,10 +133,10 @@ TEST_F(TravlenMainTest, SavedRestorePointIsSentBackUnchanged) {
 
 TEST_F(TravlenMainTest, ARefusedRestartIsShownAfterTheLogsWereClosed) {
   Boot({"fwu.update_ms=500"});
-  platform->recorder.rebootResult = -1;
+  platform().recorder.rebootResult = -1;
   WriteFile("upd.bin", emu::BuildRestoreImage(Part("FTPR", 0, 0x2000)));
   EXPECT_EQ(Travlen({"-f", Path("upd.bin"), "-forcereset", "-verbose", Path("v.log")}), 1);
-  EXPECT_EQ(platform->recorder.reboots.size(), 1u);
+  EXPECT_EQ(platform().recorder.reboots.size(), 1u);
   const char kShown[] = "\nError 3: Internal Error. Unexpected error occurred.\n";
   EXPECT_NE(Out().find(kShown), std::string::npos) << Out();
   // The verbose log was complete and closed before the restart was asked.

@@ -20,13 +20,16 @@ class ScratchDir {
     char pattern[] = "/tmp/vek-scratch-XXXXXX";
     char* made = mkdtemp(pattern);
     EXPECT_NE(made, nullptr);
-    path_ = made != nullptr ? made : "/tmp";
+    made_ = made != nullptr;
+    path_ = made_ ? made : "/tmp";
     char here[PATH_MAX];
     previous_ = getcwd(here, sizeof(here)) != nullptr ? here : "/";
     EXPECT_EQ(chdir(path_.c_str()), 0);
   }
   ~ScratchDir() {
     if (chdir(previous_.c_str()) != 0) return;
+    // Only a directory of our own goes: never the fallback /tmp.
+    if (!made_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -39,6 +42,7 @@ class ScratchDir {
  private:
   std::string path_;
   std::string previous_;
+  bool made_ = false;
 };
 
 inline std::string ReadFile(const std::string& path) {
