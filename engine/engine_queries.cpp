@@ -317,7 +317,8 @@ u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
     if (bytes <= room && records > kIpuAttrbsMaxRecords) {
       // More records than the reply can carry.
       result = kErrTavikReplyLength;
-    } else {
+    } else if (bytes != 0) {
+      // An engine without updatable partitions lists none: nothing to copy.
       result = ByteCopy(out, room, reply + kIpuAttrbsRecordsOffset, bytes);
     }
   }
@@ -333,8 +334,10 @@ u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
   u32 records = 0;
   if (result == kToolSuccess) {
     records = LoadU32(reply, kIpuAttrbsCountOffset);
-    result = ByteCopy(table, sizeof(table), reply + kIpuAttrbsRecordsOffset,
-                      static_cast<u64>(records) * sizeof(IpuAttributesRecord));
+    if (records != 0) {
+      result = ByteCopy(table, sizeof(table), reply + kIpuAttrbsRecordsOffset,
+                        static_cast<u64>(records) * sizeof(IpuAttributesRecord));
+    }
   }
   if (result != kToolSuccess) {
     ErrorMessage(result);

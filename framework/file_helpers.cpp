@@ -68,6 +68,28 @@ u32 StreamSize(FILE* file, u64* size) {
   return 0;
 }
 
+// Opens a file for the whole-file readers, which read only regular files: a
+// directory opens but reports a nonsense size, and a FIFO would hold the open
+// until some writer came along. The open therefore does not wait, and
+// O_NONBLOCK changes nothing for the reads of a regular file.
+u32 OpenRegularForRead(const char* path, FILE** file) {
+  *file = nullptr;
+  errno = 0;
+  int fd = Os().open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : MapOpenErrno(errno);
+  struct stat st;
+  if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Os().close(fd);
+    return kErrFileOpenUnknown;
+  }
+  *file = Os().fdopen(fd, "rb");
+  if (*file == nullptr) {
+    Os().close(fd);
+    return kErrFileOpenUnknown;
+  }
+  return 0;
+}
+
 u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra) {
   if (path == nullptr || size == nullptr) {
     if (buffer != nullptr) *buffer = nullptr;
@@ -78,9 +100,8 @@ u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra) {
   if (PathTooLong(path)) return kToolInternalError;
 
   FILE* file = nullptr;
-  u32 status = FileOpenChecked(path, "rb", &file);
+  u32 status = OpenRegularForRead(path, &file);
   if (status != 0) return status;
-  if (file == nullptr) return kToolInternalError;
 
   u64 fileSize = 0;
   status = StreamSize(file, &fileSize);

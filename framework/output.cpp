@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/command_line.h"
@@ -41,6 +42,14 @@ constexpr const char* kErrorLogName = "error.log";
 char gCompose[kComposeBufferSize];
 FILE* gVerboseLog = nullptr;
 FILE* gErrorLog = nullptr;
+// The file each open log is, so that one file is never opened as both logs.
+struct LogIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+LogIdentity gVerboseLogId;
+LogIdentity gErrorLogId;
 i32 gVerbose = 0;
 i32 gSilent = 0;
 i32 gPause = 0;
@@ -269,14 +278,26 @@ void SetPauseScreen(i32 pause) { gPause = pause; }
 
 u32 SetLogFilePath(const char* path, i32 which) {
   if (path == nullptr || path[0] == '\0') return 0;
+  FILE*& slot = which == 0 ? gVerboseLog : gErrorLog;
+  LogIdentity& id = which == 0 ? gVerboseLogId : gErrorLogId;
+  const FILE* other = which == 0 ? gErrorLog : gVerboseLog;
+  const LogIdentity& otherId = which == 0 ? gErrorLogId : gVerboseLogId;
+  // A verbose log named "error.log" already holds every message: opening the
+  // file again would truncate it and interleave two streams in it.
+  struct stat st;
+  if (other != nullptr && otherId.known && Os().lstat(path, &st) == 0 &&
+      st.st_dev == otherId.device && st.st_ino == otherId.inode) {
+    return 0;
+  }
   FILE* file = nullptr;
   u32 status = FileOpenLogNoFollow(path, &file);
   if (status != 0) return status;
   if (file == nullptr) return kErrFileOpenUnknown;
-  FILE*& slot = which == 0 ? gVerboseLog : gErrorLog;
   // A second open of the same log replaces the first.
   FileClose(slot);
   slot = file;
+  id = LogIdentity{};
+  if (Os().lstat(path, &st) == 0) id = LogIdentity{true, st.st_dev, st.st_ino};
   RegisterExitHandler();
   return 0;
 }
@@ -290,6 +311,8 @@ void ExitHandler() {
   gVerboseLog = nullptr;
   FileClose(gErrorLog);
   gErrorLog = nullptr;
+  gVerboseLogId = LogIdentity{};
+  gErrorLogId = LogIdentity{};
 }
 
 u32 TextOutput(u32 type, const char* format, ...) {

@@ -334,9 +334,14 @@ u32 DisplayAllFeature() {
 u32 GetFeatureValue(const char* name) {
   char copy[kNameSize];
   const char* trimmed = nullptr;
-  if (name == nullptr || !TrimmedName(name, copy, sizeof(copy), &trimmed)) {
+  if (name == nullptr) {
     ErrorMessage(kToolInternalError);
     return kToolInternalError;
+  }
+  if (!TrimmedName(name, copy, sizeof(copy), &trimmed)) {
+    // A blank name is the user's input, and it names no setting.
+    ErrorMessage(kErrFeatureNotFound);
+    return kErrFeatureNotFound;
   }
 
   const FeatureEntry* row = FindFeatureRow(trimmed);
@@ -414,9 +419,13 @@ u32 GetFeatureValue(const char* name) {
 u32 CompareFeatureValue(const char* name, const char* expected) {
   char copy[kNameSize];
   const char* trimmed = nullptr;
-  if (name == nullptr || expected == nullptr || !TrimmedName(name, copy, sizeof(copy), &trimmed)) {
+  if (name == nullptr || expected == nullptr) {
     ErrorMessage(kToolInternalError);
     return kToolInternalError;
+  }
+  if (!TrimmedName(name, copy, sizeof(copy), &trimmed)) {
+    ErrorMessage(kErrFeatureNotFound);
+    return kErrFeatureNotFound;
   }
 
   const FeatureEntry* row = FindFeatureRow(trimmed);

@@ -343,6 +343,8 @@ std::vector<QueryCase> Cases() {
       // Update client.
       {"partition attributes", kFwu, IpuAttributes(20), false, IpuReply(27, 0, 2, ipus),
        "1a 00 00 00 00 00 00 00", 0, "LOCL 1/1; WCOD 5A43/5A44", 0},
+      {"no updatable partitions", kFwu, IpuAttributes(20), false, IpuReply(27, 0, 0, {}),
+       "1a 00 00 00 00 00 00 00", 0, "", 0},
       {"partition attributes, wrong message id", kFwu, IpuAttributes(20), false,
        IpuReply(28, 0, 2, ipus), "1a 00 00 00 00 00 00 00", 325, nullptr, 0},
       {"partition attributes, status 5", kFwu, IpuAttributes(20), false, IpuReply(27, 5, 2, ipus),
@@ -365,6 +367,8 @@ std::vector<QueryCase> Cases() {
       {"WLAN micro-code instances", kFwu, WlanUcode, false, IpuReply(27, 0, 2, ipus),
        "1a 00 00 00 00 00 00 00", 0, "5A43 5A44", 0},
       {"no WLAN micro-code partition", kFwu, WlanUcode, false, IpuReply(27, 0, 1, {ipus[0]}),
+       "1a 00 00 00 00 00 00 00", 0, "DEAD BEEF", 0},
+      {"WLAN micro-code, no partitions", kFwu, WlanUcode, false, IpuReply(27, 0, 0, {}),
        "1a 00 00 00 00 00 00 00", 0, "DEAD BEEF", 0},
       {"WLAN micro-code, 21 partitions", kFwu, WlanUcode, false, IpuReply(27, 0, 21, many),
        "1a 00 00 00 00 00 00 00", 40, "DEAD BEEF", 0},

@@ -196,6 +196,18 @@ TEST_F(FileHelpersTest, WholeFileReaders) {
   EXPECT_EQ(FileReadAllToBuffer("data", nullptr, &size), 3u);
   EXPECT_EQ(FileReadAllToBuffer("data", &buffer, nullptr), 3u);
 
+  // Only regular files are read: a directory has no size to read and a
+  // FIFO with no writer must not hold the run.
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  for (const char* name : {"dir", "fifo"}) {
+    buffer = reinterpret_cast<u8*>(1);
+    EXPECT_EQ(FileReadAllToBuffer(name, &buffer, &size), kErrFileOpenUnknown) << name;
+    EXPECT_EQ(buffer, nullptr) << name;
+    EXPECT_EQ(FileReadAllToString(name, &text, &size), kErrFileOpenUnknown) << name;
+  }
+  EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+
   // A read that fails part-way frees the buffer and closes the file.
   emu::FaultRule rule;
   rule.call = "read";

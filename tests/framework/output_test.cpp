@@ -143,6 +143,27 @@ TEST_F(OutputTest, BothLogsHoldExactlyTheScreenText) {
   ExitHandler();  // safe to run again
 }
 
+TEST_F(OutputTest, AVerboseLogNamedLikeTheErrorLogIsOpenedOnce) {
+  // The verbose log already holds every message; a second open would
+  // truncate it at the first error and interleave two streams in it.
+  for (const char* name : {"error.log", "./error.log"}) {
+    ResetFrameworkState();
+    ClearScreen();
+    ASSERT_EQ(SetLogFilePath(name, 0), 0u) << name;
+    TextOutput(kMessageNormal, "before the first error\n");
+    ErrorMessage(67);
+    TextOutput(kMessageNormal, "after it\n");
+    ExitHandler();
+    EXPECT_EQ(ReadFile("error.log"), Out()) << name;
+  }
+  // Another verbose log leaves the error log to its own file.
+  ResetFrameworkState();
+  ASSERT_EQ(SetLogFilePath("verbose.log", 0), 0u);
+  ErrorMessage(67);
+  ExitHandler();
+  EXPECT_EQ(ReadFile("error.log"), "\nError 67: Feature not found.\n");
+}
+
 TEST_F(OutputTest, PromptAnswersGoToTheLogsButThePagerPromptDoesNot) {
   ASSERT_EQ(SetLogFilePath("verbose.log", 0), 0u);
   FeedInput("y\n");

@@ -325,12 +325,16 @@ TEST_F(FeatureCommandsTest, PartitionVersionsByTheirDisplayNames) {
 TEST_F(FeatureCommandsTest, MissingNamesAndValues) {
   Prepare();
   EXPECT_EQ(GetFeatureValue(nullptr), kToolInternalError);
-  EXPECT_EQ(GetFeatureValue("   "), kToolInternalError);
   EXPECT_EQ(CompareFeatureValue("FW Version", nullptr), kToolInternalError);
   EXPECT_EQ(CompareFeatureValue(nullptr, "x"), kToolInternalError);
   EXPECT_NE(Take().find("\nError 3: "), std::string::npos);
-  // Separator rows have no name to be found by.
-  EXPECT_EQ(GetFeatureValue(""), kToolInternalError);
+  // A blank name typed on the command line names no setting (separator
+  // rows have no name to be found by); it is not an internal error.
+  for (const char* blank : {"", "   "}) {
+    EXPECT_EQ(GetFeatureValue(blank), kErrFeatureNotFound) << "[" << blank << "]";
+    EXPECT_EQ(CompareFeatureValue(blank, "x"), kErrFeatureNotFound) << "[" << blank << "]";
+    EXPECT_EQ(Take(), "\nError 67: Feature not found.\n\nError 67: Feature not found.\n");
+  }
 }
 
 }  // namespace
