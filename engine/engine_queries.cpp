@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
@@ -121,14 +122,6 @@ constexpr u64 kArbSvnEntry = 4;
 VrkInfo gVrkInfo;
 bool gVrkInfoFilled = false;
 
-u32 LoadU32(const u8* data, u64 offset) {
-  u32 value;
-  memcpy(&value, data + offset, sizeof(value));
-  return value;
-}
-
-void StoreU32(u8* data, u64 offset, u32 value) { memcpy(data + offset, &value, sizeof(value)); }
-
 u8 ResultOf(const u8* reply) { return reinterpret_cast<const MessageHeader*>(reply)->Result; }
 
 // An engine-management request to GuidList entry 5; after its result maps
@@ -190,12 +183,12 @@ u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 repl
   header.command = (kManagementClass << 24) | (operation & 0x7FFFFFu);
   header.length = payload != nullptr ? sizeof(u32) : 0;
   memcpy(request, &header, sizeof(header));
-  if (payload != nullptr) StoreU32(request, sizeof(header), *payload);
+  if (payload != nullptr) PutLe32(request + sizeof(header), *payload);
   *received = replySize;
   u32 result = TavikCmdGuid(&GuidList[kGuidManagementApp], request, sizeof(header) + header.length,
                             reply, received, kManagementMinReply, kTavikEngineTimeoutMs);
   if (result != kToolSuccess) return result;
-  *status = FwStatusToErrorCode(LoadU32(reply, kManagementReplyStatus), kFamilyManagementApp);
+  *status = FwStatusToErrorCode(GetLe32(reply + kManagementReplyStatus), kFamilyManagementApp);
   return kToolSuccess;
 }
 
@@ -240,7 +233,7 @@ u32 GetVrkInfo(VrkInfo* out) {
 u32 GetRuleData(u32 ruleId, u32* out) {
   if (out == nullptr) return kToolInternalError;
   u8 request[8] = {kGroupRules, kCmdGetRule, 0, 0};
-  StoreU32(request, 4, ruleId);
+  PutLe32(request + 4, ruleId);
   u8 reply[kRuleReply] = {};
   u32 result = EngineMgmtRequest(request, sizeof(request), reply, sizeof(reply), sizeof(reply));
   if (result != kToolSuccess) return result;
@@ -256,7 +249,7 @@ u32 GetFeatureCap(u32* out) { return GetRuleData(kRuleFeatureCapability, out); }
 u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 partitionId) {
   if (out == nullptr || count == nullptr) return kToolInternalError;
   u8 request[8] = {kGroupGeneral, kCmdModuleVersions, 0, 0};
-  StoreU32(request, 4, partitionId);
+  PutLe32(request + 4, partitionId);
 
   TavikHandle handle;
   u8* reply = nullptr;
@@ -274,7 +267,7 @@ u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 pa
   if (result == kToolSuccess) result = FwStatusToErrorCode(ResultOf(reply), kFamilyEngineMgmt);
   if (result == kToolSuccess && got < kModuleListHeader) result = kErrTavikReplyLength;
   if (result == kToolSuccess) {
-    u32 records = LoadU32(reply, 4);
+    u32 records = GetLe32(reply + 4);
     u64 bytes = static_cast<u64>(records) * sizeof(ModuleVersionRecord);
     if (records == 0 || records > capacity) {
       result = kToolInternalError;
@@ -295,14 +288,14 @@ u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 pa
 u32 GetIpuAttrbsReplyMsg(void* reply) {
   if (reply == nullptr) return kToolInternalError;
   u8 request[8] = {};
-  StoreU32(request, 0, kFwuIpuAttributes);
+  PutLe32(request, kFwuIpuAttributes);
   u64 got = kIpuAttrbsReplySize;
   u32 result = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &got,
                             kIpuAttrbsReplySize, kTavikEngineTimeoutMs);
   if (result != kToolSuccess) return result;
   const u8* data = static_cast<const u8*>(reply);
-  if (LoadU32(data, 0) != kFwuIpuAttributes + 1) return kErrUnsupportedMessageType;
-  return FwStatusToErrorCode(LoadU32(data, 4), kFamilyFwUpdate);
+  if (GetLe32(data) != kFwuIpuAttributes + 1) return kErrUnsupportedMessageType;
+  return FwStatusToErrorCode(GetLe32(data + 4), kFamilyFwUpdate);
 }
 
 u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
@@ -310,7 +303,7 @@ u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
   u8 reply[kIpuAttrbsReplySize] = {};
   if (out != nullptr && count != nullptr) result = GetIpuAttrbsReplyMsg(reply);
   if (result == kToolSuccess) {
-    u32 records = LoadU32(reply, kIpuAttrbsCountOffset);
+    u32 records = GetLe32(reply + kIpuAttrbsCountOffset);
     *count = records;
     u64 bytes = static_cast<u64>(records) * sizeof(IpuAttributesRecord);
     u64 room = static_cast<u64>(capacity) * sizeof(IpuAttributesRecord);
@@ -332,7 +325,7 @@ u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
   IpuAttributesRecord table[kIpuAttrbsMaxRecords] = {};
   u32 records = 0;
   if (result == kToolSuccess) {
-    records = LoadU32(reply, kIpuAttrbsCountOffset);
+    records = GetLe32(reply + kIpuAttrbsCountOffset);
     result = ByteCopy(table, sizeof(table), reply + kIpuAttrbsRecordsOffset,
                       static_cast<u64>(records) * sizeof(IpuAttributesRecord));
   }
@@ -368,7 +361,7 @@ u32 RetrieveIpv4Address(u32* out, u32 wired) {
   u32 result =
       ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, sizeof(reply), sizeof(reply));
   if (result != kToolSuccess) return result;
-  *out = LoadU32(reply, 20);
+  *out = GetLe32(reply + 20);
   return kToolSuccess;
 }
 
@@ -378,7 +371,7 @@ u32 RetrieveProvisioningState(u32* out) {
   u32 result =
       ManagementRequest(kOpProvisioningState, nullptr, reply, sizeof(reply), sizeof(reply));
   if (result != kToolSuccess) return result;
-  *out = LoadU32(reply, 16);
+  *out = GetLe32(reply + 16);
   return kToolSuccess;
 }
 
@@ -387,7 +380,7 @@ u32 RetrieveProvisioningMode(u32* out) {
   u8 reply[20] = {};
   u32 result = ManagementRequest(kOpProvisioningMode, nullptr, reply, sizeof(reply), sizeof(reply));
   if (result != kToolSuccess) return result;
-  *out = LoadU32(reply, 16);
+  *out = GetLe32(reply + 16);
   return kToolSuccess;
 }
 
@@ -438,7 +431,7 @@ u32 RetrieveArbSvnInfo(u8 out[4], u32 usageId) {
   if (result == kToolSuccess) {
     // The entry count comes from the engine: the entries must lie within
     // the received bytes.
-    u32 entries = got < kArbSvnHeader ? 0 : LoadU32(reply, 4);
+    u32 entries = got < kArbSvnHeader ? 0 : GetLe32(reply + 4);
     if (got < kArbSvnHeader || kArbSvnHeader + kArbSvnEntry * entries > got) {
       result = kErrTavikReplyLength;
     } else if (entries == 0 || reply[kArbSvnHeader] != usageId) {

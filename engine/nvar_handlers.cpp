@@ -8,6 +8,7 @@
 #include "engine/engine_queries.h"
 #include "engine/nvar_values.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
@@ -336,7 +337,7 @@ u32 ProcessIpaddress(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, v
   if (size < kIpAddressMinSize) return kErrTavikBufferTooSmall;
   char text[kIpTextSize] = {};
   if (data[0] != 0) {
-    const u16 family = static_cast<u16>(data[0] | (data[1] << 8));
+    const u16 family = GetLe16(data);
     const u8* a = data + 2;
     u32 status = kToolSuccess;
     if (family == kFamilyIpv4) {

@@ -5,6 +5,7 @@
 #include "engine/chipset.h"
 #include "engine/engine_queries.h"
 #include "engine/platform_info.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
@@ -58,11 +59,6 @@ constexpr FeatureEntry kPlainLine = {kFeatureIdGetterOnly, 712, nullptr, 0, 0, 0
 bool OnSupportedPlatform() { return RetrieveVrkType() == kSupportedPlatformType; }
 
 void ClearValue() { memset(gPlatformFeatureValue, 0, sizeof(gPlatformFeatureValue)); }
-
-u32 LoadU32(const u8* bytes) {
-  return static_cast<u32>(bytes[0]) | static_cast<u32>(bytes[1]) << 8 |
-         static_cast<u32>(bytes[2]) << 16 | static_cast<u32>(bytes[3]) << 24;
-}
 
 // Prints a value of 64 characters or more in pieces of 64, each later piece
 // indented by `indent` blanks.
@@ -160,7 +156,7 @@ bool FuseHasOwnLines(const OrakFileEntry* entry) {
 u32 FormFuseValue(u32 fuseRow, u32 source, OrakFileValueRecord* record) {
   memset(record, 0, sizeof(*record));
   u32 status = RetrieveOrakFileData(&gFpfs[fuseRow], record, source, 0, kOrakModeRecord, 0);
-  const u32 number = LoadU32(record->value);
+  const u32 number = GetLe32(record->value);
   const char* replacement = nullptr;
   if (source == kOrakSourceFuse &&
       ((!FusesCommitted() && number == 0) || status == kErrFpfNotWritten)) {
@@ -545,7 +541,7 @@ u32 DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode) {
   record.text[sizeof(record.text) - 1] = '\0';
   const u32 read = RetrieveOrakFileData(entry, &record, kOrakSourceEngine, 0, kOrakModeRecord, 0);
   record.text[sizeof(record.text) - 1] = '\0';
-  const u32 number = LoadU32(record.value);
+  const u32 number = GetLe32(record.value);
 
   // A value that cannot be read is shown as "Unknown", not as a failure.
   u32 status = 0;

@@ -1,7 +1,6 @@
 #include "infotool/getter_support.h"
 
 #include <cstdarg>
-#include <cstring>
 
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
@@ -46,18 +45,6 @@ u32 FormatValueCommon(char* value, u32 formatIndex, ...) {
   const u32 status = FormatValueList(value, GetCommonString(formatIndex), args);
   va_end(args);
   return status;
-}
-
-u32 ReplyU32(const u8* reply, u64 offset) {
-  u32 field = 0;
-  std::memcpy(&field, reply + offset, sizeof(field));
-  return field;
-}
-
-u16 ReplyU16(const u8* reply, u64 offset) {
-  u16 field = 0;
-  std::memcpy(&field, reply + offset, sizeof(field));
-  return field;
 }
 
 u32 EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,

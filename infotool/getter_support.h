@@ -39,7 +39,3 @@ u32 FormatValueCommon(char* value, u32 formatIndex, ...);
 // reply's length; the buffer's bytes past it are zero.
 u32 EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,
                             u64 minReply, u64* received);
-
-// Little-endian fields of a reply the caller has checked to be long enough.
-u32 ReplyU32(const u8* reply, u64 offset);
-u16 ReplyU16(const u8* reply, u64 offset);

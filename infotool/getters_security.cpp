@@ -16,6 +16,7 @@
 #include "engine/platform_info.h"
 #include "engine/spi_hw_sequencing.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
@@ -52,12 +53,6 @@ constexpr u8 kRpRebindAllowed = 1u << 4;
 constexpr u8 kReKeyFlagGroupId = 1u << 6;
 constexpr u8 kReKeyFlagReKey = 1u << 3;
 
-u32 LoadU32(const u8* data, u32 offset) {
-  u32 value = 0;
-  memcpy(&value, data + offset, sizeof(value));
-  return value;
-}
-
 u32 Format(char* value, const char* format, ...) __attribute__((format(printf, 2, 3)));
 u32 Format(char* value, const char* format, ...) {
   va_list args;
@@ -88,8 +83,7 @@ u32 PartitionStatusBit(char* value, u32 offset, u32 bit) {
   VrkInfo info = {};
   u32 status = GetVrkInfo(&info);
   if (status != kToolSuccess) return status;
-  u32 selector = 0;
-  memcpy(&selector, reinterpret_cast<const u8*>(&info) + 8, sizeof(selector));
+  const u32 selector = GetLe32(reinterpret_cast<const u8*>(&info) + 8);
   const u32 port = selector == 0 ? kPartitionStatusPortZero : kPartitionStatusPort;
   u32 reg = 0;
   status = GetHwStatusReg(&reg, port, offset);
@@ -132,7 +126,7 @@ u32 GetPrevoGid(char* value) {
   u8 record[kKeyInfoRecordSize] = {};
   u32 status = QueryKeyProvisioningInfo(record, kKeyInfoGroupId);
   if (status != kToolSuccess) return status;
-  return Format(value, "0x%X", LoadU32(record, 20));
+  return Format(value, "0x%X", GetLe32(record + 20));
 }
 
 u32 GetReKeyNeeded(char* value) {
@@ -178,7 +172,7 @@ u32 GetRpBindingCounter(char* value) {
   u8 state[8];
   u32 status = ReplayProtectionState(state);
   if (status != kToolSuccess) return status;
-  const u32 word = static_cast<u32>(state[4]) | static_cast<u32>(state[5]) << 8;
+  const u32 word = GetLe16(state + 4);
   return Format(value, "%d", static_cast<int>((word >> 5) & 0x1F));
 }
 
@@ -245,7 +239,7 @@ u32 GetSmlink0bMctpAddres(char* value) {
   u8 word[4] = {};
   status = SpiRead(offset, word, sizeof(word), 0, 0, 1);
   if (status != kToolSuccess) return status;
-  return Format(value, "0x%02X", (LoadU32(word, 0) >> 8) & 0x7F);
+  return Format(value, "0x%02X", (GetLe32(word) >> 8) & 0x7F);
 }
 
 // ---- IOM, MG and ZUN partition states ----------------------------------------
@@ -371,11 +365,11 @@ u32 GetFusesDump(char* value) {
   if (status == kToolSuccess) {
     // The announced data must lie within what was received.
     if (got < kFuseDumpHeaderSize ||
-        static_cast<u64>(LoadU32(reply, 4)) + kFuseDumpHeaderSize > got) {
+        static_cast<u64>(GetLe32(reply + 4)) + kFuseDumpHeaderSize > got) {
       status = kErrTavikReplyLength;
     } else if (FwStatusToErrorCode(reply[3], kMcaStatusFamily) != kToolSuccess) {
       status = SetText(value, kTextCannotRetrieveFuses);
-    } else if (LoadU32(reply, 4) < kFuseDumpDataSize) {
+    } else if (GetLe32(reply + 4) < kFuseDumpDataSize) {
       // Fewer bytes than the fuses: the missing ones would read as unblown.
       status = kErrTavikReplyLength;
     } else {

@@ -8,27 +8,20 @@
 #include <string.h>
 
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
 
 namespace {
 
-u32 LoadU32(const u8* data, u32 offset) {
-  u32 value = 0;
-  memcpy(&value, data + offset, sizeof(value));
-  return value;
-}
-
-void StoreU32(u8* data, u32 offset, u32 value) { memcpy(data + offset, &value, sizeof(value)); }
-
 // The checks of an information reply, in the order the engine's answers are
 // judged: the first status, the second status, then the record's length.
 u32 CheckKeyInfoReply(const u8* reply, u32 length, u32 subCommand) {
   if (length <= 15) return kErrKeyReplyTooShort;
-  if (LoadU32(reply, 12) != 0) return kErrKeyProvisionStatus;
+  if (GetLe32(reply + 12) != 0) return kErrKeyProvisionStatus;
   if (length < 32) return kErrKeyReplyTooShort;
-  if (LoadU32(reply, 24) != 0) return kErrKeyProvisionStatus;
+  if (GetLe32(reply + 24) != 0) return kErrKeyProvisionStatus;
   if (subCommand != kKeyInfoGroupId && subCommand != kKeyInfoReKey) return kToolInternalError;
   if (length < kKeyInfoReplyMin) return kErrKeyReplyTooShort;
   return kToolSuccess;
@@ -70,15 +63,15 @@ u32 KeyClientRequest(u32 client, const u8* request, u32 length, u32 family, u32*
   u32 result = TavikCmdGuid(&GuidList[client], request, length, reply, &got, kKeyClientReplySize,
                             kKeyClientTimeoutMs);
   if (result != kToolSuccess) return result;
-  *mapped = FwStatusToErrorCode(LoadU32(reply, 8), family);
+  *mapped = FwStatusToErrorCode(GetLe32(reply + 8), family);
   return kToolSuccess;
 }
 
 void PutHeader(u8* request, u32 command, u32 payloadLength) {
-  StoreU32(request, 0, kKeyClientVersion);
-  StoreU32(request, 4, command);
-  StoreU32(request, 8, 0);
-  StoreU32(request, 12, payloadLength);
+  PutLe32(request, kKeyClientVersion);
+  PutLe32(request + 4, command);
+  PutLe32(request + 8, 0);
+  PutLe32(request + 12, payloadLength);
 }
 
 }  // namespace
@@ -95,7 +88,7 @@ u32 QueryKeyProvisioningInfo(u8 out[kKeyInfoRecordSize], u32 subCommand) {
   request[1] = 3;
   request[7] = 0x14;
   request[8] = 16;
-  StoreU32(request, 16, subCommand);
+  PutLe32(request + 16, subCommand);
 
   TavikHandle handle;
   u8* reply = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/engine_queries.h"
 #include "engine/fw_status.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/fwu_image.h"
@@ -13,11 +14,6 @@ namespace {
 
 constexpr u32 kOemIdReplyLength = 24;
 constexpr u32 kOemIdReplyIdOffset = 8;
-
-u32 GetLe32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
-}
 
 u32 FlashModuleVersion(u32 partitionId, ModuleVersionRecord* record) {
   u32 count = 0;

@@ -7,6 +7,7 @@
 
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr u32 kSizeReplyLength = 12;
 constexpr u32 kChunkHeaderLength = 16;
-
-u32 GetLe32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
-}
 
 u32 RestorePointSize(u32* size) {
   u8 request[4] = {static_cast<u8>(kFwuRestorePointSize), 0, 0, 0};
