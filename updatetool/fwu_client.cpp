@@ -64,6 +64,16 @@ u32 SendData(u8* message, u32 pieceLength) {
 
 }  // namespace
 
+u32 FwuQuery(u32 id, u8* reply, u32 replyLength) {
+  const u8 request[4] = {static_cast<u8>(id), 0, 0, 0};
+  u64 received = replyLength;
+  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
+                            replyLength, kFwuTimeoutMs);
+  if (status != 0) return status;
+  if (GetLe32(reply) != id + 1) return kErrUnsupportedMessageType;
+  return FwStatusToErrorCode(GetLe32(reply + kReplyStatusOffset), kFamilyFwUpdate);
+}
+
 u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId, const u8* oemId,
                     FwuProgressCallback callback) {
   if (image == nullptr || length == 0) return kToolInternalError;

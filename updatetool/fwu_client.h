@@ -55,5 +55,10 @@ u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId
 // the result is the final status as a tool error.
 u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u32* resetType);
 
+// One request of the message id alone on a connection of its own, for a
+// reply of at least replyLength bytes (240 when shorter) carrying id + 1
+// (else 325) and a status that maps to success.
+u32 FwuQuery(u32 id, u8* reply, u32 replyLength);
+
 // Forgets the kept connection (start of a tool run).
 void FwuResetClientState();

@@ -7,7 +7,6 @@
 #include "engine/fw_status.h"
 #include "engine/tavik_transport.h"
 #include "framework/byte_order.h"
-#include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/fwu_queries.h"
@@ -24,14 +23,8 @@ constexpr u32 kOemIdTextLength = 36;
 // One GET_INFO exchange; the u32 at `offset` of its reply.
 u32 GetInfoField(u32 offset, u32* value) {
   if (value == nullptr) return kToolInternalError;
-  u8 request[4] = {static_cast<u8>(kFwuGetInfo), 0, 0, 0};
   u8 reply[kGetInfoReplyLength] = {};
-  u64 received = sizeof(reply);
-  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
-                            kGetInfoReplyLength, kFwuTimeoutMs);
-  if (status != 0) return status;
-  if (GetLe32(reply) != kFwuGetInfo + 1) return kErrUnsupportedMessageType;
-  status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+  u32 status = FwuQuery(kFwuGetInfo, reply, sizeof(reply));
   if (status != 0) return status;
   *value = GetLe32(reply + offset);
   return 0;

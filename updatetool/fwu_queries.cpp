@@ -5,8 +5,6 @@
 #include "engine/engine_queries.h"
 #include "engine/fw_status.h"
 #include "engine/tavik_transport.h"
-#include "framework/byte_order.h"
-#include "framework/message_catalogue.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/fwu_image.h"
 
@@ -44,14 +42,8 @@ u32 FwuEnabledState(u16* state) {
 
 u32 FwuOemId(u8* oemId) {
   if (oemId == nullptr) return kToolInternalError;
-  u8 request[4] = {static_cast<u8>(kFwuOemIdRequest), 0, 0, 0};
   u8 reply[kOemIdReplyLength] = {};
-  u64 received = sizeof(reply);
-  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
-                            kOemIdReplyLength, kFwuTimeoutMs);
-  if (status != 0) return status;
-  if (GetLe32(reply) != kFwuOemIdRequest + 1) return kErrUnsupportedMessageType;
-  status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+  u32 status = FwuQuery(kFwuOemIdRequest, reply, sizeof(reply));
   if (status != 0) return status;
   memcpy(oemId, reply + kOemIdReplyIdOffset, kFwuOemIdLength);
   return 0;

@@ -20,14 +20,8 @@ constexpr u32 kSizeReplyLength = 12;
 constexpr u32 kChunkHeaderLength = 16;
 
 u32 RestorePointSize(u32* size) {
-  u8 request[4] = {static_cast<u8>(kFwuRestorePointSize), 0, 0, 0};
   u8 reply[kSizeReplyLength] = {};
-  u64 received = sizeof(reply);
-  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
-                            kSizeReplyLength, kFwuTimeoutMs);
-  if (status != 0) return status;
-  if (GetLe32(reply) != kFwuRestorePointSize + 1) return kErrUnsupportedMessageType;
-  status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+  u32 status = FwuQuery(kFwuRestorePointSize, reply, sizeof(reply));
   if (status != 0) return status;
   *size = GetLe32(reply + 8);
   return 0;
