@@ -20,16 +20,14 @@ u32 FlashModuleVersion(u32 partitionId, ModuleVersionRecord* record) {
   return count == 1 ? 0 : kToolInternalError;
 }
 
-// -1 when a is older than b, 1 when newer, 0 when equal; the first field
-// that differs decides.
-int CompareVersions(const u16* a, const u16* b) {
+}  // namespace
+
+int FwuCompareVersions(const u16* a, const u16* b) {
   for (int i = 0; i < 4; ++i) {
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
   }
   return 0;
 }
-
-}  // namespace
 
 u32 FwuEnabledState(u16* state) {
   if (state == nullptr) return kToolInternalError;
@@ -139,7 +137,7 @@ u32 FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* p
   status = FwuPartitionVersionFromBuffer(image, size, kFwuIdFtpr, &version[0], &version[1],
                                          &version[2], &version[3]);
   if (status != 0) return status;
-  int order = CompareVersions(version, running);
+  int order = FwuCompareVersions(version, running);
   if (order < 0) {
     *policy = kFwuPolicyDowngrade;
   } else if (order > 0) {

@@ -62,14 +62,10 @@ struct Version {
   u16 build = 0;
 };
 
-// -1 older, 1 newer, 0 equal; the first field that differs decides.
 int CompareVersions(const Version& a, const Version& b) {
   const u16 left[4] = {a.major, a.minor, a.hotfix, a.build};
   const u16 right[4] = {b.major, b.minor, b.hotfix, b.build};
-  for (int i = 0; i < 4; ++i) {
-    if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
-  }
-  return 0;
+  return FwuCompareVersions(left, right);
 }
 
 u32 FlashVersion(u32 partitionId, Version* v) {
