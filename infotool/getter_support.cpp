@@ -20,6 +20,14 @@ u32 SetValueEnabled(char* value, u32 flag) {
   return SetValueCommon(value, flag != 0 ? kTextEnabled : kTextDisabled);
 }
 
+u32 SetValueEnabledBy(char* value, u32 (*query)(u32* flag)) {
+  if (value == nullptr) return kToolInternalError;
+  u32 flag = 0;
+  const u32 status = query(&flag);
+  if (status != kToolSuccess) return status;
+  return SetValueEnabled(value, flag);
+}
+
 namespace {
 
 u32 FormatValueList(char* value, const char* format, va_list args) {

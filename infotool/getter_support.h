@@ -27,6 +27,9 @@ u32 SetValueText(char* value, const char* text);
 u32 SetValueCommon(char* value, u32 commonIndex);
 // "Enabled" for a non-zero flag, else "Disabled".
 u32 SetValueEnabled(char* value, u32 flag);
+// The flag a yes/no query answers, as SetValueEnabled; the query's error
+// when it fails.
+u32 SetValueEnabledBy(char* value, u32 (*query)(u32* flag));
 // The value formatted, bounded by the buffer (the formatter's error on
 // failure).
 u32 FormatValue(char* value, const char* format, ...) __attribute__((format(printf, 2, 3)));

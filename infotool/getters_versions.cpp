@@ -94,15 +94,6 @@ u32 WithVrkInfo(char* value, VrkInfo* info) {
   return GetVrkInfo(info);
 }
 
-// A yes/no predicate of the flash code as "Enabled"/"Disabled".
-u32 FlagValue(char* value, u32 (*predicate)(u32*)) {
-  if (value == nullptr) return kToolInternalError;
-  u32 flag = 0;
-  const u32 status = predicate(&flag);
-  if (status != kToolSuccess) return status;
-  return SetValueEnabled(value, flag);
-}
-
 // One of the two host access rights to the engine region.
 u32 OrakAccessValue(char* value, bool write) {
   if (value == nullptr) return kToolInternalError;
@@ -349,9 +340,9 @@ u32 GetOrakLastReset(char* value) {
   }
 }
 
-u32 GetBiosConfigLock(char* value) { return FlagValue(value, IsBiosFlashLockedDown); }
+u32 GetBiosConfigLock(char* value) { return SetValueEnabledBy(value, IsBiosFlashLockedDown); }
 
-u32 GetGbeConfigLock(char* value) { return FlagValue(value, IsGbeFlashLockedDown); }
+u32 GetGbeConfigLock(char* value) { return SetValueEnabledBy(value, IsGbeFlashLockedDown); }
 
 u32 GetHostReadAccessToOrak(char* value) { return OrakAccessValue(value, false); }
 
