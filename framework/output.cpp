@@ -1,7 +1,6 @@
 // Screen output, paging, prompts and logs.
 #include "framework/output.h"
 
-#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -67,21 +66,7 @@ struct Route {
   bool openErrorLog;
 };
 
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = Os().write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) return false;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-bool WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
+bool WriteText(int fd, const char* text) { return FileWriteAll(fd, text, strlen(text)) == 0; }
 
 // Screen position after text, starting at p: a line feed moves to the start
 // of the next line, a carriage return back to the start of the current one,

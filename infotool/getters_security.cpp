@@ -80,17 +80,6 @@ u32 ArbSvnByte(char* value, u32 index) {
   return FormatValue(value, "%d", entry[index]);
 }
 
-u32 MapOpenError(int err) {
-  switch (err) {
-    case ENOENT:
-      return kErrFileNotFound;
-    case EACCES:
-      return kErrFileAccessDenied;
-    default:
-      return kErrFileOpenUnknown;
-  }
-}
-
 }  // namespace
 
 void ResetSecurityGetters() {
@@ -299,19 +288,8 @@ u32 WriteNewFile(const char* path, const void* data, u32 length) {
   // name that exists (a planted link included), O_NOFOLLOW a link in its place.
   errno = 0;
   int fd = Os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return MapOpenError(errno);
-  u32 status = kToolSuccess;
-  const u8* bytes = static_cast<const u8*>(data);
-  u32 done = 0;
-  while (done < length) {
-    ssize_t wrote = Os().write(fd, bytes + done, length - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      status = kErrFileWrite;
-      break;
-    }
-    done += static_cast<u32>(wrote);
-  }
+  if (fd < 0) return FileOpenErrorCode(errno);
+  u32 status = FileWriteAll(fd, data, length);
   if (Os().close(fd) != 0 && status == kToolSuccess) status = kErrFileWrite;
   // A dump cut short would read as a valid one: the file was made here, so
   // it goes again.

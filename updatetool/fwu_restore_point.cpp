@@ -92,17 +92,6 @@ u32 CreateNewFile(const char* path, int* fd) {
   }
 }
 
-u32 WriteAll(int fd, const u8* data, u32 length) {
-  while (length > 0) {
-    ssize_t written = Os().write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return kErrFileWrite;
-    data += written;
-    length -= static_cast<u32>(written);
-  }
-  return 0;
-}
-
 }  // namespace
 
 u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
@@ -149,7 +138,7 @@ u32 FwuSaveRestorePointToFile(const char* path) {
   int fd = -1;
   status = CreateNewFile(path, &fd);
   if (status == 0) {
-    status = WriteAll(fd, image, length);
+    status = FileWriteAll(fd, image, length);
     if (status == 0 && Os().fsync(fd) != 0) status = kErrFileWrite;
     if (Os().close(fd) != 0 && status == 0) status = kErrFileWrite;
     // A partly written restore point must not pass for a good one.
