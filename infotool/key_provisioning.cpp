@@ -55,9 +55,15 @@ struct KeyFile {
   ~KeyFile() { Close(); }
 };
 
-// One request to a key client and its 16-byte reply; the reply's status
+// One request to a key client, its 16-byte header written here in front of
+// what the caller filled in, and its 16-byte reply; the reply's status
 // through the family's map into *mapped.
-u32 KeyClientRequest(u32 client, const u8* request, u32 length, u32 family, u32* mapped) {
+u32 KeyClientRequest(u32 client, u32 command, u32 payloadLength, u8* request, u32 length,
+                     u32 family, u32* mapped) {
+  PutLe32(request, kKeyClientVersion);
+  PutLe32(request + 4, command);
+  PutLe32(request + 8, 0);
+  PutLe32(request + 12, payloadLength);
   u8 reply[kKeyClientReplySize] = {};
   u64 got = sizeof(reply);
   u32 result = TavikCmdGuid(&GuidList[client], request, length, reply, &got, kKeyClientReplySize,
@@ -65,13 +71,6 @@ u32 KeyClientRequest(u32 client, const u8* request, u32 length, u32 family, u32*
   if (result != kToolSuccess) return result;
   *mapped = FwStatusToErrorCode(GetLe32(reply + 8), family);
   return kToolSuccess;
-}
-
-void PutHeader(u8* request, u32 command, u32 payloadLength) {
-  PutLe32(request, kKeyClientVersion);
-  PutLe32(request + 4, command);
-  PutLe32(request + 8, 0);
-  PutLe32(request + 12, payloadLength);
 }
 
 }  // namespace
@@ -123,9 +122,9 @@ u32 ProvisionKeybox(const char* path) {
     if (status == kToolSuccess) status = closed;
   }
   if (status == kToolSuccess) {
-    PutHeader(request, kKeyboxProvisionCommand, kKeyboxPayloadLength);
     u32 mapped = kToolSuccess;
-    status = KeyClientRequest(kGuidKeybox, request, sizeof(request), kFamilyKeybox, &mapped);
+    status = KeyClientRequest(kGuidKeybox, kKeyboxProvisionCommand, kKeyboxPayloadLength, request,
+                              sizeof(request), kFamilyKeybox, &mapped);
     if (status == kToolSuccess) status = mapped;
   }
   WipeKeyMaterial(request, sizeof(request));
@@ -134,9 +133,9 @@ u32 ProvisionKeybox(const char* path) {
 
 u32 IsKeyboxProvisioned() {
   u8 request[sizeof(KeyClientHeader)] = {};
-  PutHeader(request, kKeyboxQueryCommand, 0);
   u32 mapped = kToolSuccess;
-  u32 status = KeyClientRequest(kGuidKeybox, request, sizeof(request), kFamilyKeybox, &mapped);
+  u32 status = KeyClientRequest(kGuidKeybox, kKeyboxQueryCommand, 0, request, sizeof(request),
+                                kFamilyKeybox, &mapped);
   if (status != kToolSuccess) return status;
   return mapped != kToolSuccess ? kErrKeyboxNotProvisioned : kToolSuccess;
 }
@@ -174,9 +173,9 @@ u32 ProvisionHdcpRx(const char* path1, const char* path2) {
   }
   if (status == kToolSuccess) {
     // The receiver client takes the request without a payload length.
-    PutHeader(request, kHdcpRxProvisionCommand, 0);
     u32 mapped = kToolSuccess;
-    status = KeyClientRequest(kGuidHdcpRx, request, sizeof(request), kFamilyHdcpRx, &mapped);
+    status = KeyClientRequest(kGuidHdcpRx, kHdcpRxProvisionCommand, 0, request, sizeof(request),
+                              kFamilyHdcpRx, &mapped);
     if (status == kToolSuccess) status = mapped;
   }
   WipeKeyMaterial(request, sizeof(request));
@@ -185,8 +184,8 @@ u32 ProvisionHdcpRx(const char* path1, const char* path2) {
 
 u32 IsHdcpRxProvisioned() {
   u8 request[sizeof(KeyClientHeader)] = {};
-  PutHeader(request, kHdcpRxQueryCommand, 0);
   u32 mapped = kToolSuccess;
-  u32 status = KeyClientRequest(kGuidHdcpRx, request, sizeof(request), kFamilyHdcpRx, &mapped);
+  u32 status = KeyClientRequest(kGuidHdcpRx, kHdcpRxQueryCommand, 0, request, sizeof(request),
+                                kFamilyHdcpRx, &mapped);
   return status != kToolSuccess ? status : mapped;
 }
