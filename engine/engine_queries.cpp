@@ -115,6 +115,7 @@ constexpr u64 kRuleReply = 13;
 constexpr u8 kRuleDataLength = 4;
 constexpr u64 kModuleListHeader = 8;
 constexpr u64 kStorageReply = 8;
+constexpr u64 kInterfaceSettingsReply = 36;
 constexpr u64 kArbSvnHeader = 8;
 constexpr u64 kArbSvnEntry = 4;
 
@@ -145,6 +146,13 @@ u32 ManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySiz
   if (result != kToolSuccess) return result;
   if (status != kToolSuccess) return status;
   return got < needed ? kErrTavikReplyLength : kToolSuccess;
+}
+
+// The settings of the wired (wired != 0) or the wireless interface.
+u32 InterfaceSettings(u32 wired, u8 reply[kInterfaceSettingsReply]) {
+  const u32 interfaceIndex = wired != 0 ? 0 : 1;
+  return ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, kInterfaceSettingsReply,
+                           kInterfaceSettingsReply);
 }
 
 // One MCA request on the client TavikGetMCAClient picks, disconnected
@@ -345,10 +353,8 @@ u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
 
 u32 RetrieveMacAddress(u8 out[6], u32 wired) {
   if (out == nullptr) return kToolInternalError;
-  const u32 interfaceIndex = wired != 0 ? 0 : 1;
-  u8 reply[36] = {};
-  u32 result =
-      ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, sizeof(reply), sizeof(reply));
+  u8 reply[kInterfaceSettingsReply] = {};
+  u32 result = InterfaceSettings(wired, reply);
   if (result != kToolSuccess) return result;
   memcpy(out, reply + 30, 6);
   return kToolSuccess;
@@ -356,10 +362,8 @@ u32 RetrieveMacAddress(u8 out[6], u32 wired) {
 
 u32 RetrieveIpv4Address(u32* out, u32 wired) {
   if (out == nullptr) return kToolInternalError;
-  const u32 interfaceIndex = wired != 0 ? 0 : 1;
-  u8 reply[36] = {};
-  u32 result =
-      ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, sizeof(reply), sizeof(reply));
+  u8 reply[kInterfaceSettingsReply] = {};
+  u32 result = InterfaceSettings(wired, reply);
   if (result != kToolSuccess) return result;
   *out = GetLe32(reply + 20);
   return kToolSuccess;
@@ -395,16 +399,9 @@ u32 RetrieveSystemUuid(u8 out[16]) {
 
 u32 GetStorageDevice(u32* kind) {
   if (kind == nullptr) return kToolInternalError;
-  const u8 request[] = {kGroupMca, kCmdStorageState, 0, 0};
-  u8 buffer[kStorageReply] = {};
-  u8* reply = buffer;
-  u64 got = 0;
-  u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, sizeof(buffer), &got, &status);
-  if (result == kToolSuccess) result = status;
-  // A reply shorter than its record tells nothing.
-  if (result == kToolSuccess && got < kStorageReply) result = kErrTavikReplyLength;
-  *kind = result == kToolSuccess ? (buffer[4] & 3u) : kStorageDeviceUnknown;
+  u8 state[kStorageReply] = {};
+  const u32 result = RetrieveDeviceProvisioningState(state);
+  *kind = result == kToolSuccess ? (state[4] & 3u) : kStorageDeviceUnknown;
   return result;
 }
 
@@ -416,6 +413,7 @@ u32 RetrieveDeviceProvisioningState(u8 out[8]) {
   u32 status = kToolSuccess;
   u32 result = McaRequest(request, sizeof(request), &reply, kStorageReply, &got, &status);
   if (result == kToolSuccess) result = status;
+  // A reply shorter than its record tells nothing.
   if (result == kToolSuccess && got < kStorageReply) result = kErrTavikReplyLength;
   return result;
 }
