@@ -259,18 +259,10 @@ u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 pa
   u8 request[8] = {kGroupGeneral, kCmdModuleVersions, 0, 0};
   PutLe32(request + 4, partitionId);
 
-  TavikHandle handle;
   u8* reply = nullptr;
   u64 got = 0;
-  u32 result = TavikConnectClient(GuidList[kGuidEngineMgmt], &handle);
-  if (result == kToolSuccess) {
-    void* buffer = nullptr;
-    result = TavikClientAllocBuffer(&handle, &buffer, &got);
-    reply = static_cast<u8*>(buffer);
-  }
-  if (result == kToolSuccess) {
-    result = TavikCmd(&handle, request, sizeof(request), reply, &got, kTavikEngineTimeoutMs);
-  }
+  u32 result = TavikCmdGuidAlloc(&GuidList[kGuidEngineMgmt], request, sizeof(request), &reply, &got,
+                                 kTavikEngineTimeoutMs);
   if (result == kToolSuccess && got < sizeof(MessageHeader)) result = kErrTavikReplyLength;
   if (result == kToolSuccess) result = FwStatusToErrorCode(ResultOf(reply), kFamilyEngineMgmt);
   if (result == kToolSuccess && got < kModuleListHeader) result = kErrTavikReplyLength;
@@ -289,7 +281,6 @@ u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 pa
     }
   }
   ZelFreeMemory(reply);
-  TavikUninitialize(&handle);
   return result;
 }
 

@@ -130,18 +130,9 @@ u32 SendIpv6Request(u32 interfaceIndex, u8** reply, u64* received) {
   FillManagementHeader(&request.header, kMgmtIpv6Command, sizeof(request.interfaceIndex));
   request.interfaceIndex = interfaceIndex;
 
-  TavikHandle handle;
-  u32 status = TavikConnectClient(GuidList[kGuidManagementApp], &handle);
   u64 size = 0;
-  if (status == kToolSuccess) {
-    void* buffer = nullptr;
-    status = TavikClientAllocBuffer(&handle, &buffer, &size);
-    *reply = static_cast<u8*>(buffer);
-  }
-  if (status == kToolSuccess) {
-    status = TavikCmd(&handle, &request, sizeof(request), *reply, &size, kGetterRequestTimeoutMs);
-  }
-  TavikUninitialize(&handle);
+  const u32 status = TavikCmdGuidAlloc(&GuidList[kGuidManagementApp], &request, sizeof(request),
+                                       reply, &size, kGetterRequestTimeoutMs);
   if (status != kToolSuccess) return status;
   *received = size;
   if (size < kMgmtMinReply) return kErrTavikReplyLength;
