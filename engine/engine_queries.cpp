@@ -155,13 +155,10 @@ u32 InterfaceSettings(u32 wired, u8 reply[kInterfaceSettingsReply]) {
                            kInterfaceSettingsReply);
 }
 
-// One MCA request on the client TavikGetMCAClient picks, disconnected
-// again on every path. The reply buffer is the caller's (replySize bytes)
-// or, when reply is null, one of the client's maximum message length that
-// the caller frees. Returns the transport's result (a reply too short for
-// its header is 240) and the mapped reply status in *status.
+}  // namespace
+
 u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
-               u32* status) {
+               u32* status, u32 timeoutMs) {
   TavikHandle handle;
   u32 result = TavikGetMCAClient(&handle);
   *got = replySize;
@@ -171,15 +168,13 @@ u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, 
     *reply = static_cast<u8*>(buffer);
   }
   if (result == kToolSuccess) {
-    result = TavikCmd(&handle, request, requestLength, *reply, got, kTavikMcaTimeoutMs);
+    result = TavikCmd(&handle, request, requestLength, *reply, got, timeoutMs);
   }
   TavikUninitialize(&handle);
   if (result == kToolSuccess && *got < sizeof(MessageHeader)) result = kErrTavikReplyLength;
   if (result == kToolSuccess) *status = FwStatusToErrorCode(ResultOf(*reply), kFamilyMca);
   return result;
 }
-
-}  // namespace
 
 u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
                           u64* received, u32* status) {
@@ -402,7 +397,8 @@ u32 RetrieveDeviceProvisioningState(u8 out[8]) {
   u8* reply = out;
   u64 got = 0;
   u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, kStorageReply, &got, &status);
+  u32 result = McaRequest(request, sizeof(request), &reply, kStorageReply, &got, &status,
+                          kTavikMcaTimeoutMs);
   if (result == kToolSuccess) result = status;
   // A reply shorter than its record tells nothing.
   if (result == kToolSuccess && got < kStorageReply) result = kErrTavikReplyLength;
@@ -415,7 +411,7 @@ u32 RetrieveArbSvnInfo(u8 out[4], u32 usageId) {
   u8* reply = nullptr;
   u64 got = 0;
   u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, 0, &got, &status);
+  u32 result = McaRequest(request, sizeof(request), &reply, 0, &got, &status, kTavikMcaTimeoutMs);
   if (result == kToolSuccess) result = status;
   if (result == kToolSuccess) {
     // The entry count comes from the engine: the entries must lie within
@@ -439,7 +435,8 @@ u32 ArbSvnCommit() {
   u8* reply = buffer;
   u64 got = 0;
   u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, sizeof(buffer), &got, &status);
+  u32 result = McaRequest(request, sizeof(request), &reply, sizeof(buffer), &got, &status,
+                          kTavikMcaTimeoutMs);
   if (result != kToolSuccess) return result;
   return status != kToolSuccess ? kErrArbSvnCommitFailed : kToolSuccess;
 }

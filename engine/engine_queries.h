@@ -183,6 +183,13 @@ u32 RetrieveProvisioningMode(u32* out);
 u32 RetrieveSystemUuid(u8 out[16]);
 
 // MCA client (TavikGetMCAClient).
+// One MCA request on that client, disconnected again on every path. The
+// reply buffer is the caller's (replySize bytes) or, when *reply is null, one
+// of the client's maximum message length that the caller frees. Returns the
+// transport's result (a reply too short for its header is 240) and the
+// mapped reply status in *status.
+u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
+               u32* status, u32 timeoutMs);
 // kind 0 EMMC, 1 UFS, 2 SPI, 3 none; 4 on any failure.
 u32 GetStorageDevice(u32* kind);
 // The raw 8-byte replay-protection state reply.

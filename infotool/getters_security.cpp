@@ -17,7 +17,6 @@
 #include "engine/tavik_transport.h"
 #include "framework/byte_order.h"
 #include "framework/file_helpers.h"
-#include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
 #include "infotool/getter_support.h"
 #include "infotool/key_provisioning.h"
@@ -299,26 +298,19 @@ u32 WriteNewFile(const char* path, const void* data, u32 length) {
 
 u32 GetFusesDump(char* value) {
   if (value == nullptr) return kToolInternalError;
-  TavikHandle handle;
+  const u8 request[4] = {kMcaGroup, kMcaCmdFuseDump, 0, 0};
   u8* reply = nullptr;
   u64 got = 0;
-  u32 status = TavikGetMCAClient(&handle);
-  if (status == kToolSuccess) {
-    void* buffer = nullptr;
-    status = TavikClientAllocBuffer(&handle, &buffer, &got);
-    reply = static_cast<u8*>(buffer);
-  }
-  if (status == kToolSuccess) {
-    const u8 request[4] = {kMcaGroup, kMcaCmdFuseDump, 0, 0};
-    status = TavikCmd(&handle, request, sizeof(request), reply, &got, kFuseDumpTimeoutMs);
-  }
+  u32 replyStatus = kToolSuccess;
+  u32 status =
+      McaRequest(request, sizeof(request), &reply, 0, &got, &replyStatus, kFuseDumpTimeoutMs);
   bool readable = false;
   if (status == kToolSuccess) {
     // The announced data must lie within what was received.
     if (got < kFuseDumpHeaderSize ||
         static_cast<u64>(GetLe32(reply + 4)) + kFuseDumpHeaderSize > got) {
       status = kErrTavikReplyLength;
-    } else if (FwStatusToErrorCode(reply[3], kMcaStatusFamily) != kToolSuccess) {
+    } else if (replyStatus != kToolSuccess) {
       status = SetValueCommon(value, kTextCannotRetrieveFuses);
     } else if (GetLe32(reply + 4) < kFuseDumpDataSize) {
       // Fewer bytes than the fuses: the missing ones would read as unblown.
@@ -347,6 +339,5 @@ u32 GetFusesDump(char* value) {
     }
   }
   ZelFreeMemory(reply);
-  TavikUninitialize(&handle);
   return status;
 }
