@@ -11,6 +11,7 @@
 constexpr u32 kErrArbSvnCommitFailed = 9;
 constexpr u32 kErrNoMatchingLocl = 50;
 constexpr u32 kErrUnsupportedMessageType = 325;
+constexpr u32 kErrUnexpectedResponse = 26;  // "Unexpected result in command response."
 
 // Firmware-status families of FwStatusToErrorCode.
 constexpr u32 kFamilyManagementApp = 0;

@@ -39,7 +39,6 @@ constexpr u32 kTextStream = 35;
 constexpr u32 kTextNewLine = 328;
 constexpr u32 kTextLineAndBlank = 653;
 
-constexpr u32 kErrNoMessage = 33;
 constexpr u32 kWarnNoCvarFiles = 7;
 constexpr u32 kDigestBytes = 32;
 constexpr u32 kScratchSize = 256;
@@ -375,7 +374,7 @@ u32 CommitNvarValues(u32* resetNeeded) {
     ErrorMessage(status);
     result = kErrNvarCommitFailed;
   } else if ((reply[1] & 0x80) == 0) {
-    ErrorMessage(kErrNoMessage);
+    ErrorMessage(kErrTavikNoMessage);
     result = kErrNvarCommitFailed;
   } else {
     const u8 engineResult = reply[3];

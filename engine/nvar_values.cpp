@@ -38,9 +38,6 @@ constexpr u32 kTextDataMatch = 21;
 constexpr u32 kTextNewLine = 328;
 constexpr u32 kTextEncrypted = 407;
 
-// "Unexpected result in command response."
-constexpr u32 kErrUnexpectedResponse = 26;
-
 constexpr u32 kDigestBytes = 32;
 constexpr u32 kPolicyRecordSize = 12;
 constexpr u32 kPolicyValueOffset = 8;    // in a policy record

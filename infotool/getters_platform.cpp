@@ -460,7 +460,7 @@ u32 TouchRetrieveInfoFromFw() {
   }
   if (status == kToolSuccess && reply.status != kTouchStatusSuccess &&
       reply.status != kTouchStatusNoSensor && reply.status != kTouchStatusPartial) {
-    status = kErrUnexpectedResult;
+    status = kErrUnexpectedResponse;
   }
   if (status == kToolSuccess) {
     gTouch.record = reply;
