@@ -106,9 +106,6 @@ constexpr u32 kManagementMinReply = 16;
 // Update-client messages.
 constexpr u32 kFwuIpuAttributes = 26;
 
-constexpr u32 kRuleFeatureCapability = 0;
-constexpr u32 kRulePlatformType = 29;
-
 constexpr u64 kImageVersionReply = 28;
 constexpr u64 kEopReply = 8;
 constexpr u64 kRuleReply = 13;

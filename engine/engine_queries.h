@@ -150,12 +150,17 @@ u32 GetImageVersion(FwVersionRecord* out);
 u32 RetrieveEopState(u32* out);
 // Asked once per process; later calls return the cached reply.
 u32 GetVrkInfo(VrkInfo* out);
+// Engine rules.
+constexpr u32 kRuleFeatureCapability = 0;
+constexpr u32 kRulePlatformType = 29;
+constexpr u32 kRuleFeatureEnablement = 32;
 // The four data bytes of an engine rule.
 u32 GetRuleData(u32 ruleId, u32* out);
 u32 GetPlatformType(u32* out);  // rule 29
 u32 GetFeatureCap(u32* out);    // rule 0
 // Module versions of all partitions (partition id 0) or of one; at most
-// capacity records.
+// capacity records. The engine lists at most kModuleListCapacity partitions.
+constexpr u32 kModuleListCapacity = 23;
 u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 partitionId);
 
 // Update client (GuidList entry 1): the whole partition-attributes reply

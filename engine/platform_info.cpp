@@ -65,7 +65,6 @@ constexpr u32 kProvisioningModeWanted = 2;
 constexpr u32 kProvisioningStateWanted = 2;
 constexpr u32 kStorageKindSpi = 2;
 constexpr u16 kLpcDeviceIdHa17Ws = 0xA309;
-constexpr u32 kModuleListCapacity = 23;
 
 struct PlatInfoState {
   u32 platformTypeRule;

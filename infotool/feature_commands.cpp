@@ -47,7 +47,6 @@ constexpr u32 kFeatureIdEnforcementFw = 108;
 // Dependency word 1 bit 27: the fuses are committed ("SOC Config Lock").
 constexpr u64 kFusesCommitted = kDepSocConfigLock;
 
-constexpr u32 kModuleListCapacity = 23;
 constexpr u32 kTitleSize = 256;
 constexpr u32 kNameSize = 256;
 constexpr u32 kFileId115 = 115;  // the OEM id variable: shown as its text

@@ -32,6 +32,8 @@ constexpr u32 kFwuDataOverhead = 12;
 constexpr u32 kFwuTimeoutMs = 10000;
 
 constexpr u32 kFwuOemIdLength = 16;
+// Length of an OEM id in its text form, 8-4-4-4-12 hexadecimal digits.
+constexpr u32 kFwuOemIdTextLength = 36;
 
 // Firmware status register 2 while the engine updates.
 constexpr u32 kFwuPhaseUpdating = 7;

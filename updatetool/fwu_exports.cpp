@@ -17,8 +17,6 @@ namespace {
 constexpr u32 kGetInfoReplyLength = 56;
 constexpr u32 kGetInfoLastStatusOffset = 20;
 constexpr u32 kGetInfoResetTypeOffset = 52;
-// "00000000-0000-0000-0000-000000000000"
-constexpr u32 kOemIdTextLength = 36;
 
 // One GET_INFO exchange; the u32 at `offset` of its reply.
 u32 GetInfoField(u32 offset, u32* value) {
@@ -88,7 +86,7 @@ u32 GetVrkSKU(u32* sku) {
 }
 
 u32 GetOemID(char* text, u32 size) {
-  if (text == nullptr || size <= kOemIdTextLength) return kToolInternalError;
+  if (text == nullptr || size <= kFwuOemIdTextLength) return kToolInternalError;
   u8 id[kFwuOemIdLength] = {};
   u32 status = FwuOemId(id);
   if (status != 0) return status;
