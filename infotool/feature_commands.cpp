@@ -9,17 +9,14 @@
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
+#include "infotool/getter_support.h"
 #include "infotool/sorvent_params.h"
 
 namespace {
 
 // Common texts of the displays.
-constexpr u32 kTextUnknown = 40;           // "Unknown"
-constexpr u32 kTextNotPresent = 105;       // "NOT PRESENT"
-constexpr u32 kTextNotAvailable = 106;     // "Not Available"
 constexpr u32 kTextVersion = 107;          // "%d.%d.%d.%04d"
 constexpr u32 kTextSuffixFw = 109;         // " ORAK FW"
-constexpr u32 kTextNotSet = 110;           // "Not set"
 constexpr u32 kTextHexByte = 111;          // "0x%02X"
 constexpr u32 kTextValueMatches = 112;     // "%s: Success - Value matches FW value.\n"
 constexpr u32 kTextChildLine = 24;         // "    %-41s%s\n"

@@ -8,11 +8,15 @@
 
 // Common texts the getters use as values.
 constexpr u32 kTextUnknown = 40;        // "Unknown"
+constexpr u32 kTextNotPresent = 105;    // "NOT PRESENT"
 constexpr u32 kTextNotAvailable = 106;  // "Not Available"
+constexpr u32 kTextNotSet = 110;        // "Not set"
+constexpr u32 kTextHex = 118;           // "%X"
 constexpr u32 kTextEnabled = 119;       // "Enabled"
 constexpr u32 kTextDisabled = 120;      // "Disabled"
 constexpr u32 kTextYes = 121;           // "Yes"
 constexpr u32 kTextNo = 122;            // "No"
+constexpr u32 kTextHex32 = 125;         // "0x%08X"
 constexpr u32 kTextUnsupported = 142;   // "Unsupported"
 
 // Engine-management requests of the getters wait this long for the reply.

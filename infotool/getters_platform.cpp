@@ -15,8 +15,6 @@
 namespace {
 
 // Common texts of these getters.
-constexpr u32 kTextHex = 118;              // "%X"
-constexpr u32 kTextHex32 = 125;            // "0x%08X"
 constexpr u32 kTextRangeBase = 133;        // "Protected Range Register Base #%d 0x%X\n"
 constexpr u32 kTextRangeLimit = 134;       // "Protected Range Register Limit #%d 0x%X\n"
 constexpr u32 kTextUnknownId = 135;        // "Unknown (0x%02X)"

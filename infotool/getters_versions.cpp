@@ -16,11 +16,8 @@ namespace {
 
 // Common texts of these getters.
 constexpr u32 kTextVersion4 = 107;         // "%d.%d.%d.%04d"
-constexpr u32 kTextHex = 118;              // "%X"
 constexpr u32 kTextProduction = 123;       // "Production"
 constexpr u32 kTextPreProduction = 124;    // "Pre-Production"
-constexpr u32 kTextHex32 = 125;            // "0x%08X"
-constexpr u32 kTextNotPresent = 105;       // "NOT PRESENT"
 constexpr u32 kTextPresentEnabled = 126;   // "PRESENT/ENABLED"
 constexpr u32 kTextPresentDisabled = 127;  // "PRESENT/DISABLED"
 constexpr u32 kTextTwoNumbers = 128;       // "%d.%d"
