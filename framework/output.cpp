@@ -51,7 +51,6 @@ i32 gWarningsPrinted = 0;
 bool gRunEnded = false;
 u32 gScreenRows = 0;
 u32 gScreenColumns = 0;
-u32 gScreenCapacity = 0;
 u64 gScreenPosition = 0;
 
 // atexit is asked once per process; the handler itself is idempotent, so one
@@ -104,20 +103,20 @@ bool RunPager(const char* text) {
       gScreenRows = kDefaultRows;
       gScreenColumns = kDefaultColumns;
     }
-    gScreenCapacity = gScreenRows * gScreenColumns;
   }
+  const u64 capacity = static_cast<u64>(gScreenRows) * gScreenColumns;
   size_t length = strlen(text);
   if (length == 0) return true;
 
   u64 p = AdvancePosition(gScreenPosition, text, length, gScreenColumns);
-  if (p <= gScreenCapacity) {
+  if (p <= capacity) {
     gScreenPosition = p;
     return true;
   }
 
   // Fill the rest of the screen so the prompt sits on its last line.
   u64 shown = (gScreenPosition + gScreenColumns - 1) / gScreenColumns * gScreenColumns;
-  while (shown < gScreenCapacity) {
+  while (shown < capacity) {
     WriteText(STDOUT_FILENO, "\n");
     shown += gScreenColumns;
   }
@@ -243,7 +242,6 @@ void ResetFrameworkState() {
   gRunEnded = false;
   gScreenRows = 0;
   gScreenColumns = 0;
-  gScreenCapacity = 0;
   gScreenPosition = 0;
   ResetCommandLineState();
 }
