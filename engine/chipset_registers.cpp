@@ -35,8 +35,7 @@ constexpr SpiRegionRow MakeRow(i32 platformType, i32 freg10, i32 freg11, i32 upp
   return row;
 }
 
-// The region lookup is cached once filled.
-bool sRegionListFilled = false;
+// The region lookup, cached once filled (entries set).
 SpiRegionInfoList sRegionList = {0, nullptr};
 // The flash start-up found at least one device.
 bool sFlashUsageDone = false;
@@ -67,7 +66,6 @@ const SpiRegionRow SpiRegionTable[kSpiRegionRowCount] = {
 };
 
 void ResetChipsetRegisterState() {
-  sRegionListFilled = false;
   sRegionList = {0, nullptr};
   sFlashUsageDone = false;
 }
@@ -160,7 +158,7 @@ u32 RetrieveGbeVersion(u16* version) {
 }
 
 const SpiRegionInfoList* PlatInfo_SpiRetrieveRegionsInfoList() {
-  if (sRegionListFilled) return &sRegionList;
+  if (sRegionList.entries != nullptr) return &sRegionList;
   i32 platformType = RetrieveVrkType();
   if (platformType == kUnidentifiedPlatformType) return nullptr;
   for (const SpiRegionRow& row : SpiRegionTable) {
@@ -168,7 +166,6 @@ const SpiRegionInfoList* PlatInfo_SpiRetrieveRegionsInfoList() {
     u32 count = 0;
     for (const SpiRegionEntry& entry : row.entries) count += entry.fregOffset != -1 ? 1 : 0;
     sRegionList = {count, row.entries};
-    sRegionListFilled = true;
     return &sRegionList;
   }
   return nullptr;
