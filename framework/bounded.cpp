@@ -236,34 +236,18 @@ u32 strcpy_s(char* dest, u64 dmax, const char* src) {
   }
   char* d = dest;
   const char* s = src;
-  if (Addr(d) < Addr(s)) {
-    const char* bumper = src;
-    while (dmax > 0) {
-      if (d == bumper) {
-        return StrFailEmpty(dest, "strcpy_s: overlapping objects", kBoundedOverlap);
-      }
-      *d = *s;
-      if (*d == '\0') {
-        return kBoundedOk;
-      }
-      --dmax;
-      ++d;
-      ++s;
+  const bool destBelow = Addr(d) < Addr(s);
+  while (dmax > 0) {
+    if (destBelow ? d == src : s == dest) {
+      return StrFailEmpty(dest, "strcpy_s: overlapping objects", kBoundedOverlap);
     }
-  } else {
-    const char* bumper = dest;
-    while (dmax > 0) {
-      if (s == bumper) {
-        return StrFailEmpty(dest, "strcpy_s: overlapping objects", kBoundedOverlap);
-      }
-      *d = *s;
-      if (*d == '\0') {
-        return kBoundedOk;
-      }
-      --dmax;
-      ++d;
-      ++s;
+    *d = *s;
+    if (*d == '\0') {
+      return kBoundedOk;
     }
+    --dmax;
+    ++d;
+    ++s;
   }
   return StrFailEmpty(dest, "strcpy_s: not enough space for src", kBoundedNoSpace);
 }
