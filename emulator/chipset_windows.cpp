@@ -1,7 +1,5 @@
 #include "emulator/chipset_windows.h"
 
-#include <stdlib.h>
-
 #include <sstream>
 #include <string>
 
@@ -105,10 +103,9 @@ void BuildChipsetWindows(EmulatedPlatform& platform, const ScenarioSettings& set
       size_t colon = item.find(':');
       size_t eq = item.find('=');
       if (colon == std::string::npos || eq == std::string::npos || eq < colon) continue;
-      uint32_t port = static_cast<uint32_t>(strtoul(item.substr(0, colon).c_str(), nullptr, 0));
-      uint32_t offset = static_cast<uint32_t>(
-          strtoul(item.substr(colon + 1, eq - colon - 1).c_str(), nullptr, 0));
-      uint32_t value = static_cast<uint32_t>(strtoul(item.substr(eq + 1).c_str(), nullptr, 0));
+      uint32_t port = SettingNumber(item.substr(0, colon));
+      uint32_t offset = SettingNumber(item.substr(colon + 1, eq - colon - 1));
+      uint32_t value = SettingNumber(item.substr(eq + 1));
       sideband->registers[(port & 0xFF) << 16 | (offset & ~3u)] = value;
     }
     mem->AddDevice(sidebandBase, kSidebandWindowSize, sideband, "sideband");

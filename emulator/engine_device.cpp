@@ -21,13 +21,6 @@ constexpr unsigned kNodeMajor = 239;
 // The bytes an oversized reply grows by.
 constexpr uint8_t kOversizeFill = 0xEE;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string DeviceName(unsigned function) {
   char name[32];
   snprintf(name, sizeof(name), "0000:00:16.%u", function);
@@ -113,6 +106,21 @@ std::string HexBytes(const Bytes& data, size_t limit) {
   }
   if (data.size() > limit) text += " ...";
   return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void ApplyClientFault(EngineClient& client, const ScenarioSettings& settings,
+                      const std::string& key, EmulatedPlatform& platform) {
+  std::string mode = settings.Get(key);
+  if (!ParseClientFault(mode, &client.faults)) {
+    platform.trace.Addf("engine.settings", "%s: unknown fault \"%s\"", key.c_str(), mode.c_str());
+  }
 }
 
 bool ParseClientFault(const std::string& mode, EngineClientFaults* faults) {

@@ -227,6 +227,12 @@ uint32_t GetU32(const Bytes& data, size_t offset);
 void PutU32(Bytes& data, size_t offset, uint32_t value);
 void PutU16(Bytes& data, size_t offset, uint16_t value);
 std::string HexBytes(const Bytes& data, size_t limit = 64);
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(char c);
+// Applies the fault setting `key` (ParseClientFault's modes) to the client;
+// an unknown mode is traced and leaves the client as it was.
+void ApplyClientFault(EngineClient& client, const ScenarioSettings& settings,
+                      const std::string& key, EmulatedPlatform& platform);
 
 // The device from the "engine.*" settings.
 void BuildEngineDevice(EmulatedPlatform& platform, const ScenarioSettings& settings);
