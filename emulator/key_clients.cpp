@@ -25,6 +25,23 @@ std::shared_ptr<T> FindClient(EmulatedPlatform& platform, const char* guid) {
   return EngineDevice::Of(platform)->FindAs<T>(EngineGuid::Of(guid));
 }
 
+// A key client from its "<prefix>.*" settings.
+std::shared_ptr<KeyClient> BuildKeyClient(EmulatedPlatform& platform,
+                                          const ScenarioSettings& settings, const char* name,
+                                          const char* guid, const std::string& prefix,
+                                          uint32_t provisionCommand, uint32_t queryCommand,
+                                          size_t provisionLength) {
+  auto client = std::make_shared<KeyClient>(
+      name, EngineGuid::Of(guid), SettingNumber(settings.Get(prefix + ".max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get(prefix + ".protocol"))), provisionCommand,
+      queryCommand, provisionLength);
+  client->provisioned = settings.Bool(prefix + ".provisioned");
+  client->notProvisionedStatus = SettingNumber(settings.Get(prefix + ".query_status"));
+  client->provisionStatus = SettingNumber(settings.Get(prefix + ".provision_status"));
+  ApplyClientFault(*client, settings, prefix + ".fault", platform);
+  return client;
+}
+
 }  // namespace
 
 KeyProvisionInfoClient::KeyProvisionInfoClient(uint32_t maxMessageLength, uint8_t protocolVersion)
@@ -122,27 +139,10 @@ void BuildKeyClients(EmulatedPlatform& platform, const ScenarioSettings& setting
   ApplyClientFault(*info, settings, "keyprov.fault", platform);
   device->Register(info);
 
-  auto keybox = std::make_shared<KeyClient>(
-      kKeyboxName, EngineGuid::Of(engine_guids::kKeybox),
-      SettingNumber(settings.Get("keybox.max_length")),
-      static_cast<uint8_t>(SettingNumber(settings.Get("keybox.protocol"))), kKeyboxProvision,
-      kKeyboxQuery, kKeyboxProvisionLength);
-  keybox->provisioned = settings.Bool("keybox.provisioned");
-  keybox->notProvisionedStatus = SettingNumber(settings.Get("keybox.query_status"));
-  keybox->provisionStatus = SettingNumber(settings.Get("keybox.provision_status"));
-  ApplyClientFault(*keybox, settings, "keybox.fault", platform);
-  device->Register(keybox);
-
-  auto hdcp = std::make_shared<KeyClient>(
-      kHdcpRxName, EngineGuid::Of(engine_guids::kHdcpRx),
-      SettingNumber(settings.Get("hdcp.max_length")),
-      static_cast<uint8_t>(SettingNumber(settings.Get("hdcp.protocol"))), kHdcpRxProvision,
-      kHdcpRxQuery, kHdcpRxProvisionLength);
-  hdcp->provisioned = settings.Bool("hdcp.provisioned");
-  hdcp->notProvisionedStatus = SettingNumber(settings.Get("hdcp.query_status"));
-  hdcp->provisionStatus = SettingNumber(settings.Get("hdcp.provision_status"));
-  ApplyClientFault(*hdcp, settings, "hdcp.fault", platform);
-  device->Register(hdcp);
+  device->Register(BuildKeyClient(platform, settings, kKeyboxName, engine_guids::kKeybox, "keybox",
+                                  kKeyboxProvision, kKeyboxQuery, kKeyboxProvisionLength));
+  device->Register(BuildKeyClient(platform, settings, kHdcpRxName, engine_guids::kHdcpRx, "hdcp",
+                                  kHdcpRxProvision, kHdcpRxQuery, kHdcpRxProvisionLength));
 }
 
 }  // namespace emu
