@@ -169,6 +169,18 @@ u32 LockDownBit(u32* locked) {
   return 0;
 }
 
+// The host's read and write rights to one region: two bits of the host
+// master's FLMSTR dword.
+u32 HostAccessBits(u32 readBit, u32 writeBit, u32* read, u32* write) {
+  if (read == nullptr || write == nullptr) return kToolInternalError;
+  u32 value = 0;
+  u32 rc = ReadMasterDword(0, &value);
+  if (rc != 0) return rc;
+  *read = (value >> readBit) & 1;
+  *write = (value >> writeBit) & 1;
+  return 0;
+}
+
 }  // namespace
 
 void ResetFlashDescriptorState() {
@@ -481,23 +493,11 @@ u32 IsBiosFlashLockedDown(u32* locked) { return LockDownBit(locked); }
 u32 IsGbeFlashLockedDown(u32* locked) { return LockDownBit(locked); }
 
 u32 CheckHost2OrakAccessPermission(u32* read, u32* write) {
-  if (read == nullptr || write == nullptr) return kToolInternalError;
-  u32 value = 0;
-  u32 rc = ReadMasterDword(0, &value);
-  if (rc != 0) return rc;
-  *read = (value >> 10) & 1;
-  *write = (value >> 22) & 1;
-  return 0;
+  return HostAccessBits(10, 22, read, write);
 }
 
 u32 CheckHost2EcAccessPermission(u32* read, u32* write) {
-  if (read == nullptr || write == nullptr) return kToolInternalError;
-  u32 value = 0;
-  u32 rc = ReadMasterDword(0, &value);
-  if (rc != 0) return rc;
-  *read = (value >> 16) & 1;
-  *write = (value >> 28) & 1;
-  return 0;
+  return HostAccessBits(16, 28, read, write);
 }
 
 u32 GetMasterAccessPermission(u32 masterIndex, u8* value) {
