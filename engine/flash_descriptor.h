@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/spi_flash_state.h"
-#include "framework/output.h"
+#include "framework/output.h"  // kErrUserCancelled, returned by the prompting steps
 #include "framework/tool_types.h"
 
 // Descriptor places (flash linear addresses).
