@@ -310,20 +310,15 @@ u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
 }
 
 u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
-  u32 result = kToolInternalError;
-  u8 reply[kIpuAttrbsReplySize] = {};
-  if (flashInstance != nullptr && expectedInstance != nullptr) result = GetIpuAttrbsReplyMsg(reply);
+  if (flashInstance == nullptr || expectedInstance == nullptr) {
+    ErrorMessage(kToolInternalError);
+    return kToolInternalError;
+  }
   IpuAttributesRecord table[kIpuAttrbsMaxRecords] = {};
   u32 records = 0;
-  if (result == kToolSuccess) {
-    records = GetLe32(reply + kIpuAttrbsCountOffset);
-    result = ByteCopy(table, sizeof(table), reply + kIpuAttrbsRecordsOffset,
-                      static_cast<u64>(records) * sizeof(IpuAttributesRecord));
-  }
-  if (result != kToolSuccess) {
-    ErrorMessage(result);
-    return result;
-  }
+  // GetIpuAttributes prints its own failure.
+  const u32 result = GetIpuAttributes(table, kIpuAttrbsMaxRecords, &records);
+  if (result != kToolSuccess) return result;
   for (u32 i = 0; i < records; ++i) {
     if (table[i].partitionId == PartitionId("WCOD")) {
       *flashInstance = table[i].instanceId;
