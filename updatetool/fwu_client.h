@@ -18,7 +18,6 @@ constexpr u32 kFwuData = 4;
 constexpr u32 kFwuEnd = 6;
 constexpr u32 kFwuOemIdRequest = 18;
 constexpr u32 kFwuRestorePointSize = 24;
-constexpr u32 kFwuPartitionAttributes = 26;
 constexpr u32 kFwuRestorePointChunk = 36;
 
 // Layout facts of the messages.
