@@ -1,7 +1,5 @@
 #include "emulator/chipset_windows.h"
 
-#include <stdlib.h>
-
 #include <sstream>
 #include <string>
 
@@ -11,14 +9,26 @@
 
 namespace emu {
 
-uint64_t EcamWindow::Read(uint64_t offset, unsigned width) {
-  if (width == 8) return Read(offset, 4) | Read(offset + 4, 4) << 32;
+namespace {
+
+// The function an offset of the window addresses (bus, device and function
+// above the 4 KiB of configuration space) and the register within it.
+std::shared_ptr<PciFunction> FunctionAt(EmulatedPlatform& platform, uint64_t offset,
+                                        uint32_t* reg) {
   PciAddress address;
   address.bus = static_cast<uint8_t>(offset >> 20);
   address.device = static_cast<uint8_t>((offset >> 15) & 0x1F);
   address.function = static_cast<uint8_t>((offset >> 12) & 0x7);
-  uint32_t reg = static_cast<uint32_t>(offset & 0xFFF);
-  std::shared_ptr<PciFunction> fn = Pci(platform_)->Find(address);
+  *reg = static_cast<uint32_t>(offset & 0xFFF);
+  return Pci(platform)->Find(address);
+}
+
+}  // namespace
+
+uint64_t EcamWindow::Read(uint64_t offset, unsigned width) {
+  if (width == 8) return Read(offset, 4) | Read(offset + 4, 4) << 32;
+  uint32_t reg = 0;
+  std::shared_ptr<PciFunction> fn = FunctionAt(platform_, offset, &reg);
   // No function, or a register past its space: the bus floats high.
   if (fn == nullptr || reg + width > fn->configSize)
     return width == 4 ? 0xFFFFFFFFull : (1ull << (8 * width)) - 1;
@@ -31,12 +41,8 @@ void EcamWindow::Write(uint64_t offset, uint64_t value, unsigned width) {
     Write(offset + 4, value >> 32, 4);
     return;
   }
-  PciAddress address;
-  address.bus = static_cast<uint8_t>(offset >> 20);
-  address.device = static_cast<uint8_t>((offset >> 15) & 0x1F);
-  address.function = static_cast<uint8_t>((offset >> 12) & 0x7);
-  uint32_t reg = static_cast<uint32_t>(offset & 0xFFF);
-  std::shared_ptr<PciFunction> fn = Pci(platform_)->Find(address);
+  uint32_t reg = 0;
+  std::shared_ptr<PciFunction> fn = FunctionAt(platform_, offset, &reg);
   if (fn != nullptr && reg + width <= fn->configSize) {
     fn->ConfigWrite(reg, static_cast<uint32_t>(value), width);
   }
@@ -105,10 +111,9 @@ void BuildChipsetWindows(EmulatedPlatform& platform, const ScenarioSettings& set
       size_t colon = item.find(':');
       size_t eq = item.find('=');
       if (colon == std::string::npos || eq == std::string::npos || eq < colon) continue;
-      uint32_t port = static_cast<uint32_t>(strtoul(item.substr(0, colon).c_str(), nullptr, 0));
-      uint32_t offset = static_cast<uint32_t>(
-          strtoul(item.substr(colon + 1, eq - colon - 1).c_str(), nullptr, 0));
-      uint32_t value = static_cast<uint32_t>(strtoul(item.substr(eq + 1).c_str(), nullptr, 0));
+      uint32_t port = SettingNumber(item.substr(0, colon));
+      uint32_t offset = SettingNumber(item.substr(colon + 1, eq - colon - 1));
+      uint32_t value = SettingNumber(item.substr(eq + 1));
       sideband->registers[(port & 0xFF) << 16 | (offset & ~3u)] = value;
     }
     mem->AddDevice(sidebandBase, kSidebandWindowSize, sideband, "sideband");

@@ -1,7 +1,6 @@
 #include "emulator/engine_clients.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "emulator/engine_pci.h"
@@ -10,26 +9,6 @@
 namespace emu {
 
 namespace {
-
-// Items of a "KEY=VALUE;KEY=VALUE" setting.
-std::vector<std::pair<std::string, std::string>> Items(const std::string& text) {
-  std::vector<std::pair<std::string, std::string>> items;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(';', start);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(start, end - start);
-    start = end + 1;
-    if (item.empty()) continue;
-    size_t eq = item.find('=');
-    if (eq == std::string::npos) {
-      items.emplace_back(item, "");
-    } else {
-      items.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-    }
-  }
-  return items;
-}
 
 // "a/b/c" split at the slashes.
 std::vector<std::string> Fields(const std::string& text) {
@@ -42,10 +21,6 @@ std::vector<std::string> Fields(const std::string& text) {
     start = end + 1;
   }
   return fields;
-}
-
-uint32_t Number(const std::string& text) {
-  return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 0));
 }
 
 // Six bytes written as hexadecimal pairs separated by ':' or '-'.
@@ -288,80 +263,70 @@ std::shared_ptr<UpdateClient> FwUpdateClient(EmulatedPlatform& platform) {
   return EngineDevice::Of(platform)->FindAs<UpdateClient>(EngineGuid::Of(engine_guids::kFwUpdate));
 }
 
-namespace {
-
-void ApplyFault(EngineClient& client, const ScenarioSettings& settings, const std::string& key,
-                EmulatedPlatform& platform) {
-  std::string mode = settings.Get(key);
-  if (!ParseClientFault(mode, &client.faults)) {
-    platform.trace.Addf("engine.settings", "%s: unknown fault \"%s\"", key.c_str(), mode.c_str());
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void BuildEngineClients(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::shared_ptr<EngineDevice> device = EngineDevice::Of(platform);
 
   auto mgmt = std::make_shared<EngineMgmtClient>(
-      Number(settings.Get("engine.mgmt.max_length")),
-      static_cast<uint8_t>(Number(settings.Get("engine.mgmt.protocol"))));
+      SettingNumber(settings.Get("engine.mgmt.max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get("engine.mgmt.protocol"))));
   EngineVersion::Parse(settings.Get("engine.fw.version"), &mgmt->codeVersion);
   mgmt->secondVersion = mgmt->codeVersion;
   EngineVersion::Parse(settings.Get("engine.fw.tool_version"), &mgmt->imageToolVersion);
   mgmt->postBoot = settings.Bool("engine.post_boot");
-  mgmt->revision = static_cast<uint8_t>(Number(settings.Get("engine.vrk.revision")));
-  mgmt->sku = Number(settings.Get("engine.vrk.sku"));
-  mgmt->replacement = Number(settings.Get("engine.vrk.replacement"));
-  mgmt->rules[0] = Number(settings.Get("engine.rule.feature_cap"));
-  mgmt->rules[7] = Number(settings.Get("engine.rule.fw_update"));
-  mgmt->rules[29] = Number(settings.Get("engine.rule.platform_type"));
-  mgmt->rules[32] = Number(settings.Get("engine.rule.feature_enable"));
-  for (const auto& item : Items(settings.Get("engine.rules"))) {
-    mgmt->rules[Number(item.first)] = Number(item.second);
+  mgmt->revision = static_cast<uint8_t>(SettingNumber(settings.Get("engine.vrk.revision")));
+  mgmt->sku = SettingNumber(settings.Get("engine.vrk.sku"));
+  mgmt->replacement = SettingNumber(settings.Get("engine.vrk.replacement"));
+  mgmt->rules[0] = SettingNumber(settings.Get("engine.rule.feature_cap"));
+  mgmt->rules[7] = SettingNumber(settings.Get("engine.rule.fw_update"));
+  mgmt->rules[29] = SettingNumber(settings.Get("engine.rule.platform_type"));
+  mgmt->rules[32] = SettingNumber(settings.Get("engine.rule.feature_enable"));
+  for (const auto& item : SettingItems(settings.Get("engine.rules"))) {
+    mgmt->rules[SettingNumber(item.first)] = SettingNumber(item.second);
   }
-  for (const auto& item : Items(settings.Get("engine.modules"))) {
+  for (const auto& item : SettingItems(settings.Get("engine.modules"))) {
     std::vector<std::string> f = Fields(item.second);
     EngineMgmtClient::Module m;
     m.id = EnginePartitionId(item.first);
     EngineVersion::Parse(f[0], &m.version);
-    if (f.size() > 1) m.vendorId = Number(f[1]);
-    if (f.size() > 2) m.tcbSvn = Number(f[2]);
+    if (f.size() > 1) m.vendorId = SettingNumber(f[1]);
+    if (f.size() > 2) m.tcbSvn = SettingNumber(f[2]);
     mgmt->modules.push_back(m);
   }
-  ApplyFault(*mgmt, settings, "engine.mgmt.fault", platform);
+  ApplyClientFault(*mgmt, settings, "engine.mgmt.fault", platform);
   device->Register(mgmt);
 
   auto app = std::make_shared<ManagementAppClient>(
-      Number(settings.Get("engine.mgmtapp.max_length")),
-      static_cast<uint8_t>(Number(settings.Get("engine.mgmtapp.protocol"))));
+      SettingNumber(settings.Get("engine.mgmtapp.max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get("engine.mgmtapp.protocol"))));
   app->wired.present = settings.Bool("engine.mgmtapp.wired");
   ParseMac(settings.Get("engine.mgmtapp.wired_mac"), app->wired.mac);
   app->wired.ipv4 = ParseIpv4(settings.Get("engine.mgmtapp.wired_ipv4"));
   app->wireless.present = settings.Bool("engine.mgmtapp.wireless");
   ParseMac(settings.Get("engine.mgmtapp.wireless_mac"), app->wireless.mac);
   app->wireless.ipv4 = ParseIpv4(settings.Get("engine.mgmtapp.wireless_ipv4"));
-  app->provisioningState = Number(settings.Get("engine.mgmtapp.provisioning_state"));
-  app->provisioningMode = Number(settings.Get("engine.mgmtapp.provisioning_mode"));
+  app->provisioningState = SettingNumber(settings.Get("engine.mgmtapp.provisioning_state"));
+  app->provisioningMode = SettingNumber(settings.Get("engine.mgmtapp.provisioning_mode"));
   EngineGuid uuid;
   if (EngineGuid::Parse(settings.Get("engine.mgmtapp.uuid"), &uuid)) {
     memcpy(app->systemUuid, uuid.bytes, sizeof(app->systemUuid));
   }
-  ApplyFault(*app, settings, "engine.mgmtapp.fault", platform);
+  ApplyClientFault(*app, settings, "engine.mgmtapp.fault", platform);
   device->Register(app);
 
   auto update = std::make_shared<UpdateClient>(
-      Number(settings.Get("engine.update.max_length")),
-      static_cast<uint8_t>(Number(settings.Get("engine.update.protocol"))));
-  for (const auto& item : Items(settings.Get("engine.ipu"))) {
+      SettingNumber(settings.Get("engine.update.max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get("engine.update.protocol"))));
+  for (const auto& item : SettingItems(settings.Get("engine.ipu"))) {
     std::vector<std::string> f = Fields(item.second);
     UpdateClient::Partition part;
     part.id = EnginePartitionId(item.first);
-    part.flashInstance = Number(f[0]);
-    if (f.size() > 1) part.expectedInstance = Number(f[1]);
+    part.flashInstance = SettingNumber(f[0]);
+    if (f.size() > 1) part.expectedInstance = SettingNumber(f[1]);
     update->partitions.push_back(part);
   }
-  ApplyFault(*update, settings, "engine.update.fault", platform);
+  ApplyClientFault(*update, settings, "engine.update.fault", platform);
   device->Register(update);
 }
 

@@ -21,13 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "emulator/byte_fields.h"
 #include "emulator/platform.h"
 
 namespace emu {
 
 class ScenarioSettings;
-
-using Bytes = std::vector<uint8_t>;
 
 // The driver's connect-client request and its 16-byte block.
 constexpr unsigned long kEngineConnectIoctl = 0xC0104801ul;
@@ -222,11 +221,10 @@ class EngineDevice : public FileModel, public std::enable_shared_from_this<Engin
   std::vector<std::weak_ptr<EngineConnection>> connections_;
 };
 
-// Little-endian field helpers for the client models.
-uint32_t GetU32(const Bytes& data, size_t offset);
-void PutU32(Bytes& data, size_t offset, uint32_t value);
-void PutU16(Bytes& data, size_t offset, uint16_t value);
-std::string HexBytes(const Bytes& data, size_t limit = 64);
+// Applies the fault setting `key` (ParseClientFault's modes) to the client;
+// an unknown mode is traced and leaves the client as it was.
+void ApplyClientFault(EngineClient& client, const ScenarioSettings& settings,
+                      const std::string& key, EmulatedPlatform& platform);
 
 // The device from the "engine.*" settings.
 void BuildEngineDevice(EmulatedPlatform& platform, const ScenarioSettings& settings);

@@ -1,7 +1,5 @@
 #include "emulator/engine_mgmt_settings.h"
 
-#include <stdlib.h>
-
 #include <sstream>
 #include <string>
 
@@ -11,10 +9,6 @@
 namespace emu {
 
 namespace {
-
-uint32_t Number(const std::string& text) {
-  return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 0));
-}
 
 constexpr uint8_t kGroupGeneral = 0xFF;
 constexpr uint8_t kGroupChipset = 0xF0;
@@ -34,14 +28,15 @@ std::shared_ptr<EngineMgmtSettings> MgmtSettings(EmulatedPlatform& platform) {
 
 void BuildEngineMgmtSettings(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::shared_ptr<EngineMgmtSettings> s = MgmtSettings(platform);
-  s->internalVersion = Number(settings.Get("engine.int_version"));
-  s->resetReason = static_cast<uint8_t>(Number(settings.Get("engine.reset_reason")));
+  s->internalVersion = SettingNumber(settings.Get("engine.int_version"));
+  s->resetReason = static_cast<uint8_t>(SettingNumber(settings.Get("engine.reset_reason")));
   std::stringstream slots(settings.Get("engine.slots"));
   std::string item;
-  for (unsigned i = 0; i < 3 && std::getline(slots, item, ','); ++i) s->slots[i] = Number(item);
-  s->autotestState = Number(settings.Get("engine.autotest_state"));
+  for (unsigned i = 0; i < 3 && std::getline(slots, item, ','); ++i)
+    s->slots[i] = SettingNumber(item);
+  s->autotestState = SettingNumber(settings.Get("engine.autotest_state"));
   s->autotestWord = settings.Bool("engine.autotest") ? 1 : 0;
-  s->clinkState = static_cast<uint8_t>(Number(settings.Get("engine.clink")));
+  s->clinkState = static_cast<uint8_t>(SettingNumber(settings.Get("engine.clink")));
 
   std::shared_ptr<EngineMgmtClient> mgmt = EngineMgmt(platform);
   if (mgmt == nullptr) return;

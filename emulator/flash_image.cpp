@@ -1,6 +1,6 @@
 #include "emulator/flash_image.h"
 
-#include <string.h>
+#include "emulator/byte_fields.h"
 
 namespace emu {
 
@@ -8,9 +8,10 @@ namespace {
 
 constexpr uint32_t kMiB = 1024 * 1024;
 
+// A field past the end of the flash is left out.
 void Put32(std::vector<uint8_t>& image, uint32_t address, uint32_t value) {
   if (address + 4 > image.size()) return;
-  memcpy(image.data() + address, &value, 4);
+  PutU32(image, address, value);
 }
 
 uint32_t DensityCode(uint32_t size) {

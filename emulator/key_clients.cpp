@@ -1,7 +1,5 @@
 #include "emulator/key_clients.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 
 #include "emulator/engine_clients.h"
@@ -22,21 +20,26 @@ constexpr uint32_t kHdcpRxQuery = 0x00030027;
 constexpr size_t kKeyboxProvisionLength = 160;
 constexpr size_t kHdcpRxProvisionLength = 796;
 
-uint32_t Number(const std::string& text) {
-  return static_cast<uint32_t>(strtoull(text.c_str(), nullptr, 0));
-}
-
-void ApplyFault(EngineClient& client, const ScenarioSettings& settings, const std::string& key,
-                EmulatedPlatform& platform) {
-  std::string mode = settings.Get(key);
-  if (!ParseClientFault(mode, &client.faults)) {
-    platform.trace.Addf("engine.settings", "%s: unknown fault \"%s\"", key.c_str(), mode.c_str());
-  }
-}
-
 template <class T>
 std::shared_ptr<T> FindClient(EmulatedPlatform& platform, const char* guid) {
   return EngineDevice::Of(platform)->FindAs<T>(EngineGuid::Of(guid));
+}
+
+// A key client from its "<prefix>.*" settings.
+std::shared_ptr<KeyClient> BuildKeyClient(EmulatedPlatform& platform,
+                                          const ScenarioSettings& settings, const char* name,
+                                          const char* guid, const std::string& prefix,
+                                          uint32_t provisionCommand, uint32_t queryCommand,
+                                          size_t provisionLength) {
+  auto client = std::make_shared<KeyClient>(
+      name, EngineGuid::Of(guid), SettingNumber(settings.Get(prefix + ".max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get(prefix + ".protocol"))), provisionCommand,
+      queryCommand, provisionLength);
+  client->provisioned = settings.Bool(prefix + ".provisioned");
+  client->notProvisionedStatus = SettingNumber(settings.Get(prefix + ".query_status"));
+  client->provisionStatus = SettingNumber(settings.Get(prefix + ".provision_status"));
+  ApplyClientFault(*client, settings, prefix + ".fault", platform);
+  return client;
 }
 
 }  // namespace
@@ -125,36 +128,21 @@ void BuildKeyClients(EmulatedPlatform& platform, const ScenarioSettings& setting
   std::shared_ptr<EngineDevice> device = EngineDevice::Of(platform);
 
   auto info = std::make_shared<KeyProvisionInfoClient>(
-      Number(settings.Get("keyprov.max_length")),
-      static_cast<uint8_t>(Number(settings.Get("keyprov.protocol"))));
-  info->groupId = Number(settings.Get("keyprov.group_id"));
+      SettingNumber(settings.Get("keyprov.max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get("keyprov.protocol"))));
+  info->groupId = SettingNumber(settings.Get("keyprov.group_id"));
   info->groupReKey = settings.Bool("keyprov.group_rekey");
   info->reKey = settings.Bool("keyprov.rekey");
-  info->status = Number(settings.Get("keyprov.status"));
-  info->recordStatus = Number(settings.Get("keyprov.record_status"));
-  info->replyLength = Number(settings.Get("keyprov.reply_length"));
-  ApplyFault(*info, settings, "keyprov.fault", platform);
+  info->status = SettingNumber(settings.Get("keyprov.status"));
+  info->recordStatus = SettingNumber(settings.Get("keyprov.record_status"));
+  info->replyLength = SettingNumber(settings.Get("keyprov.reply_length"));
+  ApplyClientFault(*info, settings, "keyprov.fault", platform);
   device->Register(info);
 
-  auto keybox = std::make_shared<KeyClient>(
-      kKeyboxName, EngineGuid::Of(engine_guids::kKeybox), Number(settings.Get("keybox.max_length")),
-      static_cast<uint8_t>(Number(settings.Get("keybox.protocol"))), kKeyboxProvision, kKeyboxQuery,
-      kKeyboxProvisionLength);
-  keybox->provisioned = settings.Bool("keybox.provisioned");
-  keybox->notProvisionedStatus = Number(settings.Get("keybox.query_status"));
-  keybox->provisionStatus = Number(settings.Get("keybox.provision_status"));
-  ApplyFault(*keybox, settings, "keybox.fault", platform);
-  device->Register(keybox);
-
-  auto hdcp = std::make_shared<KeyClient>(
-      kHdcpRxName, EngineGuid::Of(engine_guids::kHdcpRx), Number(settings.Get("hdcp.max_length")),
-      static_cast<uint8_t>(Number(settings.Get("hdcp.protocol"))), kHdcpRxProvision, kHdcpRxQuery,
-      kHdcpRxProvisionLength);
-  hdcp->provisioned = settings.Bool("hdcp.provisioned");
-  hdcp->notProvisionedStatus = Number(settings.Get("hdcp.query_status"));
-  hdcp->provisionStatus = Number(settings.Get("hdcp.provision_status"));
-  ApplyFault(*hdcp, settings, "hdcp.fault", platform);
-  device->Register(hdcp);
+  device->Register(BuildKeyClient(platform, settings, kKeyboxName, engine_guids::kKeybox, "keybox",
+                                  kKeyboxProvision, kKeyboxQuery, kKeyboxProvisionLength));
+  device->Register(BuildKeyClient(platform, settings, kHdcpRxName, engine_guids::kHdcpRx, "hdcp",
+                                  kHdcpRxProvision, kHdcpRxQuery, kHdcpRxProvisionLength));
 }
 
 }  // namespace emu

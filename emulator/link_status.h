@@ -3,8 +3,6 @@
 // wired link is up.
 #pragma once
 
-#include <stdint.h>
-
 #include <memory>
 
 #include "emulator/platform.h"

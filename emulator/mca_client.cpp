@@ -146,13 +146,6 @@ const char* const kCertificatePaths[] = {
     "/home/brantel/rtfd/hshStr.crt25",      "/home/brantel/rtfd/hshStr.crt26",
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "text:..." gives the characters, anything else is read as hex byte pairs
 // (other characters are skipped).
 Bytes ParseContent(const std::string& text) {
@@ -180,29 +173,6 @@ Bytes Sized(const Bytes& content, size_t size) {
   if (!content.empty())
     std::memcpy(out.data(), content.data(), content.size() < size ? content.size() : size);
   return out;
-}
-
-std::vector<std::pair<std::string, std::string>> Items(const std::string& text) {
-  std::vector<std::pair<std::string, std::string>> items;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(';', start);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(start, end - start);
-    start = end + 1;
-    if (item.empty()) continue;
-    size_t eq = item.find('=');
-    if (eq == std::string::npos) {
-      items.emplace_back(item, "");
-    } else {
-      items.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-    }
-  }
-  return items;
-}
-
-uint32_t Number(const std::string& text) {
-  return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 0));
 }
 
 // A certificate hash entry: flags, friendly name, its length, digest
@@ -484,13 +454,13 @@ std::shared_ptr<McaClient> Mca(EmulatedPlatform& platform) {
 }
 
 void BuildMcaClient(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  auto mca =
-      std::make_shared<McaClient>(Number(settings.Get("mca.max_length")),
-                                  static_cast<uint8_t>(Number(settings.Get("mca.protocol"))));
+  auto mca = std::make_shared<McaClient>(
+      SettingNumber(settings.Get("mca.max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get("mca.protocol"))));
   static const char* const kSourceKeys[McaClient::kSourceCount] = {"mca.files", "mca.uep_files",
                                                                    "mca.fpf_files"};
   for (unsigned source = 0; source < McaClient::kSourceCount; ++source) {
-    for (const auto& item : Items(settings.Get(kSourceKeys[source]))) {
+    for (const auto& item : SettingItems(settings.Get(kSourceKeys[source]))) {
       if (item.second == "missing") {
         mca->files[source].erase(item.first);
       } else {
@@ -498,37 +468,37 @@ void BuildMcaClient(EmulatedPlatform& platform, const ScenarioSettings& settings
       }
     }
   }
-  for (const auto& item : Items(settings.Get("mca.policy"))) {
-    mca->SetPolicyRecord(Number(item.first), Number(item.second));
+  for (const auto& item : SettingItems(settings.Get("mca.policy"))) {
+    mca->SetPolicyRecord(SettingNumber(item.first), SettingNumber(item.second));
   }
-  for (const auto& item : Items(settings.Get("mca.unwritten")))
+  for (const auto& item : SettingItems(settings.Get("mca.unwritten")))
     mca->unwrittenFuses.insert(item.first);
   if (!ParseFault(settings.Get("mca.fault"), &mca->fault)) {
     platform.trace.Addf("engine.settings", "mca.fault: unknown mode \"%s\"",
                         settings.Get("mca.fault").c_str());
   }
-  mca->faultStatus = static_cast<uint8_t>(Number(settings.Get("mca.fault_status")));
+  mca->faultStatus = static_cast<uint8_t>(SettingNumber(settings.Get("mca.fault_status")));
   mca->refuseRetryBit = settings.Bool("mca.refuse_retry_bit");
-  mca->storageState = Number(settings.Get("mca.storage"));
+  mca->storageState = SettingNumber(settings.Get("mca.storage"));
   std::string arb = settings.Get("mca.arb_svn");
   if (arb != "default") {
     mca->arbSvn.clear();
-    for (const auto& item : Items(arb)) {
+    for (const auto& item : SettingItems(arb)) {
       McaClient::ArbSvnEntry e;
-      e.usage = static_cast<uint8_t>(Number(item.first));
+      e.usage = static_cast<uint8_t>(SettingNumber(item.first));
       size_t comma = item.second.find(',');
-      e.current = static_cast<uint8_t>(Number(item.second.substr(0, comma)));
+      e.current = static_cast<uint8_t>(SettingNumber(item.second.substr(0, comma)));
       if (comma != std::string::npos) {
-        e.minimum = static_cast<uint8_t>(Number(item.second.substr(comma + 1)));
+        e.minimum = static_cast<uint8_t>(SettingNumber(item.second.substr(comma + 1)));
       }
       mca->arbSvn.push_back(e);
     }
   }
-  mca->arbSvnStatus = static_cast<uint8_t>(Number(settings.Get("mca.arb_svn_status")));
+  mca->arbSvnStatus = static_cast<uint8_t>(SettingNumber(settings.Get("mca.arb_svn_status")));
   std::string dump = settings.Get("mca.fuse_dump");
   if (dump != "clean") mca->fuseDump = Sized(ParseContent(dump), kFuseDumpSize);
-  mca->fuseDumpStatus = static_cast<uint8_t>(Number(settings.Get("mca.fuse_dump_status")));
-  mca->commitStatus = static_cast<uint8_t>(Number(settings.Get("mca.commit_status")));
+  mca->fuseDumpStatus = static_cast<uint8_t>(SettingNumber(settings.Get("mca.fuse_dump_status")));
+  mca->commitStatus = static_cast<uint8_t>(SettingNumber(settings.Get("mca.commit_status")));
   if (!ParseClientFault(settings.Get("mca.client_fault"), &mca->faults)) {
     platform.trace.Addf("engine.settings", "mca.client_fault: unknown fault \"%s\"",
                         settings.Get("mca.client_fault").c_str());

@@ -3,7 +3,6 @@
 // hang off it; EmulatorSession installs it as the process's port.
 #pragma once
 
-#include <stdint.h>
 #include <sys/ioctl.h>
 #include <sys/types.h>
 

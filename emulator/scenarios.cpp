@@ -302,6 +302,29 @@ const std::vector<Scenario> kScenarios = {
 
 }  // namespace
 
+uint32_t SettingNumber(const std::string& text) {
+  return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 0));
+}
+
+std::vector<std::pair<std::string, std::string>> SettingItems(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> items;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+      items.emplace_back(item, "");
+    } else {
+      items.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+    }
+  }
+  return items;
+}
+
 std::string ScenarioSettings::Get(const std::string& key) const {
   auto it = values_.find(key);
   if (it != values_.end()) return it->second;

@@ -3,6 +3,8 @@
 // changes a few of them from the reference platform.
 #pragma once
 
+#include <stdint.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +40,13 @@ class ScenarioSettings {
  private:
   std::map<std::string, std::string> values_;
 };
+
+// A number written in a setting's value (decimal, 0x hexadecimal or 0
+// octal), cut to 32 bits; 0 for text that is no number.
+uint32_t SettingNumber(const std::string& text);
+// The items of a "KEY=VALUE;KEY=VALUE" value, in order; an item without
+// "=" has an empty value, empty items are skipped.
+std::vector<std::pair<std::string, std::string>> SettingItems(const std::string& text);
 
 const std::vector<ScenarioKey>& ScenarioKeys();
 const std::vector<Scenario>& Scenarios();

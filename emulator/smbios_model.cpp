@@ -1,6 +1,5 @@
 #include "emulator/smbios_model.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <errno.h>
@@ -66,7 +65,7 @@ std::vector<uint32_t> Numbers(const std::string& text) {
   std::stringstream list(text);
   std::string item;
   while (std::getline(list, item, ',')) {
-    out.push_back(static_cast<uint32_t>(strtoul(item.c_str(), nullptr, 0)));
+    out.push_back(SettingNumber(item));
   }
   return out;
 }

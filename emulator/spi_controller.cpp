@@ -1,6 +1,5 @@
 #include "emulator/spi_controller.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <sstream>
@@ -401,8 +400,7 @@ void BuildSpiFlash(EmulatedPlatform& platform, const ScenarioSettings& settings)
   std::stringstream ranges(settings.Get("spi.protected_ranges"));
   std::string item;
   for (uint32_t i = 0; i < 5 && std::getline(ranges, item, ','); ++i) {
-    model->SetRegister32(kProtectedRange0 + 4 * i,
-                         static_cast<uint32_t>(strtoul(item.c_str(), nullptr, 0)));
+    model->SetRegister32(kProtectedRange0 + 4 * i, SettingNumber(item));
   }
   std::string fault = settings.Get("spi.fault");
   if (fault == "fcerr") model->faults.fcerr = true;

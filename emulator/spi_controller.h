@@ -11,7 +11,6 @@
 #include <stdint.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "emulator/flash_image.h"

@@ -1,6 +1,5 @@
 #include "emulator/system_programs.h"
 
-#include <stdio.h>
 #include <unistd.h>
 
 #include "emulator/scenarios.h"

@@ -1,21 +1,11 @@
 #include "emulator/touch_client.h"
 
-#include <stdlib.h>
-
 #include <string>
 
 #include "emulator/engine_clients.h"
 #include "emulator/scenarios.h"
 
 namespace emu {
-
-namespace {
-
-uint32_t Number(const std::string& text) {
-  return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 0));
-}
-
-}  // namespace
 
 TouchClient::TouchClient(uint32_t maxMessageLength, uint8_t protocolVersion)
     : EngineClient("touch", EngineGuid::Of(engine_guids::kTouch), maxMessageLength,
@@ -49,20 +39,20 @@ std::shared_ptr<TouchClient> Touch(EmulatedPlatform& platform) {
 
 void BuildTouchClient(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   if (!settings.Bool("touch.present")) return;
-  auto touch =
-      std::make_shared<TouchClient>(Number(settings.Get("touch.max_length")),
-                                    static_cast<uint8_t>(Number(settings.Get("touch.protocol"))));
-  touch->status = Number(settings.Get("touch.status"));
-  touch->vendorId = static_cast<uint16_t>(Number(settings.Get("touch.vendor_id")));
-  touch->deviceId = static_cast<uint16_t>(Number(settings.Get("touch.device_id")));
-  touch->hwRevision = Number(settings.Get("touch.hw_revision"));
-  touch->fwRevision = Number(settings.Get("touch.fw_revision"));
-  touch->frameSize = Number(settings.Get("touch.frame_size"));
-  touch->feedbackSize = Number(settings.Get("touch.feedback_size"));
-  touch->sensorMode = Number(settings.Get("touch.sensor_mode"));
-  touch->maxTouchPoints = static_cast<uint8_t>(Number(settings.Get("touch.max_points")));
-  touch->spiFrequency = static_cast<uint8_t>(Number(settings.Get("touch.spi_frequency")));
-  touch->spiIoMode = static_cast<uint8_t>(Number(settings.Get("touch.spi_io_mode")));
+  auto touch = std::make_shared<TouchClient>(
+      SettingNumber(settings.Get("touch.max_length")),
+      static_cast<uint8_t>(SettingNumber(settings.Get("touch.protocol"))));
+  touch->status = SettingNumber(settings.Get("touch.status"));
+  touch->vendorId = static_cast<uint16_t>(SettingNumber(settings.Get("touch.vendor_id")));
+  touch->deviceId = static_cast<uint16_t>(SettingNumber(settings.Get("touch.device_id")));
+  touch->hwRevision = SettingNumber(settings.Get("touch.hw_revision"));
+  touch->fwRevision = SettingNumber(settings.Get("touch.fw_revision"));
+  touch->frameSize = SettingNumber(settings.Get("touch.frame_size"));
+  touch->feedbackSize = SettingNumber(settings.Get("touch.feedback_size"));
+  touch->sensorMode = SettingNumber(settings.Get("touch.sensor_mode"));
+  touch->maxTouchPoints = static_cast<uint8_t>(SettingNumber(settings.Get("touch.max_points")));
+  touch->spiFrequency = static_cast<uint8_t>(SettingNumber(settings.Get("touch.spi_frequency")));
+  touch->spiIoMode = static_cast<uint8_t>(SettingNumber(settings.Get("touch.spi_io_mode")));
   const std::string fault = settings.Get("touch.fault");
   if (!ParseClientFault(fault, &touch->faults)) {
     platform.trace.Addf("engine.settings", "touch.fault: unknown fault \"%s\"", fault.c_str());

@@ -1,15 +1,12 @@
 #include "emulator/update_images.h"
 
+#include "emulator/byte_fields.h"
+
 #include <string.h>
 
 namespace emu {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& image, size_t offset, uint16_t value) {
-  image[offset] = static_cast<uint8_t>(value);
-  image[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
 
 void PutId(std::vector<uint8_t>& image, size_t offset, const std::string& id) {
   for (size_t i = 0; i < 4; ++i) image[offset + i] = i < id.size() ? id[i] : ' ';
@@ -31,14 +28,10 @@ void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& from) {
 }  // namespace
 
 void Put32(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) image[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  PutU32(image, offset, value);
 }
 
-uint32_t Get32(const std::vector<uint8_t>& image, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(image[offset + i]) << (8 * i);
-  return value;
-}
+uint32_t Get32(const std::vector<uint8_t>& image, size_t offset) { return GetU32(image, offset); }
 
 std::vector<uint8_t> BuildPartition(const PartitionSpec& spec) {
   uint32_t length = spec.length < kPartitionMinLength ? kPartitionMinLength : spec.length;
@@ -64,10 +57,10 @@ std::vector<uint8_t> BuildPartition(const PartitionSpec& spec) {
   Put32(part, man + 4, kPartitionManifestHeaderSize / 4);
   Put32(part, man + 24, (manifestEnd - kPartitionManifestOffset) / 4);
   memcpy(&part[man + 28], "$MN2", 4);
-  Put16(part, man + 36, spec.major);
-  Put16(part, man + 38, spec.minor);
-  Put16(part, man + 40, spec.hotfix);
-  Put16(part, man + 42, spec.build);
+  PutU16(part, man + 36, spec.major);
+  PutU16(part, man + 38, spec.minor);
+  PutU16(part, man + 40, spec.hotfix);
+  PutU16(part, man + 42, spec.build);
 
   // A filler extension the walk steps over, then partition information:
   // partition name, its length and its instance.

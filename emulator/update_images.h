@@ -65,6 +65,7 @@ constexpr uint32_t FullImageEntryField(uint32_t entry, uint32_t field) {
 std::vector<uint8_t> BuildRestoreImage(const PartitionSpec& ftpr,
                                        const std::vector<PartitionSpec>& rest = {});
 
+// An image's u32 fields, as byte_fields.h writes and reads them.
 void Put32(std::vector<uint8_t>& image, size_t offset, uint32_t value);
 uint32_t Get32(const std::vector<uint8_t>& image, size_t offset);
 

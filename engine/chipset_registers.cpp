@@ -35,8 +35,7 @@ constexpr SpiRegionRow MakeRow(i32 platformType, i32 freg10, i32 freg11, i32 upp
   return row;
 }
 
-// The region lookup is cached once filled.
-bool sRegionListFilled = false;
+// The region lookup, cached once filled (entries set).
 SpiRegionInfoList sRegionList = {0, nullptr};
 // The flash start-up found at least one device.
 bool sFlashUsageDone = false;
@@ -49,6 +48,14 @@ constexpr u32 kGbeVersionOffset = 10;
 
 bool GbeBankValid(u8 signature) { return signature != 0xFF && (signature >> 6) == 2; }
 
+// One dword of the PCI Express configuration window.
+u32 EcamRead32(u32 offset, u32* value) {
+  u64 ecam = 0;
+  u32 rc = PlatInfo_EcamBaseGet(&ecam);
+  if (rc != 0) return rc;
+  return CommonMemIoRead32(ecam + offset, 1, value);
+}
+
 }  // namespace
 
 // Searched from the first row: platform types 3, 2, 7, 4, 8, 1, 5, 6.
@@ -59,7 +66,6 @@ const SpiRegionRow SpiRegionTable[kSpiRegionRowCount] = {
 };
 
 void ResetChipsetRegisterState() {
-  sRegionListFilled = false;
   sRegionList = {0, nullptr};
   sFlashUsageDone = false;
 }
@@ -99,11 +105,8 @@ void PmcRetrieveAddress(u64* address) {
 
 u32 PlatInfo_SpiRetrieveBaseAddress(u64* base) {
   if (base == nullptr) return kToolInternalError;
-  u64 ecam = 0;
-  u32 rc = PlatInfo_EcamBaseGet(&ecam);
-  if (rc != 0) return rc;
   u32 bar = 0;
-  rc = CommonMemIoRead32(ecam + kEcamSpiBar0Offset, 1, &bar);
+  u32 rc = EcamRead32(kEcamSpiBar0Offset, &bar);
   if (rc != 0) return rc;
   if (bar == 0 || bar == 0xFFFFFFFF) return kErrPciDeviceAccess;
   *base = bar;
@@ -112,11 +115,8 @@ u32 PlatInfo_SpiRetrieveBaseAddress(u64* base) {
 
 u32 GetHwStatusReg(u32* value, u32 port, u32 offset) {
   if (value == nullptr) return kToolInternalError;
-  u64 ecam = 0;
-  u32 rc = PlatInfo_EcamBaseGet(&ecam);
-  if (rc != 0) return rc;
   u32 mchBar = 0;
-  rc = CommonMemIoRead32(ecam + kEcamMchBarOffset, 1, &mchBar);
+  u32 rc = EcamRead32(kEcamMchBarOffset, &mchBar);
   if (rc != 0) return rc;
   u32 sideband = 0;
   rc = CommonMemIoRead32(static_cast<u64>(mchBar & kMchBarAddressMask) + kMchBarSidebandOffset, 1,
@@ -158,7 +158,7 @@ u32 RetrieveGbeVersion(u16* version) {
 }
 
 const SpiRegionInfoList* PlatInfo_SpiRetrieveRegionsInfoList() {
-  if (sRegionListFilled) return &sRegionList;
+  if (sRegionList.entries != nullptr) return &sRegionList;
   i32 platformType = RetrieveVrkType();
   if (platformType == kUnidentifiedPlatformType) return nullptr;
   for (const SpiRegionRow& row : SpiRegionTable) {
@@ -166,7 +166,6 @@ const SpiRegionInfoList* PlatInfo_SpiRetrieveRegionsInfoList() {
     u32 count = 0;
     for (const SpiRegionEntry& entry : row.entries) count += entry.fregOffset != -1 ? 1 : 0;
     sRegionList = {count, row.entries};
-    sRegionListFilled = true;
     return &sRegionList;
   }
   return nullptr;

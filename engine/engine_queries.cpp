@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
@@ -105,29 +106,19 @@ constexpr u32 kManagementMinReply = 16;
 // Update-client messages.
 constexpr u32 kFwuIpuAttributes = 26;
 
-constexpr u32 kRuleFeatureCapability = 0;
-constexpr u32 kRulePlatformType = 29;
-
 constexpr u64 kImageVersionReply = 28;
 constexpr u64 kEopReply = 8;
 constexpr u64 kRuleReply = 13;
 constexpr u8 kRuleDataLength = 4;
 constexpr u64 kModuleListHeader = 8;
 constexpr u64 kStorageReply = 8;
+constexpr u64 kInterfaceSettingsReply = 36;
 constexpr u64 kArbSvnHeader = 8;
 constexpr u64 kArbSvnEntry = 4;
 
 // The chipset information, asked once per process.
 VrkInfo gVrkInfo;
 bool gVrkInfoFilled = false;
-
-u32 LoadU32(const u8* data, u64 offset) {
-  u32 value;
-  memcpy(&value, data + offset, sizeof(value));
-  return value;
-}
-
-void StoreU32(u8* data, u64 offset, u32 value) { memcpy(data + offset, &value, sizeof(value)); }
 
 u8 ResultOf(const u8* reply) { return reinterpret_cast<const MessageHeader*>(reply)->Result; }
 
@@ -154,13 +145,17 @@ u32 ManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySiz
   return got < needed ? kErrTavikReplyLength : kToolSuccess;
 }
 
-// One MCA request on the client TavikGetMCAClient picks, disconnected
-// again on every path. The reply buffer is the caller's (replySize bytes)
-// or, when reply is null, one of the client's maximum message length that
-// the caller frees. Returns the transport's result (a reply too short for
-// its header is 240) and the mapped reply status in *status.
+// The settings of the wired (wired != 0) or the wireless interface.
+u32 InterfaceSettings(u32 wired, u8 reply[kInterfaceSettingsReply]) {
+  const u32 interfaceIndex = wired != 0 ? 0 : 1;
+  return ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, kInterfaceSettingsReply,
+                           kInterfaceSettingsReply);
+}
+
+}  // namespace
+
 u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
-               u32* status) {
+               u32* status, u32 timeoutMs) {
   TavikHandle handle;
   u32 result = TavikGetMCAClient(&handle);
   *got = replySize;
@@ -170,15 +165,13 @@ u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, 
     *reply = static_cast<u8*>(buffer);
   }
   if (result == kToolSuccess) {
-    result = TavikCmd(&handle, request, requestLength, *reply, got, kTavikMcaTimeoutMs);
+    result = TavikCmd(&handle, request, requestLength, *reply, got, timeoutMs);
   }
   TavikUninitialize(&handle);
   if (result == kToolSuccess && *got < sizeof(MessageHeader)) result = kErrTavikReplyLength;
   if (result == kToolSuccess) *status = FwStatusToErrorCode(ResultOf(*reply), kFamilyMca);
   return result;
 }
-
-}  // namespace
 
 u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
                           u64* received, u32* status) {
@@ -190,12 +183,12 @@ u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 repl
   header.command = (kManagementClass << 24) | (operation & 0x7FFFFFu);
   header.length = payload != nullptr ? sizeof(u32) : 0;
   memcpy(request, &header, sizeof(header));
-  if (payload != nullptr) StoreU32(request, sizeof(header), *payload);
+  if (payload != nullptr) PutLe32(request + sizeof(header), *payload);
   *received = replySize;
   u32 result = TavikCmdGuid(&GuidList[kGuidManagementApp], request, sizeof(header) + header.length,
                             reply, received, kManagementMinReply, kTavikEngineTimeoutMs);
   if (result != kToolSuccess) return result;
-  *status = FwStatusToErrorCode(LoadU32(reply, kManagementReplyStatus), kFamilyManagementApp);
+  *status = FwStatusToErrorCode(GetLe32(reply + kManagementReplyStatus), kFamilyManagementApp);
   return kToolSuccess;
 }
 
@@ -240,7 +233,7 @@ u32 GetVrkInfo(VrkInfo* out) {
 u32 GetRuleData(u32 ruleId, u32* out) {
   if (out == nullptr) return kToolInternalError;
   u8 request[8] = {kGroupRules, kCmdGetRule, 0, 0};
-  StoreU32(request, 4, ruleId);
+  PutLe32(request + 4, ruleId);
   u8 reply[kRuleReply] = {};
   u32 result = EngineMgmtRequest(request, sizeof(request), reply, sizeof(reply), sizeof(reply));
   if (result != kToolSuccess) return result;
@@ -256,25 +249,17 @@ u32 GetFeatureCap(u32* out) { return GetRuleData(kRuleFeatureCapability, out); }
 u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 partitionId) {
   if (out == nullptr || count == nullptr) return kToolInternalError;
   u8 request[8] = {kGroupGeneral, kCmdModuleVersions, 0, 0};
-  StoreU32(request, 4, partitionId);
+  PutLe32(request + 4, partitionId);
 
-  TavikHandle handle;
   u8* reply = nullptr;
   u64 got = 0;
-  u32 result = TavikConnectClient(GuidList[kGuidEngineMgmt], &handle);
-  if (result == kToolSuccess) {
-    void* buffer = nullptr;
-    result = TavikClientAllocBuffer(&handle, &buffer, &got);
-    reply = static_cast<u8*>(buffer);
-  }
-  if (result == kToolSuccess) {
-    result = TavikCmd(&handle, request, sizeof(request), reply, &got, kTavikEngineTimeoutMs);
-  }
+  u32 result = TavikCmdGuidAlloc(&GuidList[kGuidEngineMgmt], request, sizeof(request), &reply, &got,
+                                 kTavikEngineTimeoutMs);
   if (result == kToolSuccess && got < sizeof(MessageHeader)) result = kErrTavikReplyLength;
   if (result == kToolSuccess) result = FwStatusToErrorCode(ResultOf(reply), kFamilyEngineMgmt);
   if (result == kToolSuccess && got < kModuleListHeader) result = kErrTavikReplyLength;
   if (result == kToolSuccess) {
-    u32 records = LoadU32(reply, 4);
+    u32 records = GetLe32(reply + 4);
     u64 bytes = static_cast<u64>(records) * sizeof(ModuleVersionRecord);
     if (records == 0 || records > capacity) {
       result = kToolInternalError;
@@ -288,21 +273,20 @@ u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 pa
     }
   }
   ZelFreeMemory(reply);
-  TavikUninitialize(&handle);
   return result;
 }
 
 u32 GetIpuAttrbsReplyMsg(void* reply) {
   if (reply == nullptr) return kToolInternalError;
   u8 request[8] = {};
-  StoreU32(request, 0, kFwuIpuAttributes);
+  PutLe32(request, kFwuIpuAttributes);
   u64 got = kIpuAttrbsReplySize;
   u32 result = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &got,
                             kIpuAttrbsReplySize, kTavikEngineTimeoutMs);
   if (result != kToolSuccess) return result;
   const u8* data = static_cast<const u8*>(reply);
-  if (LoadU32(data, 0) != kFwuIpuAttributes + 1) return kErrUnsupportedMessageType;
-  return FwStatusToErrorCode(LoadU32(data, 4), kFamilyFwUpdate);
+  if (GetLe32(data) != kFwuIpuAttributes + 1) return kErrUnsupportedMessageType;
+  return FwStatusToErrorCode(GetLe32(data + 4), kFamilyFwUpdate);
 }
 
 u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
@@ -310,7 +294,7 @@ u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
   u8 reply[kIpuAttrbsReplySize] = {};
   if (out != nullptr && count != nullptr) result = GetIpuAttrbsReplyMsg(reply);
   if (result == kToolSuccess) {
-    u32 records = LoadU32(reply, kIpuAttrbsCountOffset);
+    u32 records = GetLe32(reply + kIpuAttrbsCountOffset);
     *count = records;
     u64 bytes = static_cast<u64>(records) * sizeof(IpuAttributesRecord);
     u64 room = static_cast<u64>(capacity) * sizeof(IpuAttributesRecord);
@@ -327,22 +311,15 @@ u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
 }
 
 u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
-  u32 result = kToolInternalError;
-  u8 reply[kIpuAttrbsReplySize] = {};
-  if (flashInstance != nullptr && expectedInstance != nullptr) result = GetIpuAttrbsReplyMsg(reply);
+  if (flashInstance == nullptr || expectedInstance == nullptr) {
+    ErrorMessage(kToolInternalError);
+    return kToolInternalError;
+  }
   IpuAttributesRecord table[kIpuAttrbsMaxRecords] = {};
   u32 records = 0;
-  if (result == kToolSuccess) {
-    records = LoadU32(reply, kIpuAttrbsCountOffset);
-    if (records != 0) {
-      result = ByteCopy(table, sizeof(table), reply + kIpuAttrbsRecordsOffset,
-                        static_cast<u64>(records) * sizeof(IpuAttributesRecord));
-    }
-  }
-  if (result != kToolSuccess) {
-    ErrorMessage(result);
-    return result;
-  }
+  // GetIpuAttributes prints its own failure.
+  const u32 result = GetIpuAttributes(table, kIpuAttrbsMaxRecords, &records);
+  if (result != kToolSuccess) return result;
   for (u32 i = 0; i < records; ++i) {
     if (table[i].partitionId == PartitionId("WCOD")) {
       *flashInstance = table[i].instanceId;
@@ -355,10 +332,8 @@ u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
 
 u32 RetrieveMacAddress(u8 out[6], u32 wired) {
   if (out == nullptr) return kToolInternalError;
-  const u32 interfaceIndex = wired != 0 ? 0 : 1;
-  u8 reply[36] = {};
-  u32 result =
-      ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, sizeof(reply), sizeof(reply));
+  u8 reply[kInterfaceSettingsReply] = {};
+  u32 result = InterfaceSettings(wired, reply);
   if (result != kToolSuccess) return result;
   memcpy(out, reply + 30, 6);
   return kToolSuccess;
@@ -366,12 +341,10 @@ u32 RetrieveMacAddress(u8 out[6], u32 wired) {
 
 u32 RetrieveIpv4Address(u32* out, u32 wired) {
   if (out == nullptr) return kToolInternalError;
-  const u32 interfaceIndex = wired != 0 ? 0 : 1;
-  u8 reply[36] = {};
-  u32 result =
-      ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, sizeof(reply), sizeof(reply));
+  u8 reply[kInterfaceSettingsReply] = {};
+  u32 result = InterfaceSettings(wired, reply);
   if (result != kToolSuccess) return result;
-  *out = LoadU32(reply, 20);
+  *out = GetLe32(reply + 20);
   return kToolSuccess;
 }
 
@@ -381,7 +354,7 @@ u32 RetrieveProvisioningState(u32* out) {
   u32 result =
       ManagementRequest(kOpProvisioningState, nullptr, reply, sizeof(reply), sizeof(reply));
   if (result != kToolSuccess) return result;
-  *out = LoadU32(reply, 16);
+  *out = GetLe32(reply + 16);
   return kToolSuccess;
 }
 
@@ -390,7 +363,7 @@ u32 RetrieveProvisioningMode(u32* out) {
   u8 reply[20] = {};
   u32 result = ManagementRequest(kOpProvisioningMode, nullptr, reply, sizeof(reply), sizeof(reply));
   if (result != kToolSuccess) return result;
-  *out = LoadU32(reply, 16);
+  *out = GetLe32(reply + 16);
   return kToolSuccess;
 }
 
@@ -405,16 +378,9 @@ u32 RetrieveSystemUuid(u8 out[16]) {
 
 u32 GetStorageDevice(u32* kind) {
   if (kind == nullptr) return kToolInternalError;
-  const u8 request[] = {kGroupMca, kCmdStorageState, 0, 0};
-  u8 buffer[kStorageReply] = {};
-  u8* reply = buffer;
-  u64 got = 0;
-  u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, sizeof(buffer), &got, &status);
-  if (result == kToolSuccess) result = status;
-  // A reply shorter than its record tells nothing.
-  if (result == kToolSuccess && got < kStorageReply) result = kErrTavikReplyLength;
-  *kind = result == kToolSuccess ? (buffer[4] & 3u) : kStorageDeviceUnknown;
+  u8 state[kStorageReply] = {};
+  const u32 result = RetrieveDeviceProvisioningState(state);
+  *kind = result == kToolSuccess ? (state[4] & 3u) : kStorageDeviceUnknown;
   return result;
 }
 
@@ -424,8 +390,10 @@ u32 RetrieveDeviceProvisioningState(u8 out[8]) {
   u8* reply = out;
   u64 got = 0;
   u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, kStorageReply, &got, &status);
+  u32 result = McaRequest(request, sizeof(request), &reply, kStorageReply, &got, &status,
+                          kTavikMcaTimeoutMs);
   if (result == kToolSuccess) result = status;
+  // A reply shorter than its record tells nothing.
   if (result == kToolSuccess && got < kStorageReply) result = kErrTavikReplyLength;
   return result;
 }
@@ -436,12 +404,12 @@ u32 RetrieveArbSvnInfo(u8 out[4], u32 usageId) {
   u8* reply = nullptr;
   u64 got = 0;
   u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, 0, &got, &status);
+  u32 result = McaRequest(request, sizeof(request), &reply, 0, &got, &status, kTavikMcaTimeoutMs);
   if (result == kToolSuccess) result = status;
   if (result == kToolSuccess) {
     // The entry count comes from the engine: the entries must lie within
     // the received bytes.
-    u32 entries = got < kArbSvnHeader ? 0 : LoadU32(reply, 4);
+    u32 entries = got < kArbSvnHeader ? 0 : GetLe32(reply + 4);
     if (got < kArbSvnHeader || kArbSvnHeader + kArbSvnEntry * entries > got) {
       result = kErrTavikReplyLength;
     } else if (entries == 0 || reply[kArbSvnHeader] != usageId) {
@@ -460,7 +428,8 @@ u32 ArbSvnCommit() {
   u8* reply = buffer;
   u64 got = 0;
   u32 status = kToolSuccess;
-  u32 result = McaRequest(request, sizeof(request), &reply, sizeof(buffer), &got, &status);
+  u32 result = McaRequest(request, sizeof(request), &reply, sizeof(buffer), &got, &status,
+                          kTavikMcaTimeoutMs);
   if (result != kToolSuccess) return result;
   return status != kToolSuccess ? kErrArbSvnCommitFailed : kToolSuccess;
 }

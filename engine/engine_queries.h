@@ -11,6 +11,7 @@
 constexpr u32 kErrArbSvnCommitFailed = 9;
 constexpr u32 kErrNoMatchingLocl = 50;
 constexpr u32 kErrUnsupportedMessageType = 325;
+constexpr u32 kErrUnexpectedResponse = 26;  // "Unexpected result in command response."
 
 // Firmware-status families of FwStatusToErrorCode.
 constexpr u32 kFamilyManagementApp = 0;
@@ -149,12 +150,17 @@ u32 GetImageVersion(FwVersionRecord* out);
 u32 RetrieveEopState(u32* out);
 // Asked once per process; later calls return the cached reply.
 u32 GetVrkInfo(VrkInfo* out);
+// Engine rules.
+constexpr u32 kRuleFeatureCapability = 0;
+constexpr u32 kRulePlatformType = 29;
+constexpr u32 kRuleFeatureEnablement = 32;
 // The four data bytes of an engine rule.
 u32 GetRuleData(u32 ruleId, u32* out);
 u32 GetPlatformType(u32* out);  // rule 29
 u32 GetFeatureCap(u32* out);    // rule 0
 // Module versions of all partitions (partition id 0) or of one; at most
-// capacity records.
+// capacity records. The engine lists at most kModuleListCapacity partitions.
+constexpr u32 kModuleListCapacity = 23;
 u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 partitionId);
 
 // Update client (GuidList entry 1): the whole partition-attributes reply
@@ -183,6 +189,13 @@ u32 RetrieveProvisioningMode(u32* out);
 u32 RetrieveSystemUuid(u8 out[16]);
 
 // MCA client (TavikGetMCAClient).
+// One MCA request on that client, disconnected again on every path. The
+// reply buffer is the caller's (replySize bytes) or, when *reply is null, one
+// of the client's maximum message length that the caller frees. Returns the
+// transport's result (a reply too short for its header is 240) and the
+// mapped reply status in *status.
+u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
+               u32* status, u32 timeoutMs);
 // kind 0 EMMC, 1 UFS, 2 SPI, 3 none; 4 on any failure.
 u32 GetStorageDevice(u32* kind);
 // The raw 8-byte replay-protection state reply.

@@ -6,6 +6,7 @@
 #include "engine/flash_parts_file.h"
 #include "engine/pci_helpers.h"
 #include "engine/spi_hw_sequencing.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/os_helpers.h"
 #include "framework/output.h"
@@ -49,16 +50,11 @@ u32 sVsccCursor = 0;
 // Walk of the protected range registers, once per run.
 u32 sProtectedRangeCursor = 1;
 
-u32 Le32(const u8* bytes) {
-  return static_cast<u32>(bytes[0]) | static_cast<u32>(bytes[1]) << 8 |
-         static_cast<u32>(bytes[2]) << 16 | static_cast<u32>(bytes[3]) << 24;
-}
-
 u32 ReadFlashDword(u32 address, u32* value) {
   u8 bytes[4] = {};
   u32 rc = HwSeqExecute(address, bytes, 4, kHwSeqRead, 0, 0);
   if (rc != 0) return rc;
-  *value = Le32(bytes);
+  *value = GetLe32(bytes);
   return 0;
 }
 
@@ -116,7 +112,7 @@ bool ReadDescriptorSpecs() {
     if (HwSeqExecute((vtba << 4) + 8 * i, entry, 8, kHwSeqRead, 0, 0) != 0) return false;
     g_OrakFlashDescVsccTable[i].jedecId =
         static_cast<u32>(entry[0]) << 16 | static_cast<u32>(entry[1]) << 8 | entry[2];
-    g_OrakFlashDescVsccTable[i].vscc = Le32(entry + 4);
+    g_OrakFlashDescVsccTable[i].vscc = GetLe32(entry + 4);
   }
   return true;
 }
@@ -147,7 +143,7 @@ u32 ReadDescriptorDword(u32 address, u32* value) {
   u8 bytes[4] = {};
   u32 rc = SpiRead(address, bytes, 4, 0, 0, 1);
   if (rc != 0) return rc;
-  *value = Le32(bytes);
+  *value = GetLe32(bytes);
   return 0;
 }
 
@@ -170,6 +166,18 @@ u32 LockDownBit(u32* locked) {
   rc = CommonMemIoRead32(bar + kSpiHsfsts, 1, &hsfsts);
   if (rc != 0) return rc;
   *locked = (hsfsts & kHsfstsFlockdn) != 0 ? 1 : 0;
+  return 0;
+}
+
+// The host's read and write rights to one region: two bits of the host
+// master's FLMSTR dword.
+u32 HostAccessBits(u32 readBit, u32 writeBit, u32* read, u32* write) {
+  if (read == nullptr || write == nullptr) return kToolInternalError;
+  u32 value = 0;
+  u32 rc = ReadMasterDword(0, &value);
+  if (rc != 0) return rc;
+  *read = (value >> readBit) & 1;
+  *write = (value >> writeBit) & 1;
   return 0;
 }
 
@@ -485,23 +493,11 @@ u32 IsBiosFlashLockedDown(u32* locked) { return LockDownBit(locked); }
 u32 IsGbeFlashLockedDown(u32* locked) { return LockDownBit(locked); }
 
 u32 CheckHost2OrakAccessPermission(u32* read, u32* write) {
-  if (read == nullptr || write == nullptr) return kToolInternalError;
-  u32 value = 0;
-  u32 rc = ReadMasterDword(0, &value);
-  if (rc != 0) return rc;
-  *read = (value >> 10) & 1;
-  *write = (value >> 22) & 1;
-  return 0;
+  return HostAccessBits(10, 22, read, write);
 }
 
 u32 CheckHost2EcAccessPermission(u32* read, u32* write) {
-  if (read == nullptr || write == nullptr) return kToolInternalError;
-  u32 value = 0;
-  u32 rc = ReadMasterDword(0, &value);
-  if (rc != 0) return rc;
-  *read = (value >> 16) & 1;
-  *write = (value >> 28) & 1;
-  return 0;
+  return HostAccessBits(16, 28, read, write);
 }
 
 u32 GetMasterAccessPermission(u32 masterIndex, u8* value) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/spi_flash_state.h"
+#include "framework/output.h"  // kErrUserCancelled, returned by the prompting steps
 #include "framework/tool_types.h"
 
 // Descriptor places (flash linear addresses).
@@ -25,7 +26,6 @@ constexpr u32 kMaxMasterIndex = 5;
 
 constexpr u32 kErrSpiIncompatibleDevices = 163;
 constexpr u32 kErrSpiNoDeviceIdentified = 164;
-constexpr u32 kErrUserCancelled = 239;
 
 // The descriptor's VSCC table (only JEDEC id and VSCC value are set).
 extern SpiDeviceRecord g_OrakFlashDescVsccTable[kMaxDescriptorVsccEntries];

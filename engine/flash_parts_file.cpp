@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/string_helpers.h"
 
@@ -36,14 +37,11 @@ bool ParseKnownVsccTable(const u8* table, u64 length, bool checkMagic) {
   if (table == nullptr) return false;
   if (checkMagic) {
     if (length <= kKnownVsccMagicOffset + 4) return false;
-    u32 magic = 0;
-    memcpy(&magic, table + kKnownVsccMagicOffset, 4);
-    if (magic != kKnownVsccMagic) return false;
+    if (GetLe32(table + kKnownVsccMagicOffset) != kKnownVsccMagic) return false;
   }
   if (length <= kKnownVsccHeaderSize) return false;
   if (table[kKnownVsccVersionOffset] != kKnownVsccVersion) return false;
-  u32 count = static_cast<u32>(table[kKnownVsccCountOffset]) |
-              static_cast<u32>(table[kKnownVsccCountOffset + 1]) << 8;
+  u32 count = GetLe16(table + kKnownVsccCountOffset);
   if (count == 0) return false;
   // The creation time must be a terminated text within its field.
   if (memchr(table, 0, kKnownVsccTimeSize) == nullptr) return false;
@@ -70,8 +68,7 @@ bool ParseKnownVsccTable(const u8* table, u64 length, bool checkMagic) {
        at += kKnownVsccRecordSize) {
     const u8* record = table + at;
     u32 id = static_cast<u32>(record[0]) << 16 | static_cast<u32>(record[1]) << 8 | record[2];
-    u32 vscc = 0;
-    memcpy(&vscc, record + 3, 4);
+    u32 vscc = GetLe32(record + 3);
     bool manufacturerOnly = record[1] == 0 && record[2] == 0;
     SpiDeviceRecord* list = manufacturerOnly ? g_pHistoricalDevices : g_pSupportedDevices;
     u32* filled = manufacturerOnly ? &historical : &supported;

@@ -8,6 +8,7 @@
 #include "engine/engine_queries.h"
 #include "engine/nvar_values.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
@@ -38,7 +39,6 @@ constexpr u32 kTextStream = 35;
 constexpr u32 kTextNewLine = 328;
 constexpr u32 kTextLineAndBlank = 653;
 
-constexpr u32 kErrNoMessage = 33;
 constexpr u32 kWarnNoCvarFiles = 7;
 constexpr u32 kDigestBytes = 32;
 constexpr u32 kScratchSize = 256;
@@ -336,7 +336,7 @@ u32 ProcessIpaddress(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, v
   if (size < kIpAddressMinSize) return kErrTavikBufferTooSmall;
   char text[kIpTextSize] = {};
   if (data[0] != 0) {
-    const u16 family = static_cast<u16>(data[0] | (data[1] << 8));
+    const u16 family = GetLe16(data);
     const u8* a = data + 2;
     u32 status = kToolSuccess;
     if (family == kFamilyIpv4) {
@@ -374,7 +374,7 @@ u32 CommitNvarValues(u32* resetNeeded) {
     ErrorMessage(status);
     result = kErrNvarCommitFailed;
   } else if ((reply[1] & 0x80) == 0) {
-    ErrorMessage(kErrNoMessage);
+    ErrorMessage(kErrTavikNoMessage);
     result = kErrNvarCommitFailed;
   } else {
     const u8 engineResult = reply[3];

@@ -11,6 +11,7 @@
 #include "engine/nvar_handlers.h"
 #include "engine/platform_info.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
@@ -37,9 +38,6 @@ constexpr u32 kTextDataMatch = 21;
 constexpr u32 kTextNewLine = 328;
 constexpr u32 kTextEncrypted = 407;
 
-// "Unexpected result in command response."
-constexpr u32 kErrUnexpectedResponse = 26;
-
 constexpr u32 kDigestBytes = 32;
 constexpr u32 kPolicyRecordSize = 12;
 constexpr u32 kPolicyValueOffset = 8;    // in a policy record
@@ -48,18 +46,6 @@ constexpr u64 kMaxModifiedFileBytes = 1971;
 // Largest extracted value the steps work on: a whole file of the tables
 // (the GPIO block, 1200 bytes) with room to spare.
 constexpr u64 kMaxValueBytes = 4096;
-
-u32 GetLe32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-
-void PutLe32(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-  p[2] = static_cast<u8>(v >> 16);
-  p[3] = static_cast<u8>(v >> 24);
-}
 
 u64 BytesForBits(u64 bits) { return (bits + 7) / 8; }
 

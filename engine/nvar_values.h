@@ -7,13 +7,13 @@
 
 #include <cstdio>
 
+#include "engine/engine_queries.h"
 #include "engine/nvar_tables.h"
+#include "engine/tavik_transport.h"
 #include "framework/tool_types.h"
 
-struct TavikHandle;
-
 // MCA file requests: group 0x0A and these commands.
-constexpr u8 kMcaGroup = 0x0A;
+constexpr u8 kMcaGroup = kGroupMca;
 constexpr u8 kMcaFileInfo = 1;
 constexpr u8 kMcaReadFile = 2;
 constexpr u8 kMcaWriteFile = 3;
@@ -22,9 +22,9 @@ constexpr u8 kMcaCommitFuses = 6;
 constexpr u32 kMcaFileInfoLength = 69;   // header, path[64], flags
 constexpr u32 kMcaReadFileLength = 77;   // header, path[64], offset, size, flags
 constexpr u32 kMcaWriteFileLength = 77;  // as read, then the data bytes
-constexpr u32 kMcaTimeoutMs = 5000;
+constexpr u32 kMcaTimeoutMs = kTavikMcaTimeoutMs;
 // Status map family of the MCA replies.
-constexpr u32 kMcaStatusFamily = 6;
+constexpr u32 kMcaStatusFamily = kFamilyMca;
 
 // Read-file flags.
 constexpr u8 kMcaReadDigest = 0x01;

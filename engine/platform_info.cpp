@@ -6,6 +6,7 @@
 #include "engine/fw_status.h"
 #include "engine/nvar_tables.h"
 #include "engine/nvar_values.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/os_helpers.h"
 #include "framework/output.h"
@@ -64,7 +65,6 @@ constexpr u32 kProvisioningModeWanted = 2;
 constexpr u32 kProvisioningStateWanted = 2;
 constexpr u32 kStorageKindSpi = 2;
 constexpr u16 kLpcDeviceIdHa17Ws = 0xA309;
-constexpr u32 kModuleListCapacity = 23;
 
 struct PlatInfoState {
   u32 platformTypeRule;
@@ -79,19 +79,13 @@ struct PlatInfoState {
 
 PlatInfoState gPlatInfo = {kPlatformTypeRuleUnread, {}, {}, 0, {0, 0}, 0, {}, 0};
 
-u32 RecordRule(const u8* record) {
-  u32 value = 0;
-  std::memcpy(&value, record, sizeof(value));
-  return value;
-}
-
 void StoreRule(u8* record, u32 value) {
   std::memset(record, 0, kPlatInfoRecordSize);
-  std::memcpy(record, &value, sizeof(value));
+  PutLe32(record, value);
 }
 
-u32 Capability() { return RecordRule(gPlatInfo.featureCapability); }
-u32 Enablement() { return RecordRule(gPlatInfo.featureEnablement); }
+u32 Capability() { return GetLe32(gPlatInfo.featureCapability); }
+u32 Enablement() { return GetLe32(gPlatInfo.featureEnablement); }
 u32 SkuNibble() { return (gPlatInfo.platformTypeRule >> 8) & 0xFu; }
 bool IsVelmo(u32 capability) { return (capability & 5u) == 5u; }
 bool IsMrv(u32 capability) { return (capability & 7u) == 6u; }
@@ -152,9 +146,7 @@ void ProbeIpv6(u32 interfaceId, u64 hardwareBit, u64 addressBit) {
   if (received < kIpv6AddressOffset + sizeof(u32)) {
     return;
   }
-  u32 address = 0;
-  std::memcpy(&address, reply + kIpv6AddressOffset, sizeof(address));
-  if (address != 0) {
+  if (GetLe32(reply + kIpv6AddressOffset) != 0) {
     gPlatInfo.dependencies.word1 |= addressBit;
   }
 }
@@ -632,7 +624,7 @@ u32 GetVelmoWlanCardInfo(WlanCardInfo* out) {
     return kErrVarInvalidDataSize;
   }
   const u8* bytes = reinterpret_cast<const u8*>(value.text);
-  const u16 deviceId = static_cast<u16>(bytes[0] | bytes[1] << 8);
+  const u16 deviceId = GetLe16(bytes);
   card.present = bytes[2];
   if (card.present != 0) {
     if (GetKelvoWlanInfo(deviceId, &card.card) != kToolSuccess) {

@@ -10,11 +10,6 @@
 #include "engine/engine_queries.h"
 #include "framework/tool_types.h"
 
-// Engine rules read into the caches.
-constexpr u32 kRuleFeatureCapability = 0;
-constexpr u32 kRulePlatformType = 29;
-constexpr u32 kRuleFeatureEnablement = 32;
-
 // The platform-type cache holds this until rule 29 has been read.
 constexpr u32 kPlatformTypeRuleUnread = 0xFFFFFFFFu;
 

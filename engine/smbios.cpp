@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
@@ -73,8 +74,7 @@ u32 OpenTable(SmBiosTable* table) {
     free(entry);
     return kErrSmBiosUnavailable;
   }
-  u64 announced = static_cast<u64>(entry[kTableLengthOffset]) |
-                  static_cast<u64>(entry[kTableLengthOffset + 1]) << 8;
+  u64 announced = GetLe16(entry + kTableLengthOffset);
   free(entry);
 
   u8* data = nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/chipset_registers.h"
 #include "engine/pci_helpers.h"
+#include "framework/byte_order.h"
 #include "framework/os_helpers.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
@@ -540,8 +541,7 @@ u32 GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size) {
   rc = SpiRead(regionSection + 4 * number, entry, 4, 0, 0, 1);
   if (rc != 0) return rc;
 
-  u32 value = static_cast<u32>(entry[0]) | static_cast<u32>(entry[1]) << 8 |
-              static_cast<u32>(entry[2]) << 16 | static_cast<u32>(entry[3]) << 24;
+  u32 value = GetLe32(entry);
   u32 regionBase = value & 0x7FFF;
   u32 limit = (value >> 16) & 0x7FFF;
   if (limit < regionBase) return kErrSpiRegionAbsent;

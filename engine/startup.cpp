@@ -153,6 +153,11 @@ void CommonCleanUp(CommonInitCallbacks* callbacks) {
   if (callbacks != nullptr && callbacks->cleanUp != nullptr) callbacks->cleanUp();
 }
 
+int EndToolRun(u32 value) {
+  ExitHandler();
+  return static_cast<int>(value);
+}
+
 u32 SetOrakToolErrorEnvironmentVar(u32 code) {
   u32 first = GetInnerErrorCode();
   bool supported = RetrieveVrkType() == kSupportedPlatformType;

@@ -59,6 +59,10 @@ u32 CommonInit(const ToolCommandLine* tool, i32 argc, char** argv, CommonInitCal
 // Stops the platform layer, then runs the clean-up callback if there is one.
 void CommonCleanUp(CommonInitCallbacks* callbacks);
 
+// The end of a tool's run: closes the logs, so that the next run in this
+// process starts afresh, and gives the value as the main function's result.
+int EndToolRun(u32 value);
+
 // The process exit value for the command's result code: on the supported
 // platform 0 success, 1 an error, 2 only warnings; elsewhere the deciding
 // error shifted left by eight with its category in the low byte. It sets no

@@ -229,6 +229,26 @@ u32 TavikCmdGuid(const TavikGuid* guid, const void* request, u64 requestLength, 
   return result;
 }
 
+u32 TavikCmdGuidAlloc(const TavikGuid* guid, const void* request, u64 requestLength, u8** reply,
+                      u64* replyLength, u32 timeoutMs) {
+  if (guid == nullptr || reply == nullptr || replyLength == nullptr) return kToolInternalError;
+  *reply = nullptr;
+  TavikHandle handle;
+  u64 size = 0;
+  u32 result = TavikConnectClient(*guid, &handle);
+  if (result == kToolSuccess) {
+    void* buffer = nullptr;
+    result = TavikClientAllocBuffer(&handle, &buffer, &size);
+    *reply = static_cast<u8*>(buffer);
+  }
+  if (result == kToolSuccess) {
+    result = TavikCmd(&handle, request, requestLength, *reply, &size, timeoutMs);
+  }
+  TavikUninitialize(&handle);
+  if (result == kToolSuccess) *replyLength = size;
+  return result;
+}
+
 u32 TavikGetMCAClient(TavikHandle* handle) {
   if (handle == nullptr) return kToolInternalError;
   // The engine-management client serves the MCA requests at protocol

@@ -87,6 +87,12 @@ u32 TavikCmd(TavikHandle* handle, const void* request, u64 requestLength, void* 
 // Connect, TavikCmd, minimum-length check (240), disconnect.
 u32 TavikCmdGuid(const TavikGuid* guid, const void* request, u64 requestLength, void* reply,
                  u64* replyLength, u64 minReplyLength, u32 timeoutMs);
+// Connect, TavikCmd into a buffer of the client's maximum message length,
+// disconnect. *reply is allocated here and freed by the caller with
+// ZelFreeMemory, also on failure; *replyLength is the received length on
+// success.
+u32 TavikCmdGuidAlloc(const TavikGuid* guid, const void* request, u64 requestLength, u8** reply,
+                      u64* replyLength, u32 timeoutMs);
 // Connects the handle to the client that serves MCA requests: the
 // engine-management client when its protocol version is 1, else the MCA
 // client.

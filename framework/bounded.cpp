@@ -33,6 +33,36 @@ u32 StrFailEmpty(char* dest, const char* message, u32 error) {
   return StrFail(message, error);
 }
 
+// Copies src to d, a place within the string dest with dmax characters of
+// room, with its terminator; at most slen characters when limited. Both
+// objects are watched for the one address where they would meet: the start
+// of src when dest lies below it, the start of dest otherwise.
+u32 CopyBounded(char* dest, char* d, u64 dmax, const char* src, bool limited, u64 slen,
+                const char* msgNoSpace, const char* msgOverlap) {
+  const bool destBelow = Addr(dest) < Addr(src);
+  const char* s = src;
+  while (dmax > 0) {
+    if (destBelow ? d == src : s == dest) {
+      return StrFailEmpty(dest, msgOverlap, kBoundedOverlap);
+    }
+    if (limited && slen == 0) {
+      *d = '\0';
+      return kBoundedOk;
+    }
+    *d = *s;
+    if (*d == '\0') {
+      return kBoundedOk;
+    }
+    --dmax;
+    if (limited) {
+      --slen;
+    }
+    ++d;
+    ++s;
+  }
+  return StrFailEmpty(dest, msgNoSpace, kBoundedNoSpace);
+}
+
 // Whole 32-bit words are used where both addresses share their alignment;
 // the loads and stores go through memcpy of 4 bytes, which compiles to a
 // single access and keeps the aliasing rules.
@@ -212,11 +242,7 @@ u32 memcpy_s(void* dest, u64 dmax, const void* src, u64 smax) {
 }
 
 // ---------------------------------------------------------------------------
-// String functions
-//
-// The copy loops watch the one address where the two objects would meet: the
-// start of the source when the destination lies below it, the start of the
-// destination otherwise.
+// String functions (their copies through CopyBounded)
 
 u32 strcpy_s(char* dest, u64 dmax, const char* src) {
   if (dest == nullptr) {
@@ -234,38 +260,8 @@ u32 strcpy_s(char* dest, u64 dmax, const char* src) {
   if (dest == src) {
     return kBoundedOk;
   }
-  char* d = dest;
-  const char* s = src;
-  if (Addr(d) < Addr(s)) {
-    const char* bumper = src;
-    while (dmax > 0) {
-      if (d == bumper) {
-        return StrFailEmpty(dest, "strcpy_s: overlapping objects", kBoundedOverlap);
-      }
-      *d = *s;
-      if (*d == '\0') {
-        return kBoundedOk;
-      }
-      --dmax;
-      ++d;
-      ++s;
-    }
-  } else {
-    const char* bumper = dest;
-    while (dmax > 0) {
-      if (s == bumper) {
-        return StrFailEmpty(dest, "strcpy_s: overlapping objects", kBoundedOverlap);
-      }
-      *d = *s;
-      if (*d == '\0') {
-        return kBoundedOk;
-      }
-      --dmax;
-      ++d;
-      ++s;
-    }
-  }
-  return StrFailEmpty(dest, "strcpy_s: not enough space for src", kBoundedNoSpace);
+  return CopyBounded(dest, dest, dmax, src, false, 0, "strcpy_s: not enough space for src",
+                     "strcpy_s: overlapping objects");
 }
 
 u32 strncpy_s(char* dest, u64 dmax, const char* src, u64 slen) {
@@ -287,28 +283,9 @@ u32 strncpy_s(char* dest, u64 dmax, const char* src, u64 slen) {
   if (slen > kBoundedStrMax) {
     return StrFailEmpty(dest, "strncpy_s: slen exceeds max", kBoundedAboveMaximum);
   }
-  char* d = dest;
-  const char* s = src;
-  // Equal pointers take the second branch and meet at once.
-  const bool destBelow = Addr(d) < Addr(s);
-  while (dmax > 0) {
-    if (destBelow ? d == src : s == dest) {
-      return StrFailEmpty(dest, "strncpy_s: overlapping objects", kBoundedOverlap);
-    }
-    if (slen == 0) {
-      *d = '\0';
-      return kBoundedOk;
-    }
-    *d = *s;
-    if (*d == '\0') {
-      return kBoundedOk;
-    }
-    --dmax;
-    --slen;
-    ++d;
-    ++s;
-  }
-  return StrFailEmpty(dest, "strncpy_s: not enough space for src", kBoundedNoSpace);
+  // Equal pointers meet at once.
+  return CopyBounded(dest, dest, dmax, src, true, slen, "strncpy_s: not enough space for src",
+                     "strncpy_s: overlapping objects");
 }
 
 namespace {
@@ -318,10 +295,9 @@ namespace {
 u32 AppendBounded(char* dest, u64 dmax, const char* src, bool limited, u64 slen,
                   const char* msgUnterminated, const char* msgNoSpace, const char* msgOverlap) {
   char* d = dest;
-  const char* s = src;
   // Equal pointers take the second branch: the copy then reads the start of
   // dest at once.
-  const bool destBelow = Addr(d) < Addr(s);
+  const bool destBelow = Addr(dest) < Addr(src);
   // Find the end of the destination's text within dmax characters.
   while (*d != '\0') {
     if (destBelow && d == src) {
@@ -336,26 +312,7 @@ u32 AppendBounded(char* dest, u64 dmax, const char* src, bool limited, u64 slen,
   if (limited && slen == 0) {
     return kBoundedOk;
   }
-  while (dmax > 0) {
-    if (destBelow ? d == src : s == dest) {
-      return StrFailEmpty(dest, msgOverlap, kBoundedOverlap);
-    }
-    if (limited && slen == 0) {
-      *d = '\0';
-      return kBoundedOk;
-    }
-    *d = *s;
-    if (*d == '\0') {
-      return kBoundedOk;
-    }
-    --dmax;
-    if (limited) {
-      --slen;
-    }
-    ++d;
-    ++s;
-  }
-  return StrFailEmpty(dest, msgNoSpace, kBoundedNoSpace);
+  return CopyBounded(dest, d, dmax, src, limited, slen, msgNoSpace, msgOverlap);
 }
 
 }  // namespace

@@ -26,17 +26,6 @@ bool IsReadMode(const char* mode) {
   return strcasecmp(mode, "r") == 0 || strcasecmp(mode, "rb") == 0;
 }
 
-u32 MapOpenErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return kErrFileNotFound;
-    case EACCES:
-      return kErrFileAccessDenied;
-    default:
-      return kErrFileOpenUnknown;
-  }
-}
-
 bool PathTooLong(const char* path) {
   return strnlen(path, kMaxFilePathLength) >= kMaxFilePathLength;
 }
@@ -55,7 +44,7 @@ u32 OpenStream(const char* path, const char* mode, FILE** file) {
   if (*file != nullptr) return 0;
   // No error number: the caller finds the empty handle.
   if (errno == 0) return 0;
-  return MapOpenErrno(errno);
+  return FileOpenErrorCode(errno);
 }
 
 // Size of a stream, leaving it at its start.
@@ -76,7 +65,7 @@ u32 OpenRegularForRead(const char* path, FILE** file) {
   *file = nullptr;
   errno = 0;
   int fd = Os().open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : MapOpenErrno(errno);
+  if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
   struct stat st;
   if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     Os().close(fd);
@@ -126,6 +115,29 @@ u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra) {
 }
 
 }  // namespace
+
+u32 FileOpenErrorCode(int err) {
+  switch (err) {
+    case ENOENT:
+      return kErrFileNotFound;
+    case EACCES:
+      return kErrFileAccessDenied;
+    default:
+      return kErrFileOpenUnknown;
+  }
+}
+
+u32 FileWriteAll(int fd, const void* data, u64 length) {
+  const u8* bytes = static_cast<const u8*>(data);
+  while (length > 0) {
+    ssize_t written = Os().write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return kErrFileWrite;
+    bytes += written;
+    length -= static_cast<u64>(written);
+  }
+  return 0;
+}
 
 u32 CheckWritePermission(i32* writable) {
   if (writable == nullptr) return kToolInternalError;
@@ -200,7 +212,7 @@ u32 FileOpenLogNoFollow(const char* path, FILE** file) {
   // once it is known to be a regular file.
   errno = 0;
   int fd = Os().open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : MapOpenErrno(errno);
+  if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
   struct stat st;
   if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || Os().ftruncate(fd, 0) != 0) {
     Os().close(fd);
@@ -310,7 +322,7 @@ u32 FileGetLinesAmount(const char* path, i32* lines) {
   if (path == nullptr || lines == nullptr || PathTooLong(path)) return kToolInternalError;
   errno = 0;
   FILE* file = Os().fopen(path, "r");
-  if (file == nullptr) return errno == 0 ? kErrFileOpenUnknown : MapOpenErrno(errno);
+  if (file == nullptr) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
 
   u64 size = 0;
   u32 status = StreamSize(file, &size);

@@ -24,6 +24,13 @@ constexpr u32 kErrFileTooBig = 617;        // "Input file is too big."
 // Paths of this many characters or more are refused.
 constexpr u64 kMaxFilePathLength = 256;
 
+// The code of a failed open's error number: 189 no such file, 203 access
+// denied, 13 anything else.
+u32 FileOpenErrorCode(int err);
+// Writes all of data to a descriptor, again after an interrupted write; 15
+// when a write fails or takes nothing.
+u32 FileWriteAll(int fd, const void* data, u64 length);
+
 // writable = 1 when the working directory is a directory with the owner-write
 // bit set.
 u32 CheckWritePermission(i32* writable);

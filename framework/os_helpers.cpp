@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr const char* kPowerStateFile = "/sys/power/state";
 constexpr u32 kErrNotOnThisSystem = 4;
-constexpr u32 kErrFileOpenUnknown = 13;
 constexpr u32 kErrPermission = 54;
 constexpr u32 kErrSystemStates = 241;
 constexpr u32 kCommonNotAvailable = 106;

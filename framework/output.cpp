@@ -1,7 +1,6 @@
 // Screen output, paging, prompts and logs.
 #include "framework/output.h"
 
-#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,7 +60,6 @@ i32 gWarningsPrinted = 0;
 bool gRunEnded = false;
 u32 gScreenRows = 0;
 u32 gScreenColumns = 0;
-u32 gScreenCapacity = 0;
 u64 gScreenPosition = 0;
 
 // atexit is asked once per process; the handler itself is idempotent, so one
@@ -76,21 +74,7 @@ struct Route {
   bool openErrorLog;
 };
 
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = Os().write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) return false;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-bool WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
+bool WriteText(int fd, const char* text) { return FileWriteAll(fd, text, strlen(text)) == 0; }
 
 // Screen position after text, starting at p: a line feed moves to the start
 // of the next line, a carriage return back to the start of the current one,
@@ -128,20 +112,20 @@ bool RunPager(const char* text) {
       gScreenRows = kDefaultRows;
       gScreenColumns = kDefaultColumns;
     }
-    gScreenCapacity = gScreenRows * gScreenColumns;
   }
+  const u64 capacity = static_cast<u64>(gScreenRows) * gScreenColumns;
   size_t length = strlen(text);
   if (length == 0) return true;
 
   u64 p = AdvancePosition(gScreenPosition, text, length, gScreenColumns);
-  if (p <= gScreenCapacity) {
+  if (p <= capacity) {
     gScreenPosition = p;
     return true;
   }
 
   // Fill the rest of the screen so the prompt sits on its last line.
   u64 shown = (gScreenPosition + gScreenColumns - 1) / gScreenColumns * gScreenColumns;
-  while (shown < gScreenCapacity) {
+  while (shown < capacity) {
     WriteText(STDOUT_FILENO, "\n");
     shown += gScreenColumns;
   }
@@ -267,7 +251,6 @@ void ResetFrameworkState() {
   gRunEnded = false;
   gScreenRows = 0;
   gScreenColumns = 0;
-  gScreenCapacity = 0;
   gScreenPosition = 0;
   ResetCommandLineState();
 }

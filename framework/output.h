@@ -88,6 +88,8 @@ void NormalMessage(u32 index, ...);
 void VerboseMessage(u32 index, ...);
 void SuccessMessage(u32 index, ...);
 
+// What a caller of PromptUser returns when the answer is no.
+constexpr u32 kErrUserCancelled = 239;  // "User selected to cancel the operation."
 // Yes/no question: answer 1 for yes, 2 for no. With autoYes the question is
 // not asked and the answer is yes.
 u32 PromptUser(const char* question, i32* answer, i32 autoYes);

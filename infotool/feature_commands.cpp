@@ -5,20 +5,18 @@
 #include "engine/chipset.h"
 #include "engine/engine_queries.h"
 #include "engine/platform_info.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
+#include "infotool/getter_support.h"
 #include "infotool/sorvent_params.h"
 
 namespace {
 
 // Common texts of the displays.
-constexpr u32 kTextUnknown = 40;           // "Unknown"
-constexpr u32 kTextNotPresent = 105;       // "NOT PRESENT"
-constexpr u32 kTextNotAvailable = 106;     // "Not Available"
 constexpr u32 kTextVersion = 107;          // "%d.%d.%d.%04d"
 constexpr u32 kTextSuffixFw = 109;         // " ORAK FW"
-constexpr u32 kTextNotSet = 110;           // "Not set"
 constexpr u32 kTextHexByte = 111;          // "0x%02X"
 constexpr u32 kTextValueMatches = 112;     // "%s: Success - Value matches FW value.\n"
 constexpr u32 kTextChildLine = 24;         // "    %-41s%s\n"
@@ -46,7 +44,6 @@ constexpr u32 kFeatureIdEnforcementFw = 108;
 // Dependency word 1 bit 27: the fuses are committed ("SOC Config Lock").
 constexpr u64 kFusesCommitted = kDepSocConfigLock;
 
-constexpr u32 kModuleListCapacity = 23;
 constexpr u32 kTitleSize = 256;
 constexpr u32 kNameSize = 256;
 constexpr u32 kFileId115 = 115;  // the OEM id variable: shown as its text
@@ -58,11 +55,6 @@ constexpr FeatureEntry kPlainLine = {kFeatureIdGetterOnly, 712, nullptr, 0, 0, 0
 bool OnSupportedPlatform() { return RetrieveVrkType() == kSupportedPlatformType; }
 
 void ClearValue() { memset(gPlatformFeatureValue, 0, sizeof(gPlatformFeatureValue)); }
-
-u32 LoadU32(const u8* bytes) {
-  return static_cast<u32>(bytes[0]) | static_cast<u32>(bytes[1]) << 8 |
-         static_cast<u32>(bytes[2]) << 16 | static_cast<u32>(bytes[3]) << 24;
-}
 
 // Prints a value of 64 characters or more in pieces of 64, each later piece
 // indented by `indent` blanks.
@@ -160,7 +152,7 @@ bool FuseHasOwnLines(const OrakFileEntry* entry) {
 u32 FormFuseValue(u32 fuseRow, u32 source, OrakFileValueRecord* record) {
   memset(record, 0, sizeof(*record));
   u32 status = RetrieveOrakFileData(&gFpfs[fuseRow], record, source, 0, kOrakModeRecord, 0);
-  const u32 number = LoadU32(record->value);
+  const u32 number = GetLe32(record->value);
   const char* replacement = nullptr;
   if (source == kOrakSourceFuse &&
       ((!FusesCommitted() && number == 0) || status == kErrFpfNotWritten)) {
@@ -554,7 +546,7 @@ u32 DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode) {
   record.text[sizeof(record.text) - 1] = '\0';
   const u32 read = RetrieveOrakFileData(entry, &record, kOrakSourceEngine, 0, kOrakModeRecord, 0);
   record.text[sizeof(record.text) - 1] = '\0';
-  const u32 number = LoadU32(record.value);
+  const u32 number = GetLe32(record.value);
 
   // A value that cannot be read is shown as "Unknown", not as a failure.
   u32 status = 0;

@@ -1,7 +1,6 @@
 #include "infotool/getter_support.h"
 
 #include <cstdarg>
-#include <cstring>
 
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
@@ -19,6 +18,14 @@ u32 SetValueCommon(char* value, u32 commonIndex) {
 
 u32 SetValueEnabled(char* value, u32 flag) {
   return SetValueCommon(value, flag != 0 ? kTextEnabled : kTextDisabled);
+}
+
+u32 SetValueEnabledBy(char* value, u32 (*query)(u32* flag)) {
+  if (value == nullptr) return kToolInternalError;
+  u32 flag = 0;
+  const u32 status = query(&flag);
+  if (status != kToolSuccess) return status;
+  return SetValueEnabled(value, flag);
 }
 
 namespace {
@@ -46,18 +53,6 @@ u32 FormatValueCommon(char* value, u32 formatIndex, ...) {
   const u32 status = FormatValueList(value, GetCommonString(formatIndex), args);
   va_end(args);
   return status;
-}
-
-u32 ReplyU32(const u8* reply, u64 offset) {
-  u32 field = 0;
-  std::memcpy(&field, reply + offset, sizeof(field));
-  return field;
-}
-
-u16 ReplyU16(const u8* reply, u64 offset) {
-  u16 field = 0;
-  std::memcpy(&field, reply + offset, sizeof(field));
-  return field;
 }
 
 u32 EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,

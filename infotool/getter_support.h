@@ -8,11 +8,15 @@
 
 // Common texts the getters use as values.
 constexpr u32 kTextUnknown = 40;        // "Unknown"
+constexpr u32 kTextNotPresent = 105;    // "NOT PRESENT"
 constexpr u32 kTextNotAvailable = 106;  // "Not Available"
+constexpr u32 kTextNotSet = 110;        // "Not set"
+constexpr u32 kTextHex = 118;           // "%X"
 constexpr u32 kTextEnabled = 119;       // "Enabled"
 constexpr u32 kTextDisabled = 120;      // "Disabled"
 constexpr u32 kTextYes = 121;           // "Yes"
 constexpr u32 kTextNo = 122;            // "No"
+constexpr u32 kTextHex32 = 125;         // "0x%08X"
 constexpr u32 kTextUnsupported = 142;   // "Unsupported"
 
 // Engine-management requests of the getters wait this long for the reply.
@@ -27,6 +31,9 @@ u32 SetValueText(char* value, const char* text);
 u32 SetValueCommon(char* value, u32 commonIndex);
 // "Enabled" for a non-zero flag, else "Disabled".
 u32 SetValueEnabled(char* value, u32 flag);
+// The flag a yes/no query answers, as SetValueEnabled; the query's error
+// when it fails.
+u32 SetValueEnabledBy(char* value, u32 (*query)(u32* flag));
 // The value formatted, bounded by the buffer (the formatter's error on
 // failure).
 u32 FormatValue(char* value, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -39,7 +46,3 @@ u32 FormatValueCommon(char* value, u32 formatIndex, ...);
 // reply's length; the buffer's bytes past it are zero.
 u32 EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,
                             u64 minReply, u64* received);
-
-// Little-endian fields of a reply the caller has checked to be long enough.
-u32 ReplyU32(const u8* reply, u64 offset);
-u16 ReplyU16(const u8* reply, u64 offset);

@@ -6,6 +6,7 @@
 #include "engine/flash_descriptor.h"
 #include "engine/platform_info.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
@@ -14,8 +15,6 @@
 namespace {
 
 // Common texts of these getters.
-constexpr u32 kTextHex = 118;              // "%X"
-constexpr u32 kTextHex32 = 125;            // "0x%08X"
 constexpr u32 kTextRangeBase = 133;        // "Protected Range Register Base #%d 0x%X\n"
 constexpr u32 kTextRangeLimit = 134;       // "Protected Range Register Limit #%d 0x%X\n"
 constexpr u32 kTextUnknownId = 135;        // "Unknown (0x%02X)"
@@ -96,7 +95,7 @@ u32 SlotIdValue(char* value, u8 slot) {
   const u32 status = EngineMgmtGetterRequest(request, sizeof(request), reply, sizeof(reply),
                                              kSlotIdMinReply, nullptr);
   if (status != kToolSuccess) return status;
-  return FormatValueCommon(value, kTextHex32, ReplyU32(reply, 4));
+  return FormatValueCommon(value, kTextHex32, GetLe32(reply + 4));
 }
 
 // ---- Management application -----------------------------------------------
@@ -111,7 +110,7 @@ void FillManagementHeader(ManagementMessageHeader* header, u32 command, u32 leng
 
 // The status of a management-application reply of at least 16 bytes.
 u32 ManagementStatus(const u8* reply) {
-  return FwStatusToErrorCode(ReplyU32(reply, kMgmtStatusOffset), kFamilyManagementApp);
+  return FwStatusToErrorCode(GetLe32(reply + kMgmtStatusOffset), kFamilyManagementApp);
 }
 
 // The IPv6 request of one interface on a connection of its own, into a
@@ -129,18 +128,9 @@ u32 SendIpv6Request(u32 interfaceIndex, u8** reply, u64* received) {
   FillManagementHeader(&request.header, kMgmtIpv6Command, sizeof(request.interfaceIndex));
   request.interfaceIndex = interfaceIndex;
 
-  TavikHandle handle;
-  u32 status = TavikConnectClient(GuidList[kGuidManagementApp], &handle);
   u64 size = 0;
-  if (status == kToolSuccess) {
-    void* buffer = nullptr;
-    status = TavikClientAllocBuffer(&handle, &buffer, &size);
-    *reply = static_cast<u8*>(buffer);
-  }
-  if (status == kToolSuccess) {
-    status = TavikCmd(&handle, &request, sizeof(request), *reply, &size, kGetterRequestTimeoutMs);
-  }
-  TavikUninitialize(&handle);
+  const u32 status = TavikCmdGuidAlloc(&GuidList[kGuidManagementApp], &request, sizeof(request),
+                                       reply, &size, kGetterRequestTimeoutMs);
   if (status != kToolSuccess) return status;
   *received = size;
   if (size < kMgmtMinReply) return kErrTavikReplyLength;
@@ -157,7 +147,7 @@ u32 Ipv6AddressesValue(char* value, u32 interfaceIndex) {
   if (status == kToolSuccess && received < kIpv6EntriesOffset) status = kErrTavikReplyLength;
   u32 count = 0;
   if (status == kToolSuccess) {
-    count = ReplyU32(reply, kIpv6CountOffset);
+    count = GetLe32(reply + kIpv6CountOffset);
     const u64 needed = kIpv6EntriesOffset + static_cast<u64>(count) * kIpv6EntrySize;
     if (needed > received) status = kErrTavikReplyLength;
   }
@@ -274,8 +264,8 @@ u32 GetAutobistFeature(char* value) {
                                              kAutotestMinReply, nullptr);
   if (status != kToolSuccess) return status;
   // The setting's state word must say it is valid before its bit counts.
-  if (ReplyU32(reply, 8) != 1) return SetValueCommon(value, kTextUnknown);
-  return SetValueEnabled(value, ReplyU32(reply, 12) & 1u);
+  if (GetLe32(reply + 8) != 1) return SetValueCommon(value, kTextUnknown);
+  return SetValueEnabled(value, GetLe32(reply + 12) & 1u);
 }
 
 u32 GetClinkAllowedStateFeature(char* value) {
@@ -380,9 +370,9 @@ u32 GetBrantelSystemUuid(char* value) {
   const u32 status = RetrieveSystemUuid(uuid);
   if (status != kToolSuccess) return status;
   // u32, u16, u16 as stored, then eight bytes in order.
-  return FormatValueCommon(value, kTextUuid, ReplyU32(uuid, 0), ReplyU16(uuid, 4),
-                           ReplyU16(uuid, 6), uuid[8], uuid[9], uuid[10], uuid[11], uuid[12],
-                           uuid[13], uuid[14], uuid[15]);
+  return FormatValueCommon(value, kTextUuid, GetLe32(uuid), GetLe16(uuid + 4), GetLe16(uuid + 6),
+                           uuid[8], uuid[9], uuid[10], uuid[11], uuid[12], uuid[13], uuid[14],
+                           uuid[15]);
 }
 
 u32 GetBrantelProvisioningMode(char* value) {
@@ -468,7 +458,7 @@ u32 TouchRetrieveInfoFromFw() {
   }
   if (status == kToolSuccess && reply.status != kTouchStatusSuccess &&
       reply.status != kTouchStatusNoSensor && reply.status != kTouchStatusPartial) {
-    status = kErrUnexpectedResult;
+    status = kErrUnexpectedResponse;
   }
   if (status == kToolSuccess) {
     gTouch.record = reply;

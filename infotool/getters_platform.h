@@ -65,8 +65,6 @@ constexpr u32 kTouchStatusPartial = 10;
 // third host-interface function.
 constexpr u32 kTouchQueryCommand = 1;
 constexpr u64 kTouchQuerySize = 324;
-// "Unexpected result in command response."
-constexpr u32 kErrUnexpectedResult = 26;
 
 // The cached record, querying the engine the first time; a failed query
 // leaves the cache empty, so the next call asks again.

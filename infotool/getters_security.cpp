@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <string.h>
 #include <time.h>
 
@@ -16,9 +15,10 @@
 #include "engine/platform_info.h"
 #include "engine/spi_hw_sequencing.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
-#include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
+#include "infotool/getter_support.h"
 #include "infotool/key_provisioning.h"
 #include "os/os_calls.h"
 
@@ -27,16 +27,10 @@ namespace {
 // Common texts of the values.
 constexpr u32 kTextInUseFpf = 104;
 constexpr u32 kTextInUseUep = 108;
-constexpr u32 kTextNotSet = 110;
 constexpr u32 kTextEnforcement = 111;  // "0x%02X"
 constexpr u32 kTextCannotRetrieveFuses = 115;
 constexpr u32 kTextFusesClean = 116;
 constexpr u32 kTextFusesDirty = 117;
-constexpr u32 kTextEnabled = 119;
-constexpr u32 kTextDisabled = 120;
-constexpr u32 kTextYes = 121;
-constexpr u32 kTextNo = 122;
-constexpr u32 kTextUnsupported = 142;
 constexpr u32 kTextProvisioned = 155;
 constexpr u32 kTextNotProvisioned = 156;
 constexpr u32 kTextSupported = 157;
@@ -52,29 +46,6 @@ constexpr u8 kRpRebindAllowed = 1u << 4;
 constexpr u8 kReKeyFlagGroupId = 1u << 6;
 constexpr u8 kReKeyFlagReKey = 1u << 3;
 
-u32 LoadU32(const u8* data, u32 offset) {
-  u32 value = 0;
-  memcpy(&value, data + offset, sizeof(value));
-  return value;
-}
-
-u32 Format(char* value, const char* format, ...) __attribute__((format(printf, 2, 3)));
-u32 Format(char* value, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  u32 status = ComposeStrFromList(value, kFeatureValueSize, kFeatureValueSize - 1, format, args);
-  va_end(args);
-  return status;
-}
-
-u32 SetText(char* value, u32 commonText) {
-  return CopyStr(value, kFeatureValueSize, GetCommonString(commonText));
-}
-
-u32 SetChoice(char* value, bool flag, u32 whenSet, u32 whenClear) {
-  return SetText(value, flag ? whenSet : whenClear);
-}
-
 // The replay-protection state reply.
 u32 ReplayProtectionState(u8 state[8]) {
   memset(state, 0, 8);
@@ -88,13 +59,12 @@ u32 PartitionStatusBit(char* value, u32 offset, u32 bit) {
   VrkInfo info = {};
   u32 status = GetVrkInfo(&info);
   if (status != kToolSuccess) return status;
-  u32 selector = 0;
-  memcpy(&selector, reinterpret_cast<const u8*>(&info) + 8, sizeof(selector));
+  const u32 selector = GetLe32(reinterpret_cast<const u8*>(&info) + 8);
   const u32 port = selector == 0 ? kPartitionStatusPortZero : kPartitionStatusPort;
   u32 reg = 0;
   status = GetHwStatusReg(&reg, port, offset);
   if (status != kToolSuccess) return status;
-  return SetChoice(value, (reg & bit) != 0, kTextYes, kTextNo);
+  return SetValueCommon(value, (reg & bit) != 0 ? kTextYes : kTextNo);
 }
 
 // The anti-rollback SVN entry of the feature rows; the engine's "disabled"
@@ -103,20 +73,9 @@ u32 ArbSvnByte(char* value, u32 index) {
   if (value == nullptr) return kToolInternalError;
   u8 entry[4] = {};
   u32 status = RetrieveArbSvnInfo(entry, kArbSvnUsage);
-  if (status == kErrArbSvnDisabled) return SetText(value, kTextDisabled);
+  if (status == kErrArbSvnDisabled) return SetValueCommon(value, kTextDisabled);
   if (status != kToolSuccess) return status;
-  return Format(value, "%d", entry[index]);
-}
-
-u32 MapOpenError(int err) {
-  switch (err) {
-    case ENOENT:
-      return kErrFileNotFound;
-    case EACCES:
-      return kErrFileAccessDenied;
-    default:
-      return kErrFileOpenUnknown;
-  }
+  return FormatValue(value, "%d", entry[index]);
 }
 
 }  // namespace
@@ -132,7 +91,7 @@ u32 GetPrevoGid(char* value) {
   u8 record[kKeyInfoRecordSize] = {};
   u32 status = QueryKeyProvisioningInfo(record, kKeyInfoGroupId);
   if (status != kToolSuccess) return status;
-  return Format(value, "0x%X", LoadU32(record, 20));
+  return FormatValue(value, "0x%X", GetLe32(record + 20));
 }
 
 u32 GetReKeyNeeded(char* value) {
@@ -144,14 +103,14 @@ u32 GetReKeyNeeded(char* value) {
   u32 secondStatus = QueryKeyProvisioningInfo(second, kKeyInfoReKey);
   if (firstStatus != kToolSuccess || secondStatus != kToolSuccess) return kToolInternalError;
   const bool needed = (first[16] & kReKeyFlagGroupId) != 0 || (second[16] & kReKeyFlagReKey) != 0;
-  return CopyStr(value, kFeatureValueSize, needed ? "True" : "False");
+  return SetValueText(value, needed ? "True" : "False");
 }
 
 u32 GetKeyboxProv(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 status = IsKeyboxProvisioned();
-  if (status == kToolSuccess) return SetText(value, kTextProvisioned);
-  if (status == kErrKeyboxNotProvisioned) return SetText(value, kTextNotProvisioned);
+  if (status == kToolSuccess) return SetValueCommon(value, kTextProvisioned);
+  if (status == kErrKeyboxNotProvisioned) return SetValueCommon(value, kTextNotProvisioned);
   return status;
 }
 
@@ -162,7 +121,7 @@ u32 GetRpStorageDeviceType(char* value) {
   u32 kind = kStorageDeviceUnknown;
   u32 status = GetStorageDevice(&kind);
   if (status != kToolSuccess) return status;
-  return CopyStr(value, kFeatureValueSize, GetStorageDeviceString(kind));
+  return SetValueText(value, GetStorageDeviceString(kind));
 }
 
 u32 GetRpSupport(char* value) {
@@ -170,7 +129,7 @@ u32 GetRpSupport(char* value) {
   u8 state[8];
   u32 status = ReplayProtectionState(state);
   if (status != kToolSuccess) return status;
-  return SetChoice(value, (state[4] & kRpSupported) != 0, kTextSupported, kTextUnsupported);
+  return SetValueCommon(value, (state[4] & kRpSupported) != 0 ? kTextSupported : kTextUnsupported);
 }
 
 u32 GetRpBindingCounter(char* value) {
@@ -178,8 +137,8 @@ u32 GetRpBindingCounter(char* value) {
   u8 state[8];
   u32 status = ReplayProtectionState(state);
   if (status != kToolSuccess) return status;
-  const u32 word = static_cast<u32>(state[4]) | static_cast<u32>(state[5]) << 8;
-  return Format(value, "%d", static_cast<int>((word >> 5) & 0x1F));
+  const u32 word = GetLe16(state + 4);
+  return FormatValue(value, "%d", static_cast<int>((word >> 5) & 0x1F));
 }
 
 u32 GetRpBindStatus(char* value) {
@@ -187,7 +146,7 @@ u32 GetRpBindStatus(char* value) {
   u8 state[8];
   u32 status = ReplayProtectionState(state);
   if (status != kToolSuccess) return status;
-  return SetChoice(value, (state[4] & kRpBound) != 0, kTextPostBind, kTextPreBind);
+  return SetValueCommon(value, (state[4] & kRpBound) != 0 ? kTextPostBind : kTextPreBind);
 }
 
 u32 GetRpRebindingAllowed(char* value) {
@@ -195,7 +154,8 @@ u32 GetRpRebindingAllowed(char* value) {
   u8 state[8];
   u32 status = ReplayProtectionState(state);
   if (status != kToolSuccess) return status;
-  return SetChoice(value, (state[4] & kRpRebindAllowed) != 0, kTextSupported, kTextUnsupported);
+  return SetValueCommon(value,
+                        (state[4] & kRpRebindAllowed) != 0 ? kTextSupported : kTextUnsupported);
 }
 
 u32 GetRpMaxRebinds(char* value) {
@@ -203,7 +163,7 @@ u32 GetRpMaxRebinds(char* value) {
   u8 state[8];
   u32 status = ReplayProtectionState(state);
   if (status != kToolSuccess) return status;
-  return Format(value, "%d", (state[5] >> 2) & 0x0F);
+  return FormatValue(value, "%d", (state[5] >> 2) & 0x0F);
 }
 
 // ---- security versions, hardware binding, SMLink0b ---------------------------
@@ -218,16 +178,10 @@ u32 GetTcbSvn(char* value) {
   u32 count = 0;
   u32 status = GetModuleVersions(&record, 1, &count, PartitionId("FTPR"));
   if (status != kToolSuccess) return status;
-  return Format(value, "%d", static_cast<int>(record.tcbSvn));
+  return FormatValue(value, "%d", static_cast<int>(record.tcbSvn));
 }
 
-u32 GetHwBindingEnabled(char* value) {
-  if (value == nullptr) return kToolInternalError;
-  u32 bound = 0;
-  u32 status = IsHWBinded(&bound);
-  if (status != kToolSuccess) return status;
-  return SetChoice(value, bound != 0, kTextEnabled, kTextDisabled);
-}
+u32 GetHwBindingEnabled(char* value) { return SetValueEnabledBy(value, IsHWBinded); }
 
 u32 GetSmlink0bMctpAddres(char* value) {
   if (value == nullptr) return kToolInternalError;
@@ -245,7 +199,7 @@ u32 GetSmlink0bMctpAddres(char* value) {
   u8 word[4] = {};
   status = SpiRead(offset, word, sizeof(word), 0, 0, 1);
   if (status != kToolSuccess) return status;
-  return Format(value, "0x%02X", (LoadU32(word, 0) >> 8) & 0x7F);
+  return FormatValue(value, "0x%02X", (GetLe32(word) >> 8) & 0x7F);
 }
 
 // ---- IOM, MG and ZUN partition states ----------------------------------------
@@ -278,7 +232,7 @@ u32 DisplayFpfCurrentState(char* value) {
   if (status != kToolSuccess) return status;
   // The marker stands under the FPF column once the fuses are committed,
   // under the UEP column before.
-  return SetChoice(value, committed != 0, kTextInUseFpf, kTextInUseUep);
+  return SetValueCommon(value, committed != 0 ? kTextInUseFpf : kTextInUseUep);
 }
 
 u32 GetFpfEnforcementString(char* value, u32 source) {
@@ -289,9 +243,9 @@ u32 GetFpfEnforcementString(char* value, u32 source) {
                                          source, 0, kOrakModeRecord, 0);
   u32 status1 = RetrieveOrakFileDataByID(kEnforcementPolicy1FileId, kPlatInfoItemId, &policy1,
                                          source, 0, kOrakModeRecord, 0);
-  if (status0 != kToolSuccess || status1 != kToolSuccess) return SetText(value, kTextNotSet);
+  if (status0 != kToolSuccess || status1 != kToolSuccess) return SetValueCommon(value, kTextNotSet);
   const u32 policy = static_cast<u32>(policy1.value[0]) * 2 | policy0.value[0];
-  return Format(value, GetCommonString(kTextEnforcement), policy);
+  return FormatValueCommon(value, kTextEnforcement, policy);
 }
 
 u32 GetFpfEnfHw(char* value) { return GetFpfEnforcementString(value, kOrakSourceFuse); }
@@ -332,19 +286,8 @@ u32 WriteNewFile(const char* path, const void* data, u32 length) {
   // name that exists (a planted link included), O_NOFOLLOW a link in its place.
   errno = 0;
   int fd = Os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return MapOpenError(errno);
-  u32 status = kToolSuccess;
-  const u8* bytes = static_cast<const u8*>(data);
-  u32 done = 0;
-  while (done < length) {
-    ssize_t wrote = Os().write(fd, bytes + done, length - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      status = kErrFileWrite;
-      break;
-    }
-    done += static_cast<u32>(wrote);
-  }
+  if (fd < 0) return FileOpenErrorCode(errno);
+  u32 status = FileWriteAll(fd, data, length);
   if (Os().close(fd) != 0 && status == kToolSuccess) status = kErrFileWrite;
   // A dump cut short would read as a valid one: the file was made here, so
   // it goes again.
@@ -354,28 +297,21 @@ u32 WriteNewFile(const char* path, const void* data, u32 length) {
 
 u32 GetFusesDump(char* value) {
   if (value == nullptr) return kToolInternalError;
-  TavikHandle handle;
+  const u8 request[4] = {kMcaGroup, kMcaCmdFuseDump, 0, 0};
   u8* reply = nullptr;
   u64 got = 0;
-  u32 status = TavikGetMCAClient(&handle);
-  if (status == kToolSuccess) {
-    void* buffer = nullptr;
-    status = TavikClientAllocBuffer(&handle, &buffer, &got);
-    reply = static_cast<u8*>(buffer);
-  }
-  if (status == kToolSuccess) {
-    const u8 request[4] = {kMcaGroup, kMcaCmdFuseDump, 0, 0};
-    status = TavikCmd(&handle, request, sizeof(request), reply, &got, kFuseDumpTimeoutMs);
-  }
+  u32 replyStatus = kToolSuccess;
+  u32 status =
+      McaRequest(request, sizeof(request), &reply, 0, &got, &replyStatus, kFuseDumpTimeoutMs);
   bool readable = false;
   if (status == kToolSuccess) {
     // The announced data must lie within what was received.
     if (got < kFuseDumpHeaderSize ||
-        static_cast<u64>(LoadU32(reply, 4)) + kFuseDumpHeaderSize > got) {
+        static_cast<u64>(GetLe32(reply + 4)) + kFuseDumpHeaderSize > got) {
       status = kErrTavikReplyLength;
-    } else if (FwStatusToErrorCode(reply[3], kMcaStatusFamily) != kToolSuccess) {
-      status = SetText(value, kTextCannotRetrieveFuses);
-    } else if (LoadU32(reply, 4) < kFuseDumpDataSize) {
+    } else if (replyStatus != kToolSuccess) {
+      status = SetValueCommon(value, kTextCannotRetrieveFuses);
+    } else if (GetLe32(reply + 4) < kFuseDumpDataSize) {
       // Fewer bytes than the fuses: the missing ones would read as unblown.
       status = kErrTavikReplyLength;
     } else {
@@ -385,9 +321,9 @@ u32 GetFusesDump(char* value) {
   if (readable) {
     const u8* data = reply + kFuseDumpHeaderSize;
     if (FuseDumpHasUnexpectedFuses(data) == 0) {
-      status = SetText(value, kTextFusesClean);
+      status = SetValueCommon(value, kTextFusesClean);
     } else {
-      status = SetText(value, kTextFusesDirty);
+      status = SetValueCommon(value, kTextFusesDirty);
       char text[kFuseDumpTextSize + 1];
       FormatFuseDump(data, text);
       char name[kFuseDumpNameSize] = {};
@@ -402,6 +338,5 @@ u32 GetFusesDump(char* value) {
     }
   }
   ZelFreeMemory(reply);
-  TavikUninitialize(&handle);
   return status;
 }

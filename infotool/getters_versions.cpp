@@ -1,7 +1,5 @@
 #include "infotool/getters_versions.h"
 
-#include <cstring>
-
 #include "engine/chipset_registers.h"
 #include "engine/engine_queries.h"
 #include "engine/flash_descriptor.h"
@@ -9,6 +7,7 @@
 #include "engine/smbios.h"
 #include "engine/spi_hw_sequencing.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/os_helpers.h"
 #include "infotool/getter_support.h"
 #include "vek.h"
@@ -17,11 +16,8 @@ namespace {
 
 // Common texts of these getters.
 constexpr u32 kTextVersion4 = 107;         // "%d.%d.%d.%04d"
-constexpr u32 kTextHex = 118;              // "%X"
 constexpr u32 kTextProduction = 123;       // "Production"
 constexpr u32 kTextPreProduction = 124;    // "Pre-Production"
-constexpr u32 kTextHex32 = 125;            // "0x%08X"
-constexpr u32 kTextNotPresent = 105;       // "NOT PRESENT"
 constexpr u32 kTextPresentEnabled = 126;   // "PRESENT/ENABLED"
 constexpr u32 kTextPresentDisabled = 127;  // "PRESENT/DISABLED"
 constexpr u32 kTextTwoNumbers = 128;       // "%d.%d"
@@ -49,12 +45,6 @@ constexpr u32 kVrkUnlockedBit = 1u << 4;
 constexpr u32 kVrkReplacementCounterMask = 0x7F;
 constexpr u32 kVrkReplacementStateBit = 1u << 7;
 
-u32 RecordWord(const u8 record[kPlatInfoRecordSize]) {
-  u32 word = 0;
-  std::memcpy(&word, record, sizeof(word));
-  return word;
-}
-
 // The rule caches hold zeros until the platform information is read: ask a
 // predicate of the same cache, which knows, for the error of the cached
 // data.
@@ -69,10 +59,10 @@ u32 CachedWords(u32* capability, u32* enablement) {
   u8 record[kPlatInfoRecordSize] = {};
   u32 result = RetrieveSkuMngMap(record);
   if (result != kToolSuccess) return result;
-  *capability = RecordWord(record);
+  *capability = GetLe32(record);
   result = RetrieveFeatEnablement(record);
   if (result != kToolSuccess) return result;
-  *enablement = RecordWord(record);
+  *enablement = GetLe32(record);
   return kToolSuccess;
 }
 
@@ -99,15 +89,6 @@ u32 SkuPresence(char* value, u32 (*predicate)(u32*), u32 bit) {
 u32 WithVrkInfo(char* value, VrkInfo* info) {
   if (value == nullptr) return kToolInternalError;
   return GetVrkInfo(info);
-}
-
-// A yes/no predicate of the flash code as "Enabled"/"Disabled".
-u32 FlagValue(char* value, u32 (*predicate)(u32*)) {
-  if (value == nullptr) return kToolInternalError;
-  u32 flag = 0;
-  const u32 status = predicate(&flag);
-  if (status != kToolSuccess) return status;
-  return SetValueEnabled(value, flag);
 }
 
 // One of the two host access rights to the engine region.
@@ -168,7 +149,7 @@ u32 GetIntVersion(u32* version) {
   const u32 status = EngineMgmtGetterRequest(request, sizeof(request), reply, sizeof(reply),
                                              kIntVersionMinReply, nullptr);
   if (status != kToolSuccess) return status;
-  *version = ReplyU32(reply, 4);
+  *version = GetLe32(reply + 4);
   return kToolSuccess;
 }
 
@@ -200,7 +181,7 @@ u32 GetDescVersion(char* value) {
   u8 bytes[4] = {};
   const u32 status = SpiRead(kDescriptorVersionOffset, bytes, sizeof(bytes), 0, 0, 1);
   if (status != kToolSuccess) return status;
-  const u32 word = ReplyU32(bytes, 0);
+  const u32 word = GetLe32(bytes);
   return FormatValueCommon(value, kTextTwoNumbers, static_cast<int>((word >> 21) & 0x3FF),
                            static_cast<int>((word >> 14) & 0x7F));
 }
@@ -356,9 +337,9 @@ u32 GetOrakLastReset(char* value) {
   }
 }
 
-u32 GetBiosConfigLock(char* value) { return FlagValue(value, IsBiosFlashLockedDown); }
+u32 GetBiosConfigLock(char* value) { return SetValueEnabledBy(value, IsBiosFlashLockedDown); }
 
-u32 GetGbeConfigLock(char* value) { return FlagValue(value, IsGbeFlashLockedDown); }
+u32 GetGbeConfigLock(char* value) { return SetValueEnabledBy(value, IsGbeFlashLockedDown); }
 
 u32 GetHostReadAccessToOrak(char* value) { return OrakAccessValue(value, false); }
 

@@ -8,27 +8,20 @@
 #include <string.h>
 
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
 
 namespace {
 
-u32 LoadU32(const u8* data, u32 offset) {
-  u32 value = 0;
-  memcpy(&value, data + offset, sizeof(value));
-  return value;
-}
-
-void StoreU32(u8* data, u32 offset, u32 value) { memcpy(data + offset, &value, sizeof(value)); }
-
 // The checks of an information reply, in the order the engine's answers are
 // judged: the first status, the second status, then the record's length.
 u32 CheckKeyInfoReply(const u8* reply, u32 length, u32 subCommand) {
   if (length <= 15) return kErrKeyReplyTooShort;
-  if (LoadU32(reply, 12) != 0) return kErrKeyProvisionStatus;
+  if (GetLe32(reply + 12) != 0) return kErrKeyProvisionStatus;
   if (length < 32) return kErrKeyReplyTooShort;
-  if (LoadU32(reply, 24) != 0) return kErrKeyProvisionStatus;
+  if (GetLe32(reply + 24) != 0) return kErrKeyProvisionStatus;
   if (subCommand != kKeyInfoGroupId && subCommand != kKeyInfoReKey) return kToolInternalError;
   if (length < kKeyInfoReplyMin) return kErrKeyReplyTooShort;
   return kToolSuccess;
@@ -62,23 +55,22 @@ struct KeyFile {
   ~KeyFile() { Close(); }
 };
 
-// One request to a key client and its 16-byte reply; the reply's status
+// One request to a key client, its 16-byte header written here in front of
+// what the caller filled in, and its 16-byte reply; the reply's status
 // through the family's map into *mapped.
-u32 KeyClientRequest(u32 client, const u8* request, u32 length, u32 family, u32* mapped) {
+u32 KeyClientRequest(u32 client, u32 command, u32 payloadLength, u8* request, u32 length,
+                     u32 family, u32* mapped) {
+  PutLe32(request, kKeyClientVersion);
+  PutLe32(request + 4, command);
+  PutLe32(request + 8, 0);
+  PutLe32(request + 12, payloadLength);
   u8 reply[kKeyClientReplySize] = {};
   u64 got = sizeof(reply);
   u32 result = TavikCmdGuid(&GuidList[client], request, length, reply, &got, kKeyClientReplySize,
                             kKeyClientTimeoutMs);
   if (result != kToolSuccess) return result;
-  *mapped = FwStatusToErrorCode(LoadU32(reply, 8), family);
+  *mapped = FwStatusToErrorCode(GetLe32(reply + 8), family);
   return kToolSuccess;
-}
-
-void PutHeader(u8* request, u32 command, u32 payloadLength) {
-  StoreU32(request, 0, kKeyClientVersion);
-  StoreU32(request, 4, command);
-  StoreU32(request, 8, 0);
-  StoreU32(request, 12, payloadLength);
 }
 
 }  // namespace
@@ -95,7 +87,7 @@ u32 QueryKeyProvisioningInfo(u8 out[kKeyInfoRecordSize], u32 subCommand) {
   request[1] = 3;
   request[7] = 0x14;
   request[8] = 16;
-  StoreU32(request, 16, subCommand);
+  PutLe32(request + 16, subCommand);
 
   TavikHandle handle;
   u8* reply = nullptr;
@@ -130,9 +122,9 @@ u32 ProvisionKeybox(const char* path) {
     if (status == kToolSuccess) status = closed;
   }
   if (status == kToolSuccess) {
-    PutHeader(request, kKeyboxProvisionCommand, kKeyboxPayloadLength);
     u32 mapped = kToolSuccess;
-    status = KeyClientRequest(kGuidKeybox, request, sizeof(request), kFamilyKeybox, &mapped);
+    status = KeyClientRequest(kGuidKeybox, kKeyboxProvisionCommand, kKeyboxPayloadLength, request,
+                              sizeof(request), kFamilyKeybox, &mapped);
     if (status == kToolSuccess) status = mapped;
   }
   WipeKeyMaterial(request, sizeof(request));
@@ -141,9 +133,9 @@ u32 ProvisionKeybox(const char* path) {
 
 u32 IsKeyboxProvisioned() {
   u8 request[sizeof(KeyClientHeader)] = {};
-  PutHeader(request, kKeyboxQueryCommand, 0);
   u32 mapped = kToolSuccess;
-  u32 status = KeyClientRequest(kGuidKeybox, request, sizeof(request), kFamilyKeybox, &mapped);
+  u32 status = KeyClientRequest(kGuidKeybox, kKeyboxQueryCommand, 0, request, sizeof(request),
+                                kFamilyKeybox, &mapped);
   if (status != kToolSuccess) return status;
   return mapped != kToolSuccess ? kErrKeyboxNotProvisioned : kToolSuccess;
 }
@@ -181,9 +173,9 @@ u32 ProvisionHdcpRx(const char* path1, const char* path2) {
   }
   if (status == kToolSuccess) {
     // The receiver client takes the request without a payload length.
-    PutHeader(request, kHdcpRxProvisionCommand, 0);
     u32 mapped = kToolSuccess;
-    status = KeyClientRequest(kGuidHdcpRx, request, sizeof(request), kFamilyHdcpRx, &mapped);
+    status = KeyClientRequest(kGuidHdcpRx, kHdcpRxProvisionCommand, 0, request, sizeof(request),
+                              kFamilyHdcpRx, &mapped);
     if (status == kToolSuccess) status = mapped;
   }
   WipeKeyMaterial(request, sizeof(request));
@@ -192,8 +184,8 @@ u32 ProvisionHdcpRx(const char* path1, const char* path2) {
 
 u32 IsHdcpRxProvisioned() {
   u8 request[sizeof(KeyClientHeader)] = {};
-  PutHeader(request, kHdcpRxQueryCommand, 0);
   u32 mapped = kToolSuccess;
-  u32 status = KeyClientRequest(kGuidHdcpRx, request, sizeof(request), kFamilyHdcpRx, &mapped);
+  u32 status = KeyClientRequest(kGuidHdcpRx, kHdcpRxQueryCommand, 0, request, sizeof(request),
+                                kFamilyHdcpRx, &mapped);
   return status != kToolSuccess ? status : mapped;
 }

@@ -66,12 +66,6 @@ u32 RunCommand(u32 sequenceId) {
   }
 }
 
-// Closes the logs so that the next run in this process starts afresh.
-int EndRun(u32 value) {
-  ExitHandler();
-  return static_cast<int>(value);
-}
-
 }  // namespace
 
 u32 InitPlatformAccess(i32 withFlash, i32 withDependencies) {
@@ -109,12 +103,12 @@ int SorventMain(int argc, char** argv) {
   memset(gPlatformFeatureValue, 0, sizeof(gPlatformFeatureValue));
   ParseResult result;
   u32 start = CommonInit(&gCommandLine, argc, argv, nullptr, &result);
-  if (start != 0) return EndRun(start);
-  if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndRun(0);
+  if (start != 0) return EndToolRun(start);
+  if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndToolRun(0);
   // -VER: the banner is the whole output, and the platform layer never ran.
-  if (result.sequenceId == kSeqVersion) return EndRun(0);
+  if (result.sequenceId == kSeqVersion) return EndToolRun(0);
 
   u32 status = RunCommand(result.sequenceId);
   CommonCleanUp(nullptr);
-  return EndRun(SetOrakToolErrorEnvironmentVar(status));
+  return EndToolRun(SetOrakToolErrorEnvironmentVar(status));
 }

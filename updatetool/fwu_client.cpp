@@ -4,6 +4,7 @@
 
 #include "engine/engine_queries.h"
 #include "engine/fw_status.h"
+#include "framework/byte_order.h"
 #include "framework/message_catalogue.h"
 #include "framework/os_helpers.h"
 #include "framework/string_helpers.h"
@@ -25,18 +26,6 @@ constexpr u32 kStartOemIdOffset = 58;
 constexpr u32 kDataLengthOffset = 4;
 constexpr u32 kReplyStatusOffset = 4;
 constexpr u32 kEndResetTypeOffset = 8;
-
-u32 GetLe32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
-}
-
-void PutLe32(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-  p[2] = static_cast<u8>(v >> 16);
-  p[3] = static_cast<u8>(v >> 24);
-}
 
 // A reply of exactly `expected` bytes with the id `id` and a good status.
 u32 CheckReply(const u8* reply, u64 received, u64 expected, u32 id) {
@@ -74,6 +63,16 @@ u32 SendData(u8* message, u32 pieceLength) {
 }
 
 }  // namespace
+
+u32 FwuQuery(u32 id, u8* reply, u32 replyLength) {
+  const u8 request[4] = {static_cast<u8>(id), 0, 0, 0};
+  u64 received = replyLength;
+  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
+                            replyLength, kFwuTimeoutMs);
+  if (status != 0) return status;
+  if (GetLe32(reply) != id + 1) return kErrUnsupportedMessageType;
+  return FwStatusToErrorCode(GetLe32(reply + kReplyStatusOffset), kFamilyFwUpdate);
+}
 
 u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId, const u8* oemId,
                     FwuProgressCallback callback) {

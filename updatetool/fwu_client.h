@@ -18,7 +18,6 @@ constexpr u32 kFwuData = 4;
 constexpr u32 kFwuEnd = 6;
 constexpr u32 kFwuOemIdRequest = 18;
 constexpr u32 kFwuRestorePointSize = 24;
-constexpr u32 kFwuPartitionAttributes = 26;
 constexpr u32 kFwuRestorePointChunk = 36;
 
 // Layout facts of the messages.
@@ -32,6 +31,8 @@ constexpr u32 kFwuDataOverhead = 12;
 constexpr u32 kFwuTimeoutMs = 10000;
 
 constexpr u32 kFwuOemIdLength = 16;
+// Length of an OEM id in its text form, 8-4-4-4-12 hexadecimal digits.
+constexpr u32 kFwuOemIdTextLength = 36;
 
 // Firmware status register 2 while the engine updates.
 constexpr u32 kFwuPhaseUpdating = 7;
@@ -54,6 +55,11 @@ u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId
 // read: lastStatus and resetType are its fields, the connection is closed and
 // the result is the final status as a tool error.
 u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u32* resetType);
+
+// One request of the message id alone on a connection of its own, for a
+// reply of at least replyLength bytes (240 when shorter) carrying id + 1
+// (else 325) and a status that maps to success.
+u32 FwuQuery(u32 id, u8* reply, u32 replyLength);
 
 // Forgets the kept connection (start of a tool run).
 void FwuResetClientState();

@@ -6,7 +6,7 @@
 #include "engine/engine_queries.h"
 #include "engine/fw_status.h"
 #include "engine/tavik_transport.h"
-#include "framework/message_catalogue.h"
+#include "framework/byte_order.h"
 #include "framework/string_helpers.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/fwu_queries.h"
@@ -17,25 +17,12 @@ namespace {
 constexpr u32 kGetInfoReplyLength = 56;
 constexpr u32 kGetInfoLastStatusOffset = 20;
 constexpr u32 kGetInfoResetTypeOffset = 52;
-// "00000000-0000-0000-0000-000000000000"
-constexpr u32 kOemIdTextLength = 36;
-
-u32 GetLe32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
-}
 
 // One GET_INFO exchange; the u32 at `offset` of its reply.
 u32 GetInfoField(u32 offset, u32* value) {
   if (value == nullptr) return kToolInternalError;
-  u8 request[4] = {static_cast<u8>(kFwuGetInfo), 0, 0, 0};
   u8 reply[kGetInfoReplyLength] = {};
-  u64 received = sizeof(reply);
-  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
-                            kGetInfoReplyLength, kFwuTimeoutMs);
-  if (status != 0) return status;
-  if (GetLe32(reply) != kFwuGetInfo + 1) return kErrUnsupportedMessageType;
-  status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+  u32 status = FwuQuery(kFwuGetInfo, reply, sizeof(reply));
   if (status != 0) return status;
   *value = GetLe32(reply + offset);
   return 0;
@@ -99,13 +86,13 @@ u32 GetVrkSKU(u32* sku) {
 }
 
 u32 GetOemID(char* text, u32 size) {
-  if (text == nullptr || size <= kOemIdTextLength) return kToolInternalError;
+  if (text == nullptr || size <= kFwuOemIdTextLength) return kToolInternalError;
   u8 id[kFwuOemIdLength] = {};
   u32 status = FwuOemId(id);
   if (status != 0) return status;
   unsigned long first = GetLe32(id);
-  unsigned second = static_cast<unsigned>(id[4] | id[5] << 8);
-  unsigned third = static_cast<unsigned>(id[6] | id[7] << 8);
+  unsigned second = GetLe16(id + 4);
+  unsigned third = GetLe16(id + 6);
   snprintf(text, size, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", first, second, third,
            id[8], id[9], id[10], id[11], id[12], id[13], id[14], id[15]);
   return 0;

@@ -9,17 +9,11 @@
 
 #include "updatetool/fwu_image.h"
 
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/string_helpers.h"
 
 namespace {
-
-u16 Read16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-
-u32 Read32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
-}
 
 // The partition ids whose single-partition images are partial updates.
 const u32 kPartialUpdateIds[] = {
@@ -39,7 +33,7 @@ bool HasInstances(u32 id) { return id == kFwuIdLocl || id == kFwuIdWcod; }
 
 // A directory whose first 16 bytes are present: the entries must fit in size.
 u32 CheckDirectory(const u8* dir, u32 size) {
-  u32 count = Read32(dir + kFwuCpdCountOffset);
+  u32 count = GetLe32(dir + kFwuCpdCountOffset);
   if (count < 1 || count > kFwuCpdMaxEntries) return kErrFwuImageLength;
   u64 end =
       static_cast<u64>(dir[kFwuCpdHeaderLengthOffset]) + static_cast<u64>(count) * kFwuCpdEntrySize;
@@ -55,13 +49,13 @@ u32 FindManifestEntry(const u8* dir, u32 partitionId, u32* manifestOffset) {
   name[5] = 'm';
   name[6] = 'a';
   name[7] = 'n';
-  u32 count = Read32(dir + kFwuCpdCountOffset);
+  u32 count = GetLe32(dir + kFwuCpdCountOffset);
   const u8* entry = dir + dir[kFwuCpdHeaderLengthOffset];
   for (u32 i = 0; i < count; ++i, entry += kFwuCpdEntrySize) {
     bool same = true;
     for (u32 k = 0; k < kFwuCpdEntryNameSize && same; ++k) same = entry[k] == name[k];
     if (same) {
-      *manifestOffset = Read32(entry + kFwuCpdEntryOffset) & kFwuCpdEntryOffsetMask;
+      *manifestOffset = GetLe32(entry + kFwuCpdEntryOffset) & kFwuCpdEntryOffsetMask;
       return 0;
     }
   }
@@ -74,28 +68,28 @@ u32 ReadPartitionInfo(const u8* part, u32 size, u32 manifestOffset, u32* partiti
                       u32* instanceId) {
   if (static_cast<u64>(manifestOffset) + kFwuManMinSize > size) return kErrFwuImageLength;
   const u8* man = part + manifestOffset;
-  if (Read32(man + kFwuManMarkerOffset) != kFwuMarkerMn2) return kErrFwuImageCorrupted;
-  u32 words = Read32(man + kFwuManSizeOffset);
+  if (GetLe32(man + kFwuManMarkerOffset) != kFwuMarkerMn2) return kErrFwuImageCorrupted;
+  u32 words = GetLe32(man + kFwuManSizeOffset);
   u32 remaining = size - manifestOffset;
   if (words > kFwuManMaxWords || static_cast<u64>(words) * 4 > remaining) {
     return kErrFwuImageLength;
   }
-  u32 headerWords = Read32(man + kFwuManHeaderLengthOffset);
+  u32 headerWords = GetLe32(man + kFwuManHeaderLengthOffset);
   if (words <= kFwuManMinWords || headerWords >= words) return kErrFwuImageCorrupted;
 
   u32 pos = headerWords * 4;
   u32 end = words * 4;
   for (;;) {
     if (end - pos < kFwuExtHeaderSize) return kErrFwuExtensionMissing;
-    u32 type = Read32(man + pos);
-    u32 length = Read32(man + pos + 4);
+    u32 type = GetLe32(man + pos);
+    u32 length = GetLe32(man + pos + 4);
     if (length < kFwuExtHeaderSize || length > end - pos) return kErrFwuImageCorrupted;
     if (type == kFwuExtPartitionInfo) {
       if (length < kFwuExtPartitionInfoMinSize) return kErrFwuImageCorrupted;
       if (partitionLength != nullptr) {
-        *partitionLength = Read32(man + pos + kFwuExtPartitionLengthOffset);
+        *partitionLength = GetLe32(man + pos + kFwuExtPartitionLengthOffset);
       }
-      if (instanceId != nullptr) *instanceId = Read32(man + pos + kFwuExtInstanceIdOffset);
+      if (instanceId != nullptr) *instanceId = GetLe32(man + pos + kFwuExtInstanceIdOffset);
       return 0;
     }
     pos += length;
@@ -107,12 +101,12 @@ u32 ReadPartitionInfo(const u8* part, u32 size, u32 manifestOffset, u32* partiti
 u32 FwuDetermineImageType(const u8* image, u32 size, u32* kind) {
   if (image == nullptr || kind == nullptr) return kToolInternalError;
   if (size < kFwuFptHeaderSize) return kErrFwuImageLength;
-  if (Read32(image + kFwuFptMarkerOffset) == kFwuMarkerFpt) {
+  if (GetLe32(image + kFwuFptMarkerOffset) == kFwuMarkerFpt) {
     *kind = FWU_IMAGE_FULL;
     return 0;
   }
-  if (Read32(image) != kFwuMarkerCpd) return kErrFwuImageCorrupted;
-  u32 id = Read32(image + kFwuCpdPartitionIdOffset);
+  if (GetLe32(image) != kFwuMarkerCpd) return kErrFwuImageCorrupted;
+  u32 id = GetLe32(image + kFwuCpdPartitionIdOffset);
   if (IsPartialUpdateId(id)) {
     *kind = FWU_IMAGE_PARTIAL;
   } else if (id == kFwuIdFtpr) {
@@ -128,8 +122,8 @@ u32 FwuCheckPartitionTable(const u8* image, u32 size, u32* entryCount, u32* part
     return kToolInternalError;
   }
   if (size < kFwuFptHeaderSize) return kErrFwuImageLength;
-  if (Read32(image + kFwuFptMarkerOffset) != kFwuMarkerFpt) return kErrFwuFptNotFound;
-  u32 count = Read32(image + kFwuFptCountOffset);
+  if (GetLe32(image + kFwuFptMarkerOffset) != kFwuMarkerFpt) return kErrFwuFptNotFound;
+  u32 count = GetLe32(image + kFwuFptCountOffset);
   if (count < 1 || count > kFwuFptMaxEntries) return kErrFwuImageCorrupted;
   // Only bytes 0-15 of each entry are read, so the last entry's upper half
   // may lie past the end.
@@ -138,7 +132,7 @@ u32 FwuCheckPartitionTable(const u8* image, u32 size, u32* entryCount, u32* part
   for (u32 i = 0; i < count; ++i) {
     const u8* entry = image + kFwuFptHeaderSize + i * kFwuFptEntrySize;
     u64 last =
-        static_cast<u64>(Read32(entry + kFwuFptEntryOffset)) + Read32(entry + kFwuFptEntryLength);
+        static_cast<u64>(GetLe32(entry + kFwuFptEntryOffset)) + GetLe32(entry + kFwuFptEntryLength);
     if (last > size) return kErrFwuImageCorrupted;
     if (last > end) end = static_cast<u32>(last);
   }
@@ -153,9 +147,9 @@ u32 FwuFindTablePartition(const u8* image, u32 entryCount, u32 partitionId, FwuP
   *found = 0;
   for (u32 i = 0; i < entryCount && i < kFwuFptMaxEntries; ++i) {
     const u8* entry = image + kFwuFptHeaderSize + i * kFwuFptEntrySize;
-    u32 length = Read32(entry + kFwuFptEntryLength);
-    if (Read32(entry) == partitionId && length != 0) {
-      slot->offset = Read32(entry + kFwuFptEntryOffset);
+    u32 length = GetLe32(entry + kFwuFptEntryLength);
+    if (GetLe32(entry) == partitionId && length != 0) {
+      slot->offset = GetLe32(entry + kFwuFptEntryOffset);
       slot->length = length;
       *found = 1;
       return 0;
@@ -167,8 +161,8 @@ u32 FwuFindTablePartition(const u8* image, u32 entryCount, u32 partitionId, FwuP
 u32 getPartitionInstanceId(const u8* partition, u32 size, u32 partitionId, u32* instanceId) {
   if (partition == nullptr || instanceId == nullptr) return kToolInternalError;
   if (size < kFwuCpdMinSize) return kErrFwuImageLength;
-  if (Read32(partition) != kFwuMarkerCpd ||
-      Read32(partition + kFwuCpdPartitionIdOffset) != partitionId) {
+  if (GetLe32(partition) != kFwuMarkerCpd ||
+      GetLe32(partition + kFwuCpdPartitionIdOffset) != partitionId) {
     return kErrFwuImageCorrupted;
   }
   u32 status = CheckDirectory(partition, size);
@@ -186,7 +180,7 @@ u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedI
   }
   *found = 0;
   if (size < kFwuCpdMinSize) return kErrFwuImageLength;
-  if (Read32(chain) != kFwuMarkerCpd) return kErrFwuImageCorrupted;
+  if (GetLe32(chain) != kFwuMarkerCpd) return kErrFwuImageCorrupted;
   u32 status = CheckDirectory(chain, size);
   if (status != 0) return status;
 
@@ -194,7 +188,7 @@ u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedI
   for (;;) {
     const u8* part = chain + pos;
     u32 remaining = size - pos;
-    u32 ownId = Read32(part + kFwuCpdPartitionIdOffset);
+    u32 ownId = GetLe32(part + kFwuCpdPartitionIdOffset);
     u32 manifestOffset = 0;
     status = FindManifestEntry(part, ownId, &manifestOffset);
     if (status != 0) return status;
@@ -221,7 +215,7 @@ u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedI
     pos = static_cast<u32>(next);
     remaining = size - pos;
     if (remaining < kFwuCpdMinSize) return kErrFwuImageLength;
-    if (Read32(chain + pos) != kFwuMarkerCpd) return kErrFwuImageCorrupted;
+    if (GetLe32(chain + pos) != kFwuMarkerCpd) return kErrFwuImageCorrupted;
     status = CheckDirectory(chain + pos, remaining);
     if (status != 0) return status;
   }
@@ -230,7 +224,7 @@ u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedI
 u32 FwuParseIpuReply(const u8* reply, u32 replySize, FwuEnginePartition* partitions, u32* count) {
   if (reply == nullptr || partitions == nullptr || count == nullptr) return kToolInternalError;
   if (replySize < kFwuIpuReplyRecordsOffset) return kToolInternalError;
-  u32 records = Read32(reply + kFwuIpuReplyCountOffset);
+  u32 records = GetLe32(reply + kFwuIpuReplyCountOffset);
   if (records > kFwuMaxIpuPartitions) return kErrFwuTooManyIpus;
   // 20 records always fit the 1000-byte reply; a shorter buffer is refused.
   if (kFwuIpuReplyRecordsOffset + static_cast<u64>(records) * kFwuIpuRecordSize > replySize) {
@@ -238,9 +232,9 @@ u32 FwuParseIpuReply(const u8* reply, u32 replySize, FwuEnginePartition* partiti
   }
   for (u32 i = 0; i < records; ++i) {
     const u8* record = reply + kFwuIpuReplyRecordsOffset + i * kFwuIpuRecordSize;
-    partitions[i].partitionId = Read32(record);
-    partitions[i].flashInstance = Read32(record + kFwuIpuRecordFlashInstance);
-    partitions[i].expectedInstance = Read32(record + kFwuIpuRecordExpectedInstance);
+    partitions[i].partitionId = GetLe32(record);
+    partitions[i].flashInstance = GetLe32(record + kFwuIpuRecordFlashInstance);
+    partitions[i].expectedInstance = GetLe32(record + kFwuIpuRecordExpectedInstance);
   }
   *count = records;
   return 0;
@@ -409,7 +403,7 @@ u32 FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u1
   if (static_cast<u64>(slot.offset) + slot.length > size) return kErrFwuImageLength;
   if (slot.length < kFwuCpdMinSize) return kErrFwuImageLength;
   const u8* part = image + slot.offset;
-  if (Read32(part) != kFwuMarkerCpd || Read32(part + kFwuCpdPartitionIdOffset) != partitionId) {
+  if (GetLe32(part) != kFwuMarkerCpd || GetLe32(part + kFwuCpdPartitionIdOffset) != partitionId) {
     return kErrFwuImageCorrupted;
   }
   status = CheckDirectory(part, slot.length);
@@ -419,11 +413,11 @@ u32 FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u1
   if (status != 0) return status;
   if (static_cast<u64>(manifestOffset) + kFwuManMinSize > slot.length) return kErrFwuImageLength;
   const u8* man = part + manifestOffset;
-  if (Read32(man + kFwuManMarkerOffset) != kFwuMarkerMn2) return kErrFwuImageCorrupted;
-  *major = Read16(man + kFwuManVersionOffset);
-  *minor = Read16(man + kFwuManVersionOffset + 2);
-  *hotfix = Read16(man + kFwuManVersionOffset + 4);
-  *build = Read16(man + kFwuManVersionOffset + 6);
+  if (GetLe32(man + kFwuManMarkerOffset) != kFwuMarkerMn2) return kErrFwuImageCorrupted;
+  *major = GetLe16(man + kFwuManVersionOffset);
+  *minor = GetLe16(man + kFwuManVersionOffset + 2);
+  *hotfix = GetLe16(man + kFwuManVersionOffset + 4);
+  *build = GetLe16(man + kFwuManVersionOffset + 6);
   return 0;
 }
 

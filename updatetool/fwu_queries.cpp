@@ -5,7 +5,6 @@
 #include "engine/engine_queries.h"
 #include "engine/fw_status.h"
 #include "engine/tavik_transport.h"
-#include "framework/message_catalogue.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/fwu_image.h"
 
@@ -14,11 +13,6 @@ namespace {
 constexpr u32 kOemIdReplyLength = 24;
 constexpr u32 kOemIdReplyIdOffset = 8;
 
-u32 GetLe32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
-}
-
 u32 FlashModuleVersion(u32 partitionId, ModuleVersionRecord* record) {
   u32 count = 0;
   u32 status = GetModuleVersions(record, 1, &count, partitionId);
@@ -26,16 +20,14 @@ u32 FlashModuleVersion(u32 partitionId, ModuleVersionRecord* record) {
   return count == 1 ? 0 : kToolInternalError;
 }
 
-// -1 when a is older than b, 1 when newer, 0 when equal; the first field
-// that differs decides.
-int CompareVersions(const u16* a, const u16* b) {
+}  // namespace
+
+int FwuCompareVersions(const u16* a, const u16* b) {
   for (int i = 0; i < 4; ++i) {
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
   }
   return 0;
 }
-
-}  // namespace
 
 u32 FwuEnabledState(u16* state) {
   if (state == nullptr) return kToolInternalError;
@@ -48,14 +40,8 @@ u32 FwuEnabledState(u16* state) {
 
 u32 FwuOemId(u8* oemId) {
   if (oemId == nullptr) return kToolInternalError;
-  u8 request[4] = {static_cast<u8>(kFwuOemIdRequest), 0, 0, 0};
   u8 reply[kOemIdReplyLength] = {};
-  u64 received = sizeof(reply);
-  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
-                            kOemIdReplyLength, kFwuTimeoutMs);
-  if (status != 0) return status;
-  if (GetLe32(reply) != kFwuOemIdRequest + 1) return kErrUnsupportedMessageType;
-  status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+  u32 status = FwuQuery(kFwuOemIdRequest, reply, sizeof(reply));
   if (status != 0) return status;
   memcpy(oemId, reply + kOemIdReplyIdOffset, kFwuOemIdLength);
   return 0;
@@ -151,7 +137,7 @@ u32 FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* p
   status = FwuPartitionVersionFromBuffer(image, size, kFwuIdFtpr, &version[0], &version[1],
                                          &version[2], &version[3]);
   if (status != 0) return status;
-  int order = CompareVersions(version, running);
+  int order = FwuCompareVersions(version, running);
   if (order < 0) {
     *policy = kFwuPolicyDowngrade;
   } else if (order > 0) {

@@ -37,6 +37,9 @@ u32 FwuPartitionVendorIdFromFlash(u32 partitionId, u32* vendorId);
 u32 FwuPartitionInstances(u32 partitionId, u32* flashInstance, u32* expectedInstance);
 // kPowerSource*, from register 1 with the update client connected.
 u32 FwuPowerSource(u32* source);
+// -1 when version a (major, minor, hotfix, build) is older than b, 1 when
+// newer, 0 when equal; the first field that differs decides.
+int FwuCompareVersions(const u16* a, const u16* b);
 // Compares the image's FTPR version with the running one; version gets the
 // image's major, minor, hotfix and build.
 u32 FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy,

@@ -7,6 +7,7 @@
 
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
+#include "framework/byte_order.h"
 #include "framework/file_helpers.h"
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
@@ -18,20 +19,9 @@ namespace {
 constexpr u32 kSizeReplyLength = 12;
 constexpr u32 kChunkHeaderLength = 16;
 
-u32 GetLe32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
-}
-
 u32 RestorePointSize(u32* size) {
-  u8 request[4] = {static_cast<u8>(kFwuRestorePointSize), 0, 0, 0};
   u8 reply[kSizeReplyLength] = {};
-  u64 received = sizeof(reply);
-  u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
-                            kSizeReplyLength, kFwuTimeoutMs);
-  if (status != 0) return status;
-  if (GetLe32(reply) != kFwuRestorePointSize + 1) return kErrUnsupportedMessageType;
-  status = FwStatusToErrorCode(GetLe32(reply + 4), kFamilyFwUpdate);
+  u32 status = FwuQuery(kFwuRestorePointSize, reply, sizeof(reply));
   if (status != 0) return status;
   *size = GetLe32(reply + 8);
   return 0;
@@ -102,17 +92,6 @@ u32 CreateNewFile(const char* path, int* fd) {
   }
 }
 
-u32 WriteAll(int fd, const u8* data, u32 length) {
-  while (length > 0) {
-    ssize_t written = Os().write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return kErrFileWrite;
-    data += written;
-    length -= static_cast<u32>(written);
-  }
-  return 0;
-}
-
 }  // namespace
 
 u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
@@ -159,7 +138,7 @@ u32 FwuSaveRestorePointToFile(const char* path) {
   int fd = -1;
   status = CreateNewFile(path, &fd);
   if (status == 0) {
-    status = WriteAll(fd, image, length);
+    status = FileWriteAll(fd, image, length);
     if (status == 0 && Os().fsync(fd) != 0) status = kErrFileWrite;
     if (Os().close(fd) != 0 && status == 0) status = kErrFileWrite;
     // A partly written restore point must not pass for a good one.

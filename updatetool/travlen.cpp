@@ -9,16 +9,6 @@
 
 using namespace travlen;
 
-namespace {
-
-// Closes the logs so that the next run in this process starts afresh.
-int EndRun(u32 value) {
-  ExitHandler();
-  return static_cast<int>(value);
-}
-
-}  // namespace
-
 i32 UpdateInitCallback() {
   // The callback runs after parsing and before the command: -SILENT answers
   // every prompt with Yes.
@@ -55,14 +45,14 @@ int TravlenMain(int argc, char** argv) {
   CommonInitCallbacks callbacks = {UpdateInitCallback, nullptr};
   ParseResult result;
   u32 start = CommonInit(&gCommandLine, argc, argv, &callbacks, &result);
-  if (start != 0) return EndRun(start);
-  if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndRun(0);
+  if (start != 0) return EndToolRun(start);
+  if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndToolRun(0);
   // -VER: the banner is the whole output, and the platform layer never ran.
-  if (result.sequenceId == kSeqVersion) return EndRun(0);
+  if (result.sequenceId == kSeqVersion) return EndToolRun(0);
 
   u32 error = TravlenRunCommand(result.sequenceId);
   // A command's error is printed once: by the command or here.
   if (error != 0 && error != GetLatestPrintedErrorCode()) ErrorMessage(error);
   CommonCleanUp(&callbacks);
-  return EndRun(SetOrakToolErrorEnvironmentVar(error));
+  return EndToolRun(SetOrakToolErrorEnvironmentVar(error));
 }

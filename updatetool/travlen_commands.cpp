@@ -62,14 +62,10 @@ struct Version {
   u16 build = 0;
 };
 
-// -1 older, 1 newer, 0 equal; the first field that differs decides.
 int CompareVersions(const Version& a, const Version& b) {
   const u16 left[4] = {a.major, a.minor, a.hotfix, a.build};
   const u16 right[4] = {b.major, b.minor, b.hotfix, b.build};
-  for (int i = 0; i < 4; ++i) {
-    if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
-  }
-  return 0;
+  return FwuCompareVersions(left, right);
 }
 
 u32 FlashVersion(u32 partitionId, Version* v) {
@@ -245,7 +241,7 @@ u32 RunPartialUpdate() {
 }
 
 u32 RunInstanceUpdate() {
-  if (NumIsValid(_instId, 1) != 1) return kErrInvalidHex;
+  if (NumIsValid(_instId, 1) != 1) return kErrInvalidHexValue;
   u32 id = 0;
   u32 status = ValidatePartitionId(gPartitionIdText, &id);
   if (status != 0) return status;
@@ -258,9 +254,9 @@ u32 RunInstanceUpdate() {
   // instance), and "1 2" would quietly be 1.
   const char* rest = end;
   while (*rest == ' ') ++rest;
-  if (end == _instId || *rest != '\0') return kErrInvalidHex;
+  if (end == _instId || *rest != '\0') return kErrInvalidHexValue;
   // An instance id is 32 bits wide; more digits are not an id.
-  if (errno == ERANGE || instance > 0xFFFFFFFFull) return kErrInvalidHex;
+  if (errno == ERANGE || instance > 0xFFFFFFFFull) return kErrInvalidHexValue;
 
   status = FwuPartialUpdateWithInstanceIdFromFile(gUpdateFileName, id, static_cast<u32>(instance),
                                                   DisplaySendProgress);

@@ -8,8 +8,6 @@
 
 namespace travlen {
 
-constexpr u32 kErrUserCancelled = 239;       // "User selected to cancel the operation."
-constexpr u32 kErrInvalidHex = 283;          // "Detected invalid hex value."
 constexpr u32 kErrUpdateTimedOut = 339;      // "Update operation timed-out; ..."
 constexpr u32 kErrUpdateDisabled = 340;      // "FW Update is disabled. ..."
 constexpr u32 kErrShowFwVersion = 342;       // "Display FW Version failed."

@@ -12,7 +12,7 @@ namespace travlen {
 char* gUpdateFileName = nullptr;
 char* gPartitionIdText = nullptr;
 char _instId[kInstanceIdSize] = {};
-u8 gOemId[kOemIdSize] = {};
+u8 gOemId[kFwuOemIdLength] = {};
 i32 gNoPrompt = 0;
 i32 gSilentMode = 0;
 i32 _allowsv = 0;
@@ -32,8 +32,8 @@ constexpr u32 kOemIdFields = 11;
 // separated by '-'. The scan format alone would also take signs, blanks or
 // a "0x" inside a group.
 bool IsOemIdText(const char* text) {
-  if (strlen(text) != kOemIdTextLength) return false;
-  for (u32 i = 0; i < kOemIdTextLength; ++i) {
+  if (strlen(text) != kFwuOemIdTextLength) return false;
+  for (u32 i = 0; i < kFwuOemIdTextLength; ++i) {
     bool dash = i == 8 || i == 13 || i == 18 || i == 23;
     if (dash ? text[i] != '-' : !isxdigit(static_cast<unsigned char>(text[i]))) return false;
   }
@@ -78,7 +78,7 @@ i32 Update_oemId(u32 argIndex, char** argv) {
     int fields = sscanf(text, format, &first, &second, &third, &rest[0], &rest[1], &rest[2],
                         &rest[3], &rest[4], &rest[5], &rest[6], &rest[7], &consumed);
     if (fields != static_cast<int>(kOemIdFields) ||
-        consumed != static_cast<int>(kOemIdTextLength)) {
+        consumed != static_cast<int>(kFwuOemIdTextLength)) {
       status = kErrOemIdMismatch;
     } else {
       // Byte order of the id as the firmware keeps it: the first three groups

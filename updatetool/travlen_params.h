@@ -7,6 +7,7 @@
 #include "engine/startup.h"
 #include "framework/command_line.h"
 #include "framework/tool_types.h"
+#include "updatetool/fwu_client.h"
 
 namespace travlen {
 
@@ -25,15 +26,12 @@ constexpr u32 kSeqPartitionVendor = 10;
 
 constexpr u32 kLogFileNameSize = 128;
 constexpr u32 kInstanceIdSize = 33;
-constexpr u32 kOemIdSize = 16;
-// Length of an OEM id in its text form, 8-4-4-4-12 hexadecimal digits.
-constexpr u32 kOemIdTextLength = 36;
 
 // Option variables, written by the parser; ResetOptions clears them.
 extern char* gUpdateFileName;   // -F, -SAVE, -FWVER file; null when not given
 extern char* gPartitionIdText;  // -PARTID, -PARTVER, -PARTVENDOR as typed
 extern char _instId[kInstanceIdSize];
-extern u8 gOemId[kOemIdSize];  // all zero without -OEMID
+extern u8 gOemId[kFwuOemIdLength];  // all zero without -OEMID
 extern i32 gNoPrompt;
 extern i32 gSilentMode;
 extern i32 _allowsv;
