@@ -37,6 +37,10 @@ class VirtualClock {
   // ITIMER_REAL with the handler the program installed for SIGALRM.
   int SetItimer(const struct itimerval* value, struct itimerval* old);
   int SigAction(int sig, const struct sigaction* act, struct sigaction* old);
+  // The handler the program installed for a signal (for tests).
+  const struct sigaction& Handler(int sig) const {
+    return handlers_[sig > 0 && sig < 65 ? sig : 0];
+  }
   // How many times the alarm handler ran.
   uint64_t alarmsDelivered = 0;
 

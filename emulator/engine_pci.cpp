@@ -124,16 +124,16 @@ void BuildEnginePci(EmulatedPlatform& platform, const ScenarioSettings& settings
     uint16_t deviceId = plain->Get16(kDeviceIdOffset);
     for (uint8_t function = 1; function < 8; ++function) {
       if (!present[function]) continue;
-      PciFunctionSpec spec;
-      spec.address = kHostInterface;
-      spec.address.function = function;
-      spec.vendor = plain->Get16(0x00);
-      spec.device = static_cast<uint16_t>(deviceId + function);
-      spec.classCode = plain->Get32(0x08) >> 8;
-      spec.subsystemVendor = plain->Get16(0x2C);
-      spec.subsystem = plain->Get16(0x2E);
-      spec.configSize = plain->configSize;
-      std::shared_ptr<PciFunction> added = pci->AddFunction(spec);
+      PciFunctionSpec desc;
+      desc.address = kHostInterface;
+      desc.address.function = function;
+      desc.vendor = plain->Get16(0x00);
+      desc.device = static_cast<uint16_t>(deviceId + function);
+      desc.classCode = plain->Get32(0x08) >> 8;
+      desc.subsystemVendor = plain->Get16(0x2C);
+      desc.subsystem = plain->Get16(0x2E);
+      desc.configSize = plain->configSize;
+      std::shared_ptr<PciFunction> added = pci->AddFunction(desc);
       added->SetBar(0, 0xFE0A4004u + 0x1000u * function, 0x1000);
       // The configuration faults BuildPci gave 00:16.0 hold for its siblings.
       std::vector<FaultRule> rules = platform.faults.Rules();

@@ -58,14 +58,14 @@ FlashImageSpec ReferenceFlashImage();
 // The reference region layout for the components' total size: descriptor,
 // GbE (two 4 KB banks) and EC at the start, the engine up to half the flash
 // and BIOS in the upper half.
-void LayOutReferenceRegions(FlashImageSpec* spec);
+void LayOutReferenceRegions(FlashImageSpec* desc);
 
 // The FLREG/FREG encoding of a region (4 KB units; absent: base 0x7FFF,
 // limit 0).
 uint32_t FlashRegionValue(const FlashRegion& region);
 
 // The whole image, the components' sizes summed; erased bytes are 0xFF.
-std::vector<uint8_t> BuildFlashImage(const FlashImageSpec& spec);
+std::vector<uint8_t> BuildFlashImage(const FlashImageSpec& desc);
 
 // One SPI flash part and its content.
 struct SpiFlashPart {
@@ -75,6 +75,6 @@ struct SpiFlashPart {
 };
 
 // The image split into its parts.
-std::vector<SpiFlashPart> MakeFlashParts(const FlashImageSpec& spec);
+std::vector<SpiFlashPart> MakeFlashParts(const FlashImageSpec& desc);
 
 }  // namespace emu

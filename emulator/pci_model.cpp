@@ -279,11 +279,11 @@ std::string PciTopology::ParentDir(const PciAddress& address) const {
   return root;
 }
 
-std::shared_ptr<PciFunction> PciTopology::AddFunction(const PciFunctionSpec& spec) {
-  auto fn = std::make_shared<PciFunction>(spec.address, spec.configSize);
-  fn->SetIds(spec.vendor, spec.device, spec.classCode, spec.revision, spec.subsystemVendor,
-             spec.subsystem);
-  if (spec.multiFunction) fn->Set8(kHeaderType, 0x80);
+std::shared_ptr<PciFunction> PciTopology::AddFunction(const PciFunctionSpec& desc) {
+  auto fn = std::make_shared<PciFunction>(desc.address, desc.configSize);
+  fn->SetIds(desc.vendor, desc.device, desc.classCode, desc.revision, desc.subsystemVendor,
+             desc.subsystem);
+  if (desc.multiFunction) fn->Set8(kHeaderType, 0x80);
   return Add(fn);
 }
 
@@ -331,16 +331,16 @@ std::shared_ptr<PciFunction> PciTopology::Add(std::shared_ptr<PciFunction> fn) {
   return fn;
 }
 
-std::shared_ptr<PciFunction> PciTopology::AddBridge(const PciFunctionSpec& spec, uint8_t secondary,
+std::shared_ptr<PciFunction> PciTopology::AddBridge(const PciFunctionSpec& desc, uint8_t secondary,
                                                     uint8_t subordinate) {
-  PciFunctionSpec bridgeSpec = spec;
+  PciFunctionSpec bridgeSpec = desc;
   if (bridgeSpec.classCode == 0) bridgeSpec.classCode = 0x060400;
   std::shared_ptr<PciFunction> fn = AddFunction(bridgeSpec);
-  fn->Set8(kHeaderType, static_cast<uint8_t>((spec.multiFunction ? 0x80 : 0) | 0x01));
-  fn->Set8(0x18, spec.address.bus);  // primary, secondary and subordinate bus
+  fn->Set8(kHeaderType, static_cast<uint8_t>((desc.multiFunction ? 0x80 : 0) | 0x01));
+  fn->Set8(0x18, desc.address.bus);  // primary, secondary and subordinate bus
   fn->Set8(0x19, secondary);
   fn->Set8(0x1A, subordinate);
-  bridges_.push_back({spec.address, secondary, subordinate, fn->sysfsDir});
+  bridges_.push_back({desc.address, secondary, subordinate, fn->sysfsDir});
   return fn;
 }
 
@@ -455,15 +455,15 @@ const uint16_t kMakerVendorId = 0x7A1E;
 
 PciFunctionSpec ChipsetSpec(uint8_t device, uint8_t function, uint16_t deviceId,
                             uint32_t classCode) {
-  PciFunctionSpec spec;
-  spec.address.device = device;
-  spec.address.function = function;
-  spec.vendor = kMakerVendorId;
-  spec.device = deviceId;
-  spec.classCode = classCode;
-  spec.subsystemVendor = kMakerVendorId;
-  spec.subsystem = 0x7270;
-  return spec;
+  PciFunctionSpec desc;
+  desc.address.device = device;
+  desc.address.function = function;
+  desc.vendor = kMakerVendorId;
+  desc.device = deviceId;
+  desc.classCode = classCode;
+  desc.subsystemVendor = kMakerVendorId;
+  desc.subsystem = 0x7270;
+  return desc;
 }
 
 }  // namespace
@@ -474,9 +474,9 @@ std::shared_ptr<PciFunction> AddHostBridge(EmulatedPlatform& platform, uint16_t 
 
 std::shared_ptr<PciFunction> AddHostInterface(EmulatedPlatform& platform, uint16_t deviceId,
                                               size_t configSize) {
-  PciFunctionSpec spec = ChipsetSpec(0x16, 0, deviceId, 0x078000);
-  spec.configSize = configSize;
-  std::shared_ptr<PciFunction> fn = Pci(platform)->AddFunction(spec);
+  PciFunctionSpec desc = ChipsetSpec(0x16, 0, deviceId, 0x078000);
+  desc.configSize = configSize;
+  std::shared_ptr<PciFunction> fn = Pci(platform)->AddFunction(desc);
   fn->SetBar(0, 0xFE0A0004, 0x1000);  // 64-bit memory BAR
   fn->SetBar(1, 0, 0);
   fn->AddCapability(0x50, 0x01);  // power management
@@ -485,9 +485,9 @@ std::shared_ptr<PciFunction> AddHostInterface(EmulatedPlatform& platform, uint16
 }
 
 std::shared_ptr<PciFunction> AddLpcBridge(EmulatedPlatform& platform, uint16_t deviceId) {
-  PciFunctionSpec spec = ChipsetSpec(0x1F, 0, deviceId, 0x060100);
-  spec.multiFunction = true;
-  return Pci(platform)->AddFunction(spec);
+  PciFunctionSpec desc = ChipsetSpec(0x1F, 0, deviceId, 0x060100);
+  desc.multiFunction = true;
+  return Pci(platform)->AddFunction(desc);
 }
 
 std::shared_ptr<PciFunction> AddSpiController(EmulatedPlatform& platform, uint16_t deviceId,

@@ -101,11 +101,11 @@ class PciTopology {
 
   // Adds a function and its sysfs nodes; a bridge for its bus must exist
   // already (bus 0 hangs off the host).
-  std::shared_ptr<PciFunction> AddFunction(const PciFunctionSpec& spec);
+  std::shared_ptr<PciFunction> AddFunction(const PciFunctionSpec& desc);
   // Adds a model made by the caller (a subclass with live registers).
   std::shared_ptr<PciFunction> Add(std::shared_ptr<PciFunction> function);
   // A PCI-to-PCI bridge (header type 1) whose secondary bus is `secondary`.
-  std::shared_ptr<PciFunction> AddBridge(const PciFunctionSpec& spec, uint8_t secondary,
+  std::shared_ptr<PciFunction> AddBridge(const PciFunctionSpec& desc, uint8_t secondary,
                                          uint8_t subordinate);
   // Takes the function and everything below it out of the tree.
   void Remove(const PciAddress& address);

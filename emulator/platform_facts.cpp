@@ -90,14 +90,14 @@ std::shared_ptr<PlatformFacts> Facts(EmulatedPlatform& platform) {
 }
 
 void AddPci02Function(EmulatedPlatform& platform, uint16_t vendorId, uint16_t deviceId) {
-  PciFunctionSpec spec;
-  spec.address.device = 0x02;
-  spec.vendor = vendorId;
-  spec.device = deviceId;
-  spec.classCode = 0x030000;
-  spec.subsystemVendor = vendorId;
-  spec.subsystem = 0x2212;
-  std::shared_ptr<PciFunction> fn = Pci(platform)->AddFunction(spec);
+  PciFunctionSpec desc;
+  desc.address.device = 0x02;
+  desc.vendor = vendorId;
+  desc.device = deviceId;
+  desc.classCode = 0x030000;
+  desc.subsystemVendor = vendorId;
+  desc.subsystem = 0x2212;
+  std::shared_ptr<PciFunction> fn = Pci(platform)->AddFunction(desc);
   fn->SetBar(0, 0xF6000004u, 0x1000000);
 }
 

@@ -361,35 +361,35 @@ void BuildSpiFlash(EmulatedPlatform& platform, const ScenarioSettings& settings)
   uint32_t bar = static_cast<uint32_t>(settings.Int("pci.spi_bar0"));
   fn->Set32(0x10, bar);
 
-  FlashImageSpec spec = ReferenceFlashImage();
+  FlashImageSpec desc = ReferenceFlashImage();
   if (settings.Int("spi.parts") == 1) {
-    spec.componentSizes = {static_cast<uint32_t>(settings.Int("spi.part0_size"))};
-    spec.jedecIds = {static_cast<uint32_t>(settings.Int("spi.part0_id"))};
+    desc.componentSizes = {static_cast<uint32_t>(settings.Int("spi.part0_size"))};
+    desc.jedecIds = {static_cast<uint32_t>(settings.Int("spi.part0_id"))};
   } else {
-    spec.componentSizes = {static_cast<uint32_t>(settings.Int("spi.part0_size")),
+    desc.componentSizes = {static_cast<uint32_t>(settings.Int("spi.part0_size")),
                            static_cast<uint32_t>(settings.Int("spi.part1_size"))};
-    spec.jedecIds = {static_cast<uint32_t>(settings.Int("spi.part0_id")),
+    desc.jedecIds = {static_cast<uint32_t>(settings.Int("spi.part0_id")),
                      static_cast<uint32_t>(settings.Int("spi.part1_id"))};
   }
-  LayOutReferenceRegions(&spec);
+  LayOutReferenceRegions(&desc);
   std::string gbe = settings.Get("spi.gbe");
   uint16_t version = static_cast<uint16_t>(settings.Int("spi.gbe_version"));
   if (gbe == "absent") {
-    spec.regions[3] = {};
+    desc.regions[3] = {};
   } else if (gbe == "bank1") {
-    spec.gbeBanks[0] = {0xFF, 0};
-    spec.gbeBanks[1] = {0x80, version};
+    desc.gbeBanks[0] = {0xFF, 0};
+    desc.gbeBanks[1] = {0x80, version};
   } else if (gbe == "none") {
-    spec.gbeBanks[0] = {0xFF, 0};
-    spec.gbeBanks[1] = {0xC0, version};
+    desc.gbeBanks[0] = {0xFF, 0};
+    desc.gbeBanks[1] = {0xC0, version};
   } else {
-    spec.gbeBanks[0] = {0x80, version};
+    desc.gbeBanks[0] = {0x80, version};
   }
   std::string descriptor = settings.Get("spi.descriptor");
-  if (descriptor == "locked") spec.masters[0] &= ~(1u << 8);  // the host may not read it
+  if (descriptor == "locked") desc.masters[0] &= ~(1u << 8);  // the host may not read it
 
   auto model = std::make_shared<SpiControllerModel>(platform);
-  model->LoadFlash(MakeFlashParts(spec));
+  model->LoadFlash(MakeFlashParts(desc));
   model->descriptorValid = descriptor != "invalid";
   model->safMode = settings.Bool("spi.saf");
   model->overrideStrap = settings.Bool("spi.override_strap");

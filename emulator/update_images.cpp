@@ -33,8 +33,8 @@ void Put32(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
 
 uint32_t Get32(const std::vector<uint8_t>& image, size_t offset) { return GetU32(image, offset); }
 
-std::vector<uint8_t> BuildPartition(const PartitionSpec& spec) {
-  uint32_t length = spec.length < kPartitionMinLength ? kPartitionMinLength : spec.length;
+std::vector<uint8_t> BuildPartition(const PartitionSpec& desc) {
+  uint32_t length = desc.length < kPartitionMinLength ? kPartitionMinLength : desc.length;
   std::vector<uint8_t> part(length, 0);
 
   // Directory header: marker, two entries, header version 2, entry version 1,
@@ -44,11 +44,11 @@ std::vector<uint8_t> BuildPartition(const PartitionSpec& spec) {
   part[8] = 2;
   part[9] = 1;
   part[10] = 16;
-  PutId(part, 12, spec.id);
+  PutId(part, 12, desc.id);
   const uint32_t manifestEnd = kPartitionMinLength;
-  PutEntry(part, 16, spec.id, ".man", kPartitionManifestOffset,
+  PutEntry(part, 16, desc.id, ".man", kPartitionManifestOffset,
            manifestEnd - kPartitionManifestOffset);
-  PutEntry(part, 40, spec.id, ".dat", manifestEnd, length - manifestEnd);
+  PutEntry(part, 40, desc.id, ".dat", manifestEnd, length - manifestEnd);
 
   // Manifest header: type 4, header length and size in words, marker,
   // version.
@@ -57,10 +57,10 @@ std::vector<uint8_t> BuildPartition(const PartitionSpec& spec) {
   Put32(part, man + 4, kPartitionManifestHeaderSize / 4);
   Put32(part, man + 24, (manifestEnd - kPartitionManifestOffset) / 4);
   memcpy(&part[man + 28], "$MN2", 4);
-  PutU16(part, man + 36, spec.major);
-  PutU16(part, man + 38, spec.minor);
-  PutU16(part, man + 40, spec.hotfix);
-  PutU16(part, man + 42, spec.build);
+  PutU16(part, man + 36, desc.major);
+  PutU16(part, man + 38, desc.minor);
+  PutU16(part, man + 40, desc.hotfix);
+  PutU16(part, man + 42, desc.build);
 
   // A filler extension the walk steps over, then partition information:
   // partition name, its length and its instance.
@@ -70,13 +70,13 @@ std::vector<uint8_t> BuildPartition(const PartitionSpec& spec) {
   const size_t info = kPartitionInfoOffset;
   Put32(part, info, 22);
   Put32(part, info + 4, 88);
-  PutId(part, info + 8, spec.id);
+  PutId(part, info + 8, desc.id);
   Put32(part, info + 12, length);
-  Put32(part, info + 24, spec.instanceId);
+  Put32(part, info + 24, desc.instanceId);
 
   // Payload: a pattern that tells the copies apart.
-  uint32_t seed = spec.instanceId * 131u + static_cast<uint8_t>(spec.id[0]) * 7u +
-                  (spec.id.size() > 3 ? static_cast<uint8_t>(spec.id[3]) : 0u);
+  uint32_t seed = desc.instanceId * 131u + static_cast<uint8_t>(desc.id[0]) * 7u +
+                  (desc.id.size() > 3 ? static_cast<uint8_t>(desc.id[3]) : 0u);
   for (uint32_t i = manifestEnd; i < length; ++i) {
     part[i] = static_cast<uint8_t>(seed + i * 13u + (i >> 8));
   }
@@ -85,12 +85,12 @@ std::vector<uint8_t> BuildPartition(const PartitionSpec& spec) {
 
 std::vector<uint8_t> BuildChain(const std::vector<PartitionSpec>& parts) {
   std::vector<uint8_t> chain;
-  for (const PartitionSpec& spec : parts) Append(chain, BuildPartition(spec));
+  for (const PartitionSpec& desc : parts) Append(chain, BuildPartition(desc));
   return chain;
 }
 
-std::vector<uint8_t> BuildFullImage(const FullImageSpec& spec, FullImageLayout* layout) {
-  const uint32_t entries = static_cast<uint32_t>(spec.table.size() + spec.emptyEntries.size());
+std::vector<uint8_t> BuildFullImage(const FullImageSpec& desc, FullImageLayout* layout) {
+  const uint32_t entries = static_cast<uint32_t>(desc.table.size() + desc.emptyEntries.size());
   // Header and entries, rounded up to 4 KiB where the first partition starts.
   uint32_t tableEnd = 48 + entries * 32;
   uint32_t first = (tableEnd + 0xFFF) & ~0xFFFu;
@@ -104,7 +104,7 @@ std::vector<uint8_t> BuildFullImage(const FullImageSpec& spec, FullImageLayout* 
 
   FullImageLayout local;
   uint32_t entry = 0;
-  for (const PartitionSpec& part : spec.table) {
+  for (const PartitionSpec& part : desc.table) {
     std::vector<uint8_t> bytes = BuildPartition(part);
     uint32_t offset = static_cast<uint32_t>(image.size());
     size_t e = FullImageEntryField(entry++, 0);
@@ -114,14 +114,14 @@ std::vector<uint8_t> BuildFullImage(const FullImageSpec& spec, FullImageLayout* 
     local.tableOffsets.push_back(offset);
     Append(image, bytes);
   }
-  for (const std::string& id : spec.emptyEntries) {
+  for (const std::string& id : desc.emptyEntries) {
     size_t e = FullImageEntryField(entry++, 0);
     PutId(image, e, id);
     Put32(image, e + 8, 0);
     Put32(image, e + 12, 0);
   }
   local.partitionsEnd = static_cast<uint32_t>(image.size());
-  for (const PartitionSpec& part : spec.chain) {
+  for (const PartitionSpec& part : desc.chain) {
     local.chainOffsets.push_back(static_cast<uint32_t>(image.size()));
     Append(image, BuildPartition(part));
   }
@@ -158,18 +158,18 @@ bool BuildSampleImage(const std::string& kind, uint32_t size, std::vector<uint8_
   if (kind == "full") {
     // The table's WCOD is another card's; the one the engine expects follows
     // the table's partitions.
-    FullImageSpec spec;
+    FullImageSpec desc;
     // Everything but FTPR: the table's 4 KiB, RBEP and seven 64 KiB
     // partitions; FTPR takes the rest of the size asked for.
     const uint32_t rest = 0x1000 + 0x2000 + 7 * 0x10000;
     uint32_t ftpr = 0x20000;
     if (size >= rest + ftpr) ftpr = size - rest;
-    spec.table = {part("FTPR", 0, ftpr),    part("NFTP", 0, 0x10000),      part("RBEP", 0, 0x2000),
+    desc.table = {part("FTPR", 0, ftpr),    part("NFTP", 0, 0x10000),      part("RBEP", 0, 0x2000),
                   part("LOCL", 1, 0x10000), part("WCOD", 0x5A41, 0x10000), part("PMCP", 0, 0x10000),
                   part("IOMP", 0, 0x10000)};
-    spec.emptyEntries = {"ISIC"};
-    spec.chain = {part("WCOD", 0x5A43, 0x10000), part("LOCL", 2, 0x10000)};
-    *image = BuildFullImage(spec);
+    desc.emptyEntries = {"ISIC"};
+    desc.chain = {part("WCOD", 0x5A43, 0x10000), part("LOCL", 2, 0x10000)};
+    *image = BuildFullImage(desc);
     return true;
   }
   if (kind == "partial") {

@@ -34,7 +34,7 @@ constexpr uint32_t kPartitionManifestHeaderSize = 128;
 constexpr uint32_t kPartitionInfoOffset = kPartitionManifestOffset + 128 + 24;
 constexpr uint32_t kPartitionMinLength = kPartitionInfoOffset + 88;
 
-std::vector<uint8_t> BuildPartition(const PartitionSpec& spec);
+std::vector<uint8_t> BuildPartition(const PartitionSpec& desc);
 // Partitions one after the other, each as long as its information says.
 std::vector<uint8_t> BuildChain(const std::vector<PartitionSpec>& parts);
 
@@ -49,12 +49,12 @@ struct FullImageSpec {
 
 // Where the builder put things in a full image.
 struct FullImageLayout {
-  std::vector<uint32_t> tableOffsets;  // of each table partition, in spec order
+  std::vector<uint32_t> tableOffsets;  // of each table partition, in the order given
   std::vector<uint32_t> chainOffsets;  // of each chained partition
   uint32_t partitionsEnd = 0;          // end of the table's partitions
 };
 
-std::vector<uint8_t> BuildFullImage(const FullImageSpec& spec, FullImageLayout* layout = nullptr);
+std::vector<uint8_t> BuildFullImage(const FullImageSpec& desc, FullImageLayout* layout = nullptr);
 // The byte of the table entry i's field at offset (0 id, 8 offset, 12 length).
 constexpr uint32_t FullImageEntryField(uint32_t entry, uint32_t field) {
   return 48 + entry * 32 + field;

@@ -214,7 +214,19 @@ u32 FileOpenLogNoFollow(const char* path, FILE** file) {
   int fd = Os().open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
   struct stat st;
-  if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || Os().ftruncate(fd, 0) != 0) {
+  if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Os().close(fd);
+    return kErrFileOpenUnknown;
+  }
+  if (st.st_nlink > 1) {
+    // The name is a second hard link of a file that lives elsewhere too:
+    // drop this name and make a file of its own rather than truncate theirs.
+    Os().close(fd);
+    if (Os().unlink(path) != 0) return kErrFileOpenUnknown;
+    errno = 0;
+    fd = Os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
+  } else if (Os().ftruncate(fd, 0) != 0) {
     Os().close(fd);
     return kErrFileOpenUnknown;
   }

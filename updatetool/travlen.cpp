@@ -1,8 +1,11 @@
 #include "updatetool/travlen.h"
 
+#include <signal.h>
+
 #include "engine/startup.h"
 #include "framework/command_line.h"
 #include "framework/output.h"
+#include "os/os_calls.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/travlen_commands.h"
 #include "updatetool/travlen_params.h"
@@ -49,6 +52,13 @@ int TravlenMain(int argc, char** argv) {
   if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndToolRun(0);
   // -VER: the banner is the whole output, and the platform layer never ran.
   if (result.sequenceId == kSeqVersion) return EndToolRun(0);
+
+  // An update must not die half-sent because the screen went away (output
+  // piped into a program that quit): a write to a closed pipe then fails
+  // and the run goes on to its end.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  Os().sigaction(SIGPIPE, &ignore, nullptr);
 
   u32 error = TravlenRunCommand(result.sequenceId);
   // A command's error is printed once: by the command or here.

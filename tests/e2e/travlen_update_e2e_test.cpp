@@ -31,12 +31,12 @@ emu::PartitionSpec Part(const char* id, uint16_t minor, uint32_t instance, uint3
 // A full image for the reference engine (FTPR 16.0.15.1620, LOCL 1, WCOD
 // 0x5A43 expected) whose FTPR carries the given minor version.
 Bytes FullImage(uint16_t ftprMinor) {
-  emu::FullImageSpec spec;
-  spec.table = {Part("FTPR", ftprMinor, 0, 0x3000), Part("NFTP", 0, 0, 0x2000),
+  emu::FullImageSpec desc;
+  desc.table = {Part("FTPR", ftprMinor, 0, 0x3000), Part("NFTP", 0, 0, 0x2000),
                 Part("RBEP", 0, 0, 0x1000),         Part("LOCL", 0, 1, 0x1800),
                 Part("WCOD", 0, 0x5A41, 0x1000),    Part("IOMP", 0, 0, 0x1000)};
-  spec.chain = {Part("WCOD", 0, 0x5A43, 0x1400)};
-  return emu::BuildFullImage(spec);
+  desc.chain = {Part("WCOD", 0, 0x5A43, 0x1400)};
+  return emu::BuildFullImage(desc);
 }
 
 class TravlenRun : public e2e::RunDirTest {

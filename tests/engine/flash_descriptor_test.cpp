@@ -44,13 +44,13 @@ class DeviceScan : public FlashDescriptorTest, public ::testing::WithParamInterf
 
 TEST_P(DeviceScan, FillsTheInstalledDevicesFromDescriptorAndParts) {
   const ScanCase& c = GetParam();
-  emu::FlashImageSpec spec = emu::ReferenceFlashImage();
-  spec.componentSizes = c.sizes;
-  spec.jedecIds = c.ids;
-  spec.densityCode[0] = c.density0;
-  spec.declaredComponents = c.declared;
-  emu::LayOutReferenceRegions(&spec);
-  Install(spec);
+  emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+  desc.componentSizes = c.sizes;
+  desc.jedecIds = c.ids;
+  desc.densityCode[0] = c.density0;
+  desc.declaredComponents = c.declared;
+  emu::LayOutReferenceRegions(&desc);
+  Install(desc);
 
   uint32_t boundary = 0;
   uint32_t size0 = 0;
@@ -147,12 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FlashDescriptorTest, DensityCodesFollowFiveHundredTwelveKilobytes) {
   for (int code = 0; code <= 7; ++code) {
     SCOPED_TRACE(code);
-    emu::FlashImageSpec spec = emu::ReferenceFlashImage();
-    spec.componentSizes = {1 * kMiB};
-    spec.jedecIds = {0xA54014};
-    spec.densityCode[0] = code;
-    emu::LayOutReferenceRegions(&spec);
-    Install(spec);
+    emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+    desc.componentSizes = {1 * kMiB};
+    desc.jedecIds = {0xA54014};
+    desc.densityCode[0] = code;
+    emu::LayOutReferenceRegions(&desc);
+    Install(desc);
     ASSERT_EQ(Scan(), 1u);
     EXPECT_EQ(g_InstalledDevices[0].size, (512u * 1024u) << code);
   }
@@ -296,9 +296,9 @@ TEST_F(ScannedDescriptorTest, MasterSectionGivesTheHostsRights) {
   EXPECT_EQ(CheckHost2OrakAccessPermission(nullptr, &write), 3u);
 
   // A host with every right.
-  emu::FlashImageSpec spec = emu::ReferenceFlashImage();
-  spec.masters[0] = 0xFFFFFF00;
-  Install(spec);
+  emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+  desc.masters[0] = 0xFFFFFF00;
+  Install(desc);
   ASSERT_EQ(CheckHost2OrakAccessPermission(&read, &write), 0u);
   EXPECT_EQ(read, 1u);
   EXPECT_EQ(write, 1u);

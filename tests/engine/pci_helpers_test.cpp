@@ -72,11 +72,11 @@ class PciHelpersTest : public ::testing::Test {
   emu::PciFunction& Function(uint8_t bus, uint8_t device, uint8_t function) {
     std::shared_ptr<emu::PciFunction> fn = emu::Pci(platform)->Find(Address(bus, device, function));
     if (fn == nullptr) {
-      emu::PciFunctionSpec spec;
-      spec.address = Address(bus, device, function);
-      spec.vendor = 0x7A1E;
-      spec.device = 0x1234;
-      fn = emu::Pci(platform)->AddFunction(spec);
+      emu::PciFunctionSpec desc;
+      desc.address = Address(bus, device, function);
+      desc.vendor = 0x7A1E;
+      desc.device = 0x1234;
+      fn = emu::Pci(platform)->AddFunction(desc);
     }
     return *fn;
   }

@@ -333,9 +333,9 @@ TEST_F(HwSequencingTest, ProtectedRangeDenialPrintsTheHintOnlyWhenVerbose) {
 }
 
 TEST_F(HwSequencingTest, AddressOutsideEveryRegionIsDeniedWhenRegionsAreChecked) {
-  emu::FlashImageSpec spec = emu::ReferenceFlashImage();
-  spec.regions[1] = {0x900000, 0x700000};  // BIOS leaves 0x800000-0x8FFFFF uncovered
-  Install(spec);
+  emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+  desc.regions[1] = {0x900000, 0x700000};  // BIOS leaves 0x800000-0x8FFFFF uncovered
+  Install(desc);
   uint32_t denied = 0;
   ASSERT_EQ(SpiCheckAccess(0x8F0000, 16, 0, 1, &denied), 0u);
   EXPECT_EQ(denied, 1u);

@@ -212,6 +212,16 @@ TEST_F(OutputTest, LogsAreOpenedWithTruncationAndNeverThroughALink) {
   // Nor is a FIFO truncated or waited on.
   ASSERT_EQ(mkfifo(Path("fifo.log").c_str(), 0644), 0);
   EXPECT_NE(SetLogFilePath("fifo.log", 0), 0u);
+
+  // A name that is a second hard link of another file gets a file of its
+  // own: the other file keeps its content.
+  WriteFile("shadow", "keep me too\n");
+  ASSERT_EQ(link(Path("shadow").c_str(), Path("hard.log").c_str()), 0);
+  ASSERT_EQ(SetLogFilePath("hard.log", 0), 0u);
+  TextOutput(kMessageNormal, "log\n");
+  ExitHandler();
+  EXPECT_EQ(ReadFile("shadow"), "keep me too\n");
+  EXPECT_EQ(ReadFile("hard.log"), "log\n");
 }
 
 TEST_F(OutputTest, VerboseTextNeedsExactlyOne) {

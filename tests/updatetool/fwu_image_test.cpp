@@ -51,12 +51,12 @@ struct Exact {
 };
 
 FullImageSpec Reference() {
-  FullImageSpec spec;
-  spec.table = {Part("FTPR"),    Part("NFTP"),    Part("RBEP"),
+  FullImageSpec desc;
+  desc.table = {Part("FTPR"),    Part("NFTP"),    Part("RBEP"),
                 Part("WCOD", 1), Part("LOCL", 1), Part("PMCP")};
-  spec.emptyEntries = {"ISIC"};
-  spec.chain = {Part("WCOD", 2), Part("LOCL", 2), Part("LOCL", 3)};
-  return spec;
+  desc.emptyEntries = {"ISIC"};
+  desc.chain = {Part("WCOD", 2), Part("LOCL", 2), Part("LOCL", 3)};
+  return desc;
 }
 
 Bytes Slice(const Bytes& b, uint32_t offset, uint32_t length) {
@@ -400,9 +400,9 @@ TEST(FwuFullAssembly, ExpectedInstanceInTheTableIsNotSearchedFor) {
 }
 
 TEST(FwuFullAssembly, ImageWithoutChainSendsTheTableCopy) {
-  FullImageSpec spec = Reference();
-  spec.chain.clear();
-  Bytes image = BuildFullImage(spec);
+  FullImageSpec desc = Reference();
+  desc.chain.clear();
+  Bytes image = BuildFullImage(desc);
   u32 status = 99;
   Bytes out = Assemble(image, Engine({{"WCOD", 2}}), &status);
   EXPECT_EQ(status, 0u);
@@ -411,7 +411,7 @@ TEST(FwuFullAssembly, ImageWithoutChainSendsTheTableCopy) {
 }
 
 TEST(FwuFullAssembly, Refusals) {
-  FullImageSpec spec = Reference();
+  FullImageSpec desc = Reference();
   struct Case {
     const char* name;
     Bytes image;
@@ -435,7 +435,7 @@ TEST(FwuFullAssembly, Refusals) {
        }(),
        {},
        kErrFwuMandatoryMissing},
-      {"21 engine partitions", BuildFullImage(spec),
+      {"21 engine partitions", BuildFullImage(desc),
        std::vector<FwuEnginePartition>(21, FwuEnginePartition{kFwuIdLocl, 0, 1}),
        kErrFwuTooManyIpus},
       {"WCOD copy with a broken manifest",
@@ -543,15 +543,15 @@ TEST(FwuVersion, FromEachKind) {
   ftpr.minor = 1;
   ftpr.hotfix = 25;
   ftpr.build = 2049;
-  FullImageSpec spec = Reference();
-  spec.table[0] = ftpr;
+  FullImageSpec desc = Reference();
+  desc.table[0] = ftpr;
   struct Case {
     const char* name;
     Bytes image;
     u32 id;
     u32 status;
   } cases[] = {
-      {"full", BuildFullImage(spec), kFwuIdFtpr, 0},
+      {"full", BuildFullImage(desc), kFwuIdFtpr, 0},
       {"restore", emu::BuildRestoreImage(ftpr, {Part("NFTP")}), kFwuIdFtpr, 0},
       {"partial chain", BuildChain({Part("LOCL"), ftpr}), kFwuIdFtpr, 0},
       {"other", BuildPartition(Part("RBEP")), kFwuIdRbep, kErrFwuImageCorrupted},
@@ -560,14 +560,14 @@ TEST(FwuVersion, FromEachKind) {
       {"full, partition without manifest marker",
        [&] {
          FullImageLayout l;
-         Bytes b = BuildFullImage(spec, &l);
+         Bytes b = BuildFullImage(desc, &l);
          b[l.tableOffsets[0] + emu::kPartitionManifestOffset + 29] = 0;
          return b;
        }(),
        kFwuIdFtpr, kErrFwuImageCorrupted},
       {"full, entry names another directory",
        [&] {
-         Bytes b = BuildFullImage(spec);
+         Bytes b = BuildFullImage(desc);
          Put32(b, FullImageEntryField(0, 0), kFwuIdLocl);
          return b;
        }(),

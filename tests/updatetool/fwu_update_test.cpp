@@ -67,12 +67,12 @@ class FwuUpdateTest : public UpdateTest {
 
 emu::FullImageSpec ReferenceImage() {
   // The reference engine lists LOCL 1/1, WCOD 0x5A43/0x5A43, PMCP and IOMP.
-  emu::FullImageSpec spec;
-  spec.table = {Part("FTPR"),         Part("NFTP"),    Part("RBEP"), Part("IOMP"),
+  emu::FullImageSpec desc;
+  desc.table = {Part("FTPR"),         Part("NFTP"),    Part("RBEP"), Part("IOMP"),
                 Part("WCOD", 0x5A41), Part("LOCL", 1), Part("PMCP")};
-  spec.emptyEntries = {"ISIC"};
-  spec.chain = {Part("LOCL", 2), Part("WCOD", 0x5A43)};
-  return spec;
+  desc.emptyEntries = {"ISIC"};
+  desc.chain = {Part("LOCL", 2), Part("WCOD", 0x5A43)};
+  return desc;
 }
 
 TEST_F(FwuUpdateTest, FullImageSendsMandatoryThenTheEnginesPartitions) {

@@ -2,6 +2,8 @@
 // the bytes that arrived: the assembled full image, the partition of a
 // partial or instance update, and a saved restore point given back.
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -48,12 +50,12 @@ TEST_F(TravlenMainTest, FullUpdateSendsMandatoryThenTheEnginesPartitions) {
   // The engine lists LOCL 1, WCOD 0x5A43, PMCP and IOMP; the image's table
   // holds another WCOD, and the expected one follows the table's partitions.
   Boot({"fwu.update_ms=500"});
-  emu::FullImageSpec spec;
-  spec.table = {Part("FTPR", 0, 0x2000),      Part("LOCL", 1, 0x1100), Part("NFTP", 0, 0x1200),
+  emu::FullImageSpec desc;
+  desc.table = {Part("FTPR", 0, 0x2000),      Part("LOCL", 1, 0x1100), Part("NFTP", 0, 0x1200),
                 Part("WCOD", 0x5A41, 0x1300), Part("RBEP", 0, 0x1400), Part("IOMP", 0, 0x1500)};
-  spec.chain = {Part("WCOD", 0x5A43, 0x1600)};
+  desc.chain = {Part("WCOD", 0x5A43, 0x1600)};
   emu::FullImageLayout layout;
-  Bytes image = emu::BuildFullImage(spec, &layout);
+  Bytes image = emu::BuildFullImage(desc, &layout);
   WriteFile("upd.bin", image);
 
   EXPECT_EQ(Travlen({"-f", Path("upd.bin")}), 0) << Out();
@@ -69,6 +71,14 @@ TEST_F(TravlenMainTest, FullUpdateSendsMandatoryThenTheEnginesPartitions) {
   }
   EXPECT_EQ(Model().image, expected);
   EXPECT_EQ(Model().starts.back().length, expected.size());
+}
+
+TEST_F(TravlenMainTest, AClosedOutputPipeCannotEndAnUpdateHalfSent) {
+  Boot({"fwu.update_ms=500"});
+  WriteFile("upd.bin", emu::BuildFullImage(emu::FullImageSpec{}, nullptr));
+  EXPECT_EQ(platform().clock.Handler(SIGPIPE).sa_handler, nullptr);
+  Travlen({"-f", Path("upd.bin")});
+  EXPECT_EQ(platform().clock.Handler(SIGPIPE).sa_handler, SIG_IGN);
 }
 
 TEST_F(TravlenMainTest, PartialAndInstanceUpdatesSendOnePartition) {

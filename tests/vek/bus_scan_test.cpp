@@ -130,11 +130,11 @@ TEST_F(EmptyBusTest, FindingNothingIsTriedFiveTimes) {
 }
 
 TEST_F(BusScanTest, ATopologyChangeShowsAtTheNextScan) {
-  emu::PciFunctionSpec spec;
-  spec.address = Address(1, 0, 2);
-  spec.vendor = VEK_MAKER_PCI_VENDOR_ID;
-  spec.device = 0x1F40;
-  Pci().AddFunction(spec);
+  emu::PciFunctionSpec desc;
+  desc.address = Address(1, 0, 2);
+  desc.vendor = VEK_MAKER_PCI_VENDOR_ID;
+  desc.device = 0x1F40;
+  Pci().AddFunction(desc);
   const DeviceLocation adapter = Location(1, 0, 0);
   uint32_t highest = 0;
   EXPECT_EQ(VekGetPciMaxFunction(&adapter, &highest), VEK_SUCCESS);

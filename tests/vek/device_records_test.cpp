@@ -18,11 +18,11 @@ class DeviceRecordsTest : public EmulatedLayer {
  protected:
   // A function on bus 2 with the given BARs.
   DeviceLocation AddWithBars(uint8_t device, const std::vector<uint32_t>& bars) {
-    emu::PciFunctionSpec spec;
-    spec.address = Address(2, device, 0);
-    spec.vendor = 0x1234;
-    spec.device = 0x5678;
-    std::shared_ptr<emu::PciFunction> fn = Pci().AddFunction(spec);
+    emu::PciFunctionSpec desc;
+    desc.address = Address(2, device, 0);
+    desc.vendor = 0x1234;
+    desc.device = 0x5678;
+    std::shared_ptr<emu::PciFunction> fn = Pci().AddFunction(desc);
     for (size_t i = 0; i < bars.size(); ++i) fn->SetBar(static_cast<unsigned>(i), bars[i]);
     return Location(2, device, 0);
   }
