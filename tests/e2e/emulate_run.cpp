@@ -110,7 +110,10 @@ std::vector<std::string> ToolWords(const std::string& scenario,
 
 RunResult RunBuilt(const std::string& dir, const std::string& program,
                    const std::vector<std::string>& words, const std::string* input) {
-  std::string command = Cat("cd ", Quote(dir), " && ", Quote(Cat(VEK_BUILD_DIR, "/", program)));
+  // A run that hangs is stopped after two minutes and reads as exit value
+  // 124, so one stuck case cannot hold the whole suite.
+  std::string command =
+      Cat("cd ", Quote(dir), " && timeout 120 ", Quote(Cat(VEK_BUILD_DIR, "/", program)));
   for (const std::string& w : words) command.append(" ").append(Quote(w));
   if (input != nullptr) {
     std::ofstream in(dir + "/input.txt", std::ios::binary);

@@ -71,7 +71,8 @@ std::vector<std::string> ToolWords(const std::string& scenario,
                                    const std::vector<std::string>& sets, const std::string& tool,
                                    const std::vector<std::string>& args);
 
-// Runs build/PROGRAM WORDS in the directory. The keyboard gives the input
+// Runs build/PROGRAM WORDS in the directory (stopped after two minutes, exit
+// value 124). The keyboard gives the input
 // (from input.txt there) or, with none, end of input at once. A trace left
 // by an earlier run in the directory is removed first; files the program
 // makes there stay for the next run.

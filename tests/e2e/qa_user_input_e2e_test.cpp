@@ -2,79 +2,28 @@
 // the harness: a directory or a FIFO where an image file belongs, a blank
 // setting name, a verbose log named like the error log.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/emulate_run.h"
+
 namespace {
 
-struct RunResult {
-  int exitValue = -1;
-  std::string out;  // standard output and error together
-  std::string trace;
-};
+using e2e::ReadWhole;
+using e2e::RunResult;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
-
-class UserInputRun : public ::testing::Test {
+class UserInputRun : public e2e::RunDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/e2e-qa-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  UserInputRun() : RunDirTest("e2e-qa") {}
 
-  // Runs the harness in the test's directory; a run that hangs is stopped
-  // after a minute and reads as exit value 124.
+  // Runs the harness in the test's directory with its trace.
   RunResult Emulate(const std::vector<std::string>& args) {
-    std::string command = "cd ";
-    command.append(Quote(dir_)).append(" && timeout 60 ");
-    command.append(Quote(std::string(VEK_BUILD_DIR) + "/emulate"));
-    command.append(" --trace trace.txt");
-    for (const std::string& a : args) command.append(" ").append(Quote(a));
-    command += " </dev/null 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.out.append(buffer, n);
-    int status = pclose(pipe);
-    result.exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.trace = ReadWhole(dir_ + "/trace.txt");
-    return result;
+    std::vector<std::string> words = {"--trace", "trace.txt"};
+    words.insert(words.end(), args.begin(), args.end());
+    return Run("emulate", words);
   }
-
-  std::string dir_;
 };
 
 const char kError13[] = "\nError 13: An unknown error occurred while opening the file.\n";
