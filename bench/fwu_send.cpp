@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
-#include "emulator/update_images.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/engine/update_images.h"
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
 #include "framework/output.h"

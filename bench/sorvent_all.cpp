@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
 #include "framework/output.h"
 #include "infotool/sorvent.h"
 #include "os/os_calls.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
-#include "emulator/spi_controller.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/platform/spi_controller.h"
 #include "engine/chipset_registers.h"
 #include "engine/pci_helpers.h"
 #include "engine/spi_hw_sequencing.h"

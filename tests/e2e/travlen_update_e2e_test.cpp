@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/update_images.h"
+#include "emulator/engine/update_images.h"
 #include "tests/e2e/emulate_run.h"
 
 namespace {

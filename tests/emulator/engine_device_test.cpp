@@ -6,10 +6,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "emulator/engine_clients.h"
-#include "emulator/engine_device.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/engine_device.h"
 #include "os/os_calls.h"
 
 namespace {

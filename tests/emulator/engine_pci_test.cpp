@@ -1,7 +1,7 @@
 // The emulated host-interface functions: firmware status registers in the
 // configuration space of 00:16.0 as the kernel's accesses see them, the
 // sibling functions and the chipset identity settings.
-#include "emulator/engine_pci.h"
+#include "emulator/engine/engine_pci.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
 #include "os/os_calls.h"
 
 namespace emu {

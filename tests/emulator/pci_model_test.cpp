@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "emulator/pci_model.h"
-#include "emulator/physical_memory.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/platform/pci_model.h"
+#include "emulator/platform/physical_memory.h"
 #include "os/os_calls.h"
 
 namespace emu {

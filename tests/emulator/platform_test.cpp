@@ -1,6 +1,6 @@
 // The emulated platform's core: files, descriptors, faults, time, programs,
 // mappings and the standard streams, all reached through the port.
-#include "emulator/platform.h"
+#include "emulator/core/platform.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <chrono>
 #include <string>
 
-#include "emulator/scenarios.h"
+#include "emulator/core/scenarios.h"
 #include "os/os_calls.h"
 
 namespace emu {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/engine_device.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/engine_device.h"
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
 #include "framework/output.h"

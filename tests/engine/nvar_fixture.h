@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/engine_device.h"
-#include "emulator/mca_client.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/engine_device.h"
+#include "emulator/engine/mca_client.h"
 #include "engine/chipset.h"
 #include "engine/engine_queries.h"
 #include "engine/nvar_handlers.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/engine_device.h"
-#include "emulator/mca_client.h"
-#include "emulator/platform.h"
-#include "emulator/platform_facts.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/engine_device.h"
+#include "emulator/engine/mca_client.h"
+#include "emulator/platform/platform_facts.h"
 #include "engine/startup.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"

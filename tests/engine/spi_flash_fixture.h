@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "emulator/flash_image.h"
-#include "emulator/pci_model.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
-#include "emulator/spi_controller.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/platform/flash_image.h"
+#include "emulator/platform/pci_model.h"
+#include "emulator/platform/spi_controller.h"
 #include "engine/chipset.h"
 #include "engine/chipset_registers.h"
 #include "engine/flash_descriptor.h"

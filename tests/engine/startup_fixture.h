@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
 #include "engine/pci_helpers.h"
 #include "engine/startup.h"
 #include "framework/output.h"

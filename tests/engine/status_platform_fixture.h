@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_device.h"
-#include "emulator/engine_pci.h"
-#include "emulator/pci_model.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
-#include "emulator/smbios_model.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/engine/engine_device.h"
+#include "emulator/engine/engine_pci.h"
+#include "emulator/platform/pci_model.h"
+#include "emulator/platform/smbios_model.h"
 #include "engine/chipset.h"
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"

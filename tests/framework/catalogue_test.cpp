@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "emulator/platform.h"
+#include "emulator/core/platform.h"
 
 #include "framework/message_catalogue.h"
 #include "framework/output.h"

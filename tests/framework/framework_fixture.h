@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "emulator/platform.h"
+#include "emulator/core/platform.h"
 #include "framework/output.h"
 #include "tests/support/emulated_platform_fixture.h"
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
-#include "emulator/update_client.h"
-#include "emulator/update_images.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/update_client.h"
+#include "emulator/engine/update_images.h"
 #include "engine/engine_queries.h"
 #include "engine/tavik_transport.h"
 #include "framework/output.h"

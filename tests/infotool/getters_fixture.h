@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/engine_device.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/engine_device.h"
 #include "tests/infotool/prepared_sorvent_fixture.h"
 #include "tests/support/hex_bytes.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/touch_client.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/touch_client.h"
 #include "engine/platform_info.h"
 #include "engine/tavik_transport.h"
 #include "infotool/getters_platform.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_pci.h"
-#include "emulator/key_clients.h"
-#include "emulator/mca_client.h"
-#include "emulator/spi_controller.h"
+#include "emulator/engine/engine_pci.h"
+#include "emulator/engine/key_clients.h"
+#include "emulator/engine/mca_client.h"
+#include "emulator/platform/spi_controller.h"
 #include "infotool/getters_security.h"
 #include "tests/infotool/security_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/spi_controller.h"
+#include "emulator/platform/spi_controller.h"
 #include "engine/tavik_transport.h"
 #include "infotool/getters_versions.h"
 #include "tests/infotool/getters_fixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/key_clients.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/key_clients.h"
 #include "tests/infotool/security_fixture.h"
 
 namespace {

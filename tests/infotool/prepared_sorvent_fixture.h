@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_device.h"
+#include "emulator/engine/engine_device.h"
 #include "engine/startup.h"
 #include "infotool/feature_getters.h"
 #include "infotool/sorvent.h"

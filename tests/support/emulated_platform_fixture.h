@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
 
 namespace test_support {
 

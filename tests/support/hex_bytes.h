@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "emulator/engine_device.h"
+#include "emulator/engine/engine_device.h"
 
 namespace test_support {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "emulator/pci_model.h"
-#include "emulator/update_images.h"
+#include "emulator/engine/update_images.h"
+#include "emulator/platform/pci_model.h"
 #include "framework/os_helpers.h"
 #include "update_fixture.h"
 #include "updatetool/fwu_exports.h"

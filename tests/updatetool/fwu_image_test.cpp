@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/update_images.h"
+#include "emulator/engine/update_images.h"
 #include "framework/string_helpers.h"
 
 namespace {

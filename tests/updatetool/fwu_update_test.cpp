@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/engine_clients.h"
-#include "emulator/update_images.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/update_images.h"
 #include "framework/file_helpers.h"
 #include "tests/updatetool/update_fixture.h"
 #include "updatetool/fwu_image.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/update_images.h"
+#include "emulator/engine/update_images.h"
 #include "update_fixture.h"
 #include "updatetool/travlen.h"
 #include "updatetool/travlen_params.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
 #include "tests/vek/scratch_dir.h"
 #include "vek.h"
 #include "vek/src/debug_log.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator/pci_model.h"
-#include "emulator/physical_memory.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/platform/pci_model.h"
+#include "emulator/platform/physical_memory.h"
 #include "vek.h"
 
 namespace vektest {

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "emulator/helper_driver_model.h"
+#include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/linux/library/memory_map.h"
 #include "vek/src/linux/library/os_init.h"

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "emulator/system_programs.h"
+#include "emulator/platform/system_programs.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/linux/library/net_driver.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator/helper_driver_model.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
-#include "emulator/system_programs.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/platform/helper_driver_model.h"
+#include "emulator/platform/system_programs.h"
 #include "tests/vek/scratch_dir.h"
 #include "vek.h"
 #include "vek/src/debug_log.h"

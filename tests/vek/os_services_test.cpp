@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "emulator/helper_driver_model.h"
-#include "emulator/platform.h"
-#include "emulator/scenarios.h"
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/scratch_dir.h"
 #include "vek.h"
 #include "vek/src/debug_log.h"

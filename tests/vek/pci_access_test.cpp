@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "emulator/helper_driver_model.h"
+#include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/linux/library/pci_sysfs.h"

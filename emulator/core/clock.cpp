@@ -1,0 +1,90 @@
+#include "emulator/core/clock.h"
+
+#include <errno.h>
+
+namespace emu {
+
+namespace {
+
+uint64_t ToNs(const struct timeval& tv) {
+  return static_cast<uint64_t>(tv.tv_sec) * VirtualClock::kNsPerSec +
+         static_cast<uint64_t>(tv.tv_usec) * 1000ull;
+}
+
+struct timeval ToTimeval(uint64_t ns) {
+  struct timeval tv;
+  tv.tv_sec = static_cast<time_t>(ns / VirtualClock::kNsPerSec);
+  tv.tv_usec = static_cast<suseconds_t>((ns % VirtualClock::kNsPerSec) / 1000ull);
+  return tv;
+}
+
+}  // namespace
+
+void VirtualClock::Monotonic(struct timespec* ts) const {
+  ts->tv_sec = static_cast<time_t>(nowNs_ / kNsPerSec);
+  ts->tv_nsec = static_cast<long>(nowNs_ % kNsPerSec);
+}
+
+void VirtualClock::Wall(struct timespec* ts) const {
+  ts->tv_sec = wallBase_ + static_cast<time_t>(nowNs_ / kNsPerSec);
+  ts->tv_nsec = static_cast<long>(nowNs_ % kNsPerSec);
+}
+
+void VirtualClock::Advance(uint64_t ns) {
+  uint64_t target = nowNs_ + ns;
+  // A handler that sleeps only moves time; it does not deliver alarms again.
+  if (inAdvance_) {
+    nowNs_ = target;
+    return;
+  }
+  inAdvance_ = true;
+  while (timerArmed_ && timerDeadlineNs_ <= target) {
+    nowNs_ = timerDeadlineNs_ > nowNs_ ? timerDeadlineNs_ : nowNs_;
+    if (timerIntervalNs_ != 0) {
+      timerDeadlineNs_ += timerIntervalNs_;
+    } else {
+      timerArmed_ = false;
+    }
+    ++alarmsDelivered;
+    const struct sigaction& sa = handlers_[SIGALRM];
+    if (sa.sa_flags & SA_SIGINFO) {
+      if (sa.sa_sigaction != nullptr) {
+        siginfo_t info = {};
+        info.si_signo = SIGALRM;
+        sa.sa_sigaction(SIGALRM, &info, nullptr);
+      }
+    } else if (sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN && sa.sa_handler != nullptr) {
+      sa.sa_handler(SIGALRM);
+    }
+  }
+  if (target > nowNs_) nowNs_ = target;
+  inAdvance_ = false;
+}
+
+int VirtualClock::SetItimer(const struct itimerval* value, struct itimerval* old) {
+  if (old != nullptr) {
+    old->it_interval = ToTimeval(timerIntervalNs_);
+    old->it_value = ToTimeval(timerArmed_ ? timerDeadlineNs_ - nowNs_ : 0);
+  }
+  if (value == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  uint64_t first = ToNs(value->it_value);
+  timerIntervalNs_ = ToNs(value->it_interval);
+  timerArmed_ = first != 0;
+  timerDeadlineNs_ = nowNs_ + first;
+  return 0;
+}
+
+int VirtualClock::SigAction(int sig, const struct sigaction* act, struct sigaction* old) {
+  if (sig <= 0 || sig >= 65) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (old != nullptr) *old = handlers_[sig];
+  if (act != nullptr) handlers_[sig] = *act;
+  return 0;
+}
+
+}  // namespace emu

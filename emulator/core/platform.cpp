@@ -1,0 +1,87 @@
+#include "emulator/core/platform.h"
+
+#include <limits.h>
+#include <string.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace emu {
+
+namespace {
+EmulatedPlatform* gPlatform = nullptr;
+}
+
+EmulatedPlatform* CurrentPlatform() { return gPlatform; }
+
+EmulatedPlatform::EmulatedPlatform() {
+  trace.clockNs = clock.NowPointer();
+  // The few device nodes every Linux system has.
+  class NullDevice : public FileModel {
+   public:
+    ssize_t Pread(EmulatedPlatform&, OpenFile&, void*, size_t, off_t) override { return 0; }
+    ssize_t Pwrite(EmulatedPlatform&, OpenFile&, const void*, size_t n, off_t) override {
+      return static_cast<ssize_t>(n);
+    }
+  };
+  class ZeroDevice : public NullDevice {
+   public:
+    ssize_t Pread(EmulatedPlatform&, OpenFile&, void* buf, size_t n, off_t) override {
+      memset(buf, 0, n);
+      return static_cast<ssize_t>(n);
+    }
+  };
+  files.AddDevice("/dev/null", std::make_shared<NullDevice>(), makedev(1, 3), 0666);
+  files.AddDevice("/dev/zero", std::make_shared<ZeroDevice>(), makedev(1, 5), 0666);
+}
+
+EmulatedPlatform::~EmulatedPlatform() {
+  // Descriptors still open stay reserved: a stream may still refer to one,
+  // and after the session its calls reach the real /dev/null harmlessly.
+  if (gPlatform == this) gPlatform = nullptr;
+}
+
+std::vector<std::string> EmulatedPlatform::OpenDescriptorPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& entry : open_) paths.push_back(entry.second.path);
+  return paths;
+}
+
+size_t EmulatedPlatform::OpenVirtualCount(const std::string& prefix) const {
+  size_t n = 0;
+  for (const auto& entry : open_) {
+    if (!entry.second.real && entry.second.path.compare(0, prefix.size(), prefix) == 0) ++n;
+  }
+  return n;
+}
+
+EmulatedPlatform::Descriptor* EmulatedPlatform::Lookup(int fd) {
+  auto it = open_.find(fd);
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+int EmulatedPlatform::AddDescriptor(Descriptor d, int realFd) {
+  d.file.fd = realFd;
+  open_[realFd] = std::move(d);
+  return realFd;
+}
+
+void EmulatedPlatform::DropDescriptor(int fd) { open_.erase(fd); }
+
+std::string EmulatedPlatform::cwd() const {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof(buf)) == nullptr) return "/";
+  return buf;
+}
+
+EmulatorSession::EmulatorSession(EmulatedPlatform& platform) {
+  previousPlatform_ = gPlatform;
+  gPlatform = &platform;
+  previous_ = OsInstall(EmulatedCalls());
+}
+
+EmulatorSession::~EmulatorSession() {
+  OsInstall(previous_);
+  gPlatform = previousPlatform_;
+}
+
+}  // namespace emu

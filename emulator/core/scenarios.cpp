@@ -1,0 +1,427 @@
+#include "emulator/core/scenarios.h"
+
+#include <stdlib.h>
+#include <strings.h>
+
+#include "emulator/core/process_model.h"
+#include "emulator/engine/engine_clients.h"
+#include "emulator/engine/engine_device.h"
+#include "emulator/engine/engine_mgmt_settings.h"
+#include "emulator/engine/engine_pci.h"
+#include "emulator/engine/key_clients.h"
+#include "emulator/engine/link_status.h"
+#include "emulator/engine/mca_client.h"
+#include "emulator/engine/touch_client.h"
+#include "emulator/engine/update_client.h"
+#include "emulator/platform/chipset_windows.h"
+#include "emulator/platform/helper_driver_model.h"
+#include "emulator/platform/pci_model.h"
+#include "emulator/platform/physical_memory.h"
+#include "emulator/platform/platform_facts.h"
+#include "emulator/platform/smbios_model.h"
+#include "emulator/platform/spi_controller.h"
+#include "emulator/platform/system_programs.h"
+
+namespace emu {
+
+namespace {
+
+// Every setting a model reads, with its default (the reference platform).
+const std::vector<ScenarioKey> kKeys = {
+    {"process.uid", "0", "user id the tools run as"},
+    {"process.machine", "x86_64", "machine name reported by uname"},
+    {"process.release", "6.1.0-emu", "kernel release reported by uname"},
+    {"process.hostname", "emuhost", "host name"},
+    {"process.env", "", "environment of the tool: NAME=VALUE pairs separated by ';'"},
+    {"kernel.dmesg", "", "text of the kernel log (dmesg)"},
+    {"kernel.insmod_fails", "0", "insmod refuses to load any module"},
+    {"kernel.modprobe_fails", "0", "modprobe refuses to load any module"},
+    {"kernel.lsmod_fails", "0", "lsmod cannot list the modules"},
+    {"net.holm.version", "5.19.4-k", "version of the gigabit OS network driver ('none': absent)"},
+    {"net.tervo.version", "6.1.2-k",
+     "version of the ten-gigabit OS network driver ('none': absent)"},
+    {"net.quarn.version", "2.24.6-k",
+     "version of the forty-gigabit OS network driver ('none': absent)"},
+    {"helper.installed", "0", "the helper driver's module file is installed"},
+    {"helper.loaded", "0", "the helper driver is loaded when the tool starts"},
+    {"helper.version", "1.2.0.0", "version the loaded helper driver reports"},
+    {"helper.file_version", "", "version of the installed module file (default: helper.version)"},
+    {"helper.users", "0", "other processes holding the helper driver"},
+    {"helper.domain", "0", "run domain the helper driver reports (2: a Xen guest)"},
+    {"helper.iommu", "0", "IOMMU answer of the helper driver (0 off, 1 on, 2 cannot tell)"},
+    {"helper.mmap", "1", "the helper driver's node can be mapped"},
+    {"helper.node", "1", "the system makes /dev/vek when the helper driver loads"},
+    {"helper.major", "240", "major number of the helper driver's node"},
+    {"helper.dma_base", "0x7E000000", "physical address of the helper driver's DMA pool"},
+    {"helper.dma_size", "0x100000", "size of the helper driver's DMA pool"},
+    {"pci.topology", "reference",
+     "PCI tree: reference (chipset and a two-port adapter behind a root port), chipset, none"},
+    {"pci.hostif_device_id", "0x9DE0", "device id of the engine's host interface 00:16.0"},
+    {"pci.hostif_config_size", "4096", "configuration space of 00:16.0: 256 or 4096 bytes"},
+    {"pci.lpc_device_id", "0x9D84", "device id of the LPC bridge 00:1f.0"},
+    {"pci.spi_bar0", "0xFE010000", "BAR0 of the SPI controller 00:1f.5"},
+    {"pci.config_fault", "none",
+     "configuration files: none, open (refused), read (fail), short-read, write (fail)"},
+    {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
+    {"chipset.pciexbar", "0xE0000001",
+     "PCIEXBAR low dword of 00:00.0 (bits 3:1 the window's size code, bit 0 enable)"},
+    {"chipset.pciexbar_high", "0x0", "PCIEXBAR high dword of 00:00.0"},
+    {"chipset.mchbar", "0xFED10001", "MCHBAR low dword of 00:00.0 (bit 0 enable)"},
+    {"chipset.sideband_base", "0xFD000000", "physical base of the sideband window"},
+    {"chipset.sideband",
+     "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000;0xC1:0x10=0xC0000000;7:0x10=0xC0000000;"
+     "0xC1:0x14=0xC0000000;7:0x14=0xC0000000",
+     "sideband registers: PORT:OFFSET=VALUE items separated by ';'"},
+    {"spi.parts", "2", "SPI flash parts behind the controller: 1 or 2"},
+    {"spi.part0_id", "0xA54017", "JEDEC id of the first flash part"},
+    {"spi.part0_size", "0x800000", "size in bytes of the first flash part"},
+    {"spi.part1_id", "0xB26017", "JEDEC id of the second flash part"},
+    {"spi.part1_size", "0x800000", "size in bytes of the second flash part"},
+    {"spi.descriptor", "valid",
+     "flash descriptor: valid, invalid (FDV clear), locked (the host may not read it)"},
+    {"spi.saf", "0", "the flash is slave-attached (SAF mode)"},
+    {"spi.override_strap", "0", "the descriptor override strap is asserted"},
+    {"spi.flockdn", "1", "the controller's configuration is locked down (FLOCKDN)"},
+    {"spi.erase_64k", "0", "the controller erases 64 KB blocks"},
+    {"spi.lvscc", "0x2005", "VSCC register 0xC4"},
+    {"spi.uvscc", "0x2005", "VSCC register 0xC8"},
+    {"spi.protected_ranges", "", "protected range registers 0-4: comma-separated values"},
+    {"spi.gbe", "bank0", "GbE region: bank0 or bank1 valid, none (no valid bank), absent"},
+    {"spi.gbe_version", "0x3025", "GbE NVM image version in the valid bank"},
+    {"spi.fault", "none",
+     "SPI controller faults: none, fcerr, ael, scip-stuck, cycle-hang, read-id"},
+    {"pci.hostif_functions", "0,1,4",
+     "host-interface functions 00:16.F present (without 0 the engine's function is absent)"},
+    {"fwsts.reg1", "0x10000245", "firmware status register 1 (00:16.0 offset 0x40)"},
+    {"fwsts.reg2", "0x60000000", "firmware status register 2 (offset 0x48)"},
+    {"fwsts.reg3", "0x00000020", "firmware status register 3 (offset 0x60)"},
+    {"fwsts.reg4", "0x00080000", "firmware status register 4 (offset 0x64)"},
+    {"fwsts.reg5", "0x00000000", "firmware status register 5 (offset 0x68)"},
+    {"fwsts.reg6", "0x40000000", "firmware status register 6 (offset 0x6C)"},
+    {"chipset.platform_type", "",
+     "platform type whose LPC bridge id the chipset shows (empty: pci.lpc_device_id)"},
+    {"chipset.engine_lpc_device_id", "",
+     "LPC bridge id in the engine's chipset information (empty: the one sysfs shows)"},
+    {"smbios.present", "1", "the SMBIOS tables are exposed under /sys/firmware/dmi/tables"},
+    {"smbios.bios_vendor", "Emulated Firmware Inc.", "BIOS vendor string (type 0)"},
+    {"smbios.bios_version", "EMU.1.12.0042", "BIOS version string (type 0)"},
+    {"smbios.bios_date", "03/14/2026", "BIOS release date string (type 0)"},
+    {"smbios.orakbx_version", "12,0,1,1234",
+     "engine BIOS extension version (type 131): four numbers, empty for no structure"},
+    {"smbios.orakbx_marker", "Velmo", "product marker of the type 131 structure"},
+    {"smbios.fwsts", "pci",
+     "status register copy: pci (the fwsts.* values), none, or six comma-separated values"},
+    {"smbios.fault", "none",
+     "broken tables: none, absent, short-entry, no-anchor, length-mismatch, zero-length, no-end"},
+    {"engine.driver", "1", "the host-to-engine driver is bound to the host-interface functions"},
+    {"engine.functions", "0,1,4", "host-interface functions that get an engine node"},
+    {"engine.node_dir", "one",
+     "the driver's node directory: one (entry), absent, empty, two (entries)"},
+    {"engine.node", "1", "the engine's device node exists under /dev (0: ENOENT)"},
+    {"engine.busy_opens", "0", "opens of the engine's node that fail with ENODEV first"},
+    {"engine.silent", "0", "no engine client answers (every reply wait times out)"},
+    {"engine.fault", "none",
+     "faults of every engine client: none, connect, short-write[=N], write-error, silent, "
+     "empty-read, read-error, oversized[=N], undersized[=N], slow[=MS], skip=N; comma-separated"},
+    {"engine.vermagic", "",
+     "build stamp modinfo reports for the driver (default from the release)"},
+    {"engine.mgmt.max_length", "4096", "maximum message length of the engine-management client"},
+    {"engine.mgmt.protocol", "2",
+     "protocol version of the engine-management client (1: it also serves MCA requests)"},
+    {"engine.mgmt.fault", "none", "faults of the engine-management client (as engine.fault)"},
+    {"engine.fw.version", "16.0.15.1620", "running firmware version (major.minor.hotfix.build)"},
+    {"engine.fw.tool_version", "16.0.15.1602", "version of the tool that built the image"},
+    {"engine.post_boot", "1", "the BIOS has signalled end of POST"},
+    {"engine.vrk.revision", "0x21", "chipset revision byte (high nibble stepping letter)"},
+    {"engine.vrk.sku", "0x3", "chipset SKU word (bits 0-1 SKU type, bit 4 unlocked)"},
+    {"engine.vrk.replacement", "0x0", "chipset replacement word"},
+    {"engine.rule.feature_cap", "0x20020145", "feature-capability rule (rule 0)"},
+    {"engine.rule.feature_enable", "0x14",
+     "feature-enablement rule (rule 32): bit 2 remote management, bit 4 touch controller"},
+    {"engine.rule.platform_type", "0x401", "platform-type rule (rule 29)"},
+    {"engine.rule.fw_update", "1", "firmware-update rule (rule 7): 1 updates enabled"},
+    {"engine.rules", "", "further rules: ID=VALUE pairs separated by ';'"},
+    {"engine.modules",
+     "FTPR=16.0.15.1620/0/3;NFTP=16.0.15.1620/0/3;RBEP=16.0.15.1620/0/3;PMCP=160.2.0.1026;"
+     "IOMP=16.0.2.1104;NPHY=16.0.3.1020;ZUNP=16.0.0.1031;VRKC=16.0.0.1012;LOCL=16.0.15.1620;"
+     "WCOD=16.0.15.1620",
+     "engine partitions: ID=major.minor.hotfix.build[/vendor id[/TCB SVN]] separated by ';'"},
+    {"engine.mgmtapp.max_length", "4096", "maximum message length of the management application"},
+    {"engine.mgmtapp.protocol", "1", "protocol version of the management application"},
+    {"engine.mgmtapp.fault", "none", "faults of the management application (as engine.fault)"},
+    {"engine.mgmtapp.wired", "1", "the wired interface exists"},
+    {"engine.mgmtapp.wired_mac", "a4:5e:60:c1:22:01", "MAC address of the wired interface"},
+    {"engine.mgmtapp.wired_ipv4", "192.168.10.20", "IPv4 address of the wired interface"},
+    {"engine.mgmtapp.wireless", "1", "the wireless interface exists"},
+    {"engine.mgmtapp.wireless_mac", "a4:5e:60:c1:22:02", "MAC address of the wireless interface"},
+    {"engine.mgmtapp.wireless_ipv4", "192.168.10.21", "IPv4 address of the wireless interface"},
+    {"engine.mgmtapp.provisioning_state", "2",
+     "provisioning state (0 not started, 1 in process, 2 completed)"},
+    {"engine.mgmtapp.provisioning_mode", "2", "provisioning mode (0 none, 2 PKI)"},
+    {"engine.mgmtapp.uuid", "8d3f2a10-6b7c-4e21-9a55-0c1d2e3f4a5b", "system UUID"},
+    {"engine.update.max_length", "4096", "maximum message length of the update client"},
+    {"engine.update.protocol", "1", "protocol version of the update client"},
+    {"engine.update.fault", "none", "faults of the update client (as engine.fault)"},
+    {"engine.ipu", "LOCL=1/1;WCOD=0x5A43/0x5A43;PMCP=0/0;IOMP=0/0",
+     "updatable partitions: ID=instance in flash/expected instance separated by ';'"},
+    {"fwu.final_status", "0", "final status of an update, in its END reply (0: success)"},
+    {"fwu.reset_type", "0", "reset type of an update's END reply (0 or 2: none needed)"},
+    {"fwu.fail_at", "40", "percentage at which an update with a final error status ends"},
+    {"fwu.update_ms", "5000", "time from END until the update shows 100 percent"},
+    {"fwu.stall_at", "", "percentage at which the update freezes for ever (empty: none)"},
+    {"fwu.oem_id", "", "OEM id the firmware holds and requires at START (empty: none)"},
+    {"fwu.start_status", "0", "status of the START reply"},
+    {"fwu.data_status", "0", "status of the DATA reply number fwu.data_error_at"},
+    {"fwu.data_error_at", "1", "DATA message (1 the first) that fwu.data_status or silence hits"},
+    {"fwu.silent_at", "none",
+     "update-client step never answered: none, start, data, end, info, oem-id, restore-size, "
+     "restore-chunk"},
+    {"fwu.power_source", "",
+     "power source in register 1 bits 28-29: ac, battery, unknown "
+     "(empty: as fwsts.reg1)"},
+    {"fwu.rp_size", "65536", "bytes of the restore point the engine holds (0: none)"},
+    {"fwu.rp_chunk", "0", "data bytes per restore-point chunk (0: as many as a reply holds)"},
+    {"fwu.rp_bad_offset_at", "0",
+     "restore-point chunk (1 the first) whose offset repeats the previous one (0: none)"},
+    {"fwu.last_status", "0", "last update status GET_INFO reports before any update"},
+    {"fwu.last_reset_type", "0", "last update reset type GET_INFO reports before any update"},
+    {"mca.max_length", "4096", "maximum message length of the MCA (configuration-file) client"},
+    {"mca.protocol", "1", "protocol version of the MCA client"},
+    {"mca.client_fault", "none", "faults of the MCA client (as engine.fault)"},
+    {"mca.files", "",
+     "engine's copy of the engine files: PATH=HEX (bytes in order), PATH=text:TEXT or "
+     "PATH=missing, separated by ';'"},
+    {"mca.uep_files", "", "UEP copy of the fuse files (as mca.files)"},
+    {"mca.fpf_files", "", "the fuses themselves (as mca.files)"},
+    {"mca.policy", "", "policy-file records: RECORD=VALUE (u32) separated by ';'"},
+    {"mca.unwritten", "", "fuse paths not written: reads of the fuses answer 'not written'"},
+    {"mca.fault", "none",
+     "file-request faults: none, missing-file, fuse-unwritten, short-reply, status-error, "
+     "bad-header, overstated"},
+    {"mca.fault_status", "11", "engine status of the status-error fault"},
+    {"mca.refuse_retry_bit", "0", "reads with flag 0x10 are answered with an error status"},
+    {"mca.storage", "0x06",
+     "storage and replay-protection word (bits 0-1 kind: 0 EMMC, 1 UFS, 2 SPI, 3 none; bit 2 "
+     "supported, bit 3 bound, bit 4 rebind allowed, bits 5-9 bind counter, bits 10-13 max rebinds)"},
+    {"mca.arb_svn", "default",
+     "anti-rollback SVN entries: USAGE=CURRENT,MINIMUM separated by ';' (default: 3=2,1)"},
+    {"mca.arb_svn_status", "0", "engine status of the anti-rollback SVN query (32: disabled)"},
+    {"mca.fuse_dump", "clean", "the 256 bytes of the fuse-state dump as HEX, or clean"},
+    {"mca.fuse_dump_status", "0", "engine status of the fuse-state dump"},
+    {"mca.commit_status", "0",
+     "engine status of the commit of changed variables (1: reset needed, 8: nothing to commit)"},
+    {"pci.dev02_vendor", "0x7A1E", "vendor id of the function at 00:02.0 ('none': absent)"},
+    {"pci.dev02_device", "0x9B41", "device id of the function at 00:02.0"},
+    {"engine.mgmtapp.wired_ipv6",
+     "fe80::a65e:60ff:fec1:2201,2001:db8:10:20::1a2b,2001:db8:10:20::1a2c",
+     "IPv6 addresses of the wired interface, ','-separated ('': none; 'disabled': IPv6 off)"},
+    {"engine.mgmtapp.wireless_ipv6", "fe80::a65e:60ff:fec1:2202",
+     "IPv6 addresses of the wireless interface (as engine.mgmtapp.wired_ipv6)"},
+    {"engine.mgmtapp.ipv6_reply_length", "0",
+     "IPv6 replies cut or padded to this many bytes (0: as long as the addresses need)"},
+    {"engine.wlan_card", "0x5A43",
+     "WLAN card in the WLAN NIC Support variable: device id, none (no card), missing (no "
+     "variable), keep (the mca.* content)"},
+    {"engine.soc_config_lock", "keep", "SOC Config Lock fuse in every source: 0, 1 or keep"},
+    {"engine.int_version", "1620", "internal build version the engine reports (0xF0/0x13)"},
+    {"engine.reset_reason", "2",
+     "reason of the last engine reset (0xFF/0x1F): 1 firmware reset, 2 global system reset"},
+    {"engine.slots", "0x4B454C56,0x53594E54,0x0",
+     "system-integrator slots 1 to 3 (0xFF/0x15), comma-separated u32 values"},
+    {"engine.autotest_state", "1", "self-test state word (7/1): 1 the setting is valid"},
+    {"engine.autotest", "1", "the self-test runs (7/1, bit 0 of the setting)"},
+    {"engine.clink", "1", "C-link state (0/0x11): 0 disabled, 1 enabled, other values unknown"},
+    {"engine.mgmtapp.link", "1", "the management application's wired link is up"},
+    {"touch.present", "1", "the touch controller's client answers on 00:16.4"},
+    {"touch.max_length", "512", "maximum message length of the touch client"},
+    {"touch.protocol", "1", "protocol version of the touch client"},
+    {"touch.fault", "none", "faults of the touch client (as engine.fault)"},
+    {"touch.status", "0", "status of the touch record: 0 success, 6 no sensor, 10 partial"},
+    {"touch.vendor_id", "0x2B7C", "touch controller's vendor id"},
+    {"touch.device_id", "0x0C41", "touch controller's device id"},
+    {"touch.hw_revision", "0x3", "touch controller's hardware revision"},
+    {"touch.fw_revision", "0x1021", "touch controller's firmware revision"},
+    {"touch.frame_size", "0x4000", "touch controller's frame size"},
+    {"touch.feedback_size", "0x200", "touch controller's feedback size"},
+    {"touch.sensor_mode", "0", "sensor mode: 0 HID, 1 raw data"},
+    {"touch.max_points", "10", "maximum number of touch points"},
+    {"touch.spi_frequency", "2", "SPI frequency code: 1 17 MHz, 2 30 MHz"},
+    {"touch.spi_io_mode", "2", "SPI I/O mode: 0 single, 1 dual, 2 quad"},
+    {"keyprov.max_length", "4096",
+     "maximum message length of the key-provisioning information client"},
+    {"keyprov.protocol", "1", "protocol version of the key-provisioning information client"},
+    {"keyprov.fault", "none",
+     "faults of the key-provisioning information client (as engine.fault)"},
+    {"keyprov.group_id", "0x00000B3C", "anonymous group identity (PREVO group id)"},
+    {"keyprov.group_rekey", "0", "the group-identity record asks for a re-key (flag bit 6)"},
+    {"keyprov.rekey", "0", "the re-key record asks for a re-key (flag bit 3)"},
+    {"keyprov.status", "0", "status at byte 12 of the key-provisioning information replies"},
+    {"keyprov.record_status", "0", "status at byte 24 of the key-provisioning information replies"},
+    {"keyprov.reply_length", "0", "replies cut or padded to this many bytes (0: 40)"},
+    {"keybox.max_length", "4096", "maximum message length of the keybox client"},
+    {"keybox.protocol", "1", "protocol version of the keybox client"},
+    {"keybox.fault", "none", "faults of the keybox client (as engine.fault)"},
+    {"keybox.provisioned", "1", "a keybox is provisioned"},
+    {"keybox.query_status", "0xF0035", "keybox query status while none is provisioned"},
+    {"keybox.provision_status", "0", "status of a well-formed keybox provisioning (0 stores it)"},
+    {"hdcp.max_length", "4096", "maximum message length of the HDCP receiver-key client"},
+    {"hdcp.protocol", "1", "protocol version of the HDCP receiver-key client"},
+    {"hdcp.fault", "none", "faults of the HDCP receiver-key client (as engine.fault)"},
+    {"hdcp.provisioned", "1", "HDCP receiver keys are provisioned"},
+    {"hdcp.query_status", "0x6019", "HDCP receiver query status while none are provisioned"},
+    {"hdcp.provision_status", "0", "status of a well-formed HDCP receiver provisioning"},
+};
+
+const std::vector<Scenario> kScenarios = {
+    {"reference", "a supported platform with every feature present", {}},
+    {"not-root", "the tools run as an ordinary user", {{"process.uid", "1000"}}},
+    {"helper-driver",
+     "the helper driver is installed and loaded",
+     {{"helper.installed", "1"}, {"helper.loaded", "1"}}},
+    {"helper-driver-old",
+     "a helper driver of version 1.3 is installed and loaded",
+     {{"helper.installed", "1"}, {"helper.loaded", "1"}, {"helper.version", "1.3.0.0"}}},
+    {"other-platform",
+     "a chipset of platform type 3, which the tools do not support",
+     {{"chipset.platform_type", "3"}}},
+    {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
+    {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
+    {"silent-keybox", "the keybox client never answers", {{"keybox.fault", "silent"}}},
+    {"no-keybox", "no keybox is provisioned", {{"keybox.provisioned", "0"}}},
+    {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
+    {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
+    {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
+    {"no-remote-management",
+     "the platform has no remote management: neither capability nor enablement",
+     {{"engine.rule.feature_cap", "0x20020140"}, {"engine.rule.feature_enable", "0x10"}}},
+    {"no-touch",
+     "no touch controller: enablement bit 4 clear and no client on 00:16.4",
+     {{"engine.rule.feature_enable", "0x4"}, {"touch.present", "0"}}},
+    {"silent-touch", "the touch controller's client never answers", {{"touch.fault", "silent"}}},
+};
+
+}  // namespace
+
+uint32_t SettingNumber(const std::string& text) {
+  return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 0));
+}
+
+std::vector<std::pair<std::string, std::string>> SettingItems(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> items;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+      items.emplace_back(item, "");
+    } else {
+      items.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+    }
+  }
+  return items;
+}
+
+std::string ScenarioSettings::Get(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it != values_.end()) return it->second;
+  for (const ScenarioKey& k : kKeys) {
+    if (key == k.name) return k.defaultValue;
+  }
+  return "";
+}
+
+long long ScenarioSettings::Int(const std::string& key) const {
+  return strtoll(Get(key).c_str(), nullptr, 0);
+}
+
+bool ScenarioSettings::Bool(const std::string& key) const {
+  std::string v = Get(key);
+  return v == "1" || strcasecmp(v.c_str(), "yes") == 0 || strcasecmp(v.c_str(), "true") == 0 ||
+         strcasecmp(v.c_str(), "on") == 0;
+}
+
+bool ScenarioSettings::Set(const std::string& key, const std::string& value, std::string* error) {
+  for (const ScenarioKey& k : kKeys) {
+    if (key == k.name) {
+      values_[key] = value;
+      return true;
+    }
+  }
+  if (error != nullptr) *error = "unknown key \"" + key + "\" (see --list)";
+  return false;
+}
+
+bool ScenarioSettings::SetPair(const std::string& pair, std::string* error) {
+  size_t eq = pair.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    if (error != nullptr) *error = "expected KEY=VALUE, got \"" + pair + "\"";
+    return false;
+  }
+  return Set(pair.substr(0, eq), pair.substr(eq + 1), error);
+}
+
+const std::vector<ScenarioKey>& ScenarioKeys() { return kKeys; }
+const std::vector<Scenario>& Scenarios() { return kScenarios; }
+
+const Scenario* FindScenario(const std::string& name) {
+  for (const Scenario& s : kScenarios) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+bool ScenarioSettingsFor(const std::string& name, ScenarioSettings* settings, std::string* error) {
+  const Scenario* scenario = FindScenario(name);
+  if (scenario == nullptr) {
+    if (error != nullptr) *error = "unknown scenario \"" + name + "\" (see --list)";
+    return false;
+  }
+  for (const auto& kv : scenario->settings) {
+    if (!settings->Set(kv.first, kv.second, error)) return false;
+  }
+  return true;
+}
+
+void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  // Each model adds its part, in dependency order.
+  BuildProcess(platform, settings);
+  BuildSystemPrograms(platform, settings);
+  BuildPci(platform, settings);
+  // Replaces 00:16.0 with its register model: before anything hangs off it.
+  BuildEnginePci(platform, settings);
+  BuildSmbios(platform, settings);
+  BuildPhysicalMemory(platform, settings);
+  BuildChipsetWindows(platform, settings);
+  BuildSpiFlash(platform, settings);
+  BuildHelperDriver(platform, settings);
+  BuildEngineDevice(platform, settings);
+  BuildEngineClients(platform, settings);
+  // The firmware-update messages and progress, on the update client.
+  BuildUpdateClient(platform, settings);
+  BuildMcaClient(platform, settings);
+  // Further requests of the engine-management and management-application
+  // clients, and the touch controller on 00:16.4.
+  BuildEngineMgmtSettings(platform, settings);
+  BuildLinkStatus(platform, settings);
+  BuildTouchClient(platform, settings);
+  BuildKeyClients(platform, settings);
+  // After the PCI tree, the engine clients and the MCA client.
+  BuildPlatformFacts(platform, settings);
+}
+
+bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
+                   const std::vector<std::string>& extraPairs, std::string* error) {
+  ScenarioSettings settings;
+  if (!ScenarioSettingsFor(name, &settings, error)) return false;
+  for (const std::string& pair : extraPairs) {
+    if (!settings.SetPair(pair, error)) return false;
+  }
+  BuildPlatform(platform, settings);
+  return true;
+}
+
+}  // namespace emu

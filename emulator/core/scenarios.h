@@ -1,0 +1,65 @@
+// Named platform configurations. Every platform is built by one builder from
+// a set of settings (KEY=VALUE); a scenario is a named set of settings that
+// changes a few of them from the reference platform.
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+
+namespace emu {
+
+struct ScenarioKey {
+  const char* name;
+  const char* defaultValue;
+  const char* help;
+};
+
+struct Scenario {
+  const char* name;
+  const char* description;
+  std::vector<std::pair<const char*, const char*>> settings;
+};
+
+class ScenarioSettings {
+ public:
+  // The value set, else the key's default ("" for an unknown key).
+  std::string Get(const std::string& key) const;
+  long long Int(const std::string& key) const;  // decimal or 0x hexadecimal
+  bool Bool(const std::string& key) const;      // 1/0, yes/no, true/false, on/off
+  // False with a message for a key no model knows.
+  bool Set(const std::string& key, const std::string& value, std::string* error);
+  // Parses "KEY=VALUE".
+  bool SetPair(const std::string& pair, std::string* error);
+  const std::map<std::string, std::string>& Values() const { return values_; }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// A number written in a setting's value (decimal, 0x hexadecimal or 0
+// octal), cut to 32 bits; 0 for text that is no number.
+uint32_t SettingNumber(const std::string& text);
+// The items of a "KEY=VALUE;KEY=VALUE" value, in order; an item without
+// "=" has an empty value, empty items are skipped.
+std::vector<std::pair<std::string, std::string>> SettingItems(const std::string& text);
+
+const std::vector<ScenarioKey>& ScenarioKeys();
+const std::vector<Scenario>& Scenarios();
+const Scenario* FindScenario(const std::string& name);
+
+// Settings of a named scenario; false for an unknown name.
+bool ScenarioSettingsFor(const std::string& name, ScenarioSettings* settings, std::string* error);
+
+// Builds the whole platform from the settings.
+void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings);
+
+// Convenience for tests: the named scenario with extra settings applied.
+bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
+                   const std::vector<std::string>& extraPairs = {}, std::string* error = nullptr);
+
+}  // namespace emu

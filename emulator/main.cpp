@@ -1,3 +1,0 @@
-#include "emulator/harness.h"
-
-int main(int argc, char** argv) { return emu::EmulateMain(argc, argv); }

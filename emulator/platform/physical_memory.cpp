@@ -1,0 +1,94 @@
+#include "emulator/platform/physical_memory.h"
+
+#include <errno.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+
+#include "emulator/core/scenarios.h"
+
+namespace emu {
+
+std::shared_ptr<RamModel> PhysicalMemory::AddRam(uint64_t base, size_t size,
+                                                 const std::string& name, uint8_t fill) {
+  auto ram = std::make_shared<RamModel>(size, fill);
+  AddDevice(base, size, ram, name);
+  return ram;
+}
+
+void PhysicalMemory::AddDevice(uint64_t base, uint64_t size, std::shared_ptr<MmioModel> model,
+                               const std::string& name) {
+  RemoveRange(base);
+  ranges_.push_back({base, size, std::move(model), name});
+}
+
+void PhysicalMemory::RemoveRange(uint64_t base) {
+  ranges_.erase(std::remove_if(ranges_.begin(), ranges_.end(),
+                               [base](const Range& r) { return r.base == base; }),
+                ranges_.end());
+}
+
+const PhysicalMemory::Range* PhysicalMemory::Find(uint64_t address, uint64_t length) const {
+  for (const Range& r : ranges_) {
+    if (address >= r.base && address - r.base < r.size && length <= r.size - (address - r.base)) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+void* PhysicalMemory::Mmap(EmulatedPlatform& p, OpenFile&, size_t length, int, off_t offset,
+                           int* error) {
+  // The kernel maps whole pages from a page-aligned file offset.
+  if (offset < 0 || offset % p.facts.pageSize != 0 || length == 0) {
+    *error = EINVAL;
+    return nullptr;
+  }
+  const Range* range = Find(static_cast<uint64_t>(offset), length);
+  if (range == nullptr) {
+    p.trace.Addf("physmem", "no range for 0x%llx length 0x%zx",
+                 static_cast<unsigned long long>(offset), length);
+    *error = EINVAL;
+    return nullptr;
+  }
+  void* mapped = p.mmio.Map(range->model, static_cast<uint64_t>(offset) - range->base, length,
+                            static_cast<uint64_t>(offset));
+  if (mapped == nullptr) {
+    *error = ENOMEM;
+    return nullptr;
+  }
+  ++mappingsMade;
+  return mapped;
+}
+
+off_t PhysicalMemory::Size(EmulatedPlatform&, OpenFile*) { return 0; }
+
+std::shared_ptr<PhysicalMemory> PhysMem(EmulatedPlatform& platform) {
+  std::shared_ptr<PhysicalMemory> mem = platform.Component<PhysicalMemory>("physmem");
+  if (!mem) {
+    mem = std::make_shared<PhysicalMemory>();
+    platform.SetComponent("physmem", mem);
+    platform.files.AddDevice("/dev/mem", mem, makedev(1, 1), 0640);
+  }
+  return mem;
+}
+
+void BuildPhysicalMemory(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  std::string devmem = settings.Get("mem.devmem");
+  if (devmem == "absent") return;
+  std::shared_ptr<PhysicalMemory> mem = PhysMem(platform);
+  // The BIOS area where firmware tables are found.
+  mem->AddRam(0xE0000, 0x20000, "bios-area");
+  FaultRule rule;
+  rule.path = "/dev/mem";
+  rule.error = EPERM;
+  if (devmem == "refused") {
+    rule.call = "open";
+    platform.faults.Add(rule);
+  } else if (devmem == "mmap-refused") {
+    rule.call = "mmap";
+    platform.faults.Add(rule);
+  }
+}
+
+}  // namespace emu
