@@ -93,6 +93,7 @@ void ParallelFlash::Write8(uint32_t offset, uint8_t value) {
         if (erase) {
           array.Erase(0, array.Size());
           log.push_back({ParallelFlashEventKind::kChipErase, 0, array.Size()});
+          Start(spec_.chipEraseNs, 0);
         } else {
           eraseArmed_ = true;
         }
@@ -196,7 +197,11 @@ ParallelFlashSpec ParallelFlashPreset(uint16_t id, bool* found) {
   s.kind = ParallelFlashKind::kOther;
   bool listed = false;
   for (uint16_t v : kTwoCommand) {
-    if (v == id) s.kind = ParallelFlashKind::kTwoCommand;
+    if (v != id) continue;
+    // Timed by the host: 20 us per byte, 20 ms per erase.
+    s.kind = ParallelFlashKind::kTwoCommand;
+    s.byteProgramNs = 10000;
+    s.chipEraseNs = 10000000;
   }
   for (uint16_t v : kPolling) {
     if (v == id) s.kind = ParallelFlashKind::kPolling;

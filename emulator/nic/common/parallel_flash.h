@@ -13,7 +13,8 @@
 //   toggling from read to read and bit 7 the complement of the data.
 // - two-command parts: 0x40 then the data byte at its address programs it,
 //   0xC0 program verify, 0x20 0x20 chip erase, 0xA0 erase verify (reads show
-//   the cells), 0x90 id mode, 0x00 or 0xFF read mode.
+//   the cells), 0x90 id mode, 0x00 or 0xFF read mode. The host times these
+//   parts: writes during a program or erase are ignored.
 //
 // Programming only clears bits. A front end gate (writeEnabled) drops writes
 // while the adapter's flash write enable is off. Faults: bytes whose

@@ -108,12 +108,9 @@ uint8_t SpiNorFlash::Receive(uint8_t in) {
   }
   unsigned dummy = opcode_ == 0x0B ? 1 : 0;
   if (n <= addressBytes + dummy) return NextOut();
-  if (IsReadOpcode(opcode_) || opcode_ == 0x9F || opcode_ == 0x05 || opcode_ == 0xD7 ||
-      opcode_ == 0x90 || opcode_ == 0xAB || opcode_ == 0x15) {
-    ++readBytes_;
-  } else {
-    data_.push_back(in);
-  }
+  bool answering = IsReadOpcode(opcode_) || opcode_ == 0x9F || opcode_ == 0x05 || opcode_ == 0xD7 ||
+                   opcode_ == 0x90 || opcode_ == 0xAB || opcode_ == 0x15;
+  if (!answering) data_.push_back(in);
   return NextOut();
 }
 
@@ -121,6 +118,7 @@ uint8_t SpiNorFlash::NextOut() {
   auto repeat = [this](const std::vector<uint8_t>& id, unsigned start) -> uint8_t {
     if (id.empty()) return 0xFF;
     driving_ = true;
+    ++readBytes_;
     return id[(start + outIndex_++) % id.size()];
   };
   unsigned after = received_ - 1;  // bytes after the opcode
@@ -128,14 +126,17 @@ uint8_t SpiNorFlash::NextOut() {
     case 0x9F:
       if (!spec_.answersJedec) return 0xFF;
       driving_ = true;
+      ++readBytes_;
       return outIndex_ < 3 ? spec_.jedec[outIndex_++] : 0xFF;
     case 0x05:
       if (spec_.kind == SpiNorKind::kPageBuffer) return 0xFF;
       driving_ = true;
+      ++readBytes_;
       return Status();
     case 0xD7:
       if (spec_.kind != SpiNorKind::kPageBuffer) return 0xFF;
       driving_ = true;
+      ++readBytes_;
       return Status();
     case 0x15:
       return repeat(spec_.id15, 0);
@@ -147,6 +148,7 @@ uint8_t SpiNorFlash::NextOut() {
     case 0x0B:
       if (after < 3u + (opcode_ == 0x0B ? 1u : 0u)) return 0xFF;
       driving_ = true;
+      ++readBytes_;
       {
         uint8_t b = array.Read(readAddress_);
         readAddress_ = (readAddress_ + 1) % array.Size();
@@ -192,7 +194,8 @@ bool SpiNorFlash::Execute(SpiNorCommand* c) {
     case 0x05:
       return !buffer;
     case 0xD7:
-      return buffer;
+      if (buffer) return true;
+      break;  // an erase opcode on other parts
     case 0x06:
       if (buffer) return false;
       writeEnabled = true;
