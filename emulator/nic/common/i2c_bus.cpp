@@ -28,7 +28,8 @@ void I2cBus::Settle() {
   bool d = DataLevel();
   if (d != dataSeen_) {
     dataSeen_ = d;
-    if (clockSeen_) Condition(!d);
+    // A line stuck low makes no start or stop, whenever it sticks.
+    if (clockSeen_ && !dataStuckLow) Condition(!d);
   }
 }
 
