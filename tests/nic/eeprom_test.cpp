@@ -186,6 +186,12 @@ TEST(SpiEepromTest, EightBitPartsCarryTheNinthAddressBitInTheOpcode) {
   EXPECT_EQ(f.spi.Status(), 0x00);
   EXPECT_EQ(f.eeprom.words[0x8F], 0xA1A0);  // bytes 0x11E, 0x11F
   EXPECT_EQ(f.eeprom.words[0x80], 0xA3A2);  // wrapped to 0x100, 0x101
+  // Busy for a number of status reads as well: three busy bytes, then ready.
+  f.part.busyReads = 3;
+  f.spi.Run({0x06});
+  f.spi.Run({0x02, 0x00, 0x00});
+  f.clock.Advance(f.part.writeNs);
+  EXPECT_EQ(f.spi.Run({0x05}, 4), (std::vector<uint8_t>{0x01, 0x01, 0x01, 0x00}));
 }
 
 TEST(SpiEepromTest, SixteenBitPartsAndTheWriteThatNeverCompletes) {

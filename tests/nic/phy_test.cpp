@@ -192,6 +192,14 @@ TEST(MdioTest, RegisterEngineWithItsFaults) {
   e.Start(MdioOp::kWrite22, 1, 4, 0x0061);
   clock.Advance(40000);
   EXPECT_EQ(e.Register(), 5u);
+  e.readyAfterPolls = 3;  // ready after the delay and three busy polls
+  e.Start(MdioOp::kRead22, 1, 2, 0);
+  clock.Advance(40000);
+  EXPECT_FALSE(e.Ready());
+  EXPECT_FALSE(e.Ready());
+  EXPECT_FALSE(e.Ready());
+  EXPECT_TRUE(e.Ready());
+  e.readyAfterPolls = 0;
   e.faults = {.neverReady = true};
   e.Start(MdioOp::kRead22, 1, 2, 0);
   clock.Advance(1000000000);

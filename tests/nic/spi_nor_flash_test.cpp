@@ -48,6 +48,8 @@ TEST(SpiNorFlashTest, EachPresetAnswersTheIdCommandsItHas) {
     EXPECT_EQ(f.spi.Run({0xAB, 0, 0, 0}, 2), c.idAB);
     EXPECT_EQ(f.spi.Run({0x15}, 2), c.id15);
   }
+  Fixture generic(SpiNorGenericPart(0x1F, 0x44, 0x01, 0x80000));
+  EXPECT_EQ(generic.spi.Run({0x9F}, 3), (Bytes{0x1F, 0x44, 0x01}));
   bool found = true;
   EXPECT_FALSE(SpiNorPreset("no-such-part", &found).present);
   EXPECT_FALSE(found);

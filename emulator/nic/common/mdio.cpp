@@ -68,6 +68,7 @@ bool MdioBus::WriteRegister45(unsigned address, unsigned mmd, uint16_t reg, uint
 
 void MdioRegisterEngine::Start(MdioOp op, unsigned phy, unsigned reg, uint16_t data) {
   started_ = true;
+  polls_ = 0;
   startNs_ = clock_.NowNs();
   phy_ = phy & 31;
   reg_ = reg & 31;
@@ -93,14 +94,20 @@ void MdioRegisterEngine::Start(MdioOp op, unsigned phy, unsigned reg, uint16_t d
   log.push_back({op, phy_, reg_, data_, answered_});
 }
 
-bool MdioRegisterEngine::Ready() const {
+bool MdioRegisterEngine::Finished() const {
   if (!started_) return true;
   if (faults.neverReady) return false;
-  return clock_.NowNs() - startNs_ >= readyNs;
+  return clock_.NowNs() - startNs_ >= readyNs && polls_ >= readyAfterPolls;
+}
+
+bool MdioRegisterEngine::Ready() {
+  if (Finished()) return true;
+  ++polls_;
+  return false;
 }
 
 bool MdioRegisterEngine::Error() const {
-  if (!started_ || !Ready()) return false;
+  if (!Finished()) return false;
   return faults.error || (faults.absentIsError && !answered_);
 }
 

@@ -8,7 +8,7 @@
 // MdioRegisterEngine is the MAC's register-style front end (address,
 // register, data, operation, ready and error), which each family maps onto
 // its own register bits: a started transaction runs on the bus at once and
-// shows ready after a virtual delay. Faults: never ready, the error bit, a
+// shows ready after a virtual delay and a number of polls. Faults: never ready, the error bit, a
 // wrong register number handed back, and errors for a PHY that does not
 // answer (off by default: such reads give 0xFFFF without error).
 #pragma once
@@ -98,21 +98,26 @@ class MdioRegisterEngine {
   // reg is the clause-22 register, or the MMD for clause-45 operations; data
   // is written (or is the register of an address cycle).
   void Start(MdioOp op, unsigned phy, unsigned reg, uint16_t data);
-  bool Ready() const;
+  // One look at the ready bit; counts as a poll.
+  bool Ready();
   bool Error() const;
   uint16_t Data() const { return data_; }
   unsigned Register() const;  // the register number handed back
   unsigned Phy() const { return phy_; }
-  bool Busy() const { return started_ && !Ready(); }
+  bool Busy() const { return started_ && !Finished(); }
 
   uint64_t readyNs = 20000;
+  uint32_t readyAfterPolls = 0;  // polls that still read busy
   MdioEngineFaults faults;
   std::vector<MdioTransaction> log;
 
  private:
+  bool Finished() const;
+
   const VirtualClock& clock_;
   MdioBus& bus_;
   bool started_ = false;
+  uint32_t polls_ = 0;
   uint64_t startNs_ = 0;
   unsigned phy_ = 0;
   unsigned reg_ = 0;

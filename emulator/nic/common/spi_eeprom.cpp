@@ -6,6 +6,18 @@ uint8_t SpiEeprom::Status() const {
   return static_cast<uint8_t>((protect & 0x0C) | (writeEnabled ? 2 : 0) | (Busy() ? 1 : 0));
 }
 
+void SpiEeprom::StartWrite() {
+  busyUntilNs_ = clock_.NowNs() + writeNs;
+  busyReadsLeft_ = busyReads;
+  stuck_ = writeNeverCompletes;
+}
+
+uint8_t SpiEeprom::StatusRead() {
+  uint8_t s = Status();
+  if (busyReadsLeft_ != 0) --busyReadsLeft_;
+  return s;
+}
+
 void SpiEeprom::Select() {
   driving_ = false;
   ignored_ = false;
@@ -24,13 +36,13 @@ uint8_t SpiEeprom::Receive(uint8_t in) {
     ignored_ = Busy() && in != 0x05;
     if (!ignored_ && in == 0x05) {
       driving_ = true;
-      return Status();
+      return StatusRead();
     }
     return 0xFF;
   }
   if (ignored_) return 0xFF;
   uint8_t base = small ? static_cast<uint8_t>(opcode_ & ~0x08) : opcode_;
-  if (opcode_ == 0x05) return Status();
+  if (opcode_ == 0x05) return StatusRead();
   if (base != 0x03 && base != 0x02) {
     data_.push_back(in);
     return 0xFF;
@@ -69,8 +81,7 @@ void SpiEeprom::Deselect() {
       if (c.accepted) {
         protect = data_[0] & 0x0C;
         writeEnabled = false;
-        busyUntilNs_ = clock_.NowNs() + writeNs;
-        stuck_ = writeNeverCompletes;
+        StartWrite();
       }
     } else if (base == 0x03 && received_ > AddressBytes()) {
       c.length = readBytes_ + 1;
@@ -83,8 +94,7 @@ void SpiEeprom::Deselect() {
         for (size_t i = 0; i < data_.size(); ++i) {
           eeprom_.WriteByte(page + (start - page + i) % pageSize_, data_[i]);
         }
-        busyUntilNs_ = clock_.NowNs() + writeNs;
-        stuck_ = writeNeverCompletes;
+        StartWrite();
       }
       writeEnabled = false;
     } else if (opcode_ != 0x05) {

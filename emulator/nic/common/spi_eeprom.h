@@ -6,8 +6,9 @@
 // address bits the ninth address bit travels in opcode bit 3 (0x0B, 0x0A).
 // Reads run on across the whole part (past byte 0x100 on an 8-bit part) and
 // wrap at its end; a write stores its bytes when chip select rises, wrapping
-// inside its page, and then keeps the part busy for a virtual time, during
-// which only 0x05 is answered. Fault: a write that never completes.
+// inside its page, and then keeps the part busy for a virtual time (and, when
+// asked, for a number of status reads), during which only 0x05 is answered.
+// Fault: a write that never completes.
 #pragma once
 
 #include <stdint.h>
@@ -40,13 +41,14 @@ class SpiEeprom : public SpiByteDevice {
   void Deselect() override;
   bool DrivesDataOut() const override { return driving_; }
 
-  bool Busy() const { return stuck_ || clock_.NowNs() < busyUntilNs_; }
+  bool Busy() const { return stuck_ || clock_.NowNs() < busyUntilNs_ || busyReadsLeft_ != 0; }
   uint8_t Status() const;
   uint32_t ByteSize() const { return eeprom_.Size() * 2; }
 
   bool writeEnabled = false;
   uint8_t protect = 0;  // status bits 2-3
   uint64_t writeNs = 3000000;
+  uint32_t busyReads = 0;  // status bytes that still show busy after a write
   bool writeNeverCompletes = false;
   std::vector<SpiEepromCommand> log;
 
@@ -58,7 +60,11 @@ class SpiEeprom : public SpiByteDevice {
   unsigned addressBits_;
   uint32_t pageSize_;
   SpiLineDecoder lines_{*this};
+  void StartWrite();
+  uint8_t StatusRead();
+
   uint64_t busyUntilNs_ = 0;
+  uint32_t busyReadsLeft_ = 0;
   bool stuck_ = false;
 
   bool driving_ = false;

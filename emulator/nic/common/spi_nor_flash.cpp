@@ -385,6 +385,11 @@ SpiNorSpec SpiNorPreset(const std::string& key, bool* found) {
   return Presets().back();
 }
 
+SpiNorSpec SpiNorGenericPart(uint8_t manufacturer, uint8_t type, uint8_t capacity, uint32_t size) {
+  return Part("generic", size, manufacturer, type, capacity,
+              {{0x20, 0x1000}, {0xD8, 0x10000}, {0xC7, 0}});
+}
+
 std::vector<std::string> SpiNorPresetKeys() {
   std::vector<std::string> keys;
   for (const SpiNorSpec& s : Presets()) keys.push_back(s.key);

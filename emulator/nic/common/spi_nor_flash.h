@@ -166,5 +166,8 @@ class SpiNorFlash : public SpiByteDevice {
 // absent part with found false.
 SpiNorSpec SpiNorPreset(const std::string& key, bool* found = nullptr);
 std::vector<std::string> SpiNorPresetKeys();
+// A page-program part with any JEDEC answer: 4 KB (0x20) and 64 KB (0xD8)
+// erases and chip erase (0xC7); a spec is a plain record to change further.
+SpiNorSpec SpiNorGenericPart(uint8_t manufacturer, uint8_t type, uint8_t capacity, uint32_t size);
 
 }  // namespace emu
