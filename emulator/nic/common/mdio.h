@@ -8,9 +8,10 @@
 // MdioRegisterEngine is the MAC's register-style front end (address,
 // register, data, operation, ready and error), which each family maps onto
 // its own register bits: a started transaction runs on the bus at once and
-// shows ready after a virtual delay and a number of polls. Faults: never ready, the error bit, a
-// wrong register number handed back, and errors for a PHY that does not
-// answer (off by default: such reads give 0xFFFF without error).
+// shows ready after a virtual delay and a number of polls. Faults: never
+// ready, the error bit, a wrong register number handed back, and errors for
+// a PHY that does not answer (off by default: such reads give 0xFFFF
+// without error).
 #pragma once
 
 #include <stdint.h>

@@ -12,7 +12,9 @@
 // 0x50 command just before it), 0x02 page program wrapping inside its page,
 // the erase opcodes of the part's geometry (the unit that holds the address,
 // or the whole part), and on the auto-address-increment kind 0xAD (two bytes)
-// and 0xAF (one byte) with the address advancing by itself until 0x04.
+// and 0xAF (one byte) with the address advancing by itself until 0x04 (the
+// sequence takes only those, 0x04 and 0x05; further data bytes in one
+// command are not taken).
 // Programming only clears bits. While the part is busy (a virtual-time
 // countdown per program, erase and status write) it answers 0x05 only and
 // ignores every other command. Block-protect bits in the status refuse
