@@ -38,7 +38,24 @@ void VirtualClock::Advance(uint64_t ns) {
     return;
   }
   inAdvance_ = true;
-  while (timerArmed_ && timerDeadlineNs_ <= target) {
+  // Only what is due by the first target fires here, so that a handler or an
+  // event that moves time cannot keep this loop going.
+  for (;;) {
+    bool timerDue = timerArmed_ && timerDeadlineNs_ <= target;
+    bool eventDue = !events_.empty() && events_.begin()->first.first <= target;
+    if (!timerDue && !eventDue) break;
+    if (eventDue && (!timerDue || events_.begin()->first.first < timerDeadlineNs_)) {
+      auto first = events_.begin();
+      uint64_t at = first->first.first;
+      std::function<void()> run = std::move(first->second);
+      eventTimes_.erase(first->first.second);
+      events_.erase(first);
+      if (at > nowNs_) nowNs_ = at;
+      inAdvance_ = false;  // an event may read or move the clock as a model does
+      run();
+      inAdvance_ = true;
+      continue;
+    }
     nowNs_ = timerDeadlineNs_ > nowNs_ ? timerDeadlineNs_ : nowNs_;
     if (timerIntervalNs_ != 0) {
       timerDeadlineNs_ += timerIntervalNs_;
@@ -59,6 +76,21 @@ void VirtualClock::Advance(uint64_t ns) {
   }
   if (target > nowNs_) nowNs_ = target;
   inAdvance_ = false;
+}
+
+uint64_t VirtualClock::Schedule(uint64_t atNs, std::function<void()> run) {
+  uint64_t id = nextEventId_++;
+  events_.emplace(std::make_pair(atNs, id), std::move(run));
+  eventTimes_[id] = atNs;
+  return id;
+}
+
+bool VirtualClock::Cancel(uint64_t id) {
+  auto it = eventTimes_.find(id);
+  if (it == eventTimes_.end()) return false;
+  events_.erase(std::make_pair(it->second, id));
+  eventTimes_.erase(it);
+  return true;
 }
 
 int VirtualClock::SetItimer(const struct itimerval* value, struct itimerval* old) {
