@@ -25,8 +25,8 @@ class VirtualClock {
   void Monotonic(struct timespec* ts) const;
   void Wall(struct timespec* ts) const;
 
-  // Moves time forward, firing the interval timer and the scheduled events
-  // on the way, each at its own time, in time order.
+  // Moves time forward, firing the interval timer and the actions on the
+  // way, each at its own time, in time order.
   void Advance(uint64_t ns);
   void AdvanceTo(uint64_t ns) {
     if (ns > nowNs_) Advance(ns - nowNs_);
@@ -39,17 +39,17 @@ class VirtualClock {
 
   void SetWallBase(time_t epochSeconds) { wallBase_ = epochSeconds; }
 
-  // Device models act at a virtual time: run fires when the clock reaches
-  // atNs (an instant already past fires at the next advance). Events at one
-  // instant fire in the order they were scheduled; an event may schedule
-  // others. The id cancels it; 0 is never an id.
-  uint64_t Schedule(uint64_t atNs, std::function<void()> run);
-  uint64_t ScheduleAfter(uint64_t delayNs, std::function<void()> run) {
-    return Schedule(nowNs_ + delayNs, std::move(run));
+  // Runs the action once when time reaches atNs, for models that finish
+  // their work after a delay; a time already past runs it at the next
+  // advance. Actions due at one instant run in the order they were given;
+  // an action may add others. The id cancels it; 0 is never an id.
+  uint64_t At(uint64_t atNs, std::function<void()> action);
+  uint64_t After(uint64_t delayNs, std::function<void()> action) {
+    return At(nowNs_ + delayNs, std::move(action));
   }
-  // False when the event has fired or was cancelled already.
+  // False when the action has run or was cancelled already.
   bool Cancel(uint64_t id);
-  size_t PendingEvents() const { return events_.size(); }
+  size_t PendingActions() const { return actions_.size(); }
 
   // ITIMER_REAL with the handler the program installed for SIGALRM.
   int SetItimer(const struct itimerval* value, struct itimerval* old);
@@ -71,10 +71,12 @@ class VirtualClock {
   uint64_t timerIntervalNs_ = 0;
   struct sigaction handlers_[65] = {};
   bool inAdvance_ = false;
-  // Scheduled events by (time, id); ids grow, so one instant keeps its order.
-  std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> events_;
-  std::map<uint64_t, uint64_t> eventTimes_;  // id -> time
-  uint64_t nextEventId_ = 1;
+  // Actions by (time, id); ids grow, so one instant keeps its order.
+  std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> actions_;
+  std::map<uint64_t, uint64_t> actionTimes_;  // id -> time
+  uint64_t nextActionId_ = 1;
+
+  void DeliverAlarm();
 };
 
 }  // namespace emu

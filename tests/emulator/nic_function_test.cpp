@@ -102,7 +102,7 @@ class NicFunctionTest : public ::testing::Test {
   std::shared_ptr<MemoryBlock> memory;
 };
 
-TEST_F(NicFunctionTest, SysfsShowsTheIdsResourcesAndEnable) {
+TEST_F(NicFunctionTest, SysfsShowsTheIdsAndResources) {
   std::shared_ptr<NicFunction> fn = Build();
   EmulatorSession session(p);
   std::string dir = "/sys/bus/pci/devices/0000:00:05.1/";
@@ -122,27 +122,27 @@ TEST_F(NicFunctionTest, SysfsShowsTheIdsResourcesAndEnable) {
 
   EXPECT_EQ(Os().access((dir + "enable").c_str(), R_OK | W_OK), 0);
   EXPECT_EQ(ReadText(dir + "enable"), "0\n");
-  // Writing "1" enables the device and its decoding, as the kernel does.
-  SetConfig32(0x04, 0);
   EXPECT_EQ(WriteText(dir + "enable", "1"), 1);
   EXPECT_TRUE(fn->enabled);
   EXPECT_EQ(ReadText(dir + "enable"), "1\n");
-  EXPECT_EQ(Config32(0x04) & 0x3, 0x3u);
-  EXPECT_EQ(WriteText(dir + "enable", "x"), -1);
-  EXPECT_EQ(errno, EINVAL);
 
-  // A function whose "enable" refuses writes.
+  // A second function of the device, its bases picked from the location.
   spec.address.function = 2;
   spec.memoryBase = 0;
   spec.ioBase = 0;
-  spec.enableError = EPERM;
-  std::shared_ptr<NicFunction> refusing = AddNicFunction(p, spec);
+  std::shared_ptr<NicFunction> other = AddNicFunction(p, spec);
+  EXPECT_EQ(other->MemoryBase(), 0x4000000000ull + (0x2Aull << 24));
+  EXPECT_NE(other->IoBase(), fn->IoBase());
+  EXPECT_NE(other->IoBase(), 0u);
+  // A fault rule refuses one function's enable, reached through the bus's link.
+  FaultRule refused;
+  refused.call = "write";
+  refused.path = other->sysfsDir + "/enable";
+  refused.error = EACCES;
+  p.faults.Add(refused);
   EXPECT_EQ(WriteText("/sys/bus/pci/devices/0000:00:05.2/enable", "1"), -1);
-  EXPECT_EQ(errno, EPERM);
-  EXPECT_FALSE(refusing->enabled);
-  // Bases picked from the location when none is given.
-  EXPECT_EQ(refusing->MemoryBase(), 0x4000000000ull + (0x2Aull << 24));
-  EXPECT_NE(refusing->IoBase(), fn->IoBase());
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(other->enabled);
 }
 
 TEST_F(NicFunctionTest, ConfigurationSpaceHoldsHeaderInterruptAndPciExpress) {

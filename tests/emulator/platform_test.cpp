@@ -194,9 +194,9 @@ TEST_F(PlatformTest, IntervalTimerDeliversTheHandlerInVirtualTime) {
   EXPECT_EQ(gAlarms, 10);
 }
 
-// Models act at a virtual time: a busy wait or a sleep across the instant
-// fires the event there, in time order with the alarm and each other.
-TEST_F(PlatformTest, ScheduledEventsFireAtTheirTimeInOrder) {
+// Models act at a virtual time: a busy wait across the instant runs the
+// action there, in time order with the alarm and each other.
+TEST_F(PlatformTest, ActionsRunAtTheirTimeInOrder) {
   EmulatorSession s(p);
   std::vector<std::pair<std::string, uint64_t>> fired;
   auto note = [&](const char* what) {
@@ -210,15 +210,15 @@ TEST_F(PlatformTest, ScheduledEventsFireAtTheirTimeInOrder) {
   struct itimerval once = {{0, 0}, {0, 2000}};  // one alarm after 2 ms
   ASSERT_EQ(Os().setitimer(ITIMER_REAL, &once, nullptr), 0);
 
-  p.clock.Schedule(t0 + 3000000, note("c"));
-  p.clock.Schedule(t0 + 1000000, [&] {
+  p.clock.At(t0 + 3000000, note("c"));
+  p.clock.At(t0 + 1000000, [&] {
     fired.emplace_back("a", p.clock.NowNs());
     EXPECT_EQ(gAlarms, 0);
-    p.clock.ScheduleAfter(500000, note("b"));  // within the same wait
+    p.clock.After(500000, note("b"));  // within the same wait
   });
-  uint64_t cancelled = p.clock.Schedule(t0 + 2500000, note("never"));
-  uint64_t late = p.clock.Schedule(t0 + 9000000, note("late"));
-  p.clock.Schedule(t0 + 3000000, note("c2"));  // same instant, later order
+  uint64_t cancelled = p.clock.At(t0 + 2500000, note("never"));
+  uint64_t late = p.clock.At(t0 + 9000000, note("late"));
+  p.clock.At(t0 + 3000000, note("c2"));  // same instant, later order
   EXPECT_TRUE(p.clock.Cancel(cancelled));
   EXPECT_FALSE(p.clock.Cancel(cancelled));
 
@@ -229,12 +229,12 @@ TEST_F(PlatformTest, ScheduledEventsFireAtTheirTimeInOrder) {
       fired,
       (std::vector<std::pair<std::string, uint64_t>>{
           {"a", t0 + 1000000}, {"b", t0 + 1500000}, {"c", t0 + 3000000}, {"c2", t0 + 3000000}}));
-  EXPECT_EQ(p.clock.PendingEvents(), 1u);
+  EXPECT_EQ(p.clock.PendingActions(), 1u);
   EXPECT_TRUE(p.clock.Cancel(late));
 
   // An instant already past fires at the next read of the clock.
   fired.clear();
-  p.clock.Schedule(t0, note("past"));
+  p.clock.At(t0, note("past"));
   EXPECT_TRUE(fired.empty());
   struct timespec ts;
   Os().clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -1,7 +1,5 @@
 #include "emulator/nic/common/nic_function.h"
 
-#include <errno.h>
-
 #include "emulator/platform/io_ports.h"
 #include "emulator/platform/physical_memory.h"
 
@@ -188,29 +186,6 @@ std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
   pci->Add(fn);
   fn->PlaceBars();
 
-  // "enable": "1" turns decoding on, as the kernel's enable does.
-  std::weak_ptr<NicFunction> weak = fn;
-  platform.files.AddLive(fn->sysfsDir + "/enable",
-                         std::make_shared<LiveFile>(
-                             [weak]() {
-                               std::shared_ptr<NicFunction> f = weak.lock();
-                               return std::string(f && f->enabled ? "1\n" : "0\n");
-                             },
-                             [weak](const std::string& data, off_t) -> ssize_t {
-                               std::shared_ptr<NicFunction> f = weak.lock();
-                               if (!f) return -ENODEV;
-                               if (f->spec.enableError != 0) return -f->spec.enableError;
-                               if (data.empty() || (data[0] != '0' && data[0] != '1'))
-                                 return -EINVAL;
-                               f->enabled = data[0] == '1';
-                               if (f->enabled) {
-                                 f->Set16(kCommand,
-                                          static_cast<uint16_t>(f->Get16(kCommand) | kMemorySpace |
-                                                                (f->io ? kIoSpace : 0)));
-                               }
-                               return static_cast<ssize_t>(data.size());
-                             }),
-                         0644);
   return fn;
 }
 

@@ -15,10 +15,10 @@
 // - BAR 2: an I/O BAR (unless its size is 0) in the I/O port space, reached
 //   with the port's portIn/portOut calls; by default an address/data window
 //   onto the register file (a dword address at +0, data at +4);
-// - the sysfs entries of every PCI function (config, vendor, device,
-//   subsystem_vendor, subsystem_device, class, revision, resource) and
-//   "enable", whose write of "1" turns memory and I/O decoding on and which
-//   refuses writes when the spec says so.
+// - the sysfs entries of every PCI function of the PCI model (config,
+//   vendor, device, subsystem_vendor, subsystem_device, class, revision,
+//   resource, enable); a fault rule on the "write" of "<sysfsDir>/enable"
+//   refuses one function's enable.
 // BARs decode while the command register's memory (I/O) space bit is set;
 // writing a BAR moves its range, so BAR sizing with all ones works as on
 // hardware. A family model adds its register blocks to `registers` and its
@@ -64,9 +64,6 @@ struct NicFunctionSpec {
   uint8_t interruptPin = 1;  // INTA
   uint8_t linkSpeed = 2;     // 1: 2.5 GT/s, 2: 5 GT/s, 3: 8 GT/s
   uint8_t linkWidth = 4;     // lanes
-
-  // errno a write of "enable" fails with, 0 to accept it.
-  int enableError = 0;
 };
 
 class NicFunction : public PciFunction {

@@ -97,7 +97,7 @@ void RegisterFile::Reset(const RegisterBlock* except) {
 
 uint64_t RegisterFile::After(uint64_t delayUs, std::function<void()> fn) {
   std::weak_ptr<int> alive = alive_;
-  return clock_.ScheduleAfter(delayUs * 1000, [alive, fn = std::move(fn)] {
+  return clock_.After(delayUs * 1000, [alive, fn = std::move(fn)] {
     if (!alive.expired()) fn();
   });
 }

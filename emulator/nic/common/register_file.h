@@ -29,7 +29,7 @@
 //   the bytes accessed. The model itself changes registers with Set, Raise
 //   and Lower, which have no side effects and are not logged.
 //
-// Time: a model acts at a virtual time with RegisterFile::After (the event
+// Time: a model acts at a virtual time with RegisterFile::After (the action
 // is dropped if the register file is gone by then). Accesses take no
 // virtual time unless accessCostNs says so.
 #pragma once
@@ -77,7 +77,7 @@ class RegisterBlock {
 
 class RegisterFile : public MmioModel {
  public:
-  // size is the BAR's size; the clock times the log and the events.
+  // size is the BAR's size; the clock times the log and the actions.
   RegisterFile(VirtualClock& clock, uint64_t size);
   ~RegisterFile() override;
 
@@ -98,7 +98,7 @@ class RegisterFile : public MmioModel {
   // device, which runs its own course).
   void Reset(const RegisterBlock* except = nullptr);
 
-  // Runs fn delayUs virtual microseconds from now; the event id (see
+  // Runs fn delayUs virtual microseconds from now; the action's id (see
   // VirtualClock::Cancel).
   uint64_t After(uint64_t delayUs, std::function<void()> fn);
   VirtualClock& clock() const { return clock_; }
@@ -126,7 +126,7 @@ class RegisterFile : public MmioModel {
   VirtualClock& clock_;
   uint64_t size_;
   std::vector<Placed> blocks_;
-  // Events hold a weak reference, so that one outliving the file does nothing.
+  // Actions hold a weak reference, so that one outliving the file does nothing.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

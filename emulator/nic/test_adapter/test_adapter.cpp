@@ -85,7 +85,6 @@ std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
   nic.ioBase = spec.ioBase;
   nic.ioSize = 0x20;
   nic.interruptLine = spec.interruptLine;
-  nic.enableError = spec.enableError;
   adapter->function = AddNicFunction(platform, nic);
 
   RegisterFile& file = *adapter->function->registers;

@@ -45,7 +45,6 @@ struct TestAdapterSpec {
   uint64_t memoryBase = 0;  // 0: picked from the location (see NicFunctionSpec)
   uint16_t ioBase = 0;
   uint8_t interruptLine = 11;
-  int enableError = 0;      // errno a write of sysfs "enable" fails with
   uint64_t resetUs = 1000;  // how long a reset takes, in virtual microseconds
 
   // The OS network driver bound to the function and its network interface
