@@ -155,9 +155,9 @@ struct RegisterWrite {
 };
 
 struct RegisterDef {
-  uint32_t offset = 0;  // from the bank's base, a multiple of 4
-  std::string name;
-  uint32_t reset = 0;  // value at power-on and after a reset
+  uint32_t offset = 0;    // from the bank's base, a multiple of 4
+  const char* name = "";  // for traces and tests
+  uint32_t reset = 0;     // value at power-on and after a reset
   uint32_t readOnly = 0;
   uint32_t writeOneToClear = 0;
   uint32_t clearOnRead = 0;
