@@ -229,5 +229,28 @@ TEST_F(NicFunctionTest, BarsAnswerThroughMappedMemoryAndPorts) {
   EXPECT_EQ(Pci(p)->Find(spec.address), nullptr);
 }
 
+// The configuration-space window onto the registers: address, then data,
+// open only while the address register holds the enable mask.
+TEST_F(NicFunctionTest, CsrWindowReachesTheRegistersWhileOpen) {
+  spec.csrAddressOffset = 0x1F0;
+  spec.csrDataOffset = 0x1F4;
+  spec.csrEnableMask = 0x80000000;
+  std::shared_ptr<NicFunction> fn = Build();
+  EmulatorSession session(p);
+  memory->Write(0x10, 0xA1B2C3D4, 4);
+  SetConfig32(0x1F0, 0x80000810);
+  EXPECT_EQ(Config32(0x1F0), 0x80000810u);
+  EXPECT_EQ(Config32(0x1F4), 0xA1B2C3D4u);
+  SetConfig32(0x1F4, 0x01020304);
+  EXPECT_EQ(memory->Read(0x10, 4), 0x01020304u);
+  EXPECT_EQ(fn->registers->log.back().offset, 0x810u);
+  EXPECT_TRUE(fn->registers->log.back().write);
+  // Closed: the data register reads 0 and drops writes.
+  SetConfig32(0x1F0, 0x00000810);
+  EXPECT_EQ(Config32(0x1F4), 0u);
+  SetConfig32(0x1F4, 0xFFFFFFFF);
+  EXPECT_EQ(memory->Read(0x10, 4), 0x01020304u);
+}
+
 }  // namespace
 }  // namespace emu

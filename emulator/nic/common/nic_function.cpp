@@ -126,6 +126,28 @@ NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& in)
   SetWritable(x + 0x10, 2, 0x0FFB);  // link control
   SetWritable(x + 0x28, 2, 0x001F);  // device control 2
   SetWritable(x + 0x30, 2, 0x000F);  // link control 2
+
+  if (spec.csrAddressOffset != 0) SetWritable(spec.csrAddressOffset, 4, 0xFFFFFFFF);
+}
+
+std::optional<uint32_t> NicFunction::CsrTarget() const {
+  if (spec.csrDataOffset == 0 || spec.csrEnableMask == 0) return std::nullopt;
+  uint32_t address = Get32(spec.csrAddressOffset);
+  if ((address & spec.csrEnableMask) != spec.csrEnableMask) return std::nullopt;
+  return address & ~spec.csrEnableMask;
+}
+
+bool NicFunction::InCsrData(uint32_t offset, unsigned width) const {
+  return spec.csrDataOffset != 0 && offset >= spec.csrDataOffset &&
+         offset + width <= spec.csrDataOffset + 4;
+}
+
+uint32_t NicFunction::ConfigRead(uint32_t offset, unsigned width) {
+  if (!InCsrData(offset, width)) return PciFunction::ConfigRead(offset, width);
+  ++reads;
+  std::optional<uint32_t> target = CsrTarget();
+  if (!target) return 0;
+  return static_cast<uint32_t>(registers->Read(*target + (offset - spec.csrDataOffset), width));
 }
 
 uint64_t NicFunction::MemoryBase() const {
@@ -135,6 +157,13 @@ uint64_t NicFunction::MemoryBase() const {
 uint16_t NicFunction::IoBase() const { return static_cast<uint16_t>(Get32(kBar2) & ~0x3u); }
 
 void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
+  if (InCsrData(offset, width)) {
+    writes.push_back({offset, value, width});
+    if (std::optional<uint32_t> target = CsrTarget()) {
+      registers->Write(*target + (offset - spec.csrDataOffset), value, width);
+    }
+    return;
+  }
   PciFunction::ConfigWrite(offset, value, width);
   if (offset < kBar2 + 4 && offset + width > kBar0) PlaceBars();
 }

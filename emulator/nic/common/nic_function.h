@@ -19,6 +19,10 @@
 //   vendor, device, subsystem_vendor, subsystem_device, class, revision,
 //   resource, enable); a fault rule on the "write" of "<sysfsDir>/enable"
 //   refuses one function's enable.
+// - optionally a CSR window in configuration space: an address register
+//   and a data register; while the address register holds the enable mask,
+//   the data register reads and writes the register file at the address
+//   with the mask cleared (it reads 0 and drops writes otherwise).
 // BARs decode while the command register's memory (I/O) space bit is set;
 // writing a BAR moves its range, so BAR sizing with all ones works as on
 // hardware. A family model adds its register blocks to `registers` and its
@@ -28,6 +32,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,12 +69,19 @@ struct NicFunctionSpec {
   uint8_t interruptPin = 1;  // INTA
   uint8_t linkSpeed = 2;     // 1: 2.5 GT/s, 2: 5 GT/s, 3: 8 GT/s
   uint8_t linkWidth = 4;     // lanes
+
+  // The CSR window's registers in configuration space (dword offsets from
+  // 0x40 on, clear of the capabilities); 0 for none.
+  uint32_t csrAddressOffset = 0;
+  uint32_t csrDataOffset = 0;
+  uint32_t csrEnableMask = 0;
 };
 
 class NicFunction : public PciFunction {
  public:
   NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& spec);
 
+  uint32_t ConfigRead(uint32_t offset, unsigned width) override;
   void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
 
   // Chains an extended capability (id, version 1) at offset >= 0x100.
@@ -90,6 +102,9 @@ class NicFunction : public PciFunction {
   friend std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform&, const NicFunctionSpec&);
   friend void RemoveNicFunction(EmulatedPlatform&, const std::shared_ptr<NicFunction>&);
   void PlaceBars();
+  // The register the CSR window is open on, or nullopt.
+  std::optional<uint32_t> CsrTarget() const;
+  bool InCsrData(uint32_t offset, unsigned width) const;
 
   EmulatedPlatform& platform_;
   uint64_t placedMemory_ = 0;  // base of the physical range made, 0 for none

@@ -85,6 +85,9 @@ std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
   nic.ioBase = spec.ioBase;
   nic.ioSize = 0x20;
   nic.interruptLine = spec.interruptLine;
+  nic.csrAddressOffset = kTestAdapterCsrAddress;
+  nic.csrDataOffset = kTestAdapterCsrData;
+  nic.csrEnableMask = kTestAdapterCsrEnable;
   adapter->function = AddNicFunction(platform, nic);
 
   RegisterFile& file = *adapter->function->registers;

@@ -11,6 +11,8 @@
 //                  return to their power-on values at once, and the bit
 //                  reads 1 until the reset is done, resetUs later.
 // I/O BAR (32 ports): the address/data window onto the memory BAR.
+// CSR window in configuration space: address register 0x200, data register
+// 0x204, enable mask 0x80000000.
 #pragma once
 
 #include <stdint.h>
@@ -34,6 +36,9 @@ constexpr uint32_t kTestAdapterScratch = 0x0000;
 constexpr uint32_t kTestAdapterScratchSize = 0x100;
 constexpr uint32_t kTestAdapterLed = 0x0100;
 constexpr uint32_t kTestAdapterReset = 0x0200;
+constexpr uint32_t kTestAdapterCsrAddress = 0x200;  // in configuration space
+constexpr uint32_t kTestAdapterCsrData = 0x204;
+constexpr uint32_t kTestAdapterCsrEnable = 0x80000000;
 
 struct TestAdapterSpec {
   PciAddress address = {0, 0, 3, 0};
