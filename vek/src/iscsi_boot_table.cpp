@@ -8,10 +8,9 @@
 
 namespace {
 
-const uint32_t kTableBytes = 470;   // what is read of an accepted table
-const uint32_t kHeaderBytes = 48;   // what is read to check the OEM ID
-const uint32_t kOemIdOffset = 10;   // 6 characters
-const uint64_t kScanEnd = 0xFFE29;  // 1 MiB less 471 bytes
+const uint32_t kTableBytes = 470;  // what is read of an accepted table
+const uint32_t kHeaderBytes = 48;  // what is read to check the OEM ID
+const uint32_t kOemIdOffset = 10;  // 6 characters
 const uint32_t kNicOffsets[2] = {248, 408};
 const int kChunkAttempts = 10;
 
@@ -68,10 +67,17 @@ uint64_t _VekFindIscsiIbftTable(void) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VekMmapFailed, cannot look for iSCSI table\n");
     return 0;
   }
+  // Each chunk after the first starts at the step after the last one its
+  // predecessor examined, so that a table that crosses a chunk's end is
+  // still seen whole in the next chunk. The last chunk ends with low memory:
+  // its last step, 0xFFE20, is the last place a whole table can start.
+  const uint64_t lowEnd = VEK_LOW_MEMORY_BASE + VEK_LOW_MEMORY_SIZE;
+  const uint32_t advance = chunk - (kTableBytes + 15) / 16 * 16 + 16;
   uint64_t found = 0;
-  for (uint64_t start = VEK_LOW_MEMORY_BASE; found == 0; start += chunk) {
-    found = _VekScanMemoryForIscsiTable(start, chunk);
-    if (start + chunk > kScanEnd) break;
+  for (uint64_t start = VEK_LOW_MEMORY_BASE; found == 0 && start < lowEnd; start += advance) {
+    uint32_t length = start + chunk > lowEnd ? static_cast<uint32_t>(lowEnd - start) : chunk;
+    found = _VekScanMemoryForIscsiTable(start, length);
+    if (start + length >= lowEnd) break;
   }
   if (found != 0) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Found iSCSI table at address 0x%08x\n",

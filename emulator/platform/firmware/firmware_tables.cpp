@@ -29,7 +29,7 @@ const uint64_t kSmbiosEntry = 0xF2000;
 const size_t kSmbiosTableRoom = kRoutingInvalid - kSmbiosTable;
 
 const uint32_t kAsfLength = 0x60;
-const uint32_t kIbftLength = 0x200;
+const uint32_t kIbftLength = 0x1E0;
 
 uint8_t Checksum(const Bytes& data, size_t from, size_t to) {
   uint8_t sum = 0;
