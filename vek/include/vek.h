@@ -493,6 +493,7 @@ typedef struct VEK_DEVICE {
   uint32_t InterruptLine;
   uint8_t Reserved[24];
   DeviceLocation Location;
+  uint8_t Reserved139;  // 0
 } VEK_DEVICE;
 #pragma pack(pop)
 
@@ -629,5 +630,8 @@ VekStatus VekGetBaseDriverVersionById(uint32_t driverId, char* version, uint32_t
 #ifdef __cplusplus
 }
 #endif
+
+// The per-adapter interface.
+#include "vek_adapter.h"
 
 #endif  // VEK_H
