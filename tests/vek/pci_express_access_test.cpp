@@ -4,10 +4,12 @@
 
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
+#include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/pci_express.h"
 
@@ -196,6 +198,15 @@ TEST_F(PciExpressAccessTest, TheModulesWordIsReadWithoutTheHelperDriver) {
   nic.SetWritable(0xC8, 2, 0xFFFF);
   EXPECT_EQ(_VekWritePciExWordAt(kNic, 0xC8, 0x0A0B), VEK_SUCCESS);
   EXPECT_EQ(nic.Get16(0xC8), 0x0A0B);
+
+  // The same through an adapter's handle.
+  auto adapter = std::make_unique<AdapterStructure>();
+  adapter->Location = kNic;
+  EXPECT_EQ(_VekReadPciExWord(adapter.get(), 0xB2), nic.Get16(0xB2));
+  EXPECT_EQ(_VekWritePciExWord(adapter.get(), 0xC8, 0x0C0D), VEK_SUCCESS);
+  EXPECT_EQ(nic.Get16(0xC8), 0x0C0D);
+  EXPECT_EQ(_VekReadPciExWord(nullptr, 0xB2), 0u);
+  EXPECT_EQ(_VekWritePciExWord(nullptr, 0xC8, 1), VEK_INVALID_PARAMETER);
 }
 
 TEST_F(PciExpressAccessTest, PciExpressFunctionsAreTheOnesWithTheCapability) {
