@@ -58,6 +58,8 @@ TEST(PcieModel, SlotPowerTakesTheFunctionsBelowAwayAndBringsThemBackAsBuilt) {
   EXPECT_EQ(ecam.Read(4u << 20, 4), 0x1F417A1Eu);
   EXPECT_EQ(slot->powerOffs.size(), 1u);
   EXPECT_EQ(slot->powerOns.size(), 1u);
+  // Both switches were signalled: the interrupt was enabled.
+  EXPECT_EQ(slot->hotPlugInterrupts, 2u);
 
   // Each indicator change is logged with its time; other writes are not.
   p.clock.Advance(3000000);

@@ -136,8 +136,9 @@ TEST_F(HotPlugTest, PowerOffKeepsTheConfigurationAndPowerOnWritesItBack) {
   }
   uint32_t value = 0;
   EXPECT_EQ(VekReadPciExConfig32(kEndpoint, 0, &value), VEK_INVALID_PCI_SLOT);
-  // The hot-plug interrupt stays off after the power write.
+  // The hot-plug interrupt is off before the power switches, and stays off.
   EXPECT_EQ(Slot().SlotControl() & 0x20, 0);
+  EXPECT_EQ(Slot().hotPlugInterrupts, 0u);
   // Every function between the adapter and the slot was kept, nearest the
   // adapter first.
   ASSERT_EQ(Global_SavedDeviceLocationMaxIndex, 3u);

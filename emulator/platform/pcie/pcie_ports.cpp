@@ -75,7 +75,14 @@ void PcieHotPlugPort::ConfigWrite(uint32_t offset, uint32_t value, unsigned widt
     } else {
       PowerOn();
     }
+    SlotEvent("power switched");
   }
+}
+
+void PcieHotPlugPort::SlotEvent(const char* what) {
+  if ((SlotControl() & kSlotControlInterruptEnable) == 0) return;
+  ++hotPlugInterrupts;
+  platform_.trace.Addf("pcie.interrupt", "%s hot-plug interrupt: %s", address.Name().c_str(), what);
 }
 
 void PcieHotPlugPort::RecordDefaults() {
@@ -93,7 +100,9 @@ void PcieHotPlugPort::SetCardPresent(bool present) {
   uint16_t status = Get16(cap_ + kPcieSlotStatus);
   status =
       static_cast<uint16_t>(present ? status | kSlotStatusPresence : status & ~kSlotStatusPresence);
+  if (status == Get16(cap_ + kPcieSlotStatus)) return;
   Set16(cap_ + kPcieSlotStatus, status);
+  SlotEvent("presence changed");
 }
 
 void PcieHotPlugPort::PowerOff() {

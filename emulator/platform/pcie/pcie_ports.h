@@ -40,6 +40,7 @@ constexpr uint32_t kSlotHotPlugCapable = 0x40;
 // Slot Control and Slot Status bits.
 constexpr uint16_t kSlotControlPowerOff = 0x0400;
 constexpr uint16_t kSlotControlIndicator = 0x0300;
+constexpr uint16_t kSlotControlInterruptEnable = 0x0020;
 constexpr uint16_t kSlotStatusPresence = 0x0040;
 
 struct PcieCapabilitySpec {
@@ -84,12 +85,16 @@ class PcieHotPlugPort : public PciFunction {
   };
   std::vector<IndicatorChange> indicatorLog;
   std::vector<uint64_t> powerOffs, powerOns;  // virtual times of each switch
+  // Slot events (power switched, presence changed) signalled to the OS's
+  // hot-plug driver while Slot Control bit 5 enables the interrupt.
+  unsigned hotPlugInterrupts = 0;
   // Fault: the power controller ignores bit 10 (power that does not switch).
   bool powerStuck = false;
 
  private:
   void PowerOff();
   void PowerOn();
+  void SlotEvent(const char* what);
 
   EmulatedPlatform& platform_;
   uint8_t cap_;
