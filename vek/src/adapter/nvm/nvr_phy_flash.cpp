@@ -550,6 +550,7 @@ VekStatus _VekAquantiaWritePhyFlash8(VekAdapterHandle handle, uint32_t offset, u
 }
 
 VekStatus _VekReadPhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
+  ENTERING();
   uint8_t high = 0;
   uint8_t low = 0;
   VekStatus status = VekReadPhyFlash8(handle, offset, &high);
@@ -567,6 +568,7 @@ VekStatus _VekReadPhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t*
 }
 
 VekStatus _VekReadPhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  ENTERING();
   uint16_t high = 0;
   uint16_t low = 0;
   VekStatus status = VekReadPhyFlash16(handle, offset, &high);
@@ -584,6 +586,7 @@ VekStatus _VekReadPhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t*
 }
 
 VekStatus _VekWritePhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
+  ENTERING();
   VekStatus status = VekWritePhyFlash8(handle, offset, static_cast<uint8_t>(value >> 8));
   if (status != VEK_SUCCESS) {
     Error("Can't write data to PHY flash - high byte.\n");
@@ -595,6 +598,7 @@ VekStatus _VekWritePhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t
 }
 
 VekStatus _VekWritePhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  ENTERING();
   VekStatus status = VekWritePhyFlash16(handle, offset, static_cast<uint16_t>(value >> 16));
   if (status != VEK_SUCCESS) {
     Error("Can't write data to PHY flash - high word.\n");
@@ -649,6 +653,7 @@ VekStatus _VekAquantiaReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer
 
 VekStatus _VekAquantiaWritePhyFlashPageGeneric(VekAdapterHandle handle, uint8_t* buffer,
                                                uint32_t length, uint32_t pageOffset) {
+  ENTERING();
   const uint16_t command = BufferPart(handle) ? kPageStepBuffer : kPageStep;
   // Bytes past the image are sent as 0xFF, which programs nothing.
   auto byte = [&](uint64_t q) -> uint16_t { return q < length ? buffer[q] : 0xFF; };
