@@ -10,7 +10,7 @@ namespace {
 EepromWordAccessLayout Layout() {
   EepromWordAccessLayout layout;
   layout.startBit = 0;
-  layout.doneBit = 1;
+  layout.doneBit = 0;  // start when written, done when read
   layout.dataShift = kEepromDataShift;
   layout.addressShift = kEepromAddressShift;
   layout.addressBits = 15;

@@ -7,9 +7,9 @@
 //
 // Registers at 0x0E00 of the memory BAR:
 //   0x00 EEPROM read    write: bit 0 start, bits 31-17 word address; read:
-//                       bit 1 done, bits 17-2 the word, bits 31-17 address
-//   0x04 EEPROM write   write: bit 0 start, bits 17-2 the word, bits 31-17
-//                       address; read: bit 1 done
+//                       bit 0 done, bits 16-1 the word, bits 31-17 address
+//   0x04 EEPROM write   write: bit 0 start, bits 16-1 the word, bits 31-17
+//                       address; read: bit 0 done
 //   0x10 MDIO command   write: bit 31 start, bits 28-26 operation (0 clause-22
 //                       read, 1 clause-22 write, 2 clause-45 address, 3
 //                       clause-45 write, 4 clause-45 read), bits 25-21 PHY,
@@ -44,8 +44,8 @@ constexpr uint32_t kI2cCommandRegister = 0x20;
 constexpr uint32_t kI2cDataRegister = 0x24;
 
 constexpr uint32_t kEepromStart = 1u << 0;
-constexpr uint32_t kEepromDone = 1u << 1;
-constexpr unsigned kEepromDataShift = 2;
+constexpr uint32_t kEepromDone = 1u << 0;
+constexpr unsigned kEepromDataShift = 1;
 constexpr unsigned kEepromAddressShift = 17;
 
 constexpr uint32_t kMdioStart = 1u << 31;
