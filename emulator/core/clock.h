@@ -7,6 +7,9 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <functional>
+#include <map>
+
 namespace emu {
 
 class VirtualClock {
@@ -34,6 +37,12 @@ class VirtualClock {
 
   void SetWallBase(time_t epochSeconds) { wallBase_ = epochSeconds; }
 
+  // Runs the action once when time reaches atNs, for models that finish
+  // their work after a delay; a time already past runs it at the next
+  // advance. Actions due at one instant run in the order they were given.
+  void At(uint64_t atNs, std::function<void()> action);
+  size_t PendingActions() const { return actions_.size(); }
+
   // ITIMER_REAL with the handler the program installed for SIGALRM.
   int SetItimer(const struct itimerval* value, struct itimerval* old);
   int SigAction(int sig, const struct sigaction* act, struct sigaction* old);
@@ -54,6 +63,9 @@ class VirtualClock {
   uint64_t timerIntervalNs_ = 0;
   struct sigaction handlers_[65] = {};
   bool inAdvance_ = false;
+  std::multimap<uint64_t, std::function<void()>> actions_;
+
+  void DeliverAlarm();
 };
 
 }  // namespace emu
