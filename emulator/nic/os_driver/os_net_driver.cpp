@@ -297,7 +297,8 @@ int OsNetDriver::DriverInfo(NetInterface& netif, void* block) {
   CopyText(info->driver, sizeof(info->driver), netif.driver);
   CopyText(info->version, sizeof(info->version), netif.version);
   CopyText(info->fw_version, sizeof(info->fw_version), netif.firmware);
-  CopyText(info->bus_info, sizeof(info->bus_info), netif.function.Name());
+  CopyText(info->bus_info, sizeof(info->bus_info),
+           netif.busInfo.empty() ? netif.function.Name() : netif.busInfo);
   return 0;
 }
 

@@ -46,6 +46,9 @@ struct NetInterface {
   std::string driver;   // the OS network driver bound to the function
   std::string version;  // version text of the driver information
   std::string firmware = "1.2.3";
+  // Bus information of the driver information; empty: the function's
+  // "SSSS:BB:DD.F".
+  std::string busInfo;
   bool up = true;
   // The function's sysfs directory lists the interface under "net"; without
   // it the interface is known only to "/sys/class/net" (and by its bus
