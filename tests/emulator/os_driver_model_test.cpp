@@ -42,7 +42,7 @@ class OsDriverModel : public ::testing::Test {
     std::vector<uint8_t> block(16 + data->size());
     uint32_t header[4] = {command, magic, offset, static_cast<uint32_t>(data->size())};
     memcpy(block.data(), header, sizeof(header));
-    memcpy(block.data() + 16, data->data(), data->size());
+    if (!data->empty()) memcpy(block.data() + 16, data->data(), data->size());
     struct ifreq request = {};
     strncpy(request.ifr_name, interfaceName, IFNAMSIZ - 1);
     request.ifr_data = reinterpret_cast<char*>(block.data());
@@ -51,7 +51,7 @@ class OsDriverModel : public ::testing::Test {
     int rc = Os().ioctl(socket, SIOCETHTOOL, &request);
     int error = rc == 0 ? 0 : errno;
     Os().close(socket);
-    memcpy(data->data(), block.data() + 16, data->size());
+    if (!data->empty()) memcpy(data->data(), block.data() + 16, data->size());
     return error;
   }
   static uint32_t Magic(uint32_t code, uint8_t module, uint32_t device = kDeviceId) {
@@ -111,7 +111,7 @@ TEST_F(OsDriverModel, TheEepromStoreChecksEveryRequest) {
   EXPECT_EQ(Eeprom(0xB, Magic(0xF00, 15), 0, &answer), 0);
   EXPECT_EQ(answer, (std::vector<uint8_t>(4, 0)));
 
-  const EthtoolRequest& logged = driver->RequestsOf(kEthtoolGetEeprom).back();
+  EthtoolRequest logged = driver->RequestsOf(kEthtoolGetEeprom).back();
   EXPECT_EQ(logged.deviceId, kDeviceId);
   EXPECT_EQ(logged.accessCode, 0xF00u);
   EXPECT_EQ(logged.module, 15);

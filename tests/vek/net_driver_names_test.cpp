@@ -23,14 +23,17 @@ class NetDriverNames : public EmulatedLayer {
     return {"net.interfaces=eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm/no-net-dir"};
   }
   emu::OsNetDriver& Driver() { return *emu::OsNetDriver::Of(platform); }
-  // Counts the directory opens below a path without making them fail.
-  emu::FaultRule& Watch(const std::string& call, const std::string& path) {
+  // Counts the calls on paths below a path without making them fail; the
+  // rule's index for Seen.
+  size_t Watch(const std::string& call, const std::string& path) {
     emu::FaultRule spy;
     spy.call = call;
     spy.path = path;
     spy.count = 0;
-    return platform.faults.Add(spy);
+    platform.faults.Add(spy);
+    return platform.faults.Rules().size() - 1;
   }
+  int Seen(size_t rule) const { return platform.faults.Rules()[rule].seen; }
   void Refuse(const std::string& call, const std::string& path, int error = EACCES) {
     emu::FaultRule rule;
     rule.call = call;
@@ -179,8 +182,8 @@ TEST_F(NetDriverNames, AnInterfacesFunctionComesFromItsBusInformation) {
 
 TEST_F(NetDriverNames, NamesThatAreNoPathComponentBuildNoPath) {
   // "holm/../holm" would reach the driver's real directory.
-  emu::FaultRule& netDir = Watch("opendir", "/sys/bus/pci/drivers/holm/0000:01:00.0");
-  emu::FaultRule& module = Watch("opendir", "/sys/module/holm");
+  size_t netDir = Watch("opendir", "/sys/bus/pci/drivers/holm/0000:01:00.0");
+  size_t module = Watch("opendir", "/sys/module/holm");
   char name[VEK_INTERFACE_NAME_SIZE];
   for (const char* driver : {"holm/../holm", "..", "-holm"}) {
     SCOPED_TRACE(driver);
@@ -188,9 +191,10 @@ TEST_F(NetDriverNames, NamesThatAreNoPathComponentBuildNoPath) {
     EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kPort0, driver, name), VEK_SUCCESS);
     EXPECT_STREQ(name, "eth0");  // by bus information
   }
-  EXPECT_EQ(netDir.seen, 0);
-  EXPECT_EQ(module.seen, 0);
+  EXPECT_EQ(Seen(netDir), 0);
+  EXPECT_EQ(Seen(module), 0);
   EXPECT_TRUE(_VekIsBaseDriverBinded(kPort0, "holm"));
+  EXPECT_EQ(Seen(module), 1);
   EXPECT_FALSE(_VekIsBaseDriverBinded(kPort0, nullptr));
 }
 

@@ -327,14 +327,18 @@ int OsNetDriver::Eeprom(NetInterface& netif, uint32_t command, uint8_t* block,
       if (write) {
         netif.lastCommand.assign(data, data + logged.length);
         return 0;
-      } else {
-        const std::vector<uint8_t>& answer = logged.module != 0        ? std::vector<uint8_t>()
-                                             : netif.writeback.empty() ? netif.lastCommand
-                                                                       : netif.writeback;
-        memset(data, 0, logged.length);
-        memcpy(data, answer.data(), std::min<size_t>(answer.size(), logged.length));
-        return 0;
       }
+      // Module 0 answers with the write-back (or the command echoed); the
+      // others read as an idle driver.
+      memset(data, 0, logged.length);
+      if (logged.module == 0) {
+        const std::vector<uint8_t>& answer =
+            netif.writeback.empty() ? netif.lastCommand : netif.writeback;
+        if (!answer.empty()) {
+          memcpy(data, answer.data(), std::min<size_t>(answer.size(), logged.length));
+        }
+      }
+      return 0;
     case kNvmWriteStart:
     case kNvmWriteContinue:
     case kNvmWriteEnd:
