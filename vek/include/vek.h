@@ -493,6 +493,7 @@ typedef struct VEK_DEVICE {
   uint32_t InterruptLine;
   uint8_t Reserved[24];
   DeviceLocation Location;
+  uint8_t Reserved139;  // 0
 } VEK_DEVICE;
 #pragma pack(pop)
 
@@ -633,5 +634,8 @@ VekStatus VekGetDeviceConnectionName(const DeviceLocation* location, char* buffe
 #ifdef __cplusplus
 }
 #endif
+
+// The per-adapter interface.
+#include "vek_adapter.h"
 
 #endif  // VEK_H

@@ -10,7 +10,7 @@
 // The layouts are shared with the helper driver and the adapter modules.
 static_assert(sizeof(DeviceLocation) == 16, "a location is 16 bytes");
 static_assert(sizeof(DeviceResource) == 12, "a resource is 12 bytes");
-static_assert(sizeof(VEK_DEVICE) == 139, "the fields of a device record, packed");
+static_assert(sizeof(VEK_DEVICE) == 140, "the fields of a device record, packed, and a last 0");
 static_assert(sizeof(PCI_DEVICE) == 64, "a header image is 16 dwords");
 
 ModuleDeviceInformationEntry Global_ModuleDeviceInformation[VEK_DEVICE_INFORMATION_MODULES] = {

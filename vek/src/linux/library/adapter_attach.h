@@ -1,0 +1,105 @@
+// The operating-system side of an adapter: its attach and release, the OS
+// network driver behind it, interrupts and DMA memory for it.
+#pragma once
+
+#include <stdint.h>
+
+#include "vek.h"
+
+#pragma pack(push, 1)
+// Shared with the helper driver (24 bytes of non-paged memory). The driver
+// sets the interrupt-seen flag.
+struct KernelModeContext {
+  uint32_t Reserved0;  // 0
+  uint8_t InterruptSeen;
+  uint8_t Reserved5[3];
+  uint64_t RegisterWindow;  // virtual address of the mapped register BAR
+  uint32_t InterruptLine;
+  uint32_t MacTypeLow;  // the low 32 bits of the MAC type
+};
+#pragma pack(pop)
+static_assert(sizeof(KernelModeContext) == 24, "the kernel-mode block is 24 bytes");
+
+#define VEK_INTERFACE_NAME_SIZE 16
+#define VEK_OS_DRIVER_NAME_SIZE 256
+
+// One per attached adapter, made by the attach and freed by the release.
+struct DeviceContext {
+  uint8_t InUseMark;  // the value last sent to the helper driver
+  uint8_t Reserved1[7];
+  KernelModeContext* KernelContext;  // helper-driver mode only
+  uint64_t KernelDeviceHandle;       // from the helper driver's resource request
+  char InterfaceName[VEK_INTERFACE_NAME_SIZE];
+  char OsDriverName[VEK_OS_DRIVER_NAME_SIZE];
+};
+
+// Attach and release. The attach runs after the record is set up and before
+// the module initialises the adapter; the post-initialisation after the
+// module succeeded (the register window and MAC type are known then).
+VekStatus _VekInitializeAdapterOs(DeviceLocation* location, VEK_DEVICE* deviceInformation,
+                                  struct AdapterStructure* adapter, uint32_t initFlags);
+VekStatus _VekPostInitializeAdapterOs(struct AdapterStructure* adapter);
+VekStatus _VekFillDeviceContext(struct AdapterStructure* adapter, DeviceLocation* location,
+                                DeviceContext* context);
+VekStatus _VekReleaseAdapterOs(struct AdapterStructure* adapter);
+VekStatus _VekOsSpecInitializeAdapterWithTullDriver(DeviceLocation* location,
+                                                    VEK_DEVICE* deviceInformation,
+                                                    struct AdapterStructure* adapter,
+                                                    uint32_t initFlags);
+VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
+                                                      VEK_DEVICE* deviceInformation,
+                                                      struct AdapterStructure* adapter,
+                                                      uint32_t initFlags);
+VekStatus _VekOsSpecReleaseAdapterInDriverlessMode(struct AdapterStructure* adapter);
+VekStatus _VekOsSpecReleaseAdapterInTullMode(struct AdapterStructure* adapter);
+
+// Interrupts through the helper driver: its result word, 1 without it.
+VekStatus _VekInitializeInterruptsOs(struct AdapterStructure* adapter);
+VekStatus _VekUninitializeInterruptsOs(struct AdapterStructure* adapter);
+bool _VekHasInterruptOccurredOs(struct AdapterStructure* adapter);
+
+// DMA memory for the adapter, through its kernel device handle (0 in
+// driverless mode).
+void* _VekAllocateMemoryNonPagedOs(struct AdapterStructure* adapter, uint32_t size,
+                                   uint32_t alignment, uint64_t* physicalAddress);
+void _VekFreeMemoryNonPagedOs(struct AdapterStructure* adapter, void* address);
+
+// The OS network driver of an attached adapter (each tests the record's
+// self-check word first).
+VekStatus _VekConnectToBaseDriver(struct AdapterStructure* adapter);
+VekStatus _VekDisconnectFromBaseDriver(struct AdapterStructure* adapter);
+bool _VekIsBaseDriverStopped(struct AdapterStructure* adapter);
+VekStatus _VekStartBaseDriver(struct AdapterStructure* adapter);
+VekStatus _VekStopBaseDriver(struct AdapterStructure* adapter);
+bool _VekIsBaseDriverAvailable(DeviceLocation* location);
+bool _VekIsBaseDriverBinded(DeviceLocation* location, const char* driverName);
+VekStatus _VekOsSpecBindBaseDriver(DeviceLocation* location, const char* driverName);
+VekStatus _VekOsSpecUnbindBaseDriver(DeviceLocation* location, const char* driverName);
+VekStatus _VekOsSpecUpBaseDriver(const char* interfaceName);
+VekStatus _VekOsSpecDownBaseDriver(const char* interfaceName);
+VekStatus _VekOsSpecReloadBaseDriver(const char* interfaceName);
+
+// Names of the driver and the interface of a device.
+VekStatus _VekOsSpecFindBaseDriverName(DeviceLocation* location, char* buffer, uint32_t capacity);
+VekStatus _VekOsSpecFindInterfaceName(DeviceLocation* location, const char* driverName,
+                                      char* interfaceName);
+VekStatus _VekOsSpecFindInterfaceNameFromSysFs(DeviceLocation* location, const char* driverName,
+                                               char* interfaceName);
+VekStatus _VekOsSpecGuessInterfaceName(DeviceLocation* location, const char* ignored,
+                                       char* interfaceName);
+VekStatus _VekOsSpecGetDeviceLocationFromInterfaceName(const char* interfaceName,
+                                                       DeviceLocation* location);
+
+// NVM through the OS network driver's EEPROM interface (access types 0-6).
+VekStatus _VekBaseDriverWriteFlash(VekAdapterHandle handle, uint32_t accessType, uint32_t module,
+                                   uint32_t offset, uint8_t* data, uint32_t length);
+VekStatus _VekBaseDriverReadFlashEx(VekAdapterHandle handle, uint32_t accessType, uint32_t module,
+                                    uint32_t offset, uint8_t* buffer, uint32_t length);
+VekStatus _VekBaseDriverReadFlash(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                  uint8_t* buffer, uint32_t length);
+VekStatus _VekBaseDriverReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t* value);
+VekStatus _VekBaseDriverWriteEeprom16(VekAdapterHandle handle, uint32_t accessType,
+                                      uint32_t wordOffset, uint16_t* value);
+VekStatus _VekBaseDriverEraseFlashModule(VekAdapterHandle handle, uint32_t module, uint16_t length);
+VekStatus _VekBaseDriverSendCommand(VekAdapterHandle handle, uint8_t* buffer, uint32_t size);
+VekStatus _VekBaseDriverReceiveWriteback(VekAdapterHandle handle, uint8_t* buffer, uint32_t length);
