@@ -10,7 +10,7 @@
 namespace vektest {
 namespace {
 
-const DeviceLocation kPort0 = Location(1, 0, 0);
+DeviceLocation kPort0 = Location(1, 0, 0);
 const uint64_t kMs = 1000000ull;
 
 class NetDriverControl : public EmulatedLayer {
@@ -54,7 +54,7 @@ TEST_F(NetDriverControl, BindingWaitsInVirtualTimeUpToTenSeconds) {
     Driver().bindDelay = c.delay;
     Driver().bindWriteError = c.writeError;
     uint64_t start = platform.clock.NowNs();
-    EXPECT_EQ(_VekOsSpecBindBaseDriver(kPort0, "holm"), c.status);
+    EXPECT_EQ(_VekOsSpecBindBaseDriver(&kPort0, "holm"), c.status);
     uint64_t waited = platform.clock.NowNs() - start;
     EXPECT_GE(waited, c.waitedMs * kMs);
     EXPECT_LT(waited, c.waitedMs * kMs + 100 * kMs);
@@ -69,7 +69,7 @@ TEST_F(NetDriverControl, BindingWaitsInVirtualTimeUpToTenSeconds) {
   Driver().Bind(Address(1, 0, 0), "holm");
   Driver().bindWrites.clear();
   uint64_t start = platform.clock.NowNs();
-  EXPECT_EQ(_VekOsSpecBindBaseDriver(kPort0, "holm"), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecBindBaseDriver(&kPort0, "holm"), VEK_SUCCESS);
   EXPECT_LT(platform.clock.NowNs() - start, kMs);
   EXPECT_TRUE(Driver().bindWrites.empty());
   // The interface came back with its driver.
@@ -93,7 +93,7 @@ TEST_F(NetDriverControl, UnbindingMirrorsBinding) {
     Driver().Bind(Address(1, 0, 0), "holm");
     Driver().unbindDelay = c.delay;
     uint64_t start = platform.clock.NowNs();
-    EXPECT_EQ(_VekOsSpecUnbindBaseDriver(kPort0, "holm"), c.status);
+    EXPECT_EQ(_VekOsSpecUnbindBaseDriver(&kPort0, "holm"), c.status);
     uint64_t waited = platform.clock.NowNs() - start;
     EXPECT_GE(waited, c.waitedMs * kMs);
     EXPECT_LT(waited, c.waitedMs * kMs + 100 * kMs);
@@ -105,18 +105,18 @@ TEST_F(NetDriverControl, UnbindingMirrorsBinding) {
   // Not bound: nothing to do.
   Driver().Unbind(Address(1, 0, 0));
   Driver().bindWrites.clear();
-  EXPECT_EQ(_VekOsSpecUnbindBaseDriver(kPort0, "holm"), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecUnbindBaseDriver(&kPort0, "holm"), VEK_SUCCESS);
   EXPECT_TRUE(Driver().bindWrites.empty());
 }
 
 TEST_F(NetDriverControl, DriverNamesAreCheckedBeforeAnyPathIsBuilt) {
   for (const char* name : {"", "../../../dev", ".", "..", "-holm"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(_VekOsSpecBindBaseDriver(kPort0, name), VEK_INVALID_PARAMETER);
-    EXPECT_EQ(_VekOsSpecUnbindBaseDriver(kPort0, name), VEK_INVALID_PARAMETER);
+    EXPECT_EQ(_VekOsSpecBindBaseDriver(&kPort0, name), VEK_INVALID_PARAMETER);
+    EXPECT_EQ(_VekOsSpecUnbindBaseDriver(&kPort0, name), VEK_INVALID_PARAMETER);
   }
-  EXPECT_EQ(_VekOsSpecBindBaseDriver(kPort0, nullptr), VEK_INVALID_PARAMETER);
-  EXPECT_EQ(_VekOsSpecUnbindBaseDriver(kPort0, nullptr), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekOsSpecBindBaseDriver(&kPort0, nullptr), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekOsSpecUnbindBaseDriver(&kPort0, nullptr), VEK_INVALID_PARAMETER);
   EXPECT_TRUE(Driver().bindWrites.empty());
   EXPECT_EQ(BoundDriver(), "holm");
 }

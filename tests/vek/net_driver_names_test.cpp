@@ -11,9 +11,9 @@
 namespace vektest {
 namespace {
 
-const DeviceLocation kPort0 = Location(1, 0, 0);
-const DeviceLocation kPort1 = Location(1, 0, 1);
-const DeviceLocation kLpc = Location(0, 0x1F, 0);
+DeviceLocation kPort0 = Location(1, 0, 0);
+DeviceLocation kPort1 = Location(1, 0, 1);
+DeviceLocation kLpc = Location(0, 0x1F, 0);
 
 class NetDriverNames : public EmulatedLayer {
  protected:
@@ -62,18 +62,19 @@ TEST_F(NetDriverNames, TheBoundDriverIsFoundInItsSysfsDirectory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     char driver[256] = "untouched";
-    EXPECT_EQ(_VekOsSpecFindBaseDriverName(c.location, driver, c.capacity), c.status);
+    DeviceLocation location = c.location;
+    EXPECT_EQ(_VekOsSpecFindBaseDriverName(&location, driver, c.capacity), c.status);
     EXPECT_STREQ(driver, c.driver);
   }
   char driver[16];
-  EXPECT_EQ(_VekOsSpecFindBaseDriverName(kPort0, nullptr, 16), VEK_INVALID_PARAMETER);
-  EXPECT_EQ(_VekOsSpecFindBaseDriverName(kPort0, driver, 0), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekOsSpecFindBaseDriverName(&kPort0, nullptr, 16), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekOsSpecFindBaseDriverName(&kPort0, driver, 0), VEK_INVALID_PARAMETER);
   EXPECT_TRUE(_VekIsBaseDriverAvailable(&kPort1));
   EXPECT_FALSE(_VekIsBaseDriverAvailable(&kLpc));
   EXPECT_FALSE(_VekIsBaseDriverAvailable(nullptr));
 
   Refuse("opendir", "/sys/bus/pci/drivers");
-  EXPECT_EQ(_VekOsSpecFindBaseDriverName(kPort0, driver, sizeof(driver)),
+  EXPECT_EQ(_VekOsSpecFindBaseDriverName(&kPort0, driver, sizeof(driver)),
             VEK_PCI_CONFIG_NOT_AVAILABLE);
   EXPECT_FALSE(_VekIsBaseDriverAvailable(&kPort0));
 }
@@ -83,38 +84,39 @@ TEST_F(NetDriverNames, InterfacesAreFoundByEachRoad) {
   // 1 has no "net" directory of its own); the guess when the class
   // directory cannot be read.
   char name[VEK_INTERFACE_NAME_SIZE];
-  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kPort0, "holm", name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(&kPort0, "holm", name), VEK_SUCCESS);
   EXPECT_STREQ(name, "eth0");
   size_t askedBefore = Driver().RequestsOf(emu::kEthtoolDriverInfo).size();
-  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kPort0, "holm", name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(&kPort0, "holm", name), VEK_SUCCESS);
   EXPECT_EQ(Driver().RequestsOf(emu::kEthtoolDriverInfo).size(), askedBefore)
       << "the net directory needs no driver request";
 
-  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kPort1, "holm", name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(&kPort1, "holm", name), VEK_SUCCESS);
   EXPECT_STREQ(name, "eth1");
   // No driver name at all: straight to the class directory.
-  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kPort0, "", name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(&kPort0, "", name), VEK_SUCCESS);
   EXPECT_STREQ(name, "eth0");
-  EXPECT_EQ(_VekOsSpecFindInterfaceName(kPort1, "holm", name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecFindInterfaceName(&kPort1, "holm", name), VEK_SUCCESS);
   EXPECT_STREQ(name, "eth1");
 
   strcpy(name, "stale");
-  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kLpc, "holm", name), VEK_INTERFACE_NAME_NOT_FOUND);
+  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(&kLpc, "holm", name),
+            VEK_INTERFACE_NAME_NOT_FOUND);
   EXPECT_STREQ(name, "");
 
   Refuse("opendir", "/sys/class/net");
-  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kPort1, "holm", name),
+  EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(&kPort1, "holm", name),
             VEK_INTERFACE_NAME_NOT_FOUND);
   EXPECT_STREQ(name, "");
   // The sysfs search cleared the name; the guess still runs and finds it.
-  EXPECT_EQ(_VekOsSpecFindInterfaceName(kPort1, "holm", name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecFindInterfaceName(&kPort1, "holm", name), VEK_SUCCESS);
   EXPECT_STREQ(name, "eth1");
-  EXPECT_EQ(_VekOsSpecGuessInterfaceName(kPort0, 0, name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecGuessInterfaceName(&kPort0, nullptr, name), VEK_SUCCESS);
   EXPECT_STREQ(name, "eth0");
-  EXPECT_EQ(_VekOsSpecFindInterfaceName(kLpc, "holm", name), VEK_UNKNOWN_BASE_DRIVER_NAME);
+  EXPECT_EQ(_VekOsSpecFindInterfaceName(&kLpc, "holm", name), VEK_UNKNOWN_BASE_DRIVER_NAME);
   EXPECT_STREQ(name, "");
-  EXPECT_EQ(_VekOsSpecFindInterfaceName(kPort0, "holm", nullptr), VEK_INVALID_PARAMETER);
-  EXPECT_EQ(_VekOsSpecGuessInterfaceName(kPort0, 0, nullptr), VEK_STATUS_NOT_SET);
+  EXPECT_EQ(_VekOsSpecFindInterfaceName(&kPort0, "holm", nullptr), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekOsSpecGuessInterfaceName(&kPort0, nullptr, nullptr), VEK_STATUS_NOT_SET);
   EXPECT_EQ(OpenSockets(), 0u);
 }
 
@@ -126,7 +128,7 @@ TEST_F(NetDriverNames, TheGuessTriesEth0ToEth127) {
   Driver().AddInterface(far);
   size_t before = Driver().requests.size();
   char name[VEK_INTERFACE_NAME_SIZE] = "";
-  EXPECT_EQ(_VekOsSpecGuessInterfaceName(kLpc, 0, name), VEK_SUCCESS);
+  EXPECT_EQ(_VekOsSpecGuessInterfaceName(&kLpc, nullptr, name), VEK_SUCCESS);
   EXPECT_STREQ(name, "eth127");
   // eth0 and eth1 answered for other functions; eth2 to eth126 do not exist.
   EXPECT_EQ(Driver().requests.size() - before, 128u);
@@ -187,15 +189,15 @@ TEST_F(NetDriverNames, NamesThatAreNoPathComponentBuildNoPath) {
   char name[VEK_INTERFACE_NAME_SIZE];
   for (const char* driver : {"holm/../holm", "..", "-holm"}) {
     SCOPED_TRACE(driver);
-    EXPECT_FALSE(_VekIsBaseDriverBinded(kPort0, driver));
-    EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(kPort0, driver, name), VEK_SUCCESS);
+    EXPECT_FALSE(_VekIsBaseDriverBinded(&kPort0, driver));
+    EXPECT_EQ(_VekOsSpecFindInterfaceNameFromSysFs(&kPort0, driver, name), VEK_SUCCESS);
     EXPECT_STREQ(name, "eth0");  // by bus information
   }
   EXPECT_EQ(Seen(netDir), 0);
   EXPECT_EQ(Seen(module), 0);
-  EXPECT_TRUE(_VekIsBaseDriverBinded(kPort0, "holm"));
+  EXPECT_TRUE(_VekIsBaseDriverBinded(&kPort0, "holm"));
   EXPECT_EQ(Seen(module), 1);
-  EXPECT_FALSE(_VekIsBaseDriverBinded(kPort0, nullptr));
+  EXPECT_FALSE(_VekIsBaseDriverBinded(&kPort0, nullptr));
 }
 
 TEST_F(NetDriverNames, TheConnectionNameIsDeliveredBoundedByTheCapacity) {

@@ -84,22 +84,23 @@ TEST(RealNetDriver, DriversInterfacesAndVersionsAreTheSystemsOwn) {
   if (functions.empty()) GTEST_SKIP() << "no PCI network function with a driver and an interface";
   for (const NetworkFunction& fn : functions) {
     SCOPED_TRACE(fn.name);
-    char driver[VEK_BASE_DRIVER_NAME_SIZE] = "";
-    EXPECT_EQ(_VekOsSpecFindBaseDriverName(fn.location, driver, sizeof(driver)), VEK_SUCCESS);
+    DeviceLocation location = fn.location;
+    char driver[VEK_OS_DRIVER_NAME_SIZE] = "";
+    EXPECT_EQ(_VekOsSpecFindBaseDriverName(&location, driver, sizeof(driver)), VEK_SUCCESS);
     EXPECT_EQ(driver, fn.driver);
 
     char name[VEK_INTERFACE_NAME_SIZE] = "";
-    EXPECT_EQ(_VekOsSpecFindInterfaceName(fn.location, driver, name), VEK_SUCCESS);
+    EXPECT_EQ(_VekOsSpecFindInterfaceName(&location, driver, name), VEK_SUCCESS);
     EXPECT_EQ(fn.interfaces.count(name), 1u) << name;
     char connection[VEK_INTERFACE_NAME_SIZE] = "";
     uint32_t length = sizeof(connection);
-    EXPECT_EQ(VekGetDeviceConnectionName(&fn.location, connection, &length), VEK_SUCCESS);
+    EXPECT_EQ(VekGetDeviceConnectionName(&location, connection, &length), VEK_SUCCESS);
     EXPECT_STREQ(connection, name);
 
     std::string expected;
     if (!EthtoolVersion(name, &expected)) GTEST_SKIP() << "ethtool cannot run on this machine";
     char version[64] = "";
-    VekStatus status = VekGetBaseDriverVersionByLocation(&fn.location, version, sizeof(version));
+    VekStatus status = VekGetBaseDriverVersionByLocation(&location, version, sizeof(version));
     if (expected.empty()) {
       EXPECT_EQ(status, VEK_DRIVER_CONNECTION_FAILED);
     } else {

@@ -620,16 +620,6 @@ void* VekKMemset(void* kernelDestination, uint8_t fill, uint32_t length);
 // The installed version of an OS network driver, as its module information
 // reports it.
 VekStatus VekGetBaseDriverVersionById(uint32_t driverId, char* version, uint32_t capacity);
-// The version the driver bound to the function reports for its interface.
-VekStatus VekGetBaseDriverVersionByLocation(const DeviceLocation* location, char* version,
-                                            uint32_t capacity);
-// The name of the function's network interface. *length holds the buffer's
-// capacity; when the name and its terminator do not fit, the buffer (when
-// given) gets the name cut and terminated, *length the capacity needed and
-// the result is VEK_NOT_ENOUGH_SPACE. Without a buffer that is the way to ask
-// for the size.
-VekStatus VekGetDeviceConnectionName(const DeviceLocation* location, char* buffer,
-                                     uint32_t* length);
 
 #ifdef __cplusplus
 }

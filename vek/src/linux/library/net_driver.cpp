@@ -133,14 +133,14 @@ VekStatus VekGetBaseDriverVersionById(uint32_t driverId, char* version, uint32_t
   return VEK_INVALID_PARAMETER;
 }
 
-VekStatus VekGetBaseDriverVersionByLocation(const DeviceLocation* location, char* version,
+VekStatus VekGetBaseDriverVersionByLocation(DeviceLocation* location, char* version,
                                             uint32_t capacity) {
   static const char* const kFunction = "VekGetBaseDriverVersionByLocation";
   if (location == nullptr || version == nullptr || capacity == 0) return VEK_INVALID_PARAMETER;
   // No driver name: the interface is found by the bus information of the
   // interfaces the system has.
   char interfaceName[VEK_INTERFACE_NAME_SIZE];
-  VekStatus status = _VekOsSpecFindInterfaceName(*location, "", interfaceName);
+  VekStatus status = _VekOsSpecFindInterfaceName(location, "", interfaceName);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_OS, "%s: Cannot find interface name for %d/%d/%d\n", kFunction,
                         location->Bus, VEK_LOCATION_DEVICE(*location),

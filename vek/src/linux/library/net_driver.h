@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "vek.h"
+#include "vek/src/linux/library/adapter_attach.h"
 
 struct ethtool_drvinfo;
 
@@ -18,11 +19,6 @@ struct ethtool_drvinfo;
 
 // The longest version text taken from the module information.
 #define VEK_BASE_DRIVER_VERSION_MAX 30
-
-// An interface name with its terminator (the kernel's limit), and the buffer
-// a driver name is found into.
-#define VEK_INTERFACE_NAME_SIZE 16
-#define VEK_BASE_DRIVER_NAME_SIZE 256
 
 // Where sysfs lists the drivers and the network interfaces.
 #define VEK_SYSFS_PCI_DRIVERS "/sys/bus/pci/drivers"
@@ -48,28 +44,14 @@ bool _VekFormatDeviceString(char* buffer, size_t size, DeviceLocation location);
 // leading '-' (an option to the program).
 bool _VekIsUsableOsName(const char* name);
 
-// The driver whose sysfs directory lists the function, copied bounded by the
-// capacity; VEK_NOT_ENOUGH_SPACE when it does not fit with its terminator,
-// VEK_UNKNOWN_BASE_DRIVER_NAME when no driver holds the function.
-VekStatus _VekOsSpecFindBaseDriverName(DeviceLocation location, char* buffer, uint32_t capacity);
-// The function's interface (into VEK_INTERFACE_NAME_SIZE bytes): from sysfs,
-// else by trying the names "eth0" to "eth127".
-VekStatus _VekOsSpecFindInterfaceName(DeviceLocation location, const char* driverName,
-                                      char* interfaceName);
-// The driver's "net" directory of the function first (skipped without a
-// usable driver name), then every interface of "/sys/class/net" by the bus
-// information its driver reports.
-VekStatus _VekOsSpecFindInterfaceNameFromSysFs(DeviceLocation location, const char* driverName,
-                                               char* interfaceName);
-VekStatus _VekOsSpecGuessInterfaceName(DeviceLocation location, uint32_t unused,
-                                       char* interfaceName);
-// Bus, device and function and segment of the function an interface belongs
-// to, from its driver's bus information; the location's other bytes are
-// left alone.
-VekStatus _VekOsSpecGetDeviceLocationFromInterfaceName(const char* interfaceName,
-                                                       DeviceLocation* location);
-// True when a driver is bound to the function.
-bool _VekIsBaseDriverAvailable(const DeviceLocation* location);
+// The names of a function's driver and interface, and the function of an
+// interface, are declared with the adapter's OS side (adapter_attach.h):
+// the driver name is copied bounded by the capacity (VEK_NOT_ENOUGH_SPACE
+// when it does not fit with its terminator, VEK_UNKNOWN_BASE_DRIVER_NAME
+// when no driver holds the function); the interface is found in the
+// driver's "net" directory of the function (skipped without a usable driver
+// name), then among "/sys/class/net" by the bus information its driver
+// reports, then by trying "eth0" to "eth127".
 
 // The driver-information request for the interface on a datagram socket;
 // the ioctl's own result (errno set on failure).
@@ -79,16 +61,9 @@ int _VekOsSpecDriverInfoRequest(int socket, const char* interfaceName,
 // ---------------------------------------------------------------------------
 // Binding and the interface's state
 
-// True when the driver's module lists the function as bound to it.
-bool _VekIsBaseDriverBinded(DeviceLocation location, const char* driverName);
-// Write the function to the driver's bind (unbind) file, then wait until the
-// binding shows (is gone): VEK_BASE_DRIVER_CANNOT_LOAD (_UNLOAD) after 10 s.
-VekStatus _VekOsSpecBindBaseDriver(DeviceLocation location, const char* driverName);
-VekStatus _VekOsSpecUnbindBaseDriver(DeviceLocation location, const char* driverName);
-// "ifconfig NAME up" and "ifconfig NAME down"; reload is up, down, up.
-VekStatus _VekOsSpecUpBaseDriver(const char* interfaceName);
-VekStatus _VekOsSpecDownBaseDriver(const char* interfaceName);
-VekStatus _VekOsSpecReloadBaseDriver(const char* interfaceName);
+// Binding waits until the binding shows (is gone): a check at once and
+// after each of VEK_BIND_POLL_WAITS waits, then VEK_BASE_DRIVER_CANNOT_LOAD
+// (_UNLOAD). Up and down run "ifconfig NAME up|down"; reload is up, down, up.
 
 // What "ifconfig NAME" says of the interface.
 enum VekInterfaceState {

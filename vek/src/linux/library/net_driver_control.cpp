@@ -42,7 +42,7 @@ bool WriteDriverFile(const char* driverName, const char* file, const char* devic
 }
 
 // Polls the binding at once and after each wait until it is as wanted.
-bool WaitForBinding(DeviceLocation location, const char* driverName, bool bound) {
+bool WaitForBinding(DeviceLocation* location, const char* driverName, bool bound) {
   for (int wait = 0;; ++wait) {
     if (_VekIsBaseDriverBinded(location, driverName) == bound) return true;
     if (wait == VEK_BIND_POLL_WAITS) return false;
@@ -92,14 +92,14 @@ VekStatus SetInterface(const char* function, const char* interfaceName, const ch
 
 }  // namespace
 
-bool _VekIsBaseDriverBinded(DeviceLocation location, const char* driverName) {
+bool _VekIsBaseDriverBinded(DeviceLocation* location, const char* driverName) {
   if (driverName == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_OS, "_VekIsBaseDriverBinded: BaseDriverName is NULL!\n");
     return false;
   }
-  if (!_VekIsUsableOsName(driverName)) return false;
+  if (location == nullptr || !_VekIsUsableOsName(driverName)) return false;
   char device[16];
-  _VekFormatDeviceString(device, sizeof(device), location);
+  _VekFormatDeviceString(device, sizeof(device), *location);
   char path[768];
   snprintf(path, sizeof(path), "/sys/module/%s/drivers/pci:%s/%s", driverName, driverName, device);
   OsDir* dir = Os().opendir(path);
@@ -108,7 +108,7 @@ bool _VekIsBaseDriverBinded(DeviceLocation location, const char* driverName) {
   return true;
 }
 
-VekStatus _VekOsSpecBindBaseDriver(DeviceLocation location, const char* driverName) {
+VekStatus _VekOsSpecBindBaseDriver(DeviceLocation* location, const char* driverName) {
   if (driverName == nullptr || driverName[0] == '\0') {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecBindBaseDriver: BaseDriverName is NULL or empty!\n");
@@ -119,8 +119,9 @@ VekStatus _VekOsSpecBindBaseDriver(DeviceLocation location, const char* driverNa
                         driverName);
     return VEK_INVALID_PARAMETER;
   }
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
   char device[16];
-  _VekFormatDeviceString(device, sizeof(device), location);
+  _VekFormatDeviceString(device, sizeof(device), *location);
   if (_VekIsBaseDriverBinded(location, driverName)) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecBindBaseDriver: Base driver '%s' is binded with '%s' - there "
@@ -142,7 +143,7 @@ VekStatus _VekOsSpecBindBaseDriver(DeviceLocation location, const char* driverNa
   return VEK_BASE_DRIVER_CANNOT_LOAD;
 }
 
-VekStatus _VekOsSpecUnbindBaseDriver(DeviceLocation location, const char* driverName) {
+VekStatus _VekOsSpecUnbindBaseDriver(DeviceLocation* location, const char* driverName) {
   if (driverName == nullptr || driverName[0] == '\0') {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecUnbindBaseDriver: BaseDriverName is NULL or empty!\n");
@@ -153,8 +154,9 @@ VekStatus _VekOsSpecUnbindBaseDriver(DeviceLocation location, const char* driver
                         driverName);
     return VEK_INVALID_PARAMETER;
   }
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
   char device[16];
-  _VekFormatDeviceString(device, sizeof(device), location);
+  _VekFormatDeviceString(device, sizeof(device), *location);
   if (!_VekIsBaseDriverBinded(location, driverName)) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecUnbindBaseDriver: Base driver '%s' is not binded with '%s' - "

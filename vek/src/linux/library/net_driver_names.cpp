@@ -79,7 +79,8 @@ bool _VekIsUsableOsName(const char* name) {
   return strchr(name, '/') == nullptr;
 }
 
-VekStatus _VekOsSpecFindBaseDriverName(DeviceLocation location, char* buffer, uint32_t capacity) {
+VekStatus _VekOsSpecFindBaseDriverName(DeviceLocation* location, char* buffer, uint32_t capacity) {
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
   if (buffer == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecFindBaseDriverName: Destination buffer is NULL!\n");
@@ -90,7 +91,7 @@ VekStatus _VekOsSpecFindBaseDriverName(DeviceLocation location, char* buffer, ui
     return VEK_INVALID_PARAMETER;
   }
   char device[16];
-  _VekFormatDeviceString(device, sizeof(device), location);
+  _VekFormatDeviceString(device, sizeof(device), *location);
   OsDir* drivers = Os().opendir(VEK_SYSFS_PCI_DRIVERS);
   if (drivers == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_OS, "_VekOsSpecFindBaseDriverName: Cannot open %s directory!\n",
@@ -169,20 +170,21 @@ VekStatus _VekOsSpecGetDeviceLocationFromInterfaceName(const char* interfaceName
   return status;
 }
 
-VekStatus _VekOsSpecFindInterfaceNameFromSysFs(DeviceLocation location, const char* driverName,
+VekStatus _VekOsSpecFindInterfaceNameFromSysFs(DeviceLocation* location, const char* driverName,
                                                char* interfaceName) {
   if (interfaceName == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecFindInterfaceNameFromSysFs: InterfaceName is NULL!\n");
     return VEK_INVALID_PARAMETER;
   }
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
   char path[512];
   // The driver's own view of the function: its "net" directory. A name that
   // cannot be a path component is not used to build one.
   if (_VekIsUsableOsName(driverName)) {
     snprintf(path, sizeof(path), "%s/%s/%04x:%02x:%02x.%01x/net", VEK_SYSFS_PCI_DRIVERS, driverName,
-             location.Segment, location.Bus, VEK_LOCATION_DEVICE(location),
-             VEK_LOCATION_FUNCTION(location));
+             location->Segment, location->Bus, VEK_LOCATION_DEVICE(*location),
+             VEK_LOCATION_FUNCTION(*location));
     OsDir* dir = Os().opendir(path);
     if (dir == nullptr) {
       VekMaskedDebugPrint(VEK_DEBUG_OS,
@@ -226,7 +228,7 @@ VekStatus _VekOsSpecFindInterfaceNameFromSysFs(DeviceLocation location, const ch
   for (struct dirent* entry = Os().readdir(net); entry != nullptr && !found;
        entry = Os().readdir(net)) {
     if (!IsListedObject(entry)) continue;
-    if (!InterfaceIsOf(entry->d_name, location, path)) continue;
+    if (!InterfaceIsOf(entry->d_name, *location, path)) continue;
     CopyInterfaceName(interfaceName, entry->d_name);
     found = true;
   }
@@ -248,18 +250,19 @@ VekStatus _VekOsSpecFindInterfaceNameFromSysFs(DeviceLocation location, const ch
 
 // The search before it clears the name on failure, so only a missing buffer
 // stops the guess.
-VekStatus _VekOsSpecGuessInterfaceName(DeviceLocation location, uint32_t, char* interfaceName) {
+VekStatus _VekOsSpecGuessInterfaceName(DeviceLocation* location, const char*, char* interfaceName) {
   if (interfaceName == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecGuessInterfaceName: InterfaceName is NULL or empty\n");
     return VEK_STATUS_NOT_SET;
   }
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
   for (int n = 0; n < 128; ++n) {
     char candidate[VEK_INTERFACE_NAME_SIZE];
     snprintf(candidate, sizeof(candidate), "eth%d", n);
     DeviceLocation found = {};
     if (_VekOsSpecGetDeviceLocationFromInterfaceName(candidate, &found) != VEK_SUCCESS) continue;
-    if (!SameFunction(found, location)) continue;
+    if (!SameFunction(found, *location)) continue;
     CopyInterfaceName(interfaceName, candidate);
     return VEK_SUCCESS;
   }
@@ -267,7 +270,7 @@ VekStatus _VekOsSpecGuessInterfaceName(DeviceLocation location, uint32_t, char* 
   return VEK_UNKNOWN_BASE_DRIVER_NAME;
 }
 
-VekStatus _VekOsSpecFindInterfaceName(DeviceLocation location, const char* driverName,
+VekStatus _VekOsSpecFindInterfaceName(DeviceLocation* location, const char* driverName,
                                       char* interfaceName) {
   if (interfaceName == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_OS, "_VekOsSpecFindInterfaceName: InterfaceName is NULL!\n");
@@ -278,7 +281,7 @@ VekStatus _VekOsSpecFindInterfaceName(DeviceLocation location, const char* drive
   VekMaskedDebugPrint(VEK_DEBUG_OS,
                       "_VekOsSpecFindInterfaceName: Cannot find interface name via sysfs - %s\n",
                       StatusText(status));
-  status = _VekOsSpecGuessInterfaceName(location, 0, interfaceName);
+  status = _VekOsSpecGuessInterfaceName(location, nullptr, interfaceName);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecFindInterfaceName: Cannot guess interface name - %s\n",
@@ -287,13 +290,13 @@ VekStatus _VekOsSpecFindInterfaceName(DeviceLocation location, const char* drive
   return status;
 }
 
-bool _VekIsBaseDriverAvailable(const DeviceLocation* location) {
+bool _VekIsBaseDriverAvailable(DeviceLocation* location) {
   if (location == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_OS, "_VekIsBaseDriverAvailable: PciDevice is NULL\n");
     return false;
   }
-  char name[VEK_BASE_DRIVER_NAME_SIZE];
-  VekStatus status = _VekOsSpecFindBaseDriverName(*location, name, sizeof(name));
+  char name[VEK_OS_DRIVER_NAME_SIZE];
+  VekStatus status = _VekOsSpecFindBaseDriverName(location, name, sizeof(name));
   if (status == VEK_SUCCESS) return true;
   VekMaskedDebugPrint(VEK_DEBUG_OS,
                       "_VekIsBaseDriverAvailable: Cannot find base driver name - %s\n",
@@ -301,11 +304,10 @@ bool _VekIsBaseDriverAvailable(const DeviceLocation* location) {
   return false;
 }
 
-VekStatus VekGetDeviceConnectionName(const DeviceLocation* location, char* buffer,
-                                     uint32_t* length) {
+VekStatus VekGetDeviceConnectionName(DeviceLocation* location, char* buffer, uint32_t* length) {
   if (location == nullptr || length == nullptr) return VEK_INVALID_PARAMETER;
-  char driver[VEK_BASE_DRIVER_NAME_SIZE];
-  VekStatus status = _VekOsSpecFindBaseDriverName(*location, driver, sizeof(driver));
+  char driver[VEK_OS_DRIVER_NAME_SIZE];
+  VekStatus status = _VekOsSpecFindBaseDriverName(location, driver, sizeof(driver));
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "VekGetDeviceConnectionName: Cannot read base driver name - %s\n",
@@ -313,7 +315,7 @@ VekStatus VekGetDeviceConnectionName(const DeviceLocation* location, char* buffe
     return status;
   }
   char name[VEK_INTERFACE_NAME_SIZE];
-  status = _VekOsSpecFindInterfaceName(*location, driver, name);
+  status = _VekOsSpecFindInterfaceName(location, driver, name);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "VekGetDeviceConnectionName: Cannot read interface name - %s\n",
