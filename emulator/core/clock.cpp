@@ -41,12 +41,13 @@ void VirtualClock::Advance(uint64_t ns) {
   inAdvance_ = true;
   for (;;) {
     bool timerDue = timerArmed_ && timerDeadlineNs_ <= target;
-    bool actionDue = !actions_.empty() && actions_.begin()->first <= target;
+    bool actionDue = !actions_.empty() && actions_.begin()->first.first <= target;
     if (!timerDue && !actionDue) break;
-    if (actionDue && (!timerDue || actions_.begin()->first < timerDeadlineNs_)) {
+    if (actionDue && (!timerDue || actions_.begin()->first.first < timerDeadlineNs_)) {
       auto first = actions_.begin();
-      if (first->first > nowNs_) nowNs_ = first->first;
+      if (first->first.first > nowNs_) nowNs_ = first->first.first;
       std::function<void()> action = std::move(first->second);
+      actionTimes_.erase(first->first.second);
       actions_.erase(first);
       action();
       continue;
@@ -77,8 +78,19 @@ void VirtualClock::DeliverAlarm() {
   }
 }
 
-void VirtualClock::At(uint64_t atNs, std::function<void()> action) {
-  actions_.emplace(atNs, std::move(action));
+uint64_t VirtualClock::At(uint64_t atNs, std::function<void()> action) {
+  uint64_t id = nextActionId_++;
+  actions_.emplace(std::make_pair(atNs, id), std::move(action));
+  actionTimes_[id] = atNs;
+  return id;
+}
+
+bool VirtualClock::Cancel(uint64_t id) {
+  auto it = actionTimes_.find(id);
+  if (it == actionTimes_.end()) return false;
+  actions_.erase(std::make_pair(it->second, id));
+  actionTimes_.erase(it);
+  return true;
 }
 
 int VirtualClock::SetItimer(const struct itimerval* value, struct itimerval* old) {

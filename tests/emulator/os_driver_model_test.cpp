@@ -16,6 +16,7 @@
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/dma_pool.h"
 #include "emulator/platform/helper_driver_model.h"
 #include "os/os_calls.h"
@@ -139,6 +140,19 @@ TEST_F(OsDriverModel, SettingsShapeTheDrivers) {
   EXPECT_TRUE(driver->bindDelay.never);
   EXPECT_EQ(driver->unbindWriteError, EACCES);
   EXPECT_NE(FindScenario("os-network-driver"), nullptr);
+}
+
+TEST_F(OsDriverModel, ATestAdapterWithAnInterfaceIsTheDriversToo) {
+  Build();
+  TestAdapterSpec spec;
+  spec.osDriver = "quarn";
+  spec.interfaceName = "eth7";
+  AddTestAdapter(p, spec);
+  ASSERT_NE(driver->Find("eth7"), nullptr);
+  EXPECT_EQ(Pci(p)->Find(spec.address)->driver, "quarn");
+  EXPECT_TRUE(p.files.Exists("/sys/class/net/eth7"));
+  std::vector<uint8_t> data(2);
+  EXPECT_EQ(Eeprom(0xB, Magic(0x300, 0, spec.deviceId), 0, &data, "eth7"), 0);
 }
 
 TEST(VirtualClockActions, RunInTimeOrderWithTheAlarm) {
