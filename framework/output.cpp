@@ -55,9 +55,6 @@ i32 gPause = 0;
 u32 gFirstError = 0;
 u32 gLastError = 0;
 i32 gWarningsPrinted = 0;
-// Set when the user ended the run at the pager and the port's exit came
-// back (an emulated port): nothing more is written.
-bool gRunEnded = false;
 u32 gScreenRows = 0;
 u32 gScreenColumns = 0;
 u64 gScreenPosition = 0;
@@ -135,7 +132,6 @@ bool RunPager(const char* text) {
     // Ctrl-C at the prompt ends the run; the logs are closed by the exit
     // handler.
     Os().exit(1);
-    gRunEnded = true;
     return false;
   }
   WriteText(STDOUT_FILENO, "\n");
@@ -188,7 +184,6 @@ void AppendToLogs(const char* text, size_t length) {
 
 // Composes format into the cleared buffer and writes it along route.
 u32 WriteComposedV(const Route& route, const char* format, va_list args) {
-  if (gRunEnded) return 0;
   memset(gCompose, 0, sizeof(gCompose));
   u32 status = ComposeStrFromList(gCompose, sizeof(gCompose), sizeof(gCompose) - 1, format, args);
   if (status != 0) return status;
@@ -248,7 +243,6 @@ void ResetFrameworkState() {
   gFirstError = 0;
   gLastError = 0;
   gWarningsPrinted = 0;
-  gRunEnded = false;
   gScreenRows = 0;
   gScreenColumns = 0;
   gScreenPosition = 0;

@@ -9,6 +9,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/core/tool_run.h"
 #include "emulator/engine/update_images.h"
 #include "infotool/sorvent.h"
 #include "updatetool/travlen.h"
@@ -141,12 +142,13 @@ int EmulateMain(int argc, char** argv) {
   // The tool sees its own name as argv[0].
   std::vector<char*> toolArgv(argv + i, argv + argc);
   toolArgv.push_back(nullptr);
-  int rc;
+  ToolRun run;
   {
     EmulatorSession session(platform);
-    rc = tool->main(static_cast<int>(toolArgv.size() - 1), toolArgv.data());
+    RunToolMain(tool->main, static_cast<int>(toolArgv.size() - 1), toolArgv.data(), &run);
   }
   fflush(stdout);
+  int rc = run.status;
 
   if (!traceFile.empty()) {
     FILE* f = fopen(traceFile.c_str(), "w");
@@ -156,9 +158,13 @@ int EmulateMain(int argc, char** argv) {
     }
     std::string dump = platform.trace.Dump();
     fwrite(dump.data(), 1, dump.size(), f);
-    fprintf(f, "%10.3f exit %d\n", static_cast<double>(platform.clock.NowNs()) / 1e9, rc);
+    // An exit or a restart is the trace's last line already; the process
+    // took its descriptors with it.
     size_t open = platform.OpenDescriptorCount();
-    if (open != 0) {
+    if (run.end == RunEnd::kReturned) {
+      fprintf(f, "%10.3f exit %d\n", static_cast<double>(platform.clock.NowNs()) / 1e9, rc);
+    }
+    if (run.end == RunEnd::kReturned && open != 0) {
       fprintf(f, "%10.3f open-descriptors %zu", static_cast<double>(platform.clock.NowNs()) / 1e9,
               open);
       for (const std::string& path : platform.OpenDescriptorPaths())

@@ -44,7 +44,7 @@ struct Recorder {
   unsigned syncs = 0;
   std::vector<std::string> removedModules;  // delete_module() names
   std::vector<std::string> createdNodes;    // mknod() paths
-  std::vector<int> exits;                   // exit() statuses; the call returns
+  std::vector<int> exits;                   // exit() statuses
   int rebootResult = 0;                     // what reboot() returns (-1 fails with EPERM)
   int deleteModuleResult = 0;
 };
@@ -116,6 +116,9 @@ class EmulatedPlatform {
   Descriptor* Lookup(int fd);
   int AddDescriptor(Descriptor d, int realFd);
   void DropDescriptor(int fd);
+  // What the kernel does at a process's end: every descriptor still open is
+  // closed (its model told so).
+  void CloseAllDescriptors();
   std::string cwd() const;
 
  private:

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/reboot.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <set>
 
 #include "emulator/core/platform.h"
+#include "emulator/core/tool_run.h"
 
 // The emulator's directory stream (opaque to the callers of the port).
 struct OsDir {
@@ -849,11 +851,13 @@ int EmuGethostname(char* name, size_t len) {
   return 0;
 }
 
-// Recorded, never done: the caller sees the call return and stops.
+// Recorded, never done: the tool's run ends here, unwound to its runner
+// (RunUntilEnd), as the real process ends in the call.
 void EmuExit(int status) {
   EmulatedPlatform& p = P();
   p.recorder.exits.push_back(status);
   p.trace.Addf("exit", "%d", status);
+  throw ProcessEnd{RunEnd::kExited, status};
 }
 
 // Programs.
@@ -978,6 +982,12 @@ int EmuReboot(int cmd) {
   p.recorder.reboots.push_back(cmd);
   p.trace.Addf("reboot", "0x%x", static_cast<unsigned>(cmd));
   if (p.recorder.rebootResult != 0) return Fail(EPERM);
+  // A restart, halt or power-off that is carried out does not return to the
+  // caller; the others (the Ctrl-Alt-Del switches) do.
+  const unsigned command = static_cast<unsigned>(cmd);
+  if (command == RB_AUTOBOOT || command == RB_HALT_SYSTEM || command == RB_POWER_OFF) {
+    throw ProcessEnd{RunEnd::kRestarted, 0};
+  }
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/core/tool_run.h"
 #include "os/os_calls.h"
 
 namespace emu {
@@ -221,12 +222,15 @@ TEST_F(PlatformTest, ProgramsAreAnsweredFromTheScenario) {
 TEST_F(PlatformTest, RebootAndModuleRemovalAreOnlyRecorded) {
   EmulatorSession s(p);
   Os().sync();
-  EXPECT_EQ(Os().reboot(RB_AUTOBOOT), 0);
+  // A restart ends the run that asked for it, as the machine goes down.
+  ToolRun run = RunUntilEnd([] { return Os().reboot(RB_AUTOBOOT); });
+  EXPECT_EQ(run.end, RunEnd::kRestarted);
+  EXPECT_EQ(Os().reboot(RB_ENABLE_CAD), 0);
   EXPECT_EQ(Os().delete_module("trelvik", O_NONBLOCK), 0);
   EXPECT_EQ(Os().mknod("/dev/vek", S_IFCHR | 0600, makedev(240, 0)), 0);
   EXPECT_EQ(Os().mknod("/tmp/never", S_IFCHR | 0600, makedev(240, 0)), -1);
   EXPECT_EQ(p.recorder.syncs, 1u);
-  ASSERT_EQ(p.recorder.reboots.size(), 1u);
+  ASSERT_EQ(p.recorder.reboots.size(), 2u);
   EXPECT_EQ(p.recorder.reboots[0], static_cast<int>(RB_AUTOBOOT));
   EXPECT_EQ(p.recorder.removedModules[0], "trelvik");
   EXPECT_TRUE(p.files.Exists("/dev/vek"));

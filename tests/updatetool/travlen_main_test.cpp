@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/core/tool_run.h"
 #include "emulator/engine/update_images.h"
 #include "update_fixture.h"
 #include "updatetool/travlen.h"
@@ -42,7 +43,7 @@ class TravlenMainTest : public UpdateTest {
     argv.push_back(name.data());
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    return TravlenMain(static_cast<int>(argv.size() - 1), argv.data());
+    return emu::RunToolMain(TravlenMain, static_cast<int>(argv.size() - 1), argv.data());
   }
 };
 
