@@ -142,6 +142,53 @@ TEST_F(TravlenMainTest, SavedRestorePointIsSentBackUnchanged) {
   EXPECT_EQ(Model().starts.back().type, 0u);
 }
 
+// The port's read, wrapped to replace the image file while the power-source
+// question waits for its answer.
+ssize_t (*gRealRead)(int, void*, size_t) = nullptr;
+std::string gSwapPath;
+Bytes gSwapWith;
+ssize_t ReadSwappingTheImage(int fd, void* buffer, size_t count) {
+  if (fd == 0 && !gSwapPath.empty()) {
+    FILE* f = fopen(gSwapPath.c_str(), "wb");
+    fwrite(gSwapWith.data(), 1, gSwapWith.size(), f);
+    fclose(f);
+    gSwapPath.clear();
+  }
+  return gRealRead(fd, buffer, count);
+}
+
+TEST_F(TravlenMainTest, TheImageCheckedIsTheImageSent) {
+  // An upgrade is checked; while the battery question waits, the file
+  // becomes a downgrade. What is sent is the upgrade, without a downgrade
+  // question, as the checks saw it.
+  Bytes upgrade;
+  ASSERT_TRUE(emu::BuildSampleImage("full", 0, &upgrade, nullptr));
+  emu::FullImageSpec older;
+  older.table = {Part("FTPR", 0, 0x2000), Part("NFTP", 0, 0x1000), Part("RBEP", 0, 0x1000)};
+  older.table[0].major = 11;
+  Bytes downgrade = emu::BuildFullImage(older);
+
+  Boot({"fwu.update_ms=500"});
+  WriteFile("upd.bin", upgrade);
+  ASSERT_EQ(Travlen({"-f", Path("upd.bin")}), 0) << Out();
+  const Bytes expected = Model().image;
+
+  Boot({"fwu.update_ms=500", "fwu.power_source=battery"});
+  WriteFile("upd.bin", upgrade);
+  platform().streams.input = "y\n";
+  gRealRead = Os().read;
+  Os().read = ReadSwappingTheImage;
+  gSwapPath = Path("upd.bin");
+  gSwapWith = downgrade;
+  int exitValue = Travlen({"-f", Path("upd.bin")});
+  Os().read = gRealRead;
+  EXPECT_EQ(exitValue, 0) << Out();
+  EXPECT_TRUE(gSwapPath.empty()) << "the question was asked";
+  EXPECT_EQ(ReadFile("upd.bin"), downgrade);
+  EXPECT_EQ(Model().image, expected);
+  EXPECT_EQ(Out().find("Firmware Downgrade"), std::string::npos) << Out();
+}
+
 TEST_F(TravlenMainTest, ARefusedRestartIsShownAfterTheLogsWereClosed) {
   Boot({"fwu.update_ms=500"});
   platform().recorder.rebootResult = -1;
