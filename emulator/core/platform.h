@@ -49,6 +49,14 @@ struct Recorder {
   int deleteModuleResult = 0;
 };
 
+// Traffic on the descriptors of one path (as opened), counted by the port.
+struct IoCount {
+  uint64_t reads = 0;  // read and pread calls
+  uint64_t bytesRead = 0;
+  uint64_t writes = 0;  // write and pwrite calls
+  uint64_t bytesWritten = 0;
+};
+
 struct StandardStreams {
   // Captured output (tests); when false the text goes to the real streams.
   bool capture = true;
@@ -87,6 +95,8 @@ class EmulatedPlatform {
   // Called when mknod makes a node in the virtual tree, to attach a model.
   std::function<void(const std::string& path, mode_t mode, dev_t dev)> onMknod;
   std::vector<std::pair<int, std::string>> syslog;
+  // What went through the descriptors of each path opened through the port.
+  std::map<std::string, IoCount> io;
 
   // Models register themselves here by name so that others can find them.
   std::map<std::string, std::shared_ptr<void>> components;

@@ -209,6 +209,15 @@ ssize_t WriteNode(EmulatedPlatform& p, OpenFile& f, const void* buf, size_t n, c
   return static_cast<ssize_t>(n);
 }
 
+// Counts a transfer on a descriptor opened through the port.
+ssize_t Counted(EmulatedPlatform::Descriptor* d, bool write, ssize_t moved) {
+  if (d == nullptr) return moved;
+  IoCount& count = P().io[d->path];
+  (write ? count.writes : count.reads) += 1;
+  if (moved > 0) (write ? count.bytesWritten : count.bytesRead) += static_cast<uint64_t>(moved);
+  return moved;
+}
+
 ssize_t EmuRead(int fd, void* buf, size_t n) {
   EmulatedPlatform& p = P();
   ssize_t result = 0;
@@ -221,8 +230,8 @@ ssize_t EmuRead(int fd, void* buf, size_t n) {
     return static_cast<ssize_t>(take);
   }
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::read(fd, buf, n);
-  return ReadNode(p, d->file, buf, n, nullptr);
+  if (d == nullptr || d->real) return Counted(d, false, ::read(fd, buf, n));
+  return Counted(d, false, ReadNode(p, d->file, buf, n, nullptr));
 }
 
 ssize_t EmuWrite(int fd, const void* buf, size_t n) {
@@ -235,8 +244,8 @@ ssize_t EmuWrite(int fd, const void* buf, size_t n) {
     return static_cast<ssize_t>(n);
   }
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::write(fd, buf, n);
-  return WriteNode(p, d->file, buf, n, nullptr);
+  if (d == nullptr || d->real) return Counted(d, true, ::write(fd, buf, n));
+  return Counted(d, true, WriteNode(p, d->file, buf, n, nullptr));
 }
 
 ssize_t EmuPread(int fd, void* buf, size_t n, off_t off) {
@@ -244,8 +253,8 @@ ssize_t EmuPread(int fd, void* buf, size_t n, off_t off) {
   ssize_t result = 0;
   if (Faulted("pread", fd, &n, &result)) return result;
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::pread(fd, buf, n, off);
-  return ReadNode(p, d->file, buf, n, &off);
+  if (d == nullptr || d->real) return Counted(d, false, ::pread(fd, buf, n, off));
+  return Counted(d, false, ReadNode(p, d->file, buf, n, &off));
 }
 
 ssize_t EmuPwrite(int fd, const void* buf, size_t n, off_t off) {
@@ -253,8 +262,8 @@ ssize_t EmuPwrite(int fd, const void* buf, size_t n, off_t off) {
   ssize_t result = 0;
   if (Faulted("pwrite", fd, &n, &result)) return result;
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::pwrite(fd, buf, n, off);
-  return WriteNode(p, d->file, buf, n, &off);
+  if (d == nullptr || d->real) return Counted(d, true, ::pwrite(fd, buf, n, off));
+  return Counted(d, true, WriteNode(p, d->file, buf, n, &off));
 }
 
 off_t EmuLseek(int fd, off_t off, int whence) {

@@ -3,6 +3,7 @@
 // partial or instance update, and a saved restore point given back.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -187,6 +188,40 @@ TEST_F(TravlenMainTest, TheImageCheckedIsTheImageSent) {
   EXPECT_EQ(ReadFile("upd.bin"), downgrade);
   EXPECT_EQ(Model().image, expected);
   EXPECT_EQ(Out().find("Firmware Downgrade"), std::string::npos) << Out();
+}
+
+TEST_F(TravlenMainTest, ImagesOfFourGibibytesAreRefusedByTheirSizeAlone) {
+  // Sparse files: their size costs no disk, and a reader that read them
+  // would take seconds and gigabytes.
+  const char kTooBig[] = "\nError 617: Input file is too big.\n";
+  struct Case {
+    std::vector<std::string> words;  // "big.bin" is the image
+    const char* after;               // printed after 617, if anything
+  } cases[] = {
+      {{"-f", "big.bin"}, ""},
+      {{"-f", "big.bin", "-partid", "LOCL"}, ""},
+      {{"-f", "big.bin", "-partid", "LOCL", "-instid", "1"}, ""},
+      {{"-fwver", "big.bin"}, "\nError 342: Display FW Version failed.\n"},
+      {{"-partver", "FTPR", "-f", "big.bin"}, "\nError 358: Display Partition Version failed.\n"},
+  };
+  for (off_t size : {off_t{0x100000000}, off_t{4400000000}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, " + c.words[0] + " " + c.words[1]);
+      Boot({"fwu.update_ms=500"});
+      FILE* f = fopen(Path("big.bin").c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fclose(f);
+      ASSERT_EQ(truncate(Path("big.bin").c_str(), size), 0);
+      std::vector<std::string> words = c.words;
+      for (std::string& w : words) {
+        if (w == "big.bin") w = Path("big.bin");
+      }
+      EXPECT_EQ(Travlen(words), 1) << Out();
+      EXPECT_NE(Out().find(std::string(kTooBig) + c.after), std::string::npos) << Out();
+      EXPECT_EQ(platform().io[Path("big.bin")].reads, 0u) << "nothing of it was read";
+      EXPECT_TRUE(Model().starts.empty());
+    }
+  }
 }
 
 TEST_F(TravlenMainTest, ARefusedRestartIsShownAfterTheLogsWereClosed) {
