@@ -9,6 +9,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/core/setting_bounds.h"
 #include "emulator/core/tool_run.h"
 #include "emulator/engine/update_images.h"
 #include "infotool/sorvent.h"
@@ -49,7 +50,13 @@ void List() {
   printf("\nKeys (--set KEY=VALUE), with their reference values:\n");
   for (const ScenarioKey& k : ScenarioKeys()) {
     std::string left = std::string(k.name) + "=" + k.defaultValue;
-    printf("  %-40s %s\n", left.c_str(), k.help);
+    uint64_t bound = SettingBound(k.name);
+    if (bound != 0) {
+      printf("  %-40s %s (at most 0x%llX)\n", left.c_str(), k.help,
+             static_cast<unsigned long long>(bound));
+    } else {
+      printf("  %-40s %s\n", left.c_str(), k.help);
+    }
   }
 }
 
