@@ -1,6 +1,6 @@
-// Stand-ins for the branding lookup, the text delivery and the flash-id
-// test until they are built in, and for the generic external-PHY page
-// write. Removed when those land.
+// Stand-ins for the branding lookup, the text delivery, the flash-id test
+// and the MAC register read until they are built in (the read without its
+// trace). Removed when those land.
 
 #include <string.h>
 
@@ -54,11 +54,31 @@ VekStatus _VekLookupFlashChipIdAndStatus(uint16_t flashId, const char** name) {
   }
 }
 
-VekStatus _VekAquantiaWritePhyFlashPageGeneric(VekAdapterHandle handle, uint8_t* buffer,
-                                               uint32_t length, uint32_t pageOffset) {
-  (void)handle;
-  (void)buffer;
-  (void)length;
-  (void)pageOffset;
-  return VEK_NOT_IMPLEMENTED;
+
+VekStatus _VekGetDeviceBrandingStringFromModuleTable(DeviceLocation* location, char* buffer,
+                                                     uint32_t* capacityLength,
+                                                     const AdapterLookupEntry* table,
+                                                     uint32_t rows) {
+  if (location == nullptr || buffer == nullptr || capacityLength == nullptr || table == nullptr ||
+      rows == 0) {
+    return VEK_INVALID_PARAMETER;
+  }
+  uint32_t header[VEK_PCI_HEADER_DWORDS] = {};
+  VendorInformation identity = {};
+  if (VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS) == VEK_SUCCESS) {
+    identity.VendorId = static_cast<uint16_t>(header[0]);
+    identity.DeviceId = static_cast<uint16_t>(header[0] >> 16);
+    identity.RevisionId = static_cast<uint8_t>(header[2]);
+    identity.SubsystemVendorId = static_cast<uint16_t>(header[11]);
+    identity.SubsystemId = static_cast<uint16_t>(header[11] >> 16);
+  }
+  uint32_t length = 0;
+  return _VekDeliverText(_VekLookupBrandingString(&identity, &length, table, rows), buffer,
+                         capacityLength);
+}
+
+VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
+  if (handle->Functions.ReadMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
+  return handle->Functions.ReadMacRegister32(handle, offset, value);
 }
