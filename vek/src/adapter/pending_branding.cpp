@@ -54,7 +54,6 @@ VekStatus _VekLookupFlashChipIdAndStatus(uint16_t flashId, const char** name) {
   }
 }
 
-
 VekStatus _VekGetDeviceBrandingStringFromModuleTable(DeviceLocation* location, char* buffer,
                                                      uint32_t* capacityLength,
                                                      const AdapterLookupEntry* table,
