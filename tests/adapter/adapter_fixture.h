@@ -1,7 +1,6 @@
 // The adapter framework's tests: the platform layer started in driverless
-// mode on the reference platform, with a network function of the stand-in
-// module's at 1:02.0 whose BAR 0 is a page of registers, and the counts of
-// what an adapter holds while it is open.
+// mode on the reference platform with the test adapter at 00:03.0, and the
+// counts of what an adapter holds while it is open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "emulator/nic/test_adapter/test_adapter.h"
 #include "tests/support/stand_in_module.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/adapter/adapter_interface.h"
@@ -16,27 +16,15 @@
 
 namespace vektest {
 
-const uint64_t kStandInBar = 0xDE000000u;
-const uint32_t kStandInBarSize = 0x1000;
-
 class AdapterTest : public EmulatedLayer {
  public:
   void SetUp() override {
     EmulatedLayer::SetUp();
     if (HasFatalFailure()) return;
-    emu::PciFunctionSpec spec;
-    spec.address = Address(1, 2, 0);
-    spec.vendor = VEK_MAKER_PCI_VENDOR_ID;
-    spec.device = test_support::kStandInDeviceA;
-    spec.classCode = 0x020000;
-    spec.revision = 0x01;
-    spec.subsystemVendor = VEK_MAKER_PCI_VENDOR_ID;
-    spec.subsystem = 0x0042;
-    spec.configSize = 4096;
-    nic = Pci().AddFunction(spec);
-    nic->SetBar(0, static_cast<uint32_t>(kStandInBar), kStandInBarSize);
-    nic->Set8(0x3C, 10);  // interrupt line
-    registers = emu::PhysMem(platform)->AddRam(kStandInBar, kStandInBarSize, "stand-in-bar0");
+    emu::TestAdapterSpec spec;
+    spec.multiFunction = true;
+    adapter = emu::AddTestAdapter(platform, spec);
+    nic = adapter->function;
   }
 
   void TearDown() override {
@@ -81,9 +69,9 @@ class AdapterTest : public EmulatedLayer {
     return VekInitializeAdapter(nicLocation, information, handle, flags);
   }
 
-  const DeviceLocation nicLocation = Location(1, 2, 0);
-  std::shared_ptr<emu::PciFunction> nic;
-  std::shared_ptr<emu::RamModel> registers;
+  const DeviceLocation nicLocation = Location(0, 3, 0);
+  std::shared_ptr<emu::TestAdapter> adapter;
+  std::shared_ptr<emu::NicFunction> nic;
   std::vector<std::unique_ptr<test_support::StandInModule>> standIns;
 };
 

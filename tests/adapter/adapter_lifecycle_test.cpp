@@ -130,7 +130,7 @@ const LifeCycleCase kCases[] = {
      [](LifeCycleTest&, StandInModule& module) {
        DeviceLocation vf = Location(1, 0x10, 1);
        vf.Tag = VEK_DEVICE_TAG;
-       vf.PhysicalFunctionSlot = 0x00000201;
+       vf.PhysicalFunctionSlot = 0x00000300;  // the test adapter, 00:03.0
        vf.ModuleNumber = static_cast<uint16_t>(module.config.module);
        vf.Virtual = 1;
        const uint32_t flags = VEK_ADAPTER_INIT_STOP_OS_DRIVER | VEK_ADAPTER_INIT_NVM;

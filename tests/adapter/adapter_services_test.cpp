@@ -269,3 +269,33 @@ TEST_F(ServicesTest, DeviceHelpersOfTheModulesSetUp) {
 
 }  // namespace
 }  // namespace vektest
+
+namespace vektest {
+namespace {
+
+TEST_F(ServicesTest, TheDeviceProfileReachesTheTestAdaptersRegisters) {
+  OpenWith(StandInProfile::kDevice);
+  ASSERT_NE(handle->RegisterWindow, 0u);
+  EXPECT_EQ(MappingsHeld(), 1u);
+  const AdapterFunctions& slots = handle->Functions;
+  EXPECT_EQ(slots.WriteMacRegister32(handle, emu::kTestAdapterScratch + 4, 0x12345678),
+            VEK_SUCCESS);
+  uint32_t value = 0;
+  EXPECT_EQ(VekReadMacRegister32(handle, emu::kTestAdapterScratch + 4, &value), VEK_SUCCESS);
+  EXPECT_EQ(value, 0x12345678u);
+  uint16_t half = 0;
+  uint8_t byte = 0;
+  EXPECT_EQ(slots.ReadMacRegister16(handle, emu::kTestAdapterScratch + 6, &half), VEK_SUCCESS);
+  EXPECT_EQ(half, 0x1234);
+  EXPECT_EQ(slots.WriteMacRegister8(handle, emu::kTestAdapterScratch + 4, 0xAB), VEK_SUCCESS);
+  EXPECT_EQ(slots.ReadMacRegister8(handle, emu::kTestAdapterScratch + 4, &byte), VEK_SUCCESS);
+  EXPECT_EQ(byte, 0xAB);
+  EXPECT_EQ(slots.WriteMacRegister16(handle, emu::kTestAdapterLed, 1), VEK_SUCCESS);
+  EXPECT_TRUE(adapter->LedOn());
+  EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+  handle = nullptr;
+  ExpectNothingHeld();
+}
+
+}  // namespace
+}  // namespace vektest

@@ -1790,13 +1790,10 @@ class DispatchTest : public AdapterTest {
   void SetUp() override {
     AdapterTest::SetUp();
     if (HasFatalFailure()) return;
-    nic->Set8(0x0E, 0x80);  // multi-function
-    emu::PciFunctionSpec spec;
-    spec.address = Address(1, 2, 1);
-    spec.vendor = VEK_MAKER_PCI_VENDOR_ID;
-    spec.device = test_support::kStandInDeviceB;
-    spec.classCode = 0x020000;
-    Pci().AddFunction(spec);
+    emu::TestAdapterSpec second;
+    second.address = {0, 0, 3, 1};
+    second.deviceId = test_support::kStandInDeviceB;
+    emu::AddTestAdapter(platform, second);
 
     StandInConfig recording;
     recording.module = 3;
@@ -1809,7 +1806,7 @@ class DispatchTest : public AdapterTest {
     AddStandIn(empty);
 
     ASSERT_EQ(Open(&live), VEK_SUCCESS);
-    ASSERT_EQ(VekInitializeAdapter(Location(1, 2, 1), nullptr, &fresh, 0), VEK_SUCCESS);
+    ASSERT_EQ(VekInitializeAdapter(Location(0, 3, 1), nullptr, &fresh, 0), VEK_SUCCESS);
     ASSERT_EQ(Open(&released), VEK_SUCCESS);
     ASSERT_EQ(VekReleaseAdapter(released), VEK_SUCCESS);
     recorder->calls.clear();

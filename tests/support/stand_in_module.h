@@ -21,15 +21,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "emulator/nic/test_adapter/test_adapter.h"
 #include "vek.h"
 #include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/adapter/module_registry.h"
 
 namespace test_support {
 
-// Device ids the stand-in drives by default.
-const uint16_t kStandInDeviceA = 0x7E01;
-const uint16_t kStandInDeviceB = 0x7E02;
+// Device ids the stand-in drives by default: the test adapter's.
+const uint16_t kStandInDeviceA = emu::kTestAdapterDeviceIds[0];
+const uint16_t kStandInDeviceB = emu::kTestAdapterDeviceIds[1];
 
 struct StandInCall {
   int slot;
