@@ -7,7 +7,11 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "tests/support/stand_in_module.h"
 #include "tests/vek/emulated_layer.h"
@@ -16,21 +20,53 @@
 
 namespace vektest {
 
-class AdapterTest : public EmulatedLayer {
+class AdapterTest : public ::testing::Test {
  public:
-  void SetUp() override {
-    EmulatedLayer::SetUp();
-    if (HasFatalFailure()) return;
+  void SetUp() override { Start({}, false); }
+
+  // Builds the reference platform afresh with the settings and the test
+  // adapter at 00:03.0 (driven by the OS network driver when osDriver is
+  // given), and starts the layer: driverless, or with the helper driver.
+  void Start(std::vector<std::string> settings, bool helper, const std::string& osDriver = "",
+             const std::string& interfaceName = "") {
+    Stop();
+    if (helper) {
+      settings.push_back("helper.installed=1");
+      settings.push_back("helper.loaded=1");
+    }
+    platform_ = std::make_unique<emu::EmulatedPlatform>();
+    std::string error;
+    ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
     emu::TestAdapterSpec spec;
     spec.multiFunction = true;
-    adapter = emu::AddTestAdapter(platform, spec);
+    spec.osDriver = osDriver;
+    spec.interfaceName = interfaceName;
+    adapter = emu::AddTestAdapter(*platform_, spec);
     nic = adapter->function;
+    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+    ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
+    ASSERT_EQ(VekIsTullDriverConnected(), helper);
   }
 
-  void TearDown() override {
+  void Stop() {
+    if (!session_) return;
+    // A test that stopped half-way leaves no record to the next one.
+    for (AdapterStructure* record : Global_VekAdapters) {
+      if (record != nullptr) VekReleaseAdapter(record);
+    }
     standIns.clear();
-    EmulatedLayer::TearDown();
+    VekExitOs();
+    session_.reset();
+    platform_.reset();
+    adapter.reset();
+    nic.reset();
   }
+
+  void TearDown() override { Stop(); }
+
+  emu::EmulatedPlatform& Platform() { return *platform_; }
+  emu::PciTopology& Pci() { return *emu::Pci(*platform_); }
+  uint64_t NowMs() const { return platform_->clock.NowNs() / 1000000; }
 
   // A stand-in module at its number, taken out again with the test.
   test_support::StandInModule& AddStandIn(test_support::StandInConfig config = {}) {
@@ -73,6 +109,10 @@ class AdapterTest : public EmulatedLayer {
   std::shared_ptr<emu::TestAdapter> adapter;
   std::shared_ptr<emu::NicFunction> nic;
   std::vector<std::unique_ptr<test_support::StandInModule>> standIns;
+
+ private:
+  std::unique_ptr<emu::EmulatedPlatform> platform_;
+  std::unique_ptr<emu::EmulatorSession> session_;
 };
 
 // A pointer that never was a handle.

@@ -14,10 +14,7 @@ using test_support::StandInConfig;
 using test_support::StandInModule;
 using test_support::StandInProfile;
 
-class LifeCycleTest : public AdapterTest {
- public:
-  uint64_t NowMs() const { return platform.clock.NowNs() / 1000000; }
-};
+class LifeCycleTest : public AdapterTest {};
 
 struct LifeCycleCase {
   const char* name;
@@ -127,8 +124,13 @@ const LifeCycleCase kCases[] = {
      }},
     {"VirtualFunctionKeepsBit28InTheRecordOnly",
      {},
-     [](LifeCycleTest&, StandInModule& module) {
-       DeviceLocation vf = Location(1, 0x10, 1);
+     [](LifeCycleTest& t, StandInModule& module) {
+       // The virtual function as the system lists it.
+       emu::TestAdapterSpec function;
+       function.address = {0, 0, 0x10, 1};
+       function.deviceId = test_support::kStandInDeviceB;
+       emu::AddTestAdapter(t.Platform(), function);
+       DeviceLocation vf = Location(0, 0x10, 1);
        vf.Tag = VEK_DEVICE_TAG;
        vf.PhysicalFunctionSlot = 0x00000300;  // the test adapter, 00:03.0
        vf.ModuleNumber = static_cast<uint16_t>(module.config.module);

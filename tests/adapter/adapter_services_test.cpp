@@ -52,8 +52,6 @@ class ServicesTest : public AdapterTest {
     return module;
   }
 
-  uint64_t NowMs() const { return platform.clock.NowNs() / 1000000; }
-
   VekAdapterHandle handle = nullptr;
 };
 

@@ -1793,7 +1793,7 @@ class DispatchTest : public AdapterTest {
     emu::TestAdapterSpec second;
     second.address = {0, 0, 3, 1};
     second.deviceId = test_support::kStandInDeviceB;
-    emu::AddTestAdapter(platform, second);
+    emu::AddTestAdapter(Platform(), second);
 
     StandInConfig recording;
     recording.module = 3;

@@ -123,11 +123,21 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
     return VEK_DRIVER_CONNECTION_FAILED;
   }
 
-  // A location of the PCI-slot form is looked up on the bus; one that is
-  // not found is taken as it is, and the support test below refuses it.
+  // A location of the PCI-slot form becomes the bus's own location of the
+  // function: bus, device and function, and segment, the rest cleared. The
+  // function's header is read instead of listing the whole bus, which in
+  // helper-driver mode probes every segment, bus and device. A function that
+  // is not there keeps the location as given; the support test refuses it.
   if (!VekIsDeviceLocationAVekDeviceLocation(&location)) {
     DeviceLocation converted = {};
-    if (VekGetDeviceLocationFromPciSlot(&location, &converted) == VEK_SUCCESS) location = converted;
+    converted.Bus = location.Bus;
+    converted.DeviceFunction = location.DeviceFunction;
+    converted.Segment = location.Segment;
+    uint32_t ids = 0xFFFFFFFFu;
+    if (VekReadPciConfig32(converted, 0, &ids) == VEK_SUCCESS && (ids & 0xFFFFu) != 0xFFFFu &&
+        ids != 0) {
+      location = converted;
+    }
   }
 
   VEK_DEVICE localDevice = {};
