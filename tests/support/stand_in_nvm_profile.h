@@ -10,8 +10,9 @@
 //   140-143       words and buffers over the word-access registers; a word at
 //                 or beyond the EEPROM information's size is refused, as the
 //                 modules do;
-//   147           the manageability checks of `layout`, in order, each through
-//                 the framework's evaluators with the update flag.
+//   147           the manageability checks of `layout` (the ASF1 area of the
+//                 gigabit layout unless a test names others), in order, each
+//                 through the framework's evaluators with the update flag.
 // PhyProfile, by kind:
 //   all           73 and 253 the current PHY address, 74 the PHY id, 75 and 77
 //                 clause-22 registers and 76 and 78 clause-45 registers (page =
@@ -60,7 +61,9 @@ struct EepromProfile {
   VekAdapterHandle handle;
   std::shared_ptr<emu::TestAdapterPhyNvm> block;
   uint32_t sizeInWords = 0;  // 0: the part's own size
-  std::vector<ManageabilityCheck> layout;
+  // The gigabit layout by default: the ASF1 area at byte 128, its CRC in
+  // word 247.
+  std::vector<ManageabilityCheck> layout = {{ManageabilityCheck::kAsf1, 247, 128}};
   uint32_t donePolls = 100;  // polls 1 us apart before a word access times out
   unsigned checksRun = 0;    // slot 147 calls
 
