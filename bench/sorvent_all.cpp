@@ -22,50 +22,9 @@
 #include "emulator/core/scenarios.h"
 #include "framework/output.h"
 #include "infotool/sorvent.h"
-#include "os/os_calls.h"
+#include "tests/support/port_call_counter.h"
 
 namespace {
-
-uint64_t gPortCalls = 0;
-OsCalls gCounted;  // the table the counting wrappers call on
-
-template <auto Member, typename R, typename... A>
-R CountedCall(A... args) {
-  ++gPortCalls;
-  return (gCounted.*Member)(args...);
-}
-
-template <auto Member, typename R, typename... A>
-void Count(R (*OsCalls::*)(A...)) {
-  Os().*Member = &CountedCall<Member, R, A...>;
-}
-
-#define COUNT_CALL(name) Count<&OsCalls::name>(&OsCalls::name)
-
-// Puts a counting wrapper in front of every call of the installed port.
-void CountPortCalls() {
-  gCounted = Os();
-  gPortCalls = 0;
-  COUNT_CALL(open), COUNT_CALL(close), COUNT_CALL(read), COUNT_CALL(write), COUNT_CALL(pread);
-  COUNT_CALL(pwrite), COUNT_CALL(lseek), COUNT_CALL(fstat), COUNT_CALL(stat), COUNT_CALL(lstat);
-  COUNT_CALL(access), COUNT_CALL(unlink), COUNT_CALL(rename), COUNT_CALL(mkdir);
-  COUNT_CALL(rmdir), COUNT_CALL(fsync), COUNT_CALL(ftruncate), COUNT_CALL(readlink);
-  COUNT_CALL(realpath), COUNT_CALL(chmod), COUNT_CALL(mknod), COUNT_CALL(getcwd);
-  COUNT_CALL(fopen), COUNT_CALL(fdopen), COUNT_CALL(opendir), COUNT_CALL(readdir);
-  COUNT_CALL(closedir), COUNT_CALL(ioctl), COUNT_CALL(select), COUNT_CALL(mmap);
-  COUNT_CALL(munmap), COUNT_CALL(isatty), COUNT_CALL(tcgetattr), COUNT_CALL(tcsetattr);
-  COUNT_CALL(getuid), COUNT_CALL(geteuid), COUNT_CALL(getpid), COUNT_CALL(uname);
-  COUNT_CALL(sysconf), COUNT_CALL(getenv), COUNT_CALL(gethostname), COUNT_CALL(exit);
-  COUNT_CALL(system), COUNT_CALL(popen), COUNT_CALL(pclose), COUNT_CALL(run), COUNT_CALL(sync);
-  COUNT_CALL(reboot), COUNT_CALL(delete_module), COUNT_CALL(time), COUNT_CALL(clock_gettime);
-  COUNT_CALL(sleep), COUNT_CALL(usleep), COUNT_CALL(nanosleep), COUNT_CALL(setitimer);
-  COUNT_CALL(sigaction), COUNT_CALL(socket), COUNT_CALL(openlog), COUNT_CALL(syslog);
-  COUNT_CALL(closelog), COUNT_CALL(memRead8), COUNT_CALL(memRead16), COUNT_CALL(memRead32);
-  COUNT_CALL(memRead64), COUNT_CALL(memWrite8), COUNT_CALL(memWrite16), COUNT_CALL(memWrite32);
-  COUNT_CALL(memWrite64), COUNT_CALL(memCopyFrom), COUNT_CALL(memCopyTo), COUNT_CALL(ioperm);
-  COUNT_CALL(portIn8), COUNT_CALL(portIn16), COUNT_CALL(portIn32), COUNT_CALL(portOut8);
-  COUNT_CALL(portOut16), COUNT_CALL(portOut32);
-}
 
 // Requests whose answer is kept for the run, by the start of their text in
 // the trace ("engine-mgmt f0 12 00 00").
@@ -90,7 +49,7 @@ void BM_SorventAllFeatures(benchmark::State& state) {
     }
     platform->streams.input = "";
     auto session = std::make_unique<emu::EmulatorSession>(*platform);
-    CountPortCalls();
+    auto counter = std::make_unique<test_support::PortCallCounter>();
     std::string program = "Sorvent";
     char* argv[] = {program.data(), nullptr};
     state.ResumeTiming();
@@ -99,7 +58,8 @@ void BM_SorventAllFeatures(benchmark::State& state) {
 
     state.PauseTiming();
     requests = platform->trace.Count("engine.request");
-    calls = gPortCalls;
+    calls = counter->calls();
+    counter.reset();
     virtualSeconds = static_cast<double>(platform->clock.NowNs()) / 1e9;
     std::map<std::string, int> seen;
     repeated = 0;

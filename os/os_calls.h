@@ -104,6 +104,12 @@ struct OsCalls {
   int (*nanosleep)(const struct timespec* req, struct timespec* rem);
   int (*setitimer)(int which, const struct itimerval* value, struct itimerval* old);
   int (*sigaction)(int sig, const struct sigaction* act, struct sigaction* old);
+  // Spins without sleeping until the time stamp reaches deadlineNs: the
+  // CLOCK_MONOTONIC nanosecond count, CLOCK_REALTIME's where the monotonic
+  // clock cannot be read, 0 where neither can. For the short waits of device
+  // access that must not give up the processor; an emulated port moves its
+  // clock to the deadline at once, so a long wait there costs one call.
+  void (*busyWaitUntil)(uint64_t deadlineNs);
 
   // Sockets, for the network drivers' ioctls.
   int (*socket)(int domain, int type, int protocol);

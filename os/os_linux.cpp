@@ -173,6 +173,18 @@ int RealSigaction(int sig, const struct sigaction* act, struct sigaction* old) {
   return ::sigaction(sig, act, old);
 }
 
+uint64_t RealTimeStamp() {
+  struct timespec now = {};
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0 && ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    return 0;
+  }
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+}
+void RealBusyWaitUntil(uint64_t deadlineNs) {
+  while (RealTimeStamp() < deadlineNs) {
+  }
+}
+
 int RealSocket(int domain, int type, int protocol) { return ::socket(domain, type, protocol); }
 
 void RealOpenlog(const char* ident, int option, int facility) {
@@ -267,6 +279,7 @@ const OsCalls kRealCalls = {
     .nanosleep = RealNanosleep,
     .setitimer = RealSetitimer,
     .sigaction = RealSigaction,
+    .busyWaitUntil = RealBusyWaitUntil,
     .socket = RealSocket,
     .openlog = RealOpenlog,
     .syslog = RealSyslog,

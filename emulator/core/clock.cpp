@@ -32,33 +32,65 @@ void VirtualClock::Wall(struct timespec* ts) const {
 
 void VirtualClock::Advance(uint64_t ns) {
   uint64_t target = nowNs_ + ns;
-  // A handler that sleeps only moves time; it does not deliver alarms again.
+  // A handler or action that sleeps only moves time; it does not deliver
+  // alarms or run actions again.
   if (inAdvance_) {
     nowNs_ = target;
     return;
   }
   inAdvance_ = true;
-  while (timerArmed_ && timerDeadlineNs_ <= target) {
+  for (;;) {
+    bool timerDue = timerArmed_ && timerDeadlineNs_ <= target;
+    bool actionDue = !actions_.empty() && actions_.begin()->first.first <= target;
+    if (!timerDue && !actionDue) break;
+    if (actionDue && (!timerDue || actions_.begin()->first.first < timerDeadlineNs_)) {
+      auto first = actions_.begin();
+      if (first->first.first > nowNs_) nowNs_ = first->first.first;
+      std::function<void()> action = std::move(first->second);
+      actionTimes_.erase(first->first.second);
+      actions_.erase(first);
+      action();
+      continue;
+    }
     nowNs_ = timerDeadlineNs_ > nowNs_ ? timerDeadlineNs_ : nowNs_;
     if (timerIntervalNs_ != 0) {
       timerDeadlineNs_ += timerIntervalNs_;
     } else {
       timerArmed_ = false;
     }
-    ++alarmsDelivered;
-    const struct sigaction& sa = handlers_[SIGALRM];
-    if (sa.sa_flags & SA_SIGINFO) {
-      if (sa.sa_sigaction != nullptr) {
-        siginfo_t info = {};
-        info.si_signo = SIGALRM;
-        sa.sa_sigaction(SIGALRM, &info, nullptr);
-      }
-    } else if (sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN && sa.sa_handler != nullptr) {
-      sa.sa_handler(SIGALRM);
-    }
+    DeliverAlarm();
   }
   if (target > nowNs_) nowNs_ = target;
   inAdvance_ = false;
+}
+
+void VirtualClock::DeliverAlarm() {
+  ++alarmsDelivered;
+  const struct sigaction& sa = handlers_[SIGALRM];
+  if (sa.sa_flags & SA_SIGINFO) {
+    if (sa.sa_sigaction != nullptr) {
+      siginfo_t info = {};
+      info.si_signo = SIGALRM;
+      sa.sa_sigaction(SIGALRM, &info, nullptr);
+    }
+  } else if (sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN && sa.sa_handler != nullptr) {
+    sa.sa_handler(SIGALRM);
+  }
+}
+
+uint64_t VirtualClock::At(uint64_t atNs, std::function<void()> action) {
+  uint64_t id = nextActionId_++;
+  actions_.emplace(std::make_pair(atNs, id), std::move(action));
+  actionTimes_[id] = atNs;
+  return id;
+}
+
+bool VirtualClock::Cancel(uint64_t id) {
+  auto it = actionTimes_.find(id);
+  if (it == actionTimes_.end()) return false;
+  actions_.erase(std::make_pair(it->second, id));
+  actionTimes_.erase(it);
+  return true;
 }
 
 int VirtualClock::SetItimer(const struct itimerval* value, struct itimerval* old) {

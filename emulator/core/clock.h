@@ -7,6 +7,10 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <functional>
+#include <map>
+#include <utility>
+
 namespace emu {
 
 class VirtualClock {
@@ -21,7 +25,8 @@ class VirtualClock {
   void Monotonic(struct timespec* ts) const;
   void Wall(struct timespec* ts) const;
 
-  // Moves time forward, firing the interval timer on the way.
+  // Moves time forward, firing the interval timer and the actions on the
+  // way, each at its own time, in time order.
   void Advance(uint64_t ns);
   void AdvanceTo(uint64_t ns) {
     if (ns > nowNs_) Advance(ns - nowNs_);
@@ -33,6 +38,18 @@ class VirtualClock {
   void Tick() { Advance(readTickNs); }
 
   void SetWallBase(time_t epochSeconds) { wallBase_ = epochSeconds; }
+
+  // Runs the action once when time reaches atNs, for models that finish
+  // their work after a delay; a time already past runs it at the next
+  // advance. Actions due at one instant run in the order they were given;
+  // an action may add others. The id cancels it; 0 is never an id.
+  uint64_t At(uint64_t atNs, std::function<void()> action);
+  uint64_t After(uint64_t delayNs, std::function<void()> action) {
+    return At(nowNs_ + delayNs, std::move(action));
+  }
+  // False when the action has run or was cancelled already.
+  bool Cancel(uint64_t id);
+  size_t PendingActions() const { return actions_.size(); }
 
   // ITIMER_REAL with the handler the program installed for SIGALRM.
   int SetItimer(const struct itimerval* value, struct itimerval* old);
@@ -54,6 +71,12 @@ class VirtualClock {
   uint64_t timerIntervalNs_ = 0;
   struct sigaction handlers_[65] = {};
   bool inAdvance_ = false;
+  // Actions by (time, id); ids grow, so one instant keeps its order.
+  std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> actions_;
+  std::map<uint64_t, uint64_t> actionTimes_;  // id -> time
+  uint64_t nextActionId_ = 1;
+
+  void DeliverAlarm();
 };
 
 }  // namespace emu

@@ -1041,6 +1041,10 @@ int EmuSigaction(int sig, const struct sigaction* act, struct sigaction* old) {
   return P().clock.SigAction(sig, act, old);
 }
 
+// A busy wait costs no time of its own: the clock moves to the deadline, and
+// the interval timer and the models' events fire on the way.
+void EmuBusyWaitUntil(uint64_t deadlineNs) { P().clock.AdvanceTo(deadlineNs); }
+
 // Sockets.
 
 class DefaultSocket : public FileModel {
@@ -1215,6 +1219,7 @@ const OsCalls kEmulatedCalls = {
     .nanosleep = EmuNanosleep,
     .setitimer = EmuSetitimer,
     .sigaction = EmuSigaction,
+    .busyWaitUntil = EmuBusyWaitUntil,
     .socket = EmuSocket,
     .openlog = EmuOpenlog,
     .syslog = EmuSyslog,

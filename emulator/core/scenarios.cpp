@@ -13,6 +13,7 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/helper_driver_model.h"
 #include "emulator/platform/pci_model.h"
@@ -270,6 +271,10 @@ const std::vector<ScenarioKey> kKeys = {
     {"hdcp.provisioned", "1", "HDCP receiver keys are provisioned"},
     {"hdcp.query_status", "0x6019", "HDCP receiver query status while none are provisioned"},
     {"hdcp.provision_status", "0", "status of a well-formed HDCP receiver provisioning"},
+    {"nic.test_adapter", "none",
+     "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
+    {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
+    {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -411,6 +416,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildKeyClients(platform, settings);
   // After the PCI tree, the engine clients and the MCA client.
   BuildPlatformFacts(platform, settings);
+  // Network functions, after the address map they are placed in.
+  BuildTestAdapters(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

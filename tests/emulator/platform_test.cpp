@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "emulator/core/scenarios.h"
 #include "os/os_calls.h"
@@ -190,6 +192,58 @@ TEST_F(PlatformTest, IntervalTimerDeliversTheHandlerInVirtualTime) {
   Os().setitimer(ITIMER_REAL, &off, nullptr);
   Os().sleep(1);
   EXPECT_EQ(gAlarms, 10);
+}
+
+// Models act at a virtual time: a busy wait across the instant runs the
+// action there, in time order with the alarm and each other.
+TEST_F(PlatformTest, ActionsRunAtTheirTimeInOrder) {
+  EmulatorSession s(p);
+  std::vector<std::pair<std::string, uint64_t>> fired;
+  auto note = [&](const char* what) {
+    return [&fired, &clock = p.clock, what] { fired.emplace_back(what, clock.NowNs()); };
+  };
+  uint64_t t0 = p.clock.NowNs();
+  gAlarms = 0;
+  struct sigaction sa = {};
+  sa.sa_handler = OnAlarm;
+  ASSERT_EQ(Os().sigaction(SIGALRM, &sa, nullptr), 0);
+  struct itimerval once = {{0, 0}, {0, 2000}};  // one alarm after 2 ms
+  ASSERT_EQ(Os().setitimer(ITIMER_REAL, &once, nullptr), 0);
+
+  p.clock.At(t0 + 3000000, note("c"));
+  p.clock.At(t0 + 1000000, [&] {
+    fired.emplace_back("a", p.clock.NowNs());
+    EXPECT_EQ(gAlarms, 0);
+    p.clock.After(500000, note("b"));  // within the same wait
+  });
+  uint64_t cancelled = p.clock.At(t0 + 2500000, note("never"));
+  uint64_t late = p.clock.At(t0 + 9000000, note("late"));
+  p.clock.At(t0 + 3000000, note("c2"));  // same instant, later order
+  EXPECT_TRUE(p.clock.Cancel(cancelled));
+  EXPECT_FALSE(p.clock.Cancel(cancelled));
+
+  Os().busyWaitUntil(t0 + 5000000);
+  EXPECT_EQ(p.clock.NowNs(), t0 + 5000000);
+  EXPECT_EQ(gAlarms, 1);
+  EXPECT_EQ(
+      fired,
+      (std::vector<std::pair<std::string, uint64_t>>{
+          {"a", t0 + 1000000}, {"b", t0 + 1500000}, {"c", t0 + 3000000}, {"c2", t0 + 3000000}}));
+  EXPECT_EQ(p.clock.PendingActions(), 1u);
+  EXPECT_TRUE(p.clock.Cancel(late));
+
+  // An instant already past fires at the next read of the clock.
+  fired.clear();
+  p.clock.At(t0, note("past"));
+  EXPECT_TRUE(fired.empty());
+  struct timespec ts;
+  Os().clock_gettime(CLOCK_MONOTONIC, &ts);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0].second, t0 + 5000000);
+  // A wait whose deadline is past moves nothing.
+  uint64_t now = p.clock.NowNs();
+  Os().busyWaitUntil(t0);
+  EXPECT_EQ(p.clock.NowNs(), now);
 }
 
 TEST_F(PlatformTest, ProgramsAreAnsweredFromTheScenario) {

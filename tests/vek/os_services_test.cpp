@@ -9,6 +9,7 @@
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/platform/helper_driver_model.h"
+#include "tests/support/port_call_counter.h"
 #include "tests/vek/scratch_dir.h"
 #include "vek.h"
 #include "vek/src/debug_log.h"
@@ -188,6 +189,33 @@ TEST_F(OsServices, CalibrationIsCachedAndDelaysAreLong) {
   EXPECT_LE(platform.clock.NowNs() - before, 1000000u);
   VekDelayMilliseconds(250);
   EXPECT_GE(platform.clock.NowNs() - before, 250000000ull);
+}
+
+// The delays spin in one port call: a minute of virtual time costs a few
+// calls, whatever the clock's tick per read.
+TEST_F(OsServices, ALongDelayCostsAFewPortCalls) {
+  Build();
+  struct Case {
+    const char* what;
+    void (*delay)();
+    uint64_t ns;
+  } cases[] = {
+      {"60 s in microseconds", [] { VekDelayMicroseconds(60000000); }, 60000000000ull},
+      {"60 s in milliseconds", [] { VekDelayMilliseconds(60000); }, 60000000000ull},
+      {"the longest microsecond wait", [] { VekDelayMicroseconds(0xFFFFFFFFu); },
+       0xFFFFFFFFull * 1000},
+      {"the longest millisecond wait", [] { VekDelayMilliseconds(0xFFFFFFFFu); },
+       0xFFFFFFFFull * 1000000},
+  };
+  for (const Case& c : cases) {
+    test_support::PortCallCounter counter;
+    uint64_t before = platform.clock.NowNs();
+    c.delay();
+    uint64_t waited = platform.clock.NowNs() - before;
+    EXPECT_LE(counter.calls(), 3u) << c.what;
+    EXPECT_GE(waited, c.ns) << c.what;
+    EXPECT_LT(waited, c.ns + 1000000) << c.what;
+  }
 }
 
 TEST_F(OsServices, TimeStampReadsTheMonotonicClock) {

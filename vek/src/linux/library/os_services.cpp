@@ -219,13 +219,20 @@ void VekDelayMicroseconds(uint32_t microseconds) {
   // The wait is formed in 64 bits: a 32-bit product would cut every delay
   // longer than 4,294,967 microseconds short.
   uint64_t start = VekGetTimeStamp();
-  uint64_t end = start + (uint64_t)microseconds * 1000u;
-  while (VekGetTimeStamp() < end) {
-  }
+  Os().busyWaitUntil(start + (uint64_t)microseconds * 1000u);
 }
 
 void VekDelayMilliseconds(uint32_t milliseconds) {
-  for (uint32_t i = 0; i < milliseconds; ++i) VekDelayMicroseconds(1000);
+  if (Global_OsVariables.DriverMode == 1) {
+    // The helper driver's delay request, one millisecond at a time.
+    for (uint32_t i = 0; i < milliseconds; ++i) VekDelayMicrosecondsIoctl(1000);
+    return;
+  }
+  if (milliseconds == 0) return;
+  // One spin over the whole wait: it ends where n successive one-millisecond
+  // spins would, without re-reading the clock a thousand times a second.
+  uint64_t start = VekGetTimeStamp();
+  Os().busyWaitUntil(start + (uint64_t)milliseconds * 1000000u);
 }
 
 uint64_t VekGetTimeStampsPerMillisecond(void) {

@@ -1,0 +1,246 @@
+#include "emulator/nic/common/nic_function.h"
+
+#include "emulator/platform/io_ports.h"
+#include "emulator/platform/physical_memory.h"
+
+namespace emu {
+
+namespace {
+
+const uint32_t kCommand = 0x04;
+const uint32_t kBar0 = 0x10;
+const uint32_t kBar1 = 0x14;
+const uint32_t kBar2 = 0x18;
+const uint32_t kInterruptLine = 0x3C;
+const uint32_t kInterruptPin = 0x3D;
+const uint16_t kMemorySpace = 0x2;
+const uint16_t kIoSpace = 0x1;
+
+uint64_t PowerOfTwoAtLeast(uint64_t value, uint64_t least) {
+  uint64_t size = least;
+  while (size < value && size < (1ull << 62)) size <<= 1;
+  return size;
+}
+
+// A location as one number: bus:device.function.
+uint64_t LocationIndex(const PciAddress& a) {
+  return static_cast<uint64_t>(a.bus) << 8 | static_cast<uint64_t>(a.device & 0x1F) << 3 |
+         (a.function & 7);
+}
+
+NicFunctionSpec Normalized(const NicFunctionSpec& in) {
+  NicFunctionSpec spec = in;
+  spec.memorySize = PowerOfTwoAtLeast(spec.memorySize, 16);
+  if (spec.memoryBase == 0) spec.memoryBase = 0x4000000000ull + (LocationIndex(spec.address) << 24);
+  spec.memoryBase &= ~(spec.memorySize - 1);
+  if (spec.ioSize != 0) {
+    spec.ioSize = static_cast<uint16_t>(PowerOfTwoAtLeast(spec.ioSize, 4));
+    if (spec.ioBase == 0) {
+      uint64_t stride = spec.ioSize > 0x40 ? spec.ioSize : 0x40;
+      spec.ioBase = static_cast<uint16_t>(0x4000 + (LocationIndex(spec.address) * stride) % 0xC000);
+    }
+    spec.ioBase = static_cast<uint16_t>(spec.ioBase & ~(spec.ioSize - 1));
+  }
+  return spec;
+}
+
+// What a BAR's range answers: the function's model while the command
+// register lets the BAR decode, all ones (and dropped writes) otherwise or
+// once the function is gone.
+class BarGate : public MmioModel {
+ public:
+  BarGate(std::weak_ptr<NicFunction> function, bool io) : function_(std::move(function)), io_(io) {}
+  uint64_t Read(uint64_t offset, unsigned width) override {
+    std::shared_ptr<MmioModel> model = Target();
+    return model ? model->Read(offset, width) : ~0ull;
+  }
+  void Write(uint64_t offset, uint64_t value, unsigned width) override {
+    if (std::shared_ptr<MmioModel> model = Target()) model->Write(offset, value, width);
+  }
+
+ private:
+  std::shared_ptr<MmioModel> Target() const {
+    std::shared_ptr<NicFunction> fn = function_.lock();
+    if (!fn) return nullptr;
+    if (io_) return fn->IoDecoding() ? fn->io : nullptr;
+    return fn->MemoryDecoding() ? fn->registers : nullptr;
+  }
+  std::weak_ptr<NicFunction> function_;
+  bool io_;
+};
+
+}  // namespace
+
+NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& in)
+    : PciFunction(in.address, 4096), spec(Normalized(in)), platform_(platform) {
+  SetIds(spec.vendor, spec.device, spec.classCode, spec.revision, spec.subsystemVendor,
+         spec.subsystem);
+  if (spec.multiFunction) Set8(0x0E, 0x80);
+  registers = std::make_shared<RegisterFile>(platform.clock, spec.memorySize);
+
+  // BAR 0-1: 64-bit memory; the address bits above the size take writes.
+  uint32_t type = 0x4 | (spec.prefetchable ? 0x8 : 0);
+  SetBar(0, static_cast<uint32_t>(spec.memoryBase) | type, spec.memorySize);
+  SetBar(1, static_cast<uint32_t>(spec.memoryBase >> 32), 0);
+  SetWritable(kBar0, 4, static_cast<uint32_t>(~(spec.memorySize - 1)) & ~0xFu);
+  SetWritable(kBar1, 4, 0xFFFFFFFF);
+  uint16_t command = kMemorySpace;
+  if (spec.ioSize != 0) {
+    io = spec.ioModel ? spec.ioModel : std::make_shared<IoAddressDataWindow>(registers);
+    SetBar(2, static_cast<uint32_t>(spec.ioBase) | 0x1, spec.ioSize);
+    SetWritable(kBar2, 4, static_cast<uint32_t>(0xFFFFu & ~(spec.ioSize - 1u) & ~0x3u));
+    command |= kIoSpace;
+  }
+  Set16(kCommand, command);
+  Set8(kInterruptLine, spec.interruptLine);
+  Set8(kInterruptPin, spec.interruptPin);
+
+  // Power management, version 3, D0 now; PME status clears on a written 1.
+  AddCapability(kPowerManagementOffset, 0x01, {0x03, 0xC8, 0x00, 0x00, 0x00, 0x00});
+  SetWritable(kPowerManagementOffset + 4, 2, 0x0103);
+  SetWriteOneToClear(kPowerManagementOffset + 4, 2, 0x8000);
+
+  // PCI Express, version 2, an endpoint.
+  const uint32_t x = kPciExpressOffset;
+  std::vector<uint8_t> body(0x3C - 2, 0);
+  auto put16 = [&](uint32_t at, uint16_t v) {
+    body[at - 2] = static_cast<uint8_t>(v);
+    body[at - 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](uint32_t at, uint32_t v) {
+    put16(at, static_cast<uint16_t>(v));
+    put16(at + 2, static_cast<uint16_t>(v >> 16));
+  };
+  uint16_t link = static_cast<uint16_t>((spec.linkSpeed & 0xF) | (spec.linkWidth & 0x3F) << 4);
+  put16(0x02, 0x0002);      // capability version 2, device type 0: endpoint
+  put32(0x04, 0x10008001);  // 256-byte payloads, role-based errors, function reset
+  put16(0x08, 0x2810);      // relaxed ordering, no snoop, 512-byte read requests
+  put32(0x0C, link);        // the link it can do
+  put16(0x12, link);        // and the one it trained to
+  put32(0x24, 0x0000001F);  // completion time-out ranges and disable
+  put32(0x2C, ((1u << (spec.linkSpeed & 0x7)) - 1) << 1);  // the speeds it supports
+  put16(0x30, static_cast<uint16_t>(spec.linkSpeed & 0xF));
+  AddCapability(kPciExpressOffset, 0x10, body);
+  SetWritable(x + 0x08, 2, 0x7FFF);  // device control
+  SetWriteOneToClear(x + 0x0A, 2, 0x000F);
+  SetWritable(x + 0x10, 2, 0x0FFB);  // link control
+  SetWritable(x + 0x28, 2, 0x001F);  // device control 2
+  SetWritable(x + 0x30, 2, 0x000F);  // link control 2
+
+  if (spec.csrAddressOffset != 0) SetWritable(spec.csrAddressOffset, 4, 0xFFFFFFFF);
+}
+
+std::optional<uint32_t> NicFunction::CsrTarget() const {
+  if (spec.csrDataOffset == 0 || spec.csrEnableMask == 0) return std::nullopt;
+  uint32_t address = Get32(spec.csrAddressOffset);
+  if ((address & spec.csrEnableMask) != spec.csrEnableMask) return std::nullopt;
+  return address & ~spec.csrEnableMask;
+}
+
+bool NicFunction::InCsrData(uint32_t offset, unsigned width) const {
+  return spec.csrDataOffset != 0 && offset >= spec.csrDataOffset &&
+         offset + width <= spec.csrDataOffset + 4;
+}
+
+uint32_t NicFunction::ConfigRead(uint32_t offset, unsigned width) {
+  if (!InCsrData(offset, width)) return PciFunction::ConfigRead(offset, width);
+  ++reads;
+  std::optional<uint32_t> target = CsrTarget();
+  if (!target) return 0;
+  return static_cast<uint32_t>(registers->Read(*target + (offset - spec.csrDataOffset), width));
+}
+
+uint64_t NicFunction::MemoryBase() const {
+  return (static_cast<uint64_t>(Get32(kBar1)) << 32) | (Get32(kBar0) & ~0xFull);
+}
+
+uint16_t NicFunction::IoBase() const { return static_cast<uint16_t>(Get32(kBar2) & ~0x3u); }
+
+void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
+  if (InCsrData(offset, width)) {
+    writes.push_back({offset, value, width});
+    if (std::optional<uint32_t> target = CsrTarget()) {
+      registers->Write(*target + (offset - spec.csrDataOffset), value, width);
+    }
+    return;
+  }
+  PciFunction::ConfigWrite(offset, value, width);
+  if (offset < kBar2 + 4 && offset + width > kBar0) PlaceBars();
+}
+
+void NicFunction::PlaceBars() {
+  std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
+  std::shared_ptr<MmioModel> memGate;
+  std::shared_ptr<MmioModel> ioGate;
+  std::shared_ptr<PciTopology> pci = Pci(platform_);
+  std::shared_ptr<NicFunction> self = std::dynamic_pointer_cast<NicFunction>(pci->Find(address));
+  if (self.get() != this) return;  // not in the tree (yet)
+  if (placedMemory_ != 0) mem->RemoveRange(placedMemory_);
+  placedMemory_ = MemoryBase();
+  // A BAR at 0 decodes nothing.
+  if (placedMemory_ != 0) {
+    mem->AddDevice(placedMemory_, spec.memorySize, std::make_shared<BarGate>(self, false),
+                   "nic " + address.Name());
+  }
+  if (!io) return;
+  std::shared_ptr<IoPortSpace> ports = IoPorts(platform_);
+  if (ioPlaced_) ports->Remove(placedIo_);
+  placedIo_ = IoBase();
+  ioPlaced_ = placedIo_ != 0;
+  if (ioPlaced_) {
+    ports->Add(placedIo_, spec.ioSize, std::make_shared<BarGate>(self, true),
+               "nic " + address.Name());
+  }
+}
+
+void NicFunction::AddExtendedCapability(uint16_t offset, uint16_t id,
+                                        const std::vector<uint8_t>& body) {
+  const uint32_t first = 0x100;
+  if (offset < first || offset % 4 != 0 || offset + 4u + body.size() > configSize) return;
+  if (Get32(first) == 0 && offset != first) {
+    Set32(first, static_cast<uint32_t>(offset) << 20);  // a null capability leading on
+  } else if (Get32(first) != 0) {
+    uint32_t at = first;
+    while ((Get32(at) >> 20) != 0) at = Get32(at) >> 20;
+    Set32(at, (Get32(at) & 0x000FFFFF) | static_cast<uint32_t>(offset) << 20);
+  }
+  Set32(offset, static_cast<uint32_t>(id) | 1u << 16);
+  for (size_t i = 0; i < body.size(); ++i) Set8(static_cast<uint32_t>(offset + 4 + i), body[i]);
+}
+
+std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
+                                            const NicFunctionSpec& spec) {
+  auto fn = std::make_shared<NicFunction>(platform, spec);
+  std::shared_ptr<PciTopology> pci = Pci(platform);
+  pci->Add(fn);
+  fn->PlaceBars();
+
+  return fn;
+}
+
+void RemoveNicFunction(EmulatedPlatform& platform, const std::shared_ptr<NicFunction>& function) {
+  if (!function) return;
+  if (function->placedMemory_ != 0) PhysMem(platform)->RemoveRange(function->placedMemory_);
+  if (function->ioPlaced_) IoPorts(platform)->Remove(function->placedIo_);
+  function->placedMemory_ = 0;
+  function->ioPlaced_ = false;
+  Pci(platform)->Remove(function->address);
+}
+
+uint64_t IoAddressDataWindow::Read(uint64_t offset, unsigned width) {
+  if (offset < 4)
+    return (static_cast<uint64_t>(address) >> (8 * offset)) & ((1ull << (8 * width)) - 1);
+  if (offset >= 4 && offset < 8) return registers_->Read(address + (offset - 4), width);
+  return ~0ull;
+}
+
+void IoAddressDataWindow::Write(uint64_t offset, uint64_t value, unsigned width) {
+  if (offset < 4) {
+    uint64_t mask = ((width >= 4 ? 0x100000000ull : 1ull << (8 * width)) - 1) << (8 * offset);
+    address = static_cast<uint32_t>((address & ~mask) | ((value << (8 * offset)) & mask));
+  } else if (offset < 8) {
+    registers_->Write(address + (offset - 4), value, width);
+  }
+}
+
+}  // namespace emu

@@ -1,0 +1,136 @@
+// The PCI function of a network device, built from a NicFunctionSpec.
+//
+// AddNicFunction makes a PCI Express endpoint of class 0x02 in the PCI tree:
+// - configuration space of 4096 bytes: ids, revision, class, subsystem ids,
+//   header type (bit 7 when the device has several functions), the command
+//   register with memory and I/O decoding on (as firmware leaves it), the
+//   interrupt line and pin in dword 15, a power-management capability at
+//   0x40 and the PCI Express capability at 0xA0 (endpoint, its link speed
+//   and width, device control and status, the second device and link
+//   registers); nothing in extended space, where family models add their
+//   own capabilities (AddExtendedCapability);
+// - BARs 0-1: one 64-bit memory BAR whose range in the physical address map
+//   is the function's RegisterFile, reached through /dev/mem (and the helper
+//   driver's mapping) with the port's mapped-memory calls;
+// - BAR 2: an I/O BAR (unless its size is 0) in the I/O port space, reached
+//   with the port's portIn/portOut calls; by default an address/data window
+//   onto the register file (a dword address at +0, data at +4);
+// - the sysfs entries of every PCI function of the PCI model (config,
+//   vendor, device, subsystem_vendor, subsystem_device, class, revision,
+//   resource, enable); a fault rule on the "write" of "<sysfsDir>/enable"
+//   refuses one function's enable.
+// - optionally a CSR window in configuration space: an address register
+//   and a data register; while the address register holds the enable mask,
+//   the data register reads and writes the register file at the address
+//   with the mask cleared (it reads 0 and drops writes otherwise).
+// BARs decode while the command register's memory (I/O) space bit is set;
+// writing a BAR moves its range, so BAR sizing with all ones works as on
+// hardware. A family model adds its register blocks to `registers` and its
+// capabilities to the configuration space after building.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+#include "emulator/nic/common/register_file.h"
+#include "emulator/platform/pci_model.h"
+
+namespace emu {
+
+struct NicFunctionSpec {
+  PciAddress address;
+  uint16_t vendor = 0;
+  uint16_t device = 0;
+  uint16_t subsystemVendor = 0;
+  uint16_t subsystem = 0;
+  uint8_t revision = 0;
+  uint32_t classCode = 0x020000;  // network controller, Ethernet
+  bool multiFunction = false;
+
+  // The memory BAR: a power of two of at least 16 bytes, its base a multiple
+  // of it (both are brought there if not). Base 0 picks one from the
+  // location, above 4 GiB: 0x40_0000_0000 + (bus:device.function << 24).
+  uint64_t memoryBase = 0;
+  uint64_t memorySize = 0x20000;
+  bool prefetchable = false;
+  // The I/O BAR: size a power of two of at least 4, 0 for none. Base 0 picks
+  // one from the location, from port 0x4000 on.
+  uint16_t ioBase = 0;
+  uint16_t ioSize = 0x20;
+  // What answers the I/O BAR; null for the address/data window.
+  std::shared_ptr<MmioModel> ioModel;
+
+  uint8_t interruptLine = 11;
+  uint8_t interruptPin = 1;  // INTA
+  uint8_t linkSpeed = 2;     // 1: 2.5 GT/s, 2: 5 GT/s, 3: 8 GT/s
+  uint8_t linkWidth = 4;     // lanes
+
+  // The CSR window's registers in configuration space (dword offsets from
+  // 0x40 on, clear of the capabilities); 0 for none.
+  uint32_t csrAddressOffset = 0;
+  uint32_t csrDataOffset = 0;
+  uint32_t csrEnableMask = 0;
+};
+
+class NicFunction : public PciFunction {
+ public:
+  NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& spec);
+
+  uint32_t ConfigRead(uint32_t offset, unsigned width) override;
+  void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
+
+  // Chains an extended capability (id, version 1) at offset >= 0x100.
+  void AddExtendedCapability(uint16_t offset, uint16_t id, const std::vector<uint8_t>& body = {});
+
+  uint64_t MemoryBase() const;
+  uint16_t IoBase() const;
+  bool MemoryDecoding() const { return (Get16(0x04) & 0x2) != 0; }
+  bool IoDecoding() const { return (Get16(0x04) & 0x1) != 0; }
+
+  NicFunctionSpec spec;
+  std::shared_ptr<RegisterFile> registers;
+  std::shared_ptr<MmioModel> io;  // what the I/O BAR reaches, null for none
+  static constexpr uint8_t kPowerManagementOffset = 0x40;
+  static constexpr uint8_t kPciExpressOffset = 0xA0;
+
+ private:
+  friend std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform&, const NicFunctionSpec&);
+  friend void RemoveNicFunction(EmulatedPlatform&, const std::shared_ptr<NicFunction>&);
+  void PlaceBars();
+  // The register the CSR window is open on, or nullopt.
+  std::optional<uint32_t> CsrTarget() const;
+  bool InCsrData(uint32_t offset, unsigned width) const;
+
+  EmulatedPlatform& platform_;
+  uint64_t placedMemory_ = 0;  // base of the physical range made, 0 for none
+  uint32_t placedIo_ = 0;
+  bool ioPlaced_ = false;
+};
+
+// Builds the function into the platform's PCI tree, address map and port space.
+std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
+                                            const NicFunctionSpec& spec);
+// Takes the function out of the tree, the address map and the port space.
+void RemoveNicFunction(EmulatedPlatform& platform, const std::shared_ptr<NicFunction>& function);
+
+// The I/O BAR's address/data window onto a register file: a 32-bit address
+// register at +0 and the data register at +4, which reads and writes the
+// register file at that address in the width of the access.
+class IoAddressDataWindow : public MmioModel {
+ public:
+  explicit IoAddressDataWindow(std::shared_ptr<RegisterFile> registers)
+      : registers_(std::move(registers)) {}
+  uint64_t Read(uint64_t offset, unsigned width) override;
+  void Write(uint64_t offset, uint64_t value, unsigned width) override;
+  uint32_t address = 0;
+
+ private:
+  std::shared_ptr<RegisterFile> registers_;
+};
+
+}  // namespace emu
