@@ -221,6 +221,15 @@ TEST_F(BrandingTest, ADeviceIsBrandedFromItsConfigurationSpace) {
       VEK_NOT_ENOUGH_SPACE);
   EXPECT_EQ(buffer.Text(), "exa");
   EXPECT_EQ(capacityLength, 5u);
+  // A location the library made is read as a device record; its subsystem
+  // ids come in the other order there.
+  DeviceLocation tagged = unknown;
+  tagged.Tag = VEK_DEVICE_TAG;
+  capacityLength = sizeof(buffer.bytes);
+  EXPECT_EQ(
+      _VekGetDeviceBrandingStringFromModuleTable(&tagged, buffer.bytes, &capacityLength, table, 2),
+      VEK_SUCCESS);
+  EXPECT_EQ(buffer.Text(), "exact");
   const std::function<VekStatus(DeviceLocation*, char*, uint32_t*, const AdapterLookupEntry*,
                                 uint32_t)>
       fromTable = _VekGetDeviceBrandingStringFromModuleTable;
