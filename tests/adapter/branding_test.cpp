@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/vek/bare_adapter.h"
-#include "tests/vek/debug_capture.h"
+#include "tests/adapter/bare_adapter.h"
+#include "tests/adapter/debug_capture.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/adapter/product_names.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tests/vek/debug_capture.h"
+#include "tests/adapter/debug_capture.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/adapter/adapter_interface.h"
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/vek/bare_adapter.h"
-#include "tests/vek/debug_capture.h"
+#include "tests/adapter/adapter_fixture.h"
+#include "tests/adapter/bare_adapter.h"
+#include "tests/adapter/debug_capture.h"
 #include "tests/vek/emulated_layer.h"
 
 namespace vektest {
@@ -336,6 +337,60 @@ TEST_F(TracedRegistersTest, EachDirectionHasItsOwnMask) {
     EXPECT_EQ(log.Take(),
               std::vector<DebugLine>({{0x100, "Write PHY Register offset 0x00000008 = 0x0002\n"}}));
   }
+}
+
+// The whole road: the public functions, the stand-in's register slots, the
+// mapped BAR and the test adapter's scratch registers, one access each.
+using TracedDeviceTest = AdapterTest;
+
+TEST_F(TracedDeviceTest, RegistersReadBackWhatWasWrittenInEachWidth) {
+  test_support::StandInConfig config;
+  config.profile = test_support::StandInProfile::kDevice;
+  AddStandIn(config);
+  VekAdapterHandle handle = nullptr;
+  ASSERT_EQ(Open(&handle), VEK_SUCCESS);
+  const uint32_t at = emu::kTestAdapterScratch + 0x10;
+  DebugCapture log(0x2 | 0x4);
+  adapter->registers().log.clear();
+
+  uint32_t dword = 0;
+  uint16_t word = 0;
+  uint8_t byte = 0;
+  EXPECT_EQ(VekWriteMacRegister32(handle, at, 0x8BADF00D), VEK_SUCCESS);
+  EXPECT_EQ(VekWriteMacRegister16(handle, at + 2, 0x1234), VEK_SUCCESS);
+  EXPECT_EQ(VekWriteMacRegister8(handle, at + 1, 0x5E), VEK_SUCCESS);
+  EXPECT_EQ(VekReadMacRegister32(handle, at, &dword), VEK_SUCCESS);
+  EXPECT_EQ(VekReadMacRegister16(handle, at, &word), VEK_SUCCESS);
+  EXPECT_EQ(VekReadMacRegister8(handle, at + 3, &byte), VEK_SUCCESS);
+  EXPECT_EQ(dword, 0x12345E0Du);
+  EXPECT_EQ(word, 0x5E0D);
+  EXPECT_EQ(byte, 0x12);
+
+  const struct {
+    uint32_t offset;
+    unsigned width;
+    uint32_t value;
+    bool write;
+  } accesses[] = {{at, 4, 0x8BADF00D, true},  {at + 2, 2, 0x1234, true}, {at + 1, 1, 0x5E, true},
+                  {at, 4, 0x12345E0D, false}, {at, 2, 0x5E0D, false},    {at + 3, 1, 0x12, false}};
+  const std::vector<emu::RegisterAccess>& seen = adapter->registers().log;
+  ASSERT_EQ(seen.size(), std::size(accesses));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].offset, accesses[i].offset);
+    EXPECT_EQ(seen[i].width, accesses[i].width);
+    EXPECT_EQ(seen[i].value, accesses[i].value);
+    EXPECT_EQ(seen[i].write, accesses[i].write);
+  }
+  EXPECT_EQ(log.Take(), std::vector<DebugLine>({
+                            {0x4, "Write MAC Register offset 0x00000010 = 0x8badf00d\n"},
+                            {0x4, "Write MAC Register (16-bit) offset 0x00000012 = 0x1234\n"},
+                            {0x4, "Write MAC Register (8-bit) offset 0x00000011 = 0x5e\n"},
+                            {0x2, "Read  MAC Register offset 0x00000010 = 0x12345e0d\n"},
+                            {0x2, "Read MAC Register (16-bit) offset 0x00000010 = 0x5e0d\n"},
+                            {0x2, "Read MAC Register (8-bit) offset 0x00000013 = 0x12\n"},
+                        }));
+  EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
 }
 
 }  // namespace
