@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/adapter/adapter_fixture.h"
 #include "tests/adapter/bare_adapter.h"
 #include "tests/adapter/debug_capture.h"
 #include "tests/vek/emulated_layer.h"
@@ -666,6 +667,54 @@ TEST_F(BrandingTest, AModulesOwnFlashChipNameStandsUnlessNotImplemented) {
   }
   Buffer buffer;
   EXPECT_EQ(VekGetFlashChipIdString(adapter.handle(), buffer.bytes, nullptr), 1u);
+}
+
+using ModuleBrandingTest = AdapterTest;
+
+TEST_F(ModuleBrandingTest, ADeviceOfAModuleIsBrandedByThatModule) {
+  VendorInformation identity = Identity(VEK_MAKER_PCI_VENDOR_ID, test_support::kStandInDeviceA);
+  DeviceLocation location = nicLocation;
+  auto device = [&](uint32_t capacity) {
+    Buffer buffer;
+    uint32_t capacityLength = capacity;
+    VekStatus status = VekGetDeviceBrandingString(&location, buffer.bytes, &capacityLength);
+    return Delivered{status, buffer.Text(), capacityLength};
+  };
+  auto vendorInfo = [&](uint32_t capacity) {
+    Buffer buffer;
+    uint32_t capacityLength = capacity;
+    VekStatus status =
+        VekGetDeviceBrandingStringFromVendorInfo(&identity, buffer.bytes, &capacityLength);
+    return Delivered{status, buffer.Text(), capacityLength};
+  };
+  // No module drives the test adapter yet, and the generic table has no row.
+  for (const Delivered& d : {device(64), vendorInfo(64)}) {
+    EXPECT_EQ(d.status, VEK_SUCCESS);
+    EXPECT_EQ(d.text, "Unknown Device");
+  }
+
+  AddStandIn();
+  for (const Delivered& d : {device(64), vendorInfo(64)}) {
+    EXPECT_EQ(d.status, VEK_SUCCESS);
+    EXPECT_EQ(d.text, "Stand-in Network Adapter");
+    EXPECT_EQ(d.length, 24u);
+  }
+  for (const Delivered& d : {device(9), vendorInfo(9)}) {
+    EXPECT_EQ(d.status, VEK_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(d.text, "Stand-in");
+    EXPECT_EQ(d.length, 24u);
+  }
+
+  VekAdapterHandle handle = nullptr;
+  ASSERT_EQ(Open(&handle), VEK_SUCCESS);
+  Buffer buffer;
+  uint32_t capacityLength = sizeof(buffer.bytes);
+  EXPECT_EQ(VekGetAdapterBrandingString(handle, buffer.bytes, &capacityLength), VEK_SUCCESS);
+  EXPECT_EQ(buffer.Text(), "Stand-in Network Adapter");
+  EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+  capacityLength = sizeof(buffer.bytes);
+  EXPECT_EQ(VekGetAdapterBrandingString(handle, buffer.bytes, &capacityLength),
+            VEK_INVALID_ADAPTER_HANDLE);
 }
 
 TEST(FlashChipNamesTest, NoFlashIdsHaveNoName) {
