@@ -14,7 +14,7 @@
 #include "emulator/nic/test_adapter/test_adapter_phy_nvm.h"
 #include "tests/adapter/adapter_fixture.h"
 #include "tests/support/stand_in_nvm_profile.h"
-#include "tests/vek/debug_capture.h"
+#include "tests/adapter/debug_capture.h"
 
 namespace vektest {
 
