@@ -13,8 +13,8 @@
 #include "emulator/nic/common/nvr_phy.h"
 #include "emulator/nic/test_adapter/test_adapter_phy_nvm.h"
 #include "tests/adapter/adapter_fixture.h"
-#include "tests/support/stand_in_nvm_profile.h"
 #include "tests/adapter/debug_capture.h"
+#include "tests/support/stand_in_nvm_profile.h"
 
 namespace vektest {
 
