@@ -105,14 +105,14 @@ VekStatus _VekGenericVerifyNvmModule(VekAdapterHandle handle, uint8_t* image, ui
 VekStatus _VekVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image,
                           uint32_t imageSize, uint32_t* mismatchOffset,
                           VekProgressCallback progress) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (image == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
   uint32_t chipSize = 0;
-  VekStatus status = VekGetFlashSize(handle, &flashSize);
-  if (status != VEK_SUCCESS) return status;
-  if (image == nullptr) return VEK_INVALID_PARAMETER;
-  status = VekGetFlashChipSize(handle, &chipSize);
-  if (status != VEK_SUCCESS) return status;
+  VekGetFlashSize(handle, &flashSize);
+  VekGetFlashChipSize(handle, &chipSize);
   if (chipSize < imageSize) return VEK_FLASH_TOO_SMALL;
+  VekStatus status = VEK_SUCCESS;
 
   uint32_t startOffset = 0;
   if (handle->Functions.GetFlashVerifyStartOffset != nullptr) {

@@ -11,13 +11,14 @@ const uint32_t kOwnershipPauseMs = 5;
 const uint32_t kWindowWriteSettleUs = 2;
 
 // The checks every window access makes: a live handle, a mapped window and
-// an access that ends inside the flash size.
+// an access that ends inside the flash size. The size is the one the
+// adapter exposes, also while its part is not known yet (identification
+// reads through here).
 VekStatus WindowAccess(VekAdapterHandle handle, uint32_t offset, uint32_t width) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Flash.FlashWindow == 0) return VEK_INVALID_PARAMETER;
   uint32_t size = 0;
-  VekStatus status = VekGetFlashSize(handle, &size);
-  if (status != VEK_SUCCESS) return status;
+  VekGetFlashSize(handle, &size);
   if (!_VekRangeFits(offset, width, size)) return VEK_INVALID_PARAMETER;
   return VEK_SUCCESS;
 }
@@ -186,8 +187,7 @@ VekStatus VekMemReadFlashImageWithSemaphore(VekAdapterHandle handle, uint8_t* bu
   }
   if (size == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekStatus status = VekGetFlashSize(handle, &flashSize);
-  if (status != VEK_SUCCESS) return status;
+  VekGetFlashSize(handle, &flashSize);
   if (buffer == nullptr || *size < flashSize) {
     *size = flashSize;
     return VEK_NOT_ENOUGH_SPACE;

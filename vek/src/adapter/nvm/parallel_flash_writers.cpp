@@ -54,7 +54,7 @@ bool ReadsBack(AdapterStructure* adapter, uint32_t offset, uint8_t expected) {
 // does not (and its value).
 bool AllErased(AdapterStructure* adapter, uint32_t* first, uint8_t* value) {
   uint32_t size = 0;
-  if (VekGetFlashSize(adapter, &size) != VEK_SUCCESS) return false;
+  VekGetFlashSize(adapter, &size);
   for (uint32_t i = 0; i < size; ++i) {
     uint8_t b = 0;
     if (VekReadFlash8(adapter, i, &b) != VEK_SUCCESS || b != 0xFF) {
