@@ -58,14 +58,14 @@ VekStatus WindowWrite(VekAdapterHandle handle, uint32_t offset, T value) {
 // The plain access framed by flash ownership unless the caller holds the
 // matching kind already.
 template <class F>
-VekStatus WithOwnership(VekAdapterHandle handle, bool writing, F access) {
+VekStatus WithOwnership(VekAdapterHandle handle, bool writing, F plain) {
   if (VEK_HANDLE_VALID(handle)) {
     uint8_t held = writing ? handle->Flash.WriteOwnershipHeld : handle->Flash.ReadOwnershipHeld;
-    if (held == 1) return access();
+    if (held == 1) return plain();
   }
   VekStatus status = VekAcquireFlashOwnership(handle, writing ? 1 : 0);
   if (status != VEK_SUCCESS) return status;
-  status = access();
+  status = plain();
   VekReleaseFlashOwnership(handle);
   return status;
 }
