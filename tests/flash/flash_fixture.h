@@ -55,6 +55,9 @@ class FlashTest : public AdapterTest {
   // identification.
   void OpenFlash(const emu::TestAdapterFlashSpec& spec, FlashRoad road, bool identify = true) {
     flash = emu::AddTestAdapterFlash(Platform(), *adapter, spec);
+    // Bit-banging makes dozens of accesses per byte; a test that counts
+    // them switches the log on.
+    adapter->registers().logging = false;
     test_support::StandInConfig config;
     config.deviceIds = {test_support::kStandInDeviceA};
     config.profile = test_support::StandInProfile::kDevice;

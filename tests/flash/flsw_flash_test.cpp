@@ -112,7 +112,7 @@ TEST_F(FlswFlashTest, BurstWritesOf64DwordsAndTheBytesAfterThem) {
   // back.
   Reported().clear();
   Flsw().faults.burstStopsAfterDwords = 3;
-  adapter->registers().logging = false;
+  adapter->registers().accessCostNs = 1000;  // a register read's round trip
   std::vector<uint8_t> more = Pattern(64);
   EXPECT_EQ(_VekFlswWriteFlashData(handle, 0x800, 64, more.data(), nullptr), VEK_TIMEOUT_ERROR);
   EXPECT_FALSE(flash->semaphore->Held());
@@ -169,7 +169,7 @@ TEST_F(FlswFlashTest, ImageReadNeedsAWholeFlashBuffer) {
 
 TEST_F(FlswFlashTest, ADoneThatNeverComesIsATimeout) {
   // The read's data is not taken from a sequencer still busy with it.
-  adapter->registers().logging = false;
+  adapter->registers().accessCostNs = 1000;  // a register read's round trip
   flash->flswArray->Load(0, {0x12, 0x34, 0x56, 0x78});
   Flsw().faults.hangAfterCommand = true;
   uint64_t start = NowMs();

@@ -9,7 +9,9 @@ namespace {
 
 class GenericWritersTest : public FlashTest {
  public:
-  void OpenWindow() { OpenSerial(Part("ef4015"), FlashRoad::kWindow, 0x20000, true); }
+  void OpenWindow(uint32_t size = 0x20000) {
+    OpenSerial(Part("ef4015"), FlashRoad::kWindow, size, true);
+  }
   // The module map of the shared image and the NVM verify.
   void Modules(std::map<uint32_t, test_support::NvmModuleEntry> map) {
     profile->modules = std::move(map);
@@ -215,11 +217,11 @@ TEST_F(GenericWritersTest, NvmModuleVerify) {
 }
 
 TEST_F(GenericWritersTest, FlashVerifyAgainstTheWindowAndBeyond) {
-  OpenWindow();
-  std::vector<uint8_t> image = Pattern(0x30000);
+  OpenWindow(0x2000);
+  std::vector<uint8_t> image = Pattern(0x3000);
   Spi().array.Load(0, image);
   uint32_t mismatch = 0;
-  EXPECT_EQ(VekVerifyFlash(handle, 0, image.data(), 0x30000, &mismatch, Report), VEK_SUCCESS);
+  EXPECT_EQ(VekVerifyFlash(handle, 0, image.data(), 0x3000, &mismatch, Report), VEK_SUCCESS);
   EXPECT_EQ(Reported().back(), 100);
   // The window part under one read ownership, the rest in one line read.
   EXPECT_EQ(flash->semaphore->acquisitions, 1u);
@@ -228,11 +230,11 @@ TEST_F(GenericWritersTest, FlashVerifyAgainstTheWindowAndBeyond) {
   struct {
     std::vector<uint32_t> flipped;
     uint32_t mismatch;
-  } cases[] = {{{0x1234}, 0x1234}, {{0x28000}, 0x28000}, {{0x1234, 0x28000}, 0x1234}};
+  } cases[] = {{{0x1234}, 0x1234}, {{0x2800}, 0x2800}, {{0x1234, 0x2800}, 0x1234}};
   for (const auto& c : cases) {
     Spi().array.Load(0, image);
     for (uint32_t at : c.flipped) Spi().array.bytes[at] ^= 0x80;
-    EXPECT_EQ(VekVerifyFlash(handle, 0, image.data(), 0x30000, &mismatch, nullptr),
+    EXPECT_EQ(VekVerifyFlash(handle, 0, image.data(), 0x3000, &mismatch, nullptr),
               VEK_FLASH_BAD_IMAGE);
     EXPECT_EQ(mismatch, c.mismatch);
   }

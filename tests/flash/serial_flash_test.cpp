@@ -46,6 +46,7 @@ TEST_F(SerialFlashTest, RangeReadSendsOneCommandAndReportsEveryFiftyBytes) {
   Spi().array.Load(0x1F0, image);
   Spi().log.clear();
   std::vector<uint8_t> read(300);
+  adapter->registers().logging = true;
   uint64_t accessesBefore = adapter->registers().log.size();
   EXPECT_EQ(VekSerialReadFlashImageFromOffset(handle, 300, read.data(), 0x1F0, Report, 40),
             VEK_SUCCESS);
