@@ -50,6 +50,15 @@ class FlashTest : public AdapterTest {
  public:
   void SetUp() override { AdapterTest::SetUp(); }
 
+  // A fresh platform for the next case of a table: the profile goes first,
+  // while its adapter is still open.
+  void Restart() {
+    profile.reset();
+    handle = nullptr;
+    flash.reset();
+    Start({}, false);
+  }
+
   // Adds the flash to the test adapter, opens the stand-in's adapter and
   // puts the profile of the road on it; identify runs the module's
   // identification.

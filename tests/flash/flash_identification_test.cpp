@@ -38,7 +38,7 @@ TEST_F(FlashIdentificationTest, SerialPartsFindTheirRowAndSize) {
   };
   for (const SerialIdCase& c : cases) {
     SCOPED_TRACE(c.preset);
-    Start({}, false);
+    Restart();
     OpenSerial(Part(c.preset));
     EXPECT_EQ(identified, VEK_SUCCESS);
     const FlashInfo& info = handle->Flash;
@@ -141,7 +141,7 @@ TEST_F(FlashIdentificationTest, UnprotectOnlyWhenTheRowAsks) {
   ASSERT_EQ(Commands(0x01).size(), 1u);
   // A row that does not ask: no status write, and VekUnprotectFlash does
   // nothing either.
-  Start({}, false);
+  Restart();
   OpenSerial(Part("202011"));
   ASSERT_EQ(identified, VEK_SUCCESS);
   VekUnprotectFlash(handle);
@@ -177,7 +177,7 @@ TEST_F(FlashIdentificationTest, ParallelPartsAreSizedFromTheirId) {
   } cases[] = {{0x1FDC, 0x8000}, {0xEF40, 16384000}, {0xBFD7, 0x80000}, {0x012A, 0x40000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    Start({}, false);
+    Restart();
     emu::TestAdapterFlashSpec spec;
     spec.parallel = emu::ParallelFlashPreset(c.id);
     OpenFlash(spec, FlashRoad::kParallel);

@@ -187,7 +187,7 @@ TEST_F(MappedFlashTest, ParallelEraseOnlyWhatIsFilled) {
   EXPECT_FALSE(Parallel().writeEnabled);
 
   // A two-command part: 0x20 0x20 and an erase-verify pass.
-  Start({}, false);
+  Restart();
   OpenParallel(0x31B9);
   Parallel().array.Load(0x10, {0x00});
   EXPECT_EQ(VekGenericEraseFlashImage(handle), VEK_SUCCESS);

@@ -127,7 +127,7 @@ TEST_F(SerialFlashTest, ImageEraseUsesBlocksOrSectorsAndCoversTheImage) {
   };
   for (const ImageEraseCase& c : cases) {
     SCOPED_TRACE(c.size);
-    Start({}, false);
+    Restart();
     OpenSerial(Part("bf2541"));
     ASSERT_EQ(Val(handle->Flash.FlashId), 0xBF41);
     Spi().log.clear();
@@ -147,7 +147,7 @@ TEST_F(SerialFlashTest, WholePartErase) {
 
   // Without a chip-erase opcode: unit by unit over the chip, each in its
   // own transaction (row 25 erases 64 KB blocks with 0xD8).
-  Start({}, false);
+  Restart();
   OpenSerial(Part("208014"));
   ASSERT_EQ(Val(handle->Flash.ChipEraseOpcode), 0);
   unsigned hooks = profile->beginHooks;
@@ -157,7 +157,7 @@ TEST_F(SerialFlashTest, WholePartErase) {
   EXPECT_EQ(profile->beginHooks, hooks + 1);
 
   // An unidentified part has no opcodes to erase with.
-  Start({}, false);
+  Restart();
   OpenSerial(Part("absent"));
   EXPECT_EQ(VekEraseFlashImage(handle), VEK_FLASH_CHIP_NOT_SUPPORTED);
 }
@@ -202,7 +202,7 @@ TEST_F(SerialFlashTest, PageProgramGroupsEndAtPageBoundaries) {
   };
   for (const PageWriteCase& c : cases) {
     SCOPED_TRACE(c.offset);
-    Start({}, false);
+    Restart();
     OpenSerial(Part("ef4015"));
     std::vector<uint8_t> image = Pattern(c.length, static_cast<uint8_t>(c.offset));
     Spi().log.clear();
@@ -249,7 +249,7 @@ TEST_F(SerialFlashTest, AutoIncrementWritersProgramTheWholeImage) {
   for (const AutoIncrementCase& c : cases) {
     SCOPED_TRACE(c.preset);
     SCOPED_TRACE(c.length);
-    Start({}, false);
+    Restart();
     OpenSerial(Part(c.preset));
     ASSERT_EQ(Val(handle->Flash.Kind), VEK_FLASH_KIND_SST);
     ASSERT_EQ(Val(handle->Flash.ProgramOpcode), c.opcode);
@@ -283,7 +283,7 @@ TEST_F(SerialFlashTest, StatusRegisterWrites) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.preset);
     SCOPED_TRACE(c.unprotect);
-    Start({}, false);
+    Restart();
     OpenSerial(Part(c.preset));
     Spi().log.clear();
     EXPECT_EQ(_VekSerialFlashWriteStatusRegister(handle, c.unprotect), VEK_SUCCESS);

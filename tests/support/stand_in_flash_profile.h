@@ -262,14 +262,18 @@ inline FlashProfile::FlashProfile(VekAdapterHandle h, std::shared_ptr<emu::TestA
 }
 
 inline FlashProfile::~FlashProfile() {
-  if (_VekIsHandleValidFunc(handle, __FILE__, __LINE__)) {
+  // A record freed and made again at the same address may carry a newer
+  // profile: that one is left alone.
+  auto it = flash_detail::Profiles().find(handle);
+  bool mine = it != flash_detail::Profiles().end() && it->second == this;
+  if (mine && _VekIsHandleValidFunc(handle, __FILE__, __LINE__)) {
     handle->Functions = saved_;
     handle->Flash.FlashWindow = 0;
     handle->Flash.BeginHook = nullptr;
     handle->Flash.EndHook = nullptr;
   }
   if (windowMapped_ != 0) VekUnmapAddress(windowMapped_, flash->windowBase, windowLength_);
-  flash_detail::Profiles().erase(handle);
+  if (mine) flash_detail::Profiles().erase(it);
 }
 
 inline void FlashProfile::Install() {
