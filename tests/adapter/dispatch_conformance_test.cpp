@@ -65,6 +65,8 @@ struct DispatchRow {
 const uint64_t kBadHandle = VEK_INVALID_ADAPTER_HANDLE;
 const uint64_t kNotImplemented = VEK_NOT_IMPLEMENTED;
 const uint64_t kFlashDoesNotExist = VEK_FLASH_DOES_NOT_EXIST;  // a fresh record's flash id 0
+// The generic module verify the library falls back to asks the module first.
+const uint64_t kModuleNotSupported = VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
 const uint64_t kLanPortOfEmpty = 1;  // the empty adapter sits at function 1
 
 const DispatchRow kRows[] = {
@@ -912,6 +914,39 @@ const DispatchRow kRows[] = {
      1,
      3,
      {}},
+    {165,
+     "VekIsFlashModuleSupported",
+     "v",
+     [](H h, const Arg* a) { return Res(VekIsFlashModuleSupported(h, a[0])); },
+     0,
+     1,
+     0,
+     {{0, 33, 0}, {0, 35, 0}}},
+    {166,
+     "VekIsFlashModuleSigned",
+     "v",
+     [](H h, const Arg* a) { return Res(VekIsFlashModuleSigned(h, a[0])); },
+     0,
+     1,
+     0,
+     {{0, 33, 0}, {0, 35, 0}}},
+    {168,
+     "VekGetFlashModuleSize",
+     "vp",
+     [](H h, const Arg* a) { return Res(VekGetFlashModuleSize(h, a[0], a[1])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {{0, 33, 1}, {0, 35, 1}}},
+    {169,
+     "VekGetFlashModuleSizeFromBuffer",
+     "vpvp",
+     [](H h,
+        const Arg* a) { return Res(VekGetFlashModuleSizeFromBuffer(h, a[0], a[1], a[2], a[3])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {{0, 33, 1}, {0, 35, 1}}},
     {170,
      "VekGetModuleFromComboImage",
      "vrvpp",
@@ -921,6 +956,22 @@ const DispatchRow kRows[] = {
      1,
      kNotImplemented,
      {}},
+    {171,
+     "VekGetFlashModulePointerOffset",
+     "vp",
+     [](H h, const Arg* a) { return Res(VekGetFlashModulePointerOffset(h, a[0], a[1])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {{0, 33, 1}, {0, 35, 1}}},
+    {172,
+     "VekGetFlashModuleOffset",
+     "vp",
+     [](H h, const Arg* a) { return Res(VekGetFlashModuleOffset(h, a[0], a[1])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {{0, 33, 1}, {0, 35, 1}}},
     {173,
      "VekReadFlash32",
      "vr",
@@ -1001,6 +1052,14 @@ const DispatchRow kRows[] = {
      1,
      kNotImplemented,
      {}},
+    {186,
+     "VekUpdateFlashModuleChecksum",
+     "v",
+     [](H h, const Arg* a) { return Res(VekUpdateFlashModuleChecksum(h, a[0])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {{0, 33, 1}, {0, 35, 1}}},
     {187,
      "VekWriteFlashImage",
      "rvp",
@@ -1048,6 +1107,46 @@ const DispatchRow kRows[] = {
      0,
      1,
      kNotImplemented,
+     {}},
+    {194,
+     "VekAcquireFlashOwnership",
+     "v",
+     [](H h, const Arg* a) { return Res(VekAcquireFlashOwnership(h, a[0])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {}},
+    {196,
+     "VekVerifyFlash",
+     "vrvpp",
+     [](H h, const Arg* a) { return Res(VekVerifyFlash(h, a[0], a[1], a[2], a[3], a[4])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {}},
+    {197,
+     "VekGetEepromFlashSize",
+     "",
+     [](H h, const Arg*) { return Res(VekGetEepromFlashSize(h)); },
+     0,
+     1,
+     kNotImplemented,
+     {}},
+    {199,
+     "VekVerifyNvm",
+     "rvppp",
+     [](H h, const Arg* a) { return Res(VekVerifyNvm(h, a[0], a[1], a[2], a[3], a[4])); },
+     kBadHandle,
+     1,
+     kNotImplemented,
+     {}},
+    {200,
+     "VekVerifyNvmModule",
+     "pvvpp",
+     [](H h, const Arg* a) { return Res(VekVerifyNvmModule(h, a[0], a[1], a[2], a[3], a[4])); },
+     kBadHandle,
+     1,
+     kModuleNotSupported,
      {}},
     {201,
      "VekValidateImageForUpdate",
@@ -2259,6 +2358,55 @@ TEST_F(DispatchTest, TheSlotsOfNoPublicFunctionAreNeverCalled) {
   for (const test_support::StandInCall& call : recorder->calls) {
     EXPECT_EQ(kNeverReached.count(call.slot), 0u) << call.slot;
   }
+}
+
+// The flash functions whose shape the table cannot hold.
+TEST_F(DispatchTest, FlashFunctionsOfTheirOwnShape) {
+  using test_support::stand_in_detail::ToBits;
+  uint8_t image[16] = {};
+  // The checksum operation receives the image alone (a recorder without a
+  // handle notes it on the last stand-in made).
+  StandInModule* last = test_support::stand_in_detail::LastInstance();
+  ASSERT_NE(last, nullptr);
+  last->results[167] = 0x5A;
+  EXPECT_EQ(VekUpdateChecksumInImage(live, image), 0x5Au);
+  ASSERT_EQ(last->CallsTo(167).size(), 1u);
+  EXPECT_EQ(last->CallsTo(167)[0].args, (std::vector<uint64_t>{ToBits(image)}));
+  EXPECT_EQ(VekUpdateChecksumInImage(fresh, image), kNotImplemented);
+  EXPECT_EQ(VekUpdateChecksumInImage(released, image), kBadHandle);
+
+  // A module read asks whether the module is supported first.
+  recorder->calls.clear();
+  EXPECT_EQ(VekReadFlashModule(live, 2, 0, image, 16), VEK_DEVICE_NOT_SUPPORTED_BY_MODULE);
+  EXPECT_EQ(recorder->CallsTo(165).size(), 1u);
+  EXPECT_TRUE(recorder->CallsTo(177).empty());
+  recorder->results[165] = 1;
+  recorder->results[177] = 0x5A;
+  EXPECT_EQ(VekReadFlashModule(live, 2, 4, image, 16), 0x5Au);
+  ASSERT_EQ(recorder->CallsTo(177).size(), 1u);
+  EXPECT_EQ(recorder->CallsTo(177)[0].args,
+            (std::vector<uint64_t>{ToBits(live), 2, 4, ToBits(image), 16}));
+  EXPECT_EQ(VekReadFlashModule(live, 2, 0, nullptr, 16), 1u);
+  EXPECT_EQ(VekReadFlashModule(released, 2, 0, image, 16), kBadHandle);
+
+  // A release reaches the module only while ownership is held.
+  recorder->calls.clear();
+  EXPECT_EQ(VekReleaseFlashOwnership(live), VEK_SUCCESS);
+  EXPECT_TRUE(recorder->CallsTo(195).empty());
+  ASSERT_EQ(VekAcquireFlashOwnership(live, 1), VEK_SUCCESS);
+  EXPECT_EQ(VekReleaseFlashOwnership(live), VEK_SUCCESS);
+  EXPECT_EQ(recorder->CallsTo(195).size(), 1u);
+  EXPECT_EQ(VekReleaseFlashOwnership(released), kBadHandle);
+
+  // Unprotect calls the module with 1, and only for a part that asks.
+  recorder->calls.clear();
+  VekUnprotectFlash(live);
+  EXPECT_TRUE(recorder->CallsTo(207).empty());
+  live->Flash.Unprotect = 1;
+  VekUnprotectFlash(live);
+  VekUnprotectFlash(released);
+  ASSERT_EQ(recorder->CallsTo(207).size(), 1u);
+  EXPECT_EQ(recorder->CallsTo(207)[0].args, (std::vector<uint64_t>{ToBits(live), 1}));
 }
 
 }  // namespace
