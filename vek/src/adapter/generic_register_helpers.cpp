@@ -1,7 +1,6 @@
-// Register, configuration-space and interrupt-capability helpers that the
-// modules install or call: MAC register values inside expressions, words of
-// PCI Express configuration space, the MSI and MSI-X capabilities, the
-// MSI-X table and paged PHY registers.
+// Register and interrupt-capability helpers that the modules install or
+// call: MAC register values inside expressions, the MSI and MSI-X
+// capabilities, the MSI-X table and paged PHY registers.
 
 #include <string.h>
 
@@ -41,20 +40,6 @@ uint64_t _VekRead64BitMacReg(VekAdapterHandle handle, uint32_t offset) {
   uint64_t low = _VekReadMacReg(handle, offset);
   uint64_t high = _VekReadMacReg(handle, offset + 4);
   return high << 32 | low;
-}
-
-uint16_t _VekReadPciExWord(VekAdapterHandle handle, uint32_t offset) {
-  if (!VEK_HANDLE_VALID(handle)) return 0;
-  uint8_t bytes[2] = {};
-  if (VekReadPciExConfigspace(handle->Location, offset, sizeof(bytes), bytes) != VEK_SUCCESS) {
-    return 0;
-  }
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-VekStatus _VekWritePciExWord(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  return VekWritePciExConfig16(handle->Location, offset, value);
 }
 
 VekStatus _VekGenericReadMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
