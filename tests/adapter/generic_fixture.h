@@ -17,26 +17,16 @@ namespace vektest {
 class GenericAdapterTest : public AdapterTest {
  public:
   void SetUp() override {
-    AdapterTest::SetUp();
+    Start({}, WithHelperDriver());
     if (HasFatalFailure()) return;
+    if (WithHelperDriver()) helper = emu::HelperDriverModel::Of(Platform());
     otp = emu::AddTestAdapterOtp(*adapter, OtpSpec());
-    interrupts = emu::AddTestAdapterInterrupts(platform, *adapter, InterruptSpec());
+    interrupts = emu::AddTestAdapterInterrupts(Platform(), *adapter, InterruptSpec());
     test_support::StandInConfig config;
     config.deviceIds = {test_support::kStandInDeviceA};
-    config.profile = WithHelperDriver() ? test_support::StandInProfile::kEmpty
-                                        : test_support::StandInProfile::kDevice;
+    config.profile = test_support::StandInProfile::kDevice;
     standIn = &AddStandIn(config);
     ASSERT_EQ(Open(&handle), VEK_SUCCESS);
-    if (WithHelperDriver()) {
-      // The layer is started again, now through the helper driver, whose
-      // pool gives the adapter DMA memory. The adapter was opened before:
-      // through the helper driver the open would probe every function of
-      // every segment with one request each, which takes the model long.
-      VekExitOs();
-      ASSERT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
-      helper = emu::HelperDriverModel::Of(platform);
-      return;
-    }
     profile = std::make_unique<test_support::GenericProfile>(handle, otp);
   }
 
@@ -48,13 +38,9 @@ class GenericAdapterTest : public AdapterTest {
     AdapterTest::TearDown();
   }
 
-  // The helper driver is started after the adapter opened (its device
-  // profile's BAR mapping does not outlive the restart: no generic profile).
+  // The layer started through the helper driver, whose pool gives DMA
+  // memory.
   virtual bool WithHelperDriver() const { return false; }
-  std::vector<std::string> Settings() const override {
-    if (!WithHelperDriver()) return {};
-    return {"helper.installed=1", "helper.loaded=1"};
-  }
   virtual emu::TestAdapterOtpSpec OtpSpec() const { return {}; }
   virtual emu::TestAdapterInterruptSpec InterruptSpec() const { return {}; }
 

@@ -158,10 +158,10 @@ class CsrWindowTest : public GenericAdapterTest {
     rule.call = "pwrite";
     int error = 0;
     // Descriptors carry the path the link leads to.
-    rule.path = platform.files.Resolve("/sys/bus/pci/devices/0000:00:03.0/config", true, &error);
+    rule.path = Platform().files.Resolve("/sys/bus/pci/devices/0000:00:03.0/config", true, &error);
     rule.skip = skip;
     rule.count = 1;
-    platform.faults.Add(rule);
+    Platform().faults.Add(rule);
   }
   bool LockFree() {
     if (pthread_mutex_trylock(&handle->Csr.Lock) != 0) return false;
@@ -210,7 +210,7 @@ TEST_F(CsrWindowTest, AFailingWriteAtEachStepIsReturnedWithTheLockFree) {
   for (int step = 0; step < 3; ++step) {
     SCOPED_TRACE(step);
     nic->writes.clear();
-    platform.faults.Clear();
+    Platform().faults.Clear();
     FailConfigWrite(step);
     VekStatus status = _VekGenericWriteMacRegister32Pci(handle, 0x28, 0x11);
     EXPECT_EQ(status, VEK_INVALID_PCI_SLOT);  // the failed configuration write's
@@ -222,13 +222,13 @@ TEST_F(CsrWindowTest, AFailingWriteAtEachStepIsReturnedWithTheLockFree) {
   }
   // A failing open leaves the read's output alone; a failing close still
   // delivers the value, with the failure.
-  platform.faults.Clear();
+  Platform().faults.Clear();
   ASSERT_EQ(_VekGenericWriteMacRegister32Pci(handle, 0x28, 0x22), VEK_SUCCESS);
   FailConfigWrite(0);
   uint32_t value = 5;
   EXPECT_EQ(_VekGenericReadMacRegister32Pci(handle, 0x28, &value), VEK_INVALID_PCI_SLOT);
   EXPECT_EQ(value, 5u);
-  platform.faults.Clear();
+  Platform().faults.Clear();
   FailConfigWrite(1);
   EXPECT_EQ(_VekGenericReadMacRegister32Pci(handle, 0x28, &value), VEK_INVALID_PCI_SLOT);
   EXPECT_EQ(value, 0x22u);
