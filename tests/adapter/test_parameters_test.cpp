@@ -318,6 +318,11 @@ TEST_F(ParametersTest, TheTargetClockNeedsAPeriodOfAtLeastOneTimerTick) {
   EXPECT_EQ(record.SdpDelay, 0u);
   EXPECT_EQ(record.TargetTimeClockPeriod.Count, 0);
   EXPECT_EQ(record.SystemTimerResolution.Count, 2);  // the record's own stays
+  // A period too long to count in timer ticks is refused alike.
+  record.SystemTimerResolution = {1, 0, 0};
+  record.SdpOutput = 3;
+  EXPECT_EQ(VekTimesyncSetupTargetTimeClock(handle, {1, 9, 0}, 2), 1u);
+  EXPECT_EQ(record.SdpOutput, 0u);
   EXPECT_EQ(VekTimesyncSetupTargetTimeClock(nullptr, {8, 3, 0}, 2), 1u);
 }
 

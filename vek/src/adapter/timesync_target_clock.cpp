@@ -22,16 +22,20 @@ VekStatus VekTimesyncSetupTargetTimeClock(VekAdapterHandle handle, TimesyncValue
   _VekTimesyncConvertFrequency(static_cast<uint64_t>(frequency.Count),
                                static_cast<uint32_t>(frequency.Exponent), &period);
   TimesyncValue resolution = params.SystemTimerResolution;
-  _VekTimesyncConvertPeriod(&resolution, &period);
-  uint64_t delay = _VekTimesyncCalculateDelay(static_cast<uint64_t>(resolution.Count),
-                                              static_cast<uint32_t>(resolution.Exponent),
-                                              static_cast<uint64_t>(period.Count),
-                                              static_cast<uint32_t>(period.Exponent)) /
-                   2;
+  // Values that cannot be brought to one exponent cannot be compared.
+  bool comparable = _VekTimesyncConvertPeriod(&resolution, &period) == VEK_SUCCESS;
+  uint64_t delay = !comparable
+                       ? 0
+                       : _VekTimesyncCalculateDelay(static_cast<uint64_t>(resolution.Count),
+                                                    static_cast<uint32_t>(resolution.Exponent),
+                                                    static_cast<uint64_t>(period.Count),
+                                                    static_cast<uint32_t>(period.Exponent)) /
+                             2;
 
   VekStatus result = VEK_SUCCESS;
   // A period shorter than one tick of the timer cannot be produced.
-  if (static_cast<uint64_t>(period.Count) < static_cast<uint64_t>(resolution.Count)) {
+  if (!comparable ||
+      static_cast<uint64_t>(period.Count) < static_cast<uint64_t>(resolution.Count)) {
     params.SdpOutput = 0;
     params.SdpDelay = 0;
     result = VEK_INVALID_PARAMETER;
