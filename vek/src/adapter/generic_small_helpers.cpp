@@ -62,8 +62,10 @@ VekStatus _VekSetupTsoDefaults(VekAdapterHandle handle) {
 VekStatus _VekSetupIpSecDefaults(VekAdapterHandle handle) {
   uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
   if (count == 0) return VEK_SUCCESS;
-  IpSecAssociation* table = static_cast<IpSecAssociation*>(
-      VEK_ALLOCATE(count * static_cast<uint32_t>(sizeof(IpSecAssociation))));
+  uint64_t bytes = static_cast<uint64_t>(count) * sizeof(IpSecAssociation);
+  if (bytes > UINT32_MAX) return VEK_SUCCESS;
+  IpSecAssociation* table =
+      static_cast<IpSecAssociation*>(VEK_ALLOCATE(static_cast<uint32_t>(bytes)));
   if (table == nullptr) return VEK_SUCCESS;
 
   IpSecParams params = {};

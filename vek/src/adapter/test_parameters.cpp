@@ -33,6 +33,14 @@ VekStatus CopyIn(VekAdapterHandle handle, T AdapterStructure::*field, const T* i
   return VEK_SUCCESS;
 }
 
+// A zeroed array of count records; NULL also when its size would not fit
+// one block.
+void* AllocateRecords(uint32_t count, size_t recordSize) {
+  uint64_t bytes = static_cast<uint64_t>(count) * recordSize;
+  if (bytes > UINT32_MAX) return nullptr;
+  return VEK_ALLOCATE(static_cast<uint32_t>(bytes));
+}
+
 uint16_t Get16(const uint8_t* bytes, uint32_t offset) {
   uint16_t value;
   memcpy(&value, bytes + offset, sizeof(value));
@@ -194,8 +202,8 @@ VekStatus VekSetFDParams(VekAdapterHandle handle, FlowDirectorParams* params, ui
   FlowDirectorParams& own = handle->FlowDirector;
   if (own.Filters == nullptr) {
     if (generate != 1) return VEK_RESOURCE_ALLOCATION_FAILED;
-    own.Filters = static_cast<FlowDirectorFilter*>(
-        VEK_ALLOCATE(count * static_cast<uint32_t>(sizeof(FlowDirectorFilter))));
+    own.Filters =
+        static_cast<FlowDirectorFilter*>(AllocateRecords(count, sizeof(FlowDirectorFilter)));
     if (own.Filters == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   FlowDirectorFilter* array = own.Filters;
@@ -214,8 +222,7 @@ VekStatus VekSetTupleParams(VekAdapterHandle handle, TupleParams* params, uint8_
   TupleParams& own = handle->Tuple;
   if (own.Filters == nullptr) {
     if (generate != 1) return VEK_RESOURCE_ALLOCATION_FAILED;
-    own.Filters =
-        static_cast<TupleFilter*>(VEK_ALLOCATE(count * static_cast<uint32_t>(sizeof(TupleFilter))));
+    own.Filters = static_cast<TupleFilter*>(AllocateRecords(count, sizeof(TupleFilter)));
     if (own.Filters == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   TupleFilter* array = own.Filters;
@@ -235,8 +242,8 @@ VekStatus VekSetIpSecParams(VekAdapterHandle handle, IpSecParams* params) {
   if (!VEK_HANDLE_VALID(handle) || params == nullptr) return VEK_INVALID_PARAMETER;
   IpSecParams& own = handle->IpSec;
   if (own.Associations == nullptr) {
-    own.Associations = static_cast<IpSecAssociation*>(
-        VEK_ALLOCATE(count * static_cast<uint32_t>(sizeof(IpSecAssociation))));
+    own.Associations =
+        static_cast<IpSecAssociation*>(AllocateRecords(count, sizeof(IpSecAssociation)));
     if (own.Associations == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   IpSecAssociation* table = own.Associations;

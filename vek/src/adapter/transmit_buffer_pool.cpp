@@ -34,8 +34,11 @@ VekStatus _VekAllocateTransmitBuffers(AdapterStructure* adapter, uint32_t count,
   // this one, and its buffers would be lost.
   if (pool.Buffers != nullptr) _VekFreeTransmitBuffers(adapter);
 
-  pool.Buffers = static_cast<TransmitBuffer*>(
-      VEK_ALLOCATE(static_cast<uint32_t>(sizeof(TransmitBuffer)) * (count != 0 ? count : 1)));
+  // The array's size is counted wide: a count too large for one block is
+  // refused, not wrapped to a small one.
+  uint64_t bytes = static_cast<uint64_t>(sizeof(TransmitBuffer)) * (count != 0 ? count : 1);
+  if (bytes > UINT32_MAX) return VEK_RESOURCE_ALLOCATION_FAILED;
+  pool.Buffers = static_cast<TransmitBuffer*>(VEK_ALLOCATE(static_cast<uint32_t>(bytes)));
   if (pool.Buffers == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
 
   for (uint32_t i = 0; i < count; ++i) {
