@@ -9,7 +9,6 @@
 
 #include "tests/adapter/generic_fixture.h"
 #include "vek/src/adapter/ipsec_test_defaults.h"
-#include "vek/src/adapter/test_parameters.h"
 
 namespace vektest {
 namespace {
@@ -35,7 +34,6 @@ class ParametersTest : public GenericAdapterTest {
     memset(Global_LinkModeStruct, 0, sizeof(Global_LinkModeStruct));
   }
   void TearDown() override {
-    if (handle != nullptr) _VekFreeTestParameterArrays(handle);
     memcpy(Global_LinkModeStruct, savedModes, sizeof(savedModes));
     GenericAdapterTest::TearDown();
   }
