@@ -158,9 +158,10 @@ int HelperDriverModel::Ioctl(EmulatedPlatform& p, OpenFile&, unsigned long reque
   r.code = request;
   r.function = Get<uint64_t>(block, 0);
   r.payloadSize = Get<uint32_t>(block, 8);
-  size_t total = 16 + (r.payloadSize > 4088 ? r.payloadSize : 4088);
+  size_t total = 16 + (r.payloadSize < (1u << 20) ? r.payloadSize : (1u << 20));
   r.block.assign(block, block + total);
-  requests.push_back(r);
+  if (requests.size() == kRequestHistory) requests.pop_front();
+  requests.push_back(std::move(r));
   p.trace.Addf("helper.request", "0x%lx/%llu size %u", request,
                static_cast<unsigned long long>(r.function), r.payloadSize);
   switch (request) {

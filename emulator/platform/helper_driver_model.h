@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,14 +47,17 @@ class HelperDriverModel : public FileModel {
   bool driverLog = false;
   std::vector<std::string> printed;  // texts of the debug-print request
 
-  // Every request received: the code and a copy of the whole block.
+  // The requests received, newest last: the code and a copy of the block's
+  // header and payload. Only the latest kRequestHistory are kept (a bus
+  // listing in helper-driver mode sends millions); CountOf counts them all.
+  static constexpr size_t kRequestHistory = 65536;
   struct Request {
     unsigned long code = 0;
     uint64_t function = 0;
     uint32_t payloadSize = 0;
     std::vector<uint8_t> block;
   };
-  std::vector<Request> requests;
+  std::deque<Request> requests;
   size_t CountOf(unsigned long code, uint64_t function) const;
 
   // The DMA pool; non-paged and DMA blocks come from it and go back to it.

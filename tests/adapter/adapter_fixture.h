@@ -91,9 +91,10 @@ class AdapterTest : public ::testing::Test {
   }
 
   // Nothing of an adapter is left: no record, no mapping, no DMA row, no
-  // module block.
+  // socket to the OS network driver, no module block.
   void ExpectNothingHeld() {
     EXPECT_EQ(LiveRecords(), 0u);
+    EXPECT_EQ(platform_->OpenVirtualCount("socket:"), 0u);
     EXPECT_EQ(MappingsHeld(), 0u);
     EXPECT_EQ(DmaRowsHeld(), 0u);
     for (const auto& module : standIns) EXPECT_EQ(module->blocksHeld, 0);
