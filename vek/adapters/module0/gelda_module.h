@@ -117,13 +117,31 @@ static inline GeldaHw* _VekGeldaHw(AdapterStructure* adapter) {
 #define GELDA_TRACE_ENTRY 0x10000u
 
 /* ------------------------------------------------------------------------ */
+/* Allocation                                                               */
+/* ------------------------------------------------------------------------ */
+
+// Every block module 0 allocates comes zero-filled from the allocator here
+// (the library's own by default); a test may put another in its place to
+// make a chosen allocation fail. Freeing NULL does nothing.
+typedef void* (*GeldaAllocator)(uint32_t size, const char* file, int line);
+extern GeldaAllocator Global_GeldaAllocator;
+void* _VekGeldaAllocateMemoryAt(uint32_t size, const char* file, int line);
+void _VekGeldaFreeMemoryAt(void* block, const char* file, int line);
+#define _VekGeldaAllocateMemory(size) _VekGeldaAllocateMemoryAt((size), __FILE__, __LINE__)
+#define _VekGeldaFreeMemory(block) _VekGeldaFreeMemoryAt((block), __FILE__, __LINE__)
+
+/* ------------------------------------------------------------------------ */
 /* Recognition and set-up                                                   */
 /* ------------------------------------------------------------------------ */
+
+// The branding table and its row count (the table's own).
+extern const uint32_t Global_Module0AdapterLookupRows;
 
 // The module member of a device-identity image (256 bytes; vendor at 0,
 // device at 2, revision at 8, subsystem vendor at 0x2C, subsystem at 0x2E);
 // with a GeldaHw the identity (device id rewritten) stays in it.
 uint64_t _VekGeldaGetMacIdFromPci(const uint8_t* image, GeldaHw* hw);
+
 // Stores the adapter's MacType; true when it is module 0's.
 bool _VekGeldaSetMacIdFromPci(AdapterStructure* adapter);
 // The four virtual-function device ids.
@@ -134,6 +152,12 @@ uint64_t _VekGeldaMemberFromMacType(uint32_t macType);
 VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* deviceInformation,
                                      VekAdapterHandle* handle, uint32_t initFlags);
 VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flags);
+// Frees what the initialisation took (mappings, the CSR lock, the queue
+// arrays, the saved register block, the module block); the release and a
+// failed initialisation end with it.
+void _VekGeldaReleaseModuleResources(AdapterStructure* adapter);
+// The length of the adapter's mapped flash window.
+uint32_t _VekGeldaFlashWindowBytes(AdapterStructure* adapter);
 // Fills the operation table; flags are the init flags, or only the I/O-mode
 // bits when SetIoMode runs it again.
 void _VekGeldaInitAdapterFunctions(AdapterStructure* adapter, uint32_t flags);

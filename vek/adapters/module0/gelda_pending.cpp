@@ -422,146 +422,6 @@ int gelda_write_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_
 
 /* Module 0. */
 
-uint64_t _VekGeldaGetMacIdFromPci(const uint8_t* image, GeldaHw* hw) {
-  (void)image;
-  (void)hw;
-  return 0;
-}
-
-bool _VekGeldaSetMacIdFromPci(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-uint8_t _VekGeldaIsVirtualFunction(uint16_t deviceId) {
-  (void)deviceId;
-  return 0;
-}
-
-uint64_t _VekGeldaMemberFromMacType(uint32_t macType) {
-  (void)macType;
-  return 0;
-}
-
-VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* deviceInformation,
-                                     VekAdapterHandle* handle, uint32_t initFlags) {
-  (void)location;
-  (void)deviceInformation;
-  (void)handle;
-  (void)initFlags;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flags) {
-  (void)adapter;
-  (void)flags;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaInitAdapterFunctions(AdapterStructure* adapter, uint32_t flags) {
-  (void)adapter;
-  (void)flags;
-}
-
-void _VekGeldaInitOffloadDefaults(VekAdapterHandle handle) { (void)handle; }
-
-uint8_t _VekGeldaInitHardware(AdapterStructure* adapter) {
-  (void)adapter;
-  return 0;
-}
-
-VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t forceReload) {
-  (void)adapter;
-  (void)forceReload;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) { (void)adapter; }
-
-VekStatus _VekGeldaTestRegisterAccess(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint64_t* mapped,
-                                    uint64_t* physical) {
-  (void)adapter;
-  (void)device;
-  (void)mapped;
-  (void)physical;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint64_t _VekGeldaGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device) {
-  (void)adapter;
-  (void)device;
-  return 0;
-}
-
-int _VekGeldaDetectPhy(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
-VekStatus _VekGeldaAccessPhyWakeupRegMemory(VekAdapterHandle handle, uint32_t address,
-                                            uint16_t* value, uint8_t read, uint8_t hostWake) {
-  (void)handle;
-  (void)address;
-  (void)value;
-  (void)read;
-  (void)hostWake;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaPhyInitScripts(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaExtractPhyPageValue(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
-  (void)handle;
-  (void)reg;
-  (void)value;
-  return 0;
-}
-
-VekStatus _VekGeldaSetDefaultLinkSettings(AdapterStructure* adapter, LinkSettings* settings) {
-  (void)adapter;
-  (void)settings;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaMapSharedToLinkSettings(GeldaHw* hw, LinkSettings* settings) {
-  (void)hw;
-  (void)settings;
-}
-
-void _VekGeldaMapLinkSettingsToShared(LinkSettings* settings, GeldaHw* hw) {
-  (void)settings;
-  (void)hw;
-}
-
-uint16_t _VekGeldaGetForcedSpeedDuplexSettings(GeldaHw* hw) {
-  (void)hw;
-  return 0;
-}
-
-void _VekGeldaSetForcedSpeedDuplexSettings(GeldaHw* hw, uint32_t forced) {
-  (void)hw;
-  (void)forced;
-}
-
-VekStatus _VekGeldaSetCurrentMediaType(VekAdapterHandle handle, uint16_t mode) {
-  (void)handle;
-  (void)mode;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaIsSfpModulePlugged(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
 VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, uint32_t media) {
   (void)adapter;
   (void)mode;
@@ -575,12 +435,6 @@ VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
-  (void)handle;
-  (void)kind;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaHostInterfaceCommand(AdapterStructure* adapter, uint8_t command) {
   (void)adapter;
   (void)command;
@@ -588,61 +442,6 @@ VekStatus _VekGeldaHostInterfaceCommand(AdapterStructure* adapter, uint8_t comma
 }
 
 void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) { (void)adapter; }
-
-VekStatus _VekGeldaSetDriverLoadedBit(VekAdapterHandle handle, uint8_t loaded) {
-  (void)handle;
-  (void)loaded;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekIGa01TranslateMacRegister(uint32_t offset) {
-  (void)offset;
-  return 0;
-}
-
-VekStatus _VekWriteCircuitBreakerReg32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekReadCircuitBreakerReg32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaConfigurePciCsr(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaPerformHa08SwWorkaround(VekAdapterHandle handle) { (void)handle; }
-
-uint8_t _VekGeldaUpdateHostInterfaceChecksum(uint8_t* buffer, uint32_t length) {
-  (void)buffer;
-  (void)length;
-  return 0;
-}
-
-VekStatus _VekGeldaGetBusInfo(VekAdapterHandle handle, uint8_t afterReset) {
-  (void)handle;
-  (void)afterReset;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaResetFirmware(VekAdapterHandle handle) { (void)handle; }
-
-void _VekGeldaInitializeChickenBits(VekAdapterHandle handle) { (void)handle; }
-
-void _VekGeldaInitNvmParams(AdapterStructure* adapter) { (void)adapter; }
-
-VekStatus _VekGeldaReloadEeprom(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
 
 void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
   (void)adapter;
@@ -1452,11 +1251,6 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   return VEK_NOT_IMPLEMENTED;
 }
 
-bool _VekGeldaVirtIsVirtualDevice(DeviceLocation* location) {
-  (void)location;
-  return false;
-}
-
 VekStatus _VekGeldaGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device) {
   (void)location;
   (void)device;
@@ -1523,193 +1317,6 @@ VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordI
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaExtractPhyPage(VekAdapterHandle handle, uint32_t reg, uint8_t* page) {
-  (void)handle;
-  (void)reg;
-  (void)page;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetOriginalETrackIdOffset(uint32_t* offset) {
-  (void)offset;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReleaseAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaStartAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaStopAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVfResetAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaResetPhy(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uint32_t flashMode) {
-  (void)handle;
-  (void)registerMode;
-  (void)flashMode;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
-  (void)handle;
-  (void)on;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint64_t _VekGeldaGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physicalAddress) {
-  (void)handle;
-  (void)physicalAddress;
-  return 0;
-}
-
-VekStatus _VekGeldaReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint16_t _VekGeldaGetRegisterSetIoAddress(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
-uint32_t _VekGeldaGetMsixMemorySize(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
-uint32_t _VekGeldaGetPhyAddress(VekAdapterHandle handle) {
-  (void)handle;
-  return 0xFFFFFFFFu;
-}
-
-VekStatus _VekGeldaGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
-  (void)handle;
-  (void)phyId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
-  (void)handle;
-  (void)reg;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
-                                       uint16_t* value) {
-  (void)handle;
-  (void)page;
-  (void)reg;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
-  (void)handle;
-  (void)reg;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
-                                        uint16_t value) {
-  (void)handle;
-  (void)page;
-  (void)reg;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadMphyRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteMphyRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value,
-                                       uint8_t laneFlag) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  (void)laneFlag;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadI2CEeprom8(VekAdapterHandle handle, uint8_t byteOffset, uint8_t* value) {
-  (void)handle;
-  (void)byteOffset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteI2CEeprom8(VekAdapterHandle handle, uint8_t byteOffset, uint8_t value) {
-  (void)handle;
-  (void)byteOffset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetMphyGbeMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetMphyGa64Mode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetMphyLoopbackInGa64Mode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaAllocateTransmitResources(VekAdapterHandle handle, uint32_t descriptorCount,
                                              uint32_t second) {
   (void)handle;
@@ -1755,12 +1362,6 @@ VekStatus _VekGeldaSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
 }
 
 VekStatus _VekGeldaSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
   (void)handle;
   (void)enable;
   return VEK_NOT_IMPLEMENTED;
@@ -1885,54 +1486,6 @@ uint32_t _VekGeldaGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t t
   (void)handle;
   (void)transmitSide;
   return 0;
-}
-
-VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
-  (void)handle;
-  (void)settings;
-  (void)state;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
-  (void)handle;
-  (void)state;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetLinkSettings(VekAdapterHandle handle, LinkSettings* settings) {
-  (void)handle;
-  (void)settings;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime) {
-  (void)handle;
-  (void)pauseTime;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pauseTime) {
-  (void)handle;
-  (void)pauseTime;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
-  (void)handle;
-  (void)capabilities;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaHasLinkChanged(VekAdapterHandle handle) {
-  (void)handle;
-  return 3;
-}
-
-VekStatus _VekGeldaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
-  (void)handle;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
 }
 
 VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords) {
@@ -2472,16 +2025,6 @@ uint32_t _VekGeldaGetLanPort(VekAdapterHandle handle) {
   return VEK_LOCATION_FUNCTION(handle->Location);
 }
 
-uint32_t _VekGeldaGetMediaType(VekAdapterHandle handle) {
-  (void)handle;
-  return 0xFFFFu;
-}
-
-uint32_t _VekGeldaGetSfpType(VekAdapterHandle handle) {
-  (void)handle;
-  return 2;
-}
-
 VekStatus _VekGeldaGetRxControlStructure(VekAdapterHandle handle, void* control) {
   (void)handle;
   (void)control;
@@ -2638,12 +2181,6 @@ VekStatus _VekGeldaGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t*
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetPhyAddress(VekAdapterHandle handle, uint32_t mdioAddress) {
-  (void)handle;
-  (void)mdioAddress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 uint32_t _VekGa17GetFifoSize(VekAdapterHandle handle) {
   (void)handle;
   return 0;
@@ -2662,12 +2199,6 @@ uint32_t _VekGa46GetFifoSize(VekAdapterHandle handle) {
 uint32_t _VekGeldaGetFifoSize(VekAdapterHandle handle) {
   (void)handle;
   return 0;
-}
-
-VekStatus _VekGeldaCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
-  (void)handle;
-  (void)size;
-  return VEK_NOT_IMPLEMENTED;
 }
 
 VekStatus _VekGa17ReadFifo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
@@ -2780,12 +2311,6 @@ VekStatus _VekGeldaGetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetUltData(VekAdapterHandle handle, void* record) {
-  (void)handle;
-  (void)record;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaInitializeOffloadCapabilities(VekAdapterHandle handle) {
   (void)handle;
   return VEK_NOT_IMPLEMENTED;
@@ -2821,16 +2346,6 @@ VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t
   (void)enable;
   (void)configuration;
   return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaGetAdapterMsiXInterruptMask(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaGetNumberOfRarEntries(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
 }
 
 uint8_t _VekGeldaIsTevracCapable(VekAdapterHandle handle) {
@@ -2873,11 +2388,6 @@ VekStatus _VekGeldaRcvPhysicalFunctionMail(VekAdapterHandle handle, void* messag
   (void)handle;
   (void)message;
   return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaGetAdapterFamily(VekAdapterHandle handle) {
-  (void)handle;
-  return 0xFFFFFFFFu;
 }
 
 VekStatus _VekGeldaSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
@@ -3158,11 +2668,6 @@ VekStatus _VekGeldaGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-uint8_t _VekGeldaIsPciCsrSupported(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
 VekStatus _VekGeldaSetEeeParameter(VekAdapterHandle handle, uint32_t parameter, uint32_t value) {
   (void)handle;
   (void)parameter;
@@ -3247,11 +2752,6 @@ VekStatus _VekGa20GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
   (void)handle;
   (void)status;
   return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaCheckIfPhyResetIsBlocked(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
 }
 
 VekStatus _VekGa20InitializeOtp(VekAdapterHandle handle) {
