@@ -15,8 +15,10 @@
 #include "emulator/engine/update_client.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
+#include "emulator/platform/firmware/firmware_tables.h"
 #include "emulator/platform/helper_driver_model.h"
 #include "emulator/platform/pci_model.h"
+#include "emulator/platform/pcie/pcie_hierarchy.h"
 #include "emulator/platform/physical_memory.h"
 #include "emulator/platform/platform_facts.h"
 #include "emulator/platform/smbios_model.h"
@@ -64,6 +66,37 @@ const std::vector<ScenarioKey> kKeys = {
     {"pci.config_fault", "none",
      "configuration files: none, open (refused), read (fail), short-read, write (fail)"},
     {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
+    {"mem.low_map_refusals", "0",
+     "the first N mappings of /dev/mem that start at 0xA0000 (low memory) are refused"},
+    {"pcie.hierarchy", "none",
+     "PCI Express hierarchy: none, hotplug (hot-plug root port 00:1d.0, switch 02:00.0 and "
+     "03:00.0, two-function adapter 04:00.x; root port 00:1e.0 without hot-plug, adapter "
+     "05:00.0)"},
+    {"pcie.fault", "none",
+     "the hot-plug root port: none, power-stuck (slot power does not switch), write-refused "
+     "(configuration writes fail)"},
+    {"pcie.segment1", "0",
+     "a second PCI segment: root port 0001:00:1c.0 and adapter 0001:01:00.0, with an ECAM window"},
+    {"pcie.segment1_ecam", "0xC0000000", "physical base of the second segment's ECAM window"},
+    {"firmware.legacy_rsdp", "1", "the ACPI root pointer is in the BIOS area 0xE0000-0xFFFFF"},
+    {"firmware.rsdp_address", "0xF0500", "physical address of the legacy ACPI root pointer"},
+    {"firmware.efi_systab", "1",
+     "/sys/firmware/efi/systab names an ACPI 2.0 root pointer (\"ACPI20=0x...\")"},
+    {"firmware.rsdt_tables", "FACP,MCFG,ASF!",
+     "tables the RSDT lists, in order: FACP, MCFG (over the ECAM windows), ASF!"},
+    {"firmware.rsdt_length", "", "length the RSDT announces (empty: 36 + 4 per table listed)"},
+    {"firmware.pir", "valid",
+     "PCI routing table: valid, size32 (only one announcing 32 bytes), size32-first (that one "
+     "before a valid one), none"},
+    {"firmware.smbios_entry", "1",
+     "the SMBIOS \"_SM_\" entry point and structure table are in the BIOS area"},
+    {"firmware.ibft", "1", "an iSCSI boot firmware table is in low memory"},
+    {"firmware.ibft_address", "0xA8000", "physical address of the iBFT (0xA0000-0xFFE29)"},
+    {"firmware.ibft_oem_id", "KELVO", "OEM ID of the iBFT (6 characters)"},
+    {"firmware.ibft_nics", "01:00.0,01:00.1",
+     "bus:device.function of the iBFT's first and second NIC"},
+    {"firmware.ibft_foreign_address", "",
+     "physical address of a second iBFT with another firm's OEM ID (empty: none)"},
     {"chipset.pciexbar", "0xE0000001",
      "PCIEXBAR low dword of 00:00.0 (bits 3:1 the window's size code, bit 0 enable)"},
     {"chipset.pciexbar_high", "0x0", "PCIEXBAR high dword of 00:00.0"},
@@ -401,6 +434,9 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildSmbios(platform, settings);
   BuildPhysicalMemory(platform, settings);
   BuildChipsetWindows(platform, settings);
+  // After the ECAM window and the SMBIOS model: the MCFG and "_SM_" name them.
+  BuildPcieHierarchy(platform, settings);
+  BuildFirmwareTables(platform, settings);
   BuildSpiFlash(platform, settings);
   BuildHelperDriver(platform, settings);
   BuildEngineDevice(platform, settings);

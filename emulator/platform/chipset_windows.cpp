@@ -13,9 +13,10 @@ namespace {
 
 // The function an offset of the window addresses (bus, device and function
 // above the 4 KiB of configuration space) and the register within it.
-std::shared_ptr<PciFunction> FunctionAt(EmulatedPlatform& platform, uint64_t offset,
-                                        uint32_t* reg) {
+std::shared_ptr<PciFunction> FunctionAt(EmulatedPlatform& platform, uint8_t segment,
+                                        uint64_t offset, uint32_t* reg) {
   PciAddress address;
+  address.segment = segment;
   address.bus = static_cast<uint8_t>(offset >> 20);
   address.device = static_cast<uint8_t>((offset >> 15) & 0x1F);
   address.function = static_cast<uint8_t>((offset >> 12) & 0x7);
@@ -28,7 +29,7 @@ std::shared_ptr<PciFunction> FunctionAt(EmulatedPlatform& platform, uint64_t off
 uint64_t EcamWindow::Read(uint64_t offset, unsigned width) {
   if (width == 8) return Read(offset, 4) | Read(offset + 4, 4) << 32;
   uint32_t reg = 0;
-  std::shared_ptr<PciFunction> fn = FunctionAt(platform_, offset, &reg);
+  std::shared_ptr<PciFunction> fn = FunctionAt(platform_, segment_, offset, &reg);
   // No function, or a register past its space: the bus floats high.
   if (fn == nullptr || reg + width > fn->configSize)
     return width == 4 ? 0xFFFFFFFFull : (1ull << (8 * width)) - 1;
@@ -42,7 +43,7 @@ void EcamWindow::Write(uint64_t offset, uint64_t value, unsigned width) {
     return;
   }
   uint32_t reg = 0;
-  std::shared_ptr<PciFunction> fn = FunctionAt(platform_, offset, &reg);
+  std::shared_ptr<PciFunction> fn = FunctionAt(platform_, segment_, offset, &reg);
   if (fn != nullptr && reg + width <= fn->configSize) {
     fn->ConfigWrite(reg, static_cast<uint32_t>(value), width);
   }

@@ -15,15 +15,18 @@ namespace emu {
 
 class ScenarioSettings;
 
-// ECAM: bus << 20 | device << 15 | function << 12 | register.
+// ECAM: bus << 20 | device << 15 | function << 12 | register, over the
+// functions of one PCI segment.
 class EcamWindow : public MmioModel {
  public:
-  explicit EcamWindow(EmulatedPlatform& platform) : platform_(platform) {}
+  explicit EcamWindow(EmulatedPlatform& platform, uint8_t segment = 0)
+      : platform_(platform), segment_(segment) {}
   uint64_t Read(uint64_t offset, unsigned width) override;
   void Write(uint64_t offset, uint64_t value, unsigned width) override;
 
  private:
   EmulatedPlatform& platform_;
+  uint8_t segment_;
 };
 
 // Sideband registers by (port << 16 | offset); others read as 0.

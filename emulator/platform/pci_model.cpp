@@ -344,6 +344,12 @@ std::shared_ptr<PciFunction> PciTopology::AddBridge(const PciFunctionSpec& desc,
   return fn;
 }
 
+std::shared_ptr<PciFunction> PciTopology::AddBridgeFunction(std::shared_ptr<PciFunction> fn) {
+  Add(fn);
+  bridges_.push_back({fn->address, fn->Get8(0x19), fn->Get8(0x1A), fn->sysfsDir});
+  return fn;
+}
+
 void PciTopology::Remove(const PciAddress& address) {
   auto it =
       std::find_if(functions_.begin(), functions_.end(),

@@ -107,6 +107,9 @@ class PciTopology {
   // A PCI-to-PCI bridge (header type 1) whose secondary bus is `secondary`.
   std::shared_ptr<PciFunction> AddBridge(const PciFunctionSpec& desc, uint8_t secondary,
                                          uint8_t subordinate);
+  // Puts back a bridge that was taken out, with the bus numbers its
+  // configuration holds (0x19 secondary, 0x1A subordinate).
+  std::shared_ptr<PciFunction> AddBridgeFunction(std::shared_ptr<PciFunction> function);
   // Takes the function and everything below it out of the tree.
   void Remove(const PciAddress& address);
 

@@ -44,6 +44,15 @@ void* PhysicalMemory::Mmap(EmulatedPlatform& p, OpenFile&, size_t length, int, o
     *error = EINVAL;
     return nullptr;
   }
+  for (Refusal& refusal : refusals_) {
+    if (refusal.base == static_cast<uint64_t>(offset) && refusal.remaining > 0) {
+      --refusal.remaining;
+      p.trace.Addf("physmem", "mapping at 0x%llx length 0x%zx refused",
+                   static_cast<unsigned long long>(offset), length);
+      *error = EINVAL;
+      return nullptr;
+    }
+  }
   const Range* range = Find(static_cast<uint64_t>(offset), length);
   if (range == nullptr) {
     p.trace.Addf("physmem", "no range for 0x%llx length 0x%zx",
@@ -59,6 +68,10 @@ void* PhysicalMemory::Mmap(EmulatedPlatform& p, OpenFile&, size_t length, int, o
   }
   ++mappingsMade;
   return mapped;
+}
+
+void PhysicalMemory::RefuseMappingsAt(uint64_t base, int count) {
+  refusals_.push_back({base, count});
 }
 
 off_t PhysicalMemory::Size(EmulatedPlatform&, OpenFile*) { return 0; }
@@ -77,8 +90,10 @@ void BuildPhysicalMemory(EmulatedPlatform& platform, const ScenarioSettings& set
   std::string devmem = settings.Get("mem.devmem");
   if (devmem == "absent") return;
   std::shared_ptr<PhysicalMemory> mem = PhysMem(platform);
-  // The BIOS area where firmware tables are found.
-  mem->AddRam(0xE0000, 0x20000, "bios-area");
+  // Low memory with the BIOS area where firmware tables are found.
+  mem->AddRam(kLowMemoryBase, kLowMemorySize, "low-memory");
+  int refusals = static_cast<int>(settings.Int("mem.low_map_refusals"));
+  if (refusals > 0) mem->RefuseMappingsAt(kLowMemoryBase, refusals);
   FaultRule rule;
   rule.path = "/dev/mem";
   rule.error = EPERM;

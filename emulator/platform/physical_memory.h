@@ -44,9 +44,24 @@ class PhysicalMemory : public FileModel {
 
   unsigned mappingsMade = 0;
 
+  // The next `count` mappings that start at physical address `base` are
+  // refused (EINVAL), as a firmware that reserves part of a range would.
+  void RefuseMappingsAt(uint64_t base, int count);
+
  private:
   std::vector<Range> ranges_;
+  struct Refusal {
+    uint64_t base;
+    int remaining;
+  };
+  std::vector<Refusal> refusals_;
 };
+
+// Low memory, 0xA0000 to 0xFFFFF, is one range: the legacy BIOS area with
+// its firmware tables at 0xE0000 and the area below that the iSCSI boot
+// table is searched in.
+constexpr uint64_t kLowMemoryBase = 0xA0000;
+constexpr uint64_t kLowMemorySize = 0x60000;
 
 // The platform's physical memory and its "/dev/mem" node, made on first use.
 std::shared_ptr<PhysicalMemory> PhysMem(EmulatedPlatform& platform);

@@ -576,6 +576,12 @@ VekStatus VekGetPciMaxFunction(const DeviceLocation* location, uint32_t* highest
 uint32_t VekGetPhysicalSlotNumber(const DeviceLocation* location);
 
 /* ------------------------------------------------------------------------ */
+/* PCI Express, hot-plug slots, ECAM and firmware tables                    */
+/* ------------------------------------------------------------------------ */
+
+#include "vek_pci_express.h"
+
+/* ------------------------------------------------------------------------ */
 /* Physical memory mapping and register access                              */
 /* ------------------------------------------------------------------------ */
 

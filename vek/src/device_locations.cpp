@@ -34,11 +34,7 @@ VekStatus VekScanForDevices(DeviceLocation* locations, uint32_t* count) {
   return VekScanForPhysicalDevices(locations, count);
 }
 
-namespace {
-
-// The functions of the system in a fresh zeroed list, or NULL (with count
-// 0 when there are none).
-DeviceLocation* ListDevices(uint32_t* count) {
+DeviceLocation* _VekListDevices(uint32_t* count) {
   *count = VekGetDeviceCount();
   if (*count == 0) return nullptr;
   DeviceLocation* list = static_cast<DeviceLocation*>(
@@ -51,11 +47,9 @@ DeviceLocation* ListDevices(uint32_t* count) {
   return list;
 }
 
-}  // namespace
-
 VekStatus VekGetDeviceLocationFromPciExpressSlot(uint32_t slot, DeviceLocation* location) {
   uint32_t count = 0;
-  DeviceLocation* list = ListDevices(&count);
+  DeviceLocation* list = _VekListDevices(&count);
   if (list == nullptr) return VEK_NOT_A_VALID_PCI_SLOT;
   uint8_t bus = static_cast<uint8_t>(slot);
   uint8_t deviceFunction = static_cast<uint8_t>(slot >> 8);
@@ -120,7 +114,7 @@ VekStatus VekGetDeviceLocationFromPciSlot(const void* slot, DeviceLocation* loca
   }
 
   uint32_t count = 0;
-  DeviceLocation* list = ListDevices(&count);
+  DeviceLocation* list = _VekListDevices(&count);
   if (list == nullptr) return VEK_NOT_A_VALID_PCI_SLOT;
   VekStatus status = VEK_NOT_A_VALID_PCI_SLOT;
   for (uint32_t i = 0; i < count; ++i) {

@@ -48,3 +48,8 @@ void _VekResetSubstDeviceTable(void);
 
 // The device list behind the public scans.
 VekStatus _VekScanForDevices(DeviceLocation* locations, uint32_t* count);
+
+// The functions of the system in a fresh zeroed list to be freed with
+// VEK_FREE, or NULL: *count is 0 when there are none, and stays the number
+// found when the list could not be allocated or filled.
+DeviceLocation* _VekListDevices(uint32_t* count);

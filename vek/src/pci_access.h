@@ -32,3 +32,9 @@ VekStatus _VekFillPciConfigSpec(DeviceLocation location, uint32_t* image, uint32
 VekStatus _VekReadPciDevice(DeviceLocation* locations, uint16_t* count);
 VekStatus _VekReadPciDeviceScanPci(DeviceLocation* locations, uint16_t* count);
 uint16_t _VekReadPciDeviceCount(void);
+
+// The scan protocol of VekScanPciBus over a lister: with an array, fills up
+// to the low 16 bits of *count; without one, counts and returns
+// VEK_NOT_ENOUGH_SPACE; up to five attempts while nothing is found.
+typedef VekStatus (*VekDeviceLister)(DeviceLocation* locations, uint16_t* count);
+VekStatus _VekScanBusWith(VekDeviceLister lister, DeviceLocation* locations, uint32_t* count);

@@ -17,15 +17,19 @@ uint16_t _VekReadPciDeviceCount(void) {
 }
 
 VekStatus VekScanPciBus(DeviceLocation* locations, uint32_t* count) {
+  return _VekScanBusWith(_VekReadPciDevice, locations, count);
+}
+
+VekStatus _VekScanBusWith(VekDeviceLister lister, DeviceLocation* locations, uint32_t* count) {
   if (count == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_SUCCESS;
   for (int attempt = 1; attempt <= kScanAttempts; ++attempt) {
     uint16_t found = 0;
     if (locations != nullptr) {
       found = static_cast<uint16_t>(*count & 0xFFFFu);
-      status = _VekReadPciDevice(locations, &found);
+      status = lister(locations, &found);
     } else {
-      status = _VekReadPciDevice(nullptr, &found);
+      status = lister(nullptr, &found);
       *count = found;
       // Counted: the caller now allocates that many locations. A listing
       // that failed keeps its own status.

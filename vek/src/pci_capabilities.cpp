@@ -55,3 +55,7 @@ bool VekHasPciCapability(const DeviceLocation* location, uint8_t capabilityId, u
 bool VekIsPcixAdapter(const DeviceLocation* location) {
   return VekHasPciCapability(location, VEK_PCI_CAPABILITY_PCIX, nullptr);
 }
+
+VekStatus VekIsPciExAdapter(const DeviceLocation* location) {
+  return VekHasPciExCapability(location, VEK_PCI_CAPABILITY_PCI_EXPRESS, nullptr);
+}

@@ -20,9 +20,11 @@
 #include "os/os_calls.h"
 #include "vek/src/debug_log.h"
 #include "vek/src/device_records.h"
+#include "vek/src/firmware_tables.h"
 #include "vek/src/linux/library/helper_driver.h"
 #include "vek/src/linux/library/memory_map.h"
 #include "vek/src/linux/library/os_services.h"
+#include "vek/src/pci_express.h"
 #include "vek/src/status_codes.h"
 
 OsVariables Global_OsVariables = {0, 0, -1, 0, -1, {}};
@@ -176,12 +178,14 @@ VekStatus VekExitOs(void) {
 
   // Return every global to its state at program start, so that the layer
   // can be started again in the same process: an armed interval timer, the
-  // state block, the substitutions, and the debug log's files, masks and
-  // flags.
+  // state block, the substitutions, the PCI Express configuration store,
+  // the cached MCFG allocations, and the debug log's files, masks and flags.
   _VekOsSpecReleaseTimers();
   _VekDisconnectFromTullDriver();
   Global_OsVariables = OsVariables{0, 0, -1, 0, -1, {}};
   _VekResetSubstDeviceTable();
+  _VekResetPciExpConfigStore();
+  _VekResetAcpiMcfgCache();
   _VekResetDebugPrint();
   return status;
 }
@@ -240,6 +244,7 @@ void _VekOsSpecInitializeGlobalPointers(void) {
   Global_OsVariables = OsVariables{0, 0, -1, 0, -1, {}};
   _VekOsSpecResetMemoryTables();
   _VekResetSubstDeviceTable();
+  _VekResetPciExpConfigStore();
 }
 
 VekStatus _VekConnectToMemDriver(void) {
