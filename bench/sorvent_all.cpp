@@ -20,6 +20,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/core/tool_run.h"
 #include "framework/output.h"
 #include "infotool/sorvent.h"
 #include "tests/support/port_call_counter.h"
@@ -54,7 +55,7 @@ void BM_SorventAllFeatures(benchmark::State& state) {
     char* argv[] = {program.data(), nullptr};
     state.ResumeTiming();
 
-    int exitValue = SorventMain(1, argv);
+    int exitValue = emu::RunToolMain(SorventMain, 1, argv);
 
     state.PauseTiming();
     requests = platform->trace.Count("engine.request");

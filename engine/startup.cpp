@@ -86,6 +86,9 @@ u32 CommonInit(const ToolCommandLine* tool, i32 argc, char** argv, CommonInitCal
   ResetEngineState();
   if (result != nullptr) *result = ParseResult{};
   if (tool == nullptr || result == nullptr) return 1;
+  // Before the parser runs: a value's handler may print the first error,
+  // which opens "error.log".
+  SetLogGuardedFiles(tool->namedFiles);
 
   if (ReadTargetOsSystem() == kTargetOsUnsupported) {
     ErrorMessage(kErrUnsupportedOs);

@@ -40,6 +40,9 @@ struct ToolCommandLine {
   const i32* verbose;       // -VERBOSE switch
   const char* logFileName;  // -VERBOSE file, empty for none
   const i32* pauseScreen;   // -PAGE switch; null when the tool has none
+  // Null-terminated list of the variables holding the paths the command
+  // line names to read or write; null when it names none.
+  char* const* const* namedFiles = nullptr;
 };
 
 // Registers the tool's tables with the parser and the help screens.

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -79,7 +80,11 @@ u32 OpenRegularForRead(const char* path, FILE** file) {
   return 0;
 }
 
-u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra) {
+// The whole file, when it holds at most limit bytes: the size is taken from
+// the open file and judged before anything is allocated, and exactly that
+// many bytes are read (a file that grows meanwhile is read to the size it
+// had; one that shrinks gives the read error).
+u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 limit) {
   if (path == nullptr || size == nullptr) {
     if (buffer != nullptr) *buffer = nullptr;
     return kToolInternalError;
@@ -95,6 +100,7 @@ u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra) {
   u64 fileSize = 0;
   status = StreamSize(file, &fileSize);
   if (status == 0 && fileSize == 0) status = kErrFileSizeZero;
+  if (status == 0 && fileSize > limit) status = kErrFileTooBig;
   u8* data = nullptr;
   if (status == 0) {
     data = static_cast<u8*>(calloc(fileSize + extra, 1));
@@ -305,11 +311,15 @@ u32 FileReadToBuffer(const char* path, void* buffer, u64 length) {
 }
 
 u32 FileReadAllToBuffer(const char* path, u8** buffer, u64* size) {
-  return ReadAll(path, buffer, size, 0);
+  return ReadAll(path, buffer, size, 0, UINT64_MAX - 1);
+}
+
+u32 FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize) {
+  return ReadAll(path, buffer, size, 0, maxSize);
 }
 
 u32 FileReadAllToString(const char* path, char** text, u64* length) {
-  return ReadAll(path, reinterpret_cast<u8**>(text), length, 1);
+  return ReadAll(path, reinterpret_cast<u8**>(text), length, 1, UINT64_MAX - 1);
 }
 
 u32 FileExists(const char* path, i32* exists) {

@@ -62,6 +62,9 @@ u32 FileReadToBuffer(const char* path, void* buffer, u64 length);
 // Whole-file readers: the buffer is allocated zero-filled and belongs to the
 // caller (release with free).
 u32 FileReadAllToBuffer(const char* path, u8** buffer, u64* size);
+// The same for a file of at most maxSize bytes: a larger one gives 617 by
+// its size alone, before any memory is taken or any byte read.
+u32 FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize);
 u32 FileReadAllToString(const char* path, char** text, u64* length);
 
 u32 FileExists(const char* path, i32* exists);

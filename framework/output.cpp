@@ -28,6 +28,8 @@ constexpr u32 kCommonPagerPrompt = 6;  // "- Press Enter key to continue -"
 constexpr u32 kCommonErrorPrefix = 7;  // "\nError %d: "
 constexpr u32 kCommonWarningPrefix = 8;
 constexpr u32 kWarningPrompt = 42;  // "%s <Y/N>: "
+// "Error occurred while writing to the file.", said of a log.
+constexpr u32 kErrLogWrite = 15;
 constexpr u32 kWarningInvalidResponse = 13;
 
 constexpr u32 kDefaultRows = 24;
@@ -49,15 +51,20 @@ struct LogIdentity {
 };
 LogIdentity gVerboseLogId;
 LogIdentity gErrorLogId;
+// Per log (0 verbose, 1 error): the name it was opened by, and whether a
+// failed write to it has been said on the screen.
+constexpr int kLogSlots = 2;
+char gLogNames[kLogSlots][kMaxFilePathLength];
+bool gLogFailureShown[kLogSlots];
+// The tool's variables holding paths its command line names; no log is
+// opened on one of those files.
+char* const* const* gNamedFiles = nullptr;
 i32 gVerbose = 0;
 i32 gSilent = 0;
 i32 gPause = 0;
 u32 gFirstError = 0;
 u32 gLastError = 0;
 i32 gWarningsPrinted = 0;
-// Set when the user ended the run at the pager and the port's exit came
-// back (an emulated port): nothing more is written.
-bool gRunEnded = false;
 u32 gScreenRows = 0;
 u32 gScreenColumns = 0;
 u64 gScreenPosition = 0;
@@ -135,7 +142,6 @@ bool RunPager(const char* text) {
     // Ctrl-C at the prompt ends the run; the logs are closed by the exit
     // handler.
     Os().exit(1);
-    gRunEnded = true;
     return false;
   }
   WriteText(STDOUT_FILENO, "\n");
@@ -165,30 +171,60 @@ void RegisterExitHandler() {
 }
 
 void OpenErrorLog() {
-  // A failure is silent: messages then reach only the screen and the
-  // verbose log.
+  // The write test comes before the open: in a working directory that may
+  // not be written, an old "error.log" keeps what it holds instead of being
+  // emptied and then never written. A failure is silent: messages then
+  // reach only the screen and the verbose log.
+  i32 writable = 0;
+  if (CheckWritePermission(&writable) != 0 || writable != 1) return;
   SetLogFilePath(kErrorLogName, 1);
 }
 
+// A log that cannot take its text (a full disk) is said once on the screen,
+// by name; the run goes on and its outcome is not changed by it.
+void AppendToLog(FILE* file, int slot, const char* text, size_t length) {
+  bool written = FileAppend(file, text, length) == 0;
+  written = fflush(file) == 0 && written;
+  if (written) return;
+  clearerr(file);
+  if (gLogFailureShown[slot] || gSilent == 1) return;
+  gLogFailureShown[slot] = true;
+  char notice[kMaxFilePathLength + 128];
+  snprintf(notice, sizeof(notice), "%s%s \"%s\"\n", GetCommonString(kCommonWarningPrefix),
+           GetErrorString(kErrLogWrite), gLogNames[slot]);
+  WriteScreen(notice, kNoColour, true);
+}
+
 void AppendToLogs(const char* text, size_t length) {
-  if (gVerboseLog != nullptr) {
-    FileAppend(gVerboseLog, text, length);
-    fflush(gVerboseLog);
-  }
+  if (gVerboseLog != nullptr) AppendToLog(gVerboseLog, 0, text, length);
   if (gErrorLog != nullptr) {
     i32 writable = 0;
     if (CheckWritePermission(&writable) == 0 && writable == 1) {
       SurpressFileAccessError(1);
-      FileAppend(gErrorLog, text, length);
-      fflush(gErrorLog);
+      AppendToLog(gErrorLog, 1, text, length);
       SurpressFileAccessError(0);
     }
   }
 }
 
+// The file at path (links followed) is one the command line names.
+bool IsNamedFile(const char* path) {
+  if (gNamedFiles == nullptr) return false;
+  struct stat log;
+  if (Os().stat(path, &log) != 0) return false;
+  for (char* const* const* variable = gNamedFiles; *variable != nullptr; ++variable) {
+    const char* named = **variable;
+    struct stat st;
+    if (named != nullptr && named[0] != '\0' && Os().stat(named, &st) == 0 &&
+        st.st_dev == log.st_dev && st.st_ino == log.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Composes format into the cleared buffer and writes it along route.
 u32 WriteComposedV(const Route& route, const char* format, va_list args) {
-  if (gRunEnded) return 0;
   memset(gCompose, 0, sizeof(gCompose));
   u32 status = ComposeStrFromList(gCompose, sizeof(gCompose), sizeof(gCompose) - 1, format, args);
   if (status != 0) return status;
@@ -248,12 +284,16 @@ void ResetFrameworkState() {
   gFirstError = 0;
   gLastError = 0;
   gWarningsPrinted = 0;
-  gRunEnded = false;
+  memset(gLogNames, 0, sizeof(gLogNames));
+  memset(gLogFailureShown, 0, sizeof(gLogFailureShown));
+  gNamedFiles = nullptr;
   gScreenRows = 0;
   gScreenColumns = 0;
   gScreenPosition = 0;
   ResetCommandLineState();
 }
+
+void SetLogGuardedFiles(char* const* const* variables) { gNamedFiles = variables; }
 
 void SetVerbose(i32 verbose) { gVerbose = verbose; }
 void SetSilent(i32 silent) { gSilent = silent; }
@@ -272,6 +312,9 @@ u32 SetLogFilePath(const char* path, i32 which) {
       st.st_dev == otherId.device && st.st_ino == otherId.inode) {
     return 0;
   }
+  // A log is never the image or any other file the command line names:
+  // opening it would empty that file before the command reads it.
+  if (IsNamedFile(path)) return kErrFileAccessDenied;
   FILE* file = nullptr;
   u32 status = FileOpenLogNoFollow(path, &file);
   if (status != 0) return status;
@@ -279,6 +322,9 @@ u32 SetLogFilePath(const char* path, i32 which) {
   // A second open of the same log replaces the first.
   FileClose(slot);
   slot = file;
+  const int index = which == 0 ? 0 : 1;
+  snprintf(gLogNames[index], sizeof(gLogNames[index]), "%s", path);
+  gLogFailureShown[index] = false;
   id = LogIdentity{};
   if (Os().lstat(path, &st) == 0) id = LogIdentity{true, st.st_dev, st.st_ino};
   RegisterExitHandler();

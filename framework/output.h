@@ -41,8 +41,14 @@ void SetSilent(i32 silent);
 void SetPauseScreen(i32 pause);
 
 // Opens the verbose log (which 0) or the error log (otherwise), truncating
-// it. An empty or missing path opens nothing and gives 0.
+// it. An empty or missing path opens nothing and gives 0. A path that is one
+// of the files the command line names (below) is refused with 203.
 u32 SetLogFilePath(const char* path, i32 which);
+// The files the tool's command line names (the image, a restore point): a
+// null-terminated list of the tool's path variables, read at each log open,
+// so that a log, by whatever name, link or hard link, never empties one of
+// them. ResetFrameworkState forgets the list.
+void SetLogGuardedFiles(char* const* const* variables);
 
 // First error printed by ErrorMessage in this run, 0 if none.
 u32 GetInnerErrorCode();

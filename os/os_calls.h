@@ -80,8 +80,8 @@ struct OsCalls {
   long (*sysconf)(int name);
   const char* (*getenv)(const char* name);
   int (*gethostname)(char* name, size_t len);
-  // Ends the process with the status; the atexit handlers run. An emulated
-  // port may return instead, and the caller then stops what it was doing.
+  // Ends the process with the status; the atexit handlers run. It does not
+  // return (the emulated port unwinds to the harness's runner).
   void (*exit)(int status);
 
   // Programs. system and popen go through the shell and are kept for fixed

@@ -427,13 +427,10 @@ u32 FwuReadImageFile(const char* path, u8** image, u32* size) {
   *size = 0;
   u8* data = nullptr;
   u64 length = 0;
-  u32 status = FileReadAllToBuffer(path, &data, &length);
+  // Image lengths travel as u32 to the engine: a larger file is refused by
+  // its size, before it is read.
+  u32 status = FileReadAllToBufferUpTo(path, &data, &length, 0xFFFFFFFFu);
   if (status != 0) return status;
-  // Image lengths travel as u32 to the engine.
-  if (length > 0xFFFFFFFFu) {
-    ZelFreeMemory(data);
-    return kErrFileTooBig;
-  }
   *image = data;
   *size = static_cast<u32>(length);
   return 0;

@@ -77,6 +77,11 @@ u32 FileVersion(const char* path, u32 partitionId, Version* v) {
                                      &v->build);
 }
 
+u32 ImageVersion(const u8* image, u32 size, u32 partitionId, Version* v) {
+  return FwuPartitionVersionFromBuffer(image, size, partitionId, &v->major, &v->minor, &v->hotfix,
+                                       &v->build);
+}
+
 // Asks to go on; anything but Yes is the user's cancel.
 u32 Confirm(u32 question) {
   i32 answer = 0;
@@ -174,25 +179,17 @@ u32 RunProgressLoop() {
   return 0;
 }
 
-u32 RunFullUpdate() {
-  u16 enabled = 0;
-  u32 status = FwuEnabledState(&enabled);
-  if (status != 0) return status;
-  if (enabled == 0) return kErrUpdateDisabled;
-  if (enabled == 1) VerboseMessage(kTextUpdateEnabled);
+namespace {
 
-  NormalMessage(kTextCheckingParameters);
-  if (gUpdateFileName == nullptr) return kToolInternalError;
-
-  Version running;
-  Version image;
-  status = FlashVersion(kFwuIdFtpr, &running);
-  if (status != 0) return status;
-  status = FileVersion(gUpdateFileName, kFwuIdFtpr, &image);
+// The checks and questions of a full update on the image read, then the
+// sending of it.
+u32 CheckAndSendFullImage(const u8* image, u32 size, const Version& running) {
+  Version version;
+  u32 status = ImageVersion(image, size, kFwuIdFtpr, &version);
   if (status != 0) return status;
 
-  const int order = CompareVersions(image, running);
-  VerboseMessage(kTextImageInfo, image.major, image.minor, image.hotfix, image.build);
+  const int order = CompareVersions(version, running);
+  VerboseMessage(kTextImageInfo, version.major, version.minor, version.hotfix, version.build);
   if (order == 0 && _allowsv == 0) return kErrSameVersion;
 
   // The warnings of an update are notices: they do not turn a successful
@@ -213,7 +210,33 @@ u32 RunFullUpdate() {
     if (status != 0) return status;
   }
 
-  status = FwuFullUpdateFromFile(gUpdateFileName, gOemId, DisplaySendProgress);
+  return FwuFullUpdateFromBuffer(image, size, gOemId, DisplaySendProgress);
+}
+
+}  // namespace
+
+u32 RunFullUpdate() {
+  u16 enabled = 0;
+  u32 status = FwuEnabledState(&enabled);
+  if (status != 0) return status;
+  if (enabled == 0) return kErrUpdateDisabled;
+  if (enabled == 1) VerboseMessage(kTextUpdateEnabled);
+
+  NormalMessage(kTextCheckingParameters);
+  if (gUpdateFileName == nullptr) return kToolInternalError;
+
+  Version running;
+  status = FlashVersion(kFwuIdFtpr, &running);
+  if (status != 0) return status;
+  // The file is read once, where its version is needed: the bytes checked
+  // here are the bytes sent after the questions, whatever becomes of the
+  // file while they wait.
+  u8* image = nullptr;
+  u32 size = 0;
+  status = FwuReadImageFile(gUpdateFileName, &image, &size);
+  if (status != 0) return status;
+  status = CheckAndSendFullImage(image, size, running);
+  ZelFreeMemory(image);
   if (status != 0) return status;
   return RunProgressLoop();
 }

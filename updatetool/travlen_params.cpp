@@ -247,6 +247,10 @@ const TextBlockRow DefaultExample[] = {
     "",
 };
 
+// The image of -F and -FWVER and the restore point of -SAVE: no log may be
+// opened on them.
+char* const* const kNamedFiles[] = {&gUpdateFileName, nullptr};
+
 const ToolCommandLine gCommandLine = {
     .executableName = ExecutableName,
     .executableNameForHelp = ExecutableNameForHelp,
@@ -260,6 +264,7 @@ const ToolCommandLine gCommandLine = {
     .verbose = &gVerbose,
     .logFileName = gLogFileName,
     .pauseScreen = nullptr,
+    .namedFiles = kNamedFiles,
 };
 
 void ResetOptions() {

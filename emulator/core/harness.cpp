@@ -9,6 +9,8 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/core/setting_bounds.h"
+#include "emulator/core/tool_run.h"
 #include "emulator/engine/update_images.h"
 #include "infotool/sorvent.h"
 #include "updatetool/travlen.h"
@@ -48,7 +50,13 @@ void List() {
   printf("\nKeys (--set KEY=VALUE), with their reference values:\n");
   for (const ScenarioKey& k : ScenarioKeys()) {
     std::string left = std::string(k.name) + "=" + k.defaultValue;
-    printf("  %-40s %s\n", left.c_str(), k.help);
+    uint64_t bound = SettingBound(k.name);
+    if (bound != 0) {
+      printf("  %-40s %s (at most 0x%llX)\n", left.c_str(), k.help,
+             static_cast<unsigned long long>(bound));
+    } else {
+      printf("  %-40s %s\n", left.c_str(), k.help);
+    }
   }
 }
 
@@ -141,12 +149,13 @@ int EmulateMain(int argc, char** argv) {
   // The tool sees its own name as argv[0].
   std::vector<char*> toolArgv(argv + i, argv + argc);
   toolArgv.push_back(nullptr);
-  int rc;
+  ToolRun run;
   {
     EmulatorSession session(platform);
-    rc = tool->main(static_cast<int>(toolArgv.size() - 1), toolArgv.data());
+    RunToolMain(tool->main, static_cast<int>(toolArgv.size() - 1), toolArgv.data(), &run);
   }
   fflush(stdout);
+  int rc = run.status;
 
   if (!traceFile.empty()) {
     FILE* f = fopen(traceFile.c_str(), "w");
@@ -156,9 +165,13 @@ int EmulateMain(int argc, char** argv) {
     }
     std::string dump = platform.trace.Dump();
     fwrite(dump.data(), 1, dump.size(), f);
-    fprintf(f, "%10.3f exit %d\n", static_cast<double>(platform.clock.NowNs()) / 1e9, rc);
+    // An exit or a restart is the trace's last line already; the process
+    // took its descriptors with it.
     size_t open = platform.OpenDescriptorCount();
-    if (open != 0) {
+    if (run.end == RunEnd::kReturned) {
+      fprintf(f, "%10.3f exit %d\n", static_cast<double>(platform.clock.NowNs()) / 1e9, rc);
+    }
+    if (run.end == RunEnd::kReturned && open != 0) {
       fprintf(f, "%10.3f open-descriptors %zu", static_cast<double>(platform.clock.NowNs()) / 1e9,
               open);
       for (const std::string& path : platform.OpenDescriptorPaths())

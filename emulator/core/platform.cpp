@@ -67,6 +67,16 @@ int EmulatedPlatform::AddDescriptor(Descriptor d, int realFd) {
 
 void EmulatedPlatform::DropDescriptor(int fd) { open_.erase(fd); }
 
+void EmulatedPlatform::CloseAllDescriptors() {
+  std::map<int, Descriptor> open;
+  open.swap(open_);
+  for (auto& entry : open) {
+    Descriptor& d = entry.second;
+    if (!d.real && d.file.node && d.file.node->model) d.file.node->model->Close(*this, d.file);
+    ::close(entry.first);
+  }
+}
+
 std::string EmulatedPlatform::cwd() const {
   char buf[PATH_MAX];
   if (::getcwd(buf, sizeof(buf)) == nullptr) return "/";

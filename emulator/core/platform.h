@@ -44,9 +44,17 @@ struct Recorder {
   unsigned syncs = 0;
   std::vector<std::string> removedModules;  // delete_module() names
   std::vector<std::string> createdNodes;    // mknod() paths
-  std::vector<int> exits;                   // exit() statuses; the call returns
+  std::vector<int> exits;                   // exit() statuses
   int rebootResult = 0;                     // what reboot() returns (-1 fails with EPERM)
   int deleteModuleResult = 0;
+};
+
+// Traffic on the descriptors of one path (as opened), counted by the port.
+struct IoCount {
+  uint64_t reads = 0;  // read and pread calls
+  uint64_t bytesRead = 0;
+  uint64_t writes = 0;  // write and pwrite calls
+  uint64_t bytesWritten = 0;
 };
 
 struct StandardStreams {
@@ -87,6 +95,8 @@ class EmulatedPlatform {
   // Called when mknod makes a node in the virtual tree, to attach a model.
   std::function<void(const std::string& path, mode_t mode, dev_t dev)> onMknod;
   std::vector<std::pair<int, std::string>> syslog;
+  // What went through the descriptors of each path opened through the port.
+  std::map<std::string, IoCount> io;
 
   // Models register themselves here by name so that others can find them.
   std::map<std::string, std::shared_ptr<void>> components;
@@ -116,6 +126,9 @@ class EmulatedPlatform {
   Descriptor* Lookup(int fd);
   int AddDescriptor(Descriptor d, int realFd);
   void DropDescriptor(int fd);
+  // What the kernel does at a process's end: every descriptor still open is
+  // closed (its model told so).
+  void CloseAllDescriptors();
   std::string cwd() const;
 
  private:

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/reboot.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <set>
 
 #include "emulator/core/platform.h"
+#include "emulator/core/tool_run.h"
 
 // The emulator's directory stream (opaque to the callers of the port).
 struct OsDir {
@@ -207,6 +209,15 @@ ssize_t WriteNode(EmulatedPlatform& p, OpenFile& f, const void* buf, size_t n, c
   return static_cast<ssize_t>(n);
 }
 
+// Counts a transfer on a descriptor opened through the port.
+ssize_t Counted(EmulatedPlatform::Descriptor* d, bool write, ssize_t moved) {
+  if (d == nullptr) return moved;
+  IoCount& count = P().io[d->path];
+  (write ? count.writes : count.reads) += 1;
+  if (moved > 0) (write ? count.bytesWritten : count.bytesRead) += static_cast<uint64_t>(moved);
+  return moved;
+}
+
 ssize_t EmuRead(int fd, void* buf, size_t n) {
   EmulatedPlatform& p = P();
   ssize_t result = 0;
@@ -219,8 +230,8 @@ ssize_t EmuRead(int fd, void* buf, size_t n) {
     return static_cast<ssize_t>(take);
   }
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::read(fd, buf, n);
-  return ReadNode(p, d->file, buf, n, nullptr);
+  if (d == nullptr || d->real) return Counted(d, false, ::read(fd, buf, n));
+  return Counted(d, false, ReadNode(p, d->file, buf, n, nullptr));
 }
 
 ssize_t EmuWrite(int fd, const void* buf, size_t n) {
@@ -233,8 +244,8 @@ ssize_t EmuWrite(int fd, const void* buf, size_t n) {
     return static_cast<ssize_t>(n);
   }
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::write(fd, buf, n);
-  return WriteNode(p, d->file, buf, n, nullptr);
+  if (d == nullptr || d->real) return Counted(d, true, ::write(fd, buf, n));
+  return Counted(d, true, WriteNode(p, d->file, buf, n, nullptr));
 }
 
 ssize_t EmuPread(int fd, void* buf, size_t n, off_t off) {
@@ -242,8 +253,8 @@ ssize_t EmuPread(int fd, void* buf, size_t n, off_t off) {
   ssize_t result = 0;
   if (Faulted("pread", fd, &n, &result)) return result;
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::pread(fd, buf, n, off);
-  return ReadNode(p, d->file, buf, n, &off);
+  if (d == nullptr || d->real) return Counted(d, false, ::pread(fd, buf, n, off));
+  return Counted(d, false, ReadNode(p, d->file, buf, n, &off));
 }
 
 ssize_t EmuPwrite(int fd, const void* buf, size_t n, off_t off) {
@@ -251,8 +262,8 @@ ssize_t EmuPwrite(int fd, const void* buf, size_t n, off_t off) {
   ssize_t result = 0;
   if (Faulted("pwrite", fd, &n, &result)) return result;
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  if (d == nullptr || d->real) return ::pwrite(fd, buf, n, off);
-  return WriteNode(p, d->file, buf, n, &off);
+  if (d == nullptr || d->real) return Counted(d, true, ::pwrite(fd, buf, n, off));
+  return Counted(d, true, WriteNode(p, d->file, buf, n, &off));
 }
 
 off_t EmuLseek(int fd, off_t off, int whence) {
@@ -849,11 +860,13 @@ int EmuGethostname(char* name, size_t len) {
   return 0;
 }
 
-// Recorded, never done: the caller sees the call return and stops.
+// Recorded, never done: the tool's run ends here, unwound to its runner
+// (RunUntilEnd), as the real process ends in the call.
 void EmuExit(int status) {
   EmulatedPlatform& p = P();
   p.recorder.exits.push_back(status);
   p.trace.Addf("exit", "%d", status);
+  throw ProcessEnd{RunEnd::kExited, status};
 }
 
 // Programs.
@@ -978,6 +991,12 @@ int EmuReboot(int cmd) {
   p.recorder.reboots.push_back(cmd);
   p.trace.Addf("reboot", "0x%x", static_cast<unsigned>(cmd));
   if (p.recorder.rebootResult != 0) return Fail(EPERM);
+  // A restart, halt or power-off that is carried out does not return to the
+  // caller; the others (the Ctrl-Alt-Del switches) do.
+  const unsigned command = static_cast<unsigned>(cmd);
+  if (command == RB_AUTOBOOT || command == RB_HALT_SYSTEM || command == RB_POWER_OFF) {
+    throw ProcessEnd{RunEnd::kRestarted, 0};
+  }
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "emulator/core/process_model.h"
+#include "emulator/core/setting_bounds.h"
 #include "emulator/engine/engine_clients.h"
 #include "emulator/engine/engine_device.h"
 #include "emulator/engine/engine_mgmt_settings.h"
@@ -393,6 +394,7 @@ bool ScenarioSettings::Bool(const std::string& key) const {
 bool ScenarioSettings::Set(const std::string& key, const std::string& value, std::string* error) {
   for (const ScenarioKey& k : kKeys) {
     if (key == k.name) {
+      if (!CheckSettingBound(key, value, error)) return false;
       values_[key] = value;
       return true;
     }

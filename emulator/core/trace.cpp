@@ -6,6 +6,7 @@
 namespace emu {
 
 void Trace::Add(const std::string& kind, const std::string& text) {
+  if (!recording) return;
   events_.push_back(TraceEvent{clockNs != nullptr ? *clockNs : 0, kind, text});
 }
 

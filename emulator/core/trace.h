@@ -34,6 +34,9 @@ class Trace {
   bool detailed = false;
   // Set by the platform so that events carry the virtual time.
   const uint64_t* clockNs = nullptr;
+  // Events are dropped while this is clear (the system's own work after a
+  // tool's process has ended).
+  bool recording = true;
 
  private:
   std::vector<TraceEvent> events_;

@@ -406,6 +406,7 @@ ssize_t EngineDevice::Read(EmulatedPlatform& p, OpenFile& f, void* buf, size_t n
     p.trace.Addf("engine.reply", "%s (empty)", connection->client->name.c_str());
     return 0;
   }
+  if (replyFilter) replyFilter(*connection->client, reply.data);
   size_t take = std::min(n, reply.data.size());
   memcpy(buf, reply.data.data(), take);
   p.trace.Addf("engine.reply", "%s %s", connection->client->name.c_str(),

@@ -204,6 +204,10 @@ class EngineDevice : public FileModel, public std::enable_shared_from_this<Engin
   // Connections open now.
   size_t OpenConnections() const;
 
+  // Sees every reply as it is read, before the reader gets it, and may
+  // change its bytes (how the fuzzers damage the engine's answers).
+  std::function<void(const EngineClient& client, Bytes& reply)> replyFilter;
+
   int Open(EmulatedPlatform& p, OpenFile& f) override;
   void Close(EmulatedPlatform& p, OpenFile& f) override;
   ssize_t Read(EmulatedPlatform& p, OpenFile& f, void* buf, size_t n) override;

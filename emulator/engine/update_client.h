@@ -102,7 +102,6 @@ class FirmwareUpdateModel {
   unsigned dataMessages_ = 0;
   uint32_t chunkPosition_ = 0;
   uint32_t lastOffset_ = 0;
-  bool ended_ = false;  // an update ran to its end in this session
 };
 
 // The model of a platform (nullptr before BuildUpdateClient).

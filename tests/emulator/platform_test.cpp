@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/core/tool_run.h"
 #include "os/os_calls.h"
 
 namespace emu {
@@ -275,12 +276,15 @@ TEST_F(PlatformTest, ProgramsAreAnsweredFromTheScenario) {
 TEST_F(PlatformTest, RebootAndModuleRemovalAreOnlyRecorded) {
   EmulatorSession s(p);
   Os().sync();
-  EXPECT_EQ(Os().reboot(RB_AUTOBOOT), 0);
+  // A restart ends the run that asked for it, as the machine goes down.
+  ToolRun run = RunUntilEnd([] { return Os().reboot(RB_AUTOBOOT); });
+  EXPECT_EQ(run.end, RunEnd::kRestarted);
+  EXPECT_EQ(Os().reboot(RB_ENABLE_CAD), 0);
   EXPECT_EQ(Os().delete_module("trelvik", O_NONBLOCK), 0);
   EXPECT_EQ(Os().mknod("/dev/vek", S_IFCHR | 0600, makedev(240, 0)), 0);
   EXPECT_EQ(Os().mknod("/tmp/never", S_IFCHR | 0600, makedev(240, 0)), -1);
   EXPECT_EQ(p.recorder.syncs, 1u);
-  ASSERT_EQ(p.recorder.reboots.size(), 1u);
+  ASSERT_EQ(p.recorder.reboots.size(), 2u);
   EXPECT_EQ(p.recorder.reboots[0], static_cast<int>(RB_AUTOBOOT));
   EXPECT_EQ(p.recorder.removedModules[0], "trelvik");
   EXPECT_TRUE(p.files.Exists("/dev/vek"));
@@ -362,6 +366,47 @@ TEST(ScenarioTest, SettingsAreCheckedAndApplied) {
   EXPECT_EQ(Os().getuid(), 1000u);
   EXPECT_STREQ(Os().getenv("TULL_DEBUG_LOG"), "0x10");
   EXPECT_EQ(Os().getenv("HOME"), nullptr);  // nothing of the real environment
+}
+
+TEST(ScenarioTest, SettingsThatSizeAModelHaveAnUpperBound) {
+  struct Case {
+    const char* pair;
+    bool taken;
+    const char* message;  // part of the refusal
+  } cases[] = {
+      {"fwu.rp_size=0x4000000", true, ""},
+      {"fwu.rp_size=0xFFFFFFFF", false,
+       "fwu.rp_size=0xFFFFFFFF is above the largest the model "
+       "takes, 0x4000000 (67108864)"},
+      {"fwu.rp_size=-1", false, "0x4000000"},
+      {"spi.part0_size=0x8000000", false, "spi.part0_size"},
+      {"spi.part1_size=0x4000000", true, ""},
+      {"helper.dma_size=0x40000000", false, "helper.dma_size"},
+      {"pci.hostif_config_size=8192", false, "0x1000"},
+      {"engine.update.max_length=0x100000", true, ""},
+      {"engine.update.max_length=0xFFFFFFFF", false, "engine.update.max_length"},
+      {"keyprov.reply_length=0x200000", false, "keyprov.reply_length"},
+      {"engine.mgmt.fault=skip=2,oversized=0x100000", true, ""},
+      {"engine.mgmt.fault=skip=2,oversized=0x80000000", false,
+       "oversized reply grows by at most 0x100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pair);
+    ScenarioSettings settings;
+    std::string error;
+    EXPECT_EQ(settings.SetPair(c.pair, &error), c.taken);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  // The harness refuses before it builds anything.
+  std::string cmd =
+      std::string(VEK_BUILD_DIR) + "/emulate --set fwu.rp_size=0xFFFFFFFF travlen -save x.bin 2>&1";
+  FILE* f = popen(cmd.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string out;
+  char buf[256];
+  while (fgets(buf, sizeof(buf), f)) out += buf;
+  EXPECT_EQ(WEXITSTATUS(pclose(f)), 125);
+  EXPECT_NE(out.find("fwu.rp_size=0xFFFFFFFF is above"), std::string::npos) << out;
 }
 
 TEST(HarnessTest, ListsScenariosAndRefusesBadArguments) {

@@ -13,6 +13,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/core/tool_run.h"
 #include "engine/pci_helpers.h"
 #include "engine/startup.h"
 #include "framework/output.h"
@@ -50,7 +51,7 @@ class StartupTest : public test_support::EmulatedPlatformTest {
     argv_.clear();
     for (std::string& w : words_) argv_.push_back(w.data());
     argv_.push_back(nullptr);
-    return main(static_cast<int>(argv_.size() - 1), argv_.data());
+    return emu::RunToolMain(main, static_cast<int>(argv_.size() - 1), argv_.data());
   }
 
  private:

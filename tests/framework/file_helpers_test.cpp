@@ -220,6 +220,59 @@ TEST_F(FileHelpersTest, WholeFileReaders) {
   EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
 }
 
+// The port's read, wrapped to change the file's length at its first read.
+ssize_t (*gRealRead)(int, void*, size_t) = nullptr;
+std::string gChangePath;
+off_t gChangeTo = 0;
+ssize_t ReadChangingTheFile(int fd, void* buffer, size_t count) {
+  if (!gChangePath.empty()) {
+    EXPECT_EQ(truncate(gChangePath.c_str(), gChangeTo), 0);
+    gChangePath.clear();
+  }
+  return gRealRead(fd, buffer, count);
+}
+
+TEST_F(FileHelpersTest, WholeFilesAreSizedByTheOpenFileBeforeAnyMemory) {
+  struct Case {
+    const char* name;
+    off_t length;    // of the file when opened
+    off_t changeTo;  // at the first read; -1: unchanged
+    u64 limit;
+    u32 status;
+    u64 size;   // read
+    bool read;  // any byte of it was asked for
+  } cases[] = {
+      {"at the limit", 100, -1, 100, 0, 100, true},
+      {"one byte above it, refused unread", 101, -1, 100, kErrFileTooBig, 0, false},
+      {"a file that grows is read to its first size", 100, 4096, 100, 0, 100, true},
+      {"a file that shrinks is a read error", 100, 50, 100, kErrFileRead, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.io.clear();
+    WriteFile("data", std::string(static_cast<size_t>(c.length), 'x'));
+    gRealRead = Os().read;
+    if (c.changeTo >= 0) {
+      gChangePath = Path("data");
+      gChangeTo = c.changeTo;
+      Os().read = ReadChangingTheFile;
+    }
+    u8* buffer = reinterpret_cast<u8*>(1);
+    u64 size = 0;
+    EXPECT_EQ(FileReadAllToBufferUpTo("data", &buffer, &size, c.limit), c.status);
+    Os().read = gRealRead;
+    gChangePath.clear();
+    if (c.status == 0) {
+      EXPECT_EQ(size, c.size);
+      free(buffer);
+    } else {
+      EXPECT_EQ(buffer, nullptr);
+    }
+    EXPECT_EQ(platform.io[Path("data")].reads != 0, c.read);
+    EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+  }
+}
+
 TEST_F(FileHelpersTest, ExactReadsAndWholeFileWrites) {
   u8 data[4] = {1, 2, 3, 4};
   ASSERT_EQ(FileWritePath("out.bin", data, 4), 0u);

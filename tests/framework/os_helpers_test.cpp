@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/core/tool_run.h"
 #include "framework/output.h"
 #include "tests/framework/framework_fixture.h"
 
@@ -105,7 +106,15 @@ TEST_F(OsHelpersTest, Hibernate) {
 }
 
 TEST_F(OsHelpersTest, RestartFlushesAndReboots) {
-  EXPECT_EQ(RestartSystem("reason"), 0u);
+  // A restart that is carried out does not come back.
+  bool returned = false;
+  emu::ToolRun run = emu::RunUntilEnd([&] {
+    RestartSystem("reason");
+    returned = true;
+    return 1;
+  });
+  EXPECT_EQ(run.end, emu::RunEnd::kRestarted);
+  EXPECT_FALSE(returned);
   EXPECT_EQ(platform.recorder.syncs, 1u);
   EXPECT_EQ(platform.recorder.reboots, std::vector<int>{RB_AUTOBOOT});
   // A refused restart returns the call's result.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/core/tool_run.h"
 #include "framework/message_catalogue.h"
 #include "tests/framework/framework_fixture.h"
 
@@ -407,15 +408,22 @@ TEST_F(OutputTest, CtrlCAtThePagerEndsTheRunWithStatusOne) {
   platform.streams.window = {24, 80, 0, 0};
   FeedInput("\3");
   SetPauseScreen(1);
-  for (int i = 0; i < 25; ++i) TextOutput(kMessageNormal, "%s", k10.c_str());
-  ASSERT_EQ(platform.recorder.exits, std::vector<int>{1});
-  // The text that was waiting is not printed, nor anything after it.
-  TextOutput(kMessageNormal, "after the end\n");
-  ErrorMessage(37);
+  bool after = false;
+  emu::ToolRun run = emu::RunUntilEnd([&] {
+    for (int i = 0; i < 25; ++i) TextOutput(kMessageNormal, "%s", k10.c_str());
+    // Nothing past the exit runs.
+    after = true;
+    TextOutput(kMessageNormal, "after the end\n");
+    return 0;
+  });
+  EXPECT_EQ(run.end, emu::RunEnd::kExited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(after);
+  EXPECT_EQ(platform.recorder.exits, std::vector<int>{1});
+  // The text that was waiting is not printed.
   EXPECT_EQ(CountOf(StripColours(Out()), k10), 24u);
+  EXPECT_TRUE(StripColours(Out()).ends_with(kPagerPrompt));
   EXPECT_EQ(Out().find("after the end"), std::string::npos);
-  EXPECT_EQ(Out().find("Error"), std::string::npos);
-  EXPECT_EQ(platform.recorder.exits.size(), 1u);
 }
 
 struct PromptCase {

@@ -355,6 +355,8 @@ class Engine {
 // What a full or partial update of the input should send, from the parsers
 // alone: the status and the bytes.
 u32 Expected(const Bytes& input, bool full, u32 partitionId, Bytes* bytes) {
+  // No image at all is the caller's mistake before it is a short image.
+  if (input.empty()) return kToolInternalError;
   Exact in(input);
   u32 kind = 0;
   u32 status = FwuDetermineImageType(in.data, in.size, &kind);

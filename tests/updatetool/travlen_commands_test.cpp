@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/core/tool_run.h"
 #include "update_fixture.h"
 #include "updatetool/travlen_params.h"
 
@@ -190,9 +191,10 @@ TEST_F(TravlenLoopTest, ForceResetRestartsAfterTheLogsAreClosed) {
   travlen::_forceReset = 1;
   gRealReboot = Os().reboot;
   Os().reboot = RebootWatch;
-  u32 status = SendAndFollow();
+  // The restart ends the run: nothing after it is printed.
+  emu::ToolRun run = emu::RunUntilEnd([&] { return static_cast<int>(SendAndFollow()); });
   Os().reboot = gRealReboot;
-  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(run.end, emu::RunEnd::kRestarted);
   EXPECT_EQ(platform().recorder.reboots, (std::vector<int>{RB_AUTOBOOT}));
   EXPECT_GE(platform().recorder.syncs, 1u);
   EXPECT_FALSE(gVerboseLogOpenAtReboot);

@@ -3,10 +3,12 @@
 // partial or instance update, and a saved restore point given back.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "emulator/core/tool_run.h"
 #include "emulator/engine/update_images.h"
 #include "update_fixture.h"
 #include "updatetool/travlen.h"
@@ -42,7 +44,7 @@ class TravlenMainTest : public UpdateTest {
     argv.push_back(name.data());
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    return TravlenMain(static_cast<int>(argv.size() - 1), argv.data());
+    return emu::RunToolMain(TravlenMain, static_cast<int>(argv.size() - 1), argv.data());
   }
 };
 
@@ -139,6 +141,87 @@ TEST_F(TravlenMainTest, SavedRestorePointIsSentBackUnchanged) {
   EXPECT_EQ(Travlen({"-f", Path("rp.bin"), "-allowsv"}), 0) << Out();
   EXPECT_EQ(Model().image, saved);
   EXPECT_EQ(Model().starts.back().type, 0u);
+}
+
+// The port's read, wrapped to replace the image file while the power-source
+// question waits for its answer.
+ssize_t (*gRealRead)(int, void*, size_t) = nullptr;
+std::string gSwapPath;
+Bytes gSwapWith;
+ssize_t ReadSwappingTheImage(int fd, void* buffer, size_t count) {
+  if (fd == 0 && !gSwapPath.empty()) {
+    FILE* f = fopen(gSwapPath.c_str(), "wb");
+    fwrite(gSwapWith.data(), 1, gSwapWith.size(), f);
+    fclose(f);
+    gSwapPath.clear();
+  }
+  return gRealRead(fd, buffer, count);
+}
+
+TEST_F(TravlenMainTest, TheImageCheckedIsTheImageSent) {
+  // An upgrade is checked; while the battery question waits, the file
+  // becomes a downgrade. What is sent is the upgrade, without a downgrade
+  // question, as the checks saw it.
+  Bytes upgrade;
+  ASSERT_TRUE(emu::BuildSampleImage("full", 0, &upgrade, nullptr));
+  emu::FullImageSpec older;
+  older.table = {Part("FTPR", 0, 0x2000), Part("NFTP", 0, 0x1000), Part("RBEP", 0, 0x1000)};
+  older.table[0].major = 11;
+  Bytes downgrade = emu::BuildFullImage(older);
+
+  Boot({"fwu.update_ms=500"});
+  WriteFile("upd.bin", upgrade);
+  ASSERT_EQ(Travlen({"-f", Path("upd.bin")}), 0) << Out();
+  const Bytes expected = Model().image;
+
+  Boot({"fwu.update_ms=500", "fwu.power_source=battery"});
+  WriteFile("upd.bin", upgrade);
+  platform().streams.input = "y\n";
+  gRealRead = Os().read;
+  Os().read = ReadSwappingTheImage;
+  gSwapPath = Path("upd.bin");
+  gSwapWith = downgrade;
+  int exitValue = Travlen({"-f", Path("upd.bin")});
+  Os().read = gRealRead;
+  EXPECT_EQ(exitValue, 0) << Out();
+  EXPECT_TRUE(gSwapPath.empty()) << "the question was asked";
+  EXPECT_EQ(ReadFile("upd.bin"), downgrade);
+  EXPECT_EQ(Model().image, expected);
+  EXPECT_EQ(Out().find("Firmware Downgrade"), std::string::npos) << Out();
+}
+
+TEST_F(TravlenMainTest, ImagesOfFourGibibytesAreRefusedByTheirSizeAlone) {
+  // Sparse files: their size costs no disk, and a reader that read them
+  // would take seconds and gigabytes.
+  const char kTooBig[] = "\nError 617: Input file is too big.\n";
+  struct Case {
+    std::vector<std::string> words;  // "big.bin" is the image
+    const char* after;               // printed after 617, if anything
+  } cases[] = {
+      {{"-f", "big.bin"}, ""},
+      {{"-f", "big.bin", "-partid", "LOCL"}, ""},
+      {{"-f", "big.bin", "-partid", "LOCL", "-instid", "1"}, ""},
+      {{"-fwver", "big.bin"}, "\nError 342: Display FW Version failed.\n"},
+      {{"-partver", "FTPR", "-f", "big.bin"}, "\nError 358: Display Partition Version failed.\n"},
+  };
+  for (off_t size : {off_t{0x100000000}, off_t{4400000000}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, " + c.words[0] + " " + c.words[1]);
+      Boot({"fwu.update_ms=500"});
+      FILE* f = fopen(Path("big.bin").c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fclose(f);
+      ASSERT_EQ(truncate(Path("big.bin").c_str(), size), 0);
+      std::vector<std::string> words = c.words;
+      for (std::string& w : words) {
+        if (w == "big.bin") w = Path("big.bin");
+      }
+      EXPECT_EQ(Travlen(words), 1) << Out();
+      EXPECT_NE(Out().find(std::string(kTooBig) + c.after), std::string::npos) << Out();
+      EXPECT_EQ(platform().io[Path("big.bin")].reads, 0u) << "nothing of it was read";
+      EXPECT_TRUE(Model().starts.empty());
+    }
+  }
 }
 
 TEST_F(TravlenMainTest, ARefusedRestartIsShownAfterTheLogsWereClosed) {

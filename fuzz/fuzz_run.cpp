@@ -1,0 +1,201 @@
+#include "fuzz/fuzz_run.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "emulator/core/scenarios.h"
+#include "emulator/core/tool_run.h"
+#include "emulator/engine/engine_device.h"
+#include "engine/startup.h"
+#include "framework/output.h"
+#include "updatetool/fwu_client.h"
+
+namespace fuzz {
+
+namespace {
+
+std::string gDir;
+
+void RemoveDir() {
+  if (gDir.empty()) return;
+  std::error_code ignored;
+  std::filesystem::permissions(gDir, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(gDir, ignored);
+}
+
+// Whether the file holds exactly data (read in large blocks: the inputs are
+// compared after every run).
+bool Holds(const std::string& path, const Bytes& data) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  Bytes content(data.size() + 1);
+  size_t got = fread(content.data(), 1, content.size(), f);
+  fclose(f);
+  return got == data.size() && (got == 0 || memcmp(content.data(), data.data(), got) == 0);
+}
+
+// The names in the working directory.
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(gDir, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+Bytes Stream::Take(size_t n) {
+  size_t take = std::min(n, size_ - std::min(size_, pos_));
+  Bytes out(data_ + pos_, data_ + pos_ + take);
+  pos_ += take;
+  return out;
+}
+
+std::vector<std::string> PlatformSettings(const std::vector<std::string>& extra) {
+  std::vector<std::string> settings = {"spi.part0_size=0x80000", "spi.part1_size=0x80000",
+                                       "helper.dma_size=0x1000"};
+  settings.insert(settings.end(), extra.begin(), extra.end());
+  return settings;
+}
+
+void Finding(const std::string& what) {
+  fprintf(stderr, "\n==== fuzz finding: %s\n", what.c_str());
+  fflush(stderr);
+  abort();
+}
+
+const std::string& Run::Dir() {
+  if (gDir.empty()) {
+    char pattern[] = "/tmp/vek-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) Finding("no working directory");
+    gDir = pattern;
+    atexit(RemoveDir);
+  }
+  return gDir;
+}
+
+std::string Run::Path(const std::string& name) { return Dir() + "/" + name; }
+
+Run::Run(const std::vector<std::string>& settings) {
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof(here)) == nullptr) Finding("no current directory");
+  callerDir_ = here;
+  if (chdir(Dir().c_str()) != 0) Finding("cannot enter the working directory");
+  platform_ = std::make_unique<emu::EmulatedPlatform>();
+  std::string error;
+  if (!emu::BuildScenario(*platform_, "reference", PlatformSettings(settings), &error)) {
+    Finding(error);
+  }
+  // Prompts read end of input: every question is answered no.
+  platform_->streams.input = "";
+  session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+  ResetFrameworkState();
+  ResetEngineState();
+  FwuResetClientState();
+  // Every tool writes its first error there.
+  Allow("error.log");
+}
+
+Run::~Run() {
+  // What code run outside a tool left running; the logs are emulated
+  // streams, closed while the session stands.
+  ResetFrameworkState();
+  ResetEngineState();
+  FwuResetClientState();
+  Check("the end of the input", false, 0);
+  session_.reset();
+  platform_.reset();
+  for (const std::string& name : Entries()) {
+    std::error_code ignored;
+    std::filesystem::permissions(Path(name), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(Path(name), ignored);
+  }
+  if (chdir(callerDir_.c_str()) != 0) Finding("cannot go back to the fuzzer's directory");
+}
+
+void Run::Input(const std::string& name, const Bytes& data) {
+  std::ofstream out(Path(name), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  inputs_.emplace_back(name, data);
+}
+
+void Run::Allow(const std::string& name) { allowed_.push_back(name); }
+
+int Run::Tool(int (*main)(int, char**), const std::vector<std::string>& words) {
+  std::vector<std::string> args = words;
+  args.insert(args.begin(), main == nullptr ? "" : "tool");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  platform_->streams.out.clear();
+  platform_->streams.err.clear();
+  int exitValue = emu::RunToolMain(main, static_cast<int>(argv.size() - 1), argv.data());
+  std::string what = "the run of";
+  for (const std::string& w : words) what += " [" + w + "]";
+  Check(what, true, exitValue);
+  return exitValue;
+}
+
+void Run::Code(const std::function<void()>& body) {
+  emu::RunUntilEnd([&] {
+    body();
+    return 0;
+  });
+  Check("the code run", false, 0);
+}
+
+void Run::Check(const std::string& what, bool hasExitValue, int exitValue) {
+  emu::EmulatedPlatform& p = *platform_;
+  std::ostringstream broken;
+  // The logs of a code run are closed at the input's end; a tool's run
+  // closes everything itself.
+  if (hasExitValue && p.OpenDescriptorCount() != 0) {
+    broken << "descriptors left open:";
+    for (const std::string& path : p.OpenDescriptorPaths()) broken << " " << path;
+    broken << "; ";
+  }
+  if (size_t open = emu::EngineDevice::Of(p)->OpenConnections(); open != 0) {
+    broken << open << " engine connections left open; ";
+  }
+  if (!p.recorder.reboots.empty() && !restartAllowed_) broken << "a restart was asked; ";
+  if (!p.recorder.removedModules.empty()) broken << "a module was removed; ";
+  static const std::regex kErrorPrinted("\nError -?[0-9]+: ");
+  if (hasExitValue && exitValue == 0 && std::regex_search(p.streams.out, kErrorPrinted)) {
+    broken << "an error was printed by a run with exit value 0; ";
+  }
+  for (const auto& [name, data] : inputs_) {
+    struct stat st;
+    if (lstat(Path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !Holds(Path(name), data)) {
+      broken << "the input " << name << " was changed; ";
+    }
+  }
+  for (const std::string& name : Entries()) {
+    bool known = false;
+    for (const auto& input : inputs_) known = known || input.first == name;
+    for (const std::string& a : allowed_) {
+      bool prefix = !a.empty() && a.back() == '*';
+      known =
+          known || (prefix ? name.compare(0, a.size() - 1, a, 0, a.size() - 1) == 0 : name == a);
+    }
+    if (!known) broken << "a stray file " << name << " was left; ";
+  }
+  if (!broken.str().empty()) {
+    Finding("after " + what + ": " + broken.str() + "\nscreen:\n" + p.streams.out);
+  }
+}
+
+}  // namespace fuzz

@@ -1,0 +1,104 @@
+// What every coverage-guided fuzz target shares: a fresh emulated platform
+// for each input, in a working directory of the fuzzer's own, the tools run
+// to their end over it, and the promises checked after every run. A broken
+// promise is a finding: it is printed and the process aborts, so that the
+// fuzzer keeps the input.
+//
+// After each run: no descriptor and no engine connection is left open, no
+// restart and no module removal was asked (unless the command line asked
+// for the restart), no error was printed by a run whose exit value is 0,
+// every input file is as it was, and no file is left that the run had no
+// business making.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+
+namespace fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+// The input read as a stream of choices; past its end every byte reads 0.
+class Stream {
+ public:
+  Stream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool AtEnd() const { return pos_ >= size_; }
+  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  uint32_t Below(uint32_t n) { return n == 0 ? 0 : Byte() % n; }
+  uint16_t U16() {
+    uint16_t low = Byte();
+    return static_cast<uint16_t>(low | Byte() << 8);
+  }
+  uint32_t U32() {
+    uint32_t low = U16();
+    return low | static_cast<uint32_t>(U16()) << 16;
+  }
+  // At most n of the bytes left.
+  Bytes Take(size_t n);
+  // Everything left.
+  Bytes Rest() { return Take(size_ - pos_); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// Prints the broken promise and aborts.
+[[noreturn]] void Finding(const std::string& what);
+
+// The settings of every target's platform: the reference one with flash
+// parts of 1 MiB (building 16 MiB of flash for each input would cost more
+// than the run), then the extra ones.
+std::vector<std::string> PlatformSettings(const std::vector<std::string>& extra);
+
+class Run {
+ public:
+  // The platform of PlatformSettings(settings).
+  explicit Run(const std::vector<std::string>& settings = {});
+  // Stops what the runs left running, checks, empties the working directory.
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  emu::EmulatedPlatform& platform() { return *platform_; }
+  // The working directory (the tools' current one) and a path in it.
+  static const std::string& Dir();
+  static std::string Path(const std::string& name);
+
+  // Writes a file the tools read; every run must leave it as it is.
+  void Input(const std::string& name, const Bytes& data);
+  // A file a run may leave behind (a log, a restore point); a name ending
+  // in '*' allows every name that begins so.
+  void Allow(const std::string& name);
+  // A restart asked by the run is no finding (the command line asked).
+  void AllowRestart() { restartAllowed_ = true; }
+
+  // Runs a tool's main function with the words after its name, then the
+  // checks; the exit value.
+  int Tool(int (*main)(int, char**), const std::vector<std::string>& words);
+  // Runs tool code that is not a whole tool (a parser, a reader) to its
+  // end, then the checks that do not need an exit value.
+  void Code(const std::function<void()>& body);
+
+ private:
+  void Check(const std::string& what, bool hasExitValue, int exitValue);
+
+  std::unique_ptr<emu::EmulatedPlatform> platform_;
+  std::unique_ptr<emu::EmulatorSession> session_;
+  // The fuzzer's own working directory, given back at the input's end (it
+  // writes its findings there).
+  std::string callerDir_;
+  std::vector<std::pair<std::string, Bytes>> inputs_;
+  std::vector<std::string> allowed_;
+  bool restartAllowed_ = false;
+};
+
+}  // namespace fuzz
