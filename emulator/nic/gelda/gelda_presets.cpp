@@ -69,23 +69,45 @@ bool GeldaPreset(const std::string& name, GeldaSpec* spec) {
   return true;
 }
 
-void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::string list = settings.Get("nic.gelda");
-  if (list.empty() || list == "none") return;
-  std::string partner = settings.Get("nic.gelda_partner");
-  uint64_t autonegMs = static_cast<uint64_t>(settings.Int("nic.gelda_autoneg_ms"));
-  for (const auto& item : SettingItems(list)) {
-    std::string text = item.first;
-    size_t at = text.find('@');
+bool ParseGeldaList(const std::string& text, std::vector<GeldaSpec>* specs, std::string* error) {
+  specs->clear();
+  if (text.empty() || text == "none") return true;
+  for (const auto& item : SettingItems(text)) {
+    const std::string& entry = item.first;
+    size_t at = entry.find('@');
     GeldaSpec spec;
-    if (!GeldaPreset(text.substr(0, at), &spec)) continue;
+    if (!GeldaPreset(entry.substr(0, at), &spec)) {
+      if (error != nullptr) *error = "nic.gelda: unknown preset \"" + entry.substr(0, at) + "\"";
+      return false;
+    }
     if (at != std::string::npos) {
       unsigned bus = 0, dev = 0, fn = 0;
-      if (sscanf(text.c_str() + at + 1, "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
-      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                      static_cast<uint8_t>(fn & 7)};
+      int used = 0;
+      if (sscanf(entry.c_str() + at + 1, "%2x:%2x.%1x%n", &bus, &dev, &fn, &used) != 3 ||
+          static_cast<size_t>(used) != entry.size() - at - 1 || dev > 0x1F || fn > 7) {
+        if (error != nullptr) *error = "nic.gelda: \"" + entry + "\" is not PRESET@BB:DD.F";
+        return false;
+      }
+      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
+                      static_cast<uint8_t>(fn)};
       if (fn != 0) spec.multiFunction = true;
     }
+    specs->push_back(spec);
+  }
+  return true;
+}
+
+bool IsGeldaPartner(const std::string& text) {
+  return text == "negotiates" || text == "forced" || text == "never" || text == "none";
+}
+
+void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  std::vector<GeldaSpec> specs;
+  // The settings were checked when they were set.
+  if (!ParseGeldaList(settings.Get("nic.gelda"), &specs, nullptr)) return;
+  std::string partner = settings.Get("nic.gelda_partner");
+  uint64_t autonegMs = static_cast<uint64_t>(settings.Int("nic.gelda_autoneg_ms"));
+  for (const GeldaSpec& spec : specs) {
     auto device = AddGeldaDevice(platform, spec);
     if (device->phy != nullptr) {
       device->phy->autonegNs = autonegMs * 1000000ull;

@@ -25,7 +25,12 @@ bool GeldaPreset(const std::string& name, GeldaSpec* spec);
 const std::vector<std::string>& GeldaPresetNames();
 
 // "nic.gelda": "PRESET@BB:DD.F;..." (a second port of a preset takes the
-// function number its location gives).
+// function number its location gives; a preset without a location sits at
+// its own). "none" or "" is an empty list. False, with the reason, for an
+// unknown preset or a malformed location.
+bool ParseGeldaList(const std::string& text, std::vector<GeldaSpec>* specs, std::string* error);
+// A value of "nic.gelda_partner": negotiates, forced, never or none.
+bool IsGeldaPartner(const std::string& text);
 void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 // The device placed at a location by the settings or AddGeldaDevice.

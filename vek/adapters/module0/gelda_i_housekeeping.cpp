@@ -142,8 +142,10 @@ VekStatus _VekGeldaConfigurePciCsr(VekAdapterHandle handle) {
                       "Registers for access to the CSR via PCI I/O Configuration Space - "
                       "configured\n");
   CsrWindow& csr = handle->Csr;
-  csr.AddressRegister = 38;
-  csr.DataRegister = 39;
+  // The window's registers are configuration dwords 38 and 39; the record
+  // holds their byte offsets.
+  csr.AddressRegister = 38 * 4;
+  csr.DataRegister = 39 * 4;
   csr.EnableMask = 0x80000000;
   if (csr.Created == 0) {
     VekInitializeSpinLock(&csr.Lock);

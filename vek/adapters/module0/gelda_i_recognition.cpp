@@ -8,13 +8,14 @@
 #include "vek/src/linux/library/os_services.h"
 
 GeldaAllocator Global_GeldaAllocator = _VekAllocateMemory;
+GeldaReleaser Global_GeldaReleaser = _VekFreeMemory;
 
 void* _VekGeldaAllocateMemoryAt(uint32_t size, const char* file, int line) {
   return Global_GeldaAllocator(size, file, line);
 }
 
 void _VekGeldaFreeMemoryAt(void* block, const char* file, int line) {
-  _VekFreeMemory(block, file, line);
+  if (block != nullptr) Global_GeldaReleaser(block, file, line);
 }
 
 namespace {

@@ -121,10 +121,13 @@ static inline GeldaHw* _VekGeldaHw(AdapterStructure* adapter) {
 /* ------------------------------------------------------------------------ */
 
 // Every block module 0 allocates comes zero-filled from the allocator here
-// (the library's own by default); a test may put another in its place to
-// make a chosen allocation fail. Freeing NULL does nothing.
+// and goes back through the releaser (the library's own by default); a test
+// may put others in their place to make a chosen allocation fail or to count
+// the blocks held. Freeing NULL does nothing.
 typedef void* (*GeldaAllocator)(uint32_t size, const char* file, int line);
+typedef void (*GeldaReleaser)(void* block, const char* file, int line);
 extern GeldaAllocator Global_GeldaAllocator;
+extern GeldaReleaser Global_GeldaReleaser;
 void* _VekGeldaAllocateMemoryAt(uint32_t size, const char* file, int line);
 void _VekGeldaFreeMemoryAt(void* block, const char* file, int line);
 #define _VekGeldaAllocateMemory(size) _VekGeldaAllocateMemoryAt((size), __FILE__, __LINE__)
