@@ -488,6 +488,14 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
       };
       phy->writeHook = [this](Clause22Phy& p, unsigned page, unsigned reg, uint16_t value) {
         (void)page;
+        // The software reset of this PHY commits the control bits written
+        // with it (speed, duplex, negotiation) rather than restoring the
+        // power-on values.
+        if (reg == 0 && (value & 0x8000) != 0 && spec.phyId != 0) {
+          ++phySoftResets;
+          p.Write22(0, static_cast<uint16_t>((value & ~0x8000u) | 0x0200));
+          return true;
+        }
         if (reg == 30) {
           phyIndexed[p.Stored(29)] = value;
           return true;

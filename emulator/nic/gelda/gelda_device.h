@@ -23,7 +23,8 @@
 //     the size strap (or, where the spec says so, automatic read done).
 //   0x0014 EERD: start, done after a virtual delay, data in bits 16-31.
 //   0x0018 CTRL_EXT: bit 13 reloads RAR0 from the NVM.
-//   0x0020 MDIC: the MDIO engine onto the PHYs at their addresses.
+//   0x0020 MDIC: the MDIO engine onto the PHYs at their addresses (the
+//     copper PHY's software reset commits the control bits written with it).
 //   0x0024 / 0x0E10 the MPHY window: busy (bit 16) and locked (bit 31).
 //   0x0034 the interconnect registers (32 of 16 bits).
 //   0x00C0 ICR: clear on read; bit 2 when the link changed.
@@ -163,7 +164,8 @@ class GeldaDevice {
   uint64_t resetUs = 1000;
   uint64_t masterIdleUs = 100;
   unsigned deviceResets = 0;
-  unsigned phyResets = 0;
+  unsigned phyResets = 0;      // pulses of the PHY reset line
+  unsigned phySoftResets = 0;  // control writes with the reset bit
 
   // Faults: bits that read stuck at a value, registers that read all ones.
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> stuckBits;  // offset -> mask, value
