@@ -333,7 +333,9 @@ class GeldaRegisters : public RegisterBlock {
         StartMdic(value);
         return;
       case kMphyControl:
+        // Bit 30 opens a locked window; writing bit 31 locks it again.
         if ((value & (1u << 30)) != 0) device_.mphyLocked = false;
+        if ((value & (1u << 31)) != 0) device_.mphyLocked = true;
         Set(kMphyControl, value & ~((1u << 16) | (1u << 31)));
         return;
       case kMphyData:

@@ -25,7 +25,8 @@
 //   0x0018 CTRL_EXT: bit 13 reloads RAR0 from the NVM.
 //   0x0020 MDIC: the MDIO engine onto the PHYs at their addresses (the
 //     copper PHY's software reset commits the control bits written with it).
-//   0x0024 / 0x0E10 the MPHY window: busy (bit 16) and locked (bit 31).
+//   0x0024 / 0x0E10 the MPHY window: busy (bit 16) and locked (bit 31, set
+//     by writing it, cleared by writing bit 30).
 //   0x0034 the interconnect registers (32 of 16 bits).
 //   0x00C0 ICR: clear on read; bit 2 when the link changed.
 //   0x00D0 IMS / 0x00D8 IMC: the interrupt mask.

@@ -27,8 +27,9 @@ uint32_t MemoryOffset(AdapterStructure* adapter, uint32_t offset) {
 // The I/O window needs a base and a platform that reaches ports; without
 // port access a port cycle would do nothing and report nothing.
 VekStatus IoWindowReady(AdapterStructure* adapter, uint32_t offset) {
-  if (adapter->IoBase == 0 || !VekOsSupportsIoMode()) return VEK_IO_FAILURE;
+  if (adapter->IoBase == 0) return VEK_IO_FAILURE;
   if (offset > kLastIoOffset) return VEK_INVALID_MAC_REGISTER;
+  if (!VekOsSupportsIoMode()) return VEK_IO_FAILURE;
   return VEK_SUCCESS;
 }
 
