@@ -32,7 +32,7 @@ constexpr uint32_t kSwesmbi = 1u << 1;
 constexpr uint16_t kLedWordDefault = 0x8911;
 
 uint32_t ReceiveAddressLowOffset(uint32_t index) {
-  return index < 16 ? kReceiveAddressLow + 8 * index : kReceiveAddressLowUpper + 8 * (index - 16);
+  return (index < 16 ? kReceiveAddressLow : kReceiveAddressLowUpper) + 8 * index;
 }
 
 // Counters read by the base clear, in this order.
