@@ -24,7 +24,9 @@ class InitTest : public GeldaTest {
     spec.ioSize = 0;
     emu::GeldaSpec csr = Preset("ga17-csr", 2, 7);
     csr.ioSize = 0;
-    return {spec, csr};
+    emu::GeldaSpec vf = Preset("ga04-copper", 2, 10);
+    vf.deviceId = 0x10CA;
+    return {spec, csr, vf};
   }
 
   // Memory decoding of the function off: its window reads all ones.
@@ -101,8 +103,19 @@ TEST_F(InitTest, RegistersThroughTheConfigurationWindowOnTheGenerationThatHasIt)
     EXPECT_EQ(VekGetMacType(handle), 64u);
     MemoryDecodingOff(c.device);
     EXPECT_TRUE(ReadsThrough(c.device));
+    auto nic = Device(2, c.device)->function;
+    nic->writes.clear();
     EXPECT_EQ(VekWriteMacRegister32(handle, kScratch + 4, 0x00C0FFEE), VEK_SUCCESS);
     EXPECT_EQ(Device(2, c.device)->Peek(kScratch + 4), 0x00C0FFEEu);
+    // Address with the enable bit, data, and the address again without it.
+    ASSERT_EQ(nic->writes.size(), 3u);
+    const uint32_t offsets[3] = {38 * 4, 39 * 4, 38 * 4};
+    const uint32_t values[3] = {0x80000000u | (kScratch + 4), 0x00C0FFEE, kScratch + 4};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(nic->writes[i].offset, offsets[i]) << i;
+      EXPECT_EQ(nic->writes[i].value, values[i]) << i;
+      EXPECT_EQ(nic->writes[i].width, 4u) << i;
+    }
     // The hardware layer was installed although its registers are not
     // mapped, and reaches them.
     EXPECT_NE(Hw()->mac_ops.reset_hw, nullptr);
@@ -129,6 +142,40 @@ TEST_F(InitTest, EveryFailedAllocationFailsTheSetUpAndLeavesNothing) {
   }
   Blocks::FailAt() = 0;
   EXPECT_EQ(Open(0x30000000), VEK_SUCCESS);
+}
+
+TEST_F(InitTest, TheCommandRegisterIsProgrammedWithoutIoDecodingOnThisPlatform) {
+  auto nic = Device()->function;
+  nic->ConfigWrite(0x04, 0x0000, 2);
+  nic->writes.clear();
+  ASSERT_EQ(Open(0x38000000), VEK_SUCCESS);
+  ASSERT_FALSE(nic->writes.empty());
+  EXPECT_EQ(nic->writes[0].offset, 0x04u);
+  // Memory and bus master; I/O only where the platform does port access.
+  EXPECT_EQ(nic->ConfigRead(0x04, 2) & 0x7, 0x6u);
+  EXPECT_TRUE(ReadsThrough(0));
+  ASSERT_EQ(Close(), VEK_SUCCESS);
+  // Without the flag nothing is written there.
+  nic->ConfigWrite(0x04, 0x0002, 2);
+  nic->writes.clear();
+  ASSERT_EQ(Open(0x30000000), VEK_SUCCESS);
+  for (const auto& write : nic->writes) EXPECT_NE(write.offset, 0x04u);
+}
+
+TEST_F(InitTest, AVirtualFunctionIdKeepsOnlyTheLowByteOfTheFlags) {
+  ASSERT_EQ(Open(0x70000001, Location(2, 10, 0)), VEK_SUCCESS);
+  EXPECT_EQ(Adapter()->InitFlags, 0x00000001u);
+  EXPECT_EQ(VekGetMacType(handle), 63u);
+}
+
+TEST_F(InitTest, ANullHandlePointerOrDeviceRecordIsRefused) {
+  DeviceLocation at = Location(2, 0, 0);
+  VEK_DEVICE record = {};
+  VekAdapterHandle some = nullptr;
+  EXPECT_EQ(_VekGeldaInitializeAdapter(&at, &record, nullptr, 0), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekGeldaInitializeAdapter(&at, nullptr, &some, 0), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekGeldaInitializeAdapter(&at, &record, &some, 0), VEK_INVALID_ADAPTER_HANDLE);
+  EXPECT_EQ(Holding(), start);
 }
 
 TEST_F(InitTest, TheQueueArraysFollowTheQueueCounts) {
@@ -197,6 +244,25 @@ class HelperInitTest : public InitTest {
 TEST_F(HelperInitTest, WithoutPortAccessTheIoRoadRefusesInsteadOfReadingZero) {
   ASSERT_EQ(Open(0x30000004), VEK_SUCCESS);
   TheIoRoadRefuses(*this, handle);
+}
+
+TEST_F(HelperInitTest, WithoutTheStopDriverFlagThePhyIsNeverReset) {
+  // Full set-up, hardware initialisation, a PHY reset and the release: the
+  // PHY reset line is never pulsed and the PHY keeps its configuration.
+  auto device = Device();
+  unsigned pulses = device->phyResets;
+  unsigned soft = device->phySoftResets;
+  ASSERT_EQ(Open(0xA0000000), VEK_SUCCESS);
+  EXPECT_TRUE(Hw()->phy_reset_disabled);
+  _VekGeldaInitHardware(Adapter());
+  EXPECT_EQ(VekResetPhy(handle), VEK_SUCCESS);
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(device->phyResets, pulses);
+  EXPECT_EQ(device->phySoftResets, soft);
+  // With the flag, the release resets it.
+  ASSERT_EQ(Open(0xB0000000), VEK_SUCCESS);
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(device->phyResets, pulses + 1);
 }
 
 TEST_F(HelperInitTest, TransmitAndReceiveSetUpImpliesFlashSetUp) {

@@ -30,6 +30,9 @@ int WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
 
 int gelda_phy_hw_reset_generic(GeldaHw* hw) {
   GELDA_ENTRY();
+  // PHY resets refused for this adapter are not made either, as a reset
+  // blocked by firmware.
+  if (hw->phy_reset_disabled) return GELDA_SUCCESS;
   if (hw->phy_ops.check_reset_block != nullptr && hw->phy_ops.check_reset_block(hw) != 0) {
     return GELDA_SUCCESS;
   }
