@@ -88,7 +88,8 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
     return ParseGeldaList(value, &specs, error);
   }
   if (key == "nic.gelda_partner" && !IsGeldaPartner(value)) {
-    if (error != nullptr) *error = "nic.gelda_partner: " + value + " is not negotiates, forced, never or none";
+    if (error != nullptr)
+      *error = "nic.gelda_partner: " + value + " is not negotiates, forced, never or none";
     return false;
   }
   return true;

@@ -40,7 +40,9 @@ class GeldaDeviceTest : public ::testing::Test {
     uint64_t base = d.function->MemoryBase();
     const PhysicalMemory::Range* range = PhysMem(platform)->Find(base + offset, 4);
     EXPECT_NE(range, nullptr);
-    return range == nullptr ? 0 : static_cast<uint32_t>(range->model->Read(base + offset - range->base, 4));
+    return range == nullptr
+               ? 0
+               : static_cast<uint32_t>(range->model->Read(base + offset - range->base, 4));
   }
   void SetBar(GeldaDevice& d, uint32_t offset, uint32_t value) {
     uint64_t base = d.function->MemoryBase();
@@ -78,13 +80,15 @@ TEST_F(GeldaDeviceTest, TheSettingsRefuseWhatTheyCannotPlace) {
     }
   }
   bool listed = false;
-  for (const ScenarioKey& key : ScenarioKeys()) listed = listed || std::string(key.name) == "nic.gelda";
+  for (const ScenarioKey& key : ScenarioKeys())
+    listed = listed || std::string(key.name) == "nic.gelda";
   EXPECT_TRUE(listed);
 }
 
 TEST_F(GeldaDeviceTest, EachPresetShowsItsIdentityInConfigurationSpace) {
-  Build({"nic.gelda=ga04-copper@02:00.0;ga05-copper@02:01.0;ga04-fiber@02:02.0;"
-         "ga05-serdes@02:03.0;ga06-copper@02:04.1;ga17-csr@02:06.0"});
+  Build(
+      {"nic.gelda=ga04-copper@02:00.0;ga05-copper@02:01.0;ga04-fiber@02:02.0;"
+       "ga05-serdes@02:03.0;ga06-copper@02:04.1;ga17-csr@02:06.0"});
   struct Case {
     uint8_t device, function;
     uint16_t id;

@@ -68,9 +68,8 @@ struct Held {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Held& held) {
-  return out << "{mappings " << held.mappings << ", descriptors " << held.descriptors
-             << ", blocks " << held.blocks << ", semaphores 0x" << std::hex << held.semaphores
-             << std::dec << "}";
+  return out << "{mappings " << held.mappings << ", descriptors " << held.descriptors << ", blocks "
+             << held.blocks << ", semaphores 0x" << std::hex << held.semaphores << std::dec << "}";
 }
 
 class GeldaTest : public ::testing::Test {

@@ -49,7 +49,8 @@ TEST_F(HousekeepingTest, InterruptMasksByMember) {
     AsMember(c.member, [&] { EXPECT_EQ(_VekGeldaSetInterrupts(handle, c.enable), VEK_SUCCESS); });
     std::vector<std::pair<uint32_t, uint32_t>> writes;
     for (const auto& a : device->registers().log) {
-      if (a.write) writes.emplace_back(static_cast<uint32_t>(a.offset), static_cast<uint32_t>(a.value));
+      if (a.write)
+        writes.emplace_back(static_cast<uint32_t>(a.offset), static_cast<uint32_t>(a.value));
     }
     EXPECT_EQ(writes, c.writes);
   }
@@ -59,9 +60,14 @@ TEST_F(HousekeepingTest, MsixFiguresByMember) {
   struct Case {
     uint64_t member;
     uint32_t size, mask;
-  } cases[] = {{7, 0, 0},          {31, 0x4000, 0x1F},        {59, 0, 0},
-               {60, 0x4000, 0xC0000F0F}, {62, 0x4000, 0x1FFFFFF}, {67, 0x4000, 0x1FFFFFF},
-               {68, 0x4000, 0x1F}, {70, 0x4000, 0x1F}};
+  } cases[] = {{7, 0, 0},
+               {31, 0x4000, 0x1F},
+               {59, 0, 0},
+               {60, 0x4000, 0xC0000F0F},
+               {62, 0x4000, 0x1FFFFFF},
+               {67, 0x4000, 0x1FFFFFF},
+               {68, 0x4000, 0x1F},
+               {70, 0x4000, 0x1F}};
   for (const Case& c : cases) {
     AsMember(c.member, [&] {
       EXPECT_EQ(_VekGeldaGetMsixMemorySize(handle), c.size) << c.member;
@@ -74,9 +80,15 @@ TEST_F(HousekeepingTest, TheDriverLoadedBitSitsWhereTheMemberKeepsIt) {
   struct Case {
     uint64_t member;
     uint32_t offset, bit;  // 0: the member has none
-  } cases[] = {{1, 0, 0},           {3, 0, 0},           {8, 0, 0},           {11, 0x5820, 1u << 27},
-               {13, 0x5820, 1u << 27}, {20, 0x0018, 1u << 28}, {30, 0x5B50, 1u << 3},
-               {31, 0x5B50, 1u << 3},  {64, 0x0018, 1u << 28}};
+  } cases[] = {{1, 0, 0},
+               {3, 0, 0},
+               {8, 0, 0},
+               {11, 0x5820, 1u << 27},
+               {13, 0x5820, 1u << 27},
+               {20, 0x0018, 1u << 28},
+               {30, 0x5B50, 1u << 3},
+               {31, 0x5B50, 1u << 3},
+               {64, 0x0018, 1u << 28}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
     for (uint32_t offset : {0x0018u, 0x5820u, 0x5B50u}) device->Poke(offset, 0x1);
@@ -98,10 +110,14 @@ TEST_F(HousekeepingTest, TheConfigurationWindowIsForTheMembersThatHaveIt) {
   struct Case {
     uint64_t member;
     VekStatus status;
-  } cases[] = {{7, VEK_RESOURCE_UNAVAILABLE},  {53, VEK_RESOURCE_UNAVAILABLE},
-               {54, VEK_SUCCESS},              {58, VEK_SUCCESS},
-               {59, VEK_RESOURCE_UNAVAILABLE}, {63, VEK_RESOURCE_UNAVAILABLE},
-               {64, VEK_SUCCESS},              {70, VEK_SUCCESS}};
+  } cases[] = {{7, VEK_RESOURCE_UNAVAILABLE},
+               {53, VEK_RESOURCE_UNAVAILABLE},
+               {54, VEK_SUCCESS},
+               {58, VEK_SUCCESS},
+               {59, VEK_RESOURCE_UNAVAILABLE},
+               {63, VEK_RESOURCE_UNAVAILABLE},
+               {64, VEK_SUCCESS},
+               {70, VEK_SUCCESS}};
   for (const Case& c : cases) {
     AsMember(c.member, [&] { EXPECT_EQ(_VekGeldaConfigurePciCsr(handle), c.status) << c.member; });
   }
@@ -124,9 +140,9 @@ TEST_F(HousekeepingTest, TheHostInterfaceChecksumMakesTheBufferSumToZero) {
       {{0x10, 0x20, 0x30}, 0xA0},
   };
   for (auto& c : cases) {
-    EXPECT_EQ(_VekGeldaUpdateHostInterfaceChecksum(c.bytes.data(),
-                                                   static_cast<uint32_t>(c.bytes.size())),
-              c.checksum);
+    EXPECT_EQ(
+        _VekGeldaUpdateHostInterfaceChecksum(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())),
+        c.checksum);
   }
   // The length counts modulo 65,536.
   std::vector<uint8_t> big(65536 + 2, 0x01);

@@ -93,8 +93,8 @@ TEST_F(HelperLifecycleTest, TheTopByteOfTheFlagsDecidesTheHardwareInitialisation
     uint32_t flags;
     bool initialises;
   } cases[] = {
-      {0x30000000, true},  {0x01000000, true},  {0x00FFFFFF, false}, {0xD0000000, false},
-      {0x90000000, false}, {0x80000000, true},  {0xC0000000, true},  {0xF0000000, true},
+      {0x30000000, true},  {0x01000000, true}, {0x00FFFFFF, false}, {0xD0000000, false},
+      {0x90000000, false}, {0x80000000, true}, {0xC0000000, true},  {0xF0000000, true},
   };
   auto device = Device();
   for (const Case& c : cases) {

@@ -34,8 +34,8 @@ TEST_F(LinkHelpersTest, TheAdvertisementFollowsTheMaskAndTheFlowControlMode) {
     uint16_t mask, advertised;
     uint32_t fc;
     int result;
-    uint16_t reg4;       // abilities and pause bits written (bits 5-8, 10-11)
-    int reg9;            // -1: register 9 not written
+    uint16_t reg4;  // abilities and pause bits written (bits 5-8, 10-11)
+    int reg9;       // -1: register 9 not written
     uint16_t advertisedAfter;
   } cases[] = {
       {0x0F, 0x2F, 0, GELDA_SUCCESS, 0x01E0, -1, 0x0F},
@@ -135,8 +135,8 @@ TEST_F(LinkHelpersTest, TheTransmitConfigurationWordPerFlowControlMode) {
     uint32_t mode;
     int result;
     uint32_t word;
-  } cases[] = {{0, GELDA_SUCCESS, 0x80000020}, {1, GELDA_SUCCESS, 0x800001A0},
-               {2, GELDA_SUCCESS, 0x80000120}, {3, GELDA_SUCCESS, 0x800001A0},
+  } cases[] = {{0, GELDA_SUCCESS, 0x80000020},    {1, GELDA_SUCCESS, 0x800001A0},
+               {2, GELDA_SUCCESS, 0x80000120},    {3, GELDA_SUCCESS, 0x800001A0},
                {4, GELDA_ERR_CONFIG, 0x5A5A5A5A}, {255, GELDA_ERR_CONFIG, 0x5A5A5A5A}};
   for (const Case& c : cases) {
     device->Poke(kTxcw, 0x5A5A5A5A);
@@ -205,12 +205,12 @@ TEST_F(LinkHelpersTest, TheAgcEstimateIsTheMeanOfTheTwoMiddleReadings) {
   const uint16_t registers[4] = {0x11B1, 0x12B1, 0x14B1, 0x18B1};
   // The length table of the AGC codes.
   const uint16_t kTable[113] = {
-      0,  0,  0,  0,  0,   0,   0,   0,   3,   5,   8,   11,  13,  16,  18,  21,  0,   0,   0,
-      3,  6,  10, 13, 16,  19,  23,  26,  29,  32,  35,  38,  41,  6,   10,  14,  18,  22,  26,
-      30, 33, 37, 41, 44,  48,  51,  54,  58,  61,  21,  26,  31,  35,  40,  44,  49,  53,  57,
-      61, 65, 68, 72, 75,  79,  82,  40,  45,  51,  56,  61,  66,  70,  75,  79,  83,  87,  91,
-      94, 98, 101, 104, 60, 66,  72,  77,  82,  87,  92,  96,  100, 104, 108, 111, 114, 117, 119,
-      121, 83, 89, 95, 100, 105, 109, 113, 116, 119, 122, 124, 104, 109, 114, 118, 121, 124};
+      0,   0,  0,   0,   0,   0,   0,   0,   3,   5,   8,   11,  13,  16,  18,  21,  0,   0,   0,
+      3,   6,  10,  13,  16,  19,  23,  26,  29,  32,  35,  38,  41,  6,   10,  14,  18,  22,  26,
+      30,  33, 37,  41,  44,  48,  51,  54,  58,  61,  21,  26,  31,  35,  40,  44,  49,  53,  57,
+      61,  65, 68,  72,  75,  79,  82,  40,  45,  51,  56,  61,  66,  70,  75,  79,  83,  87,  91,
+      94,  98, 101, 104, 60,  66,  72,  77,  82,  87,  92,  96,  100, 104, 108, 111, 114, 117, 119,
+      121, 83, 89,  95,  100, 105, 109, 113, 116, 119, 122, 124, 104, 109, 114, 118, 121, 124};
   auto codeFor = [&kTable](uint16_t length) {
     for (uint16_t code = 1; code <= 112; ++code) {
       if (kTable[code] == length) return code;

@@ -36,8 +36,8 @@ class LinkTest : public GeldaTest {
     return state;
   }
 
-  LinkSettings Link(uint8_t autoneg, uint32_t advertised, uint32_t flowControl,
-                        uint32_t forced, uint8_t wait) {
+  LinkSettings Link(uint8_t autoneg, uint32_t advertised, uint32_t flowControl, uint32_t forced,
+                    uint8_t wait) {
     LinkSettings settings = {};
     EXPECT_EQ(VekGetLinkSettings(handle, &settings), VEK_SUCCESS);
     settings.AutoNegEnabled = autoneg;
@@ -115,8 +115,7 @@ TEST_F(LinkTest, FlowControlIsResolvedFromBothAdvertisements) {
       {0xC00, 0xC00, 2, 1}, {0x000, 0x400, 3, 0}, {0x400, 0x000, 3, 0}, {0x800, 0x800, 3, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.own << "/" << c.partner << "/"
-                                    << c.requested);
+    SCOPED_TRACE(testing::Message() << std::hex << c.own << "/" << c.partner << "/" << c.requested);
     emu::LinkPartner partner;
     partner.abilities = static_cast<uint16_t>(0x01E1 | c.partner);
     device->phy->SetPartner(partner);
@@ -271,8 +270,8 @@ TEST_F(LinkTest, TheSerdesSetUpSetsTheAmplitudeBeforeTheVcoSpeed) {
   for (const auto& t : device->mdic.log) {
     if (t.op == emu::MdioOp::kWrite22) writes.emplace_back(t.reg, t.data);
   }
-  std::vector<std::pair<unsigned, uint16_t>> expected = {
-      {26, 0x0007}, {29, 0x0005}, {30, 0x0001}, {29, 0x0004}, {30, 0x0802}, {29, 0x0012}};
+  std::vector<std::pair<unsigned, uint16_t>> expected = {{26, 0x0007}, {29, 0x0005}, {30, 0x0001},
+                                                         {29, 0x0004}, {30, 0x0802}, {29, 0x0012}};
   ASSERT_GE(writes.size(), expected.size());
   writes.resize(expected.size());
   EXPECT_EQ(writes, expected);

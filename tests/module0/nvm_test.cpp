@@ -63,7 +63,7 @@ TEST_F(NvmTest, TheFamilyTakesItsSizeFromTheStrapUnlessOverridden) {
     uint32_t override;
     uint16_t words, bits;
   } cases[] = {
-      {0, 0, 0, 64, 6}, {4, 1, 0, 256, 8}, {4, 1, 3, 64, 6},
+      {0, 0, 0, 64, 6},  {4, 1, 0, 256, 8}, {4, 1, 3, 64, 6},
       {0, 0, 4, 256, 8}, {4, 1, 4, 256, 8}, {0, 0, 3, 64, 6},
   };
   for (const Case& c : cases) {
@@ -109,8 +109,8 @@ TEST_F(NvmTest, ASpiPartWithEightAddressBitsCarriesTheNinthInTheOpcode) {
     uint16_t offset, count;
     uint8_t opcode;
     uint32_t address;
-  } cases[] = {{0x7F, 1, 0x03, 0xFE}, {0x80, 1, 0x0B, 0x100}, {0x7E, 4, 0x03, 0xFC},
-               {0xFF, 1, 0x0B, 0x1FE}};
+  } cases[] = {
+      {0x7F, 1, 0x03, 0xFE}, {0x80, 1, 0x0B, 0x100}, {0x7E, 4, 0x03, 0xFC}, {0xFF, 1, 0x0B, 0x1FE}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
     spi->log.clear();
@@ -141,8 +141,11 @@ TEST_F(NvmTest, OutOfBoundsRequestsFailBeforeAnyAccess) {
     int offsetFromEnd;  // offset = size + this
     uint16_t count;
     int result;
-  } cases[] = {{-1, 1, GELDA_SUCCESS}, {-1, 2, GELDA_ERR_NVM}, {0, 1, GELDA_ERR_NVM},
-               {-4, 0, GELDA_ERR_NVM}, {1, 1, GELDA_ERR_NVM}};
+  } cases[] = {{-1, 1, GELDA_SUCCESS},
+               {-1, 2, GELDA_ERR_NVM},
+               {0, 1, GELDA_ERR_NVM},
+               {-4, 0, GELDA_ERR_NVM},
+               {1, 1, GELDA_ERR_NVM}};
   for (const Road& road : roads) {
     OpenNvm(road.device);
     auto device = Device(2, road.device);
@@ -180,7 +183,7 @@ TEST_F(NvmTest, MicrowireWritesAreEnabledStoredAndDisabled) {
   }
   using K = emu::MicrowireCommand;
   EXPECT_EQ(kinds, (std::vector<emu::MicrowireCommand::Kind>{K::kEnable, K::kWrite, K::kWrite,
-                                                               K::kDisable}));
+                                                             K::kDisable}));
   EXPECT_FALSE(device->microwire->writeEnabled);
   int result = 0;
   EXPECT_EQ(Read(10, 2, &result), (std::vector<uint16_t>{0xBEEF, 0x0BAD}));
@@ -224,7 +227,7 @@ TEST_F(NvmTest, ASpiWriteIsSplitAtEachPage) {
   for (uint16_t i = 0; i < 8; ++i) words[i] = static_cast<uint16_t>(0xC000 + i);
   uint64_t before = NowMs();
   EXPECT_EQ(gelda_write_nvm(Hw(), 30, 8, words), GELDA_SUCCESS);
-  EXPECT_GE(NowMs() - before, 20u);  // the write delay after each page
+  EXPECT_GE(NowMs() - before, 20u);                   // the write delay after each page
   std::vector<std::pair<uint32_t, uint32_t>> writes;  // byte address, bytes
   for (const auto& command : device->spi->log) {
     if (command.opcode == 0x02 || command.opcode == 0x0A) {

@@ -133,16 +133,26 @@ TEST_F(PhyTest, EachGenerationReachesPagedRegistersItsOwnWay) {
       {"ga35 page", gelda_write_phy_reg_ga35, 16, {Op{true, 1, 31, 16}, Op{true, 1, 16, 0x55AA}}},
       {"m88 masks", gelda_write_phy_reg_m88, 0x24, {Op{true, 1, 4, 0x55AA}}},
       {"ga39", gelda_write_phy_reg_ga39, 0x00030011, {Op{true, 1, 22, 3}, Op{true, 1, 17, 0x55AA}}},
-      {"ga38 page 0 register 25", gelda_write_phy_reg_ga38, 25,
+      {"ga38 page 0 register 25",
+       gelda_write_phy_reg_ga38,
+       25,
        {Op{true, 1, 31, 0}, Op{true, 1, 25, 0x55AA}}},
-      {"ga38 page 0 register 24", gelda_write_phy_reg_ga38, 24,
+      {"ga38 page 0 register 24",
+       gelda_write_phy_reg_ga38,
+       24,
        {Op{true, 2, 22, 0}, Op{true, 2, 24, 0x55AA}}},
-      {"ga382", gelda_write_phy_reg_ga382, (2u << 5) | 20,
+      {"ga382",
+       gelda_write_phy_reg_ga382,
+       (2u << 5) | 20,
        {Op{true, 1, 22, 2}, Op{true, 1, 20, 0x55AA}}},
       {"ga41 page 768", gelda_write_phy_reg_ga41, (768u << 5) | 3, {Op{true, 1, 3, 0x55AA}}},
-      {"ga41 debug window", gelda_write_phy_reg_ga41, (5u << 5) | 7,
+      {"ga41 debug window",
+       gelda_write_phy_reg_ga41,
+       (5u << 5) | 7,
        {Op{true, 2, 16, 0xA7 & 0x3F}, Op{true, 2, 17, 0x55AA}}},
-      {"ga41 wake-up window", gelda_write_phy_reg_ga41, (800u << 5) | 1,
+      {"ga41 wake-up window",
+       gelda_write_phy_reg_ga41,
+       (800u << 5) | 1,
        {Op{true, 1, 31, 0x6020}, Op{false, 1, 17, 0}, Op{true, 1, 17, 0x0004},
         Op{true, 1, 31, 0x6400}, Op{true, 1, 17, 1}, Op{true, 1, 18, 0x55AA},
         Op{true, 1, 31, 0x6020}, Op{true, 1, 17, 0}}},
@@ -312,7 +322,9 @@ TEST_F(PhyTest, TheMphyWindowWaitsTwiceAndUnlocksWhatItFindsLocked) {
     uint32_t busyReads;
     bool locked;
     int result;
-  } cases[] = {{0, false, GELDA_SUCCESS}, {1, false, GELDA_SUCCESS}, {0, true, GELDA_SUCCESS},
+  } cases[] = {{0, false, GELDA_SUCCESS},
+               {1, false, GELDA_SUCCESS},
+               {0, true, GELDA_SUCCESS},
                {2, false, GELDA_ERR_PHY}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.busyReads << (c.locked ? " locked" : ""));
@@ -354,9 +366,9 @@ TEST_F(PagedPhyTest, TheLaterM88PhyUsesItsPageRegistersAndPutsThemBack) {
   device->phy->Store(22, 0x0007);
   device->phy->Store(29, 0x0011);
   EXPECT_EQ(VekWritePhyRegister16Ex(handle, 5, 30, 0xBEEF), VEK_SUCCESS);
-  EXPECT_EQ(Transactions(*device), (std::vector<Op>{Op{false, 1, 29, 0x0011}, Op{true, 1, 29, 5},
-                                                    Op{true, 1, 30, 0xBEEF},
-                                                    Op{true, 1, 29, 0x0011}}));
+  EXPECT_EQ(Transactions(*device),
+            (std::vector<Op>{Op{false, 1, 29, 0x0011}, Op{true, 1, 29, 5}, Op{true, 1, 30, 0xBEEF},
+                             Op{true, 1, 29, 0x0011}}));
   EXPECT_EQ(device->phyIndexed[5], 0xBEEF);
   device->mdic.log.clear();
   uint16_t value = 0;
@@ -382,7 +394,7 @@ TEST_F(PagedPhyTest, ThePageDecoderFollowsThePhyType) {
     uint8_t isPage;
     uint16_t page;
   } cases[] = {
-      {2, 22, 0x1234, 1, 0x34}, {2, 29, 0x12FF, 1, 0x3F}, {2, 31, 0x6020, 0, 0x6020},
+      {2, 22, 0x1234, 1, 0x34},    {2, 29, 0x12FF, 1, 0x3F},    {2, 31, 0x6020, 0, 0x6020},
       {15, 22, 0x1234, 1, 0x1234}, {15, 31, 0x6020, 0, 0x6020}, {8, 31, 0x6020, 1, 769},
       {8, 22, 0x6020, 0, 0x6020},
   };

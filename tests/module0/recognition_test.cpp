@@ -152,9 +152,12 @@ TEST(Recognition, OnlyTheMakersVendorIdWithAKnownDeviceIsTheFamilys) {
     uint16_t vendor, device;
     bool family;
   } cases[] = {
-      {VEK_MAKER_PCI_VENDOR_ID, 0x100E, true},  {VEK_MAKER_PCI_VENDOR_ID, 0x152F, true},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x1002, false}, {VEK_MODULE4_PCI_VENDOR_ID, 0x100E, false},
-      {0x0000, 0x100E, false},                  {0xFFFF, 0x1079, false},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x100E, true},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x152F, true},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x1002, false},
+      {VEK_MODULE4_PCI_VENDOR_ID, 0x100E, false},
+      {0x0000, 0x100E, false},
+      {0xFFFF, 0x1079, false},
   };
   for (const Case& c : cases) {
     Identity id;
@@ -202,10 +205,10 @@ TEST_F(RegistryTest, EachPresetIsRecognisedAtItsLocationWithItsMember) {
     bool family;
     uint64_t member;
   } cases[] = {
-      {Location(2, 0, 0), true, 7},    {Location(2, 1, 0), true, 8},
-      {Location(2, 2, 0), true, 8},    {Location(2, 3, 0), true, 8},
-      {Location(2, 4, 1), true, 8},    {Location(2, 4, 0), false, 0},
-      {Location(2, 9, 0), false, 0},   {Location(0x40, 0, 0), false, 0},
+      {Location(2, 0, 0), true, 7},  {Location(2, 1, 0), true, 8},
+      {Location(2, 2, 0), true, 8},  {Location(2, 3, 0), true, 8},
+      {Location(2, 4, 1), true, 8},  {Location(2, 4, 0), false, 0},
+      {Location(2, 9, 0), false, 0}, {Location(0x40, 0, 0), false, 0},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.at.Bus) << ":" << int(c.at.DeviceFunction));
@@ -285,8 +288,7 @@ TEST_F(RegistryTest, BrandingFindsThePresetRowsAndFallsBackToUnknownDevice) {
     char text[80];
     memset(text, 'x', sizeof(text));
     uint32_t size = sizeof(text);
-    EXPECT_EQ(Entries().GetDeviceBrandingStringFromVendorInfo(&c.info, text, &size),
-              VEK_SUCCESS);
+    EXPECT_EQ(Entries().GetDeviceBrandingStringFromVendorInfo(&c.info, text, &size), VEK_SUCCESS);
     EXPECT_STREQ(text, c.text);
     EXPECT_EQ(size, strlen(c.text));
   }

@@ -9,45 +9,25 @@
 
 /* The hardware code. */
 
-void gelda_init_function_pointers_ga01(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga01(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga02(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga02(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga07(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga07(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga09(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga09(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga14lan(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga14lan(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga15(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga15(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga20(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga20(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga22(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_ga22(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_vf(GeldaHw* hw) {
-  (void)hw;
-}
+void gelda_init_function_pointers_vf(GeldaHw* hw) { (void)hw; }
 
 int gelda_read_pba_num_generic(GeldaHw* hw, uint32_t* pba_num) {
   (void)hw;
@@ -68,7 +48,8 @@ int gelda_read_pba_string_generic(GeldaHw* hw, uint8_t* pba_num, uint32_t pba_nu
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_get_pba_block_size(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint16_t* pba_block_size) {
+int gelda_get_pba_block_size(GeldaHw* hw, uint16_t* image, uint32_t image_size,
+                             uint16_t* pba_block_size) {
   (void)hw;
   (void)image;
   (void)image_size;
@@ -76,7 +57,8 @@ int gelda_get_pba_block_size(GeldaHw* hw, uint16_t* image, uint32_t image_size, 
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_read_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint16_t max_words, GeldaPbaInfo* pba) {
+int gelda_read_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint16_t max_words,
+                       GeldaPbaInfo* pba) {
   (void)hw;
   (void)image;
   (void)image_size;
@@ -93,7 +75,8 @@ int gelda_write_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size, Gelda
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_get_protected_block_size_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image, uint32_t image_size) {
+int gelda_get_protected_block_size_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                                           uint32_t image_size) {
   (void)hw;
   (void)block;
   (void)image;
@@ -101,7 +84,8 @@ int gelda_get_protected_block_size_generic(GeldaHw* hw, GeldaProtectedBlock* blo
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_read_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image, uint32_t image_size) {
+int gelda_read_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                                       uint32_t image_size) {
   (void)hw;
   (void)block;
   (void)image;
@@ -109,7 +93,8 @@ int gelda_read_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, 
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_read_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count, uint16_t* image, uint32_t image_size) {
+int gelda_read_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
+                                        uint16_t* image, uint32_t image_size) {
   (void)hw;
   (void)blocks;
   (void)count;
@@ -118,7 +103,8 @@ int gelda_read_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_write_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image, uint32_t image_size) {
+int gelda_write_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                                        uint32_t image_size) {
   (void)hw;
   (void)block;
   (void)image;
@@ -126,7 +112,8 @@ int gelda_write_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block,
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_write_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count, uint16_t* image, uint32_t image_size) {
+int gelda_write_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
+                                         uint16_t* image, uint32_t image_size) {
   (void)hw;
   (void)blocks;
   (void)count;
@@ -135,7 +122,8 @@ int gelda_write_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* block
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_validate_protected_block(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image, uint32_t image_size, bool* invalid) {
+int gelda_validate_protected_block(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                                   uint32_t image_size, bool* invalid) {
   (void)hw;
   (void)block;
   (void)image;
@@ -144,7 +132,10 @@ int gelda_validate_protected_block(GeldaHw* hw, GeldaProtectedBlock* block, uint
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_get_protected_blocks_from_table(GeldaHw* hw, GeldaProtectedBlock* table, uint16_t table_count, GeldaProtectedBlock* blocks, uint16_t* count, uint32_t type_mask, uint16_t* image, uint32_t image_size) {
+int gelda_get_protected_blocks_from_table(GeldaHw* hw, GeldaProtectedBlock* table,
+                                          uint16_t table_count, GeldaProtectedBlock* blocks,
+                                          uint16_t* count, uint32_t type_mask, uint16_t* image,
+                                          uint32_t image_size) {
   (void)hw;
   (void)table;
   (void)table_count;
@@ -183,7 +174,8 @@ uint8_t gelda_calculate_checksum(uint8_t* data, uint32_t length) {
   return 0;
 }
 
-int gelda_mng_host_if_write_generic(GeldaHw* hw, uint8_t* data, uint16_t length, uint16_t offset, uint8_t* sum) {
+int gelda_mng_host_if_write_generic(GeldaHw* hw, uint8_t* data, uint16_t length, uint16_t offset,
+                                    uint8_t* sum) {
   (void)hw;
   (void)data;
   (void)length;
@@ -432,18 +424,14 @@ VekStatus _VekGeldaHostInterfaceCommand(AdapterStructure* adapter, uint8_t comma
   return VEK_NOT_IMPLEMENTED;
 }
 
-void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) { (void)adapter; }
 
 void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
   (void)adapter;
   (void)force;
 }
 
-void _VekGeldaDetermineEepromType(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaDetermineEepromType(AdapterStructure* adapter) { (void)adapter; }
 
 bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
   (void)adapter;
@@ -461,24 +449,19 @@ void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t a
   (void)addressBits;
 }
 
-void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) { (void)adapter; }
 
-void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter) { (void)adapter; }
 
-void _VekGeldaDetectEepromSize(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaDetectEepromSize(AdapterStructure* adapter) { (void)adapter; }
 
 bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
   (void)handle;
   return false;
 }
 
-VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* sizeWord, uint16_t* image, uint32_t imageWords) {
+VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* sizeWord,
+                                             uint16_t* image, uint32_t imageWords) {
   (void)handle;
   (void)sizeWord;
   (void)image;
@@ -512,7 +495,8 @@ VekStatus _VekGeldaEerdReadEeprom16(VekAdapterHandle handle, uint32_t word, uint
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa07EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words, uint8_t update) {
+VekStatus _VekIGa07EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                        uint8_t update) {
   (void)handle;
   (void)image;
   (void)words;
@@ -520,7 +504,8 @@ VekStatus _VekIGa07EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa09EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words, uint8_t update) {
+VekStatus _VekIGa09EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                        uint8_t update) {
   (void)handle;
   (void)image;
   (void)words;
@@ -528,7 +513,8 @@ VekStatus _VekIGa09EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa11EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words, uint8_t update) {
+VekStatus _VekIGa11EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                        uint8_t update) {
   (void)handle;
   (void)image;
   (void)words;
@@ -536,7 +522,8 @@ VekStatus _VekIGa11EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa15EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words, uint8_t update) {
+VekStatus _VekIGa15EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                        uint8_t update) {
   (void)handle;
   (void)image;
   (void)words;
@@ -544,7 +531,8 @@ VekStatus _VekIGa15EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa17EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words, uint8_t update) {
+VekStatus _VekIGa17EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                        uint8_t update) {
   (void)handle;
   (void)image;
   (void)words;
@@ -552,7 +540,8 @@ VekStatus _VekIGa17EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa18EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words, uint8_t update) {
+VekStatus _VekGa18EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                       uint8_t update) {
   (void)handle;
   (void)image;
   (void)words;
@@ -566,7 +555,8 @@ void _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, u
   (void)words;
 }
 
-VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaProtectedBlock* blocks, uint16_t* count, uint16_t* image, uint32_t words) {
+VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaProtectedBlock* blocks,
+                                             uint16_t* count, uint16_t* image, uint32_t words) {
   (void)adapter;
   (void)blocks;
   (void)count;
@@ -581,13 +571,9 @@ VekStatus _VekGeldaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-void _VekGeldaFlswFlashDetectRegisters(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaFlswFlashDetectRegisters(AdapterStructure* adapter) { (void)adapter; }
 
-void _VekGeldaSerialFlashDetectRegisters(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaSerialFlashDetectRegisters(AdapterStructure* adapter) { (void)adapter; }
 
 VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
   (void)adapter;
@@ -624,7 +610,8 @@ VekStatus _VekGeldaSetSerialCommandsFromRegisterSet(AdapterStructure* adapter) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id) {
+void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
+                                              uint16_t* id) {
   (void)adapter;
   (void)size;
   (void)id;
@@ -637,7 +624,9 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chipEraseOpcode, uint8_t sectorEraseOpcode, uint32_t sectorSize, uint8_t flag) {
+VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chipEraseOpcode,
+                                          uint8_t sectorEraseOpcode, uint32_t sectorSize,
+                                          uint8_t flag) {
   (void)adapter;
   (void)chipEraseOpcode;
   (void)sectorEraseOpcode;
@@ -651,11 +640,11 @@ VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-void _VekGa20InitFlashFunctions(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGa20InitFlashFunctions(AdapterStructure* adapter) { (void)adapter; }
 
-VekStatus _VekGa20GetFlashModuleOffsetFromBuffer(VekAdapterHandle handle, uint32_t moduleId, uint8_t* image, uint32_t imageBytes, uint32_t* offset) {
+VekStatus _VekGa20GetFlashModuleOffsetFromBuffer(VekAdapterHandle handle, uint32_t moduleId,
+                                                 uint8_t* image, uint32_t imageBytes,
+                                                 uint32_t* offset) {
   (void)handle;
   (void)moduleId;
   (void)image;
@@ -671,7 +660,8 @@ bool _VekGa20IsFlashRegionProtected(VekAdapterHandle handle, uint32_t offset, ui
   return false;
 }
 
-VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t flashOffset, uint8_t* data, uint32_t* bytes) {
+VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t flashOffset,
+                                   uint8_t* data, uint32_t* bytes) {
   (void)handle;
   (void)moduleId;
   (void)flashOffset;
@@ -680,7 +670,9 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t bytes, uint32_t flags, VekProgressCallback progress) {
+VekStatus _VekGa20WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* image,
+                                             uint32_t bytes, uint32_t flags,
+                                             VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)bytes;
@@ -696,7 +688,8 @@ VekStatus _VekGa20ProtectMacAddress(VekAdapterHandle handle, uint8_t* address, u
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20PoolOnOtpWriteState(VekAdapterHandle handle, uint32_t mask, uint32_t expected, uint32_t timeoutUs, uint32_t stepUs) {
+VekStatus _VekGa20PoolOnOtpWriteState(VekAdapterHandle handle, uint32_t mask, uint32_t expected,
+                                      uint32_t timeoutUs, uint32_t stepUs) {
   (void)handle;
   (void)mask;
   (void)expected;
@@ -753,7 +746,8 @@ uint32_t _VekGa20GetMngTxFifoSize(VekAdapterHandle handle) {
   return 0;
 }
 
-VekStatus _VekGa20FifoAccess32(VekAdapterHandle handle, uint8_t write, uint32_t index, uint32_t* value) {
+VekStatus _VekGa20FifoAccess32(VekAdapterHandle handle, uint8_t write, uint32_t index,
+                               uint32_t* value) {
   (void)handle;
   (void)write;
   (void)index;
@@ -833,7 +827,8 @@ VekStatus _VekGeldaSetupTxDefaults(AdapterStructure* adapter) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t count, uint32_t second, uint32_t queue) {
+VekStatus _VekGeldaAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
+                                                     uint32_t second, uint32_t queue) {
   (void)handle;
   (void)count;
   (void)second;
@@ -841,7 +836,8 @@ VekStatus _VekGeldaAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count, uint32_t second, uint32_t queue) {
+VekStatus _VekGeldaAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
+                                                    uint32_t second, uint32_t queue) {
   (void)handle;
   (void)count;
   (void)second;
@@ -860,7 +856,8 @@ VekStatus _VekGeldaResetAllTransmitBuffers(AdapterStructure* adapter) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaConfirmTransmit(VekAdapterHandle handle, GeldaTxControlStructure* control, uint32_t polls, uint32_t queue) {
+VekStatus _VekGeldaConfirmTransmit(VekAdapterHandle handle, GeldaTxControlStructure* control,
+                                   uint32_t polls, uint32_t queue) {
   (void)handle;
   (void)control;
   (void)polls;
@@ -868,7 +865,8 @@ VekStatus _VekGeldaConfirmTransmit(VekAdapterHandle handle, GeldaTxControlStruct
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGiveRxDescToHardware(AdapterStructure* adapter, uint32_t queue, uint32_t descriptor) {
+VekStatus _VekGeldaGiveRxDescToHardware(AdapterStructure* adapter, uint32_t queue,
+                                        uint32_t descriptor) {
   (void)adapter;
   (void)queue;
   (void)descriptor;
@@ -987,25 +985,15 @@ VekStatus _VekGa20SetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-void _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle) {
-  (void)handle;
-}
+void _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle) { (void)handle; }
 
-void _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle) {
-  (void)handle;
-}
+void _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle) { (void)handle; }
 
-void _VekGeldaDisableM88PhyReceiver(VekAdapterHandle handle) {
-  (void)handle;
-}
+void _VekGeldaDisableM88PhyReceiver(VekAdapterHandle handle) { (void)handle; }
 
-void _VekGeldaEnableM88PhyReceiver(VekAdapterHandle handle) {
-  (void)handle;
-}
+void _VekGeldaEnableM88PhyReceiver(VekAdapterHandle handle) { (void)handle; }
 
-void _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle) {
-  (void)handle;
-}
+void _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle) { (void)handle; }
 
 VekStatus _VekGeldaSetupMacSecDefaults(VekAdapterHandle handle) {
   (void)handle;
@@ -1029,14 +1017,16 @@ VekStatus _VekGeldaSetupIpSecOffload(VekAdapterHandle handle, uint8_t useDefault
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaults, uint8_t enable) {
+VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaults,
+                                      uint8_t enable) {
   (void)handle;
   (void)useDefaults;
   (void)enable;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefaults, uint8_t enable) {
+VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefaults,
+                                        uint8_t enable) {
   (void)handle;
   (void)useDefaults;
   (void)enable;
@@ -1124,7 +1114,8 @@ VekStatus _VekGeldaDisableSctpRxChecksumOffloadMode(VekAdapterHandle handle) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
+                                        VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1132,7 +1123,8 @@ VekStatus _VekGeldaSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupTxOffloadInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupTxOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
+                                        VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1140,7 +1132,8 @@ VekStatus _VekGeldaSetupTxOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupExtDescTxOffload(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupExtDescTxOffload(VekAdapterHandle handle, uint32_t queue,
+                                         VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1148,7 +1141,8 @@ VekStatus _VekGeldaSetupExtDescTxOffload(VekAdapterHandle handle, uint32_t queue
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupAdvDescTxOffload(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupAdvDescTxOffload(VekAdapterHandle handle, uint32_t queue,
+                                         VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1156,7 +1150,8 @@ VekStatus _VekGeldaSetupAdvDescTxOffload(VekAdapterHandle handle, uint32_t queue
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupIpSecInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupIpSecInDesc(VekAdapterHandle handle, uint32_t queue,
+                                    VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1164,7 +1159,8 @@ VekStatus _VekGeldaSetupIpSecInDesc(VekAdapterHandle handle, uint32_t queue, VEK
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupMacSecInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupMacSecInDesc(VekAdapterHandle handle, uint32_t queue,
+                                     VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1172,7 +1168,8 @@ VekStatus _VekGeldaSetupMacSecInDesc(VekAdapterHandle handle, uint32_t queue, VE
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupTimeSyncInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupTimeSyncInDesc(VekAdapterHandle handle, uint32_t queue,
+                                       VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1180,7 +1177,8 @@ VekStatus _VekGeldaSetupTimeSyncInDesc(VekAdapterHandle handle, uint32_t queue, 
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, void* options) {
+VekStatus _VekGeldaSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
+                                           VEK_DESCRIPTOR* descriptor, void* options) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1188,7 +1186,8 @@ VekStatus _VekGeldaSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t que
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
+VekStatus _VekGeldaCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                    VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1196,7 +1195,8 @@ VekStatus _VekGeldaCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue, VEK
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
+VekStatus _VekGeldaCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                      VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1204,7 +1204,8 @@ VekStatus _VekGeldaCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue, V
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaCheckTevracInRxDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
+VekStatus _VekGeldaCheckTevracInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                       VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
   (void)handle;
   (void)queue;
   (void)descriptor;
@@ -1224,7 +1225,8 @@ VekStatus _VekGeldaTimesyncSetupTargetTimeClock(VekAdapterHandle handle, uint8_t
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* deviceInformation, VekAdapterHandle* handle, uint32_t initFlags) {
+VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* deviceInformation,
+                                         VekAdapterHandle* handle, uint32_t initFlags) {
   (void)location;
   (void)deviceInformation;
   (void)handle;
@@ -1250,18 +1252,14 @@ int32_t _VekGeldaGetVfNumber(uint64_t firstHalf, uint64_t secondHalf) {
   return 0;
 }
 
-void _VekGeldaVirtInitAdapterFunctions(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaVirtInitAdapterFunctions(AdapterStructure* adapter) { (void)adapter; }
 
 VekStatus _VekGeldaVirtInitializeSharedCode(AdapterStructure* adapter) {
   (void)adapter;
   return VEK_NOT_IMPLEMENTED;
 }
 
-void _VekGeldaVirtDetermineQueueCounts(AdapterStructure* adapter) {
-  (void)adapter;
-}
+void _VekGeldaVirtDetermineQueueCounts(AdapterStructure* adapter) { (void)adapter; }
 
 uint8_t _VekGeldaVirtInitHardware(AdapterStructure* adapter) {
   (void)adapter;
@@ -1286,28 +1284,32 @@ void _VekGeldaVirtUpdateStat(uint64_t* counter, uint32_t value, uint32_t* wrapCo
   (void)wrapCount;
 }
 
-VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIndex, uint32_t* value) {
+VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
+                                       uint32_t* value) {
   (void)handle;
   (void)dwordIndex;
   (void)value;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordIndex, uint32_t value) {
+VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
+                                        uint32_t value) {
   (void)handle;
   (void)dwordIndex;
   (void)value;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaAllocateTransmitResources(VekAdapterHandle handle, uint32_t descriptorCount, uint32_t second) {
+VekStatus _VekGeldaAllocateTransmitResources(VekAdapterHandle handle, uint32_t descriptorCount,
+                                             uint32_t second) {
   (void)handle;
   (void)descriptorCount;
   (void)second;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaAllocateReceiveResources(VekAdapterHandle handle, uint32_t descriptorCount, uint32_t second) {
+VekStatus _VekGeldaAllocateReceiveResources(VekAdapterHandle handle, uint32_t descriptorCount,
+                                            uint32_t second) {
   (void)handle;
   (void)descriptorCount;
   (void)second;
@@ -1348,7 +1350,8 @@ VekStatus _VekGeldaSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t size, void* options) {
+VekStatus _VekGeldaTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
+                                       uint32_t size, void* options) {
   (void)handle;
   (void)queue;
   (void)data;
@@ -1357,7 +1360,9 @@ VekStatus _VekGeldaTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t size, uint32_t timeout, void* options) {
+VekStatus _VekGeldaTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
+                                                 void* data, uint32_t size, uint32_t timeout,
+                                                 void* options) {
   (void)handle;
   (void)queue;
   (void)data;
@@ -1367,7 +1372,9 @@ VekStatus _VekGeldaTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t size, uint32_t timeout, VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekGeldaTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
+                                                        void* data, uint32_t size, uint32_t timeout,
+                                                        VEK_DESCRIPTOR* descriptor) {
   (void)handle;
   (void)queue;
   (void)data;
@@ -1377,14 +1384,16 @@ VekStatus _VekGeldaTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle,
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekGeldaTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                             VEK_DESCRIPTOR* descriptor) {
   (void)handle;
   (void)queue;
   (void)descriptor;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t* size, uint32_t* receiveStatus) {
+VekStatus _VekGeldaReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
+                                      uint32_t* size, uint32_t* receiveStatus) {
   (void)handle;
   (void)queue;
   (void)data;
@@ -1393,7 +1402,10 @@ VekStatus _VekGeldaReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, v
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t* size, uint32_t* receiveStatus, VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekGeldaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                   void* data, uint32_t* size,
+                                                   uint32_t* receiveStatus,
+                                                   VEK_DESCRIPTOR* descriptor) {
   (void)handle;
   (void)queue;
   (void)data;
@@ -1403,14 +1415,17 @@ VekStatus _VekGeldaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue, uint32_t* count) {
+VekStatus _VekGeldaGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                  uint32_t* count) {
   (void)handle;
   (void)queue;
   (void)count;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t size, void* options, VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekGeldaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                    void* data, uint32_t size, void* options,
+                                                    VEK_DESCRIPTOR* descriptor) {
   (void)handle;
   (void)queue;
   (void)data;
@@ -1442,7 +1457,8 @@ uint32_t _VekGeldaGetTxDescriptorType(VekAdapterHandle handle) {
   return 0;
 }
 
-VekStatus _VekGeldaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_t method, uint8_t transmitSide) {
+VekStatus _VekGeldaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_t method,
+                                                uint8_t transmitSide) {
   (void)handle;
   (void)method;
   (void)transmitSide;
@@ -1473,7 +1489,8 @@ VekStatus _VekGeldaGenericCalculateEepromSizeWord(VekAdapterHandle handle, uint1
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount, uint8_t* changed) {
+VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
+                                               uint32_t wordCount, uint8_t* changed) {
   (void)handle;
   (void)image;
   (void)wordCount;
@@ -1481,7 +1498,8 @@ VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount, uint8_t* changed) {
+VekStatus _VekGeldaUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t wordCount, uint8_t* changed) {
   (void)handle;
   (void)image;
   (void)wordCount;
@@ -1511,7 +1529,8 @@ VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, ui
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, uint32_t wordCount, uint16_t* words) {
+VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset,
+                                      uint32_t wordCount, uint16_t* words) {
   (void)handle;
   (void)wordOffset;
   (void)wordCount;
@@ -1542,7 +1561,8 @@ VekStatus _VekGeldaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* ch
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaEvaluateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image, uint32_t size, uint8_t update) {
+VekStatus _VekGeldaEvaluateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image,
+                                             uint32_t size, uint8_t update) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1557,7 +1577,8 @@ uint32_t _VekGeldaGetAsfEepromSupport(VekAdapterHandle handle, void* image, uint
   return 0;
 }
 
-VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount, uint8_t keepImageMacAddress, uint16_t* currentImage) {
+VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount,
+                                   uint8_t keepImageMacAddress, uint16_t* currentImage) {
   (void)handle;
   (void)image;
   (void)wordCount;
@@ -1566,7 +1587,8 @@ VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uin
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount, uint8_t keepImageMacAddress, uint16_t* currentImage) {
+VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount,
+                                    uint8_t keepImageMacAddress, uint16_t* currentImage) {
   (void)handle;
   (void)image;
   (void)wordCount;
@@ -1575,7 +1597,9 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaWriteEepromImageKeepConfig(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount, uint8_t flag, void* first, uint32_t value, void* second, uint16_t word) {
+VekStatus _VekGeldaWriteEepromImageKeepConfig(VekAdapterHandle handle, uint16_t* image,
+                                              uint32_t wordCount, uint8_t flag, void* first,
+                                              uint32_t value, void* second, uint16_t word) {
   (void)handle;
   (void)image;
   (void)wordCount;
@@ -1587,7 +1611,9 @@ VekStatus _VekGeldaWriteEepromImageKeepConfig(VekAdapterHandle handle, uint16_t*
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount, uint8_t copyAll, uint16_t* buffer, uint32_t bufferWordCount) {
+VekStatus _VekGeldaWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* image,
+                                            uint32_t wordCount, uint8_t copyAll, uint16_t* buffer,
+                                            uint32_t bufferWordCount) {
   (void)handle;
   (void)image;
   (void)wordCount;
@@ -1626,7 +1652,8 @@ VekStatus _VekGeldaWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddress, uint64_t* physicalAddress) {
+VekStatus _VekGeldaGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddress,
+                                   uint64_t* physicalAddress) {
   (void)handle;
   (void)mappedAddress;
   (void)physicalAddress;
@@ -1674,7 +1701,8 @@ VekStatus _VekGa20GetFlashModuleSize(VekAdapterHandle handle, uint32_t moduleId,
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20GetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t moduleId, uint8_t* image, uint32_t imageSize, uint32_t* size) {
+VekStatus _VekGa20GetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t moduleId,
+                                               uint8_t* image, uint32_t imageSize, uint32_t* size) {
   (void)handle;
   (void)moduleId;
   (void)image;
@@ -1683,7 +1711,9 @@ VekStatus _VekGa20GetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20GetModuleFromComboImage(VekAdapterHandle handle, uint32_t moduleId, uint8_t* image, uint32_t imageSize, uint8_t** module, uint32_t* moduleSize) {
+VekStatus _VekGa20GetModuleFromComboImage(VekAdapterHandle handle, uint32_t moduleId,
+                                          uint8_t* image, uint32_t imageSize, uint8_t** module,
+                                          uint32_t* moduleSize) {
   (void)handle;
   (void)moduleId;
   (void)image;
@@ -1693,14 +1723,16 @@ VekStatus _VekGa20GetModuleFromComboImage(VekAdapterHandle handle, uint32_t modu
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20GetFlashModulePointer(VekAdapterHandle handle, uint32_t moduleId, uint32_t* offset) {
+VekStatus _VekGa20GetFlashModulePointer(VekAdapterHandle handle, uint32_t moduleId,
+                                        uint32_t* offset) {
   (void)handle;
   (void)moduleId;
   (void)offset;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20GetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleId, uint32_t* offset) {
+VekStatus _VekGa20GetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleId,
+                                       uint32_t* offset) {
   (void)handle;
   (void)moduleId;
   (void)offset;
@@ -1749,7 +1781,8 @@ VekStatus _VekTesk8ReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t*
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t offset, uint8_t* buffer, uint32_t size) {
+VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t offset,
+                                  uint8_t* buffer, uint32_t size) {
   (void)handle;
   (void)moduleId;
   (void)offset;
@@ -1842,7 +1875,8 @@ VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t moduleOffset, uint8_t* buffer, uint32_t size) {
+VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId,
+                                    uint32_t moduleOffset, uint8_t* buffer, uint32_t size) {
   (void)handle;
   (void)moduleId;
   (void)moduleOffset;
@@ -1851,7 +1885,8 @@ VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId, 
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size, VekProgressCallback progress) {
+VekStatus _VekGa20WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                  VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1859,7 +1894,8 @@ VekStatus _VekGa20WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint3
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size, VekProgressCallback progress) {
+VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1867,7 +1903,9 @@ VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, 
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20WriteFlashRegionWithProtectionCheck(VekAdapterHandle handle, uint8_t* buffer, uint32_t size, uint32_t offset, VekProgressCallback progress) {
+VekStatus _VekGa20WriteFlashRegionWithProtectionCheck(VekAdapterHandle handle, uint8_t* buffer,
+                                                      uint32_t size, uint32_t offset,
+                                                      VekProgressCallback progress) {
   (void)handle;
   (void)buffer;
   (void)size;
@@ -1876,7 +1914,8 @@ VekStatus _VekGa20WriteFlashRegionWithProtectionCheck(VekAdapterHandle handle, u
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size, uint32_t flags, VekProgressCallback progress) {
+VekStatus _VekGa20WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                    uint32_t flags, VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1885,7 +1924,8 @@ VekStatus _VekGa20WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size, uint32_t flags, VekProgressCallback progress) {
+VekStatus _VekGa20WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                          uint32_t flags, VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1905,7 +1945,8 @@ VekStatus _VekGa20ReleaseFlashOwnership(VekAdapterHandle handle) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* image, uint32_t size, uint32_t* mismatchOffset, VekProgressCallback progress) {
+VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* image, uint32_t size,
+                              uint32_t* mismatchOffset, VekProgressCallback progress) {
   (void)handle;
   (void)skip;
   (void)image;
@@ -1926,7 +1967,9 @@ VekStatus _VekGeldaGetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* 
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekVerifyNvmGa20(VekAdapterHandle handle, uint8_t* image, uint32_t size, uint32_t* failingModule, uint32_t* mismatchOffset, VekProgressCallback progress) {
+VekStatus _VekVerifyNvmGa20(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                            uint32_t* failingModule, uint32_t* mismatchOffset,
+                            VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1971,7 +2014,8 @@ VekStatus _VekGeldaGetRxControlStructure(VekAdapterHandle handle, void* control)
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue, void* control) {
+VekStatus _VekGeldaGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
+                                                 void* control) {
   (void)handle;
   (void)queue;
   (void)control;
@@ -1984,7 +2028,8 @@ VekStatus _VekGeldaGetTxControlStructure(VekAdapterHandle handle, void* control)
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue, void* control) {
+VekStatus _VekGeldaGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
+                                                 void* control) {
   (void)handle;
   (void)queue;
   (void)control;
@@ -2080,7 +2125,8 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets, uint32_t totalSize, uint32_t packetSize, uint32_t* count) {
+VekStatus _VekGeldaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
+                               uint32_t totalSize, uint32_t packetSize, uint32_t* count) {
   (void)handle;
   (void)queue;
   (void)packets;
@@ -2090,7 +2136,8 @@ VekStatus _VekGeldaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* packets, uint32_t first, uint32_t second, uint32_t* count) {
+VekStatus _VekGeldaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
+                                   uint32_t first, uint32_t second, uint32_t* count) {
   (void)handle;
   (void)queue;
   (void)packets;
@@ -2107,7 +2154,8 @@ VekStatus _VekGeldaSetRarEntry(VekAdapterHandle handle, uint8_t* address, uint32
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t* address, uint64_t* pool, uint8_t* valid) {
+VekStatus _VekGeldaGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t* address,
+                               uint64_t* pool, uint8_t* valid) {
   (void)handle;
   (void)index;
   (void)address;
@@ -2192,7 +2240,8 @@ VekStatus _VekGeldaWriteFifo32(VekAdapterHandle handle, uint32_t offset, uint32_
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa17ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uint32_t offset, uint32_t* value) {
+VekStatus _VekGa17ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uint32_t offset,
+                                     uint32_t* value) {
   (void)handle;
   (void)fifo;
   (void)offset;
@@ -2200,7 +2249,8 @@ VekStatus _VekGa17ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uin
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uint32_t offset, uint32_t* value) {
+VekStatus _VekGa20ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uint32_t offset,
+                                     uint32_t* value) {
   (void)handle;
   (void)fifo;
   (void)offset;
@@ -2208,7 +2258,8 @@ VekStatus _VekGa20ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uin
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa17GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start, uint32_t* size) {
+VekStatus _VekGa17GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start,
+                               uint32_t* size) {
   (void)handle;
   (void)fifo;
   (void)start;
@@ -2216,7 +2267,8 @@ VekStatus _VekGa17GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t*
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start, uint32_t* size) {
+VekStatus _VekGa20GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start,
+                               uint32_t* size) {
   (void)handle;
   (void)fifo;
   (void)start;
@@ -2224,7 +2276,8 @@ VekStatus _VekGa20GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t*
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa46GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start, uint32_t* size) {
+VekStatus _VekGa46GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start,
+                               uint32_t* size) {
   (void)handle;
   (void)fifo;
   (void)start;
@@ -2232,7 +2285,8 @@ VekStatus _VekGa46GetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t*
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start, uint32_t* size) {
+VekStatus _VekGeldaGetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start,
+                                uint32_t* size) {
   (void)handle;
   (void)fifo;
   (void)start;
@@ -2269,7 +2323,8 @@ VekStatus _VekGeldaSetHwMacAddressPacketClassification(VekAdapterHandle handle, 
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t enable, void* configuration) {
+VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t enable,
+                                                void* configuration) {
   (void)handle;
   (void)enable;
   (void)configuration;
@@ -2298,7 +2353,8 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations, uint32_t* count) {
+VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
+                                                uint32_t* count) {
   (void)handle;
   (void)locations;
   (void)count;
@@ -2335,7 +2391,8 @@ VekStatus _VekGeldaSetLineLoopback(VekAdapterHandle handle, uint8_t enable) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, uint8_t filter, uint16_t etherType, uint8_t enable) {
+VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, uint8_t filter,
+                                      uint16_t etherType, uint8_t enable) {
   (void)handle;
   (void)queue;
   (void)filter;
@@ -2355,7 +2412,8 @@ uint32_t _VekGeldaGetDescriptorCacheSize(VekAdapterHandle handle) {
   return 0;
 }
 
-VekStatus _VekGeldaGetDescriptorCacheRange(VekAdapterHandle handle, uint32_t side, uint32_t* start, uint32_t* size) {
+VekStatus _VekGeldaGetDescriptorCacheRange(VekAdapterHandle handle, uint32_t side, uint32_t* start,
+                                           uint32_t* size) {
   (void)handle;
   (void)side;
   (void)start;
@@ -2363,21 +2421,24 @@ VekStatus _VekGeldaGetDescriptorCacheRange(VekAdapterHandle handle, uint32_t sid
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReadDescriptorCache32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+VekStatus _VekGeldaReadDescriptorCache32(VekAdapterHandle handle, uint32_t offset,
+                                         uint32_t* value) {
   (void)handle;
   (void)offset;
   (void)value;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, uint32_t queue, uint32_t* count) {
+VekStatus _VekGeldaGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                     uint32_t* count) {
   (void)handle;
   (void)queue;
   (void)count;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t* poolCount, uint32_t* second, uint8_t* flag) {
+VekStatus _VekGeldaGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t* poolCount,
+                                              uint32_t* second, uint8_t* flag) {
   (void)handle;
   (void)poolCount;
   (void)second;
@@ -2446,28 +2507,32 @@ VekStatus _VekGeldaGetSupportedLinkMode(VekAdapterHandle handle, uint32_t* codes
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
+VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
+                                            uint8_t* address) {
   (void)handle;
   (void)index;
   (void)address;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
+VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
+                                            uint8_t* address) {
   (void)handle;
   (void)index;
   (void)address;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
+VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
+                                           uint8_t* address) {
   (void)handle;
   (void)index;
   (void)address;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
+VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
+                                           uint8_t* address) {
   (void)handle;
   (void)index;
   (void)address;
@@ -2520,14 +2585,16 @@ VekStatus _VekGeldaTimesyncGetRxSequenceId(VekAdapterHandle handle, uint32_t* se
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint64_t interval, int64_t error) {
+VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint64_t interval,
+                                                   int64_t error) {
   (void)handle;
   (void)interval;
   (void)error;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint64_t interval, int64_t error) {
+VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint64_t interval,
+                                                   int64_t error) {
   (void)handle;
   (void)interval;
   (void)error;
@@ -2539,14 +2606,16 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t periodCount, int32_t periodExponent) {
+VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t periodCount,
+                                            int32_t periodExponent) {
   (void)handle;
   (void)periodCount;
   (void)periodExponent;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekIGa17TimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t periodCount, int32_t periodExponent) {
+VekStatus _VekIGa17TimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t periodCount,
+                                            int32_t periodExponent) {
   (void)handle;
   (void)periodCount;
   (void)periodExponent;
@@ -2746,14 +2815,16 @@ VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+VekStatus _VekGeldaVirtReadMacRegister32(VekAdapterHandle handle, uint32_t offset,
+                                         uint32_t* value) {
   (void)handle;
   (void)offset;
   (void)value;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+VekStatus _VekGeldaVirtWriteMacRegister32(VekAdapterHandle handle, uint32_t offset,
+                                          uint32_t value) {
   (void)handle;
   (void)offset;
   (void)value;
@@ -2795,7 +2866,8 @@ VekStatus _VekGeldaVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t typ
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
+VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,
+                                 LinkState* state) {
   (void)handle;
   (void)settings;
   (void)state;
@@ -2825,14 +2897,16 @@ VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* a
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtGetAdapterStatistics(VekAdapterHandle handle, void* statistics, uint32_t size) {
+VekStatus _VekGeldaVirtGetAdapterStatistics(VekAdapterHandle handle, void* statistics,
+                                            uint32_t size) {
   (void)handle;
   (void)statistics;
   (void)size;
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second) {
+VekStatus _VekGeldaVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first,
+                                            uint8_t second) {
   (void)handle;
   (void)first;
   (void)second;
