@@ -310,14 +310,27 @@ VekStatus _VekTervoResetAllTransmitBuffers(VekAdapterHandle handle);
 VekStatus _VekTervoInitializeOffloadCapabilities(VekAdapterHandle handle);
 void _VekTervoIcspDetectRegister(AdapterStructure* adapter);
 
-// The steps of other Parts of the module that these functions run; until
-// those Parts are built they do nothing (0) or have no effect.
+// Steps of the module's flash, loopback, offload and test-traffic code that
+// set-up, start, reset and release run.
 VekStatus _VekTervoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings);
-uint32_t _VekTervoGetLoopbackMode(VekAdapterHandle handle);
-VekStatus _VekTervoSetupFlashAtInitialization(VekAdapterHandle handle);
-VekStatus _VekTervoSetupTxRxAtInitialization(VekAdapterHandle handle);
-VekStatus _VekTervoSetupTxRxAtStart(VekAdapterHandle handle);
-void _VekTervoFreeTxRxAtRelease(VekAdapterHandle handle);
+VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode);
+void _VekTervoSetFlashDetectRegisters(AdapterStructure* adapter);
+VekStatus _VekTervoMapAndIdFlash(AdapterStructure* adapter);
+VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle);
+VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t count,
+                                             uint32_t second);
+VekStatus _VekTervoAllocateReceiveResources(VekAdapterHandle handle, uint32_t count,
+                                            uint32_t second);
+VekStatus _VekTervoFreeTransmitResources(VekAdapterHandle handle);
+VekStatus _VekTervoFreeReceiveResources(VekAdapterHandle handle);
+VekStatus _VekTervoSetupTxRxResources(VekAdapterHandle handle);
+VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t count);
+VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t count);
+VekStatus _VekTervoSetupTxDefaults(VekAdapterHandle handle);
+VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle);
+// What release frees besides the rings: the test resources and the 5-tuple,
+// flow-director and IPsec blocks.
+void _VekTervoReleaseTestResources(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
 /* EEPROM operations                                                        */
@@ -398,6 +411,9 @@ VekStatus _VekTervoGetOriginalETrackIdOffset(uint32_t* offset);
 #define TERVO_MAC_KIND_SAN 1u
 #define TERVO_MAC_KIND_SERIAL 5u
 #define TERVO_MAC_KIND_ALTERNATE 6u
+
+// The platform layer's bit reversal: the low count bits in reverse order.
+uint32_t _VekBitSwap(uint32_t value, uint32_t count);
 
 // The source name module 3 gives its allocations.
 #define TERVO_SOURCE "../adapters/module3/tervo_i"
