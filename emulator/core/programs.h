@@ -30,6 +30,7 @@ class ProgramRunner {
   // Any command line whose first word is this program.
   void AddHandler(const std::string& program, ProgramHandler handler);
   void Remove(const std::string& commandLine) { exact_.erase(commandLine); }
+  void RemoveHandler(const std::string& program) { handlers_.erase(program); }
 
   // False when nothing answers the command (the program does not exist).
   bool Run(const ProgramCall& call, ProgramReply* reply);

@@ -14,6 +14,7 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
@@ -57,7 +58,19 @@ const std::vector<ScenarioKey> kKeys = {
     {"helper.node", "1", "the system makes /dev/vek when the helper driver loads"},
     {"helper.major", "240", "major number of the helper driver's node"},
     {"helper.dma_base", "0x7E000000", "physical address of the helper driver's DMA pool"},
-    {"helper.dma_size", "0x100000", "size of the helper driver's DMA pool"},
+    {"helper.dma_size", "0x4000000",
+     "size of the helper driver's DMA pool (room for the families' default rings and buffers)"},
+    {"helper.dma_fail_at", "0",
+     "the n-th (from 1) device DMA allocation (OS function 10) finds no memory (0: none)"},
+    {"helper.nonpaged_fail_at", "0",
+     "the n-th (from 1) non-paged allocation (core functions 38, 55) finds no memory (0: none)"},
+    {"helper.dma_mapping", "ok", "mappings of the DMA pool: ok, refused"},
+    {"helper.held_elsewhere", "",
+     "devices another process holds in use: SSSS:BB:DD.F items separated by ';'"},
+    {"helper.resource_status", "0",
+     "status the device-resource request answers with (0 grants it; e.g. 0xC86A2014)"},
+    {"helper.kernel_copy", "ok", "the user-to-kernel copy (core function 51): ok, fails"},
+    {"helper.interrupt_result", "0", "result word of the interrupt start and stop requests"},
     {"pci.topology", "reference",
      "PCI tree: reference (chipset and a two-port adapter behind a root port), chipset, none"},
     {"pci.hostif_device_id", "0x9DE0", "device id of the engine's host interface 00:16.0"},
@@ -66,6 +79,22 @@ const std::vector<ScenarioKey> kKeys = {
     {"pci.spi_bar0", "0xFE010000", "BAR0 of the SPI controller 00:1f.5"},
     {"pci.config_fault", "none",
      "configuration files: none, open (refused), read (fail), short-read, write (fail)"},
+    {"pci.enable_fault", "none", "the sysfs \"enable\" attributes: none, refused (writes fail)"},
+    {"net.interfaces", "",
+     "network interfaces of PCI functions with their bound OS network driver: "
+     "NAME=SSSS:BB:DD.F/DRIVER[/down][/no-net-dir] items separated by ';'"},
+    {"net.ifconfig", "installed", "the ifconfig program: installed, missing"},
+    {"net.ifconfig_status", "0", "exit status of \"ifconfig IF up\" and \"ifconfig IF down\""},
+    {"net.ethtool_fault", "none",
+     "ethtool commands failing: COMMAND=ERRNO items (drvinfo, eeprom-get, eeprom-set or all; "
+     "EOPNOTSUPP, EIO, EBUSY, ...) separated by ','"},
+    {"net.socket", "ok", "datagram sockets for the ethtool ioctl: ok, refused"},
+    {"net.bind_delay", "0",
+     "milliseconds of virtual time until a write to a driver's bind file binds (never: it never "
+     "binds)"},
+    {"net.unbind_delay", "0", "the same for a driver's unbind file"},
+    {"net.bind_write", "ok", "writes to the drivers' bind files: ok, refused"},
+    {"net.unbind_write", "ok", "writes to the drivers' unbind files: ok, refused"},
     {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
     {"mem.low_map_refusals", "0",
      "the first N mappings of /dev/mem that start at 0xA0000 (low memory) are refused"},
@@ -337,6 +366,9 @@ const std::vector<Scenario> kScenarios = {
      "no touch controller: enablement bit 4 clear and no client on 00:16.4",
      {{"engine.rule.feature_enable", "0x4"}, {"touch.present", "0"}}},
     {"silent-touch", "the touch controller's client never answers", {{"touch.fault", "silent"}}},
+    {"os-network-driver",
+     "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
+     {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
 };
 
 }  // namespace
@@ -441,6 +473,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildFirmwareTables(platform, settings);
   BuildSpiFlash(platform, settings);
   BuildHelperDriver(platform, settings);
+  // Interfaces of the PCI functions and the drivers bound to them.
+  BuildOsNetDriver(platform, settings);
   BuildEngineDevice(platform, settings);
   BuildEngineClients(platform, settings);
   // The firmware-update messages and progress, on the update client.

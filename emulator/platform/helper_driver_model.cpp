@@ -120,9 +120,35 @@ int HelperDriverModel::Open(EmulatedPlatform& p, OpenFile&) {
 
 uint8_t* HelperDriverModel::PoolAt(uint64_t kernelAddress, uint64_t length) {
   if (!pool || kernelAddress < kKernelBase + poolBase) return nullptr;
+  return pool->At(kernelAddress - kKernelBase - poolBase, length);
+}
+
+std::optional<uint64_t> HelperDriverModel::Allocate(uint32_t size, uint32_t alignment) {
+  if (!pool) return std::nullopt;
+  return pool->Allocate(size, alignment);
+}
+
+bool HelperDriverModel::FreeAt(uint64_t kernelAddress) {
+  if (!pool || kernelAddress < kKernelBase + poolBase) return false;
   uint64_t offset = kernelAddress - kKernelBase - poolBase;
-  if (offset > pool->bytes.size() || length > pool->bytes.size() - offset) return nullptr;
-  return pool->bytes.data() + offset;
+  dmaOwner.erase(offset);
+  return pool->Free(offset);
+}
+
+size_t HelperDriverModel::RaiseInterrupt() {
+  size_t flagged = 0;
+  for (uint64_t context : interruptContexts) {
+    if (uint8_t* block = PoolAt(context, 24)) {
+      block[4] = 1;
+      ++flagged;
+    }
+  }
+  return flagged;
+}
+
+bool HelperDriverModel::HoldsNothing() const {
+  return inUse.empty() && resources.empty() && interruptContexts.empty() &&
+         (!pool || pool->HeldBlocks() == 0);
 }
 
 int HelperDriverModel::Ioctl(EmulatedPlatform& p, OpenFile&, unsigned long request, void* arg) {
@@ -132,9 +158,10 @@ int HelperDriverModel::Ioctl(EmulatedPlatform& p, OpenFile&, unsigned long reque
   r.code = request;
   r.function = Get<uint64_t>(block, 0);
   r.payloadSize = Get<uint32_t>(block, 8);
-  size_t total = 16 + (r.payloadSize > 4088 ? r.payloadSize : 4088);
+  size_t total = 16 + (r.payloadSize < (1u << 20) ? r.payloadSize : (1u << 20));
   r.block.assign(block, block + total);
-  requests.push_back(r);
+  if (requests.size() == kRequestHistory) requests.pop_front();
+  requests.push_back(std::move(r));
   p.trace.Addf("helper.request", "0x%lx/%llu size %u", request,
                static_cast<unsigned long long>(r.function), r.payloadSize);
   switch (request) {
@@ -143,8 +170,7 @@ int HelperDriverModel::Ioctl(EmulatedPlatform& p, OpenFile&, unsigned long reque
     case 0x802:
       return Pci(p, block);
     case 0x803:
-      Put<uint32_t>(block, 16, 0);
-      return 0;
+      return Interrupt(p, block);
     case 0x804:
       return OsSpecific(p, block);
     default:
@@ -215,19 +241,20 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
     }
     case 38:
     case 55: {
-      uint32_t size = Get<uint32_t>(b, 24);
-      uint32_t alignment = Get<uint32_t>(b, 28);
-      if (alignment == 0) alignment = 1;
-      uint64_t start = (poolNext + alignment - 1) / alignment * alignment;
-      if (!pool || size == 0 || start + size > pool->bytes.size()) return 0;  // 0: no memory
-      poolNext = start + size;
-      memset(pool->bytes.data() + start, 0, size);
-      Put<uint64_t>(b, 16, kKernelBase + poolBase + start);
-      Put<uint64_t>(b, 32, poolBase + start);
+      // Address 0 in the answer: no memory.
+      if (++nonPagedAllocations == nonPagedFailAt) return 0;
+      std::optional<uint64_t> start = Allocate(Get<uint32_t>(b, 24), Get<uint32_t>(b, 28));
+      if (!start) return 0;
+      Put<uint64_t>(b, 16, kKernelBase + poolBase + *start);
+      Put<uint64_t>(b, 32, poolBase + *start);
       return 0;
     }
     case 39:
     case 56:
+      if (!FreeAt(Get<uint64_t>(b, 16))) {
+        p.trace.Addf("helper.free", "no block at 0x%llx",
+                     static_cast<unsigned long long>(Get<uint64_t>(b, 16)));
+      }
       return 0;
     case 40:
     case 41:
@@ -260,6 +287,7 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
     case 49:
     case 50:
     case 51: {
+      if (fn == 51 && kernelCopyFails) return -EFAULT;
       uint64_t source = Get<uint64_t>(b, 16);
       uint64_t destination = Get<uint64_t>(b, 24);
       uint64_t length = Get<uint64_t>(b, 32);
@@ -348,6 +376,28 @@ int HelperDriverModel::Pci(EmulatedPlatform& p, uint8_t* b) {
   }
 }
 
+// Start (1) and stop (3) of interrupt handling for an adapter's kernel-mode
+// block; the driver answers in the result word.
+int HelperDriverModel::Interrupt(EmulatedPlatform& p, uint8_t* b) {
+  uint64_t fn = Get<uint64_t>(b, 0);
+  uint64_t context = Get<uint64_t>(b, 24);
+  p.trace.Addf("helper.interrupt", "%s 0x%llx",
+               fn == 1   ? "start"
+               : fn == 3 ? "stop"
+                         : "?",
+               static_cast<unsigned long long>(context));
+  if (fn != 1 && fn != 3) return -EINVAL;
+  if (interruptResult == 0) {
+    if (fn == 1) {
+      interruptContexts.insert(context);
+    } else {
+      interruptContexts.erase(context);
+    }
+  }
+  Put<uint32_t>(b, 16, interruptResult);
+  return 0;
+}
+
 int HelperDriverModel::OsSpecific(EmulatedPlatform& p, uint8_t* b) {
   uint64_t fn = Get<uint64_t>(b, 0);
   switch (fn) {
@@ -367,6 +417,10 @@ int HelperDriverModel::OsSpecific(EmulatedPlatform& p, uint8_t* b) {
     }
     case 3:
     case 8: {
+      if (fn == 3 && resourceStatus != 0) {
+        Put<uint32_t>(b, 16, resourceStatus);
+        return 0;
+      }
       uint32_t bars[6] = {};
       if (ConfigAccess(p, b + 24, 16, bars, sizeof(bars), false) < 0) {
         Put<uint32_t>(b, 16, 0xC86A4003u);
@@ -380,14 +434,23 @@ int HelperDriverModel::OsSpecific(EmulatedPlatform& p, uint8_t* b) {
         Put<uint64_t>(b, 44 + 12 * i, base);
       }
       const uint8_t* l = b + 24;
-      Put<uint64_t>(b, 112,
-                    0xFFFF888100000000ull | (uint64_t)l[3] << 16 | (uint64_t)l[0] << 8 | l[1]);
+      uint64_t handle = 0xFFFF888100000000ull | (uint64_t)l[3] << 16 | (uint64_t)l[0] << 8 | l[1];
+      Put<uint64_t>(b, 112, handle);
+      Put<uint32_t>(b, 16, 0);
+      if (fn == 3) resources[DeviceName(b + 24)] = handle;
+      return 0;
+    }
+    case 4: {
+      // Only resources the tool holds can be given back, with their handle.
+      auto held = resources.find(DeviceName(b + 24));
+      if (held == resources.end() || held->second != Get<uint64_t>(b, 112)) {
+        Put<uint32_t>(b, 16, 0xC86A2014u);
+        return 0;
+      }
+      resources.erase(held);
       Put<uint32_t>(b, 16, 0);
       return 0;
     }
-    case 4:
-      Put<uint32_t>(b, 16, 0);
-      return 0;
     case 5:
       Put<uint32_t>(b, 16, references);
       return 0;
@@ -402,18 +465,19 @@ int HelperDriverModel::OsSpecific(EmulatedPlatform& p, uint8_t* b) {
       memcpy(b + 16, version.data(), version.size() < 31 ? version.size() : 31);
       return 0;
     case 10: {
-      uint32_t size = Get<uint32_t>(b, 32);
-      uint32_t alignment = Get<uint32_t>(b, 36);
-      if (alignment == 0) alignment = 1;
-      uint64_t start = (poolNext + alignment - 1) / alignment * alignment;
-      if (!pool || size == 0 || start + size > pool->bytes.size()) return 0;
-      poolNext = start + size;
-      memset(pool->bytes.data() + start, 0, size);
-      Put<uint64_t>(b, 24, kKernelBase + poolBase + start);
-      Put<uint64_t>(b, 40, poolBase + start);
+      if (++dmaAllocations == dmaFailAt) return 0;
+      std::optional<uint64_t> start = Allocate(Get<uint32_t>(b, 32), Get<uint32_t>(b, 36));
+      if (!start) return 0;
+      dmaOwner[*start] = Get<uint64_t>(b, 16);
+      Put<uint64_t>(b, 24, kKernelBase + poolBase + *start);
+      Put<uint64_t>(b, 40, poolBase + *start);
       return 0;
     }
     case 11:
+      if (!FreeAt(Get<uint64_t>(b, 24))) {
+        p.trace.Addf("helper.free", "no DMA block at 0x%llx",
+                     static_cast<unsigned long long>(Get<uint64_t>(b, 24)));
+      }
       return 0;
     case 12:
     case 13: {
@@ -441,7 +505,11 @@ void* HelperDriverModel::Mmap(EmulatedPlatform& p, OpenFile& f, size_t length, i
     return nullptr;
   }
   uint64_t physical = static_cast<uint64_t>(offset);
-  if (pool && physical >= poolBase && physical + length <= poolBase + pool->bytes.size()) {
+  if (pool && physical >= poolBase && physical + length <= poolBase + pool->Size()) {
+    if (dmaMappingFails) {
+      *error = ENOMEM;
+      return nullptr;
+    }
     return p.mmio.Map(pool, physical - poolBase, length, physical);
   }
   // The first page, which the layer maps to learn whether the driver maps
@@ -468,11 +536,19 @@ void BuildHelperDriver(EmulatedPlatform& p, const ScenarioSettings& s) {
   model->createsNode = s.Bool("helper.node");
   model->major = static_cast<unsigned>(s.Int("helper.major"));
   model->poolBase = static_cast<uint64_t>(s.Int("helper.dma_base"));
-  model->pool = std::make_shared<RamModel>(static_cast<size_t>(s.Int("helper.dma_size")));
-  model->poolNext = 0;
+  model->pool = std::make_shared<DmaPool>(static_cast<size_t>(s.Int("helper.dma_size")));
+  model->dmaFailAt = static_cast<unsigned>(s.Int("helper.dma_fail_at"));
+  model->nonPagedFailAt = static_cast<unsigned>(s.Int("helper.nonpaged_fail_at"));
+  model->dmaMappingFails = s.Get("helper.dma_mapping") == "refused";
+  model->resourceStatus = SettingNumber(s.Get("helper.resource_status"));
+  model->kernelCopyFails = s.Get("helper.kernel_copy") == "fails";
+  model->interruptResult = SettingNumber(s.Get("helper.interrupt_result"));
+  for (const auto& item : SettingItems(s.Get("helper.held_elsewhere"))) {
+    model->heldElsewhere.insert(item.first);
+  }
   // The pool is physical memory: "/dev/mem" reaches it too.
   if (auto mem = p.Component<PhysicalMemory>("physmem")) {
-    mem->AddDevice(model->poolBase, model->pool->bytes.size(), model->pool, "helper-dma-pool");
+    mem->AddDevice(model->poolBase, model->pool->Size(), model->pool, "helper-dma-pool");
   }
 
   bool installed = s.Bool("helper.installed");

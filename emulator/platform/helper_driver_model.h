@@ -2,11 +2,15 @@
 // line in "/proc/devices", the character node "/dev/vek" and the ioctl
 // protocol behind it (core services, PCI, interrupts, OS services). The
 // driver keeps a DMA pool of its own at a fake physical address, so that
-// non-paged and DMA allocations can be mapped and read back.
+// non-paged and DMA allocations can be mapped and read back; it claims
+// devices' resources, keeps in-use marks (also those of other processes) and
+// the kernel-mode blocks of adapters whose interrupts it handles.
 #pragma once
 
 #include <stdint.h>
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +18,7 @@
 
 #include "emulator/core/mmio.h"
 #include "emulator/core/platform.h"
+#include "emulator/platform/dma_pool.h"
 
 namespace emu {
 
@@ -42,23 +47,56 @@ class HelperDriverModel : public FileModel {
   bool driverLog = false;
   std::vector<std::string> printed;  // texts of the debug-print request
 
-  // Every request received: the code and a copy of the whole block.
+  // The requests received, newest last: the code and a copy of the block's
+  // header and payload. Only the latest kRequestHistory are kept (a bus
+  // listing in helper-driver mode sends millions); CountOf counts them all.
+  static constexpr size_t kRequestHistory = 65536;
   struct Request {
     unsigned long code = 0;
     uint64_t function = 0;
     uint32_t payloadSize = 0;
     std::vector<uint8_t> block;
   };
-  std::vector<Request> requests;
+  std::deque<Request> requests;
   size_t CountOf(unsigned long code, uint64_t function) const;
 
-  // The DMA pool.
-  std::shared_ptr<RamModel> pool;
+  // The DMA pool; non-paged and DMA blocks come from it and go back to it.
+  std::shared_ptr<DmaPool> pool;
   uint64_t poolBase = 0x7E000000ull;
-  uint64_t poolNext = 0;
+  // The device handle each DMA block (OS function 10) was allocated for.
+  std::map<uint64_t, uint64_t> dmaOwner;  // pool offset -> device handle
+  // Fault modes: the n-th (from 1) device DMA allocation, or the n-th
+  // non-paged allocation (core functions 38 and 55), answers with no memory
+  // (0: never); mappings of the pool are refused.
+  unsigned dmaFailAt = 0;
+  unsigned nonPagedFailAt = 0;
+  unsigned dmaAllocations = 0;
+  unsigned nonPagedAllocations = 0;
+  bool dmaMappingFails = false;
+
   // Locations marked in use, by this tool and by other processes.
   std::set<std::string> inUse;
   std::set<std::string> heldElsewhere;
+  // Devices whose resources the tool holds (OS function 3, given back by
+  // 4), with the kernel device handle given out.
+  std::map<std::string, uint64_t> resources;
+  // Status the resource request answers with (0 grants it).
+  uint32_t resourceStatus = 0;
+  // The user-to-kernel copy (core function 51) fails.
+  bool kernelCopyFails = false;
+
+  // Interrupt handling (request 0x803): the result word the driver answers,
+  // and the kernel-mode blocks of the adapters it was started for.
+  uint32_t interruptResult = 0;
+  std::set<uint64_t> interruptContexts;  // kernel addresses
+  // Sets the interrupt-seen flag (byte 4) of every kernel-mode block whose
+  // interrupts were started; the number of blocks flagged.
+  size_t RaiseInterrupt();
+  // The bytes of the pool at a kernel address, or nullptr outside the pool.
+  uint8_t* PoolAt(uint64_t kernelAddress, uint64_t length);
+  // Nothing of the tool's is left with the driver: no in-use mark, no
+  // resources, no pool block, no interrupt block.
+  bool HoldsNothing() const;
 
   int Open(EmulatedPlatform& p, OpenFile& f) override;
   int Ioctl(EmulatedPlatform& p, OpenFile& f, unsigned long request, void* arg) override;
@@ -74,8 +112,10 @@ class HelperDriverModel : public FileModel {
   int Core(EmulatedPlatform& p, uint8_t* block);
   int Pci(EmulatedPlatform& p, uint8_t* block);
   int OsSpecific(EmulatedPlatform& p, uint8_t* block);
-  // The pool byte at a kernel address, or nullptr outside the pool.
-  uint8_t* PoolAt(uint64_t kernelAddress, uint64_t length);
+  int Interrupt(EmulatedPlatform& p, uint8_t* block);
+  // A zeroed pool block: its offset, or nullopt.
+  std::optional<uint64_t> Allocate(uint32_t size, uint32_t alignment);
+  bool FreeAt(uint64_t kernelAddress);
 };
 
 void BuildHelperDriver(EmulatedPlatform& platform, const ScenarioSettings& settings);

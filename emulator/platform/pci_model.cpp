@@ -315,7 +315,8 @@ std::shared_ptr<PciFunction> PciTopology::Add(std::shared_ptr<PciFunction> fn) {
   files.AddLive(fn->sysfsDir + "/enable",
                 Attribute(
                     weak, [](PciFunction& f) { return std::string(f.enabled ? "1\n" : "0\n"); },
-                    [](PciFunction& f, const std::string& data) -> ssize_t {
+                    [this](PciFunction& f, const std::string& data) -> ssize_t {
+                      if (enableRefused) return -EACCES;
                       if (data.empty() || (data[0] != '0' && data[0] != '1')) return -EINVAL;
                       f.enabled = data[0] == '1';
                       return static_cast<ssize_t>(data.size());
@@ -385,7 +386,7 @@ std::shared_ptr<PciFunction> PciTopology::Find(const PciAddress& address) const 
   return nullptr;
 }
 
-void PciTopology::AddDriverDir(const std::string& driver) {
+void PciTopology::AddDriver(const std::string& driver) {
   std::string dir = "/sys/bus/pci/drivers/" + driver;
   if (platform_.files.Exists(dir)) return;
   platform_.files.AddDir(dir);
@@ -404,7 +405,12 @@ void PciTopology::AddDriverDir(const std::string& driver) {
                                    std::shared_ptr<PciFunction> fn = byName(data);
                                    if (!fn) return -ENODEV;
                                    if (!fn->driver.empty()) return -EBUSY;
-                                   BindDriver(fn->address, driver);
+                                   if (bindRequest) {
+                                     int taken = bindRequest(fn->address, driver, true);
+                                     if (taken < 0) return taken;
+                                   } else {
+                                     BindDriver(fn->address, driver);
+                                   }
                                    return static_cast<ssize_t>(data.size());
                                  }),
       0200);
@@ -414,7 +420,12 @@ void PciTopology::AddDriverDir(const std::string& driver) {
                                  [this, byName, driver](const std::string& data, off_t) -> ssize_t {
                                    std::shared_ptr<PciFunction> fn = byName(data);
                                    if (!fn || fn->driver != driver) return -ENODEV;
-                                   UnbindDriver(fn->address);
+                                   if (bindRequest) {
+                                     int taken = bindRequest(fn->address, driver, false);
+                                     if (taken < 0) return taken;
+                                   } else {
+                                     UnbindDriver(fn->address);
+                                   }
                                    return static_cast<ssize_t>(data.size());
                                  }),
       0200);
@@ -425,7 +436,7 @@ void PciTopology::BindDriver(const PciAddress& address, const std::string& drive
   std::shared_ptr<PciFunction> fn = Find(address);
   if (!fn || driver.empty()) return;
   if (!fn->driver.empty()) UnbindDriver(address);
-  AddDriverDir(driver);
+  AddDriver(driver);
   fn->driver = driver;
   platform_.files.AddSymlink(fn->sysfsDir + "/driver", "/sys/bus/pci/drivers/" + driver);
   platform_.files.AddSymlink("/sys/bus/pci/drivers/" + driver + "/" + address.Name(), fn->sysfsDir);
@@ -507,6 +518,7 @@ std::shared_ptr<PciFunction> AddSpiController(EmulatedPlatform& platform, uint16
 void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::string topology = settings.Get("pci.topology");
   std::shared_ptr<PciTopology> pci = Pci(platform);
+  pci->enableRefused = settings.Get("pci.enable_fault") == "refused";
   if (topology == "none") return;
   AddHostBridge(platform, 0x9B61);
   AddHostInterface(platform, static_cast<uint16_t>(settings.Int("pci.hostif_device_id")),

@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,12 +123,23 @@ class PciTopology {
   void UnbindDriver(const PciAddress& address);
   // A network interface of the function ("net/NAME").
   void AddInterface(const PciAddress& address, const std::string& name);
+  // The driver's directory under "/sys/bus/pci/drivers" with its "bind" and
+  // "unbind" files, and its module's "drivers/pci:NAME" link.
+  void AddDriver(const std::string& driver);
+
+  // What a device name written to a driver's "bind" or "unbind" file does,
+  // once the name is known to be a function that the write can bind (not
+  // bound yet) or unbind (bound to this driver): 0 when the write is taken,
+  // or -errno to refuse it. Unset, the function is bound or unbound at once;
+  // a model of the OS network drivers sets it to bind later or never.
+  std::function<int(const PciAddress& address, const std::string& driver, bool bind)> bindRequest;
+  // Writes to the functions' "enable" attributes fail (EACCES).
+  bool enableRefused = false;
   // "/sys/bus/pci/slots/NAME/address" naming segment, bus and device.
   void AddSlot(const std::string& name, const PciAddress& address);
 
  private:
   std::string ParentDir(const PciAddress& address) const;
-  void AddDriverDir(const std::string& driver);
 
   EmulatedPlatform& platform_;
   std::vector<std::shared_ptr<PciFunction>> functions_;

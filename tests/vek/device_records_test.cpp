@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "tests/vek/emulated_layer.h"
+#include "vek/src/adapter/module_registry.h"
 #include "vek/src/device_records.h"
 
 namespace vektest {
@@ -138,8 +139,15 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
     EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   }
 
-  ASSERT_EQ(_VekSetModuleDeviceInformation(3, FakeModuleInformation), VEK_SUCCESS);
-  EXPECT_EQ(_VekSetModuleDeviceInformation(5, FakeModuleInformation), VEK_INVALID_PARAMETER);
+  // A module that is built in describes its virtual functions; only modules
+  // 0 and 3 have any.
+  ModuleInterface fake = Global_ModuleEntries[8];
+  fake.IsActive = [] { return true; };
+  fake.GetDeviceInformation = FakeModuleInformation;
+  ASSERT_EQ(_VekReplaceModuleEntries(3, &fake), VEK_SUCCESS);
+  ASSERT_EQ(_VekReplaceModuleEntries(5, &fake), VEK_SUCCESS);
+  vf.ModuleNumber = 5;
+  EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   vf.ModuleNumber = 3;
   EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_SUCCESS);
   EXPECT_EQ(Val(device.DeviceId), 0x10ED);
@@ -147,7 +155,8 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   EXPECT_TRUE(VekIsDeviceLocationAVekDeviceLocation(&device.Location));
   vf.ModuleNumber = 0;
   EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
-  ASSERT_EQ(_VekSetModuleDeviceInformation(3, nullptr), VEK_SUCCESS);
+  _VekReplaceModuleEntries(3, nullptr);
+  _VekReplaceModuleEntries(5, nullptr);
 }
 
 TEST_F(DeviceRecordsTest, LocationsByTheTypeTests) {

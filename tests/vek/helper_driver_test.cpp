@@ -337,7 +337,9 @@ TEST_F(HelperDriver, DmaMemoryIsMappableThroughItsPhysicalAddress) {
   EXPECT_NE(_VekAllocateMemoryNonPagedIoctl(64, 64, &second), 0u);
   EXPECT_GT(second, physical);
   // An exhausted pool answers with address 0.
-  EXPECT_EQ(_VekAllocateMemoryNonPagedIoctl(0x200000, 64, &second), 0u);
+  EXPECT_EQ(
+      _VekAllocateMemoryNonPagedIoctl(static_cast<uint32_t>(helper->pool->Size() + 1), 64, &second),
+      0u);
 }
 
 TEST_F(HelperDriver, VirtualMachineAndIommuAnswers) {

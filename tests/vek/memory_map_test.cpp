@@ -305,7 +305,7 @@ TEST_F(HelperDriverMemoryTest, DmaMemoryForADevice) {
   EXPECT_EQ(Global_DmaMemoryTable[0].Size, 0x800u);
   uint8_t pattern[4] = {1, 2, 3, 4};
   EXPECT_EQ(VekUtoKMemcpy(block, pattern, 4), block);
-  EXPECT_EQ(driver->pool->bytes[physical - driver->poolBase + 2], 3);
+  EXPECT_EQ(driver->pool->Bytes()[physical - driver->poolBase + 2], 3);
   _VekFreeMemoryNonPagedPci(handle, block);
   EXPECT_EQ(Global_DmaMemoryTable[0].Used, 0u);
   EXPECT_EQ(Requests(0x804, 11), 1u);

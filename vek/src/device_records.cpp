@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "vek/src/adapter/module_registry.h"
 #include "vek/src/pci_access.h"
 
 // The layouts are shared with the helper driver and the adapter modules.
@@ -12,22 +13,6 @@ static_assert(sizeof(DeviceLocation) == 16, "a location is 16 bytes");
 static_assert(sizeof(DeviceResource) == 12, "a resource is 12 bytes");
 static_assert(sizeof(VEK_DEVICE) == 140, "the fields of a device record, packed, and a last 0");
 static_assert(sizeof(PCI_DEVICE) == 64, "a header image is 16 dwords");
-
-ModuleDeviceInformationEntry Global_ModuleDeviceInformation[VEK_DEVICE_INFORMATION_MODULES] = {
-    {0, nullptr},
-    {3, nullptr},
-};
-
-VekStatus _VekSetModuleDeviceInformation(uint16_t moduleNumber,
-                                         VekModuleGetDeviceInformationFunc function) {
-  for (ModuleDeviceInformationEntry& entry : Global_ModuleDeviceInformation) {
-    if (entry.ModuleNumber == moduleNumber) {
-      entry.GetDeviceInformation = function;
-      return VEK_SUCCESS;
-    }
-  }
-  return VEK_INVALID_PARAMETER;
-}
 
 bool VekIsDeviceAVekDevice(const VEK_DEVICE* device) {
   return device != nullptr && device->Tag == VEK_DEVICE_TAG;
@@ -146,12 +131,11 @@ VekStatus VekGetDeviceInformation(DeviceLocation location, VEK_DEVICE* device) {
 
   VekStatus status = VEK_INVALID_PARAMETER;
   if (location.Virtual == 1) {
-    // A virtual function is described by the module that owns it.
-    for (const ModuleDeviceInformationEntry& entry : Global_ModuleDeviceInformation) {
-      if (entry.ModuleNumber == location.ModuleNumber && entry.GetDeviceInformation != nullptr) {
-        status = entry.GetDeviceInformation(location, device);
-        break;
-      }
+    // A virtual function is described by the module that owns it: module 0
+    // or 3, when it is built in.
+    uint32_t module = location.ModuleNumber;
+    if ((module == 0 || module == 3) && VekModuleIsActive(module)) {
+      status = _VekGetModuleEntries(module)->GetDeviceInformation(location, device);
     }
   } else {
     status = _VekFillDeviceStructure(&location, device);

@@ -1,32 +1,11 @@
 // Device records inside the library: filling them from configuration space,
-// the adapter modules' entry points for virtual functions, and the
-// device-id substitution table.
+// and the device-id substitution table. A virtual function's record comes
+// from the module that owns it, through the module registry.
 #pragma once
 
 #include <stdint.h>
 
 #include "vek.h"
-
-// Fills a virtual function's record; provided by the adapter modules that
-// own virtual functions (modules 0 and 3).
-typedef VekStatus (*VekModuleGetDeviceInformationFunc)(DeviceLocation location, VEK_DEVICE* device);
-
-struct ModuleDeviceInformationEntry {
-  uint16_t ModuleNumber;
-  VekModuleGetDeviceInformationFunc GetDeviceInformation;  // NULL while the module is absent
-};
-
-#define VEK_DEVICE_INFORMATION_MODULES 2
-
-// Rows for modules 0 and 3, in that order. A module that is not built in
-// leaves its entry empty, and its virtual locations are then refused like
-// those of any module that owns none.
-extern ModuleDeviceInformationEntry Global_ModuleDeviceInformation[VEK_DEVICE_INFORMATION_MODULES];
-
-// Installs (or, with NULL, removes) the entry point of module 0 or 3;
-// another module number gives 1.
-VekStatus _VekSetModuleDeviceInformation(uint16_t moduleNumber,
-                                         VekModuleGetDeviceInformationFunc function);
 
 VekStatus _VekFillDeviceStructure(const DeviceLocation* location, VEK_DEVICE* device);
 VekStatus _VekFillDeviceStructureFromPci(const DeviceLocation* location, VEK_DEVICE* device);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/os_driver/os_net_driver.h"
 #include "vek.h"
 
 namespace emu {
@@ -100,9 +101,21 @@ std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
       std::make_shared<RegisterBank>(4, std::vector<RegisterDef>{ResetDef(weak, spec.resetUs)}),
       "reset");
 
+  // A bound driver with an interface is the OS network driver's: it answers
+  // the interface's ethtool requests and "ifconfig", and binds and unbinds
+  // as the model's settings say.
   std::shared_ptr<PciTopology> pci = Pci(platform);
-  if (!spec.osDriver.empty()) pci->BindDriver(spec.address, spec.osDriver);
-  if (!spec.interfaceName.empty()) pci->AddInterface(spec.address, spec.interfaceName);
+  if (!spec.osDriver.empty() && !spec.interfaceName.empty()) {
+    NetInterface netif;
+    netif.name = spec.interfaceName;
+    netif.function = spec.address;
+    netif.driver = spec.osDriver;
+    OsNetDriver::Of(platform)->AddInterface(netif);
+  } else if (!spec.osDriver.empty()) {
+    pci->BindDriver(spec.address, spec.osDriver);
+  } else if (!spec.interfaceName.empty()) {
+    pci->AddInterface(spec.address, spec.interfaceName);
+  }
   platform.SetComponent("test-adapter " + spec.address.Name(), adapter);
   return adapter;
 }

@@ -1,11 +1,14 @@
-// Versions of the operating system's network drivers, read from their
-// module information.
+// Versions of the operating system's network drivers: from their module
+// information, or from the driver bound to a function as it reports itself.
 
 #include "vek/src/linux/library/net_driver.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <linux/ethtool.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 
 #include "os/os_calls.h"
 
@@ -128,4 +131,53 @@ VekStatus VekGetBaseDriverVersionById(uint32_t driverId, char* version, uint32_t
   VekMaskedDebugPrint(VEK_DEBUG_OS, "%s:%d: Base driver ID (%d) is not supported!\n", __func__,
                       __LINE__, static_cast<int>(driverId));
   return VEK_INVALID_PARAMETER;
+}
+
+VekStatus VekGetBaseDriverVersionByLocation(DeviceLocation* location, char* version,
+                                            uint32_t capacity) {
+  static const char* const kFunction = "VekGetBaseDriverVersionByLocation";
+  if (location == nullptr || version == nullptr || capacity == 0) return VEK_INVALID_PARAMETER;
+  // No driver name: the interface is found by the bus information of the
+  // interfaces the system has.
+  char interfaceName[VEK_INTERFACE_NAME_SIZE];
+  VekStatus status = _VekOsSpecFindInterfaceName(location, "", interfaceName);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_OS, "%s: Cannot find interface name for %d/%d/%d\n", kFunction,
+                        location->Bus, VEK_LOCATION_DEVICE(*location),
+                        VEK_LOCATION_FUNCTION(*location));
+    return status;
+  }
+  int socket = Os().socket(AF_INET, SOCK_DGRAM, 0);
+  if (socket < 0) {
+    VekMaskedDebugPrint(VEK_DEBUG_OS, "%s: Cannot open socket for %d/%d/%d\n", kFunction,
+                        location->Bus, VEK_LOCATION_DEVICE(*location),
+                        VEK_LOCATION_FUNCTION(*location));
+    return VEK_DRIVER_CONNECTION_FAILED;
+  }
+  struct ethtool_drvinfo info;
+  if (_VekOsSpecDriverInfoRequest(socket, interfaceName, &info) < 0) {
+    int error = errno;
+    VekMaskedDebugPrint(VEK_DEBUG_OS, "%s: Interface info ioctl failed for %s (errno: %d - %s)\n",
+                        kFunction, interfaceName, error, strerror(error));
+    Os().close(socket);
+    return VEK_DRIVER_CONNECTION_FAILED;
+  }
+  Os().close(socket);
+  info.version[sizeof(info.version) - 1] = '\0';
+  if (info.version[0] == '\0') {
+    VekMaskedDebugPrint(VEK_DEBUG_OS, "%s: Version of the driver is empty!\n", kFunction);
+    return VEK_DRIVER_CONNECTION_FAILED;
+  }
+  // The text and its terminator must fit.
+  size_t length = strlen(info.version);
+  status = VEK_SUCCESS;
+  if (capacity <= length) {
+    VekMaskedDebugPrint(VEK_DEBUG_OS, "%s: Version buffer is too small for '%s'!\n", kFunction,
+                        info.version);
+    status = VEK_NOT_ENOUGH_SPACE;
+  }
+  size_t copy = length < capacity ? length : capacity - 1;
+  memcpy(version, info.version, copy);
+  version[copy] = '\0';
+  return status;
 }

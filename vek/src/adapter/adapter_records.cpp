@@ -1,0 +1,264 @@
+// Adapter records: the table of live handles, the two validity tests, and
+// opening and releasing an adapter.
+
+#include <string.h>
+
+#include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/linux/library/os_init.h"
+#include "vek/src/linux/library/os_services.h"
+#include "vek/src/pci_access.h"
+
+AdapterStructure* Global_VekAdapters[VEK_MAX_ADAPTERS];
+
+bool _VekIsHandleValidFunc(VekAdapterHandle handle, const char* file, int line) {
+  (void)file;
+  (void)line;
+  if (handle == nullptr) return false;
+  for (AdapterStructure* adapter : Global_VekAdapters) {
+    if (adapter == handle) return true;
+  }
+  return false;
+}
+
+uint64_t _VekCountValidationMagicNumber(AdapterStructure* adapter) {
+  if (adapter == nullptr) return 0;
+  return reinterpret_cast<uintptr_t>(adapter) | VEK_SELF_CHECK_MAGIC;
+}
+
+bool _VekIsAdapterStructureValid(AdapterStructure* adapter, const char* file, int line) {
+  if (adapter == nullptr) return false;
+  if (adapter->SelfCheck == _VekCountValidationMagicNumber(adapter)) return true;
+  VekMaskedDebugPrint(VEK_DEBUG_ERROR, "%s:%d ERROR - Adapter handle is not valid\n", file, line);
+  return false;
+}
+
+struct AdapterStructure* _VekHandleToStructurePtr(VekAdapterHandle handle) {
+  return handle;
+}
+
+VekStatus _VekFindAvailableAdapterStructure(DeviceLocation* location, AdapterStructure** adapter) {
+  *adapter = nullptr;
+  for (AdapterStructure*& slot : Global_VekAdapters) {
+    if (slot != nullptr) continue;
+    AdapterStructure* record =
+        static_cast<AdapterStructure*>(VEK_ALLOCATE(sizeof(AdapterStructure)));
+    if (record == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
+    record->PrivateFunctions =
+        static_cast<AdapterPrivateFunctions*>(VEK_ALLOCATE(sizeof(AdapterPrivateFunctions)));
+    if (record->PrivateFunctions == nullptr) {
+      VEK_FREE(record);
+      return VEK_RESOURCE_ALLOCATION_FAILED;
+    }
+    record->Location = *location;
+    slot = record;
+    *adapter = record;
+    return VEK_SUCCESS;
+  }
+  return VEK_ADAPTER_INIT_FAILED;
+}
+
+VekStatus _VekInitAdapterDefaultFunctions(AdapterStructure* adapter) {
+  memset(&adapter->Functions, 0, sizeof(adapter->Functions));
+  return VEK_SUCCESS;
+}
+
+namespace {
+
+// The record's fields before the attach and the module see it.
+void SetUpRecord(AdapterStructure* adapter, const VEK_DEVICE* device, uint32_t initFlags) {
+  adapter->ResetDelayMs = 0;
+  adapter->InitFlags = initFlags;
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "InitFlags: 0x%08x\n", initFlags);
+  adapter->MacType = 0;
+  adapter->RegisterWindow = 0;
+  adapter->RegisterWindowPhysical = 0;
+  adapter->IoBase = 0;
+  adapter->PciX = 0;
+  adapter->ModuleByte = 0;
+  adapter->OsContext = nullptr;
+  adapter->SelfCheck = _VekCountValidationMagicNumber(adapter);
+  memset(&adapter->Flash, 0, sizeof(adapter->Flash));
+  adapter->VendorId = device->VendorId;
+  adapter->DeviceId = device->DeviceId;
+  adapter->SubsystemVendorId = device->SubsystemVendorId;
+  adapter->SubsystemId = device->SubsystemId;
+  adapter->RevisionId = device->RevisionId;
+  adapter->Link.Size = VEK_LINK_SETTINGS_SIZE;
+  adapter->Link.AutoNegEnabled = 0;
+  adapter->Link.AutoNegAdvertisedSpeedDuplex = VEK_LINK_KEEP;
+  adapter->Link.AutoNegAdvertisedFlowControl = 0;
+  adapter->Link.ForcedSpeedDuplex = VEK_LINK_KEEP;
+  adapter->Link.LoopbackMode = VEK_LINK_KEEP;
+  adapter->Link.WaitForAutoNeg = 0;
+  // No descriptor is open until the attach opens one (descriptor 0 is a
+  // real one, and must never be closed by a release).
+  adapter->OsDriverSocket = -1;
+  _VekInitAdapterDefaultFunctions(adapter);
+  memset(&adapter->TxPool, 0, sizeof(adapter->TxPool));
+  VekInitializeSpinLock(&adapter->TxPool.Lock);
+}
+
+void FreeRecord(AdapterStructure* adapter) {
+  for (AdapterStructure*& slot : Global_VekAdapters) {
+    if (slot == adapter) slot = nullptr;
+  }
+  VEK_FREE(adapter->PrivateFunctions);
+  VEK_FREE(adapter);
+}
+
+}  // namespace
+
+VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
+                               VekAdapterHandle* handle, uint32_t initFlags) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP, "Entering VekInitializeAdapter\n");
+  if (handle == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP,
+                        "Returning early, parameter invalid\n");
+    return VEK_INVALID_PARAMETER;
+  }
+  if ((initFlags & VEK_ADAPTER_INIT_TX_RX) != 0 && VekIsDriverlessMode()) {
+    VekMaskedDebugPrint(
+        VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP,
+        "Adapter cannot be initialized in Driverless Mode and with TX/RX enabled.\n");
+    return VEK_DRIVER_CONNECTION_FAILED;
+  }
+
+  // A location of the PCI-slot form becomes the bus's own location of the
+  // function: bus, device and function, and segment, the rest cleared. The
+  // function's header is read instead of listing the whole bus, which in
+  // helper-driver mode probes every segment, bus and device. A function that
+  // is not there keeps the location as given; the support test refuses it.
+  if (!VekIsDeviceLocationAVekDeviceLocation(&location)) {
+    DeviceLocation converted = {};
+    converted.Bus = location.Bus;
+    converted.DeviceFunction = location.DeviceFunction;
+    converted.Segment = location.Segment;
+    uint32_t ids = 0xFFFFFFFFu;
+    if (VekReadPciConfig32(converted, 0, &ids) == VEK_SUCCESS && (ids & 0xFFFFu) != 0xFFFFu &&
+        ids != 0) {
+      location = converted;
+    }
+  }
+
+  VEK_DEVICE localDevice = {};
+  PCI_DEVICE header = {};
+  VEK_DEVICE* device = &localDevice;
+  if (deviceInformation == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "DeviceInfo was NULL - read device from location.\n");
+    VekGetDeviceInformation(location, &localDevice);
+    VekGetPciDeviceFromVekDevice(&localDevice, &header);
+  } else if (VekIsDeviceAVekDevice(static_cast<VEK_DEVICE*>(deviceInformation))) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VEK_DEVICE detected\n");
+    device = static_cast<VEK_DEVICE*>(deviceInformation);
+    VekGetPciDeviceFromVekDevice(device, &header);
+  } else {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "PCI_DEVICE detected\n");
+    memcpy(&header, deviceInformation, sizeof(header));
+    VekGetDeviceInformation(location, &localDevice);
+  }
+
+  if (!VekIsSupportedDeviceLocation(&location)) {
+    VekMaskedDebugPrint(
+        VEK_DEBUG_DEVICE_SETUP,
+        "Returning Early. Device is not supported; returns VEK_WRONG_MODULE_FOR_DEVICE\n");
+    return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  }
+
+  AdapterStructure* adapter = nullptr;
+  VekStatus status = _VekFindAvailableAdapterStructure(&location, &adapter);
+  *handle = adapter;
+  if (status != VEK_SUCCESS) {
+    _VekReleaseAdapterOs(adapter);
+    return status;
+  }
+
+  SetUpRecord(adapter, device, initFlags);
+  uint32_t passedFlags = initFlags;
+  if (location.Virtual == 1) passedFlags &= ~VEK_ADAPTER_INIT_STOP_OS_DRIVER;
+
+  status = _VekInitializeAdapterOs(&location, device, adapter, passedFlags);
+  if (status != VEK_SUCCESS) return status;
+
+  uint32_t module = 0;
+  if (!VekDoesAnyModuleSupportDevice(&location, &module)) {
+    _VekReleaseAdapterOs(adapter);
+    return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  }
+  status = VekModuleInitializeAdapter(&location, device, handle, passedFlags, module);
+  if (status != VEK_SUCCESS) {
+    _VekReleaseAdapterOs(adapter);
+    return status;
+  }
+  status = _VekPostInitializeAdapterOs(adapter);
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VekInitializeAdapter returning %x\n", status);
+  return status;
+}
+
+VekStatus VekReleaseAdapter(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  // The module frees its own resources and its block; what it answers
+  // changes nothing here.
+  if (adapter->Functions.ReleaseAdapter != nullptr) adapter->Functions.ReleaseAdapter(handle);
+  VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Starting _VekReleaseAdapterOs\n");
+  // The attach of a failed initialisation may have left no context; the OS
+  // release then changes nothing.
+  if (adapter->OsContext != nullptr) _VekReleaseAdapterOs(adapter);
+  VekFreeSpinLock(&adapter->TxPool.Lock);
+  if (adapter->Csr.Created != 0) {
+    VekFreeSpinLock(&adapter->Csr.Lock);
+    adapter->Csr.Created = 0;
+  }
+  FreeRecord(adapter);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Device queries                                                           */
+/* ------------------------------------------------------------------------ */
+
+bool VekIsSupportedDeviceLocation(DeviceLocation* location) {
+  if (location == nullptr) return false;
+  return VekDoesAnyModuleSupportDevice(location, nullptr);
+}
+
+bool VekIsSupportedDevice(PCI_DEVICE* header) {
+  if (header == nullptr) return false;
+  DeviceLocation* location = static_cast<DeviceLocation*>(VEK_ALLOCATE(sizeof(DeviceLocation)));
+  if (location == nullptr) return false;
+  bool supported = VekGetDeviceLocationFromPciDevice(header, location) == VEK_SUCCESS &&
+                   VekIsSupportedDeviceLocation(location);
+  VEK_FREE(location);
+  return supported;
+}
+
+uint32_t VekGetDeviceFamily(DeviceLocation* location) {
+  uint32_t module = 0;
+  if (location == nullptr || !VekDoesAnyModuleSupportDevice(location, &module)) return 0xFFFFFFFFu;
+  return module;
+}
+
+bool VekIsDriverlessMode(void) { return _VekIsDriverlessModeOs(); }
+
+VekStatus _VekSetUpCommandRegister(DeviceLocation* location, uint8_t io) {
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
+  uint32_t dword = 0;
+  VekReadPciConfig32(*location, 1, &dword);
+  uint16_t command = static_cast<uint16_t>(dword);
+  uint16_t wanted = command | 0x6;  // memory space and bus master
+  if (io == 1) wanted |= 0x1;       // I/O space
+  if (wanted != command) {
+    VekMaskedDebugPrint(VEK_DEBUG_PCI | VEK_DEBUG_DEVICE_SETUP,
+                        "Updating PCI command register to %04X.\n", wanted);
+    VekWritePciConfigVariable(*location, 1, VEK_BYTE_ENABLE_LOW_WORD, wanted);
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGenericGetIoAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint16_t* port) {
+  (void)adapter;
+  if (device == nullptr || port == nullptr) return VEK_INVALID_PARAMETER;
+  *port = static_cast<uint16_t>(VekGetMemoryResource(device, 0, VEK_RESOURCE_IO));
+  return VEK_SUCCESS;
+}
