@@ -6,6 +6,19 @@
 
 #include "vek/adapters/module3/module3.h"
 
+int32_t Global_TervoBlocksHeld = 0;
+
+void* _VekTervoAllocate(uint32_t size, int line) {
+  void* block = _VekAllocateMemory(size, TERVO_SOURCE, line);
+  if (block != nullptr) ++Global_TervoBlocksHeld;
+  return block;
+}
+
+void _VekTervoFree(void* block, int line) {
+  if (block != nullptr) --Global_TervoBlocksHeld;
+  _VekFreeMemory(block, TERVO_SOURCE, line);
+}
+
 // One row per branded device id, matching any subsystem, and the fallback.
 // The adapters' product names are neutral texts of the generation and id.
 const AdapterLookupEntry Global_Module3AdapterLookupTable[] = {

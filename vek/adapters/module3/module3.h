@@ -415,7 +415,12 @@ VekStatus _VekTervoGetOriginalETrackIdOffset(uint32_t* offset);
 // The platform layer's bit reversal: the low count bits in reverse order.
 uint32_t _VekBitSwap(uint32_t value, uint32_t count);
 
-// The source name module 3 gives its allocations.
+// The source name module 3 gives its allocations. Every block the module
+// allocates goes through these two, which keep count of the blocks held.
 #define TERVO_SOURCE "../adapters/module3/tervo_i"
-#define TERVO_ALLOCATE(size) _VekAllocateMemory((size), TERVO_SOURCE, __LINE__)
-#define TERVO_FREE(block) _VekFreeMemory((block), TERVO_SOURCE, __LINE__)
+#define TERVO_ALLOCATE(size) _VekTervoAllocate((size), __LINE__)
+#define TERVO_FREE(block) _VekTervoFree((block), __LINE__)
+void* _VekTervoAllocate(uint32_t size, int line);
+void _VekTervoFree(void* block, int line);
+// Blocks module 3 allocated and has not freed.
+extern int32_t Global_TervoBlocksHeld;
