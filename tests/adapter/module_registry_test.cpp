@@ -29,6 +29,14 @@ TEST_F(RegistryTest, WithoutModulesNoDeviceIsSupported) {
   EXPECT_EQ(handle, ForgedHandle()) << "no record was taken";
   for (uint32_t module = 0; module < VEK_MODULE_COUNT; ++module) {
     SCOPED_TRACE(module);
+    if (module == 3) {
+      // Module 3 is built in: active, and a device of no family is not its.
+      EXPECT_TRUE(VekModuleIsActive(module));
+      EXPECT_NE(VekModuleGetValidityCode(module), 0u);
+      EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
+                VEK_DEVICE_NOT_SUPPORTED_BY_MODULE);
+      continue;
+    }
     EXPECT_FALSE(VekModuleIsActive(module));
     EXPECT_EQ(VekModuleGetValidityCode(module), 0u);
     EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),

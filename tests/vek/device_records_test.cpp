@@ -132,12 +132,17 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   vf.Virtual = 1;
 
   VEK_DEVICE device;
-  for (uint16_t module : {0, 3, 5, 9}) {
+  for (uint16_t module : {0, 5, 9}) {
     SCOPED_TRACE(module);
     vf.ModuleNumber = module;
-    // No module is built in: the location is refused like any other.
+    // No module of virtual functions is built in: the location is refused
+    // like any other.
     EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   }
+  // Module 3 is built in, its virtual functions not yet: it answers as an
+  // empty module does.
+  vf.ModuleNumber = 3;
+  EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_SUCCESS);
 
   // A module that is built in describes its virtual functions; only modules
   // 0 and 3 have any.
