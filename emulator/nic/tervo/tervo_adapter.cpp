@@ -358,7 +358,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   nic.subsystem = spec.subsystem;
   nic.revision = spec.revision;
   nic.multiFunction = true;
-  nic.memorySize = late ? 0x40000 : 0x20000;
+  nic.memorySize = spec.barSize != 0 ? spec.barSize : late ? 0x40000 : 0x20000;
   nic.ioSize = 0x20;
   nic.linkSpeed = static_cast<uint8_t>(spec.pciLinkSpeed);
   nic.linkWidth = static_cast<uint8_t>(spec.pciLinkWidth);

@@ -172,6 +172,7 @@ struct TervoSpec {
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
   uint16_t msixTableSize = 63;
+  uint32_t barSize = 0;  // the register BAR; 0: by generation
 };
 
 // The firmware's answers to the PHY activities of command 0x05 (ta07 with

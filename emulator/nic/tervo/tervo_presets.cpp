@@ -116,6 +116,10 @@ void FirmwarePhy(TervoSpec&, TervoImage&) {}
 
 void Sgmii(TervoSpec&, TervoImage&) {}
 
+// A virtual function's MacType lies above ta05's: the adapter maps the
+// larger window, which the board's BAR then has.
+void VirtualAsPhysical(TervoSpec& spec, TervoImage&) { spec.barSize = 0x40000; }
+
 const Preset kPresets[] = {
     {"tervo-ta02-sfp", TervoGeneration::kTa02, 0x10FB, SfpSr},
     {"tervo-ta02-backplane", TervoGeneration::kTa02, 0x10F8, Backplane},
@@ -133,7 +137,7 @@ const Preset kPresets[] = {
     {"tervo-ta07-sfp", TervoGeneration::kTa07, 0x15C4, Ta07Sfp},
     {"tervo-ta07-fwphy", TervoGeneration::kTa07, 0x15E4, FirmwarePhy},
     {"tervo-ta07-sgmii", TervoGeneration::kTa07, 0x15C6, Sgmii},
-    {"tervo-vf-as-pf", TervoGeneration::kTa02, 0x10ED, Fixed},
+    {"tervo-vf-as-pf", TervoGeneration::kTa02, 0x10ED, VirtualAsPhysical},
     {"tervo-ta01", TervoGeneration::kTa01, 0x10C6, Fixed},
 };
 
