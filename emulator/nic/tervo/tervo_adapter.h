@@ -72,6 +72,7 @@ enum class TervoPhyKind {
   kCopper1G,       // a clause-22 copper PHY with the page register 22 (id 0x01410DD0)
   kNl,             // the nl PHY (id 0x03429050)
   kUnknownCopper,  // an id of no table row with copper abilities
+  kUnknownOther,   // an id of no table row without them
 };
 
 struct TervoModule {  // the pluggable module in the cage
@@ -254,6 +255,7 @@ class TervoAdapter {
   std::map<uint8_t, uint8_t> thermal;  // sensor registers at 0xF8
   std::map<uint16_t, uint16_t> retimerRegs;
   uint64_t retimerResets = 0;
+  bool retimerInReset = false;
   uint8_t expander[4] = {0, 0, 0, 0};
   RequestGrant i2cGrant;
 

@@ -19,10 +19,11 @@
 // reads the sensed levels back. Slaves: the pluggable module's EEPROM at 0xA0
 // and 0xA2, the thermal sensor at 0xF8 and the port expander at 0xE0 (byte
 // registers behind a pointer byte), the retimer at 0xBE (the combined
-// register protocol; a write frame is taken at the stop). Bit 1 of the port
-// expander's register 1 going high after it was low resets the retimer,
-// which then reads 0 at register 0x181 for a number of reads before 1 (its
-// EEPROM loaded; 0x5001 bit 0 tells it loaded well).
+// register protocol; a write frame is taken at the stop; the checksum byte
+// of a read answer is 0xBA 0xDA 0xBD after a bad request). Bit 1 of the port
+// expander's outputs, driven low, holds the retimer in reset; let go, it
+// reads 0 at register 0x181 for a number of reads before 1 (its EEPROM
+// loaded; 0x5001 bit 0 tells it loaded well).
 
 #include "emulator/nic/tervo/tervo_internal.h"
 
@@ -47,6 +48,8 @@ uint32_t PhyId(TervoPhyKind kind) {
       return 0x03429050;
     case TervoPhyKind::kUnknownCopper:
       return 0x12345670;
+    case TervoPhyKind::kUnknownOther:
+      return 0x12345680;
     case TervoPhyKind::kNone:
       break;
   }
@@ -260,14 +263,22 @@ void InstallI2c(TervoAdapter& a) {
     a.retimerRegs[2] = 0x5AA5;
     a.i2c->Attach(retimer);
     RetimerSlave* slave = retimer.get();
+    // Port expander: register 1 the outputs, register 3 the directions (a
+    // set bit is an input; both start all ones). Bit 1 driven low resets
+    // the retimer, which loads its EEPROM once the bit is let high again.
+    a.expander[1] = 0xFF;
+    a.expander[3] = 0xFF;
     a.i2c->Attach(std::make_shared<ByteRegisterSlave>(
         0xE0, [self](uint8_t reg) { return self->expander[reg & 3]; },
         [self, slave](uint8_t reg, uint8_t v) {
-          uint8_t before = self->expander[reg & 3];
           self->expander[reg & 3] = v;
-          if ((reg & 3) == 1 && (before & 0x2) == 0 && (v & 0x2) != 0) {
+          bool low = (self->expander[3] & 0x2) == 0 && (self->expander[1] & 0x2) == 0;
+          if (low && !self->retimerInReset) {
+            self->retimerInReset = true;
             ++self->retimerResets;
             self->retimerRegs[2] = 0;
+          } else if (!low && self->retimerInReset) {
+            self->retimerInReset = false;
             slave->loadReadsLeft = self->spec.faults.retimerLoadReads;
           }
         }));

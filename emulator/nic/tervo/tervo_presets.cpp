@@ -103,8 +103,7 @@ void TenGigT(TervoSpec& spec, TervoImage&) {
 
 void OneGigCopper(TervoSpec& spec, TervoImage&) {
   spec.phy = TervoPhyKind::kCopper1G;
-  spec.phyAddress = 1;
-  spec.nwMngIfSel = 1u << 3 | 0x2;
+  spec.phyAddress = 0;
 }
 
 void Ta07Sfp(TervoSpec& spec, TervoImage&) {
