@@ -150,8 +150,9 @@ void InstallLink(TervoAdapter& a) {
   });
   auto restarted = std::make_shared<bool>(false);
   r.OnWrite(kAutoc, [self, restarted](uint32_t v) {
+    // The restart bit acts and falls back.
     if (v & kAutocRestart) *restarted = true;
-    self->block->Set(kAutoc, v);
+    self->block->Set(kAutoc, v & ~kAutocRestart);
   });
   r.OnRead(kAnLinkPartner, [self, restarted]() {
     uint32_t v = *restarted ? 0xF0000u : 0u;
