@@ -172,16 +172,17 @@ void InstallLink(TervoAdapter& a) {
 }
 
 // The FIFO windows: the control register holds an address into the packet
-// buffer, the data registers read the bytes there.
+// buffer (bits 19:0; the high bits ask for a read or a write), the eight
+// data registers after it read the bytes there.
 void InstallWindows(TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
   a.packetBuffer.assign(0xA0000, 0);
   for (uint32_t control : {0x3600u, 0xC600u}) {
     uint32_t base = control == 0x3600 ? 0 : 0x60000;
-    for (uint32_t k = 0; k < 4; ++k) {
+    for (uint32_t k = 0; k < 8; ++k) {
       r.OnRead(control + 0x10 + 4 * k, [self, control, base, k]() {
-        uint64_t at = base + self->block->Get(control) + 4ull * k;
+        uint64_t at = base + (self->block->Get(control) & 0xFFFFF) + 4ull * k;
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i)
           if (at + i < self->packetBuffer.size())
