@@ -244,10 +244,10 @@ int32_t tervo_write_ryvel_sb_reg(TervoHw* hw, uint32_t reg, uint32_t destination
 int32_t tervo_bypass_rw(TervoHw* hw, uint32_t command, uint32_t* status) {
   return TERVO_CALL(mac, bypass_rw, TERVO_NOT_IMPLEMENTED, command, status);
 }
-bool tervo_bypass_valid_rd(TervoHw* hw, uint32_t sent, uint32_t received) {
+uint8_t tervo_bypass_valid_rd(TervoHw* hw, uint32_t sent, uint32_t received) {
   // The slot takes the two words only; an empty slot accepts every answer.
-  if (hw->mac.ops.bypass_valid_rd == nullptr) return true;
-  return static_cast<uint8_t>(hw->mac.ops.bypass_valid_rd(sent, received)) != 0;
+  if (hw->mac.ops.bypass_valid_rd == nullptr) return 0xFF;
+  return static_cast<uint8_t>(hw->mac.ops.bypass_valid_rd(sent, received));
 }
 int32_t tervo_bypass_set(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value) {
   return TERVO_CALL(mac, bypass_set, TERVO_NOT_IMPLEMENTED, command, mask, value);

@@ -768,7 +768,8 @@ int32_t tervo_setup_eee(TervoHw* hw, bool enable);
 int32_t tervo_read_ryvel_sb_reg(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t* value);
 int32_t tervo_write_ryvel_sb_reg(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t value);
 int32_t tervo_bypass_rw(TervoHw* hw, uint32_t command, uint32_t* status);
-bool tervo_bypass_valid_rd(TervoHw* hw, uint32_t sent, uint32_t received);
+// The slot's answer as a byte; 0xFF (true) when the slot is empty.
+uint8_t tervo_bypass_valid_rd(TervoHw* hw, uint32_t sent, uint32_t received);
 int32_t tervo_bypass_set(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value);
 int32_t tervo_bypass_rd_eep(TervoHw* hw, uint32_t address, uint8_t* value);
 int32_t tervo_read_analog_reg8(TervoHw* hw, uint32_t reg, uint8_t* value);

@@ -57,8 +57,8 @@ bool DeviceIs(const TervoFillContext* c, uint16_t a, uint16_t b) {
   return c->DeviceId == a || c->DeviceId == b;
 }
 bool When0x15E4Or0x15E5(const TervoFillContext* c) { return DeviceIs(c, 0x15E4, 0x15E5); }
-bool WhenAquantiaPhy(const TervoFillContext* c) { return DeviceIs(c, 0x15AD, 0x15C8); }
-bool WhenCortinaRetimer(const TervoFillContext* c) { return DeviceIs(c, 0x15AC, 0x15CE); }
+bool WhenPhyWithFlash(const TervoFillContext* c) { return DeviceIs(c, 0x15AD, 0x15C8); }
+bool WhenRetimerWithEeprom(const TervoFillContext* c) { return DeviceIs(c, 0x15AC, 0x15CE); }
 bool When0x15AC(const TervoFillContext* c) { return c->DeviceId == 0x15AC; }
 bool When0x15CE(const TervoFillContext* c) { return c->DeviceId == 0x15CE; }
 bool WhenVirtualFunctionId(const TervoFillContext* c) {
@@ -228,28 +228,28 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
 
     // Device-id variants.
     ROW(CheckOverheating, When0x15E4Or0x15E5, _VekTervoCheckOverheating),
-    ROW(WritePhyFlash8, WhenAquantiaPhy, _VekAquantiaWritePhyFlash8),
-    ROW(WritePhyFlash16, WhenAquantiaPhy, _VekWritePhyFlash16),
-    ROW(WritePhyFlash32, WhenAquantiaPhy, _VekWritePhyFlash32),
-    ROW(WritePhyFlashImage, WhenAquantiaPhy, _VekAquantiaWritePhyFlashImage),
-    ROW(ReadPhyFlash8, WhenAquantiaPhy, _VekAquantiaReadPhyFlash8),
-    ROW(ReadPhyFlash16, WhenAquantiaPhy, _VekReadPhyFlash16),
-    ROW(ReadPhyFlash32, WhenAquantiaPhy, _VekReadPhyFlash32),
-    ROW(ErasePhyFlash, WhenAquantiaPhy, _VekAquantiaErasePhyFlash),
-    ROW(GetPhyFlashInfo, WhenAquantiaPhy, _VekAquantiaDetectPhyFlash),
-    ROW(AcquirePhyFlashOwnership, WhenAquantiaPhy, _VekAquantiaPreparePhyFlash),
-    ROW(ReleasePhyFlashOwnership, WhenAquantiaPhy, _VekAquantiaReleasePhyFlash),
-    ROW(GetPhyFirmwareVersion, WhenAquantiaPhy, _VekAquantiaGetExternalPhyFirmwareVersion),
-    ROW(CheckOverheating, WhenAquantiaPhy, _VekTa06TCheckOverheating),
-    ROW(WritePhyEeprom8, WhenCortinaRetimer, _VekCortinaWritePhyEeprom8),
-    ROW(WritePhyEepromImage, WhenCortinaRetimer, _VekCortinaWritePhyEepromImage),
-    ROW(ReadPhyEeprom8, WhenCortinaRetimer, _VekCortinaReadPhyEeprom8),
-    ROW(ReadPhyEepromImage, WhenCortinaRetimer, _VekCortinaReadPhyEepromImage),
-    ROW(ErasePhyEeprom, WhenCortinaRetimer, _VekCortinaErasePhyEeprom),
-    ROW(GetPhyEepromInfo, WhenCortinaRetimer, _VekCortinaDetectI2CPhyEeprom),
-    ROW(GetPhyFirmwareVersion, WhenCortinaRetimer, _VekCortinaGetPhyFirmwareVersion),
-    ROW(GetPhyFirmwareVersionEx, WhenCortinaRetimer, _VekCortinaGetPhyFirmwareVersionEx),
-    ROW(GetPhyFirmwareVersionExString, WhenCortinaRetimer,
+    ROW(WritePhyFlash8, WhenPhyWithFlash, _VekAquantiaWritePhyFlash8),
+    ROW(WritePhyFlash16, WhenPhyWithFlash, _VekWritePhyFlash16),
+    ROW(WritePhyFlash32, WhenPhyWithFlash, _VekWritePhyFlash32),
+    ROW(WritePhyFlashImage, WhenPhyWithFlash, _VekAquantiaWritePhyFlashImage),
+    ROW(ReadPhyFlash8, WhenPhyWithFlash, _VekAquantiaReadPhyFlash8),
+    ROW(ReadPhyFlash16, WhenPhyWithFlash, _VekReadPhyFlash16),
+    ROW(ReadPhyFlash32, WhenPhyWithFlash, _VekReadPhyFlash32),
+    ROW(ErasePhyFlash, WhenPhyWithFlash, _VekAquantiaErasePhyFlash),
+    ROW(GetPhyFlashInfo, WhenPhyWithFlash, _VekAquantiaDetectPhyFlash),
+    ROW(AcquirePhyFlashOwnership, WhenPhyWithFlash, _VekAquantiaPreparePhyFlash),
+    ROW(ReleasePhyFlashOwnership, WhenPhyWithFlash, _VekAquantiaReleasePhyFlash),
+    ROW(GetPhyFirmwareVersion, WhenPhyWithFlash, _VekAquantiaGetExternalPhyFirmwareVersion),
+    ROW(CheckOverheating, WhenPhyWithFlash, _VekTa06TCheckOverheating),
+    ROW(WritePhyEeprom8, WhenRetimerWithEeprom, _VekCortinaWritePhyEeprom8),
+    ROW(WritePhyEepromImage, WhenRetimerWithEeprom, _VekCortinaWritePhyEepromImage),
+    ROW(ReadPhyEeprom8, WhenRetimerWithEeprom, _VekCortinaReadPhyEeprom8),
+    ROW(ReadPhyEepromImage, WhenRetimerWithEeprom, _VekCortinaReadPhyEepromImage),
+    ROW(ErasePhyEeprom, WhenRetimerWithEeprom, _VekCortinaErasePhyEeprom),
+    ROW(GetPhyEepromInfo, WhenRetimerWithEeprom, _VekCortinaDetectI2CPhyEeprom),
+    ROW(GetPhyFirmwareVersion, WhenRetimerWithEeprom, _VekCortinaGetPhyFirmwareVersion),
+    ROW(GetPhyFirmwareVersionEx, WhenRetimerWithEeprom, _VekCortinaGetPhyFirmwareVersionEx),
+    ROW(GetPhyFirmwareVersionExString, WhenRetimerWithEeprom,
         _VekCortinaGetPhyFirmwareVersionExString),
     ROW(ReadPhyRegister16, When0x15AC, _VekCortinaReadI2CPhyRegister16),
     ROW(ReadPhyRegister16Ex, When0x15AC, _VekCortinaReadI2CPhyRegister16Ex),
@@ -317,7 +317,7 @@ VekStatus _VekTervoInitAdapterFunctions(VekAdapterHandle handle) {
     VekMaskedDebugPrint(0x200, "Access to the CSR via PCI I/O Configuration Space - enabled\n");
   _VekTervoApplySlotRows(adapter, &context, Global_TervoAdapterSlotRows,
                          Global_TervoAdapterSlotRowCount);
-  if (WhenAquantiaPhy(&context)) adapter->Phy.NvmType = 2;
-  if (WhenCortinaRetimer(&context)) adapter->Phy.NvmType = 1;
+  if (WhenPhyWithFlash(&context)) adapter->Phy.NvmType = 2;
+  if (WhenRetimerWithEeprom(&context)) adapter->Phy.NvmType = 1;
   return VEK_SUCCESS;
 }
