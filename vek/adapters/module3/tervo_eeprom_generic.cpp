@@ -295,15 +295,27 @@ int32_t tervo_write_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset,
 /* The word read and write registers                                        */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_poll_eerd_eewr_done(TervoHw* hw, uint32_t which) {
+namespace {
+
+// The done polling, keeping the register value that showed done (a read's
+// data is in it).
+int32_t PollDone(TervoHw* hw, uint32_t which, uint32_t* last) {
   static const char* const kName = "tervo_poll_eerd_eewr_done";
   uint32_t reg = which == 0 ? TERVO_EERD : TERVO_EEWR;
   for (int i = 0; i < 100000; ++i) {
-    if (tervo_read_reg(hw, reg) & 0x2) return TERVO_SUCCESS;
+    *last = tervo_read_reg(hw, reg);
+    if (*last & 0x2) return TERVO_SUCCESS;
     VekDelayMicroseconds(5);
   }
   TERVO_DEBUG(kName, "EEPROM read/write done polling timed out\n");
   return TERVO_ERR_EEPROM;
+}
+
+}  // namespace
+
+int32_t tervo_poll_eerd_eewr_done(TervoHw* hw, uint32_t which) {
+  uint32_t last = 0;
+  return PollDone(hw, which, &last);
 }
 
 int32_t tervo_read_eerd_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
@@ -325,11 +337,12 @@ int32_t tervo_read_eerd_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t wo
   for (uint32_t i = 0; i < words; ++i) {
     uint32_t word = static_cast<uint32_t>(offset) + i;
     tervo_write_reg(hw, TERVO_EERD, (word << 2) | 0x1);
-    if (tervo_poll_eerd_eewr_done(hw, 0) != TERVO_SUCCESS) {
+    uint32_t done = 0;
+    if (PollDone(hw, 0, &done) != TERVO_SUCCESS) {
       TERVO_DEBUG(kName, "Eeprom read timed out\n");
       return TERVO_ERR_EEPROM;
     }
-    data[i] = static_cast<uint16_t>(tervo_read_reg(hw, TERVO_EERD) >> 16);
+    data[i] = static_cast<uint16_t>(done >> 16);
   }
   return TERVO_SUCCESS;
 }
