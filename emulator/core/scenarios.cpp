@@ -14,6 +14,7 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
@@ -339,9 +340,16 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.gelda", "none",
+     "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
+     "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr)"},
+    {"nic.gelda_partner", "negotiates",
+     "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
+     "never completes), none"},
+    {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
     {"nic.tervo", "none",
-     "Tervo controllers: none, or BB:DD.F=PRESET items separated by ';' (presets: the tervo-* "
-     "scenario names)"},
+     "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
+     "scenario names; without @BB:DD.F at 00:04.0)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -375,58 +383,58 @@ const std::vector<Scenario> kScenarios = {
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
     {"tervo-ta02-sfp",
      "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
-     {{"nic.tervo", "00:04.0=tervo-ta02-sfp"}}},
+     {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
     {"tervo-ta02-backplane",
      "Tervo controller at 00:04.0: ta02 backplane board 0x10F8",
-     {{"nic.tervo", "00:04.0=tervo-ta02-backplane"}}},
+     {{"nic.tervo", "tervo-ta02-backplane@00:04.0"}}},
     {"tervo-ta02-backplane-lesm",
      "Tervo controller at 00:04.0: ta02 backplane board 0x10F8 whose EEPROM enables the link firmware",
-     {{"nic.tervo", "00:04.0=tervo-ta02-backplane-lesm"}}},
+     {{"nic.tervo", "tervo-ta02-backplane-lesm@00:04.0"}}},
     {"tervo-ta02-copper",
      "Tervo controller at 00:04.0: ta02 copper board 0x151C with the tnx PHY",
-     {{"nic.tervo", "00:04.0=tervo-ta02-copper"}}},
+     {{"nic.tervo", "tervo-ta02-copper@00:04.0"}}},
     {"tervo-ta02-shared-i2c",
      "Tervo controller at 00:04.0: ta02 board 0x1558 whose two-wire bus is shared (request and grant)",
-     {{"nic.tervo", "00:04.0=tervo-ta02-shared-i2c"}}},
+     {{"nic.tervo", "tervo-ta02-shared-i2c@00:04.0"}}},
     {"tervo-ta02-fixed",
      "Tervo controller at 00:04.0: ta02 fixed-link board 0xF0C4",
-     {{"nic.tervo", "00:04.0=tervo-ta02-fixed"}}},
+     {{"nic.tervo", "tervo-ta02-fixed@00:04.0"}}},
     {"tervo-ta04-copper",
      "Tervo controller at 00:04.0: ta04 copper board 0x1528",
-     {{"nic.tervo", "00:04.0=tervo-ta04-copper"}}},
+     {{"nic.tervo", "tervo-ta04-copper@00:04.0"}}},
     {"tervo-ta04-fixed",
      "Tervo controller at 00:04.0: ta04 fixed-link board 0xF0C2",
-     {{"nic.tervo", "00:04.0=tervo-ta04-fixed"}}},
+     {{"nic.tervo", "tervo-ta04-fixed@00:04.0"}}},
     {"tervo-ta05-copper",
      "Tervo controller at 00:04.0: ta05 copper board 0x1563",
-     {{"nic.tervo", "00:04.0=tervo-ta05-copper"}}},
+     {{"nic.tervo", "tervo-ta05-copper@00:04.0"}}},
     {"tervo-ta06-kr",
      "Tervo controller at 00:04.0: ta06 backplane (KR) board 0x15AB",
-     {{"nic.tervo", "00:04.0=tervo-ta06-kr"}}},
+     {{"nic.tervo", "tervo-ta06-kr@00:04.0"}}},
     {"tervo-ta06-sfp-retimer",
      "Tervo controller at 00:04.0: ta06 SFP board 0x15AC behind the retimer",
-     {{"nic.tervo", "00:04.0=tervo-ta06-sfp-retimer"}}},
+     {{"nic.tervo", "tervo-ta06-sfp-retimer@00:04.0"}}},
     {"tervo-ta06-10gt",
      "Tervo controller at 00:04.0: ta06 10GBASE-T board 0x15AD",
-     {{"nic.tervo", "00:04.0=tervo-ta06-10gt"}}},
+     {{"nic.tervo", "tervo-ta06-10gt@00:04.0"}}},
     {"tervo-ta06-1g",
      "Tervo controller at 00:04.0: ta06 1 Gb copper board 0x15AE",
-     {{"nic.tervo", "00:04.0=tervo-ta06-1g"}}},
+     {{"nic.tervo", "tervo-ta06-1g@00:04.0"}}},
     {"tervo-ta07-sfp",
      "Tervo controller at 00:04.0: ta07 SFP board 0x15C4",
-     {{"nic.tervo", "00:04.0=tervo-ta07-sfp"}}},
+     {{"nic.tervo", "tervo-ta07-sfp@00:04.0"}}},
     {"tervo-ta07-fwphy",
      "Tervo controller at 00:04.0: ta07 board 0x15E4 whose PHY the firmware drives",
-     {{"nic.tervo", "00:04.0=tervo-ta07-fwphy"}}},
+     {{"nic.tervo", "tervo-ta07-fwphy@00:04.0"}}},
     {"tervo-ta07-sgmii",
      "Tervo controller at 00:04.0: ta07 SGMII board 0x15C6",
-     {{"nic.tervo", "00:04.0=tervo-ta07-sgmii"}}},
+     {{"nic.tervo", "tervo-ta07-sgmii@00:04.0"}}},
     {"tervo-vf-as-pf",
      "Tervo controller at 00:04.0: a ta02 virtual function's device id 0x10ED on a physical function",
-     {{"nic.tervo", "00:04.0=tervo-vf-as-pf"}}},
+     {{"nic.tervo", "tervo-vf-as-pf@00:04.0"}}},
     {"tervo-ta01",
      "Tervo controller at 00:04.0: a ta01 board 0x10C6",
-     {{"nic.tervo", "00:04.0=tervo-ta01"}}},
+     {{"nic.tervo", "tervo-ta01@00:04.0"}}},
 };
 
 }  // namespace
@@ -548,6 +556,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildGeldaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
 }
 

@@ -235,7 +235,9 @@ TEST_F(EepromTest, PartNumbersInBothFormats) {
     memset(text, 0, sizeof(text));
     uint32_t size = c.size;
     EXPECT_EQ(VekReadPartNumberString(handle, text, &size), c.status);
-    if (c.status == VEK_SUCCESS) EXPECT_STREQ(text, c.text);
+    if (c.status == VEK_SUCCESS) {
+      EXPECT_STREQ(text, c.text);
+    }
     Release();
   }
 }

@@ -122,7 +122,9 @@ TEST_F(SemaphoreTest, Ta04SyncTakesOverFromTheFirmwareOnly) {
       tervo_release_swfw_sync_Ta04(Hw(), c.mask);
     } else {
       EXPECT_EQ(nic->otherBits, c.mask == 0x400 ? 0x400u : 0u);
-      if (c.mask == 0x400) EXPECT_TRUE(Printed(lines, "Failed to get SW only semaphore\n"));
+      if (c.mask == 0x400) {
+        EXPECT_TRUE(Printed(lines, "Failed to get SW only semaphore\n"));
+      }
     }
     EXPECT_EQ(nic->Held(), "");
     Release();
@@ -284,7 +286,9 @@ TEST_F(HostInterfaceTest, FirmwarePhyActivities) {
     EXPECT_EQ(tervo_fw_phy_activity(Hw(), TERVO_FW_PHY_ACT_GET_PHY_INFO, data),
               notDone < 50 ? TERVO_SUCCESS : TERVO_ERR_HOST_INTERFACE_COMMAND);
     EXPECT_EQ(nic->firmwarePhy.activities.size(), std::min(notDone + 1, 50u));
-    if (notDone < 50) EXPECT_EQ(data[0] & 0xFFFF0000u, nic->firmwarePhy.id & 0xFFFF0000u);
+    if (notDone < 50) {
+      EXPECT_EQ(data[0] & 0xFFFF0000u, nic->firmwarePhy.id & 0xFFFF0000u);
+    }
     Release();
   }
 }

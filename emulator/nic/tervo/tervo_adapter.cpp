@@ -406,18 +406,38 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   return adapter;
 }
 
-void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::string list = settings.Get("nic.tervo");
-  if (list.empty() || list == "none") return;
-  for (const auto& item : SettingItems(list)) {
-    unsigned bus = 0, dev = 0, fn = 0;
-    if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
+bool ParseTervoList(const std::string& text, std::vector<TervoSpec>* specs, std::string* error) {
+  specs->clear();
+  if (text.empty() || text == "none") return true;
+  for (const auto& item : SettingItems(text)) {
+    const std::string& entry = item.first;
+    size_t at = entry.find('@');
     TervoSpec spec;
-    if (!TervoPreset(item.second, &spec)) continue;
-    spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                    static_cast<uint8_t>(fn & 7)};
-    AddTervoAdapter(platform, spec);
+    if (!TervoPreset(entry.substr(0, at), &spec)) {
+      if (error != nullptr) *error = "nic.tervo: unknown preset \"" + entry.substr(0, at) + "\"";
+      return false;
+    }
+    if (at != std::string::npos) {
+      unsigned bus = 0, dev = 0, fn = 0;
+      int used = 0;
+      if (sscanf(entry.c_str() + at + 1, "%2x:%2x.%1x%n", &bus, &dev, &fn, &used) != 3 ||
+          static_cast<size_t>(used) != entry.size() - at - 1 || dev > 0x1F || fn > 7) {
+        if (error != nullptr) *error = "nic.tervo: \"" + entry + "\" is not PRESET@BB:DD.F";
+        return false;
+      }
+      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
+                      static_cast<uint8_t>(fn)};
+    }
+    specs->push_back(spec);
   }
+  return true;
+}
+
+void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  std::vector<TervoSpec> specs;
+  // The setting was checked when it was set.
+  if (!ParseTervoList(settings.Get("nic.tervo"), &specs, nullptr)) return;
+  for (const TervoSpec& spec : specs) AddTervoAdapter(platform, spec);
 }
 
 }  // namespace emu

@@ -290,7 +290,10 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
 std::vector<std::string> TervoPresetNames();
 bool TervoPreset(const std::string& name, TervoSpec* spec);
 
-// The "nic.tervo" settings: LOCATION=PRESET items.
+// The "nic.tervo" setting: PRESET@BB:DD.F items separated by ';' (without
+// the location at 00:04.0); false with a message for an unknown preset or a
+// malformed location.
+bool ParseTervoList(const std::string& text, std::vector<TervoSpec>* specs, std::string* error);
 void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu
