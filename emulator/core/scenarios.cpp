@@ -17,6 +17,7 @@
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
+#include "emulator/nic/vardo/vardo_card.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
 #include "emulator/platform/helper_driver_model.h"
@@ -346,6 +347,18 @@ const std::vector<ScenarioKey> kKeys = {
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},
     {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.vardo", "none",
+     "two-port cluster adapters of module 4's vendor id: none, or their slots BB:DD separated by "
+     "';' (ports on functions 0 and 1)"},
+    {"nic.vardo_device", "0x0100", "device id of the cluster adapters: 0x0100 or 0x0110"},
+    {"nic.vardo_phy", "4,4",
+     "PHY types of ports 0 and 1: 1 SerDes, 2 one-gigabit copper, 3/4/8/9 ten-gigabit"},
+    {"nic.vardo_link", "1", "the cluster adapters' ports have a partner that sends frames back"},
+    {"nic.vardo_blank", "0", "the cluster adapters' EEPROM and flash are erased"},
+    {"nic.vardo_fault", "none",
+     "cluster adapter fault: none, eeprom-stuck, mdio-silent, flash-stuck, ready-never (control "
+     "queue), event-tag (wrong event tags), completion-missing (queue pair creation), "
+     "phy-firmware-dead"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -499,6 +512,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
+  BuildVardoCards(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
