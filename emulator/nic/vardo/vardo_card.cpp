@@ -255,8 +255,13 @@ void VardoCard::EepromCommand(uint32_t value) {
     eepromData_ = eeprom[word];
     ++eepromReads;
   } else if ((value & kEepromWrite) != 0) {
-    eeprom[word] = static_cast<uint16_t>(eepromData_);
     ++eepromWrites;
+    if (spec.faults.eepromReadOnlyWords.count(word) != 0) {
+      eepromCommand_ = value;
+      eepromPollsLeft_ = UINT32_MAX;
+      return;
+    }
+    eeprom[word] = static_cast<uint16_t>(eepromData_);
   }
   eepromCommand_ = value;
   eepromPollsLeft_ = spec.eepromBusyPolls;

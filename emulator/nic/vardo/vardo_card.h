@@ -60,6 +60,8 @@ constexpr uint32_t kVardoFlashSize = 0x100000;
 struct VardoFaults {
   // The EEPROM command bits stay set.
   bool eepromStuck = false;
+  // Writes of these words never finish (the word keeps its value).
+  std::set<uint32_t> eepromReadOnlyWords;
   // The MDIO frame-done bit is never set.
   bool mdioSilent = false;
   // The flash engine's busy bit stays set.

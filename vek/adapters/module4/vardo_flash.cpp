@@ -42,7 +42,11 @@ VekStatus WriteEnable(VekAdapterHandle handle) {
   return status;
 }
 
+// Clears the part's status register. The data register also takes the
+// status byte of every 0x05, so it is loaded with 0 right before the write:
+// whatever it held last would go into the block-protect bits.
 VekStatus WriteStatus(VekAdapterHandle handle) {
+  VekWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
   VekStatus status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_WRITE_STATUS, 0);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashMask, "Failed to write flash status register\n");
