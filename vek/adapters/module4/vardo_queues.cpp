@@ -380,10 +380,9 @@ VekStatus _VekVardoCreateCompletionQueue(VekAdapterHandle handle, uint32_t id, u
   } else {
     status =
         _VekVardoCheckCompletionForControlWqe(handle, vardo->Port, VARDO_OP_CREATE_CQ, 0, nullptr);
-    if (status != VEK_SUCCESS) {
-      FreeDma(handle, cq->Ring, &cq->RingPhysical);
-      FreeDma(handle, cq->Tag, &cq->TagPhysical);
-    }
+    // The controller may have made the queue all the same: it is told to
+    // destroy it before its memory goes.
+    if (status != VEK_SUCCESS) _VekVardoDestroyCompletionQueue(handle, id, eventId);
   }
   return status;
 }
@@ -406,7 +405,7 @@ VekStatus _VekVardoCreateCEQueue(VekAdapterHandle handle, uint32_t eventId) {
   WaitForReady(handle, eventId, VARDO_READY_EVENT_QUEUE);
   VekStatus status =
       _VekVardoCheckCompletionForControlWqe(handle, eventId, VARDO_OP_CREATE_EQ, 1, nullptr);
-  if (status != VEK_SUCCESS) FreeDma(handle, eq->Shadow, &eq->ShadowPhysical);
+  if (status != VEK_SUCCESS) _VekVardoDestroyCEQueue(handle, eventId);
   return status;
 }
 
@@ -450,11 +449,7 @@ VekStatus _VekVardoCreateQueuePair(VekAdapterHandle handle, uint32_t id) {
                      pair->ContextPhysical, 0);
   VekStatus status =
       _VekVardoCheckCompletionForControlWqe(handle, vardo->Port, VARDO_OP_CREATE_QP, 0, nullptr);
-  if (status != VEK_SUCCESS) {
-    FreeDma(handle, pair->SendRing, &pair->SendRingPhysical);
-    FreeDma(handle, pair->ReceiveRing, &pair->ReceiveRingPhysical);
-    FreeDma(handle, pair->Context, &pair->ContextPhysical);
-  }
+  if (status != VEK_SUCCESS) _VekVardoDestroyQueuePair(handle, id);
   return status;
 }
 

@@ -433,6 +433,15 @@ VekStatus _VekVardoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
       packetSize > handle->TxPool.BufferSize) {
     return VEK_INVALID_PARAMETER;
   }
+  // The slots this load will fill give back the buffers their earlier,
+  // unconfirmed requests still hold, before the free buffers are counted.
+  const uint32_t slots = *count < pair->SendEntries ? *count : pair->SendEntries;
+  const uint32_t producer = pair->SendProducer;
+  for (uint32_t i = 0; i < slots; ++i) {
+    pair->SendProducer = (producer + i) % pair->SendEntries;
+    ReclaimProducerSlot(handle, pair, queue);
+  }
+  pair->SendProducer = producer;
   uint32_t available = 0;
   VekGetTransmitResourceCountOnQueue(handle, queue, &available);
   if (available == 0) {
