@@ -222,3 +222,29 @@ TEST_F(VardoFrameTest, ReleaseGivesBackWindowBlockAndQueues) {
 
 }  // namespace
 }  // namespace vardotest
+
+namespace vardotest {
+namespace {
+
+TEST(VardoSettings, TheSettingsBuildTheCards) {
+  emu::EmulatedPlatform platform;
+  std::string error;
+  ASSERT_TRUE(emu::BuildScenario(platform, "reference",
+                                 {"nic.vardo=00:0A;00:0B", "nic.vardo_device=0x0110",
+                                  "nic.vardo_phy=1,2", "nic.vardo_fault=event-tag"},
+                                 &error))
+      << error;
+  for (uint8_t device : {0x0A, 0x0B}) {
+    auto card =
+        platform.Component<emu::VardoCard>("vardo " + vektest::Address(0, device, 0).Name());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->spec.deviceId, 0x0110);
+    EXPECT_EQ(card->functions[1]->spec.address.function, 1);
+    EXPECT_EQ(card->oneGig[1] != nullptr, true);
+    EXPECT_EQ(card->tenGig[0], nullptr) << "port 0 is SerDes";
+    EXPECT_TRUE(card->queues.faults.wrongEventTag);
+  }
+}
+
+}  // namespace
+}  // namespace vardotest

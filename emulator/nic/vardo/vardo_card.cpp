@@ -80,6 +80,7 @@ VardoCard::VardoCard(EmulatedPlatform& platform, const VardoCardSpec& cardSpec)
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 0x11);
     flash.array.Load(0, image);
   }
+  queues.faults = spec.queueFaults;
   indexed_[kInitState] = 0x80;
   for (unsigned port = 0; port < 2; ++port) {
     const VardoPortSpec& p = spec.ports[port];
