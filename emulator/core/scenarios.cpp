@@ -18,6 +18,7 @@
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
+#include "emulator/nic/vardo/vardo_card.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
 #include "emulator/platform/helper_driver_model.h"
@@ -350,6 +351,18 @@ const std::vector<ScenarioKey> kKeys = {
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
      "scenario names; without @BB:DD.F at 00:04.0)"},
+    {"nic.vardo", "none",
+     "two-port cluster adapters of module 4's vendor id: none, or their slots BB:DD separated by "
+     "';' (ports on functions 0 and 1)"},
+    {"nic.vardo_device", "0x0100", "device id of the cluster adapters: 0x0100 or 0x0110"},
+    {"nic.vardo_phy", "4,4",
+     "PHY types of ports 0 and 1: 1 SerDes, 2 one-gigabit copper, 3/4/8/9 ten-gigabit"},
+    {"nic.vardo_link", "1", "the cluster adapters' ports have a partner that sends frames back"},
+    {"nic.vardo_blank", "0", "the cluster adapters' EEPROM and flash are erased"},
+    {"nic.vardo_fault", "none",
+     "cluster adapter fault: none, eeprom-stuck, mdio-silent, flash-stuck, ready-never (control "
+     "queue), event-tag (wrong event tags), completion-missing (queue pair creation), "
+     "phy-firmware-dead"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -558,6 +571,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildTestAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
+  BuildVardoCards(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
