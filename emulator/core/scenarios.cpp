@@ -14,6 +14,7 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
@@ -346,6 +347,9 @@ const std::vector<ScenarioKey> kKeys = {
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},
     {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.brisa", "none",
+     "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets production, fpga, "
+     "fpga-b, spi, blank, no-queues)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -499,6 +503,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
+  BuildBrisaAdapters(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
