@@ -369,7 +369,11 @@ BrisaStatus brisa_init_all_controlq(BrisaHw* hw) {
   if (status != BRISA_SUCCESS) return status;
   status = brisa_init_check_adminq(hw);
   if (status != BRISA_SUCCESS) return status;
-  return brisa_init_controlq(hw, BRISA_CTL_Q_MAILBOX);
+  status = brisa_init_controlq(hw, BRISA_CTL_Q_MAILBOX);
+  // The caller only shuts down what came up: an admin queue left running
+  // here would keep rings the firmware writes into.
+  if (status != BRISA_SUCCESS) brisa_shutdown_controlq(hw, BRISA_CTL_Q_ADMIN);
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */

@@ -447,6 +447,11 @@ VekStatus _VekBrisaReleaseAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter == nullptr || adapter->ModuleBlock == nullptr) return VEK_SUCCESS;
   bool hardware_up = BrisaInterface(adapter)->hardware_up != 0;
+  // Control queues the caller started and left running stop before the
+  // reset, so that no ring is live while the controller comes back.
+  for (uint32_t number = 4; number <= 8; ++number) {
+    if (_VekBrisaIsControlQueueEnabled(handle, number)) _VekBrisaShutdownControlQ(handle, number);
+  }
   if (_VekBrisaIsControlQueueEnabled(handle, 1)) {
     VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Shutting down AQ\n");
     VekShutdownAdminQ(handle);
