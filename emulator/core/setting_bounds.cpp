@@ -6,6 +6,7 @@
 #include "emulator/engine/engine_device.h"
 #include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
+#include "emulator/nic/tervo/tervo_adapter.h"
 
 namespace emu {
 
@@ -91,6 +92,9 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
   if (key == "nic.brisa") {
     std::vector<BrisaSpec> specs;
     return ParseBrisaList(value, &specs, error);
+  if (key == "nic.tervo") {
+    std::vector<TervoSpec> specs;
+    return ParseTervoList(value, &specs, error);
   }
   if (key == "nic.gelda_partner" && !IsGeldaPartner(value)) {
     if (error != nullptr)

@@ -13,6 +13,9 @@ using test_support::StandInModule;
 
 class RegistryTest : public AdapterTest {};
 
+// One bit per module that is built into the library.
+constexpr uint32_t kBuiltInModules = (1u << 0) | (1u << 3) | (1u << 4) | (1u << 7);
+
 StandInConfig At(uint32_t module) {
   StandInConfig config;
   config.module = module;
@@ -29,9 +32,8 @@ TEST_F(RegistryTest, WithoutModulesNoDeviceIsSupported) {
   EXPECT_EQ(handle, ForgedHandle()) << "no record was taken";
   for (uint32_t module = 0; module < VEK_MODULE_COUNT; ++module) {
     SCOPED_TRACE(module);
-    // Modules 0 and 7 are built in: active, with their codes, and they
-    // refuse the device.
-    bool builtIn = module == 0 || module == 7;
+    // The modules built in are active, with their codes, and they refuse the device.
+    bool builtIn = (kBuiltInModules >> module) & 1;
     EXPECT_EQ(VekModuleIsActive(module), builtIn);
     EXPECT_EQ(VekModuleGetValidityCode(module), builtIn ? ModuleValidityCodes[module] : 0u);
     EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
