@@ -92,6 +92,7 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
   if (key == "nic.brisa") {
     std::vector<BrisaSpec> specs;
     return ParseBrisaList(value, &specs, error);
+  }
   if (key == "nic.tervo") {
     std::vector<TervoSpec> specs;
     return ParseTervoList(value, &specs, error);
