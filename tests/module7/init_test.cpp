@@ -108,13 +108,13 @@ TEST_F(InitTest, TheBringUpRunsInItsOrder) {
   spec.capsEnomemTimes = 1;
   StartOpen();
   const std::vector<std::string> golden = {
-      "aq 0001",                                    // firmware version and API check
-      "aq 0008", "aq 0701", "aq 0009",              // each shadow-RAM word read under the
-      "aq 0008", "aq 0701", "aq 0009",              // NVM resource
-      "aq 0008", "aq 0701", "aq 0009",
-      "aq 000a", "aq 000a",                         // capabilities, again after status 9
-      "aq 0200",                                    // switch configuration
-      "aq 0400",                                    // default scheduler topology
+      "aq 0001",                                            // firmware version and API check
+      "aq 0008",           "aq 0701",           "aq 0009",  // each shadow-RAM word read under the
+      "aq 0008",           "aq 0701",           "aq 0009",  // NVM resource
+      "aq 0008",           "aq 0701",           "aq 0009",           "aq 000a",
+      "aq 000a",  // capabilities, again after status 9
+      "aq 0200",  // switch configuration
+      "aq 0400",  // default scheduler topology
       "w 09de74 000019c9", "w 09de8c 001f00e9", "w 075750 00000001", "w 0994e0 00000101",
       "w 0994e4 00000101", "w 099498 00020000", "w 122344 80000200", "w 049318 00000008",
       "w 2dc568 10200400", "w 2dc56c 20400800", "w 2dc570 3e7c1000", "w 2dc574 04080100",
@@ -234,8 +234,7 @@ TEST_F(InitTest, TheOperationTablePerFlashMode) {
     EXPECT_EQ(f.GetFlashModuleOffset != nullptr, c.moduleOperations);
     EXPECT_EQ(f.VerifyNvm != nullptr, c.moduleOperations);
     // The blank flash takes the SPI engine's MAC writer and checksum.
-    EXPECT_EQ(f.WriteMacAddressToEepromByIndex == _VekBrisaSpiWriteMacAddressByIndex,
-              c.mode == 4);
+    EXPECT_EQ(f.WriteMacAddressToEepromByIndex == _VekBrisaSpiWriteMacAddressByIndex, c.mode == 4);
     EXPECT_EQ(f.UpdateEepromChecksum == _VekBrisaSpiUpdateChecksum, c.mode == 4);
     EXPECT_NE(f.AcquireFlashOwnership, nullptr);
     EXPECT_EQ(Close(), VEK_SUCCESS);

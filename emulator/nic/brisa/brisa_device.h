@@ -87,7 +87,7 @@ struct BrisaSpec {
   // Capabilities of the function list (0x000A) and the device list.
   uint32_t capsTxQueues = 0;  // 0: no queue capability, the allocation registers count
   uint32_t capsRxQueues = 0;
-  uint32_t capsEnomemTimes = 0;   // answered "out of memory" with a larger length n times
+  uint32_t capsEnomemTimes = 0;    // answered "out of memory" with a larger length n times
   bool capsCountOverflow = false;  // an element count beyond the buffer
 
   BrisaResourceAnswer resource[5] = {};  // by resource id 0-4
@@ -98,15 +98,15 @@ struct BrisaSpec {
   uint32_t readOnlyWord = 0xFFFFFFFF;  // a shadow-RAM word the firmware refuses to write
 
   // NVM and flash.
-  std::vector<uint8_t> flash;       // the part's bytes (its size is the part's)
-  bool flashExposed = true;          // 0x9DE74 bit 3
-  bool spiReadable = false;          // 0x75750 bit 0
-  bool blank = false;                // 0xB6108 bit 6 clear
-  uint32_t srSizeCode = 3;           // 0xB6100 bits 5-7: 512 << code words
-  uint32_t spiBusyPolls = 0;         // SPI engine busy for n reads of 0xB7020 after a command
-  bool spiStuck = false;             // busy for ever
-  bool spiError = false;             // the error bit after each command
-  bool spiSizeMismatch = false;      // the size-mismatch bit after each command
+  std::vector<uint8_t> flash;    // the part's bytes (its size is the part's)
+  bool flashExposed = true;      // 0x9DE74 bit 3
+  bool spiReadable = false;      // 0x75750 bit 0
+  bool blank = false;            // 0xB6108 bit 6 clear
+  uint32_t srSizeCode = 3;       // 0xB6100 bits 5-7: 512 << code words
+  uint32_t spiBusyPolls = 0;     // SPI engine busy for n reads of 0xB7020 after a command
+  bool spiStuck = false;         // busy for ever
+  bool spiError = false;         // the error bit after each command
+  bool spiSizeMismatch = false;  // the size-mismatch bit after each command
 
   // Link and PHY.
   bool linkUp = true;
@@ -148,6 +148,9 @@ struct BrisaSpec {
 
   // Queues other than the admin queue.
   BrisaQueuePersonality otherQueues = BrisaQueuePersonality::kRecord;
+  // Admin commands whose return value is forced, by opcode (after the
+  // command has run).
+  std::map<uint16_t, uint16_t> forcedReturn;
 };
 
 // One command as the firmware saw it.
@@ -220,8 +223,8 @@ class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
   uint32_t eventsDropped = 0;
   uint32_t versionQueries = 0;
   uint32_t capsQueries = 0;
-  bool nvmHeld = false;        // this PF holds the NVM resource
-  bool resourceHeld[5] = {};   // by resource id
+  bool nvmHeld = false;       // this PF holds the NVM resource
+  bool resourceHeld[5] = {};  // by resource id
   uint32_t resourceRequests[5] = {};
   uint32_t resourceReleases[5] = {};
   std::map<uint16_t, uint16_t> nvmConfig;  // immediate fields by id
@@ -236,7 +239,7 @@ class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
   };
   std::map<uint16_t, Rule> rules;
   uint16_t nextRuleIndex = 1;
-  std::map<uint16_t, uint16_t> nextResourceId;  // by resource type
+  std::map<uint16_t, uint16_t> nextResourceId;        // by resource type
   std::vector<std::vector<uint8_t>> ruleCommands[3];  // add, update, remove: each command's buffer
   uint32_t nextTeid = 0x100;
   uint16_t nextProfileId = 1;

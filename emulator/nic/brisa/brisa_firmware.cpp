@@ -173,6 +173,8 @@ bool BrisaDevice::Execute(size_t queue, uint8_t* desc) {
   bool complete = true;
   uint16_t result = RunAdmin(command, desc, reply, complete);
   if (!complete) return false;
+  auto forced = spec.forcedReturn.find(command.opcode);
+  if (forced != spec.forcedReturn.end()) result = forced->second;
   if (hasBuffer) {
     reply.resize(length, 0);
     DmaWrite(platform, address, reply.data(), length);
@@ -245,9 +247,9 @@ uint16_t BrisaDevice::RunAdmin(BrisaCommand& command, uint8_t* desc, std::vector
         uint16_t id;
         uint32_t number, logical, physical;
       };
-      std::vector<Cap> caps = {{1, 1, 0, 0},    {2, 1, 3, 0},  {5, 1, 0, 0},  {18, 1, 0, 0},
-                               {23, 3, 0, 0},   {64, 512, 9, 0}, {67, 64, 0, 1}, {71, 9728, 0, 0},
-                               {97, 1, 0, 12},  {97, 1, 0, 2}, {98, 1, 0, 8}, {100, 5, 1, 0},
+      std::vector<Cap> caps = {{1, 1, 0, 0},   {2, 1, 3, 0},    {5, 1, 0, 0},   {18, 1, 0, 0},
+                               {23, 3, 0, 0},  {64, 512, 9, 0}, {67, 64, 0, 1}, {71, 9728, 0, 0},
+                               {97, 1, 0, 12}, {97, 1, 0, 2},   {98, 1, 0, 8},  {100, 5, 1, 0},
                                {200, 1, 1, 1}};
       if (spec.capsTxQueues != 0) caps.push_back({66, spec.capsTxQueues, 0, 0});
       if (spec.capsRxQueues != 0) caps.push_back({65, spec.capsRxQueues, 0, 0});
@@ -422,8 +424,9 @@ uint16_t BrisaDevice::RunNvm(BrisaCommand& command, uint8_t* desc, std::vector<u
   uint16_t length = Get16(in + 2);
   uint32_t offset = Get32(in + 4);
   if (command.opcode == 0x0704 || command.opcode == 0x0705) {
-    uint16_t field = command.opcode == 0x0704 ? Get16(in + 4)
-                                              : (command.buffer.size() >= 2 ? Get16(&command.buffer[0]) : 0);
+    uint16_t field = command.opcode == 0x0704
+                         ? Get16(in + 4)
+                         : (command.buffer.size() >= 2 ? Get16(&command.buffer[0]) : 0);
     uint32_t at = ImmediateFieldAt(*this, field);
     if (at == 0) return kEnoent;
     if (command.opcode == 0x0704) {
@@ -506,16 +509,16 @@ uint16_t BrisaDevice::RunSwitch(BrisaCommand& command, uint8_t* desc, std::vecto
       std::vector<std::array<uint16_t, 3>> elements;
       elements.push_back({static_cast<uint16_t>(spec.pfNumber), 0, spec.pfNumber});
       for (uint32_t i = 0; i < spec.extraVfPorts; ++i) {
-        elements.push_back({static_cast<uint16_t>((10 + i) | (1u << 14)), 0,
-                            static_cast<uint16_t>(0x8000 | i)});
+        elements.push_back(
+            {static_cast<uint16_t>((10 + i) | (1u << 14)), 0, static_cast<uint16_t>(0x8000 | i)});
       }
       elements.push_back({static_cast<uint16_t>(5 | (2u << 14)), 0, spec.pfNumber});
       uint16_t first = Get16(in + 2);
       uint32_t page = spec.switchPageElements != 0 ? spec.switchPageElements : 1;
       uint32_t count = 0;
       std::fill(reply.begin(), reply.end(), 0);
-      for (uint32_t i = first; i < elements.size() && count < page && (count + 1) * 6 <= reply.size();
-           ++i, ++count) {
+      for (uint32_t i = first;
+           i < elements.size() && count < page && (count + 1) * 6 <= reply.size(); ++i, ++count) {
         for (int w = 0; w < 3; ++w) Put16(&reply[count * 6 + 2 * w], elements[i][w]);
       }
       uint32_t next = first + count;

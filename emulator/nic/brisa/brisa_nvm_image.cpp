@@ -75,8 +75,8 @@ std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmImageSpec& spec) {
   image.Word(0x16, L::kPba);
   image.Word(L::kPba, 6);
   for (int k = 0; k < 5; ++k) {
-    image.Word(L::kPba + 1 + k,
-               static_cast<uint16_t>((spec.pba[2 * k] << 8) | static_cast<uint8_t>(spec.pba[2 * k + 1])));
+    image.Word(L::kPba + 1 + k, static_cast<uint16_t>((spec.pba[2 * k] << 8) |
+                                                      static_cast<uint8_t>(spec.pba[2 * k + 1])));
   }
   image.Word(0x18, spec.version);
   image.Word(0x29, spec.version2);

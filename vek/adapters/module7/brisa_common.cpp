@@ -12,7 +12,7 @@ namespace {
 const char kFile[] = "../adapters/module7/brisa_common";
 
 // Register offsets.
-const uint32_t kPfFuncRid = 0x9E880;     // PF number in bits 0-2
+const uint32_t kPfFuncRid = 0x9E880;  // PF number in bits 0-2
 const uint32_t kGlobalResetTrig = 0xB8190;
 const uint32_t kGlobalStatus = 0xB612C;  // read to post the trigger write
 const uint32_t kResetDone = 0xB6008;     // bits 3 and 4: core and global modules ready

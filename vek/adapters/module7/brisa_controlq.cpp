@@ -494,8 +494,8 @@ void brisa_debug_cq(BrisaHw* hw, uint64_t mask, const AdminQDescriptor* desc, co
   }
 }
 
-BrisaStatus brisa_sq_send_command(BrisaHw* hw, BrisaCtlQInfo* cq, AdminQDescriptor* desc,
-                                  void* buf, uint16_t buf_size, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_sq_send_command(BrisaHw* hw, BrisaCtlQInfo* cq, AdminQDescriptor* desc, void* buf,
+                                  uint16_t buf_size, BrisaSqCmdDetails* details) {
   BrisaStatus status = BRISA_SUCCESS;
   brisa_acquire_lock_tull(&cq->sq_lock);
   cq->sq_last_status = 0;
@@ -577,8 +577,7 @@ BrisaStatus brisa_sq_send_command(BrisaHw* hw, BrisaCtlQInfo* cq, AdminQDescript
     }
     uint16_t retval = desc->ReturnValue;
     if (retval != 0) {
-      brisa_debug(hw, 0x1000000, "Control Send Queue command completed with error 0x%x\n",
-                  retval);
+      brisa_debug(hw, 0x1000000, "Control Send Queue command completed with error 0x%x\n", retval);
       if ((retval & 0xFF) != 0) {
         cq->sq_last_status = retval & 0xFF;
         status = BRISA_ERR_AQ_ERROR;
@@ -604,8 +603,8 @@ BrisaStatus brisa_sq_send_command(BrisaHw* hw, BrisaCtlQInfo* cq, AdminQDescript
   return status;
 }
 
-BrisaStatus brisa_aq_send_command(BrisaHw* hw, AdminQDescriptor* desc, void* buf,
-                                  uint16_t buf_size, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_send_command(BrisaHw* hw, AdminQDescriptor* desc, void* buf, uint16_t buf_size,
+                                  BrisaSqCmdDetails* details) {
   return brisa_sq_send_command(hw, &hw->adminq, desc, buf, buf_size, details);
 }
 

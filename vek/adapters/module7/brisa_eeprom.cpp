@@ -108,8 +108,8 @@ VekStatus _VekBrisaReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t first
   for (uint32_t done = 0; done < count && hw_status == BRISA_SUCCESS;) {
     uint32_t piece = count - done < 0x8000 ? count - done : 0x8000;
     uint16_t words = static_cast<uint16_t>(piece);
-    hw_status =
-        __brisa_read_sr_buffer(Hw(handle), static_cast<uint16_t>(first + done), &words, buffer + done);
+    hw_status = __brisa_read_sr_buffer(Hw(handle), static_cast<uint16_t>(first + done), &words,
+                                       buffer + done);
     done += piece;
   }
   GiveOwnership(handle);
@@ -130,8 +130,7 @@ VekStatus _VekBrisaWriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint
   if (hw_status == BRISA_SUCCESS) {
     status = _VekBrisaWaitForNvmUpdateCompletion(handle, 0, 2 * word, 2);
   } else if (hw->adminq.sq_last_status == BRISA_AQ_RC_EPERM) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to write the Shadow RAM RO word 0x%x\n",
-                        word);
+    VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to write the Shadow RAM RO word 0x%x\n", word);
     status = VEK_RO_WORD_WRITE_FAILED;
   } else {
     VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to write the Shadow RAM word 0x%x\n", word);
@@ -230,8 +229,8 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
                                                 scratch, false, nullptr);
     if (hw_status == BRISA_SUCCESS) {
       // The completion carries the block's own length.
-      status = _VekBrisaWaitForNvmUpdateCompletion(handle, 0, start * 2,
-                                                   static_cast<uint16_t>(n * 2));
+      status =
+          _VekBrisaWaitForNvmUpdateCompletion(handle, 0, start * 2, static_cast<uint16_t>(n * 2));
       GiveOwnership(handle);
       if (status != VEK_SUCCESS) failure = status;
       continue;
@@ -259,8 +258,7 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
 VekStatus _VekBrisaReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* size) {
   VekMaskedDebugPrint(kEntryTrace, "Entering %s.\n", __func__);
   if (text == nullptr || size == nullptr) return VEK_INVALID_PARAMETER;
-  if (brisa_read_pba_string(Hw(handle), reinterpret_cast<uint8_t*>(text), *size) !=
-      BRISA_SUCCESS) {
+  if (brisa_read_pba_string(Hw(handle), reinterpret_cast<uint8_t*>(text), *size) != BRISA_SUCCESS) {
     VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to read Part Number string.\n");
     return VEK_EEPROM_READ_FAILED;
   }
@@ -368,7 +366,8 @@ VekStatus _VekBrisaGetMacAddressOffset(VekAdapterHandle handle, uint32_t type, u
         return VEK_INVALID_PARAMETER;
       }
       if ((status = word(kPortModulePointer, &p)) != VEK_SUCCESS ||
-          (status = word(p + 12u, &a)) != VEK_SUCCESS || (status = word(p + 11u, &b)) != VEK_SUCCESS) {
+          (status = word(p + 12u, &a)) != VEK_SUCCESS ||
+          (status = word(p + 11u, &b)) != VEK_SUCCESS) {
         return status;
       }
       *offset = index * 2 + a + b;
@@ -386,7 +385,8 @@ VekStatus _VekBrisaGetMacAddressOffset(VekAdapterHandle handle, uint32_t type, u
         return VEK_INVALID_PARAMETER;
       }
       if ((status = word(kPortModulePointer, &p)) != VEK_SUCCESS ||
-          (status = word(p + 8u, &a)) != VEK_SUCCESS || (status = word(p + 7u, &b)) != VEK_SUCCESS) {
+          (status = word(p + 8u, &a)) != VEK_SUCCESS ||
+          (status = word(p + 7u, &b)) != VEK_SUCCESS) {
         return status;
       }
       *offset = uint32_t{a} + b;
@@ -412,8 +412,8 @@ VekStatus _VekBrisaGetMacAddressOffset(VekAdapterHandle handle, uint32_t type, u
   }
 }
 
-VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
-                                           uint8_t* address, uint32_t index) {
+VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type, uint8_t* address,
+                                           uint32_t index) {
   (void)index;
   uint32_t field = _VekBrisaGetMacAddressImmediateFiledId(type);
   VekStatus status = _VekBrisaAquireToolsAq(handle);
@@ -421,8 +421,9 @@ VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
   for (int i = 0; i < 3; ++i) {
     uint8_t element[10] = {};
     uint16_t count = 0;
-    if (brisa_aq_read_nvm_cfg(Hw(handle), 2, static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP),
-                              element, sizeof(element), &count, nullptr) != BRISA_SUCCESS) {
+    if (brisa_aq_read_nvm_cfg(Hw(handle), 2,
+                              static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP), element,
+                              sizeof(element), &count, nullptr) != BRISA_SUCCESS) {
       status = VEK_AQ_COMMAND_FAILED;
       break;
     }
@@ -478,18 +479,20 @@ VekStatus _VekBrisaReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
   return status;
 }
 
-VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
-                                          uint8_t* address, uint32_t index) {
+VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
+                                          uint32_t index) {
   VekMaskedDebugPrint(kEntryTrace, "Entering %s.\n", __func__);
   if (address == nullptr) return VEK_INVALID_PARAMETER;
-  if (type == 3 || type == 5) return _VekBrisaWriteMacAddressByIndexAq(handle, type, address, index);
+  if (type == 3 || type == 5)
+    return _VekBrisaWriteMacAddressByIndexAq(handle, type, address, index);
   VekStatus status = TakeOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   uint32_t offset = 0;
   status = _VekBrisaGetMacAddressOffset(handle, type, index, &offset, nullptr, nullptr, 0);
   for (int i = 0; i < 3 && status == VEK_SUCCESS; ++i) {
     status = VekWriteEeprom16(handle, offset + i, AddressWord(address, i));
-    if (status != VEK_SUCCESS) VekMaskedDebugPrint(kEepromTrace, "Failed to write Port MAC Address\n");
+    if (status != VEK_SUCCESS)
+      VekMaskedDebugPrint(kEepromTrace, "Failed to write Port MAC Address\n");
   }
   GiveOwnership(handle);
   return status;

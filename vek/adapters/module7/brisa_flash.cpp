@@ -100,7 +100,7 @@ VekStatus _VekBrisaAcquireFlashOwnership(VekAdapterHandle handle, uint8_t kind) 
                         _VekBrisaGetStatusString(status),
                         _VekBrisaGetAdminQueueErrorString(bi->hw.adminq.sq_last_status));
     return bi->hw.adminq.sq_last_status == BRISA_AQ_RC_EPERM ? VEK_RESOURCE_BUSY
-                                                              : VEK_AQ_COMMAND_FAILED;
+                                                             : VEK_AQ_COMMAND_FAILED;
   }
   bi->flash_ownership_taken = 1;
   return VEK_SUCCESS;
@@ -364,9 +364,9 @@ VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
     uint32_t chunk = kSectorSize - flash_offset % kSectorSize;
     if (chunk > length - position) chunk = length - position;
     bool last = position + chunk == length;
-    BrisaStatus hw_status = brisa_aq_read_nvm(hw, static_cast<uint8_t>(type_id), flash_offset,
-                                              static_cast<uint16_t>(chunk), buffer + position,
-                                              last, nullptr);
+    BrisaStatus hw_status =
+        brisa_aq_read_nvm(hw, static_cast<uint8_t>(type_id), flash_offset,
+                          static_cast<uint16_t>(chunk), buffer + position, last, nullptr);
     VekReleaseFlashOwnership(handle);
     if (hw_status != BRISA_SUCCESS) return VEK_FLASH_READ_FAILED;
     position += chunk;

@@ -60,8 +60,8 @@ BrisaStatus SendPkgBuffer(BrisaHw* hw, uint16_t opcode, const uint8_t* buf, bool
 }  // namespace
 
 const BrisaTunnelPrefix Global_BrisaTunnelPrefixes[BRISA_TUNNEL_PREFIXES] = {
-    {"TNL_VXLAN", 1},     {"TNL_GTPC", 2},      {"TNL_GTPC_TEID", 3},  {"TNL_GTPC", 4},
-    {"TNL_GTPU_TEID", 5}, {"TNL_VXLAN_GPE", 6}, {"TNL_GENVE", 7},      {"TNL_NAT", 8},
+    {"TNL_VXLAN", 1},     {"TNL_GTPC", 2},       {"TNL_GTPC_TEID", 3}, {"TNL_GTPC", 4},
+    {"TNL_GTPU_TEID", 5}, {"TNL_VXLAN_GPE", 6},  {"TNL_GENVE", 7},     {"TNL_NAT", 8},
     {"TNL_ROCE_V2", 9},   {"TNL_MPLSO_UDP", 10}, {"TNL_UDP2_END", 11}, {"TNL_UPD_END", 255},
 };
 
@@ -90,20 +90,17 @@ BrisaStatus PackageCommand(BrisaHw* hw, uint16_t opcode, BrisaPkgBuf* pkg_buf, u
 BrisaStatus brisa_aq_download_package(BrisaHw* hw, BrisaPkgBuf* pkg_buf, uint16_t buf_size,
                                       bool last_buf, uint32_t* error_offset, uint32_t* error_info,
                                       BrisaSqCmdDetails* details) {
-  return PackageCommand(hw, 0x0C40, pkg_buf, buf_size, last_buf, error_offset, error_info,
-                        details);
+  return PackageCommand(hw, 0x0C40, pkg_buf, buf_size, last_buf, error_offset, error_info, details);
 }
 
 BrisaStatus brisa_aq_update_package(BrisaHw* hw, BrisaPkgBuf* pkg_buf, uint16_t buf_size,
                                     bool last_buf, uint32_t* error_offset, uint32_t* error_info,
                                     BrisaSqCmdDetails* details) {
-  return PackageCommand(hw, 0x0C42, pkg_buf, buf_size, last_buf, error_offset, error_info,
-                        details);
+  return PackageCommand(hw, 0x0C42, pkg_buf, buf_size, last_buf, error_offset, error_info, details);
 }
 
-BrisaStatus brisa_aq_upload_section(BrisaHw* hw, void* pkg_buf, uint16_t buf_size,
-                                    uint32_t param0, uint32_t param1,
-                                    BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_upload_section(BrisaHw* hw, void* pkg_buf, uint16_t buf_size, uint32_t param0,
+                                    uint32_t param1, BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, 0x0C41);
   brisa_desc_set32(&desc, 16, param0);
@@ -142,8 +139,8 @@ BrisaStatus brisa_pkg_buffer_reserve_section(BrisaBufBuild* bld, uint16_t count)
   if (uint32_t{bld->reserved_section_table_entries} + count > BRISA_MAX_SECTIONS) {
     return BRISA_ERR_CFG;
   }
-  bld->reserved_section_table_entries = static_cast<uint16_t>(bld->reserved_section_table_entries +
-                                                              count);
+  bld->reserved_section_table_entries =
+      static_cast<uint16_t>(bld->reserved_section_table_entries + count);
   uint16_t data_end = static_cast<uint16_t>(DataEnd(bld->buf.buf) + count * kSectionEntrySize);
   memcpy(bld->buf.buf + 2, &data_end, 2);
   return BRISA_SUCCESS;
@@ -153,8 +150,8 @@ BrisaStatus brisa_pkg_buffer_unreserve_section(BrisaBufBuild* bld, uint16_t coun
   if (bld == nullptr) return BRISA_ERR_PARAM;
   if (SectionCount(bld->buf.buf) != 0) return BRISA_ERR_CFG;
   if (count > bld->reserved_section_table_entries) return BRISA_ERR_CFG;
-  bld->reserved_section_table_entries = static_cast<uint16_t>(bld->reserved_section_table_entries -
-                                                              count);
+  bld->reserved_section_table_entries =
+      static_cast<uint16_t>(bld->reserved_section_table_entries - count);
   uint16_t data_end = static_cast<uint16_t>(DataEnd(bld->buf.buf) - count * kSectionEntrySize);
   memcpy(bld->buf.buf + 2, &data_end, 2);
   return BRISA_SUCCESS;
@@ -393,8 +390,8 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
   brisa_debug(hw, 1, "brisa_init_package_info\n");
   if (pkg == nullptr) return BRISA_ERR_PARAM;
   uint32_t size = 0;
-  const uint8_t* meta = brisa_find_segment_in_package(hw, BRISA_SEG_ID_METADATA, pkg, pkg_size,
-                                                      &size);
+  const uint8_t* meta =
+      brisa_find_segment_in_package(hw, BRISA_SEG_ID_METADATA, pkg, pkg_size, &size);
   if (meta == nullptr || size < kMetadataSize) {
     brisa_debug(hw, 2, "Did not find metadata segment in driver package\n");
     return BRISA_ERR_CFG;
@@ -411,16 +408,16 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
   }
   memcpy(&hw->seg_ver, seg + 4, sizeof(hw->seg_ver));
   memcpy(hw->seg_name, seg + 12, BRISA_PKG_NAME_SIZE);
-  brisa_debug(hw, 0x10000, "Brisa Pkg: %d.%d.%d.%d, %.32s\n", hw->seg_ver.major,
-              hw->seg_ver.minor, hw->seg_ver.update, hw->seg_ver.draft, hw->seg_name);
+  brisa_debug(hw, 0x10000, "Brisa Pkg: %d.%d.%d.%d, %.32s\n", hw->seg_ver.major, hw->seg_ver.minor,
+              hw->seg_ver.update, hw->seg_ver.draft, hw->seg_name);
 
   BrisaPkgInfoList* list =
       static_cast<BrisaPkgInfoList*>(brisa_malloc(sizeof(BrisaPkgInfoList), kFile));
   if (list == nullptr) return BRISA_ERR_NO_MEMORY;
   BrisaStatus status = brisa_aq_get_package_info_list(hw, list, sizeof(*list), nullptr);
   // The list holds four entries whatever count the firmware gives.
-  uint32_t count = list->count < BRISA_PKG_INFO_MAX_ENTRIES ? list->count
-                                                            : BRISA_PKG_INFO_MAX_ENTRIES;
+  uint32_t count =
+      list->count < BRISA_PKG_INFO_MAX_ENTRIES ? list->count : BRISA_PKG_INFO_MAX_ENTRIES;
   if (status == BRISA_SUCCESS) {
     for (uint32_t i = 0; i < count; ++i) {
       const BrisaPkgInfoEntry& info = list->pkg_info[i];
@@ -434,8 +431,8 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
       if (info.is_active_at_boot != 0) flags[n++] = 'B';
       if (info.is_modified != 0) flags[n++] = 'M';
       if (info.is_in_nvm != 0) flags[n++] = 'N';
-      brisa_debug(hw, 0x10000, "Pkg[%d]: %d.%d.%d.%d,%.32s,%s\n", i, info.ver.major,
-                  info.ver.minor, info.ver.update, info.ver.draft, info.name, flags);
+      brisa_debug(hw, 0x10000, "Pkg[%d]: %d.%d.%d.%d,%.32s,%s\n", i, info.ver.major, info.ver.minor,
+                  info.ver.update, info.ver.draft, info.name, flags);
     }
   }
   brisa_free(list, kFile);
@@ -456,7 +453,9 @@ BrisaStatus brisa_acquire_change_lock(BrisaHw* hw, uint16_t access) {
   return brisa_acquire_resource(hw, BRISA_CHANGE_LOCK_RES_ID, access);
 }
 
-void brisa_release_change_lock(BrisaHw* hw) { brisa_release_resource(hw, BRISA_CHANGE_LOCK_RES_ID); }
+void brisa_release_change_lock(BrisaHw* hw) {
+  brisa_release_resource(hw, BRISA_CHANGE_LOCK_RES_ID);
+}
 
 BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg_size) {
   brisa_debug(hw, 1, "brisa_download_package\n");
@@ -476,8 +475,8 @@ BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
     uint32_t info = 0;
-    status = SendPkgBuffer(hw, 0x0C40, table + 4 + uint64_t{i} * BRISA_PKG_BUF_SIZE,
-                           i + 1 == count, &offset, &info);
+    status = SendPkgBuffer(hw, 0x0C40, table + 4 + uint64_t{i} * BRISA_PKG_BUF_SIZE, i + 1 == count,
+                           &offset, &info);
     if (status != BRISA_SUCCESS) {
       brisa_debug(hw, 2, "Pkg download failed: offset %d, info %d\n", error_offset, error_info);
       break;
@@ -578,8 +577,8 @@ BrisaStatus brisa_create_tunnel(BrisaHw* hw, uint32_t type, uint16_t port) {
   uint16_t index = 0;
   if (!brisa_find_free_tunnel_entry(hw, type, &index)) return BRISA_ERR_OUT_OF_RANGE;
   uint8_t* section = nullptr;
-  BrisaBufBuild* bld = brisa_pkg_buffer_alloc_single_section(
-      hw, BRISA_SID_BOOST, 4 + BRISA_BOOST_ENTRY_SIZE, &section);
+  BrisaBufBuild* bld = brisa_pkg_buffer_alloc_single_section(hw, BRISA_SID_BOOST,
+                                                             4 + BRISA_BOOST_ENTRY_SIZE, &section);
   if (bld == nullptr) return BRISA_ERR_NO_MEMORY;
   const uint16_t one = 1;
   memcpy(section, &one, 2);

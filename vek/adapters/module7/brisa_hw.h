@@ -1223,19 +1223,21 @@ BrisaStatus brisa_aq_get_link_info(BrisaHw* hw, uint8_t lport, bool ena_lse, Bri
 BrisaStatus brisa_update_link_info(BrisaHw* hw, uint8_t lport);
 BrisaStatus brisa_get_link_status(BrisaHw* hw, uint8_t lport, uint8_t* link_up);
 uint32_t brisa_get_media_type(BrisaHw* hw, uint8_t lport);
-BrisaStatus brisa_aq_get_phy_capabilities(BrisaHw* hw, uint8_t lport, bool qual_mods, uint8_t report_mode,
-                                  uint8_t* caps, BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_get_phy_capabilities(BrisaHw* hw, uint8_t lport, bool qual_mods,
+                                          uint8_t report_mode, uint8_t* caps,
+                                          BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_set_phy_config(BrisaHw* hw, uint8_t lport, const BrisaPhyConfig* cfg,
-                                 BrisaSqCmdDetails* details);
+                                    BrisaSqCmdDetails* details);
 BrisaStatus brisa_set_fc(BrisaHw* hw, uint8_t lport, uint8_t* aq_failures, bool ena_auto_link);
-BrisaStatus brisa_aq_set_mac_config(BrisaHw* hw, uint16_t max_frame_size, BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_set_mac_config(BrisaHw* hw, uint16_t max_frame_size,
+                                    BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_set_mac_loopback(BrisaHw* hw, bool ena, BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_set_event_mask(BrisaHw* hw, uint8_t lport, uint16_t mask,
                                     BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_set_phy_debug(BrisaHw* hw, uint8_t lport, uint8_t flag_a, uint8_t flag_b,
                                    BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_set_port_parameters(BrisaHw* hw, uint16_t value, bool flag0, bool flag1,
-                                     bool flag2, BrisaSqCmdDetails* details);
+                                         bool flag2, BrisaSqCmdDetails* details);
 uint16_t brisa_get_link_speed_based_on_phy_type(uint64_t phy_type_low, uint64_t phy_type_high);
 void brisa_update_phy_type_from_link_speeds_bitmap(uint64_t* phy_type_low, uint64_t* phy_type_high,
                                                    uint16_t speeds);
@@ -1362,7 +1364,8 @@ BrisaStatus brisa_aq_get_switch_config(BrisaHw* hw, void* buf, uint16_t buf_size
 BrisaStatus brisa_aq_get_resource_allocation(BrisaHw* hw, void* buf, uint16_t buf_size,
                                              uint16_t* num_entries, BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_alloc_free_resource(BrisaHw* hw, uint16_t num_entries, BrisaAqcResElem* buf,
-                                    uint16_t buf_size, uint16_t opc, BrisaSqCmdDetails* details);
+                                         uint16_t buf_size, uint16_t opc,
+                                         BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_add_vsi(BrisaHw* hw, uint16_t vsi_num, bool alloc_from_pool, uint8_t vsi_type,
                              uint16_t owner, void* ctx, uint16_t* vsi_out, uint16_t* used,
                              uint16_t* free_count, BrisaSqCmdDetails* details);
@@ -1373,15 +1376,15 @@ BrisaStatus brisa_aq_get_vsi_params(BrisaHw* hw, uint16_t vsi_num, void* ctx, ui
 BrisaStatus brisa_aq_free_vsi(BrisaHw* hw, uint16_t vsi_num, bool keep_vsi_alloc, uint16_t* used,
                               uint16_t* free_count, BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_add_update_mirror_rule(BrisaHw* hw, uint16_t rule_type, uint16_t dest_vsi,
-                                         uint16_t count, const uint16_t* mr_buf,
-                                         const uint8_t* add_flags, uint16_t* rule_id,
-                                         BrisaSqCmdDetails* details);
+                                            uint16_t count, const uint16_t* mr_buf,
+                                            const uint8_t* add_flags, uint16_t* rule_id,
+                                            BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_delete_mirror_rule(BrisaHw* hw, uint16_t rule_id, bool keep_allocd,
-                                     BrisaSqCmdDetails* details);
+                                        BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_set_storm_control(BrisaHw* hw, uint32_t bcast_thresh, uint32_t mcast_thresh,
-                                    uint32_t ctl_bitmask);
+                                       uint32_t ctl_bitmask);
 BrisaStatus brisa_aq_get_storm_control(BrisaHw* hw, uint32_t* bcast_thresh, uint32_t* mcast_thresh,
-                                    uint32_t* ctl_bitmask);
+                                       uint32_t* ctl_bitmask);
 BrisaStatus brisa_aq_sw_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules, uint16_t opc,
                               BrisaSqCmdDetails* details);
 // The wire size of one element.
@@ -1392,15 +1395,15 @@ uint16_t brisa_sw_rule_wire_size(const BrisaSwRuleElem* rule);
 /* ------------------------------------------------------------------------ */
 
 BrisaStatus brisa_aq_download_package(BrisaHw* hw, BrisaPkgBuf* pkg_buf, uint16_t buf_size,
-                                  bool last_buf, uint32_t* error_offset, uint32_t* error_info,
-                                  BrisaSqCmdDetails* details);
+                                      bool last_buf, uint32_t* error_offset, uint32_t* error_info,
+                                      BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_upload_section(BrisaHw* hw, void* pkg_buf, uint16_t buf_size, uint32_t param0,
                                     uint32_t param1, BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_update_package(BrisaHw* hw, BrisaPkgBuf* pkg_buf, uint16_t buf_size, bool last_buf,
-                                uint32_t* error_offset, uint32_t* error_info,
-                                BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_get_package_info_list(BrisaHw* hw, BrisaPkgInfoList* pkg_info, uint16_t buf_size,
-                                       BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_update_package(BrisaHw* hw, BrisaPkgBuf* pkg_buf, uint16_t buf_size,
+                                    bool last_buf, uint32_t* error_offset, uint32_t* error_info,
+                                    BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_get_package_info_list(BrisaHw* hw, BrisaPkgInfoList* pkg_info,
+                                           uint16_t buf_size, BrisaSqCmdDetails* details);
 
 BrisaBufBuild* brisa_pkg_buffer_allocate(BrisaHw* hw);
 void brisa_pkg_buffer_free(BrisaHw* hw, BrisaBufBuild* bld);
@@ -1454,20 +1457,22 @@ uint32_t brisa_calc_key_mask_pair(uint32_t value);
 /* ------------------------------------------------------------------------ */
 
 BrisaStatus brisa_aq_get_default_topology(BrisaHw* hw, uint8_t lport, void* buf, uint16_t buf_size,
-                                   uint8_t* num_branches, BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_add_sched_elements(BrisaHw* hw, uint16_t grps_req, void* buf, uint16_t buf_size,
-                                     uint16_t* grps_added, BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_config_sched_elements(BrisaHw* hw, uint16_t elems_req, void* buf, uint16_t buf_size,
-                                     uint16_t* elems_cfgd, BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_query_sched_elements(BrisaHw* hw, uint16_t elems_req, void* buf,
-                                       uint16_t buf_size, uint16_t* elems_ret,
-                                       BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_delete_sched_elements(BrisaHw* hw, uint16_t grps_req, void* buf,
-                                        uint16_t buf_size, uint16_t* grps_del,
+                                          uint8_t* num_branches, BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_add_sched_elements(BrisaHw* hw, uint16_t grps_req, void* buf,
+                                        uint16_t buf_size, uint16_t* grps_added,
                                         BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_rl_profile_command(BrisaHw* hw, uint16_t opcode, uint16_t num_profiles, void* buf,
-                                uint16_t buf_size, uint16_t* num_processed,
-                                BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_config_sched_elements(BrisaHw* hw, uint16_t elems_req, void* buf,
+                                           uint16_t buf_size, uint16_t* elems_cfgd,
+                                           BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_query_sched_elements(BrisaHw* hw, uint16_t elems_req, void* buf,
+                                          uint16_t buf_size, uint16_t* elems_ret,
+                                          BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_delete_sched_elements(BrisaHw* hw, uint16_t grps_req, void* buf,
+                                           uint16_t buf_size, uint16_t* grps_del,
+                                           BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_rl_profile_command(BrisaHw* hw, uint16_t opcode, uint16_t num_profiles,
+                                        void* buf, uint16_t buf_size, uint16_t* num_processed,
+                                        BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_add_rl_profile(BrisaHw* hw, uint16_t num_profiles, void* buf,
                                     uint16_t buf_size, uint16_t* num_added,
                                     BrisaSqCmdDetails* details);
@@ -1477,7 +1482,7 @@ BrisaStatus brisa_aq_remove_rl_profile(BrisaHw* hw, uint16_t num_profiles, void*
                                        uint16_t buf_size, uint16_t* num_removed,
                                        BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_query_sched_resource(BrisaHw* hw, void* buf, uint16_t buf_size,
-                                     BrisaSqCmdDetails* details);
+                                          BrisaSqCmdDetails* details);
 
 BrisaStatus brisa_sched_init(BrisaHw* hw, uint8_t lport);
 BrisaStatus brisa_sched_init_tx_topology(BrisaHw* hw, uint8_t lport);

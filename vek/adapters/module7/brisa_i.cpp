@@ -44,8 +44,8 @@ VekStatus MapSendStatus(BrisaStatus status, const AdminQDescriptor* desc) {
   }
 }
 
-VekStatus SendOn(AdapterStructure* adapter, BrisaCtlQInfo* cq, AdminQDescriptor* desc,
-                 void* buffer, uint32_t buffer_size, uint8_t flag) {
+VekStatus SendOn(AdapterStructure* adapter, BrisaCtlQInfo* cq, AdminQDescriptor* desc, void* buffer,
+                 uint32_t buffer_size, uint8_t flag) {
   // The hardware code counts buffer sizes in 16 bits: a larger one would be
   // sent cut and reported as done.
   if (buffer_size > 0xFFFF) return VEK_INVALID_PARAMETER;
@@ -244,9 +244,9 @@ VekStatus _VekBrisaShutdownControlQ(VekAdapterHandle handle, uint32_t number) {
   return VEK_SUCCESS;
 }
 
-VekStatus _VekBrisaSendControlQCmd(VekAdapterHandle handle, uint32_t number,
-                                   AdminQDescriptor* desc, uint32_t desc_size, void* buffer,
-                                   uint32_t buffer_size, uint8_t flag) {
+VekStatus _VekBrisaSendControlQCmd(VekAdapterHandle handle, uint32_t number, AdminQDescriptor* desc,
+                                   uint32_t desc_size, void* buffer, uint32_t buffer_size,
+                                   uint8_t flag) {
   BrisaCtlQInfo* cq = _VekBrisaGetControlQueueInfoPtr(handle, number);
   if (cq == nullptr) return VEK_FEATURE_NOT_ENABLED_IN_HW;
   uint32_t length = 0;
@@ -290,8 +290,8 @@ uint64_t _VekBrisaGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physi
 }
 
 VekStatus _VekBrisaReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  const uint32_t mask = VEK_DEBUG_ERROR | VEK_DEBUG_DESC_SETUP | VEK_DEBUG_DEVICE_SETUP |
-                        VEK_DEBUG_REG_READ;
+  const uint32_t mask =
+      VEK_DEBUG_ERROR | VEK_DEBUG_DESC_SETUP | VEK_DEBUG_DEVICE_SETUP | VEK_DEBUG_REG_READ;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   // The whole access must lie in the window, not only its first byte.
   if (!InWindow(offset)) {
@@ -474,8 +474,7 @@ VekStatus _VekBrisaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     return status;
   }
   if (_VekBrisaGetLinkStatus(handle) != 1) {
-    VEK_TRACE(mask,
-              "Setting link UP has been finished with success, but still there is no link\n");
+    VEK_TRACE(mask, "Setting link UP has been finished with success, but still there is no link\n");
     status = VEK_ADAPTER_NO_LINK;
   }
   if (state != nullptr) _VekBrisaGetLinkState(handle, state);
@@ -668,8 +667,8 @@ uint32_t _VekBrisaFillFilterInfo(const BrisaSwitchRule* rule, BrisaFilterInfo* i
   return 0;
 }
 
-VekStatus _VekBrisaApplySwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules,
-                                    uint32_t count, bool add) {
+VekStatus _VekBrisaApplySwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules, uint32_t count,
+                                    bool add) {
   if (rules == nullptr || count == 0) return VEK_INVALID_PARAMETER;
   BrisaFltrListItem* items =
       static_cast<BrisaFltrListItem*>(VEK_ALLOCATE(count * sizeof(BrisaFltrListItem)));
@@ -709,8 +708,7 @@ VekStatus _VekBrisaApplySwitchRules(VekAdapterHandle handle, BrisaSwitchRule* ru
   return status;
 }
 
-VekStatus _VekBrisaAddSwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules,
-                                  uint32_t count) {
+VekStatus _VekBrisaAddSwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules, uint32_t count) {
   return _VekBrisaApplySwitchRules(handle, rules, count, true);
 }
 VekStatus _VekBrisaAddSwitchRule(VekAdapterHandle handle, BrisaSwitchRule* rule) {

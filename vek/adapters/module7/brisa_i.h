@@ -113,9 +113,9 @@ VekStatus _VekBrisaReceiveAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* d
                                     uint32_t* pending);
 VekStatus _VekBrisaInitializeControlQ(VekAdapterHandle handle, uint32_t number, uint32_t entries);
 VekStatus _VekBrisaShutdownControlQ(VekAdapterHandle handle, uint32_t number);
-VekStatus _VekBrisaSendControlQCmd(VekAdapterHandle handle, uint32_t number,
-                                   AdminQDescriptor* desc, uint32_t desc_size, void* buffer,
-                                   uint32_t buffer_size, uint8_t flag);
+VekStatus _VekBrisaSendControlQCmd(VekAdapterHandle handle, uint32_t number, AdminQDescriptor* desc,
+                                   uint32_t desc_size, void* buffer, uint32_t buffer_size,
+                                   uint8_t flag);
 VekStatus _VekBrisaClearSendControlQ(VekAdapterHandle handle, uint32_t number);
 VekStatus _VekBrisaReceiveControlQCmd(VekAdapterHandle handle, uint32_t number,
                                       AdminQDescriptor* desc, uint32_t desc_size, void* buffer,
@@ -163,10 +163,9 @@ struct BrisaSwitchRule {
   uint16_t rule_id;  // out
   uint32_t status;   // in and out
 };
-VekStatus _VekBrisaApplySwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules,
-                                    uint32_t count, bool add);
-VekStatus _VekBrisaAddSwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules,
-                                  uint32_t count);
+VekStatus _VekBrisaApplySwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules, uint32_t count,
+                                    bool add);
+VekStatus _VekBrisaAddSwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules, uint32_t count);
 VekStatus _VekBrisaAddSwitchRule(VekAdapterHandle handle, BrisaSwitchRule* rule);
 VekStatus _VekBrisaRemoveSwitchRules(VekAdapterHandle handle, BrisaSwitchRule* rules,
                                      uint32_t count);
@@ -199,8 +198,8 @@ VekStatus _VekBrisaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t typ
                                            uint8_t* address);
 VekStatus _VekBrisaReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
                                          uint32_t index);
-VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
-                                          uint8_t* address, uint32_t index);
+VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
+                                          uint32_t index);
 VekStatus _VekBrisaGetEepromVersion(VekAdapterHandle handle, char* text);
 uint8_t _VekBrisaIsShadowRamWordAPointer(VekAdapterHandle handle, uint32_t word);
 
@@ -220,8 +219,8 @@ VekStatus _VekBrisaWriteMacAddressToImageByIndex(VekAdapterHandle handle, uint32
                                                  uint32_t image_words);
 VekStatus _VekBrisaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
                                           uint32_t image_words);
-VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
-                                           uint8_t* address, uint32_t index);
+VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type, uint8_t* address,
+                                           uint32_t index);
 VekStatus _VekBrisaWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
                                             const uint8_t* address, uint32_t index);
 
@@ -367,14 +366,13 @@ VekStatus _VekBrisaTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32
                                                  void* data, uint32_t length, uint32_t tries,
                                                  void* flags);
 VekStatus _VekBrisaTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
-                                                        void* data, uint32_t length,
-                                                        uint32_t tries,
+                                                        void* data, uint32_t length, uint32_t tries,
                                                         VEK_DESCRIPTOR* descriptor);
 VekStatus _VekBrisaReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* buffer,
                                       uint32_t* length, uint32_t* status);
 VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
-                                                   void* buffer, uint32_t* length,
-                                                   uint32_t* status, VEK_DESCRIPTOR* descriptor);
+                                                   void* buffer, uint32_t* length, uint32_t* status,
+                                                   VEK_DESCRIPTOR* descriptor);
 VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl* control,
                                    uint32_t tries, uint32_t queue);
 VekStatus _VekBrisaGiveRxDescToHardware(AdapterStructure* adapter, BrisaQueueControl* control,

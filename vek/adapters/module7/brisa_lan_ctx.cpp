@@ -11,27 +11,25 @@
 #include "vek/adapters/module7/brisa_hw.h"
 
 const BrisaCtxField brisa_rlan_ctx_info[] = {
-    {0, 2, 13, 0},     {2, 2, 8, 13},     {8, 8, 57, 32},    {16, 2, 13, 89},
-    {18, 2, 7, 102},   {20, 2, 5, 109},   {22, 1, 2, 114},   {23, 1, 1, 116},
-    {24, 1, 1, 117},   {25, 1, 1, 119},   {26, 1, 4, 120},   {27, 1, 2, 124},
-    {28, 1, 1, 127},   {32, 4, 14, 174},  {36, 1, 1, 193},   {37, 1, 1, 194},
-    {38, 1, 1, 195},   {39, 1, 1, 196},   {40, 2, 3, 198},   {0, 0, 0, 0},
+    {0, 2, 13, 0},   {2, 2, 8, 13},   {8, 8, 57, 32},  {16, 2, 13, 89},  {18, 2, 7, 102},
+    {20, 2, 5, 109}, {22, 1, 2, 114}, {23, 1, 1, 116}, {24, 1, 1, 117},  {25, 1, 1, 119},
+    {26, 1, 4, 120}, {27, 1, 2, 124}, {28, 1, 1, 127}, {32, 4, 14, 174}, {36, 1, 1, 193},
+    {37, 1, 1, 194}, {38, 1, 1, 195}, {39, 1, 1, 196}, {40, 2, 3, 198},  {0, 0, 0, 0},
 };
 
 const BrisaCtxField brisa_tlan_ctx_info[] = {
-    {0, 8, 57, 0},     {8, 1, 3, 57},     {10, 2, 5, 60},    {12, 1, 3, 65},
-    {14, 2, 10, 68},   {16, 1, 2, 78},    {18, 2, 10, 80},   {20, 1, 1, 90},
-    {21, 1, 1, 92},    {22, 2, 8, 93},    {24, 1, 1, 101},   {25, 1, 1, 102},
-    {26, 1, 1, 103},   {27, 1, 1, 104},   {28, 2, 9, 105},   {30, 2, 14, 114},
-    {32, 1, 1, 128},   {33, 1, 6, 129},   {36, 4, 13, 135},  {40, 1, 4, 148},
-    {41, 1, 1, 152},   {42, 2, 11, 153},  {44, 1, 1, 164},   {45, 1, 1, 165},
-    {46, 1, 2, 166},   {47, 1, 3, 168},   {48, 1, 110, 171}, {0, 0, 0, 0},
+    {0, 8, 57, 0},    {8, 1, 3, 57},     {10, 2, 5, 60},  {12, 1, 3, 65},   {14, 2, 10, 68},
+    {16, 1, 2, 78},   {18, 2, 10, 80},   {20, 1, 1, 90},  {21, 1, 1, 92},   {22, 2, 8, 93},
+    {24, 1, 1, 101},  {25, 1, 1, 102},   {26, 1, 1, 103}, {27, 1, 1, 104},  {28, 2, 9, 105},
+    {30, 2, 14, 114}, {32, 1, 1, 128},   {33, 1, 6, 129}, {36, 4, 13, 135}, {40, 1, 4, 148},
+    {41, 1, 1, 152},  {42, 2, 11, 153},  {44, 1, 1, 164}, {45, 1, 1, 165},  {46, 1, 2, 166},
+    {47, 1, 3, 168},  {48, 1, 110, 171}, {0, 0, 0, 0},
 };
 
 const BrisaCtxField brisa_tx_cmpltnq_ctx_info[] = {
-    {0, 8, 57, 0},    {8, 4, 18, 64},   {12, 1, 1, 96},   {13, 4, 22, 97},   {17, 1, 3, 128},
-    {18, 2, 10, 131}, {20, 1, 2, 141},  {21, 1, 1, 160},  {22, 1, 8, 161},   {23, 64, 512, 192},
-    {0, 0, 0, 0},
+    {0, 8, 57, 0},   {8, 4, 18, 64},     {12, 1, 1, 96},  {13, 4, 22, 97},
+    {17, 1, 3, 128}, {18, 2, 10, 131},   {20, 1, 2, 141}, {21, 1, 1, 160},
+    {22, 1, 8, 161}, {23, 64, 512, 192}, {0, 0, 0, 0},
 };
 
 namespace {
@@ -103,8 +101,7 @@ BrisaStatus brisa_clear_rxq_context(BrisaHw* hw, uint32_t rxq_index) {
   return BRISA_SUCCESS;
 }
 
-BrisaStatus brisa_copy_rxq_context_to_hw(BrisaHw* hw, const uint32_t* rxq_ctx,
-                                         uint32_t rxq_index) {
+BrisaStatus brisa_copy_rxq_context_to_hw(BrisaHw* hw, const uint32_t* rxq_ctx, uint32_t rxq_index) {
   if (rxq_ctx == nullptr) return BRISA_ERR_BAD_PTR;
   if (rxq_index > BRISA_MAX_RXQ) return BRISA_ERR_PARAM;
   for (uint32_t i = 0; i < BRISA_RXQ_CTX_SIZE / 4; ++i) {
@@ -114,8 +111,7 @@ BrisaStatus brisa_copy_rxq_context_to_hw(BrisaHw* hw, const uint32_t* rxq_ctx,
   return BRISA_SUCCESS;
 }
 
-BrisaStatus brisa_write_rxq_context(BrisaHw* hw, const BrisaRlanCtx* rlan_ctx,
-                                    uint32_t rxq_index) {
+BrisaStatus brisa_write_rxq_context(BrisaHw* hw, const BrisaRlanCtx* rlan_ctx, uint32_t rxq_index) {
   if (rlan_ctx == nullptr) return BRISA_ERR_BAD_PTR;
   uint32_t packed[BRISA_RXQ_CTX_SIZE / 4] = {};
   brisa_set_ctx(reinterpret_cast<const uint8_t*>(rlan_ctx), reinterpret_cast<uint8_t*>(packed),

@@ -87,8 +87,8 @@ uint32_t brisa_get_media_type(BrisaHw* hw, uint8_t lport) {
   return MediaFromPhyTypes(pi->link_info.phy_type_low, pi->link_info.phy_type_high);
 }
 
-BrisaStatus brisa_aq_get_link_info(BrisaHw* hw, uint8_t lport, bool ena_lse,
-                                   BrisaLinkStatus* link, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_get_link_info(BrisaHw* hw, uint8_t lport, bool ena_lse, BrisaLinkStatus* link,
+                                   BrisaSqCmdDetails* details) {
   BrisaPortInfo* pi = brisa_find_port_info_by_logical_id(hw, lport);
   if (pi == nullptr) return BRISA_ERR_PARAM;
   AdminQDescriptor desc;
@@ -141,7 +141,8 @@ BrisaStatus brisa_update_link_info(BrisaHw* hw, uint8_t lport) {
   if ((pi->link_info.link_info & BRISA_AQ_MEDIA_AVAILABLE) != 0) {
     uint8_t* caps = static_cast<uint8_t*>(brisa_malloc(BRISA_PHY_CAPS_SIZE, kFile));
     if (caps == nullptr) return BRISA_ERR_NO_MEMORY;
-    status = brisa_aq_get_phy_capabilities(hw, lport, false, BRISA_AQC_REPORT_ACTIVE_CFG, caps, nullptr);
+    status =
+        brisa_aq_get_phy_capabilities(hw, lport, false, BRISA_AQC_REPORT_ACTIVE_CFG, caps, nullptr);
     if (status == BRISA_SUCCESS) memcpy(pi->link_info.module_type, caps + 12, 3);
     brisa_free(caps, kFile);
   }
@@ -161,8 +162,9 @@ BrisaStatus brisa_get_link_status(BrisaHw* hw, uint8_t lport, uint8_t* link_up) 
 /* PHY and MAC                                                              */
 /* ------------------------------------------------------------------------ */
 
-BrisaStatus brisa_aq_get_phy_capabilities(BrisaHw* hw, uint8_t lport, bool qual_mods, uint8_t report_mode,
-                                  uint8_t* caps, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_get_phy_capabilities(BrisaHw* hw, uint8_t lport, bool qual_mods,
+                                          uint8_t report_mode, uint8_t* caps,
+                                          BrisaSqCmdDetails* details) {
   if (caps == nullptr) return BRISA_ERR_PARAM;
   BrisaPortInfo* pi = brisa_find_port_info_by_logical_id(hw, lport);
   if (pi == nullptr) return BRISA_ERR_PARAM;
@@ -179,7 +181,7 @@ BrisaStatus brisa_aq_get_phy_capabilities(BrisaHw* hw, uint8_t lport, bool qual_
 }
 
 BrisaStatus brisa_aq_set_phy_config(BrisaHw* hw, uint8_t lport, const BrisaPhyConfig* cfg,
-                                 BrisaSqCmdDetails* details) {
+                                    BrisaSqCmdDetails* details) {
   if (cfg == nullptr) return BRISA_ERR_PARAM;
   if (hw->fpga != 0) return BRISA_SUCCESS;
   if (brisa_find_port_info_by_logical_id(hw, lport) == nullptr) return BRISA_ERR_PARAM;
@@ -228,8 +230,8 @@ BrisaStatus brisa_set_fc(BrisaHw* hw, uint8_t lport, uint8_t* aq_failures, bool 
   BrisaPhyConfig cfg = {};
   cfg.phy_type_low = Le64(caps);
   cfg.phy_type_high = Le64(caps + 8);
-  cfg.caps = ena_auto_link ? static_cast<uint8_t>(wanted | BRISA_AQC_PHY_EN_AUTO_LINK_UPDT)
-                           : wanted;
+  cfg.caps =
+      ena_auto_link ? static_cast<uint8_t>(wanted | BRISA_AQC_PHY_EN_AUTO_LINK_UPDT) : wanted;
   cfg.low_power_ctrl = caps[17];
   cfg.eee_cap = Le16(caps + 18);
   cfg.eeer_value = Le16(caps + 20);
@@ -250,7 +252,7 @@ BrisaStatus brisa_set_fc(BrisaHw* hw, uint8_t lport, uint8_t* aq_failures, bool 
 }
 
 BrisaStatus brisa_aq_set_mac_config(BrisaHw* hw, uint16_t max_frame_size,
-                                 BrisaSqCmdDetails* details) {
+                                    BrisaSqCmdDetails* details) {
   if (max_frame_size == 0) return BRISA_ERR_PARAM;
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, 0x0603);
@@ -287,7 +289,7 @@ BrisaStatus brisa_aq_set_phy_debug(BrisaHw* hw, uint8_t lport, uint8_t flag_a, u
 }
 
 BrisaStatus brisa_aq_set_port_parameters(BrisaHw* hw, uint16_t value, bool flag0, bool flag1,
-                                     bool flag2, BrisaSqCmdDetails* details) {
+                                         bool flag2, BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, 0x0203);
   brisa_desc_set16(&desc, 18, value);
@@ -301,10 +303,10 @@ BrisaStatus brisa_aq_set_port_parameters(BrisaHw* hw, uint16_t value, bool flag0
 /* ------------------------------------------------------------------------ */
 
 uint16_t brisa_get_link_speed_based_on_phy_type(uint64_t phy_type_low, uint64_t phy_type_high) {
-  uint16_t low_speed = SingleBit(phy_type_low) ? LowBitSpeed(BitIndex(phy_type_low))
-                                               : BRISA_LINK_SPEED_UNKNOWN;
-  uint16_t high_speed = SingleBit(phy_type_high) ? HighBitSpeed(BitIndex(phy_type_high))
-                                                 : BRISA_LINK_SPEED_UNKNOWN;
+  uint16_t low_speed =
+      SingleBit(phy_type_low) ? LowBitSpeed(BitIndex(phy_type_low)) : BRISA_LINK_SPEED_UNKNOWN;
+  uint16_t high_speed =
+      SingleBit(phy_type_high) ? HighBitSpeed(BitIndex(phy_type_high)) : BRISA_LINK_SPEED_UNKNOWN;
   bool low_known = low_speed != BRISA_LINK_SPEED_UNKNOWN;
   bool high_known = high_speed != BRISA_LINK_SPEED_UNKNOWN;
   if (low_known && high_known) return BRISA_LINK_SPEED_UNKNOWN;
@@ -313,8 +315,8 @@ uint16_t brisa_get_link_speed_based_on_phy_type(uint64_t phy_type_low, uint64_t 
   return BRISA_LINK_SPEED_UNKNOWN;
 }
 
-void brisa_update_phy_type_from_link_speeds_bitmap(uint64_t* phy_type_low,
-                                                   uint64_t* phy_type_high, uint16_t speeds) {
+void brisa_update_phy_type_from_link_speeds_bitmap(uint64_t* phy_type_low, uint64_t* phy_type_high,
+                                                   uint16_t speeds) {
   for (unsigned bit = 0; bit < 64; ++bit) {
     if ((LowBitSpeed(bit) & speeds) != 0 && LowBitSpeed(bit) != BRISA_LINK_SPEED_UNKNOWN) {
       *phy_type_low |= uint64_t{1} << bit;
@@ -490,10 +492,9 @@ BrisaStatus brisa_aq_add_delete_lldp_tlv(BrisaHw* hw, uint8_t bridge_type, bool 
   return status;
 }
 
-BrisaStatus brisa_aq_update_lldp_tlv(BrisaHw* hw, uint8_t bridge_type, void* buf,
-                                     uint16_t buf_size, uint16_t old_len, uint16_t new_len,
-                                     uint16_t offset, uint16_t* mib_len,
-                                     BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_update_lldp_tlv(BrisaHw* hw, uint8_t bridge_type, void* buf, uint16_t buf_size,
+                                     uint16_t old_len, uint16_t new_len, uint16_t offset,
+                                     uint16_t* mib_len, BrisaSqCmdDetails* details) {
   if (buf_size == 0 || old_len == 0 || new_len == 0) return BRISA_ERR_PARAM;
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, 0x0A03);
@@ -530,8 +531,7 @@ BrisaStatus brisa_aq_set_pfc_mode(BrisaHw* hw, uint8_t pfc_mode, uint8_t* status
   return status;
 }
 
-BrisaStatus brisa_aq_query_pfc_mode(BrisaHw* hw, uint8_t* pfcmode_ret,
-                                    BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_query_pfc_mode(BrisaHw* hw, uint8_t* pfcmode_ret, BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, 0x0302);
   BrisaStatus status = SendDirect(hw, &desc, details);

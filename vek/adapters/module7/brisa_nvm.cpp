@@ -37,9 +37,8 @@ BrisaStatus NvmCommand(BrisaHw* hw, uint16_t opcode, uint8_t module_typeid, uint
 /* NVM commands                                                             */
 /* ------------------------------------------------------------------------ */
 
-BrisaStatus brisa_aq_read_nvm(BrisaHw* hw, uint8_t module_typeid, uint32_t offset,
-                              uint16_t length, void* data, bool last_command,
-                              BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_read_nvm(BrisaHw* hw, uint8_t module_typeid, uint32_t offset, uint16_t length,
+                              void* data, bool last_command, BrisaSqCmdDetails* details) {
   return NvmCommand(hw, BRISA_AQC_OPC_NVM_READ, module_typeid, offset, length, data, last_command,
                     false, details);
 }
@@ -47,8 +46,8 @@ BrisaStatus brisa_aq_read_nvm(BrisaHw* hw, uint8_t module_typeid, uint32_t offse
 BrisaStatus brisa_aq_update_nvm(BrisaHw* hw, uint8_t module_typeid, uint32_t offset,
                                 uint16_t length, void* data, bool last_command,
                                 BrisaSqCmdDetails* details) {
-  return NvmCommand(hw, BRISA_AQC_OPC_NVM_UPDATE, module_typeid, offset, length, data,
-                    last_command, true, details);
+  return NvmCommand(hw, BRISA_AQC_OPC_NVM_UPDATE, module_typeid, offset, length, data, last_command,
+                    true, details);
 }
 
 BrisaStatus brisa_aq_erase_nvm(BrisaHw* hw, uint8_t module_typeid, BrisaSqCmdDetails* details) {
@@ -117,8 +116,8 @@ BrisaStatus brisa_check_sr_access_params(BrisaHw* hw, uint32_t offset, uint16_t 
                 BRISA_SR_SECTOR_WORDS);
     return BRISA_ERR_PARAM;
   }
-  if (words == 0 || ((offset + words - 1) / BRISA_SR_SECTOR_WORDS) !=
-                        (offset / BRISA_SR_SECTOR_WORDS)) {
+  if (words == 0 ||
+      ((offset + words - 1) / BRISA_SR_SECTOR_WORDS) != (offset / BRISA_SR_SECTOR_WORDS)) {
     brisa_debug(hw, 0x80, "NVM error: cannot spread over two sectors.\n");
     return BRISA_ERR_PARAM;
   }
@@ -149,8 +148,7 @@ BrisaStatus __brisa_read_sr_word(BrisaHw* hw, uint16_t offset, uint16_t* data) {
   return brisa_read_sr_word_aq(hw, offset, data);
 }
 
-BrisaStatus brisa_read_sr_buffer_aq(BrisaHw* hw, uint16_t offset, uint16_t* words,
-                                    uint16_t* data) {
+BrisaStatus brisa_read_sr_buffer_aq(BrisaHw* hw, uint16_t offset, uint16_t* words, uint16_t* data) {
   uint32_t total = *words;
   uint32_t done = 0;
   uint32_t at = offset;
@@ -164,8 +162,7 @@ BrisaStatus brisa_read_sr_buffer_aq(BrisaHw* hw, uint16_t offset, uint16_t* word
       if (chunk > BRISA_SR_SECTOR_WORDS) chunk = BRISA_SR_SECTOR_WORDS;
     }
     bool last = done + chunk == total;
-    BrisaStatus status =
-        brisa_read_sr_aq(hw, at, static_cast<uint16_t>(chunk), data + done, last);
+    BrisaStatus status = brisa_read_sr_aq(hw, at, static_cast<uint16_t>(chunk), data + done, last);
     if (status != BRISA_SUCCESS) {
       *words = static_cast<uint16_t>(done);
       return status;
@@ -177,8 +174,7 @@ BrisaStatus brisa_read_sr_buffer_aq(BrisaHw* hw, uint16_t offset, uint16_t* word
   return BRISA_SUCCESS;
 }
 
-BrisaStatus __brisa_read_sr_buffer(BrisaHw* hw, uint16_t offset, uint16_t* words,
-                                   uint16_t* data) {
+BrisaStatus __brisa_read_sr_buffer(BrisaHw* hw, uint16_t offset, uint16_t* words, uint16_t* data) {
   return brisa_read_sr_buffer_aq(hw, offset, words, data);
 }
 

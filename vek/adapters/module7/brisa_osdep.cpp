@@ -140,8 +140,8 @@ void* brisa_alloc_dma_mem_tull(BrisaHw* hw, BrisaDmaMem* mem, uint64_t size) {
   if (size == 0 || hw == nullptr || hw->back == nullptr || mem == nullptr) return nullptr;
   if (size > 0xFFFFFFFFu) return nullptr;
   uint64_t pa = 0;
-  mem->va = _VekAllocateDeviceDmaMemory(hw->back, static_cast<uint32_t>(size), 4096, &pa,
-                                        kDmaFile, __LINE__);
+  mem->va = _VekAllocateDeviceDmaMemory(hw->back, static_cast<uint32_t>(size), 4096, &pa, kDmaFile,
+                                        __LINE__);
   if (mem->va != nullptr) {
     mem->pa = pa;
     mem->size = size;

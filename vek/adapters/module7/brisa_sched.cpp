@@ -22,8 +22,8 @@ BrisaSchedNode* NewNode(BrisaHw* hw, uint8_t layer, const BrisaSchedElement* inf
   if (node == nullptr) return nullptr;
   uint8_t room = layer < BRISA_AQC_TOPO_MAX_LEVEL_NUM ? hw->max_children[layer] : 0;
   if (room != 0) {
-    node->children = static_cast<BrisaSchedNode**>(
-        brisa_malloc(room * sizeof(BrisaSchedNode*), kFile));
+    node->children =
+        static_cast<BrisaSchedNode**>(brisa_malloc(room * sizeof(BrisaSchedNode*), kFile));
     if (node->children == nullptr) {
       brisa_free(node, kFile);
       return nullptr;
@@ -137,8 +137,7 @@ BrisaStatus brisa_aq_query_rl_profile(BrisaHw* hw, uint16_t num_profiles, void* 
 BrisaStatus brisa_aq_remove_rl_profile(BrisaHw* hw, uint16_t num_profiles, void* buf,
                                        uint16_t buf_size, uint16_t* num_removed,
                                        BrisaSqCmdDetails* details) {
-  return brisa_aq_rl_profile_command(hw, 0x0415, num_profiles, buf, buf_size, num_removed,
-                                     details);
+  return brisa_aq_rl_profile_command(hw, 0x0415, num_profiles, buf, buf_size, num_removed, details);
 }
 
 BrisaStatus brisa_aq_query_sched_resource(BrisaHw* hw, void* buf, uint16_t buf_size,
@@ -208,8 +207,7 @@ BrisaStatus brisa_sched_add_node(BrisaHw* hw, uint8_t lport, uint8_t layer,
                      : 0;
   if (parent->num_children >= room) {
     brisa_release_lock_tull(&pi->sched_lock);
-    brisa_debug(hw, 0x4000, "Parent Node 0x%x has no room for another child\n",
-                info->parent_teid);
+    brisa_debug(hw, 0x4000, "Parent Node 0x%x has no room for another child\n", info->parent_teid);
     return BRISA_ERR_CFG;
   }
   BrisaSchedNode* node = NewNode(hw, layer, info);
@@ -349,8 +347,8 @@ BrisaSchedVsiInfo* brisa_sched_get_vsi_info_entry(BrisaHw* hw, BrisaPortInfo* pi
   return nullptr;
 }
 
-BrisaStatus brisa_sched_register_vsi_to_tx_topology(BrisaHw* hw, uint8_t lport,
-                                                    uint16_t vsi_handle, uint8_t tc) {
+BrisaStatus brisa_sched_register_vsi_to_tx_topology(BrisaHw* hw, uint8_t lport, uint16_t vsi_handle,
+                                                    uint8_t tc) {
   BrisaPortInfo* pi = Port(hw, lport);
   if (pi == nullptr) return BRISA_ERR_PARAM;
   BrisaSchedNode* tc_node = TcNode(pi, tc);
@@ -407,8 +405,8 @@ BrisaSchedNode* brisa_sched_get_lan_q_group_node(BrisaHw* hw, uint8_t lport, uin
   return QueueGroupNode(hw, lport, vsi_handle, tc, false);
 }
 
-BrisaSchedNode* brisa_sched_get_rdma_q_group_node(BrisaHw* hw, uint8_t lport,
-                                                  uint16_t vsi_handle, uint8_t tc) {
+BrisaSchedNode* brisa_sched_get_rdma_q_group_node(BrisaHw* hw, uint8_t lport, uint16_t vsi_handle,
+                                                  uint8_t tc) {
   return QueueGroupNode(hw, lport, vsi_handle, tc, true);
 }
 
@@ -520,8 +518,8 @@ BrisaStatus brisa_sched_add_elements(BrisaHw* hw, BrisaPortInfo* pi, BrisaSchedN
     memcpy(buf + sizeof(hdr) + i * sizeof(elem), &elem, sizeof(elem));
   }
   uint16_t groups = 0;
-  BrisaStatus status = brisa_aq_add_sched_elements(hw, 1, buf, static_cast<uint16_t>(size),
-                                                   &groups, nullptr);
+  BrisaStatus status =
+      brisa_aq_add_sched_elements(hw, 1, buf, static_cast<uint16_t>(size), &groups, nullptr);
   if (status != BRISA_SUCCESS || groups != 1) {
     brisa_debug(hw, 0x4000, "add elements failed\n");
     brisa_free(buf, kFile);
@@ -553,10 +551,10 @@ BrisaStatus brisa_sched_add_elements(BrisaHw* hw, BrisaPortInfo* pi, BrisaSchedN
   return status;
 }
 
-BrisaStatus brisa_sched_add_nodes_to_layer(BrisaHw* hw, BrisaPortInfo* pi,
-                                           BrisaSchedNode* tc_node, BrisaSchedNode* parent,
-                                           uint8_t layer, uint16_t num_nodes,
-                                           uint32_t* first_node_teid, uint16_t* num_nodes_added) {
+BrisaStatus brisa_sched_add_nodes_to_layer(BrisaHw* hw, BrisaPortInfo* pi, BrisaSchedNode* tc_node,
+                                           BrisaSchedNode* parent, uint8_t layer,
+                                           uint16_t num_nodes, uint32_t* first_node_teid,
+                                           uint16_t* num_nodes_added) {
   *num_nodes_added = 0;
   if (num_nodes == 0) return BRISA_SUCCESS;
   if (parent == nullptr || layer < hw->sw_entry_point_layer) return BRISA_ERR_PARAM;
@@ -568,7 +566,8 @@ BrisaStatus brisa_sched_add_nodes_to_layer(BrisaHw* hw, BrisaPortInfo* pi,
                                     first_node_teid);
   }
   if (parent == tc_node) return BRISA_ERR_CFG;
-  uint16_t room = parent->num_children < max ? static_cast<uint16_t>(max - parent->num_children) : 0;
+  uint16_t room =
+      parent->num_children < max ? static_cast<uint16_t>(max - parent->num_children) : 0;
   uint16_t added = 0;
   if (room != 0) {
     BrisaStatus status = brisa_sched_add_nodes_to_layer(hw, pi, tc_node, parent, layer, room,
@@ -578,10 +577,9 @@ BrisaStatus brisa_sched_add_nodes_to_layer(BrisaHw* hw, BrisaPortInfo* pi,
   }
   uint32_t sibling_first = 0;
   uint16_t sibling_added = 0;
-  BrisaStatus status =
-      brisa_sched_add_nodes_to_layer(hw, pi, tc_node, parent->sibling, layer,
-                                     static_cast<uint16_t>(num_nodes - added),
-                                     added == 0 ? first_node_teid : &sibling_first, &sibling_added);
+  BrisaStatus status = brisa_sched_add_nodes_to_layer(
+      hw, pi, tc_node, parent->sibling, layer, static_cast<uint16_t>(num_nodes - added),
+      added == 0 ? first_node_teid : &sibling_first, &sibling_added);
   *num_nodes_added = static_cast<uint16_t>(added + sibling_added);
   return status;
 }
@@ -871,8 +869,8 @@ BrisaStatus brisa_sched_config_node_bw_params(BrisaHw* hw, BrisaSchedNode* node,
       return BRISA_ERR_PARAM;
   }
   uint16_t configured = 0;
-  BrisaStatus status = brisa_aq_config_sched_elements(hw, 1, &elem, sizeof(elem), &configured,
-                                                      nullptr);
+  BrisaStatus status =
+      brisa_aq_config_sched_elements(hw, 1, &elem, sizeof(elem), &configured, nullptr);
   if (status != BRISA_SUCCESS && configured != 1) {
     brisa_debug(hw, 0x4000, "Config sched elem error\n");
   }

@@ -74,8 +74,8 @@ VekStatus _VekBrisaSpiReadFlash(VekAdapterHandle handle, uint32_t offset, uint8_
   SetReg(handle, kSpiCount, count);
   SetReg(handle, kSpiCommand, kStartRead | ((count / 4) << 8));
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n",
-                        offset);
+    VekMaskedDebugPrint(kFlashTrace,
+                        "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
     return VEK_FLASH_READ_FAILED;
   }
   uint32_t result = Reg(handle, kSpiResult);
@@ -187,9 +187,10 @@ VekStatus _VekBrisaSpiEraseFlashSector(VekAdapterHandle handle, uint32_t sector)
     return VEK_FLASH_ERASE_FAILED;
   }
   if ((Reg(handle, kSpiResult) & 0x80000000u) != 0) {
-    VekMaskedDebugPrint(kFlashTrace,
-                        "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",
-                        address);
+    VekMaskedDebugPrint(
+        kFlashTrace,
+        "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",  // port-ok
+        address);
     return VEK_FLASH_ERASE_FAILED;
   }
   return VEK_SUCCESS;
@@ -252,8 +253,8 @@ VekStatus _VekBrisaSpiWriteFlashSector(VekAdapterHandle handle, uint32_t sector,
   for (uint32_t at = 0; at < kSectorSize; at += kMaxTransfer) {
     status = _VekBrisaSpiWriteFlash(handle, address + at, buffer + at, kMaxTransfer);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n",
-                          address, at);
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", address,
+                          at);
       return status;
     }
   }
@@ -435,7 +436,8 @@ VekStatus _VekBrisaSpiUpdateChecksum(VekAdapterHandle handle) {
   sector[at % kSectorSize] = static_cast<uint8_t>(checksum);
   sector[at % kSectorSize + 1] = static_cast<uint8_t>(checksum >> 8);
   status = _VekBrisaSpiWriteFlashSector(handle, at / kSectorSize, sector, sizeof(sector));
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to write new checksum\n");
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to write new checksum\n");
   return status;
 }
 
@@ -488,7 +490,8 @@ VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t fiel
     sector[value_at % kSectorSize] = static_cast<uint8_t>(value);
     sector[value_at % kSectorSize + 1] = static_cast<uint8_t>(value >> 8);
     status = _VekBrisaSpiWriteFlashSector(handle, value_at / kSectorSize, sector, sizeof(sector));
-    if (status != VEK_SUCCESS) VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+    if (status != VEK_SUCCESS)
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
     return status;
   }
   VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
@@ -504,17 +507,16 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
     uint32_t field = _VekBrisaGetMacAddressImmediateFiledId(type);
     for (uint32_t i = 0; i < 3; ++i) {
       uint16_t word = static_cast<uint16_t>(address[2 * i] | (address[2 * i + 1] << 8));
-      if (_VekBrisaSpiWriteImmediateField(
-              handle, static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP), word) !=
-          VEK_SUCCESS) {
+      if (_VekBrisaSpiWriteImmediateField(handle,
+                                          static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP),
+                                          word) != VEK_SUCCESS) {
         break;
       }
     }
   }
   uint32_t first = 0;
   uint32_t second = 0;
-  VekStatus status =
-      _VekBrisaGetMacAddressOffset(handle, type, index, &first, &second, nullptr, 0);
+  VekStatus status = _VekBrisaGetMacAddressOffset(handle, type, index, &first, &second, nullptr, 0);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get MAC address offset\n");
     return status;
@@ -548,9 +550,10 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
     }
     sector[at % kSectorSize] = address[k];
   }
-  status = _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector,
-                                        sizeof(sector));
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+  status =
+      _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector, sizeof(sector));
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
   return status;
 }
 
@@ -638,7 +641,8 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
     VekMaskedDebugPrint(kFlashTrace, "Flash write done.\n");
     if (had_image && keep_addresses) {
       status = _VekBrisaSpiUpdateChecksum(handle);
-      if (status != VEK_SUCCESS) VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to update checksum\n");
+      if (status != VEK_SUCCESS)
+        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to update checksum\n");
     }
     if (progress != nullptr) progress(100);
   }

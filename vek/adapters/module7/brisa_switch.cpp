@@ -104,11 +104,12 @@ uint8_t PortLport(BrisaHw* hw) { return hw->port_info != nullptr ? hw->port_info
 
 // One lookup rule in its add, update or remove form.
 void FillLookupRule(const BrisaFilterInfo& f, BrisaSwRuleElem* elem, uint16_t opc) {
-  static const uint8_t kTemplate[BRISA_SW_RULE_HDR_LEN] = {
-      0x02, 0, 0, 0, 0, 0, 0x02, 0, 0, 0, 0, 0, 0x81, 0x00, 0x00, 0x00};
+  static const uint8_t kTemplate[BRISA_SW_RULE_HDR_LEN] = {0x02, 0, 0, 0, 0,    0,    0x02, 0,
+                                                           0,    0, 0, 0, 0x81, 0x00, 0x00, 0x00};
   memset(elem, 0, sizeof(*elem));
   BrisaSwRuleLkup& r = elem->lkup;
-  r.type = (f.flag & BRISA_FLTR_RX) != 0 ? BRISA_AQC_SW_RULES_T_LKUP_RX : BRISA_AQC_SW_RULES_T_LKUP_TX;
+  r.type =
+      (f.flag & BRISA_FLTR_RX) != 0 ? BRISA_AQC_SW_RULES_T_LKUP_RX : BRISA_AQC_SW_RULES_T_LKUP_TX;
   r.recipe_id = static_cast<uint16_t>(f.lkup_type);
   r.src = f.src;
   r.index = f.fltr_rule_id;
@@ -122,8 +123,8 @@ void FillLookupRule(const BrisaFilterInfo& f, BrisaSwRuleElem* elem, uint16_t op
       act = ((f.fwd_id & 0x3FFu) << 4) | BRISA_SINGLE_ACT_VSI_FORWARDING;
       break;
     case BRISA_FWD_TO_VSI_LIST:
-      act = ((f.fwd_id & 0x3FFu) << 4) | BRISA_SINGLE_ACT_VSI_LIST |
-            BRISA_SINGLE_ACT_VSI_FORWARDING;
+      act =
+          ((f.fwd_id & 0x3FFu) << 4) | BRISA_SINGLE_ACT_VSI_LIST | BRISA_SINGLE_ACT_VSI_FORWARDING;
       break;
     case BRISA_FWD_TO_Q:
       act = ((f.fwd_id & 0x7FFu) << 4) | BRISA_SINGLE_ACT_TO_Q | BRISA_SINGLE_ACT_VSI_FORWARDING;
@@ -177,8 +178,8 @@ BrisaStatus SendOne(BrisaHw* hw, BrisaSwRuleElem* elem, uint16_t opc) {
 
 BrisaStatus AllocResource(BrisaHw* hw, uint16_t type, uint16_t* id) {
   BrisaAqcResElem elem = {type, 1, 0};
-  BrisaStatus status = brisa_aq_alloc_free_resource(hw, 1, &elem, sizeof(elem), kOpcAllocRes,
-                                                    nullptr);
+  BrisaStatus status =
+      brisa_aq_alloc_free_resource(hw, 1, &elem, sizeof(elem), kOpcAllocRes, nullptr);
   if (status == BRISA_SUCCESS) *id = elem.sw_resp;
   return status;
 }
@@ -378,8 +379,8 @@ BrisaStatus DropVsiFromRule(BrisaHw* hw, uint16_t vsi, BrisaFltrMgmtListEntry* e
 
 // An existing rule takes the VSI, else a new rule is added.
 BrisaStatus AddOrJoin(BrisaHw* hw, BrisaFltrListItem* item) {
-  BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, item->fltr_info.lkup_type,
-                                                        &item->fltr_info);
+  BrisaFltrMgmtListEntry* entry =
+      brisa_find_rule_entry(hw, item->fltr_info.lkup_type, &item->fltr_info);
   BrisaStatus status =
       entry != nullptr ? JoinVsiToRule(hw, entry, item->fltr_info) : NewForwardRule(hw, item);
   item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
@@ -427,7 +428,7 @@ uint16_t brisa_sw_rule_wire_size(const BrisaSwRuleElem* rule) {
     case BRISA_AQC_SW_RULES_T_PRUNE_LIST_SET:
     case BRISA_AQC_SW_RULES_T_PRUNE_LIST_CLEAR: {
       uint16_t vsis = rule->vsi_list.number_vsi < BRISA_MAX_LIST_VSIS ? rule->vsi_list.number_vsi
-                                                                       : BRISA_MAX_LIST_VSIS;
+                                                                      : BRISA_MAX_LIST_VSIS;
       return static_cast<uint16_t>(8 + 2 * vsis);
     }
     default:
@@ -435,8 +436,8 @@ uint16_t brisa_sw_rule_wire_size(const BrisaSwRuleElem* rule) {
   }
 }
 
-BrisaStatus brisa_aq_sw_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules,
-                              uint16_t opc, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_sw_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules, uint16_t opc,
+                              BrisaSqCmdDetails* details) {
   if (opc != kOpcAddRules && opc != kOpcUpdateRules && opc != kOpcRemoveRules) {
     return BRISA_ERR_PARAM;
   }
@@ -456,8 +457,7 @@ BrisaStatus brisa_aq_sw_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_
   brisa_fill_default_direct_cmd_desc(&desc, opc);
   desc.Flags |= BRISA_AQ_FLAG_RD;
   brisa_desc_set16(&desc, 16, num_rules);
-  BrisaStatus status =
-      brisa_aq_send_command(hw, &desc, buf, static_cast<uint16_t>(total), details);
+  BrisaStatus status = brisa_aq_send_command(hw, &desc, buf, static_cast<uint16_t>(total), details);
   if (status == BRISA_SUCCESS) {
     at = 0;
     for (uint16_t i = 0; i < num_rules; ++i) {
@@ -473,8 +473,9 @@ BrisaStatus brisa_aq_sw_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_
   return status;
 }
 
-BrisaStatus brisa_aq_get_switch_config(BrisaHw* hw, void* buf, uint16_t buf_size, uint16_t* req_desc,
-                                       uint16_t* num_elems, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_get_switch_config(BrisaHw* hw, void* buf, uint16_t buf_size,
+                                       uint16_t* req_desc, uint16_t* num_elems,
+                                       BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, 0x0200);
   brisa_desc_set16(&desc, 18, *req_desc);
@@ -523,9 +524,9 @@ void UsedAndFree(const AdminQDescriptor& desc, uint16_t* used, uint16_t* free_co
 }
 }  // namespace
 
-BrisaStatus brisa_aq_add_vsi(BrisaHw* hw, uint16_t vsi_num, bool alloc_from_pool,
-                             uint8_t vsi_type, uint16_t owner, void* ctx, uint16_t* vsi_out,
-                             uint16_t* used, uint16_t* free_count, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_add_vsi(BrisaHw* hw, uint16_t vsi_num, bool alloc_from_pool, uint8_t vsi_type,
+                             uint16_t owner, void* ctx, uint16_t* vsi_out, uint16_t* used,
+                             uint16_t* free_count, BrisaSqCmdDetails* details) {
   if (ctx == nullptr) return BRISA_ERR_PARAM;
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, 0x0210);
@@ -820,8 +821,7 @@ BrisaStatus brisa_add_mac(BrisaHw* hw, BrisaListEntry* m_list) {
   });
   for (uint32_t at = 0; at < unicast && status == BRISA_SUCCESS; at += BRISA_UNICAST_BATCH) {
     uint32_t batch = unicast - at < BRISA_UNICAST_BATCH ? unicast - at : BRISA_UNICAST_BATCH;
-    status = brisa_aq_sw_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcAddRules,
-                               nullptr);
+    status = brisa_aq_sw_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcAddRules, nullptr);
   }
   n = 0;
   ForEachItem(m_list, [&](BrisaFltrListItem* item) {
@@ -852,8 +852,7 @@ BrisaStatus brisa_remove_mac(BrisaHw* hw, BrisaListEntry* m_list) {
   uint32_t unicast = 0;
   for (BrisaListEntry* e = m_list->next; e != m_list; e = e->next) {
     BrisaFltrListItem* item = BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry);
-    BrisaFltrMgmtListEntry* entry =
-        brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
+    BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     if (IsMulticast(item->fltr_info.l_data.mac)) {
       BrisaStatus status = entry != nullptr ? DropVsiFromRule(hw, item->fltr_info.fwd_id, entry)
                                             : BRISA_ERR_DOES_NOT_EXIST;
@@ -875,22 +874,20 @@ BrisaStatus brisa_remove_mac(BrisaHw* hw, BrisaListEntry* m_list) {
   uint32_t n = 0;
   ForEachItem(m_list, [&](BrisaFltrListItem* item) {
     if (IsMulticast(item->fltr_info.l_data.mac)) return;
-    BrisaFltrMgmtListEntry* entry =
-        brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
+    BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     FillLookupRule(entry->fltr_info, &elems[n++], kOpcRemoveRules);
   });
   BrisaStatus status = BRISA_SUCCESS;
   for (uint32_t at = 0; at < unicast; at += BRISA_UNICAST_BATCH) {
     uint32_t batch = unicast - at < BRISA_UNICAST_BATCH ? unicast - at : BRISA_UNICAST_BATCH;
-    status = brisa_aq_sw_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcRemoveRules,
-                               nullptr);
+    status =
+        brisa_aq_sw_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcRemoveRules, nullptr);
   }
   brisa_free(elems, kFile);
   BrisaStatus result = status;
   ForEachItem(m_list, [&](BrisaFltrListItem* item) {
     if (IsMulticast(item->fltr_info.l_data.mac)) return;
-    BrisaFltrMgmtListEntry* entry =
-        brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
+    BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     if (entry == nullptr) {
       result = BRISA_ERR_OUT_OF_RANGE;
       return;
@@ -920,8 +917,7 @@ BrisaStatus brisa_remove_vlan(BrisaHw* hw, BrisaListEntry* v_list) {
   if (v_list == nullptr) return BRISA_ERR_PARAM;
   for (BrisaListEntry* e = v_list->next; e != v_list; e = e->next) {
     BrisaFltrListItem* item = BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry);
-    BrisaFltrMgmtListEntry* entry =
-        brisa_find_rule_entry(hw, BRISA_SW_LKUP_VLAN, &item->fltr_info);
+    BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_VLAN, &item->fltr_info);
     BrisaStatus status =
         entry != nullptr ? DropVsiFromRule(hw, item->fltr_info.fwd_id, entry) : BRISA_ERR_PARAM;
     item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
@@ -970,8 +966,8 @@ BrisaStatus brisa_add_eth_mac_filter(BrisaHw* hw, BrisaListEntry* em_list) {
   if (!valid) return BRISA_ERR_PARAM;
   for (BrisaListEntry* e = em_list->next; e != em_list; e = e->next) {
     BrisaFltrListItem* item = BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry);
-    item->fltr_info.src = (item->fltr_info.flag & BRISA_FLTR_RX) != 0 ? PortLport(hw)
-                                                                      : item->fltr_info.fwd_id;
+    item->fltr_info.src =
+        (item->fltr_info.flag & BRISA_FLTR_RX) != 0 ? PortLport(hw) : item->fltr_info.fwd_id;
     BrisaStatus status = AddOrJoin(hw, item);
     if (status != BRISA_SUCCESS) return status;
   }

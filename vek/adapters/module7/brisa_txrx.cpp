@@ -157,10 +157,10 @@ VekStatus _VekBrisaAllocateTransmitResources(VekAdapterHandle handle, uint32_t c
   BrisaAdapterInterface* bi = Bi(handle);
   if (bi->tx_control == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   if (handle->TxPool.Count == 0) {
-    uint32_t buffers = count == 0 || count == 0xFFFFFFFFu
-                           ? (bi->tx_queue_count > kTxDefaultCount ? bi->tx_queue_count
-                                                                   : kTxDefaultCount)
-                           : count;
+    uint32_t buffers =
+        count == 0 || count == 0xFFFFFFFFu
+            ? (bi->tx_queue_count > kTxDefaultCount ? bi->tx_queue_count : kTxDefaultCount)
+            : count;
     VekStatus status = _VekAllocateTransmitBuffers(handle, buffers, BufferSize(), 4096);
     if (status != VEK_SUCCESS && status != VEK_RESOURCE_ALLOCATION_PARTIAL) return status;
   }
@@ -336,7 +336,8 @@ VekStatus _VekBrisaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
   for (uint32_t i = 0; i < ctl->count; ++i) ctl->buf_idx[i] = kNoBuffer;
   VekWriteMacRegister32(adapter, kTxHead + 4 * queue, 0);
   VekWriteMacRegister32(adapter, kTxTail + 4 * queue, 0);
-  VekWriteMacRegister32(adapter, kTxHeadWbLow + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa));
+  VekWriteMacRegister32(adapter, kTxHeadWbLow + 4 * queue,
+                        static_cast<uint32_t>(ctl->tx.head_wb_pa));
   VekWriteMacRegister32(adapter, kTxHeadWbHigh + 4 * queue,
                         static_cast<uint32_t>(ctl->tx.head_wb_pa >> 32));
   uint32_t zero = 0;
@@ -354,8 +355,8 @@ VekStatus _VekBrisaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
   ctx.legacy_int = 1;
 
   BrisaHw* hw = &bi->hw;
-  BrisaPortInfo* pi = hw->port_info != nullptr ? brisa_find_port_info_by_logical_id(hw, hw->pf_id)
-                                               : nullptr;
+  BrisaPortInfo* pi =
+      hw->port_info != nullptr ? brisa_find_port_info_by_logical_id(hw, hw->pf_id) : nullptr;
   BrisaAqcAddTxqs group = {};
   group.parent_teid = pi != nullptr ? pi->last_node_teid : 0;
   group.num_txqs = 1;
@@ -450,8 +451,12 @@ VekStatus _VekBrisaSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
   return VEK_SUCCESS;
 }
 
-uint32_t _VekBrisaGetCurrentTxQueue(VekAdapterHandle handle) { return Bi(handle)->current_tx_queue; }
-uint32_t _VekBrisaGetCurrentRxQueue(VekAdapterHandle handle) { return Bi(handle)->current_rx_queue; }
+uint32_t _VekBrisaGetCurrentTxQueue(VekAdapterHandle handle) {
+  return Bi(handle)->current_tx_queue;
+}
+uint32_t _VekBrisaGetCurrentRxQueue(VekAdapterHandle handle) {
+  return Bi(handle)->current_rx_queue;
+}
 uint32_t _VekBrisaGetTxQueueCount(VekAdapterHandle handle) { return Bi(handle)->tx_queue_count; }
 uint32_t _VekBrisaGetRxQueueCount(VekAdapterHandle handle) { return Bi(handle)->rx_queue_count; }
 
@@ -595,7 +600,8 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
     ctl->buf_idx[position] = index;
     uint64_t desc[2] = {pool.Buffers[index].PhysicalAddress, second};
     memcpy(static_cast<uint8_t*>(ctl->shadow) + uint64_t{position} * kDescSize, desc, kDescSize);
-    VekMaskedDebugPrint(kTraffic, "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
+    VekMaskedDebugPrint(kTraffic,
+                        "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
                         index, position, packet_size);
     position = (position + 1) % ctl->count;
   }
@@ -630,7 +636,8 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   uint32_t head = Reg(handle, kTxHead + 4 * queue);
   if (moved != 0) {
     // The tail never meets the head: that would read as an empty ring.
-    if ((position + 1) % ctl->count == head) position = position == 0 ? ctl->count - 1 : position - 1;
+    if ((position + 1) % ctl->count == head)
+      position = position == 0 ? ctl->count - 1 : position - 1;
     VekWriteMacRegister32(handle, kTxTail + 4 * queue, position);
   }
   VekMaskedDebugPrint(VEK_DEBUG_PRINT, "Head = %d, Tail = %d\n", head, position);
@@ -679,7 +686,8 @@ VekStatus _VekBrisaTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
                                        uint32_t length, void* flags) {
   VEK_DESCRIPTOR desc = {};
   uint64_t second = uint64_t{length} << BRISA_TX_DESC_BUF_SZ_SHIFT;
-  if (handle->TxResourceMethod == 0 || handle->TxResourceMethod == 1) second |= BRISA_TX_DESC_CMD_RS;
+  if (handle->TxResourceMethod == 0 || handle->TxResourceMethod == 1)
+    second |= BRISA_TX_DESC_CMD_RS;
   const uint32_t* packet_flags = static_cast<const uint32_t*>(flags);
   if (packet_flags == nullptr || (*packet_flags & 1) != 0) second |= BRISA_TX_DESC_CMD_EOP;
   desc.PartTwo.LowDword = static_cast<uint32_t>(second);
@@ -740,8 +748,7 @@ VekStatus _VekBrisaTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32
 }
 
 VekStatus _VekBrisaTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
-                                                        void* data, uint32_t length,
-                                                        uint32_t tries,
+                                                        void* data, uint32_t length, uint32_t tries,
                                                         VEK_DESCRIPTOR* descriptor) {
   VekStatus status =
       VekTransmitDataAndDescriptorOnQueue(handle, queue, data, length, nullptr, descriptor);

@@ -11,7 +11,6 @@
 namespace {
 
 const uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
-const uint32_t kResources = VEK_DEBUG_DRIVER_MMAP;
 const uint32_t kLink = VEK_DEBUG_LINK_STATE;
 
 const uint32_t kTxTail = 0x2C0000;
@@ -252,8 +251,8 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
                                                          uint32_t queue, uint8_t generation,
                                                          uint32_t* index, uint32_t* type) {
   if (handle == nullptr || index == nullptr || type == nullptr || generation > 1) {
-    VekMaskedDebugPrint(kTraffic, "Parameter is invalid: %p, %d, %d\n",
-                        static_cast<void*>(handle), cq_id, generation);
+    VekMaskedDebugPrint(kTraffic, "Parameter is invalid: %p, %d, %d\n", static_cast<void*>(handle),
+                        cq_id, generation);
     return VEK_INVALID_PARAMETER;
   }
   for (uint32_t k = 0; k < kCqCacheEntries; ++k) {
@@ -338,7 +337,8 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     ring.va = _VekAllocateDeviceDmaMemory(handle, BRISA_CQ_RING_LENGTH * BRISA_CQ_ENTRY_SIZE, 4096,
                                           &ring.pa, kFile, __LINE__);
     if (ring.va == nullptr) {
-      VekMaskedDebugPrint(kTraffic, "Cannot allocate resources for completion queue: %s - %p/0x%llx\n",
+      VekMaskedDebugPrint(kTraffic,
+                          "Cannot allocate resources for completion queue: %s - %p/0x%llx\n",
                           VekGetStatusCodeDescription(VEK_RESOURCE_ALLOCATION_FAILED), ring.va,
                           static_cast<unsigned long long>(ring.pa));
       status = VEK_RESOURCE_ALLOCATION_FAILED;
@@ -392,7 +392,8 @@ VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
   if (bi->cq_initialized == 0) return VEK_SUCCESS;
   bi->cq_initialized = 0;
   VekStatus status = VekWriteMacRegister32(handle, kCqAddressLow + 4 * bi->cq_id, 0);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kCqAddressHigh + 4 * bi->cq_id, 0);
+  if (status == VEK_SUCCESS)
+    status = VekWriteMacRegister32(handle, kCqAddressHigh + 4 * bi->cq_id, 0);
   if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kCqLength + 4 * bi->cq_id, 0);
   if (status != VEK_SUCCESS) VekMaskedDebugPrint(kTraffic, "Cannot clear physical address of CQ\n");
   if (bi->cq_ring.va == nullptr) VekMaskedDebugPrint(kTraffic, "Cannot release memory\n");
@@ -531,8 +532,8 @@ VekStatus _VekBrisaSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
     settings->ForcedSpeedDuplex = capabilities;
     BrisaHw* hw = &bi->hw;
     uint8_t caps[BRISA_PHY_CAPS_SIZE] = {};
-    BrisaStatus hw_status = brisa_aq_get_phy_capabilities(
-        hw, hw->pf_id, false, BRISA_AQC_REPORT_NVM_CAP, caps, nullptr);
+    BrisaStatus hw_status = brisa_aq_get_phy_capabilities(hw, hw->pf_id, false,
+                                                          BRISA_AQC_REPORT_NVM_CAP, caps, nullptr);
     if (hw_status != BRISA_SUCCESS) {
       VekMaskedDebugPrint(kLink, "ERROR: Cannot get PHY abilities - AQ cmd failed 0x%X\n",
                           hw_status);
@@ -547,8 +548,7 @@ VekStatus _VekBrisaSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
                       settings->AutoNegAdvertisedFlowControl);
   VekMaskedDebugPrint(kLink, " AutoNegAdvertisedSpeedDuplex = 0x%X\n",
                       settings->AutoNegAdvertisedSpeedDuplex);
-  VekMaskedDebugPrint(kLink, " ForcedSpeedDuplex            = 0x%X\n",
-                      settings->ForcedSpeedDuplex);
+  VekMaskedDebugPrint(kLink, " ForcedSpeedDuplex            = 0x%X\n", settings->ForcedSpeedDuplex);
   VekMaskedDebugPrint(kLink, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
   return status;
 }

@@ -227,9 +227,7 @@ uint32_t _VekGetValidityCodeModule7(void) { return VEK_MODULE7_VALIDITY_CODE; }
 
 VekStatus _VekModuleScanForVirtualDevicesModule7(uint32_t, uint32_t) { return VEK_SUCCESS; }
 
-VekStatus _VekModuleGetDeviceInformationModule7(DeviceLocation, VEK_DEVICE*) {
-  return VEK_SUCCESS;
-}
+VekStatus _VekModuleGetDeviceInformationModule7(DeviceLocation, VEK_DEVICE*) { return VEK_SUCCESS; }
 
 bool _VekIsAnvmSupportedByAdapterFamilyModule7(DeviceLocation*) { return true; }
 
@@ -246,9 +244,8 @@ VekStatus _VekGetDeviceBrandingStringModule7FromVendorInfo(VendorInformation* id
 VekStatus _VekGetDeviceBrandingStringModule7(DeviceLocation* location, char* buffer,
                                              uint32_t* capacityLength) {
   if (!_VekIsSupportedDeviceModule7(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
-  return _VekGetDeviceBrandingStringFromModuleTable(location, buffer, capacityLength,
-                                                    Global_Module7AdapterLookupTable,
-                                                    VEK_MODULE7_LOOKUP_ROWS);
+  return _VekGetDeviceBrandingStringFromModuleTable(
+      location, buffer, capacityLength, Global_Module7AdapterLookupTable, VEK_MODULE7_LOOKUP_ROWS);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -263,8 +260,7 @@ void _VekBrisaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, ui
     VekMmapAddress(virt, *phys, &length);
   }
   (void)adapter;
-  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
-                      "PhysicalAddress=%p (0x%lx), VirtualAddress=0x%lx\n",
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "PhysicalAddress=%p (0x%lx), VirtualAddress=0x%lx\n",
                       reinterpret_cast<void*>(static_cast<uintptr_t>(*phys)),
                       static_cast<unsigned long>(*phys), static_cast<unsigned long>(*virt));
 }
@@ -429,8 +425,7 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   _VekBrisaInitAdapterFunctions(adapter);
   status = _VekBrisaInitializeAdapterTxRx(adapter);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
-                        "ERROR: Failed to initialized Tx/Rx structures.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: Failed to initialized Tx/Rx structures.\n");
     goto fail;
   }
   return VEK_SUCCESS;
