@@ -15,6 +15,7 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
@@ -349,6 +350,9 @@ const std::vector<ScenarioKey> kKeys = {
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},
     {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.brisa", "none",
+     "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets production, fpga, "
+     "fpga-b, spi, blank, no-queues)"},
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
      "scenario names; without @BB:DD.F at 00:04.0)"},
@@ -594,6 +598,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
+  BuildBrisaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
   BuildVardoCards(platform, settings);
   // Last: a remote function takes the place of a model at its location.
