@@ -14,6 +14,7 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
@@ -338,6 +339,13 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.gelda", "none",
+     "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
+     "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr)"},
+    {"nic.gelda_partner", "negotiates",
+     "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
+     "never completes), none"},
+    {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -490,6 +498,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildGeldaAdapters(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

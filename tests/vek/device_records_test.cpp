@@ -132,12 +132,17 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   vf.Virtual = 1;
 
   VEK_DEVICE device;
-  for (uint16_t module : {0, 3, 5, 9}) {
+  for (uint16_t module : {3, 5, 9}) {
     SCOPED_TRACE(module);
     vf.ModuleNumber = module;
-    // No module is built in: the location is refused like any other.
+    // A module that is not built in: the location is refused like any other.
     EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   }
+  // Module 0 is built in and answers for its own virtual functions.
+  vf.ModuleNumber = 0;
+  VEK_DEVICE expected;
+  EXPECT_EQ(VekGetDeviceInformation(vf, &device),
+            Global_ModuleEntries[0].GetDeviceInformation(vf, &expected));
 
   // A module that is built in describes its virtual functions; only modules
   // 0 and 3 have any.
@@ -153,8 +158,6 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   EXPECT_EQ(Val(device.DeviceId), 0x10ED);
   EXPECT_EQ(Val(device.FilledFromPci), 0);
   EXPECT_TRUE(VekIsDeviceLocationAVekDeviceLocation(&device.Location));
-  vf.ModuleNumber = 0;
-  EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   _VekReplaceModuleEntries(3, nullptr);
   _VekReplaceModuleEntries(5, nullptr);
 }
