@@ -29,10 +29,12 @@ TEST_F(RegistryTest, WithoutModulesNoDeviceIsSupported) {
   EXPECT_EQ(handle, ForgedHandle()) << "no record was taken";
   for (uint32_t module = 0; module < VEK_MODULE_COUNT; ++module) {
     SCOPED_TRACE(module);
-    // Module 0 is built in: active, with its code, and it refuses the device.
-    bool builtIn = module == 0;
+    // Modules 0 and 6 are built in: active, with their codes, and they
+    // refuse the device.
+    bool builtIn = module == 0 || module == 6;
+    uint32_t code = module == 0 ? VEK_MODULE0_VALIDITY_CODE : VEK_MODULE6_VALIDITY_CODE;
     EXPECT_EQ(VekModuleIsActive(module), builtIn);
-    EXPECT_EQ(VekModuleGetValidityCode(module), builtIn ? VEK_MODULE0_VALIDITY_CODE : 0u);
+    EXPECT_EQ(VekModuleGetValidityCode(module), builtIn ? code : 0u);
     EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
               builtIn ? VEK_DEVICE_NOT_SUPPORTED_BY_MODULE : VEK_MODULE_NO_VALIDITY_SIGNATURE);
   }
