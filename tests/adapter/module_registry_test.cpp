@@ -29,10 +29,12 @@ TEST_F(RegistryTest, WithoutModulesNoDeviceIsSupported) {
   EXPECT_EQ(handle, ForgedHandle()) << "no record was taken";
   for (uint32_t module = 0; module < VEK_MODULE_COUNT; ++module) {
     SCOPED_TRACE(module);
-    // Modules 0 and 6 are built in: active, with their codes, and they
+    // Modules 0, 3 and 6 are built in: active, with their codes, and they
     // refuse the device.
-    bool builtIn = module == 0 || module == 6;
-    uint32_t code = module == 0 ? VEK_MODULE0_VALIDITY_CODE : VEK_MODULE6_VALIDITY_CODE;
+    bool builtIn = module == 0 || module == 3 || module == 6;
+    uint32_t code = module == 0   ? VEK_MODULE0_VALIDITY_CODE
+                    : module == 3 ? VEK_MODULE3_VALIDITY_CODE
+                                  : VEK_MODULE6_VALIDITY_CODE;
     EXPECT_EQ(VekModuleIsActive(module), builtIn);
     EXPECT_EQ(VekModuleGetValidityCode(module), builtIn ? code : 0u);
     EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
