@@ -60,7 +60,7 @@ std::vector<uint8_t> BuildSultoNvm(const SultoNvmLayout& layout) {
     uint32_t bytes = static_cast<uint32_t>(p.module->units) * 4096;
     if (p.module->units == 0xFF) bytes = 4096;
     for (uint32_t i = 0; i < bytes && p.module->offset + i < image.size(); ++i) {
-      image[p.module->offset + i] = static_cast<uint8_t>(p.module->fill + i);
+      image[p.module->offset + i] = static_cast<uint8_t>(p.module->fill * (1 + i / 251) + i);
     }
   }
   const SultoNvmModule& active = layout.bankB ? layout.bankBModule : layout.bankA;

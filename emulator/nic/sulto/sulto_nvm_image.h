@@ -16,7 +16,7 @@ namespace emu {
 struct SultoNvmModule {
   uint32_t offset = 0;  // 0: no pointer (the bytes read 0)
   uint8_t units = 1;    // size in 4 KB units (0 and 0xFF are corrupt)
-  uint8_t fill = 0;     // the module's content: fill + its byte number
+  uint8_t fill = 0;     // the content: byte i is fill * (1 + i / 251) + i
 };
 
 struct SultoNvmLayout {
