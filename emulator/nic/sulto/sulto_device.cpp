@@ -184,6 +184,7 @@ SultoDevice::SultoDevice(EmulatedPlatform& platform, const SultoSpec& in)
   switchManager = std::make_unique<SultoSwitchManager>(*this);
   traffic = std::make_unique<SultoTraffic>(*this);
   lockHeldLeft_ = spec.lockHeldReads;
+  dmaBusyLeft_ = spec.dmaBusyReads;
   if (spec.flash == SultoFlashKind::kNor) {
     nor = std::make_unique<SpiNorFlash>(platform.clock, spec.nor);
   } else if (spec.flash == SultoFlashKind::kPage) {
