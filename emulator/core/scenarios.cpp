@@ -15,6 +15,7 @@
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/pondo/pondo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
@@ -338,6 +339,16 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.pondo", "none",
+     "Pondo ten-gigabit adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.pondo_device", "0x1048",
+     "device id of the Pondo adapters: 0x1048, 0x109E, 0x1A48, 0x1B48"},
+    {"nic.pondo_optics", "KELVO", "vendor name the Pondo optics module reports (five characters)"},
+    {"nic.pondo_flash", "0xBFD5", "id of the Pondo adapters' parallel flash part (0: none)"},
+    {"nic.pondo_link", "1", "the Pondo adapters have link"},
+    {"nic.pondo_fault", "none",
+     "Pondo fault: none, eeprom-write (never ends), mdio (always busy), transmit (never "
+     "completes), receive-length (overstated)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -490,6 +501,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildPondoAdapters(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

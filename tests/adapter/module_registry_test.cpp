@@ -29,7 +29,14 @@ TEST_F(RegistryTest, WithoutModulesNoDeviceIsSupported) {
   EXPECT_EQ(handle, ForgedHandle()) << "no record was taken";
   for (uint32_t module = 0; module < VEK_MODULE_COUNT; ++module) {
     SCOPED_TRACE(module);
-    EXPECT_FALSE(VekModuleIsActive(module));
+    if (VekModuleIsActive(module)) {
+      // A module that is built in carries its validity code, and a device
+      // of no family is not its.
+      EXPECT_EQ(VekModuleGetValidityCode(module), ModuleValidityCodes[module]);
+      EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
+                VEK_DEVICE_NOT_SUPPORTED_BY_MODULE);
+      continue;
+    }
     EXPECT_EQ(VekModuleGetValidityCode(module), 0u);
     EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
               VEK_MODULE_NO_VALIDITY_SIGNATURE);
