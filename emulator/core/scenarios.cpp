@@ -16,6 +16,7 @@
 #include "emulator/engine/update_client.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/selka/selka_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
@@ -339,6 +340,17 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.selka", "none",
+     "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.selka_device", "0x1229", "device id of the Selka adapters (one of the family's 41)"},
+    {"nic.selka_revision", "8", "PCI revision of the Selka adapters (below 8: 22-byte configure)"},
+    {"nic.selka_eeprom_words", "256", "words of the Selka adapters' Microwire EEPROM: 64 or 256"},
+    {"nic.selka_fibre", "0", "the Selka adapters are the fibre board (its subsystem ids)"},
+    {"nic.selka_link", "1", "a link partner on the Selka adapters' wire"},
+    {"nic.selka_flash", "0xBFD5", "id of the Selka adapters' parallel flash part (0: none)"},
+    {"nic.selka_fault", "none",
+     "Selka fault: none, command (byte stays busy), command-unit (completes nothing), dump (never "
+     "completes), mdi (never done), eeprom-write (never ends), receive-count (overstated)"},
     {"nic.pondo", "none",
      "Pondo ten-gigabit adapters: none, or their locations BB:DD.F separated by ';'"},
     {"nic.pondo_device", "0x1048",
@@ -502,6 +514,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
   BuildPondoAdapters(platform, settings);
+  BuildSelkaAdapters(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

@@ -52,7 +52,7 @@
 
 #include "emulator/nic/common/dma_memory.h"
 #include "emulator/nic/common/eeprom_words.h"
-#include "emulator/nic/common/extra_memory_bar.h"
+#include "emulator/nic/common/extra_bars.h"
 #include "emulator/nic/common/mdio.h"
 #include "emulator/nic/common/microwire_eeprom.h"
 #include "emulator/nic/common/nic_function.h"

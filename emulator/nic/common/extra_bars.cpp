@@ -1,15 +1,16 @@
-#include "emulator/nic/common/extra_memory_bar.h"
+#include "emulator/nic/common/extra_bars.h"
 
+#include "emulator/platform/io_ports.h"
 #include "emulator/platform/physical_memory.h"
 
 namespace emu {
 
 namespace {
 
-class MemoryDecodeGate : public MmioModel {
+class DecodeGate : public MmioModel {
  public:
-  MemoryDecodeGate(std::weak_ptr<NicFunction> function, std::shared_ptr<MmioModel> model)
-      : function_(std::move(function)), model_(std::move(model)) {}
+  DecodeGate(std::weak_ptr<NicFunction> function, std::shared_ptr<MmioModel> model, bool io)
+      : function_(std::move(function)), model_(std::move(model)), io_(io) {}
   uint64_t Read(uint64_t offset, unsigned width) override {
     return Decoding() ? model_->Read(offset, width) : ~0ull;
   }
@@ -20,10 +21,11 @@ class MemoryDecodeGate : public MmioModel {
  private:
   bool Decoding() const {
     std::shared_ptr<NicFunction> fn = function_.lock();
-    return fn && fn->MemoryDecoding();
+    return fn && (io_ ? fn->IoDecoding() : fn->MemoryDecoding());
   }
   std::weak_ptr<NicFunction> function_;
   std::shared_ptr<MmioModel> model_;
+  bool io_;
 };
 
 }  // namespace
@@ -40,12 +42,35 @@ ExtraMemoryBar AddExtraMemoryBar(EmulatedPlatform& platform,
   function->SetBar(index, bar.base, bar.size);
   function->SetWritable(0x10 + 4 * index, 4, ~(bar.size - 1) & ~0xFu);
   PhysMem(platform)->AddDevice(
-      bar.base, bar.size, std::make_shared<MemoryDecodeGate>(function, std::move(model)), name);
+      bar.base, bar.size, std::make_shared<DecodeGate>(function, std::move(model), false), name);
+  return bar;
+}
+
+ExtraMemoryBar AddExtraIoBar(EmulatedPlatform& platform,
+                             const std::shared_ptr<NicFunction>& function, unsigned index,
+                             uint16_t base, uint16_t size, std::shared_ptr<MmioModel> model,
+                             const std::string& name) {
+  ExtraMemoryBar bar;
+  bar.index = index;
+  bar.io = true;
+  bar.size = 4;
+  while (bar.size < size && bar.size < 0x8000u) bar.size <<= 1;
+  bar.base = base & ~(bar.size - 1);
+  function->SetBar(index, bar.base | 1, bar.size);
+  function->SetWritable(0x10 + 4 * index, 4, 0xFFFFu & ~(bar.size - 1) & ~0x3u);
+  function->Set16(0x04, static_cast<uint16_t>(function->Get16(0x04) | 0x1));
+  IoPorts(platform)->Add(bar.base, bar.size,
+                         std::make_shared<DecodeGate>(function, std::move(model), true), name);
   return bar;
 }
 
 void RemoveExtraMemoryBar(EmulatedPlatform& platform, const ExtraMemoryBar& bar) {
-  if (bar.base != 0) PhysMem(platform)->RemoveRange(bar.base);
+  if (bar.base == 0) return;
+  if (bar.io) {
+    IoPorts(platform)->Remove(bar.base);
+  } else {
+    PhysMem(platform)->RemoveRange(bar.base);
+  }
 }
 
 uint32_t ExtraMemoryBarBase(const PciAddress& address) {
