@@ -360,6 +360,17 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
         return false;
     }
   };
+  // These PHYs keep their advertisement through a soft reset.
+  adapter->phy->writeHook = [inReset = false](Clause22Phy& phy, unsigned, unsigned reg,
+                                              uint16_t value) mutable {
+    if (reg != 0 || (value & 0x8000) == 0 || inReset) return false;
+    uint16_t advertisement = phy.Stored(4);
+    inReset = true;
+    phy.Write22(0, value);
+    inReset = false;
+    phy.Write22(4, advertisement);
+    return true;
+  };
   adapter->mdio.Attach(spec.fibre ? 0 : 1, adapter->phy);
   adapter->mdiEngine = std::make_unique<MdioRegisterEngine>(platform.clock, adapter->mdio);
   adapter->mdiEngine->faults.neverReady = spec.mdiStuck;

@@ -33,6 +33,7 @@
 // bit 14): the receive unit fills the frame descriptor it is at (data at
 // 16, the count with bits 15 and 14 at 12, complete), follows its link, and
 // runs out of resources after a descriptor with the end-of-list bit.
+// The PHY keeps its advertisement through a soft reset.
 // A parallel flash part sits behind BAR 2 (configuration dword 6), which
 // the expansion-ROM register (dword 12) may copy.
 // Faults: a command byte that stays busy, a command unit that completes no
