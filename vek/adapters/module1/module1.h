@@ -328,6 +328,7 @@ VekStatus _VekSelkaGetLinkSettings(VekAdapterHandle handle, LinkSettings* settin
 VekStatus _VekSelkaGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime);
 VekStatus _VekSelkaSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pauseTime);
 uint8_t _VekSelkaHasLinkChanged(VekAdapterHandle handle);
+void _VekSelkaInitializeLinkState(LinkState* state);
 VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state);
 VekStatus _VekSelkaResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state);
 VekStatus _VekSelkaToggleAdapterLed(VekAdapterHandle handle, uint8_t on);

@@ -399,15 +399,19 @@ VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
 /* Link state and reset                                                     */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
-  if (!Valid(handle) || state == nullptr) return VEK_INVALID_PARAMETER;
-  SelkaAdapterInterface* block = _VekSelkaInterface(handle);
+void _VekSelkaInitializeLinkState(LinkState* state) {
   state->LinkEstablished = 0;
   state->MediaPresent = 0;
   state->LinkSpeedDuplex = VEK_LINK_KEEP;
   state->LinkFlowControl = VEK_LINK_KEEP;
   state->MediaType = VEK_LINK_KEEP;
   state->LoopbackMode = VEK_LINK_KEEP;
+}
+
+VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
+  if (!Valid(handle) || state == nullptr) return VEK_INVALID_PARAMETER;
+  SelkaAdapterInterface* block = _VekSelkaInterface(handle);
+  _VekSelkaInitializeLinkState(state);
   uint32_t phyId = 0;
   _VekSelkaGetPhyId(handle, &phyId);
   bool la12 = IsLa12Phy(phyId);
