@@ -471,6 +471,21 @@ const std::vector<Scenario> kScenarios = {
     {"tervo-ta01",
      "Tervo controller at 00:04.0: a ta01 board 0x10C6",
      {{"nic.tervo", "tervo-ta01@00:04.0"}}},
+    {"selka",
+     "Selka 10/100 controller at 00:05.0: discrete part 0x1229 with a 256-word EEPROM and flash",
+     {{"nic.selka", "00:05.0"}}},
+    {"selka-fibre",
+     "Selka 10/100 controller at 00:05.0: the fibre board",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_fibre", "1"}}},
+    {"selka-chipset",
+     "Selka 10/100 function at 00:05.0 of a chipset, 0x1050, with a 64-word EEPROM",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_device", "0x1050"}, {"nic.selka_eeprom_words", "64"}}},
+    {"pondo",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
+     {{"nic.pondo", "00:06.0"}}},
+    {"pondo-optics-1a48",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
+     {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
 };
 
 }  // namespace
