@@ -18,6 +18,8 @@
 #include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/selka/selka_adapter.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/nic/vardo/vardo_card.h"
@@ -343,6 +345,27 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.selka", "none",
+     "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.selka_device", "0x1229", "device id of the Selka adapters (one of the family's 41)"},
+    {"nic.selka_revision", "8", "PCI revision of the Selka adapters (below 8: 22-byte configure)"},
+    {"nic.selka_eeprom_words", "256", "words of the Selka adapters' Microwire EEPROM: 64 or 256"},
+    {"nic.selka_fibre", "0", "the Selka adapters are the fibre board (its subsystem ids)"},
+    {"nic.selka_link", "1", "a link partner on the Selka adapters' wire"},
+    {"nic.selka_flash", "0xBFD5", "id of the Selka adapters' parallel flash part (0: none)"},
+    {"nic.selka_fault", "none",
+     "Selka fault: none, command (byte stays busy), command-unit (completes nothing), dump (never "
+     "completes), mdi (never done), eeprom-write (never ends), receive-count (overstated)"},
+    {"nic.pondo", "none",
+     "Pondo ten-gigabit adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.pondo_device", "0x1048",
+     "device id of the Pondo adapters: 0x1048, 0x109E, 0x1A48, 0x1B48"},
+    {"nic.pondo_optics", "KELVO", "vendor name the Pondo optics module reports (five characters)"},
+    {"nic.pondo_flash", "0xBFD5", "id of the Pondo adapters' parallel flash part (0: none)"},
+    {"nic.pondo_link", "1", "the Pondo adapters have link"},
+    {"nic.pondo_fault", "none",
+     "Pondo fault: none, eeprom-write (never ends), mdio (always busy), transmit (never "
+     "completes), receive-length (overstated)"},
     {"nic.gelda", "none",
      "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
      "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr)"},
@@ -476,6 +499,21 @@ const std::vector<Scenario> kScenarios = {
     {"tervo-ta01",
      "Tervo controller at 00:04.0: a ta01 board 0x10C6",
      {{"nic.tervo", "tervo-ta01@00:04.0"}}},
+    {"selka",
+     "Selka 10/100 controller at 00:05.0: discrete part 0x1229 with a 256-word EEPROM and flash",
+     {{"nic.selka", "00:05.0"}}},
+    {"selka-fibre",
+     "Selka 10/100 controller at 00:05.0: the fibre board",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_fibre", "1"}}},
+    {"selka-chipset",
+     "Selka 10/100 function at 00:05.0 of a chipset, 0x1050, with a 64-word EEPROM",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_device", "0x1050"}, {"nic.selka_eeprom_words", "64"}}},
+    {"pondo",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
+     {{"nic.pondo", "00:06.0"}}},
+    {"pondo-optics-1a48",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
+     {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
 };
 
 }  // namespace
@@ -597,6 +635,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildPondoAdapters(platform, settings);
+  BuildSelkaAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
   BuildBrisaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
