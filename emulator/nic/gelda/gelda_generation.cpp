@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "emulator/nic/gelda/gelda_device.h"
+#include "emulator/nic/gelda/gelda_ga02_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
 
 namespace emu {
@@ -14,6 +15,9 @@ void AttachGeldaGeneration(GeldaDevice& device) {
   switch (generation.family) {
     case GeldaFamily::kGa04:
     case GeldaFamily::kGa01:
+      break;
+    case GeldaFamily::kGa02:
+      AttachGa02Model(device);
       break;
     default:
       break;

@@ -24,12 +24,24 @@ void Ga01(GeldaSpec& s, uint8_t revision) {
   s.generation.family = GeldaFamily::kGa01;
 }
 
+void Ga02(GeldaSpec& s, uint16_t device, uint32_t phyId) {
+  s.deviceId = device;
+  s.revision = 1;
+  s.nvm = Image(64);
+  s.phyId = phyId;
+  if (phyId == 0) {
+    s.media = GeldaMedia::kFiber;
+    s.phyAnswers = false;
+  }
+  // ga03 reaches its PHY through MDIC: the common registers.
+  if (device != 0x1008) s.generation.family = GeldaFamily::kGa02;
+}
+
 }  // namespace
 
 const std::vector<std::string>& GeldaGenerationPresetNames() {
   static const std::vector<std::string> kNames = {
-      "ga01-fiber-r2",
-      "ga01-fiber-r3",
+      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper", "ga02-fiber", "ga03-copper",
   };
   return kNames;
 }
@@ -41,6 +53,12 @@ bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec) {
     Ga01(s, 2);
   } else if (name == "ga01-fiber-r3") {
     Ga01(s, 3);
+  } else if (name == "ga02-copper") {
+    Ga02(s, 0x1004, 0x01410C50);
+  } else if (name == "ga02-fiber") {
+    Ga02(s, 0x1001, 0);
+  } else if (name == "ga03-copper") {
+    Ga02(s, 0x1008, 0x01410C30);
   } else {
     return false;
   }
