@@ -447,8 +447,7 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
     : spec(s),
       nvm(s.nvm.empty() ? 64 : static_cast<uint32_t>(s.nvm.size())),
       eerd(platform.clock, nvm, false),
-      mdic(platform.clock, mdio),
-      platform_(platform) {
+      mdic(platform.clock, mdio) {
   if (!spec.nvm.empty()) nvm.words = spec.nvm;
   NicFunctionSpec function_spec;
   function_spec.address = spec.address;

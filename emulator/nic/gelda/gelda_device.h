@@ -224,7 +224,6 @@ class GeldaDevice {
  private:
   friend class GeldaRegisters;
   std::shared_ptr<GeldaRegisters> block_;
-  EmulatedPlatform& platform_;
 };
 
 // Builds the controller into the platform.

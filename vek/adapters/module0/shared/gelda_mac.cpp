@@ -19,7 +19,6 @@ constexpr uint32_t kAdaptiveIfs = 0x458;
 constexpr uint32_t kLedControl = 0xE00;
 constexpr uint32_t kMulticastTable = 0x5200;
 constexpr uint32_t kReceiveAddressLow = 0x5400;
-constexpr uint32_t kReceiveAddressHigh = 0x5404;
 constexpr uint32_t kReceiveAddressLowUpper = 0x5460;  // entries 16 and up
 constexpr uint32_t kReceiveAddressValid = 1u << 31;
 constexpr uint32_t kVlanTable = 0x5600;
