@@ -4,6 +4,7 @@
 
 #include "emulator/nic/gelda/gelda_device.h"
 #include "emulator/nic/gelda/gelda_ga02_model.h"
+#include "emulator/nic/gelda/gelda_ga07_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
 
 namespace emu {
@@ -18,6 +19,9 @@ void AttachGeldaGeneration(GeldaDevice& device) {
       break;
     case GeldaFamily::kGa02:
       AttachGa02Model(device);
+      break;
+    case GeldaFamily::kGa07:
+      AttachGa07Model(device);
       break;
     default:
       break;

@@ -37,11 +37,34 @@ void Ga02(GeldaSpec& s, uint16_t device, uint32_t phyId) {
   if (device != 0x1008) s.generation.family = GeldaFamily::kGa02;
 }
 
+// The ga35 PHY; Microwire (64 or 256 words by strap) or SPI with the size
+// in word 0x12.
+void Ga07(GeldaSpec& s, uint16_t device, bool spi, bool large) {
+  s.deviceId = device;
+  s.revision = 1;
+  s.phyId = 0x02A80380;
+  s.generation.family = GeldaFamily::kGa07;
+  s.pbaDefault = 0x00180028;  // 24 KiB transmit from 40 KiB on
+  if (!spi) {
+    s.nvmAddressBits = large ? 8 : 6;
+    s.eecdSizeStrap = large;
+    s.nvm = Image(large ? 256 : 64);
+    return;
+  }
+  s.nvmKind = GeldaNvmKind::kSpi;
+  s.nvmAddressBits = large ? 16 : 8;
+  s.eecdStraps = 1u << 13 | (large ? 1u << 10 : 0);
+  s.nvm = Image(large ? 512 : 256);
+  s.nvm[0x12] = static_cast<uint16_t>((large ? 2 : 1) << 10);
+  FixGeldaNvmChecksum(s.nvm);
+}
+
 }  // namespace
 
 const std::vector<std::string>& GeldaGenerationPresetNames() {
   static const std::vector<std::string> kNames = {
-      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper", "ga02-fiber", "ga03-copper",
+      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper", "ga02-fiber",   "ga03-copper",
+      "ga07-copper",   "ga07b-copper",  "ga08-copper", "ga08b-copper",
   };
   return kNames;
 }
@@ -59,6 +82,14 @@ bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec) {
     Ga02(s, 0x1001, 0);
   } else if (name == "ga03-copper") {
     Ga02(s, 0x1008, 0x01410C30);
+  } else if (name == "ga07-copper") {
+    Ga07(s, 0x1013, false, false);
+  } else if (name == "ga07b-copper") {
+    Ga07(s, 0x1076, true, true);
+  } else if (name == "ga08-copper") {
+    Ga07(s, 0x1019, false, true);
+  } else if (name == "ga08b-copper") {
+    Ga07(s, 0x1075, true, false);
   } else {
     return false;
   }
