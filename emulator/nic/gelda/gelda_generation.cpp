@@ -5,6 +5,7 @@
 #include "emulator/nic/gelda/gelda_device.h"
 #include "emulator/nic/gelda/gelda_ga02_model.h"
 #include "emulator/nic/gelda/gelda_ga07_model.h"
+#include "emulator/nic/gelda/gelda_ga09_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
 
 namespace emu {
@@ -22,6 +23,9 @@ void AttachGeldaGeneration(GeldaDevice& device) {
       break;
     case GeldaFamily::kGa07:
       AttachGa07Model(device);
+      break;
+    case GeldaFamily::kGa09:
+      AttachGa09Model(device);
       break;
     default:
       break;

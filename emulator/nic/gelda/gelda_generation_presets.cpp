@@ -59,12 +59,35 @@ void Ga07(GeldaSpec& s, uint16_t device, bool spi, bool large) {
   FixGeldaNvmChecksum(s.nvm);
 }
 
+// ga09 and its second member on an SPI EEPROM (size in EECD bits 11-14);
+// ga11 to ga13 with the NVM in flash behind the word registers.
+void Ga09(GeldaSpec& s, uint16_t device, GeldaMedia media, uint32_t phyId) {
+  s.deviceId = device;
+  s.revision = 0;
+  s.media = media;
+  s.phyId = phyId;
+  s.phyAnswers = phyId != 0;
+  s.autoReadDone = true;
+  s.generation.family = GeldaFamily::kGa09;
+  bool flash = device == 0x108B || device == 0x10D3 || device == 0x150C || device == 0xF0F3;
+  if (flash) {
+    s.eecdStraps = 3u << 15;
+    s.nvm = Image(2048);
+  } else {
+    s.nvmKind = GeldaNvmKind::kSpi;
+    s.nvmAddressBits = 8;
+    s.eecdStraps = 2u << 11;  // 256 words
+    s.nvm = Image(256);
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& GeldaGenerationPresetNames() {
   static const std::vector<std::string> kNames = {
-      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper", "ga02-fiber",   "ga03-copper",
-      "ga07-copper",   "ga07b-copper",  "ga08-copper", "ga08b-copper",
+      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper",  "ga02-fiber",  "ga03-copper", "ga07-copper",
+      "ga07b-copper",  "ga08-copper",   "ga08b-copper", "ga09-copper", "ga09-fiber",  "ga09-serdes",
+      "ga09b-copper",  "ga11-copper",   "ga12-copper",  "ga13-copper", "ga12-fpga",
   };
   return kNames;
 }
@@ -90,6 +113,22 @@ bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec) {
     Ga07(s, 0x1019, false, true);
   } else if (name == "ga08b-copper") {
     Ga07(s, 0x1075, true, false);
+  } else if (name == "ga09-copper") {
+    Ga09(s, 0x105E, GeldaMedia::kCopper, 0x02A80380);
+  } else if (name == "ga09-fiber") {
+    Ga09(s, 0x105F, GeldaMedia::kFiber, 0);
+  } else if (name == "ga09-serdes") {
+    Ga09(s, 0x1060, GeldaMedia::kSerdes, 0);
+  } else if (name == "ga09b-copper") {
+    Ga09(s, 0x107D, GeldaMedia::kCopper, 0x02A80380);
+  } else if (name == "ga11-copper") {
+    Ga09(s, 0x108B, GeldaMedia::kCopper, 0x01410CC0);
+  } else if (name == "ga12-copper") {
+    Ga09(s, 0x10D3, GeldaMedia::kCopper, 0x01410CB1);
+  } else if (name == "ga13-copper") {
+    Ga09(s, 0x150C, GeldaMedia::kCopper, 0x01410CD0);
+  } else if (name == "ga12-fpga") {
+    Ga09(s, 0xF0F3, GeldaMedia::kCopper, 0x01410CB1);
   } else {
     return false;
   }

@@ -10,14 +10,14 @@
 //   ga07b-copper  0x1076  type 10, SPI EEPROM (EECD bit 13)
 //   ga08-copper   0x1019  type 11
 //   ga08b-copper  0x1075  type 12
-//   ga09-copper   0x105E  type 13, the ga35 PHY, SPI EEPROM, firmware
+//   ga09-copper   0x105E  type 13, the ga35 PHY, 256-word SPI EEPROM
 //   ga09-fiber    0x105F  fibre
 //   ga09-serdes   0x1060  internal SerDes
 //   ga09b-copper  0x107D  type 14
 //   ga11-copper   0x108B  type 15, PHY 0x01410CC0, NVM in flash
 //   ga12-copper   0x10D3  type 16, PHY 0x01410CB1
 //   ga12-fpga     0xF0F3  the programmable-logic board of ga12
-//   ga13-copper   0x150C  type 17, PHY 0x01410CB1
+//   ga13-copper   0x150C  type 17, PHY 0x01410CD0
 //   ga14lan-copper 0x1096 the ga33 PHY 0x01410CA0 (a second port at .1)
 //   ga14lan-serdes 0x1098
 //   ga15-copper   0x10A7  the ga35 PHY 0x02A80390 on MDIO
