@@ -6,6 +6,7 @@
 #include "emulator/nic/gelda/gelda_ga02_model.h"
 #include "emulator/nic/gelda/gelda_ga07_model.h"
 #include "emulator/nic/gelda/gelda_ga09_model.h"
+#include "emulator/nic/gelda/gelda_ga14lan_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
 
 namespace emu {
@@ -26,6 +27,9 @@ void AttachGeldaGeneration(GeldaDevice& device) {
       break;
     case GeldaFamily::kGa09:
       AttachGa09Model(device);
+      break;
+    case GeldaFamily::kGa14lan:
+      AttachGa14lanModel(device);
       break;
     default:
       break;

@@ -81,13 +81,32 @@ void Ga09(GeldaSpec& s, uint16_t device, GeldaMedia media, uint32_t phyId) {
   }
 }
 
+// The ga33 PHY behind the interconnect, or the SerDes board; a 512-word
+// SPI EEPROM with 16-bit addressing.
+void Ga14lan(GeldaSpec& s, uint16_t device, uint32_t phyId) {
+  s.deviceId = device;
+  s.revision = 0;
+  s.phyId = phyId;
+  if (phyId == 0) {
+    s.media = GeldaMedia::kSerdes;
+    s.phyAnswers = false;
+  }
+  s.autoReadDone = true;
+  s.nvmKind = GeldaNvmKind::kSpi;
+  s.nvmAddressBits = 16;
+  s.eecdStraps = 1u << 10 | 3u << 11;
+  s.nvm = Image(512);
+  s.generation.family = GeldaFamily::kGa14lan;
+}
+
 }  // namespace
 
 const std::vector<std::string>& GeldaGenerationPresetNames() {
   static const std::vector<std::string> kNames = {
-      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper",  "ga02-fiber",  "ga03-copper", "ga07-copper",
-      "ga07b-copper",  "ga08-copper",   "ga08b-copper", "ga09-copper", "ga09-fiber",  "ga09-serdes",
-      "ga09b-copper",  "ga11-copper",   "ga12-copper",  "ga13-copper", "ga12-fpga",
+      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper",    "ga02-fiber",     "ga03-copper",
+      "ga07-copper",   "ga07b-copper",  "ga08-copper",    "ga08b-copper",   "ga09-copper",
+      "ga09-fiber",    "ga09-serdes",   "ga09b-copper",   "ga11-copper",    "ga12-copper",
+      "ga13-copper",   "ga12-fpga",     "ga14lan-copper", "ga14lan-serdes",
   };
   return kNames;
 }
@@ -129,6 +148,10 @@ bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec) {
     Ga09(s, 0x150C, GeldaMedia::kCopper, 0x01410CD0);
   } else if (name == "ga12-fpga") {
     Ga09(s, 0xF0F3, GeldaMedia::kCopper, 0x01410CB1);
+  } else if (name == "ga14lan-copper") {
+    Ga14lan(s, 0x1096, 0x01410CA0);
+  } else if (name == "ga14lan-serdes") {
+    Ga14lan(s, 0x1098, 0);
   } else {
     return false;
   }

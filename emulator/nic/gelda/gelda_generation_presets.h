@@ -18,7 +18,8 @@
 //   ga12-copper   0x10D3  type 16, PHY 0x01410CB1
 //   ga12-fpga     0xF0F3  the programmable-logic board of ga12
 //   ga13-copper   0x150C  type 17, PHY 0x01410CD0
-//   ga14lan-copper 0x1096 the ga33 PHY 0x01410CA0 (a second port at .1)
+//   ga14lan-copper 0x1096 the ga33 PHY 0x01410CA0, 512-word SPI EEPROM (a
+//                         second port where placed at function 1)
 //   ga14lan-serdes 0x1098
 //   ga15-copper   0x10A7  the ga35 PHY 0x02A80390 on MDIO
 //   ga15-serdes   0x10A7  link mode 01, PCS

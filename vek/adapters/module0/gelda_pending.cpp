@@ -9,8 +9,6 @@
 
 /* The hardware code. */
 
-void gelda_init_function_pointers_ga14lan(GeldaHw* hw) { (void)hw; }
-
 void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
 
 void gelda_init_function_pointers_ga15(GeldaHw* hw) { (void)hw; }
