@@ -7,6 +7,7 @@
 #include "emulator/nic/gelda/gelda_ga07_model.h"
 #include "emulator/nic/gelda/gelda_ga09_model.h"
 #include "emulator/nic/gelda/gelda_ga14lan_model.h"
+#include "emulator/nic/gelda/gelda_ga15_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
 
 namespace emu {
@@ -30,6 +31,9 @@ void AttachGeldaGeneration(GeldaDevice& device) {
       break;
     case GeldaFamily::kGa14lan:
       AttachGa14lanModel(device);
+      break;
+    case GeldaFamily::kGa15:
+      AttachGa15Model(device);
       break;
     default:
       break;

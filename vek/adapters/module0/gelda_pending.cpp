@@ -11,9 +11,28 @@
 
 void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga15(GeldaHw* hw) { (void)hw; }
-
 void gelda_init_function_pointers_ga20(GeldaHw* hw) { (void)hw; }
+
+int gelda_init_hw_ga20(GeldaHw* hw) {
+  (void)hw;
+  return GELDA_ERR_CONFIG;
+}
+
+int gelda_init_hw_ga22(GeldaHw* hw) {
+  (void)hw;
+  return GELDA_ERR_CONFIG;
+}
+
+int gelda_acquire_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
+  (void)hw;
+  (void)mask;
+  return GELDA_ERR_CONFIG;
+}
+
+void gelda_release_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
+  (void)hw;
+  (void)mask;
+}
 
 void gelda_init_function_pointers_ga22(GeldaHw* hw) { (void)hw; }
 
@@ -104,74 +123,6 @@ int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data)
   (void)hw;
   (void)offset;
   (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw) {
-  (void)hw;
-  return false;
-}
-
-int gelda_read_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_phy_hw_reset_sgmii_ga15(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t* data) {
-  (void)hw;
-  (void)byte_offset;
-  (void)dev_addr;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t data) {
-  (void)hw;
-  (void)byte_offset;
-  (void)dev_addr;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {
-  (void)hw;
-  (void)adv1000;
-  (void)adv100;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_set_eee_ga19(GeldaHw* hw, bool adv1000, bool adv100) {
-  (void)hw;
-  (void)adv1000;
-  (void)adv100;
   return GELDA_ERR_CONFIG;
 }
 
