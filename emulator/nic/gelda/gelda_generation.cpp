@@ -8,6 +8,7 @@
 #include "emulator/nic/gelda/gelda_ga09_model.h"
 #include "emulator/nic/gelda/gelda_ga14lan_model.h"
 #include "emulator/nic/gelda/gelda_ga15_model.h"
+#include "emulator/nic/gelda/gelda_ga20_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
 
 namespace emu {
@@ -34,6 +35,9 @@ void AttachGeldaGeneration(GeldaDevice& device) {
       break;
     case GeldaFamily::kGa15:
       AttachGa15Model(device);
+      break;
+    case GeldaFamily::kGa20:
+      AttachGa20Model(device);
       break;
     default:
       break;

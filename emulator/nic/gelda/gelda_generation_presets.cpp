@@ -126,16 +126,34 @@ void Ga15(GeldaSpec& s, uint16_t device, uint32_t phyId, uint32_t linkMode) {
   s.generation.ctrlExt = linkMode << 22;
 }
 
+// ga20 to ga22: a 1024-word shadow RAM over a flash, or the iNVM alone
+// (the MAC address, the LED word and a PLL word in word records between
+// records of other kinds).
+void Ga20(GeldaSpec& s, uint16_t device, bool flash) {
+  Ga15(s, device, 0x01410C00, 0);
+  s.eecdStraps = 1u << 10 | 4u << 11;
+  s.nvm = Image(1024);
+  s.generation.family = GeldaFamily::kGa20;
+  s.generation.flash = flash;
+  if (flash) return;
+  auto word = [](uint32_t address, uint16_t value) {
+    return static_cast<uint32_t>(value) << 16 | address << 9 | 1u;
+  };
+  s.generation.invm = {word(0, 0x1100), word(1, 0x3322), 0x00000002,        0x0,
+                       word(2, 0x5544), word(4, 0x0819), word(0x0A, 0x202F)};
+}
+
 }  // namespace
 
 const std::vector<std::string>& GeldaGenerationPresetNames() {
   static const std::vector<std::string> kNames = {
-      "ga01-fiber-r2", "ga01-fiber-r3", "ga02-copper",    "ga02-fiber",     "ga03-copper",
-      "ga07-copper",   "ga07b-copper",  "ga08-copper",    "ga08b-copper",   "ga09-copper",
-      "ga09-fiber",    "ga09-serdes",   "ga09b-copper",   "ga11-copper",    "ga12-copper",
-      "ga13-copper",   "ga12-fpga",     "ga14lan-copper", "ga14lan-serdes", "ga15-copper",
-      "ga15-serdes",   "ga15-sfp",      "ga16-copper",    "ga17-copper",    "ga17-sgmii-i2c",
-      "ga18-copper",   "ga19-copper",   "ga19-1512",      "ga19-dual",
+      "ga01-fiber-r2",  "ga01-fiber-r3",  "ga02-copper",    "ga02-fiber",     "ga03-copper",
+      "ga07-copper",    "ga07b-copper",   "ga08-copper",    "ga08b-copper",   "ga09-copper",
+      "ga09-fiber",     "ga09-serdes",    "ga09b-copper",   "ga11-copper",    "ga12-copper",
+      "ga13-copper",    "ga12-fpga",      "ga14lan-copper", "ga14lan-serdes", "ga15-copper",
+      "ga15-serdes",    "ga15-sfp",       "ga16-copper",    "ga17-copper",    "ga17-sgmii-i2c",
+      "ga18-copper",    "ga19-copper",    "ga19-1512",      "ga19-dual",      "ga20-flash",
+      "ga20-flashless", "ga21-flashless", "ga22-copper",
   };
   return kNames;
 }
@@ -211,6 +229,14 @@ bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec) {
     s.media = GeldaMedia::kCopper;
     s.generation.mdicnfg = 1u << 31 | 1u << 21;  // SGMII on MDIO, address 1
     FixSectionChecksums(s.nvm);
+  } else if (name == "ga20-flash") {
+    Ga20(s, 0x1533, true);
+  } else if (name == "ga20-flashless") {
+    Ga20(s, 0x1533, false);
+  } else if (name == "ga21-flashless") {
+    Ga20(s, 0x1539, false);
+  } else if (name == "ga22-copper") {
+    Ga20(s, 0x15F2, true);
   } else {
     return false;
   }

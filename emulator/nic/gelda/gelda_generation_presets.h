@@ -33,8 +33,8 @@
 //   ga19-copper   0x1F40  SGMII on MDIO, external PHY 0x01410EA0
 //   ga19-1512     0x1F45  SGMII on MDIO, external PHY 0x01410DD0
 //   ga19-dual     0x1F40  SGMII on MDIO, the dual-media PHY 0x01410C90
-//   ga20-flash    0x1533  PHY 0x01410C00, shadow RAM over a flash
-//   ga20-flashless 0x1533 the iNVM only
+//   ga20-flash    0x1533  PHY 0x01410C00, a 1024-word shadow RAM over a flash
+//   ga20-flashless 0x1533 the iNVM only (MAC address, LED and PLL words)
 //   ga21-flashless 0x1539
 //   ga22-copper   0x15F2  shadow RAM over a flash
 #pragma once

@@ -11,38 +11,7 @@
 
 void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga20(GeldaHw* hw) { (void)hw; }
-
-int gelda_init_hw_ga20(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_init_hw_ga22(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_acquire_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
-  (void)hw;
-  (void)mask;
-  return GELDA_ERR_CONFIG;
-}
-
-void gelda_release_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
-  (void)hw;
-  (void)mask;
-}
-
-void gelda_init_function_pointers_ga22(GeldaHw* hw) { (void)hw; }
-
 void gelda_init_function_pointers_vf(GeldaHw* hw) { (void)hw; }
-
-int gelda_read_invm_version(GeldaHw* hw, GeldaFwVersion* version) {
-  (void)hw;
-  (void)version;
-  return GELDA_ERR_CONFIG;
-}
 
 int gelda_init_mbx_params_pf(GeldaHw* hw) {
   (void)hw;
@@ -122,22 +91,6 @@ int gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) 
 int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
   (void)hw;
   (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t* data) {
-  (void)hw;
-  (void)address;
-  (void)device;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t data) {
-  (void)hw;
-  (void)address;
-  (void)device;
   (void)data;
   return GELDA_ERR_CONFIG;
 }
