@@ -141,7 +141,7 @@ int gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
       result = gelda_read_sfp_data_byte(hw, 6, &spec.sfp_eth_flags);
       break;
     }
-    VekDelayMilliseconds(100);
+    if (attempt < 2) VekDelayMilliseconds(100);
   }
   if (read && result == GELDA_SUCCESS) {
     if (identifier == 2 || identifier == 3) {
