@@ -89,7 +89,7 @@ TEST_F(SelkaTest, AFreshRingHasAllButOneFreeAndTheNewestCompleteBlockStays) {
   ASSERT_EQ(VekSetTransmitUnit(handle, 0), VEK_SUCCESS);
   ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
   uint64_t before = Block()->Totals[SELKA_TOTAL_TX_BYTES];
-  std::vector<uint8_t> frame(100, 0x5A);
+  std::vector<uint8_t> frame(102, 0x5A);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(VekTransmitData(handle, frame.data(), 100 + i, nullptr), VEK_SUCCESS);
   }
