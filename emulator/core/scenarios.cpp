@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include "emulator/bridge/remote_device.h"
 #include "emulator/core/process_model.h"
 #include "emulator/core/setting_bounds.h"
 #include "emulator/engine/engine_clients.h"
@@ -14,6 +15,7 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
@@ -371,6 +373,9 @@ const std::vector<ScenarioKey> kKeys = {
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},
     {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.brisa", "none",
+     "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets production, fpga, "
+     "fpga-b, spi, blank, no-queues)"},
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
      "scenario names; without @BB:DD.F at 00:04.0)"},
@@ -386,6 +391,29 @@ const std::vector<ScenarioKey> kKeys = {
      "cluster adapter fault: none, eeprom-stuck, mdio-silent, flash-stuck, ready-never (control "
      "queue), event-tag (wrong event tags), completion-missing (queue pair creation), "
      "phy-firmware-dead"},
+    {"bridge.socket", "",
+     "Unix-domain stream socket of an external device model that the remote-device bridge "
+     "speaks to ('': no bridge)"},
+    {"bridge.devices", "",
+     "remote PCI functions: LOCAL=REMOTE locations (BB:DD.F each) separated by ';'; the "
+     "library sees the function at LOCAL, the peer's configuration cycles (0xCF8/0xCFC) reach "
+     "it at REMOTE"},
+    {"bridge.memory_base", "0xF0000000",
+     "where the bridge places the remote memory BARs (each at the next multiple of its size)"},
+    {"bridge.io_base", "0xE000", "where the bridge places the remote I/O BARs"},
+    {"bridge.dma_base", "0",
+     "the peer's memory that backs the helper driver's DMA pool (0: the pool stays local); the "
+     "pool is then reached with driver requests only (user-space mapping off)"},
+    {"bridge.dma_size", "0x100000", "bytes of the peer's memory the DMA pool takes"},
+    {"bridge.vendor", "", "vendor id the library sees for the remote functions ('': the peer's)"},
+    {"bridge.device", "", "device id the library sees for the remote functions ('': the peer's)"},
+    {"bridge.subsystem_vendor", "", "subsystem vendor id the library sees ('': the peer's)"},
+    {"bridge.subsystem", "", "subsystem id the library sees ('': the peer's)"},
+    {"bridge.clock", "step",
+     "step: the peer's clock follows the virtual one (clock_step before a request), none"},
+    {"bridge.timeout_ms", "2000",
+     "real milliseconds the peer may take for a reply; a silent peer fails the link"},
+    {"bridge.trace", "0", "every request to the peer and its reply in the trace"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -610,8 +638,11 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPondoAdapters(platform, settings);
   BuildSelkaAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
+  BuildBrisaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
   BuildVardoCards(platform, settings);
+  // Last: a remote function takes the place of a model at its location.
+  BuildRemoteDevices(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
