@@ -179,16 +179,16 @@ struct QuarnHwCapabilities {
   uint32_t os2bmc;
   uint32_t valid_functions;
   bool sr_iov_1_1;
-  bool vmdq;  // TORNU
+  bool tornu;
   bool evb_802_1_qbg;
   bool evb_802_1_qbh;
   bool dcb;
   bool fcoe;
   bool iscsi;
-  bool flex10_enable;   // partitioning enabled
-  bool flex10_capable;  // partitioning capable
-  uint32_t flex10_mode;
-  uint32_t flex10_status;
+  bool partitioning_enable;   // partitioning enabled
+  bool partitioning_capable;  // partitioning capable
+  uint32_t partitioning_mode;
+  uint32_t partitioning_status;
   bool sec_rev_disabled;
   bool update_disabled;
   bool cem;
