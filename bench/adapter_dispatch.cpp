@@ -56,6 +56,17 @@ void* malloc(size_t size) {
   if (gCounting) ++gAllocations;
   return __libc_malloc(size);
 }
+// The library's own allocations are calloc's.
+void* calloc(size_t count, size_t size) {
+  extern void* __libc_calloc(size_t, size_t);
+  if (gCounting) ++gAllocations;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+  extern void* __libc_realloc(void*, size_t);
+  if (gCounting) ++gAllocations;
+  return __libc_realloc(block, size);
+}
 #endif
 }
 
@@ -105,7 +116,24 @@ bool CountingWorks() {
   pthread_mutex_unlock(&mutex);
   free(block);
   benchmark::DoNotOptimize(text);
-  return gFormats != 0 && gLocks != 0 && gAllocations != 0;
+  if (gFormats == 0 || gLocks == 0 || gAllocations == 0) return false;
+  // And they see the library's own: a traced read formats its line and
+  // takes the debug lock.
+  AdapterStructure record = {};
+  record.Functions.ReadMacRegister32 = ReadRegister;
+  AdapterStructure* saved = Global_VekAdapters[0];
+  Global_VekAdapters[0] = &record;
+  VekDebugPrintOpenFile("/dev/null");
+  VekEnableDebugPrint(VEK_DEBUG_REG_READ);
+  uint32_t value = 0;
+  gFormats = gLocks = 0;
+  gCounting = true;
+  VekReadMacRegister32(&record, 0, &value);
+  gCounting = false;
+  VekEnableDebugPrint(0);
+  VekDebugPrintCloseFile();
+  Global_VekAdapters[0] = saved;
+  return gFormats != 0 && gLocks != 0;
 }
 
 void BM_ReadMacRegister32Dispatch(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/adapter/test_parameters.h"
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/linux/library/os_services.h"
 #include "vek/src/pci_access.h"
@@ -201,6 +202,9 @@ VekStatus VekReleaseAdapter(VekAdapterHandle handle) {
   // The module frees its own resources and its block; what it answers
   // changes nothing here.
   if (adapter->Functions.ReleaseAdapter != nullptr) adapter->Functions.ReleaseAdapter(handle);
+  // The test parameter sets' arrays the library allocated on first use (a
+  // module that freed one left its pointer NULL).
+  _VekFreeTestParameterArrays(adapter);
   VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Starting _VekReleaseAdapterOs\n");
   // The attach of a failed initialisation may have left no context; the OS
   // release then changes nothing.
