@@ -15,6 +15,7 @@
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
@@ -338,6 +339,10 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.quarn", "none",
+     "family Quarn controllers: none, or BB:DD.F=PRESET separated by ';' (presets: qa01, "
+     "qa01-fw5, qa01-api13, qa01-api20, anvm, qa08, qa07, second, second-37d1, second-37d3, "
+     "qa05, no-link-management, npar, blank, debug-firmware, no-queues)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -490,6 +495,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildQuarnAdapters(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
