@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "vek/adapters/module5/quarn_hw.h"
 #include "vek/adapters/module5/quarn_lan_hmc.h"
 #include "vek/src/linux/library/os_services.h"
@@ -201,3 +203,296 @@ VekStatus _VekQuarnBaseDriverGetDriverStatus(VekAdapterHandle handle);
 VekStatus _VekQuarnBaseDriverWaitForDriverReadiness(VekAdapterHandle handle, uint32_t timeoutMs,
                                                     uint32_t stepUs);
 VekStatus _VekQuarnBaseDriverStopTransaction(VekAdapterHandle handle, uint8_t moduleId);
+
+// quarn_i.cpp
+void _VekQuarnGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device,
+                               uint64_t* virtualAddress, uint64_t* physicalAddress);
+VekStatus _VekQuarnGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device);
+VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter);
+VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter);
+VekStatus _VekQuarnInitializeVariablesForBaseDriverMode(AdapterStructure* adapter);
+
+// quarn_i_functions.cpp: the operation-table filler. The flags decide the
+// register-access choice only; everything else comes from the record.
+void _VekQuarnFillAdapterFunctions(AdapterStructure* adapter, uint32_t initFlags);
+
+// What the filler looks at, and the filling itself on bare tables (the
+// tests compare its outcome for each combination of inputs).
+struct QuarnFillInputs {
+  uint32_t flagsArgument = 0;
+  uint32_t storedFlags = 0;
+  bool driverless = false;
+  bool driverConnected = false;
+  uint16_t deviceId = 0;
+  uint64_t macType = 0;
+  uint32_t flashMode = 0;
+  bool debugFirmware = false;
+};
+void QuarnFillOperationTables(const QuarnFillInputs& inputs, AdapterFunctions* functions,
+                              AdapterPrivateFunctions* privateFunctions, uint32_t* phyNvmType);
+// One row of the filler: the group it belongs to, the slot (42-408, or
+// 1000 + n for private slot n) and the function's name.
+struct QuarnSlotRow {
+  uint8_t group;
+  uint16_t slot;
+  void (*function)();
+  const char* name;
+};
+extern const QuarnSlotRow Global_QuarnSlotRows[];
+extern const uint32_t Global_QuarnSlotRowCount;
+
+// The module's operations, typed as their slots.
+#define QUARN_OPERATION(name, operation) \
+  extern std::remove_pointer_t<decltype(AdapterFunctions::operation)> name;
+#define QUARN_PRIVATE_OPERATION(name, operation) \
+  extern std::remove_pointer_t<decltype(AdapterPrivateFunctions::operation)> name;
+QUARN_OPERATION(_VekQuarnInitializeAdapter, InitializeAdapter)
+QUARN_OPERATION(_VekQuarnReleaseAdapter, ReleaseAdapter)
+QUARN_OPERATION(_VekQuarnStartAdapter, StartAdapter)
+QUARN_OPERATION(_VekQuarnStopAdapter, StopAdapter)
+QUARN_OPERATION(_VekQuarnResetAdapter, ResetAdapter)
+QUARN_OPERATION(_VekQuarnResetAdapterEx, ResetAdapterEx)
+QUARN_OPERATION(_VekQuarnToggleAdapterLed, ToggleAdapterLed)
+QUARN_OPERATION(_VekQuarnBlinkAdapterLeds, BlinkAdapterLed)
+QUARN_OPERATION(_VekQuarnGetAdapterFamily, GetAdapterFamily)
+QUARN_OPERATION(_VekQuarnGetRegisterSetAddress, GetRegisterSetAddress)
+QUARN_OPERATION(_VekQuarnReadMacRegister32, ReadMacRegister32)
+QUARN_OPERATION(_VekQuarnWriteMacRegister32, WriteMacRegister32)
+QUARN_OPERATION(_VekQuarnGetFirmwareStatus, GetFirmwareStatus)
+QUARN_OPERATION(_VekQuarnGetFirmwareVersion, GetFirmwareVersion)
+QUARN_OPERATION(_VekQuarnGetMsixMemorySize, GetMsixMemorySize)
+QUARN_OPERATION(_VekQuarnGetQueueFromRDTable, GetQueueFromRDTable)
+QUARN_OPERATION(_VekQuarnGetLanPort, GetLanPort)
+QUARN_OPERATION(_VekQuarnValidateImageForUpdate, ValidateImageForUpdate)
+QUARN_OPERATION(_VekQuarnIsPciCsrSupported, IsPciCsrSupported)
+QUARN_OPERATION(_VekQuarnInitializeAdminQ, InitializeAdminQ)
+QUARN_OPERATION(_VekQuarnShutdownAdminQ, ShutdownAdminQ)
+QUARN_OPERATION(_VekQuarnSendAdminQCmd, SendAdminQCmd)
+QUARN_OPERATION(_VekQuarnClearSendAdminQ, ClearSendAdminQ)
+QUARN_OPERATION(_VekQuarnReceiveAdminQCmd, ReceiveAdminQCmd)
+QUARN_OPERATION(_VekQuarnAddUdpTunnel, AddUdpTunnel)
+QUARN_OPERATION(_VekQuarnDelUdpTunnel, DelUdpTunnel)
+QUARN_OPERATION(_VekQuarnRunOemPostUpdate, RunOemPostUpdate)
+QUARN_OPERATION(_VekQuarnWriteNvmFeatureConfig, WriteNvmFeatureConfig)
+QUARN_OPERATION(_VekQuarnReadNvmFeatureConfig, ReadNvmFeatureConfig)
+QUARN_OPERATION(_VekQuarnWriteNvmImmediateFields, WriteNvmImmediateFields)
+QUARN_OPERATION(_VekQuarnReadNvmImmediateFields, ReadNvmImmediateFields)
+QUARN_OPERATION(_VekQuarnSendControlQCmd, SendControlQCmd)
+QUARN_OPERATION(_VekQuarnInitializeControlQ, InitializeControlQ)
+QUARN_OPERATION(_VekQuarnShutdownControlQ, ShutdownControlQ)
+QUARN_OPERATION(_VekQuarnClearSendControlQ, ClearSendControlQ)
+QUARN_OPERATION(_VekQuarnReceiveControlQCmd, ReceiveControlQCmd)
+QUARN_OPERATION(_VekQuarnIsControlQSupported, IsControlQSupported)
+QUARN_OPERATION(_VekQuarnBaseDriverWriteNvmFeatureConfig, WriteNvmFeatureConfig)
+QUARN_OPERATION(_VekQuarnBaseDriverReadNvmFeatureConfig, ReadNvmFeatureConfig)
+QUARN_OPERATION(_VekQuarnBaseDriverWriteNvmImmediateFields, WriteNvmImmediateFields)
+QUARN_OPERATION(_VekQuarnBaseDriverReadNvmImmediateFields, ReadNvmImmediateFields)
+QUARN_OPERATION(_VekQuarnReadPhyRegister16, ReadPhyRegister16)
+QUARN_OPERATION(_VekQuarnWritePhyRegister16, WritePhyRegister16)
+QUARN_OPERATION(_VekQuarnGetPhyId, GetPhyId)
+QUARN_OPERATION(_VekQuarnGetPhyAddress, GetPhyAddress)
+QUARN_OPERATION(_VekQuarnSetPhyAddress, SetPhyAddress)
+QUARN_OPERATION(_VekQuarnFakeAcquirePhyFlashOwnership, AcquirePhyFlashOwnership)
+QUARN_OPERATION(_VekQuarnFakeReleasePhyFlashOwnership, ReleasePhyFlashOwnership)
+QUARN_OPERATION(_VekQuarnBlinkAdapterExternalPhyLed, BlinkAdapterLed)
+QUARN_OPERATION(_VekQuarnCortinaReadPhyRegister16Ex, ReadPhyRegister16Ex)
+QUARN_OPERATION(_VekQuarnCortinaWritePhyRegister16Ex, WritePhyRegister16Ex)
+QUARN_OPERATION(_VekQuarnGetShadowRamSize, GetEepromSize)
+QUARN_OPERATION(_VekQuarnGetEepromVersion, GetEepromVersion)
+QUARN_OPERATION(_VekQuarnIsShadowRamWordAPointer, IsEepromWordPointer)
+QUARN_OPERATION(_VekQuarnReadMacAddressFromEeprom, ReadMacAddressFromEeprom)
+QUARN_OPERATION(_VekQuarnWriteMacAddressToEeprom, WriteMacAddressToEeprom)
+QUARN_OPERATION(_VekQuarnWriteShadowRamImage, WriteEepromImage)
+QUARN_OPERATION(_VekQuarnWriteShadowRamImageToBuffer, WriteEepromImageToBuffer)
+QUARN_OPERATION(_VekQuarnWriteShadowRamImageKeepConfig, WriteEepromImageKeepConfig)
+QUARN_OPERATION(_VekQuarnWriteSharedShadowRamImage, WriteSharedEepromImage)
+QUARN_OPERATION(_VekQuarnReadETrackId, ReadETrackId)
+QUARN_OPERATION(_VekQuarnWriteETrackId, WriteETrackId)
+QUARN_OPERATION(_VekQuarnReadPartNumberString, ReadPartNumberString)
+QUARN_OPERATION(_VekQuarnWriteShadowRam16, WriteEeprom16)
+QUARN_OPERATION(_VekQuarnReadShadowRam16, ReadEeprom16)
+QUARN_OPERATION(_VekQuarnReadShadowRamBuffer16, ReadEepromBuffer16)
+QUARN_OPERATION(_VekQuarnVerifyShadowRamSwChecksum, ValidateEepromChecksum)
+QUARN_OPERATION(_VekQuarnCalculateShadowRamSwChecksum, CalculateEepromChecksum)
+QUARN_OPERATION(_VekQuarnReadMacAddressByIndex, ReadMacAddressFromEepromByIndex)
+QUARN_OPERATION(_VekQuarnBlankFlashWriteMacAddressByIndex, WriteMacAddressToEepromByIndex)
+QUARN_OPERATION(_VekQuarnBlankFlashUpdateChecksum, UpdateEepromChecksum)
+QUARN_OPERATION(_VekQuarnWriteMacAddressByIndex, WriteMacAddressToEepromByIndex)
+QUARN_OPERATION(_VekQuarnUpdateShadowRamSwChecksum, UpdateEepromChecksum)
+QUARN_OPERATION(_VekQuarnBaseDriverWriteEeprom16, WriteEeprom16)
+QUARN_OPERATION(_VekQuarnBaseDriverReadEeprom16, ReadEeprom16)
+QUARN_OPERATION(_VekQuarnBaseDriverReadEepromBuffer16, ReadEepromBuffer16)
+QUARN_OPERATION(_VekQuarnBaseDriverUpdateEepromChecksum, UpdateEepromChecksum)
+QUARN_OPERATION(_VekQuarnBaseDriverWriteSharedEepromImage, WriteSharedEepromImage)
+QUARN_OPERATION(_VekQuarnVerifyNvm, VerifyNvm)
+QUARN_OPERATION(_VekQuarnBaseDriverVerifyShadowRamSwChecksum, ValidateEepromChecksum)
+QUARN_OPERATION(_VekQuarnGetFlashProgrammingMode, GetFlashProgrammingMode)
+QUARN_OPERATION(_VekQuarnReadFlash32, ReadFlash32)
+QUARN_OPERATION(_VekQuarnReadFlash16, ReadFlash16)
+QUARN_OPERATION(_VekQuarnReadFlash8, ReadFlash8)
+QUARN_OPERATION(_VekQuarnReadFlashImage, ReadFlashImage)
+QUARN_OPERATION(_VekQuarnGetFlashSize, GetFlashSize)
+QUARN_OPERATION(_VekQuarnGetFlashChipId, GetFlashChipId)
+QUARN_OPERATION(_VekQuarnGetFlashInfoStructure, GetFlashInfoStructure)
+QUARN_OPERATION(_VekQuarnAcquireFlashOwnership, AcquireFlashOwnership)
+QUARN_OPERATION(_VekQuarnReleaseFlashOwnership, ReleaseFlashOwnership)
+QUARN_OPERATION(_VekQuarnIsAnvmSupported, IsAnvmSupported)
+QUARN_OPERATION(_VekQa05GetFlashSize, GetFlashSize)
+QUARN_OPERATION(_VekQa05EraseFlashImage, EraseFlashImage)
+QUARN_OPERATION(_VekQa05WriteFlashImage, WriteFlashImage)
+QUARN_OPERATION(_VekQa05WriteFlashImageEx, WriteFlashImageEx)
+QUARN_OPERATION(_VekQuarnEraseFlashImage, EraseFlashImage)
+QUARN_OPERATION(_VekQuarnWriteFlashImage, WriteFlashImage)
+QUARN_OPERATION(_VekQuarnWriteFlashImageEx, WriteFlashImageEx)
+QUARN_OPERATION(_VekQuarnWriteFlash32, WriteFlash32)
+QUARN_OPERATION(_VekQuarnWriteFlash16, WriteFlash16)
+QUARN_OPERATION(_VekQuarnWriteFlash8, WriteFlash8)
+QUARN_OPERATION(_VekQuarnEraseFlashRegion, EraseFlashRegion)
+QUARN_OPERATION(_VekQuarnWriteFlashRegion, WriteFlashRegion)
+QUARN_OPERATION(_VekQuarnWriteFlashRegionEx, WriteFlashRegionEx)
+QUARN_OPERATION(_VekQuarnIsFlashModuleSupported, IsFlashModuleSupported)
+QUARN_OPERATION(_VekQuarnIsFlashModuleSigned, IsFlashModuleSigned)
+QUARN_OPERATION(_VekQuarnGetFlashModuleSize, GetFlashModuleSize)
+QUARN_OPERATION(_VekQuarnGetFlashModuleSizeFromBuffer, GetFlashModuleSizeFromBuffer)
+QUARN_OPERATION(_VekQuarnGetModuleFromComboImage, GetModuleFromComboImage)
+QUARN_OPERATION(_VekQuarnGetFlashModulePointerOffset, GetFlashModulePointerOffset)
+QUARN_OPERATION(_VekQuarnGetFlashModuleOffset, GetFlashModuleOffset)
+QUARN_OPERATION(_VekQuarnReadFlashModule, ReadFlashModule)
+QUARN_OPERATION(_VekQuarnUpdateFlashModule, UpdateFlashModule)
+QUARN_OPERATION(_VekQuarnWriteSharedFlashImageEx, WriteSharedFlashImageEx)
+QUARN_OPERATION(_VekQuarnBaseDriverReadFlash32, ReadFlash32)
+QUARN_OPERATION(_VekQuarnBaseDriverReadFlash16, ReadFlash16)
+QUARN_OPERATION(_VekQuarnBaseDriverReadFlash8, ReadFlash8)
+QUARN_OPERATION(_VekQuarnBaseDriverReadFlashImage, ReadFlashImage)
+QUARN_OPERATION(_VekQuarnBaseDriverReadFlashModule, ReadFlashModule)
+QUARN_OPERATION(_VekQuarnBaseDriverUpdateFlashModule, UpdateFlashModule)
+QUARN_OPERATION(_VekQuarnBaseDriverAcquireFlashOwnership, AcquireFlashOwnership)
+QUARN_OPERATION(_VekQuarnBaseDriverReleaseFlashOwnership, ReleaseFlashOwnership)
+QUARN_OPERATION(_VekQa05BaseDriverDiscoverFlashSize, GetFlashSize)
+QUARN_OPERATION(_VekQuarnBaseDriverGetFlashSize, GetFlashSize)
+QUARN_OPERATION(_VekQuarnReadAltRam32, ReadAltRam32)
+QUARN_OPERATION(_VekQuarnReadAltRam, ReadAltRam)
+QUARN_OPERATION(_VekQuarnWriteAltRam32, WriteAltRam32)
+QUARN_OPERATION(_VekQuarnWriteAltRam, WriteAltRam)
+QUARN_OPERATION(_VekQuarnGetAltRamSize, GetAltRamSize)
+QUARN_OPERATION(_VekQuarnGetLinkState, GetLinkState)
+QUARN_OPERATION(_VekQuarnGetMediaType, GetMediaType)
+QUARN_OPERATION(_VekQuarnGetLinkMode, GetLinkMode)
+QUARN_OPERATION(_VekQuarnGetLinkCapabilities, GetLinkCapabilities)
+QUARN_OPERATION(_VekQuarnResetLink, ResetLink)
+QUARN_OPERATION(_VekQuarnSetLinkMode, SetLinkMode)
+QUARN_OPERATION(_VekQuarnGetSupportedLinkMode, GetSupportedLinkModes)
+QUARN_OPERATION(_VekQuarnGetLinkSettings, GetLinkSettings)
+QUARN_OPERATION(_VekQuarnHasLinkChanged, HasLinkChanged)
+QUARN_OPERATION(_VekQuarnSetPromiscuousMode, SetPromiscuousMode)
+QUARN_OPERATION(_VekQuarnGetSupportedPhyLayerType, GetSupportedPhysicalLayerType)
+QUARN_OPERATION(_VekQuarnSetLineLoopback, SetLineLoopback)
+QUARN_OPERATION(_VekQuarnReadAdapterMacAddress, ReadAdapterMacAddress)
+QUARN_OPERATION(_VekQuarnSetMacAddress, SetMacAddress)
+QUARN_OPERATION(_VekQuarnSetStoreBadPacket, SetStoreBadPacket)
+QUARN_OPERATION(_VekQuarnAllocateTransmitResources, AllocateTransmitResources)
+QUARN_OPERATION(_VekQuarnAllocateReceiveResources, AllocateReceiveResources)
+QUARN_OPERATION(_VekQuarnFreeTransmitResources, FreeTransmitResources)
+QUARN_OPERATION(_VekQuarnFreeReceiveResources, FreeReceiveResources)
+QUARN_OPERATION(_VekQuarnFreeReceiveResourcesPerQueue, ReleaseReceiveResourcesPerQueue)
+QUARN_OPERATION(_VekQuarnMoveAndSetupRxResourcesToQueue, MoveAndSetupRxResourcesToQueue)
+QUARN_OPERATION(_VekQuarnGetTxResourceAllocationAmount, GetTxResourceAllocationAmount)
+QUARN_OPERATION(_VekQuarnGetRxResourceAllocationAmount, GetRxResourceAllocationAmount)
+QUARN_OPERATION(_VekQuarnGetReceiveResourceCountOnQueue, GetReceiveResourceCountOnQueue)
+QUARN_OPERATION(_VekQuarnGetTransmitDescriptorCountOnQueue, GetTransmitDescriptorCountOnQueue)
+QUARN_OPERATION(_VekQuarnGetTxQueueCount, GetTxQueueCount)
+QUARN_OPERATION(_VekQuarnGetRxQueueCount, GetRxQueueCount)
+QUARN_OPERATION(_VekQuarnGetCurrentTxQueue, GetCurrentTxQueue)
+QUARN_OPERATION(_VekQuarnGetCurrentRxQueue, GetCurrentRxQueue)
+QUARN_OPERATION(_VekQuarnSetCurrentTxQueue, SetCurrentTxQueue)
+QUARN_OPERATION(_VekQuarnSetCurrentRxQueue, SetCurrentRxQueue)
+QUARN_OPERATION(_VekQuarnDisableRxQueue, DisableRxQueue)
+QUARN_OPERATION(_VekQuarnIsQueueEnabled, IsQueueEnabled)
+QUARN_OPERATION(_VekQuarnGetTxControlStructure, GetTxControlStructure)
+QUARN_OPERATION(_VekQuarnGetRxControlStructure, GetRxControlStructure)
+QUARN_OPERATION(_VekQuarnGetTxControlStructureForQueue, GetTxControlStructureForQueue)
+QUARN_OPERATION(_VekQuarnGetRxControlStructureForQueue, GetRxControlStructureForQueue)
+QUARN_OPERATION(_VekQuarnSetTransmitUnit, SetTransmitUnit)
+QUARN_OPERATION(_VekQuarnSetReceiveUnit, SetReceiveUnit)
+QUARN_OPERATION(_VekQuarnGetAdapterStatistics, GetAdapterStatistics)
+QUARN_OPERATION(_VekQuarnUpdateTxRxStatistics, UpdateTxRxStatistics)
+QUARN_OPERATION(_VekQuarnClearAdapterStatistics, ClearAdapterStatistics)
+QUARN_OPERATION(_VekQuarnGetHwStatFailures, GetHwStatFailures)
+QUARN_OPERATION(_VekQuarnUpdatePacketContextInfo, UpdatePacketContextInfo)
+QUARN_OPERATION(_VekQuarnLoadPackets, LoadPackets)
+QUARN_OPERATION(_VekQuarnTransmitPackets, TransmitPackets)
+QUARN_OPERATION(_VekQuarnTransmitDataOnQueue, TransmitDataOnQueue)
+QUARN_OPERATION(_VekQuarnTransmitDescriptorOnQueue, TransmitDescriptorOnQueue)
+QUARN_OPERATION(_VekQuarnTransmitDataOnQueueAndConfirm, TransmitDataOnQueueAndConfirm)
+QUARN_OPERATION(_VekQuarnTransmitDataAndDescriptorOnQueue, TransmitDataAndDescriptorOnQueue)
+QUARN_OPERATION(_VekQuarnTransmitDataAndDescOnQueueAndConfirm, TransmitDataAndDescOnQueueAndConfirm)
+QUARN_OPERATION(_VekQuarnReceiveDataOnQueue, ReceiveDataOnQueue)
+QUARN_OPERATION(_VekQuarnReceiveDataAndDescriptorOnQueue, ReceiveDataAndDescriptorOnQueue)
+QUARN_OPERATION(_VekQuarnCalculateMaxPacketSize, GetMaxPacketSize)
+QUARN_OPERATION(_VekQuarnSetRxDescriptorType, SetRxDescriptorType)
+QUARN_OPERATION(_VekQuarnGetRxDescriptorType, GetRxDescriptorType)
+QUARN_OPERATION(_VekQuarnGetSupportedResourceMethods, GetSupportedResourceMethods)
+QUARN_OPERATION(_VekQuarnSetResourceCalculationMethod, SetResourceCalculationMethod)
+QUARN_OPERATION(_VekQuarnSetOffloadMode, SetOffloadMode)
+QUARN_OPERATION(_VekQuarnInitOffloadCapabilities, InitializeOffloadCapabilities)
+QUARN_OPERATION(_VekQuarnIsVlanIdEnabled, IsVlanIdEnabled)
+QUARN_OPERATION(_VekQuarnSetupVlanFiltering, SetupVlanFiltering)
+QUARN_OPERATION(_VekQuarnIsRscCapable, IsRscCapable)
+QUARN_OPERATION(_VekQuarnGetFilterCount, GetFilterCount)
+QUARN_OPERATION(_VekQuarnEnableEth2FilterRx, EnableEth2FilterRx)
+QUARN_OPERATION(_VekQuarnGetRssHwSpecs, GetRssHwSpecs)
+QUARN_OPERATION(_VekQuarnSetupRss, ConfigureRssForTest)
+QUARN_OPERATION(_VekQuarnTimesyncGetSystemTime, TimesyncGetSystemTime)
+QUARN_OPERATION(_VekQuarnTimesyncGetTxPacketTimestamp, TimesyncGetTxPacketTimestamp)
+QUARN_OPERATION(_VekQuarnTimesyncGetRxPacketTimestamp, TimesyncGetRxPacketTimestamp)
+QUARN_OPERATION(_VekQuarnTimesyncClearTxPacketTimestamp, TimesyncClearTxPacketTimestamp)
+QUARN_OPERATION(_VekQuarnTimesyncClearRxPacketTimestamp, TimesyncClearRxPacketTimestamp)
+QUARN_OPERATION(_VekQuarnTimesyncAdjustForClockRateError, TimesyncAdjustForClockRateError)
+QUARN_OPERATION(_VekQuarnTimesyncSetupSystemTimer, TimesyncSetupSystemTimer)
+QUARN_OPERATION(_VekQuarnTimesyncWriteTimeAdjustment, TimesyncWriteTimeAdjustment)
+QUARN_OPERATION(_VekQuarnGetAdapterMsiXInterruptMask, GetAdapterMsiXInterruptMask)
+QUARN_OPERATION(_VekQuarnEnableRxFcoeFiltering, EnableRxFcoeFiltering)
+QUARN_OPERATION(_VekQuarnSetWakeUpFilters, SetWakeUpFilters)
+QUARN_OPERATION(_VekQuarnClearWakeUpStatus, ClearWakeUpStatus)
+QUARN_OPERATION(_VekQuarnGetWakeUpStatus, GetWakeUpStatus)
+QUARN_OPERATION(_VekQuarnSetHwDcbArbiterConfiguration, SetHwDceArbiterConfiguration)
+QUARN_OPERATION(_VekQuarnCheckOverheating, CheckOverheating)
+QUARN_OPERATION(_VekQuarnGetFecMode, GetFecMode)
+QUARN_OPERATION(_VekQuarnGetFecCapabilities, GetFecCapabilities)
+QUARN_OPERATION(_VekQuarnSetFecMode, SetFecMode)
+QUARN_PRIVATE_OPERATION(_VekQuarnEnableQueue, EnableQueue)
+QUARN_PRIVATE_OPERATION(_VekQuarnDisableQueue, DisableQueue)
+QUARN_PRIVATE_OPERATION(_VekQuarnPreserveFeatureConfig, PreserveFeatureConfig)
+QUARN_PRIVATE_OPERATION(_VekQuarnGetOriginalETrackIdOffset, GetOriginalETrackIdOffset)
+
+// Helpers of the other Parts that set-up, the filler and each other call.
+VekStatus _VekQuarnDiscoverCapabilities(VekAdapterHandle handle, uint8_t device);
+VekStatus _VekQuarnCloseAltRamConfiguration(VekAdapterHandle handle);
+VekStatus _VekQuarnGetSwitchConfiguration(VekAdapterHandle handle);
+VekStatus _VekQuarnInitOffloadDefaults(VekAdapterHandle handle);
+VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* settings);
+void _VekQuarnStoreFlashAddress(AdapterStructure* adapter);
+void _VekQuarnSetFlashDetectRegisters(AdapterStructure* adapter);
+VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter);
+VekStatus _VekQuarnSetupTxRxResources(VekAdapterHandle handle);
+uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode);
+
+// quarn_i_registers.cpp
+VekStatus _VekQuarnGetFirmwareVersionFromDevice(VekAdapterHandle handle, uint32_t* version);
+VekStatus _VekQuarnGetFirmwareVersionFromImage(VekAdapterHandle handle, uint8_t* image,
+                                               uint32_t size, uint32_t* version);
+VekStatus _VekQuarnReadNvmConfiguration(VekAdapterHandle handle, uint32_t elementId, void* buffer,
+                                        uint16_t elementCount, uint16_t* returned,
+                                        uint8_t immediate);
+VekStatus _VekQuarnWriteNvmConfiguration(VekAdapterHandle handle, void* buffer,
+                                         uint16_t elementCount, uint16_t length, uint8_t immediate);
+VekStatus _VekQuarnReadNvmConfig(VekAdapterHandle handle, uint8_t* items, uint32_t* count);
+VekStatus _VekQuarnReadNvmConfigFromBuffer(VekAdapterHandle handle, const uint16_t* image,
+                                           uint32_t lastIndex, uint8_t* items, uint32_t* count);
+VekStatus _VekQuarnWriteNvmConfigToBuffer(VekAdapterHandle handle, uint16_t* image,
+                                          uint32_t lastIndex, const uint8_t* items, uint32_t count);
+uint32_t _VekQuarnGetPhysicalFunctionIndex(VekAdapterHandle handle);
+uint32_t _VekQuarnGetQueueGlobalIndex(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekQuarnSetInterrupts(VekAdapterHandle handle, uint32_t mask);
+VekStatus _VekQuarnWriteNvmConfig(VekAdapterHandle handle);
+VekStatus _VekQuarnTestRegisterAccess(VekAdapterHandle handle);
