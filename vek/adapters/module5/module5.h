@@ -111,6 +111,7 @@ struct AdapterInterface {
   // The PHY-control value the MAC loopback replaced (per adapter).
   uint32_t SavedPhyControl;
   uint8_t PhyControlSaved;
+  uint8_t NvmSlowCompletion;  // NVM completion waits take the long time-out
   QuarnLanHmcInfo LanHmc;
 };
 
@@ -496,3 +497,60 @@ uint32_t _VekQuarnGetQueueGlobalIndex(VekAdapterHandle handle, uint32_t queue);
 VekStatus _VekQuarnSetInterrupts(VekAdapterHandle handle, uint32_t mask);
 VekStatus _VekQuarnWriteNvmConfig(VekAdapterHandle handle);
 VekStatus _VekQuarnTestRegisterAccess(VekAdapterHandle handle);
+
+// quarn_eeprom.cpp
+VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t modulePointer,
+                                              uint32_t byteOffset, uint16_t byteLength);
+// A word of an image when one is given, else of the device (of the flash
+// in flash programming mode 1).
+VekStatus _VekQuarnReadWord(VekAdapterHandle handle, uint32_t offset, uint16_t* value,
+                            const uint16_t* image, uint32_t imageWords);
+VekStatus _VekQuarnGetNvmMapVersion(VekAdapterHandle handle, uint16_t* mapVersion,
+                                    uint16_t* secondMapVersion, const uint16_t* image,
+                                    uint32_t imageWords);
+
+// quarn_flash.cpp
+VekStatus _VekQuarnSerialFlashEnableBitInterface(VekAdapterHandle handle);
+VekStatus _VekQuarnSerialFlashDisableBitInterface(VekAdapterHandle handle);
+VekStatus _VekQuarnRequestSerialFlashAccess(VekAdapterHandle handle);
+VekStatus _VekQuarnReleaseSerialFlashAccess(VekAdapterHandle handle);
+uint8_t _VekQuarnIsFlashBusy(VekAdapterHandle handle, uint32_t timeoutMs, uint32_t stepMs);
+VekStatus _VekQuarnGetFlashAddress(VekAdapterHandle handle, uint64_t* mapped, uint64_t* physical);
+VekStatus _VekQuarnReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t* value,
+                             uint32_t width);
+VekStatus _VekQuarnWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_t value,
+                              uint32_t width);
+VekStatus _VekQuarnEmpWriteFlash8(VekAdapterHandle handle, uint32_t address, uint8_t value);
+VekStatus _VekQuarnUnprotectFlash(VekAdapterHandle handle);
+VekStatus _VekQa05ReadFlash(VekAdapterHandle handle, uint32_t address, uint8_t* buffer,
+                            uint32_t count);
+VekStatus _VekQa05WriteFlash(VekAdapterHandle handle, uint32_t address, const uint8_t* data,
+                             uint32_t count);
+VekStatus _VekQa05ReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
+VekStatus _VekQa05ReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value);
+VekStatus _VekQa05ReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value);
+VekStatus _VekQa05WriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
+VekStatus _VekQa05EraseFlashSector(VekAdapterHandle handle, uint32_t sector);
+VekStatus _VekQa05WriteFlashSector(VekAdapterHandle handle, uint32_t sector, const uint8_t* data,
+                                   uint32_t length);
+VekStatus _VekQa05DiscoverFlashSize(VekAdapterHandle handle, uint32_t* size);
+
+// quarn_flash_modules.cpp (the module map, the blank-flash helpers)
+VekStatus _VekQuarnBlankFlashGetShadowRamPointer(VekAdapterHandle handle, uint32_t* offset);
+VekStatus _VekQuarnBlankFlashGetSectionPointer(VekAdapterHandle handle, uint32_t section,
+                                               uint32_t* offset);
+VekStatus _VekQuarnBlankFlashIsSectionInShadowRam(VekAdapterHandle handle, uint16_t pointer,
+                                                  uint32_t* offset);
+VekStatus _VekQuarnBlankFlashReadSector(VekAdapterHandle handle, uint32_t sector, uint8_t* buffer,
+                                        uint32_t* length);
+VekStatus _VekQuarnGetFlashModuleFpa(VekAdapterHandle handle, uint32_t moduleId, uint32_t* fpa);
+VekStatus _VekQuarnIsFlatNvmImage(VekAdapterHandle handle, uint8_t* flat, const uint8_t* image,
+                                  uint32_t imageBytes);
+VekStatus _VekQuarnGetRequiredUpdateType(VekAdapterHandle handle, uint32_t* type, uint8_t* image,
+                                         uint32_t imageBytes);
+bool _VekQuarnIsTransitionFwRunning(VekAdapterHandle handle);
+VekStatus _VekQuarnIsAdaptiveNvmEnabled(VekAdapterHandle handle, uint8_t* image,
+                                        uint32_t imageBytes, uint8_t* imageEnabled,
+                                        uint8_t* deviceEnabled);
+VekStatus _VekQuarnGetFlashSectionPointerOffset(VekAdapterHandle handle, uint32_t section,
+                                                uint8_t* word);
