@@ -99,7 +99,7 @@ struct QuarnNvmState {
   uint64_t ownedUntilUs = 0;
   uint32_t otherOwnerMs = 0;       // another agent holds it for this long (busy with time left)
   bool refuseOwnership = false;    // refused without time left
-  uint32_t grantTimeoutMs = 3000;  // time left a grant reports
+  uint32_t grantTimeoutMs = 180000;  // time left a grant reports
   // Completion events.
   bool dropCompletions = false;      // no completion event after an update
   bool mismatchCompletions = false;  // completion events carry a wrong offset

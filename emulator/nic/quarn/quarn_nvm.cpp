@@ -429,15 +429,19 @@ void ReleaseResource(QuarnController& c, QuarnCommand& cmd) {
   }
 }
 
-// Where a command's bytes are: the shadow RAM of the active bank for module
-// pointer 0, else the module the pointer word names.
-int64_t NvmBase(QuarnController& c, uint8_t pointer) {
+// Where a command's byte is: module pointer 0 is the flash itself, its
+// first 64 KB the active bank (the shadow RAM); another pointer names a
+// module through its pointer word. -1: nowhere.
+int64_t NvmAddress(QuarnController& c, uint8_t pointer, uint32_t offset) {
   if (pointer == 0) {
-    uint32_t bank = c.ActiveBank();
-    return bank == 0xFFFFFFFFu ? 0 : bank;
+    if (offset < kBank) {
+      uint32_t bank = c.ActiveBank();
+      return (bank == 0xFFFFFFFFu ? 0 : bank) + offset;
+    }
+    return offset;
   }
   uint32_t at = c.ModuleOffset(pointer);
-  return at == 0xFFFFFFFFu ? -1 : at;
+  return at == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(at) + offset;
 }
 
 void ReadNvm(QuarnController& c, QuarnCommand& cmd) {
@@ -446,13 +450,12 @@ void ReadNvm(QuarnController& c, QuarnCommand& cmd) {
     cmd.retval = kEperm;
     return;
   }
-  int64_t base = NvmBase(c, cmd.P8(1));
   uint32_t offset = cmd.P32(4) & 0xFFFFFF;
   uint16_t length = cmd.P16(2);
   std::vector<uint8_t>& f = c.Flash();
   for (uint32_t i = 0; i < length && i < cmd.buffer.size(); ++i) {
-    uint64_t at = static_cast<uint64_t>(base) + offset + i;
-    cmd.buffer[i] = base < 0 || at >= f.size() ? 0xFF : f[at];
+    int64_t at = NvmAddress(c, cmd.P8(1), offset + i);
+    cmd.buffer[i] = at < 0 || static_cast<uint64_t>(at) >= f.size() ? 0xFF : f[at];
   }
 }
 
@@ -550,14 +553,12 @@ void UpdateNvm(QuarnController& c, QuarnCommand& cmd) {
       }
     }
   }
-  int64_t base = NvmBase(c, pointer);
   std::vector<uint8_t>& f = c.Flash();
-  if (base >= 0) {
-    for (uint32_t i = 0; i < length && i < cmd.buffer.size(); ++i) {
-      uint64_t at = static_cast<uint64_t>(base) + offset + i;
-      if (at < f.size()) f[at] = cmd.buffer[i];
-    }
+  for (uint32_t i = 0; i < length && i < cmd.buffer.size(); ++i) {
+    int64_t at = NvmAddress(c, pointer, offset + i);
+    if (at >= 0 && static_cast<uint64_t>(at) < f.size()) f[at] = cmd.buffer[i];
   }
+  int64_t base = NvmAddress(c, pointer, 0);
   c.nvm.lastUpdates = (c.nvm.lastUpdates & 0x80000000u) | ((c.nvm.lastUpdates & 0x7FFFFFFF) + 1);
   const bool last = (flags & 1) != 0;
   if (!c.nvm.dropCompletions) {
