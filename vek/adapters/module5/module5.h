@@ -535,6 +535,37 @@ VekStatus _VekQa05WriteFlashSector(VekAdapterHandle handle, uint32_t sector, con
                                    uint32_t length);
 VekStatus _VekQa05DiscoverFlashSize(VekAdapterHandle handle, uint32_t* size);
 
+// quarn_eeprom_mac.cpp
+VekStatus _VekQuarnGetMacAddressImmediateFiledId(uint32_t type, uint16_t* id);
+VekStatus _VekQuarnGetMacAddressOffset(VekAdapterHandle handle, uint32_t type, uint32_t index,
+                                       uint32_t* offset, uint32_t* secondOffset,
+                                       const uint16_t* image, uint32_t imageWords);
+VekStatus _VekQuarnReadPfPortNum(VekAdapterHandle handle, uint32_t pf, uint32_t* port,
+                                 const uint16_t* image, uint32_t imageWords);
+VekStatus _VekQuarnWriteImmediateField(VekAdapterHandle handle, uint16_t fieldId, uint16_t value,
+                                       uint16_t* image, uint32_t imageWords);
+VekStatus _VekQuarnWriteMacAddressToImmediateField(VekAdapterHandle handle, uint32_t type,
+                                                   const uint8_t* address, uint32_t index,
+                                                   uint16_t* image, uint32_t imageWords);
+VekStatus _VekQuarnBlankFlashWriteImmediateField(VekAdapterHandle handle, uint16_t fieldId,
+                                                 uint16_t value);
+VekStatus _VekQuarnReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type, uint8_t* address,
+                                           uint32_t index);
+VekStatus _VekQuarnWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
+                                            const uint8_t* address, uint32_t index);
+VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t* address,
+                                          uint32_t port, uint16_t* image, uint32_t imageWords);
+VekStatus _VekQuarnWriteMacAddressToImageByIndex(VekAdapterHandle handle, uint32_t type,
+                                                 uint32_t index, uint16_t* image,
+                                                 uint32_t imageWords);
+VekStatus _VekQuarnGetPortMacAddressCount(VekAdapterHandle handle, uint32_t* count);
+
+// quarn_flash_blank.cpp
+VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t sector);
+VekStatus _VekQuarnBlankFlashWriteSector(VekAdapterHandle handle, uint32_t sector,
+                                         const uint8_t* data, uint32_t length);
+VekStatus _VekQuarnBlankFlashCalculateChecksum(VekAdapterHandle handle, uint16_t* checksum);
+
 // quarn_flash_modules.cpp (the module map, the blank-flash helpers)
 VekStatus _VekQuarnBlankFlashGetShadowRamPointer(VekAdapterHandle handle, uint32_t* offset);
 VekStatus _VekQuarnBlankFlashGetSectionPointer(VekAdapterHandle handle, uint32_t section,
