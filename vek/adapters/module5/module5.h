@@ -560,6 +560,59 @@ VekStatus _VekQuarnWriteMacAddressToImageByIndex(VekAdapterHandle handle, uint32
                                                  uint32_t imageWords);
 VekStatus _VekQuarnGetPortMacAddressCount(VekAdapterHandle handle, uint32_t* count);
 
+// quarn_eeprom_image.cpp
+bool _VekQuarnIsFlashModulePointer(VekAdapterHandle handle, uint32_t firmwareVersion,
+                                   uint32_t word);
+void _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount);
+VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
+                                          uint32_t wordCount);
+
+// quarn_eeprom_preserve.cpp
+VekStatus _VekQuarnFindPfaSubmoduleInBuffer(VekAdapterHandle handle, uint16_t type, uint16_t* pfa,
+                                            uint32_t pfaLength, uint16_t** submodule,
+                                            uint16_t* length);
+VekStatus _VekQuarnWritePfaImmediateFieldValueInImage(VekAdapterHandle handle, uint16_t* pfa,
+                                                      uint32_t pfaLength, uint16_t fieldId,
+                                                      uint16_t value);
+VekStatus _VekQuarnKeepConfigInTransitionToFlat(VekAdapterHandle handle, uint16_t* image,
+                                                uint32_t wordCount, uint16_t* current,
+                                                uint32_t kindMask);
+VekStatus _VekQuarnCopyMacAddresFromDeviceToPfaBuffer(VekAdapterHandle handle, uint32_t type,
+                                                      uint32_t index, uint16_t* pfa,
+                                                      uint32_t pfaLength);
+VekStatus _VekQuarnCopyMacAddresTableFromDeviceToPfaBuffer(VekAdapterHandle handle, uint32_t type,
+                                                           uint16_t* pfa, uint32_t pfaLength);
+VekStatus _VekQuarnCopyFeatureConfigFromDeviceToPfaBuffer(VekAdapterHandle handle, uint16_t* pfa,
+                                                          uint32_t pfaLength);
+VekStatus _VekQuarnCopyMfpConfigFromDeviceToPfaBuffer(VekAdapterHandle handle, uint16_t* pfa,
+                                                      uint32_t pfaLength);
+VekStatus _VekQuarnPreserveFieldsInTransitionToFlat(VekAdapterHandle handle, uint32_t flags,
+                                                    uint16_t* image, uint32_t wordCount);
+VekStatus _VekQuarnPreserveFieldsInTransitionToStructured(VekAdapterHandle handle, uint32_t flags,
+                                                          uint16_t* image, uint32_t wordCount);
+VekStatus _VekQuarnPreserveMfpConfig(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount);
+VekStatus _VekQuarnPreserveAutogenPtrData(VekAdapterHandle handle, uint16_t* image,
+                                          uint32_t wordCount, uint32_t k, uint16_t* out,
+                                          uint32_t capacity);
+VekStatus _VekQuarnBlankFlashPreserveAutogenPtrData(VekAdapterHandle handle, uint16_t* image,
+                                                    uint32_t wordCount, uint32_t k, uint16_t* out,
+                                                    uint32_t capacity);
+VekStatus _VekQuarnPreserve40gMacAddresses(VekAdapterHandle handle, uint16_t* image,
+                                           uint32_t wordCount);
+
+// quarn_flash_update.cpp
+VekStatus _VekQuarnSwitchNvmBank(VekAdapterHandle handle);
+VekStatus _VekQuarnRearrangeFlash(VekAdapterHandle handle, uint8_t mode);
+VekStatus _VekQuarnPreUpdateEmpImage(VekAdapterHandle handle, uint8_t* image, uint32_t size);
+VekStatus _VekQuarnWriteFlatFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       uint32_t flags, VekProgressCallback progress);
+VekStatus _VekQuarnWriteStructuredFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                             uint32_t flags, VekProgressCallback progress);
+VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       uint32_t flags, VekProgressCallback progress);
+VekStatus _VekQuarnTransitionToStructuredNvm(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                             uint32_t flags, VekProgressCallback progress);
+
 // quarn_flash_blank.cpp
 VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t sector);
 VekStatus _VekQuarnBlankFlashWriteSector(VekAdapterHandle handle, uint32_t sector,
@@ -567,6 +620,11 @@ VekStatus _VekQuarnBlankFlashWriteSector(VekAdapterHandle handle, uint32_t secto
 VekStatus _VekQuarnBlankFlashCalculateChecksum(VekAdapterHandle handle, uint16_t* checksum);
 
 // quarn_flash_modules.cpp (the module map, the blank-flash helpers)
+VekStatus _VekQuarnEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id);
+VekStatus _VekQuarnWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_t flags,
+                                    uint8_t* data, uint32_t length);
+VekStatus _VekQuarnUpdateFlashModuleEx(VekAdapterHandle handle, uint32_t id, uint8_t flags,
+                                       uint32_t offset, uint8_t* data, uint32_t length);
 VekStatus _VekQuarnBlankFlashGetShadowRamPointer(VekAdapterHandle handle, uint32_t* offset);
 VekStatus _VekQuarnBlankFlashGetSectionPointer(VekAdapterHandle handle, uint32_t section,
                                                uint32_t* offset);
