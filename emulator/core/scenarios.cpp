@@ -14,9 +14,12 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/quarn/quarn_model.h"
+#include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
+#include "emulator/nic/vardo/vardo_card.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
 #include "emulator/platform/helper_driver_model.h"
@@ -343,6 +346,28 @@ const std::vector<ScenarioKey> kKeys = {
      "family Quarn controllers: none, or BB:DD.F=PRESET separated by ';' (presets: qa01, "
      "qa01-fw5, qa01-api13, qa01-api20, anvm, qa08, qa07, second, second-37d1, second-37d3, "
      "qa05, no-link-management, npar, blank, debug-firmware, no-queues)"},
+    {"nic.gelda", "none",
+     "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
+     "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr)"},
+    {"nic.gelda_partner", "negotiates",
+     "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
+     "never completes), none"},
+    {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.tervo", "none",
+     "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
+     "scenario names; without @BB:DD.F at 00:04.0)"},
+    {"nic.vardo", "none",
+     "two-port cluster adapters of module 4's vendor id: none, or their slots BB:DD separated by "
+     "';' (ports on functions 0 and 1)"},
+    {"nic.vardo_device", "0x0100", "device id of the cluster adapters: 0x0100 or 0x0110"},
+    {"nic.vardo_phy", "4,4",
+     "PHY types of ports 0 and 1: 1 SerDes, 2 one-gigabit copper, 3/4/8/9 ten-gigabit"},
+    {"nic.vardo_link", "1", "the cluster adapters' ports have a partner that sends frames back"},
+    {"nic.vardo_blank", "0", "the cluster adapters' EEPROM and flash are erased"},
+    {"nic.vardo_fault", "none",
+     "cluster adapter fault: none, eeprom-stuck, mdio-silent, flash-stuck, ready-never (control "
+     "queue), event-tag (wrong event tags), completion-missing (queue pair creation), "
+     "phy-firmware-dead"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -374,6 +399,60 @@ const std::vector<Scenario> kScenarios = {
     {"os-network-driver",
      "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
+    {"tervo-ta02-sfp",
+     "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
+     {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
+    {"tervo-ta02-backplane",
+     "Tervo controller at 00:04.0: ta02 backplane board 0x10F8",
+     {{"nic.tervo", "tervo-ta02-backplane@00:04.0"}}},
+    {"tervo-ta02-backplane-lesm",
+     "Tervo controller at 00:04.0: ta02 backplane board 0x10F8 whose EEPROM enables the link firmware",
+     {{"nic.tervo", "tervo-ta02-backplane-lesm@00:04.0"}}},
+    {"tervo-ta02-copper",
+     "Tervo controller at 00:04.0: ta02 copper board 0x151C with the tnx PHY",
+     {{"nic.tervo", "tervo-ta02-copper@00:04.0"}}},
+    {"tervo-ta02-shared-i2c",
+     "Tervo controller at 00:04.0: ta02 board 0x1558 whose two-wire bus is shared (request and grant)",
+     {{"nic.tervo", "tervo-ta02-shared-i2c@00:04.0"}}},
+    {"tervo-ta02-fixed",
+     "Tervo controller at 00:04.0: ta02 fixed-link board 0xF0C4",
+     {{"nic.tervo", "tervo-ta02-fixed@00:04.0"}}},
+    {"tervo-ta04-copper",
+     "Tervo controller at 00:04.0: ta04 copper board 0x1528",
+     {{"nic.tervo", "tervo-ta04-copper@00:04.0"}}},
+    {"tervo-ta04-fixed",
+     "Tervo controller at 00:04.0: ta04 fixed-link board 0xF0C2",
+     {{"nic.tervo", "tervo-ta04-fixed@00:04.0"}}},
+    {"tervo-ta05-copper",
+     "Tervo controller at 00:04.0: ta05 copper board 0x1563",
+     {{"nic.tervo", "tervo-ta05-copper@00:04.0"}}},
+    {"tervo-ta06-kr",
+     "Tervo controller at 00:04.0: ta06 backplane (KR) board 0x15AB",
+     {{"nic.tervo", "tervo-ta06-kr@00:04.0"}}},
+    {"tervo-ta06-sfp-retimer",
+     "Tervo controller at 00:04.0: ta06 SFP board 0x15AC behind the retimer",
+     {{"nic.tervo", "tervo-ta06-sfp-retimer@00:04.0"}}},
+    {"tervo-ta06-10gt",
+     "Tervo controller at 00:04.0: ta06 10GBASE-T board 0x15AD",
+     {{"nic.tervo", "tervo-ta06-10gt@00:04.0"}}},
+    {"tervo-ta06-1g",
+     "Tervo controller at 00:04.0: ta06 1 Gb copper board 0x15AE",
+     {{"nic.tervo", "tervo-ta06-1g@00:04.0"}}},
+    {"tervo-ta07-sfp",
+     "Tervo controller at 00:04.0: ta07 SFP board 0x15C4",
+     {{"nic.tervo", "tervo-ta07-sfp@00:04.0"}}},
+    {"tervo-ta07-fwphy",
+     "Tervo controller at 00:04.0: ta07 board 0x15E4 whose PHY the firmware drives",
+     {{"nic.tervo", "tervo-ta07-fwphy@00:04.0"}}},
+    {"tervo-ta07-sgmii",
+     "Tervo controller at 00:04.0: ta07 SGMII board 0x15C6",
+     {{"nic.tervo", "tervo-ta07-sgmii@00:04.0"}}},
+    {"tervo-vf-as-pf",
+     "Tervo controller at 00:04.0: a ta02 virtual function's device id 0x10ED on a physical function",
+     {{"nic.tervo", "tervo-vf-as-pf@00:04.0"}}},
+    {"tervo-ta01",
+     "Tervo controller at 00:04.0: a ta01 board 0x10C6",
+     {{"nic.tervo", "tervo-ta01@00:04.0"}}},
 };
 
 }  // namespace
@@ -496,6 +575,9 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
   BuildQuarnAdapters(platform, settings);
+  BuildGeldaAdapters(platform, settings);
+  BuildTervoAdapters(platform, settings);
+  BuildVardoCards(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include "emulator/engine/engine_device.h"
+#include "emulator/nic/gelda/gelda_presets.h"
+#include "emulator/nic/tervo/tervo_adapter.h"
 
 namespace emu {
 
@@ -80,6 +82,19 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
       *error = key + "=" + value + ": an oversized reply grows by at most " + Hex(kMaxOversize) +
                " (" + std::to_string(kMaxOversize) + ") bytes";
     }
+    return false;
+  }
+  if (key == "nic.gelda") {
+    std::vector<GeldaSpec> specs;
+    return ParseGeldaList(value, &specs, error);
+  }
+  if (key == "nic.tervo") {
+    std::vector<TervoSpec> specs;
+    return ParseTervoList(value, &specs, error);
+  }
+  if (key == "nic.gelda_partner" && !IsGeldaPartner(value)) {
+    if (error != nullptr)
+      *error = "nic.gelda_partner: " + value + " is not negotiates, forced, never or none";
     return false;
   }
   return true;

@@ -47,7 +47,8 @@ const LifeCycleCase kCases[] = {
      {},
      [](LifeCycleTest&, StandInModule&) {
        VekAdapterHandle handle = ForgedHandle();
-       EXPECT_EQ(VekInitializeAdapter(Location(1, 0, 0), nullptr, &handle, 0),
+       // The root port: a device no built-in module supports.
+       EXPECT_EQ(VekInitializeAdapter(Location(0, 0x1C, 0), nullptr, &handle, 0),
                  VEK_DEVICE_NOT_SUPPORTED_BY_MODULE);
        EXPECT_EQ(handle, ForgedHandle()) << "refused before a record is taken";
        EXPECT_EQ(LifeCycleTest::LiveRecords(), 0u);

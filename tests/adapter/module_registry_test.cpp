@@ -13,6 +13,9 @@ using test_support::StandInModule;
 
 class RegistryTest : public AdapterTest {};
 
+// One bit per module that is built into the library.
+constexpr uint32_t kBuiltInModules = (1u << 0) | (1u << 3) | (1u << 4);
+
 StandInConfig At(uint32_t module) {
   StandInConfig config;
   config.module = module;
@@ -29,10 +32,12 @@ TEST_F(RegistryTest, WithoutModulesNoDeviceIsSupported) {
   EXPECT_EQ(handle, ForgedHandle()) << "no record was taken";
   for (uint32_t module = 0; module < VEK_MODULE_COUNT; ++module) {
     SCOPED_TRACE(module);
-    EXPECT_FALSE(VekModuleIsActive(module));
-    EXPECT_EQ(VekModuleGetValidityCode(module), 0u);
+    // The modules built in are active, with their codes, and they refuse the device.
+    bool builtIn = (kBuiltInModules >> module) & 1;
+    EXPECT_EQ(VekModuleIsActive(module), builtIn);
+    EXPECT_EQ(VekModuleGetValidityCode(module), builtIn ? ModuleValidityCodes[module] : 0u);
     EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
-              VEK_MODULE_NO_VALIDITY_SIGNATURE);
+              builtIn ? VEK_DEVICE_NOT_SUPPORTED_BY_MODULE : VEK_MODULE_NO_VALIDITY_SIGNATURE);
   }
   ExpectNothingHeld();
 }
@@ -58,13 +63,13 @@ TEST_F(RegistryTest, SearchesRunInModuleOrderAndTheAnvmQueryPrefersFive) {
   module = 99;
   EXPECT_TRUE(VekDoesAnyModuleSupportDeviceFromVendorInfo(&identity, &module));
   EXPECT_EQ(module, 3u);
-  identity.DeviceId = 0x1F40;
+  identity.DeviceId = 0x9DB8;  // the root port's id: no built-in module's
   module = 99;
   EXPECT_FALSE(VekDoesAnyModuleSupportDeviceFromVendorInfo(&identity, &module));
   EXPECT_EQ(module, 99u) << "the out-parameter stays untouched";
   EXPECT_FALSE(VekModuleIsSupportedDeviceFromVendorInfo(nullptr, 3));
 
-  DeviceLocation other = Location(1, 0, 0);  // the reference platform's adapter
+  DeviceLocation other = Location(0, 0x1C, 0);  // the reference platform's root port
   EXPECT_FALSE(VekIsSupportedDeviceLocation(&other));
   EXPECT_EQ(VekModuleGetMacTypeFromPci(&other), 0u);
   VEK_DEVICE device;

@@ -132,11 +132,20 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   vf.Virtual = 1;
 
   VEK_DEVICE device;
-  for (uint16_t module : {0, 3, 5, 9}) {
+  for (uint16_t module : {5, 9}) {
     SCOPED_TRACE(module);
     vf.ModuleNumber = module;
-    // No module is built in: the location is refused like any other.
+    // A module that is not built in: the location is refused like any other.
     EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
+  }
+  // Modules 0 and 3 are built in and answer for their own virtual functions
+  // (module 3's, until they are built, as an empty module does).
+  for (uint16_t module : {0, 3}) {
+    SCOPED_TRACE(module);
+    vf.ModuleNumber = module;
+    VEK_DEVICE expected;
+    EXPECT_EQ(VekGetDeviceInformation(vf, &device),
+              Global_ModuleEntries[module].GetDeviceInformation(vf, &expected));
   }
 
   // A module that is built in describes its virtual functions; only modules
@@ -153,8 +162,6 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   EXPECT_EQ(Val(device.DeviceId), 0x10ED);
   EXPECT_EQ(Val(device.FilledFromPci), 0);
   EXPECT_TRUE(VekIsDeviceLocationAVekDeviceLocation(&device.Location));
-  vf.ModuleNumber = 0;
-  EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   _VekReplaceModuleEntries(3, nullptr);
   _VekReplaceModuleEntries(5, nullptr);
 }

@@ -319,6 +319,9 @@ VekStatus _VekSetAdapterDriverMode(VekAdapterHandle handle, uint32_t mode);
 VekStatus VekReadAdapterDriverMode(VekAdapterHandle handle, uint32_t* mode);
 
 bool VekIsEmbeddedDevice(PCI_DEVICE* header);
+// A device of family Gelda (module 0): the maker's vendor id and a device id
+// the family knows.
+bool VekIsGeldaDevice(const PCI_DEVICE* header);
 bool VekIsAsfDevice(void);
 // Writes the fields of the changes that are not 0xFFFF (0xFF for the
 // revision) into the header image.

@@ -1,0 +1,129 @@
+#include "emulator/nic/gelda/gelda_presets.h"
+
+#include <stdio.h>
+
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/nic/gelda/gelda_nvm_image.h"
+
+namespace emu {
+
+namespace {
+
+std::vector<uint16_t> Image(uint32_t words, uint16_t serdesAmplitude = 0xFFFF) {
+  GeldaNvmImageSpec image;
+  image.words = words;
+  image.serdesAmplitude = serdesAmplitude;
+  return BuildGeldaNvmImage(image);
+}
+
+}  // namespace
+
+const std::vector<std::string>& GeldaPresetNames() {
+  static const std::vector<std::string> kNames = {"ga04-copper", "ga05-copper", "ga04-fiber",
+                                                  "ga05-serdes", "ga06-copper", "ga17-csr"};
+  return kNames;
+}
+
+bool GeldaPreset(const std::string& name, GeldaSpec* spec) {
+  GeldaSpec s;
+  s.name = name;
+  if (name == "ga04-copper") {
+    s.deviceId = 0x100E;
+    s.nvm = Image(64);
+  } else if (name == "ga05-copper") {
+    s.deviceId = 0x1010;
+    s.nvm = Image(64);
+  } else if (name == "ga04-fiber") {
+    s.deviceId = 0x1011;
+    s.media = GeldaMedia::kFiber;
+    s.phyId = 0;
+    s.phyAnswers = false;
+    s.nvm = Image(64);
+  } else if (name == "ga05-serdes") {
+    s.deviceId = 0x1028;
+    s.media = GeldaMedia::kSerdes;
+    s.phyId = 0;  // the SerDes control registers answer at the PHY's address
+    s.nvm = Image(64, 0x0007);
+  } else if (name == "ga06-copper") {
+    s.deviceId = 0x1079;
+    s.address.function = 1;
+    s.multiFunction = true;
+    s.nvmAddressBits = 8;
+    s.eecdSizeStrap = true;
+    s.nvm = Image(256);
+  } else if (name == "ga17-csr") {
+    s.deviceId = 0x1509;
+    s.revision = 1;
+    s.phyId = 0;
+    s.phyAnswers = false;
+    s.nvmKind = GeldaNvmKind::kSpi;
+    s.nvmAddressBits = 16;
+    s.nvm = Image(256);
+    s.csrWindow = true;
+    s.autoReadDone = true;
+  } else {
+    return false;
+  }
+  *spec = s;
+  return true;
+}
+
+bool ParseGeldaList(const std::string& text, std::vector<GeldaSpec>* specs, std::string* error) {
+  specs->clear();
+  if (text.empty() || text == "none") return true;
+  for (const auto& item : SettingItems(text)) {
+    const std::string& entry = item.first;
+    size_t at = entry.find('@');
+    GeldaSpec spec;
+    if (!GeldaPreset(entry.substr(0, at), &spec)) {
+      if (error != nullptr) *error = "nic.gelda: unknown preset \"" + entry.substr(0, at) + "\"";
+      return false;
+    }
+    if (at != std::string::npos) {
+      unsigned bus = 0, dev = 0, fn = 0;
+      int used = 0;
+      if (sscanf(entry.c_str() + at + 1, "%2x:%2x.%1x%n", &bus, &dev, &fn, &used) != 3 ||
+          static_cast<size_t>(used) != entry.size() - at - 1 || dev > 0x1F || fn > 7) {
+        if (error != nullptr) *error = "nic.gelda: \"" + entry + "\" is not PRESET@BB:DD.F";
+        return false;
+      }
+      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
+                      static_cast<uint8_t>(fn)};
+      if (fn != 0) spec.multiFunction = true;
+    }
+    specs->push_back(spec);
+  }
+  return true;
+}
+
+bool IsGeldaPartner(const std::string& text) {
+  return text == "negotiates" || text == "forced" || text == "never" || text == "none";
+}
+
+void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  std::vector<GeldaSpec> specs;
+  // The settings were checked when they were set.
+  if (!ParseGeldaList(settings.Get("nic.gelda"), &specs, nullptr)) return;
+  std::string partner = settings.Get("nic.gelda_partner");
+  uint64_t autonegMs = static_cast<uint64_t>(settings.Int("nic.gelda_autoneg_ms"));
+  for (const GeldaSpec& spec : specs) {
+    auto device = AddGeldaDevice(platform, spec);
+    if (device->phy != nullptr) {
+      device->phy->autonegNs = autonegMs * 1000000ull;
+      if (partner == "none") device->phy->partner.present = false;
+      if (partner == "never") device->phy->autonegNever = true;
+      if (partner == "forced") device->phy->partner.negotiates = false;
+    }
+    if (partner == "none") device->serialPartner = SerialPartner::kNothing;
+    if (partner == "forced") device->serialPartner = SerialPartner::kForced;
+  }
+}
+
+std::shared_ptr<GeldaDevice> FindGeldaDevice(EmulatedPlatform& platform, const PciAddress& at) {
+  char name[32];
+  snprintf(name, sizeof(name), "gelda:%02x:%02x.%x", at.bus, at.device, at.function);
+  return platform.Component<GeldaDevice>(name);
+}
+
+}  // namespace emu

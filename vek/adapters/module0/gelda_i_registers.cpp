@@ -1,0 +1,165 @@
+// Module 0's register access: the MAC register accessors through the memory
+// window and the I/O-BAR window, the register and MSI-X windows with the
+// access test of a fresh mapping, the 16-bit PHY accessors and the SFP
+// EEPROM bytes.
+
+#include "vek/adapters/module0/gelda_module.h"
+
+namespace {
+
+constexpr uint32_t kRegisterWindowBytes = 0x20000;
+constexpr uint32_t kMsixWindowBytes = 0x4000;
+constexpr uint32_t kLastMemoryOffset = 0x1FFFC;
+constexpr uint32_t kLastIoOffset = 0x1FFFF;
+
+// The four bytes lie in the 128 KiB register space; the two oldest
+// generations have no registers from 0x5800 to 0xFFFF.
+bool MemoryOffsetAllowed(uint64_t member, uint32_t offset) {
+  if (offset > kLastMemoryOffset) return false;
+  if (member >= 1 && member <= 5 && offset >= 0x5800 && offset <= 0xFFFF) return false;
+  return true;
+}
+
+uint32_t MemoryOffset(AdapterStructure* adapter, uint32_t offset) {
+  return adapter->MacType == 1 ? _VekIGa01TranslateMacRegister(offset) : offset;
+}
+
+// The I/O window needs a base and a platform that reaches ports; without
+// port access a port cycle would do nothing and report nothing.
+VekStatus IoWindowReady(AdapterStructure* adapter, uint32_t offset) {
+  if (adapter->IoBase == 0) return VEK_IO_FAILURE;
+  if (offset > kLastIoOffset) return VEK_INVALID_MAC_REGISTER;
+  if (!VekOsSupportsIoMode()) return VEK_IO_FAILURE;
+  return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekGeldaReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  offset = MemoryOffset(handle, offset);
+  if (!MemoryOffsetAllowed(handle->MacType, offset)) return VEK_INVALID_MAC_REGISTER;
+  *value = VekReadRegister32(handle->RegisterWindow + offset);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  offset = MemoryOffset(handle, offset);
+  if (!MemoryOffsetAllowed(handle->MacType, offset)) return VEK_INVALID_MAC_REGISTER;
+  VekWriteRegister32(handle->RegisterWindow + offset, value);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaWriteMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VekStatus status = IoWindowReady(handle, offset);
+  if (status != VEK_SUCCESS) return status;
+  VekWritePort32(handle->IoBase, offset);
+  VekWritePort32(static_cast<uint16_t>(handle->IoBase + 4), value);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaReadMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  VekStatus status = IoWindowReady(handle, offset);
+  if (status != VEK_SUCCESS) return status;
+  VekWritePort32(handle->IoBase, offset);
+  *value = VekReadPort32(static_cast<uint16_t>(handle->IoBase + 4));
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaTestRegisterAccess(AdapterStructure* adapter) {
+  uint32_t status = 0;
+  VekStatus result = _VekGeldaReadMacRegister32(adapter, 0x0008, &status);
+  if (result != VEK_SUCCESS) return result;
+  if (status == 0xFFFFFFFF) {
+    VekMaskedDebugPrint(GELDA_TRACE_INIT,
+                        "_VekGeldaTestRegisterAccess: Cannot access to registers - the read "
+                        "register value is 0x%X\n",
+                        status);
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return VEK_SUCCESS;
+}
+
+// A mapping that fails the access test is given back before the window is
+// cleared, so that the fall-back to the configuration window holds nothing.
+VekStatus _VekGeldaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint64_t* mapped,
+                                    uint64_t* physical) {
+  *physical = VekGetMemoryResource(device, 0, VEK_RESOURCE_MEMORY);
+  if (*mapped != 0 || *physical == 0) return VEK_SUCCESS;
+  uint32_t length = kRegisterWindowBytes;
+  VekStatus status = VekMmapAddress(mapped, *physical, &length);
+  if (status == VEK_SUCCESS) {
+    uint64_t window = adapter->RegisterWindow;
+    adapter->RegisterWindow = *mapped;
+    status = _VekGeldaTestRegisterAccess(adapter);
+    adapter->RegisterWindow = window;
+    if (status != VEK_SUCCESS) VekUnmapAddress(*mapped, *physical, kRegisterWindowBytes);
+  }
+  if (status != VEK_SUCCESS) {
+    *mapped = 0;
+    *physical = 0;
+  }
+  return status;
+}
+
+uint64_t _VekGeldaGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device) {
+  uint64_t member = adapter->MacType;
+  if (member <= 59 && member != 31) return 0;
+  uint64_t physical = VekGetMemoryResource(device, 2, VEK_RESOURCE_MEMORY);
+  if (physical == 0) physical = VekGetMemoryResource(device, 1, VEK_RESOURCE_MEMORY);
+  adapter->MsixTablePhysical = physical;
+  if (physical == 0) return 0;
+  uint32_t length = kMsixWindowBytes;
+  uint64_t mapped = 0;
+  if (VekMmapAddress(&mapped, physical, &length) != VEK_SUCCESS) mapped = 0;
+  adapter->MsixTable = mapped;
+  return mapped;
+}
+
+namespace {
+
+// The two oldest generations route their MDIO pins before every access.
+void PrepareOldMdio(VekAdapterHandle handle) {
+  if (handle->MacType > 5) return;
+  uint32_t value = 0;
+  VekReadMacRegister32(handle, 0x0018, &value);
+  VekWriteMacRegister32(handle, 0x0018, value | 0x0F10);
+}
+
+}  // namespace
+
+VekStatus _VekGeldaReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  PrepareOldMdio(handle);
+  _VekGeldaDetectPhy(handle);
+  return gelda_read_phy_reg(_VekGeldaHw(handle), reg, value) == GELDA_SUCCESS
+             ? VEK_SUCCESS
+             : VEK_HARDWARE_FAILURE;
+}
+
+VekStatus _VekGeldaWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  PrepareOldMdio(handle);
+  _VekGeldaDetectPhy(handle);
+  return gelda_write_phy_reg(_VekGeldaHw(handle), reg, value) == GELDA_SUCCESS
+             ? VEK_SUCCESS
+             : VEK_HARDWARE_FAILURE;
+}
+
+VekStatus _VekGeldaReadI2CEeprom8(VekAdapterHandle handle, uint8_t byteOffset, uint8_t* value) {
+  return gelda_read_sfp_data_byte(_VekGeldaHw(handle), byteOffset, value) == GELDA_SUCCESS
+             ? VEK_SUCCESS
+             : VEK_SFP_EEPROM_ACCESS_FAILED;
+}
+
+VekStatus _VekGeldaWriteI2CEeprom8(VekAdapterHandle handle, uint8_t byteOffset, uint8_t value) {
+  return gelda_write_sfp_data_byte(_VekGeldaHw(handle), byteOffset, value) == GELDA_SUCCESS
+             ? VEK_SUCCESS
+             : VEK_SFP_EEPROM_ACCESS_FAILED;
+}

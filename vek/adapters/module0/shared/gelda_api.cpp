@@ -1,0 +1,558 @@
+// The hardware code's API (one call per operation slot), the MAC type of a
+// device id, the choice of the generation's filler, the parameter
+// initialisers and the null operations that fill every slot by default.
+
+#include "vek/adapters/module0/shared/gelda_hw.h"
+
+/* ------------------------------------------------------------------------ */
+/* MAC type by device id                                                    */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+struct GeldaDeviceType {
+  uint16_t DeviceId;
+  uint8_t MacType;
+};
+
+// 180 device ids in 36 types.
+// clang-format off
+const GeldaDeviceType kDeviceTypes[] = {
+    {0x1000, 1},
+    {0x1001, 2}, {0x1004, 2},
+    {0x1008, 3}, {0x1009, 3}, {0x100C, 3}, {0x100D, 3},
+    {0x100E, 4}, {0x1015, 4}, {0x1016, 4}, {0x1017, 4}, {0x101E, 4},
+    {0x100F, 5}, {0x1011, 5},
+    {0x1026, 6}, {0x1027, 6}, {0x1028, 6},
+    {0x1010, 7}, {0x1012, 7}, {0x101D, 7},
+    {0x1079, 8}, {0x107A, 8}, {0x107B, 8}, {0x108A, 8}, {0x1099, 8}, {0x109B, 8}, {0x10B5, 8},
+    {0x1013, 9}, {0x1014, 9}, {0x1018, 9},
+    {0x1076, 10}, {0x1077, 10}, {0x1078, 10}, {0x107C, 10},
+    {0x1019, 11}, {0x101A, 11},
+    {0x1075, 12},
+    {0x105E, 13}, {0x105F, 13}, {0x1060, 13}, {0x10A0, 13}, {0x10A1, 13}, {0x10A4, 13},
+    {0x10A5, 13}, {0x10BC, 13}, {0x10C1, 13}, {0x10D5, 13}, {0x10D9, 13}, {0x10DA, 13},
+    {0x107D, 14}, {0x107E, 14}, {0x107F, 14}, {0x10B9, 14},
+    {0x108B, 15}, {0x108C, 15}, {0x109A, 15},
+    {0x10D3, 16}, {0x10F6, 16}, {0xF0F3, 16},
+    {0x150C, 17},
+    {0x1096, 18}, {0x1098, 18}, {0x10BA, 18}, {0x10BB, 18},
+    {0x1049, 19}, {0x104A, 19}, {0x104B, 19}, {0x104C, 19}, {0x104D, 19}, {0x10C4, 19},
+    {0x10C5, 19}, {0x1501, 19},
+    {0x10BD, 20}, {0x10BF, 20}, {0x10C0, 20}, {0x10C2, 20}, {0x10C3, 20}, {0x10CB, 20},
+    {0x10CC, 20}, {0x10CD, 20}, {0x10CE, 20}, {0x10E5, 20}, {0x10F5, 20}, {0x294C, 20},
+    {0x10DE, 21}, {0x10DF, 21}, {0x1525, 21}, {0xF0FC, 21}, {0xF0FD, 21}, {0xF0FE, 21},
+    {0x10EA, 22}, {0x10EB, 22}, {0x10EF, 22}, {0x10F0, 22}, {0x1506, 22}, {0x1519, 22},
+    {0x1502, 23}, {0x1503, 23},
+    {0x153A, 24}, {0x153B, 24}, {0x1559, 24}, {0x155A, 24}, {0x15A0, 24}, {0x15A1, 24},
+    {0x15A2, 24}, {0x15A3, 24},
+    {0x156F, 25}, {0x1570, 25}, {0x15B7, 25}, {0x15B8, 25}, {0x15B9, 25}, {0x15D6, 25},
+    {0x15D7, 25}, {0x15D8, 25}, {0x15E3, 25},
+    {0x15BB, 26}, {0x15BC, 26}, {0x15BD, 26}, {0x15BE, 26},
+    {0x10A7, 27}, {0x10A9, 27}, {0x10AA, 27}, {0x10AC, 27}, {0x10D6, 27}, {0x10E2, 27},
+    {0xF0E0, 27},
+    {0x10C9, 28}, {0x10E6, 28}, {0x10E7, 28}, {0x10E8, 28}, {0x150A, 28}, {0x150D, 28},
+    {0x1518, 28}, {0x1526, 28}, {0xF0E1, 28},
+    {0x0436, 29}, {0x0438, 29}, {0x043A, 29}, {0x043C, 29}, {0x0440, 29}, {0x1509, 29},
+    {0x150E, 29}, {0x150F, 29}, {0x1510, 29}, {0x1511, 29}, {0x1516, 29}, {0x1527, 29},
+    {0xF0E2, 29},
+    {0x151F, 30}, {0x1521, 30}, {0x1522, 30}, {0x1523, 30}, {0x1524, 30}, {0x1546, 30},
+    {0xF0F8, 30}, {0xF0F9, 30},
+    {0x1F40, 31}, {0x1F41, 31}, {0x1F43, 31}, {0x1F45, 31},
+    {0x1531, 32}, {0x1533, 32}, {0x1534, 32}, {0x1535, 32}, {0x1536, 32}, {0x1537, 32},
+    {0x1538, 32}, {0x157B, 32}, {0x157C, 32}, {0x15F6, 32}, {0xF0F0, 32},
+    {0x1532, 33}, {0x1539, 33}, {0xF0F1, 33},
+    {0x15F2, 34}, {0x15F3, 34},
+    {0x10CA, 35}, {0x152D, 35},
+    {0x1520, 36}, {0x152F, 36},
+};
+// clang-format on
+
+static_assert(sizeof(kDeviceTypes) / sizeof(kDeviceTypes[0]) == 180, "180 device ids");
+
+}  // namespace
+
+int gelda_set_mac_type(GeldaHw* hw) {
+  GELDA_ENTRY();
+  for (const GeldaDeviceType& row : kDeviceTypes) {
+    if (row.DeviceId == hw->device_id) {
+      hw->mac_type = row.MacType;
+      return GELDA_SUCCESS;
+    }
+  }
+  return GELDA_ERR_MAC_INIT;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Set-up                                                                   */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+void RunFamilyFiller(GeldaHw* hw) {
+  uint32_t type = hw->mac_type;
+  if (type == GELDA_MAC_TYPE_GA01) {
+    gelda_init_function_pointers_ga01(hw);
+  } else if (type <= GELDA_MAC_TYPE_GA02_LAST) {
+    gelda_init_function_pointers_ga02(hw);
+  } else if (type <= GELDA_MAC_TYPE_GA06) {
+    gelda_init_function_pointers_ga04(hw);
+  } else if (type <= GELDA_MAC_TYPE_GA07_LAST) {
+    gelda_init_function_pointers_ga07(hw);
+  } else if (type <= GELDA_MAC_TYPE_GA09_LAST) {
+    gelda_init_function_pointers_ga09(hw);
+  } else if (type == GELDA_MAC_TYPE_GA14LAN) {
+    gelda_init_function_pointers_ga14lan(hw);
+  } else if (type <= GELDA_MAC_TYPE_TESK8LAN_LAST) {
+    gelda_init_function_pointers_tesk8lan(hw);
+  } else if (type <= GELDA_MAC_TYPE_GA15_LAST) {
+    gelda_init_function_pointers_ga15(hw);
+  } else if (type <= GELDA_MAC_TYPE_GA20_LAST) {
+    gelda_init_function_pointers_ga20(hw);
+  } else if (type == GELDA_MAC_TYPE_GA22) {
+    gelda_init_function_pointers_ga22(hw);
+  } else {
+    gelda_init_function_pointers_vf(hw);
+  }
+}
+
+}  // namespace
+
+int gelda_setup_init_funcs(GeldaHw* hw, bool init_params) {
+  int result = gelda_set_mac_type(hw);
+  if (result != GELDA_SUCCESS) {
+    GELDA_DEBUG("ERROR: MAC type could not be set properly.\n");
+    return result;
+  }
+  if (hw->hw_addr == 0) {
+    GELDA_DEBUG("ERROR: Registers not mapped\n");
+    return GELDA_ERR_CONFIG;
+  }
+  gelda_init_mac_ops_generic(hw);
+  gelda_init_phy_ops_generic(hw);
+  gelda_init_nvm_ops_generic(hw);
+  gelda_init_mbx_ops_generic(hw);
+  if (hw->mac_type == GELDA_MAC_TYPE_NONE || hw->mac_type > GELDA_MAC_TYPE_LAST) {
+    GELDA_DEBUG("Hardware not supported\n");
+    return GELDA_ERR_CONFIG;
+  }
+  RunFamilyFiller(hw);
+  if (!init_params) return GELDA_SUCCESS;
+  result = gelda_init_mac_params(hw);
+  if (result != GELDA_SUCCESS) return result;
+  result = gelda_init_nvm_params(hw);
+  if (result != GELDA_SUCCESS) return result;
+  result = gelda_init_phy_params(hw);
+  if (result != GELDA_SUCCESS) return result;
+  return gelda_init_mbx_params(hw);
+}
+
+int gelda_init_mac_params(GeldaHw* hw) {
+  if (hw->mac_ops.init_params == nullptr) {
+    GELDA_DEBUG("mac.init_mac_params was NULL\n");
+    return GELDA_ERR_CONFIG;
+  }
+  int result = hw->mac_ops.init_params(hw);
+  if (result != GELDA_SUCCESS) GELDA_DEBUG("MAC Initialization Error\n");
+  return result;
+}
+
+int gelda_init_nvm_params(GeldaHw* hw) {
+  hw->nvm_write_delay_ms = 10;
+  if (hw->nvm_ops.init_params == nullptr) {
+    GELDA_DEBUG("nvm.init_nvm_params was NULL\n");
+    return GELDA_ERR_CONFIG;
+  }
+  int result = hw->nvm_ops.init_params(hw);
+  if (result != GELDA_SUCCESS) GELDA_DEBUG("NVM Initialization Error\n");
+  return result;
+}
+
+int gelda_init_phy_params(GeldaHw* hw) {
+  if (hw->phy_ops.init_params == nullptr) {
+    GELDA_DEBUG("phy.init_phy_params was NULL\n");
+    return GELDA_ERR_CONFIG;
+  }
+  int result = hw->phy_ops.init_params(hw);
+  if (result != GELDA_SUCCESS) GELDA_DEBUG("PHY Initialization Error\n");
+  return result;
+}
+
+int gelda_init_mbx_params(GeldaHw* hw) {
+  if (hw->mbx_ops.init_params == nullptr) {
+    GELDA_DEBUG("mbx.init_mbx_params was NULL\n");
+    return GELDA_ERR_CONFIG;
+  }
+  int result = hw->mbx_ops.init_params(hw);
+  if (result != GELDA_SUCCESS) GELDA_DEBUG("Mailbox Initialization Error\n");
+  return result;
+}
+
+void gelda_init_mac_ops_generic(GeldaHw* hw) {
+  GELDA_ENTRY();
+  GeldaMacOps& mac = hw->mac_ops;
+  mac.init_params = gelda_null_ops_generic;
+  mac.id_led_init = nullptr;
+  mac.blink_led = gelda_null_ops_generic;
+  mac.check_mng_mode = gelda_null_mng_mode;
+  mac.check_for_link = gelda_null_ops_generic;
+  mac.cleanup_led = gelda_null_ops_generic;
+  mac.clear_hw_cntrs = gelda_null_mac_generic;
+  mac.clear_vfta = gelda_null_mac_generic;
+  mac.get_bus_info = gelda_null_ops_generic;
+  mac.set_lan_id = gelda_set_lan_id_multi_port_pcie;
+  mac.get_link_up_info = gelda_null_link_info;
+  mac.led_on = gelda_null_ops_generic;
+  mac.led_off = gelda_null_ops_generic;
+  mac.update_mc_addr_list = gelda_null_update_mc;
+  mac.reset_hw = gelda_null_ops_generic;
+  mac.init_hw = gelda_null_ops_generic;
+  mac.shutdown_serdes = nullptr;
+  mac.power_up_serdes = nullptr;
+  mac.setup_link = gelda_null_ops_generic;
+  mac.setup_media_link = gelda_null_ops_generic;
+  mac.setup_led = gelda_null_ops_generic;
+  mac.write_vfta = gelda_null_write_vfta;
+  mac.config_collision_dist = gelda_config_collision_dist_generic;
+  mac.rar_set = gelda_rar_set_generic;
+  mac.read_mac_addr = gelda_read_mac_addr_generic;
+  mac.validate_mdi_setting = gelda_validate_mdi_setting_generic;
+  mac.get_mac_addr = gelda_get_mac_addr_generic;
+  mac.set_obff_timer = gelda_null_set_obff_timer;
+  mac.get_thermal_sensor_data = nullptr;
+  mac.init_thermal_sensor_thresh = nullptr;
+  mac.acquire_swfw_sync = nullptr;
+  mac.release_swfw_sync = nullptr;
+}
+
+void gelda_init_phy_ops_generic(GeldaHw* hw) {
+  GELDA_ENTRY();
+  GeldaPhyOps& phy = hw->phy_ops;
+  phy.init_params = gelda_null_ops_generic;
+  phy.acquire = gelda_null_ops_generic;
+  phy.cfg_on_link_up = gelda_null_ops_generic;
+  phy.check_polarity = gelda_null_ops_generic;
+  phy.check_reset_block = gelda_null_ops_generic;
+  phy.commit = gelda_null_ops_generic;
+  phy.force_speed_duplex = gelda_null_ops_generic;
+  phy.get_cfg_done = gelda_null_ops_generic;
+  phy.get_cable_length = gelda_null_ops_generic;
+  phy.get_info = gelda_null_ops_generic;
+  phy.set_page = gelda_null_set_page;
+  phy.read_reg = gelda_null_read_reg;
+  phy.read_reg_locked = gelda_null_read_reg;
+  phy.read_reg_page = gelda_null_read_reg;
+  phy.release = gelda_null_phy_generic;
+  phy.reset = gelda_null_ops_generic;
+  phy.set_d0_lplu_state = gelda_null_lplu_state;
+  phy.set_d3_lplu_state = gelda_null_lplu_state;
+  phy.write_reg = gelda_null_write_reg;
+  phy.write_reg_locked = gelda_null_write_reg;
+  phy.write_reg_page = gelda_null_write_reg;
+  phy.power_up = gelda_null_phy_generic;
+  phy.power_down = gelda_null_phy_generic;
+  phy.read_i2c_byte = gelda_read_i2c_byte_null;
+  phy.write_i2c_byte = gelda_write_i2c_byte_null;
+}
+
+void gelda_init_nvm_ops_generic(GeldaHw* hw) {
+  GELDA_ENTRY();
+  GeldaNvmOps& nvm = hw->nvm_ops;
+  nvm.init_params = gelda_null_ops_generic;
+  nvm.acquire = gelda_null_ops_generic;
+  nvm.read = gelda_null_read_nvm;
+  nvm.release = gelda_null_nvm_generic;
+  nvm.reload = gelda_reload_nvm_generic;
+  nvm.update = gelda_null_ops_generic;
+  nvm.valid_led_default = gelda_null_led_default;
+  nvm.validate = gelda_null_ops_generic;
+  nvm.write = gelda_null_write_nvm;
+  nvm.get_protected_block_size = gelda_get_protected_block_size_generic;
+  nvm.get_protected_blocks = nullptr;
+  nvm.read_protected_blocks = gelda_read_protected_blocks_generic;
+  nvm.write_protected_blocks = gelda_write_protected_blocks_generic;
+}
+
+void gelda_init_mbx_ops_generic(GeldaHw* hw) {
+  GELDA_ENTRY();
+  GeldaMbxOps& mbx = hw->mbx_ops;
+  mbx.init_params = gelda_null_ops_generic;
+  mbx.read = gelda_null_mbx_transact;
+  mbx.write = gelda_null_mbx_transact;
+  mbx.read_posted = gelda_read_posted_mbx;
+  mbx.write_posted = gelda_write_posted_mbx;
+  mbx.check_for_msg = gelda_null_mbx_check_for_flag;
+  mbx.check_for_ack = gelda_null_mbx_check_for_flag;
+  mbx.check_for_rst = gelda_null_mbx_check_for_flag;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The API                                                                  */
+/* ------------------------------------------------------------------------ */
+
+// A slot's call, or the empty-slot answer.
+#define GELDA_CALL_OR(table, slot, empty, ...) \
+  ((hw->table.slot != nullptr) ? hw->table.slot(hw __VA_OPT__(, ) __VA_ARGS__) : (empty))
+#define GELDA_CALL_VOID(table, slot, ...)                                         \
+  do {                                                                            \
+    if (hw->table.slot != nullptr) hw->table.slot(hw __VA_OPT__(, ) __VA_ARGS__); \
+  } while (0)
+
+int gelda_get_bus_info(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, get_bus_info, 0); }
+void gelda_clear_vfta(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, clear_vfta); }
+void gelda_write_vfta(GeldaHw* hw, uint32_t index, uint32_t value) {
+  GELDA_CALL_VOID(mac_ops, write_vfta, index, value);
+}
+void gelda_update_mc_addr_list(GeldaHw* hw, uint8_t* addresses, uint32_t count) {
+  GELDA_CALL_VOID(mac_ops, update_mc_addr_list, addresses, count);
+}
+int gelda_check_for_link(GeldaHw* hw) {
+  return GELDA_CALL_OR(mac_ops, check_for_link, GELDA_ERR_CONFIG);
+}
+bool gelda_check_mng_mode(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, check_mng_mode, false); }
+int gelda_reset_hw(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, reset_hw, GELDA_ERR_CONFIG); }
+int gelda_init_hw(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, init_hw, GELDA_ERR_CONFIG); }
+int gelda_setup_link(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, setup_link, GELDA_ERR_CONFIG); }
+int gelda_get_speed_and_duplex(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+  return GELDA_CALL_OR(mac_ops, get_link_up_info, GELDA_ERR_CONFIG, speed, duplex);
+}
+int gelda_setup_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, setup_led, 0); }
+int gelda_cleanup_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, cleanup_led, 0); }
+int gelda_blink_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, blink_led, 0); }
+int gelda_id_led_init(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, id_led_init, 0); }
+int gelda_led_on(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, led_on, 0); }
+int gelda_led_off(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, led_off, 0); }
+void gelda_config_collision_dist(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, config_collision_dist); }
+int gelda_rar_set(GeldaHw* hw, uint8_t* address, uint32_t index) {
+  return GELDA_CALL_OR(mac_ops, rar_set, 0, address, index);
+}
+int gelda_validate_mdi_setting(GeldaHw* hw) {
+  return GELDA_CALL_OR(mac_ops, validate_mdi_setting, 0);
+}
+void gelda_get_mac_addr(GeldaHw* hw, uint8_t* address) {
+  GELDA_CALL_VOID(mac_ops, get_mac_addr, address);
+}
+void gelda_clear_hw_cntrs(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, clear_hw_cntrs); }
+int gelda_set_obff_timer(GeldaHw* hw, uint32_t timer) {
+  return GELDA_CALL_OR(mac_ops, set_obff_timer, 0, timer);
+}
+int gelda_get_thermal_sensor_data(GeldaHw* hw) {
+  return GELDA_CALL_OR(mac_ops, get_thermal_sensor_data, 0);
+}
+int gelda_init_thermal_sensor_thresh(GeldaHw* hw) {
+  return GELDA_CALL_OR(mac_ops, init_thermal_sensor_thresh, 0);
+}
+void gelda_power_up_fiber_serdes_link(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, power_up_serdes); }
+void gelda_shutdown_fiber_serdes_link(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, shutdown_serdes); }
+
+int gelda_check_polarity(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, check_polarity, 0); }
+int gelda_check_reset_block(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, check_reset_block, 0); }
+int gelda_read_phy_reg(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+  return GELDA_CALL_OR(phy_ops, read_reg, 0, offset, data);
+}
+int gelda_write_phy_reg(GeldaHw* hw, uint32_t offset, uint16_t data) {
+  return GELDA_CALL_OR(phy_ops, write_reg, 0, offset, data);
+}
+int gelda_acquire_phy(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, acquire, 0); }
+void gelda_release_phy(GeldaHw* hw) { GELDA_CALL_VOID(phy_ops, release); }
+int gelda_cfg_on_link_up(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, cfg_on_link_up, 0); }
+int gelda_get_cable_length(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, get_cable_length, 0); }
+int gelda_get_phy_info(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, get_info, 0); }
+int gelda_phy_hw_reset(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, reset, 0); }
+int gelda_phy_commit(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, commit, 0); }
+int gelda_set_d0_lplu_state(GeldaHw* hw, bool active) {
+  return GELDA_CALL_OR(phy_ops, set_d0_lplu_state, 0, active);
+}
+int gelda_set_d3_lplu_state(GeldaHw* hw, bool active) {
+  return GELDA_CALL_OR(phy_ops, set_d3_lplu_state, 0, active);
+}
+void gelda_power_down_phy(GeldaHw* hw) { GELDA_CALL_VOID(phy_ops, power_down); }
+int gelda_power_up_phy(GeldaHw* hw) {
+  GELDA_CALL_VOID(phy_ops, power_up);
+  return gelda_setup_link(hw);
+}
+
+int gelda_validate_nvm_checksum(GeldaHw* hw) {
+  return GELDA_CALL_OR(nvm_ops, validate, GELDA_ERR_CONFIG);
+}
+int gelda_update_nvm_checksum(GeldaHw* hw) {
+  return GELDA_CALL_OR(nvm_ops, update, GELDA_ERR_CONFIG);
+}
+void gelda_reload_nvm(GeldaHw* hw) { GELDA_CALL_VOID(nvm_ops, reload); }
+int gelda_read_nvm(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+  return GELDA_CALL_OR(nvm_ops, read, GELDA_ERR_CONFIG, offset, count, words);
+}
+int gelda_write_nvm(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+  return GELDA_CALL_OR(nvm_ops, write, 0, offset, count, words);
+}
+int gelda_get_protected_block_size(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                                   uint32_t image_size) {
+  return GELDA_CALL_OR(nvm_ops, get_protected_block_size, GELDA_ERR_CONFIG, block, image,
+                       image_size);
+}
+int gelda_get_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t* count,
+                               uint32_t type_mask, uint16_t* image, uint32_t image_size) {
+  return GELDA_CALL_OR(nvm_ops, get_protected_blocks, GELDA_ERR_CONFIG, blocks, count, type_mask,
+                       image, image_size);
+}
+int gelda_read_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
+                                uint16_t* image, uint32_t image_size) {
+  return GELDA_CALL_OR(nvm_ops, read_protected_blocks, GELDA_ERR_CONFIG, blocks, count, image,
+                       image_size);
+}
+int gelda_write_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
+                                 uint16_t* image, uint32_t image_size) {
+  return GELDA_CALL_OR(nvm_ops, write_protected_blocks, GELDA_ERR_CONFIG, blocks, count, image,
+                       image_size);
+}
+int gelda_read_mac_addr(GeldaHw* hw) {
+  if (hw->mac_ops.read_mac_addr != nullptr) return hw->mac_ops.read_mac_addr(hw);
+  return gelda_read_mac_addr_generic(hw);
+}
+
+int gelda_read_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  if (hw->mbx_ops.read == nullptr) return GELDA_ERR_MBX;
+  if (size > hw->mbx_size) size = hw->mbx_size;
+  return hw->mbx_ops.read(hw, message, size, mbx_id);
+}
+int gelda_write_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  if (size > hw->mbx_size) return GELDA_ERR_MBX;
+  if (hw->mbx_ops.write == nullptr) return GELDA_SUCCESS;
+  return hw->mbx_ops.write(hw, message, size, mbx_id);
+}
+int gelda_check_for_msg(GeldaHw* hw, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  return GELDA_CALL_OR(mbx_ops, check_for_msg, GELDA_ERR_MBX, mbx_id);
+}
+int gelda_check_for_ack(GeldaHw* hw, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  return GELDA_CALL_OR(mbx_ops, check_for_ack, GELDA_ERR_MBX, mbx_id);
+}
+int gelda_check_for_rst(GeldaHw* hw, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  return GELDA_CALL_OR(mbx_ops, check_for_rst, GELDA_ERR_MBX, mbx_id);
+}
+
+/* ------------------------------------------------------------------------ */
+/* Plain forwarders                                                         */
+/* ------------------------------------------------------------------------ */
+
+int gelda_write_8bit_ctrl_reg(GeldaHw* hw, uint32_t reg, uint32_t offset, uint32_t data) {
+  return gelda_write_8bit_ctrl_reg_generic(hw, reg, offset, static_cast<uint8_t>(data));
+}
+int gelda_read_pba_num(GeldaHw* hw, uint32_t* pba_num) {
+  return gelda_read_pba_num_generic(hw, pba_num);
+}
+int gelda_read_pba_length(GeldaHw* hw, uint32_t* pba_num_size) {
+  return gelda_read_pba_length_generic(hw, pba_num_size);
+}
+int gelda_read_pba_string(GeldaHw* hw, uint8_t* pba_num, uint32_t pba_num_size) {
+  return gelda_read_pba_string_generic(hw, pba_num, pba_num_size);
+}
+int gelda_write_ga40_reg(GeldaHw* hw, uint32_t offset, uint32_t data) {
+  return gelda_write_ga40_reg_generic(hw, offset, static_cast<uint16_t>(data));
+}
+int gelda_read_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+  return gelda_read_ga40_reg_generic(hw, offset, data);
+}
+int gelda_mng_enable_host_if(GeldaHw* hw) { return gelda_mng_enable_host_if_generic(hw); }
+int gelda_mng_write_cmd_header(GeldaHw* hw, uint8_t* header) {
+  return gelda_mng_write_cmd_header_generic(hw,
+                                            reinterpret_cast<GeldaHostMngCommandHeader*>(header));
+}
+int gelda_mng_host_if_write(GeldaHw* hw, uint8_t* buffer, uint32_t length, uint32_t offset,
+                            uint8_t* sum) {
+  return gelda_mng_host_if_write_generic(hw, buffer, static_cast<uint16_t>(length),
+                                         static_cast<uint16_t>(offset), sum);
+}
+int gelda_mng_write_dhcp_info(GeldaHw* hw, uint8_t* buffer, uint32_t length) {
+  return gelda_mng_write_dhcp_info_generic(hw, buffer, static_cast<uint16_t>(length));
+}
+bool gelda_enable_tx_pkt_filtering(GeldaHw* hw) {
+  return gelda_enable_tx_pkt_filtering_generic(hw);
+}
+int gelda_check_downshift(GeldaHw* hw) { return gelda_check_downshift_generic(hw); }
+uint32_t gelda_hash_mc_addr(GeldaHw* hw, uint8_t* address) {
+  return gelda_hash_mc_addr_generic(hw, address);
+}
+int gelda_disable_pcie_master(GeldaHw* hw) { return gelda_disable_pcie_master_generic(hw); }
+void gelda_update_adaptive(GeldaHw* hw) { gelda_update_adaptive_generic(hw); }
+void gelda_reset_adaptive(GeldaHw* hw) { gelda_reset_adaptive_generic(hw); }
+int gelda_force_mac_fc(GeldaHw* hw) { return gelda_force_mac_fc_generic(hw); }
+
+/* ------------------------------------------------------------------------ */
+/* Null operations                                                          */
+/* ------------------------------------------------------------------------ */
+
+int gelda_null_ops_generic(GeldaHw*) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+void gelda_null_mac_generic(GeldaHw*) { GELDA_ENTRY(); }
+int gelda_null_set_obff_timer(GeldaHw*, uint32_t) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_rar_set(GeldaHw*, uint8_t*, uint32_t) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+bool gelda_null_mng_mode(GeldaHw*) {
+  GELDA_ENTRY();
+  return false;
+}
+int gelda_null_link_info(GeldaHw*, uint16_t*, uint16_t*) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+void gelda_null_mac_addr(GeldaHw*, uint8_t*) { GELDA_ENTRY(); }
+void gelda_null_write_vfta(GeldaHw*, uint32_t, uint32_t) { GELDA_ENTRY(); }
+void gelda_null_update_mc(GeldaHw*, uint8_t*, uint32_t) { GELDA_ENTRY(); }
+int gelda_null_set_page(GeldaHw*, uint16_t) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_read_reg(GeldaHw*, uint32_t, uint16_t*) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_write_reg(GeldaHw*, uint32_t, uint16_t) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_lplu_state(GeldaHw*, bool) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+void gelda_null_phy_generic(GeldaHw*) { GELDA_ENTRY(); }
+int gelda_read_i2c_byte_null(GeldaHw*, uint8_t, uint8_t, uint8_t*) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_write_i2c_byte_null(GeldaHw*, uint8_t, uint8_t, uint8_t) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_read_nvm(GeldaHw*, uint16_t, uint16_t, uint16_t*) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_write_nvm(GeldaHw*, uint16_t, uint16_t, uint16_t*) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_led_default(GeldaHw*, uint16_t*) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+void gelda_null_nvm_generic(GeldaHw*) { GELDA_ENTRY(); }
+int gelda_null_mbx_transact(GeldaHw*, uint32_t*, uint16_t, uint16_t) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
+int gelda_null_mbx_check_for_flag(GeldaHw*, uint16_t) {
+  GELDA_ENTRY();
+  return GELDA_SUCCESS;
+}
