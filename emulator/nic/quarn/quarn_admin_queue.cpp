@@ -115,10 +115,13 @@ void QuarnAqTail(QuarnController& c, QuarnAqSet& set) {
     }
     if (fault != nullptr && fault->noCompletion) break;
 
+    // A command the firmware refuses (an error in the return value's low
+    // byte) takes no effect.
+    const bool refused = fault != nullptr && (fault->retval & 0xFF) != 0;
     auto handler = c.handlers.find(cmd.desc.Opcode);
     if (handler == c.handlers.end()) {
       cmd.retval = kUnknownOpcode;
-    } else {
+    } else if (!refused) {
       handler->second(c, cmd);
     }
     if (!cmd.complete) break;
@@ -131,8 +134,12 @@ void QuarnAqTail(QuarnController& c, QuarnAqSet& set) {
     AdminQDescriptor written = cmd.desc;
     written.ReturnValue = cmd.retval;
     written.Flags = static_cast<uint16_t>(sent.Flags | kDone | (cmd.retval != 0 ? 0x0004 : 0));
-    written.AddressHigh = sent.AddressHigh;
-    written.AddressLow = sent.AddressLow;
+    // An indirect command keeps its buffer address; a direct one's last
+    // eight parameter bytes are the firmware's answer.
+    if ((sent.Flags & 0x1000) != 0) {
+      written.AddressHigh = sent.AddressHigh;
+      written.AddressLow = sent.AddressLow;
+    }
     QuarnDmaWrite(c.platform, ring + 32ull * set.asqHead, &written, sizeof(written));
     set.asqHead = (set.asqHead + 1) % count;
     if (c.resetPending) {

@@ -162,8 +162,11 @@ void QuarnHwLayer::InstallFirmware() {
       return;
     }
     bool on = (flags & 0x10) != 0;
-    if ((flags & 0x20) != 0) {
+    // Switching the mode off ends it as a whole: a mode a function took
+    // for all ports is given back for all of them.
+    if ((flags & 0x20) != 0 || (!on && phyDebugAllPorts_)) {
       for (uint8_t p = 0; p < 4; ++p) phyDebugOn[p] = on;
+      phyDebugAllPorts_ = on;
     } else {
       phyDebugOn[ctl.spec.port] = on;
     }
@@ -179,6 +182,15 @@ void QuarnHwLayer::InstallFirmware() {
   QuarnCommandHandler remove = chain(0x0243);
   h[0x0243] = [this, remove](QuarnController& ctl, QuarnCommand& cmd) {
     if (vsis.erase(cmd.P16(0)) == 0) remove(ctl, cmd);
+  };
+  // MAC write: the address in parameter bytes 2-7, most significant first.
+  h[0x0108] = [](QuarnController& ctl, QuarnCommand& cmd) {
+    const uint16_t high = cmd.P16(2);
+    const uint32_t low = cmd.P32(4);
+    const uint8_t mac[6] = {static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high),
+                            static_cast<uint8_t>(low >> 24), static_cast<uint8_t>(low >> 16),
+                            static_cast<uint8_t>(low >> 8),  static_cast<uint8_t>(low)};
+    memcpy(ctl.macAddress, mac, 6);
   };
   h[0x0802] = [this](QuarnController&, QuarnCommand& cmd) {
     vfMessages.push_back({cmd.desc, cmd.buffer, cmd.tools});

@@ -148,6 +148,7 @@ class QuarnHwLayer {
     uint32_t readsLeft = 0;
   };
   QueueHold hold_[2];
+  bool phyDebugAllPorts_ = false;
   uint32_t mdioBusyLeft_[4] = {};
   bool mdioFailed_[4] = {};
   uint32_t i2cReadyLeft_[4] = {};
