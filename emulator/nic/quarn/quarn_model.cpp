@@ -257,7 +257,7 @@ void QuarnController::BuildRegisters() {
     }
     return held | 1u;
   });
-  OnWrite(kFlashWindow, [this](uint32_t, uint32_t) {});
+  OnWrite(kFlashWindow, [](uint32_t, uint32_t) {});
 }
 
 std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
@@ -309,6 +309,7 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
   QuarnInstallCommands(*c);
   QuarnInstallNvm(*c);
   QuarnInstallFlashRoads(*c);
+  QuarnInstallTraffic(*c);
   if (spec.toolsQueueElsewhere) {
     c->SetReg(0x80040, 0x1000);
     c->SetReg(0x80140, 0);

@@ -97,8 +97,8 @@ struct QuarnNvmState {
   bool ownerTools = false;
   uint32_t ownerAccess = 0;
   uint64_t ownedUntilUs = 0;
-  uint32_t otherOwnerMs = 0;       // another agent holds it for this long (busy with time left)
-  bool refuseOwnership = false;    // refused without time left
+  uint32_t otherOwnerMs = 0;         // another agent holds it for this long (busy with time left)
+  bool refuseOwnership = false;      // refused without time left
   uint32_t grantTimeoutMs = 180000;  // time left a grant reports
   // Completion events.
   bool dropCompletions = false;      // no completion event after an update
@@ -161,7 +161,9 @@ struct QuarnSpec {
   bool partitionRecord = false;  // capability 0xF1 present
   bool altRamOpen = false;       // capability 0xF1 reports the alternate-RAM record open
   std::vector<uint32_t> ledPins = {22, 23};
-  uint32_t maxLanQueues = 1536;  // 0xC2008
+  uint32_t maxLanQueues = 1536;   // 0xC2008
+  uint32_t queueEnableReads = 2;  // reads of a queue's enable register before its status follows
+  bool queueNeverStarts = false;  // the status bit never follows the request
 
   // NVM and flash.
   uint32_t flashSize = 0x400000;  // 2, 4, 8 or 16 MiB
@@ -279,6 +281,7 @@ void QuarnInstallAdminQueue(QuarnController& c);
 void QuarnInstallCommands(QuarnController& c);
 void QuarnInstallNvm(QuarnController& c);
 void QuarnInstallFlashRoads(QuarnController& c);
+void QuarnInstallTraffic(QuarnController& c);
 void QuarnAqTail(QuarnController& c, QuarnAqSet& set);
 void QuarnAqRegistersChanged(QuarnController& c, QuarnAqSet& set);
 // DMA memory of the helper driver by physical address.

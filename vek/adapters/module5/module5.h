@@ -613,6 +613,69 @@ VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, 
 VekStatus _VekQuarnTransitionToStructuredNvm(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                              uint32_t flags, VekProgressCallback progress);
 
+// quarn_link.cpp (loopback modes: 0 none, 1 MAC, 2 PHY or PMA, 4 external,
+// 6 switch, 7 PCS; the setters answer 1 on success)
+VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode);
+uint8_t _VekQuarnSetLoopbackModeMac(VekAdapterHandle handle, uint8_t on);
+VekStatus _VekQuarnSetLoopbackOnSwitch(VekAdapterHandle handle, uint32_t mode, uint8_t on);
+uint8_t _VekQuarnSetLoopbackModeFpga(VekAdapterHandle handle, uint32_t mode);
+uint8_t _VekQuarnEnablePhyLoopbackQa07(VekAdapterHandle handle);
+uint8_t _VekQuarnDisablePhyLoopbackQa07(VekAdapterHandle handle);
+uint8_t _VekQuarnIsPhyLoopbackQa07Enabled(VekAdapterHandle handle);
+uint8_t _VekQuarnEnableExternalLoopbackQa07(VekAdapterHandle handle);
+uint8_t _VekQuarnDisableExternalLoopbackQa07(VekAdapterHandle handle);
+uint8_t _VekQuarnIsExternalLoopbackQa07Enabled(VekAdapterHandle handle);
+
+// quarn_txrx.cpp
+VekStatus _VekQuarnAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t amount,
+                                                     TxControlStructure* r);
+VekStatus _VekQuarnAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
+                                                    uint32_t queue);
+VekStatus _VekQuarnFreeTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle, TxControlStructure* r,
+                                                   uint32_t queue);
+VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue);
+
+// quarn_txrx_packets.cpp
+void _VekQuarnSetupChecksumOffloadInDesc(VekAdapterHandle handle, VEK_DESCRIPTOR* data);
+void _VekQuarnSetupHwOffloadInDesc(VekAdapterHandle handle, VEK_DESCRIPTOR* data,
+                                   VEK_DESCRIPTOR* context, uint8_t* needContext);
+VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, TxControlStructure* r, uint32_t wait,
+                                   uint32_t queue);
+uint32_t _VekQuarnCheckRssInRxDesc(VekAdapterHandle handle, const VEK_DESCRIPTOR* descriptor);
+void _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, RxControlStructure* r, uint32_t queue,
+                                   uint32_t index);
+
+// quarn_txrx_filters.cpp
+void _VekQuarnComputeStat(VekAdapterHandle handle, uint32_t lowRegister, uint32_t highRegister,
+                          uint64_t* destination, uint64_t baseline);
+VekStatus _VekQuarnSetupVlanFilteringEx(VekAdapterHandle handle, uint8_t enable, uint8_t single,
+                                        uint16_t firstVlan);
+VekStatus _VekQuarnChangeVlanTag(VekAdapterHandle handle, uint16_t vlan);
+
+// quarn_i_features.cpp
+// An HMC backing page as _VekQuarnGetBackingPage reports it.
+struct QuarnBackingPage {
+  void* Buffer;
+  uint32_t BufferLength;
+  uint32_t SdIndex;
+  uint32_t PdIndex;
+  uint32_t SdCount;
+  uint32_t Kind;  // 0 none, 1 direct segment, 2 page of a paged segment
+  uint32_t Size;
+  uint64_t Value;  // the page's physical address
+  uint8_t Valid;
+};
+VekStatus _VekQuarnGetBackingPage(VekAdapterHandle handle, uint32_t sdIndex, uint32_t pdIndex,
+                                  QuarnBackingPage* page);
+VekStatus _VekQuarnGetAutoNegAdvertisedMode(VekAdapterHandle handle, uint32_t* mode);
+VekStatus _VekQuarnSetAutoNegAdvertisedMode(VekAdapterHandle handle, uint32_t mode);
+VekStatus _VekQuarnSetupTimeSyncDefaults(VekAdapterHandle handle);
+VekStatus _VekQuarnSetupTimesyncOffload(VekAdapterHandle handle, uint8_t setDefaults,
+                                        uint8_t enable);
+VekStatus _VekQuarnFillLookUpTableForRss(VekAdapterHandle handle);
+VekStatus _VekQa05FillLookUpTableForRss(VekAdapterHandle handle);
+
 // quarn_flash_blank.cpp
 VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t sector);
 VekStatus _VekQuarnBlankFlashWriteSector(VekAdapterHandle handle, uint32_t sector,

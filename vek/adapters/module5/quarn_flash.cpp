@@ -722,7 +722,8 @@ VekStatus _VekQa05EraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
   }
   if (_VekReadMacReg(handle, kSpiStatus) & 0x80000000u) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
-                        "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).",
+                        "ERROR: Erase flash sector failed, try one more time"
+                        " (Offset: 0x%X).",
                         static_cast<uint32_t>(address));
     return VEK_FLASH_ERASE_FAILED;
   }

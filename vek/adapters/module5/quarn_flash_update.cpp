@@ -356,7 +356,8 @@ VekStatus _VekQuarnWriteStructuredFlashImage(VekAdapterHandle handle, uint8_t* i
           written = VEK_SUCCESS;
         } else if (written != VEK_SUCCESS) {
           VekMaskedDebugPrint(VEK_DEBUG_FLASH,
-                              "ERROR: Can not update image to write (preserve Feature "
+                              "ERROR: Can not update image to write"
+                              " (preserve Feature "
                               "Configuration)");
         }
       }

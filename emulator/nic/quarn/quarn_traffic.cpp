@@ -1,0 +1,49 @@
+// The queue engine of the Quarn controller as far as the tests reach it:
+// the per-queue enable registers (transmit 0x100000 + 4q, receive
+// 0x120000 + 4q), whose status bit 2 follows the request bit 0 after a few
+// reads, or never when the scenario says the queues do not start.
+
+#include "emulator/nic/quarn/quarn_model.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint32_t kTxEnable = 0x100000;
+constexpr uint32_t kRxEnable = 0x120000;
+constexpr uint32_t kRequest = 0x1;
+constexpr uint32_t kStatus = 0x4;
+
+struct QueueState {
+  uint32_t readsLeft = 0;  // reads before the status follows the request
+};
+
+void InstallQueue(QuarnController& c, uint32_t reg) {
+  auto state = std::make_shared<QueueState>();
+  c.OnWrite(reg, [&c, state](uint32_t before, uint32_t written) {
+    if (((before ^ written) & kRequest) != 0) {
+      state->readsLeft = c.spec.queueNeverStarts ? 0xFFFFFFFFu : c.spec.queueEnableReads;
+    }
+  });
+  c.OnRead(reg, [state](uint32_t held) {
+    const bool requested = (held & kRequest) != 0;
+    if (state->readsLeft != 0) {
+      if (state->readsLeft != 0xFFFFFFFFu) --state->readsLeft;
+      return held;
+    }
+    return requested ? (held | kStatus) : (held & ~kStatus);
+  });
+}
+
+}  // namespace
+
+void QuarnInstallTraffic(QuarnController& c) {
+  const uint32_t count =
+      c.spec.txQueuePairs > c.spec.rxQueuePairs ? c.spec.txQueuePairs : c.spec.rxQueuePairs;
+  for (uint32_t q = 0; q < count; ++q) {
+    InstallQueue(c, kTxEnable + 4 * q);
+    InstallQueue(c, kRxEnable + 4 * q);
+  }
+}
+
+}  // namespace emu
