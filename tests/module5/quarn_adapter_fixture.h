@@ -48,7 +48,9 @@ class QuarnAdapterTest : public ::testing::Test {
   }
 
   void Release() {
-    if (handle != nullptr) EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+    if (handle != nullptr) {
+      EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+    }
     handle = nullptr;
   }
 

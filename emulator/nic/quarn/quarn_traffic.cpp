@@ -15,23 +15,23 @@ constexpr uint32_t kRequest = 0x1;
 constexpr uint32_t kStatus = 0x4;
 
 struct QueueState {
+  bool status = false;     // what bit 2 shows
   uint32_t readsLeft = 0;  // reads before the status follows the request
 };
 
 void InstallQueue(QuarnController& c, uint32_t reg) {
   auto state = std::make_shared<QueueState>();
   c.OnWrite(reg, [&c, state](uint32_t before, uint32_t written) {
-    if (((before ^ written) & kRequest) != 0) {
-      state->readsLeft = c.spec.queueNeverStarts ? 0xFFFFFFFFu : c.spec.queueEnableReads;
-    }
+    if (((before ^ written) & kRequest) != 0) state->readsLeft = c.spec.queueEnableReads;
   });
-  c.OnRead(reg, [state](uint32_t held) {
+  c.OnRead(reg, [&c, state](uint32_t held) {
     const bool requested = (held & kRequest) != 0;
     if (state->readsLeft != 0) {
-      if (state->readsLeft != 0xFFFFFFFFu) --state->readsLeft;
-      return held;
+      --state->readsLeft;
+    } else if (!c.spec.queueNeverStarts) {
+      state->status = requested;
     }
-    return requested ? (held | kStatus) : (held & ~kStatus);
+    return state->status ? (held | kStatus) : (held & ~kStatus);
   });
 }
 

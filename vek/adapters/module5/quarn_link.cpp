@@ -302,8 +302,13 @@ VekStatus _VekQuarnGetLinkCapabilities(VekAdapterHandle handle, uint32_t* speeds
     if (tools.status() != VEK_SUCCESS) return tools.status();
     static const uint32_t kWaitsMs[] = {100, 200, 400, 800};
     read = Abilities(hw, &a, true);
-    for (uint32_t attempt = 0;
-         attempt < 4 && read == QUARN_ERR_UNKNOWN_PHY && hw->aq.asq_last_status == 5; ++attempt) {
+    // The firmware's "try again" (return value 5) comes back as the command
+    // error; the PHY-not-reachable status is taken the same way.
+    auto again = [&]() {
+      return (read == QUARN_ERR_UNKNOWN_PHY || read == QUARN_ERR_AQ_ERROR) &&
+             hw->aq.asq_last_status == 5;
+    };
+    for (uint32_t attempt = 0; attempt < 4 && again(); ++attempt) {
       VekDelayMilliseconds(kWaitsMs[attempt]);
       read = Abilities(hw, &a, true);
     }
