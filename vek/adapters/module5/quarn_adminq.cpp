@@ -407,8 +407,9 @@ QuarnStatus quarn_asq_send_command_sc(QuarnHw* hw, AdminQDescriptor* desc, void*
     AdminQDescriptor copy;
     if (!async && !postpone) {
       uint32_t waited = 0;
+      // Only the head register is polled; the entry is copied once the
+      // wait is over (a copy per pass would cost a DMA read each 50 us).
       do {
-        quarn_ring_read(&copy, asq, slot);
         if (quarn_asq_done(hw)) break;
         VekDelayMicroseconds(kPollStepUs);
         waited += kPollStepUs;
