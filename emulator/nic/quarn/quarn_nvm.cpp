@@ -663,11 +663,11 @@ void QuarnInstallNvm(QuarnController& c) {
   for (uint32_t i = 0; i < 3; ++i) c.immediateFields[((2 - i) << 8) | 0x46] = 0xB000 + i;
 
   // The shadow-RAM control registers: start (bit 30) with the word address
-  // in bits 29:14 reads the word into 0xB6114 bits 31:16, with bit 29 it
+  // in bits 28:14 reads the word into 0xB6114 bits 31:16, with bit 29 it
   // writes 0xB6114 bits 15:0; done is bit 31.
   c.OnWrite(kSrControl, [&c](uint32_t, uint32_t written) {
     if ((written & 0x40000000u) == 0) return;
-    uint32_t word = (written >> 14) & 0xFFFF;
+    uint32_t word = (written >> 14) & 0x7FFF;
     if (written & 0x20000000u) {
       if (word < c.SrSizeWords()) c.SetSrWord(word, static_cast<uint16_t>(c.Reg(kSrData)));
     } else {
