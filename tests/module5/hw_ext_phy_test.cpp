@@ -789,28 +789,40 @@ TEST_F(IdentityTest, CortinaImageOfOneByteAndLengthsRefused) {
   ExpectNothingHeld();
 }
 
-// Open: the detection times out on the emulated 10GBASE-T PHYs (the NVR
-// wait after the PHY-flash hold); enable once the model and the hold agree.
-TEST_F(IdentityTest, DISABLED_PhyFlashFoundOnAnotherPortAndTheAddressRestored) {
-  Open(QuarnDevice(0x1589), VEK_ADAPTER_INIT_FLASH);
-  BringUp();
-  hw->func_caps.mdio_port_num = quarn->spec.port;
-  layer->SetPhyAddress(6);
-  // Port 0's PHY boots from a part no table lists: no flash there.
-  auto unlisted = std::make_shared<emu::NvrPhy>(Platform().clock,
-                                                emu::SpiNorGenericPart(0x9D, 0x40, 0x15, 0x80000));
-  unlisted->resetNs = 0;  // booted long ago
-  layer->mdio[quarn->spec.port & 3].Attach(3, unlisted);
-  handle->Phy.Addresses[0] = 3;
-  handle->Phy.Addresses[1] = 4;
-  handle->Phy.Addresses[2] = 6;
-  handle->Phy.Addresses[3] = 8;
-  ASSERT_EQ(VekSetPhyAddress(handle, 3), VEK_SUCCESS);  // no flash behind port 0
-  handle->Phy.Flash.Present = 0;
-  EXPECT_EQ(_VekQuarnDetectPhyFlash(handle), VEK_SUCCESS);
-  EXPECT_EQ(handle->Phy.Flash.Present, 1);
-  EXPECT_EQ(handle->Phy.NvmDeviceAddress, 6u);
-  EXPECT_EQ(VekGetPhyAddress(handle), 3u);
+TEST_F(IdentityTest, PhyFlashFoundOnAnotherPortAndTheAddressRestored) {
+  // Port 0's PHY (address 3) boots from a part no table lists; the PHY with
+  // the flash is at 6. A port where nothing answers ends the search.
+  struct Case {
+    const char* name;
+    uint32_t addresses[4];
+    VekStatus status;
+    uint8_t present;
+  };
+  const Case cases[] = {
+      {"flash behind port 1", {3, 6, 4, 8}, VEK_SUCCESS, 1},
+      {"nothing behind port 1", {3, 4, 6, 8}, VEK_TIMEOUT_ERROR, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(QuarnDevice(0x1589), VEK_ADAPTER_INIT_FLASH);
+    BringUp();
+    hw->func_caps.mdio_port_num = quarn->spec.port;
+    layer->SetPhyAddress(6);
+    auto unlisted = std::make_shared<emu::NvrPhy>(
+        Platform().clock, emu::SpiNorGenericPart(0x9D, 0x40, 0x15, 0x80000));
+    unlisted->resetNs = layer->tenGig->resetNs;
+    layer->mdio[quarn->spec.port & 3].Attach(3, unlisted);
+    for (int i = 0; i < 4; ++i) handle->Phy.Addresses[i] = c.addresses[i];
+    ASSERT_EQ(VekSetPhyAddress(handle, 3), VEK_SUCCESS);
+    handle->Phy.Flash.Present = 0;
+    EXPECT_EQ(_VekQuarnDetectPhyFlash(handle), c.status);
+    EXPECT_EQ(handle->Phy.Flash.Present, c.present);
+    if (c.present) {
+      EXPECT_EQ(handle->Phy.NvmDeviceAddress, 6u);
+    }
+    EXPECT_EQ(VekGetPhyAddress(handle), 3u);
+    ExpectNothingHeld();
+  }
 }
 
 TEST_F(IdentityTest, Qa07VersionText) {

@@ -428,6 +428,9 @@ void QuarnHwLayer::AttachPhys() {
     qa08 = std::make_shared<Qa08Phy>();
   } else if (device == 0x1586 || device == 0x1589 || device == 0x37D2) {
     tenGig = std::make_shared<NvrPhy>(c.platform.clock, SpiNorPreset("ef4015"));
+    // The processor reset of a flash hold is over within the 100 ms the
+    // driver waits after it.
+    tenGig->resetNs = 50000000;
     AddVersionRegisters(tenGig->regs, 0x0123, 0x00A5, 0x0007);
   } else if (device == 0x37D1) {
     copper = std::make_shared<Clause22Phy>(c.platform.clock, 0x7A1E0C01u);
