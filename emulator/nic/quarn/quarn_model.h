@@ -44,6 +44,7 @@ namespace emu {
 
 class ScenarioSettings;
 class QuarnController;
+struct QuarnTrafficEngine;
 
 // Firmware answers that go wrong, per opcode (0xFFFF: any opcode).
 struct QuarnCommandFault {
@@ -164,6 +165,7 @@ struct QuarnSpec {
   uint32_t maxLanQueues = 1536;   // 0xC2008
   uint32_t queueEnableReads = 2;  // reads of a queue's enable register before its status follows
   bool queueNeverStarts = false;  // the status bit never follows the request
+  bool txPaused = false;          // the transmit engine takes no descriptors
 
   // NVM and flash.
   uint32_t flashSize = 0x400000;  // 2, 4, 8 or 16 MiB
@@ -261,6 +263,9 @@ class QuarnController {
   // Link.
   void SetLink(bool up);
 
+  // The descriptor engine (quarn_traffic.cpp).
+  std::shared_ptr<QuarnTrafficEngine> traffic;
+
  private:
   friend class QuarnRegisterBlock;
   friend std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform&, const QuarnSpec&);
@@ -282,6 +287,20 @@ void QuarnInstallCommands(QuarnController& c);
 void QuarnInstallNvm(QuarnController& c);
 void QuarnInstallFlashRoads(QuarnController& c);
 void QuarnInstallTraffic(QuarnController& c);
+// What the controller writes back into a receive descriptor beside the
+// length and the done and end-of-packet bits.
+struct QuarnRxWriteBack {
+  uint16_t vlan1 = 0;  // non-zero: VLAN tag 1 present
+  uint16_t vlan2 = 0;  // non-zero: VLAN tag 2 present (32-byte descriptors)
+  uint32_t rssHash = 0;
+  uint8_t filter = 0;  // filter status (3: hash valid)
+  uint8_t errors = 0;
+  uint8_t packetType = 0;
+};
+// A frame from the wire into receive queue q; false when the queue has no
+// descriptor for it.
+bool QuarnReceiveFrame(QuarnController& c, uint32_t queue, const std::vector<uint8_t>& frame,
+                       const QuarnRxWriteBack& writeBack = {});
 void QuarnAqTail(QuarnController& c, QuarnAqSet& set);
 void QuarnAqRegistersChanged(QuarnController& c, QuarnAqSet& set);
 // DMA memory of the helper driver by physical address.
