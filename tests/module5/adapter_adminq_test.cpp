@@ -52,7 +52,9 @@ TEST_F(QuarnAdminQueue, SendStatusMap) {
     AdminQDescriptor desc = VersionQuery();
     EXPECT_EQ(VekSendAdminQCmd(handle, &desc, sizeof(desc), nullptr, 0, 0), c.status)
         << std::hex << c.status;
-    if (c.status == VEK_AQ_COMMAND_FAILED) EXPECT_EQ(desc.ReturnValue, c.retval);
+    if (c.status == VEK_AQ_COMMAND_FAILED) {
+      EXPECT_EQ(desc.ReturnValue, c.retval);
+    }
     quarn->faults.clear();
     Stop();
   }
