@@ -334,6 +334,12 @@ std::vector<Row> Rows() {
          return quarn_aq_add_cloud_filters(hw, 0x50, g64.data(), 1);
        },
        0x025C, kWrite, P().u8(0, 1).u16(2, 0x50), std::vector<uint8_t>(64, 0)},
+      {"remove_cloud_filters",
+       [](QuarnHw* hw) {
+         std::fill(g64.begin(), g64.end(), 0);
+         return quarn_aq_remove_cloud_filters(hw, 0x51, g64.data(), 1);
+       },
+       0x025D, kWrite, P().u8(0, 1).u16(2, 0x51), std::vector<uint8_t>(64, 0)},
       {"remove_cloud_filters_big_buffer",
        [](QuarnHw* hw) {
          std::fill(g128.begin(), g128.end(), 0);
