@@ -1,5 +1,7 @@
 #include "fuzz/seed_inputs.h"
 
+#include "emulator/nic/quarn/quarn_profile_package.h"
+
 #include <string.h>
 
 #include <map>
@@ -191,6 +193,18 @@ std::vector<SeedSet> AllSeeds() {
         {"travlen-oemid",
          Join({{0}, Words({"-f", "upd.bin", "-oemid", "8d3f2a10-6b7c-4e21-9a55-0c1d2e3f4a5b"})})},
         {"travlen-help", Join({{0}, Words({"-h"})})}}});
+  {
+    // Configuration packages: an original and a roll-back profile.
+    emu::ProfileBuilder original;
+    original.devices = {{VEK_MAKER_PCI_VENDOR_ID, 0x1572}};
+    original.sections = {emu::AqSection(0x0A09, {1}, {}),
+                         emu::DataSection(QUARN_SECTION_TYPE_MMIO, emu::CountingBytes(40, 1))};
+    emu::ProfileBuilder rollback;
+    rollback.sections = {emu::DataSection(QUARN_SECTION_TYPE_RB_MMIO, emu::CountingBytes(8, 1))};
+    sets.push_back({"quarn_profiles",
+                    {{"original", Join({{0}, original.Package()})},
+                     {"rollback", Join({{1}, rollback.Package()})}}});
+  }
   return sets;
 }
 

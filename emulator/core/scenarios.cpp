@@ -18,6 +18,7 @@
 #include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
 #include "emulator/nic/selka/selka_adapter.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
@@ -345,6 +346,10 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.quarn", "none",
+     "family Quarn controllers: none, or BB:DD.F=PRESET separated by ';' (presets: qa01, "
+     "qa01-fw5, qa01-api13, qa01-api20, anvm, qa08, qa07, second, second-37d1, second-37d3, "
+     "qa05, no-link-management, npar, blank, debug-firmware, no-queues)"},
     {"nic.selka", "none",
      "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'"},
     {"nic.selka_device", "0x1229", "device id of the Selka adapters (one of the family's 41)"},
@@ -635,6 +640,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildQuarnAdapters(platform, settings);
   BuildPondoAdapters(platform, settings);
   BuildSelkaAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
