@@ -16,6 +16,7 @@
 #include "emulator/engine/update_client.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/platform/chipset_windows.h"
@@ -350,6 +351,9 @@ const std::vector<ScenarioKey> kKeys = {
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
      "scenario names; without @BB:DD.F at 00:04.0)"},
+    {"nic.sulto", "none",
+     "Sulto switch endpoints: none, or PRESET@BB:DD.F separated by ';' (the presets are the "
+     "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -381,6 +385,26 @@ const std::vector<Scenario> kScenarios = {
     {"os-network-driver",
      "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
+    {"sulto-pf",
+     "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
+     {{"nic.sulto", "sulto-pf"}}},
+    {"sulto-pf-15d0", "Sulto switch PF 0x15D0 at 00:04.0, PEP 1", {{"nic.sulto", "sulto-pf-15d0"}}},
+    {"sulto-pf-15d5", "Sulto switch PF 0x15D5 at 00:04.0, PEP 2", {{"nic.sulto", "sulto-pf-15d5"}}},
+    {"sulto-pf-page",
+     "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
+     {{"nic.sulto", "sulto-pf-page"}}},
+    {"sulto-pf-page528",
+     "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
+     {{"nic.sulto", "sulto-pf-page528"}}},
+    {"sulto-pf-nobar4",
+     "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
+     {{"nic.sulto", "sulto-pf-nobar4"}}},
+    {"sulto-pf-alt",
+     "Sulto switch PF at 00:04.0 in alternate mode",
+     {{"nic.sulto", "sulto-pf-alt"}}},
+    {"sulto-pf-vf",
+     "Sulto switch PF at 00:04.0 and its VF 0 (0x15A5) at 00:05.0, mailboxes linked",
+     {{"nic.sulto", "sulto-pf;sulto-vf"}}},
     {"tervo-ta02-sfp",
      "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
      {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
@@ -558,6 +582,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildTestAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
+  BuildSultoAdapters(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

@@ -5,6 +5,7 @@
 
 #include "emulator/engine/engine_device.h"
 #include "emulator/nic/gelda/gelda_presets.h"
+#include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 
 namespace emu {
@@ -87,6 +88,10 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
   if (key == "nic.gelda") {
     std::vector<GeldaSpec> specs;
     return ParseGeldaList(value, &specs, error);
+  }
+  if (key == "nic.sulto") {
+    std::vector<SultoSpec> specs;
+    return ParseSultoList(value, &specs, error);
   }
   if (key == "nic.tervo") {
     std::vector<TervoSpec> specs;
