@@ -24,6 +24,14 @@ TEST_F(OperationsTest, PepNumbersFromTheVpd) {
   stray[13] = 40;  // the first keyword's length runs past its list
   std::vector<uint8_t> longVp = Vpd({'1', '2', '3'});
   std::vector<uint8_t> noEnd = {0x90, 4, 0, 'X', 'Y', 1, 0};  // then zeros
+  // Identifier strings over the whole VPD address space: the walk must not
+  // wrap to address 0.
+  std::vector<uint8_t> endless(0x8000, 'x');
+  for (size_t at = 0; at < endless.size(); at += 256) {
+    endless[at] = 0x82;
+    endless[at + 1] = 0xFD;
+    endless[at + 2] = 0;
+  }
   struct Case {
     const char* name;
     std::vector<uint8_t> vpd;
@@ -41,6 +49,7 @@ TEST_F(OperationsTest, PepNumbersFromTheVpd) {
       {"keyword past its list", stray, 1, VEK_FEATURE_NOT_SUPPORTED_IN_MODE, 0xFF},
       {"VP of three bytes", longVp, 1, VEK_FEATURE_NOT_SUPPORTED_IN_MODE, 0xFF},
       {"no end tag", noEnd, 1, VEK_FEATURE_NOT_SUPPORTED_IN_MODE, 0xFF},
+      {"past the address space", endless, 0, VEK_FEATURE_NOT_SUPPORTED_IN_MODE, 0xFF},
       {"flag never rises", Vpd({'7', 0}), -1, VEK_FEATURE_NOT_SUPPORTED_IN_MODE, 0xFF},
       {"no VPD", {}, 1, VEK_FEATURE_NOT_SUPPORTED_IN_MODE, 0xFF},
   };
