@@ -312,6 +312,70 @@ TEST_F(PfVfTest, MalformedMessagesAreCountedAndDropped) {
   EXPECT_EQ(SelfTest(0x2), 0) << "the mailbox keeps working";
 }
 
+TEST_F(PfVfTest, ThePfActsOnTheVfsRequestsWithTheSwitchManager) {
+  // The PF's switch-manager mailbox open, with the logical-port map.
+  SultoMailbox& sm = pfHw->mailbox;
+  ASSERT_EQ(sm.ops.connect(pfHw, &sm), SULTO_SUCCESS);
+  for (int i = 0; i < 3; ++i) sm.ops.process(pfHw, &sm);
+  ASSERT_EQ(sm.state, SULTO_STATE_OPEN);
+  ASSERT_EQ(sulto_request_lport_map_pf(pfHw), SULTO_SUCCESS);
+  for (int i = 0; i < 3; ++i) sm.ops.process(pfHw, &sm);
+  ASSERT_EQ(pfHw->dglort_map, 0xFF007000u);
+  ASSERT_EQ(sulto_init_hw(pfHw), SULTO_SUCCESS);
+  ASSERT_EQ(sulto_iov_assign_resources_pf(pfHw, 1, 1), SULTO_SUCCESS);
+  EXPECT_EQ(sulto_iov_set_lport_pf(pfHw, &info, 0x200, 0), SULTO_ERR_BAD_PARAMETER);
+  ASSERT_EQ(sulto_iov_set_lport_pf(pfHw, &info, 1, 0x07), SULTO_SUCCESS);
+  EXPECT_EQ(info.glort, 0x7001);
+  EXPECT_EQ(info.mode_flags, 0x0F);
+
+  ASSERT_EQ(PfBox().ops.register_handlers(&PfBox(), sulto_iov_msg_data_pf), SULTO_SUCCESS);
+  ConnectBoth();
+  auto pump = [&] {
+    for (int i = 0; i < 8; ++i) {
+      Pump(1);
+      sm.ops.process(pfHw, &sm);
+    }
+  };
+  std::vector<std::vector<uint32_t>>& toSwitch = pf->switchManager->received;
+  size_t seenBySwitch = toSwitch.size();
+
+  // Enable: the port goes up at the switch and the VF hears it is ready.
+  ASSERT_EQ(sulto_update_lport_state_vf(vfHw, 0, 1, true), SULTO_SUCCESS);
+  EXPECT_EQ(vfHw->dglort_map, 0xFFFFu);
+  pump();
+  EXPECT_EQ(vfHw->dglort_map, 0xFFFF0000u);
+  EXPECT_EQ(info.mode_flags, 0x8F);
+  ASSERT_GT(toSwitch.size(), seenBySwitch);
+  EXPECT_EQ(toSwitch.back()[0] & 0xFFFF, SULTO_SM_MSG_LPORT_UP);
+  EXPECT_EQ(toSwitch.back()[2], 1u << 16 | 0x7001u);
+
+  // A VLAN: the VSI's table bit.
+  ASSERT_EQ(sulto_update_vlan_vf(vfHw, 100, 0, true), SULTO_SUCCESS);
+  pump();
+  EXPECT_EQ(pf->Peek(0x14000 + 3) & (1u << 4), 1u << 4);
+
+  // A unicast address goes to the switch as a MAC update record.
+  const uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  seenBySwitch = toSwitch.size();
+  ASSERT_EQ(sulto_update_uc_addr_vf(vfHw, 0, mac, 0, true, 0), SULTO_SUCCESS);
+  pump();
+  ASSERT_EQ(toSwitch.size(), seenBySwitch + 1);
+  const std::vector<uint32_t>& update = toSwitch.back();
+  EXPECT_EQ(update[0] & 0xFFFF, SULTO_SM_MSG_MAC_UPDATE);
+  SultoMacUpdate record;
+  memcpy(&record, &update[2], sizeof(record));
+  EXPECT_EQ(record.mac_lower, 0x22334455u);
+  EXPECT_EQ(record.mac_upper, 0x0211);
+  EXPECT_EQ(record.glort, 0x7001);
+  EXPECT_EQ(record.action, 0);
+  EXPECT_EQ(PfBox().rx_parse_errors, 0u);
+
+  // Reset of the VF's logical port: down at the switch, a state message.
+  ASSERT_EQ(sulto_iov_reset_lport_pf(pfHw, &info), SULTO_SUCCESS);
+  EXPECT_EQ(info.mode_flags, 0);
+  EXPECT_EQ(info.glort, 0);
+}
+
 class SwitchManagerTest : public SultoTest {
  public:
   void Start(emu::SultoPeerMode mode, uint32_t altMode = 0) {
