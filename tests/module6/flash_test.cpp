@@ -139,6 +139,20 @@ TEST_F(FlashTest, PageProgrammingCutsAtPageBoundaries) {
   EXPECT_EQ(programs, 2u);
 }
 
+TEST_F(FlashTest, PartsWithLargeSectorsStillProgramByPage) {
+  // The chip table gives this part 4 KB sectors; its page program takes 256
+  // bytes and wraps inside the page, so every command stays within one.
+  emu::SultoSpec spec = Pf();
+  spec.nor = emu::SpiNorGenericPart(0xC2, 0x20, 0x15, 0x200000);
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  EXPECT_EQ(Adapter()->Flash.FlashId, 0xC220);
+  EXPECT_EQ(Adapter()->Flash.SectorSize, 256u);
+  std::vector<uint8_t> data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 5 + 3);
+  ASSERT_EQ(VekWriteFlashRegion(handle, data.data(), 1000, 0x8000, nullptr), VEK_SUCCESS);
+  EXPECT_EQ(device->FlashBytes(0x8000, 1000), data);
+}
+
 TEST_F(FlashTest, PageByPageProgrammingPadsTheLastPage) {
   emu::SultoSpec spec = PagePart(0x27, true);
   std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
