@@ -113,6 +113,9 @@ TEST_F(FlashTest, SingleAccessesAreLittleEndianInFlashOrder) {
   EXPECT_EQ(v8, 0x22);
   EXPECT_EQ(v16, 0x2211);
   EXPECT_EQ(v32, 0x44332211u);
+  // The 24-bit address stays inside the flash the module uses.
+  EXPECT_EQ(VekReadFlash32(handle, 0xFFFFE, &v32), VEK_FLASH_BAD_INDEX);
+  EXPECT_EQ(VekReadFlash8(handle, 0xFFFFF, &v8), VEK_SUCCESS);
   // A write programs without erasing: bits only clear.
   device->LoadFlash(0x3000, {0xFF, 0xFF, 0xFF, 0xF0});
   EXPECT_EQ(VekWriteFlash32(handle, 0x3000, 0x0F0F0F0F), VEK_SUCCESS);
