@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "tests/adapter/debug_capture.h"
 #include "tests/module6/sulto_fixture.h"
 
 namespace sultotest {
