@@ -54,7 +54,9 @@ TEST_F(NvmTest, ModuleSizesAndOffsetsFromTheBaseConfiguration) {
     VekStatus status = c.size ? _VekSultoGetFlashModuleSize(handle, c.module, &value)
                               : _VekSultoGetFlashModuleOffset(handle, c.module, &value);
     EXPECT_EQ(status, c.status);
-    if (status == VEK_SUCCESS) EXPECT_EQ(value, c.value);
+    if (status == VEK_SUCCESS) {
+      EXPECT_EQ(value, c.value);
+    }
   }
   EXPECT_EQ(_VekSultoIsFlashModuleSupported(handle, 27), 1);
   EXPECT_EQ(_VekSultoIsFlashModuleSupported(handle, 26), 0);

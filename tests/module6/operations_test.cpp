@@ -66,7 +66,9 @@ TEST_F(OperationsTest, PepNumbersFromTheVpd) {
     EXPECT_EQ(Block(h)->pep_number, c.pep);
     uint32_t pep = 0xABCD;
     EXPECT_EQ(_VekSultoReadPepNumber(h, &pep), c.status);
-    if (c.status == VEK_SUCCESS) EXPECT_EQ(pep, c.pep);
+    if (c.status == VEK_SUCCESS) {
+      EXPECT_EQ(pep, c.pep);
+    }
     pep = 0xABCD;
     EXPECT_EQ(_VekSultoGetPepNumber(h, &pep),
               c.pep == 0xFF ? VEK_FEATURE_NOT_SUPPORTED_IN_MODE : VEK_SUCCESS);

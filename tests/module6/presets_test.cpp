@@ -27,7 +27,9 @@ TEST(SultoPresets, EveryScenarioOpensAndIsReleased) {
               VEK_SUCCESS);
     SultoAdapterInterface* block = _VekSultoInterface(_VekHandleToStructurePtr(handle));
     EXPECT_EQ(block->bar4_enabled, spec.bar4Allowed && name != "sulto-vf" ? 1 : 0);
-    if (!spec.vpd.empty()) EXPECT_NE(block->pep_number, 0xFF);
+    if (!spec.vpd.empty()) {
+      EXPECT_NE(block->pep_number, 0xFF);
+    }
     // A part still in 528-byte pages asks for a power cycle first.
     if (block->bar4_enabled != 0 && spec.altMode == 0 && name != "sulto-pf-page528") {
       EXPECT_EQ(_VekSultoValidateNvmChecksums(handle), VEK_SUCCESS);
