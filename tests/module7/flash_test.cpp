@@ -122,7 +122,9 @@ TEST_F(FlashTest, ModuleSizesPointersAndOffsets) {
     PokeWord(2 * 0x44, c.pointer);
     uint32_t offset = 0xDEAD;
     EXPECT_EQ(_VekBrisaGetFlashModuleOffset(handle, 7, &offset), c.status);
-    if (c.status == VEK_SUCCESS) EXPECT_EQ(offset, c.offset);
+    if (c.status == VEK_SUCCESS) {
+      EXPECT_EQ(offset, c.offset);
+    }
   }
 }
 
@@ -149,10 +151,14 @@ TEST_F(FlashTest, TheBankRulesOfTheTwoLookups) {
     PokeWord(0x10000, c.bank1);
     uint32_t offset = 0xDEAD;
     EXPECT_EQ(_VekBrisaGetFlashModuleOffset(handle, 0, &offset), c.moduleStatus);
-    if (c.moduleStatus == VEK_SUCCESS) EXPECT_EQ(offset, c.moduleOffset);
+    if (c.moduleStatus == VEK_SUCCESS) {
+      EXPECT_EQ(offset, c.moduleOffset);
+    }
     offset = 0xDEAD;
     EXPECT_EQ(_VekBrisaGetShadowRamValidBankOffset(handle, &offset), c.validStatus);
-    if (c.validStatus == VEK_SUCCESS) EXPECT_EQ(offset, c.validOffset);
+    if (c.validStatus == VEK_SUCCESS) {
+      EXPECT_EQ(offset, c.validOffset);
+    }
   }
 }
 
