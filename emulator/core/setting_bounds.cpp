@@ -25,6 +25,7 @@ const Bound kBounds[] = {
     {"spi.part0_size", 64 * kMiB},
     {"spi.part1_size", 64 * kMiB},
     {"helper.dma_size", 64 * kMiB},
+    {"bridge.dma_size", 64 * kMiB},
     {"pci.hostif_config_size", 4096},
     {"fwu.rp_size", 64 * kMiB},
     {"engine.mgmt.max_length", kMiB},

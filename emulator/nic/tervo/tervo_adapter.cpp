@@ -402,6 +402,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallSideBand(*adapter);
   InstallMdio(*adapter);
   InstallI2c(*adapter);
+  InstallFlash(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;
 }

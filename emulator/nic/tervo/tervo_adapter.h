@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "emulator/nic/common/eeprom_words.h"
+#include "emulator/nic/common/flash_window.h"
 #include "emulator/nic/common/i2c_bus.h"
 #include "emulator/nic/common/i2c_combined.h"
 #include "emulator/nic/common/mdio.h"
@@ -47,6 +48,7 @@
 #include "emulator/nic/common/request_grant.h"
 #include "emulator/nic/common/sfp_eeprom.h"
 #include "emulator/nic/common/spi_eeprom.h"
+#include "emulator/nic/common/spi_nor_flash.h"
 
 namespace emu {
 
@@ -140,6 +142,12 @@ struct TervoFaults {
   uint32_t resetReads = 2;
   bool masterDisableStuck = false;
   uint32_t masterDisablePolls = 2;
+  // NIC flash.
+  bool flashGrantNever = false;  // FLA bit 5 never comes
+  uint32_t flashGrantAfterPolls = 1;
+  bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
+  uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
+  bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
 };
 
 struct TervoSpec {
@@ -169,6 +177,11 @@ struct TervoSpec {
   uint32_t nwMngIfSel = 0;     // register 0x11178
   uint32_t reg11158 = 0;
   uint32_t flashDetect = 0x2700;  // register 0x110F4 (ta02, ta04) / 0x11048 bits
+  // The NIC flash: a part of the serial-flash presets on the FLA lines, its
+  // first bytes behind the flash window after the register BAR (ta02 on);
+  // "" for none.
+  std::string flashPart = "ef4015";
+  bool flashSecured = false;  // FLA bit 6: the firmware owns the flash (ta05 on)
   TervoLinkScript link;
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
@@ -258,6 +271,23 @@ class TervoAdapter {
   bool retimerInReset = false;
   uint8_t expander[4] = {0, 0, 0, 0};
   RequestGrant i2cGrant;
+
+  // NIC flash: the part, the window onto it, the line grant, the ta04
+  // register-set erase in progress, and the flash messages of the host
+  // interface as the firmware took them (data bytes of writes included).
+  std::unique_ptr<SpiNorFlash> flash;
+  std::shared_ptr<FlashWindow> flashWindow;
+  uint64_t flashWindowBase = 0;
+  RequestGrant flashGrant;
+  bool flashErasing = false;
+  struct FlashMessage {
+    uint8_t command = 0;
+    uint32_t address = 0;
+    uint32_t length = 0;  // bytes, or sectors of an erase
+    std::vector<uint8_t> data;
+  };
+  std::vector<FlashMessage> flashMessages;
+  uint64_t registerSetErases = 0;
 
   // Side band: store per destination and register.
   std::map<uint64_t, uint32_t> sideBand;

@@ -10,7 +10,9 @@
 // what follows the header, byte 2 the status (1 success). Commands: 0xDD the
 // driver version, 0x0B a side-band read or write, 0x05 the firmware PHY's
 // activities, 0x0A the PHY token, 0xDE receive disable, 0x31 / 0x33 / 0x36
-// the NVM (read words into 0x1580C on, write one word, commit).
+// the NVM (read words into 0x1580C on, write one word, commit); 0x30 / 0x32
+// / 0x35 / 0x37 the NIC flash (read at most 1,024 bytes into the data
+// window, write them from it, erase 4 KB sectors, size and JEDEC id).
 //
 // Side band: control 0x11144 takes a register in bits 27:0 and the
 // destination in bits 31:28 and shows busy in bit 31 for a number of polls,
@@ -151,6 +153,42 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
     }
     case 0xDE:
       return Reply(a, command, ok);
+    case 0x30:    // flash read into the data window
+    case 0x32:    // flash write from the data window, low byte first
+    case 0x35:    // flash erase of 4 KB sectors
+    case 0x37: {  // flash size and JEDEC id
+      if (!a.flash) return Reply(a, command, 0);
+      TervoAdapter::FlashMessage m;
+      m.command = command;
+      m.address = Be32(b, 4);
+      m.length = command == 0x35 ? b[8] : static_cast<uint32_t>(b[8]) << 8 | b[9];
+      NorFlashArray& cells = a.flash->array;
+      if (command == 0x37) {
+        a.flashMessages.push_back(m);
+        std::vector<uint8_t> data(8, 0);
+        PutBe32(data, 0, cells.Size());
+        if (!f.flashInfoNoId) {
+          data[4] = 0x80;
+          data[5] = a.flash->spec().jedec[0];
+          data[6] = a.flash->spec().jedec[1];
+        }
+        return Reply(a, command, ok, data);
+      }
+      if (command != 0x35 && m.length > 1024) return Reply(a, command, 0);
+      if (command == 0x32) {
+        m.data.assign(b.begin() + 12, b.begin() + 12 + m.length);
+        for (uint32_t i = 0; i < m.length; ++i) cells.Program(m.address + i, m.data[i]);
+      } else if (command == 0x35) {
+        cells.Erase(m.address, m.length * 4096);
+      }
+      a.flashMessages.push_back(m);
+      std::vector<uint8_t> reply = Reply(a, command, ok);
+      if (command == 0x30) {
+        reply.resize(12 + m.length, 0);
+        for (uint32_t i = 0; i < m.length; ++i) reply[12 + i] = cells.Read(m.address + i);
+      }
+      return reply;
+    }
     default:
       return Reply(a, command, 0);
   }

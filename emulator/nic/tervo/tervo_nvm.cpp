@@ -80,7 +80,9 @@ void InstallNvm(TervoAdapter& a) {
       self->flashUpdating = true;
       self->flashUpdatePolls = self->spec.faults.flashUpdateAfterPolls;
     }
-    self->block->Set(eec, v & (kSk | kCs | kDi | kReq));
+    // Bits 5:4 are the flash write control: 10 lets the window program.
+    if (self->flashWindow) self->flashWindow->writeEnabled = (v & 0x30) == 0x20;
+    self->block->Set(eec, v & (kSk | kCs | kDi | kReq | 0x30u));
   });
   r.OnRead(eec, [self, eec]() {
     uint32_t v = self->block->Get(eec);

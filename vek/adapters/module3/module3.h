@@ -333,6 +333,48 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle);
 void _VekTervoReleaseTestResources(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
+/* NIC flash                                                                */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekTervoGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddress,
+                                   uint64_t* physicalAddress);
+VekStatus _VekTervoGetFlashSize(VekAdapterHandle handle, uint32_t* size);
+VekStatus _VekTervoGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId);
+VekStatus _VekTervoGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info);
+VekStatus _VekTervoEnableFlashWrites(VekAdapterHandle handle);
+VekStatus _VekTervoDisableFlashWrites(VekAdapterHandle handle);
+// The flash size in bytes the NVM configures (a size, not a status).
+VekStatus _VekTervoGetEepromFlashSize(VekAdapterHandle handle);
+VekStatus _VekTervoRegisterSetEraseFlash(VekAdapterHandle handle, uint32_t sector);
+VekStatus _VekTervoRegisterSetEraseFlashImage(VekAdapterHandle handle);
+VekStatus _VekTervoRegisterSetEraseFlashRegion(VekAdapterHandle handle, uint32_t offset,
+                                               uint32_t size);
+VekStatus _VekTa04AcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting);
+VekStatus _VekTa04ReleaseFlashOwnership(VekAdapterHandle handle);
+uint32_t _VekTa05GetFlashProgrammingMode(VekAdapterHandle handle);
+VekStatus _VekTa05GetSecuredFlashId(AdapterStructure* adapter);
+VekStatus _VekTervoSetFlashOpcodesInRegisterSet(AdapterStructure* adapter);
+VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle);
+VekStatus _VekTervoSerialFlashDisableBitInterface(VekAdapterHandle handle);
+VekStatus _VekTervoHostIfReadFlashData(VekAdapterHandle handle, uint32_t offset, uint32_t size,
+                                       uint32_t* buffer, VekProgressCallback progress);
+VekStatus _VekTervoHostIfWriteFlashData(VekAdapterHandle handle, uint32_t offset, uint32_t size,
+                                        uint32_t* buffer, VekProgressCallback progress);
+VekStatus _VekTervoHostIfEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size);
+VekStatus _VekTervoHostIfReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
+VekStatus _VekTervoHostIfReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value);
+VekStatus _VekTervoHostIfReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value);
+VekStatus _VekTervoHostIfWriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
+VekStatus _VekTervoHostIfWriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value);
+VekStatus _VekTervoHostIfWriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value);
+VekStatus _VekTervoHostIfReadFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t* size,
+                                        VekProgressCallback progress);
+VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
+                                          uint32_t offset, VekProgressCallback progress);
+// The flash access slots of ta05 and later, by programming mode.
+void _VekTa05InitFlashFunctions(AdapterStructure* adapter);
+
+/* ------------------------------------------------------------------------ */
 /* EEPROM operations                                                        */
 /* ------------------------------------------------------------------------ */
 

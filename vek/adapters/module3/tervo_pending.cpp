@@ -39,13 +39,6 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   return VEK_SUCCESS;
 }
 
-void _VekTervoSetFlashDetectRegisters(AdapterStructure* adapter) { (void)adapter; }
-
-VekStatus _VekTervoMapAndIdFlash(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_SUCCESS;
-}
-
 VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle) {
   (void)handle;
   return VEK_SUCCESS;
