@@ -84,6 +84,26 @@ TEST_F(TrafficTest, LoadedPacketsRepeatOverThePoolsBuffers) {
   EXPECT_EQ(_VekBrisaLoadPackets(handle, 0, data.data(), 63, 64, &count), VEK_INVALID_PARAMETER);
 }
 
+TEST_F(TrafficTest, TheTailStopsShortOfTheHead) {
+  spec.transmitStalls = true;  // the controller leaves the head where it is
+  struct Case {
+    uint32_t head, tail;
+  } cases[] = {{5, 3}, {9, 4}, {0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    StartOpen();
+    ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
+    std::vector<uint8_t> data = Frames(4, 64);
+    uint32_t count = 4;
+    ASSERT_EQ(_VekBrisaLoadPackets(handle, 0, data.data(), 4 * 64, 64, &count), VEK_SUCCESS);
+    device->txQueues[0].head = c.head;  // what the head register reads
+    count = 4;
+    ASSERT_EQ(_VekBrisaTransmitPackets(handle, 0, nullptr, 0, 0, &count), VEK_SUCCESS);
+    EXPECT_EQ(device->Peek(0x2C0000), c.tail);
+    EXPECT_EQ(Tx().next_to_use, c.tail);
+  }
+}
+
 TEST_F(TrafficTest, TransmittedFramesComeBackByteForByte) {
   StartOpen();
   ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
