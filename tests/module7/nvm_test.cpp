@@ -152,6 +152,44 @@ TEST_F(NvmTest, ChecksumVersionAndPointerWords) {
   EXPECT_EQ(_VekBrisaIsShadowRamWordAPointer(handle, 0x10), 0);
 }
 
+TEST_F(NvmTest, FailedWordAccessesAreFailures) {
+  StartOpen();
+  struct Case {
+    const char* what;
+    uint16_t opcode;  // whose answer is forced to an error
+    uint32_t readOnly;
+    VekStatus read, write, checksum;
+  } cases[] = {
+      {"reads refused", 0x0701, 0xFFFFFFFF, 0xC86A2029, VEK_SUCCESS, 0xC86A202A},
+      {"updates refused", 0x0703, 0xFFFFFFFF, VEK_SUCCESS, 0xC86A2051, 0xC86A202A},
+      {"a read-only word", 0, 0x20, VEK_SUCCESS, 0xC86A203E, VEK_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device->spec.forcedReturn.clear();
+    if (c.opcode != 0) device->spec.forcedReturn[c.opcode] = 5;
+    device->spec.readOnlyWord = c.readOnly;
+    uint16_t value = 0;
+    EXPECT_EQ(_VekBrisaReadShadowRam16(handle, 0x20, &value), c.read);
+    EXPECT_EQ(_VekBrisaWriteShadowRam16(handle, 0x20, 0x1111), c.write);
+    EXPECT_EQ(_VekBrisaUpdateShadowRamSwChecksum(handle), c.checksum);
+    EXPECT_FALSE(device->nvmHeld);
+  }
+  device->spec.forcedReturn.clear();
+  device->spec.readOnlyWord = 0xFFFFFFFF;
+
+  // The part number, and a part-number flag that is not valid.
+  char text[32] = {};
+  uint32_t size = sizeof text;
+  ASSERT_EQ(_VekBrisaReadPartNumberString(handle, text, &size), VEK_SUCCESS);
+  EXPECT_STREQ(text, "K12345-001");
+  PokeFlashWord(0x15, 0x1234);
+  memset(text, 0, sizeof text);
+  size = sizeof text;
+  EXPECT_EQ(_VekBrisaReadPartNumberString(handle, text, &size), 0xC86A2029u);
+  EXPECT_STREQ(text, "");
+}
+
 TEST_F(NvmTest, MacAddressLocationsByTypeAndIndex) {
   StartOpen();
   const emu::BrisaNvmImageSpec image;
