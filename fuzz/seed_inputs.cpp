@@ -9,6 +9,7 @@
 #include "emulator/core/scenarios.h"
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/update_images.h"
+#include "emulator/nic/brisa/brisa_package_image.h"
 #include "emulator/platform/smbios_model.h"
 #include "emulator/platform/spi_controller.h"
 #include "vek/adapters/module6/sulto_hw.h"
@@ -252,6 +253,22 @@ std::vector<SeedSet> AllSeeds() {
                      {"rollback", Join({{1}, rollback.Package()})}}});
   }
   sets.push_back(SultoMailboxSeeds());
+  {
+    // Configuration packages: tunnel labels with their boost entries, and
+    // labels spread over several buffers.
+    std::vector<emu::BrisaPackageBuffer> tunnels(2);
+    tunnels[0].sections = {emu::BrisaLabelSection({{0x10, "TNL_VXLAN_PORT"}, {0x11, "TNL_GENVE"}})};
+    tunnels[1].sections = {emu::BrisaBoostSection({0x10, 0x11})};
+    std::vector<emu::BrisaPackageBuffer> spread(3);
+    for (size_t b = 0; b < spread.size(); ++b) {
+      spread[b].sections = {
+          emu::BrisaLabelSection({{static_cast<uint16_t>(b), "L" + std::to_string(b)}}),
+          emu::BrisaBoostSection({static_cast<uint16_t>(b)})};
+    }
+    sets.push_back({"brisa_package",
+                    {{"tunnels", emu::BuildBrisaPackage(tunnels)},
+                     {"spread", emu::BuildBrisaPackage(spread)}}});
+  }
   return sets;
 }
 
