@@ -353,3 +353,103 @@ TEST_F(TrafficTest, EveryFailedAllocationGivesBackWhatItTook) {
 
 }  // namespace
 }  // namespace geldatest
+
+namespace geldatest {
+namespace {
+
+// Extended descriptors (ga09, members 20-59) and advanced ones (ga15 and
+// ga17, members 60 and up) through the same engine.
+class NewerTrafficTest : public GeldaTest {
+ public:
+  bool Helper() const override { return true; }
+  std::vector<std::string> Settings() const override {
+    return {"nic.gelda=ga09-copper@02:00.0;ga15-copper@02:01.0;ga17-copper@02:02.0"};
+  }
+};
+
+TEST_F(NewerTrafficTest, TypeOneDescriptorsMakeTheRoundTripWithEachMethod) {
+  struct Case {
+    uint8_t device;
+    uint32_t method;
+    bool advanced;
+  } cases[] = {{0, 1, false}, {0, 2, false}, {1, 1, true}, {2, 2, true}, {2, 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "device " << int{c.device} << " method " << c.method);
+    size_t dmaStart = emu::DmaMemory(Board()).HeldBlocks();
+    ASSERT_EQ(Open(0xB0000000, Location(2, c.device, 0)), VEK_SUCCESS);
+    ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
+    EXPECT_EQ(Adapter()->MacType >= 60, c.advanced);
+    ASSERT_EQ(_VekGeldaSetTxDescriptorType(handle, 1), VEK_SUCCESS);
+    ASSERT_EQ(_VekGeldaSetRxDescriptorType(handle, 1), VEK_SUCCESS);
+    ASSERT_EQ(_VekGeldaSetResourceCalculationMethod(handle, c.method, 1), VEK_SUCCESS);
+    ASSERT_EQ(_VekGeldaSetupTxRxResources(Adapter()), VEK_SUCCESS);
+    ASSERT_EQ(VekSetReceiveUnit(handle, 1), VEK_SUCCESS);
+    ASSERT_EQ(VekSetTransmitUnit(handle, 1), VEK_SUCCESS);
+    uint32_t rctl = 0;
+    VekReadMacRegister32(handle, kRctl, &rctl);
+    VekWriteMacRegister32(handle, kRctl, (rctl & ~0xC0u) | 0x40);
+    GeldaTxControlStructure& tx = _VekGeldaInterface(Adapter())->TxControl[0];
+    for (uint8_t seed = 1; seed <= 3; ++seed) {
+      std::vector<uint8_t> frame(90 + seed, seed);
+      ASSERT_EQ(VekTransmitDataOnQueueAndConfirm(handle, 0, frame.data(),
+                                                 static_cast<uint32_t>(frame.size()), 0, nullptr),
+                VEK_SUCCESS);
+      uint32_t free = 0;
+      ASSERT_EQ(_VekGeldaGetTransmitDescriptorCountOnQueue(handle, 0, &free), VEK_SUCCESS);
+      EXPECT_EQ(free, tx.DescriptorCount - 1);  // everything sent is done
+      std::vector<uint8_t> got(256);
+      uint32_t size = static_cast<uint32_t>(got.size()), flags = 0;
+      VEK_DESCRIPTOR d;
+      ASSERT_EQ(VekReceiveDataAndDescriptorOnQueue(handle, 0, got.data(), &size, &flags, &d),
+                VEK_SUCCESS);
+      got.resize(size);
+      EXPECT_EQ(got, frame);
+      uint32_t words[4];
+      memcpy(words, &d, 16);
+      EXPECT_EQ(words[2] & 1, 1u);  // written back in the type-1 form
+      EXPECT_EQ(words[3] & 0xFFFF, frame.size());
+    }
+    if (c.method == 4) {
+      uint32_t low = 0;
+      VekReadMacRegister32(handle, 0x3838, &low);
+      EXPECT_EQ(low, static_cast<uint32_t>(tx.HeadWriteBackPhysicalAddress) | 1);
+    }
+    EXPECT_EQ(Close(), VEK_SUCCESS);
+    EXPECT_EQ(emu::DmaMemory(Board()).HeldBlocks(), dmaStart);
+  }
+  EXPECT_EQ(Holding(), start);
+}
+
+TEST_F(NewerTrafficTest, AQueueSelectedTheFirstTimeGetsItsRing) {
+  ASSERT_EQ(Open(0xB0000000, Location(2, 2, 0)), VEK_SUCCESS);  // ga17: 8 queues
+  ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
+  GeldaAdapterInterface* block = _VekGeldaInterface(Adapter());
+  ASSERT_EQ(block->TxQueueCount, 8u);
+  EXPECT_EQ(block->RxControl[2].Ring, nullptr);  // receive queue 0 only at start
+  ASSERT_EQ(VekSetCurrentRxQueue(handle, 2), VEK_SUCCESS);
+  EXPECT_NE(block->RxControl[2].Ring, nullptr);
+  EXPECT_EQ(block->RxControl[2].DescriptorCount, 16u);
+  uint32_t tail = 0;
+  VekReadMacRegister32(handle, 0x2A18, &tail);
+  EXPECT_EQ(tail, 15u);
+  // Transmit queue 5 sits in the second bank.
+  ASSERT_EQ(VekSetCurrentTxQueue(handle, 5), VEK_SUCCESS);
+  uint32_t length = 0, control = 0;
+  VekReadMacRegister32(handle, 0xE000 + 0x40 * 5 + 0x08, &length);
+  EXPECT_EQ(length, block->TxControl[5].DescriptorCount * 16);
+  VekReadMacRegister32(handle, 0xE000 + 0x40 * 5 + 0x28, &control);
+  EXPECT_NE(control & (1u << 25), 0u);  // enabled when selected
+  // A descriptor sent on queue 1 while queue 5 is current goes to queue 1.
+  VEK_DESCRIPTOR d = {};
+  uint32_t words[4] = {0, 0, 0x2B300000, 0};
+  memcpy(&d, words, 16);
+  uint8_t data[64] = {};
+  ASSERT_EQ(VekTransmitDataAndDescriptorOnQueue(handle, 1, data, 64, nullptr, &d), VEK_SUCCESS);
+  EXPECT_EQ(block->TxControl[1].NextAvailable, 1u);
+  EXPECT_EQ(block->TxControl[5].NextAvailable, 0u);
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(Holding(), start);
+}
+
+}  // namespace
+}  // namespace geldatest
