@@ -110,14 +110,6 @@ VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaHostInterfaceCommand(AdapterStructure* adapter, uint8_t command) {
-  (void)adapter;
-  (void)command;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) { (void)adapter; }
-
 void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
   (void)adapter;
   (void)force;
@@ -1361,18 +1353,6 @@ VekStatus _VekVerifyNvmGa20(VekAdapterHandle handle, uint8_t* image, uint32_t si
   (void)failingModule;
   (void)mismatchOffset;
   (void)progress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetAdapterStatistics(VekAdapterHandle handle, void* statistics, uint32_t size) {
-  (void)handle;
-  (void)statistics;
-  (void)size;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaClearAdapterStatistics(VekAdapterHandle handle) {
-  (void)handle;
   return VEK_NOT_IMPLEMENTED;
 }
 
