@@ -453,3 +453,67 @@ TEST_F(NewerTrafficTest, AQueueSelectedTheFirstTimeGetsItsRing) {
 
 }  // namespace
 }  // namespace geldatest
+
+namespace geldatest {
+namespace {
+
+class LoopbackTest : public TrafficTest {};
+
+TEST_F(LoopbackTest, MacLoopbackIsSetReadBackAndCleared) {
+  Start(false);
+  ASSERT_EQ(VekSetReceiveUnit(handle, 1), VEK_SUCCESS);
+  ASSERT_EQ(VekSetTransmitUnit(handle, 1), VEK_SUCCESS);
+  ASSERT_EQ(_VekGeldaSetLoopbackMode(handle, 1), VEK_SUCCESS);
+  uint32_t rctl = 0, ctrl = 0, mode = 0;
+  VekReadMacRegister32(handle, kRctl, &rctl);
+  VekReadMacRegister32(handle, 0x0000, &ctrl);
+  EXPECT_EQ(rctl & 0xC0, 0x40u);
+  EXPECT_EQ(ctrl & 0x1B41, 0x1A41u);  // forced 1000 full, link up set
+  EXPECT_EQ(Block()->LoopbackMode, 1u);
+  _VekGeldaGetLoopbackMode(Adapter(), &mode, 0);
+  EXPECT_EQ(mode, 1u);
+  // Frames now come back without writing the receive control by hand.
+  uint8_t frame[60] = {7, 7, 7};
+  ASSERT_EQ(VekTransmitDataOnQueueAndConfirm(handle, 0, frame, 60, 0, nullptr), VEK_SUCCESS);
+  uint8_t got[60];
+  uint32_t size = sizeof got, flags = 0;
+  EXPECT_EQ(VekReceiveDataOnQueue(handle, 0, got, &size, &flags), VEK_SUCCESS);
+  // The receive control wins over the stored mode.
+  Block()->LoopbackMode = 4;
+  _VekGeldaGetLoopbackMode(Adapter(), &mode, 0);
+  EXPECT_EQ(mode, 1u);
+
+  ASSERT_EQ(_VekGeldaSetLoopbackMode(handle, 0), VEK_SUCCESS);
+  VekReadMacRegister32(handle, kRctl, &rctl);
+  EXPECT_EQ(rctl & 0xC0, 0u);
+  _VekGeldaGetLoopbackMode(Adapter(), &mode, 0);
+  EXPECT_EQ(mode, 0u);
+  EXPECT_EQ(VekTransmitDataOnQueueAndConfirm(handle, 0, frame, 60, 0, nullptr), VEK_SUCCESS);
+  EXPECT_EQ(VekReceiveDataOnQueue(handle, 0, got, &size, &flags), VEK_RESOURCE_UNAVAILABLE);
+}
+
+TEST_F(LoopbackTest, AModeAboveFiveIsRefusedAndClearsTheStoredMode) {
+  Start(false);
+  ASSERT_EQ(_VekGeldaSetLoopbackMode(handle, 1), VEK_SUCCESS);
+  Adapter()->Link.LoopbackMode = 6;
+  EXPECT_NE(_VekGeldaSetLoopbackMode(handle, 6), VEK_SUCCESS);
+  EXPECT_EQ(Block()->LoopbackMode, 0u);
+  EXPECT_EQ(Adapter()->Link.LoopbackMode, 0u);
+}
+
+TEST_F(LoopbackTest, PhyLoopbackIsReadFromThePhy) {
+  Start(false);
+  uint16_t control = 0;
+  VekReadPhyRegister16(handle, 0, &control);
+  VekWritePhyRegister16(handle, 0, static_cast<uint16_t>(control | 0x4000));
+  uint32_t mode = 0;
+  _VekGeldaGetLoopbackMode(Adapter(), &mode, 0);
+  EXPECT_EQ(mode, 2u);
+  // Turning loopback off takes the PHY out of it too.
+  ASSERT_EQ(_VekGeldaSetLoopbackMode(handle, 0), VEK_SUCCESS);
+  VekReadPhyRegister16(handle, 0, &control);
+  EXPECT_EQ(control & 0x4000, 0);
+}
+
+}  // namespace
+}  // namespace geldatest

@@ -97,19 +97,6 @@ int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data)
 
 /* Module 0. */
 
-VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, uint32_t media) {
-  (void)adapter;
-  (void)mode;
-  (void)media;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
-  (void)handle;
-  (void)mode;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
   (void)adapter;
   (void)force;
@@ -436,12 +423,6 @@ VekStatus _VekGa20FifoAccess32(VekAdapterHandle handle, uint8_t write, uint32_t 
   (void)write;
   (void)index;
   (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
-  (void)handle;
-  (void)speed;
   return VEK_NOT_IMPLEMENTED;
 }
 
