@@ -206,6 +206,27 @@ TEST_F(HwLayersTest, VirtualFunctionsDivideQueuesVectorsAndMapSlots) {
   EXPECT_EQ(hw->vf_count, 9) << "a refused division changes nothing";
 }
 
+TEST_F(HwLayersTest, InterruptModeratorsSkipMaskedVectors) {
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
+  SultoHw* hw = Hw();
+  auto link = [&](uint32_t vector) { return device->Peek(0x12800 + 2 * vector); };
+  for (uint32_t v = 200; v < 256; ++v) device->Poke(0x11003 + 4 * v, 1);
+  ASSERT_EQ(hw->mac_ops.update_int_moderator(hw), SULTO_SUCCESS);
+  EXPECT_EQ(link(256), 199u);
+  EXPECT_EQ(link(0), 199u) << "no VFs: link 0 too";
+  EXPECT_EQ(device->Peek(0x12000), 0x400u);
+
+  ASSERT_EQ(sulto_init_hw(hw), SULTO_SUCCESS);
+  ASSERT_EQ(sulto_iov_assign_resources_pf(hw, 2, 2), SULTO_SUCCESS);
+  EXPECT_EQ(sulto_vf_vector_index(hw, 1), 288);
+  for (uint32_t v = 280; v < 288; ++v) device->Poke(0x11003 + 4 * v, 1);
+  ASSERT_EQ(sulto_iov_assign_int_moderator_pf(hw, 0), SULTO_SUCCESS);
+  EXPECT_EQ(link(288), 279u) << "VF 0's last unmasked vector, linked from VF 1's first";
+  ASSERT_EQ(sulto_iov_assign_int_moderator_pf(hw, 1), SULTO_SUCCESS);
+  EXPECT_EQ(link(0), 319u) << "the last VF's goes to link 0";
+  EXPECT_EQ(sulto_iov_assign_int_moderator_pf(hw, 2), SULTO_ERR_BAD_PARAMETER);
+}
+
 TEST_F(HwLayersTest, VlanRunsSetTheirBitsAndStopAtTheTableEnd) {
   std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
   SultoHw* hw = Hw();
