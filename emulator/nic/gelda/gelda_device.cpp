@@ -33,6 +33,8 @@ constexpr uint32_t kPcsPartnerAbility = 0x421C;
 constexpr uint32_t kReceiveAddressLow = 0x5400;
 constexpr uint32_t kReceiveAddressHigh = 0x5404;
 constexpr uint32_t kSwsm = 0x5B50;
+constexpr uint32_t kStrap = 0x000C;
+constexpr uint32_t kFlashWindow = 0xE000;
 
 constexpr uint32_t kCtrlLinkReset = 1u << 3;
 constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
@@ -59,6 +61,9 @@ class GeldaRegisters : public RegisterBlock {
       : device_(device), held_(kGeldaRegisterBytes / 4, 0), defaults_(held_) {}
 
   uint32_t Read(uint64_t offset, unsigned width) override {
+    if (InFlashWindow(offset)) {
+      return static_cast<uint32_t>(device_.chipsetFlash->Read(offset - kFlashWindow, width));
+    }
     uint32_t aligned = static_cast<uint32_t>(offset & ~3ull);
     uint32_t value = ReadRegister(aligned);
     auto stuck = device_.stuckBits.find(aligned);
@@ -72,6 +77,10 @@ class GeldaRegisters : public RegisterBlock {
   }
 
   void Write(uint64_t offset, uint32_t value, unsigned width) override {
+    if (InFlashWindow(offset)) {
+      device_.chipsetFlash->Write(offset - kFlashWindow, value, width);
+      return;
+    }
     uint32_t aligned = static_cast<uint32_t>(offset & ~3ull);
     if (width < 4) {
       unsigned shift = 8 * static_cast<unsigned>(offset & 3);
@@ -82,6 +91,11 @@ class GeldaRegisters : public RegisterBlock {
   }
 
   void Reset() override { PowerOn(); }
+
+  bool InFlashWindow(uint64_t offset) const {
+    return device_.chipsetFlash != nullptr && device_.spec.flashInRegisters &&
+           offset >= kFlashWindow && offset < kFlashWindow + GeldaChipsetFlash::kWindowBytes;
+  }
 
   // The values a reset restores; the device's own registers come back too.
   void PowerOn() {
@@ -145,6 +159,10 @@ class GeldaRegisters : public RegisterBlock {
     if (out) value |= kEecdDataOut;
     value |= kEecdPresent;
     if (device_.spec.autoReadDone || device_.spec.eecdSizeStrap) value |= kEecdBit9;
+    if (device_.chipsetFlash != nullptr && device_.spec.eecBank) {
+      value |= kEecdBit9;
+      if (device_.ValidChipsetBank() == 1) value |= 1u << 22;
+    }
     return value;
   }
 
@@ -443,12 +461,28 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
   function_spec.memoryBase = spec.memoryBase;
   function_spec.memorySize = kGeldaRegisterBytes;
   function_spec.ioSize = spec.ioSize;
+  if (spec.chipset) {
+    chipsetFlash = std::make_shared<GeldaChipsetFlash>(platform, spec.gbeBase, spec.gbeSize,
+                                                       spec.flashInRegisters);
+    if (!spec.flashInRegisters) {
+      function_spec.secondModel = chipsetFlash;
+      function_spec.secondSize = 0x1000;
+    }
+    // The image in its bank, the other bank erased.
+    for (uint32_t i = 0; i < spec.gbeSize; ++i) chipsetFlash->SetByte(i, 0xFF);
+    for (uint32_t w = 0; w < spec.nvm.size() && w < spec.gbeSize / 4; ++w) {
+      chipsetFlash->SetBankWord(spec.nvmBank, w, spec.nvm[w]);
+    }
+  }
   if (spec.csrWindow) {
     function_spec.csrAddressOffset = 38 * 4;
     function_spec.csrDataOffset = 39 * 4;
     function_spec.csrEnableMask = 0x80000000;
   }
   function = AddNicFunction(platform, function_spec);
+  if (spec.chipset) {
+    function->Set32(51 * 4, (function->Get32(51 * 4) & ~3u) | (spec.powerState & 3));
+  }
 
   if (spec.nvmKind == GeldaNvmKind::kMicrowire) {
     microwire = std::make_unique<MicrowireEeprom>(platform.clock, nvm, spec.nvmAddressBits);
@@ -512,6 +546,10 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
   block_->SetDefault(kLedControl, spec.ledDefault);
   block_->SetDefault(kPba, spec.pbaDefault);
   block_->SetDefault(kCtrl, spec.media == GeldaMedia::kCopper ? 0x00000040 : 0);
+  // Banks of gbeSize / 4 words: ((bits 1-5) + 1) KiB words.
+  if (spec.chipset && spec.flashInRegisters) {
+    block_->SetDefault(kStrap, ((spec.gbeSize / 4 / 1024 - 1) & 0x1F) << 1);
+  }
   block_->PowerOn();
 }
 
@@ -520,6 +558,14 @@ GeldaDevice::~GeldaDevice() = default;
 uint32_t GeldaDevice::Peek(uint32_t offset) const { return block_->Get(offset & ~3u); }
 
 void GeldaDevice::Poke(uint32_t offset, uint32_t value) { block_->Set(offset & ~3u, value); }
+
+int GeldaDevice::ValidChipsetBank() const {
+  if (chipsetFlash == nullptr) return -1;
+  for (unsigned bank = 0; bank < 2; ++bank) {
+    if ((chipsetFlash->BankWord(bank, 0x13) & 0xC000) == 0x8000) return static_cast<int>(bank);
+  }
+  return -1;
+}
 
 bool GeldaDevice::LinkUp() const {
   if (spec.media == GeldaMedia::kCopper) return phy != nullptr && phy->Link().up;

@@ -58,6 +58,7 @@
 #include "emulator/nic/common/request_grant.h"
 #include "emulator/nic/common/sfp_eeprom.h"
 #include "emulator/nic/common/spi_eeprom.h"
+#include "emulator/nic/gelda/gelda_chipset_flash.h"
 
 namespace emu {
 
@@ -101,6 +102,23 @@ struct GeldaSpec {
 
   // Configuration-space CSR window (dwords 38 and 39).
   bool csrWindow = false;
+
+  // The chipset family: no EEPROM; `nvm` is the image in bank 0 of the
+  // platform flash's GbE region, seen through the flash-controller window
+  // on the flash BAR, or inside the register space at 0xE000 when
+  // flashInRegisters (then register 0xC bits 1-5 give the bank size in KiB
+  // words minus one). eecBank: EEC bits 8 and 9 read set and bit 22 names
+  // the bank whose signature is valid.
+  bool chipset = false;
+  bool flashInRegisters = false;
+  uint32_t gbeBase = 0x1000;
+  uint32_t gbeSize = 0x2000;
+  unsigned nvmBank = 0;  // the bank the image is placed in
+  bool eecBank = false;
+  // The chipset parts keep their power state in configuration dword 51
+  // (bits 0-1, 0 is D0), where the common function has its express
+  // capability's link field.
+  unsigned powerState = 0;
 };
 
 class GeldaRegisters;
@@ -116,6 +134,9 @@ class GeldaDevice {
   // The register's held value, without side effects or logging.
   uint32_t Peek(uint32_t offset) const;
   void Poke(uint32_t offset, uint32_t value);
+
+  // The chipset family's flash-controller window (null on the others).
+  std::shared_ptr<GeldaChipsetFlash> chipsetFlash;
 
   // NVM: the word array, its pin-level part and the read register.
   EepromWords nvm;
@@ -172,6 +193,8 @@ class GeldaDevice {
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> stuckBits;  // offset -> mask, value
   std::set<uint32_t> allOnes;
 
+  // The chipset NVM bank whose signature reads 10b, or -1.
+  int ValidChipsetBank() const;
   // The PCS and link as the MAC sees them.
   bool LinkUp() const;
   // The NVM words that make RAR0.

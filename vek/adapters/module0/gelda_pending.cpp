@@ -19,8 +19,6 @@ void gelda_init_function_pointers_ga09(GeldaHw* hw) { (void)hw; }
 
 void gelda_init_function_pointers_ga14lan(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
-
 void gelda_init_function_pointers_ga15(GeldaHw* hw) { (void)hw; }
 
 void gelda_init_function_pointers_ga20(GeldaHw* hw) { (void)hw; }
@@ -285,40 +283,6 @@ bool gelda_get_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
   return false;
 }
 
-int gelda_erase_flash_bank_tesk8lan(GeldaHw* hw, uint32_t bank) {
-  (void)hw;
-  (void)bank;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
 bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw) {
   (void)hw;
   return false;
@@ -426,75 +390,6 @@ VekStatus _VekGeldaHostInterfaceCommand(AdapterStructure* adapter, uint8_t comma
 
 void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) { (void)adapter; }
 
-void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
-  (void)adapter;
-  (void)force;
-}
-
-void _VekGeldaDetermineEepromType(AdapterStructure* adapter) { (void)adapter; }
-
-bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t addressBits) {
-  (void)adapter;
-  (void)mode;
-  (void)addressBits;
-}
-
-void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) { (void)adapter; }
-
-void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter) { (void)adapter; }
-
-void _VekGeldaDetectEepromSize(AdapterStructure* adapter) { (void)adapter; }
-
-bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
-  (void)handle;
-  return false;
-}
-
-VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* sizeWord,
-                                             uint16_t* image, uint32_t imageWords) {
-  (void)handle;
-  (void)sizeWord;
-  (void)image;
-  (void)imageWords;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_t eepromWords) {
-  (void)handle;
-  (void)value;
-  (void)eepromWords;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
-  (void)handle;
-  return false;
-}
-
-uint16_t _VekGeldaPerformEerdRead16(VekAdapterHandle handle, uint32_t word, uint8_t* done) {
-  (void)handle;
-  (void)word;
-  (void)done;
-  return 0;
-}
-
-VekStatus _VekGeldaEerdReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
-  (void)handle;
-  (void)word;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekIGa07EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
                                         uint8_t update) {
   (void)handle;
@@ -565,21 +460,6 @@ VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaPro
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
-  (void)adapter;
-  (void)device;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaFlswFlashDetectRegisters(AdapterStructure* adapter) { (void)adapter; }
-
-void _VekGeldaSerialFlashDetectRegisters(AdapterStructure* adapter) { (void)adapter; }
-
-VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   (void)handle;
   return VEK_NOT_IMPLEMENTED;
@@ -588,33 +468,6 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
 VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
   (void)handle;
   return VEK_NOT_IMPLEMENTED;
-}
-
-bool _VekGeldaIsEepromValid(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-bool _VekGeldaIsGa44OnboardNvmFlash(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-VekStatus _VekGeldaSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetSerialCommandsFromRegisterSet(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
-                                              uint16_t* id) {
-  (void)adapter;
-  (void)size;
-  (void)id;
 }
 
 VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id) {
@@ -632,11 +485,6 @@ VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chi
   (void)sectorEraseOpcode;
   (void)sectorSize;
   (void)flag;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter) {
-  (void)adapter;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -1471,80 +1319,6 @@ uint32_t _VekGeldaGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t t
   return 0;
 }
 
-VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords) {
-  (void)handle;
-  (void)sizeInWords;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaCalculateEepromSizeWord(VekAdapterHandle handle, uint16_t* sizeWord) {
-  (void)handle;
-  (void)sizeWord;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGenericCalculateEepromSizeWord(VekAdapterHandle handle, uint16_t* sizeWord) {
-  (void)handle;
-  (void)sizeWord;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
-                                               uint32_t wordCount, uint8_t* changed) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)changed;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
-                                        uint32_t wordCount, uint8_t* changed) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)changed;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGenericVerifyEepromSizeWord(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVerifyEepromSizeWord(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaIsEepromSizeWordReadOnly(VekAdapterHandle handle) {
-  (void)handle;
-  return 3;
-}
-
-VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t* value) {
-  (void)handle;
-  (void)wordOffset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset,
-                                      uint32_t wordCount, uint16_t* words) {
-  (void)handle;
-  (void)wordOffset;
-  (void)wordCount;
-  (void)words;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t value) {
-  (void)handle;
-  (void)wordOffset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaUpdateEepromChecksum(VekAdapterHandle handle) {
   (void)handle;
   return VEK_NOT_IMPLEMENTED;
@@ -1623,16 +1397,6 @@ VekStatus _VekGeldaWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* i
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaManuallyDetectEeprom(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* size) {
   (void)handle;
   (void)text;
@@ -1649,32 +1413,6 @@ VekStatus _VekGeldaReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
 VekStatus _VekGeldaWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
   (void)handle;
   (void)eTrackId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddress,
-                                   uint64_t* physicalAddress) {
-  (void)handle;
-  (void)mappedAddress;
-  (void)physicalAddress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
-  (void)handle;
-  (void)size;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId) {
-  (void)handle;
-  (void)chipId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info) {
-  (void)handle;
-  (void)info;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -1953,11 +1691,6 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
   (void)size;
   (void)mismatchOffset;
   (void)progress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetEepromFlashSize(VekAdapterHandle handle) {
-  (void)handle;
   return VEK_NOT_IMPLEMENTED;
 }
 

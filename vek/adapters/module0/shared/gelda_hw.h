@@ -1013,6 +1013,30 @@ int gelda_read_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t* data)
 int gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data);
 int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data);
 
+// The chipset family's NVM in flash: the flash cycles (byte offsets are
+// offsets in the NVM region, word offsets count 16-bit words), the banks
+// and the NVM operations its filler installs.
+int gelda_flash_cycle_init_tesk8lan(GeldaHw* hw);
+int gelda_flash_cycle_tesk8lan(GeldaHw* hw, uint32_t count);
+int gelda_read_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, uint16_t* data);
+int gelda_read_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data);
+int gelda_read_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data);
+int gelda_write_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, uint16_t data);
+int gelda_write_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data);
+int gelda_retry_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data);
+int gelda_retry_write_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data);
+int gelda_valid_nvm_bank_detect_tesk8lan(GeldaHw* hw, uint32_t* bank);
+int gelda_init_nvm_params_tesk8lan(GeldaHw* hw);
+int gelda_acquire_nvm_tesk8lan(GeldaHw* hw);
+void gelda_release_nvm_tesk8lan(GeldaHw* hw);
+int gelda_read_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+int gelda_read_nvm_ha08(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+int gelda_write_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+int gelda_update_nvm_checksum_tesk8lan(GeldaHw* hw);
+int gelda_update_nvm_checksum_ha08(GeldaHw* hw);
+int gelda_validate_nvm_checksum_tesk8lan(GeldaHw* hw);
+int gelda_valid_led_default_tesk8lan(GeldaHw* hw, uint16_t* data);
+
 // The ga15 family and its successors.
 bool gelda_sgmii_active_ga15(GeldaHw* hw);
 bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw);

@@ -1,0 +1,90 @@
+// The chipset family's view of the platform's SPI flash: the LAN
+// controller's flash-controller window, 0xA0 bytes on the flash BAR (types
+// 19-24) or inside the register space at 0xE000 (types 25-26, where the
+// status and the control are one 32-bit register). One flash, two
+// controllers' views: the bytes are the platform flash's, in its GbE region.
+//
+//   0x00 region register: base and limit of the GbE region in 4 KiB units
+//        (read only).
+//   0x04 HSFSTS (16 bits): 0 done, 1 FCERR and 2 a second error (all three
+//        written 1 to clear), 3-4 erase block size code, 5 cycle in
+//        progress, 14 descriptor valid.
+//   0x06 control (16 bits): 0 start, 1-2 cycle (0 read, 2 write, 3 erase),
+//        8-9 byte count - 1.
+//   0x08 the flash address: linear on types 19-24, from the region's base on
+//        types 25-26.
+//   0x10 data, first byte in bits 0-7.
+// Writes program like NOR flash (bits only go from 1 to 0); an erase sets the
+// block of the coded size, aligned down, to 0xFF.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "emulator/core/platform.h"
+
+namespace emu {
+
+class SpiControllerModel;
+
+struct GeldaFlashCycleCounts {
+  uint64_t reads = 0;
+  uint64_t writes = 0;
+  uint64_t erases = 0;
+  uint64_t failed = 0;
+};
+
+class GeldaChipsetFlash : public MmioModel {
+ public:
+  static constexpr uint32_t kWindowBytes = 0xA0;
+
+  // regionBase and regionSize in bytes (4 KiB aligned); relative: the flash
+  // address counts from the region's base (types 25-26). Without the
+  // platform's flash controller the region has storage of its own.
+  GeldaChipsetFlash(EmulatedPlatform& platform, uint32_t regionBase, uint32_t regionSize,
+                    bool relative);
+
+  uint64_t Read(uint64_t offset, unsigned width) override;
+  void Write(uint64_t offset, uint64_t value, unsigned width) override;
+
+  // A byte of the region (offset from its base), without a cycle.
+  uint8_t Byte(uint32_t offset) const;
+  void SetByte(uint32_t offset, uint8_t value);
+  // Word n of bank b (banks of half the region).
+  uint16_t BankWord(unsigned bank, uint32_t word) const;
+  void SetBankWord(unsigned bank, uint32_t word, uint16_t value);
+
+  uint32_t regionBase;
+  uint32_t regionSize;
+  bool relative;
+  unsigned eraseBlockCode = 1;  // 0: 256 bytes, 1: 4 KiB, 2: 8 KiB, 3: 64 KiB
+  bool descriptorValid = true;
+
+  // Faults: the next n cycles end with FCERR (-1: all of them); erase cycles
+  // always fail; a started cycle never completes (cycle in progress stays
+  // set, done never comes).
+  long fcerrCycles = 0;
+  bool eraseFails = false;
+  bool cycleHangs = false;
+
+  GeldaFlashCycleCounts counts;
+
+ private:
+  uint16_t Status() const;
+  void WriteStatus(uint16_t value);
+  void WriteControl(uint16_t value);
+  void RunCycle();
+  uint32_t RegionOffset(uint32_t address, bool* inside) const;
+
+  EmulatedPlatform& platform_;
+  std::vector<uint8_t> own_;  // storage without the platform's controller
+  uint16_t status_ = 0;       // done and the error bits
+  uint16_t control_ = 0;
+  uint32_t address_ = 0;
+  uint32_t data_ = 0;
+  bool busy_ = false;
+};
+
+}  // namespace emu

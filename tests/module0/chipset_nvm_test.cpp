@@ -1,0 +1,239 @@
+// The chipset family's NVM in the platform flash, on every generation's
+// preset: shadow writes, the commit into the other bank with its signature
+// steps, the flash cycle's retries and time-outs, the failing erase that
+// must leave the valid bank alone, the dword generations' word picking, the
+// validity bit and the ID LED default.
+
+#include "tests/module0/gelda_fixture.h"
+
+namespace geldatest {
+namespace {
+
+constexpr uint32_t kOpenFlags = 0x70000000;  // NVM and flash set-up
+
+struct Generation {
+  const char* preset;
+  uint32_t macType;
+};
+
+const Generation kGenerations[] = {
+    {"tesk8lan", 19}, {"tesk8lan-b", 20}, {"tesk8lan-c", 21}, {"vrklan", 22},
+    {"vrk2lan", 23},  {"vrk-ha07", 24},   {"ha08", 25},       {"ha08-b", 26},
+};
+
+class ChipsetNvmTest : public GeldaTest {
+ public:
+  std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
+
+  // Builds the spec at 02:slot.0 (placing it writes its image into the
+  // platform flash) and opens it.
+  void OpenSpec(const emu::GeldaSpec& spec) {
+    emu::AddGeldaDevice(platform, spec);
+    slot = spec.address.device;
+    ASSERT_EQ(Open(kOpenFlags, Location(2, slot, 0)), VEK_SUCCESS);
+    ASSERT_EQ(Hw()->nvm_type, static_cast<uint32_t>(GELDA_NVM_FLASH_SW));
+  }
+  void OpenPreset(const std::string& preset, uint8_t device = 0) {
+    OpenSpec(Preset(preset, 2, device));
+  }
+
+  emu::GeldaChipsetFlash& Flash() { return *Device(2, slot, 0)->chipsetFlash; }
+
+  int Read(uint16_t offset, uint16_t count, uint16_t* words) {
+    return gelda_read_nvm(Hw(), offset, count, words);
+  }
+  uint16_t Word(uint16_t offset) {
+    uint16_t value = 0x5A5A;
+    EXPECT_EQ(Read(offset, 1, &value), GELDA_SUCCESS) << offset;
+    return value;
+  }
+  int Write(uint16_t offset, uint16_t value) { return gelda_write_nvm(Hw(), offset, 1, &value); }
+  uint8_t slot = 0;
+
+  uint32_t Bank() {
+    uint32_t bank = 9;
+    EXPECT_EQ(gelda_valid_nvm_bank_detect_tesk8lan(Hw(), &bank), GELDA_SUCCESS);
+    return bank;
+  }
+};
+
+TEST_F(ChipsetNvmTest, ACommitMovesTheImageAndItsSignatureToTheOtherBank) {
+  uint8_t device = 0;
+  for (const Generation& g : kGenerations) {
+    SCOPED_TRACE(g.preset);
+    OpenPreset(g.preset, device++);
+    GeldaHw* hw = Hw();
+    EXPECT_EQ(hw->mac_type, g.macType);
+    EXPECT_EQ(hw->nvm_word_size, 2048);
+    EXPECT_EQ(hw->flash_bank_size, 2048u);
+    EXPECT_EQ(Word(0), 0x1100);  // the MAC address, low byte first
+    EXPECT_EQ(Bank(), 0u);
+
+    // Pending: the shadow answers, the flash is untouched.
+    ASSERT_EQ(Write(0x30, 0x1234), GELDA_SUCCESS);
+    EXPECT_EQ(Word(0x30), 0x1234);
+    EXPECT_EQ(Flash().BankWord(0, 0x30), 0xFFFF);
+    EXPECT_TRUE(hw->dev_spec.tesk8lan.shadow_ram[0x30].modified);
+
+    emu::GeldaFlashCycleCounts before = Flash().counts;
+    ASSERT_EQ(gelda_update_nvm_checksum(hw), GELDA_SUCCESS);
+    emu::GeldaFlashCycleCounts& after = Flash().counts;
+    // One program cycle per byte or dword, the new signature and the old
+    // bank's cleared byte; one 4 KiB erase.
+    uint64_t programs = g.macType >= 25 ? 1024 + 2 : 4096 + 2;
+    EXPECT_EQ(after.writes - before.writes, programs);
+    EXPECT_EQ(after.erases - before.erases, 1u);
+    EXPECT_EQ(after.failed, before.failed);
+
+    EXPECT_EQ(Flash().BankWord(1, 0x30), 0x1234);
+    EXPECT_EQ(Flash().BankWord(1, 0x13) & 0xC000, 0x8000);
+    EXPECT_EQ(Flash().Byte(0x27), 0x00);  // the old bank's signature byte
+    EXPECT_EQ(Bank(), 1u);
+    EXPECT_FALSE(hw->dev_spec.tesk8lan.shadow_ram[0x30].modified);
+    EXPECT_EQ(Word(0x30), 0x1234);
+    EXPECT_EQ(gelda_validate_nvm_checksum(hw), GELDA_SUCCESS);
+
+    // From bank 1 back to bank 0, which must be erased first.
+    ASSERT_EQ(Write(0x30, 0x4321), GELDA_SUCCESS);
+    ASSERT_EQ(gelda_update_nvm_checksum(hw), GELDA_SUCCESS);
+    EXPECT_EQ(Bank(), 0u);
+    EXPECT_EQ(Flash().BankWord(0, 0x30), 0x4321);
+    EXPECT_EQ(Flash().BankWord(0, 0), 0x1100);
+    EXPECT_EQ(Flash().Byte(0x1000 + 0x27), 0x00);
+    EXPECT_EQ(Close(), VEK_SUCCESS);
+  }
+}
+
+TEST_F(ChipsetNvmTest, ACycleErrorIsRetriedTenTimes) {
+  OpenPreset("tesk8lan");
+  uint16_t value = 0;
+  Flash().fcerrCycles = 10;
+  EXPECT_EQ(gelda_read_flash_word_tesk8lan(Hw(), 0, &value), GELDA_SUCCESS);
+  EXPECT_EQ(value, 0x1100);
+  EXPECT_EQ(Flash().counts.failed, 10u);
+  Flash().fcerrCycles = 11;
+  EXPECT_EQ(gelda_read_flash_word_tesk8lan(Hw(), 0, &value), GELDA_ERR_NVM);
+  EXPECT_EQ(Flash().counts.failed, 21u);
+  EXPECT_EQ(Flash().fcerrCycles, 0);
+}
+
+TEST_F(ChipsetNvmTest, AnEraseThatKeepsFailingAbortsTheCommitBeforeTheValidBank) {
+  OpenPreset("vrklan");
+  ASSERT_EQ(Write(0x30, 0x1234), GELDA_SUCCESS);
+  Flash().eraseFails = true;
+  EXPECT_EQ(gelda_update_nvm_checksum(Hw()), GELDA_ERR_NVM);
+  EXPECT_EQ(Flash().counts.writes, 0u);  // nothing programmed, nothing invalidated
+  EXPECT_EQ(Flash().counts.failed, 11u);
+  EXPECT_EQ(Bank(), 0u);
+  EXPECT_EQ(Flash().BankWord(0, 0x13) & 0xC000, 0x8000);
+  // The pending word is still there for the next try.
+  EXPECT_EQ(Word(0x30), 0x1234);
+  Flash().eraseFails = false;
+  EXPECT_EQ(gelda_update_nvm_checksum(Hw()), GELDA_SUCCESS);
+  EXPECT_EQ(Bank(), 1u);
+}
+
+TEST_F(ChipsetNvmTest, DescriptorAndBoundsRefusals) {
+  OpenPreset("tesk8lan-c");
+  uint16_t words[4] = {};
+  EXPECT_EQ(Read(0, 0, words), GELDA_ERR_NVM);
+  EXPECT_EQ(Read(2046, 3, words), GELDA_ERR_NVM);
+  EXPECT_EQ(Read(2048, 1, words), GELDA_ERR_NVM);
+  EXPECT_EQ(gelda_write_nvm(Hw(), 100, 0, words), GELDA_ERR_NVM);
+  EXPECT_EQ(Flash().counts.reads, 0u);
+  EXPECT_EQ(Read(2044, 4, words), GELDA_SUCCESS);  // the signature and four words
+  EXPECT_EQ(gelda_read_flash_word_tesk8lan(Hw(), 0, nullptr), GELDA_ERR_NVM);
+  EXPECT_EQ(gelda_read_flash_data_tesk8lan(Hw(), 0, 3, words), GELDA_ERR_NVM);
+  EXPECT_EQ(gelda_read_flash_data_tesk8lan(Hw(), 0x1000000, 1, words), GELDA_ERR_NVM);
+  EXPECT_EQ(Flash().counts.reads, 5u);
+
+  Flash().descriptorValid = false;
+  EXPECT_EQ(gelda_read_flash_word_tesk8lan(Hw(), 0, words), GELDA_ERR_NVM);
+  EXPECT_EQ(Flash().counts.reads, 5u);
+}
+
+TEST_F(ChipsetNvmTest, TheDwordGenerationsPickTheirHalvesAndHaveNoByteCycles) {
+  OpenPreset("ha08");
+  for (uint16_t w = 0; w < 8; ++w) Flash().SetBankWord(0, 0x40 + w, 0xB000 + w);
+  uint16_t words[3] = {};
+  // An odd count from an odd word: the last word is the upper half of its
+  // aligned dword.
+  ASSERT_EQ(Read(0x41, 3, words), GELDA_SUCCESS);
+  EXPECT_EQ(words[0], 0xB001);
+  EXPECT_EQ(words[1], 0xB002);
+  EXPECT_EQ(words[2], 0xB003);
+  ASSERT_EQ(Write(0x42, 0x7777), GELDA_SUCCESS);
+  ASSERT_EQ(Read(0x42, 2, words), GELDA_SUCCESS);
+  EXPECT_EQ(words[0], 0x7777);
+  EXPECT_EQ(words[1], 0xB003);
+  // Both words pending: no cycle at all.
+  ASSERT_EQ(Write(0x43, 0x8888), GELDA_SUCCESS);
+  uint64_t reads = Flash().counts.reads;
+  ASSERT_EQ(Read(0x42, 2, words), GELDA_SUCCESS);
+  EXPECT_EQ(words[1], 0x8888);
+  EXPECT_EQ(Flash().counts.reads - reads, 1u);  // the bank signature only
+
+  uint8_t byte = 0;
+  reads = Flash().counts.reads;
+  EXPECT_EQ(gelda_read_flash_byte_tesk8lan(Hw(), 0x27, &byte), GELDA_ERR_NVM);
+  EXPECT_EQ(gelda_write_flash_byte_tesk8lan(Hw(), 0x27, 0), GELDA_ERR_NVM);
+  EXPECT_EQ(Flash().counts.reads, reads);
+  EXPECT_EQ(Flash().counts.writes, 0u);
+}
+
+TEST_F(ChipsetNvmTest, AClearValidityBitIsSetAndCommittedBeforeTheChecksumTest) {
+  struct Case {
+    const char* preset;
+    uint16_t word, bit;
+  } cases[] = {{"vrk2lan", 0x19, 0x40}, {"vrk-ha07", 0x03, 0x01}};
+  uint8_t device = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    emu::GeldaSpec spec = Preset(c.preset, 2, device++);
+    spec.nvm[c.word] = static_cast<uint16_t>(spec.nvm[c.word] & ~c.bit);  // checksum now off
+    OpenSpec(spec);
+    EXPECT_EQ(gelda_validate_nvm_checksum(Hw()), GELDA_SUCCESS);
+    EXPECT_EQ(Bank(), 1u);
+    EXPECT_NE(Flash().BankWord(1, c.word) & c.bit, 0);
+    uint64_t writes = Flash().counts.writes;
+    EXPECT_EQ(gelda_validate_nvm_checksum(Hw()), GELDA_SUCCESS);
+    EXPECT_EQ(Flash().counts.writes, writes);  // a set bit commits nothing
+    EXPECT_EQ(Close(), VEK_SUCCESS);
+  }
+}
+
+TEST_F(ChipsetNvmTest, TheIdLedDefaultStandsInForABlankWord) {
+  OpenPreset("tesk8lan");
+  uint16_t led = 0;
+  for (uint16_t stored : {0xFFFF, 0x0000}) {
+    ASSERT_EQ(Write(0x04, stored), GELDA_SUCCESS);
+    EXPECT_EQ(Hw()->nvm_ops.valid_led_default(Hw(), &led), GELDA_SUCCESS);
+    EXPECT_EQ(led, 0x1981);
+  }
+  ASSERT_EQ(Write(0x04, 0x8911), GELDA_SUCCESS);
+  EXPECT_EQ(Hw()->nvm_ops.valid_led_default(Hw(), &led), GELDA_SUCCESS);
+  EXPECT_EQ(led, 0x8911);
+}
+
+TEST_F(ChipsetNvmTest, TheOldestTypesTakeTheBankFromEecWhenItKnowsIt) {
+  emu::GeldaSpec spec = Preset("tesk8lan", 2, 0);
+  spec.nvmBank = 1;
+  spec.eecBank = true;
+  OpenSpec(spec);
+  uint64_t reads = Flash().counts.reads;
+  EXPECT_EQ(Bank(), 1u);
+  EXPECT_EQ(Flash().counts.reads, reads);  // no signature read
+  EXPECT_EQ(Word(1), 0x3322);
+}
+
+TEST_F(ChipsetNvmTest, NoValidBankFallsBackToBankZero) {
+  emu::GeldaSpec spec = Preset("vrklan", 2, 0);
+  spec.nvm[0x13] = 0xFFFF;
+  OpenSpec(spec);
+  uint32_t bank = 9;
+  EXPECT_EQ(gelda_valid_nvm_bank_detect_tesk8lan(Hw(), &bank), GELDA_ERR_NVM);
+  EXPECT_EQ(Word(0), 0x1100);  // read from bank 0
+}
+
+}  // namespace
+}  // namespace geldatest
