@@ -34,6 +34,8 @@ constexpr uint32_t kReceiveAddressLow = 0x5400;
 constexpr uint32_t kReceiveAddressHigh = 0x5404;
 constexpr uint32_t kSwsm = 0x5B50;
 constexpr uint32_t kStrap = 0x000C;
+constexpr uint32_t kFwsm = 0x5B54;
+constexpr uint32_t kPatchTrigger = 0x8F00;
 constexpr uint32_t kFlashWindow = 0xE000;
 
 constexpr uint32_t kCtrlLinkReset = 1u << 3;
@@ -157,7 +159,8 @@ class GeldaRegisters : public RegisterBlock {
     if (device_.microwire != nullptr) out = device_.microwire->DataOut();
     if (device_.spi != nullptr) out = device_.spi->DataOut();
     if (out) value |= kEecdDataOut;
-    value |= kEecdPresent;
+    if (device_.eecdPresent) value |= kEecdPresent;
+    if (device_.eecdSizeCheck) value |= 1u << 13;
     if (device_.spec.autoReadDone || device_.spec.eecdSizeStrap) value |= kEecdBit9;
     if (device_.chipsetFlash != nullptr && device_.spec.eecBank) {
       value |= kEecdBit9;
@@ -309,6 +312,8 @@ class GeldaRegisters : public RegisterBlock {
                (SerialLinkUp() ? 1u : 0u);
       case kPcsPartnerAbility:
         return device_.serialPartner == SerialPartner::kNegotiates ? device_.serialPartnerPause : 0;
+      case kFwsm:
+        return Get(kFwsm) | (patching_ ? 1u : 0u);
       case kSwsm: {
         uint32_t value = Get(kSwsm) | (device_.firmwareHoldsSmbi ? 1u : 0u);
         // A read that finds the bit clear takes it.
@@ -394,6 +399,10 @@ class GeldaRegisters : public RegisterBlock {
       case kI2ccmd:
         StartI2c(value);
         return;
+      case kPatchTrigger:
+        Set(kPatchTrigger, value);
+        if (value == 0xC0 && (Get(kSwsm) & 0x4) != 0 && !patching_) StartPatch();
+        return;
       case kSwsm: {
         uint32_t kept = value & ~3u;
         kept |= value & 1u;
@@ -406,6 +415,20 @@ class GeldaRegisters : public RegisterBlock {
     }
     if (offset >= kCountersFirst && offset <= kCountersLast) return;
     Set(offset, value);
+  }
+
+  void StartPatch() {
+    patching_ = true;
+    ++device_.patchRuns;
+    if (device_.patchNever) return;
+    device_.registers().After(device_.patchUs, [this] {
+      EepromWords& nvm = device_.nvm;
+      if (nvm.Size() > 0x3F && nvm.Size() > 0xF8 && nvm.words[0xF8] == 0x200) {
+        nvm.words[0x12] = nvm.words[0x3F];
+      }
+      Set(kSwsm, Get(kSwsm) & ~0x4u);
+      patching_ = false;
+    });
   }
 
   void WriteCtrl(uint32_t value) {
@@ -440,6 +463,7 @@ class GeldaRegisters : public RegisterBlock {
   uint32_t i2cPollsLeft_ = 0;
   bool lastIcrLink_ = false;
   bool resetting_ = false;
+  bool patching_ = false;
   uint64_t serialStartNs_ = 0;
   uint64_t masterIdleAtNs_ = 0;
 };

@@ -178,6 +178,18 @@ class GeldaDevice {
   bool serialInvalidCodewords = false;
   uint32_t serialPartnerPause = 0x180;  // PCS partner ability bits 7-8
 
+  // EECD bit 8 (present and valid; on the oldest SPI generation also "word
+  // 0x12 locked") and bit 13 (the size word is to be checked).
+  bool eecdPresent = true;
+  bool eecdSizeCheck = false;
+  // The firmware that rewrites a locked word 0x12: SWSM bit 2 and 0xC0
+  // written to 0x8F00 make it hold FWSM bit 0 for patchUs (forever with
+  // patchNever); then, when word 0xF8 points at the patch area (0x200), it
+  // copies word 0x3F into word 0x12.
+  uint64_t patchUs = 2000;
+  bool patchNever = false;
+  unsigned patchRuns = 0;
+
   // Arbitration with firmware.
   bool firmwareHoldsSoftwareFlag = false;
   bool firmwareHoldsSwesmbi = false;
