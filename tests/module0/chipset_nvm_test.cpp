@@ -235,5 +235,52 @@ TEST_F(ChipsetNvmTest, NoValidBankFallsBackToBankZero) {
   EXPECT_EQ(Word(0), 0x1100);  // read from bank 0
 }
 
+TEST_F(ChipsetNvmTest, TheFlashRoadThroughTheController) {
+  OpenPreset("vrk-ha07");
+  uint32_t size = 0;
+  EXPECT_EQ(VekGetFlashSize(handle, &size), VEK_SUCCESS);
+  EXPECT_EQ(size, 0x2000u);  // the region register: two 4 KiB banks
+  FlashInfo info = {};
+  EXPECT_EQ(VekGetFlashInfoStructure(handle, &info), VEK_SUCCESS);
+  EXPECT_EQ(info.FlashId, 0xA086);
+  EXPECT_EQ(info.FlashWindow, Hw()->flash_address);
+
+  Flash().SetBankWord(0, 0x80, 0x1111);
+  Flash().SetBankWord(0, 0x81, 0x2222);
+  uint32_t dword = 0;
+  EXPECT_EQ(VekReadFlash32(handle, 0x100, &dword), VEK_SUCCESS);
+  EXPECT_EQ(dword, 0x22221111u);
+  uint16_t word = 0;
+  EXPECT_EQ(VekReadFlash16(handle, 0x102, &word), VEK_SUCCESS);
+  EXPECT_EQ(word, 0x2222);
+  uint8_t byte = 0;
+  EXPECT_EQ(VekReadFlash8(handle, 0x101, &byte), VEK_SUCCESS);
+  EXPECT_EQ(byte, 0x11);
+  Flash().fcerrCycles = -1;
+  EXPECT_EQ(VekReadFlash16(handle, 0x102, &word), VEK_FLASH_READ_FAILED);
+  EXPECT_EQ(VekReadFlash8(handle, 0x101, &byte), VEK_FLASH_WRITE_FAILED);
+  Flash().fcerrCycles = 0;
+
+  // Any region erases both banks, whatever it names; one past the flash is
+  // refused.
+  EXPECT_EQ(VekEraseFlashRegion(handle, 0x1000, 0x1001), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(Flash().counts.erases, 0u);
+  EXPECT_EQ(VekEraseFlashRegion(handle, 0x1F00, 0x10), VEK_SUCCESS);
+  EXPECT_EQ(Flash().counts.erases, 2u);
+  EXPECT_EQ(Flash().BankWord(0, 0x80), 0xFFFF);
+  EXPECT_EQ(Flash().BankWord(0, 0x13), 0xFFFF);
+}
+
+TEST_F(ChipsetNvmTest, AnEmptyRegionRegisterStillMeansOneBlock) {
+  emu::GeldaSpec spec = Preset("tesk8lan", 2, 0);
+  spec.gbeBase = 0;
+  spec.gbeSize = 0x1000;  // base 0, limit 0
+  OpenSpec(spec);
+  uint32_t size = 0;
+  EXPECT_EQ(VekGetFlashSize(handle, &size), VEK_SUCCESS);
+  EXPECT_EQ(size, 0x1000u);
+  EXPECT_EQ(Hw()->flash_bank_size, 1024u);
+}
+
 }  // namespace
 }  // namespace geldatest

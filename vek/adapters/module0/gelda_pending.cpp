@@ -460,16 +460,6 @@ VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaPro
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id) {
   (void)adapter;
   (void)size;
@@ -1477,48 +1467,6 @@ VekStatus _VekGa20GetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleI
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReadFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8ReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8ReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8ReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t offset,
                                   uint8_t* buffer, uint32_t size) {
   (void)handle;
@@ -1529,87 +1477,8 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaEnableFlashWrites(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDisableFlashWrites(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8WriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8WriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8WriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGa20EraseFlashImage(VekAdapterHandle handle) {
   (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGa44EraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGa45EraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8EraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
-  (void)handle;
-  (void)offset;
-  (void)size;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -1625,15 +1494,6 @@ VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId,
 
 VekStatus _VekGa20WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                   VekProgressCallback progress) {
-  (void)handle;
-  (void)image;
-  (void)size;
-  (void)progress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                                       VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1691,12 +1551,6 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
   (void)size;
   (void)mismatchOffset;
   (void)progress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* offset) {
-  (void)handle;
-  (void)offset;
   return VEK_NOT_IMPLEMENTED;
 }
 
