@@ -1394,18 +1394,6 @@ VekStatus _VekGeldaReadPartNumberString(VekAdapterHandle handle, char* text, uin
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
-  (void)handle;
-  (void)eTrackId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
-  (void)handle;
-  (void)eTrackId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 uint32_t _VekGa20GetFlashProgrammingMode(VekAdapterHandle handle) {
   (void)handle;
   return 3;
@@ -1588,11 +1576,6 @@ VekStatus _VekGeldaUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, 
 uint32_t _VekGeldaGetHwStatFailures(VekAdapterHandle handle) {
   (void)handle;
   return 0;
-}
-
-uint32_t _VekGeldaGetLanPort(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_LOCATION_FUNCTION(handle->Location);
 }
 
 VekStatus _VekGeldaGetRxControlStructure(VekAdapterHandle handle, void* control) {
@@ -2091,50 +2074,6 @@ VekStatus _VekGeldaGetSupportedLinkMode(VekAdapterHandle handle, uint32_t* codes
   (void)handle;
   (void)codes;
   (void)count;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
-                                            uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
-                                            uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
-                                           uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
-                                           uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetEepromVersion(VekAdapterHandle handle, char* version) {
-  (void)handle;
-  (void)version;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetOtpVersion(VekAdapterHandle handle, char* version) {
-  (void)handle;
-  (void)version;
   return VEK_NOT_IMPLEMENTED;
 }
 
