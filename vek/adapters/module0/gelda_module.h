@@ -262,6 +262,12 @@ VekStatus _VekIGa17EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image
                                         uint8_t update);
 VekStatus _VekGa18EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
                                        uint8_t update);
+VekStatus _VekHa05EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                       uint8_t update);
+// Exported, installed nowhere: the alternate-address area set blank.
+VekStatus _VekClearAlternateMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
+                                              uint32_t words);
+VekStatus _VekClearAlternateMacAddressToEeprom(VekAdapterHandle handle);
 void _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, uint32_t words);
 VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaProtectedBlock* blocks,
                                              uint16_t* count, uint16_t* image, uint32_t words);
