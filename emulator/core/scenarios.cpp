@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include "emulator/bridge/remote_device.h"
 #include "emulator/core/process_model.h"
 #include "emulator/core/setting_bounds.h"
 #include "emulator/engine/engine_clients.h"
@@ -14,9 +15,14 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/selka/selka_adapter.h"
+#include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
+#include "emulator/nic/vardo/vardo_card.h"
 #include "emulator/platform/chipset_windows.h"
 #include "emulator/platform/firmware/firmware_tables.h"
 #include "emulator/platform/helper_driver_model.h"
@@ -339,6 +345,27 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.selka", "none",
+     "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.selka_device", "0x1229", "device id of the Selka adapters (one of the family's 41)"},
+    {"nic.selka_revision", "8", "PCI revision of the Selka adapters (below 8: 22-byte configure)"},
+    {"nic.selka_eeprom_words", "256", "words of the Selka adapters' Microwire EEPROM: 64 or 256"},
+    {"nic.selka_fibre", "0", "the Selka adapters are the fibre board (its subsystem ids)"},
+    {"nic.selka_link", "1", "a link partner on the Selka adapters' wire"},
+    {"nic.selka_flash", "0xBFD5", "id of the Selka adapters' parallel flash part (0: none)"},
+    {"nic.selka_fault", "none",
+     "Selka fault: none, command (byte stays busy), command-unit (completes nothing), dump (never "
+     "completes), mdi (never done), eeprom-write (never ends), receive-count (overstated)"},
+    {"nic.pondo", "none",
+     "Pondo ten-gigabit adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.pondo_device", "0x1048",
+     "device id of the Pondo adapters: 0x1048, 0x109E, 0x1A48, 0x1B48"},
+    {"nic.pondo_optics", "KELVO", "vendor name the Pondo optics module reports (five characters)"},
+    {"nic.pondo_flash", "0xBFD5", "id of the Pondo adapters' parallel flash part (0: none)"},
+    {"nic.pondo_link", "1", "the Pondo adapters have link"},
+    {"nic.pondo_fault", "none",
+     "Pondo fault: none, eeprom-write (never ends), mdio (always busy), transmit (never "
+     "completes), receive-length (overstated)"},
     {"nic.gelda", "none",
      "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
      "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr)"},
@@ -346,6 +373,47 @@ const std::vector<ScenarioKey> kKeys = {
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},
     {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.brisa", "none",
+     "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets production, fpga, "
+     "fpga-b, spi, blank, no-queues)"},
+    {"nic.tervo", "none",
+     "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
+     "scenario names; without @BB:DD.F at 00:04.0)"},
+    {"nic.vardo", "none",
+     "two-port cluster adapters of module 4's vendor id: none, or their slots BB:DD separated by "
+     "';' (ports on functions 0 and 1)"},
+    {"nic.vardo_device", "0x0100", "device id of the cluster adapters: 0x0100 or 0x0110"},
+    {"nic.vardo_phy", "4,4",
+     "PHY types of ports 0 and 1: 1 SerDes, 2 one-gigabit copper, 3/4/8/9 ten-gigabit"},
+    {"nic.vardo_link", "1", "the cluster adapters' ports have a partner that sends frames back"},
+    {"nic.vardo_blank", "0", "the cluster adapters' EEPROM and flash are erased"},
+    {"nic.vardo_fault", "none",
+     "cluster adapter fault: none, eeprom-stuck, mdio-silent, flash-stuck, ready-never (control "
+     "queue), event-tag (wrong event tags), completion-missing (queue pair creation), "
+     "phy-firmware-dead"},
+    {"bridge.socket", "",
+     "Unix-domain stream socket of an external device model that the remote-device bridge "
+     "speaks to ('': no bridge)"},
+    {"bridge.devices", "",
+     "remote PCI functions: LOCAL=REMOTE locations (BB:DD.F each) separated by ';'; the "
+     "library sees the function at LOCAL, the peer's configuration cycles (0xCF8/0xCFC) reach "
+     "it at REMOTE"},
+    {"bridge.memory_base", "0xF0000000",
+     "where the bridge places the remote memory BARs (each at the next multiple of its size)"},
+    {"bridge.io_base", "0xE000", "where the bridge places the remote I/O BARs"},
+    {"bridge.dma_base", "0",
+     "the peer's memory that backs the helper driver's DMA pool (0: the pool stays local); the "
+     "pool is then reached with driver requests only (user-space mapping off)"},
+    {"bridge.dma_size", "0x100000", "bytes of the peer's memory the DMA pool takes"},
+    {"bridge.vendor", "", "vendor id the library sees for the remote functions ('': the peer's)"},
+    {"bridge.device", "", "device id the library sees for the remote functions ('': the peer's)"},
+    {"bridge.subsystem_vendor", "", "subsystem vendor id the library sees ('': the peer's)"},
+    {"bridge.subsystem", "", "subsystem id the library sees ('': the peer's)"},
+    {"bridge.clock", "step",
+     "step: the peer's clock follows the virtual one (clock_step before a request), none"},
+    {"bridge.timeout_ms", "2000",
+     "real milliseconds the peer may take for a reply; a silent peer fails the link"},
+    {"bridge.trace", "0", "every request to the peer and its reply in the trace"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -377,6 +445,75 @@ const std::vector<Scenario> kScenarios = {
     {"os-network-driver",
      "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
+    {"tervo-ta02-sfp",
+     "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
+     {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
+    {"tervo-ta02-backplane",
+     "Tervo controller at 00:04.0: ta02 backplane board 0x10F8",
+     {{"nic.tervo", "tervo-ta02-backplane@00:04.0"}}},
+    {"tervo-ta02-backplane-lesm",
+     "Tervo controller at 00:04.0: ta02 backplane board 0x10F8 whose EEPROM enables the link firmware",
+     {{"nic.tervo", "tervo-ta02-backplane-lesm@00:04.0"}}},
+    {"tervo-ta02-copper",
+     "Tervo controller at 00:04.0: ta02 copper board 0x151C with the tnx PHY",
+     {{"nic.tervo", "tervo-ta02-copper@00:04.0"}}},
+    {"tervo-ta02-shared-i2c",
+     "Tervo controller at 00:04.0: ta02 board 0x1558 whose two-wire bus is shared (request and grant)",
+     {{"nic.tervo", "tervo-ta02-shared-i2c@00:04.0"}}},
+    {"tervo-ta02-fixed",
+     "Tervo controller at 00:04.0: ta02 fixed-link board 0xF0C4",
+     {{"nic.tervo", "tervo-ta02-fixed@00:04.0"}}},
+    {"tervo-ta04-copper",
+     "Tervo controller at 00:04.0: ta04 copper board 0x1528",
+     {{"nic.tervo", "tervo-ta04-copper@00:04.0"}}},
+    {"tervo-ta04-fixed",
+     "Tervo controller at 00:04.0: ta04 fixed-link board 0xF0C2",
+     {{"nic.tervo", "tervo-ta04-fixed@00:04.0"}}},
+    {"tervo-ta05-copper",
+     "Tervo controller at 00:04.0: ta05 copper board 0x1563",
+     {{"nic.tervo", "tervo-ta05-copper@00:04.0"}}},
+    {"tervo-ta06-kr",
+     "Tervo controller at 00:04.0: ta06 backplane (KR) board 0x15AB",
+     {{"nic.tervo", "tervo-ta06-kr@00:04.0"}}},
+    {"tervo-ta06-sfp-retimer",
+     "Tervo controller at 00:04.0: ta06 SFP board 0x15AC behind the retimer",
+     {{"nic.tervo", "tervo-ta06-sfp-retimer@00:04.0"}}},
+    {"tervo-ta06-10gt",
+     "Tervo controller at 00:04.0: ta06 10GBASE-T board 0x15AD",
+     {{"nic.tervo", "tervo-ta06-10gt@00:04.0"}}},
+    {"tervo-ta06-1g",
+     "Tervo controller at 00:04.0: ta06 1 Gb copper board 0x15AE",
+     {{"nic.tervo", "tervo-ta06-1g@00:04.0"}}},
+    {"tervo-ta07-sfp",
+     "Tervo controller at 00:04.0: ta07 SFP board 0x15C4",
+     {{"nic.tervo", "tervo-ta07-sfp@00:04.0"}}},
+    {"tervo-ta07-fwphy",
+     "Tervo controller at 00:04.0: ta07 board 0x15E4 whose PHY the firmware drives",
+     {{"nic.tervo", "tervo-ta07-fwphy@00:04.0"}}},
+    {"tervo-ta07-sgmii",
+     "Tervo controller at 00:04.0: ta07 SGMII board 0x15C6",
+     {{"nic.tervo", "tervo-ta07-sgmii@00:04.0"}}},
+    {"tervo-vf-as-pf",
+     "Tervo controller at 00:04.0: a ta02 virtual function's device id 0x10ED on a physical function",
+     {{"nic.tervo", "tervo-vf-as-pf@00:04.0"}}},
+    {"tervo-ta01",
+     "Tervo controller at 00:04.0: a ta01 board 0x10C6",
+     {{"nic.tervo", "tervo-ta01@00:04.0"}}},
+    {"selka",
+     "Selka 10/100 controller at 00:05.0: discrete part 0x1229 with a 256-word EEPROM and flash",
+     {{"nic.selka", "00:05.0"}}},
+    {"selka-fibre",
+     "Selka 10/100 controller at 00:05.0: the fibre board",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_fibre", "1"}}},
+    {"selka-chipset",
+     "Selka 10/100 function at 00:05.0 of a chipset, 0x1050, with a 64-word EEPROM",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_device", "0x1050"}, {"nic.selka_eeprom_words", "64"}}},
+    {"pondo",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
+     {{"nic.pondo", "00:06.0"}}},
+    {"pondo-optics-1a48",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
+     {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
 };
 
 }  // namespace
@@ -498,7 +635,14 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildPondoAdapters(platform, settings);
+  BuildSelkaAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
+  BuildBrisaAdapters(platform, settings);
+  BuildTervoAdapters(platform, settings);
+  BuildVardoCards(platform, settings);
+  // Last: a remote function takes the place of a model at its location.
+  BuildRemoteDevices(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

@@ -13,6 +13,10 @@ using test_support::StandInModule;
 
 class RegistryTest : public AdapterTest {};
 
+// One bit per module that is built into the library.
+constexpr uint32_t kBuiltInModules =
+    (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 6) | (1u << 7);
+
 StandInConfig At(uint32_t module) {
   StandInConfig config;
   config.module = module;
@@ -29,10 +33,10 @@ TEST_F(RegistryTest, WithoutModulesNoDeviceIsSupported) {
   EXPECT_EQ(handle, ForgedHandle()) << "no record was taken";
   for (uint32_t module = 0; module < VEK_MODULE_COUNT; ++module) {
     SCOPED_TRACE(module);
-    // Module 0 is built in: active, with its code, and it refuses the device.
-    bool builtIn = module == 0;
+    // The modules built in are active, with their codes, and they refuse the device.
+    bool builtIn = (kBuiltInModules >> module) & 1;
     EXPECT_EQ(VekModuleIsActive(module), builtIn);
-    EXPECT_EQ(VekModuleGetValidityCode(module), builtIn ? VEK_MODULE0_VALIDITY_CODE : 0u);
+    EXPECT_EQ(VekModuleGetValidityCode(module), builtIn ? ModuleValidityCodes[module] : 0u);
     EXPECT_EQ(VekModuleInitializeAdapter(&location, nullptr, &handle, 0, module),
               builtIn ? VEK_DEVICE_NOT_SUPPORTED_BY_MODULE : VEK_MODULE_NO_VALIDITY_SIGNATURE);
   }

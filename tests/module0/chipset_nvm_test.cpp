@@ -28,7 +28,7 @@ class ChipsetNvmTest : public GeldaTest {
   // Builds the spec at 02:slot.0 (placing it writes its image into the
   // platform flash) and opens it.
   void OpenSpec(const emu::GeldaSpec& spec) {
-    emu::AddGeldaDevice(platform, spec);
+    emu::AddGeldaDevice(Board(), spec);
     slot = spec.address.device;
     ASSERT_EQ(Open(kOpenFlags, Location(2, slot, 0)), VEK_SUCCESS);
     ASSERT_EQ(Hw()->nvm_type, static_cast<uint32_t>(GELDA_NVM_FLASH_SW));

@@ -60,7 +60,7 @@ class EepromTest : public GeldaTest {
   // Opens the part as module member `member` with SPI settings that the
   // stored-settings test will judge.
   void OpenAs(const emu::GeldaSpec& spec, uint64_t member) {
-    emu::AddGeldaDevice(platform, spec);
+    emu::AddGeldaDevice(Board(), spec);
     slot = spec.address.device;
     ASSERT_EQ(Open(kNvmFlags, Location(2, slot, 0)), VEK_SUCCESS);
     AdapterStructure* adapter = Adapter();

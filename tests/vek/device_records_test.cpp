@@ -132,17 +132,21 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   vf.Virtual = 1;
 
   VEK_DEVICE device;
-  for (uint16_t module : {3, 5, 9}) {
+  for (uint16_t module : {5, 9}) {
     SCOPED_TRACE(module);
     vf.ModuleNumber = module;
     // A module that is not built in: the location is refused like any other.
     EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   }
-  // Module 0 is built in and answers for its own virtual functions.
-  vf.ModuleNumber = 0;
-  VEK_DEVICE expected;
-  EXPECT_EQ(VekGetDeviceInformation(vf, &device),
-            Global_ModuleEntries[0].GetDeviceInformation(vf, &expected));
+  // Modules 0 and 3 are built in and answer for their own virtual functions
+  // (module 3's, until they are built, as an empty module does).
+  for (uint16_t module : {0, 3}) {
+    SCOPED_TRACE(module);
+    vf.ModuleNumber = module;
+    VEK_DEVICE expected;
+    EXPECT_EQ(VekGetDeviceInformation(vf, &device),
+              Global_ModuleEntries[module].GetDeviceInformation(vf, &expected));
+  }
 
   // A module that is built in describes its virtual functions; only modules
   // 0 and 3 have any.

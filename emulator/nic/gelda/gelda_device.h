@@ -59,6 +59,7 @@
 #include "emulator/nic/common/sfp_eeprom.h"
 #include "emulator/nic/common/spi_eeprom.h"
 #include "emulator/nic/gelda/gelda_chipset_flash.h"
+#include "emulator/nic/gelda/gelda_generation.h"
 
 namespace emu {
 
@@ -119,6 +120,33 @@ struct GeldaSpec {
   // (bits 0-1, 0 is D0), where the common function has its express
   // capability's link field.
   unsigned powerState = 0;
+  uint32_t eecdStraps = 0;               // EECD bits that read set (NVM kind and size)
+  bool eecdGrant = true;                 // false: the pins drive the EEPROM without a grant
+  uint32_t receiveAddressBase = 0x5400;  // where the reset loads RAR0
+  // The generation's own registers (gelda_generation.h); the default is the
+  // ga04 family's register map above.
+  GeldaGeneration generation;
+};
+
+class GeldaDevice;
+
+// A generation's registers in front of the common ones above. Behaviours
+// are asked in order; the first that takes an access answers it.
+class GeldaBehaviour {
+ public:
+  virtual ~GeldaBehaviour() = default;
+  virtual bool Read(uint32_t offset, uint32_t* value) {
+    (void)offset;
+    (void)value;
+    return false;
+  }
+  virtual bool Write(uint32_t offset, uint32_t value) {
+    (void)offset;
+    (void)value;
+    return false;
+  }
+  // Power-on and every device reset.
+  virtual void PowerOn() {}
 };
 
 class GeldaRegisters;
@@ -207,6 +235,21 @@ class GeldaDevice {
 
   // The chipset NVM bank whose signature reads 10b, or -1.
   int ValidChipsetBank() const;
+  // The generation's behaviours, and the first of a kind.
+  std::vector<std::shared_ptr<GeldaBehaviour>> behaviours;
+  template <class T>
+  T* Behaviour() const {
+    for (const auto& b : behaviours) {
+      if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    }
+    return nullptr;
+  }
+  // The common registers' answer, past the behaviours (with side effects).
+  uint32_t CommonRead(uint32_t offset);
+  void CommonWrite(uint32_t offset, uint32_t value);
+  // A register's power-on value (also its value now).
+  void SetDefault(uint32_t offset, uint32_t value);
+
   // The PCS and link as the MAC sees them.
   bool LinkUp() const;
   // The NVM words that make RAR0.

@@ -1,0 +1,146 @@
+// Module 3's EEPROM roads on the emulated Tervo controller, as counts and
+// times:
+// - register accesses per EEPROM word on each road, the same for every size:
+//   the word read register (ta04) two when done shows on the first poll; the
+//   bit-banged SPI part (ta02) what its protocol gives per word; the host
+//   interface (ta05) one command per 512 words;
+// - a whole-EEPROM dump from 256 to 32,768 words (linear is the goal);
+// - the ta04 flash update's 100-second time-out, a poll in virtual time,
+//   in real milliseconds, with the helper driver and driverless (goal: under
+//   one second, a ratio of at least 100 virtual to real).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/nic/tervo/tervo_adapter.h"
+#include "vek.h"
+#include "vek/adapters/module3/module3.h"
+
+namespace {
+
+class TervoBench {
+ public:
+  TervoBench(const std::string& preset, bool helper, uint32_t eepromWords = 0x4000) {
+    std::vector<std::string> settings;
+    if (helper) {
+      settings.push_back("helper.installed=1");
+      settings.push_back("helper.loaded=1");
+    }
+    std::string error;
+    if (!emu::BuildScenario(platform_, "reference", settings, &error)) return;
+    emu::TervoSpec spec;
+    if (!emu::TervoPreset(preset, &spec)) return;
+    spec.address = emu::PciAddress{0, 0, 4, 0};
+    spec.eepromWords = eepromWords;
+    spec.image.resize(eepromWords, 0x1234);
+    nic = emu::AddTervoAdapter(platform_, spec);
+    session_ = std::make_unique<emu::EmulatorSession>(platform_);
+    if (VekInitializeOsEx(helper ? 0 : 0x101) != VEK_SUCCESS) return;
+    DeviceLocation location = {};
+    location.DeviceFunction = VEK_DEVICE_FUNCTION(4, 0);
+    ok_ = VekInitializeAdapter(location, nullptr, &handle, VEK_ADAPTER_INIT_NVM) == VEK_SUCCESS;
+  }
+  ~TervoBench() {
+    if (handle != nullptr) VekReleaseAdapter(handle);
+    if (session_) VekExitOs();
+    session_.reset();
+  }
+  bool ok() const { return ok_; }
+  TervoHw* Hw() const { return _VekTervoHw(handle); }
+  double VirtualSeconds() const { return platform_.clock.NowNs() / 1e9; }
+
+  VekAdapterHandle handle = nullptr;
+  std::shared_ptr<emu::TervoAdapter> nic;
+
+ private:
+  emu::EmulatedPlatform platform_;
+  std::unique_ptr<emu::EmulatorSession> session_;
+  bool ok_ = false;
+};
+
+// The roads: 0 the word read register (ta04), 1 the bit-banged part (ta02),
+// 2 the host interface (ta05).
+const char* const kRoadPresets[] = {"tervo-ta04-copper", "tervo-ta02-sfp", "tervo-ta05-copper"};
+
+int32_t ReadOnRoad(TervoHw* hw, int road, uint16_t first, uint16_t words, uint16_t* data) {
+  switch (road) {
+    case 0:
+      return tervo_read_eerd_buffer_generic(hw, first, words, data);
+    case 1:
+      return tervo_read_eeprom_buffer_bit_bang_generic(hw, first, words, data);
+    default:
+      return tervo_read_ee_hostif_buffer_Ta05(hw, first, words, data);
+  }
+}
+
+void BM_RegisterAccessesPerWord(benchmark::State& state) {
+  int road = static_cast<int>(state.range(0));
+  uint16_t words = static_cast<uint16_t>(state.range(1));
+  TervoBench bench(kRoadPresets[road], true);
+  if (!bench.ok()) return state.SkipWithError("no adapter");
+  std::vector<uint16_t> data(words);
+  size_t accesses = 0, commands = 0;
+  for (auto _ : state) {
+    bench.nic->registers().log.clear();
+    bench.nic->hostCommands.clear();
+    if (ReadOnRoad(bench.Hw(), road, 0, words, data.data()) != TERVO_SUCCESS)
+      return state.SkipWithError("read failed");
+    accesses = bench.nic->registers().log.size();
+    commands = bench.nic->hostCommands.size();
+  }
+  state.counters["accesses_per_word"] = static_cast<double>(accesses) / words;
+  state.counters["host_commands"] = static_cast<double>(commands);
+}
+BENCHMARK(BM_RegisterAccessesPerWord)
+    ->ArgsProduct({{0, 1, 2}, {64, 1024}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WholeEepromDump(benchmark::State& state) {
+  uint32_t words = static_cast<uint32_t>(state.range(0));
+  TervoBench bench("tervo-ta04-copper", true, words);
+  if (!bench.ok()) return state.SkipWithError("no adapter");
+  bench.nic->registers().logging = false;
+  std::vector<uint16_t> data(words);
+  for (auto _ : state) {
+    if (VekReadEepromBuffer16(bench.handle, 0, words, data.data()) != VEK_SUCCESS)
+      return state.SkipWithError("dump failed");
+  }
+  state.SetComplexityN(words);
+  state.counters["us_per_word"] = benchmark::Counter(
+      static_cast<double>(words) * state.iterations(),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_WholeEepromDump)
+    ->RangeMultiplier(4)
+    ->Range(256, 32768)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The flash update that never reports done: 20,000 polls 5 ms apart.
+void BM_HundredSecondPoll(benchmark::State& state) {
+  bool helper = state.range(0) != 0;
+  TervoBench bench("tervo-ta04-copper", helper);
+  if (!bench.ok()) return state.SkipWithError("no adapter");
+  bench.nic->registers().logging = false;
+  bench.nic->spec.faults.flashUpdateNever = true;
+  bench.nic->flashUpdating = true;
+  double virtualSeconds = 0;
+  for (auto _ : state) {
+    double before = bench.VirtualSeconds();
+    if (tervo_poll_flash_update_done_Ta04(bench.Hw()) != TERVO_ERR_EEPROM)
+      return state.SkipWithError("the poll did not time out");
+    virtualSeconds = bench.VirtualSeconds() - before;
+  }
+  state.counters["virtual_s"] = virtualSeconds;
+  state.counters["virtual_per_real"] = benchmark::Counter(
+      virtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HundredSecondPoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,329 @@
+// A family Tervo ten-gigabit controller: one PCI function of the maker's
+// with the register file of its generation, the EEPROM it boots from, the
+// firmware behind the host interface, the MDIO bus with its PHYs, the
+// two-wire bus with the pluggable module and the board's other slaves, and
+// the side-band fabric. Every behaviour runs in virtual time and counts polls
+// where the hardware makes a driver wait.
+//
+// PCI function: the maker's vendor id and the preset's device, revision and
+// subsystem ids; BAR 0 the register file (0x20000 bytes up to ta04, 0x40000
+// from ta05 on), the MSI-X table as the second memory resource (the third on
+// ta01), an I/O BAR whose port +0 takes a register offset and +4 its data;
+// configuration words 0x62 / 0x72 (MSI-X table size), 0xAA (bit 5
+// transaction pending), 0xB2 (link width 9:4, speed 3:0) and 0xC8 (completion
+// time-out 3:0); from ta04 on the CSR window at configuration dwords 38 and
+// 39 (address with 0x80000000, data) onto the same register file.
+//
+// Register file: sparse 32-bit registers (unwritten ones read 0) with a
+// read and a write hook per register where the hardware acts; every access
+// is in the register file's log. Where the generations differ (EEC, FLA,
+// SWSM, SW/FW sync, firmware status, I2C control) the registers sit where
+// the generation's table puts them (ta07 moves them).
+//
+// What the model knows of who holds what (Held()): the SWSM bits, the
+// software bits of the SW/FW synchronisation register, its register
+// semaphore, the EEPROM request bit, the PHY token of ta07 and the two-wire
+// bus request of the shared-bus board. A test asserts after every case that
+// the library holds none of them.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "emulator/nic/common/eeprom_words.h"
+#include "emulator/nic/common/flash_window.h"
+#include "emulator/nic/common/i2c_bus.h"
+#include "emulator/nic/common/i2c_combined.h"
+#include "emulator/nic/common/mdio.h"
+#include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/phy_clause22.h"
+#include "emulator/nic/common/phy_clause45.h"
+#include "emulator/nic/common/register_device.h"
+#include "emulator/nic/common/request_grant.h"
+#include "emulator/nic/common/sfp_eeprom.h"
+#include "emulator/nic/common/spi_eeprom.h"
+#include "emulator/nic/common/spi_nor_flash.h"
+
+namespace emu {
+
+class ScenarioSettings;
+
+enum class TervoGeneration { kTa01, kTa02, kTa04, kTa05, kTa06, kTa07 };
+
+// The registers that move between generations.
+struct TervoRegisterMap {
+  uint32_t eec, fla, swsm, swFwSync, fwsm, i2cctl;
+  // I2C control bits: clock in / out, data in / out, data output disable,
+  // bit-bang enable, clock output disable (0: the generation has none).
+  uint32_t clkIn, clkOut, dataIn, dataOut, dataOeN, bbEn, clkOeN;
+};
+const TervoRegisterMap& TervoRegisters(TervoGeneration generation);
+
+// The PHYs the model puts on the MDIO bus.
+enum class TervoPhyKind {
+  kNone,           // nothing answers: 0xFFFF everywhere
+  kTnx,            // the tnx PHY (id 0x00A19410)
+  kGeneric10G,     // a generic 10G PHY (id 0x01540223)
+  kTenGigT,        // the 10GBASE-T PHY of type 7 (id 0x01540240)
+  kCopper1G,       // a clause-22 copper PHY with the page register 22 (id 0x01410DD0)
+  kNl,             // the nl PHY (id 0x03429050)
+  kUnknownCopper,  // an id of no table row with copper abilities
+  kUnknownOther,   // an id of no table row without them
+};
+
+struct TervoModule {  // the pluggable module in the cage
+  bool present = false;
+  bool qsfp = false;
+  std::vector<uint8_t> bytes;  // 0-255 at 0xA0, 256-511 at 0xA2
+};
+
+// A link partner's script for LINKS: link up after linkAfterPolls reads at
+// speed (0x80 10G, 0x20 1G, 0x8 100M, 0x400 2.5G, 0x800 5G), negotiation done.
+struct TervoLinkScript {
+  bool up = true;
+  uint32_t speed = 0x80;
+  uint32_t linkAfterPolls = 0;
+  bool autonegDone = true;
+  bool nonStandardSpeed = false;
+  // Partner abilities of the flow-control negotiation: symmetric, asymmetric.
+  bool partnerPause = true;
+  bool partnerAsmDir = false;
+};
+
+struct TervoFaults {
+  bool eepromGrantNever = false;  // EEC grant never comes
+  uint32_t eepromGrantAfterPolls = 0;
+  bool eerdDoneNever = false;  // EERD / EEWR done never comes
+  uint32_t eerdDoneAfterPolls = 0;
+  bool flashUpdateNever = false;  // ta04 flash update never reports done
+  uint32_t flashUpdateAfterPolls = 3;
+  // SWSM held by a second driver: for that many reads, or for ever (-1).
+  int64_t swsmHeldReads = 0;
+  bool swesmbiStuck = false;  // SWSM bit 1 never reads back
+  // SW/FW sync resources the firmware holds (firmware bits), and for how
+  // many attempts (-1: for ever).
+  uint32_t firmwareHeld = 0;
+  int64_t firmwareHeldAttempts = -1;
+  uint32_t otherSoftwareHeld = 0;      // software bits of another driver
+  bool registerSemaphoreHeld = false;  // bit 31 never found clear
+  bool reg5010Writable = false;        // the ta04 register-0x5010 probe
+  // Host interface.
+  bool hostInterfaceDisabled = false;
+  bool hostInterfaceSilent = false;      // pending never clears
+  bool hostInterfaceNoStatus = false;    // status valid never set
+  uint8_t hostInterfaceStatus = 1;       // the status byte of every reply
+  uint32_t hostInterfaceReplyExtra = 0;  // bytes added to a reply's length
+  uint64_t hostInterfaceUs = 100;        // firmware time per command
+  uint32_t phyActivityNotDone = 0;       // "not done" replies before an answer
+  int64_t tokenRetries = 0;              // 0x80 replies before the grant (-1 for ever)
+  bool tokenInvalid = false;
+  // MDIO.
+  bool mdioStuck = false;
+  uint32_t mdioBusyPolls = 0;
+  bool phyResetNever = false;
+  uint32_t phyResetReads = 2;
+  // Two-wire bus.
+  std::vector<uint8_t> i2cNoAck;  // 8-bit addresses not acknowledged
+  bool i2cDataStuckLow = false;
+  uint32_t i2cGrantAfterPolls = 2;  // the shared-bus board's grant
+  bool retimerBadChecksum = false;
+  uint32_t retimerLoadReads = 3;  // reads of 0x181 until the load is done
+  // Side band.
+  uint32_t sideBandBusyPolls = 0;
+  uint32_t sideBandError = 0;  // error bits 18/19 and the code in 20-27
+  // Device control.
+  bool resetStuck = false;
+  uint32_t resetReads = 2;
+  bool masterDisableStuck = false;
+  uint32_t masterDisablePolls = 2;
+  // NIC flash.
+  bool flashGrantNever = false;  // FLA bit 5 never comes
+  uint32_t flashGrantAfterPolls = 1;
+  bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
+  uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
+  bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
+};
+
+struct TervoSpec {
+  std::string preset;  // the scenario name it was built from
+  TervoGeneration generation = TervoGeneration::kTa02;
+  PciAddress address = {0, 0, 4, 0};
+  uint16_t deviceId = 0x10FB;
+  uint16_t subsystemVendor = 0;  // 0: the maker's
+  uint16_t subsystem = 0x0001;
+  uint8_t revision = 0x01;
+  uint8_t lanId = 0;
+  uint32_t eepromWords = 0x4000;    // 16,384 words
+  unsigned eepromAddressBits = 16;  // bit-banged part: 8 or 16
+  uint32_t eepromPageWords = 32;    // bit-banged part's page
+  bool eepromPresent = true;
+  std::vector<uint16_t> image;  // EEPROM contents (0xFFFF past it)
+  uint8_t firmwareMode = 0;     // firmware status bits 3:1
+  bool firmwareValid = true;    // bit 15
+  bool thermalAlarm = false;    // bit 0
+  bool hostInterfaceEnabled = true;
+  TervoPhyKind phy = TervoPhyKind::kNone;
+  unsigned phyAddress = 0;
+  TervoModule module;
+  bool retimer = false;        // the retimer at 0xBE and the port expander at 0xE0
+  bool thermalSensor = false;  // the sensor at 0xF8
+  bool sharedI2cBus = false;   // the bus request and grant on the pins register
+  uint32_t nwMngIfSel = 0;     // register 0x11178
+  uint32_t reg11158 = 0;
+  uint32_t flashDetect = 0x2700;  // register 0x110F4 (ta02, ta04) / 0x11048 bits
+  // The NIC flash: a part of the serial-flash presets on the FLA lines, its
+  // first bytes behind the flash window after the register BAR (ta02 on);
+  // "" for none.
+  std::string flashPart = "ef4015";
+  bool flashSecured = false;  // FLA bit 6: the firmware owns the flash (ta05 on)
+  TervoLinkScript link;
+  TervoFaults faults;
+  uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
+  uint16_t msixTableSize = 63;
+  uint32_t barSize = 0;  // the register BAR; 0: by generation
+};
+
+// The firmware's answers to the PHY activities of command 0x05 (ta07 with
+// a firmware PHY).
+struct TervoFirmwarePhy {
+  uint32_t id = 0x01540250;
+  uint32_t speeds = 0x0E;            // activity 7 data word 0
+  uint32_t linkInfo = 0x00000000;    // activity 3 data word 0
+  uint32_t linkInfo1 = 0;            // activity 3 data word 1
+  std::vector<uint32_t> activities;  // activity ids in the order received
+  uint32_t notDoneLeft = 0;          // "not done" replies still to give
+};
+
+class TervoRegisterBlock;
+
+class TervoAdapter {
+ public:
+  TervoSpec spec;
+  std::shared_ptr<NicFunction> function;
+  std::shared_ptr<TervoRegisterBlock> block;
+  const TervoRegisterMap* map = nullptr;
+
+  RegisterFile& registers() const { return *function->registers; }
+  // The register as the model holds it, and setting it without side effects.
+  uint32_t Get(uint32_t offset) const;
+  void Set(uint32_t offset, uint32_t value);
+
+  // The one EEPROM word store every road reaches; on ta04 the store is the
+  // shadow of flashCopy, which a flash update commits to.
+  std::unique_ptr<EepromWords> eeprom;
+  std::vector<uint16_t> flashCopy;
+  std::unique_ptr<SpiEeprom> spi;
+  // The word read and write registers: done after a number of reads.
+  struct WordRegister {
+    bool running = false;
+    uint32_t pollsLeft = 0;
+    uint32_t address = 0;
+    uint16_t data = 0;
+    uint64_t started = 0;
+  };
+  WordRegister eerd, eewr;
+  RequestGrant eepromGrant;
+  uint64_t flashUpdates = 0;      // ta04 flash updates committed
+  uint32_t flashUpdatePolls = 0;  // reads of EEC until the update shows done
+  bool flashUpdating = false;
+  // ta04: the shadow comes back from the flash copy, as at a power-up.
+  void PowerUp();
+
+  // Semaphores.
+  bool smbiHeld = false;      // SWSM bit 0 taken by the library
+  bool swesmbiHeld = false;   // SWSM bit 1
+  uint32_t swFwSoftware = 0;  // software bits the library set
+  bool registerSemaphore = false;
+  bool phyTokenHeld = false;
+  int64_t swsmOtherReads = 0;
+  uint32_t firmwareBits = 0;  // SW/FW sync bits the firmware holds
+  uint32_t otherBits = 0;     // and another driver
+  uint64_t firmwareAttempts = 0;
+  int64_t tokenRetriesLeft = 0;
+  // What the library still holds, "" for nothing.
+  std::string Held() const;
+
+  // Host interface.
+  std::vector<std::vector<uint8_t>> hostCommands;  // requests as received
+  TervoFirmwarePhy firmwarePhy;
+  std::string driverVersion;  // the text of the last 0xDD request
+  uint64_t hostPending = 0;   // commands under way
+
+  // MDIO and PHYs.
+  MdioBus mdio;
+  std::unique_ptr<MdioRegisterEngine> mdioEngine;
+  std::shared_ptr<Clause45Phy> phy45;
+  std::shared_ptr<Clause22Phy> phy22;
+  uint64_t phyResets = 0;
+
+  // Two-wire bus and slaves.
+  std::unique_ptr<I2cBus> i2c;
+  std::shared_ptr<SfpEeprom> module;
+  std::map<uint8_t, uint8_t> thermal;  // sensor registers at 0xF8
+  std::map<uint16_t, uint16_t> retimerRegs;
+  uint64_t retimerResets = 0;
+  bool retimerInReset = false;
+  uint8_t expander[4] = {0, 0, 0, 0};
+  RequestGrant i2cGrant;
+
+  // NIC flash: the part, the window onto it, the line grant, the ta04
+  // register-set erase in progress, and the flash messages of the host
+  // interface as the firmware took them (data bytes of writes included).
+  std::unique_ptr<SpiNorFlash> flash;
+  std::shared_ptr<FlashWindow> flashWindow;
+  uint64_t flashWindowBase = 0;
+  RequestGrant flashGrant;
+  bool flashErasing = false;
+  struct FlashMessage {
+    uint8_t command = 0;
+    uint32_t address = 0;
+    uint32_t length = 0;  // bytes, or sectors of an erase
+    std::vector<uint8_t> data;
+  };
+  std::vector<FlashMessage> flashMessages;
+  uint64_t registerSetErases = 0;
+
+  // Side band: store per destination and register.
+  std::map<uint64_t, uint32_t> sideBand;
+  std::vector<uint32_t> sideBandWrites;  // control words of writes
+  uint32_t SideBand(uint32_t destination, uint32_t reg) const;
+  void SetSideBand(uint32_t destination, uint32_t reg, uint32_t value);
+  // Writes of one side-band register: (register, value) in order.
+  std::vector<std::pair<uint32_t, uint32_t>> sideBandLog;
+
+  // Link and counters.
+  uint32_t linksReads = 0;
+  // Clear-on-read counters by offset: each reads its value once, then 0 (a
+  // 64-bit counter is two entries, low half first).
+  std::map<uint32_t, uint32_t> counters;
+  std::vector<uint8_t> packetBuffer;   // behind the FIFO windows
+  std::vector<uint8_t> analog;         // 0x14F00's 8-bit registers
+  std::vector<uint32_t> analogWrites;  // words written to 0x14F00
+  uint64_t resets = 0;                 // device resets done
+
+  // Writes of one register in the log, in order.
+  std::vector<uint32_t> Writes(uint32_t offset) const;
+  // Every register write in the log, as (offset, value).
+  std::vector<std::pair<uint32_t, uint32_t>> WriteSequence() const;
+};
+
+// Builds the controller into the platform (PCI tree, address map, ports).
+std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const TervoSpec& spec);
+
+// The presets by scenario name, and the spec of one (false when unknown).
+std::vector<std::string> TervoPresetNames();
+bool TervoPreset(const std::string& name, TervoSpec* spec);
+
+// The "nic.tervo" setting: PRESET@BB:DD.F items separated by ';' (without
+// the location at 00:04.0); false with a message for an unknown preset or a
+// malformed location.
+bool ParseTervoList(const std::string& text, std::vector<TervoSpec>* specs, std::string* error);
+void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
+
+}  // namespace emu

@@ -1,0 +1,168 @@
+// The Tervo model's presets, one scenario name each: the generation, the
+// device id, the board (PHY, cage and module, retimer, sensors) and a small
+// EEPROM image with what the board's operations read.
+
+#include <string.h>
+
+#include "emulator/nic/tervo/tervo_adapter.h"
+#include "emulator/nic/tervo/tervo_image.h"
+
+namespace emu {
+
+namespace {
+
+// Locally administered addresses: no maker's prefix.
+const uint8_t kPort0[6] = {0x02, 0x7E, 0x00, 0x00, 0x10, 0x00};
+const uint8_t kPort1[6] = {0x02, 0x7E, 0x00, 0x00, 0x10, 0x01};
+const uint8_t kSan0[6] = {0x02, 0x7E, 0x00, 0x00, 0x20, 0x00};
+const uint8_t kSan1[6] = {0x02, 0x7E, 0x00, 0x00, 0x20, 0x01};
+
+// A module's EEPROM: identifier, compliance codes and the vendor's OUI.
+TervoModule Module(uint8_t identifier, uint8_t codes10g, uint8_t codes1g, uint8_t cable,
+                   uint32_t oui) {
+  TervoModule m;
+  m.present = true;
+  m.qsfp = identifier == 0x0D;
+  m.bytes.assign(512, 0);
+  m.bytes[0] = identifier;
+  m.bytes[3] = codes10g;
+  m.bytes[6] = codes1g;
+  m.bytes[8] = cable;
+  m.bytes[37] = static_cast<uint8_t>(oui >> 16);
+  m.bytes[38] = static_cast<uint8_t>(oui >> 8);
+  m.bytes[39] = static_cast<uint8_t>(oui);
+  return m;
+}
+
+// The model's own optics vendor, the one the adapters accept without a
+// warning.
+constexpr uint32_t kOwnOui = 0x7A1E00;
+
+TervoImage BaseImage(const TervoSpec& spec) {
+  TervoImage image(spec.generation);
+  image.MacAddress(0, kPort0);
+  image.MacAddress(1, kPort1);
+  image.SanMacAddresses(kSan0, kSan1);
+  image.Wwn(0x1000, 0x2000);
+  image.PartNumber(0x1234, 0x5678);
+  return image;
+}
+
+struct Preset {
+  const char* name;
+  TervoGeneration generation;
+  uint16_t deviceId;
+  void (*board)(TervoSpec& spec, TervoImage& image);
+};
+
+void SfpSr(TervoSpec& spec, TervoImage& image) {
+  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+  image.SfpInitList({{5, {0x0101, 0x0202, 0x0303}}, {6, {0x0111, 0x0212}}});
+}
+
+void Backplane(TervoSpec&, TervoImage&) {}
+
+void BackplaneLesm(TervoSpec&, TervoImage& image) {
+  // Word 15 -> P; P + 2 -> Q; Q + 1 bit 15: the link firmware is enabled.
+  uint16_t q = image.Place({0x0001, 0x8000});
+  uint16_t p = image.Place({0x0003, 0x0000, q, 0x0000, 0x0000});
+  image.words[15] = p;
+}
+
+void Tnx(TervoSpec& spec, TervoImage&) {
+  spec.phy = TervoPhyKind::kTnx;
+  spec.phyAddress = 1;
+}
+
+void SharedBus(TervoSpec& spec, TervoImage&) {
+  spec.sharedI2cBus = true;
+  spec.module = Module(0x0D, 0x10, 0x00, 0x00, kOwnOui);
+}
+
+void Fixed(TervoSpec&, TervoImage&) {}
+
+void Ta04Copper(TervoSpec& spec, TervoImage&) {
+  spec.phy = TervoPhyKind::kGeneric10G;
+  spec.phyAddress = 0;
+}
+
+void Ta05Copper(TervoSpec& spec, TervoImage&) {
+  spec.phy = TervoPhyKind::kGeneric10G;
+  spec.phyAddress = 0;
+}
+
+void SfpRetimer(TervoSpec& spec, TervoImage&) {
+  spec.retimer = true;
+  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+}
+
+void TenGigT(TervoSpec& spec, TervoImage&) {
+  spec.phy = TervoPhyKind::kTenGigT;
+  spec.phyAddress = 2;
+}
+
+void OneGigCopper(TervoSpec& spec, TervoImage&) {
+  spec.phy = TervoPhyKind::kCopper1G;
+  spec.phyAddress = 0;
+}
+
+void Ta07Sfp(TervoSpec& spec, TervoImage&) {
+  spec.nwMngIfSel = 0x20000001;
+  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+}
+
+void FirmwarePhy(TervoSpec&, TervoImage&) {}
+
+void Sgmii(TervoSpec&, TervoImage&) {}
+
+// A virtual function's MacType lies above ta05's: the adapter maps the
+// larger window, which the board's BAR then has.
+void VirtualAsPhysical(TervoSpec& spec, TervoImage&) { spec.barSize = 0x40000; }
+
+const Preset kPresets[] = {
+    {"tervo-ta02-sfp", TervoGeneration::kTa02, 0x10FB, SfpSr},
+    {"tervo-ta02-backplane", TervoGeneration::kTa02, 0x10F8, Backplane},
+    {"tervo-ta02-backplane-lesm", TervoGeneration::kTa02, 0x10F8, BackplaneLesm},
+    {"tervo-ta02-copper", TervoGeneration::kTa02, 0x151C, Tnx},
+    {"tervo-ta02-shared-i2c", TervoGeneration::kTa02, 0x1558, SharedBus},
+    {"tervo-ta02-fixed", TervoGeneration::kTa02, 0xF0C4, Fixed},
+    {"tervo-ta04-copper", TervoGeneration::kTa04, 0x1528, Ta04Copper},
+    {"tervo-ta04-fixed", TervoGeneration::kTa04, 0xF0C2, Fixed},
+    {"tervo-ta05-copper", TervoGeneration::kTa05, 0x1563, Ta05Copper},
+    {"tervo-ta06-kr", TervoGeneration::kTa06, 0x15AB, Backplane},
+    {"tervo-ta06-sfp-retimer", TervoGeneration::kTa06, 0x15AC, SfpRetimer},
+    {"tervo-ta06-10gt", TervoGeneration::kTa06, 0x15AD, TenGigT},
+    {"tervo-ta06-1g", TervoGeneration::kTa06, 0x15AE, OneGigCopper},
+    {"tervo-ta07-sfp", TervoGeneration::kTa07, 0x15C4, Ta07Sfp},
+    {"tervo-ta07-fwphy", TervoGeneration::kTa07, 0x15E4, FirmwarePhy},
+    {"tervo-ta07-sgmii", TervoGeneration::kTa07, 0x15C6, Sgmii},
+    {"tervo-vf-as-pf", TervoGeneration::kTa02, 0x10ED, VirtualAsPhysical},
+    {"tervo-ta01", TervoGeneration::kTa01, 0x10C6, Fixed},
+};
+
+}  // namespace
+
+std::vector<std::string> TervoPresetNames() {
+  std::vector<std::string> names;
+  for (const Preset& p : kPresets) names.push_back(p.name);
+  return names;
+}
+
+bool TervoPreset(const std::string& name, TervoSpec* spec) {
+  for (const Preset& p : kPresets) {
+    if (name != p.name) continue;
+    TervoSpec s;
+    s.preset = p.name;
+    s.generation = p.generation;
+    s.deviceId = p.deviceId;
+    TervoImage image = BaseImage(s);
+    p.board(s, image);
+    image.Checksum();
+    s.image = image.words;
+    *spec = s;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace emu

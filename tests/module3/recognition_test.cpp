@@ -1,0 +1,184 @@
+// Which devices are family Tervo: the device-id table with its shared-code
+// types, MacTypes and register tables, the vendor check, branding and the
+// ANVM query.
+
+#include <string.h>
+
+#include <string>
+
+#include "tests/module3/tervo_fixture.h"
+
+namespace vektest {
+namespace {
+
+struct Generation {
+  uint32_t type;
+  uint64_t macType;
+  const uint32_t* table;
+  std::vector<uint16_t> ids;
+};
+
+// The device-id table and the generation table, as the Part gives them.
+std::vector<Generation> Generations() {
+  return {
+      {1,
+       0x30001,
+       Global_TervoRegistersA,
+       {0x10B6, 0x10C6, 0x10C7, 0x10C8, 0x10DB, 0x10DD, 0x10E1, 0x10EC, 0x10F1, 0x10F4, 0x1508,
+        0x150B}},
+      {2, 0x30002, Global_TervoRegistersA, {0x10D8, 0x10F7, 0x10F8, 0x10F9, 0x10FA, 0x10FB, 0x10FC,
+                                            0x1507, 0x1514, 0x1517, 0x151C, 0x1529, 0x152A, 0x154A,
+                                            0x154D, 0x154F, 0x1557, 0x1558, 0x155D, 0xF0C4}},
+      {3, 0x30064, Global_TervoRegistersA, {0x10ED, 0x152E}},
+      {4, 0x30003, Global_TervoRegistersB, {0x1512, 0x1528, 0x155C, 0x1560, 0xF0C2}},
+      {5, 0x30064, Global_TervoRegistersB, {0x1515, 0x1530}},
+      {6, 0x30004, Global_TervoRegistersC, {0x1562, 0x1563, 0x15D1, 0xF0C6}},
+      {7,
+       0x30005,
+       Global_TervoRegistersD,
+       {0x15A7, 0x15AA, 0x15AB, 0x15AC, 0x15AD, 0x15AE, 0x15B0, 0xF0C7}},
+      {8,
+       0x30006,
+       Global_TervoRegistersE,
+       {0x1306, 0x1307, 0x15C2, 0x15C3, 0x15C4, 0x15C6, 0x15C7, 0x15C8, 0x15CA, 0x15CC, 0x15CE,
+        0x15E4, 0x15E5, 0xF0C9}},
+      {9, 0x30064, Global_TervoRegistersC, {0x1564, 0x1565}},
+      {10, 0x30064, Global_TervoRegistersD, {0x15A8, 0x15A9}},
+      {11, 0x30064, Global_TervoRegistersE, {0x15B4, 0x15C5}},
+  };
+}
+
+std::vector<uint8_t> Header(uint16_t vendor, uint16_t device) {
+  std::vector<uint8_t> header(256, 0);
+  memcpy(&header[0], &vendor, 2);
+  memcpy(&header[2], &device, 2);
+  header[8] = 1;
+  return header;
+}
+
+class RecognitionTest : public TervoTest {};
+
+TEST(Recognition, EachListedIdGivesItsTypeMacTypeAndRegisterTable) {
+  size_t ids = 0;
+  for (const Generation& g : Generations()) {
+    for (uint16_t id : g.ids) {
+      SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << id);
+      ++ids;
+      TervoHw hw = {};
+      hw.vendor_id = VEK_MAKER_PCI_VENDOR_ID;
+      hw.device_id = id;
+      EXPECT_EQ(tervo_set_mac_type(&hw), TERVO_SUCCESS);
+      EXPECT_EQ(hw.mac.type, g.type);
+      EXPECT_EQ(hw.mvals, g.table);
+      std::vector<uint8_t> header = Header(VEK_MAKER_PCI_VENDOR_ID, id);
+      EXPECT_EQ(_VekTervoGetMacTypeFromPci(header.data()), g.macType);
+      EXPECT_TRUE(_VekIsProTervoDevice(header.data()));
+    }
+  }
+  EXPECT_EQ(ids, 73u);
+}
+
+TEST(Recognition, AnotherVendorOrAnUnlistedIdIsRefused) {
+  // Another vendor: refused before the id is looked at, the table untouched.
+  TervoHw hw = {};
+  hw.vendor_id = 0x1234;
+  hw.device_id = 0x10FB;
+  hw.mac.type = 77;
+  EXPECT_EQ(tervo_set_mac_type(&hw), TERVO_ERR_DEVICE_NOT_SUPPORTED);
+  EXPECT_EQ(hw.mac.type, 77u);
+  EXPECT_EQ(hw.mvals, nullptr);
+  std::vector<uint8_t> header = Header(0x1234, 0x10FB);
+  EXPECT_EQ(_VekTervoGetMacTypeFromPci(header.data()), 0u);
+  // An unlisted id of the maker: table A, the type unchanged.
+  hw.vendor_id = VEK_MAKER_PCI_VENDOR_ID;
+  hw.device_id = 0x10D7;
+  EXPECT_EQ(tervo_set_mac_type(&hw), TERVO_ERR_DEVICE_NOT_SUPPORTED);
+  EXPECT_EQ(hw.mac.type, 77u);
+  EXPECT_EQ(hw.mvals, Global_TervoRegistersA);
+  header = Header(VEK_MAKER_PCI_VENDOR_ID, 0x10D7);
+  EXPECT_FALSE(_VekIsProTervoDevice(header.data()));
+  VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, 0x10D7, 0, 0, 1};
+  EXPECT_FALSE(_VekIsSupportedDeviceModule3FromVendorInfo(&identity));
+  identity.DeviceId = 0x15C8;
+  EXPECT_TRUE(_VekIsSupportedDeviceModule3FromVendorInfo(&identity));
+}
+
+std::string Brand(uint16_t device, uint32_t capacity, VekStatus* status, uint32_t* needed) {
+  VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, device, 0x1234, 0x5678, 1};
+  std::vector<char> buffer(capacity + 1, 'x');
+  *needed = capacity;
+  *status = _VekGetDeviceBrandingStringModule3FromVendorInfo(&identity, buffer.data(), needed);
+  return std::string(buffer.data(), strnlen(buffer.data(), capacity));
+}
+
+TEST(Recognition, BrandingFromVendorInformation) {
+  VekStatus status = 0;
+  uint32_t needed = 0;
+  struct Row {
+    uint16_t device;
+    const char* text;
+  } rows[] = {
+      {0x10FB, "Tervo ta02 Network Adapter 10FB"},
+      {0x10D7, "Tervo Network Adapter 10D7"},  // branded, not supported
+      {0x15C8, "Tervo ta09 Network Adapter 15C8"},
+      {0x10ED, "Tervo ta02 Virtual Function 10ED"},
+      {0xF0C4, "Unknown Device"},  // supported, without a row
+      {0x0001, "Unknown Device"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Brand(row.device, 128, &status, &needed), row.text);
+    EXPECT_EQ(status, VEK_SUCCESS);
+    EXPECT_EQ(needed, strlen(row.text));
+  }
+  // Too short, and exactly the text's length without room for its
+  // terminator: the cut text, NUL-terminated, 0xC86A0002 and the text's
+  // length.
+  for (uint32_t capacity : {10u, 31u}) {
+    SCOPED_TRACE(capacity);
+    std::string cut = Brand(0x10FB, capacity, &status, &needed);
+    EXPECT_EQ(cut, std::string("Tervo ta02 Network Adapter 10FB").substr(0, capacity - 1));
+    EXPECT_EQ(status, VEK_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(needed, 31u);
+  }
+}
+
+TEST_F(RecognitionTest, BrandingAndAnvmByLocation) {
+  struct Row {
+    uint16_t device;
+    VekStatus status;
+    bool anvm;
+  } rows[] = {
+      {0x10D7, VEK_DEVICE_NOT_SUPPORTED_BY_MODULE, false},
+      {0x10FB, VEK_SUCCESS, false},
+      {0x1306, VEK_SUCCESS, true},
+      {0x1307, VEK_SUCCESS, true},
+      {0x15C8, VEK_SUCCESS, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.device);
+    Start("tervo-ta02-fixed", [&](emu::TervoSpec& s) { s.deviceId = row.device; });
+    char text[96] = {};
+    uint32_t size = sizeof(text);
+    DeviceLocation at = location;
+    EXPECT_EQ(_VekGetDeviceBrandingStringModule3(&at, text, &size), row.status);
+    EXPECT_EQ(_VekIsAnvmSupportedByAdapterFamilyModule3(&at), row.anvm);
+    EXPECT_EQ(_VekIsSupportedDeviceModule3(&at), row.status == VEK_SUCCESS);
+    uint64_t macType = 99;
+    EXPECT_EQ(_VekGetMacTypeFromPciModule3(&at, &macType), VEK_SUCCESS);
+    EXPECT_EQ(macType != 0, row.status == VEK_SUCCESS);
+  }
+}
+
+TEST(Recognition, TheModuleAnswersItsEntries) {
+  EXPECT_TRUE(_VekIsActiveModule3());
+  EXPECT_EQ(_VekGetValidityCodeModule3(), VEK_MODULE3_VALIDITY_CODE);
+  EXPECT_EQ(_VekModuleScanForVirtualDevicesModule3(0, 0), VEK_SUCCESS);
+  VEK_DEVICE device = {};
+  DeviceLocation nowhere = {};
+  EXPECT_EQ(_VekModuleGetDeviceInformationModule3(nowhere, &device), VEK_SUCCESS);
+  EXPECT_FALSE(_VekIsSupportedDeviceModule3(nullptr));
+}
+
+}  // namespace
+}  // namespace vektest

@@ -1,0 +1,468 @@
+// Module 3: the adapter code of family Tervo. Its adapter block
+// (AdapterInterface, the module block of every module-3 adapter record) with
+// the statistics block and the per-queue records of the test traffic, the
+// rows from which the operation table is filled, and the module's functions
+// that one file calls in another.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/linux/library/os_services.h"
+
+/* ------------------------------------------------------------------------ */
+/* The adapter block                                                        */
+/* ------------------------------------------------------------------------ */
+
+// One transmit queue of the test traffic (72 bytes, copied out whole).
+struct TxControlStructure {
+  uint64_t RingPhysicalAddress;
+  void* Ring;                // NULL while the queue has no ring
+  uint32_t DescriptorCount;  // a multiple of 8
+  uint32_t Spare;
+  uint32_t NextToUse;  // the software copy of the tail
+  uint32_t FreeResources;
+  uint32_t HeadRegister;
+  uint32_t TailRegister;
+  uint64_t HeadWritebackPhysicalAddress;
+  volatile uint32_t* HeadWriteback;  // 4 bytes of DMA memory, 16-byte aligned
+  uint32_t DescriptorType;           // 0 legacy, 1 advanced
+  uint32_t* BufferMap;               // a pool buffer index per descriptor, 0xFFFFFFFF for none
+};
+static_assert(sizeof(TxControlStructure) == 72, "a transmit queue record is 72 bytes");
+
+// One receive queue of the test traffic (72 bytes, copied out whole).
+struct RxControlStructure {
+  uint64_t RingPhysicalAddress;
+  void* Ring;
+  void* SaveArea;  // 16 bytes per descriptor
+  uint32_t DescriptorCount;
+  uint32_t NextToClean;
+  uint32_t FoundResources;
+  uint64_t* BufferPhysicalAddresses;
+  void** Buffers;
+  uint32_t BufferCount;
+  uint32_t HeadRegister;
+  uint32_t TailRegister;
+  uint32_t DescriptorType;  // 0 legacy, 1 advanced one-buffer
+};
+static_assert(sizeof(RxControlStructure) == 72, "a receive queue record is 72 bytes");
+
+#define TERVO_STATISTICS_COUNTERS 200
+#define TERVO_STATISTICS_BYTES (TERVO_STATISTICS_COUNTERS * 8)
+
+// Module 3's private block of an adapter.
+struct AdapterInterface {
+  TervoHw Hw;
+  uint32_t TxQueueCount;
+  uint32_t RxQueueCount;
+  uint32_t CurrentTxQueue;
+  uint32_t CurrentRxQueue;
+  uint32_t TxPacketBufferCount;  // 0: the buffer is not divided
+  uint32_t RxPacketBufferCount;
+  uint32_t TxPacketBufferSize;  // bytes
+  uint32_t RxPacketBufferSize;  // bytes, the receive FIFO
+  uint32_t TxDescriptorCacheSize;
+  uint32_t RxDescriptorCacheSize;
+  TxControlStructure* TxQueues;
+  RxControlStructure* RxQueues;
+  uint32_t LoopbackMode;  // 0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external
+  // Counter 0 counts statistics failures.
+  uint64_t Statistics[TERVO_STATISTICS_COUNTERS];
+};
+
+// The module block of a module-3 adapter, and its hardware structure.
+AdapterInterface* _VekTervoInterface(VekAdapterHandle handle);
+TervoHw* _VekTervoHw(VekAdapterHandle handle);
+
+/* ------------------------------------------------------------------------ */
+/* Rows of the operation table                                              */
+/* ------------------------------------------------------------------------ */
+
+// What a row's condition knows of the adapter being filled.
+struct TervoFillContext {
+  AdapterStructure* Adapter;
+  uint32_t InitFlags;
+  uint64_t MacType;
+  uint16_t DeviceId;
+  uint8_t Revision;
+  uint8_t PciFunction;
+};
+typedef bool (*TervoFillCondition)(const TervoFillContext* context);
+
+// Private slots are numbered from TERVO_PRIVATE_SLOT.
+#define TERVO_PRIVATE_SLOT 0x8000u
+
+// One slot of the operation table: its number, when the row applies (NULL:
+// always) and the function it installs (NULL empties the slot).
+struct TervoSlotRow {
+  uint16_t Slot;
+  TervoFillCondition When;
+  TervoAnyFunction Function;
+};
+
+#define TERVO_SLOT_ROW(operation, when, fn)                                                        \
+  {                                                                                                \
+    (uint16_t) VEK_SLOT_NUMBER(operation), (when),                                                 \
+        reinterpret_cast<TervoAnyFunction>(static_cast<decltype(AdapterFunctions::operation)>(fn)) \
+  }
+#define TERVO_SLOT_EMPTY(operation, when) \
+  { (uint16_t) VEK_SLOT_NUMBER(operation), (when), nullptr }
+#define TERVO_PRIVATE_ROW(operation, index, when, fn)                      \
+  {                                                                        \
+    (uint16_t)(TERVO_PRIVATE_SLOT + (index)), (when),                      \
+        reinterpret_cast<TervoAnyFunction>(                                \
+            static_cast<decltype(AdapterPrivateFunctions::operation)>(fn)) \
+  }
+
+// The rows of _VekTervoInitAdapterFunctions in the order they are applied.
+extern const TervoSlotRow Global_TervoAdapterSlotRows[];
+extern const size_t Global_TervoAdapterSlotRowCount;
+
+void _VekTervoApplySlotRows(AdapterStructure* adapter, const TervoFillContext* context,
+                            const TervoSlotRow* rows, size_t count);
+// The pointer in a slot (42-408, or TERVO_PRIVATE_SLOT + n), as a row stores it.
+TervoAnyFunction _VekTervoSlotFunction(const AdapterStructure* adapter, uint16_t slot);
+
+// Conditions of the rows.
+bool _VekTervoWhenTa01(const TervoFillContext* c);
+bool _VekTervoWhenTa02(const TervoFillContext* c);
+bool _VekTervoWhenTa04(const TervoFillContext* c);
+bool _VekTervoWhenTa01OrTa02(const TervoFillContext* c);
+bool _VekTervoWhenTa02OrLater(const TervoFillContext* c);
+bool _VekTervoWhenTa04OrLater(const TervoFillContext* c);
+bool _VekTervoWhenTa05OrLater(const TervoFillContext* c);
+bool _VekTervoWhenTa05(const TervoFillContext* c);
+bool _VekTervoWhenTa04OrTa05(const TervoFillContext* c);
+bool _VekTervoWhenTa06(const TervoFillContext* c);
+bool _VekTervoWhenTa01Revision0(const TervoFillContext* c);
+
+/* ------------------------------------------------------------------------ */
+/* Entry points and MAC type                                                */
+/* ------------------------------------------------------------------------ */
+
+uint64_t _VekTervoGetMacTypeFromPci(const uint8_t* header);
+bool _VekIsProTervoDevice(const uint8_t* header);
+bool _VekTervoSetMacTypeFromPci(AdapterStructure* adapter);
+uint64_t _VekTervoGetMacTypeFromSharedCode(TervoHw* hw);
+// The virtual-function side (a later Part of the module) until it is built.
+bool _VekTervoVirtIsVirtualDevice(DeviceLocation* location);
+VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
+                                         VekAdapterHandle* handle, uint32_t initFlags);
+VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device);
+
+/* ------------------------------------------------------------------------ */
+/* Initialise, operation table, start, stop, reset, release                 */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
+                                     VekAdapterHandle* handle, uint32_t initFlags);
+// Fills the operation table from the record's InitFlags.
+VekStatus _VekTervoInitAdapterFunctions(VekAdapterHandle handle);
+VekStatus _VekTervoStartAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoStopAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoResetAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle);
+bool _VekTervoIsVirtualFunction(uint16_t deviceId);
+VekStatus _VekTervoSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uint32_t flashMode);
+uint64_t _VekTervoGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physicalAddress);
+uint16_t _VekTervoGetRegisterSetIoAddress(VekAdapterHandle handle);
+void _VekTervoGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint64_t* mapped,
+                               uint64_t* physical);
+VekStatus _VekTervoTestRegisterAccess(AdapterStructure* adapter);
+void _VekTervoGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device);
+VekStatus _VekTervoStoreFlashAddress(AdapterStructure* adapter, VEK_DEVICE* device);
+// The register window's size: 0x20000 on ta04 and older, 0x40000 later.
+uint32_t _VekTervoRegisterWindowSize(uint64_t macType);
+
+/* ------------------------------------------------------------------------ */
+/* Adapter operations                                                       */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekTervoReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
+VekStatus _VekTervoWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
+VekStatus _VekTervoReadMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
+VekStatus _VekTervoWriteMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
+
+int32_t _VekTervoDetectPhy(VekAdapterHandle handle);
+VekStatus _VekTervoGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities);
+void _VekTervoSetupDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* settings);
+VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state);
+VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state);
+uint8_t _VekTervoHasLinkChanged(VekAdapterHandle handle);
+uint32_t _VekTervoGetMediaType(VekAdapterHandle handle);
+VekStatus _VekTervoGetSupportedPhysicalLayerType(VekAdapterHandle handle, uint32_t* layers);
+VekStatus _VekTervoGetPhyId(VekAdapterHandle handle, uint32_t* phyId);
+VekStatus _VekTervoGetLinkSettings(VekAdapterHandle handle, LinkSettings* settings);
+VekStatus _VekTervoGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime);
+VekStatus _VekTervoSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pauseTime);
+
+VekStatus _VekTervoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t length);
+VekStatus _VekTervoTa01GetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t length);
+VekStatus _VekTervoClearAdapterStatistics(VekAdapterHandle handle);
+VekStatus _VekTervoUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t transmit, uint8_t receive);
+uint32_t _VekTervoGetHwStatFailures(VekAdapterHandle handle);
+
+VekStatus _VekTervoCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* size);
+VekStatus _VekTervoGetFifoRange(VekAdapterHandle handle, uint32_t which, uint32_t* start,
+                                uint32_t* size);
+VekStatus _VekTervoReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t receiveWidth,
+                              uint32_t transmitWidth, uint32_t* value);
+VekStatus _VekTervoWriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t receiveWidth,
+                               uint32_t transmitWidth, uint32_t value);
+VekStatus _VekTervoTa01ReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t* value);
+VekStatus _VekTervoTa01WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t value);
+VekStatus _VekTervoTa02ReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t* value);
+VekStatus _VekTervoTa02WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t value);
+VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value);
+VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value);
+uint32_t _VekTa02GetReceiveDmaMemorySize(uint32_t type);
+uint32_t _VekTa02ReadReceiveDmaMemory(VekAdapterHandle handle, uint32_t index, uint32_t type);
+
+// The traceability record that GetUltData fills (natural alignment).
+struct TervoUltData {
+  uint8_t Valid;
+  uint64_t Raw;
+  uint8_t A;
+  uint8_t B;
+  uint8_t C;
+  uint16_t D;
+  uint32_t E;
+  uint8_t F;
+  uint8_t G;
+  uint8_t GFlag;
+  uint8_t H;
+  uint8_t HFlag;
+  uint8_t I;
+};
+VekStatus _VekTervoGetUltData(VekAdapterHandle handle, void* record);
+VekStatus _VekTervoTa02GetUltData(VekAdapterHandle handle, void* record);
+
+VekStatus _VekTervoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
+VekStatus _VekTervoReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber);
+VekStatus _VekTervoReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* length);
+
+VekStatus _VekTervoReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value);
+VekStatus _VekTervoWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value);
+VekStatus _VekTervoReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t device, uint32_t reg,
+                                       uint16_t* value);
+VekStatus _VekTervoWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t device, uint32_t reg,
+                                        uint16_t value);
+VekStatus _VekTervoGetPhyFwVersion(VekAdapterHandle handle, uint16_t* version);
+
+VekStatus _VekTervoReadI2CEeprom8(VekAdapterHandle handle, uint8_t offset, uint8_t* value);
+VekStatus _VekTervoWriteI2CEeprom8(VekAdapterHandle handle, uint8_t offset, uint8_t value);
+VekStatus _VekTervoReadI2CByte(VekAdapterHandle handle, uint8_t deviceAddress, uint8_t offset,
+                               uint8_t* value);
+VekStatus _VekTervoWriteI2CByte(VekAdapterHandle handle, uint8_t deviceAddress, uint8_t offset,
+                                uint8_t value);
+VekStatus _VekTervoReadI2CCombined(VekAdapterHandle handle, uint16_t reg, uint16_t* value,
+                                   uint8_t deviceAddress);
+VekStatus _VekTervoWriteI2CCombined(VekAdapterHandle handle, uint16_t reg, uint16_t value,
+                                    uint8_t deviceAddress);
+VekStatus _VekTervoReadAnalogReg8(VekAdapterHandle handle, uint32_t reg, uint8_t* value);
+VekStatus _VekTervoWriteAnalogReg8(VekAdapterHandle handle, uint32_t reg, uint8_t value);
+VekStatus _VekTervoReadAnalogReg8Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
+                                    uint8_t* value);
+VekStatus _VekTervoWriteAnalogReg8Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
+                                     uint8_t value);
+
+VekStatus _VekTervoToggleAdapterLed(VekAdapterHandle handle, uint8_t on);
+VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, uint32_t intervalMs);
+VekStatus _VekTervoResetPhy(VekAdapterHandle handle);
+
+/* ------------------------------------------------------------------------ */
+/* Firmware, PHY ownership, getters, CSR window                             */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekTervoConfigurePciCsr(VekAdapterHandle handle);
+uint8_t _VekTervoIsPciCsrSupported(VekAdapterHandle handle);
+uint8_t _VekTervoCheckIfPhyResetIsBlocked(VekAdapterHandle handle);
+VekStatus _VekTervoReadSBRyvelRegister32(VekAdapterHandle handle, uint32_t offset,
+                                         uint32_t destination, uint32_t* value);
+VekStatus _VekTervoWriteSBRyvelRegister32(VekAdapterHandle handle, uint32_t offset,
+                                          uint32_t destination, uint32_t value);
+VekStatus _VekTervoGetRssHwSpecs(VekAdapterHandle handle, uint32_t* queues, uint32_t* tableSize);
+VekStatus _VekTa05GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status);
+VekStatus _VekTervoCheckOverheating(VekAdapterHandle handle, uint8_t* overheated);
+VekStatus _VekTa06TCheckOverheating(VekAdapterHandle handle, uint8_t* overheated);
+VekStatus _VekTervoReadThermalData(VekAdapterHandle handle, void* thermalData);
+VekStatus _VekTervoAcquirePhyInterfaceOwnership(VekAdapterHandle handle);
+VekStatus _VekTervoReleasePhyInterfaceOwnership(VekAdapterHandle handle);
+
+uint32_t _VekTervoGetPhyAddress(VekAdapterHandle handle);
+VekStatus _VekTervoSetPhyAddress(VekAdapterHandle handle, uint32_t address);
+uint32_t _VekTervoGetSfpType(VekAdapterHandle handle);
+uint32_t _VekTervoGetFifoSize(VekAdapterHandle handle);
+uint32_t _VekTervoGetDescriptorCacheSize(VekAdapterHandle handle);
+uint32_t _VekTervoGetAdapterMsiXInterruptMask(VekAdapterHandle handle);
+uint32_t _VekTervoGetAdapterFamily(VekAdapterHandle handle);
+uint32_t _VekTervoGetMsixMemorySize(VekAdapterHandle handle);
+uint8_t _VekTervoIsRscCapable(VekAdapterHandle handle);
+uint32_t _VekTervoGetFilterCount(VekAdapterHandle handle, uint32_t kind);
+uint32_t _VekTervoGetIpSecMaxSaCount(VekAdapterHandle handle);
+
+VekStatus _VekTervoSetDriverLoadedBit(VekAdapterHandle handle, uint8_t on);
+VekStatus _VekTervoResetAllTransmitBuffers(VekAdapterHandle handle);
+VekStatus _VekTervoInitializeOffloadCapabilities(VekAdapterHandle handle);
+void _VekTervoIcspDetectRegister(AdapterStructure* adapter);
+
+// Steps of the module's flash, loopback, offload and test-traffic code that
+// set-up, start, reset and release run.
+VekStatus _VekTervoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings);
+VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode);
+void _VekTervoSetFlashDetectRegisters(AdapterStructure* adapter);
+VekStatus _VekTervoMapAndIdFlash(AdapterStructure* adapter);
+VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle);
+VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t count,
+                                             uint32_t second);
+VekStatus _VekTervoAllocateReceiveResources(VekAdapterHandle handle, uint32_t count,
+                                            uint32_t second);
+VekStatus _VekTervoFreeTransmitResources(VekAdapterHandle handle);
+VekStatus _VekTervoFreeReceiveResources(VekAdapterHandle handle);
+VekStatus _VekTervoSetupTxRxResources(VekAdapterHandle handle);
+VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t count);
+VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t count);
+VekStatus _VekTervoSetupTxDefaults(VekAdapterHandle handle);
+VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle);
+// What release frees besides the rings: the test resources and the 5-tuple,
+// flow-director and IPsec blocks.
+void _VekTervoReleaseTestResources(VekAdapterHandle handle);
+
+/* ------------------------------------------------------------------------ */
+/* NIC flash                                                                */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekTervoGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddress,
+                                   uint64_t* physicalAddress);
+VekStatus _VekTervoGetFlashSize(VekAdapterHandle handle, uint32_t* size);
+VekStatus _VekTervoGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId);
+VekStatus _VekTervoGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info);
+VekStatus _VekTervoEnableFlashWrites(VekAdapterHandle handle);
+VekStatus _VekTervoDisableFlashWrites(VekAdapterHandle handle);
+// The flash size in bytes the NVM configures (a size, not a status).
+VekStatus _VekTervoGetEepromFlashSize(VekAdapterHandle handle);
+VekStatus _VekTervoRegisterSetEraseFlash(VekAdapterHandle handle, uint32_t sector);
+VekStatus _VekTervoRegisterSetEraseFlashImage(VekAdapterHandle handle);
+VekStatus _VekTervoRegisterSetEraseFlashRegion(VekAdapterHandle handle, uint32_t offset,
+                                               uint32_t size);
+VekStatus _VekTa04AcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting);
+VekStatus _VekTa04ReleaseFlashOwnership(VekAdapterHandle handle);
+uint32_t _VekTa05GetFlashProgrammingMode(VekAdapterHandle handle);
+VekStatus _VekTa05GetSecuredFlashId(AdapterStructure* adapter);
+VekStatus _VekTervoSetFlashOpcodesInRegisterSet(AdapterStructure* adapter);
+VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle);
+VekStatus _VekTervoSerialFlashDisableBitInterface(VekAdapterHandle handle);
+VekStatus _VekTervoHostIfReadFlashData(VekAdapterHandle handle, uint32_t offset, uint32_t size,
+                                       uint32_t* buffer, VekProgressCallback progress);
+VekStatus _VekTervoHostIfWriteFlashData(VekAdapterHandle handle, uint32_t offset, uint32_t size,
+                                        uint32_t* buffer, VekProgressCallback progress);
+VekStatus _VekTervoHostIfEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size);
+VekStatus _VekTervoHostIfReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
+VekStatus _VekTervoHostIfReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value);
+VekStatus _VekTervoHostIfReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value);
+VekStatus _VekTervoHostIfWriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
+VekStatus _VekTervoHostIfWriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value);
+VekStatus _VekTervoHostIfWriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value);
+VekStatus _VekTervoHostIfReadFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t* size,
+                                        VekProgressCallback progress);
+VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
+                                          uint32_t offset, VekProgressCallback progress);
+// The flash access slots of ta05 and later, by programming mode.
+void _VekTa05InitFlashFunctions(AdapterStructure* adapter);
+
+/* ------------------------------------------------------------------------ */
+/* EEPROM operations                                                        */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekTervoGetEepromSize(VekAdapterHandle handle, uint32_t* size);
+VekStatus _VekTervoManuallyDetectEeprom(VekAdapterHandle handle);
+VekStatus _VekTervoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t* value);
+VekStatus _VekTervoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t value);
+VekStatus _VekTervoReadEepromBuffer16(VekAdapterHandle handle, uint32_t first, uint32_t count,
+                                      uint16_t* buffer);
+VekStatus _VekTervoWriteEepromBuffer16(VekAdapterHandle handle, uint32_t first, uint32_t count,
+                                       uint16_t* buffer);
+VekStatus _VekTervoCalculateEepromSizeWord(VekAdapterHandle handle, uint16_t* sizeWord);
+VekStatus _VekTervoCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* image,
+                                             uint32_t imageWords, uint16_t* sizeWord);
+VekStatus _VekTervoUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t imageWords, uint8_t* changed);
+VekStatus _VekTervoVerifyEepromSizeWord(VekAdapterHandle handle);
+VekStatus _VekTervoValidateEepromChecksum(VekAdapterHandle handle);
+VekStatus _VekTervoCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* checksum);
+VekStatus _VekTervoUpdateEepromChecksum(VekAdapterHandle handle);
+bool _VekTervoVerifyEepromChecksum(VekAdapterHandle handle);
+VekStatus _VekTervoEvaluateEepromManageabilityCrcs(VekAdapterHandle handle, uint16_t* image,
+                                                   uint32_t imageWords, uint8_t update);
+VekStatus _VekTa04CalculateSmbusAsf2Crc(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t imageWords, uint16_t* section,
+                                        uint32_t pointerOffset, uint8_t* crc,
+                                        uint16_t* sectionStart);
+VekStatus _VekTa04EvaluateSmbusAsf2Crc(VekAdapterHandle handle, uint16_t* image,
+                                       uint32_t imageWords, uint16_t* section,
+                                       uint32_t pointerOffset, uint8_t update);
+uint32_t _VekTervoGetAsfEepromSupport(VekAdapterHandle handle, void* image, uint32_t size);
+VekStatus _VekTervoGetEepromVersion(VekAdapterHandle handle, char* text);
+VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id);
+VekStatus _VekTervoWriteETrackId(VekAdapterHandle handle, uint32_t id);
+uint8_t _VekTervoIsEepromWordPointer(VekAdapterHandle handle, uint32_t word);
+uint32_t _VekTervoGetLanPort(VekAdapterHandle handle);
+bool _VekTervoGetLanFuncSelect(VekAdapterHandle handle);
+void _VekTervoFillEepromInfo(VekAdapterHandle handle);
+VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t kind,
+                                            uint8_t* address);
+VekStatus _VekTervoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t kind,
+                                           uint8_t* address);
+VekStatus _VekTervoReadMacAddressByIndex(VekAdapterHandle handle, uint32_t kind, uint8_t* address,
+                                         uint32_t index);
+VekStatus _VekTervoGetSerialMacAddressLocation(VekAdapterHandle handle, uint16_t* image,
+                                               uint32_t imageWords, uint32_t* location,
+                                               bool* found);
+VekStatus _VekTervoReadSerialMacAddress(VekAdapterHandle handle, uint8_t* address);
+VekStatus _VekTervoWriteSerialMacAddress(VekAdapterHandle handle, uint16_t* image,
+                                         uint32_t imageWords, uint8_t* address);
+VekStatus _VekTervoWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
+                                          uint32_t imageWords);
+VekStatus _VekTervoWriteFirmwarePointersToImage(VekAdapterHandle handle, uint16_t* image,
+                                                uint32_t imageWords);
+VekStatus _VekTervoFitProtectedBlocksToImage(VekAdapterHandle handle, TervoProtectedBlock* current,
+                                             uint16_t* rowCount, uint16_t* image,
+                                             uint32_t imageWords);
+VekStatus _VekTervoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t imageWords,
+                                    uint8_t keepImageMacAddresses, uint16_t* current);
+VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* image,
+                                          uint32_t imageWords, uint8_t keepImageMacAddresses,
+                                          uint8_t skipFirmwarePointers, uint16_t* current);
+// The slot's generic parameters: first the current contents, value the mode
+// mask, second a protected-block list the operation takes over, word its
+// row count.
+VekStatus _VekTervoWriteEepromImageKeepConfig(VekAdapterHandle handle, uint16_t* image,
+                                              uint32_t imageWords, uint8_t write, void* current,
+                                              uint32_t modeMask, void* list, uint16_t rowCount);
+VekStatus _VekTervoWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* image,
+                                            uint32_t imageWords, uint8_t keepImageMacAddresses,
+                                            uint16_t* target, uint32_t targetWords);
+VekStatus _VekTervoGetOriginalETrackIdOffset(uint32_t* offset);
+
+// MAC address kinds of the EEPROM MAC-address operations.
+#define TERVO_MAC_KIND_LAN 0u
+#define TERVO_MAC_KIND_SAN 1u
+#define TERVO_MAC_KIND_SERIAL 5u
+#define TERVO_MAC_KIND_ALTERNATE 6u
+
+// The platform layer's bit reversal: the low count bits in reverse order.
+uint32_t _VekBitSwap(uint32_t value, uint32_t count);
+
+// The source name module 3 gives its allocations. Every block the module
+// allocates goes through these two, which keep count of the blocks held.
+#define TERVO_SOURCE "../adapters/module3/tervo_i"
+#define TERVO_ALLOCATE(size) _VekTervoAllocate((size), __LINE__)
+#define TERVO_FREE(block) _VekTervoFree((block), __LINE__)
+void* _VekTervoAllocate(uint32_t size, int line);
+void _VekTervoFree(void* block, int line);
+// Blocks module 3 allocated and has not freed.
+extern int32_t Global_TervoBlocksHeld;

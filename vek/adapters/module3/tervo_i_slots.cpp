@@ -1,0 +1,335 @@
+// The operation table of a module-3 adapter, as rows (slot, condition,
+// function) applied in order: the module's own operations, the framework's
+// defaults it installs, the generation's slots, the serial-flash override,
+// the register-access mode, the first MAC revision, the device-id variants
+// and the side-band and private slots.
+
+#include <string.h>
+
+#include "vek/adapters/module3/module3.h"
+
+namespace {
+
+uint32_t RegisterMode(const TervoFillContext* c) { return c->InitFlags & 0x6; }
+
+}  // namespace
+
+bool _VekTervoWhenTa01(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA01; }
+bool _VekTervoWhenTa02(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA02; }
+bool _VekTervoWhenTa04(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA04; }
+bool _VekTervoWhenTa01OrTa02(const TervoFillContext* c) {
+  return c->MacType == TERVO_MACTYPE_TA01 || c->MacType == TERVO_MACTYPE_TA02;
+}
+bool _VekTervoWhenTa02OrLater(const TervoFillContext* c) {
+  return c->MacType >= TERVO_MACTYPE_TA02 && c->MacType <= TERVO_MACTYPE_TA06_A;
+}
+bool _VekTervoWhenTa04OrLater(const TervoFillContext* c) {
+  return c->MacType >= TERVO_MACTYPE_TA04 && c->MacType <= TERVO_MACTYPE_TA06_A;
+}
+bool _VekTervoWhenTa05OrLater(const TervoFillContext* c) {
+  return c->MacType >= TERVO_MACTYPE_TA05 && c->MacType <= TERVO_MACTYPE_TA06_A;
+}
+bool _VekTervoWhenTa05(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA05; }
+bool _VekTervoWhenTa04OrTa05(const TervoFillContext* c) {
+  return c->MacType == TERVO_MACTYPE_TA04 || c->MacType == TERVO_MACTYPE_TA05;
+}
+bool _VekTervoWhenTa06(const TervoFillContext* c) {
+  return c->MacType == TERVO_MACTYPE_TA06_X || c->MacType == TERVO_MACTYPE_TA06_A;
+}
+bool _VekTervoWhenTa01Revision0(const TervoFillContext* c) {
+  return _VekTervoWhenTa01(c) && c->Revision == 0;
+}
+
+namespace {
+
+bool WhenSerialFlashOverride(const TervoFillContext* c) {
+  return VekIsDriverlessMode() && !VekCanMapMemoryToUserSpace() &&
+         c->MacType <= TERVO_MACTYPE_TA04 && c->Adapter->OsDriverSocket < 0;
+}
+bool WhenCsrWindowMode(const TervoFillContext* c) {
+  return RegisterMode(c) == 0x2 && _VekTervoWhenTa04OrLater(c);
+}
+bool WhenIoBarMode(const TervoFillContext* c) { return RegisterMode(c) == 0x4; }
+bool WhenMemoryMode(const TervoFillContext* c) {
+  return RegisterMode(c) == 0 || RegisterMode(c) == 0x6;
+}
+bool DeviceIs(const TervoFillContext* c, uint16_t a, uint16_t b) {
+  return c->DeviceId == a || c->DeviceId == b;
+}
+bool When0x15E4Or0x15E5(const TervoFillContext* c) { return DeviceIs(c, 0x15E4, 0x15E5); }
+bool WhenPhyWithFlash(const TervoFillContext* c) { return DeviceIs(c, 0x15AD, 0x15C8); }
+bool WhenRetimerWithEeprom(const TervoFillContext* c) { return DeviceIs(c, 0x15AC, 0x15CE); }
+bool When0x15AC(const TervoFillContext* c) { return c->DeviceId == 0x15AC; }
+bool When0x15CE(const TervoFillContext* c) { return c->DeviceId == 0x15CE; }
+bool WhenVirtualFunctionId(const TervoFillContext* c) {
+  return _VekTervoIsVirtualFunction(c->DeviceId);
+}
+
+}  // namespace
+
+#define ROW(operation, when, fn) TERVO_SLOT_ROW(operation, when, fn)
+#define EMPTY(operation, when) TERVO_SLOT_EMPTY(operation, when)
+
+const TervoSlotRow Global_TervoAdapterSlotRows[] = {
+    // The module's own operations, slot N getting _VekTervo + its name.
+    ROW(InitializeAdapter, nullptr, _VekTervoInitializeAdapter),
+    ROW(ReleaseAdapter, nullptr, _VekTervoReleaseAdapter),
+    ROW(StartAdapter, nullptr, _VekTervoStartAdapter),
+    ROW(StopAdapter, nullptr, _VekTervoStopAdapter),
+    ROW(ResetAdapter, nullptr, _VekTervoResetAdapter),
+    ROW(ResetPhy, nullptr, _VekTervoResetPhy),
+    ROW(SetIoMode, nullptr, _VekTervoSetIoMode),
+    ROW(ToggleAdapterLed, nullptr, _VekTervoToggleAdapterLed),
+    ROW(GetRegisterSetAddress, nullptr, _VekTervoGetRegisterSetAddress),
+    ROW(ReadMacRegister32, nullptr, _VekTervoReadMacRegister32),
+    ROW(WriteMacRegister32, nullptr, _VekTervoWriteMacRegister32),
+    ROW(GetRegisterSetIoAddress, nullptr, _VekTervoGetRegisterSetIoAddress),
+    ROW(GetMsixMemorySize, nullptr, _VekTervoGetMsixMemorySize),
+    ROW(GetPhyAddress, nullptr, _VekTervoGetPhyAddress),
+    ROW(GetPhyId, nullptr, _VekTervoGetPhyId),
+    ROW(ReadPhyRegister16, nullptr, _VekTervoReadPhyRegister16),
+    ROW(ReadPhyRegister16Ex, nullptr, _VekTervoReadPhyRegister16Ex),
+    ROW(WritePhyRegister16, nullptr, _VekTervoWritePhyRegister16),
+    ROW(WritePhyRegister16Ex, nullptr, _VekTervoWritePhyRegister16Ex),
+    ROW(ReadI2CEeprom8, nullptr, _VekTervoReadI2CEeprom8),
+    ROW(WriteI2CEeprom8, nullptr, _VekTervoWriteI2CEeprom8),
+    ROW(ReadI2CByte, nullptr, _VekTervoReadI2CByte),
+    ROW(ReadI2CCombined, nullptr, _VekTervoReadI2CCombined),
+    ROW(WriteI2CByte, nullptr, _VekTervoWriteI2CByte),
+    ROW(WriteI2CCombined, nullptr, _VekTervoWriteI2CCombined),
+    ROW(ResetLink, nullptr, _VekTervoResetLink),
+    ROW(GetLinkState, nullptr, _VekTervoGetLinkState),
+    ROW(GetLinkSettings, nullptr, _VekTervoGetLinkSettings),
+    ROW(GetFlowControlPauseTime, nullptr, _VekTervoGetFlowControlPauseTime),
+    ROW(SetFlowControlPauseTime, nullptr, _VekTervoSetFlowControlPauseTime),
+    ROW(GetLinkCapabilities, nullptr, _VekTervoGetLinkCapabilities),
+    ROW(HasLinkChanged, nullptr, _VekTervoHasLinkChanged),
+    ROW(ReadAdapterMacAddress, nullptr, _VekTervoReadAdapterMacAddress),
+    ROW(GetEepromSize, nullptr, _VekTervoGetEepromSize),
+    ROW(CalculateEepromSizeWord, nullptr, _VekTervoCalculateEepromSizeWord),
+    ROW(ReadEeprom16, nullptr, _VekTervoReadEeprom16),
+    ROW(ReadEepromBuffer16, nullptr, _VekTervoReadEepromBuffer16),
+    ROW(WriteEeprom16, nullptr, _VekTervoWriteEeprom16),
+    ROW(WriteEepromBuffer16, nullptr, _VekTervoWriteEepromBuffer16),
+    ROW(UpdateEepromChecksum, nullptr, _VekTervoUpdateEepromChecksum),
+    ROW(ValidateEepromChecksum, nullptr, _VekTervoValidateEepromChecksum),
+    ROW(CalculateEepromChecksum, nullptr, _VekTervoCalculateEepromChecksum),
+    ROW(GetAsfEepromSupport, nullptr, _VekTervoGetAsfEepromSupport),
+    ROW(WriteEepromImage, nullptr, _VekTervoWriteEepromImage),
+    ROW(WriteEepromImageKeepConfig, nullptr, _VekTervoWriteEepromImageKeepConfig),
+    ROW(WriteSharedEepromImage, nullptr, _VekTervoWriteSharedEepromImage),
+    ROW(WriteEepromImageToBuffer, nullptr, _VekTervoWriteEepromImageToBuffer),
+    ROW(ManuallyDetectEeprom, nullptr, _VekTervoManuallyDetectEeprom),
+    ROW(ReadPartNumber, nullptr, _VekTervoReadPartNumber),
+    ROW(ReadPartNumberString, nullptr, _VekTervoReadPartNumberString),
+    ROW(ReadETrackId, nullptr, _VekTervoReadETrackId),
+    ROW(WriteETrackId, nullptr, _VekTervoWriteETrackId),
+    ROW(ClearAdapterStatistics, nullptr, _VekTervoClearAdapterStatistics),
+    ROW(UpdateTxRxStatistics, nullptr, _VekTervoUpdateTxRxStatistics),
+    ROW(GetHwStatFailures, nullptr, _VekTervoGetHwStatFailures),
+    ROW(GetLanPort, nullptr, _VekTervoGetLanPort),
+    ROW(GetMediaType, nullptr, _VekTervoGetMediaType),
+    ROW(GetSupportedPhysicalLayerType, nullptr, _VekTervoGetSupportedPhysicalLayerType),
+    ROW(GetSfpType, nullptr, _VekTervoGetSfpType),
+    ROW(BlinkAdapterLed, nullptr, _VekTervoBlinkAdapterLed),
+    ROW(InitAdapterFunctions, nullptr, _VekTervoInitAdapterFunctions),
+    ROW(SetPhyAddress, nullptr, _VekTervoSetPhyAddress),
+    ROW(GetFifoSize, nullptr, _VekTervoGetFifoSize),
+    ROW(GetFifoRange, nullptr, _VekTervoGetFifoRange),
+    ROW(InitializeOffloadCapabilities, nullptr, _VekTervoInitializeOffloadCapabilities),
+    ROW(GetAdapterMsiXInterruptMask, nullptr, _VekTervoGetAdapterMsiXInterruptMask),
+    ROW(IsRscCapable, nullptr, _VekTervoIsRscCapable),
+    ROW(GetAdapterFamily, nullptr, _VekTervoGetAdapterFamily),
+    ROW(GetDescriptorCacheSize, nullptr, _VekTervoGetDescriptorCacheSize),
+    ROW(GetRssHwSpecs, nullptr, _VekTervoGetRssHwSpecs),
+    ROW(ReadMacAddressFromEeprom, nullptr, _VekTervoReadMacAddressFromEeprom),
+    ROW(WriteMacAddressToEeprom, nullptr, _VekTervoWriteMacAddressToEeprom),
+    ROW(GetEepromVersion, nullptr, _VekTervoGetEepromVersion),
+    ROW(IsEepromWordPointer, nullptr, _VekTervoIsEepromWordPointer),
+    ROW(AcquirePhyInterfaceOwnership, nullptr, _VekTervoAcquirePhyInterfaceOwnership),
+    ROW(ReleasePhyInterfaceOwnership, nullptr, _VekTervoReleasePhyInterfaceOwnership),
+    ROW(GetFlashAddress, nullptr, _VekTervoGetFlashAddress),
+    ROW(GetFlashSize, nullptr, _VekTervoGetFlashSize),
+    ROW(GetFlashChipId, nullptr, _VekTervoGetFlashChipId),
+    ROW(GetFlashInfoStructure, nullptr, _VekTervoGetFlashInfoStructure),
+    ROW(GetEepromFlashSize, nullptr, _VekTervoGetEepromFlashSize),
+
+    // Unconditional slots with other functions.
+    ROW(ReadMsixMemory32, nullptr, _VekGenericReadMsixMemory32),
+    ROW(WriteMsixMemory32, nullptr, _VekGenericWriteMsixMemory32),
+    ROW(GetPhyFirmwareVersion, nullptr, _VekTervoGetPhyFwVersion),
+    ROW(ReadAnalogReg8, nullptr, _VekTervoReadAnalogReg8Ex),
+    ROW(WriteAnalogReg8, nullptr, _VekTervoWriteAnalogReg8Ex),
+    ROW(GetTransmitResourceCountOnQueue, nullptr, _VekGetTransmitResourceCountOnQueue),
+    ROW(ValidateManageabilityCrcs, nullptr, _VekTervoEvaluateEepromManageabilityCrcs),
+    EMPTY(GetFlashChipIdString, nullptr),
+    EMPTY(GetFlashWritePercentage, nullptr),
+    ROW(FlashWriteEnable, nullptr, _VekTervoEnableFlashWrites),
+    ROW(FlashWriteDisable, nullptr, _VekTervoDisableFlashWrites),
+    ROW(EraseFlashImage, nullptr, _VekSerialEraseFlashImage),
+    ROW(EraseFlashRegion, nullptr, _VekSerialEraseFlashRegion),
+    ROW(WriteFlashImage, nullptr, VekGenericWriteFlashImage),
+    ROW(WriteFlashImageEx, nullptr, VekGenericWriteFlashImageEx),
+    ROW(WriteFlashRegion, nullptr, VekGenericWriteFlashRegion),
+    ROW(VerifyFlash, nullptr, _VekVerifyFlash),
+    ROW(VerifyNvm, nullptr, VekGenericVerifyNvm),
+    ROW(VerifyNvmModule, nullptr, _VekGenericVerifyNvmModule),
+    ROW(UnprotectFlash, nullptr, _VekSerialFlashWriteStatusRegister),
+    ROW(GetMaxPacketSize, nullptr, _VekTervoCalculateMaxPacketSize),
+    ROW(GetMsiXCapabilities, nullptr, _VekGenericGetMsiXCapabilities),
+    ROW(GetMsiCapabilities, nullptr, _VekGenericGetMsiCapabilities),
+    ROW(ReadMacAddressFromEepromByIndex, nullptr, _VekTervoReadMacAddressByIndex),
+
+    // Slots by generation.
+    ROW(GetAdapterStatistics, _VekTervoWhenTa01, _VekTervoTa01GetAdapterStatistics),
+    ROW(GetAdapterStatistics, _VekTervoWhenTa02OrLater, _VekTervoGetAdapterStatistics),
+    ROW(ReadFifo32, _VekTervoWhenTa01, _VekTervoTa01ReadFifo32),
+    ROW(WriteFifo32, _VekTervoWhenTa01, _VekTervoTa01WriteFifo32),
+    ROW(ReadFifo32, _VekTervoWhenTa02OrLater, _VekTervoTa02ReadFifo32),
+    ROW(WriteFifo32, _VekTervoWhenTa02OrLater, _VekTervoTa02WriteFifo32),
+    ROW(GetUltData, _VekTervoWhenTa01, _VekTervoGetUltData),
+    ROW(GetUltData, _VekTervoWhenTa02OrLater, _VekTervoTa02GetUltData),
+    ROW(ReadThermalData, _VekTervoWhenTa02OrLater, _VekTervoReadThermalData),
+    ROW(ReadDescriptorCache32, _VekTervoWhenTa01, _VekTa01ReadDescriptorCache32),
+    ROW(ReadDescriptorCache32, _VekTervoWhenTa02OrLater, _VekTa02ReadDescriptorCache32),
+    ROW(UpdateEepromSizeWord, _VekTervoWhenTa01OrTa02, _VekTervoUpdateEepromSizeWord),
+    ROW(VerifyEepromSizeWord, _VekTervoWhenTa01OrTa02, _VekTervoVerifyEepromSizeWord),
+    ROW(GetIpSecMaxSecurityAssociations, _VekTervoWhenTa02OrLater, _VekTervoGetIpSecMaxSaCount),
+    ROW(CheckIfPhyResetIsBlocked, _VekTervoWhenTa02OrLater, _VekTervoCheckIfPhyResetIsBlocked),
+    ROW(ReadFlash32, _VekTervoWhenTa01OrTa02, VekMemReadFlash32),
+    ROW(ReadFlash16, _VekTervoWhenTa01OrTa02, VekMemReadFlash16),
+    ROW(ReadFlash8, _VekTervoWhenTa01OrTa02, VekMemReadFlash8),
+    ROW(WriteFlash32, _VekTervoWhenTa01OrTa02, VekMemWriteFlash32),
+    ROW(WriteFlash16, _VekTervoWhenTa01OrTa02, VekMemWriteFlash16),
+    ROW(WriteFlash8, _VekTervoWhenTa01OrTa02, VekMemWriteFlash8),
+    ROW(ReadFlash32, _VekTervoWhenTa04OrLater, VekMemReadFlash32WithSemaphore),
+    ROW(ReadFlash16, _VekTervoWhenTa04OrLater, VekMemReadFlash16WithSemaphore),
+    ROW(ReadFlash8, _VekTervoWhenTa04OrLater, VekMemReadFlash8WithSemaphore),
+    ROW(WriteFlash32, _VekTervoWhenTa04OrLater, VekMemWriteFlash32WithSemaphore),
+    ROW(WriteFlash16, _VekTervoWhenTa04OrLater, VekMemWriteFlash16WithSemaphore),
+    ROW(WriteFlash8, _VekTervoWhenTa04OrLater, VekMemWriteFlash8WithSemaphore),
+    ROW(ReadFlashImage, _VekTervoWhenTa04OrLater, VekMemReadFlashImageWithSemaphore),
+    ROW(AcquireFlashOwnership, _VekTervoWhenTa04OrLater, _VekTa04AcquireFlashOwnership),
+    ROW(ReleaseFlashOwnership, _VekTervoWhenTa04OrLater, _VekTa04ReleaseFlashOwnership),
+    ROW(EraseFlashImage, _VekTervoWhenTa04, _VekTervoRegisterSetEraseFlashImage),
+    ROW(EraseFlashRegion, _VekTervoWhenTa04, _VekTervoRegisterSetEraseFlashRegion),
+    ROW(GetFlashProgrammingMode, _VekTervoWhenTa05OrLater, _VekTa05GetFlashProgrammingMode),
+    ROW(WriteSharedFlashImageEx, _VekTervoWhenTa05OrLater, VekGenericWriteFlashImageEx),
+    ROW(GetFirmwareStatus, _VekTervoWhenTa04OrLater, _VekTa05GetFirmwareStatus),
+    ROW(CheckOverheating, _VekTervoWhenTa04OrTa05, _VekTervoCheckOverheating),
+
+    // Driverless without user-space mapping or the OS driver: bit-banged flash.
+    ROW(ReadFlash32, WhenSerialFlashOverride, VekSerialReadFlash32),
+    ROW(ReadFlash16, WhenSerialFlashOverride, VekSerialReadFlash16),
+    ROW(ReadFlash8, WhenSerialFlashOverride, VekSerialReadFlash8),
+    ROW(WriteFlash32, WhenSerialFlashOverride, VekSerialWriteFlash32),
+    ROW(WriteFlash16, WhenSerialFlashOverride, VekSerialWriteFlash16),
+    ROW(WriteFlash8, WhenSerialFlashOverride, VekSerialWriteFlash8),
+
+    // The register-access mode from InitFlags bits 1-2.
+    ROW(ReadMacRegister32, WhenCsrWindowMode, _VekGenericReadMacRegister32Pci),
+    ROW(WriteMacRegister32, WhenCsrWindowMode, _VekGenericWriteMacRegister32Pci),
+    ROW(IsPciCsrSupported, WhenCsrWindowMode, _VekTervoIsPciCsrSupported),
+    ROW(ReadMacRegister32, WhenIoBarMode, _VekTervoReadMacRegisterIo32),
+    ROW(WriteMacRegister32, WhenIoBarMode, _VekTervoWriteMacRegisterIo32),
+    ROW(ReadMacRegister32, WhenMemoryMode, _VekTervoReadMacRegister32),
+    ROW(WriteMacRegister32, WhenMemoryMode, _VekTervoWriteMacRegister32),
+
+    // The first MAC revision.
+    ROW(GetAdapterStatistics, _VekTervoWhenTa01Revision0, _VekTervoGetAdapterStatistics),
+
+    // Device-id variants.
+    ROW(CheckOverheating, When0x15E4Or0x15E5, _VekTervoCheckOverheating),
+    ROW(WritePhyFlash8, WhenPhyWithFlash, _VekAquantiaWritePhyFlash8),
+    ROW(WritePhyFlash16, WhenPhyWithFlash, _VekWritePhyFlash16),
+    ROW(WritePhyFlash32, WhenPhyWithFlash, _VekWritePhyFlash32),
+    ROW(WritePhyFlashImage, WhenPhyWithFlash, _VekAquantiaWritePhyFlashImage),
+    ROW(ReadPhyFlash8, WhenPhyWithFlash, _VekAquantiaReadPhyFlash8),
+    ROW(ReadPhyFlash16, WhenPhyWithFlash, _VekReadPhyFlash16),
+    ROW(ReadPhyFlash32, WhenPhyWithFlash, _VekReadPhyFlash32),
+    ROW(ErasePhyFlash, WhenPhyWithFlash, _VekAquantiaErasePhyFlash),
+    ROW(GetPhyFlashInfo, WhenPhyWithFlash, _VekAquantiaDetectPhyFlash),
+    ROW(AcquirePhyFlashOwnership, WhenPhyWithFlash, _VekAquantiaPreparePhyFlash),
+    ROW(ReleasePhyFlashOwnership, WhenPhyWithFlash, _VekAquantiaReleasePhyFlash),
+    ROW(GetPhyFirmwareVersion, WhenPhyWithFlash, _VekAquantiaGetExternalPhyFirmwareVersion),
+    ROW(CheckOverheating, WhenPhyWithFlash, _VekTa06TCheckOverheating),
+    ROW(WritePhyEeprom8, WhenRetimerWithEeprom, _VekCortinaWritePhyEeprom8),
+    ROW(WritePhyEepromImage, WhenRetimerWithEeprom, _VekCortinaWritePhyEepromImage),
+    ROW(ReadPhyEeprom8, WhenRetimerWithEeprom, _VekCortinaReadPhyEeprom8),
+    ROW(ReadPhyEepromImage, WhenRetimerWithEeprom, _VekCortinaReadPhyEepromImage),
+    ROW(ErasePhyEeprom, WhenRetimerWithEeprom, _VekCortinaErasePhyEeprom),
+    ROW(GetPhyEepromInfo, WhenRetimerWithEeprom, _VekCortinaDetectI2CPhyEeprom),
+    ROW(GetPhyFirmwareVersion, WhenRetimerWithEeprom, _VekCortinaGetPhyFirmwareVersion),
+    ROW(GetPhyFirmwareVersionEx, WhenRetimerWithEeprom, _VekCortinaGetPhyFirmwareVersionEx),
+    ROW(GetPhyFirmwareVersionExString, WhenRetimerWithEeprom,
+        _VekCortinaGetPhyFirmwareVersionExString),
+    ROW(ReadPhyRegister16, When0x15AC, _VekCortinaReadI2CPhyRegister16),
+    ROW(ReadPhyRegister16Ex, When0x15AC, _VekCortinaReadI2CPhyRegister16Ex),
+    ROW(WritePhyRegister16, When0x15AC, _VekCortinaWriteI2CPhyRegister16),
+    ROW(WritePhyRegister16Ex, When0x15AC, _VekCortinaWriteI2CPhyRegister16Ex),
+    ROW(GetPhyAddress, When0x15AC, _VekCortinaGetI2CPhyAddress),
+    ROW(ReadPhyRegister16, When0x15CE, _VekCortinaReadMdioPhyRegister16),
+    ROW(WritePhyRegister16, When0x15CE, _VekCortinaWriteMdioPhyRegister16),
+    ROW(GetPhyEepromInfo, When0x15CE, _VekCortinaDetectMdioPhyEeprom),
+    ROW(ResetAdapter, WhenVirtualFunctionId, _VekTervoVfResetAdapter),
+
+    // The side-band slots of ta06 and the private table.
+    ROW(ReadSideBandRyvelRegister32, _VekTervoWhenTa06, _VekTervoReadSBRyvelRegister32),
+    ROW(WriteSideBandRyvelRegister32, _VekTervoWhenTa06, _VekTervoWriteSBRyvelRegister32),
+    TERVO_PRIVATE_ROW(GetOriginalETrackIdOffset, 26, nullptr, _VekTervoGetOriginalETrackIdOffset),
+};
+const size_t Global_TervoAdapterSlotRowCount =
+    sizeof(Global_TervoAdapterSlotRows) / sizeof(Global_TervoAdapterSlotRows[0]);
+
+#undef ROW
+#undef EMPTY
+
+namespace {
+
+void* SlotAddress(const AdapterStructure* adapter, uint16_t slot) {
+  if (slot >= TERVO_PRIVATE_SLOT) {
+    uint32_t index = slot - TERVO_PRIVATE_SLOT;
+    if (adapter->PrivateFunctions == nullptr || index >= VEK_PRIVATE_SLOT_COUNT) return nullptr;
+    return reinterpret_cast<uint8_t*>(adapter->PrivateFunctions) + index * sizeof(void*);
+  }
+  if (slot < VEK_FIRST_SLOT || slot > VEK_LAST_SLOT) return nullptr;
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(&adapter->Functions);
+  return const_cast<uint8_t*>(base) + (slot - VEK_FIRST_SLOT) * sizeof(void*);
+}
+
+}  // namespace
+
+void _VekTervoApplySlotRows(AdapterStructure* adapter, const TervoFillContext* context,
+                            const TervoSlotRow* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (rows[i].When != nullptr && !rows[i].When(context)) continue;
+    void* place = SlotAddress(adapter, rows[i].Slot);
+    if (place != nullptr) memcpy(place, &rows[i].Function, sizeof(rows[i].Function));
+  }
+}
+
+TervoAnyFunction _VekTervoSlotFunction(const AdapterStructure* adapter, uint16_t slot) {
+  TervoAnyFunction function = nullptr;
+  void* place = SlotAddress(adapter, slot);
+  if (place != nullptr) memcpy(&function, place, sizeof(function));
+  return function;
+}
+
+VekStatus _VekTervoInitAdapterFunctions(VekAdapterHandle handle) {
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  if (adapter == nullptr) return VEK_INVALID_PARAMETER;
+  TervoFillContext context = {};
+  context.Adapter = adapter;
+  context.InitFlags = adapter->InitFlags;
+  context.MacType = adapter->MacType;
+  context.DeviceId = adapter->DeviceId;
+  context.Revision = adapter->RevisionId;
+  context.PciFunction = VEK_LOCATION_FUNCTION(adapter->Location);
+  if (WhenCsrWindowMode(&context))
+    VekMaskedDebugPrint(0x200, "Access to the CSR via PCI I/O Configuration Space - enabled\n");
+  _VekTervoApplySlotRows(adapter, &context, Global_TervoAdapterSlotRows,
+                         Global_TervoAdapterSlotRowCount);
+  if (WhenPhyWithFlash(&context)) adapter->Phy.NvmType = 2;
+  if (WhenRetimerWithEeprom(&context)) adapter->Phy.NvmType = 1;
+  return VEK_SUCCESS;
+}

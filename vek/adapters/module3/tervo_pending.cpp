@@ -1,0 +1,107 @@
+// The steps of the module's later work that the adapter code already runs:
+// the virtual-function side, loopback, flash identification, offload
+// defaults and the test-traffic rings. Until that work is built each step
+// does nothing and succeeds, so an adapter opens, starts and releases with
+// its rings, loopback and flash untouched; a virtual function is not opened.
+
+#include "vek/adapters/module3/module3.h"
+
+bool _VekTervoVirtIsVirtualDevice(DeviceLocation* location) {
+  if (location == nullptr || !VekIsDeviceLocationAVekDeviceLocation(location)) return false;
+  return reinterpret_cast<const uint8_t*>(location)[14] == 1;
+}
+
+VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
+                                         VekAdapterHandle* handle, uint32_t initFlags) {
+  (void)location;
+  (void)device;
+  (void)handle;
+  (void)initFlags;
+  return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+}
+
+// Answers as an empty module's entry does.
+VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device) {
+  (void)location;
+  (void)device;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings) {
+  (void)handle;
+  (void)settings;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
+  (void)handle;
+  if (mode != nullptr) *mode = 0;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t count,
+                                             uint32_t second) {
+  (void)handle;
+  (void)count;
+  (void)second;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoAllocateReceiveResources(VekAdapterHandle handle, uint32_t count,
+                                            uint32_t second) {
+  (void)handle;
+  (void)count;
+  (void)second;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoFreeTransmitResources(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoFreeReceiveResources(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoSetupTxRxResources(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t count) {
+  (void)handle;
+  (void)count;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t count) {
+  (void)handle;
+  (void)count;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoSetupTxDefaults(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
+
+// The later rows of the set-ups: none yet.
+const TervoOpsRowList Global_TervoTa01Rows = {nullptr, 0};
+const TervoOpsRowList Global_TervoTa01PhyRows = {nullptr, 0};
+const TervoOpsRowList Global_TervoVfRows = {nullptr, 0};
+const TervoOpsRowList Global_TervoBypassRows = {nullptr, 0};
+const TervoOpsRowList Global_TervoMbxPfRows = {nullptr, 0};

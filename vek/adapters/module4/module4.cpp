@@ -1,0 +1,152 @@
+// Module 4's entry points for the registry, its identification of the
+// family's devices and its branding table.
+
+#include "vek/adapters/module4/module4.h"
+#include "vek/src/adapter/module_registry.h"
+
+#include <string.h>
+
+namespace {
+
+// A 256-byte configuration header image, as the support tests read it.
+const uint32_t kHeaderBytes = 256;
+
+uint16_t HeaderWord(const uint32_t* header, uint32_t byteOffset) {
+  return static_cast<uint16_t>(header[byteOffset / 4] >> (8 * (byteOffset % 4)));
+}
+
+}  // namespace
+
+const AdapterLookupEntry Global_Module4AdapterLookupTable[VEK_MODULE4_LOOKUP_ROWS] = {
+    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
+     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter, Dual Port Fibre", "Vardo"},
+    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
+     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter", "Vardo"},
+    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
+     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II, Dual Port SerDes", "Vardo"},
+    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0002,
+     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II, Gigabit Copper Port", "Vardo"},
+    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
+     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II", "Vardo"},
+    VEK_FALLBACK_LOOKUP_ROW,
+};
+
+uint64_t _VekVardoGetMacTypeFromVendorInfo(const VendorInformation* identity) {
+  if (identity == nullptr || identity->VendorId != VEK_MODULE4_PCI_VENDOR_ID) return 0;
+  if (identity->DeviceId == VARDO_DEVICE_ID_FIRST || identity->DeviceId == VARDO_DEVICE_ID_SECOND) {
+    return VARDO_MAC_TYPE;
+  }
+  return 0;
+}
+
+bool _VekIsProVardoDevice(const uint32_t* header) {
+  if (header == nullptr) return false;
+  VendorInformation identity = {};
+  identity.VendorId = HeaderWord(header, 0x00);
+  identity.DeviceId = HeaderWord(header, 0x02);
+  identity.SubsystemVendorId = HeaderWord(header, 0x2C);
+  identity.SubsystemId = HeaderWord(header, 0x2E);
+  return _VekVardoGetMacTypeFromVendorInfo(&identity) != 0;
+}
+
+bool _VekVardoSetMacTypeFromPci(AdapterStructure* adapter) {
+  VendorInformation identity = {};
+  identity.VendorId = adapter->VendorId;
+  identity.DeviceId = adapter->DeviceId;
+  identity.SubsystemVendorId = adapter->SubsystemVendorId;
+  identity.SubsystemId = adapter->SubsystemId;
+  identity.RevisionId = adapter->RevisionId;
+  adapter->MacType = _VekVardoGetMacTypeFromVendorInfo(&identity);
+  return adapter->MacType != 0;
+}
+
+uint32_t _VekVardoGetAdapterFamily(VekAdapterHandle handle) {
+  (void)handle;
+  return VARDO_FAMILY;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The registry's entry points                                              */
+/* ------------------------------------------------------------------------ */
+
+bool _VekIsSupportedDeviceModule4(DeviceLocation* location) {
+  if (location == nullptr) return false;
+  VEK_DEVICE* device =
+      static_cast<VEK_DEVICE*>(VARDO_ALLOCATE(sizeof(VEK_DEVICE), VARDO_MODULE_FILE));
+  uint32_t* header = static_cast<uint32_t*>(VARDO_ALLOCATE(kHeaderBytes, VARDO_MODULE_FILE));
+  bool supported = false;
+  if (device != nullptr && header != nullptr) {
+    if (VekIsDeviceLocationAVekDeviceLocation(location)) {
+      VekGetDeviceInformation(*location, device);
+      VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
+    } else {
+      VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
+    }
+    supported = _VekIsProVardoDevice(header);
+  }
+  VARDO_FREE(header, VARDO_MODULE_FILE);
+  VARDO_FREE(device, VARDO_MODULE_FILE);
+  return supported;
+}
+
+bool _VekIsSupportedDeviceModule4FromVendorInfo(VendorInformation* identity) {
+  if (identity == nullptr) return false;
+  uint32_t* header = static_cast<uint32_t*>(VARDO_ALLOCATE(kHeaderBytes, VARDO_MODULE_FILE));
+  if (header == nullptr) return false;
+  header[0] = identity->VendorId | static_cast<uint32_t>(identity->DeviceId) << 16;
+  header[2] = identity->RevisionId;
+  header[11] = identity->SubsystemVendorId | static_cast<uint32_t>(identity->SubsystemId) << 16;
+  bool supported = _VekIsProVardoDevice(header);
+  VARDO_FREE(header, VARDO_MODULE_FILE);
+  return supported;
+}
+
+VekStatus _VekGetMacTypeFromPciModule4(DeviceLocation* location, uint64_t* macType) {
+  (void)location;
+  if (macType == nullptr) return VEK_INVALID_PARAMETER;
+  *macType = VARDO_MAC_TYPE;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekInitializeAdapterModule4(DeviceLocation* location, VEK_DEVICE* deviceInformation,
+                                       VekAdapterHandle* handle, uint32_t initFlags) {
+  if (!_VekIsSupportedDeviceModule4(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekVardoInitializeAdapter(location, deviceInformation, handle, initFlags);
+}
+
+bool _VekIsActiveModule4(void) { return true; }
+
+uint32_t _VekGetValidityCodeModule4(void) { return VEK_MODULE4_VALIDITY_CODE; }
+
+VekStatus _VekModuleScanForVirtualDevicesModule4(uint32_t first, uint32_t second) {
+  (void)first;
+  (void)second;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekModuleGetDeviceInformationModule4(DeviceLocation location, VEK_DEVICE* device) {
+  (void)location;
+  (void)device;
+  return VEK_SUCCESS;
+}
+
+bool _VekIsAnvmSupportedByAdapterFamilyModule4(DeviceLocation* location) {
+  (void)location;
+  return false;
+}
+
+VekStatus _VekGetDeviceBrandingStringModule4FromVendorInfo(VendorInformation* identity,
+                                                           char* buffer, uint32_t* capacityLength) {
+  uint32_t length = 0;
+  return _VekDeliverText(
+      _VekLookupBrandingString(identity, &length, Global_Module4AdapterLookupTable,
+                               VEK_MODULE4_LOOKUP_ROWS),
+      buffer, capacityLength);
+}
+
+VekStatus _VekGetDeviceBrandingStringModule4(DeviceLocation* location, char* buffer,
+                                             uint32_t* capacityLength) {
+  if (!_VekIsSupportedDeviceModule4(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekGetDeviceBrandingStringFromModuleTable(
+      location, buffer, capacityLength, Global_Module4AdapterLookupTable, VEK_MODULE4_LOOKUP_ROWS);
+}

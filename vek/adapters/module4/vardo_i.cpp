@@ -1,0 +1,459 @@
+// Module 4's adapter frame: initialisation, release, stop and reset, the
+// operation table, register access (the 4 KB window and the banked indexed
+// registers) and the controller's reset and MAC set-up scripts.
+
+#include <string.h>
+
+#include "vek/adapters/module4/module4.h"
+
+namespace {
+
+// InitFlags bits the module acts on.
+const uint32_t kFlagCommandRegister = 1u << 27;
+const uint32_t kFlagNvm = 1u << 29;
+const uint32_t kFlagFlash = 1u << 30;
+const uint32_t kFlagTxRx = 1u << 31;
+
+// The reset and control register's value on a SerDes port (PHY type 1).
+const uint32_t kSerdesResetControl = 0xB0EE2840u;
+// The port's bits that the reset sets again in the reset and control register.
+uint32_t PortResetBits(uint8_t port) { return port == 0 ? 0x1Du : 0x2Du; }
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* Registers                                                                */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+// A 32-bit access must stay inside the 4 KB window: the page after it is not
+// mapped, and the registers are dwords.
+bool WindowOffsetValid(uint32_t offset) {
+  return offset <= VARDO_WINDOW_SIZE - 4u && (offset & 3u) == 0;
+}
+
+}  // namespace
+
+VekStatus _VekVardoReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr || vardo->Window == 0) return VEK_INVALID_ADAPTER_HANDLE;
+  if (!WindowOffsetValid(offset)) return VEK_INVALID_MAC_REGISTER;
+  *value = VekReadRegister32(vardo->Window + offset);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekVardoWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr || vardo->Window == 0) return VEK_INVALID_ADAPTER_HANDLE;
+  if (!WindowOffsetValid(offset)) return VEK_INVALID_MAC_REGISTER;
+  VekWriteRegister32(vardo->Window + offset, value);
+  return VEK_SUCCESS;
+}
+
+// The MDIO frame register has one copy, in bank 0; every other register is
+// reached through the port's own bank.
+uint32_t _VekVardoGetRegIndex(VardoInterface* vardo, uint32_t reg) {
+  return reg == VARDO_MDIO_FRAME ? 0u : vardo->Port;
+}
+
+VekStatus _VekVardoWriteIndexedMacRegister32(VekAdapterHandle handle, uint32_t reg,
+                                             uint32_t value) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  uint32_t bank = _VekVardoGetRegIndex(vardo, reg);
+  VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
+  VekWriteMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekVardoReadIndexedMacRegister32(VekAdapterHandle handle, uint32_t reg,
+                                            uint32_t* value) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  uint32_t bank = _VekVardoGetRegIndex(vardo, reg);
+  VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
+  VekReadMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
+  return VEK_SUCCESS;
+}
+
+uint32_t VardoReadIndexed(VekAdapterHandle handle, uint32_t reg) {
+  uint32_t value = 0;
+  VekReadIndexedMacRegister32(handle, reg, &value);
+  return value;
+}
+
+void VardoWriteIndexed(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
+  VekWriteIndexedMacRegister32(handle, reg, value);
+}
+
+uint64_t _VekVardoGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physical) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return 0;
+  if (physical != nullptr) *physical = handle->RegisterWindowPhysical;
+  return vardo->Window;
+}
+
+VekStatus _VekVardoGetMemoryAddress(VEK_DEVICE* device, uint64_t* virtualAddress,
+                                    uint64_t* physical) {
+  if (device == nullptr || virtualAddress == nullptr || physical == nullptr) {
+    return VEK_INVALID_PARAMETER;
+  }
+  *physical = VekGetMemoryResource(device, 0, VEK_RESOURCE_MEMORY);
+  if (*virtualAddress == 0 && *physical != 0) {
+    uint32_t length = VARDO_WINDOW_SIZE;
+    return VekMmapAddress(virtualAddress, *physical, &length);
+  }
+  return VEK_SUCCESS;
+}
+
+uint64_t _VekVardoGetMsixAddress(VekAdapterHandle handle) {
+  (void)handle;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Module functions kept outside the operation table                        */
+/* ------------------------------------------------------------------------ */
+
+uint32_t _VekVardoCalculateMaxPacketSize(VekAdapterHandle handle) {
+  (void)handle;
+  return VARDO_MAX_PACKET_SIZE;
+}
+
+VekStatus _VekVardoConfirmTransmit(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekVardoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                    void* data, uint32_t length, void* options,
+                                                    VEK_DESCRIPTOR* descriptor) {
+  (void)handle;
+  (void)queue;
+  (void)data;
+  (void)length;
+  (void)options;
+  (void)descriptor;
+  return VEK_NOT_IMPLEMENTED;
+}
+
+VekStatus _VekVardoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                             VEK_DESCRIPTOR* descriptor) {
+  (void)handle;
+  (void)queue;
+  (void)descriptor;
+  return VEK_NOT_IMPLEMENTED;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The operation table                                                      */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekVardoInitAdapterFunctions(VekAdapterHandle handle) {
+  AdapterFunctions& f = handle->Functions;
+  f.InitializeAdapter = _VekVardoInitializeAdapter;
+  f.ReleaseAdapter = _VekVardoReleaseAdapter;
+  f.StartAdapter = _VekVardoStartAdapter;
+  f.StopAdapter = _VekVardoStopAdapter;
+  f.ResetAdapter = _VekVardoResetAdapter;
+
+  f.GetRegisterSetAddress = _VekVardoGetRegisterSetAddress;
+  f.ReadMacRegister32 = _VekVardoReadMacRegister32;
+  f.WriteMacRegister32 = _VekVardoWriteMacRegister32;
+  f.WriteIndexedMacRegister32 = _VekVardoWriteIndexedMacRegister32;
+  f.ReadIndexedMacRegister32 = _VekVardoReadIndexedMacRegister32;
+
+  f.GetPhyAddress = _VekVardoGetPhyAddress;
+  f.GetPhyId = _VekVardoGetPhyId;
+  f.ReadPhyRegister16 = _VekVardoReadPhyRegister16;
+  f.ReadPhyRegister16Ex = _VekVardoReadPhyRegister16Ex;
+  f.WritePhyRegister16 = _VekVardoWritePhyRegister16;
+  f.WritePhyRegister16Ex = _VekVardoWritePhyRegister16Ex;
+
+  f.ReadAdapterMacAddress = _VekVardoReadAdapterMacAddress;
+  f.GetEepromSize = _VekVardoGetEepromSize;
+  f.ReadEeprom16 = _VekVardoReadEeprom16;
+  f.WriteEeprom16 = _VekVardoWriteEeprom16;
+  f.UpdateEepromChecksum = _VekVardoUpdateEepromSwChecksum;
+  f.CalculateEepromChecksum = _VekVardoCalculateEepromSwChecksum;
+  f.WriteEepromImage = _VekVardoWriteEepromImage;
+  f.WriteEepromImageToBuffer = _VekVardoWriteEepromImageToBuffer;
+  f.WriteMacAddressToEeprom = _VekVardoWriteMacAddressToEeprom;
+
+  f.GetFlashSize = _VekVardoGetFlashSize;
+  f.GetFlashChipId = _VekVardoGetFlashChipId;
+  f.GetFlashChipIdString = _VekVardoGetFlashChipIdString;
+  f.ReadFlash32 = _VekVardoReadFlash32;
+  f.ReadFlash16 = _VekVardoReadFlash16;
+  f.ReadFlash8 = _VekVardoReadFlash8;
+  f.ReadFlashImage = _VekVardoReadFlashImage;
+  f.EraseFlashImage = _VekVardoEraseEntireFlashImage;
+  f.WriteFlashImage = _VekVardoWriteFlashImage;
+  f.VerifyFlash = _VekVerifyFlash;
+  f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
+
+  f.AllocateTransmitResources = _VekVardoAllocateTransmitResources;
+  f.AllocateReceiveResources = _VekVardoAllocateReceiveResources;
+  f.FreeTransmitResources = _VekVardoFreeTransmitResources;
+  f.FreeReceiveResources = _VekVardoFreeReceiveResources;
+  f.SetTransmitUnit = _VekVardoSetTransmitUnit;
+  f.SetReceiveUnit = _VekVardoSetReceiveUnit;
+  f.TransmitDataOnQueue = _VekVardoTransmitDataOnQueue;
+  f.TransmitDataOnQueueAndConfirm = _VekVardoTransmitDataOnQueueAndConfirm;
+  f.ReceiveDataOnQueue = _VekVardoReceiveDataOnQueue;
+  f.GetTransmitResourceCountOnQueue = _VekGetTransmitResourceCountOnQueue;
+  f.GetReceiveResourceCountOnQueue = _VekVardoGetReceiveResourceCountOnQueue;
+  f.SetCurrentTxQueue = _VekVardoSetCurrentTxQueue;
+  f.SetCurrentRxQueue = _VekVardoSetCurrentRxQueue;
+  f.GetTxQueueCount = _VekVardoGetTxQueueCount;
+  f.GetRxQueueCount = _VekVardoGetRxQueueCount;
+  f.GetTxResourceAllocationAmount = _VekVardoGetTxResourceAllocationAmount;
+  f.LoadPackets = _VekVardoLoadPackets;
+  f.TransmitPackets = _VekVardoTransmitPackets;
+  f.GetTransmitDescriptorCountOnQueue = _VekVardoGetTransmitDescriptorCountOnQueue;
+
+  f.ResetLink = _VekVardoResetLink;
+  f.GetLinkState = _VekVardoGetLinkState;
+  f.GetLinkSettings = _VekVardoGetLinkSettings;
+  f.GetLinkCapabilities = _VekVardoGetLinkCapabilities;
+  f.HasLinkChanged = _VekVardoHasLinkChanged;
+
+  f.GetAdapterStatistics = _VekVardoGetAdapterStatistics;
+  f.ClearAdapterStatistics = _VekVardoClearAdapterStatistics;
+  f.UpdateTxRxStatistics = _VekVardoUpdateTxRxStatistics;
+
+  f.InitAdapterFunctions = _VekVardoInitAdapterFunctions;
+  f.GetAdapterFamily = _VekVardoGetAdapterFamily;
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Initialisation and release                                               */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+// An initialisation that stops before the operation table is filled leaves
+// no release operation behind, so it gives back what it took itself.
+VekStatus FailEarly(AdapterStructure* adapter, VekStatus status) {
+  if (adapter->RegisterWindow != 0) {
+    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, VARDO_WINDOW_SIZE);
+    adapter->RegisterWindow = 0;
+  }
+  VARDO_FREE(adapter->ModuleBlock, VARDO_I_FILE);
+  adapter->ModuleBlock = nullptr;
+  return status;
+}
+
+}  // namespace
+
+VekStatus _VekVardoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
+                                     VekAdapterHandle* handle, uint32_t initFlags) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP,
+                      "Entering _VekVardoInitializeAdapter\n");
+  if (handle == nullptr || device == nullptr || location == nullptr) return VEK_INVALID_PARAMETER;
+  AdapterStructure* adapter = _VekHandleToStructurePtr(*handle);
+  if (!_VekIsHandleValidFunc(adapter, VARDO_I_FILE, __LINE__)) return VEK_INVALID_ADAPTER_HANDLE;
+
+  VardoInterface* vardo =
+      static_cast<VardoInterface*>(VARDO_ALLOCATE(sizeof(VardoInterface), VARDO_I_FILE));
+  if (vardo == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
+  memset(vardo, 0, sizeof(*vardo));
+  adapter->ModuleBlock = vardo;
+  if (!_VekVardoSetMacTypeFromPci(adapter)) return FailEarly(adapter, VEK_ADAPTER_INIT_FAILED);
+
+  if ((initFlags & kFlagCommandRegister) != 0) _VekSetUpCommandRegister(location, 1);
+
+  _VekVardoGetMemoryAddress(device, &adapter->RegisterWindow, &adapter->RegisterWindowPhysical);
+  if (adapter->RegisterWindow == 0) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "Register set address is NULL. Cannot continue init\n");
+    return FailEarly(adapter, VEK_ADAPTER_INIT_FAILED);
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
+                      static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
+                      static_cast<uint32_t>(adapter->RegisterWindowPhysical));
+
+  adapter->MsixTable = _VekVardoGetMsixAddress(adapter);
+  vardo->Window = adapter->RegisterWindow;
+  vardo->Adapter = adapter;
+  vardo->DeviceId = adapter->DeviceId;
+  vardo->VendorId = adapter->VendorId;
+  vardo->SubsystemId = adapter->SubsystemId;
+  vardo->SubsystemVendorId = adapter->SubsystemVendorId;
+  vardo->Revision = adapter->RevisionId;
+  vardo->Port = VEK_LOCATION_FUNCTION(*location);
+
+  _VekVardoInitAdapterFunctions(adapter);
+  if ((initFlags & kFlagFlash) != 0) _VekVardoMapAndIdFlash(adapter);
+
+  // A blank device (erased flash or EEPROM) gets no transmit and receive.
+  uint16_t flashWord = 0;
+  uint16_t eepromWord = 0;
+  VekReadFlash16(adapter, 5, &flashWord);
+  VekReadEeprom16(adapter, 0, &eepromWord);
+  if (flashWord == 0xFFFF || eepromWord == 0xFFFF) adapter->InitFlags &= ~kFlagTxRx;
+
+  if ((initFlags & kFlagNvm) != 0) _VekVardoInitializePhy(adapter);
+
+  vardo->TxQueueCount = 1;
+  vardo->RxQueueCount = 1;
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Queue Counts: Tx = %d, Rx = %d\n",
+                      static_cast<int>(vardo->TxQueueCount), static_cast<int>(vardo->RxQueueCount));
+  _VekVardoSetupDefaultLinkSettings(adapter, &adapter->Link);
+  uint32_t largest = VekGetMaximumContiguousAllocationSize();
+  adapter->LargestReceiveCopy =
+      largest < VARDO_RECEIVE_COPY_LIMIT ? largest : VARDO_RECEIVE_COPY_LIMIT;
+  // The framework's packet loader holds packets to this size.
+  adapter->MaxPacketSize = _VekVardoCalculateMaxPacketSize(adapter);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekVardoReleaseAdapter(VekAdapterHandle handle) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return VEK_SUCCESS;
+  // Queues left in the controller by a start or reset that failed half-way
+  // are destroyed too, not only those of a started adapter.
+  if ((handle->InitFlags & kFlagTxRx) != 0 &&
+      (handle->Started != 0 || VardoHasHardwareQueues(handle))) {
+    VekStopAdapter(handle);
+    _VekVardoDestroyAllQueueAndHWContext(handle);
+    handle->Started = 0;
+    _VekVardoResetHw(handle);
+  }
+  // The host tables and buffers, whichever of them exist.
+  _VekVardoDestroyAllSwContextAndResource(handle);
+  if (handle->RegisterWindow != 0) {
+    VekUnmapAddress(handle->RegisterWindow, handle->RegisterWindowPhysical, VARDO_WINDOW_SIZE);
+    handle->RegisterWindow = 0;
+  }
+  VARDO_FREE(vardo, VARDO_I_FILE);
+  handle->ModuleBlock = nullptr;
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Stop and reset                                                           */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekVardoStopAdapter(VekAdapterHandle handle) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  uint32_t block = VARDO_PORT_BLOCK(vardo->Port);
+  VardoWriteIndexed(handle, block + VARDO_TX_UNIT, 0);
+  VardoWriteIndexed(handle, block + VARDO_RX_UNIT, 0);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekVardoResetHw(VekAdapterHandle handle) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (vardo->PhyType == 1) {
+    VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, kSerdesResetControl);
+  } else {
+    uint32_t value = _VekReadMacReg(handle, VARDO_RESET_CONTROL);
+    value &= (value & 0x100u) != 0 ? 0xFFCCFFFFu : 0xFFEEFFFFu;
+    VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, value);
+  }
+  uint32_t serdes = VARDO_PORT_BLOCK(vardo->Port) + VARDO_SERDES_RESET;
+  VardoWriteIndexed(handle, serdes, VardoReadIndexed(handle, serdes) | 1u);
+  VardoWriteIndexed(handle, serdes, VardoReadIndexed(handle, serdes) & ~1u);
+  VekWriteMacRegister32(handle, VARDO_RESET_CONTROL,
+                        _VekReadMacReg(handle, VARDO_RESET_CONTROL) | PortResetBits(vardo->Port));
+  VekDelayMilliseconds(1);
+  // Reading the latched status of both ports clears it.
+  VardoReadIndexed(handle, VARDO_SERDES0_LATCHED);
+  VardoReadIndexed(handle, VARDO_SERDES1_LATCHED);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekVardoResetAdapter(VekAdapterHandle handle) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  VekStopAdapter(handle);
+  if ((handle->InitFlags & kFlagTxRx) == 0) return VEK_SUCCESS;
+  bool resetPhy = true;
+  if (handle->Started != 0) {
+    _VekVardoDestroyAllQueueAndHWContext(handle);
+    handle->Started = 0;
+    _VekVardoResetHw(handle);
+    resetPhy = vardo->PhyResetPending != 0;
+  } else {
+    _VekVardoResetHw(handle);
+  }
+  if (resetPhy) {
+    if (VardoReadIndexed(handle, VARDO_INIT_STATE) == 0x80) {
+      _VekVardoMacInitScriptPreQueueCreation(handle);
+    }
+    _VekVardoResetPhy(handle);
+    vardo->PhyResetPending = 0;
+  }
+  VardoReadIndexed(handle, VARDO_SERDES0_LATCHED);
+  VardoReadIndexed(handle, VARDO_SERDES1_LATCHED);
+  return VekStartAdapter(handle);
+}
+
+/* ------------------------------------------------------------------------ */
+/* MAC set-up scripts                                                       */
+/* ------------------------------------------------------------------------ */
+
+void _VekVardoMacInitScriptPreQueueCreation(VekAdapterHandle handle) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return;
+  uint32_t block = VARDO_PORT_BLOCK(vardo->Port);
+  VardoWriteIndexed(handle, 0x5004, 0x10001);
+  VekMaskedDebugPrint(VEK_DEBUG_PCIEX_BYTE, "Reset register val %x\n",
+                      _VekReadMacReg(handle, VARDO_RESET_CONTROL));
+  if (vardo->PhyType == 1) {
+    VardoWriteIndexed(handle, 0x2834, 0xFF);
+    VardoWriteIndexed(handle, 0x2A34, 0xFF);
+  }
+  VardoWriteIndexed(handle, vardo->Port == 0 ? 0x2838u : 0x2A38u, 0x11110000);
+  VardoWriteIndexed(handle, block + VARDO_TX_UNIT, 1);
+  VardoWriteIndexed(handle, block + 0x2004, 0x15);
+  VardoWriteIndexed(handle, block + 0x2008, 0xFFFF);
+  VardoWriteIndexed(handle, block + VARDO_RX_UNIT, 1);
+  VardoWriteIndexed(handle, block + 0x2010, 0x3C1);
+  VardoWriteIndexed(handle, 0x8E8, 0x81800000u);
+  VardoWriteIndexed(handle, 0x5008, 0x1F1F1F1F);
+  VardoWriteIndexed(handle, 0x5010, 0x1F1F1F1F);
+  VardoWriteIndexed(handle, 0x5018, 0x1F1F1F1F);
+  VardoWriteIndexed(handle, 0x5020, 0x1F1F1F1F);
+  VardoWriteIndexed(handle, 0x10C8, 3);
+  VardoWriteIndexed(handle, 0x60C0, 0x28E);
+  VardoWriteIndexed(handle, 0x60B8, 3);
+  VardoWriteIndexed(handle, 0x60C8, 0x20);
+}
+
+void _VekVardoMacInitScript(VekAdapterHandle handle) {
+  VardoInterface* vardo = VardoBlock(handle);
+  if (vardo == nullptr) return;
+  const uint32_t bit = 1u << vardo->Port;
+  auto setBit = [&](uint32_t reg) {
+    VardoWriteIndexed(handle, reg, VardoReadIndexed(handle, reg) | bit);
+  };
+
+  VardoWriteIndexed(handle, 0x6000, 0x44);
+  setBit(0x6010);
+  uint8_t mac[6] = {};
+  VekReadAdapterMacAddress(handle, mac);
+  VardoWriteIndexed(handle, 0x6200,
+                    static_cast<uint32_t>(mac[2]) << 24 | static_cast<uint32_t>(mac[3]) << 16 |
+                        static_cast<uint32_t>(mac[4]) << 8 | mac[5]);
+  VardoWriteIndexed(handle, 0x6204,
+                    0x100000u | static_cast<uint32_t>(mac[0]) << 8 | static_cast<uint32_t>(mac[1]));
+  setBit(0x6030);
+  VardoWriteIndexed(handle, 0x6000, 0x44);
+  VardoWriteIndexed(handle, 0x6070, 0);
+  VardoWriteIndexed(handle, 0x6078, 0);
+  setBit(0x6010);
+  setBit(0x6020);
+  setBit(0x6028);
+  setBit(0x6018);
+  VardoWriteIndexed(handle, 0x6070, 0);
+  VardoWriteIndexed(handle, 0x6078, 0);
+  setBit(0x6010);
+}
