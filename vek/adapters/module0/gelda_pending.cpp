@@ -246,23 +246,6 @@ VekStatus _VekGa20ProtectMacAddress(VekAdapterHandle handle, uint8_t* address, u
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGa20PoolOnOtpWriteState(VekAdapterHandle handle, uint32_t mask, uint32_t expected,
-                                      uint32_t timeoutUs, uint32_t stepUs) {
-  (void)handle;
-  (void)mask;
-  (void)expected;
-  (void)timeoutUs;
-  (void)stepUs;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20WriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
-  (void)handle;
-  (void)word;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 uint32_t _VekGa17GetRxFifoSize(VekAdapterHandle handle) {
   (void)handle;
   return 0;
@@ -1900,58 +1883,6 @@ VekStatus _VekGa20GetFirmwareVersion(VekAdapterHandle handle, char* version) {
 }
 
 VekStatus _VekGa20GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
-  (void)handle;
-  (void)status;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20InitializeOtp(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20IsOtpAvailable(VekAdapterHandle handle, uint8_t* available) {
-  (void)handle;
-  (void)available;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20WriteOtpToShadowRam(VekAdapterHandle handle, uint8_t* data, uint32_t dataLength) {
-  (void)handle;
-  (void)data;
-  (void)dataLength;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20ReadOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20WriteOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20GetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t* lockBit) {
-  (void)handle;
-  (void)index;
-  (void)lockBit;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20SetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t value) {
-  (void)handle;
-  (void)index;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20GetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* status) {
   (void)handle;
   (void)status;
   return VEK_NOT_IMPLEMENTED;
