@@ -282,5 +282,58 @@ TEST_F(ChipsetNvmTest, AnEmptyRegionRegisterStillMeansOneBlock) {
   EXPECT_EQ(Hw()->flash_bank_size, 1024u);
 }
 
+TEST_F(ChipsetNvmTest, SoftwareSequencingIdentifiesThePartThroughTheMenu) {
+  OpenPreset("tesk8lan");
+  // 0x90 reads nothing, 0xAB a part that repeats its one byte.
+  Flash().readIds = {{0x90, 0x0000}, {0xAB, 0x3030}};
+  EXPECT_EQ(_VekTeskFlashControlInitSwSeq(handle), VEK_SUCCESS);
+  const FlashInfo& flash = Adapter()->Flash;
+  EXPECT_EQ(flash.ChipTableId, 0xEF30);
+  EXPECT_EQ(flash.TableChipSize, 0x10000u);  // a family row: the default size
+  EXPECT_EQ(Flash().Menu(5), 0xAB);
+  EXPECT_EQ(Flash().Menu(6), 0x20);
+  EXPECT_EQ(Flash().Menu(7), 0xD8);
+  EXPECT_EQ(Flash().Prefix(), 0x0006);
+  EXPECT_EQ(Flash().Types(), 0xFA6F);
+
+  // Nothing answers (a bus that reads all ones is no part): no part.
+  Flash().readIds = {{0x90, 0xFFFF}, {0xAB, 0xFFFF}, {0x15, 0xFFFF}, {0x9F, 0xFFFF}};
+  EXPECT_EQ(_VekTeskFlashControlInitSwSeq(handle), VEK_FLASH_BAD_IMAGE);
+  EXPECT_EQ(Flash().ssOpcodes.size(), 2u + 4u);
+
+  // Byte cycles on the whole flash, an empty region refused after the
+  // write-enable attempt, a cycle error.
+  Flash().SetLinearByte(0x400000, 0x5A);
+  uint8_t byte = 0;
+  EXPECT_EQ(_VekTeskFlashControlSSReadData(handle, 0x400000, &byte), VEK_SUCCESS);
+  EXPECT_EQ(byte, 0x5A);
+  EXPECT_EQ(_VekTeskFlashControlSSWriteData(handle, 0x400000, 0x0F), VEK_SUCCESS);
+  EXPECT_EQ(Flash().LinearByte(0x400000), 0x0A);
+  EXPECT_EQ(_VekTeskFlashControlSSEraseRegion(handle, 0x400000, 0), VEK_INVALID_ADAPTER_HANDLE);
+  Flash().readIds = {{0x90, 0x2525}};
+  EXPECT_EQ(_VekTeskFlashControlInitSwSeq(handle), VEK_SUCCESS);
+  uint16_t id = 0;
+  EXPECT_EQ(_VekTeskFlashControlGetFlashId(handle, &id), VEK_SUCCESS);
+  EXPECT_EQ(id, 0xEF25);
+  EXPECT_EQ(_VekTeskFlashControlSSEraseRegion(handle, 0x400000, 0x1001), VEK_SUCCESS);
+  EXPECT_EQ(Flash().LinearByte(0x400000), 0xFF);
+  Flash().ssErrorCycles = 1;
+  EXPECT_EQ(_VekTeskFlashControlSSReadData(handle, 0, &byte), VEK_HARDWARE_FAILURE);
+}
+
+TEST_F(ChipsetNvmTest, TheDescriptorGivesTheFlashSize) {
+  OpenPreset("vrklan");
+  ASSERT_EQ(_VekTeskFlashControlInitSwSeq(handle), VEK_SUCCESS);  // the menu
+  Flash().descriptorValid = false;  // the controller does not sequence by itself
+  const uint8_t descriptor[] = {0x5A, 0xA5, 0xF0, 0x0F, 0x03};
+  for (uint32_t i = 0; i < sizeof(descriptor); ++i) Flash().SetLinearByte(i, descriptor[i]);
+  Flash().SetLinearByte(0x30, 0x03);  // density code 3
+  EXPECT_EQ(_VekTeskDetectFlashComponents(handle), VEK_SUCCESS);
+  EXPECT_EQ(Adapter()->Functions.ReadFlash8, _VekTeskFlashControlSSReadData);
+  EXPECT_EQ(Adapter()->Flash.FlashSize, 0x400000u);
+  Flash().SetLinearByte(3, 0x0E);
+  EXPECT_EQ(_VekTeskDetectFlashComponents(handle), VEK_FLASH_BAD_IMAGE);
+}
+
 }  // namespace
 }  // namespace geldatest

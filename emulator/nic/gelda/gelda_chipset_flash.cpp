@@ -18,6 +18,13 @@ constexpr uint16_t kError2 = 1u << 2;
 constexpr uint16_t kInProgress = 1u << 5;
 constexpr uint16_t kDescriptorValid = 1u << 14;
 constexpr uint16_t kGo = 1u << 0;
+constexpr uint32_t kSsStatus = 0x90;
+constexpr uint32_t kPrefix = 0x94;
+constexpr uint32_t kTypes = 0x96;
+constexpr uint32_t kMenu = 0x98;
+constexpr uint8_t kSsDone = 1u << 2;
+constexpr uint8_t kSsError = 1u << 3;
+constexpr uint32_t kSsGo = 1u << 1;
 
 uint64_t Field(uint64_t value, uint64_t offset, unsigned width) {
   uint64_t mask = width >= 8 ? ~0ull : (1ull << (8 * width)) - 1;
@@ -84,6 +91,16 @@ uint64_t GeldaChipsetFlash::Read(uint64_t offset, unsigned width) {
       byte = Field(address_, at - kAddress, 1);
     } else if (at >= kData && at < kData + 4) {
       byte = Field(data_, at - kData, 1);
+    } else if (at == kSsStatus) {
+      byte = ssStatus_;
+    } else if (at > kSsStatus && at < kPrefix) {
+      byte = Field(ssControl_, at - kSsStatus - 1, 1);
+    } else if (at >= kPrefix && at < kTypes) {
+      byte = Field(prefix_, at - kPrefix, 1);
+    } else if (at >= kTypes && at < kMenu) {
+      byte = Field(types_, at - kTypes, 1);
+    } else if (at >= kMenu && at < kMenu + 8) {
+      byte = menu_[at - kMenu];
     }
     value |= byte << (8 * i);
   }
@@ -119,6 +136,31 @@ void GeldaChipsetFlash::Write(uint64_t offset, uint64_t value, unsigned width) {
     uint64_t shift = 8 * (offset - kAddress);
     uint64_t mask = (width >= 4 ? 0xFFFFFFFFull : (1ull << (8 * width)) - 1) << shift;
     address_ = static_cast<uint32_t>((address_ & ~mask) | ((value << shift) & mask));
+    return;
+  }
+  if (offset >= kSsStatus && offset < kWindowBytes) {
+    for (unsigned i = 0; i < width; ++i) {
+      uint64_t at = offset + i;
+      uint8_t byte = static_cast<uint8_t>(value >> (8 * i));
+      if (at == kSsStatus) {
+        ssStatus_ = static_cast<uint8_t>(ssStatus_ & ~(byte & (kSsDone | kSsError)));
+      } else if (at < kPrefix) {
+        unsigned shift = 8 * static_cast<unsigned>(at - kSsStatus - 1);
+        ssControl_ = (ssControl_ & ~(0xFFu << shift)) | static_cast<uint32_t>(byte) << shift;
+      } else if (at < kTypes) {
+        unsigned shift = 8 * static_cast<unsigned>(at - kPrefix);
+        prefix_ = static_cast<uint16_t>((prefix_ & ~(0xFFu << shift)) | byte << shift);
+      } else if (at < kMenu) {
+        unsigned shift = 8 * static_cast<unsigned>(at - kTypes);
+        types_ = static_cast<uint16_t>((types_ & ~(0xFFu << shift)) | byte << shift);
+      } else if (at < kMenu + 8) {
+        menu_[at - kMenu] = byte;
+      }
+    }
+    if (offset <= kSsStatus + 1 && offset + width > kSsStatus + 1 && (ssControl_ & kSsGo) != 0) {
+      ssControl_ &= ~kSsGo;
+      RunSsCycle();
+    }
     return;
   }
   if (offset >= kData && offset < kData + 4) {
@@ -170,6 +212,72 @@ void GeldaChipsetFlash::RunCycle() {
     for (uint32_t i = 0; i < block; ++i) SetByte(start + i, 0xFF);
   }
   status_ |= kDone;
+}
+
+uint8_t GeldaChipsetFlash::LinearByte(uint32_t address) const {
+  if (!own_.empty()) return Byte(address - regionBase);
+  auto spi = SpiController(platform_);
+  return spi ? spi->FlashByte(address) : 0xFF;
+}
+
+void GeldaChipsetFlash::SetLinearByte(uint32_t address, uint8_t value) {
+  if (!own_.empty()) {
+    SetByte(address - regionBase, value);
+    return;
+  }
+  if (auto spi = SpiController(platform_)) spi->SetFlashByte(address, value);
+}
+
+void GeldaChipsetFlash::RunSsCycle() {
+  uint8_t opcode = menu_[(ssControl_ >> 4) & 7];
+  ssOpcodes.push_back(opcode);
+  if (ssErrorCycles != 0) {
+    if (ssErrorCycles > 0) --ssErrorCycles;
+    ssStatus_ |= kSsError;
+    return;
+  }
+  uint32_t address = address_ & 0xFFFFFF;
+  switch (opcode) {
+    case 0x90:
+    case 0xAB:
+    case 0x15:
+    case 0x9F: {
+      auto it = readIds.find(opcode);
+      uint16_t id = 0xFFFF;
+      if (it != readIds.end()) {
+        id = it->second;
+      } else if (opcode == 0x9F) {
+        auto spi = SpiController(platform_);
+        if (spi != nullptr && !spi->parts.empty()) {
+          uint32_t jedec = spi->parts[0].jedecId;
+          id = static_cast<uint16_t>(((jedec >> 16) & 0xFF) | ((jedec >> 8) & 0xFF) << 8);
+        }
+      }
+      data_ = id;
+      break;
+    }
+    case 0x03:
+      data_ = LinearByte(address);
+      break;
+    case 0x02:
+      SetLinearByte(address, static_cast<uint8_t>(LinearByte(address) & data_));
+      break;
+    case 0x20:
+    case 0xD7:
+    case 0x81:
+    case 0xD8:
+    case 0x52:
+    case 0xDB: {
+      uint32_t block = (opcode == 0x20 || opcode == 0xD7 || opcode == 0x81) ? 0x1000 : 0x10000;
+      uint32_t start = address & ~(block - 1);
+      for (uint32_t i = 0; i < block; ++i) SetLinearByte(start + i, 0xFF);
+      ++counts.erases;
+      break;
+    }
+    default:
+      break;
+  }
+  ssStatus_ |= kSsDone;
 }
 
 }  // namespace emu

@@ -16,10 +16,23 @@
 //   0x10 data, first byte in bits 0-7.
 // Writes program like NOR flash (bits only go from 1 to 0); an erase sets the
 // block of the coded size, aligned down, to 0xFF.
+//
+// Software sequencing on the same window, over the whole flash (linear
+// addresses from 0x08):
+//   0x90 status byte: 0 cycle in progress, 2 done, 3 error (2 and 3 written
+//        1 to clear); bits 31:8 control: 1 start, 6:4 the menu entry, 9:8
+//        byte count - 1, 14 data phase
+//   0x94 prefix opcodes, 0x96 opcode types, 0x98/0x9C the eight-entry menu
+// A cycle runs its entry's opcode: the read ids (answers per opcode in
+// readIds; 0x9F defaults to the platform part's first two JEDEC bytes,
+// others read 0xFF), 0x03 read, 0x02 program, 0x20/0xD7/0x81 4 KiB and
+// 0xD8/0x52/0xDB 64 KiB erases; write enable, disable and status opcodes
+// only complete.
 #pragma once
 
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -71,6 +84,18 @@ class GeldaChipsetFlash : public MmioModel {
 
   GeldaFlashCycleCounts counts;
 
+  // Software sequencing: read-id answers (first byte in bits 0-7), cycles
+  // that end with the error bit, and the opcodes run.
+  std::map<uint8_t, uint16_t> readIds;
+  long ssErrorCycles = 0;
+  std::vector<uint8_t> ssOpcodes;
+  uint8_t Menu(unsigned entry) const { return menu_[entry & 7]; }
+  uint16_t Prefix() const { return prefix_; }
+  uint16_t Types() const { return types_; }
+  // A byte of the whole flash.
+  uint8_t LinearByte(uint32_t address) const;
+  void SetLinearByte(uint32_t address, uint8_t value);
+
  private:
   uint16_t Status() const;
   void WriteStatus(uint16_t value);
@@ -85,6 +110,12 @@ class GeldaChipsetFlash : public MmioModel {
   uint32_t address_ = 0;
   uint32_t data_ = 0;
   bool busy_ = false;
+  void RunSsCycle();
+  uint8_t ssStatus_ = 0;
+  uint32_t ssControl_ = 0;
+  uint16_t prefix_ = 0;
+  uint16_t types_ = 0;
+  uint8_t menu_[8] = {};
 };
 
 }  // namespace emu
