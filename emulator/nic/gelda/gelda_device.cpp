@@ -49,6 +49,7 @@ constexpr uint32_t kEecdRequest = 1u << 6;
 constexpr uint32_t kEecdGrant = 1u << 7;
 constexpr uint32_t kEecdPresent = 1u << 8;
 constexpr uint32_t kEecdBit9 = 1u << 9;
+constexpr uint32_t kEecdFlashWrites = 0x3u << 4;  // the flash write-enable field
 
 uint16_t Swap(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
 
@@ -155,7 +156,7 @@ class GeldaRegisters : public RegisterBlock {
   }
 
   uint32_t Eecd() {
-    uint32_t value = Get(kEecd) & (kEecdPins | kEecdRequest);
+    uint32_t value = Get(kEecd) & (kEecdPins | kEecdRequest | kEecdFlashWrites);
     if (device_.eecdGrant.Requested() && device_.eecdGrant.Poll()) value |= kEecdGrant;
     bool out = true;
     if (device_.microwire != nullptr) out = device_.microwire->DataOut();
@@ -359,7 +360,7 @@ class GeldaRegisters : public RegisterBlock {
         return;
       case kEecd:
         device_.eecdGrant.SetRequest((value & kEecdRequest) != 0);
-        Set(kEecd, value & (kEecdPins | kEecdRequest));
+        Set(kEecd, value & (kEecdPins | kEecdRequest | kEecdFlashWrites));
         DrivePins(value);
         return;
       case kEerd:
