@@ -51,28 +51,6 @@ int gelda_write_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16
   return GELDA_ERR_CONFIG;
 }
 
-int gelda_configure_k1_tesk8lan(GeldaHw* hw, bool enable) {
-  (void)hw;
-  (void)enable;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
-  (void)hw;
-  (void)enable;
-  return GELDA_ERR_CONFIG;
-}
-
-void gelda_set_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw, bool state) {
-  (void)hw;
-  (void)state;
-}
-
-bool gelda_get_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
-  (void)hw;
-  return false;
-}
-
 bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw) {
   (void)hw;
   return false;

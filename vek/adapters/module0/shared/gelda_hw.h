@@ -1037,6 +1037,29 @@ int gelda_update_nvm_checksum_ha08(GeldaHw* hw);
 int gelda_validate_nvm_checksum_tesk8lan(GeldaHw* hw);
 int gelda_valid_led_default_tesk8lan(GeldaHw* hw, uint16_t* data);
 
+// The chipset family's power rules and the helpers they use (the caller of
+// the _locked accessors holds the PHY).
+int __gelda_access_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data, bool read);
+int gelda_read_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data);
+int gelda_write_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t data);
+int gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw);
+int gelda_k1_gig_workaround_ga41(GeldaHw* hw, bool link);
+int gelda_k1_workaround_ga42(GeldaHw* hw);
+int gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link);
+int gelda_set_eee_vrklan(GeldaHw* hw);
+int gelda_set_lplu_state_vrklan(GeldaHw* hw, bool active);
+int gelda_set_d0_lplu_state_tesk8lan(GeldaHw* hw, bool active);
+int gelda_set_d3_lplu_state_tesk8lan(GeldaHw* hw, bool active);
+int gelda_gig_downshift_workaround_tesk8lan(GeldaHw* hw);
+int gelda_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw);
+int gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link);
+int gelda_set_obff_timer_vrk_ha07(GeldaHw* hw, uint32_t time);
+// value << (5 x scale) nanoseconds of an LTR word (value bits 0-9, scale 10-12).
+uint32_t gelda_ltr2ns(uint16_t ltr);
+// The reflected IEEE 802.3 CRC-32 of a 6-byte receive address.
+uint32_t gelda_calc_rx_da_crc(const uint8_t* address);
+int gelda_phy_timing_recovery_workaround_ga42(GeldaHw* hw);
+
 // The ga15 family and its successors.
 bool gelda_sgmii_active_ga15(GeldaHw* hw);
 bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw);

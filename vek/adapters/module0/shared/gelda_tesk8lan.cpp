@@ -6,3 +6,21 @@ void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->nvm_ops.init_params = gelda_init_nvm_params_tesk8lan;
 }
+
+void gelda_set_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw, bool state) {
+  GELDA_ENTRY();
+  if (hw->mac_type != 19) {
+    GELDA_DEBUG("Workaround applies to TESK8 only.\n");
+    return;
+  }
+  hw->dev_spec.tesk8lan.ga40_lock_loss_workaround_enabled = state;
+}
+
+bool gelda_get_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
+  GELDA_ENTRY();
+  if (hw->mac_type != 19) {
+    GELDA_DEBUG("Workaround applies to TESK8 only.\n");
+    return false;
+  }
+  return hw->dev_spec.tesk8lan.ga40_lock_loss_workaround_enabled;
+}
