@@ -163,5 +163,32 @@ TEST_F(ChipsetPowerTest, TheReceiveAddressCrcIsTheEthernetCrc32) {
   for (const Case& c : cases) EXPECT_EQ(gelda_calc_rx_da_crc(c.address), c.crc);
 }
 
+TEST_F(ChipsetPowerTest, TheAdapterOperationsForK1JumboFramesAndEcc) {
+  OpenPreset("vrk-ha07");
+  EXPECT_EQ(VekConfigureK1(handle, 1), VEK_SUCCESS);
+  EXPECT_NE(Interconnect(7) & 0x2, 0);
+  EXPECT_EQ(_VekConfigureEcc(handle, 1), VEK_SUCCESS);
+  EXPECT_NE(Reg(0x100C) & (1u << 16), 0u);
+  EXPECT_EQ(_VekConfigureEcc(handle, 0), VEK_SUCCESS);
+  EXPECT_EQ(Reg(0x100C) & (1u << 16), 0u);
+
+  // The entry one past those in use is filled and marked valid with all
+  // below it.
+  uint32_t n = VekGetNumberOfRarEntries(handle);
+  uint32_t low = n < 16 ? 0x5400 + 8 * n : 0x5460 + 8 * n;
+  EXPECT_EQ(VekConfigureJumboFrames(handle, 1), VEK_SUCCESS);
+  EXPECT_EQ(Reg(low), 0xFFFFFFFFu);
+  EXPECT_EQ(Reg(low + 4), 0x8000FFFFu);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t high = (i < 16 ? 0x5400 + 8 * i : 0x5460 + 8 * i) + 4;
+    EXPECT_NE(Reg(high) & 0x80000000u, 0u) << i;
+  }
+  EXPECT_NE(Reg(0x18) & (1u << 12), 0u);
+  EXPECT_NE(Reg(0x100) & (1u << 26), 0u);
+  EXPECT_EQ(VekConfigureJumboFrames(handle, 0), VEK_SUCCESS);
+  EXPECT_EQ(Reg(0x18) & (1u << 12), 0u);
+  EXPECT_EQ(Reg(0x100) & (1u << 26), 0u);
+}
+
 }  // namespace
 }  // namespace geldatest

@@ -1811,24 +1811,6 @@ VekStatus _VekGeldaSetEeeSupport(VekAdapterHandle handle, uint8_t enable) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaConfigureK1(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekVrkConfigureEcc(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekVrk2ConfigureJumboFrames(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGa18CheckOverheating(VekAdapterHandle handle, uint8_t* overheated) {
   (void)handle;
   (void)overheated;
