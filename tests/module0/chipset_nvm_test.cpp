@@ -335,5 +335,16 @@ TEST_F(ChipsetNvmTest, TheDescriptorGivesTheFlashSize) {
   EXPECT_EQ(_VekTeskDetectFlashComponents(handle), VEK_FLASH_BAD_IMAGE);
 }
 
+// Ten million status polls, as the controller's time-out is counted.
+TEST_F(ChipsetNvmTest, ACycleThatNeverCompletesEndsTheRead) {
+  OpenPreset("tesk8lan-c");
+  Flash().cycleHangs = true;
+  uint16_t value = 0;
+  EXPECT_EQ(gelda_read_flash_word_tesk8lan(Hw(), 0, &value), GELDA_ERR_NVM);
+  Flash().cycleHangs = false;
+  EXPECT_EQ(gelda_read_flash_word_tesk8lan(Hw(), 0, &value), GELDA_SUCCESS);
+  EXPECT_EQ(value, 0x1100);
+}
+
 }  // namespace
 }  // namespace geldatest

@@ -96,6 +96,7 @@ TEST_F(ChipsetPowerTest, LtrFromThePacketBufferAndThePlatformMaximum) {
   EXPECT_EQ(Reg(0xF4) & 0x1F, 0u);
   EXPECT_EQ(Reg(0xF0) & 0x1001, 0x1001u);
 
+  EXPECT_EQ(hw->max_frame_size, 1518u);  // the family's standard frame
   hw->max_frame_size = 0;
   EXPECT_EQ(gelda_platform_pm_vrk_ha07(hw, true), GELDA_ERR_CONFIG);
 

@@ -69,7 +69,7 @@ void GeldaChipsetFlash::SetBankWord(unsigned bank, uint32_t word, uint16_t value
 uint16_t GeldaChipsetFlash::Status() const {
   uint16_t status = status_;
   status |= static_cast<uint16_t>((eraseBlockCode & 3) << 3);
-  if (busy_) status |= kInProgress;
+  if (busy_ && cycleHangs) status |= kInProgress;
   if (descriptorValid) status |= kDescriptorValid;
   return status;
 }
@@ -178,10 +178,8 @@ uint32_t GeldaChipsetFlash::RegionOffset(uint32_t address, bool* inside) const {
 }
 
 void GeldaChipsetFlash::RunCycle() {
-  if (cycleHangs) {
-    busy_ = true;
-    return;
-  }
+  busy_ = cycleHangs;
+  if (cycleHangs) return;
   unsigned cycle = (control_ >> 1) & 3;
   unsigned bytes = ((control_ >> 8) & 3) + 1;
   bool failed = fcerrCycles != 0 || (cycle == 3 && eraseFails);

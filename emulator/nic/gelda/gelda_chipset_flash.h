@@ -77,7 +77,7 @@ class GeldaChipsetFlash : public MmioModel {
 
   // Faults: the next n cycles end with FCERR (-1: all of them); erase cycles
   // always fail; a started cycle never completes (cycle in progress stays
-  // set, done never comes).
+  // set, done never comes) for as long as the knob is set.
   long fcerrCycles = 0;
   bool eraseFails = false;
   bool cycleHangs = false;
