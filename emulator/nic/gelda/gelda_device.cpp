@@ -165,10 +165,13 @@ class GeldaRegisters : public RegisterBlock {
     value |= kEecdPresent | device_.spec.eecdStraps;
     if (!device_.eecdPresent) value &= ~kEecdPresent;
     if (device_.eecdSizeCheck) value |= 1u << 13;
-    if (device_.spec.autoReadDone || device_.spec.eecdSizeStrap) value |= kEecdBit9;
     if (device_.chipsetFlash != nullptr && device_.spec.eecBank) {
       value |= kEecdBit9;
       if (device_.ValidChipsetBank() == 1) value |= 1u << 22;
+    }
+    // The automatic NVM read runs after a device reset: not done during it.
+    if ((device_.spec.autoReadDone && !resetting_) || device_.spec.eecdSizeStrap) {
+      value |= kEecdBit9;
     }
     return value;
   }
