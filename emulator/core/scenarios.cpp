@@ -21,6 +21,7 @@
 #include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
 #include "emulator/nic/selka/selka_adapter.h"
+#include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/nic/vardo/vardo_card.h"
@@ -419,6 +420,9 @@ const std::vector<ScenarioKey> kKeys = {
     {"bridge.timeout_ms", "2000",
      "real milliseconds the peer may take for a reply; a silent peer fails the link"},
     {"bridge.trace", "0", "every request to the peer and its reply in the trace"},
+    {"nic.sulto", "none",
+     "Sulto switch endpoints: none, or PRESET@BB:DD.F separated by ';' (the presets are the "
+     "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -450,6 +454,26 @@ const std::vector<Scenario> kScenarios = {
     {"os-network-driver",
      "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
+    {"sulto-pf",
+     "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
+     {{"nic.sulto", "sulto-pf"}}},
+    {"sulto-pf-15d0", "Sulto switch PF 0x15D0 at 00:04.0, PEP 1", {{"nic.sulto", "sulto-pf-15d0"}}},
+    {"sulto-pf-15d5", "Sulto switch PF 0x15D5 at 00:04.0, PEP 2", {{"nic.sulto", "sulto-pf-15d5"}}},
+    {"sulto-pf-page",
+     "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
+     {{"nic.sulto", "sulto-pf-page"}}},
+    {"sulto-pf-page528",
+     "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
+     {{"nic.sulto", "sulto-pf-page528"}}},
+    {"sulto-pf-nobar4",
+     "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
+     {{"nic.sulto", "sulto-pf-nobar4"}}},
+    {"sulto-pf-alt",
+     "Sulto switch PF at 00:04.0 in alternate mode",
+     {{"nic.sulto", "sulto-pf-alt"}}},
+    {"sulto-pf-vf",
+     "Sulto switch PF at 00:04.0 and its VF 0 (0x15A5) at 00:05.0, mailboxes linked",
+     {{"nic.sulto", "sulto-pf;sulto-vf"}}},
     {"tervo-ta02-sfp",
      "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
      {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
@@ -647,6 +671,7 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildBrisaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
   BuildVardoCards(platform, settings);
+  BuildSultoAdapters(platform, settings);
   // Last: a remote function takes the place of a model at its location.
   BuildRemoteDevices(platform, settings);
 }

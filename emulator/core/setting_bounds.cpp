@@ -6,6 +6,7 @@
 #include "emulator/engine/engine_device.h"
 #include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
+#include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 
 namespace emu {
@@ -93,6 +94,10 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
   if (key == "nic.brisa") {
     std::vector<BrisaSpec> specs;
     return ParseBrisaList(value, &specs, error);
+  }
+  if (key == "nic.sulto") {
+    std::vector<SultoSpec> specs;
+    return ParseSultoList(value, &specs, error);
   }
   if (key == "nic.tervo") {
     std::vector<TervoSpec> specs;

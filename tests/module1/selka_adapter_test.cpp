@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/platform/helper_driver_model.h"
 #include "tests/module1/selka_fixture.h"
 
 namespace vektest {
@@ -157,6 +158,22 @@ TEST_F(SelkaTest, AnUnmappableWindowFailsInitialisationAndHoldsNothing) {
   EXPECT_EQ(Open(kSelkaAllFlags), VEK_ADAPTER_INIT_FAILED);
   EXPECT_EQ(Global_SelkaBlocksHeld, 0);
   Release();
+}
+
+// Set-up takes 256 receive descriptors, then 64 command blocks, then the
+// statistics area: a DMA allocation refused anywhere fails the open, and
+// the release gives back what was taken before it.
+TEST_F(SelkaTest, ARefusedDmaAllocationFailsTheOpenAndLeavesNothing) {
+  for (unsigned failAt : {1u, 128u, 256u, 257u, 300u, 320u, 321u}) {
+    SCOPED_TRACE(failAt);
+    Start();
+    emu::HelperDriverModel& helper = *emu::HelperDriverModel::Of(Platform());
+    helper.dmaFailAt = helper.dmaAllocations + failAt;
+    EXPECT_EQ(Open(kSelkaAllFlags), VEK_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(helper.dmaAllocations - (helper.dmaFailAt - failAt), failAt);
+    Release();
+    Stop();
+  }
 }
 
 TEST_F(SelkaTest, BitThirtyAloneAlsoMeasuresTheEeprom) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "emulator/platform/helper_driver_model.h"
 #include "tests/module2/pondo_fixture.h"
 
 namespace vektest {
@@ -189,6 +190,23 @@ TEST_F(PondoTrafficTest, StopResetAndReleaseLeaveNothingRunning) {
   EXPECT_EQ(Reg(PONDO_TCTL) & PONDO_UNIT_ENABLE, 0u);
   Release();
   ExpectNothingHeld();
+}
+
+// Start takes the transmit ring and its 64 buffers, then the receive ring and
+// its 64: a DMA allocation refused anywhere fails the start, and the release
+// gives back what was taken before it.
+TEST_F(PondoTest, ARefusedDmaAllocationFailsTheStartAndLeavesNothing) {
+  for (unsigned failAt : {1u, 2u, 65u, 66u, 100u, 130u}) {
+    SCOPED_TRACE(failAt);
+    Start();
+    emu::HelperDriverModel& helper = *emu::HelperDriverModel::Of(Platform());
+    ASSERT_EQ(Open(kPondoAllFlags), VEK_SUCCESS);
+    helper.dmaFailAt = helper.dmaAllocations + failAt;
+    EXPECT_EQ(VekStartAdapter(handle), VEK_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(helper.dmaAllocations - (helper.dmaFailAt - failAt), failAt);
+    Release();
+    Stop();
+  }
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ TEST_F(FlashTest, SingleAccessesAreLittleEndianInFlashOrder) {
   EXPECT_EQ(v8, 0x22);
   EXPECT_EQ(v16, 0x2211);
   EXPECT_EQ(v32, 0x44332211u);
+  // The 24-bit address stays inside the flash the module uses.
+  EXPECT_EQ(VekReadFlash32(handle, 0xFFFFE, &v32), VEK_FLASH_BAD_INDEX);
+  EXPECT_EQ(VekReadFlash8(handle, 0xFFFFF, &v8), VEK_SUCCESS);
   // A write programs without erasing: bits only clear.
   device->LoadFlash(0x3000, {0xFF, 0xFF, 0xFF, 0xF0});
   EXPECT_EQ(VekWriteFlash32(handle, 0x3000, 0x0F0F0F0F), VEK_SUCCESS);
@@ -137,6 +140,20 @@ TEST_F(FlashTest, PageProgrammingCutsAtPageBoundaries) {
     }
   }
   EXPECT_EQ(programs, 2u);
+}
+
+TEST_F(FlashTest, PartsWithLargeSectorsStillProgramByPage) {
+  // The chip table gives this part 4 KB sectors; its page program takes 256
+  // bytes and wraps inside the page, so every command stays within one.
+  emu::SultoSpec spec = Pf();
+  spec.nor = emu::SpiNorGenericPart(0xC2, 0x20, 0x15, 0x200000);
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  EXPECT_EQ(Adapter()->Flash.FlashId, 0xC220);
+  EXPECT_EQ(Adapter()->Flash.SectorSize, 256u);
+  std::vector<uint8_t> data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 5 + 3);
+  ASSERT_EQ(VekWriteFlashRegion(handle, data.data(), 1000, 0x8000, nullptr), VEK_SUCCESS);
+  EXPECT_EQ(device->FlashBytes(0x8000, 1000), data);
 }
 
 TEST_F(FlashTest, PageByPageProgrammingPadsTheLastPage) {

@@ -168,6 +168,18 @@ TEST_F(FrameTest, WithoutTransmitSetUpInitialisationEndsAfterThePepNumber) {
   }
 }
 
+TEST_F(FrameTest, AFailedInitialisationLeavesNoWindowMapped) {
+  emu::SultoSpec spec = Pf();
+  std::shared_ptr<emu::SultoDevice> device = Add(spec);
+  // BAR 0 without an address: the MSI-X window maps, the register window
+  // cannot.
+  device->function->Set32(0x10, 0x4);
+  device->function->Set32(0x14, 0);
+  VekAdapterHandle h = nullptr;
+  EXPECT_EQ(Open(0, spec, &h), VEK_ADAPTER_INIT_FAILED);
+  ExpectNothingHeld();
+}
+
 TEST_F(FrameTest, ReleaseUnmapsEveryWindowAndFreesTheBlock) {
   emu::SultoSpec spec = Pf();
   Add(spec);

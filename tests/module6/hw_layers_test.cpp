@@ -79,6 +79,39 @@ TEST_F(HwLayersTest, AbsentQueuesAndZeroQueuesStopAtOnce) {
   EXPECT_EQ(sulto_disable_queues_generic(Hw(), 128), SULTO_SUCCESS);
 }
 
+TEST_F(HwLayersTest, HostStateFromQueueZeroAndTheMailbox) {
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
+  SultoHw* hw = Hw();
+  struct Case {
+    const char* name;
+    uint32_t control;  // transmit queue 0's control word
+    uint8_t pending;
+    uint8_t transmitReady;
+    SultoStatus status;
+    bool ready;
+  } cases[] = {
+      {"device gone", 0xFFFFFFFF, 0, 0, SULTO_SUCCESS, false},
+      {"nothing changed", 0x4000, 0, 1, SULTO_SUCCESS, true},
+      {"transmit lost while started", 0, 0, 1, SULTO_ERR_RESET_NEEDED, false},
+      {"mailbox never connected", 0x4000, 1, 1, SULTO_ERR_RESET_NEEDED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device->Poke(0x8006, c.control);
+    hw->host_state_pending = c.pending;
+    hw->transmit_ready = c.transmitReady;
+    bool ready = !c.ready;
+    EXPECT_EQ(sulto_get_host_state_generic(hw, &ready), c.status);
+    EXPECT_EQ(ready, c.ready);
+  }
+  // A switch that is not ready leaves the answer alone.
+  device->spec.switchReady = false;
+  bool ready = true;
+  hw->host_state_pending = 1;
+  EXPECT_EQ(sulto_get_host_state_pf(hw, &ready), SULTO_SUCCESS);
+  EXPECT_TRUE(ready);
+}
+
 TEST_F(HwLayersTest, CountersOf48BitsAreReadUntilTheHighWordHolds) {
   std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
   device->Poke(0x800A, 0x10);

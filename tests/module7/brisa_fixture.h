@@ -121,7 +121,8 @@ class BrisaTest : public ::testing::Test {
   }
 
   // Nothing of the adapter is left: no DMA block, no mapping, no running
-  // queue in the model (also none that a reset stopped).
+  // queue in the model, and no control queue that only the release's reset
+  // stopped.
   void ExpectNothingHeld() {
     EXPECT_EQ(DmaRowsHeld(), 0u);
     EXPECT_EQ(PoolBlocks(), 0u);

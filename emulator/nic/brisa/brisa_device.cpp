@@ -160,14 +160,17 @@ bool BrisaDevice::ModuleRange(uint8_t typeId, uint32_t* start, uint32_t* size) c
 
 void BrisaDevice::DeviceReset() {
   // What still ran when the reset came is kept for the tests: a release
-  // must have stopped it before.
+  // must have stopped its control queues before; test-traffic queues are
+  // stopped by the reset itself, before their memory is given back.
   uint32_t running = 0;
   for (size_t q = 0; q < queues.QueueCount(); ++q) {
     if (queues.Entries(q, DescriptorQueueEngine::kSend) != 0) ++running;
   }
-  for (const auto& [queue, tx] : txQueues) running += tx.armed ? 1 : 0;
-  for (const auto& [queue, rx] : rxQueues) running += rx.enabled ? 1 : 0;
   runningAtLastReset = running;
+  uint32_t traffic = 0;
+  for (const auto& [queue, tx] : txQueues) traffic += tx.armed ? 1 : 0;
+  for (const auto& [queue, rx] : rxQueues) traffic += rx.enabled ? 1 : 0;
+  trafficAtLastReset = traffic;
   ++resets;
   queues.Reset();
   txQueues.clear();

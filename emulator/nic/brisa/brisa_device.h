@@ -209,9 +209,10 @@ class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
   void Poke(uint32_t offset, uint32_t value);
   void DeviceReset();
   uint32_t resets = 0;
-  // Control queues, transmit queues and enabled receive queues that still
-  // ran when the last reset came.
+  // Control queues, and transmit queues and enabled receive queues, that
+  // still ran when the last reset came.
   uint32_t runningAtLastReset = 0;
+  uint32_t trafficAtLastReset = 0;
 
   /* Firmware */
   std::vector<BrisaCommand> commands;  // every command completed or refused

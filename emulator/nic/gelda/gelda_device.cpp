@@ -146,7 +146,10 @@ class GeldaRegisters : public RegisterBlock {
     if (device_.spi != nullptr) out = device_.spi->DataOut();
     if (out) value |= kEecdDataOut;
     value |= kEecdPresent | device_.spec.eecdStraps;
-    if (device_.spec.autoReadDone || device_.spec.eecdSizeStrap) value |= kEecdBit9;
+    // The automatic NVM read runs after a device reset: not done during it.
+    if ((device_.spec.autoReadDone && !resetting_) || device_.spec.eecdSizeStrap) {
+      value |= kEecdBit9;
+    }
     return value;
   }
 

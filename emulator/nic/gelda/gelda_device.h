@@ -20,7 +20,8 @@
 //     the spec, bit 19 bus master requests pending.
 //   0x0010 EECD: the EEPROM pins (clock, select, data in; data out read
 //     back) behind request (bit 6) and grant (bit 7); bit 8 present, bit 9
-//     the size strap (or, where the spec says so, automatic read done).
+//     the size strap (or, where the spec says so, automatic read done, which
+//     reads clear while a device reset runs).
 //   0x0014 EERD: start, done after a virtual delay, data in bits 16-31.
 //   0x0018 CTRL_EXT: bit 13 reloads RAR0 from the NVM.
 //   0x0020 MDIC: the MDIO engine onto the PHYs at their addresses (the

@@ -8,10 +8,7 @@ namespace emu {
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kCtrlReset = 1u << 26;
 constexpr uint32_t kEecd = 0x0010;
-constexpr uint32_t kEecdAutoReadDone = 1u << 9;
 constexpr uint32_t kEecdFlashUpdate = 1u << 19;
 constexpr uint32_t kRxcw = 0x0180;
 constexpr uint32_t kExtConfig = 0x0F00;
@@ -26,8 +23,6 @@ bool GeldaGa09Model::Read(uint32_t offset, uint32_t* value) {
   switch (offset) {
     case kEecd:
       *value = device_.CommonRead(kEecd);
-      // The automatic read runs after the reset: not done while in it.
-      if ((device_.Peek(kCtrl) & kCtrlReset) != 0) *value &= ~kEecdAutoReadDone;
       if (commitUntilNs_ == kForever || now < commitUntilNs_) *value |= kEecdFlashUpdate;
       return true;
     case kRxcw:

@@ -1,6 +1,5 @@
 // The ga09 group's own registers, in front of the common ones:
-//   0x0010 EECD bit 9 (automatic read done) reads clear while the device
-//     reset runs; bit 19: the flash commit of a flash-based NVM (bits 15-16
+//   0x0010 EECD bit 19: the flash commit of a flash-based NVM (bits 15-16
 //     strapped 11): reads set for commitUs after it is written, or for
 //     ever with commitStuck; commits counts the starts.
 //   0x0180 RXCW: with rxcw non-empty, each read takes the next word of the

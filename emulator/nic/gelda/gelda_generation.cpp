@@ -6,6 +6,9 @@
 #include "emulator/nic/gelda/gelda_ga02_model.h"
 #include "emulator/nic/gelda/gelda_ga07_model.h"
 #include "emulator/nic/gelda/gelda_ga09_model.h"
+#include "emulator/nic/gelda/gelda_ga14lan_model.h"
+#include "emulator/nic/gelda/gelda_ga15_model.h"
+#include "emulator/nic/gelda/gelda_ga20_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
 
 namespace emu {
@@ -26,6 +29,15 @@ void AttachGeldaGeneration(GeldaDevice& device) {
       break;
     case GeldaFamily::kGa09:
       AttachGa09Model(device);
+      break;
+    case GeldaFamily::kGa14lan:
+      AttachGa14lanModel(device);
+      break;
+    case GeldaFamily::kGa15:
+      AttachGa15Model(device);
+      break;
+    case GeldaFamily::kGa20:
+      AttachGa20Model(device);
       break;
     default:
       break;

@@ -18,7 +18,8 @@
 //   ga12-copper   0x10D3  type 16, PHY 0x01410CB1
 //   ga12-fpga     0xF0F3  the programmable-logic board of ga12
 //   ga13-copper   0x150C  type 17, PHY 0x01410CD0
-//   ga14lan-copper 0x1096 the ga33 PHY 0x01410CA0 (a second port at .1)
+//   ga14lan-copper 0x1096 the ga33 PHY 0x01410CA0, 512-word SPI EEPROM (a
+//                         second port where placed at function 1)
 //   ga14lan-serdes 0x1098
 //   ga15-copper   0x10A7  the ga35 PHY 0x02A80390 on MDIO
 //   ga15-serdes   0x10A7  link mode 01, PCS
@@ -32,8 +33,8 @@
 //   ga19-copper   0x1F40  SGMII on MDIO, external PHY 0x01410EA0
 //   ga19-1512     0x1F45  SGMII on MDIO, external PHY 0x01410DD0
 //   ga19-dual     0x1F40  SGMII on MDIO, the dual-media PHY 0x01410C90
-//   ga20-flash    0x1533  PHY 0x01410C00, shadow RAM over a flash
-//   ga20-flashless 0x1533 the iNVM only
+//   ga20-flash    0x1533  PHY 0x01410C00, a 1024-word shadow RAM over a flash
+//   ga20-flashless 0x1533 the iNVM only (MAC address, LED and PLL words)
 //   ga21-flashless 0x1539
 //   ga22-copper   0x15F2  shadow RAM over a flash
 #pragma once

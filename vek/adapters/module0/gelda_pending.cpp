@@ -9,23 +9,9 @@
 
 /* The hardware code. */
 
-void gelda_init_function_pointers_ga14lan(GeldaHw* hw) { (void)hw; }
-
 void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_ga15(GeldaHw* hw) { (void)hw; }
-
-void gelda_init_function_pointers_ga20(GeldaHw* hw) { (void)hw; }
-
-void gelda_init_function_pointers_ga22(GeldaHw* hw) { (void)hw; }
-
 void gelda_init_function_pointers_vf(GeldaHw* hw) { (void)hw; }
-
-int gelda_read_invm_version(GeldaHw* hw, GeldaFwVersion* version) {
-  (void)hw;
-  (void)version;
-  return GELDA_ERR_CONFIG;
-}
 
 int gelda_init_mbx_params_pf(GeldaHw* hw) {
   (void)hw;
@@ -105,90 +91,6 @@ int gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) 
 int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
   (void)hw;
   (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw) {
-  (void)hw;
-  return false;
-}
-
-int gelda_read_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_phy_hw_reset_sgmii_ga15(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t* data) {
-  (void)hw;
-  (void)byte_offset;
-  (void)dev_addr;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t data) {
-  (void)hw;
-  (void)byte_offset;
-  (void)dev_addr;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {
-  (void)hw;
-  (void)adv1000;
-  (void)adv100;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_set_eee_ga19(GeldaHw* hw, bool adv1000, bool adv100) {
-  (void)hw;
-  (void)adv1000;
-  (void)adv100;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t* data) {
-  (void)hw;
-  (void)address;
-  (void)device;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t data) {
-  (void)hw;
-  (void)address;
-  (void)device;
   (void)data;
   return GELDA_ERR_CONFIG;
 }

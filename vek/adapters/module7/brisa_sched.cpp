@@ -650,6 +650,9 @@ BrisaStatus brisa_sched_validate_for_max_nodes(BrisaHw* hw, BrisaPortInfo* pi,
                                                const uint16_t* counts) {
   uint8_t q_group = brisa_sched_get_q_group_layer(hw);
   for (uint8_t layer = hw->sw_entry_point_layer; layer <= q_group; ++layer) {
+    // The root and traffic-class layers have no maximum (it stays 0); their
+    // nodes come with the default topology and are not limited here.
+    if (hw->max_num_nodes[layer] == 0) continue;
     uint32_t existing = brisa_sched_get_num_nodes_per_layer(hw, pi, layer);
     if (existing + counts[layer] > hw->max_num_nodes[layer]) {
       brisa_debug(hw, 0x4000, "max nodes reached for layer = %d\n", layer);
