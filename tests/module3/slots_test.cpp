@@ -181,6 +181,7 @@ std::vector<Row> GoldenRows() {
       {S(ReadDescriptorCache32), Fn(_VekTa02ReadDescriptorCache32), k02On},
       {S(UpdateEepromSizeWord), Fn(_VekTervoUpdateEepromSizeWord), k01 | k02},
       {S(VerifyEepromSizeWord), Fn(_VekTervoVerifyEepromSizeWord), k01 | k02},
+      {S(SetLineLoopback), Fn(_VekTervoSetLineLoopback), k01 | k02},
       {S(GetIpSecMaxSecurityAssociations), Fn(_VekTervoGetIpSecMaxSaCount), k02On},
       {S(CheckIfPhyResetIsBlocked), Fn(_VekTervoCheckIfPhyResetIsBlocked), k02On},
       {S(ReadFlash32), Fn(VekMemReadFlash32), k01 | k02},

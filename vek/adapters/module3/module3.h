@@ -333,6 +333,25 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle);
 void _VekTervoReleaseTestResources(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
+/* Loopback                                                                 */
+/* ------------------------------------------------------------------------ */
+
+// Modes: 0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external.
+VekStatus _VekTervoApplyLoopbackMode(VekAdapterHandle handle, uint32_t mode);
+VekStatus _VekTervoRevertLoopbackMode(VekAdapterHandle handle, uint32_t mode);
+VekStatus _VekTervoApplyMacLoopbackMode(VekAdapterHandle handle);
+void _VekTervoRevertMacLoopbackMode(AdapterStructure* adapter);
+VekStatus _VekTervoApplyPhyLoopbackMode(AdapterStructure* adapter);
+VekStatus _VekTervoRevertPhyLoopbackMode(AdapterStructure* adapter);
+VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoRevertExternalLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoSetLineLoopback(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTa01DisableTxTa14(VekAdapterHandle handle);
+VekStatus _VekTa01EnableTxTa14(VekAdapterHandle handle);
+
+/* ------------------------------------------------------------------------ */
 /* NIC flash                                                                */
 /* ------------------------------------------------------------------------ */
 

@@ -194,6 +194,7 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
     ROW(ReadDescriptorCache32, _VekTervoWhenTa02OrLater, _VekTa02ReadDescriptorCache32),
     ROW(UpdateEepromSizeWord, _VekTervoWhenTa01OrTa02, _VekTervoUpdateEepromSizeWord),
     ROW(VerifyEepromSizeWord, _VekTervoWhenTa01OrTa02, _VekTervoVerifyEepromSizeWord),
+    ROW(SetLineLoopback, _VekTervoWhenTa01OrTa02, _VekTervoSetLineLoopback),
     ROW(GetIpSecMaxSecurityAssociations, _VekTervoWhenTa02OrLater, _VekTervoGetIpSecMaxSaCount),
     ROW(CheckIfPhyResetIsBlocked, _VekTervoWhenTa02OrLater, _VekTervoCheckIfPhyResetIsBlocked),
     ROW(ReadFlash32, _VekTervoWhenTa01OrTa02, VekMemReadFlash32),

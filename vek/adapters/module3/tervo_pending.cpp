@@ -27,18 +27,6 @@ VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVI
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings) {
-  (void)handle;
-  (void)settings;
-  return VEK_SUCCESS;
-}
-
-VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
-  (void)handle;
-  if (mode != nullptr) *mode = 0;
-  return VEK_SUCCESS;
-}
-
 VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle) {
   (void)handle;
   return VEK_SUCCESS;
