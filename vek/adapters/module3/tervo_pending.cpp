@@ -90,6 +90,4 @@ void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
 // The later rows of the set-ups: none yet.
 const TervoOpsRowList Global_TervoTa01Rows = {nullptr, 0};
 const TervoOpsRowList Global_TervoTa01PhyRows = {nullptr, 0};
-const TervoOpsRowList Global_TervoVfRows = {nullptr, 0};
 const TervoOpsRowList Global_TervoBypassRows = {nullptr, 0};
-const TervoOpsRowList Global_TervoMbxPfRows = {nullptr, 0};
