@@ -408,7 +408,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallMdio(*adapter);
   InstallI2c(*adapter);
   InstallFlash(platform, *adapter);
-  InstallMailbox(*adapter);
+  InstallMailbox(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;
 }

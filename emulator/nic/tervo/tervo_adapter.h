@@ -200,6 +200,10 @@ struct TervoSpec {
   std::string flashPart = "ef4015";
   bool flashSecured = false;  // FLA bit 6: the firmware owns the flash (ta05 on)
   TervoPfDriver pfDriver;
+  // VF functions in the PCI tree (their headers only, at the device bytes
+  // the library's virtual locations name: 48 + 2i on the PF's bus); 0 for
+  // none.
+  uint32_t vfFunctions = 0;
   TervoLinkScript link;
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
@@ -317,6 +321,7 @@ class TervoAdapter {
   };
   std::map<uint32_t, Mailbox> mailboxes;
   std::vector<std::vector<uint32_t>> vfRequests;
+  std::map<uint32_t, uint32_t> vfConfig;  // (VF index << 16 | byte offset) -> dword
   Mailbox& MailboxOf(uint32_t vf) { return mailboxes[vf]; }
   uint32_t MailboxWord(uint32_t vf, uint32_t i) const { return Get(0x13000 + 0x40 * vf + 4 * i); }
 

@@ -17,6 +17,8 @@
 // a message (the reply's kind set by TervoPfDriver).
 
 #include "emulator/nic/tervo/tervo_internal.h"
+#include "emulator/platform/pci_model.h"
+#include "vek.h"
 
 namespace emu {
 
@@ -87,7 +89,7 @@ void Answer(TervoAdapter& a, uint32_t vf) {
 
 }  // namespace
 
-void InstallMailbox(TervoAdapter& a) {
+void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
   if (a.spec.generation == TervoGeneration::kTa01) return;
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
@@ -130,6 +132,14 @@ void InstallMailbox(TervoAdapter& a) {
       box.vfBits &= ~0xB0u;
       return v;
     });
+    // A VF's control register (0x300 + 4n in PF space): bit 26 resets the
+    // VF, which shows its reset done and raises the PF's reset event.
+    r.OnWrite(0x300 + 4 * vf, [self, vf](uint32_t v) {
+      self->Set(0x300 + 4 * vf, v & ~0x04000000u);
+      if ((v & 0x04000000) == 0) return;
+      self->MailboxOf(vf).vfBits |= 0x80;
+      RaiseEvent(*self, kResets + 4 * (vf / 32), 1u << (vf % 32));
+    });
   }
   for (uint32_t reg : {kEvents, kEvents + 4, kEvents + 8, kEvents + 12, kResets, kResets + 4}) {
     r.OnWrite(reg, [self, reg](uint32_t v) { self->Set(reg, self->Get(reg) & ~v); });
@@ -137,6 +147,49 @@ void InstallMailbox(TervoAdapter& a) {
   // ta02 reads the reset events at 0x600 and 0x1C0.
   r.OnRead(0x600, [self]() { return self->Get(kResets); });
   r.OnRead(0x1C0, [self]() { return self->Get(kResets + 4); });
+
+  // The window onto the VFs' configuration spaces: 0x11088 selects (VF
+  // index << 16) | 0x80000000 | byte offset, 0x1108C reads or writes it.
+  r.OnWrite(0x1108C, [self](uint32_t v) {
+    uint32_t select = self->Get(0x11088);
+    if (select & 0x80000000) self->vfConfig[select & 0x7FFFFFFF] = v;
+  });
+  r.OnRead(0x1108C, [self]() {
+    uint32_t select = self->Get(0x11088);
+    if ((select & 0x80000000) == 0) return 0u;
+    auto it = self->vfConfig.find(select & 0x7FFFFFFF);
+    return it != self->vfConfig.end() ? it->second : 0u;
+  });
+
+  // SR-IOV in extended configuration space: control at dword 90, VFs
+  // (initial, total) at 91, NumVFs at 92, the first VF's offset 0x180 and
+  // the stride 2 at 93.
+  if (a.spec.generation >= TervoGeneration::kTa02) {
+    std::vector<uint8_t> body(20, 0);
+    auto put = [&body](size_t at, uint32_t v) {
+      for (int k = 0; k < 4; ++k) body[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    put(8, 64u | 64u << 16);
+    put(16, 0x180u | 2u << 16);
+    a.function->AddExtendedCapability(0x160, 0x10, body);
+    for (uint32_t at : {0x168u, 0x170u})
+      for (uint32_t k = 0; k < 4; ++k) a.function->writable[at + k] = 0xFF;
+  }
+  uint16_t vfDevice = a.spec.generation == TervoGeneration::kTa04 ? 0x1515 : 0x10ED;
+  for (uint32_t i = 0; i < a.spec.vfFunctions && 48 + 2 * i < 128; ++i) {
+    uint8_t byte = static_cast<uint8_t>(48 + 2 * i);
+    PciFunctionSpec vf;
+    vf.address = a.spec.address;
+    vf.address.device = byte & 0x1F;
+    vf.address.function = byte >> 5;
+    vf.vendor = VEK_MAKER_PCI_VENDOR_ID;
+    vf.device = vfDevice;
+    vf.classCode = 0x020000;
+    vf.revision = a.spec.revision;
+    vf.subsystemVendor = VEK_MAKER_PCI_VENDOR_ID;
+    vf.subsystem = a.spec.subsystem;
+    Pci(platform)->AddFunction(vf);
+  }
 }
 
 }  // namespace emu

@@ -69,6 +69,7 @@ struct AdapterInterface {
   TxControlStructure* TxQueues;
   RxControlStructure* RxQueues;
   uint32_t LoopbackMode;  // 0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external
+  uint32_t VfCount;       // a PF: the VFs its last enable programmed
   // Counter 0 counts statistics failures.
   uint64_t Statistics[TERVO_STATISTICS_COUNTERS];
 };
@@ -147,8 +148,46 @@ uint64_t _VekTervoGetMacTypeFromPci(const uint8_t* header);
 bool _VekIsProTervoDevice(const uint8_t* header);
 bool _VekTervoSetMacTypeFromPci(AdapterStructure* adapter);
 uint64_t _VekTervoGetMacTypeFromSharedCode(TervoHw* hw);
-// The virtual-function side (a later Part of the module) until it is built.
+// Virtual functions: the PF side and the VF adapter.
 bool _VekTervoVirtIsVirtualDevice(DeviceLocation* location);
+uint32_t _VekTervoGetVfNumber(uint64_t first);
+VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable);
+VekStatus _VekTervoScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
+                                                uint32_t* count);
+VekStatus _VekTervoVirtReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
+VekStatus _VekTervoVirtWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
+VekStatus _VekTervoVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dword, uint32_t* value);
+VekStatus _VekTervoVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dword, uint32_t value);
+VekStatus _VektervoVirtCheckForReset(AdapterStructure* vf);
+VekStatus _VekTervoVirtResetHardware(AdapterStructure* vf);
+VekStatus _VekTervoVirtInitHardware(AdapterStructure* vf);
+VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtStopAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtResetAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtReleaseAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtInitAdapterFunctions(VekAdapterHandle handle);
+uint8_t _VekTervoVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit);
+VekStatus _VekTervoVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoVirtSetInterrupts(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VektervoVirtCheckMacLink(AdapterStructure* vf, uint32_t* speed, bool* up);
+VekStatus _VekTervoVirtGetLinkState(VekAdapterHandle handle, LinkState* state);
+VekStatus _VekTervoVirtResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state);
+VekStatus _VekTervoVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities);
+uint32_t _VekTervoVirtGetMediaType(VekAdapterHandle handle);
+uint8_t _VekTervoVirtHasLinkChanged(VekAdapterHandle handle);
+VekStatus _VekTervoVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
+VekStatus _VekTervoVirtInitializeOffloadCapabilities(VekAdapterHandle handle);
+uint32_t _VekTervoVirtGetAdapterFamily(VekAdapterHandle handle);
+uint32_t _VekTervoVirtGetAdapterMsiXInterruptMask(VekAdapterHandle handle);
+void _VekTervoVirtUpdateStat(uint64_t* counter, uint32_t value, uint32_t* wraps);
+VekStatus _VekTervoVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t transmit,
+                                            uint8_t receive);
+VekStatus _VekTervoVirtGetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t size);
+VekStatus _VekTervoSendVirtualFunctionMail(VekAdapterHandle handle, void* message);
+VekStatus _VekTervoRcvVirtualFunctionMail(VekAdapterHandle handle, void* message);
+extern const TervoSlotRow* const Global_TervoVirtSlotRows;
+extern const size_t Global_TervoVirtSlotRowCount;
 VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
                                          VekAdapterHandle* handle, uint32_t initFlags);
 VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device);
@@ -242,6 +281,10 @@ VekStatus _VekTervoGetUltData(VekAdapterHandle handle, void* record);
 VekStatus _VekTervoTa02GetUltData(VekAdapterHandle handle, void* record);
 
 VekStatus _VekTervoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
+uint32_t _VekTervoGetNumberOfRarEntries(VekAdapterHandle handle);
+VekStatus _VekTervoSetRarEntry(VekAdapterHandle handle, uint8_t* address, uint32_t index);
+VekStatus _VekTervoGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t* address,
+                               uint64_t* pool, uint8_t* valid);
 VekStatus _VekTervoReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber);
 VekStatus _VekTervoReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* length);
 
