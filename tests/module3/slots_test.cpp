@@ -209,6 +209,7 @@ std::vector<Row> GoldenRows() {
       {S(GetFlashProgrammingMode), Fn(_VekTa05GetFlashProgrammingMode), k05On},
       {S(WriteSharedFlashImageEx), Fn(VekGenericWriteFlashImageEx), k05On},
       {S(GetFirmwareStatus), Fn(_VekTa05GetFirmwareStatus), k04On},
+      {S(GetFirmwareVersion), Fn(_VekTervoGetFirmwareVersion), k04},
       {S(CheckOverheating), Fn(_VekTervoCheckOverheating), k04 | k05},
       {S(ReadSideBandRyvelRegister32), Fn(_VekTervoReadSBRyvelRegister32), k06x | k06a},
       {S(WriteSideBandRyvelRegister32), Fn(_VekTervoWriteSBRyvelRegister32), k06x | k06a},
@@ -245,6 +246,7 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(ReadPhyFlash16)] = Fn(_VekReadPhyFlash16);
     out[S(ReadPhyFlash32)] = Fn(_VekReadPhyFlash32);
     out[S(ErasePhyFlash)] = Fn(_VekAquantiaErasePhyFlash);
+    out[S(ReadPhyFlashImage)] = Fn(_VekTervoReadAquantiaPhyFlashImage);
     out[S(GetPhyFlashInfo)] = Fn(_VekAquantiaDetectPhyFlash);
     out[S(AcquirePhyFlashOwnership)] = Fn(_VekAquantiaPreparePhyFlash);
     out[S(ReleasePhyFlashOwnership)] = Fn(_VekAquantiaReleasePhyFlash);
@@ -261,6 +263,8 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(GetPhyFirmwareVersion)] = Fn(_VekCortinaGetPhyFirmwareVersion);
     out[S(GetPhyFirmwareVersionEx)] = Fn(_VekCortinaGetPhyFirmwareVersionEx);
     out[S(GetPhyFirmwareVersionExString)] = Fn(_VekCortinaGetPhyFirmwareVersionExString);
+    out[S(AcquirePhyFlashOwnership)] = Fn(_VekTervoAcquirePhyFlashOwnership);
+    out[S(ReleasePhyFlashOwnership)] = Fn(_VekTervoReleasePhyFlashOwnership);
   }
   if (device == 0x15AC) {
     out[S(ReadPhyRegister16)] = Fn(_VekCortinaReadI2CPhyRegister16);
@@ -296,6 +300,9 @@ TEST_F(SlotsTest, EveryPresetsTableEqualsTheGoldenList) {
     }
     EXPECT_EQ(reinterpret_cast<AnyFn>(Record()->PrivateFunctions->GetOriginalETrackIdOffset),
               Fn(_VekTervoGetOriginalETrackIdOffset));
+    bool phyFlash = Record()->DeviceId == 0x15AD || Record()->DeviceId == 0x15C8;
+    EXPECT_EQ(reinterpret_cast<AnyFn>(Record()->PrivateFunctions->AquantiaWritePhyFlashPage),
+              phyFlash ? Fn(_VekTervoWriteAquantiaPhyFlashPage) : nullptr);
     Release();
   }
 }

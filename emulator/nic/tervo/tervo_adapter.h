@@ -42,6 +42,7 @@
 #include "emulator/nic/common/i2c_combined.h"
 #include "emulator/nic/common/mdio.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/nvr_phy.h"
 #include "emulator/nic/common/phy_clause22.h"
 #include "emulator/nic/common/phy_clause45.h"
 #include "emulator/nic/common/register_device.h"
@@ -204,6 +205,9 @@ struct TervoSpec {
   // the library's virtual locations name: 48 + 2i on the PF's bus); 0 for
   // none.
   uint32_t vfFunctions = 0;
+  // The 10GBASE-T PHY's own flash behind its NVR interface (a serial-flash
+  // preset); "" for none.
+  std::string phyFlashPart;
   TervoLinkScript link;
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
@@ -282,6 +286,7 @@ class TervoAdapter {
   std::unique_ptr<MdioRegisterEngine> mdioEngine;
   std::shared_ptr<Clause45Phy> phy45;
   std::shared_ptr<Clause22Phy> phy22;
+  std::shared_ptr<NvrPhy> phyNvr;  // the PHY's NVR interface and flash
   uint64_t phyResets = 0;
 
   // Two-wire bus and slaves.

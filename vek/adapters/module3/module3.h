@@ -433,6 +433,15 @@ VekStatus _VekTervoHostIfReadFlashImage(VekAdapterHandle handle, uint8_t* image,
                                         VekProgressCallback progress);
 VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                                           uint32_t offset, VekProgressCallback progress);
+// The external PHY's flash and the retimer's EEPROM ownership.
+VekStatus _VekTervoReadAquantiaPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer,
+                                             uint32_t size, VekProgressCallback progress);
+VekStatus _VekTervoWriteAquantiaPhyFlashPage(VekAdapterHandle handle, uint8_t* image,
+                                             uint32_t imageSize, uint32_t start);
+VekStatus _VekTervoAcquirePhyFlashOwnership(VekAdapterHandle handle);
+VekStatus _VekTervoReleasePhyFlashOwnership(VekAdapterHandle handle);
+// ta04: "DATE:d-m-y REV:major.minor" from the firmware module in the flash.
+VekStatus _VekTervoGetFirmwareVersion(VekAdapterHandle handle, char* version);
 // The flash access slots of ta05 and later, by programming mode.
 void _VekTa05InitFlashFunctions(AdapterStructure* adapter);
 
