@@ -1,5 +1,7 @@
 #include "fuzz/seed_inputs.h"
 
+#include "emulator/nic/quarn/quarn_profile_package.h"
+
 #include <string.h>
 
 #include <map>
@@ -7,8 +9,10 @@
 #include "emulator/core/scenarios.h"
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/update_images.h"
+#include "emulator/nic/brisa/brisa_package_image.h"
 #include "emulator/platform/smbios_model.h"
 #include "emulator/platform/spi_controller.h"
+#include "vek/adapters/module6/sulto_hw.h"
 
 namespace fuzz {
 
@@ -21,6 +25,51 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes LittleWords(const std::vector<uint32_t>& words) {
+  Bytes out;
+  for (uint32_t w : words) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  }
+  return out;
+}
+
+// The Sulto TLV parser's and PF-VF mailbox's first inputs: messages of
+// every table, and PF-side headers (connect, error, a stray data header).
+SeedSet SultoMailboxSeeds() {
+  SeedSet set{"sulto_mailbox", {}};
+  std::vector<uint32_t> test(64, 0);
+  sulto_tlv_msg_test_create(test.data(), 0xFFE | 0x6000);
+  test.resize(SULTO_TLV_DWORD_LEN(test[0]));
+  set.inputs.emplace_back("parse-self-test", Join({{0, 1}, LittleWords(test)}));
+  set.inputs.emplace_back("parse-lport-map",
+                          Join({{0, 0}, LittleWords({0x00810100, 0x00400001, 0xFF007000})}));
+  std::vector<uint32_t> macVlan(8, 0);
+  const uint8_t mac[6] = {0x02, 1, 2, 3, 4, 5};
+  sulto_tlv_msg_init(macVlan.data(), SULTO_VF_MSG_MAC_VLAN);
+  sulto_tlv_attr_put_mac_vlan(macVlan.data(), 3, mac, 0x8010);
+  macVlan.resize(SULTO_TLV_DWORD_LEN(macVlan[0]));
+  set.inputs.emplace_back("parse-mac-vlan", Join({{0, 2}, LittleWords(macVlan)}));
+  set.inputs.emplace_back("parse-no-body", Join({{0, 1}, LittleWords({0x00010000})}));
+  const uint32_t connect = 0xC | 1u << 8 | 127u << 16;
+  set.inputs.emplace_back(
+      "mailbox-connect",
+      Join({{1}, LittleWords({connect, 0, 0, 0, 0, 0, 0, 0}), {1}, LittleWords({connect}), {0}}));
+  set.inputs.emplace_back("mailbox-error",
+                          Join({{1},
+                                LittleWords({connect, 0, 0, 0, 0, 0, 0, 0}),
+                                {1},
+                                LittleWords({0xE | 1u << 8 | 0xFE0Fu << 16, 0, 0, 0, 0, 0, 0, 0}),
+                                {0}}));
+  set.inputs.emplace_back(
+      "mailbox-data",
+      Join({{1},
+            LittleWords({connect, 0, 0, 0, 0, 0, 0, 0}),
+            {1},
+            LittleWords({0x8 | 3u << 4 | 1u << 8 | 0x1234u << 16, 0x00010001, 0, 0, 0, 0, 0, 0}),
+            {0}}));
+  return set;
+}
 
 Bytes Words(const std::vector<std::string>& words) {
   Bytes out;
@@ -191,6 +240,35 @@ std::vector<SeedSet> AllSeeds() {
         {"travlen-oemid",
          Join({{0}, Words({"-f", "upd.bin", "-oemid", "8d3f2a10-6b7c-4e21-9a55-0c1d2e3f4a5b"})})},
         {"travlen-help", Join({{0}, Words({"-h"})})}}});
+  {
+    // Configuration packages: an original and a roll-back profile.
+    emu::ProfileBuilder original;
+    original.devices = {{VEK_MAKER_PCI_VENDOR_ID, 0x1572}};
+    original.sections = {emu::AqSection(0x0A09, {1}, {}),
+                         emu::DataSection(QUARN_SECTION_TYPE_MMIO, emu::CountingBytes(40, 1))};
+    emu::ProfileBuilder rollback;
+    rollback.sections = {emu::DataSection(QUARN_SECTION_TYPE_RB_MMIO, emu::CountingBytes(8, 1))};
+    sets.push_back({"quarn_profiles",
+                    {{"original", Join({{0}, original.Package()})},
+                     {"rollback", Join({{1}, rollback.Package()})}}});
+  }
+  sets.push_back(SultoMailboxSeeds());
+  {
+    // Configuration packages: tunnel labels with their boost entries, and
+    // labels spread over several buffers.
+    std::vector<emu::BrisaPackageBuffer> tunnels(2);
+    tunnels[0].sections = {emu::BrisaLabelSection({{0x10, "TNL_VXLAN_PORT"}, {0x11, "TNL_GENVE"}})};
+    tunnels[1].sections = {emu::BrisaBoostSection({0x10, 0x11})};
+    std::vector<emu::BrisaPackageBuffer> spread(3);
+    for (size_t b = 0; b < spread.size(); ++b) {
+      spread[b].sections = {
+          emu::BrisaLabelSection({{static_cast<uint16_t>(b), "L" + std::to_string(b)}}),
+          emu::BrisaBoostSection({static_cast<uint16_t>(b)})};
+    }
+    sets.push_back({"brisa_package",
+                    {{"tunnels", emu::BuildBrisaPackage(tunnels)},
+                     {"spread", emu::BuildBrisaPackage(spread)}}});
+  }
   return sets;
 }
 

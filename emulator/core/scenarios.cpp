@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include "emulator/bridge/remote_device.h"
 #include "emulator/core/process_model.h"
 #include "emulator/core/setting_bounds.h"
 #include "emulator/engine/engine_clients.h"
@@ -14,8 +15,13 @@
 #include "emulator/engine/mca_client.h"
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
+#include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/quarn/quarn_model.h"
+#include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/selka/selka_adapter.h"
+#include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
 #include "emulator/nic/vardo/vardo_card.h"
@@ -341,6 +347,31 @@ const std::vector<ScenarioKey> kKeys = {
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
+    {"nic.quarn", "none",
+     "family Quarn controllers: none, or BB:DD.F=PRESET separated by ';' (presets: qa01, "
+     "qa01-fw5, qa01-api13, qa01-api20, anvm, qa08, qa07, second, second-37d1, second-37d3, "
+     "qa05, no-link-management, npar, blank, debug-firmware, no-queues)"},
+    {"nic.selka", "none",
+     "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.selka_device", "0x1229", "device id of the Selka adapters (one of the family's 41)"},
+    {"nic.selka_revision", "8", "PCI revision of the Selka adapters (below 8: 22-byte configure)"},
+    {"nic.selka_eeprom_words", "256", "words of the Selka adapters' Microwire EEPROM: 64 or 256"},
+    {"nic.selka_fibre", "0", "the Selka adapters are the fibre board (its subsystem ids)"},
+    {"nic.selka_link", "1", "a link partner on the Selka adapters' wire"},
+    {"nic.selka_flash", "0xBFD5", "id of the Selka adapters' parallel flash part (0: none)"},
+    {"nic.selka_fault", "none",
+     "Selka fault: none, command (byte stays busy), command-unit (completes nothing), dump (never "
+     "completes), mdi (never done), eeprom-write (never ends), receive-count (overstated)"},
+    {"nic.pondo", "none",
+     "Pondo ten-gigabit adapters: none, or their locations BB:DD.F separated by ';'"},
+    {"nic.pondo_device", "0x1048",
+     "device id of the Pondo adapters: 0x1048, 0x109E, 0x1A48, 0x1B48"},
+    {"nic.pondo_optics", "KELVO", "vendor name the Pondo optics module reports (five characters)"},
+    {"nic.pondo_flash", "0xBFD5", "id of the Pondo adapters' parallel flash part (0: none)"},
+    {"nic.pondo_link", "1", "the Pondo adapters have link"},
+    {"nic.pondo_fault", "none",
+     "Pondo fault: none, eeprom-write (never ends), mdio (always busy), transmit (never "
+     "completes), receive-length (overstated)"},
     {"nic.gelda", "none",
      "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
      "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr)"},
@@ -348,6 +379,9 @@ const std::vector<ScenarioKey> kKeys = {
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},
     {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.brisa", "none",
+     "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets production, fpga, "
+     "fpga-b, spi, blank, no-queues)"},
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
      "scenario names; without @BB:DD.F at 00:04.0)"},
@@ -363,6 +397,32 @@ const std::vector<ScenarioKey> kKeys = {
      "cluster adapter fault: none, eeprom-stuck, mdio-silent, flash-stuck, ready-never (control "
      "queue), event-tag (wrong event tags), completion-missing (queue pair creation), "
      "phy-firmware-dead"},
+    {"bridge.socket", "",
+     "Unix-domain stream socket of an external device model that the remote-device bridge "
+     "speaks to ('': no bridge)"},
+    {"bridge.devices", "",
+     "remote PCI functions: LOCAL=REMOTE locations (BB:DD.F each) separated by ';'; the "
+     "library sees the function at LOCAL, the peer's configuration cycles (0xCF8/0xCFC) reach "
+     "it at REMOTE"},
+    {"bridge.memory_base", "0xF0000000",
+     "where the bridge places the remote memory BARs (each at the next multiple of its size)"},
+    {"bridge.io_base", "0xE000", "where the bridge places the remote I/O BARs"},
+    {"bridge.dma_base", "0",
+     "the peer's memory that backs the helper driver's DMA pool (0: the pool stays local); the "
+     "pool is then reached with driver requests only (user-space mapping off)"},
+    {"bridge.dma_size", "0x100000", "bytes of the peer's memory the DMA pool takes"},
+    {"bridge.vendor", "", "vendor id the library sees for the remote functions ('': the peer's)"},
+    {"bridge.device", "", "device id the library sees for the remote functions ('': the peer's)"},
+    {"bridge.subsystem_vendor", "", "subsystem vendor id the library sees ('': the peer's)"},
+    {"bridge.subsystem", "", "subsystem id the library sees ('': the peer's)"},
+    {"bridge.clock", "step",
+     "step: the peer's clock follows the virtual one (clock_step before a request), none"},
+    {"bridge.timeout_ms", "2000",
+     "real milliseconds the peer may take for a reply; a silent peer fails the link"},
+    {"bridge.trace", "0", "every request to the peer and its reply in the trace"},
+    {"nic.sulto", "none",
+     "Sulto switch endpoints: none, or PRESET@BB:DD.F separated by ';' (the presets are the "
+     "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)"},
 };
 
 const std::vector<Scenario> kScenarios = {
@@ -394,6 +454,26 @@ const std::vector<Scenario> kScenarios = {
     {"os-network-driver",
      "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
+    {"sulto-pf",
+     "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
+     {{"nic.sulto", "sulto-pf"}}},
+    {"sulto-pf-15d0", "Sulto switch PF 0x15D0 at 00:04.0, PEP 1", {{"nic.sulto", "sulto-pf-15d0"}}},
+    {"sulto-pf-15d5", "Sulto switch PF 0x15D5 at 00:04.0, PEP 2", {{"nic.sulto", "sulto-pf-15d5"}}},
+    {"sulto-pf-page",
+     "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
+     {{"nic.sulto", "sulto-pf-page"}}},
+    {"sulto-pf-page528",
+     "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
+     {{"nic.sulto", "sulto-pf-page528"}}},
+    {"sulto-pf-nobar4",
+     "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
+     {{"nic.sulto", "sulto-pf-nobar4"}}},
+    {"sulto-pf-alt",
+     "Sulto switch PF at 00:04.0 in alternate mode",
+     {{"nic.sulto", "sulto-pf-alt"}}},
+    {"sulto-pf-vf",
+     "Sulto switch PF at 00:04.0 and its VF 0 (0x15A5) at 00:05.0, mailboxes linked",
+     {{"nic.sulto", "sulto-pf;sulto-vf"}}},
     {"tervo-ta02-sfp",
      "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
      {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
@@ -448,6 +528,21 @@ const std::vector<Scenario> kScenarios = {
     {"tervo-ta01",
      "Tervo controller at 00:04.0: a ta01 board 0x10C6",
      {{"nic.tervo", "tervo-ta01@00:04.0"}}},
+    {"selka",
+     "Selka 10/100 controller at 00:05.0: discrete part 0x1229 with a 256-word EEPROM and flash",
+     {{"nic.selka", "00:05.0"}}},
+    {"selka-fibre",
+     "Selka 10/100 controller at 00:05.0: the fibre board",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_fibre", "1"}}},
+    {"selka-chipset",
+     "Selka 10/100 function at 00:05.0 of a chipset, 0x1050, with a 64-word EEPROM",
+     {{"nic.selka", "00:05.0"}, {"nic.selka_device", "0x1050"}, {"nic.selka_eeprom_words", "64"}}},
+    {"pondo",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
+     {{"nic.pondo", "00:06.0"}}},
+    {"pondo-optics-1a48",
+     "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
+     {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
 };
 
 }  // namespace
@@ -569,9 +664,16 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
   BuildTestAdapters(platform, settings);
+  BuildQuarnAdapters(platform, settings);
+  BuildPondoAdapters(platform, settings);
+  BuildSelkaAdapters(platform, settings);
   BuildGeldaAdapters(platform, settings);
+  BuildBrisaAdapters(platform, settings);
   BuildTervoAdapters(platform, settings);
   BuildVardoCards(platform, settings);
+  BuildSultoAdapters(platform, settings);
+  // Last: a remote function takes the place of a model at its location.
+  BuildRemoteDevices(platform, settings);
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include "emulator/engine/engine_device.h"
+#include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
+#include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 
 namespace emu {
@@ -24,6 +26,7 @@ const Bound kBounds[] = {
     {"spi.part0_size", 64 * kMiB},
     {"spi.part1_size", 64 * kMiB},
     {"helper.dma_size", 64 * kMiB},
+    {"bridge.dma_size", 64 * kMiB},
     {"pci.hostif_config_size", 4096},
     {"fwu.rp_size", 64 * kMiB},
     {"engine.mgmt.max_length", kMiB},
@@ -87,6 +90,14 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
   if (key == "nic.gelda") {
     std::vector<GeldaSpec> specs;
     return ParseGeldaList(value, &specs, error);
+  }
+  if (key == "nic.brisa") {
+    std::vector<BrisaSpec> specs;
+    return ParseBrisaList(value, &specs, error);
+  }
+  if (key == "nic.sulto") {
+    std::vector<SultoSpec> specs;
+    return ParseSultoList(value, &specs, error);
   }
   if (key == "nic.tervo") {
     std::vector<TervoSpec> specs;

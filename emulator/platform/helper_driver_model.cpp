@@ -123,9 +123,31 @@ uint8_t* HelperDriverModel::PoolAt(uint64_t kernelAddress, uint64_t length) {
   return pool->At(kernelAddress - kKernelBase - poolBase, length);
 }
 
+const PhysicalMemory::Range* HelperDriverModel::DeviceRange(EmulatedPlatform& p,
+                                                            uint64_t kernelAddress,
+                                                            unsigned width) {
+  if (kernelAddress < kKernelBase) return nullptr;
+  auto memory = p.Component<PhysicalMemory>("physmem");
+  return memory ? memory->Find(kernelAddress - kKernelBase, width) : nullptr;
+}
+
+uint8_t* HelperDriverModel::PoolFetched(uint64_t kernelAddress, uint64_t length) {
+  uint8_t* at = PoolAt(kernelAddress, length);
+  if (at != nullptr && backing) backing->Fetch(kernelAddress - kKernelBase - poolBase, at, length);
+  return at;
+}
+
+void HelperDriverModel::Stored(uint64_t kernelAddress, uint64_t length) {
+  uint8_t* at = PoolAt(kernelAddress, length);
+  if (at != nullptr && backing) backing->Store(kernelAddress - kKernelBase - poolBase, at, length);
+}
+
 std::optional<uint64_t> HelperDriverModel::Allocate(uint32_t size, uint32_t alignment) {
   if (!pool) return std::nullopt;
-  return pool->Allocate(size, alignment);
+  std::optional<uint64_t> start = pool->Allocate(size, alignment);
+  // The block is zeroed where the memory is.
+  if (start && backing) backing->Store(*start, pool->At(*start, size), size);
+  return start;
 }
 
 bool HelperDriverModel::FreeAt(uint64_t kernelAddress) {
@@ -138,8 +160,9 @@ bool HelperDriverModel::FreeAt(uint64_t kernelAddress) {
 size_t HelperDriverModel::RaiseInterrupt() {
   size_t flagged = 0;
   for (uint64_t context : interruptContexts) {
-    if (uint8_t* block = PoolAt(context, 24)) {
+    if (uint8_t* block = PoolFetched(context, 24)) {
       block[4] = 1;
+      Stored(context, 24);
       ++flagged;
     }
   }
@@ -203,9 +226,15 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
     case 14:
     case 15: {
       unsigned width = fn == 13 ? 1 : fn == 14 ? 2 : 4;
-      uint8_t* at = PoolAt(Get<uint64_t>(b, 24), width);
+      uint64_t address = Get<uint64_t>(b, 24);
+      uint8_t* at = PoolFetched(address, width);
       uint64_t v = ~0ull;
-      if (at != nullptr) memcpy(&v, at, width);
+      if (at != nullptr) {
+        memcpy(&v, at, width);
+      } else if (const PhysicalMemory::Range* range = DeviceRange(p, address, width)) {
+        // A register the driver mapped for the tool (a device's BAR).
+        v = range->model->Read(address - kKernelBase - range->base, width);
+      }
       memcpy(b + 16, &v, width);
       return 0;
     }
@@ -213,9 +242,18 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
     case 20:
     case 21: {
       unsigned width = fn == 19 ? 1 : fn == 20 ? 2 : 4;
-      uint8_t* at = PoolAt(Get<uint64_t>(b, 24), width);
-      if (at != nullptr) memcpy(at, b + 32, width);
-      Put<uint8_t>(b, 16, at != nullptr ? 1 : 0);
+      uint64_t address = Get<uint64_t>(b, 24);
+      uint8_t* at = PoolAt(address, width);
+      const PhysicalMemory::Range* range = at == nullptr ? DeviceRange(p, address, width) : nullptr;
+      if (at != nullptr) {
+        memcpy(at, b + 32, width);
+        Stored(address, width);
+      } else if (range != nullptr) {
+        uint64_t v = 0;
+        memcpy(&v, b + 32, width);
+        range->model->Write(address - kKernelBase - range->base, v, width);
+      }
+      Put<uint8_t>(b, 16, at != nullptr || range != nullptr ? 1 : 0);
       return 0;
     }
     case 25:
@@ -260,7 +298,7 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
     case 41:
     case 42: {
       uint64_t address = Get<uint64_t>(b, 24);
-      uint8_t* at = PoolAt(address, 4);
+      uint8_t* at = PoolFetched(address, 4);
       // Outside the pool the address is one of the tool's own words.
       auto* word = at != nullptr ? reinterpret_cast<uint32_t*>(at)
                                  : reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address));
@@ -269,6 +307,7 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
       if (fn == 40) *word = old + 1;
       if (fn == 41) *word = old - 1;
       if (fn == 42 && old == Get<uint32_t>(b, 32)) *word = Get<uint32_t>(b, 36);
+      if (at != nullptr) Stored(address, 4);
       Put<uint32_t>(b, 16, fn == 42 ? old : *word);
       return 0;
     }
@@ -282,6 +321,7 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
       uint8_t* at = PoolAt(Get<uint64_t>(b, 24), length);
       if (at == nullptr) return -EFAULT;
       memset(at, static_cast<int>(Get<uint32_t>(b, 16) & 0xFF), length);
+      Stored(Get<uint64_t>(b, 24), length);
       return 0;
     }
     case 49:
@@ -292,11 +332,12 @@ int HelperDriverModel::Core(EmulatedPlatform& p, uint8_t* b) {
       uint64_t destination = Get<uint64_t>(b, 24);
       uint64_t length = Get<uint64_t>(b, 32);
       uint8_t* from = fn == 51 ? reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(source))
-                               : PoolAt(source, length);
+                               : PoolFetched(source, length);
       uint8_t* to = fn == 49 ? reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(destination))
                              : PoolAt(destination, length);
       if (from == nullptr || to == nullptr) return -EFAULT;
       memmove(to, from, length);
+      if (fn != 49) Stored(destination, length);
       return 0;
     }
     case 54:
@@ -506,7 +547,7 @@ void* HelperDriverModel::Mmap(EmulatedPlatform& p, OpenFile& f, size_t length, i
   }
   uint64_t physical = static_cast<uint64_t>(offset);
   if (pool && physical >= poolBase && physical + length <= poolBase + pool->Size()) {
-    if (dmaMappingFails) {
+    if (dmaMappingFails || backing) {
       *error = ENOMEM;
       return nullptr;
     }

@@ -19,6 +19,7 @@
 #include "emulator/core/mmio.h"
 #include "emulator/core/platform.h"
 #include "emulator/platform/dma_pool.h"
+#include "emulator/platform/physical_memory.h"
 
 namespace emu {
 
@@ -62,6 +63,16 @@ class HelperDriverModel : public FileModel {
 
   // The DMA pool; non-paged and DMA blocks come from it and go back to it.
   std::shared_ptr<DmaPool> pool;
+  // Where the pool's bytes really are when they are another machine's memory
+  // (a remote device's DMA memory): the driver fetches them before it reads
+  // and stores them after it writes. Unset, the pool is the memory. With a
+  // backing the pool cannot be mapped, so every access is a driver request.
+  struct PoolBacking {
+    virtual ~PoolBacking() = default;
+    virtual void Fetch(uint64_t poolOffset, uint8_t* bytes, uint64_t length) = 0;
+    virtual void Store(uint64_t poolOffset, const uint8_t* bytes, uint64_t length) = 0;
+  };
+  std::shared_ptr<PoolBacking> backing;
   uint64_t poolBase = 0x7E000000ull;
   // The device handle each DMA block (OS function 10) was allocated for.
   std::map<uint64_t, uint64_t> dmaOwner;  // pool offset -> device handle
@@ -113,6 +124,14 @@ class HelperDriverModel : public FileModel {
   int Pci(EmulatedPlatform& p, uint8_t* block);
   int OsSpecific(EmulatedPlatform& p, uint8_t* block);
   int Interrupt(EmulatedPlatform& p, uint8_t* block);
+  // PoolAt with the bytes fetched from the backing first; Stored gives
+  // the bytes at a kernel address back to it.
+  uint8_t* PoolFetched(uint64_t kernelAddress, uint64_t length);
+  void Stored(uint64_t kernelAddress, uint64_t length);
+  // The range of the physical address map at a kernel address outside the
+  // pool (the registers the driver maps for the tool), or nullptr.
+  const PhysicalMemory::Range* DeviceRange(EmulatedPlatform& p, uint64_t kernelAddress,
+                                           unsigned width);
   // A zeroed pool block: its offset, or nullopt.
   std::optional<uint64_t> Allocate(uint32_t size, uint32_t alignment);
   bool FreeAt(uint64_t kernelAddress);

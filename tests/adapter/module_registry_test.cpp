@@ -14,7 +14,8 @@ using test_support::StandInModule;
 class RegistryTest : public AdapterTest {};
 
 // One bit per module that is built into the library.
-constexpr uint32_t kBuiltInModules = (1u << 0) | (1u << 3) | (1u << 4);
+constexpr uint32_t kBuiltInModules =
+    (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7);
 
 StandInConfig At(uint32_t module) {
   StandInConfig config;

@@ -4,10 +4,19 @@
 // opened on one of them and given back after the test, and the "nothing
 // held" count: mappings, module-0 blocks, open descriptors and the
 // semaphore bits.
+//
+// With VEK_GELDA_BRIDGE set in the environment the same cases run with the
+// controllers on a second machine (the board), served over the line
+// protocol, and the platform the library runs on reaches them through the
+// remote-device bridge: configuration cycles, BARs and port I/O all cross
+// the socket, and the board's clock follows the virtual one.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +24,8 @@
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/gelda/gelda_presets.h"
+#include "emulator/platform/physical_memory.h"
+#include "tests/module0/line_protocol_server.h"
 #include "vek.h"
 #include "vek/adapters/module0/gelda_module.h"
 #include "vek/src/linux/library/os_services.h"
@@ -72,6 +83,11 @@ inline std::ostream& operator<<(std::ostream& out, const Held& held) {
              << held.blocks << ", semaphores 0x" << std::hex << held.semaphores << std::dec << "}";
 }
 
+inline bool ThroughBridge() {
+  const char* value = getenv("VEK_GELDA_BRIDGE");
+  return value != nullptr && *value != '\0' && strcmp(value, "0") != 0;
+}
+
 class GeldaTest : public ::testing::Test {
  public:
   // Settings beyond the reference scenario, as KEY=VALUE.
@@ -81,6 +97,11 @@ class GeldaTest : public ::testing::Test {
   // True: the helper driver is installed and loaded (transmit and receive
   // set-up needs it).
   virtual bool Helper() const { return false; }
+  // True: the controllers sit on the board behind the bridge (the
+  // environment decides unless a fixture does), with these settings beyond
+  // the bridge's own for the platform.
+  virtual bool Bridged() const { return ThroughBridge(); }
+  virtual std::vector<std::string> BridgeSettings() const { return {}; }
 
   void SetUp() override {
     Blocks::Live().clear();
@@ -94,8 +115,13 @@ class GeldaTest : public ::testing::Test {
       settings.push_back("helper.loaded=1");
     }
     std::string error;
-    ASSERT_TRUE(emu::BuildScenario(platform, "reference", settings, &error)) << error;
-    for (const emu::GeldaSpec& spec : Extra()) emu::AddGeldaDevice(platform, spec);
+    if (Bridged()) {
+      BuildBridged(settings);
+      if (HasFatalFailure()) return;
+    } else {
+      ASSERT_TRUE(emu::BuildScenario(platform, "reference", settings, &error)) << error;
+      for (const emu::GeldaSpec& spec : Extra()) emu::AddGeldaDevice(platform, spec);
+    }
     session = new emu::EmulatorSession(platform);
     ASSERT_EQ(VekInitializeOsEx(Helper() ? 0 : 0x101), VEK_SUCCESS);
     start = Holding();
@@ -106,8 +132,40 @@ class GeldaTest : public ::testing::Test {
     VekExitOs();
     delete session;
     session = nullptr;
+    server.reset();
     Global_GeldaAllocator = _VekAllocateMemory;
     Global_GeldaReleaser = _VekFreeMemory;
+  }
+
+  // The board gets the controllers ("nic.*" settings and Extra()), the
+  // platform everything else and the bridge onto the board's controllers,
+  // each at the location it has on the board.
+  void BuildBridged(const std::vector<std::string>& settings) {
+    std::vector<std::string> local, remote;
+    for (const std::string& pair : settings) {
+      (pair.compare(0, 4, "nic.") == 0 ? remote : local).push_back(pair);
+    }
+    std::string error;
+    board = std::make_unique<emu::EmulatedPlatform>();
+    ASSERT_TRUE(emu::BuildScenario(*board, "reference", remote, &error)) << error;
+    for (const emu::GeldaSpec& spec : Extra()) emu::AddGeldaDevice(*board, spec);
+    // The board's memory that a bridged DMA pool may take.
+    emu::PhysMem(*board)->AddRam(kBoardMemory, kBoardMemoryBytes, "board memory", 0xAA);
+    server = std::make_unique<LineProtocolServer>(*board, serverBehaviour);
+    std::string devices;
+    for (const auto& device : Devices()) {
+      std::string at = device->function->address.Name().substr(5);
+      devices += (devices.empty() ? "" : ";") + at + "=" + at;
+    }
+    local.push_back("bridge.socket=" + server->Path());
+    local.push_back("bridge.devices=" + devices);
+    for (const std::string& pair : BridgeSettings()) local.push_back(pair);
+    ASSERT_TRUE(emu::BuildScenario(platform, "reference", local, &error)) << error;
+  }
+
+  // Where the controllers are: the board through the bridge, else the platform.
+  emu::EmulatedPlatform& Board() const {
+    return board ? *board : const_cast<emu::EmulatedPlatform&>(platform);
   }
 
   Held Holding() const {
@@ -124,7 +182,7 @@ class GeldaTest : public ::testing::Test {
 
   std::vector<std::shared_ptr<emu::GeldaDevice>> Devices() const {
     std::vector<std::shared_ptr<emu::GeldaDevice>> all;
-    for (const auto& component : platform.components) {
+    for (const auto& component : Board().components) {
       if (component.first.compare(0, 6, "gelda:") == 0) {
         all.push_back(std::static_pointer_cast<emu::GeldaDevice>(component.second));
       }
@@ -138,7 +196,7 @@ class GeldaTest : public ::testing::Test {
     at.bus = bus;
     at.device = device;
     at.function = function;
-    return emu::FindGeldaDevice(platform, at);
+    return emu::FindGeldaDevice(Board(), at);
   }
 
   VekStatus Open(uint32_t flags, DeviceLocation location = Location(2, 0, 0)) {
@@ -169,6 +227,13 @@ class GeldaTest : public ::testing::Test {
   void AdvanceMs(uint64_t ms) { platform.clock.Advance(ms * 1000000); }
 
   emu::EmulatedPlatform platform;
+  static constexpr uint64_t kBoardMemory = 0x20000000;
+  static constexpr uint64_t kBoardMemoryBytes = 0x100000;
+  // Through the bridge: what the server does from the first request on, the
+  // controllers' machine and its server.
+  LineProtocolServer::Behaviour serverBehaviour = LineProtocolServer::Behaviour::kAnswers;
+  std::unique_ptr<emu::EmulatedPlatform> board;
+  std::unique_ptr<LineProtocolServer> server;
   emu::EmulatorSession* session = nullptr;
   VekAdapterHandle handle = nullptr;
   Held start;

@@ -30,8 +30,6 @@ constexpr uint32_t kCountersFirst = 0x4000;
 constexpr uint32_t kCountersLast = 0x4138;
 constexpr uint32_t kPcsLinkStatus = 0x420C;
 constexpr uint32_t kPcsPartnerAbility = 0x421C;
-constexpr uint32_t kReceiveAddressLow = 0x5400;
-constexpr uint32_t kReceiveAddressHigh = 0x5404;
 constexpr uint32_t kSwsm = 0x5B50;
 
 constexpr uint32_t kCtrlLinkReset = 1u << 3;
@@ -89,7 +87,11 @@ class GeldaRegisters : public RegisterBlock {
     serialStartNs_ = device_.registers().clock().NowNs();
     device_.LoadReceiveAddress();
     lastIcrLink_ = false;
+    for (const auto& behaviour : device_.behaviours) behaviour->PowerOn();
   }
+
+  uint32_t CommonRead(uint32_t offset) { return ReadRegister(offset, false); }
+  void CommonWrite(uint32_t offset, uint32_t value) { WriteRegister(offset, value, false); }
 
   uint32_t Get(uint32_t offset) const { return held_[offset / 4]; }
   void Set(uint32_t offset, uint32_t value) { held_[offset / 4] = value; }
@@ -143,13 +145,16 @@ class GeldaRegisters : public RegisterBlock {
     if (device_.microwire != nullptr) out = device_.microwire->DataOut();
     if (device_.spi != nullptr) out = device_.spi->DataOut();
     if (out) value |= kEecdDataOut;
-    value |= kEecdPresent;
-    if (device_.spec.autoReadDone || device_.spec.eecdSizeStrap) value |= kEecdBit9;
+    value |= kEecdPresent | device_.spec.eecdStraps;
+    // The automatic NVM read runs after a device reset: not done during it.
+    if ((device_.spec.autoReadDone && !resetting_) || device_.spec.eecdSizeStrap) {
+      value |= kEecdBit9;
+    }
     return value;
   }
 
   void DrivePins(uint32_t eecd) {
-    bool granted = device_.eecdGrant.Granted();
+    bool granted = !device_.spec.eecdGrant || device_.eecdGrant.Granted();
     bool sk = granted && (eecd & 0x1) != 0;
     bool cs = granted && (eecd & 0x2) != 0;
     bool di = granted && (eecd & 0x4) != 0;
@@ -195,7 +200,11 @@ class GeldaRegisters : public RegisterBlock {
     uint32_t result = value & 0xFFFF0000 & ~((1u << 29) | (1u << 31));
     bool failed = device_.i2cError;
     uint16_t data = static_cast<uint16_t>(value);
-    if (device_.sfpOnI2c) {
+    // With both on the bus, an SFP byte has no PHY address (bits 24-26)
+    // unless no PHY answers there.
+    unsigned phyField = (value >> 24) & 7;
+    bool toSfp = device_.sfpOnI2c && (phyField == 0 || device_.i2cPhys.count(phyField) == 0);
+    if (toSfp) {
       uint32_t address = (value >> 16) & 0x1FF;
       if (!device_.sfp.present) {
         failed = true;
@@ -226,7 +235,13 @@ class GeldaRegisters : public RegisterBlock {
     i2cPollsLeft_ = device_.i2cReadyPolls;
   }
 
-  uint32_t ReadRegister(uint32_t offset) {
+  uint32_t ReadRegister(uint32_t offset, bool withBehaviours = true) {
+    if (withBehaviours) {
+      for (const auto& behaviour : device_.behaviours) {
+        uint32_t value = 0;
+        if (behaviour->Read(offset, &value)) return value;
+      }
+    }
     switch (offset) {
       case kCtrl:
       case kCtrlAlias: {
@@ -308,7 +323,12 @@ class GeldaRegisters : public RegisterBlock {
     return Get(offset);
   }
 
-  void WriteRegister(uint32_t offset, uint32_t value) {
+  void WriteRegister(uint32_t offset, uint32_t value, bool withBehaviours = true) {
+    if (withBehaviours) {
+      for (const auto& behaviour : device_.behaviours) {
+        if (behaviour->Write(offset, value)) return;
+      }
+    }
     switch (offset) {
       case kCtrl:
       case kCtrlAlias:
@@ -512,6 +532,7 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
   block_->SetDefault(kLedControl, spec.ledDefault);
   block_->SetDefault(kPba, spec.pbaDefault);
   block_->SetDefault(kCtrl, spec.media == GeldaMedia::kCopper ? 0x00000040 : 0);
+  AttachGeldaGeneration(*this);
   block_->PowerOn();
 }
 
@@ -520,6 +541,16 @@ GeldaDevice::~GeldaDevice() = default;
 uint32_t GeldaDevice::Peek(uint32_t offset) const { return block_->Get(offset & ~3u); }
 
 void GeldaDevice::Poke(uint32_t offset, uint32_t value) { block_->Set(offset & ~3u, value); }
+
+uint32_t GeldaDevice::CommonRead(uint32_t offset) { return block_->CommonRead(offset & ~3u); }
+
+void GeldaDevice::CommonWrite(uint32_t offset, uint32_t value) {
+  block_->CommonWrite(offset & ~3u, value);
+}
+
+void GeldaDevice::SetDefault(uint32_t offset, uint32_t value) {
+  block_->SetDefault(offset & ~3u, value);
+}
 
 bool GeldaDevice::LinkUp() const {
   if (spec.media == GeldaMedia::kCopper) return phy != nullptr && phy->Link().up;
@@ -531,8 +562,8 @@ void GeldaDevice::LoadReceiveAddress() {
   for (uint32_t i = 0; i < 3; ++i) word[i] = i < nvm.Size() ? nvm.words[i] : 0xFFFF;
   // A second port answers with bit 0 of the address's last byte flipped.
   if ((spec.address.function & 1) != 0) word[2] ^= 0x0100;
-  block_->Set(kReceiveAddressLow, static_cast<uint32_t>(word[1]) << 16 | word[0]);
-  block_->Set(kReceiveAddressHigh, word[2] | 0x80000000u);
+  block_->Set(spec.receiveAddressBase, static_cast<uint32_t>(word[1]) << 16 | word[0]);
+  block_->Set(spec.receiveAddressBase + 4, word[2] | 0x80000000u);
 }
 
 std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec) {

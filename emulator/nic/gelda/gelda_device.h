@@ -20,7 +20,8 @@
 //     the spec, bit 19 bus master requests pending.
 //   0x0010 EECD: the EEPROM pins (clock, select, data in; data out read
 //     back) behind request (bit 6) and grant (bit 7); bit 8 present, bit 9
-//     the size strap (or, where the spec says so, automatic read done).
+//     the size strap (or, where the spec says so, automatic read done, which
+//     reads clear while a device reset runs).
 //   0x0014 EERD: start, done after a virtual delay, data in bits 16-31.
 //   0x0018 CTRL_EXT: bit 13 reloads RAR0 from the NVM.
 //   0x0020 MDIC: the MDIO engine onto the PHYs at their addresses (the
@@ -58,6 +59,7 @@
 #include "emulator/nic/common/request_grant.h"
 #include "emulator/nic/common/sfp_eeprom.h"
 #include "emulator/nic/common/spi_eeprom.h"
+#include "emulator/nic/gelda/gelda_generation.h"
 
 namespace emu {
 
@@ -101,6 +103,34 @@ struct GeldaSpec {
 
   // Configuration-space CSR window (dwords 38 and 39).
   bool csrWindow = false;
+
+  uint32_t eecdStraps = 0;               // EECD bits that read set (NVM kind and size)
+  bool eecdGrant = true;                 // false: the pins drive the EEPROM without a grant
+  uint32_t receiveAddressBase = 0x5400;  // where the reset loads RAR0
+  // The generation's own registers (gelda_generation.h); the default is the
+  // ga04 family's register map above.
+  GeldaGeneration generation;
+};
+
+class GeldaDevice;
+
+// A generation's registers in front of the common ones above. Behaviours
+// are asked in order; the first that takes an access answers it.
+class GeldaBehaviour {
+ public:
+  virtual ~GeldaBehaviour() = default;
+  virtual bool Read(uint32_t offset, uint32_t* value) {
+    (void)offset;
+    (void)value;
+    return false;
+  }
+  virtual bool Write(uint32_t offset, uint32_t value) {
+    (void)offset;
+    (void)value;
+    return false;
+  }
+  // Power-on and every device reset.
+  virtual void PowerOn() {}
 };
 
 class GeldaRegisters;
@@ -171,6 +201,21 @@ class GeldaDevice {
   // Faults: bits that read stuck at a value, registers that read all ones.
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> stuckBits;  // offset -> mask, value
   std::set<uint32_t> allOnes;
+
+  // The generation's behaviours, and the first of a kind.
+  std::vector<std::shared_ptr<GeldaBehaviour>> behaviours;
+  template <class T>
+  T* Behaviour() const {
+    for (const auto& b : behaviours) {
+      if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    }
+    return nullptr;
+  }
+  // The common registers' answer, past the behaviours (with side effects).
+  uint32_t CommonRead(uint32_t offset);
+  void CommonWrite(uint32_t offset, uint32_t value);
+  // A register's power-on value (also its value now).
+  void SetDefault(uint32_t offset, uint32_t value);
 
   // The PCS and link as the MAC sees them.
   bool LinkUp() const;

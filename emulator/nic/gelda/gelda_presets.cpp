@@ -4,6 +4,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/gelda/gelda_generation_presets.h"
 #include "emulator/nic/gelda/gelda_nvm_image.h"
 
 namespace emu {
@@ -20,8 +21,12 @@ std::vector<uint16_t> Image(uint32_t words, uint16_t serdesAmplitude = 0xFFFF) {
 }  // namespace
 
 const std::vector<std::string>& GeldaPresetNames() {
-  static const std::vector<std::string> kNames = {"ga04-copper", "ga05-copper", "ga04-fiber",
-                                                  "ga05-serdes", "ga06-copper", "ga17-csr"};
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names = {"ga04-copper", "ga05-copper", "ga04-fiber",
+                                      "ga05-serdes", "ga06-copper", "ga17-csr"};
+    for (const std::string& name : GeldaGenerationPresetNames()) names.push_back(name);
+    return names;
+  }();
   return kNames;
 }
 
@@ -63,7 +68,7 @@ bool GeldaPreset(const std::string& name, GeldaSpec* spec) {
     s.csrWindow = true;
     s.autoReadDone = true;
   } else {
-    return false;
+    return GeldaGenerationPreset(name, spec);
   }
   *spec = s;
   return true;

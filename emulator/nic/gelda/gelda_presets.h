@@ -8,6 +8,7 @@
 //   ga06-copper  0x1079  type 8: 256-word Microwire, a second port (function 1)
 //   ga17-csr     0x1509  a generation that takes register access through
 //                        configuration space (dwords 38 and 39)
+// and the other generations' presets (gelda_generation_presets.h).
 #pragma once
 
 #include <memory>

@@ -1033,6 +1033,325 @@ int gelda_read_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t
 int gelda_write_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t data);
 
 /* ------------------------------------------------------------------------ */
+/* The ga01 generation                                                      */
+/* ------------------------------------------------------------------------ */
+
+int gelda_init_mac_params_ga01(GeldaHw* hw);
+int gelda_init_nvm_params_ga01(GeldaHw* hw);
+int gelda_init_phy_params_ga01(GeldaHw* hw);
+int gelda_reset_hw_ga01(GeldaHw* hw);
+int gelda_init_hw_ga01(GeldaHw* hw);
+int gelda_setup_link_ga01(GeldaHw* hw);
+int gelda_rar_set_ga01(GeldaHw* hw, uint8_t* address, uint32_t index);
+int gelda_read_mac_addr_ga01(GeldaHw* hw);
+int gelda_get_bus_info_ga01(GeldaHw* hw);
+int gelda_led_on_ga01(GeldaHw* hw);
+int gelda_led_off_ga01(GeldaHw* hw);
+void gelda_clear_hw_cntrs_ga01(GeldaHw* hw);
+
+/* ------------------------------------------------------------------------ */
+/* The ga02 family (ga02 and ga03)                                          */
+/* ------------------------------------------------------------------------ */
+
+int gelda_init_mac_params_ga02(GeldaHw* hw);
+int gelda_init_nvm_params_ga02(GeldaHw* hw);
+int gelda_init_phy_params_ga02(GeldaHw* hw);
+void gelda_set_tbi_compatibility_ga02(GeldaHw* hw, bool state);
+bool gelda_tbi_compatibility_enabled_ga02(GeldaHw* hw);
+void gelda_set_tbi_sbp_ga02(GeldaHw* hw, bool state);
+bool gelda_tbi_sbp_enabled_ga02(GeldaHw* hw);
+void gelda_disable_init_phy_ga02(GeldaHw* hw, bool disable);
+bool gelda_init_phy_disabled_ga02(GeldaHw* hw);
+// stats: the adapter's counters (64 bits each), address: the frame's
+// destination, length: the frame's length as received.
+void gelda_tbi_adjust_stats_ga02(GeldaHw* hw, uint64_t* stats, uint32_t length, uint8_t* address,
+                                 uint32_t max_frame_size);
+void gelda_raise_mdi_clk_ga02(GeldaHw* hw, uint32_t* ctrl);
+void gelda_lower_mdi_clk_ga02(GeldaHw* hw, uint32_t* ctrl);
+void gelda_shift_out_mdi_bits_ga02(GeldaHw* hw, uint32_t data, uint16_t count);
+uint16_t gelda_shift_in_mdi_bits_ga02(GeldaHw* hw);
+int gelda_read_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t* data);
+int gelda_write_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t data);
+int gelda_phy_hw_reset_ga02(GeldaHw* hw);
+int gelda_reset_hw_ga02(GeldaHw* hw);
+int gelda_init_hw_ga02(GeldaHw* hw);
+int gelda_setup_link_ga02(GeldaHw* hw);
+int gelda_setup_copper_link_ga02(GeldaHw* hw);
+int gelda_setup_fiber_link_ga02(GeldaHw* hw);
+int gelda_config_mac_to_phy_ga02(GeldaHw* hw);
+int gelda_phy_force_speed_duplex_ga02(GeldaHw* hw);
+int gelda_polarity_reversal_workaround_ga02(GeldaHw* hw);
+int gelda_check_for_copper_link_ga02(GeldaHw* hw);
+int gelda_check_for_fiber_link_ga02(GeldaHw* hw);
+int gelda_led_on_ga02(GeldaHw* hw);
+int gelda_led_off_ga02(GeldaHw* hw);
+void gelda_write_vfta_ga02(GeldaHw* hw, uint32_t offset, uint32_t value);
+void gelda_clear_hw_cntrs_ga02(GeldaHw* hw);
+
+/* ------------------------------------------------------------------------ */
+/* The ga07 family (ga07 and ga08)                                          */
+/* ------------------------------------------------------------------------ */
+
+extern const uint16_t gelda_ga35_cable_length_table[128];
+
+int gelda_init_mac_params_ga07(GeldaHw* hw);
+int gelda_init_nvm_params_ga07(GeldaHw* hw);
+int gelda_init_phy_params_ga07(GeldaHw* hw);
+int gelda_reset_hw_ga07(GeldaHw* hw);
+int gelda_init_hw_ga07(GeldaHw* hw);
+void gelda_clear_hw_cntrs_ga07(GeldaHw* hw);
+int gelda_setup_led_ga07(GeldaHw* hw);
+int gelda_cleanup_led_ga07(GeldaHw* hw);
+int gelda_phy_hw_reset_ga07(GeldaHw* hw);
+int gelda_phy_init_script_ga07(GeldaHw* hw);
+int gelda_setup_copper_link_ga07(GeldaHw* hw);
+int gelda_check_for_link_ga07(GeldaHw* hw);
+int gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up);
+int gelda_get_cable_length_ga35_ga07(GeldaHw* hw);
+int gelda_set_d3_lplu_state_ga07(GeldaHw* hw, bool active);
+int gelda_get_link_up_info_ga07(GeldaHw* hw, uint16_t* speed, uint16_t* duplex);
+void gelda_power_down_phy_copper_ga07(GeldaHw* hw);
+void gelda_set_dsp_config_ga07(GeldaHw* hw, uint32_t state);
+void gelda_get_dsp_config_ga07(GeldaHw* hw, uint32_t* state);
+void gelda_set_ffe_config_ga07(GeldaHw* hw, uint32_t state);
+void gelda_get_ffe_config_ga07(GeldaHw* hw, uint32_t* state);
+void gelda_init_script_state_ga07(GeldaHw* hw, bool state);
+void gelda_set_ttl_workaround_state_ga07(GeldaHw* hw, bool state);
+bool gelda_ttl_workaround_enabled_ga07(GeldaHw* hw);
+int gelda_ga35_ttl_workaround_ga08(GeldaHw* hw);
+void gelda_update_tx_fifo_head_ga08(GeldaHw* hw, uint32_t length);
+int gelda_fifo_workaround_ga08(GeldaHw* hw, uint32_t length);
+
+/* ------------------------------------------------------------------------ */
+/* The ga09 family (ga09, its second member, ga11, ga12, ga13)              */
+/* ------------------------------------------------------------------------ */
+
+// The SerDes link states of serdes_link_state.
+#define GELDA_SERDES_LINK_DOWN 0
+#define GELDA_SERDES_LINK_AUTONEG_PROGRESS 1
+#define GELDA_SERDES_LINK_AUTONEG_COMPLETE 2
+#define GELDA_SERDES_LINK_FORCED_UP 3
+
+int gelda_init_mac_params_ga09(GeldaHw* hw);
+int gelda_init_nvm_params_ga09(GeldaHw* hw);
+int gelda_get_hw_semaphore_ga09(GeldaHw* hw);
+void gelda_put_hw_semaphore_ga09(GeldaHw* hw);
+int gelda_get_hw_semaphore_ga11(GeldaHw* hw);
+void gelda_put_hw_semaphore_ga11(GeldaHw* hw);
+int gelda_get_hw_semaphore_ga12(GeldaHw* hw);
+void gelda_put_hw_semaphore_ga12(GeldaHw* hw);
+int gelda_acquire_nvm_ga09(GeldaHw* hw);
+void gelda_release_nvm_ga09(GeldaHw* hw);
+// The write changes the caller's words in place (the fix-ups below).
+int gelda_write_nvm_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_write_nvm_eewr_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+void gelda_validate_nvm_bits_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_fix_nvm_checksum_ga09(GeldaHw* hw);
+int gelda_validate_nvm_checksum_ga09(GeldaHw* hw);
+int gelda_update_nvm_checksum_ga09(GeldaHw* hw);
+void gelda_set_laa_state_ga09(GeldaHw* hw, bool state);
+bool gelda_get_laa_state_ga09(GeldaHw* hw);
+int gelda_valid_led_default_ga09(GeldaHw* hw, uint16_t* data);
+bool gelda_check_mng_mode_ga12(GeldaHw* hw);
+int gelda_init_phy_params_ga09(GeldaHw* hw);
+int gelda_get_phy_id_ga09(GeldaHw* hw);
+int gelda_set_d0_lplu_state_ga09(GeldaHw* hw, bool active);
+int gelda_set_d0_lplu_state_ga12(GeldaHw* hw, bool active);
+int gelda_set_d3_lplu_state_ga12(GeldaHw* hw, bool active);
+void gelda_power_down_phy_copper_ga09(GeldaHw* hw);
+bool gelda_check_phy_ga12(GeldaHw* hw);
+int gelda_setup_link_ga09(GeldaHw* hw);
+int gelda_setup_copper_link_ga09(GeldaHw* hw);
+int gelda_setup_fiber_serdes_link_ga09(GeldaHw* hw);
+int gelda_check_for_serdes_link_ga09(GeldaHw* hw);
+int gelda_reset_hw_ga09(GeldaHw* hw);
+void gelda_initialize_hw_bits_ga09(GeldaHw* hw);
+int gelda_init_hw_ga09(GeldaHw* hw);
+int gelda_get_cfg_done_ga09(GeldaHw* hw);
+void gelda_clear_hw_cntrs_ga09(GeldaHw* hw);
+void gelda_clear_vfta_ga09(GeldaHw* hw);
+int gelda_led_on_ga12(GeldaHw* hw);
+int gelda_read_mac_addr_ga09(GeldaHw* hw);
+
+/* ------------------------------------------------------------------------ */
+/* The ga14lan family                                                       */
+/* ------------------------------------------------------------------------ */
+
+extern const uint16_t gelda_ga33_cable_length_table[11];
+
+int gelda_init_mac_params_ga14lan(GeldaHw* hw);
+int gelda_init_nvm_params_ga14lan(GeldaHw* hw);
+int gelda_init_phy_params_ga14lan(GeldaHw* hw);
+int gelda_acquire_swfw_sync_ga14lan(GeldaHw* hw, uint16_t mask);
+void gelda_release_swfw_sync_ga14lan(GeldaHw* hw, uint16_t mask);
+int gelda_acquire_phy_ga14lan(GeldaHw* hw);
+void gelda_release_phy_ga14lan(GeldaHw* hw);
+int gelda_acquire_mac_csr_ga14lan(GeldaHw* hw);
+void gelda_release_mac_csr_ga14lan(GeldaHw* hw);
+int gelda_acquire_nvm_ga14lan(GeldaHw* hw);
+void gelda_release_nvm_ga14lan(GeldaHw* hw);
+int gelda_read_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data);
+int gelda_write_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t data);
+int gelda_read_phy_reg_ga33_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data);
+int gelda_write_phy_reg_ga33_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t data);
+int gelda_cfg_on_link_up_ga14lan(GeldaHw* hw);
+int gelda_cfg_ga40_1000_ga14lan(GeldaHw* hw);
+int gelda_cfg_ga40_10_100_ga14lan(GeldaHw* hw, uint16_t duplex);
+int gelda_setup_copper_link_ga14lan(GeldaHw* hw);
+int gelda_copper_link_setup_ga33_ga14lan(GeldaHw* hw);
+int gelda_phy_force_speed_duplex_ga14lan(GeldaHw* hw);
+int gelda_get_cable_length_ga14lan(GeldaHw* hw);
+int gelda_get_cfg_done_ga14lan(GeldaHw* hw);
+int gelda_get_link_up_info_ga14lan(GeldaHw* hw, uint16_t* speed, uint16_t* duplex);
+void gelda_power_down_phy_copper_ga14lan(GeldaHw* hw);
+int gelda_read_mac_addr_ga14lan(GeldaHw* hw);
+int gelda_reset_hw_ga14lan(GeldaHw* hw);
+void gelda_initialize_hw_bits_ga14lan(GeldaHw* hw);
+int gelda_init_hw_ga14lan(GeldaHw* hw);
+void gelda_clear_hw_cntrs_ga14lan(GeldaHw* hw);
+// The write changes the caller's words in place (the fix-ups below).
+int gelda_write_nvm_ga14lan(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+void gelda_validate_nvm_bits_ga14lan(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+
+/* ------------------------------------------------------------------------ */
+/* The ga15 family (ga15 to ga19; ga20 to ga22 build on it)                 */
+/* ------------------------------------------------------------------------ */
+
+// Operation tables, NVM and semaphores.
+int gelda_init_mac_params_ga15(GeldaHw* hw);
+int gelda_init_nvm_params_ga15(GeldaHw* hw);
+int gelda_acquire_swfw_sync_ga15(GeldaHw* hw, uint16_t mask);
+void gelda_release_swfw_sync_ga15(GeldaHw* hw, uint16_t mask);
+int gelda_acquire_nvm_ga15(GeldaHw* hw);
+void gelda_release_nvm_ga15(GeldaHw* hw);
+int gelda_update_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset);
+int gelda_validate_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset);
+int gelda_update_nvm_checksum_ga17(GeldaHw* hw);
+int gelda_validate_nvm_checksum_ga17(GeldaHw* hw);
+int gelda_update_nvm_checksum_ga18(GeldaHw* hw);
+int gelda_validate_nvm_checksum_ga18(GeldaHw* hw);
+int gelda_valid_led_default_ga15(GeldaHw* hw, uint16_t* data);
+int gelda_get_protected_blocks_ga16(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t* count,
+                                    uint32_t type_mask, uint16_t* image, uint32_t image_size);
+int gelda_get_protected_blocks_ga17(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t* count,
+                                    uint32_t type_mask, uint16_t* image, uint32_t image_size);
+
+// Media, PHY and link.
+int gelda_init_phy_params_ga15(GeldaHw* hw);
+int gelda_get_media_type_ga15(GeldaHw* hw);
+int gelda_set_sfp_media_type_ga15(GeldaHw* hw);
+int gelda_get_phy_id_ga15(GeldaHw* hw);
+// The set-up sequences of the external PHYs 0x01410DD0 and 0x01410EA0.
+int gelda_initialize_phy_01410dd0(GeldaHw* hw);
+int gelda_initialize_phy_01410ea0(GeldaHw* hw);
+int gelda_set_d0_lplu_state_ga15(GeldaHw* hw, bool active);
+int gelda_set_d0_lplu_state_ga17(GeldaHw* hw, bool active);
+int gelda_set_d3_lplu_state_ga17(GeldaHw* hw, bool active);
+int gelda_get_cfg_done_ga15(GeldaHw* hw);
+void gelda_power_down_phy_copper_ga15(GeldaHw* hw);
+int gelda_read_emi_reg(GeldaHw* hw, uint16_t address, uint16_t* data);
+int __gelda_access_emi_reg(GeldaHw* hw, uint16_t address, uint16_t* data, bool read);
+int gelda_setup_copper_link_ga15(GeldaHw* hw);
+int gelda_setup_serdes_link_ga15(GeldaHw* hw);
+int gelda_check_for_link_ga15(GeldaHw* hw);
+int gelda_check_for_link_media_swap(GeldaHw* hw);
+int gelda_get_link_up_info_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex);
+int gelda_get_pcs_speed_and_duplex_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex);
+void gelda_power_up_serdes_link_ga15(GeldaHw* hw);
+void gelda_shutdown_serdes_link_ga15(GeldaHw* hw);
+
+// The bit-banged I2C engine (register 0x102C); copy is the caller's working
+// value of the register.
+void gelda_i2c_start(GeldaHw* hw);
+void gelda_i2c_stop(GeldaHw* hw);
+void gelda_i2c_bus_clear(GeldaHw* hw);
+int gelda_clock_out_i2c_byte(GeldaHw* hw, uint8_t data);
+int gelda_clock_in_i2c_byte(GeldaHw* hw, uint8_t* data);
+int gelda_clock_out_i2c_bit(GeldaHw* hw, bool bit);
+int gelda_clock_in_i2c_bit(GeldaHw* hw, bool* bit);
+int gelda_get_i2c_ack(GeldaHw* hw);
+int gelda_set_i2c_data(GeldaHw* hw, uint32_t* copy, bool bit);
+void gelda_raise_i2c_clk(GeldaHw* hw, uint32_t* copy);
+void gelda_lower_i2c_clk(GeldaHw* hw, uint32_t* copy);
+bool gelda_get_i2c_data(uint32_t* copy);
+int gelda_set_i2c_bb(GeldaHw* hw);
+
+// Reset, initialisation and MAC features.
+extern const uint16_t gelda_ga17_rxpbs_table[11];
+extern const uint8_t gelda_emc_temp_data[4];
+extern const uint8_t gelda_emc_therm_limit[4];
+
+int gelda_reset_hw_ga15(GeldaHw* hw);
+int gelda_reset_hw_ga17(GeldaHw* hw);
+int gelda_reset_init_script_ga15(GeldaHw* hw);
+int gelda_set_pcie_completion_timeout(GeldaHw* hw);
+int gelda_init_hw_ga15(GeldaHw* hw);
+void gelda_clear_hw_cntrs_ga15(GeldaHw* hw);
+void gelda_config_collision_dist_ga15(GeldaHw* hw);
+int gelda_read_mac_addr_ga15(GeldaHw* hw);
+int gelda_reset_mdicnfg_ga17(GeldaHw* hw);
+int gelda_init_thermal_sensor_thresh_generic(GeldaHw* hw);
+int gelda_get_thermal_sensor_data_generic(GeldaHw* hw);
+int gelda_get_eee_status_ga19(GeldaHw* hw, bool* lpi);
+void gelda_write_vfta_ga18(GeldaHw* hw, uint32_t index, uint32_t value);
+void gelda_clear_vfta_ga18(GeldaHw* hw);
+void gelda_tornu_set_replication_pf(GeldaHw* hw, bool enable);
+void gelda_tornu_set_loopback_pf(GeldaHw* hw, bool enable);
+void gelda_tornu_set_anti_spoofing_pf(GeldaHw* hw, bool enable, uint32_t pf);
+void gelda_rx_fifo_flush_ga15(GeldaHw* hw);
+uint16_t gelda_rxpbs_adjust_ga17(GeldaHw* hw, uint32_t code);
+
+/* ------------------------------------------------------------------------ */
+/* The ga20 and ga22 generations                                            */
+/* ------------------------------------------------------------------------ */
+
+int gelda_init_nvm_params_ga20(GeldaHw* hw);
+int gelda_init_hw_ga20(GeldaHw* hw);
+bool gelda_get_flash_presence_ga20(GeldaHw* hw);
+int gelda_read_nvm_srrd_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_write_nvm_srwr_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+// 0, or -1 when a word's done bit never came (the word may be lost).
+int gelda_write_nvm_srwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_validate_nvm_checksum_ga20(GeldaHw* hw);
+int gelda_update_nvm_checksum_ga20(GeldaHw* hw);
+int gelda_update_flash_ga20(GeldaHw* hw);
+int gelda_pool_flash_update_done_ga20(GeldaHw* hw);
+int gelda_read_invm_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_read_invm_word_ga20(GeldaHw* hw, uint8_t address, uint16_t* data);
+int gelda_acquire_nvm_ga20(GeldaHw* hw);
+void gelda_release_nvm_ga20(GeldaHw* hw);
+int gelda_acquire_swfw_sync_ga20(GeldaHw* hw, uint16_t mask);
+void gelda_release_swfw_sync_ga20(GeldaHw* hw, uint16_t mask);
+int gelda_get_hw_semaphore_ga20(GeldaHw* hw);
+int gelda_valid_led_default_ga20(GeldaHw* hw, uint16_t* data);
+int gelda_get_cfg_done_ga20(GeldaHw* hw);
+int gelda_pll_workaround_ga20(GeldaHw* hw);
+int __gelda_access_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t* data,
+                             bool read);
+
+int gelda_init_nvm_params_ga22(GeldaHw* hw);
+int gelda_init_hw_ga22(GeldaHw* hw);
+bool gelda_get_flash_presence_ga22(GeldaHw* hw);
+int gelda_read_nvm_srrd_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_write_nvm_srwr_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int __gelda_write_nvm_srwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_validate_nvm_checksum_ga22(GeldaHw* hw);
+int gelda_update_nvm_checksum_ga22(GeldaHw* hw);
+int gelda_update_flash_ga22(GeldaHw* hw);
+int gelda_pool_flash_update_done_ga22(GeldaHw* hw);
+int gelda_read_invm_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data);
+int gelda_read_invm_word_ga22(GeldaHw* hw, uint8_t address, uint16_t* data);
+int gelda_read_invm_version_ga22(GeldaHw* hw, GeldaFwVersion* version);
+int gelda_acquire_nvm_ga22(GeldaHw* hw);
+void gelda_release_nvm_ga22(GeldaHw* hw);
+int gelda_acquire_swfw_sync_ga22(GeldaHw* hw, uint16_t mask);
+void gelda_release_swfw_sync_ga22(GeldaHw* hw, uint16_t mask);
+int gelda_get_hw_semaphore_ga22(GeldaHw* hw);
+int gelda_valid_led_default_ga22(GeldaHw* hw, uint16_t* data);
+int gelda_get_cfg_done_ga22(GeldaHw* hw);
+int gelda_pll_workaround_ga22(GeldaHw* hw);
+
+/* ------------------------------------------------------------------------ */
 /* Debug output                                                             */
 /* ------------------------------------------------------------------------ */
 

@@ -1,0 +1,146 @@
+// Module 1 on the emulated Selka controller, as counts and times:
+// - reading the 256-word Microwire EEPROM: clock pulses per word (goal 28:
+//   3 command bits, 8 address bits, 16 data bits and the clean-up pulse),
+//   virtual and real time per word;
+// - one transmit: bytes copied through the port's DMA-memory copies per
+//   frame (goal: the engine's four 2,048-byte staging copies plus the
+//   reclaim's block reads), and real time per frame.
+#include <benchmark/benchmark.h>
+
+#include <stddef.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/nic/selka/selka_adapter.h"
+#include "os/os_calls.h"
+#include "vek.h"
+#include "vek/adapters/module1/module1.h"
+
+namespace {
+
+const uint32_t kAllFlags = VEK_ADAPTER_INIT_COMMAND_REGISTER | VEK_ADAPTER_INIT_NVM |
+                           VEK_ADAPTER_INIT_FLASH | VEK_ADAPTER_INIT_TX_RX;
+
+class SelkaBench {
+ public:
+  explicit SelkaBench(uint32_t flags) {
+    std::vector<std::string> settings = {"helper.installed=1", "helper.loaded=1"};
+    std::string error;
+    if (!emu::BuildScenario(platform_, "reference", settings, &error)) return;
+    nic = emu::AddSelkaAdapter(platform_);
+    session_ = std::make_unique<emu::EmulatorSession>(platform_);
+    if (VekInitializeOsEx(0) != VEK_SUCCESS) return;
+    DeviceLocation location = {};
+    location.DeviceFunction = VEK_DEVICE_FUNCTION(5, 0);
+    ok_ = VekInitializeAdapter(location, nullptr, &handle, flags) == VEK_SUCCESS;
+  }
+  ~SelkaBench() {
+    if (handle != nullptr) VekReleaseAdapter(handle);
+    if (session_) VekExitOs();
+    session_.reset();
+  }
+  bool ok() const { return ok_; }
+  uint64_t NowNs() const { return platform_.clock.NowNs(); }
+
+  VekAdapterHandle handle = nullptr;
+  std::shared_ptr<emu::SelkaAdapter> nic;
+
+ private:
+  emu::EmulatedPlatform platform_;
+  std::unique_ptr<emu::EmulatorSession> session_;
+  bool ok_ = false;
+};
+
+// Rising edges of the EEPROM clock (bit 0 of CSR byte 0x0E) in the log.
+size_t ClockPulses(const emu::RegisterFile& registers) {
+  size_t pulses = 0;
+  bool high = false;
+  for (const emu::RegisterAccess& access : registers.log) {
+    if (!access.write || access.offset != 0x0E || access.width != 1) continue;
+    bool clock = (access.value & 1) != 0;
+    pulses += clock && !high ? 1 : 0;
+    high = clock;
+  }
+  return pulses;
+}
+
+void BM_EepromReadPerWord(benchmark::State& state) {
+  SelkaBench bench(VEK_ADAPTER_INIT_NVM);
+  if (!bench.ok()) return state.SkipWithError("no adapter");
+  const uint32_t words = 256;
+  size_t pulses = 0;
+  uint64_t virtualNs = 0;
+  for (auto _ : state) {
+    bench.nic->registers().log.clear();
+    uint64_t before = bench.NowNs();
+    for (uint32_t word = 0; word < words; ++word) {
+      uint16_t value = 0;
+      if (VekReadEeprom16(bench.handle, word, &value) != VEK_SUCCESS)
+        return state.SkipWithError("read failed");
+    }
+    virtualNs = bench.NowNs() - before;
+    pulses = ClockPulses(bench.nic->registers());
+  }
+  state.counters["pulses_per_word"] = static_cast<double>(pulses) / words;
+  state.counters["virtual_us_per_word"] = static_cast<double>(virtualNs) / 1000.0 / words;
+  state.counters["us_per_word"] = benchmark::Counter(
+      static_cast<double>(words) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_EepromReadPerWord)->Unit(benchmark::kMillisecond);
+
+// Byte counts of the port's two DMA-memory copies, wrapped in front of the
+// installed table for the measured stretch.
+struct CopyCounter {
+  CopyCounter() {
+    forward = Os();
+    bytes = 0;
+    Os().memCopyFrom = [](void* dst, const volatile void* src, size_t count) {
+      bytes += count;
+      forward.memCopyFrom(dst, src, count);
+    };
+    Os().memCopyTo = [](volatile void* dst, const void* src, size_t count) {
+      bytes += count;
+      forward.memCopyTo(dst, src, count);
+    };
+  }
+  ~CopyCounter() {
+    Os().memCopyFrom = forward.memCopyFrom;
+    Os().memCopyTo = forward.memCopyTo;
+  }
+  static inline OsCalls forward;
+  static inline uint64_t bytes = 0;
+};
+
+void BM_TransmitBytesCopiedPerFrame(benchmark::State& state) {
+  SelkaBench bench(kAllFlags);
+  if (!bench.ok() || VekStartAdapter(bench.handle) != VEK_SUCCESS)
+    return state.SkipWithError("no adapter");
+  bench.nic->registers().logging = false;
+  std::vector<uint8_t> frame(static_cast<size_t>(state.range(0)), 0x5A);
+  uint64_t frames = 0;
+  uint64_t copied = 0;
+  {
+    CopyCounter counter;
+    for (auto _ : state) {
+      if (VekTransmitData(bench.handle, frame.data(), static_cast<uint32_t>(frame.size()),
+                          nullptr) != VEK_SUCCESS)
+        return state.SkipWithError("transmit failed");
+      ++frames;
+    }
+    copied = CopyCounter::bytes;
+  }
+  state.counters["bytes_copied_per_frame"] = static_cast<double>(copied) / frames;
+  state.counters["us_per_frame"] = benchmark::Counter(
+      static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_TransmitBytesCopiedPerFrame)->Arg(64)->Arg(1518)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,457 @@
+#include "emulator/nic/quarn/quarn_model.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "emulator/core/scenarios.h"
+#include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/platform/helper_driver_model.h"
+#include "emulator/platform/physical_memory.h"
+
+namespace emu {
+
+using namespace quarn_model;
+
+namespace {
+
+constexpr uint64_t kBarSize = 0x1000000;
+constexpr uint32_t kRegisterWindow = 0x400000;
+
+uint32_t ReadWidth(uint32_t dword, uint64_t offset, unsigned width) {
+  unsigned shift = static_cast<unsigned>(offset & 3) * 8;
+  uint32_t mask = width >= 4 ? 0xFFFFFFFFu : ((1u << (width * 8)) - 1);
+  return (dword >> shift) & mask;
+}
+
+}  // namespace
+
+// The register window: every access goes to the controller's sparse
+// registers and their hooks.
+class QuarnRegisterBlock : public RegisterBlock {
+ public:
+  explicit QuarnRegisterBlock(QuarnController& c) : c_(c) {}
+  uint32_t Read(uint64_t offset, unsigned width) override {
+    uint32_t dword = c_.RegisterRead(static_cast<uint32_t>(offset & ~3ull));
+    return ReadWidth(dword, offset, width);
+  }
+  void Write(uint64_t offset, uint32_t value, unsigned width) override {
+    uint32_t aligned = static_cast<uint32_t>(offset & ~3ull);
+    if (width < 4) {
+      unsigned shift = static_cast<unsigned>(offset & 3) * 8;
+      uint32_t mask = ((1u << (width * 8)) - 1) << shift;
+      value = (c_.Reg(aligned) & ~mask) | ((value << shift) & mask);
+    }
+    c_.RegisterWrite(aligned, value);
+  }
+
+ private:
+  QuarnController& c_;
+};
+
+// The flash window: the part's bytes where register 0xBE484 places them.
+class QuarnFlashWindow : public RegisterBlock {
+ public:
+  explicit QuarnFlashWindow(QuarnController& c) : c_(c) {}
+  uint32_t Read(uint64_t offset, unsigned width) override {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < width; ++i)
+      value |= static_cast<uint32_t>(Byte(offset + i)) << (8 * i);
+    return value;
+  }
+  void Write(uint64_t offset, uint32_t value, unsigned width) override {
+    for (unsigned i = 0; i < width; ++i) {
+      int64_t at = FlashOffset(offset + i);
+      if (at >= 0) c_.flash->array.Program(static_cast<uint32_t>(at), (value >> (8 * i)) & 0xFF);
+    }
+  }
+
+ private:
+  // offset counts from the start of the BAR's flash part (BAR + 4 MiB).
+  int64_t FlashOffset(uint64_t offset) const {
+    uint32_t window = c_.Reg(kFlashWindow);
+    if ((window & 0x8) == 0) return -1;
+    uint32_t code = (window >> 6) & 7;
+    uint64_t base = (code == 7 || ((window >> 4) & 3) == 2) ? 0x400000 : 0;
+    uint64_t size = 0x10000ull << code;
+    if (offset < base || offset - base >= size) return -1;
+    uint64_t at = offset - base;
+    if (at >= c_.flash->array.Size()) return -1;
+    return static_cast<int64_t>(at);
+  }
+  uint8_t Byte(uint64_t offset) const {
+    int64_t at = FlashOffset(offset);
+    return at < 0 ? 0xFF : c_.flash->array.Read(static_cast<uint32_t>(at));
+  }
+  QuarnController& c_;
+};
+
+uint16_t QuarnCommand::P16(unsigned at) {
+  uint16_t v;
+  memcpy(&v, Params() + at, 2);
+  return v;
+}
+uint32_t QuarnCommand::P32(unsigned at) {
+  uint32_t v;
+  memcpy(&v, Params() + at, 4);
+  return v;
+}
+void QuarnCommand::Put16(unsigned at, uint16_t v) { memcpy(Params() + at, &v, 2); }
+void QuarnCommand::Put32(unsigned at, uint32_t v) { memcpy(Params() + at, &v, 4); }
+
+QuarnController::QuarnController(EmulatedPlatform& p, const QuarnSpec& s)
+    : platform(p),
+      spec(s),
+      fwMajor(s.fwMajor),
+      fwMinor(s.fwMinor),
+      apiMajor(s.apiMajor),
+      apiMinor(s.apiMinor),
+      fwBuild(s.fwBuild) {
+  pfQueue.regBase = 0x80000;
+  toolsQueue.regBase = 0x80040;
+}
+
+uint32_t QuarnController::Reg(uint32_t offset) const {
+  auto it = regs_.find(offset);
+  return it == regs_.end() ? 0 : it->second;
+}
+
+void QuarnController::SetReg(uint32_t offset, uint32_t value) { regs_[offset] = value; }
+
+uint32_t QuarnController::RegisterRead(uint32_t offset) {
+  uint32_t held = Reg(offset);
+  auto hook = readHooks_.find(offset);
+  return hook == readHooks_.end() ? held : hook->second(held);
+}
+
+void QuarnController::RegisterWrite(uint32_t offset, uint32_t value) {
+  uint32_t before = Reg(offset);
+  registerWrites.emplace_back(offset, value);
+  regs_[offset] = value;
+  auto hook = writeHooks_.find(offset);
+  if (hook != writeHooks_.end()) hook->second(before, value);
+}
+
+size_t QuarnController::WritesOf(uint32_t offset) const {
+  size_t n = 0;
+  for (const auto& w : registerWrites) n += w.first == offset ? 1 : 0;
+  return n;
+}
+
+size_t QuarnController::CommandsOf(uint16_t opcode) const {
+  size_t n = 0;
+  for (const AdminQDescriptor& d : commands) n += d.Opcode == opcode ? 1 : 0;
+  return n;
+}
+
+void QuarnController::SetLink(bool up) {
+  spec.linkUp = up;
+  uint32_t status = Reg(kLinkStatus + 4 * spec.port) & ~0x40000000u;
+  if (up) status |= 0x40000000u;
+  SetReg(kLinkStatus + 4 * spec.port, status);
+  if (linkEvents) {
+    AdminQDescriptor event = {};
+    event.Opcode = 0x0607;
+    event.Flags = 0x0003;
+    PostEventToActive(event);
+  }
+}
+
+void QuarnController::StartReset(uint32_t kind) {
+  ++resets;
+  resetBusyLeft_ = spec.resetBusyReads;
+  readyReadsLeft_ = spec.firmwareReadyReads;
+  (void)kind;
+  FirmwareRestart();
+}
+
+void QuarnController::FirmwareRestart() {
+  // The firmware starts again: its queues are down until the driver
+  // programs them anew, events and ownership are gone.
+  for (QuarnAqSet* set : {&pfQueue, &toolsQueue}) {
+    for (uint32_t r :
+         {0x200u, 0x280u, 0x300u, 0x380u, 0x400u, 0x480u, 0x000u, 0x100u, 0x080u, 0x180u}) {
+      SetReg(set->regBase + r, 0);
+    }
+    // The heads stay where they were until the driver programs the queues
+    // again, so that the command being answered still shows done.
+    set->pendingEvents.clear();
+    set->critical = false;
+  }
+  nvm.owned = false;
+  linkEvents = false;
+  resetBusyLeft_ = spec.resetBusyReads;
+  readyReadsLeft_ = spec.firmwareReadyReads;
+}
+
+void QuarnController::BuildRegisters() {
+  SetReg(kPort, spec.port);
+  SetReg(kPfIdAri, 0x10);
+  SetReg(kPfId, spec.pfId);
+  SetReg(kDebugFirmware, spec.debugFirmware ? 1 : 0);
+  if (spec.queuesAllocated) {
+    SetReg(kQueueAllocation, 0x80000000u | (spec.queueLast << 16) | spec.queueFirst);
+  }
+  SetReg(kCsrStatus, 0x00000004u);
+  SetReg(kResetControl, spec.graceCode & 0x3F);
+  SetReg(kSrSize, (spec.srSizeCode << 5) | 0x02000001u);
+  SetReg(kFlashAccess, spec.blankNvm ? 0 : 0x40);
+  uint16_t id = spec.flashId;
+  SetReg(kFlashId, static_cast<uint32_t>((id >> 8) | ((id & 0xFF) << 8)));
+  SetReg(kSrControl, 0x80000000u);
+  SetReg(kEmpControl, 0x80000000u);
+  SetReg(kFlashWindow, (spec.flashExposed ? 0x8u : 0u) | ((spec.windowCode & 7) << 6));
+  SetReg(kMaxFrame, 9728u << 16);
+  SetReg(kVectors, (64u + spec.port) << 2);
+  SetReg(kLinkStatus + 4 * spec.port, (spec.linkUp ? 0x40000000u : 0) | (4u << 27));
+  SetReg(kNvmLoadStatus, 0x18);
+  for (uint32_t pin : spec.ledPins) {
+    SetReg(kGpio + 4 * pin, (spec.port & 3) | (1u << 7));
+  }
+  // MAC types and queue limits of the HMC.
+  SetReg(0xC2004, 7);  // transmit context: 128 bytes
+  SetReg(0xC2008, spec.maxLanQueues);
+  SetReg(0xC200C, 5);  // receive context: 32 bytes
+  SetReg(0xC2010, 6);
+  SetReg(0xC2014, 0);
+  SetReg(0xC2018, 6);
+  SetReg(0xC20D0, 0x1000);
+
+  // The timer moves with the virtual clock (microseconds).
+  OnRead(kTimer, [this](uint32_t) { return static_cast<uint32_t>(platform.clock.NowNs() / 1000); });
+  OnRead(kResetStatus, [this](uint32_t held) {
+    if (resetBusyLeft_ == 0) return held & ~3u;
+    if (resetBusyLeft_ != 0xFFFFFFFFu) --resetBusyLeft_;
+    return held | 1u;
+  });
+  OnRead(kNvmLoadStatus, [this](uint32_t held) {
+    if (resetBusyLeft_ != 0) return held & ~0x18u;
+    if (readyReadsLeft_ > 0) {
+      --readyReadsLeft_;
+      return held & ~0x18u;
+    }
+    return held | 0x18u;
+  });
+  OnWrite(kResetTrigger, [this](uint32_t, uint32_t written) {
+    if (written & 4) {
+      StartReset(4);
+    } else if (written & 3) {
+      StartReset(written & 3);
+    }
+  });
+  OnWrite(kPfReset, [this](uint32_t, uint32_t written) {
+    if ((written & 1) == 0) return;
+    if (spec.pfResetIsEmpReset) {
+      StartReset(4);
+      pfResetReads_ = 0xFFFFFFFFu;  // the bit stays: the EMP reset took over
+    } else {
+      pfResetReads_ = 2;
+    }
+  });
+  OnRead(kPfReset, [this](uint32_t held) {
+    if (pfResetReads_ == 0) return held & ~1u;
+    if (pfResetReads_ != 0xFFFFFFFFu) --pfResetReads_;
+    if (pfResetReads_ == 0) {
+      // The PF's queues and contexts are back to their reset state.
+      SetReg(kPfReset, held & ~1u);
+      return held & ~1u;
+    }
+    return held | 1u;
+  });
+  OnWrite(kFlashWindow, [](uint32_t, uint32_t) {});
+}
+
+std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
+                                                 const QuarnSpec& spec) {
+  auto c = std::make_shared<QuarnController>(platform, spec);
+  NicFunctionSpec nic;
+  nic.address = spec.address;
+  nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
+  nic.device = spec.deviceId;
+  nic.subsystemVendor = spec.subsystemVendor != 0 ? spec.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
+  nic.subsystem = spec.subsystem;
+  nic.revision = spec.revision;
+  nic.multiFunction = spec.multiFunction;
+  nic.memorySize = kBarSize;
+  nic.ioSize = 0;
+  nic.linkSpeed = 3;
+  nic.linkWidth = 8;
+  nic.csrAddressOffset = 38 * 4;
+  nic.csrDataOffset = 39 * 4;
+  nic.csrEnableMask = 0x80000000u;
+  c->function = AddNicFunction(platform, nic);
+
+  // The NVM's byte store is the bit-banged serial part's cell array.
+  SpiNorSpec part = spec.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, spec.flashSize)
+                                         : SpiNorPreset(spec.spiPart);
+  part.size = spec.flashSize;
+  c->flash = std::make_shared<SpiNorFlash>(platform.clock, part);
+  c->flash->array = NorFlashArray(spec.flashSize);
+  if (!spec.image.empty()) {
+    c->flash->array.Load(0, spec.image);
+  } else if (!spec.blankNvm) {
+    QuarnImageSpec image;
+    image.size = spec.flashSize;
+    image.flat = spec.flatNvm;
+    image.anvm = spec.anvm;
+    image.mapVersion = spec.mapVersion;
+    image.secondMapVersion = spec.secondMapVersion;
+    image.fwVersion = static_cast<uint32_t>(spec.fwMajor) << 16 | spec.fwMinor;
+    image.deviceId = spec.deviceId;
+    c->flash->array.Load(0, BuildQuarnImage(image));
+  }
+
+  c->BuildRegisters();
+  RegisterFile& file = *c->function->registers;
+  file.Add(0, kRegisterWindow, std::make_shared<QuarnRegisterBlock>(*c), "quarn-registers");
+  file.Add(kRegisterWindow, kBarSize - kRegisterWindow, std::make_shared<QuarnFlashWindow>(*c),
+           "quarn-flash-window");
+  QuarnInstallAdminQueue(*c);
+  QuarnInstallCommands(*c);
+  QuarnInstallNvm(*c);
+  QuarnInstallFlashRoads(*c);
+  QuarnInstallTraffic(*c);
+  if (spec.toolsQueueElsewhere) {
+    c->SetReg(0x80040, 0x1000);
+    c->SetReg(0x80140, 0);
+    c->SetReg(0x80240, 0x80000000u | 32);
+  }
+  platform.SetComponent("quarn " + spec.address.Name(), c);
+  return c;
+}
+
+bool QuarnDmaRead(EmulatedPlatform& p, uint64_t physical, void* out, size_t length) {
+  std::shared_ptr<HelperDriverModel> driver = HelperDriverModel::Of(p);
+  if (!driver->pool || physical < driver->poolBase) return false;
+  uint8_t* bytes = driver->pool->At(physical - driver->poolBase, length);
+  if (bytes == nullptr) return false;
+  memcpy(out, bytes, length);
+  return true;
+}
+
+bool QuarnDmaWrite(EmulatedPlatform& p, uint64_t physical, const void* data, size_t length) {
+  std::shared_ptr<HelperDriverModel> driver = HelperDriverModel::Of(p);
+  if (!driver->pool || physical < driver->poolBase) return false;
+  uint8_t* bytes = driver->pool->At(physical - driver->poolBase, length);
+  if (bytes == nullptr) return false;
+  memcpy(bytes, data, length);
+  return true;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Presets                                                                  */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+struct Preset {
+  const char* name;
+  const char* description;
+  std::function<void(QuarnSpec&)> apply;
+};
+
+const std::vector<Preset>& PresetTable() {
+  static const std::vector<Preset> table = {
+      {"qa01", "0x1572 structured NVM, firmware 6.1, API 1.5", [](QuarnSpec&) {}},
+      {"qa01-fw5", "0x1572 structured NVM, firmware 5.5",
+       [](QuarnSpec& s) {
+         s.fwMajor = 5;
+         s.fwMinor = 5;
+       }},
+      {"qa01-api13", "0x1572 with an AQ API 1.3 firmware", [](QuarnSpec& s) { s.apiMinor = 3; }},
+      {"qa01-api20", "0x1572 with an AQ API 2.0 firmware",
+       [](QuarnSpec& s) {
+         s.apiMajor = 2;
+         s.apiMinor = 0;
+       }},
+      {"anvm", "0x1583 with adaptive NVM",
+       [](QuarnSpec& s) {
+         s.deviceId = 0x1583;
+         s.anvm = true;
+       }},
+      {"qa08", "0x158A with the qa08 PHY", [](QuarnSpec& s) { s.deviceId = 0x158A; }},
+      {"qa07", "0x1589 with the qa07 copper PHY",
+       [](QuarnSpec& s) {
+         s.deviceId = 0x1589;
+         s.mediaType = 2;
+         s.phyType = 0x11;
+       }},
+      {"second", "0x37D2 second generation: flat NVM, adaptive NVM, external PHY flash",
+       [](QuarnSpec& s) {
+         s.deviceId = 0x37D2;
+         s.flatNvm = true;
+         s.anvm = true;
+         s.flashSize = 0x800000;
+         s.fwMajor = 3;
+         s.fwMinor = 33;
+       }},
+      {"second-37d1", "0x37D1 second generation",
+       [](QuarnSpec& s) {
+         s.deviceId = 0x37D1;
+         s.flashSize = 0x800000;
+         s.fwMajor = 3;
+         s.fwMinor = 33;
+       }},
+      {"second-37d3", "0x37D3 second generation with the retimer EEPROM",
+       [](QuarnSpec& s) {
+         s.deviceId = 0x37D3;
+         s.flashSize = 0x800000;
+       }},
+      {"qa05", "0x374C chipset-integrated (SoC) with the SPI controller",
+       [](QuarnSpec& s) {
+         s.deviceId = 0x374C;
+         s.flashSize = 0x800000;
+       }},
+      {"no-link-management", "0xF0A2 without link management (long admin-queue time-out)",
+       [](QuarnSpec& s) { s.deviceId = 0xF0A2; }},
+      {"npar", "0x1587 in partitioned mode with the alternate-RAM record open",
+       [](QuarnSpec& s) {
+         s.deviceId = 0x1587;
+         s.npar = true;
+         s.partitionRecord = true;
+         s.altRamOpen = true;
+       }},
+      {"blank", "0x1572 with a blank NVM", [](QuarnSpec& s) { s.blankNvm = true; }},
+      {"debug-firmware", "0x1572 running a debug firmware",
+       [](QuarnSpec& s) { s.debugFirmware = true; }},
+      {"no-queues", "0x1572 whose PF has no queues",
+       [](QuarnSpec& s) { s.queuesAllocated = false; }},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool QuarnPreset(const std::string& name, QuarnSpec* spec) {
+  for (const Preset& p : PresetTable()) {
+    if (name == p.name) {
+      p.apply(*spec);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> QuarnPresets() {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const Preset& p : PresetTable()) list.emplace_back(p.name, p.description);
+  return list;
+}
+
+void BuildQuarnAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  std::string list = settings.Get("nic.quarn");
+  if (list.empty() || list == "none") return;
+  // "BB:DD.F=preset;..." (preset qa01 when none is named).
+  for (const auto& item : SettingItems(list)) {
+    unsigned bus = 0, dev = 0, fn = 0;
+    if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
+    QuarnSpec spec;
+    spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
+                    static_cast<uint8_t>(fn & 7)};
+    spec.port = static_cast<uint8_t>(fn & 3);
+    spec.pfId = static_cast<uint8_t>(fn & 7);
+    QuarnPreset(item.second.empty() ? "qa01" : item.second, &spec);
+    AddQuarnAdapter(platform, spec);
+  }
+}
+
+}  // namespace emu

@@ -1,0 +1,236 @@
+// Module 5's recognition of PCI identities and its operation table for each
+// combination of the filler's inputs.
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "vek/adapters/module5/module5.h"
+#include "vek/src/adapter/adapter_interface.h"
+
+namespace {
+
+uint64_t MacTypeOf(uint16_t vendor, uint16_t device) {
+  uint8_t header[256] = {};
+  memcpy(&header[0], &vendor, 2);
+  memcpy(&header[2], &device, 2);
+  return _VekQuarnGetMacTypeFromPci(header);
+}
+
+TEST(QuarnRecognition, MacTypeFollowsTheDeviceIdRanges) {
+  struct Case {
+    uint16_t device;
+    uint64_t macType;
+  };
+  const Case cases[] = {
+      {0x154B, 0x50001},
+      {0x1572, 0x50001},
+      {0x1574, 0x50001},
+      {0x1580, 0x50001},
+      {0x158B, 0x50001},
+      {0xFAFA, 0x50001},
+      {0x374C, 0x50003},
+      {0x37CC, 0x50003},
+      {0x37CE, 0x50003},
+      {0x37D2, 0x50003},
+      {0x37D3, 0x50003},
+      {0xF0A2, 0x50003},
+      // Devices of the maker this module does not drive.
+      {0x158C, 0},
+      {0xFBFB, 0},
+      {0x154C, 0},
+      {0x1571, 0},
+      {0x1575, 0},
+      {0x37CD, 0},
+      {0x37D4, 0},
+      {0xF0A3, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MacTypeOf(VEK_MAKER_PCI_VENDOR_ID, c.device), c.macType)
+        << std::hex << "device 0x" << c.device;
+  }
+  EXPECT_EQ(MacTypeOf(0x1234, 0x1572), 0u) << "another vendor";
+}
+
+TEST(QuarnRecognition, EveryIdOfTheRangesIsSupported) {
+  std::vector<uint16_t> ids = {0x154B, 0xFAFA, 0x374C, 0x37CC, 0xF0A2};
+  for (uint16_t id = 0x1572; id <= 0x1574; ++id) ids.push_back(id);
+  for (uint16_t id = 0x1580; id <= 0x158B; ++id) ids.push_back(id);
+  for (uint16_t id = 0x37CE; id <= 0x37D3; ++id) ids.push_back(id);
+  EXPECT_EQ(ids.size(), 26u);
+  for (uint16_t id : ids) {
+    VendorInformation info = {};
+    info.VendorId = VEK_MAKER_PCI_VENDOR_ID;
+    info.DeviceId = id;
+    EXPECT_TRUE(_VekIsSupportedDeviceModule5FromVendorInfo(&info)) << std::hex << id;
+  }
+}
+
+TEST(QuarnRecognition, BrandingDeliversByTheLibraryRule) {
+  VendorInformation info = {};
+  info.VendorId = VEK_MAKER_PCI_VENDOR_ID;
+  info.DeviceId = 0x1587;
+  info.SubsystemVendorId = 0x4242;
+  info.SubsystemId = 0x0001;
+  char text[64] = {};
+  uint32_t size = sizeof(text);
+  EXPECT_EQ(_VekGetDeviceBrandingStringModule5FromVendorInfo(&info, text, &size), VEK_SUCCESS);
+  EXPECT_STREQ(text, "Unknown Device");
+
+  // A buffer shorter than the text: the needed length and 0xC86A0002.
+  info.DeviceId = 0x1572;
+  info.SubsystemVendorId = 0xFFFF;
+  info.SubsystemId = 0xFFFF;
+  size = sizeof(text);
+  ASSERT_EQ(_VekGetDeviceBrandingStringModule5FromVendorInfo(&info, text, &size), VEK_SUCCESS);
+  const std::string full = text;
+  ASSERT_GT(full.size(), 2u);
+  char shortBuffer[64] = {};
+  size = 2;
+  EXPECT_EQ(_VekGetDeviceBrandingStringModule5FromVendorInfo(&info, shortBuffer, &size),
+            VEK_NOT_ENOUGH_SPACE);
+  EXPECT_EQ(size, full.size());
+}
+
+/* ------------------------------------------------------------------------ */
+/* The operation table                                                      */
+/* ------------------------------------------------------------------------ */
+
+struct FilledTables {
+  AdapterFunctions functions = {};
+  AdapterPrivateFunctions privates = {};
+  uint32_t phyNvmType = 0;
+
+  void (*Slot(uint32_t slot) const)() {
+    return reinterpret_cast<void (*const*)()>(&functions)[slot - VEK_FIRST_SLOT];
+  }
+  // The name of the function in a slot, "" when it is empty.
+  std::string Name(uint32_t slot) const {
+    void (*f)() = Slot(slot);
+    if (f == nullptr) return "";
+    for (uint32_t i = 0; i < Global_QuarnSlotRowCount; ++i) {
+      if (Global_QuarnSlotRows[i].function == f) return Global_QuarnSlotRows[i].name;
+    }
+    return "?";
+  }
+};
+
+FilledTables Fill(const QuarnFillInputs& inputs) {
+  FilledTables t;
+  QuarnFillOperationTables(inputs, &t.functions, &t.privates, &t.phyNvmType);
+  return t;
+}
+
+QuarnFillInputs Inputs(uint32_t flags, uint16_t device = 0x1572, uint64_t macType = 0x50001) {
+  QuarnFillInputs in;
+  in.flagsArgument = flags;
+  in.storedFlags = flags;
+  in.deviceId = device;
+  in.macType = macType;
+  return in;
+}
+
+constexpr uint32_t kNvm = VEK_ADAPTER_INIT_NVM;
+constexpr uint32_t kFlash = VEK_ADAPTER_INIT_FLASH;
+
+TEST(QuarnOperationTable, EveryRowFitsItsSlotAndNamesItsFunction) {
+  for (uint32_t i = 0; i < Global_QuarnSlotRowCount; ++i) {
+    const QuarnSlotRow& row = Global_QuarnSlotRows[i];
+    EXPECT_NE(row.function, nullptr) << row.name;
+    EXPECT_TRUE((row.slot >= VEK_FIRST_SLOT && row.slot <= VEK_LAST_SLOT) ||
+                (row.slot >= 1000 && row.slot < 1000 + 29))
+        << row.name << " in slot " << row.slot;
+  }
+}
+
+TEST(QuarnOperationTable, NvmAndFlashSlotsFollowTheFlags) {
+  const FilledTables none = Fill(Inputs(0));
+  EXPECT_EQ(none.Name(140), "") << "no shadow-RAM reads without the NVM flag";
+  EXPECT_EQ(none.Name(51), "") << "identify only: no admin queue";
+  EXPECT_EQ(none.Name(369), "") << "alternate RAM needs stored flags";
+  EXPECT_EQ(none.Name(173), "") << "no flash";
+  EXPECT_EQ(none.Name(126), "_VekQuarnGetLinkState");
+  EXPECT_NE(none.privates.EnableQueue, nullptr);
+
+  const FilledTables nvm = Fill(Inputs(kNvm | kFlash));
+  EXPECT_EQ(nvm.Name(140), "_VekQuarnReadShadowRam16");
+  EXPECT_EQ(nvm.Name(369), "_VekQuarnReadAltRam32");
+  EXPECT_EQ(nvm.Name(191), "_VekQuarnWriteSharedFlashImageEx");
+  EXPECT_EQ(nvm.Name(185), "_VekQuarnUpdateFlashModule");
+  EXPECT_EQ(nvm.Name(184), "") << "region erases only on a blank NVM or a debug firmware";
+}
+
+TEST(QuarnOperationTable, DriverlessWithTheOsDriverUsesTheDriversForms) {
+  QuarnFillInputs in = Inputs(kNvm | kFlash);
+  in.driverless = true;
+  in.driverConnected = true;
+  const FilledTables t = Fill(in);
+  for (uint32_t slot = 51; slot <= 61; ++slot) {
+    EXPECT_EQ(t.Name(slot), "") << "admin-queue slot " << slot;
+  }
+  for (uint32_t slot = 369; slot <= 373; ++slot) {
+    EXPECT_EQ(t.Name(slot), "") << "alternate-RAM slot " << slot;
+  }
+  EXPECT_EQ(t.Name(395), "_VekQuarnBaseDriverReadNvmImmediateFields");
+  EXPECT_EQ(t.Name(396), "_VekQuarnBaseDriverWriteNvmImmediateFields");
+  EXPECT_EQ(t.Name(397), "_VekQuarnBaseDriverWriteNvmFeatureConfig");
+  EXPECT_EQ(t.Name(398), "_VekQuarnBaseDriverReadNvmFeatureConfig");
+  EXPECT_EQ(t.Name(140), "_VekQuarnBaseDriverReadEeprom16");
+
+  // Without the driver neither the admin-queue nor the driver's forms.
+  in.driverConnected = false;
+  const FilledTables alone = Fill(in);
+  EXPECT_EQ(alone.Name(51), "");
+  for (uint32_t slot = 395; slot <= 398; ++slot) EXPECT_EQ(alone.Name(slot), "") << slot;
+  EXPECT_EQ(alone.Name(140), "_VekQuarnReadShadowRam16");
+}
+
+TEST(QuarnOperationTable, BlankNvmAndDebugFirmwareProgramTheFlashWhole) {
+  QuarnFillInputs blank = Inputs(kNvm | kFlash);
+  blank.flashMode = 1;
+  const FilledTables b = Fill(blank);
+  EXPECT_EQ(b.Name(191), "_VekQuarnWriteFlashImageEx");
+  EXPECT_EQ(b.Name(185), "") << "no module updates on a blank NVM";
+  EXPECT_EQ(b.Name(184), "_VekQuarnEraseFlashRegion");
+  EXPECT_EQ(b.Name(144), "_VekQuarnBlankFlashUpdateChecksum");
+
+  QuarnFillInputs debug = Inputs(kNvm | kFlash);
+  debug.debugFirmware = true;
+  const FilledTables d = Fill(debug);
+  // A debug firmware over a working NVM: the raw writes and the module
+  // operations, the latter winning slot 191.
+  EXPECT_EQ(d.Name(184), "_VekQuarnEraseFlashRegion");
+  EXPECT_EQ(d.Name(185), "_VekQuarnUpdateFlashModule");
+  EXPECT_EQ(d.Name(191), "_VekQuarnWriteSharedFlashImageEx");
+
+  QuarnFillInputs qa05 = Inputs(kNvm | kFlash, 0x374C, 0x50003);
+  qa05.flashMode = 1;
+  EXPECT_EQ(Fill(qa05).Name(191), "_VekQa05WriteFlashImageEx");
+}
+
+TEST(QuarnOperationTable, DeviceGroups) {
+  // Only the qa08 PHY devices have the FEC slots.
+  for (uint16_t id : {0x1572, 0x1583, 0x1589, 0x37D2}) {
+    const FilledTables t = Fill(Inputs(0, id));
+    for (uint32_t slot = 404; slot <= 406; ++slot) EXPECT_EQ(t.Name(slot), "") << std::hex << id;
+  }
+  for (uint16_t id : {0x158A, 0x158B}) {
+    const FilledTables t = Fill(Inputs(0, id));
+    EXPECT_EQ(t.Name(404), "_VekQuarnGetFecCapabilities");
+    EXPECT_EQ(t.Name(405), "_VekQuarnGetFecMode");
+    EXPECT_EQ(t.Name(406), "_VekQuarnSetFecMode");
+  }
+  // 0x37D3: the PHY's EEPROM, ending with F1's flash ownership in 374/375.
+  const FilledTables cortina = Fill(Inputs(kNvm, 0x37D3, 0x50003));
+  EXPECT_EQ(cortina.phyNvmType, 1u);
+  EXPECT_EQ(cortina.Name(374), "_VekQuarnAcquirePhyFlashOwnership");
+  EXPECT_EQ(cortina.Name(375), "_VekQuarnReleasePhyFlashOwnership");
+  EXPECT_EQ(cortina.Name(390), "_VekCortinaReadPhyEeprom8");
+  EXPECT_EQ(Fill(Inputs(0, 0x1572)).Name(374), "_VekQuarnFakeAcquirePhyFlashOwnership");
+  EXPECT_EQ(Fill(Inputs(0, 0x37D2, 0x50003)).phyNvmType, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Module 5's adapter tests: the reference platform with one family Quarn
+// controller, the helper driver loaded for DMA memory, and the adapter
+// opened through the module registry. What an adapter holds (DMA blocks,
+// mappings, the tools queue) is counted after opening and checked again.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/nic/quarn/quarn_model.h"
+#include "emulator/platform/helper_driver_model.h"
+#include "tests/vek/emulated_layer.h"
+#include "vek/adapters/module5/module5.h"
+#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/linux/library/memory_map.h"
+
+namespace vektest {
+
+class QuarnAdapterTest : public ::testing::Test {
+ public:
+  void TearDown() override { Stop(); }
+
+  // The platform with the controller, and the adapter opened with the flags;
+  // the status of the open is returned (the handle stays NULL on failure).
+  VekStatus Open(emu::QuarnSpec spec, uint32_t flags = 0) {
+    Stop();
+    platform_ = std::make_unique<emu::EmulatedPlatform>();
+    std::string error;
+    EXPECT_TRUE(emu::BuildScenario(*platform_, "reference",
+                                   {"helper.installed=1", "helper.loaded=1"}, &error))
+        << error;
+    spec.address = Address(kBus, 0, 0);
+    quarn = emu::AddQuarnAdapter(*platform_, spec);
+    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
+    EXPECT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
+    dmaBefore = DmaBlocks();
+    mappingsBefore = Mappings();
+    DeviceLocation location = Location(kBus, 0, 0);
+    VekStatus status = VekInitializeAdapter(location, nullptr, &handle, flags);
+    if (status != VEK_SUCCESS) handle = nullptr;
+    return status;
+  }
+
+  void Release() {
+    if (handle != nullptr) {
+      EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+    }
+    handle = nullptr;
+  }
+
+  void Stop() {
+    if (!session_) return;
+    Release();
+    VekExitOs();
+    session_.reset();
+    quarn.reset();
+    platform_.reset();
+  }
+
+  size_t DmaBlocks() const { return emu::HelperDriverModel::Of(*platform_)->pool->HeldBlocks(); }
+  uint32_t Mappings() const {
+    uint32_t n = 0;
+    for (const MemoryMapEntry& row : Global_MemoryMapTable) n += row.Used != 0 ? 1 : 0;
+    return n;
+  }
+
+  AdapterInterface* Iface() const { return QuarnInterfaceOf(handle); }
+  QuarnHw* Hw() const { return &Iface()->Hw; }
+  emu::EmulatedPlatform& Platform() { return *platform_; }
+
+  static constexpr uint8_t kBus = 0x3B;
+  VekAdapterHandle handle = nullptr;
+  std::shared_ptr<emu::QuarnController> quarn;
+  size_t dmaBefore = 0;
+  uint32_t mappingsBefore = 0;
+
+ private:
+  std::unique_ptr<emu::EmulatedPlatform> platform_;
+  std::unique_ptr<emu::EmulatorSession> session_;
+};
+
+inline emu::QuarnSpec QuarnOf(uint16_t deviceId, const std::string& preset = "") {
+  emu::QuarnSpec spec;
+  if (!preset.empty()) emu::QuarnPreset(preset, &spec);
+  spec.deviceId = deviceId;
+  return spec;
+}
+
+}  // namespace vektest

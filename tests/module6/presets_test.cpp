@@ -1,0 +1,59 @@
+// The emulated Sulto presets as scenarios: each opens with flash and NVM
+// set-up and gives everything back; unknown presets and locations are
+// refused when set.
+
+#include "emulator/nic/sulto/sulto_presets.h"
+#include "tests/module6/sulto_fixture.h"
+
+namespace sultotest {
+namespace {
+
+TEST(SultoPresets, EveryScenarioOpensAndIsReleased) {
+  for (const std::string& name : emu::SultoPresetNames()) {
+    SCOPED_TRACE(name);
+    emu::EmulatedPlatform platform;
+    std::string error;
+    std::string scenario = name == "sulto-vf" ? "sulto-pf-vf" : name;
+    ASSERT_TRUE(emu::BuildScenario(platform, scenario, {}, &error)) << error;
+    emu::EmulatorSession session(platform);
+    ASSERT_EQ(VekInitializeOsEx(0x101), VEK_SUCCESS);
+    emu::SultoSpec spec;
+    ASSERT_TRUE(emu::SultoPreset(name, &spec));
+    int32_t blocks = Global_SultoBlocksHeld;
+    size_t mappings = platform.mmio.Count();
+    VekAdapterHandle handle = nullptr;
+    ASSERT_EQ(VekInitializeAdapter(Location(0, spec.address.device, 0), nullptr, &handle,
+                                   kInitFlash | kInitNvm),
+              VEK_SUCCESS);
+    SultoAdapterInterface* block = _VekSultoInterface(_VekHandleToStructurePtr(handle));
+    EXPECT_EQ(block->bar4_enabled, spec.bar4Allowed && name != "sulto-vf" ? 1 : 0);
+    if (!spec.vpd.empty()) {
+      EXPECT_NE(block->pep_number, 0xFF);
+    }
+    // A part still in 528-byte pages asks for a power cycle first.
+    if (block->bar4_enabled != 0 && spec.altMode == 0 && name != "sulto-pf-page528") {
+      EXPECT_EQ(_VekSultoValidateNvmChecksums(handle), VEK_SUCCESS);
+    }
+    EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+    EXPECT_EQ(Global_SultoBlocksHeld, blocks);
+    EXPECT_EQ(platform.mmio.Count(), mappings);
+    VekExitOs();
+  }
+}
+
+TEST(SultoPresets, TheSettingIsChecked) {
+  std::vector<emu::SultoSpec> specs;
+  std::string error;
+  EXPECT_TRUE(emu::ParseSultoList("sulto-pf@00:06.0;sulto-vf", &specs, &error));
+  ASSERT_EQ(specs.size(), 2u);
+  EXPECT_EQ(specs[0].address.device, 6);
+  EXPECT_EQ(specs[1].deviceId, emu::kSultoVfDeviceId);
+  EXPECT_FALSE(emu::ParseSultoList("sulto-nothing", &specs, &error));
+  EXPECT_NE(error.find("unknown preset"), std::string::npos);
+  EXPECT_FALSE(emu::ParseSultoList("sulto-pf@00:40.0", &specs, &error));
+  EXPECT_TRUE(emu::ParseSultoList("none", &specs, &error));
+  EXPECT_TRUE(specs.empty());
+}
+
+}  // namespace
+}  // namespace sultotest

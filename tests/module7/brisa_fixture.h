@@ -1,0 +1,146 @@
+// The ground of module 7's tests: the reference platform with the helper
+// driver (control queues and rings live in its DMA memory) and one emulated
+// Brisa controller at 02:00.0, the adapter opened on it and released after
+// the test, and the "nothing held" checks: no DMA block, no mapping, no
+// running queue in the model.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/nic/brisa/brisa_device.h"
+#include "emulator/nic/brisa/brisa_nvm_image.h"
+#include "emulator/nic/brisa/brisa_presets.h"
+#include "emulator/platform/helper_driver_model.h"
+#include "vek.h"
+#include "vek/adapters/module7/brisa_i.h"
+#include "vek/src/linux/library/memory_map.h"
+
+namespace brisatest {
+
+constexpr uint32_t kFullFlags = 0xF0000000u;
+constexpr uint32_t kNoTxRx = 0x70000000u;
+
+inline DeviceLocation Location(uint8_t bus, uint8_t device, uint8_t function) {
+  DeviceLocation location = {};
+  location.Bus = bus;
+  location.DeviceFunction = VEK_DEVICE_FUNCTION(device, function);
+  return location;
+}
+
+class BrisaTest : public ::testing::Test {
+ public:
+  // The controller the test starts with; a test changes it before Start().
+  emu::BrisaSpec spec = PresetSpec("production");
+
+  static emu::BrisaSpec PresetSpec(const std::string& name) {
+    emu::BrisaSpec s;
+    EXPECT_TRUE(emu::BrisaPreset(name, &s)) << name;
+    s.address = {0, 2, 0, 0};
+    return s;
+  }
+
+  void SetUp() override {}
+  void TearDown() override { Stop(); }
+
+  // Builds the platform with the controller and starts the library.
+  void Start(bool helper = true) {
+    Stop();
+    platform = std::make_unique<emu::EmulatedPlatform>();
+    std::vector<std::string> settings;
+    if (helper) {
+      settings.push_back("helper.installed=1");
+      settings.push_back("helper.loaded=1");
+    }
+    std::string error;
+    ASSERT_TRUE(emu::BuildScenario(*platform, "reference", settings, &error)) << error;
+    device = emu::AddBrisaDevice(*platform, spec);
+    session = std::make_unique<emu::EmulatorSession>(*platform);
+    ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
+    started = true;
+  }
+
+  void Stop() {
+    if (!started) return;
+    Close();
+    VekExitOs();
+    session.reset();
+    device.reset();
+    platform.reset();
+    started = false;
+  }
+
+  VekStatus Open(uint32_t flags) {
+    return VekInitializeAdapter(Location(2, 0, 0), nullptr, &handle, flags);
+  }
+
+  VekStatus Close() {
+    if (handle == nullptr) return VEK_SUCCESS;
+    VekStatus status = VekReleaseAdapter(handle);
+    handle = nullptr;
+    return status;
+  }
+
+  // Starts the platform and opens the adapter; the test fails when it
+  // cannot.
+  void StartOpen(uint32_t flags = kFullFlags) {
+    Start();
+    ASSERT_EQ(Open(flags), VEK_SUCCESS);
+  }
+
+  AdapterStructure* Adapter() const { return handle; }
+  BrisaAdapterInterface* Block() const { return BrisaInterface(handle); }
+  BrisaHw* Hw() const { return &Block()->hw; }
+
+  static uint32_t DmaRowsHeld() {
+    uint32_t held = 0;
+    for (const DmaMemoryEntry& row : Global_DmaMemoryTable) held += row.Used != 0 ? 1 : 0;
+    return held;
+  }
+  static uint32_t MappingsHeld() {
+    uint32_t held = 0;
+    for (const MemoryMapEntry& row : Global_MemoryMapTable) held += row.Used != 0 ? 1 : 0;
+    return held;
+  }
+  size_t PoolBlocks() const {
+    auto helper = emu::HelperDriverModel::Of(*platform);
+    return helper && helper->pool ? helper->pool->HeldBlocks() : 0;
+  }
+  // Control queues whose send length register still holds entries.
+  uint32_t QueuesRunning() const {
+    uint32_t running = 0;
+    for (size_t q = 0; q < device->queues.QueueCount(); ++q) {
+      running += device->queues.Entries(q, emu::DescriptorQueueEngine::kSend) != 0 ? 1 : 0;
+    }
+    return running;
+  }
+
+  // Nothing of the adapter is left: no DMA block, no mapping, no running
+  // queue in the model, and no control queue that only the release's reset
+  // stopped.
+  void ExpectNothingHeld() {
+    EXPECT_EQ(DmaRowsHeld(), 0u);
+    EXPECT_EQ(PoolBlocks(), 0u);
+    EXPECT_EQ(MappingsHeld(), 0u);
+    EXPECT_EQ(QueuesRunning(), 0u);
+    EXPECT_EQ(device->runningAtLastReset, 0u);
+  }
+
+  uint64_t NowMs() const { return platform->clock.NowNs() / 1000000; }
+
+  // The admin commands of one opcode the firmware saw.
+  size_t Commands(uint16_t opcode) const { return device->CountOpcode(opcode); }
+
+  std::unique_ptr<emu::EmulatedPlatform> platform;
+  std::unique_ptr<emu::EmulatorSession> session;
+  std::shared_ptr<emu::BrisaDevice> device;
+  VekAdapterHandle handle = nullptr;
+  bool started = false;
+};
+
+}  // namespace brisatest

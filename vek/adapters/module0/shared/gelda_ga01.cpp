@@ -1,0 +1,221 @@
+// The ga01 generation (hardware-code MAC type 1): the oldest fibre-only
+// controller with a Microwire NVM and a register map of its own, which the
+// register glue translates for every access.
+
+#include "vek/adapters/module0/shared/gelda_hw.h"
+
+namespace {
+
+constexpr uint32_t kCtrl = 0x0;
+constexpr uint32_t kCtrlMasterDisable = 1u << 2;
+constexpr uint32_t kCtrlSwdpin0 = 1u << 18;
+constexpr uint32_t kCtrlSwdpio0 = 1u << 22;
+constexpr uint32_t kCtrlReset = 1u << 26;
+constexpr uint32_t kFlowControlAddressLow = 0x28;
+constexpr uint32_t kFlowControlAddressHigh = 0x2C;
+constexpr uint32_t kFlowControlType = 0x30;
+constexpr uint32_t kVlanEtherType = 0x38;
+constexpr uint32_t kInterruptCause = 0xC0;
+constexpr uint32_t kInterruptMaskClear = 0xD8;
+constexpr uint32_t kReceiveControl = 0x100;
+constexpr uint32_t kReceiveReset = 1u << 0;
+constexpr uint32_t kFlowControlPauseTime = 0x170;
+constexpr uint32_t kTransmitControl = 0x400;
+constexpr uint32_t kReceiveAddress = 0x5400;  // translated to 0x40
+constexpr uint32_t kMulticastTable = 0x5200;  // translated to 0x200
+constexpr uint32_t kReceiveAddressValid = 1u << 31;
+constexpr uint16_t kPciCommandMwi = 1u << 4;
+
+constexpr uint8_t kRevisionWithMwiErratum = 2;
+
+const uint16_t kGa01Counters[] = {
+    0x405C, 0x4060, 0x4064, 0x4068, 0x406C, 0x4070, 0x40D8, 0x40DC, 0x40E0, 0x40E4, 0x40E8, 0x40EC,
+};
+
+bool MwiErratum(const GeldaHw* hw) { return hw->revision_id == kRevisionWithMwiErratum; }
+
+}  // namespace
+
+void gelda_init_function_pointers_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  hw->mac_ops.init_params = gelda_init_mac_params_ga01;
+  hw->nvm_ops.init_params = gelda_init_nvm_params_ga01;
+  hw->phy_ops.init_params = gelda_init_phy_params_ga01;
+}
+
+int gelda_init_mac_params_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  hw->media_type = GELDA_MEDIA_FIBER;
+  hw->mc_table_size = 128;
+  hw->rar_count = 15;
+  GeldaMacOps& mac = hw->mac_ops;
+  mac.check_for_link = gelda_check_for_fiber_link_generic;
+  mac.clear_hw_cntrs = gelda_clear_hw_cntrs_ga01;
+  mac.clear_vfta = gelda_clear_vfta_generic;
+  mac.get_bus_info = gelda_get_bus_info_ga01;
+  mac.set_lan_id = gelda_set_lan_id_multi_port_pci;
+  mac.get_link_up_info = gelda_get_speed_and_duplex_fiber_serdes_generic;
+  mac.led_on = gelda_led_on_ga01;
+  mac.led_off = gelda_led_off_ga01;
+  mac.update_mc_addr_list = gelda_update_mc_addr_list_generic;
+  mac.reset_hw = gelda_reset_hw_ga01;
+  mac.init_hw = gelda_init_hw_ga01;
+  mac.setup_link = gelda_setup_link_ga01;
+  mac.setup_media_link = gelda_setup_fiber_serdes_link_generic;
+  mac.write_vfta = gelda_write_vfta_generic;
+  mac.rar_set = gelda_rar_set_ga01;
+  mac.read_mac_addr = gelda_read_mac_addr_ga01;
+  return GELDA_SUCCESS;
+}
+
+int gelda_init_nvm_params_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  hw->nvm_type = GELDA_NVM_EEPROM_MICROWIRE;
+  hw->nvm_word_size = 64;
+  hw->nvm_delay_us = 50;
+  hw->nvm_address_bits = 6;
+  hw->nvm_opcode_bits = 3;
+  GeldaNvmOps& nvm = hw->nvm_ops;
+  nvm.read = gelda_read_nvm_microwire;
+  nvm.release = gelda_stop_nvm;
+  nvm.write = gelda_write_nvm_microwire;
+  nvm.update = gelda_update_nvm_checksum_generic;
+  nvm.validate = gelda_validate_nvm_checksum_generic;
+  return GELDA_SUCCESS;
+}
+
+int gelda_init_phy_params_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  hw->phy_type = GELDA_PHY_TYPE_NONE;
+  return GELDA_SUCCESS;
+}
+
+int gelda_reset_hw_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  if (MwiErratum(hw)) {
+    GELDA_DEBUG("Disabling MWI on ga01 rev 2\n");
+    gelda_pci_clear_mwi(hw);
+  }
+  GELDA_DEBUG("Masking off all interrupts\n");
+  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kReceiveControl, 0);
+  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_flush(hw);
+  VekDelayMilliseconds(10);
+  GELDA_DEBUG("Issuing a global reset to ga01/ga02 MAC\n");
+  gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlReset);
+  gelda_reload_nvm(hw);
+  VekDelayMilliseconds(2);
+  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kInterruptCause);
+  if (MwiErratum(hw) && (hw->pci_cmd_word & kPciCommandMwi) != 0) gelda_pci_set_mwi(hw);
+  return GELDA_SUCCESS;
+}
+
+int gelda_init_hw_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  gelda_wr32(hw, kVlanEtherType, 0);
+  gelda_clear_vfta(hw);
+  if (MwiErratum(hw)) {
+    GELDA_DEBUG("Disabling MWI on ga01 rev 2.0\n");
+    gelda_pci_clear_mwi(hw);
+    gelda_wr32(hw, kReceiveControl, kReceiveReset);
+    gelda_flush(hw);
+    VekDelayMilliseconds(5);
+  }
+  gelda_init_rx_addrs_generic(hw, hw->rar_count);
+  if (MwiErratum(hw)) {
+    gelda_wr32(hw, kReceiveControl, 0);
+    gelda_flush(hw);
+    VekDelayMilliseconds(1);
+    if ((hw->pci_cmd_word & kPciCommandMwi) != 0) gelda_pci_set_mwi(hw);
+  }
+  GELDA_DEBUG("Zeroing the MTA\n");
+  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kMulticastTable, i, 0);
+  if (hw->dev_spec.ga01.ga01_ctrl_bit2_request) {
+    gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlMasterDisable);
+  }
+  int result = gelda_setup_link_ga01(hw);
+  gelda_clear_hw_cntrs_ga01(hw);
+  return result;
+}
+
+// The NVM's default is taken only when the caller asked for it, as the
+// generic link set-up does: a mode the caller chose is not overridden.
+int gelda_setup_link_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  if (hw->fc_requested_mode == GELDA_FC_DEFAULT) {
+    int result = gelda_set_default_fc_generic(hw);
+    if (result != GELDA_SUCCESS) return result;
+  }
+  int result;
+  // This generation cannot send pause frames.
+  hw->fc_requested_mode &= ~static_cast<uint32_t>(GELDA_FC_TX_PAUSE);
+  if (hw->no_rx_pause) hw->fc_requested_mode &= ~static_cast<uint32_t>(GELDA_FC_RX_PAUSE);
+  hw->fc_current_mode = hw->fc_requested_mode;
+  GELDA_DEBUG("After fix-ups FlowControl is now = %x\n", hw->fc_current_mode);
+  result =
+      hw->mac_ops.setup_media_link != nullptr ? hw->mac_ops.setup_media_link(hw) : GELDA_ERR_CONFIG;
+  if (result != GELDA_SUCCESS) return result;
+  GELDA_DEBUG("Initializing Flow Control address, type and timer regs\n");
+  gelda_wr32(hw, kFlowControlAddressLow, 0x00C28001);
+  gelda_wr32(hw, kFlowControlAddressHigh, 0x100);
+  gelda_wr32(hw, kFlowControlType, 0x8808);
+  gelda_wr32(hw, kFlowControlPauseTime, hw->fc_pause_time);
+  return gelda_set_fc_watermarks_generic(hw);
+}
+
+int gelda_rar_set_ga01(GeldaHw* hw, uint8_t* address, uint32_t index) {
+  GELDA_ENTRY();
+  uint32_t low = static_cast<uint32_t>(address[0]) | static_cast<uint32_t>(address[1]) << 8 |
+                 static_cast<uint32_t>(address[2]) << 16 | static_cast<uint32_t>(address[3]) << 24;
+  uint32_t high = static_cast<uint32_t>(address[4]) | static_cast<uint32_t>(address[5]) << 8;
+  if (low != 0 || high != 0) high |= kReceiveAddressValid;
+  uint32_t base = gelda_reg_offset(hw, kReceiveAddress);
+  VekWriteMacRegister32(hw->adapter, base + 8 * index, low);
+  VekWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
+  return GELDA_SUCCESS;
+}
+
+int gelda_read_mac_addr_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  for (uint16_t i = 0; i < 3; ++i) {
+    uint16_t word = 0;
+    int result = gelda_read_nvm(hw, i, 1, &word);
+    if (result != GELDA_SUCCESS) {
+      GELDA_DEBUG("NVM Read Error\n");
+      return result;
+    }
+    hw->perm_mac_addr[2 * i] = static_cast<uint8_t>(word);
+    hw->perm_mac_addr[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  for (int i = 0; i < 6; ++i) hw->mac_addr[i] = hw->perm_mac_addr[i];
+  return GELDA_SUCCESS;
+}
+
+int gelda_get_bus_info_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  hw->bus_type = GELDA_BUS_TYPE_PCI;
+  hw->bus_speed = 0;
+  hw->bus_width = 0;
+  return GELDA_SUCCESS;
+}
+
+// The reverse of the generic fibre LEDs.
+int gelda_led_on_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlSwdpin0 | kCtrlSwdpio0);
+  return GELDA_SUCCESS;
+}
+
+int gelda_led_off_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  gelda_wr32(hw, kCtrl, (gelda_rd32(hw, kCtrl) & ~kCtrlSwdpin0) | kCtrlSwdpio0);
+  return GELDA_SUCCESS;
+}
+
+void gelda_clear_hw_cntrs_ga01(GeldaHw* hw) {
+  GELDA_ENTRY();
+  gelda_clear_hw_cntrs_base_generic(hw);
+  for (uint16_t counter : kGa01Counters) (void)gelda_rd32(hw, counter);
+}

@@ -1,0 +1,521 @@
+// Module 1's PHY and link: clause-22 registers through the MDI control
+// register, PHY identification, media, copper and fibre link set-up, the
+// loopback modes, link state and link reset, the LED and the MDI/MDI-X
+// set-up of the hardware reset.
+
+#include <string.h>
+
+#include "vek/adapters/module1/module1.h"
+
+namespace {
+
+const uint32_t kMdiReady = 0x10000000u;
+const uint32_t kMdiWrite = 0x04000000u;
+const uint32_t kMdiRead = 0x08000000u;
+const uint32_t kMdiPolls = 100;
+const uint32_t kMdiPollUs = 20;
+const uint32_t kLinkPolls = 55;
+const uint32_t kLinkPollMs = 100;
+
+const uint32_t kPhyLa12A = 0x00154061u;
+const uint32_t kPhyLa12B = 0x004DD061u;
+
+// Clause-22 registers and vendor registers.
+const uint32_t kControl = 0;
+const uint32_t kStatus = 1;
+const uint32_t kAdvertisement = 4;
+const uint32_t kPartner = 5;
+const uint32_t kVendorSpeed = 16;
+const uint32_t kVendorLa12Status = 17;
+const uint32_t kVendorFibre = 19;
+const uint32_t kVendorLa12Led = 25;
+const uint32_t kVendorLed = 27;
+const uint32_t kVendorMdiX = 28;
+
+bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
+
+bool IsLa12Phy(uint32_t phyId) { return phyId == kPhyLa12A || phyId == kPhyLa12B; }
+
+uint16_t Phy(VekAdapterHandle handle, uint32_t reg) {
+  uint16_t value = 0;
+  VekReadPhyRegister16(handle, reg, &value);
+  return value;
+}
+
+VekStatus SetPhy(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
+  return VekWritePhyRegister16(handle, reg, value);
+}
+
+uint8_t* ConfigMap(VekAdapterHandle handle) { return _VekSelkaInterface(handle)->ConfigMap; }
+
+// One MDI transaction; false when the done bit never came.
+bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uint32_t reg,
+              uint16_t data, uint16_t* value) {
+  VekWriteMacRegister32(handle, SELKA_CSR_MDI_CONTROL,
+                        data | (reg & 0x1F) << 16 | (phyAddress & 0x1F) << 21 | opcode);
+  uint32_t control = 0;
+  bool done = false;
+  for (uint32_t poll = 0; poll < kMdiPolls && !done; ++poll) {
+    VekDelayMicroseconds(kMdiPollUs);
+    VekReadMacRegister32(handle, SELKA_CSR_MDI_CONTROL, &control);
+    done = (control & kMdiReady) != 0;
+  }
+  if (!done)
+    VekMaskedDebugPrint(SELKA_TRACE_ERROR, "_VekSelkaMdioCtrl: PHY operation timed out!!!\n");
+  if (value != nullptr) *value = static_cast<uint16_t>(control);
+  return done;
+}
+
+// Waits for register 1 (read twice: the link bit latches low) to show a bit.
+bool WaitForStatusBit(VekAdapterHandle handle, uint16_t bit, uint32_t polls) {
+  for (uint32_t i = 0; i < polls; ++i) {
+    Phy(handle, kStatus);
+    if ((Phy(handle, kStatus) & bit) != 0) return true;
+    VekDelayMilliseconds(kLinkPollMs);
+  }
+  return false;
+}
+
+// The debug mask widened for link work when link tracing is on.
+struct WidenedMask {
+  WidenedMask() {
+    VekDebugPrintCheckAndPushMask(SELKA_TRACE_LINK, SELKA_TRACE_PHY_WRITE, &index, 1);
+  }
+  ~WidenedMask() { VekDebugPrintCheckAndPopMask(SELKA_TRACE_LINK, index); }
+  uint32_t index = 0;
+};
+
+VekStatus _VekSelkaSetAutoNegSpeedDuplex(VekAdapterHandle handle, const LinkSettings* settings) {
+  static const struct {
+    uint32_t code;
+    uint16_t bit;
+    const char* text;
+  } kAbilities[] = {{0x1, 0x0020, "_VekSelkaSetAutoNegSpeedDuplex Setting 10 half\n"},
+                    {0x2, 0x0040, "_VekSelkaSetAutoNegSpeedDuplex Setting 10 full\n"},
+                    {0x4, 0x0080, "_VekSelkaSetAutoNegSpeedDuplex Setting 100 half\n"},
+                    {0x8, 0x0100, "_VekSelkaSetAutoNegSpeedDuplex Setting 100 full\n"}};
+  uint16_t advertisement = static_cast<uint16_t>(Phy(handle, kAdvertisement) & ~0x01E0u);
+  for (const auto& a : kAbilities) {
+    if ((settings->AutoNegAdvertisedSpeedDuplex & a.code) == 0) continue;
+    VekMaskedDebugPrint(SELKA_TRACE_LINK, "%s", a.text);
+    advertisement |= a.bit;
+  }
+  SetPhy(handle, kAdvertisement, advertisement);
+  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl) | 0x9000));
+  return VEK_SUCCESS;
+}
+
+// Flow control from the adapter's own settings: 1 for any value but 0.
+uint32_t _VekSelkaSetAutoNegFlowControl(VekAdapterHandle handle) {
+  uint8_t* map = ConfigMap(handle);
+  uint16_t advertisement = Phy(handle, kAdvertisement);
+  uint32_t flowControl = handle->Link.AutoNegAdvertisedFlowControl;
+  if (flowControl == 0) {
+    VekMaskedDebugPrint(SELKA_TRACE_LINK, "Setting flow control to none\n");
+    SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement & ~0x0400u));
+    map[19] = static_cast<uint8_t>((map[19] | 0x04) & ~0x18u);
+    return 0;
+  }
+  SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement | 0x0400));
+  if (flowControl == 1) {
+    map[19] |= 0x0C;
+  } else if (flowControl == 2) {
+    map[19] &= static_cast<uint8_t>(~0x04u);
+  } else if (flowControl == 3) {
+    map[19] = static_cast<uint8_t>((map[19] & ~0x04u) | 0x18);
+  }
+  return 1;
+}
+
+VekStatus _VekSelkaSetupCopperLink(VekAdapterHandle handle, LinkSettings* settings) {
+  if (settings->AutoNegEnabled != 1) {
+    _VekSelkaForceSpeedDuplex(handle, settings);
+    VekDelayMilliseconds(100);
+    return VEK_SUCCESS;
+  }
+  VekStatus speed = _VekSelkaSetAutoNegSpeedDuplex(handle, settings);
+  uint32_t flow = _VekSelkaSetAutoNegFlowControl(handle);
+  if (speed == VEK_SUCCESS && flow == 0) {
+    SetPhy(handle, kControl,
+           static_cast<uint16_t>((Phy(handle, kControl) & ~0x4000u) | 0x1000 | 0x0200));
+    if (settings->WaitForAutoNeg != 0) WaitForStatusBit(handle, 0x0020, kLinkPolls);
+  }
+  return VEK_SUCCESS;
+}
+
+void _VekSelka100mbitFiberSetup(VekAdapterHandle handle) {
+  for (int i = 0; i < 31; ++i) {
+    SetPhy(handle, kControl, 0x0400);
+    VekDelayMicroseconds(100);
+  }
+  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl) & ~0x4C00u));
+  VekDelayMicroseconds(100);
+  uint16_t fibre = Phy(handle, kVendorFibre);
+  SetPhy(handle, kVendorFibre, static_cast<uint16_t>((fibre & ~0x00C0u) | 0x0080));
+}
+
+void _VekSelkaCheckForMissingLink(VekAdapterHandle handle) {
+  Phy(handle, kStatus);
+  uint16_t status = Phy(handle, kStatus);
+  uint16_t partner = Phy(handle, kPartner);
+  if ((status & 0x0004) != 0 && (partner & 0x4000) != 0) return;
+  for (int i = 0; i < 200; ++i) {
+    SetPhy(handle, kControl, 0);
+    SetPhy(handle, kControl, 0x2000);
+  }
+  SetPhy(handle, kControl, 0xB000);
+  WaitForStatusBit(handle, 0x0004, 15);
+}
+
+VekStatus _VekSelkaSetupFiberLink(VekAdapterHandle handle, LinkSettings* settings) {
+  if (!Valid(handle)) return VEK_INVALID_PARAMETER;
+  VekMaskedDebugPrint(SELKA_TRACE_LINK, "Setting up link for fiber adapter\n");
+  settings->AutoNegEnabled = 0;
+  settings->ForcedSpeedDuplex = 0x8;
+  _VekSelka100mbitFiberSetup(handle);
+  _VekSelkaCheckForMissingLink(handle);
+  return VEK_SUCCESS;
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* Registers and identity                                                   */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekSelkaReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
+  // A register number past 31 would run into the PHY address bits.
+  if (!Valid(handle) || value == nullptr || reg > 31) return VEK_INVALID_PARAMETER;
+  if (!MdioCtrl(handle, _VekSelkaGetPhyAddress(handle), kMdiRead, reg, 0, value)) {
+    return VEK_TIMEOUT_ERROR;
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSelkaWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
+  if (!Valid(handle) || reg > 31) return VEK_INVALID_PARAMETER;
+  if (!MdioCtrl(handle, _VekSelkaGetPhyAddress(handle), kMdiWrite, reg, value, nullptr)) {
+    return VEK_TIMEOUT_ERROR;
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSelkaGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
+  if (!Valid(handle) || phyId == nullptr) return VEK_INVALID_PARAMETER;
+  uint16_t high = 0;
+  uint16_t low = 0;
+  _VekSelkaReadPhyRegister16(handle, 2, &high);
+  _VekSelkaReadPhyRegister16(handle, 3, &low);
+  *phyId = static_cast<uint32_t>(high) << 16 | low;
+  return VEK_SUCCESS;
+}
+
+bool _VekSelkaIsFibreBoard(AdapterStructure* adapter) {
+  uint32_t subsystem =
+      static_cast<uint32_t>(adapter->SubsystemId) << 16 | adapter->SubsystemVendorId;
+  return subsystem == SELKA_FIBRE_SUBSYSTEM;
+}
+
+uint32_t _VekSelkaGetPhyAddress(VekAdapterHandle handle) {
+  return _VekSelkaIsFibreBoard(handle) ? 0 : 1;
+}
+
+uint32_t _VekSelkaGetMediaType(VekAdapterHandle handle) {
+  return _VekSelkaIsFibreBoard(handle) ? 1 : 0;
+}
+
+VekStatus _VekSelkaGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
+  if (capabilities == nullptr) return VEK_INVALID_PARAMETER;
+  *capabilities = _VekSelkaIsFibreBoard(handle) ? 0x8 : 0xF;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSelkaGetLinkSettings(VekAdapterHandle handle, LinkSettings* settings) {
+  if (settings == nullptr) return VEK_INVALID_PARAMETER;
+  if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  memcpy(settings, &handle->Link, sizeof(LinkSettings));
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSelkaGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime) {
+  if (pauseTime == nullptr) return VEK_INVALID_PARAMETER;
+  if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  *pauseTime = _VekSelkaInterface(handle)->PauseTime;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSelkaSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pauseTime) {
+  if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  SelkaAdapterInterface* block = _VekSelkaInterface(handle);
+  block->SetPauseTime[0] = static_cast<uint8_t>(pauseTime);
+  block->SetPauseTime[1] = static_cast<uint8_t>(pauseTime >> 8);
+  return VEK_SUCCESS;
+}
+
+uint8_t _VekSelkaHasLinkChanged(VekAdapterHandle handle) {
+  if (!Valid(handle)) return 0;
+  uint32_t value = 0;
+  VekReadMacRegister32(handle, SELKA_CSR_LINK_CHANGE, &value);
+  if ((value & 0x80000000u) == 0) return 0;
+  VekWriteMacRegister32(handle, SELKA_CSR_LINK_CHANGE, value);
+  return 1;
+}
+
+bool _VekSelkaIsLa12(VekAdapterHandle handle, uint64_t* macType) {
+  if (macType != nullptr) *macType = 0;
+  uint16_t vendor = 0;
+  if (VekReadPhyRegister16(handle, kVendorLed, &vendor) != VEK_SUCCESS || (vendor & 0x8000) == 0) {
+    return false;
+  }
+  uint32_t phyId = 0;
+  _VekSelkaGetPhyId(handle, &phyId);
+  uint64_t type = 0;
+  if (phyId == kPhyLa12A || phyId == kPhyLa12B || phyId == 0x031002A8u) {
+    type = SELKA_MAC_TYPE_LA12_A;
+  } else if (phyId == 0x032002A8u) {
+    type = SELKA_MAC_TYPE_LA12_B;
+  } else if (phyId == 0x033002A8u) {
+    type = SELKA_MAC_TYPE_LA12_C;
+  }
+  if (macType != nullptr) *macType = type;
+  return type != 0;
+}
+
+bool _VekSelkaIsLa03La11(AdapterStructure* adapter) {
+  if (adapter->DeviceId == 0x1059) return true;
+  return adapter->DeviceId == 0x04CD && (adapter->RevisionId == 15 || adapter->RevisionId == 16) &&
+         adapter->SubsystemId != 0x70 && adapter->SubsystemId != 0x71;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Link settings, set-up and loopback                                       */
+/* ------------------------------------------------------------------------ */
+
+void _VekSelkaSetDefaultLinkSettings(AdapterStructure* adapter) {
+  LinkSettings& link = adapter->Link;
+  memset(&link, 0, sizeof(link));
+  link.Size = VEK_LINK_SETTINGS_SIZE;
+  link.AutoNegEnabled = 0;
+  link.AutoNegAdvertisedSpeedDuplex = 0xF;
+  link.AutoNegAdvertisedFlowControl = 0;
+  link.ForcedSpeedDuplex = VEK_LINK_KEEP;
+  link.LoopbackMode = VEK_LINK_KEEP;
+  link.WaitForAutoNeg = 0;
+}
+
+void _VekSelkaInitializeLinkSettings(AdapterStructure* adapter) {
+  _VekSelkaSetDefaultLinkSettings(adapter);
+  adapter->Link.AutoNegEnabled = 1;
+}
+
+VekStatus _VekSelkaForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings) {
+  if (!Valid(handle) || settings == nullptr) return VEK_SUCCESS;
+  uint8_t* map = ConfigMap(handle);
+  uint16_t control = Phy(handle, kControl);
+  uint16_t base = static_cast<uint16_t>(control & ~0x7100u);
+  uint16_t value = static_cast<uint16_t>(control & ~0x5000u);
+  VekStatus result = VEK_SUCCESS;
+  switch (settings->ForcedSpeedDuplex) {
+    case 0x1:
+      value = base;
+      map[19] &= static_cast<uint8_t>(~0x40u);
+      break;
+    case 0x2:
+      value = static_cast<uint16_t>(base | 0x0100);
+      map[19] |= 0x40;
+      break;
+    case 0x4:
+      value = static_cast<uint16_t>(base | 0x2000);
+      map[19] &= static_cast<uint8_t>(~0x40u);
+      break;
+    case 0x8:
+      value = static_cast<uint16_t>(base | 0x2100);
+      map[19] |= 0x40;
+      break;
+    case 0:
+    case VEK_LINK_KEEP:
+      break;
+    default:
+      result = VEK_INVALID_PARAMETER;
+      break;
+  }
+  SetPhy(handle, kControl, value);
+  VekDelayMilliseconds(100);
+  return result;
+}
+
+VekStatus _VekSelkaSetupLink(VekAdapterHandle handle, LinkSettings* settings) {
+  if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  WidenedMask widened;
+  LinkSettings* used = settings != nullptr ? settings : &handle->Link;
+  if (_VekSelkaIsFibreBoard(handle)) return _VekSelkaSetupFiberLink(handle, used);
+  return _VekSelkaSetupCopperLink(handle, used);
+}
+
+VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings) {
+  WidenedMask widened;
+  SelkaAdapterInterface* block = _VekSelkaInterface(handle);
+  uint8_t* map = block->ConfigMap;
+  block->LoopbackMode = settings->LoopbackMode;
+  switch (settings->LoopbackMode) {
+    case 0:
+      VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: NONE\n");
+      map[10] &= 0x3F;
+      map[19] &= static_cast<uint8_t>(~0x40u);
+      return SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl) & ~0x4000u));
+    case 1:
+      VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: MAC in config byte map\n");
+      map[10] = static_cast<uint8_t>((map[10] & 0x3F) | 0x40);
+      return VEK_SUCCESS;
+    case 2:
+      VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: PHY\n");
+      SetPhy(handle, kControl, 0x4000);
+      map[10] |= 0xC0;
+      map[19] |= 0x40;
+      return VEK_SUCCESS;
+    case 4: {
+      VekMaskedDebugPrint(SELKA_TRACE_LINK,
+                          "_VekSelkaSetLoopbackMode: LOOPBACK_MODE_EXTERNAL_10_100\n");
+      uint32_t phyId = 0;
+      _VekSelkaGetPhyId(handle, &phyId);
+      uint16_t control = Phy(handle, kControl);
+      if (IsLa12Phy(phyId)) {
+        _VekSelkaForceSpeedDuplex(handle, settings);
+        SetPhy(handle, kControl, control);
+      } else {
+        SetPhy(handle, kControl, static_cast<uint16_t>((control & ~0x4000u) | 0x9200));
+      }
+      VekDelayMilliseconds(500);
+      if (!IsLa12Phy(phyId)) WaitForStatusBit(handle, 0x0020, kLinkPolls);
+      WaitForStatusBit(handle, 0x0004, kLinkPolls);
+      return VEK_SUCCESS;
+    }
+    default:
+      return VEK_SUCCESS;
+  }
+}
+
+/* ------------------------------------------------------------------------ */
+/* Link state and reset                                                     */
+/* ------------------------------------------------------------------------ */
+
+void _VekSelkaInitializeLinkState(LinkState* state) {
+  state->LinkEstablished = 0;
+  state->MediaPresent = 0;
+  state->LinkSpeedDuplex = VEK_LINK_KEEP;
+  state->LinkFlowControl = VEK_LINK_KEEP;
+  state->MediaType = VEK_LINK_KEEP;
+  state->LoopbackMode = VEK_LINK_KEEP;
+}
+
+VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
+  if (!Valid(handle) || state == nullptr) return VEK_INVALID_PARAMETER;
+  SelkaAdapterInterface* block = _VekSelkaInterface(handle);
+  _VekSelkaInitializeLinkState(state);
+  uint32_t phyId = 0;
+  _VekSelkaGetPhyId(handle, &phyId);
+  bool la12 = IsLa12Phy(phyId);
+  if (la12) {
+    state->LinkEstablished = (Phy(handle, kVendorLa12Status) & 0x0400) != 0 ? 1 : 0;
+  } else {
+    Phy(handle, kStatus);
+    state->LinkEstablished = (Phy(handle, kStatus) & 0x0004) != 0 ? 1 : 0;
+  }
+  state->MediaPresent = state->LinkEstablished;
+  state->MediaType = VekGetMediaType(handle);
+  state->LoopbackMode = block->LoopbackMode;
+  if (block->LoopbackMode != 0 && block->LoopbackMode != VEK_LINK_KEEP) {
+    VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, "_VekSelkaGetLinkState: Unknown link status\n");
+    return VEK_ADAPTER_NO_LINK;
+  }
+  if (handle->Link.AutoNegEnabled != 0) {
+    uint16_t value = 0;
+    VekStatus status =
+        VekReadPhyRegister16(handle, la12 ? kVendorLa12Status : kVendorSpeed, &value);
+    if (status != VEK_SUCCESS) return status;
+    uint32_t bits = la12 ? (value >> 13 & 3) : (value & 3);
+    static const struct {
+      uint32_t code;
+      const char* text;
+    } kSpeeds[] = {{0x1, "_VekSelkaGetLinkState: 10_HALF\n"},
+                   {0x2, "_VekSelkaGetLinkState: 10_FULL\n"},
+                   {0x4, "_VekSelkaGetLinkState: 100_HALF\n"},
+                   {0x8, "_VekSelkaGetLinkState: 100_FULL\n"}};
+    state->LinkSpeedDuplex = kSpeeds[bits].code;
+    VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, "%s", kSpeeds[bits].text);
+    state->LinkFlowControl = VEK_LINK_KEEP;
+  } else {
+    state->LinkSpeedDuplex = handle->Link.ForcedSpeedDuplex;
+    handle->Link.AutoNegAdvertisedSpeedDuplex = handle->Link.ForcedSpeedDuplex;
+  }
+  VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, " LinkEstablished = %d\n", state->LinkEstablished);
+  VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, " LinkSpeedDuplex = 0x%x\n", state->LinkSpeedDuplex);
+  VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, " LinkFlowControl = 0x%x\n", state->LinkFlowControl);
+  VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, " MediaPresent = %d\n", state->MediaPresent);
+  VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, " MediaType = %u\n", state->MediaType);
+  VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, " LoopbackMode = 0x%x\n", state->LoopbackMode);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSelkaResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
+  VekStatus result = VEK_INVALID_ADAPTER_HANDLE;
+  if (Valid(handle)) {
+    SelkaAdapterInterface* block = _VekSelkaInterface(handle);
+    if (block->AdapterStarted == 0) {
+      VekMaskedDebugPrint(SELKA_TRACE_LINK,
+                          "_VekSelkaResetLink - WARNING: Resetting link before calling "
+                          "VekStartAdapter!!!\nStarting adapter\n");
+      _VekSelkaStartAdapter(handle);
+    }
+    if (settings != nullptr) {
+      memcpy(&handle->Link, settings, sizeof(LinkSettings));
+      VekMaskedDebugPrint(
+          SELKA_TRACE_LINK,
+          "Link settings: autoneg %d, advertised 0x%x, forced 0x%x, loopback 0x%x\n",
+          settings->AutoNegEnabled, settings->AutoNegAdvertisedSpeedDuplex,
+          settings->ForcedSpeedDuplex, settings->LoopbackMode);
+    }
+    LinkSettings* used = settings != nullptr ? settings : &handle->Link;
+    if (used->LoopbackMode == 0) {
+      VekMaskedDebugPrint(SELKA_TRACE_LINK, "Removing loopback mode\n");
+      _VekSelkaSetLoopbackMode(handle, used);
+      used->LoopbackMode = VEK_LINK_KEEP;
+      _VekSelkaSetupLink(handle, used);
+    } else if (used->LoopbackMode == VEK_LINK_KEEP) {
+      _VekSelkaSetupLink(handle, used);
+    } else {
+      _VekSelkaSetLoopbackMode(handle, used);
+    }
+    VekMaskedDebugPrint(SELKA_TRACE_LINK, "Issuing new configure command\n");
+    _VekSelkaDebugPrintConfigByteMap(handle);
+    result = _VekSelkaExecuteCb(handle, nullptr, 0, _VekSelkaSetupConfigureCb);
+    LinkState local = {};
+    local.Size = VEK_LINK_SETTINGS_SIZE;
+    LinkState* target = state != nullptr ? state : &local;
+    _VekSelkaGetLinkState(handle, target);
+    if (target->LinkEstablished == 0) result = VEK_ADAPTER_NO_LINK;
+  }
+  VekMaskedDebugPrint(SELKA_TRACE_LINK, "Returning from _VekSelkaResetLink w/ 0x%08X\n", result);
+  return result;
+}
+
+VekStatus _VekSelkaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
+  if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  uint32_t phyId = 0;
+  _VekSelkaGetPhyId(handle, &phyId);
+  if (IsLa12Phy(phyId)) {
+    SetPhy(handle, kVendorLa12Led, on != 0 ? 0x55 : 0);
+  } else {
+    SetPhy(handle, kVendorLed, (on & 1) != 0 ? 4 : 5);
+  }
+  return VEK_SUCCESS;
+}
+
+void _VekILa05InitMdiX(VekAdapterHandle handle) {
+  if (handle->RevisionId <= 14) return;
+  uint16_t word3 = 0;
+  _VekSelkaReadEeprom16(handle, 3, &word3);
+  uint16_t mdix = Phy(handle, kVendorMdiX);
+  mdix = static_cast<uint16_t>((mdix & ~0x0080u) | (word3 & 0x0080));
+  SetPhy(handle, kVendorMdiX, mdix);
+}

@@ -1,0 +1,158 @@
+// Module 5's entry points in the module registry and the rule that turns a
+// PCI identity into its MacType: the hardware code's MAC type 1 (first
+// generation) and 3 (second generation) are this module's devices.
+
+#include <string.h>
+
+#include "vek/adapters/module5/module5.h"
+#include "vek/src/adapter/module_registry.h"
+
+namespace {
+
+constexpr uint32_t kHeaderImageSize = 256;
+
+uint16_t HeaderWord(const uint8_t* header, uint32_t at) {
+  return static_cast<uint16_t>(header[at] | header[at + 1] << 8);
+}
+
+}  // namespace
+
+uint32_t _VekQuarnGetMacTypeFromPci(const uint8_t* header) {
+  QuarnHw* hw = static_cast<QuarnHw*>(QUARN_ALLOCATE(sizeof(QuarnHw)));
+  if (hw == nullptr) return 0;
+  hw->vendor_id = HeaderWord(header, 0);
+  hw->device_id = HeaderWord(header, 2);
+  hw->subsystem_vendor_id = HeaderWord(header, 44);
+  hw->subsystem_device_id = HeaderWord(header, 46);
+  hw->revision_id = header[8];
+  uint32_t macType = 0;
+  if (quarn_set_mac_type(hw) == QUARN_SUCCESS) {
+    switch (hw->mac_type) {
+      case QUARN_MAC_QA01:
+        macType = QUARN_MACTYPE_FIRST;
+        break;
+      case QUARN_MAC_QA01_VF:
+        macType = QUARN_MACTYPE_VF;
+        break;
+      case QUARN_MAC_QA04:
+        macType = QUARN_MACTYPE_SECOND;
+        break;
+      default:
+        break;
+    }
+  }
+  QUARN_FREE(hw);
+  return macType;
+}
+
+uint8_t _VekIsProQuarnDevice(const uint8_t* header) {
+  return _VekQuarnGetMacTypeFromPci(header) != 0 ? 1 : 0;
+}
+
+uint8_t _VekQuarnSetMacTypeFromPci(AdapterStructure* adapter) {
+  uint8_t header[kHeaderImageSize] = {};
+  memcpy(&header[0], &adapter->VendorId, 2);
+  memcpy(&header[2], &adapter->DeviceId, 2);
+  header[8] = adapter->RevisionId;
+  memcpy(&header[44], &adapter->SubsystemVendorId, 2);
+  memcpy(&header[46], &adapter->SubsystemId, 2);
+  adapter->MacType = _VekQuarnGetMacTypeFromPci(header);
+  return adapter->MacType != 0 ? 1 : 0;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The eleven entry points                                                  */
+/* ------------------------------------------------------------------------ */
+
+bool _VekIsSupportedDeviceModule5(DeviceLocation* location) {
+  if (location == nullptr) return false;
+  VEK_DEVICE* device = static_cast<VEK_DEVICE*>(QUARN_ALLOCATE(sizeof(VEK_DEVICE)));
+  uint8_t* header = static_cast<uint8_t*>(QUARN_ALLOCATE(kHeaderImageSize));
+  bool supported = false;
+  if (device != nullptr && header != nullptr) {
+    // The statuses are not looked at: the verdict is the header's.
+    if (VekIsDeviceLocationAVekDeviceLocation(location)) {
+      VekGetDeviceInformation(*location, device);
+      VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
+    } else {
+      VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
+                                 VEK_PCI_HEADER_DWORDS);
+    }
+    supported = _VekIsProQuarnDevice(header) != 0;
+  }
+  QUARN_FREE(device);
+  QUARN_FREE(header);
+  return supported;
+}
+
+bool _VekIsSupportedDeviceModule5FromVendorInfo(VendorInformation* identity) {
+  if (identity == nullptr) return false;
+  uint8_t* header = static_cast<uint8_t*>(QUARN_ALLOCATE(kHeaderImageSize));
+  if (header == nullptr) return false;
+  memcpy(&header[0], &identity->VendorId, 2);
+  memcpy(&header[2], &identity->DeviceId, 2);
+  header[8] = identity->RevisionId;
+  memcpy(&header[44], &identity->SubsystemVendorId, 2);
+  memcpy(&header[46], &identity->SubsystemId, 2);
+  bool supported = _VekIsProQuarnDevice(header) != 0;
+  QUARN_FREE(header);
+  return supported;
+}
+
+VekStatus _VekGetMacTypeFromPciModule5(DeviceLocation* location, uint64_t* macType) {
+  if (macType != nullptr) *macType = 0;
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
+  uint8_t* header = static_cast<uint8_t*>(QUARN_ALLOCATE(kHeaderImageSize));
+  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
+  VekStatus status = VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
+                                                VEK_PCI_HEADER_DWORDS);
+  if (status == VEK_SUCCESS && macType != nullptr) *macType = _VekQuarnGetMacTypeFromPci(header);
+  QUARN_FREE(header);
+  return status;
+}
+
+VekStatus _VekInitializeAdapterModule5(DeviceLocation* location, VEK_DEVICE* deviceInformation,
+                                       VekAdapterHandle* handle, uint32_t initFlags) {
+  if (!_VekIsSupportedDeviceModule5(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekQuarnInitializeAdapter(location, deviceInformation, handle, initFlags);
+}
+
+bool _VekIsActiveModule5(void) { return true; }
+
+uint32_t _VekGetValidityCodeModule5(void) { return VEK_MODULE5_VALIDITY_CODE; }
+
+VekStatus _VekModuleScanForVirtualDevicesModule5(uint32_t first, uint32_t second) {
+  (void)first;
+  (void)second;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekModuleGetDeviceInformationModule5(DeviceLocation location, VEK_DEVICE* device) {
+  (void)location;
+  (void)device;
+  return VEK_SUCCESS;
+}
+
+bool _VekIsAnvmSupportedByAdapterFamilyModule5(DeviceLocation* location) {
+  if (location == nullptr) return false;
+  VEK_DEVICE device = {};
+  if (VekGetDeviceInformation(*location, &device) != VEK_SUCCESS) return false;
+  uint16_t id = device.DeviceId;
+  return (id >= 0x1583 && id <= 0x1585) || id == 0x374C ||
+         (id >= 0x37CC && id <= 0x37D2 && id != 0x37CD);
+}
+
+VekStatus _VekGetDeviceBrandingStringModule5FromVendorInfo(VendorInformation* identity,
+                                                           char* buffer, uint32_t* size) {
+  uint32_t length = 0;
+  const char* text = _VekLookupBrandingString(identity, &length, Global_Module5AdapterLookupTable,
+                                              VEK_MODULE5_LOOKUP_ROWS);
+  return _VekDeliverText(text, buffer, size);
+}
+
+VekStatus _VekGetDeviceBrandingStringModule5(DeviceLocation* location, char* buffer,
+                                             uint32_t* size) {
+  if (!_VekIsSupportedDeviceModule5(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekGetDeviceBrandingStringFromModuleTable(
+      location, buffer, size, Global_Module5AdapterLookupTable, VEK_MODULE5_LOOKUP_ROWS);
+}

@@ -1,0 +1,770 @@
+// Module 6's frame: the registry's entry points, the identification of the
+// family's devices, the two register windows through which every register
+// is reached, adapter initialisation, release, start, stop and reset, and the
+// filler of the adapter's operation table.
+//
+// The host interface has no I/O-port or configuration-space register path:
+// all registers are memory-mapped, and only an endpoint whose second window
+// is enabled reaches the switch's global registers (among them the SPI flash
+// controller).
+
+#include <string.h>
+
+#include "vek/adapters/module6/module6.h"
+
+int32_t Global_SultoBlocksHeld = 0;
+
+void* _VekSultoAllocate(uint32_t size, int line) {
+  void* block = _VekAllocateMemory(size, SULTO_SOURCE, line);
+  if (block != nullptr) ++Global_SultoBlocksHeld;
+  return block;
+}
+
+void _VekSultoFree(void* block, int line) {
+  if (block != nullptr) --Global_SultoBlocksHeld;
+  _VekFreeMemory(block, SULTO_SOURCE, line);
+}
+
+// The adapters' product names are neutral texts of the device id.
+const AdapterLookupEntry Global_Module6AdapterLookupTable[VEK_MODULE6_LOOKUP_ROWS] = {
+    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
+     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15A4", ""},
+    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_VF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
+     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface Virtual Function", ""},
+    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
+     0xFF, "Sulto Switch Host Interface 15D0", ""},
+    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
+     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15D0", ""},
+    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
+     0xFF, "Sulto Switch Host Interface 15D5", ""},
+    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
+     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15D5", ""},
+    {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
+     VEK_UNKNOWN_DEVICE_TEXT, ""},
+};
+
+namespace {
+
+const uint32_t kInitCsrWindow = 0x2;
+const uint32_t kInitIoBar = 0x4;
+const uint32_t kHeaderBytes = 256;
+
+uint16_t HeaderWord(const uint32_t* header, uint32_t offset) {
+  return static_cast<uint16_t>(header[offset / 4] >> (8 * (offset % 4)));
+}
+
+uint8_t HeaderByte(const uint32_t* header, uint32_t offset) {
+  return static_cast<uint8_t>(header[offset / 4] >> (8 * (offset % 4)));
+}
+
+// The device's first 16 configuration dwords into a 256-byte image.
+VekStatus ReadHeader(DeviceLocation* location, uint32_t* header) {
+  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
+    VEK_DEVICE* device = static_cast<VEK_DEVICE*>(SULTO_ALLOCATE(sizeof(VEK_DEVICE)));
+    if (device == nullptr) return VEK_INVALID_PCI_SLOT;
+    VekStatus status = VekGetDeviceInformation(*location, device);
+    if (status == VEK_SUCCESS) {
+      status = VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
+    }
+    SULTO_FREE(device);
+    return status;
+  }
+  return VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
+}
+
+uint64_t MacTypeOf(const SultoHw* hw) {
+  switch (hw->mac_type) {
+    case SULTO_MAC_PF:
+      return VEK_MAC_TYPE_SULTO_PF;
+    case SULTO_MAC_VF:
+      return VEK_MAC_TYPE_SULTO_VF;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* Identification                                                           */
+/* ------------------------------------------------------------------------ */
+
+uint64_t _VekSultoGetMacTypeFromPci(const uint32_t* header) {
+  if (header == nullptr) return 0;
+  SultoHw* hw = static_cast<SultoHw*>(SULTO_ALLOCATE(sizeof(SultoHw)));
+  if (hw == nullptr) return 0;
+  hw->vendor_id = HeaderWord(header, 0x00);
+  hw->device_id = HeaderWord(header, 0x02);
+  hw->revision_id = HeaderByte(header, 0x08);
+  hw->subsystem_vendor_id = HeaderWord(header, 0x2C);
+  hw->subsystem_device_id = HeaderWord(header, 0x2E);
+  uint64_t macType = sulto_set_mac_type(hw) == SULTO_SUCCESS ? MacTypeOf(hw) : 0;
+  SULTO_FREE(hw);
+  return macType;
+}
+
+bool _VekIsProSultoDevice(const uint32_t* header) {
+  return _VekSultoGetMacTypeFromPci(header) != 0;
+}
+
+uint64_t _VekSultoGetMacTypeFromSharedCode(SultoHw* hw) {
+  if (hw == nullptr || hw->vendor_id != VEK_MAKER_PCI_VENDOR_ID) return 0;
+  if (sulto_set_mac_type(hw) != SULTO_SUCCESS) return 0;
+  return MacTypeOf(hw);
+}
+
+bool _VekSultoSetMacTypeFromPci(AdapterStructure* adapter) {
+  SultoHw* hw = static_cast<SultoHw*>(SULTO_ALLOCATE(sizeof(SultoHw)));
+  if (hw == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DRIVER_MMAP, "sulto_hw mem allocation failed!\n");
+    return false;
+  }
+  hw->device_id = adapter->DeviceId;
+  hw->vendor_id = adapter->VendorId;
+  hw->subsystem_device_id = adapter->SubsystemId;
+  hw->subsystem_vendor_id = adapter->SubsystemVendorId;
+  hw->revision_id = adapter->RevisionId;
+  adapter->MacType = _VekSultoGetMacTypeFromSharedCode(hw);
+  SULTO_FREE(hw);
+  return adapter->MacType != 0;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Module entry points                                                      */
+/* ------------------------------------------------------------------------ */
+
+bool _VekIsSupportedDeviceModule6(DeviceLocation* location) {
+  if (location == nullptr) return false;
+  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
+  if (header == nullptr) return false;
+  bool supported = ReadHeader(location, header) == VEK_SUCCESS && _VekIsProSultoDevice(header);
+  SULTO_FREE(header);
+  return supported;
+}
+
+bool _VekIsSupportedDeviceModule6FromVendorInfo(VendorInformation* identity) {
+  if (identity == nullptr) return false;
+  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
+  if (header == nullptr) return false;
+  header[0] = static_cast<uint32_t>(identity->DeviceId) << 16 | identity->VendorId;
+  header[2] = identity->RevisionId;
+  header[11] = static_cast<uint32_t>(identity->SubsystemId) << 16 | identity->SubsystemVendorId;
+  bool supported = _VekIsProSultoDevice(header);
+  SULTO_FREE(header);
+  return supported;
+}
+
+VekStatus _VekGetMacTypeFromPciModule6(DeviceLocation* location, uint64_t* macType) {
+  if (macType == nullptr) return VEK_INVALID_PARAMETER;
+  *macType = 0;
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
+  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
+  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
+  VekStatus status = VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
+  if (status == VEK_SUCCESS) *macType = _VekSultoGetMacTypeFromPci(header);
+  SULTO_FREE(header);
+  return status;
+}
+
+VekStatus _VekInitializeAdapterModule6(DeviceLocation* location, VEK_DEVICE* deviceInformation,
+                                       VekAdapterHandle* handle, uint32_t initFlags) {
+  if (!_VekIsSupportedDeviceModule6(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekSultoInitializeAdapter(location, deviceInformation, handle, initFlags);
+}
+
+bool _VekIsActiveModule6(void) { return true; }
+
+uint32_t _VekGetValidityCodeModule6(void) { return VEK_MODULE6_VALIDITY_CODE; }
+
+VekStatus _VekModuleScanForVirtualDevicesModule6(uint32_t first, uint32_t second) {
+  (void)first;
+  (void)second;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekModuleGetDeviceInformationModule6(DeviceLocation location, VEK_DEVICE* device) {
+  (void)location;
+  (void)device;
+  return VEK_SUCCESS;
+}
+
+bool _VekIsAnvmSupportedByAdapterFamilyModule6(DeviceLocation* location) {
+  (void)location;
+  return false;
+}
+
+VekStatus _VekGetDeviceBrandingStringModule6FromVendorInfo(VendorInformation* identity,
+                                                           char* buffer, uint32_t* capacityLength) {
+  uint32_t length = 0;
+  const char* text = _VekLookupBrandingString(identity, &length, Global_Module6AdapterLookupTable,
+                                              VEK_MODULE6_LOOKUP_ROWS);
+  // A buffer that cannot hold the text and its terminator is told so.
+  return _VekDeliverText(text, buffer, capacityLength);
+}
+
+VekStatus _VekGetDeviceBrandingStringModule6(DeviceLocation* location, char* buffer,
+                                             uint32_t* capacityLength) {
+  if (!_VekIsSupportedDeviceModule6(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekGetDeviceBrandingStringFromModuleTable(
+      location, buffer, capacityLength, Global_Module6AdapterLookupTable, VEK_MODULE6_LOOKUP_ROWS);
+}
+
+/* ------------------------------------------------------------------------ */
+/* Register windows                                                         */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+// The byte offset of a register number and its window: 0 on success, else
+// the status the access gives.
+VekStatus Locate(AdapterStructure* adapter, uint32_t reg, bool write, uint64_t* address) {
+  SultoAdapterInterface* block = _VekSultoInterface(adapter);
+  const uint32_t mask = write ? VEK_DEBUG_REG_WRITE : VEK_DEBUG_REG_READ;
+  const char* name = write ? "_VekSultoWriteMacRegister32" : "_VekSultoReadMacRegister32";
+  uint64_t base = adapter->RegisterWindow;
+  uint64_t offset = 0;
+  uint64_t limit = SULTO_BAR0_SIZE;
+  bool aligned = true;
+  if ((reg & SULTO_BAR4_REGISTER) != 0) {
+    if (block == nullptr || block->bar4_enabled == 0) {
+      VekMaskedDebugPrint(mask, "%s: ERROR: BAR4 is not enabled for this PEP.\n", name);
+      return VEK_FEATURE_NOT_ENABLED_IN_HW;
+    }
+    base = adapter->SecondRegisterWindow;
+    uint32_t number = reg & ~SULTO_BAR4_REGISTER;
+    VekMaskedDebugPrint(mask,
+                        write ? "Writing BAR4 register: BASE: 0x%016llx, OFFSET: 0x%016llx\n"
+                              : "Reading BAR4 register: BASE: 0x%016llx, OFFSET: 0x%016llx\n",
+                        static_cast<unsigned long long>(base),
+                        static_cast<unsigned long long>(number));
+    limit = SULTO_BAR4_SIZE;
+    if (block->hw.alt_mode != 0) {
+      // Byte offsets: the whole word must lie in the window, on a word.
+      offset = number;
+      aligned = number % 4 == 0;
+    } else {
+      offset = static_cast<uint64_t>(number) * 4;
+    }
+  } else {
+    offset = static_cast<uint64_t>(reg) * 4;
+  }
+  if (offset + 4 > limit || !aligned) {
+    VekMaskedDebugPrint(mask, "%s: ERROR: register offset out of band: 0x%08x.\n", name, reg);
+    return VEK_INVALID_MAC_REGISTER;
+  }
+  if (base == 0) return VEK_INVALID_MAC_REGISTER;
+  *address = base + offset;
+  return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekSultoReadMacRegister32(VekAdapterHandle handle, uint32_t reg, uint32_t* value) {
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  uint64_t address = 0;
+  VekStatus status = Locate(handle, reg, false, &address);
+  if (status != VEK_SUCCESS) return status;
+  *value = VekReadRegister32(address);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSultoWriteMacRegister32(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
+  uint64_t address = 0;
+  VekStatus status = Locate(handle, reg, true, &address);
+  if (status != VEK_SUCCESS) return status;
+  VekWriteRegister32(address, value);
+  return VEK_SUCCESS;
+}
+
+uint64_t _VekSultoGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physical) {
+  if (physical != nullptr) *physical = 0;
+  if (!VEK_HANDLE_VALID(handle)) return 0;
+  if (physical != nullptr) *physical = handle->RegisterWindowPhysical;
+  return handle->RegisterWindow;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Initialisation and release                                               */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+// Maps the index-th memory resource of the device into the window fields,
+// unless the window is already mapped or the resource has no address.
+void GetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t index, uint32_t size,
+                      uint64_t* window, uint64_t* physical) {
+  (void)adapter;
+  if (index > 2) return;
+  *physical = VekGetMemoryResource(device, index, VEK_RESOURCE_MEMORY);
+  if (*window != 0 || *physical == 0) return;
+  uint32_t length = size;
+  uint64_t mapped = 0;
+  if (VekMmapAddress(&mapped, *physical, &length) == VEK_SUCCESS) *window = mapped;
+}
+
+void Unmap(uint64_t* window, uint64_t* physical, uint32_t size, const char* text) {
+  if (*window == 0) return;
+  VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "%s", text);
+  VekUnmapAddress(*window, *physical, size);
+  *window = 0;
+  *physical = 0;
+}
+
+void UnmapWindows(AdapterStructure* adapter) {
+  Unmap(&adapter->RegisterWindow, &adapter->RegisterWindowPhysical, SULTO_BAR0_SIZE,
+        "Unmapping register set\n");
+  Unmap(&adapter->MsixTable, &adapter->MsixTablePhysical, SULTO_MSIX_SIZE, "Unmapping Msi-x BAR\n");
+  Unmap(&adapter->SecondRegisterWindow, &adapter->SecondRegisterWindowPhysical, SULTO_BAR4_SIZE,
+        "Unmapping global register set (BAR4)\n");
+}
+
+bool IsBar4Enabled(AdapterStructure* adapter) {
+  uint32_t value = 0;
+  _VekSultoReadMacRegister32(adapter, 0, &value);
+  bool enabled = (value & 0x4u) != 0;
+  VekMaskedDebugPrint(SULTO_DEBUG_INIT,
+                      enabled ? "BAR4 access ENABLED, this PEP has access to all SA02 registers.\n"
+                              : "BAR4 is NOT enabled for this PEP.\n");
+  return enabled;
+}
+
+// Everything initialisation made, undone: the queue blocks, the module
+// block and the windows, so that nothing outlives the adapter.
+void UndoInitialization(AdapterStructure* adapter, SultoAdapterInterface* block) {
+  if (block != nullptr) {
+    SULTO_FREE(block->tx_queues);
+    SULTO_FREE(block->rx_queues);
+    SULTO_FREE(block);
+  }
+  adapter->ModuleBlock = nullptr;
+  UnmapWindows(adapter);
+}
+
+}  // namespace
+
+uint32_t _VekSultoBufferSize(void) {
+  uint32_t size = VekGetMaximumContiguousAllocationSize();
+  return size < SULTO_MAX_BUFFER_SIZE ? size : SULTO_MAX_BUFFER_SIZE;
+}
+
+VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
+                                     VekAdapterHandle* handle, uint32_t initFlags) {
+  if (location != nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP,
+                        "_VekSultoInitializeAdapter %d:%d.%d flags=0x%08x\n", location->Bus,
+                        VEK_LOCATION_DEVICE(*location), VEK_LOCATION_FUNCTION(*location),
+                        initFlags);
+  }
+  if (handle == nullptr || device == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Error: Invalid parameters.\n");
+    return VEK_INVALID_PARAMETER;
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "  DeviceInfo      = 0x%p\n",
+                      static_cast<void*>(device));
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "  Handle          = 0x%p\n",
+                      static_cast<void*>(handle));
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "  InitFlags       = 0x%08X\n", initFlags);
+  AdapterStructure* adapter = _VekHandleToStructurePtr(*handle);
+  if (adapter == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Invalid adapter handle\n");
+    return VEK_INVALID_ADAPTER_HANDLE;
+  }
+  if ((initFlags & (kInitCsrWindow | kInitIoBar)) != 0) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "Invalid init options - SULTO does not support IO mode\n");
+    return VEK_INVALID_PARAMETER;
+  }
+
+  SultoAdapterInterface* block =
+      static_cast<SultoAdapterInterface*>(SULTO_ALLOCATE(sizeof(SultoAdapterInterface)));
+  if (block == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to allocate memory for AdapterInterface\n");
+    return VEK_RESOURCE_ALLOCATION_FAILED;
+  }
+  adapter->ModuleBlock = block;
+  block->pep_number = SULTO_PEP_UNKNOWN;
+
+  VekStatus status = VEK_SUCCESS;
+  SultoHw* hw = &block->hw;
+  do {
+    if (!_VekSultoSetMacTypeFromPci(adapter)) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                          "Device appears to be a non-supported SULTO device\n");
+      status = VEK_ADAPTER_INIT_FAILED;
+      break;
+    }
+    if ((initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Setting up command register through PCI\n");
+      _VekSetUpCommandRegister(&adapter->Location, 1);
+    }
+
+    GetMemoryAddress(adapter, device, 0, SULTO_BAR0_SIZE, &adapter->RegisterWindow,
+                     &adapter->RegisterWindowPhysical);
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
+                        static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
+                        static_cast<uint32_t>(adapter->RegisterWindowPhysical));
+    GetMemoryAddress(adapter, device, 1, SULTO_MSIX_SIZE, &adapter->MsixTable,
+                     &adapter->MsixTablePhysical);
+    if (adapter->RegisterWindow == 0) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Device could not get mapped memory address\n");
+      status = VEK_ADAPTER_INIT_FAILED;
+      break;
+    }
+
+    _VekSultoInitAdapterFunctions(adapter);
+    if (IsBar4Enabled(adapter)) {
+      GetMemoryAddress(adapter, device, 2, SULTO_BAR4_SIZE, &adapter->SecondRegisterWindow,
+                       &adapter->SecondRegisterWindowPhysical);
+      block->bar4_enabled = adapter->SecondRegisterWindow != 0 ? 1 : 0;
+    }
+    VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "BAR4: Physical = 0x%016llx, Virtual = 0x%016llx\n",
+                        static_cast<unsigned long long>(adapter->SecondRegisterWindowPhysical),
+                        static_cast<unsigned long long>(adapter->SecondRegisterWindow));
+
+    adapter->Eeprom.Kind = VEK_EEPROM_KIND_NONE;
+    adapter->Eeprom.Present = 0;
+    adapter->Eeprom.Ready = 0;
+    adapter->Eeprom.Detected = 0;
+    memset(&adapter->Flash, 0, sizeof(adapter->Flash));
+
+    if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0 && block->bar4_enabled != 0) {
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH | VEK_DEBUG_DEVICE_SETUP,
+                          "Determining FLASH information\n");
+      _VekSultoGetFlashInformation(adapter);
+    }
+
+    memset(hw, 0, sizeof(*hw));
+    hw->register_base = reinterpret_cast<uint8_t*>(adapter->RegisterWindow);
+    hw->adapter = adapter;
+    hw->device_id = adapter->DeviceId;
+    hw->vendor_id = adapter->VendorId;
+    hw->subsystem_device_id = adapter->SubsystemId;
+    hw->subsystem_vendor_id = adapter->SubsystemVendorId;
+    hw->revision_id = adapter->RevisionId;
+    SultoStatus err = sulto_init_shared_code(hw);
+    if (err != SULTO_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to init Shared Code. Status: 0x%08x\n",
+                          static_cast<uint32_t>(err));
+      status = VEK_ADAPTER_INIT_FAILED;
+      break;
+    }
+    hw->queue_count = SULTO_MAX_QUEUES;
+    if (sulto_get_bus_info(hw) != SULTO_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to get bus information\n");
+      status = VEK_ADAPTER_INIT_FAILED;
+      break;
+    }
+
+    uint32_t pep = SULTO_PEP_UNKNOWN;
+    if (VekReadPepNumber(adapter, &pep) != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Unable to read PEP number\n");
+      pep = SULTO_PEP_UNKNOWN;
+    }
+    block->pep_number = static_cast<uint8_t>(pep);
+
+    if ((initFlags & VEK_ADAPTER_INIT_TX_RX) == 0) return VEK_SUCCESS;
+
+    _VekSultoSetupDefaultLinkSettings(adapter, &adapter->Link);
+    block->tx_queue_count = SULTO_MAX_QUEUES;
+    block->rx_queue_count = SULTO_MAX_QUEUES;
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Queue Counts: Tx = %d, Rx = %d\n",
+                        static_cast<int>(block->tx_queue_count),
+                        static_cast<int>(block->rx_queue_count));
+    block->tx_queues =
+        static_cast<SultoTxQueue*>(SULTO_ALLOCATE(SULTO_MAX_QUEUES * sizeof(SultoTxQueue)));
+    block->rx_queues =
+        static_cast<SultoRxQueue*>(SULTO_ALLOCATE(SULTO_MAX_QUEUES * sizeof(SultoRxQueue)));
+    if (block->tx_queues == nullptr || block->rx_queues == nullptr) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                          "Error: allocating memory for Tx/Rx control structures\n");
+      status = VEK_RESOURCE_ALLOCATION_FAILED;
+      break;
+    }
+    adapter->MaxPacketSize = _VekSultoBufferSize();
+    _VekSultoInitOffloadCapabilities(adapter);
+    _VekSultoInitOffloadDefaults(adapter);
+    VekSetTxMode(adapter, 0);
+
+    if (block->bar4_enabled != 0) {
+      uint32_t value = 0;
+      _VekSultoReadMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, &value);
+      if ((value & 0x8u) == 0) {
+        value &= ~0x4u;
+        _VekSultoWriteMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, value);
+        _VekSultoWriteMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, value | 0x8u);
+      }
+    }
+    return VEK_SUCCESS;
+  } while (false);
+
+  UndoInitialization(adapter, block);
+  return status;
+}
+
+VekStatus _VekSultoReleaseAdapter(VekAdapterHandle handle) {
+  AdapterStructure* adapter = handle;
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "_VekSultoReleaseAdapter %d:%d.%d flags=0x%08x\n",
+                      adapter->Location.Bus, VEK_LOCATION_DEVICE(adapter->Location),
+                      VEK_LOCATION_FUNCTION(adapter->Location), adapter->InitFlags);
+  SultoAdapterInterface* block = _VekSultoInterface(adapter);
+  if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0 && block != nullptr) {
+    _VekSultoStopAdapter(adapter);
+    VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Freeing tx/rx resources\n");
+    _VekSultoFreeTransmitResources(adapter);
+    _VekSultoFreeReceiveResources(adapter);
+    SULTO_FREE(block->tx_queues);
+    SULTO_FREE(block->rx_queues);
+    block->tx_queues = nullptr;
+    block->rx_queues = nullptr;
+  }
+  UnmapWindows(adapter);
+  VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Freeing Adapter Interface\n");
+  SULTO_FREE(block);
+  adapter->ModuleBlock = nullptr;
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Start, stop and reset                                                    */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekSultoStopAdapter(VekAdapterHandle handle) {
+  if ((handle->InitFlags & VEK_ADAPTER_INIT_TX_RX) == 0) return VEK_SUCCESS;
+  SultoAdapterInterface* block = _VekSultoInterface(handle);
+  if (block == nullptr) return VEK_ADAPTER_STOP_FAILED;
+  SultoStatus err = sulto_stop_hw(&block->hw);
+  if (err != SULTO_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: Failed to stop HW: %d\n", __func__,
+                        static_cast<int>(err));
+    return VEK_ADAPTER_STOP_FAILED;
+  }
+  handle->Stopped = 1;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSultoStartAdapter(VekAdapterHandle handle) {
+  if (VEK_HANDLE_VALID(handle) && handle->Stopped != 0) {
+    if ((handle->InitFlags & VEK_ADAPTER_INIT_TX_RX) == 0) {
+      VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
+                          "VekSultoStartAdapter: Skipping TX/RX register setup.\n");
+    } else {
+      SultoAdapterInterface* block = _VekSultoInterface(handle);
+      SultoStatus err = block != nullptr ? sulto_start_hw(&block->hw) : SULTO_ERR_BAD_PARAMETER;
+      if (err != SULTO_SUCCESS) {
+        VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "ERROR: Failed to start HW: %d\n",
+                            static_cast<int>(err));
+        return VEK_ADAPTER_INIT_FAILED;
+      }
+      uint32_t value = 0;
+      _VekSultoReadMacRegister32(handle, 0x20C7, &value);
+      _VekSultoWriteMacRegister32(handle, 0x20C7, value | 0x80u);
+      VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Setting VLAN_TABLE registers\n");
+      for (uint32_t reg = 0x14000; reg <= 0x1407F; ++reg) {
+        _VekSultoWriteMacRegister32(handle, reg, 0xFFFFFFFFu);
+      }
+      VekStatus status = _VekSultoAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
+      if (status != VEK_SUCCESS) {
+        VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: failed to allocate TX resources\n",
+                            __func__);
+        return status;
+      }
+      status = _VekSultoAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
+      if (status != VEK_SUCCESS) {
+        VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: failed to allocate RX resources\n",
+                            __func__);
+        return status;
+      }
+      VekMaskedDebugPrint(
+          VEK_DEBUG_DESC_SETUP,
+          "Setting up tx/rx resources and programming HW descriptor ring locations\n");
+      status = _VekSultoSetupTxRxResources(handle);
+      if (status != VEK_SUCCESS) {
+        VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
+                            "%s: ERROR: failed to setup TX and RX resources\n", __func__);
+        return status;
+      }
+    }
+    handle->Stopped = 0;
+  }
+  uint32_t mode = VekGetTxMode(handle);
+  if (mode != _VekSultoGetQueueTxMode(handle, 0))
+    return _VekSultoSetTxModeInAllQueues(handle, mode);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSultoResetAdapter(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DESC_SETUP, "Entering %s\n", __func__);
+  VekStatus status = VekStopAdapter(handle);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: Failed to stop adapter: %d\n", __func__,
+                        static_cast<int>(status));
+    return status;
+  }
+  _VekResetAllTransmitBuffers(handle);
+  _VekSultoSetupDefaultLinkSettings(handle, &handle->Link);
+  status = VekResetLink(handle, &handle->Link, nullptr);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: Failed to reset link: %d\n", __func__,
+                        static_cast<int>(status));
+    return status;
+  }
+  SultoAdapterInterface* block = _VekSultoInterface(handle);
+  SultoStatus err = block != nullptr ? sulto_reset_hw(&block->hw) : SULTO_ERR_BAD_PARAMETER;
+  if (err != SULTO_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: Failed to reset HW: %d\n", __func__,
+                        static_cast<int>(err));
+    return VEK_ADAPTER_RESET_FAILED;
+  }
+  handle->HardwareInitialized = 0;
+  return VekStartAdapter(handle);
+}
+
+VekStatus _VekSultoGetOriginalETrackIdOffset(uint32_t* offset) {
+  if (offset == nullptr) return VEK_INVALID_PARAMETER;
+  *offset = SULTO_ETRACK_ID_OFFSET;
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The operation table                                                      */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekSultoInitAdapterFunctions(VekAdapterHandle handle) {
+  AdapterFunctions& f = handle->Functions;
+
+  f.InitializeAdapter = _VekSultoInitializeAdapter;
+  f.ReleaseAdapter = _VekSultoReleaseAdapter;
+  f.StartAdapter = _VekSultoStartAdapter;
+  f.StopAdapter = _VekSultoStopAdapter;
+  f.ResetAdapter = _VekSultoResetAdapter;
+  f.InitAdapterFunctions = _VekSultoInitAdapterFunctions;
+  f.GetRegisterSetAddress = _VekSultoGetRegisterSetAddress;
+  f.ReadMacRegister32 = _VekSultoReadMacRegister32;
+  f.WriteMacRegister32 = _VekSultoWriteMacRegister32;
+
+  f.ResetPhy = _VekSultoResetPhy;
+  f.GetPhyId = _VekSultoGetPhyId;
+  f.SetInterrupts = _VekSultoSetInterrupts;
+  f.SetPromiscuousMode = _VekSultoSetPromiscuousMode;
+  f.GetMsixMemorySize = _VekSultoGetMsixMemorySize;
+  f.GetAdapterMsiXInterruptMask = _VekSultoGetAdapterMsiXInterruptMask;
+  f.GetAdapterFamily = _VekSultoGetAdapterFamily;
+  f.GetPepNumber = _VekSultoGetPepNumber;
+  f.ReadPepNumber = _VekSultoReadPepNumber;
+  f.ResetLink = _VekSultoResetLink;
+  f.GetLinkState = _VekSultoGetLinkState;
+  f.GetLinkSettings = _VekSultoGetLinkSettings;
+  f.GetLinkCapabilities = _VekSultoGetLinkCapabilities;
+  f.HasLinkChanged = _VekSultoHasLinkChanged;
+  f.GetLinkMode = _VekSultoGetLinkMode;
+  f.SetLinkMode = _VekSultoSetLinkMode;
+  f.GetSupportedLinkModes = _VekSultoGetSupportedLinkMode;
+  f.InitializeOffloadCapabilities = _VekSultoInitOffloadCapabilities;
+  f.SetOffloadMode = _VekSultoSetOffloadMode;
+  f.IsRscCapable = _VekSultoIsRscCapable;
+  f.GetRssHwSpecs = _VekSultoGetRssHwSpecs;
+  f.GetQueueFromRDTable = _VekSultoGetQueueFromRDTable;
+  f.IsVlanIdEnabled = _VekSultoIsVlanIdEnabled;
+  f.SetupVlanFiltering = _VekSultoSetupVlanFiltering;
+  f.GetAdapterStatistics = _VekSultoGetAdapterStatistics;
+  f.ClearAdapterStatistics = _VekSultoClearAdapterStatistics;
+  f.GetMediaType = _VekSultoGetMediaType;
+  f.UpdatePacketContextInfo = _VekSultoUpdatePacketContextInfo;
+
+  f.ReadMsixMemory32 = _VekGenericReadMsixMemory32;
+  f.WriteMsixMemory32 = _VekGenericWriteMsixMemory32;
+  f.GetMsiXCapabilities = _VekGenericGetMsiXCapabilities;
+  f.VerifyFlash = _VekVerifyFlash;
+
+  f.GetFlashChipId = _VekSultoGetFlashChipId;
+  f.GetFlashSize = _VekSultoGetFlashSize;
+  f.GetFlashInfoStructure = _VekSultoGetFlashInfoStructure;
+  f.AcquireFlashOwnership = _VekSultoAcquireFlashOwnership;
+  f.ReleaseFlashOwnership = _VekSultoReleaseFlashOwnership;
+  f.ReadFlash32 = _VekSultoReadFlash32;
+  f.ReadFlash16 = _VekSultoReadFlash16;
+  f.ReadFlash8 = _VekSultoReadFlash8;
+  f.ReadFlashImage = _VekSultoReadFlashImage;
+  f.FlashWriteEnable = _VekSultoFlashWriteEnable;
+  f.FlashWriteDisable = _VekSultoFlashWriteDisable;
+  f.WriteFlash32 = _VekSultoWriteFlash32;
+  f.WriteFlash16 = _VekSultoWriteFlash16;
+  f.WriteFlash8 = _VekSultoWriteFlash8;
+  f.EraseFlashImage = _VekSultoEraseFlashImage;
+  f.EraseFlashRegion = _VekSultoEraseFlashRegion;
+  f.WriteFlashImage = _VekSultoWriteFlashImage;
+  f.WriteFlashImageEx = _VekSultoWriteFlashImageEx;
+  f.WriteFlashRegion = _VekSultoWriteFlashRegion;
+  f.WriteFlashRegionEx = _VekSultoWriteFlashRegionEx;
+  f.UnprotectFlash = _VekSultoWriteStatusRegister;
+
+  f.IsFlashModuleSupported = _VekSultoIsFlashModuleSupported;
+  f.ReadFlashModule = _VekSultoReadFlashModule;
+  f.GetFlashModuleSize = _VekSultoGetFlashModuleSize;
+  f.GetFlashModuleSizeFromBuffer = _VekSultoGetFlashModuleSizeFromBuffer;
+  f.GetModuleFromComboImage = _VekSultoGetModuleFromComboImage;
+  f.GetFlashModulePointerOffset = _VekSultoGetFlashModulePointer;
+  f.GetFlashModuleOffset = _VekSultoGetFlashModuleOffset;
+  f.UpdateEepromChecksum = _VekSultoUpdateNvmChecksums;
+  f.ValidateEepromChecksum = _VekSultoValidateNvmChecksums;
+  f.UpdateFlashModuleChecksum = _VekSultoUpdateModuleChecksum;
+  f.VerifyNvm = _VekSultoVerifyNvm;
+  f.VerifyNvmModule = _VekSultoVerifyNvmModule;
+  f.ValidateImageForUpdate = _VekSultoValidateImageForUpdate;
+  f.UpdateFlashModule = _VekSultoUpdateFlashModule;
+  f.WriteSharedFlashImageEx = _VekSultoWriteSharedFlashImageEx;
+  f.ReadETrackId = _VekSultoReadETrackId;
+  f.WriteETrackId = _VekSultoWriteETrackId;
+  f.GetEepromVersion = _VekSultoGetEepromVersion;
+
+  f.AllocateTransmitResources = _VekSultoAllocateTransmitResources;
+  f.AllocateReceiveResources = _VekSultoAllocateReceiveResources;
+  f.FreeTransmitResources = _VekSultoFreeTransmitResources;
+  f.FreeReceiveResources = _VekSultoFreeReceiveResources;
+  f.DisableRxQueue = _VekSultoDisableRxQueue;
+  f.SetTransmitUnit = _VekSultoSetTransmitUnit;
+  f.SetReceiveUnit = _VekSultoSetReceiveUnit;
+  f.TransmitDataOnQueue = _VekSultoTransmitDataOnQueue;
+  f.TransmitDataOnQueueAndConfirm = _VekSultoTransmitDataOnQueueAndConfirm;
+  f.TransmitDataAndDescOnQueueAndConfirm = _VekSultoTransmitDataAndDescOnQueueAndConfirm;
+  f.TransmitDescriptorOnQueue = _VekSultoTransmitDescriptorOnQueue;
+  f.ReceiveDataOnQueue = _VekSultoReceiveDataOnQueue;
+  f.ReceiveDataAndDescriptorOnQueue = _VekSultoReceiveDataAndDescriptorOnQueue;
+  f.GetTransmitResourceCountOnQueue = _VekSultoGetTransmitResourceCountOnQueue;
+  f.GetReceiveResourceCountOnQueue = _VekSultoGetReceiveResourceCountOnQueue;
+  f.TransmitDataAndDescriptorOnQueue = _VekSultoTransmitDataAndDescriptorOnQueue;
+  f.GetTxMode = _VekSultoGetTxMode;
+  f.SetTxMode = _VekSultoSetTxMode;
+  f.SetRxDescriptorType = _VekSultoSetRxDescriptorType;
+  f.GetRxDescriptorType = _VekSultoGetRxDescriptorType;
+  f.SetResourceCalculationMethod = _VekSultoSetResourceCalculationMethod;
+  f.GetSupportedResourceMethods = _VekSultoGetSupportedResourceMethods;
+  f.ReadAdapterMacAddress = _VekSultoReadAdapterMacAddress;
+  f.UpdateTxRxStatistics = _VekSultoUpdateTxRxStatistics;
+  f.GetHwStatFailures = _VekSultoGetHwStatFailures;
+  f.GetRxControlStructure = _VekSultoGetRxControlStructure;
+  f.GetRxControlStructureForQueue = _VekSultoGetRxControlStructureForQueue;
+  f.GetTxControlStructure = _VekSultoGetTxControlStructure;
+  f.GetTxControlStructureForQueue = _VekSultoGetTxControlStructureForQueue;
+  f.SetCurrentTxQueue = _VekSultoSetCurrentTxQueue;
+  f.SetCurrentRxQueue = _VekSultoSetCurrentRxQueue;
+  f.GetCurrentTxQueue = _VekSultoGetCurrentTxQueue;
+  f.GetCurrentRxQueue = _VekSultoGetCurrentRxQueue;
+  f.GetTxQueueCount = _VekSultoGetTxQueueCount;
+  f.GetRxQueueCount = _VekSultoGetRxQueueCount;
+  f.IsQueueEnabled = _VekSultoIsQueueEnabled;
+  f.GetTxResourceAllocationAmount = _VekSultoGetTxResourceAllocationAmount;
+  f.GetRxResourceAllocationAmount = _VekSultoGetRxResourceAllocationAmount;
+  f.LoadPackets = _VekSultoLoadPackets;
+  f.TransmitPackets = _VekSultoTransmitPackets;
+  f.SetStoreBadPacket = _VekSultoSetStoreBadPacket;
+  f.GetTransmitDescriptorCountOnQueue = _VekSultoGetTransmitDescriptorCountOnQueue;
+  f.SetMacAddress = _VekSultoSetMacAddress;
+  f.ReadMacAddressFromEeprom = _VekSultoReadMacAddressFromEeprom;
+  f.GetMaxPacketSize = _VekSultoCalculateMaxPacketSize;
+
+  if (handle->PrivateFunctions != nullptr) {
+    handle->PrivateFunctions->GetOriginalETrackIdOffset = _VekSultoGetOriginalETrackIdOffset;
+  }
+  return VEK_SUCCESS;
+}

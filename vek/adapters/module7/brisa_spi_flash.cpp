@@ -1,0 +1,651 @@
+// Module 7's flash through the controller's SPI engine, without the
+// firmware: engine reads, writes and 4 KB sector erases, the flash window
+// and size, whole-image erase and write keeping the adapter's MAC addresses,
+// and single words patched by rewriting whole sectors.
+
+#include <string.h>
+
+#include "vek/adapters/module7/brisa_i.h"
+
+namespace {
+
+const uint32_t kFlashTrace = VEK_DEBUG_FLASH;
+const uint32_t kSetupTrace = VEK_DEBUG_FLASH | VEK_DEBUG_DEVICE_SETUP;
+
+const uint32_t kSpiCommand = 0xB7020;  // bit 31 busy
+const uint32_t kSpiResult = 0xB7024;   // bit 31 error, bit 30 size mismatch
+const uint32_t kSpiOperation = 0xB70F4;
+const uint32_t kSpiAddress = 0xB70F8;
+const uint32_t kSpiCount = 0xB70FC;
+const uint32_t kSpiWriteData = 0xB7100;
+const uint32_t kSpiReadData = 0xB7300;
+const uint32_t kFlashExposure = 0x9DE74;  // bit 3: flash in the register BAR
+
+const uint32_t kOpErase = 0x41000;
+const uint32_t kOpWrite = 0x21000;
+const uint32_t kOpRead = 0x11000;
+const uint32_t kStartWrite = 0xC0000003u;
+const uint32_t kStartRead = 0x80000003u;
+const uint32_t kSectorSize = 4096;
+const uint32_t kMaxTransfer = 64;
+
+uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
+  uint32_t value = 0xFFFFFFFFu;
+  VekReadMacRegister32(handle, offset, &value);
+  return value;
+}
+
+void SetReg(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  VekWriteMacRegister32(handle, offset, value);
+}
+
+// Counts the engine moves: at least one byte, at most 64, whole dwords.
+bool TransferCountOk(uint32_t count) {
+  return count != 0 && count <= kMaxTransfer && count % 4 == 0;
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* The engine                                                               */
+/* ------------------------------------------------------------------------ */
+
+bool _VekBrisaSpiIsFlashBusy(VekAdapterHandle handle, uint32_t limit_ms, uint32_t interval_ms) {
+  if (limit_ms == 0) limit_ms = 500;
+  if (interval_ms == 0) interval_ms = 10;
+  for (uint32_t waited = 0;; waited += interval_ms) {
+    if ((Reg(handle, kSpiCommand) & 0x80000000u) == 0) return false;
+    if (waited >= limit_ms) return true;
+    VekDelayMilliseconds(interval_ms);
+  }
+}
+
+VekStatus _VekBrisaSpiReadFlash(VekAdapterHandle handle, uint32_t offset, uint8_t* buffer,
+                                uint32_t count) {
+  // A count the engine cannot move whole would read past the caller's
+  // buffer or leave bytes unread.
+  if (buffer == nullptr || !TransferCountOk(count)) return VEK_INVALID_PARAMETER;
+  if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash is busy. Read did not succeed.\n");
+    return VEK_RESOURCE_UNAVAILABLE;
+  }
+  SetReg(handle, kSpiOperation, kOpRead);
+  SetReg(handle, kSpiAddress, offset);
+  SetReg(handle, kSpiCount, count);
+  SetReg(handle, kSpiCommand, kStartRead | ((count / 4) << 8));
+  if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
+    VekMaskedDebugPrint(kFlashTrace,
+                        "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
+    return VEK_FLASH_READ_FAILED;
+  }
+  uint32_t result = Reg(handle, kSpiResult);
+  if ((result & 0x40000000u) != 0) {
+    VekMaskedDebugPrint(
+        kFlashTrace,
+        "ERROR: Read flash dword failed, expected data size mismatch (Offset: 0x%X).\n", offset);
+    return VEK_FLASH_READ_FAILED;
+  }
+  if ((result & 0x80000000u) != 0) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset);
+    return VEK_FLASH_READ_FAILED;
+  }
+  for (uint32_t i = 0; i < count / 4; ++i) {
+    uint32_t dword = Reg(handle, kSpiReadData);
+    memcpy(buffer + 4 * i, &dword, 4);
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekBrisaSpiWriteFlash(VekAdapterHandle handle, uint32_t offset, const uint8_t* data,
+                                 uint32_t count) {
+  if (data == nullptr || !TransferCountOk(count)) return VEK_INVALID_PARAMETER;
+  VekMaskedDebugPrint(kFlashTrace, "Write flash: offset 0x%X, size %dB.\n", offset, count);
+  if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash not started - flash is busy.\n");
+    return VEK_RESOURCE_UNAVAILABLE;
+  }
+  SetReg(handle, kSpiOperation, kOpWrite);
+  SetReg(handle, kSpiAddress, offset);
+  SetReg(handle, kSpiCount, count);
+  for (uint32_t i = 0; i < count / 4; ++i) {
+    uint32_t dword = 0;
+    memcpy(&dword, data + 4 * i, 4);
+    SetReg(handle, kSpiWriteData, dword);
+  }
+  SetReg(handle, kSpiCommand, kStartWrite);
+  if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - flash is busy.\n");
+    return VEK_FLASH_READ_FAILED;
+  }
+  uint32_t result = Reg(handle, kSpiResult);
+  if ((result & 0x40000000u) != 0) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - expected data size mismatch.\n");
+    return VEK_FLASH_READ_FAILED;
+  }
+  if ((result & 0x80000000u) != 0) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - error on SPI.\n");
+    return VEK_FLASH_READ_FAILED;
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekBrisaSpiWriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t data) {
+  uint8_t bytes[4];
+  memcpy(bytes, &data, 4);
+  return _VekBrisaSpiWriteFlash(handle, offset, bytes, 4);
+}
+
+namespace {
+template <class T>
+VekStatus SpiReadValue(VekAdapterHandle handle, uint32_t offset, T* value) {
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  uint8_t bytes[4] = {};
+  VekStatus status = _VekBrisaSpiReadFlash(handle, offset, bytes, 4);
+  uint32_t dword = 0;
+  if (status == VEK_SUCCESS) memcpy(&dword, bytes, 4);
+  *value = static_cast<T>(dword);
+  return status;
+}
+}  // namespace
+
+VekStatus _VekBrisaSpiReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  return SpiReadValue(handle, offset, value);
+}
+
+VekStatus _VekBrisaSpiReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
+  return SpiReadValue(handle, offset, value);
+}
+
+VekStatus _VekBrisaSpiReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+  return SpiReadValue(handle, offset, value);
+}
+
+VekStatus _VekBrisaSpiEraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
+  uint32_t size = 0;
+  VekStatus status = VekGetFlashSize(handle, &size);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Get flash size failed.\n");
+    return status;
+  }
+  if (uint64_t{sector} * kSectorSize >= size) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Offset out of flash size.\n");
+    return VEK_INVALID_PARAMETER;
+  }
+  if (_VekBrisaSpiIsFlashBusy(handle, 500, 10)) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash is busy. Erase did not succeed.\n");
+    return VEK_FLASH_ERASE_FAILED;
+  }
+  uint32_t address = sector * kSectorSize;
+  SetReg(handle, kSpiOperation, kOpErase);
+  SetReg(handle, kSpiAddress, address);
+  SetReg(handle, kSpiCount, 16);
+  SetReg(handle, kSpiCommand, kStartWrite);
+  if (_VekBrisaSpiIsFlashBusy(handle, 500, 10)) {
+    VekMaskedDebugPrint(
+        kFlashTrace,
+        "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: 0x%X).\n", address);
+    return VEK_FLASH_ERASE_FAILED;
+  }
+  if ((Reg(handle, kSpiResult) & 0x80000000u) != 0) {
+    VekMaskedDebugPrint(
+        kFlashTrace,
+        "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",  // port-ok
+        address);
+    return VEK_FLASH_ERASE_FAILED;
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekBrisaSpiEraseFlashImage(VekAdapterHandle handle) {
+  uint32_t size = 0;
+  VekStatus status = VekGetFlashSize(handle, &size);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Get flash size failed.\n");
+    return status;
+  }
+  VekMaskedDebugPrint(kFlashTrace, "Flash erase started.\n");
+  for (uint32_t sector = 0; sector < size / kSectorSize; ++sector) {
+    status = _VekBrisaSpiEraseFlashSector(handle, sector);
+    if (status != VEK_SUCCESS) break;
+  }
+  VekMaskedDebugPrint(kFlashTrace, "Flash erase done.\n");
+  return status;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Sectors                                                                  */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekBrisaSpiReadFlashSector(VekAdapterHandle handle, uint32_t sector, uint8_t* buffer,
+                                      uint32_t* size) {
+  if (buffer == nullptr || size == nullptr) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Invalid argument\n");
+    return VEK_INVALID_PARAMETER;
+  }
+  if (*size < kSectorSize) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: buffer too small\n");
+    return VEK_FLASH_READ_FAILED;
+  }
+  *size = kSectorSize;
+  VekStatus status = VEK_SUCCESS;
+  for (uint32_t i = 0; i < kSectorSize; ++i) {
+    status = VekReadFlash8(handle, sector * kSectorSize + i, &buffer[i]);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: flash read failed");
+      break;
+    }
+  }
+  return status;
+}
+
+VekStatus _VekBrisaSpiWriteFlashSector(VekAdapterHandle handle, uint32_t sector,
+                                       const uint8_t* buffer, uint32_t size) {
+  if (buffer == nullptr || size < kSectorSize) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: InvalidParameter\n");
+    return VEK_INVALID_PARAMETER;
+  }
+  uint32_t address = sector * kSectorSize;
+  VekStatus status = _VekBrisaSpiEraseFlashSector(handle, sector);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to erase sector: 0x%X\n", address);
+    return status;
+  }
+  for (uint32_t at = 0; at < kSectorSize; at += kMaxTransfer) {
+    status = _VekBrisaSpiWriteFlash(handle, address + at, buffer + at, kMaxTransfer);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", address,
+                          at);
+      return status;
+    }
+  }
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Size and window                                                          */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekBrisaSpiDiscoverFlashSize(VekAdapterHandle handle, uint32_t* size) {
+  uint32_t estimate = 0;
+  uint32_t step = 0x400000;
+  bool last_ok = true;
+  for (int probe = 0; probe < 11; ++probe) {
+    estimate = last_ok ? estimate + step : estimate - step;
+    uint32_t dword = 0;
+    last_ok = _VekBrisaSpiReadFlash32(handle, estimate, &dword) == VEK_SUCCESS;
+    step /= 2;
+  }
+  if (last_ok) {
+    estimate += 0x1000;
+  } else if (estimate == 0x1000) {
+    estimate = 0;
+  }
+  VekMaskedDebugPrint(kFlashTrace, "Estimated flash size: 0x%X\n", estimate);
+  *size = estimate;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
+  if (size == nullptr) return VEK_INVALID_PARAMETER;
+  BrisaAdapterInterface* bi = BrisaInterface(handle);
+  FlashInfo& flash = handle->Flash;
+  VekStatus status = VEK_SUCCESS;
+  if (bi->spi_flash_access == 1 && bi->flash_size_rediscovered == 0) {
+    status = _VekBrisaSpiDiscoverFlashSize(handle, &flash.ChipSize);
+    if (status == VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "Flash size updated to: 0x%X (debug mode ON).\n",
+                          flash.ChipSize);
+      bi->flash_size_rediscovered = 1;
+      if (flash.FlashWindow != 0) {
+        VekUnmapAddress(flash.FlashWindow, flash.FlashAddress, flash.FlashSize);
+        flash.FlashWindow = 0;
+        flash.FlashSize = flash.ChipSize;
+        uint32_t length = flash.FlashSize;
+        VekMmapAddress(&flash.FlashWindow, flash.FlashAddress, &length);
+        VekMaskedDebugPrint(kFlashTrace, "%s: Flash was re-mapped.\n", __func__);
+      } else {
+        flash.FlashSize = flash.ChipSize;
+      }
+    }
+  }
+  *size = flash.FlashSize;
+  VekMaskedDebugPrint(kFlashTrace, "Usable flash size: 0x%X\n", *size);
+  return status;
+}
+
+void _VekBrisaStoreFlashAddress(VekAdapterHandle handle) {
+  if ((Reg(handle, kFlashExposure) & 0x8) != 0 && Reg(handle, kFlashExposure) != 0xFFFFFFFFu) {
+    handle->Flash.FlashAddress = handle->RegisterWindowPhysical + BRISA_FLASH_BAR_OFFSET;
+    VekMaskedDebugPrint(kSetupTrace, "Flash Physical Address: %08X'%08X\n",
+                        static_cast<uint32_t>(handle->Flash.FlashAddress >> 32),
+                        static_cast<uint32_t>(handle->Flash.FlashAddress));
+  } else {
+    handle->Flash.FlashAddress = 0;
+    VekMaskedDebugPrint(kSetupTrace,
+                        "Flash Physical Address: 00000000'00000000 - we are in Protected Flash "
+                        "mode and Flash is not exposed via BAR0/1.\n");
+  }
+}
+
+VekStatus _VekBrisaMapAndIdFlash(VekAdapterHandle handle) {
+  FlashInfo& flash = handle->Flash;
+  if (flash.FlashWindow != 0) return VEK_SUCCESS;
+  if (_VekBrisaGetFlashProgrammingMode(handle) == BRISA_FLASH_MODE_BLANK) {
+    _VekBrisaSpiDiscoverFlashSize(handle, &flash.ChipSize);
+  }
+  flash.FlashId = BRISA_FLASH_ID_SPI;
+  flash.ChipTableId = BRISA_FLASH_ID_SPI;
+  flash.FlashSize = flash.ChipSize;
+  VekMaskedDebugPrint(kSetupTrace, "Flash ID: 0x%04X Size: 0x%08X; read using SPI controller.\n",
+                      flash.FlashId, flash.ChipSize);
+  if (flash.FlashAddress == 0) {
+    VekMaskedDebugPrint(kSetupTrace,
+                        "ERROR: Flash was not mapped, as it is not exposed on BAR0/1.\n");
+    return VEK_FLASH_DOES_NOT_EXIST;
+  }
+  if (flash.ChipSize == 0 || flash.ChipSize > BRISA_FLASH_BAR_SIZE) {
+    if (flash.ChipSize == 0) flash.ChipSize = BRISA_FLASH_BAR_SIZE;
+    flash.FlashSize = BRISA_FLASH_BAR_SIZE;
+    VekMaskedDebugPrint(kSetupTrace,
+                        "Physical Flash size is larger than NVM setting or we could not read the "
+                        "real Flash size - setting flash size to 0x%08X (Flash BAR size).\n",
+                        flash.FlashSize);
+  }
+  uint32_t length = flash.FlashSize;
+  VekStatus status = VekMmapAddress(&flash.FlashWindow, flash.FlashAddress, &length);
+  if (status != VEK_SUCCESS) {
+    flash.FlashWindow = 0;
+    VekMaskedDebugPrint(kSetupTrace, "ERROR: Flash mapping failed.\n");
+    return status;
+  }
+  VekMaskedDebugPrint(kSetupTrace, "Flash was mapped.\n");
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The shadow-RAM checksum and patched words                                */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekBrisaSpiCalculateChecksum(VekAdapterHandle handle, uint16_t* checksum) {
+  if (checksum == nullptr) return VEK_INVALID_PARAMETER;
+  uint32_t bank = 0;
+  VekStatus status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "Failed to get Shadow RAM pointer\n");
+    return status;
+  }
+  // Through the adapter's flash reader: the firmware's reader has nothing
+  // to read on a blank flash.
+  uint16_t vpd = 0;
+  uint16_t alt = 0;
+  status = VekReadFlash16(handle, bank + 0x5E, &vpd);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "Failed to get VPD pointer\n");
+    return status;
+  }
+  status = VekReadFlash16(handle, bank + 0x7C, &alt);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "Failed to get PCIe ALT Auto-Load pointer\n");
+    return status;
+  }
+  uint64_t end = uint64_t{bank} + kSectorSize;
+  uint64_t vpd_at = uint64_t{bank} + 2u * vpd;
+  uint64_t alt_at = uint64_t{bank} + 2u * alt;
+  uint16_t sum = 0;
+  for (uint64_t offset = bank; offset < end;) {
+    if (offset == bank + 0x7E) offset = bank + 0x80;
+    if (offset == vpd_at) offset += 1024;
+    if (offset == alt_at) offset += 1024;
+    if (offset >= end) break;
+    uint16_t word = 0;
+    status = VekReadFlash16(handle, static_cast<uint32_t>(offset), &word);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "Failed to read flash at offset: %x\n",
+                          static_cast<uint32_t>(offset));
+      *checksum = static_cast<uint16_t>(BRISA_SR_SW_CHECKSUM_BASE - sum);
+      return status;
+    }
+    sum = static_cast<uint16_t>(sum + word);
+    offset += 2;
+  }
+  *checksum = static_cast<uint16_t>(BRISA_SR_SW_CHECKSUM_BASE - sum);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekBrisaSpiUpdateChecksum(VekAdapterHandle handle) {
+  uint32_t bank = 0;
+  VekStatus status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get ShadowRam pointer\n");
+    return status;
+  }
+  uint16_t checksum = 0;
+  status = _VekBrisaSpiCalculateChecksum(handle, &checksum);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed calculate checksum\n");
+    return status;
+  }
+  uint32_t at = bank + 0x7E;
+  uint8_t sector[kSectorSize];
+  uint32_t size = sizeof(sector);
+  status = _VekBrisaSpiReadFlashSector(handle, at / kSectorSize, sector, &size);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read flash sector\n");
+    return status;
+  }
+  sector[at % kSectorSize] = static_cast<uint8_t>(checksum);
+  sector[at % kSectorSize + 1] = static_cast<uint8_t>(checksum >> 8);
+  status = _VekBrisaSpiWriteFlashSector(handle, at / kSectorSize, sector, sizeof(sector));
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to write new checksum\n");
+  return status;
+}
+
+VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t field_id,
+                                          uint16_t value) {
+  uint16_t pointer = 0;
+  VekStatus status = VekReadFlash16(handle, 0x9C, &pointer);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get Immediate Fiels module offset\n");
+    return status;
+  }
+  if (pointer == 0xFFFF || pointer == 0x7FFF) {
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Invalid Immediate Field module pointer\n");
+    return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
+  }
+  uint16_t length = 0;
+  status = VekReadFlash16(handle, uint32_t{pointer} * 2, &length);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get Immediate Fiels module size\n");
+    return status;
+  }
+  // Entries of two words {field id; value} follow the length word, as in
+  // the shadow RAM the firmware's writer patches.
+  uint8_t sector[kSectorSize];
+  int64_t loaded = -1;
+  for (uint32_t b = 0; b < length; b += 2) {
+    uint32_t id_at = (uint32_t{pointer} + 1 + b) * 2;
+    uint32_t wanted = id_at / kSectorSize;
+    if (loaded != wanted) {
+      uint32_t size = sizeof(sector);
+      status = _VekBrisaSpiReadFlashSector(handle, wanted, sector, &size);
+      if (status != VEK_SUCCESS) {
+        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read Flash sector\n");
+        return status;
+      }
+      loaded = wanted;
+    }
+    uint32_t in = id_at % kSectorSize;
+    uint16_t id = static_cast<uint16_t>(sector[in] | (sector[in + 1] << 8));
+    if (id != field_id) continue;
+    uint32_t value_at = id_at + 2;
+    if (value_at / kSectorSize != static_cast<uint32_t>(loaded)) {
+      uint32_t size = sizeof(sector);
+      status = _VekBrisaSpiReadFlashSector(handle, value_at / kSectorSize, sector, &size);
+      if (status != VEK_SUCCESS) {
+        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read Flash sector\n");
+        return status;
+      }
+    }
+    sector[value_at % kSectorSize] = static_cast<uint8_t>(value);
+    sector[value_at % kSectorSize + 1] = static_cast<uint8_t>(value >> 8);
+    status = _VekBrisaSpiWriteFlashSector(handle, value_at / kSectorSize, sector, sizeof(sector));
+    if (status != VEK_SUCCESS)
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+    return status;
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
+                      "ERROR: Did not found requested Immediate Field ID (0x%X)\n", field_id);
+  return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
+}
+
+VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
+                                             uint8_t* address, uint32_t index) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s (MAC Address type: %d)\n", __func__, type);
+  if (address == nullptr) return VEK_INVALID_PARAMETER;
+  if (type == 3 || type == 5) {
+    uint32_t field = _VekBrisaGetMacAddressImmediateFiledId(type);
+    for (uint32_t i = 0; i < 3; ++i) {
+      uint16_t word = static_cast<uint16_t>(address[2 * i] | (address[2 * i + 1] << 8));
+      if (_VekBrisaSpiWriteImmediateField(handle,
+                                          static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP),
+                                          word) != VEK_SUCCESS) {
+        break;
+      }
+    }
+  }
+  uint32_t first = 0;
+  uint32_t second = 0;
+  VekStatus status = _VekBrisaGetMacAddressOffset(handle, type, index, &first, &second, nullptr, 0);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get MAC address offset\n");
+    return status;
+  }
+  // The offsets are shadow-RAM words: in the flash they lie in the valid
+  // bank, where they were read from.
+  uint32_t bank = 0;
+  status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
+  if (status != VEK_SUCCESS) return status;
+  uint8_t sector[kSectorSize];
+  int64_t loaded = -1;
+  for (uint32_t k = 0; k < 6; ++k) {
+    uint32_t at = bank + ((type == 3 && k >= 4) ? second * 2 + (k - 4) : first * 2 + k);
+    uint32_t wanted = at / kSectorSize;
+    if (loaded != wanted) {
+      if (loaded >= 0) {
+        status = _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector,
+                                              sizeof(sector));
+        if (status != VEK_SUCCESS) {
+          VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+          return status;
+        }
+      }
+      uint32_t size = sizeof(sector);
+      status = _VekBrisaSpiReadFlashSector(handle, wanted, sector, &size);
+      if (status != VEK_SUCCESS) {
+        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read Flash sector\n");
+        return status;
+      }
+      loaded = wanted;
+    }
+    sector[at % kSectorSize] = address[k];
+  }
+  status =
+      _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector, sizeof(sector));
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+  return status;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Whole images                                                             */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekBrisaSpiWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                      VekProgressCallback progress) {
+  return _VekBrisaSpiWriteFlashImageEx(handle, image, size, 0, progress);
+}
+
+VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                        uint32_t flags, VekProgressCallback progress) {
+  if (image == nullptr) return VEK_INVALID_PARAMETER;
+  uint8_t marks = 0xFF;
+  for (uint32_t i = 0; i < 10; ++i) {
+    uint8_t byte = 0xFF;
+    VekReadFlash8(handle, i, &byte);
+    marks &= byte;
+  }
+  bool had_image = marks != 0xFF;
+  bool keep_addresses = (flags & BRISA_SPI_FLAG_KEEP_IMAGE) == 0;
+
+  // An image larger than the flash cannot be written whole.
+  uint32_t flash_size = 0;
+  if (VekGetFlashSize(handle, &flash_size) == VEK_SUCCESS && size > flash_size) {
+    return VEK_FLASH_TOO_SMALL;
+  }
+  VekStatus status = VEK_SUCCESS;
+  if (had_image && keep_addresses) {
+    VekMaskedDebugPrint(kFlashTrace, "Valid image found in flash - preserve MAC addresses\n");
+    uint8_t* module = nullptr;
+    uint32_t module_size = 0;
+    status = _VekBrisaGetModuleFromComboImage(handle, 0, image, size, &module, &module_size);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: Problem getting SR module pointer\n");
+      return status;
+    }
+    status = _VekBrisaWriteMacAddressToImage(handle, reinterpret_cast<uint16_t*>(module),
+                                             module_size / 2);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: Can not update image to write");
+      return status;
+    }
+  }
+  bool took = false;
+  if (handle->Flash.WriteOwnershipHeld == 0) {
+    status = VekAcquireFlashOwnership(handle, 1);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to acquire flash ownership\n");
+      return status;
+    }
+    took = true;
+  }
+  if ((flags & BRISA_SPI_FLAG_NO_ERASE) == 0) {
+    status = VekEraseFlashImage(handle);
+    if (status != VEK_SUCCESS) VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash erase failed\n");
+  }
+  if (status == VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "Flash write started.\n");
+    for (uint32_t offset = 0; offset < size; offset += 4) {
+      if (progress != nullptr && offset % 10000 == 0) {
+        progress(static_cast<uint8_t>(uint64_t{offset} * 100 / size));
+      }
+      // The last dword takes what the image holds and the erased value
+      // after it.
+      uint8_t dword[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+      uint32_t left = size - offset;
+      memcpy(dword, image + offset, left < 4 ? left : 4);
+      if (dword[0] == 0xFF && dword[1] == 0xFF && dword[2] == 0xFF && dword[3] == 0xFF) continue;
+      for (int attempt = 0; attempt < 4; ++attempt) {
+        status = _VekBrisaSpiWriteFlash(handle, offset, dword, 4);
+        if (status == VEK_SUCCESS) break;
+      }
+      if (status != VEK_SUCCESS) {
+        VekMaskedDebugPrint(kFlashTrace,
+                            "ERROR: Flash write failed on offset 0x%X (Status: 0x%X).\n", offset,
+                            status);
+        break;
+      }
+    }
+  }
+  if (status == VEK_SUCCESS) {
+    VekMaskedDebugPrint(kFlashTrace, "Flash write done.\n");
+    if (had_image && keep_addresses) {
+      status = _VekBrisaSpiUpdateChecksum(handle);
+      if (status != VEK_SUCCESS)
+        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to update checksum\n");
+    }
+    if (progress != nullptr) progress(100);
+  }
+  if (took) VekReleaseFlashOwnership(handle);
+  return status;
+}

@@ -1,0 +1,792 @@
+// Module 7, family Brisa: the registry's eleven entry points, the branding
+// table, the status texts, and the adapter's initialisation, release,
+// start, stop, resets and the filler of its operation table.
+
+#include <string.h>
+
+#include "vek/adapters/module7/brisa_i.h"
+#include "vek/src/debug_log.h"
+#include "vek/src/linux/library/os_services.h"
+#include "vek/src/pci_access.h"
+
+/* ------------------------------------------------------------------------ */
+/* Branding and status texts                                                */
+/* ------------------------------------------------------------------------ */
+
+const AdapterLookupEntry Global_Module7AdapterLookupTable[VEK_MODULE7_LOOKUP_ROWS] = {
+    {VEK_MAKER_PCI_VENDOR_ID, 0x18E4, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
+     0xFF, "Brisa Control-Queue Network Adapter", "Brisa"},
+    {VEK_MAKER_PCI_VENDOR_ID, 0x18ED, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
+     0xFF, "Brisa Control-Queue Network Adapter (second function)", "Brisa"},
+    {VEK_MAKER_PCI_VENDOR_ID, 0xF0A5, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
+     0xFF, "Brisa Network Controller (FPGA platform)", "Brisa"},
+    {VEK_MAKER_PCI_VENDOR_ID, 0x1590, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
+     0xFF, "Brisa Network Controller", "Brisa"},
+    {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
+     VEK_UNKNOWN_DEVICE_TEXT, ""},
+};
+
+const BrisaStatusText Global_BrisaStatusTexts[BRISA_STATUS_TEXTS] = {
+    {0, "Success"},
+    {-1, "Invalid Parameter"},
+    {-2, "Not implemented"},
+    {-3, "Not ready"},
+    {-4, "Not supported"},
+    {-5, "Bad pointer"},
+    {-6, "Invalid size"},
+    {-7, "Timeout"},
+    {-8, "Device not supported"},
+    {-9, "Reset failed"},
+    {-10, "Wrong FW API version"},
+    {-11, "No memory"},
+    {-12, "Wrong configuration"},
+    {-13, "Out of range"},
+    {-50, "NVM Error"},
+    {-51, "NVM Checksum error"},
+    {-52, "Buffer is too short"},
+    {-53, "NVM Blank mode"},
+    {-60, "Unknown PHY"},
+    {-61, "PHY Error"},
+    {-70, "Invalid MAC address"},
+    {-71, "Invalid MAC type"},
+    {-90, "Invalid message size"},
+    {-99, "To many warnings posted"},
+    {-100, "Admin Queue error"},
+    {-101, "Admin Queue timeout"},
+    {-102, "Admin Queue is full"},
+    {-103, "Admin Queue no work"},
+    {-104, "Admin Queue is empty"},
+    {-110, "Diagnostic test failed"},
+    // Codes the hardware code uses without a text of their own.
+    {-14, nullptr},
+    {-15, nullptr},
+    {-16, nullptr},
+};
+
+const char* const Global_BrisaAdminQueueErrorTexts[BRISA_AQ_ERROR_TEXTS] = {
+    "Success",
+    "Operation not permitted",
+    "No such element",
+    "Bad opcode",
+    "Operation Interrupted",
+    "I/O error",
+    "No such resource",
+    "Arg too long",
+    "Try again",
+    "Out of memory",
+    "Permission Denied",
+    "Bad Address",
+    "Device or resource busy",
+    "object already exists",
+    "Invalid argument",
+    "Not a typewriter",
+    "No space left or allocation failure",
+    "Function not implemented",
+    "Parameter out of range",
+    "Cmd flushed due to prev cmd error",
+    "Descriptor contains a bad pointer",
+    "Op not allowed in current dev mode",
+    "File too big",
+    "SB-RYVEL completion unsuccessful",
+};
+
+const char* _VekBrisaGetStatusString(BrisaStatus status) {
+  for (const BrisaStatusText& row : Global_BrisaStatusTexts) {
+    if (row.code == status && row.text != nullptr) return row.text;
+  }
+  return BRISA_UNKNOWN_STATUS_TEXT;
+}
+
+const char* _VekBrisaGetAdminQueueErrorString(uint32_t code) {
+  if (code >= BRISA_AQ_ERROR_TEXTS) return BRISA_UNKNOWN_AQ_ERROR_TEXT;
+  return Global_BrisaAdminQueueErrorTexts[code];
+}
+
+const char* _VekBrisaGetLastAdminQueueErrorString(VekAdapterHandle handle) {
+  if (handle == nullptr || handle->ModuleBlock == nullptr) return BRISA_UNKNOWN_AQ_ERROR_TEXT;
+  return _VekBrisaGetAdminQueueErrorString(BrisaHwOf(handle)->adminq.sq_last_status);
+}
+
+/* ------------------------------------------------------------------------ */
+/* Identification                                                           */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 256;
+const uint32_t kPfFuncRid = 0x9E880;
+const uint32_t kSpiReadable = 0x75750;
+const uint32_t kGlobalResetTrig = 0xB8190;
+const uint32_t kResetDone = 0xB6008;
+const uint32_t kTxQueueAlloc = 0x1CC580;
+const uint32_t kRxQueueAlloc = 0x1CC500;
+// Polls of the global reset, 100 ms apart: the modules come up well
+// within 20 s or not at all.
+const uint32_t kGlobalResetPolls = 200;
+
+uint16_t HeaderWord(const uint8_t* header, uint32_t offset) {
+  return static_cast<uint16_t>(header[offset] | (header[offset + 1] << 8));
+}
+
+void FillHeader(uint8_t* header, uint16_t vendor, uint16_t device, uint8_t revision,
+                uint16_t subsystem_vendor, uint16_t subsystem) {
+  memcpy(header + 0, &vendor, 2);
+  memcpy(header + 2, &device, 2);
+  header[8] = revision;
+  memcpy(header + 0x2C, &subsystem_vendor, 2);
+  memcpy(header + 0x2E, &subsystem, 2);
+}
+
+// The configuration header of a location: from the library's device record
+// for a library location, else the first 16 dwords of configuration space.
+bool ReadHeader(DeviceLocation* location, uint8_t* header) {
+  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
+    VEK_DEVICE device = {};
+    if (VekGetDeviceInformation(*location, &device) != VEK_SUCCESS) return false;
+    return VekGetPciDeviceFromVekDevice(&device, reinterpret_cast<PCI_DEVICE*>(header)) ==
+           VEK_SUCCESS;
+  }
+  return VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
+                                    VEK_PCI_HEADER_DWORDS) == VEK_SUCCESS;
+}
+
+}  // namespace
+
+uint64_t _VekBrisaGetMacTypeFromPci(const uint8_t* header) {
+  BrisaHw* hw = static_cast<BrisaHw*>(VEK_ALLOCATE(sizeof(BrisaHw)));
+  if (hw == nullptr) return 0;
+  hw->vendor_id = HeaderWord(header, 0);
+  hw->device_id = HeaderWord(header, 2);
+  hw->subsystem_vendor_id = HeaderWord(header, 0x2C);
+  hw->subsystem_device_id = HeaderWord(header, 0x2E);
+  hw->revision_id = header[8];
+  uint64_t mac_type = 0;
+  if (brisa_set_mac_type(hw) == BRISA_SUCCESS &&
+      (hw->mac_type == BRISA_MAC_FPGA || hw->mac_type == BRISA_MAC_PRODUCTION)) {
+    mac_type = BRISA_MACTYPE;
+  }
+  VEK_FREE(hw);
+  return mac_type;
+}
+
+bool _VekIsProBrisaDevice(const uint8_t* header) { return _VekBrisaGetMacTypeFromPci(header) != 0; }
+
+bool _VekBrisaSetMacTypeFromPci(AdapterStructure* adapter) {
+  uint8_t header[kHeaderBytes] = {};
+  FillHeader(header, adapter->VendorId, adapter->DeviceId, adapter->RevisionId,
+             adapter->SubsystemVendorId, adapter->SubsystemId);
+  adapter->MacType = _VekBrisaGetMacTypeFromPci(header);
+  return adapter->MacType != 0;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The registry's entry points                                              */
+/* ------------------------------------------------------------------------ */
+
+bool _VekIsSupportedDeviceModule7(DeviceLocation* location) {
+  if (location == nullptr) return false;
+  uint8_t* header = static_cast<uint8_t*>(VEK_ALLOCATE(kHeaderBytes));
+  if (header == nullptr) return false;
+  bool supported = ReadHeader(location, header) && _VekIsProBrisaDevice(header);
+  VEK_FREE(header);
+  return supported;
+}
+
+bool _VekIsSupportedDeviceModule7FromVendorInfo(VendorInformation* identity) {
+  if (identity == nullptr) return false;
+  uint8_t* header = static_cast<uint8_t*>(VEK_ALLOCATE(kHeaderBytes));
+  if (header == nullptr) return false;
+  FillHeader(header, identity->VendorId, identity->DeviceId, identity->RevisionId,
+             identity->SubsystemVendorId, identity->SubsystemId);
+  bool supported = _VekIsProBrisaDevice(header);
+  VEK_FREE(header);
+  return supported;
+}
+
+VekStatus _VekGetMacTypeFromPciModule7(DeviceLocation* location, uint64_t* macType) {
+  if (location == nullptr || macType == nullptr) return VEK_INVALID_PARAMETER;
+  *macType = 0;
+  uint8_t* header = static_cast<uint8_t*>(VEK_ALLOCATE(kHeaderBytes));
+  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
+  VekStatus status = VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
+                                                VEK_PCI_HEADER_DWORDS);
+  if (status == VEK_SUCCESS) *macType = _VekBrisaGetMacTypeFromPci(header);
+  VEK_FREE(header);
+  return status;
+}
+
+VekStatus _VekInitializeAdapterModule7(DeviceLocation* location, VEK_DEVICE* deviceInformation,
+                                       VekAdapterHandle* handle, uint32_t initFlags) {
+  if (!_VekIsSupportedDeviceModule7(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekBrisaInitializeAdapter(location, deviceInformation, handle, initFlags);
+}
+
+bool _VekIsActiveModule7(void) { return true; }
+
+uint32_t _VekGetValidityCodeModule7(void) { return VEK_MODULE7_VALIDITY_CODE; }
+
+VekStatus _VekModuleScanForVirtualDevicesModule7(uint32_t, uint32_t) { return VEK_SUCCESS; }
+
+VekStatus _VekModuleGetDeviceInformationModule7(DeviceLocation, VEK_DEVICE*) { return VEK_SUCCESS; }
+
+bool _VekIsAnvmSupportedByAdapterFamilyModule7(DeviceLocation*) { return true; }
+
+VekStatus _VekGetDeviceBrandingStringModule7FromVendorInfo(VendorInformation* identity,
+                                                           char* buffer, uint32_t* capacityLength) {
+  if (identity == nullptr || capacityLength == nullptr) return VEK_INVALID_PARAMETER;
+  if (buffer == nullptr && *capacityLength != 0) return VEK_INVALID_PARAMETER;
+  uint32_t length = 0;
+  const char* text = _VekLookupBrandingString(identity, &length, Global_Module7AdapterLookupTable,
+                                              VEK_MODULE7_LOOKUP_ROWS);
+  return _VekDeliverText(text, buffer, capacityLength);
+}
+
+VekStatus _VekGetDeviceBrandingStringModule7(DeviceLocation* location, char* buffer,
+                                             uint32_t* capacityLength) {
+  if (!_VekIsSupportedDeviceModule7(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
+  return _VekGetDeviceBrandingStringFromModuleTable(
+      location, buffer, capacityLength, Global_Module7AdapterLookupTable, VEK_MODULE7_LOOKUP_ROWS);
+}
+
+/* ------------------------------------------------------------------------ */
+/* Initialisation and release                                               */
+/* ------------------------------------------------------------------------ */
+
+void _VekBrisaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint64_t* virt,
+                               uint64_t* phys) {
+  *phys = device != nullptr ? VekGetMemoryResource(device, 0, VEK_RESOURCE_MEMORY) : 0;
+  if (*virt == 0 && *phys != 0) {
+    uint32_t length = BRISA_REGISTER_WINDOW_SIZE;
+    VekMmapAddress(virt, *phys, &length);
+  }
+  (void)adapter;
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "PhysicalAddress=%p (0x%lx), VirtualAddress=0x%lx\n",
+                      reinterpret_cast<void*>(static_cast<uintptr_t>(*phys)),
+                      static_cast<unsigned long>(*phys), static_cast<unsigned long>(*virt));
+}
+
+namespace {
+
+void PresetQueue(BrisaCtlQInfo* cq) {
+  cq->num_rq_entries = BRISA_CTL_Q_DEFAULT_ENTRIES;
+  cq->num_sq_entries = BRISA_CTL_Q_DEFAULT_ENTRIES;
+  cq->rq_buf_size = BRISA_CTL_Q_DEFAULT_BUF_SIZE;
+  cq->sq_buf_size = BRISA_CTL_Q_DEFAULT_BUF_SIZE;
+}
+
+// Everything but the record's own fields: queues, test-traffic memory,
+// flash window, register window and the module block. What the adapter
+// never set up is left alone.
+void TearDown(AdapterStructure* adapter, bool hardware_up) {
+  BrisaAdapterInterface* bi = BrisaInterface(adapter);
+  if (bi != nullptr) {
+    BrisaHw* hw = &bi->hw;
+    if (bi->tx_control != nullptr || bi->rx_control != nullptr) {
+      if (adapter->Functions.FreeTransmitResources != nullptr) {
+        _VekBrisaFreeTransmitResources(adapter);
+      }
+      if (adapter->Functions.FreeReceiveResources != nullptr) {
+        _VekBrisaFreeReceiveResources(adapter);
+      }
+      VEK_FREE(bi->tx_control);
+      VEK_FREE(bi->rx_control);
+      bi->tx_control = nullptr;
+      bi->rx_control = nullptr;
+    }
+    // Control queues the caller started and left running.
+    for (uint32_t number = 4; number <= 8; ++number) {
+      if (_VekBrisaIsControlQueueEnabled(adapter, number)) {
+        _VekBrisaShutdownControlQ(adapter, number);
+      }
+    }
+    if (hardware_up) brisa_deinit_hw(hw);
+    bi->queue_running[0] = 0;
+    bi->queue_running[1] = 0;
+  }
+  if (adapter->Flash.FlashWindow != 0) {
+    VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
+                    adapter->Flash.FlashSize);
+    adapter->Flash.FlashWindow = 0;
+  }
+  if (adapter->RegisterWindow != 0) {
+    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
+                    BRISA_REGISTER_WINDOW_SIZE);
+    adapter->RegisterWindow = 0;
+  }
+  VEK_FREE(adapter->ModuleBlock);
+  adapter->ModuleBlock = nullptr;
+}
+
+}  // namespace
+
+VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
+                                     VekAdapterHandle* handle, uint32_t initFlags) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP, "Entering %s: PF%d\n", __func__,
+                      location != nullptr ? VEK_LOCATION_FUNCTION(*location) : 0);
+  if ((initFlags & (VEK_ADAPTER_INIT_CSR_WINDOW | VEK_ADAPTER_INIT_IO_BAR)) != 0) {
+    return VEK_INVALID_PARAMETER;
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "FPGA support defined!\n");
+  AdapterStructure* adapter = handle != nullptr ? _VekHandleToStructurePtr(*handle) : nullptr;
+  if (adapter == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Invalid adapter handle\n");
+    return VEK_INVALID_ADAPTER_HANDLE;
+  }
+  BrisaAdapterInterface* bi =
+      static_cast<BrisaAdapterInterface*>(VEK_ALLOCATE(BRISA_ADAPTER_INTERFACE_SIZE));
+  if (bi == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to allocate adapter interface\n");
+    return VEK_RESOURCE_ALLOCATION_FAILED;
+  }
+  adapter->ModuleBlock = bi;
+  BrisaHw* hw = &bi->hw;
+  bool hardware_up = false;
+  VekStatus status = VEK_SUCCESS;
+
+  if ((initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
+    _VekSetUpCommandRegister(&adapter->Location, 1);
+  }
+  if (!_VekBrisaSetMacTypeFromPci(adapter)) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Mac not supported\n");
+    status = VEK_ADAPTER_INIT_FAILED;
+    goto fail;
+  }
+  adapter->SocDevice = adapter->MacType == BRISA_MACTYPE ? 1 : 0;
+
+  _VekBrisaGetMemoryAddress(adapter, device, &adapter->RegisterWindow,
+                            &adapter->RegisterWindowPhysical);
+  if (adapter->RegisterWindow == 0) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: No PCIe resources assigned\n");
+    status = VEK_ADAPTER_INIT_FAILED;
+    goto fail;
+  }
+  _VekBrisaReadDebugFlashInfo(adapter);
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
+                      static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
+                      static_cast<uint32_t>(adapter->RegisterWindowPhysical));
+
+  _VekBrisaInitAdapterFunctions(adapter);
+
+  hw->back = adapter;
+  hw->device_id = adapter->DeviceId;
+  hw->vendor_id = adapter->VendorId;
+  hw->subsystem_device_id = adapter->SubsystemId;
+  hw->subsystem_vendor_id = adapter->SubsystemVendorId;
+  hw->revision_id = adapter->RevisionId;
+  hw->bus_device = VEK_LOCATION_DEVICE(adapter->Location);
+  hw->bus_func = VEK_LOCATION_FUNCTION(adapter->Location);
+  hw->debug_mask = ~0ull;
+  hw->skip_reset = 1;
+  PresetQueue(&hw->adminq);
+  PresetQueue(&hw->ctlq5);
+  PresetQueue(&hw->mailboxq);
+  PresetQueue(&hw->ctlq6);
+  PresetQueue(&hw->ctlq7);
+  PresetQueue(&hw->ctlq8);
+  PresetQueue(&hw->ctlq9);
+  memset(bi->queue_running, 0, sizeof(bi->queue_running));
+  bi->traffic_flag = 0;
+  bi->traffic_packets = 0;
+  bi->traffic_bytes = 0;
+  bi->current_tx_queue = 0;
+  bi->current_rx_queue = 0;
+  bi->fpga_marker = 0;
+  hw->api_override = (initFlags & 0x20) != 0 ? 1 : 0;
+  hw->allow_blank_nvm = (initFlags & VEK_ADAPTER_INIT_FLASH) != 0 ? 1 : 0;
+
+  if (initFlags != 0) {
+    if (brisa_init_hw(hw) != BRISA_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Device not supported by SharedCode.\n");
+      status = VEK_ADAPTER_INIT_FAILED;
+      goto fail;
+    }
+    hardware_up = true;
+    bi->hardware_up = 1;
+    if (adapter->DeviceId == BRISA_DEV_ID_FPGA_A || adapter->DeviceId == BRISA_DEV_ID_PRODUCTION) {
+      bi->fpga_marker = 1;
+    }
+    *_VekBrisaQueueRunningFlag(adapter, 1) = 1;
+  } else {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ZERO init\n");
+    if (brisa_set_mac_type(hw) != BRISA_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: Set MAC Type failed.\n");
+      status = VEK_ADAPTER_INIT_FAILED;
+      goto fail;
+    }
+    hw->pf_id = static_cast<uint8_t>(_VekReadMacReg(adapter, kPfFuncRid) & 7);
+  }
+
+  bi->spi_flash_access = static_cast<uint8_t>(_VekReadMacReg(adapter, kSpiReadable) & 1);
+  if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0) {
+    _VekBrisaStoreFlashAddress(adapter);
+    _VekBrisaMapAndIdFlash(adapter);
+  }
+
+  _VekBrisaInitAdapterFunctions(adapter);
+  status = _VekBrisaInitializeAdapterTxRx(adapter);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: Failed to initialized Tx/Rx structures.\n");
+    goto fail;
+  }
+  return VEK_SUCCESS;
+
+fail:
+  // Nothing stays behind: queues the firmware writes into, the windows and
+  // the block.
+  TearDown(adapter, hardware_up);
+  return status;
+}
+
+VekStatus _VekBrisaReleaseAdapter(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  if (adapter == nullptr || adapter->ModuleBlock == nullptr) return VEK_SUCCESS;
+  bool hardware_up = BrisaInterface(adapter)->hardware_up != 0;
+  // Control queues the caller started and left running stop before the
+  // reset, so that no ring is live while the controller comes back.
+  for (uint32_t number = 4; number <= 8; ++number) {
+    if (_VekBrisaIsControlQueueEnabled(handle, number)) _VekBrisaShutdownControlQ(handle, number);
+  }
+  if (_VekBrisaIsControlQueueEnabled(handle, 1)) {
+    VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Shutting down AQ\n");
+    VekShutdownAdminQ(handle);
+  }
+  VekStatus status = _VekBrisaReleaseCompletionQueue(handle);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Error during release of completion queue: %s\n",
+                        VekGetStatusCodeDescription(status));
+  }
+  if (!VekIsDriverlessMode()) {
+    status = _VekBrisaGlobalReset(adapter);
+    if (status != VEK_SUCCESS) {
+      VEK_TRACE(VEK_DEBUG_ERROR | VEK_DEBUG_QUEUE_SETUP, "Cannot perform reset adapter: %s\n",
+                VekGetStatusCodeDescription(status));
+    }
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Unmapping register set\n");
+  VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Freeing Adapter Interface\n");
+  // The port array, filter lists, scheduler trees, test-traffic memory and
+  // any control queue still running go with the adapter.
+  TearDown(adapter, hardware_up);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Start, stop and resets                                                   */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekBrisaStartAdapter(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  BrisaAdapterInterface* bi = BrisaInterface(adapter);
+  if (bi->started != 0) return VEK_SUCCESS;
+  if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
+    const uint32_t mask = VEK_DEBUG_DESC_SETUP | VEK_DEBUG_DEVICE_SETUP;
+    VekStatus status = VekAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(mask, "ERROR: Failed to allocate TX resources 0x%X\n", status);
+      return status;
+    }
+    status = VekAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(mask, "ERROR: Failed to allocate RX resources 0x%X\n", status);
+      return status;
+    }
+    VekMaskedDebugPrint(
+        mask, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
+    status = _VekBrisaSetupTxRxResources(adapter);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(mask, "ERROR: Setup TX and RX resources failed: %s\n",
+                          VekGetStatusCodeDescription(status));
+      return status;
+    }
+    BrisaStatus hw_status = brisa_aq_set_mac_config(&bi->hw, 0x2600, nullptr);
+    if (hw_status != BRISA_SUCCESS) {
+      VekMaskedDebugPrint(mask, "ERROR: Failed to set mac config (SC %d)\n", hw_status);
+      return VEK_AQ_COMMAND_FAILED;
+    }
+  }
+  bi->started = 1;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekBrisaStopAdapter(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  VekStatus status = VEK_SUCCESS;
+  if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
+    status = VekSetPromiscuousMode(handle, 0);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_ERROR | VEK_DEBUG_DESC_SETUP,
+                          "ERROR: Disable promiscuous mode failed 0x%X\n", status);
+    }
+  }
+  BrisaInterface(adapter)->started = 0;
+  return status;
+}
+
+VekStatus _VekBrisaResetAdapter(VekAdapterHandle handle) {
+  VekStatus status = VekStartAdapter(handle);
+  VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "PF reset not enabled yet - it does not work\n");
+  return status;
+}
+
+VekStatus _VekBrisaGlobalReset(AdapterStructure* adapter) {
+  const uint32_t mask = VEK_DEBUG_ERROR | VEK_DEBUG_DESC_SETUP;
+  VekStatus status = _VekBrisaWriteMacRegister32(adapter, kGlobalResetTrig, 2);
+  if (status != VEK_SUCCESS) {
+    VEK_TRACE(mask, "Cannot perform global reset: %s\n", VekGetStatusCodeDescription(status));
+    return status;
+  }
+  for (uint32_t poll = 0;; ++poll) {
+    uint32_t value = 0;
+    status = _VekBrisaReadMacRegister32(adapter, kResetDone, &value);
+    if (status != VEK_SUCCESS) {
+      VEK_TRACE(mask, "Cannot perform global reset: %s\n", VekGetStatusCodeDescription(status));
+      return status;
+    }
+    if ((value & 0x7FF) == 0x7FF) return VEK_SUCCESS;
+    VEK_TRACE(mask, "Reset adapter failed because at least one of modules did not get up: 0x%X\n",
+              value);
+    if (poll + 1 >= kGlobalResetPolls) return VEK_ADAPTER_RESET_FAILED;
+    VekDelayMilliseconds(100);
+  }
+}
+
+/* ------------------------------------------------------------------------ */
+/* Transmit and receive preparation                                         */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekBrisaInitializeAdapterTxRx(AdapterStructure* adapter) {
+  BrisaAdapterInterface* bi = BrisaInterface(adapter);
+  _VekBrisaCalculateMaxPacketSize(adapter, nullptr);
+  if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) == 0) return VEK_SUCCESS;
+
+  VekStatus status = _VekBrisaSetPxeMode(adapter, 0);
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_TX_RX | VEK_DEBUG_DESCRIPTORS, "Cannot set PXE mode");
+    return status;
+  }
+  uint32_t tx = 0;
+  uint32_t rx = 0;
+  VekReadMacRegister32(adapter, kTxQueueAlloc, &tx);
+  VekReadMacRegister32(adapter, kRxQueueAlloc, &rx);
+  if ((tx & 0x80000000u) == 0 || (rx & 0x80000000u) == 0) {
+    adapter->InitFlags &= ~VEK_ADAPTER_INIT_TX_RX;
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "ERROR: Queues were not allocated for this PF, disable Tx/Rx init\n");
+    return VEK_CONFIGURATION_FAILED;
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Read PFLAN_TX_QALLOC 0x%x\n", tx);
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Read PFLAN_RX_QALLOC 0x%x\n", rx);
+  bi->first_tx_queue = tx & 0x3FFF;
+  bi->first_rx_queue = rx & 0x7FF;
+
+  uint32_t tx_count = 0;
+  uint32_t rx_count = 0;
+  const BrisaHwCaps& caps = bi->hw.func_caps.common;
+  if (caps.num_txq == 0) {
+    uint32_t tx_last = (tx >> 16) & 0x3FFF;
+    uint32_t rx_last = (rx >> 16) & 0x7FF;
+    // A last queue below the first is no allocation at all.
+    if (tx_last < bi->first_tx_queue || rx_last < bi->first_rx_queue) {
+      VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                          "ERROR: Queues were not allocated for this PF, disable Tx/Rx init\n");
+      return VEK_CONFIGURATION_FAILED;
+    }
+    tx_count = tx_last - bi->first_tx_queue + 1;
+    rx_count = rx_last - bi->first_rx_queue + 1;
+  } else if (bi->fpga_marker != 0) {
+    tx_count = 1;
+    rx_count = 1;
+  } else {
+    tx_count = caps.num_txq;
+    rx_count = caps.num_rxq;
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Queue Counts: Tx = %d, Rx = %d\n", tx_count,
+                      rx_count);
+  bi->tx_queue_count = tx_count;
+  bi->rx_queue_count = rx_count;
+  bi->tx_control =
+      static_cast<BrisaQueueControl*>(VEK_ALLOCATE(tx_count * sizeof(BrisaQueueControl)));
+  bi->rx_control =
+      static_cast<BrisaQueueControl*>(VEK_ALLOCATE(rx_count * sizeof(BrisaQueueControl)));
+  if (bi->tx_control == nullptr || bi->rx_control == nullptr) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "ERROR: allocating memory for Tx/Rx control structures\n");
+    VEK_FREE(bi->tx_control);
+    VEK_FREE(bi->rx_control);
+    bi->tx_control = nullptr;
+    bi->rx_control = nullptr;
+    return VEK_RESOURCE_ALLOCATION_FAILED;
+  }
+  _VekBrisaSetDefaultLinkSettings(adapter, &adapter->Link);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The operation table                                                      */
+/* ------------------------------------------------------------------------ */
+
+uint32_t _VekBrisaGetAdapterFamily(VekAdapterHandle) { return 7; }
+
+VekStatus _VekBrisaInitAdapterFunctions(VekAdapterHandle handle) {
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  AdapterFunctions& f = adapter->Functions;
+  uint32_t mode = VekGetFlashProgrammingMode(handle);
+  uint32_t flags = adapter->InitFlags;
+
+  f.InitAdapterFunctions = _VekBrisaInitAdapterFunctions;
+  f.InitializeAdapter = _VekBrisaInitializeAdapter;
+  f.ReleaseAdapter = _VekBrisaReleaseAdapter;
+  f.StartAdapter = _VekBrisaStartAdapter;
+  f.StopAdapter = _VekBrisaStopAdapter;
+  f.ResetAdapter = _VekBrisaResetAdapter;
+  f.GetAdapterFamily = _VekBrisaGetAdapterFamily;
+  f.GetRegisterSetAddress = _VekBrisaGetRegisterSetAddress;
+  f.ReadMacRegister32 = _VekBrisaReadMacRegister32;
+  f.WriteMacRegister32 = _VekBrisaWriteMacRegister32;
+  f.SetInterrupts = _VekBrisaSetInterrupts;
+  f.ReadMsixMemory32 = _VekGenericReadMsixMemory32;
+  f.WriteMsixMemory32 = _VekGenericWriteMsixMemory32;
+
+  if ((flags & 0xF0000000u) != 0) {
+    f.InitializeAdminQ = _VekBrisaInitializeAdminQ;
+    f.ShutdownAdminQ = _VekBrisaShutdownAdminQ;
+    f.SendAdminQCmd = _VekBrisaSendAdminQCmd;
+    f.ClearSendAdminQ = _VekBrisaClearSendAdminQ;
+    f.ReceiveAdminQCmd = _VekBrisaReceiveAdminQCmd;
+    f.InitializeControlQ = _VekBrisaInitializeControlQ;
+    f.ShutdownControlQ = _VekBrisaShutdownControlQ;
+    f.SendControlQCmd = _VekBrisaSendControlQCmd;
+    f.ClearSendControlQ = _VekBrisaClearSendControlQ;
+    f.ReceiveControlQCmd = _VekBrisaReceiveControlQCmd;
+    f.IsControlQSupported = _VekBrisaIsControlQSupported;
+  }
+
+  if ((flags & VEK_ADAPTER_INIT_NVM) != 0) {
+    f.GetEepromSize = _VekBrisaGetShadowRamSize;
+    f.UpdateEepromChecksum = _VekBrisaUpdateShadowRamSwChecksum;
+    f.GetEepromVersion = _VekBrisaGetEepromVersion;
+    f.IsEepromWordPointer = _VekBrisaIsShadowRamWordAPointer;
+    f.ReadETrackId = _VekBrisaReadETrackId;
+    f.WriteETrackId = _VekBrisaWriteETrackId;
+    f.ReadPartNumberString = _VekBrisaReadPartNumberString;
+    f.WriteEeprom16 = _VekBrisaWriteShadowRam16;
+    f.ReadEeprom16 = _VekBrisaReadShadowRam16;
+    f.ReadEepromBuffer16 = _VekBrisaReadShadowRamBuffer16;
+    f.ValidateEepromChecksum = _VekBrisaVerifyShadowRamSwChecksum;
+    f.CalculateEepromChecksum = _VekBrisaCalculateShadowRamSwChecksum;
+    f.WriteEepromImage = _VekBrisaWriteShadowRamImage;
+    f.WriteSharedEepromImage = _VekBrisaWriteSharedShadowRamImage;
+    f.ReadMacAddressFromEeprom = _VekBrisaReadMacAddressFromEeprom;
+    f.ReadMacAddressFromEepromByIndex = _VekBrisaReadMacAddressByIndex;
+    f.WriteMacAddressToEeprom = _VekBrisaWriteMacAddressToEeprom;
+    if (mode == BRISA_FLASH_MODE_BLANK) {
+      f.WriteMacAddressToEepromByIndex = _VekBrisaSpiWriteMacAddressByIndex;
+      f.UpdateEepromChecksum = _VekBrisaSpiUpdateChecksum;
+    } else {
+      f.UpdateEepromChecksum = _VekBrisaUpdateShadowRamSwChecksum;
+      f.WriteMacAddressToEepromByIndex = _VekBrisaWriteMacAddressByIndex;
+    }
+  }
+
+  f.GetFlashProgrammingMode = _VekBrisaGetFlashProgrammingMode;
+
+  if ((flags & VEK_ADAPTER_INIT_FLASH) != 0) {
+    bool spi_mode = mode == BRISA_FLASH_MODE_BLANK || mode == BRISA_FLASH_MODE_SPI;
+    f.AcquireFlashOwnership = _VekBrisaAcquireFlashOwnership;
+    f.ReleaseFlashOwnership = _VekBrisaReleaseFlashOwnership;
+    f.ReadFlashImage = _VekBrisaReadFlashImage;
+    if (adapter->Flash.FlashWindow != 0) {
+      f.ReadFlash32 = VekMemReadFlash32;
+      f.ReadFlash16 = VekMemReadFlash16;
+      f.ReadFlash8 = VekMemReadFlash8;
+    } else if (spi_mode) {
+      f.ReadFlash32 = _VekBrisaSpiReadFlash32;
+      f.ReadFlash16 = _VekBrisaSpiReadFlash16;
+      f.ReadFlash8 = _VekBrisaSpiReadFlash8;
+    } else {
+      f.ReadFlash32 = _VekBrisaReadFlash32;
+      f.ReadFlash16 = _VekBrisaReadFlash16;
+      f.ReadFlash8 = _VekBrisaReadFlash8;
+    }
+    if (spi_mode) {
+      f.GetFlashSize = _VekBrisaSpiGetFlashSize;
+      f.EraseFlashImage = _VekBrisaSpiEraseFlashImage;
+      f.WriteFlashImage = _VekBrisaSpiWriteFlashImage;
+      f.WriteFlashImageEx = _VekBrisaSpiWriteFlashImageEx;
+    }
+    if (mode == BRISA_FLASH_MODE_NORMAL || mode == BRISA_FLASH_MODE_SPI) {
+      f.IsFlashModuleSupported = _VekBrisaIsFlashModuleSupported;
+      f.GetFlashModuleSize = _VekBrisaGetFlashModuleSize;
+      f.GetFlashModuleSizeFromBuffer = _VekBrisaGetFlashModuleSizeFromBuffer;
+      f.GetModuleFromComboImage = _VekBrisaGetModuleFromComboImage;
+      f.GetFlashModulePointerOffset = _VekBrisaGetFlashModulePointerOffset;
+      f.GetFlashModuleOffset = _VekBrisaGetFlashModuleOffset;
+      f.ReadFlashModule = _VekBrisaReadFlashModule;
+      f.UpdateFlashModule = _VekBrisaUpdateFlashModule;
+      f.WriteSharedFlashImageEx = _VekBrisaWriteSharedFlashImageEx;
+      f.VerifyNvm = _VekBrisaVerifyNvm;
+      f.VerifyNvmModule = _VekGenericVerifyNvmModule;
+    }
+  }
+
+  if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0) {
+    f.SetMacAddress = _VekBrisaSetMacAddress;
+    f.GetMaxPacketSize = _VekBrisaCalculateMaxPacketSize;
+    f.GetLinkCapabilities = _VekBrisaGetLinkCapabilities;
+    f.ReadAdapterMacAddress = _VekBrisaReadAdapterMacAddress;
+    f.AllocateTransmitResources = _VekBrisaAllocateTransmitResources;
+    f.AllocateReceiveResources = _VekBrisaAllocateReceiveResources;
+    f.FreeTransmitResources = _VekBrisaFreeTransmitResources;
+    f.FreeReceiveResources = _VekBrisaFreeReceiveResources;
+    f.ReleaseReceiveResourcesPerQueue = _VekBrisaFreeReceiveResourcesPerQueue;
+    f.DisableRxQueue = _VekBrisaDisableRxQueue;
+    f.SetTransmitUnit = _VekBrisaSetTransmitUnit;
+    f.SetReceiveUnit = _VekBrisaSetReceiveUnit;
+    f.TransmitDataOnQueue = _VekBrisaTransmitDataOnQueue;
+    f.TransmitDataOnQueueAndConfirm = _VekBrisaTransmitDataOnQueueAndConfirm;
+    f.TransmitDataAndDescOnQueueAndConfirm = _VekBrisaTransmitDataAndDescOnQueueAndConfirm;
+    f.TransmitDescriptorOnQueue = _VekBrisaTransmitDescriptorOnQueue;
+    f.ReceiveDataOnQueue = _VekBrisaReceiveDataOnQueue;
+    f.ReceiveDataAndDescriptorOnQueue = _VekBrisaReceiveDataAndDescriptorOnQueue;
+    f.GetReceiveResourceCountOnQueue = _VekBrisaGetReceiveResourceCountOnQueue;
+    f.TransmitDataAndDescriptorOnQueue = _VekBrisaTransmitDataAndDescriptorOnQueue;
+    f.SetRxDescriptorType = _VekBrisaSetRxDescriptorType;
+    f.GetRxDescriptorType = _VekBrisaGetRxDescriptorType;
+    f.SetResourceCalculationMethod = _VekBrisaSetResourceCalculationMethod;
+    f.GetSupportedResourceMethods = _VekBrisaGetSupportedResourceMethods;
+    f.GetAdapterStatistics = _VekBrisaGetAdapterStatistics;
+    f.ClearAdapterStatistics = _VekBrisaClearAdapterStatistics;
+    f.UpdateTxRxStatistics = _VekBrisaUpdateTxRxStatistics;
+    f.GetRxControlStructure = _VekBrisaGetRxControlStructure;
+    f.GetRxControlStructureForQueue = _VekBrisaGetRxControlStructureForQueue;
+    f.GetTxControlStructure = _VekBrisaGetTxControlStructure;
+    f.GetTxControlStructureForQueue = _VekBrisaGetTxControlStructureForQueue;
+    f.SetCurrentTxQueue = _VekBrisaSetCurrentTxQueue;
+    f.SetCurrentRxQueue = _VekBrisaSetCurrentRxQueue;
+    f.GetCurrentTxQueue = _VekBrisaGetCurrentTxQueue;
+    f.GetCurrentRxQueue = _VekBrisaGetCurrentRxQueue;
+    f.GetTxQueueCount = _VekBrisaGetTxQueueCount;
+    f.GetRxQueueCount = _VekBrisaGetRxQueueCount;
+    f.IsQueueEnabled = _VekBrisaIsQueueEnabled;
+    f.GetTxResourceAllocationAmount = _VekBrisaGetTxResourceAllocationAmount;
+    f.GetRxResourceAllocationAmount = _VekBrisaGetRxResourceAllocationAmount;
+    f.LoadPackets = _VekBrisaLoadPackets;
+    f.TransmitPackets = _VekBrisaTransmitPackets;
+    f.GetTransmitDescriptorCountOnQueue = _VekBrisaGetTransmitDescriptorCountOnQueueWb;
+    f.SetPromiscuousMode = _VekBrisaSetPromiscuousMode;
+    f.GetTransmitResourceCountOnQueue = _VekGetTransmitResourceCountOnQueue;
+    f.GetLinkMode = _VekBrisaGetLinkMode;
+    f.GetMediaType = _VekBrisaGetMediaType;
+  }
+
+  f.ResetLink = _VekBrisaResetLink;
+  f.GetLinkState = _VekBrisaGetLinkState;
+  f.ReadPhyRegister16 = _VekBrisaReadPhyRegister16;
+  f.ReadPhyRegister16Ex = _VekBrisaReadPhyRegister16Ex;
+  f.WritePhyRegister16 = _VekBrisaWritePhyRegister16;
+  f.WritePhyRegister16Ex = _VekBrisaWritePhyRegister16Ex;
+  return VEK_SUCCESS;
+}
