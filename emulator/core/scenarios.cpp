@@ -18,8 +18,8 @@
 #include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
-#include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/selka/selka_adapter.h"
 #include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
@@ -374,7 +374,8 @@ const std::vector<ScenarioKey> kKeys = {
      "completes), receive-length (overstated)"},
     {"nic.gelda", "none",
      "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
-     "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr)"},
+     "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr, and one per later generation "
+     "and board, ga01-fiber-r2 to ga22-copper: see emulator/nic/gelda/gelda_generation_presets.h)"},
     {"nic.gelda_partner", "negotiates",
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},

@@ -161,7 +161,7 @@ TEST_F(Ga15Test, MediaDetectionFollowsTheLinkModeAndTheSfpModule) {
     bool askedModule = c.linkMode == 3 || (c.linkMode == 2 && !c.mdio);
     EXPECT_EQ(device->registers().Count(0x1028, true) != 0, askedModule);
     if (!c.sfp) {
-      EXPECT_GE(NowMs() - before, 300u);  // three tries 100 ms apart
+      EXPECT_GE(NowMs() - before, 200u);  // three tries 100 ms apart
     }
   }
 }

@@ -34,14 +34,14 @@ constexpr uint32_t kLinkModeSerdes = 1;
 constexpr uint32_t kLinkModeSgmii = 2;
 constexpr uint32_t kLinkModeSfp = 3;
 
-constexpr uint32_t kIdM88C00 = 0x01410C00;
-constexpr uint32_t kIdM88C90 = 0x01410C90;
-constexpr uint32_t kIdM88CC0 = 0x01410CC0;
-constexpr uint32_t kIdM88CD0 = 0x01410CD0;
-constexpr uint32_t kIdM88DC0 = 0x01410DC0;
-constexpr uint32_t kIdM88DD0 = 0x01410DD0;
-constexpr uint32_t kIdM88DF0 = 0x01410DF0;
-constexpr uint32_t kIdM88EA0 = 0x01410EA0;
+constexpr uint32_t kId01410C00 = 0x01410C00;
+constexpr uint32_t kId01410C90 = 0x01410C90;
+constexpr uint32_t kId01410CC0 = 0x01410CC0;
+constexpr uint32_t kId01410CD0 = 0x01410CD0;
+constexpr uint32_t kId01410DC0 = 0x01410DC0;
+constexpr uint32_t kId01410DD0 = 0x01410DD0;
+constexpr uint32_t kId01410DF0 = 0x01410DF0;
+constexpr uint32_t kId01410EA0 = 0x01410EA0;
 constexpr uint32_t kIdGa30A = 0x015403A0;
 constexpr uint32_t kIdGa30B = 0x015403B0;
 constexpr uint32_t kIdGa35A = 0x02A80390;
@@ -62,8 +62,8 @@ bool WriteRegEmpty(const GeldaHw* hw) {
 }
 
 bool Gen2M88(uint32_t id) {
-  return id == kIdM88C00 || id == kIdM88C90 || id == kIdM88DC0 || id == kIdM88DD0 ||
-         id == kIdM88DF0 || id == kIdM88EA0;
+  return id == kId01410C00 || id == kId01410C90 || id == kId01410DC0 || id == kId01410DD0 ||
+         id == kId01410DF0 || id == kId01410EA0;
 }
 
 // Writes (register, value) pairs through write_reg, then commits and lets
@@ -141,7 +141,7 @@ int gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
       result = gelda_read_sfp_data_byte(hw, 6, &spec.sfp_eth_flags);
       break;
     }
-    VekDelayMilliseconds(100);
+    if (attempt < 2) VekDelayMilliseconds(100);
   }
   if (read && result == GELDA_SUCCESS) {
     if (identifier == 2 || identifier == 3) {
@@ -231,7 +231,7 @@ int gelda_init_phy_params_ga15(GeldaHw* hw) {
   }
 
   switch (hw->phy_id) {
-    case kIdM88C00:
+    case kId01410C00:
       hw->phy_type = GELDA_PHY_TYPE_M88_15;
       phy.check_polarity = gelda_check_polarity_m88;
       phy.get_info = gelda_get_phy_info_m88;
@@ -240,21 +240,21 @@ int gelda_init_phy_params_ga15(GeldaHw* hw) {
       phy.set_d3_lplu_state = gelda_set_d3_lplu_state_ga17;
       phy.force_speed_duplex = gelda_phy_force_speed_duplex_m88;
       break;
-    case kIdM88C90:
-    case kIdM88CC0:
-    case kIdM88CD0:
-    case kIdM88DC0:
-    case kIdM88DD0:
-    case kIdM88DF0:
-    case kIdM88EA0:
+    case kId01410C90:
+    case kId01410CC0:
+    case kId01410CD0:
+    case kId01410DC0:
+    case kId01410DD0:
+    case kId01410DF0:
+    case kId01410EA0:
       hw->phy_type = GELDA_PHY_TYPE_M88;
       phy.check_polarity = gelda_check_polarity_m88;
       phy.get_info = gelda_get_phy_info_m88;
       phy.force_speed_duplex = gelda_phy_force_speed_duplex_m88;
-      phy.get_cable_length = hw->phy_id == kIdM88CC0 || hw->phy_id == kIdM88CD0
+      phy.get_cable_length = hw->phy_id == kId01410CC0 || hw->phy_id == kId01410CD0
                                  ? gelda_get_cable_length_m88
                                  : gelda_get_cable_length_m88_gen2;
-      if (hw->phy_id == kIdM88C90) {
+      if (hw->phy_id == kId01410C90) {
         // A dual-media PHY follows the medium that has link.
         uint16_t mode = 0;
         result = gelda_write_phy_reg(hw, 22, 2);
@@ -262,9 +262,9 @@ int gelda_init_phy_params_ga15(GeldaHw* hw) {
         if (result != GELDA_SUCCESS) return result;
         uint16_t media = (mode >> 7) & 7;
         if (media == 2 || media == 3) hw->mac_ops.check_for_link = gelda_check_for_link_media_swap;
-      } else if (hw->phy_id == kIdM88DD0) {
+      } else if (hw->phy_id == kId01410DD0) {
         result = gelda_initialize_phy_01410dd0(hw);
-      } else if (hw->phy_id == kIdM88EA0) {
+      } else if (hw->phy_id == kId01410EA0) {
         result = gelda_initialize_phy_01410ea0(hw);
       }
       break;
@@ -386,7 +386,7 @@ int gelda_phy_hw_reset_sgmii_ga15(GeldaHw* hw) {
   int result = gelda_write_phy_reg(hw, 27, 0x8084);
   if (result != GELDA_SUCCESS) return result;
   result = gelda_phy_commit(hw);
-  if (result == GELDA_SUCCESS && hw->phy_id == kIdM88DD0) {
+  if (result == GELDA_SUCCESS && hw->phy_id == kId01410DD0) {
     return gelda_initialize_phy_01410dd0(hw);
   }
   return result;
@@ -394,7 +394,7 @@ int gelda_phy_hw_reset_sgmii_ga15(GeldaHw* hw) {
 
 int gelda_initialize_phy_01410ea0(GeldaHw* hw) {
   GELDA_ENTRY();
-  if (hw->phy_id != kIdM88EA0) return GELDA_SUCCESS;
+  if (hw->phy_id != kId01410EA0) return GELDA_SUCCESS;
   static const uint16_t kSequence[][2] = {
       {22, 0x00FF}, {17, 0x214B}, {16, 0x2144}, {17, 0x0C28}, {16, 0x2146}, {17, 0xB233},
       {16, 0x214D}, {17, 0xDC0C}, {16, 0x2159}, {22, 0x00FB}, {7, 0xC00D},  {22, 0x0012},
@@ -405,7 +405,7 @@ int gelda_initialize_phy_01410ea0(GeldaHw* hw) {
 
 int gelda_initialize_phy_01410dd0(GeldaHw* hw) {
   GELDA_ENTRY();
-  if (hw->phy_id != kIdM88DD0) return GELDA_SUCCESS;
+  if (hw->phy_id != kId01410DD0) return GELDA_SUCCESS;
   static const uint16_t kSequence[][2] = {
       {22, 0x00FF}, {17, 0x214B}, {16, 0x2144}, {17, 0x0C28}, {16, 0x2146},
       {17, 0xB233}, {16, 0x214D}, {17, 0xCC0C}, {16, 0x2159}, {22, 0x00FB},
