@@ -64,7 +64,9 @@ TEST_F(LifecycleTest, StartInitialisesTheHardwareOnce) {
   const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
   EXPECT_EQ(memcmp(Hw()->perm_mac_addr, mac, 6), 0);
   EXPECT_EQ(device->Peek(0x5400), 0x33221100u);
-  EXPECT_EQ(device->Peek(0x5404), 0x80005544u);
+  // The initialisation ends with the receive unit off, which takes the
+  // addresses' valid bits away until the unit is enabled.
+  EXPECT_EQ(device->Peek(0x5404), 0x00005544u);
   for (uint32_t i = 0; i < 128; ++i) {
     ASSERT_EQ(device->Peek(kMta + 4 * i), 0u) << i;
     ASSERT_EQ(device->Peek(kVfta + 4 * i), 0u) << i;

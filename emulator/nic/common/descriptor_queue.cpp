@@ -64,6 +64,7 @@ size_t DescriptorQueueEngine::AddQueuePair(const QueuePairSpec& spec) {
   pair.rings[kReceive].regs = spec.receive;
   pair.lengthMask = spec.lengthMask;
   pair.headMask = spec.headMask;
+  pair.lengthUnit = spec.lengthUnit == 0 ? 1 : spec.lengthUnit;
   pairs_.push_back(pair);
   return pairs_.size() - 1;
 }
@@ -116,7 +117,7 @@ uint32_t DescriptorQueueEngine::LengthRegister(size_t queue, Side side) const {
 }
 
 uint32_t DescriptorQueueEngine::Entries(size_t queue, Side side) const {
-  return RingOf(queue, side).length & pairs_[queue].lengthMask;
+  return (RingOf(queue, side).length & pairs_[queue].lengthMask) / pairs_[queue].lengthUnit;
 }
 
 uint32_t DescriptorQueueEngine::Head(size_t queue, Side side) const {

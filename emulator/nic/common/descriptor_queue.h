@@ -46,6 +46,9 @@ struct QueuePairSpec {
   RingRegisterOffsets receive;
   uint32_t lengthMask = 0x3FF;  // entries in the length register
   uint32_t headMask = 0x3FF;
+  // Bytes per entry when the length register counts bytes (1: it counts
+  // entries).
+  uint32_t lengthUnit = 1;
 };
 
 class DescriptorQueueEngine {
@@ -101,6 +104,7 @@ class DescriptorQueueEngine {
     Ring rings[2];
     uint32_t lengthMask;
     uint32_t headMask;
+    uint32_t lengthUnit;
   };
   const Ring& RingOf(size_t queue, Side side) const { return pairs_[queue].rings[side]; }
   Ring& RingOf(size_t queue, Side side) { return pairs_[queue].rings[side]; }

@@ -1,6 +1,7 @@
 #include "emulator/nic/gelda/gelda_device.h"
 
 #include "emulator/core/platform.h"
+#include "emulator/nic/gelda/gelda_dma_model.h"
 
 namespace emu {
 
@@ -640,6 +641,7 @@ void GeldaDevice::LoadReceiveAddress() {
 
 std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec) {
   auto device = std::make_shared<GeldaDevice>(platform, spec);
+  AttachGeldaDmaModel(*device, platform);
   char name[32];
   snprintf(name, sizeof(name), "gelda:%02x:%02x.%x", spec.address.bus, spec.address.device,
            spec.address.function);

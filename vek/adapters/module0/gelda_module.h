@@ -349,6 +349,19 @@ VekStatus _VekGa20FifoAccess32(VekAdapterHandle handle, uint8_t write, uint32_t 
 /* Queues, rings and test traffic                                           */
 /* ------------------------------------------------------------------------ */
 
+// A queue's ring register: queues 0-3 in the first bank (0x100 apart),
+// 4 and up in the second (0x40 apart); `which` is the offset in the bank.
+#define GELDA_RING_BASE_LOW 0x00u
+#define GELDA_RING_BASE_HIGH 0x04u
+#define GELDA_RING_LENGTH 0x08u
+#define GELDA_RX_SRRCTL 0x0Cu
+#define GELDA_RING_HEAD 0x10u
+#define GELDA_RING_TAIL 0x18u
+#define GELDA_RING_CONTROL 0x28u
+#define GELDA_TX_WRITE_BACK_LOW 0x38u
+#define GELDA_TX_WRITE_BACK_HIGH 0x3Cu
+uint32_t _VekGeldaTxQueueRegister(uint32_t queue, uint32_t which);
+uint32_t _VekGeldaRxQueueRegister(uint32_t queue, uint32_t which);
 void _VekGeldaDetermineQueueCounts(AdapterStructure* adapter, uint32_t flags);
 VekStatus _VekGeldaSetupTxRxResources(AdapterStructure* adapter);
 VekStatus _VekGeldaSetupReceiveStructures(AdapterStructure* adapter);

@@ -1,0 +1,208 @@
+#include "emulator/nic/gelda/gelda_dma_model.h"
+
+#include <string.h>
+
+#include <memory>
+
+namespace emu {
+
+namespace {
+
+constexpr uint32_t kRctl = 0x0100;
+constexpr uint32_t kTctl = 0x0400;
+constexpr uint32_t kRfctl = 0x5008;
+constexpr uint32_t kPba = 0x1000;
+constexpr uint32_t kQueueEnable = 1u << 25;
+constexpr uint32_t kBufferBytes = 16384;
+
+uint32_t TxBank(unsigned q) { return q <= 3 ? 0x3800 + 0x100 * q : 0xE000 + 0x40 * q; }
+uint32_t RxBank(unsigned q) { return q <= 3 ? 0x2800 + 0x100 * q : 0xC000 + 0x40 * q; }
+
+RingRegisterOffsets Ring(uint32_t bank) {
+  RingRegisterOffsets regs;
+  regs.baseLow = bank;
+  regs.baseHigh = bank + 0x04;
+  regs.length = bank + 0x08;
+  regs.head = bank + 0x10;
+  regs.tail = bank + 0x18;
+  return regs;
+}
+
+uint32_t Word(const uint8_t* d, unsigned n) {
+  uint32_t value;
+  memcpy(&value, d + 4 * n, 4);
+  return value;
+}
+
+void SetWord(uint8_t* d, unsigned n, uint32_t value) { memcpy(d + 4 * n, &value, 4); }
+
+}  // namespace
+
+GeldaDmaModel::GeldaDmaModel(GeldaDevice& device, EmulatedPlatform& platform)
+    : device_(device), engine_(platform, 16) {
+  for (unsigned q = 0; q < kQueues; ++q) {
+    QueuePairSpec spec;
+    spec.name = "queue " + std::to_string(q);
+    spec.send = Ring(TxBank(q));
+    spec.receive = Ring(RxBank(q));
+    spec.lengthMask = 0xFFF80;
+    spec.headMask = 0xFFFF;
+    spec.lengthUnit = 16;
+    engine_.AddQueuePair(spec);
+  }
+  engine_.onSendTail = [this](size_t queue) { RunTransmit(queue); };
+}
+
+void GeldaDmaModel::PowerOn() {
+  engine_.Reset();
+  for (unsigned q = 0; q < kQueues; ++q) {
+    writeBackLow_[q] = writeBackHigh_[q] = 0;
+    pending_[q].clear();
+  }
+}
+
+bool GeldaDmaModel::Read(uint32_t offset, uint32_t* value) {
+  for (unsigned q = 0; q < kQueues; ++q) {
+    if (offset == TxBank(q) + 0x38) return *value = writeBackLow_[q], true;
+    if (offset == TxBank(q) + 0x3C) return *value = writeBackHigh_[q], true;
+  }
+  return engine_.Read(offset, value);
+}
+
+bool GeldaDmaModel::Write(uint32_t offset, uint32_t value) {
+  for (unsigned q = 0; q < kQueues; ++q) {
+    if (offset == TxBank(q) + 0x38) return writeBackLow_[q] = value, true;
+    if (offset == TxBank(q) + 0x3C) return writeBackHigh_[q] = value, true;
+  }
+  if (offset == kPba) {
+    // The receive share is written; the transmit share is what is left of
+    // the packet buffer.
+    uint32_t total = (device_.spec.pbaDefault >> 16) + (device_.spec.pbaDefault & 0xFFFF);
+    uint32_t receive = value & 0xFFFF;
+    device_.Poke(kPba, (receive < total ? total - receive : 0) << 16 | receive);
+    return true;
+  }
+  if (offset == kTctl) {
+    bool was = (device_.Peek(kTctl) & 2) != 0;
+    device_.Poke(kTctl, value);
+    if (!was && (value & 2) != 0) {
+      for (unsigned q = 0; q < kQueues; ++q) RunTransmit(q);
+    }
+    return true;
+  }
+  return engine_.Write(offset, value);
+}
+
+bool GeldaDmaModel::QueueEnabled(size_t queue, bool transmit) const {
+  if (queue == 0) return true;
+  if (transmit) {
+    return (device_.Peek(TxBank(static_cast<unsigned>(queue)) + 0x28) & kQueueEnable) != 0 ||
+           (queue <= 3 &&
+            (device_.Peek(0x3840 + 0x100 * static_cast<uint32_t>(queue)) & 0x400) != 0);
+  }
+  return (device_.Peek(RxBank(static_cast<unsigned>(queue)) + 0x28) & kQueueEnable) != 0;
+}
+
+bool GeldaDmaModel::LoopsBack() const {
+  if ((device_.Peek(kRctl) >> 6 & 3) == 1) return true;
+  if (device_.phy != nullptr && (device_.phy->Stored(0) & 0x4000) != 0) return true;
+  return externalCable;
+}
+
+void GeldaDmaModel::Count(uint32_t offset, uint32_t amount) {
+  device_.Poke(offset, device_.Peek(offset) + amount);
+}
+
+void GeldaDmaModel::RunTransmit(size_t queue) {
+  if ((device_.Peek(kTctl) & 2) == 0 || !QueueEnabled(queue, true)) return;
+  uint32_t entries = engine_.Entries(queue, DescriptorQueueEngine::kSend);
+  if (entries == 0) return;
+  uint32_t tail = engine_.Tail(queue, DescriptorQueueEngine::kSend);
+  if (tail >= entries) return;  // a tail past the ring stalls the queue
+  EmulatedPlatform& platform = engine_.platform();
+  while (engine_.Head(queue, DescriptorQueueEngine::kSend) != tail) {
+    uint32_t head = engine_.Head(queue, DescriptorQueueEngine::kSend);
+    uint8_t d[16];
+    if (!engine_.ReadDescriptor(queue, DescriptorQueueEngine::kSend, head, d)) return;
+    uint32_t dword2 = Word(d, 2);
+    uint32_t kind = dword2 & 0x20F00000;
+    bool context = kind == 0x20000000 || kind == 0x20200000;
+    bool data = kind == 0x20100000 || kind == 0x20300000;
+    uint16_t vlan = 0;
+    if (!context) {
+      uint64_t address = uint64_t{Word(d, 1)} << 32 | Word(d, 0);
+      uint32_t length = dword2 & 0xFFFF;
+      std::vector<uint8_t>& frame = pending_[queue];
+      size_t at = frame.size();
+      frame.resize(at + length);
+      if (!DmaRead(platform, address, frame.data() + at, length)) frame.resize(at);
+      uint8_t command = static_cast<uint8_t>(dword2 >> 24);
+      if (!data && (command & 0x40) != 0) vlan = static_cast<uint16_t>(Word(d, 3) >> 16);
+      if ((command & 1) != 0) {
+        std::vector<uint8_t> whole;
+        whole.swap(frame);
+        sent.push_back(whole);
+        Count(0x40D4, 1);
+        Count(0x4080, 1);
+        Count(0x4090, static_cast<uint32_t>(whole.size()));
+        if (LoopsBack() && !dropFrames) Deliver(whole, vlan);
+      }
+    }
+    if (!doneNever) {
+      SetWord(d, 3, Word(d, 3) | 1);
+      engine_.WriteDescriptor(queue, DescriptorQueueEngine::kSend, head, d);
+    }
+    ++descriptorsConsumed;
+    engine_.Advance(queue, DescriptorQueueEngine::kSend);
+  }
+  uint32_t low = writeBackLow_[queue];
+  if ((low & 1) != 0 && !doneNever) {
+    uint64_t address = uint64_t{writeBackHigh_[queue]} << 32 | (low & ~3u);
+    uint32_t head = engine_.Head(queue, DescriptorQueueEngine::kSend);
+    DmaWrite(platform, address, &head, 4);
+  }
+}
+
+void GeldaDmaModel::Deliver(const std::vector<uint8_t>& frame, uint16_t vlan) {
+  const size_t queue = 0;
+  if ((device_.Peek(kRctl) & 2) == 0 || !QueueEnabled(queue, false)) return;
+  uint32_t entries = engine_.Entries(queue, DescriptorQueueEngine::kReceive);
+  uint32_t head = engine_.Head(queue, DescriptorQueueEngine::kReceive);
+  uint32_t tail = engine_.Tail(queue, DescriptorQueueEngine::kReceive);
+  if (entries == 0 || head == tail || tail >= entries) {
+    ++framesMissed;
+    Count(0x4010, 1);
+    return;
+  }
+  uint8_t d[16];
+  if (!engine_.ReadDescriptor(queue, DescriptorQueueEngine::kReceive, head, d)) return;
+  uint64_t address = uint64_t{Word(d, 1)} << 32 | Word(d, 0);
+  size_t length = frame.size() < kBufferBytes ? frame.size() : kBufferBytes;
+  DmaWrite(engine_.platform(), address, frame.data(), length);
+  uint32_t reported = reportedLength != 0 ? reportedLength : static_cast<uint32_t>(length);
+  uint32_t status = 0x03 | (vlan != 0 ? 0x08 : 0);
+  bool advanced = (device_.Peek(RxBank(0) + 0x0C) & 0x0E000000) != 0;
+  bool extended = (device_.Peek(kRfctl) & 0x8000) != 0;
+  memset(d, 0, sizeof d);
+  if (advanced || extended) {
+    SetWord(d, 2, status | uint32_t{receiveErrors} << 24);
+    SetWord(d, 3, (reported & 0xFFFF) | uint32_t{vlan} << 16);
+  } else {
+    SetWord(d, 0, static_cast<uint32_t>(address));
+    SetWord(d, 1, static_cast<uint32_t>(address >> 32));
+    SetWord(d, 2, reported & 0xFFFF);
+    SetWord(d, 3, status | uint32_t{receiveErrors} << 8 | uint32_t{vlan} << 16);
+  }
+  engine_.WriteDescriptor(queue, DescriptorQueueEngine::kReceive, head, d);
+  engine_.Advance(queue, DescriptorQueueEngine::kReceive);
+  ++framesReceived;
+  Count(0x40D0, 1);
+  Count(0x4074, 1);
+  Count(0x4088, static_cast<uint32_t>(length));
+}
+
+void AttachGeldaDmaModel(GeldaDevice& device, EmulatedPlatform& platform) {
+  device.behaviours.push_back(std::make_shared<GeldaDmaModel>(device, platform));
+}
+
+}  // namespace emu

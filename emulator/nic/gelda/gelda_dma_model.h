@@ -1,0 +1,75 @@
+// The Gelda controllers' DMA engines, on the shared descriptor-queue engine:
+// sixteen queue pairs with their ring registers in two banks (queues 0-3 at
+// 0x3800 / 0x2800 + 0x100n, 4 and up at 0xE000 / 0xC000 + 0x40n; base low
+// and high, length in bytes, head, tail), the transmit head write-back
+// (TDWBAL bit 0 enables it) and the queue enables (queue control bit 25; on
+// the extended generations bit 10 of 0x3840 + 0x100n; queue 0 runs without).
+//
+// A transmit tail write, or TCTL's enable (0x400 bit 1) being set, walks
+// the ring from head to tail: legacy, extended and advanced descriptors
+// (dword 2 & 0x20F00000 tells context and data descriptors apart), the
+// buffers read by DMA, end of packet on command bit 0, the done bit written
+// back (status bit 0 of dword 3) and the head moved. A frame loops back to
+// the receive side in MAC loopback (RCTL bits 6-7 = 01), in PHY loopback
+// (the PHY's control bit 14) or through the loopback cable (externalCable),
+// and is written into the next receive descriptor the host armed on queue
+// 0: the buffer, then length, status (done and end of packet), errors and
+// VLAN tag in the format the queue uses (legacy; extended when 0x5008 bit 15
+// is set; advanced when SRRCTL's type bits 25-27 are). RCTL's enable (bit
+// 1) must be on. Totals count frames (0x40D0 / 0x40D4, 0x4074 / 0x4080) and
+// bytes (0x4088 / 0x4090).
+//
+// PBA (0x1000): the receive share in KB is written in bits 0-15; bits 16-31
+// read the transmit share, what the packet buffer holds beyond it.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "emulator/nic/common/descriptor_queue.h"
+#include "emulator/nic/gelda/gelda_device.h"
+
+namespace emu {
+
+class GeldaDmaModel : public GeldaBehaviour {
+ public:
+  static constexpr unsigned kQueues = 16;
+
+  GeldaDmaModel(GeldaDevice& device, EmulatedPlatform& platform);
+  bool Read(uint32_t offset, uint32_t* value) override;
+  bool Write(uint32_t offset, uint32_t value) override;
+  void PowerOn() override;
+
+  DescriptorQueueEngine& engine() { return engine_; }
+
+  // Knobs.
+  bool doneNever = false;       // descriptors consumed, done bit never set
+  bool dropFrames = false;      // looped frames lost before the receive side
+  bool externalCable = false;   // a loopback plug on the port
+  uint8_t receiveErrors = 0;    // error bits written back with every frame
+  uint32_t reportedLength = 0;  // non-zero: the length written back instead
+
+  // What the engine did.
+  std::vector<std::vector<uint8_t>> sent;  // every frame transmitted
+  uint64_t descriptorsConsumed = 0;
+  uint64_t framesReceived = 0;
+  uint64_t framesMissed = 0;  // looped with no receive descriptor armed
+
+ private:
+  void RunTransmit(size_t queue);
+  void Deliver(const std::vector<uint8_t>& frame, uint16_t vlan);
+  bool QueueEnabled(size_t queue, bool transmit) const;
+  bool LoopsBack() const;
+  void Count(uint32_t offset, uint32_t amount);
+
+  GeldaDevice& device_;
+  DescriptorQueueEngine engine_;
+  uint32_t writeBackLow_[kQueues] = {};
+  uint32_t writeBackHigh_[kQueues] = {};
+  std::vector<uint8_t> pending_[kQueues];
+};
+
+void AttachGeldaDmaModel(GeldaDevice& device, EmulatedPlatform& platform);
+
+}  // namespace emu

@@ -1,0 +1,225 @@
+// Loopback modes: the dispatcher by mode, member and PHY, MAC loopback and
+// the mode in effect as the hardware shows it.
+
+#include "vek/adapters/module0/gelda_module.h"
+#include "vek/src/debug_log.h"
+
+namespace {
+
+constexpr uint32_t kCtrl = 0x0000;
+constexpr uint32_t kCtrlExt = 0x0018;
+constexpr uint32_t kRctl = 0x0100;
+constexpr uint32_t kSpeedBits = 0x300;
+constexpr uint32_t kTraceLoopback = 0x1000;
+
+uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
+  return _VekReadMacReg(adapter, offset);
+}
+
+void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  VekWriteMacRegister32(adapter, offset, value);
+}
+
+bool Chipset(uint64_t member) { return member >= 50 && member <= 58; }
+
+void PhyClear(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t bits) {
+  uint16_t value = 0;
+  VekReadPhyRegister16Ex(adapter, page, reg, &value);
+  VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>(value & ~bits));
+}
+
+VekStatus AsStatus(bool ok) { return ok ? VEK_SUCCESS : VEK_INVALID_PARAMETER; }
+
+// Loopback off: MAC loopback bits, the SerDes or PHY loopback undone.
+VekStatus ClearLoopback(AdapterStructure* adapter, uint32_t media) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  uint64_t member = adapter->MacType;
+  VekMaskedDebugPrint(kTraceLoopback, "Ensuring loopback mode is not set.\n");
+  block->LoopbackMode = 0;
+  Write(adapter, kRctl, Read(adapter, kRctl) & ~0xC0u);
+  if (media != 0) {
+    if (member == 20 || member > 59) Write(adapter, 0x0024, 0x400);
+    if (member == 40 && adapter->SavedExtendedControl != nullptr) {
+      uint32_t saved = *static_cast<uint32_t*>(adapter->SavedExtendedControl);
+      VekMaskedDebugPrint(kTraceLoopback, "Writing 0x%08x to CTRL_EXT\n", saved);
+      Write(adapter, kCtrlExt, saved);
+    }
+  } else {
+    uint32_t id = hw->phy_id;
+    if (id == 0x01410DD0 || id == 0x01410DC0 || id == 0x01410DF0 || id == 0x01410EA0) {
+      PhyClear(adapter, 6, 0x12, 0x8);
+    } else if (id == 0x01410C90) {
+      PhyClear(adapter, 6, 0x10, 0x20);
+    }
+    uint16_t control = 0;
+    VekReadPhyRegister16(adapter, 0, &control);
+    if ((control & 0x4000) != 0) {
+      VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x4000));
+      VekMaskedDebugPrint(kTraceLoopback, "Resetting PHY via shared code\n");
+      gelda_phy_hw_reset(hw);
+    }
+  }
+  if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+  block->LoopbackMode = 0;
+  return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
+  AdapterStructure* adapter = handle;
+  GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  uint64_t member = adapter->MacType;
+  uint32_t media = VekGetMediaType(handle);
+  uint32_t index = 0;
+  VekDebugPrintCheckAndPushMask(kTraceLoopback, VEK_DEBUG_REG_WRITE, &index, 1);
+  VekStatus status = VEK_INVALID_PARAMETER;
+  if (mode > 5) {
+    VekMaskedDebugPrint(kTraceLoopback,
+                        "Invalid Loopback Mode %x specified - not setting loopback.\n", mode);
+    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+    block->LoopbackMode = 0;
+    adapter->Link.LoopbackMode = 0;
+  } else if (mode == 0) {
+    status = ClearLoopback(adapter, media);
+  } else if (mode == 1) {
+    VekMaskedDebugPrint(kTraceLoopback, "Setting MAC loopback mode.\n");
+    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+    status = _VekGeldaSetMacLoopback(handle, 0);
+  } else if (mode == 2) {
+    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+    GeldaHw* hw = _VekGeldaHw(adapter);
+    if (hw->fpga_board && adapter->DeviceId != 0xF0FD) {
+      // Test boards loop through the cable at a fixed speed.
+      adapter->Link.AutoNegEnabled = 0;
+      adapter->Link.LoopbackMode = 4;
+      adapter->Link.ForcedSpeedDuplex = adapter->DeviceId == 0xF0E2 ? 0x8 : 0x2;
+      status = _VekGeldaSetExternalLoopback(handle, adapter->Link.ForcedSpeedDuplex);
+    } else {
+      uint32_t forced = adapter->Link.ForcedSpeedDuplex;
+      uint32_t speed = forced == 0x2 ? 10 : forced == 0x8 ? 100 : 1000;
+      VekMaskedDebugPrint(kTraceLoopback, speed == 10    ? "Setting PHY loopback mode at 10mbit.\n"
+                                          : speed == 100 ? "Setting PHY loopback mode at 100mbit.\n"
+                                                         : "Setting PHY loopback mode at 1gb.\n");
+      status = _VekGeldaSetPhyLoopback(handle, speed);
+    }
+  } else if (mode == 3) {
+    VekMaskedDebugPrint(kTraceLoopback, "Setting transceiver loopback mode.\n");
+    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+    if (member >= 6 && member <= 8) {
+      adapter->Link.LoopbackMode = 2;
+      status = _VekGeldaSetLoopbackMode(handle, 2);
+    } else if (media != 0) {
+      status = _VekGeldaSetSerdesLoopback(handle);
+    }
+  } else if (mode == 4) {
+    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+    status = _VekGeldaSetExternalLoopback(handle, adapter->Link.ForcedSpeedDuplex);
+  } else {
+    VekMaskedDebugPrint(kTraceLoopback, "Setting mPHY loopback mode.\n");
+    Write(adapter, kCtrl, (Read(adapter, kCtrl) & ~kSpeedBits) | 0x1A41);
+    Write(adapter, 0x4208, (Read(adapter, 0x4208) & ~0x10000u) | 0x39);
+    bool ok = _VekGeldaSetMphyLoopbackInGa64Mode(handle) == VEK_SUCCESS;
+    block->LoopbackMode = ok ? 5 : 0;
+    status = AsStatus(ok);
+  }
+  VekDebugPrintCheckAndPopMask(kTraceLoopback, index);
+  return status == VEK_SUCCESS ? VEK_SUCCESS : VEK_INVALID_PARAMETER;
+}
+
+VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, uint32_t media) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  uint64_t member = adapter->MacType;
+  uint32_t stored = block->LoopbackMode;
+  uint32_t result = 0;
+  if (Chipset(member)) {
+    GeldaHw* hw = _VekGeldaHw(adapter);
+    if (hw->phy_type == 7) {
+      result = stored;
+    } else {
+      uint16_t value = 0;
+      gelda_read_ga40_reg(hw, 3, &value);
+      uint32_t bits = value >> 12 & 3;
+      result = bits == 2 ? 2 : bits != 0 ? 1 : stored;
+    }
+  } else {
+    uint32_t bits = Read(adapter, kRctl) >> 6 & 3;
+    if (bits == 1) {
+      result = 1;
+    } else if (bits == 3) {
+      result = 3;
+    } else if (media != 0 && member <= 7) {
+      result = stored;
+    } else {
+      uint16_t control = 0;
+      VekReadPhyRegister16(adapter, 0, &control);
+      result = (control & 0x4000) != 0 ? 2 : stored;
+    }
+  }
+  if (result == 0 || result == 0xFFFF) result = stored;
+  if (mode != nullptr) *mode = result;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
+  (void)speed;
+  AdapterStructure* adapter = handle;
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  uint64_t member = adapter->MacType;
+  uint32_t media = VekGetMediaType(handle);
+  VekMaskedDebugPrint(kTraceLoopback, "_VekGeldaSetMacLoopback\n");
+  if (member == 54 || member == 55 || member == 57 || member == 58) {
+    _VekVrk2ConfigureJumboFrames(handle, 0);
+  }
+  if (Chipset(member)) {
+    VekMaskedDebugPrint(kTraceLoopback, "Starting ga40 loopback script.\n");
+    gelda_write_ga40_reg(hw, 2, 0x05CC);
+    gelda_write_ga40_reg(hw, 3, 0x1000);
+    if (hw->fpga_board) {
+      gelda_write_ga40_reg(hw, 0x1F, 0x2110);
+      gelda_write_ga40_reg(hw, 0x1F, 0x2190);
+    } else {
+      gelda_write_ga40_reg(hw, 0x1F, 0x2590);
+    }
+    VekMaskedDebugPrint(kTraceLoopback, "Ending ga40 loopback script.\n");
+    VekDelayMilliseconds(500);
+  }
+  uint32_t ctrl = Read(adapter, kCtrl);
+  if (media == 0) {
+    uint16_t status = 0;
+    VekReadPhyRegister16(adapter, 1, &status);
+    VekReadPhyRegister16(adapter, 1, &status);
+    if ((status & 4) == 0 && !Chipset(member)) {
+      VekMaskedDebugPrint(kTraceLoopback, "Setting I_LOS because link is down.\n");
+      ctrl |= 0x80;
+    }
+  } else if (member == 40) {
+    VekMaskedDebugPrint(kTraceLoopback,
+                        "ha05 Fiber/SerDes MAC Loopback - clearing bits 22 & 23 of EXT CTRL\n");
+    Write(adapter, kCtrlExt, Read(adapter, kCtrlExt) & ~0xC00000u);
+  }
+  if (!Chipset(member)) ctrl &= ~kSpeedBits;
+  ctrl |= hw->phy_type == 7 ? 0x1941 : 0x1A41;
+  if (hw->fpga_board && hw->mac_type == 30) {
+    VekMaskedDebugPrint(kTraceLoopback, "FPGA detected, using 10mb speed\n");
+    ctrl &= ~kSpeedBits;
+  }
+  Write(adapter, kCtrl, ctrl);
+  if (!Chipset(member)) Write(adapter, kRctl, Read(adapter, kRctl) | 0x40);
+  if (media != 0 && member == 40) {
+    VekMaskedDebugPrint(kTraceLoopback, "Writing 0x1F0582 to GA40 CTRL\n");
+    Write(adapter, 0x0034, 0x1F0582);
+  }
+  if (member == 31) {
+    VekWritePhyRegister16(adapter, 0, 0x2140);
+    VekWritePhyRegister16(adapter, 0, 0xA140);
+  } else if (member == 62) {
+    uint16_t control = 0;
+    VekReadPhyRegister16(adapter, 0, &control);
+    VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x1000));
+  }
+  VekMaskedDebugPrint(kTraceLoopback, "MAC Loop Back Set\n");
+  _VekGeldaInterface(adapter)->LoopbackMode = 1;
+  return VEK_SUCCESS;
+}
