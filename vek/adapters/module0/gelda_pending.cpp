@@ -11,34 +11,6 @@
 
 void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
 
-void gelda_init_function_pointers_vf(GeldaHw* hw) { (void)hw; }
-
-int gelda_init_mbx_params_pf(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_init_mbx_params_vf(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
-  (void)hw;
-  (void)message;
-  (void)size;
-  (void)mbx_id;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
-  (void)hw;
-  (void)message;
-  (void)size;
-  (void)mbx_id;
-  return GELDA_ERR_CONFIG;
-}
-
 int gelda_configure_k1_tesk8lan(GeldaHw* hw, bool enable) {
   (void)hw;
   (void)enable;
