@@ -188,5 +188,78 @@ TEST_F(VfTest, FixedAnswersOfTheVfAdapter) {
   EXPECT_EQ(_VekGeldaVirtHasLinkChanged(handle), 0);
 }
 
+class VfEnableTest : public VfTest {
+ public:
+  void SetUp() override {
+    VfTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The SR-IOV capability at 0x160: control 0x168, NumVFs 0x170, first
+    // offset 128 and stride 2 at 0x174, page size 0x180, VF BARs 0x184/0x190.
+    std::vector<uint8_t> body(0x30, 0);
+    body[0x174 - 0x164] = 0x80;
+    body[0x176 - 0x164] = 0x02;
+    body[0x180 - 0x164] = 0x01;
+    dev->function->AddExtendedCapability(0x160, 0x10, body);
+    for (uint32_t offset : {0x168u, 0x170u, 0x184u, 0x190u}) {
+      dev->function->SetWritable(offset, 4, 0xFFFFFFFF);
+    }
+  }
+  uint32_t Config(uint32_t offset) { return dev->function->ConfigRead(offset, 4); }
+};
+
+TEST_F(VfEnableTest, EnablingProgramsTheCapabilityOnceAndTheAddressesEveryTime) {
+  uint32_t bar1 = Config(0x14);
+  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 4, 1), VEK_SUCCESS);
+  EXPECT_EQ(Config(0x170) & 0xF, 4u);
+  EXPECT_EQ(Config(0x168) & 0x19, 0x19u);
+  EXPECT_EQ(Config(0x184), bar1);
+  EXPECT_EQ(Config(0x190), 16384u * 4 + bar1);  // a page of at least 16 KiB per VF
+  for (uint32_t k = 0; k < 8; ++k) {
+    EXPECT_NE(dev->Peek(0x5404 + 8 * k) & (1u << (18 + k)), 0u) << k;
+    EXPECT_NE(dev->Peek(0x5444 + 8 * k) & (1u << (18 + k)), 0u) << k;
+  }
+  EXPECT_EQ(dev->Peek(0x5818) & 7, 3u);
+  EXPECT_NE(dev->Peek(0x5B00) & 1, 0u);
+  EXPECT_NE(dev->Peek(0x18) & (1u << 14), 0u);
+
+  // The same count again: the capability is left alone, the MAC side redone.
+  dev->function->Set32(0x190, 0x12340000);
+  dev->Poke(0x5404, 0);
+  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 4, 1), VEK_SUCCESS);
+  EXPECT_EQ(Config(0x190), 0x12340000u);
+  EXPECT_NE(dev->Peek(0x5404) & (1u << 18), 0u);
+
+  // Listing: NULL gives the count and no space; then the four locations.
+  uint32_t count = 0;
+  EXPECT_EQ(_VekGeldaScanForEnabledVirtualDevices(handle, nullptr, &count), VEK_NOT_ENOUGH_SPACE);
+  EXPECT_EQ(count, 4u);
+  DeviceLocation locations[4];
+  ASSERT_EQ(_VekGeldaScanForEnabledVirtualDevices(handle, locations, &count), VEK_SUCCESS);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(locations[i].DeviceFunction, 0x10 + 2 * i) << i;
+    EXPECT_EQ(locations[i].Bus, 2);
+    EXPECT_EQ(locations[i].Tag, 0xA55A5AA5u);
+    EXPECT_EQ(locations[i].Virtual, 1);
+    EXPECT_TRUE(_VekGeldaVirtIsVirtualDevice(&locations[i]));
+    uint64_t halves[2];
+    memcpy(halves, &locations[i], sizeof(halves));
+    EXPECT_EQ(_VekGeldaGetVfNumber(halves[0], halves[1]), static_cast<int32_t>(i));
+  }
+
+  // Disabling gives the PF its BAR dword back from VF BAR 0.
+  dev->function->Set32(0x184, 0);
+  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 4, 0), VEK_SUCCESS);
+  EXPECT_EQ(Config(0x168) & 1, 0u);
+  EXPECT_EQ(Config(0x170) & 0xF, 0u);
+  EXPECT_EQ(Config(0x14), 0u);
+}
+
+TEST_F(VfTest, WithoutTheCapabilityEnablingDoesNothing) {
+  size_t blocks = Blocks::Live().size();
+  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 2, 1), VEK_SUCCESS);
+  EXPECT_EQ(dev->Peek(0x5B00) & 1, 0u);
+  EXPECT_EQ(Blocks::Live().size(), blocks);  // the work buffer went back
+}
+
 }  // namespace
 }  // namespace geldatest

@@ -268,3 +268,220 @@ uint32_t _VekGeldaVirtGetAdapterFamily(VekAdapterHandle handle) {
   (void)handle;
   return 0;
 }
+
+/* ------------------------------------------------------------------------ */
+/* Enabling and listing the VFs of a physical function                      */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+// The SR-IOV capability as this generation places it in extended space.
+constexpr uint32_t kIovCapability = 0x160;
+constexpr uint32_t kIovControl = 0x168;
+constexpr uint32_t kIovNumVfs = 0x170;
+constexpr uint32_t kIovOffsetStride = 0x174;
+constexpr uint32_t kIovPageSize = 0x180;
+constexpr uint32_t kIovBar0 = 0x184;
+constexpr uint32_t kIovBar3 = 0x190;
+constexpr uint32_t kPfBar1 = 0x14;
+constexpr uint32_t kIovVfEnable = 1u << 0;
+constexpr uint32_t kIovMemoryAndAri = (1u << 3) | (1u << 4);
+constexpr uint32_t kMinimumVfPage = 16384;
+
+uint32_t Dword(const uint8_t* space, uint32_t offset) {
+  uint32_t value;
+  memcpy(&value, space + offset, 4);
+  return value;
+}
+
+void WriteConfig(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  (void)VekWritePciExConfig32(handle->Location, offset / 4, value);
+}
+
+uint32_t ReadConfig(VekAdapterHandle handle, uint32_t offset) {
+  uint32_t value = 0;
+  (void)VekReadPciExConfig32(handle->Location, offset / 4, &value);
+  return value;
+}
+
+void SetBits(VekAdapterHandle handle, uint32_t offset, uint32_t bits) {
+  uint32_t value = 0;
+  (void)VekReadMacRegister32(handle, offset, &value);
+  (void)VekWriteMacRegister32(handle, offset, value | bits);
+}
+
+}  // namespace
+
+VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable) {
+  uint8_t* space = static_cast<uint8_t*>(_VekGeldaAllocateMemory(4096));
+  if (space == nullptr) {
+    VekMaskedDebugPrint(
+        0x400000, "_VekGeldaEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n", 0u);
+    return VEK_SUCCESS;
+  }
+  (void)VekReadPciExConfigspace(handle->Location, 0, 4096, space);
+  uint32_t capability = Dword(space, kIovCapability);
+  VekMaskedDebugPrint(0x400000,
+                      "_VekGeldaEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n",
+                      capability);
+  if ((capability & 0xFFFF) != 0x10) {
+    _VekGeldaFreeMemory(space);
+    return VEK_SUCCESS;
+  }
+  uint32_t control = Dword(space, kIovControl);
+  uint32_t numVfs = Dword(space, kIovNumVfs);
+  if (enable == 1) {
+    if ((numVfs & 0xF) != count) {
+      uint32_t bar1 = Dword(space, kPfBar1);
+      WriteConfig(handle, kIovBar0, bar1);
+      uint32_t page = Dword(space, kIovPageSize) << 12;
+      if (page < kMinimumVfPage) page = kMinimumVfPage;
+      WriteConfig(handle, kIovBar3, page * count + bar1);
+      WriteConfig(handle, kPfBar1, 0);
+      WriteConfig(handle, kIovNumVfs, numVfs | count);
+      WriteConfig(handle, kIovControl, control | kIovMemoryAndAri);
+      VekDelayMilliseconds(5);
+      WriteConfig(handle, kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
+    }
+    uint32_t pool = 0;
+    (void)VekReadMacRegister32(handle, 0x5818, &pool);
+    (void)VekWriteMacRegister32(handle, 0x5818, (pool & 7) | 3);
+    uint8_t base[6] = {};
+    (void)VekReadAdapterMacAddress(handle, base);
+    for (uint32_t bank = 0; bank < 2; ++bank) {
+      for (uint32_t k = 0; k < 8; ++k) {
+        uint8_t address[6];
+        (void)_VekComputeMacAddress(base, k, address);
+        (void)VekSetRarEntry(handle, address, 8 * bank + k);
+        SetBits(handle, (bank == 0 ? 0x5404 : 0x5444) + 8 * k, 1u << (18 + k));
+      }
+    }
+    SetBits(handle, 0x5B00, 1u << 0);
+    SetBits(handle, 0x18, 1u << 14);
+  } else {
+    WriteConfig(handle, kIovControl, control & ~kIovVfEnable);
+    WriteConfig(handle, kIovNumVfs, numVfs & ~0xFu);
+    WriteConfig(handle, kPfBar1, Dword(space, kIovBar0));
+  }
+  _VekGeldaFreeMemory(space);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
+                                                uint32_t* count) {
+  *count = ReadConfig(handle, kIovNumVfs) & 0xF;
+  if (locations == nullptr) return VEK_NOT_ENOUGH_SPACE;
+  uint32_t parent;
+  memcpy(&parent, &handle->Location, 4);
+  uint8_t pfFunction = handle->Location.DeviceFunction >> 5;
+  for (uint32_t i = 0; i < *count; ++i) {
+    uint32_t offsetStride = ReadConfig(handle, kIovOffsetStride);
+    uint32_t offset = offsetStride & 0xFFFF;
+    uint32_t stride = offsetStride >> 16;
+    DeviceLocation& location = locations[i];
+    memset(&location, 0, sizeof(location));
+    memcpy(&location, &parent, 4);
+    location.DeviceFunction =
+        static_cast<uint8_t>((((offset >> 3) + i * stride) & 0x7F) | (pfFunction & 1) << 7);
+    location.Reserved0 = 0;
+    location.Tag = 0xA55A5AA5u;
+    location.PhysicalFunctionSlot = parent;
+    location.ModuleNumber = 0;
+    location.Virtual = 1;
+  }
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* What a VF asks its parent, and its queue enables                         */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
+  return VekGetLinkState(handle->Vf.ParentHandle, state);
+}
+
+VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
+  return VekGetLinkCapabilities(handle->Vf.ParentHandle, capabilities);
+}
+
+uint32_t _VekGeldaVirtGetMediaType(VekAdapterHandle handle) {
+  return VekGetMediaType(handle->Vf.ParentHandle);
+}
+
+VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,
+                                 LinkState* state) {
+  (void)settings;
+  if (state != nullptr) (void)_VekGeldaVirtGetLinkState(handle, state);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
+  (void)VekGetRarEntry(handle->Vf.ParentHandle, VfNumberOf(handle), address, nullptr, nullptr);
+  return VEK_SUCCESS;
+}
+
+namespace {
+
+constexpr uint32_t kQueueEnable = 1u << 25;
+
+uint32_t TxQueueControl(uint32_t queue) {
+  return queue < 4 ? 0x3828 + 0x100 * queue : 0xE028 + 0x40 * (queue - 4);
+}
+uint32_t RxQueueControl(uint32_t queue) {
+  return queue < 4 ? 0x2828 + 0x100 * queue : 0xC028 + 0x40 * (queue - 4);
+}
+
+void ClearEnable(VekAdapterHandle handle, uint32_t offset) {
+  uint32_t value = VfRead(handle, offset);
+  (void)_VekGeldaVirtWriteMacRegister32(handle, offset, value & ~kQueueEnable);
+}
+
+}  // namespace
+
+uint8_t _VekGeldaVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  uint32_t queues = transmit ? block->TxQueueCount : block->RxQueueCount;
+  if (queue >= queues) return 0;
+  uint32_t control = VfRead(handle, transmit ? TxQueueControl(queue) : RxQueueControl(queue));
+  return (control & kQueueEnable) != 0 ? 1 : 0;
+}
+
+VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  if (enable) {
+    VekAdapterHandle parent = handle->Vf.ParentHandle;
+    SetBits(parent, 0xC90, 1u << VfNumberOf(handle));
+    uint32_t tctl = 0;
+    (void)VekReadMacRegister32(parent, 0x400, &tctl);
+    if ((tctl & 0x2) == 0) (void)VekWriteMacRegister32(parent, 0x400, tctl | 0x2);
+    uint32_t control = VfRead(handle, TxQueueControl(0));
+    (void)_VekGeldaVirtWriteMacRegister32(handle, TxQueueControl(0), control | kQueueEnable);
+  } else {
+    for (uint32_t queue = 0; queue < block->TxQueueCount; ++queue) {
+      ClearEnable(handle, TxQueueControl(queue));
+    }
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  if (enable) {
+    uint32_t control = VfRead(handle, RxQueueControl(0)) & ~kQueueEnable;
+    (void)_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control);
+    (void)_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control | kQueueEnable);
+    (void)_VekGeldaVirtWriteMacRegister32(handle, 0x2810, 0);
+    uint32_t descriptors = block->RxControl != nullptr ? block->RxControl[0].DescriptorCount : 0;
+    (void)_VekGeldaVirtWriteMacRegister32(handle, 0x2818, descriptors - 1);
+    VekAdapterHandle parent = handle->Vf.ParentHandle;
+    SetBits(parent, 0xC8C, 1u << VfNumberOf(handle));
+    uint32_t rctl = 0;
+    (void)VekReadMacRegister32(parent, 0x100, &rctl);
+    if ((rctl & 0x801A) != 0x801A) (void)VekWriteMacRegister32(parent, 0x100, rctl | 0x801A);
+  } else {
+    for (uint32_t queue = 0; queue < block->RxQueueCount; ++queue) {
+      ClearEnable(handle, RxQueueControl(queue));
+    }
+  }
+  return VEK_SUCCESS;
+}

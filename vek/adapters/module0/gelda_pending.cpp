@@ -1976,21 +1976,6 @@ uint32_t _VekGeldaGetUsedSaCount(VekAdapterHandle handle) {
   return 0;
 }
 
-VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable) {
-  (void)handle;
-  (void)count;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
-                                                uint32_t* count) {
-  (void)handle;
-  (void)locations;
-  (void)count;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
   (void)handle;
   (void)enable;
@@ -2422,18 +2407,6 @@ VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
   (void)handle;
   (void)type;
@@ -2444,42 +2417,4 @@ VekStatus _VekGeldaVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t typ
   (void)handle;
   (void)type;
   return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,
-                                 LinkState* state) {
-  (void)handle;
-  (void)settings;
-  (void)state;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
-  (void)handle;
-  (void)state;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
-  (void)handle;
-  (void)capabilities;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
-  (void)handle;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaVirtGetMediaType(VekAdapterHandle handle) {
-  (void)handle;
-  return 0xFFFFu;
-}
-
-uint8_t _VekGeldaVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
-  (void)handle;
-  (void)queue;
-  (void)transmit;
-  return 0;
 }
