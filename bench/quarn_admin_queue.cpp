@@ -57,8 +57,6 @@ class QuarnPlatform {
   }
   bool ok() const { return ok_; }
   uint64_t NowUs() const { return platform_.clock.NowNs() / 1000; }
-  // Register accesses so far (reads and writes of the controller's window).
-  size_t Accesses() const { return quarn->registerWrites.size() + reads_; }
 
   std::shared_ptr<emu::QuarnController> quarn;
   std::shared_ptr<emu::QuarnHwLayer> layer;
@@ -68,7 +66,6 @@ class QuarnPlatform {
  private:
   emu::EmulatedPlatform platform_;
   std::unique_ptr<emu::EmulatorSession> session_;
-  size_t reads_ = 0;
   bool ok_ = false;
 };
 
@@ -87,19 +84,27 @@ void BM_AdminCommands(benchmark::State& state) {
   uint64_t virtualUs = 0;
   size_t writes = 0;
   size_t commands = 0;
+  // The register file's log counts every access of the window.
+  auto& registers = *p.quarn->function->registers;
+  registers.logging = true;
+  size_t accesses = 0;
   for (auto _ : state) {
     p.quarn->registerWrites.clear();
+    registers.log.clear();
     uint64_t start = p.NowUs();
     for (int i = 0; i < kCommands; ++i) {
       if (Command(p.hw) != QUARN_SUCCESS) state.SkipWithError("command failed");
     }
     virtualUs += p.NowUs() - start;
     writes += p.quarn->registerWrites.size();
+    accesses += registers.log.size();
     commands += kCommands;
   }
+  registers.logging = false;
   // Every 50 us poll step moves the virtual clock by 50 us.
   state.counters["waits_per_command"] = static_cast<double>(virtualUs) / 50.0 / commands;
   state.counters["register_writes_per_command"] = static_cast<double>(writes) / commands;
+  state.counters["register_accesses_per_command"] = static_cast<double>(accesses) / commands;
   state.counters["commands_per_second"] =
       benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
 }

@@ -375,7 +375,8 @@ const std::vector<ScenarioKey> kKeys = {
     {"nic.gelda", "none",
      "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
      "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr, and one per later generation "
-     "and board, ga01-fiber-r2 to ga22-copper: see emulator/nic/gelda/gelda_generation_presets.h)"},
+     "and board, ga01-fiber-r2 to ga22-copper: see emulator/nic/gelda/gelda_generation_presets.h; "
+     "the chipset parts tesk8lan to ha08-b: see emulator/nic/gelda/gelda_chipset_presets.h)"},
     {"nic.gelda_partner", "negotiates",
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},

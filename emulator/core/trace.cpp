@@ -11,7 +11,6 @@ void Trace::Add(const std::string& kind, const std::string& text) {
 }
 
 void Trace::Addf(const std::string& kind, const char* format, ...) {
-  if (!recording) return;  // nothing to format
   char buffer[1024];
   va_list args;
   va_start(args, format);

@@ -185,8 +185,12 @@ int HelperDriverModel::Ioctl(EmulatedPlatform& p, OpenFile&, unsigned long reque
   r.block.assign(block, block + total);
   if (requests.size() == kRequestHistory) requests.pop_front();
   requests.push_back(std::move(r));
-  p.trace.Addf("helper.request", "0x%lx/%llu size %u", request,
-               static_cast<unsigned long long>(r.function), r.payloadSize);
+  // One per request: millions in a bus listing or a long poll, so only in
+  // the detailed trace (the request history above keeps the latest).
+  if (p.trace.detailed) {
+    p.trace.Addf("helper.request", "0x%lx/%llu size %u", request,
+                 static_cast<unsigned long long>(r.function), r.payloadSize);
+  }
   switch (request) {
     case 0x801:
       return Core(p, block);

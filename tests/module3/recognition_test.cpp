@@ -176,7 +176,8 @@ TEST(Recognition, TheModuleAnswersItsEntries) {
   EXPECT_EQ(_VekModuleScanForVirtualDevicesModule3(0, 0), VEK_SUCCESS);
   VEK_DEVICE device = {};
   DeviceLocation nowhere = {};
-  EXPECT_EQ(_VekModuleGetDeviceInformationModule3(nowhere, &device), VEK_SUCCESS);
+  EXPECT_EQ(_VekModuleGetDeviceInformationModule3(nowhere, &device), VEK_INVALID_PCI_SLOT)
+      << "a location that is not virtual";
   EXPECT_FALSE(_VekIsSupportedDeviceModule3(nullptr));
 }
 

@@ -137,6 +137,9 @@ std::vector<Row> GoldenRows() {
       {S(IsEepromWordPointer), Fn(_VekTervoIsEepromWordPointer), kAll},
       {S(AcquirePhyInterfaceOwnership), Fn(_VekTervoAcquirePhyInterfaceOwnership), kAll},
       {S(ReleasePhyInterfaceOwnership), Fn(_VekTervoReleasePhyInterfaceOwnership), kAll},
+      {S(SetRarEntry), Fn(_VekTervoSetRarEntry), kAll},
+      {S(GetRarEntry), Fn(_VekTervoGetRarEntry), kAll},
+      {S(GetNumberOfRarEntries), Fn(_VekTervoGetNumberOfRarEntries), kAll},
       {S(GetFlashAddress), Fn(_VekTervoGetFlashAddress), kAll},
       {S(GetFlashSize), Fn(_VekTervoGetFlashSize), kAll},
       {S(GetFlashChipId), Fn(_VekTervoGetFlashChipId), kAll},
@@ -181,7 +184,10 @@ std::vector<Row> GoldenRows() {
       {S(ReadDescriptorCache32), Fn(_VekTa02ReadDescriptorCache32), k02On},
       {S(UpdateEepromSizeWord), Fn(_VekTervoUpdateEepromSizeWord), k01 | k02},
       {S(VerifyEepromSizeWord), Fn(_VekTervoVerifyEepromSizeWord), k01 | k02},
+      {S(SetLineLoopback), Fn(_VekTervoSetLineLoopback), k01 | k02},
       {S(GetIpSecMaxSecurityAssociations), Fn(_VekTervoGetIpSecMaxSaCount), k02On},
+      {S(EnableVirtualDevices), Fn(_VekTervoEnableVirtualDevices), k02On},
+      {S(ScanForEnabledVirtualDevices), Fn(_VekTervoScanForEnabledVirtualDevices), k02On},
       {S(CheckIfPhyResetIsBlocked), Fn(_VekTervoCheckIfPhyResetIsBlocked), k02On},
       {S(ReadFlash32), Fn(VekMemReadFlash32), k01 | k02},
       {S(ReadFlash16), Fn(VekMemReadFlash16), k01 | k02},
@@ -203,6 +209,7 @@ std::vector<Row> GoldenRows() {
       {S(GetFlashProgrammingMode), Fn(_VekTa05GetFlashProgrammingMode), k05On},
       {S(WriteSharedFlashImageEx), Fn(VekGenericWriteFlashImageEx), k05On},
       {S(GetFirmwareStatus), Fn(_VekTa05GetFirmwareStatus), k04On},
+      {S(GetFirmwareVersion), Fn(_VekTervoGetFirmwareVersion), k04},
       {S(CheckOverheating), Fn(_VekTervoCheckOverheating), k04 | k05},
       {S(ReadSideBandRyvelRegister32), Fn(_VekTervoReadSBRyvelRegister32), k06x | k06a},
       {S(WriteSideBandRyvelRegister32), Fn(_VekTervoWriteSBRyvelRegister32), k06x | k06a},
@@ -239,6 +246,7 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(ReadPhyFlash16)] = Fn(_VekReadPhyFlash16);
     out[S(ReadPhyFlash32)] = Fn(_VekReadPhyFlash32);
     out[S(ErasePhyFlash)] = Fn(_VekAquantiaErasePhyFlash);
+    out[S(ReadPhyFlashImage)] = Fn(_VekTervoReadAquantiaPhyFlashImage);
     out[S(GetPhyFlashInfo)] = Fn(_VekAquantiaDetectPhyFlash);
     out[S(AcquirePhyFlashOwnership)] = Fn(_VekAquantiaPreparePhyFlash);
     out[S(ReleasePhyFlashOwnership)] = Fn(_VekAquantiaReleasePhyFlash);
@@ -255,6 +263,8 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(GetPhyFirmwareVersion)] = Fn(_VekCortinaGetPhyFirmwareVersion);
     out[S(GetPhyFirmwareVersionEx)] = Fn(_VekCortinaGetPhyFirmwareVersionEx);
     out[S(GetPhyFirmwareVersionExString)] = Fn(_VekCortinaGetPhyFirmwareVersionExString);
+    out[S(AcquirePhyFlashOwnership)] = Fn(_VekTervoAcquirePhyFlashOwnership);
+    out[S(ReleasePhyFlashOwnership)] = Fn(_VekTervoReleasePhyFlashOwnership);
   }
   if (device == 0x15AC) {
     out[S(ReadPhyRegister16)] = Fn(_VekCortinaReadI2CPhyRegister16);
@@ -290,6 +300,9 @@ TEST_F(SlotsTest, EveryPresetsTableEqualsTheGoldenList) {
     }
     EXPECT_EQ(reinterpret_cast<AnyFn>(Record()->PrivateFunctions->GetOriginalETrackIdOffset),
               Fn(_VekTervoGetOriginalETrackIdOffset));
+    bool phyFlash = Record()->DeviceId == 0x15AD || Record()->DeviceId == 0x15C8;
+    EXPECT_EQ(reinterpret_cast<AnyFn>(Record()->PrivateFunctions->AquantiaWritePhyFlashPage),
+              phyFlash ? Fn(_VekTervoWriteAquantiaPhyFlashPage) : nullptr);
     Release();
   }
 }

@@ -112,3 +112,75 @@ TEST_F(QuarnBlankFlash, AnImageLargerThanTheFlashIsRefusedUnwritten) {
 
 }  // namespace
 }  // namespace vektest
+
+namespace vektest {
+namespace {
+
+class QuarnMacAddresses : public QuarnAdapterTest {
+ public:
+  // The address the built image holds: its base with the last byte moved on.
+  static std::vector<uint8_t> Expected(uint8_t step) {
+    emu::QuarnImageSpec spec;
+    std::vector<uint8_t> a(spec.macBase, spec.macBase + 6);
+    a[5] = static_cast<uint8_t>(a[5] + step);
+    return a;
+  }
+  VekStatus Read(uint32_t type, uint32_t index, std::vector<uint8_t>* out) {
+    out->assign(6, 0);
+    return VekReadMacAddressFromEepromByIndex(handle, type, out->data(), index);
+  }
+};
+
+TEST_F(QuarnMacAddresses, EveryTableByTypeAndIndex) {
+  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  struct Case {
+    uint32_t type;
+    uint32_t index;
+    uint8_t step;  // where the builder put it
+  };
+  const Case cases[] = {
+      {0, 0, 0x00}, {4, 5, 0x05}, {4, 15, 0x0F},  // LAN addresses of the PFs
+      {2, 1, 0x61},                               // manageability
+      {1, 3, 0x83},                               // SAN
+      {3, 2, 0x22},                               // port (split over two places)
+      {5, 0, 0x40},                               // PCIe serial
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> address;
+    ASSERT_EQ(Read(c.type, c.index, &address), VEK_SUCCESS) << c.type << "/" << c.index;
+    EXPECT_EQ(address, Expected(c.step)) << c.type << "/" << c.index;
+  }
+  struct Refused {
+    uint32_t type;
+    uint32_t index;
+  };
+  for (const Refused& r : {Refused{6, 0}, Refused{3, 4}, Refused{5, 1}, Refused{1, 16}}) {
+    std::vector<uint8_t> address;
+    EXPECT_EQ(Read(r.type, r.index, &address), VEK_INVALID_PARAMETER) << r.type << "/" << r.index;
+  }
+}
+
+TEST_F(QuarnMacAddresses, OldMapVersionsUseThePortTableAndRefusePfAddresses) {
+  emu::QuarnSpec spec = QuarnOf(0x1572);
+  spec.mapVersion = 0x1090;
+  ASSERT_EQ(Open(spec, kOwnQueue), VEK_SUCCESS);
+  std::vector<uint8_t> address;
+  ASSERT_EQ(Read(3, 1, &address), VEK_SUCCESS);
+  EXPECT_EQ(address, Expected(0x21));
+  EXPECT_EQ(Read(0, 0, &address), VEK_EEPROM_BAD_IMAGE);
+}
+
+TEST_F(QuarnMacAddresses, AWrittenAddressReadsBack) {
+  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  uint8_t address[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
+  ASSERT_EQ(VekWriteMacAddressToEepromByIndex(handle, 4, address, 3), VEK_SUCCESS);
+  std::vector<uint8_t> back;
+  ASSERT_EQ(Read(4, 3, &back), VEK_SUCCESS);
+  EXPECT_EQ(back, std::vector<uint8_t>(address, address + 6));
+  ASSERT_EQ(Read(4, 2, &back), VEK_SUCCESS);
+  EXPECT_EQ(back, Expected(0x02)) << "its neighbour is untouched";
+  EXPECT_FALSE(quarn->nvm.owned);
+}
+
+}  // namespace
+}  // namespace vektest

@@ -139,5 +139,25 @@ TEST_F(QuarnTraffic, CurrentQueuesAndTheirLimits) {
   EXPECT_NE(Iface()->TxControl[2].Ring, nullptr);
 }
 
+TEST_F(QuarnTraffic, BackingPagesWithinTheirTables) {
+  Start();
+  QuarnLanHmcInfo* info = quarn_lan_hmc_info(Hw());
+  ASSERT_NE(info, nullptr);
+  const uint32_t sds = info->pages.sd_table.sd_cnt;
+  ASSERT_GT(sds, 0u);
+  std::vector<uint8_t> buffer(64);
+  QuarnBackingPage page = {};
+  page.Buffer = buffer.data();
+  page.BufferLength = static_cast<uint32_t>(buffer.size());
+  EXPECT_EQ(_VekQuarnGetBackingPage(handle, sds, 0, &page), VEK_HMC_PAGE_NOT_VALID)
+      << "one past the segment table";
+  EXPECT_EQ(_VekQuarnGetBackingPage(handle, 0, 512, &page), VEK_HMC_PAGE_NOT_VALID)
+      << "one past a page table";
+  // The contexts' own segment is there; its page does not fit 64 bytes.
+  EXPECT_EQ(_VekQuarnGetBackingPage(handle, 0, 0, &page), VEK_NOT_ENOUGH_SPACE);
+  EXPECT_EQ(page.Valid, 1);
+  EXPECT_NE(page.Value, 0u);
+}
+
 }  // namespace
 }  // namespace vektest

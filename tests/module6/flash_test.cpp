@@ -181,6 +181,40 @@ TEST_F(FlashTest, RegionEraseCoversWholeSectors) {
   EXPECT_EQ(VekEraseFlashRegion(handle, 0xFF800, 0x1000), 1u) << "past the flash size";
 }
 
+TEST_F(FlashTest, WholeErasesOfBothKinds) {
+  std::shared_ptr<emu::SultoDevice> nor = OpenPf(kInitFlash);
+  ASSERT_EQ(VekEraseFlashImage(handle), VEK_SUCCESS);
+  EXPECT_EQ(nor->nor->Count(0xC7), 1u);
+  EXPECT_TRUE(nor->nor->array.WasErased(0, 0x400000));
+
+  // A page-oriented part is erased block by block: eight pages of 512.
+  emu::SultoSpec spec = PagePart(0x27, true);
+  spec.address = {0, 0, 8, 0};
+  std::shared_ptr<emu::SultoDevice> page = Add(spec);
+  VekAdapterHandle h = nullptr;
+  ASSERT_EQ(Open(kInitFlash, spec, &h), VEK_SUCCESS);
+  ASSERT_EQ(Adapter(h)->Flash.ChipSize, 0x400000u);
+  page->pageFlash->log.clear();
+  ASSERT_EQ(VekEraseFlashImage(h), VEK_SUCCESS);
+  EXPECT_EQ(page->pageFlash->Count(0x50), 0x400000u / 4096);
+  std::vector<uint8_t> erased = page->FlashBytes(0, 0x100000);
+  EXPECT_EQ(std::count(erased.begin(), erased.end(), 0xFF), 0x100000);
+}
+
+TEST_F(FlashTest, StatusWritesUnprotectOrProtect) {
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash);
+  // Ownership and the controller's enable are the caller's.
+  ASSERT_EQ(VekAcquireFlashOwnership(handle, 1), VEK_SUCCESS);
+  _VekSultoEnableSpiController(handle);
+  device->spi->headers.clear();
+  ASSERT_EQ(_VekSultoWriteStatusRegister(handle, 1), VEK_SUCCESS);
+  ASSERT_EQ(_VekSultoWriteStatusRegister(handle, 0), VEK_SUCCESS);
+  _VekSultoDisableSpiController(handle);
+  EXPECT_EQ(VekReleaseFlashOwnership(handle), VEK_SUCCESS);
+  EXPECT_EQ(Headers(*device), (std::vector<uint32_t>{0x06, 0x01020000, 0x06, 0x01BE0000}));
+  EXPECT_EQ(device->nor->Count(0x01), 2u);
+}
+
 TEST_F(FlashTest, RegionWriteAndBulkReadRoundTrip) {
   std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash);
   std::vector<uint8_t> data(0x1234);

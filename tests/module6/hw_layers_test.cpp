@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <memory>
+
 #include "tests/module6/sulto_fixture.h"
 
 namespace sultotest {
@@ -204,6 +206,75 @@ TEST_F(HwLayersTest, VirtualFunctionsDivideQueuesVectorsAndMapSlots) {
   EXPECT_EQ(sulto_iov_assign_resources_pf(hw, 3, 65), SULTO_ERR_BAD_PARAMETER);
   EXPECT_EQ(sulto_iov_assign_resources_pf(hw, 4, 3), SULTO_ERR_BAD_PARAMETER);
   EXPECT_EQ(hw->vf_count, 9) << "a refused division changes nothing";
+}
+
+TEST_F(HwLayersTest, InterruptModeratorsSkipMaskedVectors) {
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
+  SultoHw* hw = Hw();
+  auto link = [&](uint32_t vector) { return device->Peek(0x12800 + 2 * vector); };
+  for (uint32_t v = 200; v < 256; ++v) device->Poke(0x11003 + 4 * v, 1);
+  ASSERT_EQ(hw->mac_ops.update_int_moderator(hw), SULTO_SUCCESS);
+  EXPECT_EQ(link(256), 199u);
+  EXPECT_EQ(link(0), 199u) << "no VFs: link 0 too";
+  EXPECT_EQ(device->Peek(0x12000), 0x400u);
+
+  ASSERT_EQ(sulto_init_hw(hw), SULTO_SUCCESS);
+  ASSERT_EQ(sulto_iov_assign_resources_pf(hw, 2, 2), SULTO_SUCCESS);
+  EXPECT_EQ(sulto_vf_vector_index(hw, 1), 288);
+  for (uint32_t v = 280; v < 288; ++v) device->Poke(0x11003 + 4 * v, 1);
+  ASSERT_EQ(sulto_iov_assign_int_moderator_pf(hw, 0), SULTO_SUCCESS);
+  EXPECT_EQ(link(288), 279u) << "VF 0's last unmasked vector, linked from VF 1's first";
+  ASSERT_EQ(sulto_iov_assign_int_moderator_pf(hw, 1), SULTO_SUCCESS);
+  EXPECT_EQ(link(0), 319u) << "the last VF's goes to link 0";
+  EXPECT_EQ(sulto_iov_assign_int_moderator_pf(hw, 2), SULTO_ERR_BAD_PARAMETER);
+}
+
+TEST_F(HwLayersTest, ADefaultMacGoesIntoAClosedVfsFirstQueue) {
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
+  SultoHw* hw = Hw();
+  ASSERT_EQ(sulto_init_hw(hw), SULTO_SUCCESS);
+  ASSERT_EQ(sulto_iov_assign_resources_pf(hw, 2, 2), SULTO_SUCCESS);
+  SultoVfInfo vf = {};
+  ASSERT_EQ(sulto_pfvf_mbx_init(hw, &vf.mailbox, sulto_iov_msg_data_pf, 1), SULTO_SUCCESS);
+  vf.vf_index = 1;
+  vf.switch_vlan = 0x123;
+  const uint8_t mac[6] = {0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0xFF};
+  memcpy(vf.mac_addr, mac, 6);
+  uint32_t first = sulto_vf_queue_index(hw, 1);
+  device->Poke(0x8006 + 64 * first, 0x4000);
+  ASSERT_EQ(sulto_iov_assign_default_mac_vlan_pf(hw, &vf), SULTO_SUCCESS);
+  EXPECT_EQ(device->Peek(0x8000 + 64 * first), 0xBEEFFF00u);
+  EXPECT_EQ(device->Peek(0x8001 + 64 * first), 0xFF00DEADu);
+  EXPECT_EQ(device->Peek(0x8007 + 64 * first), 1u | 0x40u | 1u << 10 | 0x123u << 16);
+  EXPECT_EQ(device->Peek(0x2800 + 256), first) << "the map slot is back";
+  // A queue that will not stop.
+  device->spec.queueDisableReads = -1;
+  device->Poke(0x8006 + 64 * first, 0x4000);
+  EXPECT_EQ(sulto_iov_assign_default_mac_vlan_pf(hw, &vf), SULTO_ERR_DMA_BUSY);
+  EXPECT_EQ(device->Peek(0x2800 + 256), first);
+  vf.vf_index = 2;
+  EXPECT_EQ(sulto_iov_assign_default_mac_vlan_pf(hw, &vf), SULTO_ERR_BAD_PARAMETER);
+}
+
+TEST_F(HwLayersTest, GlobalCountersFollowQueueZerosOwner) {
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
+  auto stats = std::make_unique<SultoHwStats>();
+  memset(stats.get(), 0, sizeof(SultoHwStats));
+  auto update = [&](uint32_t owner, uint32_t value) {
+    device->Poke(0x8007, owner);
+    device->Poke(0x3803, value);
+    sulto_update_hw_stats(Hw(), stats.get());
+  };
+  update(0x3F, 100);
+  EXPECT_EQ(stats->global[3].count, 0u);
+  update(0x3F, 130);
+  EXPECT_EQ(stats->global[3].count, 30u);
+  update(0x05, 200);  // another owner: only the bases move
+  EXPECT_EQ(stats->global[3].count, 30u);
+  EXPECT_EQ(stats->global[3].base, 200u);
+  sulto_rebind_hw_stats(Hw(), stats.get());
+  update(0x05, 210);
+  EXPECT_EQ(stats->global[3].count, 40u);
 }
 
 TEST_F(HwLayersTest, VlanRunsSetTheirBitsAndStopAtTheTableEnd) {

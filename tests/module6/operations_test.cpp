@@ -245,6 +245,59 @@ TEST_F(OperationsTest, ConstantAnswersAndEmptyOperations) {
   EXPECT_EQ(_VekSultoGetLinkMode(handle), modes[0]);
 }
 
+TEST_F(OperationsTest, DescriptorOffloadBitsFromTheModeAndThePacketContext) {
+  OpenPf(0);
+  struct Case {
+    uint32_t mode;
+    uint16_t kind;
+    uint16_t l4Header;
+    uint32_t mss;
+    VekStatus status;
+    uint8_t flags;   // descriptor byte 15
+    uint8_t header;  // byte 14
+  } cases[] = {
+      {0x2000, 0x10, 20, 1460, VEK_SUCCESS, 0x0C, 54},
+      {0x2000, 0x10, 135, 1460, 1, 0, 0},  // 169 bytes of headers
+      {0x2000, 0x10, 20, 64, 1, 0, 0},
+      {0x4, 0x10, 20, 0, VEK_SUCCESS, 0x04, 0},
+      {0x8, 0x20, 20, 0, VEK_SUCCESS, 0x04, 0},
+      {0x1, 0x02, 20, 0, VEK_SUCCESS, 0x04, 0},
+      {0x1, 0x10, 20, 0, 1, 0, 0},
+      {0x01000000, 0x10, 20, 0, VEK_SUCCESS, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 100 + c.kind);
+    Adapter()->OffloadMode = c.mode;
+    PacketContextInfo context = {};
+    context.KindFlags = c.kind;
+    context.MacHeaderLength = 14;
+    context.IpHeaderLength = 20;
+    context.L4HeaderLength = c.l4Header;
+    context.MaximumSegmentSize = c.mss;
+    ASSERT_EQ(_VekSultoUpdatePacketContextInfo(handle, &context), VEK_SUCCESS);
+    VEK_DESCRIPTOR descriptor = {};
+    EXPECT_EQ(_VekSultoSetupHwOffloadInDesc(handle, nullptr, &descriptor), c.status);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&descriptor);
+    EXPECT_EQ(bytes[15], c.flags);
+    EXPECT_EQ(bytes[14], c.header);
+    if (c.flags == 0x0C) {
+      EXPECT_EQ(bytes[12] | bytes[13] << 8, static_cast<int>(c.mss));
+    }
+  }
+  EXPECT_EQ(_VekSultoSetupHwOffloadInDesc(handle, nullptr, nullptr), 1u);
+
+  // Only some fields count as a change of context.
+  PacketContextInfo context = Adapter()->PacketContext;
+  Adapter()->PacketContext.Changed = 0;
+  context.PayloadLength = 999;
+  context.KindFlags ^= 1;
+  ASSERT_EQ(_VekSultoUpdatePacketContextInfo(handle, &context), VEK_SUCCESS);
+  EXPECT_EQ(Adapter()->PacketContext.Changed, 0);
+  context.MaximumSegmentSize += 1;
+  ASSERT_EQ(_VekSultoUpdatePacketContextInfo(handle, &context), VEK_SUCCESS);
+  EXPECT_EQ(Adapter()->PacketContext.Changed, 1);
+}
+
 TEST_F(OperationsTest, StatisticsCopyAndClear) {
   std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
   device->Poke(0x8007, 0x3F);

@@ -118,6 +118,46 @@ TEST_F(AdapterOpsTest, LinkResetTakesTheLinkDownAndUp) {
   }
 }
 
+TEST_F(AdapterOpsTest, InterruptsLoopbackMediaAndPort) {
+  spec.lanPort = 5;
+  spec.pfNumber = 2;
+  StartOpen(kNoTxRx);
+  ASSERT_EQ(_VekBrisaSetInterrupts(handle, 1), VEK_SUCCESS);
+  EXPECT_EQ(device->function->ConfigRead(4, 2) & 0x400, 0u);
+  EXPECT_NE(device->Peek(0x9DF00) & 0x4, 0u);
+  ASSERT_EQ(_VekBrisaSetInterrupts(handle, 0), VEK_SUCCESS);
+  EXPECT_NE(device->function->ConfigRead(4, 2) & 0x400, 0u);
+  EXPECT_EQ(device->Peek(0x9DF00) & 0x4, 0u);
+
+  ASSERT_EQ(_VekBrisaSetMacLoopback(handle, 1), VEK_SUCCESS);
+  EXPECT_TRUE(device->macLoopback);
+  ASSERT_EQ(_VekBrisaSetMacLoopback(handle, 0), VEK_SUCCESS);
+  EXPECT_FALSE(device->macLoopback);
+  EXPECT_EQ(_VekBrisaGetLanPort(handle), 5u);
+  EXPECT_EQ(_VekBrisaGetPhysicalFunctionIndex(handle), 2u);
+  uint16_t value = 0;
+  EXPECT_EQ(_VekBrisaReadPhyRegister16(handle, 1, &value), 0xC86A0003u);
+
+  // Media types from the PHY type of the link.
+  struct Case {
+    uint64_t low, high;
+    uint32_t media;
+  } cases[] = {
+      {1ull << 0, 0, 0},   // copper
+      {1ull << 3, 0, 1},   // fiber
+      {1ull << 5, 0, 7},   // backplane
+      {1ull << 13, 0, 6},  // direct attach
+      {0, 1ull << 5, 6},   // high word: direct attach
+      {3, 0, 0xFFFF},      // two bits: unknown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.low << " " << c.high);
+    device->spec.phyTypeLow = c.low;
+    device->spec.phyTypeHigh = c.high;
+    EXPECT_EQ(_VekBrisaGetMediaType(handle), c.media);
+  }
+}
+
 TEST_F(AdapterOpsTest, SwitchRuleConversionLimits) {
   struct Case {
     uint32_t type, action, value, forward;

@@ -199,7 +199,8 @@ TEST_F(SchedTest, NodesSpillFromAFullParentToItsSibling) {
   ASSERT_EQ(added, 1u);
   BrisaSchedNode* b = a->sibling;
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->info.node_teid, teid);
+  const uint32_t sibling = b->info.node_teid;  // a packed field
+  EXPECT_EQ(sibling, teid);
   ASSERT_EQ(brisa_sched_add_nodes_to_layer(Hw(), Port(), tc, a, 3, 2, &teid, &added),
             BRISA_SUCCESS);
   ASSERT_EQ(a->num_children, 3);

@@ -11,6 +11,8 @@ const uint32_t kCommand = 0x04;
 const uint32_t kBar0 = 0x10;
 const uint32_t kBar1 = 0x14;
 const uint32_t kBar2 = 0x18;
+const uint32_t kBar4 = 0x20;
+const uint32_t kBar5 = 0x24;
 const uint32_t kInterruptLine = 0x3C;
 const uint32_t kInterruptPin = 0x3D;
 const uint16_t kMemorySpace = 0x2;
@@ -33,6 +35,13 @@ NicFunctionSpec Normalized(const NicFunctionSpec& in) {
   spec.memorySize = PowerOfTwoAtLeast(spec.memorySize, 16);
   if (spec.memoryBase == 0) spec.memoryBase = 0x4000000000ull + (LocationIndex(spec.address) << 24);
   spec.memoryBase &= ~(spec.memorySize - 1);
+  if (spec.secondModel) {
+    spec.secondSize = PowerOfTwoAtLeast(spec.secondSize, 16);
+    if (spec.secondBase == 0) {
+      spec.secondBase = 0x4000000000ull + (LocationIndex(spec.address) << 24) + 0x800000;
+    }
+    spec.secondBase &= ~(spec.secondSize - 1);
+  }
   if (spec.ioSize != 0) {
     spec.ioSize = static_cast<uint16_t>(PowerOfTwoAtLeast(spec.ioSize, 4));
     if (spec.ioBase == 0) {
@@ -49,7 +58,8 @@ NicFunctionSpec Normalized(const NicFunctionSpec& in) {
 // once the function is gone.
 class BarGate : public MmioModel {
  public:
-  BarGate(std::weak_ptr<NicFunction> function, bool io) : function_(std::move(function)), io_(io) {}
+  BarGate(std::weak_ptr<NicFunction> function, bool io, bool second = false)
+      : function_(std::move(function)), io_(io), second_(second) {}
   uint64_t Read(uint64_t offset, unsigned width) override {
     std::shared_ptr<MmioModel> model = Target();
     return model ? model->Read(offset, width) : ~0ull;
@@ -63,10 +73,12 @@ class BarGate : public MmioModel {
     std::shared_ptr<NicFunction> fn = function_.lock();
     if (!fn) return nullptr;
     if (io_) return fn->IoDecoding() ? fn->io : nullptr;
+    if (second_) return fn->MemoryDecoding() ? fn->spec.secondModel : nullptr;
     return fn->MemoryDecoding() ? fn->registers : nullptr;
   }
   std::weak_ptr<NicFunction> function_;
   bool io_;
+  bool second_;
 };
 
 }  // namespace
@@ -84,6 +96,12 @@ NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& in)
   SetBar(1, static_cast<uint32_t>(spec.memoryBase >> 32), 0);
   SetWritable(kBar0, 4, static_cast<uint32_t>(~(spec.memorySize - 1)) & ~0xFu);
   SetWritable(kBar1, 4, 0xFFFFFFFF);
+  if (spec.secondModel) {
+    SetBar(4, static_cast<uint32_t>(spec.secondBase) | 0x4, spec.secondSize);
+    SetBar(5, static_cast<uint32_t>(spec.secondBase >> 32), 0);
+    SetWritable(kBar4, 4, static_cast<uint32_t>(~(spec.secondSize - 1)) & ~0xFu);
+    SetWritable(kBar5, 4, 0xFFFFFFFF);
+  }
   uint16_t command = kMemorySpace;
   if (spec.ioSize != 0) {
     io = spec.ioModel ? spec.ioModel : std::make_shared<IoAddressDataWindow>(registers);
@@ -154,6 +172,10 @@ uint64_t NicFunction::MemoryBase() const {
   return (static_cast<uint64_t>(Get32(kBar1)) << 32) | (Get32(kBar0) & ~0xFull);
 }
 
+uint64_t NicFunction::SecondBase() const {
+  return (static_cast<uint64_t>(Get32(kBar5)) << 32) | (Get32(kBar4) & ~0xFull);
+}
+
 uint16_t NicFunction::IoBase() const { return static_cast<uint16_t>(Get32(kBar2) & ~0x3u); }
 
 void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
@@ -165,7 +187,7 @@ void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
     return;
   }
   PciFunction::ConfigWrite(offset, value, width);
-  if (offset < kBar2 + 4 && offset + width > kBar0) PlaceBars();
+  if (offset < kBar5 + 4 && offset + width > kBar0) PlaceBars();
 }
 
 void NicFunction::PlaceBars() {
@@ -181,6 +203,14 @@ void NicFunction::PlaceBars() {
   if (placedMemory_ != 0) {
     mem->AddDevice(placedMemory_, spec.memorySize, std::make_shared<BarGate>(self, false),
                    "nic " + address.Name());
+  }
+  if (spec.secondModel) {
+    if (placedSecond_ != 0) mem->RemoveRange(placedSecond_);
+    placedSecond_ = SecondBase();
+    if (placedSecond_ != 0) {
+      mem->AddDevice(placedSecond_, spec.secondSize, std::make_shared<BarGate>(self, false, true),
+                     "nic " + address.Name() + " second");
+    }
   }
   if (!io) return;
   std::shared_ptr<IoPortSpace> ports = IoPorts(platform_);
@@ -221,6 +251,8 @@ std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
 void RemoveNicFunction(EmulatedPlatform& platform, const std::shared_ptr<NicFunction>& function) {
   if (!function) return;
   if (function->placedMemory_ != 0) PhysMem(platform)->RemoveRange(function->placedMemory_);
+  if (function->placedSecond_ != 0) PhysMem(platform)->RemoveRange(function->placedSecond_);
+  function->placedSecond_ = 0;
   if (function->ioPlaced_) IoPorts(platform)->Remove(function->placedIo_);
   function->placedMemory_ = 0;
   function->ioPlaced_ = false;

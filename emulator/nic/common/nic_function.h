@@ -12,6 +12,7 @@
 // - BARs 0-1: one 64-bit memory BAR whose range in the physical address map
 //   is the function's RegisterFile, reached through /dev/mem (and the helper
 //   driver's mapping) with the port's mapped-memory calls;
+// - BARs 4-5: optionally a second 64-bit memory BAR onto a model of its own;
 // - BAR 2: an I/O BAR (unless its size is 0) in the I/O port space, reached
 //   with the port's portIn/portOut calls; by default an address/data window
 //   onto the register file (a dword address at +0, data at +4);
@@ -64,6 +65,12 @@ struct NicFunctionSpec {
   uint16_t ioSize = 0x20;
   // What answers the I/O BAR; null for the address/data window.
   std::shared_ptr<MmioModel> ioModel;
+  // A second memory window (a flash BAR) in BARs 4-5, 64-bit, when a model
+  // is given: its size a power of two of at least 16; base 0 places it 8 MiB
+  // above the register BAR's default base.
+  std::shared_ptr<MmioModel> secondModel;
+  uint64_t secondBase = 0;
+  uint64_t secondSize = 0;
 
   uint8_t interruptLine = 11;
   uint8_t interruptPin = 1;  // INTA
@@ -88,6 +95,7 @@ class NicFunction : public PciFunction {
   void AddExtendedCapability(uint16_t offset, uint16_t id, const std::vector<uint8_t>& body = {});
 
   uint64_t MemoryBase() const;
+  uint64_t SecondBase() const;
   uint16_t IoBase() const;
   bool MemoryDecoding() const { return (Get16(0x04) & 0x2) != 0; }
   bool IoDecoding() const { return (Get16(0x04) & 0x1) != 0; }
@@ -108,6 +116,7 @@ class NicFunction : public PciFunction {
 
   EmulatedPlatform& platform_;
   uint64_t placedMemory_ = 0;  // base of the physical range made, 0 for none
+  uint64_t placedSecond_ = 0;
   uint32_t placedIo_ = 0;
   bool ioPlaced_ = false;
 };

@@ -31,6 +31,10 @@ constexpr uint32_t kCountersLast = 0x4138;
 constexpr uint32_t kPcsLinkStatus = 0x420C;
 constexpr uint32_t kPcsPartnerAbility = 0x421C;
 constexpr uint32_t kSwsm = 0x5B50;
+constexpr uint32_t kStrap = 0x000C;
+constexpr uint32_t kFwsm = 0x5B54;
+constexpr uint32_t kPatchTrigger = 0x8F00;
+constexpr uint32_t kFlashWindow = 0xE000;
 
 constexpr uint32_t kCtrlLinkReset = 1u << 3;
 constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
@@ -45,6 +49,7 @@ constexpr uint32_t kEecdRequest = 1u << 6;
 constexpr uint32_t kEecdGrant = 1u << 7;
 constexpr uint32_t kEecdPresent = 1u << 8;
 constexpr uint32_t kEecdBit9 = 1u << 9;
+constexpr uint32_t kEecdFlashWrites = 0x3u << 4;  // the flash write-enable field
 
 uint16_t Swap(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
 
@@ -57,6 +62,9 @@ class GeldaRegisters : public RegisterBlock {
       : device_(device), held_(kGeldaRegisterBytes / 4, 0), defaults_(held_) {}
 
   uint32_t Read(uint64_t offset, unsigned width) override {
+    if (InFlashWindow(offset)) {
+      return static_cast<uint32_t>(device_.chipsetFlash->Read(offset - kFlashWindow, width));
+    }
     uint32_t aligned = static_cast<uint32_t>(offset & ~3ull);
     uint32_t value = ReadRegister(aligned);
     auto stuck = device_.stuckBits.find(aligned);
@@ -70,6 +78,10 @@ class GeldaRegisters : public RegisterBlock {
   }
 
   void Write(uint64_t offset, uint32_t value, unsigned width) override {
+    if (InFlashWindow(offset)) {
+      device_.chipsetFlash->Write(offset - kFlashWindow, value, width);
+      return;
+    }
     uint32_t aligned = static_cast<uint32_t>(offset & ~3ull);
     if (width < 4) {
       unsigned shift = 8 * static_cast<unsigned>(offset & 3);
@@ -80,6 +92,11 @@ class GeldaRegisters : public RegisterBlock {
   }
 
   void Reset() override { PowerOn(); }
+
+  bool InFlashWindow(uint64_t offset) const {
+    return device_.chipsetFlash != nullptr && device_.spec.flashInRegisters &&
+           offset >= kFlashWindow && offset < kFlashWindow + GeldaChipsetFlash::kWindowBytes;
+  }
 
   // The values a reset restores; the device's own registers come back too.
   void PowerOn() {
@@ -139,13 +156,19 @@ class GeldaRegisters : public RegisterBlock {
   }
 
   uint32_t Eecd() {
-    uint32_t value = Get(kEecd) & (kEecdPins | kEecdRequest);
+    uint32_t value = Get(kEecd) & (kEecdPins | kEecdRequest | kEecdFlashWrites);
     if (device_.eecdGrant.Requested() && device_.eecdGrant.Poll()) value |= kEecdGrant;
     bool out = true;
     if (device_.microwire != nullptr) out = device_.microwire->DataOut();
     if (device_.spi != nullptr) out = device_.spi->DataOut();
     if (out) value |= kEecdDataOut;
     value |= kEecdPresent | device_.spec.eecdStraps;
+    if (!device_.eecdPresent) value &= ~kEecdPresent;
+    if (device_.eecdSizeCheck) value |= 1u << 13;
+    if (device_.chipsetFlash != nullptr && device_.spec.eecBank) {
+      value |= kEecdBit9;
+      if (device_.ValidChipsetBank() == 1) value |= 1u << 22;
+    }
     // The automatic NVM read runs after a device reset: not done during it.
     if ((device_.spec.autoReadDone && !resetting_) || device_.spec.eecdSizeStrap) {
       value |= kEecdBit9;
@@ -306,6 +329,8 @@ class GeldaRegisters : public RegisterBlock {
                (SerialLinkUp() ? 1u : 0u);
       case kPcsPartnerAbility:
         return device_.serialPartner == SerialPartner::kNegotiates ? device_.serialPartnerPause : 0;
+      case kFwsm:
+        return Get(kFwsm) | (patching_ ? 1u : 0u);
       case kSwsm: {
         uint32_t value = Get(kSwsm) | (device_.firmwareHoldsSmbi ? 1u : 0u);
         // A read that finds the bit clear takes it.
@@ -338,7 +363,7 @@ class GeldaRegisters : public RegisterBlock {
         return;
       case kEecd:
         device_.eecdGrant.SetRequest((value & kEecdRequest) != 0);
-        Set(kEecd, value & (kEecdPins | kEecdRequest));
+        Set(kEecd, value & (kEecdPins | kEecdRequest | kEecdFlashWrites));
         DrivePins(value);
         return;
       case kEerd:
@@ -396,6 +421,10 @@ class GeldaRegisters : public RegisterBlock {
       case kI2ccmd:
         StartI2c(value);
         return;
+      case kPatchTrigger:
+        Set(kPatchTrigger, value);
+        if (value == 0xC0 && (Get(kSwsm) & 0x4) != 0 && !patching_) StartPatch();
+        return;
       case kSwsm: {
         uint32_t kept = value & ~3u;
         kept |= value & 1u;
@@ -408,6 +437,20 @@ class GeldaRegisters : public RegisterBlock {
     }
     if (offset >= kCountersFirst && offset <= kCountersLast) return;
     Set(offset, value);
+  }
+
+  void StartPatch() {
+    patching_ = true;
+    ++device_.patchRuns;
+    if (device_.patchNever) return;
+    device_.registers().After(device_.patchUs, [this] {
+      EepromWords& nvm = device_.nvm;
+      if (nvm.Size() > 0x3F && nvm.Size() > 0xF8 && nvm.words[0xF8] == 0x200) {
+        nvm.words[0x12] = nvm.words[0x3F];
+      }
+      Set(kSwsm, Get(kSwsm) & ~0x4u);
+      patching_ = false;
+    });
   }
 
   void WriteCtrl(uint32_t value) {
@@ -442,6 +485,7 @@ class GeldaRegisters : public RegisterBlock {
   uint32_t i2cPollsLeft_ = 0;
   bool lastIcrLink_ = false;
   bool resetting_ = false;
+  bool patching_ = false;
   uint64_t serialStartNs_ = 0;
   uint64_t masterIdleAtNs_ = 0;
 };
@@ -463,12 +507,28 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
   function_spec.memoryBase = spec.memoryBase;
   function_spec.memorySize = kGeldaRegisterBytes;
   function_spec.ioSize = spec.ioSize;
+  if (spec.chipset) {
+    chipsetFlash = std::make_shared<GeldaChipsetFlash>(platform, spec.gbeBase, spec.gbeSize,
+                                                       spec.flashInRegisters);
+    if (!spec.flashInRegisters) {
+      function_spec.secondModel = chipsetFlash;
+      function_spec.secondSize = 0x1000;
+    }
+    // The image in its bank, the other bank erased.
+    for (uint32_t i = 0; i < spec.gbeSize; ++i) chipsetFlash->SetByte(i, 0xFF);
+    for (uint32_t w = 0; w < spec.nvm.size() && w < spec.gbeSize / 4; ++w) {
+      chipsetFlash->SetBankWord(spec.nvmBank, w, spec.nvm[w]);
+    }
+  }
   if (spec.csrWindow) {
     function_spec.csrAddressOffset = 38 * 4;
     function_spec.csrDataOffset = 39 * 4;
     function_spec.csrEnableMask = 0x80000000;
   }
   function = AddNicFunction(platform, function_spec);
+  if (spec.chipset) {
+    function->Set32(51 * 4, (function->Get32(51 * 4) & ~3u) | (spec.powerState & 3));
+  }
 
   if (spec.nvmKind == GeldaNvmKind::kMicrowire) {
     microwire = std::make_unique<MicrowireEeprom>(platform.clock, nvm, spec.nvmAddressBits);
@@ -533,6 +593,10 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
   block_->SetDefault(kPba, spec.pbaDefault);
   block_->SetDefault(kCtrl, spec.media == GeldaMedia::kCopper ? 0x00000040 : 0);
   AttachGeldaGeneration(*this);
+  // Banks of gbeSize / 4 words: ((bits 1-5) + 1) KiB words.
+  if (spec.chipset && spec.flashInRegisters) {
+    block_->SetDefault(kStrap, ((spec.gbeSize / 4 / 1024 - 1) & 0x1F) << 1);
+  }
   block_->PowerOn();
 }
 
@@ -541,6 +605,14 @@ GeldaDevice::~GeldaDevice() = default;
 uint32_t GeldaDevice::Peek(uint32_t offset) const { return block_->Get(offset & ~3u); }
 
 void GeldaDevice::Poke(uint32_t offset, uint32_t value) { block_->Set(offset & ~3u, value); }
+
+int GeldaDevice::ValidChipsetBank() const {
+  if (chipsetFlash == nullptr) return -1;
+  for (unsigned bank = 0; bank < 2; ++bank) {
+    if ((chipsetFlash->BankWord(bank, 0x13) & 0xC000) == 0x8000) return static_cast<int>(bank);
+  }
+  return -1;
+}
 
 uint32_t GeldaDevice::CommonRead(uint32_t offset) { return block_->CommonRead(offset & ~3u); }
 

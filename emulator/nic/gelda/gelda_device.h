@@ -59,6 +59,7 @@
 #include "emulator/nic/common/request_grant.h"
 #include "emulator/nic/common/sfp_eeprom.h"
 #include "emulator/nic/common/spi_eeprom.h"
+#include "emulator/nic/gelda/gelda_chipset_flash.h"
 #include "emulator/nic/gelda/gelda_generation.h"
 
 namespace emu {
@@ -104,6 +105,22 @@ struct GeldaSpec {
   // Configuration-space CSR window (dwords 38 and 39).
   bool csrWindow = false;
 
+  // The chipset family: no EEPROM; `nvm` is the image in bank 0 of the
+  // platform flash's GbE region, seen through the flash-controller window
+  // on the flash BAR, or inside the register space at 0xE000 when
+  // flashInRegisters (then register 0xC bits 1-5 give the bank size in KiB
+  // words minus one). eecBank: EEC bits 8 and 9 read set and bit 22 names
+  // the bank whose signature is valid.
+  bool chipset = false;
+  bool flashInRegisters = false;
+  uint32_t gbeBase = 0x1000;
+  uint32_t gbeSize = 0x2000;
+  unsigned nvmBank = 0;  // the bank the image is placed in
+  bool eecBank = false;
+  // The chipset parts keep their power state in configuration dword 51
+  // (bits 0-1, 0 is D0), where the common function has its express
+  // capability's link field.
+  unsigned powerState = 0;
   uint32_t eecdStraps = 0;               // EECD bits that read set (NVM kind and size)
   bool eecdGrant = true;                 // false: the pins drive the EEPROM without a grant
   uint32_t receiveAddressBase = 0x5400;  // where the reset loads RAR0
@@ -147,6 +164,9 @@ class GeldaDevice {
   uint32_t Peek(uint32_t offset) const;
   void Poke(uint32_t offset, uint32_t value);
 
+  // The chipset family's flash-controller window (null on the others).
+  std::shared_ptr<GeldaChipsetFlash> chipsetFlash;
+
   // NVM: the word array, its pin-level part and the read register.
   EepromWords nvm;
   std::unique_ptr<MicrowireEeprom> microwire;
@@ -187,6 +207,18 @@ class GeldaDevice {
   bool serialInvalidCodewords = false;
   uint32_t serialPartnerPause = 0x180;  // PCS partner ability bits 7-8
 
+  // EECD bit 8 (present and valid; on the oldest SPI generation also "word
+  // 0x12 locked") and bit 13 (the size word is to be checked).
+  bool eecdPresent = true;
+  bool eecdSizeCheck = false;
+  // The firmware that rewrites a locked word 0x12: SWSM bit 2 and 0xC0
+  // written to 0x8F00 make it hold FWSM bit 0 for patchUs (forever with
+  // patchNever); then, when word 0xF8 points at the patch area (0x200), it
+  // copies word 0x3F into word 0x12.
+  uint64_t patchUs = 2000;
+  bool patchNever = false;
+  unsigned patchRuns = 0;
+
   // Arbitration with firmware.
   bool firmwareHoldsSoftwareFlag = false;
   bool firmwareHoldsSwesmbi = false;
@@ -202,6 +234,8 @@ class GeldaDevice {
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> stuckBits;  // offset -> mask, value
   std::set<uint32_t> allOnes;
 
+  // The chipset NVM bank whose signature reads 10b, or -1.
+  int ValidChipsetBank() const;
   // The generation's behaviours, and the first of a kind.
   std::vector<std::shared_ptr<GeldaBehaviour>> behaviours;
   template <class T>

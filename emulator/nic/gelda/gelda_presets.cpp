@@ -4,6 +4,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/gelda/gelda_chipset_presets.h"
 #include "emulator/nic/gelda/gelda_generation_presets.h"
 #include "emulator/nic/gelda/gelda_nvm_image.h"
 
@@ -25,6 +26,7 @@ const std::vector<std::string>& GeldaPresetNames() {
     std::vector<std::string> names = {"ga04-copper", "ga05-copper", "ga04-fiber",
                                       "ga05-serdes", "ga06-copper", "ga17-csr"};
     for (const std::string& name : GeldaGenerationPresetNames()) names.push_back(name);
+    for (const std::string& name : GeldaChipsetPresetNames()) names.push_back(name);
     return names;
   }();
   return kNames;
@@ -68,7 +70,7 @@ bool GeldaPreset(const std::string& name, GeldaSpec* spec) {
     s.csrWindow = true;
     s.autoReadDone = true;
   } else {
-    return GeldaGenerationPreset(name, spec);
+    return GeldaGenerationPreset(name, spec) || GeldaChipsetPreset(name, spec);
   }
   *spec = s;
   return true;

@@ -224,10 +224,17 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
   // SAN table.
   w.Word(0x0600, 48);
   for (uint32_t i = 0; i < 16; ++i) mac(0x0601 + 3 * i, 0x80 + i);
-  // The port table of the old map versions.
+  // The port tables of the old map versions: words 0 and 1 of port i at
+  // 0x43 + 2i (0x58 + 2i), word 2 at 0x4E + 2i (0x63 + 2i) behind word 0x3B.
   for (uint32_t i = 0; i < 4; ++i) {
-    mac(0x0300 + 0x43 + 2 * i, 0x20 + i);
-    mac(0x0300 + 0x58 + 2 * i, 0x20 + i);
+    uint8_t a[6];
+    memcpy(a, spec.macBase, 6);
+    a[5] = static_cast<uint8_t>(a[5] + 0x20 + i);
+    for (uint32_t first : {0x43u, 0x58u}) {
+      w.Word(0x0300 + first + 2 * i, static_cast<uint16_t>(a[0] | a[1] << 8));
+      w.Word(0x0300 + first + 2 * i + 1, static_cast<uint16_t>(a[2] | a[3] << 8));
+      w.Word(0x0300 + first + 0x0B + 2 * i, static_cast<uint16_t>(a[4] | a[5] << 8));
+    }
   }
   // Protected blocks.
   w.Word(0x0401, 0x0010);  // kind 0x80: 8 words

@@ -327,6 +327,11 @@ uint32_t TervoAdapter::SideBand(uint32_t destination, uint32_t reg) const {
 }
 
 void TervoAdapter::SetSideBand(uint32_t destination, uint32_t reg, uint32_t value) {
+  // The port's 0x5054: bit 31 alone above bit 27 starts a reset of the
+  // serial interface, which the fabric finishes at once; with bits 30:28
+  // it is part of the PHY loopback state and stays.
+  if (destination == 0 && (reg == 0x5054 || reg == 0x9054) && (value & 0xF0000000) == 0x80000000)
+    value &= ~0x80000000u;
   sideBand[static_cast<uint64_t>(destination) << 32 | reg] = value;
 }
 
@@ -403,6 +408,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallMdio(*adapter);
   InstallI2c(*adapter);
   InstallFlash(platform, *adapter);
+  InstallMailbox(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;
 }

@@ -42,6 +42,7 @@
 #include "emulator/nic/common/i2c_combined.h"
 #include "emulator/nic/common/mdio.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/nvr_phy.h"
 #include "emulator/nic/common/phy_clause22.h"
 #include "emulator/nic/common/phy_clause45.h"
 #include "emulator/nic/common/register_device.h"
@@ -148,6 +149,23 @@ struct TervoFaults {
   bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
   uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
   bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
+  // Mailbox.
+  bool pfLockNever = false;  // the PF's take of a message memory never reads back
+  bool vfLockNever = false;  // nor the VF's
+};
+
+// The physical function's driver as the VFs' mailbox requests meet it: how
+// it answers each request type.
+struct TervoPfDriver {
+  bool answers = true;           // false: requests are never acknowledged
+  bool resetWithAddress = true;  // reset reply 0x80000001 with the address, else 0x40000001
+  uint8_t vfAddress[6] = {0x02, 0x00, 0x00, 0x00, 0x10, 0x00};  // + the VF index in byte 5
+  uint32_t mcFilterType = 0;
+  bool refuseSetMac = true;
+  bool vlanAck = true;
+  bool refuseMaxPacket = false;
+  bool refuseUnicast = false;
+  bool acceptApiVersion = true;
 };
 
 struct TervoSpec {
@@ -182,6 +200,14 @@ struct TervoSpec {
   // "" for none.
   std::string flashPart = "ef4015";
   bool flashSecured = false;  // FLA bit 6: the firmware owns the flash (ta05 on)
+  TervoPfDriver pfDriver;
+  // VF functions in the PCI tree (their headers only, at the device bytes
+  // the library's virtual locations name: 48 + 2i on the PF's bus); 0 for
+  // none.
+  uint32_t vfFunctions = 0;
+  // The 10GBASE-T PHY's own flash behind its NVR interface (a serial-flash
+  // preset); "" for none.
+  std::string phyFlashPart;
   TervoLinkScript link;
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
@@ -260,6 +286,7 @@ class TervoAdapter {
   std::unique_ptr<MdioRegisterEngine> mdioEngine;
   std::shared_ptr<Clause45Phy> phy45;
   std::shared_ptr<Clause22Phy> phy22;
+  std::shared_ptr<NvrPhy> phyNvr;  // the PHY's NVR interface and flash
   uint64_t phyResets = 0;
 
   // Two-wire bus and slaves.
@@ -288,6 +315,20 @@ class TervoAdapter {
   };
   std::vector<FlashMessage> flashMessages;
   uint64_t registerSetErases = 0;
+
+  // PF/VF mailboxes, one per VF index: who holds the memory, the VF's
+  // pending control bits (PF message 0x10, PF ack 0x20, reset 0x40 / 0x80),
+  // the PF-side event bits, and every request the PF driver answered.
+  struct Mailbox {
+    bool pfHolds = false;
+    bool vfHolds = false;
+    uint32_t vfBits = 0x80;  // a VF starts with its reset done
+  };
+  std::map<uint32_t, Mailbox> mailboxes;
+  std::vector<std::vector<uint32_t>> vfRequests;
+  std::map<uint32_t, uint32_t> vfConfig;  // (VF index << 16 | byte offset) -> dword
+  Mailbox& MailboxOf(uint32_t vf) { return mailboxes[vf]; }
+  uint32_t MailboxWord(uint32_t vf, uint32_t i) const { return Get(0x13000 + 0x40 * vf + 4 * i); }
 
   // Side band: store per destination and register.
   std::map<uint64_t, uint32_t> sideBand;

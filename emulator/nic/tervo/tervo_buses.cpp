@@ -201,6 +201,26 @@ void InstallMdio(TervoAdapter& a) {
     a.phy45 = MakeClause45(a);
     a.mdio.Attach(a.spec.phyAddress, a.phy45);
   }
+  // The NVR registers of MMD 0x1E reach the PHY's flash; the rest stays the
+  // PHY's.
+  if (a.phy45 && !a.spec.phyFlashPart.empty()) {
+    a.phyNvr =
+        std::make_shared<NvrPhy>(a.function->registers->clock(), SpiNorPreset(a.spec.phyFlashPart));
+    auto isNvr = [](unsigned mmd, uint16_t reg) {
+      return mmd == 0x1E && ((reg >= 0x100 && reg <= 0x105) || (reg >= 0xC450 && reg <= 0xC452));
+    };
+    TervoAdapter* nvrOwner = &a;
+    auto read = a.phy45->readHook;
+    auto write = a.phy45->writeHook;
+    a.phy45->readHook = [nvrOwner, read, isNvr](unsigned mmd, uint16_t reg, uint16_t* value) {
+      if (isNvr(mmd, reg)) return nvrOwner->phyNvr->Read45(mmd, reg, value);
+      return read ? read(mmd, reg, value) : false;
+    };
+    a.phy45->writeHook = [nvrOwner, write, isNvr](unsigned mmd, uint16_t reg, uint16_t value) {
+      if (isNvr(mmd, reg)) return nvrOwner->phyNvr->Write45(mmd, reg, value);
+      return write ? write(mmd, reg, value) : false;
+    };
+  }
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
   auto pollsLeft = std::make_shared<uint32_t>(0);

@@ -46,6 +46,7 @@ void InstallSideBand(TervoAdapter& adapter);
 void InstallMdio(TervoAdapter& adapter);
 void InstallI2c(TervoAdapter& adapter);
 void InstallFlash(EmulatedPlatform& platform, TervoAdapter& adapter);
+void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& adapter);
 
 // The firmware's handling of one host-interface request (bytes as received);
 // the reply replaces the request in the shared RAM.

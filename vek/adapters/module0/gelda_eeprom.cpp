@@ -18,3 +18,595 @@ VekStatus _VekGeldaReloadEeprom(VekAdapterHandle handle) {
   VekDelayMilliseconds(100);
   return VEK_SUCCESS;
 }
+
+namespace {
+
+constexpr uint32_t kEecd = 0x10;
+constexpr uint32_t kEerd = 0x14;
+constexpr uint32_t kSwsm = 0x5B50;
+constexpr uint32_t kFwsm = 0x5B54;
+constexpr uint32_t kPatchTrigger = 0x8F00;
+constexpr uint32_t kEecdPresent = 1u << 8;
+constexpr uint32_t kEecdSizeValid = 1u << 13;
+constexpr uint32_t kEecdAddressWidth = 0x3u << 15;
+constexpr uint32_t kEecdAddress8 = 0x1u << 15;
+constexpr uint32_t kEecdAddress16 = 0x2u << 15;
+constexpr uint32_t kEecdAccess = 1u << 18;
+constexpr uint16_t kSizeWord = 0x12;
+constexpr uint16_t kSizeWordGa44 = 0x0F;
+constexpr uint16_t kChecksumWord = 0x3F;
+constexpr uint16_t kPatchPointer = 0xF8;
+constexpr uint16_t kPatchArea = 0x200;
+constexpr uint32_t kLargestEeprom = 0x8000;
+constexpr uint32_t kSmallestPatchEeprom = 580;
+constexpr uint32_t kEerdPolls = 10000;
+
+// The firmware patch that lets firmware rewrite a locked word 0x12 from
+// word 0x3F.
+const uint16_t kWord12Patch[68] = {
+    0x0078, 0x00AD, 0x0040, 0x0001, 0x0811, 0x080B, 0x3006, 0x0101, 0x3E04, 0x100E, 0xFE14, 0x619F,
+    0x3E80, 0x2FDC, 0x3000, 0x2FAF, 0xFFFE, 0x402D, 0xFE12, 0x601F, 0x5B80, 0x2FAF, 0xFFFC, 0x402D,
+    0xFE3F, 0x601F, 0x5A00, 0x2FAF, 0x89FE, 0x080D, 0x7A10, 0x67E0, 0x89FC, 0x082D, 0x0381, 0x2000,
+    0x7C00, 0x6040, 0xC3FF, 0xFFFF, 0xFC00, 0x6000, 0x3C00, 0x0000, 0x0400, 0x6800, 0x1000, 0x1820,
+    0x81FC, 0x108D, 0xFE12, 0x601F, 0x6180, 0x2FAF, 0x4780, 0x2FAF, 0xFE14, 0x619F, 0x7500, 0x27DC,
+    0x4E49, 0x0249, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+};
+constexpr uint32_t kPatchWords = sizeof(kWord12Patch) / sizeof(kWord12Patch[0]);
+
+void Trace(uint32_t mask, const char* format, ...) VEK_PRINTF_FORMAT(2, 3);
+void Trace(uint32_t mask, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  VekMaskedDebugPrintV(mask, format, args);
+  va_end(args);
+}
+
+constexpr uint32_t kDetect = GELDA_TRACE_EEPROM | GELDA_TRACE_INIT;
+
+uint32_t Eecd(AdapterStructure* adapter) { return _VekReadMacReg(adapter, kEecd); }
+
+// The debug mask a section runs under, pushed and popped with it.
+struct PushedMask {
+  PushedMask(uint32_t category, uint32_t mask) : category_(category) {
+    VekDebugPrintCheckAndPushMask(category, mask, &index_, 1);
+  }
+  ~PushedMask() { VekDebugPrintCheckAndPopMask(category_, index_); }
+  uint32_t category_;
+  uint32_t index_ = 0;
+};
+
+bool IsSpi(AdapterStructure* adapter) { return adapter->Eeprom.Kind == VEK_EEPROM_KIND_SPI; }
+
+uint16_t SizeWordIndex(uint64_t member) {
+  return member == 30 || member == 31 ? kSizeWordGa44 : kSizeWord;
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* Detection                                                                */
+/* ------------------------------------------------------------------------ */
+
+void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter) {
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  EepromInfo& info = adapter->Eeprom;
+  if (hw->nvm_type == GELDA_NVM_EEPROM_MICROWIRE) {
+    info.Kind = VEK_EEPROM_KIND_MICROWIRE;
+  } else if (hw->nvm_type == GELDA_NVM_FLASH_HW) {
+    info.Kind = VEK_EEPROM_KIND_FLASH;
+  } else {
+    info.Kind = VEK_EEPROM_KIND_SPI;
+  }
+  info.AddressBits = hw->nvm_address_bits;
+  info.PageSize = hw->nvm_page_size;
+  info.SizeInWords = hw->nvm_word_size;
+}
+
+bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
+  uint16_t checksum = 0;
+  _VekGeldaCalculateEepromChecksum(handle, &checksum);
+  uint16_t stored = 0;
+  VekReadEeprom16(handle, kChecksumWord, &stored);
+  return checksum == stored;
+}
+
+namespace {
+
+bool ChecksumTest(AdapterStructure* adapter) {
+  Trace(kDetect, "Verifying EEPROM checksum\n");
+  bool correct = _VekGeldaVerifyEepromChecksum(adapter);
+  Trace(kDetect, "Checksum is %s\n", correct ? "Correct" : "Incorrect");
+  return correct;
+}
+
+}  // namespace
+
+bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
+  VekMaskedDebugPrint(GELDA_TRACE_ENTRY | kDetect, "Entering _VekGeldaAreStoredSettingsWorkable\n");
+  uint64_t member = adapter->MacType;
+  if (member >= 20 && member != 52 && (Eecd(adapter) & kEecdPresent) == 0) {
+    Trace(kDetect,
+          "HW does not believe EEPROM is present and valid. Flagging settings as unworkable.\n");
+    return false;
+  }
+  _VekGeldaCopySharedCodeEepromSettings(adapter);
+  if (member <= 10) return true;
+  if (ChecksumTest(adapter)) return true;
+  // The other address width, once; it stays in place either way.
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  if (adapter->Eeprom.AddressBits == 8) {
+    adapter->Eeprom.AddressBits = 16;
+    hw->nvm_address_bits = 16;
+    hw->nvm_page_size = 32;
+  } else {
+    adapter->Eeprom.AddressBits = 8;
+    hw->nvm_address_bits = 8;
+    hw->nvm_page_size = 8;
+  }
+  return ChecksumTest(adapter);
+}
+
+void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) {
+  uint64_t member = adapter->MacType;
+  if (!((member >= 30 && member <= 40) || member > 59)) return;
+  VekMaskedDebugPrint(GELDA_TRACE_RESET, "Updating the EECD register for EEPROM type\n");
+  uint32_t eecd = Eecd(adapter);
+  uint32_t width = eecd & kEecdAddressWidth;
+  uint16_t bits = adapter->Eeprom.AddressBits;
+  if (width == kEecdAddress8 && bits != 8) {
+    VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress16);
+  } else if (width == kEecdAddress16 && bits != 16) {
+    VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress8);
+  }
+}
+
+void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t addressBits) {
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  EepromInfo& info = adapter->Eeprom;
+  if (mode == 0) {
+    VekMaskedDebugPrint(GELDA_TRACE_EEPROM, "Setting Microwire %d bit address EEPROM\n",
+                        addressBits);
+    hw->nvm_type = GELDA_NVM_EEPROM_MICROWIRE;
+    hw->nvm_opcode_bits = 3;
+    hw->nvm_delay_us = 50;
+    hw->nvm_address_bits = static_cast<uint16_t>(addressBits);
+    info.Kind = VEK_EEPROM_KIND_MICROWIRE;
+    info.AddressBits = static_cast<uint16_t>(addressBits);
+    uint16_t words = addressBits == 6 ? 64 : 256;
+    hw->nvm_word_size = words;
+    info.SizeInWords = words;
+  } else if (mode == 1) {
+    VekMaskedDebugPrint(GELDA_TRACE_EEPROM, "Setting SPI %d bit address EEPROM\n", addressBits);
+    hw->nvm_delay_us = 1;
+    hw->nvm_type = GELDA_NVM_EEPROM_SPI;
+    hw->nvm_address_bits = static_cast<uint16_t>(addressBits);
+    info.AddressBits = static_cast<uint16_t>(addressBits);
+    info.Kind = VEK_EEPROM_KIND_SPI;
+    _VekGeldaUpdateEepromRegister(adapter);
+    if (addressBits == 16) {
+      hw->nvm_page_size = 32;
+      hw->nvm_opcode_bits = 8;
+      hw->nvm_word_size = 0x4000;
+    } else {
+      hw->nvm_address_bits = 8;
+      hw->nvm_page_size = 8;
+      hw->nvm_word_size = 256;
+    }
+  }
+}
+
+// Trial and error on the last word: a pattern written there reads back only
+// when the mode is right. A trial that fails leaves the pattern (or
+// whatever the wrong mode made of it) in place: the word is restored only
+// when it could be written and read correctly.
+bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter) {
+  VekMaskedDebugPrint(
+      GELDA_TRACE_ENTRY | kDetect,
+      "Entering _VekGeldaDoesEepromAccessWork to test EEPROM settings by trial and error\n");
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  uint16_t word = static_cast<uint16_t>(hw->nvm_word_size - 1);
+  Trace(GELDA_TRACE_EEPROM, "Reading word 0x%x from EEPROM to save it off.\n", word);
+  uint16_t kept = 0;
+  gelda_read_nvm(hw, word, 1, &kept);
+  uint16_t pattern = kept == 0xA5A5 ? 0xA5A4 : 0xA5A5;
+  Trace(GELDA_TRACE_EEPROM, "Writing 0x%x to word 0x%x in EEPROM\n", pattern, word);
+  gelda_write_nvm(hw, word, 1, &pattern);
+  uint16_t back = 0;
+  gelda_read_nvm(hw, word, 1, &back);
+  Trace(GELDA_TRACE_EEPROM, "Read 0x%x from word 0x%x in EEPROM\n", back, word);
+  if (back != pattern) {
+    Trace(GELDA_TRACE_EEPROM, "Current settings do not work. EEPROM detection not yet complete.\n");
+    return false;
+  }
+  Trace(GELDA_TRACE_EEPROM, "Current settings work. EEPROM detection succeeded\n");
+  gelda_write_nvm(hw, word, 1, &kept);
+  return true;
+}
+
+void _VekGeldaDetermineEepromType(AdapterStructure* adapter) {
+  VekMaskedDebugPrint(
+      GELDA_TRACE_ENTRY | kDetect,
+      "Entering _VekGeldaDetermineEepromType - current EEPROM settings were not workable\n");
+  uint64_t member = adapter->MacType;
+  if (member == 30 || member == 31) _VekGeldaSetEepromMode(adapter, 1, 16);
+  if (!_VekGeldaAreStoredSettingsWorkable(adapter)) {
+    bool found = false;
+    if (member <= 19) {
+      static const uint32_t kMicrowireBits[2] = {6, 8};
+      for (uint32_t bits : kMicrowireBits) {
+        _VekGeldaSetEepromMode(adapter, 0, bits);
+        if (_VekGeldaDoesEepromAccessWork(adapter)) {
+          found = true;
+          break;
+        }
+      }
+    }
+    if (!found) {
+      _VekGeldaSetEepromMode(adapter, 1, 16);
+      if (!_VekGeldaDoesEepromAccessWork(adapter)) {
+        _VekGeldaSetEepromMode(adapter, 1, 8);
+        _VekGeldaDoesEepromAccessWork(adapter);
+      }
+    }
+  }
+  adapter->Eeprom.Trial = 1;
+}
+
+void _VekGeldaDetectEepromSize(AdapterStructure* adapter) {
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  uint64_t member = adapter->MacType;
+  uint16_t word = 0;
+  gelda_read_nvm(hw, kSizeWord, 1, &word);
+  bool states = (word >> 14) == 1 && (word & 0xF) != 0;
+  if (member == 40 || member == 60 || member == 62 || member > 63) {
+    states = states && (word & 0x10) != 0;
+  } else if (member != 20) {
+    states = false;
+  }
+  if (states) {
+    adapter->Eeprom.SizeInWords = 1u << (((word >> 10) & 0xF) + 6);
+    Trace(kDetect, "HEPSize different than 0000, took the EEPROM size from word 0x12\n");
+  } else {
+    hw->nvm_word_size = static_cast<uint16_t>(kLargestEeprom);
+    uint32_t size = 0;
+    _VekGenericDetectEepromSize(adapter, &size);
+    hw->nvm_word_size = static_cast<uint16_t>(size);
+  }
+  if (adapter->Eeprom.SizeInWords > kLargestEeprom) adapter->Eeprom.SizeInWords = kLargestEeprom;
+}
+
+void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
+  VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_INIT,
+                      "Entering _VekGeldaDetectAndIdEeprom\n");
+  PushedMask pushed(GELDA_TRACE_INIT, GELDA_TRACE_EEPROM | GELDA_DEBUG_HW);
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  EepromInfo& info = adapter->Eeprom;
+  _VekGeldaInitNvmParams(adapter);
+  if (hw->nvm_type == GELDA_NVM_FLASH_HW || hw->nvm_type == GELDA_NVM_FLASH_SW) {
+    info.Present = 1;
+    info.Detected = 1;
+    info.Kind = VEK_EEPROM_KIND_FLASH;
+    info.SizeInWords = hw->nvm_word_size;
+    gelda_validate_nvm_checksum(hw);
+    Trace(kDetect, "Detected emulated eeprom type.\n");
+    return;
+  }
+  if (hw->nvm_type == GELDA_NVM_NONE) {
+    info.Present = 0;
+    info.Kind = VEK_EEPROM_KIND_NONE;
+    info.SizeInWords = 0;
+    return;
+  }
+  info.Present = 1;
+  info.Detected = 1;
+  if (force == 0 && _VekGeldaAreStoredSettingsWorkable(adapter)) {
+    hw->nvm_write_delay_ms = 10;
+    return;
+  }
+  _VekGeldaDetermineEepromType(adapter);
+  if (IsSpi(adapter)) {
+    Trace(kDetect, "SPI EEPROM Detected\n");
+    _VekGeldaDetectEepromSize(adapter);
+  } else {
+    Trace(kDetect, "Non-SPI EEPROM Detected. Skipping size detection.\n");
+  }
+  Trace(GELDA_TRACE_INIT, "EepromSize: %d\n", info.SizeInWords);
+  info.Present = 1;
+  info.Detected = 1;
+}
+
+VekStatus _VekGeldaManuallyDetectEeprom(VekAdapterHandle handle) {
+  _VekGeldaDetectAndIdEeprom(handle, 1);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (sizeInWords == nullptr) return VEK_INVALID_PARAMETER;
+  if ((handle->InitFlags & VEK_ADAPTER_INIT_NVM) == 0) {
+    *sizeInWords = 0;
+    return VEK_SUCCESS;
+  }
+  if (handle->Eeprom.Detected == 0) {
+    PushedMask pushed(GELDA_TRACE_EEPROM, GELDA_TRACE_INIT);
+    uint64_t member = handle->MacType;
+    if (_VekGeldaIsChipsetMember(member) && handle->DeviceId != 0xF0FC &&
+        handle->DeviceId != 0xF0FD) {
+      _VekGeldaMapAndIdFlash(handle);
+    }
+    _VekGeldaDetectAndIdEeprom(handle, 0);
+  }
+  *sizeInWords = handle->Eeprom.SizeInWords;
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Word access                                                              */
+/* ------------------------------------------------------------------------ */
+
+// The hardware code's own error codes are negative; they are reported as a
+// failed read.
+VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  uint64_t member = handle->MacType;
+  if (member >= 65 && member <= 67) {
+    VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess);
+  }
+  uint32_t size = 0;
+  VekStatus status = VekGetEepromSize(handle, &size);
+  if (value == nullptr) {
+    status = VEK_INVALID_PARAMETER;
+  } else if (wordOffset >= size) {
+    status = VEK_EEPROM_BAD_INDEX;
+  } else {
+    int result = gelda_read_nvm(_VekGeldaHw(handle), static_cast<uint16_t>(wordOffset), 1, value);
+    status = result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_EEPROM_READ_FAILED;
+  }
+  VekDelayMicroseconds(100);
+  return status;
+}
+
+VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (handle->MacType == 65) VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess);
+  uint32_t size = 0;
+  VekGetEepromSize(handle, &size);
+  if (wordOffset >= size) return VEK_EEPROM_BAD_INDEX;
+  GeldaHw* hw = _VekGeldaHw(handle);
+  uint16_t offset = static_cast<uint16_t>(wordOffset);
+  int result = gelda_write_nvm(hw, offset, 1, &value);
+  uint16_t back = 0;
+  gelda_read_nvm(hw, offset, 1, &back);
+  VekDelayMicroseconds(100);
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_EEPROM_WRITE_FAILURE;
+}
+
+VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset,
+                                      uint32_t wordCount, uint16_t* words) {
+  if (words == nullptr) return VEK_INVALID_PARAMETER;
+  uint32_t size = 0;
+  VekStatus status = VekGetEepromSize(handle, &size);
+  if (status != VEK_SUCCESS) return status;
+  if (wordOffset >= size) return VEK_INVALID_PARAMETER;
+  for (uint32_t i = 0; i < wordCount && wordOffset + i < size; ++i) {
+    status = _VekGeldaReadEeprom16(handle, wordOffset + i, &words[i]);
+    if (status != VEK_SUCCESS) return status;
+  }
+  return VEK_SUCCESS;
+}
+
+bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
+  for (uint32_t i = 0; i < kEerdPolls; ++i) {
+    if ((_VekReadMacReg(handle, kEerd) & 0x2) != 0) return true;
+    VekDelayMicroseconds(5);
+  }
+  return false;
+}
+
+uint16_t _VekGeldaPerformEerdRead16(VekAdapterHandle handle, uint32_t word, uint8_t* done) {
+  VekWriteMacRegister32(handle, kEerd, word << 2 | 1);
+  bool finished = _VekGeldaWaitEerdDone(handle);
+  if (done != nullptr) *done = finished ? 1 : 0;
+  return static_cast<uint16_t>(_VekReadMacReg(handle, kEerd) >> 16);
+}
+
+VekStatus _VekGeldaEerdReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  uint32_t size = 0;
+  VekGetEepromSize(handle, &size);
+  if (word >= size) return VEK_EEPROM_BAD_INDEX;
+  uint8_t done = 0;
+  *value = _VekGeldaPerformEerdRead16(handle, word, &done);
+  return done != 0 ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Size word                                                                */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+uint16_t BuildSizeWord(uint64_t member, uint16_t current, uint32_t field, bool spi16) {
+  if (member <= 19) {
+    uint16_t word = static_cast<uint16_t>(current & ~((0x7u << 10) | (1u << 9)));
+    word = static_cast<uint16_t>(word | (field & 0x7) << 10);
+    if (spi16) word |= 1u << 9;
+    return word;
+  }
+  if (member == 30 || member == 31) {
+    return static_cast<uint16_t>((current & ~(0xFu << 8)) | (field & 0xF) << 8);
+  }
+  return static_cast<uint16_t>((current & ~(0xFu << 10)) | (field & 0xF) << 10);
+}
+
+bool ImageHolds(const uint16_t* image, uint32_t imageWords, uint16_t index) {
+  return image != nullptr && index < imageWords;
+}
+
+}  // namespace
+
+VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* sizeWord,
+                                             uint16_t* image, uint32_t imageWords) {
+  if (!IsSpi(handle)) return VEK_SUCCESS;
+  _VekGeldaManuallyDetectEeprom(handle);
+  uint32_t size = 0;
+  VekStatus status = VekGetEepromSize(handle, &size);
+  if (status != VEK_SUCCESS) return status;
+  uint32_t n = 0;
+  while (size > 1) {
+    size >>= 1;
+    ++n;
+  }
+  uint32_t field = n >= 6 ? n - 6 : 0;
+  uint64_t member = handle->MacType;
+  if (member <= 19 && field != 0) --field;
+  uint16_t index = SizeWordIndex(member);
+  uint16_t current = 0;
+  if (ImageHolds(image, imageWords, index)) {
+    current = image[index];
+  } else {
+    status = VekReadEeprom16(handle, index, &current);
+    if (status != VEK_SUCCESS) return status;
+  }
+  if (sizeWord != nullptr) {
+    *sizeWord = BuildSizeWord(member, current, field, handle->Eeprom.AddressBits == 16);
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaCalculateEepromSizeWord(VekAdapterHandle handle, uint16_t* sizeWord) {
+  return _VekGeldaCalculateEepromSizeWordEx(handle, sizeWord, nullptr, 0);
+}
+
+VekStatus _VekGeldaGenericCalculateEepromSizeWord(VekAdapterHandle handle, uint16_t* sizeWord) {
+  (void)handle;
+  (void)sizeWord;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t wordCount, uint8_t* changed) {
+  if (!IsSpi(handle)) {
+    if (changed != nullptr) *changed = 0;
+    return VEK_SUCCESS;
+  }
+  uint16_t wanted = 0;
+  VekStatus status = _VekGeldaCalculateEepromSizeWordEx(handle, &wanted, image, wordCount);
+  if (status != VEK_SUCCESS) return status;
+  uint16_t index = SizeWordIndex(handle->MacType);
+  bool fromImage = ImageHolds(image, wordCount, index);
+  uint16_t current = 0;
+  if (fromImage) {
+    current = image[index];
+  } else if (VekReadEeprom16(handle, index, &current) != VEK_SUCCESS) {
+    if (changed != nullptr) *changed = 0;
+    return VEK_SUCCESS;
+  }
+  uint8_t differs = 0;
+  if (current != wanted) {
+    Trace(GELDA_TRACE_EEPROM, "Word 12h = 0x%04x. Need to write 0x%04x\n", current, wanted);
+    if (fromImage) {
+      image[index] = wanted;
+    } else if (handle->MacType == 20) {
+      status = _VekIGa09WriteWord12h(handle, wanted, handle->Eeprom.SizeInWords);
+    } else {
+      status = VekWriteEeprom16(handle, index, wanted);
+    }
+    differs = status == VEK_SUCCESS ? 1 : 0;
+  }
+  if (changed != nullptr) *changed = differs;
+  return status;
+}
+
+VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
+                                               uint32_t wordCount, uint8_t* changed) {
+  (void)handle;
+  (void)image;
+  (void)wordCount;
+  (void)changed;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVerifyEepromSizeWord(VekAdapterHandle handle) {
+  uint32_t eecd = 0;
+  VekStatus status = VekReadMacRegister32(handle, kEecd, &eecd);
+  if (status != VEK_SUCCESS || (eecd & kEecdSizeValid) == 0) return status;
+  uint16_t wanted = 0;
+  status = _VekGeldaCalculateEepromSizeWord(handle, &wanted);
+  if (status != VEK_SUCCESS) return status;
+  uint16_t stored = 0;
+  status = VekReadEeprom16(handle, kSizeWord, &stored);
+  if (stored != wanted) return VEK_EEPROM_SIZE_INCORRECT;
+  return status;
+}
+
+VekStatus _VekGeldaGenericVerifyEepromSizeWord(VekAdapterHandle handle) {
+  (void)handle;
+  return VEK_SUCCESS;
+}
+
+uint8_t _VekGeldaIsEepromSizeWordReadOnly(VekAdapterHandle handle) {
+  if (handle->MacType != 20) return 0;
+  return (Eecd(handle) & kEecdPresent) != 0 ? 1 : 0;
+}
+
+// A locked word 0x12 is written by firmware: a patch placed in words
+// 0x200-0x243 and pointed at by word 0xF8 copies the value from word 0x3F
+// once the patch request is raised. Word 0x3F (the checksum), word 0xF8 and
+// the patch area get their saved contents back on every way out, the
+// firmware's time-out included.
+VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_t eepromWords) {
+  uint16_t current = 0;
+  VekReadEeprom16(handle, kSizeWord, &current);
+  if (current == value) return VEK_SUCCESS;
+  if ((Eecd(handle) & kEecdPresent) == 0) return VekWriteEeprom16(handle, kSizeWord, value);
+  Trace(GELDA_TRACE_EEPROM, "Word 12h is locked, must unlock\n");
+  if (eepromWords <= kSmallestPatchEeprom) {
+    Trace(GELDA_TRACE_EEPROM,
+          "Cannot update word 12h with FW patch because EEPROM is not large enough to write "
+          "patch data. Size = %d words\n",
+          eepromWords);
+    return VEK_EEPROM_BAD_INDEX;
+  }
+  uint16_t kept[kPatchWords] = {};
+  for (uint32_t i = 0; i < kPatchWords; ++i) {
+    VekReadEeprom16(handle, kPatchArea + i, &kept[i]);
+    VekWriteEeprom16(handle, kPatchArea + i, kWord12Patch[i]);
+  }
+  uint16_t keptPointer = 0;
+  uint16_t keptChecksum = 0;
+  VekReadEeprom16(handle, kPatchPointer, &keptPointer);
+  VekReadEeprom16(handle, kChecksumWord, &keptChecksum);
+  VekWriteEeprom16(handle, kPatchPointer, kPatchArea);
+  VekWriteEeprom16(handle, kChecksumWord, value);
+  VekWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
+  VekWriteMacRegister32(handle, kPatchTrigger, 0xC0);
+  VekDelayMicroseconds(500);
+  bool released = false;
+  for (uint32_t i = 0; i < 100; ++i) {
+    if ((_VekReadMacReg(handle, kFwsm) & 1u) == 0) {
+      released = true;
+      break;
+    }
+    VekDelayMilliseconds(20);
+  }
+  if (!released) Trace(GELDA_TRACE_EEPROM, "FW did not release semaphore!\n");
+  VekWriteEeprom16(handle, kPatchPointer, keptPointer);
+  VekWriteEeprom16(handle, kChecksumWord, keptChecksum);
+  for (uint32_t i = 0; i < kPatchWords; ++i) VekWriteEeprom16(handle, kPatchArea + i, kept[i]);
+  return released ? VEK_SUCCESS : VEK_EEPROM_SIZE_WRITE_FAILED;
+}
+
+VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
+  uint32_t size = 0;
+  VekGetEepromSize(handle, &size);
+  Trace(GELDA_TRACE_EEPROM, "Erasing ga47 EEPROM image\n");
+  VekStatus status = VEK_INVALID_ADAPTER_HANDLE;
+  for (uint32_t word = 0; word < size; ++word) {
+    status = word == kSizeWord ? _VekIGa09WriteWord12h(handle, 0xFFEF, size)
+                               : VekWriteEeprom16(handle, word, 0xFFFF);
+  }
+  _VekGeldaReloadEeprom(handle);
+  return status;
+}

@@ -262,6 +262,12 @@ VekStatus _VekIGa17EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image
                                         uint8_t update);
 VekStatus _VekGa18EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
                                        uint8_t update);
+VekStatus _VekHa05EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
+                                       uint8_t update);
+// Exported, installed nowhere: the alternate-address area set blank.
+VekStatus _VekClearAlternateMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
+                                              uint32_t words);
+VekStatus _VekClearAlternateMacAddressToEeprom(VekAdapterHandle handle);
 void _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, uint32_t words);
 VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaProtectedBlock* blocks,
                                              uint16_t* count, uint16_t* image, uint32_t words);
@@ -287,6 +293,28 @@ VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chi
                                           uint8_t sectorEraseOpcode, uint32_t sectorSize,
                                           uint8_t flag);
 VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter);  // 0
+// The chipset flash controller's software sequencing: the exported entry
+// points, the operations it installs, and its register and cycle helpers.
+VekStatus _VekTeskFlashControlInitSwSeq(VekAdapterHandle handle);
+VekStatus _VekTeskDetectFlashComponents(VekAdapterHandle handle);
+VekStatus _VekTeskSetSoftwareSequencing(VekAdapterHandle handle);
+VekStatus _VekTeskFlashControlSSWriteData(VekAdapterHandle handle, uint32_t offset, uint8_t value);
+VekStatus _VekTeskFlashControlSSReadData(VekAdapterHandle handle, uint32_t offset, uint8_t* value);
+VekStatus _VekTeskFlashControlSSEraseFlash(VekAdapterHandle handle);
+VekStatus _VekTeskFlashControlSSEraseRegion(VekAdapterHandle handle, uint32_t offset,
+                                            uint32_t length);
+VekStatus _VekTeskFlashControlWriteEnable(VekAdapterHandle handle);
+VekStatus _VekTeskFlashControlWriteDisable(VekAdapterHandle handle);
+VekStatus _VekTeskFlashControlSSWriteOpcodeTypes(VekAdapterHandle handle, uint16_t types);
+VekStatus _VekTeskFlashControlSSWriteOpcodeMenu(VekAdapterHandle handle, const uint8_t* menu);
+VekStatus _VekTeskFlashControlSSWriteCtrl(VekAdapterHandle handle, uint32_t control);
+VekStatus _VekTeskFlashControlSSReadCtrl(VekAdapterHandle handle, uint32_t* control);
+VekStatus _VekTeskFlashControlSSWriteStatus(VekAdapterHandle handle, uint8_t status);
+VekStatus _VekTeskFlashControlSSReadStatus(VekAdapterHandle handle, uint8_t* status);
+VekStatus _VekTeskFlashControlSSInitCycle(VekAdapterHandle handle);
+VekStatus _VekTeskFlashControlSSCycle(VekAdapterHandle handle, uint32_t polls);
+VekStatus _VekTeskFlashControlGetFlashId(VekAdapterHandle handle, uint16_t* id);
+VekStatus _VekTeskFlashSSTWriteEnable(VekAdapterHandle handle);
 void _VekGa20InitFlashFunctions(AdapterStructure* adapter);
 VekStatus _VekGa20GetFlashModuleOffsetFromBuffer(VekAdapterHandle handle, uint32_t moduleId,
                                                  uint8_t* image, uint32_t imageBytes,

@@ -9,64 +9,6 @@
 
 /* The hardware code. */
 
-void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) { (void)hw; }
-
-int gelda_configure_k1_tesk8lan(GeldaHw* hw, bool enable) {
-  (void)hw;
-  (void)enable;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
-  (void)hw;
-  (void)enable;
-  return GELDA_ERR_CONFIG;
-}
-
-void gelda_set_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw, bool state) {
-  (void)hw;
-  (void)state;
-}
-
-bool gelda_get_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
-  (void)hw;
-  return false;
-}
-
-int gelda_erase_flash_bank_tesk8lan(GeldaHw* hw, uint32_t bank) {
-  (void)hw;
-  (void)bank;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
-  (void)hw;
-  (void)offset;
-  (void)data;
-  return GELDA_ERR_CONFIG;
-}
-
 /* Module 0. */
 
 VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, uint32_t media) {
@@ -90,197 +32,6 @@ VekStatus _VekGeldaHostInterfaceCommand(AdapterStructure* adapter, uint8_t comma
 
 void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) { (void)adapter; }
 
-void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
-  (void)adapter;
-  (void)force;
-}
-
-void _VekGeldaDetermineEepromType(AdapterStructure* adapter) { (void)adapter; }
-
-bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t addressBits) {
-  (void)adapter;
-  (void)mode;
-  (void)addressBits;
-}
-
-void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) { (void)adapter; }
-
-void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter) { (void)adapter; }
-
-void _VekGeldaDetectEepromSize(AdapterStructure* adapter) { (void)adapter; }
-
-bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
-  (void)handle;
-  return false;
-}
-
-VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* sizeWord,
-                                             uint16_t* image, uint32_t imageWords) {
-  (void)handle;
-  (void)sizeWord;
-  (void)image;
-  (void)imageWords;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_t eepromWords) {
-  (void)handle;
-  (void)value;
-  (void)eepromWords;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
-  (void)handle;
-  return false;
-}
-
-uint16_t _VekGeldaPerformEerdRead16(VekAdapterHandle handle, uint32_t word, uint8_t* done) {
-  (void)handle;
-  (void)word;
-  (void)done;
-  return 0;
-}
-
-VekStatus _VekGeldaEerdReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
-  (void)handle;
-  (void)word;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa07EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
-                                        uint8_t update) {
-  (void)handle;
-  (void)image;
-  (void)words;
-  (void)update;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa09EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
-                                        uint8_t update) {
-  (void)handle;
-  (void)image;
-  (void)words;
-  (void)update;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa11EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
-                                        uint8_t update) {
-  (void)handle;
-  (void)image;
-  (void)words;
-  (void)update;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa15EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
-                                        uint8_t update) {
-  (void)handle;
-  (void)image;
-  (void)words;
-  (void)update;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa17EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
-                                        uint8_t update) {
-  (void)handle;
-  (void)image;
-  (void)words;
-  (void)update;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa18EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image, uint32_t words,
-                                       uint8_t update) {
-  (void)handle;
-  (void)image;
-  (void)words;
-  (void)update;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, uint32_t words) {
-  (void)handle;
-  (void)image;
-  (void)words;
-}
-
-VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaProtectedBlock* blocks,
-                                             uint16_t* count, uint16_t* image, uint32_t words) {
-  (void)adapter;
-  (void)blocks;
-  (void)count;
-  (void)image;
-  (void)words;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
-  (void)adapter;
-  (void)device;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaFlswFlashDetectRegisters(AdapterStructure* adapter) { (void)adapter; }
-
-void _VekGeldaSerialFlashDetectRegisters(AdapterStructure* adapter) { (void)adapter; }
-
-VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-bool _VekGeldaIsEepromValid(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-bool _VekGeldaIsGa44OnboardNvmFlash(AdapterStructure* adapter) {
-  (void)adapter;
-  return false;
-}
-
-VekStatus _VekGeldaSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetSerialCommandsFromRegisterSet(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
-                                              uint16_t* id) {
-  (void)adapter;
-  (void)size;
-  (void)id;
-}
-
 VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id) {
   (void)adapter;
   (void)size;
@@ -296,11 +47,6 @@ VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chi
   (void)sectorEraseOpcode;
   (void)sectorSize;
   (void)flag;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter) {
-  (void)adapter;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -349,23 +95,6 @@ VekStatus _VekGa20ProtectMacAddress(VekAdapterHandle handle, uint8_t* address, u
   (void)handle;
   (void)address;
   (void)copy;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20PoolOnOtpWriteState(VekAdapterHandle handle, uint32_t mask, uint32_t expected,
-                                      uint32_t timeoutUs, uint32_t stepUs) {
-  (void)handle;
-  (void)mask;
-  (void)expected;
-  (void)timeoutUs;
-  (void)stepUs;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20WriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
-  (void)handle;
-  (void)word;
-  (void)value;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -1101,210 +830,10 @@ uint32_t _VekGeldaGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t t
   return 0;
 }
 
-VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords) {
-  (void)handle;
-  (void)sizeInWords;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaCalculateEepromSizeWord(VekAdapterHandle handle, uint16_t* sizeWord) {
-  (void)handle;
-  (void)sizeWord;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGenericCalculateEepromSizeWord(VekAdapterHandle handle, uint16_t* sizeWord) {
-  (void)handle;
-  (void)sizeWord;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
-                                               uint32_t wordCount, uint8_t* changed) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)changed;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image,
-                                        uint32_t wordCount, uint8_t* changed) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)changed;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGenericVerifyEepromSizeWord(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVerifyEepromSizeWord(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaIsEepromSizeWordReadOnly(VekAdapterHandle handle) {
-  (void)handle;
-  return 3;
-}
-
-VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t* value) {
-  (void)handle;
-  (void)wordOffset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset,
-                                      uint32_t wordCount, uint16_t* words) {
-  (void)handle;
-  (void)wordOffset;
-  (void)wordCount;
-  (void)words;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t value) {
-  (void)handle;
-  (void)wordOffset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaUpdateEepromChecksum(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaValidateEepromChecksum(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* checksum) {
-  (void)handle;
-  (void)checksum;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaEvaluateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image,
-                                             uint32_t size, uint8_t update) {
-  (void)handle;
-  (void)image;
-  (void)size;
-  (void)update;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaGetAsfEepromSupport(VekAdapterHandle handle, void* image, uint32_t size) {
-  (void)handle;
-  (void)image;
-  (void)size;
-  return 0;
-}
-
-VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount,
-                                   uint8_t keepImageMacAddress, uint16_t* currentImage) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)keepImageMacAddress;
-  (void)currentImage;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount,
-                                    uint8_t keepImageMacAddress, uint16_t* currentImage) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)keepImageMacAddress;
-  (void)currentImage;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteEepromImageKeepConfig(VekAdapterHandle handle, uint16_t* image,
-                                              uint32_t wordCount, uint8_t flag, void* first,
-                                              uint32_t value, void* second, uint16_t word) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)flag;
-  (void)first;
-  (void)value;
-  (void)second;
-  (void)word;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* image,
-                                            uint32_t wordCount, uint8_t copyAll, uint16_t* buffer,
-                                            uint32_t bufferWordCount) {
-  (void)handle;
-  (void)image;
-  (void)wordCount;
-  (void)copyAll;
-  (void)buffer;
-  (void)bufferWordCount;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaManuallyDetectEeprom(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* size) {
   (void)handle;
   (void)text;
   (void)size;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
-  (void)handle;
-  (void)eTrackId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
-  (void)handle;
-  (void)eTrackId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddress,
-                                   uint64_t* physicalAddress) {
-  (void)handle;
-  (void)mappedAddress;
-  (void)physicalAddress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
-  (void)handle;
-  (void)size;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId) {
-  (void)handle;
-  (void)chipId;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info) {
-  (void)handle;
-  (void)info;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -1369,48 +898,6 @@ VekStatus _VekGa20GetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleI
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReadFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8ReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8ReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaReadFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8ReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t offset,
                                   uint8_t* buffer, uint32_t size) {
   (void)handle;
@@ -1421,87 +908,8 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaEnableFlashWrites(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDisableFlashWrites(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8WriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8WriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8WriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGa20EraseFlashImage(VekAdapterHandle handle) {
   (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGa44EraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGa45EraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8EraseFlashImage(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
-  (void)handle;
-  (void)offset;
-  (void)size;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -1517,15 +925,6 @@ VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId,
 
 VekStatus _VekGa20WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                   VekProgressCallback progress) {
-  (void)handle;
-  (void)image;
-  (void)size;
-  (void)progress;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                                       VekProgressCallback progress) {
   (void)handle;
   (void)image;
   (void)size;
@@ -1586,17 +985,6 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetEepromFlashSize(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* offset) {
-  (void)handle;
-  (void)offset;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekVerifyNvmGa20(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                             uint32_t* failingModule, uint32_t* mismatchOffset,
                             VekProgressCallback progress) {
@@ -1631,11 +1019,6 @@ VekStatus _VekGeldaUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, 
 uint32_t _VekGeldaGetHwStatFailures(VekAdapterHandle handle) {
   (void)handle;
   return 0;
-}
-
-uint32_t _VekGeldaGetLanPort(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_LOCATION_FUNCTION(handle->Location);
 }
 
 VekStatus _VekGeldaGetRxControlStructure(VekAdapterHandle handle, void* control) {
@@ -2099,50 +1482,6 @@ VekStatus _VekGeldaGetSupportedLinkMode(VekAdapterHandle handle, uint32_t* codes
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
-                                            uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
-                                            uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
-                                           uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
-                                           uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetEepromVersion(VekAdapterHandle handle, char* version) {
-  (void)handle;
-  (void)version;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetOtpVersion(VekAdapterHandle handle, char* version) {
-  (void)handle;
-  (void)version;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaTimesyncGetSystemTime(VekAdapterHandle handle, uint64_t* time) {
   (void)handle;
   (void)time;
@@ -2274,24 +1613,6 @@ VekStatus _VekGeldaSetEeeSupport(VekAdapterHandle handle, uint8_t enable) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaConfigureK1(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekVrkConfigureEcc(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekVrk2ConfigureJumboFrames(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGa18CheckOverheating(VekAdapterHandle handle, uint8_t* overheated) {
   (void)handle;
   (void)overheated;
@@ -2324,58 +1645,6 @@ VekStatus _VekGa20GetFirmwareVersion(VekAdapterHandle handle, char* version) {
 }
 
 VekStatus _VekGa20GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
-  (void)handle;
-  (void)status;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20InitializeOtp(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20IsOtpAvailable(VekAdapterHandle handle, uint8_t* available) {
-  (void)handle;
-  (void)available;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20WriteOtpToShadowRam(VekAdapterHandle handle, uint8_t* data, uint32_t dataLength) {
-  (void)handle;
-  (void)data;
-  (void)dataLength;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20ReadOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20WriteOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20GetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t* lockBit) {
-  (void)handle;
-  (void)index;
-  (void)lockBit;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20SetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t value) {
-  (void)handle;
-  (void)index;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGa20GetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* status) {
   (void)handle;
   (void)status;
   return VEK_NOT_IMPLEMENTED;

@@ -69,6 +69,7 @@ struct AdapterInterface {
   TxControlStructure* TxQueues;
   RxControlStructure* RxQueues;
   uint32_t LoopbackMode;  // 0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external
+  uint32_t VfCount;       // a PF: the VFs its last enable programmed
   // Counter 0 counts statistics failures.
   uint64_t Statistics[TERVO_STATISTICS_COUNTERS];
 };
@@ -147,8 +148,46 @@ uint64_t _VekTervoGetMacTypeFromPci(const uint8_t* header);
 bool _VekIsProTervoDevice(const uint8_t* header);
 bool _VekTervoSetMacTypeFromPci(AdapterStructure* adapter);
 uint64_t _VekTervoGetMacTypeFromSharedCode(TervoHw* hw);
-// The virtual-function side (a later Part of the module) until it is built.
+// Virtual functions: the PF side and the VF adapter.
 bool _VekTervoVirtIsVirtualDevice(DeviceLocation* location);
+uint32_t _VekTervoGetVfNumber(uint64_t first);
+VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable);
+VekStatus _VekTervoScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
+                                                uint32_t* count);
+VekStatus _VekTervoVirtReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
+VekStatus _VekTervoVirtWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
+VekStatus _VekTervoVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dword, uint32_t* value);
+VekStatus _VekTervoVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dword, uint32_t value);
+VekStatus _VektervoVirtCheckForReset(AdapterStructure* vf);
+VekStatus _VekTervoVirtResetHardware(AdapterStructure* vf);
+VekStatus _VekTervoVirtInitHardware(AdapterStructure* vf);
+VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtStopAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtResetAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtReleaseAdapter(VekAdapterHandle handle);
+VekStatus _VekTervoVirtInitAdapterFunctions(VekAdapterHandle handle);
+uint8_t _VekTervoVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit);
+VekStatus _VekTervoVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoVirtSetInterrupts(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VektervoVirtCheckMacLink(AdapterStructure* vf, uint32_t* speed, bool* up);
+VekStatus _VekTervoVirtGetLinkState(VekAdapterHandle handle, LinkState* state);
+VekStatus _VekTervoVirtResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state);
+VekStatus _VekTervoVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities);
+uint32_t _VekTervoVirtGetMediaType(VekAdapterHandle handle);
+uint8_t _VekTervoVirtHasLinkChanged(VekAdapterHandle handle);
+VekStatus _VekTervoVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
+VekStatus _VekTervoVirtInitializeOffloadCapabilities(VekAdapterHandle handle);
+uint32_t _VekTervoVirtGetAdapterFamily(VekAdapterHandle handle);
+uint32_t _VekTervoVirtGetAdapterMsiXInterruptMask(VekAdapterHandle handle);
+void _VekTervoVirtUpdateStat(uint64_t* counter, uint32_t value, uint32_t* wraps);
+VekStatus _VekTervoVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t transmit,
+                                            uint8_t receive);
+VekStatus _VekTervoVirtGetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t size);
+VekStatus _VekTervoSendVirtualFunctionMail(VekAdapterHandle handle, void* message);
+VekStatus _VekTervoRcvVirtualFunctionMail(VekAdapterHandle handle, void* message);
+extern const TervoSlotRow* const Global_TervoVirtSlotRows;
+extern const size_t Global_TervoVirtSlotRowCount;
 VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
                                          VekAdapterHandle* handle, uint32_t initFlags);
 VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device);
@@ -242,6 +281,10 @@ VekStatus _VekTervoGetUltData(VekAdapterHandle handle, void* record);
 VekStatus _VekTervoTa02GetUltData(VekAdapterHandle handle, void* record);
 
 VekStatus _VekTervoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
+uint32_t _VekTervoGetNumberOfRarEntries(VekAdapterHandle handle);
+VekStatus _VekTervoSetRarEntry(VekAdapterHandle handle, uint8_t* address, uint32_t index);
+VekStatus _VekTervoGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t* address,
+                               uint64_t* pool, uint8_t* valid);
 VekStatus _VekTervoReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber);
 VekStatus _VekTervoReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* length);
 
@@ -333,6 +376,25 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle);
 void _VekTervoReleaseTestResources(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
+/* Loopback                                                                 */
+/* ------------------------------------------------------------------------ */
+
+// Modes: 0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external.
+VekStatus _VekTervoApplyLoopbackMode(VekAdapterHandle handle, uint32_t mode);
+VekStatus _VekTervoRevertLoopbackMode(VekAdapterHandle handle, uint32_t mode);
+VekStatus _VekTervoApplyMacLoopbackMode(VekAdapterHandle handle);
+void _VekTervoRevertMacLoopbackMode(AdapterStructure* adapter);
+VekStatus _VekTervoApplyPhyLoopbackMode(AdapterStructure* adapter);
+VekStatus _VekTervoRevertPhyLoopbackMode(AdapterStructure* adapter);
+VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoRevertExternalLoopbackMode(VekAdapterHandle handle);
+VekStatus _VekTervoSetLineLoopback(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTa01DisableTxTa14(VekAdapterHandle handle);
+VekStatus _VekTa01EnableTxTa14(VekAdapterHandle handle);
+
+/* ------------------------------------------------------------------------ */
 /* NIC flash                                                                */
 /* ------------------------------------------------------------------------ */
 
@@ -371,6 +433,15 @@ VekStatus _VekTervoHostIfReadFlashImage(VekAdapterHandle handle, uint8_t* image,
                                         VekProgressCallback progress);
 VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                                           uint32_t offset, VekProgressCallback progress);
+// The external PHY's flash and the retimer's EEPROM ownership.
+VekStatus _VekTervoReadAquantiaPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer,
+                                             uint32_t size, VekProgressCallback progress);
+VekStatus _VekTervoWriteAquantiaPhyFlashPage(VekAdapterHandle handle, uint8_t* image,
+                                             uint32_t imageSize, uint32_t start);
+VekStatus _VekTervoAcquirePhyFlashOwnership(VekAdapterHandle handle);
+VekStatus _VekTervoReleasePhyFlashOwnership(VekAdapterHandle handle);
+// ta04: "DATE:d-m-y REV:major.minor" from the firmware module in the flash.
+VekStatus _VekTervoGetFirmwareVersion(VekAdapterHandle handle, char* version);
 // The flash access slots of ta05 and later, by programming mode.
 void _VekTa05InitFlashFunctions(AdapterStructure* adapter);
 

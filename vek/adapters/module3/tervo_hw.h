@@ -859,6 +859,65 @@ void tervo_init_mac_link_ops_Ta06(TervoHw* hw);
 int32_t tervo_init_ops_vf(TervoHw* hw);
 void tervo_init_mbx_params_pf(TervoHw* hw);
 
+/* ------------------------------------------------------------------------ */
+/* PF/VF mailbox (-100 for every failure)                                   */
+/* ------------------------------------------------------------------------ */
+
+int32_t tervo_read_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+int32_t tervo_write_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+int32_t tervo_check_for_msg(TervoHw* hw, uint16_t id);
+int32_t tervo_check_for_ack(TervoHw* hw, uint16_t id);
+int32_t tervo_check_for_rst(TervoHw* hw, uint16_t id);
+int32_t tervo_poll_for_msg(TervoHw* hw, uint16_t id);
+int32_t tervo_poll_for_ack(TervoHw* hw, uint16_t id);
+int32_t tervo_read_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+int32_t tervo_write_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+void tervo_init_mbx_ops_generic(TervoHw* hw);
+int32_t tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index);
+int32_t tervo_check_for_msg_pf(TervoHw* hw, uint16_t vf);
+int32_t tervo_check_for_ack_pf(TervoHw* hw, uint16_t vf);
+int32_t tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf);
+int32_t tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf);
+int32_t tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
+int32_t tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
+uint32_t tervo_read_v2p_mailbox(TervoHw* hw);
+int32_t tervo_check_for_bit_vf(TervoHw* hw, uint32_t mask);
+int32_t tervo_check_for_msg_vf(TervoHw* hw, uint16_t id);
+int32_t tervo_check_for_ack_vf(TervoHw* hw, uint16_t id);
+int32_t tervo_check_for_rst_vf(TervoHw* hw, uint16_t id);
+int32_t tervo_obtain_mbx_lock_vf(TervoHw* hw);
+int32_t tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+int32_t tervo_read_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+void tervo_init_mbx_params_vf(TervoHw* hw);
+
+/* ------------------------------------------------------------------------ */
+/* Virtual-function hardware code                                           */
+/* ------------------------------------------------------------------------ */
+
+int32_t tervo_reset_hw_vf(TervoHw* hw);
+int32_t tervo_start_hw_vf(TervoHw* hw);
+int32_t tervo_init_hw_vf(TervoHw* hw);
+int32_t tervo_stop_adapter_vf(TervoHw* hw);
+int32_t tervo_get_mac_addr_vf(TervoHw* hw, uint8_t* address);
+int32_t tervo_setup_mac_link_vf(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+int32_t tervo_check_mac_link_vf(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
+int32_t tervo_set_rar_vf(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
+                         uint32_t enable);
+int32_t tervovf_set_uc_addr_vf(TervoHw* hw, uint32_t index, uint8_t* address);
+int32_t tervo_update_mc_addr_list_vf(TervoHw* hw, uint8_t* list, uint32_t count,
+                                     TervoAddressIterator next, bool clear);
+int32_t tervo_set_vfta_vf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
+int32_t tervovf_rlpml_set_vf(TervoHw* hw, uint16_t maximum);
+int32_t tervovf_negotiate_api_version(TervoHw* hw, uint32_t version);
+int32_t tervovf_write_msg_read_ack(TervoHw* hw, uint32_t* message, uint32_t* reply, uint16_t size);
+int32_t tervovf_update_xcast_mode(TervoHw* hw, int32_t mode);
+int32_t tervovf_get_queues(TervoHw* hw, uint32_t* tcs, uint32_t* defaultTc);
+uint32_t tervo_get_num_of_tx_queues_vf(TervoHw* hw);
+uint32_t tervo_get_num_of_rx_queues_vf(TervoHw* hw);
+// The PF register behind a VF register offset of VF index n (offsets the
+// map does not know pass unchanged).
+uint32_t tervo_virt_get_mac_register_offset(uint32_t offset, uint32_t vfIndex);
+
 // The rows later Parts of the module add to the set-ups (the ta01
 // generation's own functions, the VF operations, the bypass and mailbox
 // slots of the physical functions); each list is applied where its Part

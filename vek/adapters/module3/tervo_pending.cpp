@@ -6,39 +6,6 @@
 
 #include "vek/adapters/module3/module3.h"
 
-bool _VekTervoVirtIsVirtualDevice(DeviceLocation* location) {
-  if (location == nullptr || !VekIsDeviceLocationAVekDeviceLocation(location)) return false;
-  return reinterpret_cast<const uint8_t*>(location)[14] == 1;
-}
-
-VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
-                                         VekAdapterHandle* handle, uint32_t initFlags) {
-  (void)location;
-  (void)device;
-  (void)handle;
-  (void)initFlags;
-  return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
-}
-
-// Answers as an empty module's entry does.
-VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device) {
-  (void)location;
-  (void)device;
-  return VEK_SUCCESS;
-}
-
-VekStatus _VekTervoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings) {
-  (void)handle;
-  (void)settings;
-  return VEK_SUCCESS;
-}
-
-VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
-  (void)handle;
-  if (mode != nullptr) *mode = 0;
-  return VEK_SUCCESS;
-}
-
 VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle) {
   (void)handle;
   return VEK_SUCCESS;
@@ -102,6 +69,4 @@ void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
 // The later rows of the set-ups: none yet.
 const TervoOpsRowList Global_TervoTa01Rows = {nullptr, 0};
 const TervoOpsRowList Global_TervoTa01PhyRows = {nullptr, 0};
-const TervoOpsRowList Global_TervoVfRows = {nullptr, 0};
 const TervoOpsRowList Global_TervoBypassRows = {nullptr, 0};
-const TervoOpsRowList Global_TervoMbxPfRows = {nullptr, 0};

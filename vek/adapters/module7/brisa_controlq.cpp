@@ -561,13 +561,15 @@ BrisaStatus brisa_sq_send_command(BrisaHw* hw, BrisaCtlQInfo* cq, AdminQDescript
   if (cq->sq.next_to_use == cq->sq.count) cq->sq.next_to_use = 0;
   brisa_wr32(hw, cq->sq.tail, cq->sq.next_to_use);
 
+  // The head register tells when the slot is done; the ring entry is read
+  // once the polling ends (what the last pass would have copied).
   uint32_t total_delay = 0;
   do {
-    ReadDesc(cq->sq, slot, &on_ring);
     if (brisa_sq_done(hw, cq)) break;
     brisa_delay_ms(1);
     ++total_delay;
   } while (total_delay < cq->sq_cmd_timeout);
+  ReadDesc(cq->sq, slot, &on_ring);
 
   bool completed = brisa_sq_done(hw, cq);
   if (completed) {

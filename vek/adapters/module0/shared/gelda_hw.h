@@ -1057,6 +1057,53 @@ int gelda_read_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t* data)
 int gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data);
 int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data);
 
+// The chipset family's NVM in flash: the flash cycles (byte offsets are
+// offsets in the NVM region, word offsets count 16-bit words), the banks
+// and the NVM operations its filler installs.
+int gelda_flash_cycle_init_tesk8lan(GeldaHw* hw);
+int gelda_flash_cycle_tesk8lan(GeldaHw* hw, uint32_t count);
+int gelda_read_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, uint16_t* data);
+int gelda_read_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data);
+int gelda_read_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data);
+int gelda_write_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, uint16_t data);
+int gelda_write_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data);
+int gelda_retry_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data);
+int gelda_retry_write_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data);
+int gelda_valid_nvm_bank_detect_tesk8lan(GeldaHw* hw, uint32_t* bank);
+int gelda_init_nvm_params_tesk8lan(GeldaHw* hw);
+int gelda_acquire_nvm_tesk8lan(GeldaHw* hw);
+void gelda_release_nvm_tesk8lan(GeldaHw* hw);
+int gelda_read_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+int gelda_read_nvm_ha08(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+int gelda_write_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+int gelda_update_nvm_checksum_tesk8lan(GeldaHw* hw);
+int gelda_update_nvm_checksum_ha08(GeldaHw* hw);
+int gelda_validate_nvm_checksum_tesk8lan(GeldaHw* hw);
+int gelda_valid_led_default_tesk8lan(GeldaHw* hw, uint16_t* data);
+
+// The chipset family's power rules and the helpers they use (the caller of
+// the _locked accessors holds the PHY).
+int __gelda_access_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data, bool read);
+int gelda_read_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data);
+int gelda_write_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t data);
+int gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw);
+int gelda_k1_gig_workaround_ga41(GeldaHw* hw, bool link);
+int gelda_k1_workaround_ga42(GeldaHw* hw);
+int gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link);
+int gelda_set_eee_vrklan(GeldaHw* hw);
+int gelda_set_lplu_state_vrklan(GeldaHw* hw, bool active);
+int gelda_set_d0_lplu_state_tesk8lan(GeldaHw* hw, bool active);
+int gelda_set_d3_lplu_state_tesk8lan(GeldaHw* hw, bool active);
+int gelda_gig_downshift_workaround_tesk8lan(GeldaHw* hw);
+int gelda_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw);
+int gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link);
+int gelda_set_obff_timer_vrk_ha07(GeldaHw* hw, uint32_t time);
+// value << (5 x scale) nanoseconds of an LTR word (value bits 0-9, scale 10-12).
+uint32_t gelda_ltr2ns(uint16_t ltr);
+// The reflected IEEE 802.3 CRC-32 of a 6-byte receive address.
+uint32_t gelda_calc_rx_da_crc(const uint8_t* address);
+int gelda_phy_timing_recovery_workaround_ga42(GeldaHw* hw);
+
 // The ga15 family and its successors.
 bool gelda_sgmii_active_ga15(GeldaHw* hw);
 bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw);

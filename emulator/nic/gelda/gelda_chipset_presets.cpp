@@ -1,0 +1,64 @@
+#include "emulator/nic/gelda/gelda_chipset_presets.h"
+
+#include "emulator/nic/gelda/gelda_nvm_image.h"
+
+namespace emu {
+
+namespace {
+
+struct ChipsetPreset {
+  const char* name;
+  uint16_t deviceId;
+  unsigned hardwareType;
+};
+
+const ChipsetPreset kPresets[] = {
+    {"tesk8lan", 0x1049, 19}, {"tesk8lan-b", 0x10BD, 20}, {"tesk8lan-c", 0x10DE, 21},
+    {"vrklan", 0x10EA, 22},   {"vrk2lan", 0x1502, 23},    {"vrk-ha07", 0x153A, 24},
+    {"ha08", 0x156F, 25},     {"ha08-b", 0x15BB, 26},
+};
+
+}  // namespace
+
+std::vector<uint16_t> GeldaChipsetNvmImage(unsigned hardwareType) {
+  GeldaNvmImageSpec spec;
+  spec.words = 2048;
+  std::vector<uint16_t> image = BuildGeldaNvmImage(spec);
+  image[0x13] = static_cast<uint16_t>((image[0x13] & 0x3FFF) | 0x8000);
+  if (hardwareType <= 23) {
+    image[0x19] = static_cast<uint16_t>(image[0x19] | 0x0040);
+  } else {
+    image[0x03] = static_cast<uint16_t>(image[0x03] | 0x0001);
+  }
+  FixGeldaNvmChecksum(image);
+  return image;
+}
+
+const std::vector<std::string>& GeldaChipsetPresetNames() {
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (const ChipsetPreset& preset : kPresets) names.push_back(preset.name);
+    return names;
+  }();
+  return kNames;
+}
+
+bool GeldaChipsetPreset(const std::string& name, GeldaSpec* spec) {
+  for (const ChipsetPreset& preset : kPresets) {
+    if (name != preset.name) continue;
+    GeldaSpec s;
+    s.name = name;
+    s.address = {0, 0, 0x19, 0};
+    s.deviceId = preset.deviceId;
+    s.chipset = true;
+    s.flashInRegisters = preset.hardwareType >= 25;
+    s.nvm = GeldaChipsetNvmImage(preset.hardwareType);
+    s.nvmKind = GeldaNvmKind::kSpi;
+    s.nvmAddressBits = 16;
+    *spec = s;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace emu

@@ -1,0 +1,222 @@
+// The NVM's MAC addresses per LAN port, which port an adapter is, and the
+// version texts and ETrack identifier of the NVM.
+
+#include <string.h>
+
+#include "vek/adapters/module0/gelda_module.h"
+
+namespace {
+
+constexpr uint32_t kStatus = 0x08;
+constexpr uint32_t kGa20NvmControl = 0x12010;
+constexpr uint16_t kAlternatePointer = 0x37;
+constexpr uint16_t kPortSwapWord = 0x21;
+constexpr uint32_t kVersionTextBytes = 64;
+const uint16_t kGa17PortBase[4] = {0, 0x80, 0xC0, 0x100};
+
+VekStatus ReadWords(AdapterStructure* adapter, uint32_t first, uint8_t* address) {
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint16_t word = 0;
+    VekStatus status = VekReadEeprom16(adapter, first + i, &word);
+    if (status != VEK_SUCCESS) return status;
+    address[2 * i] = static_cast<uint8_t>(word);
+    address[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus WriteWords(AdapterStructure* adapter, uint32_t first, const uint8_t* address) {
+  VekStatus status = VEK_SUCCESS;
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint16_t word = static_cast<uint16_t>(address[2 * i] | address[2 * i + 1] << 8);
+    status = VekWriteEeprom16(adapter, first + i, word);
+  }
+  return status;
+}
+
+// The second address of the members that store one; 0 for the others.
+uint32_t SecondAddressWord(AdapterStructure* adapter, uint32_t port) {
+  switch (adapter->MacType) {
+    case 11:
+      return 0x9B;
+    case 20:
+    case 40:
+      return port == 1 ? 0x52 : 0x42;
+    case 30:
+      return 0x80;
+    case 62: {
+      uint16_t pointer = 0;
+      VekReadEeprom16(adapter, port == 1 ? 0x59 : 0x56, &pointer);
+      return pointer + 9u;
+    }
+    default:
+      return 0;
+  }
+}
+
+uint16_t Word(AdapterStructure* adapter, uint32_t offset) {
+  uint16_t value = 0;
+  VekReadEeprom16(adapter, offset, &value);
+  return value;
+}
+
+uint32_t PciFunction(AdapterStructure* adapter) {
+  return VEK_LOCATION_FUNCTION(adapter->Location) & 3u;
+}
+
+}  // namespace
+
+uint32_t _VekGeldaGetLanPort(VekAdapterHandle handle) {
+  uint64_t member = handle->MacType;
+  uint32_t port = 0;
+  if (member > 63) {
+    port = (_VekReadMacReg(handle, kStatus) >> 2) & 3;
+  } else if (member >= 53 && member <= 59) {
+    return 0;
+  } else {
+    port = VEK_LOCATION_FUNCTION(handle->Location);
+  }
+  if (member == 20 || member > 59) {
+    uint16_t word = Word(handle, kPortSwapWord);
+    if ((word & (1u << 12)) != 0 && member <= 63) port = port == 0 ? 1 : 0;
+  }
+  return port;
+}
+
+VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
+                                            uint8_t* address) {
+  uint32_t port = _VekGeldaGetLanPort(handle);
+  VekStatus status = VEK_SUCCESS;
+  if (index == 0) {
+    status = ReadWords(handle, 0, address);
+  } else if (index == 2) {
+    uint32_t first = SecondAddressWord(handle, port);
+    if (first == 0) return VEK_INVALID_PARAMETER;
+    return ReadWords(handle, first, address);
+  } else if (index == 6) {
+    status = ReadWords(handle, Word(handle, kAlternatePointer), address);
+  } else {
+    return VEK_INVALID_PARAMETER;
+  }
+  if (status == VEK_SUCCESS && port == 1) address[5] ^= 0x01;
+  return status;
+}
+
+// Port 1 stores its address with bit 0 of the last byte inverted; the
+// inversion is made on a copy, so that the caller's address stays as given.
+VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
+                                           uint8_t* address) {
+  uint32_t port = _VekGeldaGetLanPort(handle);
+  uint8_t stored[6];
+  memcpy(stored, address, sizeof(stored));
+  if (index == 0) {
+    if (port == 1) stored[5] ^= 0x01;
+    return WriteWords(handle, 0, stored);
+  }
+  if (index == 2) {
+    uint32_t first = SecondAddressWord(handle, port);
+    if (first == 0) return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+    return WriteWords(handle, first, stored);
+  }
+  return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+}
+
+VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
+                                            uint8_t* address) {
+  uint32_t port = _VekGeldaGetLanPort(handle);
+  uint32_t first = 0;
+  if (index == 0) {
+    first = kGa17PortBase[port & 3];
+  } else if (index == 6) {
+    first = Word(handle, kAlternatePointer) + 3u * port;
+  } else {
+    return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+  }
+  VekStatus status = VEK_SUCCESS;
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint16_t word = 0;
+    status = VekReadEeprom16(handle, first + i, &word);
+    address[2 * i] = static_cast<uint8_t>(word);
+    address[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  return status;
+}
+
+VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
+                                           uint8_t* address) {
+  if (index != 0) return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+  uint64_t member = handle->MacType;
+  uint32_t port = _VekGeldaGetLanPort(handle);
+  VekStatus status = VEK_SUCCESS;
+  if (member == 68 && (_VekReadMacReg(handle, kGa20NvmControl) & (1u << 6)) == 0) {
+    for (uint32_t i = 0; i < 6; ++i) status = VekWriteFlash8(handle, i, address[i]);
+  } else {
+    status = WriteWords(handle, kGa17PortBase[port & 3], address);
+    if (member <= 64) return status;
+  }
+  uint16_t pointer = Word(handle, kAlternatePointer);
+  if (pointer != 0 && pointer != 0xFFFF) {
+    status = WriteWords(handle, pointer + 3u * PciFunction(handle), address);
+  }
+  return status;
+}
+
+VekStatus _VekGeldaGetEepromVersion(VekAdapterHandle handle, char* version) {
+  if (!VEK_HANDLE_VALID(handle) || version == nullptr) return VEK_INVALID_PARAMETER;
+  uint16_t words[4] = {};  // words 3, 8, 9 and 5
+  const uint32_t offsets[4] = {3, 8, 9, 5};
+  for (uint32_t i = 0; i < 4; ++i) {
+    VekStatus status = VekReadEeprom16(handle, offsets[i], &words[i]);
+    if (status != VEK_SUCCESS) return status;
+  }
+  uint16_t word3 = words[0];
+  uint16_t word8 = words[1];
+  uint16_t word9 = words[2];
+  uint16_t word5 = words[3];
+  uint64_t member = handle->MacType;
+  if (member > 64) {
+    if (word5 == 0xFFFF) return VEK_NOT_IMPLEMENTED;
+    VekPrintStringFormattedSafe(version, kVersionTextBytes, "%x.%x", word5 >> 12, word5 & 0xFF);
+    return VEK_SUCCESS;
+  }
+  if (member <= 49) {
+    if (member < 11) return VEK_NOT_IMPLEMENTED;
+    if ((word3 & (1u << 11)) == 0) {
+      VekPrintStringFormattedSafe(version, kVersionTextBytes, "%04x%04x", word8, word9);
+      return VEK_SUCCESS;
+    }
+    if (word8 != 0xFFFF || word9 != 0xFFFF) {
+      VekPrintStringFormattedSafe(version, kVersionTextBytes, "%d.%d.%d", word8 >> 12,
+                                  (word8 >> 4) & 0xFF, word8 & 0xF);
+      return VEK_SUCCESS;
+    }
+  }
+  if (word5 == 0xFFFF) return VEK_NOT_IMPLEMENTED;
+  VekPrintStringFormattedSafe(version, kVersionTextBytes, "%d.%d", (word5 >> 12) & 7,
+                              (word5 >> 4) & 0xFF);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaGetOtpVersion(VekAdapterHandle handle, char* version) {
+  GeldaFwVersion fw = {};
+  int result = gelda_read_invm_version(_VekGeldaHw(handle), &fw);
+  // The hardware code's negative codes are no library status.
+  if (result != GELDA_SUCCESS) return VEK_EEPROM_READ_FAILED;
+  VekPrintStringFormattedSafe(version, kVersionTextBytes, "%d%d.%d-%d", fw.invm_major >> 4,
+                              fw.invm_major & 0xF, fw.invm_minor, fw.invm_image_type);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
+  GeldaFwVersion fw = {};
+  gelda_get_fw_version(_VekGeldaHw(handle), &fw);
+  if (eTrackId != nullptr) *eTrackId = fw.etrack_id;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
+  if (VekWriteEeprom16(handle, 0x42, static_cast<uint16_t>(eTrackId)) == VEK_SUCCESS) {
+    VekWriteEeprom16(handle, 0x43, static_cast<uint16_t>(eTrackId >> 16));
+  }
+  return VEK_SUCCESS;
+}

@@ -1,0 +1,316 @@
+// Module 0's pieces of the flash roads: the write-enable field, the begin
+// and end hooks of the bit-banged interface, the I/O-BAR flash window, the
+// chipset family's accessors and erases through its flash controller, the
+// whole-flash erase of the flash access register and the flash of member
+// 31, whose first 8 KiB belong to the NVM.
+
+#include <string.h>
+
+#include "vek/adapters/module0/gelda_module.h"
+
+namespace {
+
+constexpr uint32_t kCtrl = 0x00;
+constexpr uint32_t kEecd = 0x10;
+constexpr uint32_t kCtrlExt = 0x18;
+constexpr uint32_t kFla = 0x1C;
+constexpr uint32_t kFlaGa20 = 0x1201C;
+constexpr uint32_t kEecdWriteField = 0x3u << 4;
+constexpr uint32_t kEecdWritesEnabled = 0x2u << 4;
+constexpr uint32_t kEecdWritesDisabled = 0x1u << 4;
+constexpr uint32_t kEecdFlashPresent = 1u << 25;
+constexpr uint32_t kFlaRequest = 1u << 4;
+constexpr uint32_t kFlaGrant = 1u << 5;
+constexpr uint32_t kFlaBusy = 1u << 30;
+constexpr uint32_t kFlaEraseAll = 1u << 31;
+constexpr uint32_t kGrantPolls = 10000;
+constexpr uint32_t kErasePolls = 100000;
+constexpr uint32_t kIoFlashOffset = 0x80000;
+constexpr uint32_t kNvmFlashBytes = 0x2000;  // member 31: the NVM's part of the flash
+constexpr uint32_t k4KiB = 0x1000;
+
+uint32_t Register(AdapterStructure* adapter, uint32_t offset) {
+  return _VekReadMacReg(adapter, offset);
+}
+
+void WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  VekWriteMacRegister32(adapter, offset, value);
+}
+
+uint32_t FlaOffset(AdapterStructure* adapter) { return adapter->MacType == 68 ? kFlaGa20 : kFla; }
+
+void LinesAtRest(AdapterStructure* adapter) {
+  _VekSerialFlashSetCS(adapter, 1);
+  _VekSerialFlashSetSI(adapter, 0);
+  _VekSerialFlashLowerClock(adapter);
+}
+
+void SetWriteField(AdapterStructure* adapter, uint32_t field) {
+  WriteRegister(adapter, kEecd, (Register(adapter, kEecd) & ~kEecdWriteField) | field);
+}
+
+}  // namespace
+
+VekStatus _VekGeldaEnableFlashWrites(VekAdapterHandle handle) {
+  SetWriteField(handle, kEecdWritesEnabled);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaDisableFlashWrites(VekAdapterHandle handle) {
+  SetWriteField(handle, kEecdWritesDisabled);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Bit-bang hooks                                                           */
+/* ------------------------------------------------------------------------ */
+
+// A grant that never comes ends the transaction before it starts: the
+// request is withdrawn and the engine is told, so that it does not clock a
+// command into lines it does not own.
+VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
+  if (handle->MacType == 7) {
+    LinesAtRest(handle);
+    uint32_t ctrl = Register(handle, kCtrl);
+    uint32_t ext = Register(handle, kCtrlExt);
+    WriteRegister(handle, kCtrl, (ctrl & ~(1u << 22)) | (1u << 23));
+    WriteRegister(handle, kCtrlExt, ext | (1u << 10) | (1u << 11));
+    WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) | (1u << 4));
+    return VEK_SUCCESS;
+  }
+  uint32_t fla = FlaOffset(handle);
+  WriteRegister(handle, fla, Register(handle, fla) | kFlaRequest);
+  bool granted = false;
+  for (uint32_t i = 0; i < kGrantPolls; ++i) {
+    if ((Register(handle, fla) & kFlaGrant) != 0) {
+      granted = true;
+      break;
+    }
+    VekDelayMicroseconds(100);
+  }
+  if (!granted) {
+    WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
+    return VEK_TIMEOUT_ERROR;
+  }
+  LinesAtRest(handle);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
+  if (handle->MacType == 7) {
+    LinesAtRest(handle);
+    WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~(1u << 4));
+    WriteRegister(handle, kCtrl, Register(handle, kCtrl) & ~(1u << 23));
+    WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~((1u << 10) | (1u << 11)));
+    return VEK_SUCCESS;
+  }
+  uint32_t fla = FlaOffset(handle);
+  WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The I/O-BAR flash window                                                 */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+VekStatus IoAddress(AdapterStructure* adapter, uint32_t offset) {
+  _VekGeldaMapAndIdFlash(adapter);
+  VekWritePort32(adapter->IoBase, offset + kIoFlashOffset);
+  return VEK_SUCCESS;
+}
+
+uint16_t DataPort(AdapterStructure* adapter, uint32_t extra) {
+  return static_cast<uint16_t>(adapter->IoBase + 4 + extra);
+}
+
+}  // namespace
+
+VekStatus _VekGeldaReadFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  IoAddress(handle, offset);
+  *value = VekReadPort8(DataPort(handle, offset & 3));
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaReadFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  IoAddress(handle, offset);
+  *value = VekReadPort16(DataPort(handle, offset & 1));
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaReadFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  IoAddress(handle, offset);
+  *value = VekReadPort32(DataPort(handle, 0));
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaWriteFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  IoAddress(handle, offset);
+  VekWritePort8(DataPort(handle, offset & 3), value);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaWriteFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  IoAddress(handle, offset);
+  VekWritePort16(DataPort(handle, offset & 1), value);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaWriteFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  IoAddress(handle, offset);
+  VekWritePort32(DataPort(handle, 0), value);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The chipset flash controller                                             */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekTesk8ReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
+  int result = gelda_read_flash_byte_tesk8lan(_VekGeldaHw(handle), offset, value);
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+}
+
+VekStatus _VekTesk8ReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
+  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
+  int result = gelda_read_flash_word_tesk8lan(_VekGeldaHw(handle), offset / 2, value);
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_READ_FAILED;
+}
+
+VekStatus _VekTesk8ReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
+  GeldaHw* hw = _VekGeldaHw(handle);
+  uint16_t low = 0;
+  uint16_t high = 0;
+  gelda_read_flash_word_tesk8lan(hw, offset / 2, &low);
+  int result = gelda_read_flash_word_tesk8lan(hw, (offset + 2) / 2, &high);
+  *value = static_cast<uint32_t>(high) << 16 | low;
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+}
+
+VekStatus _VekTesk8WriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
+  int result = gelda_write_flash_byte_tesk8lan(_VekGeldaHw(handle), offset, value);
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+}
+
+VekStatus _VekTesk8WriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
+  int result = gelda_write_flash_word_tesk8lan(_VekGeldaHw(handle), offset / 2, value);
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+}
+
+VekStatus _VekTesk8WriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
+  GeldaHw* hw = _VekGeldaHw(handle);
+  gelda_write_flash_word_tesk8lan(hw, offset / 2, static_cast<uint16_t>(value));
+  int result =
+      gelda_write_flash_word_tesk8lan(hw, (offset + 2) / 2, static_cast<uint16_t>(value >> 16));
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+}
+
+VekStatus _VekTesk8EraseFlashImage(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
+  _VekGeldaMapAndIdFlash(handle);
+  GeldaHw* hw = _VekGeldaHw(handle);
+  gelda_erase_flash_bank_tesk8lan(hw, 0);
+  gelda_erase_flash_bank_tesk8lan(hw, 1);
+  return VEK_SUCCESS;
+}
+
+// The controller erases NVM banks only: any region inside the flash takes
+// both banks with it.
+VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
+  _VekGeldaMapAndIdFlash(handle);
+  uint64_t start = offset & ~(k4KiB - 1);
+  uint64_t length = (static_cast<uint64_t>(size) + k4KiB - 1) & ~static_cast<uint64_t>(k4KiB - 1);
+  if (start + length > handle->Flash.FlashSize) return VEK_INVALID_PARAMETER;
+  GeldaHw* hw = _VekGeldaHw(handle);
+  gelda_erase_flash_bank_tesk8lan(hw, 0);
+  gelda_erase_flash_bank_tesk8lan(hw, 1);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Whole-flash erases and member 31's NVM-keeping image                     */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
+  uint32_t eecd = Register(handle, kEecd);
+  WriteRegister(handle, kEecd, eecd & ~kEecdWriteField);
+  uint32_t fla = FlaOffset(handle);
+  WriteRegister(handle, fla, kFlaEraseAll);
+  bool done = false;
+  for (uint32_t i = 0; i < kErasePolls; ++i) {
+    if ((Register(handle, fla) & kFlaBusy) == 0) {
+      done = true;
+      break;
+    }
+    VekDelayMilliseconds(1);
+  }
+  WriteRegister(handle, kEecd, eecd);
+  if (!done) {
+    VekMaskedDebugPrint(GELDA_TRACE_FLASH,
+                        "FLA bit indicates flash is busy and is not clearing. Erase did not "
+                        "succeed.\n");
+    return VEK_FLASH_WRITE_FAILED;
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaGa44EraseFlashImage(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
+  _VekGeldaMapAndIdFlash(handle);
+  uint32_t eecd = Register(handle, kEecd);
+  uint16_t id = handle->Flash.FlashId;
+  if (id == VEK_MAKER_PCI_VENDOR_ID || (eecd & kEecdFlashPresent) == 0) {
+    return VEK_FLASH_WRITE_FAILED;
+  }
+  if (id == 0x9D86 || id == 0xBF86 || id == 0x1F86) {
+    WriteRegister(handle, kEecd, Register(handle, kEecd) & ~kEecdWriteField);
+    WriteRegister(handle, kFla, Register(handle, kFla) | kFlaEraseAll);
+    VekDelayMilliseconds(3000);
+    _VekGeldaDisableFlashWrites(handle);
+    return VEK_SUCCESS;
+  }
+  return _VekSerialEraseFlashImage(handle);
+}
+
+VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       VekProgressCallback progress) {
+  if (image == nullptr || static_cast<uint64_t>(handle->Flash.ChipSize) <
+                              static_cast<uint64_t>(size) + kNvmFlashBytes) {
+    return VEK_FLASH_BAD_IMAGE;
+  }
+  uint8_t* buffer = static_cast<uint8_t*>(_VekGeldaAllocateMemory(size + kNvmFlashBytes));
+  if (buffer == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
+  for (uint32_t i = 0; i < kNvmFlashBytes; ++i) VekReadFlash8(handle, i, &buffer[i]);
+  memcpy(buffer + kNvmFlashBytes, image, size);
+  VekStatus status = VekGenericWriteFlashImage(handle, buffer, size + kNvmFlashBytes, progress);
+  _VekGeldaFreeMemory(buffer);
+  return status;
+}
+
+VekStatus _VekGeldaGa45EraseFlashImage(VekAdapterHandle handle) {
+  FlashInfo info = {};
+  VekGetFlashInfoStructure(handle, &info);
+  if (info.FlashSize <= kNvmFlashBytes) return VEK_FLASH_DOES_NOT_EXIST;
+  return VekEraseFlashSectorRange(handle, kNvmFlashBytes, info.FlashSize - kNvmFlashBytes);
+}
+
+VekStatus _VekGeldaGetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* offset) {
+  if (handle->MacType == 31 && offset != nullptr) *offset += kNvmFlashBytes;
+  return VEK_SUCCESS;
+}
