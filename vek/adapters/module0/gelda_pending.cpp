@@ -9,34 +9,6 @@
 
 /* The hardware code. */
 
-void gelda_init_function_pointers_vf(GeldaHw* hw) { (void)hw; }
-
-int gelda_init_mbx_params_pf(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_init_mbx_params_vf(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_read_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
-  (void)hw;
-  (void)message;
-  (void)size;
-  (void)mbx_id;
-  return GELDA_ERR_CONFIG;
-}
-
-int gelda_write_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
-  (void)hw;
-  (void)message;
-  (void)size;
-  (void)mbx_id;
-  return GELDA_ERR_CONFIG;
-}
-
 /* Module 0. */
 
 VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id) {
@@ -504,12 +476,6 @@ bool _VekGeldaVirtIsSupportedVendorDevice(uint16_t vendorId, uint16_t deviceId) 
   return false;
 }
 
-int32_t _VekGeldaGetVfNumber(uint64_t firstHalf, uint64_t secondHalf) {
-  (void)firstHalf;
-  (void)secondHalf;
-  return 0;
-}
-
 void _VekGeldaVirtInitAdapterFunctions(AdapterStructure* adapter) { (void)adapter; }
 
 VekStatus _VekGeldaVirtInitializeSharedCode(AdapterStructure* adapter) {
@@ -524,37 +490,9 @@ uint8_t _VekGeldaVirtInitHardware(AdapterStructure* adapter) {
   return 0;
 }
 
-bool _VekGeldaVirtDoesRegisterExist(VekAdapterHandle handle, uint32_t offset) {
-  (void)handle;
-  (void)offset;
-  return false;
-}
-
 VekStatus _VekGeldaVirtSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t queue) {
   (void)adapter;
   (void)queue;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaVirtUpdateStat(uint64_t* counter, uint32_t value, uint32_t* wrapCount) {
-  (void)counter;
-  (void)value;
-  (void)wrapCount;
-}
-
-VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
-                                       uint32_t* value) {
-  (void)handle;
-  (void)dwordIndex;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
-                                        uint32_t value) {
-  (void)handle;
-  (void)dwordIndex;
-  (void)value;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -944,43 +882,10 @@ uint32_t _VekGeldaGetUsedSaCount(VekAdapterHandle handle) {
   return 0;
 }
 
-VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable) {
-  (void)handle;
-  (void)count;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
-                                                uint32_t* count) {
-  (void)handle;
-  (void)locations;
-  (void)count;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSendPhysicalFunctionMail(VekAdapterHandle handle, void* message) {
-  (void)handle;
-  (void)message;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaRcvPhysicalFunctionMail(VekAdapterHandle handle, void* message) {
-  (void)handle;
-  (void)message;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
   (void)handle;
   (void)enable;
   return 0;
-}
-
-VekStatus _VekGeldaGetVfDeviceCount(VekAdapterHandle handle, uint32_t* count) {
-  (void)handle;
-  (void)count;
-  return VEK_NOT_IMPLEMENTED;
 }
 
 VekStatus _VekGeldaSetLineLoopback(VekAdapterHandle handle, uint8_t enable) {
@@ -1051,11 +956,6 @@ VekStatus _VekGeldaSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_
   (void)handle;
   (void)index;
   (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaGetNumOfSupportedVfs(VekAdapterHandle handle) {
-  (void)handle;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -1291,45 +1191,6 @@ VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtReadMacRegister32(VekAdapterHandle handle, uint32_t offset,
-                                         uint32_t* value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtWriteMacRegister32(VekAdapterHandle handle, uint32_t offset,
-                                          uint32_t value) {
-  (void)handle;
-  (void)offset;
-  (void)value;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaVirtGetMsixMemorySize(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
-VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
   (void)handle;
   (void)type;
@@ -1340,96 +1201,4 @@ VekStatus _VekGeldaVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t typ
   (void)handle;
   (void)type;
   return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,
-                                 LinkState* state) {
-  (void)handle;
-  (void)settings;
-  (void)state;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
-  (void)handle;
-  (void)state;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
-  (void)handle;
-  (void)capabilities;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaVirtHasLinkChanged(VekAdapterHandle handle) {
-  (void)handle;
-  return 3;
-}
-
-VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
-  (void)handle;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtGetAdapterStatistics(VekAdapterHandle handle, void* statistics,
-                                            uint32_t size) {
-  (void)handle;
-  (void)statistics;
-  (void)size;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first,
-                                            uint8_t second) {
-  (void)handle;
-  (void)first;
-  (void)second;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaVirtGetMediaType(VekAdapterHandle handle) {
-  (void)handle;
-  return 0xFFFFu;
-}
-
-uint8_t _VekGeldaVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
-  (void)handle;
-  (void)queue;
-  (void)transmit;
-  return 0;
-}
-
-VekStatus _VekGeldaVirtCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
-  (void)handle;
-  (void)size;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtInitializeOffloadCapabilities(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaVirtGetAdapterMsiXInterruptMask(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSendVirtualFunctionMail(VekAdapterHandle handle, void* message) {
-  (void)handle;
-  (void)message;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaRcvVirtualFunctionMail(VekAdapterHandle handle, void* message) {
-  (void)handle;
-  (void)message;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaVirtGetAdapterFamily(VekAdapterHandle handle) {
-  (void)handle;
-  return 0xFFFFFFFFu;
 }

@@ -979,6 +979,50 @@ int gelda_init_mbx_params_pf(GeldaHw* hw);
 int gelda_init_mbx_params_vf(GeldaHw* hw);
 int gelda_read_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id);
 int gelda_write_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id);
+int gelda_poll_for_msg(GeldaHw* hw, uint16_t mbx_id);
+int gelda_poll_for_ack(GeldaHw* hw, uint16_t mbx_id);
+// VF side: the id is ignored.
+uint32_t gelda_read_v2p_mailbox(GeldaHw* hw);
+int gelda_check_for_bit_vf(GeldaHw* hw, uint32_t mask);
+int gelda_check_for_msg_vf(GeldaHw* hw, uint16_t mbx_id);
+int gelda_check_for_ack_vf(GeldaHw* hw, uint16_t mbx_id);
+int gelda_check_for_rst_vf(GeldaHw* hw, uint16_t mbx_id);
+int gelda_obtain_mbx_lock_vf(GeldaHw* hw);
+int gelda_read_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id);
+int gelda_write_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id);
+// PF side: the id is the VF number (0-15).
+int gelda_check_for_bit_pf(GeldaHw* hw, uint32_t mask);
+int gelda_check_for_msg_pf(GeldaHw* hw, uint16_t vf);
+int gelda_check_for_ack_pf(GeldaHw* hw, uint16_t vf);
+int gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf);
+int gelda_obtain_mbx_lock_pf(GeldaHw* hw, uint16_t vf);
+int gelda_read_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
+int gelda_write_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
+
+/* ------------------------------------------------------------------------ */
+/* Virtual functions: the MAC operations over the mailbox                   */
+/* ------------------------------------------------------------------------ */
+
+int gelda_init_mac_params_vf(GeldaHw* hw);
+int gelda_init_nvm_params_vf(GeldaHw* hw);
+int gelda_init_phy_params_vf(GeldaHw* hw);
+int gelda_acquire_vf(GeldaHw* hw);  // -2: a VF takes neither PHY nor NVM
+void gelda_release_vf(GeldaHw* hw);
+int gelda_reset_hw_vf(GeldaHw* hw);
+int gelda_init_hw_vf(GeldaHw* hw);
+int gelda_check_for_link_vf(GeldaHw* hw);
+int gelda_setup_link_vf(GeldaHw* hw);
+int gelda_get_bus_info_pcie_vf(GeldaHw* hw);
+int gelda_read_mac_addr_vf(GeldaHw* hw);
+int gelda_get_link_up_info_vf(GeldaHw* hw, uint16_t* speed, uint16_t* duplex);
+int gelda_rar_set_vf(GeldaHw* hw, uint8_t* address, uint32_t index);  // always 0
+// addresses 6 bytes apart; at most 30 are sent.
+int gelda_update_mc_addr_list_vf(GeldaHw* hw, const uint8_t* addresses, uint32_t count);
+int gelda_vfta_set_vf(GeldaHw* hw, uint16_t vlan_id, bool add);
+int gelda_rlpml_set_vf(GeldaHw* hw, uint16_t max_length);
+int gelda_promisc_set_vf(GeldaHw* hw, uint32_t mode);  // 0-3
+int gelda_write_msg_read_ack(GeldaHw* hw, const uint32_t* message, uint16_t words);
+uint32_t gelda_hash_mc_addr_vf(GeldaHw* hw, const uint8_t* address);
 
 /* ------------------------------------------------------------------------ */
 /* The ga04 family                                                          */

@@ -1,0 +1,487 @@
+// Virtual functions: the physical function's VF count and mail, and the
+// parts of a VF adapter that stand on their own (its register whitelist,
+// its statistics, its mail and its fixed answers).
+
+#include <string.h>
+
+#include "vek/adapters/module0/gelda_module.h"
+
+namespace {
+
+constexpr uint32_t kMailboxCause = 0x0C80;
+constexpr uint32_t kVfRegisterLimit = 0x4000;
+
+// The mail record both sides use: a u16 (the VF number on the PF side), the
+// length in 32-bit words, the words.
+struct MailRecord {
+  uint16_t vf;
+  uint16_t length;
+  uint32_t words[1];
+};
+
+uint32_t VfRead(VekAdapterHandle handle, uint32_t offset) {
+  uint32_t value = 0;
+  (void)_VekGeldaVirtReadMacRegister32(handle, offset, &value);
+  return value;
+}
+
+uint32_t VfNumberOf(VekAdapterHandle handle) {
+  uint64_t halves[2];
+  memcpy(halves, &handle->Location, sizeof(halves));
+  return static_cast<uint32_t>(_VekGeldaGetVfNumber(halves[0], halves[1]));
+}
+
+struct Range {
+  uint32_t first, last;
+};
+
+constexpr uint32_t kVfRegisters[] = {0x0,    0x4,    0x8,    0xC40,  0xF04,  0xF10,  0xF14,  0xF18,
+                                     0xF34,  0xF3C,  0xF40,  0xF44,  0xF48,  0xF50,  0x1048, 0x1520,
+                                     0x1524, 0x1528, 0x152C, 0x1530, 0x1580, 0x1680, 0x1684, 0x1688,
+                                     0x1700, 0x1740, 0x24E8, 0x2828, 0x2830, 0x2928, 0x2930, 0x30E8,
+                                     0x34E8, 0x3828, 0x3838, 0x383C, 0x3928, 0x3938, 0x393C};
+constexpr Range kVfRanges[] = {
+    {0x800, 0x83F}, {0x2800, 0x2818}, {0x2900, 0x2918}, {0x3800, 0x3818}, {0x3900, 0x3918}};
+
+// Counters of the statistics record, numbered from 0 in 8-byte steps.
+enum : unsigned {
+  kGoodReceived = 26,
+  kMulticastReceived = 28,
+  kGoodTransmitted = 29,
+  kReceivedOctets = 30,
+  kTransmittedOctets = 31,
+  kVfGoodReceived = 42,
+  kVfGoodTransmitted = 43,
+  kVfReceivedOctets = 40,
+  kVfTransmittedOctets = 41,
+};
+
+// The process has seen no link change report yet.
+bool g_linkChangePending = true;
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* The physical function                                                    */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekGeldaGetVfDeviceCount(VekAdapterHandle handle, uint32_t* count) {
+  if (handle->MacType != 62) return 1;
+  return VekReadPciExConfig32(handle->Location, 92, count);
+}
+
+uint32_t _VekGeldaGetNumOfSupportedVfs(VekAdapterHandle handle) {
+  if (handle->MacType != 62) return 0;
+  uint32_t dword = 0;
+  (void)VekReadPciExConfig32(handle->Location, 91, &dword);
+  uint32_t total = dword >> 16;
+  uint32_t flash = static_cast<uint32_t>(_VekGeldaGetEepromFlashSize(handle)) >> 16;
+  if (flash == 0) {
+    VekMaskedDebugPrint(0x100000,
+                        " _VekGeldaGetNumOfSupportedVfs: Flash did not have any memory for VFs.");
+  }
+  return total < flash ? total : flash;
+}
+
+VekStatus _VekGeldaSendPhysicalFunctionMail(VekAdapterHandle handle, void* message) {
+  MailRecord* mail = static_cast<MailRecord*>(message);
+  if (gelda_write_mbx(_VekGeldaHw(handle), mail->words, mail->length, mail->vf) != GELDA_SUCCESS) {
+    return VEK_TIMEOUT_ERROR;
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaRcvPhysicalFunctionMail(VekAdapterHandle handle, void* message) {
+  MailRecord* mail = static_cast<MailRecord*>(message);
+  uint32_t bit = 1u << (mail->vf & 31);
+  for (int poll = 0; poll < 1000; ++poll) {
+    uint32_t cause = 0;
+    (void)VekReadMacRegister32(handle, kMailboxCause, &cause);
+    if ((cause & bit) != 0) {
+      if (gelda_read_mbx(_VekGeldaHw(handle), mail->words, mail->length, mail->vf) !=
+          GELDA_SUCCESS) {
+        return VEK_TIMEOUT_ERROR;
+      }
+      return VEK_SUCCESS;
+    }
+    VekDelayMilliseconds(1);
+  }
+  return VEK_TIMEOUT_ERROR;
+}
+
+/* ------------------------------------------------------------------------ */
+/* The virtual function                                                     */
+/* ------------------------------------------------------------------------ */
+
+int32_t _VekGeldaGetVfNumber(uint64_t firstHalf, uint64_t secondHalf) {
+  (void)secondHalf;
+  // Byte 1 of the location: the routing id's low bits past the first-VF
+  // offset (16) and a stride of 2.
+  int32_t routing = static_cast<int32_t>((firstHalf >> 8) & 0x7F);
+  return (routing - 16) >> 1;
+}
+
+bool _VekGeldaVirtDoesRegisterExist(VekAdapterHandle handle, uint32_t offset) {
+  (void)handle;
+  if (offset >= kVfRegisterLimit) return false;
+  for (uint32_t known : kVfRegisters) {
+    if (offset == known) return true;
+  }
+  for (const Range& range : kVfRanges) {
+    if (offset >= range.first && offset <= range.last) return true;
+  }
+  return false;
+}
+
+VekStatus _VekGeldaVirtReadMacRegister32(VekAdapterHandle handle, uint32_t offset,
+                                         uint32_t* value) {
+  if (!_VekGeldaVirtDoesRegisterExist(handle, offset)) {
+    VekMaskedDebugPrint(0x2, "Read of illegal register offset 0x%05x\n", offset);
+    if (offset >= kVfRegisterLimit) return VEK_INVALID_MAC_REGISTER;
+  }
+  *value = VekReadRegister32(handle->RegisterWindow + offset);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtWriteMacRegister32(VekAdapterHandle handle, uint32_t offset,
+                                          uint32_t value) {
+  if (!_VekGeldaVirtDoesRegisterExist(handle, offset)) {
+    VekMaskedDebugPrint(0x4, "Write of illegal register offset 0x%05x\n", offset);
+    if (offset >= kVfRegisterLimit) return VEK_INVALID_MAC_REGISTER;
+  }
+  VekWriteRegister32(handle->RegisterWindow + offset, value);
+  return VEK_SUCCESS;
+}
+
+void _VekGeldaVirtUpdateStat(uint64_t* counter, uint32_t value, uint32_t* wrapCount) {
+  if (value < static_cast<uint32_t>(*counter)) ++*wrapCount;
+  *counter = static_cast<uint64_t>(*wrapCount) << 32 | value;
+}
+
+VekStatus _VekGeldaVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first,
+                                            uint8_t second) {
+  uint64_t* stats = _VekGeldaInterface(handle)->Statistics;
+  uint32_t* wraps = handle->Vf.WrapCounts;
+  if (first) _VekGeldaVirtUpdateStat(&stats[kVfGoodTransmitted], VfRead(handle, 0xF14), &wraps[0]);
+  if (second) _VekGeldaVirtUpdateStat(&stats[kVfGoodReceived], VfRead(handle, 0xF10), &wraps[1]);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtGetAdapterStatistics(VekAdapterHandle handle, void* statistics,
+                                            uint32_t size) {
+  uint64_t* stats = _VekGeldaInterface(handle)->Statistics;
+  uint32_t* wraps = handle->Vf.WrapCounts;
+  (void)_VekGeldaVirtUpdateTxRxStatistics(handle, 1, 1);
+  stats[kGoodTransmitted] = stats[kVfGoodTransmitted];
+  stats[kGoodReceived] = stats[kVfGoodReceived];
+  _VekGeldaVirtUpdateStat(&stats[kVfReceivedOctets], VfRead(handle, 0xF18), &wraps[2]);
+  stats[kReceivedOctets] = stats[kVfReceivedOctets];
+  _VekGeldaVirtUpdateStat(&stats[kVfTransmittedOctets], VfRead(handle, 0xF34), &wraps[3]);
+  stats[kTransmittedOctets] = stats[kVfTransmittedOctets];
+  stats[kMulticastReceived] = VfRead(handle, 0xF3C);
+  if (statistics == nullptr) return 1;
+  if (size < GELDA_STATISTICS_BYTES) return VEK_NOT_ENOUGH_SPACE;
+  memcpy(statistics, stats, GELDA_STATISTICS_BYTES);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaSendVirtualFunctionMail(VekAdapterHandle handle, void* message) {
+  MailRecord* mail = static_cast<MailRecord*>(message);
+  GeldaHw* hw = _VekGeldaHw(handle);
+  if (gelda_write_mbx(hw, mail->words, mail->length, 0) != GELDA_SUCCESS) return VEK_TIMEOUT_ERROR;
+  for (int check = 0; check < 500; ++check) {
+    if (gelda_check_for_ack(hw, 0) == GELDA_SUCCESS) return VEK_SUCCESS;
+    VekDelayMilliseconds(5);
+  }
+  return VEK_TIMEOUT_ERROR;
+}
+
+VekStatus _VekGeldaRcvVirtualFunctionMail(VekAdapterHandle handle, void* message) {
+  MailRecord* mail = static_cast<MailRecord*>(message);
+  GeldaHw* hw = _VekGeldaHw(handle);
+  for (int check = 0; check < 501; ++check) {
+    if (gelda_check_for_msg(hw, 0) == GELDA_SUCCESS) {
+      // A failed read leaves the message for the next try.
+      if (gelda_read_mbx(hw, mail->words, mail->length, 0) == GELDA_SUCCESS) return VEK_SUCCESS;
+    }
+    VekDelayMilliseconds(1);
+  }
+  return VEK_TIMEOUT_ERROR;
+}
+
+uint8_t _VekGeldaVirtHasLinkChanged(VekAdapterHandle handle) {
+  (void)VfRead(handle, 0x8);
+  bool changed = g_linkChangePending;
+  g_linkChangePending = false;
+  return changed ? 1 : 0;
+}
+
+VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
+                                       uint32_t* value) {
+  VekAdapterHandle parent = handle->Vf.ParentHandle;
+  uint32_t vf = VfNumberOf(handle);
+  (void)VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16);
+  (void)VekReadMacRegister32(parent, 0x5B8C, value);
+  (void)VekWriteMacRegister32(parent, 0x5B88, 0);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
+                                        uint32_t value) {
+  VekAdapterHandle parent = handle->Vf.ParentHandle;
+  uint32_t vf = VfNumberOf(handle);
+  (void)VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16);
+  (void)VekWriteMacRegister32(parent, 0x5B8C, value);
+  (void)VekWriteMacRegister32(parent, 0x5B88, 0);
+  return VEK_SUCCESS;
+}
+
+uint32_t _VekGeldaVirtGetMsixMemorySize(VekAdapterHandle handle) {
+  (void)handle;
+  return 16384;
+}
+
+VekStatus _VekGeldaVirtSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
+  (void)handle;
+  (void)enable;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
+  (void)handle;
+  uint32_t largest = VekGetMaximumContiguousAllocationSize();
+  *size = largest < 9216 ? largest : 9216;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtInitializeOffloadCapabilities(VekAdapterHandle handle) {
+  handle->OffloadCapabilities = 0x2055;
+  return VEK_SUCCESS;
+}
+
+uint32_t _VekGeldaVirtGetAdapterMsiXInterruptMask(VekAdapterHandle handle) {
+  (void)handle;
+  return 7;
+}
+
+uint32_t _VekGeldaVirtGetAdapterFamily(VekAdapterHandle handle) {
+  (void)handle;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Enabling and listing the VFs of a physical function                      */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+// The SR-IOV capability as this generation places it in extended space.
+constexpr uint32_t kIovCapability = 0x160;
+constexpr uint32_t kIovControl = 0x168;
+constexpr uint32_t kIovNumVfs = 0x170;
+constexpr uint32_t kIovOffsetStride = 0x174;
+constexpr uint32_t kIovPageSize = 0x180;
+constexpr uint32_t kIovBar0 = 0x184;
+constexpr uint32_t kIovBar3 = 0x190;
+constexpr uint32_t kPfBar1 = 0x14;
+constexpr uint32_t kIovVfEnable = 1u << 0;
+constexpr uint32_t kIovMemoryAndAri = (1u << 3) | (1u << 4);
+constexpr uint32_t kMinimumVfPage = 16384;
+
+uint32_t Dword(const uint8_t* space, uint32_t offset) {
+  uint32_t value;
+  memcpy(&value, space + offset, 4);
+  return value;
+}
+
+void WriteConfig(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  (void)VekWritePciExConfig32(handle->Location, offset / 4, value);
+}
+
+uint32_t ReadConfig(VekAdapterHandle handle, uint32_t offset) {
+  uint32_t value = 0;
+  (void)VekReadPciExConfig32(handle->Location, offset / 4, &value);
+  return value;
+}
+
+void SetBits(VekAdapterHandle handle, uint32_t offset, uint32_t bits) {
+  uint32_t value = 0;
+  (void)VekReadMacRegister32(handle, offset, &value);
+  (void)VekWriteMacRegister32(handle, offset, value | bits);
+}
+
+}  // namespace
+
+VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable) {
+  uint8_t* space = static_cast<uint8_t*>(_VekGeldaAllocateMemory(4096));
+  if (space == nullptr) {
+    VekMaskedDebugPrint(
+        0x400000, "_VekGeldaEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n", 0u);
+    return VEK_SUCCESS;
+  }
+  (void)VekReadPciExConfigspace(handle->Location, 0, 4096, space);
+  uint32_t capability = Dword(space, kIovCapability);
+  VekMaskedDebugPrint(0x400000,
+                      "_VekGeldaEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n",
+                      capability);
+  if ((capability & 0xFFFF) != 0x10) {
+    _VekGeldaFreeMemory(space);
+    return VEK_SUCCESS;
+  }
+  uint32_t control = Dword(space, kIovControl);
+  uint32_t numVfs = Dword(space, kIovNumVfs);
+  if (enable == 1) {
+    if ((numVfs & 0xF) != count) {
+      uint32_t bar1 = Dword(space, kPfBar1);
+      WriteConfig(handle, kIovBar0, bar1);
+      uint32_t page = Dword(space, kIovPageSize) << 12;
+      if (page < kMinimumVfPage) page = kMinimumVfPage;
+      WriteConfig(handle, kIovBar3, page * count + bar1);
+      WriteConfig(handle, kPfBar1, 0);
+      WriteConfig(handle, kIovNumVfs, numVfs | count);
+      WriteConfig(handle, kIovControl, control | kIovMemoryAndAri);
+      VekDelayMilliseconds(5);
+      WriteConfig(handle, kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
+    }
+    uint32_t pool = 0;
+    (void)VekReadMacRegister32(handle, 0x5818, &pool);
+    (void)VekWriteMacRegister32(handle, 0x5818, (pool & 7) | 3);
+    uint8_t base[6] = {};
+    (void)VekReadAdapterMacAddress(handle, base);
+    for (uint32_t bank = 0; bank < 2; ++bank) {
+      for (uint32_t k = 0; k < 8; ++k) {
+        uint8_t address[6];
+        (void)_VekComputeMacAddress(base, k, address);
+        (void)VekSetRarEntry(handle, address, 8 * bank + k);
+        SetBits(handle, (bank == 0 ? 0x5404 : 0x5444) + 8 * k, 1u << (18 + k));
+      }
+    }
+    SetBits(handle, 0x5B00, 1u << 0);
+    SetBits(handle, 0x18, 1u << 14);
+  } else {
+    WriteConfig(handle, kIovControl, control & ~kIovVfEnable);
+    WriteConfig(handle, kIovNumVfs, numVfs & ~0xFu);
+    WriteConfig(handle, kPfBar1, Dword(space, kIovBar0));
+  }
+  _VekGeldaFreeMemory(space);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
+                                                uint32_t* count) {
+  *count = ReadConfig(handle, kIovNumVfs) & 0xF;
+  if (locations == nullptr) return VEK_NOT_ENOUGH_SPACE;
+  uint32_t parent;
+  memcpy(&parent, &handle->Location, 4);
+  uint8_t pfFunction = handle->Location.DeviceFunction >> 5;
+  for (uint32_t i = 0; i < *count; ++i) {
+    uint32_t offsetStride = ReadConfig(handle, kIovOffsetStride);
+    uint32_t offset = offsetStride & 0xFFFF;
+    uint32_t stride = offsetStride >> 16;
+    DeviceLocation& location = locations[i];
+    memset(&location, 0, sizeof(location));
+    memcpy(&location, &parent, 4);
+    location.DeviceFunction =
+        static_cast<uint8_t>((((offset >> 3) + i * stride) & 0x7F) | (pfFunction & 1) << 7);
+    location.Reserved0 = 0;
+    location.Tag = 0xA55A5AA5u;
+    location.PhysicalFunctionSlot = parent;
+    location.ModuleNumber = 0;
+    location.Virtual = 1;
+  }
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* What a VF asks its parent, and its queue enables                         */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
+  return VekGetLinkState(handle->Vf.ParentHandle, state);
+}
+
+VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
+  return VekGetLinkCapabilities(handle->Vf.ParentHandle, capabilities);
+}
+
+uint32_t _VekGeldaVirtGetMediaType(VekAdapterHandle handle) {
+  return VekGetMediaType(handle->Vf.ParentHandle);
+}
+
+VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,
+                                 LinkState* state) {
+  (void)settings;
+  if (state != nullptr) (void)_VekGeldaVirtGetLinkState(handle, state);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
+  (void)VekGetRarEntry(handle->Vf.ParentHandle, VfNumberOf(handle), address, nullptr, nullptr);
+  return VEK_SUCCESS;
+}
+
+namespace {
+
+constexpr uint32_t kQueueEnable = 1u << 25;
+
+uint32_t TxQueueControl(uint32_t queue) {
+  return queue < 4 ? 0x3828 + 0x100 * queue : 0xE028 + 0x40 * (queue - 4);
+}
+uint32_t RxQueueControl(uint32_t queue) {
+  return queue < 4 ? 0x2828 + 0x100 * queue : 0xC028 + 0x40 * (queue - 4);
+}
+
+void ClearEnable(VekAdapterHandle handle, uint32_t offset) {
+  uint32_t value = VfRead(handle, offset);
+  (void)_VekGeldaVirtWriteMacRegister32(handle, offset, value & ~kQueueEnable);
+}
+
+}  // namespace
+
+uint8_t _VekGeldaVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  uint32_t queues = transmit ? block->TxQueueCount : block->RxQueueCount;
+  if (queue >= queues) return 0;
+  uint32_t control = VfRead(handle, transmit ? TxQueueControl(queue) : RxQueueControl(queue));
+  return (control & kQueueEnable) != 0 ? 1 : 0;
+}
+
+VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  if (enable) {
+    VekAdapterHandle parent = handle->Vf.ParentHandle;
+    SetBits(parent, 0xC90, 1u << VfNumberOf(handle));
+    uint32_t tctl = 0;
+    (void)VekReadMacRegister32(parent, 0x400, &tctl);
+    if ((tctl & 0x2) == 0) (void)VekWriteMacRegister32(parent, 0x400, tctl | 0x2);
+    uint32_t control = VfRead(handle, TxQueueControl(0));
+    (void)_VekGeldaVirtWriteMacRegister32(handle, TxQueueControl(0), control | kQueueEnable);
+  } else {
+    for (uint32_t queue = 0; queue < block->TxQueueCount; ++queue) {
+      ClearEnable(handle, TxQueueControl(queue));
+    }
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  if (enable) {
+    uint32_t control = VfRead(handle, RxQueueControl(0)) & ~kQueueEnable;
+    (void)_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control);
+    (void)_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control | kQueueEnable);
+    (void)_VekGeldaVirtWriteMacRegister32(handle, 0x2810, 0);
+    uint32_t descriptors = block->RxControl != nullptr ? block->RxControl[0].DescriptorCount : 0;
+    (void)_VekGeldaVirtWriteMacRegister32(handle, 0x2818, descriptors - 1);
+    VekAdapterHandle parent = handle->Vf.ParentHandle;
+    SetBits(parent, 0xC8C, 1u << VfNumberOf(handle));
+    uint32_t rctl = 0;
+    (void)VekReadMacRegister32(parent, 0x100, &rctl);
+    if ((rctl & 0x801A) != 0x801A) (void)VekWriteMacRegister32(parent, 0x100, rctl | 0x801A);
+  } else {
+    for (uint32_t queue = 0; queue < block->RxQueueCount; ++queue) {
+      ClearEnable(handle, RxQueueControl(queue));
+    }
+  }
+  return VEK_SUCCESS;
+}

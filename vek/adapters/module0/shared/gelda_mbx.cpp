@@ -1,0 +1,274 @@
+// The PF/VF mailbox: a 16-word message buffer per VF shared by the two
+// functions, with request, acknowledge and lock bits in a mailbox register
+// on each side. The hardware code takes the buffer lock for every raw read
+// and write and never holds it between calls.
+
+#include "vek/adapters/module0/shared/gelda_hw.h"
+
+namespace {
+
+// VF side.
+constexpr uint32_t kVfMailbox = 0xC40;
+constexpr uint32_t kVfBuffer = 0x800;
+constexpr uint32_t kVfReq = 1u << 0;
+constexpr uint32_t kVfAck = 1u << 1;
+constexpr uint32_t kVfLock = 1u << 2;
+constexpr uint32_t kVfPfMessage = 1u << 4;
+constexpr uint32_t kVfPfAck = 1u << 5;
+constexpr uint32_t kVfResets = (1u << 6) | (1u << 7);
+constexpr uint32_t kVfSticky = 0xB0;  // bits 4, 5 and 7 survive a read
+
+// PF side, per VF n.
+constexpr uint32_t kPfMailbox = 0xC00;
+constexpr uint32_t kPfBuffer = 0x800;
+constexpr uint32_t kPfBufferStride = 64;
+constexpr uint32_t kPfStatus = 1u << 0;
+constexpr uint32_t kPfAck = 1u << 1;
+constexpr uint32_t kPfLock = 1u << 3;
+constexpr uint32_t kMbxIcr = 0xC80;
+constexpr uint32_t kVfResetEvents = 0xC88;
+
+constexpr int kLockTries = 11;
+constexpr uint32_t kLockWaitUs = 1000;
+constexpr uint16_t kMbxWords = 16;
+constexpr uint32_t kVfPollDelayUs = 500;
+
+uint32_t PfMailbox(uint16_t vf) { return kPfMailbox + 4u * vf; }
+uint32_t PfBuffer(uint16_t vf) { return kPfBuffer + kPfBufferStride * vf; }
+
+void ClearCounters(GeldaHw* hw) {
+  hw->mbx_tx_count = 0;
+  hw->mbx_rx_count = 0;
+  hw->mbx_ack_count = 0;
+  hw->mbx_msg_count = 0;
+  hw->mbx_rst_count = 0;
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* VF side                                                                  */
+/* ------------------------------------------------------------------------ */
+
+uint32_t gelda_read_v2p_mailbox(GeldaHw* hw) {
+  uint32_t value = gelda_rd32(hw, kVfMailbox);
+  uint32_t seen = value | hw->dev_spec.vf.v2p_mailbox;
+  hw->dev_spec.vf.v2p_mailbox |= value & kVfSticky;
+  return seen;
+}
+
+int gelda_check_for_bit_vf(GeldaHw* hw, uint32_t mask) {
+  uint32_t value = gelda_read_v2p_mailbox(hw);
+  hw->dev_spec.vf.v2p_mailbox &= ~mask;
+  return (value & mask) != 0 ? GELDA_SUCCESS : GELDA_ERR_MBX;
+}
+
+int gelda_check_for_msg_vf(GeldaHw* hw, uint16_t mbx_id) {
+  (void)mbx_id;
+  GELDA_ENTRY();
+  if (gelda_check_for_bit_vf(hw, kVfPfMessage) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  hw->mbx_msg_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_check_for_ack_vf(GeldaHw* hw, uint16_t mbx_id) {
+  (void)mbx_id;
+  GELDA_ENTRY();
+  if (gelda_check_for_bit_vf(hw, kVfPfAck) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  hw->mbx_ack_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_check_for_rst_vf(GeldaHw* hw, uint16_t mbx_id) {
+  (void)mbx_id;
+  GELDA_ENTRY();
+  if (gelda_check_for_bit_vf(hw, kVfResets) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  hw->mbx_rst_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_obtain_mbx_lock_vf(GeldaHw* hw) {
+  GELDA_ENTRY();
+  for (int attempt = 0; attempt < kLockTries; ++attempt) {
+    gelda_wr32(hw, kVfMailbox, kVfLock);
+    if ((gelda_read_v2p_mailbox(hw) & kVfLock) != 0) return GELDA_SUCCESS;
+    VekDelayMicroseconds(kLockWaitUs);
+  }
+  return GELDA_ERR_MBX;
+}
+
+int gelda_read_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+  (void)mbx_id;
+  GELDA_ENTRY();
+  int result = gelda_obtain_mbx_lock_vf(hw);
+  if (result != GELDA_SUCCESS) return result;
+  for (uint16_t i = 0; i < size; ++i) message[i] = gelda_rd32_array(hw, kVfBuffer, i);
+  // The acknowledge also gives the buffer back.
+  gelda_wr32(hw, kVfMailbox, kVfAck);
+  hw->mbx_rx_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_write_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+  (void)mbx_id;
+  GELDA_ENTRY();
+  int result = gelda_obtain_mbx_lock_vf(hw);
+  if (result != GELDA_SUCCESS) return result;
+  // Consume stale indications so that the reply's are the next ones seen.
+  (void)gelda_check_for_msg_vf(hw, 0);
+  (void)gelda_check_for_ack_vf(hw, 0);
+  for (uint16_t i = 0; i < size; ++i) gelda_wr32_array(hw, kVfBuffer, i, message[i]);
+  hw->mbx_tx_count++;
+  gelda_wr32(hw, kVfMailbox, kVfReq);
+  return GELDA_SUCCESS;
+}
+
+int gelda_init_mbx_params_vf(GeldaHw* hw) {
+  GELDA_ENTRY();
+  ClearCounters(hw);
+  hw->mbx_timeout = 0;  // the VF reset arms posted operations
+  hw->mbx_poll_delay_us = kVfPollDelayUs;
+  hw->mbx_size = kMbxWords;
+  GeldaMbxOps& mbx = hw->mbx_ops;
+  mbx.read = gelda_read_mbx_vf;
+  mbx.write = gelda_write_mbx_vf;
+  mbx.read_posted = gelda_read_posted_mbx;
+  mbx.write_posted = gelda_write_posted_mbx;
+  mbx.check_for_msg = gelda_check_for_msg_vf;
+  mbx.check_for_ack = gelda_check_for_ack_vf;
+  mbx.check_for_rst = gelda_check_for_rst_vf;
+  return GELDA_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* PF side                                                                  */
+/* ------------------------------------------------------------------------ */
+
+int gelda_check_for_bit_pf(GeldaHw* hw, uint32_t mask) {
+  if ((gelda_rd32(hw, kMbxIcr) & mask) == 0) return GELDA_ERR_MBX;
+  gelda_wr32(hw, kMbxIcr, mask);
+  return GELDA_SUCCESS;
+}
+
+int gelda_check_for_msg_pf(GeldaHw* hw, uint16_t vf) {
+  GELDA_ENTRY();
+  if (gelda_check_for_bit_pf(hw, 1u << vf) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  hw->mbx_msg_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_check_for_ack_pf(GeldaHw* hw, uint16_t vf) {
+  GELDA_ENTRY();
+  if (gelda_check_for_bit_pf(hw, 0x10000u << vf) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  hw->mbx_ack_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf) {
+  GELDA_ENTRY();
+  if ((gelda_rd32(hw, kVfResetEvents) & (1u << vf)) == 0) return GELDA_ERR_MBX;
+  gelda_wr32(hw, kVfResetEvents, 1u << vf);
+  hw->mbx_rst_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_obtain_mbx_lock_pf(GeldaHw* hw, uint16_t vf) {
+  GELDA_ENTRY();
+  for (int attempt = 0; attempt < kLockTries; ++attempt) {
+    gelda_wr32(hw, PfMailbox(vf), kPfLock);
+    if ((gelda_rd32(hw, PfMailbox(vf)) & kPfLock) != 0) return GELDA_SUCCESS;
+    VekDelayMicroseconds(kLockWaitUs);
+  }
+  return GELDA_ERR_MBX;
+}
+
+int gelda_read_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
+  GELDA_ENTRY();
+  int result = gelda_obtain_mbx_lock_pf(hw, vf);
+  if (result != GELDA_SUCCESS) return result;
+  for (uint16_t i = 0; i < size; ++i) message[i] = gelda_rd32_array(hw, PfBuffer(vf), i);
+  gelda_wr32(hw, PfMailbox(vf), kPfAck);
+  hw->mbx_rx_count++;
+  return GELDA_SUCCESS;
+}
+
+int gelda_write_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
+  GELDA_ENTRY();
+  int result = gelda_obtain_mbx_lock_pf(hw, vf);
+  if (result != GELDA_SUCCESS) return result;
+  (void)gelda_check_for_msg_pf(hw, vf);
+  (void)gelda_check_for_ack_pf(hw, vf);
+  for (uint16_t i = 0; i < size; ++i) gelda_wr32_array(hw, PfBuffer(vf), i, message[i]);
+  hw->mbx_tx_count++;
+  gelda_wr32(hw, PfMailbox(vf), kPfStatus);
+  return GELDA_SUCCESS;
+}
+
+int gelda_init_mbx_params_pf(GeldaHw* hw) {
+  GELDA_ENTRY();
+  // Only the generations that have virtual functions.
+  if (hw->mac_type != 28 && hw->mac_type != 30 && hw->mac_type != 31) return GELDA_SUCCESS;
+  ClearCounters(hw);
+  hw->mbx_timeout = 0;  // a PF uses only the raw operations and the checks
+  hw->mbx_poll_delay_us = 0;
+  hw->mbx_size = kMbxWords;
+  GeldaMbxOps& mbx = hw->mbx_ops;
+  mbx.read = gelda_read_mbx_pf;
+  mbx.write = gelda_write_mbx_pf;
+  mbx.read_posted = gelda_read_posted_mbx;
+  mbx.write_posted = gelda_write_posted_mbx;
+  mbx.check_for_msg = gelda_check_for_msg_pf;
+  mbx.check_for_ack = gelda_check_for_ack_pf;
+  mbx.check_for_rst = gelda_check_for_rst_pf;
+  return GELDA_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Posted operations, shared by both sides                                  */
+/* ------------------------------------------------------------------------ */
+
+namespace {
+
+// At most mbx_timeout checks; a time-out marks the mailbox dead
+// (mbx_timeout 0) for every later posted operation.
+int PollFor(GeldaHw* hw, int (*check)(GeldaHw*, uint16_t), uint16_t mbx_id) {
+  if (hw->mbx_timeout == 0) return GELDA_ERR_MBX;
+  if (check == nullptr) return GELDA_SUCCESS;
+  uint32_t countdown = hw->mbx_timeout;
+  while (check(hw, mbx_id) != GELDA_SUCCESS) {
+    if (--countdown == 0) {
+      hw->mbx_timeout = 0;
+      return GELDA_ERR_MBX;
+    }
+    VekDelayMicroseconds(hw->mbx_poll_delay_us);
+  }
+  return GELDA_SUCCESS;
+}
+
+}  // namespace
+
+int gelda_poll_for_msg(GeldaHw* hw, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  return PollFor(hw, hw->mbx_ops.check_for_msg, mbx_id);
+}
+
+int gelda_poll_for_ack(GeldaHw* hw, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  return PollFor(hw, hw->mbx_ops.check_for_ack, mbx_id);
+}
+
+int gelda_read_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  if (hw->mbx_ops.read == nullptr) return GELDA_ERR_MBX;
+  int result = gelda_poll_for_msg(hw, mbx_id);
+  if (result != GELDA_SUCCESS) return result;
+  return hw->mbx_ops.read(hw, message, size, mbx_id);
+}
+
+int gelda_write_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+  GELDA_ENTRY();
+  if (hw->mbx_ops.write == nullptr || hw->mbx_timeout == 0) return GELDA_ERR_MBX;
+  int result = hw->mbx_ops.write(hw, message, size, mbx_id);
+  if (result != GELDA_SUCCESS) return result;
+  return gelda_poll_for_ack(hw, mbx_id);
+}
