@@ -22,14 +22,19 @@ constexpr uint16_t kFlatBit = 0x1000;
 
 class QuarnFlows : public QuarnAdapterTest {
  public:
-  void OpenDevice(uint16_t deviceId, bool flat, bool anvm = false) {
+  // Second-generation structured images need 8 MiB.
+  static constexpr uint32_t kLarge = 0x800000;
+  void OpenDevice(uint16_t deviceId, bool flat, bool anvm = false, uint32_t flash = 0x400000) {
     emu::QuarnSpec spec = QuarnOf(deviceId);
+    spec.flashSize = flash;
     spec.flatNvm = flat;
     spec.anvm = anvm;
     ASSERT_EQ(Open(spec, kOwnQueue), VEK_SUCCESS);
   }
-  static std::vector<uint8_t> Image(uint16_t deviceId, bool flat, uint8_t fill) {
+  static std::vector<uint8_t> Image(uint16_t deviceId, bool flat, uint8_t fill,
+                                    uint32_t size = 0x400000) {
     emu::QuarnImageSpec spec;
+    spec.size = size;
     spec.deviceId = deviceId;
     spec.flat = flat;
     spec.fill = fill;
@@ -116,11 +121,21 @@ TEST_F(QuarnFlows, RearrangementGivesUpAfterThreeAttempts) {
 }
 
 TEST_F(QuarnFlows, ATransitionToStructuredNeedsTheTransitionFirmware) {
-  OpenDevice(kSecondGeneration, true);
-  std::vector<uint8_t> image = Image(kSecondGeneration, false, 8);
+  OpenDevice(kSecondGeneration, true, false, kLarge);
+  std::vector<uint8_t> image = Image(kSecondGeneration, false, 8, kLarge);
   EXPECT_EQ(Update(image, 0), VEK_FLASH_BAD_IMAGE);
   EXPECT_NE(quarn->SrWord(0) & kFlatBit, 0);
   EXPECT_EQ(quarn->CommandsOf(0x0703), 0u) << "nothing rearranged or written";
+  // The emulated rearrangement only turns the flat marker, so the device
+  // starts from the structured layout with the marker set.
+  OpenDevice(kSecondGeneration, false, false, kLarge);
+  quarn->SetSrWord(0, quarn->SrWord(0) | kFlatBit);
+  quarn->nvm.transitionFirmware = true;
+  const std::vector<uint8_t> lan = Lan(2);
+  ASSERT_EQ(Update(image, 0), VEK_SUCCESS);
+  EXPECT_EQ(quarn->SrWord(0) & kFlatBit, 0);
+  EXPECT_TRUE(ModuleMatches(image, 7));
+  EXPECT_EQ(Lan(2), lan);
 }
 
 TEST_F(QuarnFlows, AStructuredUpdateNamesTheModuleItFailedOn) {
