@@ -93,6 +93,7 @@ struct QuarnNvmState {
   uint32_t rearrangeAttemptsToFail = 0;  // rearrangements that end in a failing event first
   uint8_t bankIndicationFlags = 0xFF;    // command-flags byte of the event after module 13
   std::set<uint32_t> readOnlyWords;      // shadow-RAM words a write is refused on (return value 1)
+  std::set<uint8_t> readOnlyModules;     // module pointer words whose updates are refused
   // Ownership of the NVM resource.
   bool owned = false;
   bool ownerTools = false;

@@ -206,6 +206,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
   for (uint32_t k : {0x2Fu, 0x31u, 0x33u, 0x35u}) {
     uint32_t block = 0x0760 + (k - 0x2F) * 8;
     w.Word(P + k, static_cast<uint16_t>(block));
+    w.Word(0x0300 + k, static_cast<uint16_t>(block));  // the same table behind word 0x3B
     w.Word(block - 1, 2 << 5);
     for (uint32_t i = 0; i < 4; ++i) w.Word(block + i, static_cast<uint16_t>(0x4000 + k * 16 + i));
   }
@@ -552,6 +553,10 @@ void UpdateNvm(QuarnController& c, QuarnCommand& cmd) {
   uint8_t pointer = cmd.P8(1);
   uint32_t offset = cmd.P32(4) & 0xFFFFFF;
   uint16_t length = cmd.P16(2);
+  if (c.nvm.readOnlyModules.count(pointer)) {
+    cmd.retval = kEperm;
+    return;
+  }
   if (pointer == 0) {
     for (uint32_t i = 0; i < length; i += 2) {
       if (c.nvm.readOnlyWords.count((offset + i) / 2)) {
