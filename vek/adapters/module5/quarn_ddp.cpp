@@ -104,7 +104,7 @@ uint8_t* quarn_find_section_in_profile(uint32_t section_type, uint8_t* profile,
   if (profile == NULL || profile_size < 4 || Load32(profile) != QUARN_SEGMENT_TYPE_PROFILE) {
     return NULL;
   }
-  SectionTable table;
+  SectionTable table = {};
   if (!FindSectionTable(profile, profile_size, &table)) return NULL;
   for (uint32_t i = 0; i < table.count; ++i) {
     uint32_t at = 0;
@@ -120,7 +120,7 @@ QuarnStatus quarn_validate_profile(QuarnHw* hw, uint8_t* profile, uint32_t profi
     quarn_debug(hw, kDdpMask, "Invalid track_id\n");
     return QUARN_ERR_DEVICE_NOT_ALLOWED;
   }
-  SectionTable table;
+  SectionTable table = {};
   if (!FindSectionTable(profile, profile_size, &table)) return QUARN_ERR_PARAM;
   uint32_t devices = Load32(profile + kDeviceCount);
   if (devices != 0) {
@@ -156,7 +156,7 @@ QuarnStatus quarn_write_profile(QuarnHw* hw, uint8_t* profile, uint32_t profile_
                                 uint32_t track_id) {
   QuarnStatus status = quarn_validate_profile(hw, profile, profile_size, track_id, false);
   if (status != QUARN_SUCCESS) return status;
-  SectionTable table;
+  SectionTable table = {};
   FindSectionTable(profile, profile_size, &table);
   for (uint32_t i = 0; i < table.count; ++i) {
     uint32_t at = 0;
@@ -183,7 +183,7 @@ QuarnStatus quarn_rollback_profile(QuarnHw* hw, uint8_t* profile, uint32_t profi
                                    uint32_t track_id) {
   QuarnStatus status = quarn_validate_profile(hw, profile, profile_size, track_id, true);
   if (status != QUARN_SUCCESS) return status;
-  SectionTable table;
+  SectionTable table = {};
   FindSectionTable(profile, profile_size, &table);
   for (uint32_t i = table.count; i-- > 0;) {
     uint32_t at = 0;
