@@ -11,6 +11,41 @@
 
 void gelda_init_function_pointers_vf(GeldaHw* hw) { (void)hw; }
 
+// The chipset family's PHY side: the flag answers taken, the reset and its
+// follow-up steps answer done, and the PHY initialisers leave the table as
+// the generic one.
+int gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
+  (void)hw;
+  return GELDA_SUCCESS;
+}
+
+void gelda_release_swflag_tesk8lan(GeldaHw* hw) { (void)hw; }
+
+int gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
+  (void)hw;
+  return GELDA_SUCCESS;
+}
+
+int gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
+  (void)hw;
+  return GELDA_SUCCESS;
+}
+
+void gelda_gate_hw_phy_config_tesk8lan(GeldaHw* hw, bool gate) {
+  (void)hw;
+  (void)gate;
+}
+
+int gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
+  (void)hw;
+  return GELDA_SUCCESS;
+}
+
+int gelda_init_phy_params_vrklan(GeldaHw* hw) {
+  (void)hw;
+  return GELDA_SUCCESS;
+}
+
 int gelda_init_mbx_params_pf(GeldaHw* hw) {
   (void)hw;
   return GELDA_ERR_CONFIG;
