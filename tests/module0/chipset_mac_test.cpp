@@ -220,6 +220,47 @@ TEST_F(ChipsetMacTest, LinkCheckAtTenHalfWidensTheGapAndNeedsAutoneg) {
   EXPECT_TRUE(phy.writes.empty());
 }
 
+TEST_F(ChipsetMacTest, LinkCheckOfTheLaterPartsTunesThePhyTimers) {
+  OpenPreset("ha08");
+  GeldaHw* hw = Hw();
+  UseFakePhy();
+  hw->phy_type = GELDA_PHY_TYPE_GA30_10;
+  hw->autoneg_enabled = false;
+  Device()->Poke(0xF18, 1u << 31);
+  struct Case {
+    uint32_t status;  // link, duplex and speed bits
+    uint32_t gap;
+    uint16_t timer609C;
+    uint16_t value6114;
+    bool bit9Of6051;
+  } cases[] = {
+      {0x83, 0x008, 0x0FA, 0x0060, true},   // 1000 full
+      {0x43, 0x00C, 0x3E8, 0xC023, false},  // 100 full
+      {0x02, 0x0FF, 0x3E8, 0xC023, false},  // 10 half
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    phy.writes.clear();
+    Device()->registers().log.clear();
+    hw->link_check_needed = true;
+    Device()->stuckBits[0x08] = {0xC3, c.status};
+    int result = gelda_check_for_copper_link_tesk8lan(hw);
+    EXPECT_EQ(result, GELDA_ERR_CONFIG);
+    EXPECT_EQ(Reg(0x410) & 0x3FF, c.gap);
+    EXPECT_TRUE(Wrote(16, 0xB20C));
+    EXPECT_TRUE(Wrote(0x609C, c.timer609C));
+    EXPECT_TRUE(Wrote(0x6114, c.value6114));
+    EXPECT_EQ(Wrote(0x6051, 0x200), c.bit9Of6051);
+    EXPECT_EQ(Reg(0x24) & 0x7, 0x7u);
+    // Register 0x10 is rewritten with bit 31 of 0xF18.
+    bool copied = false;
+    for (const auto& entry : Device()->registers().log) {
+      if (entry.write && entry.offset == 0x10 && (entry.value >> 31) == 1) copied = true;
+    }
+    EXPECT_TRUE(copied);
+  }
+}
+
 TEST_F(ChipsetMacTest, Ga37LedsUsePhyRegister27) {
   OpenPreset("tesk8lan");
   GeldaHw* hw = Hw();
