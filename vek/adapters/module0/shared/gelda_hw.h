@@ -1081,6 +1081,45 @@ int gelda_update_nvm_checksum_ha08(GeldaHw* hw);
 int gelda_validate_nvm_checksum_tesk8lan(GeldaHw* hw);
 int gelda_valid_led_default_tesk8lan(GeldaHw* hw, uint16_t* data);
 
+// The chipset family's MAC operations, the table its MAC initialiser
+// installs.
+int gelda_init_mac_params_tesk8lan(GeldaHw* hw);
+int gelda_reset_hw_tesk8lan(GeldaHw* hw);
+void gelda_initialize_hw_bits_tesk8lan(GeldaHw* hw);
+int gelda_init_hw_tesk8lan(GeldaHw* hw);
+int gelda_setup_link_tesk8lan(GeldaHw* hw);
+int gelda_setup_copper_link_tesk8lan(GeldaHw* hw);
+int gelda_setup_copper_link_vrk_ha07(GeldaHw* hw);
+int gelda_get_link_up_info_tesk8lan(GeldaHw* hw, uint16_t* speed, uint16_t* duplex);
+int gelda_check_for_copper_link_tesk8lan(GeldaHw* hw);
+int gelda_led_on_tesk8lan(GeldaHw* hw);
+int gelda_led_off_tesk8lan(GeldaHw* hw);
+int gelda_cleanup_led_tesk8lan(GeldaHw* hw);
+int gelda_id_led_init_vrklan(GeldaHw* hw);
+int gelda_setup_led_vrklan(GeldaHw* hw);
+int gelda_cleanup_led_vrklan(GeldaHw* hw);
+int gelda_led_on_vrklan(GeldaHw* hw);
+int gelda_led_off_vrklan(GeldaHw* hw);
+int gelda_rar_set_vrk2lan(GeldaHw* hw, uint8_t* address, uint32_t index);
+int gelda_rar_set_vrk_ha07(GeldaHw* hw, uint8_t* address, uint32_t index);
+void gelda_update_mc_addr_list_vrk2lan(GeldaHw* hw, uint8_t* addresses, uint32_t count);
+bool gelda_check_mng_mode_tesk8lan(GeldaHw* hw);
+bool gelda_check_mng_mode_vrklan(GeldaHw* hw);
+void gelda_clear_hw_cntrs_tesk8lan(GeldaHw* hw);
+int gelda_get_bus_info_tesk8lan(GeldaHw* hw);
+
+// The chipset family's PHY side that its MAC code calls: the software flag
+// (0xF00 bit 5) taken without the PHY table, the PHY reset and the steps
+// after it, the gate of the automatic PHY configuration, and the PHY
+// initialisers its filler installs.
+int gelda_acquire_swflag_tesk8lan(GeldaHw* hw);
+void gelda_release_swflag_tesk8lan(GeldaHw* hw);
+int gelda_phy_hw_reset_tesk8lan(GeldaHw* hw);
+int gelda_post_phy_reset_tesk8lan(GeldaHw* hw);
+void gelda_gate_hw_phy_config_tesk8lan(GeldaHw* hw, bool gate);
+int gelda_init_phy_params_tesk8lan(GeldaHw* hw);
+int gelda_init_phy_params_vrklan(GeldaHw* hw);
+
 // The chipset family's power rules and the helpers they use (the caller of
 // the _locked accessors holds the PHY).
 int __gelda_access_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data, bool read);

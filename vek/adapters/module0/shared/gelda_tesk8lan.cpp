@@ -10,7 +10,13 @@ constexpr uint32_t kStandardFrameBytes = 1500 + 14 + 4;
 
 void gelda_init_function_pointers_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
+  hw->mac_ops.init_params = gelda_init_mac_params_tesk8lan;
   hw->nvm_ops.init_params = gelda_init_nvm_params_tesk8lan;
+  if (hw->mac_type >= 19 && hw->mac_type <= 21) {
+    hw->phy_ops.init_params = gelda_init_phy_params_tesk8lan;
+  } else if (hw->mac_type >= 22 && hw->mac_type <= 26) {
+    hw->phy_ops.init_params = gelda_init_phy_params_vrklan;
+  }
   if (hw->max_frame_size == 0) hw->max_frame_size = kStandardFrameBytes;
 }
 
