@@ -338,6 +338,18 @@ TEST_F(FirmwareUpdateTest, AnImageWithoutFirmwareWritesNothing) {
   EXPECT_EQ(Nvm(0x40), 0x8080);
 }
 
+TEST_F(FlashModulesTest, APartialModuleUpdateWritesThroughTheEndOfTheData) {
+  OpenBoard(kGa20Flash);
+  FakeFlash(0x8010, 0x8020, 0x01);  // free area: 4 KiB at 128 KiB
+  for (uint32_t i = 0; i < 0x1000; ++i) flash[0x20000 + i] = static_cast<uint8_t>(i);
+  uint8_t data[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+  ASSERT_EQ(_VekGa20UpdateFlashModule(handle, 28, 2, data, 4), VEK_SUCCESS);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], std::make_pair(0x20000u, 6u));
+  const uint8_t expected[8] = {0x00, 0x01, 0xA1, 0xA2, 0xA3, 0xA4, 0x06, 0x07};
+  EXPECT_EQ(memcmp(flash.data() + 0x20000, expected, 8), 0);
+}
+
 TEST_F(FlashModulesTest, TheImageChecksumMakesTheFirstWordsSumToBaba) {
   std::vector<uint8_t> image(256);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 1);

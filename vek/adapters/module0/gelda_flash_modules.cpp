@@ -506,7 +506,9 @@ VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId,
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Could not get flash module offset.\n");
   } else {
-    uint32_t bytes = size;
+    // A partial update writes the module from its start through the new
+    // data's end, so that no byte of the data is left out.
+    uint32_t bytes = moduleOffset + size;
     r = _VekGa20WriteFlashModule(handle, moduleId, flashOffset, work, &bytes);
     if (r != VEK_SUCCESS) Trace(kTraceFlash, "Error writing module %d.\n", moduleId);
   }
