@@ -12,6 +12,7 @@ constexpr uint32_t kEecd = 0x0010;
 constexpr uint32_t kEecdFlashPresent = 1u << 19;
 constexpr uint32_t kEecdFlashUpdate = 1u << 23;
 constexpr uint32_t kEecdFlashUpdateDone = 1u << 26;
+constexpr uint32_t kEecdActiveBank1 = 1u << 25;
 constexpr uint32_t kSrwr = 0x12018;
 constexpr uint32_t kPllControl = 0x12024;
 constexpr uint32_t kInvm = 0x12120;
@@ -24,6 +25,7 @@ bool GeldaGa20Model::Read(uint32_t offset, uint32_t* value) {
     case kEecd: {
       uint32_t v = device_.CommonRead(kEecd);
       if (device_.spec.generation.flash) v |= kEecdFlashPresent;
+      if (activeBank1) v |= kEecdActiveBank1;
       if (commitRunning_ && !commitNever && now >= commitDoneNs_) commitRunning_ = false;
       if (!commitRunning_) v |= kEecdFlashUpdateDone;
       *value = v;

@@ -2,7 +2,8 @@
 //   0x0010 EECD: bit 19 reads set with an external flash behind the shadow
 //     RAM; bit 23 starts a commit of the shadow RAM to the flash, bit 26
 //     (done) then reads clear for commitUs, or for ever with commitNever;
-//     commits counts the starts.
+//     commits counts the starts; bit 25 reads set with activeBank1 (the
+//     shadow RAM lives in the flash's second 4 KiB bank).
 //   0x0014 EERD (common) reads the shadow RAM, the device's NVM words.
 //   0x12018 SRWR: start (bit 0) writes bits 31-16 to the word at bits 15-2;
 //     done (bit 1) reads set srwrUs later, never with srwrNeverDone (and
@@ -30,6 +31,7 @@ class GeldaGa20Model : public GeldaBehaviour {
 
   uint64_t commitUs = 2000;
   bool commitNever = false;
+  bool activeBank1 = false;
   unsigned commits = 0;
   uint64_t srwrUs = 10;
   bool srwrNeverDone = false;
