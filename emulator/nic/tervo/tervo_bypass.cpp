@@ -30,13 +30,9 @@ void TervoBypassController::Take(uint32_t command) {
   commands.push_back(command);
   uint32_t field = command >> 30;
   bool write = (command & 0x20000000) != 0;
-  if (hasPending_ && field == 0 && !write) {
-    if (pendingLeft_ == 0) {
-      spec.status = pending_;
-      hasPending_ = false;
-    } else {
-      --pendingLeft_;
-    }
+  if (hasPending_ && field == 0 && !write && --pendingLeft_ == 0) {
+    spec.status = pending_;
+    hasPending_ = false;
   }
   if (field == 0 && write) {
     pending_ = command & kStatusFields;

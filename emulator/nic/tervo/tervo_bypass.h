@@ -22,7 +22,7 @@ struct TervoBypassSpec {
   bool present = false;
   uint32_t status = 0;       // bits 18:16, 14, 13:4 and 1:0
   uint32_t validBits = 0x4;  // bits 3:2 of a status answer (0: never valid)
-  // Status exchanges after a write before the new word shows.
+  // Status reads after a write that still show the old word.
   uint32_t applyAfterExchanges = 0;
   uint8_t logIndex = 0;         // the newest log entry, bits 27:20 of an EEPROM answer
   std::vector<uint8_t> eeprom;  // 256 bytes (0xFF past it)
