@@ -273,6 +273,15 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(WritePhyRegister16Ex)] = Fn(_VekCortinaWriteI2CPhyRegister16Ex);
     out[S(GetPhyAddress)] = Fn(_VekCortinaGetI2CPhyAddress);
   }
+  // The presets sit on function 0, where the bypass boards have their slots.
+  if (device == 0x155C || device == 0x155D) {
+    out[S(SetBypassMode)] = Fn(_VekTervoSetBypassMode);
+    out[S(SetBypassWatchdogTimer)] = Fn(_VekTervoSetBypassWatchdogTimer);
+    out[S(EnableBypassWatchdogTimer)] = Fn(_VekTervoEnableBypassWatchdogTimer);
+    out[S(GetBypassMode)] = Fn(_VekTervoGetBypassMode);
+    out[S(GetBypassWatchdogSettings)] = Fn(_VekTervoGetBypassWatchdogSettings);
+    out[S(ClearBypassLog)] = Fn(_VekTervoClearBypassLog);
+  }
   if (bit == kVf) out[S(ResetAdapter)] = Fn(_VekTervoVfResetAdapter);
   // Rows that set a slot empty leave no entry.
   for (auto it = out.begin(); it != out.end();) it = it->second == nullptr ? out.erase(it) : ++it;

@@ -116,6 +116,16 @@ void InstallPins(TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
   a.i2cGrant.grantAfterPolls = a.spec.faults.i2cGrantAfterPolls;
+  if (a.spec.bypass.present) {
+    // The bypass board wires its pins to the bypass controller, not a cage.
+    a.bypass.Configure(a.spec.bypass, a.spec.generation == TervoGeneration::kTa02);
+    r.OnWrite(kEsdp, [self](uint32_t v) {
+      self->block->Set(kEsdp, v);
+      self->bypass.PinsWritten(v);
+    });
+    r.OnRead(kEsdp, [self]() { return self->bypass.PinsRead(self->block->Get(kEsdp)); });
+    return;
+  }
   r.OnWrite(kEsdp, [self](uint32_t v) {
     if (self->spec.sharedI2cBus) self->i2cGrant.SetRequest((v & 0x1) != 0);
     self->block->Set(kEsdp, v & ~0x2u);

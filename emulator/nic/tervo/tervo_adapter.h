@@ -50,6 +50,7 @@
 #include "emulator/nic/common/sfp_eeprom.h"
 #include "emulator/nic/common/spi_eeprom.h"
 #include "emulator/nic/common/spi_nor_flash.h"
+#include "emulator/nic/tervo/tervo_bypass.h"
 
 namespace emu {
 
@@ -212,7 +213,8 @@ struct TervoSpec {
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
   uint16_t msixTableSize = 63;
-  uint32_t barSize = 0;  // the register BAR; 0: by generation
+  uint32_t barSize = 0;    // the register BAR; 0: by generation
+  TervoBypassSpec bypass;  // the bypass controller on the pins (ta02, ta04)
 };
 
 // The firmware's answers to the PHY activities of command 0x05 (ta07 with
@@ -347,6 +349,7 @@ class TervoAdapter {
   std::vector<uint8_t> analog;         // 0x14F00's 8-bit registers
   std::vector<uint32_t> analogWrites;  // words written to 0x14F00
   uint64_t resets = 0;                 // device resets done
+  TervoBypassController bypass;        // when spec.bypass.present
 
   // Writes of one register in the log, in order.
   std::vector<uint32_t> Writes(uint32_t offset) const;

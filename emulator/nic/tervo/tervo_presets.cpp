@@ -119,6 +119,26 @@ void Sgmii(TervoSpec&, TervoImage&) {}
 // larger window, which the board's BAR then has.
 void VirtualAsPhysical(TervoSpec& spec, TervoImage&) { spec.barSize = 0x40000; }
 
+// The bypass boards: the controller in its normal state with all events on
+// "no action", and an empty event log at EEPROM byte 0x10 (byte 1 of the
+// controller's EEPROM names the log's base).
+void BypassController(TervoSpec& spec) {
+  spec.bypass.present = true;
+  spec.bypass.eeprom.assign(256, 0xFF);
+  spec.bypass.eeprom[1] = 0x10;
+  for (uint32_t i = 0x10; i < 0x10 + 5 * 44; ++i) spec.bypass.eeprom[i] = 0;
+}
+
+void Ta02Bypass(TervoSpec& spec, TervoImage& image) {
+  SfpSr(spec, image);
+  BypassController(spec);
+}
+
+void Ta04Bypass(TervoSpec& spec, TervoImage& image) {
+  Ta04Copper(spec, image);
+  BypassController(spec);
+}
+
 const Preset kPresets[] = {
     {"tervo-ta02-sfp", TervoGeneration::kTa02, 0x10FB, SfpSr},
     {"tervo-ta02-backplane", TervoGeneration::kTa02, 0x10F8, Backplane},
@@ -138,6 +158,8 @@ const Preset kPresets[] = {
     {"tervo-ta07-sgmii", TervoGeneration::kTa07, 0x15C6, Sgmii},
     {"tervo-vf-as-pf", TervoGeneration::kTa02, 0x10ED, VirtualAsPhysical},
     {"tervo-ta01", TervoGeneration::kTa01, 0x10C6, Fixed},
+    {"tervo-ta02-bypass", TervoGeneration::kTa02, 0x155D, Ta02Bypass},
+    {"tervo-ta04-bypass", TervoGeneration::kTa04, 0x155C, Ta04Bypass},
 };
 
 }  // namespace

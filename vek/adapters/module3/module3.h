@@ -353,6 +353,16 @@ VekStatus _VekTervoResetAllTransmitBuffers(VekAdapterHandle handle);
 VekStatus _VekTervoInitializeOffloadCapabilities(VekAdapterHandle handle);
 void _VekTervoIcspDetectRegister(AdapterStructure* adapter);
 
+// The bypass controller of the bypass adapters (function 0 of 0x155C and
+// 0x155D): mode per event 0-5, watchdog, event log.
+VekStatus _VekTervoGetBypassMode(VekAdapterHandle handle, uint32_t event, uint32_t* mode);
+VekStatus _VekTervoSetBypassMode(VekAdapterHandle handle, uint32_t event, uint32_t mode);
+VekStatus _VekTervoGetBypassWatchdogSettings(VekAdapterHandle handle, uint8_t* enabled,
+                                             uint32_t* timeoutIndex);
+VekStatus _VekTervoEnableBypassWatchdogTimer(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetBypassWatchdogTimer(VekAdapterHandle handle, uint32_t timeoutIndex);
+VekStatus _VekTervoClearBypassLog(VekAdapterHandle handle);
+
 // Steps of the module's flash, loopback, offload and test-traffic code that
 // set-up, start, reset and release run.
 VekStatus _VekTervoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings);

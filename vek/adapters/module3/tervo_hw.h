@@ -930,6 +930,11 @@ extern const TervoOpsRowList Global_TervoTa01Rows;
 extern const TervoOpsRowList Global_TervoTa01PhyRows;  // tervo_init_phy_ops_ta01
 extern const TervoOpsRowList Global_TervoVfRows;
 extern const TervoOpsRowList Global_TervoBypassRows;
+// The bypass controller's exchange and commands (ta02, ta04).
+int32_t tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status);
+bool tervo_bypass_valid_rd_generic(uint32_t sent, uint32_t received);
+int32_t tervo_bypass_set_generic(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value);
+int32_t tervo_bypass_rd_eep_generic(TervoHw* hw, uint32_t address, uint8_t* value);
 extern const TervoOpsRowList Global_TervoMbxPfRows;
 void tervo_apply_ops_list(TervoHw* hw, const TervoOpsRowList& list);
 

@@ -61,6 +61,9 @@ bool WhenPhyWithFlash(const TervoFillContext* c) { return DeviceIs(c, 0x15AD, 0x
 bool WhenRetimerWithEeprom(const TervoFillContext* c) { return DeviceIs(c, 0x15AC, 0x15CE); }
 bool When0x15AC(const TervoFillContext* c) { return c->DeviceId == 0x15AC; }
 bool When0x15CE(const TervoFillContext* c) { return c->DeviceId == 0x15CE; }
+bool WhenBypassPort(const TervoFillContext* c) {
+  return DeviceIs(c, 0x155C, 0x155D) && c->PciFunction == 0;
+}
 bool WhenVirtualFunctionId(const TervoFillContext* c) {
   return _VekTervoIsVirtualFunction(c->DeviceId);
 }
@@ -284,6 +287,12 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
     ROW(ReadPhyRegister16, When0x15CE, _VekCortinaReadMdioPhyRegister16),
     ROW(WritePhyRegister16, When0x15CE, _VekCortinaWriteMdioPhyRegister16),
     ROW(GetPhyEepromInfo, When0x15CE, _VekCortinaDetectMdioPhyEeprom),
+    ROW(SetBypassMode, WhenBypassPort, _VekTervoSetBypassMode),
+    ROW(SetBypassWatchdogTimer, WhenBypassPort, _VekTervoSetBypassWatchdogTimer),
+    ROW(EnableBypassWatchdogTimer, WhenBypassPort, _VekTervoEnableBypassWatchdogTimer),
+    ROW(GetBypassMode, WhenBypassPort, _VekTervoGetBypassMode),
+    ROW(GetBypassWatchdogSettings, WhenBypassPort, _VekTervoGetBypassWatchdogSettings),
+    ROW(ClearBypassLog, WhenBypassPort, _VekTervoClearBypassLog),
     ROW(ResetAdapter, WhenVirtualFunctionId, _VekTervoVfResetAdapter),
 
     // The side-band slots of ta06 and the private table.

@@ -69,4 +69,3 @@ void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
 // The later rows of the set-ups: none yet.
 const TervoOpsRowList Global_TervoTa01Rows = {nullptr, 0};
 const TervoOpsRowList Global_TervoTa01PhyRows = {nullptr, 0};
-const TervoOpsRowList Global_TervoBypassRows = {nullptr, 0};
