@@ -30,7 +30,9 @@ Segment ConfigSegment(const std::vector<uint8_t>& package) {
 std::vector<std::pair<uint16_t, std::string>> Labels(size_t n, const char* prefix) {
   std::vector<std::pair<uint16_t, std::string>> labels;
   for (size_t i = 0; i < n; ++i) {
-    labels.push_back({static_cast<uint16_t>(0x100 + i), prefix + std::to_string(i)});
+    std::string name(prefix);
+    name += std::to_string(i);
+    labels.push_back({static_cast<uint16_t>(0x100 + i), name});
   }
   return labels;
 }
