@@ -106,21 +106,24 @@ RemoteFunction::RemoteFunction(EmulatedPlatform& platform, const PciAddress& loc
 
 RemoteFunction::~RemoteFunction() = default;
 
-uint32_t RemoteFunction::RemoteConfigRead(uint32_t offset, unsigned width) {
-  if (offset + width > kConfigBytes) return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+// The peer's configuration mechanism: the function and dword go to 0xCF8,
+// the data moves through 0xCFC.
+void RemoteFunction::SelectConfigDword(uint32_t offset) {
   uint32_t address = 0x80000000u | static_cast<uint32_t>(remote.bus) << 16 |
                      static_cast<uint32_t>(remote.device & 0x1F) << 11 |
                      static_cast<uint32_t>(remote.function & 7) << 8 | (offset & 0xFC);
   link->Out(4, kConfigAddressPort, address);
+}
+
+uint32_t RemoteFunction::RemoteConfigRead(uint32_t offset, unsigned width) {
+  if (offset + width > kConfigBytes) return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+  SelectConfigDword(offset);
   return static_cast<uint32_t>(link->In(width, kConfigDataPort + (offset & 3)));
 }
 
 void RemoteFunction::RemoteConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
   if (offset + width > kConfigBytes) return;
-  uint32_t address = 0x80000000u | static_cast<uint32_t>(remote.bus) << 16 |
-                     static_cast<uint32_t>(remote.device & 0x1F) << 11 |
-                     static_cast<uint32_t>(remote.function & 7) << 8 | (offset & 0xFC);
-  link->Out(4, kConfigAddressPort, address);
+  SelectConfigDword(offset);
   link->Out(width, kConfigDataPort + (offset & 3), value);
 }
 

@@ -80,6 +80,7 @@ class RemoteFunction : public PciFunction {
   std::shared_ptr<RemoteLink> link;
 
  private:
+  void SelectConfigDword(uint32_t offset);
   uint32_t WithIdentity(uint32_t offset, unsigned width, uint32_t value) const;
   // Follows a BAR the library moved: the ranges go where the peer decodes.
   void Follow(unsigned index);
