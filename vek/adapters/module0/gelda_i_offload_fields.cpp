@@ -354,13 +354,14 @@ VekStatus _VekGeldaSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t que
 VekStatus _VekGeldaSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
                                         VEK_DESCRIPTOR* data, VEK_DESCRIPTOR* context,
                                         bool* contextNeeded) {
+  bool scratch = false;
+  if (contextNeeded == nullptr) contextNeeded = &scratch;
+  *contextNeeded = false;
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (block == nullptr || block->TxControl == nullptr || queue >= block->TxQueueCount ||
       block->TxControl[queue].DescriptorType != 1) {
     return VEK_SUCCESS;
   }
-  bool scratch = false;
-  if (contextNeeded == nullptr) contextNeeded = &scratch;
   uint32_t mode = handle->OffloadMode;
   uint32_t req = handle->PacketContext.KindFlags;
   VekStatus status = VEK_SUCCESS;
