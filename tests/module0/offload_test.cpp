@@ -171,6 +171,15 @@ TEST_F(OffloadTest, IpSecAddsAndDeletesAssociations) {
   EXPECT_EQ(_VekGeldaSetupIpSecOffload(handle, 0, 1), VEK_SUCCESS);
   EXPECT_EQ(Reg(0xB408), 0x0000011Cu);
   EXPECT_EQ(Reg(0xB400), 0x80000000u);
+
+  // An engine that stays busy is given up after a second.
+  PutSa(&table[0], 0x0A000002, 0x5678, 0, 0);
+  ASSERT_EQ(VekSetIpSecParams(handle, &params), VEK_SUCCESS);
+  Poke(0xB408, 0x80000000u);
+  uint64_t before = NowMs();
+  EXPECT_EQ(_VekGeldaSetupIpSecOffload(handle, 0, 1), VEK_TIMEOUT_ERROR);
+  EXPECT_GE(NowMs() - before, 1000u);
+  EXPECT_NE(Reg(0xB404), 0x5678u);  // nothing written behind the busy engine
   EXPECT_EQ(Close(), VEK_SUCCESS);
   EXPECT_EQ(Holding(), start);
 }
@@ -222,6 +231,15 @@ TEST_F(OffloadTest, FiveTupleFiltersProgramDisableOrSkipEachRecord) {
   OpenAt(kGa17);
   ASSERT_NE(Adapter()->Tuple.Filters, nullptr);
   uint8_t* records = reinterpret_cast<uint8_t*>(Adapter()->Tuple.Filters);
+  // The defaults disable every filter, the first one by its record too.
+  EXPECT_EQ(Adapter()->Tuple.Bytes8[2], 1);
+  EXPECT_EQ(records[10], 21);
+  EXPECT_EQ(records[17], 1);
+  Poke(0x59E0, 0x1234);
+  Poke(0x59FC, 0x1234);
+  ASSERT_EQ(_VekGeldaSetupTupleFilters(handle, 1), VEK_SUCCESS);
+  EXPECT_EQ(Reg(0x59E0), 0u);
+  EXPECT_EQ(Reg(0x59FC), 0u);
   for (unsigned k = 0; k < 8; ++k) PutTuple(records + 20 * k, 0, 0, 0, 0, 0, 0, 2);
   PutTuple(records, 0x1234, 1, 3, 0x18, 5, 1, 0);    // program, UDP
   PutTuple(records + 20, 0x80, 0, 0, 0, 0, 0, 1);    // disable
