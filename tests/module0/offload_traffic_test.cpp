@@ -168,5 +168,72 @@ TEST_F(OffloadTrafficTest, RssPutsEachFlowOnTheQueueItsHashSelects) {
   EXPECT_EQ(Holding(), start);
 }
 
+// A frame with an 802.1Q tag before the IPv4 EtherType.
+std::vector<uint8_t> TaggedFrame(uint16_t tag) {
+  std::vector<uint8_t> f = TcpFrame(3, 4000, 80);
+  const uint8_t header[4] = {0x81, 0x00, static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(tag)};
+  f.insert(f.begin() + 12, header, header + 4);
+  return f;
+}
+
+// Sends one frame and takes what queue 0 (or the one given) received.
+VekStatus LoopOne(VekAdapterHandle handle, const std::vector<uint8_t>& frame,
+                  std::vector<uint8_t>* got, VEK_DESCRIPTOR* d, uint32_t queue = 0) {
+  std::vector<uint8_t> copy = frame;
+  VekStatus status = VekTransmitDataOnQueueAndConfirm(
+      handle, 0, copy.data(), static_cast<uint32_t>(copy.size()), 10, nullptr);
+  if (status != VEK_SUCCESS) return status;
+  got->assign(256, 0);
+  uint32_t size = static_cast<uint32_t>(got->size()), flags = 0;
+  status = VekReceiveDataAndDescriptorOnQueue(handle, queue, got->data(), &size, &flags, d);
+  got->resize(status == VEK_SUCCESS ? size : 0);
+  return status;
+}
+
+TEST_F(OffloadTrafficTest, VlanFilteringDropsUnlistedIdsAndStripsTheTag) {
+  StartLooped(kGa17);
+  ASSERT_EQ(VekSetupVlanFiltering(handle, 1), VEK_SUCCESS);
+  std::vector<uint8_t> got;
+  VEK_DESCRIPTOR d;
+  // Id 5 is listed: the frame comes without its tag, the tag in the
+  // descriptor.
+  ASSERT_EQ(LoopOne(handle, TaggedFrame(0x2005), &got, &d), VEK_SUCCESS);
+  EXPECT_EQ(got, TcpFrame(3, 4000, 80));
+  EXPECT_EQ(Word(d, 3) >> 16, 0x2005u);
+  EXPECT_NE(Word(d, 2) & 0x08, 0u);
+  // Id 33 is not (table word 1 is cleared).
+  EXPECT_EQ(_VekGeldaIsVlanIdEnabled(handle, 33), 0);
+  EXPECT_EQ(LoopOne(handle, TaggedFrame(33), &got, &d), VEK_RESOURCE_UNAVAILABLE);
+  EXPECT_EQ(Dma()->framesFiltered, 1u);
+  // Without filtering the frame passes as it was sent.
+  ASSERT_EQ(VekSetupVlanFiltering(handle, 0), VEK_SUCCESS);
+  ASSERT_EQ(LoopOne(handle, TaggedFrame(33), &got, &d), VEK_SUCCESS);
+  EXPECT_EQ(got, TaggedFrame(33));
+  EXPECT_EQ(Word(d, 2) & 0x08, 0u);
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(Holding(), start);
+}
+
+TEST_F(OffloadTrafficTest, AnEtherTypeFilterSteersItsFramesToItsQueue) {
+  StartLooped(kGa16);
+  ASSERT_EQ(VekSetCurrentRxQueue(handle, 2), VEK_SUCCESS);
+  ASSERT_EQ(VekSetCurrentRxQueue(handle, 0), VEK_SUCCESS);
+  ASSERT_EQ(VekEnableEth2FilterRx(handle, 2, 1, 0x88F7, 1), VEK_SUCCESS);
+  std::vector<uint8_t> timing = TcpFrame(1, 1, 1);
+  timing[12] = 0x88;
+  timing[13] = 0xF7;
+  std::vector<uint8_t> got;
+  VEK_DESCRIPTOR d;
+  ASSERT_EQ(LoopOne(handle, timing, &got, &d, 2), VEK_SUCCESS);
+  EXPECT_EQ(got, timing);
+  ASSERT_EQ(LoopOne(handle, TcpFrame(1, 1, 1), &got, &d, 0), VEK_SUCCESS);
+  EXPECT_EQ(got, TcpFrame(1, 1, 1));
+  // Switched off, the filter steers nothing.
+  ASSERT_EQ(VekEnableEth2FilterRx(handle, 2, 1, 0x88F7, 0), VEK_SUCCESS);
+  ASSERT_EQ(LoopOne(handle, timing, &got, &d, 0), VEK_SUCCESS);
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(Holding(), start);
+}
+
 }  // namespace
 }  // namespace geldatest

@@ -39,6 +39,9 @@ void SetWord(uint8_t* d, unsigned n, uint32_t value) { memcpy(d + 4 * n, &value,
 constexpr uint32_t kPoolControl = 0x5818;
 constexpr uint32_t kRedirection = 0x5C00;
 constexpr uint32_t kRssKey = 0x5C80;
+constexpr uint32_t kCtrl = 0x0000;
+constexpr uint32_t kVlanTable = 0x5600;
+constexpr uint32_t kEtherTypeFilter = 0x5CB0;
 
 // The ones'-complement sum of 16-bit big-endian words.
 uint16_t HeaderChecksum(const uint8_t* bytes, size_t length) {
@@ -235,13 +238,38 @@ bool GeldaDmaModel::Hash(const std::vector<uint8_t>& frame, uint32_t* hash, uint
   return true;
 }
 
-void GeldaDmaModel::Deliver(const std::vector<uint8_t>& frame, uint16_t vlan) {
+void GeldaDmaModel::Deliver(const std::vector<uint8_t>& looped, uint16_t vlan) {
+  std::vector<uint8_t> frame = looped;
+  bool tagged = vlan != 0;
+  if (!tagged && frame.size() >= 18 && frame[12] == 0x81 && frame[13] == 0x00) {
+    uint16_t tag = static_cast<uint16_t>(frame[14] << 8 | frame[15]);
+    uint32_t id = tag & 0xFFFu;
+    if ((device_.Peek(kRctl) & 1u << 18) != 0 &&
+        (device_.Peek(kVlanTable + 4 * (id >> 5)) >> (id & 0x1F) & 1) == 0) {
+      ++framesFiltered;
+      return;
+    }
+    if ((device_.Peek(kCtrl) & 1u << 30) != 0) {
+      frame.erase(frame.begin() + 12, frame.begin() + 16);
+      vlan = tag;
+    }
+  }
   uint32_t hash = 0, type = 0;
   bool hashed = Hash(frame, &hash, &type);
   size_t queue = 0;
   if (hashed) {
     uint32_t entry = hash & 0x7F;
     queue = device_.Peek(kRedirection + (entry & 0x7C)) >> 8 * (entry & 3) & 0xF;
+  }
+  if (frame.size() >= 14) {
+    uint32_t etherType = uint32_t{frame[12]} << 8 | frame[13];
+    for (uint32_t k = 0; k < 8; ++k) {
+      uint32_t filter = device_.Peek(kEtherTypeFilter + 4 * k);
+      if ((filter & 0x84000000) == 0x84000000 && (filter & 0xFFFF) == etherType) {
+        queue = filter >> 16 & 0xF;
+        break;
+      }
+    }
   }
   if ((device_.Peek(kRctl) & 2) == 0 || !QueueEnabled(queue, false)) return;
   uint32_t entries = engine_.Entries(queue, DescriptorQueueEngine::kReceive);

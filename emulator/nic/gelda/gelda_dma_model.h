@@ -31,7 +31,12 @@
 // 0x5818 bit 16 its ports, with the key at 0x5C80; the hash's low 7 bits
 // pick a redirection entry (0x5C00, one byte each) whose low 4 bits are the
 // receive queue, and the written-back descriptor carries the hash in dword
-// 1 and its type (1 TCP, 2 IPv4) in dword 0 bits 0-3.
+// 1 and its type (1 TCP, 2 IPv4) in dword 0 bits 0-3. An EtherType filter
+// (0x5CB0 + 4k: bit 31 on, bit 26 steers, queue in bits 19-16, EtherType in
+// bits 15-0) that matches takes precedence. A frame with an 802.1Q tag is
+// dropped when VLAN filtering is on (RCTL bit 18) and its id's bit in the
+// filter table (0x5600, 128 words) is clear; with CTRL bit 30 the tag is
+// stripped and reported in the descriptor instead.
 #pragma once
 
 #include <stdint.h>
@@ -65,7 +70,8 @@ class GeldaDmaModel : public GeldaBehaviour {
   std::vector<std::vector<uint8_t>> sent;  // every frame transmitted
   uint64_t descriptorsConsumed = 0;
   uint64_t framesReceived = 0;
-  uint64_t framesMissed = 0;  // looped with no receive descriptor armed
+  uint64_t framesMissed = 0;    // looped with no receive descriptor armed
+  uint64_t framesFiltered = 0;  // dropped by the VLAN filter
 
  private:
   void RunTransmit(size_t queue);
