@@ -7,6 +7,7 @@
 // register << 8 | the byte.
 // 0x110B0: bits 6, 9, 18 and 21 read set after power-up and after every
 // device reset (the driver clears them).
+// LINKS 0x42A4: bit 29 alone gives the speed (set: 10 Gb/s).
 // 0x11000: PCI Express control, plain storage (the completion time-out in
 // bits 15:12, bit 18 "set through configuration space").
 // nl PHY, MDIO device 1: a write of (device address << 8 | offset) with
@@ -27,6 +28,7 @@ constexpr uint32_t kAfterReset = 0x110B0;
 constexpr uint32_t kAfterResetBits = 0x40 | 0x200 | 0x40000 | 0x200000;
 constexpr uint32_t kCtrl = 0x00000;
 constexpr uint32_t kCtrlReset = 0x04000000 | 0x8;
+constexpr uint32_t kLinks = 0x042A4;
 
 void InstallNlCage(TervoAdapter& a) {
   if (!a.phy45 || a.spec.phy != TervoPhyKind::kNl) return;
@@ -109,6 +111,16 @@ void InstallTa01(TervoAdapter& a) {
       self->block->Set(kCtrl, v);
     }
   });
+  // LINKS: the first generation has one speed bit, 29 for 10 Gb/s.
+  auto links = r.reads.find(kLinks);
+  if (links != r.reads.end()) {
+    std::function<uint32_t()> later = links->second;
+    r.OnRead(kLinks, [later]() {
+      uint32_t v = later();
+      bool tenGig = (v & 0x30000000) == 0x30000000;
+      return (v & ~0x38000000u) | (tenGig ? 0x20000000u : 0u);
+    });
+  }
   InstallNlCage(a);
 }
 

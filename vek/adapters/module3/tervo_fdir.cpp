@@ -33,7 +33,7 @@ constexpr uint32_t kCtrlDropQueueMask = 0x7F00;
 constexpr uint32_t kCtrlDropQueueShift = 8;
 constexpr uint32_t kCtrlDropQueueEnable = 0x8000;
 constexpr uint32_t kCmdMask = 0x3;
-constexpr uint32_t kCmdAdd = 0x1, kCmdRemove = 0x2, kCmdQuery = 0x3;
+constexpr uint32_t kCmdRemove = 0x2, kCmdQuery = 0x3;
 constexpr uint32_t kCmdFilterValid = 0x4;
 constexpr uint32_t kCmdClearTable = 0x100;
 constexpr uint32_t kCmdAddWord = 0x8809;  // add, filter update, valid, last, queue enable
@@ -90,9 +90,7 @@ bool WaitInitDone(TervoHw* hw) {
 uint32_t AddCommand(uint8_t flowType, uint8_t queue) {
   uint32_t command = kCmdAddWord;
   if (queue == kDropQueue) command |= kCmdDrop;
-  // The type's low nibble: its tunnel bit has a field of its own, and at
-  // bit 9 it would turn the filter into a dropping one.
-  command += static_cast<uint32_t>(flowType & 0xF) << 5;
+  command += static_cast<uint32_t>(flowType) << 5;
   command |= static_cast<uint32_t>(queue) << 16;
   if (flowType & TERVO_ATR_FLOW_TYPE_TUNNEL) command |= kCmdTunnel;
   return command;
