@@ -154,6 +154,7 @@ struct TervoFaults {
   // the milliseconds after command 0x38 until the firmware has applied its
   // update and moves the counter 0x15F40 on (-1: never).
   std::vector<uint8_t> refusedModuleIds;
+  bool flashReadRefused = false;  // command 0x30 answers with a failure
   int64_t activationAppliesAfterMs = 20;
   // Flow director: command busy for that many reads (for ever when stuck),
   // initialisation done after that many reads of the control register.

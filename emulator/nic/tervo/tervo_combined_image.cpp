@@ -92,7 +92,7 @@ void TervoCombinedImage::SetTrailer(uint32_t moduleOffset, uint32_t size, bool a
   PutLe(bytes, base + 24, t.size, 4);
   PutLe(bytes, base + 40, t.securityRevision, 4);
   PutLe(bytes, base + 60, t.ladId, 4);
-  for (uint32_t i = 0; i < 260; ++i) bytes[base + 128 + i] = static_cast<uint8_t>(t.keySeed + i);
+  for (uint32_t i = 0; i < 260; ++i) PutLe(bytes, base + 128 + i, t.keySeed + i, 1);
   PutLe(bytes, base + 644, t.deviceId, 2);
 }
 

@@ -200,6 +200,7 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
         return Reply(a, command, ok, data);
       }
       if (command != 0x35 && m.length > 1024) return Reply(a, command, 0);
+      if (command == 0x30 && f.flashReadRefused) return Reply(a, command, 0);
       if (command == 0x32) {
         m.data.assign(b.begin() + 12, b.begin() + 12 + m.length);
         for (uint32_t i = 0; i < m.length; ++i) cells.Program(m.address + i, m.data[i]);

@@ -19,7 +19,8 @@ constexpr uint32_t kTa05BankBytes = 16 * kKiB;
 constexpr uint32_t kTrailerBytes = 660;
 constexpr uint32_t kFwCounter = 0x15F40;
 constexpr uint32_t kUpdateInProgress = 0x200;  // register-table entry 6
-constexpr uint32_t kFactpsPhyReload = 0x40;    // register-table entry 3
+constexpr uint32_t kSyncSemaphore = 0x80000000;
+constexpr uint32_t kFactpsPhyReload = 0x40;  // register-table entry 3
 constexpr uint32_t kEecSecondBank = 0x02000000;
 constexpr VekStatus kModuleFailed = 0xC86A2F00u;
 constexpr VekStatus kStatus1 = 1;
@@ -713,15 +714,19 @@ VekStatus Ta05Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, u
   }
   VekMaskedDebugPrint(kMaskNvm, "Writing new image to free area\n");
   uint32_t sync = TERVO_MVALS(hw, TERVO_SW_FW_SYNC);
-  uint32_t value = _VekReadMacReg(a, sync);
+  // A read that finds the register semaphore (bit 31) clear takes it; every
+  // path writes the register once after it, which gives it back.
+  uint32_t value = _VekReadMacReg(a, sync) & ~kSyncSemaphore;
   if (value & kUpdateInProgress) {
+    (void)VekWriteMacRegister32(a, sync, value);
     VekMaskedDebugPrint(kMaskNvm,
                         "Another image update in progress, wait until it's finished and retry\n");
     return VEK_UPDATE_IN_PROGRESS;
   }
   (void)VekWriteMacRegister32(a, sync, value | kUpdateInProgress);
   VekStatus written = VekWriteFlashRegion(handle, buffer, *size, fpaOffset, nullptr);
-  (void)VekWriteMacRegister32(a, sync, _VekReadMacReg(a, sync) & ~kUpdateInProgress);
+  (void)VekWriteMacRegister32(a, sync,
+                              _VekReadMacReg(a, sync) & ~(kUpdateInProgress | kSyncSemaphore));
   if (written != VEK_SUCCESS) return VEK_FLASH_WRITE_FAILED;
   VekStatus status = _VekTervoHostIfFlashModuleUpdate(handle, module);
   if (status != VEK_SUCCESS) return status;
