@@ -436,6 +436,18 @@ TEST_F(NvmModulesTest, Ta04ModuleWritesSwapThePointers) {
   EXPECT_EQ(_VekTa04WriteFlashModule(handle, 19, big.data(), &tooBig), VEK_FLASH_TOO_SMALL);
 }
 
+TEST_F(NvmModulesTest, Ta04ProtectedImageWithoutFirmwareWritesTheRest) {
+  OpenWithImage("tervo-ta04-copper");
+  TervoCombinedImage user = image;
+  user.SetWords(15, 0x0000);  // no firmware module in the image
+  user.PlaceModule(4, image.phyOffset, k256K, 0x44);
+  EXPECT_EQ(_VekTa04WriteProtectedFlashImageEx(handle, user.bytes.data(), k2M, 0x4, nullptr),
+            VEK_SUCCESS);
+  EXPECT_EQ(FlashAt(image.phyOffset, k256K),
+            std::vector<uint8_t>(user.bytes.begin() + image.phyOffset,
+                                 user.bytes.begin() + image.phyOffset + k256K));
+}
+
 TEST_F(NvmModulesTest, DebugImagesKeepTheDeviceMacAddress) {
   OpenWithImage("tervo-ta05-copper", [](emu::TervoSpec& s) { s.flashSecured = false; });
   ASSERT_EQ(VekGetFlashProgrammingMode(handle), 1u);
