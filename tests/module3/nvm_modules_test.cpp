@@ -281,8 +281,9 @@ TEST_F(NvmModulesTest, ReadsOfAModule) {
   // Past the module's end: cut, the rest 0xFF.
   std::vector<uint8_t> tail(16, 0);
   EXPECT_EQ(VekReadFlashModule(handle, 19, k256K - 8, tail.data(), 16), VEK_SUCCESS);
-  std::vector<uint8_t> want = FlashAt(image.firmwareOffset + k256K - 8, 8);
-  want.resize(16, 0xFF);
+  std::vector<uint8_t> want(16, 0xFF);
+  const std::vector<uint8_t> last = FlashAt(image.firmwareOffset + k256K - 8, 8);
+  std::copy(last.begin(), last.end(), want.begin());
   EXPECT_EQ(tail, want);
   EXPECT_EQ(VekReadFlashModule(handle, 19, k256K, tail.data(), 16), kStatus1);
   // Beyond the flash.
