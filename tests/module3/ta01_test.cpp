@@ -322,6 +322,28 @@ TEST_F(Ta01Test, PoolsVlansAndPacketBuffers) {
   EXPECT_EQ(nic->Get(0x03C00), 0x10000u);
 }
 
+TEST_F(Ta01Test, SinglePortConfigurationMakesTheFunctionZero) {
+  Open("tervo-ta01", [](emu::TervoSpec& s) {
+    s.lanId = 1;
+    s.image[6] = 0x600;
+    s.image[0x605] = 0x0002;
+  });
+  tervo_set_lan_id_multi_port_pcie_ta01(Hw());
+  EXPECT_EQ(Hw()->bus.lan_id, 1);
+  EXPECT_EQ(Hw()->bus.func, 0);
+  struct Case {
+    uint16_t pointer, word;
+    uint16_t func;
+  } cases[] = {{0x600, 0x000A, 1}, {0x600, 0x0001, 1}, {0xFFFF, 0x0002, 1}, {0x0000, 0x0002, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.pointer << " " << c.word);
+    nic->eeprom->Write(6, c.pointer);
+    nic->eeprom->Write(0x605, c.word);
+    tervo_set_lan_id_multi_port_pcie_ta01(Hw());
+    EXPECT_EQ(Hw()->bus.func, c.func);
+  }
+}
+
 TEST_F(Ta01Test, AnalogWindowRoundTrip) {
   Open("tervo-ta01");
   EXPECT_EQ(tervo_write_analog_reg8_ta01(Hw(), 0x2A, 0x5C), 0);
