@@ -299,7 +299,13 @@ TEST_F(NvmModulesTest, UpdateAtAnOffsetWritesTheWholeMergedModule) {
   std::vector<uint8_t> module = FlashAt(image.phyOffset, k256K);
   std::copy(patch.begin(), patch.end(), module.begin() + 0x100);
   nic->flashMessages.clear();
+  nic->registers().log.clear();
   EXPECT_EQ(_VekTa05UpdateFlashModule(handle, 9, 0x100, patch.data(), 16), VEK_SUCCESS);
+  // The in-progress bit went on for the write and off again.
+  std::vector<uint32_t> sync = nic->Writes(nic->map->swFwSync);
+  auto on = std::find_if(sync.begin(), sync.end(), [](uint32_t v) { return (v & 0x200) != 0; });
+  ASSERT_NE(on, sync.end());
+  EXPECT_EQ(sync.back() & 0x200, 0u);
   EXPECT_EQ(FlashAt(image.fpaOffset, k256K), module) << "the FPA holds the merged module";
   uint32_t written = 0;
   for (const auto& m : nic->flashMessages) written += m.command == 0x32 ? m.length : 0;
