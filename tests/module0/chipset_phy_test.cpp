@@ -230,6 +230,52 @@ TEST_F(ChipsetPhyTest, AnIdWithoutAPhyTypeIsAPhyError) {
   EXPECT_EQ(gelda_init_phy_params(Hw()), GELDA_ERR_PHY);
 }
 
+TEST_F(ChipsetPhyTest, NoPhyOnTheFirstTypesTriesTheOtherAccessorThenGivesUp) {
+  OpenTables("tesk8lan");
+  Device()->phy->answers = false;
+  EXPECT_EQ(gelda_init_phy_params(Hw()), GELDA_ERR_PHY_TYPE);
+  EXPECT_EQ(Hw()->phy_ops.read_reg, gelda_read_phy_reg_ga38);
+}
+
+// Type 22's generation work-arounds after a reset, on the early PHY
+// revision of the early part (PCI revision 2, PHY revision 2).
+TEST_F(ChipsetPhyTest, TheStepsAfterAResetOfType22) {
+  OpenTables("vrklan");
+  GeldaHw* hw = Hw();
+  Device()->Poke(kFwsm, kFwsmResetAllowed | kFwsmFirmwareValid);
+  ASSERT_EQ(gelda_init_phy_params(hw), GELDA_SUCCESS);
+  ASSERT_EQ(hw->revision_id, 2);
+  ASSERT_EQ(hw->phy_revision, 2u);
+  emu::GeldaChipsetPhy* model = Model();
+  model->writes.clear();
+  model->SetPaged(769, 17, 0x1234);
+  EXPECT_EQ(gelda_post_phy_reset_tesk8lan(hw), GELDA_SUCCESS);
+  EXPECT_TRUE(model->SlowMode());
+  const uint16_t pairs[][2] = {{0x8823, 0x0018}, {0x8824, 0x0016}, {0x8825, 0x001A},
+                               {0x888C, 0x0007}, {0x888D, 0x0007}, {0x888E, 0x0007},
+                               {0x8827, 0x0001}, {0x8835, 0x0001}, {0x8834, 0x0001},
+                               {0x8833, 0x0002}, {0x0887, 0x0034}};
+  for (const auto& pair : pairs) EXPECT_TRUE(model->WroteEmi(pair[0], pair[1])) << pair[0];
+  EXPECT_TRUE(model->Wrote(769, 25, 0x4431));
+  EXPECT_TRUE(model->Wrote(770, 16, 0xA204));
+  EXPECT_TRUE(model->Wrote(768, 25, 0x0400));
+  // The low byte of page 769 register 17 kept, bit 4 cleared before.
+  EXPECT_EQ(model->Paged(769, 17), 0x0024);
+  EXPECT_EQ(Reg(kExtConfigControl) & 0x20, 0u);
+}
+
+TEST_F(ChipsetPhyTest, TheGa36PowerDownWorkAround) {
+  OpenTables("tesk8lan");
+  GeldaHw* hw = Hw();
+  ASSERT_EQ(gelda_init_phy_params(hw), GELDA_SUCCESS);
+  ASSERT_EQ(hw->phy_type, GELDA_PHY_TYPE_GA35_6);
+  unsigned resets = Device()->phyResets;
+  EXPECT_EQ(gelda_ga36_phy_powerdown_workaround_tesk8lan(hw), GELDA_SUCCESS);
+  EXPECT_EQ(Reg(0xF10) & 0x48, 0x48u);
+  EXPECT_EQ(Model()->Paged(776, 18) & 0x300, 0x200);
+  EXPECT_EQ(Device()->phyResets, resets);  // it took at the first pass
+}
+
 TEST_F(ChipsetPhyTest, TheStepsAfterAResetAreSkippedWhileItIsBlocked) {
   OpenTables("vrk2lan");
   ASSERT_EQ(gelda_init_phy_params(Hw()), GELDA_SUCCESS);
