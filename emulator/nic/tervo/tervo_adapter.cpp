@@ -419,6 +419,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallI2c(*adapter);
   InstallFlash(platform, *adapter);
   InstallMailbox(platform, *adapter);
+  InstallOffloads(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;
 }
