@@ -230,6 +230,7 @@ std::vector<Row> GoldenRows() {
       {S(StartInterruptThrottleTimer), Fn(_VekTervoStartInterruptThrottleTimer), kAll},
       {S(GetQueueFromRDTable), Fn(_VekTervoGetQueueFromRDTable), kAll},
       {S(CheckMacAdrForQueue), Fn(_VekTervoCheckMacAdrForQueue), kAll},
+      {S(GetFilterCount), Fn(_VekTervoGetFilterCount), kAll},
       {S(ConfigureRssForTest), Fn(_VekTervoSetupRss), kAll},
       {S(GetSupportedLinkModes), Fn(_VekTervoGetSupportedLinkMode), kAll},
       {S(EnableTxRoundRobinQueue), Fn(_VekTervoTa01EnableRoundRobinTxQueue), k01},

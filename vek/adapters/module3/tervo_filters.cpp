@@ -393,8 +393,10 @@ VekStatus _VekTervoRcvPhysicalFunctionMail(VekAdapterHandle handle, void* messag
   if (message == nullptr) return VEK_INVALID_PARAMETER;
   MailMessage* mail = static_cast<MailMessage*>(message);
   TervoHw* hw = _VekTervoHw(handle);
+  // The VF's message bit sits in its own event register (16 VFs to a
+  // register); the check clears it, so that one message is read once.
   for (uint32_t attempt = 0; attempt < 1000; ++attempt) {
-    if (Reg(handle, 0x00710) & (1u << (mail->VfNumber & 31))) {
+    if (tervo_check_for_msg(hw, mail->VfNumber) == 0) {
       int32_t status = tervo_read_mbx(hw, mail->Data, mail->Size, mail->VfNumber);
       return status == 0 ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
     }

@@ -245,6 +245,8 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
     ROW(StartInterruptThrottleTimer, nullptr, _VekTervoStartInterruptThrottleTimer),
     ROW(GetQueueFromRDTable, nullptr, _VekTervoGetQueueFromRDTable),
     ROW(CheckMacAdrForQueue, nullptr, _VekTervoCheckMacAdrForQueue),
+    // The filter counts the parameter setters and the Ethertype filters ask.
+    ROW(GetFilterCount, nullptr, _VekTervoGetFilterCount),
     ROW(ConfigureRssForTest, nullptr, _VekTervoSetupRss),
     ROW(GetSupportedLinkModes, nullptr, _VekTervoGetSupportedLinkMode),
     ROW(EnableTxRoundRobinQueue, _VekTervoWhenTa01, _VekTervoTa01EnableRoundRobinTxQueue),

@@ -54,15 +54,11 @@ void PrintDescriptor(const char* text, const uint32_t* d) {
   if (d != nullptr) VekMaskedDebugPrint(kTestMask, text, d[1], d[0], d[3], d[2]);
 }
 
-// The pools of the receive addresses, and their mode (the test traffic's
-// answer; the generation's own values when it has none).
-void Pools(VekAdapterHandle handle, uint32_t* pools, uint32_t* mode) {
-  *pools = 0;
-  *mode = 0;
-  if (VekGetNoOfTornuPoolsSupported(handle, pools, mode, nullptr) == VEK_SUCCESS && *pools != 0)
-    return;
-  *pools = Ta01(handle) ? 16 : 64;
-  *mode = Ta01(handle) ? 8 : 2;
+// The pools of the receive addresses, as the test traffic counts them.
+uint32_t PoolCount(VekAdapterHandle handle) {
+  uint32_t pools = 0;
+  if (VekGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr) != VEK_SUCCESS) return 0;
+  return pools;
 }
 
 uint32_t RxQueueControl(uint32_t n) { return n < 64 ? 0x1028 + 0x40 * n : 0xC028 + 0x40 * n; }
@@ -407,9 +403,8 @@ VekStatus _VekTervoSetHwMacAddressPacketClassification(VekAdapterHandle handle, 
     Write(handle, 0x51E0, 0xFFFFFFFF);
     Write(handle, 0x51E4, 0xFFFFFFFF);
   }
-  uint32_t pools = 0, poolMode = 0;
-  Pools(handle, &pools, &poolMode);
-  uint32_t entries = VekGetNumberOfRarEntries(handle);
+  uint32_t pools = PoolCount(handle);
+  uint32_t entries = pools != 0 ? VekGetNumberOfRarEntries(handle) : 0;
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t p = i % pools;
     if (ta01) {
