@@ -244,7 +244,8 @@ TEST_F(FiltersTest, PhysicalFunctionMail) {
 
 TEST_F(FiltersTest, SmallRegisterOperations) {
   OpenPreset("tervo-ta02-sfp");
-  // FCoE redirection: 8 entries before ta05; a disable answers 1.
+  // FCoE redirection: 8 entries before ta05; a disable that completed
+  // succeeds.
   nic->Set(0xEC08, 0xFFFFFFFF);
   ASSERT_EQ(_VekTervoEnableRxFcoeFiltering(handle, 1), VEK_SUCCESS);
   EXPECT_EQ(nic->Get(0xED2C), 7u);
@@ -252,7 +253,7 @@ TEST_F(FiltersTest, SmallRegisterOperations) {
   EXPECT_EQ(nic->Get(0x5130), 0x88008906u);
   EXPECT_EQ(nic->Get(0xEC08), 0x7BFFFFFFu);
   EXPECT_EQ(nic->Get(0xED00), 1u);
-  EXPECT_EQ(_VekTervoEnableRxFcoeFiltering(handle, 0), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(_VekTervoEnableRxFcoeFiltering(handle, 0), VEK_SUCCESS);
   EXPECT_EQ(nic->Get(0xED2C), 0u);
   EXPECT_EQ(nic->Get(0x5130), 0x88008906u & 0x77FF76F9u);
   EXPECT_EQ(_VekTervoEnableRxFcoeFiltering(ForgedHandleForTervo(), 1), VEK_INVALID_PARAMETER);

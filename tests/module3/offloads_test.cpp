@@ -3,6 +3,8 @@
 // and RSS checks, switching the offload mode, and the receive filters
 // (VLAN table, promiscuous bits, MAC classification, round robin).
 
+#include <string.h>
+
 #include "tests/module3/tervo_fixture.h"
 
 namespace vektest {
@@ -369,6 +371,32 @@ TEST_F(OffloadsTest, PromiscuousBitsBadPacketsAndRoundRobin) {
   ASSERT_EQ(VekEnableTxRoundRobinQueue(handle), VEK_SUCCESS);
   EXPECT_EQ(nic->Get(0xCD00), 0u);
   Block()->TxPacketBufferCount = 0;
+}
+
+// With the transmit and receive set-up the adapter opens with the offload
+// defaults of its capabilities.
+TEST_F(OffloadsTest, OffloadDefaultsAtInitialisation) {
+  Start("tervo-ta05-copper");
+  OpenOk(VEK_ADAPTER_INIT_TX_RX);
+  AdapterStructure* a = Record();
+  ASSERT_EQ(a->OffloadCapabilities, 0x5FFF605Du | 0x8000);
+  EXPECT_EQ(a->Timesync.Mode, 0u);
+  EXPECT_EQ(a->Timesync.SystemTimerResolution.Count, 1);
+  EXPECT_EQ(a->Timesync.SystemTimerResolution.Exponent, 2);
+  ASSERT_NE(a->Tuple.Filters, nullptr);
+  const TervoTupleFilter* first = reinterpret_cast<const TervoTupleFilter*>(a->Tuple.Filters);
+  EXPECT_EQ(first->SourceAddress, 20u);
+  EXPECT_EQ(first->DestinationPort, 21u);
+  EXPECT_EQ(first->Action, 1);
+  EXPECT_EQ(TERVO_TUPLE_DISABLE_ALL(a->Tuple), 1);
+  TervoMacSecParams macsec;
+  memcpy(&macsec, a->MacSec.Bytes, sizeof(macsec));
+  EXPECT_EQ(macsec.TxControlUpper, 0xFFFFFFu);
+  EXPECT_EQ(macsec.RxValidationMode, 2u);
+  EXPECT_EQ(macsec.TxKey[3], Global_TervoMacSecTestKeyPattern);
+  ASSERT_NE(a->IpSec.Associations, nullptr);
+  EXPECT_EQ(a->IpSec.TransmitEnable, 1);
+  EXPECT_NE(a->Tso.MaximumSegmentSize, 0u);
 }
 
 // The test traffic's pool count of a later generation: 64 pools, mode 2.

@@ -161,6 +161,32 @@ TEST_F(SecurityTest, SetUpOptionsAndTheUsedCount) {
   EXPECT_EQ(_VekTervoGetUsedSaCount(handle), 1024u);
 }
 
+// A table command waits for its bit, 10 us a poll; one that never ends
+// stops after 10,000 polls and the caller goes on.
+TEST_F(SecurityTest, TableCommandsWaitForTheirBit) {
+  struct Case {
+    uint32_t polls;
+    bool never;
+    uint64_t atLeastUs, below;
+  } cases[] = {{0, false, 10, 100}, {3, false, 40, 100}, {0, true, 100000, 200000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.polls);
+    Start("tervo-ta02-sfp", [&](emu::TervoSpec& s) {
+      s.faults.ipsecCommandPolls = c.polls;
+      s.faults.ipsecCommandNever = c.never;
+    });
+    OpenOk();
+    nic->Set(0x8904, 0x5A17);
+    uint64_t start = NowUs();
+    _VekTervoIpSecStoreTxSaTableEntry(handle, 5);
+    uint64_t took = NowUs() - start;
+    EXPECT_GE(took, c.atLeastUs);
+    EXPECT_LT(took, c.below);
+    EXPECT_EQ(nic->ipsec.tx[5][0], 0x5A17u);
+    Release();
+  }
+}
+
 TEST_F(SecurityTest, MacSecFromTheDefaults) {
   OpenTa02();
   uint8_t mac[6] = {};

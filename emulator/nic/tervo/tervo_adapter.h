@@ -151,6 +151,10 @@ struct TervoFaults {
   bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
   uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
   bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
+  // IPsec tables: reads of the index register before a load or store
+  // command bit clears, or never.
+  uint32_t ipsecCommandPolls = 0;
+  bool ipsecCommandNever = false;
   // Mailbox.
   bool pfLockNever = false;  // the PF's take of a message memory never reads back
   bool vfLockNever = false;  // nor the VF's

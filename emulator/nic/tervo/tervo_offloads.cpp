@@ -12,7 +12,12 @@
 //
 // IPsec: a write to 0x8900 or 0x8E00 with bit 31 stores the data registers
 // into the entry of bits 12:3, with bit 30 loads them from it (0x8E00 bits
-// 2:1 select the IP, SPI or key table); the command bit reads back clear.
+// 2:1 select the IP, SPI or key table); the command bit reads back set for
+// the fault's number of reads (for ever when it never completes), then
+// clear.
+
+#include <memory>
+#include <utility>
 
 #include "emulator/nic/tervo/tervo_internal.h"
 
@@ -94,7 +99,8 @@ void InstallTimeSync(EmulatedPlatform& platform, TervoAdapter& a) {
 
 // One table command on an index register.
 void TableCommand(TervoAdapter& a, uint32_t index, uint32_t value, uint32_t dataBase,
-                  std::vector<std::vector<uint32_t>>& table, size_t words) {
+                  std::vector<std::vector<uint32_t>>& table, size_t words, uint32_t* pending,
+                  uint32_t* polls) {
   uint32_t entry = (value >> 3) & 0x3FF;
   if (entry < table.size()) {
     std::vector<uint32_t>& row = table[entry];
@@ -107,6 +113,22 @@ void TableCommand(TervoAdapter& a, uint32_t index, uint32_t value, uint32_t data
     }
   }
   a.block->Set(index, value & ~(kWriteCommand | kReadCommand));
+  *pending = value & (kWriteCommand | kReadCommand);
+  *polls = a.spec.faults.ipsecCommandPolls;
+}
+
+// The index register as a read finds it: the command bit still set while
+// the transfer runs.
+uint32_t ReadIndex(TervoAdapter& a, uint32_t index, uint32_t* pending, uint32_t* polls) {
+  uint32_t value = a.block->Get(index);
+  if (*pending == 0) return value;
+  if (a.spec.faults.ipsecCommandNever) return value | *pending;
+  if (*polls == 0) {
+    *pending = 0;
+    return value;
+  }
+  --*polls;
+  return value | *pending;
 }
 
 void InstallIpSec(TervoAdapter& a) {
@@ -116,24 +138,43 @@ void InstallIpSec(TervoAdapter& a) {
   a.ipsec.key.assign(1024, std::vector<uint32_t>(6, 0));
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
-  r.OnWrite(0x8900,
-            [self](uint32_t v) { TableCommand(*self, 0x8900, v, 0x8904, self->ipsec.tx, 5); });
-  r.OnWrite(0x8E00, [self](uint32_t v) {
+  // The command under way on each index register and the reads it still shows.
+  auto tx = std::make_shared<std::pair<uint32_t, uint32_t>>(0, 0);
+  auto rx = std::make_shared<std::pair<uint32_t, uint32_t>>(0, 0);
+  r.OnWrite(0x8900, [self, tx](uint32_t v) {
+    TableCommand(*self, 0x8900, v, 0x8904, self->ipsec.tx, 5, &tx->first, &tx->second);
+  });
+  r.OnRead(0x8900, [self, tx]() { return ReadIndex(*self, 0x8900, &tx->first, &tx->second); });
+  r.OnWrite(0x8E00, [self, rx](uint32_t v) {
+    std::vector<std::vector<uint32_t>>* table = nullptr;
+    uint32_t base = 0;
+    size_t words = 0;
     switch ((v >> 1) & 0x3) {
       case 1:
-        TableCommand(*self, 0x8E00, v, 0x8E04, self->ipsec.ip, 4);
+        table = &self->ipsec.ip;
+        base = 0x8E04;
+        words = 4;
         break;
       case 2:
-        TableCommand(*self, 0x8E00, v, 0x8E14, self->ipsec.spi, 2);
+        table = &self->ipsec.spi;
+        base = 0x8E14;
+        words = 2;
         break;
       case 3:
-        TableCommand(*self, 0x8E00, v, 0x8E1C, self->ipsec.key, 6);
+        table = &self->ipsec.key;
+        base = 0x8E1C;
+        words = 6;
         break;
       default:
-        self->block->Set(0x8E00, v & ~(kWriteCommand | kReadCommand));
         break;
     }
+    if (table != nullptr) {
+      TableCommand(*self, 0x8E00, v, base, *table, words, &rx->first, &rx->second);
+    } else {
+      self->block->Set(0x8E00, v & ~(kWriteCommand | kReadCommand));
+    }
   });
+  r.OnRead(0x8E00, [self, rx]() { return ReadIndex(*self, 0x8E00, &rx->first, &rx->second); });
 }
 
 }  // namespace

@@ -160,8 +160,7 @@ VekStatus _VekTervoEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable
   for (uint32_t k = 0; k < entries; ++k) Write(handle, 0xED10 + 4 * k, 0);
   Write(handle, 0x5130, Reg(handle, 0x5130) & 0x77FF76F9);
   ClearBits(handle, 0xED00, 0x1);
-  // Callers have always been given 1 for a disable, done or not.
-  return VEK_INVALID_PARAMETER;
+  return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoSetLegacyRxFcoeFiltering(VekAdapterHandle handle, uint8_t legacy) {
