@@ -292,6 +292,46 @@ TEST_F(FiltersTest, SmallRegisterOperations) {
   EXPECT_EQ(nic->Get(0x541C), 0x80000504u);
 }
 
+TEST_F(FiltersTest, DcbArbitersAndInterrupts) {
+  OpenPreset("tervo-ta02-sfp");
+  nic->Set(0x2430, 0x41);
+  uint32_t classes = 0;
+  (void)_VekTervoTa02SetHwDcbArbiterConfiguration(handle, 1, &classes);
+  EXPECT_EQ(classes, 8u);
+  EXPECT_EQ(nic->Get(0x2430), 0x1u);
+  EXPECT_EQ(nic->Get(0x5818) & 0x2, 0x2u);
+  EXPECT_EQ(nic->Get(0x8120) & 0xD, 0xDu);
+  // Priority i to class i, three bits each.
+  EXPECT_EQ(nic->Get(0x3020), 0x00FAC688u);
+  EXPECT_EQ(nic->Get(0xC800), 0x00FAC688u);
+  classes = 0;
+  (void)_VekTervoTa02SetHwDcbArbiterConfiguration(handle, 0, &classes);
+  EXPECT_EQ(classes, 8u);
+  EXPECT_EQ(nic->Get(0x2430), 0x41u);
+  EXPECT_EQ(nic->Get(0x3020), 0u);
+  EXPECT_EQ(nic->Get(0xC800), 0u);
+
+  // Interrupts off: causes masked and cleared, then back on.
+  ASSERT_EQ(_VekTervoSetInterrupts(handle, 0), VEK_SUCCESS);
+  EXPECT_EQ(nic->Writes(0x810).back(), 0u);
+  EXPECT_EQ(nic->Writes(0x888).back(), 0xFFFFFFFFu);
+  EXPECT_EQ(nic->Writes(0x11068).back(), 0xFFFFFu);
+  ASSERT_EQ(_VekTervoSetInterrupts(handle, 1), VEK_SUCCESS);
+  EXPECT_EQ(nic->Writes(0x880).back(), 0xFFFFFFFFu);
+
+  // Wake-up filters and status; the VXLAN port of ta05 and later.
+  ASSERT_EQ(VekSetWakeUpFilters(handle, 0x3F), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x5808), 0x3Fu);
+  nic->Set(0x5810, 0x4);
+  uint32_t wake = 0;
+  ASSERT_EQ(VekGetWakeUpStatus(handle, &wake), VEK_SUCCESS);
+  EXPECT_EQ(wake, 0x4u);
+  EXPECT_EQ(_VekTervoGetWakeUpStatus(handle, nullptr), VEK_INVALID_PARAMETER);
+  ASSERT_EQ(VekClearWakeUpStatus(handle), VEK_SUCCESS);
+  EXPECT_EQ(nic->Writes(0x5810).back(), 0xFFFFFFFFu);
+  EXPECT_EQ(Record()->Functions.ConfigureVxlanUdpPort, nullptr);
+}
+
 TEST_F(FiltersTest, PacketContextChangedFlag) {
   OpenPreset("tervo-ta02-sfp");
   PacketContextInfo context = {};

@@ -373,6 +373,62 @@ TEST_F(OffloadsTest, PromiscuousBitsBadPacketsAndRoundRobin) {
   Block()->TxPacketBufferCount = 0;
 }
 
+// The CTS and SIA test headers: random fields within their ranges, the
+// others switched off first; the CM tag's registers.
+TEST_F(OffloadsTest, TestHeadersAndTheCmTag) {
+  OpenPreset("tervo-ta02-sfp");
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(_VekTervoEnableCtsSiaHeader(handle, 0x10000000, 1), VEK_SUCCESS);
+    uint32_t first = nic->Get(0x5B80) >> 18;
+    EXPECT_TRUE(first >= 2 && first <= 31) << first;
+    EXPECT_EQ(nic->Get(0x5B80) & 0x3FFFF, 0u);
+    EXPECT_EQ(nic->Get(0x5B84), 0x80008909u);
+    EXPECT_EQ(nic->Get(0x5B8C), 0x7FFFFFFFu);
+    ASSERT_EQ(_VekTervoEnableCtsSiaHeader(handle, 0x20000000, 1), VEK_SUCCESS);
+    EXPECT_EQ(nic->Get(0x5B84), 0x7FFFFFFFu);
+    EXPECT_EQ(nic->Get(0x5B88), 1u);
+    uint32_t second = nic->Get(0x5B8C);
+    EXPECT_EQ(second & 0x8007FFFF, 0x80003263u);
+    EXPECT_TRUE((second >> 19 & 0xFFF) >= 1 && (second >> 19 & 0xFFF) <= 15);
+    ASSERT_EQ(_VekTervoEnableCtsSiaHeader(handle, 0x40000000, 1), VEK_SUCCESS);
+    uint32_t sia = nic->Get(0x5B00);
+    EXPECT_TRUE((sia >> 18) >= 2 && (sia >> 18) <= 29) << std::hex << sia;
+    EXPECT_EQ(sia & 0xFFFF, 0u);
+    EXPECT_EQ(nic->Get(0x5B04), 0x80000000u);
+  }
+  uint32_t words[2] = {}, shifts[3] = {9, 9, 9};
+  ASSERT_EQ(_VekTervoGetCtsSiaHeaderInfo(handle, 0x40000000, &words[0], &words[1], &shifts[0],
+                                         &shifts[1], &shifts[2]),
+            VEK_SUCCESS);
+  EXPECT_EQ(words[1], 0x80000000u);
+  EXPECT_EQ(shifts[0], 18u);
+  EXPECT_EQ(shifts[1], 16u);
+  EXPECT_EQ(shifts[2], 17u);
+  ASSERT_EQ(_VekTervoGetCtsSiaHeaderInfo(handle, 0x20000000, nullptr, &words[1], &shifts[0],
+                                         nullptr, nullptr),
+            VEK_SUCCESS);
+  EXPECT_EQ(shifts[0], 19u);
+  ASSERT_EQ(_VekTervoGetCtsSiaHeaderInfo(handle, 0x1, &words[0], &words[1], &shifts[0], &shifts[1],
+                                         &shifts[2]),
+            VEK_SUCCESS);
+  EXPECT_EQ(words[0] | words[1] | shifts[0] | shifts[1] | shifts[2], 0u);
+  // Only a changed word is written.
+  size_t writes = nic->Writes(0x5B04).size();
+  ASSERT_EQ(_VekTervoUpdateSiaHeaderInfo(handle, 0x00440000, 0x80000000), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x5B00), 0x00440000u);
+  EXPECT_EQ(nic->Writes(0x5B04).size(), writes);
+  // Off: the three header registers off.
+  ASSERT_EQ(_VekTervoEnableCtsSiaHeader(handle, 0x40000000, 0), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x5B04), 0x7FFFFFFFu);
+
+  nic->Set(0x4A90, 0x80000012);
+  ASSERT_EQ(_VekTervoSetupCmTagOffload(handle, 1), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x4A90), 0xFFu);
+  EXPECT_EQ(nic->Get(0x8B00), 0x88860000u);
+  ASSERT_EQ(_VekTervoSetupCmTagOffload(handle, 0), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x4A90), 0u);
+}
+
 // With the transmit and receive set-up the adapter opens with the offload
 // defaults of its capabilities.
 TEST_F(OffloadsTest, OffloadDefaultsAtInitialisation) {
