@@ -491,6 +491,19 @@ TEST_F(OffloadsTest, MacAddressClassification) {
   EXPECT_EQ(nic->Get(0x5480), 4u << 29);
   EXPECT_EQ(nic->Get(0xEA00 + 4 * 63), 4u << 29);
 
+  // The queue of an address: from the first entry of the queue's pool on.
+  uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  ASSERT_EQ(_VekTervoSetRarEntry(handle, mac, 70), VEK_SUCCESS);
+  nic->Set(0xA600 + 8 * 70, 0);
+  nic->Set(0xA604 + 8 * 70, 0);
+  EXPECT_EQ(_VekTervoCheckMacAdrForQueue(handle, mac, 6), 1) << "entry 6 is pool 6";
+  EXPECT_EQ(_VekTervoCheckMacAdrForQueue(handle, mac, 64 + 6), 1) << "queue modulo the pools";
+  for (uint32_t i = 0; i < entries; ++i) nic->Set(0xA600 + 8 * i, 0);
+  EXPECT_EQ(_VekTervoCheckMacAdrForQueue(handle, mac, 6), 0) << "no entry in pool 6";
+  mac[5] = 0x56;
+  EXPECT_EQ(_VekTervoCheckMacAdrForQueue(handle, mac, 40), 0) << "an address not in the table";
+  EXPECT_EQ(VekGetNoOfVfsSupported(handle), 64u);
+
   ASSERT_EQ(_VekTervoSetHwMacAddressPacketClassification(handle, 0), VEK_SUCCESS);
   EXPECT_EQ(nic->Get(0x5818), 0x2u);
   EXPECT_EQ(nic->Get(0x51B0), 0u);
