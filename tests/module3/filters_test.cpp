@@ -187,6 +187,31 @@ TEST_F(FiltersTest, Ta02LinkModesThroughAutoc) {
   EXPECT_EQ(_VekTervoGetLinkMode(ForgedHandleForTervo()), 0u);
 }
 
+// ta01: AUTOC alone with the restart bit, no AUTOC2 and no pipeline reset.
+TEST_F(FiltersTest, Ta01LinkModes) {
+  OpenPreset("tervo-ta01");
+  struct Case {
+    uint32_t code, autoc;
+  } cases[] = {{6, 0x2000}, {7, 0x2100},  {12, 0x2080}, {8, 0x8280},
+               {9, 0xC280}, {13, 0x0200}, {10, 0x0000}, {11, 0x4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Hw()->mac.orig_autoc = 0x00010000;
+    Hw()->mac.link_mode_set = 1;
+    size_t mark = nic->WriteSequence().size();
+    ASSERT_EQ(_VekTervoSetLinkMode(handle, c.code), VEK_SUCCESS);
+    auto writes = WritesSince(mark);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], std::make_pair(0x42A0u, 0x00011000u | c.autoc));
+    EXPECT_EQ(_VekTervoGetLinkMode(handle), c.code);
+  }
+  uint32_t codes[16] = {}, count = 0;
+  ASSERT_EQ(_VekTervoGetSupportedLinkMode(handle, codes, &count), VEK_SUCCESS);
+  const uint32_t ta01[] = {6, 7, 8, 9, 10, 11, 12, 13};
+  ASSERT_EQ(count, 8u);
+  for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(codes[i], ta01[i]) << i;
+}
+
 TEST_F(FiltersTest, SupportedLinkModesAndTheirNames) {
   OpenPreset("tervo-ta02-sfp");
   uint32_t codes[32] = {};

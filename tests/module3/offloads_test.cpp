@@ -429,6 +429,60 @@ TEST_F(OffloadsTest, TestHeadersAndTheCmTag) {
   EXPECT_EQ(nic->Get(0x4A90), 0u);
 }
 
+// The first generation: the offloads it lacks are refused (their disables
+// succeed), and its own registers for the filters it has.
+TEST_F(OffloadsTest, FirstGeneration) {
+  OpenPreset("tervo-ta01");
+  struct Refusal {
+    const char* what;
+    VekStatus enable, disable, disableWanted;
+  } refusals[] = {
+      {"time sync, either way", _VekTervoSetupTimeSyncOffload(handle, 0, 1),
+       _VekTervoSetupTimeSyncOffload(handle, 0, 0), VEK_ADAPTER_FEATURE_NOT_SUPPORTED},
+      {"MACsec", _VekTervoSetupMacSecOffload(handle, 0, 1),
+       _VekTervoSetupMacSecOffload(handle, 0, 0), VEK_SUCCESS},
+      {"IPsec", _VekTervoSetupIpSecOffload(handle, 0, 1), _VekTervoSetupIpSecOffload(handle, 0, 0),
+       VEK_SUCCESS},
+      {"CM tag", _VekTervoSetupCmTagOffload(handle, 1), _VekTervoSetupCmTagOffload(handle, 0),
+       VEK_SUCCESS},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.enable, VEK_ADAPTER_FEATURE_NOT_SUPPORTED);
+    EXPECT_EQ(r.disable, r.disableWanted);
+  }
+  EXPECT_EQ(_VekTervoEnableEth2FilterRx(handle, 0, 0, 0x88F7, 1), VEK_NOT_IMPLEMENTED);
+  uint32_t d[4] = {0, 0, 1u << 17, 0}, status = 0;
+  EXPECT_EQ(_VekTervoCheckTevracInRxDesc(handle, 0, d, &status), VEK_FEATURE_NOT_ENABLED_IN_HW);
+  Record()->OffloadMode = 1u << 19 | 0x4;
+  Record()->PacketContext.KindFlags = 0x10;
+  uint32_t data[4] = {}, context[4] = {};
+  EXPECT_EQ(_VekTervoSetupHwOffloadInDesc(handle, 0, data, context, nullptr), VEK_NOT_IMPLEMENTED)
+      << "no CM tag in the descriptor";
+  EXPECT_EQ(data[3], 0x200u);
+  EXPECT_EQ(context[2], 0x20200000u);
+
+  // VLAN filtering sets and clears bit 31 as well; no queue registers.
+  ASSERT_EQ(_VekTervoSetupVlanFiltering(handle, 1), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x5088), 0xC0008100u);
+  EXPECT_TRUE(nic->Writes(0x1028).empty());
+  ASSERT_EQ(_VekTervoSetupVlanFiltering(handle, 0), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x5088), 0x00008100u);
+  // Round robin on the first generation's arbiter.
+  nic->Set(0x7F40, 0x5);
+  ASSERT_EQ(VekEnableTxRoundRobinQueue(handle), VEK_SUCCESS);
+  EXPECT_EQ(nic->Get(0x7F40), 0x4u);
+  // The DCB arbiter of the first generation.
+  uint32_t classes = 0;
+  (void)_VekTervoTa01SetHwDcbArbiterConfiguration(handle, 1, &classes);
+  EXPECT_EQ(classes, 8u);
+  EXPECT_EQ(nic->Get(0x50A0) & 0x80000000, 0x80000000u);
+  EXPECT_EQ(nic->Get(0x3D00) & 0x40, 0u);
+  (void)_VekTervoTa01SetHwDcbArbiterConfiguration(handle, 0, &classes);
+  EXPECT_EQ(nic->Get(0x50A0) & 0x80000000, 0u);
+  EXPECT_EQ(nic->Get(0x3D00) & 0x40, 0x40u);
+}
+
 // With the transmit and receive set-up the adapter opens with the offload
 // defaults of its capabilities.
 TEST_F(OffloadsTest, OffloadDefaultsAtInitialisation) {
