@@ -106,6 +106,18 @@ TEST_F(SecurityTest, AssociationsReachTheTables) {
   EXPECT_EQ(nic->ipsec.ip[0], (std::vector<uint32_t>(4, 0)));
   EXPECT_EQ(SpiEntries().size(), 1u);
 
+  // A new address takes the free entry 0, not entry 1 (in use) that the
+  // count would name; a set-up that does not clear first keeps both.
+  TervoIpSecSa third = Sa(4, 0x33, 0x400);
+  ASSERT_EQ(_VekTervoIpSecAddRxSaTableEntry(handle, &count, &third), VEK_SUCCESS);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(nic->ipsec.ip[0][3], Swap(0x33));
+  EXPECT_EQ(nic->ipsec.ip[1][3], Swap(0x22));
+  ASSERT_EQ(SetUp({Sa(5, 0x44, 0x500)}, 0), VEK_SUCCESS);
+  EXPECT_EQ(nic->ipsec.ip[0][3], Swap(0x33));
+  EXPECT_EQ(nic->ipsec.ip[1][3], Swap(0x22));
+  EXPECT_EQ(nic->ipsec.ip[2][3], Swap(0x44));
+
   // Disabled: the enable bits clear.
   ASSERT_EQ(_VekTervoSetupIpSecOffload(handle, 0, 0), VEK_SUCCESS);
   EXPECT_EQ(nic->Get(0x8900) & 1, 0u);

@@ -150,11 +150,15 @@ VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipC
   uint32_t n = FindIpEntry(handle, sa);
   bool newIp = false;
   if (n == kIpEntries) {
-    if (*ipCount >= kIpEntries) {
+    // A new address takes the first free entry: after a delete, or in a
+    // set-up that did not clear the tables, the count is no free index.
+    const TervoIpSecSa free = {};  // a free entry holds address 0
+    uint32_t slot = *ipCount < kIpEntries ? FindIpEntry(handle, &free) : kIpEntries;
+    if (slot == kIpEntries) {
       VekMaskedDebugPrint(0x38, "Ipaddress table is full. No more IP addresses will be added.\n");
       return VEK_NOT_ENOUGH_SPACE;
     }
-    n = *ipCount;
+    n = slot;
     WriteIpEntry(handle, sa->Address);
     Write(handle, kRxIpIndex, n);
     _VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp);
