@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <set>
+
 #include "emulator/nic/gelda/gelda_vf_model.h"
 #include "emulator/platform/pci_model.h"
 #include "tests/module0/gelda_fixture.h"
@@ -253,6 +255,49 @@ TEST_F(VfAdapterTest, WithoutTransmitAndReceiveTheVfOpensAndStartsBare) {
   ASSERT_EQ(VekReleaseAdapter(vf), VEK_SUCCESS);
   vf = nullptr;
   EXPECT_EQ(Holding(), held);
+}
+
+// The PF driver in the emulator answers the VF's mail: acknowledged with
+// the PF-ready bit, refused, or not at all; a reset reply other than the
+// exact acknowledge teaches the VF no address.
+TEST_F(VfAdapterTest, TheScriptedPfDriverAnswersTheVfsMail) {
+  struct Mail {
+    uint16_t unused;
+    uint16_t length;
+    uint32_t words[16];
+  };
+  vfs->driver.resetReply = 0xA0000001;
+  ASSERT_EQ(VekInitializeAdapter(locations[2], nullptr, &vf, 0x20000000), VEK_SUCCESS);
+  ASSERT_EQ(VekStartAdapter(vf), VEK_SUCCESS);
+  EXPECT_EQ(vfs->resets[2], 1u);
+  const uint8_t none[6] = {};
+  EXPECT_EQ(memcmp(_VekGeldaHw(vf)->perm_mac_addr, none, 6), 0);
+
+  struct Case {
+    const char* name;
+    bool answers;
+    bool refuse;
+    VekStatus sent;
+    uint32_t reply;
+  } cases[] = {
+      {"acknowledged", true, false, VEK_SUCCESS, 0xA0000005},
+      {"refused", true, true, VEK_SUCCESS, 0x60000005},
+      {"silent", false, false, VEK_TIMEOUT_ERROR, 0},
+  };
+  for (const Case& c : cases) {
+    vfs->driver.answers = c.answers;
+    vfs->driver.refused = c.refuse ? std::set<uint32_t>{5} : std::set<uint32_t>{};
+    Mail mail = {};
+    mail.length = 1;
+    mail.words[0] = 5;
+    EXPECT_EQ(VekSendVirtualMail(vf, &mail), c.sent) << c.name;
+    mail = {};
+    mail.length = 1;
+    EXPECT_EQ(VekReceiveVirtualMail(vf, &mail), c.answers ? VEK_SUCCESS : VEK_TIMEOUT_ERROR)
+        << c.name;
+    EXPECT_EQ(mail.words[0], c.reply) << c.name;
+    EXPECT_EQ(vfs->requests.back().first, 2u) << c.name;
+  }
 }
 
 // Every allocation of the open failing in turn, the parent's open among
