@@ -99,12 +99,12 @@ TEST_F(VfAdapterTest, EnabledVfsArePciFunctionsWithWindowsInTheParentsVfBars) {
 TEST_F(VfAdapterTest, AVirtualLocationIsDescribedFromTheParentsCapability) {
   VEK_DEVICE device = {};
   ASSERT_EQ(VekGetDeviceInformation(locations[2], &device), VEK_SUCCESS);
-  EXPECT_EQ(device.Tag, 0xA55A5AA5u);
-  EXPECT_EQ(device.DeviceId, 0x10CA);
-  EXPECT_EQ(device.VendorId, emu::kGeldaVendorId);
-  EXPECT_EQ(device.SubsystemId, dev->spec.subsystem);
-  EXPECT_EQ(device.BaseClass, 2u);
-  EXPECT_EQ(device.ResourceCount, 2u);
+  EXPECT_EQ(uint32_t{device.Tag}, 0xA55A5AA5u);  // (a packed record: fields by value)
+  EXPECT_EQ(uint16_t{device.DeviceId}, 0x10CA);
+  EXPECT_EQ(uint16_t{device.VendorId}, emu::kGeldaVendorId);
+  EXPECT_EQ(uint16_t{device.SubsystemId}, dev->spec.subsystem);
+  EXPECT_EQ(uint32_t{device.BaseClass}, 2u);
+  EXPECT_EQ(uint32_t{device.ResourceCount}, 2u);
   EXPECT_EQ(memcmp(&device.Location, &locations[2], sizeof(DeviceLocation)), 0);
   EXPECT_EQ(VekGetMemoryResource(&device, 0, VEK_RESOURCE_MEMORY), vfs->sriov->WindowBase(2, 0));
   EXPECT_EQ(VekGetMemoryResource(&device, 1, VEK_RESOURCE_MEMORY), vfs->sriov->WindowBase(2, 3));
@@ -112,8 +112,8 @@ TEST_F(VfAdapterTest, AVirtualLocationIsDescribedFromTheParentsCapability) {
   // A larger system page spaces the VFs by it.
   dev->function->Set32(0x180, 0x10);  // 64 KiB
   ASSERT_EQ(VekGetDeviceInformation(locations[2], &device), VEK_SUCCESS);
-  EXPECT_EQ(device.Resources[0].Base, uint64_t{Config(0x184)} + 2 * 65536);
-  EXPECT_EQ(device.Resources[1].Base, uint64_t{Config(0x190)} + 4 * 65536);
+  EXPECT_EQ(uint64_t{device.Resources[0].Base}, uint64_t{Config(0x184)} + 2 * 65536);
+  EXPECT_EQ(uint64_t{device.Resources[1].Base}, uint64_t{Config(0x190)} + 4 * 65536);
 }
 
 TEST_F(VfAdapterTest, LocationsThatNameNoEnabledVfOfAGa16AreRefused) {
@@ -142,7 +142,7 @@ TEST_F(VfAdapterTest, LocationsThatNameNoEnabledVfOfAGa16AreRefused) {
     VEK_DEVICE device = {};
     device.DeviceId = 0x1234;
     EXPECT_EQ(_VekGeldaGetVirtualDeviceInformation(c.location, &device), c.status) << c.name;
-    EXPECT_NE(device.DeviceId, 0x10CA) << c.name;
+    EXPECT_NE(uint16_t{device.DeviceId}, 0x10CA) << c.name;
     EXPECT_EQ(Holding(), held) << c.name;
   }
   for (unsigned failAt = 1; failAt <= 3; ++failAt) {
@@ -351,6 +351,30 @@ TEST_F(VfAdapterTest, AVfThatIsNotEnabledOrNotAVfIsNotOpened) {
   EXPECT_NE(VekInitializeAdapter(locations[0], nullptr, &vf, kFlags), VEK_SUCCESS);
   CloseVf();
   EXPECT_EQ(Holding(), held);
+}
+
+TEST(VfSettingsTest, ThePfDriverIsSilencedBySetting) {
+  struct Case {
+    const char* value;
+    bool built;
+    bool answers;
+  } cases[] = {{"answers", true, true}, {"silent", true, false}, {"quiet", false, false}};
+  for (const Case& c : cases) {
+    emu::EmulatedPlatform platform;
+    std::string error;
+    bool built = emu::BuildScenario(
+        platform, "reference",
+        {"nic.gelda=ga16-copper@02:00.0", std::string("nic.gelda_pf_driver=") + c.value}, &error);
+    ASSERT_EQ(built, c.built) << c.value << ": " << error;
+    if (!built) {
+      EXPECT_NE(error.find("nic.gelda_pf_driver"), std::string::npos);
+      continue;
+    }
+    std::shared_ptr<emu::GeldaDevice> device = emu::FindGeldaDevice(platform, {0, 2, 0, 0});
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->vfs, nullptr);
+    EXPECT_EQ(device->vfs->driver.answers, c.answers) << c.value;
+  }
 }
 
 TEST(VfSupportTest, GenerationsFromGa16OnHaveVfs) {
