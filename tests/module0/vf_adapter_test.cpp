@@ -270,8 +270,12 @@ TEST_F(VfAdapterTest, TheScriptedPfDriverAnswersTheVfsMail) {
   ASSERT_EQ(VekInitializeAdapter(locations[2], nullptr, &vf, 0x20000000), VEK_SUCCESS);
   ASSERT_EQ(VekStartAdapter(vf), VEK_SUCCESS);
   EXPECT_EQ(vfs->resets[2], 1u);
-  const uint8_t none[6] = {};
-  EXPECT_EQ(memcmp(_VekGeldaHw(vf)->perm_mac_addr, none, 6), 0);
+  // The address stays the one read from the parent's receive address.
+  uint8_t fromParent[6] = {};
+  ASSERT_EQ(VekReadAdapterMacAddress(vf, fromParent), VEK_SUCCESS);
+  EXPECT_EQ(memcmp(_VekGeldaHw(vf)->perm_mac_addr, fromParent, 6), 0);
+  const uint8_t replied[6] = {0x02, 0x1B, 0x21, 0x40, 0x50, 0x62};
+  EXPECT_NE(memcmp(_VekGeldaHw(vf)->perm_mac_addr, replied, 6), 0);
 
   struct Case {
     const char* name;
