@@ -60,10 +60,3 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle) {
 }
 
 void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
-
-// The flow-director filters of the offload mode: not built yet.
-VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
-  (void)handle;
-  (void)mode;
-  return VEK_NOT_IMPLEMENTED;
-}
