@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <map>
 #include <string>
 
 #include "emulator/nic/gelda/gelda_chipset_presets.h"
@@ -125,7 +126,15 @@ TEST_F(PowerFeaturesTest, EachLinkModeSetsItsRegisters) {
   device->registers().log.clear();
   EXPECT_EQ(_VekGeldaSetLinkMode(handle, 26), VEK_INVALID_PARAMETER);
   EXPECT_TRUE(Writes(kCtrlExt).empty());
-  EXPECT_STREQ(Global_LinkModeStruct[0].Name, "Unknown");
+  // Each code is known by its name.
+  std::map<uint32_t, std::string> names;
+  for (const LinkModeEntry& entry : Global_LinkModeStruct) {
+    if (entry.Used != 0) names[entry.Code] = entry.Name;
+  }
+  EXPECT_EQ(names[2], "Copper");
+  EXPECT_EQ(names[3], "SGMII");
+  EXPECT_EQ(names[4], "SerDes");
+  EXPECT_EQ(names[5], "1000BASE-KX");
 }
 
 TEST_F(PowerFeaturesTest, Member60HasNoBackplaneModeAndSelectsSerdes) {
