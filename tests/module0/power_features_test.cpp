@@ -368,6 +368,29 @@ TEST_F(PowerFeaturesTest, SocBlinkTogglesTheLowLedAndRestoresItsSetUp) {
   EXPECT_EQ(value, phy18);
 }
 
+// A PHY LED register that cannot be read is left alone, not overwritten
+// and then "restored" with a value never read.
+std::vector<std::pair<uint32_t, uint16_t>> g_phyWrites;
+TEST_F(PowerFeaturesTest, SocBlinkLeavesAnUnreadablePhyRegisterAlone) {
+  OpenBoard(kGa19);
+  WakePhy();
+  g_phyWrites.clear();
+  AdapterFunctions& f = Adapter()->Functions;
+  f.ReadPhyRegister16Ex = [](VekAdapterHandle, uint32_t page, uint32_t reg, uint16_t* value) {
+    if (page == 3 && reg == 16) return VEK_HARDWARE_FAILURE;
+    *value = 0x1234;
+    return VEK_SUCCESS;
+  };
+  f.WritePhyRegister16Ex = [](VekAdapterHandle, uint32_t page, uint32_t reg, uint16_t value) {
+    g_phyWrites.push_back({page << 16 | reg, value});
+    return VEK_SUCCESS;
+  };
+  ASSERT_EQ(VekBlinkAdapterLeds(handle, 0, 0), VEK_SUCCESS);
+  EXPECT_EQ(g_phyWrites,
+            (std::vector<std::pair<uint32_t, uint16_t>>{{3u << 16 | 18, (0x1234 & 0xF8FF) | 0x0400},
+                                                        {3u << 16 | 18, 0x1234}}));
+}
+
 TEST_F(PowerFeaturesTest, SoftwareBlinkTogglesFromOff) {
   OpenBoard(kGa04);
   ASSERT_LE(handle->MacType, 19u);

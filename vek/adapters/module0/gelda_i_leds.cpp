@@ -114,13 +114,19 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   if (total < floor) total = floor;
   uint32_t savedConfig = 0;
   uint16_t phy16 = 0, phy18 = 0;
+  bool have16 = false, have18 = false;
   if (soc) {
     savedConfig = _VekReadMacReg(handle, kSocLedConfig);
     VekWriteMacRegister32(handle, kSocLedConfig, 0x3210);
-    VekReadPhyRegister16Ex(handle, 3, 16, &phy16);
-    VekReadPhyRegister16Ex(handle, 3, 18, &phy18);
-    VekWritePhyRegister16Ex(handle, 3, 16, static_cast<uint16_t>((phy16 & 0xF0) | 0xBB0B));
-    VekWritePhyRegister16Ex(handle, 3, 18, static_cast<uint16_t>((phy18 & 0xF8FF) | 0x0400));
+    // A register that could not be read is neither changed nor restored.
+    have16 = VekReadPhyRegister16Ex(handle, 3, 16, &phy16) == VEK_SUCCESS;
+    have18 = VekReadPhyRegister16Ex(handle, 3, 18, &phy18) == VEK_SUCCESS;
+    if (have16) {
+      VekWritePhyRegister16Ex(handle, 3, 16, static_cast<uint16_t>((phy16 & 0xF0) | 0xBB0B));
+    }
+    if (have18) {
+      VekWritePhyRegister16Ex(handle, 3, 18, static_cast<uint16_t>((phy18 & 0xF8FF) | 0x0400));
+    }
     total *= 5;
   }
   uint32_t cycle = 0;
@@ -141,8 +147,8 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   VekWriteMacRegister32(handle, kLedControl, savedLed);
   if (soc) {
     VekWriteMacRegister32(handle, kSocLedConfig, savedConfig);
-    VekWritePhyRegister16Ex(handle, 3, 16, phy16);
-    VekWritePhyRegister16Ex(handle, 3, 18, phy18);
+    if (have16) VekWritePhyRegister16Ex(handle, 3, 16, phy16);
+    if (have18) VekWritePhyRegister16Ex(handle, 3, 18, phy18);
   }
   return VEK_SUCCESS;
 }
