@@ -6,11 +6,6 @@
 
 #include "vek/adapters/module3/module3.h"
 
-VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_SUCCESS;
-}
-
 VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t count,
                                              uint32_t second) {
   (void)handle;
@@ -65,3 +60,10 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle) {
 }
 
 void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
+
+// The flow-director filters of the offload mode: not built yet.
+VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
+  (void)handle;
+  (void)mode;
+  return VEK_NOT_IMPLEMENTED;
+}
