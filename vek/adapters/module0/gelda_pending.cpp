@@ -225,4 +225,3 @@ VekStatus _VekGeldaTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t 
   (void)adjustment;
   return VEK_NOT_IMPLEMENTED;
 }
-
