@@ -12,6 +12,7 @@
 #include "emulator/nic/gelda/gelda_ga15_model.h"
 #include "emulator/nic/gelda/gelda_ga20_model.h"
 #include "emulator/nic/gelda/gelda_host_interface.h"
+#include "emulator/nic/gelda/gelda_packet_buffer_model.h"
 
 namespace emu {
 
@@ -50,6 +51,7 @@ void AttachGeldaGeneration(GeldaDevice& device) {
   }
   if (generation.firmware)
     device.behaviours.push_back(std::make_shared<GeldaHostInterface>(device));
+  AttachGeldaPacketBuffer(device);
 }
 
 }  // namespace emu

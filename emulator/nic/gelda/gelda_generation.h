@@ -18,7 +18,8 @@
 //   kGa20     ga20 to ga22: the shadow RAM, its commit and word writes, the
 //             iNVM and the PLL (gelda_ga20_model.h)
 // Every generation with manageability firmware also has the host interface
-// (gelda_host_interface.h).
+// (gelda_host_interface.h), and every one the packet-buffer, descriptor-cache
+// and wake-up status registers (gelda_packet_buffer_model.h).
 #pragma once
 
 #include <stdint.h>
