@@ -2,6 +2,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/nic/gelda/gelda_dma_model.h"
+#include "emulator/nic/gelda/gelda_timesync_model.h"
 
 namespace emu {
 
@@ -642,6 +643,7 @@ void GeldaDevice::LoadReceiveAddress() {
 std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec) {
   auto device = std::make_shared<GeldaDevice>(platform, spec);
   AttachGeldaDmaModel(*device, platform);
+  AttachGeldaTimesyncModel(*device, platform);
   char name[32];
   snprintf(name, sizeof(name), "gelda:%02x:%02x.%x", spec.address.bus, spec.address.device,
            spec.address.function);

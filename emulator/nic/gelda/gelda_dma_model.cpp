@@ -142,6 +142,7 @@ void GeldaDmaModel::RunTransmit(size_t queue) {
         std::vector<uint8_t> whole;
         whole.swap(frame);
         sent.push_back(whole);
+        if (onSent) onSent(whole);
         Count(0x40D4, 1);
         Count(0x4080, 1);
         Count(0x4090, static_cast<uint32_t>(whole.size()));
@@ -166,6 +167,7 @@ void GeldaDmaModel::RunTransmit(size_t queue) {
 void GeldaDmaModel::Deliver(const std::vector<uint8_t>& frame, uint16_t vlan) {
   const size_t queue = 0;
   if ((device_.Peek(kRctl) & 2) == 0 || !QueueEnabled(queue, false)) return;
+  if (onDelivered) onDelivered(frame);
   uint32_t entries = engine_.Entries(queue, DescriptorQueueEngine::kReceive);
   uint32_t head = engine_.Head(queue, DescriptorQueueEngine::kReceive);
   uint32_t tail = engine_.Tail(queue, DescriptorQueueEngine::kReceive);

@@ -25,6 +25,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <vector>
 
 #include "emulator/nic/common/descriptor_queue.h"
@@ -55,6 +56,11 @@ class GeldaDmaModel : public GeldaBehaviour {
   uint64_t descriptorsConsumed = 0;
   uint64_t framesReceived = 0;
   uint64_t framesMissed = 0;  // looped with no receive descriptor armed
+
+  // Told of every frame sent and of every frame reaching the enabled
+  // receive side (the time-sync clock stamps them).
+  std::function<void(const std::vector<uint8_t>&)> onSent;
+  std::function<void(const std::vector<uint8_t>&)> onDelivered;
 
  private:
   void RunTransmit(size_t queue);
