@@ -3,6 +3,7 @@
 // the periodic target time, stamps latched by looped timing frames, and the
 // stamp check with its tolerance of missing transmit stamps.
 
+#include <stdint.h>
 #include <string.h>
 
 #include "emulator/nic/gelda/gelda_timesync_model.h"
@@ -103,6 +104,10 @@ TEST_F(TimesyncTest, RateCorrectionOfTheClassicIncrementIsClamped) {
       {0x1000100, 1000, -5000, 0x1000001},  // below 0
       {0x1FFFF00, 1000, 500, 0x1FFFFFF},    // past 24 bits
       {0x1000100, 1000, 0x7FFFFFFF, 0x1FFFFFF},
+      // Corrections too large for 32 bits clamp instead of wrapping.
+      {0x1000100, 1, 1ll << 32, 0x1FFFFFF},
+      {0x1000100, 1, -(1ll << 40), 0x1000001},
+      {0x1000100, 1, INT64_MIN, 0x1000001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -134,6 +139,13 @@ TEST_F(TimesyncTest, TheSignMagnitudeRateTurnsItsSign) {
     EXPECT_EQ(VekTimesyncAdjustForClockRateError(handle, 1ull << 32, c.error), VEK_SUCCESS);
     EXPECT_EQ(Reg(kIncrement), c.written);
   }
+  // A rate past the 31-bit magnitude stays at its largest.
+  SetReg(kIncrement, 0x7FFFFFFC);
+  EXPECT_EQ(VekTimesyncAdjustForClockRateError(handle, 1ull << 32, 1), VEK_SUCCESS);
+  EXPECT_EQ(Reg(kIncrement), 0x7FFFFFFFu);
+  SetReg(kIncrement, 0);
+  EXPECT_EQ(VekTimesyncAdjustForClockRateError(handle, 1, -(1ll << 40)), VEK_SUCCESS);
+  EXPECT_EQ(Reg(kIncrement), 0xFFFFFFFFu);
   SetReg(kIncrement, 0x1234);
   EXPECT_EQ(VekTimesyncAdjustForClockRateError(handle, 0, 5), VEK_INVALID_PARAMETER);
   EXPECT_EQ(Reg(kIncrement), 0x1234u);
@@ -149,7 +161,10 @@ TEST_F(TimesyncTest, TheClassicSystemTimerTakesTheRatioOfThePeriods) {
   ASSERT_EQ(VekTimesyncSetupSystemTimer(handle, 8, 2), VEK_SUCCESS);
   EXPECT_EQ(Reg(kIncrement), 0x1000002u);  // 16 / 8
   // A caller's period longer than the nominal one, or none: the nominal
-  // period is kept and the clock counts ticks.
+  // period is stored and the clock counts ticks.
+  // So is a period too fine to compare (1000^-10 of the unit).
+  ASSERT_EQ(VekTimesyncSetupSystemTimer(handle, 1, -10), VEK_SUCCESS);
+  EXPECT_EQ(Reg(kIncrement), 0x1000001u);
   for (uint64_t count : {32ull, 0ull}) {
     SCOPED_TRACE(count);
     ASSERT_EQ(VekTimesyncSetupSystemTimer(handle, count, 2), VEK_SUCCESS);

@@ -2,6 +2,8 @@
 // stamps the MAC latches, the periodic target time, the stamping defaults
 // and the check that a looped test packet was stamped on both sides.
 
+#include <stdint.h>
+
 #include <initializer_list>
 
 #include "vek/adapters/module0/gelda_module.h"
@@ -128,14 +130,21 @@ VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
                                                    int64_t error) {
   AdapterStructure* adapter = handle;
   if (interval == 0) return VEK_SUCCESS;
-  uint32_t increment = Read(adapter, kIncrement) & 0xFFFFFF;
-  uint64_t delta = Magnitude(error) * increment / interval;
-  int32_t updated =
-      error > 0 ? static_cast<int32_t>(increment + delta) : static_cast<int32_t>(increment - delta);
+  uint64_t increment = Read(adapter, kIncrement) & 0xFFFFFF;
+  // The correction saturates: a product or sum that no longer fits clamps
+  // like any other increment out of range, instead of wrapping into one
+  // that looks valid.
+  uint64_t product = 0;
+  if (__builtin_mul_overflow(Magnitude(error), increment, &product)) product = UINT64_MAX;
+  uint64_t delta = product / interval;
+  uint32_t word = 0;
+  if (error > 0) {
+    word = delta > 0xFFFFFF - increment ? 0x1FFFFFF
+                                        : static_cast<uint32_t>(increment + delta) | 0x1000000;
+  } else {
+    word = delta >= increment ? 0x1000001 : static_cast<uint32_t>(increment - delta) | 0x1000000;
+  }
   // The increment period is always 1; the value keeps to its 24 bits.
-  uint32_t word = updated <= 0         ? 0x1000001
-                  : updated > 0xFFFFFF ? 0x1FFFFFF
-                                       : static_cast<uint32_t>(updated) | 0x1000000;
   Write(adapter, kIncrement, word);
   return VEK_SUCCESS;
 }
@@ -144,15 +153,21 @@ VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
                                                    int64_t error) {
   AdapterStructure* adapter = handle;
   if (interval == 0) return VEK_INVALID_PARAMETER;
+  constexpr int64_t kLargest = 0x7FFFFFFF;  // the magnitude's 31 bits
   uint32_t word = Read(adapter, kIncrement);
   int64_t correction = word & 0x7FFFFFFF;
   if ((word & 0x80000000) != 0) correction = -correction;
-  // error << 35 as a multiplication keeps a negative error defined.
-  int64_t step =
-      static_cast<int64_t>(static_cast<uint64_t>(error) << 35) / static_cast<int64_t>(interval);
-  int64_t sum = correction + static_cast<int32_t>(step);
+  // (error << 35) / interval, kept to what the 31-bit magnitude can hold
+  // rather than wrapped.
+  uint64_t magnitude = Magnitude(error);
+  uint64_t step = magnitude < (1ull << 28) ? (magnitude << 35) / interval : UINT64_MAX;
+  if (step > static_cast<uint64_t>(2 * kLargest)) step = 2 * kLargest;
+  int64_t sum =
+      error < 0 ? correction - static_cast<int64_t>(step) : correction + static_cast<int64_t>(step);
+  if (sum > kLargest) sum = kLargest;
+  if (sum < -kLargest) sum = -kLargest;
   uint32_t updated =
-      sum >= 0 ? static_cast<uint32_t>(sum) & 0x7FFFFFFF : static_cast<uint32_t>(-sum) | 0x80000000;
+      sum >= 0 ? static_cast<uint32_t>(sum) : static_cast<uint32_t>(-sum) | 0x80000000;
   return Write(adapter, kIncrement, updated);
 }
 
@@ -162,7 +177,8 @@ VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
   TimesyncValue caller, nominal = {16, 2, 0};
   bool comparable =
       Comparable(static_cast<int64_t>(periodCount), periodExponent, &caller, &nominal);
-  if (comparable && nominal.Count >= caller.Count && caller.Count != 0) {
+  // A period of 0, or one past the signed range, is no period.
+  if (comparable && nominal.Count >= caller.Count && caller.Count > 0) {
     Write(adapter, kIncrement, static_cast<uint32_t>(nominal.Count / caller.Count) | 0x1000000);
   } else {
     StoreNominal(adapter, nominal);
