@@ -150,6 +150,41 @@ TEST_F(LoopbackModesTest, TheDispatcherChoosesByMemberAndMedia) {
   EXPECT_EQ(Holding(), start);
 }
 
+TEST_F(LoopbackModesTest, TheCallersRecordShowsTheModeSet) {
+  struct Case {
+    const char* what;
+    uint8_t board;
+    uint32_t mode, forced;
+    bool ok;
+    uint32_t mode_after, forced_after;
+    uint8_t autoneg_after;
+  } cases[] = {
+      {"a test board loops externally at 10 full", kFpga, 2, 0x20, true, 4, 0x2, 0},
+      {"mode 6 is refused and cleared", kGa04, 6, 0x20, false, 0, 0x20, 1},
+      {"external at 1000 keeps its settings", kGa16, 4, 0x20, true, 4, 0x20, 1},
+      {"and so it does after its own link reset", kGa04, 4, 0x20, true, 4, 0x20, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenBoard(c.board);
+    LinkSettings settings = {};
+    settings.Size = VEK_LINK_SETTINGS_SIZE;
+    settings.AutoNegEnabled = 1;
+    settings.AutoNegAdvertisedSpeedDuplex = 0x2F;
+    settings.ForcedSpeedDuplex = c.forced;
+    settings.LoopbackMode = c.mode;
+    EXPECT_EQ(VekResetLink(handle, &settings, nullptr) == VEK_SUCCESS, c.ok);
+    EXPECT_EQ(settings.LoopbackMode, c.mode_after);
+    EXPECT_EQ(settings.ForcedSpeedDuplex, c.forced_after);
+    EXPECT_EQ(settings.AutoNegEnabled, c.autoneg_after);
+    LinkSettings kept = {};
+    kept.Size = VEK_LINK_SETTINGS_SIZE;
+    ASSERT_EQ(VekGetLinkSettings(handle, &kept), VEK_SUCCESS);
+    EXPECT_EQ(kept.LoopbackMode, c.mode_after);
+    EXPECT_EQ(Close(), VEK_SUCCESS);
+  }
+}
+
 TEST_F(LoopbackModesTest, ExternalLoopbackWithoutAScriptFallsBackTo100OnlyAtTheMaximum) {
   OpenBoard(kGa04);
   Hw()->phy_type = GELDA_PHY_TYPE_GA37;  // no gigabit script for it

@@ -73,13 +73,16 @@ bool IsIn(uint32_t value, std::initializer_list<uint32_t> values) {
 }
 
 // A link reset that negotiates only the one ability given, and waits for it.
+// The adapter's settings stay those of the loopback asked for.
 void NegotiateOnly(AdapterStructure* adapter, uint32_t advertised) {
+  LinkSettings asked = adapter->Link;
   LinkSettings settings = {};
   settings.Size = VEK_LINK_SETTINGS_SIZE;
   settings.AutoNegEnabled = 1;
   settings.AutoNegAdvertisedSpeedDuplex = advertised;
   settings.WaitForAutoNeg = 1;
   VekResetLink(adapter, &settings, nullptr);
+  adapter->Link = asked;
 }
 
 // The forced 10 or 100 full-duplex external loopback.
