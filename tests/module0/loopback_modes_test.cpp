@@ -499,5 +499,63 @@ TEST_F(LoopbackModesTest, LineLoopbackSetsAndClearsOnlyBit14) {
   EXPECT_EQ(_VekGeldaSetLineLoopback(handle, 1), VEK_NOT_IMPLEMENTED);  // not on SerDes
 }
 
+struct MphyWrite {
+  uint32_t address, data;
+  uint8_t lock;
+  bool operator==(const MphyWrite& o) const {
+    return address == o.address && data == o.data && lock == o.lock;
+  }
+};
+
+std::vector<MphyWrite>& MphyWrites() {
+  static std::vector<MphyWrite> writes;
+  return writes;
+}
+
+VekStatus RecordMphyWrite(VekAdapterHandle, uint32_t address, uint32_t data, uint8_t lock) {
+  MphyWrites().push_back({address, data, lock});
+  return VEK_SUCCESS;
+}
+
+TEST_F(LoopbackModesTest, TheMphyScriptComesFromTheNvm) {
+  OpenBoard(kGa19);
+  Adapter()->Functions.WriteMphyRegister32 = RecordMphyWrite;
+  std::vector<uint16_t>& nvm = Device(2, kGa19)->nvm.words;
+  // Count 18 at 0x100: six triples from 0x102 on.
+  const uint16_t script[] = {
+      18,  0,               // the count, and a word the walk skips
+      900, 0x1111, 0x2222,  // data before any address: skipped
+      7,   0,      0,       // neither: skipped
+      9,   0x0004, 0x4000,  // address 0x40000004, locked
+      900, 0x5678, 0x9ABC,  // its data
+      9,   0xC010, 0x4000,  // address 0x40000010, unlocked
+      900, 0x0001, 0x0000,  // its data
+      9,   0x0000, 0x5000,  // past the count
+  };
+  for (size_t i = 0; i < sizeof script / sizeof script[0]; ++i) nvm[0x100 + i] = script[i];
+  struct Case {
+    uint16_t pointer;
+    std::vector<MphyWrite> writes;
+  } cases[] = {
+      {0, {}},
+      {0xFFFF, {}},
+      {0x100, {{0x40000004, 0x9ABC5678, 1}, {0x40000010, 0x00000001, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pointer);
+    nvm[0x27] = c.pointer;
+    MphyWrites().clear();
+    EXPECT_EQ(_VekGeldaSetMphyGbeMode(handle), VEK_SUCCESS);
+    EXPECT_EQ(MphyWrites(), c.writes);
+  }
+  // The MPHY's own address also opens the window in the MAC.
+  nvm[0x100] = 21;  // one triple more
+  AccessLog log;
+  log.Start(Adapter());
+  EXPECT_EQ(_VekGeldaSetMphyGbeMode(handle), VEK_SUCCESS);
+  log.Stop();
+  EXPECT_EQ(log.Values(Access::kMac, 0x0024), (std::vector<uint32_t>{0x50000000}));
+}
+
 }  // namespace
 }  // namespace geldatest
