@@ -104,6 +104,20 @@ TEST_F(LoopbackModesTest, FramesLoopThroughThePhyUntilLoopbackIsCleared) {
   EXPECT_EQ(Holding(), start);
 }
 
+TEST_F(LoopbackModesTest, FramesLoopThroughTheSerdesUntilLoopbackIsCleared) {
+  OpenBoard(kGa15Serdes, true);
+  EXPECT_FALSE(Loops(1));
+  ASSERT_EQ(ResetLinkWith(3, 0x20), VEK_SUCCESS);
+  EXPECT_EQ(Block()->LoopbackMode, 3u);
+  EXPECT_EQ(ModeShown(), 3u);
+  for (uint8_t seed = 2; seed <= 4; ++seed) EXPECT_TRUE(Loops(seed));
+  ResetLinkWith(0, 0x20);
+  EXPECT_EQ(ModeShown(), 0u);
+  EXPECT_FALSE(Loops(5));
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(Holding(), start);
+}
+
 TEST_F(LoopbackModesTest, ExternalLoopbackNeedsThePlug) {
   OpenBoard(kGa04, true);
   ASSERT_EQ(ResetLinkWith(4, 0x8), VEK_SUCCESS);

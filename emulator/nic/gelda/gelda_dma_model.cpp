@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "emulator/nic/gelda/gelda_ga15_model.h"
+
 namespace emu {
 
 namespace {
@@ -104,7 +106,10 @@ bool GeldaDmaModel::QueueEnabled(size_t queue, bool transmit) const {
 }
 
 bool GeldaDmaModel::LoopsBack() const {
-  if ((device_.Peek(kRctl) >> 6 & 3) == 1) return true;
+  uint32_t mode = device_.Peek(kRctl) >> 6 & 3;
+  if (mode == 1 || mode == 3) return true;  // MAC or transceiver loopback
+  const GeldaGa15Model* ga15 = device_.Behaviour<GeldaGa15Model>();
+  if (ga15 != nullptr && ga15->SerdesLoopback()) return true;
   if (device_.phy != nullptr && (device_.phy->Stored(0) & 0x4000) != 0) return true;
   return externalCable;
 }
