@@ -150,6 +150,20 @@ struct TervoFaults {
   bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
   uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
   bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
+  // NVM modules: firmware module ids command 0x34 refuses to authenticate;
+  // the milliseconds after command 0x38 until the firmware has applied its
+  // update and moves the counter 0x15F40 on (-1: never).
+  std::vector<uint8_t> refusedModuleIds;
+  bool flashReadRefused = false;  // command 0x30 answers with a failure
+  int64_t activationAppliesAfterMs = 20;
+  // Flow director: command busy for that many reads (for ever when stuck),
+  // initialisation done after that many reads of the control register.
+  uint32_t fdirBusyPolls = 0;
+  bool fdirCommandStuck = false;
+  uint32_t fdirInitPolls = 1;
+  bool fdirInitNever = false;
+  // ta01: reads of the nl PHY's module status before the answer.
+  uint32_t nlSfpBusyPolls = 1;
   // Mailbox.
   bool pfLockNever = false;  // the PF's take of a message memory never reads back
   bool vfLockNever = false;  // nor the VF's
@@ -200,7 +214,8 @@ struct TervoSpec {
   // first bytes behind the flash window after the register BAR (ta02 on);
   // "" for none.
   std::string flashPart = "ef4015";
-  bool flashSecured = false;  // FLA bit 6: the firmware owns the flash (ta05 on)
+  bool flashSecured = false;   // FLA bit 6: the firmware owns the flash (ta05 on)
+  uint8_t updateBehavior = 0;  // byte 4 of the answer to command 0x39
   TervoPfDriver pfDriver;
   // VF functions in the PCI tree (their headers only, at the device bytes
   // the library's virtual locations name: 48 + 2i on the PF's bus); 0 for
@@ -316,6 +331,10 @@ class TervoAdapter {
     std::vector<uint8_t> data;
   };
   std::vector<FlashMessage> flashMessages;
+  // Module ids the firmware authenticated (command 0x34), and the updates
+  // it applied (command 0x38).
+  std::vector<uint8_t> authenticatedModules;
+  uint32_t activations = 0;
   uint64_t registerSetErases = 0;
 
   // PF/VF mailboxes, one per VF index: who holds the memory, the VF's
@@ -350,6 +369,17 @@ class TervoAdapter {
   std::vector<uint32_t> analogWrites;  // words written to 0x14F00
   uint64_t resets = 0;                 // device resets done
   TervoBypassController bypass;        // when spec.bypass.present
+
+  // ta01: the analog registers behind 0x4800, and the module reads of the
+  // nl PHY (device address << 8 | offset, in order).
+  std::map<uint8_t, uint8_t> ta01Analog;
+  std::vector<uint32_t> nlSfpReads;
+
+  // Flow director: the filters held by the hash register's value (soft
+  // index << 16 | bucket hash, or the signature hash) with their add
+  // command, and every command word written, as written.
+  std::map<uint32_t, uint32_t> fdirFilters;
+  std::vector<uint32_t> fdirCommands;
 
   // Writes of one register in the log, in order.
   std::vector<uint32_t> Writes(uint32_t offset) const;

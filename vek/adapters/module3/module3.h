@@ -456,6 +456,72 @@ VekStatus _VekTervoGetFirmwareVersion(VekAdapterHandle handle, char* version);
 void _VekTa05InitFlashFunctions(AdapterStructure* adapter);
 
 /* ------------------------------------------------------------------------ */
+/* Flash NVM modules (ta04 and later)                                       */
+/* ------------------------------------------------------------------------ */
+
+uint8_t _VekTa04IsFlashModuleSupported(VekAdapterHandle handle, uint32_t module);
+uint8_t _VekTa05IsFlashModuleSupported(VekAdapterHandle handle, uint32_t module);
+uint8_t _VekTa08IsFlashModuleSupported(VekAdapterHandle handle, uint32_t module);
+uint8_t _VekTervoIsFlashModuleSigned(VekAdapterHandle handle, uint32_t module);
+// The shadow-RAM word that points at the module.
+VekStatus _VekTa04GetFlashModulePointer(VekAdapterHandle handle, uint32_t module, uint32_t* word);
+VekStatus _VekTa05GetFlashModulePointer(VekAdapterHandle handle, uint32_t module, uint32_t* word);
+VekStatus _VekTa04GetFlashModuleOffset(VekAdapterHandle handle, uint32_t module, uint32_t* offset);
+VekStatus _VekTa05GetFlashModuleOffset(VekAdapterHandle handle, uint32_t module, uint32_t* offset);
+VekStatus _VekTa04GetFlashModuleSize(VekAdapterHandle handle, uint32_t module, uint32_t* size);
+VekStatus _VekTa05GetFlashModuleSize(VekAdapterHandle handle, uint32_t module, uint32_t* size);
+VekStatus _VekTa04GetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t module,
+                                               uint8_t* image, uint32_t imageSize, uint32_t* size);
+VekStatus _VekTa05GetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t module,
+                                               uint8_t* image, uint32_t imageSize, uint32_t* size);
+VekStatus _VekTa04GetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* offset);
+VekStatus _VekTa04GetModuleFromComboImage(VekAdapterHandle handle, uint32_t module, uint8_t* image,
+                                          uint32_t imageSize, uint8_t** address,
+                                          uint32_t* moduleSize);
+VekStatus _VekTa05GetModuleFromComboImage(VekAdapterHandle handle, uint32_t module, uint8_t* image,
+                                          uint32_t imageSize, uint8_t** address,
+                                          uint32_t* moduleSize);
+uint8_t _VekTa05GetModuleId(uint32_t module);
+uint8_t _VekTa05GetNvmUpdateBehavior(VekAdapterHandle handle);
+VekStatus _VekTervoHostIfFlashModuleUpdate(VekAdapterHandle handle, uint32_t module);
+VekStatus _VekTa05ValidateImageForUpdate(VekAdapterHandle handle, uint32_t checks, uint8_t* image,
+                                         uint32_t imageSize);
+VekStatus _VekTa04ReadFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                  uint8_t* buffer, uint32_t size);
+VekStatus _VekTa05ReadFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                  uint8_t* buffer, uint32_t size);
+VekStatus _VekTa04WriteFlashModule(VekAdapterHandle handle, uint32_t module, uint8_t* buffer,
+                                   uint32_t* size);
+VekStatus _VekTa05WriteFlashModule(VekAdapterHandle handle, uint32_t module, uint8_t* buffer,
+                                   uint32_t* size);
+VekStatus _VekTa04UpdateFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                    uint8_t* data, uint32_t size);
+VekStatus _VekTa05UpdateFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                    uint8_t* data, uint32_t size);
+VekStatus _VekTa04WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                             uint32_t flags, VekProgressCallback progress);
+VekStatus _VekTa05WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                             uint32_t flags, VekProgressCallback progress);
+VekStatus _VekTa05WriteProtectedFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                           VekProgressCallback progress);
+VekStatus _VekTa04WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                          uint32_t flags, VekProgressCallback progress);
+VekStatus _VekTa05WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                          uint32_t flags, VekProgressCallback progress);
+// Carries the device's MAC addresses into the image's shadow RAM (changed in
+// place, checksum included).
+VekStatus _VekTa05PreserveMacAddressInFlashImage(VekAdapterHandle handle, uint8_t* image,
+                                                 uint32_t size);
+VekStatus _VekTa05DebugWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       VekProgressCallback progress);
+VekStatus _VekTa05DebugVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image,
+                                   uint32_t size, uint32_t* mismatchOffset,
+                                   VekProgressCallback progress);
+// "REV:major.minor" from the firmware module in the flash.
+VekStatus _VekTa05GetFirmwareVersion(VekAdapterHandle handle, char* version);
+VekStatus _VekTa04ReloadPhyImage(VekAdapterHandle handle);
+
+/* ------------------------------------------------------------------------ */
 /* EEPROM operations                                                        */
 /* ------------------------------------------------------------------------ */
 

@@ -227,6 +227,21 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
     ROW(WriteSharedFlashImageEx, _VekTervoWhenTa05OrLater, VekGenericWriteFlashImageEx),
     ROW(GetFirmwareStatus, _VekTervoWhenTa04OrLater, _VekTa05GetFirmwareStatus),
     ROW(GetFirmwareVersion, _VekTervoWhenTa04, _VekTervoGetFirmwareVersion),
+    ROW(GetFirmwareVersion, _VekTervoWhenTa05OrLater, _VekTa05GetFirmwareVersion),
+    ROW(ReloadPhyImage, _VekTervoWhenTa04OrTa05, _VekTa04ReloadPhyImage),
+    // Flash NVM modules of ta04; ta05 and later get theirs by programming
+    // mode when the flash is identified.
+    ROW(IsFlashModuleSupported, _VekTervoWhenTa04, _VekTa04IsFlashModuleSupported),
+    ROW(IsFlashModuleSigned, _VekTervoWhenTa04, _VekTervoIsFlashModuleSigned),
+    ROW(GetFlashModuleSize, _VekTervoWhenTa04, _VekTa04GetFlashModuleSize),
+    ROW(GetFlashModuleSizeFromBuffer, _VekTervoWhenTa04, _VekTa04GetFlashModuleSizeFromBuffer),
+    ROW(GetFlashModulePointerOffset, _VekTervoWhenTa04, _VekTa04GetFlashModulePointer),
+    ROW(ReadFlashModule, _VekTervoWhenTa04, _VekTa04ReadFlashModule),
+    ROW(UpdateFlashModule, _VekTervoWhenTa04, _VekTa04UpdateFlashModule),
+    ROW(GetFlashVerifyStartOffset, _VekTervoWhenTa04, _VekTa04GetFlashVerifyStartOffset),
+    ROW(GetModuleFromComboImage, _VekTervoWhenTa04, _VekTa04GetModuleFromComboImage),
+    ROW(GetModuleFromComboImage, _VekTervoWhenTa05OrLater, _VekTa05GetModuleFromComboImage),
+    ROW(WriteSharedFlashImageEx, _VekTervoWhenTa04, _VekTa04WriteSharedFlashImageEx),
     ROW(CheckOverheating, _VekTervoWhenTa04OrTa05, _VekTervoCheckOverheating),
 
     // Driverless without user-space mapping or the OS driver: bit-banged flash.

@@ -65,7 +65,3 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle) {
 }
 
 void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
-
-// The later rows of the set-ups: none yet.
-const TervoOpsRowList Global_TervoTa01Rows = {nullptr, 0};
-const TervoOpsRowList Global_TervoTa01PhyRows = {nullptr, 0};
