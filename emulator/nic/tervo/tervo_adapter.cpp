@@ -421,6 +421,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallMailbox(platform, *adapter);
   InstallTa01(*adapter);
   InstallFlowDirector(*adapter);
+  InstallOffloads(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;
 }

@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "emulator/core/clock.h"
 #include "emulator/nic/common/eeprom_words.h"
 #include "emulator/nic/common/flash_window.h"
 #include "emulator/nic/common/i2c_bus.h"
@@ -164,6 +165,10 @@ struct TervoFaults {
   bool fdirInitNever = false;
   // ta01: reads of the nl PHY's module status before the answer.
   uint32_t nlSfpBusyPolls = 1;
+  // IPsec tables: reads of the index register before a load or store
+  // command bit clears, or never.
+  uint32_t ipsecCommandPolls = 0;
+  bool ipsecCommandNever = false;
   // Mailbox.
   bool pfLockNever = false;  // the PF's take of a message memory never reads back
   bool vfLockNever = false;  // nor the VF's
@@ -380,6 +385,25 @@ class TervoAdapter {
   // command, and every command word written, as written.
   std::map<uint32_t, uint32_t> fdirFilters;
   std::vector<uint32_t> fdirCommands;
+  // Time sync: the system time counts the increment (0x8C14 bits 23:0)
+  // every 16 ns of virtual time, times the period in bits 31:24, and stands
+  // still while 0x8C20 bit 31 holds it; a packet's time stamp is latched as
+  // the hardware would leave it, and reading its high word releases it.
+  struct TimeSync {
+    const VirtualClock* clock = nullptr;
+    uint64_t base = 0;   // the time at since
+    uint64_t since = 0;  // virtual ns
+    uint32_t pendingLow = 0, latchedHigh = 0, adjustLow = 0;
+  } timeSync;
+  uint64_t SystemTime() const;
+  void LatchTxStamp(uint64_t stamp);
+  void LatchRxStamp(uint64_t stamp, uint16_t sequenceId);
+  // The IPsec tables behind the index registers 0x8900 (Tx SA: salt, key
+  // words) and 0x8E00 (Rx IP: four address words; SPI: SPI, IP index; key:
+  // four key words, salt, mode), as the registers hold the words.
+  struct IpSecTables {
+    std::vector<std::vector<uint32_t>> tx, ip, spi, key;
+  } ipsec;
 
   // Writes of one register in the log, in order.
   std::vector<uint32_t> Writes(uint32_t offset) const;

@@ -6,11 +6,6 @@
 
 #include "vek/adapters/module3/module3.h"
 
-VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_SUCCESS;
-}
-
 VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t count,
                                              uint32_t second) {
   (void)handle;
