@@ -178,7 +178,16 @@ TEST_F(LinkTest, ResetLinkWithALoopbackModeSkipsTheLinkSetUp) {
   LinkSettings settings = Link(1, 0x2F, 3, 0xFFFF, 1);
   settings.LoopbackMode = 2;
   VekResetLink(handle, &settings, nullptr);
-  EXPECT_EQ(PhyWrites(0), 0u);
+  // The PHY goes into loopback instead of negotiating: no restart of the
+  // negotiation, and no advertisement written.
+  for (const auto& t : device->mdic.log) {
+    if (t.op != emu::MdioOp::kWrite22) continue;
+    EXPECT_NE(t.reg, 4u);
+    if (t.reg == 0) {
+      EXPECT_EQ(t.data & 0x0200, 0);
+    }
+  }
+  EXPECT_NE(device->phy->Stored(0) & 0x4000, 0);
   EXPECT_EQ(device->registers().Count(kTxcw, true), 0u);
 }
 

@@ -4,6 +4,7 @@
 #include "emulator/nic/common/extra_bars.h"
 #include "emulator/nic/gelda/gelda_dma_model.h"
 #include "emulator/nic/gelda/gelda_onboard_flash.h"
+#include "emulator/nic/gelda/gelda_timesync_model.h"
 #include "emulator/nic/gelda/gelda_vf_model.h"
 
 namespace emu {
@@ -662,6 +663,7 @@ void GeldaDevice::LoadReceiveAddress() {
 std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec) {
   auto device = std::make_shared<GeldaDevice>(platform, spec);
   AttachGeldaDmaModel(*device, platform);
+  AttachGeldaTimesyncModel(*device, platform);
   if (spec.sriov) device->vfs = AttachGeldaVfs(platform, *device);
   char name[32];
   snprintf(name, sizeof(name), "gelda:%02x:%02x.%x", spec.address.bus, spec.address.device,

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "emulator/nic/gelda/gelda_ga15_model.h"
+
 namespace emu {
 
 namespace {
@@ -122,7 +124,10 @@ bool GeldaDmaModel::QueueEnabled(size_t queue, bool transmit) const {
 }
 
 bool GeldaDmaModel::LoopsBack() const {
-  if ((device_.Peek(kRctl) >> 6 & 3) == 1) return true;
+  uint32_t mode = device_.Peek(kRctl) >> 6 & 3;
+  if (mode == 1 || mode == 3) return true;  // MAC or transceiver loopback
+  const GeldaGa15Model* ga15 = device_.Behaviour<GeldaGa15Model>();
+  if (ga15 != nullptr && ga15->SerdesLoopback()) return true;
   if (device_.phy != nullptr && (device_.phy->Stored(0) & 0x4000) != 0) return true;
   return externalCable;
 }
@@ -164,6 +169,7 @@ void GeldaDmaModel::RunTransmit(size_t queue) {
         if (checksum_[queue]) InsertChecksum(queue, whole);
         checksum_[queue] = false;
         sent.push_back(whole);
+        if (onSent) onSent(whole);
         Count(0x40D4, 1);
         Count(0x4080, 1);
         Count(0x4090, static_cast<uint32_t>(whole.size()));
@@ -272,6 +278,7 @@ void GeldaDmaModel::Deliver(const std::vector<uint8_t>& looped, uint16_t vlan) {
     }
   }
   if ((device_.Peek(kRctl) & 2) == 0 || !QueueEnabled(queue, false)) return;
+  if (onDelivered) onDelivered(frame);
   uint32_t entries = engine_.Entries(queue, DescriptorQueueEngine::kReceive);
   uint32_t head = engine_.Head(queue, DescriptorQueueEngine::kReceive);
   uint32_t tail = engine_.Tail(queue, DescriptorQueueEngine::kReceive);

@@ -10,8 +10,10 @@
 // (dword 2 & 0x20F00000 tells context and data descriptors apart), the
 // buffers read by DMA, end of packet on command bit 0, the done bit written
 // back (status bit 0 of dword 3) and the head moved. A frame loops back to
-// the receive side in MAC loopback (RCTL bits 6-7 = 01), in PHY loopback
-// (the PHY's control bit 14) or through the loopback cable (externalCable),
+// the receive side in MAC loopback (RCTL bits 6-7 = 01), transceiver
+// loopback (11), SerDes loopback (the ga15 family's SerDes register 4), PHY
+// loopback (the PHY's control bit 14) or through the loopback cable
+// (externalCable),
 // and is written into the next receive descriptor the host armed on queue
 // 0: the buffer, then length, status (done and end of packet), errors and
 // VLAN tag in the format the queue uses (legacy; extended when 0x5008 bit 15
@@ -41,6 +43,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <vector>
 
 #include "emulator/nic/common/descriptor_queue.h"
@@ -72,6 +75,11 @@ class GeldaDmaModel : public GeldaBehaviour {
   uint64_t framesReceived = 0;
   uint64_t framesMissed = 0;    // looped with no receive descriptor armed
   uint64_t framesFiltered = 0;  // dropped by the VLAN filter
+
+  // Told of every frame sent and of every frame reaching the enabled
+  // receive side (the time-sync clock stamps them).
+  std::function<void(const std::vector<uint8_t>&)> onSent;
+  std::function<void(const std::vector<uint8_t>&)> onDelivered;
 
  private:
   void RunTransmit(size_t queue);

@@ -74,6 +74,9 @@ bool GeldaGa15Model::Write(uint32_t offset, uint32_t value) {
   if (IsIndirectControl(offset)) {
     device_.Poke(offset, value & ~kIndirectReady);
     indirectWrites.push_back({offset, value});
+    if (offset == 0x0024) {
+      serdesRegisters[static_cast<uint8_t>(value >> 8)] = static_cast<uint8_t>(value);
+    }
     return true;
   }
   if (offset != kI2cParams) return false;

@@ -9,7 +9,9 @@
 //     pointer then data; temperatures and limits by register). The bus's
 //     knobs (no acknowledge, clock held low, data stuck low) are bus.*.
 //   0x0024, 0x5B44, 0x5B48, 0x5B4C: the 8-bit indirect control registers,
-//     always ready (bit 31), their writes kept in order.
+//     always ready (bit 31), their writes kept in order; the SerDes
+//     registers behind 0x0024 hold what was written (register 4 = 0x10 is
+//     SerDes loopback, which the DMA engine loops frames through).
 //   0x5B5C SW_FW_SYNC and the configuration-done bits 18-21 of 0x1010 are
 //     the sync models (gelda_sync_models.h).
 // The SFP module and the SGMII PHYs on I2CCMD are the common ones, filled
@@ -57,6 +59,14 @@ class GeldaGa15Model : public GeldaBehaviour {
   // The 8-bit indirect control registers 0x0024, 0x5B44, 0x5B48, 0x5B4C
   // (always ready, bit 31): the writes as made.
   std::vector<std::pair<uint32_t, uint32_t>> indirectWrites;
+  // The SerDes control registers behind 0x0024 (register in bits 15-8, data
+  // in bits 7-0): register 4 = 0x10 loops the serial link back.
+  std::map<uint8_t, uint8_t> serdesRegisters;
+  bool SerdesLoopback() const {
+    auto it = serdesRegisters.find(4);
+    return it != serdesRegisters.end() && it->second == 0x10;
+  }
+  void PowerOn() override { serdesRegisters.clear(); }
 
  private:
   GeldaDevice& device_;

@@ -328,6 +328,12 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     status = _VekGeldaSetLoopbackMode(handle, record->LoopbackMode) == VEK_SUCCESS
                  ? VEK_SUCCESS
                  : VEK_INVALID_ADAPTER_HANDLE;
+    // The loopback set-up may change the mode and speed it runs at (a test
+    // board loops through the cable, an invalid mode is cleared): the
+    // caller's record shows what was set.
+    record->LoopbackMode = adapter->Link.LoopbackMode;
+    record->ForcedSpeedDuplex = adapter->Link.ForcedSpeedDuplex;
+    record->AutoNegEnabled = adapter->Link.AutoNegEnabled;
     setUpLink = false;
   }
   if (setUpLink) {

@@ -2,10 +2,6 @@
 // (GeldaAdapterInterface, with the hardware code's GeldaHw first), the
 // member classes its operations test, and every module-0 function that the
 // operation-table filler or another module function names.
-//
-// Functions a later part of the module has not built yet are answered by
-// gelda_pending.cpp (the empty-slot answer of their public function); whoever
-// builds one deletes its placeholder there.
 #pragma once
 
 #include <stdbool.h>
@@ -396,9 +392,10 @@ VekStatus _VekGeldaGetTxControlPointer(VekAdapterHandle handle, GeldaTxControlSt
 VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetPhyLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetSerdesLoopback(VekAdapterHandle handle);
-VekStatus _VekGeldaSetExternalLoopback(VekAdapterHandle handle, uint32_t speed);
-VekStatus _VekGeldaSetGa55Loopback(VekAdapterHandle handle);
-VekStatus _VekGeldaSetNonIntegratedPhyLoopback(VekAdapterHandle handle, uint32_t speed);
+// forced: the link settings' forced speed and duplex.
+VekStatus _VekGeldaSetExternalLoopback(VekAdapterHandle handle, uint32_t forced);
+VekStatus _VekGeldaSetGa55Loopback(VekAdapterHandle handle, uint32_t speed);
+VekStatus _VekGeldaSetNonIntegratedPhyLoopback(VekAdapterHandle handle);
 VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetGa37PhyLoopback(VekAdapterHandle handle, uint32_t speed);
@@ -407,13 +404,14 @@ VekStatus _VekGeldaSetGa52PhyLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetGa53PhyLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetAthPhyLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetLsiPhyLoopback(VekAdapterHandle handle, uint32_t speed);
-VekStatus _VekGeldaSetMarvellLineLoopback(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekGeldaSetMarvellLineLoopback(VekAdapterHandle handle, uint8_t enable, uint32_t page,
+                                          uint32_t reg);
 VekStatus _VekGa20SetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed);
 void _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle);
 void _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle);
-void _VekGeldaDisableM88PhyReceiver(VekAdapterHandle handle);
-void _VekGeldaEnableM88PhyReceiver(VekAdapterHandle handle);
-void _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle);
+VekStatus _VekGeldaDisableM88PhyReceiver(VekAdapterHandle handle);
+VekStatus _VekGeldaEnableM88PhyReceiver(VekAdapterHandle handle);
+VekStatus _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
 /* Offloads, filters, RSS and time sync                                     */
