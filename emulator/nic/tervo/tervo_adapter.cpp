@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/tervo/tervo_dma.h"
 #include "emulator/nic/tervo/tervo_internal.h"
 #include "emulator/platform/physical_memory.h"
 #include "vek.h"
@@ -419,6 +420,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallI2c(*adapter);
   InstallFlash(platform, *adapter);
   InstallMailbox(platform, *adapter);
+  InstallDma(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;
 }

@@ -229,6 +229,7 @@ struct TervoFirmwarePhy {
 };
 
 class TervoRegisterBlock;
+class TervoDmaEngine;
 
 class TervoAdapter {
  public:
@@ -350,6 +351,8 @@ class TervoAdapter {
   std::vector<uint32_t> analogWrites;  // words written to 0x14F00
   uint64_t resets = 0;                 // device resets done
   TervoBypassController bypass;        // when spec.bypass.present
+  // The rings of the test traffic (tervo_dma.h).
+  std::shared_ptr<TervoDmaEngine> dma;
 
   // Writes of one register in the log, in order.
   std::vector<uint32_t> Writes(uint32_t offset) const;

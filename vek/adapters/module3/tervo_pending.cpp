@@ -1,8 +1,8 @@
 // The steps of the module's later work that the adapter code already runs:
 // the virtual-function side, loopback, flash identification, offload
-// defaults and the test-traffic rings. Until that work is built each step
-// does nothing and succeeds, so an adapter opens, starts and releases with
-// its rings, loopback and flash untouched; a virtual function is not opened.
+// defaults and the test offloads. Until that work is built each step does
+// nothing and succeeds, so an adapter opens, starts and releases with its
+// loopback and flash untouched; a virtual function is not opened.
 
 #include "vek/adapters/module3/module3.h"
 
@@ -11,60 +11,45 @@ VekStatus _VekTervoInitOffloadDefaults(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t count,
-                                             uint32_t second) {
+// The test offloads: until they are built no offload reaches a descriptor
+// and a received descriptor adds no security or RSS result.
+VekStatus _VekTervoSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
+                                        VEK_DESCRIPTOR* data, VEK_DESCRIPTOR* context,
+                                        uint8_t* needsContext) {
   (void)handle;
-  (void)count;
-  (void)second;
-  return VEK_SUCCESS;
+  (void)queue;
+  (void)data;
+  (void)context;
+  if (needsContext != nullptr) *needsContext = 0;
+  return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekTervoAllocateReceiveResources(VekAdapterHandle handle, uint32_t count,
-                                            uint32_t second) {
+VekStatus _VekTervoCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                      VEK_DESCRIPTOR* descriptor, uint32_t* status) {
   (void)handle;
-  (void)count;
-  (void)second;
-  return VEK_SUCCESS;
+  (void)queue;
+  (void)descriptor;
+  (void)status;
+  return VEK_FEATURE_NOT_ENABLED_IN_HW;
 }
 
-VekStatus _VekTervoFreeTransmitResources(VekAdapterHandle handle) {
+VekStatus _VekTervoCheckTevracInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                       VEK_DESCRIPTOR* descriptor, uint32_t* status) {
   (void)handle;
-  return VEK_SUCCESS;
+  (void)queue;
+  (void)descriptor;
+  (void)status;
+  return VEK_FEATURE_NOT_ENABLED_IN_HW;
 }
 
-VekStatus _VekTervoFreeReceiveResources(VekAdapterHandle handle) {
+VekStatus _VekTervoCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                    VEK_DESCRIPTOR* descriptor, uint32_t* status) {
   (void)handle;
-  return VEK_SUCCESS;
+  (void)queue;
+  (void)descriptor;
+  (void)status;
+  return VEK_FEATURE_NOT_ENABLED_IN_HW;
 }
-
-VekStatus _VekTervoSetupTxRxResources(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_SUCCESS;
-}
-
-VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t count) {
-  (void)handle;
-  (void)count;
-  return VEK_SUCCESS;
-}
-
-VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t count) {
-  (void)handle;
-  (void)count;
-  return VEK_SUCCESS;
-}
-
-VekStatus _VekTervoSetupTxDefaults(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_SUCCESS;
-}
-
-VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_SUCCESS;
-}
-
-void _VekTervoReleaseTestResources(VekAdapterHandle handle) { (void)handle; }
 
 // The later rows of the set-ups: none yet.
 const TervoOpsRowList Global_TervoTa01Rows = {nullptr, 0};
