@@ -566,5 +566,45 @@ TEST_F(TrafficTest, TheEngineSeesRingsInFreedMemory) {
   EXPECT_EQ(Dma().RingsInFreedMemory(), "");
 }
 
+// A VF's test traffic runs on its own queue registers, which its register
+// access translates onto the PF's rings; its software counters follow.
+TEST_F(TrafficTest, VirtualFunctionRoundTrip) {
+  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) { s.vfFunctions = 2; });
+  size_t dmaBefore = emu::DmaMemory(Platform()).HeldBlocks();
+  OpenOk();
+  ASSERT_EQ(VekEnableVirtualDevices(handle, 2, 1), VEK_SUCCESS);
+  std::vector<DeviceLocation> list(64);
+  uint32_t n = static_cast<uint32_t>(list.size());
+  ASSERT_EQ(VekScanForEnabledVirtualDevices(handle, list.data(), &n), VEK_SUCCESS);
+  VekAdapterHandle vf = nullptr;
+  ASSERT_EQ(VekInitializeAdapter(list[0], nullptr, &vf, 0xC0000000), VEK_SUCCESS);
+  ASSERT_EQ(VekStartAdapter(vf), VEK_SUCCESS);
+  ASSERT_EQ(VekSetReceiveUnit(vf, 1), VEK_SUCCESS);
+  ASSERT_EQ(VekSetTransmitUnit(vf, 1), VEK_SUCCESS);
+  Dma().loopbackPlug = true;
+  AdapterInterface* block = _VekTervoInterface(vf);
+  EXPECT_EQ(block->RxQueues[0].TailRegister, 0x1018u) << "the VF's own register numbers";
+  EXPECT_EQ(VekSetTxDescriptorType(vf, 0), VEK_SUCCESS);
+  EXPECT_EQ(VekGetTxDescriptorType(vf), 1u) << "a VF keeps advanced descriptors";
+  std::vector<uint8_t> frame = Frame(200, 6), back(256);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(VekTransmitDataOnQueueAndConfirm(vf, 0, frame.data(), 200, 100, nullptr),
+              VEK_SUCCESS);
+    uint32_t size = 256, status = 0;
+    ASSERT_EQ(VekReceiveDataOnQueue(vf, 0, back.data(), &size, &status), VEK_SUCCESS);
+    ASSERT_EQ(size, 200u);
+    EXPECT_EQ(memcmp(back.data(), frame.data(), 200), 0);
+  }
+  EXPECT_EQ(block->Statistics[61], 3u);
+  EXPECT_EQ(block->Statistics[63], 600u);
+  EXPECT_EQ(block->Statistics[58], 3u);
+  EXPECT_EQ(block->Statistics[62], 600u);
+  EXPECT_EQ(block->Statistics[79], 600u);
+  EXPECT_EQ(VekReleaseAdapter(vf), 0u);
+  EXPECT_EQ(Dma().RingsInFreedMemory(), "");
+  Release();
+  EXPECT_EQ(emu::DmaMemory(Platform()).HeldBlocks(), dmaBefore);
+}
+
 }  // namespace
 }  // namespace vektest

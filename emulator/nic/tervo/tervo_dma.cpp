@@ -279,6 +279,13 @@ void InstallDma(EmulatedPlatform& platform, TervoAdapter& a) {
       });
     }
   }
+  // The buffer-size registers of queues 0-15 answer at both places.
+  for (uint32_t q = 0; q < 16; ++q) {
+    TervoAdapter* self = &a;
+    uint32_t alias = 0x1014 + 0x40 * q, reg = BufferSizeRegister(q);
+    r.OnWrite(alias, [self, reg](uint32_t v) { self->Set(reg, v); });
+    r.OnRead(alias, [self, reg]() { return self->Get(reg); });
+  }
   // A device reset stops every ring.
   auto previous = r.writes.find(kCtrl);
   std::function<void(uint32_t)> chained =

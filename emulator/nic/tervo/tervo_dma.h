@@ -16,7 +16,8 @@
 // descriptor of the receive queue chosen, while receive DMA (0x3000 bit 0)
 // and that queue are on: the buffer, then length, end of packet, done, the
 // VLAN tag and error bits, in the legacy or the advanced write-back format
-// (0x2100 + 4n, 0x1014 + 0x40n: buffer-size register bits 25-26), with the
+// (the buffer-size register's bits 25-26: 0x2100 + 4n for queues 0-15, also
+// reached at 0x1014 + 0x40n, then 0x1014 + 0x40n and 0xC014 + 0x40n), with the
 // RSS type and hash the test sets. On ta01 revision 0 every descriptor is
 // read and written bit-inverted. Frames count in 0x40D4 (sent) and 0x40D0
 // (received).

@@ -506,6 +506,10 @@ void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TxControlS
 VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint32_t queue);
 VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t queue);
 VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue, uint32_t index);
+VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type);
+VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type);
 
 // The descriptor offload filler and the receive result checks of the test
 // offloads. Each check adds its bits to the status word.

@@ -105,3 +105,68 @@ VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue
   rx->NextToClean = index + 1 >= rx->DescriptorCount ? 0 : index + 1;
   return VEK_SUCCESS;
 }
+
+VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
+  AdapterInterface* block = _VekTervoInterface(handle);
+  if (block == nullptr || block->TxQueues == nullptr || queue >= block->TxQueueCount)
+    return VEK_INVALID_PARAMETER;
+  block->CurrentTxQueue = queue;
+  VekStatus status = VEK_SUCCESS;
+  TxControlStructure* tx = &block->TxQueues[queue];
+  if (tx->Ring == nullptr) {
+    status = _VekTervoAllocateTransmitResources(handle, 0xFFFFFFFF, 0);
+    if (status == VEK_SUCCESS) (void)_VekTervoSetupTransmitStructuresPerQueue(handle, tx, queue);
+  }
+  if (!VekIsQueueEnabled(handle, queue, 1)) {
+    uint32_t control = VfTxQueueRegister(queue, kControl);
+    Write(handle, control, Reg(handle, control) | kQueueEnable);
+  }
+  return status;
+}
+
+VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
+  AdapterInterface* block = _VekTervoInterface(handle);
+  if (block == nullptr || block->RxQueues == nullptr || queue >= block->RxQueueCount)
+    return VEK_INVALID_ADAPTER_HANDLE;
+  block->CurrentRxQueue = queue;
+  if (block->RxQueues[queue].Ring != nullptr) return VEK_SUCCESS;
+  VekStatus status = _VekTervoAllocateReceiveResourcesPerQueue(handle, 0, 0, queue);
+  if (status != VEK_SUCCESS) return status;
+  return _VekTervoVirtSetupReceiveStructuresPerQueue(handle, queue);
+}
+
+// A VF's queues take advanced descriptors only.
+VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type) {
+  AdapterInterface* block = _VekTervoInterface(handle);
+  if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (type != 1)
+    VekMaskedDebugPrint(kSetup,
+                        "_VekTervoVirtSetTxDescriptorType forcing advanced descriptor type. %d was "
+                        "requested.\n",
+                        type);
+  for (uint32_t q = 0; block->TxQueues != nullptr && q < block->TxQueueCount; ++q) {
+    if (block->TxQueues[q].DescriptorType == 1) continue;
+    block->TxQueues[q].DescriptorType = 1;
+    VekMaskedDebugPrint(kSetup, "Setting TX descriptor type %d\n", 1);
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
+  AdapterInterface* block = _VekTervoInterface(handle);
+  if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (type != 1)
+    VekMaskedDebugPrint(kSetup,
+                        "_VekTervoVirtSetRxDescriptorType forcing advanced descriptor type. %d was "
+                        "requested.\n",
+                        type);
+  uint32_t current = block->CurrentRxQueue;
+  for (uint32_t q = 0; block->RxQueues != nullptr && q < block->RxQueueCount; ++q) {
+    RxControlStructure& rx = block->RxQueues[q];
+    if (rx.DescriptorType == 1) continue;
+    rx.DescriptorType = 1;
+    if (rx.Ring != nullptr) (void)_VekTervoVirtSetupRxDefaultsOnQueue(handle, q);
+  }
+  if (block->CurrentRxQueue != current) (void)VekSetCurrentRxQueue(handle, current);
+  return VEK_SUCCESS;
+}
