@@ -5,18 +5,49 @@
 // descriptors, loopback round trips, and after every case no enabled ring
 // left pointing into freed DMA memory.
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "emulator/nic/common/dma_memory.h"
 #include "emulator/nic/tervo/tervo_dma.h"
 #include "emulator/platform/helper_driver_model.h"
 #include "tests/module3/tervo_fixture.h"
+#include "vek/src/debug_log.h"
 
 namespace vektest {
 namespace {
 
 constexpr uint32_t kTxRx = 0x80000000;
 constexpr uint32_t kNone = 0xFFFFFFFF;
+
+// The traffic's debug lines while it lives.
+class LogCapture {
+ public:
+  LogCapture() : file_(open_memstream(&text_, &size_)) {
+    savedMask_ = Global_DebugPrintMask;
+    Global_DebugPrintMask = VEK_DEBUG_TRAFFIC;
+    Global_DebugFilePointer = file_;
+    Global_FileDebugPrintEnabled = 1;
+  }
+  ~LogCapture() {
+    Global_DebugPrintMask = savedMask_;
+    Global_DebugFilePointer = nullptr;
+    Global_FileDebugPrintEnabled = 0;
+    fclose(file_);
+    free(text_);
+  }
+  std::string Text() {
+    fflush(file_);
+    return std::string(text_, size_);
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  FILE* file_;
+  uint32_t savedMask_ = 0;
+};
 
 class TrafficTest : public TervoTest {
  public:
@@ -296,7 +327,13 @@ TEST_F(TrafficTest, LoadsAndBatches) {
   std::vector<uint8_t> packets(10 * 100);
   for (size_t i = 0; i < packets.size(); ++i) packets[i] = static_cast<uint8_t>(i / 100 + 1);
   uint32_t count = kNone;
-  ASSERT_EQ(VekLoadPackets(handle, 0, packets.data(), 1000, 100, &count), VEK_SUCCESS);
+  {
+    LogCapture log;
+    ASSERT_EQ(VekLoadPackets(handle, 0, packets.data(), 1000, 100, &count), VEK_SUCCESS);
+    EXPECT_NE(log.Text().find("Not enough buffers (8) to transmit all packets (10).Only pakets "
+                              "that have assigned buffer will be transmited\n"),
+              std::string::npos);
+  }
   EXPECT_EQ(count, 16u) << "the ring filled round-robin";
   uint32_t used = 0;
   for (uint32_t i = 0; i < Record()->TxPool.Count; ++i)
@@ -580,6 +617,9 @@ TEST_F(TrafficTest, VirtualFunctionRoundTrip) {
   ASSERT_EQ(VekInitializeAdapter(list[0], nullptr, &vf, 0xC0000000), VEK_SUCCESS);
   ASSERT_EQ(VekStartAdapter(vf), VEK_SUCCESS);
   ASSERT_EQ(VekSetReceiveUnit(vf, 1), VEK_SUCCESS);
+  Dma().queueNeverEnables = true;
+  EXPECT_EQ(VekSetTransmitUnit(vf, 1), VEK_CANNOT_ENABLE_TRANSMIT);
+  Dma().queueNeverEnables = false;
   ASSERT_EQ(VekSetTransmitUnit(vf, 1), VEK_SUCCESS);
   Dma().loopbackPlug = true;
   AdapterInterface* block = _VekTervoInterface(vf);
