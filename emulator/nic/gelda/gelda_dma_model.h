@@ -21,6 +21,22 @@
 //
 // PBA (0x1000): the receive share in KB is written in bits 0-15; bits 16-31
 // read the transmit share, what the packet buffer holds beyond it.
+//
+// Offloads: a data descriptor of the extended or advanced format with
+// option bit 8 of dword 3 has the IPv4 header checksum inserted where the
+// queue's last context descriptor places it (extended: start, offset and
+// end bytes in dword 0; advanced: MAC header length in dword 0 bits 9-15,
+// IP header length in bits 0-8). With receive-side scaling on (0x5818 bits
+// 2-0 = 2) an IPv4 frame is hashed over its addresses, and for TCP with
+// 0x5818 bit 16 its ports, with the key at 0x5C80; the hash's low 7 bits
+// pick a redirection entry (0x5C00, one byte each) whose low 4 bits are the
+// receive queue, and the written-back descriptor carries the hash in dword
+// 1 and its type (1 TCP, 2 IPv4) in dword 0 bits 0-3. An EtherType filter
+// (0x5CB0 + 4k: bit 31 on, bit 26 steers, queue in bits 19-16, EtherType in
+// bits 15-0) that matches takes precedence. A frame with an 802.1Q tag is
+// dropped when VLAN filtering is on (RCTL bit 18) and its id's bit in the
+// filter table (0x5600, 128 words) is clear; with CTRL bit 30 the tag is
+// stripped and reported in the descriptor instead.
 #pragma once
 
 #include <stdint.h>
@@ -54,11 +70,14 @@ class GeldaDmaModel : public GeldaBehaviour {
   std::vector<std::vector<uint8_t>> sent;  // every frame transmitted
   uint64_t descriptorsConsumed = 0;
   uint64_t framesReceived = 0;
-  uint64_t framesMissed = 0;  // looped with no receive descriptor armed
+  uint64_t framesMissed = 0;    // looped with no receive descriptor armed
+  uint64_t framesFiltered = 0;  // dropped by the VLAN filter
 
  private:
   void RunTransmit(size_t queue);
   void Deliver(const std::vector<uint8_t>& frame, uint16_t vlan);
+  void InsertChecksum(size_t queue, std::vector<uint8_t>& frame) const;
+  bool Hash(const std::vector<uint8_t>& frame, uint32_t* hash, uint32_t* type) const;
   bool QueueEnabled(size_t queue, bool transmit) const;
   bool LoopsBack() const;
   void Count(uint32_t offset, uint32_t amount);
@@ -68,6 +87,8 @@ class GeldaDmaModel : public GeldaBehaviour {
   uint32_t writeBackLow_[kQueues] = {};
   uint32_t writeBackHigh_[kQueues] = {};
   std::vector<uint8_t> pending_[kQueues];
+  uint8_t context_[kQueues][16] = {};  // the last context descriptor per queue
+  bool checksum_[kQueues] = {};        // the frame in the making asks for it
 };
 
 void AttachGeldaDmaModel(GeldaDevice& device, EmulatedPlatform& platform);

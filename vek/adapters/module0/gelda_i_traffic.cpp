@@ -293,6 +293,16 @@ VekStatus _VekGeldaTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
     uint32_t dword2 =
         (bit0 ? 0x2B000000 : 0x2A000000) | (handle->MacType >= 60 ? 0x300000 : 0x100000);
     SetDword(&d, 2, dword2);
+    // The offload fields may need a context descriptor ahead of the data.
+    VEK_DESCRIPTOR c;
+    memset(&c, 0, sizeof c);
+    bool contextNeeded = false;
+    VekStatus status = _VekGeldaSetupHwOffloadInDesc(handle, queue, &d, &c, &contextNeeded);
+    if (status != VEK_SUCCESS) return status;
+    if (contextNeeded) {
+      status = _VekGeldaTransmitDescriptorOnQueue(handle, queue, &c);
+      if (status != VEK_SUCCESS) return status;
+    }
   }
   return _VekGeldaTransmitDataAndDescriptorOnQueue(handle, queue, data, size, options, &d);
 }

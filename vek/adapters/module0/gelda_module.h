@@ -441,23 +441,23 @@ VekStatus _VekGeldaEnableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle);
 VekStatus _VekGeldaDisableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle);
 VekStatus _VekGeldaEnableSctpRxChecksumOffloadMode(VekAdapterHandle handle);
 VekStatus _VekGeldaDisableSctpRxChecksumOffloadMode(VekAdapterHandle handle);
-// Offload fields of test descriptors.
-VekStatus _VekGeldaSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
-                                        VEK_DESCRIPTOR* descriptor, void* options);
-VekStatus _VekGeldaSetupTxOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
-                                        VEK_DESCRIPTOR* descriptor, void* options);
-VekStatus _VekGeldaSetupExtDescTxOffload(VekAdapterHandle handle, uint32_t queue,
-                                         VEK_DESCRIPTOR* descriptor, void* options);
-VekStatus _VekGeldaSetupAdvDescTxOffload(VekAdapterHandle handle, uint32_t queue,
-                                         VEK_DESCRIPTOR* descriptor, void* options);
-VekStatus _VekGeldaSetupIpSecInDesc(VekAdapterHandle handle, uint32_t queue,
-                                    VEK_DESCRIPTOR* descriptor, void* options);
-VekStatus _VekGeldaSetupMacSecInDesc(VekAdapterHandle handle, uint32_t queue,
-                                     VEK_DESCRIPTOR* descriptor, void* options);
-VekStatus _VekGeldaSetupTimeSyncInDesc(VekAdapterHandle handle, uint32_t queue,
-                                       VEK_DESCRIPTOR* descriptor, void* options);
+// Offload fields of test descriptors: d is the data descriptor, c the
+// context descriptor (either may be NULL where noted); the fillers say
+// whether the context descriptor has to go out before the data one.
+VekStatus _VekGeldaSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* d,
+                                        VEK_DESCRIPTOR* c, bool* contextNeeded);
+VekStatus _VekGeldaSetupTxOffloadInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* d,
+                                        VEK_DESCRIPTOR* c, bool* contextNeeded);
+VekStatus _VekGeldaSetupExtDescTxOffload(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* d,
+                                         VEK_DESCRIPTOR* c);
+VekStatus _VekGeldaSetupAdvDescTxOffload(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* d,
+                                         VEK_DESCRIPTOR* c, bool* contextNeeded);
+VekStatus _VekGeldaSetupIpSecInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* d,
+                                    VEK_DESCRIPTOR* c);
+VekStatus _VekGeldaSetupMacSecInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* d);
+VekStatus _VekGeldaSetupTimeSyncInDesc(VekAdapterHandle handle, uint32_t queue, VEK_DESCRIPTOR* d);
 VekStatus _VekGeldaSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
-                                           VEK_DESCRIPTOR* descriptor, void* options);
+                                           VEK_DESCRIPTOR* d, VEK_DESCRIPTOR* c);
 VekStatus _VekGeldaCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue,
                                     VEK_DESCRIPTOR* descriptor, uint32_t* flags);
 VekStatus _VekGeldaCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue,

@@ -212,33 +212,8 @@ void _VekGeldaEnableM88PhyReceiver(VekAdapterHandle handle) { (void)handle; }
 
 void _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle) { (void)handle; }
 
-VekStatus _VekGeldaSetupMacSecDefaults(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupTupleDefaults(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaSetupTimesyncDefaults(VekAdapterHandle handle) {
   (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupIpSecOffload(VekAdapterHandle handle, uint8_t useDefaults, uint8_t enable) {
-  (void)handle;
-  (void)useDefaults;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaults,
-                                      uint8_t enable) {
-  (void)handle;
-  (void)useDefaults;
-  (void)enable;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -247,186 +222,6 @@ VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefa
   (void)handle;
   (void)useDefaults;
   (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupCmTagOffload(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupRss(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupTupleFilters(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupRssRedirectionTable(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive) {
-  (void)handle;
-  (void)transmit;
-  (void)receive;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDisableTupleFilter(VekAdapterHandle handle, uint32_t filter) {
-  (void)handle;
-  (void)filter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaEnableTsoOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaEnableIpVer4RxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDisableIpVer4RxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaEnableIpVer6RxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDisableIpVer6RxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaEnableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDisableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaEnableSctpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaDisableSctpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
-                                        VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupTxOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
-                                        VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupExtDescTxOffload(VekAdapterHandle handle, uint32_t queue,
-                                         VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupAdvDescTxOffload(VekAdapterHandle handle, uint32_t queue,
-                                         VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupIpSecInDesc(VekAdapterHandle handle, uint32_t queue,
-                                    VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupMacSecInDesc(VekAdapterHandle handle, uint32_t queue,
-                                     VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupTimeSyncInDesc(VekAdapterHandle handle, uint32_t queue,
-                                       VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
-                                           VEK_DESCRIPTOR* descriptor, void* options) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)options;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue,
-                                    VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)flags;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue,
-                                      VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)flags;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaCheckTevracInRxDesc(VekAdapterHandle handle, uint32_t queue,
-                                       VEK_DESCRIPTOR* descriptor, uint32_t* flags) {
-  (void)handle;
-  (void)queue;
-  (void)descriptor;
-  (void)flags;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -490,12 +285,6 @@ VekStatus _VekGeldaReadPartNumberString(VekAdapterHandle handle, char* text, uin
   return VEK_NOT_IMPLEMENTED;
 }
 
-uint32_t _VekGeldaGetFilterCount(VekAdapterHandle handle, uint32_t filterKind) {
-  (void)handle;
-  (void)filterKind;
-  return 0;
-}
-
 VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, uint32_t intervalMs) {
   (void)handle;
   (void)seconds;
@@ -507,23 +296,6 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   (void)handle;
   (void)seconds;
   (void)intervalMs;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetRarEntry(VekAdapterHandle handle, uint8_t* address, uint32_t index) {
-  (void)handle;
-  (void)address;
-  (void)index;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t* address,
-                               uint64_t* pool, uint8_t* valid) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  (void)pool;
-  (void)valid;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -657,83 +429,9 @@ VekStatus _VekGeldaGetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaInitializeOffloadCapabilities(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
-  (void)handle;
-  (void)mode;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaIsVlanIdEnabled(VekAdapterHandle handle, uint32_t vlanId) {
-  (void)handle;
-  (void)vlanId;
-  return 0;
-}
-
-VekStatus _VekGeldaSetupVlanFiltering(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetHwMacAddressPacketClassification(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t enable,
-                                                void* configuration) {
-  (void)handle;
-  (void)enable;
-  (void)configuration;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint8_t _VekGeldaIsTevracCapable(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
-uint32_t _VekGeldaGetIpSecMaxSaCount(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
-uint32_t _VekGeldaGetUsedSaCount(VekAdapterHandle handle) {
-  (void)handle;
-  return 0;
-}
-
-VekStatus _VekGeldaSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
-  (void)handle;
-  (void)enable;
-  return 0;
-}
-
 VekStatus _VekGeldaSetLineLoopback(VekAdapterHandle handle, uint8_t enable) {
   (void)handle;
   (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, uint8_t filter,
-                                      uint16_t etherType, uint8_t enable) {
-  (void)handle;
-  (void)queue;
-  (void)filter;
-  (void)etherType;
-  (void)enable;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaUpdatePacketContextInfo(VekAdapterHandle handle, PacketContextInfo* context) {
-  (void)handle;
-  (void)context;
   return VEK_NOT_IMPLEMENTED;
 }
 
@@ -759,51 +457,9 @@ VekStatus _VekGeldaReadDescriptorCache32(VekAdapterHandle handle, uint32_t offse
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t* poolCount,
-                                              uint32_t* second, uint8_t* flag) {
-  (void)handle;
-  (void)poolCount;
-  (void)second;
-  (void)flag;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
   (void)handle;
   return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetPromiscuousMode(VekAdapterHandle handle, uint32_t mode) {
-  (void)handle;
-  (void)mode;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
-  (void)handle;
-  (void)index;
-  (void)address;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetRssHwSpecs(VekAdapterHandle handle, uint32_t* first, uint32_t* second) {
-  (void)handle;
-  (void)first;
-  (void)second;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-uint32_t _VekGeldaGetQueueFromRDTable(VekAdapterHandle handle, uint32_t tableIndex) {
-  (void)handle;
-  (void)tableIndex;
-  return 0;
-}
-
-uint8_t _VekGeldaCheckMacAdrForQueue(VekAdapterHandle handle, uint8_t* address, uint32_t queue) {
-  (void)handle;
-  (void)address;
-  (void)queue;
-  return 0;
 }
 
 uint32_t _VekGeldaGetLinkMode(VekAdapterHandle handle) {
