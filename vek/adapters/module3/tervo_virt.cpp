@@ -467,6 +467,11 @@ VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle) {
       VekMaskedDebugPrint(0x800, "_VekTervoVirtStartAdapter setup TX and RX resources\n");
       return status;
     }
+    if (initialise) {
+      VekMaskedDebugPrint(0x800,
+                          "Setting up tx/rx defaults by writing to several tx and rx registers\n");
+      (void)_VekTervoVirtSetupRxDefaultsOnQueue(vf, 0);
+    }
   }
   vf->Stopped = 0;
   return VEK_SUCCESS;
