@@ -312,6 +312,33 @@ TEST_F(TrafficTest, ConfirmByDoneBitAndHeadWriteback) {
   }
 }
 
+// A caller's context descriptor goes out alone and counts as free; the data
+// descriptor after it carries the packet.
+TEST_F(TrafficTest, CallersDescriptors) {
+  Up();
+  ASSERT_EQ(VekSetTxDescriptorType(handle, 1), VEK_SUCCESS);
+  Dma().doneNever = true;
+  VEK_DESCRIPTOR context = {};
+  uint32_t words[4] = {0x0E | 14 << 9, 0, 0x20200000, 0};
+  memcpy(&context, words, 16);
+  ASSERT_EQ(VekTransmitDescriptorOnQueue(handle, 0, &context), VEK_SUCCESS);
+  uint32_t count = 0;
+  ASSERT_EQ(_VekGetTransmitDescriptorCountOnQueue(handle, 0, &count), VEK_SUCCESS);
+  EXPECT_EQ(count, 31u) << "a context descriptor is never waited for";
+  Dma().doneNever = false;
+  std::vector<uint8_t> frame = Frame(128, 2);
+  VEK_DESCRIPTOR data = {};
+  uint32_t dataWords[4] = {0, 0, 0x2B300000, 0};
+  memcpy(&data, dataWords, 16);
+  ASSERT_EQ(VekTransmitDataAndDescOnQueueAndConfirm(handle, 0, frame.data(), 128, 100, &data),
+            VEK_SUCCESS);
+  EXPECT_EQ(W(data, 2), 0x2B300000u | 128) << "the length in the caller's descriptor";
+  EXPECT_EQ(W(data, 3), 128u << 14) << "and the payload length";
+  ASSERT_EQ(Dma().sent.size(), 1u);
+  EXPECT_EQ(Dma().sent[0], frame);
+  EXPECT_EQ(VekTransmitDescriptorOnQueue(handle, 0, nullptr), VEK_INVALID_PARAMETER);
+}
+
 TEST_F(TrafficTest, LoadsAndBatches) {
   Up();
   ASSERT_EQ(VekFreeTransmitResources(handle), VEK_SUCCESS);
