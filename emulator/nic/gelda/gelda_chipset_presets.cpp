@@ -10,12 +10,14 @@ struct ChipsetPreset {
   const char* name;
   uint16_t deviceId;
   unsigned hardwareType;
+  uint32_t phyId;
 };
 
 const ChipsetPreset kPresets[] = {
-    {"tesk8lan", 0x1049, 19}, {"tesk8lan-b", 0x10BD, 20}, {"tesk8lan-c", 0x10DE, 21},
-    {"vrklan", 0x10EA, 22},   {"vrk2lan", 0x1502, 23},    {"vrk-ha07", 0x153A, 24},
-    {"ha08", 0x156F, 25},     {"ha08-b", 0x15BB, 26},
+    {"tesk8lan", 0x1049, 19, 0x02A80390},   {"tesk8lan-b", 0x10BD, 20, 0x02A80320},
+    {"tesk8lan-c", 0x10DE, 21, 0x01410CB0}, {"vrklan", 0x10EA, 22, 0x01540052},
+    {"vrk2lan", 0x1502, 23, 0x01540090},    {"vrk-ha07", 0x153A, 24, 0x015400A0},
+    {"ha08", 0x156F, 25, 0x015400A0},       {"ha08-b", 0x15BB, 26, 0x015400A0},
 };
 
 }  // namespace
@@ -55,6 +57,7 @@ bool GeldaChipsetPreset(const std::string& name, GeldaSpec* spec) {
     s.nvm = GeldaChipsetNvmImage(preset.hardwareType);
     s.nvmKind = GeldaNvmKind::kSpi;
     s.nvmAddressBits = 16;
+    s.phyId = preset.phyId;
     *spec = s;
     return true;
   }

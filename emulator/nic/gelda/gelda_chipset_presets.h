@@ -6,7 +6,9 @@
 //   vrk2lan     0x1502  type 23   vrk-ha07    0x153A  type 24
 //   ha08        0x156F  type 25   ha08-b      0x15BB  type 26
 // Types 19-24 reach the flash controller on the flash BAR, 25 and 26 inside
-// the register space at 0xE000.
+// the register space at 0xE000. Their PHYs: 0x02A80390, 0x02A80320 and
+// 0x01410CB0 on types 19-21, 0x01540052 (revision 2) on 22, 0x01540090 on
+// 23 and 0x015400A0 from 24 on.
 #pragma once
 
 #include <string>

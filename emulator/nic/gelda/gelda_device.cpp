@@ -2,6 +2,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/nic/gelda/gelda_dma_model.h"
+#include "emulator/nic/gelda/gelda_onboard_flash.h"
 
 namespace emu {
 
@@ -521,6 +522,12 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
       chipsetFlash->SetBankWord(spec.nvmBank, w, spec.nvm[w]);
     }
   }
+  if (spec.onboardFlashSectorErase != 0) {
+    onboardFlash =
+        std::make_shared<GeldaOnboardFlash>(spec.onboardFlashBytes, spec.onboardFlashSectorErase);
+    function_spec.secondModel = onboardFlash;
+    function_spec.secondSize = spec.onboardFlashBytes;
+  }
   if (spec.csrWindow) {
     function_spec.csrAddressOffset = 38 * 4;
     function_spec.csrDataOffset = 39 * 4;
@@ -594,6 +601,7 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
   block_->SetDefault(kPba, spec.pbaDefault);
   block_->SetDefault(kCtrl, spec.media == GeldaMedia::kCopper ? 0x00000040 : 0);
   AttachGeldaGeneration(*this);
+  if (onboardFlash != nullptr) AttachGeldaOnboardFlash(*this, onboardFlash);
   // Banks of gbeSize / 4 words: ((bits 1-5) + 1) KiB words.
   if (spec.chipset && spec.flashInRegisters) {
     block_->SetDefault(kStrap, ((spec.gbeSize / 4 / 1024 - 1) & 0x1F) << 1);

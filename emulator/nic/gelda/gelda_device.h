@@ -124,12 +124,17 @@ struct GeldaSpec {
   uint32_t eecdStraps = 0;               // EECD bits that read set (NVM kind and size)
   bool eecdGrant = true;                 // false: the pins drive the EEPROM without a grant
   uint32_t receiveAddressBase = 0x5400;  // where the reset loads RAR0
+  // The protected onboard flash of ga11 to ga13 on the flash BAR
+  // (gelda_onboard_flash.h): its sector-erase opcode, 0 for none.
+  uint8_t onboardFlashSectorErase = 0;
+  uint32_t onboardFlashBytes = 0x100000;
   // The generation's own registers (gelda_generation.h); the default is the
   // ga04 family's register map above.
   GeldaGeneration generation;
 };
 
 class GeldaDevice;
+class GeldaOnboardFlash;
 
 // A generation's registers in front of the common ones above. Behaviours
 // are asked in order; the first that takes an access answers it.
@@ -166,6 +171,7 @@ class GeldaDevice {
 
   // The chipset family's flash-controller window (null on the others).
   std::shared_ptr<GeldaChipsetFlash> chipsetFlash;
+  std::shared_ptr<GeldaOnboardFlash> onboardFlash;
 
   // NVM: the word array, its pin-level part and the read register.
   EepromWords nvm;

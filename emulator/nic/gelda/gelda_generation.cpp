@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "emulator/nic/gelda/gelda_chipset_mac_model.h"
+#include "emulator/nic/gelda/gelda_chipset_phy_model.h"
 #include "emulator/nic/gelda/gelda_device.h"
 #include "emulator/nic/gelda/gelda_ga02_model.h"
 #include "emulator/nic/gelda/gelda_ga07_model.h"
@@ -43,7 +44,10 @@ void AttachGeldaGeneration(GeldaDevice& device) {
     default:
       break;
   }
-  if (device.spec.chipset) AttachGeldaChipsetMac(device);
+  if (device.spec.chipset) {
+    AttachGeldaChipsetMac(device);
+    AttachGeldaChipsetPhy(device);
+  }
   if (generation.firmware)
     device.behaviours.push_back(std::make_shared<GeldaHostInterface>(device));
 }

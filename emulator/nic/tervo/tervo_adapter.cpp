@@ -420,6 +420,9 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallI2c(*adapter);
   InstallFlash(platform, *adapter);
   InstallMailbox(platform, *adapter);
+  InstallTa01(*adapter);
+  InstallFlowDirector(*adapter);
+  InstallOffloads(platform, *adapter);
   InstallDma(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;

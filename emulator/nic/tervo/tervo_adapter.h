@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "emulator/core/clock.h"
 #include "emulator/nic/common/eeprom_words.h"
 #include "emulator/nic/common/flash_window.h"
 #include "emulator/nic/common/i2c_bus.h"
@@ -150,6 +151,24 @@ struct TervoFaults {
   bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
   uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
   bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
+  // NVM modules: firmware module ids command 0x34 refuses to authenticate;
+  // the milliseconds after command 0x38 until the firmware has applied its
+  // update and moves the counter 0x15F40 on (-1: never).
+  std::vector<uint8_t> refusedModuleIds;
+  bool flashReadRefused = false;  // command 0x30 answers with a failure
+  int64_t activationAppliesAfterMs = 20;
+  // Flow director: command busy for that many reads (for ever when stuck),
+  // initialisation done after that many reads of the control register.
+  uint32_t fdirBusyPolls = 0;
+  bool fdirCommandStuck = false;
+  uint32_t fdirInitPolls = 1;
+  bool fdirInitNever = false;
+  // ta01: reads of the nl PHY's module status before the answer.
+  uint32_t nlSfpBusyPolls = 1;
+  // IPsec tables: reads of the index register before a load or store
+  // command bit clears, or never.
+  uint32_t ipsecCommandPolls = 0;
+  bool ipsecCommandNever = false;
   // Mailbox.
   bool pfLockNever = false;  // the PF's take of a message memory never reads back
   bool vfLockNever = false;  // nor the VF's
@@ -200,7 +219,8 @@ struct TervoSpec {
   // first bytes behind the flash window after the register BAR (ta02 on);
   // "" for none.
   std::string flashPart = "ef4015";
-  bool flashSecured = false;  // FLA bit 6: the firmware owns the flash (ta05 on)
+  bool flashSecured = false;   // FLA bit 6: the firmware owns the flash (ta05 on)
+  uint8_t updateBehavior = 0;  // byte 4 of the answer to command 0x39
   TervoPfDriver pfDriver;
   // VF functions in the PCI tree (their headers only, at the device bytes
   // the library's virtual locations name: 48 + 2i on the PF's bus); 0 for
@@ -317,6 +337,10 @@ class TervoAdapter {
     std::vector<uint8_t> data;
   };
   std::vector<FlashMessage> flashMessages;
+  // Module ids the firmware authenticated (command 0x34), and the updates
+  // it applied (command 0x38).
+  std::vector<uint8_t> authenticatedModules;
+  uint32_t activations = 0;
   uint64_t registerSetErases = 0;
 
   // PF/VF mailboxes, one per VF index: who holds the memory, the VF's
@@ -353,6 +377,36 @@ class TervoAdapter {
   TervoBypassController bypass;        // when spec.bypass.present
   // The rings of the test traffic (tervo_dma.h).
   std::shared_ptr<TervoDmaEngine> dma;
+
+  // ta01: the analog registers behind 0x4800, and the module reads of the
+  // nl PHY (device address << 8 | offset, in order).
+  std::map<uint8_t, uint8_t> ta01Analog;
+  std::vector<uint32_t> nlSfpReads;
+
+  // Flow director: the filters held by the hash register's value (soft
+  // index << 16 | bucket hash, or the signature hash) with their add
+  // command, and every command word written, as written.
+  std::map<uint32_t, uint32_t> fdirFilters;
+  std::vector<uint32_t> fdirCommands;
+  // Time sync: the system time counts the increment (0x8C14 bits 23:0)
+  // every 16 ns of virtual time, times the period in bits 31:24, and stands
+  // still while 0x8C20 bit 31 holds it; a packet's time stamp is latched as
+  // the hardware would leave it, and reading its high word releases it.
+  struct TimeSync {
+    const VirtualClock* clock = nullptr;
+    uint64_t base = 0;   // the time at since
+    uint64_t since = 0;  // virtual ns
+    uint32_t pendingLow = 0, latchedHigh = 0, adjustLow = 0;
+  } timeSync;
+  uint64_t SystemTime() const;
+  void LatchTxStamp(uint64_t stamp);
+  void LatchRxStamp(uint64_t stamp, uint16_t sequenceId);
+  // The IPsec tables behind the index registers 0x8900 (Tx SA: salt, key
+  // words) and 0x8E00 (Rx IP: four address words; SPI: SPI, IP index; key:
+  // four key words, salt, mode), as the registers hold the words.
+  struct IpSecTables {
+    std::vector<std::vector<uint32_t>> tx, ip, spi, key;
+  } ipsec;
 
   // Writes of one register in the log, in order.
   std::vector<uint32_t> Writes(uint32_t offset) const;

@@ -74,8 +74,14 @@ bool TervoDmaEngine::Inverted() const {
   return adapter_.spec.generation == TervoGeneration::kTa01 && adapter_.spec.revision == 0;
 }
 
+uint32_t TervoDmaEngine::Queues(bool transmit) const {
+  if (adapter_.spec.generation != TervoGeneration::kTa01) return kQueues;
+  return transmit ? 32 : 64;
+}
+
 bool TervoDmaEngine::Enabled(size_t queue, bool transmit) const {
   uint32_t q = static_cast<uint32_t>(queue);
+  if (q >= Queues(transmit)) return false;
   return (adapter_.Get((transmit ? TxBank(q) : RxBank(q)) + 0x28) & kQueueEnable) != 0;
 }
 
@@ -232,6 +238,7 @@ std::string TervoDmaEngine::RingsInFreedMemory() const {
                static_cast<unsigned long long>(engine_.Base(q, s)));
       found += text;
     }
+    if (q >= Queues(true)) continue;
     uint32_t low = adapter_.Get(TxBank(q) + 0x38);
     if ((low & 1) != 0 && Enabled(q, true)) {
       uint64_t address = uint64_t{adapter_.Get(TxBank(q) + 0x3C)} << 32 | (low & ~3u);
@@ -249,8 +256,10 @@ void TervoDmaEngine::Reset() {
   engine_.Reset();
   for (uint32_t q = 0; q < kQueues; ++q) {
     pending_[q].clear();
-    for (uint32_t reg : {TxBank(q) + 0x28, RxBank(q) + 0x28, TxBank(q) + 0x38, TxBank(q) + 0x3C})
-      adapter_.Set(reg, 0);
+    if (q < Queues(true))
+      for (uint32_t reg : {TxBank(q) + 0x28, TxBank(q) + 0x38, TxBank(q) + 0x3C})
+        adapter_.Set(reg, 0);
+    if (q < Queues(false)) adapter_.Set(RxBank(q) + 0x28, 0);
   }
   adapter_.Set(kRxControl, 0);
   adapter_.Set(kTxDmaControl, 0);
@@ -260,8 +269,16 @@ void InstallDma(EmulatedPlatform& platform, TervoAdapter& a) {
   a.dma = std::make_shared<TervoDmaEngine>(platform, a);
   TervoDmaEngine* dma = a.dma.get();
   TervoRegisterBlock& r = *a.block;
+  // ta01 has 32 transmit and 64 receive queues; its registers beyond them
+  // are other units'.
+  bool ta01 = a.spec.generation == TervoGeneration::kTa01;
+  uint32_t txQueues = ta01 ? 32 : TervoDmaEngine::kQueues;
+  uint32_t rxQueues = ta01 ? 64 : TervoDmaEngine::kQueues;
   for (uint32_t q = 0; q < TervoDmaEngine::kQueues; ++q) {
-    for (uint32_t bank : {TxBank(q), RxBank(q)}) {
+    std::vector<uint32_t> banks;
+    if (q < txQueues) banks.push_back(TxBank(q));
+    if (q < rxQueues) banks.push_back(RxBank(q));
+    for (uint32_t bank : banks) {
       for (uint32_t reg : {0x00u, 0x04u, 0x08u, 0x10u, 0x18u}) {
         uint32_t offset = bank + reg;
         r.OnWrite(offset, [dma, offset](uint32_t v) { dma->engine().Write(offset, v); });

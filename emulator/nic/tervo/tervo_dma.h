@@ -1,6 +1,7 @@
 // The Tervo controllers' DMA engine on the shared descriptor-queue engine:
-// 128 queue pairs, transmit rings at 0x6000 + 0x40n, receive rings at
-// 0x1000 + 0x40n (0xC000 + 0x40n from queue 64); each bank holds base low
+// 128 queue pairs (ta01: 32 transmit and 64 receive queues), transmit rings
+// at 0x6000 + 0x40n, receive rings at 0x1000 + 0x40n (0xC000 + 0x40n from
+// queue 64); each bank holds base low
 // and high, the length in bytes, head and tail, and the queue control at
 // +0x28 whose bit 25 enables the queue; a transmit bank also holds the head
 // write-back address at +0x38 / +0x3C (bit 0 of the low word enables it).
@@ -77,6 +78,7 @@ class TervoDmaEngine {
   void RunTransmit(size_t queue);
   void Deliver(const std::vector<uint8_t>& frame, uint16_t vlan);
   bool Enabled(size_t queue, bool transmit) const;
+  uint32_t Queues(bool transmit) const;
   bool ReadDescriptor(size_t queue, DescriptorQueueEngine::Side side, uint32_t index, uint8_t* d);
   bool WriteDescriptor(size_t queue, DescriptorQueueEngine::Side side, uint32_t index,
                        const uint8_t* d);

@@ -12,7 +12,11 @@
 // activities, 0x0A the PHY token, 0xDE receive disable, 0x31 / 0x33 / 0x36
 // the NVM (read words into 0x1580C on, write one word, commit); 0x30 / 0x32
 // / 0x35 / 0x37 the NIC flash (read at most 1,024 bytes into the data
-// window, write them from it, erase 4 KB sectors, size and JEDEC id).
+// window, write them from it, erase 4 KB sectors, size and JEDEC id); 0x34
+// the authentication of the module in the FPA (refused for the ids a fault
+// names), 0x38 the activation of a firmware update (answered at once; the
+// counter 0x15F40 moves a set virtual time later, or never), 0x39 the
+// update behaviour in byte 4.
 //
 // Side band: control 0x11144 takes a register in bits 27:0 and the
 // destination in bits 31:28 and shows busy in bit 31 for a number of polls,
@@ -153,6 +157,27 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
     }
     case 0xDE:
       return Reply(a, command, ok);
+    case 0x34: {  // authenticate the module now in the FPA
+      uint8_t id = b[4];
+      for (uint8_t refused : f.refusedModuleIds)
+        if (refused == id) return Reply(a, command, 0);
+      a.authenticatedModules.push_back(id);
+      return Reply(a, command, ok);
+    }
+    case 0x38: {  // apply the firmware update; the counter moves when done
+      ++a.activations;
+      if (f.activationAppliesAfterMs >= 0) {
+        TervoAdapter* self = &a;
+        a.registers().After(static_cast<uint64_t>(f.activationAppliesAfterMs) * 1000,
+                            [self]() { self->Set(0x15F40, self->Get(0x15F40) + 1); });
+      }
+      return Reply(a, command, ok);
+    }
+    case 0x39: {  // the update behaviour
+      std::vector<uint8_t> data(4, 0);
+      data[0] = a.spec.updateBehavior;
+      return Reply(a, command, ok, data);
+    }
     case 0x30:    // flash read into the data window
     case 0x32:    // flash write from the data window, low byte first
     case 0x35:    // flash erase of 4 KB sectors
@@ -175,6 +200,7 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
         return Reply(a, command, ok, data);
       }
       if (command != 0x35 && m.length > 1024) return Reply(a, command, 0);
+      if (command == 0x30 && f.flashReadRefused) return Reply(a, command, 0);
       if (command == 0x32) {
         m.data.assign(b.begin() + 12, b.begin() + 12 + m.length);
         for (uint32_t i = 0; i < m.length; ++i) cells.Program(m.address + i, m.data[i]);
@@ -214,6 +240,13 @@ void InstallHostInterface(TervoAdapter& a) {
     self->hostCommands.push_back(std::vector<uint8_t>(request.begin(), request.begin() + recorded));
     ++self->hostPending;
     if (self->spec.faults.hostInterfaceSilent) return;
+    // An activation request is taken at once: the driver does not wait.
+    if (request[0] == 0x38) {
+      WriteRam(*self, TervoFirmwareReply(*self, request));
+      --self->hostPending;
+      *state = self->spec.faults.hostInterfaceNoStatus ? 0u : kStatusValid;
+      return;
+    }
     self->registers().After(self->spec.faults.hostInterfaceUs, [self, state, request]() {
       WriteRam(*self, TervoFirmwareReply(*self, request));
       --self->hostPending;

@@ -47,6 +47,9 @@ void InstallMdio(TervoAdapter& adapter);
 void InstallI2c(TervoAdapter& adapter);
 void InstallFlash(EmulatedPlatform& platform, TervoAdapter& adapter);
 void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& adapter);
+void InstallTa01(TervoAdapter& adapter);
+void InstallFlowDirector(TervoAdapter& adapter);
+void InstallOffloads(EmulatedPlatform& platform, TervoAdapter& adapter);
 
 // The firmware's handling of one host-interface request (bytes as received);
 // the reply replaces the request in the shared RAM.

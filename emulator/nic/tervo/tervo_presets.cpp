@@ -139,6 +139,17 @@ void Ta04Bypass(TervoSpec& spec, TervoImage& image) {
   BypassController(spec);
 }
 
+// ta01 with the nl PHY and an SR module in its cage (read through the PHY),
+// and ta01 copper with the tnx PHY.
+void Ta01Nl(TervoSpec& spec, TervoImage& image) {
+  spec.phy = TervoPhyKind::kNl;
+  spec.phyAddress = 0;
+  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+  image.SfpInitList({{1, {0x0101, 0x0202}}, {2, {0x0111}}});
+}
+
+void Ta01Copper(TervoSpec& spec, TervoImage& image) { Tnx(spec, image); }
+
 const Preset kPresets[] = {
     {"tervo-ta02-sfp", TervoGeneration::kTa02, 0x10FB, SfpSr},
     {"tervo-ta02-backplane", TervoGeneration::kTa02, 0x10F8, Backplane},
@@ -158,6 +169,8 @@ const Preset kPresets[] = {
     {"tervo-ta07-sgmii", TervoGeneration::kTa07, 0x15C6, Sgmii},
     {"tervo-vf-as-pf", TervoGeneration::kTa02, 0x10ED, VirtualAsPhysical},
     {"tervo-ta01", TervoGeneration::kTa01, 0x10C6, Fixed},
+    {"tervo-ta01-nl", TervoGeneration::kTa01, 0x10DB, Ta01Nl},
+    {"tervo-ta01-copper", TervoGeneration::kTa01, 0x10C8, Ta01Copper},
     {"tervo-ta02-bypass", TervoGeneration::kTa02, 0x155D, Ta02Bypass},
     {"tervo-ta04-bypass", TervoGeneration::kTa04, 0x155C, Ta04Bypass},
 };

@@ -7,62 +7,7 @@
 
 #include "vek/adapters/module0/gelda_module.h"
 
-/* The hardware code. */
-
-// The chipset family's PHY side: the flag answers taken, the reset and its
-// follow-up steps answer done, and the PHY initialisers leave the table as
-// the generic one.
-int gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_SUCCESS;
-}
-
-void gelda_release_swflag_tesk8lan(GeldaHw* hw) { (void)hw; }
-
-int gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_SUCCESS;
-}
-
-int gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_SUCCESS;
-}
-
-void gelda_gate_hw_phy_config_tesk8lan(GeldaHw* hw, bool gate) {
-  (void)hw;
-  (void)gate;
-}
-
-int gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_SUCCESS;
-}
-
-int gelda_init_phy_params_vrklan(GeldaHw* hw) {
-  (void)hw;
-  return GELDA_SUCCESS;
-}
-
 /* Module 0. */
-
-VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id) {
-  (void)adapter;
-  (void)size;
-  (void)id;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chipEraseOpcode,
-                                          uint8_t sectorEraseOpcode, uint32_t sectorSize,
-                                          uint8_t flag) {
-  (void)adapter;
-  (void)chipEraseOpcode;
-  (void)sectorEraseOpcode;
-  (void)sectorSize;
-  (void)flag;
-  return VEK_NOT_IMPLEMENTED;
-}
 
 uint32_t _VekGa17GetRxFifoSize(VekAdapterHandle handle) {
   (void)handle;

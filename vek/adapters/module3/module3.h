@@ -511,17 +511,6 @@ VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue
 VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type);
 VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type);
 
-// The descriptor offload filler and the receive result checks of the test
-// offloads. Each check adds its bits to the status word.
-VekStatus _VekTervoSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
-                                        VEK_DESCRIPTOR* data, VEK_DESCRIPTOR* context,
-                                        uint8_t* needsContext);
-VekStatus _VekTervoCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue,
-                                      VEK_DESCRIPTOR* descriptor, uint32_t* status);
-VekStatus _VekTervoCheckTevracInRxDesc(VekAdapterHandle handle, uint32_t queue,
-                                       VEK_DESCRIPTOR* descriptor, uint32_t* status);
-VekStatus _VekTervoCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue,
-                                    VEK_DESCRIPTOR* descriptor, uint32_t* status);
 
 /* ------------------------------------------------------------------------ */
 /* Loopback                                                                 */
@@ -592,6 +581,72 @@ VekStatus _VekTervoReleasePhyFlashOwnership(VekAdapterHandle handle);
 VekStatus _VekTervoGetFirmwareVersion(VekAdapterHandle handle, char* version);
 // The flash access slots of ta05 and later, by programming mode.
 void _VekTa05InitFlashFunctions(AdapterStructure* adapter);
+
+/* ------------------------------------------------------------------------ */
+/* Flash NVM modules (ta04 and later)                                       */
+/* ------------------------------------------------------------------------ */
+
+uint8_t _VekTa04IsFlashModuleSupported(VekAdapterHandle handle, uint32_t module);
+uint8_t _VekTa05IsFlashModuleSupported(VekAdapterHandle handle, uint32_t module);
+uint8_t _VekTa08IsFlashModuleSupported(VekAdapterHandle handle, uint32_t module);
+uint8_t _VekTervoIsFlashModuleSigned(VekAdapterHandle handle, uint32_t module);
+// The shadow-RAM word that points at the module.
+VekStatus _VekTa04GetFlashModulePointer(VekAdapterHandle handle, uint32_t module, uint32_t* word);
+VekStatus _VekTa05GetFlashModulePointer(VekAdapterHandle handle, uint32_t module, uint32_t* word);
+VekStatus _VekTa04GetFlashModuleOffset(VekAdapterHandle handle, uint32_t module, uint32_t* offset);
+VekStatus _VekTa05GetFlashModuleOffset(VekAdapterHandle handle, uint32_t module, uint32_t* offset);
+VekStatus _VekTa04GetFlashModuleSize(VekAdapterHandle handle, uint32_t module, uint32_t* size);
+VekStatus _VekTa05GetFlashModuleSize(VekAdapterHandle handle, uint32_t module, uint32_t* size);
+VekStatus _VekTa04GetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t module,
+                                               uint8_t* image, uint32_t imageSize, uint32_t* size);
+VekStatus _VekTa05GetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t module,
+                                               uint8_t* image, uint32_t imageSize, uint32_t* size);
+VekStatus _VekTa04GetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* offset);
+VekStatus _VekTa04GetModuleFromComboImage(VekAdapterHandle handle, uint32_t module, uint8_t* image,
+                                          uint32_t imageSize, uint8_t** address,
+                                          uint32_t* moduleSize);
+VekStatus _VekTa05GetModuleFromComboImage(VekAdapterHandle handle, uint32_t module, uint8_t* image,
+                                          uint32_t imageSize, uint8_t** address,
+                                          uint32_t* moduleSize);
+uint8_t _VekTa05GetModuleId(uint32_t module);
+uint8_t _VekTa05GetNvmUpdateBehavior(VekAdapterHandle handle);
+VekStatus _VekTervoHostIfFlashModuleUpdate(VekAdapterHandle handle, uint32_t module);
+VekStatus _VekTa05ValidateImageForUpdate(VekAdapterHandle handle, uint32_t checks, uint8_t* image,
+                                         uint32_t imageSize);
+VekStatus _VekTa04ReadFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                  uint8_t* buffer, uint32_t size);
+VekStatus _VekTa05ReadFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                  uint8_t* buffer, uint32_t size);
+VekStatus _VekTa04WriteFlashModule(VekAdapterHandle handle, uint32_t module, uint8_t* buffer,
+                                   uint32_t* size);
+VekStatus _VekTa05WriteFlashModule(VekAdapterHandle handle, uint32_t module, uint8_t* buffer,
+                                   uint32_t* size);
+VekStatus _VekTa04UpdateFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                    uint8_t* data, uint32_t size);
+VekStatus _VekTa05UpdateFlashModule(VekAdapterHandle handle, uint32_t module, uint32_t offset,
+                                    uint8_t* data, uint32_t size);
+VekStatus _VekTa04WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                             uint32_t flags, VekProgressCallback progress);
+VekStatus _VekTa05WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                             uint32_t flags, VekProgressCallback progress);
+VekStatus _VekTa05WriteProtectedFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                           VekProgressCallback progress);
+VekStatus _VekTa04WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                          uint32_t flags, VekProgressCallback progress);
+VekStatus _VekTa05WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                          uint32_t flags, VekProgressCallback progress);
+// Carries the device's MAC addresses into the image's shadow RAM (changed in
+// place, checksum included).
+VekStatus _VekTa05PreserveMacAddressInFlashImage(VekAdapterHandle handle, uint8_t* image,
+                                                 uint32_t size);
+VekStatus _VekTa05DebugWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       VekProgressCallback progress);
+VekStatus _VekTa05DebugVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image,
+                                   uint32_t size, uint32_t* mismatchOffset,
+                                   VekProgressCallback progress);
+// "REV:major.minor" from the firmware module in the flash.
+VekStatus _VekTa05GetFirmwareVersion(VekAdapterHandle handle, char* version);
+VekStatus _VekTa04ReloadPhyImage(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
 /* EEPROM operations                                                        */
@@ -685,3 +740,199 @@ void* _VekTervoAllocate(uint32_t size, int line);
 void _VekTervoFree(void* block, int line);
 // Blocks module 3 allocated and has not freed.
 extern int32_t Global_TervoBlocksHeld;
+
+/* ------------------------------------------------------------------------ */
+/* Time sync, IPsec, MACsec, test headers and the offload defaults          */
+/* ------------------------------------------------------------------------ */
+
+// One IPsec security association as module 3 lays out the framework's
+// 56-byte record.
+struct TervoIpSecSa {
+  uint32_t Key[4];
+  uint32_t Salt;
+  uint32_t Address[4];  // network byte order
+  uint32_t Spi;
+  uint32_t Mode;  // 0 none; 1 and 2 set the key entry's mode bits
+  uint8_t Reserved44[8];
+  uint8_t Delete;  // 1: remove this association
+  uint8_t Ipv6;
+  uint8_t Reserved54[2];
+};
+static_assert(sizeof(TervoIpSecSa) == 56, "an IPsec association is 56 bytes");
+
+// Module 3's MACsec parameters in the framework's block.
+struct TervoMacSecParams {
+  uint32_t RxSciLow;
+  uint32_t RxSciHigh;  // bits 15:0
+  uint32_t TxKey[4];
+  uint32_t RxKey[4];
+  uint32_t Reserved40[4];
+  uint32_t TxPacketNumber;
+  uint32_t TxPacketNumberNext;
+  uint32_t TxSaSelect;  // 2 selects the second Tx association
+  uint32_t RxSaValid;
+  uint32_t RxAssociationNumber;  // bits 1:0
+  uint32_t Reserved76[3];
+  uint32_t TxControlUpper;  // 24 bits, the Tx control register's bits 31:8
+  uint32_t RxSciPort;
+  uint32_t RxValidationMode;  // bits 1:0
+  uint32_t TxMode;            // bits 1:0
+  uint8_t TxFlag;
+  uint8_t RxFlag6;
+  uint8_t RxFlag7;
+  uint8_t LeaveUnconfigured;
+};
+static_assert(sizeof(TervoMacSecParams) <= sizeof(MacSecParams), "fits the framework's block");
+
+// The key pattern the MACsec defaults put in every key word; a setting of
+// the library that a program may change before opening adapters. It is
+// never printed.
+extern uint32_t Global_TervoMacSecTestKeyPattern;
+
+VekStatus _VekTervoTimesyncGetSystemTime(VekAdapterHandle handle, uint64_t* time);
+VekStatus _VekTervoTimesyncSetSystemTime(VekAdapterHandle handle, uint64_t time);
+VekStatus _VekTervoTimesyncGetTxPacketTimestamp(VekAdapterHandle handle, uint64_t* time);
+VekStatus _VekTervoTimesyncGetRxPacketTimestamp(VekAdapterHandle handle, uint64_t* time);
+VekStatus _VekTervoTimesyncClearTxPacketTimestamp(VekAdapterHandle handle);
+VekStatus _VekTervoTimesyncClearRxPacketTimestamp(VekAdapterHandle handle);
+VekStatus _VekTervoTimesyncGetRxTimestampSequenceId(VekAdapterHandle handle, uint32_t* sequenceId);
+VekStatus _VekTervoTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint64_t period,
+                                                   int64_t error);
+VekStatus _VekTervoTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t adjustment);
+VekStatus _VekTervoTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t period,
+                                            int32_t exponent);
+VekStatus _VekTervoCheckValidTimeStamp(VekAdapterHandle handle);
+VekStatus _VekTervoSetupTimeSyncDefaults(VekAdapterHandle handle);
+VekStatus _VekTervoSetupTimeSyncOffload(VekAdapterHandle handle, uint8_t loadDefaults,
+                                        uint8_t enable);
+VekStatus _VekTervoSetupMacSecDefaults(VekAdapterHandle handle);
+VekStatus _VekTervoSetupMacSecOffload(VekAdapterHandle handle, uint8_t loadDefaults,
+                                      uint8_t enable);
+VekStatus _VekTervoEnableCtsSiaHeader(VekAdapterHandle handle, uint32_t selector, uint8_t enable);
+VekStatus _VekTervoGetCtsSiaHeaderInfo(VekAdapterHandle handle, uint32_t selector, uint32_t* first,
+                                       uint32_t* second, uint32_t* a, uint32_t* b, uint32_t* c);
+VekStatus _VekTervoUpdateSiaHeaderInfo(VekAdapterHandle handle, uint32_t first, uint32_t second);
+VekStatus _VekTervoSetupCmTagOffload(VekAdapterHandle handle, uint8_t enable);
+
+void _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
+void _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
+// Table select 2 (IP), 4 (SPI) or 6 (key), as bits 2:1 of the index register.
+void _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
+void _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
+void _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index);
+void _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                      uint32_t index);
+void _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                      uint32_t index, uint8_t remove);
+uint32_t _VekTervoIpSecGetAvailableSpiTableEntry(VekAdapterHandle handle);
+VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
+                                          TervoIpSecSa* sa);
+VekStatus _VekTervoIpSecDeleteRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
+                                             TervoIpSecSa* sa);
+void _VekTervoIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive);
+void _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle);
+uint32_t _VekTervoGetUsedSaCount(VekAdapterHandle handle);
+VekStatus _VekTervoSetupIpSecOffload(VekAdapterHandle handle, uint8_t loadDefaults, uint8_t enable);
+
+/* ------------------------------------------------------------------------ */
+/* Filters, RSS, DCB, link modes, PF mail                                   */
+/* ------------------------------------------------------------------------ */
+
+// One 5-tuple filter of the caller's array (20 bytes).
+struct TervoTupleFilter {
+  uint32_t SourceAddress;  // network order
+  uint32_t DestinationAddress;
+  uint16_t SourcePort;
+  uint16_t DestinationPort;
+  uint8_t Protocol;  // bits 1:0
+  uint8_t Queue;     // bits 6:0
+  uint8_t Mask;      // bits 4:0
+  uint8_t Priority;  // bits 2:0
+  uint8_t PoolMask;  // 1 sets the control register's bit 31
+  uint8_t Action;    // 0 program, 1 disable, other values leave the filter
+  uint8_t Reserved18[2];
+};
+static_assert(sizeof(TervoTupleFilter) == sizeof(TupleFilter), "a 5-tuple filter is 20 bytes");
+
+#define TERVO_TUPLE_FILTERS 128u
+// Byte 10 of the 5-tuple block: disable every filter first.
+#define TERVO_TUPLE_DISABLE_ALL(params) ((params).Bytes8[2])
+
+VekStatus _VekTervoSetupTupleFilters(VekAdapterHandle handle, uint8_t mode);
+VekStatus _VekTervoSetupTupleDefaults(VekAdapterHandle handle);
+void _VekTervoDisable5TupleFilter(VekAdapterHandle handle, uint32_t index);
+// The flow-director filters of the offload mode (the flow director's code).
+VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode);
+VekStatus _VekTervoEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, uint8_t filter,
+                                      uint16_t etherType, uint8_t enable);
+VekStatus _VekTervoEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetLegacyRxFcoeFiltering(VekAdapterHandle handle, uint8_t legacy);
+VekStatus _VekTervoEnableDoubleVlanTag(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetWakeUpFilters(VekAdapterHandle handle, uint32_t filters);
+VekStatus _VekTervoClearWakeUpStatus(VekAdapterHandle handle);
+VekStatus _VekTervoGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status);
+VekStatus _VekTervoSetInterrupts(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoStartInterruptThrottleTimer(VekAdapterHandle handle, uint32_t vector,
+                                               uint32_t interval);
+void _VekTervoSetupRssRedirectionTable(VekAdapterHandle handle);
+VekStatus _VekTervoSetupRss(VekAdapterHandle handle, uint8_t enable);
+uint32_t _VekTervoGetQueueFromRDTable(VekAdapterHandle handle, uint32_t entry);
+uint8_t _VekTervoCheckMacAdrForQueue(VekAdapterHandle handle, uint8_t* address, uint32_t queue);
+// The configuration is a u32 that receives the traffic-class count (8).
+VekStatus _VekTervoTa01SetHwDcbArbiterConfiguration(VekAdapterHandle handle, uint8_t enable,
+                                                    void* configuration);
+VekStatus _VekTervoTa02SetHwDcbArbiterConfiguration(VekAdapterHandle handle, uint8_t enable,
+                                                    void* configuration);
+uint32_t _VekTervoGetLinkMode(VekAdapterHandle handle);
+VekStatus _VekTervoSetLinkMode(VekAdapterHandle handle, uint32_t code);
+VekStatus _VekTervoGetSupportedLinkMode(VekAdapterHandle handle, uint32_t* codes, uint32_t* count);
+// A mailbox message: {u16 VF number; u16 size in 32-bit words; the words}.
+VekStatus _VekTervoSendPhysicalFunctionMail(VekAdapterHandle handle, void* message);
+VekStatus _VekTervoRcvPhysicalFunctionMail(VekAdapterHandle handle, void* message);
+uint32_t _VekTervoGetNumOfSupportedVfs(VekAdapterHandle handle);
+VekStatus _VekTervoSetMacAddress(VekAdapterHandle handle, uint32_t entry, uint8_t* address);
+// side 1: the transmit cache (after the receive one); 0: the receive cache.
+VekStatus _VekTervoGetDescriptorCacheRange(VekAdapterHandle handle, uint32_t side, uint32_t* start,
+                                           uint32_t* end);
+VekStatus _VekTervoUpdatePacketContextInfo(VekAdapterHandle handle, PacketContextInfo* context);
+VekStatus _VekTa05ConfigureVxlanUdpPort(VekAdapterHandle handle, uint16_t port);
+
+/* ------------------------------------------------------------------------ */
+/* Test offloads, receive filters                                           */
+/* ------------------------------------------------------------------------ */
+
+// Fills the offload fields of a transmit data descriptor and its context
+// descriptor (four dwords each; either may be NULL) for the current offload
+// mode and packet context; *needsContext says whether the context
+// descriptor goes on the ring.
+VekStatus _VekTervoSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue, uint32_t* data,
+                                        uint32_t* context, uint8_t* needsContext);
+VekStatus _VekTervoSetupSctpCrcOffloadInDesc(VekAdapterHandle handle, uint32_t* data,
+                                             uint32_t* context);
+VekStatus _VekTervoSetupIpSecInDesc(VekAdapterHandle handle, uint32_t* data, uint32_t* context);
+VekStatus _VekTervoSetupMacSecInDesc(VekAdapterHandle handle, uint32_t* data, uint32_t* context);
+VekStatus _VekTervoSetupTimeSyncInDesc(VekAdapterHandle handle, uint32_t* data, uint32_t* context);
+VekStatus _VekTervoSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t* data,
+                                           uint32_t* context);
+VekStatus _VekTervoSetupFcoeCrcOffloadInDesc(VekAdapterHandle handle, uint32_t* data,
+                                             uint32_t* context);
+// Checks of an advanced received descriptor (four dwords): each adds its
+// result to *status, or answers 0xC86A0005 when it does not apply.
+VekStatus _VekTervoCheckIpSecInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                      const uint32_t* descriptor, uint32_t* status);
+VekStatus _VekTervoCheckTevracInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                       const uint32_t* descriptor, uint32_t* status);
+VekStatus _VekTervoCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue,
+                                    const uint32_t* descriptor, uint32_t* status);
+VekStatus _VekTervoEnableTsoOffloadMode(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoEnableTxChecksumOffloadMode(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoEnableRscOffloadMode(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetupFcoeCrcOffload(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetOffloadMode(VekAdapterHandle handle, uint32_t mode);
+uint8_t _VekTervoIsVlanIdEnabled(VekAdapterHandle handle, uint32_t vlanId);
+VekStatus _VekTervoSetupVlanFiltering(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetHwMacAddressPacketClassification(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetPromiscuousMode(VekAdapterHandle handle, uint32_t mode);
+VekStatus _VekTervoTa01EnableRoundRobinTxQueue(VekAdapterHandle handle);
+VekStatus _VekTervoTa02EnableRoundRobinTxQueue(VekAdapterHandle handle);

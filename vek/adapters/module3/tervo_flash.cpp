@@ -627,6 +627,27 @@ void _VekTa05InitFlashFunctions(AdapterStructure* adapter) {
   f.WriteFlashRegion = _VekTervoHostIfWriteFlashRegion;
   f.FlashWriteEnable = _VekFlswFlashWriteEnable;
   f.FlashWriteDisable = _VekFlswFlashWriteDisable;
+  // The NVM modules; images through the firmware in mode 0 (and always on
+  // ta07), else whole-flash writes with the device's MAC addresses kept.
+  bool ta07 = adapter->MacType == TERVO_MACTYPE_TA06_A;
+  bool ta06 = adapter->MacType == TERVO_MACTYPE_TA06_X;
+  bool secured = _VekTa05GetFlashProgrammingMode(adapter) == 0;
+  f.IsFlashModuleSupported =
+      ta06 || ta07 ? _VekTa08IsFlashModuleSupported : _VekTa05IsFlashModuleSupported;
+  f.IsFlashModuleSigned = _VekTervoIsFlashModuleSigned;
+  f.GetFlashModuleSize = _VekTa05GetFlashModuleSize;
+  f.GetFlashModuleSizeFromBuffer = _VekTa05GetFlashModuleSizeFromBuffer;
+  f.GetModuleFromComboImage = _VekTa05GetModuleFromComboImage;
+  f.GetFlashModulePointerOffset = _VekTa05GetFlashModulePointer;
+  f.GetFlashModuleOffset = _VekTa05GetFlashModuleOffset;
+  f.ReadFlashModule = _VekTa05ReadFlashModule;
+  f.UpdateFlashModule = _VekTa05UpdateFlashModule;
+  f.WriteFlashImage =
+      secured || ta07 ? _VekTa05WriteProtectedFlashImage : _VekTa05DebugWriteFlashImage;
+  f.WriteSharedFlashImageEx = _VekTa05WriteSharedFlashImageEx;
+  f.VerifyFlash = secured || ta07 ? _VekVerifyFlash : _VekTa05DebugVerifyFlash;
+  f.GetFlashVerifyStartOffset = nullptr;
+  f.ValidateImageForUpdate = _VekTa05ValidateImageForUpdate;
   if (adapter->MacType != TERVO_MACTYPE_TA06_A && _VekTa05GetFlashProgrammingMode(adapter) != 0) {
     f.ReadFlash8 = VekSerialReadFlash8;
     f.WriteFlash8 = VekSerialWriteFlash8;

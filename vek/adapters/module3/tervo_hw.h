@@ -61,6 +61,7 @@
 #define TERVO_ERR_EEPROM_PROTECTED_REGION -37  // a buffer write the caller counts as done
 #define TERVO_ERR_FW_RESP_INVALID -39
 #define TERVO_ERR_TOKEN_RETRY -40
+#define TERVO_ERR_FDIR_CMD_INCOMPLETE -38
 #define TERVO_ERR_MBX -100
 // What an API function gives when the generation left the slot empty.
 #define TERVO_NOT_IMPLEMENTED 0x7FFFFFFF
@@ -1492,3 +1493,86 @@ int32_t tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index);
 int32_t tervo_led_off_t_Ta06(TervoHw* hw, uint32_t index);
 int32_t tervo_led_on_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index);
 int32_t tervo_led_off_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index);
+
+/* ------------------------------------------------------------------------ */
+/* ta02 flow director (also ta05, ta06, ta07)                               */
+/* ------------------------------------------------------------------------ */
+
+#define TERVO_ATR_BUCKET_HASH_KEY 0x3DAD14E2u
+#define TERVO_ATR_SIGNATURE_HASH_KEY 0x174D3614u
+#define TERVO_ATR_FLOW_TYPE_TUNNEL 0x10  // flow-type bit of a tunnelled flow
+
+// A flow as the hashes and filters take it, and in the same layout its
+// mask: 56 bytes, hashed as 14 little-endian words. Addresses, ports and the
+// VLAN id are in network order.
+struct TervoAtrInputFields {
+  uint8_t vm_pool;
+  uint8_t flow_type;
+  uint16_t vlan_id;
+  uint32_t first_ip[4];  // an IPv4 address in the first word
+  uint32_t second_ip[4];
+  uint8_t inner_mac[6];
+  uint16_t tunnel_type;
+  uint32_t tni_vni;
+  uint16_t first_port;
+  uint16_t second_port;
+  uint16_t flex_bytes;
+  uint16_t bkt_hash;  // set by the perfect hash
+};
+union TervoAtrInput {
+  TervoAtrInputFields formatted;
+  uint32_t dword_stream[14];
+};
+static_assert(sizeof(TervoAtrInput) == 56, "a flow record is 56 bytes");
+
+// Signature in bits 30-16, bucket in bits 14-0.
+uint32_t tervo_atr_compute_sig_hash_ta02(uint32_t input, uint32_t common);
+// Masks the record and stores its bucket hash.
+void tervo_atr_compute_perfect_hash_ta02(TervoAtrInput* input, const TervoAtrInput* mask);
+uint32_t tervo_get_fdirtcpm_ta02(const TervoAtrInput* mask);
+int32_t tervo_fdir_set_input_mask_ta02(TervoHw* hw, const TervoAtrInput* mask, bool cloud);
+void tervo_fdir_add_signature_filter_ta02(TervoHw* hw, uint32_t input, uint32_t common,
+                                          uint8_t queue);
+int32_t tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, TervoAtrInput* mask,
+                                           uint16_t softIndex, uint8_t queue, bool cloud);
+int32_t tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, uint16_t softIndex,
+                                             uint8_t queue, bool cloud);
+int32_t tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, uint16_t softIndex);
+// Reads the command register until idle, handing back the last value.
+int32_t tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command);
+void tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation);
+void tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud);
+void tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control);
+void tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue);
+int32_t tervo_reinit_fdir_tables_ta02(TervoHw* hw);
+
+/* ------------------------------------------------------------------------ */
+/* ta01                                                                     */
+/* ------------------------------------------------------------------------ */
+
+uint32_t tervo_get_media_type_ta01(TervoHw* hw);
+uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw);
+int32_t tervo_reset_hw_ta01(TervoHw* hw);
+int32_t tervo_reset_hw_rev_0_ta01(TervoHw* hw);
+int32_t tervo_start_hw_ta01(TervoHw* hw);
+void tervo_enable_relaxed_ordering_ta01(TervoHw* hw);
+void tervo_set_lan_id_multi_port_pcie_ta01(TervoHw* hw);
+int32_t tervo_read_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t* value);
+int32_t tervo_write_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t value);
+int32_t tervo_enable_rx_dma_ta01(TervoHw* hw, uint32_t rxctrl);
+int32_t tervo_set_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool);
+int32_t tervo_clear_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool);
+int32_t tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
+int32_t tervo_clear_vfta_ta01(TervoHw* hw);
+int32_t tervo_fc_enable_ta01(TervoHw* hw);
+int32_t tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
+int32_t tervo_setup_mac_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+int32_t tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+int32_t tervo_start_mac_link_ta01(TervoHw* hw, bool waitForAutoneg);
+int32_t tervo_validate_link_ready(TervoHw* hw);
+int32_t tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool* autoneg);
+void tervo_set_rxpba_ta01(TervoHw* hw, int bufferCount, uint32_t headroom, int strategy);
+int32_t tervo_read_i2c_phy_ta01(TervoHw* hw, uint8_t address, uint16_t offset, uint8_t* data);
+int32_t tervo_read_i2c_eeprom_ta01(TervoHw* hw, uint8_t offset, uint8_t* data);
+int32_t tervo_read_i2c_sff8472_ta01(TervoHw* hw, uint8_t offset, uint8_t* data);
+void tervo_set_pcie_completion_timeout(TervoHw* hw);

@@ -188,13 +188,17 @@ VekStatus _VekTervoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
   if (tx->DescriptorType == 1) {
     SetDword(&d, 2, last ? 0x2B300000 : 0x2A300000);
     if (adapter->OffloadMode != 0 && adapter->PacketContext.KindFlags != 0) {
-      VEK_DESCRIPTOR context = {};
+      uint32_t data[4], context[4] = {};
+      memcpy(data, &d, 16);
       adapter->PacketContext.Changed = 0;
       uint8_t needsContext = 0;
-      if (_VekTervoSetupHwOffloadInDesc(handle, queue, &d, &context, &needsContext) ==
-              VEK_SUCCESS &&
-          needsContext) {
-        VekStatus status = _VekTervoTransmitDescriptorOnQueue(handle, queue, &context);
+      VekStatus offload =
+          _VekTervoSetupHwOffloadInDesc(handle, queue, data, context, &needsContext);
+      memcpy(&d, data, 16);
+      if (offload == VEK_SUCCESS && needsContext) {
+        VEK_DESCRIPTOR c = {};
+        memcpy(&c, context, 16);
+        VekStatus status = _VekTervoTransmitDescriptorOnQueue(handle, queue, &c);
         if (status != VEK_SUCCESS) return status;
       }
     }
@@ -567,11 +571,11 @@ VekStatus _VekTervoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
     uint32_t result = ReceiveStatusWord(d, advanced);
     if (advanced) {
       if (endOfPacket) {
-        uint32_t before = result;
-        (void)_VekTervoCheckIpSecInRxDesc(handle, queue, &d, &result);
-        if (((result ^ before) & 0xF0000) == 0)
-          (void)_VekTervoCheckTevracInRxDesc(handle, queue, &d, &result);
-        (void)_VekTervoCheckRssInRxDesc(handle, queue, &d, &result);
+        uint32_t words[4];
+        memcpy(words, &d, 16);
+        if (_VekTervoCheckIpSecInRxDesc(handle, queue, words, &result) != VEK_SUCCESS)
+          (void)_VekTervoCheckTevracInRxDesc(handle, queue, words, &result);
+        (void)_VekTervoCheckRssInRxDesc(handle, queue, words, &result);
       }
       if ((adapter->OffloadMode & (1u << 25)) != 0 && (word & 4) == 0) {
         VekMaskedDebugPrint(kTraffic, "RxDescriptor: \n");

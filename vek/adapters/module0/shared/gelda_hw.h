@@ -1119,6 +1119,26 @@ int gelda_post_phy_reset_tesk8lan(GeldaHw* hw);
 void gelda_gate_hw_phy_config_tesk8lan(GeldaHw* hw, bool gate);
 int gelda_init_phy_params_tesk8lan(GeldaHw* hw);
 int gelda_init_phy_params_vrklan(GeldaHw* hw);
+// The rest of the family's PHY table and its steps (the caller of
+// gelda_phy_is_accessible_vrklan and gelda_write_smbus_addr holds the PHY).
+int gelda_check_reset_block_tesk8lan(GeldaHw* hw);
+int gelda_get_cfg_done_tesk8lan(GeldaHw* hw);
+void gelda_lan_init_done_tesk8lan(GeldaHw* hw);
+void gelda_power_down_phy_copper_tesk8lan(GeldaHw* hw);
+bool gelda_phy_is_accessible_vrklan(GeldaHw* hw);
+void gelda_toggle_lanphypc_vrk_ha07(GeldaHw* hw);
+int gelda_init_phy_workarounds_vrklan(GeldaHw* hw);
+int gelda_set_mdio_slow_mode_ga41(GeldaHw* hw);
+int gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw);
+int gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw);
+int gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw);
+int gelda_ga41_phy_powerdown_workaround_tesk8lan(GeldaHw* hw);
+int gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw);
+int gelda_sw_lcd_config_tesk8lan(GeldaHw* hw);
+int gelda_oem_bits_config_tesk8lan(GeldaHw* hw, bool d0_state);
+int gelda_write_smbus_addr(GeldaHw* hw);
+int gelda_suspend_workarounds_tesk8lan(GeldaHw* hw);
+int gelda_resume_workarounds_vrklan(GeldaHw* hw);
 
 // The chipset family's power rules and the helpers they use (the caller of
 // the _locked accessors holds the PHY).

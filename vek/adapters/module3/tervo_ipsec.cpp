@@ -1,0 +1,306 @@
+// The MAC's IPsec security-association tables: the transmit SA table and
+// the receive IP, SPI and key tables behind their index registers, the
+// receive SA add and delete over them, and the IPsec offload set-up from the
+// adapter's association table.
+
+#include <string.h>
+
+#include "vek/adapters/module3/module3.h"
+
+namespace {
+
+constexpr uint32_t kTxIndex = 0x8900, kTxSalt = 0x8904, kTxKey = 0x8908;
+constexpr uint32_t kRxIndex = 0x8E00, kRxAddress = 0x8E04, kRxSpi = 0x8E14, kRxIpIndex = 0x8E18;
+constexpr uint32_t kRxKey = 0x8E1C, kRxSalt = 0x8E2C, kRxKeyMode = 0x8E30;
+constexpr uint32_t kReadCommand = 0x40000000, kWriteCommand = 0x80000000;
+constexpr uint32_t kTableIp = 2, kTableSpi = 4, kTableKey = 6;
+constexpr uint32_t kIpEntries = 128, kSpiEntries = 1024;
+constexpr uint32_t kTablePolls = 10000;
+
+uint32_t Reg(VekAdapterHandle handle, uint32_t reg) { return _VekReadMacReg(handle, reg); }
+void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
+  (void)VekWriteMacRegister32(handle, reg, value);
+}
+uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
+
+// One table command: the index register keeps its other bits, takes the
+// index, the table select and the command, and clears the command bit when
+// the transfer is done.
+void TableCommand(VekAdapterHandle handle, uint32_t reg, uint32_t keep, uint32_t index,
+                  uint32_t table, uint32_t command, const char* incomplete) {
+  uint32_t value = Reg(handle, reg) & keep;
+  value |= (index & 0x3FF) << 3 | table | command;
+  Write(handle, reg, value);
+  bool done = false;
+  for (uint32_t i = 0; i < kTablePolls; ++i) {
+    if ((Reg(handle, reg) & command) == 0) {
+      done = true;
+      break;
+    }
+    VekDelayMicroseconds(10);
+  }
+  VekDelayMicroseconds(10);
+  if (!done) VekMaskedDebugPrint(0x20, "%s", incomplete);
+}
+
+constexpr uint32_t kTxKeep = ~(0x1FF8u | 0xC0000000u);
+constexpr uint32_t kRxKeep = ~(0x1FFEu | 0xC0000000u);
+
+TervoIpSecSa* Table(VekAdapterHandle handle) {
+  return reinterpret_cast<TervoIpSecSa*>(_VekHandleToStructurePtr(handle)->IpSec.Associations);
+}
+
+// The IP entry holding the association's address, or kIpEntries.
+uint32_t FindIpEntry(VekAdapterHandle handle, const TervoIpSecSa* sa) {
+  for (uint32_t n = 0; n < kIpEntries; ++n) {
+    _VekTervoIpSecLoadRxSaTableEntry(handle, n, kTableIp);
+    bool same = true;
+    for (uint32_t w = 0; w < 4; ++w) {
+      if (Swap32(Reg(handle, kRxAddress + 4 * w)) != sa->Address[w]) same = false;
+    }
+    if (same) return n;
+  }
+  return kIpEntries;
+}
+
+void WriteIpEntry(VekAdapterHandle handle, const uint32_t* address) {
+  for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxAddress + 4 * w, Swap32(address[w]));
+}
+
+struct SpiEntry {
+  uint32_t Spi;  // as the record holds it
+  uint32_t IpIndex;
+};
+SpiEntry LoadSpiEntry(VekAdapterHandle handle, uint32_t i) {
+  _VekTervoIpSecLoadRxSaTableEntry(handle, i, kTableSpi);
+  SpiEntry entry;
+  entry.Spi = Swap32(Reg(handle, kRxSpi));
+  entry.IpIndex = Reg(handle, kRxIpIndex);
+  return entry;
+}
+
+}  // namespace
+
+void _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
+  TableCommand(handle, kTxIndex, kTxKeep, index, 0, kReadCommand,
+               "Read Incomplete in ZedIrUviDivaZuRuVudadAviro function");
+}
+
+void _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
+  TableCommand(handle, kTxIndex, kTxKeep, index, 0, kWriteCommand,
+               "Write Incomplete in RirUzUzoDuzozAdOvIvediVavov function");
+}
+
+void _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table) {
+  TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kReadCommand,
+               "Read Incomplete in VivUdAzeDideZoZaDuvadUdezo function");
+}
+
+void _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table) {
+  TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kWriteCommand,
+               "Write Incomplete in RevEzAdaVarirUzUzUvedoZivuz function");
+}
+
+void _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index) {
+  TervoIpSecSa* table = Table(handle);
+  if (table == nullptr || index >= VekGetIpSecMaxSecurityAssociations(handle)) return;
+  TervoIpSecSa& sa = table[index];
+  if (sa.Delete == 1) {
+    memset(sa.Key, 0, sizeof(sa.Key));
+    sa.Salt = 0;
+  }
+  for (uint32_t w = 0; w < 4; ++w) Write(handle, kTxKey + 4 * w, sa.Key[w]);
+  Write(handle, kTxSalt, sa.Salt);
+  _VekTervoIpSecStoreTxSaTableEntry(handle, index);
+}
+
+void _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                      uint32_t index) {
+  Write(handle, kRxSpi, Swap32(sa->Spi));
+  _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableSpi);
+}
+
+void _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                      uint32_t index, uint8_t remove) {
+  for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxKey + 4 * w, remove ? 0 : sa->Key[w]);
+  Write(handle, kRxSalt, remove ? 0 : sa->Salt);
+  if (remove) {
+    Write(handle, kRxKeyMode, 0);
+  } else {
+    uint32_t mode = Reg(handle, kRxKeyMode) & ~0x1Du;
+    if (sa->Ipv6) mode |= 0x10;
+    if (sa->Mode != 0) mode |= 0x4;
+    if (sa->Mode == 2) mode |= 0x8;
+    Write(handle, kRxKeyMode, mode | 0x1);
+  }
+  _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableKey);
+}
+
+uint32_t _VekTervoIpSecGetAvailableSpiTableEntry(VekAdapterHandle handle) {
+  for (uint32_t i = 0; i < kSpiEntries; ++i) {
+    if (LoadSpiEntry(handle, i).Spi == 0) return i;
+  }
+  return kSpiEntries;
+}
+
+VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
+                                          TervoIpSecSa* sa) {
+  if (ipCount == nullptr || sa == nullptr) return VEK_INVALID_PARAMETER;
+  // 1. The address's IP entry, made when it is new.
+  uint32_t n = FindIpEntry(handle, sa);
+  bool newIp = false;
+  if (n == kIpEntries) {
+    // A new address takes the first free entry: after a delete, or in a
+    // set-up that did not clear the tables, the count is no free index.
+    const TervoIpSecSa free = {};  // a free entry holds address 0
+    uint32_t slot = *ipCount < kIpEntries ? FindIpEntry(handle, &free) : kIpEntries;
+    if (slot == kIpEntries) {
+      VekMaskedDebugPrint(0x38, "Ipaddress table is full. No more IP addresses will be added.\n");
+      return VEK_NOT_ENOUGH_SPACE;
+    }
+    n = slot;
+    WriteIpEntry(handle, sa->Address);
+    Write(handle, kRxIpIndex, n);
+    _VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp);
+    ++*ipCount;
+    newIp = true;
+  }
+  // 2. The SPI entry: the address's entry with this SPI, or for a new
+  // address its first entry; else the first free one.
+  uint32_t chosen = kSpiEntries;
+  for (uint32_t i = 0; i < kSpiEntries; ++i) {
+    SpiEntry entry = LoadSpiEntry(handle, i);
+    if (entry.IpIndex != n) continue;
+    if (entry.Spi == sa->Spi) {
+      chosen = i;
+      break;
+    }
+    if (newIp) {
+      chosen = i;
+      _VekTervoIpSecUpdateHwRxSpiTable(handle, sa, i);
+      break;
+    }
+  }
+  if (chosen == kSpiEntries) {
+    chosen = _VekTervoIpSecGetAvailableSpiTableEntry(handle);
+    if (chosen == kSpiEntries) return VEK_NOT_ENOUGH_SPACE;
+    Write(handle, kRxIpIndex, n);
+    Write(handle, kRxSpi, Swap32(sa->Spi));
+    _VekTervoIpSecUpdateHwRxSpiTable(handle, sa, chosen);
+  }
+  // 3. The key entry at the same index.
+  _VekTervoIpSecUpdateHwRxKeyTable(handle, sa, chosen, 0);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoIpSecDeleteRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
+                                             TervoIpSecSa* sa) {
+  if (ipCount == nullptr || sa == nullptr) return VEK_INVALID_PARAMETER;
+  uint32_t n = FindIpEntry(handle, sa);
+  if (n == kIpEntries) return VEK_SUCCESS;
+  // Only entries in use count: a freed SPI entry keeps the IP index it had,
+  // and every free entry refers to IP entry 0.
+  uint32_t users = 0;
+  for (uint32_t i = 0; i < kSpiEntries && users < 2; ++i) {
+    SpiEntry entry = LoadSpiEntry(handle, i);
+    if (entry.IpIndex == n && entry.Spi != 0) ++users;
+  }
+  if (users == 1) {
+    static const uint32_t kZero[4] = {0, 0, 0, 0};
+    WriteIpEntry(handle, kZero);
+    _VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp);
+    if (*ipCount > 0) --*ipCount;
+  }
+  // The SPI is kept aside: the record is cleared at the first match.
+  uint32_t spi = sa->Spi;
+  for (uint32_t i = 0; i < kSpiEntries; ++i) {
+    SpiEntry entry = LoadSpiEntry(handle, i);
+    if (entry.IpIndex != n || entry.Spi != spi || spi == 0) continue;
+    memset(sa, 0, sizeof(*sa));
+    _VekTervoIpSecUpdateHwRxSpiTable(handle, sa, i);
+    _VekTervoIpSecUpdateHwRxKeyTable(handle, sa, i, 1);
+  }
+  return VEK_SUCCESS;
+}
+
+void _VekTervoIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive) {
+  uint32_t tx = Reg(handle, kTxIndex);
+  Write(handle, kTxIndex, transmit ? (tx | 1) : (tx & ~1u));
+  uint32_t rx = Reg(handle, kRxIndex);
+  Write(handle, kRxIndex, receive ? (rx | 1) : (rx & ~1u));
+}
+
+void _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle) {
+  static const uint32_t kZero[4] = {0, 0, 0, 0};
+  for (uint32_t n = 0; n < kIpEntries; ++n) {
+    WriteIpEntry(handle, kZero);
+    _VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp);
+  }
+  uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
+  for (uint32_t i = 0; i < count; ++i) {
+    Write(handle, kRxSpi, 0);
+    Write(handle, kRxIpIndex, 0);
+    _VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableSpi);
+    for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxKey + 4 * w, 0);
+    Write(handle, kRxSalt, 0);
+    Write(handle, kRxKeyMode, Reg(handle, kRxKeyMode) & ~1u);
+    _VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableKey);
+    for (uint32_t w = 0; w < 4; ++w) Write(handle, kTxKey + 4 * w, 0);
+    Write(handle, kTxSalt, 0);
+    _VekTervoIpSecStoreTxSaTableEntry(handle, i);
+  }
+}
+
+uint32_t _VekTervoGetUsedSaCount(VekAdapterHandle handle) {
+  const TervoIpSecSa* table = Table(handle);
+  if (table == nullptr) return 0;
+  uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
+  uint32_t used = 0;
+  while (used < count) {
+    const TervoIpSecSa& sa = table[used];
+    bool any = sa.Key[0] | sa.Key[1] | sa.Key[2] | sa.Key[3] | sa.Salt;
+    if (!any) break;
+    ++used;
+  }
+  return used;
+}
+
+VekStatus _VekTervoSetupIpSecOffload(VekAdapterHandle handle, uint8_t loadDefaults,
+                                     uint8_t enable) {
+  uint64_t type = _VekHandleToStructurePtr(handle)->MacType;
+  if (type < TERVO_MACTYPE_TA02 || type > 0x30063)
+    return enable ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED : VEK_SUCCESS;
+  if (loadDefaults) (void)_VekSetupIpSecDefaults(handle);
+  if (enable > 1) return VEK_SUCCESS;
+  if (enable == 0) {
+    _VekTervoIpSecSetEnableBit(handle, 0, 0);
+    return VEK_SUCCESS;
+  }
+  Write(handle, 0x8800, 4);
+  Write(handle, 0x8808, 0x15);
+  Write(handle, 0x8D00, 0);
+  const IpSecParams& params = _VekHandleToStructurePtr(handle)->IpSec;
+  if (params.Skip) return VEK_SUCCESS;
+  VekMaskedDebugPrint(0x18, "Initializing IpSec configuration settings:\n");
+  _VekTervoIpSecSetEnableBit(handle, params.TransmitEnable, params.ReceiveEnable);
+  if (params.Flag) _VekTervoIpSecDeleteAllSaInHw(handle);
+  TervoIpSecSa* table = Table(handle);
+  if (table == nullptr) return VEK_SUCCESS;
+  uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
+  uint32_t ipCount = 0;
+  VekStatus status = VEK_SUCCESS;
+  for (uint32_t i = 0; i < count; ++i) {
+    TervoIpSecSa* sa = &table[i];
+    if ((sa->Key[0] | sa->Key[1] | sa->Key[2] | sa->Key[3]) == 0) break;
+    _VekTervoIpSecUpdateTxSaTable(handle, i);
+    if (sa->Delete == 1) {
+      status = _VekTervoIpSecDeleteRxSaTableEntry(handle, &ipCount, sa);
+    } else {
+      status = _VekTervoIpSecAddRxSaTableEntry(handle, &ipCount, sa);
+      if (status == VEK_INVALID_PARAMETER)
+        VekMaskedDebugPrint(0x38, "Invalid parameter at index = %d\n", static_cast<int>(i));
+    }
+    VekMaskedDebugPrint(0x18, "IpSec initialization complete.\n");
+  }
+  return status;
+}
