@@ -511,7 +511,6 @@ VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue
 VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type);
 VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type);
 
-
 /* ------------------------------------------------------------------------ */
 /* Loopback                                                                 */
 /* ------------------------------------------------------------------------ */
