@@ -381,6 +381,9 @@ const std::vector<ScenarioKey> kKeys = {
      "link partner of the Gelda controllers: negotiates, forced, never (copper: negotiation "
      "never completes), none"},
     {"nic.gelda_autoneg_ms", "1500", "virtual time a copper negotiation takes, in milliseconds"},
+    {"nic.gelda_pf_driver", "answers",
+     "the PF driver behind the VFs of the Gelda controllers with virtual functions (ga16): "
+     "answers, silent"},
     {"nic.brisa", "none",
      "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets production, fpga, "
      "fpga-b, spi, blank, no-queues)"},

@@ -103,6 +103,10 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
     std::vector<TervoSpec> specs;
     return ParseTervoList(value, &specs, error);
   }
+  if (key == "nic.gelda_pf_driver" && value != "answers" && value != "silent") {
+    if (error != nullptr) *error = "nic.gelda_pf_driver: " + value + " is not answers or silent";
+    return false;
+  }
   if (key == "nic.gelda_partner" && !IsGeldaPartner(value)) {
     if (error != nullptr)
       *error = "nic.gelda_partner: " + value + " is not negotiates, forced, never or none";

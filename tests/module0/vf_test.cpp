@@ -255,6 +255,7 @@ TEST_F(VfEnableTest, EnablingProgramsTheCapabilityOnceAndTheAddressesEveryTime) 
 }
 
 TEST_F(VfTest, WithoutTheCapabilityEnablingDoesNothing) {
+  dev->function->Set32(0x160, 0);  // no SR-IOV capability where it is looked for
   size_t blocks = Blocks::Live().size();
   ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 2, 1), VEK_SUCCESS);
   EXPECT_EQ(dev->Peek(0x5B00) & 1, 0u);

@@ -122,7 +122,14 @@ VekStatus _VekFillDeviceStructureFromPci(const DeviceLocation* location, VEK_DEV
   return VEK_SUCCESS;
 }
 
+// A virtual function's own header has no BARs: its windows lie in its
+// parent's SR-IOV capability, which the module that owns it reads. A record
+// already filled for a virtual location (by that module) is kept; refilling
+// it from the header would lose them.
 VekStatus _VekFillDeviceStructure(const DeviceLocation* location, VEK_DEVICE* device) {
+  if (location != nullptr && location->Virtual == 1 && VekIsDeviceAVekDevice(device)) {
+    return VEK_SUCCESS;
+  }
   return _VekFillDeviceStructureFromPci(location, device);
 }
 

@@ -91,11 +91,13 @@ NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& in)
   registers = std::make_shared<RegisterFile>(platform.clock, spec.memorySize);
 
   // BAR 0-1: 64-bit memory; the address bits above the size take writes.
-  uint32_t type = 0x4 | (spec.prefetchable ? 0x8 : 0);
+  uint32_t type = (spec.memory32 ? 0 : 0x4) | (spec.prefetchable ? 0x8 : 0);
   SetBar(0, static_cast<uint32_t>(spec.memoryBase) | type, spec.memorySize);
-  SetBar(1, static_cast<uint32_t>(spec.memoryBase >> 32), 0);
   SetWritable(kBar0, 4, static_cast<uint32_t>(~(spec.memorySize - 1)) & ~0xFu);
-  SetWritable(kBar1, 4, 0xFFFFFFFF);
+  if (!spec.memory32) {
+    SetBar(1, static_cast<uint32_t>(spec.memoryBase >> 32), 0);
+    SetWritable(kBar1, 4, 0xFFFFFFFF);
+  }
   if (spec.secondModel) {
     SetBar(4, static_cast<uint32_t>(spec.secondBase) | 0x4, spec.secondSize);
     SetBar(5, static_cast<uint32_t>(spec.secondBase >> 32), 0);
@@ -169,6 +171,7 @@ uint32_t NicFunction::ConfigRead(uint32_t offset, unsigned width) {
 }
 
 uint64_t NicFunction::MemoryBase() const {
+  if (spec.memory32) return Get32(kBar0) & ~0xFull;
   return (static_cast<uint64_t>(Get32(kBar1)) << 32) | (Get32(kBar0) & ~0xFull);
 }
 
@@ -188,6 +191,7 @@ void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
   }
   PciFunction::ConfigWrite(offset, value, width);
   if (offset < kBar5 + 4 && offset + width > kBar0) PlaceBars();
+  if (onConfigWrite) onConfigWrite(offset, width);
 }
 
 void NicFunction::PlaceBars() {

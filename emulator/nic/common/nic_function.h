@@ -32,6 +32,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ struct NicFunctionSpec {
   uint64_t memoryBase = 0;
   uint64_t memorySize = 0x20000;
   bool prefetchable = false;
+  // A 32-bit memory BAR 0 (base below 4 GiB, given): BAR 1 is then the
+  // family's own.
+  bool memory32 = false;
   // The I/O BAR: size a power of two of at least 4, 0 for none. Base 0 picks
   // one from the location, from port 0x4000 on.
   uint16_t ioBase = 0;
@@ -102,6 +106,9 @@ class NicFunction : public PciFunction {
 
   NicFunctionSpec spec;
   std::shared_ptr<RegisterFile> registers;
+  // Called after every configuration write (a family's capability that
+  // acts on its registers, such as SR-IOV).
+  std::function<void(uint32_t offset, unsigned width)> onConfigWrite;
   std::shared_ptr<MmioModel> io;  // what the I/O BAR reaches, null for none
   static constexpr uint8_t kPowerManagementOffset = 0x40;
   static constexpr uint8_t kPciExpressOffset = 0xA0;

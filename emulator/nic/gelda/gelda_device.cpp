@@ -1,8 +1,10 @@
 #include "emulator/nic/gelda/gelda_device.h"
 
 #include "emulator/core/platform.h"
+#include "emulator/nic/common/extra_bars.h"
 #include "emulator/nic/gelda/gelda_dma_model.h"
 #include "emulator/nic/gelda/gelda_onboard_flash.h"
+#include "emulator/nic/gelda/gelda_vf_model.h"
 
 namespace emu {
 
@@ -533,7 +535,17 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
     function_spec.csrDataOffset = 39 * 4;
     function_spec.csrEnableMask = 0x80000000;
   }
+  if (spec.sriov) {
+    function_spec.memory32 = true;
+    if (function_spec.memoryBase == 0) function_spec.memoryBase = ExtraMemoryBarBase(spec.address);
+  }
   function = AddNicFunction(platform, function_spec);
+  if (spec.sriov) {
+    // BAR 1: the memory the VFs' windows are carved from.
+    uint32_t vfMemory = static_cast<uint32_t>(function->MemoryBase()) + kGeldaVfMemoryOffset;
+    function->SetBar(1, vfMemory, kGeldaVfMemoryBytes);
+    function->SetWritable(0x14, 4, ~(kGeldaVfMemoryBytes - 1));
+  }
   if (spec.chipset) {
     function->Set32(51 * 4, (function->Get32(51 * 4) & ~3u) | (spec.powerState & 3));
   }
@@ -650,6 +662,7 @@ void GeldaDevice::LoadReceiveAddress() {
 std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec) {
   auto device = std::make_shared<GeldaDevice>(platform, spec);
   AttachGeldaDmaModel(*device, platform);
+  if (spec.sriov) device->vfs = AttachGeldaVfs(platform, *device);
   char name[32];
   snprintf(name, sizeof(name), "gelda:%02x:%02x.%x", spec.address.bus, spec.address.device,
            spec.address.function);

@@ -104,6 +104,9 @@ struct GeldaSpec {
 
   // Configuration-space CSR window (dwords 38 and 39).
   bool csrWindow = false;
+  // Virtual functions (gelda_vf_model.h): the SR-IOV capability, a 32-bit
+  // register BAR and BAR 1 holding the VFs' memory.
+  bool sriov = false;
 
   // The chipset family: no EEPROM; `nvm` is the image in bank 0 of the
   // platform flash's GbE region, seen through the flash-controller window
@@ -156,6 +159,7 @@ class GeldaBehaviour {
 };
 
 class GeldaRegisters;
+class GeldaVfFunctions;
 
 class GeldaDevice {
  public:
@@ -168,6 +172,9 @@ class GeldaDevice {
   // The register's held value, without side effects or logging.
   uint32_t Peek(uint32_t offset) const;
   void Poke(uint32_t offset, uint32_t value);
+
+  // The virtual functions (null without spec.sriov).
+  std::shared_ptr<GeldaVfFunctions> vfs;
 
   // The chipset family's flash-controller window (null on the others).
   std::shared_ptr<GeldaChipsetFlash> chipsetFlash;

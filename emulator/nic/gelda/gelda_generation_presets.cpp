@@ -209,6 +209,7 @@ bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec) {
     s.generation.sfpCompliance = 0x01;  // 1000BASE-SX
   } else if (name == "ga16-copper") {
     Ga15(s, 0x10C9, 0x02A80390, 0);
+    s.sriov = true;
   } else if (name == "ga17-copper") {
     Ga15(s, 0x1509, 0x015403A0, 0);
   } else if (name == "ga17-sgmii-i2c") {

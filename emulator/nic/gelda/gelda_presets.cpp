@@ -7,6 +7,7 @@
 #include "emulator/nic/gelda/gelda_chipset_presets.h"
 #include "emulator/nic/gelda/gelda_generation_presets.h"
 #include "emulator/nic/gelda/gelda_nvm_image.h"
+#include "emulator/nic/gelda/gelda_vf_model.h"
 
 namespace emu {
 
@@ -124,6 +125,9 @@ void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
     }
     if (partner == "none") device->serialPartner = SerialPartner::kNothing;
     if (partner == "forced") device->serialPartner = SerialPartner::kForced;
+    if (device->vfs != nullptr && settings.Get("nic.gelda_pf_driver") == "silent") {
+      device->vfs->driver.answers = false;
+    }
   }
 }
 

@@ -332,6 +332,13 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
   uint32_t numVfs = Dword(space, kIovNumVfs);
   if (enable == 1) {
     if ((numVfs & 0xF) != count) {
+      // A new count replaces the old one, and only with the VFs disabled:
+      // NumVFs holds still while VF Enable is set.
+      if ((control & kIovVfEnable) != 0) {
+        control &= ~kIovVfEnable;
+        WriteConfig(handle, kIovControl, control);
+      }
+      numVfs &= ~0xFu;
       uint32_t bar1 = Dword(space, kPfBar1);
       WriteConfig(handle, kIovBar0, bar1);
       uint32_t page = Dword(space, kIovPageSize) << 12;

@@ -475,7 +475,8 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
                                          VekAdapterHandle* handle, uint32_t initFlags);
 bool _VekGeldaVirtIsVirtualDevice(DeviceLocation* location);
 VekStatus _VekGeldaGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device);
-bool _VekGeldaVirtIsSupportedVendorDevice(uint16_t vendorId, uint16_t deviceId);
+// Whether the record names a generation with virtual functions (ga16 on).
+bool _VekGeldaVirtIsSupportedVendorDevice(const VEK_DEVICE* device);
 int32_t _VekGeldaGetVfNumber(uint64_t firstHalf, uint64_t secondHalf);
 void _VekGeldaVirtInitAdapterFunctions(AdapterStructure* adapter);
 VekStatus _VekGeldaVirtInitializeSharedCode(AdapterStructure* adapter);

@@ -182,47 +182,6 @@ VekStatus _VekGeldaTimesyncSetupTargetTimeClock(VekAdapterHandle handle, uint8_t
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* deviceInformation,
-                                         VekAdapterHandle* handle, uint32_t initFlags) {
-  (void)location;
-  (void)deviceInformation;
-  (void)handle;
-  (void)initFlags;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device) {
-  (void)location;
-  (void)device;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-bool _VekGeldaVirtIsSupportedVendorDevice(uint16_t vendorId, uint16_t deviceId) {
-  (void)vendorId;
-  (void)deviceId;
-  return false;
-}
-
-void _VekGeldaVirtInitAdapterFunctions(AdapterStructure* adapter) { (void)adapter; }
-
-VekStatus _VekGeldaVirtInitializeSharedCode(AdapterStructure* adapter) {
-  (void)adapter;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-void _VekGeldaVirtDetermineQueueCounts(AdapterStructure* adapter) { (void)adapter; }
-
-uint8_t _VekGeldaVirtInitHardware(AdapterStructure* adapter) {
-  (void)adapter;
-  return 0;
-}
-
-VekStatus _VekGeldaVirtSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t queue) {
-  (void)adapter;
-  (void)queue;
-  return VEK_NOT_IMPLEMENTED;
-}
-
 VekStatus _VekGeldaReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* size) {
   (void)handle;
   (void)text;
@@ -596,37 +555,5 @@ VekStatus _VekGa20GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
 VekStatus _VekGa18ReadThermalData(VekAdapterHandle handle, void* thermalData) {
   (void)handle;
   (void)thermalData;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtReleaseAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtStartAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtStopAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
-  (void)handle;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  (void)handle;
-  (void)type;
-  return VEK_NOT_IMPLEMENTED;
-}
-
-VekStatus _VekGeldaVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  (void)handle;
-  (void)type;
   return VEK_NOT_IMPLEMENTED;
 }

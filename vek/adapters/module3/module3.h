@@ -862,6 +862,9 @@ VekStatus _VekTervoSetupTupleDefaults(VekAdapterHandle handle);
 void _VekTervoDisable5TupleFilter(VekAdapterHandle handle, uint32_t index);
 // The flow-director filters of the offload mode (the flow director's code).
 VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode);
+// Removes the filter of a flow record (perfect: its bucket hash and index).
+VekStatus _VekTervoDisableFDFilter(VekAdapterHandle handle, TervoAtrInput* input, uint32_t index,
+                                   uint8_t perfect);
 VekStatus _VekTervoEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, uint8_t filter,
                                       uint16_t etherType, uint8_t enable);
 VekStatus _VekTervoEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable);

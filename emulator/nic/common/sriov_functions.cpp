@@ -1,0 +1,160 @@
+#include "emulator/nic/common/sriov_functions.h"
+
+#include "emulator/platform/pci_model.h"
+#include "emulator/platform/physical_memory.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint32_t kControl = 0x08;
+constexpr uint32_t kCounts = 0x0C;
+constexpr uint32_t kNumVfs = 0x10;
+constexpr uint32_t kOffsetStride = 0x14;
+constexpr uint32_t kDeviceId = 0x18;
+constexpr uint32_t kSupportedPages = 0x1C;
+constexpr uint32_t kSystemPage = 0x20;
+constexpr uint32_t kVfBar0 = 0x24;
+constexpr uint32_t kVfEnable = 1u << 0;
+constexpr uint32_t kVfMemoryEnable = 1u << 3;
+
+}  // namespace
+
+SriovFunctions::SriovFunctions(EmulatedPlatform& platform, std::shared_ptr<NicFunction> pf,
+                               const SriovSpec& s, WindowMaker maker)
+    : spec(s), platform_(platform), pf_(pf), maker_(std::move(maker)) {}
+
+SriovFunctions::~SriovFunctions() = default;
+
+uint32_t SriovFunctions::Register(uint32_t at) const {
+  std::shared_ptr<NicFunction> pf = pf_.lock();
+  return pf ? pf->Get32(spec.offset + at) : 0;
+}
+
+std::shared_ptr<PciFunction> SriovFunctions::Vf(unsigned vf) const {
+  return vf < vfs_.size() ? vfs_[vf] : nullptr;
+}
+
+std::shared_ptr<MmioModel> SriovFunctions::Window(unsigned vf, unsigned bar) const {
+  if (vf >= windows_.size() || bar >= 6) return nullptr;
+  return windows_[vf][bar].model;
+}
+
+uint64_t SriovFunctions::WindowBase(unsigned vf, unsigned bar) const {
+  if (vf >= windows_.size() || bar >= 6) return 0;
+  return windows_[vf][bar].base;
+}
+
+void SriovFunctions::TakeDown() {
+  std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
+  for (auto& bars : windows_) {
+    for (Placed& placed : bars) {
+      if (placed.base != 0) mem->RemoveRange(placed.base);
+    }
+  }
+  windows_.clear();
+  for (const auto& vf : vfs_) Pci(platform_)->Remove(vf->address);
+  bool had = !vfs_.empty();
+  vfs_.clear();
+  if (had && onChange) onChange(0);
+}
+
+// Brings the VFs and their windows in line with the capability's registers;
+// any change of count, BARs or memory enable rebuilds them.
+void SriovFunctions::Update() {
+  std::shared_ptr<NicFunction> pf = pf_.lock();
+  if (!pf) return;
+  uint32_t control = Register(kControl);
+  bool enable = (control & kVfEnable) != 0;
+  // NumVFs holds still while VF Enable stays set.
+  uint32_t numVfsAt = spec.offset + kNumVfs;
+  if (enableBefore_ && enable) {
+    pf->Set32(numVfsAt, (pf->Get32(numVfsAt) & ~0xFFFFu) | heldNumVfs_);
+  }
+  heldNumVfs_ = pf->Get32(numVfsAt) & 0xFFFF;
+  enableBefore_ = enable;
+  uint32_t numVfs = heldNumVfs_;
+  if (numVfs > spec.totalVfs) numVfs = spec.totalVfs;
+  bool enabled = enable && numVfs != 0;
+  bool memoryOn = enabled && (control & kVfMemoryEnable) != 0;
+  uint32_t bars[6];
+  for (unsigned n = 0; n < 6; ++n) bars[n] = Register(kVfBar0 + 4 * n) & ~0xFu;
+  bool same =
+      enabled == !vfs_.empty() && (!enabled || numVfs == lastNumVfs_) && memoryOn == memoryOn_;
+  for (unsigned n = 0; n < 6 && same && memoryOn; ++n) same = bars[n] == lastBars_[n];
+  if (same) return;
+  TakeDown();
+  lastNumVfs_ = numVfs;
+  memoryOn_ = memoryOn;
+  for (unsigned n = 0; n < 6; ++n) lastBars_[n] = bars[n];
+  if (!enabled) return;
+
+  uint32_t pfRid = static_cast<uint32_t>(pf->address.bus) << 8 |
+                   static_cast<uint32_t>(pf->address.device & 0x1F) << 3 |
+                   (pf->address.function & 7);
+  std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
+  for (unsigned i = 0; i < numVfs; ++i) {
+    uint32_t rid = pfRid + spec.firstVfOffset + i * spec.vfStride;
+    PciFunctionSpec vf;
+    vf.address.segment = pf->address.segment;
+    vf.address.bus = static_cast<uint8_t>(rid >> 8);
+    vf.address.device = static_cast<uint8_t>((rid >> 3) & 0x1F);
+    vf.address.function = static_cast<uint8_t>(rid & 7);
+    vf.vendor = pf->spec.vendor;
+    vf.device = spec.vfDeviceId;
+    vf.classCode = pf->spec.classCode;
+    vf.revision = pf->spec.revision;
+    vf.subsystemVendor = pf->spec.subsystemVendor;
+    vf.subsystem = pf->spec.subsystem;
+    vf.configSize = 4096;
+    // A routing id another function holds already makes no VF.
+    if (Pci(platform_)->Find(vf.address) != nullptr) break;
+    vfs_.push_back(Pci(platform_)->AddFunction(vf));
+    std::vector<Placed> placed(6);
+    for (unsigned n = 0; n < 6 && memoryOn; ++n) {
+      if (spec.aperture[n] == 0 || bars[n] == 0) continue;
+      placed[n].model = maker_ ? maker_(i, n) : nullptr;
+      if (!placed[n].model) continue;
+      placed[n].base = static_cast<uint64_t>(bars[n]) + static_cast<uint64_t>(i) * spec.aperture[n];
+      mem->AddDevice(placed[n].base, spec.aperture[n], placed[n].model,
+                     "vf " + vf.address.Name() + " bar " + std::to_string(n));
+    }
+    windows_.push_back(std::move(placed));
+  }
+  if (onChange) onChange(VfCount());
+}
+
+std::shared_ptr<SriovFunctions> AddSriovCapability(EmulatedPlatform& platform,
+                                                   const std::shared_ptr<NicFunction>& pf,
+                                                   const SriovSpec& spec,
+                                                   SriovFunctions::WindowMaker maker) {
+  auto sriov = std::make_shared<SriovFunctions>(platform, pf, spec, std::move(maker));
+  std::vector<uint8_t> body(0x3C, 0);
+  auto put = [&body](uint32_t at, uint32_t v) {
+    for (unsigned k = 0; k < 4; ++k) body[at - 4 + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  put(kCounts, spec.totalVfs | static_cast<uint32_t>(spec.totalVfs) << 16);
+  put(kOffsetStride, spec.firstVfOffset | static_cast<uint32_t>(spec.vfStride) << 16);
+  put(kDeviceId, static_cast<uint32_t>(spec.vfDeviceId) << 16);
+  put(kSupportedPages, spec.supportedPageSizes);
+  put(kSystemPage, 1);
+  pf->AddExtendedCapability(spec.offset, 0x0010, body);
+  pf->SetWritable(spec.offset + kControl, 4, 0x1F);
+  pf->SetWritable(spec.offset + kNumVfs, 4, 0xFFFF);
+  pf->SetWritable(spec.offset + kSystemPage, 4, spec.supportedPageSizes);
+  for (unsigned n = 0; n < 6; ++n) {
+    if (spec.aperture[n] != 0) pf->SetWritable(spec.offset + kVfBar0 + 4 * n, 4, ~0xFu);
+  }
+  std::weak_ptr<SriovFunctions> weak = sriov;
+  uint32_t first = spec.offset;
+  auto previous = pf->onConfigWrite;
+  pf->onConfigWrite = [weak, first, previous](uint32_t offset, unsigned width) {
+    if (previous) previous(offset, width);
+    std::shared_ptr<SriovFunctions> self = weak.lock();
+    if (!self || offset + width <= first || offset >= first + 0x40) return;
+    self->Update();
+  };
+  return sriov;
+}
+
+}  // namespace emu

@@ -1,0 +1,574 @@
+// The virtual-function adapter's life: describing a virtual location, the
+// adapter opened on it (its own 16 KiB register window and MSI-X window,
+// two queues of each kind, the parent physical function opened beside it),
+// its operation table, start, stop, reset and release, and the receive
+// defaults and descriptor types of its queues.
+
+#include <string.h>
+
+#include "vek/adapters/module0/gelda_module.h"
+
+namespace {
+
+constexpr uint32_t kVfWindowBytes = 16384;
+constexpr uint32_t kVfQueues = 2;
+constexpr uint32_t kVfMaxPacket = 9216;
+constexpr uint32_t kVfMaxBuffer = 16384;
+constexpr uint16_t kVfDeviceId = 0x10CA;
+constexpr uint64_t kVfParentMember = 62;
+constexpr uint32_t kLocationTag = 0xA55A5AA5;
+constexpr uint32_t kMinimumVfPage = 16384;
+// The parent's SR-IOV registers the description needs.
+constexpr uint32_t kIovControl = 0x168;
+constexpr uint32_t kIovNumVfs = 0x170;
+constexpr uint32_t kIovPageSize = 0x180;
+constexpr uint32_t kIovBar0 = 0x184;
+constexpr uint32_t kIovBar3 = 0x190;
+// Hardware-code MAC types from ga16 on have virtual functions.
+constexpr uint32_t kFirstVfCapableMacType = 28;
+// Top bytes of the init flags that still leave the hardware alone.
+constexpr uint32_t kNoHardwareInitTopByte = 0x80;
+
+// Byte 1 of a VF location: the routing id's low bits. VF numbers count from
+// the first VF at 16 with a stride of 2; a smaller byte names no VF.
+constexpr uint8_t kFirstVfRouting = 0x10;
+
+bool HasVfNumber(const DeviceLocation& location) {
+  return (location.DeviceFunction & 0x7F) >= kFirstVfRouting;
+}
+
+uint32_t VfNumberOf(const DeviceLocation& location) {
+  uint64_t halves[2];
+  memcpy(halves, &location, sizeof(halves));
+  return static_cast<uint32_t>(_VekGeldaGetVfNumber(halves[0], halves[1]));
+}
+
+// The parent's location from the slot dword of a VF location (bus, device
+// and function, 0, segment): the location the device listing holds for that
+// function. Its header is read instead of listing every function, which in
+// helper-driver mode probes each segment, bus and device.
+VekStatus ParentLocationFromSlot(uint32_t slot, DeviceLocation* parent) {
+  DeviceLocation l = {};
+  l.Bus = static_cast<uint8_t>(slot);
+  l.DeviceFunction = static_cast<uint8_t>(slot >> 8);
+  l.Segment = static_cast<uint8_t>(slot >> 24);
+  uint32_t ids = 0xFFFFFFFF;
+  if (VekReadPciConfig32(l, 0, &ids) != VEK_SUCCESS || (ids & 0xFFFF) == 0xFFFF || ids == 0) {
+    return VEK_NOT_A_VALID_PCI_SLOT;
+  }
+  *parent = l;
+  return VEK_SUCCESS;
+}
+
+uint32_t ReadParentConfig(const DeviceLocation& parent, uint32_t offset) {
+  uint32_t value = 0;
+  (void)VekReadPciExConfig32(parent, offset / 4, &value);
+  return value;
+}
+
+uint32_t VfPageBytes(const DeviceLocation& parent) {
+  uint32_t page = ReadParentConfig(parent, kIovPageSize) << 12;
+  return page < kMinimumVfPage ? kMinimumVfPage : page;
+}
+
+uint32_t LargestAllocation(uint32_t cap) {
+  uint32_t largest = VekGetMaximumContiguousAllocationSize();
+  return largest < cap ? largest : cap;
+}
+
+uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
+  uint32_t value = 0;
+  (void)VekReadMacRegister32(adapter, offset, &value);
+  return value;
+}
+
+// Gives back what the initialisation took, in reverse: the parent, the
+// queue arrays, the windows, the module block; the table is emptied so that
+// nothing reaches the freed block.
+void ReleaseVfResources(AdapterStructure* adapter) {
+  if (adapter->Vf.ParentHandle != nullptr) {
+    (void)VekReleaseAdapter(adapter->Vf.ParentHandle);
+    adapter->Vf.ParentHandle = nullptr;
+  }
+  GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  if (block != nullptr) {
+    _VekGeldaFreeMemory(block->TxControl);
+    _VekGeldaFreeMemory(block->RxControl);
+    block->TxControl = nullptr;
+    block->RxControl = nullptr;
+  }
+  if (adapter->MsixTable != 0) {
+    VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kVfWindowBytes);
+    adapter->MsixTable = 0;
+    adapter->MsixTablePhysical = 0;
+  }
+  if (adapter->RegisterWindow != 0) {
+    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, kVfWindowBytes);
+    adapter->RegisterWindow = 0;
+    adapter->RegisterWindowPhysical = 0;
+  }
+  _VekGeldaFreeMemory(block);
+  adapter->ModuleBlock = nullptr;
+  _VekGeldaFreeMemory(adapter->SavedExtendedControl);
+  adapter->SavedExtendedControl = nullptr;
+}
+
+VekStatus FailInit(AdapterStructure* adapter, VekStatus status) {
+  ReleaseVfResources(adapter);
+  memset(&adapter->Functions, 0, sizeof(adapter->Functions));
+  return status;
+}
+
+// One window of the record: mapped when the resource is there and the
+// window is not mapped yet.
+void MapWindow(VEK_DEVICE* device, uint32_t n, uint64_t* mapped, uint64_t* physical) {
+  if (*mapped != 0) return;
+  uint64_t base = VekGetMemoryResource(device, n, VEK_RESOURCE_MEMORY);
+  if (base == 0) return;
+  uint32_t length = kVfWindowBytes;
+  uint64_t address = 0;
+  if (VekMmapAddress(&address, base, &length) != VEK_SUCCESS || address == 0) return;
+  *mapped = address;
+  *physical = base;
+}
+
+bool AllocateQueueArrays(GeldaAdapterInterface* block) {
+  block->TxControl = static_cast<GeldaTxControlStructure*>(
+      _VekGeldaAllocateMemory(block->TxQueueCount * sizeof(GeldaTxControlStructure)));
+  block->RxControl = static_cast<GeldaRxControlStructure*>(
+      _VekGeldaAllocateMemory(block->RxQueueCount * sizeof(GeldaRxControlStructure)));
+  return block->TxControl != nullptr && block->RxControl != nullptr;
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* Describing a virtual location                                            */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekGeldaGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device) {
+  if (device == nullptr) return VEK_INVALID_PARAMETER;
+  VEK_DEVICE* parent = static_cast<VEK_DEVICE*>(_VekGeldaAllocateMemory(sizeof(VEK_DEVICE)));
+  uint8_t* image = static_cast<uint8_t*>(_VekGeldaAllocateMemory(256));
+  GeldaHw* scratch = static_cast<GeldaHw*>(_VekGeldaAllocateMemory(sizeof(GeldaHw)));
+  VekStatus status = VEK_SUCCESS;
+  DeviceLocation parentLocation = {};
+  if (parent == nullptr || image == nullptr || scratch == nullptr) {
+    status = VEK_RESOURCE_ALLOCATION_FAILED;
+  } else if (location.Virtual == 0 || !HasVfNumber(location)) {
+    // Below the first VF's routing byte the VF number would be negative.
+    status = VEK_INVALID_PCI_SLOT;
+  } else {
+    memset(device, 0, sizeof(*device));
+    status = ParentLocationFromSlot(location.PhysicalFunctionSlot, &parentLocation);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(0x400000, "VekGetDeviceLocationFromPciExpressSlot failed 0x%08x\n",
+                          status);
+    } else if ((status = VekGetDeviceInformation(parentLocation, parent)) != VEK_SUCCESS) {
+      VekMaskedDebugPrint(0x400000, "VekGetDeviceInformation for parent device failed 0x%08x\n",
+                          status);
+    }
+  }
+  if (status == VEK_SUCCESS) {
+    memcpy(image + 0x0, &parent->VendorId, 2);
+    memcpy(image + 0x2, &parent->DeviceId, 2);
+    memcpy(image + 0x2C, &parent->SubsystemVendorId, 2);
+    memcpy(image + 0x2E, &parent->SubsystemId, 2);
+    image[0x8] = parent->RevisionId;
+    if (_VekGeldaGetMacIdFromPci(image, scratch) != kVfParentMember) {
+      device->DeviceId = 0;
+      VekMaskedDebugPrint(0x400000,
+                          "Couldn't find a matching MAC type for the parent device: 0x%04x\n",
+                          parent->DeviceId);
+      status = VEK_INVALID_PCI_SLOT;
+    }
+  }
+  // A VF the parent has not enabled has no windows to describe.
+  if (status == VEK_SUCCESS &&
+      ((ReadParentConfig(parentLocation, kIovControl) & 1) == 0 ||
+       VfNumberOf(location) >= (ReadParentConfig(parentLocation, kIovNumVfs) & 0xF))) {
+    VekMaskedDebugPrint(0x400000, "The parent has not enabled the virtual function\n");
+    status = VEK_INVALID_PCI_SLOT;
+  }
+  if (status == VEK_SUCCESS) {
+    uint32_t page = VfPageBytes(parentLocation);
+    uint32_t vf = VfNumberOf(location);
+    device->Tag = kLocationTag;
+    device->DeviceId = kVfDeviceId;
+    device->BaseClass = 2;
+    device->ResourceCount = 2;
+    device->Location = location;
+    // The VF's slices of VF BAR 0 (its registers) and VF BAR 3 (its MSI-X
+    // table, two pages a VF), as the first and second memory resource.
+    device->Resources[0].Kind = VEK_RESOURCE_MEMORY;
+    device->Resources[0].Base =
+        static_cast<uint64_t>(ReadParentConfig(parentLocation, kIovBar0) & ~7u) +
+        static_cast<uint64_t>(vf) * page;
+    device->Resources[1].Kind = VEK_RESOURCE_MEMORY;
+    device->Resources[1].Base =
+        static_cast<uint64_t>(ReadParentConfig(parentLocation, kIovBar3) & ~7u) + 2ull * vf * page;
+    device->RevisionId = parent->RevisionId;
+    device->SubClass = parent->SubClass;
+    device->SubsystemId = parent->SubsystemId;
+    device->SubsystemVendorId = parent->SubsystemVendorId;
+    device->VendorId = parent->VendorId;
+  }
+  _VekGeldaFreeMemory(scratch);
+  _VekGeldaFreeMemory(image);
+  _VekGeldaFreeMemory(parent);
+  return status;
+}
+
+bool _VekGeldaVirtIsSupportedVendorDevice(const VEK_DEVICE* device) {
+  if (device == nullptr) return false;
+  GeldaHw* hw = static_cast<GeldaHw*>(_VekGeldaAllocateMemory(sizeof(GeldaHw)));
+  if (hw == nullptr) return false;
+  hw->device_id = device->DeviceId;
+  hw->revision_id = device->RevisionId;
+  hw->vendor_id = device->VendorId;
+  hw->subsystem_vendor_id = device->SubsystemVendorId;
+  hw->subsystem_device_id = device->SubsystemId;
+  bool supported =
+      gelda_set_mac_type(hw) == GELDA_SUCCESS && hw->mac_type >= kFirstVfCapableMacType;
+  _VekGeldaFreeMemory(hw);
+  return supported;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Opening a VF                                                             */
+/* ------------------------------------------------------------------------ */
+
+void _VekGeldaVirtInitAdapterFunctions(AdapterStructure* adapter) {
+  AdapterFunctions& f = adapter->Functions;
+  f.InitializeAdapter = _VekGeldaVirtInitializeAdapter;
+  f.ReleaseAdapter = _VekGeldaVirtReleaseAdapter;
+  f.StartAdapter = _VekGeldaVirtStartAdapter;
+  f.StopAdapter = _VekGeldaVirtStopAdapter;
+  f.ResetAdapter = _VekGeldaVirtResetAdapter;
+  f.GetRegisterSetAddress = _VekGeldaGetRegisterSetAddress;
+  f.ReadMacRegister32 = _VekGeldaVirtReadMacRegister32;
+  f.WriteMacRegister32 = _VekGeldaVirtWriteMacRegister32;
+  f.ReadMsixMemory32 = _VekGenericReadMsixMemory32;
+  f.WriteMsixMemory32 = _VekGenericWriteMsixMemory32;
+  f.GetMsixMemorySize = _VekGeldaVirtGetMsixMemorySize;
+  f.AllocateTransmitResources = _VekGeldaAllocateTransmitResources;
+  f.AllocateReceiveResources = _VekGeldaAllocateReceiveResources;
+  f.FreeTransmitResources = _VekGeldaFreeTransmitResources;
+  f.FreeReceiveResources = _VekGeldaFreeReceiveResources;
+  f.SetTransmitUnit = _VekGeldaVirtSetTransmitUnit;
+  f.SetReceiveUnit = _VekGeldaVirtSetReceiveUnit;
+  f.SetInterrupts = _VekGeldaVirtSetInterrupts;
+  f.TransmitDataOnQueue = _VekGeldaTransmitDataOnQueue;
+  f.TransmitDataOnQueueAndConfirm = _VekGeldaTransmitDataOnQueueAndConfirm;
+  f.TransmitDescriptorOnQueue = _VekGeldaTransmitDescriptorOnQueue;
+  f.ReceiveDataOnQueue = _VekGeldaReceiveDataOnQueue;
+  f.ReceiveDataAndDescriptorOnQueue = _VekGeldaReceiveDataAndDescriptorOnQueue;
+  f.GetTransmitResourceCountOnQueue = _VekGetTransmitResourceCountOnQueue;
+  f.GetReceiveResourceCountOnQueue = _VekGeldaGetReceiveResourceCountOnQueue;
+  f.TransmitDataAndDescriptorOnQueue = _VekGeldaTransmitDataAndDescriptorOnQueue;
+  f.SetRxDescriptorType = _VekGeldaVirtSetRxDescriptorType;
+  f.SetTxDescriptorType = _VekGeldaVirtSetTxDescriptorType;
+  f.GetRxDescriptorType = _VekGeldaGetRxDescriptorType;
+  f.GetTxDescriptorType = _VekGeldaGetTxDescriptorType;
+  f.SetResourceCalculationMethod = _VekGeldaSetResourceCalculationMethod;
+  f.GetSupportedResourceMethods = _VekGeldaGetSupportedResourceMethods;
+  f.ResetLink = _VekGeldaVirtResetLink;
+  f.GetLinkState = _VekGeldaVirtGetLinkState;
+  f.GetLinkSettings = _VekGeldaGetLinkSettings;
+  f.GetLinkCapabilities = _VekGeldaVirtGetLinkCapabilities;
+  f.HasLinkChanged = _VekGeldaVirtHasLinkChanged;
+  f.ReadAdapterMacAddress = _VekGeldaVirtReadAdapterMacAddress;
+  f.GetAdapterStatistics = _VekGeldaVirtGetAdapterStatistics;
+  f.ClearAdapterStatistics = _VekGeldaClearAdapterStatistics;
+  f.UpdateTxRxStatistics = _VekGeldaVirtUpdateTxRxStatistics;
+  f.GetMediaType = _VekGeldaVirtGetMediaType;
+  f.GetRxControlStructure = _VekGeldaGetRxControlStructure;
+  f.GetRxControlStructureForQueue = _VekGeldaGetRxControlStructureForQueue;
+  f.GetTxControlStructure = _VekGeldaGetTxControlStructure;
+  f.GetTxControlStructureForQueue = _VekGeldaGetTxControlStructureForQueue;
+  f.GetCurrentTxHwBuffer = _VekGeldaGetCurrentTxHwBuffer;
+  f.GetCurrentRxHwBuffer = _VekGeldaGetCurrentRxHwBuffer;
+  f.GiveCurrentRxResourceBackToHw = _VekGeldaGiveCurrentRxResourceBackToHw;
+  f.SetCurrentTxQueue = _VekGeldaSetCurrentTxQueue;
+  f.SetCurrentRxQueue = _VekGeldaSetCurrentRxQueue;
+  f.GetCurrentTxQueue = _VekGeldaGetCurrentTxQueue;
+  f.GetCurrentRxQueue = _VekGeldaGetCurrentRxQueue;
+  f.GetTxQueueCount = _VekGeldaGetTxQueueCount;
+  f.GetRxQueueCount = _VekGeldaGetRxQueueCount;
+  f.IsQueueEnabled = _VekGeldaVirtIsQueueEnabled;
+  f.GetTxResourceAllocationAmount = _VekGeldaGetTxResourceAllocationAmount;
+  f.GetRxResourceAllocationAmount = _VekGeldaGetRxResourceAllocationAmount;
+  f.LoadPackets = _VekGeldaLoadPackets;
+  f.TransmitPackets = _VekGeldaTransmitPackets;
+  f.GetMaxPacketSize = _VekGeldaVirtCalculateMaxPacketSize;
+  f.InitializeOffloadCapabilities = _VekGeldaVirtInitializeOffloadCapabilities;
+  f.SetOffloadMode = _VekGeldaSetOffloadMode;
+  f.GetAdapterMsiXInterruptMask = _VekGeldaVirtGetAdapterMsiXInterruptMask;
+  f.SendVirtualMail = _VekGeldaSendVirtualFunctionMail;
+  f.ReceiveVirtualMail = _VekGeldaRcvVirtualFunctionMail;
+  f.GetAdapterFamily = _VekGeldaVirtGetAdapterFamily;
+  f.GetTransmitDescriptorCountOnQueue = _VekGeldaGetTransmitDescriptorCountOnQueue;
+  f.GetMsiXCapabilities = nullptr;
+  f.GetMsiCapabilities = nullptr;
+  f.IsVlanIdEnabled = nullptr;
+  f.SetupVlanFiltering = nullptr;
+}
+
+VekStatus _VekGeldaVirtInitializeSharedCode(AdapterStructure* adapter) {
+  if (gelda_setup_init_funcs(_VekGeldaHw(adapter), true) != GELDA_SUCCESS) {
+    return VEK_ADAPTER_INIT_FAILED;
+  }
+  return VEK_SUCCESS;
+}
+
+void _VekGeldaVirtDetermineQueueCounts(AdapterStructure* adapter) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  block->TxQueueCount = kVfQueues;
+  block->RxQueueCount = kVfQueues;
+}
+
+VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* deviceInformation,
+                                         VekAdapterHandle* handle, uint32_t initFlags) {
+  VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_INIT,
+                      "Entering _VekGeldaVirtInitializeAdapter\n");
+  if (handle == nullptr || deviceInformation == nullptr || location == nullptr) {
+    return VEK_INVALID_PARAMETER;
+  }
+  VekMaskedDebugPrint(GELDA_TRACE_INIT, "  InitFlags       = 0x%08X\n", initFlags);
+  AdapterStructure* adapter = _VekHandleToStructurePtr(*handle);
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  // The VF number goes into shifts and window offsets: only locations that
+  // name a VF are opened.
+  if (!HasVfNumber(*location)) return VEK_INVALID_PCI_SLOT;
+
+  GeldaAdapterInterface* block =
+      static_cast<GeldaAdapterInterface*>(_VekGeldaAllocateMemory(sizeof(GeldaAdapterInterface)));
+  if (block == nullptr) {
+    VekMaskedDebugPrint(GELDA_TRACE_INIT, "Failed to allocate memory for adapter interface\n");
+    return VEK_RESOURCE_ALLOCATION_FAILED;
+  }
+  memset(&block->Hw, 0, sizeof(block->Hw));
+  adapter->ModuleBlock = block;
+  GeldaHw* hw = &block->Hw;
+  if (!_VekGeldaSetMacIdFromPci(adapter)) {
+    VekMaskedDebugPrint(GELDA_TRACE_INIT, "Device appears to not be a supported 1gb device\n");
+    return FailInit(adapter, VEK_ADAPTER_INIT_FAILED);
+  }
+
+  MapWindow(deviceInformation, 0, &adapter->RegisterWindow, &adapter->RegisterWindowPhysical);
+  MapWindow(deviceInformation, 1, &adapter->MsixTable, &adapter->MsixTablePhysical);
+  if (adapter->RegisterWindow == 0) {
+    VekMaskedDebugPrint(GELDA_TRACE_INIT, "Device could not get mapped memory address\n");
+    return FailInit(adapter, VEK_ADAPTER_INIT_FAILED);
+  }
+
+  _VekGeldaVirtInitAdapterFunctions(adapter);
+  hw->adapter = adapter;
+  hw->hw_addr = adapter->RegisterWindow;
+  hw->link_check_needed = false;
+  memset(hw->mac_addr, 0, sizeof(hw->mac_addr));
+  adapter->Stopped = 1;
+  adapter->Vf.VfNumber = VfNumberOf(*location);
+
+  VekStatus status = _VekGeldaVirtInitializeSharedCode(adapter);
+  if (status != VEK_SUCCESS) return FailInit(adapter, status);
+  _VekGeldaGetBusInfo(adapter, 0);
+  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  _VekGeldaMapLinkSettingsToShared(&adapter->Link, hw);
+  memset(&adapter->Flash, 0, sizeof(adapter->Flash));
+
+  _VekGeldaVirtDetermineQueueCounts(adapter);
+  if (!AllocateQueueArrays(block)) return FailInit(adapter, VEK_RESOURCE_ALLOCATION_FAILED);
+  adapter->MaxPacketSize = LargestAllocation(kVfMaxPacket);
+  adapter->Vf.Marker = 1;
+
+  status = ParentLocationFromSlot(location->PhysicalFunctionSlot, &adapter->Vf.ParentLocation);
+  if (status != VEK_SUCCESS) return FailInit(adapter, status);
+  adapter->Vf.ParentHandle = nullptr;
+  status = VekInitializeAdapter(adapter->Vf.ParentLocation, nullptr, &adapter->Vf.ParentHandle, 0);
+  if (status != VEK_SUCCESS) return FailInit(adapter, status);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Start, stop, reset, release                                              */
+/* ------------------------------------------------------------------------ */
+
+uint8_t _VekGeldaVirtInitHardware(AdapterStructure* adapter) {
+  VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_RESET,
+                      "Entering _VekGeldaVirtInitHardware\n");
+  if (adapter->HardwareInitialized != 0) {
+    VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                        "Initialization skipped because NIC is already initialized.\n");
+    return 1;
+  }
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  VekMaskedDebugPrint(GELDA_TRACE_RESET, "Reading MAC Address from shared code\n");
+  (void)_VekGeldaVirtReadAdapterMacAddress(adapter, hw->perm_mac_addr);
+  (void)gelda_reset_hw(hw);
+  VekDelayMilliseconds(5);
+  (void)_VekGeldaResetAllTransmitBuffers(adapter);
+  uint32_t index = 0;
+  (void)VekDebugPrintCheckAndPushMask(GELDA_TRACE_RESET, GELDA_DEBUG_HW, &index, 1);
+  (void)gelda_init_hw(hw);
+  (void)VekDebugPrintCheckAndPopMask(GELDA_TRACE_RESET, index);
+  adapter->HardwareInitialized = 1;
+  return 1;
+}
+
+VekStatus _VekGeldaVirtStartAdapter(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(GELDA_TRACE_ENTRY, "_VekGeldaVirtStartAdapter: Begin ");
+  AdapterStructure* adapter = handle;
+  if (adapter->Stopped == 0) {
+    VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                        "Adapter is already started, exiting _VekGeldaStartAdapter\n");
+    return VEK_SUCCESS;
+  }
+  (void)VekStopAdapter(handle);
+  uint32_t flags = adapter->InitFlags;
+  uint32_t top = flags >> 24;
+  bool initialised = false;
+  if (top != 0 && top != kNoHardwareInitTopByte) {
+    (void)_VekGeldaVirtInitHardware(adapter);
+    initialised = true;
+  }
+  if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0) {
+    VekStatus status = _VekGeldaAllocateTransmitResources(handle, 0xFFFFFFFF, 0);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                          "_VekGeldaVirtStartAdapter failed to allocate TX resources\n");
+      return status;
+    }
+    status = _VekGeldaAllocateReceiveResources(handle, 0xFFFFFFFF, 0);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                          "_VekGeldaVirtStartAdapter failed to allocate RX resources\n");
+      return status;
+    }
+    GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+    for (uint32_t q = 0; q < block->TxQueueCount; ++q) block->TxControl[q].DescriptorType = 1;
+    for (uint32_t q = 0; q < block->RxQueueCount; ++q) block->RxControl[q].DescriptorType = 1;
+    status = _VekGeldaSetupTxRxResources(adapter);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(GELDA_TRACE_RESET, "_VekGeldaStartAdapter setup TX and RX resources\n");
+      return status;
+    }
+    if (initialised) {
+      VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                          "Setting up tx/rx defaults by writing to several tx and rx registers\n");
+      (void)_VekGeldaVirtSetupRxDefaultsOnQueue(adapter, 0);
+    }
+  }
+  adapter->Stopped = 0;
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtStopAdapter(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(GELDA_TRACE_ENTRY, "_VekGeldaVirtStopAdapter: Begin ");
+  VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                      "Stopping the transmit unit, receive unit, and masking off interrupts\n");
+  (void)VekSetTransmitUnit(handle, 0);
+  (void)VekSetReceiveUnit(handle, 0);
+  (void)VekSetInterrupts(handle, 0);
+  handle->Stopped = 1;
+  VekDelayMilliseconds(500);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
+  AdapterStructure* adapter = handle;
+  (void)VekStopAdapter(handle);
+  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  _VekGeldaMapLinkSettingsToShared(&adapter->Link, _VekGeldaHw(adapter));
+  adapter->HardwareInitialized = 0;
+  return VekStartAdapter(handle);
+}
+
+// The parent goes first; the VF's own reset then needs only its window and
+// its mailbox.
+VekStatus _VekGeldaVirtReleaseAdapter(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_RELEASE,
+                      "_VekGeldaVirtReleaseAdapter: Begin ");
+  AdapterStructure* adapter = handle;
+  if (adapter->Vf.ParentHandle != nullptr) {
+    (void)VekReleaseAdapter(adapter->Vf.ParentHandle);
+    adapter->Vf.ParentHandle = nullptr;
+  }
+  GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
+    VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Stopping the adapter\n");
+    (void)VekStopAdapter(handle);
+    VekDelayMilliseconds(10);
+    VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Resetting the hardware\n");
+    (void)gelda_reset_hw(&block->Hw);
+    adapter->HardwareInitialized = 0;
+  }
+  if (block != nullptr) {
+    VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Freeing tx/rx resources\n");
+    (void)_VekGeldaFreeTransmitResources(handle);
+    (void)_VekGeldaFreeReceiveResources(handle);
+  }
+  VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Unmapping registerset and flash\n");
+  ReleaseVfResources(adapter);
+  return VEK_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------ */
+/* Receive defaults and descriptor types                                    */
+/* ------------------------------------------------------------------------ */
+
+VekStatus _VekGeldaVirtSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t queue) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  uint32_t size = LargestAllocation(kVfMaxBuffer);
+  uint32_t srrctl = _VekGeldaRxQueueRegister(queue, GELDA_RX_SRRCTL);
+  uint32_t value = Read(adapter, srrctl);
+  if (size > 2048) value |= size / 1024;
+  value &= ~(0x3F00u | 0x6000000u);
+  uint32_t type = block->RxControl != nullptr && queue < block->RxQueueCount
+                      ? block->RxControl[queue].DescriptorType
+                      : 1;
+  value |= type << 25 | 0x80000000u;
+  (void)VekWriteMacRegister32(adapter, srrctl, value);
+  VekMaskedDebugPrint(0x810, "Wrote 0x%08x to the SRRCTL%d\n", value, queue);
+  // The pool's offload register is the PF's: the VF's window refuses it.
+  uint32_t vmolr = 0x5AD0 + 4 * queue;
+  uint32_t pool = Read(adapter, vmolr) | 0x59010000;
+  (void)VekWriteMacRegister32(adapter, vmolr, pool);
+  VekMaskedDebugPrint(GELDA_TRACE_RESET, "Wrote 0x%08x to the VMOLR\n", pool);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type) {
+  if (type != 1) {
+    VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                        "_VekGeldaVirtSetTxDescriptorType forcing advanced descriptor type. %d "
+                        "was requested.\n",
+                        type);
+  }
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  for (uint32_t q = 0; q < block->TxQueueCount && block->TxControl != nullptr; ++q) {
+    if (block->TxControl[q].DescriptorType == 1) continue;
+    block->TxControl[q].DescriptorType = 1;
+    VekMaskedDebugPrint(GELDA_TRACE_RESET, "Setting TX descriptor type %d\n", 1);
+  }
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekGeldaVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
+  if (type != 1) {
+    VekMaskedDebugPrint(GELDA_TRACE_RESET,
+                        "_VekGeldaVirtSetRxDescriptorType forcing advanced descriptor type. %d "
+                        "was requested.\n",
+                        type);
+  }
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  uint32_t remembered = block->CurrentRxQueue;
+  for (uint32_t q = 0; q < block->RxQueueCount && block->RxControl != nullptr; ++q) {
+    GeldaRxControlStructure* rx = &block->RxControl[q];
+    if (rx->DescriptorType == 1) continue;
+    rx->DescriptorType = 1;
+    if (rx->Ring != nullptr) (void)_VekGeldaVirtSetupRxDefaultsOnQueue(handle, q);
+  }
+  if (block->CurrentRxQueue != remembered) (void)VekSetCurrentRxQueue(handle, remembered);
+  return VEK_SUCCESS;
+}
