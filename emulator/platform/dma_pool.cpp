@@ -71,4 +71,11 @@ uint64_t DmaPool::BlockAt(uint64_t offset) const {
   return it == held_.end() ? 0 : it->second;
 }
 
+bool DmaPool::Covers(uint64_t offset, uint64_t length) const {
+  auto it = held_.upper_bound(offset);
+  if (it == held_.begin()) return false;
+  --it;
+  return offset - it->first + length <= it->second;
+}
+
 }  // namespace emu

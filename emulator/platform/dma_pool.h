@@ -40,6 +40,8 @@ class DmaPool : public MmioModel {
   uint64_t HeldBytes() const;
   // The size of the block that starts at offset, 0 when none does.
   uint64_t BlockAt(uint64_t offset) const;
+  // True when one held block holds all of [offset, offset + length).
+  bool Covers(uint64_t offset, uint64_t length) const;
 
  private:
   size_t size_;

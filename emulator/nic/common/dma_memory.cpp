@@ -58,6 +58,12 @@ std::vector<uint8_t> DmaMemory::Bytes(uint64_t physical, uint64_t length) const 
   return bytes;
 }
 
+bool DmaMemory::Held(uint64_t physical, uint64_t length) const {
+  std::shared_ptr<HelperDriverModel> helper = HelperDriverModel::Of(platform_);
+  if (!helper->pool || physical < helper->poolBase) return false;
+  return helper->pool->Covers(physical - helper->poolBase, length);
+}
+
 size_t DmaMemory::HeldBlocks() const {
   std::shared_ptr<HelperDriverModel> helper = HelperDriverModel::Of(platform_);
   return helper->pool ? helper->pool->HeldBlocks() : 0;

@@ -27,6 +27,10 @@ class DmaMemory {
   void Write32(uint64_t physical, uint32_t value) const;
   std::vector<uint8_t> Bytes(uint64_t physical, uint64_t length) const;
 
+  // True when the range lies in one block the helper driver handed out and
+  // has not taken back (a device reaching anywhere else is a fault).
+  bool Held(uint64_t physical, uint64_t length) const;
+
   // Blocks the pool holds (the "nothing left" checks).
   size_t HeldBlocks() const;
 

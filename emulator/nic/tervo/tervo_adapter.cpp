@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/tervo/tervo_dma.h"
 #include "emulator/nic/tervo/tervo_internal.h"
 #include "emulator/platform/physical_memory.h"
 #include "vek.h"
@@ -422,6 +423,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallTa01(*adapter);
   InstallFlowDirector(*adapter);
   InstallOffloads(platform, *adapter);
+  InstallDma(platform, *adapter);
   platform.SetComponent("tervo " + spec.address.Name(), adapter);
   return adapter;
 }

@@ -249,6 +249,7 @@ struct TervoFirmwarePhy {
 };
 
 class TervoRegisterBlock;
+class TervoDmaEngine;
 
 class TervoAdapter {
  public:
@@ -374,6 +375,8 @@ class TervoAdapter {
   std::vector<uint32_t> analogWrites;  // words written to 0x14F00
   uint64_t resets = 0;                 // device resets done
   TervoBypassController bypass;        // when spec.bypass.present
+  // The rings of the test traffic (tervo_dma.h).
+  std::shared_ptr<TervoDmaEngine> dma;
 
   // ta01: the analog registers behind 0x4800, and the module reads of the
   // nl PHY (device address << 8 | offset, in order).

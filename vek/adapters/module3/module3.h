@@ -386,6 +386,132 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle);
 void _VekTervoReleaseTestResources(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
+/* Test transmit and receive                                                */
+/* ------------------------------------------------------------------------ */
+
+// Queue resources and set-up.
+VekStatus _VekTervoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t amount,
+                                                     TxControlStructure* record);
+VekStatus _VekTervoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
+                                                    uint32_t second, uint32_t queue);
+VekStatus _VekTervoFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t queue);
+// The first argument is the queue that takes the ring over.
+VekStatus _VekTervoMoveAndSetupRxResourcesToQueue(VekAdapterHandle handle, uint32_t destination,
+                                                  uint32_t source);
+VekStatus _VekTervoSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
+                                                   TxControlStructure* record, uint32_t queue);
+VekStatus _VekTervoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoSetupReceiveStructuresPerQueueEx(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoSetupRxDefaultsOnQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoDisableRxQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable);
+VekStatus _VekTervoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue);
+uint32_t _VekTervoGetCurrentTxQueue(VekAdapterHandle handle);
+uint32_t _VekTervoGetCurrentRxQueue(VekAdapterHandle handle);
+uint32_t _VekTervoGetTxQueueCount(VekAdapterHandle handle);
+uint32_t _VekTervoGetRxQueueCount(VekAdapterHandle handle);
+uint8_t _VekTervoIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit);
+VekStatus _VekTervoSetRxDescriptorType(VekAdapterHandle handle, uint32_t type);
+VekStatus _VekTervoSetTxDescriptorType(VekAdapterHandle handle, uint32_t type);
+uint32_t _VekTervoGetRxDescriptorType(VekAdapterHandle handle);
+uint32_t _VekTervoGetTxDescriptorType(VekAdapterHandle handle);
+VekStatus _VekTervoSetResourceCalculationMethod(VekAdapterHandle handle, uint32_t method,
+                                                uint8_t transmit);
+uint32_t _VekTervoGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t transmit);
+VekStatus _VekTervoGetRxControlStructure(VekAdapterHandle handle, void* control);
+VekStatus _VekTervoGetTxControlStructure(VekAdapterHandle handle, void* control);
+VekStatus _VekTervoGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
+                                                 void* control);
+VekStatus _VekTervoGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
+                                                 void* control);
+VekStatus _VekTervoGetTxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount);
+VekStatus _VekTervoGetRxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount);
+VekStatus _VekTervoGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t* poolCount,
+                                              uint32_t* second, uint8_t* flag);
+VekStatus _VekTervoGetNumberOfTxPB(VekAdapterHandle handle, uint32_t* mode);
+VekStatus _VekTervoGetNumberOfRxPB(VekAdapterHandle handle, uint32_t* mode);
+VekStatus _VekTervoGetTxControlPointer(VekAdapterHandle handle, TxControlStructure** record);
+
+// Packet paths.
+VekStatus _VekTervoGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                     uint32_t* count);
+VekStatus _VekTervoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                    void* data, uint32_t length, void* flags,
+                                                    VEK_DESCRIPTOR* descriptor);
+VekStatus _VekTervoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
+                                       uint32_t length, void* flags);
+VekStatus _VekTervoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                             VEK_DESCRIPTOR* descriptor);
+VekStatus _VekTervoConfirmTransmit(AdapterStructure* adapter, TxControlStructure* record,
+                                   uint32_t waitCount, uint32_t queue);
+VekStatus _VekTervoTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
+                                                 void* data, uint32_t length, uint32_t waitCount,
+                                                 void* flags);
+VekStatus _VekTervoTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
+                                                        void* data, uint32_t length,
+                                                        uint32_t waitCount,
+                                                        VEK_DESCRIPTOR* descriptor);
+VekStatus _VekTervoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* data,
+                               uint32_t totalLength, uint32_t packetSize, uint32_t* count);
+VekStatus _VekTervoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* data,
+                                   uint32_t totalLength, uint32_t packetSize, uint32_t* count);
+// The blast's slot size must fit a buffer: 0xC86A0002 otherwise.
+VekStatus _VekTervoAllocateTxBlastResources(VekAdapterHandle handle, uint32_t packetSize,
+                                            void* descriptorCount);
+VekStatus _VekTervoLoadBlastPacket(VekAdapterHandle handle, void* data, uint32_t length);
+VekStatus _VekTervoBlastTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* count);
+VekStatus _VekTervoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                   void* buffer, uint32_t* length, uint32_t* status,
+                                                   VEK_DESCRIPTOR* descriptor);
+VekStatus _VekTervoReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* buffer,
+                                      uint32_t* length, uint32_t* status);
+VekStatus _VekTervoGiveRxDescToHardware(AdapterStructure* adapter, uint32_t queue, uint32_t index);
+VekStatus _VekTervoGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                  uint32_t* count);
+
+// The first silicon revision of ta01: descriptors stored inverted.
+VekStatus _VekTervoTa01Rev0SetHwMacAddressPacketClassification(VekAdapterHandle handle,
+                                                               uint8_t enable);
+VekStatus _VekTervoTa01Rev0GetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                          uint32_t* count);
+VekStatus _VekTervoTa01Rev0GetTransmitDescriptorCountOnQueue(VekAdapterHandle handle,
+                                                             uint32_t queue, uint32_t* count);
+VekStatus _VekTervoTa01Rev0TransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                            void* data, uint32_t length,
+                                                            void* flags,
+                                                            VEK_DESCRIPTOR* descriptor);
+VekStatus _VekTervoTa01Rev0ConfirmTransmit(AdapterStructure* adapter, TxControlStructure* record,
+                                           uint32_t waitCount, uint32_t queue);
+VekStatus _VekTervoTa01Rev0TransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
+                                                         void* data, uint32_t length,
+                                                         uint32_t waitCount, void* flags);
+VekStatus _VekTervoTa01Rev0TransmitPackets(VekAdapterHandle handle, uint32_t queue, void* data,
+                                           uint32_t totalLength, uint32_t packetSize,
+                                           uint32_t* count);
+VekStatus _VekTervoTa01Rev0LoadPackets(VekAdapterHandle handle, uint32_t queue, void* data,
+                                       uint32_t totalLength, uint32_t packetSize, uint32_t* count);
+VekStatus _VekTervoTa01Rev0GiveRxDescToHardware(AdapterStructure* adapter, uint32_t queue,
+                                                uint32_t index);
+VekStatus _VekTervoTa01Rev0ReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                           void* buffer, uint32_t* length,
+                                                           uint32_t* status,
+                                                           VEK_DESCRIPTOR* descriptor);
+VekStatus _VekTervoTa01Rev0SetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue);
+
+// A VF's own queue registers, for the test engine.
+void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TxControlStructure* record,
+                                                uint32_t queue);
+VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint32_t queue);
+VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t queue);
+VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue, uint32_t index);
+VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue);
+VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type);
+VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type);
+
+/* ------------------------------------------------------------------------ */
 /* Loopback                                                                 */
 /* ------------------------------------------------------------------------ */
 

@@ -165,6 +165,8 @@ VekStatus _VekTervoCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   if (largest < value) value = largest;
   adapter->LargestTransferSize = value;
+  // The record's maximum is what VekGetMaxPacketSize answers.
+  adapter->MaxPacketSize = value;
   if (size != nullptr) *size = value;
   return VEK_SUCCESS;
 }

@@ -467,6 +467,11 @@ VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle) {
       VekMaskedDebugPrint(0x800, "_VekTervoVirtStartAdapter setup TX and RX resources\n");
       return status;
     }
+    if (initialise) {
+      VekMaskedDebugPrint(0x800,
+                          "Setting up tx/rx defaults by writing to several tx and rx registers\n");
+      (void)_VekTervoVirtSetupRxDefaultsOnQueue(vf, 0);
+    }
   }
   vf->Stopped = 0;
   return VEK_SUCCESS;
@@ -797,6 +802,37 @@ const TervoSlotRow kVirtRows[] = {
     ROW(SendVirtualMail, _VekTervoSendVirtualFunctionMail),
     ROW(ReceiveVirtualMail, _VekTervoRcvVirtualFunctionMail),
     ROW(GetAdapterFamily, _VekTervoVirtGetAdapterFamily),
+    // Test transmit and receive: the module's paths, the VF's own queue
+    // selection and descriptor types.
+    ROW(TransmitDataOnQueue, _VekTervoTransmitDataOnQueue),
+    ROW(TransmitDataOnQueueAndConfirm, _VekTervoTransmitDataOnQueueAndConfirm),
+    ROW(TransmitDataAndDescOnQueueAndConfirm, _VekTervoTransmitDataAndDescOnQueueAndConfirm),
+    ROW(TransmitDescriptorOnQueue, _VekTervoTransmitDescriptorOnQueue),
+    ROW(ReceiveDataOnQueue, _VekTervoReceiveDataOnQueue),
+    ROW(ReceiveDataAndDescriptorOnQueue, _VekTervoReceiveDataAndDescriptorOnQueue),
+    ROW(GetReceiveResourceCountOnQueue, _VekTervoGetReceiveResourceCountOnQueue),
+    ROW(TransmitDataAndDescriptorOnQueue, _VekTervoTransmitDataAndDescriptorOnQueue),
+    ROW(SetRxDescriptorType, _VekTervoVirtSetRxDescriptorType),
+    ROW(SetTxDescriptorType, _VekTervoVirtSetTxDescriptorType),
+    ROW(GetRxDescriptorType, _VekTervoGetRxDescriptorType),
+    ROW(GetTxDescriptorType, _VekTervoGetTxDescriptorType),
+    ROW(SetResourceCalculationMethod, _VekTervoSetResourceCalculationMethod),
+    ROW(GetSupportedResourceMethods, _VekTervoGetSupportedResourceMethods),
+    ROW(GetRxControlStructure, _VekTervoGetRxControlStructure),
+    ROW(GetRxControlStructureForQueue, _VekTervoGetRxControlStructureForQueue),
+    ROW(GetTxControlStructure, _VekTervoGetTxControlStructure),
+    ROW(GetTxControlStructureForQueue, _VekTervoGetTxControlStructureForQueue),
+    ROW(SetCurrentTxQueue, _VekTervoVirtSetCurrentTxQueue),
+    ROW(SetCurrentRxQueue, _VekTervoVirtSetCurrentRxQueue),
+    ROW(GetCurrentTxQueue, _VekTervoGetCurrentTxQueue),
+    ROW(GetCurrentRxQueue, _VekTervoGetCurrentRxQueue),
+    ROW(GetTxQueueCount, _VekTervoGetTxQueueCount),
+    ROW(GetRxQueueCount, _VekTervoGetRxQueueCount),
+    ROW(GetTxResourceAllocationAmount, _VekTervoGetTxResourceAllocationAmount),
+    ROW(GetRxResourceAllocationAmount, _VekTervoGetRxResourceAllocationAmount),
+    ROW(LoadPackets, _VekTervoLoadPackets),
+    ROW(TransmitPackets, _VekTervoTransmitPackets),
+    ROW(GetTransmitDescriptorCountOnQueue, _VekTervoGetTransmitDescriptorCountOnQueue),
 };
 
 #undef ROW

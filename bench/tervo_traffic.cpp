@@ -1,0 +1,115 @@
+// Module 3's test traffic through the emulated Tervo DMA engine in MAC
+// loopback (ta02, legacy descriptors, the done-bit count):
+//
+//   BM_LoopbackPackets/N   N packets of 128 bytes, each transmitted,
+//                          confirmed, received and compared; counters
+//                          register_accesses and descriptor_copies per packet
+//                          (the goal: the same for 10,000 packets as for
+//                          1,000, nothing grows with the run) and time per
+//                          packet in real time
+#include <benchmark/benchmark.h>
+
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/core/platform.h"
+#include "emulator/core/scenarios.h"
+#include "emulator/nic/tervo/tervo_adapter.h"
+#include "emulator/nic/tervo/tervo_dma.h"
+#include "vek.h"
+#include "vek/adapters/module3/module3.h"
+
+namespace {
+
+class LoopbackBoard {
+ public:
+  LoopbackBoard() {
+    std::string error;
+    if (!emu::BuildScenario(platform_, "reference", {"helper.installed=1", "helper.loaded=1"},
+                            &error)) {
+      return;
+    }
+    emu::TervoSpec spec;
+    if (!emu::TervoPreset("tervo-ta02-sfp", &spec)) return;
+    spec.address = emu::PciAddress{0, 0, 4, 0};
+    nic_ = emu::AddTervoAdapter(platform_, spec);
+    session_ = std::make_unique<emu::EmulatorSession>(platform_);
+    if (VekInitializeOsEx(0) != VEK_SUCCESS) return;
+    DeviceLocation at = {};
+    at.DeviceFunction = VEK_DEVICE_FUNCTION(4, 0);
+    if (VekInitializeAdapter(at, nullptr, &handle_, 0x80000000) != VEK_SUCCESS) return;
+    if (VekStartAdapter(handle_) != VEK_SUCCESS) return;
+    VekSetReceiveUnit(handle_, 1);
+    VekSetTransmitUnit(handle_, 1);
+    ok_ = _VekTervoApplyMacLoopbackMode(handle_) == VEK_SUCCESS;
+  }
+  ~LoopbackBoard() {
+    if (handle_ != nullptr) VekReleaseAdapter(handle_);
+    if (session_) VekExitOs();
+  }
+  bool ok() const { return ok_; }
+  emu::TervoAdapter& nic() { return *nic_; }
+
+  bool RoundTrip(std::vector<uint8_t>& frame, std::vector<uint8_t>& got) {
+    if (VekTransmitDataOnQueueAndConfirm(handle_, 0, frame.data(),
+                                         static_cast<uint32_t>(frame.size()), 100,
+                                         nullptr) != VEK_SUCCESS) {
+      return false;
+    }
+    uint32_t size = static_cast<uint32_t>(got.size()), status = 0;
+    return VekReceiveDataOnQueue(handle_, 0, got.data(), &size, &status) == VEK_SUCCESS &&
+           size == frame.size() && memcmp(got.data(), frame.data(), size) == 0;
+  }
+
+ private:
+  emu::EmulatedPlatform platform_;
+  std::shared_ptr<emu::TervoAdapter> nic_;
+  std::unique_ptr<emu::EmulatorSession> session_;
+  VekAdapterHandle handle_ = nullptr;
+  bool ok_ = false;
+};
+
+void BM_LoopbackPackets(benchmark::State& state) {
+  const int64_t packets = state.range(0);
+  double accesses = 0, copies = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LoopbackBoard board;
+    if (!board.ok()) {
+      state.SkipWithError("board not set up");
+      return;
+    }
+    std::vector<uint8_t> frame(128), got(2048);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 3);
+    // The log counts the accesses (it stays on: its cost is in the time).
+    board.nic().registers().log.clear();
+    uint64_t copiesBefore = board.nic().dma->descriptorCopies;
+    state.ResumeTiming();
+    for (int64_t i = 0; i < packets; ++i) {
+      frame[0] = static_cast<uint8_t>(i);
+      if (!board.RoundTrip(frame, got)) {
+        state.SkipWithError("round trip failed");
+        return;
+      }
+    }
+    state.PauseTiming();
+    accesses =
+        static_cast<double>(board.nic().registers().log.size()) / static_cast<double>(packets);
+    copies = static_cast<double>(board.nic().dma->descriptorCopies - copiesBefore) /
+             static_cast<double>(packets);
+    state.ResumeTiming();
+  }
+  state.counters["register_accesses"] = accesses;
+  state.counters["descriptor_copies"] = copies;
+  state.counters["time_per_packet"] =
+      benchmark::Counter(static_cast<double>(packets * state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoopbackPackets)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
