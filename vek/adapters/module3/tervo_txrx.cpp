@@ -360,8 +360,8 @@ VekStatus _VekTervoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
   return _VekTervoSetupReceiveStructuresPerQueueEx(handle, queue);
 }
 
-VekStatus _VekTervoSetupReceiveStructuresPerQueueEx(VekAdapterHandle handle, uint32_t queue) {
-  AdapterStructure* adapter = handle;
+VekStatus tervo_txrx::SetupReceiveRing(AdapterStructure* adapter, uint32_t queue, bool inverted) {
+  VekAdapterHandle handle = adapter;
   RxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr) return VEK_SUCCESS;
   rx->HeadRegister = RxQueueRegister(queue, kHead);
@@ -372,6 +372,7 @@ VekStatus _VekTervoSetupReceiveStructuresPerQueueEx(VekAdapterHandle handle, uin
     uint64_t address = rx->Buffers != nullptr ? rx->BufferPhysicalAddresses[i] : 0;
     SetAddress(&d, 0, address);
     if (rx->DescriptorType == 1) SetAddress(&d, 1, address);
+    if (inverted) Invert(&d);
     Store(rx->Ring, i, &d);
   }
   memset(rx->SaveArea, 0, rx->DescriptorCount * 16);
@@ -386,6 +387,10 @@ VekStatus _VekTervoSetupReceiveStructuresPerQueueEx(VekAdapterHandle handle, uin
   Write(adapter, rx->TailRegister, rx->DescriptorCount - 1);
   rx->NextToClean = 0;
   return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoSetupReceiveStructuresPerQueueEx(VekAdapterHandle handle, uint32_t queue) {
+  return tervo_txrx::SetupReceiveRing(handle, queue, false);
 }
 
 VekStatus _VekTervoSetupRxDefaultsOnQueue(VekAdapterHandle handle, uint32_t queue) {

@@ -129,6 +129,8 @@ VekStatus CountTransmitDescriptors(AdapterStructure* adapter, uint32_t queue, ui
 VekStatus LoadPacketsOnQueue(AdapterStructure* adapter, uint32_t queue, void* data,
                              uint32_t totalLength, uint32_t packetSize, uint32_t* count,
                              bool storedInverted);
+// Points a receive queue at its ring, every descriptor given to the device.
+VekStatus SetupReceiveRing(AdapterStructure* adapter, uint32_t queue, bool inverted);
 // End of packet, the error bits and a legacy VLAN tag.
 uint32_t ReceiveStatusWord(const VEK_DESCRIPTOR& d, bool advanced);
 

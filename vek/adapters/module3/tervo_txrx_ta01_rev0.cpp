@@ -258,30 +258,5 @@ VekStatus _VekTervoTa01Rev0ReceiveDataAndDescriptorOnQueue(VekAdapterHandle hand
 }
 
 VekStatus _VekTervoTa01Rev0SetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterStructure* adapter = handle;
-  RxControlStructure* rx = RxRecord(adapter, queue);
-  if (rx == nullptr || rx->Ring == nullptr) return VEK_SUCCESS;
-  rx->HeadRegister = RxQueueRegister(queue, kHead);
-  rx->TailRegister = RxQueueRegister(queue, kTail);
-  rx->FoundResources = 0;
-  for (uint32_t i = 0; i < rx->DescriptorCount; ++i) {
-    VEK_DESCRIPTOR d = {};
-    uint64_t address = rx->Buffers != nullptr ? rx->BufferPhysicalAddresses[i] : 0;
-    SetAddress(&d, 0, address);
-    if (rx->DescriptorType == 1) SetAddress(&d, 1, address);
-    Invert(&d);
-    Store(rx->Ring, i, &d);
-  }
-  memset(rx->SaveArea, 0, rx->DescriptorCount * 16);
-  uint32_t control = RxQueueRegister(queue, kControl);
-  Write(adapter, control, Reg(adapter, control) | kQueueEnable);
-  (void)_VekTervoSetupRxDefaultsOnQueue(handle, queue);
-  Write(adapter, RxQueueRegister(queue, kBaseLow), static_cast<uint32_t>(rx->RingPhysicalAddress));
-  Write(adapter, RxQueueRegister(queue, kBaseHigh),
-        static_cast<uint32_t>(rx->RingPhysicalAddress >> 32));
-  Write(adapter, RxQueueRegister(queue, kLength), rx->DescriptorCount * 16);
-  Write(adapter, rx->HeadRegister, 0);
-  Write(adapter, rx->TailRegister, rx->DescriptorCount - 1);
-  rx->NextToClean = 0;
-  return VEK_SUCCESS;
+  return tervo_txrx::SetupReceiveRing(handle, queue, true);
 }
