@@ -1,5 +1,6 @@
 #include "emulator/core/harness.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -41,21 +42,130 @@ void Usage(FILE* out) {
           SampleImageKinds());
 }
 
+// --list fits a 100-column terminal: long descriptions and values wrap.
+constexpr size_t kListWidth = 100;
+
+// Prints TEXT starting in column COLUMN (the cursor is there already),
+// wrapped at spaces, and at ';' or ',' inside a word longer than a line;
+// continuation lines are indented to COLUMN.
+void PrintWrapped(const std::string& text, size_t column) {
+  size_t room = kListWidth > column + 20 ? kListWidth - column : 20;
+  size_t used = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    while (!word.empty()) {
+      size_t need = word.size() + (used > 0 ? 1 : 0);
+      if (used + need <= room) {
+        if (used > 0) putchar(' ');
+        fputs(word.c_str(), stdout);
+        used += need;
+        break;
+      }
+      if (used > 0) {
+        printf("\n%*s", static_cast<int>(column), "");
+        used = 0;
+        continue;
+      }
+      // A word longer than a line: break after the last separator that fits.
+      size_t cut = word.find_last_of(";,", room - 1);
+      cut = cut == std::string::npos ? room : cut + 1;
+      printf("%s\n%*s", word.substr(0, cut).c_str(), static_cast<int>(column), "");
+      word.erase(0, cut);
+    }
+  }
+  putchar('\n');
+}
+
+// "LEFT  DESCRIPTION" with the description from column COLUMN; a left part
+// too wide for its column gets a line of its own.
+void PrintEntry(const std::string& left, const std::string& description, size_t indent,
+                size_t column) {
+  printf("%*s", static_cast<int>(indent), "");
+  size_t at = indent + left.size();
+  if (at + 1 > column) {
+    PrintWrapped(left, indent);
+    printf("%*s", static_cast<int>(column), "");
+  } else {
+    printf("%s%*s", left.c_str(), static_cast<int>(column - at), "");
+  }
+  PrintWrapped(description, column);
+}
+
+// The area a setting belongs to, from its key's first word (for the NIC
+// families the word after "nic.").
+std::string KeyArea(const std::string& key) {
+  static const struct {
+    const char* prefix;
+    const char* area;
+  } kAreas[] = {
+      {"process.", "Process and kernel"},
+      {"kernel.", "Process and kernel"},
+      {"helper.", "Helper driver"},
+      {"pci.", "Platform: PCI, memory, chipset, flash and firmware tables"},
+      {"pcie.", "Platform: PCI, memory, chipset, flash and firmware tables"},
+      {"mem.", "Platform: PCI, memory, chipset, flash and firmware tables"},
+      {"firmware.", "Platform: PCI, memory, chipset, flash and firmware tables"},
+      {"chipset.", "Platform: PCI, memory, chipset, flash and firmware tables"},
+      {"spi.", "Platform: PCI, memory, chipset, flash and firmware tables"},
+      {"smbios.", "Platform: PCI, memory, chipset, flash and firmware tables"},
+      {"fwsts.", "Engine"},
+      {"engine.", "Engine"},
+      {"fwu.", "Engine"},
+      {"mca.", "Engine"},
+      {"touch.", "Engine"},
+      {"keyprov.", "Engine"},
+      {"keybox.", "Engine"},
+      {"hdcp.", "Engine"},
+      {"net.", "OS network drivers"},
+      {"bridge.", "Remote-device bridge"},
+  };
+  for (const auto& a : kAreas) {
+    if (key.compare(0, strlen(a.prefix), a.prefix) == 0) return a.area;
+  }
+  if (key.compare(0, 4, "nic.") == 0) {
+    std::string family = key.substr(4, key.find_first_of("_.", 4) - 4);
+    if (family == "test") return "NIC: test adapter";
+    if (!family.empty()) family[0] = static_cast<char>(toupper(family[0]));
+    return "NIC: " + family;
+  }
+  return "Other";
+}
+
 void List() {
   printf("Scenarios:\n");
   for (const Scenario& s : Scenarios()) {
-    printf("  %-24s %s\n", s.name, s.description);
-    for (const auto& kv : s.settings) printf("  %-24s   %s=%s\n", "", kv.first, kv.second);
+    PrintEntry(s.name, s.description, 2, 27);
+    for (const auto& kv : s.settings) {
+      printf("%*s", 29, "");
+      PrintWrapped(std::string(kv.first) + "=" + kv.second, 29);
+    }
   }
-  printf("\nKeys (--set KEY=VALUE), with their reference values:\n");
+  printf("\nKeys (--set KEY=VALUE), with their reference values, by area:\n");
+  // Areas in the order their first key appears; keys in table order.
+  std::vector<std::string> areas;
   for (const ScenarioKey& k : ScenarioKeys()) {
-    std::string left = std::string(k.name) + "=" + k.defaultValue;
-    uint64_t bound = SettingBound(k.name);
-    if (bound != 0) {
-      printf("  %-40s %s (at most 0x%llX)\n", left.c_str(), k.help,
-             static_cast<unsigned long long>(bound));
-    } else {
-      printf("  %-40s %s\n", left.c_str(), k.help);
+    std::string area = KeyArea(k.name);
+    bool known = false;
+    for (const std::string& a : areas) known = known || a == area;
+    if (!known) areas.push_back(area);
+  }
+  for (const std::string& area : areas) {
+    printf("\n  %s\n", area.c_str());
+    for (const ScenarioKey& k : ScenarioKeys()) {
+      if (KeyArea(k.name) != area) continue;
+      std::string left = std::string(k.name) + "=" + k.defaultValue;
+      std::string help = k.help;
+      uint64_t bound = SettingBound(k.name);
+      if (bound != 0) {
+        char text[48];
+        snprintf(text, sizeof(text), " (at most 0x%llX)", static_cast<unsigned long long>(bound));
+        help += text;
+      }
+      PrintEntry(left, help, 4, 45);
     }
   }
 }

@@ -419,6 +419,19 @@ TEST(HarnessTest, ListsScenariosAndRefusesBadArguments) {
   EXPECT_EQ(pclose(f), 0);
   EXPECT_NE(out.find("reference"), std::string::npos);
   EXPECT_NE(out.find("process.uid=0"), std::string::npos);
+  // Settings grouped by area, every line within 100 columns.
+  for (const char* area : {"\n  Process and kernel\n", "\n  Helper driver\n", "\n  Engine\n",
+                           "\n  NIC: Quarn\n", "\n  NIC: Gelda\n", "\n  Remote-device bridge\n"}) {
+    EXPECT_NE(out.find(area), std::string::npos) << area;
+  }
+  EXPECT_LT(out.find("\n  Engine\n"), out.find("engine.functions="));
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    EXPECT_LE(end - start, 100u) << out.substr(start, end - start);
+    start = end + 1;
+  }
   std::string bad = std::string(VEK_BUILD_DIR) + "/emulate --set nokey=1 sorvent 2>/dev/null";
   EXPECT_EQ(WEXITSTATUS(system(bad.c_str())), 125);
 }
