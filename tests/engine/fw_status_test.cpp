@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ struct GoldenCase {
   std::vector<uint32_t> registers;
   const char* golden;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class FwstsGoldenTest : public FwStatusTest, public ::testing::WithParamInterface<GoldenCase> {
  protected:
@@ -144,6 +147,8 @@ struct StorageCase {
   uint8_t storageKind;
   const char* line;  // nullptr: no line
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
 
 class StorageLineTest : public FwStatusTest, public ::testing::WithParamInterface<StorageCase> {};
 
@@ -313,6 +318,8 @@ struct FallbackCase {
   const char* name;
   std::vector<std::string> settings;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
 
 class SmbiosFallbackTest : public FwStatusTest, public ::testing::WithParamInterface<FallbackCase> {
  protected:

@@ -1,5 +1,7 @@
 // The value handlers by file id, reached the way a read reaches them
 // (ProcessOrakFileValue on a read reply), and the commit of variables.
+#include <ostream>
+
 #include "tests/engine/nvar_fixture.h"
 
 namespace nvar_test {
@@ -172,6 +174,8 @@ struct IpCase {
   std::string data;
   std::string shown;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const IpCase& c, std::ostream* os) { *os << c.label; }
 
 class NvarIpAddress : public NvarHandlers, public ::testing::WithParamInterface<IpCase> {};
 

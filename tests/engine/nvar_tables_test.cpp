@@ -1,6 +1,7 @@
 // The variable and fuse tables: linking, lookups by name, short name,
 // alternate name and id, the security-version fuses, the byte dump and the
 // supported-entries list.
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -133,6 +134,11 @@ struct NameCase {
   u32 fileId;  // 0: not found
   u32 itemId;
 };
+// The case in the test's listed name: the name looked up and where.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << '"' << c.text << "\" in table " << c.table
+      << (c.alternateNames ? " with alternate names" : "") << ": id " << c.fileId;
+}
 
 class NvarNameLookup : public NvarTest, public ::testing::WithParamInterface<NameCase> {
  protected:

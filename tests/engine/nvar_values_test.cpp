@@ -42,6 +42,10 @@ struct RequestCase {
   u32 size;
   u8 flags;
 };
+// The case in the test's listed name: the entry's name and source.
+void PrintTo(const RequestCase& c, std::ostream* os) {
+  *os << '"' << c.name << "\" from source " << c.source << ": " << c.path << " at " << c.offset;
+}
 
 class NvarRequests : public NvarValues, public ::testing::WithParamInterface<RequestCase> {};
 
@@ -126,6 +130,8 @@ struct ValueCase {
   std::vector<u8> value;
   std::string text;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.label; }
 
 class NvarReplyValues : public NvarValues, public ::testing::WithParamInterface<ValueCase> {
  protected:
@@ -424,6 +430,8 @@ struct TypedCase {
   u32 source;
   u32 expected;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.label; }
 
 class NvarTypedCompare : public NvarValues, public ::testing::WithParamInterface<TypedCase> {};
 
@@ -518,6 +526,8 @@ struct FaultCase {
   u32 source;
   u32 expected;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
 
 class NvarFaults : public NvarValues, public ::testing::WithParamInterface<FaultCase> {
  protected:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <ostream>
 
 #include <initializer_list>
 #include <string>
@@ -119,6 +120,8 @@ struct PlatformCase {
   u64 word1;
   u64 word2;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
 
 class DependencyWordsTest : public PlatformInfoTest,
                             public ::testing::WithParamInterface<PlatformCase> {};
@@ -469,6 +472,8 @@ struct SkuCase {
   u32 platformType;
   u32 mrv, brantelSku, brantel, enabled, hwBound, signType, live;
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const SkuCase& c, std::ostream* os) { *os << c.name; }
 
 class SkuPredicateTest : public PlatformInfoTest, public ::testing::WithParamInterface<SkuCase> {};
 

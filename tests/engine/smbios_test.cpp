@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -158,6 +159,8 @@ struct BadTableCase {
   u32 copyStatus;  // GetFwStsFromSmBios
   bool warning;    // warning 6 printed
 };
+// Tests list a case by its name, not by its bytes.
+void PrintTo(const BadTableCase& c, std::ostream* os) { *os << c.name; }
 
 class BadTableTest : public SmbiosTest, public ::testing::WithParamInterface<BadTableCase> {
  protected:
