@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "emulator/core/scenarios.h"
@@ -24,6 +23,19 @@
 namespace fuzz {
 
 namespace {
+
+// True when the text holds an error line: "\nError N: " or "\nError -N: ".
+bool PrintsAnError(const std::string& text) {
+  for (size_t at = text.find("\nError "); at != std::string::npos;
+       at = text.find("\nError ", at + 1)) {
+    size_t i = at + 7;
+    if (i < text.size() && text[i] == '-') ++i;
+    size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i > digits && text.compare(i, 2, ": ") == 0) return true;
+  }
+  return false;
+}
 
 std::string gDir;
 
@@ -173,8 +185,7 @@ void Run::Check(const std::string& what, bool hasExitValue, int exitValue) {
   }
   if (!p.recorder.reboots.empty() && !restartAllowed_) broken << "a restart was asked; ";
   if (!p.recorder.removedModules.empty()) broken << "a module was removed; ";
-  static const std::regex kErrorPrinted("\nError -?[0-9]+: ");
-  if (hasExitValue && exitValue == 0 && std::regex_search(p.streams.out, kErrorPrinted)) {
+  if (hasExitValue && exitValue == 0 && PrintsAnError(p.streams.out)) {
     broken << "an error was printed by a run with exit value 0; ";
   }
   for (const auto& [name, data] : inputs_) {

@@ -1,11 +1,11 @@
 // Sorvent's security rows end to end: build/emulate run as a subprocess, the
 // fuse-state dump written into the working directory, and the keybox row on
 // the platforms that change it.
+#include <ctype.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,9 +61,11 @@ TEST_F(SorventSecurityRun, ADirtyFuseDumpIsWrittenOnceAndNeverOverwritten) {
   std::vector<std::string> files = DumpFiles();
   ASSERT_EQ(files.size(), 1u);
   // The emulated wall clock starts at 2026-12-21 10:00:00 UTC.
-  EXPECT_TRUE(
-      std::regex_match(files[0], std::regex("FpfState_2026-12-21_10-0[0-9]-[0-5][0-9]\\.txt")))
-      << files[0];
+  const std::string& name = files[0];
+  EXPECT_TRUE(name.size() == 32 && name.compare(0, 23, "FpfState_2026-12-21_10-") == 0 &&
+              name[23] == '0' && isdigit(name[24]) && name[25] == '-' && name[26] >= '0' &&
+              name[26] <= '5' && isdigit(name[27]) && name.compare(28, 4, ".txt") == 0)
+      << name;
   std::ifstream in(dir_ + "/" + files[0]);
   std::stringstream text;
   text << in.rdbuf();

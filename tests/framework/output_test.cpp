@@ -356,7 +356,7 @@ TEST_F(OutputTest, PagerPromptSitsRightAfterAFullScreen) {
   SetPauseScreen(1);
   std::string expected;
   for (int i = 1; i <= 30; ++i) {
-    char line[16];
+    char line[32];
     snprintf(line, sizeof(line), "line %04d\n", i);
     TextOutput(kMessageNormal, "%s", line);
     if (i == 25) expected += kPagerPrompt + "\n";
