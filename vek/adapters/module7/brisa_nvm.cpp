@@ -57,7 +57,7 @@ BrisaStatus brisa_aq_erase_nvm(BrisaHw* hw, uint8_t module_typeid, BrisaSqCmdDet
   return brisa_aq_send_command(hw, &desc, nullptr, 0, details);
 }
 
-BrisaStatus brisa_aq_read_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
+BrisaStatus brisa_aq_read_nvm_config(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
                                   uint16_t buf_size, uint16_t* elem_count,
                                   BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
@@ -69,7 +69,7 @@ BrisaStatus brisa_aq_read_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, uint16_t field
   return status;
 }
 
-BrisaStatus brisa_aq_write_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
+BrisaStatus brisa_aq_write_nvm_config(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
                                    uint16_t elem_count, BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, BRISA_AQC_OPC_NVM_CFG_WRITE);
