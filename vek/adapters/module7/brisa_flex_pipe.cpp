@@ -455,16 +455,16 @@ BrisaStatus brisa_acquire_global_config_lock(BrisaHw* hw, uint16_t access) {
   return status;
 }
 
-void brisa_release_global_config_lock(BrisaHw* hw) {
-  brisa_release_resource(hw, BRISA_GLOBAL_CFG_LOCK_RES_ID);
+BrisaStatus brisa_release_global_config_lock(BrisaHw* hw) {
+  return brisa_release_resource(hw, BRISA_GLOBAL_CFG_LOCK_RES_ID);
 }
 
 BrisaStatus brisa_acquire_change_lock(BrisaHw* hw, uint16_t access) {
   return brisa_acquire_resource(hw, BRISA_CHANGE_LOCK_RES_ID, access);
 }
 
-void brisa_release_change_lock(BrisaHw* hw) {
-  brisa_release_resource(hw, BRISA_CHANGE_LOCK_RES_ID);
+BrisaStatus brisa_release_change_lock(BrisaHw* hw) {
+  return brisa_release_resource(hw, BRISA_CHANGE_LOCK_RES_ID);
 }
 
 BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg_size) {
@@ -494,8 +494,9 @@ BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg
     error_offset = offset;
     error_info = info;
   }
-  brisa_release_global_config_lock(hw);
-  return status;
+  // A lock the firmware keeps is a failure of a download that went well.
+  BrisaStatus release = brisa_release_global_config_lock(hw);
+  return status != BRISA_SUCCESS ? status : release;
 }
 
 BrisaStatus brisa_update_package(BrisaHw* hw, BrisaPkgBuf* bufs, uint32_t count) {
@@ -515,8 +516,8 @@ BrisaStatus brisa_update_package(BrisaHw* hw, BrisaPkgBuf* bufs, uint32_t count)
     error_offset = offset;
     error_info = info;
   }
-  brisa_release_change_lock(hw);
-  return status;
+  BrisaStatus release = brisa_release_change_lock(hw);
+  return status != BRISA_SUCCESS ? status : release;
 }
 
 uint32_t brisa_calc_key_mask_pair(uint32_t value) {

@@ -92,6 +92,15 @@ extern const char* const Global_BrisaAdminQueueErrorTexts[BRISA_AQ_ERROR_TEXTS];
 #define BRISA_MAC_FPGA 1
 #define BRISA_MAC_PRODUCTION 3
 
+// The device ids of the family (with the maker's vendor id) and the
+// hardware-code MAC type of each: what recognition accepts.
+struct BrisaDeviceIdRow {
+  uint16_t device_id;
+  uint32_t mac_type;
+};
+#define BRISA_DEVICE_IDS 3
+extern const BrisaDeviceIdRow Global_BrisaDeviceIds[BRISA_DEVICE_IDS];
+
 // The one MacType of module 7.
 #define BRISA_MACTYPE 0x70001ull
 
@@ -1183,7 +1192,9 @@ BrisaStatus brisa_pf_reset(BrisaHw* hw);
 BrisaStatus brisa_wait_fw_reset_done(BrisaHw* hw);
 BrisaStatus brisa_get_capabilities(BrisaHw* hw);
 BrisaStatus brisa_acquire_resource(BrisaHw* hw, uint16_t res, uint16_t access);
-void brisa_release_resource(BrisaHw* hw, uint16_t res);
+// The release's last answer: a lock the firmware would not give back is a
+// failure the caller learns of.
+BrisaStatus brisa_release_resource(BrisaHw* hw, uint16_t res);
 BrisaPortInfo* brisa_find_port_info_by_logical_id(BrisaHw* hw, uint8_t lport);
 BrisaStatus brisa_read_pba_string(BrisaHw* hw, uint8_t* buf, uint32_t size);
 BrisaStatus brisa_dump_port_info(BrisaHw* hw);
@@ -1297,7 +1308,7 @@ BrisaStatus brisa_aq_read_nvm_config(BrisaHw* hw, uint8_t cmd_flags, uint16_t fi
 BrisaStatus brisa_aq_write_nvm_config(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
                                    uint16_t elem_count, BrisaSqCmdDetails* details);
 BrisaStatus brisa_acquire_nvm(BrisaHw* hw, uint16_t access);
-void brisa_release_nvm(BrisaHw* hw);
+BrisaStatus brisa_release_nvm(BrisaHw* hw);
 BrisaStatus brisa_check_sr_access_params(BrisaHw* hw, uint32_t offset, uint16_t words);
 BrisaStatus brisa_read_sr_aq(BrisaHw* hw, uint32_t offset, uint16_t words, uint16_t* data,
                              bool last_command);
@@ -1458,9 +1469,9 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
 BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg_size);
 BrisaStatus brisa_update_package(BrisaHw* hw, BrisaPkgBuf* bufs, uint32_t count);
 BrisaStatus brisa_acquire_global_config_lock(BrisaHw* hw, uint16_t access);
-void brisa_release_global_config_lock(BrisaHw* hw);
+BrisaStatus brisa_release_global_config_lock(BrisaHw* hw);
 BrisaStatus brisa_acquire_change_lock(BrisaHw* hw, uint16_t access);
-void brisa_release_change_lock(BrisaHw* hw);
+BrisaStatus brisa_release_change_lock(BrisaHw* hw);
 uint16_t brisa_init_package_hints(BrisaHw* hw, const uint8_t* seg, uint32_t seg_size);
 BrisaStatus brisa_create_tunnel(BrisaHw* hw, uint32_t type, uint16_t port);
 BrisaStatus brisa_destroy_tunnel(BrisaHw* hw, uint16_t port, bool all);

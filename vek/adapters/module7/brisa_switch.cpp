@@ -828,24 +828,30 @@ BrisaStatus brisa_add_mac(BrisaHw* hw, BrisaListEntry* m_list) {
       FillLookupRule(item->fltr_info, &elems[n++], kOpcAddRules);
     }
   });
+  // The batches go until one is refused; the rules of the batches before it
+  // are the firmware's now and join the list like any other.
+  uint32_t accepted = 0;
   for (uint32_t at = 0; at < unicast && status == BRISA_SUCCESS; at += BRISA_UNICAST_BATCH) {
     uint32_t batch = unicast - at < BRISA_UNICAST_BATCH ? unicast - at : BRISA_UNICAST_BATCH;
-    status = brisa_aq_switch_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcAddRules, nullptr);
+    status =
+        brisa_aq_switch_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcAddRules, nullptr);
+    if (status == BRISA_SUCCESS) accepted = at + batch;
   }
   n = 0;
   ForEachItem(m_list, [&](BrisaFltrListItem* item) {
     if (IsMulticast(item->fltr_info.l_data.mac)) return;
-    const BrisaSwRuleElem& elem = elems[n++];
-    if (status != BRISA_SUCCESS) {
+    if (n >= accepted) {
+      ++n;
       item->status = BRISA_FLTR_STATUS_FAILED;
       return;
     }
+    const BrisaSwRuleElem& elem = elems[n++];
     item->fltr_info.fltr_rule_id = elem.lkup.index;
     item->fltr_info.fltr_act = BRISA_FWD_TO_VSI;
     BrisaFltrMgmtListEntry* entry = NewEntry(item->fltr_info);
     if (entry == nullptr) {
       item->status = BRISA_FLTR_STATUS_FAILED;
-      status = BRISA_ERR_NO_MEMORY;
+      if (status == BRISA_SUCCESS) status = BRISA_ERR_NO_MEMORY;
       return;
     }
     brisa_list_add(&entry->list_entry, &hw->mac_list_head);
@@ -886,25 +892,38 @@ BrisaStatus brisa_remove_mac(BrisaHw* hw, BrisaListEntry* m_list) {
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     FillLookupRule(entry->fltr_info, &elems[n++], kOpcRemoveRules);
   });
-  BrisaStatus status = BRISA_SUCCESS;
+  // Every batch is sent; the first refusal is the result and the items of
+  // a refused batch are marked failed (the others are removed).
+  uint32_t batches = (unicast + BRISA_UNICAST_BATCH - 1) / BRISA_UNICAST_BATCH;
+  BrisaStatus* batch_status =
+      static_cast<BrisaStatus*>(brisa_malloc(batches * sizeof(BrisaStatus), kFile));
+  if (batch_status == nullptr) {
+    brisa_free(elems, kFile);
+    return BRISA_ERR_NO_MEMORY;
+  }
+  BrisaStatus result = BRISA_SUCCESS;
   for (uint32_t at = 0; at < unicast; at += BRISA_UNICAST_BATCH) {
     uint32_t batch = unicast - at < BRISA_UNICAST_BATCH ? unicast - at : BRISA_UNICAST_BATCH;
-    status =
-        brisa_aq_switch_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcRemoveRules, nullptr);
+    BrisaStatus status = brisa_aq_switch_rules(hw, elems + at, static_cast<uint16_t>(batch),
+                                               kOpcRemoveRules, nullptr);
+    batch_status[at / BRISA_UNICAST_BATCH] = status;
+    if (result == BRISA_SUCCESS) result = status;
   }
   brisa_free(elems, kFile);
-  BrisaStatus result = status;
+  n = 0;
   ForEachItem(m_list, [&](BrisaFltrListItem* item) {
     if (IsMulticast(item->fltr_info.l_data.mac)) return;
+    BrisaStatus status = batch_status[n++ / BRISA_UNICAST_BATCH];
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     if (entry == nullptr) {
-      result = BRISA_ERR_OUT_OF_RANGE;
+      if (result == BRISA_SUCCESS) result = BRISA_ERR_OUT_OF_RANGE;
       return;
     }
     brisa_list_del(&entry->list_entry);
     FreeEntry(hw, entry);
     item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
   });
+  brisa_free(batch_status, kFile);
   return result;
 }
 
@@ -1187,7 +1206,9 @@ BrisaStatus brisa_add_mac_with_sw_marker(BrisaHw* hw, BrisaFilterInfo* f_info, u
     status = brisa_get_action_index(hw, 3, &index);
     if (status == BRISA_SUCCESS) status = brisa_attach_marker(hw, entry, sw_marker, index);
   }
-  if (status != BRISA_SUCCESS && added) return UndoMac(hw, f_info);
+  // The MAC this call added goes again; the failure stays the result (a
+  // removal that went well is no success of the call).
+  if (status != BRISA_SUCCESS && added) UndoMac(hw, f_info);
   return status;
 }
 
@@ -1228,7 +1249,7 @@ BrisaStatus brisa_add_mac_with_counter(BrisaHw* hw, BrisaFilterInfo* f_info) {
       }
     }
   }
-  if (status != BRISA_SUCCESS && added) return UndoMac(hw, f_info);
+  if (status != BRISA_SUCCESS && added) UndoMac(hw, f_info);
   return status;
 }
 
@@ -1242,12 +1263,12 @@ BrisaStatus brisa_alloc_switch(BrisaHw* hw, bool with_counter, uint16_t* sw_id,
 }
 
 BrisaStatus brisa_free_switch(BrisaHw* hw, uint16_t sw_id, uint16_t counter_id) {
-  if (FreeResource(hw, BRISA_AQC_RES_TYPE_SWID, sw_id) != BRISA_SUCCESS) {
-    brisa_debug(hw, 2, "CQ CMD Buffer:\n");
-  }
+  // Both are freed; the first refusal is the result.
+  BrisaStatus result = FreeResource(hw, BRISA_AQC_RES_TYPE_SWID, sw_id);
+  if (result != BRISA_SUCCESS) brisa_debug(hw, 2, "CQ CMD Buffer:\n");
   BrisaStatus status = FreeResource(hw, BRISA_AQC_RES_TYPE_VEB_COUNTER, counter_id);
   if (status != BRISA_SUCCESS) brisa_debug(hw, 2, "VEB counter resource could not be freed\n");
-  return status;
+  return result != BRISA_SUCCESS ? result : status;
 }
 
 BrisaStatus brisa_dump_switch_rules(BrisaHw* hw, uint32_t lkup) {
