@@ -59,8 +59,7 @@ struct FailureRow {
 int64_t Vek(VekStatus status) { return static_cast<int64_t>(status); }
 
 const FailureRow kRows[] = {
-    {"a MAC removal whose first batch is refused", "production", nullptr,
-     [](emu::BrisaDevice&) {},
+    {"a MAC removal whose first batch is refused", "production", nullptr, [](emu::BrisaDevice&) {},
      [](FailurePathsTest& t) -> int64_t {
        MacList list(100);
        if (brisa_add_mac(t.Hw(), &list.head) != BRISA_SUCCESS) return 1;
@@ -72,8 +71,10 @@ const FailureRow kRows[] = {
        return status;
      },
      BRISA_ERR_AQ_ERROR},
-    {"a MAC add whose second batch is refused keeps the first batch's rules", "production",
-     nullptr, [](emu::BrisaDevice& d) { d.config.forcedReturn[0x02A0] = {5, 1, 1}; },
+    {"a MAC add whose second batch is refused keeps the first batch's rules", "production", nullptr,
+     [](emu::BrisaDevice& d) {
+       d.config.forcedReturn[0x02A0] = {5, 1, 1};
+     },
      [](FailurePathsTest& t) -> int64_t {
        MacList list(100);
        EXPECT_EQ(brisa_add_mac(t.Hw(), &list.head), BRISA_ERR_AQ_ERROR);
@@ -101,7 +102,9 @@ const FailureRow kRows[] = {
      },
      BRISA_ERR_AQ_ERROR},
     {"a switch whose id is not freed", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.forcedReturn[0x0209] = {5, 0, 1}; },
+     [](emu::BrisaDevice& d) {
+       d.config.forcedReturn[0x0209] = {5, 0, 1};
+     },
      [](FailurePathsTest& t) -> int64_t { return brisa_free_switch(t.Hw(), 4, 5); },
      BRISA_ERR_AQ_ERROR},
     {"the part number read while the firmware keeps the NVM lock", "production", nullptr,
@@ -135,8 +138,7 @@ const FailureRow kRows[] = {
        return Vek(status);
      },
      Vek(VEK_FLASH_ERASE_FAILED)},
-    {"a flash window that cannot be mapped again", "spi", nullptr,
-     [](emu::BrisaDevice&) {},
+    {"a flash window that cannot be mapped again", "spi", nullptr, [](emu::BrisaDevice&) {},
      [](FailurePathsTest& t) -> int64_t {
        emu::FaultRule rule;
        rule.call = "mmap";

@@ -274,7 +274,8 @@ TEST_F(InitTest, EveryFirmwareFailureOfTheBringUpLeavesNothing) {
          s.apiVersion[3] = 2;
        },
        VEK_ADAPTER_INIT_FAILED},
-      {"NVM refused", [](emu::BrisaConfig& s) { s.resource[1] = emu::BrisaResourceAnswer::kRefuse; },
+      {"NVM refused",
+       [](emu::BrisaConfig& s) { s.resource[1] = emu::BrisaResourceAnswer::kRefuse; },
        VEK_ADAPTER_INIT_FAILED},
       {"blank flash", [](emu::BrisaConfig& s) { s.blank = true; }, VEK_SUCCESS},
       // The element count is held to the buffer: the list is read as far as

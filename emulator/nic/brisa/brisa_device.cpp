@@ -335,7 +335,8 @@ void BrisaDevice::SpiCommand(uint32_t value) {
   spiBusyLeft = config.spiBusyPolls;
   // A sector that refuses to change: its erases and writes end with the
   // error bit and leave it as it was.
-  bool changes = (value & 0xC0000000u) == 0xC0000000u && (operation == 0x41000 || operation == 0x21000);
+  bool changes =
+      (value & 0xC0000000u) == 0xC0000000u && (operation == 0x41000 || operation == 0x21000);
   if (changes && config.spiFailSector != 0xFFFFFFFFu && address / 4096 == config.spiFailSector) {
     ++spiCommands[operation == 0x41000 ? 0 : 1];
     spiWriteFifo_.clear();

@@ -111,15 +111,15 @@ struct BrisaConfig {
   uint32_t readOnlyWord = 0xFFFFFFFF;  // a shadow-RAM word the firmware refuses to write
 
   // NVM and flash.
-  std::vector<uint8_t> flash;    // the part's bytes (its size is the part's)
-  bool flashExposed = true;      // 0x9DE74 bit 3
-  bool spiReadable = false;      // 0x75750 bit 0
-  bool blank = false;            // 0xB6108 bit 6 clear
-  uint32_t srSizeCode = 3;       // 0xB6100 bits 5-7: 512 << code words
-  uint32_t spiBusyPolls = 0;     // SPI engine busy for n reads of 0xB7020 after a command
-  bool spiStuck = false;         // busy for ever
-  bool spiError = false;         // the error bit after each command
-  bool spiSizeMismatch = false;  // the size-mismatch bit after each command
+  std::vector<uint8_t> flash;            // the part's bytes (its size is the part's)
+  bool flashExposed = true;              // 0x9DE74 bit 3
+  bool spiReadable = false;              // 0x75750 bit 0
+  bool blank = false;                    // 0xB6108 bit 6 clear
+  uint32_t srSizeCode = 3;               // 0xB6100 bits 5-7: 512 << code words
+  uint32_t spiBusyPolls = 0;             // SPI engine busy for n reads of 0xB7020 after a command
+  bool spiStuck = false;                 // busy for ever
+  bool spiError = false;                 // the error bit after each command
+  bool spiSizeMismatch = false;          // the size-mismatch bit after each command
   uint32_t spiFailSector = 0xFFFFFFFFu;  // erases and writes in this 4 KB sector fail
 
   // Link and PHY.

@@ -75,13 +75,15 @@ std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmContents& contents) {
   image.Word(0x16, L::kPba);
   image.Word(L::kPba, 6);
   for (int k = 0; k < 5; ++k) {
-    image.Word(L::kPba + 1 + k, static_cast<uint16_t>((contents.pba[2 * k] << 8) |
-                                                      static_cast<uint8_t>(contents.pba[2 * k + 1])));
+    image.Word(L::kPba + 1 + k,
+               static_cast<uint16_t>((contents.pba[2 * k] << 8) |
+                                     static_cast<uint8_t>(contents.pba[2 * k + 1])));
   }
   image.Word(0x18, contents.version);
   image.Word(0x29, contents.version2);
   image.Word(0x28, L::kSanArea);
-  for (uint32_t index = 0; index <= 7; ++index) image.Mac(L::kSanArea + 1 + 3 * index, contents.lanMac);
+  for (uint32_t index = 0; index <= 7; ++index)
+    image.Mac(L::kSanArea + 1 + 3 * index, contents.lanMac);
   image.Word(0x2D, static_cast<uint16_t>(contents.eetrack));
   image.Word(0x2E, static_cast<uint16_t>(contents.eetrack >> 16));
   image.Word(0x2F, L::kVpd);

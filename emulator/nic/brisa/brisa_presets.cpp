@@ -37,7 +37,8 @@ bool BrisaPreset(const std::string& name, BrisaConfig* config) {
   return true;
 }
 
-bool ParseBrisaList(const std::string& text, std::vector<BrisaConfig>* configs, std::string* error) {
+bool ParseBrisaList(const std::string& text, std::vector<BrisaConfig>* configs,
+                    std::string* error) {
   configs->clear();
   if (text.empty() || text == "none") return true;
   for (const auto& item : SettingItems(text)) {
@@ -57,7 +58,7 @@ bool ParseBrisaList(const std::string& text, std::vector<BrisaConfig>* configs, 
         return false;
       }
       config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                      static_cast<uint8_t>(fn)};
+                        static_cast<uint8_t>(fn)};
     }
     configs->push_back(config);
   }

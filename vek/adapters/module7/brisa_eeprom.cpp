@@ -422,8 +422,8 @@ VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
     uint8_t element[10] = {};
     uint16_t count = 0;
     if (brisa_aq_read_nvm_config(Hw(handle), 2,
-                              static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP), element,
-                              sizeof(element), &count, nullptr) != BRISA_SUCCESS) {
+                                 static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP), element,
+                                 sizeof(element), &count, nullptr) != BRISA_SUCCESS) {
       status = VEK_AQ_COMMAND_FAILED;
       break;
     }

@@ -1303,10 +1303,10 @@ BrisaStatus brisa_aq_update_nvm(BrisaHw* hw, uint8_t module_typeid, uint32_t off
                                 BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_erase_nvm(BrisaHw* hw, uint8_t module_typeid, BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_read_nvm_config(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
-                                  uint16_t buf_size, uint16_t* elem_count,
-                                  BrisaSqCmdDetails* details);
+                                     uint16_t buf_size, uint16_t* elem_count,
+                                     BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_write_nvm_config(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
-                                   uint16_t elem_count, BrisaSqCmdDetails* details);
+                                      uint16_t elem_count, BrisaSqCmdDetails* details);
 BrisaStatus brisa_acquire_nvm(BrisaHw* hw, uint16_t access);
 BrisaStatus brisa_release_nvm(BrisaHw* hw);
 BrisaStatus brisa_check_sr_access_params(BrisaHw* hw, uint32_t offset, uint16_t words);

@@ -58,8 +58,8 @@ BrisaStatus brisa_aq_erase_nvm(BrisaHw* hw, uint8_t module_typeid, BrisaSqCmdDet
 }
 
 BrisaStatus brisa_aq_read_nvm_config(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
-                                  uint16_t buf_size, uint16_t* elem_count,
-                                  BrisaSqCmdDetails* details) {
+                                     uint16_t buf_size, uint16_t* elem_count,
+                                     BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, BRISA_AQC_OPC_NVM_CFG_READ);
   brisa_desc_set8(&desc, 16, cmd_flags);
@@ -70,7 +70,7 @@ BrisaStatus brisa_aq_read_nvm_config(BrisaHw* hw, uint8_t cmd_flags, uint16_t fi
 }
 
 BrisaStatus brisa_aq_write_nvm_config(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
-                                   uint16_t elem_count, BrisaSqCmdDetails* details) {
+                                      uint16_t elem_count, BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, BRISA_AQC_OPC_NVM_CFG_WRITE);
   desc.Flags |= BRISA_AQ_FLAG_RD;

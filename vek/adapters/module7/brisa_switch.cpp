@@ -253,7 +253,7 @@ BrisaStatus brisa_new_forward_rule(BrisaHw* hw, BrisaFltrListItem* item) {
 }
 
 BrisaStatus brisa_attach_marker(BrisaHw* hw, BrisaFltrMgmtListEntry* entry, uint16_t marker,
-                         uint16_t lg_act_idx) {
+                                uint16_t lg_act_idx) {
   if (entry->fltr_info.lkup_type != BRISA_SW_LKUP_MAC) return BRISA_ERR_PARAM;
   BrisaSwRuleElem elems[2];
   memset(elems, 0, sizeof(elems));
@@ -396,9 +396,8 @@ namespace {
 BrisaStatus AddOrJoin(BrisaHw* hw, BrisaFltrListItem* item) {
   BrisaFltrMgmtListEntry* entry =
       brisa_find_rule_entry(hw, item->fltr_info.lkup_type, &item->fltr_info);
-  BrisaStatus status =
-      entry != nullptr ? brisa_join_vsi_to_rule(hw, entry, &item->fltr_info)
-                       : brisa_new_forward_rule(hw, item);
+  BrisaStatus status = entry != nullptr ? brisa_join_vsi_to_rule(hw, entry, &item->fltr_info)
+                                        : brisa_new_forward_rule(hw, item);
   item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
   return status;
 }
@@ -445,8 +444,8 @@ uint16_t brisa_sw_rule_wire_size(const BrisaSwRuleElem* rule) {
   }
 }
 
-BrisaStatus brisa_aq_switch_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules, uint16_t opc,
-                              BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_switch_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules,
+                                  uint16_t opc, BrisaSqCmdDetails* details) {
   if (opc != kOpcAddRules && opc != kOpcUpdateRules && opc != kOpcRemoveRules) {
     return BRISA_ERR_PARAM;
   }
@@ -869,8 +868,9 @@ BrisaStatus brisa_remove_mac(BrisaHw* hw, BrisaListEntry* m_list) {
     BrisaFltrListItem* item = BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry);
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     if (IsMulticast(item->fltr_info.l_data.mac)) {
-      BrisaStatus status = entry != nullptr ? brisa_drop_vsi_from_rule(hw, item->fltr_info.fwd_id, entry)
-                                            : BRISA_ERR_DOES_NOT_EXIST;
+      BrisaStatus status = entry != nullptr
+                               ? brisa_drop_vsi_from_rule(hw, item->fltr_info.fwd_id, entry)
+                               : BRISA_ERR_DOES_NOT_EXIST;
       item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
       if (status != BRISA_SUCCESS) return status;
     } else {
@@ -946,8 +946,9 @@ BrisaStatus brisa_remove_vlan(BrisaHw* hw, BrisaListEntry* v_list) {
   for (BrisaListEntry* e = v_list->next; e != v_list; e = e->next) {
     BrisaFltrListItem* item = BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry);
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_VLAN, &item->fltr_info);
-    BrisaStatus status =
-        entry != nullptr ? brisa_drop_vsi_from_rule(hw, item->fltr_info.fwd_id, entry) : BRISA_ERR_PARAM;
+    BrisaStatus status = entry != nullptr
+                             ? brisa_drop_vsi_from_rule(hw, item->fltr_info.fwd_id, entry)
+                             : BRISA_ERR_PARAM;
     item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
     if (status != BRISA_SUCCESS) return status;
   }
