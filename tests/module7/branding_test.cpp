@@ -27,7 +27,7 @@ std::string Branding(VendorInformation identity) {
   return text;
 }
 
-TEST(BrandingTest, EveryRecognisedDeviceIdHasATextOfItsOwn) {
+TEST(BrisaBrandingTest, EveryRecognisedDeviceIdHasATextOfItsOwn) {
   // The ids come from recognition's own table.
   for (const BrisaDeviceIdRow& row : Global_BrisaDeviceIds) {
     SCOPED_TRACE(testing::Message() << std::hex << row.device_id);
