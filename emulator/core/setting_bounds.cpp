@@ -92,7 +92,7 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
     return ParseGeldaList(value, &specs, error);
   }
   if (key == "nic.brisa") {
-    std::vector<BrisaSpec> specs;
+    std::vector<BrisaConfig> specs;
     return ParseBrisaList(value, &specs, error);
   }
   if (key == "nic.sulto") {

@@ -12,7 +12,7 @@ namespace {
 class AdapterOpsTest : public BrisaTest {};
 
 TEST_F(AdapterOpsTest, RegisterAccessStaysInsideTheWindow) {
-  spec.deadBeefRegister = 0x1000;
+  config.deadBeefRegister = 0x1000;
   StartOpen(kNoTxRx);
   device->Poke(0x7FFFFC, 0x12345678);
   struct Case {
@@ -50,8 +50,8 @@ TEST_F(AdapterOpsTest, LinkStateSpeedsAndPauseBits) {
   StartOpen(kNoTxRx);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.speed << " " << int{c.anInfo});
-    device->spec.linkSpeed = c.speed;
-    device->spec.anInfo = c.anInfo;
+    device->config.linkSpeed = c.speed;
+    device->config.anInfo = c.anInfo;
     LinkState state;
     memset(&state, 0xFF, sizeof state);
     ASSERT_EQ(_VekBrisaGetLinkState(handle, &state), VEK_SUCCESS);
@@ -62,7 +62,7 @@ TEST_F(AdapterOpsTest, LinkStateSpeedsAndPauseBits) {
     EXPECT_EQ(state.LinkFlowControl, c.flowControl);
   }
   // A failing link query is a failure, not a link down.
-  device->spec.linkQueryFails = true;
+  device->config.linkQueryFails = true;
   LinkState state;
   EXPECT_EQ(_VekBrisaGetLinkState(handle, &state), 0xC86A0A02u);
   EXPECT_EQ(_VekBrisaGetLinkStatus(handle), 0u);
@@ -81,9 +81,9 @@ TEST_F(AdapterOpsTest, TheFpgaPlatformForcesTheLinkUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << " " << std::hex << c.capsWord);
-    spec = PresetSpec(c.preset);
-    spec.linkUp = false;
-    spec.phyCapsWord18 = c.capsWord;
+    config = PresetConfig(c.preset);
+    config.linkUp = false;
+    config.phyCapsWord18 = c.capsWord;
     StartOpen(kNoTxRx);
     EXPECT_EQ(_VekBrisaGetLinkStatus(handle), c.linkUp);
     uint32_t capabilities = 0xFFFF;
@@ -108,9 +108,9 @@ TEST_F(AdapterOpsTest, LinkResetTakesTheLinkDownAndUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << " " << c.linkUp);
-    spec = PresetSpec(c.preset);
+    config = PresetConfig(c.preset);
     StartOpen(kNoTxRx);
-    device->spec.linkUp = c.linkUp;
+    device->config.linkUp = c.linkUp;
     size_t configs = device->CountOpcode(0x0601);
     EXPECT_EQ(_VekBrisaResetLink(handle, nullptr, nullptr), c.status);
     EXPECT_EQ(device->CountOpcode(0x0601), configs + c.configs);
@@ -119,8 +119,8 @@ TEST_F(AdapterOpsTest, LinkResetTakesTheLinkDownAndUp) {
 }
 
 TEST_F(AdapterOpsTest, InterruptsLoopbackMediaAndPort) {
-  spec.lanPort = 5;
-  spec.pfNumber = 2;
+  config.lanPort = 5;
+  config.pfNumber = 2;
   StartOpen(kNoTxRx);
   ASSERT_EQ(_VekBrisaSetInterrupts(handle, 1), VEK_SUCCESS);
   EXPECT_EQ(device->function->ConfigRead(4, 2) & 0x400, 0u);
@@ -152,8 +152,8 @@ TEST_F(AdapterOpsTest, InterruptsLoopbackMediaAndPort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.low << " " << c.high);
-    device->spec.phyTypeLow = c.low;
-    device->spec.phyTypeHigh = c.high;
+    device->config.phyTypeLow = c.low;
+    device->config.phyTypeHigh = c.high;
     EXPECT_EQ(_VekBrisaGetMediaType(handle), c.media);
   }
 }

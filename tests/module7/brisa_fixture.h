@@ -36,10 +36,10 @@ inline DeviceLocation Location(uint8_t bus, uint8_t device, uint8_t function) {
 class BrisaTest : public ::testing::Test {
  public:
   // The controller the test starts with; a test changes it before Start().
-  emu::BrisaSpec spec = PresetSpec("production");
+  emu::BrisaConfig config = PresetConfig("production");
 
-  static emu::BrisaSpec PresetSpec(const std::string& name) {
-    emu::BrisaSpec s;
+  static emu::BrisaConfig PresetConfig(const std::string& name) {
+    emu::BrisaConfig s;
     EXPECT_TRUE(emu::BrisaPreset(name, &s)) << name;
     s.address = {0, 2, 0, 0};
     return s;
@@ -59,7 +59,7 @@ class BrisaTest : public ::testing::Test {
     }
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform, "reference", settings, &error)) << error;
-    device = emu::AddBrisaDevice(*platform, spec);
+    device = emu::AddBrisaDevice(*platform, config);
     session = std::make_unique<emu::EmulatorSession>(*platform);
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
     started = true;

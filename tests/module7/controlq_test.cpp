@@ -98,11 +98,11 @@ TEST_F(ControlQTest, SendSizesFlagsAndReturnValues) {
   // Only the return value's low byte is an error; the whole value stays in
   // the caller's descriptor.
   AdminQDescriptor desc;
-  device->spec.forcedReturn[0x0002] = 0x0100;
+  device->config.forcedReturn[0x0002] = 0x0100;
   EXPECT_EQ(SendDriverVersion(nullptr, 0, &desc), BRISA_SUCCESS);
   EXPECT_EQ(desc.ReturnValue, 0x0100);
   EXPECT_EQ(Hw()->adminq.sq_last_status, 0u);
-  device->spec.forcedReturn[0x0002] = 0x0105;
+  device->config.forcedReturn[0x0002] = 0x0105;
   EXPECT_EQ(SendDriverVersion(nullptr, 0, &desc), BRISA_ERR_AQ_ERROR);
   EXPECT_EQ(desc.ReturnValue, 0x0105);
   EXPECT_EQ(Hw()->adminq.sq_last_status, 5u);
@@ -114,7 +114,7 @@ TEST_F(ControlQTest, SendSizesFlagsAndReturnValues) {
 }
 
 TEST_F(ControlQTest, AFullRingRefusesTheSendWithoutRingingTheDoorbell) {
-  spec.otherQueues = emu::BrisaQueuePersonality::kSilence;
+  config.otherQueues = emu::BrisaQueuePersonality::kSilence;
   StartOpen(kNoTxRx);
   ASSERT_EQ(_VekBrisaInitializeControlQ(handle, 4, 4), VEK_SUCCESS);  // type 5, four entries
   const uint32_t kTail = 0x22FE00;
@@ -187,8 +187,8 @@ TEST_F(ControlQTest, TheFirmwareVersionCheck) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    spec = PresetSpec("production");
-    memcpy(spec.apiVersion, c.api, 3);
+    config = PresetConfig("production");
+    memcpy(config.apiVersion, c.api, 3);
     Start();
     EXPECT_EQ(Open(c.flags), c.status);
     if (c.status != VEK_SUCCESS) ExpectNothingHeld();
@@ -196,8 +196,8 @@ TEST_F(ControlQTest, TheFirmwareVersionCheck) {
 
   // Ten unanswered version queries: ten send time-outs and nine waits of
   // 100 ms between them, in virtual time only.
-  spec = PresetSpec("production");
-  spec.versionWithheld = 10;
+  config = PresetConfig("production");
+  config.versionWithheld = 10;
   Start();
   uint64_t before = NowMs();
   EXPECT_EQ(Open(kNoTxRx), VEK_ADAPTER_INIT_FAILED);
@@ -208,7 +208,7 @@ TEST_F(ControlQTest, TheFirmwareVersionCheck) {
   ExpectNothingHeld();
 
   // Nine are survived.
-  spec.versionWithheld = 9;
+  config.versionWithheld = 9;
   Start();
   EXPECT_EQ(Open(kNoTxRx), VEK_SUCCESS);
 }
@@ -227,7 +227,7 @@ TEST_F(ControlQTest, TheAdapterSlotsMapTheQueueStatuses) {
             VEK_INVALID_PARAMETER);
   EXPECT_EQ(device->commands.size(), before);
   EXPECT_EQ(_VekBrisaSendAdminQCmd(handle, &desc, 32, big.data(), 4097, 0), 0xC86A0A03u);
-  device->spec.forcedReturn[0x0002] = 0x000C;
+  device->config.forcedReturn[0x0002] = 0x000C;
   EXPECT_EQ(_VekBrisaSendAdminQCmd(handle, &desc, 32, nullptr, 0, 0), 0xC86A0A02u);
   EXPECT_EQ(desc.ReturnValue, 0x000C);
 

@@ -47,12 +47,12 @@ TEST_F(FlashTest, OwnershipIsTakenOnceAndGivenBackOnce) {
   EXPECT_EQ(device->resourceReleases[1], requests + 1);
 
   // Refused: "busy" when the firmware said not permitted.
-  device->spec.resource[1] = emu::BrisaResourceAnswer::kRefuse;
+  device->config.resource[1] = emu::BrisaResourceAnswer::kRefuse;
   EXPECT_EQ(_VekBrisaAcquireFlashOwnership(handle, 0), 0xC86A0009u);
   EXPECT_EQ(Block()->flash_ownership_taken, 0u);
 
   // A blank flash needs no ownership: no command at all.
-  spec = PresetSpec("blank");
+  config = PresetConfig("blank");
   StartOpen();
   ASSERT_EQ(_VekBrisaGetFlashProgrammingMode(handle), 4u);
   size_t commands = device->commands.size();
@@ -144,7 +144,7 @@ TEST_F(FlashTest, TheBankRulesOfTheTwoLookups) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    spec = PresetSpec("production");
+    config = PresetConfig("production");
     Start();
     ASSERT_EQ(Open(kFullFlags), VEK_SUCCESS);
     PokeWord(0, c.bank0);
@@ -239,7 +239,7 @@ TEST_F(FlashTest, ModuleUpdatesAndTheirCompletionEvents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    device->spec.nvmEvents = c.events;
+    device->config.nvmEvents = c.events;
     uint64_t before = NowMs();
     EXPECT_EQ(_VekBrisaUpdateFlashModule(handle, 7, 0, data.data(), 100), 0xC86A2F07u);
     uint64_t waited = NowMs() - before;
@@ -253,8 +253,8 @@ TEST_F(FlashTest, TheWholeFlashIsReadDwordByDword) {
   // Without the flash window the readers go over the admin queue; the part
   // is small so that the test stays short.
   std::vector<uint8_t> small = emu::BuildBrisaNvmImage({.flashSize = 0x40000});
-  spec.flash = small;
-  spec.flashExposed = false;
+  config.flash = small;
+  config.flashExposed = false;
   StartOpen();
   Adapter()->Flash.FlashSize = 0x40000;
   uint32_t flashSize = 0;

@@ -63,7 +63,7 @@ class InitTest : public BrisaTest {
 };
 
 TEST_F(InitTest, TheInitFlagsDecideHowFarTheSetUpGoes) {
-  spec.pfNumber = 3;
+  config.pfNumber = 3;
   Start();
   // The configuration window and the I/O BAR are refused before anything is
   // allocated or sent.
@@ -105,7 +105,7 @@ TEST_F(InitTest, TheInitFlagsDecideHowFarTheSetUpGoes) {
 TEST_F(InitTest, TheBringUpRunsInItsOrder) {
   // Out of memory once: the capability query is asked again with the
   // firmware's length.
-  spec.capsEnomemTimes = 1;
+  config.capsEnomemTimes = 1;
   StartOpen();
   const std::vector<std::string> golden = {
       "aq 0001",                                            // firmware version and API check
@@ -148,8 +148,8 @@ TEST_F(InitTest, DeviceIdsFpgaMarkerAndQueueCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << " caps " << c.capsQueues);
-    spec = PresetSpec(c.preset);
-    spec.capsTxQueues = spec.capsRxQueues = c.capsQueues;
+    config = PresetConfig(c.preset);
+    config.capsTxQueues = config.capsRxQueues = c.capsQueues;
     StartOpen();
     EXPECT_EQ(Block()->fpga_marker, c.marker);
     EXPECT_EQ(Block()->tx_queue_count, c.txQueues);
@@ -191,8 +191,8 @@ TEST_F(InitTest, OnlyTheThreeDeviceIdsOfTheMakerAreModuleSeven) {
 TEST_F(InitTest, WithoutAllocatedQueuesTheSetUpFailsAndDropsTransmitAndReceive) {
   for (bool transmit : {true, false}) {
     SCOPED_TRACE(transmit ? "transmit" : "receive");
-    spec = PresetSpec("production");
-    (transmit ? spec.txQueueAlloc : spec.rxQueueAlloc) &= ~0x80000000u;
+    config = PresetConfig("production");
+    (transmit ? config.txQueueAlloc : config.rxQueueAlloc) &= ~0x80000000u;
     Start();
     EXPECT_EQ(Open(kFullFlags), VEK_CONFIGURATION_FAILED);
     ASSERT_NE(Adapter(), nullptr);
@@ -201,7 +201,7 @@ TEST_F(InitTest, WithoutAllocatedQueuesTheSetUpFailsAndDropsTransmitAndReceive) 
     ExpectNothingHeld();
   }
   // The preset without queues is refused the same way.
-  spec = PresetSpec("no-queues");
+  config = PresetConfig("no-queues");
   Start();
   EXPECT_EQ(Open(kFullFlags), VEK_CONFIGURATION_FAILED);
   ExpectNothingHeld();
@@ -221,7 +221,7 @@ TEST_F(InitTest, TheOperationTablePerFlashMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
-    spec = PresetSpec(c.preset);
+    config = PresetConfig(c.preset);
     StartOpen();
     EXPECT_EQ(VekGetFlashProgrammingMode(handle), c.mode);
     const AdapterFunctions& f = Adapter()->Functions;
@@ -262,36 +262,37 @@ TEST_F(InitTest, EveryFailedDmaAllocationFailsTheSetUpAndLeavesNothing) {
 TEST_F(InitTest, EveryFirmwareFailureOfTheBringUpLeavesNothing) {
   struct Case {
     const char* what;
-    std::function<void(emu::BrisaSpec&)> fault;
+    std::function<void(emu::BrisaConfig&)> fault;
     VekStatus status;
   } cases[] = {
-      {"silent admin queue", [](emu::BrisaSpec& s) { s.adminSilent = true; },
+      {"silent admin queue", [](emu::BrisaConfig& s) { s.adminSilent = true; },
        VEK_ADAPTER_INIT_FAILED},
       {"API too old",
-       [](emu::BrisaSpec& s) {
+       [](emu::BrisaConfig& s) {
          s.apiVersion[1] = 0;
          s.apiVersion[2] = 1;
          s.apiVersion[3] = 2;
        },
        VEK_ADAPTER_INIT_FAILED},
-      {"NVM refused", [](emu::BrisaSpec& s) { s.resource[1] = emu::BrisaResourceAnswer::kRefuse; },
+      {"NVM refused",
+       [](emu::BrisaConfig& s) { s.resource[1] = emu::BrisaResourceAnswer::kRefuse; },
        VEK_ADAPTER_INIT_FAILED},
-      {"blank flash", [](emu::BrisaSpec& s) { s.blank = true; }, VEK_SUCCESS},
+      {"blank flash", [](emu::BrisaConfig& s) { s.blank = true; }, VEK_SUCCESS},
       // The element count is held to the buffer: the list is read as far as
       // it goes.
-      {"capability list overflows", [](emu::BrisaSpec& s) { s.capsCountOverflow = true; },
+      {"capability list overflows", [](emu::BrisaConfig& s) { s.capsCountOverflow = true; },
        VEK_SUCCESS},
-      {"switch list overflows", [](emu::BrisaSpec& s) { s.switchCountOverflow = true; },
+      {"switch list overflows", [](emu::BrisaConfig& s) { s.switchCountOverflow = true; },
        VEK_ADAPTER_INIT_FAILED},
-      {"nine topology branches", [](emu::BrisaSpec& s) { s.topologyBranches = 9; },
+      {"nine topology branches", [](emu::BrisaConfig& s) { s.topologyBranches = 9; },
        VEK_ADAPTER_INIT_FAILED},
-      {"ten topology elements", [](emu::BrisaSpec& s) { s.topologyElements = 10; },
+      {"ten topology elements", [](emu::BrisaConfig& s) { s.topologyElements = 10; },
        VEK_ADAPTER_INIT_FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    spec = PresetSpec("production");
-    c.fault(spec);
+    config = PresetConfig("production");
+    c.fault(config);
     Start();
     EXPECT_EQ(Open(kFullFlags), c.status);
     if (c.status != VEK_SUCCESS) {
@@ -319,7 +320,7 @@ TEST_F(InitTest, ReleaseGivesBackQueuesTheCallerLeftRunningAndResetsTheControlle
 
 TEST_F(InitTest, AGlobalResetThatNeverCompletesIsBounded) {
   StartOpen();
-  device->spec.resetNeverDone = true;
+  device->config.resetNeverDone = true;
   uint64_t before = NowMs();
   EXPECT_EQ(_VekBrisaGlobalReset(Adapter()), VEK_ADAPTER_RESET_FAILED);
   uint64_t waited = NowMs() - before;

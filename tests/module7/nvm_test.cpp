@@ -90,10 +90,10 @@ TEST_F(NvmTest, TheNvmLockNestsAndAFailedAcquisitionLeavesNoCount) {
   EXPECT_EQ(device->resourceReleases[1], releases + 1);
 
   // Refused: no count is left behind, so the next acquisition asks again.
-  device->spec.resource[1] = emu::BrisaResourceAnswer::kRefuse;
+  device->config.resource[1] = emu::BrisaResourceAnswer::kRefuse;
   EXPECT_NE(brisa_acquire_nvm(Hw(), BRISA_RES_WRITE), BRISA_SUCCESS);
   EXPECT_EQ(Hw()->nvm.owner_count, 0u);
-  device->spec.resource[1] = emu::BrisaResourceAnswer::kGrant;
+  device->config.resource[1] = emu::BrisaResourceAnswer::kGrant;
   requests = device->resourceRequests[1];
   ASSERT_EQ(brisa_acquire_nvm(Hw(), BRISA_RES_WRITE), BRISA_SUCCESS);
   EXPECT_EQ(device->resourceRequests[1], requests + 1);
@@ -103,14 +103,14 @@ TEST_F(NvmTest, TheNvmLockNestsAndAFailedAcquisitionLeavesNoCount) {
 
 TEST_F(NvmTest, ABusyNvmIsAskedAgainWithinTheFirmwaresTimeOut) {
   // Busy twice: asked again every 10 ms.
-  spec.resource[1] = emu::BrisaResourceAnswer::kBusy;
-  spec.busyTimes = 2;
-  spec.busyTimeoutMs = 30;
+  config.resource[1] = emu::BrisaResourceAnswer::kBusy;
+  config.busyTimes = 2;
+  config.busyTimeoutMs = 30;
   StartOpen(kNoTxRx);
   // Three words read at set-up, the first asked three times.
   EXPECT_EQ(device->resourceRequests[1], 5u);
   // Busy for ever: the set-up gives up after the firmware's time-out.
-  spec.busyTimes = 1000000;
+  config.busyTimes = 1000000;
   Start();
   uint64_t before = NowMs();
   EXPECT_EQ(Open(kNoTxRx), VEK_ADAPTER_INIT_FAILED);
@@ -166,17 +166,17 @@ TEST_F(NvmTest, FailedWordAccessesAreFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    device->spec.forcedReturn.clear();
-    if (c.opcode != 0) device->spec.forcedReturn[c.opcode] = 5;
-    device->spec.readOnlyWord = c.readOnly;
+    device->config.forcedReturn.clear();
+    if (c.opcode != 0) device->config.forcedReturn[c.opcode] = 5;
+    device->config.readOnlyWord = c.readOnly;
     uint16_t value = 0;
     EXPECT_EQ(_VekBrisaReadShadowRam16(handle, 0x20, &value), c.read);
     EXPECT_EQ(_VekBrisaWriteShadowRam16(handle, 0x20, 0x1111), c.write);
     EXPECT_EQ(_VekBrisaUpdateShadowRamSwChecksum(handle), c.checksum);
     EXPECT_FALSE(device->nvmHeld);
   }
-  device->spec.forcedReturn.clear();
-  device->spec.readOnlyWord = 0xFFFFFFFF;
+  device->config.forcedReturn.clear();
+  device->config.readOnlyWord = 0xFFFFFFFF;
 
   // The part number, and a part-number flag that is not valid.
   char text[32] = {};
@@ -192,7 +192,7 @@ TEST_F(NvmTest, FailedWordAccessesAreFailures) {
 
 TEST_F(NvmTest, MacAddressLocationsByTypeAndIndex) {
   StartOpen();
-  const emu::BrisaNvmImageSpec image;
+  const emu::BrisaNvmContents image;
   struct Case {
     uint32_t type, index;
     VekStatus status;
@@ -221,7 +221,7 @@ TEST_F(NvmTest, MacAddressLocationsByTypeAndIndex) {
 
 TEST_F(NvmTest, PortAndSerialAddressesShareTwoImmediateFields) {
   StartOpen();
-  const emu::BrisaNvmImageSpec image;
+  const emu::BrisaNvmContents image;
   // The serial number's fields are 61-63: its first four bytes are the
   // port address's last four.
   uint8_t serial[6] = {};
@@ -275,7 +275,7 @@ TEST_F(NvmTest, ImageWritesInBlocksAndFallsBackWordByWord) {
 
   // A firmware that refuses a block: word by word, the read-only word
   // tolerated, words equal to the previous image skipped.
-  device->spec.readOnlyWord = 0x905;
+  device->config.readOnlyWord = 0x905;
   image[0x905] = 0x1111;
   image[0x906] = 0x2222;
   mark = device->commands.size();

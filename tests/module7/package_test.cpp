@@ -167,7 +167,7 @@ TEST_F(PackageTest, IdentityDownloadAndUpdateUnderTheirLocks) {
   EXPECT_EQ(device->resourceReleases[3], 1u);
   EXPECT_FALSE(device->resourceHeld[3]);
   // Refused lock: nothing is sent.
-  device->spec.resource[3] = emu::BrisaResourceAnswer::kRefuse;
+  device->config.resource[3] = emu::BrisaResourceAnswer::kRefuse;
   EXPECT_NE(brisa_download_package(Hw(), seg.at, seg.size), BRISA_SUCCESS);
   EXPECT_EQ(device->CountOpcode(0x0C40), 3u);
 }

@@ -24,7 +24,7 @@ class SpiTest : public BrisaTest {
 };
 
 TEST_F(SpiTest, EngineTransfersAndTheirFaults) {
-  spec = PresetSpec("spi");
+  config = PresetConfig("spi");
   StartOpen();
   uint8_t buffer[72];
   const uint8_t* flash = device->flash().data();
@@ -52,26 +52,26 @@ TEST_F(SpiTest, EngineTransfersAndTheirFaults) {
 
   struct Fault {
     const char* what;
-    void (*set)(emu::BrisaSpec&);
+    void (*set)(emu::BrisaConfig&);
     VekStatus read, erase;
   } faults[] = {
-      {"busy a while", [](emu::BrisaSpec& s) { s.spiBusyPolls = 20; }, VEK_SUCCESS, VEK_SUCCESS},
-      {"stuck", [](emu::BrisaSpec& s) { s.spiStuck = true; }, 0xC86A2014, 0xC86A2025},
-      {"error", [](emu::BrisaSpec& s) { s.spiError = true; }, 0xC86A2052, 0xC86A2025},
-      {"size mismatch", [](emu::BrisaSpec& s) { s.spiSizeMismatch = true; }, 0xC86A2052,
+      {"busy a while", [](emu::BrisaConfig& s) { s.spiBusyPolls = 20; }, VEK_SUCCESS, VEK_SUCCESS},
+      {"stuck", [](emu::BrisaConfig& s) { s.spiStuck = true; }, 0xC86A2014, 0xC86A2025},
+      {"error", [](emu::BrisaConfig& s) { s.spiError = true; }, 0xC86A2052, 0xC86A2025},
+      {"size mismatch", [](emu::BrisaConfig& s) { s.spiSizeMismatch = true; }, 0xC86A2052,
        VEK_SUCCESS},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
-    device->spec = PresetSpec("spi");
-    device->spec.flash = device->flash();
-    f.set(device->spec);
+    device->config = PresetConfig("spi");
+    device->config.flash = device->flash();
+    f.set(device->config);
     uint64_t before = NowMs();
     EXPECT_EQ(_VekBrisaSpiReadFlash(handle, 0, buffer, 4), f.read);
     EXPECT_EQ(_VekBrisaSpiEraseFlashSector(handle, 0x3F), f.erase);
     EXPECT_LE(NowMs() - before, 1100u);  // each poll bounded at 500 ms
   }
-  device->spec.spiStuck = false;
+  device->config.spiStuck = false;
   // A sector outside the flash.
   uint32_t size = 0;
   ASSERT_EQ(_VekBrisaSpiGetFlashSize(handle, &size), VEK_SUCCESS);
@@ -91,16 +91,16 @@ TEST_F(SpiTest, SizeDiscovery) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.part << (c.failing ? " failing" : ""));
-    spec = PresetSpec("spi");
-    spec.flash = emu::BuildBrisaNvmImage({.flashSize = c.part});
+    config = PresetConfig("spi");
+    config.flash = emu::BuildBrisaNvmImage({.flashSize = c.part});
     StartOpen();
-    device->spec.spiError = c.failing;
+    device->config.spiError = c.failing;
     uint32_t size = 0xDEAD;
     EXPECT_EQ(_VekBrisaSpiDiscoverFlashSize(handle, &size), VEK_SUCCESS);
     EXPECT_EQ(size, c.size);
   }
   // In mode 1 the first size query re-sizes and re-maps the window once.
-  spec = PresetSpec("spi");
+  config = PresetConfig("spi");
   StartOpen();
   EXPECT_EQ(Adapter()->Flash.FlashSize, 0x1000000u);  // no real size yet: the whole window
   uint32_t size = 0;
@@ -113,7 +113,7 @@ TEST_F(SpiTest, SizeDiscovery) {
 }
 
 TEST_F(SpiTest, ASectorIsErasedAndWrittenIn64Commands) {
-  spec = PresetSpec("spi");
+  config = PresetConfig("spi");
   StartOpen();
   std::vector<uint8_t> sector(4096);
   for (size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<uint8_t>(i ^ 0x5A);
@@ -133,7 +133,7 @@ TEST_F(SpiTest, ASectorIsErasedAndWrittenIn64Commands) {
 }
 
 std::vector<uint8_t> NewImage(uint32_t size) {
-  emu::BrisaNvmImageSpec s;
+  emu::BrisaNvmContents s;
   s.flashSize = size;
   const uint8_t lan[6] = {0x02, 0xBB, 0xBB, 0xBB, 0xBB, 0x01};
   const uint8_t port[6] = {0x02, 0xBB, 0xBB, 0xBB, 0xBB, 0x02};
@@ -149,9 +149,9 @@ std::vector<uint8_t> progress;
 void Progress(uint8_t percent) { progress.push_back(percent); }
 
 TEST_F(SpiTest, TheImageWriterKeepsTheAdaptersAddressesAndRewritesTheChecksum) {
-  spec = PresetSpec("spi");
+  config = PresetConfig("spi");
   StartOpen();
-  const emu::BrisaNvmImageSpec old;
+  const emu::BrisaNvmContents old;
   // The serial number as the adapter reads it: its fields overlap the port
   // address's.
   uint8_t serial[6] = {};
@@ -200,8 +200,8 @@ TEST_F(SpiTest, TheImageWriterKeepsTheAdaptersAddressesAndRewritesTheChecksum) {
 }
 
 TEST_F(SpiTest, TheBlankFlashWritesAPortAddressIntoTwoSectors) {
-  spec = PresetSpec("blank");
-  spec.flash = emu::BuildBrisaNvmImage();
+  config = PresetConfig("blank");
+  config.flash = emu::BuildBrisaNvmImage();
   StartOpen();
   ASSERT_EQ(_VekBrisaGetFlashProgrammingMode(handle), 4u);
   const uint8_t port[6] = {0x02, 0x31, 0x32, 0x33, 0x34, 0x35};

@@ -170,8 +170,8 @@ TEST_F(SwitchTest, PromiscuousMasksVlanLimitsAndQueueRules) {
 }
 
 TEST_F(SwitchTest, VirtualFunctionPortsNeverRunPastThePortArray) {
-  spec.extraVfPorts = 3;
-  spec.switchPageElements = 2;  // and over several pages
+  config.extraVfPorts = 3;
+  config.switchPageElements = 2;  // and over several pages
   StartOpen(kNoTxRx);
   EXPECT_EQ(Hw()->num_ports, 1);
   EXPECT_EQ(Hw()->port_info[0].is_vf, 0);

@@ -85,7 +85,7 @@ TEST_F(TrafficTest, LoadedPacketsRepeatOverThePoolsBuffers) {
 }
 
 TEST_F(TrafficTest, TheTailStopsShortOfTheHead) {
-  spec.transmitStalls = true;  // the controller leaves the head where it is
+  config.transmitStalls = true;  // the controller leaves the head where it is
   struct Case {
     uint32_t head, tail;
   } cases[] = {{5, 3}, {9, 4}, {0, 4}};

@@ -11,7 +11,7 @@ namespace emu {
 
 namespace {
 
-// Register offsets (the module's Parts name them).
+// The controller's register offsets.
 constexpr uint32_t kPfFuncRid = 0x9E880;
 constexpr uint32_t kSpiReadable = 0x75750;
 constexpr uint32_t kFlashExposure = 0x9DE74;
@@ -51,11 +51,11 @@ bool InQueueRange(uint32_t offset, uint32_t base, uint32_t* queue) {
 QueuePairSpec Pair(const char* name, uint32_t sbal, uint32_t sbah, uint32_t slen, uint32_t shead,
                    uint32_t stail, uint32_t rbal, uint32_t rbah, uint32_t rlen, uint32_t rhead,
                    uint32_t rtail) {
-  QueuePairSpec spec;
-  spec.name = name;
-  spec.send = {sbal, sbah, slen, shead, stail};
-  spec.receive = {rbal, rbah, rlen, rhead, rtail};
-  return spec;
+  QueuePairSpec pair;
+  pair.name = name;
+  pair.send = {sbal, sbah, slen, shead, stail};
+  pair.receive = {rbal, rbah, rlen, rhead, rtail};
+  return pair;
 }
 
 }  // namespace
@@ -83,11 +83,11 @@ void BrisaRegisters::Write(uint64_t offset, uint32_t value, unsigned width) {
 }
 
 uint32_t BrisaFlashView::Read(uint64_t offset, unsigned width) {
-  if (!device_.spec.flashExposed) return 0xFFFFFFFFu;
+  if (!device_.config.flashExposed) return 0xFFFFFFFFu;
   uint32_t value = 0;
   for (unsigned i = 0; i < width; ++i) {
     uint64_t at = offset + i;
-    uint8_t byte = at < device_.spec.flash.size() ? device_.spec.flash[at] : 0xFF;
+    uint8_t byte = at < device_.config.flash.size() ? device_.config.flash[at] : 0xFF;
     value |= uint32_t{byte} << (8 * i);
   }
   return value;
@@ -99,8 +99,8 @@ void BrisaFlashView::Write(uint64_t, uint32_t, unsigned) {}
 /* The device                                                               */
 /* ------------------------------------------------------------------------ */
 
-BrisaDevice::BrisaDevice(EmulatedPlatform& p, const BrisaSpec& s)
-    : spec(s), platform(p), queues(p, 32) {
+BrisaDevice::BrisaDevice(EmulatedPlatform& p, const BrisaConfig& s)
+    : config(s), platform(p), queues(p, 32) {
   queues.AddQueuePair(Pair("admin", 0x80000, 0x80100, 0x80200, 0x80300, 0x80400, 0x80080, 0x80180,
                            0x80280, 0x80380, 0x80480));
   queues.AddQueuePair(Pair("mailbox", 0x22E100, 0x22E180, 0x22E200, 0x22E280, 0x22E300, 0x22E380,
@@ -123,8 +123,8 @@ BrisaDevice::BrisaDevice(EmulatedPlatform& p, const BrisaSpec& s)
     }
   };
   queues.onReceiveTail = [this](size_t queue) { OnReceiveTail(queue); };
-  for (int i = 0; i < 5; ++i) busyLeft_[i] = spec.busyTimes;
-  if (spec.flash.empty()) spec.flash = BuildBrisaNvmImage();
+  for (int i = 0; i < 5; ++i) busyLeft_[i] = config.busyTimes;
+  if (config.flash.empty()) config.flash = BuildBrisaNvmImage();
 }
 
 uint32_t BrisaDevice::Peek(uint32_t offset) const {
@@ -135,12 +135,12 @@ uint32_t BrisaDevice::Peek(uint32_t offset) const {
 void BrisaDevice::Poke(uint32_t offset, uint32_t value) { regs_[offset] = value; }
 
 uint16_t BrisaDevice::FlashWord(uint32_t byteOffset) const {
-  if (uint64_t{byteOffset} + 2 > spec.flash.size()) return 0xFFFF;
-  return static_cast<uint16_t>(spec.flash[byteOffset] | (spec.flash[byteOffset + 1] << 8));
+  if (uint64_t{byteOffset} + 2 > config.flash.size()) return 0xFFFF;
+  return static_cast<uint16_t>(config.flash[byteOffset] | (config.flash[byteOffset + 1] << 8));
 }
 
 bool BrisaDevice::ModuleRange(uint8_t typeId, uint32_t* start, uint32_t* size) const {
-  uint32_t flash = static_cast<uint32_t>(spec.flash.size());
+  uint32_t flash = static_cast<uint32_t>(config.flash.size());
   if (typeId == 0) {
     *start = 0;
     *size = flash;
@@ -184,20 +184,21 @@ void BrisaDevice::DeviceReset() {
 }
 
 uint32_t BrisaDevice::ReadRegister(uint32_t offset) {
+  if (config.allOnesRegisters.count(offset) != 0) return 0xFFFFFFFFu;
   uint32_t value = 0;
   if (queues.Read(offset, &value)) return value;
-  if (spec.deadBeefRegister != 0 && offset == spec.deadBeefRegister) return 0xDEADBEEFu;
+  if (config.deadBeefRegister != 0 && offset == config.deadBeefRegister) return 0xDEADBEEFu;
   uint32_t queue = 0;
   switch (offset) {
     case kPfFuncRid:
-      return spec.pfNumber & 7;
+      return config.pfNumber & 7;
     case kSpiReadable:
-      return (Peek(offset) & ~1u) | (spec.spiReadable ? 1 : 0);
+      return (Peek(offset) & ~1u) | (config.spiReadable ? 1 : 0);
     case kFlashExposure:
-      return (Peek(offset) & ~8u) | (spec.flashExposed ? 8 : 0);
+      return (Peek(offset) & ~8u) | (config.flashExposed ? 8 : 0);
     case kResetDone:
       if (resetPending_) {
-        if (spec.resetNeverDone) return 0;
+        if (config.resetNeverDone) return 0;
         if (resetPollsLeft_ > 0) {
           --resetPollsLeft_;
           return 0;
@@ -206,13 +207,13 @@ uint32_t BrisaDevice::ReadRegister(uint32_t offset) {
       }
       return 0x7FF;
     case kResetDelay:
-      return spec.resetDelay & 0x3F;
+      return config.resetDelay & 0x3F;
     case kResetStatus:
-      return spec.resetStatus;
+      return config.resetStatus;
     case kPfReset: {
       uint32_t held = Peek(offset);
       if ((held & 1) == 0) return held;
-      if (spec.pfResetStuck) return held;
+      if (config.pfResetStuck) return held;
       if (pfResetLeft_ > 0) {
         --pfResetLeft_;
         return held;
@@ -225,18 +226,18 @@ uint32_t BrisaDevice::ReadRegister(uint32_t offset) {
       return 0;
     case kFlashStatus: {
       bool bank1 = (FlashWord(kBrisaBankOffset) & 0xC0) == 0x40;
-      return 1u | ((spec.srSizeCode & 7) << 5) | (bank1 ? 0x100u : 0) | (1u << 25);
+      return 1u | ((config.srSizeCode & 7) << 5) | (bank1 ? 0x100u : 0) | (1u << 25);
     }
     case kFlashAccess:
-      return spec.blank ? 0 : 0x40;
+      return config.blank ? 0 : 0x40;
     case kTxQueueAlloc:
-      return spec.txQueueAlloc;
+      return config.txQueueAlloc;
     case kRxQueueAlloc:
-      return spec.rxQueueAlloc;
+      return config.rxQueueAlloc;
     case kLanPort:
-      return spec.lanPort & 7;
+      return config.lanPort & 7;
     case kSpiCommandReg:
-      if (spec.spiStuck) return 0x80000000u | Peek(offset);
+      if (config.spiStuck) return 0x80000000u | Peek(offset);
       if (spiBusyLeft > 0) {
         --spiBusyLeft;
         return 0x80000000u | Peek(offset);
@@ -256,7 +257,7 @@ uint32_t BrisaDevice::ReadRegister(uint32_t offset) {
   if (InQueueRange(offset, kRxQueueControl, &queue)) {
     RxQueue& rx = rxQueues[queue];
     bool requested = (Peek(offset) & 1) != 0;
-    if (requested != rx.enabled && !spec.rxEnableNever) {
+    if (requested != rx.enabled && !config.rxEnableNever) {
       if (rx.enablePollsLeft > 0) {
         --rx.enablePollsLeft;
       } else {
@@ -285,13 +286,13 @@ void BrisaDevice::WriteRegister(uint32_t offset, uint32_t value) {
       regs_[offset] = value;
       if ((value & 7) != 0) {
         DeviceReset();
-        resetPollsLeft_ = spec.resetDonePolls;
+        resetPollsLeft_ = config.resetDonePolls;
         resetPending_ = true;
       }
       return;
     case kPfReset:
       regs_[offset] = value;
-      if ((value & 1) != 0) pfResetLeft_ = spec.pfResetPolls;
+      if ((value & 1) != 0) pfResetLeft_ = config.pfResetPolls;
       return;
     case kSpiCommandReg:
       regs_[offset] = value & ~0x80000000u;
@@ -301,14 +302,14 @@ void BrisaDevice::WriteRegister(uint32_t offset, uint32_t value) {
       spiWriteFifo_.push_back(value);
       return;
     case kTxEnable:
-      regs_[offset] = spec.txEnableSticks ? (value & 1) : 0;
+      regs_[offset] = config.txEnableSticks ? (value & 1) : 0;
       return;
     default:
       break;
   }
   if (InQueueRange(offset, kRxQueueControl, &queue)) {
     RxQueue& rx = rxQueues[queue];
-    if (((value & 1) != 0) != rx.enabled) rx.enablePollsLeft = spec.rxEnablePolls;
+    if (((value & 1) != 0) != rx.enabled) rx.enablePollsLeft = config.rxEnablePolls;
     regs_[offset] = value & ~4u;
     return;
   }
@@ -329,16 +330,26 @@ void BrisaDevice::SpiCommand(uint32_t value) {
   uint32_t operation = Peek(kSpiOperation);
   uint32_t address = Peek(kSpiAddress);
   uint32_t count = Peek(kSpiCount);
-  uint32_t size = static_cast<uint32_t>(spec.flash.size());
+  uint32_t size = static_cast<uint32_t>(config.flash.size());
   spiResult_ = 0;
-  spiBusyLeft = spec.spiBusyPolls;
+  spiBusyLeft = config.spiBusyPolls;
+  // A sector that refuses to change: its erases and writes end with the
+  // error bit and leave it as it was.
+  bool changes =
+      (value & 0xC0000000u) == 0xC0000000u && (operation == 0x41000 || operation == 0x21000);
+  if (changes && config.spiFailSector != 0xFFFFFFFFu && address / 4096 == config.spiFailSector) {
+    ++spiCommands[operation == 0x41000 ? 0 : 1];
+    spiWriteFifo_.clear();
+    spiResult_ = 0x80000000u;
+    return;
+  }
   if ((value & 0xC0000000u) == 0xC0000000u && operation == 0x41000) {
     ++spiCommands[0];
     if (address >= size) {
       spiResult_ = 0x80000000u;
     } else {
       uint32_t sector = address & ~0xFFFu;
-      for (uint32_t i = 0; i < 4096 && sector + i < size; ++i) spec.flash[sector + i] = 0xFF;
+      for (uint32_t i = 0; i < 4096 && sector + i < size; ++i) config.flash[sector + i] = 0xFF;
     }
   } else if ((value & 0xC0000000u) == 0xC0000000u && operation == 0x21000) {
     ++spiCommands[1];
@@ -349,7 +360,7 @@ void BrisaDevice::SpiCommand(uint32_t value) {
     } else {
       for (uint32_t i = 0; i < count; ++i) {
         uint8_t byte = static_cast<uint8_t>(spiWriteFifo_[i / 4] >> (8 * (i % 4)));
-        spec.flash[address + i] &= byte;  // programming only clears bits
+        config.flash[address + i] &= byte;  // programming only clears bits
       }
     }
     spiWriteFifo_.clear();
@@ -365,28 +376,28 @@ void BrisaDevice::SpiCommand(uint32_t value) {
     } else {
       for (uint32_t i = 0; i < dwords; ++i) {
         uint32_t dword = 0;
-        memcpy(&dword, &spec.flash[address + 4 * i], 4);
+        memcpy(&dword, &config.flash[address + 4 * i], 4);
         spiReadFifo_.push_back(dword);
       }
     }
   }
-  if (spec.spiError) spiResult_ |= 0x80000000u;
-  if (spec.spiSizeMismatch) spiResult_ |= 0x40000000u;
+  if (config.spiError) spiResult_ |= 0x80000000u;
+  if (config.spiSizeMismatch) spiResult_ |= 0x40000000u;
 }
 
 /* ------------------------------------------------------------------------ */
 /* Placing the device                                                       */
 /* ------------------------------------------------------------------------ */
 
-std::shared_ptr<BrisaDevice> AddBrisaDevice(EmulatedPlatform& platform, const BrisaSpec& spec) {
-  auto device = std::make_shared<BrisaDevice>(platform, spec);
+std::shared_ptr<BrisaDevice> AddBrisaDevice(EmulatedPlatform& platform, const BrisaConfig& config) {
+  auto device = std::make_shared<BrisaDevice>(platform, config);
   NicFunctionSpec nic;
-  nic.address = spec.address;
-  nic.vendor = spec.vendorId != 0 ? spec.vendorId : VEK_MAKER_PCI_VENDOR_ID;
-  nic.device = spec.deviceId;
+  nic.address = config.address;
+  nic.vendor = config.vendorId != 0 ? config.vendorId : VEK_MAKER_PCI_VENDOR_ID;
+  nic.device = config.deviceId;
   nic.subsystemVendor = VEK_MAKER_PCI_VENDOR_ID;
-  nic.subsystem = spec.subsystem;
-  nic.revision = spec.revision;
+  nic.subsystem = config.subsystem;
+  nic.revision = config.revision;
   nic.memorySize = kBrisaBarSize;
   nic.ioSize = 0;
   device->function = AddNicFunction(platform, nic);
@@ -394,7 +405,7 @@ std::shared_ptr<BrisaDevice> AddBrisaDevice(EmulatedPlatform& platform, const Br
   file.Add(0, kBrisaRegisterWindow, std::make_shared<BrisaRegisters>(*device), "brisa-registers");
   file.Add(kBrisaFlashWindow, kBrisaFlashWindow, std::make_shared<BrisaFlashView>(*device),
            "brisa-flash-window");
-  platform.SetComponent("brisa " + spec.address.Name(), device);
+  platform.SetComponent("brisa " + config.address.Name(), device);
   return device;
 }
 

@@ -3,12 +3,12 @@
 // NVM flash (while register 0x9DE74 bit 3 says the flash is exposed), and
 // the firmware behind its control queues.
 //
-// What it models, from what the module's Parts expect of the controller:
+// What it models:
 // - seven control queues on the shared descriptor-queue engine (32-byte
 //   descriptors): the admin queue (types 1 and 4 share its registers), the
 //   mailbox and queues 5 to 9 with their register blocks; the admin queue's
 //   firmware answers the commands listed in brisa_firmware.cpp, the others
-//   record, answer or stay silent as the spec says;
+//   record, answer or stay silent by the configured personality;
 // - the flash array: two shadow-RAM banks (control words at 0x0 and
 //   0x10000), modules 7 and 13 behind their pointer words, NVM reads,
 //   updates and erases over the admin queue (refused while this PF does not
@@ -66,7 +66,20 @@ enum class BrisaNvmEvents {
   kFlood,     // unrelated events, one more whenever the host takes one
 };
 
-struct BrisaSpec {
+// A return value the firmware gives an opcode's commands in place of its
+// own: from the command after the first `skip` ones of that opcode, for
+// `times` commands.
+struct BrisaForcedReturn {
+  BrisaForcedReturn(uint16_t v = 0, uint32_t s = 0, uint32_t n = 0xFFFFFFFFu)
+      : value(v), skip(s), times(n) {}
+  uint16_t value;
+  uint32_t skip;
+  uint32_t times;
+};
+
+// One emulated controller: identity, firmware personality, NVM and flash,
+// link, switch, scheduler, queues, traffic, and the faults of each.
+struct BrisaConfig {
   std::string name = "production";
   PciAddress address = {0, 0, 5, 0};
   uint16_t deviceId = 0x1590;
@@ -98,15 +111,16 @@ struct BrisaSpec {
   uint32_t readOnlyWord = 0xFFFFFFFF;  // a shadow-RAM word the firmware refuses to write
 
   // NVM and flash.
-  std::vector<uint8_t> flash;    // the part's bytes (its size is the part's)
-  bool flashExposed = true;      // 0x9DE74 bit 3
-  bool spiReadable = false;      // 0x75750 bit 0
-  bool blank = false;            // 0xB6108 bit 6 clear
-  uint32_t srSizeCode = 3;       // 0xB6100 bits 5-7: 512 << code words
-  uint32_t spiBusyPolls = 0;     // SPI engine busy for n reads of 0xB7020 after a command
-  bool spiStuck = false;         // busy for ever
-  bool spiError = false;         // the error bit after each command
-  bool spiSizeMismatch = false;  // the size-mismatch bit after each command
+  std::vector<uint8_t> flash;            // the part's bytes (its size is the part's)
+  bool flashExposed = true;              // 0x9DE74 bit 3
+  bool spiReadable = false;              // 0x75750 bit 0
+  bool blank = false;                    // 0xB6108 bit 6 clear
+  uint32_t srSizeCode = 3;               // 0xB6100 bits 5-7: 512 << code words
+  uint32_t spiBusyPolls = 0;             // SPI engine busy for n reads of 0xB7020 after a command
+  bool spiStuck = false;                 // busy for ever
+  bool spiError = false;                 // the error bit after each command
+  bool spiSizeMismatch = false;          // the size-mismatch bit after each command
+  uint32_t spiFailSector = 0xFFFFFFFFu;  // erases and writes in this 4 KB sector fail
 
   // Link and PHY.
   bool linkUp = true;
@@ -137,6 +151,9 @@ struct BrisaSpec {
   uint32_t pfResetPolls = 1;  // 0x91000 bit 0 reads before it clears
   bool pfResetStuck = false;
   uint32_t deadBeefRegister = 0;  // a register that reads 0xDEADBEEF (0: none)
+  // Registers that read all ones, as they do from a function that has gone
+  // off the bus.
+  std::set<uint32_t> allOnesRegisters;
 
   // Test traffic.
   uint32_t rxEnablePolls = 1;  // reads of a queue's control before its status follows
@@ -150,8 +167,13 @@ struct BrisaSpec {
   BrisaQueuePersonality otherQueues = BrisaQueuePersonality::kRecord;
   // Admin commands whose return value is forced, by opcode (after the
   // command has run).
-  std::map<uint16_t, uint16_t> forcedReturn;
+  std::map<uint16_t, BrisaForcedReturn> forcedReturn;
+  bool schedConfigNone = false;  // scheduler configurations report no element configured
 };
+
+// The former name of the configuration record, for the benchmarks that
+// still use it; it goes when they move to BrisaConfig.
+using BrisaSpec = BrisaConfig;
 
 // One command as the firmware saw it.
 struct BrisaCommand {
@@ -189,9 +211,12 @@ class BrisaFlashView : public RegisterBlock {
 
 class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
  public:
-  BrisaDevice(EmulatedPlatform& platform, const BrisaSpec& spec);
+  BrisaDevice(EmulatedPlatform& platform, const BrisaConfig& config);
 
-  BrisaSpec spec;
+  BrisaConfig config;
+  // The former name of the configuration, for the benchmarks that still use
+  // it; it goes when they move to `config`.
+  BrisaConfig& spec = config;
   std::shared_ptr<NicFunction> function;
   EmulatedPlatform& platform;
   DescriptorQueueEngine queues;
@@ -248,9 +273,10 @@ class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
   std::vector<uint8_t> rssKey;
   std::vector<uint8_t> rssLut;
   uint32_t pendingFloodEvents = 0;
+  std::map<uint16_t, uint32_t> opcodeCommands;  // admin commands answered, by opcode
 
   /* Flash */
-  std::vector<uint8_t>& flash() { return spec.flash; }
+  std::vector<uint8_t>& flash() { return config.flash; }
   // The flash offset and size of a module type id (0: the whole flash).
   bool ModuleRange(uint8_t typeId, uint32_t* start, uint32_t* size) const;
   uint16_t FlashWord(uint32_t byteOffset) const;
@@ -308,7 +334,7 @@ class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
 };
 
 // Builds the controller into the platform.
-std::shared_ptr<BrisaDevice> AddBrisaDevice(EmulatedPlatform& platform, const BrisaSpec& spec);
+std::shared_ptr<BrisaDevice> AddBrisaDevice(EmulatedPlatform& platform, const BrisaConfig& config);
 // The controller placed at a location.
 std::shared_ptr<BrisaDevice> FindBrisaDevice(EmulatedPlatform& platform, const PciAddress& at);
 

@@ -110,7 +110,7 @@ bool BrisaDevice::PostEvent(size_t queue, uint16_t opcode, const uint8_t* params
 void BrisaDevice::OnAdminTail() {
   using Side = DescriptorQueueEngine::Side;
   uint32_t entries = queues.Entries(kAdminQueue, Side::kSend);
-  if (entries == 0 || spec.adminSilent) return;
+  if (entries == 0 || config.adminSilent) return;
   for (uint32_t guard = 0; guard < entries; ++guard) {
     uint32_t head = queues.Head(kAdminQueue, Side::kSend);
     if (head == queues.Tail(kAdminQueue, Side::kSend) || head >= entries) return;
@@ -125,7 +125,7 @@ void BrisaDevice::OnAdminTail() {
 void BrisaDevice::OnOtherTail(size_t queue) {
   using Side = DescriptorQueueEngine::Side;
   uint32_t entries = queues.Entries(queue, Side::kSend);
-  if (entries == 0 || spec.otherQueues == BrisaQueuePersonality::kSilence) return;
+  if (entries == 0 || config.otherQueues == BrisaQueuePersonality::kSilence) return;
   for (uint32_t guard = 0; guard < entries; ++guard) {
     uint32_t head = queues.Head(queue, Side::kSend);
     if (head == queues.Tail(queue, Side::kSend) || head >= entries) return;
@@ -141,7 +141,7 @@ void BrisaDevice::OnOtherTail(size_t queue) {
     Put16(desc + 6, 0);
     queues.WriteDescriptor(queue, Side::kSend, head, desc);
     queues.Advance(queue, Side::kSend);
-    if (spec.otherQueues == BrisaQueuePersonality::kAnswer) {
+    if (config.otherQueues == BrisaQueuePersonality::kAnswer) {
       PostEvent(queue, command.opcode, command.params, {});
     }
   }
@@ -173,8 +173,12 @@ bool BrisaDevice::Execute(size_t queue, uint8_t* desc) {
   bool complete = true;
   uint16_t result = RunAdmin(command, desc, reply, complete);
   if (!complete) return false;
-  auto forced = spec.forcedReturn.find(command.opcode);
-  if (forced != spec.forcedReturn.end()) result = forced->second;
+  uint32_t nth = opcodeCommands[command.opcode]++;
+  auto forced = config.forcedReturn.find(command.opcode);
+  if (forced != config.forcedReturn.end() && nth >= forced->second.skip &&
+      nth - forced->second.skip < forced->second.times) {
+    result = forced->second.value;
+  }
   if (hasBuffer) {
     reply.resize(length, 0);
     DmaWrite(platform, address, reply.data(), length);
@@ -196,14 +200,14 @@ uint16_t BrisaDevice::RunAdmin(BrisaCommand& command, uint8_t* desc, std::vector
   switch (command.opcode) {
     case 0x0001:
       ++versionQueries;
-      if (versionQueries <= spec.versionWithheld) {
+      if (versionQueries <= config.versionWithheld) {
         complete = false;
         return 0;
       }
-      Put32(desc + 20, spec.fwBuild);
-      desc[25] = spec.fwMajor;
-      desc[26] = spec.fwMinor;
-      memcpy(desc + 28, spec.apiVersion, 4);
+      Put32(desc + 20, config.fwBuild);
+      desc[25] = config.fwMajor;
+      desc[26] = config.fwMinor;
+      memcpy(desc + 28, config.apiVersion, 4);
       return 0;
     case 0x0002:
     case 0x0003:
@@ -212,11 +216,11 @@ uint16_t BrisaDevice::RunAdmin(BrisaCommand& command, uint8_t* desc, std::vector
       uint16_t res = Get16(in);
       if (res >= 5) return kEinval;
       ++resourceRequests[res];
-      switch (spec.resource[res]) {
+      switch (config.resource[res]) {
         case BrisaResourceAnswer::kBusy:
           if (busyLeft_[res] > 0) {
             --busyLeft_[res];
-            Put32(desc + 20, spec.busyTimeoutMs);
+            Put32(desc + 20, config.busyTimeoutMs);
             return kEbusy;
           }
           break;
@@ -251,11 +255,11 @@ uint16_t BrisaDevice::RunAdmin(BrisaCommand& command, uint8_t* desc, std::vector
                                {23, 3, 0, 0},  {64, 512, 9, 0}, {67, 64, 0, 1}, {71, 9728, 0, 0},
                                {97, 1, 0, 12}, {97, 1, 0, 2},   {98, 1, 0, 8},  {100, 5, 1, 0},
                                {200, 1, 1, 1}};
-      if (spec.capsTxQueues != 0) caps.push_back({66, spec.capsTxQueues, 0, 0});
-      if (spec.capsRxQueues != 0) caps.push_back({65, spec.capsRxQueues, 0, 0});
+      if (config.capsTxQueues != 0) caps.push_back({66, config.capsTxQueues, 0, 0});
+      if (config.capsRxQueues != 0) caps.push_back({65, config.capsRxQueues, 0, 0});
       uint16_t needed = static_cast<uint16_t>(caps.size() * 32);
-      if (spec.capsEnomemTimes > 0) {
-        --spec.capsEnomemTimes;
+      if (config.capsEnomemTimes > 0) {
+        --config.capsEnomemTimes;
         Put16(desc + 4, static_cast<uint16_t>(reply.size() + 256));
         return kEnomem;
       }
@@ -271,14 +275,14 @@ uint16_t BrisaDevice::RunAdmin(BrisaCommand& command, uint8_t* desc, std::vector
         Put32(e + 8, caps[i].logical);
         Put32(e + 12, caps[i].physical);
       }
-      Put32(desc + 20, spec.capsCountOverflow ? 100000u : static_cast<uint32_t>(caps.size()));
+      Put32(desc + 20, config.capsCountOverflow ? 100000u : static_cast<uint32_t>(caps.size()));
       Put16(desc + 4, needed);
       return 0;
     }
     case 0x0107: {
       if (reply.size() < 8) return kEinval;
       std::fill(reply.begin(), reply.end(), 0);
-      reply[0] = spec.pfNumber;
+      reply[0] = config.pfNumber;
       memcpy(reply.data() + 2, mac, 6);
       desc[20] = 1;
       Put16(desc + 16, 0x10);
@@ -295,10 +299,10 @@ uint16_t BrisaDevice::RunAdmin(BrisaCommand& command, uint8_t* desc, std::vector
     case 0x0600: {
       if (reply.size() < 28) return kEinval;
       std::fill(reply.begin(), reply.end(), 0);
-      Put64(reply.data(), spec.phyTypeLow);
-      Put64(reply.data() + 8, spec.phyTypeHigh);
-      reply[16] = spec.phyAbilities;
-      Put16(reply.data() + 18, spec.phyCapsWord18);
+      Put64(reply.data(), config.phyTypeLow);
+      Put64(reply.data() + 8, config.phyTypeHigh);
+      reply[16] = config.phyAbilities;
+      Put16(reply.data() + 18, config.phyCapsWord18);
       return 0;
     }
     case 0x0601:
@@ -314,15 +318,15 @@ uint16_t BrisaDevice::RunAdmin(BrisaCommand& command, uint8_t* desc, std::vector
       macLoopback = in[0] != 0;
       return 0;
     case 0x0607: {
-      if (spec.linkQueryFails) return kEio;
+      if (config.linkQueryFails) return kEio;
       if (reply.size() < 32) return kEinval;
       std::fill(reply.begin(), reply.end(), 0);
-      reply[2] = static_cast<uint8_t>((spec.linkUp && phyLinkEnabled ? 1 : 0) | 0x40);
-      reply[3] = spec.anInfo;
+      reply[2] = static_cast<uint8_t>((config.linkUp && phyLinkEnabled ? 1 : 0) | 0x40);
+      reply[3] = config.anInfo;
       Put16(reply.data() + 6, 9728);
-      Put16(reply.data() + 10, spec.linkSpeed);
-      Put64(reply.data() + 16, spec.phyTypeLow);
-      Put64(reply.data() + 24, spec.phyTypeHigh);
+      Put16(reply.data() + 10, config.linkSpeed);
+      Put64(reply.data() + 16, config.phyTypeLow);
+      Put64(reply.data() + 24, config.phyTypeHigh);
       return 0;
     }
     case 0x0613:
@@ -439,13 +443,13 @@ uint16_t BrisaDevice::RunNvm(BrisaCommand& command, uint8_t* desc, std::vector<u
     } else {
       if (command.buffer.size() < 6) return kEinval;
       uint16_t value = Get16(&command.buffer[4]);
-      spec.flash[at] = static_cast<uint8_t>(value);
-      spec.flash[at + 1] = static_cast<uint8_t>(value >> 8);
+      config.flash[at] = static_cast<uint8_t>(value);
+      config.flash[at + 1] = static_cast<uint8_t>(value >> 8);
       nvmConfig[field] = value;
     }
     return 0;
   }
-  if (spec.strictNvm && !nvmHeld) return kEperm;
+  if (config.strictNvm && !nvmHeld) return kEperm;
   uint32_t start = 0;
   uint32_t size = 0;
   if (!ModuleRange(typeId, &start, &size)) return kEinval;
@@ -454,27 +458,27 @@ uint16_t BrisaDevice::RunNvm(BrisaCommand& command, uint8_t* desc, std::vector<u
   switch (command.opcode) {
     case 0x0701:
       if (uint64_t{offset} + length > size || reply.size() < length) return kEinval;
-      memcpy(reply.data(), &spec.flash[start + offset], length);
+      memcpy(reply.data(), &config.flash[start + offset], length);
       return 0;
     case 0x0702:
-      for (uint32_t i = 0; i < size; ++i) spec.flash[start + i] = 0xFF;
-      if (spec.nvmEvents == BrisaNvmEvents::kPost) {
+      for (uint32_t i = 0; i < size; ++i) config.flash[start + i] = 0xFF;
+      if (config.nvmEvents == BrisaNvmEvents::kPost) {
         PostEvent(kAdminQueue, 0x0702, eventParams, {});
-      } else if (spec.nvmEvents == BrisaNvmEvents::kMismatch) {
+      } else if (config.nvmEvents == BrisaNvmEvents::kMismatch) {
         PostEvent(kAdminQueue, 0x0703, eventParams, {});
-      } else if (spec.nvmEvents == BrisaNvmEvents::kFlood) {
+      } else if (config.nvmEvents == BrisaNvmEvents::kFlood) {
         pendingFloodEvents = 1;
         PostEvent(kAdminQueue, 0x0999, nullptr, {});
       }
       return 0;
     case 0x0703: {
       if (uint64_t{offset} + length > size || command.buffer.size() < length) return kEinval;
-      if (typeId == 0 && spec.readOnlyWord != 0xFFFFFFFFu) {
-        uint64_t word = uint64_t{spec.readOnlyWord} * 2;
+      if (typeId == 0 && config.readOnlyWord != 0xFFFFFFFFu) {
+        uint64_t word = uint64_t{config.readOnlyWord} * 2;
         if (word >= offset && word < uint64_t{offset} + length) return kEperm;
       }
-      memcpy(&spec.flash[start + offset], command.buffer.data(), length);
-      switch (spec.nvmEvents) {
+      memcpy(&config.flash[start + offset], command.buffer.data(), length);
+      switch (config.nvmEvents) {
         case BrisaNvmEvents::kPost:
           PostEvent(kAdminQueue, 0x0703, eventParams, {});
           break;
@@ -507,14 +511,14 @@ uint16_t BrisaDevice::RunSwitch(BrisaCommand& command, uint8_t* desc, std::vecto
       // Elements: the PF's physical port, virtual-function ports, the
       // default VSI.
       std::vector<std::array<uint16_t, 3>> elements;
-      elements.push_back({static_cast<uint16_t>(spec.pfNumber), 0, spec.pfNumber});
-      for (uint32_t i = 0; i < spec.extraVfPorts; ++i) {
+      elements.push_back({static_cast<uint16_t>(config.pfNumber), 0, config.pfNumber});
+      for (uint32_t i = 0; i < config.extraVfPorts; ++i) {
         elements.push_back(
             {static_cast<uint16_t>((10 + i) | (1u << 14)), 0, static_cast<uint16_t>(0x8000 | i)});
       }
-      elements.push_back({static_cast<uint16_t>(5 | (2u << 14)), 0, spec.pfNumber});
+      elements.push_back({static_cast<uint16_t>(5 | (2u << 14)), 0, config.pfNumber});
       uint16_t first = Get16(in + 2);
-      uint32_t page = spec.switchPageElements != 0 ? spec.switchPageElements : 1;
+      uint32_t page = config.switchPageElements != 0 ? config.switchPageElements : 1;
       uint32_t count = 0;
       std::fill(reply.begin(), reply.end(), 0);
       for (uint32_t i = first;
@@ -523,7 +527,7 @@ uint16_t BrisaDevice::RunSwitch(BrisaCommand& command, uint8_t* desc, std::vecto
       }
       uint32_t next = first + count;
       Put16(desc + 18, static_cast<uint16_t>(next < elements.size() ? next : 0));
-      Put16(desc + 20, spec.switchCountOverflow ? 0xFFFF : static_cast<uint16_t>(count));
+      Put16(desc + 20, config.switchCountOverflow ? 0xFFFF : static_cast<uint16_t>(count));
       return 0;
     }
     case 0x0204:
@@ -614,11 +618,11 @@ uint16_t BrisaDevice::RunScheduler(BrisaCommand& command, uint8_t* desc,
     case 0x0400: {
       std::fill(reply.begin(), reply.end(), 0);
       const uint32_t branchSize = 8 + 9 * 24;
-      for (uint32_t b = 0; b < spec.topologyBranches; ++b) {
+      for (uint32_t b = 0; b < config.topologyBranches; ++b) {
         size_t branch = b * branchSize;
         if (branch + 8 > reply.size()) break;
-        Put16(&reply[branch + 4], static_cast<uint16_t>(spec.topologyElements));
-        for (uint32_t e = 0; e < spec.topologyElements; ++e) {
+        Put16(&reply[branch + 4], static_cast<uint16_t>(config.topologyElements));
+        for (uint32_t e = 0; e < config.topologyElements; ++e) {
           size_t at = branch + 8 + e * 24;
           if (at + 24 > reply.size()) break;
           uint32_t teid = e == 0 ? 1 : 0x1000 * (b + 1) + e;
@@ -628,7 +632,7 @@ uint16_t BrisaDevice::RunScheduler(BrisaCommand& command, uint8_t* desc,
           reply[at + 8] = e == 0 ? 1 : 3;
         }
       }
-      desc[17] = static_cast<uint8_t>(spec.topologyBranches);
+      desc[17] = static_cast<uint8_t>(config.topologyBranches);
       return 0;
     }
     case 0x0401: {
@@ -645,6 +649,8 @@ uint16_t BrisaDevice::RunScheduler(BrisaCommand& command, uint8_t* desc,
       return 0;
     }
     case 0x0403:
+      Put16(desc + 18, config.schedConfigNone ? 0 : Get16(in));
+      return 0;
     case 0x0404:
     case 0x040F:
       Put16(desc + 18, Get16(in));

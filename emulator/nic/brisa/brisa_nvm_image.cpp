@@ -47,15 +47,15 @@ uint16_t BrisaShadowRamChecksum(const std::vector<uint8_t>& flash, uint32_t bank
   return static_cast<uint16_t>(0xBABA - sum);
 }
 
-std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmImageSpec& spec) {
-  std::vector<uint8_t> flash(spec.flashSize, 0xFF);
-  uint32_t bank = spec.bank1 ? kBrisaBankOffset : 0;
+std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmContents& contents) {
+  std::vector<uint8_t> flash(contents.flashSize, 0xFF);
+  uint32_t bank = contents.bank1 ? kBrisaBankOffset : 0;
   Image image{flash, bank};
   // The whole shadow RAM reads as zero words before the fields go in.
-  for (uint32_t w = 0; w < spec.srWords; ++w) image.Word(w, 0);
+  for (uint32_t w = 0; w < contents.srWords; ++w) image.Word(w, 0);
   image.Word(0, 0x0040);
-  if (spec.bothBanks) {
-    Image other{flash, spec.bank1 ? 0u : kBrisaBankOffset};
+  if (contents.bothBanks) {
+    Image other{flash, contents.bank1 ? 0u : kBrisaBankOffset};
     other.Word(0, 0x0040);
   }
   image.Word(0x07, L::kPortModule);
@@ -65,25 +65,27 @@ std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmImageSpec& spec) {
   image.Word(L::kPortModule + 12, L::kPortModule);
   image.Word(L::kPortModule + 13, L::kPortSecond - L::kPortModule);
   image.Word(L::kPortModule + 14, L::kPortModule);
-  image.Mac(L::kPcieSerial, spec.serialMac);
+  image.Mac(L::kPcieSerial, contents.serialMac);
   for (uint32_t index = 0; index <= 20; ++index) {
-    image.Word(L::kPortFirst + 2 * index, MacWord(spec.portMac, 0));
-    image.Word(L::kPortFirst + 2 * index + 1, MacWord(spec.portMac, 1));
-    image.Word(L::kPortSecond + 2 * index, MacWord(spec.portMac, 2));
+    image.Word(L::kPortFirst + 2 * index, MacWord(contents.portMac, 0));
+    image.Word(L::kPortFirst + 2 * index + 1, MacWord(contents.portMac, 1));
+    image.Word(L::kPortSecond + 2 * index, MacWord(contents.portMac, 2));
   }
-  image.Word(0x15, spec.pbaValid ? 0xFAFA : 0x1234);
+  image.Word(0x15, contents.pbaValid ? 0xFAFA : 0x1234);
   image.Word(0x16, L::kPba);
   image.Word(L::kPba, 6);
   for (int k = 0; k < 5; ++k) {
-    image.Word(L::kPba + 1 + k, static_cast<uint16_t>((spec.pba[2 * k] << 8) |
-                                                      static_cast<uint8_t>(spec.pba[2 * k + 1])));
+    image.Word(L::kPba + 1 + k,
+               static_cast<uint16_t>((contents.pba[2 * k] << 8) |
+                                     static_cast<uint8_t>(contents.pba[2 * k + 1])));
   }
-  image.Word(0x18, spec.version);
-  image.Word(0x29, spec.version2);
+  image.Word(0x18, contents.version);
+  image.Word(0x29, contents.version2);
   image.Word(0x28, L::kSanArea);
-  for (uint32_t index = 0; index <= 7; ++index) image.Mac(L::kSanArea + 1 + 3 * index, spec.lanMac);
-  image.Word(0x2D, static_cast<uint16_t>(spec.eetrack));
-  image.Word(0x2E, static_cast<uint16_t>(spec.eetrack >> 16));
+  for (uint32_t index = 0; index <= 7; ++index)
+    image.Mac(L::kSanArea + 1 + 3 * index, contents.lanMac);
+  image.Word(0x2D, static_cast<uint16_t>(contents.eetrack));
+  image.Word(0x2E, static_cast<uint16_t>(contents.eetrack >> 16));
   image.Word(0x2F, L::kVpd);
   image.Word(0x3E, L::kAltAutoload);
   for (uint32_t w = 0; w < 512; ++w) {
@@ -98,8 +100,8 @@ std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmImageSpec& spec) {
   image.Word(L::kPfArea + 24, L::kLanFirst - 1 - (L::kPfArea + 24));
   image.Word(L::kPfArea + 23, L::kBmcFirst - 1 - (L::kPfArea + 23));
   for (uint32_t index = 0; index <= 7; ++index) {
-    image.Mac(L::kLanFirst + 4 * index, spec.lanMac);
-    image.Mac(L::kBmcFirst + 3 * index, spec.lanMac);
+    image.Mac(L::kLanFirst + 4 * index, contents.lanMac);
+    image.Mac(L::kBmcFirst + 3 * index, contents.lanMac);
   }
   // Immediate fields: {id; value} pairs after the length word; the address
   // fields of the port (60-62) and the PCIe serial number (61-63) share 61
@@ -108,17 +110,17 @@ std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmImageSpec& spec) {
   const uint16_t fields[][2] = {
       {10, 0x1111},
       {20, 0x2222},
-      {60, MacWord(spec.portMac, 0)},
-      {61, MacWord(spec.portMac, 1)},
-      {62, MacWord(spec.portMac, 2)},
-      {63, MacWord(spec.serialMac, 2)},
+      {60, MacWord(contents.portMac, 0)},
+      {61, MacWord(contents.portMac, 1)},
+      {62, MacWord(contents.portMac, 2)},
+      {63, MacWord(contents.serialMac, 2)},
   };
   image.Word(L::kImmediate, static_cast<uint16_t>(2 * (sizeof(fields) / sizeof(fields[0]))));
   for (size_t i = 0; i < sizeof(fields) / sizeof(fields[0]); ++i) {
     image.Word(L::kImmediate + 1 + 2 * i, fields[i][0]);
     image.Word(L::kImmediate + 2 + 2 * i, fields[i][1]);
   }
-  image.Word(0x3F, BrisaShadowRamChecksum(flash, bank, spec.srWords));
+  image.Word(0x3F, BrisaShadowRamChecksum(flash, bank, contents.srWords));
   for (uint32_t i = 0; i < L::kModule7Units * 4096 && L::kModule7 + i < flash.size(); ++i) {
     flash[L::kModule7 + i] = static_cast<uint8_t>(i * 7 + 1);
   }

@@ -32,7 +32,7 @@ struct BrisaNvmLayout {
   static constexpr uint32_t kModule13Units = 2;
 };
 
-struct BrisaNvmImageSpec {
+struct BrisaNvmContents {
   uint32_t flashSize = 0x200000;
   uint32_t srWords = 4096;
   bool bank1 = false;          // the shadow RAM in bank 1, bank 0 invalid
@@ -47,7 +47,7 @@ struct BrisaNvmImageSpec {
   bool pbaValid = true;
 };
 
-std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmImageSpec& spec = {});
+std::vector<uint8_t> BuildBrisaNvmImage(const BrisaNvmContents& contents = {});
 // The shadow-RAM checksum (words 0x3F and the two excluded modules left out).
 uint16_t BrisaShadowRamChecksum(const std::vector<uint8_t>& flash, uint32_t bank, uint32_t srWords);
 

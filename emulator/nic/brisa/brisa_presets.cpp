@@ -13,8 +13,8 @@ const std::vector<std::string>& BrisaPresetNames() {
   return kNames;
 }
 
-bool BrisaPreset(const std::string& name, BrisaSpec* spec) {
-  BrisaSpec s;
+bool BrisaPreset(const std::string& name, BrisaConfig* config) {
+  BrisaConfig s;
   s.name = name;
   if (name == "production") {
   } else if (name == "fpga") {
@@ -33,18 +33,19 @@ bool BrisaPreset(const std::string& name, BrisaSpec* spec) {
     return false;
   }
   if (s.flash.empty()) s.flash = BuildBrisaNvmImage();
-  *spec = s;
+  *config = s;
   return true;
 }
 
-bool ParseBrisaList(const std::string& text, std::vector<BrisaSpec>* specs, std::string* error) {
-  specs->clear();
+bool ParseBrisaList(const std::string& text, std::vector<BrisaConfig>* configs,
+                    std::string* error) {
+  configs->clear();
   if (text.empty() || text == "none") return true;
   for (const auto& item : SettingItems(text)) {
     const std::string& entry = item.first;
     size_t at = entry.find('@');
-    BrisaSpec spec;
-    if (!BrisaPreset(entry.substr(0, at), &spec)) {
+    BrisaConfig config;
+    if (!BrisaPreset(entry.substr(0, at), &config)) {
       if (error != nullptr) *error = "nic.brisa: unknown preset \"" + entry.substr(0, at) + "\"";
       return false;
     }
@@ -56,18 +57,18 @@ bool ParseBrisaList(const std::string& text, std::vector<BrisaSpec>* specs, std:
         if (error != nullptr) *error = "nic.brisa: \"" + entry + "\" is not PRESET@BB:DD.F";
         return false;
       }
-      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                      static_cast<uint8_t>(fn)};
+      config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
+                        static_cast<uint8_t>(fn)};
     }
-    specs->push_back(spec);
+    configs->push_back(config);
   }
   return true;
 }
 
 void BuildBrisaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::vector<BrisaSpec> specs;
-  if (!ParseBrisaList(settings.Get("nic.brisa"), &specs, nullptr)) return;
-  for (const BrisaSpec& spec : specs) AddBrisaDevice(platform, spec);
+  std::vector<BrisaConfig> configs;
+  if (!ParseBrisaList(settings.Get("nic.brisa"), &configs, nullptr)) return;
+  for (const BrisaConfig& config : configs) AddBrisaDevice(platform, config);
 }
 
 }  // namespace emu

@@ -18,13 +18,13 @@ namespace emu {
 
 class ScenarioSettings;
 
-// The preset's spec; false for an unknown name.
-bool BrisaPreset(const std::string& name, BrisaSpec* spec);
+// The controller a preset names; false for an unknown name.
+bool BrisaPreset(const std::string& name, BrisaConfig* config);
 const std::vector<std::string>& BrisaPresetNames();
 
 // "nic.brisa": "PRESET@BB:DD.F;..." ("none" or "" for none). False, with
 // the reason, for an unknown preset or a malformed location.
-bool ParseBrisaList(const std::string& text, std::vector<BrisaSpec>* specs, std::string* error);
+bool ParseBrisaList(const std::string& text, std::vector<BrisaConfig>* configs, std::string* error);
 void BuildBrisaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu

@@ -30,7 +30,7 @@ uint64_t Bits(const uint8_t* ctx, unsigned lsb, unsigned width) {
 }  // namespace
 
 void BrisaDevice::CountTraffic(bool transmit, size_t bytes) {
-  uint32_t port = spec.lanPort & 7;
+  uint32_t port = config.lanPort & 7;
   uint32_t pair = (transmit ? 0x380B40u : 0x380000u) + 8 * port;
   uint32_t packets = (transmit ? 0x3800C0u : 0x380100u) + 8 * port;
   uint64_t total = (uint64_t{Peek(pair + 4)} << 32 | Peek(pair)) + bytes;
@@ -48,11 +48,11 @@ void BrisaDevice::CompletionEntry(const TxQueue& tx, uint32_t queue, uint32_t in
 }
 
 void BrisaDevice::TransmitDoorbell(uint32_t queue, uint32_t tail) {
-  if (spec.transmitStalls) return;
+  if (config.transmitStalls) return;
   std::weak_ptr<BrisaDevice> weak = weak_from_this();
   // The controller serves the doorbell a little after it rang, as hardware
   // does: a sender that looks at once sees nothing done yet.
-  registers().After(spec.txLatencyUs, [weak, queue, tail]() {
+  registers().After(config.txLatencyUs, [weak, queue, tail]() {
     std::shared_ptr<BrisaDevice> self = weak.lock();
     if (!self) return;
     auto it = self->txQueues.find(queue);
@@ -77,7 +77,7 @@ void BrisaDevice::TransmitDoorbell(uint32_t queue, uint32_t tail) {
         if ((qword1 & 0x10) != 0) {
           self->framesSent.push_back(frame);
           self->CountTraffic(true, frame.size());
-          if (self->spec.loopback) self->Deliver(queue, frame);
+          if (self->config.loopback) self->Deliver(queue, frame);
           frame.clear();
         }
       }

@@ -355,18 +355,27 @@ BrisaStatus brisa_aq_add_rdma_qsets(BrisaHw* hw, uint8_t num_qset_grps, void* qs
 /* Identification, bring-up and tear-down                                   */
 /* ------------------------------------------------------------------------ */
 
+const BrisaDeviceIdRow Global_BrisaDeviceIds[BRISA_DEVICE_IDS] = {
+    {BRISA_DEV_ID_PRODUCTION, BRISA_MAC_PRODUCTION},
+    {BRISA_DEV_ID_FPGA_A, BRISA_MAC_FPGA},
+    {BRISA_DEV_ID_FPGA_B, BRISA_MAC_FPGA},
+};
+
 BrisaStatus brisa_set_mac_type(BrisaHw* hw) {
   brisa_debug(hw, 1, "brisa_set_mac_type\n");
   BrisaStatus status = BRISA_SUCCESS;
   if (hw->vendor_id != VEK_MAKER_PCI_VENDOR_ID) {
     status = BRISA_ERR_DEVICE_NOT_SUPPORTED;
-  } else if (hw->device_id == BRISA_DEV_ID_PRODUCTION) {
-    hw->mac_type = BRISA_MAC_PRODUCTION;
-  } else if (hw->device_id == BRISA_DEV_ID_FPGA_A || hw->device_id == BRISA_DEV_ID_FPGA_B) {
-    hw->mac_type = BRISA_MAC_FPGA;
-    hw->fpga = 1;
   } else {
     hw->mac_type = BRISA_MAC_UNKNOWN;
+    for (const BrisaDeviceIdRow& row : Global_BrisaDeviceIds) {
+      if (row.device_id != hw->device_id) continue;
+      hw->mac_type = row.mac_type;
+      // The FPGA platform stands in for the part: its own waits and fixed
+      // answers.
+      if (row.mac_type == BRISA_MAC_FPGA) hw->fpga = 1;
+      break;
+    }
   }
   brisa_debug(hw, 2, "found mac_type: %d, status: %d\n", hw->mac_type, status);
   return status;
@@ -468,7 +477,8 @@ BrisaStatus brisa_wait_fw_reset_done(BrisaHw* hw) {
   uint32_t value = 0;
   for (int pass = 0; pass < 200; ++pass) {
     value = brisa_rd32(hw, kResetDone);
-    if ((value & 0x18) == 0x18) {
+    // All ones is no answer at all (the device gone), not two ready bits.
+    if (value != 0xFFFFFFFFu && (value & 0x18) == 0x18) {
       brisa_debug(hw, 2, "Core and Global modules ready. %d\n", pass);
       return BRISA_SUCCESS;
     }
@@ -589,7 +599,7 @@ no_work:
   return BRISA_ERR_AQ_NO_WORK;
 }
 
-void brisa_release_resource(BrisaHw* hw, uint16_t res) {
+BrisaStatus brisa_release_resource(BrisaHw* hw, uint16_t res) {
   BrisaStatus status = brisa_aq_release_resource(hw, res, 0, nullptr);
   // Retries of a timed-out release end within one send time-out in all,
   // however long each send waits.
@@ -602,6 +612,7 @@ void brisa_release_resource(BrisaHw* hw, uint16_t res) {
     brisa_delay_ms(1);
     status = brisa_aq_release_resource(hw, res, 0, nullptr);
   }
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */

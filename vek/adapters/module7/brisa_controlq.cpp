@@ -435,10 +435,13 @@ void brisa_shutdown_all_controlq(BrisaHw* hw) {
 BrisaStatus brisa_resume_aq(BrisaHw* hw, BrisaCtlQInfo* cq) {
   cq->sq.next_to_use = 0;
   cq->sq.next_to_clean = 0;
-  brisa_config_sq_regs(hw, cq);
+  BrisaStatus status = brisa_config_sq_regs(hw, cq);
   cq->rq.next_to_use = 0;
   cq->rq.next_to_clean = 0;
-  return brisa_config_rq_regs(hw, cq);
+  // Both rings are programmed; a send ring that did not take is a failure
+  // as much as a receive ring.
+  BrisaStatus rq_status = brisa_config_rq_regs(hw, cq);
+  return status != BRISA_SUCCESS ? status : rq_status;
 }
 
 void brisa_idle_aq(BrisaHw* hw, BrisaCtlQInfo* cq) {
@@ -627,6 +630,14 @@ BrisaStatus brisa_clean_rq_element(BrisaHw* hw, BrisaCtlQInfo* cq, BrisaRqEventI
   BrisaStatus status = BRISA_SUCCESS;
   uint16_t ntc = cq->rq.next_to_clean;
   uint32_t head = brisa_rd32(hw, cq->rq.head) & cq->rq.head_mask;
+  if (head >= cq->rq.count) {
+    // No ring slot has that number (a register that reads all ones, the
+    // device gone): there is no event to take, and none pending.
+    brisa_debug(hw, 0x1000000, "head overrun at %d in the Control Receive Queue ring\n", head);
+    if (pending != nullptr) *pending = 0;
+    brisa_release_lock_tull(&cq->rq_lock);
+    return BRISA_ERR_AQ_EMPTY;
+  }
   if (head == ntc) {
     status = BRISA_ERR_AQ_NO_WORK;
   } else {

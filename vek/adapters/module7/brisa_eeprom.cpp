@@ -421,9 +421,9 @@ VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
   for (int i = 0; i < 3; ++i) {
     uint8_t element[10] = {};
     uint16_t count = 0;
-    if (brisa_aq_read_nvm_cfg(Hw(handle), 2,
-                              static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP), element,
-                              sizeof(element), &count, nullptr) != BRISA_SUCCESS) {
+    if (brisa_aq_read_nvm_config(Hw(handle), 2,
+                                 static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP), element,
+                                 sizeof(element), &count, nullptr) != BRISA_SUCCESS) {
       status = VEK_AQ_COMMAND_FAILED;
       break;
     }
@@ -446,7 +446,7 @@ VekStatus _VekBrisaWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t ty
     uint16_t value = AddressWord(address, i);
     memcpy(element, &id, 2);
     memcpy(element + 4, &value, 2);
-    if (brisa_aq_write_nvm_cfg(Hw(handle), 2, element, sizeof(element), 1, nullptr) !=
+    if (brisa_aq_write_nvm_config(Hw(handle), 2, element, sizeof(element), 1, nullptr) !=
         BRISA_SUCCESS) {
       status = VEK_AQ_COMMAND_FAILED;
       break;

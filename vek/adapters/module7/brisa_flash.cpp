@@ -120,6 +120,9 @@ VekStatus _VekBrisaReleaseFlashOwnership(VekAdapterHandle handle) {
     VekMaskedDebugPrint(kEepromTrace,
                         "Blank flash mode detected - flash ownership is not required\n");
   } else {
+    // The module's hold ends here whatever the firmware answered: the
+    // library's ownership flags follow this result, and flags left set
+    // would refuse every later flash read.
     brisa_release_nvm(&bi->hw);
     bi->flash_ownership_taken = 0;
   }
@@ -185,7 +188,8 @@ VekStatus _VekBrisaGetFlashModuleSize(VekAdapterHandle handle, uint32_t id, uint
   if (id != 7 && id != 13) return VEK_INVALID_PARAMETER;
   uint16_t word = 0;
   VekStatus status = VekReadEeprom16(handle, id == 7 ? 0x45 : 0x43, &word);
-  *size = uint32_t{word} * kSectorSize;
+  // A size word that did not read gives no size.
+  if (status == VEK_SUCCESS) *size = uint32_t{word} * kSectorSize;
   return status;
 }
 

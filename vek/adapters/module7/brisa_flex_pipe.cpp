@@ -40,6 +40,16 @@ bool UsableSection(const BrisaSectionEntry& entry) {
          uint32_t{entry.offset} + entry.size <= BRISA_PKG_BUF_SIZE;
 }
 
+// A 32-character name of the package, which need not end in a NUL, as a
+// text that does.
+struct NameText {
+  explicit NameText(const void* name) {
+    memcpy(text, name, BRISA_PKG_NAME_SIZE);
+    text[BRISA_PKG_NAME_SIZE] = 0;
+  }
+  char text[BRISA_PKG_NAME_SIZE + 1];
+};
+
 void TraceVersion(BrisaHw* hw, const char* format, const uint8_t* ver) {
   brisa_debug(hw, 0x10000, format, ver[0], ver[1], ver[2], ver[3]);
 }
@@ -398,8 +408,8 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
   }
   memcpy(&hw->pkg_ver, meta + kSegHdrSize, sizeof(hw->pkg_ver));
   memcpy(hw->pkg_name, meta + kSegHdrSize + 4, BRISA_PKG_NAME_SIZE);
-  brisa_debug(hw, 0x10000, "Pkg: %d.%d.%d.%d, %.32s\n", hw->pkg_ver.major, hw->pkg_ver.minor,
-              hw->pkg_ver.update, hw->pkg_ver.draft, hw->pkg_name);
+  brisa_debug(hw, 0x10000, "Pkg: %d.%d.%d.%d, %s\n", hw->pkg_ver.major, hw->pkg_ver.minor,
+              hw->pkg_ver.update, hw->pkg_ver.draft, NameText(hw->pkg_name).text);
 
   const uint8_t* seg = brisa_find_segment_in_package(hw, BRISA_SEG_ID_CONFIG, pkg, pkg_size, &size);
   if (seg == nullptr) {
@@ -408,8 +418,8 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
   }
   memcpy(&hw->seg_ver, seg + 4, sizeof(hw->seg_ver));
   memcpy(hw->seg_name, seg + 12, BRISA_PKG_NAME_SIZE);
-  brisa_debug(hw, 0x10000, "Brisa Pkg: %d.%d.%d.%d, %.32s\n", hw->seg_ver.major, hw->seg_ver.minor,
-              hw->seg_ver.update, hw->seg_ver.draft, hw->seg_name);
+  brisa_debug(hw, 0x10000, "Brisa Pkg: %d.%d.%d.%d, %s\n", hw->seg_ver.major, hw->seg_ver.minor,
+              hw->seg_ver.update, hw->seg_ver.draft, NameText(hw->seg_name).text);
 
   BrisaPkgInfoList* list =
       static_cast<BrisaPkgInfoList*>(brisa_malloc(sizeof(BrisaPkgInfoList), kFile));
@@ -431,8 +441,8 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
       if (info.is_active_at_boot != 0) flags[n++] = 'B';
       if (info.is_modified != 0) flags[n++] = 'M';
       if (info.is_in_nvm != 0) flags[n++] = 'N';
-      brisa_debug(hw, 0x10000, "Pkg[%d]: %d.%d.%d.%d,%.32s,%s\n", i, info.ver.major, info.ver.minor,
-                  info.ver.update, info.ver.draft, info.name, flags);
+      brisa_debug(hw, 0x10000, "Pkg[%d]: %d.%d.%d.%d,%s,%s\n", i, info.ver.major, info.ver.minor,
+                  info.ver.update, info.ver.draft, NameText(info.name).text, flags);
     }
   }
   brisa_free(list, kFile);
@@ -445,24 +455,24 @@ BrisaStatus brisa_acquire_global_config_lock(BrisaHw* hw, uint16_t access) {
   return status;
 }
 
-void brisa_release_global_config_lock(BrisaHw* hw) {
-  brisa_release_resource(hw, BRISA_GLOBAL_CFG_LOCK_RES_ID);
+BrisaStatus brisa_release_global_config_lock(BrisaHw* hw) {
+  return brisa_release_resource(hw, BRISA_GLOBAL_CFG_LOCK_RES_ID);
 }
 
 BrisaStatus brisa_acquire_change_lock(BrisaHw* hw, uint16_t access) {
   return brisa_acquire_resource(hw, BRISA_CHANGE_LOCK_RES_ID, access);
 }
 
-void brisa_release_change_lock(BrisaHw* hw) {
-  brisa_release_resource(hw, BRISA_CHANGE_LOCK_RES_ID);
+BrisaStatus brisa_release_change_lock(BrisaHw* hw) {
+  return brisa_release_resource(hw, BRISA_CHANGE_LOCK_RES_ID);
 }
 
 BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg_size) {
   brisa_debug(hw, 1, "brisa_download_package\n");
   if (seg == nullptr || seg_size < kSegHdrSize) return BRISA_ERR_PARAM;
   TraceVersion(hw, "Segment version: %d.%d.%d.%d\n", seg + 4);
-  brisa_debug(hw, 0x10000, "Seg: type 0x%X, size %d, name %.32s\n", Le32(seg), Le32(seg + 8),
-              reinterpret_cast<const char*>(seg + 12));
+  brisa_debug(hw, 0x10000, "Seg: type 0x%X, size %d, name %s\n", Le32(seg), Le32(seg + 8),
+              NameText(seg + 12).text);
   uint32_t count = 0;
   const uint8_t* table = brisa_find_buf_table(seg, seg_size, &count);
   if (table == nullptr) return BRISA_ERR_CFG;
@@ -484,8 +494,9 @@ BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg
     error_offset = offset;
     error_info = info;
   }
-  brisa_release_global_config_lock(hw);
-  return status;
+  // A lock the firmware keeps is a failure of a download that went well.
+  BrisaStatus release = brisa_release_global_config_lock(hw);
+  return status != BRISA_SUCCESS ? status : release;
 }
 
 BrisaStatus brisa_update_package(BrisaHw* hw, BrisaPkgBuf* bufs, uint32_t count) {
@@ -505,8 +516,8 @@ BrisaStatus brisa_update_package(BrisaHw* hw, BrisaPkgBuf* bufs, uint32_t count)
     error_offset = offset;
     error_info = info;
   }
-  brisa_release_change_lock(hw);
-  return status;
+  BrisaStatus release = brisa_release_change_lock(hw);
+  return status != BRISA_SUCCESS ? status : release;
 }
 
 uint32_t brisa_calc_key_mask_pair(uint32_t value) {

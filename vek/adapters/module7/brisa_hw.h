@@ -92,6 +92,15 @@ extern const char* const Global_BrisaAdminQueueErrorTexts[BRISA_AQ_ERROR_TEXTS];
 #define BRISA_MAC_FPGA 1
 #define BRISA_MAC_PRODUCTION 3
 
+// The device ids of the family (with the maker's vendor id) and the
+// hardware-code MAC type of each: what recognition accepts.
+struct BrisaDeviceIdRow {
+  uint16_t device_id;
+  uint32_t mac_type;
+};
+#define BRISA_DEVICE_IDS 3
+extern const BrisaDeviceIdRow Global_BrisaDeviceIds[BRISA_DEVICE_IDS];
+
 // The one MacType of module 7.
 #define BRISA_MACTYPE 0x70001ull
 
@@ -1183,7 +1192,9 @@ BrisaStatus brisa_pf_reset(BrisaHw* hw);
 BrisaStatus brisa_wait_fw_reset_done(BrisaHw* hw);
 BrisaStatus brisa_get_capabilities(BrisaHw* hw);
 BrisaStatus brisa_acquire_resource(BrisaHw* hw, uint16_t res, uint16_t access);
-void brisa_release_resource(BrisaHw* hw, uint16_t res);
+// The release's last answer: a lock the firmware would not give back is a
+// failure the caller learns of.
+BrisaStatus brisa_release_resource(BrisaHw* hw, uint16_t res);
 BrisaPortInfo* brisa_find_port_info_by_logical_id(BrisaHw* hw, uint8_t lport);
 BrisaStatus brisa_read_pba_string(BrisaHw* hw, uint8_t* buf, uint32_t size);
 BrisaStatus brisa_dump_port_info(BrisaHw* hw);
@@ -1256,6 +1267,8 @@ BrisaStatus brisa_aq_set_rss_lut(BrisaHw* hw, uint16_t vsi_id, uint8_t lut_type,
 BrisaStatus brisa_aq_get_rss_lut(BrisaHw* hw, uint16_t vsi_id, uint8_t lut_type, uint8_t* lut,
                                  uint16_t lut_size);
 BrisaStatus brisa_configure_rss(BrisaHw* hw, uint32_t packet_class);
+// One RSS profile entry: a section of its own in the update buffer.
+BrisaStatus brisa_configure_rss_entry(BrisaBufBuild* bld, uint16_t first, uint16_t second);
 
 BrisaStatus brisa_aq_get_lldp_mib(BrisaHw* hw, uint8_t bridge_type, uint8_t mib_type, void* buf,
                                   uint16_t buf_size, uint16_t* local_len, uint16_t* remote_len,
@@ -1289,13 +1302,13 @@ BrisaStatus brisa_aq_update_nvm(BrisaHw* hw, uint8_t module_typeid, uint32_t off
                                 uint16_t length, void* data, bool last_command,
                                 BrisaSqCmdDetails* details);
 BrisaStatus brisa_aq_erase_nvm(BrisaHw* hw, uint8_t module_typeid, BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_read_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
-                                  uint16_t buf_size, uint16_t* elem_count,
-                                  BrisaSqCmdDetails* details);
-BrisaStatus brisa_aq_write_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
-                                   uint16_t elem_count, BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_read_nvm_config(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
+                                     uint16_t buf_size, uint16_t* elem_count,
+                                     BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_write_nvm_config(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
+                                      uint16_t elem_count, BrisaSqCmdDetails* details);
 BrisaStatus brisa_acquire_nvm(BrisaHw* hw, uint16_t access);
-void brisa_release_nvm(BrisaHw* hw);
+BrisaStatus brisa_release_nvm(BrisaHw* hw);
 BrisaStatus brisa_check_sr_access_params(BrisaHw* hw, uint32_t offset, uint16_t words);
 BrisaStatus brisa_read_sr_aq(BrisaHw* hw, uint32_t offset, uint16_t words, uint16_t* data,
                              bool last_command);
@@ -1357,6 +1370,20 @@ BrisaStatus brisa_free_switch(BrisaHw* hw, uint16_t sw_id, uint16_t counter_id);
 BrisaStatus brisa_dump_switch_rules(BrisaHw* hw, uint32_t lkup);
 BrisaFltrMgmtListEntry* brisa_find_rule_entry(BrisaHw* hw, uint32_t lkup,
                                               const BrisaFilterInfo* f_info);
+// One filter's own rule (added, its entry linked into the list of its
+// lookup type); a VSI joined to an existing rule (turning it into a
+// VSI-list rule at the second); a VSI dropped from a rule (back to a
+// one-VSI rule at the last but one, the rule removed with the last).
+BrisaStatus brisa_new_forward_rule(BrisaHw* hw, BrisaFltrListItem* item);
+BrisaStatus brisa_join_vsi_to_rule(BrisaHw* hw, BrisaFltrMgmtListEntry* entry,
+                                   const BrisaFilterInfo* new_fltr);
+BrisaStatus brisa_drop_vsi_from_rule(BrisaHw* hw, uint16_t vsi, BrisaFltrMgmtListEntry* entry);
+BrisaStatus brisa_add_one_vlan(BrisaHw* hw, BrisaFltrListItem* item);
+// A large-action resource for 1 to 4 actions, and a software marker put on a
+// MAC rule through one of 3 actions.
+BrisaStatus brisa_get_action_index(BrisaHw* hw, uint16_t count, uint16_t* index);
+BrisaStatus brisa_attach_marker(BrisaHw* hw, BrisaFltrMgmtListEntry* entry, uint16_t marker,
+                                uint16_t lg_act_idx);
 
 BrisaStatus brisa_aq_get_switch_config(BrisaHw* hw, void* buf, uint16_t buf_size,
                                        uint16_t* req_desc, uint16_t* num_elems,
@@ -1385,8 +1412,8 @@ BrisaStatus brisa_aq_set_storm_control(BrisaHw* hw, uint32_t bcast_thresh, uint3
                                        uint32_t ctl_bitmask);
 BrisaStatus brisa_aq_get_storm_control(BrisaHw* hw, uint32_t* bcast_thresh, uint32_t* mcast_thresh,
                                        uint32_t* ctl_bitmask);
-BrisaStatus brisa_aq_sw_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules, uint16_t opc,
-                              BrisaSqCmdDetails* details);
+BrisaStatus brisa_aq_switch_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules,
+                                  uint16_t opc, BrisaSqCmdDetails* details);
 // The wire size of one element.
 uint16_t brisa_sw_rule_wire_size(const BrisaSwRuleElem* rule);
 
@@ -1442,9 +1469,9 @@ BrisaStatus brisa_init_package_info(BrisaHw* hw, const uint8_t* pkg, uint32_t pk
 BrisaStatus brisa_download_package(BrisaHw* hw, const uint8_t* seg, uint32_t seg_size);
 BrisaStatus brisa_update_package(BrisaHw* hw, BrisaPkgBuf* bufs, uint32_t count);
 BrisaStatus brisa_acquire_global_config_lock(BrisaHw* hw, uint16_t access);
-void brisa_release_global_config_lock(BrisaHw* hw);
+BrisaStatus brisa_release_global_config_lock(BrisaHw* hw);
 BrisaStatus brisa_acquire_change_lock(BrisaHw* hw, uint16_t access);
-void brisa_release_change_lock(BrisaHw* hw);
+BrisaStatus brisa_release_change_lock(BrisaHw* hw);
 uint16_t brisa_init_package_hints(BrisaHw* hw, const uint8_t* seg, uint32_t seg_size);
 BrisaStatus brisa_create_tunnel(BrisaHw* hw, uint32_t type, uint16_t port);
 BrisaStatus brisa_destroy_tunnel(BrisaHw* hw, uint16_t port, bool all);

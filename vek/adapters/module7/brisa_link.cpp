@@ -382,17 +382,13 @@ BrisaStatus brisa_aq_get_rss_lut(BrisaHw* hw, uint16_t vsi_id, uint8_t lut_type,
   return brisa_aq_get_set_rss_lut(hw, vsi_id, lut_type, lut, lut_size, 0, false);
 }
 
-namespace {
-
-BrisaStatus AddRssEntry(BrisaBufBuild* bld, uint16_t first, uint16_t second) {
+BrisaStatus brisa_configure_rss_entry(BrisaBufBuild* bld, uint16_t first, uint16_t second) {
   uint8_t* section = brisa_pkg_buffer_allocate_section(bld, BRISA_SID_RSS_PROFILE, 6);
   if (section == nullptr) return BRISA_ERR_NO_MEMORY;
   const uint16_t words[3] = {1, first, second};
   memcpy(section, words, sizeof(words));
   return BRISA_SUCCESS;
 }
-
-}  // namespace
 
 BrisaStatus brisa_configure_rss(BrisaHw* hw, uint32_t packet_class) {
   if (hw->fpga != 0) return BRISA_SUCCESS;
@@ -445,7 +441,7 @@ BrisaStatus brisa_configure_rss(BrisaHw* hw, uint32_t packet_class) {
                            ? BRISA_SUCCESS
                            : BRISA_ERR_NO_MEMORY;
   for (size_t i = 0; status == BRISA_SUCCESS && i < count; ++i) {
-    status = AddRssEntry(bld, pairs[i].first, pairs[i].second);
+    status = brisa_configure_rss_entry(bld, pairs[i].first, pairs[i].second);
   }
   if (status == BRISA_SUCCESS) status = brisa_update_package(hw, brisa_pkg_buffer(bld), 1);
   brisa_pkg_buffer_free(hw, bld);

@@ -57,9 +57,9 @@ BrisaStatus brisa_aq_erase_nvm(BrisaHw* hw, uint8_t module_typeid, BrisaSqCmdDet
   return brisa_aq_send_command(hw, &desc, nullptr, 0, details);
 }
 
-BrisaStatus brisa_aq_read_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
-                                  uint16_t buf_size, uint16_t* elem_count,
-                                  BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_read_nvm_config(BrisaHw* hw, uint8_t cmd_flags, uint16_t field_id, void* data,
+                                     uint16_t buf_size, uint16_t* elem_count,
+                                     BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, BRISA_AQC_OPC_NVM_CFG_READ);
   brisa_desc_set8(&desc, 16, cmd_flags);
@@ -69,8 +69,8 @@ BrisaStatus brisa_aq_read_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, uint16_t field
   return status;
 }
 
-BrisaStatus brisa_aq_write_nvm_cfg(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
-                                   uint16_t elem_count, BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_write_nvm_config(BrisaHw* hw, uint8_t cmd_flags, void* data, uint16_t buf_size,
+                                      uint16_t elem_count, BrisaSqCmdDetails* details) {
   AdminQDescriptor desc;
   brisa_fill_default_direct_cmd_desc(&desc, BRISA_AQC_OPC_NVM_CFG_WRITE);
   desc.Flags |= BRISA_AQ_FLAG_RD;
@@ -96,11 +96,21 @@ BrisaStatus brisa_acquire_nvm(BrisaHw* hw, uint16_t access) {
   return status;
 }
 
-void brisa_release_nvm(BrisaHw* hw) {
-  if (hw->nvm.blank_nvm_mode != 0 || hw->nvm.owner_count == 0) return;
+BrisaStatus brisa_release_nvm(BrisaHw* hw) {
+  if (hw->nvm.blank_nvm_mode != 0 || hw->nvm.owner_count == 0) return BRISA_SUCCESS;
   --hw->nvm.owner_count;
-  if (hw->nvm.owner_count == 0) brisa_release_resource(hw, BRISA_NVM_RES_ID);
+  if (hw->nvm.owner_count != 0) return BRISA_SUCCESS;
+  return brisa_release_resource(hw, BRISA_NVM_RES_ID);
 }
+
+namespace {
+// The access's status, else the release's: a lock left with the firmware
+// is a failure too.
+BrisaStatus ReleaseAfter(BrisaHw* hw, BrisaStatus access) {
+  BrisaStatus release = brisa_release_nvm(hw);
+  return access != BRISA_SUCCESS ? access : release;
+}
+}  // namespace
 
 /* ------------------------------------------------------------------------ */
 /* Words and buffers                                                        */
@@ -181,17 +191,13 @@ BrisaStatus __brisa_read_sr_buffer(BrisaHw* hw, uint16_t offset, uint16_t* words
 BrisaStatus brisa_read_sr_word(BrisaHw* hw, uint16_t offset, uint16_t* data) {
   BrisaStatus status = brisa_acquire_nvm(hw, BRISA_RES_READ);
   if (status != BRISA_SUCCESS) return status;
-  status = brisa_read_sr_word_aq(hw, offset, data);
-  brisa_release_nvm(hw);
-  return status;
+  return ReleaseAfter(hw, brisa_read_sr_word_aq(hw, offset, data));
 }
 
 BrisaStatus brisa_read_sr_buffer(BrisaHw* hw, uint16_t offset, uint16_t* words, uint16_t* data) {
   BrisaStatus status = brisa_acquire_nvm(hw, BRISA_RES_READ);
   if (status != BRISA_SUCCESS) return status;
-  status = brisa_read_sr_buffer_aq(hw, offset, words, data);
-  brisa_release_nvm(hw);
-  return status;
+  return ReleaseAfter(hw, brisa_read_sr_buffer_aq(hw, offset, words, data));
 }
 
 BrisaStatus __brisa_write_sr_word(BrisaHw* hw, uint32_t offset, const uint16_t* data) {
@@ -227,7 +233,11 @@ BrisaStatus brisa_calc_sr_checksum(BrisaHw* hw, uint16_t* checksum) {
   uint16_t sum = 0;
   for (uint32_t i = 0; i < hw->nvm.sr_words; ++i) {
     if (i % BRISA_SR_SECTOR_WORDS == 0) {
-      uint16_t words = BRISA_SR_SECTOR_WORDS;
+      // The last block ends with the shadow RAM (512 and 1,024 words are
+      // sizes too).
+      uint32_t left = hw->nvm.sr_words - i;
+      uint16_t words =
+          static_cast<uint16_t>(left < BRISA_SR_SECTOR_WORDS ? left : BRISA_SR_SECTOR_WORDS);
       status = __brisa_read_sr_buffer(hw, static_cast<uint16_t>(i), &words, block);
       if (status != BRISA_SUCCESS) {
         brisa_free(block, kFile);
@@ -255,8 +265,7 @@ BrisaStatus brisa_validate_sr_checksum(BrisaHw* hw, uint16_t* checksum) {
   BrisaStatus status = brisa_acquire_nvm(hw, BRISA_RES_READ);
   if (status != BRISA_SUCCESS) return status;
   uint16_t computed = 0;
-  status = brisa_calc_sr_checksum(hw, &computed);
-  brisa_release_nvm(hw);
+  status = ReleaseAfter(hw, brisa_calc_sr_checksum(hw, &computed));
   if (status != BRISA_SUCCESS) return status;
   uint16_t stored = 0;
   status = brisa_read_sr_word(hw, BRISA_SR_CHECKSUM_WORD, &stored);

@@ -874,9 +874,10 @@ BrisaStatus brisa_sched_config_node_bw_params(BrisaHw* hw, BrisaSchedNode* node,
   uint16_t configured = 0;
   BrisaStatus status =
       brisa_aq_config_sched_elements(hw, 1, &elem, sizeof(elem), &configured, nullptr);
-  if (status != BRISA_SUCCESS && configured != 1) {
-    brisa_debug(hw, 0x4000, "Config sched elem error\n");
-  }
+  // A command that went through but configured no element changed nothing
+  // either.
+  if (status == BRISA_SUCCESS && configured != 1) status = BRISA_ERR_CFG;
+  if (status != BRISA_SUCCESS) brisa_debug(hw, 0x4000, "Config sched elem error\n");
   // The host copy changes only with the firmware's.
   if (status == BRISA_SUCCESS) node->info = elem;
   return status;

@@ -301,8 +301,14 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
         flash.FlashWindow = 0;
         flash.FlashSize = flash.ChipSize;
         uint32_t length = flash.FlashSize;
-        VekMmapAddress(&flash.FlashWindow, flash.FlashAddress, &length);
-        VekMaskedDebugPrint(kFlashTrace, "%s: Flash was re-mapped.\n", __func__);
+        // A window that could not be mapped again is gone: reads through it
+        // fail from now on, and so does this call.
+        status = VekMmapAddress(&flash.FlashWindow, flash.FlashAddress, &length);
+        if (status != VEK_SUCCESS) {
+          flash.FlashWindow = 0;
+        } else {
+          VekMaskedDebugPrint(kFlashTrace, "%s: Flash was re-mapped.\n", __func__);
+        }
       } else {
         flash.FlashSize = flash.ChipSize;
       }
@@ -503,13 +509,18 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
                                              uint8_t* address, uint32_t index) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s (MAC Address type: %d)\n", __func__, type);
   if (address == nullptr) return VEK_INVALID_PARAMETER;
+  // Types 3 and 5 live in the immediate fields as well. A failure there
+  // does not stop the shadow-RAM copy, but it is the result; a module or
+  // field the image does not have is none.
+  VekStatus field_status = VEK_SUCCESS;
   if (type == 3 || type == 5) {
     uint32_t field = _VekBrisaGetMacAddressImmediateFiledId(type);
     for (uint32_t i = 0; i < 3; ++i) {
       uint16_t word = static_cast<uint16_t>(address[2 * i] | (address[2 * i + 1] << 8));
-      if (_VekBrisaSpiWriteImmediateField(handle,
-                                          static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP),
-                                          word) != VEK_SUCCESS) {
+      VekStatus status = _VekBrisaSpiWriteImmediateField(
+          handle, static_cast<uint16_t>(field + i * BRISA_MAC_FIELD_STEP), word);
+      if (status != VEK_SUCCESS) {
+        if (status != VEK_FEATURE_NOT_SUPPORTED_IN_MODE) field_status = status;
         break;
       }
     }
@@ -552,9 +563,11 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
   }
   status =
       _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector, sizeof(sector));
-  if (status != VEK_SUCCESS)
+  if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
-  return status;
+    return status;
+  }
+  return field_status;
 }
 
 /* ------------------------------------------------------------------------ */

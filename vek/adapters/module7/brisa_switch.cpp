@@ -173,7 +173,7 @@ void FillLookupRule(const BrisaFilterInfo& f, BrisaSwRuleElem* elem, uint16_t op
 }
 
 BrisaStatus SendOne(BrisaHw* hw, BrisaSwRuleElem* elem, uint16_t opc) {
-  return brisa_aq_sw_rules(hw, elem, 1, opc, nullptr);
+  return brisa_aq_switch_rules(hw, elem, 1, opc, nullptr);
 }
 
 BrisaStatus AllocResource(BrisaHw* hw, uint16_t type, uint16_t* id) {
@@ -220,8 +220,21 @@ void FreeEntry(BrisaHw* hw, BrisaFltrMgmtListEntry* entry) {
   brisa_free(entry, kFile);
 }
 
+template <typename Fn>
+void ForEachItem(BrisaListEntry* list, Fn fn) {
+  for (BrisaListEntry* e = list->next; e != list; e = e->next) {
+    fn(BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry));
+  }
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------ */
+/* Rules for one filter                                                     */
+/* ------------------------------------------------------------------------ */
+
 // A rule of its own for one filter.
-BrisaStatus NewForwardRule(BrisaHw* hw, BrisaFltrListItem* item) {
+BrisaStatus brisa_new_forward_rule(BrisaHw* hw, BrisaFltrListItem* item) {
   BrisaListEntry* head = ListOf(hw, item->fltr_info.lkup_type);
   if (head == nullptr) return BRISA_ERR_NOT_IMPL;
   BrisaFltrMgmtListEntry* entry = NewEntry(item->fltr_info);
@@ -239,8 +252,8 @@ BrisaStatus NewForwardRule(BrisaHw* hw, BrisaFltrListItem* item) {
   return BRISA_SUCCESS;
 }
 
-BrisaStatus AttachMarker(BrisaHw* hw, BrisaFltrMgmtListEntry* entry, uint16_t marker,
-                         uint16_t lg_act_idx) {
+BrisaStatus brisa_attach_marker(BrisaHw* hw, BrisaFltrMgmtListEntry* entry, uint16_t marker,
+                                uint16_t lg_act_idx) {
   if (entry->fltr_info.lkup_type != BRISA_SW_LKUP_MAC) return BRISA_ERR_PARAM;
   BrisaSwRuleElem elems[2];
   memset(elems, 0, sizeof(elems));
@@ -254,7 +267,7 @@ BrisaStatus AttachMarker(BrisaHw* hw, BrisaFltrMgmtListEntry* entry, uint16_t ma
   lg.act[2] = (uint32_t{marker} << 3) | 5;
   FillLookupRule(entry->fltr_info, &elems[1], kOpcUpdateRules);
   elems[1].lkup.act = ((uint32_t{lg_act_idx} & 0x1FFF) << 4) | BRISA_SINGLE_ACT_PTR;
-  BrisaStatus status = brisa_aq_sw_rules(hw, elems, 2, kOpcUpdateRules, nullptr);
+  BrisaStatus status = brisa_aq_switch_rules(hw, elems, 2, kOpcUpdateRules, nullptr);
   if (status == BRISA_SUCCESS) {
     entry->lg_act_idx = lg_act_idx;
     entry->sw_marker_id = marker;
@@ -263,29 +276,29 @@ BrisaStatus AttachMarker(BrisaHw* hw, BrisaFltrMgmtListEntry* entry, uint16_t ma
 }
 
 // Adds a second or further VSI to an existing rule.
-BrisaStatus JoinVsiToRule(BrisaHw* hw, BrisaFltrMgmtListEntry* entry,
-                          const BrisaFilterInfo& new_fltr) {
+BrisaStatus brisa_join_vsi_to_rule(BrisaHw* hw, BrisaFltrMgmtListEntry* entry,
+                                   const BrisaFilterInfo* new_fltr) {
   BrisaFilterInfo* cur = &entry->fltr_info;
   bool vlan = cur->lkup_type == BRISA_SW_LKUP_VLAN;
   if (cur->fltr_act == BRISA_FWD_TO_Q || cur->fltr_act == BRISA_FWD_TO_QGRP) {
     return BRISA_ERR_NOT_IMPL;
   }
-  if ((new_fltr.fltr_act == BRISA_FWD_TO_Q || new_fltr.fltr_act == BRISA_FWD_TO_QGRP) &&
+  if ((new_fltr->fltr_act == BRISA_FWD_TO_Q || new_fltr->fltr_act == BRISA_FWD_TO_QGRP) &&
       (cur->fltr_act == BRISA_FWD_TO_VSI || cur->fltr_act == BRISA_FWD_TO_VSI_LIST)) {
     return BRISA_ERR_NOT_IMPL;
   }
   // The list map holds 768 VSIs; a larger number cannot be joined.
-  if (new_fltr.fwd_id > BRISA_MAX_VSI_NUM) return BRISA_ERR_PARAM;
+  if (new_fltr->fwd_id > BRISA_MAX_VSI_NUM) return BRISA_ERR_PARAM;
 
   BrisaSwRuleElem elem;
   if (entry->vsi_count < 2 && entry->vsi_list_info == nullptr) {
-    if (cur->fwd_id == new_fltr.fwd_id) return BRISA_ERR_ALREADY_EXISTS;
+    if (cur->fwd_id == new_fltr->fwd_id) return BRISA_ERR_ALREADY_EXISTS;
     if (cur->fwd_id > BRISA_MAX_VSI_NUM) return BRISA_ERR_PARAM;
     uint16_t list_id = 0;
     uint16_t res_type = vlan ? BRISA_AQC_RES_TYPE_VSI_LIST_PRUNE : BRISA_AQC_RES_TYPE_VSI_LIST_REP;
     BrisaStatus status = AllocResource(hw, res_type, &list_id);
     if (status != BRISA_SUCCESS) return status;
-    const uint16_t vsis[2] = {cur->fwd_id, new_fltr.fwd_id};
+    const uint16_t vsis[2] = {cur->fwd_id, new_fltr->fwd_id};
     FillListElem(&elem,
                  vlan ? BRISA_AQC_SW_RULES_T_PRUNE_LIST_SET : BRISA_AQC_SW_RULES_T_VSI_LIST_SET,
                  list_id, vsis, 2);
@@ -308,25 +321,25 @@ BrisaStatus JoinVsiToRule(BrisaHw* hw, BrisaFltrMgmtListEntry* entry,
     brisa_list_add(&map->list_entry, &hw->vsi_list_map_head);
     entry->vsi_list_info = map;
     if (entry->sw_marker_id != BRISA_INVAL_SW_MARKER_ID) {
-      status = AttachMarker(hw, entry, entry->sw_marker_id, entry->lg_act_idx);
+      status = brisa_attach_marker(hw, entry, entry->sw_marker_id, entry->lg_act_idx);
       if (status != BRISA_SUCCESS) return status;
     }
   } else {
     if (entry->vsi_list_info == nullptr) return BRISA_ERR_CFG;
-    if (MapHas(entry->vsi_list_info, new_fltr.fwd_id)) return BRISA_SUCCESS;
+    if (MapHas(entry->vsi_list_info, new_fltr->fwd_id)) return BRISA_SUCCESS;
     FillListElem(&elem,
                  vlan ? BRISA_AQC_SW_RULES_T_PRUNE_LIST_SET : BRISA_AQC_SW_RULES_T_VSI_LIST_SET,
-                 entry->vsi_list_info->vsi_list_id, &new_fltr.fwd_id, 1);
+                 entry->vsi_list_info->vsi_list_id, &new_fltr->fwd_id, 1);
     BrisaStatus status = SendOne(hw, &elem, kOpcUpdateRules);
     if (status != BRISA_SUCCESS) return status;
-    MapSet(entry->vsi_list_info, new_fltr.fwd_id);
+    MapSet(entry->vsi_list_info, new_fltr->fwd_id);
   }
   ++entry->vsi_count;
   return BRISA_SUCCESS;
 }
 
 // Takes one VSI off a rule; the rule goes when it was the only one.
-BrisaStatus DropVsiFromRule(BrisaHw* hw, uint16_t vsi, BrisaFltrMgmtListEntry* entry) {
+BrisaStatus brisa_drop_vsi_from_rule(BrisaHw* hw, uint16_t vsi, BrisaFltrMgmtListEntry* entry) {
   BrisaFilterInfo* cur = &entry->fltr_info;
   bool vlan = cur->lkup_type == BRISA_SW_LKUP_VLAN;
   BrisaSwRuleElem elem;
@@ -377,12 +390,14 @@ BrisaStatus DropVsiFromRule(BrisaHw* hw, uint16_t vsi, BrisaFltrMgmtListEntry* e
   return BRISA_SUCCESS;
 }
 
+namespace {
+
 // An existing rule takes the VSI, else a new rule is added.
 BrisaStatus AddOrJoin(BrisaHw* hw, BrisaFltrListItem* item) {
   BrisaFltrMgmtListEntry* entry =
       brisa_find_rule_entry(hw, item->fltr_info.lkup_type, &item->fltr_info);
-  BrisaStatus status =
-      entry != nullptr ? JoinVsiToRule(hw, entry, item->fltr_info) : NewForwardRule(hw, item);
+  BrisaStatus status = entry != nullptr ? brisa_join_vsi_to_rule(hw, entry, &item->fltr_info)
+                                        : brisa_new_forward_rule(hw, item);
   item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
   return status;
 }
@@ -393,22 +408,15 @@ BrisaStatus AddOneFilter(BrisaHw* hw, const BrisaFilterInfo& f) {
   return AddOrJoin(hw, &item);
 }
 
-BrisaStatus AddOneVlan(BrisaHw* hw, BrisaFltrListItem* item) {
+}  // namespace
+
+BrisaStatus brisa_add_one_vlan(BrisaHw* hw, BrisaFltrListItem* item) {
   if (item->fltr_info.l_data.vlan_id > BRISA_MAX_VLAN_ID) {
     item->status = BRISA_FLTR_STATUS_FAILED;
     return BRISA_ERR_PARAM;
   }
   return AddOrJoin(hw, item);
 }
-
-template <typename Fn>
-void ForEachItem(BrisaListEntry* list, Fn fn) {
-  for (BrisaListEntry* e = list->next; e != list; e = e->next) {
-    fn(BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry));
-  }
-}
-
-}  // namespace
 
 /* ------------------------------------------------------------------------ */
 /* Commands                                                                 */
@@ -436,8 +444,8 @@ uint16_t brisa_sw_rule_wire_size(const BrisaSwRuleElem* rule) {
   }
 }
 
-BrisaStatus brisa_aq_sw_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules, uint16_t opc,
-                              BrisaSqCmdDetails* details) {
+BrisaStatus brisa_aq_switch_rules(BrisaHw* hw, BrisaSwRuleElem* rules, uint16_t num_rules,
+                                  uint16_t opc, BrisaSqCmdDetails* details) {
   if (opc != kOpcAddRules && opc != kOpcUpdateRules && opc != kOpcRemoveRules) {
     return BRISA_ERR_PARAM;
   }
@@ -819,24 +827,30 @@ BrisaStatus brisa_add_mac(BrisaHw* hw, BrisaListEntry* m_list) {
       FillLookupRule(item->fltr_info, &elems[n++], kOpcAddRules);
     }
   });
+  // The batches go until one is refused; the rules of the batches before it
+  // are the firmware's now and join the list like any other.
+  uint32_t accepted = 0;
   for (uint32_t at = 0; at < unicast && status == BRISA_SUCCESS; at += BRISA_UNICAST_BATCH) {
     uint32_t batch = unicast - at < BRISA_UNICAST_BATCH ? unicast - at : BRISA_UNICAST_BATCH;
-    status = brisa_aq_sw_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcAddRules, nullptr);
+    status =
+        brisa_aq_switch_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcAddRules, nullptr);
+    if (status == BRISA_SUCCESS) accepted = at + batch;
   }
   n = 0;
   ForEachItem(m_list, [&](BrisaFltrListItem* item) {
     if (IsMulticast(item->fltr_info.l_data.mac)) return;
-    const BrisaSwRuleElem& elem = elems[n++];
-    if (status != BRISA_SUCCESS) {
+    if (n >= accepted) {
+      ++n;
       item->status = BRISA_FLTR_STATUS_FAILED;
       return;
     }
+    const BrisaSwRuleElem& elem = elems[n++];
     item->fltr_info.fltr_rule_id = elem.lkup.index;
     item->fltr_info.fltr_act = BRISA_FWD_TO_VSI;
     BrisaFltrMgmtListEntry* entry = NewEntry(item->fltr_info);
     if (entry == nullptr) {
       item->status = BRISA_FLTR_STATUS_FAILED;
-      status = BRISA_ERR_NO_MEMORY;
+      if (status == BRISA_SUCCESS) status = BRISA_ERR_NO_MEMORY;
       return;
     }
     brisa_list_add(&entry->list_entry, &hw->mac_list_head);
@@ -854,8 +868,9 @@ BrisaStatus brisa_remove_mac(BrisaHw* hw, BrisaListEntry* m_list) {
     BrisaFltrListItem* item = BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry);
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     if (IsMulticast(item->fltr_info.l_data.mac)) {
-      BrisaStatus status = entry != nullptr ? DropVsiFromRule(hw, item->fltr_info.fwd_id, entry)
-                                            : BRISA_ERR_DOES_NOT_EXIST;
+      BrisaStatus status = entry != nullptr
+                               ? brisa_drop_vsi_from_rule(hw, item->fltr_info.fwd_id, entry)
+                               : BRISA_ERR_DOES_NOT_EXIST;
       item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
       if (status != BRISA_SUCCESS) return status;
     } else {
@@ -877,25 +892,38 @@ BrisaStatus brisa_remove_mac(BrisaHw* hw, BrisaListEntry* m_list) {
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     FillLookupRule(entry->fltr_info, &elems[n++], kOpcRemoveRules);
   });
-  BrisaStatus status = BRISA_SUCCESS;
+  // Every batch is sent; the first refusal is the result and the items of
+  // a refused batch are marked failed (the others are removed).
+  uint32_t batches = (unicast + BRISA_UNICAST_BATCH - 1) / BRISA_UNICAST_BATCH;
+  BrisaStatus* batch_status =
+      static_cast<BrisaStatus*>(brisa_malloc(batches * sizeof(BrisaStatus), kFile));
+  if (batch_status == nullptr) {
+    brisa_free(elems, kFile);
+    return BRISA_ERR_NO_MEMORY;
+  }
+  BrisaStatus result = BRISA_SUCCESS;
   for (uint32_t at = 0; at < unicast; at += BRISA_UNICAST_BATCH) {
     uint32_t batch = unicast - at < BRISA_UNICAST_BATCH ? unicast - at : BRISA_UNICAST_BATCH;
-    status =
-        brisa_aq_sw_rules(hw, elems + at, static_cast<uint16_t>(batch), kOpcRemoveRules, nullptr);
+    BrisaStatus status = brisa_aq_switch_rules(hw, elems + at, static_cast<uint16_t>(batch),
+                                               kOpcRemoveRules, nullptr);
+    batch_status[at / BRISA_UNICAST_BATCH] = status;
+    if (result == BRISA_SUCCESS) result = status;
   }
   brisa_free(elems, kFile);
-  BrisaStatus result = status;
+  n = 0;
   ForEachItem(m_list, [&](BrisaFltrListItem* item) {
     if (IsMulticast(item->fltr_info.l_data.mac)) return;
+    BrisaStatus status = batch_status[n++ / BRISA_UNICAST_BATCH];
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_MAC, &item->fltr_info);
     if (entry == nullptr) {
-      result = BRISA_ERR_OUT_OF_RANGE;
+      if (result == BRISA_SUCCESS) result = BRISA_ERR_OUT_OF_RANGE;
       return;
     }
     brisa_list_del(&entry->list_entry);
     FreeEntry(hw, entry);
     item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
   });
+  brisa_free(batch_status, kFile);
   return result;
 }
 
@@ -907,7 +935,7 @@ BrisaStatus brisa_add_vlan(BrisaHw* hw, BrisaListEntry* v_list) {
   });
   if (!valid) return BRISA_ERR_PARAM;
   for (BrisaListEntry* e = v_list->next; e != v_list; e = e->next) {
-    BrisaStatus status = AddOneVlan(hw, BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry));
+    BrisaStatus status = brisa_add_one_vlan(hw, BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry));
     if (status != BRISA_SUCCESS) return status;
   }
   return BRISA_SUCCESS;
@@ -918,8 +946,9 @@ BrisaStatus brisa_remove_vlan(BrisaHw* hw, BrisaListEntry* v_list) {
   for (BrisaListEntry* e = v_list->next; e != v_list; e = e->next) {
     BrisaFltrListItem* item = BRISA_LIST_ENTRY(e, BrisaFltrListItem, list_entry);
     BrisaFltrMgmtListEntry* entry = brisa_find_rule_entry(hw, BRISA_SW_LKUP_VLAN, &item->fltr_info);
-    BrisaStatus status =
-        entry != nullptr ? DropVsiFromRule(hw, item->fltr_info.fwd_id, entry) : BRISA_ERR_PARAM;
+    BrisaStatus status = entry != nullptr
+                             ? brisa_drop_vsi_from_rule(hw, item->fltr_info.fwd_id, entry)
+                             : BRISA_ERR_PARAM;
     item->status = status == BRISA_SUCCESS ? BRISA_FLTR_STATUS_OK : BRISA_FLTR_STATUS_FAILED;
     if (status != BRISA_SUCCESS) return status;
   }
@@ -948,7 +977,7 @@ BrisaStatus brisa_add_mac_vlan(BrisaHw* hw, BrisaListEntry* mv_list) {
     vlan.fltr_info.fltr_act = BRISA_FWD_TO_VSI;
     vlan.fltr_info.fwd_id = item->fltr_info.fwd_id;
     vlan.fltr_info.src = item->fltr_info.src;
-    status = AddOneVlan(hw, &vlan);
+    status = brisa_add_one_vlan(hw, &vlan);
     if (status != BRISA_SUCCESS && status != BRISA_ERR_ALREADY_EXISTS) return status;
   }
   return BRISA_SUCCESS;
@@ -1110,9 +1139,7 @@ BrisaStatus brisa_remove_vsi_filters(BrisaHw* hw, uint16_t vsi) {
 /* Large actions and switch resources                                       */
 /* ------------------------------------------------------------------------ */
 
-namespace {
-
-BrisaStatus GetActionIndex(BrisaHw* hw, uint16_t count, uint16_t* index) {
+BrisaStatus brisa_get_action_index(BrisaHw* hw, uint16_t count, uint16_t* index) {
   uint16_t type;
   switch (count) {
     case 1:
@@ -1130,6 +1157,8 @@ BrisaStatus GetActionIndex(BrisaHw* hw, uint16_t count, uint16_t* index) {
   }
   return AllocResource(hw, type, index);
 }
+
+namespace {
 
 // Adds the MAC unless it exists; tells whether this call added it.
 BrisaStatus EnsureMac(BrisaHw* hw, const BrisaFilterInfo* f_info, BrisaFltrMgmtListEntry** entry,
@@ -1175,10 +1204,12 @@ BrisaStatus brisa_add_mac_with_sw_marker(BrisaHw* hw, BrisaFilterInfo* f_info, u
     status = BRISA_ERR_ALREADY_EXISTS;
   } else {
     uint16_t index = 0;
-    status = GetActionIndex(hw, 3, &index);
-    if (status == BRISA_SUCCESS) status = AttachMarker(hw, entry, sw_marker, index);
+    status = brisa_get_action_index(hw, 3, &index);
+    if (status == BRISA_SUCCESS) status = brisa_attach_marker(hw, entry, sw_marker, index);
   }
-  if (status != BRISA_SUCCESS && added) return UndoMac(hw, f_info);
+  // The MAC this call added goes again; the failure stays the result (a
+  // removal that went well is no success of the call).
+  if (status != BRISA_SUCCESS && added) UndoMac(hw, f_info);
   return status;
 }
 
@@ -1199,7 +1230,7 @@ BrisaStatus brisa_add_mac_with_counter(BrisaHw* hw, BrisaFilterInfo* f_info) {
     uint16_t counter = 0;
     uint16_t index = 0;
     status = AllocResource(hw, BRISA_AQC_RES_TYPE_COUNTER, &counter);
-    if (status == BRISA_SUCCESS) status = GetActionIndex(hw, 2, &index);
+    if (status == BRISA_SUCCESS) status = brisa_get_action_index(hw, 2, &index);
     if (status == BRISA_SUCCESS) {
       BrisaSwRuleElem elems[2];
       memset(elems, 0, sizeof(elems));
@@ -1212,14 +1243,14 @@ BrisaStatus brisa_add_mac_with_counter(BrisaHw* hw, BrisaFilterInfo* f_info) {
       lg.act[1] = ((uint32_t{counter} << 3) & 0x3F8u) | 7;
       FillLookupRule(entry->fltr_info, &elems[1], kOpcUpdateRules);
       elems[1].lkup.act = ((uint32_t{index} & 0x1FFF) << 4) | BRISA_SINGLE_ACT_PTR;
-      status = brisa_aq_sw_rules(hw, elems, 2, kOpcUpdateRules, nullptr);
+      status = brisa_aq_switch_rules(hw, elems, 2, kOpcUpdateRules, nullptr);
       if (status == BRISA_SUCCESS) {
         entry->lg_act_idx = index;
         entry->counter_index = static_cast<uint8_t>(counter);
       }
     }
   }
-  if (status != BRISA_SUCCESS && added) return UndoMac(hw, f_info);
+  if (status != BRISA_SUCCESS && added) UndoMac(hw, f_info);
   return status;
 }
 
@@ -1233,12 +1264,12 @@ BrisaStatus brisa_alloc_switch(BrisaHw* hw, bool with_counter, uint16_t* sw_id,
 }
 
 BrisaStatus brisa_free_switch(BrisaHw* hw, uint16_t sw_id, uint16_t counter_id) {
-  if (FreeResource(hw, BRISA_AQC_RES_TYPE_SWID, sw_id) != BRISA_SUCCESS) {
-    brisa_debug(hw, 2, "CQ CMD Buffer:\n");
-  }
+  // Both are freed; the first refusal is the result.
+  BrisaStatus result = FreeResource(hw, BRISA_AQC_RES_TYPE_SWID, sw_id);
+  if (result != BRISA_SUCCESS) brisa_debug(hw, 2, "CQ CMD Buffer:\n");
   BrisaStatus status = FreeResource(hw, BRISA_AQC_RES_TYPE_VEB_COUNTER, counter_id);
   if (status != BRISA_SUCCESS) brisa_debug(hw, 2, "VEB counter resource could not be freed\n");
-  return status;
+  return result != BRISA_SUCCESS ? result : status;
 }
 
 BrisaStatus brisa_dump_switch_rules(BrisaHw* hw, uint32_t lkup) {

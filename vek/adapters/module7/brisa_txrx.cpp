@@ -230,15 +230,23 @@ VekStatus _VekBrisaAllocateReceiveResources(VekAdapterHandle handle, uint32_t co
 /* Queue set-up                                                             */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+// Whether a receive queue's control register shows the state; all ones is
+// no state at all (the device gone).
+bool RxQueueShows(uint32_t value, bool enable) {
+  return value != 0xFFFFFFFFu && ((value >> 2) & 1) == (enable ? 1u : 0u);
+}
+}  // namespace
+
 VekStatus _VekBrisaEnableRxQueue(AdapterStructure* adapter, uint32_t queue, bool enable) {
   uint32_t reg = kRxQueueControl + 4 * queue;
   uint32_t value = Reg(adapter, reg);
-  if (((value >> 2) & 1) == (enable ? 1u : 0u)) return VEK_SUCCESS;
+  if (RxQueueShows(value, enable)) return VEK_SUCCESS;
   value = enable ? value | 1 : value & ~1u;
   VekWriteMacRegister32(adapter, reg, value);
   for (uint32_t poll = 0; poll < kQueueEnablePolls; ++poll) {
     VekDelayMilliseconds(kQueueEnablePollMs);
-    if (((Reg(adapter, reg) >> 2) & 1) == (enable ? 1u : 0u)) return VEK_SUCCESS;
+    if (RxQueueShows(Reg(adapter, reg), enable)) return VEK_SUCCESS;
   }
   if (enable) {
     VekMaskedDebugPrint(kSetup,
@@ -309,7 +317,10 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
 
 VekStatus _VekBrisaSetTransmitEnable(AdapterStructure* adapter, bool enable) {
   VekWriteMacRegister32(adapter, kTxEnable, enable ? 1 : 0);
-  if (enable && (Reg(adapter, kTxEnable) & 1) == 0) return VEK_CANNOT_ENABLE_TRANSMIT;
+  if (!enable) return VEK_SUCCESS;
+  // The bit must read back set; all ones is no read-back (the device gone).
+  uint32_t value = Reg(adapter, kTxEnable);
+  if (value == 0xFFFFFFFFu || (value & 1) == 0) return VEK_CANNOT_ENABLE_TRANSMIT;
   return VEK_SUCCESS;
 }
 

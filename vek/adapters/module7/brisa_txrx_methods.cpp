@@ -23,6 +23,7 @@ const uint32_t kCqGeneration = 0xF2000;
 const uint32_t kCqBinding = 0xF2800;
 const uint32_t kCqCache = 0xF3800;
 const uint32_t kCqIds = 512;
+const uint32_t kLanPort = 0x1CC400;  // bits 0-2
 const uint32_t kCqCacheEntries = 16;
 const uint32_t kNoBuffer = 0xFFFFFFFFu;
 const char kFile[] = "../adapters/module7/brisa_txrx_methods";
@@ -86,13 +87,16 @@ const StatTable& Stats() {
   return table;
 }
 
-uint64_t ReadCounter(VekAdapterHandle handle, const StatRow& row, uint32_t port) {
+VekStatus ReadCounter(VekAdapterHandle handle, const StatRow& row, uint32_t port,
+                      uint64_t* reading) {
   uint32_t low = 0;
   uint32_t high = 0;
-  VekReadMacRegister32(handle, row.reg + 8 * port, &low);
-  if (row.pair == 0) return low;
-  VekReadMacRegister32(handle, row.reg + 4 + 8 * port, &high);
-  return (uint64_t{high} << 32) | low;
+  VekStatus status = VekReadMacRegister32(handle, row.reg + 8 * port, &low);
+  if (status == VEK_SUCCESS && row.pair != 0) {
+    status = VekReadMacRegister32(handle, row.reg + 4 + 8 * port, &high);
+  }
+  *reading = (uint64_t{high} << 32) | low;
+  return status;
 }
 
 // A counter's value since its base, counted modulo its own width so that a
@@ -102,20 +106,35 @@ uint64_t SinceBase(uint64_t reading, uint64_t base, bool pair) {
   return pair ? value : value & 0xFFFFFFFFull;
 }
 
-void Refresh(VekAdapterHandle handle, uint8_t group, bool into_base) {
+// The group's counters, or the first register that did not read: a counter
+// that did not read keeps what it held, and the failure is the result.
+VekStatus Refresh(VekAdapterHandle handle, uint8_t group, bool into_base) {
   BrisaAdapterInterface* bi = Bi(handle);
-  uint32_t port = _VekBrisaGetLanPort(handle);
+  uint32_t lan_port = 0;
+  VekStatus result = VekReadMacRegister32(handle, kLanPort, &lan_port);
+  if (result != VEK_SUCCESS) return result;
+  uint32_t port = lan_port & 7;
   const StatTable& table = Stats();
   for (uint32_t i = 0; i < table.count; ++i) {
     const StatRow& row = table.rows[i];
     if (row.group != group) continue;
-    uint64_t reading = ReadCounter(handle, row, port);
+    uint64_t reading = 0;
+    VekStatus status = ReadCounter(handle, row, port, &reading);
+    if (status != VEK_SUCCESS) {
+      if (result == VEK_SUCCESS) result = status;
+      continue;
+    }
     if (into_base) {
       bi->stats_base[row.index] = reading;
     } else {
       bi->stats[row.index] = SinceBase(reading, bi->stats_base[row.index], row.pair != 0);
     }
   }
+  return result;
+}
+
+VekStatus FirstFailure(VekStatus first, VekStatus next) {
+  return first != VEK_SUCCESS ? first : next;
 }
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
@@ -410,30 +429,31 @@ VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekBrisaUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second) {
-  if (first == 1) Refresh(handle, 1, false);
-  if (second == 1) Refresh(handle, 2, false);
-  return VEK_SUCCESS;
+  VekStatus status = VEK_SUCCESS;
+  if (first == 1) status = Refresh(handle, 1, false);
+  if (second == 1) status = FirstFailure(status, Refresh(handle, 2, false));
+  return status;
 }
 
 VekStatus _VekBrisaGetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t size) {
   if (size < BRISA_STATS_MIN_BUFFER) return VEK_NOT_ENOUGH_SPACE;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
-  Refresh(handle, 1, false);
-  Refresh(handle, 2, false);
-  Refresh(handle, 0, false);
+  VekStatus status = Refresh(handle, 1, false);
+  status = FirstFailure(status, Refresh(handle, 2, false));
+  status = FirstFailure(status, Refresh(handle, 0, false));
   memcpy(buffer, Bi(handle)->stats, BRISA_STATS_SIZE);
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekBrisaClearAdapterStatistics(VekAdapterHandle handle) {
   BrisaAdapterInterface* bi = Bi(handle);
   memset(bi->stats, 0, sizeof(bi->stats));
   memset(bi->stats_base, 0, sizeof(bi->stats_base));
-  Refresh(handle, 1, true);
-  Refresh(handle, 2, true);
-  Refresh(handle, 0, true);
+  VekStatus status = Refresh(handle, 1, true);
+  status = FirstFailure(status, Refresh(handle, 2, true));
+  status = FirstFailure(status, Refresh(handle, 0, true));
   memset(bi->stats, 0, sizeof(bi->stats));
-  return VEK_SUCCESS;
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */

@@ -13,6 +13,8 @@
 /* Branding and status texts                                                */
 /* ------------------------------------------------------------------------ */
 
+// One row per device id: those recognition accepts (0x1590, 0xF0A5, 0xF0A6)
+// and the family's two further ids; the fall-back row last.
 const AdapterLookupEntry Global_Module7AdapterLookupTable[VEK_MODULE7_LOOKUP_ROWS] = {
     {VEK_MAKER_PCI_VENDOR_ID, 0x18E4, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
      0xFF, "Brisa Control-Queue Network Adapter", "Brisa"},
@@ -20,6 +22,8 @@ const AdapterLookupEntry Global_Module7AdapterLookupTable[VEK_MODULE7_LOOKUP_ROW
      0xFF, "Brisa Control-Queue Network Adapter (second function)", "Brisa"},
     {VEK_MAKER_PCI_VENDOR_ID, 0xF0A5, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
      0xFF, "Brisa Network Controller (FPGA platform)", "Brisa"},
+    {VEK_MAKER_PCI_VENDOR_ID, 0xF0A6, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
+     0xFF, "Brisa Network Controller (FPGA platform, second id)", "Brisa"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1590, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
      0xFF, "Brisa Network Controller", "Brisa"},
     {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
@@ -545,7 +549,8 @@ VekStatus _VekBrisaGlobalReset(AdapterStructure* adapter) {
       VEK_TRACE(mask, "Cannot perform global reset: %s\n", VekGetStatusCodeDescription(status));
       return status;
     }
-    if ((value & 0x7FF) == 0x7FF) return VEK_SUCCESS;
+    // All ones is no answer (the device gone), not eleven modules up.
+    if (value != 0xFFFFFFFFu && (value & 0x7FF) == 0x7FF) return VEK_SUCCESS;
     VEK_TRACE(mask, "Reset adapter failed because at least one of modules did not get up: 0x%X\n",
               value);
     if (poll + 1 >= kGlobalResetPolls) return VEK_ADAPTER_RESET_FAILED;

@@ -443,7 +443,7 @@ extern const AdapterLookupEntry Global_Module9AdapterLookupTable[];
 #define VEK_MODULE4_LOOKUP_ROWS 6u
 #define VEK_MODULE5_LOOKUP_ROWS 140u
 #define VEK_MODULE6_LOOKUP_ROWS 7u
-#define VEK_MODULE7_LOOKUP_ROWS 5u
+#define VEK_MODULE7_LOOKUP_ROWS 6u
 #define VEK_MODULE8_LOOKUP_ROWS 1u
 #define VEK_MODULE9_LOOKUP_ROWS 1u
 
