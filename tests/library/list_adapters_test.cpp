@@ -1,6 +1,6 @@
 // The Vek library as a program that links it meets it: the README's example
 // (tests/install/outside/list_adapters.c, compiled as C from the public
-// header alone) run on emulated adapters of four families, on a platform
+// header alone) run on emulated adapters of six families, on a platform
 // without any, and where the library cannot start; and the serial flash read
 // that the public header offers, called as such a program calls it.
 
@@ -41,9 +41,10 @@ class ListAdaptersTest : public test_support::EmulatedPlatformTest {
 };
 
 TEST_F(ListAdaptersTest, ListsEachSupportedAdapterWithItsMacAddressAndLink) {
-  InstallPlatform("reference",
-                  {"pci.topology=chipset", "nic.gelda=ga04-copper@02:00.0",
-                   "nic.tervo=tervo-ta02-sfp@00:04.0", "nic.selka=00:05.0", "nic.pondo=00:06.0"});
+  InstallPlatform(
+      "reference",
+      {"pci.topology=chipset", "nic.gelda=ga04-copper@02:00.0", "nic.tervo=tervo-ta02-sfp@00:04.0",
+       "nic.selka=00:05.0", "nic.pondo=00:06.0", "nic.sulto=sulto-pf@05:00.0", "nic.vardo=06:00"});
   std::string out, err;
   ASSERT_EQ(Run(&out, &err), 0) << out << err;
   // In bus order, each opened with flags 0: the name line, then the MAC
@@ -57,6 +58,11 @@ TEST_F(ListAdaptersTest, ListsEachSupportedAdapterWithItsMacAddressAndLink) {
       {"0000:00:05.0", "02:10:20:30:40:50", "link down"},
       {"0000:00:06.0", "02:10:20:30:40:50", "link up at 10 Gb/s"},
       {"0000:02:00.0", "00:11:22:33:44:55", "link down"},
+      // Module 6 reports its link capabilities as the speed.
+      {"0000:05:00.0", "00:12:ab:56:34:12", "link up at another speed"},
+      // Module 4 answers a link that is down with VEK_ADAPTER_NO_LINK.
+      {"0000:06:00.0", "02:7a:2f:00:10:00", "link down"},
+      {"0000:06:00.1", "02:7a:2f:00:10:01", "link down"},
   };
   size_t at = 0;
   for (const Expected& e : expected) {
@@ -69,7 +75,7 @@ TEST_F(ListAdaptersTest, ListsEachSupportedAdapterWithItsMacAddressAndLink) {
     EXPECT_EQ(out.find('\n', line), found) << "the name line is one line";
     at = found + mac.size();
   }
-  EXPECT_EQ(out.substr(at), "adapters opened: 4\n");
+  EXPECT_EQ(out.substr(at), "adapters opened: 7\n");
   EXPECT_EQ(err, "");
   // Everything it opened it gave back, and it stopped the library.
   EXPECT_EQ(platform().OpenDescriptorCount(), 0u);

@@ -6,7 +6,11 @@
 //   2. VekScanForDevices lists the PCI functions; VekIsSupportedDeviceLocation
 //      (or VekGetDeviceFamily) tells which ones a family module drives.
 //   3. VekInitializeAdapter(location, NULL, &handle, flags) opens one. Flags 0
-//      open it for queries: identity, branding, MAC address, link state.
+//      open it for queries: identity and branding, and the MAC address and
+//      link state of modules 0 to 4 and 6. Modules 5 and 7 ask their
+//      firmware through an admin queue, which they set up only in
+//      helper-driver mode and with one of the flags 0xF0000000 (module 7
+//      reads the MAC address only with VEK_ADAPTER_INIT_TX_RX).
 //      VEK_ADAPTER_INIT_NVM adds the EEPROM set-up and VEK_ADAPTER_INIT_FLASH
 //      the NIC flash set-up that EEPROM and flash access need (without them
 //      the families that gate them answer VEK_EEPROM_BAD_INDEX or

@@ -12,10 +12,14 @@
 /* Adapter life cycle and device queries                                    */
 /* ------------------------------------------------------------------------ */
 
-// Opens the adapter at the location. The device information is a VEK_DEVICE
-// (its tag tells), a 64-byte PCI_DEVICE header image, or NULL (read from the
-// location). A failure after the record was made still stores the handle,
-// which the caller gives back with VekReleaseAdapter.
+// Opens the adapter at the location with the VEK_ADAPTER_INIT_ flags (the
+// life cycle at the top of vek_adapter.h tells what each needs). The device
+// information is a VEK_DEVICE (its tag tells), a 64-byte PCI_DEVICE header
+// image, or NULL (read from the location). VEK_DEVICE_NOT_SUPPORTED_BY_MODULE
+// when no module drives it, VEK_ADAPTER_INIT_FAILED with 128 adapters open,
+// VEK_DRIVER_CONNECTION_FAILED for VEK_ADAPTER_INIT_TX_RX in driverless mode.
+// A failure after the record was made still stores the handle, which the
+// caller gives back with VekReleaseAdapter.
 VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
                                VekAdapterHandle* handle, uint32_t initFlags);
 // Frees the adapter's record; 0 once it is freed, whatever the module said.
@@ -34,7 +38,8 @@ uint32_t VekGetDeviceFamily(DeviceLocation* location);
 // True when the OS layer runs in driverless mode.
 bool VekIsDriverlessMode(void);
 
-// The record's handle is its address.
+// The library's record behind a handle: the handle itself (the layout is
+// the library's own).
 struct AdapterStructure* _VekHandleToStructurePtr(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */

@@ -32,7 +32,7 @@ VekStatus VekStopAdapter(VekAdapterHandle handle);
 VekStatus VekSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uint32_t flashMode);
 // Lights (1) or switches off (0) the identification LED.
 VekStatus VekToggleAdapterLed(VekAdapterHandle handle, uint8_t on);
-// Sets up the firmware admin queue with that many entries (0: 1).
+// Sets up the firmware admin queue with that many entries (0 entries: 1).
 VekStatus VekInitializeAdminQ(VekAdapterHandle handle, uint32_t entries);
 // Shuts the admin queue down.
 VekStatus VekShutdownAdminQ(VekAdapterHandle handle);
@@ -42,14 +42,14 @@ VekStatus VekShutdownAdminQ(VekAdapterHandle handle);
 VekStatus VekSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* descriptor,
                            uint32_t descriptorSize, void* buffer, uint32_t bufferSize,
                            uint8_t flag);
-// Drops what was sent and is still unanswered on the admin queue.
+// Reclaims the admin send queue's completed descriptors.
 VekStatus VekClearSendAdminQ(VekAdapterHandle handle);
 // Receives one admin event into the descriptor and buffer (checks as for
 // VekSendAdminQCmd); pending, when given, gets the events still waiting.
 VekStatus VekReceiveAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* descriptor,
                               uint32_t descriptorSize, void* buffer, uint32_t bufferSize,
                               uint32_t* pending);
-// Sets up the control queue of that kind with queueLength entries (0: 1).
+// Sets up the control queue of that kind with queueLength entries (0: result 1).
 VekStatus VekInitializeControlQ(VekAdapterHandle handle, uint32_t queueKind, uint32_t queueLength);
 // Shuts the control queue of that kind down.
 VekStatus VekShutdownControlQ(VekAdapterHandle handle, uint32_t queueKind);
@@ -157,9 +157,12 @@ uint32_t VekGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t transmi
 /* ------------------------------------------------------------------------ */
 
 // Fills the link state (set Size to VEK_LINK_STATE_SIZE); state required.
-// Flags 0 suffice and VekStartAdapter is not needed.
+// VekStartAdapter is not needed, and flags 0 suffice but for modules 5 and 7
+// (vek_adapter.h). A link that is down is LinkEstablished 0; module 4
+// answers VEK_ADAPTER_NO_LINK for it.
 VekStatus VekGetLinkState(VekAdapterHandle handle, LinkState* state);
-// The link settings in effect (as VekResetLink last applied them); settings required.
+// The link settings the adapter keeps (as VekResetLink last applied them);
+// settings required.
 VekStatus VekGetLinkSettings(VekAdapterHandle handle, LinkSettings* settings);
 // The flow-control pause time; pauseTime required.
 VekStatus VekGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime);
@@ -176,7 +179,7 @@ VekStatus VekGetFecModeFromPhy(VekAdapterHandle handle, uint8_t lane, uint8_t si
 // Sets the forward-error-correction mode of a PHY lane and side.
 VekStatus VekSetFecModeToPhy(VekAdapterHandle handle, uint8_t lane, uint8_t side, uint32_t mode);
 // The adapter's MAC address into a 6-byte buffer (first byte first); address
-// required. Flags 0 suffice.
+// required. Flags 0 suffice but for modules 5 and 7 (vek_adapter.h).
 VekStatus VekReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
 
 /* ------------------------------------------------------------------------ */
@@ -253,8 +256,9 @@ VekStatus VekReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* val
 VekStatus VekReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value);
 // Reads one byte of the flash; value required.
 VekStatus VekReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value);
-// Reads the whole flash; *size in: the buffer's bytes, out: the flash size
-// (VEK_NOT_ENOUGH_SPACE when the buffer is smaller).
+// Reads the whole flash into image; *size in: the buffer's bytes. A NULL
+// image or a smaller buffer gets the flash size in *size and
+// VEK_NOT_ENOUGH_SPACE: ask that way first.
 VekStatus VekReadFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t* size,
                             VekProgressCallback progress);
 // Allows writes to the flash part (a serial part's byte writes need it first).
@@ -269,18 +273,19 @@ VekStatus VekWriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t val
 VekStatus VekWriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value);
 // Erases the whole flash part.
 VekStatus VekEraseFlashImage(VekAdapterHandle handle);
-// Writes a whole flash image of size bytes from offset 0, erasing as it
-// needs; image required.
+// Writes a whole flash image of size bytes from offset 0, erasing what it
+// needs first; image required.
 VekStatus VekWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                              VekProgressCallback progress);
-// VekWriteFlashImage with the module's write flags; image required.
+// VekWriteFlashImage with write flags (the generic writer's bit 0: the part
+// is erased already); image required.
 VekStatus VekWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                uint32_t flags, VekProgressCallback progress);
-// Writes size bytes at a byte offset of the flash, erasing as it needs;
-// buffer required.
+// Writes size bytes at a byte offset of the flash, erasing what it needs
+// first; buffer required.
 VekStatus VekWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                               uint32_t offset, VekProgressCallback progress);
-// VekWriteFlashRegion with the module's write flags; buffer required.
+// VekWriteFlashRegion with write flags (as VekWriteFlashImageEx); buffer required.
 VekStatus VekWriteFlashRegionEx(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                                 uint32_t offset, uint32_t flags, VekProgressCallback progress);
 // How far the current flash write has got, in percent; percentage required.
@@ -307,7 +312,8 @@ VekStatus VekGetAdapterStatistics(VekAdapterHandle handle, void* statistics, uin
 VekStatus VekClearAdapterStatistics(VekAdapterHandle handle);
 // Accumulates the running transmit (first set) and receive (second set) counters.
 VekStatus VekUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second);
-// The receive error counters (CRC and the like), accumulated since the open.
+// The errored frames the hardware counted (module 0: CRC and alignment
+// errors), accumulated since the open.
 uint32_t VekGetHwStatFailures(VekAdapterHandle handle);
 // True when the OS network driver is attached to the adapter.
 uint8_t VekIsDeviceDriverLoaded(VekAdapterHandle handle);
@@ -430,7 +436,8 @@ VekStatus VekSetHwMacAddressPacketClassification(VekAdapterHandle handle, uint8_
 uint32_t VekGetAdapterMsiXInterruptMask(VekAdapterHandle handle);
 // The number of receive-address entries.
 uint32_t VekGetNumberOfRarEntries(VekAdapterHandle handle);
-// The IPsec security associations the adapter holds.
+// The most IPsec security associations the adapter holds (the length of
+// IpSecParams' table).
 uint32_t VekGetIpSecMaxSecurityAssociations(VekAdapterHandle handle);
 // Enables (1) or disables count virtual functions; 1 for a bad handle.
 VekStatus VekEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable);
@@ -507,7 +514,7 @@ VekStatus VekGetOtpVersion(VekAdapterHandle handle, char* version);
 uint8_t VekIsEepromWordPointer(VekAdapterHandle handle, uint32_t wordOffset);
 
 /* ------------------------------------------------------------------------ */
-/* Time sync (IEEE 1588); times in the unit's own counts; bad handle: 1    */
+/* Time sync (IEEE 1588): times in the unit's own counts; bad handle: 1     */
 /* ------------------------------------------------------------------------ */
 
 // The time-sync unit's 64-bit system time.

@@ -65,12 +65,12 @@ int main(void) {
 
       LinkState link = {.Size = VEK_LINK_STATE_SIZE};
       read = VekGetLinkState(adapter, &link);
-      if (read != VEK_SUCCESS) {
-        printf(", link unknown (0x%08X)\n", read);
-      } else if (link.LinkEstablished) {
+      if (read == VEK_SUCCESS && link.LinkEstablished) {
         printf(", link up at %s\n", speed_name(link.LinkSpeedDuplex));
-      } else {
+      } else if (read == VEK_SUCCESS || read == VEK_ADAPTER_NO_LINK) {
         printf(", link down\n");
+      } else {
+        printf(", link unknown (0x%08X)\n", read);
       }
       ++opened;
     } else {
