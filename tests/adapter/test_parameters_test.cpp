@@ -103,11 +103,11 @@ TEST_F(ParametersTest, FlowDirectorFiltersAvoidTheCallersPorts) {
   EXPECT_EQ(VekGetFDParams(handle, nullptr), 1u);
 }
 
-TEST_F(ParametersTest, TupleFiltersTakeQueuesOnlyOnEarlyMacTypes) {
+TEST_F(ParametersTest, TupleFiltersCycleTheProtocolOnlyOnEarlyMacTypes) {
   profile->filterCounts[1] = 2;
   struct Case {
     uint64_t macType;
-    bool queues;
+    bool cycles;
   };
   for (const Case& c : {Case{5, true}, Case{63, true}, Case{64, false}, Case{0x30001, false}}) {
     SCOPED_TRACE(c.macType);
@@ -124,7 +124,7 @@ TEST_F(ParametersTest, TupleFiltersTakeQueuesOnlyOnEarlyMacTypes) {
       EXPECT_EQ(f.Word4, kPortPairs[j + 1][1]);
       EXPECT_EQ(f.Port8, f.Word0);
       EXPECT_EQ(f.Port10, f.Word4);
-      EXPECT_EQ(f.Queue, c.queues ? j % 3 : 0u);
+      EXPECT_EQ(f.Protocol, c.cycles ? j % 3 : 0u);
     }
   }
   // Without the caller's array the filters are still made, and the missing

@@ -1,6 +1,8 @@
 # Run by ctest: installs BUILD_DIR into WORK_DIR/prefix, checks the installed
-# layout, builds PROGRAM_DIR against it and runs the program, which must end
-# with status 0 and its summary line. WORK_DIR is removed when all went well.
+# layout and the public headers there (every public function declared with
+# its comment, and defined by the installed library), builds PROGRAM_DIR
+# against the tree and runs its two programs, the README's example among
+# them. WORK_DIR is removed when all went well.
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -15,31 +17,65 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(installed sbin/sorvent sbin/travlen include/vek.h lib/libvek.a lib/libvekos.a
+foreach(installed sbin/sorvent sbin/travlen include/vek/vek.h include/vek/vek_pci_express.h
+                  include/vek/vek_adapter.h include/vek/vek_adapter_operations.h
+                  include/vek/vek_adapter_functions.h lib/libvek.a lib/libvekos.a
                   lib/cmake/Vek/VekConfig.cmake lib/cmake/Vek/VekConfigVersion.cmake
                   lib/cmake/Vek/VekTargets.cmake)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
 endforeach()
-# Nothing of the sources beyond the public header.
+# The public headers and nothing else of the sources, all in include/vek/.
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
 foreach(header ${headers})
-  if(NOT header MATCHES "^vek")
-    message(FATAL_ERROR "installed a header that is not the library's: ${header}")
+  if(NOT header MATCHES "^vek/vek[a-z_]*\\.h$")
+    message(FATAL_ERROR "installed a file that is not a public header in include/vek/: ${header}")
   endif()
 endforeach()
-
-# The program sees the installed tree only: no package registry, no source.
-run("configuring the outside program"
-    ${CMAKE_COMMAND} -S ${PROGRAM_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
-run("building the outside program" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run("running the outside program" ${WORK_DIR}/build/vek_pci_list)
+run("checking the installed headers" ${HEADER_CHECK} ${prefix}/include/vek ${SLOT_LIST}
+    ${prefix}/lib/libvek.a)
 message(STATUS "${run_output}")
-if(NOT run_output MATCHES "PCI functions: [0-9]+, records read: [0-9]+\n")
-  message(FATAL_ERROR "the outside program printed no summary:\n${run_output}")
+
+# The programs see the installed tree only: no package registry, no source.
+run("configuring the outside programs"
+    ${CMAKE_COMMAND} -S ${PROGRAM_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    "-DCMAKE_C_FLAGS=${FLAGS}" "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+run("building the outside programs" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+# The README's way without CMake: the include directory, then the C++ linker.
+separate_arguments(flag_list UNIX_COMMAND "${FLAGS}")
+run("compiling the example without CMake"
+    ${C_COMPILER} ${flag_list} -std=c11 -Wall -Wextra -Wpedantic -Werror -I${prefix}/include/vek
+    -c ${PROGRAM_DIR}/list_adapters.c -o ${WORK_DIR}/build/list_adapters.o)
+run("linking the example without CMake"
+    ${CXX_COMPILER} ${flag_list} ${WORK_DIR}/build/list_adapters.o -L${prefix}/lib -lvek -lvekos
+    -pthread -o ${WORK_DIR}/build/plain_list_adapters)
+
+# All start the library first. It starts as root where /dev/mem opens; on
+# a machine without either it refuses (VEK_ACCESS_DENIED), and the programs
+# report that and end with status 2.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(starts FALSE)
+if(uid STREQUAL "0" AND EXISTS /dev/mem)
+  set(starts TRUE)
 endif()
+foreach(program vek_list_adapters plain_list_adapters vek_pci_list)
+  execute_process(COMMAND ${WORK_DIR}/build/${program} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  message(STATUS "${program} (status ${rc}):\n${out}${err}")
+  if(starts)
+    if(program MATCHES "list_adapters")
+      set(summary "adapters opened: [0-9]+\n")
+    else()
+      set(summary "PCI functions: [0-9]+, records read: [0-9]+\n")
+    endif()
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "${summary}")
+      message(FATAL_ERROR "${program} did not run to its summary")
+    endif()
+  elseif(NOT rc EQUAL 2 OR NOT err MATCHES "cannot start the Vek library: 0xC86A8009 Access Denied")
+    message(FATAL_ERROR "${program} did not report that the library cannot start here")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -64,7 +64,9 @@ typedef uint32_t VekStatus;
 #define VEK_CQ_NOT_INITIALIZED 0xC86A0AB0u
 #define VEK_TOOLS_AQ_INIT_FAILED 0xC86A0AD0u
 
-// Group 8: operating system and helper driver.
+// Group 8: operating system and helper driver. The Tull driver is the
+// library's helper kernel driver (module "trelvik", node "/dev/vek"), through
+// which helper-driver mode reaches ports, registers, memory and PCI.
 #define VEK_INITIALIZATION_FAILED 0xC86A8001u
 #define VEK_IO_FAILURE 0xC86A8002u
 #define VEK_MEMORY_MAP_ADDRESS_IN_USE 0xC86A8003u
@@ -97,7 +99,8 @@ typedef uint32_t VekStatus;
 #define VEK_NO_SUCH_FILE 0xC86A8025u
 #define VEK_CANNOT_ENABLE_TRANSMIT 0xC86A8026u
 
-// Group 4: PCI.
+// Group 4: PCI. Ryvel is the controller's side-band fabric: registers behind
+// it are reached with VekReadSideBandRyvelRegister32 (vek_adapter_functions.h).
 #define VEK_INVALID_PCI_SLOT 0xC86A4002u
 #define VEK_PCI_CONFIG_NOT_AVAILABLE 0xC86A4003u
 #define VEK_NOT_A_VALID_PCI_SLOT 0xC86A4006u
@@ -109,7 +112,8 @@ typedef uint32_t VekStatus;
 #define VEK_RYVEL_ACCESS_FAILED 0xC86A4012u
 #define VEK_CANNOT_READ_DEVICE_LIST 0xC86A4013u
 
-// Group 2: adapter, NVM, flash and OS network driver.
+// Group 2: adapter, NVM, flash and OS network driver (the operating system's
+// own driver of an adapter family).
 #define VEK_INVALID_ADAPTER_HANDLE 0xC86A2001u
 #define VEK_ADAPTER_INIT_FAILED 0xC86A2002u
 #define VEK_ADAPTER_START_REQUIRED 0xC86A2003u
@@ -223,7 +227,11 @@ const char* VekGetStatusCodeDescription(VekStatus status);
 /* ------------------------------------------------------------------------ */
 
 // Category bits of a debug line. A line is printed when its mask shares a bit
-// with the debug mask or with the mask taken from TULL_DEBUG_LOG.
+// with the debug mask or with the mask taken from the environment variable
+// TULL_DEBUG_LOG ("0x" and eight hexadecimal digits, read by
+// VekInitializeOsEx; those lines go to TULLSDK.LOG in the working directory,
+// or to syslog when TULL_DEBUG_SYSLOG is "TRUE"). Other lines go to the debug
+// file when one is open, else to /var/log/trelvik.log or syslog.
 typedef uint32_t DebugPrintMask;
 
 #define VEK_DEBUG_PRINT 0x00000001u         // VekDebugPrint
@@ -255,26 +263,40 @@ typedef uint32_t DebugPrintMask;
 // line, modulo 65536) and cut to 499 characters, when the mask is enabled.
 // The format supplies any newline. Always returns 0.
 VekStatus VekMaskedDebugPrint(uint32_t mask, const char* format, ...) VEK_PRINTF_FORMAT(2, 3);
+// VekMaskedDebugPrint with a va_list; always returns 0.
 VekStatus VekMaskedDebugPrintV(uint32_t mask, const char* format, va_list args)
     VEK_PRINTF_FORMAT(2, 0);
 
-// Prints without prefix when bit 0 of the debug mask is set.
+// Prints without prefix (cut to 499 characters) when bit 0 of the debug mask
+// is set; never to TULLSDK.LOG. Returns 0.
 VekStatus VekDebugPrint(const char* format, ...) VEK_PRINTF_FORMAT(1, 2);
 
-// The mask stack: at most 255 pushes over the base entry.
+// The mask stack holds at most 255 pushes over the base entry.
+// Pushes the mask and makes it current; VEK_DEBUG_STACK_FULL after 255 pushes.
 VekStatus VekDebugPrintPushMask(uint32_t mask);
+// Pushes newMask (ORed with the current mask when orWithCurrent is 1) only
+// when the current stack entry holds every bit of testMask, and stores the
+// stack index for VekDebugPrintCheckAndPopMask; 0 and nothing pushed otherwise.
 VekStatus VekDebugPrintCheckAndPushMask(uint32_t testMask, uint32_t newMask, uint32_t* index,
                                         uint8_t orWithCurrent);
+// Pops one entry (none at the base) and returns the mask that was current.
 uint32_t VekDebugPrintPopMask(void);
+// Pops only when the entry at index (from VekDebugPrintCheckAndPushMask) is
+// still on the stack and holds every bit of testMask; 0 when nothing popped.
 uint32_t VekDebugPrintCheckAndPopMask(uint32_t testMask, uint32_t index);
+// The current debug mask (not the one from TULL_DEBUG_LOG).
 uint32_t VekGetCurrentDebugPrintMask(void);
 
-// Makes the mask current and resets the stack to it.
+// Makes the mask current and resets the stack to it; returns 0.
 VekStatus VekEnableDebugPrint(uint32_t mask);
 
-// A debug file that receives the lines instead of the default sink.
+// Appends lines to the file at path instead of the default sink (and stops
+// the TULLSDK.LOG output); VEK_RESOURCE_UNAVAILABLE when one is already open
+// or the file cannot be opened.
 VekStatus VekDebugPrintOpenFile(const char* path);
+// Closes the debug file, if one is open, after a closing banner; returns 0.
 VekStatus VekDebugPrintCloseFile(void);
+// True while a debug file is open.
 bool VekIsDebugFileOpen(void);
 
 // Non-zero: the default sink becomes syslog instead of the library log file.
@@ -290,13 +312,17 @@ VekStatus VekDebugPrintSupport(uint32_t* support);
 /* Operating-system services                                                */
 /* ------------------------------------------------------------------------ */
 
+// Copies length bytes (none for 0) and returns the destination.
 void* VekMemoryCopy(void* destination, const void* source, uint32_t length);
+// VekMemoryCopy with the length before the source.
 void* VekMemoryCopySafe(void* destination, uint32_t length, const void* source);
 
 // snprintf that returns -1 for a null buffer or format or a size of 0.
 int VekPrintStringFormattedSafe(char* buffer, uint32_t size, const char* format, ...)
     VEK_PRINTF_FORMAT(3, 4);
+// sscanf: the fields converted, -1 for a null text or format.
 int VekScanFormattedString(const char* text, const char* format, ...) VEK_SCANF_FORMAT(2, 3);
+// fscanf: the fields converted, 0 for a null file or format.
 int VekScanFormattedFile(FILE* file, const char* format, ...) VEK_SCANF_FORMAT(2, 3);
 
 // Copies count characters (at most size - 1) and terminates the destination.
@@ -305,17 +331,23 @@ char* VekStringCopySafe(char* destination, uint32_t destinationSize, const char*
 // Appends at most maximum characters, bounded by the destination size.
 char* VekStringConcatenateSafe(char* destination, uint32_t destinationSize, const char* source,
                                uint32_t maximum);
+// strtok, with its process-wide state.
 char* VekSplitStringIntoTokens(char* text, const char* delimiters);
 
+// fopen; NULL for a null path or mode.
 FILE* VekOpenFile(const char* path, const char* mode);
+// fclose; EOF for a null file.
 int VekCloseFile(FILE* file);
 
 // The variable's value or NULL; also copied, cut and terminated, into the
 // buffer when one is given.
 const char* VekGetEnvironmentVariable(const char* name, char* buffer, uint32_t size);
 
+// True: driverless mode is possible on this system (always).
 bool VekIsDriverlessPossible(void);
+// True while the OS layer allows port I/O; never on this system.
 bool VekOsSupportsIoMode(void);
+// The largest DMA (non-paged) allocation in bytes: 0x20000.
 uint32_t VekGetMaximumContiguousAllocationSize(void);
 
 // OS type reported by VekIsTargetOperatingSystem.
@@ -324,31 +356,49 @@ uint32_t VekGetMaximumContiguousAllocationSize(void);
 bool VekIsTargetOperatingSystem(uint32_t* osType);
 // 0 for the superuser, else VEK_ACCESS_DENIED.
 VekStatus VekCheckSecurity(void);
+// The configured processors (at least 1), counted once per process.
 uint32_t VekGetLogicalCpuCount(void);
+// Runs the "reboot" command; VEK_IO_FAILURE when it cannot be run.
 VekStatus VekRebootSystem(void);
 
 // Nanoseconds of the monotonic clock.
 uint64_t VekGetTimeStamp(void);
+// Busy-waits the microseconds (the helper driver's delay in helper-driver mode).
 void VekDelayMicroseconds(uint32_t microseconds);
+// Busy-waits the milliseconds.
 void VekDelayMilliseconds(uint32_t milliseconds);
+// Time-stamp ticks per millisecond, measured over 10 ms on the first call.
 uint64_t VekGetTimeStampsPerMillisecond(void);
+// Time-stamp ticks per microsecond, measured over 100 ms on the first call.
 uint64_t VekGetTimeStampsPerMicrosecond(void);
 
+// A spin lock is a POSIX mutex; its functions return 0 and only log failures.
 typedef pthread_mutex_t VekSpinLock;
+// Initialises the lock with default attributes.
 VekStatus VekInitializeSpinLock(VekSpinLock* lock);
+// Locks it (blocking).
 VekStatus VekAcquireSpinLock(VekSpinLock* lock);
+// Unlocks it.
 VekStatus VekReleaseSpinLock(VekSpinLock* lock);
+// Destroys it.
 VekStatus VekFreeSpinLock(VekSpinLock* lock);
 
 // Atomics are performed by the helper driver; 0 without it.
+// The helper driver's test-and-set of the word with the two operands.
 uint32_t VekAtomicTestSet32(volatile uint32_t* address, uint32_t first, uint32_t second);
+// The helper driver's atomic decrement; 0 without it.
 uint32_t VekAtomicDecrement32(volatile uint32_t* address);
+// The helper driver's atomic increment; 0 without it.
 uint32_t VekAtomicIncrement32(volatile uint32_t* address);
 
-// Interval timers: two slots sharing the process's real-time timer.
+// Interval timers: two slots sharing the process's real-time timer and alarm
+// signal; every registered callback runs from the signal handler.
 typedef void (*VekTimerCallback)(void* context);
+// Calls the callback every *periodMs milliseconds; *id gets the slot (0 or
+// 1); VEK_TIMER_CALLBACK_FAILED when both slots are in use.
 VekStatus VekRegisterTimerCallback(VekTimerCallback callback, uint32_t* periodMs, void* context,
                                    uint32_t* id);
+// Stops the timer of that id (VEK_TIMER_CALLBACK_FAILED for an unknown one).
 VekStatus VekUnregisterTimerCallback(uint32_t id);
 
 // Threads: the function runs to its end in the caller's own thread.
@@ -358,38 +408,63 @@ typedef struct VekThread {
   VekThreadFunction Function;
   uint8_t Running;
 } VekThread;
+// Runs the function with the argument now, in this thread; 1 for NULLs.
 VekStatus VekCreateThread(VekThreadFunction function, void* argument, VekThread* thread);
+// Clears the record's running flag; 1 for NULL.
 VekStatus VekTerminateThread(VekThread* thread);
+// The record's running flag (false once VekCreateThread has returned).
 bool VekIsThreadRunning(const VekThread* thread);
 
 // I/O ports, only while the OS layer supports port access (never here).
+// Writes do nothing and return false here.
 bool VekWritePort8(uint16_t port, uint8_t value);
+// As VekWritePort8, 16 bits.
 bool VekWritePort16(uint16_t port, uint16_t value);
+// As VekWritePort8, 32 bits.
 bool VekWritePort32(uint16_t port, uint32_t value);
+// Reads return 0 here.
 uint8_t VekReadPort8(uint16_t port);
+// As VekReadPort8, 16 bits.
 uint16_t VekReadPort16(uint16_t port);
+// As VekReadPort8, 32 bits.
 uint32_t VekReadPort32(uint16_t port);
 
 /* ------------------------------------------------------------------------ */
 /* OS layer start-up and shut-down                                          */
 /* ------------------------------------------------------------------------ */
 
-// Flags: byte 0 driverless mode (0x1), byte 1 fall back to driverless mode
-// when the helper driver fails (0x100), byte 2 accept another helper-driver
-// version (0x10000). The tools pass 0x101.
+// Starts the OS layer; needs root on x86_64 (VEK_ACCESS_DENIED,
+// VEK_INCORRECT_OS). Flags: byte 0 driverless mode (0x1: PCI configuration
+// through sysfs, memory through /dev/mem, which must open: else
+// VEK_ACCESS_DENIED), byte 1 fall back to driverless mode when the helper
+// driver fails (0x100), byte 2 accept another helper-driver version
+// (0x10000). The tools pass 0x101. Every start runs the shell probes of the
+// environment report (lsmod, modinfo), printed only when a mask is set.
 VekStatus VekInitializeOsEx(uint32_t flags);
-VekStatus VekInitializeOs(void);  // flags 0x100
+// VekInitializeOsEx with flags 0x100.
+VekStatus VekInitializeOs(void);
+// Closes /dev/mem and unloads the helper driver when it was connected;
+// mappings and debug files stay. A later VekInitializeOsEx starts afresh.
 VekStatus VekExitOs(void);
+// Driverless mode alone (part of VekInitializeOsEx; use that instead).
 VekStatus VekInitializeDriverlessMode(void);
+// Helper-driver mode alone, loading and connecting the Tull driver (part of
+// VekInitializeOsEx; use that instead).
 VekStatus VekInitializeTullDriverMode(uint8_t acceptOtherVersion);
 
 // The helper driver (module "trelvik", node "/dev/vek").
+// True when the module file is installed for the running kernel.
 bool VekIsTullDriverInstalled(void);
+// True when the module is loaded ("lsmod | grep trelvik" succeeds).
 bool VekIsTullDriverLoaded(void);
+// True while this process holds the driver's node open.
 bool VekIsTullDriverConnected(void);
 // The driver's version text into a buffer of 32 bytes.
 VekStatus VekGetDriverVersion(char* version);
+// Stores whether the system is a Xen guest; needs the connected helper
+// driver (VEK_TULL_DRIVER_NOT_CONNECTED without it).
 VekStatus VekIsVirtualMachine(uint8_t* isVirtual);
+// The run domain the helper driver reports (2: a Xen guest).
 VekStatus VekGetOsRunDomain(uint32_t* domain);
 
 /* ------------------------------------------------------------------------ */
@@ -398,35 +473,64 @@ VekStatus VekGetOsRunDomain(uint32_t* domain);
 
 // Each sends one request to the connected helper driver; without it nothing
 // is sent and the preset result comes back (0 for reads).
+// Reads an I/O port byte through the driver.
 uint8_t VekReadPort8Ioctl(uint16_t port);
+// Reads an I/O port word through the driver.
 uint16_t VekReadPort16Ioctl(uint16_t port);
+// Reads an I/O port dword through the driver.
 uint32_t VekReadPort32Ioctl(uint16_t port);
+// Writes an I/O port byte through the driver; its answer (0 without it).
 uint8_t VekWritePort8Ioctl(uint16_t port, uint8_t value);
+// Writes an I/O port word through the driver; its answer.
 uint8_t VekWritePort16Ioctl(uint16_t port, uint16_t value);
+// Writes an I/O port dword through the driver; its answer.
 uint8_t VekWritePort32Ioctl(uint16_t port, uint32_t value);
+// Reads a byte at a kernel-mapped address through the driver.
 uint8_t VekReadRegister8Ioctl(uint64_t address);
+// Reads 16 bits at a kernel-mapped address through the driver.
 uint16_t VekReadRegister16Ioctl(uint64_t address);
+// Reads 32 bits at a kernel-mapped address through the driver.
 uint32_t VekReadRegister32Ioctl(uint64_t address);
+// Writes a byte at a kernel-mapped address through the driver; its answer.
 uint8_t VekWriteRegister8Ioctl(uint64_t address, uint8_t value);
+// Writes 16 bits at a kernel-mapped address through the driver; its answer.
 uint8_t VekWriteRegister16Ioctl(uint64_t address, uint16_t value);
+// Writes 32 bits at a kernel-mapped address through the driver; its answer.
 uint8_t VekWriteRegister32Ioctl(uint64_t address, uint32_t value);
+// The driver maps *length bytes at the physical address; 1 without pointers.
 VekStatus VekMmapAddressIoctl(uint64_t* mappedAddress, uint64_t physicalAddress, uint32_t* length);
+// The driver releases a mapping it made; 1 for a null address.
 VekStatus VekUnmapAddressIoctl(uint64_t mappedAddress, uint64_t physicalAddress, uint32_t length);
+// VekMmapAddressIoctl for a device's kernel handle.
 VekStatus VekMmapAddressExIoctl(uint64_t* mappedAddress, uint64_t physicalAddress, uint32_t* length,
                                 uint64_t deviceHandle);
+// VekUnmapAddressIoctl for a device's kernel handle.
 VekStatus VekUnmapAddressExIoctl(uint64_t mappedAddress, uint64_t physicalAddress, uint32_t length,
                                  uint64_t deviceHandle);
+// The driver's time stamp (0 without it).
 uint64_t VekGetTimeStampIoctl(void);
+// The driver's busy delay in microseconds.
 void VekDelayMicrosecondsIoctl(uint32_t microseconds);
+// The physical address behind a driver mapping (0 without it).
 uint64_t VekGetPhysicalMemoryAddressIoctl(uint64_t address);
+// As VekGetPhysicalMemoryAddressIoctl, the extended request.
 uint64_t VekGetPhysicalMemoryAddressExIoctl(uint64_t address);
+// The driver increments the word at the address; its result.
 uint32_t VekAtomicIncrement32Ioctl(uint64_t address);
+// The driver decrements the word at the address; its result.
 uint32_t VekAtomicDecrement32Ioctl(uint64_t address);
+// The driver's test-and-set of the word at the address; its result.
 uint32_t VekAtomicTestSet32Ioctl(uint64_t address, uint32_t first, uint32_t second);
+// Hands at most 199 characters to the driver's log; VEK_DEBUG_PRINT_FAILED
+// without it.
 VekStatus VekDebugPrintIoctl(const char* text);
+// The driver fills kernel memory; the destination it reports (0 without it).
 uint64_t VekKMemsetIoctl(uint64_t destination, uint32_t fill, uint64_t length);
+// The driver copies kernel to user memory; the destination it reports.
 uint64_t VekKtoUMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+// The driver copies kernel to kernel memory; the destination it reports.
 uint64_t VekKtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
+// The driver copies user to kernel memory; the destination it reports.
 uint64_t VekUtoKMemcpyIoctl(uint64_t destination, uint64_t source, uint64_t length);
 
 /* ------------------------------------------------------------------------ */
@@ -503,13 +607,17 @@ typedef struct PCI_DEVICE {
   uint32_t ConfigDword[VEK_PCI_HEADER_DWORDS];
 } PCI_DEVICE;
 
+// True for a record the library filled (its tag is VEK_DEVICE_TAG).
 bool VekIsDeviceAVekDevice(const VEK_DEVICE* device);
+// True for a location the library's virtual-function scans made (tagged).
 bool VekIsDeviceLocationAVekDeviceLocation(const DeviceLocation* location);
 // Bus, device and function, segment and tag (the first 8 bytes) are equal.
 bool VekDoDeviceLocationsMatch(const DeviceLocation* first, const DeviceLocation* second);
+// Copies a filled record's location; VEK_NOT_A_VALID_PCI_SLOT for an untagged one.
 VekStatus VekGetDeviceLocationFromVekDevice(const VEK_DEVICE* device, DeviceLocation* location);
 // Base of the n-th (from 0) resource of the kind, 0 when there is none.
 uint64_t VekGetMemoryResource(const VEK_DEVICE* device, uint32_t n, uint32_t kind);
+// The 64-byte header image of a filled record's function, read afresh.
 VekStatus VekGetPciDeviceFromVekDevice(const VEK_DEVICE* device, PCI_DEVICE* image);
 
 // Fills the record of the function at the location (a virtual function's
@@ -518,22 +626,32 @@ VekStatus VekGetDeviceInformation(DeviceLocation location, VEK_DEVICE* device);
 
 // Makes the function at the location report another device id (and the
 // maker's vendor id) from now on; the record or header image, when given, is
-// changed the same way.
+// changed the same way. VEK_NOT_ENOUGH_SPACE beyond 128 locations.
 VekStatus VekSubstituteDeviceId(const DeviceLocation* location, uint16_t substituteId,
                                 void* deviceOrImage);
+// The substitute registered for the location; VEK_NOT_A_VALID_PCI_SLOT: none.
 VekStatus VekGetSubstitutedDeviceId(const DeviceLocation* location, uint16_t* deviceId);
 
 // The number of PCI functions, 0 when they cannot be listed.
 uint32_t VekGetDeviceCount(void);
-// With an array of *count locations, lists the functions; without one, sets
-// *count to the number of functions.
+// Lists the PCI functions as VekScanPciBus does (tagged virtual-function
+// locations come from VekScanForEnabledVirtualDevices). Without an array:
+// *count becomes the number of functions and the result is 0, or
+// VEK_NOT_ENOUGH_SPACE when there are none, or the listing's failure. With an
+// array of *count zeroed locations: fills bytes 0-3 of up to that many and
+// leaves *count alone. Unlike VekScanPciBus, a count that succeeded reports 0.
 VekStatus VekScanForPhysicalDevices(DeviceLocation* locations, uint32_t* count);
+// The same scan as VekScanForPhysicalDevices, with the same results.
 VekStatus VekScanForDevices(DeviceLocation* locations, uint32_t* count);
 
-// Finds a location: by the bus (byte 0) and device-and-function byte (byte 1)
-// of a slot word, by the ids of a header image, or by a raw slot record.
+// Finds a location by the bus (byte 0) and device-and-function byte (byte 1)
+// of a slot word; VEK_NOT_A_VALID_PCI_SLOT when none matches.
 VekStatus VekGetDeviceLocationFromPciExpressSlot(uint32_t slot, DeviceLocation* location);
+// Finds the first function whose vendor, device, subsystem ids and revision
+// equal the header image's.
 VekStatus VekGetDeviceLocationFromPciDevice(const PCI_DEVICE* header, DeviceLocation* location);
+// Finds a location by a raw slot record (its first four bytes, byte 2
+// ignored); a tagged 16-byte record is copied whole.
 VekStatus VekGetDeviceLocationFromPciSlot(const void* slot, DeviceLocation* location);
 
 /* ------------------------------------------------------------------------ */
@@ -548,7 +666,9 @@ VekStatus VekGetDeviceLocationFromPciSlot(const void* slot, DeviceLocation* loca
 #define VEK_BYTE_ENABLE_HIGH_WORD 0xCu
 #define VEK_BYTE_ENABLE_DWORD 0xFu
 
+// One configuration dword (index 0 to 63, else 1); driverless through sysfs.
 VekStatus VekReadPciConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t* value);
+// Writes one configuration dword (index 0 to 63, else 1).
 VekStatus VekWritePciConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t value);
 // The bytes not selected read as 0; the selected ones stay in place.
 VekStatus VekReadPciConfigVariable(DeviceLocation location, uint32_t dwordIndex,
@@ -563,12 +683,16 @@ VekStatus VekGetPciDeviceInformation(DeviceLocation location, uint32_t* image, u
 // Walks the capability list of a 256-byte configuration image; returns the
 // capability's place in the image (and its offset) or NULL.
 uint8_t* VekFindPciCapability(uint8_t* image, uint8_t capabilityId, uint32_t* offset);
+// True when the function has the capability (its offset stored when asked).
 bool VekHasPciCapability(const DeviceLocation* location, uint8_t capabilityId, uint32_t* offset);
+// True when the function has the PCI-X capability (7).
 bool VekIsPcixAdapter(const DeviceLocation* location);
 
-// With an array, fills up to the low 16 bits of *count locations (bytes 0-3
-// of each) and leaves *count alone; without one, sets *count to the number of
-// functions and returns VEK_NOT_ENOUGH_SPACE.
+// Lists the PCI functions. Without an array: *count becomes the number of
+// functions and the result is VEK_NOT_ENOUGH_SPACE (also when it succeeded:
+// allocate that many). With an array: fills bytes 0-3 of up to the low 16
+// bits of *count locations and leaves *count alone. An empty bus is scanned
+// five times before it counts as empty.
 VekStatus VekScanPciBus(DeviceLocation* locations, uint32_t* count);
 // The highest function number present at the location's bus and device.
 VekStatus VekGetPciMaxFunction(const DeviceLocation* location, uint32_t* highestFunction);
@@ -585,38 +709,53 @@ uint32_t VekGetPhysicalSlotNumber(const DeviceLocation* location);
 /* Physical memory mapping and register access                              */
 /* ------------------------------------------------------------------------ */
 
+// True while physical memory can be mapped into this process (/dev/mem open).
 bool VekCanMapMemoryToUserSpace(void);
+// From now on mapped memory is reached through the helper driver only.
 void VekDisableMapMemoryToUserSpace(void);
 
 // Maps *length bytes of physical memory from physicalAddress; *mapped gets
 // the address of physicalAddress in the mapping. Every call makes a mapping
 // of its own, released with VekUnmapAddress.
 VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* length);
+// Releases the mapping whose address VekMmapAddress gave (1 for an unknown one).
 VekStatus VekUnmapAddress(uint64_t mapped, uint64_t physicalAddress, uint32_t length);
-// The physical address behind an address returned by VekMmapAddress, or 0.
+// The physical page address behind an address returned by VekMmapAddress, or 0.
 uint64_t VekGetPhysicalMemoryAddress(uint64_t mapped);
 
 // One access of exactly that width at a mapped address. A null address reads
 // 0; a write to it stores nothing and returns false.
+// Reads 8 bits.
 uint8_t VekReadRegister8(uint64_t address);
+// Reads 16 bits.
 uint16_t VekReadRegister16(uint64_t address);
+// Reads 32 bits.
 uint32_t VekReadRegister32(uint64_t address);
+// Writes 8 bits; true when stored.
 bool VekWriteRegister8(uint64_t address, uint8_t value);
+// Writes 16 bits; true when stored.
 bool VekWriteRegister16(uint64_t address, uint16_t value);
+// Writes 32 bits; true when stored.
 bool VekWriteRegister32(uint64_t address, uint32_t value);
 
 // Copies between mapped ("kernel") and ordinary ("user") memory; each
 // returns the destination, or NULL when nothing was copied.
+// Mapped to ordinary memory.
 void* VekKtoUMemcpy(void* userDestination, const void* kernelSource, uint32_t length);
+// Mapped to mapped memory.
 void* VekKtoKMemcpy(void* kernelDestination, const void* kernelSource, uint32_t length);
+// Ordinary to mapped memory.
 void* VekUtoKMemcpy(void* kernelDestination, const void* userSource, uint32_t length);
+// Fills mapped memory with the byte.
 void* VekKMemset(void* kernelDestination, uint8_t fill, uint32_t length);
 
 /* ------------------------------------------------------------------------ */
 /* OS network drivers                                                       */
 /* ------------------------------------------------------------------------ */
 
-// Identifiers of the OS network drivers by family.
+// Identifiers of the operating system's network drivers by family: "holm"
+// (gigabit), "tervo" (ten-gigabit), "quarn" (forty-gigabit); the legacy ids
+// name drivers no system offers.
 #define VEK_BASE_DRIVER_HOLM 0u
 #define VEK_BASE_DRIVER_TERVO 1u
 #define VEK_BASE_DRIVER_QUARN 2u
@@ -624,7 +763,7 @@ void* VekKMemset(void* kernelDestination, uint8_t fill, uint32_t length);
 #define VEK_BASE_DRIVER_LEGACY_LAST 6u
 
 // The installed version of an OS network driver, as its module information
-// reports it.
+// reports it; VEK_BASE_DRIVER_NOT_FOUND for the legacy ids, 1 for others.
 VekStatus VekGetBaseDriverVersionById(uint32_t driverId, char* version, uint32_t capacity);
 
 #ifdef __cplusplus

@@ -1,12 +1,33 @@
 // The Vek library's per-adapter interface, part of vek.h (include vek.h, not
 // this file).
 //
-// An adapter is opened with VekInitializeAdapter on a PCI location and given
-// back with VekReleaseAdapter. The handle is the address of the library's
-// record of the adapter; every per-adapter function takes it first, tests it
-// and then calls the operation that the adapter's family module installed.
-// An operation the module did not install answers VEK_NOT_IMPLEMENTED (or
-// the function's default value).
+// The life of an adapter:
+//   1. VekInitializeOsEx starts the library once per process (vek.h).
+//   2. VekScanForDevices lists the PCI functions; VekIsSupportedDeviceLocation
+//      (or VekGetDeviceFamily) tells which ones a family module drives.
+//   3. VekInitializeAdapter(location, NULL, &handle, flags) opens one. Flags 0
+//      open it for queries: identity and branding, and the MAC address and
+//      link state of modules 0 to 4 and 6. Modules 5 and 7 ask their
+//      firmware through an admin queue, which they set up only in
+//      helper-driver mode and with one of the flags 0xF0000000 (module 7
+//      reads the MAC address only with VEK_ADAPTER_INIT_TX_RX).
+//      VEK_ADAPTER_INIT_NVM adds the EEPROM set-up and VEK_ADAPTER_INIT_FLASH
+//      the NIC flash set-up that EEPROM and flash access need (without them
+//      the families that gate them answer VEK_EEPROM_BAD_INDEX or
+//      VEK_FLASH_DOES_NOT_EXIST); VEK_ADAPTER_INIT_TX_RX (queues and test
+//      traffic) needs helper-driver mode. A failure after the record was made
+//      still stores a handle.
+//   4. VekStartAdapter starts the hardware for test traffic; queries do not
+//      need it. VekStopAdapter and VekResetAdapter undo and redo it.
+//   5. VekReleaseAdapter gives the handle back, also after a failed open; it
+//      returns 0 once the record is freed, and the handle is dead from then.
+//   6. VekExitOs when the program is done with the library.
+//
+// The handle is the address of the library's record of the adapter; every
+// per-adapter function takes it first, tests it and then calls the operation
+// that the adapter's family module installed. An operation the module did not
+// install answers VEK_NOT_IMPLEMENTED (or the function's default value).
+// Nothing is locked: one thread uses an adapter at a time.
 #ifndef VEK_ADAPTER_H
 #define VEK_ADAPTER_H
 
@@ -89,8 +110,27 @@ typedef struct AdapterLookupEntry {
 /* Link                                                                     */
 /* ------------------------------------------------------------------------ */
 
-#define VEK_LINK_SETTINGS_SIZE 36u
-#define VEK_LINK_KEEP 0xFFFFu  // speed, duplex or loopback left as it is
+#define VEK_LINK_SETTINGS_SIZE 36u  // LinkSettings.Size
+#define VEK_LINK_STATE_SIZE 36u     // LinkState.Size
+#define VEK_LINK_KEEP 0xFFFFu       // speed, duplex or loopback left as it is (or unknown)
+
+// Speed and duplex codes of LinkState.LinkSpeedDuplex and the advertised and
+// forced speeds of LinkSettings, one bit each; every module uses these bits
+// for the speeds it has (speeds above 1 Gb/s are full duplex).
+#define VEK_LINK_SPEED_10_HALF 0x0001u
+#define VEK_LINK_SPEED_10_FULL 0x0002u
+#define VEK_LINK_SPEED_100_HALF 0x0004u
+#define VEK_LINK_SPEED_100_FULL 0x0008u
+#define VEK_LINK_SPEED_1000_HALF 0x0010u
+#define VEK_LINK_SPEED_1000_FULL 0x0020u
+#define VEK_LINK_SPEED_10G 0x0080u
+#define VEK_LINK_SPEED_20G 0x0100u
+#define VEK_LINK_SPEED_40G 0x0200u
+#define VEK_LINK_SPEED_2500 0x0400u
+#define VEK_LINK_SPEED_5G 0x0800u
+#define VEK_LINK_SPEED_25G 0x1000u
+#define VEK_LINK_SPEED_50G 0x2000u
+#define VEK_LINK_SPEED_100G 0x4000u
 
 // Link settings, given to VekResetLink and kept in the adapter's record.
 typedef struct LinkSettings {
@@ -105,14 +145,15 @@ typedef struct LinkSettings {
   uint32_t Reserved;
 } LinkSettings;
 
-// The link as the module reports it.
+// The link as the module reports it (VekGetLinkState). Set Size to
+// VEK_LINK_STATE_SIZE; most modules write it back.
 typedef struct LinkState {
   uint32_t Size;
-  uint8_t LinkEstablished;
-  uint32_t LinkSpeedDuplex;  // the module's speed code
+  uint8_t LinkEstablished;   // 1 link up
+  uint32_t LinkSpeedDuplex;  // a VEK_LINK_SPEED_ bit; 0 or VEK_LINK_KEEP without link
   uint32_t LinkFlowControl;
-  uint8_t MediaPresent;
-  uint32_t MediaType;  // 0 copper, 1 fibre, 3 SerDes, 0xFFFF other
+  uint8_t MediaPresent;  // most modules: as LinkEstablished
+  uint32_t MediaType;    // VekGetMediaType: 0 copper, 1 fibre, 3 SerDes, 0xFFFF unknown
   uint32_t LoopbackMode;
   uint32_t Reserved[2];
 } LinkState;
@@ -222,13 +263,20 @@ typedef struct IpSecParams {
   uint8_t Reserved15;
 } IpSecParams;
 
-// One 5-tuple filter (20 bytes); the generator sets the ports and the queue.
+// One 5-tuple filter (20 bytes) as the modules read it; VekSetTupleParams'
+// generator writes the first five fields.
 typedef struct TupleFilter {
-  uint32_t Word0;
-  uint32_t Word4;
-  uint16_t Port8;
-  uint16_t Port10;
-  uint8_t Queue;
+  uint32_t Word0;   // source IPv4 address, network order (module 3)
+  uint32_t Word4;   // destination IPv4 address (module 3)
+  uint16_t Port8;   // source port (module 3)
+  uint16_t Port10;  // destination port; module 0 programs a filter only when it is not 0
+  // Protocol select: 0 TCP, 1 UDP, 2 SCTP (module 3 takes bits 1:0). The
+  // generator cycles 0, 1, 2 through it, or writes 0 on adapters whose
+  // MacType is above 63 (all but module 0's older members).
+  uint8_t Protocol;
+  // Bytes 13-19, the modules' own: module 3 queue, mask, priority, pool flag;
+  // module 0 priority, flags, port bits, byte 16; byte 17 the action of both
+  // (0 program, 1 disable, other values leave the filter).
   uint8_t Reserved[7];
 } TupleFilter;
 
@@ -402,24 +450,12 @@ typedef struct PhyFirmwareVersionRecord {
 #define VEK_NVM_MODULE_WHOLE_FLASH 35u
 
 /* ------------------------------------------------------------------------ */
-/* The per-adapter functions dispatched by rule                             */
+/* The per-adapter functions                                                */
 /* ------------------------------------------------------------------------ */
 
-// Every function of vek_adapter_slots.def marked VEK_RULE: the handle test
-// (the row's bad-handle result), the row's argument test, the empty-slot
-// result, then the operation with the arguments unchanged.
-#define VEK_SLOT_DECLARE_VEK_RULE(ret, name, params) ret name params;
-#define VEK_SLOT_DECLARE_VEK_OWN(ret, name, params)
-#define VEK_SLOT_DECLARE_VEK_NONE(ret, name, params)
-#define VEK_SLOT(number, operation, ret, params, args, kind, name, badHandle, test, testResult, \
-                 empty)                                                                         \
-  VEK_SLOT_DECLARE_##kind(ret, name, params)
-#include "vek_adapter_slots.def"
-#undef VEK_SLOT
-#undef VEK_SLOT_DECLARE_VEK_RULE
-#undef VEK_SLOT_DECLARE_VEK_OWN
-#undef VEK_SLOT_DECLARE_VEK_NONE
-
+// The plain dispatchers, one per operation of the adapter's table.
+#include "vek_adapter_operations.h"
+// The functions with logic of their own, the device queries and the rest.
 #include "vek_adapter_functions.h"
 
 #ifdef __cplusplus

@@ -40,23 +40,30 @@
 // One dword of the function's configuration space (0 to 1023); in driverless
 // mode it reaches as far as the kernel's "config" file does.
 VekStatus VekReadPciExConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t* value);
+// Writes one dword (0 to 1023), as far as VekReadPciExConfig32 reaches.
 VekStatus VekWritePciExConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t value);
 // The bytes not selected read as 0.
 VekStatus VekReadPciExConfigVariable(DeviceLocation location, uint32_t dwordIndex,
                                      uint8_t byteEnables, uint32_t* value);
-// Writes only the selected bytes of the dword (value in dword position).
+// Writes only the selected bytes of the dword (value in dword position); 1
+// when none is selected.
 VekStatus VekWritePciExConfigVariable(DeviceLocation location, uint32_t dwordIndex,
                                       uint8_t byteEnables, uint32_t value);
 
-// count bytes from byteOffset (offset + count at most 4096). Whole aligned
-// dwords go through the dword path; the bytes around them through the helper
-// driver's byte requests or, without it, as exactly those bytes of their
-// dwords. Every part is transferred; the first failing status is returned.
+// Byte ranges: count bytes from byteOffset (offset + count at most 4096).
+// Whole aligned dwords go through the dword path; the bytes around them
+// through the helper driver's byte requests or, without it, as exactly those
+// bytes of their dwords. Every part is transferred; the first failing status
+// is returned.
+// Reads count bytes into the buffer.
 VekStatus VekReadPciExConfigspace(DeviceLocation location, uint32_t byteOffset, uint32_t count,
                                   void* buffer);
+// Writes count bytes from the buffer.
 VekStatus VekWritePciExConfigSpace(DeviceLocation location, uint32_t byteOffset, uint32_t count,
                                    const void* buffer);
+// Writes one byte (offset 0 to 4095) as a byte range.
 VekStatus VekWritePciExConfig8(DeviceLocation location, uint32_t byteOffset, uint8_t value);
+// Writes two bytes (offset 0 to 4094) as a byte range.
 VekStatus VekWritePciExConfig16(DeviceLocation location, uint32_t byteOffset, uint16_t value);
 
 // Reads dwordCount (1 to 1024) dwords from dword 0 until the first failure,
@@ -81,7 +88,8 @@ VekStatus VekFindVirtualBridgeAssociatedWithTheSlot(const DeviceLocation* locati
                                                     uint8_t* bridge);
 
 // Lists the functions of segment 0 by probing every bus and device through
-// extended configuration access; as VekScanPciBus otherwise.
+// extended configuration access (so through sysfs files that exist, or the
+// helper driver); counts and fills as VekScanPciBus.
 VekStatus VekScanPciExBus(DeviceLocation* locations, uint32_t* count);
 
 /* ------------------------------------------------------------------------ */

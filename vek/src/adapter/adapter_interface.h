@@ -593,9 +593,7 @@ VekStatus VekSerialReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_
 VekStatus VekSerialWriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value);
 VekStatus VekSerialWriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value);
 VekStatus VekSerialWriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
-VekStatus VekSerialReadFlashImageFromOffset(VekAdapterHandle handle, uint32_t length,
-                                            uint8_t* buffer, uint32_t offset,
-                                            VekProgressCallback progress, uint8_t startPercent);
+// VekSerialReadFlashImageFromOffset is public (vek.h).
 VekStatus VekSerialReadFlashImage(VekAdapterHandle handle, uint32_t length, uint8_t* buffer);
 VekStatus VekEraseFlashSectorRange(VekAdapterHandle handle, uint32_t offset, uint32_t size);
 VekStatus _VekSerialEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size);

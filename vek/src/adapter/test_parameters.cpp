@@ -119,7 +119,7 @@ void GenerateTupleFilters(TupleParams& params, const TupleFilter* callers, uint3
     f.Word4 = second;
     f.Port8 = first;
     f.Port10 = second;
-    f.Queue = macType > kMacTypeWithoutTupleQueues ? 0 : static_cast<uint8_t>(made % 3);
+    f.Protocol = macType > kMacTypeWithoutTupleQueues ? 0 : static_cast<uint8_t>(made % 3);
     ++made;
   }
 }
