@@ -12,11 +12,11 @@ namespace {
 class VfTest : public QuarnHwTest {
  protected:
   void OpenPf(uint32_t pairs = 64) {
-    emu::QuarnSpec spec = QuarnDevice(0x1572);
-    spec.txQueuePairs = pairs;
-    spec.rxQueuePairs = pairs;
-    spec.queueLast = pairs - 1;
-    Open(spec, 0x80000000u);  // transmit and receive set-up: the queues, the switch
+    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    config.txQueuePairs = pairs;
+    config.rxQueuePairs = pairs;
+    config.queueLast = pairs - 1;
+    Open(config, 0x80000000u);  // transmit and receive set-up: the queues, the switch
     ASSERT_EQ(hw->shared.pf_num_tx_qp, pairs);
   }
   QuarnVfHw* Vf(VfContext* context) { return reinterpret_cast<QuarnVfContext*>(context)->vf; }

@@ -213,7 +213,7 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
 
 VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t modulePointer,
                                               uint32_t byteOffset, uint16_t byteLength) {
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   QuarnHw* hw = &iface->Hw;
   const uint32_t limit = iface->NvmSlowCompletion ? kSlowCompletionTimeoutMs : kCompletionTimeoutMs;
   uint32_t waited = 0;

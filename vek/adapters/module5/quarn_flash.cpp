@@ -816,7 +816,7 @@ VekStatus _VekQa05BaseDriverDiscoverFlashSize(VekAdapterHandle handle, uint32_t*
 
 VekStatus _VekQa05GetFlashSize(VekAdapterHandle handle, uint32_t* size) {
   if (size == nullptr) return VEK_INVALID_PARAMETER;
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   FlashInfo& f = handle->Flash;
   if (QuarnDebugFirmware(handle) && !iface->Qa05FlashSized) {
     uint32_t found = 0;

@@ -744,7 +744,7 @@ VekStatus _VekQuarnEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
 VekStatus _VekQuarnWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_t flags,
                                     uint8_t* data, uint32_t length) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   if (data == nullptr || length == 0) return VEK_INVALID_PARAMETER;
   if (!_VekQuarnIsFlashModuleSupported(handle, id)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;

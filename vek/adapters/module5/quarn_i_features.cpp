@@ -30,7 +30,7 @@ constexpr uint32_t kRxControlB = 0x245980;
 constexpr uint32_t kFeatureControl = 0x1C0AC0;
 constexpr uint32_t kLedBits = 0x1F000;  // bits 16:12
 
-AdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
+QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 
 uint32_t RxStampLow(uint32_t slot) { return 0x850C0 + 32 * slot; }
@@ -359,7 +359,7 @@ VekStatus _VekQuarnFillLookUpTableForRss(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQa05FillLookUpTableForRss(VekAdapterHandle handle) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   uint8_t key[40];
   memcpy(key, VekRssRandomKey, sizeof(key));
@@ -396,7 +396,7 @@ VekStatus _VekQuarnGetRssHwSpecs(VekAdapterHandle handle, uint32_t* first, uint3
 
 VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
   VekMaskedDebugPrint(0x10200, "Entering %s.\n", __func__);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   if (!hw->dev_caps.rss) {
     VekMaskedDebugPrint(VEK_DEBUG_PCIEX_BYTE, "RSS is not supported by this device.\n");
@@ -433,7 +433,7 @@ VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
 }
 
 VekStatus _VekQuarnSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   const uint32_t current = VekGetOffloadMode(handle);
   const uint32_t added = mode & ~current;

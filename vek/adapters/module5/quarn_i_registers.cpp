@@ -285,7 +285,7 @@ VekStatus _VekQuarnGetFirmwareVersion(VekAdapterHandle handle, char* version) {
 
 VekStatus _VekQuarnGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
   if (status == nullptr) return VEK_INVALID_PARAMETER;
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   uint16_t word = 0;
   bool alive = (iface->Hw.shared.pf_aq_initialized && iface->AqUp) ||
                (VekIsDriverlessMode() && VekReadEeprom16(handle, 0, &word) == VEK_SUCCESS);
@@ -348,7 +348,7 @@ VekStatus _VekQuarnDiscoverCapabilities(VekAdapterHandle handle, uint8_t device)
 }
 
 VekStatus _VekQuarnGetSwitchConfiguration(VekAdapterHandle handle) {
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   QuarnHw* hw = &iface->Hw;
   uint8_t buffer[kSwitchConfigSize] = {};
   uint16_t start = 0;

@@ -24,7 +24,7 @@ constexpr uint32_t kFlowControlTx = 0x1E4640;
 constexpr uint32_t kFlowControlRx = 0x1E2400;
 constexpr uint32_t kFlowControlRefresh = 0x1C0980;
 
-AdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
+QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 
 // One link mode and the PHY-type bits that select it.
@@ -644,7 +644,7 @@ uint8_t _VekQuarnSetLoopbackModeFpga(VekAdapterHandle handle, uint32_t mode) {
 }
 
 uint8_t _VekQuarnSetLoopbackModeMac(VekAdapterHandle handle, uint8_t on) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   const uint32_t offset = PortOffset(handle);
   const uint32_t port = Hw(handle)->port;
   const uint32_t phyControl = kPhyControl + offset;
@@ -698,7 +698,7 @@ uint8_t _VekQuarnSetLoopbackModeMac(VekAdapterHandle handle, uint8_t on) {
 }
 
 VekStatus _VekQuarnSetLoopbackOnSwitch(VekAdapterHandle handle, uint32_t mode, uint8_t on) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   QuarnVsiContext& vsi = iface->Vsi;
   if (quarn_aq_get_vsi_params(hw, &vsi) != QUARN_SUCCESS) {
@@ -763,7 +763,7 @@ VekStatus _VekQuarnSetLoopbackOnSwitch(VekAdapterHandle handle, uint32_t mode, u
 
 VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   if (hw->fpga) {
     *mode = (_VekReadMacReg(handle, kMacConfig) & 0x8000) != 0 ? 1 : 0;
@@ -855,7 +855,7 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
 
 uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
   VekMaskedDebugPrint(0x11000, "Entering %s\n", __func__);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   if (hw->fpga) return _VekQuarnSetLoopbackModeFpga(handle, mode);
   VekStatus status;

@@ -5,7 +5,25 @@
 // private table and the framework's VF calls, whose VF handle starts with
 // the VF's state and the PF adapter.
 
+#include <stddef.h>
+
+#include <type_traits>
+
 #include "vek/adapters/module5/quarn_hw_access.h"
+
+// The framework reads a VF handle as its VfContext: the two words it reads
+// must lie where the module's context keeps the VF state and the PF.
+static_assert(std::is_standard_layout_v<QuarnVfContext> && std::is_standard_layout_v<VfContext>,
+              "both VF contexts have a fixed layout");
+static_assert(sizeof(QuarnVfContext) >= sizeof(VfContext),
+              "a module 5 VF context holds the framework's whole VfContext");
+static_assert(offsetof(QuarnVfContext, vf) == offsetof(VfContext, ModuleState),
+              "the VF state is the framework's module state");
+static_assert(offsetof(QuarnVfContext, pf) == offsetof(VfContext, PfHandle),
+              "the PF adapter is the framework's PF handle");
+static_assert(sizeof(QuarnVfContext::vf) == sizeof(VfContext::ModuleState) &&
+                  sizeof(QuarnVfContext::pf) == sizeof(VfContext::PfHandle),
+              "the two words are of the framework's widths");
 
 namespace {
 
