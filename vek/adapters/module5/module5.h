@@ -481,6 +481,10 @@ VekStatus _VekQuarnSetupTxRxResources(VekAdapterHandle handle);
 uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode);
 
 // quarn_i_registers.cpp
+VekStatus _VekQuarnReadPhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                      uint32_t reg, uint16_t* value);
+VekStatus _VekQuarnWritePhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                       uint32_t reg, uint16_t value);
 VekStatus _VekQuarnGetFirmwareVersionFromDevice(VekAdapterHandle handle, uint32_t* version);
 VekStatus _VekQuarnGetFirmwareVersionFromImage(VekAdapterHandle handle, uint8_t* image,
                                                uint32_t size, uint32_t* version);

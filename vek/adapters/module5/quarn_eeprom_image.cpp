@@ -301,6 +301,17 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
   uint32_t firmware = 0;
   VekStatus status = _VekQuarnGetFirmwareVersionFromDevice(handle, &firmware);
   if (status != VEK_SUCCESS) return status;
+  // The version the module-pointer rule goes by is the flash's own copy.
+  uint8_t version[4] = {};
+  status = VekReadFlashModule(handle, 19, 968, version, sizeof(version));
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read flash module.\n");
+    return status;
+  }
+  const uint32_t raw =
+      static_cast<uint32_t>(version[0] | version[1] << 8 | version[2] << 16 | version[3] << 24);
+  firmware = raw >> 16 | raw << 16;
+  VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "FW version from flash: %X.", firmware);
   if (flags == 0) {
     status = _VekQuarnWriteMacAddressToImage(handle, image, wordCount);
     if (status != VEK_SUCCESS) {

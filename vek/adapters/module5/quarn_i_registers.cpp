@@ -125,8 +125,10 @@ uint8_t _VekQuarnIsPciCsrSupported(VekAdapterHandle handle) {
 /* PHY registers                                                            */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
-                                       uint16_t* value) {
+// MDIO through the controller's own MDIO registers, at the current PHY
+// address.
+VekStatus _VekQuarnReadPhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                      uint32_t reg, uint16_t* value) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint8_t address =
       static_cast<uint8_t>(adapter->Phy.Addresses[adapter->Phy.CurrentAddressIndex & 3]);
@@ -140,8 +142,8 @@ VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, u
   return VEK_INVALID_PHY_REGISTER;
 }
 
-VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
-                                        uint16_t value) {
+VekStatus _VekQuarnWritePhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                       uint32_t reg, uint16_t value) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint8_t address =
       static_cast<uint8_t>(adapter->Phy.Addresses[adapter->Phy.CurrentAddressIndex & 3]);
@@ -153,6 +155,16 @@ VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, 
                           ? "ERROR: unidentified phy access mode for write register.\n"
                           : "ERROR: write PHY register failure.\n");
   return VEK_INVALID_PHY_REGISTER;
+}
+
+VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
+                                       uint16_t* value) {
+  return _VekQuarnReadPhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
+}
+
+VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
+                                        uint16_t value) {
+  return _VekQuarnWritePhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
 }
 
 VekStatus _VekQuarnReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
