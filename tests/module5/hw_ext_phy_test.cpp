@@ -462,8 +462,10 @@ TEST_F(Qa08Test, VersionTexts) {
   qa08->sbusBuild = 0x2;
   EXPECT_EQ(_VekQuarnQa08GetFirmwareVersionExString(handle, 1, text, sizeof(text)), VEK_SUCCESS);
   EXPECT_STREQ(text, "001A.0002");
+  // A kind of no version: the text is left and the failure reported.
   strcpy(text, "kept");
-  EXPECT_EQ(_VekQuarnQa08GetFirmwareVersionExString(handle, 5, text, sizeof(text)), VEK_SUCCESS);
+  EXPECT_EQ(_VekQuarnQa08GetFirmwareVersionExString(handle, 5, text, sizeof(text)),
+            VEK_INVALID_PARAMETER);
   EXPECT_STREQ(text, "kept");
 }
 
@@ -832,7 +834,8 @@ TEST_F(IdentityTest, Qa07VersionText) {
   EXPECT_EQ(_VekQuarnQa07GetPhyFirmwareVersionExString(handle, 0, text, sizeof(text)), VEK_SUCCESS);
   EXPECT_STREQ(text, "1.23.A.5.7");
   strcpy(text, "kept");
-  EXPECT_EQ(_VekQuarnQa07GetPhyFirmwareVersionExString(handle, 1, text, sizeof(text)), VEK_SUCCESS);
+  EXPECT_EQ(_VekQuarnQa07GetPhyFirmwareVersionExString(handle, 1, text, sizeof(text)),
+            VEK_INVALID_PARAMETER);
   EXPECT_STREQ(text, "kept");
 }
 

@@ -107,6 +107,9 @@ struct QuarnNvmState {
   bool mismatchCompletions = false;  // completion events carry a wrong offset
   uint32_t floodEvents = 0;          // unrelated events posted before each completion
   uint32_t eraseEvents = 1;          // an erase answers with an event (0: none)
+  // The roads beside the firmware.
+  uint32_t empErrorWrites = 0;       // EMP byte writes that end in error (bit 27), byte untouched
+  bool serialAccessRefused = false;  // the bit-bang request of 0xB6108 is never granted
   uint16_t eraseEventRetval = 0;
   // Statistics of the tests and benchmarks.
   uint32_t updates = 0;

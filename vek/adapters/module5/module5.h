@@ -569,7 +569,8 @@ VekStatus _VekQuarnGetPortMacAddressCount(VekAdapterHandle handle, uint32_t* cou
 // quarn_eeprom_image.cpp
 bool _VekQuarnIsFlashModulePointer(VekAdapterHandle handle, uint32_t firmwareVersion,
                                    uint32_t word);
-void _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount);
+VekStatus _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t wordCount);
 VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
                                           uint32_t wordCount);
 

@@ -69,14 +69,23 @@ bool _VekQuarnIsFlashModulePointer(VekAdapterHandle handle, uint32_t firmwareVer
   return false;
 }
 
-void _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount) {
+// A pointer word the device cannot give is not left at the image's value:
+// the image would be written with a module map the flash does not have.
+VekStatus _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t wordCount) {
   static const uint8_t kWords[] = {0x03, 0x04, 0x05, 0x09, 0x0B, 0x0C, 0x0E, 0x0F, 0x40, 0x46};
   for (uint8_t w : kWords) {
     if (w == 0x03 && handle->MacType == QUARN_MACTYPE_SECOND) continue;
     if (w >= wordCount) continue;
     uint16_t value = 0;
-    if (VekReadEeprom16(handle, w, &value) == VEK_SUCCESS) image[w] = value;
+    VekStatus status = VekReadEeprom16(handle, w, &value);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Failed to keep pointer word 0x%X.", w);
+      return status;
+    }
+    image[w] = value;
   }
+  return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
@@ -268,7 +277,14 @@ VekStatus _VekQuarnWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
       return status;
     }
   }
-  if (keepPointers == 0) _VekQuarnWritePointersToImage(handle, image, wordCount);
+  if (keepPointers == 0) {
+    status = _VekQuarnWritePointersToImage(handle, image, wordCount);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "%s: Can not update image to write", __func__);
+      QUARN_FREE(transfer);
+      return status;
+    }
+  }
   uint32_t size = 0;
   status = VekGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) {

@@ -983,13 +983,21 @@ VekStatus _VekQuarnBaseDriverReadFlashModule(VekAdapterHandle handle, uint32_t i
   memset(buffer, 0xFF, length);
   uint32_t base = offset;
   if (id == 0) {
+    // A control word that could not be read says nothing about its bank:
+    // the other bank is not taken for the active one on its account.
     uint16_t first = 0, second = 0;
-    DriverCall([&] {
+    VekStatus status = DriverCall([&] {
       return _VekBaseDriverReadFlash(handle, 0, 0, reinterpret_cast<uint8_t*>(&first), 2);
     });
-    DriverCall([&] {
-      return _VekBaseDriverReadFlash(handle, 0, kBank, reinterpret_cast<uint8_t*>(&second), 2);
-    });
+    if (status == VEK_SUCCESS && (first & 0xC0) != 0x40) {
+      status = DriverCall([&] {
+        return _VekBaseDriverReadFlash(handle, 0, kBank, reinterpret_cast<uint8_t*>(&second), 2);
+      });
+    }
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: Can't read number of active Shadow RAM bank.");
+      return status;
+    }
     if ((first & 0xC0) == 0x40) {
       base = offset;
     } else if ((second & 0xC0) == 0x40) {

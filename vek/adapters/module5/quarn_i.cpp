@@ -580,7 +580,9 @@ VekStatus _VekQuarnWaitForResetCompletion(VekAdapterHandle handle) {
                         waited);
   }
   for (uint32_t poll = 0; poll < 200; ++poll) {
-    if ((_VekReadMacReg(adapter, kNvmLoadStatus) & 0x18) == 0x18) {
+    // All ones is a device that does not answer, not a ready firmware.
+    const uint32_t loaded = _VekReadMacReg(adapter, kNvmLoadStatus);
+    if (loaded != 0xFFFFFFFFu && (loaded & 0x18) == 0x18) {
       if (poll > 0) {
         VekMaskedDebugPrint(mask, "EMP Image Update: FW ready after EMPR (+%d[ms])\n", poll * 10);
       }

@@ -428,7 +428,13 @@ VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
   memcpy(&mapping, &iface->Vsi.info[62], 2);
   mapping = static_cast<uint16_t>((mapping & 0xF000) | 0x600);
   memcpy(&iface->Vsi.info[62], &mapping, 2);
-  quarn_aq_update_vsi_params(hw, &iface->Vsi, nullptr);
+  // Without the VSI's new queue mapping the hash spreads nothing.
+  QuarnStatus updated = quarn_aq_update_vsi_params(hw, &iface->Vsi, nullptr);
+  if (updated != QUARN_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Error - failed to setup VSI loopback (SC %d)\n",
+                        updated);
+    return VEK_AQ_COMMAND_FAILED;
+  }
   return VEK_SUCCESS;
 }
 

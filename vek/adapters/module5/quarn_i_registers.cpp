@@ -77,6 +77,10 @@ VekStatus _VekQuarnReadMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, ui
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (reg > kLastRegister) return VEK_INVALID_MAC_REGISTER;
   if (VekGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
+    // The tools queue answers only while it is taken (a nested hold is
+    // counted; without the tools queue this takes nothing).
+    ToolsQueue tools(handle);
+    if (tools.status() != VEK_SUCCESS) return tools.status();
     uint64_t wide = 0;
     if (quarn_aq_debug_read_register(Hw(handle), reg, &wide, nullptr) != QUARN_SUCCESS) {
       return VEK_AQ_COMMAND_FAILED;
@@ -90,6 +94,8 @@ VekStatus _VekQuarnReadMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, ui
 VekStatus _VekQuarnWriteMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   if (reg > kLastRegister) return VEK_INVALID_MAC_REGISTER;
   if (VekGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
+    ToolsQueue tools(handle);
+    if (tools.status() != VEK_SUCCESS) return tools.status();
     if (quarn_aq_debug_write_register(Hw(handle), reg, value, nullptr) != QUARN_SUCCESS) {
       return VEK_AQ_COMMAND_FAILED;
     }
@@ -814,7 +820,7 @@ VekStatus _VekQuarnGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status) {
   if (status == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t value = 0;
   VekStatus read = VekReadMacRegister32(handle, 0x6B600, &value);
-  if (value & 4) {
+  if (read == VEK_SUCCESS && (value & 4)) {
     if (value & 1) *status |= 1;
     if (value & 2) *status |= 2;
   }
@@ -830,13 +836,15 @@ VekStatus _VekQuarnSetWakeUpFilters(VekAdapterHandle handle, uint32_t mode) {
     uint32_t reg;
     uint32_t bit;
   } enables[] = {{0xB8080, 0x1}, {0x6B200, 0x20}, {0x6C800, 0x1}};
+  // A register that could not be read is not written back with a value
+  // never read; the first failing access ends the set-up.
   for (const auto& e : enables) {
     uint32_t value = 0;
-    _VekQuarnReadMacRegister32Aq(handle, e.reg, &value);
-    _VekQuarnWriteMacRegister32Aq(handle, e.reg, value | e.bit);
+    VekStatus status = _VekQuarnReadMacRegister32Aq(handle, e.reg, &value);
+    if (status == VEK_SUCCESS) status = _VekQuarnWriteMacRegister32Aq(handle, e.reg, value | e.bit);
+    if (status != VEK_SUCCESS) return status;
   }
-  _VekQuarnWriteMacRegister32Aq(handle, 0x6B400, mode == 2 ? 2 : mode == 0xF00FF ? 11 : 1);
-  return VEK_SUCCESS;
+  return _VekQuarnWriteMacRegister32Aq(handle, 0x6B400, mode == 2 ? 2 : mode == 0xF00FF ? 11 : 1);
 }
 
 VekStatus _VekQuarnAddUdpTunnel(VekAdapterHandle handle, uint16_t udpPort, uint8_t tunnelKind,

@@ -24,6 +24,10 @@ constexpr uint32_t kTxPreEnable = 0xE6500;
 constexpr uint32_t kMaxFrame = 0x1E2140;
 constexpr uint32_t kStoreBad = 0x256BE0;
 constexpr uint32_t kStatusBit = 0x4;
+
+// The status bit of a queue's enable register. A register that reads all
+// ones belongs to a device that no longer answers, not to a running queue.
+bool QueueRunning(uint32_t enable) { return enable != 0xFFFFFFFFu && (enable & kStatusBit) != 0; }
 constexpr uint32_t kRequestBit = 0x1;
 constexpr uint32_t kBufferLimit = 9728;
 constexpr uint32_t kDefaultAmount = 64;
@@ -101,7 +105,7 @@ VekStatus _VekQuarnEnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t
   const bool tx = transmit != 0;
   const uint32_t g = _VekQuarnGetQueueGlobalIndex(handle, queue);
   const uint32_t reg = EnableRegister(queue, tx);
-  if ((_VekReadMacReg(handle, reg) & kStatusBit) && !Hw(handle)->fpga) return VEK_SUCCESS;
+  if (QueueRunning(_VekReadMacReg(handle, reg)) && !Hw(handle)->fpga) return VEK_SUCCESS;
   if (tx) {
     const uint32_t pre = kTxPreEnable + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
@@ -110,7 +114,7 @@ VekStatus _VekQuarnEnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t
   VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | kRequestBit);
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
-    if (_VekReadMacReg(handle, reg) & kStatusBit) return VEK_SUCCESS;
+    if (QueueRunning(_VekReadMacReg(handle, reg))) return VEK_SUCCESS;
   }
   VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP,
                       "Error in the _VekQuarnEnableQueue: Could not enable the %s queue no %d, "
@@ -149,7 +153,7 @@ VekStatus _VekQuarnDisableQueue(VekAdapterHandle handle, uint32_t queue, uint32_
 uint8_t _VekQuarnIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
   const uint32_t count = transmit ? TxCount(handle) : RxCount(handle);
   if (queue >= count) return 0;
-  return (_VekReadMacReg(handle, EnableRegister(queue, transmit != 0)) & kStatusBit) ? 1 : 0;
+  return QueueRunning(_VekReadMacReg(handle, EnableRegister(queue, transmit != 0))) ? 1 : 0;
 }
 
 VekStatus _VekQuarnDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
@@ -376,8 +380,8 @@ VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
       quarn_set_lan_tx_queue_context(hw, static_cast<uint16_t>(queue), &context) != QUARN_SUCCESS) {
     return VEK_CONFIGURATION_FAILED;
   }
-  _VekQuarnEnableQueue(handle, queue, 1);
-  return VEK_SUCCESS;
+  // A queue that does not come up is no queue to transmit on.
+  return _VekQuarnEnableQueue(handle, queue, 1);
 }
 
 VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue) {
@@ -418,17 +422,23 @@ VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
   return status;
 }
 
+// Every queue that has its ring is set up (the others get theirs when they
+// are chosen); the first failure is the result.
 VekStatus _VekQuarnSetupTxRxResources(VekAdapterHandle handle) {
   QuarnAdapterInterface* iface = Iface(handle);
+  VekStatus result = VEK_SUCCESS;
   if (iface->TxControl != nullptr) {
     for (uint32_t q = 0; q < TxCount(handle); ++q) {
-      _VekQuarnSetupTransmitStructuresPerQueue(handle, &iface->TxControl[q], q);
+      if (iface->TxControl[q].Ring == nullptr) continue;
+      VekStatus status = _VekQuarnSetupTransmitStructuresPerQueue(handle, &iface->TxControl[q], q);
+      if (result == VEK_SUCCESS) result = status;
     }
   }
   if (iface->RxControl != nullptr && RxCount(handle) > 0) {
-    _VekQuarnSetupReceiveStructuresPerQueue(handle, 0);
+    VekStatus status = _VekQuarnSetupReceiveStructuresPerQueue(handle, 0);
+    if (result == VEK_SUCCESS) result = status;
   }
-  return VEK_SUCCESS;
+  return result;
 }
 
 /* ------------------------------------------------------------------------ */

@@ -98,8 +98,14 @@ VekStatus _VekQuarnVfInitializeAdapter(VekAdapterHandle pf, uint32_t vf_index,
   hw->aq.asq_buf_size = kVfBufferSize;
   vf->vf_index = vf_index;
 
+  // The VF is made whole even when its admin queue could not be set up,
+  // but that failure comes first in the result.
+  VekStatus queueStatus = VEK_SUCCESS;
   if (setup_admin_queue && pfHw->shared.pf_aq_initialized) {
-    _VekQuarnVfInitializeAdminQ(*vf_handle, kDefaultEntries);
+    queueStatus = _VekQuarnVfInitializeAdminQ(*vf_handle, kDefaultEntries);
+    if (queueStatus != VEK_SUCCESS) {
+      SETUP_MSG("_VekQuarnVfInitializeAdapter: Failed to set up the admin queue.\n");
+    }
   }
   if (!pfHw->shared.veb_present) {
     QuarnStatus status =
@@ -113,8 +119,10 @@ VekStatus _VekQuarnVfInitializeAdapter(VekAdapterHandle pf, uint32_t vf_index,
   }
   // The first failure is the result: a receive set-up that succeeds does
   // not hide a failed transmit set-up.
-  VekStatus result = _VekVfAllocateTransmitResources(*vf_handle, 1, 0);
-  if (result != VEK_SUCCESS) {
+  VekStatus result = queueStatus;
+  VekStatus transmit = _VekVfAllocateTransmitResources(*vf_handle, 1, 0);
+  if (result == VEK_SUCCESS) result = transmit;
+  if (transmit != VEK_SUCCESS) {
     SETUP_MSG("_VekQuarnVfInitializeAdapter: Failed to allocate TX resources.\n");
   }
   VekStatus status = _VekVfAllocateReceiveResources(*vf_handle, 1, 0);
@@ -529,9 +537,11 @@ VekStatus _VekQuarnVfReceiveMessageFromPf(VfContext* vf_handle, void* message, u
   return status;
 }
 
+// The VF's own admin queue sends nothing (as its send and receive
+// commands): a message that was not sent is not reported as sent.
 VekStatus _VekQuarnVfSendMessageToPf(VfContext* vf_handle, void* message, uint16_t size) {
   (void)vf_handle;
   (void)message;
   (void)size;
-  return VEK_SUCCESS;
+  return VEK_NOT_IMPLEMENTED;
 }
