@@ -245,9 +245,9 @@ std::vector<SeedSet> AllSeeds() {
     emu::ProfileBuilder original;
     original.devices = {{VEK_MAKER_PCI_VENDOR_ID, 0x1572}};
     original.sections = {emu::AqSection(0x0A09, {1}, {}),
-                         emu::DataSection(QUARN_SECTION_TYPE_MMIO, emu::CountingBytes(40, 1))};
+                         emu::DataSection(emu::kProfileSectionData, emu::CountingBytes(40, 1))};
     emu::ProfileBuilder rollback;
-    rollback.sections = {emu::DataSection(QUARN_SECTION_TYPE_RB_MMIO, emu::CountingBytes(8, 1))};
+    rollback.sections = {emu::DataSection(emu::kProfileSectionRollBack, emu::CountingBytes(8, 1))};
     sets.push_back({"quarn_profiles",
                     {{"original", Join({{0}, original.Package()})},
                      {"rollback", Join({{1}, rollback.Package()})}}});

@@ -105,8 +105,8 @@ TEST_F(QuarnAdminQueue, ToolsQueueIsProgrammedOnlyWhileHeld) {
 }
 
 TEST_F(QuarnAdminQueue, AnotherAgentsToolsQueueIsLeftAlone) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  ASSERT_EQ(Open(spec, kToolsQueue), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  ASSERT_EQ(Open(config, kToolsQueue), VEK_SUCCESS);
   // Another agent programs the tools queue with its own ring.
   quarn->SetReg(0x80040, 0x12340000);
   quarn->SetReg(0x80140, 0);

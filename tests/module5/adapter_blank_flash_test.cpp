@@ -25,17 +25,17 @@ class QuarnBlankProgramming : public QuarnAdapterTest {
  public:
   // A blank-mode controller whose flash holds `inFlash` (empty: erased).
   void OpenBlank(const std::vector<uint8_t>& inFlash) {
-    emu::QuarnSpec spec = QuarnOf(0x1572);
-    spec.blankNvm = true;
-    spec.image = inFlash;
-    ASSERT_EQ(Open(spec, kOwnQueue), VEK_SUCCESS);
+    emu::QuarnControllerConfig config = QuarnOf(0x1572);
+    config.blankNvm = true;
+    config.image = inFlash;
+    ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   }
   static std::vector<uint8_t> Image(uint8_t fill, uint8_t macLast, uint8_t activeBank = 1) {
-    emu::QuarnImageSpec spec;
-    spec.fill = fill;
-    spec.macBase[5] = macLast;
-    spec.activeBank = activeBank;
-    return emu::BuildQuarnImage(spec);
+    emu::QuarnImageConfig config;
+    config.fill = fill;
+    config.macBase[5] = macLast;
+    config.activeBank = activeBank;
+    return emu::BuildQuarnImage(config);
   }
   VekStatus Write(std::vector<uint8_t>& image, uint32_t flags) {
     return VekWriteFlashImageEx(handle, image.data(), static_cast<uint32_t>(image.size()), flags,

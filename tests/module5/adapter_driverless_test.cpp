@@ -28,12 +28,12 @@ class QuarnDriverless : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", {}, &error)) << error;
-    emu::QuarnSpec spec;
-    spec.address = Address(kBus, 0, 0);
-    quarn = emu::AddQuarnAdapter(*platform_, spec);
+    emu::QuarnControllerConfig config;
+    config.address = Address(kBus, 0, 0);
+    quarn = emu::AddQuarnAdapter(*platform_, config);
     emu::NetInterface netif;
     netif.name = "eth5";
-    netif.function = spec.address;
+    netif.function = config.address;
     netif.driver = "qdrv";
     Driver().AddInterface(netif);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);

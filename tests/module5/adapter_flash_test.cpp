@@ -96,8 +96,8 @@ TEST_F(QuarnFlash, AModuleMustLieWhollyInTheImage) {
 }
 
 TEST_F(QuarnFlash, ImagesBelowFourMegabytesAreRefused) {
-  emu::QuarnImageSpec spec;
-  std::vector<uint8_t> image = emu::BuildQuarnImage(spec);
+  emu::QuarnImageConfig config;
+  std::vector<uint8_t> image = emu::BuildQuarnImage(config);
   EXPECT_NE(VekWriteSharedFlashImageEx(handle, image.data(), 0x3FFFFF, 0, nullptr), VEK_SUCCESS);
   EXPECT_FALSE(quarn->nvm.owned);
   EXPECT_EQ(quarn->nvm.erases, 0u) << "refused before anything was erased";

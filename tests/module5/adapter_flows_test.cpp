@@ -25,21 +25,21 @@ class QuarnFlows : public QuarnAdapterTest {
   // Second-generation structured images need 8 MiB.
   static constexpr uint32_t kLarge = 0x800000;
   void OpenDevice(uint16_t deviceId, bool flat, bool anvm = false, uint32_t flash = 0x400000) {
-    emu::QuarnSpec spec = QuarnOf(deviceId);
-    spec.flashSize = flash;
-    spec.flatNvm = flat;
-    spec.anvm = anvm;
-    ASSERT_EQ(Open(spec, kOwnQueue), VEK_SUCCESS);
+    emu::QuarnControllerConfig config = QuarnOf(deviceId);
+    config.flashSize = flash;
+    config.flatNvm = flat;
+    config.anvm = anvm;
+    ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   }
   static std::vector<uint8_t> Image(uint16_t deviceId, bool flat, uint8_t fill,
                                     uint32_t size = 0x400000) {
-    emu::QuarnImageSpec spec;
-    spec.size = size;
-    spec.deviceId = deviceId;
-    spec.flat = flat;
-    spec.fill = fill;
-    spec.macBase[5] = 0x90;  // addresses of the image's own
-    return emu::BuildQuarnImage(spec);
+    emu::QuarnImageConfig config;
+    config.size = size;
+    config.deviceId = deviceId;
+    config.flat = flat;
+    config.fill = fill;
+    config.macBase[5] = 0x90;  // addresses of the image's own
+    return emu::BuildQuarnImage(config);
   }
   VekStatus Update(std::vector<uint8_t>& image, uint32_t flags) {
     return VekWriteSharedFlashImageEx(handle, image.data(), static_cast<uint32_t>(image.size()),

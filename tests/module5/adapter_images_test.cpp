@@ -98,10 +98,10 @@ TEST_F(QuarnProtectedBlocks, ABlockMustEndInsideTheImage) {
 using QuarnBlankFlash = QuarnAdapterTest;
 
 TEST_F(QuarnBlankFlash, AnImageLargerThanTheFlashIsRefusedUnwritten) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.blankNvm = true;
-  ASSERT_EQ(Open(spec, kOwnQueue), VEK_SUCCESS);
-  emu::QuarnImageSpec large;
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.blankNvm = true;
+  ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
+  emu::QuarnImageConfig large;
   large.size = 0x800000;
   std::vector<uint8_t> image = emu::BuildQuarnImage(large);
   EXPECT_NE(VekWriteSharedFlashImageEx(handle, image.data(), static_cast<uint32_t>(image.size()), 0,
@@ -120,8 +120,8 @@ class QuarnMacAddresses : public QuarnAdapterTest {
  public:
   // The address the built image holds: its base with the last byte moved on.
   static std::vector<uint8_t> Expected(uint8_t step) {
-    emu::QuarnImageSpec spec;
-    std::vector<uint8_t> a(spec.macBase, spec.macBase + 6);
+    emu::QuarnImageConfig config;
+    std::vector<uint8_t> a(config.macBase, config.macBase + 6);
     a[5] = static_cast<uint8_t>(a[5] + step);
     return a;
   }
@@ -161,9 +161,9 @@ TEST_F(QuarnMacAddresses, EveryTableByTypeAndIndex) {
 }
 
 TEST_F(QuarnMacAddresses, OldMapVersionsUseThePortTableAndRefusePfAddresses) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.mapVersion = 0x1090;
-  ASSERT_EQ(Open(spec, kOwnQueue), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.mapVersion = 0x1090;
+  ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   std::vector<uint8_t> address;
   ASSERT_EQ(Read(3, 1, &address), VEK_SUCCESS);
   EXPECT_EQ(address, Expected(0x21));

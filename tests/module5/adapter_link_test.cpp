@@ -41,9 +41,9 @@ TEST_F(QuarnLifeCycle, FailedSetUpLeavesNothingBehind) {
 }
 
 TEST_F(QuarnLifeCycle, PfWithoutQueuesLosesTheTrafficFlag) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.queuesAllocated = false;
-  ASSERT_EQ(Open(spec, kAll), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.queuesAllocated = false;
+  ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   EXPECT_EQ(handle->InitFlags & VEK_ADAPTER_INIT_TX_RX, 0u);
   EXPECT_EQ(Iface()->TxControl, nullptr);
 }
@@ -76,7 +76,7 @@ TEST_F(QuarnLink, LinkModeByPhyType) {
       {0x1E, 27, "KR2 20gb Serial No Backplane AN"},
   };
   for (const Row& row : rows) {
-    quarn->spec.phyType = row.phyType;
+    quarn->config.phyType = row.phyType;
     EXPECT_EQ(VekGetLinkMode(handle), _VekMakeLinkMode(row.number, row.name))
         << "PHY type " << row.phyType;
   }
@@ -86,10 +86,10 @@ TEST_F(QuarnLink, LinkModeByPhyType) {
 }
 
 TEST_F(QuarnLink, SupportedModesComeFromTheAbilities) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.abilitiesPhyTypes = (1u << 10) | (1u << 24) | (1u << 3);  // two bits of one row
-  spec.abilitiesExt = 0x9;
-  ASSERT_EQ(Open(spec, kAll), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.abilitiesPhyTypes = (1u << 10) | (1u << 24) | (1u << 3);  // two bits of one row
+  config.abilitiesExt = 0x9;
+  ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   uint32_t modes[32] = {};
   uint32_t count = 0;
   ASSERT_EQ(VekGetSupportedLinkModes(handle, nullptr, &count), VEK_NOT_ENOUGH_SPACE);
@@ -102,10 +102,10 @@ TEST_F(QuarnLink, SupportedModesComeFromTheAbilities) {
 }
 
 TEST_F(QuarnLink, SetLinkModeIsRefusedInPartitionMode) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.abilitiesPhyTypes |= 1u << 10;
-  spec.partitionRecord = true;
-  ASSERT_EQ(Open(spec, kAll), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.abilitiesPhyTypes |= 1u << 10;
+  config.partitionRecord = true;
+  ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   const size_t before = quarn->CommandsOf(0x0601);
   EXPECT_EQ(VekSetLinkMode(handle, _VekMakeLinkMode(32, "CR4 40gb")),
             VEK_FEATURE_NOT_SUPPORTED_IN_MODE);
@@ -113,9 +113,9 @@ TEST_F(QuarnLink, SetLinkModeIsRefusedInPartitionMode) {
 }
 
 TEST_F(QuarnLink, SetLinkModeWritesTheRowsPhyTypes) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.abilitiesPhyTypes |= 1u << 22;
-  ASSERT_EQ(Open(spec, kAll), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.abilitiesPhyTypes |= 1u << 22;
+  ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   ASSERT_EQ(VekSetLinkMode(handle, _VekMakeLinkMode(31, "CR1 10gb")), VEK_SUCCESS);
   uint32_t phyType = 0;
   memcpy(&phyType, &quarn->phyConfig[0], 4);
@@ -141,9 +141,9 @@ TEST_F(QuarnLink, CapabilitiesRetryWhileThePhyIsNotReady) {
 }
 
 TEST_F(QuarnLink, StateFromTheAdminQueueAndFromTheRegisters) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.linkSpeed = 0x10;
-  ASSERT_EQ(Open(spec, kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.linkSpeed = 0x10;
+  ASSERT_EQ(Open(config, kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER), VEK_SUCCESS);
   LinkState state = {};
   ASSERT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
   EXPECT_EQ(state.Size, 36u);
@@ -177,9 +177,9 @@ TEST_F(QuarnLink, LinkChangeFromLinkStatusEvents) {
 }
 
 TEST_F(QuarnLink, ResetOnPartitionedFunctionChangesNothing) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.npar = true;
-  ASSERT_EQ(Open(spec, kAll), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.npar = true;
+  ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   const size_t before = quarn->CommandsOf(0x0601);
   LinkSettings settings = {};
   settings.Size = VEK_LINK_SETTINGS_SIZE;
@@ -203,9 +203,9 @@ TEST_F(QuarnLink, ForcedSpeedsOnFirmware6) {
       {0x200 | 0x100, 0x18, VEK_SUCCESS},               // the abilities allow several
   };
   for (const Case& c : cases) {
-    emu::QuarnSpec spec = QuarnOf(0x1572);
-    spec.abilitiesByte = c.abilitiesByte;
-    ASSERT_EQ(Open(spec, kAll), VEK_SUCCESS);
+    emu::QuarnControllerConfig config = QuarnOf(0x1572);
+    config.abilitiesByte = c.abilitiesByte;
+    ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
     LinkSettings settings = {};
     settings.Size = VEK_LINK_SETTINGS_SIZE;
     settings.AutoNegEnabled = 0;

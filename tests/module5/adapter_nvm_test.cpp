@@ -80,9 +80,9 @@ TEST_F(QuarnShadowRam, RefusedOwnershipFailsTheAccess) {
 using QuarnBlankShadowRam = QuarnAdapterTest;
 
 TEST_F(QuarnBlankShadowRam, RegistersOnlyOnABlankNvm) {
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.blankNvm = true;
-  ASSERT_EQ(Open(spec, kNvm), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.blankNvm = true;
+  ASSERT_EQ(Open(config, kNvm), VEK_SUCCESS);
   EXPECT_EQ(VekGetFlashProgrammingMode(handle), 1u);
   const size_t commands = quarn->commands.size();
   ASSERT_EQ(VekWriteEeprom16(handle, 0x200, 0x1234), VEK_SUCCESS);

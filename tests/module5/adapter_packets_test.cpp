@@ -60,7 +60,7 @@ TEST_F(QuarnPackets, FreeDescriptorsAreCountedLoweredByTwo) {
   ASSERT_EQ(_VekQuarnGetTransmitDescriptorCountOnQueue(handle, 0, &free), VEK_SUCCESS);
   EXPECT_EQ(free, 62u);
   // Nothing is taken off the ring: five free descriptors count as three.
-  quarn->spec.txPaused = true;
+  quarn->config.txPaused = true;
   VEK_DESCRIPTOR d = DataDescriptor();
   uint64_t qw1 = 0x70 | 64ull << 34;
   memcpy(&d.PartTwo, &qw1, 8);
@@ -98,7 +98,7 @@ TEST_F(QuarnPackets, TooLongAPacketIsRefused) {
 }
 
 TEST_F(QuarnPackets, ConfirmSwitchesToTheExtendedWaitThenGivesUp) {
-  quarn->spec.txPaused = true;
+  quarn->config.txPaused = true;
   std::vector<uint8_t> frame = Frame(64, 0);
   const uint64_t at = Platform().clock.NowNs();
   EXPECT_EQ(VekTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 50, nullptr),

@@ -18,8 +18,8 @@ constexpr uint32_t kWords = 0x8000;
 constexpr uint32_t kPfaPlace = 0x6800;
 
 // The first bank of a built image as words.
-std::vector<uint16_t> Bank(const emu::QuarnImageSpec& spec) {
-  std::vector<uint8_t> image = emu::BuildQuarnImage(spec);
+std::vector<uint16_t> Bank(const emu::QuarnImageConfig& config) {
+  std::vector<uint8_t> image = emu::BuildQuarnImage(config);
   std::vector<uint16_t> words(kWords);
   for (uint32_t w = 0; w < kWords; ++w) {
     words[w] = static_cast<uint16_t>(image[2 * w] | image[2 * w + 1] << 8);
@@ -28,10 +28,10 @@ std::vector<uint16_t> Bank(const emu::QuarnImageSpec& spec) {
 }
 
 std::vector<uint16_t> FlatBank() {
-  emu::QuarnImageSpec spec;
-  spec.flat = true;
-  spec.macBase[5] = 0x90;  // addresses of their own
-  return Bank(spec);
+  emu::QuarnImageConfig config;
+  config.flat = true;
+  config.macBase[5] = 0x90;  // addresses of their own
+  return Bank(config);
 }
 
 class QuarnPreserve : public QuarnAdapterTest {
@@ -166,9 +166,9 @@ TEST_F(QuarnPreserve, ADeviceTableOfAnotherLengthIsRefused) {
 }
 
 TEST_F(QuarnPreserve, FortyGigabitMacFields) {
-  emu::QuarnImageSpec spec;
-  spec.macBase[5] = 0x90;
-  const std::vector<uint16_t> fresh = Bank(spec);
+  emu::QuarnImageConfig config;
+  config.macBase[5] = 0x90;
+  const std::vector<uint16_t> fresh = Bank(config);
   // The device's k = 0x33 block (2 pairs: 4 words) holds its own values.
   for (uint16_t i = 0; i < 4; ++i) quarn->SetSrWord(0x0770 + i, static_cast<uint16_t>(0xD00 + i));
   std::vector<uint16_t> image = fresh;

@@ -60,14 +60,14 @@ TEST_F(QuarnSetUp, Resets) {
   EXPECT_EQ(_VekQuarnResetAdapterHw(handle, 8), VEK_NOT_IMPLEMENTED) << "no VF reset";
   EXPECT_EQ(_VekQuarnResetAdapterHw(handle, 7), VEK_SUCCESS) << "PF reset";
   // A PF reset the firmware answers with an EMP reset: its end is waited for.
-  quarn->spec.pfResetIsEmpReset = true;
+  quarn->config.pfResetIsEmpReset = true;
   const uint32_t resets = quarn->resets;
   EXPECT_EQ(_VekQuarnResetAdapterHw(handle, 7), VEK_SUCCESS);
   EXPECT_EQ(quarn->resets, resets + 1);
-  quarn->spec.pfResetIsEmpReset = false;
+  quarn->config.pfResetIsEmpReset = false;
   // An EMP reset that never ends: 600 polls, 100 ms apart after the grace
   // time, in virtual time.
-  quarn->spec.resetBusyReads = 0xFFFFFFFFu;
+  quarn->config.resetBusyReads = 0xFFFFFFFFu;
   quarn->StartReset(4);
   const uint64_t at = Platform().clock.NowNs();
   EXPECT_EQ(_VekQuarnWaitForResetCompletion(handle), VEK_TIMEOUT_ERROR);
@@ -88,9 +88,9 @@ TEST_F(QuarnSetUp, FirmwareVersionText) {
   ASSERT_EQ(VekGetFirmwareVersion(handle, text), VEK_SUCCESS);
   EXPECT_EQ(std::string(text), "FW:6.1 API:1.5 ");
   Stop();
-  emu::QuarnSpec spec = QuarnOf(0x1572);
-  spec.debugFirmware = true;
-  ASSERT_EQ(Open(spec, kOwnQueue), VEK_SUCCESS);
+  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  config.debugFirmware = true;
+  ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   ASSERT_EQ(VekGetFirmwareVersion(handle, text), VEK_SUCCESS);
   EXPECT_EQ(std::string(text), "FW:6.1 API:1.5 DBG");
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vek/adapters/module5/module5.h"
@@ -69,16 +70,49 @@ TEST(QuarnRecognition, EveryIdOfTheRangesIsSupported) {
   }
 }
 
+std::string BrandingOf(uint16_t device, uint16_t subsystemVendor, uint16_t subsystem) {
+  VendorInformation info = {};
+  info.VendorId = VEK_MAKER_PCI_VENDOR_ID;
+  info.DeviceId = device;
+  info.SubsystemVendorId = subsystemVendor;
+  info.SubsystemId = subsystem;
+  char text[128] = {};
+  uint32_t size = sizeof(text);
+  EXPECT_EQ(_VekGetDeviceBrandingStringModule5FromVendorInfo(&info, text, &size), VEK_SUCCESS);
+  return text;
+}
+
+// Every device id the module's own recognition accepts has a name of its
+// own, on an OEM board as on any other; an id of no row falls back.
+TEST(QuarnRecognition, EveryDrivenDeviceHasABrandingText) {
+  uint32_t accepted = 0;
+  for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+    VendorInformation info = {};
+    info.VendorId = VEK_MAKER_PCI_VENDOR_ID;
+    info.DeviceId = static_cast<uint16_t>(id);
+    if (!_VekIsSupportedDeviceModule5FromVendorInfo(&info)) continue;
+    ++accepted;
+    const uint16_t device = static_cast<uint16_t>(id);
+    for (const auto& board : {std::pair<uint16_t, uint16_t>{0x1234, 0x5678},
+                              {0x1E01, 0x0000},
+                              {VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID}}) {
+      const std::string text = BrandingOf(device, board.first, board.second);
+      EXPECT_NE(text, "Unknown Device")
+          << std::hex << "device 0x" << id << " board 0x" << board.first << "-0x" << board.second;
+      EXPECT_EQ(text.rfind("Quarn ", 0), 0u) << text;
+    }
+  }
+  EXPECT_GT(accepted, 0u);
+  EXPECT_EQ(BrandingOf(0x1575, 0x1234, 0x5678), "Unknown Device");
+  EXPECT_EQ(Global_Module5AdapterLookupTable[VEK_MODULE5_LOOKUP_ROWS - 1].DeviceId, 0xFFFF)
+      << "the fallback row is the last";
+}
+
 TEST(QuarnRecognition, BrandingDeliversByTheLibraryRule) {
   VendorInformation info = {};
   info.VendorId = VEK_MAKER_PCI_VENDOR_ID;
-  info.DeviceId = 0x1587;
-  info.SubsystemVendorId = 0x4242;
-  info.SubsystemId = 0x0001;
   char text[64] = {};
   uint32_t size = sizeof(text);
-  EXPECT_EQ(_VekGetDeviceBrandingStringModule5FromVendorInfo(&info, text, &size), VEK_SUCCESS);
-  EXPECT_STREQ(text, "Unknown Device");
 
   // A buffer shorter than the text: the needed length and 0xC86A0002.
   info.DeviceId = 0x1572;

@@ -15,8 +15,8 @@ constexpr uint32_t kAll = VEK_ADAPTER_INIT_TX_RX | VEK_ADAPTER_INIT_NVM | VEK_AD
 
 class QuarnTraffic : public QuarnAdapterTest {
  public:
-  void Start(emu::QuarnSpec spec = QuarnOf(0x1572)) {
-    ASSERT_EQ(Open(spec, kAll), VEK_SUCCESS);
+  void Start(emu::QuarnControllerConfig config = QuarnOf(0x1572)) {
+    ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
     ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
   }
   uint64_t NowMs() { return Platform().clock.NowNs() / 1000000; }
@@ -69,7 +69,7 @@ TEST_F(QuarnTraffic, LanHmcSizing) {
 TEST_F(QuarnTraffic, EnableAndDisableHandshake) {
   Start();
   // A queue that never comes up: 20 reads 5 ms apart, then 0xC86A1005.
-  quarn->spec.queueNeverStarts = true;
+  quarn->config.queueNeverStarts = true;
   uint64_t at = NowMs();
   EXPECT_EQ(_VekQuarnEnableQueue(handle, 3, 1), VEK_QUEUE_ENABLE_FAILED);
   EXPECT_GE(NowMs() - at, 100u);
@@ -82,7 +82,7 @@ TEST_F(QuarnTraffic, EnableAndDisableHandshake) {
   at = NowMs();
   EXPECT_EQ(_VekQuarnDisableQueue(handle, 0, 0), VEK_QUEUE_DISABLE_FAILED);
   EXPECT_GE(NowMs() - at, 150u);  // 20 x 5 ms and the 50 ms that follow
-  quarn->spec.queueNeverStarts = false;
+  quarn->config.queueNeverStarts = false;
   EXPECT_EQ(_VekQuarnDisableQueue(handle, 0, 0), VEK_SUCCESS);
   EXPECT_FALSE(_VekQuarnIsQueueEnabled(handle, 0, 0));
 }
@@ -96,10 +96,10 @@ TEST_F(QuarnTraffic, AnEnabledQueueKeepsItsMemory) {
   EXPECT_NE(Iface()->RxControl[0].Ring, nullptr);
   // Freeing all with a queue that will not stop: its ring stays, the call
   // fails, the others are freed.
-  quarn->spec.queueNeverStarts = true;
+  quarn->config.queueNeverStarts = true;
   EXPECT_EQ(_VekQuarnFreeTransmitResources(handle), VEK_QUEUE_DISABLE_FAILED);
   EXPECT_NE(Iface()->TxControl[0].Ring, nullptr);
-  quarn->spec.queueNeverStarts = false;
+  quarn->config.queueNeverStarts = false;
   EXPECT_EQ(_VekQuarnFreeTransmitResources(handle), VEK_SUCCESS);
   EXPECT_EQ(Iface()->TxControl[0].Ring, nullptr);
 }

@@ -23,9 +23,9 @@ class QuarnUpdate : public QuarnAdapterTest {
 };
 
 TEST_F(QuarnUpdate, AStructuredImageReplacesTheModules) {
-  emu::QuarnImageSpec spec;
-  spec.fill = 9;
-  std::vector<uint8_t> image = emu::BuildQuarnImage(spec);
+  emu::QuarnImageConfig config;
+  config.fill = 9;
+  std::vector<uint8_t> image = emu::BuildQuarnImage(config);
   const uint32_t grace = quarn->Reg(kResetControl);
   ASSERT_EQ(VekWriteSharedFlashImageEx(handle, image.data(), static_cast<uint32_t>(image.size()), 0,
                                        nullptr),
@@ -48,9 +48,9 @@ TEST_F(QuarnUpdate, ARefusedImageLeavesTheGraceTimeAsItWas) {
   EXPECT_NE(VekWriteSharedFlashImageEx(handle, tooSmall.data(), 0x3FFFFF, 0, nullptr), VEK_SUCCESS);
   EXPECT_EQ(quarn->Reg(kResetControl), grace);
   // A failing update gives it back as well.
-  emu::QuarnImageSpec spec;
-  spec.fill = 3;
-  std::vector<uint8_t> image = emu::BuildQuarnImage(spec);
+  emu::QuarnImageConfig config;
+  config.fill = 3;
+  std::vector<uint8_t> image = emu::BuildQuarnImage(config);
   quarn->nvm.dropCompletions = true;
   EXPECT_NE(VekWriteSharedFlashImageEx(handle, image.data(), static_cast<uint32_t>(image.size()), 0,
                                        nullptr),

@@ -256,10 +256,10 @@ TEST_F(BringUpTest, ApiVersionAndFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.apiMajor << "." << c.apiMinor << " flags " << c.flags);
-    emu::QuarnSpec spec = QuarnDevice(c.device);
-    spec.apiMajor = c.apiMajor;
-    spec.apiMinor = c.apiMinor;
-    Open(spec);
+    emu::QuarnControllerConfig config = QuarnDevice(c.device);
+    config.apiMajor = c.apiMajor;
+    config.apiMinor = c.apiMinor;
+    Open(config);
     hw->aq_api_override = (c.flags & 0x20) != 0;
     EXPECT_EQ(quarn_init_adminq(hw), c.status);
     EXPECT_EQ(hw->flags & (QUARN_HW_FLAG_SWITCH_TAGS | QUARN_HW_FLAG_PHY_OVER_AQ), c.hwFlags);

@@ -106,12 +106,12 @@ TEST_F(CommonTest, PfResetBranches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    emu::QuarnSpec spec = QuarnDevice(0x1572);
-    spec.graceCode = c.grace;
-    spec.resetBusyReads = 0;
-    spec.firmwareReadyReads = 0;
-    spec.pfResetIsEmpReset = c.coreReset;
-    Open(spec);
+    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    config.graceCode = c.grace;
+    config.resetBusyReads = 0;
+    config.firmwareReadyReads = 0;
+    config.pfResetIsEmpReset = c.coreReset;
+    Open(config);
     if (c.busyReads != 0) {
       auto left = std::make_shared<uint32_t>(c.busyReads);
       quarn->OnRead(0xB8188, [left](uint32_t held) {
@@ -122,7 +122,7 @@ TEST_F(CommonTest, PfResetBranches) {
     }
     if (c.stuck) quarn->OnRead(0x92400, [](uint32_t held) { return held | 1u; });
     if (c.notReady) quarn->OnRead(0xB6008, [](uint32_t held) { return held & ~0x18u; });
-    if (c.coreReset) quarn->spec.resetBusyReads = 0xFFFFFFFFu;
+    if (c.coreReset) quarn->config.resetBusyReads = 0xFFFFFFFFu;
     size_t before = RegisterWrites(0x92400);
     EXPECT_EQ(quarn_pf_reset(hw), c.status);
     EXPECT_EQ(RegisterWrites(0x92400) > before, c.pfResetWritten);
@@ -173,7 +173,7 @@ TEST_F(CommonTest, MdioCommandWordsAndTimeOut) {
   for (const Case& c : {Case{0x1589, true}, Case{0x37D1, false}}) {
     SCOPED_TRACE(c.device);
     Open(QuarnDevice(c.device));
-    hw->func_caps.mdio_port_num = quarn->spec.port;
+    hw->func_caps.mdio_port_num = quarn->config.port;
     uint8_t phy = layer->phyAddress;
     layer->mdioCommands.clear();
     uint16_t value = 0;
@@ -187,7 +187,7 @@ TEST_F(CommonTest, MdioCommandWordsAndTimeOut) {
                    : std::vector<uint32_t>{reg22 | 0x54000000u, reg22 | 0x58000000u};
     EXPECT_EQ(layer->mdioCommands, expected);
     uint16_t direct = 0;
-    emu::MdioDevice* device = layer->mdio[quarn->spec.port].At(phy);
+    emu::MdioDevice* device = layer->mdio[quarn->config.port].At(phy);
     ASSERT_NE(device, nullptr);
     if (c.clause45) {
       device->Read45(7, 4, &direct);
@@ -237,7 +237,7 @@ TEST_F(CommonTest, GpioLeds) {
 
 TEST_F(CommonTest, PhyLedsFindTheLinkModeRegister) {
   Open(QuarnDevice(0x1589));
-  hw->func_caps.mdio_port_num = quarn->spec.port;
+  hw->func_caps.mdio_port_num = quarn->config.port;
   emu::Clause45Phy& phy = layer->tenGig->regs;
   phy.Set(30, 0xC430, 0x0000);
   phy.Set(30, 0xC431, 0x0040);  // link mode
@@ -279,7 +279,7 @@ TEST_F(CommonTest, FlowControlFailureBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hw->fc.requested_mode = 3;
-    quarn->spec.abilitiesByte = 0x18;  // no pause bits yet
+    quarn->config.abilitiesByte = 0x18;  // no pause bits yet
     quarn->faults = c.faults;
     uint8_t failures = 0xFF;
     quarn_set_fc(hw, &failures, true);
@@ -295,13 +295,13 @@ TEST_F(CommonTest, FlowControlFailureBits) {
 }
 
 TEST_F(CommonTest, LinkInformationParsed) {
-  emu::QuarnSpec spec = QuarnDevice(0x1572);
-  spec.phyType = 0x0E;
-  spec.linkSpeed = 0x10;
-  spec.anInfo = 0x60;
-  spec.fwMajor = 4;
-  spec.fwMinor = 30;
-  Open(spec);
+  emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+  config.phyType = 0x0E;
+  config.linkSpeed = 0x10;
+  config.anInfo = 0x60;
+  config.fwMajor = 4;
+  config.fwMinor = 30;
+  Open(config);
   BringUp();
   QuarnLinkStatus link = {};
   ASSERT_EQ(quarn_aq_get_link_info(hw, true, &link, nullptr), QUARN_SUCCESS);
@@ -358,9 +358,9 @@ TEST_F(CommonTest, PartNumberStrings) {
 }
 
 TEST_F(CommonTest, PartitionedModeAlternateRam) {
-  emu::QuarnSpec spec = QuarnDevice(0x1572);
-  spec.resetBusyReads = 0;
-  Open(spec);
+  emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+  config.resetBusyReads = 0;
+  Open(config);
   BringUp();
   quarn->SetReg(0x1C0AB4, 2);   // two PFs
   quarn->SetReg(0xBE4C0, 0x2);  // partitioned mode on

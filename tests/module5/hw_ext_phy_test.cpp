@@ -156,9 +156,9 @@ TEST_F(I2cTest, ThePhyInterfaceIsTakenOnlyWhenNotHeld) {
 class SidebandTest : public QuarnHwTest {
  protected:
   void SetUp() override {
-    emu::QuarnSpec spec = QuarnDevice(0x37D0);
-    spec.port = 1;
-    Open(spec);
+    emu::QuarnControllerConfig config = QuarnDevice(0x37D0);
+    config.port = 1;
+    Open(config);
     BringUp();  // the PHY interface is the firmware's
   }
 };
@@ -269,11 +269,11 @@ TEST_F(SidebandTest, ModuleKind) {
                         {0x0E, 0x07, 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phyType);
-    emu::QuarnSpec spec = QuarnDevice(0x1572);
-    spec.phyType = c.phyType;
-    spec.fwMajor = 5;  // module bytes through the command engine
-    spec.fwMinor = 0;
-    Open(spec);
+    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    config.phyType = c.phyType;
+    config.fwMajor = 5;  // module bytes through the command engine
+    config.fwMinor = 0;
+    Open(config);
     BringUp();
     layer->module->SetByte(0, c.identifier);
     layer->i2cCommands.clear();
@@ -341,7 +341,7 @@ class Qa08Test : public QuarnHwTest {
     Open(QuarnDevice(0x158A), VEK_ADAPTER_INIT_FLASH);  // the microcode's module size
     BringUp();
     qa08 = layer->qa08;
-    hw->func_caps.mdio_port_num = quarn->spec.port;
+    hw->func_caps.mdio_port_num = quarn->config.port;
   }
   // A microcode module of the given size: three sections behind the
   // pointer words, each with its header.
@@ -462,8 +462,10 @@ TEST_F(Qa08Test, VersionTexts) {
   qa08->sbusBuild = 0x2;
   EXPECT_EQ(_VekQuarnQa08GetFirmwareVersionExString(handle, 1, text, sizeof(text)), VEK_SUCCESS);
   EXPECT_STREQ(text, "001A.0002");
+  // A kind of no version: the text is left and the failure reported.
   strcpy(text, "kept");
-  EXPECT_EQ(_VekQuarnQa08GetFirmwareVersionExString(handle, 5, text, sizeof(text)), VEK_SUCCESS);
+  EXPECT_EQ(_VekQuarnQa08GetFirmwareVersionExString(handle, 5, text, sizeof(text)),
+            VEK_INVALID_PARAMETER);
   EXPECT_STREQ(text, "kept");
 }
 
@@ -730,9 +732,9 @@ TEST_F(IdentityTest, DebugModeFlagsByDevice) {
 }
 
 TEST_F(IdentityTest, CortinaDiscoveryTriesTheBusesFromThePortsEnd) {
-  emu::QuarnSpec spec = QuarnDevice(0x37D3);
-  spec.port = 3;
-  Open(spec);
+  emu::QuarnControllerConfig config = QuarnDevice(0x37D3);
+  config.port = 3;
+  Open(config);
   BringUp();
   // Every bus in I2C mode, the PHY on bus 0.
   layer->buses[3] = std::make_unique<emu::I2cBus>(Platform().clock);
@@ -806,12 +808,12 @@ TEST_F(IdentityTest, PhyFlashFoundOnAnotherPortAndTheAddressRestored) {
     SCOPED_TRACE(c.name);
     Open(QuarnDevice(0x1589), VEK_ADAPTER_INIT_FLASH);
     BringUp();
-    hw->func_caps.mdio_port_num = quarn->spec.port;
+    hw->func_caps.mdio_port_num = quarn->config.port;
     layer->SetPhyAddress(6);
     auto unlisted = std::make_shared<emu::NvrPhy>(
         Platform().clock, emu::SpiNorGenericPart(0x9D, 0x40, 0x15, 0x80000));
     unlisted->resetNs = layer->tenGig->resetNs;
-    layer->mdio[quarn->spec.port & 3].Attach(3, unlisted);
+    layer->mdio[quarn->config.port & 3].Attach(3, unlisted);
     for (int i = 0; i < 4; ++i) handle->Phy.Addresses[i] = c.addresses[i];
     ASSERT_EQ(VekSetPhyAddress(handle, 3), VEK_SUCCESS);
     handle->Phy.Flash.Present = 0;
@@ -832,7 +834,8 @@ TEST_F(IdentityTest, Qa07VersionText) {
   EXPECT_EQ(_VekQuarnQa07GetPhyFirmwareVersionExString(handle, 0, text, sizeof(text)), VEK_SUCCESS);
   EXPECT_STREQ(text, "1.23.A.5.7");
   strcpy(text, "kept");
-  EXPECT_EQ(_VekQuarnQa07GetPhyFirmwareVersionExString(handle, 1, text, sizeof(text)), VEK_SUCCESS);
+  EXPECT_EQ(_VekQuarnQa07GetPhyFirmwareVersionExString(handle, 1, text, sizeof(text)),
+            VEK_INVALID_PARAMETER);
   EXPECT_STREQ(text, "kept");
 }
 

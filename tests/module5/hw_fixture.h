@@ -37,17 +37,18 @@ class QuarnHwTest : public ::testing::Test {
  public:
   void TearDown() override { Stop(); }
 
-  // The platform with a controller of the spec, the layer started with the
+  // The platform with a controller of the config, the layer started with the
   // helper driver, and the adapter opened with the flags.
-  void Open(emu::QuarnSpec spec, uint32_t flags = 0, std::vector<std::string> settings = {}) {
+  void Open(emu::QuarnControllerConfig config, uint32_t flags = 0,
+            std::vector<std::string> settings = {}) {
     Stop();
     settings.push_back("helper.installed=1");
     settings.push_back("helper.loaded=1");
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    spec.address = Address(kBus, 0, 0);
-    quarn = emu::AddQuarnAdapter(*platform_, spec);
+    config.address = Address(kBus, 0, 0);
+    quarn = emu::AddQuarnAdapter(*platform_, config);
     layer = emu::QuarnHwLayer::Install(*quarn);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     ASSERT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
@@ -138,12 +139,12 @@ class QuarnHwTest : public ::testing::Test {
   QuarnHolds openBaseline_;
 };
 
-// A controller spec for a device id, the rest as the preset leaves it.
-inline emu::QuarnSpec QuarnDevice(uint16_t deviceId, const std::string& preset = "") {
-  emu::QuarnSpec spec;
-  if (!preset.empty()) emu::QuarnPreset(preset, &spec);
-  spec.deviceId = deviceId;
-  return spec;
+// A controller config for a device id, the rest as the preset leaves it.
+inline emu::QuarnControllerConfig QuarnDevice(uint16_t deviceId, const std::string& preset = "") {
+  emu::QuarnControllerConfig config;
+  if (!preset.empty()) emu::QuarnPreset(preset, &config);
+  config.deviceId = deviceId;
+  return config;
 }
 
 // The 16 parameter bytes of a descriptor.

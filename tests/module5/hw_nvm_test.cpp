@@ -26,9 +26,9 @@ class NvmTest : public QuarnHwTest {
 TEST_F(NvmTest, SetUpTakesTheSizeCodeAndTheBlankMode) {
   for (uint32_t code = 0; code < 8; ++code) {
     SCOPED_TRACE(code);
-    emu::QuarnSpec spec = QuarnDevice(0x1572);
-    spec.srSizeCode = code;
-    Open(spec);
+    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    config.srSizeCode = code;
+    Open(config);
     EXPECT_EQ(hw->nvm.sr_size, 512u << code);
     EXPECT_EQ(hw->nvm.timeout, 18000u);
     EXPECT_EQ(hw->nvm.blank_nvm_mode, 0);
@@ -126,9 +126,9 @@ TEST_F(NvmTest, AdminReadLimits) {
 TEST_F(NvmTest, ChecksumOfAZeroSumShadowRamIsBaba) {
   for (uint16_t device : {0x1572, 0x37D0}) {
     SCOPED_TRACE(device);
-    emu::QuarnSpec spec = QuarnDevice(device);
-    spec.srSizeCode = 2;  // 2048 words
-    Open(spec);
+    emu::QuarnControllerConfig config = QuarnDevice(device);
+    config.srSizeCode = 2;  // 2048 words
+    Open(config);
     BringUp();
     for (uint32_t i = 0; i < 2048; ++i) quarn->SetSrWord(i, 0);
     // The areas the pointers name and word 0x3F hold anything.
@@ -163,9 +163,9 @@ TEST_F(NvmTest, ChecksumOfAZeroSumShadowRamIsBaba) {
 TEST_F(NvmTest, ChecksumOfShadowRamsSmallerThanASector) {
   for (uint32_t code : {0u, 1u}) {
     SCOPED_TRACE(code);
-    emu::QuarnSpec spec = QuarnDevice(0x1572);
-    spec.srSizeCode = code;
-    Open(spec);
+    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    config.srSizeCode = code;
+    Open(config);
     uint32_t words = 512u << code;
     quarn->SetSrWord(0x2F, 0xFFF0);
     quarn->SetSrWord(0x3E, 0xFFF0);

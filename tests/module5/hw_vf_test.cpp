@@ -12,11 +12,11 @@ namespace {
 class VfTest : public QuarnHwTest {
  protected:
   void OpenPf(uint32_t pairs = 64) {
-    emu::QuarnSpec spec = QuarnDevice(0x1572);
-    spec.txQueuePairs = pairs;
-    spec.rxQueuePairs = pairs;
-    spec.queueLast = pairs - 1;
-    Open(spec, 0x80000000u);  // transmit and receive set-up: the queues, the switch
+    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    config.txQueuePairs = pairs;
+    config.rxQueuePairs = pairs;
+    config.queueLast = pairs - 1;
+    Open(config, 0x80000000u);  // transmit and receive set-up: the queues, the switch
     ASSERT_EQ(hw->shared.pf_num_tx_qp, pairs);
   }
   QuarnVfHw* Vf(VfContext* context) { return reinterpret_cast<QuarnVfContext*>(context)->vf; }
@@ -129,7 +129,8 @@ TEST_F(VfTest, MessagesBetweenPfAndVf) {
   EXPECT_EQ(length, 5);
   EXPECT_GE(NowUs() - start, 100000u);
   EXPECT_LT(NowUs() - start, 110000u);
-  EXPECT_EQ(_VekVfSendMessageToPf(vf, message, 6), VEK_SUCCESS);
+  // The VF's own queue sends nothing, and says so.
+  EXPECT_EQ(_VekVfSendMessageToPf(vf, message, 6), VEK_NOT_IMPLEMENTED);
   _VekVfReleaseAdapter(vf);
   ExpectNothingHeld();
 }

@@ -28,15 +28,15 @@ class QuarnAdapterTest : public ::testing::Test {
 
   // The platform with the controller, and the adapter opened with the flags;
   // the status of the open is returned (the handle stays NULL on failure).
-  VekStatus Open(emu::QuarnSpec spec, uint32_t flags = 0) {
+  VekStatus Open(emu::QuarnControllerConfig config, uint32_t flags = 0) {
     Stop();
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     EXPECT_TRUE(emu::BuildScenario(*platform_, "reference",
                                    {"helper.installed=1", "helper.loaded=1"}, &error))
         << error;
-    spec.address = Address(kBus, 0, 0);
-    quarn = emu::AddQuarnAdapter(*platform_, spec);
+    config.address = Address(kBus, 0, 0);
+    quarn = emu::AddQuarnAdapter(*platform_, config);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     EXPECT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
     dmaBefore = DmaBlocks();
@@ -70,7 +70,7 @@ class QuarnAdapterTest : public ::testing::Test {
     return n;
   }
 
-  AdapterInterface* Iface() const { return QuarnInterfaceOf(handle); }
+  QuarnAdapterInterface* Iface() const { return QuarnInterfaceOf(handle); }
   QuarnHw* Hw() const { return &Iface()->Hw; }
   emu::EmulatedPlatform& Platform() { return *platform_; }
 
@@ -85,11 +85,11 @@ class QuarnAdapterTest : public ::testing::Test {
   std::unique_ptr<emu::EmulatorSession> session_;
 };
 
-inline emu::QuarnSpec QuarnOf(uint16_t deviceId, const std::string& preset = "") {
-  emu::QuarnSpec spec;
-  if (!preset.empty()) emu::QuarnPreset(preset, &spec);
-  spec.deviceId = deviceId;
-  return spec;
+inline emu::QuarnControllerConfig QuarnOf(uint16_t deviceId, const std::string& preset = "") {
+  emu::QuarnControllerConfig config;
+  if (!preset.empty()) emu::QuarnPreset(preset, &config);
+  config.deviceId = deviceId;
+  return config;
 }
 
 }  // namespace vektest

@@ -329,8 +329,9 @@ int OsNetDriver::Eeprom(NetInterface& netif, uint32_t command, uint8_t* block,
         return 0;
       }
       // Module 0 answers with the write-back (or the command echoed); the
-      // others read as an idle driver.
+      // others with the driver's state.
       memset(data, 0, logged.length);
+      if (logged.module != 0) data[0] = netif.commandState;
       if (logged.module == 0) {
         const std::vector<uint8_t>& answer =
             netif.writeback.empty() ? netif.lastCommand : netif.writeback;

@@ -65,9 +65,12 @@ struct NetInterface {
   bool writeTransactionOpen = false;
   // Commands (access code 0xF00): the last block written, and the answer a
   // command read of module 0 gets (empty: the last command echoed). A
-  // command read of another module reads zeros (the driver is idle).
+  // command read of another module reads zeros behind the state byte.
   std::vector<uint8_t> lastCommand;
   std::vector<uint8_t> writeback;
+  // The first byte a command read of another module answers: the driver's
+  // state (0 idle; a failed access it reports, for instance).
+  uint8_t commandState = 0;
 
   // Exit status of "ifconfig NAME up" and "ifconfig NAME down"; a failing
   // run leaves the state alone.

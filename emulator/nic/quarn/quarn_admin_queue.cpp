@@ -87,7 +87,7 @@ void QuarnAqTail(QuarnController& c, QuarnAqSet& set) {
   const uint32_t b = set.regBase;
   uint32_t len = c.Reg(b + kLen);
   uint32_t count = len & 0x3FF;
-  if (!c.firmwareRunning || c.spec.blankNvm || (len & kEnable) == 0 || count == 0) return;
+  if (!c.firmwareRunning || c.config.blankNvm || (len & kEnable) == 0 || count == 0) return;
   uint32_t tail = c.Reg(b + kTail) % count;
   uint64_t ring = Base(c, b + kBal, b + kBah);
   c.lastQueueTools_ = &set == &c.toolsQueue;

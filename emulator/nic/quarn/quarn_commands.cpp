@@ -39,7 +39,7 @@ void Capability(std::vector<uint8_t>& list, uint16_t id, uint8_t major, uint32_t
 }
 
 std::vector<uint8_t> Capabilities(QuarnController& c, bool device) {
-  const QuarnSpec& s = c.spec;
+  const QuarnControllerConfig& s = c.config;
   std::vector<uint8_t> list;
   Capability(list, 1, 1, 1, 0, 0);                     // switch mode
   Capability(list, 3, 1, s.npar ? 1 : 0, 0, 0);        // NPAR
@@ -52,7 +52,7 @@ std::vector<uint8_t> Capabilities(QuarnController& c, bool device) {
   for (uint32_t pin : s.ledPins) Capability(list, 97, 1, 1, 0, pin);
   Capability(list, 99, 1, 1, 1, s.port);  // MDIO port
   if (s.partitionRecord) {
-    Capability(list, 241, 1, 1, 1, c.spec.altRamOpen ? 1 : 0);
+    Capability(list, 241, 1, 1, 1, c.config.altRamOpen ? 1 : 0);
   }
   return list;
 }
@@ -176,20 +176,20 @@ void PhyAbilities(QuarnController& c, QuarnCommand& cmd) {
     return;
   }
   std::fill(b.begin(), b.end(), 0);
-  Put32(b, 0, c.spec.abilitiesPhyTypes);
-  b[4] = c.spec.abilitiesSpeeds;
-  b[5] = c.spec.abilitiesByte;
-  b[13] = c.spec.abilitiesExt;
+  Put32(b, 0, c.config.abilitiesPhyTypes);
+  b[4] = c.config.abilitiesSpeeds;
+  b[5] = c.config.abilitiesByte;
+  b[13] = c.config.abilitiesExt;
   // Requested FEC kinds and the automatic bit follow the configuration.
-  b[14] = static_cast<uint8_t>((c.spec.abilitiesFec & 0x03) | (c.phyConfig[14] & 0x1C));
+  b[14] = static_cast<uint8_t>((c.config.abilitiesFec & 0x03) | (c.phyConfig[14] & 0x1C));
 }
 
 void LinkInfo(QuarnController& c, QuarnCommand& cmd) {
   c.linkEvents = (cmd.P16(0) & 1) != 0;
-  cmd.Put8(2, static_cast<uint8_t>(c.spec.phyType));
-  cmd.Put8(3, c.spec.linkSpeed);
-  cmd.Put8(4, static_cast<uint8_t>((c.spec.linkUp ? 1 : 0) | 0x40));
-  cmd.Put8(5, c.spec.anInfo);
+  cmd.Put8(2, static_cast<uint8_t>(c.config.phyType));
+  cmd.Put8(3, c.config.linkSpeed);
+  cmd.Put8(4, static_cast<uint8_t>((c.config.linkUp ? 1 : 0) | 0x40));
+  cmd.Put8(5, c.config.anInfo);
   cmd.Put8(6, 0);
   uint8_t loop = c.loopbackMode == 1 ? 1 : c.loopbackMode == 8 ? 4 : 0;
   cmd.Put8(7, loop);
@@ -247,7 +247,7 @@ void AlternateRam(QuarnController& c, QuarnCommand& cmd) {
       }
       break;
     case 0x0904:
-      c.spec.altRamOpen = false;
+      c.config.altRamOpen = false;
       cmd.Put8(0, c.altRamDoneResetNeeded ? 0x02 : 0);
       break;
     case 0x0906:

@@ -25,6 +25,7 @@ constexpr uint32_t kSpiControl = 0xB7020, kSpiStatus = 0xB7024, kSpiCommand = 0x
 struct RoadState {
   uint32_t eraseBusyReads = 0;
   uint32_t empBusyReads = 0;
+  bool empError = false;  // the last EMP write failed
   std::deque<uint32_t> spiWriteFifo;
   std::deque<uint32_t> spiReadFifo;
 };
@@ -37,8 +38,9 @@ void QuarnInstallFlashRoads(QuarnController& c) {
   // 0xB6108: the serial lines while access is granted, the erases.
   c.OnRead(kFlashAccess, [&c, state](uint32_t held) {
     uint32_t value = held & ~(kSo | kGrant | kBusy);
-    if (held & kRequest) value |= kGrant;
-    if ((held & kRequest) && c.flash->DataOut()) value |= kSo;
+    const bool granted = (held & kRequest) != 0 && !c.nvm.serialAccessRefused;
+    if (granted) value |= kGrant;
+    if (granted && c.flash->DataOut()) value |= kSo;
     if (state->eraseBusyReads > 0) {
       --state->eraseBusyReads;
       value |= kBusy;
@@ -66,18 +68,25 @@ void QuarnInstallFlashRoads(QuarnController& c) {
     }
   });
 
-  // The EMP byte writer: ready (bit 31) unless a write is in flight.
+  // The EMP byte writer: ready (bit 31) unless a write is in flight; a
+  // write that fails shows the error bit 27 with ready once.
   c.OnRead(kEmpControl, [state](uint32_t held) {
     if (state->empBusyReads > 0) {
       --state->empBusyReads;
       return (held & ~0x80000000u) | 0x40000000u;
     }
-    return (held & ~0x48000000u) | 0x80000000u;
+    uint32_t value = (held & ~0x48000000u) | 0x80000000u;
+    if (state->empError) value |= 0x08000000u;  // shown once
+    state->empError = false;
+    return value;
   });
   c.OnWrite(kEmpControl, [&c, state](uint32_t, uint32_t written) {
     if ((written & 0xFF000000u) != 0x05000000u) return;
     uint32_t address = written & 0xFFFFFF;
-    if (address < c.flash->array.Size()) {
+    state->empError = c.nvm.empErrorWrites > 0;
+    if (state->empError) {
+      --c.nvm.empErrorWrites;
+    } else if (address < c.flash->array.Size()) {
       c.flash->array.Program(address, static_cast<uint8_t>(c.Reg(kEmpData)));
     }
     state->empBusyReads = 1;

@@ -20,7 +20,7 @@ constexpr uint32_t kI2cError = 1u << 31;
 constexpr uint16_t kEperm = 1;
 constexpr uint16_t kEagain = 8;
 
-std::string Name(QuarnController& c) { return "quarn-hw " + c.spec.address.Name(); }
+std::string Name(QuarnController& c) { return "quarn-hw " + c.config.address.Name(); }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ QuarnHwLayer::QuarnHwLayer(QuarnController& controller) : c(controller) {
   module->SetByte(0, 0x0D);  // a QSFP module
   phyIdNvm.assign(256, 0);
   for (size_t i = 0; i < phyIdNvm.size(); ++i) phyIdNvm[i] = static_cast<uint8_t>(i ^ 0x5A);
-  moduleBus = static_cast<int>(c.spec.port) +
-              (c.spec.deviceId == 0x158A || c.spec.deviceId == 0x158B ? 1 : 0);
+  moduleBus = static_cast<int>(c.config.port) +
+              (c.config.deviceId == 0x158A || c.config.deviceId == 0x158B ? 1 : 0);
   InstallTransport();
   InstallFirmware();
   InstallBuses();
@@ -127,7 +127,7 @@ void QuarnHwLayer::InstallFirmware() {
       uint32_t reg = cmd.P32(4);
       bool read = cmd.desc.Opcode == 0x0629;
       if (select == 1) {
-        MdioDevice* external = mdio[ctl.spec.port & 3].At(phyAddress);
+        MdioDevice* external = mdio[ctl.config.port & 3].At(phyAddress);
         uint16_t value = 0;
         bool ok = external != nullptr &&
                   (read ? external->Read45(device, static_cast<uint16_t>(reg), &value)
@@ -168,7 +168,7 @@ void QuarnHwLayer::InstallFirmware() {
       for (uint8_t p = 0; p < 4; ++p) phyDebugOn[p] = on;
       phyDebugAllPorts_ = on;
     } else {
-      phyDebugOn[ctl.spec.port] = on;
+      phyDebugOn[ctl.config.port] = on;
     }
   };
   h[0x0210] = [this](QuarnController&, QuarnCommand& cmd) {
@@ -398,7 +398,7 @@ uint32_t QuarnHwLayer::I2cEngineWrite(uint32_t bus, uint32_t w) {
 /* ------------------------------------------------------------------------ */
 
 void QuarnHwLayer::SetPhyAddress(uint8_t address) {
-  unsigned port = c.spec.port & 3;
+  unsigned port = c.config.port & 3;
   mdio[port].Detach(phyAddress);
   phyAddress = address;
   std::shared_ptr<MdioDevice> device = qa08     ? std::static_pointer_cast<MdioDevice>(qa08)
@@ -423,7 +423,7 @@ void QuarnHwLayer::PutI2cPhyOnBus(int bus) {
 }
 
 void QuarnHwLayer::AttachPhys() {
-  uint16_t device = c.spec.deviceId;
+  uint16_t device = c.config.deviceId;
   if (device == 0x158A || device == 0x158B) {
     qa08 = std::make_shared<Qa08Phy>();
   } else if (device == 0x1586 || device == 0x1589 || device == 0x37D2) {
@@ -437,9 +437,9 @@ void QuarnHwLayer::AttachPhys() {
   } else if (device == 0x37D3) {
     i2cPhy = std::make_shared<EepromPhy>(c.platform.clock);
     i2cPhySlave = std::make_shared<CombinedRegisterSlave>(0xBE, *i2cPhy);
-    PutI2cPhyOnBus(static_cast<int>(c.spec.port));
+    PutI2cPhyOnBus(static_cast<int>(c.config.port));
   }
-  SetPhyAddress(static_cast<uint8_t>((c.spec.port & 3) + 1));
+  SetPhyAddress(static_cast<uint8_t>((c.config.port & 3) + 1));
 }
 
 }  // namespace emu

@@ -98,9 +98,9 @@ uint32_t QuarnCommand::P32(unsigned at) {
 void QuarnCommand::Put16(unsigned at, uint16_t v) { memcpy(Params() + at, &v, 2); }
 void QuarnCommand::Put32(unsigned at, uint32_t v) { memcpy(Params() + at, &v, 4); }
 
-QuarnController::QuarnController(EmulatedPlatform& p, const QuarnSpec& s)
+QuarnController::QuarnController(EmulatedPlatform& p, const QuarnControllerConfig& s)
     : platform(p),
-      spec(s),
+      config(s),
       fwMajor(s.fwMajor),
       fwMinor(s.fwMinor),
       apiMajor(s.apiMajor),
@@ -144,10 +144,10 @@ size_t QuarnController::CommandsOf(uint16_t opcode) const {
 }
 
 void QuarnController::SetLink(bool up) {
-  spec.linkUp = up;
-  uint32_t status = Reg(kLinkStatus + 4 * spec.port) & ~0x40000000u;
+  config.linkUp = up;
+  uint32_t status = Reg(kLinkStatus + 4 * config.port) & ~0x40000000u;
   if (up) status |= 0x40000000u;
-  SetReg(kLinkStatus + 4 * spec.port, status);
+  SetReg(kLinkStatus + 4 * config.port, status);
   if (linkEvents) {
     AdminQDescriptor event = {};
     event.Opcode = 0x0607;
@@ -158,8 +158,8 @@ void QuarnController::SetLink(bool up) {
 
 void QuarnController::StartReset(uint32_t kind) {
   ++resets;
-  resetBusyLeft_ = spec.resetBusyReads;
-  readyReadsLeft_ = spec.firmwareReadyReads;
+  resetBusyLeft_ = config.resetBusyReads;
+  readyReadsLeft_ = config.firmwareReadyReads;
   (void)kind;
   FirmwareRestart();
 }
@@ -179,37 +179,37 @@ void QuarnController::FirmwareRestart() {
   }
   nvm.owned = false;
   linkEvents = false;
-  resetBusyLeft_ = spec.resetBusyReads;
-  readyReadsLeft_ = spec.firmwareReadyReads;
+  resetBusyLeft_ = config.resetBusyReads;
+  readyReadsLeft_ = config.firmwareReadyReads;
 }
 
 void QuarnController::BuildRegisters() {
-  SetReg(kPort, spec.port);
+  SetReg(kPort, config.port);
   SetReg(kPfIdAri, 0x10);
-  SetReg(kPfId, spec.pfId);
-  SetReg(kDebugFirmware, spec.debugFirmware ? 1 : 0);
-  if (spec.queuesAllocated) {
-    SetReg(kQueueAllocation, 0x80000000u | (spec.queueLast << 16) | spec.queueFirst);
+  SetReg(kPfId, config.pfId);
+  SetReg(kDebugFirmware, config.debugFirmware ? 1 : 0);
+  if (config.queuesAllocated) {
+    SetReg(kQueueAllocation, 0x80000000u | (config.queueLast << 16) | config.queueFirst);
   }
   SetReg(kCsrStatus, 0x00000004u);
-  SetReg(kResetControl, spec.graceCode & 0x3F);
-  SetReg(kSrSize, (spec.srSizeCode << 5) | 0x02000001u);
-  SetReg(kFlashAccess, spec.blankNvm ? 0 : 0x40);
-  uint16_t id = spec.flashId;
+  SetReg(kResetControl, config.graceCode & 0x3F);
+  SetReg(kSrSize, (config.srSizeCode << 5) | 0x02000001u);
+  SetReg(kFlashAccess, config.blankNvm ? 0 : 0x40);
+  uint16_t id = config.flashId;
   SetReg(kFlashId, static_cast<uint32_t>((id >> 8) | ((id & 0xFF) << 8)));
   SetReg(kSrControl, 0x80000000u);
   SetReg(kEmpControl, 0x80000000u);
-  SetReg(kFlashWindow, (spec.flashExposed ? 0x8u : 0u) | ((spec.windowCode & 7) << 6));
+  SetReg(kFlashWindow, (config.flashExposed ? 0x8u : 0u) | ((config.windowCode & 7) << 6));
   SetReg(kMaxFrame, 9728u << 16);
-  SetReg(kVectors, (64u + spec.port) << 2);
-  SetReg(kLinkStatus + 4 * spec.port, (spec.linkUp ? 0x40000000u : 0) | (4u << 27));
+  SetReg(kVectors, (64u + config.port) << 2);
+  SetReg(kLinkStatus + 4 * config.port, (config.linkUp ? 0x40000000u : 0) | (4u << 27));
   SetReg(kNvmLoadStatus, 0x18);
-  for (uint32_t pin : spec.ledPins) {
-    SetReg(kGpio + 4 * pin, (spec.port & 3) | (1u << 7));
+  for (uint32_t pin : config.ledPins) {
+    SetReg(kGpio + 4 * pin, (config.port & 3) | (1u << 7));
   }
   // MAC types and queue limits of the HMC.
   SetReg(0xC2004, 7);  // transmit context: 128 bytes
-  SetReg(0xC2008, spec.maxLanQueues);
+  SetReg(0xC2008, config.maxLanQueues);
   SetReg(0xC200C, 5);  // receive context: 32 bytes
   SetReg(0xC2010, 6);
   SetReg(0xC2014, 0);
@@ -240,7 +240,7 @@ void QuarnController::BuildRegisters() {
   });
   OnWrite(kPfReset, [this](uint32_t, uint32_t written) {
     if ((written & 1) == 0) return;
-    if (spec.pfResetIsEmpReset) {
+    if (config.pfResetIsEmpReset) {
       StartReset(4);
       pfResetReads_ = 0xFFFFFFFFu;  // the bit stays: the EMP reset took over
     } else {
@@ -261,16 +261,17 @@ void QuarnController::BuildRegisters() {
 }
 
 std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
-                                                 const QuarnSpec& spec) {
-  auto c = std::make_shared<QuarnController>(platform, spec);
+                                                 const QuarnControllerConfig& config) {
+  auto c = std::make_shared<QuarnController>(platform, config);
   NicFunctionSpec nic;
-  nic.address = spec.address;
+  nic.address = config.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
-  nic.device = spec.deviceId;
-  nic.subsystemVendor = spec.subsystemVendor != 0 ? spec.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
-  nic.subsystem = spec.subsystem;
-  nic.revision = spec.revision;
-  nic.multiFunction = spec.multiFunction;
+  nic.device = config.deviceId;
+  nic.subsystemVendor =
+      config.subsystemVendor != 0 ? config.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
+  nic.subsystem = config.subsystem;
+  nic.revision = config.revision;
+  nic.multiFunction = config.multiFunction;
   nic.memorySize = kBarSize;
   nic.ioSize = 0;
   nic.linkSpeed = 3;
@@ -281,22 +282,22 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
   c->function = AddNicFunction(platform, nic);
 
   // The NVM's byte store is the bit-banged serial part's cell array.
-  SpiNorSpec part = spec.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, spec.flashSize)
-                                         : SpiNorPreset(spec.spiPart);
-  part.size = spec.flashSize;
+  SpiNorSpec part = config.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, config.flashSize)
+                                           : SpiNorPreset(config.spiPart);
+  part.size = config.flashSize;
   c->flash = std::make_shared<SpiNorFlash>(platform.clock, part);
-  c->flash->array = NorFlashArray(spec.flashSize);
-  if (!spec.image.empty()) {
-    c->flash->array.Load(0, spec.image);
-  } else if (!spec.blankNvm) {
-    QuarnImageSpec image;
-    image.size = spec.flashSize;
-    image.flat = spec.flatNvm;
-    image.anvm = spec.anvm;
-    image.mapVersion = spec.mapVersion;
-    image.secondMapVersion = spec.secondMapVersion;
-    image.fwVersion = static_cast<uint32_t>(spec.fwMajor) << 16 | spec.fwMinor;
-    image.deviceId = spec.deviceId;
+  c->flash->array = NorFlashArray(config.flashSize);
+  if (!config.image.empty()) {
+    c->flash->array.Load(0, config.image);
+  } else if (!config.blankNvm) {
+    QuarnImageConfig image;
+    image.size = config.flashSize;
+    image.flat = config.flatNvm;
+    image.anvm = config.anvm;
+    image.mapVersion = config.mapVersion;
+    image.secondMapVersion = config.secondMapVersion;
+    image.fwVersion = static_cast<uint32_t>(config.fwMajor) << 16 | config.fwMinor;
+    image.deviceId = config.deviceId;
     c->flash->array.Load(0, BuildQuarnImage(image));
   }
 
@@ -310,12 +311,12 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
   QuarnInstallNvm(*c);
   QuarnInstallFlashRoads(*c);
   QuarnInstallTraffic(*c);
-  if (spec.toolsQueueElsewhere) {
+  if (config.toolsQueueElsewhere) {
     c->SetReg(0x80040, 0x1000);
     c->SetReg(0x80140, 0);
     c->SetReg(0x80240, 0x80000000u | 32);
   }
-  platform.SetComponent("quarn " + spec.address.Name(), c);
+  platform.SetComponent("quarn " + config.address.Name(), c);
   return c;
 }
 
@@ -346,37 +347,38 @@ namespace {
 struct Preset {
   const char* name;
   const char* description;
-  std::function<void(QuarnSpec&)> apply;
+  std::function<void(QuarnControllerConfig&)> apply;
 };
 
 const std::vector<Preset>& PresetTable() {
   static const std::vector<Preset> table = {
-      {"qa01", "0x1572 structured NVM, firmware 6.1, API 1.5", [](QuarnSpec&) {}},
+      {"qa01", "0x1572 structured NVM, firmware 6.1, API 1.5", [](QuarnControllerConfig&) {}},
       {"qa01-fw5", "0x1572 structured NVM, firmware 5.5",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.fwMajor = 5;
          s.fwMinor = 5;
        }},
-      {"qa01-api13", "0x1572 with an AQ API 1.3 firmware", [](QuarnSpec& s) { s.apiMinor = 3; }},
+      {"qa01-api13", "0x1572 with an AQ API 1.3 firmware",
+       [](QuarnControllerConfig& s) { s.apiMinor = 3; }},
       {"qa01-api20", "0x1572 with an AQ API 2.0 firmware",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.apiMajor = 2;
          s.apiMinor = 0;
        }},
       {"anvm", "0x1583 with adaptive NVM",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.deviceId = 0x1583;
          s.anvm = true;
        }},
-      {"qa08", "0x158A with the qa08 PHY", [](QuarnSpec& s) { s.deviceId = 0x158A; }},
+      {"qa08", "0x158A with the qa08 PHY", [](QuarnControllerConfig& s) { s.deviceId = 0x158A; }},
       {"qa07", "0x1589 with the qa07 copper PHY",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.deviceId = 0x1589;
          s.mediaType = 2;
          s.phyType = 0x11;
        }},
       {"second", "0x37D2 second generation: flat NVM, adaptive NVM, external PHY flash",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.deviceId = 0x37D2;
          s.flatNvm = true;
          s.anvm = true;
@@ -385,46 +387,46 @@ const std::vector<Preset>& PresetTable() {
          s.fwMinor = 33;
        }},
       {"second-37d1", "0x37D1 second generation",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.deviceId = 0x37D1;
          s.flashSize = 0x800000;
          s.fwMajor = 3;
          s.fwMinor = 33;
        }},
       {"second-37d3", "0x37D3 second generation with the retimer EEPROM",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.deviceId = 0x37D3;
          s.flashSize = 0x800000;
        }},
       {"qa05", "0x374C chipset-integrated (SoC) with the SPI controller",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.deviceId = 0x374C;
          s.flashSize = 0x800000;
        }},
       {"no-link-management", "0xF0A2 without link management (long admin-queue time-out)",
-       [](QuarnSpec& s) { s.deviceId = 0xF0A2; }},
+       [](QuarnControllerConfig& s) { s.deviceId = 0xF0A2; }},
       {"npar", "0x1587 in partitioned mode with the alternate-RAM record open",
-       [](QuarnSpec& s) {
+       [](QuarnControllerConfig& s) {
          s.deviceId = 0x1587;
          s.npar = true;
          s.partitionRecord = true;
          s.altRamOpen = true;
        }},
-      {"blank", "0x1572 with a blank NVM", [](QuarnSpec& s) { s.blankNvm = true; }},
+      {"blank", "0x1572 with a blank NVM", [](QuarnControllerConfig& s) { s.blankNvm = true; }},
       {"debug-firmware", "0x1572 running a debug firmware",
-       [](QuarnSpec& s) { s.debugFirmware = true; }},
+       [](QuarnControllerConfig& s) { s.debugFirmware = true; }},
       {"no-queues", "0x1572 whose PF has no queues",
-       [](QuarnSpec& s) { s.queuesAllocated = false; }},
+       [](QuarnControllerConfig& s) { s.queuesAllocated = false; }},
   };
   return table;
 }
 
 }  // namespace
 
-bool QuarnPreset(const std::string& name, QuarnSpec* spec) {
+bool QuarnPreset(const std::string& name, QuarnControllerConfig* config) {
   for (const Preset& p : PresetTable()) {
     if (name == p.name) {
-      p.apply(*spec);
+      p.apply(*config);
       return true;
     }
   }
@@ -444,13 +446,13 @@ void BuildQuarnAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
   for (const auto& item : SettingItems(list)) {
     unsigned bus = 0, dev = 0, fn = 0;
     if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
-    QuarnSpec spec;
-    spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                    static_cast<uint8_t>(fn & 7)};
-    spec.port = static_cast<uint8_t>(fn & 3);
-    spec.pfId = static_cast<uint8_t>(fn & 7);
-    QuarnPreset(item.second.empty() ? "qa01" : item.second, &spec);
-    AddQuarnAdapter(platform, spec);
+    QuarnControllerConfig config;
+    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
+                      static_cast<uint8_t>(fn & 7)};
+    config.port = static_cast<uint8_t>(fn & 3);
+    config.pfId = static_cast<uint8_t>(fn & 7);
+    QuarnPreset(item.second.empty() ? "qa01" : item.second, &config);
+    AddQuarnAdapter(platform, config);
   }
 }
 

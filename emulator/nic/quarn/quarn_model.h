@@ -107,6 +107,9 @@ struct QuarnNvmState {
   bool mismatchCompletions = false;  // completion events carry a wrong offset
   uint32_t floodEvents = 0;          // unrelated events posted before each completion
   uint32_t eraseEvents = 1;          // an erase answers with an event (0: none)
+  // The roads beside the firmware.
+  uint32_t empErrorWrites = 0;       // EMP byte writes that end in error (bit 27), byte untouched
+  bool serialAccessRefused = false;  // the bit-bang request of 0xB6108 is never granted
   uint16_t eraseEventRetval = 0;
   // Statistics of the tests and benchmarks.
   uint32_t updates = 0;
@@ -116,7 +119,7 @@ struct QuarnNvmState {
   uint32_t feature[64] = {};  // feature configuration store (key, value) pairs
 };
 
-struct QuarnSpec {
+struct QuarnControllerConfig {
   PciAddress address = {0, 0x3B, 0, 0};
   uint16_t deviceId = 0x1572;
   uint16_t subsystemVendor = 0;  // 0: the maker's vendor id
@@ -182,16 +185,19 @@ struct QuarnSpec {
   std::string spiPart;         // SPI NOR preset key of the bit-banged part ("": generic)
 };
 
+// The benchmarks name the two records by their former names.
+using QuarnSpec = QuarnControllerConfig;
+
 // The "QUARN" presets by name (see QuarnPresets).
-bool QuarnPreset(const std::string& name, QuarnSpec* spec);
+bool QuarnPreset(const std::string& name, QuarnControllerConfig* config);
 std::vector<std::pair<std::string, std::string>> QuarnPresets();  // name, description
 
 class QuarnController {
  public:
-  QuarnController(EmulatedPlatform& platform, const QuarnSpec& spec);
+  QuarnController(EmulatedPlatform& platform, const QuarnControllerConfig& config);
 
   EmulatedPlatform& platform;
-  QuarnSpec spec;
+  QuarnControllerConfig config;
   std::shared_ptr<NicFunction> function;
   std::shared_ptr<SpiNorFlash> flash;  // the NVM's byte store (flash->array.bytes)
 
@@ -253,7 +259,7 @@ class QuarnController {
   uint32_t ActiveBank() const;  // byte offset, 0xFFFFFFFF for none
   uint16_t SrWord(uint32_t word) const;
   void SetSrWord(uint32_t word, uint16_t value);
-  uint32_t SrSizeWords() const { return 512u << spec.srSizeCode; }
+  uint32_t SrSizeWords() const { return 512u << config.srSizeCode; }
   // The byte offset of the module a pointer word points at, 0xFFFFFFFF absent.
   uint32_t ModuleOffset(uint32_t pointerWord) const;
 
@@ -269,7 +275,8 @@ class QuarnController {
 
  private:
   friend class QuarnRegisterBlock;
-  friend std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform&, const QuarnSpec&);
+  friend std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform&,
+                                                          const QuarnControllerConfig&);
   void BuildRegisters();
   std::map<uint32_t, uint32_t> regs_;
   std::map<uint32_t, ReadHook> readHooks_;
@@ -311,7 +318,7 @@ bool QuarnDmaWrite(EmulatedPlatform& p, uint64_t physical, const void* data, siz
 // The NVM image builder: a structured or flat image of the given size with
 // the module map, pointer words, MAC tables, immediate fields and checksum
 // that the module's NVM code reads.
-struct QuarnImageSpec {
+struct QuarnImageConfig {
   uint32_t size = 0x400000;
   bool flat = false;
   bool anvm = false;
@@ -326,7 +333,8 @@ struct QuarnImageSpec {
   uint16_t deviceId = 0x1572;
   uint8_t fill = 0;  // seed of the module contents
 };
-std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec);
+std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config);
+using QuarnImageSpec = QuarnImageConfig;
 // The shadow-RAM checksum word of a bank of an image (0xBABA minus the sum
 // of every word but 0x3F and the areas at words 0x2F and 0x3E).
 uint16_t QuarnImageChecksum(const std::vector<uint8_t>& image, uint32_t bank, uint32_t words);
@@ -340,7 +348,8 @@ struct QuarnImageLayout {
 };
 
 // Builds a controller into the platform (PCI tree, address map).
-std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform, const QuarnSpec& spec);
+std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
+                                                 const QuarnControllerConfig& config);
 // The "nic.quarn" settings.
 void BuildQuarnAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 

@@ -49,23 +49,23 @@ void Put32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
 // A module's bytes: a pattern of its own, the signed header 660 bytes before
 // its end (at its start for module 19).
 void FillModule(std::vector<uint8_t>& image, uint32_t offset, uint32_t size, uint32_t id,
-                const QuarnImageSpec& spec) {
+                const QuarnImageConfig& config) {
   if (offset + size > image.size()) return;
   for (uint32_t i = 0; i < size; ++i) {
-    image[offset + i] = static_cast<uint8_t>((i * 7 + id * 13 + spec.fill) & 0xFF);
+    image[offset + i] = static_cast<uint8_t>((i * 7 + id * 13 + config.fill) & 0xFF);
   }
   uint32_t header = id == 19 ? offset : offset + size - 660;
   Put32(image, header + 24, size);
   Put32(image, header + 40, 1);   // security revision
   Put32(image, header + 60, id);  // LAD module id
   for (uint32_t i = 0; i < 260; ++i) image[header + 128 + i] = static_cast<uint8_t>(i ^ id);
-  image[header + 644] = spec.deviceId & 0xFF;
-  image[header + 645] = spec.deviceId >> 8;
+  image[header + 644] = config.deviceId & 0xFF;
+  image[header + 645] = config.deviceId >> 8;
   if (id == 19) {
     // The firmware version, the 16-bit halves swapped.
-    uint32_t v = (spec.fwVersion >> 16) | (spec.fwVersion << 16);
+    uint32_t v = (config.fwVersion >> 16) | (config.fwVersion << 16);
     Put32(image, offset + 968, v);
-    Put32(image, offset + 960, spec.transitionFirmware ? kTransitionMarker : 0);
+    Put32(image, offset + 960, config.transitionFirmware ? kTransitionMarker : 0);
   }
 }
 
@@ -84,11 +84,11 @@ uint16_t QuarnImageChecksum(const std::vector<uint8_t>& image, uint32_t bank, ui
   return static_cast<uint16_t>(0xBABA - sum);
 }
 
-std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
-  std::vector<uint8_t> image(spec.size, 0xFF);
+std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config) {
+  std::vector<uint8_t> image(config.size, 0xFF);
   std::vector<uint8_t> sr(2 * kSrWords, 0);
   ImageWriter w(sr, 0);
-  const bool second = SecondGeneration(spec.deviceId);
+  const bool second = SecondGeneration(config.deviceId);
   const uint32_t big = second ? 0x138000 : 0x122000;
 
   // Modules, 4 KB aligned, behind the two banks.
@@ -97,7 +97,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
     uint32_t at = next;
     next += (size + 0xFFF) & ~0xFFFu;
     w.Word(pointerWord, static_cast<uint16_t>(0x8000 | (at >> 12)));
-    FillModule(image, at, size, id, spec);
+    FillModule(image, at, size, id, config);
     return at;
   };
   auto region = [&](uint32_t pointerWord, uint32_t sectors) {
@@ -113,13 +113,13 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
   }
 
   place(0x0B, big, 19);
-  if (spec.flat) {
+  if (config.flat) {
     uint32_t m7 = region(0x44, big / 0x1000);
-    FillModule(image, m7, big, 7, spec);
+    FillModule(image, m7, big, 7, config);
     uint32_t m13 = region(0x42, 4);
-    FillModule(image, m13, 0x4000, 13, spec);
+    FillModule(image, m13, 0x4000, 13, config);
     // The transition firmware lies right behind module 13.
-    QuarnImageSpec tfw = spec;
+    QuarnImageConfig tfw = config;
     tfw.transitionFirmware = true;
     FillModule(image, next, big, 19, tfw);
     next += big;
@@ -130,7 +130,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
     region(0x40, big / 0x1000);
     if (second) place(0x0C, big, 8);
     uint32_t m13 = region(0x42, 4);
-    FillModule(image, m13, 0x4000, 13, spec);
+    FillModule(image, m13, 0x4000, 13, config);
     region(0x46, 2);
     region(0x44, 0x20);
     if (!second) {
@@ -148,8 +148,8 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
       place(0x56, 0x2000, 17);
       place(0x57, 0x2000, 18);
     }
-    if (spec.anvm) place(0x4D, 0x20000, 12);
-    if (spec.deviceId == 0x158A || spec.deviceId == 0x158B) place(0x4F, 0x20000, 9);
+    if (config.anvm) place(0x4D, 0x20000, 12);
+    if (config.deviceId == 0x158A || config.deviceId == 0x158B) place(0x4F, 0x20000, 9);
   }
 
   // Shadow-RAM words.
@@ -158,30 +158,30 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
   w.Word(0x15, 0xFAFA);
   w.Word(0x16, 0x0C00);
   w.Word(0x17, 0x0400);
-  w.Word(0x18, spec.eepromVersion);
+  w.Word(0x18, config.eepromVersion);
   w.Word(0x28, 0x0600);
-  w.Word(0x29, spec.mapVersion);
-  w.Word(0x2B, spec.secondMapVersion);
-  w.Word(0x2D, spec.etrack & 0xFFFF);
-  w.Word(0x2E, spec.etrack >> 16);
+  w.Word(0x29, config.mapVersion);
+  w.Word(0x2B, config.secondMapVersion);
+  w.Word(0x2D, config.etrack & 0xFFFF);
+  w.Word(0x2E, config.etrack >> 16);
   w.Word(0x2F, 0x0800);
   w.Word(0x30, 0x0410);
   w.Word(0x31, 0x0420);
   w.Word(0x32, 0x1234);  // PXE version
   w.Word(0x33, 0x0003);  // IBA capabilities
-  w.Word(0x34, spec.etrack & 0xFFFF);
+  w.Word(0x34, config.etrack & 0xFFFF);
   w.Word(0x37, 0x0430);
   w.Word(0x3B, 0x0300);
   w.Word(0x3E, 0x0A00);
   w.Word(0x48, 0x0200);
-  w.Word(0x49, spec.anvm ? 0x0D00 : 0x7FFF);
-  if (!spec.anvm) w.Word(0x4D, 0x7FFF);
-  w.Word(0x4E, spec.anvm ? 0x0E00 : 0x7FFF);
+  w.Word(0x49, config.anvm ? 0x0D00 : 0x7FFF);
+  if (!config.anvm) w.Word(0x4D, 0x7FFF);
+  w.Word(0x4E, config.anvm ? 0x0E00 : 0x7FFF);
 
   // MAC addresses: word i holds bytes 2i (low) and 2i + 1.
   auto mac = [&](uint32_t at, uint32_t index) {
     uint8_t a[6];
-    memcpy(a, spec.macBase, 6);
+    memcpy(a, config.macBase, 6);
     a[5] = static_cast<uint8_t>(a[5] + index);
     for (uint32_t i = 0; i < 3; ++i)
       w.Word(at + i, static_cast<uint16_t>(a[2 * i] | a[2 * i + 1] << 8));
@@ -195,7 +195,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
   w.Word(0x070F, 4 << 5);
   for (uint32_t port = 0; port < 4; ++port) {
     uint8_t a[6];
-    memcpy(a, spec.macBase, 6);
+    memcpy(a, config.macBase, 6);
     a[5] = static_cast<uint8_t>(a[5] + 0x20 + port);
     w.Word(0x0710 + 2 * port, static_cast<uint16_t>(a[0] | a[1] << 8));
     w.Word(0x0711 + 2 * port, static_cast<uint16_t>(a[2] | a[3] << 8));
@@ -229,7 +229,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
   // 0x43 + 2i (0x58 + 2i), word 2 at 0x4E + 2i (0x63 + 2i) behind word 0x3B.
   for (uint32_t i = 0; i < 4; ++i) {
     uint8_t a[6];
-    memcpy(a, spec.macBase, 6);
+    memcpy(a, config.macBase, 6);
     a[5] = static_cast<uint8_t>(a[5] + 0x20 + i);
     for (uint32_t first : {0x43u, 0x58u}) {
       w.Word(0x0300 + first + 2 * i, static_cast<uint16_t>(a[0] | a[1] << 8));
@@ -254,7 +254,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
   for (uint32_t i = 0; i < 5; ++i) {
     w.Word(0x0C01 + i, static_cast<uint16_t>(pba[2 * i] << 8 | pba[2 * i + 1]));
   }
-  if (spec.anvm) {
+  if (config.anvm) {
     // NVM configuration block: twice the entry count, then (id, value).
     w.Word(0x0D00, 2 * 3);
     for (uint32_t i = 0; i < 3; ++i) {
@@ -269,7 +269,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
       w.Word(0x0E02 + 2 * i, 0);
     }
   }
-  if (spec.flat) {
+  if (config.flat) {
     // The PFA: its length, then submodules {type, length, data}.
     const uint32_t A = 0x6800;
     uint32_t at = A + 1;
@@ -314,9 +314,9 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageSpec& spec) {
     w.Word(A, static_cast<uint16_t>(at + 1 - A));
   }
 
-  uint16_t control = static_cast<uint16_t>(0x0040 | (spec.flat ? 0x1000 : 0));
+  uint16_t control = static_cast<uint16_t>(0x0040 | (config.flat ? 0x1000 : 0));
   for (uint32_t bank = 0; bank < 2; ++bank) {
-    bool valid = spec.activeBank == 3 || spec.activeBank == bank + 1;
+    bool valid = config.activeBank == 3 || config.activeBank == bank + 1;
     w.Word(0, valid ? control : 0x0000);
     w.Word(0x3F, 0);
     memcpy(&image[bank * kBank], sr.data(), kBank);

@@ -9,9 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "vek/adapters/module5/quarn_hw.h"
-
 namespace emu {
+
+// What the package format says: the profile segment's type and the kinds of
+// its sections.
+constexpr uint32_t kProfileSegmentType = 0x11;
+constexpr uint32_t kProfileSectionNote = 0x10;          // profile information
+constexpr uint32_t kProfileSectionData = 0x800;         // written with the write command
+constexpr uint32_t kProfileSectionCommand = 0x801;      // an admin command the host runs
+constexpr uint32_t kProfileSectionRollBack = 0x1800;    // roll-back data
+constexpr uint32_t kProfileSectionCommandRun = 0x1801;  // a command once it ran
 
 inline std::vector<uint8_t> CountingBytes(size_t n, uint8_t first) {
   std::vector<uint8_t> v(n);
@@ -39,7 +46,7 @@ inline ProfileSection AqSection(uint16_t opcode, std::vector<uint8_t> params,
   uint16_t length = static_cast<uint16_t>(data.size());
   memcpy(&body[20], &length, 2);
   if (!data.empty()) memcpy(&body[22], data.data(), data.size());
-  return {QUARN_SECTION_TYPE_AQ, body};
+  return {kProfileSectionCommand, body};
 }
 
 constexpr size_t kDeviceCountAt = 80;
@@ -54,7 +61,7 @@ struct ProfileBuilder {
 
   std::vector<uint8_t> Profile() const {
     std::vector<uint8_t> p(FirstSectionAt(), 0);
-    Put32(p, 0, QUARN_SEGMENT_TYPE_PROFILE);
+    Put32(p, 0, kProfileSegmentType);
     const uint8_t version[4] = {1, 2, 3, 4};
     memcpy(&p[44], version, 4);
     const char name[] = "test profile";

@@ -38,7 +38,7 @@ void InstallQueue(QuarnController& c, uint32_t reg, std::shared_ptr<QueueState> 
     const bool requested = (held & kRequest) != 0;
     if (state->readsLeft != 0) {
       --state->readsLeft;
-    } else if (!c.spec.queueNeverStarts) {
+    } else if (!c.config.queueNeverStarts) {
       state->status = requested;
     }
     return state->status ? (held | kStatus) : (held & ~kStatus);
@@ -89,7 +89,7 @@ struct QuarnTrafficEngine {
 
   // The context image of queue q of object kind k (1 transmit, 2 receive).
   bool Context(uint32_t k, uint32_t q, uint8_t* image, uint32_t length) {
-    const uint32_t pf = c.spec.pfId;
+    const uint32_t pf = c.config.pfId;
     if (q >= c.Reg(0xC6100 + 0x200 * k + 4 * pf)) return false;
     const uint64_t base = static_cast<uint64_t>(c.Reg(0xC6000 + 0x200 * k + 4 * pf) & 0x7FFF) << 9;
     const uint64_t size = 1ull << (c.Reg(k == 1 ? 0xC2004 : 0xC200C) & 0x3F);
@@ -97,13 +97,13 @@ struct QuarnTrafficEngine {
   }
 
   bool LoopbackOn() {
-    const uint32_t port = 4 * c.spec.port;
+    const uint32_t port = 4 * c.config.port;
     return c.loopbackMode == 1 || (c.Reg(0x1E2000 + port) & 0x8000) != 0 ||
            (c.Reg(0x1E3050 + port) & 1) != 0 || (c.vsiInfo[3] & 0x40) != 0;
   }
 
   void Transmit(uint32_t q, uint32_t tail) {
-    if (c.spec.txPaused || q >= tx.size() || !tx[q]->status) return;
+    if (c.config.txPaused || q >= tx.size() || !tx[q]->status) return;
     uint8_t ctx[128] = {};
     if (!Context(1, q, ctx, sizeof(ctx))) return;
     const uint64_t ring = Bits(ctx, 32, 57) << 7;
@@ -177,7 +177,7 @@ void QuarnInstallTraffic(QuarnController& c) {
   auto engine = std::make_shared<QuarnTrafficEngine>(c);
   c.traffic = engine;
   const uint32_t count =
-      c.spec.txQueuePairs > c.spec.rxQueuePairs ? c.spec.txQueuePairs : c.spec.rxQueuePairs;
+      c.config.txQueuePairs > c.config.rxQueuePairs ? c.config.txQueuePairs : c.config.rxQueuePairs;
   for (uint32_t q = 0; q < count; ++q) {
     engine->tx.push_back(std::make_shared<QueueState>());
     engine->rx.push_back(std::make_shared<QueueState>());
@@ -189,11 +189,11 @@ void QuarnInstallTraffic(QuarnController& c) {
     c.OnWrite(kTxTail + 4 * q, [e, q](uint32_t, uint32_t tail) { e->Transmit(q, tail); });
     // A queue whose request goes down starts again at descriptor 0.
     c.OnWrite(kTxEnable + 4 * q, [&c, e, q](uint32_t before, uint32_t written) {
-      if (((before ^ written) & kRequest) != 0) e->tx[q]->readsLeft = c.spec.queueEnableReads;
+      if (((before ^ written) & kRequest) != 0) e->tx[q]->readsLeft = c.config.queueEnableReads;
       if ((written & kRequest) == 0) e->txHead[q] = 0;
     });
     c.OnWrite(kRxEnable + 4 * q, [&c, e, q](uint32_t before, uint32_t written) {
-      if (((before ^ written) & kRequest) != 0) e->rx[q]->readsLeft = c.spec.queueEnableReads;
+      if (((before ^ written) & kRequest) != 0) e->rx[q]->readsLeft = c.config.queueEnableReads;
       if ((written & kRequest) == 0) e->rxHead[q] = 0;
     });
   }

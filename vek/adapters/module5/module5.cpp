@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "vek/adapters/module5/module5.h"
-#include "vek/src/adapter/module_registry.h"
 
 namespace {
 

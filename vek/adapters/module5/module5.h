@@ -19,7 +19,7 @@
 /* ------------------------------------------------------------------------ */
 
 // One transmit queue (72 bytes; copied out whole by GetTxControlStructure).
-struct TxControlStructure {
+struct QuarnTxControlStructure {
   uint64_t RingPhysical;
   void* Ring;      // DMA memory; NULL: no ring
   void* Prepared;  // 16 bytes per descriptor, filled by the packet loader
@@ -37,7 +37,7 @@ struct TxControlStructure {
 // One receive queue (72 bytes). The count is in 16-byte units: a ring of
 // 32-byte descriptors holds half as many descriptors, descriptor i using
 // units 2i and 2i + 1 and buffer 2i.
-struct RxControlStructure {
+struct QuarnRxControlStructure {
   uint64_t RingPhysical;
   void* Ring;
   void* SaveArea;  // a descriptor's last contents, 16 bytes per unit
@@ -52,8 +52,8 @@ struct RxControlStructure {
   uint32_t DescriptorType;  // 0 16 bytes, 1 32 bytes
 };
 
-static_assert(sizeof(TxControlStructure) == 72, "a transmit queue record is 72 bytes");
-static_assert(sizeof(RxControlStructure) == 72, "a receive queue record is 72 bytes");
+static_assert(sizeof(QuarnTxControlStructure) == 72, "a transmit queue record is 72 bytes");
+static_assert(sizeof(QuarnRxControlStructure) == 72, "a receive queue record is 72 bytes");
 
 /* ------------------------------------------------------------------------ */
 /* The private block                                                        */
@@ -77,18 +77,19 @@ struct QuarnRdmaControl {
   uint8_t Bytes[56];
 };
 
-// Module 5's AdapterInterface. The fields the hardware layer shares (queue
-// pair counts, AQ-initialised flag, element ids, the direct-register-access
-// flag, which is the debug-firmware flag) live in Hw.shared.
-struct AdapterInterface {
+// Module 5's private block (the adapter's module block). The fields the
+// hardware layer shares (queue pair counts, AQ-initialised flag, element
+// ids, the direct-register-access flag, which is the debug-firmware flag)
+// live in Hw.shared.
+struct QuarnAdapterInterface {
   QuarnHw Hw;
   QuarnRdmaControl* Rdma;
   uint32_t CurrentTxQueue;
   uint32_t CurrentRxQueue;
   uint32_t BaseQueue;  // the PF's first absolute queue (0x1C0400 bits 10:0)
   QuarnStatistics Statistics;
-  TxControlStructure* TxControl;
-  RxControlStructure* RxControl;
+  QuarnTxControlStructure* TxControl;
+  QuarnRxControlStructure* RxControl;
   uint8_t Qa05FlashSized;  // the qa05 flash size was discovered (debug firmware)
   uint8_t AqUp;            // this module holds the AQ initialised
   uint8_t LoopbackActive;  // the switch loopback is on
@@ -115,8 +116,8 @@ struct AdapterInterface {
   QuarnLanHmcInfo LanHmc;
 };
 
-static inline AdapterInterface* QuarnInterfaceOf(AdapterStructure* adapter) {
-  return adapter != nullptr ? static_cast<AdapterInterface*>(adapter->ModuleBlock) : nullptr;
+static inline QuarnAdapterInterface* QuarnInterfaceOf(AdapterStructure* adapter) {
+  return adapter != nullptr ? static_cast<QuarnAdapterInterface*>(adapter->ModuleBlock) : nullptr;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -466,7 +467,8 @@ QUARN_PRIVATE_OPERATION(_VekQuarnDisableQueue, DisableQueue)
 QUARN_PRIVATE_OPERATION(_VekQuarnPreserveFeatureConfig, PreserveFeatureConfig)
 QUARN_PRIVATE_OPERATION(_VekQuarnGetOriginalETrackIdOffset, GetOriginalETrackIdOffset)
 
-// Helpers of the other Parts that set-up, the filler and each other call.
+// Helpers that set-up, the operation-table filler and the other operations
+// call.
 VekStatus _VekQuarnDiscoverCapabilities(VekAdapterHandle handle, uint8_t device);
 VekStatus _VekQuarnCloseAltRamConfiguration(VekAdapterHandle handle);
 VekStatus _VekQuarnGetSwitchConfiguration(VekAdapterHandle handle);
@@ -479,6 +481,10 @@ VekStatus _VekQuarnSetupTxRxResources(VekAdapterHandle handle);
 uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode);
 
 // quarn_i_registers.cpp
+VekStatus _VekQuarnReadPhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                      uint32_t reg, uint16_t* value);
+VekStatus _VekQuarnWritePhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                       uint32_t reg, uint16_t value);
 VekStatus _VekQuarnGetFirmwareVersionFromDevice(VekAdapterHandle handle, uint32_t* version);
 VekStatus _VekQuarnGetFirmwareVersionFromImage(VekAdapterHandle handle, uint8_t* image,
                                                uint32_t size, uint32_t* version);
@@ -563,7 +569,8 @@ VekStatus _VekQuarnGetPortMacAddressCount(VekAdapterHandle handle, uint32_t* cou
 // quarn_eeprom_image.cpp
 bool _VekQuarnIsFlashModulePointer(VekAdapterHandle handle, uint32_t firmwareVersion,
                                    uint32_t word);
-void _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount);
+VekStatus _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t wordCount);
 VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
                                           uint32_t wordCount);
 
@@ -628,23 +635,23 @@ uint8_t _VekQuarnIsExternalLoopbackQa07Enabled(VekAdapterHandle handle);
 
 // quarn_txrx.cpp
 VekStatus _VekQuarnAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t amount,
-                                                     TxControlStructure* r);
+                                                     QuarnTxControlStructure* r);
 VekStatus _VekQuarnAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
                                                     uint32_t queue);
 VekStatus _VekQuarnFreeTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t queue);
-VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle, TxControlStructure* r,
-                                                   uint32_t queue);
+VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
+                                                   QuarnTxControlStructure* r, uint32_t queue);
 VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue);
 
 // quarn_txrx_packets.cpp
 void _VekQuarnSetupChecksumOffloadInDesc(VekAdapterHandle handle, VEK_DESCRIPTOR* data);
 void _VekQuarnSetupHwOffloadInDesc(VekAdapterHandle handle, VEK_DESCRIPTOR* data,
                                    VEK_DESCRIPTOR* context, uint8_t* needContext);
-VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, TxControlStructure* r, uint32_t wait,
-                                   uint32_t queue);
+VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, QuarnTxControlStructure* r,
+                                   uint32_t wait, uint32_t queue);
 uint32_t _VekQuarnCheckRssInRxDesc(VekAdapterHandle handle, const VEK_DESCRIPTOR* descriptor);
-void _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, RxControlStructure* r, uint32_t queue,
-                                   uint32_t index);
+void _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlStructure* r,
+                                   uint32_t queue, uint32_t index);
 
 // quarn_txrx_filters.cpp
 void _VekQuarnComputeStat(VekAdapterHandle handle, uint32_t lowRegister, uint32_t highRegister,

@@ -470,6 +470,13 @@ QuarnStatus quarn_clean_arq_element(QuarnHw* hw, QuarnArqEventInfo* e, uint16_t*
   }
   uint16_t ntc = arq->next_to_clean;
   uint16_t head = static_cast<uint16_t>(quarn_rd32(hw, arq->head) & kArqHeadMask);
+  // A head beyond the ring (a register that reads all ones gives 0x3FF) is
+  // no event: the slots behind it hold nothing the firmware posted.
+  if (head >= arq->count) {
+    quarn_debug(hw, QUARN_DEBUG_AQ_DUMP, "AQRX: head overrun at %d\n", head);
+    quarn_release_spinlock_tull(&hw->aq.arq_spinlock);
+    return QUARN_ERR_AQ_NOT_INIT;
+  }
   if (head == ntc) {
     if (pending != NULL) *pending = 0;
     quarn_release_spinlock_tull(&hw->aq.arq_spinlock);

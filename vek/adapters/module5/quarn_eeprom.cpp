@@ -44,7 +44,7 @@ QuarnHw* Hw(VekAdapterHandle handle) { return QuarnHwOf(_VekHandleToStructurePtr
 bool SrDone(VekAdapterHandle handle, uint32_t* control) {
   for (uint32_t waited = 0; waited <= 5000; waited += 10) {
     *control = _VekReadMacReg(handle, kSrControl);
-    if (*control & kSrDone) return true;
+    if (*control != 0xFFFFFFFFu && (*control & kSrDone) != 0) return true;
     VekDelayMicroseconds(10);
   }
   return false;
@@ -213,7 +213,7 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
 
 VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t modulePointer,
                                               uint32_t byteOffset, uint16_t byteLength) {
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   QuarnHw* hw = &iface->Hw;
   const uint32_t limit = iface->NvmSlowCompletion ? kSlowCompletionTimeoutMs : kCompletionTimeoutMs;
   uint32_t waited = 0;
@@ -335,7 +335,13 @@ VekStatus _VekQuarnBaseDriverWriteEeprom16(VekAdapterHandle handle, uint32_t off
   }
   VekStatus status =
       DriverCall([&] { return _VekBaseDriverWriteEeprom16(handle, 3, offset, &value); });
-  _VekQuarnBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
+  // The driver takes the word and writes it afterwards: a driver that then
+  // reports an error, or never finishes, did not write it.
+  VekStatus ready = _VekQuarnBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
+  if (status == VEK_SUCCESS && ready != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Waiting for completion timeout.");
+    status = ready;
+  }
   return status;
 }
 

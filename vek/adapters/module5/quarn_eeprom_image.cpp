@@ -69,14 +69,23 @@ bool _VekQuarnIsFlashModulePointer(VekAdapterHandle handle, uint32_t firmwareVer
   return false;
 }
 
-void _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount) {
+// A pointer word the device cannot give is not left at the image's value:
+// the image would be written with a module map the flash does not have.
+VekStatus _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t wordCount) {
   static const uint8_t kWords[] = {0x03, 0x04, 0x05, 0x09, 0x0B, 0x0C, 0x0E, 0x0F, 0x40, 0x46};
   for (uint8_t w : kWords) {
     if (w == 0x03 && handle->MacType == QUARN_MACTYPE_SECOND) continue;
     if (w >= wordCount) continue;
     uint16_t value = 0;
-    if (VekReadEeprom16(handle, w, &value) == VEK_SUCCESS) image[w] = value;
+    VekStatus status = VekReadEeprom16(handle, w, &value);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Failed to keep pointer word 0x%X.", w);
+      return status;
+    }
+    image[w] = value;
   }
+  return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
@@ -268,7 +277,14 @@ VekStatus _VekQuarnWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
       return status;
     }
   }
-  if (keepPointers == 0) _VekQuarnWritePointersToImage(handle, image, wordCount);
+  if (keepPointers == 0) {
+    status = _VekQuarnWritePointersToImage(handle, image, wordCount);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "%s: Can not update image to write", __func__);
+      QUARN_FREE(transfer);
+      return status;
+    }
+  }
   uint32_t size = 0;
   status = VekGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) {
@@ -301,6 +317,17 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
   uint32_t firmware = 0;
   VekStatus status = _VekQuarnGetFirmwareVersionFromDevice(handle, &firmware);
   if (status != VEK_SUCCESS) return status;
+  // The version the module-pointer rule goes by is the flash's own copy.
+  uint8_t version[4] = {};
+  status = VekReadFlashModule(handle, 19, 968, version, sizeof(version));
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read flash module.\n");
+    return status;
+  }
+  const uint32_t raw =
+      static_cast<uint32_t>(version[0] | version[1] << 8 | version[2] << 16 | version[3] << 24);
+  firmware = raw >> 16 | raw << 16;
+  VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "FW version from flash: %X.", firmware);
   if (flags == 0) {
     status = _VekQuarnWriteMacAddressToImage(handle, image, wordCount);
     if (status != VEK_SUCCESS) {

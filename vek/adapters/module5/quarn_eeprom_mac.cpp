@@ -411,6 +411,9 @@ VekStatus _VekQuarnBlankFlashWriteMacAddressByIndex(VekAdapterHandle handle, uin
                                                     uint8_t* address, uint32_t index) {
   VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Entering %s (MAC Address type: %d)", __func__, type);
   if (address == nullptr) return VEK_INVALID_PARAMETER;
+  // The words follow a failed immediate field as well, but that failure is
+  // the result: the firmware serves the address from the field.
+  VekStatus fieldStatus = VEK_SUCCESS;
   if (type == 3 || type == 5) {
     uint16_t id = 0;
     _VekQuarnGetMacAddressImmediateFiledId(type, &id);
@@ -418,7 +421,10 @@ VekStatus _VekQuarnBlankFlashWriteMacAddressByIndex(VekAdapterHandle handle, uin
       VekStatus status = _VekQuarnBlankFlashWriteImmediateField(
           handle, static_cast<uint16_t>(id + 16 * i), AddressWord(address, i));
       if (status == VEK_FEATURE_NOT_SUPPORTED_IN_MODE) continue;
-      if (status != VEK_SUCCESS) break;
+      if (status != VEK_SUCCESS) {
+        fieldStatus = status;
+        break;
+      }
     }
   }
   uint32_t offset = 0, second = 0;
@@ -438,7 +444,7 @@ VekStatus _VekQuarnBlankFlashWriteMacAddressByIndex(VekAdapterHandle handle, uin
     status = patch.Put(at, address[b]);
   }
   if (status == VEK_SUCCESS) status = patch.Flush();
-  return status;
+  return fieldStatus != VEK_SUCCESS ? fieldStatus : status;
 }
 
 VekStatus _VekQuarnReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t type,

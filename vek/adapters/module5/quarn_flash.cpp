@@ -364,8 +364,14 @@ VekStatus _VekQuarnEmpWriteFlash8(VekAdapterHandle handle, uint32_t address, uin
   }
   VekWriteMacRegister32(handle, kEmpData, value);
   VekWriteMacRegister32(handle, kEmpControl, (address & 0xFFFFFF) | 0x05000000u);
+  // Done is bit 31 with bits 30 (busy) and 27 (error) clear: a write that
+  // ended in error, or a register that reads all ones, is no written byte.
   for (uint32_t poll = 0; poll < 200; ++poll) {
-    if (_VekReadMacReg(handle, kEmpControl) & 0x80000000u) return VEK_SUCCESS;
+    control = _VekReadMacReg(handle, kEmpControl);
+    if ((control & 0x80000000u) != 0 && (control & 0x40000000u) == 0) {
+      if ((control & 0x08000000u) == 0) return VEK_SUCCESS;
+      break;
+    }
     VekDelayMicroseconds(20);
   }
   VekMaskedDebugPrint(VEK_DEBUG_FLASH, "%s: ERROR 0x%X - failed to write flash at offset: 0x%X",
@@ -380,10 +386,10 @@ VekStatus _VekQuarnUnprotectFlash(VekAdapterHandle handle) {
   uint8_t protection = _VekSerialFlashReadStatusRegister(adapter);
   if (adapter->Flash.EndHook != nullptr) adapter->Flash.EndHook(handle);
   if (protection & 0xBC) {
-    _VekSerialFlashWriteStatusRegister(handle, 1);
+    status = _VekSerialFlashWriteStatusRegister(handle, 1);
     VekDelayMilliseconds(15);
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 // width 0: 8 bits, 1: 16, 2: 32 (the low half first).
@@ -391,7 +397,12 @@ VekStatus _VekQuarnWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
                               uint32_t width) {
   if (!RawFlashAllowed(handle)) return VEK_NOT_IMPLEMENTED;
   if (width > 2) return VEK_INVALID_PARAMETER;
-  if (width > 0 && handle->MacType == QUARN_MACTYPE_FIRST) _VekQuarnUnprotectFlash(handle);
+  // A part still protected takes no byte: a protection that cannot be
+  // cleared is the write's failure.
+  if (width > 0 && handle->MacType == QUARN_MACTYPE_FIRST) {
+    VekStatus status = _VekQuarnUnprotectFlash(handle);
+    if (status != VEK_SUCCESS) return status;
+  }
   const bool mapped =
       handle->Flash.FlashWindow != 0 && _VekQuarnGetFlashProgrammingMode(handle) == 1;
   if (mapped && _VekQuarnIsFlashBusy(handle, 0, 0)) {
@@ -432,7 +443,10 @@ VekStatus _VekQuarnWriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t
 VekStatus _VekQuarnWriteFlashRegionEx(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                                       uint32_t offset, uint32_t flags,
                                       VekProgressCallback progress) {
-  if (handle->MacType == QUARN_MACTYPE_FIRST) _VekQuarnUnprotectFlash(handle);
+  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+    VekStatus status = _VekQuarnUnprotectFlash(handle);
+    if (status != VEK_SUCCESS) return status;
+  }
   return VekGenericWriteFlashRegionEx(handle, buffer, size, offset, flags, progress);
 }
 
@@ -442,7 +456,10 @@ VekStatus _VekQuarnWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, ui
 }
 
 VekStatus _VekQuarnEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
-  if (handle->MacType == QUARN_MACTYPE_FIRST) _VekQuarnUnprotectFlash(handle);
+  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+    VekStatus status = _VekQuarnUnprotectFlash(handle);
+    if (status != VEK_SUCCESS) return status;
+  }
   return _VekSerialEraseFlashRegion(handle, offset, size);
 }
 
@@ -453,7 +470,10 @@ VekStatus _VekQuarnEraseFlashImage(VekAdapterHandle handle) {
                         "clearing. Erase did not succeed.");
     return VEK_FLASH_WRITE_FAILED;
   }
-  if (handle->MacType == QUARN_MACTYPE_FIRST) _VekQuarnUnprotectFlash(handle);
+  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+    VekStatus status = _VekQuarnUnprotectFlash(handle);
+    if (status != VEK_SUCCESS) return status;
+  }
   VekWriteMacRegister32(handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) | kWholeErase);
   for (uint32_t poll = 0; poll < 40000; ++poll) {
     if ((_VekReadMacReg(handle, kFlashAccess) & kBusy) == 0) return VEK_SUCCESS;
@@ -816,7 +836,7 @@ VekStatus _VekQa05BaseDriverDiscoverFlashSize(VekAdapterHandle handle, uint32_t*
 
 VekStatus _VekQa05GetFlashSize(VekAdapterHandle handle, uint32_t* size) {
   if (size == nullptr) return VEK_INVALID_PARAMETER;
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   FlashInfo& f = handle->Flash;
   if (QuarnDebugFirmware(handle) && !iface->Qa05FlashSized) {
     uint32_t found = 0;

@@ -24,15 +24,22 @@ void Report(VekProgressCallback progress, uint64_t percent) {
   if (progress != nullptr) progress(static_cast<uint8_t>(percent));
 }
 
-// The flash holds an image when its first 10 bytes are not all 0xFF.
-bool FlashHoldsImage(VekAdapterHandle handle) {
+// The flash holds an image when its first 10 bytes are not all 0xFF. A
+// flash that cannot be read is not taken for an erased one: its MAC
+// addresses would be lost with it.
+VekStatus FlashHoldsImage(VekAdapterHandle handle, bool* held) {
   uint8_t all = 0xFF;
   for (uint32_t i = 0; i < 10; ++i) {
     uint8_t byte = 0xFF;
-    if (VekReadFlash8(handle, i, &byte) != VEK_SUCCESS) return false;
+    VekStatus status = VekReadFlash8(handle, i, &byte);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read flash at offset: %x", i);
+      return status;
+    }
     all &= byte;
   }
-  return all != 0xFF;
+  *held = all != 0xFF;
+  return VEK_SUCCESS;
 }
 
 // Carries the device's MAC addresses into the image's active bank.
@@ -87,7 +94,10 @@ VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t secto
                         "clearing. Erase did not succeed.");
     return VEK_FLASH_WRITE_FAILED;
   }
-  if (handle->MacType == QUARN_MACTYPE_FIRST) _VekQuarnUnprotectFlash(handle);
+  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+    VekStatus status = _VekQuarnUnprotectFlash(handle);
+    if (status != VEK_SUCCESS) return status;
+  }
   VekWriteMacRegister32(handle, kFlashControl, 0x20000000u | sector << 18);
   for (uint32_t poll = 0; poll < 200; ++poll) {
     VekDelayMilliseconds(10);
@@ -196,13 +206,18 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
   if (image == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = RefuseOversized(handle, size);
   if (status != VEK_SUCCESS) return status;
-  const bool held = FlashHoldsImage(handle);
+  bool held = false;
+  status = FlashHoldsImage(handle, &held);
+  if (status != VEK_SUCCESS) return status;
   const bool carry = held && (flags & 0x2) == 0;
   if (carry) {
     status = CarryAddresses(handle, image, size, "ERROR: Problem geting SR module pointer");
     if (status != VEK_SUCCESS) return status;
   }
-  if (handle->MacType == QUARN_MACTYPE_FIRST) _VekQuarnUnprotectFlash(handle);
+  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+    status = _VekQuarnUnprotectFlash(handle);
+    if (status != VEK_SUCCESS) return status;
+  }
   if ((flags & 0x1) == 0) {
     status = VEK_FLASH_ERASE_FAILED;
     for (uint32_t attempt = 0; attempt < 10 && status != VEK_SUCCESS; ++attempt) {
@@ -249,7 +264,9 @@ VekStatus _VekQa05WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
   VekStatus status = RefuseOversized(handle, size);
   if (status != VEK_SUCCESS) return status;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  const bool held = FlashHoldsImage(handle);
+  bool held = false;
+  status = FlashHoldsImage(handle, &held);
+  if (status != VEK_SUCCESS) return status;
   const bool carry = held && (flags & 0x2) == 0;
   if (carry) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Valid image found in flash - preserve MAC addresses");

@@ -289,7 +289,7 @@ VekStatus _VekQuarnWriteFlatFlashImage(VekAdapterHandle handle, uint8_t* image, 
 
 VekStatus _VekQuarnWriteStructuredFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                              uint32_t flags, VekProgressCallback progress) {
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   if (iface->StructureTransition) {
     iface->StructureTransition = 0;
   } else if ((flags & 0x20) == 0) {

@@ -36,7 +36,7 @@ bool AltRamConfigurationOpen(const QuarnHw* hw) {
 // Frees what set-up made and leaves the adapter without a module block, so
 // that a release of the failed adapter finds nothing to free twice.
 void UndoSetUp(AdapterStructure* adapter) {
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   if (iface == nullptr) return;
   if (iface->AqUp) _VekQuarnShutdownAdminQ(adapter);
   QUARN_FREE(iface->TxControl);
@@ -91,7 +91,7 @@ VekStatus _VekQuarnGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device)
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter) {
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   if (adapter->InitFlags & 0x20) hw->aq_api_override = 1;
 
@@ -153,7 +153,7 @@ VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter) {
 }
 
 VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter) {
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   _VekQuarnCalculateMaxPacketSize(adapter, nullptr);
   uint32_t allocation = _VekReadMacReg(adapter, kQueueAllocation);
@@ -180,10 +180,10 @@ VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter) {
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Queue Counts: Tx = %d, Rx = %d\n",
                       hw->shared.pf_num_tx_qp, hw->shared.pf_num_rx_qp);
 
-  iface->TxControl = static_cast<TxControlStructure*>(
-      QUARN_ALLOCATE(sizeof(TxControlStructure) * hw->shared.pf_num_tx_qp));
-  iface->RxControl = static_cast<RxControlStructure*>(
-      QUARN_ALLOCATE(sizeof(RxControlStructure) * hw->shared.pf_num_rx_qp));
+  iface->TxControl = static_cast<QuarnTxControlStructure*>(
+      QUARN_ALLOCATE(sizeof(QuarnTxControlStructure) * hw->shared.pf_num_tx_qp));
+  iface->RxControl = static_cast<QuarnRxControlStructure*>(
+      QUARN_ALLOCATE(sizeof(QuarnRxControlStructure) * hw->shared.pf_num_rx_qp));
   if (iface->TxControl == nullptr || iface->RxControl == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "ERROR: allocating memory for Tx/Rx control structures\n");
@@ -250,8 +250,8 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
   if (initFlags & VEK_ADAPTER_INIT_IO_BAR) return VEK_INVALID_PARAMETER;
 
-  AdapterInterface* iface =
-      static_cast<AdapterInterface*>(QUARN_ALLOCATE(sizeof(AdapterInterface)));
+  QuarnAdapterInterface* iface =
+      static_cast<QuarnAdapterInterface*>(QUARN_ALLOCATE(sizeof(QuarnAdapterInterface)));
   if (iface == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to allocate adapter interface\n");
     return VEK_RESOURCE_ALLOCATION_FAILED;
@@ -408,7 +408,7 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
 VekStatus _VekQuarnStartAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
   if (!hw->adapter_stopped) return VEK_SUCCESS;
@@ -521,7 +521,7 @@ VekStatus _VekQuarnStartAdapter(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnStopAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
   VekStatus result = VEK_SUCCESS;
@@ -580,7 +580,9 @@ VekStatus _VekQuarnWaitForResetCompletion(VekAdapterHandle handle) {
                         waited);
   }
   for (uint32_t poll = 0; poll < 200; ++poll) {
-    if ((_VekReadMacReg(adapter, kNvmLoadStatus) & 0x18) == 0x18) {
+    // All ones is a device that does not answer, not a ready firmware.
+    const uint32_t loaded = _VekReadMacReg(adapter, kNvmLoadStatus);
+    if (loaded != 0xFFFFFFFFu && (loaded & 0x18) == 0x18) {
       if (poll > 0) {
         VekMaskedDebugPrint(mask, "EMP Image Update: FW ready after EMPR (+%d[ms])\n", poll * 10);
       }
@@ -644,7 +646,7 @@ VekStatus _VekQuarnResetAdapterHw(VekAdapterHandle handle, uint32_t resetType) {
 
 VekStatus _VekQuarnResetAdapterEx(VekAdapterHandle handle, uint32_t resetType) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   if (adapter->InitFlags == 0) return _VekQuarnResetAdapterHw(adapter, resetType);
   VekStopAdapter(adapter);
@@ -673,7 +675,7 @@ VekStatus _VekQuarnResetAdapterEx(VekAdapterHandle handle, uint32_t resetType) {
 
 VekStatus _VekQuarnResetAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
   uint32_t type = 7;
   if (VekGetFlashProgrammingMode(adapter) == 1 && !iface->Hw.shared.pf_aq_initialized &&
@@ -692,7 +694,7 @@ VekStatus _VekQuarnResetAdapter(VekAdapterHandle handle) {
 VekStatus _VekQuarnReleaseAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   if (iface == nullptr) return VEK_SUCCESS;  // a set-up that failed left nothing
   QuarnHw* hw = &iface->Hw;
   const uint32_t mask = VEK_DEBUG_QUEUE_SETUP;

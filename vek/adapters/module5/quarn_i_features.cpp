@@ -30,7 +30,7 @@ constexpr uint32_t kRxControlB = 0x245980;
 constexpr uint32_t kFeatureControl = 0x1C0AC0;
 constexpr uint32_t kLedBits = 0x1F000;  // bits 16:12
 
-AdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
+QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 
 uint32_t RxStampLow(uint32_t slot) { return 0x850C0 + 32 * slot; }
@@ -359,7 +359,7 @@ VekStatus _VekQuarnFillLookUpTableForRss(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQa05FillLookUpTableForRss(VekAdapterHandle handle) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   uint8_t key[40];
   memcpy(key, VekRssRandomKey, sizeof(key));
@@ -396,7 +396,7 @@ VekStatus _VekQuarnGetRssHwSpecs(VekAdapterHandle handle, uint32_t* first, uint3
 
 VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
   VekMaskedDebugPrint(0x10200, "Entering %s.\n", __func__);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   if (!hw->dev_caps.rss) {
     VekMaskedDebugPrint(VEK_DEBUG_PCIEX_BYTE, "RSS is not supported by this device.\n");
@@ -428,12 +428,18 @@ VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
   memcpy(&mapping, &iface->Vsi.info[62], 2);
   mapping = static_cast<uint16_t>((mapping & 0xF000) | 0x600);
   memcpy(&iface->Vsi.info[62], &mapping, 2);
-  quarn_aq_update_vsi_params(hw, &iface->Vsi, nullptr);
+  // Without the VSI's new queue mapping the hash spreads nothing.
+  QuarnStatus updated = quarn_aq_update_vsi_params(hw, &iface->Vsi, nullptr);
+  if (updated != QUARN_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Error - failed to setup VSI loopback (SC %d)\n",
+                        updated);
+    return VEK_AQ_COMMAND_FAILED;
+  }
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   const uint32_t current = VekGetOffloadMode(handle);
   const uint32_t added = mode & ~current;

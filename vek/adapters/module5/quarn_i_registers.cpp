@@ -77,6 +77,10 @@ VekStatus _VekQuarnReadMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, ui
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (reg > kLastRegister) return VEK_INVALID_MAC_REGISTER;
   if (VekGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
+    // The tools queue answers only while it is taken (a nested hold is
+    // counted; without the tools queue this takes nothing).
+    ToolsQueue tools(handle);
+    if (tools.status() != VEK_SUCCESS) return tools.status();
     uint64_t wide = 0;
     if (quarn_aq_debug_read_register(Hw(handle), reg, &wide, nullptr) != QUARN_SUCCESS) {
       return VEK_AQ_COMMAND_FAILED;
@@ -90,6 +94,8 @@ VekStatus _VekQuarnReadMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, ui
 VekStatus _VekQuarnWriteMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   if (reg > kLastRegister) return VEK_INVALID_MAC_REGISTER;
   if (VekGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
+    ToolsQueue tools(handle);
+    if (tools.status() != VEK_SUCCESS) return tools.status();
     if (quarn_aq_debug_write_register(Hw(handle), reg, value, nullptr) != QUARN_SUCCESS) {
       return VEK_AQ_COMMAND_FAILED;
     }
@@ -125,8 +131,10 @@ uint8_t _VekQuarnIsPciCsrSupported(VekAdapterHandle handle) {
 /* PHY registers                                                            */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
-                                       uint16_t* value) {
+// MDIO through the controller's own MDIO registers, at the current PHY
+// address.
+VekStatus _VekQuarnReadPhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                      uint32_t reg, uint16_t* value) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint8_t address =
       static_cast<uint8_t>(adapter->Phy.Addresses[adapter->Phy.CurrentAddressIndex & 3]);
@@ -140,8 +148,8 @@ VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, u
   return VEK_INVALID_PHY_REGISTER;
 }
 
-VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
-                                        uint16_t value) {
+VekStatus _VekQuarnWritePhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
+                                                       uint32_t reg, uint16_t value) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint8_t address =
       static_cast<uint8_t>(adapter->Phy.Addresses[adapter->Phy.CurrentAddressIndex & 3]);
@@ -153,6 +161,16 @@ VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, 
                           ? "ERROR: unidentified phy access mode for write register.\n"
                           : "ERROR: write PHY register failure.\n");
   return VEK_INVALID_PHY_REGISTER;
+}
+
+VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
+                                       uint16_t* value) {
+  return _VekQuarnReadPhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
+}
+
+VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
+                                        uint16_t value) {
+  return _VekQuarnWritePhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
 }
 
 VekStatus _VekQuarnReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
@@ -285,7 +303,7 @@ VekStatus _VekQuarnGetFirmwareVersion(VekAdapterHandle handle, char* version) {
 
 VekStatus _VekQuarnGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
   if (status == nullptr) return VEK_INVALID_PARAMETER;
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   uint16_t word = 0;
   bool alive = (iface->Hw.shared.pf_aq_initialized && iface->AqUp) ||
                (VekIsDriverlessMode() && VekReadEeprom16(handle, 0, &word) == VEK_SUCCESS);
@@ -348,7 +366,7 @@ VekStatus _VekQuarnDiscoverCapabilities(VekAdapterHandle handle, uint8_t device)
 }
 
 VekStatus _VekQuarnGetSwitchConfiguration(VekAdapterHandle handle) {
-  AdapterInterface* iface = QuarnInterfaceOf(handle);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   QuarnHw* hw = &iface->Hw;
   uint8_t buffer[kSwitchConfigSize] = {};
   uint16_t start = 0;
@@ -802,7 +820,7 @@ VekStatus _VekQuarnGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status) {
   if (status == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t value = 0;
   VekStatus read = VekReadMacRegister32(handle, 0x6B600, &value);
-  if (value & 4) {
+  if (read == VEK_SUCCESS && (value & 4)) {
     if (value & 1) *status |= 1;
     if (value & 2) *status |= 2;
   }
@@ -818,13 +836,15 @@ VekStatus _VekQuarnSetWakeUpFilters(VekAdapterHandle handle, uint32_t mode) {
     uint32_t reg;
     uint32_t bit;
   } enables[] = {{0xB8080, 0x1}, {0x6B200, 0x20}, {0x6C800, 0x1}};
+  // A register that could not be read is not written back with a value
+  // never read; the first failing access ends the set-up.
   for (const auto& e : enables) {
     uint32_t value = 0;
-    _VekQuarnReadMacRegister32Aq(handle, e.reg, &value);
-    _VekQuarnWriteMacRegister32Aq(handle, e.reg, value | e.bit);
+    VekStatus status = _VekQuarnReadMacRegister32Aq(handle, e.reg, &value);
+    if (status == VEK_SUCCESS) status = _VekQuarnWriteMacRegister32Aq(handle, e.reg, value | e.bit);
+    if (status != VEK_SUCCESS) return status;
   }
-  _VekQuarnWriteMacRegister32Aq(handle, 0x6B400, mode == 2 ? 2 : mode == 0xF00FF ? 11 : 1);
-  return VEK_SUCCESS;
+  return _VekQuarnWriteMacRegister32Aq(handle, 0x6B400, mode == 2 ? 2 : mode == 0xF00FF ? 11 : 1);
 }
 
 VekStatus _VekQuarnAddUdpTunnel(VekAdapterHandle handle, uint16_t udpPort, uint8_t tunnelKind,

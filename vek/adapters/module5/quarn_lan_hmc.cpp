@@ -432,12 +432,20 @@ QuarnStatus quarn_init_lan_hmc(QuarnHw* hw, uint32_t txq_num, uint32_t rxq_num,
     uint32_t maxRegister;
     uint32_t sizeRegister;
     uint32_t count;
-    const char* name;
+    const char* refusal;  // the message when more are asked than allowed
   } const kSizing[] = {
-      {QUARN_HMC_LAN_TX, kMaxLanQueues, kTxObjectSize, txq_num, "Tx context"},
-      {QUARN_HMC_LAN_RX, kMaxLanQueues, kRxObjectSize, rxq_num, "Rx context"},
-      {QUARN_HMC_FCOE_CTX, kMaxFcoeContexts, kFcoeContextSize, fcoe_cntx_num, "FCoE context"},
-      {QUARN_HMC_FCOE_FILT, kMaxFcoeFilters, kFcoeFilterSize, fcoe_filt_num, "FCoE filter"},
+      {QUARN_HMC_LAN_TX, kMaxLanQueues, kTxObjectSize, txq_num,
+       "%s: quarn_init_lan_hmc: Tx context: asks for 0x%x but max allowed is 0x%x, returns error "
+       "%d\n"},
+      {QUARN_HMC_LAN_RX, kMaxLanQueues, kRxObjectSize, rxq_num,
+       "%s: quarn_init_lan_hmc: Rx context: asks for 0x%x but max allowed is 0x%x, returns error "
+       "%d\n"},
+      {QUARN_HMC_FCOE_CTX, kMaxFcoeContexts, kFcoeContextSize, fcoe_cntx_num,
+       "%s: quarn_init_lan_hmc: FCoE context: asks for 0x%x but max allowed is 0x%x, returns "
+       "error %d\n"},
+      {QUARN_HMC_FCOE_FILT, kMaxFcoeFilters, kFcoeFilterSize, fcoe_filt_num,
+       "%s: quarn_init_lan_hmc: FCoE filter: asks for 0x%x but max allowed is 0x%x, returns "
+       "error %d\n"},
   };
   for (const Sizing& s : kSizing) {
     QuarnHmcObj& o = obj[s.type];
@@ -453,9 +461,8 @@ QuarnStatus quarn_init_lan_hmc(QuarnHw* hw, uint32_t txq_num, uint32_t rxq_num,
     obj[QUARN_HMC_LAN_FULL].max_cnt += o.max_cnt;
     obj[QUARN_HMC_LAN_FULL].cnt += o.cnt;
     if (s.count > o.max_cnt) {
-      quarn_hw_msg(
-          "quarn_init_lan_hmc: %s: asks for 0x%x but max allowed is 0x%x, returns error %d\n",
-          s.name, s.count, o.max_cnt, QUARN_ERR_INVALID_HMC_OBJ_COUNT);
+      VekMaskedDebugPrint(QUARN_DEBUG_HW, s.refusal, __func__, s.count, o.max_cnt,
+                          QUARN_ERR_INVALID_HMC_OBJ_COUNT);
       return QUARN_ERR_INVALID_HMC_OBJ_COUNT;
     }
   }
@@ -745,12 +752,21 @@ QuarnStatus ClearContext(QuarnHw* hw, uint32_t type, uint16_t queue) {
   uint8_t* object = nullptr;
   QuarnStatus status = quarn_hmc_get_object_va(hw, &object, type, queue);
   if (status != QUARN_SUCCESS) return status;
-  quarn_memset_tull(object, 0, static_cast<uint32_t>(quarn_lan_hmc_info(hw)->hmc_obj[type].size),
-                    QUARN_DMA_MEM);
+  quarn_zero_hmc_object(hw, object, type);
   return QUARN_SUCCESS;
 }
 
 }  // namespace
+
+// One object of the backing memory, as many bytes as an object of its type.
+void quarn_zero_hmc_object(QuarnHw* hw, uint8_t* object, uint32_t type) {
+  QuarnLanHmcInfo* info = quarn_lan_hmc_info(hw);
+  if (object == nullptr || info == nullptr || info->hmc_obj == nullptr ||
+      type >= QUARN_HMC_LAN_MAX) {
+    return;
+  }
+  quarn_memset_tull(object, 0, static_cast<uint32_t>(info->hmc_obj[type].size), QUARN_DMA_MEM);
+}
 
 QuarnStatus quarn_clear_lan_tx_queue_context(QuarnHw* hw, uint16_t queue) {
   return ClearContext(hw, QUARN_HMC_LAN_TX, queue);

@@ -198,6 +198,8 @@ QuarnStatus quarn_set_lan_tx_queue_context(QuarnHw* hw, uint16_t queue, QuarnTxq
 QuarnStatus quarn_set_lan_rx_queue_context(QuarnHw* hw, uint16_t queue, QuarnRxqContext* s);
 QuarnStatus quarn_get_lan_tx_queue_context(QuarnHw* hw, uint16_t queue, QuarnTxqContext* s);
 QuarnStatus quarn_get_lan_rx_queue_context(QuarnHw* hw, uint16_t queue, QuarnRxqContext* s);
+// Zeroes one object of the type at its address in the backing memory.
+void quarn_zero_hmc_object(QuarnHw* hw, uint8_t* object, uint32_t type);
 // The packer works on a host copy of the context image.
 void quarn_pack_lan_context(uint8_t* image, const QuarnContextFieldRow* table, const void* record);
 void quarn_unpack_lan_context(const uint8_t* image, const QuarnContextFieldRow* table,

@@ -24,7 +24,7 @@ constexpr uint32_t kFlowControlTx = 0x1E4640;
 constexpr uint32_t kFlowControlRx = 0x1E2400;
 constexpr uint32_t kFlowControlRefresh = 0x1C0980;
 
-AdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
+QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 
 // One link mode and the PHY-type bits that select it.
@@ -117,18 +117,24 @@ uint32_t PortOffset(VekAdapterHandle handle) {
   return 4u * Hw(handle)->port;
 }
 
-uint32_t AqRead(VekAdapterHandle handle, uint32_t reg) {
+// Register accesses through the firmware, one after the other: once one
+// has failed the rest are skipped (so a register that could not be read is
+// never written back with a value nobody read), and the first failure stays
+// in *status.
+uint32_t AqRead(VekAdapterHandle handle, uint32_t reg, VekStatus* status) {
   uint32_t value = 0;
-  _VekQuarnReadMacRegister32Aq(handle, reg, &value);
+  if (*status == VEK_SUCCESS) *status = _VekQuarnReadMacRegister32Aq(handle, reg, &value);
   return value;
 }
 
-void AqWrite(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  _VekQuarnWriteMacRegister32Aq(handle, reg, value);
+void AqWrite(VekAdapterHandle handle, uint32_t reg, uint32_t value, VekStatus* status) {
+  if (*status == VEK_SUCCESS) *status = _VekQuarnWriteMacRegister32Aq(handle, reg, value);
 }
 
-void AqModify(VekAdapterHandle handle, uint32_t reg, uint32_t clear, uint32_t set) {
-  AqWrite(handle, reg, (AqRead(handle, reg) & ~clear) | set);
+void AqModify(VekAdapterHandle handle, uint32_t reg, uint32_t clear, uint32_t set,
+              VekStatus* status) {
+  const uint32_t value = AqRead(handle, reg, status);
+  AqWrite(handle, reg, (value & ~clear) | set, status);
 }
 
 uint16_t PropertiesWord(const QuarnVsiContext& vsi, uint32_t at) {
@@ -382,10 +388,14 @@ VekStatus _VekQuarnGetLinkState(VekAdapterHandle handle, LinkState* state) {
     ToolsQueue tools(handle);
     if (tools.status() != VEK_SUCCESS) return tools.status();
     state->Size = sizeof(LinkState);
-    quarn_get_link_status(hw, &state->LinkEstablished);
+    // The record is filled with what is known; a link status or loopback
+    // mode that could not be read is the result.
+    const QuarnStatus linkStatus = quarn_get_link_status(hw, &state->LinkEstablished);
+    if (linkStatus != QUARN_SUCCESS) status = QuarnAqStatus(linkStatus);
     const uint8_t info = hw->link_info.link_info;
     state->MediaPresent = (info & 0x40) != 0 ? 1 : 0;  // auto-negotiation flag
-    _VekQuarnGetLoopbackMode(handle, &state->LoopbackMode);
+    const VekStatus loopback = _VekQuarnGetLoopbackMode(handle, &state->LoopbackMode);
+    if (status == VEK_SUCCESS) status = loopback;
     if (_VekQuarnGetAutoNegAdvertisedMode(handle, &state->Reserved[0]) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "Can't read AutoNegotiation mode.\n");
     }
@@ -523,18 +533,24 @@ VekStatus ResetLinkWith(VekAdapterHandle handle, const LinkSettings& settings) {
   abilities &= static_cast<uint8_t>(~0x03);
 
   const uint32_t flow = settings.AutoNegAdvertisedFlowControl;
+  VekStatus flowStatus = VEK_SUCCESS;
   if (flow == 0) {
-    AqModify(handle, kFlowControlTx, 0x18, 0);
-    AqWrite(handle, kFlowControlRx, 0);
-    AqWrite(handle, kFlowControlRefresh, 0);
+    AqModify(handle, kFlowControlTx, 0x18, 0, &flowStatus);
+    AqWrite(handle, kFlowControlRx, 0, &flowStatus);
+    AqWrite(handle, kFlowControlRefresh, 0, &flowStatus);
   }
   if (flow == 2 || flow == 3) {
-    AqModify(handle, kFlowControlTx, 0x18, 0x08);
+    AqModify(handle, kFlowControlTx, 0x18, 0x08, &flowStatus);
     abilities |= 0x01;
   }
   if (flow == 1 || flow == 3) {
-    AqModify(handle, kFlowControlRx, 0x04, 0x08);
+    AqModify(handle, kFlowControlRx, 0x04, 0x08, &flowStatus);
     abilities |= 0x02;
+  }
+  if (flowStatus != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "ERROR: Cannot set flow control (0x%X)\n",
+                        flowStatus);
+    return VEK_ADAPTER_RESET_FAILED;
   }
 
   const uint8_t speed = SpeedByte(handle, requested);
@@ -644,61 +660,69 @@ uint8_t _VekQuarnSetLoopbackModeFpga(VekAdapterHandle handle, uint32_t mode) {
 }
 
 uint8_t _VekQuarnSetLoopbackModeMac(VekAdapterHandle handle, uint8_t on) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   const uint32_t offset = PortOffset(handle);
   const uint32_t port = Hw(handle)->port;
   const uint32_t phyControl = kPhyControl + offset;
   const bool highSpeed = iface->HighSpeedLink != 0;
   const bool qaPhy = QaPhyDevice(handle);
-  _VekQuarnSetPhyDebugMode(handle, true, false);
+  // Without the PHY debug mode the firmware would undo the change.
+  if (_VekQuarnSetPhyDebugMode(handle, true, false) != VEK_SUCCESS) return 0;
+  VekStatus status = VEK_SUCCESS;
   if (on) {
-    const uint32_t saved = AqRead(handle, phyControl);
-    iface->SavedPhyControl = saved;
-    iface->PhyControlSaved = 1;
+    const uint32_t saved = AqRead(handle, phyControl, &status);
+    if (status == VEK_SUCCESS) {
+      iface->SavedPhyControl = saved;
+      iface->PhyControlSaved = 1;
+    }
     uint32_t value = (saved & ~((1u << 29) | 0x700u)) | (1u << 30);
     uint32_t extra;
     if (highSpeed) {
-      AqModify(handle, kHighSpeedMacConfig + offset, 0, 1);
+      AqModify(handle, kHighSpeedMacConfig + offset, 0, 1, &status);
       extra = 0x500;
     } else if (qaPhy) {
       value = (value & 0xDFC8F8FCu) | 0x80002u;
-      AqModify(handle, kHighSpeedMacConfig + offset, 0, 1);
+      AqModify(handle, kHighSpeedMacConfig + offset, 0, 1, &status);
       extra = 0x500;
     } else {
-      AqModify(handle, kMacConfig + offset, 0, 0x8000);
+      AqModify(handle, kMacConfig + offset, 0, 0x8000, &status);
       extra = 0x400;
     }
-    AqWrite(handle, phyControl, (value | extra) & ~(1u << 23));
+    AqWrite(handle, phyControl, (value | extra) & ~(1u << 23), &status);
     if (port < 2) {
-      AqWrite(handle, port == 0 ? 0x8E040 : 0x8E044, 7);
+      AqWrite(handle, port == 0 ? 0x8E040 : 0x8E044, 7, &status);
     } else {
-      AqWrite(handle, 0xA4038, 0xF0009038u);
-      AqModify(handle, 0xA403C, 0, port == 2 ? 0x6 : 0x30);
+      AqWrite(handle, 0xA4038, 0xF0009038u, &status);
+      AqModify(handle, 0xA403C, 0, port == 2 ? 0x6 : 0x30, &status);
     }
   } else {
     if (highSpeed || qaPhy) {
-      AqModify(handle, kHighSpeedMacConfig + offset, 1, 0);
+      AqModify(handle, kHighSpeedMacConfig + offset, 1, 0, &status);
     } else {
-      AqModify(handle, kMacConfig + offset, 0x8000, 0);
+      AqModify(handle, kMacConfig + offset, 0x8000, 0, &status);
     }
     const uint32_t keep = (1u << 29) | 0x700u;
     const uint32_t saved = iface->PhyControlSaved ? iface->SavedPhyControl : 0;
-    const uint32_t current = AqRead(handle, phyControl);
-    AqWrite(handle, phyControl, (current & ~((3u << 29) | 0x700u)) | (saved & keep));
-    iface->PhyControlSaved = 0;
+    const uint32_t current = AqRead(handle, phyControl, &status);
+    AqWrite(handle, phyControl, (current & ~((3u << 29) | 0x700u)) | (saved & keep), &status);
+    if (status == VEK_SUCCESS) iface->PhyControlSaved = 0;
     if (port < 2) {
-      AqWrite(handle, port == 0 ? 0x8E040 : 0x8E044, 1);
+      AqWrite(handle, port == 0 ? 0x8E040 : 0x8E044, 1, &status);
     } else {
-      AqWrite(handle, 0xA4038, 0xF0009038u);
-      AqModify(handle, 0xA403C, port == 2 ? 0x6 : 0x30, 0);
+      AqWrite(handle, 0xA4038, 0xF0009038u, &status);
+      AqModify(handle, 0xA403C, port == 2 ? 0x6 : 0x30, 0, &status);
     }
   }
-  _VekQuarnSetPhyDebugMode(handle, false, false);
-  return 1;
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "ERROR: MAC loopback registers failed (0x%X)\n",
+                        status);
+  }
+  const bool released = _VekQuarnSetPhyDebugMode(handle, false, false) == VEK_SUCCESS;
+  return status == VEK_SUCCESS && released ? 1 : 0;
 }
 
 VekStatus _VekQuarnSetLoopbackOnSwitch(VekAdapterHandle handle, uint32_t mode, uint8_t on) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   QuarnVsiContext& vsi = iface->Vsi;
   if (quarn_aq_get_vsi_params(hw, &vsi) != QUARN_SUCCESS) {
@@ -763,16 +787,23 @@ VekStatus _VekQuarnSetLoopbackOnSwitch(VekAdapterHandle handle, uint32_t mode, u
 
 VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   if (hw->fpga) {
     *mode = (_VekReadMacReg(handle, kMacConfig) & 0x8000) != 0 ? 1 : 0;
     return VEK_SUCCESS;
   }
+  // The commands below go to the firmware: on the tools queue only while it
+  // is taken.
+  ToolsQueue tools(handle);
+  if (tools.status() != VEK_SUCCESS) return tools.status();
+  // The loopback byte below is the link information's: an old one would
+  // report a mode that may be gone.
   QuarnStatus linkStatus = quarn_aq_get_link_info(hw, true, &hw->link_info, nullptr);
   if (linkStatus != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "ERROR: failed to get link info - HW status = %x\n",
                         hw->aq.asq_last_status);
+    return QuarnAqStatus(linkStatus);
   }
   VekStatus status;
   const uint32_t firmware = FirmwareVersion(handle, &status);
@@ -843,19 +874,21 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   }
   if ((PropertiesWord(iface->Vsi, 2) & kVsiVebBit) != 0 && iface->LoopbackActive) *mode = 6;
   const uint32_t offset = PortOffset(handle);
+  VekStatus read = VEK_SUCCESS;
   bool mac;
   if (iface->HighSpeedLink || QaPhyDevice(handle)) {
-    mac = (AqRead(handle, kHighSpeedMacConfig + offset) & 1) != 0;
+    mac = (AqRead(handle, kHighSpeedMacConfig + offset, &read) & 1) != 0;
   } else {
-    mac = (AqRead(handle, kMacConfig + offset) & 0x8000) != 0;
+    mac = (AqRead(handle, kMacConfig + offset, &read) & 0x8000) != 0;
   }
+  if (read != VEK_SUCCESS) return read;
   if (mac) *mode = 1;
   return VEK_SUCCESS;
 }
 
 uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
   VekMaskedDebugPrint(0x11000, "Entering %s\n", __func__);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   if (hw->fpga) return _VekQuarnSetLoopbackModeFpga(handle, mode);
   VekStatus status;
@@ -997,7 +1030,9 @@ uint8_t _VekQuarnIsPhyLoopbackQa07Enabled(VekAdapterHandle handle) {
 uint8_t _VekQuarnEnablePhyLoopbackQa07(VekAdapterHandle handle) {
   if (!DebugModeOn(handle, __func__)) return 0;
   if (!PhyWrite(handle, __func__, 4, 0xC444, 0x803)) return 0;
-  AqWrite(handle, kPhyControl + PortOffset(handle), 0x80000404u);
+  VekStatus control = VEK_SUCCESS;
+  AqWrite(handle, kPhyControl + PortOffset(handle), 0x80000404u, &control);
+  if (control != VEK_SUCCESS) return 0;
   for (uint32_t attempt = 0; attempt < 5; ++attempt) {
     if (attempt != 0) VekDelayMilliseconds(1000);
     if (_VekQuarnIsPhyLoopbackQa07Enabled(handle)) return 1;
@@ -1025,7 +1060,9 @@ uint8_t _VekQuarnEnableExternalLoopbackQa07(VekAdapterHandle handle) {
   uint16_t control = 0;
   if (!PhyRead(handle, __func__, 1, 0xE400, &control)) return 0;
   if (!PhyWrite(handle, __func__, 1, 0xE400, static_cast<uint16_t>(control | 0x8000))) return 0;
-  AqWrite(handle, kPhyControl + PortOffset(handle), 0x80000404u);
+  VekStatus written = VEK_SUCCESS;
+  AqWrite(handle, kPhyControl + PortOffset(handle), 0x80000404u, &written);
+  if (written != VEK_SUCCESS) return 0;
   for (uint32_t attempt = 0; attempt < 10; ++attempt) {
     if (attempt != 0) VekDelayMilliseconds(1000);
     if (_VekQuarnIsExternalLoopbackQa07Enabled(handle)) return 1;

@@ -113,7 +113,10 @@ void quarn_release_nvm(QuarnHw* hw) {
 QuarnStatus quarn_poll_sr_srctl_done_bit(QuarnHw* hw) {
   quarn_enter();
   for (uint32_t i = 0; i < kSrDonePolls; ++i) {
-    if ((quarn_rd32(hw, kSrControl) & kSrDone) != 0) return QUARN_SUCCESS;
+    // All ones (no word address is that large) is a device that does not
+    // answer: its data register would be handed on as a word.
+    const uint32_t control = quarn_rd32(hw, kSrControl);
+    if (control != 0xFFFFFFFFu && (control & kSrDone) != 0) return QUARN_SUCCESS;
     VekDelayMicroseconds(kSrPollUs);
   }
   quarn_debug(hw, QUARN_DEBUG_HW, "Done bit in GLNVM_SRCTL not set");

@@ -84,7 +84,7 @@ VekStatus QuarnAqStatus(QuarnStatus status) {
 QuarnStatus quarn_asq_send_command(QuarnHw* hw, AdminQDescriptor* desc, void* buff,
                                    uint16_t buff_size, QuarnAsqCmdDetails* cmd_details) {
   AdapterStructure* adapter = hw->back;
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   const uint8_t wasUp = iface->AqUp;
 
   if (VekIsDriverlessMode()) {
@@ -215,7 +215,7 @@ VekStatus _VekQuarnBaseDriverExecuteAqCommand(VekAdapterHandle handle, AdminQDes
 // in between.
 VekStatus _VekQuarnAquireToolsAq(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   if (UsesOsDriver(adapter)) {
     if (hw->use_tools_aq) ++iface->ToolsAqUseCount;
@@ -244,7 +244,7 @@ VekStatus _VekQuarnAquireToolsAq(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   if (UsesOsDriver(adapter)) return VEK_SUCCESS;
   if (!iface->AqUp || !hw->use_tools_aq) return VEK_RESOURCE_UNAVAILABLE;
@@ -268,7 +268,7 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP, "Entering %s\n", __func__);
   if (iface->AqUp) {
@@ -308,7 +308,7 @@ VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
 
 VekStatus _VekQuarnShutdownAdminQ(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   if (iface->ToolsAqUseCount > 0) {
     iface->ToolsAqUseCount = 1;
     _VekQuarnReleaseToolsAq(adapter);
@@ -326,7 +326,7 @@ VekStatus _VekQuarnSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* desc
                                  uint32_t descriptorSize, void* buffer, uint32_t bufferSize,
                                  uint8_t async) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = QuarnInterfaceOf(adapter);
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   VekStatus result;
   uint32_t length;

@@ -425,10 +425,10 @@ VekStatus _VekQuarnQa07GetPhyFirmwareVersionEx(VekAdapterHandle handle, uint32_t
 VekStatus _VekQuarnQa07GetPhyFirmwareVersionExString(VekAdapterHandle handle, uint32_t selector,
                                                      char* text, uint32_t size) {
   PhyFirmwareVersionRecord version = {};
-  if (text == NULL || size == 0) return VEK_SUCCESS;
-  if (_VekQuarnQa07GetPhyFirmwareVersionEx(handle, selector, &version) != VEK_SUCCESS) {
-    return VEK_SUCCESS;
-  }
+  if (text == NULL || size == 0) return VEK_INVALID_PARAMETER;
+  // A version that could not be read leaves the text and says so.
+  VekStatus status = _VekQuarnQa07GetPhyFirmwareVersionEx(handle, selector, &version);
+  if (status != VEK_SUCCESS) return status;
   uint32_t f[5];
   for (int i = 0; i < 5; ++i) f[i] = version.Field[i] & ~kVersionValid;
   VekPrintStringFormattedSafe(text, size, "%X.%X.%X.%X.%X", f[0], f[1], f[2], f[3], f[4]);

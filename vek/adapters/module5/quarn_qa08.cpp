@@ -416,11 +416,14 @@ VekStatus _VekQuarnQa08ForceLinkOnPhy(VekAdapterHandle handle) {
   uint32_t port = hw->port;
   if (VekGetFlashProgrammingMode(handle) != 0 || hw->shared.direct_register_access == 1) port = 0;
   uint32_t reg = 0x8C260 + 4 * port;
+  // The MAC side of the forced link: without it the PHY's loopback carries
+  // nothing, so its failure is the result.
   uint32_t value = 0;
-  if (_VekQuarnReadMacRegister32Aq(handle, reg, &value) == VEK_SUCCESS) {
-    _VekQuarnWriteMacRegister32Aq(handle, reg, (value & 0xFF48FFFCu) | 0xA0080002u);
+  status = _VekQuarnReadMacRegister32Aq(handle, reg, &value);
+  if (status == VEK_SUCCESS) {
+    status = _VekQuarnWriteMacRegister32Aq(handle, reg, (value & 0xFF48FFFCu) | 0xA0080002u);
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 namespace {
@@ -603,12 +606,13 @@ VekStatus _VekQuarnQa08ClearStatiscs(VekAdapterHandle handle) {
   if (status != VEK_SUCCESS) return status;
   status = _VekQuarnQa08ResetStatiscs(handle, 0x9010);
   if (status != VEK_SUCCESS) return status;
-  for (uint16_t lane = 0; lane < 4; ++lane) {
-    if (_VekQuarnQa08ResetStatiscs(handle, static_cast<uint16_t>(0xA010 + 0x200 * lane)) !=
-            VEK_SUCCESS ||
-        _VekQuarnQa08ResetStatiscs(handle, static_cast<uint16_t>(0xB010 + 0x200 * lane)) !=
-            VEK_SUCCESS) {
-      break;
+  // The lanes stop at the first that cannot be cleared; the sums and the
+  // counter block are cleared all the same, and that lane is the result.
+  VekStatus lanes = VEK_SUCCESS;
+  for (uint16_t lane = 0; lane < 4 && lanes == VEK_SUCCESS; ++lane) {
+    lanes = _VekQuarnQa08ResetStatiscs(handle, static_cast<uint16_t>(0xA010 + 0x200 * lane));
+    if (lanes == VEK_SUCCESS) {
+      lanes = _VekQuarnQa08ResetStatiscs(handle, static_cast<uint16_t>(0xB010 + 0x200 * lane));
     }
   }
   static const uint16_t kSums[] = {0xF644, 0xF645, 0xF646, 0xF685, 0xF684};
@@ -622,7 +626,7 @@ VekStatus _VekQuarnQa08ClearStatiscs(VekAdapterHandle handle) {
   c.HostCounterB = 0;
   c.LineCounterB = 0;
   c.LineCounterC = 0;
-  return VEK_SUCCESS;
+  return lanes;
 }
 
 VekStatus _VekQuarnQa08GetTxRxStatistics(VekAdapterHandle handle, bool host_side, bool line_side) {

@@ -101,9 +101,10 @@ VekStatus _VekQuarnQa08ExecuteQa09Command(VekAdapterHandle handle, uint16_t comm
     if ((value & 0x2) == 0) return VEK_SUCCESS;
     VekDelayMicroseconds(kPollUs);
   }
-  // The RAM takes the word anyway; only a trace is left.
+  // A command still running has not moved its word: a read would hand on
+  // the data register's old value, a write is not known to be done.
   PHY_MSG("QA09 command 0x%X still running.\n", command);
-  return VEK_SUCCESS;
+  return VEK_TIMEOUT_ERROR;
 }
 
 VekStatus _VekQuarnQa08UploadQa09Firmware(VekAdapterHandle handle, uint16_t* words, uint32_t count,
@@ -493,8 +494,10 @@ VekStatus _VekQuarnQa08GetFirmwareVersionEx(VekAdapterHandle handle, uint32_t ki
 VekStatus _VekQuarnQa08GetFirmwareVersionExString(VekAdapterHandle handle, uint32_t kind,
                                                   char* text, uint32_t size) {
   PhyFirmwareVersionRecord version = {};
-  if (text == NULL || size == 0) return VEK_SUCCESS;
-  if (_VekQuarnQa08GetFirmwareVersionEx(handle, kind, &version) != VEK_SUCCESS) return VEK_SUCCESS;
+  if (text == NULL || size == 0) return VEK_INVALID_PARAMETER;
+  // A version that could not be read leaves the text and says so.
+  VekStatus status = _VekQuarnQa08GetFirmwareVersionEx(handle, kind, &version);
+  if (status != VEK_SUCCESS) return status;
   uint32_t major = version.Field[0] & ~kVersionValid;
   if ((version.Field[2] & kVersionValid) != 0) {
     VekPrintStringFormattedSafe(text, size, "%-4.4X.%-4.4X", major,
@@ -517,16 +520,20 @@ VekStatus _VekQuarnQa08GetKrTrainingLogs(VekAdapterHandle handle, uint8_t lane, 
                                   {0xD00A, 13}, {0xD00B, 16}, {0xD00E, 22}, {0xD00F, 19}};
   static const Entry kSingles[] = {
       {0xD004, 26}, {0xD005, 25}, {0xD006, 11}, {0xD003, 1}, {0xD002, 10}};
+  // Every value is asked for; the first that could not be read is the
+  // result, so that no stale entry passes for a training value.
+  VekStatus result = VEK_SUCCESS;
+  auto ask = [&](uint16_t data, uint16_t* value) {
+    VekStatus status = Interrupt(handle, receiver, 1, data, value);
+    if (result == VEK_SUCCESS) result = status;
+  };
   for (uint16_t i = 0; i < 3; ++i) {
-    for (const Entry& e : kRounds) {
-      Interrupt(handle, receiver, 1, static_cast<uint16_t>(e.data + 0x100 * i), &logs[e.index + i]);
-    }
+    for (const Entry& e : kRounds)
+      ask(static_cast<uint16_t>(e.data + 0x100 * i), &logs[e.index + i]);
   }
-  for (uint16_t j = 0; j < 8; ++j) {
-    Interrupt(handle, receiver, 1, static_cast<uint16_t>(0xD300 + j), &logs[2 + j]);
-  }
-  for (const Entry& e : kSingles) Interrupt(handle, receiver, 1, e.data, &logs[e.index]);
-  return VEK_SUCCESS;
+  for (uint16_t j = 0; j < 8; ++j) ask(static_cast<uint16_t>(0xD300 + j), &logs[2 + j]);
+  for (const Entry& e : kSingles) ask(e.data, &logs[e.index]);
+  return result;
 }
 
 /* ------------------------------------------------------------------------ */

@@ -24,6 +24,10 @@ constexpr uint32_t kTxPreEnable = 0xE6500;
 constexpr uint32_t kMaxFrame = 0x1E2140;
 constexpr uint32_t kStoreBad = 0x256BE0;
 constexpr uint32_t kStatusBit = 0x4;
+
+// The status bit of a queue's enable register. A register that reads all
+// ones belongs to a device that no longer answers, not to a running queue.
+bool QueueRunning(uint32_t enable) { return enable != 0xFFFFFFFFu && (enable & kStatusBit) != 0; }
 constexpr uint32_t kRequestBit = 0x1;
 constexpr uint32_t kBufferLimit = 9728;
 constexpr uint32_t kDefaultAmount = 64;
@@ -34,7 +38,7 @@ constexpr uint32_t kDefaultAmount = 64;
 #define QUARN_DMA_FREE(handle, memory) \
   _VekFreeDeviceDmaMemory((handle), (memory), QUARN_TXRX_SOURCE, __LINE__)
 
-AdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
+QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 uint32_t TxCount(VekAdapterHandle handle) { return Hw(handle)->shared.pf_num_tx_qp; }
 uint32_t RxCount(VekAdapterHandle handle) { return Hw(handle)->shared.pf_num_rx_qp; }
@@ -50,7 +54,7 @@ uint32_t BufferSize() {
 
 bool IsDefault(uint32_t amount) { return amount == 0 || amount == 0xFFFFFFFFu; }
 
-void FreeTxQueueMemory(VekAdapterHandle handle, TxControlStructure* r) {
+void FreeTxQueueMemory(VekAdapterHandle handle, QuarnTxControlStructure* r) {
   if (r->Ring != nullptr) QUARN_DMA_FREE(handle, r->Ring);
   r->Ring = nullptr;
   r->RingPhysical = 0;
@@ -64,7 +68,7 @@ void FreeTxQueueMemory(VekAdapterHandle handle, TxControlStructure* r) {
   r->Count = 0;
 }
 
-void FreeRxQueueMemory(VekAdapterHandle handle, RxControlStructure* r) {
+void FreeRxQueueMemory(VekAdapterHandle handle, QuarnRxControlStructure* r) {
   if (r->Ring != nullptr) QUARN_DMA_FREE(handle, r->Ring);
   r->Ring = nullptr;
   r->RingPhysical = 0;
@@ -101,7 +105,7 @@ VekStatus _VekQuarnEnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t
   const bool tx = transmit != 0;
   const uint32_t g = _VekQuarnGetQueueGlobalIndex(handle, queue);
   const uint32_t reg = EnableRegister(queue, tx);
-  if ((_VekReadMacReg(handle, reg) & kStatusBit) && !Hw(handle)->fpga) return VEK_SUCCESS;
+  if (QueueRunning(_VekReadMacReg(handle, reg)) && !Hw(handle)->fpga) return VEK_SUCCESS;
   if (tx) {
     const uint32_t pre = kTxPreEnable + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
@@ -110,7 +114,7 @@ VekStatus _VekQuarnEnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t
   VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | kRequestBit);
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
-    if (_VekReadMacReg(handle, reg) & kStatusBit) return VEK_SUCCESS;
+    if (QueueRunning(_VekReadMacReg(handle, reg))) return VEK_SUCCESS;
   }
   VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP,
                       "Error in the _VekQuarnEnableQueue: Could not enable the %s queue no %d, "
@@ -149,7 +153,7 @@ VekStatus _VekQuarnDisableQueue(VekAdapterHandle handle, uint32_t queue, uint32_
 uint8_t _VekQuarnIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
   const uint32_t count = transmit ? TxCount(handle) : RxCount(handle);
   if (queue >= count) return 0;
-  return (_VekReadMacReg(handle, EnableRegister(queue, transmit != 0)) & kStatusBit) ? 1 : 0;
+  return QueueRunning(_VekReadMacReg(handle, EnableRegister(queue, transmit != 0))) ? 1 : 0;
 }
 
 VekStatus _VekQuarnDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
@@ -161,7 +165,7 @@ VekStatus _VekQuarnDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekQuarnAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t amount,
-                                                     TxControlStructure* r) {
+                                                     QuarnTxControlStructure* r) {
   if (r->Ring == nullptr) {
     if (IsDefault(amount)) {
       amount = kDefaultAmount;
@@ -200,7 +204,7 @@ VekStatus _VekQuarnAllocateTransmitResources(VekAdapterHandle handle, uint32_t a
                                              uint32_t second) {
   (void)second;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   VekStatus pool = VEK_SUCCESS;
   if (_VekGetTransmitBufferCount(adapter) == 0) {
     uint32_t buffers = amount;
@@ -214,7 +218,7 @@ VekStatus _VekQuarnAllocateTransmitResources(VekAdapterHandle handle, uint32_t a
 
 VekStatus _VekQuarnAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
                                                     uint32_t queue) {
-  RxControlStructure* r = &Iface(handle)->RxControl[queue];
+  QuarnRxControlStructure* r = &Iface(handle)->RxControl[queue];
   if (IsDefault(count)) count = kDefaultAmount;
   if (r->Ring == nullptr) {
     if (count > 32) count = (count + 31) / 32 * 32;
@@ -268,7 +272,7 @@ VekStatus _VekQuarnAllocateReceiveResources(VekAdapterHandle handle, uint32_t co
 }
 
 VekStatus _VekQuarnFreeTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t queue) {
-  TxControlStructure* r = &Iface(handle)->TxControl[queue];
+  QuarnTxControlStructure* r = &Iface(handle)->TxControl[queue];
   if (_VekQuarnIsQueueEnabled(handle, queue, 1)) {
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX,
                         "Error in _VekQuarnFreeTransmitResourcesPerQueue: Tx queue no %d is still "
@@ -282,7 +286,7 @@ VekStatus _VekQuarnFreeTransmitResourcesPerQueue(VekAdapterHandle handle, uint32
 }
 
 VekStatus _VekQuarnFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->RxControl == nullptr || queue >= RxCount(handle)) return VEK_RESOURCE_UNAVAILABLE;
   if (_VekQuarnIsQueueEnabled(handle, queue, 0)) {
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX,
@@ -297,7 +301,7 @@ VekStatus _VekQuarnFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_
 }
 
 VekStatus _VekQuarnFreeTransmitResources(VekAdapterHandle handle) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   VekStatus status = VEK_SUCCESS;
   if (iface->TxControl != nullptr) {
     for (uint32_t q = 0; q < TxCount(handle); ++q) {
@@ -317,7 +321,7 @@ VekStatus _VekQuarnFreeTransmitResources(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQuarnFreeReceiveResources(VekAdapterHandle handle) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->RxControl == nullptr) return VEK_SUCCESS;
   VekStatus status = VEK_SUCCESS;
   for (uint32_t q = 0; q < RxCount(handle); ++q) {
@@ -338,11 +342,11 @@ VekStatus _VekQuarnFreeReceiveResources(VekAdapterHandle handle) {
 /* Queue set-up                                                             */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle, TxControlStructure* r,
-                                                   uint32_t queue) {
+VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
+                                                   QuarnTxControlStructure* r, uint32_t queue) {
   if (r->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   VekStatus status = EnsureDisabled(handle, queue, true);
   if (status != VEK_SUCCESS) return status;
@@ -376,13 +380,13 @@ VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle, TxCo
       quarn_set_lan_tx_queue_context(hw, static_cast<uint16_t>(queue), &context) != QUARN_SUCCESS) {
     return VEK_CONFIGURATION_FAILED;
   }
-  _VekQuarnEnableQueue(handle, queue, 1);
-  return VEK_SUCCESS;
+  // A queue that does not come up is no queue to transmit on.
+  return _VekQuarnEnableQueue(handle, queue, 1);
 }
 
 VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* iface = Iface(handle);
-  RxControlStructure* r = &iface->RxControl[queue];
+  QuarnAdapterInterface* iface = Iface(handle);
+  QuarnRxControlStructure* r = &iface->RxControl[queue];
   if (r->Ring == nullptr) return VEK_SUCCESS;
   VekStatus status = EnsureDisabled(handle, queue, false);
   if (status != VEK_SUCCESS) return status;
@@ -418,17 +422,23 @@ VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
   return status;
 }
 
+// Every queue that has its ring is set up (the others get theirs when they
+// are chosen); the first failure is the result.
 VekStatus _VekQuarnSetupTxRxResources(VekAdapterHandle handle) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
+  VekStatus result = VEK_SUCCESS;
   if (iface->TxControl != nullptr) {
     for (uint32_t q = 0; q < TxCount(handle); ++q) {
-      _VekQuarnSetupTransmitStructuresPerQueue(handle, &iface->TxControl[q], q);
+      if (iface->TxControl[q].Ring == nullptr) continue;
+      VekStatus status = _VekQuarnSetupTransmitStructuresPerQueue(handle, &iface->TxControl[q], q);
+      if (result == VEK_SUCCESS) result = status;
     }
   }
   if (iface->RxControl != nullptr && RxCount(handle) > 0) {
-    _VekQuarnSetupReceiveStructuresPerQueue(handle, 0);
+    VekStatus status = _VekQuarnSetupReceiveStructuresPerQueue(handle, 0);
+    if (result == VEK_SUCCESS) result = status;
   }
-  return VEK_SUCCESS;
+  return result;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -436,10 +446,10 @@ VekStatus _VekQuarnSetupTxRxResources(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekQuarnSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->TxControl == nullptr || queue >= TxCount(handle)) return VEK_INVALID_PARAMETER;
   iface->CurrentTxQueue = queue;
-  TxControlStructure* r = &iface->TxControl[queue];
+  QuarnTxControlStructure* r = &iface->TxControl[queue];
   VekStatus status = VEK_SUCCESS;
   if (r->Ring == nullptr) {
     status = _VekQuarnAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFFu, r);
@@ -452,7 +462,7 @@ VekStatus _VekQuarnSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
 }
 
 VekStatus _VekQuarnSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->RxControl == nullptr || queue >= RxCount(handle)) return VEK_INVALID_PARAMETER;
   iface->CurrentRxQueue = queue;
   VekStatus status = VEK_SUCCESS;
@@ -477,21 +487,21 @@ uint32_t _VekQuarnGetRxQueueCount(VekAdapterHandle handle) { return RxCount(hand
 
 VekStatus _VekQuarnGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
                                                  void* control) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->TxControl == nullptr || queue >= TxCount(handle) || control == nullptr) {
     return VEK_INVALID_PARAMETER;
   }
-  memcpy(control, &iface->TxControl[queue], sizeof(TxControlStructure));
+  memcpy(control, &iface->TxControl[queue], sizeof(QuarnTxControlStructure));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
                                                  void* control) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->RxControl == nullptr || queue >= RxCount(handle) || control == nullptr) {
     return VEK_INVALID_PARAMETER;
   }
-  memcpy(control, &iface->RxControl[queue], sizeof(RxControlStructure));
+  memcpy(control, &iface->RxControl[queue], sizeof(QuarnRxControlStructure));
   return VEK_SUCCESS;
 }
 
@@ -506,24 +516,24 @@ VekStatus _VekQuarnGetRxControlStructure(VekAdapterHandle handle, void* control)
 }
 
 VekStatus _VekQuarnGetTxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   *amount = 0;
   if (iface->TxControl == nullptr || iface->CurrentTxQueue >= TxCount(handle)) {
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  const TxControlStructure& r = iface->TxControl[iface->CurrentTxQueue];
+  const QuarnTxControlStructure& r = iface->TxControl[iface->CurrentTxQueue];
   if (r.Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   *amount = r.Count;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnGetRxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   *amount = 0;
   if (iface->RxControl == nullptr || iface->CurrentRxQueue >= RxCount(handle)) {
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  const RxControlStructure& r = iface->RxControl[iface->CurrentRxQueue];
+  const QuarnRxControlStructure& r = iface->RxControl[iface->CurrentRxQueue];
   if (r.Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   *amount = r.Count;
   return VEK_SUCCESS;
@@ -534,13 +544,13 @@ VekStatus _VekQuarnGetRxResourceAllocationAmount(VekAdapterHandle handle, uint32
 // ring.
 VekStatus _VekQuarnMoveAndSetupRxResourcesToQueue(VekAdapterHandle handle, uint32_t destination,
                                                   uint32_t source) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->RxControl == nullptr || destination >= RxCount(handle) || source >= RxCount(handle)) {
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   if (destination == source) return _VekQuarnSetCurrentRxQueue(handle, destination);
-  RxControlStructure* d = &iface->RxControl[destination];
-  RxControlStructure* s = &iface->RxControl[source];
+  QuarnRxControlStructure* d = &iface->RxControl[destination];
+  QuarnRxControlStructure* s = &iface->RxControl[source];
   if (s->Ring == nullptr || s->Buffers == nullptr || s->BufferCount == 0) {
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "RX buffers count is zero - skipping allocation.\n");
     return VEK_RESOURCE_ALLOCATION_FAILED;
@@ -584,13 +594,13 @@ VekStatus _VekQuarnSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
 }
 
 VekStatus _VekQuarnSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (type > 1 || iface->RxControl == nullptr || RxCount(handle) == 0) {
     return VEK_INVALID_PARAMETER;
   }
   VekStatus status = VEK_SUCCESS;
   for (uint32_t q = 0; q < RxCount(handle); ++q) {
-    RxControlStructure* r = &iface->RxControl[q];
+    QuarnRxControlStructure* r = &iface->RxControl[q];
     if (r->DescriptorType == type) continue;
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Setting descriptor type %d in queue %d\n", type, q);
     r->DescriptorType = type;
@@ -603,7 +613,7 @@ VekStatus _VekQuarnSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
 }
 
 uint32_t _VekQuarnGetRxDescriptorType(VekAdapterHandle handle) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->RxControl == nullptr || iface->CurrentRxQueue >= RxCount(handle)) return 0;
   const uint32_t type = iface->RxControl[iface->CurrentRxQueue].DescriptorType;
   VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Getting RX descriptor type %d for queue %d\n", type,

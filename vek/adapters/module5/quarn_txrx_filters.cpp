@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kStatisticsBytes = QUARN_STATISTICS_COUNTERS * 8;
 constexpr uint16_t kVlanEntries = 127;
 
-AdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
+QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 
 enum Group : uint8_t { kGroupA, kGroupB, kGroupG };
@@ -73,7 +73,7 @@ constexpr CounterRow kCounters[] = {
 };
 
 void ReadGroup(VekAdapterHandle handle, Group group) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   const uint32_t port = _VekQuarnGetLanPort(handle);
   const uint32_t vsi = iface->Vsi.vsi_number;
   for (const CounterRow& row : kCounters) {
@@ -173,7 +173,7 @@ VekStatus _VekQuarnSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   QuarnMacvlanElement entry;
   MacvlanEntries(&entry, 1, address, 0, 5);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   if (quarn_aq_add_macvlan(&iface->Hw, iface->Vsi.seid, &entry, 1, nullptr) != QUARN_SUCCESS) {
     return VEK_AQ_COMMAND_FAILED;
   }
@@ -183,7 +183,7 @@ VekStatus _VekQuarnSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_
 VekStatus _VekQuarnSetupVlanFilteringEx(VekAdapterHandle handle, uint8_t enable, uint8_t single,
                                         uint16_t firstVlan) {
   VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Entering: %s\n", __func__);
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   VekSetRxDescriptorType(handle, 1);
   uint8_t mac[6] = {};
@@ -252,7 +252,7 @@ uint8_t _VekQuarnIsVlanIdEnabled(VekAdapterHandle handle, uint32_t vlanId) {
 }
 
 VekStatus _VekQuarnChangeVlanTag(VekAdapterHandle handle, uint16_t vlan) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnStatus status = quarn_aq_get_vsi_params(&iface->Hw, &iface->Vsi);
   if (status != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "%s: Error - failed to read VSI configuration (SC %d)\n",
@@ -271,7 +271,7 @@ VekStatus _VekQuarnChangeVlanTag(VekAdapterHandle handle, uint16_t vlan) {
 }
 
 VekStatus _VekQuarnSetPromiscuousMode(VekAdapterHandle handle, uint32_t mode) {
-  AdapterInterface* iface = Iface(handle);
+  QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   const uint16_t seid = static_cast<uint16_t>(iface->VsiSeid);
   if (quarn_aq_set_vsi_broadcast(hw, seid, (mode & 0x4) != 0, nullptr) != QUARN_SUCCESS) {

@@ -23,7 +23,7 @@ constexpr uint32_t kLengthField = 0x3FFF;
 constexpr uint16_t kSkippedEtherType = 0x88CC;
 constexpr uint32_t kMaxSkipped = 4;
 
-AdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
+QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 
 uint64_t Qw(const VEK_DESCRIPTOR& d, int i) {
   const VekDescriptorPart& p = i == 0   ? d.PartOne
@@ -42,28 +42,28 @@ void SetQw(VEK_DESCRIPTOR* d, int i, uint64_t v) {
   p.HighDword = static_cast<uint32_t>(v >> 32);
 }
 
-TxControlStructure* TxRecord(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* iface = Iface(handle);
+QuarnTxControlStructure* TxRecord(VekAdapterHandle handle, uint32_t queue) {
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->TxControl == nullptr || queue >= iface->Hw.shared.pf_num_tx_qp) return nullptr;
   return &iface->TxControl[queue];
 }
 
-RxControlStructure* RxRecord(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* iface = Iface(handle);
+QuarnRxControlStructure* RxRecord(VekAdapterHandle handle, uint32_t queue) {
+  QuarnAdapterInterface* iface = Iface(handle);
   if (iface->RxControl == nullptr || queue >= iface->Hw.shared.pf_num_rx_qp) return nullptr;
   return &iface->RxControl[queue];
 }
 
-uint8_t* TxSlot(TxControlStructure* r, uint32_t i) {
+uint8_t* TxSlot(QuarnTxControlStructure* r, uint32_t i) {
   return static_cast<uint8_t*>(r->Ring) + 16 * i;
 }
 
-void ReadTx(TxControlStructure* r, uint32_t i, VEK_DESCRIPTOR* d) {
+void ReadTx(QuarnTxControlStructure* r, uint32_t i, VEK_DESCRIPTOR* d) {
   memset(d, 0, sizeof(*d));
   VekKtoUMemcpy(d, TxSlot(r, i), 16);
 }
 
-uint32_t HeadWriteback(TxControlStructure* r) {
+uint32_t HeadWriteback(QuarnTxControlStructure* r) {
   uint32_t head = 0;
   if (r->HeadWriteback != nullptr) VekKtoUMemcpy(&head, r->HeadWriteback, 4);
   return head;
@@ -75,9 +75,9 @@ uint32_t LongestPacket(AdapterStructure* adapter) {
   return buffer != 0 && buffer < kLengthField ? buffer : kLengthField;
 }
 
-uint32_t Stride(const RxControlStructure* r) { return r->DescriptorType == 1 ? 2 : 1; }
+uint32_t Stride(const QuarnRxControlStructure* r) { return r->DescriptorType == 1 ? 2 : 1; }
 
-uint8_t* RxSlot(RxControlStructure* r, uint32_t i) {
+uint8_t* RxSlot(QuarnRxControlStructure* r, uint32_t i) {
   return static_cast<uint8_t*>(r->Ring) + 16 * Stride(r) * i;
 }
 
@@ -91,7 +91,7 @@ VekStatus _VekQuarnGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, ui
                                                      uint32_t* count) {
   if (count == nullptr) return VEK_INVALID_PARAMETER;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  TxControlStructure* r = TxRecord(handle, queue);
+  QuarnTxControlStructure* r = TxRecord(handle, queue);
   if (r == nullptr || r->Ring == nullptr) {
     *count = 0;
     return VEK_RESOURCE_UNAVAILABLE;
@@ -162,7 +162,7 @@ VekStatus _VekQuarnTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   (void)options;
   if (descriptor == nullptr) return VEK_INVALID_PARAMETER;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  TxControlStructure* r = TxRecord(handle, queue);
+  QuarnTxControlStructure* r = TxRecord(handle, queue);
   if (r == nullptr || r->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   const bool context = (Qw(*descriptor, 1) & kTypeMask) == kTypeContext;
   uint32_t free = 0;
@@ -289,8 +289,8 @@ VekStatus _VekQuarnTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
   return VekTransmitDataAndDescriptorOnQueue(handle, queue, data, size, options, &d);
 }
 
-VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, TxControlStructure* r, uint32_t wait,
-                                   uint32_t queue) {
+VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, QuarnTxControlStructure* r,
+                                   uint32_t wait, uint32_t queue) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   const uint32_t last = r->NextToFill == 0 ? r->Count - 1 : r->NextToFill - 1;
   const uint32_t tail = _VekReadMacReg(handle, kTxTail + 4 * queue);
@@ -341,7 +341,7 @@ VekStatus _VekQuarnTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle,
 VekStatus _VekQuarnLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
                                uint32_t totalSize, uint32_t packetSize, uint32_t* count) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  TxControlStructure* r = TxRecord(handle, queue);
+  QuarnTxControlStructure* r = TxRecord(handle, queue);
   if (r == nullptr || r->Ring == nullptr || count == nullptr || packetSize == 0) {
     return VEK_INVALID_PARAMETER;
   }
@@ -396,7 +396,7 @@ VekStatus _VekQuarnLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
 
 VekStatus _VekQuarnTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
                                    uint32_t totalSize, uint32_t packetSize, uint32_t* count) {
-  TxControlStructure* r = TxRecord(handle, queue);
+  QuarnTxControlStructure* r = TxRecord(handle, queue);
   if (r == nullptr || r->Ring == nullptr || count == nullptr) return VEK_INVALID_PARAMETER;
   if (packets != nullptr) {
     VekStatus status = VekLoadPackets(handle, queue, packets, totalSize, packetSize, count);
@@ -458,8 +458,8 @@ uint32_t _VekQuarnCheckRssInRxDesc(VekAdapterHandle handle, const VEK_DESCRIPTOR
   return code << 23;
 }
 
-void _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, RxControlStructure* r, uint32_t queue,
-                                   uint32_t index) {
+void _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlStructure* r,
+                                   uint32_t queue, uint32_t index) {
   const uint32_t bytes = 16 * Stride(r);
   uint8_t* slot = RxSlot(r, index);
   VekKtoUMemcpy(static_cast<uint8_t*>(r->SaveArea) + bytes * index, slot, bytes);
@@ -477,7 +477,7 @@ VekStatus _VekQuarnReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
                                                    VEK_DESCRIPTOR* descriptor) {
   VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "%s (RX Queue = %d)\n", __func__, queue);
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  RxControlStructure* r = RxRecord(handle, queue);
+  QuarnRxControlStructure* r = RxRecord(handle, queue);
   if (r == nullptr || r->Ring == nullptr || r->Count == 0) return VEK_RESOURCE_UNAVAILABLE;
   const uint32_t stride = Stride(r);
   const uint32_t asked = size != nullptr ? *size : 0;
@@ -553,7 +553,7 @@ VekStatus _VekQuarnReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, v
 VekStatus _VekQuarnGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
                                                   uint32_t* count) {
   if (count == nullptr) return VEK_INVALID_PARAMETER;
-  RxControlStructure* r = RxRecord(handle, queue);
+  QuarnRxControlStructure* r = RxRecord(handle, queue);
   if (r == nullptr || r->Ring == nullptr || r->Count == 0) {
     *count = 0;
     return VEK_RESOURCE_UNAVAILABLE;

@@ -5,7 +5,25 @@
 // private table and the framework's VF calls, whose VF handle starts with
 // the VF's state and the PF adapter.
 
+#include <stddef.h>
+
+#include <type_traits>
+
 #include "vek/adapters/module5/quarn_hw_access.h"
+
+// The framework reads a VF handle as its VfContext: the two words it reads
+// must lie where the module's context keeps the VF state and the PF.
+static_assert(std::is_standard_layout_v<QuarnVfContext> && std::is_standard_layout_v<VfContext>,
+              "both VF contexts have a fixed layout");
+static_assert(sizeof(QuarnVfContext) >= sizeof(VfContext),
+              "a module 5 VF context holds the framework's whole VfContext");
+static_assert(offsetof(QuarnVfContext, vf) == offsetof(VfContext, ModuleState),
+              "the VF state is the framework's module state");
+static_assert(offsetof(QuarnVfContext, pf) == offsetof(VfContext, PfHandle),
+              "the PF adapter is the framework's PF handle");
+static_assert(sizeof(QuarnVfContext::vf) == sizeof(VfContext::ModuleState) &&
+                  sizeof(QuarnVfContext::pf) == sizeof(VfContext::PfHandle),
+              "the two words are of the framework's widths");
 
 namespace {
 
@@ -80,8 +98,14 @@ VekStatus _VekQuarnVfInitializeAdapter(VekAdapterHandle pf, uint32_t vf_index,
   hw->aq.asq_buf_size = kVfBufferSize;
   vf->vf_index = vf_index;
 
+  // The VF is made whole even when its admin queue could not be set up,
+  // but that failure comes first in the result.
+  VekStatus queueStatus = VEK_SUCCESS;
   if (setup_admin_queue && pfHw->shared.pf_aq_initialized) {
-    _VekQuarnVfInitializeAdminQ(*vf_handle, kDefaultEntries);
+    queueStatus = _VekQuarnVfInitializeAdminQ(*vf_handle, kDefaultEntries);
+    if (queueStatus != VEK_SUCCESS) {
+      SETUP_MSG("_VekQuarnVfInitializeAdapter: Failed to set up the admin queue.\n");
+    }
   }
   if (!pfHw->shared.veb_present) {
     QuarnStatus status =
@@ -95,8 +119,10 @@ VekStatus _VekQuarnVfInitializeAdapter(VekAdapterHandle pf, uint32_t vf_index,
   }
   // The first failure is the result: a receive set-up that succeeds does
   // not hide a failed transmit set-up.
-  VekStatus result = _VekVfAllocateTransmitResources(*vf_handle, 1, 0);
-  if (result != VEK_SUCCESS) {
+  VekStatus result = queueStatus;
+  VekStatus transmit = _VekVfAllocateTransmitResources(*vf_handle, 1, 0);
+  if (result == VEK_SUCCESS) result = transmit;
+  if (transmit != VEK_SUCCESS) {
     SETUP_MSG("_VekQuarnVfInitializeAdapter: Failed to allocate TX resources.\n");
   }
   VekStatus status = _VekVfAllocateReceiveResources(*vf_handle, 1, 0);
@@ -511,9 +537,11 @@ VekStatus _VekQuarnVfReceiveMessageFromPf(VfContext* vf_handle, void* message, u
   return status;
 }
 
+// The VF's own admin queue sends nothing (as its send and receive
+// commands): a message that was not sent is not reported as sent.
 VekStatus _VekQuarnVfSendMessageToPf(VfContext* vf_handle, void* message, uint16_t size) {
   (void)vf_handle;
   (void)message;
   (void)size;
-  return VEK_SUCCESS;
+  return VEK_NOT_IMPLEMENTED;
 }
