@@ -291,7 +291,7 @@ namespace {
 
 // Maps the index-th memory resource of the device into the window fields,
 // unless the window is already mapped or the resource has no address.
-void GetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t index, uint32_t size,
+void _VekSultoGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t index, uint32_t size,
                       uint64_t* window, uint64_t* physical) {
   (void)adapter;
   if (index > 2) return;
@@ -300,6 +300,12 @@ void GetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t in
   uint32_t length = size;
   uint64_t mapped = 0;
   if (VekMmapAddress(&mapped, *physical, &length) == VEK_SUCCESS) *window = mapped;
+}
+
+// The MSI-X table: the second memory resource, 8 KB.
+void _VekSultoGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device) {
+  _VekSultoGetMemoryAddress(adapter, device, 1, SULTO_MSIX_SIZE, &adapter->MsixTable,
+                            &adapter->MsixTablePhysical);
 }
 
 void Unmap(uint64_t* window, uint64_t* physical, uint32_t size, const char* text) {
@@ -318,7 +324,7 @@ void UnmapWindows(AdapterStructure* adapter) {
         "Unmapping global register set (BAR4)\n");
 }
 
-bool IsBar4Enabled(AdapterStructure* adapter) {
+bool _VekSultoIsBar4Enabled(AdapterStructure* adapter) {
   uint32_t value = 0;
   _VekSultoReadMacRegister32(adapter, 0, &value);
   bool enabled = (value & 0x4u) != 0;
@@ -398,13 +404,12 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       _VekSetUpCommandRegister(&adapter->Location, 1);
     }
 
-    GetMemoryAddress(adapter, device, 0, SULTO_BAR0_SIZE, &adapter->RegisterWindow,
+    _VekSultoGetMemoryAddress(adapter, device, 0, SULTO_BAR0_SIZE, &adapter->RegisterWindow,
                      &adapter->RegisterWindowPhysical);
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
                         static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
                         static_cast<uint32_t>(adapter->RegisterWindowPhysical));
-    GetMemoryAddress(adapter, device, 1, SULTO_MSIX_SIZE, &adapter->MsixTable,
-                     &adapter->MsixTablePhysical);
+    _VekSultoGetMsixAddress(adapter, device);
     if (adapter->RegisterWindow == 0) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Device could not get mapped memory address\n");
       status = VEK_ADAPTER_INIT_FAILED;
@@ -412,8 +417,8 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
 
     _VekSultoInitAdapterFunctions(adapter);
-    if (IsBar4Enabled(adapter)) {
-      GetMemoryAddress(adapter, device, 2, SULTO_BAR4_SIZE, &adapter->SecondRegisterWindow,
+    if (_VekSultoIsBar4Enabled(adapter)) {
+      _VekSultoGetMemoryAddress(adapter, device, 2, SULTO_BAR4_SIZE, &adapter->SecondRegisterWindow,
                        &adapter->SecondRegisterWindowPhysical);
       block->bar4_enabled = adapter->SecondRegisterWindow != 0 ? 1 : 0;
     }
