@@ -27,7 +27,7 @@ class SelkaTest : public ::testing::Test {
  public:
   void TearDown() override { Stop(); }
 
-  void Start(const emu::SelkaAdapterSpec& spec = {}, bool helper = true,
+  void Start(const emu::SelkaAdapterConfig& config = {}, bool helper = true,
              std::vector<std::string> settings = {}) {
     Stop();
     if (helper) {
@@ -37,7 +37,7 @@ class SelkaTest : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    selka = emu::AddSelkaAdapter(*platform_, spec);
+    selka = emu::AddSelkaAdapter(*platform_, config);
     romAtStart = selka->function->Get32(0x30);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
@@ -110,7 +110,7 @@ class SelkaTest : public ::testing::Test {
     EXPECT_EQ(selka->dma.HeldBlocks(), 0u);
     EXPECT_EQ(Global_SelkaBlocksHeld, 0);
     // A unit that stalls by fault is stuck whatever the module does.
-    if (!selka->spec.commandUnitStalls) {
+    if (!selka->config.commandUnitStalls) {
       EXPECT_EQ(selka->commandUnit, emu::SelkaAdapter::CommandUnit::kIdle);
     }
     EXPECT_EQ(selka->receiveUnit, emu::SelkaAdapter::ReceiveUnit::kIdle);

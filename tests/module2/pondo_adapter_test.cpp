@@ -15,9 +15,9 @@ namespace {
 TEST_F(PondoTest, TheFourDeviceIdsAreTheModulesWithOneMacType) {
   for (uint16_t id : emu::kPondoDeviceIds) {
     SCOPED_TRACE(id);
-    emu::PondoAdapterSpec spec;
-    spec.deviceId = id;
-    Start(spec, false);
+    emu::PondoAdapterConfig config;
+    config.deviceId = id;
+    Start(config, false);
     DeviceLocation at = location;
     uint32_t module = 0;
     EXPECT_TRUE(VekDoesAnyModuleSupportDevice(&at, &module));
@@ -195,9 +195,9 @@ TEST_F(PondoTest, AnImageWithoutTheAddressFlagKeepsWordsZeroToTwo) {
 }
 
 TEST_F(PondoTest, AWriteCycleThatNeverEndsIsReported) {
-  emu::PondoAdapterSpec spec;
-  spec.eepromWriteHangs = true;
-  Start(spec);
+  emu::PondoAdapterConfig config;
+  config.eepromWriteHangs = true;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_NVM), VEK_SUCCESS);
   uint64_t start = NowUs();
   EXPECT_EQ(VekWriteEeprom16(handle, 5, 0x1234), VEK_TIMEOUT_ERROR);
@@ -218,10 +218,10 @@ TEST_F(PondoTest, TheFlashWindowFollowsEepromWord15) {
       {0, true, 0x10000}, {1, true, 0x20000}, {3, true, 0x20000}, {1, false, 0x10000}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
-    emu::PondoAdapterSpec spec;
-    spec.flashWindowCode = row.code;
-    spec.validChecksum = row.validChecksum;
-    Start(spec);
+    emu::PondoAdapterConfig config;
+    config.flashWindowCode = row.code;
+    config.validChecksum = row.validChecksum;
+    Start(config);
     ASSERT_EQ(Open(VEK_ADAPTER_INIT_FLASH), VEK_SUCCESS);
     EXPECT_EQ(Val(handle->Flash.FlashId), 0xBFD5);
     EXPECT_EQ(Val(handle->Flash.ChipSize), 0x20000u);
@@ -255,9 +255,9 @@ TEST_F(PondoTest, AFlashImageIsWrittenThroughTheWindow) {
 }
 
 TEST_F(PondoTest, WithoutAFlashPartNothingIsMapped) {
-  emu::PondoAdapterSpec spec;
-  spec.flashId = 0;
-  Start(spec);
+  emu::PondoAdapterConfig config;
+  config.flashId = 0;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_FLASH), VEK_SUCCESS);
   uint64_t mapped = 0;
   EXPECT_EQ(VekGetFlashAddress(handle, &mapped, nullptr), VEK_FLASH_DOES_NOT_EXIST);

@@ -27,7 +27,7 @@ class PondoTest : public ::testing::Test {
  public:
   void TearDown() override { Stop(); }
 
-  void Start(const emu::PondoAdapterSpec& spec = {}, bool helper = true,
+  void Start(const emu::PondoAdapterConfig& config = {}, bool helper = true,
              std::vector<std::string> settings = {}) {
     Stop();
     if (helper) {
@@ -37,7 +37,7 @@ class PondoTest : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    pondo = emu::AddPondoAdapter(*platform_, spec);
+    pondo = emu::AddPondoAdapter(*platform_, config);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
   }

@@ -33,7 +33,7 @@ class VardoTest : public ::testing::Test {
 
   // The reference platform afresh with the card, started with the helper
   // driver (helper) or driverless.
-  void Start(const emu::VardoCardSpec& spec = {}, bool helper = true,
+  void Start(const emu::VardoCardConfig& config = {}, bool helper = true,
              std::vector<std::string> settings = {}) {
     Stop();
     if (helper) {
@@ -43,7 +43,7 @@ class VardoTest : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    card = emu::AddVardoCard(*platform_, spec);
+    card = emu::AddVardoCard(*platform_, config);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
     Global_VardoLoopbackReset = 0;
@@ -71,7 +71,7 @@ class VardoTest : public ::testing::Test {
     return handle;
   }
   DeviceLocation PortLocation(unsigned port) const {
-    return Location(card->spec.address.bus, card->spec.address.device, static_cast<uint8_t>(port));
+    return Location(card->config.address.bus, card->config.address.device, static_cast<uint8_t>(port));
   }
 
   emu::EmulatedPlatform& Platform() { return *platform_; }
@@ -124,11 +124,11 @@ class VardoTest : public ::testing::Test {
 };
 
 // Spec helpers.
-inline emu::VardoCardSpec WithPhys(uint8_t port0, uint8_t port1) {
-  emu::VardoCardSpec spec;
-  spec.ports[0].phyType = port0;
-  spec.ports[1].phyType = port1;
-  return spec;
+inline emu::VardoCardConfig WithPhys(uint8_t port0, uint8_t port1) {
+  emu::VardoCardConfig config;
+  config.ports[0].phyType = port0;
+  config.ports[1].phyType = port1;
+  return config;
 }
 
 }  // namespace vardotest

@@ -171,10 +171,10 @@ TEST_F(VardoFrameTest, ABlankDeviceInitialisesWithoutTransmitAndReceive) {
   const Case cases[] = {{"EEPROM", true, false}, {"flash", false, true}, {"both", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    emu::VardoCardSpec spec;
-    spec.blankEeprom = c.blankEeprom;
-    spec.blankFlash = c.blankFlash;
-    Start(spec);
+    emu::VardoCardConfig config;
+    config.blankEeprom = c.blankEeprom;
+    config.blankFlash = c.blankFlash;
+    Start(config);
     VekAdapterHandle handle = OpenOrFail(0);
     EXPECT_EQ(handle->InitFlags & 0x80000000u, 0u);
     EXPECT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
@@ -238,7 +238,7 @@ TEST(VardoSettings, TheSettingsBuildTheCards) {
     auto card =
         platform.Component<emu::VardoCard>("vardo " + vektest::Address(0, device, 0).Name());
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->spec.deviceId, 0x0110);
+    EXPECT_EQ(card->config.deviceId, 0x0110);
     EXPECT_EQ(card->functions[1]->spec.address.function, 1);
     EXPECT_EQ(card->oneGig[1] != nullptr, true);
     EXPECT_EQ(card->tenGig[0], nullptr) << "port 0 is SerDes";
