@@ -559,14 +559,19 @@ void SendWords(VekAdapterHandle handle, uint32_t* control, const uint8_t* bytes,
 }
 
 VekStatus CheckRange(VekAdapterHandle handle, const uint8_t* data, uint32_t size, uint32_t offset,
-                     uint32_t* flashSize) {
+                     uint32_t* flashSize, bool pageByPage) {
   VekStatus status = VekGetFlashSize(handle, flashSize);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash size cannot be defined\n");
     return status;
   }
-  VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "FlashSize: %d KB, PageSize: %d\n",
-                      static_cast<int>(*flashSize / 1024), static_cast<int>(PageSize(handle)));
+  const int kb = static_cast<int>(*flashSize / 1024);
+  const int page = static_cast<int>(PageSize(handle));
+  if (pageByPage) {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Using FlashSize: %d KB, PageSize: %d\n", kb, page);
+  } else {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "FlashSize: %d KB, PageSize: %d\n", kb, page);
+  }
   if (data == nullptr || size == 0 || static_cast<uint64_t>(offset) + size > *flashSize) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash image doesn't fit flash device\n");
     return VEK_FLASH_BAD_IMAGE;
@@ -581,7 +586,7 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
                                    uint32_t offset, VekProgressCallback progress) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   uint32_t flashSize = 0;
-  VekStatus status = CheckRange(handle, data, size, offset, &flashSize);
+  VekStatus status = CheckRange(handle, data, size, offset, &flashSize, false);
   if (status != VEK_SUCCESS) return status;
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Programming FLASH using Sulto way\n", __func__);
   status = VekAcquireFlashOwnership(handle, 1);
@@ -638,7 +643,7 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
                                    uint32_t offset, VekProgressCallback progress) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   uint32_t flashSize = 0;
-  VekStatus status = CheckRange(handle, data, size, offset, &flashSize);
+  VekStatus status = CheckRange(handle, data, size, offset, &flashSize, true);
   if (status != VEK_SUCCESS) {
     if (status != VEK_FLASH_BAD_IMAGE && status != VEK_FLASH_DOES_NOT_EXIST) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash size cannot be defined\n", __func__);

@@ -608,6 +608,20 @@ VekStatus _VekAtmelSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buf
                                          VekProgressCallback progress);
 VekStatus _VekSstSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer, uint32_t length,
                                        uint32_t flashOffset, VekProgressCallback progress);
+// The steps of the two image writers. A page-program group: the first step
+// enables writing, selects the part and sends the command, the address and
+// the first byte; every next step clocks one more byte into the selected
+// part. An auto-address-increment group: the first step sends the command,
+// the address and the first unit of count bytes (1 or 2), every next step
+// the command and the next unit; each step is its own select cycle and
+// leaves the part 21 us to program.
+VekStatus _VekAtmelSerialWriteFlashFirst8(AdapterStructure* adapter, uint32_t address,
+                                          uint8_t value);
+VekStatus _VekAtmelSerialWriteFlashNext8(AdapterStructure* adapter, uint8_t value);
+VekStatus _VekSstSerialWriteFlashFirst8(AdapterStructure* adapter, uint32_t address,
+                                        const uint8_t* bytes, uint32_t count);
+VekStatus _VekSstSerialWriteFlashNext8(AdapterStructure* adapter, const uint8_t* bytes,
+                                       uint32_t count);
 
 /* ------------------------------------------------------------------------ */
 /* NIC flash: the mapped window and parallel parts                          */
@@ -767,6 +781,8 @@ VekStatus _VekAquantiaChangePhyNvrConfig(VekAdapterHandle handle, uint32_t dataB
                                          uint32_t readData, uint32_t addressBytes);
 VekStatus _VekAquantiaSetPhyFlashOffset(VekAdapterHandle handle, uint32_t address);
 bool _VekAquantiaIsPhyFlashBusy(VekAdapterHandle handle);
+// The NVR interface is busy (NVR control bit 8); a failed read counts as busy.
+bool _VekAquantiaIsPhyNvrBusy(VekAdapterHandle handle);
 
 VekStatus _VekCortinaDetectI2CPhyEeprom(VekAdapterHandle handle);
 VekStatus _VekCortinaDetectMdioPhyEeprom(VekAdapterHandle handle);
