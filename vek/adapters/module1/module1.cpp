@@ -149,65 +149,33 @@ bool VekIsSelkaDevice(const PCI_DEVICE* header) {
 
 namespace {
 
-// The device's first 16 configuration dwords: from its device record for a
-// location of the library's own, else read from configuration space.
-VekStatus ReadHeader(DeviceLocation* location, PCI_DEVICE* header) {
-  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-    VEK_DEVICE device = {};
-    VekStatus status = VekGetDeviceInformation(*location, &device);
-    if (status != VEK_SUCCESS) return status;
-    return VekGetPciDeviceFromVekDevice(&device, header);
-  }
-  return VekGetPciDeviceInformation(*location, header->ConfigDword, VEK_PCI_HEADER_DWORDS);
+bool IsSelkaImage(const uint8_t* image) {
+  return VekIsSelkaDevice(reinterpret_cast<const PCI_DEVICE*>(image));
 }
 
-PCI_DEVICE* AllocateHeader(uint32_t bytes) {
-  return static_cast<PCI_DEVICE*>(_VekSelkaAllocate(bytes, __LINE__));
+// Integrated functions share one type; a discrete controller's carries its
+// revision.
+uint64_t SelkaMacType(const uint8_t* image) {
+  const PCI_DEVICE* header = reinterpret_cast<const PCI_DEVICE*>(image);
+  const SelkaDeviceEntry* row =
+      _VekSelkaLookupDeviceIdInfo(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
+  if (row == nullptr) return 0;
+  return row->Kind != 0 ? SELKA_MAC_TYPE_INTEGRATED
+                        : SELKA_MAC_TYPE_BASE | (header->ConfigDword[2] & 0xFF);
 }
 
 }  // namespace
 
 bool _VekIsSupportedDeviceModule1(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  PCI_DEVICE* header = AllocateHeader(sizeof(PCI_DEVICE));
-  if (header == nullptr) return false;
-  bool supported = ReadHeader(location, header) == VEK_SUCCESS && VekIsSelkaDevice(header);
-  _VekSelkaFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsSelkaImage);
 }
 
 bool _VekIsSupportedDeviceModule1FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  // A 256-byte header holding only the identity.
-  const uint32_t imageBytes = 256;
-  PCI_DEVICE* header = AllocateHeader(imageBytes);
-  if (header == nullptr) return false;
-  header->ConfigDword[0] =
-      static_cast<uint32_t>(identity->VendorId) | static_cast<uint32_t>(identity->DeviceId) << 16;
-  header->ConfigDword[2] = identity->RevisionId;
-  header->ConfigDword[11] = static_cast<uint32_t>(identity->SubsystemVendorId) |
-                            static_cast<uint32_t>(identity->SubsystemId) << 16;
-  bool supported = VekIsSelkaDevice(header);
-  _VekSelkaFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsSelkaImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule1(DeviceLocation* location, uint64_t* macType) {
-  if (macType != nullptr) *macType = 0;
-  if (location == nullptr || macType == nullptr) return VEK_INVALID_PARAMETER;
-  PCI_DEVICE* header = AllocateHeader(sizeof(PCI_DEVICE));
-  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = ReadHeader(location, header);
-  if (status == VEK_SUCCESS) {
-    const SelkaDeviceEntry* row =
-        _VekSelkaLookupDeviceIdInfo(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
-    if (row != nullptr) {
-      *macType = row->Kind != 0 ? SELKA_MAC_TYPE_INTEGRATED
-                                : SELKA_MAC_TYPE_BASE | (header->ConfigDword[2] & 0xFF);
-    }
-  }
-  _VekSelkaFree(header, __LINE__);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, SelkaMacType);
 }
 
 VekStatus _VekInitializeAdapterModule1(DeviceLocation* location, VEK_DEVICE* deviceInformation,

@@ -59,49 +59,18 @@ bool VekIsPondoDevice(const PCI_DEVICE* header) {
 
 namespace {
 
-// The device's first 16 configuration dwords: from its device record for a
-// location of the library's own, else read from configuration space.
-VekStatus ReadHeader(DeviceLocation* location, PCI_DEVICE* header) {
-  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-    VEK_DEVICE device = {};
-    VekStatus status = VekGetDeviceInformation(*location, &device);
-    if (status != VEK_SUCCESS) return status;
-    return VekGetPciDeviceFromVekDevice(&device, header);
-  }
-  return VekGetPciDeviceInformation(*location, header->ConfigDword, VEK_PCI_HEADER_DWORDS);
-}
-
-// Working memory of the header tests: a failed allocation answers "not
-// supported".
-PCI_DEVICE* AllocateHeader(uint32_t bytes) {
-  return static_cast<PCI_DEVICE*>(_VekPondoAllocate(bytes, __LINE__));
+bool IsPondoImage(const uint8_t* image) {
+  return VekIsPondoDevice(reinterpret_cast<const PCI_DEVICE*>(image));
 }
 
 }  // namespace
 
 bool _VekIsSupportedDeviceModule2(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  PCI_DEVICE* header = AllocateHeader(sizeof(PCI_DEVICE));
-  if (header == nullptr) return false;
-  bool supported = ReadHeader(location, header) == VEK_SUCCESS && VekIsPondoDevice(header);
-  _VekPondoFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsPondoImage);
 }
 
 bool _VekIsSupportedDeviceModule2FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  // A 256-byte header holding only the identity.
-  const uint32_t imageBytes = 256;
-  PCI_DEVICE* header = AllocateHeader(imageBytes);
-  if (header == nullptr) return false;
-  header->ConfigDword[0] =
-      static_cast<uint32_t>(identity->VendorId) | static_cast<uint32_t>(identity->DeviceId) << 16;
-  header->ConfigDword[2] = identity->RevisionId;
-  header->ConfigDword[11] = static_cast<uint32_t>(identity->SubsystemVendorId) |
-                            static_cast<uint32_t>(identity->SubsystemId) << 16;
-  bool supported = VekIsPondoDevice(header);
-  _VekPondoFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsPondoImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule2(DeviceLocation* location, uint64_t* macType) {

@@ -8,9 +8,7 @@
 
 namespace {
 
-// A 256-byte configuration header image, as the support tests read it.
-const uint32_t kHeaderBytes = 256;
-
+// A 16-bit field of a configuration header image.
 uint16_t HeaderWord(const uint32_t* header, uint32_t byteOffset) {
   return static_cast<uint16_t>(header[byteOffset / 4] >> (8 * (byteOffset % 4)));
 }
@@ -69,36 +67,20 @@ uint32_t _VekVardoGetAdapterFamily(VekAdapterHandle handle) {
 /* The registry's entry points                                              */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+bool IsVardoImage(const uint8_t* image) {
+  return _VekIsProVardoDevice(reinterpret_cast<const uint32_t*>(image));
+}
+
+}  // namespace
+
 bool _VekIsSupportedDeviceModule4(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  VEK_DEVICE* device =
-      static_cast<VEK_DEVICE*>(VARDO_ALLOCATE(sizeof(VEK_DEVICE), VARDO_MODULE_FILE));
-  uint32_t* header = static_cast<uint32_t*>(VARDO_ALLOCATE(kHeaderBytes, VARDO_MODULE_FILE));
-  bool supported = false;
-  if (device != nullptr && header != nullptr) {
-    if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-      VekGetDeviceInformation(*location, device);
-      VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
-    } else {
-      VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
-    }
-    supported = _VekIsProVardoDevice(header);
-  }
-  VARDO_FREE(header, VARDO_MODULE_FILE);
-  VARDO_FREE(device, VARDO_MODULE_FILE);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsVardoImage);
 }
 
 bool _VekIsSupportedDeviceModule4FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint32_t* header = static_cast<uint32_t*>(VARDO_ALLOCATE(kHeaderBytes, VARDO_MODULE_FILE));
-  if (header == nullptr) return false;
-  header[0] = identity->VendorId | static_cast<uint32_t>(identity->DeviceId) << 16;
-  header[2] = identity->RevisionId;
-  header[11] = identity->SubsystemVendorId | static_cast<uint32_t>(identity->SubsystemId) << 16;
-  bool supported = _VekIsProVardoDevice(header);
-  VARDO_FREE(header, VARDO_MODULE_FILE);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsVardoImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule4(DeviceLocation* location, uint64_t* macType) {

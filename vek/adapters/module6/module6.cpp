@@ -47,29 +47,12 @@ namespace {
 
 const uint32_t kInitCsrWindow = 0x2;
 const uint32_t kInitIoBar = 0x4;
-const uint32_t kHeaderBytes = 256;
-
 uint16_t HeaderWord(const uint32_t* header, uint32_t offset) {
   return static_cast<uint16_t>(header[offset / 4] >> (8 * (offset % 4)));
 }
 
 uint8_t HeaderByte(const uint32_t* header, uint32_t offset) {
   return static_cast<uint8_t>(header[offset / 4] >> (8 * (offset % 4)));
-}
-
-// The device's first 16 configuration dwords into a 256-byte image.
-VekStatus ReadHeader(DeviceLocation* location, uint32_t* header) {
-  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-    VEK_DEVICE* device = static_cast<VEK_DEVICE*>(SULTO_ALLOCATE(sizeof(VEK_DEVICE)));
-    if (device == nullptr) return VEK_INVALID_PCI_SLOT;
-    VekStatus status = VekGetDeviceInformation(*location, device);
-    if (status == VEK_SUCCESS) {
-      status = VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
-    }
-    SULTO_FREE(device);
-    return status;
-  }
-  return VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
 }
 
 uint64_t MacTypeOf(const SultoHw* hw) {
@@ -133,37 +116,28 @@ bool _VekSultoSetMacTypeFromPci(AdapterStructure* adapter) {
 /* Module entry points                                                      */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+bool IsSultoImage(const uint8_t* image) {
+  return _VekIsProSultoDevice(reinterpret_cast<const uint32_t*>(image));
+}
+
+uint64_t SultoMacType(const uint8_t* image) {
+  return _VekSultoGetMacTypeFromPci(reinterpret_cast<const uint32_t*>(image));
+}
+
+}  // namespace
+
 bool _VekIsSupportedDeviceModule6(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return false;
-  bool supported = ReadHeader(location, header) == VEK_SUCCESS && _VekIsProSultoDevice(header);
-  SULTO_FREE(header);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsSultoImage);
 }
 
 bool _VekIsSupportedDeviceModule6FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return false;
-  header[0] = static_cast<uint32_t>(identity->DeviceId) << 16 | identity->VendorId;
-  header[2] = identity->RevisionId;
-  header[11] = static_cast<uint32_t>(identity->SubsystemId) << 16 | identity->SubsystemVendorId;
-  bool supported = _VekIsProSultoDevice(header);
-  SULTO_FREE(header);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsSultoImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule6(DeviceLocation* location, uint64_t* macType) {
-  if (macType == nullptr) return VEK_INVALID_PARAMETER;
-  *macType = 0;
-  if (location == nullptr) return VEK_INVALID_PARAMETER;
-  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
-  if (status == VEK_SUCCESS) *macType = _VekSultoGetMacTypeFromPci(header);
-  SULTO_FREE(header);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, SultoMacType);
 }
 
 VekStatus _VekInitializeAdapterModule6(DeviceLocation* location, VEK_DEVICE* deviceInformation,

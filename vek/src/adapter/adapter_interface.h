@@ -398,6 +398,41 @@ VEK_DECLARE_MODULE_ENTRIES(9)
 #undef VEK_DECLARE_MODULE_ENTRIES
 
 /* ------------------------------------------------------------------------ */
+/* The modules' identity checks                                             */
+/* ------------------------------------------------------------------------ */
+
+// A module decides whether a device is its own from an image of the PCI
+// header: 256 bytes, zeroed, the first 16 dwords filled from the device or
+// from an identity record (vendor and device id at 0, revision at 8,
+// subsystem vendor and subsystem id at 0x2C). The module gives its own test
+// of the image; these three run the rest of its entry points.
+#define VEK_IDENTITY_IMAGE_BYTES 256u
+typedef bool (*VekIdentityTest)(const uint8_t* image);
+typedef uint64_t (*VekIdentityMacType)(const uint8_t* image);
+// Where the image's memory comes from, for a module that keeps its own
+// allocator; without one the library's.
+struct VekIdentityMemory {
+  void* (*allocate)(uint32_t size);
+  void (*release)(void* block);
+};
+
+// Whether the device at the location passes the test: a library location is
+// read from its device record, any other from configuration space. False for
+// a NULL location, a failed read or when the image cannot be allocated.
+bool _VekIsSupportedDeviceByIdentity(DeviceLocation* location, VekIdentityTest test,
+                                     const VekIdentityMemory* memory = nullptr);
+// Whether an identity record passes the test; false for NULL or when the
+// image cannot be allocated.
+bool _VekIsSupportedIdentity(const VendorInformation* identity, VekIdentityTest test,
+                             const VekIdentityMemory* memory = nullptr);
+// The MAC type the module derives from the device's configuration space: 0
+// first, 1 for a NULL argument, VEK_INVALID_PCI_SLOT when the image cannot be
+// allocated, else the read's status (the type is set only when it read).
+VekStatus _VekGetMacTypeByIdentity(DeviceLocation* location, uint64_t* macType,
+                                   VekIdentityMacType typeOf,
+                                   const VekIdentityMemory* memory = nullptr);
+
+/* ------------------------------------------------------------------------ */
 /* Branding                                                                 */
 /* ------------------------------------------------------------------------ */
 
