@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/module2/pondo_fixture.h"
+#include "tests/support/module_branding_sweep.h"
+#include "vek/src/adapter/module_registry.h"
 
 namespace vektest {
 namespace {
@@ -47,16 +49,29 @@ TEST_F(PondoTest, BrandingFollowsTheSubsystemAndFallsBack) {
   uint32_t size = sizeof(text);
   DeviceLocation at = location;
   ASSERT_EQ(VekGetDeviceBrandingString(&at, text, &size), VEK_SUCCESS);
-  EXPECT_STREQ(text, "Pondo pd17 10 Gigabit Long Reach Server Adapter");
+  EXPECT_STREQ(text, "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)");
   VendorInformation other = {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, 0x1111, 0x2222, 3};
   size = sizeof(text);
   ASSERT_EQ(_VekGetDeviceBrandingStringModule2FromVendorInfo(&other, text, &size), VEK_SUCCESS);
-  EXPECT_STREQ(text, "Pondo pd16 10 Gigabit Network Adapter");
+  EXPECT_STREQ(text, "Pondo pd16 10 gigabit short-reach fibre adapter");
   VendorInformation unknown = {0x1234, 0x5678, 0, 0, 0};
   size = sizeof(text);
   ASSERT_EQ(_VekGetDeviceBrandingStringModule2FromVendorInfo(&unknown, text, &size), VEK_SUCCESS);
   EXPECT_STREQ(text, "Unknown Device");
   EXPECT_EQ(Global_Module2AdapterLookupTable[VEK_MODULE2_LOOKUP_ROWS - 1].DeviceId, 0xFFFF);
+}
+
+TEST(PondoBranding, EveryRecognisedDeviceHasItsOwnText) {
+  std::vector<test_support::BrandedDevice> devices =
+      test_support::RecognisedDevices(Global_ModuleEntries[2], VEK_MAKER_PCI_VENDOR_ID);
+  ASSERT_EQ(devices.size(), 4u);
+  for (const test_support::BrandedDevice& device : devices) {
+    EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
+    EXPECT_NE(device.text, "") << std::hex << device.deviceId;
+  }
+  EXPECT_EQ(test_support::BrandingOf(Global_ModuleEntries[2],
+                                     {VEK_MAKER_PCI_VENDOR_ID, 0x1049, 0, 0, 0}),
+            "Unknown Device");
 }
 
 TEST_F(PondoTest, OpenWithEveryFlagAndReleaseLeaveNothing) {

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "tests/module6/sulto_fixture.h"
+#include "tests/support/module_branding_sweep.h"
+#include "vek/src/adapter/module_registry.h"
 
 namespace sultotest {
 namespace {
@@ -73,6 +75,19 @@ TEST_F(FrameTest, BrandingOf15D0IsTheSameWithAndWithoutTheMakersSubsystem) {
   EXPECT_EQ(_VekGetDeviceBrandingStringModule6FromVendorInfo(&info, small, &size),
             VEK_NOT_ENOUGH_SPACE);
   EXPECT_EQ(size, maker.size());
+}
+
+TEST(SultoBranding, EveryRecognisedDeviceHasItsOwnText) {
+  std::vector<test_support::BrandedDevice> devices =
+      test_support::RecognisedDevices(Global_ModuleEntries[6], VEK_MAKER_PCI_VENDOR_ID);
+  ASSERT_EQ(devices.size(), 4u);
+  for (const test_support::BrandedDevice& device : devices) {
+    EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
+    EXPECT_NE(device.text, "") << std::hex << device.deviceId;
+  }
+  EXPECT_EQ(test_support::BrandingOf(Global_ModuleEntries[6],
+                                     {VEK_MAKER_PCI_VENDOR_ID, 0x15A6, 0, 0, 0}),
+            "Unknown Device");
 }
 
 TEST_F(FrameTest, RegisterNumbersAreCheckedAgainstTheirWindow) {

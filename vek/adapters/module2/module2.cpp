@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "vek/adapters/module2/module2.h"
-#include "vek/src/adapter/module_registry.h"
 #include "vek/src/linux/library/os_services.h"
 
 int32_t Global_PondoBlocksHeld = 0;
@@ -20,31 +19,32 @@ void _VekPondoFree(void* block, int line) {
   _VekFreeMemory(block, PONDO_SOURCE, line);
 }
 
-// The product names are neutral texts of the family and its optics; the
-// last row is the fallback every table ends with.
+// The branding of the four devices, by board where the subsystem id tells
+// one apart, in neutral texts of the family, its generation and its media;
+// the fallback last.
 const AdapterLookupEntry Global_Module2AdapterLookupTable[VEK_MODULE2_LOOKUP_ROWS] = {
     {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd17 10 Gigabit Long Reach Server Adapter", "pd17"},
+     "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)", "pd17"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd17 10 Gigabit Long Reach Desktop Adapter", "pd17"},
+     "Pondo pd17 10 gigabit long-reach fibre adapter (board A11F)", "pd17"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd17 10 Gigabit Network Adapter", "pd17"},
+     0xFF, "Pondo pd17 10 gigabit long-reach fibre adapter", "pd17"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x109E, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd1e 10 Gigabit Copper Server Adapter", "pd1e"},
+     "Pondo pd1e 10 gigabit copper adapter (board A01F)", "pd1e"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x109E, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd1e 10 Gigabit Network Adapter", "pd1e"},
+     0xFF, "Pondo pd1e 10 gigabit copper adapter", "pd1e"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd16 10 Gigabit Short Reach Server Adapter", "pd16"},
+     "Pondo pd16 10 gigabit short-reach fibre adapter (board A01F)", "pd16"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd16 10 Gigabit Short Reach Desktop Adapter", "pd16"},
+     "Pondo pd16 10 gigabit short-reach fibre adapter (board A11F)", "pd16"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd16 10 Gigabit Network Adapter", "pd16"},
+     0xFF, "Pondo pd16 10 gigabit short-reach fibre adapter", "pd16"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd12 10 Gigabit Extended Reach Server Adapter", "pd12"},
+     "Pondo pd12 10 gigabit extended-reach fibre adapter (board A01F)", "pd12"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd12 10 Gigabit Extended Reach Desktop Adapter", "pd12"},
+     "Pondo pd12 10 gigabit extended-reach fibre adapter (board A11F)", "pd12"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd12 10 Gigabit Network Adapter", "pd12"},
+     0xFF, "Pondo pd12 10 gigabit extended-reach fibre adapter", "pd12"},
     VEK_FALLBACK_LOOKUP_ROW,
 };
 

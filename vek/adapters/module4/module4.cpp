@@ -2,7 +2,6 @@
 // family's devices and its branding table.
 
 #include "vek/adapters/module4/module4.h"
-#include "vek/src/adapter/module_registry.h"
 
 #include <string.h>
 
@@ -15,17 +14,19 @@ uint16_t HeaderWord(const uint32_t* header, uint32_t byteOffset) {
 
 }  // namespace
 
+// The branding of the two devices, by board where the subsystem id tells one
+// apart, in neutral texts of the family; the fallback last.
 const AdapterLookupEntry Global_Module4AdapterLookupTable[VEK_MODULE4_LOOKUP_ROWS] = {
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter, Dual Port Fibre", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va01 10 gigabit cluster adapter, dual-port fibre", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va01 10 gigabit cluster adapter", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II, Dual Port SerDes", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter, dual-port SerDes", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0002,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II, Gigabit Copper Port", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter, gigabit copper port", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter", "Vardo"},
     VEK_FALLBACK_LOOKUP_ROW,
 };
 

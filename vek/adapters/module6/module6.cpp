@@ -25,22 +25,22 @@ void _VekSultoFree(void* block, int line) {
   _VekFreeMemory(block, SULTO_SOURCE, line);
 }
 
-// The adapters' product names are neutral texts of the device id.
+// The branding of the four devices, in neutral texts of the family and the
+// function; the fallback last.
 const AdapterLookupEntry Global_Module6AdapterLookupTable[VEK_MODULE6_LOOKUP_ROWS] = {
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15A4", ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15A4)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_VF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface Virtual Function", ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface, virtual function (15A5)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
-     0xFF, "Sulto Switch Host Interface 15D0", ""},
+     0xFF, "Sulto sa02 switch host interface (15D0)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15D0", ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15D0)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
-     0xFF, "Sulto Switch Host Interface 15D5", ""},
+     0xFF, "Sulto sa02 switch host interface (15D5)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15D5", ""},
-    {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
-     VEK_UNKNOWN_DEVICE_TEXT, ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15D5)", ""},
+    VEK_FALLBACK_LOOKUP_ROW,
 };
 
 namespace {

@@ -438,6 +438,13 @@ VekStatus _VekGetMacTypeByIdentity(DeviceLocation* location, uint64_t* macType,
 
 #define VEK_UNKNOWN_DEVICE_TEXT "Unknown Device"
 
+// The fallback row every branding table ends with.
+#define VEK_FALLBACK_LOOKUP_ROW                                                         \
+  {                                                                                     \
+    0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF, \
+        VEK_UNKNOWN_DEVICE_TEXT, ""                                                     \
+  }
+
 // The branding text of the first row that matches the identity, else of the
 // last row; *length gets the text's length when the text exists.
 const char* _VekLookupBrandingString(VendorInformation* identity, uint32_t* length,
