@@ -1,6 +1,8 @@
 // Every fault of the card, through a whole life of the adapter: open, start,
 // traffic, reset, stop, free and release leave nothing behind.
 
+#include <ostream>
+
 #include "tests/module4/vardo_fixture.h"
 
 namespace vardotest {
@@ -10,6 +12,8 @@ struct FaultCase {
   const char* name;
   void (*apply)(emu::VardoCardConfig&);
 };
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
 
 const FaultCase kFaults[] = {
     {"none", [](emu::VardoCardConfig&) {}},
