@@ -216,7 +216,10 @@ void VardoCard::WriteWindow(unsigned port, uint32_t offset, uint32_t value) {
 
 uint32_t VardoCard::ReadIndexed(unsigned bank, uint32_t reg) {
   if (reg == kMdioFrame) return bank == 0 ? mdioFrame_ : bankOneFrame_;
-  if (reg == kMdioStatus) return mdioDone_ ? 1u : 0u;
+  if (reg == kMdioStatus) {
+    if (config.faults.mdioStatusAllOnes) return 0xFFFFFFFFu;
+    return mdioDone_ ? 1u : 0u;
+  }
   uint32_t value = Indexed(reg);
   if (IsCounter(reg)) indexed_[reg] = 0;
   return value;
@@ -255,6 +258,11 @@ void VardoCard::EepromCommand(uint32_t value) {
   if ((value & kEepromRead) != 0) {
     eepromData_ = eeprom[word];
     ++eepromReads;
+    if (config.faults.eepromUnreadableWords.count(word) != 0) {
+      eepromCommand_ = value;
+      eepromPollsLeft_ = UINT32_MAX;
+      return;
+    }
   } else if ((value & kEepromWrite) != 0) {
     ++eepromWrites;
     if (config.faults.eepromReadOnlyWords.count(word) != 0) {
@@ -366,7 +374,8 @@ void VardoCard::MdioFrame(uint32_t frame) {
       mdioFrame_ = (frame & 0xFFFF0000u) | value;
     }
   }
-  mdioDone_ = !config.faults.mdioSilent;
+  mdioDone_ = !config.faults.mdioSilent &&
+              !(start == 0 && config.faults.mdioSilentMmds.count(reg) != 0);
 }
 
 /* Building. */

@@ -62,8 +62,14 @@ struct VardoFaults {
   bool eepromStuck = false;
   // Writes of these words never finish (the word keeps its value).
   std::set<uint32_t> eepromReadOnlyWords;
+  // Reads of these words never finish (the command bits stay set).
+  std::set<uint32_t> eepromUnreadableWords;
   // The MDIO frame-done bit is never set.
   bool mdioSilent = false;
+  // Frames to these MMDs (clause 45) never finish.
+  std::set<unsigned> mdioSilentMmds;
+  // The MDIO status register reads all ones (the card left the bus).
+  bool mdioStatusAllOnes = false;
   // The flash engine's busy bit stays set.
   bool flashStuck = false;
   // The flash engine's FIFO bits never read ready.
