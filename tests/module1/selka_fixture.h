@@ -61,11 +61,14 @@ class SelkaTest : public test_support::LegacyAdapterTest {
     EXPECT_EQ(DmaRowsHeld(), 0u);
     EXPECT_EQ(selka->dma.HeldBlocks(), 0u);
     EXPECT_EQ(Global_SelkaBlocksHeld, 0);
-    // A unit that stalls by fault is stuck whatever the module does.
+    // A unit that stalls or ignores its abort by fault is stuck whatever the
+    // module does.
     if (!selka->config.commandUnitStalls) {
       EXPECT_EQ(selka->commandUnit, emu::SelkaAdapter::CommandUnit::kIdle);
     }
-    EXPECT_EQ(selka->receiveUnit, emu::SelkaAdapter::ReceiveUnit::kIdle);
+    if (!selka->config.receiveUnitIgnoresAbort) {
+      EXPECT_EQ(selka->receiveUnit, emu::SelkaAdapter::ReceiveUnit::kIdle);
+    }
     EXPECT_EQ(selka->function->Get32(0x30), romAtStart);
   }
 

@@ -124,6 +124,7 @@ std::vector<RegisterDef> CsrRegisters(std::weak_ptr<SelkaAdapter> weak) {
   };
   mdi.onRead = [weak](RegisterBank&, uint32_t held) -> uint32_t {
     std::shared_ptr<SelkaAdapter> a = weak.lock();
+    if (a && a->config.mdiReadsAllOnes) return 0xFFFFFFFFu;
     if (!a || !a->mdiEngine->Ready()) return held & ~kMdiReady;
     uint32_t data = (held >> 26 & 3) == 2 ? a->mdiEngine->Data() : (held & 0xFFFF);
     return (held & 0x0FFF0000u) | kMdiReady | data;
@@ -211,7 +212,7 @@ void SelkaAdapter::Command(uint8_t command) {
       receiveUnit = ReceiveUnit::kReady;
       break;
     case 0x04:
-      receiveUnit = ReceiveUnit::kIdle;
+      if (!config.receiveUnitIgnoresAbort) receiveUnit = ReceiveUnit::kIdle;
       break;
     case 0x06:
       receiveBase = pointer;

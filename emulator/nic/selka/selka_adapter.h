@@ -94,6 +94,8 @@ struct SelkaAdapterConfig {
   bool commandUnitStalls = false;
   bool dumpNeverCompletes = false;
   bool mdiStuck = false;
+  bool mdiReadsAllOnes = false;          // the MDI control register (a controller gone)
+  bool receiveUnitIgnoresAbort = false;  // the receive unit keeps running
   bool eepromWriteHangs = false;
   uint16_t receiveCountExtra = 0;
 };
