@@ -43,7 +43,7 @@ TEST_F(PondoTest, ASignatureOf10MakesTheShadowInvalidThoughTheSumHolds) {
   config.signature = 0x8000;
   Start(config);
   ASSERT_EQ(Open(kPondoAllFlags), VEK_SUCCESS);
-  ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
+  EXPECT_EQ(VekStartAdapter(handle), VEK_ADAPTER_INIT_FAILED);
   EXPECT_EQ(handle->HardwareInitialized, 0);
   EXPECT_EQ(Reg(PONDO_TCTL), 0u);  // the transmit/receive set-up was skipped
   uint8_t address[6] = {};
