@@ -29,8 +29,7 @@ const FailureCase kFailures[] = {
        ASSERT_EQ(VekAcquireFlashOwnership(h, 0), VEK_SUCCESS);
        h->Functions.ReleaseFlashOwnership = [](VekAdapterHandle) { return VEK_HARDWARE_FAILURE; };
      },
-     [](VekAdapterHandle h) { return VekAcquireFlashOwnership(h, 1); }, VEK_HARDWARE_FAILURE, 1,
-     0},
+     [](VekAdapterHandle h) { return VekAcquireFlashOwnership(h, 1); }, VEK_HARDWARE_FAILURE, 1, 0},
 };
 
 class FlashFailurePathTest : public FlashTest, public ::testing::WithParamInterface<FailureCase> {

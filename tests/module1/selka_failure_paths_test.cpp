@@ -52,8 +52,7 @@ const FailureCase kFailures[] = {
      [](VekAdapterHandle h) { return VekStopAdapter(h); }, VEK_ADAPTER_START_REQUIRED},
 };
 
-class SelkaFailurePathTest : public SelkaTest, public ::testing::WithParamInterface<FailureCase> {
-};
+class SelkaFailurePathTest : public SelkaTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SelkaFailurePathTest, TheFailureReachesTheCaller) {
   const FailureCase& c = GetParam();

@@ -21,10 +21,8 @@ TEST(SelkaBranding, OneTextPerDeviceIdAndTheFallback) {
     const char* text;
   } rows[] = {
       {VEK_MAKER_PCI_VENDOR_ID, 0x1229, "Selka sk29 10/100 copper adapter (1229)"},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x2449,
-       "Selka si2 integrated 10/100 copper function (2449)"},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x10FE,
-       "Selka si7 integrated 10/100 copper function (10FE)"},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x2449, "Selka si2 integrated 10/100 copper function (2449)"},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, "Selka si7 integrated 10/100 copper function (10FE)"},
       {VEK_MAKER_PCI_VENDOR_ID, 0x1228, "Unknown Device"},
       {0x1234, 0x1229, "Unknown Device"},
   };

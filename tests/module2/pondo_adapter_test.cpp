@@ -69,9 +69,9 @@ TEST(PondoBranding, EveryRecognisedDeviceHasItsOwnText) {
     EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
     EXPECT_NE(device.text, "") << std::hex << device.deviceId;
   }
-  EXPECT_EQ(test_support::BrandingOf(Global_ModuleEntries[2],
-                                     {VEK_MAKER_PCI_VENDOR_ID, 0x1049, 0, 0, 0}),
-            "Unknown Device");
+  EXPECT_EQ(
+      test_support::BrandingOf(Global_ModuleEntries[2], {VEK_MAKER_PCI_VENDOR_ID, 0x1049, 0, 0, 0}),
+      "Unknown Device");
 }
 
 TEST_F(PondoTest, OpenWithEveryFlagAndReleaseLeaveNothing) {

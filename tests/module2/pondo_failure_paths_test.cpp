@@ -28,8 +28,7 @@ const FailureCase kFailures[] = {
      VEK_ADAPTER_INIT_FAILED},
 };
 
-class PondoFailurePathTest : public PondoTest, public ::testing::WithParamInterface<FailureCase> {
-};
+class PondoFailurePathTest : public PondoTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PondoFailurePathTest, TheFailureReachesTheCaller) {
   const FailureCase& c = GetParam();

@@ -51,8 +51,7 @@ const FailureCase kFailures[] = {
      VEK_TIMEOUT_ERROR},
     // A status register of all ones is a card gone, not a frame done.
     {"MdioStatusAllOnes",
-     [](emu::VardoCardConfig& config, uint32_t) { config.faults.mdioStatusAllOnes = true; },
-     false,
+     [](emu::VardoCardConfig& config, uint32_t) { config.faults.mdioStatusAllOnes = true; }, false,
      [](VekAdapterHandle h) {
        uint16_t value = 0;
        return VekReadPhyRegister16(h, 0, &value);

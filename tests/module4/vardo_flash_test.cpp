@@ -22,7 +22,8 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 
 class VardoFlashTest : public VardoTest {
  protected:
-  VekAdapterHandle OpenFlash(const emu::VardoCardConfig& config = {}, uint32_t flags = 0x40000000u) {
+  VekAdapterHandle OpenFlash(const emu::VardoCardConfig& config = {},
+                             uint32_t flags = 0x40000000u) {
     Start(config, false);
     Progress.clear();
     return OpenOrFail(0, flags);

@@ -48,8 +48,8 @@ const FailureCase kFailures[] = {
        return VekReadFlash8(h, 0x10, &value);
      },
      VEK_TIMEOUT_ERROR},
-    {"SingleWriteNotRun", NoFault, kInitFlash, ControllerStuck, [](VekAdapterHandle h) { return VekWriteFlash8(h, 0x10, 0x5A); },
-     VEK_TIMEOUT_ERROR},
+    {"SingleWriteNotRun", NoFault, kInitFlash, ControllerStuck,
+     [](VekAdapterHandle h) { return VekWriteFlash8(h, 0x10, 0x5A); }, VEK_TIMEOUT_ERROR},
     {"ImageReadNotRun", NoFault, kInitFlash, ControllerStuck,
      [](VekAdapterHandle h) {
        std::vector<uint8_t> image(0x100000);
@@ -59,13 +59,13 @@ const FailureCase kFailures[] = {
      VEK_TIMEOUT_ERROR},
     {"SectorEraseNotRun", NoFault, kInitFlash, ControllerStuck,
      [](VekAdapterHandle h) { return VekEraseFlashRegion(h, 0x10000, 0x1000); }, VEK_TIMEOUT_ERROR},
-    {"ChipEraseNotRun", NoFault, kInitFlash, ControllerStuck, [](VekAdapterHandle h) { return VekEraseFlashImage(h); },
-     VEK_TIMEOUT_ERROR},
+    {"ChipEraseNotRun", NoFault, kInitFlash, ControllerStuck,
+     [](VekAdapterHandle h) { return VekEraseFlashImage(h); }, VEK_TIMEOUT_ERROR},
     {"ProgramNotRun", NoFault, kInitFlash, ControllerStuck,
      [](VekAdapterHandle h) {
        std::vector<uint8_t> data(16, 0xA5);
-       return VekWriteFlashRegionEx(h, data.data(), static_cast<uint32_t>(data.size()), 0x10000,
-                                    1, nullptr);
+       return VekWriteFlashRegionEx(h, data.data(), static_cast<uint32_t>(data.size()), 0x10000, 1,
+                                    nullptr);
      },
      VEK_TIMEOUT_ERROR},
     // A queue that did not stop is still running after the unit was
@@ -78,7 +78,8 @@ const FailureCase kFailures[] = {
      [](VekAdapterHandle h) { return VekSetReceiveUnit(h, 0); }, VEK_QUEUE_DISABLE_FAILED},
 };
 
-class SultoFailurePathTest : public SultoHelperTest, public ::testing::WithParamInterface<FailureCase> {};
+class SultoFailurePathTest : public SultoHelperTest,
+                             public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SultoFailurePathTest, TheFailureReachesTheCaller) {
   const FailureCase& c = GetParam();

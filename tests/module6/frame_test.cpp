@@ -85,9 +85,9 @@ TEST(SultoBranding, EveryRecognisedDeviceHasItsOwnText) {
     EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
     EXPECT_NE(device.text, "") << std::hex << device.deviceId;
   }
-  EXPECT_EQ(test_support::BrandingOf(Global_ModuleEntries[6],
-                                     {VEK_MAKER_PCI_VENDOR_ID, 0x15A6, 0, 0, 0}),
-            "Unknown Device");
+  EXPECT_EQ(
+      test_support::BrandingOf(Global_ModuleEntries[6], {VEK_MAKER_PCI_VENDOR_ID, 0x15A6, 0, 0, 0}),
+      "Unknown Device");
 }
 
 TEST_F(FrameTest, RegisterNumbersAreCheckedAgainstTheirWindow) {

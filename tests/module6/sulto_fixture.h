@@ -106,9 +106,9 @@ class SultoTest : public ::testing::Test {
   // Opens the adapter of a device; the handle is released after the test.
   VekStatus Open(uint32_t flags, const emu::SultoDeviceConfig& config, VekAdapterHandle* out) {
     *out = nullptr;
-    VekStatus status =
-        VekInitializeAdapter(Location(config.address.bus, config.address.device, config.address.function),
-                             nullptr, out, flags);
+    VekStatus status = VekInitializeAdapter(
+        Location(config.address.bus, config.address.device, config.address.function), nullptr, out,
+        flags);
     if (status == VEK_SUCCESS) handles.push_back(*out);
     return status;
   }

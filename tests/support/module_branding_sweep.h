@@ -25,7 +25,8 @@ inline std::string BrandingOf(const ModuleInterface& module, const VendorInforma
   return text;
 }
 
-inline std::vector<BrandedDevice> RecognisedDevices(const ModuleInterface& module, uint16_t vendor) {
+inline std::vector<BrandedDevice> RecognisedDevices(const ModuleInterface& module,
+                                                    uint16_t vendor) {
   std::vector<BrandedDevice> found;
   for (uint32_t id = 0; id <= 0xFFFF; ++id) {
     VendorInformation identity = {vendor, static_cast<uint16_t>(id), 0, 0, 0};

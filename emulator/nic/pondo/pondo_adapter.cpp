@@ -383,7 +383,8 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
   nic.address = config.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = config.deviceId;
-  nic.subsystemVendor = config.subsystemVendor != 0 ? config.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
+  nic.subsystemVendor =
+      config.subsystemVendor != 0 ? config.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
   nic.subsystem = config.subsystem;
   nic.revision = config.revision;
   nic.memorySize = kPondoBarSize;
@@ -463,7 +464,7 @@ void BuildPondoAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
     if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
     PondoAdapterConfig config;
     config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                    static_cast<uint8_t>(fn & 7)};
+                      static_cast<uint8_t>(fn & 7)};
     config.deviceId = static_cast<uint16_t>(settings.Int("nic.pondo_device"));
     config.opticsVendor = settings.Get("nic.pondo_optics");
     config.flashId = static_cast<uint16_t>(settings.Int("nic.pondo_flash"));

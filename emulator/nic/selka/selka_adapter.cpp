@@ -314,7 +314,7 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
   nic.device = config.deviceId;
   nic.subsystemVendor = config.fibre                  ? kSelkaFibreSubsystemVendor
                         : config.subsystemVendor != 0 ? config.subsystemVendor
-                                                    : VEK_MAKER_PCI_VENDOR_ID;
+                                                      : VEK_MAKER_PCI_VENDOR_ID;
   nic.subsystem = config.fibre ? kSelkaFibreSubsystem : config.subsystem;
   nic.revision = config.revision;
   nic.memorySize = 0x1000;
@@ -414,7 +414,7 @@ void BuildSelkaAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
     if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
     SelkaAdapterConfig config;
     config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                    static_cast<uint8_t>(fn & 7)};
+                      static_cast<uint8_t>(fn & 7)};
     config.deviceId = static_cast<uint16_t>(settings.Int("nic.selka_device"));
     config.revision = static_cast<uint8_t>(settings.Int("nic.selka_revision"));
     config.eepromWords = static_cast<uint32_t>(settings.Int("nic.selka_eeprom_words"));

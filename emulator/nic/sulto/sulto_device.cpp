@@ -177,7 +177,8 @@ void SultoFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width)
 
 SultoDevice::SultoDevice(EmulatedPlatform& platform, const SultoDeviceConfig& in)
     : config(in), platform_(platform) {
-  if (config.memoryBase == 0) config.memoryBase = 0x5000000000ull + (LocationIndex(config.address) << 28);
+  if (config.memoryBase == 0)
+    config.memoryBase = 0x5000000000ull + (LocationIndex(config.address) << 28);
   vfMailboxes = std::make_shared<SultoVfMailboxes>();
   spi = std::make_unique<SultoSpiController>(*this);
   spi->busyReads = config.spiBusyReads;
@@ -459,7 +460,8 @@ void SultoDevice::WriteBar4Word(uint32_t word, uint32_t value) {
 
 // ---------------------------------------------------------------------------
 
-std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform, const SultoDeviceConfig& config) {
+std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform,
+                                            const SultoDeviceConfig& config) {
   auto device = std::make_shared<SultoDevice>(platform, config);
   SultoDevice* self = device.get();
   const SultoDeviceConfig& s = device->config;

@@ -245,7 +245,8 @@ class SultoDevice {
 };
 
 // Builds the device into the platform: PCI function, address map, flash.
-std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform, const SultoDeviceConfig& config);
+std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform,
+                                            const SultoDeviceConfig& config);
 // The VF device's mailbox becomes the PF's mailbox of VF index.
 void LinkSultoVf(SultoDevice& pf, SultoDevice& vf, unsigned index);
 // The device placed at a location by AddSultoDevice, or nullptr.

@@ -63,7 +63,8 @@ bool SultoPreset(const std::string& name, SultoDeviceConfig* config) {
   return true;
 }
 
-bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs, std::string* error) {
+bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs,
+                    std::string* error) {
   configs->clear();
   if (text.empty() || text == "none") return true;
   for (const auto& item : SettingItems(text)) {
@@ -83,7 +84,7 @@ bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* con
         return false;
       }
       config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                      static_cast<uint8_t>(fn)};
+                        static_cast<uint8_t>(fn)};
     }
     configs->push_back(config);
   }

@@ -30,7 +30,8 @@ const std::vector<std::string>& SultoPresetNames();
 
 // "nic.sulto": "PRESET@BB:DD.F;..." ("none" or "" is an empty list). False,
 // with the reason, for an unknown preset or a malformed location.
-bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs, std::string* error);
+bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs,
+                    std::string* error);
 void BuildSultoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu

@@ -374,8 +374,8 @@ void VardoCard::MdioFrame(uint32_t frame) {
       mdioFrame_ = (frame & 0xFFFF0000u) | value;
     }
   }
-  mdioDone_ = !config.faults.mdioSilent &&
-              !(start == 0 && config.faults.mdioSilentMmds.count(reg) != 0);
+  mdioDone_ =
+      !config.faults.mdioSilent && !(start == 0 && config.faults.mdioSilentMmds.count(reg) != 0);
 }
 
 /* Building. */

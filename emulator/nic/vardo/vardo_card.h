@@ -178,7 +178,8 @@ class VardoCard {
 
 // Builds the card into the platform: functions 0 and 1 at the config's bus
 // and device, their windows in the address map.
-std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform, const VardoCardConfig& config = {});
+std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform,
+                                        const VardoCardConfig& config = {});
 
 // The "nic.vardo" settings.
 void BuildVardoCards(EmulatedPlatform& platform, const ScenarioSettings& settings);

@@ -821,8 +821,8 @@ VekStatus _VekSelkaStopAdapter(VekAdapterHandle handle) {
   // the same.
   VekStatus status = VEK_SUCCESS;
   if (block->ReceiveUnitEnabled != 0) status = _VekSelkaSetReceiveUnit(handle, 0);
-  VekStatus unit = block->CommandUnitRunning != 0 ? _VekSelkaSetTransmitUnit(handle, 0)
-                                                  : VEK_SUCCESS;
+  VekStatus unit =
+      block->CommandUnitRunning != 0 ? _VekSelkaSetTransmitUnit(handle, 0) : VEK_SUCCESS;
   if (status == VEK_SUCCESS) status = unit;
   _VekSelkaSetInterrupts(handle, 0);
   block->ReceiveUnitEnabled = 0;

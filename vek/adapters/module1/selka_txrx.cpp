@@ -136,8 +136,7 @@ VekStatus Dump(VekAdapterHandle handle) {
     VekKtoUMemcpy(staging, block->StatisticsArea, SELKA_STATS_DUMP_BYTES);
     if (Get32(staging, SELKA_STATS_COMPLETE_OFFSET) == SELKA_STATS_COMPLETE) {
       uint32_t cleared = 0;
-      VekUtoKMemcpy(block->StatisticsArea + SELKA_STATS_COMPLETE_OFFSET, &cleared,
-                    sizeof(cleared));
+      VekUtoKMemcpy(block->StatisticsArea + SELKA_STATS_COMPLETE_OFFSET, &cleared, sizeof(cleared));
       for (uint32_t i = 0; i < SELKA_STATS_COUNTERS; ++i) block->Totals[i] += Get32(staging, 4 * i);
     }
   }

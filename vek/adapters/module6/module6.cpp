@@ -265,8 +265,8 @@ namespace {
 
 // Maps the index-th memory resource of the device into the window fields,
 // unless the window is already mapped or the resource has no address.
-void _VekSultoGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t index, uint32_t size,
-                      uint64_t* window, uint64_t* physical) {
+void _VekSultoGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t index,
+                               uint32_t size, uint64_t* window, uint64_t* physical) {
   (void)adapter;
   if (index > 2) return;
   *physical = VekGetMemoryResource(device, index, VEK_RESOURCE_MEMORY);
@@ -379,7 +379,7 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
 
     _VekSultoGetMemoryAddress(adapter, device, 0, SULTO_BAR0_SIZE, &adapter->RegisterWindow,
-                     &adapter->RegisterWindowPhysical);
+                              &adapter->RegisterWindowPhysical);
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
                         static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
                         static_cast<uint32_t>(adapter->RegisterWindowPhysical));
@@ -393,7 +393,7 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     _VekSultoInitAdapterFunctions(adapter);
     if (_VekSultoIsBar4Enabled(adapter)) {
       _VekSultoGetMemoryAddress(adapter, device, 2, SULTO_BAR4_SIZE, &adapter->SecondRegisterWindow,
-                       &adapter->SecondRegisterWindowPhysical);
+                                &adapter->SecondRegisterWindowPhysical);
       block->bar4_enabled = adapter->SecondRegisterWindow != 0 ? 1 : 0;
     }
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "BAR4: Physical = 0x%016llx, Virtual = 0x%016llx\n",

@@ -418,8 +418,9 @@ VekStatus _VekSultoReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t
   _VekSultoEnableSpiController(handle);
   uint32_t sent = address;
   if (PageSize(handle) == 528) sent = address / 528 * 1024 + address % 528;
-  status = Command(handle, static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (sent & 0xFFFFFF),
-                   kEnable, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
+  status =
+      Command(handle, static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (sent & 0xFFFFFF),
+              kEnable, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
   uint32_t reply = Read(handle, kSpiReceive);
   VekStatus released =
       _VekSultoSetSpiControlRegister(handle, ControlFor(handle, kKeepAll, kReleaseSelect));

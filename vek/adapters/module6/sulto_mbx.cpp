@@ -161,10 +161,18 @@ uint16_t IndexSub(const SultoMailbox* mbx, uint16_t x, uint16_t n) {
 }
 
 // The own transmit and receive indexes moved forward or back by n.
-uint16_t sulto_mbx_tail_add(const SultoMailbox* mbx, uint16_t n) { return IndexAdd(mbx, mbx->tail, n); }
-uint16_t sulto_mbx_tail_sub(const SultoMailbox* mbx, uint16_t n) { return IndexSub(mbx, mbx->tail, n); }
-uint16_t sulto_mbx_head_add(const SultoMailbox* mbx, uint16_t n) { return IndexAdd(mbx, mbx->head, n); }
-uint16_t sulto_mbx_head_sub(const SultoMailbox* mbx, uint16_t n) { return IndexSub(mbx, mbx->head, n); }
+uint16_t sulto_mbx_tail_add(const SultoMailbox* mbx, uint16_t n) {
+  return IndexAdd(mbx, mbx->tail, n);
+}
+uint16_t sulto_mbx_tail_sub(const SultoMailbox* mbx, uint16_t n) {
+  return IndexSub(mbx, mbx->tail, n);
+}
+uint16_t sulto_mbx_head_add(const SultoMailbox* mbx, uint16_t n) {
+  return IndexAdd(mbx, mbx->head, n);
+}
+uint16_t sulto_mbx_head_sub(const SultoMailbox* mbx, uint16_t n) {
+  return IndexSub(mbx, mbx->head, n);
+}
 
 uint16_t sulto_mbx_index_len(const SultoMailbox* mbx, uint16_t a, uint16_t b) {
   uint16_t d = static_cast<uint16_t>(b - a);
@@ -270,7 +278,8 @@ void CreateSmConnectHeader(SultoMailbox* mbx, uint32_t error) {
 
 void sulto_mbx_reset_work(SultoMailbox* mbx) {
   mbx->max_size = static_cast<uint16_t>(mbx->rx.size - 1);
-  uint16_t ack = sulto_mbx_index_len(mbx, static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header)), mbx->tail);
+  uint16_t ack =
+      sulto_mbx_index_len(mbx, static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header)), mbx->tail);
   mbx->pulled = static_cast<uint16_t>(mbx->pulled + mbx->tail_len - ack);
   // Partly sent messages are lost.
   while (FifoHeadLen(&mbx->tx) != 0 && mbx->pulled != 0) {
@@ -524,7 +533,8 @@ SultoStatus sulto_mbx_create_reply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer
     case SULTO_STATE_DISCONNECT: {
       // The words the peer has newly taken count into the CRC of what it
       // acknowledged.
-      uint16_t taken = static_cast<uint16_t>(mbx->tail_len - sulto_mbx_index_len(mbx, peer_head, mbx->tail));
+      uint16_t taken =
+          static_cast<uint16_t>(mbx->tail_len - sulto_mbx_index_len(mbx, peer_head, mbx->tail));
       mbx->local = sulto_fifo_crc(&mbx->tx, static_cast<uint16_t>(mbx->tx.head + mbx->pulled),
                                   taken, mbx->local);
       sulto_mbx_pull_head(hw, mbx, peer_head);
@@ -586,7 +596,8 @@ SultoStatus sulto_mbx_process_disconnect(SultoHw* hw, SultoMailbox* mbx) {
   if (mbx->pushed != 0) return SULTO_MBX_ERR_BAD_TAIL;
   mbx->head_len = 0;
   if (sulto_crc_16b(&mbx->header, mbx->remote, 1) != 0) return SULTO_MBX_ERR_BAD_CRC;
-  if ((mbx->state == SULTO_STATE_OPEN || mbx->state == SULTO_STATE_DISCONNECT) && sulto_mbx_tx_complete(mbx)) {
+  if ((mbx->state == SULTO_STATE_OPEN || mbx->state == SULTO_STATE_DISCONNECT) &&
+      sulto_mbx_tx_complete(mbx)) {
     if (peer_head != mbx->tail) return SULTO_MBX_ERR_BAD_HEAD;
     sulto_mbx_connect_reset(mbx);
   }
@@ -843,10 +854,12 @@ void sulto_sm_mbx_disconnect(SultoHw* hw, SultoMailbox* mbx) {
   DisconnectEnd(hw, mbx);
 }
 
-const SultoMbxOps kPfVfOps = {sulto_mbx_connect, sulto_mbx_disconnect, sulto_mbx_rx_ready,    sulto_mbx_tx_ready,
-                              sulto_mbx_tx_complete, sulto_mbx_enqueue_tx,     sulto_mbx_process, sulto_mbx_register_handlers};
-const SultoMbxOps kSmOps = {sulto_sm_mbx_connect,  sulto_sm_mbx_disconnect, sulto_mbx_rx_ready,   sulto_mbx_tx_ready,
-                            sulto_mbx_tx_complete, sulto_mbx_enqueue_tx,    sulto_sm_mbx_process, sulto_mbx_register_handlers};
+const SultoMbxOps kPfVfOps = {sulto_mbx_connect,  sulto_mbx_disconnect,       sulto_mbx_rx_ready,
+                              sulto_mbx_tx_ready, sulto_mbx_tx_complete,      sulto_mbx_enqueue_tx,
+                              sulto_mbx_process,  sulto_mbx_register_handlers};
+const SultoMbxOps kSmOps = {sulto_sm_mbx_connect, sulto_sm_mbx_disconnect,    sulto_mbx_rx_ready,
+                            sulto_mbx_tx_ready,   sulto_mbx_tx_complete,      sulto_mbx_enqueue_tx,
+                            sulto_sm_mbx_process, sulto_mbx_register_handlers};
 
 // The fields every set-up gives the same values.
 void CommonInit(SultoMailbox* mbx) {

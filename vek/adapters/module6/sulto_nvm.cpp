@@ -28,7 +28,6 @@ struct ByteRange {
 };
 const ByteRange kMacAreas[] = {{8, 79}, {92, 123}};
 
-
 uint32_t BigEndian24(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) << 16 | static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
 }
@@ -272,7 +271,8 @@ VekStatus _VekSultoGetModuleFromComboImage(VekAdapterHandle handle, uint32_t mod
         "Corrupted image detected! ModuleOffset + ModuleSize exceeds buffer size\n");
     status = VEK_FLASH_BAD_IMAGE;
   } while (false);
-  VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoGetModuleFromComboImage returned %x\n", status);
+  VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoGetModuleFromComboImage returned %x\n",
+                      status);
   return status;
 }
 
@@ -318,7 +318,8 @@ VekStatus _VekSultoReadFlashModule(VekAdapterHandle handle, uint32_t module, uin
     if (length == 0) return VEK_SUCCESS;
     status = _VekSultoReadFlashData(handle, moduleOffset + offset, buffer, &length, nullptr);
   } while (false);
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoReadFlashModule returned %x\n", status);
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoReadFlashModule returned %x\n", status);
   return status;
 }
 
@@ -347,7 +348,9 @@ VekStatus _VekSultoWriteFlashModule(VekAdapterHandle handle, uint32_t module, ui
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Upgrading NVM module %d\n", static_cast<int>(module));
     status = VekWriteFlashRegion(handle, data, length, moduleOffset, nullptr);
   } while (false);
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteFlashModule returned %x\n", status);
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteFlashModule returned %x\n",
+                        status);
   return status;
 }
 
@@ -687,7 +690,9 @@ VekStatus _VekSultoUpdateFlashModule(VekAdapterHandle handle, uint32_t module, u
                           static_cast<int>(module));
     }
   } while (false);
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoUpdateFlashModule returned %x\n", status);
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoUpdateFlashModule returned %x\n",
+                        status);
   return status;
 }
 
@@ -954,7 +959,8 @@ VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
     status = VekValidateImageForUpdate(handle, 0, image, size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: NVM image file verification failed\n");
-      VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteSharedFlashImageEx returned %x\n", status);
+      VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
+                          "Error: _VekSultoWriteSharedFlashImageEx returned %x\n", status);
       return status;
     }
   }
@@ -993,7 +999,8 @@ VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
     if (progress != nullptr) progress(static_cast<uint8_t>((module - 20) * 20));
   }
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteSharedFlashImageEx returned %x\n", status);
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteSharedFlashImageEx returned %x\n",
+                        status);
     return status;
   }
   if (progress != nullptr) progress(100);
