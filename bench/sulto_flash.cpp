@@ -25,7 +25,7 @@ class SultoBench {
   SultoBench() {
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", {}, &error)) return;
-    emu::SultoSpec spec;
+    emu::SultoDeviceConfig spec;
     spec.address = emu::PciAddress{0, 0, 4, 0};
     nic = emu::AddSultoDevice(platform_, spec);
     // Millions of window accesses: the logs stay off.

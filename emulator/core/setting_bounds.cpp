@@ -96,7 +96,7 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
     return ParseBrisaList(value, &specs, error);
   }
   if (key == "nic.sulto") {
-    std::vector<SultoSpec> specs;
+    std::vector<SultoDeviceConfig> specs;
     return ParseSultoList(value, &specs, error);
   }
   if (key == "nic.tervo") {

@@ -65,10 +65,10 @@ bool InRange(const SultoMailbox& m) {
 }
 
 void Mailbox(fuzz::Stream& stream, fuzz::Run& run) {
-  emu::SultoSpec pf;
+  emu::SultoDeviceConfig pf;
   pf.address = {0, 0, 4, 0};
   pf.flash = emu::SultoFlashKind::kNone;
-  emu::SultoSpec vfSpec;
+  emu::SultoDeviceConfig vfSpec;
   vfSpec.address = {0, 0, 5, 0};
   vfSpec.deviceId = emu::kSultoVfDeviceId;
   vfSpec.flash = emu::SultoFlashKind::kNone;

@@ -1,5 +1,5 @@
-// The module registry: search order, validity codes, the empty modules, and
-// the modules not built in yet answering as empty ones.
+// The module registry: search order, validity codes, and the empty places 8
+// and 9 that no family fills.
 
 #include <string.h>
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <functional>
+#include <sstream>
 
 #include "tests/adapter/generic_fixture.h"
 
@@ -216,6 +217,11 @@ struct Geometry {
   uint8_t unitsPerLock;
 };
 
+// Test names carry the geometry: "units2_perLock2".
+void PrintTo(const Geometry& g, std::ostream* out) {
+  *out << "units" << g.units << "_perLock" << static_cast<unsigned>(g.unitsPerLock);
+}
+
 class OtpGeometryTest : public OtpTest, public ::testing::WithParamInterface<Geometry> {
  public:
   emu::TestAdapterOtpSpec OtpSpec() const override {
@@ -253,7 +259,12 @@ TEST_P(OtpGeometryTest, SmallOtpAndWideLockBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, OtpGeometryTest,
-                         ::testing::Values(Geometry{2, 2}, Geometry{4, 2}, Geometry{128, 64}));
+                         ::testing::Values(Geometry{2, 2}, Geometry{4, 2}, Geometry{128, 64}),
+                         [](const ::testing::TestParamInfo<Geometry>& info) {
+                           std::ostringstream name;
+                           PrintTo(info.param, &name);
+                           return name.str();
+                         });
 
 TEST_F(OtpTest, AGeometryWithoutLockBlocksIsRefused) {
   profile->otpGeometry = {4, 64, 0, 10};

@@ -16,10 +16,10 @@ namespace {
 TEST_F(SelkaTest, TheFortyOneIdsAndTheirMacTypes) {
   for (const emu::SelkaDeviceId& device : emu::kSelkaDeviceIds) {
     SCOPED_TRACE(device.id);
-    emu::SelkaAdapterSpec spec;
-    spec.deviceId = device.id;
-    spec.revision = 5;
-    Start(spec, false);
+    emu::SelkaAdapterConfig config;
+    config.deviceId = device.id;
+    config.revision = 5;
+    Start(config, false);
     DeviceLocation at = location;
     uint32_t module = 0;
     ASSERT_TRUE(VekDoesAnyModuleSupportDevice(&at, &module));
@@ -53,11 +53,11 @@ TEST_F(SelkaTest, ThePhyIdTestRefinesTheMacType) {
                       {emu::kSelkaPhyCopper, true, 0x10007}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.phyId);
-    emu::SelkaAdapterSpec spec;
-    spec.revision = 7;
-    spec.phyId = row.phyId;
-    spec.phyVendorFlag = row.flag;
-    Start(spec, false);
+    emu::SelkaAdapterConfig config;
+    config.revision = 7;
+    config.phyId = row.phyId;
+    config.phyVendorFlag = row.flag;
+    Start(config, false);
     ASSERT_EQ(Open(0), VEK_SUCCESS);
     EXPECT_EQ(VekGetMacType(handle), row.macType);
   }
@@ -72,10 +72,10 @@ TEST_F(SelkaTest, TheConfigureLengthFollowsTheMacType) {
   const Row rows[] = {{0x1229, 7, 22}, {0x1229, 8, 24}, {0x1051, 3, 24}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.revision);
-    emu::SelkaAdapterSpec spec;
-    spec.deviceId = row.device;
-    spec.revision = row.revision;
-    Start(spec);
+    emu::SelkaAdapterConfig config;
+    config.deviceId = row.device;
+    config.revision = row.revision;
+    Start(config);
     OpenAndStart();
     EXPECT_EQ(selka->configMap[0], row.bytes);
     EXPECT_EQ(selka->configures, 1u);
@@ -177,9 +177,9 @@ TEST_F(SelkaTest, ARefusedDmaAllocationFailsTheOpenAndLeavesNothing) {
 }
 
 TEST_F(SelkaTest, BitThirtyAloneAlsoMeasuresTheEeprom) {
-  emu::SelkaAdapterSpec spec;
-  spec.eepromWords = 64;
-  Start(spec);
+  emu::SelkaAdapterConfig config;
+  config.eepromWords = 64;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_FLASH), VEK_SUCCESS);
   EXPECT_EQ(Block()->EepromSize, 64);
   Release();
@@ -206,9 +206,9 @@ TEST_F(SelkaTest, AFlashOverSixtyFourKilobytesIsMappedForSixtyFour) {
 }
 
 TEST_F(SelkaTest, ACombinationBoardsExpansionRomIsEnabledAndRestored) {
-  emu::SelkaAdapterSpec spec;
-  spec.subsystem = 0x2010;
-  Start(spec);
+  emu::SelkaAdapterConfig config;
+  config.subsystem = 0x2010;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_FLASH | VEK_ADAPTER_INIT_COMMAND_REGISTER), VEK_SUCCESS);
   EXPECT_EQ(selka->function->Get32(0x30), selka->flashBar.base | 1);
   EXPECT_EQ(handle->ExpansionRomEnabled, 1);
@@ -220,9 +220,9 @@ TEST_F(SelkaTest, ACombinationBoardsExpansionRomIsEnabledAndRestored) {
 }
 
 TEST_F(SelkaTest, ABoardOnTheMotherboardWithoutARomHasNoFlash) {
-  emu::SelkaAdapterSpec spec;
-  spec.eepromWord3 = 0x0800;
-  Start(spec);
+  emu::SelkaAdapterConfig config;
+  config.eepromWord3 = 0x0800;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_FLASH), VEK_SUCCESS);
   EXPECT_EQ(Val(handle->Flash.FlashAddress), 0u);
   uint32_t size = 0;

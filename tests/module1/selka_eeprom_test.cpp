@@ -22,9 +22,9 @@ uint16_t Sum(const std::vector<uint16_t>& words) {
 TEST_F(SelkaTest, BothPartSizesWithTheirCommandWidths) {
   for (uint32_t words : {64u, 256u}) {
     SCOPED_TRACE(words);
-    emu::SelkaAdapterSpec spec;
-    spec.eepromWords = words;
-    Start(spec);
+    emu::SelkaAdapterConfig config;
+    config.eepromWords = words;
+    Start(config);
     ASSERT_EQ(Open(VEK_ADAPTER_INIT_NVM), VEK_SUCCESS);
     EXPECT_EQ(Block()->EepromSize, words);
     uint32_t measured = 0;
@@ -77,9 +77,9 @@ TEST_F(SelkaTest, WithoutAMeasuredSizeReadsAreUnboundedAndUseEightAddressBits) {
 }
 
 TEST_F(SelkaTest, TheStationAddressAndImageWrites) {
-  emu::SelkaAdapterSpec spec;
-  spec.eepromWords = 64;
-  Start(spec);
+  emu::SelkaAdapterConfig config;
+  config.eepromWords = 64;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_NVM), VEK_SUCCESS);
   EXPECT_EQ(selka->eeprom.words[0], 0x1002);
   EXPECT_EQ(selka->eeprom.words[1], 0x3020);
@@ -108,10 +108,10 @@ TEST_F(SelkaTest, TheStationAddressAndImageWrites) {
 }
 
 TEST_F(SelkaTest, AWriteCycleThatNeverEndsIsReported) {
-  emu::SelkaAdapterSpec spec;
-  spec.eepromWords = 64;
-  spec.eepromWriteHangs = true;
-  Start(spec);
+  emu::SelkaAdapterConfig config;
+  config.eepromWords = 64;
+  config.eepromWriteHangs = true;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_NVM), VEK_SUCCESS);
   uint64_t start = NowUs();
   EXPECT_EQ(VekWriteEeprom16(handle, 7, 0x1234), VEK_TIMEOUT_ERROR);
@@ -127,9 +127,9 @@ TEST_F(SelkaTest, ManageabilityAnswersFollowTheChipsetGeneration) {
   const Row rows[] = {{0x1229, 0}, {0x1039, 0}, {0x1050, 1}, {0x10FE, 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.device);
-    emu::SelkaAdapterSpec spec;
-    spec.deviceId = row.device;
-    Start(spec);
+    emu::SelkaAdapterConfig config;
+    config.deviceId = row.device;
+    Start(config);
     ASSERT_EQ(Open(VEK_ADAPTER_INIT_NVM), VEK_SUCCESS);
     EXPECT_EQ(VekGetAsfEepromSupport(handle, nullptr, 0), row.asf);
     char version[16];

@@ -124,9 +124,9 @@ TEST_F(SelkaTest, WithTwoFreeBlocksAConfigureIsQueuedAndATransmitRefused) {
 }
 
 TEST_F(SelkaTest, ACommandByteThatStaysBusyTimesOutAndStartCarriesOn) {
-  emu::SelkaAdapterSpec spec;
-  spec.commandBusy = true;
-  Start(spec);
+  emu::SelkaAdapterConfig config;
+  config.commandBusy = true;
+  Start(config);
   ASSERT_EQ(Open(kSelkaAllFlags), VEK_SUCCESS);
   uint64_t start = NowUs();
   EXPECT_EQ(_VekSelkaCsrIssueCommand(handle, SELKA_CU_RESUME, 0), VEK_TIMEOUT_ERROR);
@@ -138,11 +138,11 @@ TEST_F(SelkaTest, ACommandByteThatStaysBusyTimesOutAndStartCarriesOn) {
 }
 
 TEST_F(SelkaTest, ResetRunsTheHardwareResetAndStartsAgain) {
-  emu::SelkaAdapterSpec spec;
-  spec.phyId = emu::kSelkaPhyLa12A;
-  spec.revision = 15;
-  spec.eepromWord3 = 0x0080;  // MDI-X
-  Start(spec);
+  emu::SelkaAdapterConfig config;
+  config.phyId = emu::kSelkaPhyLa12A;
+  config.revision = 15;
+  config.eepromWord3 = 0x0080;  // MDI-X
+  Start(config);
   OpenAndStart();
   EXPECT_EQ(selka->phyResetPulses, 1u);
   EXPECT_EQ(selka->portResets, 2u);

@@ -11,8 +11,8 @@ namespace {
 
 class SelkaLinkTest : public SelkaTest {
  public:
-  void Open(const emu::SelkaAdapterSpec& spec = {}) {
-    Start(spec);
+  void Open(const emu::SelkaAdapterConfig& config = {}) {
+    Start(config);
     OpenAndStart();
   }
   // Lets the negotiation the start began come to its end.
@@ -21,9 +21,9 @@ class SelkaLinkTest : public SelkaTest {
 };
 
 TEST_F(SelkaLinkTest, TheFibreBoardIsForcedTo100Full) {
-  emu::SelkaAdapterSpec spec;
-  spec.fibre = true;
-  Open(spec);
+  emu::SelkaAdapterConfig config;
+  config.fibre = true;
+  Open(config);
   EXPECT_EQ(VekGetPhyAddress(handle), 0u);
   EXPECT_EQ(VekGetMediaType(handle), 1u);
   uint32_t capabilities = 0;
@@ -162,9 +162,9 @@ TEST_F(SelkaLinkTest, LoopbackModesGoOutWithTheConfigureCommand) {
 }
 
 TEST_F(SelkaLinkTest, NoPartnerNoLink) {
-  emu::SelkaAdapterSpec spec;
-  spec.partner = false;
-  Open(spec);
+  emu::SelkaAdapterConfig config;
+  config.partner = false;
+  Open(config);
   LinkSettings settings = Settings();
   settings.AutoNegEnabled = 1;
   settings.LoopbackMode = VEK_LINK_KEEP;
@@ -183,9 +183,9 @@ TEST_F(SelkaLinkTest, LedValuesByPhy) {
   } rows[] = {{emu::kSelkaPhyCopper, 27, 4, 5}, {emu::kSelkaPhyLa12B, 25, 0x55, 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.phyId);
-    emu::SelkaAdapterSpec spec;
-    spec.phyId = row.phyId;
-    Open(spec);
+    emu::SelkaAdapterConfig config;
+    config.phyId = row.phyId;
+    Open(config);
     ASSERT_EQ(VekToggleAdapterLed(handle, 1), VEK_SUCCESS);
     EXPECT_EQ(selka->phy->Stored(row.reg), row.on);
     ASSERT_EQ(VekToggleAdapterLed(handle, 0), VEK_SUCCESS);
@@ -194,9 +194,9 @@ TEST_F(SelkaLinkTest, LedValuesByPhy) {
 }
 
 TEST_F(SelkaLinkTest, TheLa12PhysReportLinkInTheirVendorRegister) {
-  emu::SelkaAdapterSpec spec;
-  spec.phyId = emu::kSelkaPhyLa12A;
-  Open(spec);
+  emu::SelkaAdapterConfig config;
+  config.phyId = emu::kSelkaPhyLa12A;
+  Open(config);
   LinkSettings settings = Settings();
   settings.AutoNegEnabled = 1;
   settings.LoopbackMode = VEK_LINK_KEEP;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/module1/selka_fixture.h"
+#include "tests/support/module_branding_sweep.h"
+#include "vek/src/adapter/module_registry.h"
 
 namespace vektest {
 namespace {
@@ -18,11 +20,9 @@ TEST(SelkaBranding, OneTextPerDeviceIdAndTheFallback) {
     uint16_t device;
     const char* text;
   } rows[] = {
-      {VEK_MAKER_PCI_VENDOR_ID, 0x1229, "Selka sk29 10/100 Network Adapter (1229)"},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x2449,
-       "Selka Integrated 10/100 Network Connection, generation 2 (2449)"},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x10FE,
-       "Selka Integrated 10/100 Network Connection, generation 7 (10FE)"},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x1229, "Selka sk29 10/100 copper adapter (1229)"},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x2449, "Selka si2 integrated 10/100 copper function (2449)"},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, "Selka si7 integrated 10/100 copper function (10FE)"},
       {VEK_MAKER_PCI_VENDOR_ID, 0x1228, "Unknown Device"},
       {0x1234, 0x1229, "Unknown Device"},
   };
@@ -36,14 +36,13 @@ TEST(SelkaBranding, OneTextPerDeviceIdAndTheFallback) {
     EXPECT_STREQ(text, row.text);
     EXPECT_EQ(size, strlen(row.text));
   }
-  // Every id of the device table has its own row.
-  for (const SelkaDeviceEntry& device : Global_SelkaTeskLookupTable) {
-    VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, device.DeviceId, 0, 0, 1};
-    char text[96] = {};
-    uint32_t size = sizeof(text);
-    ASSERT_EQ(_VekGetDeviceBrandingStringModule1FromVendorInfo(&identity, text, &size),
-              VEK_SUCCESS);
-    EXPECT_STRNE(text, "Unknown Device") << device.DeviceId;
+  // Every id recognition accepts has its own row.
+  std::vector<test_support::BrandedDevice> devices =
+      test_support::RecognisedDevices(Global_ModuleEntries[1], VEK_MAKER_PCI_VENDOR_ID);
+  EXPECT_EQ(devices.size(), std::size(Global_SelkaTeskLookupTable));
+  for (const test_support::BrandedDevice& device : devices) {
+    EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
+    EXPECT_NE(device.text, "") << std::hex << device.deviceId;
   }
   // A short buffer: the text cut and terminated, the length it needs.
   VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, 0x1229, 0, 0, 8};
@@ -52,7 +51,7 @@ TEST(SelkaBranding, OneTextPerDeviceIdAndTheFallback) {
   EXPECT_EQ(_VekGetDeviceBrandingStringModule1FromVendorInfo(&identity, text, &size),
             VEK_NOT_ENOUGH_SPACE);
   EXPECT_STREQ(text, "Selka");
-  EXPECT_EQ(size, strlen("Selka sk29 10/100 Network Adapter (1229)"));
+  EXPECT_EQ(size, strlen("Selka sk29 10/100 copper adapter (1229)"));
 }
 
 // A platform built from a scenario and settings alone, the helper driver in.

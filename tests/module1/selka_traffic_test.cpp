@@ -76,7 +76,7 @@ TEST_F(SelkaTrafficTest, ALongFrameIsCutTo1518Bytes) {
 }
 
 TEST_F(SelkaTrafficTest, AnUnconfirmedTransmitTimesOut) {
-  selka->spec.commandUnitStalls = true;
+  selka->config.commandUnitStalls = true;
   std::vector<uint8_t> frame = Frame(64, 3);
   EXPECT_EQ(VekTransmitDataAndConfirm(handle, frame.data(), 64, 25, nullptr), VEK_TRANSMIT_TIMEOUT);
   EXPECT_EQ(_VekSelkaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 0, nullptr),
@@ -118,7 +118,7 @@ TEST_F(SelkaTrafficTest, AReceiveWhileTheUnitIsOutOfResourcesRestartsIt) {
 }
 
 TEST_F(SelkaTrafficTest, AReceiveCopyIsHeldToTheDataArea) {
-  selka->spec.receiveCountExtra = 0x800;
+  selka->config.receiveCountExtra = 0x800;
   Loopback(1);
   std::vector<uint8_t> frame = Frame(1500, 9);
   ASSERT_EQ(VekTransmitData(handle, frame.data(), 1500, nullptr), VEK_SUCCESS);
@@ -181,11 +181,11 @@ TEST_F(SelkaTrafficTest, TheStatisticsDumpIsAddedBeforeTheBufferIsChecked) {
   EXPECT_EQ(totals[emu::kSelkaTransmittedFrames], 3u);
   EXPECT_EQ(totals[emu::kSelkaReceivedFrames], 3u);
   // A dump that never completes leaves the totals as they were.
-  selka->spec.dumpNeverCompletes = true;
+  selka->config.dumpNeverCompletes = true;
   ASSERT_EQ(VekTransmitData(handle, frame.data(), 64, nullptr), VEK_SUCCESS);
   ASSERT_EQ(VekGetAdapterStatistics(handle, totals, sizeof(totals)), VEK_SUCCESS);
   EXPECT_EQ(totals[emu::kSelkaTransmittedFrames], 3u);
-  selka->spec.dumpNeverCompletes = false;
+  selka->config.dumpNeverCompletes = false;
   selka->counters[emu::kSelkaCrcErrors] = 2;
   selka->counters[emu::kSelkaAlignmentErrors] = 3;
   EXPECT_EQ(VekGetHwStatFailures(handle), 5u);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/module2/pondo_fixture.h"
+#include "tests/support/module_branding_sweep.h"
+#include "vek/src/adapter/module_registry.h"
 
 namespace vektest {
 namespace {
@@ -15,9 +17,9 @@ namespace {
 TEST_F(PondoTest, TheFourDeviceIdsAreTheModulesWithOneMacType) {
   for (uint16_t id : emu::kPondoDeviceIds) {
     SCOPED_TRACE(id);
-    emu::PondoAdapterSpec spec;
-    spec.deviceId = id;
-    Start(spec, false);
+    emu::PondoAdapterConfig config;
+    config.deviceId = id;
+    Start(config, false);
     DeviceLocation at = location;
     uint32_t module = 0;
     EXPECT_TRUE(VekDoesAnyModuleSupportDevice(&at, &module));
@@ -47,16 +49,29 @@ TEST_F(PondoTest, BrandingFollowsTheSubsystemAndFallsBack) {
   uint32_t size = sizeof(text);
   DeviceLocation at = location;
   ASSERT_EQ(VekGetDeviceBrandingString(&at, text, &size), VEK_SUCCESS);
-  EXPECT_STREQ(text, "Pondo pd17 10 Gigabit Long Reach Server Adapter");
+  EXPECT_STREQ(text, "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)");
   VendorInformation other = {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, 0x1111, 0x2222, 3};
   size = sizeof(text);
   ASSERT_EQ(_VekGetDeviceBrandingStringModule2FromVendorInfo(&other, text, &size), VEK_SUCCESS);
-  EXPECT_STREQ(text, "Pondo pd16 10 Gigabit Network Adapter");
+  EXPECT_STREQ(text, "Pondo pd16 10 gigabit short-reach fibre adapter");
   VendorInformation unknown = {0x1234, 0x5678, 0, 0, 0};
   size = sizeof(text);
   ASSERT_EQ(_VekGetDeviceBrandingStringModule2FromVendorInfo(&unknown, text, &size), VEK_SUCCESS);
   EXPECT_STREQ(text, "Unknown Device");
   EXPECT_EQ(Global_Module2AdapterLookupTable[VEK_MODULE2_LOOKUP_ROWS - 1].DeviceId, 0xFFFF);
+}
+
+TEST(PondoBranding, EveryRecognisedDeviceHasItsOwnText) {
+  std::vector<test_support::BrandedDevice> devices =
+      test_support::RecognisedDevices(Global_ModuleEntries[2], VEK_MAKER_PCI_VENDOR_ID);
+  ASSERT_EQ(devices.size(), 4u);
+  for (const test_support::BrandedDevice& device : devices) {
+    EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
+    EXPECT_NE(device.text, "") << std::hex << device.deviceId;
+  }
+  EXPECT_EQ(
+      test_support::BrandingOf(Global_ModuleEntries[2], {VEK_MAKER_PCI_VENDOR_ID, 0x1049, 0, 0, 0}),
+      "Unknown Device");
 }
 
 TEST_F(PondoTest, OpenWithEveryFlagAndReleaseLeaveNothing) {
@@ -195,9 +210,9 @@ TEST_F(PondoTest, AnImageWithoutTheAddressFlagKeepsWordsZeroToTwo) {
 }
 
 TEST_F(PondoTest, AWriteCycleThatNeverEndsIsReported) {
-  emu::PondoAdapterSpec spec;
-  spec.eepromWriteHangs = true;
-  Start(spec);
+  emu::PondoAdapterConfig config;
+  config.eepromWriteHangs = true;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_NVM), VEK_SUCCESS);
   uint64_t start = NowUs();
   EXPECT_EQ(VekWriteEeprom16(handle, 5, 0x1234), VEK_TIMEOUT_ERROR);
@@ -218,10 +233,10 @@ TEST_F(PondoTest, TheFlashWindowFollowsEepromWord15) {
       {0, true, 0x10000}, {1, true, 0x20000}, {3, true, 0x20000}, {1, false, 0x10000}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
-    emu::PondoAdapterSpec spec;
-    spec.flashWindowCode = row.code;
-    spec.validChecksum = row.validChecksum;
-    Start(spec);
+    emu::PondoAdapterConfig config;
+    config.flashWindowCode = row.code;
+    config.validChecksum = row.validChecksum;
+    Start(config);
     ASSERT_EQ(Open(VEK_ADAPTER_INIT_FLASH), VEK_SUCCESS);
     EXPECT_EQ(Val(handle->Flash.FlashId), 0xBFD5);
     EXPECT_EQ(Val(handle->Flash.ChipSize), 0x20000u);
@@ -255,9 +270,9 @@ TEST_F(PondoTest, AFlashImageIsWrittenThroughTheWindow) {
 }
 
 TEST_F(PondoTest, WithoutAFlashPartNothingIsMapped) {
-  emu::PondoAdapterSpec spec;
-  spec.flashId = 0;
-  Start(spec);
+  emu::PondoAdapterConfig config;
+  config.flashId = 0;
+  Start(config);
   ASSERT_EQ(Open(VEK_ADAPTER_INIT_FLASH), VEK_SUCCESS);
   uint64_t mapped = 0;
   EXPECT_EQ(VekGetFlashAddress(handle, &mapped, nullptr), VEK_FLASH_DOES_NOT_EXIST);

@@ -24,10 +24,10 @@ TEST_F(PondoTest, OpticsAreIdentifiedByDeviceIdAndVendorName) {
                       {0x109E, "KELVO", PONDO_PHY_NONE}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.device) + " " + row.vendor);
-    emu::PondoAdapterSpec spec;
-    spec.deviceId = row.device;
-    spec.opticsVendor = row.vendor;
-    Start(spec);
+    emu::PondoAdapterConfig config;
+    config.deviceId = row.device;
+    config.opticsVendor = row.vendor;
+    Start(config);
     ASSERT_EQ(Open(kPondoAllFlags), VEK_SUCCESS);
     ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
     EXPECT_EQ(Hw()->PhyType, row.phyType);
@@ -39,11 +39,11 @@ TEST_F(PondoTest, OpticsAreIdentifiedByDeviceIdAndVendorName) {
 }
 
 TEST_F(PondoTest, ASignatureOf10MakesTheShadowInvalidThoughTheSumHolds) {
-  emu::PondoAdapterSpec spec;
-  spec.signature = 0x8000;
-  Start(spec);
+  emu::PondoAdapterConfig config;
+  config.signature = 0x8000;
+  Start(config);
   ASSERT_EQ(Open(kPondoAllFlags), VEK_SUCCESS);
-  ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
+  EXPECT_EQ(VekStartAdapter(handle), VEK_ADAPTER_INIT_FAILED);
   EXPECT_EQ(handle->HardwareInitialized, 0);
   EXPECT_EQ(Reg(PONDO_TCTL), 0u);  // the transmit/receive set-up was skipped
   uint8_t address[6] = {};
@@ -127,9 +127,9 @@ TEST_F(PondoTest, BusInformationAndPciXMode) {
                       {0xF000, 1, 2, 5, 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.status);
-    emu::PondoAdapterSpec spec;
-    spec.busStatus = row.status;
-    Start(spec);
+    emu::PondoAdapterConfig config;
+    config.busStatus = row.status;
+    Start(config);
     ASSERT_EQ(Open(kPondoAllFlags), VEK_SUCCESS);
     EXPECT_EQ(handle->PciX, row.pciX);
     ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
@@ -158,9 +158,9 @@ TEST_F(PondoTest, ClauseFortyFiveRegistersThroughMdio) {
 }
 
 TEST_F(PondoTest, AnMdioBusyBitThatNeverClearsIsReported) {
-  emu::PondoAdapterSpec spec;
-  spec.mdioStuck = true;
-  Start(spec);
+  emu::PondoAdapterConfig config;
+  config.mdioStuck = true;
+  Start(config);
   ASSERT_EQ(Open(0), VEK_SUCCESS);
   uint16_t value = 0;
   uint64_t start = NowUs();

@@ -61,7 +61,7 @@ TEST_F(PondoTrafficTest, FramesComeBackThroughTheMacLoopback) {
 }
 
 TEST_F(PondoTrafficTest, AReceiveCopyIsHeldToTheBuffer) {
-  pondo->spec.receiveLengthExtra = 0x200;  // the device overstates the length
+  pondo->config.receiveLengthExtra = 0x200;  // the device overstates the length
   Loopback();
   std::vector<uint8_t> frame = Frame(0x4000, 1);
   ASSERT_EQ(VekTransmitData(handle, frame.data(), 0x4000, nullptr), VEK_SUCCESS);
@@ -76,7 +76,7 @@ TEST_F(PondoTrafficTest, AReceiveCopyIsHeldToTheBuffer) {
 }
 
 TEST_F(PondoTrafficTest, AnUnconfirmedTransmitTimesOut) {
-  pondo->spec.transmitStuck = true;
+  pondo->config.transmitStuck = true;
   std::vector<uint8_t> frame = Frame(64, 9);
   EXPECT_EQ(VekTransmitDataAndConfirm(handle, frame.data(), 64, 20, nullptr), VEK_TRANSMIT_TIMEOUT);
   EXPECT_TRUE(pondo->wire.empty());

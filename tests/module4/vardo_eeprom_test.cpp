@@ -11,12 +11,12 @@ namespace {
 class VardoEepromTest : public VardoTest {
  protected:
   VekAdapterHandle OpenWithLayout(const emu::VardoEepromLayout& layout, unsigned port = 0) {
-    emu::VardoCardSpec spec;
-    spec.eeprom = layout;
-    Start(spec, false);
+    emu::VardoCardConfig config;
+    config.eeprom = layout;
+    Start(config, false);
     return OpenOrFail(port, 0);
   }
-  uint32_t SectionTwo() const { return emu::VardoSectionStarts(card->spec.eeprom)[1]; }
+  uint32_t SectionTwo() const { return emu::VardoSectionStarts(card->config.eeprom)[1]; }
 };
 
 TEST_F(VardoEepromTest, SectionStartsFollowWordZeroAndTheHeaders) {
@@ -55,9 +55,9 @@ TEST_F(VardoEepromTest, SectionStartsFollowWordZeroAndTheHeaders) {
 }
 
 TEST_F(VardoEepromTest, WordsMoveThroughTheCommandAndDataRegisters) {
-  emu::VardoCardSpec spec;
-  spec.eepromBusyPolls = 3;
-  Start(spec, false);
+  emu::VardoCardConfig config;
+  config.eepromBusyPolls = 3;
+  Start(config, false);
   VekAdapterHandle handle = OpenOrFail(0, 0);
   uint32_t size = 0;
   EXPECT_EQ(VekGetEepromSize(handle, &size), VEK_SUCCESS);
@@ -78,11 +78,11 @@ TEST_F(VardoEepromTest, WordsMoveThroughTheCommandAndDataRegisters) {
 }
 
 TEST_F(VardoEepromTest, ACommandThatNeverEndsTimesOutAfterASecond) {
-  emu::VardoCardSpec spec;
-  spec.accessCostNs = 100000;  // keeps the 100,000 polls few in real time
-  Start(spec, false);
+  emu::VardoCardConfig config;
+  config.accessCostNs = 100000;  // keeps the 100,000 polls few in real time
+  Start(config, false);
   VekAdapterHandle handle = OpenOrFail(0, 0);
-  card->spec.faults.eepromStuck = true;
+  card->config.faults.eepromStuck = true;
   uint64_t before = NowMs();
   uint16_t value = 0x1111;
   EXPECT_EQ(VekReadEeprom16(handle, 3, &value), VEK_TIMEOUT_ERROR);
@@ -163,10 +163,10 @@ TEST_F(VardoEepromTest, AnImageKeepsTheDevicesMacAndWritesOnlyWhatChanged) {
 }
 
 TEST_F(VardoEepromTest, AWordThatWillNotWriteFailsTheImageWrite) {
-  emu::VardoCardSpec spec;
-  spec.accessCostNs = 100000;
-  spec.faults.eepromReadOnlyWords = {600};
-  Start(spec, false);
+  emu::VardoCardConfig config;
+  config.accessCostNs = 100000;
+  config.faults.eepromReadOnlyWords = {600};
+  Start(config, false);
   VekAdapterHandle handle = OpenOrFail(0, 0);
   std::vector<uint16_t> image = card->eeprom;
   image[600] = 0x1234;

@@ -8,16 +8,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "emulator/core/platform.h"
-#include "emulator/core/scenarios.h"
 #include "emulator/nic/vardo/vardo_card.h"
 #include "emulator/platform/helper_driver_model.h"
-#include "tests/vek/emulated_layer.h"
+#include "tests/support/legacy_adapter_fixture.h"
 #include "vek.h"
 #include "vek/adapters/module4/module4.h"
-#include "vek/src/linux/library/memory_map.h"
 
 namespace vardotest {
 
@@ -27,37 +25,16 @@ using vektest::Location;
 constexpr uint32_t kAllFlags = 0x20000000u | 0x40000000u | 0x80000000u;
 constexpr uint32_t kNoTraffic = 0x20000000u | 0x40000000u;
 
-class VardoTest : public ::testing::Test {
+class VardoTest : public test_support::LegacyAdapterTest {
  public:
-  void TearDown() override { Stop(); }
-
   // The reference platform afresh with the card, started with the helper
   // driver (helper) or driverless.
-  void Start(const emu::VardoCardSpec& spec = {}, bool helper = true,
+  void Start(const emu::VardoCardConfig& config = {}, bool helper = true,
              std::vector<std::string> settings = {}) {
-    Stop();
-    if (helper) {
-      settings.push_back("helper.installed=1");
-      settings.push_back("helper.loaded=1");
-    }
-    platform_ = std::make_unique<emu::EmulatedPlatform>();
-    std::string error;
-    ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    card = emu::AddVardoCard(*platform_, spec);
-    session_ = std::make_unique<emu::EmulatorSession>(*platform_);
-    ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
+    StartPlatform(helper, std::move(settings), [&](emu::EmulatedPlatform& platform) {
+      card = emu::AddVardoCard(platform, config);
+    });
     Global_VardoLoopbackReset = 0;
-  }
-
-  void Stop() {
-    if (!session_) return;
-    for (AdapterStructure* record : Global_VekAdapters) {
-      if (record != nullptr) VekReleaseAdapter(record);
-    }
-    VekExitOs();
-    session_.reset();
-    card.reset();
-    platform_.reset();
   }
 
   // Opens a port's adapter; the test ends with it released unless it
@@ -71,33 +48,16 @@ class VardoTest : public ::testing::Test {
     return handle;
   }
   DeviceLocation PortLocation(unsigned port) const {
-    return Location(card->spec.address.bus, card->spec.address.device, static_cast<uint8_t>(port));
+    return Location(card->config.address.bus, card->config.address.device,
+                    static_cast<uint8_t>(port));
   }
 
-  emu::EmulatedPlatform& Platform() { return *platform_; }
-  uint64_t NowMs() const { return platform_->clock.NowNs() / 1000000; }
-  emu::HelperDriverModel& Helper() { return *emu::HelperDriverModel::Of(*platform_); }
+  emu::HelperDriverModel& Helper() { return *emu::HelperDriverModel::Of(Platform()); }
 
   // DMA memory of the helper driver by its physical address.
   uint8_t* Dma(uint64_t physical, uint64_t length) {
     emu::HelperDriverModel& helper = Helper();
     return helper.pool->At(physical - helper.poolBase, length);
-  }
-
-  static uint32_t MappingsHeld() {
-    uint32_t held = 0;
-    for (const MemoryMapEntry& row : Global_MemoryMapTable) held += row.Used != 0 ? 1 : 0;
-    return held;
-  }
-  static uint32_t DmaRowsHeld() {
-    uint32_t held = 0;
-    for (const DmaMemoryEntry& row : Global_DmaMemoryTable) held += row.Used != 0 ? 1 : 0;
-    return held;
-  }
-  static uint32_t LiveRecords() {
-    uint32_t live = 0;
-    for (AdapterStructure* adapter : Global_VekAdapters) live += adapter != nullptr ? 1 : 0;
-    return live;
   }
 
   // After release: no record, no mapping, no DMA block, no queue in the
@@ -106,7 +66,7 @@ class VardoTest : public ::testing::Test {
     EXPECT_EQ(LiveRecords(), 0u);
     EXPECT_EQ(MappingsHeld(), 0u);
     EXPECT_EQ(DmaRowsHeld(), 0u);
-    if (platform_ && emu::HelperDriverModel::Of(*platform_)->pool) {
+    if (emu::HelperDriverModel::Of(Platform())->pool) {
       EXPECT_EQ(Helper().pool->HeldBlocks(), 0u);
     }
     EXPECT_EQ(card->queues.LiveQueues(), 0u);
@@ -118,17 +78,16 @@ class VardoTest : public ::testing::Test {
 
   std::shared_ptr<emu::VardoCard> card;
 
- private:
-  std::unique_ptr<emu::EmulatedPlatform> platform_;
-  std::unique_ptr<emu::EmulatorSession> session_;
+ protected:
+  void DropCard() override { card.reset(); }
 };
 
-// Spec helpers.
-inline emu::VardoCardSpec WithPhys(uint8_t port0, uint8_t port1) {
-  emu::VardoCardSpec spec;
-  spec.ports[0].phyType = port0;
-  spec.ports[1].phyType = port1;
-  return spec;
+// Card configurations.
+inline emu::VardoCardConfig WithPhys(uint8_t port0, uint8_t port1) {
+  emu::VardoCardConfig config;
+  config.ports[0].phyType = port0;
+  config.ports[1].phyType = port1;
+  return config;
 }
 
 }  // namespace vardotest

@@ -22,8 +22,9 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 
 class VardoFlashTest : public VardoTest {
  protected:
-  VekAdapterHandle OpenFlash(const emu::VardoCardSpec& spec = {}, uint32_t flags = 0x40000000u) {
-    Start(spec, false);
+  VekAdapterHandle OpenFlash(const emu::VardoCardConfig& config = {},
+                             uint32_t flags = 0x40000000u) {
+    Start(config, false);
     Progress.clear();
     return OpenOrFail(0, flags);
   }
@@ -192,9 +193,9 @@ TEST_F(VardoFlashTest, TheChipEraseClearsEverything) {
 }
 
 TEST_F(VardoFlashTest, AStuckEngineTimesOutAfterTenSeconds) {
-  emu::VardoCardSpec spec;
-  VekAdapterHandle handle = OpenFlash(spec);
-  card->spec.faults.flashStuck = true;
+  emu::VardoCardConfig config;
+  VekAdapterHandle handle = OpenFlash(config);
+  card->config.faults.flashStuck = true;
   // A slow bus keeps the ten million polls few.
   card->Registers(0).accessCostNs = 1000000;
   uint64_t before = NowMs();
@@ -213,7 +214,7 @@ TEST_F(VardoFlashTest, AFifoThatIsNeverReadyIsRecoveredOnce) {
   uint32_t last = 0;
   ASSERT_EQ(VekReadFlash32(handle, 0x1C, &last), VEK_SUCCESS);
   ASSERT_NE(card->flash.array.bytes[0x1C] & 0x1C, 0);
-  card->spec.faults.flashFifoNeverReady = true;
+  card->config.faults.flashFifoNeverReady = true;
   card->Registers(0).accessCostNs = 1000000;
   uint64_t statusWrites = card->flash.Count(0x01);
   uint32_t word = 0x11223344;

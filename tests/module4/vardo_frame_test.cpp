@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "tests/module4/vardo_fixture.h"
+#include "tests/support/module_branding_sweep.h"
 #include "vek/src/adapter/module_registry.h"
 
 namespace vardotest {
@@ -44,10 +45,10 @@ TEST(VardoIdentity, BrandingRowsAndTheFallback) {
     const char* text;
   };
   const Case cases[] = {
-      {0x0100, 0x0001, "Vardo 10 Gigabit Cluster Adapter, Dual Port Fibre"},
-      {0x0100, 0x7777, "Vardo 10 Gigabit Cluster Adapter"},
-      {0x0110, 0x0002, "Vardo 10 Gigabit Cluster Adapter II, Gigabit Copper Port"},
-      {0x0110, 0x0009, "Vardo 10 Gigabit Cluster Adapter II"},
+      {0x0100, 0x0001, "Vardo va01 10 gigabit cluster adapter, dual-port fibre"},
+      {0x0100, 0x7777, "Vardo va01 10 gigabit cluster adapter"},
+      {0x0110, 0x0002, "Vardo va02 10 gigabit cluster adapter, gigabit copper port"},
+      {0x0110, 0x0009, "Vardo va02 10 gigabit cluster adapter"},
       {0x0200, 0x0001, "Unknown Device"},
   };
   for (const Case& c : cases) {
@@ -66,8 +67,23 @@ TEST(VardoIdentity, BrandingRowsAndTheFallback) {
   uint32_t size = sizeof(text);
   EXPECT_EQ(_VekGetDeviceBrandingStringModule4FromVendorInfo(&identity, text, &size),
             VEK_NOT_ENOUGH_SPACE);
-  EXPECT_STREQ(text, "Vardo 1");
-  EXPECT_EQ(size, strlen("Vardo 10 Gigabit Cluster Adapter"));
+  EXPECT_STREQ(text, "Vardo v");
+  EXPECT_EQ(size, strlen("Vardo va01 10 gigabit cluster adapter"));
+}
+
+TEST(VardoIdentity, EveryRecognisedDeviceHasItsOwnText) {
+  std::vector<test_support::BrandedDevice> devices =
+      test_support::RecognisedDevices(Global_ModuleEntries[4], VEK_MODULE4_PCI_VENDOR_ID);
+  ASSERT_EQ(devices.size(), 2u);
+  for (const test_support::BrandedDevice& device : devices) {
+    EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
+    EXPECT_NE(device.text, "") << std::hex << device.deviceId;
+  }
+  EXPECT_TRUE(
+      test_support::RecognisedDevices(Global_ModuleEntries[4], VEK_MAKER_PCI_VENDOR_ID).empty());
+  EXPECT_EQ(test_support::BrandingOf(Global_ModuleEntries[4],
+                                     {VEK_MODULE4_PCI_VENDOR_ID, 0x0120, 0, 0, 0}),
+            "Unknown Device");
 }
 
 TEST_F(VardoFrameTest, BothPortsInitialiseWithTheirFunctionNumber) {
@@ -81,7 +97,7 @@ TEST_F(VardoFrameTest, BothPortsInitialiseWithTheirFunctionNumber) {
     char text[80] = {};
     uint32_t size = sizeof(text);
     EXPECT_EQ(_VekGetDeviceBrandingStringModule4(&location, text, &size), VEK_SUCCESS);
-    EXPECT_STREQ(text, "Vardo 10 Gigabit Cluster Adapter, Dual Port Fibre");
+    EXPECT_STREQ(text, "Vardo va01 10 gigabit cluster adapter, dual-port fibre");
 
     VekAdapterHandle handle = OpenOrFail(port, 0);
     ASSERT_NE(handle, nullptr);
@@ -171,10 +187,10 @@ TEST_F(VardoFrameTest, ABlankDeviceInitialisesWithoutTransmitAndReceive) {
   const Case cases[] = {{"EEPROM", true, false}, {"flash", false, true}, {"both", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    emu::VardoCardSpec spec;
-    spec.blankEeprom = c.blankEeprom;
-    spec.blankFlash = c.blankFlash;
-    Start(spec);
+    emu::VardoCardConfig config;
+    config.blankEeprom = c.blankEeprom;
+    config.blankFlash = c.blankFlash;
+    Start(config);
     VekAdapterHandle handle = OpenOrFail(0);
     EXPECT_EQ(handle->InitFlags & 0x80000000u, 0u);
     EXPECT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
@@ -238,7 +254,7 @@ TEST(VardoSettings, TheSettingsBuildTheCards) {
     auto card =
         platform.Component<emu::VardoCard>("vardo " + vektest::Address(0, device, 0).Name());
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->spec.deviceId, 0x0110);
+    EXPECT_EQ(card->config.deviceId, 0x0110);
     EXPECT_EQ(card->functions[1]->spec.address.function, 1);
     EXPECT_EQ(card->oneGig[1] != nullptr, true);
     EXPECT_EQ(card->tenGig[0], nullptr) << "port 0 is SerDes";

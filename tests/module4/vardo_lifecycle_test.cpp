@@ -1,6 +1,8 @@
 // Every fault of the card, through a whole life of the adapter: open, start,
 // traffic, reset, stop, free and release leave nothing behind.
 
+#include <ostream>
+
 #include "tests/module4/vardo_fixture.h"
 
 namespace vardotest {
@@ -8,33 +10,36 @@ namespace {
 
 struct FaultCase {
   const char* name;
-  void (*apply)(emu::VardoCardSpec&);
+  void (*apply)(emu::VardoCardConfig&);
 };
 
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
 const FaultCase kFaults[] = {
-    {"none", [](emu::VardoCardSpec&) {}},
-    {"blank", [](emu::VardoCardSpec& s) { s.blankEeprom = s.blankFlash = true; }},
-    {"EEPROM stuck", [](emu::VardoCardSpec& s) { s.faults.eepromStuck = true; }},
-    {"MDIO silent", [](emu::VardoCardSpec& s) { s.faults.mdioSilent = true; }},
-    {"flash stuck", [](emu::VardoCardSpec& s) { s.faults.flashStuck = true; }},
-    {"flash FIFO never ready", [](emu::VardoCardSpec& s) { s.faults.flashFifoNeverReady = true; }},
+    {"none", [](emu::VardoCardConfig&) {}},
+    {"blank", [](emu::VardoCardConfig& s) { s.blankEeprom = s.blankFlash = true; }},
+    {"EEPROM stuck", [](emu::VardoCardConfig& s) { s.faults.eepromStuck = true; }},
+    {"MDIO silent", [](emu::VardoCardConfig& s) { s.faults.mdioSilent = true; }},
+    {"flash stuck", [](emu::VardoCardConfig& s) { s.faults.flashStuck = true; }},
+    {"flash FIFO never ready",
+     [](emu::VardoCardConfig& s) { s.faults.flashFifoNeverReady = true; }},
     {"control queue never ready",
-     [](emu::VardoCardSpec& s) { s.queueFaults.controlReadyNever = true; }},
-    {"wrong event tags", [](emu::VardoCardSpec& s) { s.queueFaults.wrongEventTag = true; }},
+     [](emu::VardoCardConfig& s) { s.queueFaults.controlReadyNever = true; }},
+    {"wrong event tags", [](emu::VardoCardConfig& s) { s.queueFaults.wrongEventTag = true; }},
     {"queue pair not completed",
-     [](emu::VardoCardSpec& s) { s.queueFaults.dropCompletionOf = {0x00}; }},
+     [](emu::VardoCardConfig& s) { s.queueFaults.dropCompletionOf = {0x00}; }},
     {"destroys not completed",
-     [](emu::VardoCardSpec& s) {
+     [](emu::VardoCardConfig& s) {
        s.queueFaults.dropCompletionOf = {0x02, 0x05, 0x18};
      }},
     {"transmits not completed",
-     [](emu::VardoCardSpec& s) { s.queueFaults.dropTransmitCompletions = true; }},
+     [](emu::VardoCardConfig& s) { s.queueFaults.dropTransmitCompletions = true; }},
     {"PHY firmware dead",
-     [](emu::VardoCardSpec& s) {
-       for (emu::VardoPortSpec& p : s.ports) p.tenGig.firmwareDead = true;
+     [](emu::VardoCardConfig& s) {
+       for (emu::VardoPortConfig& p : s.ports) p.tenGig.firmwareDead = true;
      }},
     {"one-gigabit PHY stuck in reset",
-     [](emu::VardoCardSpec& s) {
+     [](emu::VardoCardConfig& s) {
        s.ports[0].phyType = 2;
        s.ports[0].oneGigResetNs = 100000000000ull;
      }},
@@ -43,11 +48,11 @@ const FaultCase kFaults[] = {
 class VardoLifecycleTest : public VardoTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(VardoLifecycleTest, NothingIsLeftBehind) {
-  emu::VardoCardSpec spec;
-  GetParam().apply(spec);
+  emu::VardoCardConfig config;
+  GetParam().apply(config);
   // A slow bus keeps the long polls of the stuck engines few.
-  spec.accessCostNs = 200000;
-  Start(spec);
+  config.accessCostNs = 200000;
+  Start(config);
   const uint32_t romBefore = card->functions[0]->Get32(0x30);
   VekAdapterHandle handles[2] = {};
   for (unsigned port = 0; port < 2; ++port) {

@@ -9,14 +9,14 @@ namespace {
 
 class VardoLinkTest : public VardoTest {
  protected:
-  VekAdapterHandle OpenPort(const emu::VardoCardSpec& spec, unsigned port, uint32_t flags,
+  VekAdapterHandle OpenPort(const emu::VardoCardConfig& config, unsigned port, uint32_t flags,
                             bool helper = true) {
-    Start(spec, helper);
+    Start(config, helper);
     return OpenOrFail(port, flags);
   }
   // Ten-gigabit ports get their firmware running.
-  VekAdapterHandle Running(const emu::VardoCardSpec& spec, unsigned port) {
-    VekAdapterHandle handle = OpenPort(spec, port, kNoTraffic, false);
+  VekAdapterHandle Running(const emu::VardoCardConfig& config, unsigned port) {
+    VekAdapterHandle handle = OpenPort(config, port, kNoTraffic, false);
     EXPECT_EQ(_VekVardoResetPhy(handle), VEK_SUCCESS);
     Platform().clock.Advance(100 * 1000000ull);  // past the firmware's ready time
     return handle;
@@ -26,9 +26,9 @@ class VardoLinkTest : public VardoTest {
 TEST_F(VardoLinkTest, TheLinkOfASerdesPort) {
   for (bool up : {true, false}) {
     SCOPED_TRACE(up);
-    emu::VardoCardSpec spec = WithPhys(1, 1);
-    spec.ports[1].link = up;
-    VekAdapterHandle handle = OpenPort(spec, 1, kNoTraffic, false);
+    emu::VardoCardConfig config = WithPhys(1, 1);
+    config.ports[1].link = up;
+    VekAdapterHandle handle = OpenPort(config, 1, kNoTraffic, false);
     LinkState state = {};
     EXPECT_EQ(VekGetLinkState(handle, &state), up ? VEK_SUCCESS : VEK_ADAPTER_NO_LINK);
     EXPECT_EQ(state.LinkEstablished, up ? 1 : 0);
@@ -41,8 +41,8 @@ TEST_F(VardoLinkTest, TheLinkOfASerdesPort) {
     EXPECT_EQ(capabilities, 0x80u);
   }
   // Only all four status bits and both latched nibbles make a link.
-  emu::VardoCardSpec spec = WithPhys(1, 1);
-  VekAdapterHandle handle = OpenPort(spec, 0, kNoTraffic, false);
+  emu::VardoCardConfig config = WithPhys(1, 1);
+  VekAdapterHandle handle = OpenPort(config, 0, kNoTraffic, false);
   card->SetIndexed(0x280C, 0x7);
   LinkState state = {};
   EXPECT_EQ(VekGetLinkState(handle, &state), VEK_ADAPTER_NO_LINK);
@@ -59,9 +59,9 @@ TEST_F(VardoLinkTest, TheLinkOfATenGigabitPort) {
   const Case cases[] = {{0x19, 0x80}, {9, 0x80}, {3, 0x20}, {0x11, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speedCode);
-    emu::VardoCardSpec spec;
-    spec.ports[1].tenGig.speed = c.speedCode;
-    VekAdapterHandle handle = Running(spec, 1);
+    emu::VardoCardConfig config;
+    config.ports[1].tenGig.speed = c.speedCode;
+    VekAdapterHandle handle = Running(config, 1);
     LinkState state = {};
     EXPECT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
     EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
@@ -69,17 +69,17 @@ TEST_F(VardoLinkTest, TheLinkOfATenGigabitPort) {
     EXPECT_EQ(state.LinkEstablished, 1);
   }
   // Before the firmware runs, and without a partner, there is no link.
-  VekAdapterHandle handle = OpenPort(emu::VardoCardSpec(), 0, kNoTraffic, false);
+  VekAdapterHandle handle = OpenPort(emu::VardoCardConfig(), 0, kNoTraffic, false);
   LinkState state = {};
   EXPECT_EQ(VekGetLinkState(handle, &state), VEK_ADAPTER_NO_LINK);
-  emu::VardoCardSpec alone;
+  emu::VardoCardConfig alone;
   alone.ports[0].link = false;
   handle = Running(alone, 0);
   EXPECT_EQ(VekGetLinkState(handle, &state), VEK_ADAPTER_NO_LINK);
 }
 
 TEST_F(VardoLinkTest, ALinkControlRequestSetsTheResetBitsAndWaits) {
-  VekAdapterHandle handle = Running(emu::VardoCardSpec(), 0);
+  VekAdapterHandle handle = Running(emu::VardoCardConfig(), 0);
   card->SetIndexed(0x2010, 0x8000);
   card->controlWrites.clear();
   uint64_t before = NowMs();
@@ -91,8 +91,8 @@ TEST_F(VardoLinkTest, ALinkControlRequestSetsTheResetBitsAndWaits) {
 }
 
 TEST_F(VardoLinkTest, EachPortSeesItsOwnLinkChanges) {
-  emu::VardoCardSpec spec = WithPhys(1, 1);
-  Start(spec, false);
+  emu::VardoCardConfig config = WithPhys(1, 1);
+  Start(config, false);
   VekAdapterHandle first = OpenOrFail(0, kNoTraffic);
   VekAdapterHandle second = OpenOrFail(1, kNoTraffic);
   // Both start "down": the first look at a link that is up is a change.
@@ -105,7 +105,7 @@ TEST_F(VardoLinkTest, EachPortSeesItsOwnLinkChanges) {
 }
 
 TEST_F(VardoLinkTest, LinkSettingsAndTheirReset) {
-  VekAdapterHandle handle = Running(emu::VardoCardSpec(), 0);
+  VekAdapterHandle handle = Running(emu::VardoCardConfig(), 0);
   LinkSettings settings = {};
   EXPECT_EQ(VekGetLinkSettings(handle, &settings), VEK_SUCCESS);
   EXPECT_EQ(settings.Size, 36u);
@@ -147,8 +147,8 @@ TEST_F(VardoLinkTest, LinkSettingsAndTheirReset) {
 }
 
 TEST_F(VardoLinkTest, PhyLoopbackOnATypeNinePhyResetsTheAdapterOnce) {
-  emu::VardoCardSpec spec = WithPhys(9, 9);
-  VekAdapterHandle handle = OpenPort(spec, 0, kAllFlags);
+  emu::VardoCardConfig config = WithPhys(9, 9);
+  VekAdapterHandle handle = OpenPort(config, 0, kAllFlags);
   ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
   emu::VardoTenGigPhy& phy = *card->tenGig[0];
   uint64_t starts = phy.firmwareStarts;
@@ -171,7 +171,7 @@ TEST_F(VardoLinkTest, PhyLoopbackOnATypeNinePhyResetsTheAdapterOnce) {
   EXPECT_EQ(card->queues.requests.size(), requests);
 
   // Frames now come back at the PHY, whatever the partner does.
-  card->spec.ports[0].echo = false;
+  card->config.ports[0].echo = false;
   std::vector<uint8_t> frame(128, 0x3C);
   ASSERT_EQ(VekTransmitDataAndConfirm(handle, frame.data(), 128, 0, nullptr), VEK_SUCCESS);
   std::vector<uint8_t> buffer(128);
@@ -193,7 +193,7 @@ TEST_F(VardoLinkTest, PhyLoopbackOnATypeNinePhyResetsTheAdapterOnce) {
 
 TEST_F(VardoLinkTest, LoopbackModesOtherPhysAndRefusedModes) {
   // A type-4 PHY loops back without a reset.
-  VekAdapterHandle handle = Running(emu::VardoCardSpec(), 0);
+  VekAdapterHandle handle = Running(emu::VardoCardConfig(), 0);
   LinkSettings settings = {};
   settings.Size = 36;
   settings.LoopbackMode = 3;
@@ -274,7 +274,7 @@ TEST_F(VardoLinkTest, StatisticsAddUpTheReadToClearCounters) {
 }
 
 TEST_F(VardoLinkTest, TrafficIsCounted) {
-  VekAdapterHandle handle = OpenPort(emu::VardoCardSpec(), 0, kAllFlags);
+  VekAdapterHandle handle = OpenPort(emu::VardoCardConfig(), 0, kAllFlags);
   ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
   std::vector<uint8_t> frame(100, 1);
   for (int i = 0; i < 3; ++i) {

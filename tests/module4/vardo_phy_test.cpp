@@ -8,8 +8,8 @@ namespace {
 
 class VardoPhyTest : public VardoTest {
  protected:
-  VekAdapterHandle OpenPort(const emu::VardoCardSpec& spec, unsigned port, uint32_t flags = 0) {
-    Start(spec, false);
+  VekAdapterHandle OpenPort(const emu::VardoCardConfig& config, unsigned port, uint32_t flags = 0) {
+    Start(config, false);
     return OpenOrFail(port, flags);
   }
 };
@@ -27,11 +27,11 @@ TEST_F(VardoPhyTest, TypeAndAddressComeFromThePortsByteOfSectionTwo) {
   for (const Case& c : cases) {
     for (unsigned port = 0; port < 2; ++port) {
       SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " port " << port);
-      emu::VardoCardSpec spec;
-      spec.ports[port].phyAddress = static_cast<uint8_t>(port == 0 ? 7 : 9);
-      spec.ports[port].phyType = c.type;
-      spec.ports[1 - port].phyType = 1;
-      VekAdapterHandle handle = OpenPort(spec, port);
+      emu::VardoCardConfig config;
+      config.ports[port].phyAddress = static_cast<uint8_t>(port == 0 ? 7 : 9);
+      config.ports[port].phyType = c.type;
+      config.ports[1 - port].phyType = 1;
+      VekAdapterHandle handle = OpenPort(config, port);
       EXPECT_EQ(_VekVardoIdentifyPhy(handle), VEK_SUCCESS);
       VardoInterface* vardo = VardoBlock(handle);
       EXPECT_EQ(vardo->PhyType, c.stored);
@@ -43,8 +43,8 @@ TEST_F(VardoPhyTest, TypeAndAddressComeFromThePortsByteOfSectionTwo) {
 }
 
 TEST_F(VardoPhyTest, ClauseFortyFiveFramesCarryThePortInTheDevice) {
-  emu::VardoCardSpec spec;
-  VekAdapterHandle handle = OpenPort(spec, 1);
+  emu::VardoCardConfig config;
+  VekAdapterHandle handle = OpenPort(config, 1);
   card->mdioFrames.clear();
   uint16_t value = 0;
   // Port 1's PHY is at address 1; device 32 + 3 reaches its MMD 3.
@@ -68,7 +68,7 @@ TEST_F(VardoPhyTest, ClauseFortyFiveFramesCarryThePortInTheDevice) {
   EXPECT_EQ(VekReadPhyRegister16Ex(handle, 0x1C3, 0, &value), VEK_SUCCESS);
   EXPECT_EQ(card->mdioFrames[1] >> 28, 3u);
 
-  card->spec.faults.mdioSilent = true;
+  card->config.faults.mdioSilent = true;
   EXPECT_EQ(VekReadPhyRegister16Ex(handle, 32 + 3, 0x1234, &value), VEK_TIMEOUT_ERROR);
   EXPECT_EQ(VekWritePhyRegister16Ex(handle, 32 + 3, 0x1234, 1), VEK_TIMEOUT_ERROR);
 }
@@ -89,9 +89,9 @@ TEST_F(VardoPhyTest, ClauseTwentyTwoFramesTakeThreeMilliseconds) {
 }
 
 TEST_F(VardoPhyTest, ThePhyIdOfTheTenGigabitTypes) {
-  emu::VardoCardSpec spec;
-  spec.ports[0].tenGig.id = 0x0141ABCD;
-  VekAdapterHandle handle = OpenPort(spec, 0);
+  emu::VardoCardConfig config;
+  config.ports[0].tenGig.id = 0x0141ABCD;
+  VekAdapterHandle handle = OpenPort(config, 0);
   uint32_t id = 0;
   EXPECT_EQ(VekGetPhyId(handle, &id), VEK_SUCCESS);
   EXPECT_EQ(id, 0x0141ABC0u);
@@ -135,7 +135,7 @@ TEST_F(VardoPhyTest, TheTenGigabitFirmwareStartsAndItsHeartbeatIsFound) {
 }
 
 TEST_F(VardoPhyTest, AFirmwareThatNeverRunsOrNeverReports) {
-  emu::VardoCardSpec dead;
+  emu::VardoCardConfig dead;
   dead.ports[0].tenGig.firmwareDead = true;
   VekAdapterHandle handle = OpenPort(dead, 0);
   uint64_t before = NowMs();
@@ -143,7 +143,7 @@ TEST_F(VardoPhyTest, AFirmwareThatNeverRunsOrNeverReports) {
   EXPECT_GE(NowMs() - before, 690u);
   EXPECT_EQ(_VekVardoResetPhy(handle), VEK_ADAPTER_INIT_FAILED);
 
-  emu::VardoCardSpec silent;
+  emu::VardoCardConfig silent;
   silent.ports[0].tenGig.statusStuckZero = true;
   handle = OpenPort(silent, 0);
   before = NowMs();
@@ -166,7 +166,7 @@ TEST_F(VardoPhyTest, TheTypeNineScriptFollowsTheLoopbackLatch) {
     EXPECT_EQ(phy.Get(1, 0xD008), 4) << "the script's last write";
     EXPECT_TRUE(phy.Running());
   }
-  emu::VardoCardSpec dead = WithPhys(9, 9);
+  emu::VardoCardConfig dead = WithPhys(9, 9);
   dead.ports[0].tenGig.firmwareDead = true;
   VekAdapterHandle handle = OpenPort(dead, 0);
   EXPECT_EQ(_VekVardoResetPhy(handle), VEK_ADAPTER_INIT_FAILED);
@@ -186,7 +186,7 @@ TEST_F(VardoPhyTest, TheOneGigabitPhyIsResetAndSetUp) {
   EXPECT_EQ(_VekVardoSet1gbPhyLoopback(handle, 1), VEK_NOT_IMPLEMENTED);
   EXPECT_EQ(_VekVardoResetPhy(handle), VEK_SUCCESS);
 
-  emu::VardoCardSpec stuck = WithPhys(2, 1);
+  emu::VardoCardConfig stuck = WithPhys(2, 1);
   stuck.ports[0].oneGigResetNs = 10000000000ull;
   handle = OpenPort(stuck, 0);
   EXPECT_EQ(_VekVardoReset1gbPhy(handle), VEK_TIMEOUT_ERROR);
@@ -194,7 +194,7 @@ TEST_F(VardoPhyTest, TheOneGigabitPhyIsResetAndSetUp) {
 }
 
 TEST_F(VardoPhyTest, InitialisationSetsUpTheMacForTheTenGigabitTypes) {
-  VekAdapterHandle handle = OpenPort(emu::VardoCardSpec(), 0, 0x20000000u);
+  VekAdapterHandle handle = OpenPort(emu::VardoCardConfig(), 0, 0x20000000u);
   EXPECT_EQ(VardoBlock(handle)->PhyType, 4u);
   EXPECT_EQ(card->Indexed(0x2004) & 0x1F, 0x15u);
   EXPECT_FALSE(card->tenGig[0]->Running()) << "the firmware starts with the first reset";

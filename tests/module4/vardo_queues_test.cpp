@@ -232,7 +232,7 @@ TEST_F(VardoQueuesTest, ADestroyThatIsNotCompletedStillFreesTheHostMemory) {
 
 TEST_F(VardoQueuesTest, ReturningEveryValidEntryOfAQueue) {
   Start();
-  card->spec.ports[0].echo = false;
+  card->config.ports[0].echo = false;
   VekAdapterHandle handle = OpenOrFail(0);
   ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
   // Two transmits without a confirmation leave two entries in the NIC queue.

@@ -21,8 +21,8 @@ std::vector<uint8_t> Frame(size_t size, uint8_t seed) {
 
 class VardoTxRxTest : public VardoTest {
  protected:
-  VekAdapterHandle Started(unsigned port = 0, const emu::VardoCardSpec& spec = {}) {
-    Start(spec);
+  VekAdapterHandle Started(unsigned port = 0, const emu::VardoCardConfig& config = {}) {
+    Start(config);
     VekAdapterHandle handle = OpenOrFail(port);
     EXPECT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
     return handle;
@@ -135,9 +135,9 @@ TEST_F(VardoTxRxTest, FramesComeBackAndAreCopiedUpToTwoKilobytes) {
 }
 
 TEST_F(VardoTxRxTest, AReceiveWithNothingThereFails) {
-  emu::VardoCardSpec spec;
-  spec.ports[0].echo = false;
-  VekAdapterHandle handle = Started(0, spec);
+  emu::VardoCardConfig config;
+  config.ports[0].echo = false;
+  VekAdapterHandle handle = Started(0, config);
   std::vector<uint8_t> frame = Frame(64, 3);
   ASSERT_EQ(VekTransmitDataAndConfirm(handle, frame.data(), 64, 0, nullptr), VEK_SUCCESS);
   std::vector<uint8_t> buffer(64);

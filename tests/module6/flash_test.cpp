@@ -9,12 +9,12 @@ namespace {
 
 using FlashTest = SultoTest;
 
-emu::SultoSpec PagePart(uint8_t device, bool binary) {
-  emu::SultoSpec spec = Pf();
-  spec.flash = emu::SultoFlashKind::kPage;
-  spec.page.id[1] = device;
-  spec.page.binaryPages = binary;
-  return spec;
+emu::SultoDeviceConfig PagePart(uint8_t device, bool binary) {
+  emu::SultoDeviceConfig config = Pf();
+  config.flash = emu::SultoFlashKind::kPage;
+  config.page.id[1] = device;
+  config.page.binaryPages = binary;
+  return config;
 }
 
 // The headers the controller sent with a given opcode in the top byte (four-
@@ -41,13 +41,13 @@ TEST_F(FlashTest, IdentificationFromTheJedecAnswer) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    emu::SultoSpec spec = c.page ? PagePart(0x26, true) : Pf();
-    spec.jedecOverride = true;
-    spec.jedecAnswer = c.jedec;
-    spec.address = {0, 0, slot++, 0};
-    Add(spec);
+    emu::SultoDeviceConfig config = c.page ? PagePart(0x26, true) : Pf();
+    config.jedecOverride = true;
+    config.jedecAnswer = c.jedec;
+    config.address = {0, 0, slot++, 0};
+    Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(kInitFlash, spec, &h), VEK_SUCCESS);
+    ASSERT_EQ(Open(kInitFlash, config, &h), VEK_SUCCESS);
     const FlashInfo& info = Adapter(h)->Flash;
     EXPECT_EQ(info.ChipSize, c.chipSize);
     EXPECT_EQ(info.FlashSize, 0x100000u);
@@ -65,13 +65,13 @@ TEST_F(FlashTest, JedecAnswersOfNoPartLeaveTheFlashUnknown) {
   uint8_t slot = 8;
   for (uint32_t answer : {0u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(answer);
-    emu::SultoSpec spec = Pf();
-    spec.jedecOverride = true;
-    spec.jedecAnswer = answer;
-    spec.address = {0, 0, slot++, 0};
-    Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.jedecOverride = true;
+    config.jedecAnswer = answer;
+    config.address = {0, 0, slot++, 0};
+    Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(kInitFlash, spec, &h), VEK_SUCCESS) << "a failed identification is ignored";
+    ASSERT_EQ(Open(kInitFlash, config, &h), VEK_SUCCESS) << "a failed identification is ignored";
     EXPECT_EQ(Adapter(h)->Flash.FlashId, 0u);
     uint32_t size = 0;
     EXPECT_EQ(VekGetFlashSize(h, &size), VEK_FLASH_DOES_NOT_EXIST);
@@ -79,8 +79,8 @@ TEST_F(FlashTest, JedecAnswersOfNoPartLeaveTheFlashUnknown) {
 }
 
 TEST_F(FlashTest, A528BytePagePartGetsItsPageAddressesAndOnePageSizeCommand) {
-  emu::SultoSpec spec = PagePart(0x27, false);
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  emu::SultoDeviceConfig config = PagePart(0x27, false);
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, config);
   EXPECT_EQ(Adapter()->Flash.SectorSize, 528u);
   auto count = [&](uint32_t value) {
     size_t n = 0;
@@ -145,9 +145,9 @@ TEST_F(FlashTest, PageProgrammingCutsAtPageBoundaries) {
 TEST_F(FlashTest, PartsWithLargeSectorsStillProgramByPage) {
   // The chip table gives this part 4 KB sectors; its page program takes 256
   // bytes and wraps inside the page, so every command stays within one.
-  emu::SultoSpec spec = Pf();
-  spec.nor = emu::SpiNorGenericPart(0xC2, 0x20, 0x15, 0x200000);
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.nor = emu::SpiNorGenericPart(0xC2, 0x20, 0x15, 0x200000);
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, config);
   EXPECT_EQ(Adapter()->Flash.FlashId, 0xC220);
   EXPECT_EQ(Adapter()->Flash.SectorSize, 256u);
   std::vector<uint8_t> data(1000);
@@ -157,8 +157,8 @@ TEST_F(FlashTest, PartsWithLargeSectorsStillProgramByPage) {
 }
 
 TEST_F(FlashTest, PageByPageProgrammingPadsTheLastPage) {
-  emu::SultoSpec spec = PagePart(0x27, true);
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  emu::SultoDeviceConfig config = PagePart(0x27, true);
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, config);
   ASSERT_EQ(Adapter()->Flash.SectorSize, 512u);
   device->pageFlash->log.clear();
   std::vector<uint8_t> data(700);
@@ -188,11 +188,11 @@ TEST_F(FlashTest, WholeErasesOfBothKinds) {
   EXPECT_TRUE(nor->nor->array.WasErased(0, 0x400000));
 
   // A page-oriented part is erased block by block: eight pages of 512.
-  emu::SultoSpec spec = PagePart(0x27, true);
-  spec.address = {0, 0, 8, 0};
-  std::shared_ptr<emu::SultoDevice> page = Add(spec);
+  emu::SultoDeviceConfig config = PagePart(0x27, true);
+  config.address = {0, 0, 8, 0};
+  std::shared_ptr<emu::SultoDevice> page = Add(config);
   VekAdapterHandle h = nullptr;
-  ASSERT_EQ(Open(kInitFlash, spec, &h), VEK_SUCCESS);
+  ASSERT_EQ(Open(kInitFlash, config, &h), VEK_SUCCESS);
   ASSERT_EQ(Adapter(h)->Flash.ChipSize, 0x400000u);
   page->pageFlash->log.clear();
   ASSERT_EQ(VekEraseFlashImage(h), VEK_SUCCESS);
@@ -238,34 +238,34 @@ TEST_F(FlashTest, RegionWriteAndBulkReadRoundTrip) {
 }
 
 TEST_F(FlashTest, TheLockHeldThroughTenTriesTimesOut) {
-  emu::SultoSpec spec = Pf();
-  spec.lockHeldReads = 10;
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.lockHeldReads = 10;
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
   uint64_t start = NowMs();
   EXPECT_EQ(VekAcquireFlashOwnership(handle, 1), VEK_TIMEOUT_ERROR);
   EXPECT_GE(NowMs() - start, 8000u);
-  EXPECT_EQ(device->PeekBar4(0x442), spec.saved442) << "nothing was saved or changed";
+  EXPECT_EQ(device->PeekBar4(0x442), config.saved442) << "nothing was saved or changed";
 }
 
 TEST_F(FlashTest, OwnershipSavesAndRestoresTheTwoRegisters) {
-  emu::SultoSpec spec = Pf();
-  spec.lockHeldReads = 3;
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.lockHeldReads = 3;
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
   ASSERT_EQ(VekAcquireFlashOwnership(handle, 1), VEK_SUCCESS);
   EXPECT_EQ(device->PeekBar4(0x800) & 1, 1u);
   EXPECT_EQ(device->PeekBar4(0x442), 0xFFFFFFFFu);
   EXPECT_EQ(device->PeekBar4(0x443), 0xFFFFFFFFu);
   EXPECT_EQ(Block()->saved_flash_registers,
-            static_cast<uint64_t>(spec.saved443) << 32 | spec.saved442);
+            static_cast<uint64_t>(config.saved443) << 32 | config.saved442);
   EXPECT_EQ(VekReleaseFlashOwnership(handle), VEK_SUCCESS);
   EXPECT_EQ(device->PeekBar4(0x800) & 1, 0u);
-  EXPECT_EQ(device->PeekBar4(0x442), spec.saved442);
-  EXPECT_EQ(device->PeekBar4(0x443), spec.saved443);
+  EXPECT_EQ(device->PeekBar4(0x442), config.saved442);
+  EXPECT_EQ(device->PeekBar4(0x443), config.saved443);
 }
 
 TEST_F(FlashTest, BusyControllerAndBusyPartAreReported) {
-  emu::SultoSpec spec = Pf();
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  emu::SultoDeviceConfig config = Pf();
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, config);
   device->spi->busyReads = -1;
   EXPECT_EQ(_VekSultoSetSpiControlRegister(handle, 0x400 | 0xC800), VEK_TIMEOUT_ERROR);
   device->spi->busyReads = 0;

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "tests/module6/sulto_fixture.h"
+#include "tests/support/module_branding_sweep.h"
+#include "vek/src/adapter/module_registry.h"
 
 namespace sultotest {
 namespace {
@@ -22,11 +24,11 @@ TEST_F(FrameTest, DeviceIdsGiveTheirMacTypesAndOthersAreRefused) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    emu::SultoSpec spec = Pf(c.device);
-    spec.vendorId = c.vendor;
-    spec.address = {0, 0, slot++, 0};
-    Add(spec);
-    DeviceLocation location = Location(0, spec.address.device, 0);
+    emu::SultoDeviceConfig config = Pf(c.device);
+    config.vendorId = c.vendor;
+    config.address = {0, 0, slot++, 0};
+    Add(config);
+    DeviceLocation location = Location(0, config.address.device, 0);
     uint64_t macType = 7;
     EXPECT_EQ(_VekGetMacTypeFromPciModule6(&location, &macType), VEK_SUCCESS);
     EXPECT_EQ(macType, c.macType);
@@ -75,6 +77,19 @@ TEST_F(FrameTest, BrandingOf15D0IsTheSameWithAndWithoutTheMakersSubsystem) {
   EXPECT_EQ(size, maker.size());
 }
 
+TEST(SultoBranding, EveryRecognisedDeviceHasItsOwnText) {
+  std::vector<test_support::BrandedDevice> devices =
+      test_support::RecognisedDevices(Global_ModuleEntries[6], VEK_MAKER_PCI_VENDOR_ID);
+  ASSERT_EQ(devices.size(), 4u);
+  for (const test_support::BrandedDevice& device : devices) {
+    EXPECT_NE(device.text, "Unknown Device") << std::hex << device.deviceId;
+    EXPECT_NE(device.text, "") << std::hex << device.deviceId;
+  }
+  EXPECT_EQ(
+      test_support::BrandingOf(Global_ModuleEntries[6], {VEK_MAKER_PCI_VENDOR_ID, 0x15A6, 0, 0, 0}),
+      "Unknown Device");
+}
+
 TEST_F(FrameTest, RegisterNumbersAreCheckedAgainstTheirWindow) {
   std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
   struct Case {
@@ -103,9 +118,9 @@ TEST_F(FrameTest, RegisterNumbersAreCheckedAgainstTheirWindow) {
 }
 
 TEST_F(FrameTest, AlternateModeTakesByteOffsetsThatStayInsideTheWindow) {
-  emu::SultoSpec spec = Pf();
-  spec.altMode = 1;
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.altMode = 1;
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
   EXPECT_EQ(Hw()->alt_mode, 1);
   uint32_t value = 0;
   EXPECT_EQ(VekReadMacRegister32(handle, 0x83FFFFFC, &value), VEK_SUCCESS);
@@ -119,9 +134,9 @@ TEST_F(FrameTest, AlternateModeTakesByteOffsetsThatStayInsideTheWindow) {
 }
 
 TEST_F(FrameTest, WithoutTheSecondWindowGlobalRegistersAndFlashAreOff) {
-  emu::SultoSpec spec = Pf();
-  spec.bar4Allowed = false;
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.bar4Allowed = false;
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, config);
   EXPECT_EQ(Block()->bar4_enabled, 0);
   EXPECT_EQ(Adapter()->SecondRegisterWindow, 0u);
   for (uint32_t reg : {0x80000000u, 0x80000C29u, 0x80000800u}) {
@@ -136,21 +151,21 @@ TEST_F(FrameTest, WithoutTheSecondWindowGlobalRegistersAndFlashAreOff) {
 }
 
 TEST_F(FrameTest, RegisterAccessModesAreRefusedBeforeAnythingIsAllocated) {
-  emu::SultoSpec spec = Pf();
-  Add(spec);
+  emu::SultoDeviceConfig config = Pf();
+  Add(config);
   for (uint32_t flags : {0x2u, 0x4u, 0x6u, 0x40000006u}) {
     SCOPED_TRACE(flags);
     VekAdapterHandle h = nullptr;
-    EXPECT_EQ(Open(flags, spec, &h), VEK_INVALID_PARAMETER);
+    EXPECT_EQ(Open(flags, config, &h), VEK_INVALID_PARAMETER);
     EXPECT_EQ(Global_SultoBlocksHeld, startBlocks);
   }
   ExpectNothingHeld();
 }
 
 TEST_F(FrameTest, WithoutTransmitSetUpInitialisationEndsAfterThePepNumber) {
-  emu::SultoSpec spec = Pf();
-  spec.vpd = Vpd({'7', 0});
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.vpd = Vpd({'7', 0});
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(kInitFlash, config);
   SultoAdapterInterface* block = Block();
   EXPECT_EQ(block->pep_number, 7);
   EXPECT_EQ(block->tx_queues, nullptr);
@@ -169,22 +184,22 @@ TEST_F(FrameTest, WithoutTransmitSetUpInitialisationEndsAfterThePepNumber) {
 }
 
 TEST_F(FrameTest, AFailedInitialisationLeavesNoWindowMapped) {
-  emu::SultoSpec spec = Pf();
-  std::shared_ptr<emu::SultoDevice> device = Add(spec);
+  emu::SultoDeviceConfig config = Pf();
+  std::shared_ptr<emu::SultoDevice> device = Add(config);
   // BAR 0 without an address: the MSI-X window maps, the register window
   // cannot.
   device->function->Set32(0x10, 0x4);
   device->function->Set32(0x14, 0);
   VekAdapterHandle h = nullptr;
-  EXPECT_EQ(Open(0, spec, &h), VEK_ADAPTER_INIT_FAILED);
+  EXPECT_EQ(Open(0, config, &h), VEK_ADAPTER_INIT_FAILED);
   ExpectNothingHeld();
 }
 
 TEST_F(FrameTest, ReleaseUnmapsEveryWindowAndFreesTheBlock) {
-  emu::SultoSpec spec = Pf();
-  Add(spec);
+  emu::SultoDeviceConfig config = Pf();
+  Add(config);
   VekAdapterHandle h = nullptr;
-  ASSERT_EQ(Open(kInitFlash | kInitNvm, spec, &h), VEK_SUCCESS);
+  ASSERT_EQ(Open(kInitFlash | kInitNvm, config, &h), VEK_SUCCESS);
   EXPECT_EQ(platform.mmio.Count(), startMappings + 3);
   EXPECT_EQ(Close(h), VEK_SUCCESS);
   ExpectNothingHeld();

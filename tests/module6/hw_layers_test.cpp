@@ -30,13 +30,13 @@ TEST_F(HwLayersTest, BusInformationAndVectorCountFromTheExpressWords) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.linkStatus);
-    emu::SultoSpec spec = Pf();
-    spec.linkStatus = c.linkStatus;
-    spec.msixControl = c.msix;
-    spec.address = {0, 0, slot++, 0};
-    Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.linkStatus = c.linkStatus;
+    config.msixControl = c.msix;
+    config.address = {0, 0, slot++, 0};
+    Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(0, spec, &h), VEK_SUCCESS);
+    ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
     SultoHw* hw = Hw(h);
     EXPECT_EQ(hw->bus_width, c.width);
     EXPECT_EQ(hw->bus_speed, c.speed);
@@ -56,12 +56,12 @@ TEST_F(HwLayersTest, QueueStopSharesOneBudgetOfPolls) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reads);
-    emu::SultoSpec spec = Pf();
-    spec.queueDisableReads = c.reads;
-    spec.address = {0, 0, slot++, 0};
-    std::shared_ptr<emu::SultoDevice> device = Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.queueDisableReads = c.reads;
+    config.address = {0, 0, slot++, 0};
+    std::shared_ptr<emu::SultoDevice> device = Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(0, spec, &h), VEK_SUCCESS);
+    ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
     for (uint32_t q = 0; q < 256; ++q) device->Poke(0x8006 + 64 * q, 0x4000);
     uint64_t start = platform.clock.NowNs();
     EXPECT_EQ(sulto_disable_queues_generic(Hw(h), 256), c.status);
@@ -71,10 +71,10 @@ TEST_F(HwLayersTest, QueueStopSharesOneBudgetOfPolls) {
 }
 
 TEST_F(HwLayersTest, AbsentQueuesAndZeroQueuesStopAtOnce) {
-  emu::SultoSpec spec = Pf();
-  spec.queues = 4;
-  spec.queueDisableReads = -1;
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.queues = 4;
+  config.queueDisableReads = -1;
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
   EXPECT_EQ(sulto_disable_queues_generic(Hw(), 0), SULTO_SUCCESS);
   EXPECT_EQ(device->Reads(0), 2u) << "the flush read happens for 0 queues too";
   // Queues 4 and up read all ones and never count as busy.
@@ -107,7 +107,7 @@ TEST_F(HwLayersTest, HostStateFromQueueZeroAndTheMailbox) {
     EXPECT_EQ(ready, c.ready);
   }
   // A switch that is not ready leaves the answer alone.
-  device->spec.switchReady = false;
+  device->config.switchReady = false;
   bool ready = true;
   hw->host_state_pending = 1;
   EXPECT_EQ(sulto_get_host_state_pf(hw, &ready), SULTO_SUCCESS);
@@ -169,13 +169,13 @@ TEST_F(HwLayersTest, ResetOfThePhysicalFunction) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resetReads * 10 + static_cast<int>(c.dmaBusy));
-    emu::SultoSpec spec = Pf();
-    spec.resetReads = c.resetReads;
-    spec.address = {0, 0, slot++, 0};
-    std::shared_ptr<emu::SultoDevice> device = Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.resetReads = c.resetReads;
+    config.address = {0, 0, slot++, 0};
+    std::shared_ptr<emu::SultoDevice> device = Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(0, spec, &h), VEK_SUCCESS);
-    device->spec.dmaBusyReads = c.dmaBusy;
+    ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
+    device->config.dmaBusyReads = c.dmaBusy;
     if (c.dmaBusy != 0) device->Script(0x20C3, {0x88});
     EXPECT_EQ(sulto_reset_hw(Hw(h)), c.status);
     EXPECT_EQ(device->Peek(0x7), 0x55555555u);
@@ -248,7 +248,7 @@ TEST_F(HwLayersTest, ADefaultMacGoesIntoAClosedVfsFirstQueue) {
   EXPECT_EQ(device->Peek(0x8007 + 64 * first), 1u | 0x40u | 1u << 10 | 0x123u << 16);
   EXPECT_EQ(device->Peek(0x2800 + 256), first) << "the map slot is back";
   // A queue that will not stop.
-  device->spec.queueDisableReads = -1;
+  device->config.queueDisableReads = -1;
   device->Poke(0x8006 + 64 * first, 0x4000);
   EXPECT_EQ(sulto_iov_assign_default_mac_vlan_pf(hw, &vf), SULTO_ERR_DMA_BUSY);
   EXPECT_EQ(device->Peek(0x2800 + 256), first);
@@ -324,9 +324,9 @@ TEST_F(HwLayersTest, LogicalPortMapsMustBeARunOfMaskBits) {
 }
 
 TEST_F(HwLayersTest, RateLimitsOfAVirtualFunction) {
-  emu::SultoSpec spec = Pf();
-  spec.linkStatus = 0x1083;
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.linkStatus = 0x1083;
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
   SultoHw* hw = Hw();
   ASSERT_EQ(sulto_init_hw(hw), SULTO_SUCCESS);
   ASSERT_EQ(sulto_iov_assign_resources_pf(hw, 2, 2), SULTO_SUCCESS);
@@ -357,14 +357,14 @@ TEST_F(HwLayersTest, MacAddressOfThePhysicalFunction) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.low ^ c.high ^ c.altMode);
-    emu::SultoSpec spec = Pf();
-    spec.altMode = c.altMode;
-    spec.macLow = c.low;
-    spec.macHigh = c.high;
-    spec.address = {0, 0, slot++, 0};
-    Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.altMode = c.altMode;
+    config.macLow = c.low;
+    config.macHigh = c.high;
+    config.address = {0, 0, slot++, 0};
+    Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(0, spec, &h), VEK_SUCCESS);
+    ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
     EXPECT_EQ(sulto_read_mac_addr(Hw(h)), c.status);
     if (c.status == SULTO_SUCCESS) {
       EXPECT_EQ(memcmp(Hw(h)->permanent_mac, c.mac, 6), 0);
@@ -395,14 +395,14 @@ TEST_F(HwLayersTest, FaultRecordsAreTakenAndCleared) {
 }
 
 TEST_F(HwLayersTest, VirtualFunctionQueuesMacAndReset) {
-  emu::SultoSpec spec = Vf();
-  spec.vfDescCache = {0x50000, 0x50008, 0x50010, 0x50000};
-  std::shared_ptr<emu::SultoDevice> device = Add(spec);
+  emu::SultoDeviceConfig config = Vf();
+  config.vfDescCache = {0x50000, 0x50008, 0x50010, 0x50000};
+  std::shared_ptr<emu::SultoDevice> device = Add(config);
   device->Poke(0x8000, 0xBEEFFF00);
   device->Poke(0x8001, 0xFF00DEAD);
   device->Poke(0x8007, 0x00640000);  // VLAN 100
   device->Poke(0x8002, 3u << 9);
-  ASSERT_EQ(Open(0, spec, &handle), VEK_SUCCESS);
+  ASSERT_EQ(Open(0, config, &handle), VEK_SUCCESS);
   SultoHw* hw = Hw();
   EXPECT_EQ(hw->mac_type, 2u);
   EXPECT_EQ(Adapter()->MacType, 0x60002u);
@@ -415,7 +415,7 @@ TEST_F(HwLayersTest, VirtualFunctionQueuesMacAndReset) {
   EXPECT_EQ(memcmp(hw->permanent_mac, mac, 6), 0);
   EXPECT_EQ(sulto_reset_hw(hw), SULTO_SUCCESS);
   EXPECT_EQ(device->Peek(0x4000 + 64 * 2), 0xBEEFFF00u) << "stop puts the MAC form back";
-  device->spec.vfResetStuck = true;
+  device->config.vfResetStuck = true;
   EXPECT_EQ(sulto_reset_hw(hw), SULTO_ERR_RESET_FAILED);
   // The operations a VF does not have.
   SultoFault fault = {};
@@ -423,10 +423,10 @@ TEST_F(HwLayersTest, VirtualFunctionQueuesMacAndReset) {
 }
 
 TEST_F(HwLayersTest, AVirtualFunctionWithoutQueueRegistersHasNoQueues) {
-  emu::SultoSpec spec = Vf();
-  spec.vfDescCache.clear();
-  Add(spec);
-  ASSERT_EQ(Open(0, spec, &handle), VEK_SUCCESS);
+  emu::SultoDeviceConfig config = Vf();
+  config.vfDescCache.clear();
+  Add(config);
+  ASSERT_EQ(Open(0, config, &handle), VEK_SUCCESS);
   EXPECT_EQ(sulto_init_hw(Hw()), SULTO_ERR_NO_QUEUES);
   EXPECT_EQ(Hw()->queue_count, 0);
   EXPECT_EQ(sulto_read_mac_addr(Hw()), SULTO_ERR_BAD_MAC_ADDRESS);

@@ -40,13 +40,13 @@ class PfVfTest : public SultoTest {
  public:
   void SetUp() override {
     SultoTest::SetUp();
-    emu::SultoSpec pfSpec = Pf();
-    pf = Add(pfSpec);
-    emu::SultoSpec vfSpec = Vf();
-    vf = Add(vfSpec);
+    emu::SultoDeviceConfig pfConfig = Pf();
+    pf = Add(pfConfig);
+    emu::SultoDeviceConfig vfConfig = Vf();
+    vf = Add(vfConfig);
     emu::LinkSultoVf(*pf, *vf, kIndex);
-    ASSERT_EQ(Open(0, pfSpec, &pfHandle), VEK_SUCCESS);
-    ASSERT_EQ(Open(0, vfSpec, &vfHandle), VEK_SUCCESS);
+    ASSERT_EQ(Open(0, pfConfig, &pfHandle), VEK_SUCCESS);
+    ASSERT_EQ(Open(0, vfConfig, &vfHandle), VEK_SUCCESS);
     pfHw = Hw(pfHandle);
     vfHw = Hw(vfHandle);
     memset(&info, 0, sizeof(info));
@@ -379,10 +379,10 @@ TEST_F(PfVfTest, ThePfActsOnTheVfsRequestsWithTheSwitchManager) {
 class SwitchManagerTest : public SultoTest {
  public:
   void Start(emu::SultoPeerMode mode, uint32_t altMode = 0) {
-    emu::SultoSpec spec = Pf();
-    spec.peer = mode;
-    spec.altMode = altMode;
-    device = OpenPf(0, spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.peer = mode;
+    config.altMode = altMode;
+    device = OpenPf(0, config);
     hw = Hw();
   }
   SultoMailbox& Box() { return hw->mailbox; }

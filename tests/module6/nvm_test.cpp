@@ -13,9 +13,9 @@ namespace {
 class NvmTest : public SultoTest {
  public:
   void Open(const emu::SultoNvmLayout& layout = emu::SultoNvmLayout()) {
-    emu::SultoSpec spec = Pf();
-    spec.nvm = emu::BuildSultoNvm(layout);
-    device = OpenPf(kInitFlash | kInitNvm, spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.nvm = emu::BuildSultoNvm(layout);
+    device = OpenPf(kInitFlash | kInitNvm, config);
   }
   uint16_t Stored16(uint32_t at) {
     std::vector<uint8_t> b = device->FlashBytes(at, 2);

@@ -56,13 +56,13 @@ TEST_F(OperationsTest, PepNumbersFromTheVpd) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    emu::SultoSpec spec = Pf();
-    spec.vpd = c.vpd;
-    spec.vpdFlagReads = c.flagReads;
-    spec.address = {0, 0, slot++, 0};
-    Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.vpd = c.vpd;
+    config.vpdFlagReads = c.flagReads;
+    config.address = {0, 0, slot++, 0};
+    Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(0, spec, &h), VEK_SUCCESS) << "initialisation survives a bad VPD";
+    ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS) << "initialisation survives a bad VPD";
     EXPECT_EQ(Block(h)->pep_number, c.pep);
     uint32_t pep = 0xABCD;
     EXPECT_EQ(_VekSultoReadPepNumber(h, &pep), c.status);
@@ -77,9 +77,9 @@ TEST_F(OperationsTest, PepNumbersFromTheVpd) {
 }
 
 TEST_F(OperationsTest, VpdReadsDeliverExactlyTheAskedBytes) {
-  emu::SultoSpec spec = Pf();
-  spec.vpd = Counting(0x100);
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.vpd = Counting(0x100);
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
   DeviceLocation location = Location(0, 4, 0);
   struct Case {
     uint16_t address;
@@ -93,7 +93,7 @@ TEST_F(OperationsTest, VpdReadsDeliverExactlyTheAskedBytes) {
     memset(out, 0xEE, sizeof(out));
     ASSERT_EQ(_VekSultoReadVpdCapabilityData(&location, 0xD0, c.address, c.count, out),
               VEK_SUCCESS);
-    for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(out[i], spec.vpd[c.address + i]) << i;
+    for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(out[i], config.vpd[c.address + i]) << i;
     EXPECT_EQ(out[c.count], 0xEE) << "nothing past the count";
     std::vector<uint32_t> asked;
     for (const emu::PciConfigAccess& w : device->function->writes) {
@@ -106,7 +106,7 @@ TEST_F(OperationsTest, VpdReadsDeliverExactlyTheAskedBytes) {
             VEK_FEATURE_NOT_SUPPORTED_IN_MODE);
 
   // A flag that never comes: ten polls a millisecond apart.
-  device->spec.vpdFlagReads = -1;
+  device->config.vpdFlagReads = -1;
   uint64_t start = NowMs();
   EXPECT_EQ(_VekSultoReadVpdCapabilityData(&location, 0xD0, 8, 1, out),
             VEK_PCI_CAPABILITY_NOT_FOUND);
@@ -129,12 +129,12 @@ TEST_F(OperationsTest, LinkSpeedBitsFromTheExpressLink) {
   uint8_t slot = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.linkStatus);
-    emu::SultoSpec spec = Pf();
-    spec.linkStatus = c.linkStatus;
-    spec.address = {0, 0, slot++, 0};
-    Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.linkStatus = c.linkStatus;
+    config.address = {0, 0, slot++, 0};
+    Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(0, spec, &h), VEK_SUCCESS);
+    ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
     uint32_t bits = 0xFFFF;
     EXPECT_EQ(_VekSultoGetLinkCapabilities(h, &bits), c.status);
     EXPECT_EQ(bits, c.bits);
@@ -146,9 +146,9 @@ TEST_F(OperationsTest, LinkSpeedBitsFromTheExpressLink) {
 }
 
 TEST_F(OperationsTest, LinkResetChecksTheRequestedSpeeds) {
-  emu::SultoSpec spec = Pf();
-  spec.linkStatus = 0x1083;
-  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.linkStatus = 0x1083;
+  std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
   LinkSettings settings = {};
   settings.Size = sizeof(settings);
   settings.AutoNegEnabled = 1;

@@ -17,21 +17,21 @@ TEST(SultoPresets, EveryScenarioOpensAndIsReleased) {
     ASSERT_TRUE(emu::BuildScenario(platform, scenario, {}, &error)) << error;
     emu::EmulatorSession session(platform);
     ASSERT_EQ(VekInitializeOsEx(0x101), VEK_SUCCESS);
-    emu::SultoSpec spec;
-    ASSERT_TRUE(emu::SultoPreset(name, &spec));
+    emu::SultoDeviceConfig config;
+    ASSERT_TRUE(emu::SultoPreset(name, &config));
     int32_t blocks = Global_SultoBlocksHeld;
     size_t mappings = platform.mmio.Count();
     VekAdapterHandle handle = nullptr;
-    ASSERT_EQ(VekInitializeAdapter(Location(0, spec.address.device, 0), nullptr, &handle,
+    ASSERT_EQ(VekInitializeAdapter(Location(0, config.address.device, 0), nullptr, &handle,
                                    kInitFlash | kInitNvm),
               VEK_SUCCESS);
     SultoAdapterInterface* block = _VekSultoInterface(_VekHandleToStructurePtr(handle));
-    EXPECT_EQ(block->bar4_enabled, spec.bar4Allowed && name != "sulto-vf" ? 1 : 0);
-    if (!spec.vpd.empty()) {
+    EXPECT_EQ(block->bar4_enabled, config.bar4Allowed && name != "sulto-vf" ? 1 : 0);
+    if (!config.vpd.empty()) {
       EXPECT_NE(block->pep_number, 0xFF);
     }
     // A part still in 528-byte pages asks for a power cycle first.
-    if (block->bar4_enabled != 0 && spec.altMode == 0 && name != "sulto-pf-page528") {
+    if (block->bar4_enabled != 0 && config.altMode == 0 && name != "sulto-pf-page528") {
       EXPECT_EQ(_VekSultoValidateNvmChecksums(handle), VEK_SUCCESS);
     }
     EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
@@ -42,17 +42,17 @@ TEST(SultoPresets, EveryScenarioOpensAndIsReleased) {
 }
 
 TEST(SultoPresets, TheSettingIsChecked) {
-  std::vector<emu::SultoSpec> specs;
+  std::vector<emu::SultoDeviceConfig> configs;
   std::string error;
-  EXPECT_TRUE(emu::ParseSultoList("sulto-pf@00:06.0;sulto-vf", &specs, &error));
-  ASSERT_EQ(specs.size(), 2u);
-  EXPECT_EQ(specs[0].address.device, 6);
-  EXPECT_EQ(specs[1].deviceId, emu::kSultoVfDeviceId);
-  EXPECT_FALSE(emu::ParseSultoList("sulto-nothing", &specs, &error));
+  EXPECT_TRUE(emu::ParseSultoList("sulto-pf@00:06.0;sulto-vf", &configs, &error));
+  ASSERT_EQ(configs.size(), 2u);
+  EXPECT_EQ(configs[0].address.device, 6);
+  EXPECT_EQ(configs[1].deviceId, emu::kSultoVfDeviceId);
+  EXPECT_FALSE(emu::ParseSultoList("sulto-nothing", &configs, &error));
   EXPECT_NE(error.find("unknown preset"), std::string::npos);
-  EXPECT_FALSE(emu::ParseSultoList("sulto-pf@00:40.0", &specs, &error));
-  EXPECT_TRUE(emu::ParseSultoList("none", &specs, &error));
-  EXPECT_TRUE(specs.empty());
+  EXPECT_FALSE(emu::ParseSultoList("sulto-pf@00:40.0", &configs, &error));
+  EXPECT_TRUE(emu::ParseSultoList("none", &configs, &error));
+  EXPECT_TRUE(configs.empty());
 }
 
 }  // namespace

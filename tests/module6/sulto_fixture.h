@@ -38,23 +38,23 @@ inline DeviceLocation Location(uint8_t bus, uint8_t device, uint8_t function) {
   return location;
 }
 
-inline emu::SultoSpec Pf(uint16_t deviceId = 0x15A4) {
-  emu::SultoSpec spec;
-  spec.name = "test-pf";
-  spec.address = {0, 0, 4, 0};
-  spec.deviceId = deviceId;
-  spec.nvm = emu::BuildSultoNvm(emu::SultoNvmLayout());
-  return spec;
+inline emu::SultoDeviceConfig Pf(uint16_t deviceId = 0x15A4) {
+  emu::SultoDeviceConfig config;
+  config.name = "test-pf";
+  config.address = {0, 0, 4, 0};
+  config.deviceId = deviceId;
+  config.nvm = emu::BuildSultoNvm(emu::SultoNvmLayout());
+  return config;
 }
 
-inline emu::SultoSpec Vf(uint8_t device = 5) {
-  emu::SultoSpec spec;
-  spec.name = "test-vf";
-  spec.address = {0, 0, device, 0};
-  spec.deviceId = emu::kSultoVfDeviceId;
-  spec.flash = emu::SultoFlashKind::kNone;
-  spec.vfDescCache = {0x50000, 0x50008};
-  return spec;
+inline emu::SultoDeviceConfig Vf(uint8_t device = 5) {
+  emu::SultoDeviceConfig config;
+  config.name = "test-vf";
+  config.address = {0, 0, device, 0};
+  config.deviceId = emu::kSultoVfDeviceId;
+  config.flash = emu::SultoFlashKind::kNone;
+  config.vfDescCache = {0x50000, 0x50008};
+  return config;
 }
 
 // A VPD image: identifier string, a read-only list with "VP" (and what else
@@ -99,24 +99,24 @@ class SultoTest : public ::testing::Test {
     session = nullptr;
   }
 
-  std::shared_ptr<emu::SultoDevice> Add(const emu::SultoSpec& spec) {
-    return emu::AddSultoDevice(platform, spec);
+  std::shared_ptr<emu::SultoDevice> Add(const emu::SultoDeviceConfig& config) {
+    return emu::AddSultoDevice(platform, config);
   }
 
   // Opens the adapter of a device; the handle is released after the test.
-  VekStatus Open(uint32_t flags, const emu::SultoSpec& spec, VekAdapterHandle* out) {
+  VekStatus Open(uint32_t flags, const emu::SultoDeviceConfig& config, VekAdapterHandle* out) {
     *out = nullptr;
-    VekStatus status =
-        VekInitializeAdapter(Location(spec.address.bus, spec.address.device, spec.address.function),
-                             nullptr, out, flags);
+    VekStatus status = VekInitializeAdapter(
+        Location(config.address.bus, config.address.device, config.address.function), nullptr, out,
+        flags);
     if (status == VEK_SUCCESS) handles.push_back(*out);
     return status;
   }
 
   // A PF with the default flash, opened with the flags; the device.
-  std::shared_ptr<emu::SultoDevice> OpenPf(uint32_t flags, emu::SultoSpec spec = Pf()) {
-    std::shared_ptr<emu::SultoDevice> device = Add(spec);
-    EXPECT_EQ(Open(flags, spec, &handle), VEK_SUCCESS);
+  std::shared_ptr<emu::SultoDevice> OpenPf(uint32_t flags, emu::SultoDeviceConfig config = Pf()) {
+    std::shared_ptr<emu::SultoDevice> device = Add(config);
+    EXPECT_EQ(Open(flags, config, &handle), VEK_SUCCESS);
     return device;
   }
 

@@ -15,8 +15,8 @@ class TrafficTest : public SultoHelperTest {
  public:
   // A PF opened with transmit and receive set-up and started after a stop,
   // so that its rings are programmed.
-  void Start(emu::SultoSpec spec = Pf()) {
-    device = OpenPf(kInitTxRx | kInitFlash | kInitNvm, spec);
+  void Start(emu::SultoDeviceConfig config = Pf()) {
+    device = OpenPf(kInitTxRx | kInitFlash | kInitNvm, config);
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(VekStopAdapter(handle), VEK_SUCCESS);
     ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
@@ -82,12 +82,12 @@ TEST_F(TrafficTest, StartProgramsTheRings) {
 TEST_F(TrafficTest, SecondWindowWordThreeIsWrittenOnlyWhileBitThreeIsClear) {
   for (uint32_t word3 : {0x0000000Fu, 0x00000004u}) {
     SCOPED_TRACE(word3);
-    emu::SultoSpec spec = Pf();
-    spec.bar4Word3 = word3;
-    spec.address = {0, 0, static_cast<uint8_t>(word3 == 0xF ? 8 : 9), 0};
-    std::shared_ptr<emu::SultoDevice> d = Add(spec);
+    emu::SultoDeviceConfig config = Pf();
+    config.bar4Word3 = word3;
+    config.address = {0, 0, static_cast<uint8_t>(word3 == 0xF ? 8 : 9), 0};
+    std::shared_ptr<emu::SultoDevice> d = Add(config);
     VekAdapterHandle h = nullptr;
-    ASSERT_EQ(Open(kInitTxRx, spec, &h), VEK_SUCCESS);
+    ASSERT_EQ(Open(kInitTxRx, config, &h), VEK_SUCCESS);
     EXPECT_EQ(d->bar4->Count(12, true), word3 == 0xF ? 0u : 2u);
     EXPECT_EQ(d->PeekBar4(3), word3 == 0xF ? 0xFu : 0x8u);
   }
@@ -245,22 +245,22 @@ TEST_F(TrafficTest, QueueSelectionAndControlCopies) {
 }
 
 TEST_F(TrafficTest, AQueueThatWillNotStopIsReported) {
-  emu::SultoSpec spec = Pf();
-  spec.queueDisableReads = -1;
-  Start(spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.queueDisableReads = -1;
+  Start(config);
   uint64_t start = NowMs();
   EXPECT_EQ(_VekSultoDisableQueue(handle, 4, 1), VEK_QUEUE_DISABLE_FAILED);
   EXPECT_GE(NowMs() - start, 100u) << "21 reads 5 ms apart";
-  device->spec.queueDisableReads = 0;
+  device->config.queueDisableReads = 0;
 }
 
 TEST_F(TrafficTest, TheMacOfAPepComesFromItsNvmEntry) {
   emu::SultoNvmLayout layout;
   layout.macs = {{}, {}, {}, {0x00, 0x1B, 0x21, 0xAA, 0xBB, 0xCC}};
-  emu::SultoSpec spec = Pf();
-  spec.nvm = emu::BuildSultoNvm(layout);
-  spec.vpd = Vpd({'3', 0});
-  device = OpenPf(kInitFlash | kInitNvm, spec);
+  emu::SultoDeviceConfig config = Pf();
+  config.nvm = emu::BuildSultoNvm(layout);
+  config.vpd = Vpd({'3', 0});
+  device = OpenPf(kInitFlash | kInitNvm, config);
   ASSERT_EQ(Block()->pep_number, 3);
   uint8_t mac[6] = {};
   ASSERT_EQ(_VekSultoReadMacAddressFromFlash(handle, mac), VEK_SUCCESS);

@@ -135,11 +135,11 @@ TEST_F(DeviceRecordsTest, VirtualFunctionsAreDescribedByTheirModule) {
   for (uint16_t module : {5, 9}) {
     SCOPED_TRACE(module);
     vf.ModuleNumber = module;
-    // A module that is not built in: the location is refused like any other.
+    // A module without virtual functions of its own, and an empty place of
+    // the registry: the location is refused like any other.
     EXPECT_EQ(VekGetDeviceInformation(vf, &device), VEK_INVALID_PARAMETER);
   }
-  // Modules 0 and 3 are built in and answer for their own virtual functions
-  // (module 3's, until they are built, as an empty module does).
+  // Modules 0 and 3 answer for their own virtual functions.
   for (uint16_t module : {0, 3}) {
     SCOPED_TRACE(module);
     vf.ModuleNumber = module;

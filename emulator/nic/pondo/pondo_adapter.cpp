@@ -129,7 +129,7 @@ std::vector<RegisterDef> ControlRegisters(std::weak_ptr<PondoAdapter> weak) {
   status.onRead = [weak](RegisterBank&, uint32_t) -> uint32_t {
     std::shared_ptr<PondoAdapter> a = weak.lock();
     if (!a) return 0;
-    return (a->spec.busStatus & 0xF800u) | (a->spec.link ? 0x2u : 0);
+    return (a->config.busStatus & 0xF800u) | (a->config.link ? 0x2u : 0);
   };
   defs.push_back(status);
 
@@ -202,7 +202,7 @@ std::vector<RegisterDef> TransmitRegisters(std::weak_ptr<PondoAdapter> weak) {
   xpcss.readOnly = ~0u;
   xpcss.onRead = [weak](RegisterBank&, uint32_t) -> uint32_t {
     std::shared_ptr<PondoAdapter> a = weak.lock();
-    return a && a->spec.link ? 0x1000u : 0;
+    return a && a->config.link ? 0x1000u : 0;
   };
   defs.push_back(xpcss);
 
@@ -299,13 +299,13 @@ void PondoAdapter::SetReg(uint32_t offset, uint32_t value) {
 }
 
 void PondoAdapter::SetLink(bool up) {
-  if (spec.link == up) return;
-  spec.link = up;
+  if (config.link == up) return;
+  config.link = up;
   SetReg(kIcr, Reg(kIcr) | kLinkChange);
 }
 
 void PondoAdapter::Transmit() {
-  if ((Reg(kTctl) & kUnitEnable) == 0 || spec.transmitStuck) return;
+  if ((Reg(kTctl) & kUnitEnable) == 0 || config.transmitStuck) return;
   uint32_t count = Reg(kTdlen) / 16;
   if (count == 0) return;
   uint64_t base = static_cast<uint64_t>(Reg(kTdbah)) << 32 | Reg(kTdbal);
@@ -346,7 +346,7 @@ void PondoAdapter::Receive(const std::vector<uint8_t>& frame) {
   uint32_t length = static_cast<uint32_t>(frame.size());
   if (length > kReceiveBufferBytes) length = kReceiveBufferBytes;
   dma.Write(dma.Read64(descriptor), frame.data(), length);
-  dma.Write16(descriptor + 8, static_cast<uint16_t>(length + spec.receiveLengthExtra));
+  dma.Write16(descriptor + 8, static_cast<uint16_t>(length + config.receiveLengthExtra));
   uint8_t status = 0x03;  // done, end of packet
   dma.Write(descriptor + 12, &status, 1);
   SetReg(kRdh, (head + 1) % count);
@@ -354,38 +354,39 @@ void PondoAdapter::Receive(const std::vector<uint8_t>& frame) {
   AddCounter(*this, kReceivedFrames, 1, true);
 }
 
-std::vector<uint16_t> PondoEepromImage(const PondoAdapterSpec& spec) {
+std::vector<uint16_t> PondoEepromImage(const PondoAdapterConfig& config) {
   std::vector<uint16_t> words(64, 0);
   for (int i = 0; i < 3; ++i) {
-    words[i] = static_cast<uint16_t>(spec.macAddress[2 * i] | spec.macAddress[2 * i + 1] << 8);
+    words[i] = static_cast<uint16_t>(config.macAddress[2 * i] | config.macAddress[2 * i + 1] << 8);
   }
   words[8] = 0x1234;
   words[9] = 0x00A5;
-  words[10] = static_cast<uint16_t>((spec.signature & 0xC000) | 0x0100);
-  words[11] = spec.subsystem;
-  words[12] = spec.subsystemVendor != 0 ? spec.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
-  words[13] = spec.deviceId;
+  words[10] = static_cast<uint16_t>((config.signature & 0xC000) | 0x0100);
+  words[11] = config.subsystem;
+  words[12] = config.subsystemVendor != 0 ? config.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
+  words[13] = config.deviceId;
   words[14] = VEK_MAKER_PCI_VENDOR_ID;
-  words[15] = static_cast<uint16_t>((spec.flashWindowCode & 3) << 9);
+  words[15] = static_cast<uint16_t>((config.flashWindowCode & 3) << 9);
   words[32] = 0x00F0;
   words[34] = 0x2010;
   uint16_t sum = 0;
   for (int i = 0; i < 63; ++i) sum = static_cast<uint16_t>(sum + words[i]);
-  words[63] = static_cast<uint16_t>(0xBABA - sum + (spec.validChecksum ? 0 : 1));
+  words[63] = static_cast<uint16_t>(0xBABA - sum + (config.validChecksum ? 0 : 1));
   return words;
 }
 
 std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
-                                              const PondoAdapterSpec& spec) {
+                                              const PondoAdapterConfig& config) {
   auto adapter = std::make_shared<PondoAdapter>(platform);
-  adapter->spec = spec;
+  adapter->config = config;
   NicFunctionSpec nic;
-  nic.address = spec.address;
+  nic.address = config.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
-  nic.device = spec.deviceId;
-  nic.subsystemVendor = spec.subsystemVendor != 0 ? spec.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
-  nic.subsystem = spec.subsystem;
-  nic.revision = spec.revision;
+  nic.device = config.deviceId;
+  nic.subsystemVendor =
+      config.subsystemVendor != 0 ? config.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
+  nic.subsystem = config.subsystem;
+  nic.revision = config.revision;
   nic.memorySize = kPondoBarSize;
   nic.ioSize = 0x20;  // the address/data port pair
   adapter->function = AddNicFunction(platform, nic);
@@ -393,14 +394,14 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
   adapter->function->Set32(0xE4, 0x00200000);
   adapter->function->SetWritable(0xE4, 4, 0xFFFFFFFF);
 
-  adapter->eeprom.words = PondoEepromImage(spec);
+  adapter->eeprom.words = PondoEepromImage(config);
   adapter->microwire = std::make_unique<MicrowireEeprom>(platform.clock, adapter->eeprom, 6);
-  adapter->microwire->writeNeverCompletes = spec.eepromWriteHangs;
+  adapter->microwire->writeNeverCompletes = config.eepromWriteHangs;
 
   std::weak_ptr<PondoAdapter> weak = adapter;
   adapter->optics = std::make_shared<Clause45Phy>();
   for (uint16_t i = 0; i < 5; ++i) {
-    char c = i < spec.opticsVendor.size() ? spec.opticsVendor[i] : ' ';
+    char c = i < config.opticsVendor.size() ? config.opticsVendor[i] : ' ';
     adapter->optics->SetReadOnly(1, static_cast<uint16_t>(0x803A + i), static_cast<uint8_t>(c));
   }
   adapter->optics->writeHook = [weak](unsigned mmd, uint16_t reg, uint16_t value) {
@@ -412,7 +413,7 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
   };
   adapter->mdio.Attach(0, adapter->optics);
   adapter->mdioEngine = std::make_unique<MdioRegisterEngine>(platform.clock, adapter->mdio);
-  adapter->mdioEngine->faults.neverReady = spec.mdioStuck;
+  adapter->mdioEngine->faults.neverReady = config.mdioStuck;
 
   adapter->fifo.resize(kPondoRxFifoBytes + kPondoTxFifoBytes);
   for (size_t i = 0; i + 4 <= adapter->fifo.size(); i += 4) {
@@ -436,15 +437,15 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
       "fifo-control");
   file.Add(kFifoWindowBase, 0x2000, std::make_shared<FifoWindows>(weak), "fifo-windows");
 
-  if (spec.flashId != 0) {
+  if (config.flashId != 0) {
     adapter->flash =
-        std::make_shared<ParallelFlash>(platform.clock, ParallelFlashPreset(spec.flashId));
+        std::make_shared<ParallelFlash>(platform.clock, ParallelFlashPreset(config.flashId));
     adapter->flash->writeEnabled = false;
     adapter->flashBar = AddExtraMemoryBar(
-        platform, adapter->function, 3, ExtraMemoryBarBase(spec.address),
-        adapter->flash->spec().size, adapter->flash, "pondo flash " + spec.address.Name());
+        platform, adapter->function, 3, ExtraMemoryBarBase(config.address),
+        adapter->flash->spec().size, adapter->flash, "pondo flash " + config.address.Name());
   }
-  platform.SetComponent("pondo-adapter " + spec.address.Name(), adapter);
+  platform.SetComponent("pondo-adapter " + config.address.Name(), adapter);
   return adapter;
 }
 
@@ -461,18 +462,18 @@ void BuildPondoAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
   for (const auto& item : SettingItems(list)) {
     unsigned bus = 0, dev = 0, fn = 0;
     if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
-    PondoAdapterSpec spec;
-    spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                    static_cast<uint8_t>(fn & 7)};
-    spec.deviceId = static_cast<uint16_t>(settings.Int("nic.pondo_device"));
-    spec.opticsVendor = settings.Get("nic.pondo_optics");
-    spec.flashId = static_cast<uint16_t>(settings.Int("nic.pondo_flash"));
-    spec.link = settings.Bool("nic.pondo_link");
-    spec.eepromWriteHangs = fault == "eeprom-write";
-    spec.mdioStuck = fault == "mdio";
-    spec.transmitStuck = fault == "transmit";
-    if (fault == "receive-length") spec.receiveLengthExtra = 0x100;
-    AddPondoAdapter(platform, spec);
+    PondoAdapterConfig config;
+    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
+                      static_cast<uint8_t>(fn & 7)};
+    config.deviceId = static_cast<uint16_t>(settings.Int("nic.pondo_device"));
+    config.opticsVendor = settings.Get("nic.pondo_optics");
+    config.flashId = static_cast<uint16_t>(settings.Int("nic.pondo_flash"));
+    config.link = settings.Bool("nic.pondo_link");
+    config.eepromWriteHangs = fault == "eeprom-write";
+    config.mdioStuck = fault == "mdio";
+    config.transmitStuck = fault == "transmit";
+    if (fault == "receive-length") config.receiveLengthExtra = 0x100;
+    AddPondoAdapter(platform, config);
   }
 }
 

@@ -68,7 +68,7 @@ constexpr uint32_t kPondoBarSize = 0x20000;
 constexpr uint32_t kPondoRxFifoBytes = 0x40000;
 constexpr uint32_t kPondoTxFifoBytes = 0x8000;
 
-struct PondoAdapterSpec {
+struct PondoAdapterConfig {
   PciAddress address = {0, 0, 4, 0};
   uint16_t deviceId = 0x1048;
   uint16_t subsystemVendor = 0;  // 0: the maker's vendor id
@@ -94,7 +94,7 @@ class PondoAdapter {
  public:
   explicit PondoAdapter(EmulatedPlatform& platform) : dma(platform) {}
 
-  PondoAdapterSpec spec;
+  PondoAdapterConfig config;
   std::shared_ptr<NicFunction> function;
   RegisterFile& registers() const { return *function->registers; }
   uint32_t Reg(uint32_t offset) const;  // without side effects
@@ -128,10 +128,10 @@ class PondoAdapter {
 
 // A valid 64-word EEPROM image for the preset (address, signature, ids,
 // flash window, checksum).
-std::vector<uint16_t> PondoEepromImage(const PondoAdapterSpec& spec);
+std::vector<uint16_t> PondoEepromImage(const PondoAdapterConfig& config);
 
 std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
-                                              const PondoAdapterSpec& spec = {});
+                                              const PondoAdapterConfig& config = {});
 void RemovePondoAdapter(EmulatedPlatform& platform, const std::shared_ptr<PondoAdapter>& adapter);
 
 // The "nic.pondo" settings.

@@ -59,13 +59,13 @@ std::vector<RegisterDef> CsrRegisters(std::weak_ptr<SelkaAdapter> weak) {
   scb.onRead = [weak](RegisterBank&, uint32_t held) -> uint32_t {
     std::shared_ptr<SelkaAdapter> a = weak.lock();
     if (!a) return held;
-    uint32_t busy = a->spec.commandBusy ? 0x00FF0000u : 0;
+    uint32_t busy = a->config.commandBusy ? 0x00FF0000u : 0;
     return (held & 0xFF00FF00u) | busy | a->StatusByte();
   };
   scb.onWrite = [weak](RegisterBank& bank, const RegisterWrite& w) {
     std::shared_ptr<SelkaAdapter> a = weak.lock();
     bank.Set(0x00, w.after & ~0x00FF0000u);
-    if (!a || (w.mask & 0x00FF0000u) == 0 || a->spec.commandBusy) return;
+    if (!a || (w.mask & 0x00FF0000u) == 0 || a->config.commandBusy) return;
     a->Command(static_cast<uint8_t>(w.written >> 16));
   };
   defs.push_back(scb);
@@ -124,6 +124,7 @@ std::vector<RegisterDef> CsrRegisters(std::weak_ptr<SelkaAdapter> weak) {
   };
   mdi.onRead = [weak](RegisterBank&, uint32_t held) -> uint32_t {
     std::shared_ptr<SelkaAdapter> a = weak.lock();
+    if (a && a->config.mdiReadsAllOnes) return 0xFFFFFFFFu;
     if (!a || !a->mdiEngine->Ready()) return held & ~kMdiReady;
     uint32_t data = (held >> 26 & 3) == 2 ? a->mdiEngine->Data() : (held & 0xFFFF);
     return (held & 0x0FFF0000u) | kMdiReady | data;
@@ -196,7 +197,7 @@ void SelkaAdapter::Command(uint8_t command) {
       commandBase = pointer;
       break;
     case 0x70:
-      if (!spec.dumpNeverCompletes) {
+      if (!config.dumpNeverCompletes) {
         dma.Write(dumpAddress, counters, sizeof(counters));
         dma.Write32(dumpAddress + 64, 0xA007);
         memset(counters, 0, sizeof(counters));
@@ -211,7 +212,7 @@ void SelkaAdapter::Command(uint8_t command) {
       receiveUnit = ReceiveUnit::kReady;
       break;
     case 0x04:
-      receiveUnit = ReceiveUnit::kIdle;
+      if (!config.receiveUnitIgnoresAbort) receiveUnit = ReceiveUnit::kIdle;
       break;
     case 0x06:
       receiveBase = pointer;
@@ -222,7 +223,7 @@ void SelkaAdapter::Command(uint8_t command) {
 }
 
 void SelkaAdapter::RunCommandUnit(uint64_t address) {
-  if (spec.commandUnitStalls) {
+  if (config.commandUnitStalls) {
     commandUnit = CommandUnit::kActive;
     return;
   }
@@ -277,7 +278,7 @@ void SelkaAdapter::Receive(const std::vector<uint8_t>& frame) {
   uint32_t count = static_cast<uint32_t>(frame.size());
   if (count > size) count = size;
   dma.Write(rfd + 16, frame.data(), count);
-  uint32_t reported = count + spec.receiveCountExtra;
+  uint32_t reported = count + config.receiveCountExtra;
   if (reported > 0x3FFF) reported = 0x3FFF;
   dma.Write16(rfd + 12, static_cast<uint16_t>(reported | 0xC000));
   dma.Write16(rfd, kComplete | kOk);
@@ -289,13 +290,13 @@ void SelkaAdapter::Receive(const std::vector<uint8_t>& frame) {
   }
 }
 
-std::vector<uint16_t> SelkaEepromImage(const SelkaAdapterSpec& spec) {
-  uint32_t words = spec.eepromWords == 64 ? 64 : 256;
+std::vector<uint16_t> SelkaEepromImage(const SelkaAdapterConfig& config) {
+  uint32_t words = config.eepromWords == 64 ? 64 : 256;
   std::vector<uint16_t> image(words, 0);
   for (int i = 0; i < 3; ++i) {
-    image[i] = static_cast<uint16_t>(spec.macAddress[2 * i] | spec.macAddress[2 * i + 1] << 8);
+    image[i] = static_cast<uint16_t>(config.macAddress[2 * i] | config.macAddress[2 * i + 1] << 8);
   }
-  image[3] = spec.eepromWord3;
+  image[3] = config.eepromWord3;
   image[10] = 0x4701;
   uint16_t sum = 0;
   for (uint32_t i = 0; i + 1 < words; ++i) sum = static_cast<uint16_t>(sum + image[i]);
@@ -304,18 +305,18 @@ std::vector<uint16_t> SelkaEepromImage(const SelkaAdapterSpec& spec) {
 }
 
 std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
-                                              const SelkaAdapterSpec& spec) {
+                                              const SelkaAdapterConfig& config) {
   auto adapter = std::make_shared<SelkaAdapter>(platform);
-  adapter->spec = spec;
+  adapter->config = config;
   NicFunctionSpec nic;
-  nic.address = spec.address;
+  nic.address = config.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
-  nic.device = spec.deviceId;
-  nic.subsystemVendor = spec.fibre                  ? kSelkaFibreSubsystemVendor
-                        : spec.subsystemVendor != 0 ? spec.subsystemVendor
-                                                    : VEK_MAKER_PCI_VENDOR_ID;
-  nic.subsystem = spec.fibre ? kSelkaFibreSubsystem : spec.subsystem;
-  nic.revision = spec.revision;
+  nic.device = config.deviceId;
+  nic.subsystemVendor = config.fibre                  ? kSelkaFibreSubsystemVendor
+                        : config.subsystemVendor != 0 ? config.subsystemVendor
+                                                      : VEK_MAKER_PCI_VENDOR_ID;
+  nic.subsystem = config.fibre ? kSelkaFibreSubsystem : config.subsystem;
+  nic.revision = config.revision;
   nic.memorySize = 0x1000;
   nic.ioSize = 0;  // placed after the flash BAR, as these parts have it
   adapter->function = AddNicFunction(platform, nic);
@@ -324,18 +325,18 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
   RegisterFile& file = adapter->registers();
   file.Add(0, kCsrSize, std::make_shared<RegisterBank>(kCsrSize, CsrRegisters(weak)), "csr");
 
-  adapter->eeprom.words = SelkaEepromImage(spec);
+  adapter->eeprom.words = SelkaEepromImage(config);
   unsigned addressBits = adapter->eeprom.Size() == 64 ? 6 : 8;
   adapter->microwire =
       std::make_unique<MicrowireEeprom>(platform.clock, adapter->eeprom, addressBits);
-  adapter->microwire->writeNeverCompletes = spec.eepromWriteHangs;
+  adapter->microwire->writeNeverCompletes = config.eepromWriteHangs;
 
-  adapter->phy = std::make_shared<Clause22Phy>(platform.clock, spec.phyId);
+  adapter->phy = std::make_shared<Clause22Phy>(platform.clock, config.phyId);
   adapter->phy->gigabit = false;
   adapter->phy->controlAtReset = 0x3100;
-  adapter->phy->autonegNs = spec.autonegUs * 1000;
+  adapter->phy->autonegNs = config.autonegUs * 1000;
   LinkPartner partner;
-  partner.present = spec.partner;
+  partner.present = config.partner;
   partner.gigFull = false;
   adapter->phy->SetPartner(partner);
   // Vendor registers: 16 and 17 report the resolved link, 27 carries the
@@ -354,7 +355,7 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
         *value = static_cast<uint16_t>((link.up ? 0x0400 : 0) | full << 13 | fast << 14);
         return true;
       case 27:
-        *value = static_cast<uint16_t>(phy.Stored(27) | (a->spec.phyVendorFlag ? 0x8000 : 0));
+        *value = static_cast<uint16_t>(phy.Stored(27) | (a->config.phyVendorFlag ? 0x8000 : 0));
         return true;
       default:
         return false;
@@ -371,29 +372,29 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
     phy.Write22(4, advertisement);
     return true;
   };
-  adapter->mdio.Attach(spec.fibre ? 0 : 1, adapter->phy);
+  adapter->mdio.Attach(config.fibre ? 0 : 1, adapter->phy);
   adapter->mdiEngine = std::make_unique<MdioRegisterEngine>(platform.clock, adapter->mdio);
-  adapter->mdiEngine->faults.neverReady = spec.mdiStuck;
+  adapter->mdiEngine->faults.neverReady = config.mdiStuck;
 
-  if (spec.flashId != 0) {
+  if (config.flashId != 0) {
     adapter->flash =
-        std::make_shared<ParallelFlash>(platform.clock, ParallelFlashPreset(spec.flashId));
+        std::make_shared<ParallelFlash>(platform.clock, ParallelFlashPreset(config.flashId));
     adapter->flash->writeEnabled = false;
     adapter->flashBar = AddExtraMemoryBar(
-        platform, adapter->function, 2, ExtraMemoryBarBase(spec.address),
-        adapter->flash->spec().size, adapter->flash, "selka flash " + spec.address.Name());
+        platform, adapter->function, 2, ExtraMemoryBarBase(config.address),
+        adapter->flash->spec().size, adapter->flash, "selka flash " + config.address.Name());
     // The expansion ROM register decodes the same part when enabled.
     adapter->function->SetWritable(0x30, 4, ~(adapter->flashBar.size - 1) | 1u);
   }
   uint16_t ioBase =
-      static_cast<uint16_t>(0x6000 + ((static_cast<unsigned>(spec.address.bus) << 8 |
-                                       spec.address.device << 3 | spec.address.function) *
+      static_cast<uint16_t>(0x6000 + ((static_cast<unsigned>(config.address.bus) << 8 |
+                                       config.address.device << 3 | config.address.function) *
                                       0x40) %
                                          0x8000);
   adapter->ioBar = AddExtraIoBar(platform, adapter->function, 3, ioBase, 0x20,
                                  std::make_shared<CsrPorts>(adapter->function->registers),
-                                 "selka csr " + spec.address.Name());
-  platform.SetComponent("selka-adapter " + spec.address.Name(), adapter);
+                                 "selka csr " + config.address.Name());
+  platform.SetComponent("selka-adapter " + config.address.Name(), adapter);
   return adapter;
 }
 
@@ -411,22 +412,22 @@ void BuildSelkaAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
   for (const auto& item : SettingItems(list)) {
     unsigned bus = 0, dev = 0, fn = 0;
     if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
-    SelkaAdapterSpec spec;
-    spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                    static_cast<uint8_t>(fn & 7)};
-    spec.deviceId = static_cast<uint16_t>(settings.Int("nic.selka_device"));
-    spec.revision = static_cast<uint8_t>(settings.Int("nic.selka_revision"));
-    spec.eepromWords = static_cast<uint32_t>(settings.Int("nic.selka_eeprom_words"));
-    spec.fibre = settings.Bool("nic.selka_fibre");
-    spec.partner = settings.Bool("nic.selka_link");
-    spec.flashId = static_cast<uint16_t>(settings.Int("nic.selka_flash"));
-    spec.commandBusy = fault == "command";
-    spec.commandUnitStalls = fault == "command-unit";
-    spec.dumpNeverCompletes = fault == "dump";
-    spec.mdiStuck = fault == "mdi";
-    spec.eepromWriteHangs = fault == "eeprom-write";
-    if (fault == "receive-count") spec.receiveCountExtra = 0x1000;
-    AddSelkaAdapter(platform, spec);
+    SelkaAdapterConfig config;
+    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
+                      static_cast<uint8_t>(fn & 7)};
+    config.deviceId = static_cast<uint16_t>(settings.Int("nic.selka_device"));
+    config.revision = static_cast<uint8_t>(settings.Int("nic.selka_revision"));
+    config.eepromWords = static_cast<uint32_t>(settings.Int("nic.selka_eeprom_words"));
+    config.fibre = settings.Bool("nic.selka_fibre");
+    config.partner = settings.Bool("nic.selka_link");
+    config.flashId = static_cast<uint16_t>(settings.Int("nic.selka_flash"));
+    config.commandBusy = fault == "command";
+    config.commandUnitStalls = fault == "command-unit";
+    config.dumpNeverCompletes = fault == "dump";
+    config.mdiStuck = fault == "mdi";
+    config.eepromWriteHangs = fault == "eeprom-write";
+    if (fault == "receive-count") config.receiveCountExtra = 0x1000;
+    AddSelkaAdapter(platform, config);
   }
 }
 

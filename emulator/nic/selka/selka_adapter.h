@@ -74,7 +74,7 @@ constexpr uint32_t kSelkaPhyLa12A = 0x00154061;
 constexpr uint32_t kSelkaPhyLa12B = 0x004DD061;
 constexpr uint32_t kSelkaPhyCopper = 0x02A80300;  // a PHY of no special handling
 
-struct SelkaAdapterSpec {
+struct SelkaAdapterConfig {
   PciAddress address = {0, 0, 5, 0};
   uint16_t deviceId = 0x1229;
   uint16_t subsystemVendor = 0;  // 0: the maker's vendor id
@@ -94,6 +94,8 @@ struct SelkaAdapterSpec {
   bool commandUnitStalls = false;
   bool dumpNeverCompletes = false;
   bool mdiStuck = false;
+  bool mdiReadsAllOnes = false;          // the MDI control register (a controller gone)
+  bool receiveUnitIgnoresAbort = false;  // the receive unit keeps running
   bool eepromWriteHangs = false;
   uint16_t receiveCountExtra = 0;
 };
@@ -111,7 +113,7 @@ class SelkaAdapter {
 
   explicit SelkaAdapter(EmulatedPlatform& platform) : dma(platform) {}
 
-  SelkaAdapterSpec spec;
+  SelkaAdapterConfig config;
   std::shared_ptr<NicFunction> function;
   RegisterFile& registers() const { return *function->registers; }
   uint32_t Csr(uint32_t offset) const;  // a dword of the CSR block, no side effects
@@ -163,10 +165,10 @@ constexpr unsigned kSelkaAlignmentErrors = 11;
 constexpr unsigned kSelkaResourceErrors = 12;
 constexpr unsigned kSelkaReceivedFrames = 13;
 
-std::vector<uint16_t> SelkaEepromImage(const SelkaAdapterSpec& spec);
+std::vector<uint16_t> SelkaEepromImage(const SelkaAdapterConfig& config);
 
 std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
-                                              const SelkaAdapterSpec& spec = {});
+                                              const SelkaAdapterConfig& config = {});
 void RemoveSelkaAdapter(EmulatedPlatform& platform, const std::shared_ptr<SelkaAdapter>& adapter);
 
 // The "nic.selka" settings.

@@ -78,7 +78,7 @@ class WordBlock : public RegisterBlock {
   std::function<uint32_t(uint32_t)> peek_;
 };
 
-std::vector<uint8_t> PcieBody(const SultoSpec& spec) {
+std::vector<uint8_t> PcieBody(const SultoDeviceConfig& config) {
   std::vector<uint8_t> body(0x3C - 2, 0);
   auto put16 = [&](uint32_t at, uint16_t v) {
     body[at - 2] = static_cast<uint8_t>(v);
@@ -89,10 +89,10 @@ std::vector<uint8_t> PcieBody(const SultoSpec& spec) {
     put16(at + 2, static_cast<uint16_t>(v >> 16));
   };
   put16(0x02, 0x0002);
-  put32(0x04, spec.deviceCapabilities);
-  put16(0x08, spec.deviceControl);
-  put32(0x0C, spec.linkCapabilities);
-  put16(0x12, spec.linkStatus);
+  put32(0x04, config.deviceCapabilities);
+  put16(0x08, config.deviceControl);
+  put32(0x0C, config.linkCapabilities);
+  put16(0x12, config.linkStatus);
   return body;
 }
 
@@ -110,26 +110,26 @@ SultoFunction::SultoFunction(EmulatedPlatform& platform, const NicFunctionSpec& 
     SetWritable(at, 1, 0);
   }
   Set8(0x34, 0);
-  const SultoSpec& spec = device.spec;
+  const SultoDeviceConfig& config = device.config;
   AddCapability(0x40, 0x01, {0x03, 0xC8, 0x00, 0x00, 0x00, 0x00});
   SetWritable(0x44, 2, 0x0103);
-  AddCapability(0x70, 0x10, PcieBody(spec));
+  AddCapability(0x70, 0x10, PcieBody(config));
   SetWritable(0x78, 2, 0x7FFF);
-  uint16_t msix = spec.msixControl;
+  uint16_t msix = config.msixControl;
   AddCapability(
       0xB0, 0x11,
       {static_cast<uint8_t>(msix), static_cast<uint8_t>(msix >> 8), 2, 0, 0, 0, 2, 0x10, 0, 0});
-  if (!spec.vpd.empty()) AddCapability(kVpd, 0x03, {0, 0, 0, 0, 0, 0});
+  if (!config.vpd.empty()) AddCapability(kVpd, 0x03, {0, 0, 0, 0, 0, 0});
   // SR-IOV: the control word at 0x190.
   std::vector<uint8_t> sriov(0x3C, 0);
-  sriov[4] = static_cast<uint8_t>(spec.sriovControl);
-  sriov[5] = static_cast<uint8_t>(spec.sriovControl >> 8);
+  sriov[4] = static_cast<uint8_t>(config.sriovControl);
+  sriov[5] = static_cast<uint8_t>(config.sriovControl >> 8);
   if (!device.IsVf()) AddExtendedCapability(0x188, 0x0010, sriov);
 }
 
 uint32_t SultoFunction::ConfigRead(uint32_t offset, unsigned width) {
-  const SultoSpec& spec = device_.spec;
-  if (!spec.vpd.empty() && offset >= kVpd && offset < kVpd + 4) {
+  const SultoDeviceConfig& config = device_.config;
+  if (!config.vpd.empty() && offset >= kVpd && offset < kVpd + 4) {
     ++device_.vpdReads;
     if (pending_ && flagReadsLeft_ >= 0) {
       if (flagReadsLeft_ > 0) --flagReadsLeft_;
@@ -143,8 +143,8 @@ uint32_t SultoFunction::ConfigRead(uint32_t offset, unsigned width) {
 }
 
 void SultoFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
-  const SultoSpec& spec = device_.spec;
-  if (spec.vpd.empty() || offset + width <= kVpd + 2 || offset >= kVpd + 8) {
+  const SultoDeviceConfig& config = device_.config;
+  if (config.vpd.empty() || offset + width <= kVpd + 2 || offset >= kVpd + 8) {
     NicFunction::ConfigWrite(offset, value, width);
     return;
   }
@@ -160,13 +160,13 @@ void SultoFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width)
   uint32_t data = 0;
   for (uint32_t i = 0; i < 4; ++i) {
     uint32_t at = address + i;
-    uint8_t byte = at < spec.vpd.size() ? spec.vpd[at] : 0;
+    uint8_t byte = at < config.vpd.size() ? config.vpd[at] : 0;
     data |= static_cast<uint32_t>(byte) << (8 * i);
   }
   Set32(kVpd, (Get32(kVpd) & 0xFFFF) | (address << 16));
   Set32(kVpd + 4, data);
   pending_ = true;
-  flagReadsLeft_ = spec.vpdFlagReads;
+  flagReadsLeft_ = config.vpdFlagReads;
   if (flagReadsLeft_ == 0) {
     pending_ = false;
     Set8(kVpd + 3, static_cast<uint8_t>(Get8(kVpd + 3) | 0x80));
@@ -175,28 +175,29 @@ void SultoFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width)
 
 // ---------------------------------------------------------------------------
 
-SultoDevice::SultoDevice(EmulatedPlatform& platform, const SultoSpec& in)
-    : spec(in), platform_(platform) {
-  if (spec.memoryBase == 0) spec.memoryBase = 0x5000000000ull + (LocationIndex(spec.address) << 28);
+SultoDevice::SultoDevice(EmulatedPlatform& platform, const SultoDeviceConfig& in)
+    : config(in), platform_(platform) {
+  if (config.memoryBase == 0)
+    config.memoryBase = 0x5000000000ull + (LocationIndex(config.address) << 28);
   vfMailboxes = std::make_shared<SultoVfMailboxes>();
   spi = std::make_unique<SultoSpiController>(*this);
-  spi->busyReads = spec.spiBusyReads;
+  spi->busyReads = config.spiBusyReads;
   switchManager = std::make_unique<SultoSwitchManager>(*this);
   traffic = std::make_unique<SultoTraffic>(*this);
-  lockHeldLeft_ = spec.lockHeldReads;
-  dmaBusyLeft_ = spec.dmaBusyReads;
-  if (spec.flash == SultoFlashKind::kNor) {
-    nor = std::make_unique<SpiNorFlash>(platform.clock, spec.nor);
-  } else if (spec.flash == SultoFlashKind::kPage) {
-    pageFlash = std::make_unique<SpiPageFlash>(platform.clock, spec.page);
+  lockHeldLeft_ = config.lockHeldReads;
+  dmaBusyLeft_ = config.dmaBusyReads;
+  if (config.flash == SultoFlashKind::kNor) {
+    nor = std::make_unique<SpiNorFlash>(platform.clock, config.nor);
+  } else if (config.flash == SultoFlashKind::kPage) {
+    pageFlash = std::make_unique<SpiPageFlash>(platform.clock, config.page);
   }
-  if (!spec.nvm.empty()) LoadFlash(0, spec.nvm);
-  words_[kMacLow] = spec.macLow;
-  words_[kMacHigh] = spec.macHigh;
+  if (!config.nvm.empty()) LoadFlash(0, config.nvm);
+  words_[kMacLow] = config.macLow;
+  words_[kMacHigh] = config.macHigh;
   words_[kResetStatus] = kOutOfReset;
-  bar4Words_[0x442] = spec.saved442;
-  bar4Words_[0x443] = spec.saved443;
-  bar4Words_[3] = spec.bar4Word3;
+  bar4Words_[0x442] = config.saved442;
+  bar4Words_[0x443] = config.saved443;
+  bar4Words_[3] = config.bar4Word3;
 }
 
 SultoDevice::~SultoDevice() = default;
@@ -263,9 +264,9 @@ uint32_t SultoDevice::QueueRead(uint32_t word, bool transmit) {
   uint32_t queue = (word - base) / 64;
   uint32_t reg = (word - base) % 64;
   if (IsVf()) {
-    if (queue >= spec.vfDescCache.size()) return 0xFFFFFFFF;
-    if (transmit && reg == 0xC) return spec.vfDescCache[queue];
-  } else if (queue >= spec.queues) {
+    if (queue >= config.vfDescCache.size()) return 0xFFFFFFFF;
+    if (transmit && reg == 0xC) return config.vfDescCache[queue];
+  } else if (queue >= config.queues) {
     return 0xFFFFFFFF;
   }
   uint32_t value = Peek(word);
@@ -283,14 +284,14 @@ void SultoDevice::QueueWrite(uint32_t word, uint32_t value, bool transmit) {
   uint32_t base = transmit ? kTxQueues : kRxQueues;
   uint32_t queue = (word - base) / 64;
   uint32_t reg = (word - base) % 64;
-  uint32_t limit = IsVf() ? static_cast<uint32_t>(spec.vfDescCache.size()) : spec.queues;
+  uint32_t limit = IsVf() ? static_cast<uint32_t>(config.vfDescCache.size()) : config.queues;
   if (queue >= limit) return;
   uint32_t before = Peek(word);
   words_[word] = value;
   if (reg == 6) {
     uint32_t enable = transmit ? kTxEnable : kRxEnable;
-    if ((before & enable) != 0 && (value & enable) == 0 && spec.queueDisableReads != 0) {
-      disabling_[word] = spec.queueDisableReads;
+    if ((before & enable) != 0 && (value & enable) == 0 && config.queueDisableReads != 0) {
+      disabling_[word] = config.queueDisableReads;
     } else if ((value & enable) != 0) {
       disabling_.erase(word);
     }
@@ -322,7 +323,7 @@ uint32_t SultoDevice::ReadWord(uint32_t word) {
   }
   switch (word) {
     case kIdentity:
-      return (Peek(word) & ~0x4u) | (spec.bar4Allowed ? 0x4u : 0u);
+      return (Peek(word) & ~0x4u) | (config.bar4Allowed ? 0x4u : 0u);
     case kDmaControl: {
       uint32_t value = Peek(word);
       if (dmaBusyLeft_ > 0) {
@@ -332,7 +333,7 @@ uint32_t SultoDevice::ReadWord(uint32_t word) {
       return value;
     }
     case kDmaControl2:
-      return spec.switchReady ? Peek(word) | 0x2000 : Peek(word) & ~0x2000u;
+      return config.switchReady ? Peek(word) | 0x2000 : Peek(word) & ~0x2000u;
     case kResetStatus: {
       if (!resetPending_) return Peek(word) | kOutOfReset;
       if (resetReadsLeft_ < 0) return Peek(word) & ~kOutOfReset;
@@ -342,7 +343,7 @@ uint32_t SultoDevice::ReadWord(uint32_t word) {
       return Peek(word) | kOutOfReset;
     }
     case kAltMode:
-      return spec.altMode;
+      return config.altMode;
     default:
       break;
   }
@@ -358,7 +359,7 @@ void SultoDevice::WriteWord(uint32_t word, uint32_t value) {
   if (IsVf()) {
     if (word == kVfControl) {
       if ((value & 0x8) != 0) vfResetActive_ = true;
-      if ((value & 0x8) == 0 && !spec.vfResetStuck) vfResetActive_ = false;
+      if ((value & 0x8) == 0 && !config.vfResetStuck) vfResetActive_ = false;
       words_[word] = value;
       return;
     }
@@ -394,7 +395,7 @@ void SultoDevice::WriteWord(uint32_t word, uint32_t value) {
   if (word == kDmaControl) {
     if ((value & kDataPathReset) != 0) {
       resetPending_ = true;
-      resetReadsLeft_ = spec.resetReads;
+      resetReadsLeft_ = config.resetReads;
       dmaBusyLeft_ = 0;
       words_[word] = value & ~kDataPathReset;
       return;
@@ -459,10 +460,11 @@ void SultoDevice::WriteBar4Word(uint32_t word, uint32_t value) {
 
 // ---------------------------------------------------------------------------
 
-std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform, const SultoSpec& spec) {
-  auto device = std::make_shared<SultoDevice>(platform, spec);
+std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform,
+                                            const SultoDeviceConfig& config) {
+  auto device = std::make_shared<SultoDevice>(platform, config);
   SultoDevice* self = device.get();
-  const SultoSpec& s = device->spec;
+  const SultoDeviceConfig& s = device->config;
 
   NicFunctionSpec nic;
   nic.address = s.address;

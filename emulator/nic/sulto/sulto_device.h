@@ -7,7 +7,7 @@
 // registers (64 MiB; a virtual function has none). Capabilities: power
 // management at 0x40, PCI Express at 0x70 (device capabilities 0x74, device
 // control 0x78, link capabilities 0x7C, link status 0x82), MSI-X at 0xB0
-// (message control 0xB2), VPD at 0xD0 when the spec has VPD bytes (the
+// (message control 0xB2), VPD at 0xD0 when the config has VPD bytes (the
 // address/flag dword: a write with the flag clear asks for the dword at the
 // address, and the flag rises after vpdFlagReads reads of it, or never; the
 // data dword 0xD4); the SR-IOV control word at 0x190.
@@ -17,7 +17,7 @@
 //   0x8-0x1F    fault blocks at 0x8, 0x10, 0x1C: status (+3) bit 15 clears
 //               on a written 1
 //   0x4000-0x7FFF, 0x8000-0xBFFF  receive and transmit queues, 64 words a
-//               queue (queues from spec.queues on read all ones): the enable
+//               queue (queues from config.queues on read all ones): the enable
 //               bit of the control word (transmit bit 14, receive bit 0)
 //               keeps reading set for queueDisableReads reads after it was
 //               cleared (-1: never clears); the tail words start the rings
@@ -35,7 +35,7 @@
 //   0x40000-0x5FFFF  the push windows (1024 words a queue, 4 a descriptor)
 // A virtual function's window: 0 VF control (bit 3 resets: it reads set
 // until VF control is written 0, or for ever when the reset sticks),
-// its queues (spec.vfDescCache gives the descriptor-cache location of each;
+// its queues (config.vfDescCache gives the descriptor-cache location of each;
 // the others read all ones), 0x10 its mailbox control and 0x20-0x2F its
 // mailbox memory (the PF's words of that VF when linked).
 //
@@ -72,7 +72,7 @@ enum class SultoFlashKind { kNor, kPage, kNone };
 // What the switch manager does with the host's headers.
 enum class SultoPeerMode { kAnswers, kSilent, kErrorHeaders, kErrorAnswers };
 
-struct SultoSpec {
+struct SultoDeviceConfig {
   std::string name;  // the preset's
   PciAddress address = {0, 4, 0, 0};
   uint16_t vendorId = kSultoVendorId;
@@ -182,10 +182,10 @@ class SultoFunction : public NicFunction {
 
 class SultoDevice {
  public:
-  SultoDevice(EmulatedPlatform& platform, const SultoSpec& spec);
+  SultoDevice(EmulatedPlatform& platform, const SultoDeviceConfig& config);
   ~SultoDevice();
 
-  bool IsVf() const { return spec.deviceId == kSultoVfDeviceId; }
+  bool IsVf() const { return config.deviceId == kSultoVfDeviceId; }
   EmulatedPlatform& platform() const { return platform_; }
 
   // The first and second window, by word index: the held value, without
@@ -206,7 +206,7 @@ class SultoDevice {
   std::vector<uint8_t> FlashBytes(uint32_t offset, uint32_t length) const;
   void LoadFlash(uint32_t offset, const std::vector<uint8_t>& bytes);
 
-  SultoSpec spec;
+  SultoDeviceConfig config;
   std::shared_ptr<SultoFunction> function;
   std::shared_ptr<RegisterFile> bar0;
   std::shared_ptr<RegisterFile> msix;
@@ -245,7 +245,8 @@ class SultoDevice {
 };
 
 // Builds the device into the platform: PCI function, address map, flash.
-std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform, const SultoSpec& spec);
+std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform,
+                                            const SultoDeviceConfig& config);
 // The VF device's mailbox becomes the PF's mailbox of VF index.
 void LinkSultoVf(SultoDevice& pf, SultoDevice& vf, unsigned index);
 // The device placed at a location by AddSultoDevice, or nullptr.

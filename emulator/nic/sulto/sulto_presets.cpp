@@ -25,8 +25,8 @@ const std::vector<std::string>& SultoPresetNames() {
   return kNames;
 }
 
-bool SultoPreset(const std::string& name, SultoSpec* spec) {
-  SultoSpec s;
+bool SultoPreset(const std::string& name, SultoDeviceConfig* config) {
+  SultoDeviceConfig s;
   s.name = name;
   s.address = {0, 0, 4, 0};
   SultoNvmLayout layout;
@@ -59,18 +59,19 @@ bool SultoPreset(const std::string& name, SultoSpec* spec) {
   } else {
     return false;
   }
-  *spec = s;
+  *config = s;
   return true;
 }
 
-bool ParseSultoList(const std::string& text, std::vector<SultoSpec>* specs, std::string* error) {
-  specs->clear();
+bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs,
+                    std::string* error) {
+  configs->clear();
   if (text.empty() || text == "none") return true;
   for (const auto& item : SettingItems(text)) {
     const std::string& entry = item.first;
     size_t at = entry.find('@');
-    SultoSpec spec;
-    if (!SultoPreset(entry.substr(0, at), &spec)) {
+    SultoDeviceConfig config;
+    if (!SultoPreset(entry.substr(0, at), &config)) {
       if (error != nullptr) *error = "nic.sulto: unknown preset \"" + entry.substr(0, at) + "\"";
       return false;
     }
@@ -82,20 +83,20 @@ bool ParseSultoList(const std::string& text, std::vector<SultoSpec>* specs, std:
         if (error != nullptr) *error = "nic.sulto: \"" + entry + "\" is not PRESET@BB:DD.F";
         return false;
       }
-      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                      static_cast<uint8_t>(fn)};
+      config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
+                        static_cast<uint8_t>(fn)};
     }
-    specs->push_back(spec);
+    configs->push_back(config);
   }
   return true;
 }
 
 void BuildSultoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::vector<SultoSpec> specs;
+  std::vector<SultoDeviceConfig> configs;
   // The settings were checked when they were set.
-  if (!ParseSultoList(settings.Get("nic.sulto"), &specs, nullptr)) return;
-  for (const SultoSpec& spec : specs) {
-    std::shared_ptr<SultoDevice> device = AddSultoDevice(platform, spec);
+  if (!ParseSultoList(settings.Get("nic.sulto"), &configs, nullptr)) return;
+  for (const SultoDeviceConfig& config : configs) {
+    std::shared_ptr<SultoDevice> device = AddSultoDevice(platform, config);
     if (!device->IsVf()) continue;
     std::shared_ptr<SultoDevice> pf = FindSultoDevice(platform, {0, 0, 4, 0});
     if (pf && !pf->IsVf()) LinkSultoVf(*pf, *device, 0);

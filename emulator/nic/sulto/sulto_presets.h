@@ -23,14 +23,15 @@ namespace emu {
 
 class ScenarioSettings;
 
-// The preset's spec at its own location (00:04.0, a VF at 00:05.0); false
+// The preset's config at its own location (00:04.0, a VF at 00:05.0); false
 // for an unknown name.
-bool SultoPreset(const std::string& name, SultoSpec* spec);
+bool SultoPreset(const std::string& name, SultoDeviceConfig* config);
 const std::vector<std::string>& SultoPresetNames();
 
 // "nic.sulto": "PRESET@BB:DD.F;..." ("none" or "" is an empty list). False,
 // with the reason, for an unknown preset or a malformed location.
-bool ParseSultoList(const std::string& text, std::vector<SultoSpec>* specs, std::string* error);
+bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs,
+                    std::string* error);
 void BuildSultoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu

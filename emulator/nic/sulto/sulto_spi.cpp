@@ -60,8 +60,8 @@ void SultoSpiController::WriteControl(uint32_t value) {
     for (unsigned i = 0; i < n; ++i) {
       uint8_t out = static_cast<uint8_t>(transmit >> (8 * (n - 1 - i)));
       uint8_t got = Exchange(out);
-      if (device_.spec.jedecOverride && opcode_ == 0x9F) {
-        got = static_cast<uint8_t>(device_.spec.jedecAnswer >> (8 * (3 - (answered_ & 3))));
+      if (device_.config.jedecOverride && opcode_ == 0x9F) {
+        got = static_cast<uint8_t>(device_.config.jedecAnswer >> (8 * (3 - (answered_ & 3))));
       }
       ++answered_;
       in = in << 8 | got;

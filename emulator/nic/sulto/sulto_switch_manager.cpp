@@ -30,14 +30,14 @@ void SultoSwitchManager::WriteHeader(uint32_t version, uint32_t error) {
 }
 
 void SultoSwitchManager::OnHostHeader(uint32_t header) {
-  const SultoSpec& spec = device_.spec;
-  if (spec.altMode != 0 || spec.peer == SultoPeerMode::kSilent) return;
+  const SultoDeviceConfig& config = device_.config;
+  if (config.altMode != 0 || config.peer == SultoPeerMode::kSilent) return;
   ++headersSeen;
   uint32_t hostTail = header & 0xFFF;
   uint32_t version = (header >> 12) & 0xF;
   uint32_t hostHead = (header >> 16) & 0xFFF;
   uint32_t error = header >> 28;
-  if (spec.peer == SultoPeerMode::kErrorHeaders) {
+  if (config.peer == SultoPeerMode::kErrorHeaders) {
     WriteHeader(1, 1);
     return;
   }
@@ -92,17 +92,17 @@ void SultoSwitchManager::OnHostHeader(uint32_t header) {
 }
 
 void SultoSwitchManager::Handle(const std::vector<uint32_t>& message) {
-  const SultoSpec& spec = device_.spec;
+  const SultoDeviceConfig& config = device_.config;
   uint32_t id = message[0] & 0xFFFF;
   if (id == kLportMapMessage) {
     // The map as attribute 1, four bytes.
     outbox_.push_back(kLportMapMessage | 0x10000 | 8u << 20);
     outbox_.push_back(1u | 4u << 20);
-    outbox_.push_back(spec.lportMap);
+    outbox_.push_back(config.lportMap);
     return;
   }
   bool answered = id == 0x1 || id == 0x2 || id == 0x200 || id == 0x201;
-  if (answered && spec.peer == SultoPeerMode::kErrorAnswers) {
+  if (answered && config.peer == SultoPeerMode::kErrorAnswers) {
     // The error record: status and three pairs, as attribute 0.
     outbox_.push_back(id | 0x10000 | 32u << 20);
     outbox_.push_back(0u | 28u << 20);

@@ -124,8 +124,8 @@ bool SultoTraffic::Place(uint32_t queue, const std::vector<uint8_t>& bytes,
   uint32_t copied = length < room ? length : room;
   uint8_t* buffer = copied != 0 ? Dma(Get64(descriptor), copied) : nullptr;
   if (buffer != nullptr) memcpy(buffer, bytes.data(), copied);
-  bool small =
-      meta.small || (device_.spec.smallPacketBytes != 0 && length <= device_.spec.smallPacketBytes);
+  bool small = meta.small ||
+               (device_.config.smallPacketBytes != 0 && length <= device_.config.smallPacketBytes);
   uint32_t headerLength = meta.headerLength != 0 ? meta.headerLength : length;
   memset(descriptor, 0, 32);
   Put32(descriptor, meta.rssType & 0xFu);

@@ -26,17 +26,17 @@ uint32_t SerdesStatus(unsigned port) { return port == 0 ? 0x280C : 0x2A0C; }
 uint32_t SerdesLatched(unsigned port) { return port == 0 ? 0x2800 : 0x2A00; }
 
 SpiNorSpec FlashSpec() {
-  SpiNorSpec spec = SpiNorGenericPart(0x20, 0x20, 0x14, kVardoFlashSize);
-  spec.key = "vardo";
-  spec.erases = {{0xD8, 0x10000}, {0xC7, 0}};
+  SpiNorSpec config = SpiNorGenericPart(0x20, 0x20, 0x14, kVardoFlashSize);
+  config.key = "vardo";
+  config.erases = {{0xD8, 0x10000}, {0xC7, 0}};
   // The engine's word programs and erases take little time here, so that
   // whole-image work stays quick in virtual time.
-  spec.timing.pageProgramNs = 1000;
-  spec.timing.statusWriteNs = 100000;
-  spec.timing.smallEraseNs = 2000000;
-  spec.timing.largeEraseNs = 2000000;
-  spec.timing.chipEraseNs = 20000000;
-  return spec;
+  config.timing.pageProgramNs = 1000;
+  config.timing.statusWriteNs = 100000;
+  config.timing.smallEraseNs = 2000000;
+  config.timing.largeEraseNs = 2000000;
+  config.timing.chipEraseNs = 20000000;
+  return config;
 }
 
 // The 4 KiB window of one port.
@@ -66,24 +66,24 @@ class VardoWindow : public RegisterBlock {
 
 }  // namespace
 
-VardoCard::VardoCard(EmulatedPlatform& platform, const VardoCardSpec& cardSpec)
-    : spec(cardSpec), flash(platform.clock, FlashSpec()), queues(*this), platform_(platform) {
-  VardoEepromLayout layout = spec.eeprom;
+VardoCard::VardoCard(EmulatedPlatform& platform, const VardoCardConfig& cardConfig)
+    : config(cardConfig), flash(platform.clock, FlashSpec()), queues(*this), platform_(platform) {
+  VardoEepromLayout layout = config.eeprom;
   for (unsigned port = 0; port < 2; ++port) {
-    layout.phyTypes[port] = spec.ports[port].phyType;
-    layout.phyAddresses[port] = spec.ports[port].phyAddress;
+    layout.phyTypes[port] = config.ports[port].phyType;
+    layout.phyAddresses[port] = config.ports[port].phyAddress;
   }
   eeprom =
-      spec.blankEeprom ? std::vector<uint16_t>(kEepromWords, 0xFFFF) : BuildVardoEeprom(layout);
-  if (!spec.blankFlash) {
+      config.blankEeprom ? std::vector<uint16_t>(kEepromWords, 0xFFFF) : BuildVardoEeprom(layout);
+  if (!config.blankFlash) {
     std::vector<uint8_t> image(4096);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 0x11);
     flash.array.Load(0, image);
   }
-  queues.faults = spec.queueFaults;
+  queues.faults = config.queueFaults;
   indexed_[kInitState] = 0x80;
   for (unsigned port = 0; port < 2; ++port) {
-    const VardoPortSpec& p = spec.ports[port];
+    const VardoPortConfig& p = config.ports[port];
     if (p.phyType == 1) {
       SetSerdesLink(port, p.link);
     } else if (p.phyType == 2 || p.phyType == 5) {
@@ -131,7 +131,7 @@ bool VardoCard::PortLoopback(unsigned port) const {
 
 bool VardoCard::FramesComeBack(unsigned port) const {
   if (port > 1) return false;
-  return PortLoopback(port) || (spec.ports[port].echo && spec.ports[port].link);
+  return PortLoopback(port) || (config.ports[port].echo && config.ports[port].link);
 }
 
 bool VardoCard::IsCounter(uint32_t reg) const {
@@ -151,8 +151,8 @@ uint32_t VardoCard::ReadWindow(unsigned port, uint32_t offset) {
     case 0x24:
       return eepromData_;
     case 0x28: {
-      uint32_t busy = spec.faults.flashStuck ? 1u : 0u;
-      uint32_t fifo = spec.faults.flashFifoNeverReady ? 0u : kFlashFifoReady;
+      uint32_t busy = config.faults.flashStuck ? 1u : 0u;
+      uint32_t fifo = config.faults.flashFifoNeverReady ? 0u : kFlashFifoReady;
       return busy | fifo;
     }
     case 0x2C:
@@ -216,7 +216,10 @@ void VardoCard::WriteWindow(unsigned port, uint32_t offset, uint32_t value) {
 
 uint32_t VardoCard::ReadIndexed(unsigned bank, uint32_t reg) {
   if (reg == kMdioFrame) return bank == 0 ? mdioFrame_ : bankOneFrame_;
-  if (reg == kMdioStatus) return mdioDone_ ? 1u : 0u;
+  if (reg == kMdioStatus) {
+    if (config.faults.mdioStatusAllOnes) return 0xFFFFFFFFu;
+    return mdioDone_ ? 1u : 0u;
+  }
   uint32_t value = Indexed(reg);
   if (IsCounter(reg)) indexed_[reg] = 0;
   return value;
@@ -255,9 +258,14 @@ void VardoCard::EepromCommand(uint32_t value) {
   if ((value & kEepromRead) != 0) {
     eepromData_ = eeprom[word];
     ++eepromReads;
+    if (config.faults.eepromUnreadableWords.count(word) != 0) {
+      eepromCommand_ = value;
+      eepromPollsLeft_ = UINT32_MAX;
+      return;
+    }
   } else if ((value & kEepromWrite) != 0) {
     ++eepromWrites;
-    if (spec.faults.eepromReadOnlyWords.count(word) != 0) {
+    if (config.faults.eepromReadOnlyWords.count(word) != 0) {
       eepromCommand_ = value;
       eepromPollsLeft_ = UINT32_MAX;
       return;
@@ -265,11 +273,11 @@ void VardoCard::EepromCommand(uint32_t value) {
     eeprom[word] = static_cast<uint16_t>(eepromData_);
   }
   eepromCommand_ = value;
-  eepromPollsLeft_ = spec.eepromBusyPolls;
+  eepromPollsLeft_ = config.eepromBusyPolls;
 }
 
 uint32_t VardoCard::EepromCommandRead() {
-  if (spec.faults.eepromStuck) return eepromCommand_;
+  if (config.faults.eepromStuck) return eepromCommand_;
   if (eepromPollsLeft_ > 0) {
     --eepromPollsLeft_;
     return eepromCommand_;
@@ -280,7 +288,7 @@ uint32_t VardoCard::EepromCommandRead() {
 /* Flash engine. */
 
 void VardoCard::FlashCommand(uint32_t value) {
-  if (spec.faults.flashStuck) return;
+  if (config.faults.flashStuck) return;
   const uint8_t opcode = static_cast<uint8_t>(value >> 24);
   const uint32_t address = value & 0xFFFFFFu;
   auto sendAddress = [this](uint32_t a) {
@@ -366,40 +374,41 @@ void VardoCard::MdioFrame(uint32_t frame) {
       mdioFrame_ = (frame & 0xFFFF0000u) | value;
     }
   }
-  mdioDone_ = !spec.faults.mdioSilent;
+  mdioDone_ =
+      !config.faults.mdioSilent && !(start == 0 && config.faults.mdioSilentMmds.count(reg) != 0);
 }
 
 /* Building. */
 
-std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform, const VardoCardSpec& spec) {
-  VardoCardSpec adjusted = spec;
+std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform, const VardoCardConfig& config) {
+  VardoCardConfig adjusted = config;
   auto card = std::make_shared<VardoCard>(platform, adjusted);
   for (unsigned port = 0; port < 2; ++port) {
     NicFunctionSpec nic;
-    nic.address = spec.address;
+    nic.address = config.address;
     nic.address.function = static_cast<uint8_t>(port);
     nic.vendor = VEK_MODULE4_PCI_VENDOR_ID;
-    nic.device = spec.deviceId;
+    nic.device = config.deviceId;
     nic.subsystemVendor =
-        spec.subsystemVendor != 0 ? spec.subsystemVendor : VEK_MODULE4_PCI_VENDOR_ID;
-    nic.subsystem = spec.subsystem;
-    nic.revision = spec.revision;
+        config.subsystemVendor != 0 ? config.subsystemVendor : VEK_MODULE4_PCI_VENDOR_ID;
+    nic.subsystem = config.subsystem;
+    nic.revision = config.revision;
     nic.multiFunction = true;
     nic.memorySize = kVardoWindowSize;
     nic.ioSize = 0;
     card->functions[port] = AddNicFunction(platform, nic);
     RegisterFile& file = *card->functions[port]->registers;
-    file.accessCostNs = spec.accessCostNs;
+    file.accessCostNs = config.accessCostNs;
     file.Add(0, kVardoWindowSize, std::make_shared<VardoWindow>(card, port), "window");
   }
-  platform.SetComponent("vardo " + spec.address.Name(), card);
+  platform.SetComponent("vardo " + config.address.Name(), card);
   return card;
 }
 
 void BuildVardoCards(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::string list = settings.Get("nic.vardo");
   if (list.empty() || list == "none") return;
-  VardoCardSpec base;
+  VardoCardConfig base;
   base.deviceId = static_cast<uint16_t>(settings.Int("nic.vardo_device"));
   unsigned types[2] = {4, 4};
   if (sscanf(settings.Get("nic.vardo_phy").c_str(), "%u,%u", &types[0], &types[1]) < 1) {
@@ -420,14 +429,14 @@ void BuildVardoCards(EmulatedPlatform& platform, const ScenarioSettings& setting
   if (fault == "event-tag") base.queueFaults.wrongEventTag = true;
   if (fault == "completion-missing") base.queueFaults.dropCompletionOf = {0x00};
   if (fault == "phy-firmware-dead") {
-    for (VardoPortSpec& p : base.ports) p.tenGig.firmwareDead = true;
+    for (VardoPortConfig& p : base.ports) p.tenGig.firmwareDead = true;
   }
   for (const auto& item : SettingItems(list)) {
     unsigned bus = 0, dev = 0;
     if (sscanf(item.first.c_str(), "%x:%x", &bus, &dev) != 2) continue;
-    VardoCardSpec spec = base;
-    spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F), 0};
-    AddVardoCard(platform, spec);
+    VardoCardConfig config = base;
+    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F), 0};
+    AddVardoCard(platform, config);
   }
 }
 

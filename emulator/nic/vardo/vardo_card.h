@@ -62,31 +62,37 @@ struct VardoFaults {
   bool eepromStuck = false;
   // Writes of these words never finish (the word keeps its value).
   std::set<uint32_t> eepromReadOnlyWords;
+  // Reads of these words never finish (the command bits stay set).
+  std::set<uint32_t> eepromUnreadableWords;
   // The MDIO frame-done bit is never set.
   bool mdioSilent = false;
+  // Frames to these MMDs (clause 45) never finish.
+  std::set<unsigned> mdioSilentMmds;
+  // The MDIO status register reads all ones (the card left the bus).
+  bool mdioStatusAllOnes = false;
   // The flash engine's busy bit stays set.
   bool flashStuck = false;
   // The flash engine's FIFO bits never read ready.
   bool flashFifoNeverReady = false;
 };
 
-struct VardoPortSpec {
+struct VardoPortConfig {
   uint8_t phyType = 4;     // as the EEPROM says: 1 SerDes, 2/5 one gigabit, 3/4/8/9 ten gigabit
   uint8_t phyAddress = 0;  // on the card's management bus (the card's default: the port number)
   bool link = true;        // a partner on the wire
   bool echo = true;        // the partner sends every frame back (a loopback plug)
-  VardoTenGigPhySpec tenGig;
+  VardoTenGigPhyConfig tenGig;
   uint64_t oneGigResetNs = 4000000;  // the one-gigabit PHY's reset bit reads 1 this long
 };
 
-struct VardoCardSpec {
-  VardoCardSpec() { ports[1].phyAddress = 1; }
+struct VardoCardConfig {
+  VardoCardConfig() { ports[1].phyAddress = 1; }
   PciAddress address = {0, 0, 0x0A, 0};  // function 0; port 1 is function 1
   uint16_t deviceId = 0x0100;
   uint16_t subsystemVendor = 0;  // 0: module 4's vendor id
   uint16_t subsystem = 0x0001;
   uint8_t revision = 0x01;
-  VardoPortSpec ports[2];
+  VardoPortConfig ports[2];
   VardoEepromLayout eeprom;  // MAC and PHY words are filled from the ports
   bool blankEeprom = false;  // every word 0xFFFF
   bool blankFlash = false;   // the flash erased
@@ -106,9 +112,9 @@ struct VardoControlWrite {
 
 class VardoCard {
  public:
-  explicit VardoCard(EmulatedPlatform& platform, const VardoCardSpec& spec);
+  explicit VardoCard(EmulatedPlatform& platform, const VardoCardConfig& config);
 
-  VardoCardSpec spec;
+  VardoCardConfig config;
   std::shared_ptr<NicFunction> functions[2];
 
   // The card's state, as tests look at it and change it.
@@ -170,9 +176,10 @@ class VardoCard {
   bool mdioDone_ = false;
 };
 
-// Builds the card into the platform: functions 0 and 1 at the spec's bus
+// Builds the card into the platform: functions 0 and 1 at the config's bus
 // and device, their windows in the address map.
-std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform, const VardoCardSpec& spec = {});
+std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform,
+                                        const VardoCardConfig& config = {});
 
 // The "nic.vardo" settings.
 void BuildVardoCards(EmulatedPlatform& platform, const ScenarioSettings& settings);

@@ -8,15 +8,15 @@ constexpr uint64_t kNsPerMs = 1000000;
 
 }  // namespace
 
-VardoTenGigPhy::VardoTenGigPhy(const VirtualClock& clock, const VardoTenGigPhySpec& spec)
-    : clock_(clock), spec_(spec) {
-  Set(1, 2, static_cast<uint16_t>(spec.id >> 16));
-  Set(1, 3, static_cast<uint16_t>(spec.id));
-  Set(7, 0x30, spec.speed);
-  if (spec.runningAtPowerOn) {
+VardoTenGigPhy::VardoTenGigPhy(const VirtualClock& clock, const VardoTenGigPhyConfig& config)
+    : clock_(clock), config_(config) {
+  Set(1, 2, static_cast<uint16_t>(config.id >> 16));
+  Set(1, 3, static_cast<uint16_t>(config.id));
+  Set(7, 0x30, config.speed);
+  if (config.runningAtPowerOn) {
     running_ = true;
     startedNs_ =
-        clock.NowNs() >= spec.readyMs * kNsPerMs ? clock.NowNs() - spec.readyMs * kNsPerMs : 0;
+        clock.NowNs() >= config.readyMs * kNsPerMs ? clock.NowNs() - config.readyMs * kNsPerMs : 0;
   }
   readHook = [this](unsigned mmd, uint16_t reg, uint16_t* value) {
     if (mmd == 3 && reg == 0xD7EE) {
@@ -44,7 +44,7 @@ VardoTenGigPhy::VardoTenGigPhy(const VirtualClock& clock, const VardoTenGigPhySp
     }
     if (mmd == 1 && reg == 0xC300) {
       Set(1, 0xC300, value);
-      if (value == 2 && !spec_.firmwareDead) {
+      if (value == 2 && !config_.firmwareDead) {
         running_ = true;
         startedNs_ = clock_.NowNs();
         ++firmwareStarts;
@@ -64,8 +64,8 @@ uint16_t VardoTenGigPhy::Heartbeat() const {
 }
 
 uint16_t VardoTenGigPhy::Status() const {
-  if (!running_ || spec_.statusStuckZero) return 0;
-  if (clock_.NowNs() - startedNs_ < spec_.readyMs * kNsPerMs) return 0x20;
+  if (!running_ || config_.statusStuckZero) return 0;
+  if (clock_.NowNs() - startedNs_ < config_.readyMs * kNsPerMs) return 0x20;
   return link ? 0x70 : 0x30;
 }
 

@@ -22,7 +22,7 @@
 
 namespace emu {
 
-struct VardoTenGigPhySpec {
+struct VardoTenGigPhyConfig {
   uint32_t id = 0x01410DC1;  // register 2 in bits 31-16, register 3 below
   uint16_t speed = 0x19;
   uint64_t readyMs = 50;
@@ -33,7 +33,7 @@ struct VardoTenGigPhySpec {
 
 class VardoTenGigPhy : public Clause45Phy {
  public:
-  VardoTenGigPhy(const VirtualClock& clock, const VardoTenGigPhySpec& spec);
+  VardoTenGigPhy(const VirtualClock& clock, const VardoTenGigPhyConfig& config);
 
   bool Running() const { return running_; }
   bool Loopback() const { return (Get(4, 0xC000) & 0x4000) != 0; }
@@ -46,7 +46,7 @@ class VardoTenGigPhy : public Clause45Phy {
   uint16_t Status() const;
 
   const VirtualClock& clock_;
-  VardoTenGigPhySpec spec_;
+  VardoTenGigPhyConfig config_;
   bool running_ = false;
   uint64_t startedNs_ = 0;
   uint16_t frozenBeat_ = 0;

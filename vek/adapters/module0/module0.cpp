@@ -28,71 +28,34 @@ const uint32_t Global_Module0AdapterLookupRows =
 
 namespace {
 
-constexpr uint32_t kIdentityBytes = 256;
-
 // The virtual byte and module word of a location decide for virtual
 // functions, whatever their PCI identity.
 bool IsVirtualLocation(const DeviceLocation* location) { return location->Virtual == 1; }
 
-void FillImageFromVendorInfo(uint8_t* image, const VendorInformation* info) {
-  memcpy(image + 0, &info->VendorId, 2);
-  memcpy(image + 2, &info->DeviceId, 2);
-  image[8] = info->RevisionId;
-  memcpy(image + 0x2C, &info->SubsystemVendorId, 2);
-  memcpy(image + 0x2E, &info->SubsystemId, 2);
+bool IsGeldaImage(const uint8_t* image) {
+  return VekIsGeldaDevice(reinterpret_cast<const PCI_DEVICE*>(image));
 }
+
+uint64_t GeldaMacType(const uint8_t* image) { return _VekGeldaGetMacIdFromPci(image, nullptr); }
+
+// The family's own allocator, which its tests can refuse.
+void* AllocateImage(uint32_t size) { return _VekGeldaAllocateMemory(size); }
+void ReleaseImage(void* block) { _VekGeldaFreeMemory(block); }
+const VekIdentityMemory kGeldaMemory = {AllocateImage, ReleaseImage};
 
 }  // namespace
 
 bool _VekIsSupportedDeviceModule0(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  VEK_DEVICE* device = static_cast<VEK_DEVICE*>(_VekGeldaAllocateMemory(sizeof(VEK_DEVICE)));
-  uint8_t* image = static_cast<uint8_t*>(_VekGeldaAllocateMemory(kIdentityBytes));
-  bool supported = false;
-  if (device != nullptr && image != nullptr) {
-    bool decided = false;
-    if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-      if (IsVirtualLocation(location)) {
-        supported = location->ModuleNumber == 0;
-        decided = true;
-      } else if (VekGetDeviceInformation(*location, device) == VEK_SUCCESS) {
-        VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(image));
-      }
-    } else {
-      VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(image),
-                                 VEK_PCI_HEADER_DWORDS);
-      if (IsVirtualLocation(location)) {
-        supported = location->ModuleNumber == 0;
-        decided = true;
-      }
-    }
-    if (!decided) supported = VekIsGeldaDevice(reinterpret_cast<const PCI_DEVICE*>(image));
-  }
-  _VekGeldaFreeMemory(image);
-  _VekGeldaFreeMemory(device);
-  return supported;
+  if (location != nullptr && IsVirtualLocation(location)) return location->ModuleNumber == 0;
+  return _VekIsSupportedDeviceByIdentity(location, IsGeldaImage, &kGeldaMemory);
 }
 
 bool _VekIsSupportedDeviceModule0FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint8_t* image = static_cast<uint8_t*>(_VekGeldaAllocateMemory(kIdentityBytes));
-  if (image == nullptr) return false;
-  FillImageFromVendorInfo(image, identity);
-  bool supported = VekIsGeldaDevice(reinterpret_cast<const PCI_DEVICE*>(image));
-  _VekGeldaFreeMemory(image);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsGeldaImage, &kGeldaMemory);
 }
 
 VekStatus _VekGetMacTypeFromPciModule0(DeviceLocation* location, uint64_t* macType) {
-  if (location == nullptr || macType == nullptr) return VEK_INVALID_PARAMETER;
-  *macType = 0;
-  uint8_t* image = static_cast<uint8_t*>(_VekGeldaAllocateMemory(kIdentityBytes));
-  if (image == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(image),
-                                                VEK_PCI_HEADER_DWORDS);
-  if (status == VEK_SUCCESS) *macType = _VekGeldaGetMacIdFromPci(image, nullptr);
-  _VekGeldaFreeMemory(image);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, GeldaMacType, &kGeldaMemory);
 }
 
 VekStatus _VekInitializeAdapterModule0(DeviceLocation* location, VEK_DEVICE* deviceInformation,

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "vek/adapters/module1/module1.h"
-#include "vek/src/adapter/module_registry.h"
 #include "vek/src/linux/library/os_services.h"
 
 int32_t Global_SelkaBlocksHeld = 0;
@@ -46,90 +45,92 @@ const SelkaDeviceEntry Global_SelkaTeskLookupTable[SELKA_DEVICE_ROWS] = {
     {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, 7},
 };
 
-// One row per device id with neutral product names, and the fallback.
+// The branding of every device id the family's table holds, one row each,
+// in neutral texts of the family (its generation and media), and the
+// fallback last.
 const AdapterLookupEntry Global_Module1AdapterLookupTable[SELKA_LOOKUP_ROWS] = {
     {VEK_MAKER_PCI_VENDOR_ID, 0x1029, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk29 10/100 Network Adapter (1029)", "sk"},
+     0xFF, "Selka sk29 10/100 copper adapter (1029)", "sk"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1030, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk30 10/100 Network Adapter (1030)", "sk"},
+     0xFF, "Selka sk30 10/100 copper adapter (1030)", "sk"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1059, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk59 10/100 Network Adapter (1059)", "sk"},
+     0xFF, "Selka sk59 10/100 copper adapter (1059)", "sk"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1209, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk09 10/100 Network Adapter (1209)", "sk"},
+     0xFF, "Selka sk09 10/100 copper adapter (1209)", "sk"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1229, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk29 10/100 Network Adapter (1229)", "sk"},
+     0xFF, "Selka sk29 10/100 copper adapter (1229)", "sk"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x2449, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 2 (2449)", "si2"},
+     0xFF, "Selka si2 integrated 10/100 copper function (2449)", "si2"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x2459, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 2 (2459)", "si2"},
+     0xFF, "Selka si2 integrated 10/100 copper function (2459)", "si2"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1031, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 3 (1031)", "si3"},
+     0xFF, "Selka si3 integrated 10/100 copper function (1031)", "si3"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1032, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 3 (1032)", "si3"},
+     0xFF, "Selka si3 integrated 10/100 copper function (1032)", "si3"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1033, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 3 (1033)", "si3"},
+     0xFF, "Selka si3 integrated 10/100 copper function (1033)", "si3"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1034, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 3 (1034)", "si3"},
+     0xFF, "Selka si3 integrated 10/100 copper function (1034)", "si3"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1038, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 3 (1038)", "si3"},
+     0xFF, "Selka si3 integrated 10/100 copper function (1038)", "si3"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1039, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 4 (1039)", "si4"},
+     0xFF, "Selka si4 integrated 10/100 copper function (1039)", "si4"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x103A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 4 (103A)", "si4"},
+     0xFF, "Selka si4 integrated 10/100 copper function (103A)", "si4"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x103B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 4 (103B)", "si4"},
+     0xFF, "Selka si4 integrated 10/100 copper function (103B)", "si4"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x103C, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 4 (103C)", "si4"},
+     0xFF, "Selka si4 integrated 10/100 copper function (103C)", "si4"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x103D, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 4 (103D)", "si4"},
+     0xFF, "Selka si4 integrated 10/100 copper function (103D)", "si4"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x103E, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 4 (103E)", "si4"},
+     0xFF, "Selka si4 integrated 10/100 copper function (103E)", "si4"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1050, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1050)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1050)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1051, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1051)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1051)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1052, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1052)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1052)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1053, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1053)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1053)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1054, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1054)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1054)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1055, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1055)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1055)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1056, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1056)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1056)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1057, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 5 (1057)", "si5"},
+     0xFF, "Selka si5 integrated 10/100 copper function (1057)", "si5"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1064, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (1064)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (1064)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1065, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (1065)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (1065)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1066, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (1066)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (1066)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1067, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (1067)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (1067)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1068, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (1068)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (1068)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1069, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (1069)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (1069)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x106A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (106A)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (106A)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x106B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 6 (106B)", "si6"},
+     0xFF, "Selka si6 integrated 10/100 copper function (106B)", "si6"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x27DC, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 7 (27DC)", "si7"},
+     0xFF, "Selka si7 integrated 10/100 copper function (27DC)", "si7"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1091, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 7 (1091)", "si7"},
+     0xFF, "Selka si7 integrated 10/100 copper function (1091)", "si7"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1092, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 7 (1092)", "si7"},
+     0xFF, "Selka si7 integrated 10/100 copper function (1092)", "si7"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1093, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 7 (1093)", "si7"},
+     0xFF, "Selka si7 integrated 10/100 copper function (1093)", "si7"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1094, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 7 (1094)", "si7"},
+     0xFF, "Selka si7 integrated 10/100 copper function (1094)", "si7"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1095, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 7 (1095)", "si7"},
+     0xFF, "Selka si7 integrated 10/100 copper function (1095)", "si7"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka Integrated 10/100 Network Connection, generation 7 (10FE)", "si7"},
+     0xFF, "Selka si7 integrated 10/100 copper function (10FE)", "si7"},
     VEK_FALLBACK_LOOKUP_ROW,
 };
 
@@ -149,65 +150,33 @@ bool VekIsSelkaDevice(const PCI_DEVICE* header) {
 
 namespace {
 
-// The device's first 16 configuration dwords: from its device record for a
-// location of the library's own, else read from configuration space.
-VekStatus ReadHeader(DeviceLocation* location, PCI_DEVICE* header) {
-  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-    VEK_DEVICE device = {};
-    VekStatus status = VekGetDeviceInformation(*location, &device);
-    if (status != VEK_SUCCESS) return status;
-    return VekGetPciDeviceFromVekDevice(&device, header);
-  }
-  return VekGetPciDeviceInformation(*location, header->ConfigDword, VEK_PCI_HEADER_DWORDS);
+bool IsSelkaImage(const uint8_t* image) {
+  return VekIsSelkaDevice(reinterpret_cast<const PCI_DEVICE*>(image));
 }
 
-PCI_DEVICE* AllocateHeader(uint32_t bytes) {
-  return static_cast<PCI_DEVICE*>(_VekSelkaAllocate(bytes, __LINE__));
+// Integrated functions share one type; a discrete controller's carries its
+// revision.
+uint64_t SelkaMacType(const uint8_t* image) {
+  const PCI_DEVICE* header = reinterpret_cast<const PCI_DEVICE*>(image);
+  const SelkaDeviceEntry* row =
+      _VekSelkaLookupDeviceIdInfo(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
+  if (row == nullptr) return 0;
+  return row->Kind != 0 ? SELKA_MAC_TYPE_INTEGRATED
+                        : SELKA_MAC_TYPE_BASE | (header->ConfigDword[2] & 0xFF);
 }
 
 }  // namespace
 
 bool _VekIsSupportedDeviceModule1(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  PCI_DEVICE* header = AllocateHeader(sizeof(PCI_DEVICE));
-  if (header == nullptr) return false;
-  bool supported = ReadHeader(location, header) == VEK_SUCCESS && VekIsSelkaDevice(header);
-  _VekSelkaFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsSelkaImage);
 }
 
 bool _VekIsSupportedDeviceModule1FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  // A 256-byte header holding only the identity.
-  const uint32_t imageBytes = 256;
-  PCI_DEVICE* header = AllocateHeader(imageBytes);
-  if (header == nullptr) return false;
-  header->ConfigDword[0] =
-      static_cast<uint32_t>(identity->VendorId) | static_cast<uint32_t>(identity->DeviceId) << 16;
-  header->ConfigDword[2] = identity->RevisionId;
-  header->ConfigDword[11] = static_cast<uint32_t>(identity->SubsystemVendorId) |
-                            static_cast<uint32_t>(identity->SubsystemId) << 16;
-  bool supported = VekIsSelkaDevice(header);
-  _VekSelkaFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsSelkaImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule1(DeviceLocation* location, uint64_t* macType) {
-  if (macType != nullptr) *macType = 0;
-  if (location == nullptr || macType == nullptr) return VEK_INVALID_PARAMETER;
-  PCI_DEVICE* header = AllocateHeader(sizeof(PCI_DEVICE));
-  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = ReadHeader(location, header);
-  if (status == VEK_SUCCESS) {
-    const SelkaDeviceEntry* row =
-        _VekSelkaLookupDeviceIdInfo(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
-    if (row != nullptr) {
-      *macType = row->Kind != 0 ? SELKA_MAC_TYPE_INTEGRATED
-                                : SELKA_MAC_TYPE_BASE | (header->ConfigDword[2] & 0xFF);
-    }
-  }
-  _VekSelkaFree(header, __LINE__);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, SelkaMacType);
 }
 
 VekStatus _VekInitializeAdapterModule1(DeviceLocation* location, VEK_DEVICE* deviceInformation,

@@ -427,7 +427,11 @@ VekStatus _VekSelkaIssueFirstCb(VekAdapterHandle handle) {
   Put16(staging, 2, SELKA_CB_SUSPEND | SELKA_CB_NOP);
   VekUtoKMemcpy(cb->Block, staging, SELKA_CB_BYTES);
   _VekSelkaFree(staging, __LINE__);
-  _VekSelkaCsrIssueCommand(handle, SELKA_CU_START, static_cast<uint32_t>(cb->PhysicalAddress));
+  // A start the controller never took leaves the unit idle: nothing may be
+  // queued behind it.
+  VekStatus status =
+      _VekSelkaCsrIssueCommand(handle, SELKA_CU_START, static_cast<uint32_t>(cb->PhysicalAddress));
+  if (status != VEK_SUCCESS) return status;
   block->CbToSend = cb->Next;
   block->CommandUnitRunning = 1;
   return VEK_SUCCESS;
@@ -813,25 +817,33 @@ VekStatus _VekSelkaStopAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(SELKA_TRACE_START, "Updating stats one last time\n");
   _VekSelkaUpdateTxRxStatistics(handle, 0, 0);
   VekMaskedDebugPrint(SELKA_TRACE_START, "Disabling transmitter, receiver, and interrupts\n");
-  _VekSelkaSetReceiveUnit(handle, 0);
-  _VekSelkaSetTransmitUnit(handle, 0);
+  // A unit that did not stop is reported; the adapter counts as stopped all
+  // the same.
+  VekStatus status = VEK_SUCCESS;
+  if (block->ReceiveUnitEnabled != 0) status = _VekSelkaSetReceiveUnit(handle, 0);
+  VekStatus unit =
+      block->CommandUnitRunning != 0 ? _VekSelkaSetTransmitUnit(handle, 0) : VEK_SUCCESS;
+  if (status == VEK_SUCCESS) status = unit;
   _VekSelkaSetInterrupts(handle, 0);
   block->ReceiveUnitEnabled = 0;
   block->CommandUnitRunning = 0;
   block->AdapterStarted = 0;
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekSelkaResetAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(SELKA_TRACE_ENTRY | SELKA_TRACE_START, "Entering _VekSelkaResetAdapter\n");
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  _VekSelkaStopAdapter(handle);
+  // Every step runs; the first that failed is what the caller hears.
+  VekStatus status = _VekSelkaStopAdapter(handle);
   _VekSelkaHardwareReset(handle);
   _VekSelkaFreeStatisticsArea(handle);
-  _VekSelkaAllocateStatisticsArea(handle);
-  _VekSelkaStartAdapter(handle);
+  VekStatus step = _VekSelkaAllocateStatisticsArea(handle);
+  if (status == VEK_SUCCESS) status = step;
+  step = _VekSelkaStartAdapter(handle);
+  if (status == VEK_SUCCESS) status = step;
   _VekSelkaSetInterrupts(handle, 0);
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekSelkaReleaseAdapter(VekAdapterHandle handle) {

@@ -58,7 +58,9 @@ bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uin
   for (uint32_t poll = 0; poll < kMdiPolls && !done; ++poll) {
     VekDelayMicroseconds(kMdiPollUs);
     VekReadMacRegister32(handle, SELKA_CSR_MDI_CONTROL, &control);
-    done = (control & kMdiReady) != 0;
+    // Bits 31-30 read 0 on a working controller: all ones is one that no
+    // longer answers, not a finished transaction.
+    done = (control & kMdiReady) != 0 && control != 0xFFFFFFFFu;
   }
   if (!done)
     VekMaskedDebugPrint(SELKA_TRACE_ERROR, "_VekSelkaMdioCtrl: PHY operation timed out!!!\n");

@@ -128,16 +128,20 @@ VekStatus Dump(VekAdapterHandle handle) {
                         "_VekSelkaGetAdapterStatistics: Memory allocation failed\n");
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
-  _VekSelkaCsrIssueCommand(handle, SELKA_CU_DUMP_RESET, 0);
-  VekDelayMilliseconds(kDumpWaitMs);
-  VekKtoUMemcpy(staging, block->StatisticsArea, SELKA_STATS_DUMP_BYTES);
-  if (Get32(staging, SELKA_STATS_COMPLETE_OFFSET) == SELKA_STATS_COMPLETE) {
-    uint32_t cleared = 0;
-    VekUtoKMemcpy(block->StatisticsArea + SELKA_STATS_COMPLETE_OFFSET, &cleared, sizeof(cleared));
-    for (uint32_t i = 0; i < SELKA_STATS_COUNTERS; ++i) block->Totals[i] += Get32(staging, 4 * i);
+  // A dump the controller did not take leaves the totals as they were, and
+  // the caller hears of it; one it took but did not finish is no error.
+  VekStatus status = _VekSelkaCsrIssueCommand(handle, SELKA_CU_DUMP_RESET, 0);
+  if (status == VEK_SUCCESS) {
+    VekDelayMilliseconds(kDumpWaitMs);
+    VekKtoUMemcpy(staging, block->StatisticsArea, SELKA_STATS_DUMP_BYTES);
+    if (Get32(staging, SELKA_STATS_COMPLETE_OFFSET) == SELKA_STATS_COMPLETE) {
+      uint32_t cleared = 0;
+      VekUtoKMemcpy(block->StatisticsArea + SELKA_STATS_COMPLETE_OFFSET, &cleared, sizeof(cleared));
+      for (uint32_t i = 0; i < SELKA_STATS_COUNTERS; ++i) block->Totals[i] += Get32(staging, 4 * i);
+    }
   }
   Release(staging);
-  return VEK_SUCCESS;
+  return status;
 }
 
 }  // namespace
@@ -701,7 +705,8 @@ VekStatus _VekSelkaGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
 VekStatus _VekSelkaUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second) {
   (void)first;
   (void)second;
-  if (Valid(handle) && _VekSelkaInterface(handle) != nullptr) Dump(handle);
+  // A dump that could not be run leaves the totals stale: the caller hears so.
+  if (Valid(handle) && _VekSelkaInterface(handle) != nullptr) return Dump(handle);
   return VEK_SUCCESS;
 }
 

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "vek/adapters/module2/module2.h"
-#include "vek/src/adapter/module_registry.h"
 #include "vek/src/linux/library/os_services.h"
 
 int32_t Global_PondoBlocksHeld = 0;
@@ -20,31 +19,32 @@ void _VekPondoFree(void* block, int line) {
   _VekFreeMemory(block, PONDO_SOURCE, line);
 }
 
-// The product names are neutral texts of the family and its optics; the
-// last row is the fallback every table ends with.
+// The branding of the four devices, by board where the subsystem id tells
+// one apart, in neutral texts of the family, its generation and its media;
+// the fallback last.
 const AdapterLookupEntry Global_Module2AdapterLookupTable[VEK_MODULE2_LOOKUP_ROWS] = {
     {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd17 10 Gigabit Long Reach Server Adapter", "pd17"},
+     "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)", "pd17"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd17 10 Gigabit Long Reach Desktop Adapter", "pd17"},
+     "Pondo pd17 10 gigabit long-reach fibre adapter (board A11F)", "pd17"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd17 10 Gigabit Network Adapter", "pd17"},
+     0xFF, "Pondo pd17 10 gigabit long-reach fibre adapter", "pd17"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x109E, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd1e 10 Gigabit Copper Server Adapter", "pd1e"},
+     "Pondo pd1e 10 gigabit copper adapter (board A01F)", "pd1e"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x109E, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd1e 10 Gigabit Network Adapter", "pd1e"},
+     0xFF, "Pondo pd1e 10 gigabit copper adapter", "pd1e"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd16 10 Gigabit Short Reach Server Adapter", "pd16"},
+     "Pondo pd16 10 gigabit short-reach fibre adapter (board A01F)", "pd16"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd16 10 Gigabit Short Reach Desktop Adapter", "pd16"},
+     "Pondo pd16 10 gigabit short-reach fibre adapter (board A11F)", "pd16"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd16 10 Gigabit Network Adapter", "pd16"},
+     0xFF, "Pondo pd16 10 gigabit short-reach fibre adapter", "pd16"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd12 10 Gigabit Extended Reach Server Adapter", "pd12"},
+     "Pondo pd12 10 gigabit extended-reach fibre adapter (board A01F)", "pd12"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd12 10 Gigabit Extended Reach Desktop Adapter", "pd12"},
+     "Pondo pd12 10 gigabit extended-reach fibre adapter (board A11F)", "pd12"},
     {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd12 10 Gigabit Network Adapter", "pd12"},
+     0xFF, "Pondo pd12 10 gigabit extended-reach fibre adapter", "pd12"},
     VEK_FALLBACK_LOOKUP_ROW,
 };
 
@@ -59,49 +59,18 @@ bool VekIsPondoDevice(const PCI_DEVICE* header) {
 
 namespace {
 
-// The device's first 16 configuration dwords: from its device record for a
-// location of the library's own, else read from configuration space.
-VekStatus ReadHeader(DeviceLocation* location, PCI_DEVICE* header) {
-  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-    VEK_DEVICE device = {};
-    VekStatus status = VekGetDeviceInformation(*location, &device);
-    if (status != VEK_SUCCESS) return status;
-    return VekGetPciDeviceFromVekDevice(&device, header);
-  }
-  return VekGetPciDeviceInformation(*location, header->ConfigDword, VEK_PCI_HEADER_DWORDS);
-}
-
-// Working memory of the header tests: a failed allocation answers "not
-// supported".
-PCI_DEVICE* AllocateHeader(uint32_t bytes) {
-  return static_cast<PCI_DEVICE*>(_VekPondoAllocate(bytes, __LINE__));
+bool IsPondoImage(const uint8_t* image) {
+  return VekIsPondoDevice(reinterpret_cast<const PCI_DEVICE*>(image));
 }
 
 }  // namespace
 
 bool _VekIsSupportedDeviceModule2(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  PCI_DEVICE* header = AllocateHeader(sizeof(PCI_DEVICE));
-  if (header == nullptr) return false;
-  bool supported = ReadHeader(location, header) == VEK_SUCCESS && VekIsPondoDevice(header);
-  _VekPondoFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsPondoImage);
 }
 
 bool _VekIsSupportedDeviceModule2FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  // A 256-byte header holding only the identity.
-  const uint32_t imageBytes = 256;
-  PCI_DEVICE* header = AllocateHeader(imageBytes);
-  if (header == nullptr) return false;
-  header->ConfigDword[0] =
-      static_cast<uint32_t>(identity->VendorId) | static_cast<uint32_t>(identity->DeviceId) << 16;
-  header->ConfigDword[2] = identity->RevisionId;
-  header->ConfigDword[11] = static_cast<uint32_t>(identity->SubsystemVendorId) |
-                            static_cast<uint32_t>(identity->SubsystemId) << 16;
-  bool supported = VekIsPondoDevice(header);
-  _VekPondoFree(header, __LINE__);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsPondoImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule2(DeviceLocation* location, uint64_t* macType) {

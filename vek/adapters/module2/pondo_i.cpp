@@ -480,6 +480,9 @@ VekStatus _VekPondoStartAdapter(VekAdapterHandle handle) {
   } else {
     VekMaskedDebugPrint(PONDO_TRACE_START, "Skipping TX/RX register setup.\n");
   }
+  // Traffic asked for on hardware that did not come up (no valid EEPROM
+  // image): the rings stay for release, but the adapter does not run.
+  if (traffic && broughtUp != 1) return VEK_ADAPTER_INIT_FAILED;
   return VEK_SUCCESS;
 }
 

@@ -263,51 +263,15 @@ bool _VekTervoSetMacTypeFromPci(AdapterStructure* adapter) {
 /* ------------------------------------------------------------------------ */
 
 bool _VekIsSupportedDeviceModule3(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  VEK_DEVICE* device = static_cast<VEK_DEVICE*>(TERVO_ALLOCATE(sizeof(VEK_DEVICE)));
-  uint8_t* header = static_cast<uint8_t*>(TERVO_ALLOCATE(256));
-  bool supported = false;
-  if (device != nullptr && header != nullptr) {
-    VekStatus status;
-    if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-      status = VekGetDeviceInformation(*location, device);
-      if (status == VEK_SUCCESS)
-        status = VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
-    } else {
-      status = VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
-                                          VEK_PCI_HEADER_DWORDS);
-    }
-    supported = status == VEK_SUCCESS && _VekIsProTervoDevice(header);
-  }
-  TERVO_FREE(device);
-  TERVO_FREE(header);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, _VekIsProTervoDevice);
 }
 
 bool _VekIsSupportedDeviceModule3FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint8_t* header = static_cast<uint8_t*>(TERVO_ALLOCATE(256));
-  if (header == nullptr) return false;
-  memcpy(header + 0, &identity->VendorId, 2);
-  memcpy(header + 2, &identity->DeviceId, 2);
-  header[8] = identity->RevisionId;
-  memcpy(header + 0x2C, &identity->SubsystemVendorId, 2);
-  memcpy(header + 0x2E, &identity->SubsystemId, 2);
-  bool supported = _VekIsProTervoDevice(header);
-  TERVO_FREE(header);
-  return supported;
+  return _VekIsSupportedIdentity(identity, _VekIsProTervoDevice);
 }
 
 VekStatus _VekGetMacTypeFromPciModule3(DeviceLocation* location, uint64_t* macType) {
-  if (macType == nullptr || location == nullptr) return VEK_INVALID_PARAMETER;
-  *macType = 0;
-  uint8_t* header = static_cast<uint8_t*>(TERVO_ALLOCATE(256));
-  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
-                                                VEK_PCI_HEADER_DWORDS);
-  if (status == VEK_SUCCESS) *macType = _VekTervoGetMacTypeFromPci(header);
-  TERVO_FREE(header);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, _VekTervoGetMacTypeFromPci);
 }
 
 VekStatus _VekInitializeAdapterModule3(DeviceLocation* location, VEK_DEVICE* deviceInformation,

@@ -2,32 +2,31 @@
 // family's devices and its branding table.
 
 #include "vek/adapters/module4/module4.h"
-#include "vek/src/adapter/module_registry.h"
 
 #include <string.h>
 
 namespace {
 
-// A 256-byte configuration header image, as the support tests read it.
-const uint32_t kHeaderBytes = 256;
-
+// A 16-bit field of a configuration header image.
 uint16_t HeaderWord(const uint32_t* header, uint32_t byteOffset) {
   return static_cast<uint16_t>(header[byteOffset / 4] >> (8 * (byteOffset % 4)));
 }
 
 }  // namespace
 
+// The branding of the two devices, by board where the subsystem id tells one
+// apart, in neutral texts of the family; the fallback last.
 const AdapterLookupEntry Global_Module4AdapterLookupTable[VEK_MODULE4_LOOKUP_ROWS] = {
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter, Dual Port Fibre", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va01 10 gigabit cluster adapter, dual-port fibre", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va01 10 gigabit cluster adapter", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II, Dual Port SerDes", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter, dual-port SerDes", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0002,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II, Gigabit Copper Port", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter, gigabit copper port", "Vardo"},
     {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Vardo 10 Gigabit Cluster Adapter II", "Vardo"},
+     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter", "Vardo"},
     VEK_FALLBACK_LOOKUP_ROW,
 };
 
@@ -69,36 +68,20 @@ uint32_t _VekVardoGetAdapterFamily(VekAdapterHandle handle) {
 /* The registry's entry points                                              */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+bool IsVardoImage(const uint8_t* image) {
+  return _VekIsProVardoDevice(reinterpret_cast<const uint32_t*>(image));
+}
+
+}  // namespace
+
 bool _VekIsSupportedDeviceModule4(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  VEK_DEVICE* device =
-      static_cast<VEK_DEVICE*>(VARDO_ALLOCATE(sizeof(VEK_DEVICE), VARDO_MODULE_FILE));
-  uint32_t* header = static_cast<uint32_t*>(VARDO_ALLOCATE(kHeaderBytes, VARDO_MODULE_FILE));
-  bool supported = false;
-  if (device != nullptr && header != nullptr) {
-    if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-      VekGetDeviceInformation(*location, device);
-      VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
-    } else {
-      VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
-    }
-    supported = _VekIsProVardoDevice(header);
-  }
-  VARDO_FREE(header, VARDO_MODULE_FILE);
-  VARDO_FREE(device, VARDO_MODULE_FILE);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsVardoImage);
 }
 
 bool _VekIsSupportedDeviceModule4FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint32_t* header = static_cast<uint32_t*>(VARDO_ALLOCATE(kHeaderBytes, VARDO_MODULE_FILE));
-  if (header == nullptr) return false;
-  header[0] = identity->VendorId | static_cast<uint32_t>(identity->DeviceId) << 16;
-  header[2] = identity->RevisionId;
-  header[11] = identity->SubsystemVendorId | static_cast<uint32_t>(identity->SubsystemId) << 16;
-  bool supported = _VekIsProVardoDevice(header);
-  VARDO_FREE(header, VARDO_MODULE_FILE);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsVardoImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule4(DeviceLocation* location, uint64_t* macType) {

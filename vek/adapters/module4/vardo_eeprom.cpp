@@ -171,8 +171,9 @@ VekStatus _VekVardoCalculateEepromSwChecksum(VekAdapterHandle handle, uint16_t* 
 
 VekStatus _VekVardoUpdateEepromSwChecksum(VekAdapterHandle handle) {
   VekMaskedDebugPrint(kEepromMask, "Entering function _VekVardoUpdateEepromSwChecksum\n");
-  // A failed signature write does not stop the checksum.
-  WriteSectionTwoSignature(handle);
+  // A failed signature write does not stop the checksum, but it is what the
+  // caller hears: the section is not valid without it.
+  VekStatus signature = WriteSectionTwoSignature(handle);
   uint16_t word0 = 0;
   VekStatus status = VekReadEeprom16(handle, 0, &word0);
   if (status != VEK_SUCCESS) return status;
@@ -181,7 +182,8 @@ VekStatus _VekVardoUpdateEepromSwChecksum(VekAdapterHandle handle) {
   status = VekCalculateEepromChecksum(handle, &checksum);
   if (status != VEK_SUCCESS) return status;
   uint16_t start = _VekVardoGetEepromSectionStartOffset(handle, 2);
-  return VekWriteEeprom16(handle, start + kChecksumWord, checksum);
+  status = VekWriteEeprom16(handle, start + kChecksumWord, checksum);
+  return signature != VEK_SUCCESS ? signature : status;
 }
 
 VekStatus _VekVardoVerifyEepromSwChecksum(VekAdapterHandle handle) {
@@ -254,7 +256,9 @@ VekStatus _VekVardoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   uint16_t start = _VekVardoGetEepromSectionStartOffset(handle, 2);
   for (uint32_t i = 0; i < kMacWords; ++i) {
     uint16_t word = 0;
-    VekReadEeprom16(handle, start + kMacWord + i, &word);
+    // A word that could not be read gives no address.
+    status = VekReadEeprom16(handle, start + kMacWord + i, &word);
+    if (status != VEK_SUCCESS) return status;
     address[2 * i] = static_cast<uint8_t>(word >> 8);
     address[2 * i + 1] = static_cast<uint8_t>(word);
   }
@@ -269,10 +273,12 @@ VekStatus _VekVardoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
   if (index != 0) return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t start = _VekVardoGetEepromSectionStartOffset(handle, 2);
+  // Every word is tried; the first failure is what the caller hears.
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < kMacWords; ++i) {
     uint16_t word = static_cast<uint16_t>(address[2 * i] << 8 | address[2 * i + 1]);
-    status = VekWriteEeprom16(handle, start + kMacWord + i, word);
+    VekStatus written = VekWriteEeprom16(handle, start + kMacWord + i, word);
+    if (written != VEK_SUCCESS && status == VEK_SUCCESS) status = written;
   }
   return status;
 }

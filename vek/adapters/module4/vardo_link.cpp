@@ -124,7 +124,10 @@ VekStatus _VekVardoGetLinkState(VekAdapterHandle handle, LinkState* state) {
     state->LinkSpeedDuplex = VARDO_SPEED_10G;
     return VEK_SUCCESS;
   }
-  uint16_t speed = ReadPhy(handle, vardo->Port * 32u + 7u, kSpeedRegister);
+  // A speed that could not be read is not reported as none.
+  uint16_t speed = 0;
+  VekStatus status = VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 7u, kSpeedRegister, &speed);
+  if (status != VEK_SUCCESS) return status;
   state->LinkSpeedDuplex = speed == 0x19 || speed == 9 ? VARDO_SPEED_10G
                            : speed == 3                ? VARDO_SPEED_1G_FULL
                                                        : 0u;

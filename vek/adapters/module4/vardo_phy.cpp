@@ -123,7 +123,8 @@ VekStatus _VekVardoCheckPhyInterruptStatus(VekAdapterHandle handle) {
   uint32_t status = 0;
   for (uint32_t i = 0; i < kFrameDonePolls; ++i) {
     _VekVardoReadIndexedMacRegister32(handle, VARDO_MDIO_STATUS, &status);
-    if ((status & 1u) != 0) {
+    // All ones is a card that no longer answers, not a finished frame.
+    if ((status & 1u) != 0 && status != 0xFFFFFFFFu) {
       _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_STATUS, 1);
       return VEK_SUCCESS;
     }

@@ -63,51 +63,24 @@ uint8_t _VekQuarnSetMacTypeFromPci(AdapterStructure* adapter) {
 /* The eleven entry points                                                  */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+bool IsQuarnImage(const uint8_t* image) { return _VekIsProQuarnDevice(image) != 0; }
+
+uint64_t QuarnMacType(const uint8_t* image) { return _VekQuarnGetMacTypeFromPci(image); }
+
+}  // namespace
+
 bool _VekIsSupportedDeviceModule5(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  VEK_DEVICE* device = static_cast<VEK_DEVICE*>(QUARN_ALLOCATE(sizeof(VEK_DEVICE)));
-  uint8_t* header = static_cast<uint8_t*>(QUARN_ALLOCATE(kHeaderImageSize));
-  bool supported = false;
-  if (device != nullptr && header != nullptr) {
-    // The statuses are not looked at: the verdict is the header's.
-    if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-      VekGetDeviceInformation(*location, device);
-      VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
-    } else {
-      VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
-                                 VEK_PCI_HEADER_DWORDS);
-    }
-    supported = _VekIsProQuarnDevice(header) != 0;
-  }
-  QUARN_FREE(device);
-  QUARN_FREE(header);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsQuarnImage);
 }
 
 bool _VekIsSupportedDeviceModule5FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint8_t* header = static_cast<uint8_t*>(QUARN_ALLOCATE(kHeaderImageSize));
-  if (header == nullptr) return false;
-  memcpy(&header[0], &identity->VendorId, 2);
-  memcpy(&header[2], &identity->DeviceId, 2);
-  header[8] = identity->RevisionId;
-  memcpy(&header[44], &identity->SubsystemVendorId, 2);
-  memcpy(&header[46], &identity->SubsystemId, 2);
-  bool supported = _VekIsProQuarnDevice(header) != 0;
-  QUARN_FREE(header);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsQuarnImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule5(DeviceLocation* location, uint64_t* macType) {
-  if (macType != nullptr) *macType = 0;
-  if (location == nullptr) return VEK_INVALID_PARAMETER;
-  uint8_t* header = static_cast<uint8_t*>(QUARN_ALLOCATE(kHeaderImageSize));
-  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
-                                                VEK_PCI_HEADER_DWORDS);
-  if (status == VEK_SUCCESS && macType != nullptr) *macType = _VekQuarnGetMacTypeFromPci(header);
-  QUARN_FREE(header);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, QuarnMacType);
 }
 
 VekStatus _VekInitializeAdapterModule5(DeviceLocation* location, VEK_DEVICE* deviceInformation,

@@ -25,51 +25,34 @@ void _VekSultoFree(void* block, int line) {
   _VekFreeMemory(block, SULTO_SOURCE, line);
 }
 
-// The adapters' product names are neutral texts of the device id.
+// The branding of the four devices, in neutral texts of the family and the
+// function; the fallback last.
 const AdapterLookupEntry Global_Module6AdapterLookupTable[VEK_MODULE6_LOOKUP_ROWS] = {
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15A4", ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15A4)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_VF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface Virtual Function", ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface, virtual function (15A5)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
-     0xFF, "Sulto Switch Host Interface 15D0", ""},
+     0xFF, "Sulto sa02 switch host interface (15D0)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15D0", ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15D0)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
-     0xFF, "Sulto Switch Host Interface 15D5", ""},
+     0xFF, "Sulto sa02 switch host interface (15D5)", ""},
     {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto Switch Host Interface 15D5", ""},
-    {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
-     VEK_UNKNOWN_DEVICE_TEXT, ""},
+     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15D5)", ""},
+    VEK_FALLBACK_LOOKUP_ROW,
 };
 
 namespace {
 
 const uint32_t kInitCsrWindow = 0x2;
 const uint32_t kInitIoBar = 0x4;
-const uint32_t kHeaderBytes = 256;
-
 uint16_t HeaderWord(const uint32_t* header, uint32_t offset) {
   return static_cast<uint16_t>(header[offset / 4] >> (8 * (offset % 4)));
 }
 
 uint8_t HeaderByte(const uint32_t* header, uint32_t offset) {
   return static_cast<uint8_t>(header[offset / 4] >> (8 * (offset % 4)));
-}
-
-// The device's first 16 configuration dwords into a 256-byte image.
-VekStatus ReadHeader(DeviceLocation* location, uint32_t* header) {
-  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-    VEK_DEVICE* device = static_cast<VEK_DEVICE*>(SULTO_ALLOCATE(sizeof(VEK_DEVICE)));
-    if (device == nullptr) return VEK_INVALID_PCI_SLOT;
-    VekStatus status = VekGetDeviceInformation(*location, device);
-    if (status == VEK_SUCCESS) {
-      status = VekGetPciDeviceFromVekDevice(device, reinterpret_cast<PCI_DEVICE*>(header));
-    }
-    SULTO_FREE(device);
-    return status;
-  }
-  return VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
 }
 
 uint64_t MacTypeOf(const SultoHw* hw) {
@@ -133,37 +116,28 @@ bool _VekSultoSetMacTypeFromPci(AdapterStructure* adapter) {
 /* Module entry points                                                      */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+bool IsSultoImage(const uint8_t* image) {
+  return _VekIsProSultoDevice(reinterpret_cast<const uint32_t*>(image));
+}
+
+uint64_t SultoMacType(const uint8_t* image) {
+  return _VekSultoGetMacTypeFromPci(reinterpret_cast<const uint32_t*>(image));
+}
+
+}  // namespace
+
 bool _VekIsSupportedDeviceModule6(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return false;
-  bool supported = ReadHeader(location, header) == VEK_SUCCESS && _VekIsProSultoDevice(header);
-  SULTO_FREE(header);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, IsSultoImage);
 }
 
 bool _VekIsSupportedDeviceModule6FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return false;
-  header[0] = static_cast<uint32_t>(identity->DeviceId) << 16 | identity->VendorId;
-  header[2] = identity->RevisionId;
-  header[11] = static_cast<uint32_t>(identity->SubsystemId) << 16 | identity->SubsystemVendorId;
-  bool supported = _VekIsProSultoDevice(header);
-  SULTO_FREE(header);
-  return supported;
+  return _VekIsSupportedIdentity(identity, IsSultoImage);
 }
 
 VekStatus _VekGetMacTypeFromPciModule6(DeviceLocation* location, uint64_t* macType) {
-  if (macType == nullptr) return VEK_INVALID_PARAMETER;
-  *macType = 0;
-  if (location == nullptr) return VEK_INVALID_PARAMETER;
-  uint32_t* header = static_cast<uint32_t*>(SULTO_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = VekGetPciDeviceInformation(*location, header, VEK_PCI_HEADER_DWORDS);
-  if (status == VEK_SUCCESS) *macType = _VekSultoGetMacTypeFromPci(header);
-  SULTO_FREE(header);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, SultoMacType);
 }
 
 VekStatus _VekInitializeAdapterModule6(DeviceLocation* location, VEK_DEVICE* deviceInformation,
@@ -291,8 +265,8 @@ namespace {
 
 // Maps the index-th memory resource of the device into the window fields,
 // unless the window is already mapped or the resource has no address.
-void GetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t index, uint32_t size,
-                      uint64_t* window, uint64_t* physical) {
+void _VekSultoGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t index,
+                               uint32_t size, uint64_t* window, uint64_t* physical) {
   (void)adapter;
   if (index > 2) return;
   *physical = VekGetMemoryResource(device, index, VEK_RESOURCE_MEMORY);
@@ -300,6 +274,12 @@ void GetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint32_t in
   uint32_t length = size;
   uint64_t mapped = 0;
   if (VekMmapAddress(&mapped, *physical, &length) == VEK_SUCCESS) *window = mapped;
+}
+
+// The MSI-X table: the second memory resource, 8 KB.
+void _VekSultoGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device) {
+  _VekSultoGetMemoryAddress(adapter, device, 1, SULTO_MSIX_SIZE, &adapter->MsixTable,
+                            &adapter->MsixTablePhysical);
 }
 
 void Unmap(uint64_t* window, uint64_t* physical, uint32_t size, const char* text) {
@@ -318,7 +298,7 @@ void UnmapWindows(AdapterStructure* adapter) {
         "Unmapping global register set (BAR4)\n");
 }
 
-bool IsBar4Enabled(AdapterStructure* adapter) {
+bool _VekSultoIsBar4Enabled(AdapterStructure* adapter) {
   uint32_t value = 0;
   _VekSultoReadMacRegister32(adapter, 0, &value);
   bool enabled = (value & 0x4u) != 0;
@@ -398,13 +378,12 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       _VekSetUpCommandRegister(&adapter->Location, 1);
     }
 
-    GetMemoryAddress(adapter, device, 0, SULTO_BAR0_SIZE, &adapter->RegisterWindow,
-                     &adapter->RegisterWindowPhysical);
+    _VekSultoGetMemoryAddress(adapter, device, 0, SULTO_BAR0_SIZE, &adapter->RegisterWindow,
+                              &adapter->RegisterWindowPhysical);
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
                         static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
                         static_cast<uint32_t>(adapter->RegisterWindowPhysical));
-    GetMemoryAddress(adapter, device, 1, SULTO_MSIX_SIZE, &adapter->MsixTable,
-                     &adapter->MsixTablePhysical);
+    _VekSultoGetMsixAddress(adapter, device);
     if (adapter->RegisterWindow == 0) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Device could not get mapped memory address\n");
       status = VEK_ADAPTER_INIT_FAILED;
@@ -412,9 +391,9 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
 
     _VekSultoInitAdapterFunctions(adapter);
-    if (IsBar4Enabled(adapter)) {
-      GetMemoryAddress(adapter, device, 2, SULTO_BAR4_SIZE, &adapter->SecondRegisterWindow,
-                       &adapter->SecondRegisterWindowPhysical);
+    if (_VekSultoIsBar4Enabled(adapter)) {
+      _VekSultoGetMemoryAddress(adapter, device, 2, SULTO_BAR4_SIZE, &adapter->SecondRegisterWindow,
+                                &adapter->SecondRegisterWindowPhysical);
       block->bar4_enabled = adapter->SecondRegisterWindow != 0 ? 1 : 0;
     }
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "BAR4: Physical = 0x%016llx, Virtual = 0x%016llx\n",

@@ -7,7 +7,6 @@
 
 #include "vek/adapters/module6/sulto_hw.h"
 #include "vek/src/adapter/adapter_interface.h"
-#include "vek/src/adapter/module_registry.h"
 #include "vek/src/linux/library/os_services.h"
 
 #define SULTO_SOURCE "module6"

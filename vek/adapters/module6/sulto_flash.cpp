@@ -190,14 +190,12 @@ VekStatus _VekSultoSetSpiControlRegister(VekAdapterHandle handle, uint32_t contr
 
 VekStatus _VekSultoFlashWriteEnable(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  Command(handle, kWriteEnable, kKeepAll, kSendHeader | kReleaseSelect | kHeaderOneByte);
-  return VEK_SUCCESS;
+  return Command(handle, kWriteEnable, kKeepAll, kSendHeader | kReleaseSelect | kHeaderOneByte);
 }
 
 VekStatus _VekSultoFlashWriteDisable(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  Command(handle, kWriteDisable, kKeepAll, kSendHeader | kReleaseSelect | kHeaderOneByte);
-  return VEK_SUCCESS;
+  return Command(handle, kWriteDisable, kKeepAll, kSendHeader | kReleaseSelect | kHeaderOneByte);
 }
 
 bool _VekSultoIsFlashBusy(VekAdapterHandle handle) {
@@ -208,7 +206,9 @@ bool _VekSultoIsFlashBusy(VekAdapterHandle handle) {
   for (uint32_t poll = 0; poll < kBusyPolls; ++poll) {
     uint32_t control = poll == 0 ? c | kSendHeader | kDataPhase | kHeaderOneByte | kDataOneByte
                                  : c | kDataPhase | kDataOneByte;
-    _VekSultoSetSpiControlRegister(handle, control);
+    // A status the controller did not fetch says nothing of the part: it
+    // counts as busy, and waiting on does not help.
+    if (_VekSultoSetSpiControlRegister(handle, control) != VEK_SUCCESS) break;
     status = static_cast<uint8_t>(Read(handle, kSpiReceive));
     bool ready = atmel ? (status & 0x80) != 0 : (status & 0x01) == 0;
     if (ready) {
@@ -267,7 +267,9 @@ VekStatus _VekSultoReleaseFlashOwnership(VekAdapterHandle handle) {
 VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   FlashInfo& flash = adapter->Flash;
-  if (flash.FlashId != 0 && flash.FlashId != 0xFFFF) {
+  // A part the chip table did not know keeps the generic id but stays
+  // unpopulated: it is asked again, and fails again, on the next query.
+  if (flash.FlashId != 0 && flash.FlashId != 0xFFFF && flash.Populated != 0) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash ID 0x%04X\n", flash.FlashId);
     return VEK_SUCCESS;
   }
@@ -285,13 +287,16 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
   }
 
   _VekSultoEnableSpiController(adapter);
-  Command(adapter, kJedecId, kEnable, kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte);
-  uint32_t reply = Read(adapter, kSpiReceive);
+  VekStatus command = Command(adapter, kJedecId, kEnable,
+                              kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte);
+  uint32_t reply = command == VEK_SUCCESS ? Read(adapter, kSpiReceive) : 0;
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Detected Jedec ID is 0x%08x\n", reply);
 
   do {
+    // No answer, or one no part gives: there is no flash to work on.
     if (reply == 0 || reply == 0xFFFFFFFFu) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: FAILED to read Flash Jedec ID.\n", __func__);
+      status = command != VEK_SUCCESS ? command : VEK_FLASH_DOES_NOT_EXIST;
       break;
     }
     flash.FlashId = static_cast<uint16_t>(reply >> 16);
@@ -307,6 +312,7 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
     if (!_VekGetFlashChipInformationById(&flash.FlashId, &row)) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: FAILED to get flash chip information.\n",
                           __func__);
+      status = VEK_FLASH_DOES_NOT_EXIST;
       break;
     }
     _VekSerialPopulateFlashInformation(adapter, row, chipSize);
@@ -412,12 +418,17 @@ VekStatus _VekSultoReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t
   _VekSultoEnableSpiController(handle);
   uint32_t sent = address;
   if (PageSize(handle) == 528) sent = address / 528 * 1024 + address % 528;
-  Command(handle, static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (sent & 0xFFFFFF),
-          kEnable, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
+  status =
+      Command(handle, static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (sent & 0xFFFFFF),
+              kEnable, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
   uint32_t reply = Read(handle, kSpiReceive);
-  _VekSultoSetSpiControlRegister(handle, ControlFor(handle, kKeepAll, kReleaseSelect));
+  VekStatus released =
+      _VekSultoSetSpiControlRegister(handle, ControlFor(handle, kKeepAll, kReleaseSelect));
   _VekSultoDisableSpiController(handle);
   ownership.Release();
+  // The receive register after a command that did not run holds nothing read.
+  if (status == VEK_SUCCESS) status = released;
+  if (status != VEK_SUCCESS) return status;
   *value = SwapBytes(reply, width);
   return VEK_SUCCESS;
 }
@@ -433,11 +444,15 @@ VekStatus _VekSultoWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
   if (status != VEK_SUCCESS) return status;
 
   _VekSultoEnableSpiController(handle);
-  _VekSultoFlashWriteEnable(handle);
-  Write(handle, kSpiTransmit, SwapBytes(value, width));
-  Command(handle, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address, kKeepAll,
-          kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
-  if (_VekSultoIsFlashBusy(handle)) {
+  status = _VekSultoFlashWriteEnable(handle);
+  if (status == VEK_SUCCESS) {
+    Write(handle, kSpiTransmit, SwapBytes(value, width));
+    status = Command(handle, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address,
+                     kKeepAll, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
+  }
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
+  } else if (_VekSultoIsFlashBusy(handle)) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
     status = VEK_TIMEOUT_ERROR;
   } else {
@@ -509,9 +524,11 @@ VekStatus _VekSultoReadFlashData(VekAdapterHandle handle, uint32_t offset, uint8
   uint32_t done = 0;
   while (done < *length) {
     uint32_t n = *length - done < 4 ? *length - done : 4;
-    _VekSultoSetSpiControlRegister(handle, control | kDataPhase | (n % 4) << kBulkLengthShift);
     uint32_t word = 0;
-    result = VekReadMacRegister32(handle, kSpiReceive, &word);
+    // A data phase that did not run brought nothing in.
+    result =
+        _VekSultoSetSpiControlRegister(handle, control | kDataPhase | (n % 4) << kBulkLengthShift);
+    if (result == VEK_SUCCESS) result = VekReadMacRegister32(handle, kSpiReceive, &word);
     if (result != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "ERROR 0x%X: Read flash failed.\n", result);
       break;
@@ -551,22 +568,30 @@ namespace {
 
 // Sends n bytes of a data phase in words of up to 4 (a word never crosses
 // the end of its run).
-void SendWords(VekAdapterHandle handle, uint32_t* control, const uint8_t* bytes, uint32_t n) {
+// A word the controller did not shift out is lost: its failure ends the
+// program.
+VekStatus SendWords(VekAdapterHandle handle, uint32_t* control, const uint8_t* bytes, uint32_t n) {
   *control |= (n % 4) << kBulkLengthShift;
   Write(handle, kSpiTransmit, Pack(bytes, n));
-  _VekSultoSetSpiControlRegister(handle, *control | kDataPhase);
+  VekStatus status = _VekSultoSetSpiControlRegister(handle, *control | kDataPhase);
   *control &= kKeepAll;
+  return status;
 }
 
 VekStatus CheckRange(VekAdapterHandle handle, const uint8_t* data, uint32_t size, uint32_t offset,
-                     uint32_t* flashSize) {
+                     uint32_t* flashSize, bool pageByPage) {
   VekStatus status = VekGetFlashSize(handle, flashSize);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash size cannot be defined\n");
     return status;
   }
-  VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "FlashSize: %d KB, PageSize: %d\n",
-                      static_cast<int>(*flashSize / 1024), static_cast<int>(PageSize(handle)));
+  const int kb = static_cast<int>(*flashSize / 1024);
+  const int page = static_cast<int>(PageSize(handle));
+  if (pageByPage) {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Using FlashSize: %d KB, PageSize: %d\n", kb, page);
+  } else {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "FlashSize: %d KB, PageSize: %d\n", kb, page);
+  }
   if (data == nullptr || size == 0 || static_cast<uint64_t>(offset) + size > *flashSize) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash image doesn't fit flash device\n");
     return VEK_FLASH_BAD_IMAGE;
@@ -581,7 +606,7 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
                                    uint32_t offset, VekProgressCallback progress) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   uint32_t flashSize = 0;
-  VekStatus status = CheckRange(handle, data, size, offset, &flashSize);
+  VekStatus status = CheckRange(handle, data, size, offset, &flashSize, false);
   if (status != VEK_SUCCESS) return status;
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Programming FLASH using Sulto way\n", __func__);
   status = VekAcquireFlashOwnership(handle, 1);
@@ -592,38 +617,39 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
   }
 
   _VekSultoEnableSpiController(handle);
-  _VekSultoFlashWriteEnable(handle);
+  VekStatus result = _VekSultoFlashWriteEnable(handle);
   const uint32_t page = PageSize(handle);
   const uint32_t c = Read(handle, kSpiControl) & kKeepAll;
-  VekStatus result = VEK_SUCCESS;
   uint32_t done = 0;
-  while (done < size) {
+  while (result == VEK_SUCCESS && done < size) {
     uint32_t address = offset + done;
     uint32_t chunk = page - address % page;
     if (chunk > size - done) chunk = size - done;
     if (done != 0) {
       // The previous page's program ends with chip select.
-      _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+      result = _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+      if (result != VEK_SUCCESS) break;
       if (_VekSultoIsFlashBusy(handle)) {
         VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
         result = VEK_FLASH_BUSY;
         break;
       }
-      _VekSultoFlashWriteEnable(handle);
+      result = _VekSultoFlashWriteEnable(handle);
+      if (result != VEK_SUCCESS) break;
     }
     Write(handle, kSpiHeader, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address);
     uint32_t control = c | kSendHeader;
-    for (uint32_t k = 0; k < chunk; k += 4) {
+    for (uint32_t k = 0; result == VEK_SUCCESS && k < chunk; k += 4) {
       uint32_t n = chunk - k < 4 ? chunk - k : 4;
-      SendWords(handle, &control, data + done + k, n);
+      result = SendWords(handle, &control, data + done + k, n);
       if (progress != nullptr && (done + k + n) % 100 == 0) progress(Percent(done + k + n, size));
     }
     done += chunk;
   }
   if (result == VEK_SUCCESS) {
     Write(handle, kSpiTransmit, 0);
-    _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
-    if (_VekSultoIsFlashBusy(handle)) {
+    result = _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+    if (result == VEK_SUCCESS && _VekSultoIsFlashBusy(handle)) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
       result = VEK_FLASH_BUSY;
     }
@@ -638,7 +664,7 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
                                    uint32_t offset, VekProgressCallback progress) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   uint32_t flashSize = 0;
-  VekStatus status = CheckRange(handle, data, size, offset, &flashSize);
+  VekStatus status = CheckRange(handle, data, size, offset, &flashSize, true);
   if (status != VEK_SUCCESS) {
     if (status != VEK_FLASH_BAD_IMAGE && status != VEK_FLASH_DOES_NOT_EXIST) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash size cannot be defined\n", __func__);
@@ -659,17 +685,16 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
     return status;
   }
   _VekSultoEnableSpiController(handle);
-  _VekSultoFlashWriteEnable(handle);
+  VekStatus result = _VekSultoFlashWriteEnable(handle);
   const uint32_t c = Read(handle, kSpiControl);
-  VekStatus result = VEK_SUCCESS;
   uint32_t sent = 0;
-  for (uint32_t p = 0; p < pages; ++p) {
+  for (uint32_t p = 0; result == VEK_SUCCESS && p < pages; ++p) {
     uint32_t address = offset + p * page;
     Write(handle, kSpiHeader, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address);
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "==== Page %4d start (Address=0x%08x)\n",
                         static_cast<int>(p), address);
     uint32_t control = (c & kEnable) | kSendHeader;
-    for (uint32_t k = 0; k < page; k += 4) {
+    for (uint32_t k = 0; result == VEK_SUCCESS && k < page; k += 4) {
       uint32_t n = page - k < 4 ? page - k : 4;
       uint8_t word[4];
       for (uint32_t b = 0; b < n; ++b) {
@@ -685,14 +710,16 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
               Pack(word, b + 1));
         }
       }
-      SendWords(handle, &control, word, n);
+      result = SendWords(handle, &control, word, n);
       sent += n;
       if (progress != nullptr && sent % 100 == 0) progress(Percent(sent, size));
     }
+    if (result != VEK_SUCCESS) break;
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
                         "++++ Page %4d DONE  (Index  =0x%08x), releasing chip select\n",
                         static_cast<int>(p), sent);
-    _VekSultoSetSpiControlRegister(handle, (c & kKeepAll) | kReleaseSelect);
+    result = _VekSultoSetSpiControlRegister(handle, (c & kKeepAll) | kReleaseSelect);
+    if (result != VEK_SUCCESS) break;
     if (_VekSultoIsFlashBusy(handle)) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
       result = VEK_FLASH_BUSY;
@@ -714,10 +741,15 @@ VekStatus _VekSultoEraseFlash(VekAdapterHandle handle) {
   VekStatus status = VekAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   _VekSultoEnableSpiController(handle);
-  _VekSultoFlashWriteEnable(handle);
-  Command(handle, handle->Flash.ChipEraseOpcode, kKeepAll,
-          kSendHeader | kReleaseSelect | kHeaderOneByte);
-  if (_VekSultoIsFlashBusy(handle)) {
+  // An erase the controller never sent is no erase.
+  status = _VekSultoFlashWriteEnable(handle);
+  if (status == VEK_SUCCESS) {
+    status = Command(handle, handle->Flash.ChipEraseOpcode, kKeepAll,
+                     kSendHeader | kReleaseSelect | kHeaderOneByte);
+  }
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ERASE FAILED!\n", __func__);
+  } else if (_VekSultoIsFlashBusy(handle)) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ERASE FAILED!\n", __func__);
     status = VEK_FLASH_WRITE_FAILED;
   }
@@ -737,10 +769,15 @@ VekStatus _VekSultoEraseFlashAtmel(VekAdapterHandle handle) {
   VekStatus status = VekAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   _VekSultoEnableSpiController(handle);
-  _VekSultoFlashWriteEnable(handle);
-  for (uint32_t i = 0; i < blocks; ++i) {
-    Command(handle, static_cast<uint32_t>(handle->Flash.SectorEraseOpcode) << 24 | i << 12, kEnable,
-            kSendHeader | kReleaseSelect);
+  status = _VekSultoFlashWriteEnable(handle);
+  for (uint32_t i = 0; status == VEK_SUCCESS && i < blocks; ++i) {
+    status = Command(handle, static_cast<uint32_t>(handle->Flash.SectorEraseOpcode) << 24 | i << 12,
+                     kEnable, kSendHeader | kReleaseSelect);
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ERASE FAILED (block %d)!\n", __func__,
+                          static_cast<int>(i));
+      break;
+    }
     if (_VekSultoIsFlashBusy(handle)) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ERASE FAILED (block %d)!\n", __func__,
                           static_cast<int>(i));
@@ -782,16 +819,23 @@ VekStatus _VekSultoEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
   VekStatus status = ownership.Take(true);
   if (status != VEK_SUCCESS) return status;
   _VekSultoEnableSpiController(handle);
-  _VekSultoFlashWriteEnable(handle);
+  status = _VekSultoFlashWriteEnable(handle);
   const bool atmel = IsAtmel(handle);
-  for (uint64_t sector = start; sector < end; sector += kSectorSize) {
-    if (!atmel) _VekSultoFlashWriteEnable(handle);
+  for (uint64_t sector = start; status == VEK_SUCCESS && sector < end; sector += kSectorSize) {
+    if (!atmel) status = _VekSultoFlashWriteEnable(handle);
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Erasing Sector %d...\n", __func__,
                         static_cast<int>(sector));
-    Command(handle,
-            static_cast<uint32_t>(handle->Flash.SectorEraseOpcode) << 24 |
-                static_cast<uint32_t>(sector),
-            kKeepAll, kSendHeader | kReleaseSelect);
+    if (status == VEK_SUCCESS) {
+      status = Command(handle,
+                       static_cast<uint32_t>(handle->Flash.SectorEraseOpcode) << 24 |
+                           static_cast<uint32_t>(sector),
+                       kKeepAll, kSendHeader | kReleaseSelect);
+    }
+    if (status != VEK_SUCCESS) {
+      VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Sector Erase FAILED! (sector %d)\n", __func__,
+                          static_cast<int>(sector));
+      break;
+    }
     if (_VekSultoIsFlashBusy(handle)) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Sector Erase FAILED! (sector %d)\n", __func__,
                           static_cast<int>(sector));

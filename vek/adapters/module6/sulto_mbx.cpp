@@ -160,7 +160,21 @@ uint16_t IndexSub(const SultoMailbox* mbx, uint16_t x, uint16_t n) {
   return static_cast<uint16_t>(r < x ? r + 1 : r - 1);
 }
 
-uint16_t IndexLen(const SultoMailbox* mbx, uint16_t a, uint16_t b) {
+// The own transmit and receive indexes moved forward or back by n.
+uint16_t sulto_mbx_tail_add(const SultoMailbox* mbx, uint16_t n) {
+  return IndexAdd(mbx, mbx->tail, n);
+}
+uint16_t sulto_mbx_tail_sub(const SultoMailbox* mbx, uint16_t n) {
+  return IndexSub(mbx, mbx->tail, n);
+}
+uint16_t sulto_mbx_head_add(const SultoMailbox* mbx, uint16_t n) {
+  return IndexAdd(mbx, mbx->head, n);
+}
+uint16_t sulto_mbx_head_sub(const SultoMailbox* mbx, uint16_t n) {
+  return IndexSub(mbx, mbx->head, n);
+}
+
+uint16_t sulto_mbx_index_len(const SultoMailbox* mbx, uint16_t a, uint16_t b) {
   uint16_t d = static_cast<uint16_t>(b - a);
   if (d > b) d = static_cast<uint16_t>(d - 2);
   return static_cast<uint16_t>(d & IndexMask(mbx));
@@ -188,7 +202,7 @@ uint16_t SmLower(uint16_t value) {
 /* Header words                                                             */
 /* ------------------------------------------------------------------------ */
 
-SultoStatus HeaderWrite(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_write(SultoHw* hw, SultoMailbox* mbx) {
   // In alternate mode nothing answers for the switch manager: the host
   // writes a header in its slot that takes everything and sends nothing.
   if (hw->alt_mode != 0 && mbx->ctrl_reg == SULTO_SM_MBX_CTRL) {
@@ -207,7 +221,7 @@ SultoStatus HeaderWrite(SultoHw* hw, SultoMailbox* mbx) {
   return SULTO_SUCCESS;
 }
 
-SultoStatus HeaderRead(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_read(SultoHw* hw, SultoMailbox* mbx) {
   if (mbx->header != 0) return SULTO_MBX_ERR_BUSY;
   uint32_t ctrl = sulto_read_reg(hw, mbx->ctrl_reg);
   if ((ctrl & SULTO_MBX_CTRL_PEER_DISCONNECT) != 0) mbx->ctrl_bits = SULTO_MBX_CTRL_DISCONNECT;
@@ -262,9 +276,10 @@ void CreateSmConnectHeader(SultoMailbox* mbx, uint32_t error) {
 /* Resets                                                                   */
 /* ------------------------------------------------------------------------ */
 
-void ResetWork(SultoMailbox* mbx) {
+void sulto_mbx_reset_work(SultoMailbox* mbx) {
   mbx->max_size = static_cast<uint16_t>(mbx->rx.size - 1);
-  uint16_t ack = IndexLen(mbx, static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header)), mbx->tail);
+  uint16_t ack =
+      sulto_mbx_index_len(mbx, static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header)), mbx->tail);
   mbx->pulled = static_cast<uint16_t>(mbx->pulled + mbx->tail_len - ack);
   // Partly sent messages are lost.
   while (FifoHeadLen(&mbx->tx) != 0 && mbx->pulled != 0) {
@@ -280,15 +295,15 @@ void ResetWork(SultoMailbox* mbx) {
   mbx->rx.tail = 0;
 }
 
-void ConnectReset(SultoMailbox* mbx) {
-  ResetWork(mbx);
+void sulto_mbx_connect_reset(SultoMailbox* mbx) {
+  sulto_mbx_reset_work(mbx);
   mbx->local = 0xFFFF;
   mbx->remote = 0xFFFF;
   mbx->state = mbx->state == SULTO_STATE_OPEN ? SULTO_STATE_CONNECT : SULTO_STATE_CLOSED;
 }
 
 void SmReset(SultoMailbox* mbx) {
-  ResetWork(mbx);
+  sulto_mbx_reset_work(mbx);
   mbx->local = SULTO_SM_VERSION;
   mbx->remote = 0;
   mbx->tail = 1;
@@ -296,7 +311,7 @@ void SmReset(SultoMailbox* mbx) {
   mbx->state = SULTO_STATE_CONNECT;
 }
 
-void UpdateMaxSize(SultoMailbox* mbx, uint16_t size) {
+void sulto_mbx_update_max_size(SultoMailbox* mbx, uint16_t size) {
   mbx->max_size = size;
   while (FifoHeadLen(&mbx->tx) > size) {
     FifoHeadDrop(&mbx->tx);
@@ -308,14 +323,14 @@ void UpdateMaxSize(SultoMailbox* mbx, uint16_t size) {
 /* Moving words                                                             */
 /* ------------------------------------------------------------------------ */
 
-void PullHead(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
-  uint16_t ack = IndexLen(mbx, peer_head, mbx->tail);
+void sulto_mbx_pull_head(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
+  uint16_t ack = sulto_mbx_index_len(mbx, peer_head, mbx->tail);
   mbx->pulled = static_cast<uint16_t>(mbx->pulled + mbx->tail_len - ack);
 
   uint16_t waiting = static_cast<uint16_t>(FifoUsed(&mbx->tx) - mbx->pulled);
   uint16_t len = static_cast<uint16_t>(mbx->mem_len - 1);
   if (waiting < len) len = waiting;
-  mbx->tail = IndexAdd(mbx, mbx->tail, static_cast<uint16_t>(len - ack));
+  mbx->tail = sulto_mbx_tail_add(mbx, static_cast<uint16_t>(len - ack));
   mbx->tail_len = len;
 
   // Messages the peer took whole are done.
@@ -329,7 +344,7 @@ void PullHead(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
   }
 
   uint16_t position = static_cast<uint16_t>(mbx->tx.head + mbx->pulled);
-  uint16_t index = IndexSub(mbx, mbx->tail, mbx->tail_len);
+  uint16_t index = sulto_mbx_tail_sub(mbx, mbx->tail_len);
   for (uint16_t i = 0; i < mbx->tail_len; ++i) {
     sulto_write_reg(hw, mbx->mem_reg + IndexSlot(mbx, index),
                     FifoWordAt(&mbx->tx, static_cast<uint16_t>(position + i)));
@@ -340,7 +355,7 @@ void PullHead(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
 
 // The received words hold whole messages, or end in one no longer than the
 // peer may send.
-SultoStatus ValidateMsgSize(const SultoMailbox* mbx, uint16_t len) {
+SultoStatus sulto_mbx_validate_msg_size(const SultoMailbox* mbx, uint16_t len) {
   const SultoFifo* fifo = &mbx->rx;
   uint32_t total = static_cast<uint32_t>(mbx->pushed) + len;
   uint16_t position = fifo->tail;
@@ -355,15 +370,15 @@ SultoStatus ValidateMsgSize(const SultoMailbox* mbx, uint16_t len) {
   return SULTO_MBX_ERR_BAD_SIZE;
 }
 
-SultoStatus PushTail(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_tail) {
-  uint16_t len = IndexLen(mbx, mbx->head, peer_tail);
+SultoStatus sulto_mbx_push_tail(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_tail) {
+  uint16_t len = sulto_mbx_index_len(mbx, mbx->head, peer_tail);
   uint16_t room = static_cast<uint16_t>(FifoUnused(&mbx->rx) - mbx->pushed);
   if (len > room) len = room;
-  mbx->head = IndexAdd(mbx, mbx->head, len);
+  mbx->head = sulto_mbx_head_add(mbx, len);
   mbx->head_len = len;
   if (len == 0) return SULTO_SUCCESS;
 
-  uint16_t index = IndexSub(mbx, mbx->head, len);
+  uint16_t index = sulto_mbx_head_sub(mbx, len);
   uint16_t position = static_cast<uint16_t>(mbx->rx.tail + mbx->pushed);
   uint32_t peer = PeerMem(mbx);
   for (uint16_t i = 0; i < len; ++i) {
@@ -373,7 +388,7 @@ SultoStatus PushTail(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_tail) {
     index = IndexAdd(mbx, index, 1);
   }
 
-  SultoStatus err = ValidateMsgSize(mbx, len);
+  SultoStatus err = sulto_mbx_validate_msg_size(mbx, len);
   if (err != SULTO_SUCCESS) return err;
 
   mbx->pushed = static_cast<uint16_t>(mbx->pushed + len);
@@ -396,20 +411,20 @@ SultoStatus PushTail(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_tail) {
 
 namespace {
 
-bool RxReady(SultoMailbox* mbx) {
+bool sulto_mbx_rx_ready(SultoMailbox* mbx) {
   uint16_t len = FifoHeadLen(&mbx->rx);
   return len != 0 && len <= FifoUsed(&mbx->rx);
 }
 
-bool TxReady(SultoMailbox* mbx, uint16_t words) {
+bool sulto_mbx_tx_ready(SultoMailbox* mbx, uint16_t words) {
   return FifoUnused(&mbx->tx) >= words && mbx->state == SULTO_STATE_OPEN;
 }
 
-bool TxComplete(SultoMailbox* mbx) { return FifoEmpty(&mbx->tx); }
+bool sulto_mbx_tx_complete(SultoMailbox* mbx) { return FifoEmpty(&mbx->tx); }
 
-uint16_t DequeueRx(SultoHw* hw, SultoMailbox* mbx) {
+uint16_t sulto_mbx_dequeue_rx(SultoHw* hw, SultoMailbox* mbx) {
   uint16_t handled = 0;
-  while (RxReady(mbx)) {
+  while (sulto_mbx_rx_ready(mbx)) {
     const uint32_t* msg = &mbx->rx.buffer[mbx->rx.head & (mbx->rx.size - 1)];
     SultoStatus err = sulto_tlv_msg_parse(hw, msg, mbx, mbx->handlers);
     if (err < 0) ++mbx->rx_parse_errors;
@@ -427,13 +442,13 @@ uint16_t DequeueRx(SultoHw* hw, SultoMailbox* mbx) {
   return handled;
 }
 
-SultoStatus RegisterHandlers(SultoMailbox* mbx, const SultoMsgData* handlers) {
+SultoStatus sulto_mbx_register_handlers(SultoMailbox* mbx, const SultoMsgData* handlers) {
   if (sulto_mbx_validate_handlers(handlers) != SULTO_SUCCESS) return SULTO_ERR_BAD_PARAMETER;
   mbx->handlers = handlers;
   return SULTO_SUCCESS;
 }
 
-SultoStatus EnqueueTx(SultoHw* hw, SultoMailbox* mbx, const uint32_t* msg) {
+SultoStatus sulto_mbx_enqueue_tx(SultoHw* hw, SultoMailbox* mbx, const uint32_t* msg) {
   if (mbx->state == SULTO_STATE_CLOSED || mbx->state == SULTO_STATE_DISCONNECT) {
     return SULTO_MBX_ERR_NOT_OPEN;
   }
@@ -476,7 +491,7 @@ void DisconnectEnd(SultoHw* hw, SultoMailbox* mbx) {
 /* PF-VF mailbox                                                            */
 /* ------------------------------------------------------------------------ */
 
-SultoStatus ValidateMsgHeader(const SultoMailbox* mbx) {
+SultoStatus sulto_mbx_validate_msg_hdr(const SultoMailbox* mbx) {
   uint32_t header = mbx->header;
   if (SULTO_MBX_HDR_RSVD(header) != 0) return SULTO_MBX_ERR_RESERVED_BITS;
   uint16_t head = static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(header));
@@ -497,16 +512,16 @@ SultoStatus ValidateMsgHeader(const SultoMailbox* mbx) {
       [[fallthrough]];
     case SULTO_MBX_HDR_TYPE_DATA:
       if (head == 0 || head == invalid) return SULTO_MBX_ERR_BAD_HEAD;
-      if (IndexLen(mbx, head, mbx->tail) > mbx->tail_len) return SULTO_MBX_ERR_BAD_HEAD;
+      if (sulto_mbx_index_len(mbx, head, mbx->tail) > mbx->tail_len) return SULTO_MBX_ERR_BAD_HEAD;
       if (tail == 0 || tail == invalid) return SULTO_MBX_ERR_BAD_TAIL;
-      if (IndexLen(mbx, mbx->head, tail) >= mbx->mem_len) return SULTO_MBX_ERR_BAD_TAIL;
+      if (sulto_mbx_index_len(mbx, mbx->head, tail) >= mbx->mem_len) return SULTO_MBX_ERR_BAD_TAIL;
       return SULTO_SUCCESS;
     default:
       return SULTO_MBX_ERR_BAD_TYPE;
   }
 }
 
-SultoStatus CreateReply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
+SultoStatus sulto_mbx_create_reply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
   switch (mbx->state) {
     case SULTO_STATE_CONNECT:
       CreateConnectHeader(mbx);
@@ -518,10 +533,11 @@ SultoStatus CreateReply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
     case SULTO_STATE_DISCONNECT: {
       // The words the peer has newly taken count into the CRC of what it
       // acknowledged.
-      uint16_t taken = static_cast<uint16_t>(mbx->tail_len - IndexLen(mbx, peer_head, mbx->tail));
+      uint16_t taken =
+          static_cast<uint16_t>(mbx->tail_len - sulto_mbx_index_len(mbx, peer_head, mbx->tail));
       mbx->local = sulto_fifo_crc(&mbx->tx, static_cast<uint16_t>(mbx->tx.head + mbx->pulled),
                                   taken, mbx->local);
-      PullHead(hw, mbx, peer_head);
+      sulto_mbx_pull_head(hw, mbx, peer_head);
       if (mbx->tail_len != 0 || mbx->state == SULTO_STATE_OPEN) {
         CreateDataHeader(mbx);
       } else {
@@ -535,24 +551,24 @@ SultoStatus CreateReply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
   return SULTO_SUCCESS;
 }
 
-SultoStatus ProcessData(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_process_data(SultoHw* hw, SultoMailbox* mbx) {
   uint16_t peer_head = static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header));
   uint16_t peer_tail = static_cast<uint16_t>(SULTO_MBX_HDR_TAIL(mbx->header));
   if (mbx->state == SULTO_STATE_CONNECT) {
     mbx->tail = peer_head;
     mbx->state = SULTO_STATE_OPEN;
   }
-  SultoStatus err = PushTail(hw, mbx, peer_tail);
+  SultoStatus err = sulto_mbx_push_tail(hw, mbx, peer_tail);
   if (err < 0) return err;
   mbx->remote =
       sulto_fifo_crc(&mbx->rx, static_cast<uint16_t>(mbx->rx.tail + mbx->pushed - mbx->head_len),
                      mbx->head_len, mbx->remote);
   if (sulto_crc_16b(&mbx->header, mbx->remote, 1) != 0) return SULTO_MBX_ERR_BAD_CRC;
-  DequeueRx(hw, mbx);
-  return CreateReply(hw, mbx, peer_head);
+  sulto_mbx_dequeue_rx(hw, mbx);
+  return sulto_mbx_create_reply(hw, mbx, peer_head);
 }
 
-SultoStatus ProcessConnect(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_process_connect(SultoHw* hw, SultoMailbox* mbx) {
   uint16_t peer_head = static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header));
   uint16_t size = static_cast<uint16_t>(SULTO_MBX_HDR_UPPER(mbx->header));
   switch (mbx->state) {
@@ -561,47 +577,48 @@ SultoStatus ProcessConnect(SultoHw* hw, SultoMailbox* mbx) {
         mbx->max_size = static_cast<uint16_t>(mbx->rx.size - 1);
       } else {
         mbx->state = SULTO_STATE_OPEN;
-        UpdateMaxSize(mbx, size);
+        sulto_mbx_update_max_size(mbx, size);
       }
       break;
     case SULTO_STATE_OPEN:
     case SULTO_STATE_DISCONNECT:
-      ConnectReset(mbx);
+      sulto_mbx_connect_reset(mbx);
       break;
     default:
       break;
   }
   mbx->tail = peer_head;
-  return CreateReply(hw, mbx, peer_head);
+  return sulto_mbx_create_reply(hw, mbx, peer_head);
 }
 
-SultoStatus ProcessDisconnect(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_process_disconnect(SultoHw* hw, SultoMailbox* mbx) {
   uint16_t peer_head = static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header));
   if (mbx->pushed != 0) return SULTO_MBX_ERR_BAD_TAIL;
   mbx->head_len = 0;
   if (sulto_crc_16b(&mbx->header, mbx->remote, 1) != 0) return SULTO_MBX_ERR_BAD_CRC;
-  if ((mbx->state == SULTO_STATE_OPEN || mbx->state == SULTO_STATE_DISCONNECT) && TxComplete(mbx)) {
+  if ((mbx->state == SULTO_STATE_OPEN || mbx->state == SULTO_STATE_DISCONNECT) &&
+      sulto_mbx_tx_complete(mbx)) {
     if (peer_head != mbx->tail) return SULTO_MBX_ERR_BAD_HEAD;
-    ConnectReset(mbx);
+    sulto_mbx_connect_reset(mbx);
   }
-  return CreateReply(hw, mbx, peer_head);
+  return sulto_mbx_create_reply(hw, mbx, peer_head);
 }
 
-SultoStatus ProcessError(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_process_error(SultoHw* hw, SultoMailbox* mbx) {
   uint16_t peer_head = static_cast<uint16_t>(SULTO_MBX_HDR_HEAD(mbx->header));
   if (mbx->state == SULTO_STATE_OPEN || mbx->state == SULTO_STATE_DISCONNECT) {
-    ResetWork(mbx);
+    sulto_mbx_reset_work(mbx);
     mbx->local = 0xFFFF;
     mbx->remote = 0xFFFF;
     mbx->tail = peer_head;
     if (mbx->state == SULTO_STATE_OPEN) {
       mbx->state = SULTO_STATE_CONNECT;
-      return CreateReply(hw, mbx, peer_head);
+      return sulto_mbx_create_reply(hw, mbx, peer_head);
     }
     CreateConnectHeader(mbx);
     return SULTO_SUCCESS;
   }
-  return CreateReply(hw, mbx, mbx->tail);
+  return sulto_mbx_create_reply(hw, mbx, mbx->tail);
 }
 
 bool AnsweredOnWire(SultoStatus err) {
@@ -610,25 +627,25 @@ bool AnsweredOnWire(SultoStatus err) {
          err == SULTO_MBX_ERR_RESERVED_BITS || err == SULTO_MBX_ERR_BAD_CRC;
 }
 
-SultoStatus MbxProcess(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_process(SultoHw* hw, SultoMailbox* mbx) {
   if (mbx->state == SULTO_STATE_CLOSED) return SULTO_SUCCESS;
-  SultoStatus err = HeaderRead(hw, mbx);
+  SultoStatus err = sulto_mbx_read(hw, mbx);
   if (err != SULTO_SUCCESS) return err;
 
-  err = ValidateMsgHeader(mbx);
+  err = sulto_mbx_validate_msg_hdr(mbx);
   if (err == SULTO_SUCCESS) {
     switch (SULTO_MBX_HDR_TYPE(mbx->header)) {
       case SULTO_MBX_HDR_TYPE_DATA:
-        err = ProcessData(hw, mbx);
+        err = sulto_mbx_process_data(hw, mbx);
         break;
       case SULTO_MBX_HDR_TYPE_CONNECT:
-        err = ProcessConnect(hw, mbx);
+        err = sulto_mbx_process_connect(hw, mbx);
         break;
       case SULTO_MBX_HDR_TYPE_DISCONNECT:
-        err = ProcessDisconnect(hw, mbx);
+        err = sulto_mbx_process_disconnect(hw, mbx);
         break;
       case SULTO_MBX_HDR_TYPE_ERROR:
-        err = ProcessError(hw, mbx);
+        err = sulto_mbx_process_error(hw, mbx);
         break;
       default:
         err = SULTO_MBX_ERR_BAD_TYPE;
@@ -636,27 +653,27 @@ SultoStatus MbxProcess(SultoHw* hw, SultoMailbox* mbx) {
     }
   }
   if (err < 0 && AnsweredOnWire(err)) CreateErrorHeader(mbx, err);
-  HeaderWrite(hw, mbx);
+  sulto_mbx_write(hw, mbx);
   return err;
 }
 
-SultoStatus MbxConnect(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_mbx_connect(SultoHw* hw, SultoMailbox* mbx) {
   if (mbx->rx.buffer == nullptr) return SULTO_MBX_ERR_FULL;
   if (mbx->state != SULTO_STATE_CLOSED) return SULTO_MBX_ERR_BUSY;
   mbx->retry_count = SULTO_MBX_INIT_RETRIES;
   mbx->state = SULTO_STATE_CONNECT;
-  ResetWork(mbx);
+  sulto_mbx_reset_work(mbx);
   // A disconnect in the peer's slot that matches this side's indexes, so
   // that a stale header there reads as nothing.
   sulto_write_reg(hw, PeerMem(mbx), DisconnectHeaderWord(mbx->head, mbx->tail, mbx->local));
   mbx->ctrl_bits = SULTO_MBX_CTRL_CONNECT;
   CreateConnectHeader(mbx);
-  return HeaderWrite(hw, mbx);
+  return sulto_mbx_write(hw, mbx);
 }
 
-void MbxDisconnect(SultoHw* hw, SultoMailbox* mbx) {
+void sulto_mbx_disconnect(SultoHw* hw, SultoMailbox* mbx) {
   DisconnectWait(hw, mbx);
-  ConnectReset(mbx);
+  sulto_mbx_connect_reset(mbx);
   DisconnectEnd(hw, mbx);
 }
 
@@ -664,7 +681,7 @@ void MbxDisconnect(SultoHw* hw, SultoMailbox* mbx) {
 /* Switch-manager mailbox                                                   */
 /* ------------------------------------------------------------------------ */
 
-SultoStatus SmValidateFifoHeader(const SultoMailbox* mbx) {
+SultoStatus sulto_sm_mbx_validate_fifo_hdr(const SultoMailbox* mbx) {
   uint32_t header = mbx->header;
   uint32_t version = SULTO_SM_HDR_VERSION(header);
   if (version == 0) return SULTO_SUCCESS;
@@ -675,14 +692,14 @@ SultoStatus SmValidateFifoHeader(const SultoMailbox* mbx) {
   if (tail == 0 || tail > SULTO_SM_SLOTS) return SULTO_MBX_ERR_BAD_TAIL;
   if (head > mbx->tail) head = SmLift(head);
   if (tail < mbx->head) tail = SmLift(tail);
-  if (IndexLen(mbx, head, mbx->tail) > mbx->tail_len) return SULTO_MBX_ERR_BAD_HEAD;
-  if (IndexLen(mbx, mbx->head, tail) >= mbx->mem_len) return SULTO_MBX_ERR_BAD_TAIL;
+  if (sulto_mbx_index_len(mbx, head, mbx->tail) > mbx->tail_len) return SULTO_MBX_ERR_BAD_HEAD;
+  if (sulto_mbx_index_len(mbx, mbx->head, tail) >= mbx->mem_len) return SULTO_MBX_ERR_BAD_TAIL;
   return SULTO_SUCCESS;
 }
 
-void SmTransmit(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
+void sulto_sm_mbx_transmit(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
   if (peer_head > mbx->tail) peer_head = SmLift(peer_head);
-  PullHead(hw, mbx, peer_head);
+  sulto_mbx_pull_head(hw, mbx, peer_head);
   // The window ends on a message boundary and stays below 511 words.
   uint16_t run = 0;
   uint16_t position = mbx->tx.head;
@@ -693,17 +710,17 @@ void SmTransmit(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
     position = static_cast<uint16_t>(position + len);
   }
   if (mbx->tail_len > run) {
-    mbx->tail = IndexSub(mbx, mbx->tail, static_cast<uint16_t>(mbx->tail_len - run));
+    mbx->tail = sulto_mbx_tail_sub(mbx, static_cast<uint16_t>(mbx->tail_len - run));
     mbx->tail_len = run;
   }
   mbx->tail = SmLower(mbx->tail);
 }
 
-void SmCreateReply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
+void sulto_sm_mbx_create_reply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
   switch (mbx->state) {
     case SULTO_STATE_OPEN:
     case SULTO_STATE_DISCONNECT:
-      SmTransmit(hw, mbx, peer_head);
+      sulto_sm_mbx_transmit(hw, mbx, peer_head);
       if (mbx->tail_len != 0 || mbx->state == SULTO_STATE_OPEN) {
         CreateSmDataHeader(mbx);
       } else {
@@ -717,19 +734,19 @@ void SmCreateReply(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_head) {
   }
 }
 
-SultoStatus SmReceive(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_tail) {
+SultoStatus sulto_sm_mbx_receive(SultoHw* hw, SultoMailbox* mbx, uint16_t peer_tail) {
   if (peer_tail < mbx->head) peer_tail = SmLift(peer_tail);
-  SultoStatus err = PushTail(hw, mbx, peer_tail);
+  SultoStatus err = sulto_mbx_push_tail(hw, mbx, peer_tail);
   if (err < 0) return err;
-  DequeueRx(hw, mbx);
+  sulto_mbx_dequeue_rx(hw, mbx);
   // An incomplete message is read again from the mailbox memory next time.
-  mbx->head = IndexSub(mbx, mbx->head, mbx->pushed);
+  mbx->head = sulto_mbx_head_sub(mbx, mbx->pushed);
   mbx->pushed = 0;
   mbx->head = SmLower(mbx->head);
   return SULTO_SUCCESS;
 }
 
-void SmProcessError(SultoMailbox* mbx) {
+void sulto_sm_mbx_process_error(SultoMailbox* mbx) {
   switch (mbx->state) {
     case SULTO_STATE_OPEN:
       SmReset(mbx);
@@ -749,7 +766,7 @@ void SmProcessError(SultoMailbox* mbx) {
   CreateSmConnectHeader(mbx, 0);
 }
 
-SultoStatus SmProcessReset(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_sm_mbx_process_reset(SultoHw* hw, SultoMailbox* mbx) {
   SultoStatus err = SULTO_SUCCESS;
   switch (mbx->state) {
     case SULTO_STATE_OPEN:
@@ -767,24 +784,24 @@ SultoStatus SmProcessReset(SultoHw* hw, SultoMailbox* mbx) {
     default:
       break;
   }
-  SmCreateReply(hw, mbx, mbx->tail);
+  sulto_sm_mbx_create_reply(hw, mbx, mbx->tail);
   return err;
 }
 
-SultoStatus SmProcessVersion1(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_sm_mbx_process_version_1(SultoHw* hw, SultoMailbox* mbx) {
   uint16_t peer_head = static_cast<uint16_t>(SULTO_SM_HDR_HEAD(mbx->header));
   uint16_t peer_tail = static_cast<uint16_t>(SULTO_SM_HDR_TAIL(mbx->header));
   if (mbx->state == SULTO_STATE_CONNECT) {
     if (mbx->remote == 0) {
-      SmCreateReply(hw, mbx, peer_head);
+      sulto_sm_mbx_create_reply(hw, mbx, peer_head);
       return SULTO_SUCCESS;
     }
     if (mbx->remote != SULTO_SM_VERSION) return SULTO_MBX_ERR_BAD_VERSION;
     mbx->state = SULTO_STATE_OPEN;
   }
-  SultoStatus err = SmReceive(hw, mbx, peer_tail);
+  SultoStatus err = sulto_sm_mbx_receive(hw, mbx, peer_tail);
   if (err < 0) return err;
-  SmCreateReply(hw, mbx, peer_head);
+  sulto_sm_mbx_create_reply(hw, mbx, peer_head);
   return SULTO_SUCCESS;
 }
 
@@ -794,30 +811,30 @@ bool SmAnsweredOnWire(SultoStatus err) {
          err == SULTO_MBX_ERR_RESERVED_BITS;
 }
 
-SultoStatus SmProcess(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_sm_mbx_process(SultoHw* hw, SultoMailbox* mbx) {
   if (mbx->state == SULTO_STATE_CLOSED) return SULTO_SUCCESS;
-  SultoStatus err = HeaderRead(hw, mbx);
+  SultoStatus err = sulto_mbx_read(hw, mbx);
   if (err != SULTO_SUCCESS) return err;
 
-  err = SmValidateFifoHeader(mbx);
+  err = sulto_sm_mbx_validate_fifo_hdr(mbx);
   if (err == SULTO_SUCCESS) {
     if (SULTO_SM_HDR_ERROR(mbx->header) != 0) {
-      SmProcessError(mbx);
+      sulto_sm_mbx_process_error(mbx);
     } else if (SULTO_SM_HDR_VERSION(mbx->header) == 0) {
-      err = SmProcessReset(hw, mbx);
+      err = sulto_sm_mbx_process_reset(hw, mbx);
     } else {
-      err = SmProcessVersion1(hw, mbx);
+      err = sulto_sm_mbx_process_version_1(hw, mbx);
     }
   }
   if (err < 0 && SmAnsweredOnWire(err)) {
-    SmProcessError(mbx);
+    sulto_sm_mbx_process_error(mbx);
     CreateSmConnectHeader(mbx, 1);
   }
-  HeaderWrite(hw, mbx);
+  sulto_mbx_write(hw, mbx);
   return err;
 }
 
-SultoStatus SmConnect(SultoHw* hw, SultoMailbox* mbx) {
+SultoStatus sulto_sm_mbx_connect(SultoHw* hw, SultoMailbox* mbx) {
   if (mbx->rx.buffer == nullptr) return SULTO_MBX_ERR_FULL;
   if (mbx->state != SULTO_STATE_CLOSED) return SULTO_MBX_ERR_BUSY;
   mbx->retry_count = SULTO_MBX_INIT_RETRIES;
@@ -826,21 +843,23 @@ SultoStatus SmConnect(SultoHw* hw, SultoMailbox* mbx) {
   SmReset(mbx);
   mbx->ctrl_bits = SULTO_MBX_CTRL_CONNECT;
   CreateSmConnectHeader(mbx, 0);
-  return HeaderWrite(hw, mbx);
+  return sulto_mbx_write(hw, mbx);
 }
 
-void SmDisconnect(SultoHw* hw, SultoMailbox* mbx) {
+void sulto_sm_mbx_disconnect(SultoHw* hw, SultoMailbox* mbx) {
   DisconnectWait(hw, mbx);
   mbx->state = SULTO_STATE_CLOSED;
   mbx->remote = 0;
-  ResetWork(mbx);
+  sulto_mbx_reset_work(mbx);
   DisconnectEnd(hw, mbx);
 }
 
-const SultoMbxOps kPfVfOps = {MbxConnect, MbxDisconnect, RxReady,    TxReady,
-                              TxComplete, EnqueueTx,     MbxProcess, RegisterHandlers};
-const SultoMbxOps kSmOps = {SmConnect,  SmDisconnect, RxReady,   TxReady,
-                            TxComplete, EnqueueTx,    SmProcess, RegisterHandlers};
+const SultoMbxOps kPfVfOps = {sulto_mbx_connect,  sulto_mbx_disconnect,       sulto_mbx_rx_ready,
+                              sulto_mbx_tx_ready, sulto_mbx_tx_complete,      sulto_mbx_enqueue_tx,
+                              sulto_mbx_process,  sulto_mbx_register_handlers};
+const SultoMbxOps kSmOps = {sulto_sm_mbx_connect, sulto_sm_mbx_disconnect,    sulto_mbx_rx_ready,
+                            sulto_mbx_tx_ready,   sulto_mbx_tx_complete,      sulto_mbx_enqueue_tx,
+                            sulto_sm_mbx_process, sulto_mbx_register_handlers};
 
 // The fields every set-up gives the same values.
 void CommonInit(SultoMailbox* mbx) {

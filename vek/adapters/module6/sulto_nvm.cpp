@@ -28,10 +28,6 @@ struct ByteRange {
 };
 const ByteRange kMacAreas[] = {{8, 79}, {92, 123}};
 
-void Failed(const char* function, VekStatus status) {
-  VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: %s returned %x\n", function, status);
-}
-
 uint32_t BigEndian24(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) << 16 | static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
 }
@@ -275,7 +271,8 @@ VekStatus _VekSultoGetModuleFromComboImage(VekAdapterHandle handle, uint32_t mod
         "Corrupted image detected! ModuleOffset + ModuleSize exceeds buffer size\n");
     status = VEK_FLASH_BAD_IMAGE;
   } while (false);
-  Failed("_VekSultoGetModuleFromComboImage", status);
+  VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoGetModuleFromComboImage returned %x\n",
+                      status);
   return status;
 }
 
@@ -321,7 +318,8 @@ VekStatus _VekSultoReadFlashModule(VekAdapterHandle handle, uint32_t module, uin
     if (length == 0) return VEK_SUCCESS;
     status = _VekSultoReadFlashData(handle, moduleOffset + offset, buffer, &length, nullptr);
   } while (false);
-  if (status != VEK_SUCCESS) Failed("_VekSultoReadFlashModule", status);
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoReadFlashModule returned %x\n", status);
   return status;
 }
 
@@ -350,7 +348,9 @@ VekStatus _VekSultoWriteFlashModule(VekAdapterHandle handle, uint32_t module, ui
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Upgrading NVM module %d\n", static_cast<int>(module));
     status = VekWriteFlashRegion(handle, data, length, moduleOffset, nullptr);
   } while (false);
-  if (status != VEK_SUCCESS) Failed("_VekSultoWriteFlashModule", status);
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteFlashModule returned %x\n",
+                        status);
   return status;
 }
 
@@ -690,7 +690,9 @@ VekStatus _VekSultoUpdateFlashModule(VekAdapterHandle handle, uint32_t module, u
                           static_cast<int>(module));
     }
   } while (false);
-  if (status != VEK_SUCCESS) Failed("_VekSultoUpdateFlashModule", status);
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoUpdateFlashModule returned %x\n",
+                        status);
   return status;
 }
 
@@ -951,14 +953,14 @@ VekStatus _VekSultoWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint
 
 VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                            uint32_t flags, VekProgressCallback progress) {
-  const char* name = "_VekSultoWriteSharedFlashImageEx";
   if (progress != nullptr) progress(0);
   VekStatus status = VEK_SUCCESS;
   if ((flags & 0x20u) == 0) {
     status = VekValidateImageForUpdate(handle, 0, image, size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: NVM image file verification failed\n");
-      Failed(name, status);
+      VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
+                          "Error: _VekSultoWriteSharedFlashImageEx returned %x\n", status);
       return status;
     }
   }
@@ -997,7 +999,8 @@ VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
     if (progress != nullptr) progress(static_cast<uint8_t>((module - 20) * 20));
   }
   if (status != VEK_SUCCESS) {
-    Failed(name, status);
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteSharedFlashImageEx returned %x\n",
+                        status);
     return status;
   }
   if (progress != nullptr) progress(100);

@@ -586,14 +586,20 @@ VekStatus _VekSultoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
                       enable != 0 ? "Enable" : "DISABLE");
   SultoAdapterInterface* block = _VekSultoInterface(handle);
   if (block == nullptr) return VEK_RESOURCE_UNAVAILABLE;
+  // Every queue is handled; the first that failed (a ring that could not be
+  // allocated, a queue that did not stop) is what the caller hears.
+  VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
-    VekSetCurrentTxQueue(handle, block->current_tx_queue);
+    status = VekSetCurrentTxQueue(handle, block->current_tx_queue);
     Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaTransmitOn);
   } else {
-    for (uint32_t q = 0; q < block->tx_queue_count; ++q) _VekSultoDisableQueue(handle, q, 1);
+    for (uint32_t q = 0; q < block->tx_queue_count; ++q) {
+      VekStatus disabled = _VekSultoDisableQueue(handle, q, 1);
+      if (status == VEK_SUCCESS) status = disabled;
+    }
     Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaTransmitOn);
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekSultoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
@@ -601,18 +607,22 @@ VekStatus _VekSultoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
                       enable != 0 ? "Enable" : "DISABLE");
   SultoAdapterInterface* block = _VekSultoInterface(handle);
   if (block == nullptr) return VEK_RESOURCE_UNAVAILABLE;
+  VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
-    VekSetCurrentRxQueue(handle, block->current_rx_queue);
+    status = VekSetCurrentRxQueue(handle, block->current_rx_queue);
     Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaReceiveOn);
     SultoRxQueue* q = RxQueue(handle, block->current_rx_queue);
     if (q != nullptr && q->desc_count != 0) Write(handle, q->tail_reg, q->desc_count - 1);
   } else {
     uint32_t count = block->tx_queue_count < block->rx_queue_count ? block->tx_queue_count
                                                                    : block->rx_queue_count;
-    for (uint32_t q = 0; q < count; ++q) _VekSultoDisableQueue(handle, q, 0);
+    for (uint32_t q = 0; q < count; ++q) {
+      VekStatus disabled = _VekSultoDisableQueue(handle, q, 0);
+      if (status == VEK_SUCCESS) status = disabled;
+    }
     Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaReceiveOn);
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */

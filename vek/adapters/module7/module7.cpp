@@ -141,19 +141,6 @@ void FillHeader(uint8_t* header, uint16_t vendor, uint16_t device, uint8_t revis
   memcpy(header + 0x2E, &subsystem, 2);
 }
 
-// The configuration header of a location: from the library's device record
-// for a library location, else the first 16 dwords of configuration space.
-bool ReadHeader(DeviceLocation* location, uint8_t* header) {
-  if (VekIsDeviceLocationAVekDeviceLocation(location)) {
-    VEK_DEVICE device = {};
-    if (VekGetDeviceInformation(*location, &device) != VEK_SUCCESS) return false;
-    return VekGetPciDeviceFromVekDevice(&device, reinterpret_cast<PCI_DEVICE*>(header)) ==
-           VEK_SUCCESS;
-  }
-  return VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
-                                    VEK_PCI_HEADER_DWORDS) == VEK_SUCCESS;
-}
-
 }  // namespace
 
 uint64_t _VekBrisaGetMacTypeFromPci(const uint8_t* header) {
@@ -188,35 +175,15 @@ bool _VekBrisaSetMacTypeFromPci(AdapterStructure* adapter) {
 /* ------------------------------------------------------------------------ */
 
 bool _VekIsSupportedDeviceModule7(DeviceLocation* location) {
-  if (location == nullptr) return false;
-  uint8_t* header = static_cast<uint8_t*>(VEK_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return false;
-  bool supported = ReadHeader(location, header) && _VekIsProBrisaDevice(header);
-  VEK_FREE(header);
-  return supported;
+  return _VekIsSupportedDeviceByIdentity(location, _VekIsProBrisaDevice);
 }
 
 bool _VekIsSupportedDeviceModule7FromVendorInfo(VendorInformation* identity) {
-  if (identity == nullptr) return false;
-  uint8_t* header = static_cast<uint8_t*>(VEK_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return false;
-  FillHeader(header, identity->VendorId, identity->DeviceId, identity->RevisionId,
-             identity->SubsystemVendorId, identity->SubsystemId);
-  bool supported = _VekIsProBrisaDevice(header);
-  VEK_FREE(header);
-  return supported;
+  return _VekIsSupportedIdentity(identity, _VekIsProBrisaDevice);
 }
 
 VekStatus _VekGetMacTypeFromPciModule7(DeviceLocation* location, uint64_t* macType) {
-  if (location == nullptr || macType == nullptr) return VEK_INVALID_PARAMETER;
-  *macType = 0;
-  uint8_t* header = static_cast<uint8_t*>(VEK_ALLOCATE(kHeaderBytes));
-  if (header == nullptr) return VEK_INVALID_PCI_SLOT;
-  VekStatus status = VekGetPciDeviceInformation(*location, reinterpret_cast<uint32_t*>(header),
-                                                VEK_PCI_HEADER_DWORDS);
-  if (status == VEK_SUCCESS) *macType = _VekBrisaGetMacTypeFromPci(header);
-  VEK_FREE(header);
-  return status;
+  return _VekGetMacTypeByIdentity(location, macType, _VekBrisaGetMacTypeFromPci);
 }
 
 VekStatus _VekInitializeAdapterModule7(DeviceLocation* location, VEK_DEVICE* deviceInformation,

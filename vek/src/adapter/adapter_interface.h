@@ -398,10 +398,52 @@ VEK_DECLARE_MODULE_ENTRIES(9)
 #undef VEK_DECLARE_MODULE_ENTRIES
 
 /* ------------------------------------------------------------------------ */
+/* The modules' identity checks                                             */
+/* ------------------------------------------------------------------------ */
+
+// A module decides whether a device is its own from an image of the PCI
+// header: 256 bytes, zeroed, the first 16 dwords filled from the device or
+// from an identity record (vendor and device id at 0, revision at 8,
+// subsystem vendor and subsystem id at 0x2C). The module gives its own test
+// of the image; these three run the rest of its entry points.
+#define VEK_IDENTITY_IMAGE_BYTES 256u
+typedef bool (*VekIdentityTest)(const uint8_t* image);
+typedef uint64_t (*VekIdentityMacType)(const uint8_t* image);
+// Where the image's memory comes from, for a module that keeps its own
+// allocator; without one the library's.
+struct VekIdentityMemory {
+  void* (*allocate)(uint32_t size);
+  void (*release)(void* block);
+};
+
+// Whether the device at the location passes the test: a library location is
+// read from its device record, any other from configuration space. False for
+// a NULL location, a failed read or when the image cannot be allocated.
+bool _VekIsSupportedDeviceByIdentity(DeviceLocation* location, VekIdentityTest test,
+                                     const VekIdentityMemory* memory = nullptr);
+// Whether an identity record passes the test; false for NULL or when the
+// image cannot be allocated.
+bool _VekIsSupportedIdentity(const VendorInformation* identity, VekIdentityTest test,
+                             const VekIdentityMemory* memory = nullptr);
+// The MAC type the module derives from the device's configuration space: 0
+// first, 1 for a NULL argument, VEK_INVALID_PCI_SLOT when the image cannot be
+// allocated, else the read's status (the type is set only when it read).
+VekStatus _VekGetMacTypeByIdentity(DeviceLocation* location, uint64_t* macType,
+                                   VekIdentityMacType typeOf,
+                                   const VekIdentityMemory* memory = nullptr);
+
+/* ------------------------------------------------------------------------ */
 /* Branding                                                                 */
 /* ------------------------------------------------------------------------ */
 
 #define VEK_UNKNOWN_DEVICE_TEXT "Unknown Device"
+
+// The fallback row every branding table ends with.
+#define VEK_FALLBACK_LOOKUP_ROW                                                         \
+  {                                                                                     \
+    0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF, \
+        VEK_UNKNOWN_DEVICE_TEXT, ""                                                     \
+  }
 
 // The branding text of the first row that matches the identity, else of the
 // last row; *length gets the text's length when the text exists.
@@ -606,6 +648,20 @@ VekStatus _VekAtmelSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buf
                                          VekProgressCallback progress);
 VekStatus _VekSstSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer, uint32_t length,
                                        uint32_t flashOffset, VekProgressCallback progress);
+// The steps of the two image writers. A page-program group: the first step
+// enables writing, selects the part and sends the command, the address and
+// the first byte; every next step clocks one more byte into the selected
+// part. An auto-address-increment group: the first step sends the command,
+// the address and the first unit of count bytes (1 or 2), every next step
+// the command and the next unit; each step is its own select cycle and
+// leaves the part 21 us to program.
+VekStatus _VekAtmelSerialWriteFlashFirst8(AdapterStructure* adapter, uint32_t address,
+                                          uint8_t value);
+VekStatus _VekAtmelSerialWriteFlashNext8(AdapterStructure* adapter, uint8_t value);
+VekStatus _VekSstSerialWriteFlashFirst8(AdapterStructure* adapter, uint32_t address,
+                                        const uint8_t* bytes, uint32_t count);
+VekStatus _VekSstSerialWriteFlashNext8(AdapterStructure* adapter, const uint8_t* bytes,
+                                       uint32_t count);
 
 /* ------------------------------------------------------------------------ */
 /* NIC flash: the mapped window and parallel parts                          */
@@ -765,6 +821,8 @@ VekStatus _VekAquantiaChangePhyNvrConfig(VekAdapterHandle handle, uint32_t dataB
                                          uint32_t readData, uint32_t addressBytes);
 VekStatus _VekAquantiaSetPhyFlashOffset(VekAdapterHandle handle, uint32_t address);
 bool _VekAquantiaIsPhyFlashBusy(VekAdapterHandle handle);
+// The NVR interface is busy (NVR control bit 8); a failed read counts as busy.
+bool _VekAquantiaIsPhyNvrBusy(VekAdapterHandle handle);
 
 VekStatus _VekCortinaDetectI2CPhyEeprom(VekAdapterHandle handle);
 VekStatus _VekCortinaDetectMdioPhyEeprom(VekAdapterHandle handle);

@@ -8,7 +8,6 @@ const AdapterLookupEntry Global_Module8AdapterLookupTable[VEK_MODULE8_LOOKUP_ROW
     VEK_FALLBACK_LOOKUP_ROW};
 const AdapterLookupEntry Global_Module9AdapterLookupTable[VEK_MODULE9_LOOKUP_ROWS] = {
     VEK_FALLBACK_LOOKUP_ROW};
-const AdapterLookupEntry Global_AbsentModuleLookupTable[1] = {VEK_FALLBACK_LOOKUP_ROW};
 
 VEK_DEFINE_EMPTY_MODULE_ENTRIES(8, Global_Module8AdapterLookupTable)
 VEK_DEFINE_EMPTY_MODULE_ENTRIES(9, Global_Module9AdapterLookupTable)

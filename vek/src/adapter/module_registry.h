@@ -16,9 +16,9 @@ const ModuleInterface* _VekGetModuleEntries(uint32_t module);
 // fixed table alone. Another module number gives 1.
 VekStatus _VekReplaceModuleEntries(uint32_t module, const ModuleInterface* entries);
 
-// Entry points of a module that is not built in: it supports nothing,
-// answers validity code 0 and brands every device "Unknown Device" from its
-// one-row table.
+// Entry points of an empty place in the registry (modules 8 and 9): it
+// supports nothing, answers validity code 0 and brands every device
+// "Unknown Device" from its one-row table.
 #define VEK_DEFINE_EMPTY_MODULE_ENTRIES(N, lookupTable)                                            \
   bool _VekIsSupportedDeviceModule##N(DeviceLocation* location) {                                  \
     (void)location;                                                                                \
@@ -70,13 +70,3 @@ VekStatus _VekReplaceModuleEntries(uint32_t module, const ModuleInterface* entri
     (void)capacityLength;                                                                          \
     return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;                                                     \
   }
-
-// The fallback row every branding table ends with.
-#define VEK_FALLBACK_LOOKUP_ROW                                                         \
-  {                                                                                     \
-    0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF, \
-        VEK_UNKNOWN_DEVICE_TEXT, ""                                                     \
-  }
-
-// The one-row table of the modules not built in yet.
-extern const AdapterLookupEntry Global_AbsentModuleLookupTable[1];

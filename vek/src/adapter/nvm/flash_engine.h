@@ -50,7 +50,7 @@ inline bool _VekRangeFits(uint64_t offset, uint64_t length, uint64_t limit) {
   return offset + length <= limit;
 }
 
-// A deadline on the monotonic clock, for the waits that the Parts bound by a
+// A deadline on the monotonic clock, for the waits that are bounded by a
 // number of polls: the bound is whichever ends first, so that a poll whose
 // register reads take time of their own does not stretch it.
 struct VekFlashDeadline {

@@ -27,9 +27,11 @@ VekStatus VekAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) 
     return VEK_SUCCESS;
   }
   if (writing ? flash.ReadOwnershipHeld : flash.WriteOwnershipHeld) {
-    // The other kind is given back first.
+    // The other kind is given back first; one that could not be given back
+    // is still held, and the two kinds are never held together.
     ReacquireWarning();
-    VekReleaseFlashOwnership(handle);
+    VekStatus released = VekReleaseFlashOwnership(handle);
+    if (released != VEK_SUCCESS) return released;
   }
   if (handle->Functions.AcquireFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.AcquireFlashOwnership(handle, forWriting);

@@ -107,7 +107,9 @@ VekStatus WaitForCommand(VekAdapterHandle handle, uint16_t bits, const char* rea
   return WaitForControl(handle, bits, kCommandPolls, 10, readMessage);
 }
 
-bool IsPhyNvrBusy(VekAdapterHandle handle) {
+}  // namespace
+
+bool _VekAquantiaIsPhyNvrBusy(VekAdapterHandle handle) {
   uint16_t control = 0;
   if (Read(handle, kNvrControl, &control, "Can't read PHY global control 2 register.\n") !=
       VEK_SUCCESS) {
@@ -116,10 +118,12 @@ bool IsPhyNvrBusy(VekAdapterHandle handle) {
   return (control & kInterfaceBusy) != 0;
 }
 
+namespace {
+
 // Names kept for the steps the module code knows.
 VekStatus _VekAquantiaWaitForNvr(VekAdapterHandle handle) {
   for (uint32_t i = 0; i < kNvrIdlePolls; ++i) {
-    if (!IsPhyNvrBusy(handle)) return VEK_SUCCESS;
+    if (!_VekAquantiaIsPhyNvrBusy(handle)) return VEK_SUCCESS;
     VekDelayMilliseconds(10);
   }
   Error("Timeout, PHY NVR is busy.\n");
@@ -259,7 +263,6 @@ VekStatus _VekAquantiaErasePhyFlashWithoutPreparing(VekAdapterHandle handle) {
   status = WaitWhileBusy(handle, kEraseChecks, 100000);
   if (commandStatus != VEK_SUCCESS) return commandStatus;
   if (status != VEK_SUCCESS) return status;
-  if (commandStatus != VEK_SUCCESS) return commandStatus;
   uint8_t flashStatus = 0;
   status = _VekAquantiaGetPhyFlashControl(handle, &flashStatus);
   if (status != VEK_SUCCESS) {

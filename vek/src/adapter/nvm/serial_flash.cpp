@@ -304,6 +304,51 @@ VekStatus _VekSerialEraseFlashImage(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
+VekStatus _VekAtmelSerialWriteFlashFirst8(AdapterStructure* adapter, uint32_t address,
+                                          uint8_t value) {
+  _VekSerialFlashWriteEnable(adapter);
+  _VekSerialFlashSetCS(adapter, 0);
+  _VekSerialFlashClockOutCommand(adapter, VEK_SPI_PAGE_PROGRAM);
+  _VekSerialFlashSendAddress(adapter, address);
+  _VekSerialFlashClockOutCommand(adapter, value);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekAtmelSerialWriteFlashNext8(AdapterStructure* adapter, uint8_t value) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  _VekSerialFlashClockOutCommand(adapter, value);
+  return VEK_SUCCESS;
+}
+
+namespace {
+
+// One auto-address-increment step: the command, the address on the first
+// step only, and a unit of the image.
+void AutoIncrementStep(AdapterStructure* adapter, const uint32_t* address, const uint8_t* bytes,
+                       uint32_t count) {
+  _VekSerialFlashSetCS(adapter, 0);
+  _VekSerialFlashClockOutCommand(adapter, adapter->Flash.ProgramOpcode);
+  if (address != nullptr) _VekSerialFlashSendAddress(adapter, *address);
+  for (uint32_t b = 0; b < count; ++b) _VekSerialFlashClockOutCommand(adapter, bytes[b]);
+  _VekSerialFlashSetCS(adapter, 1);
+  VekDelayMicroseconds(kAutoIncrementStepUs);
+}
+
+}  // namespace
+
+VekStatus _VekSstSerialWriteFlashFirst8(AdapterStructure* adapter, uint32_t address,
+                                        const uint8_t* bytes, uint32_t count) {
+  AutoIncrementStep(adapter, &address, bytes, count);
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekSstSerialWriteFlashNext8(AdapterStructure* adapter, const uint8_t* bytes,
+                                       uint32_t count) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  AutoIncrementStep(adapter, nullptr, bytes, count);
+  return VEK_SUCCESS;
+}
+
 VekStatus _VekAtmelSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer,
                                          uint32_t length, uint32_t flashOffset,
                                          VekProgressCallback progress) {
@@ -321,11 +366,8 @@ VekStatus _VekAtmelSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buf
     uint32_t address = flashOffset + p;
     uint32_t count = VEK_SPI_PAGE_SIZE - address % VEK_SPI_PAGE_SIZE;
     if (count > length - p) count = length - p;
-    _VekSerialFlashWriteEnable(adapter);
-    _VekSerialFlashSetCS(adapter, 0);
-    _VekSerialFlashClockOutCommand(adapter, VEK_SPI_PAGE_PROGRAM);
-    _VekSerialFlashSendAddress(adapter, address);
-    for (uint32_t i = 0; i < count; ++i) _VekSerialFlashClockOutCommand(adapter, buffer[p + i]);
+    _VekAtmelSerialWriteFlashFirst8(adapter, address, buffer[p]);
+    for (uint32_t i = 1; i < count; ++i) _VekAtmelSerialWriteFlashNext8(adapter, buffer[p + i]);
     _VekSerialFlashSetCS(adapter, 1);
     if (!_VekSerialFlashWaitIdle(adapter, kProgramPolls, kProgramPollUs)) {
       VekMaskedDebugPrint(VEK_FLASH_ERROR_TRACE,
@@ -348,11 +390,10 @@ VekStatus _VekSstSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buffe
   if (length == 0) return VEK_SUCCESS;
   status = _VekFlashBegin(adapter);
   if (status != VEK_SUCCESS) return status;
-  const uint8_t opcode = adapter->Flash.ProgramOpcode;
   // The byte-program parts take one byte per step, the word-program parts
   // two; a word that reaches past either end of the image carries the
   // erased value there, which programs nothing.
-  const uint32_t unit = opcode == VEK_SPI_BYTE_PROGRAM_AAI ? 1 : 2;
+  const uint32_t unit = adapter->Flash.ProgramOpcode == VEK_SPI_BYTE_PROGRAM_AAI ? 1 : 2;
   const uint64_t start = flashOffset;
   const uint64_t end = start + length;
   const uint64_t first = start / unit * unit;
@@ -361,15 +402,13 @@ VekStatus _VekSstSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buffe
     WriterProgress(progress, group - first, &lastKb, flashOffset, chipSize, length);
     _VekSerialFlashWriteEnable(adapter);
     for (uint64_t q = group; q < end && q - group < VEK_SPI_PAGE_SIZE; q += unit) {
-      _VekSerialFlashSetCS(adapter, 0);
-      _VekSerialFlashClockOutCommand(adapter, opcode);
+      uint8_t bytes[2] = {ImageByte(buffer, start, end, q), ImageByte(buffer, start, end, q + 1)};
       // The first step carries the address; the part advances it itself.
-      if (q == group) _VekSerialFlashSendAddress(adapter, static_cast<uint32_t>(q));
-      for (uint32_t b = 0; b < unit; ++b) {
-        _VekSerialFlashClockOutCommand(adapter, ImageByte(buffer, start, end, q + b));
+      if (q == group) {
+        _VekSstSerialWriteFlashFirst8(adapter, static_cast<uint32_t>(q), bytes, unit);
+      } else {
+        _VekSstSerialWriteFlashNext8(adapter, bytes, unit);
       }
-      _VekSerialFlashSetCS(adapter, 1);
-      VekDelayMicroseconds(kAutoIncrementStepUs);
     }
     _VekSerialFlashWriteDisable(adapter);
     if (!_VekSerialFlashWaitIdle(adapter, kProgramPolls, kProgramPollUs)) {
