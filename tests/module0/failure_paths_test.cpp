@@ -524,6 +524,30 @@ TEST_F(FailurePathTest, EachFailureReachesTheCaller) {
          return _VekReadCircuitBreakerReg32(t.handle, 0x100, &value);
        },
        VEK_TIMEOUT_ERROR, NoCheck},
+      {"a PF mailbox reading all ones", "ga16-copper", kNvmFlags, nullptr,
+       [](FailurePathTest& t) { t.Dev().allOnes.insert(0xC00); },
+       [](FailurePathTest& t) -> int64_t { return gelda_obtain_mbx_lock_pf(t.Hw(), 0); },
+       GELDA_ERR_MBX, NoCheck},
+      {"the ga14lan configuration-done register reading all ones", "ga14lan-copper", kNvmFlags,
+       nullptr, [](FailurePathTest& t) { t.Dev().allOnes.insert(0x1010); },
+       [](FailurePathTest& t) -> int64_t { return gelda_get_cfg_done_ga14lan(t.Hw()); },
+       GELDA_ERR_RESET, NoCheck},
+      {"the ga09 configuration-done register reading all ones", "ga09-copper", kNvmFlags, nullptr,
+       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x1010); },
+       [](FailurePathTest& t) -> int64_t { return gelda_get_cfg_done_ga09(t.Hw()); },
+       GELDA_ERR_RESET, NoCheck},
+      {"the bit-bang flash grant reading all ones", "ga09-copper", kFlashFlags, nullptr,
+       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x1C); },
+       [](FailurePathTest& t) -> int64_t {
+         return _VekGeldaSerialFlashEnableBitInterface(t.handle);
+       },
+       VEK_TIMEOUT_ERROR, NoCheck},
+
+      // A workaround that cannot have the PHY does no work and gives nothing back.
+      {"the PLL workaround with the PHY semaphore held by firmware", "ga20-flashless", kNvmFlags,
+       nullptr, [](FailurePathTest& t) { t.Dev().Behaviour<emu::GeldaSwFwSync>()->Claim(0x2); },
+       [](FailurePathTest& t) -> int64_t { return gelda_pll_workaround_ga20(t.Hw()); },
+       GELDA_ERR_SWFW_SYNC, NoCheck},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

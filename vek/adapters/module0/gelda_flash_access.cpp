@@ -82,7 +82,8 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   WriteRegister(handle, fla, Register(handle, fla) | kFlaRequest);
   bool granted = false;
   for (uint32_t i = 0; i < kGrantPolls; ++i) {
-    if ((Register(handle, fla) & kFlaGrant) != 0) {
+    uint32_t value = Register(handle, fla);
+    if (value != 0xFFFFFFFFu && (value & kFlaGrant) != 0) {  // all ones grants nothing
       granted = true;
       break;
     }

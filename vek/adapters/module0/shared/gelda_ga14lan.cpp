@@ -450,7 +450,7 @@ int gelda_get_cfg_done_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t bit = hw->lan_function == 1 ? 1u << 19 : 1u << 18;
   for (int i = 0; i < 100; ++i) {
-    if ((gelda_rd32(hw, kConfigDone) & bit) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kConfigDone), bit)) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("MNG configuration cycle has not completed.\n");

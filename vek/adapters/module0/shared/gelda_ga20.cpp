@@ -369,7 +369,12 @@ int GetCfgDone(GeldaHw* hw, const char* fn) {
 // A PHY whose PLL came up unconfigured reads 0xFF in the low byte of page
 // 0xFC register 14: the PHY is reset with the PLL word from the iNVM.
 int PllWorkaround(GeldaHw* hw, const Variant& v) {
-  if (hw->phy_ops.acquire != nullptr) (void)hw->phy_ops.acquire(hw);
+  // Without the PHY the PLL cannot be looked at, and there is nothing to
+  // give back.
+  if (hw->phy_ops.acquire != nullptr) {
+    int acquired = hw->phy_ops.acquire(hw);
+    if (acquired != GELDA_SUCCESS) return acquired;
+  }
   uint32_t saved5800 = gelda_rd32(hw, kReg5800);
   uint32_t mdicnfg = gelda_rd32(hw, kMdicnfg);
   gelda_wr32(hw, kMdicnfg, mdicnfg & ~(1u << 31));
