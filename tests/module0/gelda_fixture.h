@@ -205,7 +205,7 @@ class GeldaTest : public ::testing::Test {
 
   // A preset's spec placed at a location.
   static emu::GeldaBoard Preset(const std::string& name, uint8_t bus, uint8_t device,
-                               uint8_t function = 0) {
+                                uint8_t function = 0) {
     emu::GeldaBoard spec;
     EXPECT_TRUE(emu::GeldaPreset(name, &spec)) << name;
     spec.address = {0, bus, device, function};

@@ -558,7 +558,8 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaBoard& s)
   if (board.nvmKind == GeldaNvmKind::kMicrowire) {
     microwire = std::make_unique<MicrowireEeprom>(platform.clock, nvm, board.nvmAddressBits);
   } else {
-    spi = std::make_unique<SpiEeprom>(platform.clock, nvm, board.nvmAddressBits, board.spiPageBytes);
+    spi =
+        std::make_unique<SpiEeprom>(platform.clock, nvm, board.nvmAddressBits, board.spiPageBytes);
   }
   eerd.doneNs = 10000;
 
