@@ -584,13 +584,13 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
   if (status != VEK_SUCCESS) return status;
 
   // Each write is tried; the first that fails is kept.
-  auto write = [&status, handle](uint32_t word, uint16_t data) {
+  auto putWord = [&status, handle](uint32_t word, uint16_t data) {
     VekStatus written = VekWriteEeprom16(handle, word, data);
     if (status == VEK_SUCCESS) status = written;
   };
-  for (uint32_t i = 0; i < kPatchWords; ++i) write(kPatchArea + i, kWord12Patch[i]);
-  write(kPatchPointer, kPatchArea);
-  write(kChecksumWord, value);
+  for (uint32_t i = 0; i < kPatchWords; ++i) putWord(kPatchArea + i, kWord12Patch[i]);
+  putWord(kPatchPointer, kPatchArea);
+  putWord(kChecksumWord, value);
   bool released = false;
   if (status == VEK_SUCCESS) {
     VekWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
@@ -608,9 +608,9 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
       status = VEK_EEPROM_SIZE_WRITE_FAILED;
     }
   }
-  write(kPatchPointer, keptPointer);
-  write(kChecksumWord, keptChecksum);
-  for (uint32_t i = 0; i < kPatchWords; ++i) write(kPatchArea + i, kept[i]);
+  putWord(kPatchPointer, keptPointer);
+  putWord(kChecksumWord, keptChecksum);
+  for (uint32_t i = 0; i < kPatchWords; ++i) putWord(kPatchArea + i, kept[i]);
   return status;
 }
 
