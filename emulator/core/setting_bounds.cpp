@@ -88,7 +88,7 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
     return false;
   }
   if (key == "nic.gelda") {
-    std::vector<GeldaSpec> specs;
+    std::vector<GeldaBoard> specs;
     return ParseGeldaList(value, &specs, error);
   }
   if (key == "nic.brisa") {

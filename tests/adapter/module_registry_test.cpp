@@ -121,7 +121,7 @@ TEST_F(RegistryTest, ModuleNumbersOutsideTheTable) {
 
 TEST_F(RegistryTest, EmptyModulesBrandEveryDeviceAsUnknown) {
   VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, 0x1F40, 0x1234, 0x0001, 3};
-  for (uint32_t module : {0u, 7u, 8u, 9u}) {
+  for (uint32_t module : {7u, 8u, 9u}) {
     SCOPED_TRACE(module);
     char text[32];
     memset(text, 'x', sizeof(text));
@@ -135,6 +135,12 @@ TEST_F(RegistryTest, EmptyModulesBrandEveryDeviceAsUnknown) {
     EXPECT_EQ(VekModuleGetDeviceBrandingString(&location, text, &capacity, module),
               VEK_DEVICE_NOT_SUPPORTED_BY_MODULE);
   }
+  // Module 0 recognises the id (a ga19), so it has a row of its own there.
+  char text[32];
+  uint32_t capacity = sizeof(text);
+  EXPECT_EQ(VekModuleGetDeviceBrandingStringFromVendorInfo(&identity, text, &capacity, 0),
+            VEK_SUCCESS);
+  EXPECT_STREQ(text, "Gelda ga19 gigabit adapter");
   uint64_t macType = 7;
   DeviceLocation location = nicLocation;
   EXPECT_EQ(_VekGetMacTypeFromPciModule9(&location, &macType), VEK_DEVICE_NOT_SUPPORTED_BY_MODULE);

@@ -94,8 +94,8 @@ TEST_F(BridgeTest, InterruptLinesBetweenRepliesAreSkipped) {
 class ForeignIdentityTest : public BridgeTest {
  public:
   std::vector<std::string> Settings() const override { return {}; }
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec spec = Preset("ga04-copper", 2, 0);
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard spec = Preset("ga04-copper", 2, 0);
     spec.deviceId = 0x0999;
     return {spec};
   }
@@ -163,6 +163,9 @@ struct PeerFault {
   bool afterBuild;
   const char* error;
 };
+
+// The case's name stands for it in the test's name.
+void PrintTo(const PeerFault& fault, std::ostream* out) { *out << fault.name; }
 
 class PeerFaultTest : public BridgeTest, public ::testing::WithParamInterface<PeerFault> {
  public:

@@ -27,7 +27,7 @@ class ChipsetNvmTest : public GeldaTest {
 
   // Builds the spec at 02:slot.0 (placing it writes its image into the
   // platform flash) and opens it.
-  void OpenSpec(const emu::GeldaSpec& spec) {
+  void OpenSpec(const emu::GeldaBoard& spec) {
     emu::AddGeldaDevice(Board(), spec);
     slot = spec.address.device;
     ASSERT_EQ(Open(kOpenFlags, Location(2, slot, 0)), VEK_SUCCESS);
@@ -189,7 +189,7 @@ TEST_F(ChipsetNvmTest, AClearValidityBitIsSetAndCommittedBeforeTheChecksumTest) 
   uint8_t device = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
-    emu::GeldaSpec spec = Preset(c.preset, 2, device++);
+    emu::GeldaBoard spec = Preset(c.preset, 2, device++);
     spec.nvm[c.word] = static_cast<uint16_t>(spec.nvm[c.word] & ~c.bit);  // checksum now off
     OpenSpec(spec);
     EXPECT_EQ(gelda_validate_nvm_checksum(Hw()), GELDA_SUCCESS);
@@ -216,7 +216,7 @@ TEST_F(ChipsetNvmTest, TheIdLedDefaultStandsInForABlankWord) {
 }
 
 TEST_F(ChipsetNvmTest, TheOldestTypesTakeTheBankFromEecWhenItKnowsIt) {
-  emu::GeldaSpec spec = Preset("tesk8lan", 2, 0);
+  emu::GeldaBoard spec = Preset("tesk8lan", 2, 0);
   spec.nvmBank = 1;
   spec.eecBank = true;
   OpenSpec(spec);
@@ -227,7 +227,7 @@ TEST_F(ChipsetNvmTest, TheOldestTypesTakeTheBankFromEecWhenItKnowsIt) {
 }
 
 TEST_F(ChipsetNvmTest, NoValidBankFallsBackToBankZero) {
-  emu::GeldaSpec spec = Preset("vrklan", 2, 0);
+  emu::GeldaBoard spec = Preset("vrklan", 2, 0);
   spec.nvm[0x13] = 0xFFFF;
   OpenSpec(spec);
   uint32_t bank = 9;
@@ -272,7 +272,7 @@ TEST_F(ChipsetNvmTest, TheFlashRoadThroughTheController) {
 }
 
 TEST_F(ChipsetNvmTest, AnEmptyRegionRegisterStillMeansOneBlock) {
-  emu::GeldaSpec spec = Preset("tesk8lan", 2, 0);
+  emu::GeldaBoard spec = Preset("tesk8lan", 2, 0);
   spec.gbeBase = 0;
   spec.gbeSize = 0x1000;  // base 0, limit 0
   OpenSpec(spec);

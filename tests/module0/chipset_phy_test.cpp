@@ -27,13 +27,13 @@ class ChipsetPhyTest : public GeldaTest {
   bool Helper() const override { return true; }
 
   // The board added with its spec changed first.
-  void Add(const std::string& preset, void (*change)(emu::GeldaSpec&) = nullptr) {
-    emu::GeldaSpec spec = Preset(preset, 2, 0);
+  void Add(const std::string& preset, void (*change)(emu::GeldaBoard&) = nullptr) {
+    emu::GeldaBoard spec = Preset(preset, 2, 0);
     if (change != nullptr) change(spec);
     emu::AddGeldaDevice(Board(), spec);
   }
   // Opened without the PHY set-up: the MAC and NVM tables only.
-  void OpenTables(const std::string& preset, void (*change)(emu::GeldaSpec&) = nullptr) {
+  void OpenTables(const std::string& preset, void (*change)(emu::GeldaBoard&) = nullptr) {
     Add(preset, change);
     ASSERT_EQ(Open(0x70000000), VEK_SUCCESS);
     ASSERT_EQ(Hw()->mac_ops.init_params(Hw()), GELDA_SUCCESS);
@@ -177,7 +177,7 @@ TEST_F(ChipsetPhyTest, LanPhyPcRecoversAnUnansweringPhy) {
     EXPECT_EQ(Model()->toggles, c.toggles);
     EXPECT_EQ(device->phy->answers, c.toggles == 1 && c.revives);
     if (c.result == GELDA_SUCCESS) {
-      EXPECT_EQ(Hw()->phy_id, device->spec.phyId & 0xFFFFFFF0u);
+      EXPECT_EQ(Hw()->phy_id, device->board.phyId & 0xFFFFFFF0u);
       EXPECT_EQ(device->phyResets, resets + 1);
       // Type 23 reads the id itself, in slow mode; the later types took it
       // while testing the PHY.
@@ -224,7 +224,7 @@ TEST_F(ChipsetPhyTest, Type22ReadsTheIdAgainInSlowModeOnlyWhenItReadZero) {
 }
 
 TEST_F(ChipsetPhyTest, AnIdWithoutAPhyTypeIsAPhyError) {
-  Add("vrk-ha07", [](emu::GeldaSpec& spec) { spec.phyId = 0x01540FF0; });
+  Add("vrk-ha07", [](emu::GeldaBoard& spec) { spec.phyId = 0x01540FF0; });
   ASSERT_EQ(Open(0x70000000), VEK_SUCCESS);
   ASSERT_EQ(Hw()->mac_ops.init_params(Hw()), GELDA_SUCCESS);
   EXPECT_EQ(gelda_init_phy_params(Hw()), GELDA_ERR_PHY);
@@ -308,7 +308,7 @@ TEST_F(ChipsetPhyTest, TheStepsAfterAResetOfType23) {
 // The software PHY configuration from the NVM's extended area: the page
 // entry (address 0x1F) writes nothing and places the entries after it.
 TEST_F(ChipsetPhyTest, TheSoftwareConfigurationFromTheNvm) {
-  OpenTables("vrk-ha07", [](emu::GeldaSpec& spec) {
+  OpenTables("vrk-ha07", [](emu::GeldaBoard& spec) {
     const uint16_t entries[] = {0x6040, 0x001F, 0xBEEF, 0x0013, 0x6060, 0x001F, 0x1234, 0x0015};
     for (unsigned i = 0; i < 8; ++i) spec.nvm[0x200 + i] = entries[i];
     emu::FixGeldaNvmChecksum(spec.nvm);

@@ -147,14 +147,16 @@ TEST_F(EepromAddressTest, VersionTextsPerMemberClass) {
   }
 }
 
-TEST_F(EepromAddressTest, AnETrackWriteReportsSuccessEvenWhenItsFirstWordFails) {
+TEST_F(EepromAddressTest, AnETrackWriteWhoseFirstWordFailsWritesNothingAndSaysSo) {
   OpenAs(0, 62);
   EXPECT_EQ(_VekGeldaWriteETrackId(handle, 0x80001234), VEK_SUCCESS);
   EXPECT_EQ(Words(0)[0x42], 0x1234);
   EXPECT_EQ(Words(0)[0x43], 0x8000);
-  // A part of 64 words has no word 0x42: nothing is written, 0 is returned.
+  // A part of 64 words has no word 0x42: nothing is written, and the
+  // refused write is the answer.
   Adapter()->Eeprom.SizeInWords = 64;
-  EXPECT_EQ(_VekGeldaWriteETrackId(handle, 0x11112222), VEK_SUCCESS);
+  EXPECT_EQ(_VekGeldaWriteETrackId(handle, 0x11112222), VEK_EEPROM_BAD_INDEX);
+  EXPECT_EQ(Words(0)[0x42], 0x1234);
   EXPECT_EQ(Words(0)[0x43], 0x8000);
 }
 

@@ -45,11 +45,11 @@ class EepromTest : public GeldaTest {
   }
 
   // An SPI part with 16 address bits at 02:device.0.
-  static emu::GeldaSpec SpiPart(uint32_t words, bool goodChecksum, uint8_t device = 5) {
-    emu::GeldaSpec spec = Preset("ga04-copper", 2, device);
+  static emu::GeldaBoard SpiPart(uint32_t words, bool goodChecksum, uint8_t device = 5) {
+    emu::GeldaBoard spec = Preset("ga04-copper", 2, device);
     spec.nvmKind = emu::GeldaNvmKind::kSpi;
     spec.nvmAddressBits = 16;
-    emu::GeldaNvmImageSpec image;
+    emu::GeldaNvmImageFields image;
     image.words = words;
     spec.nvm = emu::BuildGeldaNvmImage(image);
     if (!goodChecksum) spec.nvm[0x3F] ^= 0x0101;
@@ -59,7 +59,7 @@ class EepromTest : public GeldaTest {
 
   // Opens the part as module member `member` with SPI settings that the
   // stored-settings test will judge.
-  void OpenAs(const emu::GeldaSpec& spec, uint64_t member) {
+  void OpenAs(const emu::GeldaBoard& spec, uint64_t member) {
     emu::AddGeldaDevice(Board(), spec);
     slot = spec.address.device;
     ASSERT_EQ(Open(kNvmFlags, Location(2, slot, 0)), VEK_SUCCESS);
@@ -164,7 +164,7 @@ TEST_F(EepromTest, ABadChecksumLeadsThroughTheTrialsToSpiAndTheProbe) {
 }
 
 TEST_F(EepromTest, TheOldestSpiClassTakesItsSizeFromWord0x12) {
-  emu::GeldaSpec spec = SpiPart(1024, true);
+  emu::GeldaBoard spec = SpiPart(1024, true);
   spec.nvm[0x12] = 0x4C01;  // bits 15:14 01, size field 3: 512 words
   emu::FixGeldaNvmChecksum(spec.nvm);
   OpenAs(spec, 20);
@@ -187,7 +187,7 @@ TEST_F(EepromTest, TheSizeWordPerMemberClass) {
   uint8_t device = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
-    emu::GeldaSpec spec = SpiPart(256, true, device++);
+    emu::GeldaBoard spec = SpiPart(256, true, device++);
     spec.nvm[0x12] = c.stored;
     emu::FixGeldaNvmChecksum(spec.nvm);
     OpenAs(spec, c.member);
@@ -230,7 +230,7 @@ TEST_F(EepromTest, ALockedWord0x12GoesThroughTheFirmwarePatchAndEverythingIsRest
   uint8_t device = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.never);
-    emu::GeldaSpec spec = SpiPart(1024, true, device++);
+    emu::GeldaBoard spec = SpiPart(1024, true, device++);
     spec.nvm[0x12] = 0x1111;
     for (uint32_t i = 0x200; i < 0x244; ++i) spec.nvm[i] = static_cast<uint16_t>(0xC000 + i);
     spec.nvm[0xF8] = 0x0F0F;

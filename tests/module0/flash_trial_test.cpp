@@ -26,7 +26,7 @@ class FlashTrialTest : public GeldaTest {
     Device()->eecdPresent = false;  // the NVM's settings cannot be trusted
     ASSERT_EQ(Open(0x70000000), VEK_SUCCESS);
   }
-  emu::GeldaSpec spec;
+  emu::GeldaBoard spec;
 };
 
 TEST_F(FlashTrialTest, TheOpcodesThatEraseNameTheChipAndTheNvmComesBack) {

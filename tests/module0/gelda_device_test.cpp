@@ -125,7 +125,7 @@ TEST_F(GeldaDeviceTest, TheResetTakesItsTimeAndRestoresThePowerOnState) {
     EXPECT_EQ(Bar(*d, 0x0F00) & 0x20, 0u);
     EXPECT_EQ(Bar(*d, 0x5400), 0x33221100u);
     EXPECT_EQ(Bar(*d, 0x5404), 0x80005544u);
-    EXPECT_EQ(Bar(*d, 0x0E00), d->spec.ledDefault);
+    EXPECT_EQ(Bar(*d, 0x0E00), d->board.ledDefault);
   }
   // The second port's address ends with its last bit flipped, on reset and
   // on the reload of CTRL_EXT bit 13.

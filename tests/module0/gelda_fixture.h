@@ -93,7 +93,7 @@ class GeldaTest : public ::testing::Test {
   // Settings beyond the reference scenario, as KEY=VALUE.
   virtual std::vector<std::string> Settings() const { return {"nic.gelda=ga04-copper@02:00.0"}; }
   // Controllers beyond the presets, built as given (after the scenario).
-  virtual std::vector<emu::GeldaSpec> Extra() const { return {}; }
+  virtual std::vector<emu::GeldaBoard> Extra() const { return {}; }
   // True: the helper driver is installed and loaded (transmit and receive
   // set-up needs it).
   virtual bool Helper() const { return false; }
@@ -120,7 +120,7 @@ class GeldaTest : public ::testing::Test {
       if (HasFatalFailure()) return;
     } else {
       ASSERT_TRUE(emu::BuildScenario(platform, "reference", settings, &error)) << error;
-      for (const emu::GeldaSpec& spec : Extra()) emu::AddGeldaDevice(platform, spec);
+      for (const emu::GeldaBoard& spec : Extra()) emu::AddGeldaDevice(platform, spec);
     }
     session = new emu::EmulatorSession(platform);
     ASSERT_EQ(VekInitializeOsEx(Helper() ? 0 : 0x101), VEK_SUCCESS);
@@ -148,7 +148,7 @@ class GeldaTest : public ::testing::Test {
     std::string error;
     board = std::make_unique<emu::EmulatedPlatform>();
     ASSERT_TRUE(emu::BuildScenario(*board, "reference", remote, &error)) << error;
-    for (const emu::GeldaSpec& spec : Extra()) emu::AddGeldaDevice(*board, spec);
+    for (const emu::GeldaBoard& spec : Extra()) emu::AddGeldaDevice(*board, spec);
     // The board's memory that a bridged DMA pool may take.
     emu::PhysMem(*board)->AddRam(kBoardMemory, kBoardMemoryBytes, "board memory", 0xAA);
     server = std::make_unique<LineProtocolServer>(*board, serverBehaviour);
@@ -204,9 +204,9 @@ class GeldaTest : public ::testing::Test {
   }
 
   // A preset's spec placed at a location.
-  static emu::GeldaSpec Preset(const std::string& name, uint8_t bus, uint8_t device,
-                               uint8_t function = 0) {
-    emu::GeldaSpec spec;
+  static emu::GeldaBoard Preset(const std::string& name, uint8_t bus, uint8_t device,
+                                uint8_t function = 0) {
+    emu::GeldaBoard spec;
     EXPECT_TRUE(emu::GeldaPreset(name, &spec)) << name;
     spec.address = {0, bus, device, function};
     spec.multiFunction = function != 0;

@@ -17,8 +17,8 @@ class MacTest : public GeldaTest {
     return {"nic.gelda=ga04-copper@02:00.0;ga06-copper@02:04.1"};
   }
   // A PCI-X board (status bits 13-15 set) at 02:05.0.
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec pcix = Preset("ga04-copper", 2, 5);
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard pcix = Preset("ga04-copper", 2, 5);
     pcix.statusBusBits = 0xF800;
     return {pcix};
   }

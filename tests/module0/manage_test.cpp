@@ -18,8 +18,8 @@ constexpr uint32_t kFirmwareMode = 0x5B54;
 class ManageTest : public GeldaTest {
  public:
   // A board with manageability firmware in mode 3 (valid).
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec spec = Preset("ga04-copper", 2, 5);
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard spec = Preset("ga04-copper", 2, 5);
     spec.generation.firmware = true;
     spec.generation.firmwareMode = 0x8000 | 3 << 1;
     return {spec};

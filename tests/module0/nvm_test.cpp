@@ -18,10 +18,10 @@ class NvmTest : public GeldaTest {
   }
   // An SPI part with 8 address bits (256 words, the ninth address bit in the
   // opcode) at 02:05.0 and one with 16 address bits at 02:06.0.
-  std::vector<emu::GeldaSpec> Extra() const override {
-    std::vector<emu::GeldaSpec> specs;
+  std::vector<emu::GeldaBoard> Extra() const override {
+    std::vector<emu::GeldaBoard> specs;
     for (unsigned bits : {8u, 16u}) {
-      emu::GeldaSpec spec = Preset("ga04-copper", 2, bits == 8 ? 5 : 6);
+      emu::GeldaBoard spec = Preset("ga04-copper", 2, bits == 8 ? 5 : 6);
       spec.nvmKind = emu::GeldaNvmKind::kSpi;
       spec.nvmAddressBits = bits;
       spec.spiPageBytes = 32;

@@ -11,8 +11,8 @@ namespace {
 class OtpTest : public GeldaTest {
  public:
   std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec spec = Preset("ga04-copper", 2, 0);
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard spec = Preset("ga04-copper", 2, 0);
     spec.deviceId = 0x1533;  // the ga20 generation
     return {spec};
   }

@@ -17,8 +17,8 @@ class PhyTest : public GeldaTest {
     return {"nic.gelda=ga04-copper@02:00.0;ga04-fiber@02:02.0"};
   }
   // A board whose PHY has the later m88 identifier with page registers.
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec paged = Preset("ga04-copper", 2, 5);
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard paged = Preset("ga04-copper", 2, 5);
     paged.phyId = 0x01410DD0;
     return {paged};
   }

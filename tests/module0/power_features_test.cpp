@@ -40,8 +40,8 @@ class PowerFeaturesTest : public GeldaTest {
         "nic.gelda=ga09-copper@02:00.0;ga15-copper@02:01.0;ga17-copper@02:02.0;"
         "ga18-copper@02:03.0;ga19-copper@02:04.0;ga19-1512@02:05.0;ga04-copper@02:06.0"};
   }
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec spec;
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard spec;
     EXPECT_TRUE(emu::GeldaChipsetPreset("tesk8lan", &spec));
     return {spec};
   }

@@ -279,9 +279,9 @@ TEST_F(RegistryTest, BrandingFindsThePresetRowsAndFallsBackToUnknownDevice) {
     VendorInformation info;
     const char* text;
   } cases[] = {
-      {{VEK_MAKER_PCI_VENDOR_ID, 0x100E, 0x7A1E, 0x0001, 2}, "Gelda Gigabit Desktop Adapter"},
-      {{VEK_MAKER_PCI_VENDOR_ID, 0x1011, 0x1111, 0x2222, 9}, "Gelda Gigabit Fibre Server Adapter"},
-      {{VEK_MAKER_PCI_VENDOR_ID, 0x1000, 0, 0, 0}, "Unknown Device"},
+      {{VEK_MAKER_PCI_VENDOR_ID, 0x100E, 0x7A1E, 0x0001, 2}, "Gelda ga04 gigabit copper adapter"},
+      {{VEK_MAKER_PCI_VENDOR_ID, 0x1011, 0x1111, 0x2222, 9}, "Gelda ga04 gigabit fibre adapter"},
+      {{VEK_MAKER_PCI_VENDOR_ID, 0x1002, 0, 0, 0}, "Unknown Device"},
       {{0x1234, 0x100E, 0, 0, 0}, "Unknown Device"},
   };
   for (Case& c : cases) {
@@ -295,8 +295,8 @@ TEST_F(RegistryTest, BrandingFindsThePresetRowsAndFallsBackToUnknownDevice) {
   struct AtCase {
     DeviceLocation at;
     const char* text;
-  } locations[] = {{Location(2, 0, 0), "Gelda Gigabit Desktop Adapter"},
-                   {Location(2, 4, 1), "Gelda Gigabit Dual Port Adapter"}};
+  } locations[] = {{Location(2, 0, 0), "Gelda ga04 gigabit copper adapter"},
+                   {Location(2, 4, 1), "Gelda ga06 gigabit copper adapter"}};
   for (AtCase& c : locations) {
     char text[80];
     uint32_t size = sizeof(text);
@@ -305,8 +305,38 @@ TEST_F(RegistryTest, BrandingFindsThePresetRowsAndFallsBackToUnknownDevice) {
   }
 }
 
+// Every device id that recognition accepts brands as the family's own: the
+// ids come from the module's recognition entry itself, not from a copy of
+// its table.
+TEST(BrandingTest, EveryRecognisedDeviceIdHasARowOfItsOwn) {
+  const ModuleInterface& entries = *_VekGetModuleEntries(0);
+  std::vector<uint16_t> recognised;
+  for (uint32_t device = 0; device <= 0xFFFF; ++device) {
+    VendorInformation info = {VEK_MAKER_PCI_VENDOR_ID, static_cast<uint16_t>(device), 0x1234,
+                              0x5678, 3};
+    if (entries.IsSupportedDeviceFromVendorInfo(&info)) recognised.push_back(info.DeviceId);
+  }
+  ASSERT_FALSE(recognised.empty());
+  for (uint16_t device : recognised) {
+    VendorInformation info = {VEK_MAKER_PCI_VENDOR_ID, device, 0x1234, 0x5678, 3};
+    char text[80] = {};
+    uint32_t size = sizeof(text);
+    ASSERT_EQ(entries.GetDeviceBrandingStringFromVendorInfo(&info, text, &size), VEK_SUCCESS);
+    EXPECT_STRNE(text, "Unknown Device") << std::hex << device;
+    EXPECT_EQ(strncmp(text, "Gelda ", 6), 0) << text;
+  }
+  // The fallback still answers for what the module does not know.
+  for (VendorInformation info : {VendorInformation{VEK_MAKER_PCI_VENDOR_ID, 0x1002, 0, 0, 0},
+                                 VendorInformation{0x1234, 0x100E, 0, 0, 0}}) {
+    char text[80] = {};
+    uint32_t size = sizeof(text);
+    ASSERT_EQ(entries.GetDeviceBrandingStringFromVendorInfo(&info, text, &size), VEK_SUCCESS);
+    EXPECT_STREQ(text, "Unknown Device");
+  }
+}
+
 TEST_F(RegistryTest, AShortBrandingBufferGetsTheCutTextAndTheFullLength) {
-  VendorInformation info = {VEK_MAKER_PCI_VENDOR_ID, 0x1000, 0, 0, 0};
+  VendorInformation info = {VEK_MAKER_PCI_VENDOR_ID, 0x1002, 0, 0, 0};
   const std::string full = "Unknown Device";
   struct Case {
     uint32_t size;

@@ -14,10 +14,10 @@ class RegistersTest : public GeldaTest {
   }
   // A member-3 board (0x1001) at 02:08.0 and a member-6 board (0x1008) at
   // 02:09.0, both with the copper PHY.
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec three = Preset("ga04-copper", 2, 8);
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard three = Preset("ga04-copper", 2, 8);
     three.deviceId = 0x1001;
-    emu::GeldaSpec six = Preset("ga04-copper", 2, 9);
+    emu::GeldaBoard six = Preset("ga04-copper", 2, 9);
     six.deviceId = 0x1008;
     return {three, six};
   }

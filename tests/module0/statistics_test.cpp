@@ -10,8 +10,8 @@ namespace {
 
 class StatisticsTest : public GeldaTest {
  public:
-  std::vector<emu::GeldaSpec> Extra() const override {
-    emu::GeldaSpec spec = Preset("ga09-copper", 2, 3);
+  std::vector<emu::GeldaBoard> Extra() const override {
+    emu::GeldaBoard spec = Preset("ga09-copper", 2, 3);
     spec.generation.firmware = true;
     spec.generation.firmwareMode = 0x8004;  // valid, mode 2
     return {spec};

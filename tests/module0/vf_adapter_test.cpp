@@ -20,7 +20,7 @@ constexpr uint32_t kFlags = VEK_ADAPTER_INIT_TX_RX | VEK_ADAPTER_INIT_NVM;
 class VfAdapterTest : public GeldaTest {
  public:
   std::vector<std::string> Settings() const override { return {"nic.gelda=ga16-copper@02:00.0"}; }
-  std::vector<emu::GeldaSpec> Extra() const override { return {Preset("ga04-copper", 3, 0)}; }
+  std::vector<emu::GeldaBoard> Extra() const override { return {Preset("ga04-copper", 3, 0)}; }
   bool Helper() const override { return true; }
 
   void SetUp() override {
@@ -102,7 +102,7 @@ TEST_F(VfAdapterTest, AVirtualLocationIsDescribedFromTheParentsCapability) {
   EXPECT_EQ(uint32_t{device.Tag}, 0xA55A5AA5u);  // (a packed record: fields by value)
   EXPECT_EQ(uint16_t{device.DeviceId}, 0x10CA);
   EXPECT_EQ(uint16_t{device.VendorId}, emu::kGeldaVendorId);
-  EXPECT_EQ(uint16_t{device.SubsystemId}, dev->spec.subsystem);
+  EXPECT_EQ(uint16_t{device.SubsystemId}, dev->board.subsystem);
   EXPECT_EQ(uint32_t{device.BaseClass}, 2u);
   EXPECT_EQ(uint32_t{device.ResourceCount}, 2u);
   EXPECT_EQ(memcmp(&device.Location, &locations[2], sizeof(DeviceLocation)), 0);

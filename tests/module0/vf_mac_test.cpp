@@ -120,7 +120,7 @@ TEST_F(VfMacTest, AStuckResetIndicationFailsTheReset) {
   EXPECT_EQ(vf.mbx_timeout, 0u);  // never armed
 }
 
-TEST_F(VfMacTest, ARefusedAddressFallsBackToThePermanentOne) {
+TEST_F(VfMacTest, ARefusedAddressFallsBackToThePermanentOneAndIsReported) {
   vf.mbx_timeout = 2000;
   const uint8_t perm[6] = {2, 0, 0, 0, 0, 1};
   uint8_t wanted[6] = {2, 9, 8, 7, 6, 5};
@@ -131,16 +131,16 @@ TEST_F(VfMacTest, ARefusedAddressFallsBackToThePermanentOne) {
     };
     memcpy(vf.mac_addr, wanted, 6);
     sent.clear();
-    EXPECT_EQ(gelda_rar_set(&vf, wanted, 0), GELDA_SUCCESS);
+    EXPECT_EQ(gelda_rar_set(&vf, wanted, 0), refuse ? GELDA_ERR_MAC_INIT : GELDA_SUCCESS);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][0], 2u);
     EXPECT_EQ(memcmp(reinterpret_cast<const uint8_t*>(sent[0].data()) + 4, wanted, 6), 0);
     EXPECT_EQ(sent[0][2] >> 16, 0u);  // bytes 10-11 zero
     EXPECT_EQ(memcmp(vf.mac_addr, refuse ? perm : wanted, 6), 0) << refuse;
   }
-  // A dead mailbox is not reported.
+  // A dead mailbox sets nothing and says so.
   vf.mbx_timeout = 0;
-  EXPECT_EQ(gelda_rar_set_vf(&vf, wanted, 0), GELDA_SUCCESS);
+  EXPECT_EQ(gelda_rar_set_vf(&vf, wanted, 0), GELDA_ERR_MBX);
 }
 
 TEST_F(VfMacTest, TheMulticastListSendsAtMostThirtyHashes) {

@@ -254,12 +254,14 @@ TEST_F(VfEnableTest, EnablingProgramsTheCapabilityOnceAndTheAddressesEveryTime) 
   EXPECT_EQ(Config(0x14), 0u);
 }
 
-TEST_F(VfTest, WithoutTheCapabilityEnablingDoesNothing) {
+TEST_F(VfTest, WithoutTheCapabilityEnablingDoesNothingAndSaysSo) {
   dev->function->Set32(0x160, 0);  // no SR-IOV capability where it is looked for
   size_t blocks = Blocks::Live().size();
-  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 2, 1), VEK_SUCCESS);
+  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 2, 1), VEK_ADAPTER_FEATURE_NOT_SUPPORTED);
   EXPECT_EQ(dev->Peek(0x5B00) & 1, 0u);
   EXPECT_EQ(Blocks::Live().size(), blocks);  // the work buffer went back
+  // Nothing to disable is no failure.
+  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 2, 0), VEK_SUCCESS);
 }
 
 }  // namespace

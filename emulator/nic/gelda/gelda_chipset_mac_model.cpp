@@ -23,7 +23,7 @@ bool GeldaChipsetMac::Write(uint32_t offset, uint32_t value) {
 
 void AttachGeldaChipsetMac(GeldaDevice& device) {
   auto model = std::make_shared<GeldaChipsetMac>(device);
-  switch (device.spec.deviceId) {
+  switch (device.board.deviceId) {
     case 0x1502:  // vrk2lan: the shared entries
     case 0x1503:
       model->heldBase = 0x5430;

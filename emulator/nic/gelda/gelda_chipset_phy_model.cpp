@@ -40,9 +40,9 @@ bool IsEmiPhy(uint32_t id) { return (id >> 16) == 0x0154 || (id >> 16) == 0x004D
 
 GeldaChipsetPhy::GeldaChipsetPhy(GeldaDevice& device)
     : device_(device),
-      primaryAtOne_(device.spec.phyId >> 16 == 0x02A8 || device.spec.phyId >> 16 == 0x0013 ||
-                    device.spec.phyId >> 16 == 0x0141),
-      emiPhy_(IsEmiPhy(device.spec.phyId)) {}
+      primaryAtOne_(device.board.phyId >> 16 == 0x02A8 || device.board.phyId >> 16 == 0x0013 ||
+                    device.board.phyId >> 16 == 0x0141),
+      emiPhy_(IsEmiPhy(device.board.phyId)) {}
 
 uint64_t GeldaChipsetPhy::Now() const { return device_.registers().clock().NowNs(); }
 
@@ -243,7 +243,7 @@ void AttachGeldaChipsetPhy(GeldaDevice& device) {
   device.mdic.faults.absentIsError = true;
   if (device.phy == nullptr) return;
   // The ga37 PHYs are 10/100 parts.
-  uint32_t id = device.spec.phyId & 0xFFFFFFF0u;
+  uint32_t id = device.board.phyId & 0xFFFFFFF0u;
   if (id == 0x001378E0 || id == 0x02A80310 || id == 0x02A80320 || id == 0x02A80330) {
     device.phy->gigabit = false;
   }

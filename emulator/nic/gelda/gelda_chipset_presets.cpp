@@ -23,7 +23,7 @@ const ChipsetPreset kPresets[] = {
 }  // namespace
 
 std::vector<uint16_t> GeldaChipsetNvmImage(unsigned hardwareType) {
-  GeldaNvmImageSpec spec;
+  GeldaNvmImageFields spec;
   spec.words = 2048;
   std::vector<uint16_t> image = BuildGeldaNvmImage(spec);
   image[0x13] = static_cast<uint16_t>((image[0x13] & 0x3FFF) | 0x8000);
@@ -45,10 +45,10 @@ const std::vector<std::string>& GeldaChipsetPresetNames() {
   return kNames;
 }
 
-bool GeldaChipsetPreset(const std::string& name, GeldaSpec* spec) {
+bool GeldaChipsetPreset(const std::string& name, GeldaBoard* spec) {
   for (const ChipsetPreset& preset : kPresets) {
     if (name != preset.name) continue;
-    GeldaSpec s;
+    GeldaBoard s;
     s.name = name;
     s.address = {0, 0, 0x19, 0};
     s.deviceId = preset.deviceId;

@@ -99,7 +99,7 @@ class GeldaRegisters : public RegisterBlock {
   void Reset() override { PowerOn(); }
 
   bool InFlashWindow(uint64_t offset) const {
-    return device_.chipsetFlash != nullptr && device_.spec.flashInRegisters &&
+    return device_.chipsetFlash != nullptr && device_.board.flashInRegisters &&
            offset >= kFlashWindow && offset < kFlashWindow + GeldaChipsetFlash::kWindowBytes;
   }
 
@@ -138,12 +138,12 @@ class GeldaRegisters : public RegisterBlock {
   VirtualClock& Clock() const { return device_.registers().clock(); }
 
   uint32_t Status() const {
-    uint32_t status = (device_.spec.address.function & 3u) << 2;
-    status |= device_.spec.statusBusBits & 0xF800;
+    uint32_t status = (device_.board.address.function & 3u) << 2;
+    status |= device_.board.statusBusBits & 0xF800;
     if ((Get(kCtrl) & kCtrlMasterDisable) == 0 || Clock().NowNs() < masterIdleAtNs_) {
       status |= 1u << 19;
     }
-    if (device_.spec.media == GeldaMedia::kCopper) {
+    if (device_.board.media == GeldaMedia::kCopper) {
       if (device_.phy == nullptr) return status;
       PhyLinkState link = device_.phy->Link();
       if (!link.up) return status;
@@ -167,22 +167,22 @@ class GeldaRegisters : public RegisterBlock {
     if (device_.microwire != nullptr) out = device_.microwire->DataOut();
     if (device_.spi != nullptr) out = device_.spi->DataOut();
     if (out) value |= kEecdDataOut;
-    value |= kEecdPresent | device_.spec.eecdStraps;
+    value |= kEecdPresent | device_.board.eecdStraps;
     if (!device_.eecdPresent) value &= ~kEecdPresent;
     if (device_.eecdSizeCheck) value |= 1u << 13;
-    if (device_.chipsetFlash != nullptr && device_.spec.eecBank) {
+    if (device_.chipsetFlash != nullptr && device_.board.eecBank) {
       value |= kEecdBit9;
       if (device_.ValidChipsetBank() == 1) value |= 1u << 22;
     }
     // The automatic NVM read runs after a device reset: not done during it.
-    if ((device_.spec.autoReadDone && !resetting_) || device_.spec.eecdSizeStrap) {
+    if ((device_.board.autoReadDone && !resetting_) || device_.board.eecdSizeStrap) {
       value |= kEecdBit9;
     }
     return value;
   }
 
   void DrivePins(uint32_t eecd) {
-    bool granted = !device_.spec.eecdGrant || device_.eecdGrant.Granted();
+    bool granted = !device_.board.eecdGrant || device_.eecdGrant.Granted();
     bool sk = granted && (eecd & 0x1) != 0;
     bool cs = granted && (eecd & 0x2) != 0;
     bool di = granted && (eecd & 0x4) != 0;
@@ -199,7 +199,9 @@ class GeldaRegisters : public RegisterBlock {
     uint32_t value = (Get(kMdic) & 0x0C000000) | engine.Phy() << 21 | engine.Register() << 16;
     if (ready) {
       value |= 1u << 28;
-      if (engine.Error()) value |= 1u << 30;
+      const std::set<unsigned>& failing =
+          mdicWrite_ ? device_.mdicFailingWrites : device_.mdicFailingReads;
+      if (engine.Error() || failing.count(engine.Register()) != 0) value |= 1u << 30;
       value |= engine.Data();
     }
     return value;
@@ -209,6 +211,7 @@ class GeldaRegisters : public RegisterBlock {
     uint32_t op = (value >> 26) & 3;
     if (op != 1 && op != 2) return;
     mdicStarted_ = true;
+    mdicWrite_ = op == 1;
     device_.mdic.Start(op == 1 ? MdioOp::kWrite22 : MdioOp::kRead22, (value >> 21) & 31,
                        (value >> 16) & 31, static_cast<uint16_t>(value));
   }
@@ -274,7 +277,7 @@ class GeldaRegisters : public RegisterBlock {
       case kCtrl:
       case kCtrlAlias: {
         uint32_t ctrl = Get(kCtrl);
-        if (device_.spec.media == GeldaMedia::kFiber) {
+        if (device_.board.media == GeldaMedia::kFiber) {
           ctrl &= ~kCtrlSignalDetect;
           if (device_.serialPartner != SerialPartner::kNothing) ctrl |= kCtrlSignalDetect;
         }
@@ -316,7 +319,7 @@ class GeldaRegisters : public RegisterBlock {
       case kImc:
         return 0;
       case kRxcw: {
-        if (device_.spec.media == GeldaMedia::kCopper) return Get(kRxcw);
+        if (device_.board.media == GeldaMedia::kCopper) return Get(kRxcw);
         uint32_t value = 0;
         if (device_.serialPartner != SerialPartner::kNothing) value |= 1u << 30;
         if (device_.serialPartner == SerialPartner::kNegotiates && !SerialAutonegDone()) {
@@ -487,6 +490,7 @@ class GeldaRegisters : public RegisterBlock {
   std::vector<uint32_t> defaults_;
   uint16_t interconnect_[32] = {};
   bool mdicStarted_ = false;
+  bool mdicWrite_ = false;
   uint32_t i2cPollsLeft_ = 0;
   bool lastIcrLink_ = false;
   bool resetting_ = false;
@@ -495,78 +499,79 @@ class GeldaRegisters : public RegisterBlock {
   uint64_t masterIdleAtNs_ = 0;
 };
 
-GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
-    : spec(s),
+GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaBoard& s)
+    : board(s),
       nvm(s.nvm.empty() ? 64 : static_cast<uint32_t>(s.nvm.size())),
       eerd(platform.clock, nvm, false),
       mdic(platform.clock, mdio) {
-  if (!spec.nvm.empty()) nvm.words = spec.nvm;
+  if (!board.nvm.empty()) nvm.words = board.nvm;
   NicFunctionSpec function_spec;
-  function_spec.address = spec.address;
+  function_spec.address = board.address;
   function_spec.vendor = kGeldaVendorId;
-  function_spec.device = spec.deviceId;
-  function_spec.subsystemVendor = spec.subsystemVendor;
-  function_spec.subsystem = spec.subsystem;
-  function_spec.revision = spec.revision;
-  function_spec.multiFunction = spec.multiFunction;
-  function_spec.memoryBase = spec.memoryBase;
+  function_spec.device = board.deviceId;
+  function_spec.subsystemVendor = board.subsystemVendor;
+  function_spec.subsystem = board.subsystem;
+  function_spec.revision = board.revision;
+  function_spec.multiFunction = board.multiFunction;
+  function_spec.memoryBase = board.memoryBase;
   function_spec.memorySize = kGeldaRegisterBytes;
-  function_spec.ioSize = spec.ioSize;
-  if (spec.chipset) {
-    chipsetFlash = std::make_shared<GeldaChipsetFlash>(platform, spec.gbeBase, spec.gbeSize,
-                                                       spec.flashInRegisters);
-    if (!spec.flashInRegisters) {
+  function_spec.ioSize = board.ioSize;
+  if (board.chipset) {
+    chipsetFlash = std::make_shared<GeldaChipsetFlash>(platform, board.gbeBase, board.gbeSize,
+                                                       board.flashInRegisters);
+    if (!board.flashInRegisters) {
       function_spec.secondModel = chipsetFlash;
       function_spec.secondSize = 0x1000;
     }
     // The image in its bank, the other bank erased.
-    for (uint32_t i = 0; i < spec.gbeSize; ++i) chipsetFlash->SetByte(i, 0xFF);
-    for (uint32_t w = 0; w < spec.nvm.size() && w < spec.gbeSize / 4; ++w) {
-      chipsetFlash->SetBankWord(spec.nvmBank, w, spec.nvm[w]);
+    for (uint32_t i = 0; i < board.gbeSize; ++i) chipsetFlash->SetByte(i, 0xFF);
+    for (uint32_t w = 0; w < board.nvm.size() && w < board.gbeSize / 4; ++w) {
+      chipsetFlash->SetBankWord(board.nvmBank, w, board.nvm[w]);
     }
   }
-  if (spec.onboardFlashSectorErase != 0) {
+  if (board.onboardFlashSectorErase != 0) {
     onboardFlash =
-        std::make_shared<GeldaOnboardFlash>(spec.onboardFlashBytes, spec.onboardFlashSectorErase);
+        std::make_shared<GeldaOnboardFlash>(board.onboardFlashBytes, board.onboardFlashSectorErase);
     function_spec.secondModel = onboardFlash;
-    function_spec.secondSize = spec.onboardFlashBytes;
+    function_spec.secondSize = board.onboardFlashBytes;
   }
-  if (spec.csrWindow) {
+  if (board.csrWindow) {
     function_spec.csrAddressOffset = 38 * 4;
     function_spec.csrDataOffset = 39 * 4;
     function_spec.csrEnableMask = 0x80000000;
   }
-  if (spec.sriov) {
+  if (board.sriov) {
     function_spec.memory32 = true;
-    if (function_spec.memoryBase == 0) function_spec.memoryBase = ExtraMemoryBarBase(spec.address);
+    if (function_spec.memoryBase == 0) function_spec.memoryBase = ExtraMemoryBarBase(board.address);
   }
   function = AddNicFunction(platform, function_spec);
-  if (spec.sriov) {
+  if (board.sriov) {
     // BAR 1: the memory the VFs' windows are carved from.
     uint32_t vfMemory = static_cast<uint32_t>(function->MemoryBase()) + kGeldaVfMemoryOffset;
     function->SetBar(1, vfMemory, kGeldaVfMemoryBytes);
     function->SetWritable(0x14, 4, ~(kGeldaVfMemoryBytes - 1));
   }
-  if (spec.chipset) {
-    function->Set32(51 * 4, (function->Get32(51 * 4) & ~3u) | (spec.powerState & 3));
+  if (board.chipset) {
+    function->Set32(51 * 4, (function->Get32(51 * 4) & ~3u) | (board.powerState & 3));
   }
 
-  if (spec.nvmKind == GeldaNvmKind::kMicrowire) {
-    microwire = std::make_unique<MicrowireEeprom>(platform.clock, nvm, spec.nvmAddressBits);
+  if (board.nvmKind == GeldaNvmKind::kMicrowire) {
+    microwire = std::make_unique<MicrowireEeprom>(platform.clock, nvm, board.nvmAddressBits);
   } else {
-    spi = std::make_unique<SpiEeprom>(platform.clock, nvm, spec.nvmAddressBits, spec.spiPageBytes);
+    spi =
+        std::make_unique<SpiEeprom>(platform.clock, nvm, board.nvmAddressBits, board.spiPageBytes);
   }
   eerd.doneNs = 10000;
 
-  if (spec.phyId != 0 || spec.phyAnswers) {
-    if (spec.media == GeldaMedia::kCopper || spec.phyId == 0) {
-      phy = std::make_shared<Clause22Phy>(platform.clock, spec.phyId);
-      phy->gigabit = spec.media == GeldaMedia::kCopper;
+  if (board.phyId != 0 || board.phyAnswers) {
+    if (board.media == GeldaMedia::kCopper || board.phyId == 0) {
+      phy = std::make_shared<Clause22Phy>(platform.clock, board.phyId);
+      phy->gigabit = board.media == GeldaMedia::kCopper;
       // The m88-style vendor registers: 17 the resolved status, 30 the
       // register that 29 selects.
       phy->readHook = [this](Clause22Phy& p, unsigned page, unsigned reg, uint16_t* value) {
         (void)page;
-        if (reg == 17 && spec.phyId != 0) {
+        if (reg == 17 && board.phyId != 0) {
           PhyLinkState link = p.Link();
           uint16_t v = 0;
           if (link.up) {
@@ -593,7 +598,7 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
         // The software reset of this PHY commits the control bits written
         // with it (speed, duplex, negotiation) rather than restoring the
         // power-on values.
-        if (reg == 0 && (value & 0x8000) != 0 && spec.phyId != 0) {
+        if (reg == 0 && (value & 0x8000) != 0 && board.phyId != 0) {
           ++phySoftResets;
           p.Write22(0, static_cast<uint16_t>((value & ~0x8000u) | 0x0200));
           return true;
@@ -602,22 +607,22 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
           phyIndexed[p.Stored(29)] = value;
           return true;
         }
-        return reg == 17 && spec.phyId != 0;
+        return reg == 17 && board.phyId != 0;
       };
-      mdio.Attach(spec.phyAddress, phy);
+      mdio.Attach(board.phyAddress, phy);
     }
   }
 
   block_ = std::make_shared<GeldaRegisters>(*this);
   registers().Add(0, kGeldaRegisterBytes, block_, "gelda");
-  block_->SetDefault(kLedControl, spec.ledDefault);
-  block_->SetDefault(kPba, spec.pbaDefault);
-  block_->SetDefault(kCtrl, spec.media == GeldaMedia::kCopper ? 0x00000040 : 0);
+  block_->SetDefault(kLedControl, board.ledDefault);
+  block_->SetDefault(kPba, board.pbaDefault);
+  block_->SetDefault(kCtrl, board.media == GeldaMedia::kCopper ? 0x00000040 : 0);
   AttachGeldaGeneration(*this);
   if (onboardFlash != nullptr) AttachGeldaOnboardFlash(*this, onboardFlash);
   // Banks of gbeSize / 4 words: ((bits 1-5) + 1) KiB words.
-  if (spec.chipset && spec.flashInRegisters) {
-    block_->SetDefault(kStrap, ((spec.gbeSize / 4 / 1024 - 1) & 0x1F) << 1);
+  if (board.chipset && board.flashInRegisters) {
+    block_->SetDefault(kStrap, ((board.gbeSize / 4 / 1024 - 1) & 0x1F) << 1);
   }
   block_->PowerOn();
 }
@@ -647,7 +652,7 @@ void GeldaDevice::SetDefault(uint32_t offset, uint32_t value) {
 }
 
 bool GeldaDevice::LinkUp() const {
-  if (spec.media == GeldaMedia::kCopper) return phy != nullptr && phy->Link().up;
+  if (board.media == GeldaMedia::kCopper) return phy != nullptr && phy->Link().up;
   return block_->SerialLinkUp();
 }
 
@@ -655,19 +660,19 @@ void GeldaDevice::LoadReceiveAddress() {
   uint16_t word[3];
   for (uint32_t i = 0; i < 3; ++i) word[i] = i < nvm.Size() ? nvm.words[i] : 0xFFFF;
   // A second port answers with bit 0 of the address's last byte flipped.
-  if ((spec.address.function & 1) != 0) word[2] ^= 0x0100;
-  block_->Set(spec.receiveAddressBase, static_cast<uint32_t>(word[1]) << 16 | word[0]);
-  block_->Set(spec.receiveAddressBase + 4, word[2] | 0x80000000u);
+  if ((board.address.function & 1) != 0) word[2] ^= 0x0100;
+  block_->Set(board.receiveAddressBase, static_cast<uint32_t>(word[1]) << 16 | word[0]);
+  block_->Set(board.receiveAddressBase + 4, word[2] | 0x80000000u);
 }
 
-std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec) {
-  auto device = std::make_shared<GeldaDevice>(platform, spec);
+std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaBoard& board) {
+  auto device = std::make_shared<GeldaDevice>(platform, board);
   AttachGeldaDmaModel(*device, platform);
   AttachGeldaTimesyncModel(*device, platform);
-  if (spec.sriov) device->vfs = AttachGeldaVfs(platform, *device);
+  if (board.sriov) device->vfs = AttachGeldaVfs(platform, *device);
   char name[32];
-  snprintf(name, sizeof(name), "gelda:%02x:%02x.%x", spec.address.bus, spec.address.device,
-           spec.address.function);
+  snprintf(name, sizeof(name), "gelda:%02x:%02x.%x", board.address.bus, board.address.device,
+           board.address.function);
   platform.SetComponent(name, device);
   return device;
 }

@@ -5,7 +5,7 @@
 // an I/O BAR of 8 ports (address register at +0, data at +4, onto the same
 // register file), the command register's decoding, the header's
 // multi-function bit, revision and subsystem ids, the power-management
-// control dword 51, and where the spec asks for it the CSR window in
+// control dword 51, and on the boards that have it the CSR window in
 // configuration dwords 38 (address, bit 31 enables) and 39 (data).
 //
 // The register file is storage by default; the registers below behave:
@@ -17,10 +17,10 @@
 //     status fall after masterIdleUs.
 //   0x0008 STATUS: link, speed and duplex from the PHY or the serial link,
 //     the LAN function from the PCI function number, PCI-X bits 11-15 from
-//     the spec, bit 19 bus master requests pending.
+//     the board, bit 19 bus master requests pending.
 //   0x0010 EECD: the EEPROM pins (clock, select, data in; data out read
 //     back) behind request (bit 6) and grant (bit 7); bit 8 present, bit 9
-//     the size strap (or, where the spec says so, automatic read done, which
+//     the size strap (or, on boards with autoReadDone, automatic read done, which
 //     reads clear while a device reset runs).
 //   0x0014 EERD: start, done after a virtual delay, data in bits 16-31.
 //   0x0018 CTRL_EXT: bit 13 reloads RAR0 from the NVM.
@@ -72,7 +72,7 @@ enum class GeldaNvmKind { kMicrowire, kSpi };
 // What the partner of a fibre or SerDes link sends.
 enum class SerialPartner { kNegotiates, kForced, kNothing };
 
-struct GeldaSpec {
+struct GeldaBoard {
   std::string name;  // the preset's name
   PciAddress address = {0, 2, 0, 0};
   uint16_t deviceId = 0x100E;
@@ -163,17 +163,17 @@ class GeldaVfFunctions;
 
 class GeldaDevice {
  public:
-  GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec);
+  GeldaDevice(EmulatedPlatform& platform, const GeldaBoard& spec);
   ~GeldaDevice();
 
-  GeldaSpec spec;
+  GeldaBoard board;
   std::shared_ptr<NicFunction> function;
   RegisterFile& registers() const { return *function->registers; }
   // The register's held value, without side effects or logging.
   uint32_t Peek(uint32_t offset) const;
   void Poke(uint32_t offset, uint32_t value);
 
-  // The virtual functions (null without spec.sriov).
+  // The virtual functions (null without board.sriov).
   std::shared_ptr<GeldaVfFunctions> vfs;
 
   // The chipset family's flash-controller window (null on the others).
@@ -243,6 +243,11 @@ class GeldaDevice {
   unsigned phyResets = 0;      // pulses of the PHY reset line
   unsigned phySoftResets = 0;  // control writes with the reset bit
 
+  // MDI transactions on these PHY register numbers (0-31) end with the
+  // error bit, reads and writes apart; the PHY itself is not reached any
+  // differently.
+  std::set<unsigned> mdicFailingReads;
+  std::set<unsigned> mdicFailingWrites;
   // Faults: bits that read stuck at a value, registers that read all ones.
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> stuckBits;  // offset -> mask, value
   std::set<uint32_t> allOnes;
@@ -275,6 +280,6 @@ class GeldaDevice {
 };
 
 // Builds the controller into the platform.
-std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaSpec& spec);
+std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaBoard& spec);
 
 }  // namespace emu

@@ -97,7 +97,7 @@ bool GeldaDmaModel::Write(uint32_t offset, uint32_t value) {
   if (offset == kPba) {
     // The receive share is written; the transmit share is what is left of
     // the packet buffer.
-    uint32_t total = (device_.spec.pbaDefault >> 16) + (device_.spec.pbaDefault & 0xFFFF);
+    uint32_t total = (device_.board.pbaDefault >> 16) + (device_.board.pbaDefault & 0xFFFF);
     uint32_t receive = value & 0xFFFF;
     device_.Poke(kPba, (receive < total ? total - receive : 0) << 16 | receive);
     return true;

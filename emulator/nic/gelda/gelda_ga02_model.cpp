@@ -24,7 +24,7 @@ bool GeldaGa02Model::Read(uint32_t offset, uint32_t* value) {
   if ((ctrl & kMdioDataOut) == 0) {
     ctrl = decoder.Data() ? ctrl | kMdioData : ctrl & ~kMdioData;
   }
-  if (device_.spec.media == GeldaMedia::kFiber) ctrl ^= kSignalDetect;
+  if (device_.board.media == GeldaMedia::kFiber) ctrl ^= kSignalDetect;
   *value = ctrl;
   return true;
 }

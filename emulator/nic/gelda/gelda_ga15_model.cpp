@@ -90,7 +90,7 @@ bool GeldaGa15Model::Write(uint32_t offset, uint32_t value) {
 }
 
 void AttachGa15Model(GeldaDevice& device) {
-  const GeldaGeneration& generation = device.spec.generation;
+  const GeldaGeneration& generation = device.board.generation;
   device.behaviours.push_back(std::make_shared<GeldaSwFwSync>(device));
   device.behaviours.push_back(std::make_shared<GeldaConfigDone>(device));
   auto model = std::make_shared<GeldaGa15Model>(device);

@@ -24,7 +24,7 @@ bool GeldaGa20Model::Read(uint32_t offset, uint32_t* value) {
   switch (offset) {
     case kEecd: {
       uint32_t v = device_.CommonRead(kEecd);
-      if (device_.spec.generation.flash) v |= kEecdFlashPresent;
+      if (device_.board.generation.flash) v |= kEecdFlashPresent;
       if (activeBank1) v |= kEecdActiveBank1;
       if (commitRunning_ && !commitNever && now >= commitDoneNs_) commitRunning_ = false;
       if (!commitRunning_) v |= kEecdFlashUpdateDone;
@@ -72,7 +72,7 @@ bool GeldaGa20Model::Write(uint32_t offset, uint32_t value) {
 }
 
 void GeldaGa20Model::PowerOn() {
-  const std::vector<uint32_t>& invm = device_.spec.generation.invm;
+  const std::vector<uint32_t>& invm = device_.board.generation.invm;
   for (size_t n = 0; n < invm.size() && n < 64; ++n) {
     device_.Poke(kInvm + 4 * static_cast<uint32_t>(n), invm[n]);
   }

@@ -17,7 +17,7 @@
 namespace emu {
 
 void AttachGeldaGeneration(GeldaDevice& device) {
-  const GeldaGeneration& generation = device.spec.generation;
+  const GeldaGeneration& generation = device.board.generation;
   if (generation.ctrlExt != 0) device.SetDefault(0x0018, generation.ctrlExt);
   if (generation.mdicnfg != 0) device.SetDefault(0x0E04, generation.mdicnfg);
   switch (generation.family) {
@@ -45,7 +45,7 @@ void AttachGeldaGeneration(GeldaDevice& device) {
     default:
       break;
   }
-  if (device.spec.chipset) {
+  if (device.board.chipset) {
     AttachGeldaChipsetMac(device);
     AttachGeldaChipsetPhy(device);
   }

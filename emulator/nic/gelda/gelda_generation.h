@@ -62,7 +62,7 @@ struct GeldaGeneration {
   std::vector<uint32_t> invm;
 };
 
-// Adds the behaviours of device.spec.generation to the device.
+// Adds the behaviours of device.board.generation to the device.
 void AttachGeldaGeneration(GeldaDevice& device);
 
 }  // namespace emu

@@ -7,12 +7,12 @@ namespace emu {
 namespace {
 
 std::vector<uint16_t> Image(uint32_t words) {
-  GeldaNvmImageSpec image;
+  GeldaNvmImageFields image;
   image.words = words;
   return BuildGeldaNvmImage(image);
 }
 
-void Ga01(GeldaSpec& s, uint8_t revision) {
+void Ga01(GeldaBoard& s, uint8_t revision) {
   s.deviceId = 0x1000;
   s.revision = revision;
   s.media = GeldaMedia::kFiber;
@@ -24,7 +24,7 @@ void Ga01(GeldaSpec& s, uint8_t revision) {
   s.generation.family = GeldaFamily::kGa01;
 }
 
-void Ga02(GeldaSpec& s, uint16_t device, uint32_t phyId) {
+void Ga02(GeldaBoard& s, uint16_t device, uint32_t phyId) {
   s.deviceId = device;
   s.revision = 1;
   s.nvm = Image(64);
@@ -39,7 +39,7 @@ void Ga02(GeldaSpec& s, uint16_t device, uint32_t phyId) {
 
 // The ga35 PHY; Microwire (64 or 256 words by strap) or SPI with the size
 // in word 0x12.
-void Ga07(GeldaSpec& s, uint16_t device, bool spi, bool large) {
+void Ga07(GeldaBoard& s, uint16_t device, bool spi, bool large) {
   s.deviceId = device;
   s.revision = 1;
   s.phyId = 0x02A80380;
@@ -61,7 +61,7 @@ void Ga07(GeldaSpec& s, uint16_t device, bool spi, bool large) {
 
 // ga09 and its second member on an SPI EEPROM (size in EECD bits 11-14);
 // ga11 to ga13 with the NVM in flash behind the word registers.
-void Ga09(GeldaSpec& s, uint16_t device, GeldaMedia media, uint32_t phyId) {
+void Ga09(GeldaBoard& s, uint16_t device, GeldaMedia media, uint32_t phyId) {
   s.deviceId = device;
   s.revision = 0;
   s.media = media;
@@ -83,7 +83,7 @@ void Ga09(GeldaSpec& s, uint16_t device, GeldaMedia media, uint32_t phyId) {
 
 // The ga33 PHY behind the interconnect, or the SerDes board; a 512-word
 // SPI EEPROM with 16-bit addressing.
-void Ga14lan(GeldaSpec& s, uint16_t device, uint32_t phyId) {
+void Ga14lan(GeldaBoard& s, uint16_t device, uint32_t phyId) {
   s.deviceId = device;
   s.revision = 0;
   s.phyId = phyId;
@@ -111,7 +111,7 @@ void FixSectionChecksums(std::vector<uint16_t>& image) {
 
 // The ga15 to ga19 controllers: a 512-word SPI EEPROM read through EERD,
 // the link mode strapped in CTRL_EXT bits 22-23.
-void Ga15(GeldaSpec& s, uint16_t device, uint32_t phyId, uint32_t linkMode) {
+void Ga15(GeldaBoard& s, uint16_t device, uint32_t phyId, uint32_t linkMode) {
   s.deviceId = device;
   s.revision = 1;
   s.phyId = phyId;
@@ -129,7 +129,7 @@ void Ga15(GeldaSpec& s, uint16_t device, uint32_t phyId, uint32_t linkMode) {
 // ga20 to ga22: a 1024-word shadow RAM over a flash, or the iNVM alone
 // (the MAC address, the LED word and a PLL word in word records between
 // records of other kinds).
-void Ga20(GeldaSpec& s, uint16_t device, bool flash) {
+void Ga20(GeldaBoard& s, uint16_t device, bool flash) {
   Ga15(s, device, 0x01410C00, 0);
   s.eecdStraps = 1u << 10 | 4u << 11;
   s.nvm = Image(1024);
@@ -158,8 +158,8 @@ const std::vector<std::string>& GeldaGenerationPresetNames() {
   return kNames;
 }
 
-bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec) {
-  GeldaSpec s;
+bool GeldaGenerationPreset(const std::string& name, GeldaBoard* spec) {
+  GeldaBoard s;
   s.name = name;
   if (name == "ga01-fiber-r2") {
     Ga01(s, 2);

@@ -46,7 +46,7 @@
 
 namespace emu {
 
-bool GeldaGenerationPreset(const std::string& name, GeldaSpec* spec);
+bool GeldaGenerationPreset(const std::string& name, GeldaBoard* spec);
 const std::vector<std::string>& GeldaGenerationPresetNames();
 
 }  // namespace emu

@@ -27,7 +27,7 @@ constexpr uint64_t kNever = ~0ull;
 }  // namespace
 
 GeldaHostInterface::GeldaHostInterface(GeldaDevice& device) : device_(device) {
-  device_.SetDefault(kFirmwareMode, device_.spec.generation.firmwareMode);
+  device_.SetDefault(kFirmwareMode, device_.board.generation.firmwareMode);
 }
 
 void GeldaHostInterface::PowerOn() {

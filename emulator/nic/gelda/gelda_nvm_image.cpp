@@ -9,7 +9,7 @@ void FixGeldaNvmChecksum(std::vector<uint16_t>& image) {
   image[0x3F] = static_cast<uint16_t>(0xBABA - sum);
 }
 
-std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageSpec& spec) {
+std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageFields& spec) {
   std::vector<uint16_t> image(spec.words < 0x40 ? 0x40 : spec.words, spec.fill);
   for (int i = 0; i < 3; ++i) {
     image[i] = static_cast<uint16_t>(spec.mac[2 * i] | spec.mac[2 * i + 1] << 8);

@@ -11,7 +11,7 @@
 
 namespace emu {
 
-struct GeldaNvmImageSpec {
+struct GeldaNvmImageFields {
   uint32_t words = 64;
   uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
   uint16_t led = 0x8911;
@@ -24,7 +24,7 @@ struct GeldaNvmImageSpec {
   uint16_t fill = 0xFFFF;
 };
 
-std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageSpec& spec = {});
+std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageFields& spec = {});
 // Rewrites word 0x3F so that words 0x00-0x3F sum to 0xBABA.
 void FixGeldaNvmChecksum(std::vector<uint16_t>& image);
 

@@ -80,7 +80,7 @@ bool GeldaPacketBufferModel::Write(uint32_t offset, uint32_t value) {
 }
 
 GeldaPacketBufferModel* AttachGeldaPacketBuffer(GeldaDevice& device) {
-  GeldaFamily family = device.spec.generation.family;
+  GeldaFamily family = device.board.generation.family;
   bool window = family != GeldaFamily::kGa20;
   bool cache = family == GeldaFamily::kGa15 || family == GeldaFamily::kGa20;
   auto model = std::make_shared<GeldaPacketBufferModel>(device, window, cache);

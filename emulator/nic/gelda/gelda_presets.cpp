@@ -14,7 +14,7 @@ namespace emu {
 namespace {
 
 std::vector<uint16_t> Image(uint32_t words, uint16_t serdesAmplitude = 0xFFFF) {
-  GeldaNvmImageSpec image;
+  GeldaNvmImageFields image;
   image.words = words;
   image.serdesAmplitude = serdesAmplitude;
   return BuildGeldaNvmImage(image);
@@ -33,8 +33,8 @@ const std::vector<std::string>& GeldaPresetNames() {
   return kNames;
 }
 
-bool GeldaPreset(const std::string& name, GeldaSpec* spec) {
-  GeldaSpec s;
+bool GeldaPreset(const std::string& name, GeldaBoard* spec) {
+  GeldaBoard s;
   s.name = name;
   if (name == "ga04-copper") {
     s.deviceId = 0x100E;
@@ -77,13 +77,13 @@ bool GeldaPreset(const std::string& name, GeldaSpec* spec) {
   return true;
 }
 
-bool ParseGeldaList(const std::string& text, std::vector<GeldaSpec>* specs, std::string* error) {
+bool ParseGeldaList(const std::string& text, std::vector<GeldaBoard>* specs, std::string* error) {
   specs->clear();
   if (text.empty() || text == "none") return true;
   for (const auto& item : SettingItems(text)) {
     const std::string& entry = item.first;
     size_t at = entry.find('@');
-    GeldaSpec spec;
+    GeldaBoard spec;
     if (!GeldaPreset(entry.substr(0, at), &spec)) {
       if (error != nullptr) *error = "nic.gelda: unknown preset \"" + entry.substr(0, at) + "\"";
       return false;
@@ -110,12 +110,12 @@ bool IsGeldaPartner(const std::string& text) {
 }
 
 void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::vector<GeldaSpec> specs;
+  std::vector<GeldaBoard> specs;
   // The settings were checked when they were set.
   if (!ParseGeldaList(settings.Get("nic.gelda"), &specs, nullptr)) return;
   std::string partner = settings.Get("nic.gelda_partner");
   uint64_t autonegMs = static_cast<uint64_t>(settings.Int("nic.gelda_autoneg_ms"));
-  for (const GeldaSpec& spec : specs) {
+  for (const GeldaBoard& spec : specs) {
     auto device = AddGeldaDevice(platform, spec);
     if (device->phy != nullptr) {
       device->phy->autonegNs = autonegMs * 1000000ull;

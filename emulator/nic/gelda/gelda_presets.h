@@ -21,15 +21,15 @@ namespace emu {
 
 class ScenarioSettings;
 
-// The preset's spec at the location; false for an unknown name.
-bool GeldaPreset(const std::string& name, GeldaSpec* spec);
+// The preset's board at the location; false for an unknown name.
+bool GeldaPreset(const std::string& name, GeldaBoard* spec);
 const std::vector<std::string>& GeldaPresetNames();
 
 // "nic.gelda": "PRESET@BB:DD.F;..." (a second port of a preset takes the
 // function number its location gives; a preset without a location sits at
 // its own). "none" or "" is an empty list. False, with the reason, for an
 // unknown preset or a malformed location.
-bool ParseGeldaList(const std::string& text, std::vector<GeldaSpec>* specs, std::string* error);
+bool ParseGeldaList(const std::string& text, std::vector<GeldaBoard>* specs, std::string* error);
 // A value of "nic.gelda_partner": negotiates, forced, never or none.
 bool IsGeldaPartner(const std::string& text);
 void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);

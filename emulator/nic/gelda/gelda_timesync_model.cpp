@@ -229,8 +229,8 @@ void AttachGeldaTimesyncModel(GeldaDevice& device, EmulatedPlatform& platform) {
   auto model = std::make_shared<GeldaTimesyncModel>(device, platform.clock);
   // The parts whose increment is a sign-magnitude rate, and the newest
   // ones, which adjust the time with one word.
-  GeldaFamily family = device.spec.generation.family;
-  uint16_t id = device.spec.deviceId;
+  GeldaFamily family = device.board.generation.family;
+  uint16_t id = device.board.deviceId;
   bool newer = family == GeldaFamily::kGa20 ||
                (family == GeldaFamily::kGa15 &&
                 (id == 0x1509 || id == 0x1521 || id == 0x1F40 || id == 0x1F45));

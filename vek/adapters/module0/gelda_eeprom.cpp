@@ -102,11 +102,12 @@ void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter) {
   info.SizeInWords = hw->nvm_word_size;
 }
 
+// Words that cannot be read verify nothing.
 bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
   uint16_t checksum = 0;
-  _VekGeldaCalculateEepromChecksum(handle, &checksum);
+  if (_VekGeldaCalculateEepromChecksum(handle, &checksum) != VEK_SUCCESS) return false;
   uint16_t stored = 0;
-  VekReadEeprom16(handle, kChecksumWord, &stored);
+  if (VekReadEeprom16(handle, kChecksumWord, &stored) != VEK_SUCCESS) return false;
   return checksum == stored;
 }
 
@@ -397,7 +398,7 @@ VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffs
 
 bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
   for (uint32_t i = 0; i < kEerdPolls; ++i) {
-    if ((_VekReadMacReg(handle, kEerd) & 0x2) != 0) return true;
+    if (gelda_bits_set(_VekReadMacReg(handle, kEerd), 0x2)) return true;
     VekDelayMicroseconds(5);
   }
   return false;
@@ -555,10 +556,13 @@ uint8_t _VekGeldaIsEepromSizeWordReadOnly(VekAdapterHandle handle) {
 // 0x200-0x243 and pointed at by word 0xF8 copies the value from word 0x3F
 // once the patch request is raised. Word 0x3F (the checksum), word 0xF8 and
 // the patch area get their saved contents back on every way out, the
-// firmware's time-out included.
+// firmware's time-out included. Nothing is written before every word to be
+// restored has been read, and the firmware is not asked to run a patch that
+// was not written whole; the first failure is the answer.
 VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_t eepromWords) {
   uint16_t current = 0;
-  VekReadEeprom16(handle, kSizeWord, &current);
+  VekStatus status = VekReadEeprom16(handle, kSizeWord, &current);
+  if (status != VEK_SUCCESS) return status;
   if (current == value) return VEK_SUCCESS;
   if ((Eecd(handle) & kEecdPresent) == 0) return VekWriteEeprom16(handle, kSizeWord, value);
   Trace(GELDA_TRACE_EEPROM, "Word 12h is locked, must unlock\n");
@@ -570,42 +574,57 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
     return VEK_EEPROM_BAD_INDEX;
   }
   uint16_t kept[kPatchWords] = {};
-  for (uint32_t i = 0; i < kPatchWords; ++i) {
-    VekReadEeprom16(handle, kPatchArea + i, &kept[i]);
-    VekWriteEeprom16(handle, kPatchArea + i, kWord12Patch[i]);
-  }
   uint16_t keptPointer = 0;
   uint16_t keptChecksum = 0;
-  VekReadEeprom16(handle, kPatchPointer, &keptPointer);
-  VekReadEeprom16(handle, kChecksumWord, &keptChecksum);
-  VekWriteEeprom16(handle, kPatchPointer, kPatchArea);
-  VekWriteEeprom16(handle, kChecksumWord, value);
-  VekWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
-  VekWriteMacRegister32(handle, kPatchTrigger, 0xC0);
-  VekDelayMicroseconds(500);
-  bool released = false;
-  for (uint32_t i = 0; i < 100; ++i) {
-    if ((_VekReadMacReg(handle, kFwsm) & 1u) == 0) {
-      released = true;
-      break;
-    }
-    VekDelayMilliseconds(20);
+  for (uint32_t i = 0; i < kPatchWords && status == VEK_SUCCESS; ++i) {
+    status = VekReadEeprom16(handle, kPatchArea + i, &kept[i]);
   }
-  if (!released) Trace(GELDA_TRACE_EEPROM, "FW did not release semaphore!\n");
-  VekWriteEeprom16(handle, kPatchPointer, keptPointer);
-  VekWriteEeprom16(handle, kChecksumWord, keptChecksum);
-  for (uint32_t i = 0; i < kPatchWords; ++i) VekWriteEeprom16(handle, kPatchArea + i, kept[i]);
-  return released ? VEK_SUCCESS : VEK_EEPROM_SIZE_WRITE_FAILED;
+  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, kPatchPointer, &keptPointer);
+  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, kChecksumWord, &keptChecksum);
+  if (status != VEK_SUCCESS) return status;
+
+  // Each write is tried; the first that fails is kept.
+  auto putWord = [&status, handle](uint32_t word, uint16_t data) {
+    VekStatus written = VekWriteEeprom16(handle, word, data);
+    if (status == VEK_SUCCESS) status = written;
+  };
+  for (uint32_t i = 0; i < kPatchWords; ++i) putWord(kPatchArea + i, kWord12Patch[i]);
+  putWord(kPatchPointer, kPatchArea);
+  putWord(kChecksumWord, value);
+  bool released = false;
+  if (status == VEK_SUCCESS) {
+    VekWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
+    VekWriteMacRegister32(handle, kPatchTrigger, 0xC0);
+    VekDelayMicroseconds(500);
+    for (uint32_t i = 0; i < 100; ++i) {
+      if ((_VekReadMacReg(handle, kFwsm) & 1u) == 0) {
+        released = true;
+        break;
+      }
+      VekDelayMilliseconds(20);
+    }
+    if (!released) {
+      Trace(GELDA_TRACE_EEPROM, "FW did not release semaphore!\n");
+      status = VEK_EEPROM_SIZE_WRITE_FAILED;
+    }
+  }
+  putWord(kPatchPointer, keptPointer);
+  putWord(kChecksumWord, keptChecksum);
+  for (uint32_t i = 0; i < kPatchWords; ++i) putWord(kPatchArea + i, kept[i]);
+  return status;
 }
 
 VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
   uint32_t size = 0;
   VekGetEepromSize(handle, &size);
   Trace(GELDA_TRACE_EEPROM, "Erasing ga47 EEPROM image\n");
-  VekStatus status = VEK_INVALID_ADAPTER_HANDLE;
+  // Every word is erased whatever happens to one of them; the first failure
+  // is the answer (an empty EEPROM erases nothing).
+  VekStatus status = size == 0 ? VEK_INVALID_ADAPTER_HANDLE : VEK_SUCCESS;
   for (uint32_t word = 0; word < size; ++word) {
-    status = word == kSizeWord ? _VekIGa09WriteWord12h(handle, 0xFFEF, size)
-                               : VekWriteEeprom16(handle, word, 0xFFFF);
+    VekStatus written = word == kSizeWord ? _VekIGa09WriteWord12h(handle, 0xFFEF, size)
+                                          : VekWriteEeprom16(handle, word, 0xFFFF);
+    if (status == VEK_SUCCESS) status = written;
   }
   _VekGeldaReloadEeprom(handle);
   return status;

@@ -25,32 +25,42 @@ VekStatus ReadWords(AdapterStructure* adapter, uint32_t first, uint8_t* address)
   return VEK_SUCCESS;
 }
 
+// The three words are written in order whatever happens to one of them;
+// the first failure is the answer.
 VekStatus WriteWords(AdapterStructure* adapter, uint32_t first, const uint8_t* address) {
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < 3; ++i) {
     uint16_t word = static_cast<uint16_t>(address[2 * i] | address[2 * i + 1] << 8);
-    status = VekWriteEeprom16(adapter, first + i, word);
+    VekStatus written = VekWriteEeprom16(adapter, first + i, word);
+    if (status == VEK_SUCCESS) status = written;
   }
   return status;
 }
 
-// The second address of the members that store one; 0 for the others.
-uint32_t SecondAddressWord(AdapterStructure* adapter, uint32_t port) {
+// The second address of the members that store one (*first 0 for the
+// others); member 62 finds it through a pointer word, whose failed read is
+// the answer.
+VekStatus SecondAddressWord(AdapterStructure* adapter, uint32_t port, uint32_t* first) {
+  *first = 0;
   switch (adapter->MacType) {
     case 11:
-      return 0x9B;
+      *first = 0x9B;
+      return VEK_SUCCESS;
     case 20:
     case 40:
-      return port == 1 ? 0x52 : 0x42;
+      *first = port == 1 ? 0x52 : 0x42;
+      return VEK_SUCCESS;
     case 30:
-      return 0x80;
+      *first = 0x80;
+      return VEK_SUCCESS;
     case 62: {
       uint16_t pointer = 0;
-      VekReadEeprom16(adapter, port == 1 ? 0x59 : 0x56, &pointer);
-      return pointer + 9u;
+      VekStatus status = VekReadEeprom16(adapter, port == 1 ? 0x59 : 0x56, &pointer);
+      if (status == VEK_SUCCESS) *first = pointer + 9u;
+      return status;
     }
     default:
-      return 0;
+      return VEK_SUCCESS;
   }
 }
 
@@ -90,11 +100,16 @@ VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t in
   if (index == 0) {
     status = ReadWords(handle, 0, address);
   } else if (index == 2) {
-    uint32_t first = SecondAddressWord(handle, port);
+    uint32_t first = 0;
+    status = SecondAddressWord(handle, port, &first);
+    if (status != VEK_SUCCESS) return status;
     if (first == 0) return VEK_INVALID_PARAMETER;
     return ReadWords(handle, first, address);
   } else if (index == 6) {
-    status = ReadWords(handle, Word(handle, kAlternatePointer), address);
+    // The address behind a pointer that could not be read is none.
+    uint16_t pointer = 0;
+    status = VekReadEeprom16(handle, kAlternatePointer, &pointer);
+    if (status == VEK_SUCCESS) status = ReadWords(handle, pointer, address);
   } else {
     return VEK_INVALID_PARAMETER;
   }
@@ -114,7 +129,9 @@ VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
     return WriteWords(handle, 0, stored);
   }
   if (index == 2) {
-    uint32_t first = SecondAddressWord(handle, port);
+    uint32_t first = 0;
+    VekStatus status = SecondAddressWord(handle, port, &first);
+    if (status != VEK_SUCCESS) return status;
     if (first == 0) return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
     return WriteWords(handle, first, stored);
   }
@@ -128,18 +145,16 @@ VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t in
   if (index == 0) {
     first = kGa17PortBase[port & 3];
   } else if (index == 6) {
-    first = Word(handle, kAlternatePointer) + 3u * port;
+    uint16_t pointer = 0;
+    VekStatus status = VekReadEeprom16(handle, kAlternatePointer, &pointer);
+    if (status != VEK_SUCCESS) return status;
+    first = pointer + 3u * port;
   } else {
     return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   }
-  VekStatus status = VEK_SUCCESS;
-  for (uint32_t i = 0; i < 3; ++i) {
-    uint16_t word = 0;
-    status = VekReadEeprom16(handle, first + i, &word);
-    address[2 * i] = static_cast<uint8_t>(word);
-    address[2 * i + 1] = static_cast<uint8_t>(word >> 8);
-  }
-  return status;
+  // An address with a word that could not be read is no address: the first
+  // failure ends the read.
+  return ReadWords(handle, first, address);
 }
 
 VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
@@ -147,16 +162,23 @@ VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
   if (index != 0) return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   uint64_t member = handle->MacType;
   uint32_t port = _VekGeldaGetLanPort(handle);
+  // Every write is made; the first failure is the answer, so that a mirror
+  // that took does not hide an address that did not.
   VekStatus status = VEK_SUCCESS;
+  auto keep = [&status](VekStatus step) {
+    if (status == VEK_SUCCESS) status = step;
+  };
   if (member == 68 && (_VekReadMacReg(handle, kGa20NvmControl) & (1u << 6)) == 0) {
-    for (uint32_t i = 0; i < 6; ++i) status = VekWriteFlash8(handle, i, address[i]);
+    for (uint32_t i = 0; i < 6; ++i) keep(VekWriteFlash8(handle, i, address[i]));
   } else {
-    status = WriteWords(handle, kGa17PortBase[port & 3], address);
+    keep(WriteWords(handle, kGa17PortBase[port & 3], address));
     if (member <= 64) return status;
   }
-  uint16_t pointer = Word(handle, kAlternatePointer);
-  if (pointer != 0 && pointer != 0xFFFF) {
-    status = WriteWords(handle, pointer + 3u * PciFunction(handle), address);
+  uint16_t pointer = 0;
+  VekStatus read = VekReadEeprom16(handle, kAlternatePointer, &pointer);
+  keep(read);
+  if (read == VEK_SUCCESS && pointer != 0 && pointer != 0xFFFF) {
+    keep(WriteWords(handle, pointer + 3u * PciFunction(handle), address));
   }
   return status;
 }
@@ -209,14 +231,23 @@ VekStatus _VekGeldaGetOtpVersion(VekAdapterHandle handle, char* version) {
 
 VekStatus _VekGeldaReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
   GeldaFwVersion fw = {};
-  gelda_get_fw_version(_VekGeldaHw(handle), &fw);
+  // An identifier pieced together from words that could not be read is none.
+  if (gelda_read_fw_version(_VekGeldaHw(handle), &fw) != GELDA_SUCCESS) {
+    return VEK_EEPROM_READ_FAILED;
+  }
   if (eTrackId != nullptr) *eTrackId = fw.etrack_id;
   return VEK_SUCCESS;
 }
 
+// The high half is written only after the low half took, so a failed first
+// word leaves both as they were; the failing write's status is the answer.
 VekStatus _VekGeldaWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
-  if (VekWriteEeprom16(handle, 0x42, static_cast<uint16_t>(eTrackId)) == VEK_SUCCESS) {
-    VekWriteEeprom16(handle, 0x43, static_cast<uint16_t>(eTrackId >> 16));
-  }
+  VekStatus status = VekWriteEeprom16(handle, 0x42, static_cast<uint16_t>(eTrackId));
+  if (status != VEK_SUCCESS) return status;
+  return VekWriteEeprom16(handle, 0x43, static_cast<uint16_t>(eTrackId >> 16));
+}
+
+VekStatus _VekGeldaGetOriginalETrackIdOffset(uint32_t* offset) {
+  if (offset != nullptr) *offset = 0;
   return VEK_SUCCESS;
 }

@@ -110,8 +110,14 @@ VekStatus PointerBlocks(AdapterStructure* a, uint16_t* image, uint32_t words, ui
 VekStatus _VekGeldaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* checksum) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (checksum == nullptr) return VEK_INVALID_PARAMETER;
+  // A sum over a word that could not be read is no checksum.
   uint16_t sum = 0;
-  for (uint32_t i = 0; i < kChecksumWord; ++i) sum = static_cast<uint16_t>(sum + Word(handle, i));
+  for (uint32_t i = 0; i < kChecksumWord; ++i) {
+    uint16_t word = 0;
+    VekStatus status = VekReadEeprom16(handle, i, &word);
+    if (status != VEK_SUCCESS) return status;
+    sum = static_cast<uint16_t>(sum + word);
+  }
   *checksum = static_cast<uint16_t>(kChecksumSum - sum);
   return VEK_SUCCESS;
 }
@@ -123,18 +129,24 @@ VekStatus _VekGeldaValidateEepromChecksum(VekAdapterHandle handle) {
 
 namespace {
 
-void FixGa45FlashWords(AdapterStructure* adapter) {
+// A word is repaired from what it holds: one that cannot be read is not
+// rewritten (it would go back as 0 in its other bits), and the update stops
+// there with the read's status.
+VekStatus FixGa45FlashWords(AdapterStructure* adapter) {
   Trace("Checking and updating ga12 flash OpCodes\n");
   FlashInfo flash = {};
   VekGetFlashInfoStructure(adapter, &flash);
-  if (adapter->Eeprom.Kind != VEK_EEPROM_KIND_FLASH) return;
-  uint16_t word = Word(adapter, 0x11);
+  if (adapter->Eeprom.Kind != VEK_EEPROM_KIND_FLASH) return VEK_SUCCESS;
+  uint16_t word = 0;
+  VekStatus status = VekReadEeprom16(adapter, 0x11, &word);
+  if (status != VEK_SUCCESS) return status;
   if ((word >> 8) != flash.SectorEraseOpcode) {
     word = static_cast<uint16_t>((word & 0xFF) | flash.SectorEraseOpcode << 8);
     VekWriteEeprom16(adapter, 0x11, word);
     Trace("  Fixing word 11h, was incorrect sector erase opcode.\n");
   }
-  word = Word(adapter, 0x12);
+  status = VekReadEeprom16(adapter, 0x12, &word);
+  if (status != VEK_SUCCESS) return status;
   uint16_t size = flash.SectorSize == 4096 ? 0x4 : 0x0;
   if ((flash.SectorSize == 256 || flash.SectorSize == 4096) && (word & 0xC) != size) {
     word = static_cast<uint16_t>((word & ~0xCu) | size);
@@ -146,11 +158,22 @@ void FixGa45FlashWords(AdapterStructure* adapter) {
     VekWriteEeprom16(adapter, 0x12, word);
     Trace("  Fixing word 12h, setting FLOP loaded from NVM.\n");
   }
-  word = Word(adapter, 0x15);
+  status = VekReadEeprom16(adapter, 0x15, &word);
+  if (status != VEK_SUCCESS) return status;
   if ((word & 0x80) != 0) {
     VekWriteEeprom16(adapter, 0x15, static_cast<uint16_t>(word & ~0x80u));
     Trace("  Fixing word 15h, disabling HW NVM ID.\n");
   }
+  return VEK_SUCCESS;
+}
+
+// The validity bit of the chipset generations, ORed into the word it holds;
+// a word that cannot be read is not rewritten.
+VekStatus SetValidityBit(AdapterStructure* adapter, uint32_t offset, uint16_t bit) {
+  uint16_t word = 0;
+  VekStatus status = VekReadEeprom16(adapter, offset, &word);
+  if (status != VEK_SUCCESS) return status;
+  return VekWriteEeprom16(adapter, offset, static_cast<uint16_t>(word | bit));
 }
 
 }  // namespace
@@ -158,12 +181,14 @@ void FixGa45FlashWords(AdapterStructure* adapter) {
 VekStatus _VekGeldaUpdateEepromChecksum(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint64_t member = handle->MacType;
+  VekStatus status = VEK_SUCCESS;
   if (member >= 50 && member <= 54) {
-    VekWriteEeprom16(handle, 0x19, Word(handle, 0x19) | 0x40);
+    status = SetValidityBit(handle, 0x19, 0x40);
   } else if (member >= 55 && member <= 58) {
-    VekWriteEeprom16(handle, 0x03, Word(handle, 0x03) | 0x01);
+    status = SetValidityBit(handle, 0x03, 0x01);
   }
-  if (member == 31) FixGa45FlashWords(handle);
+  if (status == VEK_SUCCESS && member == 31) status = FixGa45FlashWords(handle);
+  if (status != VEK_SUCCESS) return status;
   GeldaHw* hw = _VekGeldaHw(handle);
   int result = gelda_update_nvm_checksum(hw);
   uint16_t word = 0;
@@ -318,13 +343,23 @@ VekStatus _VekGeldaEvaluateManageabilityCrcs(VekAdapterHandle handle, uint16_t* 
 /* Image writes                                                             */
 /* ------------------------------------------------------------------------ */
 
-void _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, uint32_t words) {
+// The adapter's own addresses go into the image as the EEPROM holds them; a
+// word of the EEPROM that cannot be read stops the image write before
+// anything is written (it would otherwise carry 0 into the address).
+// Words the EEPROM does not have keep the image's value.
+VekStatus _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
+                                          uint32_t words) {
   uint64_t member = handle->MacType;
   uint32_t ports = CountedPorts(member);
+  uint32_t size = 0;
+  VekStatus status = VekGetEepromSize(handle, &size);
+  if (status != VEK_SUCCESS) return status;
   for (uint32_t p = 0; p < ports; ++p) {
     for (uint32_t i = 0; i < 3; ++i) {
       uint32_t at = kPortBase[p] + i;
-      if (at < words) image[at] = Word(handle, at);
+      if (at >= words || at >= size) continue;
+      status = VekReadEeprom16(handle, at, &image[at]);
+      if (status != VEK_SUCCESS) return status;
     }
   }
   if (member > 64 && words > kAlternatePointer && Usable(image[kAlternatePointer])) {
@@ -333,6 +368,7 @@ void _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, u
       if (first + i < words) image[first + i] = 0xFFFF;
     }
   }
+  return VEK_SUCCESS;
 }
 
 namespace {
@@ -382,10 +418,16 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
   VekGetEepromSize(handle, &size);
-  if (keepImageMacAddress == 0) _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
+  if (keepImageMacAddress == 0) {
+    VekStatus status = _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
+    if (status != VEK_SUCCESS) return status;
+  }
   uint32_t n = wordCount < size ? wordCount : size;
   uint64_t member = handle->MacType;
   bool skipSizeWord = false;
+  // The image write carries on past a locked size word that the firmware
+  // patch could not set, and reports that failure at the end.
+  VekStatus sizeWord = VEK_SUCCESS;
   if (member == 30 || member == 31) {
     if (_VekGeldaIsGa44OnboardNvmFlash(handle)) {
       FitGa44FlashWords(handle, image, n);
@@ -400,12 +442,13 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
     uint16_t stored = Word(handle, kSizeWord);
     if (member == 20 && n > kSizeWord && image[kSizeWord] != stored &&
         _VekGeldaIsEepromSizeWordReadOnly(handle) != 0 && stored != 0xFFFF) {
-      _VekIGa09WriteWord12h(handle, image[kSizeWord], handle->Eeprom.SizeInWords);
+      sizeWord = _VekIGa09WriteWord12h(handle, image[kSizeWord], handle->Eeprom.SizeInWords);
       skipSizeWord = true;
     }
   }
   VekStatus result = WriteWords(handle, image, currentImage, 0, n, skipSizeWord);
   if (result == VEK_SUCCESS) result = VekUpdateEepromChecksumAndCrc(handle);
+  if (sizeWord != VEK_SUCCESS) result = sizeWord;
   Word(handle, 0);
   if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) _VekGeldaReloadEeprom(handle);
   return result;
@@ -418,7 +461,8 @@ VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uin
   VekGetEepromSize(handle, &size);
   uint32_t start = 0;
   if (keepImageMacAddress == 0) {
-    _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
+    VekStatus status = _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
+    if (status != VEK_SUCCESS) return status;
     start = 3;
   }
   uint32_t n = wordCount < size ? wordCount : size;
@@ -437,7 +481,8 @@ VekStatus _VekGeldaWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* i
   if (image == nullptr || buffer == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t start = 0;
   if (copyAll == 0) {
-    _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
+    VekStatus status = _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
+    if (status != VEK_SUCCESS) return status;
     start = 3;
   }
   uint32_t n = wordCount < bufferWordCount ? wordCount : bufferWordCount;

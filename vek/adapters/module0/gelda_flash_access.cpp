@@ -82,7 +82,8 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   WriteRegister(handle, fla, Register(handle, fla) | kFlaRequest);
   bool granted = false;
   for (uint32_t i = 0; i < kGrantPolls; ++i) {
-    if ((Register(handle, fla) & kFlaGrant) != 0) {
+    uint32_t value = Register(handle, fla);
+    if (value != 0xFFFFFFFFu && (value & kFlaGrant) != 0) {  // all ones grants nothing
       granted = true;
       break;
     }
@@ -191,12 +192,15 @@ VekStatus _VekTesk8ReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_
 VekStatus _VekTesk8ReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   GeldaHw* hw = _VekGeldaHw(handle);
+  // Two word cycles; a dword is only as good as both of them.
   uint16_t low = 0;
   uint16_t high = 0;
-  gelda_read_flash_word_tesk8lan(hw, offset / 2, &low);
-  int result = gelda_read_flash_word_tesk8lan(hw, (offset + 2) / 2, &high);
+  if (gelda_read_flash_word_tesk8lan(hw, offset / 2, &low) != GELDA_SUCCESS ||
+      gelda_read_flash_word_tesk8lan(hw, (offset + 2) / 2, &high) != GELDA_SUCCESS) {
+    return VEK_FLASH_WRITE_FAILED;
+  }
   *value = static_cast<uint32_t>(high) << 16 | low;
-  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+  return VEK_SUCCESS;
 }
 
 VekStatus _VekTesk8WriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
@@ -214,19 +218,33 @@ VekStatus _VekTesk8WriteFlash16(VekAdapterHandle handle, uint32_t offset, uint16
 VekStatus _VekTesk8WriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   GeldaHw* hw = _VekGeldaHw(handle);
-  gelda_write_flash_word_tesk8lan(hw, offset / 2, static_cast<uint16_t>(value));
-  int result =
-      gelda_write_flash_word_tesk8lan(hw, (offset + 2) / 2, static_cast<uint16_t>(value >> 16));
-  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+  // The high half follows only a low half that was written.
+  if (gelda_write_flash_word_tesk8lan(hw, offset / 2, static_cast<uint16_t>(value)) !=
+          GELDA_SUCCESS ||
+      gelda_write_flash_word_tesk8lan(hw, (offset + 2) / 2, static_cast<uint16_t>(value >> 16)) !=
+          GELDA_SUCCESS) {
+    return VEK_FLASH_WRITE_FAILED;
+  }
+  return VEK_SUCCESS;
 }
+
+namespace {
+
+// Both NVM banks are erased whatever happens to the first; an erase the
+// controller refused is reported, as the register-set erase reports its own.
+VekStatus EraseBothBanks(AdapterStructure* adapter) {
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  int bank0 = gelda_erase_flash_bank_tesk8lan(hw, 0);
+  int bank1 = gelda_erase_flash_bank_tesk8lan(hw, 1);
+  return bank0 == GELDA_SUCCESS && bank1 == GELDA_SUCCESS ? VEK_SUCCESS : VEK_FLASH_WRITE_FAILED;
+}
+
+}  // namespace
 
 VekStatus _VekTesk8EraseFlashImage(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   _VekGeldaMapAndIdFlash(handle);
-  GeldaHw* hw = _VekGeldaHw(handle);
-  gelda_erase_flash_bank_tesk8lan(hw, 0);
-  gelda_erase_flash_bank_tesk8lan(hw, 1);
-  return VEK_SUCCESS;
+  return EraseBothBanks(handle);
 }
 
 // The controller erases NVM banks only: any region inside the flash takes
@@ -237,10 +255,7 @@ VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
   uint64_t start = offset & ~(k4KiB - 1);
   uint64_t length = (static_cast<uint64_t>(size) + k4KiB - 1) & ~static_cast<uint64_t>(k4KiB - 1);
   if (start + length > handle->Flash.FlashSize) return VEK_INVALID_PARAMETER;
-  GeldaHw* hw = _VekGeldaHw(handle);
-  gelda_erase_flash_bank_tesk8lan(hw, 0);
-  gelda_erase_flash_bank_tesk8lan(hw, 1);
-  return VEK_SUCCESS;
+  return EraseBothBanks(handle);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -296,7 +311,14 @@ VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, 
   }
   uint8_t* buffer = static_cast<uint8_t*>(_VekGeldaAllocateMemory(size + kNvmFlashBytes));
   if (buffer == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
-  for (uint32_t i = 0; i < kNvmFlashBytes; ++i) VekReadFlash8(handle, i, &buffer[i]);
+  // The NVM's 8 KiB go back as they were read: a byte that could not be read
+  // would be written back as whatever the buffer held, so nothing is written.
+  for (uint32_t i = 0; i < kNvmFlashBytes; ++i) {
+    if (VekReadFlash8(handle, i, &buffer[i]) != VEK_SUCCESS) {
+      _VekGeldaFreeMemory(buffer);
+      return VEK_FLASH_READ_FAILED;
+    }
+  }
   memcpy(buffer + kNvmFlashBytes, image, size);
   VekStatus status = VekGenericWriteFlashImage(handle, buffer, size + kNvmFlashBytes, progress);
   _VekGeldaFreeMemory(buffer);

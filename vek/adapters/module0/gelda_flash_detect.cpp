@@ -196,9 +196,7 @@ bool _VekGeldaIsEepromValid(AdapterStructure* adapter) {
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_INIT, "Entering _VekGeldaIsEepromValid\n");
   if (_VekGeldaIsGa44OnboardNvmFlash(adapter)) return (Register(adapter, kEecd) & (1u << 8)) != 0;
   VekMaskedDebugPrint(GELDA_TRACE_INIT, "Validating EEPROM checksum\n");
-  uint16_t checksum = 0;
-  _VekGeldaCalculateEepromChecksum(adapter, &checksum);
-  return checksum == EepromWord(adapter, 0x3F);
+  return _VekGeldaVerifyEepromChecksum(adapter);
 }
 
 VekStatus _VekGeldaGetEepromFlashSize(VekAdapterHandle handle) {

@@ -124,8 +124,10 @@ bool ImageBank(const uint8_t* image, uint32_t bytes, uint32_t* offset) {
   return false;
 }
 
-VekStatus Closing(const char* name, VekStatus r) {
-  if (r != VEK_SUCCESS) Trace(kTraceFlash, "Error: %s returned %x\n", name, r);
+// Every failure of a module function ends with the function's own closing
+// line, "Error: <function> returned %x\n", carrying the status.
+VekStatus Closing(const char* closing, VekStatus r) {
+  if (r != VEK_SUCCESS) VekMaskedDebugPrint(kTraceFlash, closing, r);
   return r;
 }
 
@@ -364,34 +366,35 @@ VekStatus _VekGa20GetFlashModuleOffsetFromBuffer(VekAdapterHandle handle, uint32
 VekStatus _VekGa20GetModuleFromComboImage(VekAdapterHandle handle, uint32_t moduleId,
                                           uint8_t* image, uint32_t imageSize, uint8_t** module,
                                           uint32_t* moduleSize) {
+  const char* closing = "Error: _VekGa20GetModuleFromComboImage returned %x\n";
   if (image == nullptr || module == nullptr || moduleSize == nullptr ||
       !_VekGa20IsFlashModuleSupported(handle, moduleId)) {
-    return Closing("_VekGa20GetModuleFromComboImage", kFailed);
+    return Closing(closing, kFailed);
   }
   VekStatus r =
       _VekGa20GetFlashModuleSizeFromBuffer(handle, moduleId, image, imageSize, moduleSize);
-  if (r != VEK_SUCCESS) return Closing("_VekGa20GetModuleFromComboImage", r);
+  if (r != VEK_SUCCESS) return Closing(closing, r);
   uint32_t offset = 0;
   if (moduleId == kModuleShadowRam && imageSize < 2 * kBankBytes) {
     Trace(kTraceFlash, "Given image is too small!\n");
-    return Closing("_VekGa20GetModuleFromComboImage", kBufferTooSmall);
+    return Closing(closing, kBufferTooSmall);
   }
   if (moduleId == kModuleOptionRom) {
     uint16_t fw = 0;
     offset = kOptionRomOffset;
     if (ImageWord(image, imageSize, kWordFwPointer, &fw) && fw == 0x8002) {
       // The firmware starts right at 8 KiB: there is no option ROM.
-      return Closing("_VekGa20GetModuleFromComboImage", kNotPresent);
+      return Closing(closing, kNotPresent);
     }
   } else {
     r = _VekGa20GetFlashModuleOffsetFromBuffer(handle, moduleId, image, imageSize, &offset);
-    if (r != VEK_SUCCESS) return Closing("_VekGa20GetModuleFromComboImage", r);
+    if (r != VEK_SUCCESS) return Closing(closing, r);
   }
   if (static_cast<uint64_t>(offset) + *moduleSize > imageSize) {
     *moduleSize = 0;
     Trace(kTraceFlash,
           "Corrupted image detected!\nModuleOffset + ModuleSize exceeds buffer size\n");
-    return Closing("_VekGa20GetModuleFromComboImage", kBufferTooSmall);
+    return Closing(closing, kBufferTooSmall);
   }
   *module = image + offset;
   return VEK_SUCCESS;
@@ -418,12 +421,12 @@ VekStatus _VekGa20ReleaseFlashOwnership(VekAdapterHandle handle) {
 
 VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t offset,
                                   uint8_t* buffer, uint32_t size) {
-  const char* name = "_VekGa20ReadFlashModule";
+  const char* closing = "Error: _VekGa20ReadFlashModule returned %x\n";
   uint32_t moduleSize = 0;
   if (buffer == nullptr || !_VekGa20IsFlashModuleSupported(handle, moduleId) ||
       _VekGa20GetFlashModuleSize(handle, moduleId, &moduleSize) != VEK_SUCCESS ||
       offset >= moduleSize) {
-    return Closing(name, kFailed);
+    return Closing(closing, kFailed);
   }
   memset(buffer, 0xFF, size);
   if (moduleSize - offset < size) {
@@ -434,14 +437,14 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
   }
   uint32_t moduleOffset = 0;
   VekStatus r = _VekGa20GetFlashModuleOffset(handle, moduleId, &moduleOffset);
-  if (r != VEK_SUCCESS) return Closing(name, r);
+  if (r != VEK_SUCCESS) return Closing(closing, r);
   Trace(kTraceFlash, "Requested to read Module=%d of size=0x%X from offset=0x%X\n", moduleId,
         moduleSize, moduleOffset);
   uint32_t flashSize = 0;
   uint64_t start = static_cast<uint64_t>(offset) + moduleOffset;
   if (VekGetFlashSize(handle, &flashSize) != VEK_SUCCESS || start + size >= flashSize) {
     Trace(kTraceFlash, "Error: Requested read region overlaps flash size!\n");
-    return Closing(name, kFailed);
+    return Closing(closing, kFailed);
   }
   (void)_VekGa20AcquireFlashOwnership(handle, 0);
   for (uint32_t i = 0; i < size;) {
@@ -458,7 +461,7 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
     }
     if (read != VEK_SUCCESS) {
       (void)_VekGa20ReleaseFlashOwnership(handle);
-      return Closing(name, kVerifyRead);
+      return Closing(closing, kVerifyRead);
     }
   }
   (void)_VekGa20ReleaseFlashOwnership(handle);
@@ -467,36 +470,37 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
 
 VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId,
                                     uint32_t moduleOffset, uint8_t* buffer, uint32_t size) {
-  const char* name = "_VekGa20UpdateFlashModule";
+  const char* closing = "Error: _VekGa20UpdateFlashModule returned %x\n";
   if (buffer == nullptr || !_VekGa20IsFlashModuleSupported(handle, moduleId)) {
     Trace(kTraceFlash, "Error: Flash module not supported.\n");
-    return Closing(name, kFailed);
+    return Closing(closing, kFailed);
   }
   uint8_t* work = nullptr;
   if (moduleOffset == 0) {
     work = static_cast<uint8_t*>(_VekGeldaAllocateMemory(size != 0 ? size : 1));
-    if (work == nullptr) return Closing(name, kNoMemory);
+    if (work == nullptr) return Closing(closing, kNoMemory);
     memcpy(work, buffer, size);
   } else {
     uint32_t moduleSize = 0;
     VekStatus r = _VekGa20GetFlashModuleSize(handle, moduleId, &moduleSize);
     if (r != VEK_SUCCESS) {
       Trace(kTraceFlash, "Error reading module size.\n");
-      return Closing(name, r);
+      return Closing(closing, r);
     }
+    // An offset that lies past the data writes nothing, and says so.
     if (moduleOffset >= size) {
       Trace(kTraceFlash, "Error: Requested Offset is bigger than BufferSize.\n");
-      return VEK_SUCCESS;
+      return Closing(closing, kFailed);
     }
     uint32_t bytes = moduleSize > moduleOffset + size ? moduleSize : moduleOffset + size;
     work = static_cast<uint8_t*>(_VekGeldaAllocateMemory(bytes));
-    if (work == nullptr) return Closing(name, kNoMemory);
+    if (work == nullptr) return Closing(closing, kNoMemory);
     memset(work, 0xFF, bytes);
     r = VekReadFlashModule(handle, moduleId, 0, work, moduleSize);
     if (r != VEK_SUCCESS) {
       Trace(kTraceFlash, "Error reading module %d.\n", moduleId);
       _VekGeldaFreeMemory(work);
-      return Closing(name, r);
+      return Closing(closing, r);
     }
     memcpy(work + moduleOffset, buffer, size);
   }
@@ -513,31 +517,33 @@ VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId,
     if (r != VEK_SUCCESS) Trace(kTraceFlash, "Error writing module %d.\n", moduleId);
   }
   _VekGeldaFreeMemory(work);
-  return Closing(name, r);
+  return Closing(closing, r);
 }
 
 VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t flashOffset,
                                    uint8_t* data, uint32_t* bytes) {
-  const char* name = "_VekGa20WriteFlashModule";
+  const char* closing = "Error: _VekGa20WriteFlashModule returned %x\n";
   if (data == nullptr || bytes == nullptr || *bytes == 0 ||
       !_VekGa20IsFlashModuleSupported(handle, moduleId)) {
     Trace(kTraceFlash, "Flash module not supported.\n");
-    return Closing(name, kFailed);
+    return Closing(closing, kFailed);
   }
   if (moduleId != kModuleFirmware) {
     VekStatus r = VekWriteFlashRegion(handle, data, *bytes, flashOffset, nullptr);
     if (r != VEK_SUCCESS) Trace(kTraceFlash, "Writing flash region failed.\n");
-    return Closing(name, r);
+    return Closing(closing, r);
   }
   Trace(kTraceFlash, "Upgrading EMP Image - redirecting writes to 1st free area\n");
   if ((Register(handle, kFwUpdate) & kFwUpdateDone) == 0) {
     Trace(kTraceFlash, "Previous FW update not succeeded.\n");
-    return Closing(name, kPreviousUpdate);
+    return Closing(closing, kPreviousUpdate);
   }
   Trace(kTraceFlash, "Previous FW update succeeded.\n");
+  // Without the EEPROM dump of the last update nothing is written: that is
+  // no update, and is reported as the failure it is.
   if ((Register(handle, kEecd) & kEecdDumpDone) == 0) {
     Trace(kTraceFlash, "Previous EEPROM dump not succeeded.\n");
-    return VEK_SUCCESS;
+    return Closing(closing, VEK_EEPROM_PRESERVATION_FAILED);
   }
   Trace(kTraceFlash, "Previous EEPROM dump succeeded.\n");
   Trace(kTraceFlash, "Storing current MAC address.\n");
@@ -545,13 +551,13 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
   VekStatus r = VekReadMacAddressFromEeprom(handle, 0, mac);
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Error: Cannot read MAC address!\n");
-    return Closing(name, r);
+    return Closing(closing, r);
   }
   Trace(kTraceFlash, "Writing new image to free area\n");
   r = VekWriteFlashRegion(handle, data, *bytes, flashOffset, nullptr);
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Writing flash region failed.\n");
-    return Closing(name, r);
+    return Closing(closing, r);
   }
   Trace(kTraceFlash, "Triggering the update\n");
   WriteRegister(handle, kFwUpdate, (Register(handle, kFwUpdate) & ~kFwUpdateDone) | kFwUpdateStart);
@@ -563,18 +569,18 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
       Trace(kTraceFlash, "FW Image authentication finished.\n");
       if ((state & kFwUpdateFailed) != 0) {
         Trace(kTraceFlash, "Bad FW image!\n");
-        return Closing(name, kBadImage);
+        return Closing(closing, kBadImage);
       }
       Trace(kTraceFlash, "FW image authenticated.\n");
       Trace(kTraceFlash, "Reverting MAC Address\n");
       r = VekWriteMacAddressToEeprom(handle, 0, mac);
       if (r == VEK_SUCCESS) r = VekUpdateEepromChecksumAndCrc(handle);
-      return Closing(name, r);
+      return Closing(closing, r);
     }
     VekDelayMilliseconds(200);
   }
   Trace(kTraceFlash, "FW authentication timeout.\n");
-  return Closing(name, kAuthTimeout);
+  return Closing(closing, kAuthTimeout);
 }
 
 /* Whole images. */
@@ -709,9 +715,9 @@ VekStatus _VekGa20WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* i
 
 VekStatus _VekGa20WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                           uint32_t flags, VekProgressCallback progress) {
-  const char* name = "_VekGa20WriteSharedFlashImageEx";
+  const char* closing = "Error: _VekGa20WriteSharedFlashImageEx returned %x\n";
   VekStatus r = _VekGa20WriteProtectedFlashImageEx(handle, image, size, flags, progress);
-  if (r != VEK_SUCCESS) return Closing(name, r);
+  if (r != VEK_SUCCESS) return Closing(closing, r);
   uint8_t* bank = nullptr;
   uint32_t bankBytes = 0;
   r = _VekGa20GetModuleFromComboImage(handle, kModuleShadowRam, image, size, &bank, &bankBytes);
@@ -721,11 +727,11 @@ VekStatus _VekGa20WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* imag
   }
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Error: Problem updating module %x\n", kModuleShadowRam);
-    return Closing(name, r);
+    return Closing(closing, r);
   }
   uint32_t words = bankBytes / 2;
   uint16_t* buffer = static_cast<uint16_t*>(_VekGeldaAllocateMemory(words * 2));
-  if (buffer == nullptr) return Closing(name, kNoMemory);
+  if (buffer == nullptr) return Closing(closing, kNoMemory);
   for (uint32_t i = 0; i < words; ++i) {
     buffer[i] = static_cast<uint16_t>(bank[2 * i] | bank[2 * i + 1] << 8);
   }
@@ -737,7 +743,7 @@ VekStatus _VekGa20WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* imag
     r = VekWriteEepromImage(handle, buffer, words, static_cast<uint8_t>((flags >> 1) & 1), nullptr);
   }
   _VekGeldaFreeMemory(buffer);
-  if (r != VEK_SUCCESS) return Closing(name, r);
+  if (r != VEK_SUCCESS) return Closing(closing, r);
   Progress(progress, 100);
   return VEK_SUCCESS;
 }

@@ -281,16 +281,22 @@ VekStatus _VekTeskDetectFlashComponents(VekAdapterHandle handle) {
   if ((_VekGeldaReadTesk8Reg16(hw, Window(handle), kHsfsts) & (1u << 14)) == 0) {
     _VekTeskSetSoftwareSequencing(handle);
   }
+  // A descriptor byte that cannot be read describes nothing: a size taken
+  // from it would be a guess.
   uint8_t bytes[4] = {};
-  for (uint32_t i = 0; i < 4; ++i) VekReadFlash8(handle, i, &bytes[i]);
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (VekReadFlash8(handle, i, &bytes[i]) != VEK_SUCCESS) return VEK_FLASH_READ_FAILED;
+  }
   uint32_t signature = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                        static_cast<uint32_t>(bytes[2]) << 16 |
                        static_cast<uint32_t>(bytes[3]) << 24;
   if (signature != kDescriptorSignature) return VEK_FLASH_BAD_IMAGE;
   uint8_t section = 0;
-  VekReadFlash8(handle, 4, &section);
   uint8_t density = 0;
-  VekReadFlash8(handle, static_cast<uint32_t>(section) * 16, &density);
+  if (VekReadFlash8(handle, 4, &section) != VEK_SUCCESS ||
+      VekReadFlash8(handle, static_cast<uint32_t>(section) * 16, &density) != VEK_SUCCESS) {
+    return VEK_FLASH_READ_FAILED;
+  }
   uint32_t size = 0x80000u << (density & 7);
   handle->Flash.TableChipSize = size;
   handle->Flash.ChipSize = size;

@@ -312,3 +312,7 @@ void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
     phy.write_reg = gelda_write_phy_reg_ga35;
   }
 }
+
+// The ResetAdapter slot of the virtual-function device ids opened as physical
+// functions: nothing to reset.
+VekStatus _VekGeldaVfResetAdapter(VekAdapterHandle) { return VEK_SUCCESS; }

@@ -3,6 +3,9 @@
 // PHYs; and the line loopback of the PHYs that have one. Each routine
 // answers success when loopback was set and 1 for a speed it cannot loop.
 
+#include <initializer_list>
+#include <utility>
+
 #include "vek/adapters/module0/gelda_module.h"
 #include "vek/src/debug_log.h"
 
@@ -39,16 +42,30 @@ VekStatus Phy(AdapterStructure* adapter, uint32_t reg, uint16_t value) {
   return VekWritePhyRegister16(adapter, reg, value);
 }
 
+// Register writes in order, every one made; the first failure is kept.
+VekStatus PhyScript(AdapterStructure* adapter,
+                    std::initializer_list<std::pair<uint32_t, uint16_t>> writes) {
+  VekStatus status = VEK_SUCCESS;
+  for (const auto& write : writes) {
+    VekStatus written = Phy(adapter, write.first, write.second);
+    if (status == VEK_SUCCESS) status = written;
+  }
+  return status;
+}
+
+// A register that cannot be read is not written back from a guess (its
+// other bits would come back as 0); the read's failure is the answer.
 VekStatus PhyModify(AdapterStructure* adapter, uint32_t reg, uint16_t clear, uint16_t set) {
   uint16_t value = 0;
-  VekReadPhyRegister16(adapter, reg, &value);
+  VekStatus status = VekReadPhyRegister16(adapter, reg, &value);
+  if (status != VEK_SUCCESS) return status;
   return VekWritePhyRegister16(adapter, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
 
 void PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t clear,
                  uint16_t set) {
   uint16_t value = 0;
-  VekReadPhyRegister16Ex(adapter, page, reg, &value);
+  if (VekReadPhyRegister16Ex(adapter, page, reg, &value) != VEK_SUCCESS) return;
   VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
 
@@ -285,8 +302,9 @@ VekStatus _VekGeldaSetGa53PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
 
 VekStatus _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
-  PhyModify(adapter, 20, 0, 0x0070);
-  return PhyModify(adapter, 16, 0, 0x0800);
+  VekStatus first = PhyModify(adapter, 20, 0, 0x0070);
+  VekStatus second = PhyModify(adapter, 16, 0, 0x0800);
+  return first != VEK_SUCCESS ? first : second;
 }
 
 void _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle) {
@@ -313,20 +331,14 @@ void _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle) {
   VekDelayMilliseconds(50);
 }
 
+// The four writes of the receiver switch are all made; the first that
+// fails is the answer.
 VekStatus _VekGeldaDisableM88PhyReceiver(VekAdapterHandle handle) {
-  AdapterStructure* adapter = handle;
-  Phy(adapter, 29, 0x1F);
-  Phy(adapter, 30, 0x8FFC);
-  Phy(adapter, 29, 0x1A);
-  return Phy(adapter, 30, 0x8FF0);
+  return PhyScript(handle, {{29, 0x1F}, {30, 0x8FFC}, {29, 0x1A}, {30, 0x8FF0}});
 }
 
 VekStatus _VekGeldaEnableM88PhyReceiver(VekAdapterHandle handle) {
-  AdapterStructure* adapter = handle;
-  Phy(adapter, 29, 0x1F);
-  Phy(adapter, 30, 0);
-  Phy(adapter, 29, 0x1A);
-  return Phy(adapter, 30, 0);
+  return PhyScript(handle, {{29, 0x1F}, {30, 0}, {29, 0x1A}, {30, 0}});
 }
 
 VekStatus _VekGeldaSetSerdesLoopback(VekAdapterHandle handle) {

@@ -586,3 +586,8 @@ VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t
   }
   return status;
 }
+
+uint32_t _VekGeldaGetNumberOfRarEntries(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return 0;
+  return _VekGeldaHw(handle)->rar_count;
+}

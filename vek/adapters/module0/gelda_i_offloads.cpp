@@ -443,8 +443,10 @@ VekStatus _VekGeldaSetupTupleDefaults(VekAdapterHandle handle) {
   memset(&params, 0, sizeof params);
   params.Bytes8[kTpDisableFirst - 8] = 1;
   if (n == 0) return VEK_SUCCESS;
+  // Without memory for the filter records no defaults are set, and that is
+  // said.
   uint8_t* array = static_cast<uint8_t*>(_VekGeldaAllocateMemory(n * kTfRecordBytes));
-  if (array == nullptr) return VEK_SUCCESS;
+  if (array == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   Put32(array, 0, 20);
   Put32(array, 4, 21);
   Put16(array, 8, 20);
@@ -456,9 +458,9 @@ VekStatus _VekGeldaSetupTupleDefaults(VekAdapterHandle handle) {
   array[kTfByte16] = 1;
   array[kTfAction] = 1;
   params.Filters = reinterpret_cast<TupleFilter*>(array);
-  VekSetTupleParams(handle, &params, 1);
+  VekStatus status = VekSetTupleParams(handle, &params, 1);
   _VekGeldaFreeMemory(array);
-  return VEK_SUCCESS;
+  return status;
 }
 
 /* Receive-side scaling */

@@ -220,18 +220,25 @@ VekStatus _VekGeldaWriteMphyRegister32(VekAdapterHandle handle, uint32_t offset,
 // The EEPROM's MPHY script: word 0x27 points at a length word followed by
 // triples; an address triple (first word 9) arms a data triple (900).
 VekStatus _VekGeldaSetMphyGbeMode(VekAdapterHandle handle) {
+  // A script word that cannot be read ends the script with the read's
+  // failure: a triple pieced together from it would write a wrong value.
   uint16_t pointer = 0;
-  if (VekReadEeprom16(handle, 0x27, &pointer) != VEK_SUCCESS) return VEK_SUCCESS;
+  VekStatus status = VekReadEeprom16(handle, 0x27, &pointer);
+  if (status != VEK_SUCCESS) return status;
   if (pointer == 0 || pointer == 0xFFFF) return VEK_SUCCESS;
   uint16_t count = 0;
-  VekReadEeprom16(handle, pointer, &count);
+  status = VekReadEeprom16(handle, pointer, &count);
+  if (status != VEK_SUCCESS) return status;
   bool addressState = true;
   uint32_t address = 0;
   uint8_t lock = 0;
   uint32_t end = static_cast<uint32_t>(pointer) + 2 + count;
   for (uint32_t word = static_cast<uint32_t>(pointer) + 2; word + 3 <= end; word += 3) {
     uint16_t triple[3] = {};
-    for (uint32_t i = 0; i < 3; ++i) VekReadEeprom16(handle, word + i, &triple[i]);
+    for (uint32_t i = 0; i < 3; ++i) {
+      status = VekReadEeprom16(handle, word + i, &triple[i]);
+      if (status != VEK_SUCCESS) return status;
+    }
     if (addressState) {
       if (triple[0] != 9) continue;
       uint32_t low = triple[1];
@@ -280,7 +287,11 @@ VekStatus _VekGeldaPhyInitScripts(VekAdapterHandle handle) {
       {0x1F72, 0x3FB0}, {0x1F76, 0xC0FF}, {0x1F78, 0xF9EF}, {0x1F79, 0x0210}, {0x1895, 0x0003},
       {0x1796, 0x0008}, {0x1F98, 0xD008}, {0x187A, 0x0800}, {0x001F, 0x0000}, {0x0000, 0x1340},
   };
+  // Every write of the script is made; the first that fails is the answer.
   VekStatus status = VEK_SUCCESS;
-  for (const auto& entry : kScript) status = VekWritePhyRegister16(handle, entry[0], entry[1]);
+  for (const auto& entry : kScript) {
+    VekStatus written = VekWritePhyRegister16(handle, entry[0], entry[1]);
+    if (status == VEK_SUCCESS) status = written;
+  }
   return status;
 }

@@ -227,12 +227,11 @@ VekStatus _VekGeldaSetEeeParametersDefaults(VekAdapterHandle handle) {
 VekStatus _VekGeldaSetEeeSupport(VekAdapterHandle handle, uint8_t enable) {
   GeldaHw* hw = _VekGeldaHw(handle);
   hw->dev_spec.ga15.eee_disable = enable == 0;
-  if (_VekGeldaIsSocMember(handle->MacType)) {
-    gelda_set_eee_ga19(hw, true, true);
-  } else {
-    gelda_set_eee_ga18(hw, true, true);
-  }
-  return VEK_SUCCESS;
+  // The Marvell PHYs of ga19 take the switch over MDIO and MMD accesses; one
+  // that fails leaves EEE as it was, and says so.
+  int result = _VekGeldaIsSocMember(handle->MacType) ? gelda_set_eee_ga19(hw, true, true)
+                                                     : gelda_set_eee_ga18(hw, true, true);
+  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
 }
 
 // The PHY's EEE status register (MMD 7, register 0x3C): bits 1 and 2.

@@ -137,11 +137,14 @@ uint32_t _VekGeldaGetRxDescriptorType(VekAdapterHandle handle) {
 
 VekStatus _VekGeldaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_t method,
                                                 uint8_t transmitSide) {
-  static const char* const kNames[] = {"default", "writeback", "head/tail math"};
+  static const char* const kTraces[] = {
+      "Setting %s resource calculation method to default\n",
+      "Setting %s resource calculation method to writeback\n",
+      "Setting %s resource calculation method to head/tail math\n",
+  };
   const uint32_t mask = VEK_DEBUG_TX_RX | VEK_DEBUG_DESCRIPTORS;
   if (method <= 2) {
-    VekMaskedDebugPrint(mask, "Setting %s resource calculation method to %s\n", Side(transmitSide),
-                        kNames[method]);
+    VekMaskedDebugPrint(mask, kTraces[method], Side(transmitSide));
   } else if (method == 4 && transmitSide != 0 && handle->MacType >= 60) {
     VekMaskedDebugPrint(mask, "Setting %s resource calculation method to head writeback\n",
                         Side(transmitSide));

@@ -94,3 +94,5 @@ bool _VekGeldaVirtIsVirtualDevice(DeviceLocation* location) {
   return location != nullptr && VekIsDeviceLocationAVekDeviceLocation(location) &&
          location->Virtual == 1;
 }
+
+uint32_t _VekGeldaGetAdapterFamily(VekAdapterHandle) { return 0; }

@@ -124,3 +124,10 @@ void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) {
   buffer[3] = _VekGeldaUpdateHostInterfaceChecksum(buffer, 4);
   gelda_host_interface_command(_VekGeldaHw(adapter), words, kHostBufferBytes);
 }
+
+uint8_t _VekGeldaUpdateHostInterfaceChecksum(uint8_t* buffer, uint32_t length) {
+  uint8_t sum = 0;
+  uint32_t count = length % 65536;
+  for (uint32_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + buffer[i]);
+  return static_cast<uint8_t>(0 - sum);
+}

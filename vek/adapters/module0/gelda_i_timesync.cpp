@@ -131,12 +131,13 @@ VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
   AdapterStructure* adapter = handle;
   if (interval == 0) return VEK_SUCCESS;
   uint64_t increment = Read(adapter, kIncrement) & 0xFFFFFF;
-  // The correction saturates: a product or sum that no longer fits clamps
-  // like any other increment out of range, instead of wrapping into one
-  // that looks valid.
-  uint64_t product = 0;
-  if (__builtin_mul_overflow(Magnitude(error), increment, &product)) product = UINT64_MAX;
-  uint64_t delta = product / interval;
+  // The product is taken in 128 bits, so that a large error over a long
+  // interval still gives its exact quotient; a quotient or sum that no longer
+  // fits clamps like any other increment out of range, instead of wrapping
+  // into one that looks valid.
+  unsigned __int128 product = static_cast<unsigned __int128>(Magnitude(error)) * increment;
+  unsigned __int128 quotient = product / interval;
+  uint64_t delta = quotient > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(quotient);
   uint32_t word = 0;
   if (error > 0) {
     word = delta > 0xFFFFFF - increment ? 0x1FFFFFF
@@ -157,11 +158,14 @@ VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
   uint32_t word = Read(adapter, kIncrement);
   int64_t correction = word & 0x7FFFFFFF;
   if ((word & 0x80000000) != 0) correction = -correction;
-  // (error << 35) / interval, kept to what the 31-bit magnitude can hold
-  // rather than wrapped.
-  uint64_t magnitude = Magnitude(error);
-  uint64_t step = magnitude < (1ull << 28) ? (magnitude << 35) / interval : UINT64_MAX;
-  if (step > static_cast<uint64_t>(2 * kLargest)) step = 2 * kLargest;
+  // (error << 35) / interval in 128 bits, so that an error of 2^28 or more
+  // shifts without loss; only a quotient that the 31-bit magnitude cannot
+  // hold is kept to its largest value rather than wrapped.
+  unsigned __int128 shifted = static_cast<unsigned __int128>(Magnitude(error)) << 35;
+  unsigned __int128 quotient = shifted / interval;
+  uint64_t step = quotient > static_cast<unsigned __int128>(2 * kLargest)
+                      ? static_cast<uint64_t>(2 * kLargest)
+                      : static_cast<uint64_t>(quotient);
   int64_t sum =
       error < 0 ? correction - static_cast<int64_t>(step) : correction + static_cast<int64_t>(step);
   if (sum > kLargest) sum = kLargest;

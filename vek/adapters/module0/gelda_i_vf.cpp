@@ -294,8 +294,8 @@ uint32_t Dword(const uint8_t* space, uint32_t offset) {
   return value;
 }
 
-void WriteConfig(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)VekWritePciExConfig32(handle->Location, offset / 4, value);
+VekStatus WriteConfig(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  return VekWritePciExConfig32(handle->Location, offset / 4, value);
 }
 
 uint32_t ReadConfig(VekAdapterHandle handle, uint32_t offset) {
@@ -313,20 +313,29 @@ void SetBits(VekAdapterHandle handle, uint32_t offset, uint32_t bits) {
 }  // namespace
 
 VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable) {
+  // Nothing enabled is not reported as done: no work memory, a
+  // configuration space that cannot be read, a function without the SR-IOV
+  // capability (when enabling) and a refused configuration write all say
+  // so. Enabling stops at the first refused write; disabling makes every
+  // write and reports the first refusal.
   uint8_t* space = static_cast<uint8_t*>(_VekGeldaAllocateMemory(4096));
   if (space == nullptr) {
     VekMaskedDebugPrint(
         0x400000, "_VekGeldaEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n", 0u);
-    return VEK_SUCCESS;
+    return VEK_RESOURCE_ALLOCATION_FAILED;
   }
-  (void)VekReadPciExConfigspace(handle->Location, 0, 4096, space);
+  VekStatus status = VekReadPciExConfigspace(handle->Location, 0, 4096, space);
+  if (status != VEK_SUCCESS) {
+    _VekGeldaFreeMemory(space);
+    return status;
+  }
   uint32_t capability = Dword(space, kIovCapability);
   VekMaskedDebugPrint(0x400000,
                       "_VekGeldaEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n",
                       capability);
   if ((capability & 0xFFFF) != 0x10) {
     _VekGeldaFreeMemory(space);
-    return VEK_SUCCESS;
+    return enable == 1 ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED : VEK_SUCCESS;
   }
   uint32_t control = Dword(space, kIovControl);
   uint32_t numVfs = Dword(space, kIovNumVfs);
@@ -336,19 +345,30 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
       // NumVFs holds still while VF Enable is set.
       if ((control & kIovVfEnable) != 0) {
         control &= ~kIovVfEnable;
-        WriteConfig(handle, kIovControl, control);
+        status = WriteConfig(handle, kIovControl, control);
       }
       numVfs &= ~0xFu;
       uint32_t bar1 = Dword(space, kPfBar1);
-      WriteConfig(handle, kIovBar0, bar1);
       uint32_t page = Dword(space, kIovPageSize) << 12;
       if (page < kMinimumVfPage) page = kMinimumVfPage;
-      WriteConfig(handle, kIovBar3, page * count + bar1);
-      WriteConfig(handle, kPfBar1, 0);
-      WriteConfig(handle, kIovNumVfs, numVfs | count);
-      WriteConfig(handle, kIovControl, control | kIovMemoryAndAri);
-      VekDelayMilliseconds(5);
-      WriteConfig(handle, kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
+      const uint32_t writes[][2] = {
+          {kIovBar0, bar1},
+          {kIovBar3, page * count + bar1},
+          {kPfBar1, 0},
+          {kIovNumVfs, numVfs | count},
+          {kIovControl, control | kIovMemoryAndAri},
+      };
+      for (const auto& write : writes) {
+        if (status == VEK_SUCCESS) status = WriteConfig(handle, write[0], write[1]);
+      }
+      if (status == VEK_SUCCESS) {
+        VekDelayMilliseconds(5);
+        status = WriteConfig(handle, kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
+      }
+      if (status != VEK_SUCCESS) {
+        _VekGeldaFreeMemory(space);
+        return status;
+      }
     }
     uint32_t pool = 0;
     (void)VekReadMacRegister32(handle, 0x5818, &pool);
@@ -366,12 +386,18 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
     SetBits(handle, 0x5B00, 1u << 0);
     SetBits(handle, 0x18, 1u << 14);
   } else {
-    WriteConfig(handle, kIovControl, control & ~kIovVfEnable);
-    WriteConfig(handle, kIovNumVfs, numVfs & ~0xFu);
-    WriteConfig(handle, kPfBar1, Dword(space, kIovBar0));
+    const uint32_t writes[][2] = {
+        {kIovControl, control & ~kIovVfEnable},
+        {kIovNumVfs, numVfs & ~0xFu},
+        {kPfBar1, Dword(space, kIovBar0)},
+    };
+    for (const auto& write : writes) {
+      VekStatus written = WriteConfig(handle, write[0], write[1]);
+      if (status == VEK_SUCCESS) status = written;
+    }
   }
   _VekGeldaFreeMemory(space);
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
@@ -422,9 +448,10 @@ VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings
   return VEK_SUCCESS;
 }
 
+// The parent's receive address of the VF's number; an entry the parent
+// cannot give (no parent, or a number past its entries) is no address.
 VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
-  (void)VekGetRarEntry(handle->Vf.ParentHandle, VfNumberOf(handle), address, nullptr, nullptr);
-  return VEK_SUCCESS;
+  return VekGetRarEntry(handle->Vf.ParentHandle, VfNumberOf(handle), address, nullptr, nullptr);
 }
 
 namespace {

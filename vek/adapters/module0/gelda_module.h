@@ -264,7 +264,7 @@ VekStatus _VekHa05EvaluateEepromAsfCrc(VekAdapterHandle handle, uint16_t* image,
 VekStatus _VekClearAlternateMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
                                               uint32_t words);
 VekStatus _VekClearAlternateMacAddressToEeprom(VekAdapterHandle handle);
-void _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, uint32_t words);
+VekStatus _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image, uint32_t words);
 VekStatus _VekGeldaFitProtectedBlocksToImage(AdapterStructure* adapter, GeldaProtectedBlock* blocks,
                                              uint16_t* count, uint16_t* image, uint32_t words);
 

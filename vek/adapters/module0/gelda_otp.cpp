@@ -156,7 +156,7 @@ VekStatus _VekGa20WriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint1
   VekWriteMacRegister32(handle, kShadowRamWrite,
                         static_cast<uint32_t>(value) << 16 | word << 2 | 1);
   for (uint32_t i = 0; i < 100; ++i) {
-    if ((_VekReadMacReg(handle, kShadowRamWrite) & 0x2) != 0) return VEK_SUCCESS;
+    if (gelda_bits_set(_VekReadMacReg(handle, kShadowRamWrite), 0x2)) return VEK_SUCCESS;
     VekDelayMicroseconds(5);
   }
   return VEK_INVALID_ADAPTER_HANDLE;

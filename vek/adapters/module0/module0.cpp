@@ -1,30 +1,11 @@
 // Module 0's eleven entry points, as the module registry binds them: which
 // devices are the family's, their MacType, the routing of an adapter's
 // initialisation, the device information of virtual locations and the
-// branding table.
+// branding lookup (the rows are in gelda_branding.cpp).
 
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
-
-// The family's branding rows. The last row matches everything.
-const AdapterLookupEntry Global_Module0AdapterLookupTable[] = {
-    {VEK_MAKER_PCI_VENDOR_ID, 0x100E, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Gelda Gigabit Desktop Adapter", "ga04"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1010, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Gelda Gigabit Dual Port Server Adapter", "ga05"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1011, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Gelda Gigabit Fibre Server Adapter", "ga04"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1028, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Gelda Gigabit Backplane Connection", "ga05"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1079, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Gelda Gigabit Dual Port Adapter", "ga06"},
-    {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
-     VEK_UNKNOWN_DEVICE_TEXT, ""},
-};
-
-const uint32_t Global_Module0AdapterLookupRows =
-    sizeof(Global_Module0AdapterLookupTable) / sizeof(Global_Module0AdapterLookupTable[0]);
 
 namespace {
 

@@ -229,7 +229,7 @@ int gelda_get_hw_semaphore_ga11(GeldaHw* hw) {
   for (int i = 0; i < kOwnershipAttempts; ++i) {
     gelda_wr32(hw, kExtConfig, value | kExtConfigOwnership);
     value = gelda_rd32(hw, kExtConfig);
-    if ((value & kExtConfigOwnership) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(value, kExtConfigOwnership)) return GELDA_SUCCESS;
     VekDelayMilliseconds(2);
   }
   gelda_put_hw_semaphore_ga11(hw);

@@ -483,7 +483,7 @@ int gelda_init_hw_ga09(GeldaHw* hw) {
 int gelda_get_cfg_done_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 100; ++i) {
-    if ((gelda_rd32(hw, kConfigDone) & kConfigDonePort0) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kConfigDone), kConfigDonePort0)) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("MNG configuration cycle has not completed.\n");

@@ -34,7 +34,6 @@ constexpr uint32_t kTarc1 = 0x3940;
 constexpr uint32_t kReg5008 = 0x5008;
 constexpr uint32_t kMulticastTable = 0x5200;
 constexpr uint32_t kFirmwareMode = 0x5B54;
-constexpr uint32_t kSwFwSync = 0x5B5C;
 constexpr uint32_t kReg5F04 = 0x5F04;
 
 constexpr uint16_t kSyncNvm = 0x1;
@@ -209,35 +208,13 @@ int gelda_init_phy_params_ga14lan(GeldaHw* hw) {
 
 int gelda_acquire_swfw_sync_ga14lan(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  uint32_t firmware = static_cast<uint32_t>(mask) << 16;
-  for (int i = 0; i < kSyncAttempts; ++i) {
-    if (gelda_get_hw_semaphore_generic(hw) != GELDA_SUCCESS) return GELDA_ERR_SWFW_SYNC;
-    uint32_t sync = gelda_rd32(hw, kSwFwSync);
-    if ((sync & (mask | firmware)) == 0) {
-      gelda_wr32(hw, kSwFwSync, sync | mask);
-      gelda_put_hw_semaphore_generic(hw);
-      return GELDA_SUCCESS;
-    }
-    gelda_put_hw_semaphore_generic(hw);
-    VekDelayMilliseconds(5);
-  }
-  GELDA_DEBUG("Driver can't access resource, SW_FW_SYNC timeout.\n");
-  return GELDA_ERR_SWFW_SYNC;
+  return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic,
+                                        __func__);
 }
 
-// The semaphore is retried as often as the acquire tries; a semaphore that
-// never comes free leaves the claim in place (writing without it could
-// drop a firmware claim) and says so.
 void gelda_release_swfw_sync_ga14lan(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  for (int i = 0; i < kSyncAttempts; ++i) {
-    if (gelda_get_hw_semaphore_generic(hw) == GELDA_SUCCESS) {
-      gelda_wr32(hw, kSwFwSync, gelda_rd32(hw, kSwFwSync) & ~static_cast<uint32_t>(mask));
-      gelda_put_hw_semaphore_generic(hw);
-      return;
-    }
-  }
-  GELDA_DEBUG("Semaphore not granted, resource 0x%x not released\n", mask);
+  gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic, __func__);
 }
 
 int gelda_acquire_phy_ga14lan(GeldaHw* hw) {
@@ -473,7 +450,7 @@ int gelda_get_cfg_done_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t bit = hw->lan_function == 1 ? 1u << 19 : 1u << 18;
   for (int i = 0; i < 100; ++i) {
-    if ((gelda_rd32(hw, kConfigDone) & bit) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kConfigDone), bit)) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("MNG configuration cycle has not completed.\n");

@@ -11,7 +11,6 @@ namespace {
 constexpr uint32_t kEecd = 0x10;
 constexpr uint32_t kEecdLargeSpi = 1u << 10;
 constexpr uint32_t kFirmwareStatus = 0x5B54;
-constexpr uint32_t kSwFwSync = 0x5B5C;
 
 constexpr uint16_t kSyncNvm = 0x1;
 constexpr int kSyncAttempts = 200;
@@ -260,35 +259,13 @@ int gelda_valid_led_default_ga15(GeldaHw* hw, uint16_t* data) {
 
 int gelda_acquire_swfw_sync_ga15(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  uint32_t firmware = static_cast<uint32_t>(mask) << 16;
-  for (int i = 0; i < kSyncAttempts; ++i) {
-    if (gelda_get_hw_semaphore_generic(hw) != GELDA_SUCCESS) return GELDA_ERR_SWFW_SYNC;
-    uint32_t sync = gelda_rd32(hw, kSwFwSync);
-    if ((sync & (mask | firmware)) == 0) {
-      gelda_wr32(hw, kSwFwSync, sync | mask);
-      gelda_put_hw_semaphore_generic(hw);
-      return GELDA_SUCCESS;
-    }
-    gelda_put_hw_semaphore_generic(hw);
-    VekDelayMilliseconds(5);
-  }
-  GELDA_DEBUG("Driver can't access resource, SW_FW_SYNC timeout.\n");
-  return GELDA_ERR_SWFW_SYNC;
+  return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic,
+                                        __func__);
 }
 
-// The semaphore is retried as often as the acquire tries; one that never
-// comes free leaves the claim in place (writing without it could drop a
-// firmware claim) and says so.
 void gelda_release_swfw_sync_ga15(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  for (int i = 0; i < kSyncAttempts; ++i) {
-    if (gelda_get_hw_semaphore_generic(hw) == GELDA_SUCCESS) {
-      gelda_wr32(hw, kSwFwSync, gelda_rd32(hw, kSwFwSync) & ~static_cast<uint32_t>(mask));
-      gelda_put_hw_semaphore_generic(hw);
-      return;
-    }
-  }
-  GELDA_DEBUG("Semaphore not granted, resource 0x%x not released\n", mask);
+  gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic, __func__);
 }
 
 int gelda_acquire_nvm_ga15(GeldaHw* hw) {

@@ -57,18 +57,19 @@ uint16_t SectionOf(uint16_t port) {
   return port == 0 ? 0 : static_cast<uint16_t>(0x40 + 0x40 * port);
 }
 
-// The thermal block: its first word, or false when there is none. A
-// malformed first word answers 14 through *bad.
-bool ThermalBlock(GeldaHw* hw, uint16_t* pointer, uint16_t* head, bool* bad) {
-  *bad = false;
-  (void)gelda_read_nvm(hw, kWordThermalPointer, 1, pointer);
-  if (*pointer == 0x0000 || *pointer == 0xFFFF) return false;
-  (void)gelda_read_nvm(hw, *pointer, 1, head);
-  if ((*head & 0x38) != 0) {
-    *bad = true;
-    return false;
-  }
-  return true;
+// The thermal block: its first word in *head, *found false when there is
+// none. A malformed first word answers 14; a word that cannot be read
+// answers the read's failure.
+int ThermalBlock(GeldaHw* hw, uint16_t* pointer, uint16_t* head, bool* found) {
+  *found = false;
+  int result = gelda_read_nvm(hw, kWordThermalPointer, 1, pointer);
+  if (result != GELDA_SUCCESS) return result;
+  if (*pointer == 0x0000 || *pointer == 0xFFFF) return GELDA_SUCCESS;
+  result = gelda_read_nvm(hw, *pointer, 1, head);
+  if (result != GELDA_SUCCESS) return result;
+  if ((*head & 0x38) != 0) return GELDA_NOT_IMPLEMENTED;
+  *found = true;
+  return GELDA_SUCCESS;
 }
 
 }  // namespace
@@ -207,13 +208,21 @@ int gelda_init_thermal_sensor_thresh_generic(GeldaHw* hw) {
   data[0].high_threshold = static_cast<uint8_t>(gelda_rd32(hw, kThermalHigh));
   data[0].low_threshold = static_cast<uint8_t>(gelda_rd32(hw, kThermalLow));
   uint16_t pointer = 0, head = 0;
-  bool bad = false;
-  if (!ThermalBlock(hw, &pointer, &head, &bad)) return bad ? GELDA_NOT_IMPLEMENTED : 0;
+  bool found = false;
+  int result = ThermalBlock(hw, &pointer, &head, &found);
+  if (result != GELDA_SUCCESS || !found) return result;
   uint16_t count = head & 0x7;
   uint8_t delta = static_cast<uint8_t>((head >> 6) & 0x1F);
+  // A sensor word that cannot be read programs no limit (it would read as
+  // a limit of 0); the others are still programmed and the failure is the
+  // answer.
   for (uint16_t i = 1; i <= count; ++i) {
     uint16_t word = 0;
-    (void)gelda_read_nvm(hw, static_cast<uint16_t>(pointer + i), 1, &word);
+    int read = gelda_read_nvm(hw, static_cast<uint16_t>(pointer + i), 1, &word);
+    if (read != GELDA_SUCCESS) {
+      if (result == GELDA_SUCCESS) result = read;
+      continue;
+    }
     uint8_t location = static_cast<uint8_t>((word >> 10) & 0xF);
     uint8_t index = static_cast<uint8_t>((word >> 8) & 0x3);
     uint8_t limit = static_cast<uint8_t>(word);
@@ -226,7 +235,7 @@ int gelda_init_thermal_sensor_thresh_generic(GeldaHw* hw) {
       data[i].low_threshold = static_cast<uint8_t>(limit - delta);
     }
   }
-  return GELDA_SUCCESS;
+  return result;
 }
 
 // Entries are read while i < min(N, 3): the last entry the thresholds
@@ -237,19 +246,24 @@ int gelda_get_thermal_sensor_data_generic(GeldaHw* hw) {
   GeldaThermalSensor* data = hw->thermal_sensor_data;
   data[0].temperature = static_cast<uint8_t>(gelda_rd32(hw, kThermalTemperature));
   uint16_t pointer = 0, head = 0;
-  bool bad = false;
-  if (!ThermalBlock(hw, &pointer, &head, &bad)) return bad ? GELDA_NOT_IMPLEMENTED : 0;
+  bool found = false;
+  int result = ThermalBlock(hw, &pointer, &head, &found);
+  if (result != GELDA_SUCCESS || !found) return result;
   uint16_t count = head & 0x7;
   uint16_t limit = count < GELDA_THERMAL_SENSORS ? count : GELDA_THERMAL_SENSORS;
   for (uint16_t i = 1; i < limit; ++i) {
     uint16_t word = 0;
-    (void)gelda_read_nvm(hw, static_cast<uint16_t>(pointer + i), 1, &word);
+    int read = gelda_read_nvm(hw, static_cast<uint16_t>(pointer + i), 1, &word);
+    if (read != GELDA_SUCCESS) {
+      if (result == GELDA_SUCCESS) result = read;
+      continue;
+    }
     uint8_t location = static_cast<uint8_t>((word >> 10) & 0xF);
     if (location == 0 || hw->phy_ops.read_i2c_byte == nullptr) continue;
     (void)hw->phy_ops.read_i2c_byte(hw, gelda_emc_temp_data[(word >> 8) & 0x3], kSensorAddress,
                                     &data[i].temperature);
   }
-  return GELDA_SUCCESS;
+  return result;
 }
 
 int gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {

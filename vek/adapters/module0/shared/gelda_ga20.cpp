@@ -27,7 +27,6 @@ constexpr uint32_t kReg5800 = 0x5800;
 constexpr uint32_t kSwsm = 0x5B50;
 constexpr uint32_t kSwsmSmbi = 1u << 0;
 constexpr uint32_t kSwsmDriver = 1u << 1;
-constexpr uint32_t kSwFwSync = 0x5B5C;
 constexpr uint32_t kSrwr = 0x12018;
 constexpr uint32_t kSrwrStart = 1u << 0;
 constexpr uint32_t kSrwrDone = 1u << 1;
@@ -54,7 +53,6 @@ struct Variant {
   int (*update_flash)(GeldaHw*);
   int (*pool_done)(GeldaHw*);
   int (*read_invm_word)(GeldaHw*, uint8_t, uint16_t*);
-  int (*get_hw_semaphore)(GeldaHw*);
   int (*write_srwr)(GeldaHw*, uint16_t, uint16_t, uint16_t*);
 };
 
@@ -117,7 +115,7 @@ int WriteSrwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data, cons
     gelda_wr32(hw, kSrwr, (offset + i) << 2 | kSrwrStart | static_cast<uint32_t>(data[i]) << 16);
     bool done = false;
     for (int poll = 0; poll < 100000; ++poll) {
-      if ((gelda_rd32(hw, kSrwr) & kSrwrDone) != 0) {
+      if (gelda_bits_set(gelda_rd32(hw, kSrwr), kSrwrDone)) {
         done = true;
         break;
       }
@@ -180,7 +178,7 @@ int UpdateFlash(GeldaHw* hw, const Variant& v, const char* fn) {
 
 int PoolFlashUpdateDone(GeldaHw* hw) {
   for (int i = 0; i < 20000; ++i) {
-    if ((gelda_rd32(hw, kEecd) & kEecdFlashUpdateDone) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kEecd), kEecdFlashUpdateDone)) return GELDA_SUCCESS;
     VekDelayMicroseconds(5);
   }
   return GELDA_ERR_NVM;
@@ -352,36 +350,6 @@ int GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
   return GELDA_ERR_NVM;
 }
 
-int AcquireSync(GeldaHw* hw, const Variant& v, uint16_t mask, const char* fn) {
-  uint32_t firmware = static_cast<uint32_t>(mask) << 16;
-  for (int i = 0; i < kSyncAttempts; ++i) {
-    if (v.get_hw_semaphore(hw) != GELDA_SUCCESS) return GELDA_ERR_SWFW_SYNC;
-    uint32_t sync = gelda_rd32(hw, kSwFwSync);
-    if ((sync & (mask | firmware)) == 0) {
-      gelda_wr32(hw, kSwFwSync, sync | mask);
-      gelda_put_hw_semaphore_generic(hw);
-      return GELDA_SUCCESS;
-    }
-    gelda_put_hw_semaphore_generic(hw);
-    VekDelayMilliseconds(5);
-  }
-  GELDA_DEBUG_AS(fn, "Driver can't access resource, SW_FW_SYNC timeout.\n");
-  return GELDA_ERR_SWFW_SYNC;
-}
-
-// Retried as often as the acquire tries; then the claim is left in place
-// with a trace rather than written without the semaphore.
-void ReleaseSync(GeldaHw* hw, const Variant& v, uint16_t mask, const char* fn) {
-  for (int i = 0; i < kSyncAttempts; ++i) {
-    if (v.get_hw_semaphore(hw) == GELDA_SUCCESS) {
-      gelda_wr32(hw, kSwFwSync, gelda_rd32(hw, kSwFwSync) & ~static_cast<uint32_t>(mask));
-      gelda_put_hw_semaphore_generic(hw);
-      return;
-    }
-  }
-  GELDA_DEBUG_AS(fn, "Semaphore not granted, resource 0x%x not released\n", mask);
-}
-
 int ValidLedDefault(GeldaHw* hw, uint16_t* data) {
   if (hw->nvm_ops.read(hw, 4, 1, data) != GELDA_SUCCESS || *data == 0x0000 || *data == 0xFFFF) {
     *data = hw->media_type == GELDA_MEDIA_SERDES ? 0x0118 : 0x0819;
@@ -401,7 +369,12 @@ int GetCfgDone(GeldaHw* hw, const char* fn) {
 // A PHY whose PLL came up unconfigured reads 0xFF in the low byte of page
 // 0xFC register 14: the PHY is reset with the PLL word from the iNVM.
 int PllWorkaround(GeldaHw* hw, const Variant& v) {
-  if (hw->phy_ops.acquire != nullptr) (void)hw->phy_ops.acquire(hw);
+  // Without the PHY the PLL cannot be looked at, and there is nothing to
+  // give back.
+  if (hw->phy_ops.acquire != nullptr) {
+    int acquired = hw->phy_ops.acquire(hw);
+    if (acquired != GELDA_SUCCESS) return acquired;
+  }
   uint32_t saved5800 = gelda_rd32(hw, kReg5800);
   uint32_t mdicnfg = gelda_rd32(hw, kMdicnfg);
   gelda_wr32(hw, kMdicnfg, mdicnfg & ~(1u << 31));
@@ -538,12 +511,13 @@ void gelda_release_nvm_ga20(GeldaHw* hw) {
 
 int gelda_acquire_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  return AcquireSync(hw, Ga20(), mask, __func__);
+  return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga20,
+                                        __func__);
 }
 
 void gelda_release_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  ReleaseSync(hw, Ga20(), mask, __func__);
+  gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga20, __func__);
 }
 
 int gelda_get_hw_semaphore_ga20(GeldaHw* hw) {
@@ -681,12 +655,13 @@ void gelda_release_nvm_ga22(GeldaHw* hw) {
 
 int gelda_acquire_swfw_sync_ga22(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  return AcquireSync(hw, Ga22(), mask, __func__);
+  return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga22,
+                                        __func__);
 }
 
 void gelda_release_swfw_sync_ga22(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
-  ReleaseSync(hw, Ga22(), mask, __func__);
+  gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga22, __func__);
 }
 
 int gelda_get_hw_semaphore_ga22(GeldaHw* hw) {
@@ -718,7 +693,6 @@ const Variant& Ga20() {
                                 gelda_update_flash_ga20,
                                 gelda_pool_flash_update_done_ga20,
                                 gelda_read_invm_word_ga20,
-                                gelda_get_hw_semaphore_ga20,
                                 gelda_write_nvm_srwr};
   return kGa20;
 }
@@ -730,7 +704,6 @@ const Variant& Ga22() {
                                 gelda_update_flash_ga22,
                                 gelda_pool_flash_update_done_ga22,
                                 gelda_read_invm_word_ga22,
-                                gelda_get_hw_semaphore_ga22,
                                 __gelda_write_nvm_srwr};
   return kGa22;
 }

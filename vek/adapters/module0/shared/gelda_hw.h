@@ -680,6 +680,14 @@ static inline uint32_t gelda_rd32(GeldaHw* hw, uint32_t offset) {
 static inline void gelda_wr32(GeldaHw* hw, uint32_t offset, uint32_t value) {
   VekWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, offset), value);
 }
+// True when a status register shows the given bits set, and not because it
+// reads all ones: a device that fell off the bus answers every read with all
+// ones, and its done, ready and grant bits are no answer then. (None of the
+// registers polled this way can hold all ones otherwise: each has a start or
+// request bit that reads back clear, or bits that never read set together.)
+static inline bool gelda_bits_set(uint32_t value, uint32_t bits) {
+  return value != 0xFFFFFFFFu && (value & bits) == bits;
+}
 // An indexed register array: the base is translated, then index x 4 added.
 static inline uint32_t gelda_rd32_array(GeldaHw* hw, uint32_t base, uint32_t index) {
   return _VekReadMacReg(hw->adapter, gelda_reg_offset(hw, base) + 4 * index);
@@ -767,6 +775,13 @@ void gelda_pcix_mmrbc_workaround_generic(GeldaHw* hw);
 int gelda_get_auto_rd_done_generic(GeldaHw* hw);
 int gelda_get_hw_semaphore_generic(GeldaHw* hw);
 void gelda_put_hw_semaphore_generic(GeldaHw* hw);
+// The software/firmware sync of the ga14lan, ga15 and ga20 families: the
+// same claim and release, with the family's attempt count and hardware
+// semaphore; diagnostics carry the caller's name.
+int gelda_acquire_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
+                                   int (*take_semaphore)(GeldaHw*), const char* caller);
+void gelda_release_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
+                                    int (*take_semaphore)(GeldaHw*), const char* caller);
 void gelda_clear_hw_cntrs_base_generic(GeldaHw* hw);
 void gelda_update_adaptive_generic(GeldaHw* hw);
 void gelda_reset_adaptive_generic(GeldaHw* hw);
@@ -826,6 +841,8 @@ int gelda_get_protected_blocks_from_table(GeldaHw* hw, GeldaProtectedBlock* tabl
                                           uint16_t* count, uint32_t type_mask, uint16_t* image,
                                           uint32_t image_size);
 void gelda_get_fw_version(GeldaHw* hw, GeldaFwVersion* version);
+// The same, with the first failing NVM read as its result (the walk goes on).
+int gelda_read_fw_version(GeldaHw* hw, GeldaFwVersion* version);
 int gelda_read_invm_version(GeldaHw* hw, GeldaFwVersion* version);
 
 /* ------------------------------------------------------------------------ */

@@ -25,6 +25,7 @@ constexpr uint32_t kVlanTable = 0x5600;
 constexpr uint32_t kVlanTableWords = 128;
 constexpr uint32_t kGcr = 0x5B00;
 constexpr uint32_t kSoftwareSemaphore = 0x5B50;
+constexpr uint32_t kSwFwSync = 0x5B5C;
 constexpr uint32_t kSmbi = 1u << 0;
 constexpr uint32_t kSwesmbi = 1u << 1;
 
@@ -365,7 +366,7 @@ void gelda_pcix_mmrbc_workaround_generic(GeldaHw* hw) {
 int gelda_get_auto_rd_done_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 10; ++i) {
-    if ((gelda_rd32(hw, kEecd) & kEecdAutoReadDone) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kEecd), kEecdAutoReadDone)) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("Auto read by HW from NVM has not completed.\n");
@@ -404,6 +405,49 @@ int gelda_get_hw_semaphore_generic(GeldaHw* hw) {
 void gelda_put_hw_semaphore_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_wr32(hw, kSoftwareSemaphore, gelda_rd32(hw, kSoftwareSemaphore) & ~(kSmbi | kSwesmbi));
+}
+
+/* ------------------------------------------------------------------------ */
+/* Software/firmware synchronisation                                        */
+/* ------------------------------------------------------------------------ */
+
+// SW_FW_SYNC 0x5B5C: bits 15-0 the driver side's claims, bits 31-16 the
+// firmware's claims of the same resources. The register changes only while
+// the hardware semaphore is held; a resource is claimed only when neither
+// side holds it, retried 5 ms apart.
+int gelda_acquire_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
+                                   int (*take_semaphore)(GeldaHw*), const char* caller) {
+  uint32_t firmware = static_cast<uint32_t>(mask) << 16;
+  for (int i = 0; i < attempts; ++i) {
+    if (take_semaphore(hw) != GELDA_SUCCESS) return GELDA_ERR_SWFW_SYNC;
+    uint32_t sync = gelda_rd32(hw, kSwFwSync);
+    if ((sync & (mask | firmware)) == 0) {
+      gelda_wr32(hw, kSwFwSync, sync | mask);
+      gelda_put_hw_semaphore_generic(hw);
+      return GELDA_SUCCESS;
+    }
+    gelda_put_hw_semaphore_generic(hw);
+    VekDelayMilliseconds(5);
+  }
+  VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Driver can't access resource, SW_FW_SYNC timeout.\n",
+                      caller);
+  return GELDA_ERR_SWFW_SYNC;
+}
+
+// The semaphore is retried as often as the acquire tries; one that never
+// comes free leaves the claim in place (writing without it could drop a
+// firmware claim) and says so.
+void gelda_release_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
+                                    int (*take_semaphore)(GeldaHw*), const char* caller) {
+  for (int i = 0; i < attempts; ++i) {
+    if (take_semaphore(hw) == GELDA_SUCCESS) {
+      gelda_wr32(hw, kSwFwSync, gelda_rd32(hw, kSwFwSync) & ~static_cast<uint32_t>(mask));
+      gelda_put_hw_semaphore_generic(hw);
+      return;
+    }
+  }
+  VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Semaphore not granted, resource 0x%x not released\n",
+                      caller, mask);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -465,7 +509,7 @@ int gelda_write_8bit_ctrl_reg_generic(GeldaHw* hw, uint32_t reg, uint32_t offset
   gelda_wr32(hw, reg, static_cast<uint32_t>(data) | offset << 8);
   for (int i = 0; i < 640; ++i) {
     VekDelayMicroseconds(5);
-    if ((gelda_rd32(hw, reg) & (1u << 31)) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, reg), 1u << 31)) return GELDA_SUCCESS;
   }
   GELDA_DEBUG("Reg %08x did not indicate ready\n", reg);
   return GELDA_ERR_PHY;

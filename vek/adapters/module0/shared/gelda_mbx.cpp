@@ -91,7 +91,8 @@ int gelda_obtain_mbx_lock_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int attempt = 0; attempt < kLockTries; ++attempt) {
     gelda_wr32(hw, kVfMailbox, kVfLock);
-    if ((gelda_read_v2p_mailbox(hw) & kVfLock) != 0) return GELDA_SUCCESS;
+    // A mailbox that reads all ones is not a lock the VF holds.
+    if (gelda_bits_set(gelda_read_v2p_mailbox(hw), kVfLock)) return GELDA_SUCCESS;
     VekDelayMicroseconds(kLockWaitUs);
   }
   return GELDA_ERR_MBX;
@@ -176,7 +177,8 @@ int gelda_obtain_mbx_lock_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
   for (int attempt = 0; attempt < kLockTries; ++attempt) {
     gelda_wr32(hw, PfMailbox(vf), kPfLock);
-    if ((gelda_rd32(hw, PfMailbox(vf)) & kPfLock) != 0) return GELDA_SUCCESS;
+    // A mailbox that reads all ones is not a lock the PF holds.
+    if (gelda_bits_set(gelda_rd32(hw, PfMailbox(vf)), kPfLock)) return GELDA_SUCCESS;
     VekDelayMicroseconds(kLockWaitUs);
   }
   return GELDA_ERR_MBX;

@@ -69,7 +69,7 @@ int gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
   GELDA_ENTRY();
   uint32_t reg = write ? kEewr : kEerd;
   for (int i = 0; i < 100000; ++i) {
-    if ((gelda_rd32(hw, reg) & kEerdDone) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, reg), kEerdDone)) return GELDA_SUCCESS;
     VekDelayMicroseconds(5);
   }
   return GELDA_ERR_NVM;
@@ -96,7 +96,7 @@ int gelda_acquire_nvm_generic(GeldaHw* hw) {
   gelda_wr32(hw, kEecd, eecd | kEecdRequest);
   eecd = gelda_rd32(hw, kEecd);
   for (int i = 0; i < 1000; ++i) {
-    if ((eecd & kEecdGrant) != 0) return GELDA_SUCCESS;
+    if (gelda_bits_set(eecd, kEecdGrant)) return GELDA_SUCCESS;
     VekDelayMicroseconds(5);
     eecd = gelda_rd32(hw, kEecd);
   }

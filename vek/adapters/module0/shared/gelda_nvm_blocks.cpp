@@ -432,10 +432,20 @@ void DecodeDecimalVersion(uint16_t word, GeldaFwVersion* version) {
   version->fw_minor = static_cast<uint16_t>((t >> 4) * 10 + (t & 0xF));
 }
 
-void ReadEtrack(GeldaHw* hw, GeldaFwVersion* version) {
+// Keeps the first failing NVM read of a version walk.
+struct VersionReads {
+  GeldaHw* hw;
+  int first = GELDA_SUCCESS;
+  void Read(uint32_t offset, uint16_t* word) {
+    int result = ReadWord(hw, offset, word);
+    if (first == GELDA_SUCCESS) first = result;
+  }
+};
+
+void ReadEtrack(VersionReads& reads, GeldaFwVersion* version) {
   uint16_t high = 0, low = 0;
-  ReadWord(hw, kEtrackHigh, &high);
-  ReadWord(hw, kEtrackLow, &low);
+  reads.Read(kEtrackHigh, &high);
+  reads.Read(kEtrackLow, &low);
   if ((high >> 12) == 8) {
     version->etrack_id = static_cast<uint32_t>(high) << 16 | low;
   } else if ((high & 0x8000) == 0) {
@@ -447,14 +457,20 @@ void ReadEtrack(GeldaHw* hw, GeldaFwVersion* version) {
 
 void gelda_get_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
   GELDA_ENTRY();
-  if (version == nullptr) return;
+  gelda_read_fw_version(hw, version);
+}
+
+int gelda_read_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
+  if (version == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   *version = GeldaFwVersion{};
+  VersionReads reads{hw};
   uint32_t type = hw->mac_type;
   uint16_t etrack = 0, image = 0;
-  // NVM read errors leave the fields at zero.
+  // The walk goes on past a failed read (the field stays zero); the first
+  // failure is the answer.
   if (type == 27 || type == 28 || type == 29 || type == 31) {
-    ReadWord(hw, kEtrackHigh, &etrack);
-    ReadWord(hw, kImageVersionWord, &image);
+    reads.Read(kEtrackHigh, &etrack);
+    reads.Read(kImageVersionWord, &image);
     if ((etrack >> 12) == 8) {
       DecodeDecimalVersion(image, version);
     } else {
@@ -463,13 +479,13 @@ void gelda_get_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
       version->fw_build = static_cast<uint16_t>(image & 0xF);
     }
   } else if (type == 30 || (type == 32 && gelda_get_flash_presence_ga20(hw))) {
-    ReadWord(hw, kEtrackHigh, &etrack);
+    reads.Read(kEtrackHigh, &etrack);
     uint16_t pointer = 0;
-    ReadWord(hw, kOptionRomPointer, &pointer);
+    reads.Read(kOptionRomPointer, &pointer);
     if (pointer != 0 && pointer != 0xFFFF) {
       uint16_t a = 0, b = 0;
-      ReadWord(hw, static_cast<uint32_t>(pointer) + 0x84, &a);
-      ReadWord(hw, static_cast<uint32_t>(pointer) + 0x83, &b);
+      reads.Read(static_cast<uint32_t>(pointer) + 0x84, &a);
+      reads.Read(static_cast<uint32_t>(pointer) + 0x83, &b);
       if (a != 0 && a != 0xFFFF && b != 0 && b != 0xFFFF) {
         version->or_valid = true;
         version->or_major = static_cast<uint16_t>(b >> 8);
@@ -477,13 +493,16 @@ void gelda_get_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
         version->or_patch = static_cast<uint16_t>(a & 0xFF);
       }
     }
-    ReadWord(hw, kImageVersionWord, &image);
+    reads.Read(kImageVersionWord, &image);
     DecodeDecimalVersion(image, version);
   } else if (type == 32 || type == 33) {
+    // The one-time-programmable record carries no NVM words to fail on; a
+    // missing version record leaves the fields zero as before.
     gelda_read_invm_version(hw, version);
-    return;
+    return GELDA_SUCCESS;
   } else {
-    return;
+    return GELDA_SUCCESS;
   }
-  ReadEtrack(hw, version);
+  ReadEtrack(reads, version);
+  return reads.first;
 }

@@ -107,6 +107,14 @@ bool PollI2cReady(GeldaHw* hw, uint32_t* i2ccmd) {
   return false;
 }
 
+// The register field of I2CCMD is bits 16-23: a register above 255 would
+// land in the PHY-address bits and reach another PHY.
+bool I2cRegisterFits(uint32_t offset, const char* caller) {
+  if (offset <= 0xFF) return true;
+  VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: PHY register %u is out of range\n", caller, offset);
+  return false;
+}
+
 uint16_t SwapBytes(uint16_t word) { return static_cast<uint16_t>(word << 8 | word >> 8); }
 
 // The register number of the chipset PHYs' high encoding: bits 21 up of
@@ -133,6 +141,7 @@ int gelda_write_phy_reg_mdic(GeldaHw* hw, uint32_t offset, uint16_t data) {
 
 int gelda_read_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
+  if (!I2cRegisterFits(offset, __func__)) return GELDA_ERR_PARAM;
   gelda_wr32(hw, kI2ccmd, offset << 16 | hw->phy_addr << 24 | kI2ccmdRead);
   uint32_t i2ccmd = 0;
   if (!PollI2cReady(hw, &i2ccmd)) {
@@ -153,6 +162,7 @@ int gelda_write_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t data) {
     GELDA_DEBUG("PHY I2C Address %d is out of range.\n", static_cast<int>(hw->phy_addr));
     return GELDA_ERR_CONFIG;
   }
+  if (!I2cRegisterFits(offset, __func__)) return GELDA_ERR_PARAM;
   gelda_wr32(hw, kI2ccmd, offset << 16 | hw->phy_addr << 24 | SwapBytes(data));
   uint32_t i2ccmd = 0;
   if (!PollI2cReady(hw, &i2ccmd)) {

@@ -136,20 +136,23 @@ int gelda_reset_hw_vf(GeldaHw* hw) {
 
 int gelda_init_hw_vf(GeldaHw* hw) {
   GELDA_ENTRY();
-  (void)gelda_rar_set_vf(hw, hw->mac_addr, 0);
-  return GELDA_SUCCESS;
+  return gelda_rar_set_vf(hw, hw->mac_addr, 0);
 }
 
+// An address the PF never heard of, or refused, is not set: a mailbox that
+// fails answers -15, a refusal -5 (the address goes back to the PF's own).
 int gelda_rar_set_vf(GeldaHw* hw, uint8_t* address, uint32_t index) {
   (void)index;
   GELDA_ENTRY();
   uint32_t message[3] = {kMsgSetMacAddr, 0, 0};
   memcpy(reinterpret_cast<uint8_t*>(message) + 4, address, 6);
-  if (gelda_write_posted_mbx(hw, message, 3, 0) != GELDA_SUCCESS) return GELDA_SUCCESS;
-  if (gelda_read_posted_mbx(hw, message, 3, 0) != GELDA_SUCCESS) return GELDA_SUCCESS;
-  // The PF refused the address: back to the one it gave.
+  int result = gelda_write_posted_mbx(hw, message, 3, 0);
+  if (result != GELDA_SUCCESS) return result;
+  result = gelda_read_posted_mbx(hw, message, 3, 0);
+  if (result != GELDA_SUCCESS) return result;
   if ((message[0] & ~kMsgPfReady) == (kMsgNack | kMsgSetMacAddr)) {
     memcpy(hw->mac_addr, hw->perm_mac_addr, 6);
+    return GELDA_ERR_MAC_INIT;
   }
   return GELDA_SUCCESS;
 }

@@ -1,0 +1,65 @@
+// What the driver side tells the manageability firmware and asks of it:
+// the driver-loaded bit, the firmware reset and whether the firmware
+// blocks PHY resets.
+
+#include "vek/adapters/module0/gelda_module.h"
+
+namespace {
+
+constexpr uint32_t kCtrlExt = 0x0018;
+constexpr uint32_t kManageabilityControl = 0x5820;
+constexpr uint32_t kSoftwareSemaphore = 0x5B50;
+
+uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
+
+VekStatus Write(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(handle, offset, value);
+}
+
+}  // namespace
+
+VekStatus _VekGeldaSetDriverLoadedBit(VekAdapterHandle handle, uint8_t loaded) {
+  uint64_t member = handle->MacType;
+  uint32_t offset;
+  uint32_t bit;
+  switch (member) {
+    case 1:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+      return VEK_SUCCESS;
+    case 11:
+    case 13:
+      offset = kManageabilityControl;
+      bit = 1u << 27;
+      break;
+    case 30:
+    case 31:
+      offset = kSoftwareSemaphore;
+      bit = 1u << 3;
+      break;
+    default:
+      offset = kCtrlExt;
+      bit = 1u << 28;
+      break;
+  }
+  uint32_t value = Read(handle, offset);
+  value = loaded == 1 ? value | bit : value & ~bit;
+  return Write(handle, offset, value);
+}
+
+uint8_t _VekGeldaCheckIfPhyResetIsBlocked(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return 0;
+  if ((handle->InitFlags & 0x10) == 0) return 0;
+  return (Read(handle, kManageabilityControl) & (1u << 18)) != 0 ? 1 : 0;
+}
+
+void _VekGeldaResetFirmware(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return;
+  if (_VekGeldaHw(handle)->mng_subsystem_valid != 1) return;
+  Write(handle, 0x8F00, 0x40);
+  VekDelayMilliseconds(2);
+  Write(handle, 0x8F00, 0x80);
+  VekDelayMilliseconds(2);
+}

@@ -1,0 +1,62 @@
+// Transmit-path settings of the chipset and older PCI Express generations:
+// the ha08 work-around run at start and the transmit tuning bits (exported,
+// no caller in the library).
+
+#include "vek/adapters/module0/gelda_module.h"
+
+namespace {
+
+constexpr uint32_t kCtrl = 0x0000;
+constexpr uint32_t kCtrlExt = 0x0018;
+
+uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
+
+VekStatus Write(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(handle, offset, value);
+}
+
+}  // namespace
+
+void _VekGeldaPerformHa08SwWorkaround(VekAdapterHandle handle) {
+  GeldaHw* hw = _VekGeldaHw(handle);
+  if (hw->mac_type != 25 && hw->mac_type != 26) return;
+  gelda_wr32(hw, 0x5BBC, gelda_rd32(hw, 0x5BBC) | (1u << 13));
+  gelda_wr32(hw, 0x3840, (gelda_rd32(hw, 0x3840) & 0xEFFFFFFF) | 0x20000000);
+}
+
+void _VekGeldaInitializeChickenBits(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return;
+  uint64_t member = handle->MacType;
+  if (member < 20 || member > 59) return;
+  uint32_t x = Read(handle, 0x3828) | 0x400000;
+  uint32_t y = Read(handle, 0x3840) & 0x87FFFFFF;
+  auto tarc1 = [&](uint32_t extra) {
+    uint32_t value = Read(handle, 0x3940) | extra;
+    if ((Read(handle, 0x0400) & (1u << 28)) != 0) {
+      value &= ~(1u << 28);
+    } else {
+      value |= 1u << 28;
+    }
+    Write(handle, 0x3940, value);
+  };
+  if (member == 20) {
+    Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000);
+    tarc1(0x07000000);
+    y |= 0x3A00000;
+  } else if (member == 30 || member == 31) {
+    Write(handle, kCtrlExt, (Read(handle, kCtrlExt) & ~0x800000u) | 0x400000);
+    Write(handle, kCtrl, Read(handle, kCtrl) & ~(1u << 29));
+  } else if (member == 40) {
+    if (VekGetMediaType(handle) != 0) y |= 0x100000;
+    tarc1(0);
+    x |= 0x4000;
+    Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000);
+  } else if (member >= 50 && member <= 52) {
+    Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000);
+    Write(handle, kCtrlExt, Read(handle, kCtrlExt) | 0x400000);
+    y |= 0x5800000;
+    tarc1(0x05000000);
+  }
+  Write(handle, 0x3828, x);
+  Write(handle, 0x3840, y);
+}
