@@ -85,9 +85,9 @@ VekStatus ChangeReferenceCounter(uint64_t function) {
   return RequestOnOwnDescriptor(&request) == 0 ? VEK_SUCCESS : VEK_DRIVER_CONNECTION_FAILED;
 }
 
-VekStatus DriverLogs(uint8_t enable, const char* function) {
+VekStatus DriverLogs(uint8_t enable, const char* function, const char* notConnected) {
   if (!VekIsTullDriverConnected()) {
-    VekMaskedDebugPrint(VEK_DEBUG_OS, "%s: TULL driver not connected!\n", function);
+    VekMaskedDebugPrint(VEK_DEBUG_OS, "%s", notConnected);
     return VEK_TULL_DRIVER_NOT_CONNECTED;
   }
   if (_VekEnableDebugPrintIoctl(enable) < 0) {
@@ -579,9 +579,15 @@ VekStatus VekIsVirtualMachine(uint8_t* isVirtual) {
   return VEK_SUCCESS;
 }
 
-VekStatus _VekEnableTullDriverLogs(void) { return DriverLogs(1, "_VekEnableTullDriverLogs"); }
+VekStatus _VekEnableTullDriverLogs(void) {
+  return DriverLogs(1, "_VekEnableTullDriverLogs",
+                    "_VekEnableTullDriverLogs: TULL driver not connected!\n");
+}
 
-VekStatus _VekDisableTullDriverLogs(void) { return DriverLogs(0, "_VekDisableTullDriverLogs"); }
+VekStatus _VekDisableTullDriverLogs(void) {
+  return DriverLogs(0, "_VekDisableTullDriverLogs",
+                    "_VekDisableTullDriverLogs: TULL driver not connected!\n");
+}
 
 VekStatus _VekPrintTullDriverLogs(void) {
   // Follows the system log until the user interrupts it.
