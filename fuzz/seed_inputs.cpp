@@ -269,6 +269,30 @@ std::vector<SeedSet> AllSeeds() {
                     {{"tunnels", emu::BuildBrisaPackage(tunnels)},
                      {"spread", emu::BuildBrisaPackage(spread)}}});
   }
+  {
+    // Each reader over the unchanged tables, then damaged ones.
+    SeedSet tables{"firmware_tables", {}};
+    for (uint8_t reader = 0; reader < 6; ++reader) {
+      tables.inputs.emplace_back("reader" + std::to_string(reader), Bytes{reader, 0, 8, 0, 0});
+    }
+    tables.inputs.emplace_back("rsdt-length-zero", Bytes{0, 1, 2, 2, 4, 0, 0});
+    tables.inputs.emplace_back("routing-size-32", Bytes{3, 1, 2, 5, 6, 0, 3, 8});
+    tables.inputs.emplace_back("mcfg-length-short", Bytes{2, 1, 2, 3, 4, 0, 5, 0, 0});
+    tables.inputs.emplace_back("ibft-other-maker", Join({{5, 1, 0, 7, 10, 0, 6}, Text("OTHRCO")}));
+    tables.inputs.emplace_back("rsdt-entry-to-asf", Bytes{0, 1, 1, 2, 36, 0, 4, 0});
+    tables.inputs.emplace_back(
+        "efi-table-only", Join({{1, 2, 0, 0, 0, 0, 1, 0xFF, 3, 18}, Text("ACPI20=0xbff00000\n")}));
+    sets.push_back(tables);
+  }
+  sets.push_back({"program_output",
+                  {{"devices", Join({{0, 0},
+                                     Text("Character devices:\n  1 mem\n  5 /dev/tty\n240 vek\n\n"
+                                          "Block devices:\n  8 sd\n")})},
+                   {"modinfo", Join({{1, 0x20},
+                                     Text("filename:       /lib/modules/6.1.0/holm.ko\n"
+                                          "version:        5.11.3-k\nlicense:        GPL\n")})},
+                   {"modinfo-short-buffer", Join({{1, 0x03}, Text("version: 12.34.56\n")})},
+                   {"dmesg", Join({{2, 0}, Text("[    0.000000] Kelvo(R) Vireto: enabled\n")})}}});
   return sets;
 }
 
