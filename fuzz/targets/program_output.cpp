@@ -26,12 +26,13 @@
 namespace {
 
 // Whether the text has a line that is the number and the name "vek" (as the
-// kernel writes them: spaces, the number, a space, the name, the line's end).
+// kernel writes them: blanks, the number, a space, the name, the line's end).
 bool HasDriverLine(const std::string& text, unsigned major) {
   const std::string wanted = std::to_string(major) + " vek";
   for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
     size_t before = at;
-    while (before > 0 && text[before - 1] == ' ') --before;
+    while (before > 0 && text[before - 1] == '0') --before;  // leading zeros
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
     if (before != 0 && text[before - 1] != '\n') continue;
     size_t after = at + wanted.size();
     while (after < text.size() &&

@@ -269,7 +269,7 @@ TEST(OsLayerNode, TheNodeTakesOnlyTheNumberOfTheDriversOwnLine) {
       {"240 vek\n", 240},
       {"  9 vek\n", 9},
       {"241 vekbus\n240 vek\n", 240},  // another driver's name begins so
-      {"xx vek\n", 0},                  // no number: not major 0
+      {"xx vek\n", 0},                 // no number: not major 0
       {"\xff\xff vek\n", 0},
       {"0 vek\n", 0},
       {"99999 vek\n", 0},  // past what a major number can be
@@ -282,8 +282,8 @@ TEST(OsLayerNode, TheNodeTakesOnlyTheNumberOfTheDriversOwnLine) {
                                    {"helper.installed=1", "helper.loaded=1", "helper.node=0"}));
     emu::EmulatorSession session(platform);
     platform.files.Remove("/proc/devices");
-    platform.files.AddFile("/proc/devices",
-                           std::string("Character devices:\n  1 mem\n") + c.lines, 0444);
+    platform.files.AddFile("/proc/devices", std::string("Character devices:\n  1 mem\n") + c.lines,
+                           0444);
     EXPECT_EQ(_VekMakeTullDriverNode(), c.major != 0 ? VEK_SUCCESS : 0xC86A8017u);
     auto node = platform.files.Get("/dev/vek");
     ASSERT_EQ(node != nullptr, c.major != 0);
