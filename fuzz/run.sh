@@ -56,8 +56,20 @@ declare -A limits=(
   [parts_lists]="458820 100"
   # The choice and knob bytes and a text up to a kernel log of 256 KiB.
   [program_output]="262146 100"
+  # The family byte and 8 VF messages of up to 4,199 bytes, each with its
+  # descriptor fields and the caller's buffer size (the longer case).
+  [device_mailboxes]="33809 100"
+  # The case and knob bytes and the first MiB of a flash as a combined
+  # image (the NVM word cases take 64 KiB).
+  [nvm_images]="1048578 100"
+  # The case byte and a module's offset, count and 512 bytes, and a word
+  # offset with the 16,384 words of Tervo's EEPROM (the longest case).
+  [pluggable_modules]="33287 100"
   # The check byte and a package of up to 1 MiB.
   [quarn_profiles]="1048577 100"
+  # The case byte and 8 events of up to 4,199 data bytes, each with its
+  # descriptor fields, its buffer size and a damage operation.
+  [queue_replies]="34816 100"
   # The mode byte, the announced 16-bit length and a table of that length.
   [smbios_table]="65538 100"
   # The part and table bytes, a message of 1,025 words (the 12-bit length

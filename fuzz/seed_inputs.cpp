@@ -250,6 +250,37 @@ SeedSet NvmImageSeeds() {
   return set;
 }
 
+// An event as the queue targets take it: opcode, flags, return value,
+// cookie (a byte for its high half, then the low half), two parameter words,
+// the data's length and bytes, whether the descriptor tells the data's
+// length (0: it does), then the buffer's size for its receive.
+Bytes QueueEvent(uint16_t opcode, uint8_t cookie, const Bytes& data) {
+  Bytes e = {uint8_t(opcode),
+             uint8_t(opcode >> 8),
+             0x03,
+             0x00,
+             0,
+             0,
+             cookie,
+             1,
+             0,
+             0,
+             0,
+             0x10,
+             0,
+             0,
+             0,
+             0x20,
+             0,
+             0,
+             0,
+             uint8_t(data.size()),
+             uint8_t(data.size() >> 8)};
+  e.insert(e.end(), data.begin(), data.end());
+  e.insert(e.end(), {0, 0x00, 0x02});
+  return e;
+}
+
 // The queue answers: each case kept, then its first answers damaged in
 // turn; the event cases with a few events of their kinds.
 SeedSet QueueReplySeeds() {
@@ -262,45 +293,72 @@ SeedSet QueueReplySeeds() {
                                   0x10,  0, 0xFF, 7,    4, 0, 6, 9, 3, 2, 3,  1,    0xFF, 0xFF});
     set.inputs.emplace_back("case" + std::to_string(which) + "-withheld", Bytes{which, 9, 2, 8});
   }
-  // An event: opcode, flags, return value, cookie (a byte for its high
-  // half, then the low half), two parameter words, the data's length and
-  // bytes, whether the descriptor tells the data's length; then how it is
-  // received and the buffer's size.
-  auto event = [](uint16_t opcode, uint8_t cookie, const Bytes& data, uint8_t receive) {
-    Bytes e = {uint8_t(opcode),
-               uint8_t(opcode >> 8),
-               0x03,
-               0x00,
-               0,
-               0,
-               cookie,
-               1,
-               0,
-               0,
-               0,
-               0x10,
-               0,
-               0,
-               0,
-               0x20,
-               0,
-               0,
-               0,
-               uint8_t(data.size()),
-               uint8_t(data.size() >> 8)};
-    e.insert(e.end(), data.begin(), data.end());
-    e.insert(e.end(), {0, receive, 0x00, 0x02});
-    return e;
-  };
   const Bytes message = {0x01, 0x00, 0x00, 0x00, 0x0A, 0x0B, 0x0C, 0x0D};
   set.inputs.emplace_back("quarn-events", Join({{1},
-                                                event(0x0801, 1, message, 1),
-                                                event(0x0703, 0, {}, 0),
-                                                event(0x0802, 1, Bytes(600, 0x42), 1)}));
+                                                QueueEvent(0x0801, 1, message),
+                                                QueueEvent(0x0703, 0, {}),
+                                                QueueEvent(0x0802, 1, Bytes(600, 0x42))}));
   set.inputs.emplace_back("brisa-events", Join({{3},
-                                                event(0x0601, 0, message, 0),
-                                                event(0x0703, 0, {}, 0),
-                                                event(0x0704, 0, Bytes(600, 0x42), 0)}));
+                                                QueueEvent(0x0601, 0, message),
+                                                QueueEvent(0x0703, 0, {}),
+                                                QueueEvent(0x0704, 0, Bytes(600, 0x42))}));
+  return set;
+}
+
+// Pluggable modules and capability data: each case as the model has it,
+// then with its identification damaged.
+SeedSet PluggableModuleSeeds() {
+  SeedSet set{"pluggable_modules", {}};
+  // Tervo: module bytes from offset 0 (the SFP identifier 3, the QSFP 0x0D),
+  // then EEPROM words from word 43 (the init-sequence list's pointer).
+  for (uint8_t which : {0, 1}) {
+    const uint8_t identifier = which == 0 ? 0x03 : 0x0D;
+    set.inputs.emplace_back("tervo" + std::to_string(which) + "-kept", Bytes{which});
+    set.inputs.emplace_back(
+        "tervo" + std::to_string(which) + "-module",
+        Bytes{which, 0, 0, 10, 0, identifier, 0, 0, 0x10, 0, 0, 0x01, 0, 0x04, 0, 43, 0});
+    set.inputs.emplace_back(
+        "tervo" + std::to_string(which) + "-init-list",
+        Bytes{which, 0, 0, 0, 0, 43, 0, 0x60, 0, 0, 0, 0, 0, 0, 0, 0x05, 0, 0x70, 0, 0xFF, 0xFF});
+  }
+  // Sulto: the VPD's flag polls, then the VPD: an identifier string, a
+  // read-only section with the PEP field, the end tag.
+  Bytes vpd = {1,   0x82, 5, 0, 'S', 'U', 'L', 'T', 'O', 0x90, 9,   0,
+               'R', 'V',  1, 0, 'P', 'N', 3,   '0', '0', '2',  0x78};
+  set.inputs.emplace_back("sulto-vpd", Join({{2}, vpd}));
+  set.inputs.emplace_back("sulto-vpd-slow", Join({{2, 11}, Bytes(vpd.begin() + 1, vpd.end())}));
+  // Pondo: the vendor name, the maker's and another's.
+  set.inputs.emplace_back("pondo-maker", Bytes{3, 'K', 0, 'E', 0, 'L', 0, 'V', 0, 'O', 0});
+  set.inputs.emplace_back("pondo-other", Bytes{3, 'O', 0, 'T', 0, 'H', 0, 'E', 0, 'R', 0});
+  // Selka: frames with their length, the buffer size, the status and count
+  // words as the controller writes them, then overstated counts.
+  set.inputs.emplace_back("selka-frames", Bytes{4, 50, 0, 0, 8, 0x00, 0xA0, 64, 0xC0, 200, 3, 0, 8,
+                                                0x00, 0xA0, 0xDC, 0xC3});
+  set.inputs.emplace_back("selka-overstated", Bytes{4, 50, 0, 64, 0, 0x00, 0xA0, 0xFF, 0xFF, 50, 0,
+                                                    0, 8, 0x00, 0x80, 0x00, 0x00});
+  return set;
+}
+
+// The mailboxes: a VF's message read each way, and VF messages on the
+// admin receive queue.
+SeedSet DeviceMailboxSeeds() {
+  SeedSet set{"device_mailboxes", {}};
+  Bytes tervo = {0};
+  for (uint8_t how = 0; how < 3; ++how) {
+    tervo.push_back(static_cast<uint8_t>(how + 5));  // the VF
+    for (uint32_t i = 0; i < 16; ++i) {
+      const uint32_t w = 0x01000000u * (i + 1) | how;
+      tervo.insert(tervo.end(), {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)});
+    }
+    tervo.insert(tervo.end(), {3, how, 16});
+  }
+  set.inputs.emplace_back("tervo-messages", tervo);
+  const Bytes message = {0x01, 0x00, 0x00, 0x00, 0x0A, 0x0B, 0x0C, 0x0D};
+  set.inputs.emplace_back("quarn-vf-messages", Join({{1},
+                                                     QueueEvent(0x0801, 1, message),
+                                                     {0x00, 0x02},
+                                                     QueueEvent(0x0801, 1, Bytes(600, 0x42)),
+                                                     {0x10, 0x00}}));
   return set;
 }
 
@@ -560,6 +618,8 @@ std::vector<SeedSet> AllSeeds() {
                    {"dmesg", Join({{2, 0}, Text("[    0.000000] Kelvo(R) Vireto: enabled\n")})}}});
   sets.push_back(NvmImageSeeds());
   sets.push_back(QueueReplySeeds());
+  sets.push_back(PluggableModuleSeeds());
+  sets.push_back(DeviceMailboxSeeds());
   return sets;
 }
 

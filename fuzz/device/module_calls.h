@@ -13,6 +13,9 @@ namespace fuzz {
 // Module 3: a host-interface command of each length the layer takes (4 to
 // 16 bytes) with its reply read back, and the driver-version message.
 void TervoHostInterfaceCommands(VekAdapterHandle handle);
+// Module 3: the pluggable module identified again and its EEPROM
+// init-sequence found.
+void TervoIdentifyModule(VekAdapterHandle handle);
 // Module 3: the PBA block's size in a caller's EEPROM image.
 void TervoPbaBlockSize(VekAdapterHandle handle, uint16_t* image, uint32_t words);
 // Module 3: the PF's read of a VF's mailbox, plain and posted, into a

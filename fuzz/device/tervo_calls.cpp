@@ -19,6 +19,13 @@ void TervoHostInterfaceCommands(VekAdapterHandle handle) {
   tervo_set_fw_drv_ver_generic(hw, 1, 2, 3, 4, 0, "");
 }
 
+void TervoIdentifyModule(VekAdapterHandle handle) {
+  TervoHw* hw = _VekTervoHw(handle);
+  tervo_identify_module_generic(hw);
+  uint16_t list = 0, data = 0;
+  tervo_get_sfp_init_sequence_offsets(hw, &list, &data);
+}
+
 void TervoPbaBlockSize(VekAdapterHandle handle, uint16_t* image, uint32_t words) {
   uint16_t size = 0;
   tervo_get_pba_block_size(_VekTervoHw(handle), image, words, &size);
