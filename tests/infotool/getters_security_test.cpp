@@ -388,6 +388,13 @@ TEST_F(FuseDumpTest, AnExistingFileOrLinkIsNeverWrittenThrough) {
   EXPECT_NE(Get(GetFusesDump).status, 0u);
   EXPECT_EQ(File("victim"), "keep me\n");
 
+  // Nor is a second hard link of another file written through.
+  Prepare({dirty});
+  FixTheClock();
+  ASSERT_EQ(link(Path("victim").c_str(), Path(kName).c_str()), 0);
+  EXPECT_NE(Get(GetFusesDump).status, 0u);
+  EXPECT_EQ(File("victim"), "keep me\n");
+
   Prepare({dirty});
   FixTheClock();
   ASSERT_EQ(symlink(Path("planted").c_str(), Path(kName).c_str()), 0);
