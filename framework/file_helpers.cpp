@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "os/os_calls.h"
+#include "os/write_open.h"
 
 namespace {
 
@@ -38,14 +39,44 @@ u32 GuardWrite(const char* path) {
   return guarded ? kErrSystemFolder : 0;
 }
 
-// The fopen step shared by the openers.
+// The stdio mode's way of writing: "r" reads only; "w", "a" and "r+" write
+// and go through the write opener, which never writes through a planted link.
+int WriteModeOf(const char* mode) {
+  int how;
+  switch (mode[0]) {
+    case 'w':
+    case 'W':
+      how = kOsWriteTruncate;
+      break;
+    case 'a':
+    case 'A':
+      how = kOsWriteAppend;
+      break;
+    default:
+      how = kOsWriteExisting;
+      break;
+  }
+  return strchr(mode, '+') != nullptr ? how | kOsWriteAlsoRead : how;
+}
+
+// The open step shared by the openers.
 u32 OpenStream(const char* path, const char* mode, FILE** file) {
   errno = 0;
-  *file = Os().fopen(path, mode);
-  if (*file != nullptr) return 0;
-  // No error number: the caller finds the empty handle.
-  if (errno == 0) return 0;
-  return FileOpenErrorCode(errno);
+  if (IsReadMode(mode)) {
+    *file = Os().fopen(path, mode);
+    if (*file != nullptr) return 0;
+    // No error number: the caller finds the empty handle.
+    if (errno == 0) return 0;
+    return FileOpenErrorCode(errno);
+  }
+  int fd = OsOpenForWrite(path, WriteModeOf(mode), 0666);
+  if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
+  *file = Os().fdopen(fd, mode);
+  if (*file == nullptr) {
+    Os().close(fd);
+    return kErrFileOpenUnknown;
+  }
+  return 0;
 }
 
 // Size of a stream, leaving it at its start.
@@ -213,29 +244,11 @@ u32 FileOpenLogNoFollow(const char* path, FILE** file) {
   u32 status = GuardWrite(path);
   if (status != 0) return status;
 
-  // O_NOFOLLOW: a planted link must not redirect root's write. O_NONBLOCK
-  // keeps a planted FIFO from blocking the open; the file is truncated only
-  // once it is known to be a regular file.
+  // A planted link must not redirect root's write: a symbolic link is
+  // refused, a second hard link loses the name to a file of the log's own.
   errno = 0;
-  int fd = Os().open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = OsOpenForWrite(path, kOsWriteTruncate, 0666);
   if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
-  struct stat st;
-  if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Os().close(fd);
-    return kErrFileOpenUnknown;
-  }
-  if (st.st_nlink > 1) {
-    // The name is a second hard link of a file that lives elsewhere too:
-    // drop this name and make a file of its own rather than truncate theirs.
-    Os().close(fd);
-    if (Os().unlink(path) != 0) return kErrFileOpenUnknown;
-    errno = 0;
-    fd = Os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
-  } else if (Os().ftruncate(fd, 0) != 0) {
-    Os().close(fd);
-    return kErrFileOpenUnknown;
-  }
   *file = Os().fdopen(fd, "w");
   if (*file == nullptr) {
     Os().close(fd);

@@ -41,12 +41,15 @@ void SurpressFileAccessError(i32 on);
 // one of the system folders.
 u32 IsSystemFolder(const char* path, i32* guarded);
 
+// A writing mode ("w", "a", "r+" and their "+" and "b" forms) never writes
+// through a name planted to redirect it: a symbolic link is refused (13), a
+// name with a second hard link is emptied by "w" only as a new file of its
+// own and refused by "a" and "r+" (13), and "w" empties nothing that is not
+// a regular file.
 u32 FileOpenChecked(const char* path, const char* mode, FILE** file);
 u32 FileOpen(const char* path, const char* mode, FILE** file);
-// Creates or truncates a regular file for writing, as FileOpen with mode "w",
-// but never through a symbolic link and never truncating anything that is not
-// a regular file. Used for the logs, which root creates in the working
-// directory.
+// Creates or truncates a regular file for writing, as FileOpen with mode
+// "w". Used for the logs, which root creates in the working directory.
 u32 FileOpenLogNoFollow(const char* path, FILE** file);
 // Closes a non-empty stream; 15 when buffered data could not be written.
 u32 FileClose(FILE* file);

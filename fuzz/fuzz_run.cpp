@@ -184,7 +184,11 @@ void Run::Check(const std::string& what, bool hasExitValue, int exitValue) {
     broken << open << " engine connections left open; ";
   }
   if (!p.recorder.reboots.empty() && !restartAllowed_) broken << "a restart was asked; ";
-  if (!p.recorder.removedModules.empty()) broken << "a module was removed; ";
+  for (const std::string& module : p.recorder.removedModules) {
+    if (std::find(removable_.begin(), removable_.end(), module) == removable_.end()) {
+      broken << "the module " << module << " was removed; ";
+    }
+  }
   if (hasExitValue && exitValue == 0 && PrintsAnError(p.streams.out)) {
     broken << "an error was printed by a run with exit value 0; ";
   }

@@ -6,9 +6,8 @@
 //
 // After each run: no descriptor and no engine connection is left open, no
 // restart and no module removal was asked (unless the command line asked
-// for the restart), no error was printed by a run whose exit value is 0,
-// every input file is as it was, and no file is left that the run had no
-// business making.
+// for the restart, or the target allows the module), no error was printed by a run whose exit value
+// is 0, every input file is as it was, and no file is left that the run had no business making.
 #pragma once
 
 #include <stddef.h>
@@ -80,6 +79,9 @@ class Run {
   void Allow(const std::string& name);
   // A restart asked by the run is no finding (the command line asked).
   void AllowRestart() { restartAllowed_ = true; }
+  // The removal of this kernel module is no finding (the library unloads
+  // the helper driver it connected to when its OS layer stops).
+  void AllowRemoval(const std::string& module) { removable_.push_back(module); }
 
   // Runs a tool's main function with the words after its name, then the
   // checks; the exit value.
@@ -99,6 +101,7 @@ class Run {
   std::vector<std::pair<std::string, Bytes>> inputs_;
   std::vector<std::string> allowed_;
   bool restartAllowed_ = false;
+  std::vector<std::string> removable_;
 };
 
 }  // namespace fuzz

@@ -4,7 +4,6 @@
 #include "infotool/getters_security.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <time.h>
 
@@ -21,6 +20,7 @@
 #include "infotool/getter_support.h"
 #include "infotool/key_provisioning.h"
 #include "os/os_calls.h"
+#include "os/write_open.h"
 
 namespace {
 
@@ -282,10 +282,10 @@ u32 WriteNewFile(const char* path, const void* data, u32 length) {
   i32 guarded = 0;
   if (IsSystemFolder(path, &guarded) != kToolSuccess) return kToolInternalError;
   if (guarded) return kErrSystemFolder;
-  // Root writes this file under a name anyone can predict: O_EXCL refuses a
-  // name that exists (a planted link included), O_NOFOLLOW a link in its place.
+  // Root writes this file under a name anyone can predict: a name that
+  // exists is refused, a planted link included.
   errno = 0;
-  int fd = Os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = OsOpenForWrite(path, kOsWriteCreateNew, 0644);
   if (fd < 0) return FileOpenErrorCode(errno);
   u32 status = FileWriteAll(fd, data, length);
   if (Os().close(fd) != 0 && status == kToolSuccess) status = kErrFileWrite;

@@ -1,7 +1,6 @@
 #include "updatetool/fwu_restore_point.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -12,6 +11,7 @@
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
 #include "os/os_calls.h"
+#include "os/write_open.h"
 #include "updatetool/fwu_client.h"
 
 namespace {
@@ -74,7 +74,7 @@ u32 CreateNewFile(const char* path, int* fd) {
   if (status != 0) return status;
   if (guarded != 0) return kErrSystemFolder;
   errno = 0;
-  *fd = Os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  *fd = OsOpenForWrite(path, kOsWriteCreateNew, 0666);
   if (*fd >= 0) return 0;
   switch (errno) {
     case EEXIST:

@@ -33,6 +33,30 @@ class RemoteMemory : public MmioModel {
   uint64_t base_;
 };
 
+// The peer's memory behind the DMA pool: plain memory, so that the byte
+// accesses of a copy go as sweeps of block requests.
+class RemoteDmaMemory : public MmioModel {
+ public:
+  RemoteDmaMemory(std::shared_ptr<RemoteLink> link, uint64_t base, uint64_t size)
+      : link_(std::move(link)), base_(base), size_(size) {}
+  uint64_t Read(uint64_t offset, unsigned width) override {
+    if (width == 1) return link_->SweepRead(base_ + offset, base_ + size_);
+    return link_->Read(width, base_ + offset);
+  }
+  void Write(uint64_t offset, uint64_t value, unsigned width) override {
+    if (width == 1) {
+      link_->SweepWrite(base_ + offset, static_cast<uint8_t>(value));
+    } else {
+      link_->Write(width, base_ + offset, value);
+    }
+  }
+
+ private:
+  std::shared_ptr<RemoteLink> link_;
+  uint64_t base_;
+  uint64_t size_;
+};
+
 // An I/O BAR's ports: each access is an in or out of the peer's.
 class RemotePorts : public MmioModel {
  public:
@@ -314,7 +338,7 @@ void BuildRemoteDevices(EmulatedPlatform& platform, const ScenarioSettings& sett
     helper->poolBase = dmaBase;
     helper->pool = std::make_shared<DmaPool>(static_cast<size_t>(dmaSize));
     helper->backing = std::make_shared<RemoteDma>(link, dmaBase);
-    memory->AddDevice(dmaBase, dmaSize, std::make_shared<RemoteMemory>(link, dmaBase),
+    memory->AddDevice(dmaBase, dmaSize, std::make_shared<RemoteDmaMemory>(link, dmaBase, dmaSize),
                       "remote DMA memory");
   }
 }

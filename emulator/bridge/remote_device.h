@@ -12,14 +12,17 @@
 //   the emulated address and port maps, so that the library's accesses
 //   become the peer's readX/writeX and inX/outX;
 // - bridge.dma_base and bridge.dma_size: the peer's memory that backs the
-//   helper driver's DMA pool (0: the pool stays local). The pool then cannot
-//   be mapped: DMA memory is reached with driver requests only (helper-driver
-//   mode with user-space mapping off), each a block read or write of the
-//   peer's memory, so the device and the library see the same bytes;
+//   helper driver's DMA pool (0: the pool stays local; the size defaults to
+//   the helper driver's pool, room for the families' default rings and
+//   buffers). The library's mappings of the pool reach the peer's memory one
+//   access a request, the driver's requests (helper-driver mode with
+//   user-space mapping off) one block read or write a request, so the device
+//   and the library see the same bytes either way;
 // - bridge.vendor, bridge.device, bridge.subsystem_vendor, bridge.subsystem:
 //   identity words the library sees in place of the peer's;
 // - bridge.clock: "step" moves the peer's clock with the virtual one before
-//   each request, "none" leaves it;
+//   each request, "none" leaves it (as it is left, after one notice, for a
+//   peer that answers the clock step with "FAIL Unknown command");
 // - bridge.timeout_ms: real time a reply may take; bridge.trace: every
 //   request and reply in the trace (kind "bridge").
 // A peer that cannot be reached, or a remote location without a function,

@@ -67,6 +67,7 @@ RemoteLink::RemoteLink(EmulatedPlatform& platform, const RemoteLinkOptions& opti
     : platform_(platform), options_(options) {}
 
 RemoteLink::~RemoteLink() {
+  EndSweeps();
   if (fd_ >= 0) close(fd_);
 }
 
@@ -150,7 +151,8 @@ bool RemoteLink::ReceiveLine(std::string* line) {
   }
 }
 
-bool RemoteLink::Exchange(const std::string& request, std::string* value) {
+bool RemoteLink::Exchange(const std::string& request, std::string* value, std::string* refusal) {
+  if (!inSweep_) EndSweeps();
   if (dead_) return false;
   ++requests_;
   if (!SendLine(request)) return false;
@@ -178,6 +180,10 @@ bool RemoteLink::Exchange(const std::string& request, std::string* value) {
     *value = line.substr(3);
     return true;
   }
+  if (refusal != nullptr && line.compare(0, 5, "FAIL ") == 0) {
+    *refusal = line;
+    return false;
+  }
   Fail(request, "unexpected reply \"" + line.substr(0, 80) + "\"");
   return false;
 }
@@ -196,11 +202,32 @@ void RemoteLink::StepClock() {
   if (dead_ || !options_.clockStep) return;
   uint64_t now = platform_.clock.NowNs();
   if (now <= clockSyncedNs_) return;
-  uint64_t remote = 0;
-  if (ExchangeNumber("clock_step " + Hex(now - clockSyncedNs_), &remote)) {
+  const std::string request = "clock_step " + Hex(now - clockSyncedNs_);
+  std::string text, refusal;
+  if (Exchange(request, &text, &refusal)) {
+    uint64_t remote = 0;
+    if (!ParseNumber(text, &remote)) {
+      Fail(request, "unexpected value \"" + text.substr(0, 80) + "\"");
+      return;
+    }
     remoteClockNs_ = remote;
     clockSyncedNs_ = now;
+    return;
   }
+  if (dead_) return;
+  static const char kNoClock[] = "FAIL Unknown command";
+  if (refusal.compare(0, sizeof(kNoClock) - 1, kNoClock) != 0) {
+    Fail(request, "unexpected reply \"" + refusal.substr(0, 80) + "\"");
+    return;
+  }
+  // A peer without a virtual clock: it runs on its own time from now on.
+  options_.clockStep = false;
+  std::string notice = "remote device at " + options_.path + ": the peer has no clock (\"" +
+                       refusal.substr(0, 80) +
+                       "\" to clock_step); its clock is left alone from now on, as with "
+                       "bridge.clock=none";
+  platform_.trace.Add("bridge.notice", notice);
+  fprintf(stderr, "emulate: %s\n", notice.c_str());
 }
 
 uint64_t RemoteLink::Read(unsigned width, uint64_t address) {
@@ -281,6 +308,48 @@ bool RemoteLink::WriteBlock(uint64_t address, const uint8_t* bytes, uint64_t len
     done += size;
   }
   return true;
+}
+
+void RemoteLink::EndSweeps() {
+  readBytes_.clear();
+  if (writeBytes_.empty() || inSweep_) return;
+  std::vector<uint8_t> bytes;
+  bytes.swap(writeBytes_);
+  inSweep_ = true;
+  WriteBlock(writeAt_, bytes.data(), bytes.size());
+  inSweep_ = false;
+}
+
+uint8_t RemoteLink::SweepRead(uint64_t address, uint64_t end) {
+  if (!readBytes_.empty() && address == readNext_ && address - readAt_ < readBytes_.size()) {
+    ++readNext_;
+    return readBytes_[address - readAt_];
+  }
+  EndSweeps();
+  uint64_t length = end > address ? end - address : 1;
+  if (length > kSweepReadBytes) length = kSweepReadBytes;
+  std::vector<uint8_t> bytes(length);
+  inSweep_ = true;
+  bool read = ReadBlock(address, bytes.data(), length);
+  inSweep_ = false;
+  if (!read) return 0xFF;
+  readBytes_.swap(bytes);
+  readAt_ = address;
+  readNext_ = address + 1;
+  return readBytes_[0];
+}
+
+void RemoteLink::SweepWrite(uint64_t address, uint8_t value) {
+  readBytes_.clear();
+  if (dead_) return;
+  if (!writeBytes_.empty() && address == writeAt_ + writeBytes_.size() &&
+      writeBytes_.size() < kBlockBytes) {
+    writeBytes_.push_back(value);
+    return;
+  }
+  EndSweeps();
+  writeAt_ = address;
+  writeBytes_.assign(1, value);
 }
 
 }  // namespace emu

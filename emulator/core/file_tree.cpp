@@ -149,11 +149,22 @@ std::shared_ptr<Node> FileTree::AddSymlink(const std::string& path, const std::s
   return Insert(path, node);
 }
 
+std::shared_ptr<Node> FileTree::AddHardLink(const std::string& path, const std::string& existing) {
+  auto node = Get(Normalize(existing, "/"));
+  if (!node || node->IsDir()) return nullptr;
+  uint64_t ino = node->ino;
+  Insert(path, node);
+  node->ino = ino;
+  ++node->links;
+  return node;
+}
+
 void FileTree::Remove(const std::string& rawPath) {
   std::string path = Normalize(rawPath, "/");
   std::string prefix = path + "/";
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     if (it->first == path || it->first.compare(0, prefix.size(), prefix) == 0) {
+      if (!it->second->IsDir() && it->second->links > 1) --it->second->links;
       it = nodes_.erase(it);
     } else {
       ++it;

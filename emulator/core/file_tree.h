@@ -28,6 +28,7 @@ struct Node {
   std::shared_ptr<FileModel> model;  // live file or device behaviour
   dev_t rdev = 0;
   uint64_t ino = 0;
+  unsigned links = 1;  // names of a regular file (hard links)
   bool IsDir() const { return S_ISDIR(mode); }
   bool IsLink() const { return S_ISLNK(mode); }
 };
@@ -99,6 +100,9 @@ class FileTree {
   std::shared_ptr<Node> AddDevice(const std::string& path, std::shared_ptr<FileModel> model,
                                   dev_t rdev = 0, mode_t perm = 0600);
   std::shared_ptr<Node> AddSymlink(const std::string& path, const std::string& target);
+  // A second name of an existing file (a hard link): both names are one
+  // node; nullptr when there is no such file.
+  std::shared_ptr<Node> AddHardLink(const std::string& path, const std::string& existing);
   // Removes a node and everything below it.
   void Remove(const std::string& path);
 

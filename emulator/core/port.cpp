@@ -73,7 +73,7 @@ void FillStat(EmulatedPlatform& p, const Node& node, OpenFile* f, struct stat* s
   memset(st, 0, sizeof(*st));
   st->st_mode = node.mode;
   st->st_ino = node.ino;
-  st->st_nlink = node.IsDir() ? 2 : 1;
+  st->st_nlink = node.IsDir() ? 2 : node.links;
   st->st_rdev = node.rdev;
   st->st_size = NodeSize(p, f, node);
   st->st_blksize = 4096;

@@ -414,14 +414,18 @@ const std::vector<ScenarioKey> kKeys = {
     {"bridge.io_base", "0xE000", "where the bridge places the remote I/O BARs"},
     {"bridge.dma_base", "0",
      "the peer's memory that backs the helper driver's DMA pool (0: the pool stays local); the "
-     "pool is then reached with driver requests only (user-space mapping off)"},
-    {"bridge.dma_size", "0x100000", "bytes of the peer's memory the DMA pool takes"},
+     "library's mappings of the pool and the driver's requests both reach the peer's memory"},
+    {"bridge.dma_size", "0x4000000",
+     "bytes of the peer's memory the DMA pool takes (as the helper driver's pool: room for the "
+     "families' default rings and buffers)"},
     {"bridge.vendor", "", "vendor id the library sees for the remote functions ('': the peer's)"},
     {"bridge.device", "", "device id the library sees for the remote functions ('': the peer's)"},
     {"bridge.subsystem_vendor", "", "subsystem vendor id the library sees ('': the peer's)"},
     {"bridge.subsystem", "", "subsystem id the library sees ('': the peer's)"},
     {"bridge.clock", "step",
-     "step: the peer's clock follows the virtual one (clock_step before a request), none"},
+     "step: the peer's clock follows the virtual one (clock_step before a request), none; a "
+     "peer that answers clock_step with \"FAIL Unknown command\" has no clock: said once, then "
+     "none"},
     {"bridge.timeout_ms", "2000",
      "real milliseconds the peer may take for a reply; a silent peer fails the link"},
     {"bridge.trace", "0", "every request to the peer and its reply in the trace"},

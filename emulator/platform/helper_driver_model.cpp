@@ -551,15 +551,17 @@ void* HelperDriverModel::Mmap(EmulatedPlatform& p, OpenFile& f, size_t length, i
   }
   uint64_t physical = static_cast<uint64_t>(offset);
   if (pool && physical >= poolBase && physical + length <= poolBase + pool->Size()) {
-    if (dmaMappingFails || backing) {
+    if (dmaMappingFails) {
       *error = ENOMEM;
       return nullptr;
     }
-    return p.mmio.Map(pool, physical - poolBase, length, physical);
-  }
-  // The first page, which the layer maps to learn whether the driver maps
-  // memory at all, reads as zeros.
-  if (physical + length <= 4096) {
+    // A pool that is another machine's memory is mapped where that memory
+    // is in the physical map (below), so that the library's accesses reach
+    // it as the driver's requests do.
+    if (!backing) return p.mmio.Map(pool, physical - poolBase, length, physical);
+  } else if (physical + length <= 4096) {
+    // The first page, which the layer maps to learn whether the driver maps
+    // memory at all, reads as zeros.
     return p.mmio.Map(std::make_shared<RamModel>(4096), physical, length, physical);
   }
   // Elsewhere the driver maps physical memory as "/dev/mem" would.

@@ -66,7 +66,8 @@ class HelperDriverModel : public FileModel {
   // Where the pool's bytes really are when they are another machine's memory
   // (a remote device's DMA memory): the driver fetches them before it reads
   // and stores them after it writes. Unset, the pool is the memory. With a
-  // backing the pool cannot be mapped, so every access is a driver request.
+  // backing a mapping of the pool is a mapping of that memory's range of the
+  // physical map, so each access of the library's reaches it too.
   struct PoolBacking {
     virtual ~PoolBacking() = default;
     virtual void Fetch(uint64_t poolOffset, uint8_t* bytes, uint64_t length) = 0;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -102,6 +103,55 @@ TEST_F(FileHelpersTest, OpenForWritingRunsTheGuardAndReadingNever) {
   EXPECT_EQ(FileOpen("x.log", "r", nullptr), 3u);
   EXPECT_EQ(FileOpenChecked("x.log", nullptr, &file), 3u);
   EXPECT_EQ(FileClose(nullptr), 0u);
+}
+
+TEST_F(FileHelpersTest, WritingModesNeverWriteThroughAPlantedLink) {
+  // Each writing mode with a symbolic link and with a second hard link at
+  // the name: the linked file keeps what it holds. "w" gives a hard-linked
+  // name a file of its own; the others refuse it.
+  struct Case {
+    const char* mode;
+    bool hard;
+    u32 code;
+  };
+  const Case cases[] = {
+      {"w", false, kErrFileOpenUnknown},
+      {"w", true, 0},
+      {"wb+", true, 0},
+      {"a", false, kErrFileOpenUnknown},
+      {"a", true, kErrFileOpenUnknown},
+      {"a+", true, kErrFileOpenUnknown},
+      {"r+", false, kErrFileOpenUnknown},
+      {"r+", true, kErrFileOpenUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.hard ? " hard" : " symbolic"));
+    unlink(Path("name").c_str());
+    WriteFile("victim", "kept\n");
+    ASSERT_EQ(c.hard ? link(Path("victim").c_str(), Path("name").c_str())
+                     : symlink(Path("victim").c_str(), Path("name").c_str()),
+              0);
+    FILE* file = nullptr;
+    EXPECT_EQ(FileOpen("name", c.mode, &file), c.code);
+    if (file != nullptr) {
+      EXPECT_EQ(FileAppend(file, "new", 3), 0u);
+      EXPECT_EQ(FileClose(file), 0u);
+      EXPECT_EQ(ReadFile("name"), "new");
+    }
+    EXPECT_EQ(ReadFile("victim"), "kept\n");
+    EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+  }
+  // A plain name is appended to and written in place as ever.
+  unlink(Path("name").c_str());
+  WriteFile("name", "old");
+  FILE* file = nullptr;
+  ASSERT_EQ(FileOpen("name", "a", &file), 0u);
+  EXPECT_EQ(FileAppend(file, "+", 1), 0u);
+  EXPECT_EQ(FileClose(file), 0u);
+  ASSERT_EQ(FileOpen("name", "r+", &file), 0u);
+  EXPECT_EQ(FileWrite(file, "N", 1), 0u);
+  EXPECT_EQ(FileClose(file), 0u);
+  EXPECT_EQ(ReadFile("name"), "Nld+");
 }
 
 TEST_F(FileHelpersTest, PathLengthLimit) {

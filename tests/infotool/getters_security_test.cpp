@@ -388,6 +388,19 @@ TEST_F(FuseDumpTest, AnExistingFileOrLinkIsNeverWrittenThrough) {
   EXPECT_NE(Get(GetFusesDump).status, 0u);
   EXPECT_EQ(File("victim"), "keep me\n");
 
+  // Nor is a second hard link of another file written through.
+  Prepare({dirty});
+  FixTheClock();
+  {
+    FILE* f = fopen(Path("victim").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("keep me\n", f);
+    fclose(f);
+  }
+  ASSERT_EQ(link(Path("victim").c_str(), Path(kName).c_str()), 0);
+  EXPECT_NE(Get(GetFusesDump).status, 0u);
+  EXPECT_EQ(File("victim"), "keep me\n");
+
   Prepare({dirty});
   FixTheClock();
   ASSERT_EQ(symlink(Path("planted").c_str(), Path(kName).c_str()), 0);

@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include "emulator/bridge/remote_device.h"
+#include "emulator/nic/gelda/gelda_dma_model.h"
+#include "emulator/platform/helper_driver_model.h"
 #include "tests/module0/gelda_fixture.h"
 #include "vek/src/linux/library/memory_map.h"
 
@@ -154,6 +156,101 @@ TEST_F(BridgeTest, DmaMemoryIsTheBoardsAndIsReachedWithDriverRequests) {
   EXPECT_EQ(VekReadRegister32(mapped + kScratch), 0xCAFE0001u);
   EXPECT_EQ(VekUnmapAddress(mapped, kBarBase, length), VEK_SUCCESS);
   EXPECT_EQ(Errors(), "");
+}
+
+// A peer without a virtual clock: it answers "FAIL Unknown command" to the
+// clock step and everything else as ever.
+class NoClockPeerTest : public BridgeTest {
+ public:
+  NoClockPeerTest() {
+    serverBehaviour = Behaviour::kNoClock;
+    bridgeSettings.push_back("bridge.trace=1");
+  }
+  std::vector<std::string> Notices() const {
+    std::vector<std::string> all;
+    for (const auto& event : platform.trace.OfKind("bridge.notice")) all.push_back(event.text);
+    return all;
+  }
+  size_t ClockStepsAsked() const {
+    size_t n = 0;
+    for (const auto& event : platform.trace.OfKind("bridge")) {
+      n += event.text.compare(0, 11, "clock_step ") == 0 ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+TEST_F(NoClockPeerTest, IsSaidOnceAndThenLeftOnItsOwnTime) {
+  uint64_t boardStart = board->clock.NowNs();
+  ASSERT_EQ(Open(0x30000000), VEK_SUCCESS);
+  AdvanceMs(50);
+  EXPECT_TRUE(ReadsScratch());
+  AdvanceMs(50);
+  EXPECT_TRUE(ReadsScratch());
+  // One clock step was asked, one notice given; the link lives on and the
+  // peer is never asked for its clock again.
+  EXPECT_FALSE(Link()->Dead()) << Link()->Error();
+  EXPECT_FALSE(Link()->StepsClock());
+  EXPECT_EQ(ClockStepsAsked(), 1u);
+  std::vector<std::string> notices = Notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("the peer has no clock (\"FAIL Unknown command\" to clock_step)"),
+            std::string::npos)
+      << notices[0];
+  EXPECT_NE(notices[0].find("bridge.clock=none"), std::string::npos) << notices[0];
+  EXPECT_EQ(board->clock.NowNs(), boardStart);
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(Holding(), start);
+  EXPECT_EQ(Errors(), "");
+}
+
+// Test traffic with the DMA pool on the board, sized by default, without
+// user-space mapping switched off: the rings and buffers are mapped onto the
+// board's memory, where its controller finds them. The board's memory there
+// is its own helper pool, which its controller's DMA reaches.
+class BridgedTrafficTest : public NoClockPeerTest {
+ public:
+  BridgedTrafficTest() { bridgeSettings.pop_back(); }  // no trace of every request
+  static constexpr uint64_t kBoardPool = 0x7E000000;
+  bool Helper() const override { return true; }
+  std::vector<std::string> BridgeSettings() const override {
+    return {"bridge.timeout_ms=2000", "bridge.dma_base=" + std::to_string(kBoardPool)};
+  }
+};
+
+TEST_F(BridgedTrafficTest, TheDefaultPoolHoldsTheDefaultRingsAndFramesMakeTheRoundTrip) {
+  auto helper = emu::HelperDriverModel::Of(platform);
+  EXPECT_EQ(helper->poolBase, kBoardPool);
+  EXPECT_EQ(helper->pool->Size(), 0x4000000u) << "the helper driver's own default";
+  // Mapping to user space stays on.
+  EXPECT_TRUE(VekCanMapMemoryToUserSpace());
+
+  ASSERT_EQ(Open(0xB0000000), VEK_SUCCESS);
+  ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
+  ASSERT_EQ(VekSetReceiveUnit(handle, 1), VEK_SUCCESS);
+  ASSERT_EQ(VekSetTransmitUnit(handle, 1), VEK_SUCCESS);
+  uint32_t rctl = 0;
+  VekReadMacRegister32(handle, 0x0100, &rctl);
+  VekWriteMacRegister32(handle, 0x0100, (rctl & ~0xC0u) | 0x40);  // MAC loopback
+
+  std::vector<uint8_t> frame(64);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(0x30 + i);
+  ASSERT_EQ(VekTransmitDataOnQueueAndConfirm(handle, 0, frame.data(),
+                                             static_cast<uint32_t>(frame.size()), 0, nullptr),
+            VEK_SUCCESS);
+  auto* dma = Device()->Behaviour<emu::GeldaDmaModel>();
+  ASSERT_EQ(dma->sent.size(), 1u);
+  EXPECT_EQ(dma->sent[0], frame) << "the board read the frame the library wrote";
+  std::vector<uint8_t> received(2048);
+  uint32_t length = static_cast<uint32_t>(received.size()), flags = 0;
+  ASSERT_EQ(VekReceiveDataOnQueue(handle, 0, received.data(), &length, &flags), VEK_SUCCESS);
+  received.resize(length);
+  EXPECT_EQ(received, frame) << "the library read the frame the board wrote";
+
+  EXPECT_EQ(Close(), VEK_SUCCESS);
+  EXPECT_EQ(Holding(), start);
+  EXPECT_EQ(Errors(), "");
+  EXPECT_EQ(Notices().size(), 1u);
 }
 
 // A peer that fails, from the first request or after the platform was built.

@@ -105,7 +105,10 @@ void LineProtocolServer::ServeConnection(int fd) {
     Behaviour now = seen > answered_ ? behaviour_.load() : Behaviour::kAnswers;
     if (now == Behaviour::kSilent) continue;
     if (now == Behaviour::kCloses) return;
-    std::string reply = now == Behaviour::kGarbage ? "what?" : Answer(line);
+    std::string reply = now == Behaviour::kGarbage ? "what?"
+                        : now == Behaviour::kNoClock && line.compare(0, 11, "clock_step ") == 0
+                            ? "FAIL Unknown command"
+                            : Answer(line);
     if (behaviour_ == Behaviour::kInterrupts) reply = "IRQ 0x1\n" + reply;
     reply += "\n";
     if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) {

@@ -27,6 +27,8 @@ class LineProtocolServer {
     kCloses,      // closes the connection
     kGarbage,     // answers something that is no reply
     kInterrupts,  // goes on answering, an "IRQ" line before every reply
+    kNoClock,     // goes on answering, but has no clock: clock_step is an
+                  // unknown command, and the board's clock stays where it is
   };
 
   explicit LineProtocolServer(emu::EmulatedPlatform& board,

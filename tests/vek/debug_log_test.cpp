@@ -204,22 +204,46 @@ TEST_F(DebugLog, SyslogVariableSendsLinesToSyslogWithoutTheirNewline) {
 }
 
 TEST_F(DebugLog, LogFilesPlantedAsLinksAreNotFollowed) {
-  // The SDK log file in the working directory and the library log file are
-  // opened as root: a link at either path must not redirect the writes.
-  std::string victim = scratch.File("victim");
-  { std::ofstream(victim) << "untouched"; }
-  ASSERT_EQ(symlink(victim.c_str(), scratch.File("TULLSDK.LOG").c_str()), 0);
-  platform.files.AddSymlink("/var/log/trelvik.log", "/var/log/target");
-  platform.files.AddFile("/var/log/target", "kept");
+  // The SDK log file in the working directory, the library log file and a
+  // debug file are opened as root: neither a symbolic link nor a second hard
+  // link at the path may redirect the writes. The file is then not open
+  // (0xC86A2014 where a status is given) and the lines are dropped.
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+    std::string victim = scratch.File("victim");
+    { std::ofstream(victim) << "untouched"; }
+    for (const char* name : {"TULLSDK.LOG", "debug.txt"}) {
+      std::string path = scratch.File(name);
+      unlink(path.c_str());
+      ASSERT_EQ(hard ? link(victim.c_str(), path.c_str()) : symlink(victim.c_str(), path.c_str()),
+                0);
+    }
+    platform.files.Remove("/var/log/trelvik.log");
+    platform.files.AddFile("/var/log/target", "kept");
+    if (hard) {
+      ASSERT_NE(platform.files.AddHardLink("/var/log/trelvik.log", "/var/log/target"), nullptr);
+    } else {
+      platform.files.AddSymlink("/var/log/trelvik.log", "/var/log/target");
+    }
 
-  SetEnv("TULL_DEBUG_LOG", "0x00000040");
-  _VekInitializeDebugPrintFromEnvironment();
-  EXPECT_EQ(Global_SdkDebugFilePointer, nullptr);
-  VekMaskedDebugPrint(0x40, "line\n");
-  _VekResetDebugPrint();
+    SetEnv("TULL_DEBUG_LOG", "0x00000040");
+    _VekInitializeDebugPrintFromEnvironment();
+    EXPECT_EQ(Global_SdkDebugFilePointer, nullptr);
+    EXPECT_EQ(_VekSdkDebugPrintOpenFile(), 0xC86A2014u);
+    VekMaskedDebugPrint(0x40, "line\n");
+    _VekDebugPrintToDebugger("library line\n");
+    EXPECT_EQ(VekDebugPrintOpenFile(scratch.File("debug.txt").c_str()), 0xC86A2014u);
+    EXPECT_FALSE(VekIsDebugFileOpen());
+    _VekResetDebugPrint();
 
-  EXPECT_EQ(ReadFile(victim), "untouched");
-  EXPECT_EQ(platform.files.Read("/var/log/target"), "kept");
+    EXPECT_EQ(ReadFile(victim), "untouched");
+    EXPECT_EQ(platform.files.Read("/var/log/target"), "kept");
+  }
+  // A plain name is written as ever.
+  unlink(scratch.File("debug.txt").c_str());
+  ASSERT_EQ(VekDebugPrintOpenFile(scratch.File("debug.txt").c_str()), VEK_SUCCESS);
+  VekDebugPrintCloseFile();
+  EXPECT_NE(ReadFile(scratch.File("debug.txt")), "");
 }
 
 TEST_F(DebugLog, DebugFileReplacesTheDefaultSinkAndTheSdkFile) {

@@ -259,6 +259,40 @@ TEST_F(OsLayer, WithoutHelperDriverTheQueriesReportNotLoaded) {
   EXPECT_EQ(_VekMakeTullDriverNode(), 0xC86A8017u);  // no " vek" line
 }
 
+TEST(OsLayerNode, TheNodeTakesOnlyTheNumberOfTheDriversOwnLine) {
+  // "/proc/devices" as the system gives it: the node is made only for a line
+  // that is a number and the driver's name, and with that number.
+  struct Case {
+    const char* lines;
+    unsigned major;  // 0: no node
+  } cases[] = {
+      {"240 vek\n", 240},
+      {"  9 vek\n", 9},
+      {"241 vekbus\n240 vek\n", 240},  // another driver's name begins so
+      {"xx vek\n", 0},                 // no number: not major 0
+      {"\xff\xff vek\n", 0},
+      {"0 vek\n", 0},
+      {"99999 vek\n", 0},  // past what a major number can be
+      {"240 vek extra\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    emu::EmulatedPlatform platform;
+    ASSERT_TRUE(emu::BuildScenario(platform, "reference",
+                                   {"helper.installed=1", "helper.loaded=1", "helper.node=0"}));
+    emu::EmulatorSession session(platform);
+    platform.files.Remove("/proc/devices");
+    platform.files.AddFile("/proc/devices", std::string("Character devices:\n  1 mem\n") + c.lines,
+                           0444);
+    EXPECT_EQ(_VekMakeTullDriverNode(), c.major != 0 ? VEK_SUCCESS : 0xC86A8017u);
+    auto node = platform.files.Get("/dev/vek");
+    ASSERT_EQ(node != nullptr, c.major != 0);
+    if (node) {
+      EXPECT_EQ(major(node->rdev), c.major);
+    }
+  }
+}
+
 TEST_F(OsLayer, DriverLogsAreSwitchedThroughTheDriver) {
   Build(kHelper);
   ASSERT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);

@@ -3,13 +3,13 @@
 // file while the environment switched it on.
 #include "vek/src/debug_log.h"
 
-#include <fcntl.h>
 #include <stdarg.h>
 #include <string.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "os/os_calls.h"
+#include "os/write_open.h"
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/status_codes.h"
 
@@ -45,9 +45,10 @@ char gLibraryLogBuffer[1024];
 char Global_Year[5];
 
 // Opens a log file for appending as root: a symbolic link planted at the
-// path is refused, not followed.
-FILE* OpenLogForAppend(const char* path) {
-  int fd = Os().open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+// path is refused, not followed, and so is a name that is a second hard link
+// of a file elsewhere; the lines are then dropped.
+FILE* OpenLogForAppend(const char* path, mode_t permissions) {
+  int fd = OsOpenForWrite(path, kOsWriteAppend, permissions);
   if (fd < 0) return nullptr;
   FILE* file = Os().fdopen(fd, "a");
   if (file == nullptr) Os().close(fd);
@@ -61,7 +62,7 @@ void WriteToFile(FILE* file, const char* text) {
 
 void AppendToLibraryLog(const char* text) {
   if (gLibraryLogFile == nullptr) {
-    gLibraryLogFile = OpenLogForAppend(VEK_LIBRARY_LOG_FILE);
+    gLibraryLogFile = OpenLogForAppend(VEK_LIBRARY_LOG_FILE, 0600);
     if (gLibraryLogFile == nullptr) return;  // dropped; retried at the next line
     setvbuf(gLibraryLogFile, gLibraryLogBuffer, _IOLBF, sizeof(gLibraryLogBuffer));
   }
@@ -205,7 +206,7 @@ VekStatus VekDebugPrintOpenFile(const char* path) {
     Global_SdkDebugPrintEnabled = 0;
     Global_SdkDebugPrintMask = 0;
   }
-  FILE* file = Os().fopen(path, "a");
+  FILE* file = OpenLogForAppend(path, 0666);
   if (file == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   Global_DebugFilePointer = file;
   Global_FileDebugPrintEnabled = 1;
@@ -227,7 +228,7 @@ bool VekIsDebugFileOpen(void) { return Global_DebugFilePointer != nullptr; }
 
 VekStatus _VekSdkDebugPrintOpenFile(void) {
   if (Global_SdkDebugFilePointer != nullptr) return VEK_RESOURCE_UNAVAILABLE;
-  FILE* file = OpenLogForAppend(VEK_SDK_LOG_FILE);
+  FILE* file = OpenLogForAppend(VEK_SDK_LOG_FILE, 0600);
   if (file == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   Global_SdkDebugFilePointer = file;
   WriteToFile(file, kOpeningBanner);

@@ -5,6 +5,7 @@
 
 #include "emulator/nic/brisa/brisa_device.h"
 #include "emulator/nic/brisa/brisa_nvm_image.h"
+#include "emulator/nic/brisa/brisa_reply_hook.h"
 
 namespace emu {
 
@@ -98,6 +99,7 @@ bool BrisaDevice::PostEvent(size_t queue, uint16_t opcode, const uint8_t* params
   Put16(desc + 6, returnValue);
   memset(desc + 8, 0, 8);
   if (params16 != nullptr) memcpy(desc + 16, params16, 8);
+  BrisaChangeEvent(platform, queue, desc);
   queues.WriteDescriptor(queue, Side::kReceive, head, desc);
   queues.Advance(queue, Side::kReceive);
   return true;
@@ -185,6 +187,10 @@ bool BrisaDevice::Execute(size_t queue, uint8_t* desc) {
   }
   Put16(desc, static_cast<uint16_t>(command.flags | kFlagDone | kFlagComplete));
   Put16(desc + 6, result);
+  if (BrisaChangeReply(platform, command.opcode, desc, reply) && hasBuffer) {
+    reply.resize(length, 0);
+    DmaWrite(platform, address, reply.data(), length);
+  }
   command.returnValue = result;
   commands.push_back(std::move(command));
   return true;

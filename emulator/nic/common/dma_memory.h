@@ -34,6 +34,8 @@ class DmaMemory {
   // Blocks the pool holds (the "nothing left" checks).
   size_t HeldBlocks() const;
 
+  EmulatedPlatform& platform() const { return platform_; }
+
  private:
   EmulatedPlatform& platform_;
 };

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/selka/selka_receive_hook.h"
 #include "vek.h"
 
 namespace emu {
@@ -280,8 +281,11 @@ void SelkaAdapter::Receive(const std::vector<uint8_t>& frame) {
   dma.Write(rfd + 16, frame.data(), count);
   uint32_t reported = count + config.receiveCountExtra;
   if (reported > 0x3FFF) reported = 0x3FFF;
-  dma.Write16(rfd + 12, static_cast<uint16_t>(reported | 0xC000));
-  dma.Write16(rfd, kComplete | kOk);
+  uint16_t countWord = static_cast<uint16_t>(reported | 0xC000);
+  uint16_t status = kComplete | kOk;
+  SelkaChangeReceive(dma.platform(), &status, &countWord);
+  dma.Write16(rfd + 12, countWord);
+  dma.Write16(rfd, status);
   ++counters[kSelkaReceivedFrames];
   if ((command & kEndOfList) != 0) {
     receiveUnit = ReceiveUnit::kNoResources;

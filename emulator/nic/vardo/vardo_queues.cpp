@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "emulator/nic/vardo/vardo_card.h"
+#include "emulator/nic/vardo/vardo_entry_hook.h"
 #include "emulator/platform/helper_driver_model.h"
 
 namespace emu {
@@ -244,6 +245,7 @@ bool VardoQueues::WriteEntry(uint32_t queue, const uint8_t* entry, uint32_t size
   uint8_t* slot = Dma(cq.ring + static_cast<uint64_t>(cq.producer) * cq.entrySize, size);
   if (slot == nullptr) return false;
   memcpy(slot, entry, size);
+  VardoChangeCompletion(card_.platform(), queue, slot, size);
   cq.producer = (cq.producer + 1) % cq.entries;
   --cq.credits;
   auto eq = eventQueues.find(cq.eventQueue);
@@ -251,7 +253,9 @@ bool VardoQueues::WriteEntry(uint32_t queue, const uint8_t* entry, uint32_t size
     uint8_t* event = Dma(eq->second.ring + eq->second.producer * 8u, 8);
     if (event != nullptr) {
       uint64_t tag = faults.wrongEventTag ? cq.shiftedTag ^ 0x5A5A5A5Aull : cq.shiftedTag;
-      Put64(event, 0, 0x8000000000000000ull | tag);
+      uint64_t value = 0x8000000000000000ull | tag;
+      VardoChangeEvent(card_.platform(), cq.eventQueue, &value);
+      Put64(event, 0, value);
       eq->second.producer = (eq->second.producer + 1) % kEventEntries;
     }
   }

@@ -463,6 +463,27 @@ VekStatus _VekLoadTullDriver(void) {
   return _VekMakeTullDriverNode();
 }
 
+namespace {
+
+// The major number of the driver's line in "/proc/devices": its leading
+// decimal number, when the rest of the line names the driver itself
+// ("240 vek"), else -1. A line without the number, or another driver whose
+// name only begins so, would make a node of another device.
+int DriverMajorOf(const char* line) {
+  const char* at = line;
+  while (*at == ' ' || *at == '\t') ++at;
+  long major = 0;
+  const char* digits = at;
+  while (*at >= '0' && *at <= '9' && major <= 0xFFF) major = major * 10 + (*at++ - '0');
+  if (at == digits || major == 0 || major > 0xFFF) return -1;
+  if (strncmp(at, " vek", 4) != 0) return -1;
+  at += 4;
+  while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') ++at;
+  return *at == '\0' ? static_cast<int>(major) : -1;
+}
+
+}  // namespace
+
 VekStatus _VekMakeTullDriverNode(void) {
   int descriptor = Os().open(VEK_TULL_NODE, O_RDONLY | O_CLOEXEC, 0);
   if (descriptor >= 0) {
@@ -473,11 +494,8 @@ VekStatus _VekMakeTullDriverNode(void) {
   if (devices == nullptr) return VEK_TULL_DRIVER_CANNOT_LOAD;
   char line[320];
   int major = -1;
-  while (fgets(line, sizeof(line), devices) != nullptr) {
-    if (strstr(line, " vek") != nullptr) {
-      major = atoi(line);
-      break;
-    }
+  while (major < 0 && fgets(line, sizeof(line), devices) != nullptr) {
+    if (strstr(line, " vek") != nullptr) major = DriverMajorOf(line);
   }
   fclose(devices);
   if (major < 0) return VEK_TULL_DRIVER_CANNOT_LOAD;
