@@ -4,7 +4,8 @@
 //   the 50 us waits per command (goal 0), register accesses per command and
 //   commands per second;
 // - BM_SendTimeOuts: 100 sends the firmware never completes; reports the
-//   real time per time-out (goal under 1 ms) and virtual / real time;
+//   real time per time-out (goal under 1 ms in release) and virtual time per
+//   real time;
 // - BM_ShadowRamChecksum: the checksum of a 32,768-word shadow RAM over the
 //   admin queue (goal: 16 read commands plus 2 word reads) and over SRCTL
 //   (goal: 32,770 start writes).
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/quarn/quarn_hw_layer.h"
@@ -102,7 +104,8 @@ void BM_AdminCommands(benchmark::State& state) {
   }
   registers.logging = false;
   // Every 50 us poll step moves the virtual clock by 50 us.
-  state.counters["waits_per_command"] = static_cast<double>(virtualUs) / 50.0 / commands;
+  bench_goals::Exactly(state, "waits_per_command", static_cast<double>(virtualUs) / 50.0 / commands,
+                       0);
   state.counters["register_writes_per_command"] = static_cast<double>(writes) / commands;
   state.counters["register_accesses_per_command"] = static_cast<double>(accesses) / commands;
   state.counters["commands_per_second"] =
@@ -136,8 +139,8 @@ void BM_SendTimeOuts(benchmark::State& state) {
       quarn_resume_aq(p.hw);
     }
   }
-  state.counters["real_us_per_timeout"] = realUs / (kSends * state.iterations());
-  state.counters["virtual_over_real"] = static_cast<double>(virtualUs) / realUs;
+  bench_goals::Below(state, "real_us_per_timeout", realUs / (kSends * state.iterations()), 1000);
+  state.counters["virtual_us_per_real_us"] = static_cast<double>(virtualUs) / realUs;
 }
 BENCHMARK(BM_SendTimeOuts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -161,11 +164,15 @@ void BM_ShadowRamChecksum(benchmark::State& state) {
       starts += w.first == 0xB6110 && (w.second & 0x40000000u);
     if (adminQueue) quarn_release_nvm(p.hw);
   }
-  state.counters["nvm_read_commands"] = static_cast<double>(reads) / state.iterations();
-  state.counters["srctl_starts"] = static_cast<double>(starts) / state.iterations();
+  // The goals: 16 read commands plus 2 word reads over the admin queue,
+  // 32,770 start writes over SRCTL.
+  bench_goals::Exactly(state, "nvm_read_commands", static_cast<double>(reads) / state.iterations(),
+                       adminQueue ? 18 : 0);
+  bench_goals::Exactly(state, "srctl_starts", static_cast<double>(starts) / state.iterations(),
+                       adminQueue ? 0 : 32770);
 }
 BENCHMARK(BM_ShadowRamChecksum)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

@@ -32,6 +32,11 @@ void VirtualClock::Wall(struct timespec* ts) const {
 
 void VirtualClock::Advance(uint64_t ns) {
   uint64_t target = nowNs_ + ns;
+  // Nothing due on the way (a poll's delay, mostly): time only moves.
+  if (!timerArmed_ && (actions_.empty() || actions_.begin()->first.first > target)) {
+    nowNs_ = target;
+    return;
+  }
   // A handler or action that sleeps only moves time; it does not deliver
   // alarms or run actions again.
   if (inAdvance_) {

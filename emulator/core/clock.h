@@ -62,19 +62,20 @@ class VirtualClock {
   uint64_t alarmsDelivered = 0;
 
  private:
+  // What every advance looks at comes first, together.
   uint64_t nowNs_ = 5 * kNsPerSec;
-  // 2026-12-21 10:00:00 UTC, a fixed instant so that dated file names and
-  // time stamps are repeatable.
-  time_t wallBase_ = 1797847200;
   bool timerArmed_ = false;
+  bool inAdvance_ = false;
   uint64_t timerDeadlineNs_ = 0;
   uint64_t timerIntervalNs_ = 0;
-  struct sigaction handlers_[65] = {};
-  bool inAdvance_ = false;
   // Actions by (time, id); ids grow, so one instant keeps its order.
   std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> actions_;
   std::map<uint64_t, uint64_t> actionTimes_;  // id -> time
   uint64_t nextActionId_ = 1;
+  // 2026-12-21 10:00:00 UTC, a fixed instant so that dated file names and
+  // time stamps are repeatable.
+  time_t wallBase_ = 1797847200;
+  struct sigaction handlers_[65] = {};
 
   void DeliverAlarm();
 };

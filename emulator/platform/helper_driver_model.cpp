@@ -177,19 +177,26 @@ bool HelperDriverModel::HoldsNothing() const {
 int HelperDriverModel::Ioctl(EmulatedPlatform& p, OpenFile&, unsigned long request, void* arg) {
   if (arg == nullptr) return -EFAULT;
   auto* block = static_cast<uint8_t*>(arg);
+  // Once the history is full the oldest entry is reused, its copy of the
+  // block kept in place, so a long poll allocates nothing per request.
   Request r;
+  if (requests.size() == kRequestHistory) {
+    r = std::move(requests.front());
+    requests.pop_front();
+  }
   r.code = request;
   r.function = Get<uint64_t>(block, 0);
   r.payloadSize = Get<uint32_t>(block, 8);
   size_t total = 16 + (r.payloadSize < (1u << 20) ? r.payloadSize : (1u << 20));
   r.block.assign(block, block + total);
-  if (requests.size() == kRequestHistory) requests.pop_front();
+  const uint64_t function = r.function;
+  const uint32_t payloadSize = r.payloadSize;
   requests.push_back(std::move(r));
   // One per request: millions in a bus listing or a long poll, so only in
   // the detailed trace (the request history above keeps the latest).
   if (p.trace.detailed) {
     p.trace.Addf("helper.request", "0x%lx/%llu size %u", request,
-                 static_cast<unsigned long long>(r.function), r.payloadSize);
+                 static_cast<unsigned long long>(function), payloadSize);
   }
   switch (request) {
     case 0x801:

@@ -59,24 +59,27 @@ NicFunctionSpec Normalized(const NicFunctionSpec& in) {
 class BarGate : public MmioModel {
  public:
   BarGate(std::weak_ptr<NicFunction> function, bool io, bool second = false)
-      : function_(std::move(function)), io_(io), second_(second) {}
+      : function_(std::move(function)), raw_(function_.lock().get()), io_(io), second_(second) {}
   uint64_t Read(uint64_t offset, unsigned width) override {
-    std::shared_ptr<MmioModel> model = Target();
-    return model ? model->Read(offset, width) : ~0ull;
+    MmioModel* model = Target();
+    return model != nullptr ? model->Read(offset, width) : ~0ull;
   }
   void Write(uint64_t offset, uint64_t value, unsigned width) override {
-    if (std::shared_ptr<MmioModel> model = Target()) model->Write(offset, value, width);
+    if (MmioModel* model = Target()) model->Write(offset, value, width);
   }
 
  private:
-  std::shared_ptr<MmioModel> Target() const {
-    std::shared_ptr<NicFunction> fn = function_.lock();
-    if (!fn) return nullptr;
-    if (io_) return fn->IoDecoding() ? fn->io : nullptr;
-    if (second_) return fn->MemoryDecoding() ? fn->spec.secondModel : nullptr;
-    return fn->MemoryDecoding() ? fn->registers : nullptr;
+  // Every register access passes here: the function is only checked for
+  // being alive (one load), not locked, and the model is not copied.
+  MmioModel* Target() const {
+    if (function_.expired()) return nullptr;
+    NicFunction* fn = raw_;
+    if (io_) return fn->IoDecoding() ? fn->io.get() : nullptr;
+    if (second_) return fn->MemoryDecoding() ? fn->spec.secondModel.get() : nullptr;
+    return fn->MemoryDecoding() ? fn->registers.get() : nullptr;
   }
   std::weak_ptr<NicFunction> function_;
+  NicFunction* raw_;
   bool io_;
   bool second_;
 };

@@ -40,10 +40,18 @@ std::shared_ptr<RegisterBlock> RegisterFile::Find(const std::string& name) const
 }
 
 const RegisterFile::Placed* RegisterFile::At(uint64_t offset) const {
-  for (const Placed& placed : blocks_) {
+  // A poll reads one register over and over: the last block found first.
+  if (last_ < blocks_.size()) {
+    const Placed& placed = blocks_[last_];
     if (offset >= placed.base && offset - placed.base < placed.size) return &placed;
   }
-  return nullptr;
+  auto after = std::upper_bound(blocks_.begin(), blocks_.end(), offset,
+                                [](uint64_t value, const Placed& p) { return value < p.base; });
+  if (after == blocks_.begin()) return nullptr;
+  const Placed& placed = *(after - 1);
+  if (offset - placed.base >= placed.size) return nullptr;
+  last_ = static_cast<size_t>(after - 1 - blocks_.begin());
+  return &placed;
 }
 
 uint32_t RegisterFile::Dispatch(uint64_t offset, uint32_t value, unsigned width, bool write) {
