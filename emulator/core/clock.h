@@ -9,9 +9,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace emu {
+
+// A device that acts on the platform (answers an access, runs an action it
+// scheduled). Once it has stopped (it fell off the bus) the actions it
+// scheduled never run, and the DMA it would still do reaches nothing.
+struct DeviceActor {
+  bool stopped = false;
+};
 
 class VirtualClock {
  public:
@@ -54,6 +62,11 @@ class VirtualClock {
   // ITIMER_REAL with the handler the program installed for SIGALRM.
   int SetItimer(const struct itimerval* value, struct itimerval* old);
   int SigAction(int sig, const struct sigaction* act, struct sigaction* old);
+  // The device acting now, set for the length of its work (ActingScope);
+  // the actions given while it is set are that device's own.
+  const std::shared_ptr<DeviceActor>* acting = nullptr;
+  bool ActorStopped() const { return acting != nullptr && (*acting)->stopped; }
+
   // The handler the program installed for a signal (for tests).
   const struct sigaction& Handler(int sig) const {
     return handlers_[sig > 0 && sig < 65 ? sig : 0];
@@ -78,6 +91,22 @@ class VirtualClock {
   struct sigaction handlers_[65] = {};
 
   void DeliverAlarm();
+};
+
+// Marks a device as the one acting for the scope.
+class ActingScope {
+ public:
+  ActingScope(VirtualClock& clock, const std::shared_ptr<DeviceActor>* actor)
+      : clock_(clock), previous_(clock.acting) {
+    clock.acting = actor;
+  }
+  ~ActingScope() { clock_.acting = previous_; }
+  ActingScope(const ActingScope&) = delete;
+  ActingScope& operator=(const ActingScope&) = delete;
+
+ private:
+  VirtualClock& clock_;
+  const std::shared_ptr<DeviceActor>* previous_;
 };
 
 }  // namespace emu

@@ -54,7 +54,7 @@ class PciConfigFile : public FileModel {
     uint32_t at = static_cast<uint32_t>(off);
     size_t left = size;
     auto take = [&](unsigned width) {
-      uint32_t value = fn->ConfigRead(at, width);
+      uint32_t value = fn->OffBus() ? 0xFFFFFFFFu : fn->ConfigRead(at, width);
       for (unsigned i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
       out += width;
       at += width;
@@ -80,7 +80,7 @@ class PciConfigFile : public FileModel {
     auto put = [&](unsigned width) {
       uint32_t value = 0;
       for (unsigned i = 0; i < width; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
-      fn->ConfigWrite(at, value, width);
+      if (!fn->OffBus()) fn->ConfigWrite(at, value, width);
       in += width;
       at += width;
       left -= width;

@@ -50,6 +50,10 @@ class PciFunction {
 
   virtual uint32_t ConfigRead(uint32_t offset, unsigned width);
   virtual void ConfigWrite(uint32_t offset, uint32_t value, unsigned width);
+  // Asked once per configuration access from the bus (the sysfs file, the
+  // ECAM window): true when the function is off the bus, so that the access
+  // reads all ones and a write is dropped.
+  virtual bool OffBus() { return false; }
 
   // Set-up of the register contents, without side effects or logging.
   void Set8(uint32_t offset, uint8_t value);

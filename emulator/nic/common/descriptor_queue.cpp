@@ -26,6 +26,11 @@ uint8_t* PlainBytes(const PhysicalMemory::Range& range, uint64_t physical, size_
 
 bool DmaRead(EmulatedPlatform& platform, uint64_t physical, void* out, size_t length) {
   if (length == 0) return true;
+  // A device off the bus reads all ones and writes nothing.
+  if (platform.clock.ActorStopped()) {
+    memset(out, 0xFF, length);
+    return true;
+  }
   const PhysicalMemory::Range* range = PhysMem(platform)->Find(physical, length);
   if (range == nullptr) return false;
   if (uint8_t* bytes = PlainBytes(*range, physical, length)) {
@@ -40,7 +45,7 @@ bool DmaRead(EmulatedPlatform& platform, uint64_t physical, void* out, size_t le
 }
 
 bool DmaWrite(EmulatedPlatform& platform, uint64_t physical, const void* in, size_t length) {
-  if (length == 0) return true;
+  if (length == 0 || platform.clock.ActorStopped()) return true;
   const PhysicalMemory::Range* range = PhysMem(platform)->Find(physical, length);
   if (range == nullptr) return false;
   if (uint8_t* bytes = PlainBytes(*range, physical, length)) {

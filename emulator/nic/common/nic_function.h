@@ -24,6 +24,12 @@
 //   and a data register; while the address register holds the enable mask,
 //   the data register reads and writes the register file at the address
 //   with the mask cleared (it reads 0 and drops writes otherwise).
+// - the fault "the device falls off the bus" (OffBusPoint): from a chosen
+//   virtual time, access count or reported progress on, every read of the
+//   configuration space, the BARs (memory and I/O) and the device's DMA
+//   answers all ones, every write is dropped and the model stops acting
+//   (the actions it scheduled never run); RemoveNicFunction takes an open
+//   device off the bus the same way.
 // BARs decode while the command register's memory (I/O) space bit is set;
 // writing a BAR moves its range, so BAR sizing with all ones works as on
 // hardware. A family model adds its register blocks to `registers` and its
@@ -88,12 +94,37 @@ struct NicFunctionSpec {
   uint32_t csrEnableMask = 0;
 };
 
+// When a device falls off the bus. Each trigger that is set counts; the
+// first one reached takes the device off, for good.
+struct OffBusPoint {
+  uint64_t atNs = 0;           // virtual monotonic time; 0: not by time
+  uint64_t afterAccesses = 0;  // accesses answered first (configuration and BARs); 0: none
+  int atProgress = -1;         // a progress value reported by a test; -1: not by progress
+};
+
 class NicFunction : public PciFunction {
  public:
   NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& spec);
 
   uint32_t ConfigRead(uint32_t offset, unsigned width) override;
   void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
+
+  // Off the bus: counts the access, then tells whether the device is gone.
+  bool OffBus() override;
+  bool IsOffBus() const { return actor->stopped; }
+  // The device goes at the point given (a time already past: at once).
+  void SetOffBusPoint(const OffBusPoint& point);
+  // The device goes now.
+  void FallOffBus();
+  // A progress value (a percentage, a step) that the progress trigger
+  // compares with.
+  void ReportProgress(int value);
+  OffBusPoint offBus;
+  uint64_t busAccesses = 0;  // configuration and BAR accesses from the bus
+  int progress = -1;
+  // The device as the clock knows it while it acts.
+  std::shared_ptr<DeviceActor> actor = std::make_shared<DeviceActor>();
+  ActingScope Acting() { return ActingScope(platform_.clock, &actor); }
 
   // Chains an extended capability (id, version 1) at offset >= 0x100.
   void AddExtendedCapability(uint16_t offset, uint16_t id, const std::vector<uint8_t>& body = {});
@@ -131,8 +162,22 @@ class NicFunction : public PciFunction {
 // Builds the function into the platform's PCI tree, address map and port space.
 std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
                                             const NicFunctionSpec& spec);
-// Takes the function out of the tree, the address map and the port space.
+// Takes the function out of the tree, the address map and the port space;
+// what still reaches it (an open adapter's mapped BAR, a configuration file
+// held open) finds it off the bus.
 void RemoveNicFunction(EmulatedPlatform& platform, const std::shared_ptr<NicFunction>& function);
+
+// Reports a progress value to every network function (the progress trigger
+// of OffBusPoint).
+void ReportNicProgress(EmulatedPlatform& platform, int value);
+
+class ScenarioSettings;
+// The "nic.off_bus" setting: "BB:DD.F=WHEN;..." with WHEN "now",
+// "time:US" (virtual microseconds since power-on), "accesses:N" (N accesses
+// answered first) or "progress:P".
+void BuildNicOffBus(EmulatedPlatform& platform, const ScenarioSettings& settings);
+// The text of a WHEN of "nic.off_bus"; false when it is none of them.
+bool ParseOffBusPoint(const std::string& text, OffBusPoint* point);
 
 // The I/O BAR's address/data window onto a register file: a 32-bit address
 // register at +0 and the data register at +4, which reads and writes the

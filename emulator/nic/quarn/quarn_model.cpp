@@ -320,6 +320,11 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
 }
 
 bool QuarnDmaRead(EmulatedPlatform& p, uint64_t physical, void* out, size_t length) {
+  // Off the bus: all ones, and nothing written.
+  if (p.clock.ActorStopped()) {
+    memset(out, 0xFF, length);
+    return true;
+  }
   std::shared_ptr<HelperDriverModel> driver = HelperDriverModel::Of(p);
   if (!driver->pool || physical < driver->poolBase) return false;
   uint8_t* bytes = driver->pool->At(physical - driver->poolBase, length);
@@ -329,6 +334,7 @@ bool QuarnDmaRead(EmulatedPlatform& p, uint64_t physical, void* out, size_t leng
 }
 
 bool QuarnDmaWrite(EmulatedPlatform& p, uint64_t physical, const void* data, size_t length) {
+  if (p.clock.ActorStopped()) return true;
   std::shared_ptr<HelperDriverModel> driver = HelperDriverModel::Of(p);
   if (!driver->pool || physical < driver->poolBase) return false;
   uint8_t* bytes = driver->pool->At(physical - driver->poolBase, length);
