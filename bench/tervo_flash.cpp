@@ -7,6 +7,7 @@
 //   byte whatever the length.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,10 +64,14 @@ void BM_HostInterfaceProgramming(benchmark::State& state) {
   std::vector<uint8_t> data(size);
   for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 5 + (i >> 10));
   size_t writes = 0, erases = 0;
+  double realUs = 0;
   for (auto _ : state) {
     bench.nic->flashMessages.clear();
+    auto start = std::chrono::steady_clock::now();
     if (VekWriteFlashRegion(bench.handle, data.data(), size, 0, nullptr) != VEK_SUCCESS)
       return state.SkipWithError("the region write failed");
+    realUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                  .count();
     writes = erases = 0;
     for (const auto& m : bench.nic->flashMessages) {
       writes += m.command == 0x32 ? 1 : 0;
@@ -78,9 +83,8 @@ void BM_HostInterfaceProgramming(benchmark::State& state) {
   state.SetComplexityN(size);
   state.counters["write_messages"] = static_cast<double>(writes);
   state.counters["erase_messages"] = static_cast<double>(erases);
-  state.counters["us_per_KiB"] = benchmark::Counter(
-      static_cast<double>(size / 1024) * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["real_us_per_KiB"] =
+      realUs / (static_cast<double>(size / 1024) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HostInterfaceProgramming)
     ->RangeMultiplier(4)

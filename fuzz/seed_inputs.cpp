@@ -183,11 +183,10 @@ std::vector<SeedSet> AllSeeds() {
 
   {
     Platform p({});
-    const Bytes& flash = emu::SpiController(p.platform)->parts[0].content;
+    const Bytes flash = emu::SpiController(p.platform)->parts[0].content.Slice(0, 4096);
     SeedSet descriptor{"flash_descriptor", {}};
     for (uint8_t row = 0; row <= 10; ++row) {
-      descriptor.inputs.emplace_back("row" + std::to_string(row),
-                                     Join({{row}, Bytes(flash.begin(), flash.begin() + 4096)}));
+      descriptor.inputs.emplace_back("row" + std::to_string(row), Join({{row}, flash}));
     }
     sets.push_back(descriptor);
   }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "emulator/core/sparse_bytes.h"
+
 namespace emu {
 
 constexpr uint32_t kFlashRegionCount = 11;
@@ -64,14 +66,15 @@ void LayOutReferenceRegions(FlashImageSpec* desc);
 // limit 0).
 uint32_t FlashRegionValue(const FlashRegion& region);
 
-// The whole image, the components' sizes summed; erased bytes are 0xFF.
-std::vector<uint8_t> BuildFlashImage(const FlashImageSpec& desc);
+// The whole image, the components' sizes summed; erased bytes are 0xFF
+// (and cost nothing).
+SparseBytes BuildFlashImage(const FlashImageSpec& desc);
 
 // One SPI flash part and its content.
 struct SpiFlashPart {
   uint32_t jedecId = 0;
   uint8_t extendedId[2] = {0, 0};  // id bytes after the three of the JEDEC id
-  std::vector<uint8_t> content;
+  SparseBytes content;
 };
 
 // The image split into its parts.
