@@ -126,10 +126,10 @@ void BM_SpiWriteImage(benchmark::State& state) {
   }
   const double iterations = static_cast<double>(state.iterations());
   const double mib = size / kMiB;
-  bench_goals::Exactly(state, "sector_erases_per_MiB", static_cast<double>(erases) / iterations / mib,
-                       256);
-  bench_goals::Exactly(state, "engine_writes_per_MiB", static_cast<double>(writes) / iterations / mib,
-                       131072);
+  bench_goals::Exactly(state, "sector_erases_per_MiB",
+                       static_cast<double>(erases) / iterations / mib, 256);
+  bench_goals::Exactly(state, "engine_writes_per_MiB",
+                       static_cast<double>(writes) / iterations / mib, 131072);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 BENCHMARK(BM_SpiWriteImage)->Arg(1 << 19)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
@@ -182,8 +182,8 @@ void BM_SendTimeout(benchmark::State& state) {
       state.SkipWithError("the send did not time out");
       return;
     }
-    realMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                  .count();
+    realMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     // The slot stays taken until the firmware moves on: start over.
     state.PauseTiming();
     brisa_shutdown_controlq(hw, 1);

@@ -203,10 +203,9 @@ void BM_SyncTimeout(benchmark::State& state) {
     real += RealSeconds(start);
     if (result != GELDA_ERR_SWFW_SYNC) state.SkipWithError("the sync was granted");
   }
-  bench_goals::Below(state, "real_ms_per_timeout",
-                     state.iterations() > 0 ? real * 1000 / static_cast<double>(state.iterations())
-                                            : 0,
-                     5);
+  bench_goals::Below(
+      state, "real_ms_per_timeout",
+      state.iterations() > 0 ? real * 1000 / static_cast<double>(state.iterations()) : 0, 5);
 }
 BENCHMARK(BM_SyncTimeout)->Unit(benchmark::kMillisecond);
 

@@ -88,8 +88,7 @@ void BM_VfReceiveMailTimeout(benchmark::State& state) {
     uint64_t before = board.platform().clock.NowNs();
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(VekReceiveVirtualMail(vf, &mail));
-    realSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     virtualNs += board.platform().clock.NowNs() - before;
   }
   const double n = static_cast<double>(state.iterations());

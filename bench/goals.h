@@ -61,10 +61,6 @@ inline void AtLeast(benchmark::State& state, const char* counter, double value, 
 inline void Exactly(benchmark::State& state, const char* counter, double value, double goal) {
   Check(state, counter, value, value == goal, "==", goal);
 }
-// ratio within [1 / factor, factor] (a cost that must stay flat across sizes)
-inline void Flat(benchmark::State& state, const char* counter, double ratio, double factor) {
-  Check(state, counter, ratio, ratio <= factor && ratio * factor >= 1.0, "within x", factor);
-}
 
 // The console report, counting the runs that ended with an error.
 class Reporter : public benchmark::ConsoleReporter {
@@ -79,10 +75,9 @@ class Reporter : public benchmark::ConsoleReporter {
     }
     if (!runs.empty()) {
       for (const auto& check : Pending()) {
-        Checked().push_back(check.second.empty()
-                                ? std::string()
-                                : "goal missed: " + runs.front().benchmark_name() + " " +
-                                      check.second);
+        Checked().push_back(check.second.empty() ? std::string()
+                                                 : "goal missed: " + runs.front().benchmark_name() +
+                                                       " " + check.second);
       }
       Pending().clear();
     }

@@ -89,8 +89,8 @@ void BM_EepromReadPerWord(benchmark::State& state) {
       if (VekReadEeprom16(bench.handle, word, &value) != VEK_SUCCESS)
         return state.SkipWithError("read failed");
     }
-    realUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                  .count();
+    realUs +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     virtualNs = bench.NowNs() - before;
     pulses = ClockPulses(bench.nic->registers());
   }
@@ -152,7 +152,8 @@ void BM_TransmitBytesCopiedPerFrame(benchmark::State& state) {
   }
   const double n = static_cast<double>(frames);
   bench_goals::Exactly(state, "bytes_copied_per_frame", static_cast<double>(copied) / n, 14336);
-  state.counters["range_copies_per_frame"] = static_cast<double>(mmio.rangeCopies - rangeCopies) / n;
+  state.counters["range_copies_per_frame"] =
+      static_cast<double>(mmio.rangeCopies - rangeCopies) / n;
   state.counters["bytes_copied_singly_per_frame"] =
       static_cast<double>(mmio.byteCopies - byteCopies) / n;
   state.counters["mapping_lookups_per_frame"] = static_cast<double>(mmio.lookups - lookups) / n;

@@ -70,8 +70,8 @@ void BM_HostInterfaceProgramming(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     if (VekWriteFlashRegion(bench.handle, data.data(), size, 0, nullptr) != VEK_SUCCESS)
       return state.SkipWithError("the region write failed");
-    realUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                  .count();
+    realUs +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     writes = erases = 0;
     for (const auto& m : bench.nic->flashMessages) {
       writes += m.command == 0x32 ? 1 : 0;

@@ -124,8 +124,8 @@ void BM_WholeEepromDump(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     if (VekReadEepromBuffer16(bench.handle, 0, words, data.data()) != VEK_SUCCESS)
       return state.SkipWithError("dump failed");
-    realNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                  .count();
+    realNs +=
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   }
   state.SetComplexityN(words);
   state.counters["real_ns_per_word"] =
@@ -151,8 +151,7 @@ void BM_HundredSecondPoll(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     if (tervo_poll_flash_update_done_Ta04(bench.Hw()) != TERVO_ERR_EEPROM)
       return state.SkipWithError("the poll did not time out");
-    realSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     virtualSeconds = bench.VirtualSeconds() - before;
   }
   const double n = static_cast<double>(state.iterations());

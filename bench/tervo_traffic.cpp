@@ -106,8 +106,8 @@ void BM_LoopbackPackets(benchmark::State& state) {
         return;
       }
     }
-    realUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                  .count();
+    realUs +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     const double n = static_cast<double>(packets);
     lookups = static_cast<double>(mmio.lookups - lookupsBefore) / n;

@@ -80,8 +80,8 @@ Bytes Words(const std::vector<std::string>& words) {
   return out;
 }
 
-emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
-  emu::PartitionSpec p;
+emu::PartitionContents Part(const char* id, uint32_t instance, uint32_t length) {
+  emu::PartitionContents p;
   p.id = id;
   p.instanceId = instance;
   p.length = length;
@@ -93,7 +93,7 @@ emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
 
 // Small images of every kind: short inputs leave the fuzzer room to work.
 std::vector<Bytes> Images() {
-  emu::FullImageSpec full;
+  emu::FullImageContents full;
   full.table = {Part("FTPR", 0, 0x180), Part("NFTP", 0, 0x140), Part("RBEP", 0, 0x140),
                 Part("WCOD", 1, 0x140), Part("LOCL", 1, 0x140), Part("PMCP", 0, 0x140)};
   full.emptyEntries = {"ISIC"};

@@ -56,9 +56,8 @@ void* MmioMap::Map(std::shared_ptr<MmioModel> model, uint64_t modelOffset, size_
   m.model = std::move(model);
   m.modelOffset = modelOffset;
   m.physical = physical;
-  auto at = std::upper_bound(
-      mappings_.begin(), mappings_.end(), m.addr,
-      [](uintptr_t a, const MmioMapping& other) { return a < other.addr; });
+  auto at = std::upper_bound(mappings_.begin(), mappings_.end(), m.addr,
+                             [](uintptr_t a, const MmioMapping& other) { return a < other.addr; });
   mappings_.insert(at, std::move(m));
   last_ = 0;
   return addr;
@@ -86,9 +85,9 @@ const MmioMapping* MmioMap::Find(const volatile void* addr) const {
     if (a >= m.addr && a - m.addr < m.reserved) return &m;
   }
   // The last mapping that starts at or below the address.
-  auto after = std::upper_bound(
-      mappings_.begin(), mappings_.end(), a,
-      [](uintptr_t value, const MmioMapping& m) { return value < m.addr; });
+  auto after =
+      std::upper_bound(mappings_.begin(), mappings_.end(), a,
+                       [](uintptr_t value, const MmioMapping& m) { return value < m.addr; });
   if (after == mappings_.begin()) return nullptr;
   const MmioMapping& m = *(after - 1);
   if (a - m.addr >= m.reserved) return nullptr;

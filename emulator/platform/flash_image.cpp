@@ -32,7 +32,7 @@ uint32_t FlashRegionValue(const FlashRegion& region) {
   return (limit & 0x7FFF) << 16 | (base & 0x7FFF);
 }
 
-void LayOutReferenceRegions(FlashImageSpec* desc) {
+void LayOutReferenceRegions(FlashImageContents* desc) {
   uint64_t total = 0;
   for (uint32_t size : desc->componentSizes) total += size;
   for (FlashRegion& region : desc->regions) region = {};
@@ -48,8 +48,8 @@ void LayOutReferenceRegions(FlashImageSpec* desc) {
   }
 }
 
-FlashImageSpec ReferenceFlashImage() {
-  FlashImageSpec desc;
+FlashImageContents ReferenceFlashImage() {
+  FlashImageContents desc;
   desc.componentSizes = {8 * kMiB, 8 * kMiB};
   desc.jedecIds = {0xA54017, 0xB26017};
   LayOutReferenceRegions(&desc);
@@ -69,7 +69,7 @@ FlashImageSpec ReferenceFlashImage() {
   return desc;
 }
 
-SparseBytes BuildFlashImage(const FlashImageSpec& desc) {
+SparseBytes BuildFlashImage(const FlashImageContents& desc) {
   uint64_t total = 0;
   for (uint32_t size : desc.componentSizes) total += size;
   SparseBytes image(static_cast<size_t>(total), 0xFF);
@@ -127,7 +127,7 @@ SparseBytes BuildFlashImage(const FlashImageSpec& desc) {
   return image;
 }
 
-std::vector<SpiFlashPart> MakeFlashParts(const FlashImageSpec& desc) {
+std::vector<SpiFlashPart> MakeFlashParts(const FlashImageContents& desc) {
   SparseBytes image = BuildFlashImage(desc);
   std::vector<SpiFlashPart> parts;
   size_t at = 0;

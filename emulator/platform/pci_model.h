@@ -88,7 +88,7 @@ class PciFunction {
 };
 
 // What a builder says about a new function.
-struct PciFunctionSpec {
+struct PciFunctionIdentity {
   PciAddress address;
   uint16_t vendor = 0;
   uint16_t device = 0;
@@ -106,11 +106,11 @@ class PciTopology {
 
   // Adds a function and its sysfs nodes; a bridge for its bus must exist
   // already (bus 0 hangs off the host).
-  std::shared_ptr<PciFunction> AddFunction(const PciFunctionSpec& desc);
+  std::shared_ptr<PciFunction> AddFunction(const PciFunctionIdentity& desc);
   // Adds a model made by the caller (a subclass with live registers).
   std::shared_ptr<PciFunction> Add(std::shared_ptr<PciFunction> function);
   // A PCI-to-PCI bridge (header type 1) whose secondary bus is `secondary`.
-  std::shared_ptr<PciFunction> AddBridge(const PciFunctionSpec& desc, uint8_t secondary,
+  std::shared_ptr<PciFunction> AddBridge(const PciFunctionIdentity& desc, uint8_t secondary,
                                          uint8_t subordinate);
   // Puts back a bridge that was taken out, with the bus numbers its
   // configuration holds (0x19 secondary, 0x1A subordinate).

@@ -373,7 +373,7 @@ void BuildSpiFlash(EmulatedPlatform& platform, const ScenarioSettings& settings)
   uint32_t bar = static_cast<uint32_t>(settings.Int("pci.spi_bar0"));
   fn->Set32(0x10, bar);
 
-  FlashImageSpec desc = ReferenceFlashImage();
+  FlashImageContents desc = ReferenceFlashImage();
   if (settings.Int("spi.parts") == 1) {
     desc.componentSizes = {static_cast<uint32_t>(settings.Int("spi.part0_size"))};
     desc.jedecIds = {static_cast<uint32_t>(settings.Int("spi.part0_id"))};

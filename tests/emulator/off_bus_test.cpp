@@ -161,15 +161,12 @@ TEST_P(OffBusTest, RegistersAndConfigurationReadAllOnesAndWritesAreDropped) {
   helper->pool->Free(*block);
 }
 
-INSTANTIATE_TEST_SUITE_P(Triggers, OffBusTest,
-                         ::testing::Values(Case{"time", Trigger::kTime},
-                                           Case{"accesses", Trigger::kAccesses},
-                                           Case{"progress", Trigger::kProgress},
-                                           Case{"setting", Trigger::kSetting},
-                                           Case{"removed", Trigger::kRemoved}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, OffBusTest,
+    ::testing::Values(Case{"time", Trigger::kTime}, Case{"accesses", Trigger::kAccesses},
+                      Case{"progress", Trigger::kProgress}, Case{"setting", Trigger::kSetting},
+                      Case{"removed", Trigger::kRemoved}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The setting's texts.
 TEST(OffBusPointTest, ParsesEachKindAndRefusesTheRest) {

@@ -85,10 +85,9 @@ TEST(SparseBytesTest, ReferenceFlashHoldsTheSamePagesAtEverySize) {
   for (const char* size : {"0x100000", "0x4000000"}) {
     EmulatedPlatform p;
     std::string error;
-    ASSERT_TRUE(BuildScenario(p, "reference",
-                              {std::string("spi.part0_size=") + size,
-                               std::string("spi.part1_size=") + size},
-                              &error))
+    ASSERT_TRUE(BuildScenario(
+        p, "reference",
+        {std::string("spi.part0_size=") + size, std::string("spi.part1_size=") + size}, &error))
         << error;
     auto spi = SpiController(p);
     ASSERT_EQ(spi->parts.size(), 2u);

@@ -34,8 +34,8 @@ uint64_t LocationIndex(const PciAddress& a) {
          (a.function & 7);
 }
 
-NicFunctionSpec Normalized(const NicFunctionSpec& in) {
-  NicFunctionSpec spec = in;
+NicFunctionSettings Normalized(const NicFunctionSettings& in) {
+  NicFunctionSettings spec = in;
   spec.memorySize = PowerOfTwoAtLeast(spec.memorySize, 16);
   if (spec.memoryBase == 0) spec.memoryBase = 0x4000000000ull + (LocationIndex(spec.address) << 24);
   spec.memoryBase &= ~(spec.memorySize - 1);
@@ -96,7 +96,7 @@ class BarGate : public MmioModel {
 
 }  // namespace
 
-NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& in)
+NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& in)
     : PciFunction(in.address, 4096), spec(Normalized(in)), platform_(platform) {
   SetIds(spec.vendor, spec.device, spec.classCode, spec.revision, spec.subsystemVendor,
          spec.subsystem);
@@ -291,7 +291,7 @@ void NicFunction::AddExtendedCapability(uint16_t offset, uint16_t id,
 }
 
 std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
-                                            const NicFunctionSpec& spec) {
+                                            const NicFunctionSettings& spec) {
   auto fn = std::make_shared<NicFunction>(platform, spec);
   std::shared_ptr<PciTopology> pci = Pci(platform);
   pci->Add(fn);

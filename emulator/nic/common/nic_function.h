@@ -1,4 +1,4 @@
-// The PCI function of a network device, built from a NicFunctionSpec.
+// The PCI function of a network device, built from a NicFunctionSettings.
 //
 // AddNicFunction makes a PCI Express endpoint of class 0x02 in the PCI tree:
 // - configuration space of 4096 bytes: ids, revision, class, subsystem ids,
@@ -50,7 +50,7 @@
 
 namespace emu {
 
-struct NicFunctionSpec {
+struct NicFunctionSettings {
   PciAddress address;
   uint16_t vendor = 0;
   uint16_t device = 0;
@@ -104,7 +104,7 @@ struct OffBusPoint {
 
 class NicFunction : public PciFunction {
  public:
-  NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& spec);
+  NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& spec);
 
   uint32_t ConfigRead(uint32_t offset, unsigned width) override;
   void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
@@ -135,7 +135,7 @@ class NicFunction : public PciFunction {
   bool MemoryDecoding() const { return (Get16(0x04) & 0x2) != 0; }
   bool IoDecoding() const { return (Get16(0x04) & 0x1) != 0; }
 
-  NicFunctionSpec spec;
+  NicFunctionSettings spec;
   std::shared_ptr<RegisterFile> registers;
   // Called after every configuration write (a family's capability that
   // acts on its registers, such as SR-IOV).
@@ -145,7 +145,7 @@ class NicFunction : public PciFunction {
   static constexpr uint8_t kPciExpressOffset = 0xA0;
 
  private:
-  friend std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform&, const NicFunctionSpec&);
+  friend std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform&, const NicFunctionSettings&);
   friend void RemoveNicFunction(EmulatedPlatform&, const std::shared_ptr<NicFunction>&);
   void PlaceBars();
   // The register the CSR window is open on, or nullopt.
@@ -161,7 +161,7 @@ class NicFunction : public PciFunction {
 
 // Builds the function into the platform's PCI tree, address map and port space.
 std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
-                                            const NicFunctionSpec& spec);
+                                            const NicFunctionSettings& spec);
 // Takes the function out of the tree, the address map and the port space;
 // what still reaches it (an open adapter's mapped BAR, a configuration file
 // held open) finds it off the bus.

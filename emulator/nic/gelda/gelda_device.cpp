@@ -501,7 +501,7 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaSpec& s)
       eerd(platform.clock, nvm, false),
       mdic(platform.clock, mdio) {
   if (!spec.nvm.empty()) nvm.words = spec.nvm;
-  NicFunctionSpec function_spec;
+  NicFunctionSettings function_spec;
   function_spec.address = spec.address;
   function_spec.vendor = kGeldaVendorId;
   function_spec.device = spec.deviceId;

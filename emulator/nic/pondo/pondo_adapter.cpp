@@ -379,7 +379,7 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
                                               const PondoAdapterSpec& spec) {
   auto adapter = std::make_shared<PondoAdapter>(platform);
   adapter->spec = spec;
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = spec.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = spec.deviceId;

@@ -263,7 +263,7 @@ void QuarnController::BuildRegisters() {
 std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
                                                  const QuarnSpec& spec) {
   auto c = std::make_shared<QuarnController>(platform, spec);
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = spec.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = spec.deviceId;
@@ -281,7 +281,7 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
   c->function = AddNicFunction(platform, nic);
 
   // The NVM's byte store is the bit-banged serial part's cell array.
-  SpiNorSpec part = spec.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, spec.flashSize)
+  SpiNorPart part = spec.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, spec.flashSize)
                                          : SpiNorPreset(spec.spiPart);
   part.size = spec.flashSize;
   c->flash = std::make_shared<SpiNorFlash>(platform.clock, part);

@@ -307,7 +307,7 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
                                               const SelkaAdapterSpec& spec) {
   auto adapter = std::make_shared<SelkaAdapter>(platform);
   adapter->spec = spec;
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = spec.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = spec.deviceId;

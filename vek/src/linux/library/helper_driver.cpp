@@ -30,8 +30,8 @@ T Get(const void* block, uint32_t offset) {
 // wrapper sets or reads lies in it); the rest of the 4,104-byte block is
 // never looked at by the driver, so it is left as it is.
 void Begin(DriverIoctlRequest* request, uint64_t function, uint32_t payloadSize) {
-  const uint32_t payload = payloadSize < VEK_IOCTL_PAYLOAD_SIZE ? payloadSize
-                                                                : VEK_IOCTL_PAYLOAD_SIZE;
+  const uint32_t payload =
+      payloadSize < VEK_IOCTL_PAYLOAD_SIZE ? payloadSize : VEK_IOCTL_PAYLOAD_SIZE;
   memset(request, 0, offsetof(DriverIoctlRequest, Payload) + payload);
   request->Function = function;
   request->PayloadSize = payloadSize;
