@@ -194,25 +194,25 @@ uint64_t NicFunction::SecondBase() const {
 
 uint16_t NicFunction::IoBase() const { return static_cast<uint16_t>(Get32(kBar2) & ~0x3u); }
 
-bool NicFunction::OffBus() {
-  ++busAccesses;
-  if (actor->stopped) return true;
+bool NicFunction::ReachedOffBusPoint() {
   if ((offBus.atNs != 0 && platform_.clock.NowNs() >= offBus.atNs) ||
       (offBus.afterAccesses != 0 && busAccesses > offBus.afterAccesses) ||
       (offBus.atProgress >= 0 && progress >= offBus.atProgress)) {
     FallOffBus();
   }
-  return actor->stopped;
+  return gone_;
 }
 
 void NicFunction::FallOffBus() {
-  if (actor->stopped) return;
+  if (gone_) return;
+  gone_ = true;
   actor->stopped = true;
   platform_.trace.Addf("nic.off_bus", "%s", address.Name().c_str());
 }
 
 void NicFunction::SetOffBusPoint(const OffBusPoint& point) {
   offBus = point;
+  armed_ = point.atNs != 0 || point.afterAccesses != 0 || point.atProgress >= 0;
   if (point.atNs == 0) return;
   // Gone at that time even when nothing touches the device then, so that
   // its own actions stop on time.

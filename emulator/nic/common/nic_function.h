@@ -110,8 +110,12 @@ class NicFunction : public PciFunction {
   void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
 
   // Off the bus: counts the access, then tells whether the device is gone.
-  bool OffBus() override;
-  bool IsOffBus() const { return actor->stopped; }
+  bool OffBus() final {
+    ++busAccesses;
+    if (gone_) return true;
+    return armed_ && ReachedOffBusPoint();
+  }
+  bool IsOffBus() const { return gone_; }
   // The device goes at the point given (a time already past: at once).
   void SetOffBusPoint(const OffBusPoint& point);
   // The device goes now.
@@ -132,8 +136,9 @@ class NicFunction : public PciFunction {
   uint64_t MemoryBase() const;
   uint64_t SecondBase() const;
   uint16_t IoBase() const;
-  bool MemoryDecoding() const { return (Get16(0x04) & 0x2) != 0; }
-  bool IoDecoding() const { return (Get16(0x04) & 0x1) != 0; }
+  // Every BAR access asks: the command register's low byte, read in place.
+  bool MemoryDecoding() const { return (config[0x04] & 0x2) != 0; }
+  bool IoDecoding() const { return (config[0x04] & 0x1) != 0; }
 
   NicFunctionSettings spec;
   std::shared_ptr<RegisterFile> registers;
@@ -148,6 +153,7 @@ class NicFunction : public PciFunction {
   friend std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform&, const NicFunctionSettings&);
   friend void RemoveNicFunction(EmulatedPlatform&, const std::shared_ptr<NicFunction>&);
   void PlaceBars();
+  bool ReachedOffBusPoint();
   // The register the CSR window is open on, or nullopt.
   std::optional<uint32_t> CsrTarget() const;
   bool InCsrData(uint32_t offset, unsigned width) const;
@@ -157,6 +163,8 @@ class NicFunction : public PciFunction {
   uint64_t placedSecond_ = 0;
   uint32_t placedIo_ = 0;
   bool ioPlaced_ = false;
+  bool gone_ = false;   // off the bus (actor->stopped, read without a pointer)
+  bool armed_ = false;  // an off-bus point is set
 };
 
 // Builds the function into the platform's PCI tree, address map and port space.

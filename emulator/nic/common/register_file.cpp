@@ -60,14 +60,16 @@ uint32_t RegisterFile::Dispatch(uint64_t offset, uint32_t value, unsigned width,
   if (placed == nullptr || width > placed->size - (offset - placed->base)) {
     return write ? 0 : WidthMask(width);
   }
-  // The block may go away in a hook (a reset that rebuilds the file).
-  std::shared_ptr<RegisterBlock> block = placed->block;
   uint64_t inBlock = offset - placed->base;
   if (write) {
+    // The block may go away in a hook (a reset that rebuilds the file).
+    std::shared_ptr<RegisterBlock> block = placed->block;
     block->Write(inBlock, value & WidthMask(width), width);
     return 0;
   }
-  return block->Read(inBlock, width) & WidthMask(width);
+  // A read (a poll, mostly) takes no reference: no read hook takes a block
+  // out of the file.
+  return placed->block->Read(inBlock, width) & WidthMask(width);
 }
 
 uint64_t RegisterFile::Read(uint64_t offset, unsigned width) {
