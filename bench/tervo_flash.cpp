@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
@@ -78,11 +79,12 @@ void BM_HostInterfaceProgramming(benchmark::State& state) {
       erases += m.command == 0x35 ? 1 : 0;
     }
   }
-  if (size == 0x100000 && (writes != 1024 || erases != 86))
-    return state.SkipWithError("1 MiB must take 1,024 write and 86 erase messages");
   state.SetComplexityN(size);
-  state.counters["write_messages"] = static_cast<double>(writes);
-  state.counters["erase_messages"] = static_cast<double>(erases);
+  // 1 KB per write message; erases of at most three 4 KB sectors each.
+  const double sectors = size / 4096.0;
+  bench_goals::Exactly(state, "write_messages", static_cast<double>(writes), size / 1024.0);
+  bench_goals::Exactly(state, "erase_messages", static_cast<double>(erases),
+                       static_cast<double>((static_cast<uint32_t>(sectors) + 2) / 3));
   state.counters["real_us_per_KiB"] =
       realUs / (static_cast<double>(size / 1024) * static_cast<double>(state.iterations()));
 }
@@ -122,4 +124,4 @@ BENCHMARK(BM_BitBangedReadAccessesPerByte)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();
