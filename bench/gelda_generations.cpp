@@ -5,12 +5,18 @@
 //                           SPI EEPROM (32-byte pages); counters
 //                           write_enables_per_page and status_reads_per_page
 //                           (one write enable and one status poll sequence
-//                           per page) and time_per_word (flat: linear in N)
+//                           per page) and s_per_word (flat: linear in N)
 //   BM_ShadowRamRead600     a 600-word read of the ga20 shadow RAM; counters
 //                           eerd_starts_per_word (1) and sync_round_trips (2:
 //                           512 + 88 words)
 //   BM_SfpByteRead          one SFP byte over the software two-wire bus of
-//                           ga18; counter clock_pulses_per_byte (constant)
+//                           ga18; counter clock_pulses_per_byte (goal 38:
+//                           the 39 raises of the clock of a read, start,
+//                           three bytes out with their acknowledges, the
+//                           repeated start, eight bits in, the no-
+//                           acknowledge bit and the stop, less the first
+//                           start's, which finds the clock high after the
+//                           previous stop)
 //   BM_SfpEepromRead256     the whole lower page of the module, 256 bytes
 //   BM_SyncTimeout          a software/firmware sync acquire against a claim
 //                           held for ever: 200 x 5 ms of virtual time;
@@ -22,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/gelda/gelda_ga15_model.h"
@@ -105,9 +112,9 @@ void BM_SpiPageWrite(benchmark::State& state) {
     }
     spi.log.clear();
   }
-  state.counters["write_enables_per_page"] = enables / pages;
+  bench_goals::Exactly(state, "write_enables_per_page", enables / pages, 1);
   state.counters["status_reads_per_page"] = statusReads / pages;
-  state.counters["time_per_word"] =
+  state.counters["s_per_word"] =
       benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
@@ -134,8 +141,8 @@ void BM_ShadowRamRead600(benchmark::State& state) {
       break;
     }
   }
-  state.counters["eerd_starts_per_word"] = starts / 600;
-  state.counters["sync_round_trips"] = syncWrites / 2;
+  bench_goals::Exactly(state, "eerd_starts_per_word", starts / 600, 1);
+  bench_goals::Exactly(state, "sync_round_trips", syncWrites / 2, 2);
 }
 BENCHMARK(BM_ShadowRamRead600)->Unit(benchmark::kMillisecond);
 
@@ -158,7 +165,7 @@ void BM_SfpByteRead(benchmark::State& state) {
       break;
     }
   }
-  state.counters["clock_pulses_per_byte"] = pulses;
+  bench_goals::Exactly(state, "clock_pulses_per_byte", pulses, 38);
 }
 BENCHMARK(BM_SfpByteRead);
 
@@ -196,11 +203,12 @@ void BM_SyncTimeout(benchmark::State& state) {
     real += RealSeconds(start);
     if (result != GELDA_ERR_SWFW_SYNC) state.SkipWithError("the sync was granted");
   }
-  state.counters["real_ms_per_timeout"] =
-      state.iterations() > 0 ? real * 1000 / static_cast<double>(state.iterations()) : 0;
+  bench_goals::Below(
+      state, "real_ms_per_timeout",
+      state.iterations() > 0 ? real * 1000 / static_cast<double>(state.iterations()) : 0, 5);
 }
 BENCHMARK(BM_SyncTimeout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

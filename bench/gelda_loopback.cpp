@@ -5,12 +5,14 @@
 //   BM_Ga51LinkWaitWithoutLink  the ga51 PHY loopback on a ga16 board whose
 //                               status never shows a link: 500 polls 10 ms
 //                               apart (5 s virtual, with the inner routine's
-//                               waits); counter virtual_per_real = virtual
+//                               waits); counter virtual_s_per_real_s = virtual
 //                               seconds per real second (goal: at least
 //                               1,000, i.e. under 5 ms real per wait)
 //   BM_PhyLoopbackSetUp/N       PHY loopback at 1000 through the dispatcher
-//                               on board N (0 ga04, 1 ga16, 2 ga20); counters
-//                               register_accesses and virtual_ms per set-up
+//                               on board N (0 ga04, 1 ga16, 2 ga20); counter
+//                               virtual_ms per set-up (the register accesses
+//                               follow the emulated MDI engine's timing, not
+//                               a number the routine fixes, so none is kept)
 //   BM_SystemTimeRead/N         VekTimesyncGetSystemTime on board N (1 ga16:
 //                               two reads; 3 ga17: three, the residue first);
 //                               counter register_accesses per read
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/gelda/gelda_presets.h"
@@ -96,7 +99,8 @@ void BM_Ga51LinkWaitWithoutLink(benchmark::State& state) {
     virtualSeconds += static_cast<double>(board.platform().clock.NowNs() - before) / 1e9;
     if (status != VEK_SUCCESS) state.SkipWithError("the routine failed");
   }
-  state.counters["virtual_per_real"] = realSeconds > 0 ? virtualSeconds / realSeconds : 0;
+  bench_goals::AtLeast(state, "virtual_s_per_real_s",
+                       realSeconds > 0 ? virtualSeconds / realSeconds : 0, 1000);
 }
 BENCHMARK(BM_Ga51LinkWaitWithoutLink)->Unit(benchmark::kMillisecond);
 
@@ -106,19 +110,16 @@ void BM_PhyLoopbackSetUp(benchmark::State& state) {
     state.SkipWithError("the board did not open");
     return;
   }
-  double accesses = 0, virtualMs = 0;
+  double virtualMs = 0;
   for (auto _ : state) {
-    board.Accesses();
     uint64_t before = board.platform().clock.NowNs();
     _VekHandleToStructurePtr(board.handle())->Link.ForcedSpeedDuplex = 0x20;
     if (_VekGeldaSetLoopbackMode(board.handle(), 2) != VEK_SUCCESS) {
       state.SkipWithError("no PHY loopback");
     }
-    accesses += static_cast<double>(board.Accesses());
     virtualMs += static_cast<double>(board.platform().clock.NowNs() - before) / 1e6;
   }
   double n = static_cast<double>(state.iterations());
-  state.counters["register_accesses"] = n > 0 ? accesses / n : 0;
   state.counters["virtual_ms"] = n > 0 ? virtualMs / n : 0;
 }
 BENCHMARK(BM_PhyLoopbackSetUp)->Arg(0)->Arg(1)->Arg(2);
@@ -138,10 +139,11 @@ void BM_SystemTimeRead(benchmark::State& state) {
     accesses += static_cast<double>(board.Accesses());
   }
   double n = static_cast<double>(state.iterations());
-  state.counters["register_accesses"] = n > 0 ? accesses / n : 0;
+  bench_goals::Exactly(state, "register_accesses", n > 0 ? accesses / n : 0,
+                       state.range(0) == 1 ? 2 : 3);
 }
 BENCHMARK(BM_SystemTimeRead)->Arg(1)->Arg(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

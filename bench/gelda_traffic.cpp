@@ -3,13 +3,15 @@
 //   BM_RoundTrip/F          transmit, confirm and receive one 128-byte frame,
 //                           F = 0 legacy (ga04), 1 extended (ga09), 2
 //                           advanced (ga17); counters register_accesses per
-//                           packet (constant: the same accesses each time)
-//                           and time per packet
+//                           packet (goal 3: the transmit's tail write, the
+//                           confirm's tail read and the receive give-back's
+//                           tail write; the rest is descriptors in memory)
+//                           and s_per_packet
 //   BM_FreeCount/M          GetTransmitDescriptorCountOnQueue on a ga17 ring
 //                           of 32 with 31 done descriptors, M = 1 the
 //                           done-bit walk, 4 the head write-back word
 //   BM_ConfirmTimeout       a confirm whose done bit never comes: 500
-//                           polls; counter virtual_per_real = virtual
+//                           polls; counter virtual_s_per_real_s = virtual
 //                           seconds per real second
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/gelda/gelda_dma_model.h"
@@ -113,8 +116,8 @@ void BM_RoundTrip(benchmark::State& state) {
       return;
     }
   }
-  state.counters["register_accesses"] = accesses;
-  state.counters["time_per_packet"] =
+  bench_goals::Exactly(state, "register_accesses", accesses, 3);
+  state.counters["s_per_packet"] =
       benchmark::Counter(static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -156,10 +159,10 @@ void BM_ConfirmTimeout(benchmark::State& state) {
     _VekGeldaSetupTxRxResources(board.handle());  // an empty ring again
   }
   double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  state.counters["virtual_per_real"] = real > 0 ? virtualNs / 1e9 / real : 0;
+  state.counters["virtual_s_per_real_s"] = real > 0 ? virtualNs / 1e9 / real : 0;
 }
 BENCHMARK(BM_ConfirmTimeout);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

@@ -2,19 +2,21 @@
 // driverless.
 //
 //   BM_VfReceiveMailTimeout  VekReceiveVirtualMail with a silent PF driver:
-//                            501 checks 1 ms apart in virtual time; counter
-//                            virtual_per_real = virtual seconds per real
-//                            second (goal: at least 100, i.e. under 5 ms
-//                            real per time-out)
+//                            501 checks 1 ms apart in virtual time; counters
+//                            virtual_s_per_real_s, virtual seconds per real
+//                            second (goal: at least 100), and real_ms_per_
+//                            timeout (goal: under 5 ms)
 //   BM_VfOpenRelease         VekInitializeAdapter on the VF location (which
 //                            opens the parent) and VekReleaseAdapter; time
 //                            per pair
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/gelda/gelda_presets.h"
@@ -79,15 +81,20 @@ void BM_VfReceiveMailTimeout(benchmark::State& state) {
   }
   board.device().vfs->driver.answers = false;
   uint64_t virtualNs = 0;
+  double realSeconds = 0;
   for (auto _ : state) {
     Mail mail = {};
     mail.length = 1;
     uint64_t before = board.platform().clock.NowNs();
+    auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(VekReceiveVirtualMail(vf, &mail));
+    realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     virtualNs += board.platform().clock.NowNs() - before;
   }
-  state.counters["virtual_per_real"] =
-      benchmark::Counter(static_cast<double>(virtualNs) / 1e9, benchmark::Counter::kIsRate);
+  const double n = static_cast<double>(state.iterations());
+  bench_goals::AtLeast(state, "virtual_s_per_real_s",
+                       static_cast<double>(virtualNs) / 1e9 / realSeconds, 100);
+  bench_goals::Below(state, "real_ms_per_timeout", realSeconds * 1000.0 / n, 5);
   VekReleaseAdapter(vf);
 }
 BENCHMARK(BM_VfReceiveMailTimeout)->Unit(benchmark::kMillisecond);
@@ -111,4 +118,4 @@ BENCHMARK(BM_VfOpenRelease)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

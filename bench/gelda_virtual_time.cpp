@@ -3,11 +3,12 @@
 //
 //   BM_AutonegWaitWithoutPartner  VekResetLink with the wait-for-link flag and
 //                                 no partner: 4.5 s of virtual negotiation
-//                                 wait; counter virtual_per_real = virtual
+//                                 wait; counter virtual_s_per_real_s = virtual
 //                                 seconds per real second (goal: at least
 //                                 1,000, i.e. under 5 ms real per wait)
 //   BM_MdicNeverReady             one MDI read whose engine never gets ready:
-//                                 1,920 polls, 96 ms virtual; same counter
+//                                 1,920 polls, 96 ms virtual; the same counter
+//                                 (no goal: each poll is a register access)
 //   BM_MacRegisterRead/0          VekReadMacRegister32 of the status register
 //   BM_MacRegisterRead/1          a raw read of the same mapped window
 //   BM_MacRegisterReadRatio       both in one run; counter ratio = library
@@ -18,7 +19,7 @@
 //                                 first: 71, the bit sequence's own count of
 //                                 3 x 3 + 1 opcode, 3 x 8 + 1 address, 2 x 16
 //                                 data and 4 standby writes), eecd_writes
-//                                 (the whole read) and time_per_word (flat as
+//                                 (the whole read) and s_per_word (flat as
 //                                 N grows: the read is linear)
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/gelda/gelda_presets.h"
@@ -103,7 +105,8 @@ void BM_AutonegWaitWithoutPartner(benchmark::State& state) {
     virtualSeconds += static_cast<double>(board.platform().clock.NowNs() - before) / 1e9;
     if (status != VEK_ADAPTER_NO_LINK) state.SkipWithError("a link came up");
   }
-  state.counters["virtual_per_real"] = realSeconds > 0 ? virtualSeconds / realSeconds : 0;
+  bench_goals::AtLeast(state, "virtual_s_per_real_s",
+                       realSeconds > 0 ? virtualSeconds / realSeconds : 0, 1000);
   state.counters["virtual_s_per_wait"] =
       state.iterations() > 0 ? virtualSeconds / static_cast<double>(state.iterations()) : 0;
 }
@@ -128,7 +131,7 @@ void BM_MdicNeverReady(benchmark::State& state) {
     virtualSeconds += static_cast<double>(board.platform().clock.NowNs() - before) / 1e9;
     if (result != GELDA_ERR_PHY) state.SkipWithError("the read completed");
   }
-  state.counters["virtual_per_real"] = realSeconds > 0 ? virtualSeconds / realSeconds : 0;
+  state.counters["virtual_s_per_real_s"] = realSeconds > 0 ? virtualSeconds / realSeconds : 0;
 }
 BENCHMARK(BM_MdicNeverReady)->Unit(benchmark::kMillisecond);
 
@@ -178,7 +181,7 @@ void BM_MacRegisterReadRatio(benchmark::State& state) {
     }
     raw += RealSeconds(start);
   }
-  state.counters["ratio"] = raw > 0 ? library / raw : 0;
+  bench_goals::AtMost(state, "ratio", raw > 0 ? library / raw : 0, 2);
 }
 BENCHMARK(BM_MacRegisterReadRatio)->Unit(benchmark::kMillisecond);
 
@@ -212,8 +215,12 @@ void BM_MicrowireRead(benchmark::State& state) {
     }
   }
   state.counters["eecd_writes"] = all;
-  state.counters["eecd_writes_per_word"] = words > 1 ? (all - one) / (words - 1) : one;
-  state.counters["time_per_word"] =
+  if (words > 1) {
+    bench_goals::Exactly(state, "eecd_writes_per_word", (all - one) / (words - 1), 71);
+  } else {
+    state.counters["eecd_writes_per_word"] = one;
+  }
+  state.counters["s_per_word"] =
       benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
@@ -221,4 +228,4 @@ BENCHMARK(BM_MicrowireRead)->Arg(1)->Arg(16)->Arg(64)->Arg(256);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

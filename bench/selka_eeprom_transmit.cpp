@@ -3,16 +3,20 @@
 //   3 command bits, 8 address bits, 16 data bits and the clean-up pulse),
 //   virtual and real time per word;
 // - one transmit: bytes copied through the port's DMA-memory copies per
-//   frame (goal: the engine's four 2,048-byte staging copies plus the
-//   reclaim's block reads), and real time per frame.
+//   frame (goal 14,336: the engine's four 2,048-byte staging copies plus the
+//   reclaim's block reads), the copies the emulator answered as whole
+//   ranges and the mapping look-ups per frame, and real time per frame
+//   (goal under 0.5 ms in release).
 #include <benchmark/benchmark.h>
 
 #include <stddef.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/selka/selka_adapter.h"
@@ -45,6 +49,7 @@ class SelkaBench {
   }
   bool ok() const { return ok_; }
   uint64_t NowNs() const { return platform_.clock.NowNs(); }
+  const emu::MmioMap& mmio() const { return platform_.mmio; }
 
   VekAdapterHandle handle = nullptr;
   std::shared_ptr<emu::SelkaAdapter> nic;
@@ -74,22 +79,25 @@ void BM_EepromReadPerWord(benchmark::State& state) {
   const uint32_t words = 256;
   size_t pulses = 0;
   uint64_t virtualNs = 0;
+  double realUs = 0;
   for (auto _ : state) {
     bench.nic->registers().log.clear();
     uint64_t before = bench.NowNs();
+    auto start = std::chrono::steady_clock::now();
     for (uint32_t word = 0; word < words; ++word) {
       uint16_t value = 0;
       if (VekReadEeprom16(bench.handle, word, &value) != VEK_SUCCESS)
         return state.SkipWithError("read failed");
     }
+    realUs +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     virtualNs = bench.NowNs() - before;
     pulses = ClockPulses(bench.nic->registers());
   }
-  state.counters["pulses_per_word"] = static_cast<double>(pulses) / words;
+  bench_goals::Exactly(state, "pulses_per_word", static_cast<double>(pulses) / words, 28);
   state.counters["virtual_us_per_word"] = static_cast<double>(virtualNs) / 1000.0 / words;
-  state.counters["us_per_word"] = benchmark::Counter(
-      static_cast<double>(words) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["real_us_per_word"] =
+      realUs / (static_cast<double>(words) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_EepromReadPerWord)->Unit(benchmark::kMillisecond);
 
@@ -124,23 +132,35 @@ void BM_TransmitBytesCopiedPerFrame(benchmark::State& state) {
   std::vector<uint8_t> frame(static_cast<size_t>(state.range(0)), 0x5A);
   uint64_t frames = 0;
   uint64_t copied = 0;
+  const emu::MmioMap& mmio = bench.mmio();
+  const uint64_t lookups = mmio.lookups;
+  const uint64_t rangeCopies = mmio.rangeCopies;
+  const uint64_t byteCopies = mmio.byteCopies;
+  double realUs = 0;
   {
     CopyCounter counter;
     for (auto _ : state) {
+      auto start = std::chrono::steady_clock::now();
       if (VekTransmitData(bench.handle, frame.data(), static_cast<uint32_t>(frame.size()),
                           nullptr) != VEK_SUCCESS)
         return state.SkipWithError("transmit failed");
+      realUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                    .count();
       ++frames;
     }
     copied = CopyCounter::bytes;
   }
-  state.counters["bytes_copied_per_frame"] = static_cast<double>(copied) / frames;
-  state.counters["us_per_frame"] = benchmark::Counter(
-      static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-      benchmark::Counter::kIs1000);
+  const double n = static_cast<double>(frames);
+  bench_goals::Exactly(state, "bytes_copied_per_frame", static_cast<double>(copied) / n, 14336);
+  state.counters["range_copies_per_frame"] =
+      static_cast<double>(mmio.rangeCopies - rangeCopies) / n;
+  state.counters["bytes_copied_singly_per_frame"] =
+      static_cast<double>(mmio.byteCopies - byteCopies) / n;
+  state.counters["mapping_lookups_per_frame"] = static_cast<double>(mmio.lookups - lookups) / n;
+  bench_goals::Below(state, "real_us_per_frame", realUs / n, 500);
 }
 BENCHMARK(BM_TransmitBytesCopiedPerFrame)->Arg(64)->Arg(1518)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

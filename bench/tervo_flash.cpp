@@ -7,10 +7,12 @@
 //   byte whatever the length.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
@@ -63,24 +65,28 @@ void BM_HostInterfaceProgramming(benchmark::State& state) {
   std::vector<uint8_t> data(size);
   for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 5 + (i >> 10));
   size_t writes = 0, erases = 0;
+  double realUs = 0;
   for (auto _ : state) {
     bench.nic->flashMessages.clear();
+    auto start = std::chrono::steady_clock::now();
     if (VekWriteFlashRegion(bench.handle, data.data(), size, 0, nullptr) != VEK_SUCCESS)
       return state.SkipWithError("the region write failed");
+    realUs +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     writes = erases = 0;
     for (const auto& m : bench.nic->flashMessages) {
       writes += m.command == 0x32 ? 1 : 0;
       erases += m.command == 0x35 ? 1 : 0;
     }
   }
-  if (size == 0x100000 && (writes != 1024 || erases != 86))
-    return state.SkipWithError("1 MiB must take 1,024 write and 86 erase messages");
   state.SetComplexityN(size);
-  state.counters["write_messages"] = static_cast<double>(writes);
-  state.counters["erase_messages"] = static_cast<double>(erases);
-  state.counters["us_per_KiB"] = benchmark::Counter(
-      static_cast<double>(size / 1024) * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  // 1 KB per write message; erases of at most three 4 KB sectors each.
+  const double sectors = size / 4096.0;
+  bench_goals::Exactly(state, "write_messages", static_cast<double>(writes), size / 1024.0);
+  bench_goals::Exactly(state, "erase_messages", static_cast<double>(erases),
+                       static_cast<double>((static_cast<uint32_t>(sectors) + 2) / 3));
+  state.counters["real_us_per_KiB"] =
+      realUs / (static_cast<double>(size / 1024) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HostInterfaceProgramming)
     ->RangeMultiplier(4)
@@ -118,4 +124,4 @@ BENCHMARK(BM_BitBangedReadAccessesPerByte)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

@@ -10,10 +10,12 @@
 //   one second, a ratio of at least 100 virtual to real).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
@@ -92,8 +94,20 @@ void BM_RegisterAccessesPerWord(benchmark::State& state) {
     accesses = bench.nic->registers().log.size();
     commands = bench.nic->hostCommands.size();
   }
-  state.counters["accesses_per_word"] = static_cast<double>(accesses) / words;
-  state.counters["host_commands"] = static_cast<double>(commands);
+  const double perWord = static_cast<double>(accesses) / words;
+  // The word read register: a start write and one read of the done word;
+  // the host interface: one command per 512 words.
+  if (road == 0) {
+    bench_goals::Exactly(state, "accesses_per_word", perWord, 2);
+  } else {
+    state.counters["accesses_per_word"] = perWord;
+  }
+  if (road == 2) {
+    bench_goals::Exactly(state, "host_commands", static_cast<double>(commands),
+                         (words + 511) / 512);
+  } else {
+    bench_goals::Exactly(state, "host_commands", static_cast<double>(commands), 0);
+  }
 }
 BENCHMARK(BM_RegisterAccessesPerWord)
     ->ArgsProduct({{0, 1, 2}, {64, 1024}})
@@ -105,14 +119,17 @@ void BM_WholeEepromDump(benchmark::State& state) {
   if (!bench.ok()) return state.SkipWithError("no adapter");
   bench.nic->registers().logging = false;
   std::vector<uint16_t> data(words);
+  double realNs = 0;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
     if (VekReadEepromBuffer16(bench.handle, 0, words, data.data()) != VEK_SUCCESS)
       return state.SkipWithError("dump failed");
+    realNs +=
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   }
   state.SetComplexityN(words);
-  state.counters["us_per_word"] = benchmark::Counter(
-      static_cast<double>(words) * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["real_ns_per_word"] =
+      realNs / (static_cast<double>(words) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_WholeEepromDump)
     ->RangeMultiplier(4)
@@ -128,19 +145,22 @@ void BM_HundredSecondPoll(benchmark::State& state) {
   bench.nic->registers().logging = false;
   bench.nic->spec.faults.flashUpdateNever = true;
   bench.nic->flashUpdating = true;
-  double virtualSeconds = 0;
+  double virtualSeconds = 0, realSeconds = 0;
   for (auto _ : state) {
     double before = bench.VirtualSeconds();
+    auto start = std::chrono::steady_clock::now();
     if (tervo_poll_flash_update_done_Ta04(bench.Hw()) != TERVO_ERR_EEPROM)
       return state.SkipWithError("the poll did not time out");
+    realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     virtualSeconds = bench.VirtualSeconds() - before;
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["virtual_s"] = virtualSeconds;
-  state.counters["virtual_per_real"] = benchmark::Counter(
-      virtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  bench_goals::Below(state, "real_ms_per_timeout", realSeconds * 1000.0 / n, 1000);
+  bench_goals::AtLeast(state, "virtual_s_per_real_s", virtualSeconds * n / realSeconds, 100);
 }
 BENCHMARK(BM_HundredSecondPoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

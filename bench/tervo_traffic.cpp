@@ -4,17 +4,22 @@
 //   BM_LoopbackPackets/N   N packets of 128 bytes, each transmitted,
 //                          confirmed, received and compared; counters
 //                          register_accesses and descriptor_copies per packet
-//                          (the goal: the same for 10,000 packets as for
-//                          1,000, nothing grows with the run) and time per
-//                          packet in real time
+//                          (the goal: 3 and 4, the same for 10,000 packets as
+//                          for 1,000, nothing grows with the run), the port's
+//                          copies answered as whole ranges, the bytes copied
+//                          one at a time and the mapping look-ups per packet,
+//                          and real time per packet (goal under 30 us in
+//                          release)
 #include <benchmark/benchmark.h>
 
 #include <string.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
@@ -52,6 +57,7 @@ class LoopbackBoard {
   }
   bool ok() const { return ok_; }
   emu::TervoAdapter& nic() { return *nic_; }
+  const emu::MmioMap& mmio() const { return platform_.mmio; }
 
   bool RoundTrip(std::vector<uint8_t>& frame, std::vector<uint8_t>& got) {
     if (VekTransmitDataOnQueueAndConfirm(handle_, 0, frame.data(),
@@ -74,7 +80,7 @@ class LoopbackBoard {
 
 void BM_LoopbackPackets(benchmark::State& state) {
   const int64_t packets = state.range(0);
-  double accesses = 0, copies = 0;
+  double accesses = 0, copies = 0, lookups = 0, rangeCopies = 0, byteCopies = 0, realUs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     LoopbackBoard board;
@@ -87,7 +93,12 @@ void BM_LoopbackPackets(benchmark::State& state) {
     // The log counts the accesses (it stays on: its cost is in the time).
     board.nic().registers().log.clear();
     uint64_t copiesBefore = board.nic().dma->descriptorCopies;
+    const emu::MmioMap& mmio = board.mmio();
+    const uint64_t lookupsBefore = mmio.lookups;
+    const uint64_t rangeBefore = mmio.rangeCopies;
+    const uint64_t bytesBefore = mmio.byteCopies;
     state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
     for (int64_t i = 0; i < packets; ++i) {
       frame[0] = static_cast<uint8_t>(i);
       if (!board.RoundTrip(frame, got)) {
@@ -95,21 +106,29 @@ void BM_LoopbackPackets(benchmark::State& state) {
         return;
       }
     }
+    realUs +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
+    const double n = static_cast<double>(packets);
+    lookups = static_cast<double>(mmio.lookups - lookupsBefore) / n;
+    rangeCopies = static_cast<double>(mmio.rangeCopies - rangeBefore) / n;
+    byteCopies = static_cast<double>(mmio.byteCopies - bytesBefore) / n;
     accesses =
         static_cast<double>(board.nic().registers().log.size()) / static_cast<double>(packets);
     copies = static_cast<double>(board.nic().dma->descriptorCopies - copiesBefore) /
              static_cast<double>(packets);
     state.ResumeTiming();
   }
-  state.counters["register_accesses"] = accesses;
-  state.counters["descriptor_copies"] = copies;
-  state.counters["time_per_packet"] =
-      benchmark::Counter(static_cast<double>(packets * state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench_goals::Exactly(state, "register_accesses", accesses, 3);
+  bench_goals::Exactly(state, "descriptor_copies", copies, 4);
+  state.counters["range_copies_per_packet"] = rangeCopies;
+  state.counters["bytes_copied_singly_per_packet"] = byteCopies;
+  state.counters["mapping_lookups_per_packet"] = lookups;
+  bench_goals::Below(state, "real_us_per_packet",
+                     realUs / static_cast<double>(packets * state.iterations()), 30);
 }
 BENCHMARK(BM_LoopbackPackets)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

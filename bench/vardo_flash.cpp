@@ -42,7 +42,7 @@ class VardoFlashBench {
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) return;
     DeviceLocation location = {};
-    location.DeviceFunction = VEK_DEVICE_FUNCTION(card->spec.address.device, 0);
+    location.DeviceFunction = VEK_DEVICE_FUNCTION(card->config.address.device, 0);
     ok_ = VekInitializeAdapter(location, nullptr, &handle, 0x40000000u) == VEK_SUCCESS;
   }
   ~VardoFlashBench() {

@@ -97,8 +97,8 @@ Bytes Words(const std::vector<std::string>& words) {
   return out;
 }
 
-emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
-  emu::PartitionSpec p;
+emu::PartitionContents Part(const char* id, uint32_t instance, uint32_t length) {
+  emu::PartitionContents p;
   p.id = id;
   p.instanceId = instance;
   p.length = length;
@@ -110,7 +110,7 @@ emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
 
 // Small images of every kind: short inputs leave the fuzzer room to work.
 std::vector<Bytes> Images() {
-  emu::FullImageSpec full;
+  emu::FullImageContents full;
   full.table = {Part("FTPR", 0, 0x180), Part("NFTP", 0, 0x140), Part("RBEP", 0, 0x140),
                 Part("WCOD", 1, 0x140), Part("LOCL", 1, 0x140), Part("PMCP", 0, 0x140)};
   full.emptyEntries = {"ISIC"};
@@ -127,7 +127,7 @@ std::vector<Bytes> Images() {
 // A full image with partitions of tens of KiB, some 300 KiB in all: room
 // for the fuzzer to work on long inputs.
 Bytes LargeImage() {
-  emu::FullImageSpec full;
+  emu::FullImageContents full;
   full.table = {Part("FTPR", 0, 0x10000), Part("NFTP", 0, 0x10000), Part("RBEP", 0, 0x8000),
                 Part("WCOD", 1, 0x10000), Part("LOCL", 1, 0x10000), Part("PMCP", 0, 0x8000)};
   full.chain = {Part("WCOD", 2, 0x8000), Part("LOCL", 3, 0x8000)};
@@ -449,11 +449,10 @@ std::vector<SeedSet> AllSeeds() {
 
   {
     Platform p({});
-    const Bytes& flash = emu::SpiController(p.platform)->parts[0].content;
+    const Bytes flash = emu::SpiController(p.platform)->parts[0].content.Slice(0, 4096);
     SeedSet descriptor{"flash_descriptor", {}};
     for (uint8_t row = 0; row <= 10; ++row) {
-      descriptor.inputs.emplace_back("row" + std::to_string(row),
-                                     Join({{row}, Bytes(flash.begin(), flash.begin() + 4096)}));
+      descriptor.inputs.emplace_back("row" + std::to_string(row), Join({{row}, flash}));
     }
     sets.push_back(descriptor);
   }

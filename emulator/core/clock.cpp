@@ -32,6 +32,11 @@ void VirtualClock::Wall(struct timespec* ts) const {
 
 void VirtualClock::Advance(uint64_t ns) {
   uint64_t target = nowNs_ + ns;
+  // Nothing due on the way (a poll's delay, mostly): time only moves.
+  if (!timerArmed_ && (actions_.empty() || actions_.begin()->first.first > target)) {
+    nowNs_ = target;
+    return;
+  }
   // A handler or action that sleeps only moves time; it does not deliver
   // alarms or run actions again.
   if (inAdvance_) {
@@ -80,6 +85,17 @@ void VirtualClock::DeliverAlarm() {
 
 uint64_t VirtualClock::At(uint64_t atNs, std::function<void()> action) {
   uint64_t id = nextActionId_++;
+  if (acting != nullptr) {
+    // The device's own action: it acts again when the action runs, and not
+    // at all once it has stopped.
+    std::weak_ptr<DeviceActor> actor = *acting;
+    action = [this, actor, inner = std::move(action)] {
+      std::shared_ptr<DeviceActor> device = actor.lock();
+      if (device && device->stopped) return;
+      ActingScope scope(*this, device ? &device : nullptr);
+      inner();
+    };
+  }
   actions_.emplace(std::make_pair(atNs, id), std::move(action));
   actionTimes_[id] = atNs;
   return id;

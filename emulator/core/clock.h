@@ -9,9 +9,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace emu {
+
+// A device that acts on the platform (answers an access, runs an action it
+// scheduled). Once it has stopped (it fell off the bus) the actions it
+// scheduled never run, and the DMA it would still do reaches nothing.
+struct DeviceActor {
+  bool stopped = false;
+};
 
 class VirtualClock {
  public:
@@ -54,6 +62,11 @@ class VirtualClock {
   // ITIMER_REAL with the handler the program installed for SIGALRM.
   int SetItimer(const struct itimerval* value, struct itimerval* old);
   int SigAction(int sig, const struct sigaction* act, struct sigaction* old);
+  // The device acting now, set for the length of its work (ActingScope);
+  // the actions given while it is set are that device's own.
+  const std::shared_ptr<DeviceActor>* acting = nullptr;
+  bool ActorStopped() const { return acting != nullptr && (*acting)->stopped; }
+
   // The handler the program installed for a signal (for tests).
   const struct sigaction& Handler(int sig) const {
     return handlers_[sig > 0 && sig < 65 ? sig : 0];
@@ -62,21 +75,38 @@ class VirtualClock {
   uint64_t alarmsDelivered = 0;
 
  private:
+  // What every advance looks at comes first, together.
   uint64_t nowNs_ = 5 * kNsPerSec;
-  // 2026-12-21 10:00:00 UTC, a fixed instant so that dated file names and
-  // time stamps are repeatable.
-  time_t wallBase_ = 1797847200;
   bool timerArmed_ = false;
+  bool inAdvance_ = false;
   uint64_t timerDeadlineNs_ = 0;
   uint64_t timerIntervalNs_ = 0;
-  struct sigaction handlers_[65] = {};
-  bool inAdvance_ = false;
   // Actions by (time, id); ids grow, so one instant keeps its order.
   std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> actions_;
   std::map<uint64_t, uint64_t> actionTimes_;  // id -> time
   uint64_t nextActionId_ = 1;
+  // 2026-12-21 10:00:00 UTC, a fixed instant so that dated file names and
+  // time stamps are repeatable.
+  time_t wallBase_ = 1797847200;
+  struct sigaction handlers_[65] = {};
 
   void DeliverAlarm();
+};
+
+// Marks a device as the one acting for the scope.
+class ActingScope {
+ public:
+  ActingScope(VirtualClock& clock, const std::shared_ptr<DeviceActor>* actor)
+      : clock_(clock), previous_(clock.acting) {
+    clock.acting = actor;
+  }
+  ~ActingScope() { clock_.acting = previous_; }
+  ActingScope(const ActingScope&) = delete;
+  ActingScope& operator=(const ActingScope&) = delete;
+
+ private:
+  VirtualClock& clock_;
+  const std::shared_ptr<DeviceActor>* previous_;
 };
 
 }  // namespace emu

@@ -3,7 +3,12 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+
 namespace emu {
+
+bool MmioModel::ReadBytes(uint64_t, void*, size_t) { return false; }
+bool MmioModel::WriteBytes(uint64_t, const void*, size_t) { return false; }
 
 uint64_t RamModel::Read(uint64_t offset, unsigned width) {
   uint64_t value = 0;
@@ -19,6 +24,18 @@ void RamModel::Write(uint64_t offset, uint64_t value, unsigned width) {
   if (offset < bytes.size() && width <= bytes.size() - offset) {
     memcpy(bytes.data() + offset, &value, width);
   }
+}
+
+bool RamModel::ReadBytes(uint64_t offset, void* out, size_t length) {
+  if (offset > bytes.size() || length > bytes.size() - offset) return false;
+  memcpy(out, bytes.data() + offset, length);
+  return true;
+}
+
+bool RamModel::WriteBytes(uint64_t offset, const void* in, size_t length) {
+  if (offset > bytes.size() || length > bytes.size() - offset) return false;
+  memcpy(bytes.data() + offset, in, length);
+  return true;
 }
 
 MmioMap::~MmioMap() {
@@ -39,7 +56,10 @@ void* MmioMap::Map(std::shared_ptr<MmioModel> model, uint64_t modelOffset, size_
   m.model = std::move(model);
   m.modelOffset = modelOffset;
   m.physical = physical;
-  mappings_.push_back(std::move(m));
+  auto at = std::upper_bound(mappings_.begin(), mappings_.end(), m.addr,
+                             [](uintptr_t a, const MmioMapping& other) { return a < other.addr; });
+  mappings_.insert(at, std::move(m));
+  last_ = 0;
   return addr;
 }
 
@@ -49,6 +69,7 @@ int MmioMap::Unmap(void* addr) {
     if (mappings_[i].addr == a) {
       ::munmap(addr, mappings_[i].reserved);
       mappings_.erase(mappings_.begin() + static_cast<long>(i));
+      last_ = 0;
       return 0;
     }
   }
@@ -56,11 +77,22 @@ int MmioMap::Unmap(void* addr) {
 }
 
 const MmioMapping* MmioMap::Find(const volatile void* addr) const {
+  ++lookups;
+  if (mappings_.empty()) return nullptr;
   uintptr_t a = reinterpret_cast<uintptr_t>(addr);
-  for (const MmioMapping& m : mappings_) {
-    if (a >= m.addr && a < m.addr + m.reserved) return &m;
+  if (last_ < mappings_.size()) {
+    const MmioMapping& m = mappings_[last_];
+    if (a >= m.addr && a - m.addr < m.reserved) return &m;
   }
-  return nullptr;
+  // The last mapping that starts at or below the address.
+  auto after =
+      std::upper_bound(mappings_.begin(), mappings_.end(), a,
+                       [](uintptr_t value, const MmioMapping& m) { return value < m.addr; });
+  if (after == mappings_.begin()) return nullptr;
+  const MmioMapping& m = *(after - 1);
+  if (a - m.addr >= m.reserved) return nullptr;
+  last_ = static_cast<size_t>(after - 1 - mappings_.begin());
+  return &m;
 }
 
 }  // namespace emu

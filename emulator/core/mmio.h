@@ -17,6 +17,11 @@ class MmioModel {
   // width is 1, 2, 4 or 8 bytes; offset is from the start of the model.
   virtual uint64_t Read(uint64_t offset, unsigned width) = 0;
   virtual void Write(uint64_t offset, uint64_t value, unsigned width) = 0;
+  // A whole range at once, for models that keep plain bytes (memory); false
+  // when the model has no such path or the range is not all its own, and
+  // the caller then goes byte by byte.
+  virtual bool ReadBytes(uint64_t offset, void* out, size_t length);
+  virtual bool WriteBytes(uint64_t offset, const void* in, size_t length);
 };
 
 // A model that behaves as plain memory (firmware tables, RAM ranges).
@@ -25,6 +30,8 @@ class RamModel : public MmioModel {
   explicit RamModel(size_t size, uint8_t fill = 0) : bytes(size, fill) {}
   uint64_t Read(uint64_t offset, unsigned width) override;
   void Write(uint64_t offset, uint64_t value, unsigned width) override;
+  bool ReadBytes(uint64_t offset, void* out, size_t length) override;
+  bool WriteBytes(uint64_t offset, const void* in, size_t length) override;
   std::vector<uint8_t> bytes;
 };
 
@@ -46,12 +53,22 @@ class MmioMap {
             uint64_t physical = 0);
   // 0, or -1 when addr does not start a mapping.
   int Unmap(void* addr);
+  // The mapping whose reserved range holds addr, or nullptr. The mappings
+  // are kept sorted by address, and the last one found is tried first (a
+  // copy or a poll stays in one mapping).
   const MmioMapping* Find(const volatile void* addr) const;
   size_t Count() const { return mappings_.size(); }
   const std::vector<MmioMapping>& Mappings() const { return mappings_; }
 
+  // What the port's calls cost the emulator: mapping look-ups, copies
+  // answered as whole ranges, and bytes that went one access at a time.
+  mutable uint64_t lookups = 0;
+  uint64_t rangeCopies = 0;
+  uint64_t byteCopies = 0;
+
  private:
-  std::vector<MmioMapping> mappings_;
+  std::vector<MmioMapping> mappings_;  // by address
+  mutable size_t last_ = 0;
 };
 
 }  // namespace emu

@@ -55,8 +55,12 @@ size_t EmulatedPlatform::OpenVirtualCount(const std::string& prefix) const {
 }
 
 EmulatedPlatform::Descriptor* EmulatedPlatform::Lookup(int fd) {
+  if (fd == lastFd_ && last_ != nullptr) return last_;
   auto it = open_.find(fd);
-  return it == open_.end() ? nullptr : &it->second;
+  if (it == open_.end()) return nullptr;
+  lastFd_ = fd;
+  last_ = &it->second;
+  return last_;
 }
 
 int EmulatedPlatform::AddDescriptor(Descriptor d, int realFd) {
@@ -65,9 +69,13 @@ int EmulatedPlatform::AddDescriptor(Descriptor d, int realFd) {
   return realFd;
 }
 
-void EmulatedPlatform::DropDescriptor(int fd) { open_.erase(fd); }
+void EmulatedPlatform::DropDescriptor(int fd) {
+  if (fd == lastFd_) last_ = nullptr;
+  open_.erase(fd);
+}
 
 void EmulatedPlatform::CloseAllDescriptors() {
+  last_ = nullptr;
   std::map<int, Descriptor> open;
   open.swap(open_);
   for (auto& entry : open) {

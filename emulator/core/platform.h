@@ -133,6 +133,10 @@ class EmulatedPlatform {
 
  private:
   std::map<int, Descriptor> open_;
+  // The last descriptor looked up (a poll sends one request after another
+  // on one descriptor); map nodes stay put until they are erased.
+  int lastFd_ = -1;
+  Descriptor* last_ = nullptr;
 };
 
 // Installs the platform as the process's port for the scope; the previous

@@ -620,10 +620,14 @@ int EmuClosedir(OsDir* dir) {
 int EmuIoctl(int fd, unsigned long request, void* arg) {
   EmulatedPlatform& p = P();
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
-  std::string path = PathOf(fd);
-  if (FaultRule* f = p.faults.Check("ioctl", path, request)) {
-    p.trace.Addf("fault", "ioctl %s 0x%lx: %s", path.c_str(), request, strerror(f->error));
-    return Fail(f->error);
+  // Every helper-driver request comes here (millions in a long poll): the
+  // descriptor is looked up once, and its path copied only for a fault rule.
+  if (!p.faults.Rules().empty()) {
+    std::string path = PathOf(fd);
+    if (FaultRule* f = p.faults.Check("ioctl", path, request)) {
+      p.trace.Addf("fault", "ioctl %s 0x%lx: %s", path.c_str(), request, strerror(f->error));
+      return Fail(f->error);
+    }
   }
   if (d == nullptr && (InputFed(fd) || OutputCaptured(fd))) {
     bool terminal = fd == STDIN_FILENO ? p.streams.stdinIsTerminal : p.streams.stdoutIsTerminal;
@@ -636,7 +640,7 @@ int EmuIoctl(int fd, unsigned long request, void* arg) {
   }
   if (d == nullptr || d->real) return ::ioctl(fd, request, arg);
   if (!d->file.node->model) return Fail(ENOTTY);
-  p.trace.Addf("ioctl", "%s 0x%lx", path.c_str(), request);
+  if (p.trace.recording) p.trace.Addf("ioctl", "%s 0x%lx", d->path.c_str(), request);
   return static_cast<int>(FromModel(d->file.node->model->Ioctl(p, d->file, request, arg)));
 }
 
@@ -1141,15 +1145,44 @@ void EmuMemWrite16(volatile void* a, uint16_t v) { MemWrite<uint16_t>(a, v); }
 void EmuMemWrite32(volatile void* a, uint32_t v) { MemWrite<uint32_t>(a, v); }
 void EmuMemWrite64(volatile void* a, uint64_t v) { MemWrite<uint64_t>(a, v); }
 
+// A copy that lies in one mapping of a model keeping plain bytes is one
+// memcpy; anything else (registers, a copy across mappings, the detailed
+// trace's byte events) goes one byte access at a time, as before.
+const MmioMapping* WholeRange(EmulatedPlatform& p, const volatile void* addr, size_t n) {
+  if (n == 0 || p.trace.detailed) return nullptr;
+  const MmioMapping* m = p.mmio.Find(addr);
+  if (m == nullptr) return nullptr;
+  uintptr_t a = reinterpret_cast<uintptr_t>(addr);
+  return n <= m->reserved - (a - m->addr) ? m : nullptr;
+}
+
 void EmuMemCopyFrom(void* dst, const volatile void* src, size_t n) {
+  EmulatedPlatform& p = P();
+  if (const MmioMapping* m = WholeRange(p, src, n)) {
+    uint64_t offset = m->modelOffset + (reinterpret_cast<uintptr_t>(src) - m->addr);
+    if (m->model->ReadBytes(offset, dst, n)) {
+      ++p.mmio.rangeCopies;
+      return;
+    }
+  }
   auto* d = static_cast<uint8_t*>(dst);
   auto* s = static_cast<const volatile uint8_t*>(src);
+  p.mmio.byteCopies += n;
   for (size_t i = 0; i < n; ++i) d[i] = MemRead<uint8_t>(s + i);
 }
 
 void EmuMemCopyTo(volatile void* dst, const void* src, size_t n) {
+  EmulatedPlatform& p = P();
+  if (const MmioMapping* m = WholeRange(p, dst, n)) {
+    uint64_t offset = m->modelOffset + (reinterpret_cast<uintptr_t>(dst) - m->addr);
+    if (m->model->WriteBytes(offset, src, n)) {
+      ++p.mmio.rangeCopies;
+      return;
+    }
+  }
   auto* d = static_cast<volatile uint8_t*>(dst);
   auto* s = static_cast<const uint8_t*>(src);
+  p.mmio.byteCopies += n;
   for (size_t i = 0; i < n; ++i) MemWrite<uint8_t>(d + i, s[i]);
 }
 

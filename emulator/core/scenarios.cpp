@@ -16,6 +16,7 @@
 #include "emulator/engine/touch_client.h"
 #include "emulator/engine/update_client.h"
 #include "emulator/nic/brisa/brisa_presets.h"
+#include "emulator/nic/common/nic_function.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
@@ -343,6 +344,11 @@ const std::vector<ScenarioKey> kKeys = {
     {"hdcp.provisioned", "1", "HDCP receiver keys are provisioned"},
     {"hdcp.query_status", "0x6019", "HDCP receiver query status while none are provisioned"},
     {"hdcp.provision_status", "0", "status of a well-formed HDCP receiver provisioning"},
+    {"nic.off_bus", "",
+     "network functions that fall off the bus: BB:DD.F=WHEN;... with WHEN now, time:US (virtual "
+     "microseconds since power-on), accesses:N (N configuration and BAR accesses answered first) "
+     "or progress:P (a progress value a test reports); from then on every read answers all ones "
+     "and every write is dropped"},
     {"nic.test_adapter", "none",
      "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2"},
@@ -693,6 +699,8 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   BuildTervoAdapters(platform, settings);
   BuildVardoCards(platform, settings);
   BuildSultoAdapters(platform, settings);
+  // The network functions that fall off the bus, once they are all built.
+  BuildNicOffBus(platform, settings);
   // Last: a remote function takes the place of a model at its location.
   BuildRemoteDevices(platform, settings);
 }

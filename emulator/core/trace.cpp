@@ -11,6 +11,8 @@ void Trace::Add(const std::string& kind, const std::string& text) {
 }
 
 void Trace::Addf(const std::string& kind, const char* format, ...) {
+  // Nothing is formatted for a line that is not kept.
+  if (!recording) return;
   char buffer[1024];
   va_list args;
   va_start(args, format);

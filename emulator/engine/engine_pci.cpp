@@ -124,7 +124,7 @@ void BuildEnginePci(EmulatedPlatform& platform, const ScenarioSettings& settings
     uint16_t deviceId = plain->Get16(kDeviceIdOffset);
     for (uint8_t function = 1; function < 8; ++function) {
       if (!present[function]) continue;
-      PciFunctionSpec desc;
+      PciFunctionIdentity desc;
       desc.address = kHostInterface;
       desc.address.function = function;
       desc.vendor = plain->Get16(0x00);

@@ -307,7 +307,7 @@ void BuildUpdateClient(EmulatedPlatform& platform, const ScenarioSettings& setti
   // The restore point is the running FTPR partition as the engine keeps it.
   long long rpSize = settings.Int("fwu.rp_size");
   if (rpSize > 0) {
-    PartitionSpec ftpr;
+    PartitionContents ftpr;
     ftpr.id = "FTPR";
     if (auto mgmt = EngineMgmt(platform)) {
       for (const auto& module : mgmt->modules) {

@@ -33,7 +33,7 @@ void Put32(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
 
 uint32_t Get32(const std::vector<uint8_t>& image, size_t offset) { return GetU32(image, offset); }
 
-std::vector<uint8_t> BuildPartition(const PartitionSpec& desc) {
+std::vector<uint8_t> BuildPartition(const PartitionContents& desc) {
   uint32_t length = desc.length < kPartitionMinLength ? kPartitionMinLength : desc.length;
   std::vector<uint8_t> part(length, 0);
 
@@ -83,13 +83,13 @@ std::vector<uint8_t> BuildPartition(const PartitionSpec& desc) {
   return part;
 }
 
-std::vector<uint8_t> BuildChain(const std::vector<PartitionSpec>& parts) {
+std::vector<uint8_t> BuildChain(const std::vector<PartitionContents>& parts) {
   std::vector<uint8_t> chain;
-  for (const PartitionSpec& desc : parts) Append(chain, BuildPartition(desc));
+  for (const PartitionContents& desc : parts) Append(chain, BuildPartition(desc));
   return chain;
 }
 
-std::vector<uint8_t> BuildFullImage(const FullImageSpec& desc, FullImageLayout* layout) {
+std::vector<uint8_t> BuildFullImage(const FullImageContents& desc, FullImageLayout* layout) {
   const uint32_t entries = static_cast<uint32_t>(desc.table.size() + desc.emptyEntries.size());
   // Header and entries, rounded up to 4 KiB where the first partition starts.
   uint32_t tableEnd = 48 + entries * 32;
@@ -104,7 +104,7 @@ std::vector<uint8_t> BuildFullImage(const FullImageSpec& desc, FullImageLayout* 
 
   FullImageLayout local;
   uint32_t entry = 0;
-  for (const PartitionSpec& part : desc.table) {
+  for (const PartitionContents& part : desc.table) {
     std::vector<uint8_t> bytes = BuildPartition(part);
     uint32_t offset = static_cast<uint32_t>(image.size());
     size_t e = FullImageEntryField(entry++, 0);
@@ -121,7 +121,7 @@ std::vector<uint8_t> BuildFullImage(const FullImageSpec& desc, FullImageLayout* 
     Put32(image, e + 12, 0);
   }
   local.partitionsEnd = static_cast<uint32_t>(image.size());
-  for (const PartitionSpec& part : desc.chain) {
+  for (const PartitionContents& part : desc.chain) {
     local.chainOffsets.push_back(static_cast<uint32_t>(image.size()));
     Append(image, BuildPartition(part));
   }
@@ -129,9 +129,9 @@ std::vector<uint8_t> BuildFullImage(const FullImageSpec& desc, FullImageLayout* 
   return image;
 }
 
-std::vector<uint8_t> BuildRestoreImage(const PartitionSpec& ftpr,
-                                       const std::vector<PartitionSpec>& rest) {
-  PartitionSpec first = ftpr;
+std::vector<uint8_t> BuildRestoreImage(const PartitionContents& ftpr,
+                                       const std::vector<PartitionContents>& rest) {
+  PartitionContents first = ftpr;
   first.id = "FTPR";
   std::vector<uint8_t> image = BuildPartition(first);
   Append(image, BuildChain(rest));
@@ -145,7 +145,7 @@ bool BuildSampleImage(const std::string& kind, uint32_t size, std::vector<uint8_
   // Newer than the firmware of the reference platform (16.0.15.1620), with
   // the instances its engine expects (LOCL 1, WCOD 0x5A43).
   auto part = [](const char* id, uint32_t instance, uint32_t length) {
-    PartitionSpec p;
+    PartitionContents p;
     p.id = id;
     p.major = 16;
     p.minor = 1;
@@ -158,7 +158,7 @@ bool BuildSampleImage(const std::string& kind, uint32_t size, std::vector<uint8_
   if (kind == "full") {
     // The table's WCOD is another card's; the one the engine expects follows
     // the table's partitions.
-    FullImageSpec desc;
+    FullImageContents desc;
     // Everything but FTPR: the table's 4 KiB, RBEP and seven 64 KiB
     // partitions; FTPR takes the rest of the size asked for.
     const uint32_t rest = 0x1000 + 0x2000 + 7 * 0x10000;

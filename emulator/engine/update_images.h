@@ -17,7 +17,7 @@ namespace emu {
 //        24 bytes), the partition-information extension (type 22, 88 bytes)
 //   304  payload to the partition's length, a pattern of its id, instance
 //        and position
-struct PartitionSpec {
+struct PartitionContents {
   std::string id = "FTPR";  // four characters
   uint16_t major = 1;
   uint16_t minor = 0;
@@ -34,17 +34,17 @@ constexpr uint32_t kPartitionManifestHeaderSize = 128;
 constexpr uint32_t kPartitionInfoOffset = kPartitionManifestOffset + 128 + 24;
 constexpr uint32_t kPartitionMinLength = kPartitionInfoOffset + 88;
 
-std::vector<uint8_t> BuildPartition(const PartitionSpec& desc);
+std::vector<uint8_t> BuildPartition(const PartitionContents& desc);
 // Partitions one after the other, each as long as its information says.
-std::vector<uint8_t> BuildChain(const std::vector<PartitionSpec>& parts);
+std::vector<uint8_t> BuildChain(const std::vector<PartitionContents>& parts);
 
-struct FullImageSpec {
+struct FullImageContents {
   // Partitions with table entries, placed after the table in this order.
-  std::vector<PartitionSpec> table;
+  std::vector<PartitionContents> table;
   // Ids given entries of length 0 (absent partitions), after the others.
   std::vector<std::string> emptyEntries;
   // Further instances placed after the table's partitions.
-  std::vector<PartitionSpec> chain;
+  std::vector<PartitionContents> chain;
 };
 
 // Where the builder put things in a full image.
@@ -54,7 +54,8 @@ struct FullImageLayout {
   uint32_t partitionsEnd = 0;          // end of the table's partitions
 };
 
-std::vector<uint8_t> BuildFullImage(const FullImageSpec& desc, FullImageLayout* layout = nullptr);
+std::vector<uint8_t> BuildFullImage(const FullImageContents& desc,
+                                    FullImageLayout* layout = nullptr);
 // The byte of the table entry i's field at offset (0 id, 8 offset, 12 length).
 constexpr uint32_t FullImageEntryField(uint32_t entry, uint32_t field) {
   return 48 + entry * 32 + field;
@@ -62,8 +63,8 @@ constexpr uint32_t FullImageEntryField(uint32_t entry, uint32_t field) {
 
 // A restore point as the engine sends it: FTPR's partition first, then the
 // rest as a chain.
-std::vector<uint8_t> BuildRestoreImage(const PartitionSpec& ftpr,
-                                       const std::vector<PartitionSpec>& rest = {});
+std::vector<uint8_t> BuildRestoreImage(const PartitionContents& ftpr,
+                                       const std::vector<PartitionContents>& rest = {});
 
 // An image's u32 fields, as byte_fields.h writes and reads them.
 void Put32(std::vector<uint8_t>& image, size_t offset, uint32_t value);

@@ -30,8 +30,9 @@ uint64_t EcamWindow::Read(uint64_t offset, unsigned width) {
   if (width == 8) return Read(offset, 4) | Read(offset + 4, 4) << 32;
   uint32_t reg = 0;
   std::shared_ptr<PciFunction> fn = FunctionAt(platform_, segment_, offset, &reg);
-  // No function, or a register past its space: the bus floats high.
-  if (fn == nullptr || reg + width > fn->configSize)
+  // No function, a register past its space or a function off the bus: the
+  // bus floats high.
+  if (fn == nullptr || reg + width > fn->configSize || fn->OffBus())
     return width == 4 ? 0xFFFFFFFFull : (1ull << (8 * width)) - 1;
   return fn->ConfigRead(reg, width);
 }
@@ -44,7 +45,7 @@ void EcamWindow::Write(uint64_t offset, uint64_t value, unsigned width) {
   }
   uint32_t reg = 0;
   std::shared_ptr<PciFunction> fn = FunctionAt(platform_, segment_, offset, &reg);
-  if (fn != nullptr && reg + width <= fn->configSize) {
+  if (fn != nullptr && reg + width <= fn->configSize && !fn->OffBus()) {
     fn->ConfigWrite(reg, static_cast<uint32_t>(value), width);
   }
 }

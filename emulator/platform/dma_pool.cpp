@@ -39,6 +39,20 @@ void DmaPool::Write(uint64_t offset, uint64_t value, unsigned width) {
   if (uint8_t* at = At(offset, width)) memcpy(at, &value, width);
 }
 
+bool DmaPool::ReadBytes(uint64_t offset, void* out, size_t length) {
+  uint8_t* at = At(offset, length);
+  if (at == nullptr) return false;
+  memcpy(out, at, length);
+  return true;
+}
+
+bool DmaPool::WriteBytes(uint64_t offset, const void* in, size_t length) {
+  uint8_t* at = At(offset, length);
+  if (at == nullptr) return false;
+  memcpy(at, in, length);
+  return true;
+}
+
 std::optional<uint64_t> DmaPool::Allocate(uint64_t size, uint64_t alignment) {
   if (size == 0 || size > size_) return std::nullopt;
   if (alignment == 0) alignment = 1;

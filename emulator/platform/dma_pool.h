@@ -29,6 +29,8 @@ class DmaPool : public MmioModel {
 
   uint64_t Read(uint64_t offset, unsigned width) override;
   void Write(uint64_t offset, uint64_t value, unsigned width) override;
+  bool ReadBytes(uint64_t offset, void* out, size_t length) override;
+  bool WriteBytes(uint64_t offset, const void* in, size_t length) override;
 
   // A zeroed block at the first place it fits with the alignment (0 or 1:
   // none); nullopt when the size is 0 or nothing fits.

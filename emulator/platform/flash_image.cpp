@@ -9,9 +9,11 @@ namespace {
 constexpr uint32_t kMiB = 1024 * 1024;
 
 // A field past the end of the flash is left out.
-void Put32(std::vector<uint8_t>& image, uint32_t address, uint32_t value) {
+void Put32(SparseBytes& image, uint32_t address, uint32_t value) {
   if (address + 4 > image.size()) return;
-  PutU32(image, address, value);
+  uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  image.Write(address, bytes, 4);
 }
 
 uint32_t DensityCode(uint32_t size) {
@@ -30,7 +32,7 @@ uint32_t FlashRegionValue(const FlashRegion& region) {
   return (limit & 0x7FFF) << 16 | (base & 0x7FFF);
 }
 
-void LayOutReferenceRegions(FlashImageSpec* desc) {
+void LayOutReferenceRegions(FlashImageContents* desc) {
   uint64_t total = 0;
   for (uint32_t size : desc->componentSizes) total += size;
   for (FlashRegion& region : desc->regions) region = {};
@@ -46,8 +48,8 @@ void LayOutReferenceRegions(FlashImageSpec* desc) {
   }
 }
 
-FlashImageSpec ReferenceFlashImage() {
-  FlashImageSpec desc;
+FlashImageContents ReferenceFlashImage() {
+  FlashImageContents desc;
   desc.componentSizes = {8 * kMiB, 8 * kMiB};
   desc.jedecIds = {0xA54017, 0xB26017};
   LayOutReferenceRegions(&desc);
@@ -67,10 +69,10 @@ FlashImageSpec ReferenceFlashImage() {
   return desc;
 }
 
-std::vector<uint8_t> BuildFlashImage(const FlashImageSpec& desc) {
+SparseBytes BuildFlashImage(const FlashImageContents& desc) {
   uint64_t total = 0;
   for (uint32_t size : desc.componentSizes) total += size;
-  std::vector<uint8_t> image(static_cast<size_t>(total), 0xFF);
+  SparseBytes image(static_cast<size_t>(total), 0xFF);
   if (image.size() < 0x1000) return image;
 
   uint32_t components = static_cast<uint32_t>(desc.componentSizes.size());
@@ -112,29 +114,28 @@ std::vector<uint8_t> BuildFlashImage(const FlashImageSpec& desc) {
     for (uint32_t bank = 0; bank < 2; ++bank) {
       uint32_t at = gbe.base + bank * (gbe.size / 2);
       if (at + 40 > image.size()) continue;
-      image[at + 39] = desc.gbeBanks[bank].signature;
-      image[at + 10] = static_cast<uint8_t>(desc.gbeBanks[bank].version >> 8);
-      image[at + 11] = static_cast<uint8_t>(desc.gbeBanks[bank].version);
+      image.Set(at + 39, desc.gbeBanks[bank].signature);
+      image.Set(at + 10, static_cast<uint8_t>(desc.gbeBanks[bank].version >> 8));
+      image.Set(at + 11, static_cast<uint8_t>(desc.gbeBanks[bank].version));
     }
   }
   for (const auto& patch : desc.patches) {
     for (size_t i = 0; i < patch.second.size(); ++i) {
-      if (patch.first + i < image.size()) image[patch.first + i] = patch.second[i];
+      if (patch.first + i < image.size()) image.Set(patch.first + i, patch.second[i]);
     }
   }
   return image;
 }
 
-std::vector<SpiFlashPart> MakeFlashParts(const FlashImageSpec& desc) {
-  std::vector<uint8_t> image = BuildFlashImage(desc);
+std::vector<SpiFlashPart> MakeFlashParts(const FlashImageContents& desc) {
+  SparseBytes image = BuildFlashImage(desc);
   std::vector<SpiFlashPart> parts;
   size_t at = 0;
   for (size_t i = 0; i < desc.componentSizes.size(); ++i) {
     SpiFlashPart part;
     part.jedecId = i < desc.jedecIds.size() ? desc.jedecIds[i] : 0;
     size_t size = desc.componentSizes[i];
-    part.content.assign(image.begin() + static_cast<long>(at),
-                        image.begin() + static_cast<long>(at + size));
+    part.content = image.Take(at, size);
     at += size;
     parts.push_back(std::move(part));
   }

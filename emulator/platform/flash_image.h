@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "emulator/core/sparse_bytes.h"
+
 namespace emu {
 
 constexpr uint32_t kFlashRegionCount = 11;
@@ -26,7 +28,7 @@ struct GbeBank {
   uint16_t version = 0;
 };
 
-struct FlashImageSpec {
+struct FlashImageContents {
   // One or two components, in flash address order.
   std::vector<uint32_t> componentSizes;
   std::vector<uint32_t> jedecIds;  // manufacturer << 16 | type << 8 | capacity
@@ -53,28 +55,29 @@ struct FlashImageSpec {
 
 // The reference platform's flash: two 8 MB parts with descriptor, GbE, EC,
 // engine and BIOS regions.
-FlashImageSpec ReferenceFlashImage();
+FlashImageContents ReferenceFlashImage();
 
 // The reference region layout for the components' total size: descriptor,
 // GbE (two 4 KB banks) and EC at the start, the engine up to half the flash
 // and BIOS in the upper half.
-void LayOutReferenceRegions(FlashImageSpec* desc);
+void LayOutReferenceRegions(FlashImageContents* desc);
 
 // The FLREG/FREG encoding of a region (4 KB units; absent: base 0x7FFF,
 // limit 0).
 uint32_t FlashRegionValue(const FlashRegion& region);
 
-// The whole image, the components' sizes summed; erased bytes are 0xFF.
-std::vector<uint8_t> BuildFlashImage(const FlashImageSpec& desc);
+// The whole image, the components' sizes summed; erased bytes are 0xFF
+// (and cost nothing).
+SparseBytes BuildFlashImage(const FlashImageContents& desc);
 
 // One SPI flash part and its content.
 struct SpiFlashPart {
   uint32_t jedecId = 0;
   uint8_t extendedId[2] = {0, 0};  // id bytes after the three of the JEDEC id
-  std::vector<uint8_t> content;
+  SparseBytes content;
 };
 
 // The image split into its parts.
-std::vector<SpiFlashPart> MakeFlashParts(const FlashImageSpec& desc);
+std::vector<SpiFlashPart> MakeFlashParts(const FlashImageContents& desc);
 
 }  // namespace emu

@@ -87,6 +87,23 @@ std::shared_ptr<HelperDriverModel> HelperDriverModel::Of(EmulatedPlatform& p) {
   return model;
 }
 
+HelperDriverModel::Request& HelperDriverModel::RequestHistory::Push() {
+  if (count_ < slots_.size()) {
+    // Room in the slots already made (a ring that was cleared): the next
+    // one along; the ring only wraps once it is full, so start_ is 0 here.
+    return slots_[count_++];
+  }
+  if (slots_.size() < kRequestHistory) {
+    slots_.emplace_back();
+    ++count_;
+    return slots_.back();
+  }
+  // Full: the oldest slot takes the new request.
+  Request& oldest = slots_[start_];
+  if (++start_ == slots_.size()) start_ = 0;
+  return oldest;
+}
+
 size_t HelperDriverModel::CountOf(unsigned long code, uint64_t function) const {
   size_t n = 0;
   for (const Request& r : requests) {
@@ -177,19 +194,19 @@ bool HelperDriverModel::HoldsNothing() const {
 int HelperDriverModel::Ioctl(EmulatedPlatform& p, OpenFile&, unsigned long request, void* arg) {
   if (arg == nullptr) return -EFAULT;
   auto* block = static_cast<uint8_t*>(arg);
-  Request r;
+  Request& r = requests.Push();
   r.code = request;
   r.function = Get<uint64_t>(block, 0);
   r.payloadSize = Get<uint32_t>(block, 8);
   size_t total = 16 + (r.payloadSize < (1u << 20) ? r.payloadSize : (1u << 20));
   r.block.assign(block, block + total);
-  if (requests.size() == kRequestHistory) requests.pop_front();
-  requests.push_back(std::move(r));
+  const uint64_t function = r.function;
+  const uint32_t payloadSize = r.payloadSize;
   // One per request: millions in a bus listing or a long poll, so only in
   // the detailed trace (the request history above keeps the latest).
   if (p.trace.detailed) {
     p.trace.Addf("helper.request", "0x%lx/%llu size %u", request,
-                 static_cast<unsigned long long>(r.function), r.payloadSize);
+                 static_cast<unsigned long long>(function), payloadSize);
   }
   switch (request) {
     case 0x801:

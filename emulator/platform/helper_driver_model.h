@@ -58,7 +58,50 @@ class HelperDriverModel : public FileModel {
     uint32_t payloadSize = 0;
     std::vector<uint8_t> block;
   };
-  std::deque<Request> requests;
+  // A ring of the latest requests, oldest first. Its slots and their block
+  // copies are kept and reused, so that a long poll allocates nothing per
+  // request once the ring has filled (or after a clear).
+  class RequestHistory {
+   public:
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear() {
+      count_ = 0;
+      start_ = 0;
+    }
+    const Request& operator[](size_t i) const { return slots_[(start_ + i) % slots_.size()]; }
+    const Request& front() const { return (*this)[0]; }
+    const Request& back() const { return (*this)[count_ - 1]; }
+    // The slot of the next request, the oldest one's once the ring is full.
+    Request& Push();
+
+    class Iterator {
+     public:
+      Iterator(const RequestHistory* history, size_t at) : history_(history), at_(at) {}
+      const Request& operator*() const { return (*history_)[at_]; }
+      const Request* operator->() const { return &(*history_)[at_]; }
+      Iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+      bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+     private:
+      const RequestHistory* history_;
+      size_t at_;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, count_); }
+
+   private:
+    // Up to kRequestHistory; a deque, so that a request a caller holds stays
+    // where it is while later ones come in.
+    std::deque<Request> slots_;
+    size_t start_ = 0;  // the oldest request's slot (the ring has wrapped)
+    size_t count_ = 0;
+  };
+  RequestHistory requests;
   size_t CountOf(unsigned long code, uint64_t function) const;
 
   // The DMA pool; non-paged and DMA blocks come from it and go back to it.

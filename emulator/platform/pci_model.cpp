@@ -54,7 +54,7 @@ class PciConfigFile : public FileModel {
     uint32_t at = static_cast<uint32_t>(off);
     size_t left = size;
     auto take = [&](unsigned width) {
-      uint32_t value = fn->ConfigRead(at, width);
+      uint32_t value = fn->OffBus() ? 0xFFFFFFFFu : fn->ConfigRead(at, width);
       for (unsigned i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
       out += width;
       at += width;
@@ -80,7 +80,7 @@ class PciConfigFile : public FileModel {
     auto put = [&](unsigned width) {
       uint32_t value = 0;
       for (unsigned i = 0; i < width; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
-      fn->ConfigWrite(at, value, width);
+      if (!fn->OffBus()) fn->ConfigWrite(at, value, width);
       in += width;
       at += width;
       left -= width;
@@ -279,7 +279,7 @@ std::string PciTopology::ParentDir(const PciAddress& address) const {
   return root;
 }
 
-std::shared_ptr<PciFunction> PciTopology::AddFunction(const PciFunctionSpec& desc) {
+std::shared_ptr<PciFunction> PciTopology::AddFunction(const PciFunctionIdentity& desc) {
   auto fn = std::make_shared<PciFunction>(desc.address, desc.configSize);
   fn->SetIds(desc.vendor, desc.device, desc.classCode, desc.revision, desc.subsystemVendor,
              desc.subsystem);
@@ -332,9 +332,9 @@ std::shared_ptr<PciFunction> PciTopology::Add(std::shared_ptr<PciFunction> fn) {
   return fn;
 }
 
-std::shared_ptr<PciFunction> PciTopology::AddBridge(const PciFunctionSpec& desc, uint8_t secondary,
-                                                    uint8_t subordinate) {
-  PciFunctionSpec bridgeSpec = desc;
+std::shared_ptr<PciFunction> PciTopology::AddBridge(const PciFunctionIdentity& desc,
+                                                    uint8_t secondary, uint8_t subordinate) {
+  PciFunctionIdentity bridgeSpec = desc;
   if (bridgeSpec.classCode == 0) bridgeSpec.classCode = 0x060400;
   std::shared_ptr<PciFunction> fn = AddFunction(bridgeSpec);
   fn->Set8(kHeaderType, static_cast<uint8_t>((desc.multiFunction ? 0x80 : 0) | 0x01));
@@ -470,9 +470,9 @@ namespace {
 
 const uint16_t kMakerVendorId = 0x7A1E;
 
-PciFunctionSpec ChipsetSpec(uint8_t device, uint8_t function, uint16_t deviceId,
-                            uint32_t classCode) {
-  PciFunctionSpec desc;
+PciFunctionIdentity ChipsetSpec(uint8_t device, uint8_t function, uint16_t deviceId,
+                                uint32_t classCode) {
+  PciFunctionIdentity desc;
   desc.address.device = device;
   desc.address.function = function;
   desc.vendor = kMakerVendorId;
@@ -491,7 +491,7 @@ std::shared_ptr<PciFunction> AddHostBridge(EmulatedPlatform& platform, uint16_t 
 
 std::shared_ptr<PciFunction> AddHostInterface(EmulatedPlatform& platform, uint16_t deviceId,
                                               size_t configSize) {
-  PciFunctionSpec desc = ChipsetSpec(0x16, 0, deviceId, 0x078000);
+  PciFunctionIdentity desc = ChipsetSpec(0x16, 0, deviceId, 0x078000);
   desc.configSize = configSize;
   std::shared_ptr<PciFunction> fn = Pci(platform)->AddFunction(desc);
   fn->SetBar(0, 0xFE0A0004, 0x1000);  // 64-bit memory BAR
@@ -502,7 +502,7 @@ std::shared_ptr<PciFunction> AddHostInterface(EmulatedPlatform& platform, uint16
 }
 
 std::shared_ptr<PciFunction> AddLpcBridge(EmulatedPlatform& platform, uint16_t deviceId) {
-  PciFunctionSpec desc = ChipsetSpec(0x1F, 0, deviceId, 0x060100);
+  PciFunctionIdentity desc = ChipsetSpec(0x1F, 0, deviceId, 0x060100);
   desc.multiFunction = true;
   return Pci(platform)->AddFunction(desc);
 }
@@ -525,11 +525,11 @@ void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
                    static_cast<size_t>(settings.Int("pci.hostif_config_size")));
   if (topology != "chipset") {
     // A root port with a two-port network adapter behind it, in slot 1.
-    PciFunctionSpec port = ChipsetSpec(0x1C, 0, 0x9DB8, 0x060400);
+    PciFunctionIdentity port = ChipsetSpec(0x1C, 0, 0x9DB8, 0x060400);
     port.configSize = 4096;
     pci->AddBridge(port, 1, 1);
     for (uint8_t function = 0; function < 2; ++function) {
-      PciFunctionSpec nic;
+      PciFunctionIdentity nic;
       nic.address.bus = 1;
       nic.address.function = function;
       nic.vendor = kMakerVendorId;

@@ -50,6 +50,10 @@ class PciFunction {
 
   virtual uint32_t ConfigRead(uint32_t offset, unsigned width);
   virtual void ConfigWrite(uint32_t offset, uint32_t value, unsigned width);
+  // Asked once per configuration access from the bus (the sysfs file, the
+  // ECAM window): true when the function is off the bus, so that the access
+  // reads all ones and a write is dropped.
+  virtual bool OffBus() { return false; }
 
   // Set-up of the register contents, without side effects or logging.
   void Set8(uint32_t offset, uint8_t value);
@@ -84,7 +88,7 @@ class PciFunction {
 };
 
 // What a builder says about a new function.
-struct PciFunctionSpec {
+struct PciFunctionIdentity {
   PciAddress address;
   uint16_t vendor = 0;
   uint16_t device = 0;
@@ -102,11 +106,11 @@ class PciTopology {
 
   // Adds a function and its sysfs nodes; a bridge for its bus must exist
   // already (bus 0 hangs off the host).
-  std::shared_ptr<PciFunction> AddFunction(const PciFunctionSpec& desc);
+  std::shared_ptr<PciFunction> AddFunction(const PciFunctionIdentity& desc);
   // Adds a model made by the caller (a subclass with live registers).
   std::shared_ptr<PciFunction> Add(std::shared_ptr<PciFunction> function);
   // A PCI-to-PCI bridge (header type 1) whose secondary bus is `secondary`.
-  std::shared_ptr<PciFunction> AddBridge(const PciFunctionSpec& desc, uint8_t secondary,
+  std::shared_ptr<PciFunction> AddBridge(const PciFunctionIdentity& desc, uint8_t secondary,
                                          uint8_t subordinate);
   // Puts back a bridge that was taken out, with the bus numbers its
   // configuration holds (0x19 secondary, 0x1A subordinate).

@@ -67,6 +67,7 @@ void* PhysicalMemory::Mmap(EmulatedPlatform& p, OpenFile&, size_t length, int, o
     return nullptr;
   }
   ++mappingsMade;
+  if (logMappings) mappingLog.push_back({static_cast<uint64_t>(offset), length});
   return mapped;
 }
 

@@ -43,6 +43,14 @@ class PhysicalMemory : public FileModel {
   off_t Size(EmulatedPlatform& p, OpenFile* f) override;
 
   unsigned mappingsMade = 0;
+  // Every mapping made (page-aligned physical offset and length), kept
+  // while logMappings is set.
+  struct MappingRecord {
+    uint64_t physical;
+    uint64_t length;
+  };
+  bool logMappings = false;
+  std::vector<MappingRecord> mappingLog;
 
   // The next `count` mappings that start at physical address `base` are
   // refused (EINVAL), as a firmware that reserves part of a range would.

@@ -90,7 +90,7 @@ std::shared_ptr<PlatformFacts> Facts(EmulatedPlatform& platform) {
 }
 
 void AddPci02Function(EmulatedPlatform& platform, uint16_t vendorId, uint16_t deviceId) {
-  PciFunctionSpec desc;
+  PciFunctionIdentity desc;
   desc.address.device = 0x02;
   desc.vendor = vendorId;
   desc.device = deviceId;

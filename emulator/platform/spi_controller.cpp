@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "emulator/core/scenarios.h"
@@ -118,7 +119,7 @@ uint8_t SpiControllerModel::FlashByte(uint32_t address) const {
 void SpiControllerModel::SetFlashByte(uint32_t address, uint8_t value) {
   uint32_t offset = 0;
   int part = PartAt(address, &offset);
-  if (part >= 0) parts[static_cast<size_t>(part)].content[offset] = value;
+  if (part >= 0) parts[static_cast<size_t>(part)].content.Set(offset, value);
 }
 
 void SpiControllerModel::LoadFlash(std::vector<SpiFlashPart> newParts) {
@@ -316,7 +317,18 @@ void SpiControllerModel::RunCycle() {
         if (static_cast<uint64_t>(block) + record.length > size) {
           status |= kFcerr;
         } else if (!Denied(block, record.length, true, &status)) {
-          for (uint32_t i = 0; i < record.length; ++i) SetFlashByte(block + i, 0xFF);
+          // Erased pages are given back (a block lies in one part: parts
+          // are whole multiples of the block).
+          for (uint32_t done = 0; done < record.length;) {
+            uint32_t offset = 0;
+            int part = PartAt(block + done, &offset);
+            if (part < 0) break;
+            SparseBytes& content = parts[static_cast<size_t>(part)].content;
+            uint32_t take = std::min<uint32_t>(record.length - done,
+                                               static_cast<uint32_t>(content.size() - offset));
+            content.Fill(offset, take, 0xFF);
+            done += take;
+          }
         }
         break;
       }
@@ -361,7 +373,7 @@ void BuildSpiFlash(EmulatedPlatform& platform, const ScenarioSettings& settings)
   uint32_t bar = static_cast<uint32_t>(settings.Int("pci.spi_bar0"));
   fn->Set32(0x10, bar);
 
-  FlashImageSpec desc = ReferenceFlashImage();
+  FlashImageContents desc = ReferenceFlashImage();
   if (settings.Int("spi.parts") == 1) {
     desc.componentSizes = {static_cast<uint32_t>(settings.Int("spi.part0_size"))};
     desc.jedecIds = {static_cast<uint32_t>(settings.Int("spi.part0_id"))};

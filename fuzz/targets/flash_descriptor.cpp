@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Run run;
   auto spi = emu::SpiController(run.platform());
   std::vector<emu::SpiFlashPart> parts = spi->parts;
-  std::fill_n(parts[0].content.begin(), kDescriptorSize, 0xFF);
-  std::copy(descriptor.begin(), descriptor.end(), parts[0].content.begin());
+  parts[0].content.Fill(0, kDescriptorSize, 0xFF);
+  parts[0].content.Write(0, descriptor.data(), descriptor.size());
   // The controller takes its regions and the host's rights from the
   // descriptor at reset.
   spi->LoadFlash(std::move(parts));

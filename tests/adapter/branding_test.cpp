@@ -52,7 +52,7 @@ class BrandingTest : public EmulatedLayer {
   // A function of the maker's on bus 2.
   DeviceLocation AddDevice(uint8_t device, uint16_t deviceId, uint16_t subsystemVendor = 0x1111,
                            uint16_t subsystem = 0x2222, uint8_t revision = 3) {
-    emu::PciFunctionSpec desc;
+    emu::PciFunctionIdentity desc;
     desc.address = Address(2, device, 0);
     desc.vendor = VEK_MAKER_PCI_VENDOR_ID;
     desc.device = deviceId;

@@ -48,7 +48,7 @@ class NvmAdapterTest : public AdapterTest {
   uint64_t NowMs() { return Clock().NowNs() / 1000000; }
 
   // The PHY with its own flash on the management bus at address 1.
-  std::shared_ptr<emu::NvrPhy> AddNvrPhy(emu::SpiNorSpec flash) {
+  std::shared_ptr<emu::NvrPhy> AddNvrPhy(emu::SpiNorPart flash) {
     auto model = std::make_shared<emu::NvrPhy>(Clock(), std::move(flash));
     // The processor's reset is over before the host's 100 ms wait ends.
     model->resetNs = 50000000;

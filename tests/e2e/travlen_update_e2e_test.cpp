@@ -16,8 +16,8 @@ using Bytes = std::vector<uint8_t>;
 using e2e::Cat;
 using e2e::RunResult;
 
-emu::PartitionSpec Part(const char* id, uint16_t minor, uint32_t instance, uint32_t length) {
-  emu::PartitionSpec p;
+emu::PartitionContents Part(const char* id, uint16_t minor, uint32_t instance, uint32_t length) {
+  emu::PartitionContents p;
   p.id = id;
   p.major = 16;
   p.minor = minor;
@@ -31,7 +31,7 @@ emu::PartitionSpec Part(const char* id, uint16_t minor, uint32_t instance, uint3
 // A full image for the reference engine (FTPR 16.0.15.1620, LOCL 1, WCOD
 // 0x5A43 expected) whose FTPR carries the given minor version.
 Bytes FullImage(uint16_t ftprMinor) {
-  emu::FullImageSpec desc;
+  emu::FullImageContents desc;
   desc.table = {Part("FTPR", ftprMinor, 0, 0x3000), Part("NFTP", 0, 0, 0x2000),
                 Part("RBEP", 0, 0, 0x1000),         Part("LOCL", 0, 1, 0x1800),
                 Part("WCOD", 0, 0x5A41, 0x1000),    Part("IOMP", 0, 0, 0x1000)};

@@ -98,7 +98,7 @@ class NicFunctionTest : public ::testing::Test {
   }
 
   EmulatedPlatform p;
-  NicFunctionSpec spec;
+  NicFunctionSettings spec;
   std::shared_ptr<MemoryBlock> memory;
 };
 

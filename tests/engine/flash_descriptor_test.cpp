@@ -44,7 +44,7 @@ class DeviceScan : public FlashDescriptorTest, public ::testing::WithParamInterf
 
 TEST_P(DeviceScan, FillsTheInstalledDevicesFromDescriptorAndParts) {
   const ScanCase& c = GetParam();
-  emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+  emu::FlashImageContents desc = emu::ReferenceFlashImage();
   desc.componentSizes = c.sizes;
   desc.jedecIds = c.ids;
   desc.densityCode[0] = c.density0;
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FlashDescriptorTest, DensityCodesFollowFiveHundredTwelveKilobytes) {
   for (int code = 0; code <= 7; ++code) {
     SCOPED_TRACE(code);
-    emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+    emu::FlashImageContents desc = emu::ReferenceFlashImage();
     desc.componentSizes = {1 * kMiB};
     desc.jedecIds = {0xA54014};
     desc.densityCode[0] = code;
@@ -296,7 +296,7 @@ TEST_F(ScannedDescriptorTest, MasterSectionGivesTheHostsRights) {
   EXPECT_EQ(CheckHost2OrakAccessPermission(nullptr, &write), 3u);
 
   // A host with every right.
-  emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+  emu::FlashImageContents desc = emu::ReferenceFlashImage();
   desc.masters[0] = 0xFFFFFF00;
   Install(desc);
   ASSERT_EQ(CheckHost2OrakAccessPermission(&read, &write), 0u);

@@ -72,7 +72,7 @@ class PciHelpersTest : public ::testing::Test {
   emu::PciFunction& Function(uint8_t bus, uint8_t device, uint8_t function) {
     std::shared_ptr<emu::PciFunction> fn = emu::Pci(platform)->Find(Address(bus, device, function));
     if (fn == nullptr) {
-      emu::PciFunctionSpec desc;
+      emu::PciFunctionIdentity desc;
       desc.address = Address(bus, device, function);
       desc.vendor = 0x7A1E;
       desc.device = 0x1234;

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(PlatformTypes, RegionLists,
 class GbeVersionTest : public ScannedFlashTest {
  protected:
   void Banks(uint8_t signature0, uint16_t version0, uint8_t signature1, uint16_t version1) {
-    emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+    emu::FlashImageContents desc = emu::ReferenceFlashImage();
     desc.gbeBanks[0] = {signature0, version0};
     desc.gbeBanks[1] = {signature1, version1};
     Install(desc);
@@ -188,7 +188,7 @@ TEST_F(GbeVersionTest, FirstValidBankCounts) {
 }
 
 TEST_F(GbeVersionTest, AbsentRegionIsVersionZeroAndOtherErrorsAreReturned) {
-  emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+  emu::FlashImageContents desc = emu::ReferenceFlashImage();
   desc.regions[3] = {};
   Install(desc);
   uint16_t version = 0xAAAA;

@@ -71,7 +71,7 @@ class SpiFlashTest : public test_support::EmulatedPlatformTest {
 
   // Puts the image behind the controller (the controller reloads what it
   // takes from the descriptor).
-  void Install(const emu::FlashImageSpec& desc) { spi().LoadFlash(emu::MakeFlashParts(desc)); }
+  void Install(const emu::FlashImageContents& desc) { spi().LoadFlash(emu::MakeFlashParts(desc)); }
 
   // The device scan as the information tool's flash start-up runs it.
   uint32_t Scan(uint32_t* boundary = nullptr, uint32_t* device0Size = nullptr) {

@@ -333,7 +333,7 @@ TEST_F(HwSequencingTest, ProtectedRangeDenialPrintsTheHintOnlyWhenVerbose) {
 }
 
 TEST_F(HwSequencingTest, AddressOutsideEveryRegionIsDeniedWhenRegionsAreChecked) {
-  emu::FlashImageSpec desc = emu::ReferenceFlashImage();
+  emu::FlashImageContents desc = emu::ReferenceFlashImage();
   desc.regions[1] = {0x900000, 0x700000};  // BIOS leaves 0x800000-0x8FFFFF uncovered
   Install(desc);
   uint32_t denied = 0;

@@ -20,9 +20,9 @@ namespace vektest {
 using test_support::FlashRoad;
 
 // A part of the chip table's rows by preset key.
-inline emu::SpiNorSpec Part(const std::string& key) {
+inline emu::SpiNorPart Part(const std::string& key) {
   bool found = false;
-  emu::SpiNorSpec spec = emu::SpiNorPreset(key, &found);
+  emu::SpiNorPart spec = emu::SpiNorPreset(key, &found);
   EXPECT_TRUE(found) << key;
   return spec;
 }
@@ -78,7 +78,7 @@ class FlashTest : public AdapterTest {
   }
 
   // A serial part on the lines, optionally behind a window.
-  void OpenSerial(const emu::SpiNorSpec& part, FlashRoad road = FlashRoad::kBitBang,
+  void OpenSerial(const emu::SpiNorPart& part, FlashRoad road = FlashRoad::kBitBang,
                   uint32_t windowSize = 0, bool semaphore = false, bool identify = true) {
     emu::TestAdapterFlashSpec spec;
     spec.serial = part;

@@ -67,7 +67,7 @@ TEST_F(FlashIdentificationTest, SerialPartsFindTheirRowAndSize) {
 
 TEST_F(FlashIdentificationTest, LegacyFamilyRowKeepsSizeZero) {
   // Only the JEDEC road sizes a family row from the part.
-  emu::SpiNorSpec part = emu::SpiNorGenericPart(0xFF, 0xFF, 0xFF, 0x40000);
+  emu::SpiNorPart part = emu::SpiNorGenericPart(0xFF, 0xFF, 0xFF, 0x40000);
   part.answersJedec = false;
   part.id90 = {0xC2, 0x20};
   OpenSerial(part);

@@ -41,8 +41,8 @@ u32 Iterations(u32 fallback) {
   return static_cast<u32>(strtoul(text, nullptr, 10));
 }
 
-emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
-  emu::PartitionSpec p;
+emu::PartitionContents Part(const char* id, uint32_t instance, uint32_t length) {
+  emu::PartitionContents p;
   p.id = id;
   p.instanceId = instance;
   p.length = length;
@@ -52,12 +52,12 @@ emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
 }
 
 std::vector<Bytes> Seeds() {
-  emu::FullImageSpec full;
+  emu::FullImageContents full;
   full.table = {Part("FTPR", 0, 0x180), Part("NFTP", 0, 0x140), Part("RBEP", 0, 0x140),
                 Part("WCOD", 1, 0x140), Part("LOCL", 1, 0x140), Part("PMCP", 0, 0x140)};
   full.emptyEntries = {"ISIC"};
   full.chain = {Part("WCOD", 2, 0x140), Part("LOCL", 2, 0x140), Part("LOCL", 3, 0x140)};
-  emu::FullImageSpec bare = full;
+  emu::FullImageContents bare = full;
   bare.chain.clear();
   return {
       emu::BuildFullImage(full),

@@ -15,7 +15,7 @@ class FlashAccessTest : public GeldaTest {
   void SetUp() override {
     GeldaTest::SetUp();
     auto device = Device(2, 4, 0);
-    emu::SpiNorSpec spec = emu::SpiNorPreset("202014");
+    emu::SpiNorPart spec = emu::SpiNorPreset("202014");
     part = std::make_shared<emu::SpiNorFlash>(device->registers().clock(), spec);
     fla = std::make_shared<emu::GeldaFlaModel>(*device, part);
     device->behaviours.insert(device->behaviours.begin(), fla);

@@ -43,7 +43,7 @@ TEST(ParallelFlashTest, PresetsFollowTheGroupsAndTheSizeTable) {
   };
   for (const Case& c : cases) {
     bool found = !c.found;
-    ParallelFlashSpec s = ParallelFlashPreset(c.id, &found);
+    ParallelFlashPart s = ParallelFlashPreset(c.id, &found);
     EXPECT_EQ(s.kind, c.kind) << std::hex << c.id;
     EXPECT_EQ(s.size, c.size) << std::hex << c.id;
     EXPECT_EQ(s.pageSize, c.page) << std::hex << c.id;

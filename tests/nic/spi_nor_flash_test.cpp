@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Fixture {
   explicit Fixture(const std::string& key) : Fixture(SpiNorPreset(key)) {}
-  explicit Fixture(SpiNorSpec spec) : part(clock, std::move(spec)), spi(part, clock) {}
+  explicit Fixture(SpiNorPart spec) : part(clock, std::move(spec)), spi(part, clock) {}
   void Enable() { spi.Run({0x06}); }
   void Wait() { clock.Advance(10000000000ull); }  // longer than any program or erase
   VirtualClock clock;
@@ -188,7 +188,7 @@ TEST(SpiNorFlashTest, BlockProtectRefusesProgramAndEraseUntilCleared) {
 
 TEST(SpiNorFlashTest, AutoIncrementPartsProgramWordsOrBytesUntilWriteDisable) {
   // Slow words, so that a word sent without its wait is seen to be dropped.
-  SpiNorSpec slow = SpiNorPreset("bf2541");
+  SpiNorPart slow = SpiNorPreset("bf2541");
   slow.timing.autoIncrementNs = 100000;
   Fixture f(slow);
   // A status write needs 0x50 just before it on this kind; 0x06 is not enough.

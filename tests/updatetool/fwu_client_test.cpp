@@ -224,7 +224,7 @@ TEST_F(FwuClientTest, RegisterReadFailureClosesTheConnection) {
 
 TEST_F(FwuClientTest, ExportedEntryPointsCarryTheOemIdHalvesAndReportTheState) {
   Boot({"fwu.update_ms=1000", "fwu.reset_type=1"});
-  emu::PartitionSpec ftpr;
+  emu::PartitionContents ftpr;
   ftpr.major = 17;
   Bytes image = emu::BuildRestoreImage(ftpr);
   const u8 oem[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

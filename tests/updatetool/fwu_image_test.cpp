@@ -17,16 +17,16 @@ namespace {
 using emu::BuildChain;
 using emu::BuildFullImage;
 using emu::BuildPartition;
+using emu::FullImageContents;
 using emu::FullImageEntryField;
 using emu::FullImageLayout;
-using emu::FullImageSpec;
 using emu::Get32;
-using emu::PartitionSpec;
+using emu::PartitionContents;
 using emu::Put32;
 using Bytes = std::vector<uint8_t>;
 
-PartitionSpec Part(const char* id, uint32_t instance = 0, uint32_t length = 0x400) {
-  PartitionSpec p;
+PartitionContents Part(const char* id, uint32_t instance = 0, uint32_t length = 0x400) {
+  PartitionContents p;
   p.id = id;
   p.instanceId = instance;
   p.length = length;
@@ -50,8 +50,8 @@ struct Exact {
   u32 size;
 };
 
-FullImageSpec Reference() {
-  FullImageSpec desc;
+FullImageContents Reference() {
+  FullImageContents desc;
   desc.table = {Part("FTPR"),    Part("NFTP"),    Part("RBEP"),
                 Part("WCOD", 1), Part("LOCL", 1), Part("PMCP")};
   desc.emptyEntries = {"ISIC"};
@@ -400,7 +400,7 @@ TEST(FwuFullAssembly, ExpectedInstanceInTheTableIsNotSearchedFor) {
 }
 
 TEST(FwuFullAssembly, ImageWithoutChainSendsTheTableCopy) {
-  FullImageSpec desc = Reference();
+  FullImageContents desc = Reference();
   desc.chain.clear();
   Bytes image = BuildFullImage(desc);
   u32 status = 99;
@@ -411,7 +411,7 @@ TEST(FwuFullAssembly, ImageWithoutChainSendsTheTableCopy) {
 }
 
 TEST(FwuFullAssembly, Refusals) {
-  FullImageSpec desc = Reference();
+  FullImageContents desc = Reference();
   struct Case {
     const char* name;
     Bytes image;
@@ -420,7 +420,7 @@ TEST(FwuFullAssembly, Refusals) {
   } cases[] = {
       {"FTPR of length 0",
        [] {
-         FullImageSpec s = Reference();
+         FullImageContents s = Reference();
          s.table.erase(s.table.begin());
          s.emptyEntries.push_back("FTPR");
          return BuildFullImage(s);
@@ -429,7 +429,7 @@ TEST(FwuFullAssembly, Refusals) {
        kErrFwuMandatoryMissing},
       {"no RBEP",
        [] {
-         FullImageSpec s = Reference();
+         FullImageContents s = Reference();
          s.table.erase(s.table.begin() + 2);
          return BuildFullImage(s);
        }(),
@@ -538,12 +538,12 @@ TEST(FwuPartialSelection, PicksTheCopyToSend) {
 // ---------------------------------------------------------------- versions
 
 TEST(FwuVersion, FromEachKind) {
-  PartitionSpec ftpr = Part("FTPR");
+  PartitionContents ftpr = Part("FTPR");
   ftpr.major = 16;
   ftpr.minor = 1;
   ftpr.hotfix = 25;
   ftpr.build = 2049;
-  FullImageSpec desc = Reference();
+  FullImageContents desc = Reference();
   desc.table[0] = ftpr;
   struct Case {
     const char* name;

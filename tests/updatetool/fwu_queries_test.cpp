@@ -121,7 +121,7 @@ TEST_F(FwuQueriesTest, VersionPolicyOfAnImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + "." +
                  std::to_string(c.hotfix) + "." + std::to_string(c.build));
-    emu::PartitionSpec ftpr;
+    emu::PartitionContents ftpr;
     ftpr.major = c.major;
     ftpr.minor = c.minor;
     ftpr.hotfix = c.hotfix;
@@ -138,7 +138,7 @@ TEST_F(FwuQueriesTest, VersionPolicyOfAnImage) {
   }
 
   // The file form reads the image and decides the same way.
-  emu::PartitionSpec newer;
+  emu::PartitionContents newer;
   newer.major = 17;
   WriteFile("upd.bin", emu::BuildRestoreImage(newer));
   u32 policy = 99;

@@ -16,10 +16,10 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using emu::PartitionSpec;
+using emu::PartitionContents;
 
-PartitionSpec Part(const char* id, uint32_t instance = 0, uint32_t length = 0x800) {
-  PartitionSpec p;
+PartitionContents Part(const char* id, uint32_t instance = 0, uint32_t length = 0x800) {
+  PartitionContents p;
   p.id = id;
   p.instanceId = instance;
   p.length = length;
@@ -29,7 +29,7 @@ PartitionSpec Part(const char* id, uint32_t instance = 0, uint32_t length = 0x80
   return p;
 }
 
-Bytes Concat(const std::vector<PartitionSpec>& parts) { return emu::BuildChain(parts); }
+Bytes Concat(const std::vector<PartitionContents>& parts) { return emu::BuildChain(parts); }
 
 // Bytes sent and totals reported by the sender's callback.
 std::vector<std::pair<u32, u32>> gProgress;
@@ -65,9 +65,9 @@ class FwuUpdateTest : public UpdateTest {
   size_t UpdateRequests() { return emu::FwUpdateClient(platform())->requests.size(); }
 };
 
-emu::FullImageSpec ReferenceImage() {
+emu::FullImageContents ReferenceImage() {
   // The reference engine lists LOCL 1/1, WCOD 0x5A43/0x5A43, PMCP and IOMP.
-  emu::FullImageSpec desc;
+  emu::FullImageContents desc;
   desc.table = {Part("FTPR"),         Part("NFTP"),    Part("RBEP"), Part("IOMP"),
                 Part("WCOD", 0x5A41), Part("LOCL", 1), Part("PMCP")};
   desc.emptyEntries = {"ISIC"};
@@ -112,7 +112,7 @@ TEST_F(FwuUpdateTest, PartialUpdateSendsTheExpectedOrGivenInstance) {
     const Bytes* image;
     const char* id;
     u32 instance;
-    PartitionSpec sent;
+    PartitionContents sent;
   } cases[] = {
       {"chain, expected LOCL", &chain, "LOCL", 0, Part("LOCL", 1)},
       {"chain, given LOCL", &chain, "LOCL", 2, Part("LOCL", 2)},
@@ -132,7 +132,7 @@ TEST_F(FwuUpdateTest, PartialUpdateSendsTheExpectedOrGivenInstance) {
 }
 
 TEST_F(FwuUpdateTest, RefusedImagesSendNothing) {
-  emu::FullImageSpec noRbep = ReferenceImage();
+  emu::FullImageContents noRbep = ReferenceImage();
   noRbep.table.erase(noRbep.table.begin() + 2);
   Bytes brokenChain = emu::BuildFullImage(ReferenceImage());
   brokenChain[brokenChain.size() - 0x800] = 0;  // the chained WCOD's directory

@@ -18,8 +18,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-emu::PartitionSpec Part(const char* id, uint32_t instance, uint32_t length) {
-  emu::PartitionSpec p;
+emu::PartitionContents Part(const char* id, uint32_t instance, uint32_t length) {
+  emu::PartitionContents p;
   p.id = id;
   p.major = 16;
   p.minor = 2;
@@ -52,7 +52,7 @@ TEST_F(TravlenMainTest, FullUpdateSendsMandatoryThenTheEnginesPartitions) {
   // The engine lists LOCL 1, WCOD 0x5A43, PMCP and IOMP; the image's table
   // holds another WCOD, and the expected one follows the table's partitions.
   Boot({"fwu.update_ms=500"});
-  emu::FullImageSpec desc;
+  emu::FullImageContents desc;
   desc.table = {Part("FTPR", 0, 0x2000),      Part("LOCL", 1, 0x1100), Part("NFTP", 0, 0x1200),
                 Part("WCOD", 0x5A41, 0x1300), Part("RBEP", 0, 0x1400), Part("IOMP", 0, 0x1500)};
   desc.chain = {Part("WCOD", 0x5A43, 0x1600)};
@@ -77,7 +77,7 @@ TEST_F(TravlenMainTest, FullUpdateSendsMandatoryThenTheEnginesPartitions) {
 
 TEST_F(TravlenMainTest, AClosedOutputPipeCannotEndAnUpdateHalfSent) {
   Boot({"fwu.update_ms=500"});
-  WriteFile("upd.bin", emu::BuildFullImage(emu::FullImageSpec{}, nullptr));
+  WriteFile("upd.bin", emu::BuildFullImage(emu::FullImageContents{}, nullptr));
   EXPECT_EQ(platform().clock.Handler(SIGPIPE).sa_handler, nullptr);
   Travlen({"-f", Path("upd.bin")});
   EXPECT_EQ(platform().clock.Handler(SIGPIPE).sa_handler, SIG_IGN);
@@ -164,7 +164,7 @@ TEST_F(TravlenMainTest, TheImageCheckedIsTheImageSent) {
   // question, as the checks saw it.
   Bytes upgrade;
   ASSERT_TRUE(emu::BuildSampleImage("full", 0, &upgrade, nullptr));
-  emu::FullImageSpec older;
+  emu::FullImageContents older;
   older.table = {Part("FTPR", 0, 0x2000), Part("NFTP", 0, 0x1000), Part("RBEP", 0, 0x1000)};
   older.table[0].major = 11;
   Bytes downgrade = emu::BuildFullImage(older);

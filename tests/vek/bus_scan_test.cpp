@@ -130,7 +130,7 @@ TEST_F(EmptyBusTest, FindingNothingIsTriedFiveTimes) {
 }
 
 TEST_F(BusScanTest, ATopologyChangeShowsAtTheNextScan) {
-  emu::PciFunctionSpec desc;
+  emu::PciFunctionIdentity desc;
   desc.address = Address(1, 0, 2);
   desc.vendor = VEK_MAKER_PCI_VENDOR_ID;
   desc.device = 0x1F40;

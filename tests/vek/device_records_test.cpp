@@ -19,7 +19,7 @@ class DeviceRecordsTest : public EmulatedLayer {
  protected:
   // A function on bus 2 with the given BARs.
   DeviceLocation AddWithBars(uint8_t device, const std::vector<uint32_t>& bars) {
-    emu::PciFunctionSpec desc;
+    emu::PciFunctionIdentity desc;
     desc.address = Address(2, device, 0);
     desc.vendor = 0x1234;
     desc.device = 0x5678;

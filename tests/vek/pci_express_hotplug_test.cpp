@@ -100,7 +100,7 @@ TEST_F(HotPlugTest, AThirtyThirdDeviceFindsNoRoom) {
   // 33 single-function devices on buses 0x20 and 0x21.
   std::vector<DeviceLocation> devices;
   for (int i = 0; i < 33; ++i) {
-    emu::PciFunctionSpec spec;
+    emu::PciFunctionIdentity spec;
     spec.address = Address(static_cast<uint8_t>(0x20 + i / 32), static_cast<uint8_t>(i % 32), 0);
     spec.vendor = 0x7A1E;
     spec.device = static_cast<uint16_t>(0x2000 + i);

@@ -140,7 +140,7 @@ class SecondSegmentTopologyTest : public EmulatedLayer {
 TEST_F(SecondSegmentTopologyTest, TheParentIsOnTheDevicesSegment) {
   // Make segment 0's root port 00:1c.0, listed first, a PCI Express bridge
   // to bus 1 too.
-  emu::PcieCapabilitySpec spec;
+  emu::PcieCapabilityFields spec;
   spec.type = emu::kPcieRootPort;
   emu::AddPcieCapability(Function(0, 0x1C, 0), 0x40, spec);
   const DeviceLocation segment1Nic = Location(1, 0, 0, 1);

@@ -48,10 +48,10 @@ bool InQueueRange(uint32_t offset, uint32_t base, uint32_t* queue) {
 }
 
 // The control queues' register blocks: types 1, 2 and 5 to 9.
-QueuePairSpec Pair(const char* name, uint32_t sbal, uint32_t sbah, uint32_t slen, uint32_t shead,
-                   uint32_t stail, uint32_t rbal, uint32_t rbah, uint32_t rlen, uint32_t rhead,
-                   uint32_t rtail) {
-  QueuePairSpec pair;
+QueuePairRegisters Pair(const char* name, uint32_t sbal, uint32_t sbah, uint32_t slen,
+                        uint32_t shead, uint32_t stail, uint32_t rbal, uint32_t rbah, uint32_t rlen,
+                        uint32_t rhead, uint32_t rtail) {
+  QueuePairRegisters pair;
   pair.name = name;
   pair.send = {sbal, sbah, slen, shead, stail};
   pair.receive = {rbal, rbah, rlen, rhead, rtail};
@@ -391,7 +391,7 @@ void BrisaDevice::SpiCommand(uint32_t value) {
 
 std::shared_ptr<BrisaDevice> AddBrisaDevice(EmulatedPlatform& platform, const BrisaConfig& config) {
   auto device = std::make_shared<BrisaDevice>(platform, config);
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = config.address;
   nic.vendor = config.vendorId != 0 ? config.vendorId : VEK_MAKER_PCI_VENDOR_ID;
   nic.device = config.deviceId;

@@ -171,10 +171,6 @@ struct BrisaConfig {
   bool schedConfigNone = false;  // scheduler configurations report no element configured
 };
 
-// The former name of the configuration record, for the benchmarks that
-// still use it; it goes when they move to BrisaConfig.
-using BrisaSpec = BrisaConfig;
-
 // One command as the firmware saw it.
 struct BrisaCommand {
   size_t queue;  // the engine's queue number (0 is the admin queue)
@@ -214,9 +210,6 @@ class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
   BrisaDevice(EmulatedPlatform& platform, const BrisaConfig& config);
 
   BrisaConfig config;
-  // The former name of the configuration, for the benchmarks that still use
-  // it; it goes when they move to `config`.
-  BrisaConfig& spec = config;
   std::shared_ptr<NicFunction> function;
   EmulatedPlatform& platform;
   DescriptorQueueEngine queues;

@@ -24,8 +24,33 @@ uint8_t* PlainBytes(const PhysicalMemory::Range& range, uint64_t physical, size_
 
 }  // namespace
 
+RingRegisterOffsets RingBank(uint32_t bank) {
+  RingRegisterOffsets regs;
+  regs.baseLow = bank;
+  regs.baseHigh = bank + 0x04;
+  regs.length = bank + 0x08;
+  regs.head = bank + 0x10;
+  regs.tail = bank + 0x18;
+  return regs;
+}
+
+uint32_t DescriptorWord(const uint8_t* descriptor, unsigned n) {
+  uint32_t value;
+  memcpy(&value, descriptor + 4 * n, 4);
+  return value;
+}
+
+void SetDescriptorWord(uint8_t* descriptor, unsigned n, uint32_t value) {
+  memcpy(descriptor + 4 * n, &value, 4);
+}
+
 bool DmaRead(EmulatedPlatform& platform, uint64_t physical, void* out, size_t length) {
   if (length == 0) return true;
+  // A device off the bus reads all ones and writes nothing.
+  if (platform.clock.ActorStopped()) {
+    memset(out, 0xFF, length);
+    return true;
+  }
   const PhysicalMemory::Range* range = PhysMem(platform)->Find(physical, length);
   if (range == nullptr) return false;
   if (uint8_t* bytes = PlainBytes(*range, physical, length)) {
@@ -40,7 +65,7 @@ bool DmaRead(EmulatedPlatform& platform, uint64_t physical, void* out, size_t le
 }
 
 bool DmaWrite(EmulatedPlatform& platform, uint64_t physical, const void* in, size_t length) {
-  if (length == 0) return true;
+  if (length == 0 || platform.clock.ActorStopped()) return true;
   const PhysicalMemory::Range* range = PhysMem(platform)->Find(physical, length);
   if (range == nullptr) return false;
   if (uint8_t* bytes = PlainBytes(*range, physical, length)) {
@@ -57,7 +82,7 @@ bool DmaWrite(EmulatedPlatform& platform, uint64_t physical, const void* in, siz
 DescriptorQueueEngine::DescriptorQueueEngine(EmulatedPlatform& platform, uint32_t descriptorSize)
     : platform_(platform), descriptorSize_(descriptorSize) {}
 
-size_t DescriptorQueueEngine::AddQueuePair(const QueuePairSpec& spec) {
+size_t DescriptorQueueEngine::AddQueuePair(const QueuePairRegisters& spec) {
   Pair pair;
   pair.name = spec.name;
   pair.rings[kSend].regs = spec.send;

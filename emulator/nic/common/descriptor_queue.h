@@ -40,7 +40,15 @@ struct RingRegisterOffsets {
   uint32_t tail = 0;
 };
 
-struct QueuePairSpec {
+// The ring registers of a bank as the families lay them out: base low and
+// high at +0 and +4, the length at +8, head at +0x10 and tail at +0x18.
+RingRegisterOffsets RingBank(uint32_t bank);
+
+// Dword n of a descriptor, little-endian as the rings hold it.
+uint32_t DescriptorWord(const uint8_t* descriptor, unsigned n);
+void SetDescriptorWord(uint8_t* descriptor, unsigned n, uint32_t value);
+
+struct QueuePairRegisters {
   std::string name;
   RingRegisterOffsets send;
   RingRegisterOffsets receive;
@@ -58,7 +66,7 @@ class DescriptorQueueEngine {
   DescriptorQueueEngine(EmulatedPlatform& platform, uint32_t descriptorSize);
 
   // The queue's number in the engine.
-  size_t AddQueuePair(const QueuePairSpec& spec);
+  size_t AddQueuePair(const QueuePairRegisters& spec);
   size_t QueueCount() const { return pairs_.size(); }
   const std::string& Name(size_t queue) const { return pairs_[queue].name; }
 

@@ -13,6 +13,11 @@ uint8_t* DmaMemory::At(uint64_t physical, uint64_t length) const {
 }
 
 bool DmaMemory::Read(uint64_t physical, void* out, uint64_t length) const {
+  // A device off the bus reads all ones and writes nothing.
+  if (platform_.clock.ActorStopped()) {
+    memset(out, 0xFF, length);
+    return true;
+  }
   const uint8_t* at = At(physical, length);
   if (at == nullptr) return false;
   memcpy(out, at, length);
@@ -20,6 +25,7 @@ bool DmaMemory::Read(uint64_t physical, void* out, uint64_t length) const {
 }
 
 bool DmaMemory::Write(uint64_t physical, const void* data, uint64_t length) const {
+  if (platform_.clock.ActorStopped()) return true;
   uint8_t* at = At(physical, length);
   if (at == nullptr) return false;
   memcpy(at, data, length);

@@ -1,5 +1,9 @@
 #include "emulator/nic/common/nic_function.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "emulator/core/scenarios.h"
 #include "emulator/platform/io_ports.h"
 #include "emulator/platform/physical_memory.h"
 
@@ -30,8 +34,8 @@ uint64_t LocationIndex(const PciAddress& a) {
          (a.function & 7);
 }
 
-NicFunctionSpec Normalized(const NicFunctionSpec& in) {
-  NicFunctionSpec spec = in;
+NicFunctionSettings Normalized(const NicFunctionSettings& in) {
+  NicFunctionSettings spec = in;
   spec.memorySize = PowerOfTwoAtLeast(spec.memorySize, 16);
   if (spec.memoryBase == 0) spec.memoryBase = 0x4000000000ull + (LocationIndex(spec.address) << 24);
   spec.memoryBase &= ~(spec.memorySize - 1);
@@ -59,31 +63,40 @@ NicFunctionSpec Normalized(const NicFunctionSpec& in) {
 class BarGate : public MmioModel {
  public:
   BarGate(std::weak_ptr<NicFunction> function, bool io, bool second = false)
-      : function_(std::move(function)), io_(io), second_(second) {}
+      : function_(std::move(function)), raw_(function_.lock().get()), io_(io), second_(second) {}
   uint64_t Read(uint64_t offset, unsigned width) override {
-    std::shared_ptr<MmioModel> model = Target();
-    return model ? model->Read(offset, width) : ~0ull;
+    MmioModel* model = Target();
+    if (model == nullptr) return ~0ull;
+    ActingScope acting = raw_->Acting();
+    return model->Read(offset, width);
   }
   void Write(uint64_t offset, uint64_t value, unsigned width) override {
-    if (std::shared_ptr<MmioModel> model = Target()) model->Write(offset, value, width);
+    MmioModel* model = Target();
+    if (model == nullptr) return;
+    ActingScope acting = raw_->Acting();
+    model->Write(offset, value, width);
   }
 
  private:
-  std::shared_ptr<MmioModel> Target() const {
-    std::shared_ptr<NicFunction> fn = function_.lock();
-    if (!fn) return nullptr;
-    if (io_) return fn->IoDecoding() ? fn->io : nullptr;
-    if (second_) return fn->MemoryDecoding() ? fn->spec.secondModel : nullptr;
-    return fn->MemoryDecoding() ? fn->registers : nullptr;
+  // Every register access passes here: the function is only checked for
+  // being alive (one load), not locked, and the model is not copied.
+  MmioModel* Target() const {
+    if (function_.expired()) return nullptr;
+    NicFunction* fn = raw_;
+    if (fn->OffBus()) return nullptr;
+    if (io_) return fn->IoDecoding() ? fn->io.get() : nullptr;
+    if (second_) return fn->MemoryDecoding() ? fn->spec.secondModel.get() : nullptr;
+    return fn->MemoryDecoding() ? fn->registers.get() : nullptr;
   }
   std::weak_ptr<NicFunction> function_;
+  NicFunction* raw_;
   bool io_;
   bool second_;
 };
 
 }  // namespace
 
-NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& in)
+NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& in)
     : PciFunction(in.address, 4096), spec(Normalized(in)), platform_(platform) {
   SetIds(spec.vendor, spec.device, spec.classCode, spec.revision, spec.subsystemVendor,
          spec.subsystem);
@@ -181,7 +194,42 @@ uint64_t NicFunction::SecondBase() const {
 
 uint16_t NicFunction::IoBase() const { return static_cast<uint16_t>(Get32(kBar2) & ~0x3u); }
 
+bool NicFunction::ReachedOffBusPoint() {
+  if ((offBus.atNs != 0 && platform_.clock.NowNs() >= offBus.atNs) ||
+      (offBus.afterAccesses != 0 && busAccesses > offBus.afterAccesses) ||
+      (offBus.atProgress >= 0 && progress >= offBus.atProgress)) {
+    FallOffBus();
+  }
+  return gone_;
+}
+
+void NicFunction::FallOffBus() {
+  if (gone_) return;
+  gone_ = true;
+  actor->stopped = true;
+  platform_.trace.Addf("nic.off_bus", "%s", address.Name().c_str());
+}
+
+void NicFunction::SetOffBusPoint(const OffBusPoint& point) {
+  offBus = point;
+  armed_ = point.atNs != 0 || point.afterAccesses != 0 || point.atProgress >= 0;
+  if (point.atNs == 0) return;
+  // Gone at that time even when nothing touches the device then, so that
+  // its own actions stop on time.
+  std::weak_ptr<DeviceActor> weak = actor;
+  NicFunction* self = this;
+  platform_.clock.At(point.atNs, [weak, self] {
+    if (!weak.expired()) self->FallOffBus();
+  });
+}
+
+void NicFunction::ReportProgress(int value) {
+  progress = value;
+  if (offBus.atProgress >= 0 && progress >= offBus.atProgress) FallOffBus();
+}
+
 void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
+  ActingScope acting = Acting();
   if (InCsrData(offset, width)) {
     writes.push_back({offset, value, width});
     if (std::optional<uint32_t> target = CsrTarget()) {
@@ -243,7 +291,7 @@ void NicFunction::AddExtendedCapability(uint16_t offset, uint16_t id,
 }
 
 std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
-                                            const NicFunctionSpec& spec) {
+                                            const NicFunctionSettings& spec) {
   auto fn = std::make_shared<NicFunction>(platform, spec);
   std::shared_ptr<PciTopology> pci = Pci(platform);
   pci->Add(fn);
@@ -254,6 +302,7 @@ std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
 
 void RemoveNicFunction(EmulatedPlatform& platform, const std::shared_ptr<NicFunction>& function) {
   if (!function) return;
+  function->FallOffBus();
   if (function->placedMemory_ != 0) PhysMem(platform)->RemoveRange(function->placedMemory_);
   if (function->placedSecond_ != 0) PhysMem(platform)->RemoveRange(function->placedSecond_);
   function->placedSecond_ = 0;
@@ -261,6 +310,51 @@ void RemoveNicFunction(EmulatedPlatform& platform, const std::shared_ptr<NicFunc
   function->placedMemory_ = 0;
   function->ioPlaced_ = false;
   Pci(platform)->Remove(function->address);
+}
+
+void ReportNicProgress(EmulatedPlatform& platform, int value) {
+  for (const std::shared_ptr<PciFunction>& fn : Pci(platform)->Functions()) {
+    if (auto nic = std::dynamic_pointer_cast<NicFunction>(fn)) nic->ReportProgress(value);
+  }
+}
+
+bool ParseOffBusPoint(const std::string& text, OffBusPoint* point) {
+  *point = OffBusPoint();
+  if (text == "now") {
+    point->atNs = 1;  // any time is past
+    return true;
+  }
+  size_t colon = text.find(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) return false;
+  std::string kind = text.substr(0, colon);
+  char* end = nullptr;
+  unsigned long long n = strtoull(text.c_str() + colon + 1, &end, 0);
+  if (end == nullptr || *end != '\0') return false;
+  if (kind == "time") {
+    point->atNs = n * 1000ull;
+  } else if (kind == "accesses" && n > 0) {
+    point->afterAccesses = n;
+  } else if (kind == "progress" && n <= 1000000) {
+    point->atProgress = static_cast<int>(n);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void BuildNicOffBus(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  for (const auto& item : SettingItems(settings.Get("nic.off_bus"))) {
+    unsigned bus = 0, device = 0, function = 0;
+    char tail = 0;
+    if (sscanf(item.first.c_str(), "%x:%x.%x%c", &bus, &device, &function, &tail) != 3) continue;
+    PciAddress at;
+    at.bus = static_cast<uint8_t>(bus);
+    at.device = static_cast<uint8_t>(device);
+    at.function = static_cast<uint8_t>(function);
+    auto nic = std::dynamic_pointer_cast<NicFunction>(Pci(platform)->Find(at));
+    OffBusPoint point;
+    if (nic && ParseOffBusPoint(item.second, &point)) nic->SetOffBusPoint(point);
+  }
 }
 
 uint64_t IoAddressDataWindow::Read(uint64_t offset, unsigned width) {

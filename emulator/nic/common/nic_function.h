@@ -1,4 +1,4 @@
-// The PCI function of a network device, built from a NicFunctionSpec.
+// The PCI function of a network device, built from a NicFunctionSettings.
 //
 // AddNicFunction makes a PCI Express endpoint of class 0x02 in the PCI tree:
 // - configuration space of 4096 bytes: ids, revision, class, subsystem ids,
@@ -24,6 +24,12 @@
 //   and a data register; while the address register holds the enable mask,
 //   the data register reads and writes the register file at the address
 //   with the mask cleared (it reads 0 and drops writes otherwise).
+// - the fault "the device falls off the bus" (OffBusPoint): from a chosen
+//   virtual time, access count or reported progress on, every read of the
+//   configuration space, the BARs (memory and I/O) and the device's DMA
+//   answers all ones, every write is dropped and the model stops acting
+//   (the actions it scheduled never run); RemoveNicFunction takes an open
+//   device off the bus the same way.
 // BARs decode while the command register's memory (I/O) space bit is set;
 // writing a BAR moves its range, so BAR sizing with all ones works as on
 // hardware. A family model adds its register blocks to `registers` and its
@@ -44,7 +50,7 @@
 
 namespace emu {
 
-struct NicFunctionSpec {
+struct NicFunctionSettings {
   PciAddress address;
   uint16_t vendor = 0;
   uint16_t device = 0;
@@ -88,12 +94,41 @@ struct NicFunctionSpec {
   uint32_t csrEnableMask = 0;
 };
 
+// When a device falls off the bus. Each trigger that is set counts; the
+// first one reached takes the device off, for good.
+struct OffBusPoint {
+  uint64_t atNs = 0;           // virtual monotonic time; 0: not by time
+  uint64_t afterAccesses = 0;  // accesses answered first (configuration and BARs); 0: none
+  int atProgress = -1;         // a progress value reported by a test; -1: not by progress
+};
+
 class NicFunction : public PciFunction {
  public:
-  NicFunction(EmulatedPlatform& platform, const NicFunctionSpec& spec);
+  NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& spec);
 
   uint32_t ConfigRead(uint32_t offset, unsigned width) override;
   void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
+
+  // Off the bus: counts the access, then tells whether the device is gone.
+  bool OffBus() final {
+    ++busAccesses;
+    if (gone_) return true;
+    return armed_ && ReachedOffBusPoint();
+  }
+  bool IsOffBus() const { return gone_; }
+  // The device goes at the point given (a time already past: at once).
+  void SetOffBusPoint(const OffBusPoint& point);
+  // The device goes now.
+  void FallOffBus();
+  // A progress value (a percentage, a step) that the progress trigger
+  // compares with.
+  void ReportProgress(int value);
+  OffBusPoint offBus;
+  uint64_t busAccesses = 0;  // configuration and BAR accesses from the bus
+  int progress = -1;
+  // The device as the clock knows it while it acts.
+  std::shared_ptr<DeviceActor> actor = std::make_shared<DeviceActor>();
+  ActingScope Acting() { return ActingScope(platform_.clock, &actor); }
 
   // Chains an extended capability (id, version 1) at offset >= 0x100.
   void AddExtendedCapability(uint16_t offset, uint16_t id, const std::vector<uint8_t>& body = {});
@@ -101,10 +136,11 @@ class NicFunction : public PciFunction {
   uint64_t MemoryBase() const;
   uint64_t SecondBase() const;
   uint16_t IoBase() const;
-  bool MemoryDecoding() const { return (Get16(0x04) & 0x2) != 0; }
-  bool IoDecoding() const { return (Get16(0x04) & 0x1) != 0; }
+  // Every BAR access asks: the command register's low byte, read in place.
+  bool MemoryDecoding() const { return (config[0x04] & 0x2) != 0; }
+  bool IoDecoding() const { return (config[0x04] & 0x1) != 0; }
 
-  NicFunctionSpec spec;
+  NicFunctionSettings spec;
   std::shared_ptr<RegisterFile> registers;
   // Called after every configuration write (a family's capability that
   // acts on its registers, such as SR-IOV).
@@ -114,9 +150,10 @@ class NicFunction : public PciFunction {
   static constexpr uint8_t kPciExpressOffset = 0xA0;
 
  private:
-  friend std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform&, const NicFunctionSpec&);
+  friend std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform&, const NicFunctionSettings&);
   friend void RemoveNicFunction(EmulatedPlatform&, const std::shared_ptr<NicFunction>&);
   void PlaceBars();
+  bool ReachedOffBusPoint();
   // The register the CSR window is open on, or nullopt.
   std::optional<uint32_t> CsrTarget() const;
   bool InCsrData(uint32_t offset, unsigned width) const;
@@ -126,13 +163,29 @@ class NicFunction : public PciFunction {
   uint64_t placedSecond_ = 0;
   uint32_t placedIo_ = 0;
   bool ioPlaced_ = false;
+  bool gone_ = false;   // off the bus (actor->stopped, read without a pointer)
+  bool armed_ = false;  // an off-bus point is set
 };
 
 // Builds the function into the platform's PCI tree, address map and port space.
 std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
-                                            const NicFunctionSpec& spec);
-// Takes the function out of the tree, the address map and the port space.
+                                            const NicFunctionSettings& spec);
+// Takes the function out of the tree, the address map and the port space;
+// what still reaches it (an open adapter's mapped BAR, a configuration file
+// held open) finds it off the bus.
 void RemoveNicFunction(EmulatedPlatform& platform, const std::shared_ptr<NicFunction>& function);
+
+// Reports a progress value to every network function (the progress trigger
+// of OffBusPoint).
+void ReportNicProgress(EmulatedPlatform& platform, int value);
+
+class ScenarioSettings;
+// The "nic.off_bus" setting: "BB:DD.F=WHEN;..." with WHEN "now",
+// "time:US" (virtual microseconds since power-on), "accesses:N" (N accesses
+// answered first) or "progress:P".
+void BuildNicOffBus(EmulatedPlatform& platform, const ScenarioSettings& settings);
+// The text of a WHEN of "nic.off_bus"; false when it is none of them.
+bool ParseOffBusPoint(const std::string& text, OffBusPoint* point);
 
 // The I/O BAR's address/data window onto a register file: a 32-bit address
 // register at +0 and the data register at +4, which reads and writes the

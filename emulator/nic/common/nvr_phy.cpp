@@ -8,7 +8,7 @@ constexpr unsigned kVendor = 0x1E;
 
 }  // namespace
 
-NvrPhy::NvrPhy(const VirtualClock& clock, SpiNorSpec flashSpec)
+NvrPhy::NvrPhy(const VirtualClock& clock, SpiNorPart flashSpec)
     : flash(clock, std::move(flashSpec)), clock_(clock) {}
 
 bool NvrPhy::Resetting() const { return resetNeverEnds || clock_.NowNs() < resetUntilNs_; }

@@ -50,7 +50,7 @@ struct NvrCommandRecord {
 
 class NvrPhy : public MdioDevice {
  public:
-  NvrPhy(const VirtualClock& clock, SpiNorSpec flashSpec);
+  NvrPhy(const VirtualClock& clock, SpiNorPart flashSpec);
 
   bool Read45(unsigned mmd, uint16_t reg, uint16_t* value) override;
   bool Write45(unsigned mmd, uint16_t reg, uint16_t value) override;

@@ -4,7 +4,7 @@
 
 namespace emu {
 
-ParallelFlash::ParallelFlash(const VirtualClock& clock, ParallelFlashSpec spec)
+ParallelFlash::ParallelFlash(const VirtualClock& clock, ParallelFlashPart spec)
     : array(spec.size), clock_(clock), spec_(spec) {}
 
 bool ParallelFlash::Busy() const { return clock_.NowNs() < busyUntilNs_; }
@@ -172,7 +172,7 @@ void ParallelFlash::Write(uint64_t offset, uint64_t value, unsigned width) {
   }
 }
 
-ParallelFlashSpec ParallelFlashPreset(uint16_t id, bool* found) {
+ParallelFlashPart ParallelFlashPreset(uint16_t id, bool* found) {
   static const uint16_t kTwoCommand[] = {0x012A, 0x2002, 0x31B4, 0x31B8,
                                          0x31B9, 0x31BD, 0x89B4, 0x89BD};
   static const uint16_t kPolling[] = {0x1F03, 0x1F05, 0x1F07, 0x1F13, 0x1F17, 0x1F3D,
@@ -192,7 +192,7 @@ ParallelFlashSpec ParallelFlashPreset(uint16_t id, bool* found) {
       {0x80000, {0x1F13, 0xBFD7}},
       {16384000, {0xEF40}},
   };
-  ParallelFlashSpec s;
+  ParallelFlashPart s;
   s.id = id;
   s.kind = ParallelFlashKind::kOther;
   bool listed = false;

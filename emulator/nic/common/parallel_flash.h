@@ -36,7 +36,7 @@ namespace emu {
 
 enum class ParallelFlashKind { kPolling, kPage, kTwoCommand, kOther };
 
-struct ParallelFlashSpec {
+struct ParallelFlashPart {
   uint16_t id = 0;  // manufacturer << 8 | device
   uint32_t size = 0x10000;
   ParallelFlashKind kind = ParallelFlashKind::kPolling;
@@ -57,7 +57,7 @@ struct ParallelFlashEvent {
 
 class ParallelFlash : public MmioModel {
  public:
-  ParallelFlash(const VirtualClock& clock, ParallelFlashSpec spec);
+  ParallelFlash(const VirtualClock& clock, ParallelFlashPart spec);
 
   uint8_t Read8(uint32_t offset);
   void Write8(uint32_t offset, uint8_t value);
@@ -65,7 +65,7 @@ class ParallelFlash : public MmioModel {
   void Write(uint64_t offset, uint64_t value, unsigned width) override;
 
   bool Busy() const;
-  const ParallelFlashSpec& spec() const { return spec_; }
+  const ParallelFlashPart& spec() const { return spec_; }
 
   NorFlashArray array;
   bool writeEnabled = true;
@@ -82,7 +82,7 @@ class ParallelFlash : public MmioModel {
   void Start(uint64_t ns, uint8_t data);
 
   const VirtualClock& clock_;
-  ParallelFlashSpec spec_;
+  ParallelFlashPart spec_;
   int unlock_ = 0;  // unlock cycles seen: 0, 1, 2; 3-5 inside the erase sequence
   bool idMode_ = false;
   bool programArmed_ = false;
@@ -100,6 +100,6 @@ class ParallelFlash : public MmioModel {
 // The part behind a flash id: its group (two-command, polling, page with its
 // page size, any other) and its size from the parallel size table. found is
 // false for an id in neither (the part then gets 64 KB).
-ParallelFlashSpec ParallelFlashPreset(uint16_t id, bool* found = nullptr);
+ParallelFlashPart ParallelFlashPreset(uint16_t id, bool* found = nullptr);
 
 }  // namespace emu

@@ -40,10 +40,18 @@ std::shared_ptr<RegisterBlock> RegisterFile::Find(const std::string& name) const
 }
 
 const RegisterFile::Placed* RegisterFile::At(uint64_t offset) const {
-  for (const Placed& placed : blocks_) {
+  // A poll reads one register over and over: the last block found first.
+  if (last_ < blocks_.size()) {
+    const Placed& placed = blocks_[last_];
     if (offset >= placed.base && offset - placed.base < placed.size) return &placed;
   }
-  return nullptr;
+  auto after = std::upper_bound(blocks_.begin(), blocks_.end(), offset,
+                                [](uint64_t value, const Placed& p) { return value < p.base; });
+  if (after == blocks_.begin()) return nullptr;
+  const Placed& placed = *(after - 1);
+  if (offset - placed.base >= placed.size) return nullptr;
+  last_ = static_cast<size_t>(after - 1 - blocks_.begin());
+  return &placed;
 }
 
 uint32_t RegisterFile::Dispatch(uint64_t offset, uint32_t value, unsigned width, bool write) {
@@ -52,14 +60,16 @@ uint32_t RegisterFile::Dispatch(uint64_t offset, uint32_t value, unsigned width,
   if (placed == nullptr || width > placed->size - (offset - placed->base)) {
     return write ? 0 : WidthMask(width);
   }
-  // The block may go away in a hook (a reset that rebuilds the file).
-  std::shared_ptr<RegisterBlock> block = placed->block;
   uint64_t inBlock = offset - placed->base;
   if (write) {
+    // The block may go away in a hook (a reset that rebuilds the file).
+    std::shared_ptr<RegisterBlock> block = placed->block;
     block->Write(inBlock, value & WidthMask(width), width);
     return 0;
   }
-  return block->Read(inBlock, width) & WidthMask(width);
+  // A read (a poll, mostly) takes no reference: no read hook takes a block
+  // out of the file.
+  return placed->block->Read(inBlock, width) & WidthMask(width);
 }
 
 uint64_t RegisterFile::Read(uint64_t offset, unsigned width) {

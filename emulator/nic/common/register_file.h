@@ -125,7 +125,8 @@ class RegisterFile : public MmioModel {
 
   VirtualClock& clock_;
   uint64_t size_;
-  std::vector<Placed> blocks_;
+  std::vector<Placed> blocks_;  // by base
+  mutable size_t last_ = 0;     // the block the last access hit
   // Actions hold a weak reference, so that one outliving the file does nothing.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -10,7 +10,7 @@ bool IsReadOpcode(uint8_t op) { return op == 0x03 || op == 0x0B; }
 
 }  // namespace
 
-SpiNorFlash::SpiNorFlash(const VirtualClock& clock, SpiNorSpec spec)
+SpiNorFlash::SpiNorFlash(const VirtualClock& clock, SpiNorPart spec)
     : array(spec.size), status(spec.statusAtPowerOn), clock_(clock), spec_(std::move(spec)) {}
 
 bool SpiNorFlash::Busy() const { return faults.busyForever || clock_.NowNs() < busyUntilNs_; }
@@ -297,9 +297,9 @@ bool SpiNorFlash::Execute(SpiNorCommand* c) {
 
 namespace {
 
-SpiNorSpec Part(const char* key, uint32_t size, uint8_t m, uint8_t t, uint8_t cap,
+SpiNorPart Part(const char* key, uint32_t size, uint8_t m, uint8_t t, uint8_t cap,
                 std::vector<SpiNorErase> erases) {
-  SpiNorSpec s;
+  SpiNorPart s;
   s.key = key;
   s.size = size;
   s.jedec[0] = m;
@@ -309,8 +309,8 @@ SpiNorSpec Part(const char* key, uint32_t size, uint8_t m, uint8_t t, uint8_t ca
   return s;
 }
 
-std::vector<SpiNorSpec> BuildPresets() {
-  std::vector<SpiNorSpec> v;
+std::vector<SpiNorPart> BuildPresets() {
+  std::vector<SpiNorPart> v;
   // The refinement family 0x20 0x20: 128 KB, 1 MB and 16 MB parts.
   v.push_back(Part("202011", 0x20000, 0x20, 0x20, 0x11, {{0xD8, 0x8000}, {0xC7, 0}}));
   v.push_back(Part("202014", 0x100000, 0x20, 0x20, 0x14, {{0xD8, 0x10000}, {0xC7, 0}}));
@@ -323,7 +323,7 @@ std::vector<SpiNorSpec> BuildPresets() {
   // A family row sized from its capacity byte in 128 KB units.
   v.push_back(Part("1f6604", 0x80000, 0x1F, 0x66, 0x04, {{0xD7, 0x1000}, {0xC7, 0}}));
   // A family row sized by a power of two, protected at power-on.
-  SpiNorSpec mx = Part("c22016", 0x400000, 0xC2, 0x20, 0x16,
+  SpiNorPart mx = Part("c22016", 0x400000, 0xC2, 0x20, 0x16,
                        {{0x20, 0x1000}, {0xD8, 0x10000}, {0xC7, 0}, {0x60, 0}});
   mx.statusAtPowerOn = 0x1C;
   v.push_back(mx);
@@ -332,7 +332,7 @@ std::vector<SpiNorSpec> BuildPresets() {
   // Auto-address-increment parts: word programming (its JEDEC answer is not
   // in the chip table, its 0x90 answer is) and byte programming (legacy
   // commands only). Their real block is 64 KB and they come up protected.
-  SpiNorSpec word = Part("bf2541", 0x200000, 0xBF, 0x25, 0x41,
+  SpiNorPart word = Part("bf2541", 0x200000, 0xBF, 0x25, 0x41,
                          {{0x20, 0x1000}, {0x52, 0x8000}, {0xD8, 0x10000}, {0xC7, 0}, {0x60, 0}});
   word.kind = SpiNorKind::kAutoIncrement;
   word.id90 = {0xBF, 0x41};
@@ -340,7 +340,7 @@ std::vector<SpiNorSpec> BuildPresets() {
   word.statusAtPowerOn = 0x1C;
   word.protectMask = 0x3C;
   v.push_back(word);
-  SpiNorSpec byte =
+  SpiNorPart byte =
       Part("bf80", 0x100000, 0xFF, 0xFF, 0xFF, {{0x20, 0x1000}, {0x52, 0x8000}, {0x60, 0}});
   byte.kind = SpiNorKind::kAutoIncrement;
   byte.answersJedec = false;
@@ -349,33 +349,33 @@ std::vector<SpiNorSpec> BuildPresets() {
   byte.protectMask = 0x3C;
   v.push_back(byte);
   // Legacy-only parts: one found by 0x90 (no chip erase), one by 0x15.
-  SpiNorSpec legacy90 = Part("9d7c", 0x20000, 0xFF, 0xFF, 0xFF, {{0xD7, 0x1000}, {0xD8, 0x8000}});
+  SpiNorPart legacy90 = Part("9d7c", 0x20000, 0xFF, 0xFF, 0xFF, {{0xD7, 0x1000}, {0xD8, 0x8000}});
   legacy90.answersJedec = false;
   legacy90.id90 = {0x9D, 0x7C};
   v.push_back(legacy90);
-  SpiNorSpec legacy15 = Part("1f65", 0x10000, 0xFF, 0xFF, 0xFF, {{0x52, 0x8000}, {0x62, 0}});
+  SpiNorPart legacy15 = Part("1f65", 0x10000, 0xFF, 0xFF, 0xFF, {{0x52, 0x8000}, {0x62, 0}});
   legacy15.answersJedec = false;
   legacy15.id15 = {0x1F, 0x65};
   v.push_back(legacy15);
   // The buffer kind, device id 0x2400.
-  SpiNorSpec buffer = Part("1f2400", 0x80000, 0x1F, 0x24, 0x00, {{0xC7, 0}});
+  SpiNorPart buffer = Part("1f2400", 0x80000, 0x1F, 0x24, 0x00, {{0xC7, 0}});
   buffer.kind = SpiNorKind::kPageBuffer;
   v.push_back(buffer);
-  SpiNorSpec absent = Part("absent", 0x10000, 0xFF, 0xFF, 0xFF, {});
+  SpiNorPart absent = Part("absent", 0x10000, 0xFF, 0xFF, 0xFF, {});
   absent.present = false;
   v.push_back(absent);
   return v;
 }
 
-const std::vector<SpiNorSpec>& Presets() {
-  static const std::vector<SpiNorSpec> presets = BuildPresets();
+const std::vector<SpiNorPart>& Presets() {
+  static const std::vector<SpiNorPart> presets = BuildPresets();
   return presets;
 }
 
 }  // namespace
 
-SpiNorSpec SpiNorPreset(const std::string& key, bool* found) {
-  for (const SpiNorSpec& s : Presets()) {
+SpiNorPart SpiNorPreset(const std::string& key, bool* found) {
+  for (const SpiNorPart& s : Presets()) {
     if (s.key == key) {
       if (found != nullptr) *found = true;
       return s;
@@ -385,14 +385,14 @@ SpiNorSpec SpiNorPreset(const std::string& key, bool* found) {
   return Presets().back();
 }
 
-SpiNorSpec SpiNorGenericPart(uint8_t manufacturer, uint8_t type, uint8_t capacity, uint32_t size) {
+SpiNorPart SpiNorGenericPart(uint8_t manufacturer, uint8_t type, uint8_t capacity, uint32_t size) {
   return Part("generic", size, manufacturer, type, capacity,
               {{0x20, 0x1000}, {0xD8, 0x10000}, {0xC7, 0}});
 }
 
 std::vector<std::string> SpiNorPresetKeys() {
   std::vector<std::string> keys;
-  for (const SpiNorSpec& s : Presets()) keys.push_back(s.key);
+  for (const SpiNorPart& s : Presets()) keys.push_back(s.key);
   return keys;
 }
 

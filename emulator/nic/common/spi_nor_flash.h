@@ -62,7 +62,7 @@ struct SpiNorTiming {
   uint64_t largeEraseNs = 300000000;
 };
 
-struct SpiNorSpec {
+struct SpiNorPart {
   std::string key;  // the preset's name in settings
   uint32_t size = 0x100000;
   SpiNorKind kind = SpiNorKind::kPageProgram;
@@ -97,7 +97,7 @@ struct SpiNorFaults {
 
 class SpiNorFlash : public SpiByteDevice {
  public:
-  SpiNorFlash(const VirtualClock& clock, SpiNorSpec spec);
+  SpiNorFlash(const VirtualClock& clock, SpiNorPart spec);
 
   // Line side.
   void SetLines(bool csN, bool clock, bool dataIn) { lines_.SetLines(csN, clock, dataIn); }
@@ -117,7 +117,7 @@ class SpiNorFlash : public SpiByteDevice {
   // auto-increment sequence end, status returns to its power-on value.
   void PowerCycle();
 
-  const SpiNorSpec& spec() const { return spec_; }
+  const SpiNorPart& spec() const { return spec_; }
   NorFlashArray array;
   std::vector<SpiNorCommand> log;
   SpiNorFaults faults;
@@ -137,7 +137,7 @@ class SpiNorFlash : public SpiByteDevice {
   const SpiNorErase* FindErase(uint8_t opcode) const;
 
   const VirtualClock& clock_;
-  SpiNorSpec spec_;
+  SpiNorPart spec_;
   SpiLineDecoder lines_{*this};
   uint64_t busyUntilNs_ = 0;
   bool statusWriteArmed_ = false;  // 0x50 seen just before
@@ -166,10 +166,10 @@ class SpiNorFlash : public SpiByteDevice {
 // increment parts, a part without chip erase, a part that answers only the
 // legacy commands, the buffer kind, and "absent". Unknown keys give an
 // absent part with found false.
-SpiNorSpec SpiNorPreset(const std::string& key, bool* found = nullptr);
+SpiNorPart SpiNorPreset(const std::string& key, bool* found = nullptr);
 std::vector<std::string> SpiNorPresetKeys();
 // A page-program part with any JEDEC answer: 4 KB (0x20) and 64 KB (0xD8)
-// erases and chip erase (0xC7); a spec is a plain record to change further.
-SpiNorSpec SpiNorGenericPart(uint8_t manufacturer, uint8_t type, uint8_t capacity, uint32_t size);
+// erases and chip erase (0xC7); the part is a plain record to change further.
+SpiNorPart SpiNorGenericPart(uint8_t manufacturer, uint8_t type, uint8_t capacity, uint32_t size);
 
 }  // namespace emu

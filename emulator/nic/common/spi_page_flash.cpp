@@ -11,7 +11,7 @@ bool HasAddress(uint8_t opcode) { return opcode == 0x03 || opcode == 0x82 || opc
 
 }  // namespace
 
-SpiPageFlash::SpiPageFlash(const VirtualClock& clock, SpiPageFlashSpec spec)
+SpiPageFlash::SpiPageFlash(const VirtualClock& clock, SpiPageFlashPart spec)
     : binary(spec.binaryPages),
       clock_(clock),
       spec_(spec),

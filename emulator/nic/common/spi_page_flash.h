@@ -26,7 +26,7 @@
 
 namespace emu {
 
-struct SpiPageFlashSpec {
+struct SpiPageFlashPart {
   uint8_t id[4] = {0x1F, 0x27, 0x00, 0x00};
   uint32_t pages = 8192;
   bool binaryPages = true;  // 512-byte pages at power-on
@@ -44,7 +44,7 @@ struct SpiPageFlashCommand {
 
 class SpiPageFlash {
  public:
-  SpiPageFlash(const VirtualClock& clock, SpiPageFlashSpec spec);
+  SpiPageFlash(const VirtualClock& clock, SpiPageFlashPart spec);
 
   void Select();
   uint8_t Exchange(uint8_t in);
@@ -62,7 +62,7 @@ class SpiPageFlash {
   std::vector<uint8_t> Linear(uint32_t offset, uint32_t length) const;
   void Load(uint32_t offset, const std::vector<uint8_t>& bytes);
 
-  const SpiPageFlashSpec& spec() const { return spec_; }
+  const SpiPageFlashPart& spec() const { return spec_; }
   bool binary = true;
   bool busyForever = false;
   std::vector<SpiPageFlashCommand> log;
@@ -73,7 +73,7 @@ class SpiPageFlash {
   uint8_t& Cell(uint32_t page, uint32_t byte) { return cells_[(page % spec_.pages) * 528u + byte]; }
 
   const VirtualClock& clock_;
-  SpiPageFlashSpec spec_;
+  SpiPageFlashPart spec_;
   std::vector<uint8_t> cells_;  // 528 bytes a page, whatever the page size
   bool pendingBinary_ = false;
   uint64_t busyUntilNs_ = 0;

@@ -21,7 +21,7 @@ constexpr uint32_t kVfMemoryEnable = 1u << 3;
 }  // namespace
 
 SriovFunctions::SriovFunctions(EmulatedPlatform& platform, std::shared_ptr<NicFunction> pf,
-                               const SriovSpec& s, WindowMaker maker)
+                               const SriovCapability& s, WindowMaker maker)
     : spec(s), platform_(platform), pf_(pf), maker_(std::move(maker)) {}
 
 SriovFunctions::~SriovFunctions() = default;
@@ -95,7 +95,7 @@ void SriovFunctions::Update() {
   std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
   for (unsigned i = 0; i < numVfs; ++i) {
     uint32_t rid = pfRid + spec.firstVfOffset + i * spec.vfStride;
-    PciFunctionSpec vf;
+    PciFunctionIdentity vf;
     vf.address.segment = pf->address.segment;
     vf.address.bus = static_cast<uint8_t>(rid >> 8);
     vf.address.device = static_cast<uint8_t>((rid >> 3) & 0x1F);
@@ -126,7 +126,7 @@ void SriovFunctions::Update() {
 
 std::shared_ptr<SriovFunctions> AddSriovCapability(EmulatedPlatform& platform,
                                                    const std::shared_ptr<NicFunction>& pf,
-                                                   const SriovSpec& spec,
+                                                   const SriovCapability& spec,
                                                    SriovFunctions::WindowMaker maker) {
   auto sriov = std::make_shared<SriovFunctions>(platform, pf, spec, std::move(maker));
   std::vector<uint8_t> body(0x3C, 0);

@@ -33,7 +33,7 @@
 
 namespace emu {
 
-struct SriovSpec {
+struct SriovCapability {
   uint16_t offset = 0x160;  // of the capability in extended space
   uint16_t totalVfs = 8;
   uint16_t firstVfOffset = 0x80;
@@ -49,11 +49,11 @@ class SriovFunctions {
   // The model that answers VF vf's slice of VF BAR bar.
   using WindowMaker = std::function<std::shared_ptr<MmioModel>(unsigned vf, unsigned bar)>;
 
-  SriovFunctions(EmulatedPlatform& platform, std::shared_ptr<NicFunction> pf, const SriovSpec& spec,
-                 WindowMaker maker);
+  SriovFunctions(EmulatedPlatform& platform, std::shared_ptr<NicFunction> pf,
+                 const SriovCapability& spec, WindowMaker maker);
   ~SriovFunctions();
 
-  const SriovSpec spec;
+  const SriovCapability spec;
   // The VFs present now (0 while VF Enable is clear).
   unsigned VfCount() const { return static_cast<unsigned>(vfs_.size()); }
   std::shared_ptr<PciFunction> Vf(unsigned vf) const;
@@ -92,7 +92,7 @@ class SriovFunctions {
 // and keeps it acting on the function's configuration writes.
 std::shared_ptr<SriovFunctions> AddSriovCapability(EmulatedPlatform& platform,
                                                    const std::shared_ptr<NicFunction>& pf,
-                                                   const SriovSpec& spec,
+                                                   const SriovCapability& spec,
                                                    SriovFunctions::WindowMaker maker);
 
 }  // namespace emu

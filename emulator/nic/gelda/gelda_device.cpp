@@ -505,7 +505,7 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaBoard& s)
       eerd(platform.clock, nvm, false),
       mdic(platform.clock, mdio) {
   if (!board.nvm.empty()) nvm.words = board.nvm;
-  NicFunctionSpec function_spec;
+  NicFunctionSettings function_spec;
   function_spec.address = board.address;
   function_spec.vendor = kGeldaVendorId;
   function_spec.device = board.deviceId;

@@ -20,24 +20,6 @@ constexpr uint32_t kBufferBytes = 16384;
 uint32_t TxBank(unsigned q) { return q <= 3 ? 0x3800 + 0x100 * q : 0xE000 + 0x40 * q; }
 uint32_t RxBank(unsigned q) { return q <= 3 ? 0x2800 + 0x100 * q : 0xC000 + 0x40 * q; }
 
-RingRegisterOffsets Ring(uint32_t bank) {
-  RingRegisterOffsets regs;
-  regs.baseLow = bank;
-  regs.baseHigh = bank + 0x04;
-  regs.length = bank + 0x08;
-  regs.head = bank + 0x10;
-  regs.tail = bank + 0x18;
-  return regs;
-}
-
-uint32_t Word(const uint8_t* d, unsigned n) {
-  uint32_t value;
-  memcpy(&value, d + 4 * n, 4);
-  return value;
-}
-
-void SetWord(uint8_t* d, unsigned n, uint32_t value) { memcpy(d + 4 * n, &value, 4); }
-
 constexpr uint32_t kPoolControl = 0x5818;
 constexpr uint32_t kRedirection = 0x5C00;
 constexpr uint32_t kRssKey = 0x5C80;
@@ -59,10 +41,10 @@ uint16_t HeaderChecksum(const uint8_t* bytes, size_t length) {
 GeldaDmaModel::GeldaDmaModel(GeldaDevice& device, EmulatedPlatform& platform)
     : device_(device), engine_(platform, 16) {
   for (unsigned q = 0; q < kQueues; ++q) {
-    QueuePairSpec spec;
+    QueuePairRegisters spec;
     spec.name = "queue " + std::to_string(q);
-    spec.send = Ring(TxBank(q));
-    spec.receive = Ring(RxBank(q));
+    spec.send = RingBank(TxBank(q));
+    spec.receive = RingBank(RxBank(q));
     spec.lengthMask = 0xFFF80;
     spec.headMask = 0xFFFF;
     spec.lengthUnit = 16;
@@ -147,22 +129,22 @@ void GeldaDmaModel::RunTransmit(size_t queue) {
     uint32_t head = engine_.Head(queue, DescriptorQueueEngine::kSend);
     uint8_t d[16];
     if (!engine_.ReadDescriptor(queue, DescriptorQueueEngine::kSend, head, d)) return;
-    uint32_t dword2 = Word(d, 2);
+    uint32_t dword2 = DescriptorWord(d, 2);
     uint32_t kind = dword2 & 0x20F00000;
     bool context = kind == 0x20000000 || kind == 0x20200000;
     bool data = kind == 0x20100000 || kind == 0x20300000;
     uint16_t vlan = 0;
     if (context) memcpy(context_[queue], d, sizeof d);
     if (!context) {
-      uint64_t address = uint64_t{Word(d, 1)} << 32 | Word(d, 0);
+      uint64_t address = uint64_t{DescriptorWord(d, 1)} << 32 | DescriptorWord(d, 0);
       uint32_t length = dword2 & 0xFFFF;
       std::vector<uint8_t>& frame = pending_[queue];
       size_t at = frame.size();
       frame.resize(at + length);
       if (!DmaRead(platform, address, frame.data() + at, length)) frame.resize(at);
       uint8_t command = static_cast<uint8_t>(dword2 >> 24);
-      if (!data && (command & 0x40) != 0) vlan = static_cast<uint16_t>(Word(d, 3) >> 16);
-      if (data && (Word(d, 3) & 0x100) != 0) checksum_[queue] = true;
+      if (!data && (command & 0x40) != 0) vlan = static_cast<uint16_t>(DescriptorWord(d, 3) >> 16);
+      if (data && (DescriptorWord(d, 3) & 0x100) != 0) checksum_[queue] = true;
       if ((command & 1) != 0) {
         std::vector<uint8_t> whole;
         whole.swap(frame);
@@ -177,7 +159,7 @@ void GeldaDmaModel::RunTransmit(size_t queue) {
       }
     }
     if (!doneNever) {
-      SetWord(d, 3, Word(d, 3) | 1);
+      SetDescriptorWord(d, 3, DescriptorWord(d, 3) | 1);
       engine_.WriteDescriptor(queue, DescriptorQueueEngine::kSend, head, d);
     }
     ++descriptorsConsumed;
@@ -193,16 +175,16 @@ void GeldaDmaModel::RunTransmit(size_t queue) {
 
 void GeldaDmaModel::InsertChecksum(size_t queue, std::vector<uint8_t>& frame) const {
   const uint8_t* c = context_[queue];
-  uint32_t kind = Word(c, 2) & 0x20F00000;
+  uint32_t kind = DescriptorWord(c, 2) & 0x20F00000;
   size_t start, offset, end;
   if (kind == 0x20200000) {
-    start = Word(c, 0) >> 9 & 0x7F;
+    start = DescriptorWord(c, 0) >> 9 & 0x7F;
     offset = start + 10;
-    end = start + (Word(c, 0) & 0x1FF);
+    end = start + (DescriptorWord(c, 0) & 0x1FF);
   } else if (kind == 0x20000000) {
-    start = Word(c, 0) & 0xFF;
-    offset = Word(c, 0) >> 8 & 0xFF;
-    end = (Word(c, 0) >> 16) + 1;  // inclusive; 0 runs to the frame's end
+    start = DescriptorWord(c, 0) & 0xFF;
+    offset = DescriptorWord(c, 0) >> 8 & 0xFF;
+    end = (DescriptorWord(c, 0) >> 16) + 1;  // inclusive; 0 runs to the frame's end
     if (end == 1) end = frame.size();
   } else {
     return;  // no context: nothing says where
@@ -289,7 +271,7 @@ void GeldaDmaModel::Deliver(const std::vector<uint8_t>& looped, uint16_t vlan) {
   }
   uint8_t d[16];
   if (!engine_.ReadDescriptor(queue, DescriptorQueueEngine::kReceive, head, d)) return;
-  uint64_t address = uint64_t{Word(d, 1)} << 32 | Word(d, 0);
+  uint64_t address = uint64_t{DescriptorWord(d, 1)} << 32 | DescriptorWord(d, 0);
   size_t length = frame.size() < kBufferBytes ? frame.size() : kBufferBytes;
   DmaWrite(engine_.platform(), address, frame.data(), length);
   uint32_t reported = reportedLength != 0 ? reportedLength : static_cast<uint32_t>(length);
@@ -299,16 +281,16 @@ void GeldaDmaModel::Deliver(const std::vector<uint8_t>& looped, uint16_t vlan) {
   memset(d, 0, sizeof d);
   if (advanced || extended) {
     if (hashed) {
-      SetWord(d, 0, type);
-      SetWord(d, 1, hash);
+      SetDescriptorWord(d, 0, type);
+      SetDescriptorWord(d, 1, hash);
     }
-    SetWord(d, 2, status | uint32_t{receiveErrors} << 24);
-    SetWord(d, 3, (reported & 0xFFFF) | uint32_t{vlan} << 16);
+    SetDescriptorWord(d, 2, status | uint32_t{receiveErrors} << 24);
+    SetDescriptorWord(d, 3, (reported & 0xFFFF) | uint32_t{vlan} << 16);
   } else {
-    SetWord(d, 0, static_cast<uint32_t>(address));
-    SetWord(d, 1, static_cast<uint32_t>(address >> 32));
-    SetWord(d, 2, reported & 0xFFFF);
-    SetWord(d, 3, status | uint32_t{receiveErrors} << 8 | uint32_t{vlan} << 16);
+    SetDescriptorWord(d, 0, static_cast<uint32_t>(address));
+    SetDescriptorWord(d, 1, static_cast<uint32_t>(address >> 32));
+    SetDescriptorWord(d, 2, reported & 0xFFFF);
+    SetDescriptorWord(d, 3, status | uint32_t{receiveErrors} << 8 | uint32_t{vlan} << 16);
   }
   engine_.WriteDescriptor(queue, DescriptorQueueEngine::kReceive, head, d);
   engine_.Advance(queue, DescriptorQueueEngine::kReceive);

@@ -108,7 +108,7 @@ std::shared_ptr<GeldaVfFunctions> AttachGeldaVfs(EmulatedPlatform& platform, Gel
   vfs->mailbox = AttachGeldaMailbox(pf);
   GeldaVfFunctions* self = vfs.get();
   vfs->mailbox->onVfMessage = [self](unsigned vf) { Answer(*self, vf); };
-  SriovSpec spec;
+  SriovCapability spec;
   spec.offset = 0x160;
   spec.totalVfs = kVfs;
   spec.firstVfOffset = 0x80;

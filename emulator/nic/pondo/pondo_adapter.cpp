@@ -379,7 +379,7 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
                                               const PondoAdapterConfig& config) {
   auto adapter = std::make_shared<PondoAdapter>(platform);
   adapter->config = config;
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = config.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = config.deviceId;

@@ -263,7 +263,7 @@ void QuarnController::BuildRegisters() {
 std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
                                                  const QuarnControllerConfig& config) {
   auto c = std::make_shared<QuarnController>(platform, config);
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = config.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = config.deviceId;
@@ -282,7 +282,7 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
   c->function = AddNicFunction(platform, nic);
 
   // The NVM's byte store is the bit-banged serial part's cell array.
-  SpiNorSpec part = config.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, config.flashSize)
+  SpiNorPart part = config.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, config.flashSize)
                                            : SpiNorPreset(config.spiPart);
   part.size = config.flashSize;
   c->flash = std::make_shared<SpiNorFlash>(platform.clock, part);
@@ -321,6 +321,11 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
 }
 
 bool QuarnDmaRead(EmulatedPlatform& p, uint64_t physical, void* out, size_t length) {
+  // Off the bus: all ones, and nothing written.
+  if (p.clock.ActorStopped()) {
+    memset(out, 0xFF, length);
+    return true;
+  }
   std::shared_ptr<HelperDriverModel> driver = HelperDriverModel::Of(p);
   if (!driver->pool || physical < driver->poolBase) return false;
   uint8_t* bytes = driver->pool->At(physical - driver->poolBase, length);
@@ -330,6 +335,7 @@ bool QuarnDmaRead(EmulatedPlatform& p, uint64_t physical, void* out, size_t leng
 }
 
 bool QuarnDmaWrite(EmulatedPlatform& p, uint64_t physical, const void* data, size_t length) {
+  if (p.clock.ActorStopped()) return true;
   std::shared_ptr<HelperDriverModel> driver = HelperDriverModel::Of(p);
   if (!driver->pool || physical < driver->poolBase) return false;
   uint8_t* bytes = driver->pool->At(physical - driver->poolBase, length);

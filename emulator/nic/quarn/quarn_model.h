@@ -185,8 +185,6 @@ struct QuarnControllerConfig {
   std::string spiPart;         // SPI NOR preset key of the bit-banged part ("": generic)
 };
 
-// The benchmarks name the two records by their former names.
-using QuarnSpec = QuarnControllerConfig;
 
 // The "QUARN" presets by name (see QuarnPresets).
 bool QuarnPreset(const std::string& name, QuarnControllerConfig* config);
@@ -334,7 +332,6 @@ struct QuarnImageConfig {
   uint8_t fill = 0;  // seed of the module contents
 };
 std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config);
-using QuarnImageSpec = QuarnImageConfig;
 // The shadow-RAM checksum word of a bank of an image (0xBABA minus the sum
 // of every word but 0x3F and the areas at words 0x2F and 0x3E).
 uint16_t QuarnImageChecksum(const std::vector<uint8_t>& image, uint32_t bank, uint32_t words);

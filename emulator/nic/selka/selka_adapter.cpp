@@ -312,7 +312,7 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
                                               const SelkaAdapterConfig& config) {
   auto adapter = std::make_shared<SelkaAdapter>(platform);
   adapter->config = config;
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = config.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = config.deviceId;

@@ -100,7 +100,7 @@ std::vector<uint8_t> PcieBody(const SultoDeviceConfig& config) {
 
 // ---------------------------------------------------------------------------
 
-SultoFunction::SultoFunction(EmulatedPlatform& platform, const NicFunctionSpec& nic,
+SultoFunction::SultoFunction(EmulatedPlatform& platform, const NicFunctionSettings& nic,
                              SultoDevice& device)
     : NicFunction(platform, nic), device_(device) {
   // The family's own capability list: power management at 0x40, PCI
@@ -466,7 +466,7 @@ std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform,
   SultoDevice* self = device.get();
   const SultoDeviceConfig& s = device->config;
 
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = s.address;
   nic.vendor = s.vendorId;
   nic.device = s.deviceId;

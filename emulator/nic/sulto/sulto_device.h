@@ -97,12 +97,12 @@ struct SultoDeviceConfig {
 
   // Flash.
   SultoFlashKind flash = SultoFlashKind::kNor;
-  SpiNorSpec nor = SpiNorGenericPart(0xEF, 0x40, 0x16, 0x400000);
+  SpiNorPart nor = SpiNorGenericPart(0xEF, 0x40, 0x16, 0x400000);
   // The JEDEC answer the controller delivers in place of the part's (a
   // fault: 0 or all ones, or an id the chip table does not hold).
   bool jedecOverride = false;
   uint32_t jedecAnswer = 0;
-  SpiPageFlashSpec page;
+  SpiPageFlashPart page;
   std::vector<uint8_t> nvm;    // loaded at flash offset 0
   unsigned lockHeldReads = 0;  // reads of the lock that find it taken by another agent
   int spiBusyReads = 0;        // reads of the SPI control word showing busy; -1 stuck
@@ -168,7 +168,7 @@ struct SultoVfMailboxes {
 // them and the VPD registers.
 class SultoFunction : public NicFunction {
  public:
-  SultoFunction(EmulatedPlatform& platform, const NicFunctionSpec& nic, SultoDevice& device);
+  SultoFunction(EmulatedPlatform& platform, const NicFunctionSettings& nic, SultoDevice& device);
   uint32_t ConfigRead(uint32_t offset, unsigned width) override;
   void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
 

@@ -32,6 +32,8 @@ void Put32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 uint8_t* SultoTraffic::Dma(uint64_t address, uint64_t length) {
+  // A device off the bus reaches no memory.
+  if (device_.platform().clock.ActorStopped()) return nullptr;
   std::shared_ptr<HelperDriverModel> helper = HelperDriverModel::Of(device_.platform());
   if (!helper->pool || address < helper->poolBase) return nullptr;
   return helper->pool->At(address - helper->poolBase, length);

@@ -368,7 +368,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   adapter->spec = spec;
   adapter->map = &TervoRegisters(spec.generation);
   bool late = From(*adapter, TervoGeneration::kTa05);
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = spec.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = spec.deviceId;

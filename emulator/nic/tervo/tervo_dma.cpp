@@ -31,24 +31,6 @@ uint32_t BufferSizeRegister(uint32_t q) {
   return (q < 64 ? 0x1014u : 0xC014u) + 0x40 * q;
 }
 
-RingRegisterOffsets Ring(uint32_t bank) {
-  RingRegisterOffsets regs;
-  regs.baseLow = bank;
-  regs.baseHigh = bank + 0x04;
-  regs.length = bank + 0x08;
-  regs.head = bank + 0x10;
-  regs.tail = bank + 0x18;
-  return regs;
-}
-
-uint32_t Word(const uint8_t* d, unsigned n) {
-  uint32_t value;
-  memcpy(&value, d + 4 * n, 4);
-  return value;
-}
-
-void SetWord(uint8_t* d, unsigned n, uint32_t value) { memcpy(d + 4 * n, &value, 4); }
-
 void Complement(uint8_t* d) {
   for (unsigned i = 0; i < 16; ++i) d[i] = static_cast<uint8_t>(~d[i]);
 }
@@ -58,10 +40,10 @@ void Complement(uint8_t* d) {
 TervoDmaEngine::TervoDmaEngine(EmulatedPlatform& platform, TervoAdapter& adapter)
     : platform_(platform), adapter_(adapter), engine_(platform, 16) {
   for (uint32_t q = 0; q < kQueues; ++q) {
-    QueuePairSpec spec;
+    QueuePairRegisters spec;
     spec.name = "queue " + std::to_string(q);
-    spec.send = Ring(TxBank(q));
-    spec.receive = Ring(RxBank(q));
+    spec.send = RingBank(TxBank(q));
+    spec.receive = RingBank(RxBank(q));
     spec.lengthMask = 0xFFF80;
     spec.headMask = 0xFFFF;
     spec.lengthUnit = 16;
@@ -134,9 +116,9 @@ void TervoDmaEngine::RunTransmit(size_t queue) {
     if (head >= entries) return;
     uint8_t d[16];
     if (!ReadDescriptor(queue, kSend, head, d)) return;
-    uint32_t dword2 = Word(d, 2);
+    uint32_t dword2 = DescriptorWord(d, 2);
     if ((dword2 & kTypeMask) != kContext) {
-      uint64_t address = uint64_t{Word(d, 1)} << 32 | Word(d, 0);
+      uint64_t address = uint64_t{DescriptorWord(d, 1)} << 32 | DescriptorWord(d, 0);
       uint32_t length = dword2 & 0xFFFF;
       std::vector<uint8_t>& frame = pending_[queue];
       size_t at = frame.size();
@@ -149,7 +131,7 @@ void TervoDmaEngine::RunTransmit(size_t queue) {
       if (dword2 & (1u << 24)) {
         bool legacy = (dword2 & 0x20000000) == 0;
         uint16_t vlan =
-            legacy && (dword2 & 0x40000000) ? static_cast<uint16_t>(Word(d, 3) >> 16) : 0;
+            legacy && (dword2 & 0x40000000) ? static_cast<uint16_t>(DescriptorWord(d, 3) >> 16) : 0;
         std::vector<uint8_t> whole;
         whole.swap(frame);
         adapter_.counters[kFramesSent] += 1;
@@ -158,7 +140,7 @@ void TervoDmaEngine::RunTransmit(size_t queue) {
       }
     }
     if (!doneNever) {
-      SetWord(d, 3, Word(d, 3) | 1);
+      SetDescriptorWord(d, 3, DescriptorWord(d, 3) | 1);
       WriteDescriptor(queue, kSend, head, d);
     }
     ++descriptorsConsumed;
@@ -192,7 +174,7 @@ void TervoDmaEngine::Deliver(const std::vector<uint8_t>& frame, uint16_t vlan) {
   }
   uint8_t d[16];
   if (!ReadDescriptor(queue, kReceive, head, d)) return;
-  uint64_t address = uint64_t{Word(d, 1)} << 32 | Word(d, 0);
+  uint64_t address = uint64_t{DescriptorWord(d, 1)} << 32 | DescriptorWord(d, 0);
   uint32_t control = adapter_.Get(BufferSizeRegister(static_cast<uint32_t>(queue)));
   uint32_t bufferBytes = (control & 0x3F) != 0 ? (control & 0x3F) * 1024 : 2048;
   uint32_t length = frame.size() < bufferBytes ? static_cast<uint32_t>(frame.size()) : bufferBytes;
@@ -206,15 +188,15 @@ void TervoDmaEngine::Deliver(const std::vector<uint8_t>& frame, uint16_t vlan) {
   bool advanced = ((control >> 25) & 3) == 1;
   memset(d, 0, sizeof d);
   if (advanced) {
-    SetWord(d, 0, (rssType & 0xF) | dword0Extra);
-    SetWord(d, 1, rssHash);
-    SetWord(d, 2, status | statusExtra | uint32_t{receiveErrors} << 24);
-    SetWord(d, 3, length | uint32_t{vlan} << 16);
+    SetDescriptorWord(d, 0, (rssType & 0xF) | dword0Extra);
+    SetDescriptorWord(d, 1, rssHash);
+    SetDescriptorWord(d, 2, status | statusExtra | uint32_t{receiveErrors} << 24);
+    SetDescriptorWord(d, 3, length | uint32_t{vlan} << 16);
   } else {
-    SetWord(d, 0, static_cast<uint32_t>(address));
-    SetWord(d, 1, static_cast<uint32_t>(address >> 32));
-    SetWord(d, 2, length);
-    SetWord(d, 3, status | uint32_t{receiveErrors} << 8 | uint32_t{vlan} << 16);
+    SetDescriptorWord(d, 0, static_cast<uint32_t>(address));
+    SetDescriptorWord(d, 1, static_cast<uint32_t>(address >> 32));
+    SetDescriptorWord(d, 2, length);
+    SetDescriptorWord(d, 3, status | uint32_t{receiveErrors} << 8 | uint32_t{vlan} << 16);
   }
   WriteDescriptor(queue, kReceive, head, d);
   engine_.Advance(queue, kReceive);

@@ -178,7 +178,7 @@ void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
   uint16_t vfDevice = a.spec.generation == TervoGeneration::kTa04 ? 0x1515 : 0x10ED;
   for (uint32_t i = 0; i < a.spec.vfFunctions && 48 + 2 * i < 128; ++i) {
     uint8_t byte = static_cast<uint8_t>(48 + 2 * i);
-    PciFunctionSpec vf;
+    PciFunctionIdentity vf;
     vf.address = a.spec.address;
     vf.address.device = byte & 0x1F;
     vf.address.function = byte >> 5;

@@ -73,7 +73,7 @@ std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
                                             const TestAdapterSpec& spec) {
   auto adapter = std::make_shared<TestAdapter>();
   adapter->spec = spec;
-  NicFunctionSpec nic;
+  NicFunctionSettings nic;
   nic.address = spec.address;
   nic.vendor = kTestAdapterVendorId;
   nic.device = spec.deviceId;

@@ -47,7 +47,7 @@ struct TestAdapterSpec {
   uint16_t subsystem = 0x0001;
   uint8_t revision = 0x01;
   bool multiFunction = false;
-  uint64_t memoryBase = 0;  // 0: picked from the location (see NicFunctionSpec)
+  uint64_t memoryBase = 0;  // 0: picked from the location (see NicFunctionSettings)
   uint16_t ioBase = 0;
   uint8_t interruptLine = 11;
   uint64_t resetUs = 1000;  // how long a reset takes, in virtual microseconds

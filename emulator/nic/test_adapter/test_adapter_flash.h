@@ -54,10 +54,10 @@ constexpr uint32_t kFlashDataOut = 1u << 3;
 constexpr uint8_t kFlashDataOutShift = 3;
 
 struct TestAdapterFlashSpec {
-  std::optional<SpiNorSpec> serial;           // the part on the lines
+  std::optional<SpiNorPart> serial;           // the part on the lines
   bool handshake = false;                     // lines only while granted
   uint32_t windowSize = 0;                    // window onto the serial part; 0 none
-  std::optional<ParallelFlashSpec> parallel;  // a parallel part in the window instead
+  std::optional<ParallelFlashPart> parallel;  // a parallel part in the window instead
   std::optional<uint32_t> flswSize;           // a sequencer over an array of this size
   bool semaphore = false;
 };

@@ -25,8 +25,8 @@ bool WideCounter(uint32_t reg) {
 uint32_t SerdesStatus(unsigned port) { return port == 0 ? 0x280C : 0x2A0C; }
 uint32_t SerdesLatched(unsigned port) { return port == 0 ? 0x2800 : 0x2A00; }
 
-SpiNorSpec FlashSpec() {
-  SpiNorSpec config = SpiNorGenericPart(0x20, 0x20, 0x14, kVardoFlashSize);
+SpiNorPart FlashSpec() {
+  SpiNorPart config = SpiNorGenericPart(0x20, 0x20, 0x14, kVardoFlashSize);
   config.key = "vardo";
   config.erases = {{0xD8, 0x10000}, {0xC7, 0}};
   // The engine's word programs and erases take little time here, so that
@@ -384,7 +384,7 @@ std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform, const VardoC
   VardoCardConfig adjusted = config;
   auto card = std::make_shared<VardoCard>(platform, adjusted);
   for (unsigned port = 0; port < 2; ++port) {
-    NicFunctionSpec nic;
+    NicFunctionSettings nic;
     nic.address = config.address;
     nic.address.function = static_cast<uint8_t>(port);
     nic.vendor = VEK_MODULE4_PCI_VENDOR_ID;

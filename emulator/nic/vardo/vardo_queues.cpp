@@ -40,6 +40,8 @@ uint32_t StatusRegister(unsigned port) { return 8u * port + 0x40u; }
 }  // namespace
 
 uint8_t* VardoQueues::Dma(uint64_t physical, uint64_t length) const {
+  // A device off the bus reaches no memory.
+  if (card_.platform().clock.ActorStopped()) return nullptr;
   std::shared_ptr<HelperDriverModel> helper = HelperDriverModel::Of(card_.platform());
   if (!helper || !helper->pool || physical < helper->poolBase) return nullptr;
   return helper->pool->At(physical - helper->poolBase, length);

@@ -11,8 +11,8 @@ namespace {
 
 const uint16_t kMakerVendorId = 0x7A1E;
 
-PciFunctionSpec Spec(const PciAddress& address, uint16_t device, uint32_t classCode) {
-  PciFunctionSpec spec;
+PciFunctionIdentity Spec(const PciAddress& address, uint16_t device, uint32_t classCode) {
+  PciFunctionIdentity spec;
   spec.address = address;
   spec.vendor = kMakerVendorId;
   spec.device = device;
@@ -40,7 +40,7 @@ void BuildHotPlugHierarchy(EmulatedPlatform& platform, const ScenarioSettings& s
   AddPciePort(platform, Spec(kSwitchDownstreamPort, 0x8A01, 0x060400), kPcieSwitchDownstream, 4, 4);
   // A two-function adapter on the card, behind the switch.
   for (uint8_t function = 0; function < 2; ++function) {
-    PciFunctionSpec spec = Spec(WithFunction(kHotPlugEndpoint, function), 0x1F41, 0x020000);
+    PciFunctionIdentity spec = Spec(WithFunction(kHotPlugEndpoint, function), 0x1F41, 0x020000);
     spec.multiFunction = function == 0;
     std::shared_ptr<PciFunction> endpoint = AddPcieEndpoint(platform, spec);
     endpoint->SetBar(0, 0xD0000000u - 0x100000u * function, 0x100000);

@@ -12,7 +12,7 @@ const uint32_t kSubordinateBus = 0x1A;
 
 bool IsBridge(const PciFunction& function) { return (function.Get8(kHeaderType) & 0x7F) == 1; }
 
-void SetBridgeHeader(PciFunction& function, const PciFunctionSpec& spec, uint8_t secondary,
+void SetBridgeHeader(PciFunction& function, const PciFunctionIdentity& spec, uint8_t secondary,
                      uint8_t subordinate) {
   function.SetIds(spec.vendor, spec.device, spec.classCode != 0 ? spec.classCode : 0x060400,
                   spec.revision, spec.subsystemVendor, spec.subsystem);
@@ -26,7 +26,7 @@ void SetBridgeHeader(PciFunction& function, const PciFunctionSpec& spec, uint8_t
 
 }  // namespace
 
-void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilitySpec& spec) {
+void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilityFields& spec) {
   function.AddCapability(offset, 0x10, std::vector<uint8_t>(kPcieCapabilitySize - 2, 0));
   uint16_t capabilities =
       static_cast<uint16_t>(0x2 | (spec.type & 0xF) << 4 | (spec.slot ? 0x100 : 0));
@@ -145,12 +145,13 @@ void PcieHotPlugPort::PowerOn() {
 
 // ---------------------------------------------------------------------------
 
-std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform, const PciFunctionSpec& spec,
-                                         PciePortType type, uint8_t secondary, uint8_t subordinate,
+std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform,
+                                         const PciFunctionIdentity& spec, PciePortType type,
+                                         uint8_t secondary, uint8_t subordinate,
                                          uint8_t maxPayloadSupported) {
   auto port = std::make_shared<PciFunction>(spec.address, 4096);
   SetBridgeHeader(*port, spec, secondary, subordinate);
-  PcieCapabilitySpec capability;
+  PcieCapabilityFields capability;
   capability.type = type;
   capability.maxPayloadSupported = maxPayloadSupported;
   capability.slot = type == kPcieRootPort || type == kPcieSwitchDownstream;
@@ -159,12 +160,13 @@ std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform, const PciFu
 }
 
 std::shared_ptr<PcieHotPlugPort> AddPcieHotPlugPort(EmulatedPlatform& platform,
-                                                    const PciFunctionSpec& spec, PciePortType type,
-                                                    uint8_t secondary, uint8_t subordinate,
+                                                    const PciFunctionIdentity& spec,
+                                                    PciePortType type, uint8_t secondary,
+                                                    uint8_t subordinate,
                                                     uint32_t slotCapabilities) {
   auto port = std::make_shared<PcieHotPlugPort>(platform, spec.address, kPcieCapabilityOffset);
   SetBridgeHeader(*port, spec, secondary, subordinate);
-  PcieCapabilitySpec capability;
+  PcieCapabilityFields capability;
   capability.type = type;
   capability.slot = true;
   capability.slotCapabilities = slotCapabilities;
@@ -177,15 +179,15 @@ std::shared_ptr<PcieHotPlugPort> AddPcieHotPlugPort(EmulatedPlatform& platform,
 }
 
 std::shared_ptr<PciFunction> AddPcieEndpoint(EmulatedPlatform& platform,
-                                             const PciFunctionSpec& spec,
+                                             const PciFunctionIdentity& spec,
                                              uint8_t maxPayloadSupported) {
-  PciFunctionSpec endpoint = spec;
+  PciFunctionIdentity endpoint = spec;
   endpoint.configSize = 4096;
   std::shared_ptr<PciFunction> function = Pci(platform)->AddFunction(endpoint);
   // Memory and I/O BARs take writes, so a restored BAR is visible.
   function->SetWritable(0x10, 4, 0xFFFFFFF0);
   function->SetWritable(0x14, 4, 0xFFFFFFF0);
-  PcieCapabilitySpec capability;
+  PcieCapabilityFields capability;
   capability.maxPayloadSupported = maxPayloadSupported;
   AddPcieCapability(*function, kPcieCapabilityOffset, capability);
   return function;

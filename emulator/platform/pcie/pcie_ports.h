@@ -43,7 +43,7 @@ constexpr uint16_t kSlotControlIndicator = 0x0300;
 constexpr uint16_t kSlotControlInterruptEnable = 0x0020;
 constexpr uint16_t kSlotStatusPresence = 0x0040;
 
-struct PcieCapabilitySpec {
+struct PcieCapabilityFields {
   PciePortType type = kPcieEndpoint;
   uint8_t maxPayloadSupported = 2;  // Device Capabilities bits 0-2 (512 bytes)
   uint8_t maxPayload = 0;           // Device Control bits 5-7
@@ -57,7 +57,7 @@ struct PcieCapabilitySpec {
 // registers their access rules: Device Control, Link Control and Slot
 // Control take writes, the status registers' event bits clear on a written
 // 1, the rest is read only.
-void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilitySpec& spec);
+void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilityFields& spec);
 
 // A port with a hot-plug slot. Slot Control bit 10 set switches the slot's
 // power off: every function below the port leaves the tree (its sysfs
@@ -111,18 +111,19 @@ class PcieHotPlugPort : public PciFunction {
 constexpr uint8_t kPcieCapabilityOffset = 0x40;
 
 // A root port or switch port (a bridge with the capability).
-std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform, const PciFunctionSpec& spec,
-                                         PciePortType type, uint8_t secondary, uint8_t subordinate,
+std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform,
+                                         const PciFunctionIdentity& spec, PciePortType type,
+                                         uint8_t secondary, uint8_t subordinate,
                                          uint8_t maxPayloadSupported = 2);
 // A port with a hot-plug slot: hot-plug capable, with a power controller
 // and a power indicator unless the slot capabilities say otherwise.
 std::shared_ptr<PcieHotPlugPort> AddPcieHotPlugPort(
-    EmulatedPlatform& platform, const PciFunctionSpec& spec, PciePortType type, uint8_t secondary,
-    uint8_t subordinate,
+    EmulatedPlatform& platform, const PciFunctionIdentity& spec, PciePortType type,
+    uint8_t secondary, uint8_t subordinate,
     uint32_t slotCapabilities = kSlotHotPlugCapable | kSlotPowerController | kSlotPowerIndicator);
 // An endpoint function with the capability.
 std::shared_ptr<PciFunction> AddPcieEndpoint(EmulatedPlatform& platform,
-                                             const PciFunctionSpec& spec,
+                                             const PciFunctionIdentity& spec,
                                              uint8_t maxPayloadSupported = 2);
 
 // The port model at an address, or nullptr.

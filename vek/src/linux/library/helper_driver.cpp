@@ -1,9 +1,10 @@
-// Requests to the helper driver. Each wrapper builds one zeroed request
-// block, presets its result fields, sends it on the connected driver's
+// Requests to the helper driver. Each wrapper builds one request block
+// (header and payload cleared), presets its result fields, sends it on the connected driver's
 // descriptor and reads the results back from the same block. Without a
 // connected driver nothing is sent and the preset results come back.
 #include "vek/src/linux/library/helper_driver.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -25,8 +26,13 @@ T Get(const void* block, uint32_t offset) {
   return value;
 }
 
+// Clears the header and the payload the function sends (every field a
+// wrapper sets or reads lies in it); the rest of the 4,104-byte block is
+// never looked at by the driver, so it is left as it is.
 void Begin(DriverIoctlRequest* request, uint64_t function, uint32_t payloadSize) {
-  memset(request, 0, sizeof(*request));
+  const uint32_t payload =
+      payloadSize < VEK_IOCTL_PAYLOAD_SIZE ? payloadSize : VEK_IOCTL_PAYLOAD_SIZE;
+  memset(request, 0, offsetof(DriverIoctlRequest, Payload) + payload);
   request->Function = function;
   request->PayloadSize = payloadSize;
 }
