@@ -188,7 +188,10 @@ struct TervoPfDriver {
   bool acceptApiVersion = true;
 };
 
-struct TervoSpec {
+// One board as a preset builds it: the controller's PCI identity and
+// generation, its EEPROM and flash, the PHY, cage and module, the other
+// slaves of its buses, the link partner and the faults it is given.
+struct TervoBoard {
   std::string preset;  // the scenario name it was built from
   TervoGeneration generation = TervoGeneration::kTa02;
   PciAddress address = {0, 0, 4, 0};
@@ -234,7 +237,7 @@ struct TervoSpec {
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
   uint16_t msixTableSize = 63;
   uint32_t barSize = 0;    // the register BAR; 0: by generation
-  TervoBypassSpec bypass;  // the bypass controller on the pins (ta02, ta04)
+  TervoBypassSetup bypass;  // the bypass controller on the pins (ta02, ta04)
 };
 
 // The firmware's answers to the PHY activities of command 0x05 (ta07 with
@@ -253,7 +256,9 @@ class TervoDmaEngine;
 
 class TervoAdapter {
  public:
-  TervoSpec spec;
+  TervoBoard board;
+  // The older names of the board record, which the benchmarks still use.
+  TervoBoard& spec = board;
   std::shared_ptr<NicFunction> function;
   std::shared_ptr<TervoRegisterBlock> block;
   const TervoRegisterMap* map = nullptr;
@@ -374,7 +379,7 @@ class TervoAdapter {
   std::vector<uint8_t> analog;         // 0x14F00's 8-bit registers
   std::vector<uint32_t> analogWrites;  // words written to 0x14F00
   uint64_t resets = 0;                 // device resets done
-  TervoBypassController bypass;        // when spec.bypass.present
+  TervoBypassController bypass;        // when board.bypass.present
   // The rings of the test traffic (tervo_dma.h).
   std::shared_ptr<TervoDmaEngine> dma;
 
@@ -414,17 +419,19 @@ class TervoAdapter {
   std::vector<std::pair<uint32_t, uint32_t>> WriteSequence() const;
 };
 
-// Builds the controller into the platform (PCI tree, address map, ports).
-std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const TervoSpec& spec);
+using TervoSpec = TervoBoard;
 
-// The presets by scenario name, and the spec of one (false when unknown).
+// Builds the controller into the platform (PCI tree, address map, ports).
+std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const TervoBoard& board);
+
+// The presets by scenario name, and the board of one (false when unknown).
 std::vector<std::string> TervoPresetNames();
-bool TervoPreset(const std::string& name, TervoSpec* spec);
+bool TervoPreset(const std::string& name, TervoBoard* board);
 
 // The "nic.tervo" setting: PRESET@BB:DD.F items separated by ';' (without
 // the location at 00:04.0); false with a message for an unknown preset or a
 // malformed location.
-bool ParseTervoList(const std::string& text, std::vector<TervoSpec>* specs, std::string* error);
+bool ParseTervoList(const std::string& text, std::vector<TervoBoard>* boards, std::string* error);
 void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu

@@ -7,13 +7,13 @@
 
 #include "vek/adapters/module3/module3.h"
 
-AdapterInterface* _VekTervoInterface(VekAdapterHandle handle) {
+TervoAdapterInterface* _VekTervoInterface(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  return adapter != nullptr ? static_cast<AdapterInterface*>(adapter->ModuleBlock) : nullptr;
+  return adapter != nullptr ? static_cast<TervoAdapterInterface*>(adapter->ModuleBlock) : nullptr;
 }
 
 TervoHw* _VekTervoHw(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   return block != nullptr ? &block->Hw : nullptr;
 }
 
@@ -110,8 +110,8 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   if (_VekTervoIsVirtualFunction(adapter->DeviceId)) flags &= 0xFF;
   if ((flags & 0x6) == 0x6) return VEK_INVALID_PARAMETER;
 
-  AdapterInterface* block =
-      static_cast<AdapterInterface*>(TERVO_ALLOCATE(sizeof(AdapterInterface)));
+  TervoAdapterInterface* block =
+      static_cast<TervoAdapterInterface*>(TERVO_ALLOCATE(sizeof(TervoAdapterInterface)));
   if (block == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   memset(block, 0, sizeof(*block));
   adapter->ModuleBlock = block;
@@ -200,13 +200,13 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   // The queue records are used without further tests by the test traffic:
   // an adapter without them does not come up.
   if (block->TxQueueCount != 0) {
-    block->TxQueues = static_cast<TxControlStructure*>(
-        TERVO_ALLOCATE(block->TxQueueCount * static_cast<uint32_t>(sizeof(TxControlStructure))));
+    block->TxQueues = static_cast<TervoTxControlStructure*>(
+        TERVO_ALLOCATE(block->TxQueueCount * static_cast<uint32_t>(sizeof(TervoTxControlStructure))));
     if (block->TxQueues == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   if (block->RxQueueCount != 0) {
-    block->RxQueues = static_cast<RxControlStructure*>(
-        TERVO_ALLOCATE(block->RxQueueCount * static_cast<uint32_t>(sizeof(RxControlStructure))));
+    block->RxQueues = static_cast<TervoRxControlStructure*>(
+        TERVO_ALLOCATE(block->RxQueueCount * static_cast<uint32_t>(sizeof(TervoRxControlStructure))));
     if (block->RxQueues == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   block->TxPacketBufferCount = 0;
@@ -241,7 +241,7 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   TervoHw* hw = &block->Hw;
   if (!hw->adapter_stopped) return VEK_SUCCESS;
   int32_t started = tervo_start_hw(hw);
@@ -294,7 +294,7 @@ VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle) {
 VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   TervoHw* hw = &block->Hw;
   if (VekGetMacType(handle) <= TERVO_MACTYPE_TA02) {
     VekWriteMacRegister32(handle, TERVO_CTRL, _VekReadMacReg(handle, TERVO_CTRL) | 0x8);
@@ -337,7 +337,7 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
 VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter == nullptr) return VEK_SUCCESS;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX)) {
     VekMaskedDebugPrint(0x400, "Stopping adapter\n");
     (void)_VekTervoStopAdapter(handle);
@@ -376,6 +376,7 @@ VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle) {
                           adapter->Flash.FlashSize);
     adapter->Flash.FlashWindow = 0;
   }
+  _VekTervoReleaseIpSecAssociations(handle);
   VekMaskedDebugPrint(0x400, "Freeing Adapter Interface\n");
   if (block != nullptr) {
     TERVO_FREE(block);

@@ -252,22 +252,22 @@ VekStatus _VekTervoGetLinkSettings(VekAdapterHandle handle, LinkSettings* settin
 
 namespace {
 
-uint32_t PauseRegister(AdapterInterface* block) { return 0x3200 + 4 * (block->CurrentTxQueue / 2); }
-uint32_t PauseShift(AdapterInterface* block) { return (block->CurrentTxQueue & 1) ? 16 : 0; }
+uint32_t PauseRegister(TervoAdapterInterface* block) { return 0x3200 + 4 * (block->CurrentTxQueue / 2); }
+uint32_t PauseShift(TervoAdapterInterface* block) { return (block->CurrentTxQueue & 1) ? 16 : 0; }
 
 }  // namespace
 
 VekStatus _VekTervoGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (pauseTime == nullptr) return VEK_INVALID_PARAMETER;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   *pauseTime = (_VekReadMacReg(handle, PauseRegister(block)) >> PauseShift(block)) & 0xFFFF;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pauseTime) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint32_t reg = PauseRegister(block);
   uint32_t shift = PauseShift(block);
   uint32_t value = _VekReadMacReg(handle, reg);

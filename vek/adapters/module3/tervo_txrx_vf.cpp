@@ -22,7 +22,7 @@ void EnableQueue(AdapterStructure* vf, uint32_t control) {
 
 }  // namespace
 
-void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TxControlStructure* tx,
+void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TervoTxControlStructure* tx,
                                                 uint32_t queue) {
   Write(vf, VfTxQueueRegister(queue, kBaseLow), static_cast<uint32_t>(tx->RingPhysicalAddress));
   Write(vf, VfTxQueueRegister(queue, kBaseHigh),
@@ -45,7 +45,7 @@ void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TxControlS
 VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t queue) {
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   uint32_t size = largest > 0x3FFF ? 16 : (largest % 1024 == 0 ? largest / 1024 : 2);
-  RxControlStructure* rx = RxRecord(vf, queue);
+  TervoRxControlStructure* rx = RxRecord(vf, queue);
   uint32_t reg = VfRxQueueRegister(queue, 0x14);
   uint32_t value = Reg(vf, reg) & ~(0x3Fu | 0x3F00u | 0x07C00000u);
   value |= size | (rx != nullptr ? rx->DescriptorType : 1) << 25;
@@ -61,7 +61,7 @@ VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t que
 }
 
 VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint32_t queue) {
-  RxControlStructure* rx = RxRecord(vf, queue);
+  TervoRxControlStructure* rx = RxRecord(vf, queue);
   if (rx == nullptr || rx->Ring == nullptr) return VEK_SUCCESS;
   rx->TailRegister = VfRxQueueRegister(queue, kTail);
   rx->HeadRegister = VfRxQueueRegister(queue, kHead);
@@ -88,7 +88,7 @@ VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint
 }
 
 VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue, uint32_t index) {
-  RxControlStructure* rx = RxRecord(vf, queue);
+  TervoRxControlStructure* rx = RxRecord(vf, queue);
   if (rx == nullptr || rx->Ring == nullptr || index >= rx->DescriptorCount)
     return VEK_INVALID_PARAMETER;
   VEK_DESCRIPTOR d;
@@ -107,12 +107,12 @@ VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue
 }
 
 VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || block->TxQueues == nullptr || queue >= block->TxQueueCount)
     return VEK_INVALID_PARAMETER;
   block->CurrentTxQueue = queue;
   VekStatus status = VEK_SUCCESS;
-  TxControlStructure* tx = &block->TxQueues[queue];
+  TervoTxControlStructure* tx = &block->TxQueues[queue];
   if (tx->Ring == nullptr) {
     status = _VekTervoAllocateTransmitResources(handle, 0xFFFFFFFF, 0);
     if (status == VEK_SUCCESS) (void)_VekTervoSetupTransmitStructuresPerQueue(handle, tx, queue);
@@ -125,7 +125,7 @@ VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue
 }
 
 VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || block->RxQueues == nullptr || queue >= block->RxQueueCount)
     return VEK_INVALID_ADAPTER_HANDLE;
   block->CurrentRxQueue = queue;
@@ -137,7 +137,7 @@ VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue
 
 // A VF's queues take advanced descriptors only.
 VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (type != 1)
     VekMaskedDebugPrint(kSetup,
@@ -153,7 +153,7 @@ VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t typ
 }
 
 VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (type != 1)
     VekMaskedDebugPrint(kSetup,
@@ -162,7 +162,7 @@ VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t typ
                         type);
   uint32_t current = block->CurrentRxQueue;
   for (uint32_t q = 0; block->RxQueues != nullptr && q < block->RxQueueCount; ++q) {
-    RxControlStructure& rx = block->RxQueues[q];
+    TervoRxControlStructure& rx = block->RxQueues[q];
     if (rx.DescriptorType == 1) continue;
     rx.DescriptorType = 1;
     if (rx.Ring != nullptr) (void)_VekTervoVirtSetupRxDefaultsOnQueue(handle, q);
