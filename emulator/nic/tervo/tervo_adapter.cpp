@@ -202,11 +202,15 @@ void InstallWindows(TervoAdapter& a) {
       });
     }
   }
-  // Descriptor-cache windows: the access bit clears at once.
+  // Descriptor-cache windows: the access bit clears at once (never when stuck).
   for (uint32_t control : {0x2F08u, 0x7F08u}) {
-    r.OnWrite(control, [self, control](uint32_t v) { self->block->Set(control, v & ~0x800000u); });
+    r.OnWrite(control, [self, control](uint32_t v) {
+      self->block->Set(control, self->board.faults.descriptorCacheStuck ? v : v & ~0x800000u);
+    });
   }
-  r.OnWrite(0x82CC, [self](uint32_t v) { self->block->Set(0x82CC, v | 0x80000000u); });
+  r.OnWrite(0x82CC, [self](uint32_t v) {
+    self->block->Set(0x82CC, self->board.faults.descriptorCacheStuck ? v : v | 0x80000000u);
+  });
   // ta02 receive DMA memory: the data register reads the index it was given.
   r.OnRead(0x2F34, [self]() { return 0xD0000000u | self->block->Get(0x2F30); });
   // The analog window: a word with bit 16 asks for a register, others write one.
@@ -372,7 +376,8 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   nic.address = board.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
   nic.device = board.deviceId;
-  nic.subsystemVendor = board.subsystemVendor != 0 ? board.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
+  nic.subsystemVendor =
+      board.subsystemVendor != 0 ? board.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
   nic.subsystem = board.subsystem;
   nic.revision = board.revision;
   nic.multiFunction = true;
@@ -448,7 +453,7 @@ bool ParseTervoList(const std::string& text, std::vector<TervoBoard>* boards, st
         return false;
       }
       board.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                      static_cast<uint8_t>(fn)};
+                       static_cast<uint8_t>(fn)};
     }
     boards->push_back(board);
   }

@@ -104,7 +104,16 @@ struct TervoFaults {
   uint32_t eepromGrantAfterPolls = 0;
   bool eerdDoneNever = false;  // EERD / EEWR done never comes
   uint32_t eerdDoneAfterPolls = 0;
-  bool flashUpdateNever = false;  // ta04 flash update never reports done
+  bool eerdReadsAllOnes = false;  // EERD / EEWR read 0xFFFFFFFF (the device gone)
+  // EEPROM words the part does not give (a read of one never completes, the
+  // firmware's read answers with a failure) or does not take (a write of one
+  // is dropped and never completes, the firmware's write answers with a
+  // failure).
+  std::vector<uint32_t> eepromReadRefused;
+  std::vector<uint32_t> eepromWriteRefused;
+  bool eepromCommitRefused = false;  // the firmware's commit (command 0x36) answers with a failure
+  bool flashUpdateNever = false;     // ta04 flash update never reports done
+  bool eecReadsAllOnes = false;      // EEC reads 0xFFFFFFFF (the device gone)
   uint32_t flashUpdateAfterPolls = 3;
   // SWSM held by a second driver: for that many reads, or for ever (-1).
   int64_t swsmHeldReads = 0;
@@ -140,6 +149,9 @@ struct TervoFaults {
   // Side band.
   uint32_t sideBandBusyPolls = 0;
   uint32_t sideBandError = 0;  // error bits 18/19 and the code in 20-27
+  // The descriptor-cache windows' access never completes (ta01: bit 23 stays
+  // set; ta02 on: bit 31 of 0x82CC never sets).
+  bool descriptorCacheStuck = false;
   // Device control.
   bool resetStuck = false;
   uint32_t resetReads = 2;
@@ -151,12 +163,14 @@ struct TervoFaults {
   bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
   uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
   bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
+  bool flashInfoRefused = false;       // command 0x37 answers with a failure
   // NVM modules: firmware module ids command 0x34 refuses to authenticate;
   // the milliseconds after command 0x38 until the firmware has applied its
   // update and moves the counter 0x15F40 on (-1: never).
   std::vector<uint8_t> refusedModuleIds;
   bool flashReadRefused = false;  // command 0x30 answers with a failure
   int64_t activationAppliesAfterMs = 20;
+  bool activationCounterAllOnes = false;  // after command 0x38 the counter reads all ones
   // Flow director: command busy for that many reads (for ever when stuck),
   // initialisation done after that many reads of the control register.
   uint32_t fdirBusyPolls = 0;
@@ -169,9 +183,11 @@ struct TervoFaults {
   // command bit clears, or never.
   uint32_t ipsecCommandPolls = 0;
   bool ipsecCommandNever = false;
+  bool ipsecTxStoreNever = false;  // only the stores of the transmit SA table never end
   // Mailbox.
-  bool pfLockNever = false;  // the PF's take of a message memory never reads back
-  bool vfLockNever = false;  // nor the VF's
+  bool pfLockNever = false;       // the PF's take of a message memory never reads back
+  bool pfMailboxAllOnes = false;  // the PF's mailbox control reads 0xFFFFFFFF (the device gone)
+  bool vfLockNever = false;       // nor the VF's
 };
 
 // The physical function's driver as the VFs' mailbox requests meet it: how
@@ -236,7 +252,7 @@ struct TervoBoard {
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
   uint16_t msixTableSize = 63;
-  uint32_t barSize = 0;    // the register BAR; 0: by generation
+  uint32_t barSize = 0;     // the register BAR; 0: by generation
   TervoBypassSetup bypass;  // the bypass controller on the pins (ta02, ta04)
 };
 
@@ -280,6 +296,7 @@ class TervoAdapter {
     uint32_t address = 0;
     uint16_t data = 0;
     uint64_t started = 0;
+    bool refused = false;  // the word of the access is one the part refuses
   };
   WordRegister eerd, eewr;
   RequestGrant eepromGrant;

@@ -204,8 +204,8 @@ void InstallMdio(TervoAdapter& a) {
   // The NVR registers of MMD 0x1E reach the PHY's flash; the rest stays the
   // PHY's.
   if (a.phy45 && !a.board.phyFlashPart.empty()) {
-    a.phyNvr =
-        std::make_shared<NvrPhy>(a.function->registers->clock(), SpiNorPreset(a.board.phyFlashPart));
+    a.phyNvr = std::make_shared<NvrPhy>(a.function->registers->clock(),
+                                        SpiNorPreset(a.board.phyFlashPart));
     auto isNvr = [](unsigned mmd, uint16_t reg) {
       return mmd == 0x1E && ((reg >= 0x100 && reg <= 0x105) || (reg >= 0xC450 && reg <= 0xC452));
     };

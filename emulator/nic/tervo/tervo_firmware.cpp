@@ -99,6 +99,8 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
       // Words from the byte address on, two per dword from 0x1580C on.
       uint32_t first = Be32(b, 4) / 2;
       uint32_t words = (static_cast<uint32_t>(b[8]) << 8 | b[9]) / 2;
+      for (uint32_t refused : f.eepromReadRefused)
+        if (refused >= first && refused < first + words) return Reply(a, command, 0);
       std::vector<uint8_t> reply = Reply(a, command, ok);
       reply.resize(12 + 2 * words + 4, 0);
       for (uint32_t i = 0; i < words; ++i) {
@@ -109,9 +111,12 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
       return reply;
     }
     case 0x33:
+      for (uint32_t refused : f.eepromWriteRefused)
+        if (refused == Be32(b, 4) / 2) return Reply(a, command, 0);
       a.eeprom->Write(Be32(b, 4) / 2, static_cast<uint16_t>(b[12] | b[13] << 8));
       return Reply(a, command, ok);
     case 0x36:
+      if (f.eepromCommitRefused) return Reply(a, command, 0);
       a.flashCopy = a.eeprom->words;
       ++a.flashUpdates;
       return Reply(a, command, ok);
@@ -166,7 +171,9 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
     }
     case 0x38: {  // apply the firmware update; the counter moves when done
       ++a.activations;
-      if (f.activationAppliesAfterMs >= 0) {
+      if (f.activationCounterAllOnes) {
+        a.Set(0x15F40, 0xFFFFFFFF);
+      } else if (f.activationAppliesAfterMs >= 0) {
         TervoAdapter* self = &a;
         a.registers().After(static_cast<uint64_t>(f.activationAppliesAfterMs) * 1000,
                             [self]() { self->Set(0x15F40, self->Get(0x15F40) + 1); });
@@ -190,6 +197,7 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
       NorFlashArray& cells = a.flash->array;
       if (command == 0x37) {
         a.flashMessages.push_back(m);
+        if (f.flashInfoRefused) return Reply(a, command, 0);
         std::vector<uint8_t> data(8, 0);
         PutBe32(data, 0, cells.Size());
         if (!f.flashInfoNoId) {

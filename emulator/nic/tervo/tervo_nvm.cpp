@@ -40,7 +40,14 @@ uint32_t SizeExponent(uint32_t words) {
   return exponent;
 }
 
-uint32_t ReadWordRegister(TervoAdapter::WordRegister& r, bool never) {
+bool Listed(const std::vector<uint32_t>& words, uint32_t word) {
+  for (uint32_t w : words)
+    if (w == word) return true;
+  return false;
+}
+
+uint32_t ReadWordRegister(TervoAdapter::WordRegister& r, bool never, bool allOnes) {
+  if (allOnes) return 0xFFFFFFFF;
   uint32_t v = (r.address & 0x3FFF) << 2 | static_cast<uint32_t>(r.data) << 16;
   if (r.running) {
     if (never) return v;
@@ -87,6 +94,7 @@ void InstallNvm(TervoAdapter& a) {
   r.OnRead(eec, [self, eec]() {
     uint32_t v = self->block->Get(eec);
     const TervoBoard& s = self->board;
+    if (s.faults.eecReadsAllOnes) return 0xFFFFFFFFu;
     if ((v & kReq) && self->eepromGrant.Poll()) v |= kGnt;
     if (self->eepromGrant.Granted() && self->spi->DataOut()) v |= kDo;
     if (s.eepromPresent) v |= kPres;
@@ -112,22 +120,28 @@ void InstallNvm(TervoAdapter& a) {
     w.data = self->eeprom->Read(w.address);
     w.running = true;
     w.pollsLeft = self->board.faults.eerdDoneAfterPolls;
+    w.refused = Listed(self->board.faults.eepromReadRefused, w.address);
     ++w.started;
   });
-  r.OnRead(kEerd,
-           [self]() { return ReadWordRegister(self->eerd, self->board.faults.eerdDoneNever); });
+  r.OnRead(kEerd, [self]() {
+    const TervoFaults& f = self->board.faults;
+    return ReadWordRegister(self->eerd, f.eerdDoneNever || self->eerd.refused, f.eerdReadsAllOnes);
+  });
   r.OnWrite(kEewr, [self](uint32_t v) {
     if ((v & 0x1) == 0) return;
     TervoAdapter::WordRegister& w = self->eewr;
     w.address = (v >> 2) & 0x3FFF;
     w.data = static_cast<uint16_t>(v >> 16);
-    if (!self->board.faults.eerdDoneNever) self->eeprom->Write(w.address, w.data);
+    w.refused = Listed(self->board.faults.eepromWriteRefused, w.address);
+    if (!self->board.faults.eerdDoneNever && !w.refused) self->eeprom->Write(w.address, w.data);
     w.running = true;
     w.pollsLeft = self->board.faults.eerdDoneAfterPolls;
     ++w.started;
   });
-  r.OnRead(kEewr,
-           [self]() { return ReadWordRegister(self->eewr, self->board.faults.eerdDoneNever); });
+  r.OnRead(kEewr, [self]() {
+    const TervoFaults& f = self->board.faults;
+    return ReadWordRegister(self->eewr, f.eerdDoneNever || self->eewr.refused, f.eerdReadsAllOnes);
+  });
 }
 
 void InstallSemaphores(TervoAdapter& a) {

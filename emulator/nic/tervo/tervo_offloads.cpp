@@ -123,6 +123,8 @@ uint32_t ReadIndex(TervoAdapter& a, uint32_t index, uint32_t* pending, uint32_t*
   uint32_t value = a.block->Get(index);
   if (*pending == 0) return value;
   if (a.board.faults.ipsecCommandNever) return value | *pending;
+  if (a.board.faults.ipsecTxStoreNever && index == 0x8900 && (*pending & kWriteCommand))
+    return value | *pending;
   if (*polls == 0) {
     *pending = 0;
     return value;
