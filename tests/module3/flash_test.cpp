@@ -73,8 +73,8 @@ TEST_F(FlashTest, MapsAndIdentifiesByGeneration) {
          s.firmwareValid = false;
        },
        0x40000, true, k2M, 0xC720},
-      {"no flash address", "tervo-ta02-sfp", [](emu::TervoBoard& s) { s.flashDetect = 0; }, 0, false,
-       0, 0},
+      {"no flash address", "tervo-ta02-sfp", [](emu::TervoBoard& s) { s.flashDetect = 0; }, 0,
+       false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -290,7 +290,7 @@ TEST_F(OperationsTest, FaultModes) {
        },
        0xC86A4012u},
       {"reset bit stuck", "tervo-ta04-copper", [](emu::TervoFaults& f) { f.resetStuck = true; },
-       [](VekAdapterHandle h) { return VekResetAdapter(h); }, VEK_SUCCESS},
+       [](VekAdapterHandle h) { return VekResetAdapter(h); }, VEK_ADAPTER_RESET_FAILED},
       {"master disable stuck", "tervo-ta02-sfp",
        [](emu::TervoFaults& f) { f.masterDisableStuck = true; },
        [](VekAdapterHandle h) { return VekStopAdapter(h); }, VEK_SUCCESS},

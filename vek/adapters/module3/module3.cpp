@@ -23,10 +23,10 @@ void _VekTervoFree(void* block, int line) {
 // one for each of the few ids of the family that are branded but not
 // driven, each matching any subsystem; the fallback last. The texts name
 // the family, the generation and the media.
-#define TERVO_BRAND(device, text, family)                                                    \
-  {                                                                                          \
-    VEK_MAKER_PCI_VENDOR_ID, (device), VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,           \
-        VEK_ANY_REVISION, 0xFF, (text), (family)                                             \
+#define TERVO_BRAND(device, text, family)                                          \
+  {                                                                                \
+    VEK_MAKER_PCI_VENDOR_ID, (device), VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, \
+        VEK_ANY_REVISION, 0xFF, (text), (family)                                   \
   }
 const AdapterLookupEntry Global_Module3AdapterLookupTable[] = {
     TERVO_BRAND(0x10B6, "Tervo ta01 ten-gigabit backplane adapter", "ta01"),

@@ -204,6 +204,9 @@ VekStatus _VekTervoInitAdapterFunctions(VekAdapterHandle handle);
 VekStatus _VekTervoStartAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoStopAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoResetAdapter(VekAdapterHandle handle);
+// Whether a result of the hardware code's MAC reset says the reset failed
+// (rather than that the PHY or the module behind it is not there).
+bool _VekTervoResetFailed(int32_t reset);
 VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle);
 bool _VekTervoIsVirtualFunction(uint16_t deviceId);
@@ -484,8 +487,9 @@ VekStatus _VekTervoTa01Rev0TransmitDataAndDescriptorOnQueue(VekAdapterHandle han
                                                             void* data, uint32_t length,
                                                             void* flags,
                                                             VEK_DESCRIPTOR* descriptor);
-VekStatus _VekTervoTa01Rev0ConfirmTransmit(AdapterStructure* adapter, TervoTxControlStructure* record,
-                                           uint32_t waitCount, uint32_t queue);
+VekStatus _VekTervoTa01Rev0ConfirmTransmit(AdapterStructure* adapter,
+                                           TervoTxControlStructure* record, uint32_t waitCount,
+                                           uint32_t queue);
 VekStatus _VekTervoTa01Rev0TransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
                                                          void* data, uint32_t length,
                                                          uint32_t waitCount, void* flags);
@@ -503,8 +507,8 @@ VekStatus _VekTervoTa01Rev0ReceiveDataAndDescriptorOnQueue(VekAdapterHandle hand
 VekStatus _VekTervoTa01Rev0SetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue);
 
 // A VF's own queue registers, for the test engine.
-void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TervoTxControlStructure* record,
-                                                uint32_t queue);
+void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf,
+                                                TervoTxControlStructure* record, uint32_t queue);
 VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint32_t queue);
 VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t queue);
 VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue, uint32_t index);
@@ -820,23 +824,26 @@ VekStatus _VekTervoGetCtsSiaHeaderInfo(VekAdapterHandle handle, uint32_t selecto
 VekStatus _VekTervoUpdateSiaHeaderInfo(VekAdapterHandle handle, uint32_t first, uint32_t second);
 VekStatus _VekTervoSetupCmTagOffload(VekAdapterHandle handle, uint8_t enable);
 
-void _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
-void _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
+// The table commands and the updates built on them: VEK_TIMEOUT_ERROR for a
+// command that never completed.
+VekStatus _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
+VekStatus _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
 // Table select 2 (IP), 4 (SPI) or 6 (key), as bits 2:1 of the index register.
-void _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
-void _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
-void _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index);
-void _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
-                                      uint32_t index);
-void _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
-                                      uint32_t index, uint8_t remove);
+VekStatus _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
+VekStatus _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index,
+                                            uint32_t table);
+VekStatus _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index);
+VekStatus _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                           uint32_t index);
+VekStatus _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                           uint32_t index, uint8_t remove);
 uint32_t _VekTervoIpSecGetAvailableSpiTableEntry(VekAdapterHandle handle);
 VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
                                           TervoIpSecSa* sa);
 VekStatus _VekTervoIpSecDeleteRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
                                              TervoIpSecSa* sa);
 void _VekTervoIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive);
-void _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle);
+VekStatus _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle);
 uint32_t _VekTervoGetUsedSaCount(VekAdapterHandle handle);
 VekStatus _VekTervoSetupIpSecOffload(VekAdapterHandle handle, uint8_t loadDefaults, uint8_t enable);
 

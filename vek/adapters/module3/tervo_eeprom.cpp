@@ -125,7 +125,8 @@ void _VekTervoDetermineEepromType(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
   if (_VekTervoAreStoredSettingsWorkable(handle)) {
-    if (hw->eeprom.type == TERVO_EEPROM_NONE) _VekTervoSetEepromMode(handle, hw->eeprom.address_bits);
+    if (hw->eeprom.type == TERVO_EEPROM_NONE)
+      _VekTervoSetEepromMode(handle, hw->eeprom.address_bits);
     VekMaskedDebugPrint(0x40200,
                         "Initial settings for EEPROM addressing works, usiing %d bit addressing.\n",
                         hw->eeprom.address_bits);
@@ -204,7 +205,8 @@ VekStatus _VekTervoGetEepromSize(VekAdapterHandle handle, uint32_t* size) {
   if (!adapter->Eeprom.Detected) {
     _VekTervoFillEepromInfo(handle);
     uint32_t type = _VekTervoHw(handle)->eeprom.type;
-    if (type == TERVO_EEPROM_UNINITIALIZED || type == TERVO_EEPROM_NONE) (void)_VekTervoDetectEeprom(handle);
+    if (type == TERVO_EEPROM_UNINITIALIZED || type == TERVO_EEPROM_NONE)
+      (void)_VekTervoDetectEeprom(handle);
   }
   *size = adapter->Eeprom.SizeInWords;
   return VEK_SUCCESS;
@@ -546,8 +548,15 @@ VekStatus _VekTervoGetEepromVersion(VekAdapterHandle handle, char* text) {
 
 VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
   if (id == nullptr) return VEK_INVALID_PARAMETER;
+  // The version record stands in 0xFFFF for a word it could not read; the
+  // caller is told of the failed read instead of being handed that id.
+  TervoHw* hw = _VekTervoHw(handle);
+  uint16_t word = 0;
+  if (tervo_read_eeprom(hw, 0x2D, &word) != TERVO_SUCCESS ||
+      tervo_read_eeprom(hw, 0x2E, &word) != TERVO_SUCCESS)
+    return VEK_EEPROM_READ_FAILED;
   TervoNvmVersion version;
-  tervo_get_nvm_version(_VekTervoHw(handle), &version);
+  tervo_get_nvm_version(hw, &version);
   *id = version.etk_id;
   return VEK_SUCCESS;
 }
@@ -612,12 +621,16 @@ VekStatus ReadThree(VekAdapterHandle handle, uint32_t first, uint8_t* address) {
   return VEK_SUCCESS;
 }
 
+// All three words are written; the first that fails is the result.
 VekStatus WriteThree(VekAdapterHandle handle, uint32_t first, const uint8_t* address) {
   uint16_t words[3];
   Pack(address, words);
-  VekStatus status = VEK_SUCCESS;
-  for (uint32_t i = 0; i < 3; ++i) status = _VekTervoWriteEeprom16(handle, first + i, words[i]);
-  return status;
+  VekStatus result = VEK_SUCCESS;
+  for (uint32_t i = 0; i < 3; ++i) {
+    VekStatus status = _VekTervoWriteEeprom16(handle, first + i, words[i]);
+    if (result == VEK_SUCCESS) result = status;
+  }
+  return result;
 }
 
 }  // namespace
@@ -717,14 +730,20 @@ VekStatus _VekTervoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t kin
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint16_t pointer = 0;
+  // The copies in the second and the alternate blocks are written after the
+  // main one also when an earlier write failed; the first failure is the
+  // result.
   if (kind == TERVO_MAC_KIND_SAN) {
-    if (tervo_set_san_mac_addr(_VekTervoHw(handle), address) != TERVO_SUCCESS)
+    int32_t written = tervo_set_san_mac_addr(_VekTervoHw(handle), address);
+    if (written == TERVO_ERR_NO_SAN_ADDR_PTR || written == TERVO_NOT_IMPLEMENTED)
       return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+    VekStatus result = written == TERVO_SUCCESS ? VEK_SUCCESS : VEK_EEPROM_WRITE_FAILURE;
     if (ReadWord(handle, 39, &pointer) == VEK_SUCCESS && ValidPointer(pointer)) {
       uint32_t first = pointer + (VEK_LOCATION_FUNCTION(adapter->Location) == 1 ? 4u : 1u);
-      (void)WriteThree(handle, first, address);
+      VekStatus copy = WriteThree(handle, first, address);
+      if (result == VEK_SUCCESS) result = copy;
     }
-    return VEK_SUCCESS;
+    return result;
   }
   if (kind == TERVO_MAC_KIND_SERIAL) {
     uint32_t location = 0;
@@ -747,7 +766,8 @@ VekStatus _VekTervoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t kin
   uint16_t alternate = 0;
   if (ReadWord(handle, 55, &alternate) == VEK_SUCCESS && ValidPointer(alternate)) {
     uint32_t slot = _VekTervoGetLanFuncSelect(handle) ? (port == 0 ? 1 : 0) : port;
-    (void)WriteThree(handle, alternate + 3 * slot, address);
+    VekStatus copy = WriteThree(handle, alternate + 3 * slot, address);
+    if (status == VEK_SUCCESS) status = copy;
   }
   return status;
 }

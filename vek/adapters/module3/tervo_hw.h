@@ -1540,10 +1540,10 @@ int32_t tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, 
 int32_t tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, uint16_t softIndex);
 // Reads the command register until idle, handing back the last value.
 int32_t tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command);
-void tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation);
-void tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud);
-void tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control);
-void tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue);
+int32_t tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation);
+int32_t tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud);
+int32_t tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control);
+int32_t tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue);
 int32_t tervo_reinit_fdir_tables_ta02(TervoHw* hw);
 
 /* ------------------------------------------------------------------------ */

@@ -200,13 +200,13 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   // The queue records are used without further tests by the test traffic:
   // an adapter without them does not come up.
   if (block->TxQueueCount != 0) {
-    block->TxQueues = static_cast<TervoTxControlStructure*>(
-        TERVO_ALLOCATE(block->TxQueueCount * static_cast<uint32_t>(sizeof(TervoTxControlStructure))));
+    block->TxQueues = static_cast<TervoTxControlStructure*>(TERVO_ALLOCATE(
+        block->TxQueueCount * static_cast<uint32_t>(sizeof(TervoTxControlStructure))));
     if (block->TxQueues == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   if (block->RxQueueCount != 0) {
-    block->RxQueues = static_cast<TervoRxControlStructure*>(
-        TERVO_ALLOCATE(block->RxQueueCount * static_cast<uint32_t>(sizeof(TervoRxControlStructure))));
+    block->RxQueues = static_cast<TervoRxControlStructure*>(TERVO_ALLOCATE(
+        block->RxQueueCount * static_cast<uint32_t>(sizeof(TervoRxControlStructure))));
     if (block->RxQueues == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   block->TxPacketBufferCount = 0;
@@ -266,9 +266,12 @@ VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
       return status;
     }
   }
+  // A hardware start that failed (its flow-control set-up refused) skips the
+  // register set-up and is the caller's failure; an empty start slot is not.
+  bool failed = started != TERVO_SUCCESS && started != TERVO_NOT_IMPLEMENTED;
   if (started != TERVO_SUCCESS || !txrx) {
     VekMaskedDebugPrint(0x800, "Skipping TX/RX register setup.\n");
-    return VEK_SUCCESS;
+    return failed ? VEK_CONFIGURATION_FAILED : VEK_SUCCESS;
   }
   (void)_VekTervoSetNumberOfTxPB(handle, block->TxPacketBufferCount);
   (void)_VekTervoSetNumberOfRxPB(handle, block->RxPacketBufferCount);
@@ -280,15 +283,23 @@ VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
   return status;
 }
 
+// The stop is done once the bus master is off; a master that keeps its
+// requests pending (the hardware code's -12) is a stop that failed.
 VekStatus _VekTervoStopAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  (void)tervo_stop_adapter(_VekTervoHw(handle));
-  return VEK_SUCCESS;
+  int32_t stopped = tervo_stop_adapter(_VekTervoHw(handle));
+  if (stopped == TERVO_SUCCESS || stopped == TERVO_NOT_IMPLEMENTED) return VEK_SUCCESS;
+  return VEK_ADAPTER_STOP_FAILED;
 }
 
 VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle) {
   (void)handle;
   return VEK_SUCCESS;
+}
+
+bool _VekTervoResetFailed(int32_t reset) {
+  return reset == TERVO_ERR_MASTER_REQUESTS_PENDING || reset == TERVO_ERR_RESET_FAILED ||
+         reset == TERVO_ERR_SWFW_SYNC || reset == TERVO_ERR_OVERTEMP;
 }
 
 VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
@@ -308,7 +319,7 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   }
   hw->phy.reset_requested = 1;
   hw->phy_reset_allowed = VekCheckIfPhyResetIsBlocked(handle) ? 0 : 1;
-  (void)tervo_reset_hw(hw);
+  int32_t reset = tervo_reset_hw(hw);
   if (hw->phy.type == TERVO_PHY_EXT_10GT)
     (void)tervo_setup_phy_link_speed(hw, TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_1GB_FULL,
                                      false);
@@ -331,6 +342,10 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   _VekTervoSetupDefaultLinkSettings(handle, &adapter->Link);
   (void)_VekTervoSetLoopbackMode(handle, &adapter->Link);
   if (VekGetOffloadCapabilities(handle) & 0x70000000) (void)VekEnableDoubleVlanTag(handle, 0);
+  // The MAC reset's own failures (the stop, the reset bits that never clear,
+  // the semaphore in front of them, a PHY too hot to reset) come first; the
+  // rest of the sequence has run all the same.
+  if (_VekTervoResetFailed(reset)) return VEK_ADAPTER_RESET_FAILED;
   return status;
 }
 

@@ -282,10 +282,14 @@ VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   value32 |= (index / 4) << 11;
   value32 |= 0x800000;
   VekWriteMacRegister32(handle, control, value32);
-  for (int i = 0; i < 10; ++i) {
-    if ((_VekReadMacReg(handle, control) & 0x800000) == 0) break;
-    VekDelayMicroseconds(10);
+  // The data registers hold the word only once the access bit has cleared;
+  // an access that never completes hands nothing back.
+  bool done = false;
+  for (int i = 0; i < 10 && !done; ++i) {
+    done = (_VekReadMacReg(handle, control) & 0x800000) == 0;
+    if (!done) VekDelayMicroseconds(10);
   }
+  if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, data + 4 * (index % 4));
   return VEK_SUCCESS;
 }
@@ -344,10 +348,15 @@ VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   }
   index -= _VekTervoInterface(handle)->RxDescriptorCacheSize / 4;
   VekWriteMacRegister32(handle, 0x82CC, index / 4);
-  for (int i = 0; i < 100; ++i) {
-    if (_VekReadMacReg(handle, 0x82CC) & 0x80000000) break;
-    VekDelayMicroseconds(1);
+  // Bit 31 says the data registers hold the words; a register that reads all
+  // ones is a device that no longer answers, not a finished access.
+  bool done = false;
+  for (int i = 0; i < 100 && !done; ++i) {
+    uint32_t v = _VekReadMacReg(handle, 0x82CC);
+    done = v != 0xFFFFFFFF && (v & 0x80000000) != 0;
+    if (!done) VekDelayMicroseconds(1);
   }
+  if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, 0x82B0 + 4 * (index % 4));
   return VEK_SUCCESS;
 }

@@ -175,7 +175,10 @@ int32_t tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf) {
   TERVO_ENTER(kName);
   uint32_t reg = kPfControl + 4u * vf;
   tervo_write_reg(hw, reg, kPfTake);
-  if (tervo_read_reg(hw, reg) & kPfTake) return TERVO_SUCCESS;
+  // A control register that reads all ones is a device that no longer
+  // answers, not a memory taken.
+  uint32_t control = tervo_read_reg(hw, reg);
+  if (control != 0xFFFFFFFF && (control & kPfTake)) return TERVO_SUCCESS;
   TERVO_DEBUG(kName, "Failed to obtain mailbox lock for VF%d\n", vf);
   return TERVO_ERR_MBX;
 }

@@ -485,8 +485,7 @@ int32_t tervo_reset_cs4227(TervoHw* hw) {
   VekDelayMilliseconds(450);
   for (int i = 0; i < 15; ++i) {
     uint16_t loaded = 0;
-    if (tervo_read_cs4227(hw, TERVO_CS4227_EFUSE_STATUS, &loaded) == TERVO_SUCCESS &&
-        loaded == 1) {
+    if (tervo_read_cs4227(hw, TERVO_CS4227_EFUSE_STATUS, &loaded) == TERVO_SUCCESS && loaded == 1) {
       uint16_t eeprom = 0;
       status = tervo_read_cs4227(hw, TERVO_CS4227_EEPROM_STATUS, &eeprom);
       if (status != TERVO_SUCCESS) return status;

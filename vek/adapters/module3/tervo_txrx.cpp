@@ -129,8 +129,8 @@ void tervo_txrx::Free(void* block, const char* source, int line) {
   _VekFreeMemory(block, source, line);
 }
 
-void tervo_txrx::ReleaseMapEntry(AdapterStructure* adapter, TervoTxControlStructure* tx, uint32_t index,
-                                 uint32_t queue) {
+void tervo_txrx::ReleaseMapEntry(AdapterStructure* adapter, TervoTxControlStructure* tx,
+                                 uint32_t index, uint32_t queue) {
   if (tx->BufferMap != nullptr && index < tx->DescriptorCount && tx->BufferMap[index] != kNone)
     (void)_VekReleaseTransmitBufferAt(adapter, &tx->BufferMap[index], queue);
 }
@@ -334,8 +334,8 @@ VekStatus _VekTervoMoveAndSetupRxResourcesToQueue(VekAdapterHandle handle, uint3
 /* Queue set-up                                                             */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekTervoSetupTransmitStructuresPerQueue(VekAdapterHandle handle, TervoTxControlStructure* tx,
-                                                   uint32_t queue) {
+VekStatus _VekTervoSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
+                                                   TervoTxControlStructure* tx, uint32_t queue) {
   AdapterStructure* adapter = handle;
   if (tx == nullptr || tx->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   VekKMemset(tx->Ring, 0, tx->DescriptorCount * 16);

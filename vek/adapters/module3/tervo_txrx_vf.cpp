@@ -11,13 +11,15 @@ namespace {
 
 constexpr uint32_t kSetup = 0x800;
 
-// Sets the enable bit and waits until the queue reports it.
-void EnableQueue(AdapterStructure* vf, uint32_t control) {
+// Sets the enable bit and waits until the queue reports it; false when it
+// never does.
+bool EnableQueue(AdapterStructure* vf, uint32_t control) {
   Write(vf, control, Reg(vf, control) | kQueueEnable);
   for (int i = 0; i < 500; ++i) {
     VekDelayMilliseconds(1);
-    if (Reg(vf, control) & kQueueEnable) return;
+    if (Reg(vf, control) & kQueueEnable) return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -75,7 +77,9 @@ VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint
     VekUtoKMemcpy(Slot(rx->Ring, i), &d, 16);
   }
   memset(rx->SaveArea, 0, rx->DescriptorCount * 16);
-  EnableQueue(vf, VfRxQueueRegister(queue, kControl));
+  // The ring is programmed also when the queue never showed itself enabled;
+  // that queue is the failure.
+  bool enabled = EnableQueue(vf, VfRxQueueRegister(queue, kControl));
   (void)_VekTervoVirtSetupRxDefaultsOnQueue(vf, queue);
   Write(vf, VfRxQueueRegister(queue, kBaseLow), static_cast<uint32_t>(rx->RingPhysicalAddress));
   Write(vf, VfRxQueueRegister(queue, kBaseHigh),
@@ -84,7 +88,7 @@ VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint
   Write(vf, rx->HeadRegister, 0);
   Write(vf, rx->TailRegister, rx->DescriptorCount - 1);
   rx->NextToClean = 0;
-  return VEK_SUCCESS;
+  return enabled ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
 }
 
 VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue, uint32_t index) {

@@ -575,16 +575,19 @@ VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
       (void)VekWriteMacRegister32(pf, reg, 0xFFFFFFFF);
     uint32_t reg = 0x1028 + 0x40 * c;
     VfWrite(handle, reg, VfRead(handle, reg) | kQueueEnable);
-    for (int i = 0; i < 500; ++i) {
+    bool enabled = false;
+    for (int i = 0; i < 500 && !enabled; ++i) {
       VekDelayMilliseconds(1);
-      if (Bit(VfRead(handle, reg), kQueueEnable)) break;
+      enabled = Bit(VfRead(handle, reg), kQueueEnable);
     }
     uint32_t count = block->RxQueues != nullptr ? block->RxQueues[c].DescriptorCount : 0;
     if (count != 0) VfWrite(handle, 0x1018 + 0x40 * c, count - 1);
     if ((control & 0x1) == 0) (void)VekWriteMacRegister32(pf, 0x3000, control | 0x1);
     uint32_t dma = _VekReadMacReg(pf, 0x2F00);
     if ((dma & 0x10000) == 0) (void)VekWriteMacRegister32(pf, 0x2F00, dma | 0x1000);
-    return VEK_SUCCESS;
+    // The rest of the unit is set up all the same; a queue that never
+    // reported itself enabled receives nothing.
+    return enabled ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
   }
   for (uint32_t i = 0; i < block->RxQueueCount; ++i) {
     uint32_t reg = 0x1028 + 0x40 * i;
@@ -754,7 +757,9 @@ VekStatus _VekTervoRcvVirtualFunctionMail(VekAdapterHandle handle, void* message
   VekMaskedDebugPrint(0x100000, "VF Receiving Message\n");
   for (int i = 0; i < 5001; ++i) {
     if (tervo_check_for_msg(hw, 0) == TERVO_SUCCESS) {
-      (void)tervo_read_mbx(hw, mail->Data, mail->Words, 0);
+      // A message whose memory could not be taken was not read: the words
+      // in the record are not its.
+      if (tervo_read_mbx(hw, mail->Data, mail->Words, 0) != TERVO_SUCCESS) return VEK_TIMEOUT_ERROR;
       return VEK_SUCCESS;
     }
     VekDelayMilliseconds(1);
