@@ -58,14 +58,14 @@ void Complement(uint8_t* d) {
 TervoDmaEngine::TervoDmaEngine(EmulatedPlatform& platform, TervoAdapter& adapter)
     : platform_(platform), adapter_(adapter), engine_(platform, 16) {
   for (uint32_t q = 0; q < kQueues; ++q) {
-    QueuePairSpec spec;
-    spec.name = "queue " + std::to_string(q);
-    spec.send = Ring(TxBank(q));
-    spec.receive = Ring(RxBank(q));
-    spec.lengthMask = 0xFFF80;
-    spec.headMask = 0xFFFF;
-    spec.lengthUnit = 16;
-    engine_.AddQueuePair(spec);
+    QueuePairSpec pair;
+    pair.name = "queue " + std::to_string(q);
+    pair.send = Ring(TxBank(q));
+    pair.receive = Ring(RxBank(q));
+    pair.lengthMask = 0xFFF80;
+    pair.headMask = 0xFFFF;
+    pair.lengthUnit = 16;
+    engine_.AddQueuePair(pair);
   }
   engine_.onSendTail = [this](size_t queue) { RunTransmit(queue); };
 }
