@@ -27,7 +27,7 @@ class FlashBench {
     std::vector<std::string> settings = {"helper.installed=1", "helper.loaded=1"};
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", settings, &error)) return;
-    emu::TervoSpec spec;
+    emu::TervoBoard spec;
     if (!emu::TervoPreset(preset, &spec)) return;
     spec.address = emu::PciAddress{0, 0, 4, 0};
     if (spec.generation >= emu::TervoGeneration::kTa05) {

@@ -34,7 +34,7 @@ class TervoBench {
     }
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", settings, &error)) return;
-    emu::TervoSpec spec;
+    emu::TervoBoard spec;
     if (!emu::TervoPreset(preset, &spec)) return;
     spec.address = emu::PciAddress{0, 0, 4, 0};
     spec.eepromWords = eepromWords;
@@ -143,7 +143,7 @@ void BM_HundredSecondPoll(benchmark::State& state) {
   TervoBench bench("tervo-ta04-copper", helper);
   if (!bench.ok()) return state.SkipWithError("no adapter");
   bench.nic->registers().logging = false;
-  bench.nic->spec.faults.flashUpdateNever = true;
+  bench.nic->board.faults.flashUpdateNever = true;
   bench.nic->flashUpdating = true;
   double virtualSeconds = 0, realSeconds = 0;
   for (auto _ : state) {

@@ -37,7 +37,7 @@ class LoopbackBoard {
                             &error)) {
       return;
     }
-    emu::TervoSpec spec;
+    emu::TervoBoard spec;
     if (!emu::TervoPreset("tervo-ta02-sfp", &spec)) return;
     spec.address = emu::PciAddress{0, 0, 4, 0};
     nic_ = emu::AddTervoAdapter(platform_, spec);

@@ -100,7 +100,7 @@ bool CheckSettingBound(const std::string& key, const std::string& value, std::st
     return ParseSultoList(value, &specs, error);
   }
   if (key == "nic.tervo") {
-    std::vector<TervoSpec> specs;
+    std::vector<TervoBoard> specs;
     return ParseTervoList(value, &specs, error);
   }
   if (key == "nic.gelda_pf_driver" && value != "answers" && value != "silent") {

@@ -13,7 +13,7 @@ namespace {
 
 class BypassTest : public TervoTest {
  public:
-  void OpenBypass(const char* preset, const SpecTweak& tweak = {}) {
+  void OpenBypass(const char* preset, const BoardTweak& tweak = {}) {
     Start(preset, tweak);
     OpenOk();
     nic->bypass.commands.clear();
@@ -23,11 +23,11 @@ class BypassTest : public TervoTest {
 
 // Log entries in the model's EEPROM: base 0x10, five bytes at 0x10 + 5 * i.
 constexpr uint32_t kBase = 0x10;
-void PutEntry(emu::TervoSpec& spec, uint32_t index, uint32_t word, uint8_t fifth = 0x5A) {
+void PutEntry(emu::TervoBoard& board, uint32_t index, uint32_t word, uint8_t fifth = 0x5A) {
   uint32_t a = kBase + 5 * index;
   for (uint32_t i = 0; i < 4; ++i)
-    spec.bypass.eeprom[a + i] = static_cast<uint8_t>(word >> (8 * i));
-  spec.bypass.eeprom[a + 4] = fifth;
+    board.bypass.eeprom[a + i] = static_cast<uint8_t>(word >> (8 * i));
+  board.bypass.eeprom[a + 4] = fifth;
 }
 constexpr uint32_t kUsed = 0x04000000, kEnd = 0x08000000;
 
@@ -40,13 +40,13 @@ TEST_F(BypassTest, ModesRoundTripThroughTheControllerOnBothGenerations) {
                         {2, 1, 0x40, 1}, {3, 2, 0x200, 2}, {4, 3, 0xC00, 3}, {5, 1, 0x1000, 1}};
   for (const char* preset : {"tervo-ta02-bypass", "tervo-ta04-bypass"}) {
     SCOPED_TRACE(preset);
-    OpenBypass(preset, [](emu::TervoSpec& s) { s.bypass.status = 0x3FF3 | 0x4000 | 0x50000; });
+    OpenBypass(preset, [](emu::TervoBoard& s) { s.bypass.status = 0x3FF3 | 0x4000 | 0x50000; });
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "event " << c.event << " mode " << c.mode);
       const uint32_t masks[] = {0x3, 0x30, 0xC0, 0x300, 0xC00, 0x3000};
-      uint32_t before = nic->bypass.spec.status;
+      uint32_t before = nic->bypass.setup.status;
       ASSERT_EQ(_VekTervoSetBypassMode(handle, c.event, c.mode), VEK_SUCCESS);
-      EXPECT_EQ(nic->bypass.spec.status, (before & ~masks[c.event]) | c.field);
+      EXPECT_EQ(nic->bypass.setup.status, (before & ~masks[c.event]) | c.field);
       uint32_t mode = 99;
       ASSERT_EQ(_VekTervoGetBypassMode(handle, c.event, &mode), VEK_SUCCESS);
       EXPECT_EQ(mode, c.readBack);
@@ -57,7 +57,7 @@ TEST_F(BypassTest, ModesRoundTripThroughTheControllerOnBothGenerations) {
 }
 
 TEST_F(BypassTest, ASetReadsWritesAndVerifiesAndTheExchangeTakesItsTime) {
-  OpenBypass("tervo-ta02-bypass", [](emu::TervoSpec& s) { s.bypass.status = 0x3; });
+  OpenBypass("tervo-ta02-bypass", [](emu::TervoBoard& s) { s.bypass.status = 0x3; });
   uint64_t t0 = NowUs();
   uint32_t status = 0;
   ASSERT_EQ(tervo_bypass_rw(Hw(), 0, &status), TERVO_SUCCESS);
@@ -103,7 +103,7 @@ TEST_F(BypassTest, TheReadBackIsTriedSixTimes) {
       {5, 0x4, TERVO_SUCCESS}, {6, 0x4, TERVO_ERR_BYPASS}, {0, 0, TERVO_ERR_BYPASS}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "after " << c.applyAfter << " valid " << c.validBits);
-    OpenBypass("tervo-ta02-bypass", [&](emu::TervoSpec& s) {
+    OpenBypass("tervo-ta02-bypass", [&](emu::TervoBoard& s) {
       s.bypass.applyAfterExchanges = c.applyAfter;
       s.bypass.validBits = c.validBits;
     });
@@ -156,7 +156,7 @@ TEST_F(BypassTest, GenerationsWithoutTheControllerFail) {
 }
 
 TEST_F(BypassTest, ClearingTheLogRewritesTheUsedEntriesOldestFirst) {
-  OpenBypass("tervo-ta02-bypass", [](emu::TervoSpec& s) {
+  OpenBypass("tervo-ta02-bypass", [](emu::TervoBoard& s) {
     s.bypass.logIndex = 2;
     PutEntry(s, 2, kUsed | 0xF1000000 | 0x123456);
     PutEntry(s, 1, kUsed | 0x30000000 | 0x000001);
@@ -170,7 +170,7 @@ TEST_F(BypassTest, ClearingTheLogRewritesTheUsedEntriesOldestFirst) {
 }
 
 TEST_F(BypassTest, ALogWhoseNewestEntryIsUnusedClearsNothing) {
-  OpenBypass("tervo-ta04-bypass", [](emu::TervoSpec& s) {
+  OpenBypass("tervo-ta04-bypass", [](emu::TervoBoard& s) {
     s.bypass.logIndex = 5;
     PutEntry(s, 4, kUsed);  // older entries are not looked at
   });
@@ -179,7 +179,7 @@ TEST_F(BypassTest, ALogWhoseNewestEntryIsUnusedClearsNothing) {
 }
 
 TEST_F(BypassTest, TheLogWalkWrapsFromZeroToTheLastSlotAndStopsAt43Entries) {
-  OpenBypass("tervo-ta02-bypass", [](emu::TervoSpec& s) {
+  OpenBypass("tervo-ta02-bypass", [](emu::TervoBoard& s) {
     s.bypass.logIndex = 1;
     for (uint32_t i = 0; i < 44; ++i) PutEntry(s, i, kUsed | i);
   });
@@ -202,7 +202,7 @@ int32_t FailingReadEep(TervoHw* hw, uint32_t address, uint8_t* value) {
 }
 
 TEST_F(BypassTest, AFailedLogReadWritesNothing) {
-  OpenBypass("tervo-ta02-bypass", [](emu::TervoSpec& s) {
+  OpenBypass("tervo-ta02-bypass", [](emu::TervoBoard& s) {
     s.bypass.logIndex = 1;
     PutEntry(s, 1, kUsed);
     PutEntry(s, 0, kUsed);
@@ -225,7 +225,7 @@ TEST_F(BypassTest, OnlyFunctionZeroOfTheBypassBoardsGetsTheBypassSlots) {
                         {"tervo-ta04-copper", 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << " function " << int(c.function));
-    Start(c.preset, [&](emu::TervoSpec& s) { s.address.function = c.function; });
+    Start(c.preset, [&](emu::TervoBoard& s) { s.address.function = c.function; });
     location = Location(0, 4, c.function);
     OpenOk();
     const AdapterFunctions& f = Record()->Functions;

@@ -47,7 +47,7 @@ TEST_F(EepromImageTest, ManageabilityCrcsRoundTrip) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
-    Start(c.preset, [&](emu::TervoSpec& s) { c.craft(s.image); });
+    Start(c.preset, [&](emu::TervoBoard& s) { c.craft(s.image); });
     OpenOk(kNvm);
     EXPECT_EQ(VekUpdateManageabilityCrcs(handle, nullptr, 0), VEK_SUCCESS);
     EXPECT_EQ(VekValidateManageabilityCrcs(handle, nullptr, 0), VEK_SUCCESS);
@@ -137,7 +137,7 @@ TEST_F(EepromImageTest, MacAddressKinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << " kind " << c.kind);
-    Start(c.preset, [&](emu::TervoSpec& s) {
+    Start(c.preset, [&](emu::TervoBoard& s) {
       emu::TervoImage image(s.generation);
       image.words = s.image;
       image.cursor = 0x600;
@@ -159,7 +159,7 @@ TEST_F(EepromImageTest, MacAddressKinds) {
   }
   // The alternate addresses (word 55) are read only; a LAN address written
   // for port 0 also lands in the alternate block's first slot.
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) {
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) {
     emu::TervoImage image(s.generation);
     image.words = s.image;
     image.cursor = 0x600;
@@ -274,7 +274,7 @@ TEST_F(EepromImageTest, SharedImageWriteReportsTheFailedWord) {
   image.resize(0x800);
   image[0x300] = 0x4242;
   uint16_t checksum = nic->eeprom->words[0x3F];
-  nic->spec.faults.eepromGrantNever = true;
+  nic->board.faults.eepromGrantNever = true;
   nic->eepromGrant.neverGrant = true;
   EXPECT_EQ(VekWriteSharedEepromImage(handle, image.data(), 0x800, 1, 0, nullptr),
             VEK_EEPROM_WRITE_FAILURE);

@@ -35,7 +35,7 @@ class EepromTest : public TervoTest {
 // An 8-bit part reaches its upper half through opcode bit 3: words 127 and
 // 128 read in one call go out as 0x03 and then 0x0B.
 TEST_F(EepromTest, BitBangedReadsCrossTheNinthAddressBit) {
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) {
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) {
     s.eepromWords = 256;
     s.eepromAddressBits = 8;
     s.image.resize(256);
@@ -71,7 +71,7 @@ TEST_F(EepromTest, BitBangedWritesFindThePageSizeOnlyForLongBuffers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
-    Start("tervo-ta02-sfp", [](emu::TervoSpec& s) { s.eepromPageWords = 32; });
+    Start("tervo-ta02-sfp", [](emu::TervoBoard& s) { s.eepromPageWords = 32; });
     OpenOk(kNvm);
     nic->spi->log.clear();
     std::vector<uint16_t> data = Pattern(c.words, 0x1000);
@@ -89,7 +89,7 @@ TEST_F(EepromTest, BitBangedWritesFindThePageSizeOnlyForLongBuffers) {
 // ta04 reaches the store through EERD and EEWR; a range past the end is
 // refused as a whole, so no wrapped low word is touched.
 TEST_F(EepromTest, WordRegistersShareTheStoreAndRefuseRangesPastTheEnd) {
-  Start("tervo-ta04-copper", [](emu::TervoSpec& s) { s.eepromWords = 0x800; });
+  Start("tervo-ta04-copper", [](emu::TervoBoard& s) { s.eepromWords = 0x800; });
   OpenOk(kNvm);
   std::vector<uint16_t> data = Pattern(10, 0x2000);
   EXPECT_EQ(VekWriteEepromBuffer16(handle, 0x300, 10, data.data()), VEK_SUCCESS);
@@ -181,7 +181,7 @@ TEST_F(EepromTest, ChecksumsByGeneration) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
-    Start(c.preset, [&](emu::TervoSpec& s) { craft(s.image); });
+    Start(c.preset, [&](emu::TervoBoard& s) { craft(s.image); });
     OpenOk(kNvm);
     // The stored word does not match yet: the computed checksum comes with
     // the failure.
@@ -223,7 +223,7 @@ TEST_F(EepromTest, PartNumbersInBothFormats) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start("tervo-ta02-backplane", [&](emu::TervoSpec& s) {
+    Start("tervo-ta02-backplane", [&](emu::TervoBoard& s) {
       emu::TervoImage image(s.generation);
       image.words = s.image;
       image.cursor = 0x600;
@@ -251,7 +251,7 @@ TEST_F(EepromTest, FirstUseDetectionWithBothWidths) {
   for (unsigned bits : {8u, 16u}) {
     SCOPED_TRACE(bits);
     uint32_t words = bits == 8 ? 256 : 0x8000;
-    Start("tervo-ta02-sfp", [bits, words](emu::TervoSpec& s) {
+    Start("tervo-ta02-sfp", [bits, words](emu::TervoBoard& s) {
       s.eepromAddressBits = bits;
       s.eepromWords = words;
       s.image.resize(words, 0xFFFF);

@@ -225,7 +225,7 @@ TEST_F(FdirTest, EraseQueriesFirstAndRemovesOnlyWhatExists) {
 }
 
 TEST_F(FdirTest, CommandsThatNeverCompleteTimeOut) {
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) { s.faults.fdirCommandStuck = true; });
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) { s.faults.fdirCommandStuck = true; });
   OpenOk();
   TervoAtrInput input = Zero();
   input.formatted.flow_type = 0x01;
@@ -237,7 +237,7 @@ TEST_F(FdirTest, CommandsThatNeverCompleteTimeOut) {
 }
 
 TEST_F(FdirTest, BusyForAFewPollsStillCompletes) {
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) { s.faults.fdirBusyPolls = 9; });
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) { s.faults.fdirBusyPolls = 9; });
   OpenOk();
   uint32_t last = 0xFFFFFFFF;
   (void)VekWriteMacRegister32(handle, kCmd, 1);
@@ -301,7 +301,7 @@ TEST_F(FdirTest, ReinitialisationClearsTableAndStatistics) {
   EXPECT_EQ(nic->counters.count(0xEE50), 0u) << "the statistics were read";
   EXPECT_EQ(nic->Get(kCtrl), 0x4A067F33u);
 
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) { s.faults.fdirInitNever = true; });
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) { s.faults.fdirInitNever = true; });
   OpenOk();
   EXPECT_EQ(tervo_reinit_fdir_tables_ta02(Hw()), TERVO_ERR_FDIR_REINIT_FAILED);
 }

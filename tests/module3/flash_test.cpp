@@ -29,7 +29,7 @@ void RecordProgress(uint8_t percent) { Progress.push_back(percent); }
 class FlashTest : public TervoTest {
  public:
   // Opens with flash set-up; the part holds a known pattern.
-  void OpenWithFlash(const std::string& preset, const SpecTweak& tweak = {}) {
+  void OpenWithFlash(const std::string& preset, const BoardTweak& tweak = {}) {
     Start(preset, tweak);
     if (nic->flash) nic->flash->array.Load(0, Pattern(0x10000));
     OpenOk(VEK_ADAPTER_INIT_FLASH);
@@ -43,7 +43,7 @@ TEST_F(FlashTest, MapsAndIdentifiesByGeneration) {
   struct Case {
     const char* what;
     const char* preset;
-    SpecTweak tweak;
+    BoardTweak tweak;
     uint32_t windowOffset;  // from the register BAR; 0: no flash address
     bool mapped;
     uint32_t size;
@@ -57,24 +57,24 @@ TEST_F(FlashTest, MapsAndIdentifiesByGeneration) {
        k2M,
        0xC7D8},
       {"ta02: the setting cuts the size (bit 13 clear)", "tervo-ta02-sfp",
-       [](emu::TervoSpec& s) { s.flashDetect = 0x0200; }, 0x20000, true, 0x20000, 0xC7D8},
+       [](emu::TervoBoard& s) { s.flashDetect = 0x0200; }, 0x20000, true, 0x20000, 0xC7D8},
       {"ta04: sector erase opcode in FLOP", "tervo-ta04-copper", {}, 0x20000, true, k2M, 0xC720},
       {"ta05 through the firmware: unmapped, the part's size", "tervo-ta05-copper",
-       [](emu::TervoSpec& s) { s.flashDetect = 0x1C4; }, 0x40000, false, k2M, 0xC720},
+       [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; }, 0x40000, false, k2M, 0xC720},
       {"ta05 mode 4: 256 KB less 256 KB is 0", "tervo-ta05-copper",
-       [](emu::TervoSpec& s) {
+       [](emu::TervoBoard& s) {
          s.flashDetect = 0x80;
          s.firmwareValid = false;
        },
        0x40000, false, 0, 0xC720},
       {"ta05 mode 4: a size that wraps changes nothing", "tervo-ta05-copper",
-       [](emu::TervoSpec& s) {
+       [](emu::TervoBoard& s) {
          s.flashDetect = 0x40;
          s.firmwareValid = false;
        },
        0x40000, true, k2M, 0xC720},
-      {"no flash address", "tervo-ta02-sfp", [](emu::TervoSpec& s) { s.flashDetect = 0; }, 0, false,
-       0, 0},
+      {"no flash address", "tervo-ta02-sfp", [](emu::TervoBoard& s) { s.flashDetect = 0; }, 0,
+       false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,22 +133,22 @@ TEST_F(FlashTest, FlopIsWrittenOnlyWhenItDiffers) {
 TEST_F(FlashTest, Ta05ProgrammingModesAndTheirSlots) {
   struct Case {
     const char* what;
-    SpecTweak tweak;
+    BoardTweak tweak;
     uint32_t mode;
     AnyFn read8;
     AnyFn read16;
   } cases[] = {
-      {"secured", [](emu::TervoSpec& s) { s.flashSecured = true; }, 0,
+      {"secured", [](emu::TervoBoard& s) { s.flashSecured = true; }, 0,
        Fn(_VekTervoHostIfReadFlash8), Fn(_VekTervoHostIfReadFlash16)},
       {"firmware valid", {}, 1, Fn(VekSerialReadFlash8), Fn(_VekTervoHostIfReadFlash16)},
-      {"no flash", [](emu::TervoSpec& s) { s.eepromPresent = false; }, 2, Fn(VekSerialReadFlash8),
+      {"no flash", [](emu::TervoBoard& s) { s.eepromPresent = false; }, 2, Fn(VekSerialReadFlash8),
        Fn(_VekTervoHostIfReadFlash16)},
-      {"firmware corrupted: mapped", [](emu::TervoSpec& s) { s.firmwareValid = false; }, 4,
+      {"firmware corrupted: mapped", [](emu::TervoBoard& s) { s.firmwareValid = false; }, 4,
        Fn(VekMemReadFlash8WithSemaphore), Fn(VekMemReadFlash16WithSemaphore)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OpenWithFlash("tervo-ta05-copper", [&c](emu::TervoSpec& s) {
+    OpenWithFlash("tervo-ta05-copper", [&c](emu::TervoBoard& s) {
       s.flashDetect = 0x1C4;
       if (c.tweak) c.tweak(s);
     });
@@ -170,7 +170,7 @@ TEST_F(FlashTest, Ta05ProgrammingModesAndTheirSlots) {
 }
 
 TEST_F(FlashTest, SecuredIdWithoutTheJedecIdIsTheProtectedRow) {
-  OpenWithFlash("tervo-ta05-copper", [](emu::TervoSpec& s) {
+  OpenWithFlash("tervo-ta05-copper", [](emu::TervoBoard& s) {
     s.flashDetect = 0x1C4;
     s.flashSecured = true;
     s.faults.flashInfoNoId = true;
@@ -240,7 +240,7 @@ TEST_F(FlashTest, HostInterfaceChunking) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OpenWithFlash("tervo-ta05-copper", [](emu::TervoSpec& s) { s.flashDetect = 0x1C4; });
+    OpenWithFlash("tervo-ta05-copper", [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; });
     nic->flashMessages.clear();
     EXPECT_EQ(c.run(handle), c.status);
     ASSERT_EQ(nic->flashMessages.size(), c.sent.size());
@@ -258,7 +258,7 @@ TEST_F(FlashTest, HostInterfaceChunking) {
 }
 
 TEST_F(FlashTest, HostInterfaceValuesRoundTripAndReportProgress) {
-  OpenWithFlash("tervo-ta05-copper", [](emu::TervoSpec& s) {
+  OpenWithFlash("tervo-ta05-copper", [](emu::TervoBoard& s) {
     s.flashDetect = 0x1C4;
     s.flashSecured = true;  // every size through the firmware
   });
@@ -308,31 +308,31 @@ TEST_F(FlashTest, HostInterfaceValuesRoundTripAndReportProgress) {
 TEST_F(FlashTest, HostInterfaceFailures) {
   struct Case {
     const char* what;
-    SpecTweak tweak;
+    BoardTweak tweak;
     VekStatus read, write, erase;
   } cases[] = {
-      {"firmware refuses", [](emu::TervoSpec& s) { s.faults.hostInterfaceStatus = 2; },
+      {"firmware refuses", [](emu::TervoBoard& s) { s.faults.hostInterfaceStatus = 2; },
        VEK_FLASH_READ_FAILED, VEK_FLASH_WRITE_FAILED, VEK_FLASH_WRITE_FAILED},
       {"status 0x11 passes a read only",
-       [](emu::TervoSpec& s) { s.faults.hostInterfaceStatus = 0x11; }, VEK_SUCCESS,
+       [](emu::TervoBoard& s) { s.faults.hostInterfaceStatus = 0x11; }, VEK_SUCCESS,
        VEK_FLASH_WRITE_FAILED, VEK_FLASH_WRITE_FAILED},
-      {"firmware silent", [](emu::TervoSpec& s) { s.faults.hostInterfaceSilent = true; },
+      {"firmware silent", [](emu::TervoBoard& s) { s.faults.hostInterfaceSilent = true; },
        VEK_FLASH_READ_FAILED, VEK_FLASH_WRITE_FAILED, VEK_FLASH_WRITE_FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Identified while the firmware answers; the fault comes afterwards.
-    OpenWithFlash("tervo-ta05-copper", [](emu::TervoSpec& s) { s.flashDetect = 0x1C4; });
-    emu::TervoSpec faulty = nic->spec;
+    OpenWithFlash("tervo-ta05-copper", [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; });
+    emu::TervoBoard faulty = nic->board;
     c.tweak(faulty);
-    nic->spec.faults = faulty.faults;
+    nic->board.faults = faulty.faults;
     uint32_t value = 0;
     EXPECT_EQ(VekReadFlash32(handle, 0, &value), c.read);
     EXPECT_EQ(VekWriteFlash32(handle, 0, 0), c.write);
     EXPECT_EQ(VekEraseFlashRegion(handle, 0, 0x1000), c.erase);
     EXPECT_EQ(Record()->Flash.ReadOwnershipHeld | Record()->Flash.WriteOwnershipHeld, 0);
     EXPECT_EQ(nic->Held(), "");
-    nic->spec.faults = emu::TervoFaults{};
+    nic->board.faults = emu::TervoFaults{};
     Release();
   }
 }
@@ -363,7 +363,7 @@ TEST_F(FlashTest, Ta04RegisterSetErase) {
 TEST_F(FlashTest, Ta04FaultsReleaseEverything) {
   // Busy for ever: 100,000 polls, then EEC as it was.
   OpenWithFlash("tervo-ta04-copper");
-  nic->spec.faults.flashEraseBusyForever = true;
+  nic->board.faults.flashEraseBusyForever = true;
   uint32_t eec = nic->map->eec;
   uint32_t eecBefore = nic->Get(eec);
   EXPECT_EQ(VekEraseFlashRegion(handle, 0, 0x1000), VEK_FLASH_WRITE_FAILED);
@@ -383,14 +383,14 @@ TEST_F(FlashTest, Ta04FaultsReleaseEverything) {
 
   // The register semaphore in front of the SW/FW bits is never free.
   OpenWithFlash("tervo-ta04-copper");
-  nic->spec.faults.registerSemaphoreHeld = true;
+  nic->board.faults.registerSemaphoreHeld = true;
   EXPECT_EQ(VekAcquireFlashOwnership(handle, 0), VEK_TIMEOUT_ERROR);
   EXPECT_EQ(Record()->Flash.ReadOwnershipHeld, 0);
-  nic->spec.faults.registerSemaphoreHeld = false;
+  nic->board.faults.registerSemaphoreHeld = false;
 }
 
 TEST_F(FlashTest, LinesNeverGrantedLeaveNothingHeld) {
-  OpenWithFlash("tervo-ta02-sfp", [](emu::TervoSpec& s) { s.faults.flashGrantNever = true; });
+  OpenWithFlash("tervo-ta02-sfp", [](emu::TervoBoard& s) { s.faults.flashGrantNever = true; });
   uint16_t id = 0;
   EXPECT_EQ(VekGetFlashChipId(handle, &id), VEK_FLASH_DOES_NOT_EXIST);
   EXPECT_EQ(nic->Get(nic->map->fla) & 0x10, 0u) << "the request is dropped";

@@ -33,7 +33,7 @@ class GenerationsTest : public TervoTest {
 // bus master that does not stop asks for a second reset; the reset bit is 3
 // while a PHY reset is requested or the link is down, else 26.
 TEST_F(GenerationsTest, Ta02Resets) {
-  Start("tervo-ta02-backplane", [](emu::TervoSpec& s) { s.link.up = false; });
+  Start("tervo-ta02-backplane", [](emu::TervoBoard& s) { s.link.up = false; });
   nic->Set(kAutoc, 0xC0008000 | 0x10000);  // KX4 + KX + KR, KX4/KX/KR negotiation
   OpenOk();
   EXPECT_EQ(VekResetAdapter(handle), VEK_SUCCESS);
@@ -45,11 +45,11 @@ TEST_F(GenerationsTest, Ta02Resets) {
   EXPECT_NE(std::find(autoc.begin(), autoc.end(), 0xC0018000u), autoc.end());
   EXPECT_EQ(nic->Get(kAutoc), 0xC0018000u);
 
-  nic->spec.faults.masterDisableStuck = true;
+  nic->board.faults.masterDisableStuck = true;
   nic->registers().log.clear();
   EXPECT_EQ(tervo_reset_hw(Hw()), TERVO_SUCCESS);
   EXPECT_EQ(ResetWrites().size(), 2u) << "the double reset";
-  nic->spec.faults.masterDisableStuck = false;
+  nic->board.faults.masterDisableStuck = false;
 
   struct Bit {
     bool requested, linkUp;
@@ -57,21 +57,21 @@ TEST_F(GenerationsTest, Ta02Resets) {
   } bits[] = {{true, true, 0x8}, {false, false, 0x8}, {false, true, 0x04000000}};
   for (const Bit& b : bits) {
     SCOPED_TRACE(testing::Message() << b.requested << b.linkUp);
-    nic->spec.link.up = b.linkUp;
+    nic->board.link.up = b.linkUp;
     Hw()->phy.reset_requested = b.requested;
     nic->registers().log.clear();
     EXPECT_EQ(tervo_reset_hw(Hw()), TERVO_SUCCESS);
     EXPECT_EQ(ResetWrites(), (std::vector<uint32_t>{b.bit}));
   }
-  nic->spec.faults.resetStuck = true;
+  nic->board.faults.resetStuck = true;
   EXPECT_EQ(tervo_reset_hw(Hw()), TERVO_ERR_RESET_FAILED);
-  nic->spec.faults.resetStuck = false;
+  nic->board.faults.resetStuck = false;
 }
 
 // ta04: the reset write sits inside the PHY's SW/FW resource; afterwards
 // 0x3C00 gets 0x60000, and firmware-status bit 0 sets the thermal flag.
 TEST_F(GenerationsTest, Ta04Reset) {
-  Start("tervo-ta04-copper", [](emu::TervoSpec& s) { s.thermalAlarm = true; });
+  Start("tervo-ta04-copper", [](emu::TervoBoard& s) { s.thermalAlarm = true; });
   OpenOk();
   nic->registers().log.clear();
   Hw()->mac.thermal_sensor_enabled = 0;
@@ -150,7 +150,7 @@ TEST_F(GenerationsTest, Ta02LinkModeDecisions) {
 // Backplane links of KR and KX4: without link after three rounds the 10G
 // KR mode is dropped once (smart speed), then brought back.
 TEST_F(GenerationsTest, VelmarDownshift) {
-  Start("tervo-ta02-backplane", [](emu::TervoSpec& s) { s.link.up = false; });
+  Start("tervo-ta02-backplane", [](emu::TervoBoard& s) { s.link.up = false; });
   OpenOk();
   nic->Set(kAutoc, 0xC0018000);
   Hw()->mac.orig_autoc = 0xC0018000;
@@ -169,7 +169,7 @@ TEST_F(GenerationsTest, VelmarDownshift) {
 // A multispeed module without link: 10G, then 1G, then the 10G attempt again
 // through the recursion, each announced to the module's rate select.
 TEST_F(GenerationsTest, MultispeedFiberRepeatsTheTenGigAttempt) {
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) {
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) {
     s.link.up = false;
     s.module.bytes[6] = 0x1;  // 1G SX beside 10G SR
   });
@@ -306,7 +306,7 @@ TEST_F(GenerationsTest, FiberFlowControlNegotiation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pause << c.asmDir);
-    Start("tervo-ta02-sfp", [&](emu::TervoSpec& s) {
+    Start("tervo-ta02-sfp", [&](emu::TervoBoard& s) {
       s.link.partnerPause = c.pause;
       s.link.partnerAsmDir = c.asmDir;
     });

@@ -28,8 +28,8 @@ class NvmModulesTest : public TervoTest {
  public:
   // The preset with a standard combined image in its flash part and the
   // image's first bank as its shadow RAM; ta05 on in programming mode 0.
-  void OpenWithImage(const std::string& preset, const SpecTweak& tweak = {}) {
-    Start(preset, [this, &tweak](emu::TervoSpec& s) {
+  void OpenWithImage(const std::string& preset, const BoardTweak& tweak = {}) {
+    Start(preset, [this, &tweak](emu::TervoBoard& s) {
       s.flashDetect = s.generation >= TervoGeneration::kTa05 ? 0x1C4 : 0x2700;
       s.flashSecured = true;
       if (tweak) tweak(s);
@@ -174,7 +174,7 @@ TEST_F(NvmModulesTest, Ta05CorruptWordsAndOptionRomSupport) {
 
 TEST_F(NvmModulesTest, Ta04OffsetsAndTheOptionRomCut) {
   // A 1 MB part with the option ROM 64 KB before its end.
-  OpenWithImage("tervo-ta04-copper", [](emu::TervoSpec& s) { s.flashPart = "202014"; });
+  OpenWithImage("tervo-ta04-copper", [](emu::TervoBoard& s) { s.flashPart = "202014"; });
   ASSERT_EQ(VekWriteEeprom16(handle, 5, 0x80F0), VEK_SUCCESS);
   uint32_t size = 0, offset = 0;
   EXPECT_EQ(_VekTa04GetFlashModuleOffset(handle, 7, &offset), VEK_SUCCESS);
@@ -258,13 +258,13 @@ TEST_F(NvmModulesTest, ValidationChecks) {
     SCOPED_TRACE(c.what);
     TervoCombinedImage user = image;
     c.change(user);
-    nic->spec.updateBehavior = c.behaviour;
+    nic->board.updateBehavior = c.behaviour;
     EXPECT_EQ(VekValidateImageForUpdate(handle, c.checks, user.bytes.data(),
                                         static_cast<uint32_t>(user.bytes.size())),
               c.status);
   }
   // A flash read that fails is returned as it is.
-  nic->spec.faults.flashReadRefused = true;
+  nic->board.faults.flashReadRefused = true;
   EXPECT_EQ(VekValidateImageForUpdate(handle, 0x4, image.bytes.data(), k2M), VEK_FLASH_READ_FAILED);
 }
 
@@ -343,24 +343,24 @@ TEST_F(NvmModulesTest, Ta05ModuleWriteAuthenticationAndActivation) {
 
   struct Case {
     const char* what;
-    void (*fault)(emu::TervoSpec& s);
+    void (*fault)(emu::TervoBoard& s);
     uint32_t module;
     VekStatus status;
   } cases[] = {
-      {"authentication refused", [](emu::TervoSpec& s) { s.faults.refusedModuleIds = {1}; }, 19,
+      {"authentication refused", [](emu::TervoBoard& s) { s.faults.refusedModuleIds = {1}; }, 19,
        VEK_FLASH_IMAGE_AUTH_FAILED},
       {"activation never applied",
-       [](emu::TervoSpec& s) { s.faults.activationAppliesAfterMs = -1; }, 19, VEK_FW_AUTH_TIMEOUT},
-      {"PHY image refused", [](emu::TervoSpec& s) { s.faults.refusedModuleIds = {5}; }, 9,
+       [](emu::TervoBoard& s) { s.faults.activationAppliesAfterMs = -1; }, 19, VEK_FW_AUTH_TIMEOUT},
+      {"PHY image refused", [](emu::TervoBoard& s) { s.faults.refusedModuleIds = {5}; }, 9,
        VEK_FLASH_IMAGE_AUTH_FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    nic->spec.faults = emu::TervoFaults();
-    c.fault(nic->spec);
+    nic->board.faults = emu::TervoFaults();
+    c.fault(nic->board);
     EXPECT_EQ(_VekTa05WriteFlashModule(handle, c.module, module.data(), &size), c.status);
   }
-  nic->spec.faults = emu::TervoFaults();
+  nic->board.faults = emu::TervoFaults();
   uint32_t tooBig = k256K + 1;
   std::vector<uint8_t> big(tooBig, 0);
   EXPECT_EQ(_VekTa05WriteFlashModule(handle, 19, big.data(), &tooBig), VEK_FLASH_TOO_SMALL);
@@ -456,7 +456,7 @@ TEST_F(NvmModulesTest, Ta04ProtectedImageWithoutFirmwareWritesTheRest) {
 }
 
 TEST_F(NvmModulesTest, DebugImagesKeepTheDeviceMacAddress) {
-  OpenWithImage("tervo-ta05-copper", [](emu::TervoSpec& s) { s.flashSecured = false; });
+  OpenWithImage("tervo-ta05-copper", [](emu::TervoBoard& s) { s.flashSecured = false; });
   ASSERT_EQ(VekGetFlashProgrammingMode(handle), 1u);
   EXPECT_EQ(reinterpret_cast<void*>(Record()->Functions.WriteFlashImage),
             reinterpret_cast<void*>(_VekTa05DebugWriteFlashImage));
@@ -493,7 +493,7 @@ TEST_F(NvmModulesTest, FirmwareVersionAndPhyImageReload) {
   EXPECT_EQ(factps[1] & 0x40, 0u);
   EXPECT_EQ(nic->phy45->Get(0x1E, 0xC442) & 1, 1);
   Release();
-  OpenWithImage("tervo-ta05-copper", [](emu::TervoSpec& s) {
+  OpenWithImage("tervo-ta05-copper", [](emu::TervoBoard& s) {
     s.flashSecured = false;
     s.eepromPresent = false;
   });

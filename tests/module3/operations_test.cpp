@@ -61,7 +61,7 @@ TEST_F(OperationsTest, LinkStateSpeeds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << " " << c.reported);
-    Start(c.preset, [&](emu::TervoSpec& s) {
+    Start(c.preset, [&](emu::TervoBoard& s) {
       s.link.speed = c.speed;
       s.link.nonStandardSpeed = c.nonStandard;
     });
@@ -72,7 +72,7 @@ TEST_F(OperationsTest, LinkStateSpeeds) {
     EXPECT_EQ(state.LinkSpeedDuplex, c.reported);
     Release();
   }
-  Start("tervo-ta02-backplane", [](emu::TervoSpec& s) { s.link.up = false; });
+  Start("tervo-ta02-backplane", [](emu::TervoBoard& s) { s.link.up = false; });
   OpenOk();
   LinkState state = {};
   EXPECT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
@@ -81,7 +81,7 @@ TEST_F(OperationsTest, LinkStateSpeeds) {
 }
 
 // Statistics: a buffer one byte short is refused before the handle is
-// looked at; the counters are read in the Part's order; ta01 takes the
+// looked at; the counters are read in the hardware's order; ta01 takes the
 // missed packets out of two counters.
 TEST_F(OperationsTest, Statistics) {
   std::vector<uint8_t> buffer(TERVO_STATISTICS_BYTES);
@@ -216,7 +216,7 @@ TEST_F(OperationsTest, PhyResetStatuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start("tervo-ta02-copper", [&](emu::TervoSpec& s) {
+    Start("tervo-ta02-copper", [&](emu::TervoBoard& s) {
       s.phy = c.phy;
       s.faults.phyResetNever = c.never;
     });
@@ -290,7 +290,7 @@ TEST_F(OperationsTest, FaultModes) {
        },
        0xC86A4012u},
       {"reset bit stuck", "tervo-ta04-copper", [](emu::TervoFaults& f) { f.resetStuck = true; },
-       [](VekAdapterHandle h) { return VekResetAdapter(h); }, VEK_SUCCESS},
+       [](VekAdapterHandle h) { return VekResetAdapter(h); }, VEK_ADAPTER_RESET_FAILED},
       {"master disable stuck", "tervo-ta02-sfp",
        [](emu::TervoFaults& f) { f.masterDisableStuck = true; },
        [](VekAdapterHandle h) { return VekStopAdapter(h); }, VEK_SUCCESS},
@@ -299,10 +299,10 @@ TEST_F(OperationsTest, FaultModes) {
     SCOPED_TRACE(c.what);
     Start(c.preset);
     OpenOk(kNvm);
-    c.fault(nic->spec.faults);
-    nic->eepromGrant.neverGrant = nic->spec.faults.eepromGrantNever;
-    nic->swsmOtherReads = nic->spec.faults.swsmHeldReads;
-    for (uint8_t a : nic->spec.faults.i2cNoAck) nic->i2c->noAck.insert(a);
+    c.fault(nic->board.faults);
+    nic->eepromGrant.neverGrant = nic->board.faults.eepromGrantNever;
+    nic->swsmOtherReads = nic->board.faults.swsmHeldReads;
+    for (uint8_t a : nic->board.faults.i2cNoAck) nic->i2c->noAck.insert(a);
     EXPECT_EQ(c.run(handle), c.status);
     EXPECT_EQ(nic->Held(), "");
     Release();

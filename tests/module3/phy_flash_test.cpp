@@ -15,7 +15,7 @@ void RecordProgress(uint8_t percent) { Progress.push_back(percent); }
 class PhyFlashTest : public TervoTest {
  public:
   void OpenWithPhyFlash() {
-    Start("tervo-ta06-10gt", [](emu::TervoSpec& s) { s.phyFlashPart = "ef4015"; });
+    Start("tervo-ta06-10gt", [](emu::TervoBoard& s) { s.phyFlashPart = "ef4015"; });
     std::vector<uint8_t> bytes(4096);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
     nic->phyNvr->flash.array.Load(0, bytes);
@@ -70,7 +70,7 @@ TEST_F(PhyFlashTest, PageWritePadsTheImageAndEndsWithTheFinalCommand) {
 }
 
 TEST_F(PhyFlashTest, Ta04FirmwareVersionFromTheFlash) {
-  Start("tervo-ta04-copper", [](emu::TervoSpec& s) {
+  Start("tervo-ta04-copper", [](emu::TervoBoard& s) {
     if (s.image.size() < 16) s.image.resize(16, 0xFFFF);
     s.image[15] = 0x0010;  // the firmware module at 64 KB
   });

@@ -46,7 +46,7 @@ TEST_F(PhyTest, DiscoveryAndTheIdTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type);
-    Start("tervo-ta02-copper", [&](emu::TervoSpec& s) {
+    Start("tervo-ta02-copper", [&](emu::TervoBoard& s) {
       s.phy = c.kind;
       s.phyAddress = c.address;
     });
@@ -58,7 +58,7 @@ TEST_F(PhyTest, DiscoveryAndTheIdTable) {
     Release();
   }
   // ta05 with nothing on the bus takes its default PHY.
-  Start("tervo-ta05-copper", [](emu::TervoSpec& s) { s.phy = emu::TervoPhyKind::kNone; });
+  Start("tervo-ta05-copper", [](emu::TervoBoard& s) { s.phy = emu::TervoPhyKind::kNone; });
   OpenOk();
   Hw()->phy.type = TERVO_PHY_UNKNOWN;
   EXPECT_EQ(tervo_identify_phy_generic(Hw()), TERVO_SUCCESS);
@@ -69,14 +69,14 @@ TEST_F(PhyTest, DiscoveryAndTheIdTable) {
 TEST_F(PhyTest, MdioTimesOutAfter100Polls) {
   Start("tervo-ta02-copper");
   OpenOk();
-  nic->spec.faults.mdioStuck = true;
+  nic->board.faults.mdioStuck = true;
   size_t polls = nic->registers().Count(0x425C, false, true);
   uint16_t value = 0;
   EXPECT_EQ(tervo_read_phy_reg_mdi(Hw(), 2, 1, &value), TERVO_ERR_PHY);
   EXPECT_EQ(nic->registers().Count(0x425C, false, true) - polls, 100u);
   EXPECT_EQ(tervo_write_phy_reg_mdi(Hw(), 2, 1, 0), TERVO_ERR_PHY);
-  nic->spec.faults.mdioStuck = false;
-  nic->spec.faults.mdioBusyPolls = 99;
+  nic->board.faults.mdioStuck = false;
+  nic->board.faults.mdioBusyPolls = 99;
   EXPECT_EQ(tervo_read_phy_reg_mdi(Hw(), 2, 1, &value), TERVO_SUCCESS);
   EXPECT_EQ(value, 0x00A1);
 }
@@ -90,7 +90,7 @@ TEST_F(PhyTest, Clause22Access) {
   EXPECT_EQ((uint32_t{high} << 16) | low, 0x01410DD0u);
   EXPECT_EQ(tervo_write_phy_reg_mdi_22(Hw(), 22, 0, 3), TERVO_SUCCESS);
   EXPECT_EQ(nic->phy22->Page(), 3u);
-  nic->spec.faults.mdioStuck = true;
+  nic->board.faults.mdioStuck = true;
   EXPECT_EQ(tervo_read_phy_reg_mdi_22(Hw(), 2, 0, &high), TERVO_ERR_PHY);
 }
 
@@ -111,7 +111,7 @@ TEST_F(PhyTest, NlScript) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start("tervo-ta02-sfp", [&](emu::TervoSpec& s) {
+    Start("tervo-ta02-sfp", [&](emu::TervoBoard& s) {
       s.phy = emu::TervoPhyKind::kNl;
       emu::TervoImage image(s.generation);
       image.words = s.image;
@@ -152,7 +152,7 @@ TEST_F(PhyTest, ResetsAndOverTemperature) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << (c.never ? " stuck" : ""));
-    Start(c.preset, [&](emu::TervoSpec& s) { s.faults.phyResetNever = c.never; });
+    Start(c.preset, [&](emu::TervoBoard& s) { s.faults.phyResetNever = c.never; });
     OpenOk();
     uint64_t resets = nic->phyResets;
     EXPECT_EQ(tervo_reset_phy_generic(Hw()), c.status);
@@ -215,7 +215,7 @@ TEST_F(PhyTest, SfpIdentification) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start("tervo-ta02-sfp", [&](emu::TervoSpec& s) { s.lanId = c.lanId; });
+    Start("tervo-ta02-sfp", [&](emu::TervoBoard& s) { s.lanId = c.lanId; });
     OpenOk();
     std::vector<uint8_t>& b = nic->module->bytes;
     std::fill(b.begin(), b.end(), 0);
@@ -325,7 +325,7 @@ TEST_F(PhyTest, CombinedReadFailsAfterThreeAttempts) {
   // A checksum the retimer finds bad: it answers 0xBA 0xDA 0xBD, which the
   // read takes as the value (the answer's checksum is not verified), and it
   // drops a write.
-  nic->spec.faults.retimerBadChecksum = true;
+  nic->board.faults.retimerBadChecksum = true;
   EXPECT_EQ(tervo_read_i2c_combined_generic(Hw(), 0xBE, 2, &value), TERVO_SUCCESS);
   EXPECT_EQ(value, 0xBADA);
   EXPECT_EQ(tervo_write_i2c_combined_generic(Hw(), 0xBE, 0x1234, 0x1111), TERVO_SUCCESS);
@@ -335,7 +335,7 @@ TEST_F(PhyTest, CombinedReadFailsAfterThreeAttempts) {
 // Five sensors in the EEPROM's thermal block: limits go to the sensor for
 // all five, the three records take locations, thresholds and temperatures.
 TEST_F(PhyTest, ThermalSensor) {
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) {
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) {
     s.thermalSensor = true;
     emu::TervoImage image(s.generation);
     image.words = s.image;
@@ -385,7 +385,7 @@ TEST_F(PhyTest, RetimerCheck) {
     OpenOk();
     nic->retimerRegs[2] = scratch;
     uint64_t resets = nic->retimerResets;
-    tervo_check_retimer(Hw());
+    tervo_check_cs4227(Hw());
     EXPECT_EQ(nic->retimerResets - resets, scratch == 0x5AA5 ? 0u : 1u);
     EXPECT_EQ(nic->retimerRegs[2], 0x5AA5);
     EXPECT_EQ(nic->Held(), "");

@@ -18,7 +18,7 @@ struct Generation {
   std::vector<uint16_t> ids;
 };
 
-// The device-id table and the generation table, as the Part gives them.
+// The device ids of each generation and the MacType each one is given.
 std::vector<Generation> Generations() {
   return {
       {1,
@@ -118,11 +118,11 @@ TEST(Recognition, BrandingFromVendorInformation) {
     uint16_t device;
     const char* text;
   } rows[] = {
-      {0x10FB, "Tervo ta02 Network Adapter 10FB"},
-      {0x10D7, "Tervo Network Adapter 10D7"},  // branded, not supported
-      {0x15C8, "Tervo ta09 Network Adapter 15C8"},
-      {0x10ED, "Tervo ta02 Virtual Function 10ED"},
-      {0xF0C4, "Unknown Device"},  // supported, without a row
+      {0x10FB, "Tervo ta02 ten-gigabit fiber adapter"},
+      {0x10D7, "Tervo ten-gigabit adapter"},  // branded, not supported
+      {0x15C8, "Tervo ta09 ten-gigabit copper adapter"},
+      {0x10ED, "Tervo ta02 virtual function"},
+      {0xF0C4, "Tervo ta02 ten-gigabit fiber fixed-link adapter"},
       {0x0001, "Unknown Device"},
   };
   for (const Row& row : rows) {
@@ -134,13 +134,37 @@ TEST(Recognition, BrandingFromVendorInformation) {
   // Too short, and exactly the text's length without room for its
   // terminator: the cut text, NUL-terminated, 0xC86A0002 and the text's
   // length.
-  for (uint32_t capacity : {10u, 31u}) {
+  const std::string whole = "Tervo ta02 ten-gigabit fiber adapter";
+  for (uint32_t capacity : {10u, static_cast<uint32_t>(whole.size())}) {
     SCOPED_TRACE(capacity);
     std::string cut = Brand(0x10FB, capacity, &status, &needed);
-    EXPECT_EQ(cut, std::string("Tervo ta02 Network Adapter 10FB").substr(0, capacity - 1));
+    EXPECT_EQ(cut, whole.substr(0, capacity - 1));
     EXPECT_EQ(status, VEK_NOT_ENOUGH_SPACE);
-    EXPECT_EQ(needed, 31u);
+    EXPECT_EQ(needed, whole.size());
   }
+}
+
+// No device the module recognises brands as "Unknown Device", whatever its
+// subsystem; the fallback still answers for another vendor and an id of
+// none of the family's.
+TEST(Recognition, EveryRecognisedDeviceHasABrand) {
+  VekStatus status = 0;
+  uint32_t needed = 0;
+  for (const TervoDeviceRow& row : Global_TervoDeviceTable) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.DeviceId);
+    VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, row.DeviceId, 0x1234, 0x5678, 1};
+    ASSERT_TRUE(_VekIsSupportedDeviceModule3FromVendorInfo(&identity));
+    std::string text = Brand(row.DeviceId, 128, &status, &needed);
+    EXPECT_EQ(status, VEK_SUCCESS);
+    EXPECT_NE(text, "Unknown Device");
+    EXPECT_EQ(text.rfind("Tervo ", 0), 0u) << text;
+  }
+  EXPECT_EQ(Brand(0x0001, 128, &status, &needed), "Unknown Device");
+  VendorInformation other = {0x1234, 0x10FB, 0, 0, 1};
+  char text[64] = {};
+  uint32_t size = sizeof(text);
+  EXPECT_EQ(_VekGetDeviceBrandingStringModule3FromVendorInfo(&other, text, &size), VEK_SUCCESS);
+  EXPECT_STREQ(text, "Unknown Device");
 }
 
 TEST_F(RecognitionTest, BrandingAndAnvmByLocation) {
@@ -157,7 +181,7 @@ TEST_F(RecognitionTest, BrandingAndAnvmByLocation) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.device);
-    Start("tervo-ta02-fixed", [&](emu::TervoSpec& s) { s.deviceId = row.device; });
+    Start("tervo-ta02-fixed", [&](emu::TervoBoard& s) { s.deviceId = row.device; });
     char text[96] = {};
     uint32_t size = sizeof(text);
     DeviceLocation at = location;

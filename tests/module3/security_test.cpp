@@ -183,7 +183,7 @@ TEST_F(SecurityTest, TableCommandsWaitForTheirBit) {
   } cases[] = {{0, false, 10, 100}, {3, false, 40, 100}, {0, true, 100000, 200000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.polls);
-    Start("tervo-ta02-sfp", [&](emu::TervoSpec& s) {
+    Start("tervo-ta02-sfp", [&](emu::TervoBoard& s) {
       s.faults.ipsecCommandPolls = c.polls;
       s.faults.ipsecCommandNever = c.never;
     });

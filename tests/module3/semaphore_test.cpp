@@ -37,7 +37,7 @@ TEST_F(SemaphoreTest, DriverSemaphoreRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start("tervo-ta02-sfp", [&](emu::TervoSpec& s) {
+    Start("tervo-ta02-sfp", [&](emu::TervoBoard& s) {
       s.faults.swsmHeldReads = c.heldReads;
       s.faults.swesmbiStuck = c.swesmbiStuck;
     });
@@ -132,14 +132,14 @@ TEST_F(SemaphoreTest, Ta04SyncTakesOverFromTheFirmwareOnly) {
 }
 
 TEST_F(SemaphoreTest, TheRegisterSemaphoreHeldForEver) {
-  Start("tervo-ta04-copper", [](emu::TervoSpec& s) { s.faults.registerSemaphoreHeld = true; });
+  Start("tervo-ta04-copper", [](emu::TervoBoard& s) { s.faults.registerSemaphoreHeld = true; });
   OpenOk();
   EXPECT_EQ(tervo_get_swfw_sync_semaphore(Hw()), TERVO_ERR_EEPROM);
   EXPECT_EQ(tervo_acquire_swfw_sync_Ta04(Hw(), 0x1), TERVO_ERR_SWFW_SYNC);
   EXPECT_EQ(nic->Held(), "");
   // With register 0x5010 writable the driver semaphore is left alone.
   Hw()->mac.reg_5010_writable = 1;
-  nic->spec.faults.registerSemaphoreHeld = false;
+  nic->board.faults.registerSemaphoreHeld = false;
   size_t swsm = Reads(nic->map->swsm);
   EXPECT_EQ(tervo_get_swfw_sync_semaphore(Hw()), TERVO_SUCCESS);
   tervo_release_swfw_sync_semaphore(Hw());
@@ -163,7 +163,7 @@ TEST_F(SemaphoreTest, Ta07PhyToken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start("tervo-ta07-fwphy", [&](emu::TervoSpec& s) {
+    Start("tervo-ta07-fwphy", [&](emu::TervoBoard& s) {
       s.faults.tokenRetries = c.retries;
       s.faults.tokenInvalid = c.invalid;
     });
@@ -214,7 +214,7 @@ TEST_F(HostInterfaceTest, LengthRulesAndReplies) {
   EXPECT_EQ(buffer[0] & 0xFF00FFu, 0x0100DEu);
   EXPECT_EQ(buffer[1], 0x12345678u);
   // A reply longer than the caller's buffer.
-  nic->spec.faults.hostInterfaceReplyExtra = 8;
+  nic->board.faults.hostInterfaceReplyExtra = 8;
   EXPECT_EQ(tervo_host_interface_command(hw, buffer, 8, 500, true),
             TERVO_ERR_HOST_INTERFACE_COMMAND);
   EXPECT_EQ(nic->Held(), "");
@@ -231,7 +231,7 @@ TEST_F(HostInterfaceTest, Faults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start("tervo-ta05-copper", [&](emu::TervoSpec& s) { c.fault(s.faults); });
+    Start("tervo-ta05-copper", [&](emu::TervoBoard& s) { c.fault(s.faults); });
     OpenOk();
     uint32_t buffer[4] = {0xFF000036, 0, 0, 0};
     EXPECT_EQ(tervo_host_interface_command(Hw(), buffer, 4, 500, false),
@@ -249,7 +249,7 @@ TEST_F(HostInterfaceTest, DriverVersionMessage) {
   for (uint8_t status : {uint8_t{1}, uint8_t{2}}) {
     SCOPED_TRACE(status);
     Start("tervo-ta05-copper",
-          [status](emu::TervoSpec& s) { s.faults.hostInterfaceStatus = status; });
+          [status](emu::TervoBoard& s) { s.faults.hostInterfaceStatus = status; });
     OpenOk();
     nic->hostCommands.clear();
     const char text[] = "vek 1.2";
@@ -278,7 +278,7 @@ TEST_F(HostInterfaceTest, FirmwarePhyActivities) {
   for (uint32_t notDone : {49u, 50u}) {
     SCOPED_TRACE(notDone);
     Start("tervo-ta07-fwphy",
-          [notDone](emu::TervoSpec& s) { s.faults.phyActivityNotDone = notDone; });
+          [notDone](emu::TervoBoard& s) { s.faults.phyActivityNotDone = notDone; });
     OpenOk();
     nic->firmwarePhy.notDoneLeft = notDone;
     nic->firmwarePhy.activities.clear();

@@ -15,7 +15,7 @@ constexpr uint32_t kAutoc = 0x042A0;
 
 class Ta01Test : public TervoTest {
  public:
-  void Open(const std::string& preset, const SpecTweak& tweak = {}) {
+  void Open(const std::string& preset, const BoardTweak& tweak = {}) {
     Start(preset, tweak);
     OpenOk();
   }
@@ -130,14 +130,14 @@ TEST_F(Ta01Test, ResetTwiceWithTxPendingAndFailureStillFinishes) {
   EXPECT_EQ(Hw()->mac.tx_pending & 0x1, 0);
   Release();
 
-  Open("tervo-ta01", [](emu::TervoSpec& s) { s.faults.resetStuck = true; });
+  Open("tervo-ta01", [](emu::TervoBoard& s) { s.faults.resetStuck = true; });
   nic->Set(0x110B0, 0x240240);
   EXPECT_EQ(tervo_reset_hw(Hw()), TERVO_ERR_RESET_FAILED);
   EXPECT_EQ(nic->Get(0x110B0) & 0x240240, 0u) << "the sequence went on";
 }
 
 TEST_F(Ta01Test, RevisionZeroResetDisablesTheMasterTenTimes) {
-  Open("tervo-ta01", [](emu::TervoSpec& s) { s.revision = 0; });
+  Open("tervo-ta01", [](emu::TervoBoard& s) { s.revision = 0; });
   ASSERT_EQ(reinterpret_cast<void*>(Hw()->mac.ops.reset_hw),
             reinterpret_cast<void*>(tervo_reset_hw_rev_0_ta01));
   nic->registers().log.clear();
@@ -239,7 +239,7 @@ TEST_F(Ta01Test, LinkChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preset << " up " << c.up << " speed " << c.speed);
-    Open(c.preset, [&c](emu::TervoSpec& s) {
+    Open(c.preset, [&c](emu::TervoBoard& s) {
       s.link.up = c.up;
       s.link.speed = c.speed;
     });
@@ -268,7 +268,7 @@ TEST_F(Ta01Test, Device150BNeedsThePhyToConfirmTheLink) {
 }
 
 TEST_F(Ta01Test, FlowControlEnable) {
-  Open("tervo-ta01", [](emu::TervoSpec& s) { s.link.speed = 0x20; });
+  Open("tervo-ta01", [](emu::TervoBoard& s) { s.link.speed = 0x20; });
   TervoFcInfo& fc = Hw()->fc;
   fc.pause_time = 0;
   EXPECT_EQ(tervo_fc_enable_ta01(Hw()), TERVO_ERR_INVALID_LINK_SETTINGS);
@@ -323,7 +323,7 @@ TEST_F(Ta01Test, PoolsVlansAndPacketBuffers) {
 }
 
 TEST_F(Ta01Test, SinglePortConfigurationMakesTheFunctionZero) {
-  Open("tervo-ta01", [](emu::TervoSpec& s) {
+  Open("tervo-ta01", [](emu::TervoBoard& s) {
     s.lanId = 1;
     s.image[6] = 0x600;
     s.image[0x605] = 0x0002;
@@ -364,7 +364,7 @@ TEST_F(Ta01Test, SfpReadsThroughTheNlPhy) {
   EXPECT_EQ(byte, 0x03);
   EXPECT_EQ(tervo_read_i2c_sff8472_ta01(Hw(), 5, &byte), 0);
   EXPECT_EQ(nic->nlSfpReads, std::vector<uint32_t>({0xA000, 0xA205}));
-  nic->spec.module.present = false;
+  nic->board.module.present = false;
   EXPECT_EQ(tervo_read_i2c_eeprom_ta01(Hw(), 0, &byte), TERVO_ERR_SFP_NOT_PRESENT);
   Release();
   Open("tervo-ta01");

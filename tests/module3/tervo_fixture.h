@@ -24,7 +24,7 @@
 
 namespace vektest {
 
-using SpecTweak = std::function<void(emu::TervoSpec&)>;
+using BoardTweak = std::function<void(emu::TervoBoard&)>;
 
 // A pointer that never was a handle.
 inline VekAdapterHandle ForgedHandleForTervo() {
@@ -36,7 +36,7 @@ class TervoTest : public ::testing::Test {
  public:
   // Builds the platform afresh with the preset's controller (changed by the
   // tweak) and starts the library.
-  void Start(const std::string& preset, const SpecTweak& tweak = {}, bool helper = true) {
+  void Start(const std::string& preset, const BoardTweak& tweak = {}, bool helper = true) {
     Stop();
     std::vector<std::string> settings;
     if (helper) {
@@ -46,11 +46,11 @@ class TervoTest : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    emu::TervoSpec spec;
-    ASSERT_TRUE(emu::TervoPreset(preset, &spec)) << preset;
-    spec.address = emu::PciAddress{0, 0, 4, 0};
-    if (tweak) tweak(spec);
-    nic = emu::AddTervoAdapter(*platform_, spec);
+    emu::TervoBoard board;
+    ASSERT_TRUE(emu::TervoPreset(preset, &board)) << preset;
+    board.address = emu::PciAddress{0, 0, 4, 0};
+    if (tweak) tweak(board);
+    nic = emu::AddTervoAdapter(*platform_, board);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     blocksAtStart_ = Global_TervoBlocksHeld;
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
@@ -108,7 +108,7 @@ class TervoTest : public ::testing::Test {
   uint64_t NowUs() const { return platform_->clock.NowNs() / 1000; }
   AdapterStructure* Record() { return _VekHandleToStructurePtr(handle); }
   TervoHw* Hw() { return _VekTervoHw(handle); }
-  AdapterInterface* Block() { return _VekTervoInterface(handle); }
+  TervoAdapterInterface* Block() { return _VekTervoInterface(handle); }
   // The module's own register access, as the operations use it.
   uint32_t Reg(uint32_t offset) { return _VekReadMacReg(handle, offset); }
 

@@ -53,7 +53,7 @@ class TrafficTest : public TervoTest {
  public:
   // Opened with transmit and receive set-up, started, both units on; frames
   // come back through a loopback plug unless asked otherwise.
-  void Up(const char* preset = "tervo-ta02-sfp", const SpecTweak& tweak = {}, bool plug = true) {
+  void Up(const char* preset = "tervo-ta02-sfp", const BoardTweak& tweak = {}, bool plug = true) {
     Start(preset, tweak);
     dmaStart_ = emu::DmaMemory(Platform()).HeldBlocks();
     ASSERT_EQ(Open(kTxRx), VEK_SUCCESS);
@@ -74,8 +74,8 @@ class TrafficTest : public TervoTest {
   }
 
   emu::TervoDmaEngine& Dma() { return *nic->dma; }
-  TxControlStructure& Tx(uint32_t q = 0) { return Block()->TxQueues[q]; }
-  RxControlStructure& Rx(uint32_t q = 0) { return Block()->RxQueues[q]; }
+  TervoTxControlStructure& Tx(uint32_t q = 0) { return Block()->TxQueues[q]; }
+  TervoRxControlStructure& Rx(uint32_t q = 0) { return Block()->RxQueues[q]; }
 
   static std::vector<uint8_t> Frame(size_t length, uint8_t seed) {
     std::vector<uint8_t> frame(length);
@@ -236,7 +236,7 @@ TEST_F(TrafficTest, CurrentQueuesAndTheRingMove) {
   EXPECT_EQ(VekGetCurrentRxQueue(handle), 3u);
   EXPECT_EQ(Reg(0x1000 + 0x40 * 3), static_cast<uint32_t>(Rx(3).RingPhysicalAddress));
   EXPECT_EQ(Reg(0x1028) & (1u << 25), 0u) << "the source queue still runs on the moved ring";
-  RxControlStructure copy = {};
+  TervoRxControlStructure copy = {};
   EXPECT_EQ(VekGetRxControlStructureForQueue(handle, 3, &copy), VEK_SUCCESS);
   EXPECT_EQ(copy.Ring, ring0);
   EXPECT_EQ(VekGetRxControlStructureForQueue(handle, 200, &copy), VEK_INVALID_PARAMETER);
@@ -538,7 +538,7 @@ TEST_F(TrafficTest, BlastOnFourQueues) {
 
 // The first revision of ta01 stores every descriptor inverted.
 TEST_F(TrafficTest, FirstRevisionInvertsDescriptors) {
-  Up("tervo-ta01", [](emu::TervoSpec& s) { s.revision = 0; });
+  Up("tervo-ta01", [](emu::TervoBoard& s) { s.revision = 0; });
   EXPECT_EQ(Record()->Functions.LoadPackets, &_VekTervoTa01Rev0LoadPackets);
   VEK_DESCRIPTOR armed = RxDescriptor(0);
   EXPECT_EQ(W(armed, 0), ~static_cast<uint32_t>(Rx().BufferPhysicalAddresses[0]));
@@ -633,7 +633,7 @@ TEST_F(TrafficTest, TheEngineSeesRingsInFreedMemory) {
 // A VF's test traffic runs on its own queue registers, which its register
 // access translates onto the PF's rings; its software counters follow.
 TEST_F(TrafficTest, VirtualFunctionRoundTrip) {
-  Start("tervo-ta02-sfp", [](emu::TervoSpec& s) { s.vfFunctions = 2; });
+  Start("tervo-ta02-sfp", [](emu::TervoBoard& s) { s.vfFunctions = 2; });
   size_t dmaBefore = emu::DmaMemory(Platform()).HeldBlocks();
   OpenOk();
   ASSERT_EQ(VekEnableVirtualDevices(handle, 2, 1), VEK_SUCCESS);
@@ -649,7 +649,7 @@ TEST_F(TrafficTest, VirtualFunctionRoundTrip) {
   Dma().queueNeverEnables = false;
   ASSERT_EQ(VekSetTransmitUnit(vf, 1), VEK_SUCCESS);
   Dma().loopbackPlug = true;
-  AdapterInterface* block = _VekTervoInterface(vf);
+  TervoAdapterInterface* block = _VekTervoInterface(vf);
   EXPECT_EQ(block->RxQueues[0].TailRegister, 0x1018u) << "the VF's own register numbers";
   EXPECT_EQ(VekSetTxDescriptorType(vf, 0), VEK_SUCCESS);
   EXPECT_EQ(VekGetTxDescriptorType(vf), 1u) << "a VF keeps advanced descriptors";

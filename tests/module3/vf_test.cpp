@@ -24,8 +24,8 @@ class VfTest : public TervoTest {
   }
   // The PF opened, VFs enabled and VF 0 opened beside it.
   void OpenVf(const char* preset = "tervo-ta02-sfp", uint32_t flags = 0x40000000,
-              const SpecTweak& tweak = {}) {
-    Start(preset, [&tweak](emu::TervoSpec& s) {
+              const BoardTweak& tweak = {}) {
+    Start(preset, [&tweak](emu::TervoBoard& s) {
       s.vfFunctions = 2;
       if (tweak) tweak(s);
     });
@@ -189,7 +189,7 @@ TEST_F(VfTest, ReleaseStopsTheVfBeforeTheParentGoes) {
 }
 
 TEST_F(VfTest, RequestsToThePfDriver) {
-  OpenVf("tervo-ta02-sfp", 0x40000000, [](emu::TervoSpec& s) { s.pfDriver.vlanAck = false; });
+  OpenVf("tervo-ta02-sfp", 0x40000000, [](emu::TervoBoard& s) { s.pfDriver.vlanAck = false; });
   ASSERT_EQ(VekStartAdapter(vf), VEK_SUCCESS);
   TervoHw* hw = _VekTervoHw(vf);
   uint8_t address[6] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
@@ -264,7 +264,7 @@ TEST_F(VfTest, StatisticsLinkAndMail) {
   EXPECT_EQ(reply.data[0], 4 | 1u << 16 | 0x80000000u | 0x20000000u);
 
   // A PF driver that never answers.
-  nic->spec.pfDriver.answers = false;
+  nic->board.pfDriver.answers = false;
   uint64_t start = NowUs();
   EXPECT_EQ(VekSendVirtualMail(vf, &mail), VEK_TIMEOUT_ERROR);
   EXPECT_GE(NowUs() - start, 999u * 5000u);

@@ -185,7 +185,6 @@ struct QuarnControllerConfig {
   std::string spiPart;         // SPI NOR preset key of the bit-banged part ("": generic)
 };
 
-
 // The "QUARN" presets by name (see QuarnPresets).
 bool QuarnPreset(const std::string& name, QuarnControllerConfig* config);
 std::vector<std::pair<std::string, std::string>> QuarnPresets();  // name, description

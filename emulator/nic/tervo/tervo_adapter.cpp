@@ -35,7 +35,7 @@ const TervoRegisterMap kMapE = {0x15FF8, 0x15F68, 0x15F70, 0x15F78, 0x15F74, 0x1
                                 0x200,   0x1000,  0x400,   0x800,   0x100,   0x2000};
 
 bool From(const TervoAdapter& a, TervoGeneration g) {
-  return static_cast<int>(a.spec.generation) >= static_cast<int>(g);
+  return static_cast<int>(a.board.generation) >= static_cast<int>(g);
 }
 
 // The speed code of LINKS bits 29:28 and 27.
@@ -63,7 +63,7 @@ void InstallDeviceControl(TervoAdapter& a) {
   auto masterPolls = std::make_shared<uint32_t>(0);
   auto masterEnabled = std::make_shared<bool>(true);
   r.OnWrite(kCtrl, [self, resetReads, masterPolls, masterEnabled](uint32_t v) {
-    const TervoFaults& f = self->spec.faults;
+    const TervoFaults& f = self->board.faults;
     if (v & kCtrlReset) {
       ++self->resets;
       *resetReads = f.resetReads;
@@ -83,7 +83,7 @@ void InstallDeviceControl(TervoAdapter& a) {
   });
   r.OnRead(kCtrl, [self, resetReads]() {
     uint32_t v = self->block->Get(kCtrl);
-    if ((v & kCtrlReset) && !self->spec.faults.resetStuck) {
+    if ((v & kCtrlReset) && !self->board.faults.resetStuck) {
       if (*resetReads == 0) {
         v &= ~kCtrlReset;
         self->block->Set(kCtrl, v);
@@ -94,18 +94,18 @@ void InstallDeviceControl(TervoAdapter& a) {
     return v;
   });
   r.OnRead(kStatus, [self, masterPolls, masterEnabled]() {
-    uint32_t v = static_cast<uint32_t>(self->spec.lanId & 0x3) << 2;
+    uint32_t v = static_cast<uint32_t>(self->board.lanId & 0x3) << 2;
     // After a master disable the bit stays set for a number of polls (for
     // ever when stuck), then clears.
     bool shown = true;
-    if (!*masterEnabled && !self->spec.faults.masterDisableStuck) {
+    if (!*masterEnabled && !self->board.faults.masterDisableStuck) {
       if (*masterPolls != 0)
         --*masterPolls;
       else
         shown = false;
     }
     if (shown) v |= kStatusMasterEnabled;
-    if (self->spec.thermalAlarm) v |= kStatusOverheated;
+    if (self->board.thermalAlarm) v |= kStatusOverheated;
     return v;
   });
 }
@@ -116,10 +116,10 @@ void InstallDeviceControl(TervoAdapter& a) {
 void InstallPins(TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
-  a.i2cGrant.grantAfterPolls = a.spec.faults.i2cGrantAfterPolls;
-  if (a.spec.bypass.present) {
+  a.i2cGrant.grantAfterPolls = a.board.faults.i2cGrantAfterPolls;
+  if (a.board.bypass.present) {
     // The bypass board wires its pins to the bypass controller, not a cage.
-    a.bypass.Configure(a.spec.bypass, a.spec.generation == TervoGeneration::kTa02);
+    a.bypass.Configure(a.board.bypass, a.board.generation == TervoGeneration::kTa02);
     r.OnWrite(kEsdp, [self](uint32_t v) {
       self->block->Set(kEsdp, v);
       self->bypass.PinsWritten(v);
@@ -128,18 +128,18 @@ void InstallPins(TervoAdapter& a) {
     return;
   }
   r.OnWrite(kEsdp, [self](uint32_t v) {
-    if (self->spec.sharedI2cBus) self->i2cGrant.SetRequest((v & 0x1) != 0);
+    if (self->board.sharedI2cBus) self->i2cGrant.SetRequest((v & 0x1) != 0);
     self->block->Set(kEsdp, v & ~0x2u);
   });
   r.OnRead(kEsdp, [self]() {
     uint32_t v = self->block->Get(kEsdp);
-    if (self->spec.sharedI2cBus) {
+    if (self->board.sharedI2cBus) {
       v &= ~0x2u;
       if (self->i2cGrant.Requested() && self->i2cGrant.Poll()) v |= 0x2;
       return v;
     }
-    uint32_t present = self->spec.generation == TervoGeneration::kTa02 ? 0x4 : 0x1;
-    if (self->spec.module.present)
+    uint32_t present = self->board.generation == TervoGeneration::kTa02 ? 0x4 : 0x1;
+    if (self->board.module.present)
       v |= present;
     else
       v &= ~present;
@@ -151,7 +151,7 @@ void InstallLink(TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
   r.OnRead(kLinks, [self]() {
-    const TervoLinkScript& s = self->spec.link;
+    const TervoLinkScript& s = self->board.link;
     ++self->linksReads;
     uint32_t v = 0;
     if (s.up && self->linksReads > s.linkAfterPolls) v |= 0x40000000 | LinkSpeedBits(s.speed);
@@ -167,16 +167,16 @@ void InstallLink(TervoAdapter& a) {
   });
   r.OnRead(kAnLinkPartner, [self, restarted]() {
     uint32_t v = *restarted ? 0xF0000u : 0u;
-    if (self->spec.link.partnerPause) v |= 0x400;
-    if (self->spec.link.partnerAsmDir) v |= 0x800;
+    if (self->board.link.partnerPause) v |= 0x400;
+    if (self->board.link.partnerAsmDir) v |= 0x800;
     return v;
   });
   // The 1G PCS negotiation: done, partner abilities, partner negotiating.
   r.Set(0x0420C, 0x10000);
   r.OnRead(0x0421C, [self]() {
     uint32_t v = 0;
-    if (self->spec.link.partnerPause) v |= 0x80;
-    if (self->spec.link.partnerAsmDir) v |= 0x100;
+    if (self->board.link.partnerPause) v |= 0x80;
+    if (self->board.link.partnerAsmDir) v |= 0x100;
     return v;
   });
   r.Set(0x04324, 0x40);
@@ -202,11 +202,15 @@ void InstallWindows(TervoAdapter& a) {
       });
     }
   }
-  // Descriptor-cache windows: the access bit clears at once.
+  // Descriptor-cache windows: the access bit clears at once (never when stuck).
   for (uint32_t control : {0x2F08u, 0x7F08u}) {
-    r.OnWrite(control, [self, control](uint32_t v) { self->block->Set(control, v & ~0x800000u); });
+    r.OnWrite(control, [self, control](uint32_t v) {
+      self->block->Set(control, self->board.faults.descriptorCacheStuck ? v : v & ~0x800000u);
+    });
   }
-  r.OnWrite(0x82CC, [self](uint32_t v) { self->block->Set(0x82CC, v | 0x80000000u); });
+  r.OnWrite(0x82CC, [self](uint32_t v) {
+    self->block->Set(0x82CC, self->board.faults.descriptorCacheStuck ? v : v | 0x80000000u);
+  });
   // ta02 receive DMA memory: the data register reads the index it was given.
   r.OnRead(0x2F34, [self]() { return 0xD0000000u | self->block->Get(0x2F30); });
   // The analog window: a word with bit 16 asks for a register, others write one.
@@ -226,21 +230,21 @@ void InstallWindows(TervoAdapter& a) {
 
 void InstallMisc(TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
-  r.Set(0x11178, a.spec.nwMngIfSel);
-  r.Set(0x11158, a.spec.reg11158);
-  r.Set(0x110F4, a.spec.flashDetect);
-  r.Set(0x11048, a.spec.flashDetect & 0x1C4);
+  r.Set(0x11178, a.board.nwMngIfSel);
+  r.Set(0x11158, a.board.reg11158);
+  r.Set(0x110F4, a.board.flashDetect);
+  r.Set(0x11048, a.board.flashDetect & 0x1C4);
   TervoAdapter* self = &a;
   uint32_t fwsm = a.map->fwsm;
   r.OnRead(fwsm, [self]() {
-    uint32_t v = static_cast<uint32_t>(self->spec.firmwareMode & 0x7) << 1;
-    if (self->spec.firmwareValid) v |= 0x8000;
-    if (self->spec.thermalAlarm) v |= 0x1;
+    uint32_t v = static_cast<uint32_t>(self->board.firmwareMode & 0x7) << 1;
+    if (self->board.firmwareValid) v |= 0x8000;
+    if (self->board.thermalAlarm) v |= 0x1;
     return v;
   });
   // The register-0x5010 probe of ta04: writable or not.
   r.OnWrite(0x5010, [self](uint32_t v) {
-    if (self->spec.faults.reg5010Writable) self->block->Set(0x5010, v);
+    if (self->board.faults.reg5010Writable) self->block->Set(0x5010, v);
   });
 }
 
@@ -248,7 +252,7 @@ void InstallMisc(TervoAdapter& a) {
 // first receive-address registers.
 void SetReceiveAddress(TervoAdapter& a) {
   const std::vector<uint16_t>& w = a.eeprom->words;
-  uint16_t pointer = w[a.spec.lanId == 0 ? 9 : 10];
+  uint16_t pointer = w[a.board.lanId == 0 ? 9 : 10];
   if (pointer == 0 || pointer == 0xFFFF || pointer + 3u >= w.size()) return;
   uint32_t low = w[pointer + 1] | static_cast<uint32_t>(w[pointer + 2]) << 16;
   a.block->Set(0x5400, low);
@@ -312,7 +316,7 @@ uint32_t TervoAdapter::Get(uint32_t offset) const { return block->Get(offset); }
 void TervoAdapter::Set(uint32_t offset, uint32_t value) { block->Set(offset, value); }
 
 void TervoAdapter::PowerUp() {
-  if (spec.generation == TervoGeneration::kTa04) eeprom->words = flashCopy;
+  if (board.generation == TervoGeneration::kTa04) eeprom->words = flashCopy;
 }
 
 std::string TervoAdapter::Held() const {
@@ -363,23 +367,24 @@ std::vector<std::pair<uint32_t, uint32_t>> TervoAdapter::WriteSequence() const {
   return sequence;
 }
 
-std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const TervoSpec& spec) {
+std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const TervoBoard& board) {
   auto adapter = std::make_shared<TervoAdapter>();
-  adapter->spec = spec;
-  adapter->map = &TervoRegisters(spec.generation);
+  adapter->board = board;
+  adapter->map = &TervoRegisters(board.generation);
   bool late = From(*adapter, TervoGeneration::kTa05);
   NicFunctionSettings nic;
-  nic.address = spec.address;
+  nic.address = board.address;
   nic.vendor = VEK_MAKER_PCI_VENDOR_ID;
-  nic.device = spec.deviceId;
-  nic.subsystemVendor = spec.subsystemVendor != 0 ? spec.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
-  nic.subsystem = spec.subsystem;
-  nic.revision = spec.revision;
+  nic.device = board.deviceId;
+  nic.subsystemVendor =
+      board.subsystemVendor != 0 ? board.subsystemVendor : VEK_MAKER_PCI_VENDOR_ID;
+  nic.subsystem = board.subsystem;
+  nic.revision = board.revision;
   nic.multiFunction = true;
-  nic.memorySize = spec.barSize != 0 ? spec.barSize : late ? 0x40000 : 0x20000;
+  nic.memorySize = board.barSize != 0 ? board.barSize : late ? 0x40000 : 0x20000;
   nic.ioSize = 0x20;
-  nic.linkSpeed = static_cast<uint8_t>(spec.pciLinkSpeed);
-  nic.linkWidth = static_cast<uint8_t>(spec.pciLinkWidth);
+  nic.linkSpeed = static_cast<uint8_t>(board.pciLinkSpeed);
+  nic.linkWidth = static_cast<uint8_t>(board.pciLinkWidth);
   if (From(*adapter, TervoGeneration::kTa04)) {
     nic.csrAddressOffset = 38 * 4;
     nic.csrDataOffset = 39 * 4;
@@ -389,8 +394,8 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   NicFunction& fn = *adapter->function;
 
   // MSI-X: the capability (table in BAR 4) and the table's own memory BAR.
-  uint8_t msix = spec.generation == TervoGeneration::kTa01 ? 0x60 : 0x70;
-  uint16_t control = static_cast<uint16_t>(spec.msixTableSize & 0x7FF);
+  uint8_t msix = board.generation == TervoGeneration::kTa01 ? 0x60 : 0x70;
+  uint16_t control = static_cast<uint16_t>(board.msixTableSize & 0x7FF);
   fn.AddCapability(msix, 0x11,
                    {static_cast<uint8_t>(control), static_cast<uint8_t>(control >> 8), kMsixBar, 0,
                     0, 0, kMsixBar, 0x20, 0, 0});
@@ -400,7 +405,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   auto msixTable = std::make_shared<RegisterFile>(platform.clock, kMsixSize);
   msixTable->Add(0, kMsixSize, std::make_shared<MemoryBlock>(kMsixSize), "msix");
   msixTable->logging = false;
-  PhysMem(platform)->AddDevice(msixBase, kMsixSize, msixTable, "msix " + spec.address.Name());
+  PhysMem(platform)->AddDevice(msixBase, kMsixSize, msixTable, "msix " + board.address.Name());
 
   adapter->block = std::make_shared<TervoRegisterBlock>();
   adapter->block->counters = &adapter->counters;
@@ -424,18 +429,18 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   InstallFlowDirector(*adapter);
   InstallOffloads(platform, *adapter);
   InstallDma(platform, *adapter);
-  platform.SetComponent("tervo " + spec.address.Name(), adapter);
+  platform.SetComponent("tervo " + board.address.Name(), adapter);
   return adapter;
 }
 
-bool ParseTervoList(const std::string& text, std::vector<TervoSpec>* specs, std::string* error) {
-  specs->clear();
+bool ParseTervoList(const std::string& text, std::vector<TervoBoard>* boards, std::string* error) {
+  boards->clear();
   if (text.empty() || text == "none") return true;
   for (const auto& item : SettingItems(text)) {
     const std::string& entry = item.first;
     size_t at = entry.find('@');
-    TervoSpec spec;
-    if (!TervoPreset(entry.substr(0, at), &spec)) {
+    TervoBoard board;
+    if (!TervoPreset(entry.substr(0, at), &board)) {
       if (error != nullptr) *error = "nic.tervo: unknown preset \"" + entry.substr(0, at) + "\"";
       return false;
     }
@@ -447,19 +452,19 @@ bool ParseTervoList(const std::string& text, std::vector<TervoSpec>* specs, std:
         if (error != nullptr) *error = "nic.tervo: \"" + entry + "\" is not PRESET@BB:DD.F";
         return false;
       }
-      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                      static_cast<uint8_t>(fn)};
+      board.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
+                       static_cast<uint8_t>(fn)};
     }
-    specs->push_back(spec);
+    boards->push_back(board);
   }
   return true;
 }
 
 void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::vector<TervoSpec> specs;
+  std::vector<TervoBoard> boards;
   // The setting was checked when it was set.
-  if (!ParseTervoList(settings.Get("nic.tervo"), &specs, nullptr)) return;
-  for (const TervoSpec& spec : specs) AddTervoAdapter(platform, spec);
+  if (!ParseTervoList(settings.Get("nic.tervo"), &boards, nullptr)) return;
+  for (const TervoBoard& board : boards) AddTervoAdapter(platform, board);
 }
 
 }  // namespace emu

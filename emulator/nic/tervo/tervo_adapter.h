@@ -104,7 +104,16 @@ struct TervoFaults {
   uint32_t eepromGrantAfterPolls = 0;
   bool eerdDoneNever = false;  // EERD / EEWR done never comes
   uint32_t eerdDoneAfterPolls = 0;
-  bool flashUpdateNever = false;  // ta04 flash update never reports done
+  bool eerdReadsAllOnes = false;  // EERD / EEWR read 0xFFFFFFFF (the device gone)
+  // EEPROM words the part does not give (a read of one never completes, the
+  // firmware's read answers with a failure) or does not take (a write of one
+  // is dropped and never completes, the firmware's write answers with a
+  // failure).
+  std::vector<uint32_t> eepromReadRefused;
+  std::vector<uint32_t> eepromWriteRefused;
+  bool eepromCommitRefused = false;  // the firmware's commit (command 0x36) answers with a failure
+  bool flashUpdateNever = false;     // ta04 flash update never reports done
+  bool eecReadsAllOnes = false;      // EEC reads 0xFFFFFFFF (the device gone)
   uint32_t flashUpdateAfterPolls = 3;
   // SWSM held by a second driver: for that many reads, or for ever (-1).
   int64_t swsmHeldReads = 0;
@@ -140,6 +149,9 @@ struct TervoFaults {
   // Side band.
   uint32_t sideBandBusyPolls = 0;
   uint32_t sideBandError = 0;  // error bits 18/19 and the code in 20-27
+  // The descriptor-cache windows' access never completes (ta01: bit 23 stays
+  // set; ta02 on: bit 31 of 0x82CC never sets).
+  bool descriptorCacheStuck = false;
   // Device control.
   bool resetStuck = false;
   uint32_t resetReads = 2;
@@ -151,12 +163,14 @@ struct TervoFaults {
   bool flashEraseBusyForever = false;  // the ta04 register-set erase never ends
   uint64_t flashEraseUs = 2000;        // virtual time of one register-set erase
   bool flashInfoNoId = false;          // command 0x37 answers without the JEDEC id
+  bool flashInfoRefused = false;       // command 0x37 answers with a failure
   // NVM modules: firmware module ids command 0x34 refuses to authenticate;
   // the milliseconds after command 0x38 until the firmware has applied its
   // update and moves the counter 0x15F40 on (-1: never).
   std::vector<uint8_t> refusedModuleIds;
   bool flashReadRefused = false;  // command 0x30 answers with a failure
   int64_t activationAppliesAfterMs = 20;
+  bool activationCounterAllOnes = false;  // after command 0x38 the counter reads all ones
   // Flow director: command busy for that many reads (for ever when stuck),
   // initialisation done after that many reads of the control register.
   uint32_t fdirBusyPolls = 0;
@@ -169,9 +183,11 @@ struct TervoFaults {
   // command bit clears, or never.
   uint32_t ipsecCommandPolls = 0;
   bool ipsecCommandNever = false;
+  bool ipsecTxStoreNever = false;  // only the stores of the transmit SA table never end
   // Mailbox.
-  bool pfLockNever = false;  // the PF's take of a message memory never reads back
-  bool vfLockNever = false;  // nor the VF's
+  bool pfLockNever = false;       // the PF's take of a message memory never reads back
+  bool pfMailboxAllOnes = false;  // the PF's mailbox control reads 0xFFFFFFFF (the device gone)
+  bool vfLockNever = false;       // nor the VF's
 };
 
 // The physical function's driver as the VFs' mailbox requests meet it: how
@@ -188,7 +204,10 @@ struct TervoPfDriver {
   bool acceptApiVersion = true;
 };
 
-struct TervoSpec {
+// One board as a preset builds it: the controller's PCI identity and
+// generation, its EEPROM and flash, the PHY, cage and module, the other
+// slaves of its buses, the link partner and the faults it is given.
+struct TervoBoard {
   std::string preset;  // the scenario name it was built from
   TervoGeneration generation = TervoGeneration::kTa02;
   PciAddress address = {0, 0, 4, 0};
@@ -233,8 +252,8 @@ struct TervoSpec {
   TervoFaults faults;
   uint32_t pciLinkSpeed = 2, pciLinkWidth = 8;
   uint16_t msixTableSize = 63;
-  uint32_t barSize = 0;    // the register BAR; 0: by generation
-  TervoBypassSpec bypass;  // the bypass controller on the pins (ta02, ta04)
+  uint32_t barSize = 0;     // the register BAR; 0: by generation
+  TervoBypassSetup bypass;  // the bypass controller on the pins (ta02, ta04)
 };
 
 // The firmware's answers to the PHY activities of command 0x05 (ta07 with
@@ -253,7 +272,7 @@ class TervoDmaEngine;
 
 class TervoAdapter {
  public:
-  TervoSpec spec;
+  TervoBoard board;
   std::shared_ptr<NicFunction> function;
   std::shared_ptr<TervoRegisterBlock> block;
   const TervoRegisterMap* map = nullptr;
@@ -275,6 +294,7 @@ class TervoAdapter {
     uint32_t address = 0;
     uint16_t data = 0;
     uint64_t started = 0;
+    bool refused = false;  // the word of the access is one the part refuses
   };
   WordRegister eerd, eewr;
   RequestGrant eepromGrant;
@@ -374,7 +394,7 @@ class TervoAdapter {
   std::vector<uint8_t> analog;         // 0x14F00's 8-bit registers
   std::vector<uint32_t> analogWrites;  // words written to 0x14F00
   uint64_t resets = 0;                 // device resets done
-  TervoBypassController bypass;        // when spec.bypass.present
+  TervoBypassController bypass;        // when board.bypass.present
   // The rings of the test traffic (tervo_dma.h).
   std::shared_ptr<TervoDmaEngine> dma;
 
@@ -415,16 +435,16 @@ class TervoAdapter {
 };
 
 // Builds the controller into the platform (PCI tree, address map, ports).
-std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const TervoSpec& spec);
+std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const TervoBoard& board);
 
-// The presets by scenario name, and the spec of one (false when unknown).
+// The presets by scenario name, and the board of one (false when unknown).
 std::vector<std::string> TervoPresetNames();
-bool TervoPreset(const std::string& name, TervoSpec* spec);
+bool TervoPreset(const std::string& name, TervoBoard* board);
 
 // The "nic.tervo" setting: PRESET@BB:DD.F items separated by ';' (without
 // the location at 00:04.0); false with a message for an unknown preset or a
 // malformed location.
-bool ParseTervoList(const std::string& text, std::vector<TervoSpec>* specs, std::string* error);
+bool ParseTervoList(const std::string& text, std::vector<TervoBoard>* boards, std::string* error);
 void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu

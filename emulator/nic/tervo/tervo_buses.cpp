@@ -58,32 +58,32 @@ uint32_t PhyId(TervoPhyKind kind) {
 
 std::shared_ptr<Clause45Phy> MakeClause45(TervoAdapter& a) {
   auto phy = std::make_shared<Clause45Phy>();
-  uint32_t id = PhyId(a.spec.phy);
+  uint32_t id = PhyId(a.board.phy);
   phy->Set(1, 2, static_cast<uint16_t>(id >> 16));
   phy->Set(1, 3, static_cast<uint16_t>(id));
-  if (a.spec.phy == TervoPhyKind::kUnknownCopper) phy->Set(1, 11, 0x4);
-  if (a.spec.phy == TervoPhyKind::kTenGigT) phy->Set(1, 0xCC02, 0x1);
+  if (a.board.phy == TervoPhyKind::kUnknownCopper) phy->Set(1, 11, 0x4);
+  if (a.board.phy == TervoPhyKind::kTenGigT) phy->Set(1, 0xCC02, 0x1);
   TervoAdapter* self = &a;
   auto readsLeft = std::make_shared<uint32_t>(0);
   phy->writeHook = [self, readsLeft](unsigned mmd, uint16_t reg, uint16_t value) {
     if (mmd != 4 || reg != 0 || (value & 0x8000) == 0) return false;
     ++self->phyResets;
-    *readsLeft = self->spec.faults.phyResetReads;
+    *readsLeft = self->board.faults.phyResetReads;
     self->phy45->Set(4, 0, value);
-    if (self->spec.phy == TervoPhyKind::kTenGigT) self->phy45->Set(1, 0xCC02, 0);
+    if (self->board.phy == TervoPhyKind::kTenGigT) self->phy45->Set(1, 0xCC02, 0);
     return true;
   };
   phy->readHook = [self, readsLeft](unsigned mmd, uint16_t reg, uint16_t* value) {
     bool control = mmd == 4 && reg == 0;
-    bool startup = mmd == 1 && reg == 0xCC02 && self->spec.phy == TervoPhyKind::kTenGigT;
+    bool startup = mmd == 1 && reg == 0xCC02 && self->board.phy == TervoPhyKind::kTenGigT;
     if (!control && !startup) return false;
     uint16_t held = self->phy45->Get(4, 0);
-    if ((held & 0x8000) && !self->spec.faults.phyResetNever) {
+    if ((held & 0x8000) && !self->board.faults.phyResetNever) {
       if (*readsLeft != 0) {
         --*readsLeft;
       } else {
         self->phy45->Set(4, 0, held & 0x7FFF);
-        if (self->spec.phy == TervoPhyKind::kTenGigT) self->phy45->Set(1, 0xCC02, 0x1);
+        if (self->board.phy == TervoPhyKind::kTenGigT) self->phy45->Set(1, 0xCC02, 0x1);
       }
     }
     *value = self->phy45->Get(mmd, reg);
@@ -143,7 +143,7 @@ class RetimerSlave : public I2cSlave {
     if (in_.size() != 3 || (in_[0] & 1) == 0) return;
     uint16_t reg = Register();
     bool good = static_cast<uint8_t>(~OnesAdd(in_[0], in_[1])) == in_[2] &&
-                !a_.spec.faults.retimerBadChecksum;
+                !a_.board.faults.retimerBadChecksum;
     if (!good) {
       answer_ = {0xBA, 0xDA, 0xBD};
       return;
@@ -160,7 +160,7 @@ class RetimerSlave : public I2cSlave {
   void End() override {
     if (reading_ || in_.size() != 5 || (in_[0] & 1) != 0) return;
     uint8_t sum = OnesAdd(OnesAdd(OnesAdd(in_[0], in_[1]), in_[2]), in_[3]);
-    if (static_cast<uint8_t>(~sum) != in_[4] || a_.spec.faults.retimerBadChecksum) return;
+    if (static_cast<uint8_t>(~sum) != in_[4] || a_.board.faults.retimerBadChecksum) return;
     a_.retimerRegs[Register()] = static_cast<uint16_t>(in_[2] << 8 | in_[3]);
     in_.clear();
   }
@@ -193,19 +193,19 @@ class RetimerSlave : public I2cSlave {
 }  // namespace
 
 void InstallMdio(TervoAdapter& a) {
-  if (a.spec.phy == TervoPhyKind::kCopper1G) {
-    a.phy22 = std::make_shared<Clause22Phy>(a.function->registers->clock(), PhyId(a.spec.phy));
+  if (a.board.phy == TervoPhyKind::kCopper1G) {
+    a.phy22 = std::make_shared<Clause22Phy>(a.function->registers->clock(), PhyId(a.board.phy));
     a.phy22->pageRegister = 22;
-    a.mdio.Attach(a.spec.phyAddress, a.phy22);
-  } else if (a.spec.phy != TervoPhyKind::kNone) {
+    a.mdio.Attach(a.board.phyAddress, a.phy22);
+  } else if (a.board.phy != TervoPhyKind::kNone) {
     a.phy45 = MakeClause45(a);
-    a.mdio.Attach(a.spec.phyAddress, a.phy45);
+    a.mdio.Attach(a.board.phyAddress, a.phy45);
   }
   // The NVR registers of MMD 0x1E reach the PHY's flash; the rest stays the
   // PHY's.
-  if (a.phy45 && !a.spec.phyFlashPart.empty()) {
-    a.phyNvr =
-        std::make_shared<NvrPhy>(a.function->registers->clock(), SpiNorPreset(a.spec.phyFlashPart));
+  if (a.phy45 && !a.board.phyFlashPart.empty()) {
+    a.phyNvr = std::make_shared<NvrPhy>(a.function->registers->clock(),
+                                        SpiNorPreset(a.board.phyFlashPart));
     auto isNvr = [](unsigned mmd, uint16_t reg) {
       return mmd == 0x1E && ((reg >= 0x100 && reg <= 0x105) || (reg >= 0xC450 && reg <= 0xC452));
     };
@@ -227,7 +227,7 @@ void InstallMdio(TervoAdapter& a) {
   r.OnWrite(kMsca, [self, pollsLeft](uint32_t v) {
     self->Set(kMsca, v);
     if ((v & kBusy) == 0) return;
-    *pollsLeft = self->spec.faults.mdioBusyPolls;
+    *pollsLeft = self->board.faults.mdioBusyPolls;
     unsigned frame = (v >> 28) & 3, op = (v >> 26) & 3, phy = (v >> 21) & 0x1F;
     unsigned dev = (v >> 16) & 0x1F;
     uint16_t data = static_cast<uint16_t>(self->Get(kMsrwd));
@@ -252,7 +252,7 @@ void InstallMdio(TervoAdapter& a) {
   });
   r.OnRead(kMsca, [self, pollsLeft]() {
     uint32_t v = self->Get(kMsca);
-    if ((v & kBusy) == 0 || self->spec.faults.mdioStuck) return v;
+    if ((v & kBusy) == 0 || self->board.faults.mdioStuck) return v;
     if (*pollsLeft != 0) {
       --*pollsLeft;
       return v;
@@ -265,20 +265,20 @@ void InstallMdio(TervoAdapter& a) {
 
 void InstallI2c(TervoAdapter& a) {
   a.i2c = std::make_unique<I2cBus>(a.function->registers->clock());
-  for (uint8_t address : a.spec.faults.i2cNoAck) a.i2c->noAck.insert(address);
-  a.i2c->dataStuckLow = a.spec.faults.i2cDataStuckLow;
+  for (uint8_t address : a.board.faults.i2cNoAck) a.i2c->noAck.insert(address);
+  a.i2c->dataStuckLow = a.board.faults.i2cDataStuckLow;
   a.module = std::make_shared<SfpEeprom>();
-  a.module->present = a.spec.module.present;
-  for (size_t i = 0; i < a.spec.module.bytes.size() && i < 512; ++i)
-    a.module->bytes[i] = a.spec.module.bytes[i];
+  a.module->present = a.board.module.present;
+  for (size_t i = 0; i < a.board.module.bytes.size() && i < 512; ++i)
+    a.module->bytes[i] = a.board.module.bytes[i];
   a.i2c->Attach(a.module);
   TervoAdapter* self = &a;
-  if (a.spec.thermalSensor) {
+  if (a.board.thermalSensor) {
     a.i2c->Attach(std::make_shared<ByteRegisterSlave>(
         0xF8, [self](uint8_t reg) { return self->thermal[reg]; },
         [self](uint8_t reg, uint8_t v) { self->thermal[reg] = v; }));
   }
-  if (a.spec.retimer) {
+  if (a.board.retimer) {
     auto retimer = std::make_shared<RetimerSlave>(a);
     a.retimerRegs[2] = 0x5AA5;
     a.i2c->Attach(retimer);
@@ -299,7 +299,7 @@ void InstallI2c(TervoAdapter& a) {
             self->retimerRegs[2] = 0;
           } else if (!low && self->retimerInReset) {
             self->retimerInReset = false;
-            slave->loadReadsLeft = self->spec.faults.retimerLoadReads;
+            slave->loadReadsLeft = self->board.faults.retimerLoadReads;
           }
         }));
   }

@@ -10,9 +10,9 @@ constexpr uint32_t kStatusFields = 0x70000 | 0x4000 | 0x3FF0 | 0x3;
 
 }  // namespace
 
-void TervoBypassController::Configure(const TervoBypassSpec& s, bool ta02) {
-  spec = s;
-  spec.eeprom.resize(256, 0xFF);
+void TervoBypassController::Configure(const TervoBypassSetup& s, bool ta02) {
+  setup = s;
+  setup.eeprom.resize(256, 0xFF);
   dataIn = 0x01;
   clock = ta02 ? 0x80 : 0x04;
   dataOut = ta02 ? 0x40 : 0x02;
@@ -21,9 +21,9 @@ void TervoBypassController::Configure(const TervoBypassSpec& s, bool ta02) {
 uint32_t TervoBypassController::Answer() const {
   uint32_t word = lastField_ << 30;
   if (lastField_ == 2)
-    return word | static_cast<uint32_t>(spec.logIndex) << 20 | latched_ << 8 |
-           spec.eeprom[latched_];
-  return word | (spec.status & kStatusFields) | (spec.validBits & 0xC);
+    return word | static_cast<uint32_t>(setup.logIndex) << 20 | latched_ << 8 |
+           setup.eeprom[latched_];
+  return word | (setup.status & kStatusFields) | (setup.validBits & 0xC);
 }
 
 void TervoBypassController::Take(uint32_t command) {
@@ -31,21 +31,21 @@ void TervoBypassController::Take(uint32_t command) {
   uint32_t field = command >> 30;
   bool write = (command & 0x20000000) != 0;
   if (hasPending_ && field == 0 && !write && --pendingLeft_ == 0) {
-    spec.status = pending_;
+    setup.status = pending_;
     hasPending_ = false;
   }
   if (field == 0 && write) {
     pending_ = command & kStatusFields;
-    pendingLeft_ = spec.applyAfterExchanges;
+    pendingLeft_ = setup.applyAfterExchanges;
     hasPending_ = true;
     if (pendingLeft_ == 0) {
-      spec.status = pending_;
+      setup.status = pending_;
       hasPending_ = false;
     }
   } else if (field == 2) {
     uint32_t address = (command >> 8) & 0xFF;
     if (write && (command & 0x10000) != 0) {
-      spec.eeprom[address] = static_cast<uint8_t>(command);
+      setup.eeprom[address] = static_cast<uint8_t>(command);
       writes.push_back({static_cast<uint8_t>(address), static_cast<uint8_t>(command)});
     } else {
       latched_ = address;

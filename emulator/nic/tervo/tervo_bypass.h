@@ -18,7 +18,7 @@
 
 namespace emu {
 
-struct TervoBypassSpec {
+struct TervoBypassSetup {
   bool present = false;
   uint32_t status = 0;       // bits 18:16, 14, 13:4 and 1:0
   uint32_t validBits = 0x4;  // bits 3:2 of a status answer (0: never valid)
@@ -31,13 +31,13 @@ struct TervoBypassSpec {
 class TervoBypassController {
  public:
   // The pins as they sit on the board, by generation (false: ta04).
-  void Configure(const TervoBypassSpec& spec, bool ta02);
+  void Configure(const TervoBypassSetup& setup, bool ta02);
   // A write of the pins register and the level the MAC then reads on the
   // controller's data-out pin.
   void PinsWritten(uint32_t value);
   uint32_t PinsRead(uint32_t held) const;
 
-  TervoBypassSpec spec;
+  TervoBypassSetup setup;
   uint32_t dataIn = 0x01, clock = 0x04, dataOut = 0x02;
   std::vector<uint32_t> commands;                   // every whole command taken
   std::vector<std::pair<uint8_t, uint8_t>> writes;  // EEPROM (address, byte) written

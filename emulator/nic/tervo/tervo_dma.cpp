@@ -53,11 +53,11 @@ TervoDmaEngine::TervoDmaEngine(EmulatedPlatform& platform, TervoAdapter& adapter
 }
 
 bool TervoDmaEngine::Inverted() const {
-  return adapter_.spec.generation == TervoGeneration::kTa01 && adapter_.spec.revision == 0;
+  return adapter_.board.generation == TervoGeneration::kTa01 && adapter_.board.revision == 0;
 }
 
 uint32_t TervoDmaEngine::Queues(bool transmit) const {
-  if (adapter_.spec.generation != TervoGeneration::kTa01) return kQueues;
+  if (adapter_.board.generation != TervoGeneration::kTa01) return kQueues;
   return transmit ? 32 : 64;
 }
 
@@ -105,7 +105,7 @@ bool TervoDmaEngine::WriteDescriptor(size_t queue, DescriptorQueueEngine::Side s
 void TervoDmaEngine::RunTransmit(size_t queue) {
   const auto kSend = DescriptorQueueEngine::kSend;
   if (!Enabled(queue, true)) return;
-  if (adapter_.spec.generation != TervoGeneration::kTa01 && (adapter_.Get(kTxDmaControl) & 1) == 0)
+  if (adapter_.board.generation != TervoGeneration::kTa01 && (adapter_.Get(kTxDmaControl) & 1) == 0)
     return;
   uint32_t entries = engine_.Entries(queue, kSend);
   uint32_t tail = engine_.Tail(queue, kSend);
@@ -253,7 +253,7 @@ void InstallDma(EmulatedPlatform& platform, TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
   // ta01 has 32 transmit and 64 receive queues; its registers beyond them
   // are other units'.
-  bool ta01 = a.spec.generation == TervoGeneration::kTa01;
+  bool ta01 = a.board.generation == TervoGeneration::kTa01;
   uint32_t txQueues = ta01 ? 32 : TervoDmaEngine::kQueues;
   uint32_t rxQueues = ta01 ? 64 : TervoDmaEngine::kQueues;
   for (uint32_t q = 0; q < TervoDmaEngine::kQueues; ++q) {

@@ -20,7 +20,7 @@ constexpr uint32_t kInitDone = 0x8, kCommandBits = 0x3, kExists = 0x4, kClear = 
 }  // namespace
 
 void InstallFlowDirector(TervoAdapter& a) {
-  if (a.spec.generation == TervoGeneration::kTa01) return;
+  if (a.board.generation == TervoGeneration::kTa01) return;
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
   auto initLeft = std::make_shared<uint32_t>(0);
@@ -28,11 +28,11 @@ void InstallFlowDirector(TervoAdapter& a) {
   r.OnWrite(kCtrl, [self, initLeft, initDone](uint32_t v) {
     self->block->Set(kCtrl, v & ~kInitDone);
     *initDone = false;
-    *initLeft = self->spec.faults.fdirInitPolls;
+    *initLeft = self->board.faults.fdirInitPolls;
   });
   r.OnRead(kCtrl, [self, initLeft, initDone]() {
     uint32_t v = self->block->Get(kCtrl);
-    if (!*initDone && !self->spec.faults.fdirInitNever) {
+    if (!*initDone && !self->board.faults.fdirInitNever) {
       if (*initLeft != 0) {
         --*initLeft;
       } else {
@@ -60,13 +60,13 @@ void InstallFlowDirector(TervoAdapter& a) {
       default:
         break;
     }
-    *busyLeft = self->spec.faults.fdirBusyPolls;
+    *busyLeft = self->board.faults.fdirBusyPolls;
     self->block->Set(kCmd, held | (v & kClear));
   });
   r.OnRead(kCmd, [self, busyLeft]() {
     uint32_t v = self->block->Get(kCmd);
     if ((v & kCommandBits) == 0) return v;
-    if (self->spec.faults.fdirCommandStuck) return v;
+    if (self->board.faults.fdirCommandStuck) return v;
     if (*busyLeft != 0) {
       --*busyLeft;
       return v;

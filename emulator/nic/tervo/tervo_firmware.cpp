@@ -70,7 +70,7 @@ std::vector<uint8_t> Reply(const TervoAdapter& a, uint8_t command, uint8_t statu
                            const std::vector<uint8_t>& data = {}) {
   std::vector<uint8_t> reply(4 + data.size());
   reply[0] = command;
-  reply[1] = static_cast<uint8_t>(data.size() + a.spec.faults.hostInterfaceReplyExtra);
+  reply[1] = static_cast<uint8_t>(data.size() + a.board.faults.hostInterfaceReplyExtra);
   reply[2] = status;
   reply[3] = 0;
   for (size_t i = 0; i < data.size(); ++i) reply[4 + i] = data[i];
@@ -80,7 +80,7 @@ std::vector<uint8_t> Reply(const TervoAdapter& a, uint8_t command, uint8_t statu
 }  // namespace
 
 std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8_t>& b) {
-  const TervoFaults& f = a.spec.faults;
+  const TervoFaults& f = a.board.faults;
   uint8_t command = b[0];
   size_t length = 4u + b[1];
   if (b[3] != 0xFF) {
@@ -99,6 +99,8 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
       // Words from the byte address on, two per dword from 0x1580C on.
       uint32_t first = Be32(b, 4) / 2;
       uint32_t words = (static_cast<uint32_t>(b[8]) << 8 | b[9]) / 2;
+      for (uint32_t refused : f.eepromReadRefused)
+        if (refused >= first && refused < first + words) return Reply(a, command, 0);
       std::vector<uint8_t> reply = Reply(a, command, ok);
       reply.resize(12 + 2 * words + 4, 0);
       for (uint32_t i = 0; i < words; ++i) {
@@ -109,9 +111,12 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
       return reply;
     }
     case 0x33:
+      for (uint32_t refused : f.eepromWriteRefused)
+        if (refused == Be32(b, 4) / 2) return Reply(a, command, 0);
       a.eeprom->Write(Be32(b, 4) / 2, static_cast<uint16_t>(b[12] | b[13] << 8));
       return Reply(a, command, ok);
     case 0x36:
+      if (f.eepromCommitRefused) return Reply(a, command, 0);
       a.flashCopy = a.eeprom->words;
       ++a.flashUpdates;
       return Reply(a, command, ok);
@@ -166,7 +171,9 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
     }
     case 0x38: {  // apply the firmware update; the counter moves when done
       ++a.activations;
-      if (f.activationAppliesAfterMs >= 0) {
+      if (f.activationCounterAllOnes) {
+        a.Set(0x15F40, 0xFFFFFFFF);
+      } else if (f.activationAppliesAfterMs >= 0) {
         TervoAdapter* self = &a;
         a.registers().After(static_cast<uint64_t>(f.activationAppliesAfterMs) * 1000,
                             [self]() { self->Set(0x15F40, self->Get(0x15F40) + 1); });
@@ -175,7 +182,7 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
     }
     case 0x39: {  // the update behaviour
       std::vector<uint8_t> data(4, 0);
-      data[0] = a.spec.updateBehavior;
+      data[0] = a.board.updateBehavior;
       return Reply(a, command, ok, data);
     }
     case 0x30:    // flash read into the data window
@@ -190,6 +197,7 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
       NorFlashArray& cells = a.flash->array;
       if (command == 0x37) {
         a.flashMessages.push_back(m);
+        if (f.flashInfoRefused) return Reply(a, command, 0);
         std::vector<uint8_t> data(8, 0);
         PutBe32(data, 0, cells.Size());
         if (!f.flashInfoNoId) {
@@ -223,15 +231,15 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
 void InstallHostInterface(TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
-  a.tokenRetriesLeft = a.spec.faults.tokenRetries;
-  a.firmwarePhy.notDoneLeft = a.spec.faults.phyActivityNotDone;
+  a.tokenRetriesLeft = a.board.faults.tokenRetries;
+  a.firmwarePhy.notDoneLeft = a.board.faults.phyActivityNotDone;
   auto state = std::make_shared<uint32_t>(0);  // pending and status-valid bits
   r.OnRead(kHicr, [self, state]() {
-    bool enabled = self->spec.hostInterfaceEnabled && !self->spec.faults.hostInterfaceDisabled;
+    bool enabled = self->board.hostInterfaceEnabled && !self->board.faults.hostInterfaceDisabled;
     return (enabled ? kEnabled : 0u) | *state;
   });
   r.OnWrite(kHicr, [self, state](uint32_t v) {
-    bool enabled = self->spec.hostInterfaceEnabled && !self->spec.faults.hostInterfaceDisabled;
+    bool enabled = self->board.hostInterfaceEnabled && !self->board.faults.hostInterfaceDisabled;
     if ((v & kPending) == 0 || !enabled || (*state & kPending)) return;
     *state = kPending;
     std::vector<uint8_t> request = ReadRam(*self);
@@ -239,18 +247,18 @@ void InstallHostInterface(TervoAdapter& a) {
     if (recorded < 16) recorded = 16;
     self->hostCommands.push_back(std::vector<uint8_t>(request.begin(), request.begin() + recorded));
     ++self->hostPending;
-    if (self->spec.faults.hostInterfaceSilent) return;
+    if (self->board.faults.hostInterfaceSilent) return;
     // An activation request is taken at once: the driver does not wait.
     if (request[0] == 0x38) {
       WriteRam(*self, TervoFirmwareReply(*self, request));
       --self->hostPending;
-      *state = self->spec.faults.hostInterfaceNoStatus ? 0u : kStatusValid;
+      *state = self->board.faults.hostInterfaceNoStatus ? 0u : kStatusValid;
       return;
     }
-    self->registers().After(self->spec.faults.hostInterfaceUs, [self, state, request]() {
+    self->registers().After(self->board.faults.hostInterfaceUs, [self, state, request]() {
       WriteRam(*self, TervoFirmwareReply(*self, request));
       --self->hostPending;
-      *state = self->spec.faults.hostInterfaceNoStatus ? 0u : kStatusValid;
+      *state = self->board.faults.hostInterfaceNoStatus ? 0u : kStatusValid;
     });
   });
 }
@@ -266,7 +274,7 @@ void InstallSideBand(TervoAdapter& a) {
   r.OnWrite(kSbControl, [self, access](uint32_t v) {
     access->reg = v & 0x0FFFFFFF;
     access->destination = v >> 28;
-    access->pollsLeft = self->spec.faults.sideBandBusyPolls;
+    access->pollsLeft = self->board.faults.sideBandBusyPolls;
     access->done = false;
     self->sideBandWrites.push_back(v);
     self->Set(kSbData, self->SideBand(access->destination, access->reg));
@@ -280,7 +288,7 @@ void InstallSideBand(TervoAdapter& a) {
       }
       access->done = true;
     }
-    return v | self->spec.faults.sideBandError;
+    return v | self->board.faults.sideBandError;
   });
   r.OnWrite(kSbData, [self, access](uint32_t v) {
     self->SetSideBand(access->destination, access->reg, v);

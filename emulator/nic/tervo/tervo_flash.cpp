@@ -27,17 +27,17 @@ constexpr uint32_t kSectorErase = 0x20000000, kBusy = 0x40000000, kDeviceErase =
 }  // namespace
 
 void InstallFlash(EmulatedPlatform& platform, TervoAdapter& a) {
-  const TervoSpec& spec = a.spec;
-  if (spec.flashPart.empty() || spec.generation == TervoGeneration::kTa01) return;
-  a.flash = std::make_unique<SpiNorFlash>(platform.clock, SpiNorPreset(spec.flashPart));
-  a.flashGrant.grantAfterPolls = spec.faults.flashGrantAfterPolls;
-  a.flashGrant.neverGrant = spec.faults.flashGrantNever;
-  bool late = spec.generation >= TervoGeneration::kTa05;
+  const TervoBoard& board = a.board;
+  if (board.flashPart.empty() || board.generation == TervoGeneration::kTa01) return;
+  a.flash = std::make_unique<SpiNorFlash>(platform.clock, SpiNorPreset(board.flashPart));
+  a.flashGrant.grantAfterPolls = board.faults.flashGrantAfterPolls;
+  a.flashGrant.neverGrant = board.faults.flashGrantNever;
+  bool late = board.generation >= TervoGeneration::kTa05;
   a.flashWindow = std::make_shared<FlashWindow>(a.flash->array, a.flash->array.Size());
   a.flashWindow->writeEnabled = false;
   a.flashWindowBase = a.function->MemoryBase() + (late ? 0x40000 : 0x20000);
   PhysMem(platform)->AddDevice(a.flashWindowBase, a.flash->array.Size(), a.flashWindow,
-                               "tervo flash " + spec.address.Name());
+                               "tervo flash " + board.address.Name());
 
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
@@ -48,13 +48,13 @@ void InstallFlash(EmulatedPlatform& platform, TervoAdapter& a) {
     if (self->flashGrant.Granted())
       self->flash->SetLines((v & 0x2) != 0, (v & 0x1) != 0, (v & 0x4) != 0);
     bool erase = (v & (kSectorErase | kDeviceErase)) != 0;
-    if (erase && self->spec.generation == TervoGeneration::kTa04 && !self->flashErasing) {
+    if (erase && self->board.generation == TervoGeneration::kTa04 && !self->flashErasing) {
       self->flashErasing = true;
       ++self->registerSetErases;
       uint32_t address = ((v >> 20) & 0x1FF) * 4096;
       bool device = (v & kDeviceErase) != 0;
-      if (!self->spec.faults.flashEraseBusyForever) {
-        self->registers().After(self->spec.faults.flashEraseUs, [self, address, device]() {
+      if (!self->board.faults.flashEraseBusyForever) {
+        self->registers().After(self->board.faults.flashEraseUs, [self, address, device]() {
           if (device) {
             self->flash->array.Erase(0, self->flash->array.Size());
           } else {
@@ -70,7 +70,7 @@ void InstallFlash(EmulatedPlatform& platform, TervoAdapter& a) {
     uint32_t v = self->block->Get(fla);
     if ((v & kRequest) && self->flashGrant.Poll()) v |= kGrant;
     if (self->flashGrant.Granted() && self->flash->DataOut()) v |= kSo;
-    if (self->spec.flashSecured) v |= kSecured;
+    if (self->board.flashSecured) v |= kSecured;
     if (self->flashErasing) v |= kBusy;
     return v;
   });

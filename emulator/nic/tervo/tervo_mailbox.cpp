@@ -40,7 +40,7 @@ void Answer(TervoAdapter& a, uint32_t vf) {
   std::vector<uint32_t> request(16);
   for (uint32_t i = 0; i < 16; ++i) request[i] = Word(a, vf, i);
   a.vfRequests.push_back(request);
-  const TervoPfDriver& d = a.spec.pfDriver;
+  const TervoPfDriver& d = a.board.pfDriver;
   if (!d.answers) return;
   TervoAdapter::Mailbox& box = a.MailboxOf(vf);
   box.vfBits |= 0x20;  // the request is acknowledged
@@ -90,13 +90,14 @@ void Answer(TervoAdapter& a, uint32_t vf) {
 }  // namespace
 
 void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
-  if (a.spec.generation == TervoGeneration::kTa01) return;
+  if (a.board.generation == TervoGeneration::kTa01) return;
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
   for (uint32_t vf = 0; vf < kVfs; ++vf) {
     r.OnWrite(kPfControl + 4 * vf, [self, vf](uint32_t v) {
+      if (self->board.faults.pfMailboxAllOnes) return;
       TervoAdapter::Mailbox& box = self->MailboxOf(vf);
-      if ((v & 0x8) && !box.vfHolds && !self->spec.faults.pfLockNever) box.pfHolds = true;
+      if ((v & 0x8) && !box.vfHolds && !self->board.faults.pfLockNever) box.pfHolds = true;
       if (!box.pfHolds) return;
       if (v & 0x1) {
         box.vfBits |= 0x10;
@@ -108,12 +109,13 @@ void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
       }
     });
     r.OnRead(kPfControl + 4 * vf, [self, vf]() {
+      if (self->board.faults.pfMailboxAllOnes) return 0xFFFFFFFFu;
       const TervoAdapter::Mailbox& box = self->MailboxOf(vf);
       return (box.pfHolds ? 0x8u : 0u) | (box.vfHolds ? 0x4u : 0u);
     });
     r.OnWrite(kVfControl + 4 * vf, [self, vf](uint32_t v) {
       TervoAdapter::Mailbox& box = self->MailboxOf(vf);
-      if ((v & 0x4) && !box.pfHolds && !self->spec.faults.vfLockNever) box.vfHolds = true;
+      if ((v & 0x4) && !box.pfHolds && !self->board.faults.vfLockNever) box.vfHolds = true;
       if (!box.vfHolds) return;
       uint32_t events = kEvents + 4 * (vf / 16);
       if (v & 0x1) {
@@ -164,7 +166,7 @@ void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
   // SR-IOV in extended configuration space: control at dword 90, VFs
   // (initial, total) at 91, NumVFs at 92, the first VF's offset 0x180 and
   // the stride 2 at 93.
-  if (a.spec.generation >= TervoGeneration::kTa02) {
+  if (a.board.generation >= TervoGeneration::kTa02) {
     std::vector<uint8_t> body(20, 0);
     auto put = [&body](size_t at, uint32_t v) {
       for (int k = 0; k < 4; ++k) body[at + k] = static_cast<uint8_t>(v >> (8 * k));
@@ -175,19 +177,19 @@ void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
     for (uint32_t at : {0x168u, 0x170u})
       for (uint32_t k = 0; k < 4; ++k) a.function->writable[at + k] = 0xFF;
   }
-  uint16_t vfDevice = a.spec.generation == TervoGeneration::kTa04 ? 0x1515 : 0x10ED;
-  for (uint32_t i = 0; i < a.spec.vfFunctions && 48 + 2 * i < 128; ++i) {
+  uint16_t vfDevice = a.board.generation == TervoGeneration::kTa04 ? 0x1515 : 0x10ED;
+  for (uint32_t i = 0; i < a.board.vfFunctions && 48 + 2 * i < 128; ++i) {
     uint8_t byte = static_cast<uint8_t>(48 + 2 * i);
     PciFunctionIdentity vf;
-    vf.address = a.spec.address;
+    vf.address = a.board.address;
     vf.address.device = byte & 0x1F;
     vf.address.function = byte >> 5;
     vf.vendor = VEK_MAKER_PCI_VENDOR_ID;
     vf.device = vfDevice;
     vf.classCode = 0x020000;
-    vf.revision = a.spec.revision;
+    vf.revision = a.board.revision;
     vf.subsystemVendor = VEK_MAKER_PCI_VENDOR_ID;
-    vf.subsystem = a.spec.subsystem;
+    vf.subsystem = a.board.subsystem;
     Pci(platform)->AddFunction(vf);
   }
 }

@@ -40,7 +40,14 @@ uint32_t SizeExponent(uint32_t words) {
   return exponent;
 }
 
-uint32_t ReadWordRegister(TervoAdapter::WordRegister& r, bool never) {
+bool Listed(const std::vector<uint32_t>& words, uint32_t word) {
+  for (uint32_t w : words)
+    if (w == word) return true;
+  return false;
+}
+
+uint32_t ReadWordRegister(TervoAdapter::WordRegister& r, bool never, bool allOnes) {
+  if (allOnes) return 0xFFFFFFFF;
   uint32_t v = (r.address & 0x3FFF) << 2 | static_cast<uint32_t>(r.data) << 16;
   if (r.running) {
     if (never) return v;
@@ -56,16 +63,16 @@ uint32_t ReadWordRegister(TervoAdapter::WordRegister& r, bool never) {
 }  // namespace
 
 void InstallNvm(TervoAdapter& a) {
-  const TervoSpec& spec = a.spec;
-  a.eeprom = std::make_unique<EepromWords>(spec.eepromWords, 0xFFFF);
-  for (size_t i = 0; i < spec.image.size() && i < a.eeprom->words.size(); ++i)
-    a.eeprom->words[i] = spec.image[i];
+  const TervoBoard& board = a.board;
+  a.eeprom = std::make_unique<EepromWords>(board.eepromWords, 0xFFFF);
+  for (size_t i = 0; i < board.image.size() && i < a.eeprom->words.size(); ++i)
+    a.eeprom->words[i] = board.image[i];
   a.flashCopy = a.eeprom->words;
   a.spi = std::make_unique<SpiEeprom>(a.function->registers->clock(), *a.eeprom,
-                                      spec.eepromAddressBits, spec.eepromPageWords * 2);
+                                      board.eepromAddressBits, board.eepromPageWords * 2);
   a.spi->writeNs = 1000000;
-  a.eepromGrant.grantAfterPolls = spec.faults.eepromGrantAfterPolls;
-  a.eepromGrant.neverGrant = spec.faults.eepromGrantNever;
+  a.eepromGrant.grantAfterPolls = board.faults.eepromGrantAfterPolls;
+  a.eepromGrant.neverGrant = board.faults.eepromGrantNever;
 
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
@@ -75,10 +82,10 @@ void InstallNvm(TervoAdapter& a) {
     self->eepromGrant.SetRequest((v & kReq) != 0);
     if (self->eepromGrant.Granted())
       self->spi->SetLines((v & kCs) != 0, (v & kSk) != 0, (v & kDi) != 0);
-    if ((v & kFlashUpdate) && self->spec.generation == TervoGeneration::kTa04 &&
+    if ((v & kFlashUpdate) && self->board.generation == TervoGeneration::kTa04 &&
         !self->flashUpdating) {
       self->flashUpdating = true;
-      self->flashUpdatePolls = self->spec.faults.flashUpdateAfterPolls;
+      self->flashUpdatePolls = self->board.faults.flashUpdateAfterPolls;
     }
     // Bits 5:4 are the flash write control: 10 lets the window program.
     if (self->flashWindow) self->flashWindow->writeEnabled = (v & 0x30) == 0x20;
@@ -86,7 +93,8 @@ void InstallNvm(TervoAdapter& a) {
   });
   r.OnRead(eec, [self, eec]() {
     uint32_t v = self->block->Get(eec);
-    const TervoSpec& s = self->spec;
+    const TervoBoard& s = self->board;
+    if (s.faults.eecReadsAllOnes) return 0xFFFFFFFFu;
     if ((v & kReq) && self->eepromGrant.Poll()) v |= kGnt;
     if (self->eepromGrant.Granted() && self->spi->DataOut()) v |= kDo;
     if (s.eepromPresent) v |= kPres;
@@ -111,32 +119,38 @@ void InstallNvm(TervoAdapter& a) {
     w.address = (v >> 2) & 0x3FFF;
     w.data = self->eeprom->Read(w.address);
     w.running = true;
-    w.pollsLeft = self->spec.faults.eerdDoneAfterPolls;
+    w.pollsLeft = self->board.faults.eerdDoneAfterPolls;
+    w.refused = Listed(self->board.faults.eepromReadRefused, w.address);
     ++w.started;
   });
-  r.OnRead(kEerd,
-           [self]() { return ReadWordRegister(self->eerd, self->spec.faults.eerdDoneNever); });
+  r.OnRead(kEerd, [self]() {
+    const TervoFaults& f = self->board.faults;
+    return ReadWordRegister(self->eerd, f.eerdDoneNever || self->eerd.refused, f.eerdReadsAllOnes);
+  });
   r.OnWrite(kEewr, [self](uint32_t v) {
     if ((v & 0x1) == 0) return;
     TervoAdapter::WordRegister& w = self->eewr;
     w.address = (v >> 2) & 0x3FFF;
     w.data = static_cast<uint16_t>(v >> 16);
-    if (!self->spec.faults.eerdDoneNever) self->eeprom->Write(w.address, w.data);
+    w.refused = Listed(self->board.faults.eepromWriteRefused, w.address);
+    if (!self->board.faults.eerdDoneNever && !w.refused) self->eeprom->Write(w.address, w.data);
     w.running = true;
-    w.pollsLeft = self->spec.faults.eerdDoneAfterPolls;
+    w.pollsLeft = self->board.faults.eerdDoneAfterPolls;
     ++w.started;
   });
-  r.OnRead(kEewr,
-           [self]() { return ReadWordRegister(self->eewr, self->spec.faults.eerdDoneNever); });
+  r.OnRead(kEewr, [self]() {
+    const TervoFaults& f = self->board.faults;
+    return ReadWordRegister(self->eewr, f.eerdDoneNever || self->eewr.refused, f.eerdReadsAllOnes);
+  });
 }
 
 void InstallSemaphores(TervoAdapter& a) {
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
-  a.swsmOtherReads = a.spec.faults.swsmHeldReads;
-  a.firmwareBits = a.spec.faults.firmwareHeld;
-  a.otherBits = a.spec.faults.otherSoftwareHeld;
-  bool late = a.spec.generation >= TervoGeneration::kTa04;
+  a.swsmOtherReads = a.board.faults.swsmHeldReads;
+  a.firmwareBits = a.board.faults.firmwareHeld;
+  a.otherBits = a.board.faults.otherSoftwareHeld;
+  bool late = a.board.generation >= TervoGeneration::kTa04;
   // One attempt per critical section: the first look at the register after
   // the semaphore in front of it was taken.
   auto counted = std::make_shared<bool>(false);
@@ -157,7 +171,7 @@ void InstallSemaphores(TervoAdapter& a) {
   r.OnWrite(swsm, [self, counted, late](uint32_t v) {
     if ((v & 0x1) == 0) self->smbiHeld = false;
     bool wasHeld = self->swesmbiHeld;
-    self->swesmbiHeld = (v & 0x2) != 0 && !self->spec.faults.swesmbiStuck;
+    self->swesmbiHeld = (v & 0x2) != 0 && !self->board.faults.swesmbiStuck;
     if (!late && self->swesmbiHeld && !wasHeld) *counted = false;
   });
 
@@ -168,12 +182,12 @@ void InstallSemaphores(TervoAdapter& a) {
     if (self->firmwareBits != 0 && inSection && !*counted) {
       *counted = true;
       ++self->firmwareAttempts;
-      int64_t limit = self->spec.faults.firmwareHeldAttempts;
+      int64_t limit = self->board.faults.firmwareHeldAttempts;
       if (limit >= 0 && self->firmwareAttempts >= static_cast<uint64_t>(limit))
         self->firmwareBits = 0;
     }
     if (!late) return v;
-    if (self->spec.faults.registerSemaphoreHeld || self->registerSemaphore)
+    if (self->board.faults.registerSemaphoreHeld || self->registerSemaphore)
       return v | kRegisterSemaphore;
     self->registerSemaphore = true;
     *counted = false;

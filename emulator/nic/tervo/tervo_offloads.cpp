@@ -50,7 +50,7 @@ void InstallTimeSync(EmulatedPlatform& platform, TervoAdapter& a) {
   TervoAdapter* self = &a;
   a.timeSync.clock = &platform.clock;
   a.timeSync.since = platform.clock.NowNs();
-  bool late = a.spec.generation >= TervoGeneration::kTa05;
+  bool late = a.board.generation >= TervoGeneration::kTa05;
 
   r.OnRead(kSystemTimeLow, [self]() {
     uint64_t now = self->SystemTime();
@@ -114,7 +114,7 @@ void TableCommand(TervoAdapter& a, uint32_t index, uint32_t value, uint32_t data
   }
   a.block->Set(index, value & ~(kWriteCommand | kReadCommand));
   *pending = value & (kWriteCommand | kReadCommand);
-  *polls = a.spec.faults.ipsecCommandPolls;
+  *polls = a.board.faults.ipsecCommandPolls;
 }
 
 // The index register as a read finds it: the command bit still set while
@@ -122,7 +122,9 @@ void TableCommand(TervoAdapter& a, uint32_t index, uint32_t value, uint32_t data
 uint32_t ReadIndex(TervoAdapter& a, uint32_t index, uint32_t* pending, uint32_t* polls) {
   uint32_t value = a.block->Get(index);
   if (*pending == 0) return value;
-  if (a.spec.faults.ipsecCommandNever) return value | *pending;
+  if (a.board.faults.ipsecCommandNever) return value | *pending;
+  if (a.board.faults.ipsecTxStoreNever && index == 0x8900 && (*pending & kWriteCommand))
+    return value | *pending;
   if (*polls == 0) {
     *pending = 0;
     return value;

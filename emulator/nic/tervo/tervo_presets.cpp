@@ -38,8 +38,8 @@ TervoModule Module(uint8_t identifier, uint8_t codes10g, uint8_t codes1g, uint8_
 // warning.
 constexpr uint32_t kOwnOui = 0x7A1E00;
 
-TervoImage BaseImage(const TervoSpec& spec) {
-  TervoImage image(spec.generation);
+TervoImage BaseImage(const TervoBoard& board) {
+  TervoImage image(board.generation);
   image.MacAddress(0, kPort0);
   image.MacAddress(1, kPort1);
   image.SanMacAddresses(kSan0, kSan1);
@@ -52,103 +52,103 @@ struct Preset {
   const char* name;
   TervoGeneration generation;
   uint16_t deviceId;
-  void (*board)(TervoSpec& spec, TervoImage& image);
+  void (*board)(TervoBoard& board, TervoImage& image);
 };
 
-void SfpSr(TervoSpec& spec, TervoImage& image) {
-  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+void SfpSr(TervoBoard& board, TervoImage& image) {
+  board.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
   image.SfpInitList({{5, {0x0101, 0x0202, 0x0303}}, {6, {0x0111, 0x0212}}});
 }
 
-void Backplane(TervoSpec&, TervoImage&) {}
+void Backplane(TervoBoard&, TervoImage&) {}
 
-void BackplaneLesm(TervoSpec&, TervoImage& image) {
+void BackplaneLesm(TervoBoard&, TervoImage& image) {
   // Word 15 -> P; P + 2 -> Q; Q + 1 bit 15: the link firmware is enabled.
   uint16_t q = image.Place({0x0001, 0x8000});
   uint16_t p = image.Place({0x0003, 0x0000, q, 0x0000, 0x0000});
   image.words[15] = p;
 }
 
-void Tnx(TervoSpec& spec, TervoImage&) {
-  spec.phy = TervoPhyKind::kTnx;
-  spec.phyAddress = 1;
+void Tnx(TervoBoard& board, TervoImage&) {
+  board.phy = TervoPhyKind::kTnx;
+  board.phyAddress = 1;
 }
 
-void SharedBus(TervoSpec& spec, TervoImage&) {
-  spec.sharedI2cBus = true;
-  spec.module = Module(0x0D, 0x10, 0x00, 0x00, kOwnOui);
+void SharedBus(TervoBoard& board, TervoImage&) {
+  board.sharedI2cBus = true;
+  board.module = Module(0x0D, 0x10, 0x00, 0x00, kOwnOui);
 }
 
-void Fixed(TervoSpec&, TervoImage&) {}
+void Fixed(TervoBoard&, TervoImage&) {}
 
-void Ta04Copper(TervoSpec& spec, TervoImage&) {
-  spec.phy = TervoPhyKind::kGeneric10G;
-  spec.phyAddress = 0;
+void Ta04Copper(TervoBoard& board, TervoImage&) {
+  board.phy = TervoPhyKind::kGeneric10G;
+  board.phyAddress = 0;
 }
 
-void Ta05Copper(TervoSpec& spec, TervoImage&) {
-  spec.phy = TervoPhyKind::kGeneric10G;
-  spec.phyAddress = 0;
+void Ta05Copper(TervoBoard& board, TervoImage&) {
+  board.phy = TervoPhyKind::kGeneric10G;
+  board.phyAddress = 0;
 }
 
-void SfpRetimer(TervoSpec& spec, TervoImage&) {
-  spec.retimer = true;
-  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+void SfpRetimer(TervoBoard& board, TervoImage&) {
+  board.retimer = true;
+  board.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
 }
 
-void TenGigT(TervoSpec& spec, TervoImage&) {
-  spec.phy = TervoPhyKind::kTenGigT;
-  spec.phyAddress = 2;
+void TenGigT(TervoBoard& board, TervoImage&) {
+  board.phy = TervoPhyKind::kTenGigT;
+  board.phyAddress = 2;
 }
 
-void OneGigCopper(TervoSpec& spec, TervoImage&) {
-  spec.phy = TervoPhyKind::kCopper1G;
-  spec.phyAddress = 0;
+void OneGigCopper(TervoBoard& board, TervoImage&) {
+  board.phy = TervoPhyKind::kCopper1G;
+  board.phyAddress = 0;
 }
 
-void Ta07Sfp(TervoSpec& spec, TervoImage&) {
-  spec.nwMngIfSel = 0x20000001;
-  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+void Ta07Sfp(TervoBoard& board, TervoImage&) {
+  board.nwMngIfSel = 0x20000001;
+  board.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
 }
 
-void FirmwarePhy(TervoSpec&, TervoImage&) {}
+void FirmwarePhy(TervoBoard&, TervoImage&) {}
 
-void Sgmii(TervoSpec&, TervoImage&) {}
+void Sgmii(TervoBoard&, TervoImage&) {}
 
 // A virtual function's MacType lies above ta05's: the adapter maps the
 // larger window, which the board's BAR then has.
-void VirtualAsPhysical(TervoSpec& spec, TervoImage&) { spec.barSize = 0x40000; }
+void VirtualAsPhysical(TervoBoard& board, TervoImage&) { board.barSize = 0x40000; }
 
 // The bypass boards: the controller in its normal state with all events on
 // "no action", and an empty event log at EEPROM byte 0x10 (byte 1 of the
 // controller's EEPROM names the log's base).
-void BypassController(TervoSpec& spec) {
-  spec.bypass.present = true;
-  spec.bypass.eeprom.assign(256, 0xFF);
-  spec.bypass.eeprom[1] = 0x10;
-  for (uint32_t i = 0x10; i < 0x10 + 5 * 44; ++i) spec.bypass.eeprom[i] = 0;
+void BypassController(TervoBoard& board) {
+  board.bypass.present = true;
+  board.bypass.eeprom.assign(256, 0xFF);
+  board.bypass.eeprom[1] = 0x10;
+  for (uint32_t i = 0x10; i < 0x10 + 5 * 44; ++i) board.bypass.eeprom[i] = 0;
 }
 
-void Ta02Bypass(TervoSpec& spec, TervoImage& image) {
-  SfpSr(spec, image);
-  BypassController(spec);
+void Ta02Bypass(TervoBoard& board, TervoImage& image) {
+  SfpSr(board, image);
+  BypassController(board);
 }
 
-void Ta04Bypass(TervoSpec& spec, TervoImage& image) {
-  Ta04Copper(spec, image);
-  BypassController(spec);
+void Ta04Bypass(TervoBoard& board, TervoImage& image) {
+  Ta04Copper(board, image);
+  BypassController(board);
 }
 
 // ta01 with the nl PHY and an SR module in its cage (read through the PHY),
 // and ta01 copper with the tnx PHY.
-void Ta01Nl(TervoSpec& spec, TervoImage& image) {
-  spec.phy = TervoPhyKind::kNl;
-  spec.phyAddress = 0;
-  spec.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
+void Ta01Nl(TervoBoard& board, TervoImage& image) {
+  board.phy = TervoPhyKind::kNl;
+  board.phyAddress = 0;
+  board.module = Module(0x03, 0x10, 0x00, 0x00, kOwnOui);
   image.SfpInitList({{1, {0x0101, 0x0202}}, {2, {0x0111}}});
 }
 
-void Ta01Copper(TervoSpec& spec, TervoImage& image) { Tnx(spec, image); }
+void Ta01Copper(TervoBoard& board, TervoImage& image) { Tnx(board, image); }
 
 const Preset kPresets[] = {
     {"tervo-ta02-sfp", TervoGeneration::kTa02, 0x10FB, SfpSr},
@@ -183,10 +183,10 @@ std::vector<std::string> TervoPresetNames() {
   return names;
 }
 
-bool TervoPreset(const std::string& name, TervoSpec* spec) {
+bool TervoPreset(const std::string& name, TervoBoard* board) {
   for (const Preset& p : kPresets) {
     if (name != p.name) continue;
-    TervoSpec s;
+    TervoBoard s;
     s.preset = p.name;
     s.generation = p.generation;
     s.deviceId = p.deviceId;
@@ -194,7 +194,7 @@ bool TervoPreset(const std::string& name, TervoSpec* spec) {
     p.board(s, image);
     image.Checksum();
     s.image = image.words;
-    *spec = s;
+    *board = s;
     return true;
   }
   return false;

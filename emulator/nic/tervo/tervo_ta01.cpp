@@ -31,7 +31,7 @@ constexpr uint32_t kCtrlReset = 0x04000000 | 0x8;
 constexpr uint32_t kLinks = 0x042A4;
 
 void InstallNlCage(TervoAdapter& a) {
-  if (!a.phy45 || a.spec.phy != TervoPhyKind::kNl) return;
+  if (!a.phy45 || a.board.phy != TervoPhyKind::kNl) return;
   TervoAdapter* self = &a;
   struct Read {
     uint32_t pollsLeft = 0;
@@ -47,9 +47,9 @@ void InstallNlCage(TervoAdapter& a) {
     uint32_t device = (value >> 8) & 0xFE;
     uint32_t offset = value & 0xFF;
     self->nlSfpReads.push_back(device << 8 | offset);
-    const TervoModule& m = self->spec.module;
+    const TervoModule& m = self->board.module;
     read->running = true;
-    read->pollsLeft = self->spec.faults.nlSfpBusyPolls;
+    read->pollsLeft = self->board.faults.nlSfpBusyPolls;
     uint32_t index = (device == 0xA2 ? 256 : 0) + offset;
     read->passed = m.present && (device == 0xA0 || device == 0xA2) && index < m.bytes.size();
     read->byte = read->passed ? m.bytes[index] : 0;
@@ -71,7 +71,7 @@ void InstallNlCage(TervoAdapter& a) {
       return true;
     }
     if (mmd == 1 && reg == 0xC79F) {
-      *value = self->spec.link.up ? 0x1 : 0x0;
+      *value = self->board.link.up ? 0x1 : 0x0;
       return true;
     }
     if (mmd == 1 && reg == 0xC00C) {
@@ -85,7 +85,7 @@ void InstallNlCage(TervoAdapter& a) {
 }  // namespace
 
 void InstallTa01(TervoAdapter& a) {
-  if (a.spec.generation != TervoGeneration::kTa01) return;
+  if (a.board.generation != TervoGeneration::kTa01) return;
   TervoRegisterBlock& r = *a.block;
   TervoAdapter* self = &a;
   r.OnWrite(kAnalog, [self](uint32_t v) {

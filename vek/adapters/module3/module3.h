@@ -1,5 +1,5 @@
 // Module 3: the adapter code of family Tervo. Its adapter block
-// (AdapterInterface, the module block of every module-3 adapter record) with
+// (TervoAdapterInterface, the module block of every module-3 adapter record) with
 // the statistics block and the per-queue records of the test traffic, the
 // rows from which the operation table is filled, and the module's functions
 // that one file calls in another.
@@ -17,7 +17,7 @@
 /* ------------------------------------------------------------------------ */
 
 // One transmit queue of the test traffic (72 bytes, copied out whole).
-struct TxControlStructure {
+struct TervoTxControlStructure {
   uint64_t RingPhysicalAddress;
   void* Ring;                // NULL while the queue has no ring
   uint32_t DescriptorCount;  // a multiple of 8
@@ -31,10 +31,10 @@ struct TxControlStructure {
   uint32_t DescriptorType;           // 0 legacy, 1 advanced
   uint32_t* BufferMap;               // a pool buffer index per descriptor, 0xFFFFFFFF for none
 };
-static_assert(sizeof(TxControlStructure) == 72, "a transmit queue record is 72 bytes");
+static_assert(sizeof(TervoTxControlStructure) == 72, "a transmit queue record is 72 bytes");
 
 // One receive queue of the test traffic (72 bytes, copied out whole).
-struct RxControlStructure {
+struct TervoRxControlStructure {
   uint64_t RingPhysicalAddress;
   void* Ring;
   void* SaveArea;  // 16 bytes per descriptor
@@ -48,13 +48,13 @@ struct RxControlStructure {
   uint32_t TailRegister;
   uint32_t DescriptorType;  // 0 legacy, 1 advanced one-buffer
 };
-static_assert(sizeof(RxControlStructure) == 72, "a receive queue record is 72 bytes");
+static_assert(sizeof(TervoRxControlStructure) == 72, "a receive queue record is 72 bytes");
 
 #define TERVO_STATISTICS_COUNTERS 200
 #define TERVO_STATISTICS_BYTES (TERVO_STATISTICS_COUNTERS * 8)
 
 // Module 3's private block of an adapter.
-struct AdapterInterface {
+struct TervoAdapterInterface {
   TervoHw Hw;
   uint32_t TxQueueCount;
   uint32_t RxQueueCount;
@@ -66,8 +66,8 @@ struct AdapterInterface {
   uint32_t RxPacketBufferSize;  // bytes, the receive FIFO
   uint32_t TxDescriptorCacheSize;
   uint32_t RxDescriptorCacheSize;
-  TxControlStructure* TxQueues;
-  RxControlStructure* RxQueues;
+  TervoTxControlStructure* TxQueues;
+  TervoRxControlStructure* RxQueues;
   uint32_t LoopbackMode;  // 0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external
   uint32_t VfCount;       // a PF: the VFs its last enable programmed
   // Counter 0 counts statistics failures.
@@ -75,7 +75,7 @@ struct AdapterInterface {
 };
 
 // The module block of a module-3 adapter, and its hardware structure.
-AdapterInterface* _VekTervoInterface(VekAdapterHandle handle);
+TervoAdapterInterface* _VekTervoInterface(VekAdapterHandle handle);
 TervoHw* _VekTervoHw(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
@@ -161,6 +161,7 @@ VekStatus _VekTervoVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dword,
 VekStatus _VektervoVirtCheckForReset(AdapterStructure* vf);
 VekStatus _VekTervoVirtResetHardware(AdapterStructure* vf);
 VekStatus _VekTervoVirtInitHardware(AdapterStructure* vf);
+VekStatus _VekTervoVirtSetupTxRxResources(AdapterStructure* vf);
 VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoVirtStopAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoVirtResetAdapter(VekAdapterHandle handle);
@@ -203,6 +204,9 @@ VekStatus _VekTervoInitAdapterFunctions(VekAdapterHandle handle);
 VekStatus _VekTervoStartAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoStopAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoResetAdapter(VekAdapterHandle handle);
+// Whether a result of the hardware code's MAC reset says the reset failed
+// (rather than that the PHY or the module behind it is not there).
+bool _VekTervoResetFailed(int32_t reset);
 VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle);
 bool _VekTervoIsVirtualFunction(uint16_t deviceId);
@@ -381,9 +385,10 @@ VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t count);
 VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t count);
 VekStatus _VekTervoSetupTxDefaults(VekAdapterHandle handle);
 VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle);
-// What release frees besides the rings: the test resources and the 5-tuple,
-// flow-director and IPsec blocks.
+// What release frees besides the rings: the 5-tuple and flow-director
+// filter blocks, and then, once the windows are unmapped, the IPsec SA block.
 void _VekTervoReleaseTestResources(VekAdapterHandle handle);
+void _VekTervoReleaseIpSecAssociations(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
 /* Test transmit and receive                                                */
@@ -391,7 +396,7 @@ void _VekTervoReleaseTestResources(VekAdapterHandle handle);
 
 // Queue resources and set-up.
 VekStatus _VekTervoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t amount,
-                                                     TxControlStructure* record);
+                                                     TervoTxControlStructure* record);
 VekStatus _VekTervoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
                                                     uint32_t second, uint32_t queue);
 VekStatus _VekTervoFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t queue);
@@ -399,7 +404,7 @@ VekStatus _VekTervoFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_
 VekStatus _VekTervoMoveAndSetupRxResourcesToQueue(VekAdapterHandle handle, uint32_t destination,
                                                   uint32_t source);
 VekStatus _VekTervoSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
-                                                   TxControlStructure* record, uint32_t queue);
+                                                   TervoTxControlStructure* record, uint32_t queue);
 VekStatus _VekTervoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue);
 VekStatus _VekTervoSetupReceiveStructuresPerQueueEx(VekAdapterHandle handle, uint32_t queue);
 VekStatus _VekTervoSetupRxDefaultsOnQueue(VekAdapterHandle handle, uint32_t queue);
@@ -432,7 +437,7 @@ VekStatus _VekTervoGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t*
                                               uint32_t* second, uint8_t* flag);
 VekStatus _VekTervoGetNumberOfTxPB(VekAdapterHandle handle, uint32_t* mode);
 VekStatus _VekTervoGetNumberOfRxPB(VekAdapterHandle handle, uint32_t* mode);
-VekStatus _VekTervoGetTxControlPointer(VekAdapterHandle handle, TxControlStructure** record);
+VekStatus _VekTervoGetTxControlPointer(VekAdapterHandle handle, TervoTxControlStructure** record);
 
 // Packet paths.
 VekStatus _VekTervoGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, uint32_t queue,
@@ -444,7 +449,7 @@ VekStatus _VekTervoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
                                        uint32_t length, void* flags);
 VekStatus _VekTervoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
                                              VEK_DESCRIPTOR* descriptor);
-VekStatus _VekTervoConfirmTransmit(AdapterStructure* adapter, TxControlStructure* record,
+VekStatus _VekTervoConfirmTransmit(AdapterStructure* adapter, TervoTxControlStructure* record,
                                    uint32_t waitCount, uint32_t queue);
 VekStatus _VekTervoTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
                                                  void* data, uint32_t length, uint32_t waitCount,
@@ -482,8 +487,9 @@ VekStatus _VekTervoTa01Rev0TransmitDataAndDescriptorOnQueue(VekAdapterHandle han
                                                             void* data, uint32_t length,
                                                             void* flags,
                                                             VEK_DESCRIPTOR* descriptor);
-VekStatus _VekTervoTa01Rev0ConfirmTransmit(AdapterStructure* adapter, TxControlStructure* record,
-                                           uint32_t waitCount, uint32_t queue);
+VekStatus _VekTervoTa01Rev0ConfirmTransmit(AdapterStructure* adapter,
+                                           TervoTxControlStructure* record, uint32_t waitCount,
+                                           uint32_t queue);
 VekStatus _VekTervoTa01Rev0TransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
                                                          void* data, uint32_t length,
                                                          uint32_t waitCount, void* flags);
@@ -501,8 +507,8 @@ VekStatus _VekTervoTa01Rev0ReceiveDataAndDescriptorOnQueue(VekAdapterHandle hand
 VekStatus _VekTervoTa01Rev0SetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint32_t queue);
 
 // A VF's own queue registers, for the test engine.
-void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TxControlStructure* record,
-                                                uint32_t queue);
+void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf,
+                                                TervoTxControlStructure* record, uint32_t queue);
 VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint32_t queue);
 VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t queue);
 VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue, uint32_t index);
@@ -652,7 +658,15 @@ VekStatus _VekTa04ReloadPhyImage(VekAdapterHandle handle);
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekTervoGetEepromSize(VekAdapterHandle handle, uint32_t* size);
+// First-use detection of the EEPROM: the hardware code's settings when they
+// hold a valid checksum (in either addressing width), else the SPI addressing
+// that a write and read-back of the last word proves, and the size probe.
+VekStatus _VekTervoDetectEeprom(VekAdapterHandle handle);
 VekStatus _VekTervoManuallyDetectEeprom(VekAdapterHandle handle);
+void _VekTervoDetermineEepromType(VekAdapterHandle handle);
+bool _VekTervoAreStoredSettingsWorkable(VekAdapterHandle handle);
+bool _VekTervoDoesEepromAccessWork(VekAdapterHandle handle);
+void _VekTervoSetEepromMode(VekAdapterHandle handle, uint16_t addressBits);
 VekStatus _VekTervoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t* value);
 VekStatus _VekTervoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t value);
 VekStatus _VekTervoReadEepromBuffer16(VekAdapterHandle handle, uint32_t first, uint32_t count,
@@ -726,9 +740,6 @@ VekStatus _VekTervoGetOriginalETrackIdOffset(uint32_t* offset);
 #define TERVO_MAC_KIND_SAN 1u
 #define TERVO_MAC_KIND_SERIAL 5u
 #define TERVO_MAC_KIND_ALTERNATE 6u
-
-// The platform layer's bit reversal: the low count bits in reverse order.
-uint32_t _VekBitSwap(uint32_t value, uint32_t count);
 
 // The source name module 3 gives its allocations. Every block the module
 // allocates goes through these two, which keep count of the blocks held.
@@ -813,23 +824,26 @@ VekStatus _VekTervoGetCtsSiaHeaderInfo(VekAdapterHandle handle, uint32_t selecto
 VekStatus _VekTervoUpdateSiaHeaderInfo(VekAdapterHandle handle, uint32_t first, uint32_t second);
 VekStatus _VekTervoSetupCmTagOffload(VekAdapterHandle handle, uint8_t enable);
 
-void _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
-void _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
+// The table commands and the updates built on them: VEK_TIMEOUT_ERROR for a
+// command that never completed.
+VekStatus _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
+VekStatus _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index);
 // Table select 2 (IP), 4 (SPI) or 6 (key), as bits 2:1 of the index register.
-void _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
-void _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
-void _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index);
-void _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
-                                      uint32_t index);
-void _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
-                                      uint32_t index, uint8_t remove);
+VekStatus _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table);
+VekStatus _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index,
+                                            uint32_t table);
+VekStatus _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index);
+VekStatus _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                           uint32_t index);
+VekStatus _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                           uint32_t index, uint8_t remove);
 uint32_t _VekTervoIpSecGetAvailableSpiTableEntry(VekAdapterHandle handle);
 VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
                                           TervoIpSecSa* sa);
 VekStatus _VekTervoIpSecDeleteRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
                                              TervoIpSecSa* sa);
 void _VekTervoIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive);
-void _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle);
+VekStatus _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle);
 uint32_t _VekTervoGetUsedSaCount(VekAdapterHandle handle);
 VekStatus _VekTervoSetupIpSecOffload(VekAdapterHandle handle, uint8_t loadDefaults, uint8_t enable);
 

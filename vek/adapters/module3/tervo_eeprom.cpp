@@ -53,7 +53,17 @@ void _VekTervoFillEepromInfo(VekAdapterHandle handle) {
 
 namespace {
 
-void SetEepromMode(VekAdapterHandle handle, uint16_t addressBits) {
+bool ChecksumCorrect(VekAdapterHandle handle) {
+  Print("Verifying EEPROM checksum\n");
+  uint16_t checksum = 0;
+  bool correct = _VekTervoCalculateEepromChecksum(handle, &checksum) == VEK_SUCCESS;
+  VekMaskedDebugPrint(0x40200, "Checksum is %s\n", correct ? "Correct" : "Incorrect");
+  return correct;
+}
+
+}  // namespace
+
+void _VekTervoSetEepromMode(VekAdapterHandle handle, uint16_t addressBits) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
   VekMaskedDebugPrint(0x40200, "Setting SPI %d bit address EEPROM\n", addressBits);
@@ -66,15 +76,7 @@ void SetEepromMode(VekAdapterHandle handle, uint16_t addressBits) {
   hw->eeprom.word_size = size;
 }
 
-bool ChecksumCorrect(VekAdapterHandle handle) {
-  Print("Verifying EEPROM checksum\n");
-  uint16_t checksum = 0;
-  bool correct = _VekTervoCalculateEepromChecksum(handle, &checksum) == VEK_SUCCESS;
-  VekMaskedDebugPrint(0x40200, "Checksum is %s\n", correct ? "Correct" : "Incorrect");
-  return correct;
-}
-
-bool StoredSettingsWorkable(VekAdapterHandle handle) {
+bool _VekTervoAreStoredSettingsWorkable(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
   _VekTervoFillEepromInfo(handle);
@@ -88,48 +90,57 @@ bool StoredSettingsWorkable(VekAdapterHandle handle) {
   return ChecksumCorrect(handle);
 }
 
-// A write and read-back of the last word; the word is always put back once
-// the test value went out.
-bool EepromAccessWorks(VekAdapterHandle handle) {
+// A write and read-back of the last word. The word is put back once the test
+// value went out, through the same addressing, whatever the read-back gave.
+// A word that cannot be read first is not overwritten: there would be
+// nothing to put back.
+bool _VekTervoDoesEepromAccessWork(VekAdapterHandle handle) {
   TervoHw* hw = _VekTervoHw(handle);
   uint16_t last = static_cast<uint16_t>(hw->eeprom.word_size - 1);
   uint16_t saved = 0;
-  (void)tervo_read_eeprom(hw, last, &saved);
   VekMaskedDebugPrint(0x40200, "Reading word 0x%x from EEPROM to save it off.\n", last);
+  if (tervo_read_eeprom(hw, last, &saved) != TERVO_SUCCESS) {
+    VekMaskedDebugPrint(0x40200,
+                        "Current settings do not work. EEPROM detection not yet complete.\n");
+    return false;
+  }
   VekMaskedDebugPrint(0x40200, "Writing 0x%x to word 0x%x in EEPROM\n", 0xA5A5, last);
   (void)tervo_write_eeprom(hw, last, 0xA5A5);
   uint16_t back = 0;
-  (void)tervo_read_eeprom(hw, last, &back);
+  bool readBack = tervo_read_eeprom(hw, last, &back) == TERVO_SUCCESS;
   VekMaskedDebugPrint(0x40200, "Read 0x%x from word 0x%x in EEPROM\n", back, last);
-  bool works = back == 0xA5A5;
+  bool works = readBack && back == 0xA5A5;
   if (works)
     VekMaskedDebugPrint(0x40200, "Current settings work. EEPROM detection succeeded\n");
   else
     VekMaskedDebugPrint(0x40200,
                         "Current settings do not work. EEPROM detection not yet complete.\n");
-  (void)tervo_write_eeprom(hw, last, saved);
+  // A word that could not be put back leaves the part holding the test
+  // value: the addressing cannot be trusted with the device's contents.
+  if (tervo_write_eeprom(hw, last, saved) != TERVO_SUCCESS) works = false;
   return works;
 }
 
-void DetermineEepromType(VekAdapterHandle handle) {
+void _VekTervoDetermineEepromType(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
-  if (StoredSettingsWorkable(handle)) {
-    if (hw->eeprom.type == TERVO_EEPROM_NONE) SetEepromMode(handle, hw->eeprom.address_bits);
+  if (_VekTervoAreStoredSettingsWorkable(handle)) {
+    if (hw->eeprom.type == TERVO_EEPROM_NONE)
+      _VekTervoSetEepromMode(handle, hw->eeprom.address_bits);
     VekMaskedDebugPrint(0x40200,
                         "Initial settings for EEPROM addressing works, usiing %d bit addressing.\n",
                         hw->eeprom.address_bits);
     adapter->Eeprom.Detected = 1;
     return;
   }
-  SetEepromMode(handle, 16);
-  if (EepromAccessWorks(handle)) {
+  _VekTervoSetEepromMode(handle, 16);
+  if (_VekTervoDoesEepromAccessWork(handle)) {
     adapter->Eeprom.Detected = 1;
     VekMaskedDebugPrint(0x40200, "Manually detected working 16 bit addressing mode.\n");
     return;
   }
-  SetEepromMode(handle, 8);
-  if (EepromAccessWorks(handle)) {
+  _VekTervoSetEepromMode(handle, 8);
+  if (_VekTervoDoesEepromAccessWork(handle)) {
     adapter->Eeprom.Detected = 1;
     VekMaskedDebugPrint(0x40200, "Manually detected working 8 bit addressing mode.\n");
     return;
@@ -139,7 +150,7 @@ void DetermineEepromType(VekAdapterHandle handle) {
                       "addressing mode.\n");
 }
 
-VekStatus DetectEeprom(VekAdapterHandle handle) {
+VekStatus _VekTervoDetectEeprom(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
   VekMaskedDebugPrint(0x40200, "Setting shared code EEPROM settings..\n");
@@ -155,7 +166,7 @@ VekStatus DetectEeprom(VekAdapterHandle handle) {
                       "Shared code settings seem to work - bypassing manual EEPROM detection.\n");
   _VekTervoFillEepromInfo(handle);
   VekMaskedDebugPrint(0x40200, "Validating EEPROM settings work\n");
-  if (StoredSettingsWorkable(handle)) {
+  if (_VekTervoAreStoredSettingsWorkable(handle)) {
     hw->eeprom.semaphore_delay = 10;
     return VEK_SUCCESS;
   }
@@ -166,14 +177,12 @@ VekStatus DetectEeprom(VekAdapterHandle handle) {
   return _VekTervoManuallyDetectEeprom(handle);
 }
 
-}  // namespace
-
 VekStatus _VekTervoManuallyDetectEeprom(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
   hw->eeprom.word_size = 0x8000;
-  DetermineEepromType(handle);
+  _VekTervoDetermineEepromType(handle);
   if (adapter->Eeprom.Detected) {
     uint32_t size = 0;
     (void)_VekGenericDetectEepromSize(adapter, &size);
@@ -196,7 +205,8 @@ VekStatus _VekTervoGetEepromSize(VekAdapterHandle handle, uint32_t* size) {
   if (!adapter->Eeprom.Detected) {
     _VekTervoFillEepromInfo(handle);
     uint32_t type = _VekTervoHw(handle)->eeprom.type;
-    if (type == TERVO_EEPROM_UNINITIALIZED || type == TERVO_EEPROM_NONE) (void)DetectEeprom(handle);
+    if (type == TERVO_EEPROM_UNINITIALIZED || type == TERVO_EEPROM_NONE)
+      (void)_VekTervoDetectEeprom(handle);
   }
   *size = adapter->Eeprom.SizeInWords;
   return VEK_SUCCESS;
@@ -538,8 +548,15 @@ VekStatus _VekTervoGetEepromVersion(VekAdapterHandle handle, char* text) {
 
 VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
   if (id == nullptr) return VEK_INVALID_PARAMETER;
+  // The version record stands in 0xFFFF for a word it could not read; the
+  // caller is told of the failed read instead of being handed that id.
+  TervoHw* hw = _VekTervoHw(handle);
+  uint16_t word = 0;
+  if (tervo_read_eeprom(hw, 0x2D, &word) != TERVO_SUCCESS ||
+      tervo_read_eeprom(hw, 0x2E, &word) != TERVO_SUCCESS)
+    return VEK_EEPROM_READ_FAILED;
   TervoNvmVersion version;
-  tervo_get_nvm_version(_VekTervoHw(handle), &version);
+  tervo_get_nvm_version(hw, &version);
   *id = version.etk_id;
   return VEK_SUCCESS;
 }
@@ -604,12 +621,16 @@ VekStatus ReadThree(VekAdapterHandle handle, uint32_t first, uint8_t* address) {
   return VEK_SUCCESS;
 }
 
+// All three words are written; the first that fails is the result.
 VekStatus WriteThree(VekAdapterHandle handle, uint32_t first, const uint8_t* address) {
   uint16_t words[3];
   Pack(address, words);
-  VekStatus status = VEK_SUCCESS;
-  for (uint32_t i = 0; i < 3; ++i) status = _VekTervoWriteEeprom16(handle, first + i, words[i]);
-  return status;
+  VekStatus result = VEK_SUCCESS;
+  for (uint32_t i = 0; i < 3; ++i) {
+    VekStatus status = _VekTervoWriteEeprom16(handle, first + i, words[i]);
+    if (result == VEK_SUCCESS) result = status;
+  }
+  return result;
 }
 
 }  // namespace
@@ -709,14 +730,20 @@ VekStatus _VekTervoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t kin
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint16_t pointer = 0;
+  // The copies in the second and the alternate blocks are written after the
+  // main one also when an earlier write failed; the first failure is the
+  // result.
   if (kind == TERVO_MAC_KIND_SAN) {
-    if (tervo_set_san_mac_addr(_VekTervoHw(handle), address) != TERVO_SUCCESS)
+    int32_t written = tervo_set_san_mac_addr(_VekTervoHw(handle), address);
+    if (written == TERVO_ERR_NO_SAN_ADDR_PTR || written == TERVO_NOT_IMPLEMENTED)
       return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+    VekStatus result = written == TERVO_SUCCESS ? VEK_SUCCESS : VEK_EEPROM_WRITE_FAILURE;
     if (ReadWord(handle, 39, &pointer) == VEK_SUCCESS && ValidPointer(pointer)) {
       uint32_t first = pointer + (VEK_LOCATION_FUNCTION(adapter->Location) == 1 ? 4u : 1u);
-      (void)WriteThree(handle, first, address);
+      VekStatus copy = WriteThree(handle, first, address);
+      if (result == VEK_SUCCESS) result = copy;
     }
-    return VEK_SUCCESS;
+    return result;
   }
   if (kind == TERVO_MAC_KIND_SERIAL) {
     uint32_t location = 0;
@@ -739,7 +766,8 @@ VekStatus _VekTervoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t kin
   uint16_t alternate = 0;
   if (ReadWord(handle, 55, &alternate) == VEK_SUCCESS && ValidPointer(alternate)) {
     uint32_t slot = _VekTervoGetLanFuncSelect(handle) ? (port == 0 ? 1 : 0) : port;
-    (void)WriteThree(handle, alternate + 3 * slot, address);
+    VekStatus copy = WriteThree(handle, alternate + 3 * slot, address);
+    if (status == VEK_SUCCESS) status = copy;
   }
   return status;
 }

@@ -60,9 +60,13 @@ void tervo_lower_eeprom_clk(TervoHw* hw, uint32_t* eec) {
   VekDelayMicroseconds(1);
 }
 
+// Shifts out the low count bits (16 at most), the most significant first;
+// a count of 0 (an EEPROM whose address width is not known yet) shifts out
+// nothing.
 void tervo_shift_out_eeprom_bits(TervoHw* hw, uint16_t data, uint16_t count) {
   uint32_t eec = tervo_read_reg(hw, Eec(hw));
-  for (uint32_t mask = 1u << (count - 1); mask != 0; mask >>= 1) {
+  if (count > 16) count = 16;
+  for (uint32_t mask = count == 0 ? 0 : 1u << (count - 1); mask != 0; mask >>= 1) {
     if (data & mask)
       eec |= TERVO_EEC_DI;
     else
@@ -302,9 +306,11 @@ namespace {
 int32_t PollDone(TervoHw* hw, uint32_t which, uint32_t* last) {
   static const char* const kName = "tervo_poll_eerd_eewr_done";
   uint32_t reg = which == 0 ? TERVO_EERD : TERVO_EEWR;
+  // A register that reads all ones is a device that no longer answers, not
+  // an access that is done.
   for (int i = 0; i < 100000; ++i) {
     *last = tervo_read_reg(hw, reg);
-    if (*last & 0x2) return TERVO_SUCCESS;
+    if (*last != 0xFFFFFFFF && (*last & 0x2)) return TERVO_SUCCESS;
     VekDelayMicroseconds(5);
   }
   TERVO_DEBUG(kName, "EEPROM read/write done polling timed out\n");

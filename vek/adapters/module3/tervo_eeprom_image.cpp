@@ -14,11 +14,15 @@ bool ReadDevice(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
   return _VekTervoReadEeprom16(handle, word, value) == VEK_SUCCESS;
 }
 
-// The device's word `from` into image word `to`, when `to` lies inside it.
-void CopyDeviceWord(VekAdapterHandle handle, uint32_t from, uint16_t* image, uint32_t imageWords,
+// The device's word `from` into image word `to`, when `to` lies inside it;
+// false when the device word could not be read.
+bool CopyDeviceWord(VekAdapterHandle handle, uint32_t from, uint16_t* image, uint32_t imageWords,
                     uint32_t to) {
   uint16_t value = 0;
-  if (to < imageWords && ReadDevice(handle, from, &value)) image[to] = value;
+  if (to >= imageWords) return true;
+  if (!ReadDevice(handle, from, &value)) return false;
+  image[to] = value;
+  return true;
 }
 
 bool FromTa02(uint64_t macType) {
@@ -33,33 +37,47 @@ bool SameBlock(const TervoProtectedBlock& a, const TervoProtectedBlock& b) {
 
 }  // namespace
 
+// A device word that cannot be read is a failure: the image would go out
+// with its own addresses or pointers in place of the device's.
 VekStatus _VekTervoWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
                                           uint32_t imageWords) {
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint64_t macType = _VekHandleToStructurePtr(handle)->MacType;
+  bool failed = false;
   for (uint32_t word = 9; word <= 10; ++word) {
     uint16_t device = 0;
-    if (word >= imageWords || !ReadDevice(handle, word, &device)) continue;
+    if (word >= imageWords) continue;
+    if (!ReadDevice(handle, word, &device)) {
+      failed = true;
+      continue;
+    }
     if (!ValidPointer(device) || !ValidPointer(image[word])) continue;
     for (uint32_t i = 1; i <= 3; ++i)
-      CopyDeviceWord(handle, device + i, image, imageWords, image[word] + i);
+      failed |= !CopyDeviceWord(handle, device + i, image, imageWords, image[word] + i);
   }
-  if (!FromTa02(macType)) return VEK_SUCCESS;
-  if (imageWords > 55 && ValidPointer(image[55]))
-    for (uint32_t i = 0; i < 6; ++i)
-      if (image[55] + i < imageWords) image[image[55] + i] = 0xFFFF;
-  if (macType == TERVO_MACTYPE_TA02 || macType == TERVO_MACTYPE_TA04 ||
-      macType == TERVO_MACTYPE_TA05) {
-    uint8_t serial[6];
-    if (_VekTervoReadSerialMacAddress(handle, serial) == VEK_SUCCESS)
-      (void)_VekTervoWriteSerialMacAddress(handle, image, imageWords, serial);
+  if (FromTa02(macType)) {
+    if (imageWords > 55 && ValidPointer(image[55]))
+      for (uint32_t i = 0; i < 6; ++i)
+        if (image[55] + i < imageWords) image[image[55] + i] = 0xFFFF;
+    if (macType == TERVO_MACTYPE_TA02 || macType == TERVO_MACTYPE_TA04 ||
+        macType == TERVO_MACTYPE_TA05) {
+      uint8_t serial[6];
+      VekStatus read = _VekTervoReadSerialMacAddress(handle, serial);
+      if (read == VEK_SUCCESS)
+        (void)_VekTervoWriteSerialMacAddress(handle, image, imageWords, serial);
+      else if (read == VEK_EEPROM_READ_FAILED)
+        failed = true;
+    }
+    uint16_t device = 0;
+    if (imageWords > 40) {
+      if (!ReadDevice(handle, 40, &device))
+        failed = true;
+      else if (ValidPointer(device) && ValidPointer(image[40]))
+        for (uint32_t i = 0; i < 6; ++i)
+          failed |= !CopyDeviceWord(handle, device + i, image, imageWords, image[40] + i);
+    }
   }
-  uint16_t device = 0;
-  if (imageWords > 40 && ReadDevice(handle, 40, &device) && ValidPointer(device) &&
-      ValidPointer(image[40]))
-    for (uint32_t i = 0; i < 6; ++i)
-      CopyDeviceWord(handle, device + i, image, imageWords, image[40] + i);
-  return VEK_SUCCESS;
+  return failed ? VEK_EEPROM_READ_FAILED : VEK_SUCCESS;
 }
 
 VekStatus _VekTervoWriteFirmwarePointersToImage(VekAdapterHandle handle, uint16_t* image,
@@ -87,15 +105,23 @@ VekStatus _VekTervoWriteFirmwarePointersToImage(VekAdapterHandle handle, uint16_
     default:
       break;
   }
+  bool failed = false;
   for (size_t i = 0; i < count; ++i) {
     uint16_t value = 0;
-    if (words[i] < imageWords && ReadDevice(handle, words[i], &value) && ValidPointer(value))
+    if (words[i] >= imageWords) continue;
+    if (!ReadDevice(handle, words[i], &value))
+      failed = true;
+    else if (ValidPointer(value))
       image[words[i]] = value;
   }
   uint16_t first = 0;
-  if (imageWords != 0 && ReadDevice(handle, 0, &first))
-    image[0] = static_cast<uint16_t>((image[0] & ~0x0700u) | (first & 0x0700u));
-  return VEK_SUCCESS;
+  if (imageWords != 0) {
+    if (ReadDevice(handle, 0, &first))
+      image[0] = static_cast<uint16_t>((image[0] & ~0x0700u) | (first & 0x0700u));
+    else
+      failed = true;
+  }
+  return failed ? VEK_EEPROM_READ_FAILED : VEK_SUCCESS;
 }
 
 VekStatus _VekTervoFitProtectedBlocksToImage(VekAdapterHandle handle, TervoProtectedBlock* current,
@@ -206,13 +232,21 @@ VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* ima
   uint32_t size = 0;
   VekStatus status = _VekTervoGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
-  if (!keepImageMacAddresses) (void)_VekTervoWriteMacAddressToImage(handle, image, imageWords);
+  // The device's own configuration must reach the image before anything is
+  // written: a word of it that cannot be read stops the write.
+  if (!keepImageMacAddresses) {
+    status = _VekTervoWriteMacAddressToImage(handle, image, imageWords);
+    if (status != VEK_SUCCESS) return status;
+  }
   uint64_t macType = _VekHandleToStructurePtr(handle)->MacType;
   bool wordByWord =
       (macType == TERVO_MACTYPE_TA06_X || macType == TERVO_MACTYPE_TA06_A) && mode == 0;
   uint32_t words = imageWords;
   if (!wordByWord) {
-    if (!skipFirmwarePointers) (void)_VekTervoWriteFirmwarePointersToImage(handle, image, words);
+    if (!skipFirmwarePointers) {
+      status = _VekTervoWriteFirmwarePointersToImage(handle, image, words);
+      if (status != VEK_SUCCESS) return status;
+    }
     if (words > size) words = size;
     (void)VekUpdateEepromSizeWord(handle, image, words, nullptr);
     if (VekWriteEepromBuffer16(handle, 0, words, image) != VEK_SUCCESS) {
@@ -246,7 +280,10 @@ VekStatus _VekTervoWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* i
                                             uint16_t* target, uint32_t targetWords) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   if (image == nullptr || target == nullptr) return VEK_EEPROM_BAD_IMAGE;
-  if (!keepImageMacAddresses) (void)_VekTervoWriteMacAddressToImage(handle, image, imageWords);
+  if (!keepImageMacAddresses) {
+    VekStatus status = _VekTervoWriteMacAddressToImage(handle, image, imageWords);
+    if (status != VEK_SUCCESS) return status;
+  }
   uint32_t words = imageWords < targetWords ? imageWords : targetWords;
   (void)VekUpdateEepromSizeWord(handle, image, words, nullptr);
   memcpy(target, image, words * sizeof(uint16_t));

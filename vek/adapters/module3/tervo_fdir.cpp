@@ -79,9 +79,12 @@ void WriteAndFlush(TervoHw* hw, uint32_t reg, uint32_t value) {
 }
 
 // Waits for bit 3 of the control register, 10 polls 1 ms apart.
+// A control register that reads all ones is a device that no longer
+// answers, not a finished initialisation.
 bool WaitInitDone(TervoHw* hw) {
   for (int i = 0; i < 10; ++i) {
-    if (tervo_read_reg(hw, kFdirCtrl) & kCtrlInitDone) return true;
+    uint32_t control = tervo_read_reg(hw, kFdirCtrl);
+    if (control != 0xFFFFFFFF && (control & kCtrlInitDone)) return true;
     VekDelayMilliseconds(1);
   }
   return false;
@@ -394,13 +397,16 @@ int32_t tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, Te
   return tervo_fdir_write_perfect_filter_ta02(hw, input, softIndex, queue, cloud);
 }
 
-void tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control) {
+// The table is usable only once the control register shows the
+// initialisation done; a time-out is the result.
+int32_t tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control) {
   TERVO_ENTER("tervo_fdir_enable_ta02");
   tervo_write_reg(hw, kFdirHkey, TERVO_ATR_BUCKET_HASH_KEY);
   tervo_write_reg(hw, kFdirSkey, TERVO_ATR_SIGNATURE_HASH_KEY);
   WriteAndFlush(hw, kFdirCtrl, control);
-  if (!WaitInitDone(hw))
-    TERVO_DEBUG("tervo_fdir_enable_ta02", "Flow Director poll time exceeded!\n");
+  if (WaitInitDone(hw)) return TERVO_SUCCESS;
+  TERVO_DEBUG("tervo_fdir_enable_ta02", "Flow Director poll time exceeded!\n");
+  return TERVO_ERR_FDIR_REINIT_FAILED;
 }
 
 namespace {
@@ -411,20 +417,20 @@ void SplitPacketBuffer(TervoHw* hw, uint32_t allocation) {
 
 }  // namespace
 
-void tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation) {
+int32_t tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation) {
   TERVO_ENTER("tervo_init_fdir_signature_ta02");
   SplitPacketBuffer(hw, allocation);
   tervo_write_reg(hw, kFdirM, 0x7);
-  tervo_fdir_enable_ta02(hw, allocation | 0x4A060000);
+  return tervo_fdir_enable_ta02(hw, allocation | 0x4A060000);
 }
 
-void tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud) {
+int32_t tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud) {
   TERVO_ENTER("tervo_init_fdir_perfect_ta02");
   SplitPacketBuffer(hw, allocation);
-  tervo_fdir_enable_ta02(hw, allocation | (cloud ? 0x4A467F30 : 0x4A067F30));
+  return tervo_fdir_enable_ta02(hw, allocation | (cloud ? 0x4A467F30 : 0x4A067F30));
 }
 
-void tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue) {
+int32_t tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue) {
   TERVO_ENTER("tervo_set_fdir_drop_queue_ta02");
   uint32_t control = tervo_read_reg(hw, kFdirCtrl) & ~(kCtrlInitDone | kCtrlDropQueueMask);
   control |= (static_cast<uint32_t>(queue) << kCtrlDropQueueShift) & kCtrlDropQueueMask;
@@ -432,7 +438,7 @@ void tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue) {
   uint32_t command = tervo_read_reg(hw, kFdirCmd);
   WriteAndFlush(hw, kFdirCmd, command | kCmdClearTable);
   WriteAndFlush(hw, kFdirCmd, command & ~kCmdClearTable);
-  tervo_fdir_enable_ta02(hw, control);
+  return tervo_fdir_enable_ta02(hw, control);
 }
 
 int32_t tervo_reinit_fdir_tables_ta02(TervoHw* hw) {

@@ -139,23 +139,29 @@ VekStatus _VekTervoDisableFDFilter(VekAdapterHandle handle, TervoAtrInput* input
   return VEK_SUCCESS;
 }
 
+// Every filter of the block is programmed also after one that failed; the
+// first failure (a table that did not initialise, a command that did not
+// complete, a filter the hardware refused) is the result.
 VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter->MacType == TERVO_MACTYPE_TA01) return VEK_NOT_IMPLEMENTED;
   TervoHw* hw = _VekTervoHw(handle);
-  if (mode == 0) {
-    (void)tervo_reinit_fdir_tables_ta02(hw);
-    return VEK_SUCCESS;
-  }
+  if (mode == 0)
+    return tervo_reinit_fdir_tables_ta02(hw) == TERVO_SUCCESS ? VEK_SUCCESS
+                                                              : VEK_CONFIGURATION_FAILED;
   const FlowDirectorParams& params = adapter->FlowDirector;
   if (mode != 1 || params.Filters == nullptr) return VEK_INITIALIZATION_FAILED;
-  if (params.Bytes8[kReinitFlag] == 1) (void)tervo_reinit_fdir_tables_ta02(hw);
+  int32_t first = TERVO_SUCCESS;
+  auto keep = [&first](int32_t result) {
+    if (first == TERVO_SUCCESS) first = result;
+  };
+  if (params.Bytes8[kReinitFlag] == 1) keep(tervo_reinit_fdir_tables_ta02(hw));
   bool perfect = params.Bytes8[kPerfectFlag] == 1;
   bool cloud = ReadEntry(params.Filters[0]).marker == kCloudMarker;
   if (perfect) {
-    tervo_init_fdir_perfect_ta02(hw, kPacketBufferAllocation, cloud);
+    keep(tervo_init_fdir_perfect_ta02(hw, kPacketBufferAllocation, cloud));
   } else {
-    tervo_init_fdir_signature_ta02(hw, kPacketBufferAllocation);
+    keep(tervo_init_fdir_signature_ta02(hw, kPacketBufferAllocation));
   }
   uint32_t count = _VekTervoGetFilterCount(handle, 2);  // the block's array holds this many
   if (count > kFilters) count = kFilters;
@@ -165,8 +171,8 @@ VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
     BuildRecord(e, cloud, &input, &mask);
     if (e.action == 0) {
       if (perfect) {
-        (void)tervo_fdir_add_perfect_filter_ta02(hw, &input, &mask, static_cast<uint16_t>(i),
-                                                 e.queue, cloud);
+        keep(tervo_fdir_add_perfect_filter_ta02(hw, &input, &mask, static_cast<uint16_t>(i),
+                                                e.queue, cloud));
       } else {
         tervo_fdir_add_signature_filter_ta02(hw, input.dword_stream[0], CommonWord(input), e.queue);
       }
@@ -175,5 +181,5 @@ VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
       (void)_VekTervoDisableFDFilter(handle, &input, i, perfect ? 1 : 0);
     }
   }
-  return VEK_SUCCESS;
+  return first == TERVO_SUCCESS ? VEK_SUCCESS : VEK_CONFIGURATION_FAILED;
 }

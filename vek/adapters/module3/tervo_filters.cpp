@@ -116,7 +116,7 @@ VekStatus _VekTervoSetupTupleDefaults(VekAdapterHandle handle) {
 
 VekStatus _VekTervoEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, uint8_t filter,
                                       uint16_t etherType, uint8_t enable) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (MacType(handle) == TERVO_MACTYPE_TA01 || block->RxQueueCount == 0 ||
       VekGetFilterCount(handle, 0) == 0)
     return VEK_NOT_IMPLEMENTED;
@@ -433,7 +433,7 @@ VekStatus _VekTervoSetMacAddress(VekAdapterHandle handle, uint32_t entry, uint8_
 VekStatus _VekTervoGetDescriptorCacheRange(VekAdapterHandle handle, uint32_t side, uint32_t* start,
                                            uint32_t* end) {
   if (start == nullptr || end == nullptr) return VEK_INVALID_PARAMETER;
-  const AdapterInterface* block = _VekTervoInterface(handle);
+  const TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint32_t rx = block->RxDescriptorCacheSize, tx = block->TxDescriptorCacheSize;
   if (side) {
     *start = rx / 4;

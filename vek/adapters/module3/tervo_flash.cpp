@@ -164,7 +164,13 @@ VekStatus _VekTervoMapAndIdFlash(AdapterStructure* adapter) {
   (void)MapWindow(adapter, kProbeWindow);
 
   if (adapter->MacType == TERVO_MACTYPE_TA06_A || (late && mode == 0)) {
-    (void)_VekTa05GetSecuredFlashId(adapter);
+    VekStatus identified = _VekTa05GetSecuredFlashId(adapter);
+    if (identified != VEK_SUCCESS) {
+      UnmapWindow(adapter);
+      f.FlashSize = 0;
+      f.ModuleWord = 0;
+      return identified;
+    }
   } else {
     (void)_VekSerialGetFlashInformation(adapter);
   }
@@ -407,9 +413,14 @@ VekStatus _VekTa05GetSecuredFlashId(AdapterStructure* adapter) {
   uint32_t buffer[3];
   Message(buffer, kHiFlashInfo, 0, 0, 0, false);
   TervoHw* hw = _VekTervoHw(adapter);
-  if (tervo_host_interface_command(hw, buffer, 12, 500, true) == TERVO_SUCCESS) {
-    uint8_t status = 0;
-    (void)tervo_get_hi_status(hw, &status);
+  // Without the firmware's answer there is no size or id to take: the record
+  // says "no flash" rather than a part of 0 bytes.
+  if (tervo_host_interface_command(hw, buffer, 12, 500, true) != TERVO_SUCCESS ||
+      tervo_get_hi_status(hw, nullptr) != TERVO_SUCCESS) {
+    adapter->Flash.FlashId = 0xFFFF;
+    adapter->Flash.ChipTableId = 0xFFFF;
+    adapter->Flash.ChipSize = 0;
+    return VEK_FLASH_DOES_NOT_EXIST;
   }
   auto byteAt = [&buffer](int i) { return static_cast<uint8_t>(buffer[i / 4] >> (8 * (i % 4))); };
   id = (byteAt(8) & 0x80) ? static_cast<uint16_t>(byteAt(9) << 8 | byteAt(10)) : 0xFAFA;

@@ -33,7 +33,7 @@
 #define TERVO_ERR_LINK_SETUP -8  // no requested speed is possible
 #define TERVO_ERR_ADAPTER_STOPPED -9
 #define TERVO_ERR_INVALID_MAC_ADDR -10
-#define TERVO_ERR_DEVICE_NOT_SUPPORTED -11
+#define TERVO_ERR_DEVICE_NOT_SUPPORTED -11  // "device not supported": no MAC type for the ids
 #define TERVO_ERR_MASTER_REQUESTS_PENDING -12
 #define TERVO_ERR_INVALID_LINK_SETTINGS -13
 #define TERVO_ERR_AUTONEG_NOT_COMPLETE -14
@@ -919,10 +919,10 @@ uint32_t tervo_get_num_of_rx_queues_vf(TervoHw* hw);
 // map does not know pass unchanged).
 uint32_t tervo_virt_get_mac_register_offset(uint32_t offset, uint32_t vfIndex);
 
-// The rows later Parts of the module add to the set-ups (the ta01
-// generation's own functions, the VF operations, the bypass and mailbox
-// slots of the physical functions); each list is applied where its Part
-// says, and is empty until that Part is built.
+// Rows that the files of the ta01 generation, the virtual functions, the
+// bypass controller and the PF mailbox keep beside their functions (the ta01
+// generation's own slots, the VF operations, the bypass and mailbox slots of
+// the physical functions); the generations' set-ups apply them in turn.
 struct TervoOpsRowList {
   const TervoOpsRow* Rows;
   size_t Count;
@@ -1436,11 +1436,11 @@ extern const TervoProtectedBlock Global_TervoTa05ProtectedBlocks[TERVO_TA05_PROT
 #define TERVO_FW_PHY_ACT_FORCE_LINK_DOWN 4
 #define TERVO_FW_PHY_ACT_PHY_SW_RESET 5
 #define TERVO_FW_PHY_ACT_GET_PHY_INFO 7
-#define TERVO_RETIMER_SCRATCH 2
-#define TERVO_RETIMER_RESET_PENDING 0x1357
-#define TERVO_RETIMER_RESET_COMPLETE 0x5AA5
-#define TERVO_RETIMER_EFUSE_STATUS 0x181
-#define TERVO_RETIMER_EEPROM_STATUS 0x5001
+#define TERVO_CS4227_SCRATCH 2
+#define TERVO_CS4227_RESET_PENDING 0x1357
+#define TERVO_CS4227_RESET_COMPLETE 0x5AA5
+#define TERVO_CS4227_EFUSE_STATUS 0x181
+#define TERVO_CS4227_EEPROM_STATUS 0x5001
 #define TERVO_PE 0xE0
 
 struct TervoFwPhySpeed {
@@ -1482,12 +1482,12 @@ int32_t tervo_write_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t 
                                          uint16_t value);
 int32_t tervo_write_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
                                                   uint16_t value);
-int32_t tervo_read_retimer(TervoHw* hw, uint16_t reg, uint16_t* value);
-int32_t tervo_write_retimer(TervoHw* hw, uint16_t reg, uint16_t value);
+int32_t tervo_read_cs4227(TervoHw* hw, uint16_t reg, uint16_t* value);
+int32_t tervo_write_cs4227(TervoHw* hw, uint16_t reg, uint16_t value);
 int32_t tervo_read_pe(TervoHw* hw, uint8_t reg, uint8_t* value);
 int32_t tervo_write_pe(TervoHw* hw, uint8_t reg, uint8_t value);
-int32_t tervo_reset_retimer(TervoHw* hw);
-void tervo_check_retimer(TervoHw* hw);
+int32_t tervo_reset_cs4227(TervoHw* hw);
+void tervo_check_cs4227(TervoHw* hw);
 int32_t tervo_identify_phy_ta06(TervoHw* hw);
 int32_t tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index);
 int32_t tervo_led_off_t_Ta06(TervoHw* hw, uint32_t index);
@@ -1540,10 +1540,10 @@ int32_t tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, 
 int32_t tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, uint16_t softIndex);
 // Reads the command register until idle, handing back the last value.
 int32_t tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command);
-void tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation);
-void tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud);
-void tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control);
-void tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue);
+int32_t tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation);
+int32_t tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud);
+int32_t tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control);
+int32_t tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue);
 int32_t tervo_reinit_fdir_tables_ta02(TervoHw* hw);
 
 /* ------------------------------------------------------------------------ */

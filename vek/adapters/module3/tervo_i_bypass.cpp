@@ -1,6 +1,7 @@
 // The adapter's bypass operations: the bypass mode of each event, the
 // watchdog and the clearing of the bypass controller's event log, all read
-// from and written to the controller on every call.
+// from and written to the controller on every call; and the pin map of the
+// in-circuit programming interface of the bypass boards.
 
 #include "vek/adapters/module3/module3.h"
 
@@ -123,4 +124,19 @@ VekStatus _VekTervoClearBypassLog(VekAdapterHandle handle) {
     }
   }
   return VEK_SUCCESS;
+}
+
+void _VekTervoIcspDetectRegister(AdapterStructure* adapter) {
+  if (adapter->DeviceId != 0x155C && adapter->DeviceId != 0x155D) return;
+  if (VEK_LOCATION_FUNCTION(adapter->Location) != 1) return;
+  adapter->BypassIcspPresent = 1;
+  if (adapter->MacType == TERVO_MACTYPE_TA02) {
+    adapter->BypassPins[0] = {0x20, 0x1, 0x100};
+    adapter->BypassPins[1] = {0x20, 0x80, 0x8000};
+    adapter->BypassPins[2] = {0x20, 0x40, 0x4000};
+  } else if (adapter->MacType == TERVO_MACTYPE_TA04) {
+    adapter->BypassPins[0] = {0x20, 0x8, 0x800};
+    adapter->BypassPins[1] = {0x20, 0x2, 0x200};
+    adapter->BypassPins[2] = {0x20, 0x1, 0x100};
+  }
 }

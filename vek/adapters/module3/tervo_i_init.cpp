@@ -7,13 +7,13 @@
 
 #include "vek/adapters/module3/module3.h"
 
-AdapterInterface* _VekTervoInterface(VekAdapterHandle handle) {
+TervoAdapterInterface* _VekTervoInterface(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  return adapter != nullptr ? static_cast<AdapterInterface*>(adapter->ModuleBlock) : nullptr;
+  return adapter != nullptr ? static_cast<TervoAdapterInterface*>(adapter->ModuleBlock) : nullptr;
 }
 
 TervoHw* _VekTervoHw(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   return block != nullptr ? &block->Hw : nullptr;
 }
 
@@ -110,8 +110,8 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   if (_VekTervoIsVirtualFunction(adapter->DeviceId)) flags &= 0xFF;
   if ((flags & 0x6) == 0x6) return VEK_INVALID_PARAMETER;
 
-  AdapterInterface* block =
-      static_cast<AdapterInterface*>(TERVO_ALLOCATE(sizeof(AdapterInterface)));
+  TervoAdapterInterface* block =
+      static_cast<TervoAdapterInterface*>(TERVO_ALLOCATE(sizeof(TervoAdapterInterface)));
   if (block == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   memset(block, 0, sizeof(*block));
   adapter->ModuleBlock = block;
@@ -200,13 +200,13 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   // The queue records are used without further tests by the test traffic:
   // an adapter without them does not come up.
   if (block->TxQueueCount != 0) {
-    block->TxQueues = static_cast<TxControlStructure*>(
-        TERVO_ALLOCATE(block->TxQueueCount * static_cast<uint32_t>(sizeof(TxControlStructure))));
+    block->TxQueues = static_cast<TervoTxControlStructure*>(TERVO_ALLOCATE(
+        block->TxQueueCount * static_cast<uint32_t>(sizeof(TervoTxControlStructure))));
     if (block->TxQueues == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   if (block->RxQueueCount != 0) {
-    block->RxQueues = static_cast<RxControlStructure*>(
-        TERVO_ALLOCATE(block->RxQueueCount * static_cast<uint32_t>(sizeof(RxControlStructure))));
+    block->RxQueues = static_cast<TervoRxControlStructure*>(TERVO_ALLOCATE(
+        block->RxQueueCount * static_cast<uint32_t>(sizeof(TervoRxControlStructure))));
     if (block->RxQueues == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   block->TxPacketBufferCount = 0;
@@ -241,7 +241,7 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   TervoHw* hw = &block->Hw;
   if (!hw->adapter_stopped) return VEK_SUCCESS;
   int32_t started = tervo_start_hw(hw);
@@ -266,9 +266,12 @@ VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
       return status;
     }
   }
+  // A hardware start that failed (its flow-control set-up refused) skips the
+  // register set-up and is the caller's failure; an empty start slot is not.
+  bool failed = started != TERVO_SUCCESS && started != TERVO_NOT_IMPLEMENTED;
   if (started != TERVO_SUCCESS || !txrx) {
     VekMaskedDebugPrint(0x800, "Skipping TX/RX register setup.\n");
-    return VEK_SUCCESS;
+    return failed ? VEK_CONFIGURATION_FAILED : VEK_SUCCESS;
   }
   (void)_VekTervoSetNumberOfTxPB(handle, block->TxPacketBufferCount);
   (void)_VekTervoSetNumberOfRxPB(handle, block->RxPacketBufferCount);
@@ -280,10 +283,13 @@ VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
   return status;
 }
 
+// The stop is done once the bus master is off; a master that keeps its
+// requests pending (the hardware code's -12) is a stop that failed.
 VekStatus _VekTervoStopAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  (void)tervo_stop_adapter(_VekTervoHw(handle));
-  return VEK_SUCCESS;
+  int32_t stopped = tervo_stop_adapter(_VekTervoHw(handle));
+  if (stopped == TERVO_SUCCESS || stopped == TERVO_NOT_IMPLEMENTED) return VEK_SUCCESS;
+  return VEK_ADAPTER_STOP_FAILED;
 }
 
 VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle) {
@@ -291,10 +297,15 @@ VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
+bool _VekTervoResetFailed(int32_t reset) {
+  return reset == TERVO_ERR_MASTER_REQUESTS_PENDING || reset == TERVO_ERR_RESET_FAILED ||
+         reset == TERVO_ERR_SWFW_SYNC || reset == TERVO_ERR_OVERTEMP;
+}
+
 VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   TervoHw* hw = &block->Hw;
   if (VekGetMacType(handle) <= TERVO_MACTYPE_TA02) {
     VekWriteMacRegister32(handle, TERVO_CTRL, _VekReadMacReg(handle, TERVO_CTRL) | 0x8);
@@ -308,7 +319,7 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   }
   hw->phy.reset_requested = 1;
   hw->phy_reset_allowed = VekCheckIfPhyResetIsBlocked(handle) ? 0 : 1;
-  (void)tervo_reset_hw(hw);
+  int32_t reset = tervo_reset_hw(hw);
   if (hw->phy.type == TERVO_PHY_EXT_10GT)
     (void)tervo_setup_phy_link_speed(hw, TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_1GB_FULL,
                                      false);
@@ -331,13 +342,17 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   _VekTervoSetupDefaultLinkSettings(handle, &adapter->Link);
   (void)_VekTervoSetLoopbackMode(handle, &adapter->Link);
   if (VekGetOffloadCapabilities(handle) & 0x70000000) (void)VekEnableDoubleVlanTag(handle, 0);
+  // The MAC reset's own failures (the stop, the reset bits that never clear,
+  // the semaphore in front of them, a PHY too hot to reset) come first; the
+  // rest of the sequence has run all the same.
+  if (_VekTervoResetFailed(reset)) return VEK_ADAPTER_RESET_FAILED;
   return status;
 }
 
 VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter == nullptr) return VEK_SUCCESS;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX)) {
     VekMaskedDebugPrint(0x400, "Stopping adapter\n");
     (void)_VekTervoStopAdapter(handle);
@@ -376,6 +391,7 @@ VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle) {
                           adapter->Flash.FlashSize);
     adapter->Flash.FlashWindow = 0;
   }
+  _VekTervoReleaseIpSecAssociations(handle);
   VekMaskedDebugPrint(0x400, "Freeing Adapter Interface\n");
   if (block != nullptr) {
     TERVO_FREE(block);

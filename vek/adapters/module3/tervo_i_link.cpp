@@ -92,10 +92,19 @@ VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     }
   }
   adapter->Link = *use;
-  (void)_VekTervoSetLoopbackMode(handle, use);
+  // A loopback asked for that the adapter cannot make, or a link set-up the
+  // hardware code refuses, is the caller's failure; the rest of the reset
+  // runs all the same. (Without a loopback asked for, a mode that cannot be
+  // read back is no failure: there is none to leave.)
+  {
+    VekStatus looped = _VekTervoSetLoopbackMode(handle, use);
+    if (use->LoopbackMode != 0) status = looped;
+  }
   if (use->LoopbackMode == 0) {
     VekMaskedDebugPrint(0x1000, "Calling tervo_setup_link\n");
-    (void)tervo_setup_link(hw, speed, false);
+    int32_t linked = tervo_setup_link(hw, speed, false);
+    if (status == VEK_SUCCESS && linked != TERVO_SUCCESS && linked != TERVO_NOT_IMPLEMENTED)
+      status = VEK_CONFIGURATION_FAILED;
   }
   if (adapter->MacType == TERVO_MACTYPE_TA02 && use->LoopbackMode == 3)
     (void)tervo_reset_pipeline_ta02(hw);
@@ -252,22 +261,24 @@ VekStatus _VekTervoGetLinkSettings(VekAdapterHandle handle, LinkSettings* settin
 
 namespace {
 
-uint32_t PauseRegister(AdapterInterface* block) { return 0x3200 + 4 * (block->CurrentTxQueue / 2); }
-uint32_t PauseShift(AdapterInterface* block) { return (block->CurrentTxQueue & 1) ? 16 : 0; }
+uint32_t PauseRegister(TervoAdapterInterface* block) {
+  return 0x3200 + 4 * (block->CurrentTxQueue / 2);
+}
+uint32_t PauseShift(TervoAdapterInterface* block) { return (block->CurrentTxQueue & 1) ? 16 : 0; }
 
 }  // namespace
 
 VekStatus _VekTervoGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (pauseTime == nullptr) return VEK_INVALID_PARAMETER;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   *pauseTime = (_VekReadMacReg(handle, PauseRegister(block)) >> PauseShift(block)) & 0xFFFF;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pauseTime) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint32_t reg = PauseRegister(block);
   uint32_t shift = PauseShift(block);
   uint32_t value = _VekReadMacReg(handle, reg);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "vek/adapters/module3/module3.h"
+#include "vek/src/debug_log.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ VekStatus _VekTervoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
   VekStatus status = StatisticsPrologue(handle, buffer, length);
   if (status != VEK_SUCCESS) return status;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint64_t* c = block->Statistics;
   Add32(handle, c, 1, 0x4004);
   Add32(handle, c, 2, 0x4008);
@@ -153,7 +154,7 @@ VekStatus _VekTervoTa01GetAdapterStatistics(VekAdapterHandle handle, void* buffe
 
 VekStatus _VekTervoClearAdapterStatistics(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   (void)tervo_clear_hw_cntrs(&block->Hw);
   memset(block->Statistics, 0, sizeof(block->Statistics));
   return VEK_SUCCESS;
@@ -178,7 +179,7 @@ VekStatus _VekTervoCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
 VekStatus _VekTervoGetFifoRange(VekAdapterHandle handle, uint32_t which, uint32_t* start,
                                 uint32_t* size) {
   if (start == nullptr || size == nullptr) return VEK_INVALID_PARAMETER;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   switch (which) {
     case 0:
       *start = 0;
@@ -200,7 +201,7 @@ namespace {
 bool FifoPlace(VekAdapterHandle handle, uint32_t index, uint32_t receiveWidth,
                uint32_t transmitWidth, uint32_t* control, uint32_t* data, uint32_t* address) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint64_t offset = 4ull * index;
   if (offset >= VekGetFifoSize(handle)) return false;
   uint32_t o = static_cast<uint32_t>(offset);
@@ -264,7 +265,7 @@ VekStatus _VekTervoTa02WriteFifo32(VekAdapterHandle handle, uint32_t index, uint
 VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (index >= VekGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint32_t rxWords = block->RxDescriptorCacheSize / 4;
   uint32_t control, data, keep;
   if (index < rxWords) {
@@ -281,10 +282,14 @@ VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   value32 |= (index / 4) << 11;
   value32 |= 0x800000;
   VekWriteMacRegister32(handle, control, value32);
-  for (int i = 0; i < 10; ++i) {
-    if ((_VekReadMacReg(handle, control) & 0x800000) == 0) break;
-    VekDelayMicroseconds(10);
+  // The data registers hold the word only once the access bit has cleared;
+  // an access that never completes hands nothing back.
+  bool done = false;
+  for (int i = 0; i < 10 && !done; ++i) {
+    done = (_VekReadMacReg(handle, control) & 0x800000) == 0;
+    if (!done) VekDelayMicroseconds(10);
   }
+  if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, data + 4 * (index % 4));
   return VEK_SUCCESS;
 }
@@ -343,10 +348,15 @@ VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   }
   index -= _VekTervoInterface(handle)->RxDescriptorCacheSize / 4;
   VekWriteMacRegister32(handle, 0x82CC, index / 4);
-  for (int i = 0; i < 100; ++i) {
-    if (_VekReadMacReg(handle, 0x82CC) & 0x80000000) break;
-    VekDelayMicroseconds(1);
+  // Bit 31 says the data registers hold the words; a register that reads all
+  // ones is a device that no longer answers, not a finished access.
+  bool done = false;
+  for (int i = 0; i < 100 && !done; ++i) {
+    uint32_t v = _VekReadMacReg(handle, 0x82CC);
+    done = v != 0xFFFFFFFF && (v & 0x80000000) != 0;
+    if (!done) VekDelayMicroseconds(1);
   }
+  if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, 0x82B0 + 4 * (index % 4));
   return VEK_SUCCESS;
 }

@@ -25,9 +25,10 @@ uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
 
 // One table command: the index register keeps its other bits, takes the
 // index, the table select and the command, and clears the command bit when
-// the transfer is done.
-void TableCommand(VekAdapterHandle handle, uint32_t reg, uint32_t keep, uint32_t index,
-                  uint32_t table, uint32_t command, const char* incomplete) {
+// the transfer is done. A command that never completes is printed and is
+// the result; the sequences around it go on and report the first one.
+VekStatus TableCommand(VekAdapterHandle handle, uint32_t reg, uint32_t keep, uint32_t index,
+                       uint32_t table, uint32_t command, const char* incomplete) {
   uint32_t value = Reg(handle, reg) & keep;
   value |= (index & 0x3FF) << 3 | table | command;
   Write(handle, reg, value);
@@ -40,8 +41,18 @@ void TableCommand(VekAdapterHandle handle, uint32_t reg, uint32_t keep, uint32_t
     VekDelayMicroseconds(10);
   }
   VekDelayMicroseconds(10);
-  if (!done) VekMaskedDebugPrint(0x20, "%s", incomplete);
+  if (done) return VEK_SUCCESS;
+  VekMaskedDebugPrint(0x20, "%s", incomplete);
+  return VEK_TIMEOUT_ERROR;
 }
+
+// The first failure of a sequence of table commands.
+struct FirstFailure {
+  VekStatus status = VEK_SUCCESS;
+  void Keep(VekStatus s) {
+    if (status == VEK_SUCCESS) status = s;
+  }
+};
 
 constexpr uint32_t kTxKeep = ~(0x1FF8u | 0xC0000000u);
 constexpr uint32_t kRxKeep = ~(0x1FFEu | 0xC0000000u);
@@ -51,9 +62,9 @@ TervoIpSecSa* Table(VekAdapterHandle handle) {
 }
 
 // The IP entry holding the association's address, or kIpEntries.
-uint32_t FindIpEntry(VekAdapterHandle handle, const TervoIpSecSa* sa) {
+uint32_t FindIpEntry(VekAdapterHandle handle, const TervoIpSecSa* sa, FirstFailure* failure) {
   for (uint32_t n = 0; n < kIpEntries; ++n) {
-    _VekTervoIpSecLoadRxSaTableEntry(handle, n, kTableIp);
+    failure->Keep(_VekTervoIpSecLoadRxSaTableEntry(handle, n, kTableIp));
     bool same = true;
     for (uint32_t w = 0; w < 4; ++w) {
       if (Swap32(Reg(handle, kRxAddress + 4 * w)) != sa->Address[w]) same = false;
@@ -71,8 +82,8 @@ struct SpiEntry {
   uint32_t Spi;  // as the record holds it
   uint32_t IpIndex;
 };
-SpiEntry LoadSpiEntry(VekAdapterHandle handle, uint32_t i) {
-  _VekTervoIpSecLoadRxSaTableEntry(handle, i, kTableSpi);
+SpiEntry LoadSpiEntry(VekAdapterHandle handle, uint32_t i, FirstFailure* failure) {
+  failure->Keep(_VekTervoIpSecLoadRxSaTableEntry(handle, i, kTableSpi));
   SpiEntry entry;
   entry.Spi = Swap32(Reg(handle, kRxSpi));
   entry.IpIndex = Reg(handle, kRxIpIndex);
@@ -81,29 +92,32 @@ SpiEntry LoadSpiEntry(VekAdapterHandle handle, uint32_t i) {
 
 }  // namespace
 
-void _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
-  TableCommand(handle, kTxIndex, kTxKeep, index, 0, kReadCommand,
-               "Read Incomplete in ZedIrUviDivaZuRuVudadAviro function");
+VekStatus _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
+  return TableCommand(handle, kTxIndex, kTxKeep, index, 0, kReadCommand,
+                      "Read Incomplete in ZedIrUviDivaZuRuVudadAviro function");
 }
 
-void _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
-  TableCommand(handle, kTxIndex, kTxKeep, index, 0, kWriteCommand,
-               "Write Incomplete in RirUzUzoDuzozAdOvIvediVavov function");
+VekStatus _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
+  return TableCommand(handle, kTxIndex, kTxKeep, index, 0, kWriteCommand,
+                      "Write Incomplete in RirUzUzoDuzozAdOvIvediVavov function");
 }
 
-void _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table) {
-  TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kReadCommand,
-               "Read Incomplete in VivUdAzeDideZoZaDuvadUdezo function");
+VekStatus _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index,
+                                           uint32_t table) {
+  return TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kReadCommand,
+                      "Read Incomplete in VivUdAzeDideZoZaDuvadUdezo function");
 }
 
-void _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index, uint32_t table) {
-  TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kWriteCommand,
-               "Write Incomplete in RevEzAdaVarirUzUzUvedoZivuz function");
+VekStatus _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index,
+                                            uint32_t table) {
+  return TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kWriteCommand,
+                      "Write Incomplete in RevEzAdaVarirUzUzUvedoZivuz function");
 }
 
-void _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index) {
+VekStatus _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index) {
   TervoIpSecSa* table = Table(handle);
-  if (table == nullptr || index >= VekGetIpSecMaxSecurityAssociations(handle)) return;
+  if (table == nullptr || index >= VekGetIpSecMaxSecurityAssociations(handle))
+    return VEK_INVALID_PARAMETER;
   TervoIpSecSa& sa = table[index];
   if (sa.Delete == 1) {
     memset(sa.Key, 0, sizeof(sa.Key));
@@ -111,17 +125,17 @@ void _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index) {
   }
   for (uint32_t w = 0; w < 4; ++w) Write(handle, kTxKey + 4 * w, sa.Key[w]);
   Write(handle, kTxSalt, sa.Salt);
-  _VekTervoIpSecStoreTxSaTableEntry(handle, index);
+  return _VekTervoIpSecStoreTxSaTableEntry(handle, index);
 }
 
-void _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
-                                      uint32_t index) {
+VekStatus _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                           uint32_t index) {
   Write(handle, kRxSpi, Swap32(sa->Spi));
-  _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableSpi);
+  return _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableSpi);
 }
 
-void _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
-                                      uint32_t index, uint8_t remove) {
+VekStatus _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
+                                           uint32_t index, uint8_t remove) {
   for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxKey + 4 * w, remove ? 0 : sa->Key[w]);
   Write(handle, kRxSalt, remove ? 0 : sa->Salt);
   if (remove) {
@@ -133,12 +147,13 @@ void _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecS
     if (sa->Mode == 2) mode |= 0x8;
     Write(handle, kRxKeyMode, mode | 0x1);
   }
-  _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableKey);
+  return _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableKey);
 }
 
 uint32_t _VekTervoIpSecGetAvailableSpiTableEntry(VekAdapterHandle handle) {
+  FirstFailure ignored;
   for (uint32_t i = 0; i < kSpiEntries; ++i) {
-    if (LoadSpiEntry(handle, i).Spi == 0) return i;
+    if (LoadSpiEntry(handle, i, &ignored).Spi == 0) return i;
   }
   return kSpiEntries;
 }
@@ -146,14 +161,15 @@ uint32_t _VekTervoIpSecGetAvailableSpiTableEntry(VekAdapterHandle handle) {
 VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
                                           TervoIpSecSa* sa) {
   if (ipCount == nullptr || sa == nullptr) return VEK_INVALID_PARAMETER;
+  FirstFailure failure;
   // 1. The address's IP entry, made when it is new.
-  uint32_t n = FindIpEntry(handle, sa);
+  uint32_t n = FindIpEntry(handle, sa, &failure);
   bool newIp = false;
   if (n == kIpEntries) {
     // A new address takes the first free entry: after a delete, or in a
     // set-up that did not clear the tables, the count is no free index.
     const TervoIpSecSa free = {};  // a free entry holds address 0
-    uint32_t slot = *ipCount < kIpEntries ? FindIpEntry(handle, &free) : kIpEntries;
+    uint32_t slot = *ipCount < kIpEntries ? FindIpEntry(handle, &free, &failure) : kIpEntries;
     if (slot == kIpEntries) {
       VekMaskedDebugPrint(0x38, "Ipaddress table is full. No more IP addresses will be added.\n");
       return VEK_NOT_ENOUGH_SPACE;
@@ -161,7 +177,7 @@ VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipC
     n = slot;
     WriteIpEntry(handle, sa->Address);
     Write(handle, kRxIpIndex, n);
-    _VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp));
     ++*ipCount;
     newIp = true;
   }
@@ -169,7 +185,7 @@ VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipC
   // address its first entry; else the first free one.
   uint32_t chosen = kSpiEntries;
   for (uint32_t i = 0; i < kSpiEntries; ++i) {
-    SpiEntry entry = LoadSpiEntry(handle, i);
+    SpiEntry entry = LoadSpiEntry(handle, i, &failure);
     if (entry.IpIndex != n) continue;
     if (entry.Spi == sa->Spi) {
       chosen = i;
@@ -177,7 +193,7 @@ VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipC
     }
     if (newIp) {
       chosen = i;
-      _VekTervoIpSecUpdateHwRxSpiTable(handle, sa, i);
+      failure.Keep(_VekTervoIpSecUpdateHwRxSpiTable(handle, sa, i));
       break;
     }
   }
@@ -186,41 +202,42 @@ VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipC
     if (chosen == kSpiEntries) return VEK_NOT_ENOUGH_SPACE;
     Write(handle, kRxIpIndex, n);
     Write(handle, kRxSpi, Swap32(sa->Spi));
-    _VekTervoIpSecUpdateHwRxSpiTable(handle, sa, chosen);
+    failure.Keep(_VekTervoIpSecUpdateHwRxSpiTable(handle, sa, chosen));
   }
   // 3. The key entry at the same index.
-  _VekTervoIpSecUpdateHwRxKeyTable(handle, sa, chosen, 0);
-  return VEK_SUCCESS;
+  failure.Keep(_VekTervoIpSecUpdateHwRxKeyTable(handle, sa, chosen, 0));
+  return failure.status;
 }
 
 VekStatus _VekTervoIpSecDeleteRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipCount,
                                              TervoIpSecSa* sa) {
   if (ipCount == nullptr || sa == nullptr) return VEK_INVALID_PARAMETER;
-  uint32_t n = FindIpEntry(handle, sa);
-  if (n == kIpEntries) return VEK_SUCCESS;
+  FirstFailure failure;
+  uint32_t n = FindIpEntry(handle, sa, &failure);
+  if (n == kIpEntries) return failure.status;
   // Only entries in use count: a freed SPI entry keeps the IP index it had,
   // and every free entry refers to IP entry 0.
   uint32_t users = 0;
   for (uint32_t i = 0; i < kSpiEntries && users < 2; ++i) {
-    SpiEntry entry = LoadSpiEntry(handle, i);
+    SpiEntry entry = LoadSpiEntry(handle, i, &failure);
     if (entry.IpIndex == n && entry.Spi != 0) ++users;
   }
   if (users == 1) {
     static const uint32_t kZero[4] = {0, 0, 0, 0};
     WriteIpEntry(handle, kZero);
-    _VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp));
     if (*ipCount > 0) --*ipCount;
   }
   // The SPI is kept aside: the record is cleared at the first match.
   uint32_t spi = sa->Spi;
   for (uint32_t i = 0; i < kSpiEntries; ++i) {
-    SpiEntry entry = LoadSpiEntry(handle, i);
+    SpiEntry entry = LoadSpiEntry(handle, i, &failure);
     if (entry.IpIndex != n || entry.Spi != spi || spi == 0) continue;
     memset(sa, 0, sizeof(*sa));
-    _VekTervoIpSecUpdateHwRxSpiTable(handle, sa, i);
-    _VekTervoIpSecUpdateHwRxKeyTable(handle, sa, i, 1);
+    failure.Keep(_VekTervoIpSecUpdateHwRxSpiTable(handle, sa, i));
+    failure.Keep(_VekTervoIpSecUpdateHwRxKeyTable(handle, sa, i, 1));
   }
-  return VEK_SUCCESS;
+  return failure.status;
 }
 
 void _VekTervoIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive) {
@@ -230,25 +247,27 @@ void _VekTervoIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8
   Write(handle, kRxIndex, receive ? (rx | 1) : (rx & ~1u));
 }
 
-void _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle) {
+VekStatus _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle) {
   static const uint32_t kZero[4] = {0, 0, 0, 0};
+  FirstFailure failure;
   for (uint32_t n = 0; n < kIpEntries; ++n) {
     WriteIpEntry(handle, kZero);
-    _VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp));
   }
   uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
   for (uint32_t i = 0; i < count; ++i) {
     Write(handle, kRxSpi, 0);
     Write(handle, kRxIpIndex, 0);
-    _VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableSpi);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableSpi));
     for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxKey + 4 * w, 0);
     Write(handle, kRxSalt, 0);
     Write(handle, kRxKeyMode, Reg(handle, kRxKeyMode) & ~1u);
-    _VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableKey);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableKey));
     for (uint32_t w = 0; w < 4; ++w) Write(handle, kTxKey + 4 * w, 0);
     Write(handle, kTxSalt, 0);
-    _VekTervoIpSecStoreTxSaTableEntry(handle, i);
+    failure.Keep(_VekTervoIpSecStoreTxSaTableEntry(handle, i));
   }
+  return failure.status;
 }
 
 uint32_t _VekTervoGetUsedSaCount(VekAdapterHandle handle) {
@@ -283,16 +302,20 @@ VekStatus _VekTervoSetupIpSecOffload(VekAdapterHandle handle, uint8_t loadDefaul
   if (params.Skip) return VEK_SUCCESS;
   VekMaskedDebugPrint(0x18, "Initializing IpSec configuration settings:\n");
   _VekTervoIpSecSetEnableBit(handle, params.TransmitEnable, params.ReceiveEnable);
-  if (params.Flag) _VekTervoIpSecDeleteAllSaInHw(handle);
+  // Every association is programmed also after one that failed (a full
+  // table, a table command that never completed); the first failure is the
+  // result.
+  FirstFailure failure;
+  if (params.Flag) failure.Keep(_VekTervoIpSecDeleteAllSaInHw(handle));
   TervoIpSecSa* table = Table(handle);
-  if (table == nullptr) return VEK_SUCCESS;
+  if (table == nullptr) return failure.status;
   uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
   uint32_t ipCount = 0;
-  VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < count; ++i) {
     TervoIpSecSa* sa = &table[i];
     if ((sa->Key[0] | sa->Key[1] | sa->Key[2] | sa->Key[3]) == 0) break;
-    _VekTervoIpSecUpdateTxSaTable(handle, i);
+    failure.Keep(_VekTervoIpSecUpdateTxSaTable(handle, i));
+    VekStatus status;
     if (sa->Delete == 1) {
       status = _VekTervoIpSecDeleteRxSaTableEntry(handle, &ipCount, sa);
     } else {
@@ -300,7 +323,8 @@ VekStatus _VekTervoSetupIpSecOffload(VekAdapterHandle handle, uint8_t loadDefaul
       if (status == VEK_INVALID_PARAMETER)
         VekMaskedDebugPrint(0x38, "Invalid parameter at index = %d\n", static_cast<int>(i));
     }
+    failure.Keep(status);
     VekMaskedDebugPrint(0x18, "IpSec initialization complete.\n");
   }
-  return status;
+  return failure.status;
 }

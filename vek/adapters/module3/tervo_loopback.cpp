@@ -21,7 +21,7 @@ constexpr uint32_t kMask = 0x101000;
 AdapterStructure* Record(VekAdapterHandle handle) { return _VekHandleToStructurePtr(handle); }
 
 void SetMode(VekAdapterHandle handle, uint32_t mode) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block != nullptr) block->LoopbackMode = mode;
 }
 

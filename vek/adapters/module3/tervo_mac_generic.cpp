@@ -342,10 +342,12 @@ int32_t tervo_set_fw_drv_ver_generic(TervoHw* hw, uint8_t major, uint8_t minor, 
   return status;
 }
 
+// A word that cannot be read leaves the caller's value and is the result:
+// its callers take 0 (no capability) for a word they could not read.
 int32_t tervo_get_device_caps_generic(TervoHw* hw, uint16_t* capabilities) {
   TERVO_ENTER("tervo_get_device_caps_generic");
-  if (hw->eeprom.ops.read != nullptr) (void)hw->eeprom.ops.read(hw, 0x2C, capabilities);
-  return TERVO_SUCCESS;
+  if (hw->eeprom.ops.read == nullptr) return TERVO_SUCCESS;
+  return hw->eeprom.ops.read(hw, 0x2C, capabilities);
 }
 
 uint16_t tervo_get_pcie_msix_count_generic(TervoHw* hw) {

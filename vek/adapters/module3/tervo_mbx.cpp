@@ -66,7 +66,7 @@ int32_t tervo_check_for_rst(TervoHw* hw, uint16_t id) {
 namespace {
 
 int32_t Poll(TervoHw* hw, uint16_t id, int32_t (*check)(TervoHw*, uint16_t), const char* name,
-             const char* what) {
+             bool forAck) {
   TERVO_ENTER(name);
   uint32_t limit = hw->mbx.timeout;
   if (limit == 0) return TERVO_ERR_MBX;
@@ -76,18 +76,21 @@ int32_t Poll(TervoHw* hw, uint16_t id, int32_t (*check)(TervoHw*, uint16_t), con
     if (checks >= limit) break;
     VekDelayMicroseconds(hw->mbx.udelay);
   }
-  VekMaskedDebugPrint(0x40, "%s: Polling for VF%d mailbox %s timedout\n", name, id, what);
+  if (forAck)
+    VekMaskedDebugPrint(0x40, "%s: Polling for VF%d mailbox ack timedout\n", name, id);
+  else
+    VekMaskedDebugPrint(0x40, "%s: Polling for VF%d mailbox message timedout\n", name, id);
   return TERVO_ERR_MBX;
 }
 
 }  // namespace
 
 int32_t tervo_poll_for_msg(TervoHw* hw, uint16_t id) {
-  return Poll(hw, id, hw->mbx.ops.check_for_msg, "tervo_poll_for_msg", "message");
+  return Poll(hw, id, hw->mbx.ops.check_for_msg, "tervo_poll_for_msg", false);
 }
 
 int32_t tervo_poll_for_ack(TervoHw* hw, uint16_t id) {
-  return Poll(hw, id, hw->mbx.ops.check_for_ack, "tervo_poll_for_ack", "ack");
+  return Poll(hw, id, hw->mbx.ops.check_for_ack, "tervo_poll_for_ack", true);
 }
 
 // Both posted operations keep to the mailbox's size, as the plain ones do:
@@ -172,7 +175,10 @@ int32_t tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf) {
   TERVO_ENTER(kName);
   uint32_t reg = kPfControl + 4u * vf;
   tervo_write_reg(hw, reg, kPfTake);
-  if (tervo_read_reg(hw, reg) & kPfTake) return TERVO_SUCCESS;
+  // A control register that reads all ones is a device that no longer
+  // answers, not a memory taken.
+  uint32_t control = tervo_read_reg(hw, reg);
+  if (control != 0xFFFFFFFF && (control & kPfTake)) return TERVO_SUCCESS;
   TERVO_DEBUG(kName, "Failed to obtain mailbox lock for VF%d\n", vf);
   return TERVO_ERR_MBX;
 }

@@ -440,8 +440,11 @@ VekStatus _VekTervoHostIfFlashModuleUpdate(VekAdapterHandle handle, uint32_t mod
   Header(activation, 0x38, 0);
   if (tervo_host_interface_command(hw, activation, 4, 0, false) != TERVO_SUCCESS)
     return VEK_FLASH_IMAGE_AUTH_FAILED;
+  // A counter that reads all ones is a device that stopped answering, not
+  // one that moved on.
   for (int i = 0; i < 200; ++i) {
-    if (_VekReadMacReg(a, kFwCounter) > before) {
+    uint32_t now = _VekReadMacReg(a, kFwCounter);
+    if (now != 0xFFFFFFFF && now > before) {
       VekMaskedDebugPrint(kMaskNvm, "Succesfully applied FW update\n");
       VekDelayMilliseconds(1000);
       return VEK_SUCCESS;
@@ -736,9 +739,12 @@ VekStatus Ta05Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, u
         VekUpdateEepromChecksumAndCrc(handle) != VEK_SUCCESS)
       return VEK_EEPROM_WRITE_FAILURE;
   } else if (module == 9 && *size >= 0x600) {
+    // The PHY image is reloaded whatever the version word's write gave; a
+    // version word that did not reach the shadow RAM is the result.
     uint16_t version = static_cast<uint16_t>(buffer[0x5FE] << 8 | buffer[0x5FF]);
-    (void)VekWriteEeprom16(handle, 0x19, version);
+    VekStatus recorded = VekWriteEeprom16(handle, 0x19, version);
     (void)VekReloadPhyImage(handle);
+    if (recorded != VEK_SUCCESS) return VEK_EEPROM_WRITE_FAILURE;
   }
   return VEK_SUCCESS;
 }

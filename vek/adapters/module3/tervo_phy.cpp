@@ -352,55 +352,67 @@ int32_t tervo_get_copper_link_capabilities_generic(TervoHw* hw, uint32_t* speed,
 namespace {
 
 // Reads a register, clears and sets bits, writes it back.
-void Modify(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t clear, uint16_t set) {
+// A register that cannot be read is not written: the bits the change keeps
+// would be lost. The first failure is the result.
+int32_t Modify(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t clear, uint16_t set) {
   uint16_t value = 0;
-  (void)ReadReg(hw, reg, device, &value);
+  int32_t status = ReadReg(hw, reg, device, &value);
+  if (status != TERVO_SUCCESS) return status;
   value = static_cast<uint16_t>((value & ~clear) | set);
-  (void)WriteReg(hw, reg, device, value);
+  return WriteReg(hw, reg, device, value);
+}
+
+// The first failure of a sequence of PHY register changes.
+void Keep(int32_t* first, int32_t status) {
+  if (*first == TERVO_SUCCESS) *first = status;
 }
 
 bool Wanted(TervoHw* hw, uint32_t speed) {
   return (hw->phy.autoneg_advertised & speed) && (hw->phy.speeds_supported & speed);
 }
 
-void RestartAutoneg(TervoHw* hw) {
-  if (tervo_check_reset_blocked(hw)) return;
-  Modify(hw, 0, TERVO_MDIO_AUTO_NEG_DEV, 0, 0x200);
+int32_t RestartAutoneg(TervoHw* hw) {
+  if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
+  return Modify(hw, 0, TERVO_MDIO_AUTO_NEG_DEV, 0, 0x200);
 }
 
 }  // namespace
 
+// Every register is changed also after one that failed; the first failure
+// is the result.
 int32_t tervo_setup_phy_link_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_phy_link_generic");
-  Modify(hw, 0x20, TERVO_MDIO_AUTO_NEG_DEV, 0x1000,
-         Wanted(hw, TERVO_LINK_SPEED_10GB_FULL) ? 0x1000 : 0);
+  int32_t first = TERVO_SUCCESS;
+  Keep(&first, Modify(hw, 0x20, TERVO_MDIO_AUTO_NEG_DEV, 0x1000,
+                      Wanted(hw, TERVO_LINK_SPEED_10GB_FULL) ? 0x1000 : 0));
   uint16_t clear = 0x8000, set = Wanted(hw, TERVO_LINK_SPEED_1GB_FULL) ? 0x8000 : 0;
   if (hw->mac.type == TERVO_MAC_TA05) {
     clear |= 0x0C00;
     if (Wanted(hw, TERVO_LINK_SPEED_5GB_FULL)) set |= 0x0800;
     if (Wanted(hw, TERVO_LINK_SPEED_2_5GB_FULL)) set |= 0x0400;
   }
-  Modify(hw, 0xC400, TERVO_MDIO_AUTO_NEG_DEV, clear, set);
-  Modify(hw, 0x10, TERVO_MDIO_AUTO_NEG_DEV, 0x0180,
-         Wanted(hw, TERVO_LINK_SPEED_100_FULL) ? 0x0100 : 0);
-  RestartAutoneg(hw);
-  return TERVO_SUCCESS;
+  Keep(&first, Modify(hw, 0xC400, TERVO_MDIO_AUTO_NEG_DEV, clear, set));
+  Keep(&first, Modify(hw, 0x10, TERVO_MDIO_AUTO_NEG_DEV, 0x0180,
+                      Wanted(hw, TERVO_LINK_SPEED_100_FULL) ? 0x0100 : 0));
+  Keep(&first, RestartAutoneg(hw));
+  return first;
 }
 
 int32_t tervo_setup_phy_link_tnx(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_phy_link_tnx");
   uint32_t speed = hw->phy.speeds_supported;
+  int32_t first = TERVO_SUCCESS;
   if (speed & TERVO_LINK_SPEED_10GB_FULL)
-    Modify(hw, 0x20, TERVO_MDIO_AUTO_NEG_DEV, 0x1000,
-           (hw->phy.autoneg_advertised & TERVO_LINK_SPEED_10GB_FULL) ? 0x1000 : 0);
+    Keep(&first, Modify(hw, 0x20, TERVO_MDIO_AUTO_NEG_DEV, 0x1000,
+                        (hw->phy.autoneg_advertised & TERVO_LINK_SPEED_10GB_FULL) ? 0x1000 : 0));
   if (speed & TERVO_LINK_SPEED_1GB_FULL)
-    Modify(hw, 0x17, TERVO_MDIO_AUTO_NEG_DEV, 0x4000,
-           (hw->phy.autoneg_advertised & TERVO_LINK_SPEED_1GB_FULL) ? 0x4000 : 0);
+    Keep(&first, Modify(hw, 0x17, TERVO_MDIO_AUTO_NEG_DEV, 0x4000,
+                        (hw->phy.autoneg_advertised & TERVO_LINK_SPEED_1GB_FULL) ? 0x4000 : 0));
   if (speed & TERVO_LINK_SPEED_100_FULL)
-    Modify(hw, 0x10, TERVO_MDIO_AUTO_NEG_DEV, 0x0100,
-           (hw->phy.autoneg_advertised & TERVO_LINK_SPEED_100_FULL) ? 0x0100 : 0);
-  RestartAutoneg(hw);
-  return TERVO_SUCCESS;
+    Keep(&first, Modify(hw, 0x10, TERVO_MDIO_AUTO_NEG_DEV, 0x0100,
+                        (hw->phy.autoneg_advertised & TERVO_LINK_SPEED_100_FULL) ? 0x0100 : 0));
+  Keep(&first, RestartAutoneg(hw));
+  return first;
 }
 
 int32_t tervo_setup_phy_link_speed_generic(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
@@ -409,8 +421,8 @@ int32_t tervo_setup_phy_link_speed_generic(TervoHw* hw, uint32_t speed, bool wai
   hw->phy.autoneg_advertised = speed & (TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_5GB_FULL |
                                         TERVO_LINK_SPEED_2_5GB_FULL | TERVO_LINK_SPEED_1GB_FULL |
                                         TERVO_LINK_SPEED_100_FULL | TERVO_LINK_SPEED_10_FULL);
-  (void)tervo_setup_phy_link(hw);
-  return TERVO_SUCCESS;
+  int32_t status = tervo_setup_phy_link(hw);
+  return status == TERVO_NOT_IMPLEMENTED ? TERVO_SUCCESS : status;
 }
 
 int32_t tervo_check_phy_link_tnx(TervoHw* hw, uint32_t* speed, bool* linkUp) {

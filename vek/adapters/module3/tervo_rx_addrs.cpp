@@ -463,10 +463,13 @@ int32_t tervo_set_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
   if (status != TERVO_SUCCESS || offset == 0 || offset == 0xFFFF) return TERVO_ERR_NO_SAN_ADDR_PTR;
   if (hw->mac.ops.set_lan_id != nullptr) hw->mac.ops.set_lan_id(hw);
   if (hw->bus.func != 0) offset += 3;
+  // All three words are written; the first that fails is the result.
+  int32_t result = TERVO_SUCCESS;
   for (int i = 0; i < 3; ++i) {
     uint16_t word = static_cast<uint16_t>(address[2 * i] | address[2 * i + 1] << 8);
-    if (hw->eeprom.ops.write != nullptr)
-      (void)hw->eeprom.ops.write(hw, static_cast<uint16_t>(offset + i), word);
+    if (hw->eeprom.ops.write == nullptr) continue;
+    status = hw->eeprom.ops.write(hw, static_cast<uint16_t>(offset + i), word);
+    if (result == TERVO_SUCCESS) result = status;
   }
-  return TERVO_SUCCESS;
+  return result;
 }

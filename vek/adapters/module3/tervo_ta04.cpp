@@ -281,8 +281,11 @@ void tervo_init_swfw_sync_Ta04(TervoHw* hw) {
 int32_t tervo_poll_flash_update_done_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_poll_flash_update_done_Ta04";
   uint32_t wait = hw->mac.fixed_link ? 150 : 5;
+  // A register that reads all ones is a device that no longer answers, not
+  // a finished update.
   for (int i = 0; i < 20000; ++i) {
-    if (tervo_read_reg(hw, Eec(hw)) & TERVO_EEC_FLUDONE) return TERVO_SUCCESS;
+    uint32_t eec = tervo_read_reg(hw, Eec(hw));
+    if (eec != 0xFFFFFFFF && (eec & TERVO_EEC_FLUDONE)) return TERVO_SUCCESS;
     VekDelayMilliseconds(wait);
   }
   TERVO_DEBUG(kName, "Flash update status polling timed out\n");

@@ -113,6 +113,8 @@ int32_t tervo_read_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destina
   uint32_t buffer[4];
   SbRequestTa07(hw, reg, false, 0, buffer);
   int32_t status = tervo_host_interface_command(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT, true);
+  // A reply the firmware marks as failed carries no register value.
+  if (status == TERVO_SUCCESS) status = tervo_get_hi_status(hw, nullptr);
   if (status != TERVO_SUCCESS) return status;
   uint32_t data = buffer[1];
   // Reply bytes 4-7, most significant first.
@@ -126,7 +128,9 @@ int32_t tervo_write_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destin
   (void)destination;
   uint32_t buffer[4];
   SbRequestTa07(hw, reg, true, value, buffer);
-  return tervo_host_interface_command(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT, false);
+  int32_t status = tervo_host_interface_command(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT, false);
+  if (status != TERVO_SUCCESS) return status;
+  return tervo_get_hi_status(hw, nullptr);
 }
 
 uint32_t tervo_get_media_type_Ta06(TervoHw* hw) {

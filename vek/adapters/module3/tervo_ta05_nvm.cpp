@@ -77,6 +77,8 @@ int32_t tervo_read_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t* data) 
   int32_t status = tervo_acquire_swfw_semaphore(hw, TERVO_GSSR_EEP_SM | TERVO_GSSR_SW_MNG_SM);
   if (status != TERVO_SUCCESS) return status;
   status = tervo_hic_unlocked(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT);
+  // The data window holds the word only when the firmware says it read it.
+  if (status == TERVO_SUCCESS) status = tervo_get_hi_status(hw, nullptr);
   if (status == TERVO_SUCCESS) *data = static_cast<uint16_t>(tervo_read_reg(hw, kReadData));
   tervo_release_swfw_semaphore(hw, TERVO_GSSR_EEP_SM | TERVO_GSSR_SW_MNG_SM);
   return status;
@@ -97,6 +99,7 @@ int32_t tervo_read_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t 
     uint32_t buffer[4];
     ReadRequest(static_cast<uint16_t>(offset + done), static_cast<uint16_t>(chunk), buffer);
     status = tervo_hic_unlocked(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT);
+    if (status == TERVO_SUCCESS) status = tervo_get_hi_status(hw, nullptr);
     if (status != TERVO_SUCCESS) {
       TERVO_DEBUG(kName, "Host interface command failed\n");
       break;
@@ -133,7 +136,11 @@ int32_t tervo_write_ee_hostif_data_Ta05(TervoHw* hw, uint16_t offset, uint16_t d
                          0};
   uint32_t buffer[4];
   Pack(request, 16, buffer);
-  return tervo_host_interface_command(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT, false);
+  // The firmware's status of the write is the result: a word it refused was
+  // not written.
+  int32_t status = tervo_host_interface_command(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT, false);
+  if (status != TERVO_SUCCESS) return status;
+  return tervo_get_hi_status(hw, nullptr);
 }
 
 int32_t tervo_write_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t data) {
@@ -171,7 +178,10 @@ int32_t tervo_write_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t
 int32_t tervo_update_flash_Ta05(TervoHw* hw) {
   TERVO_ENTER("tervo_update_flash_Ta05");
   uint32_t buffer[1] = {kFlashUpdate | 0xFFu << 24};
-  return tervo_host_interface_command(hw, buffer, 4, TERVO_HI_COMMAND_TIMEOUT, false);
+  // The words reached the flash only when the firmware says it committed them.
+  int32_t status = tervo_host_interface_command(hw, buffer, 4, TERVO_HI_COMMAND_TIMEOUT, false);
+  if (status != TERVO_SUCCESS) return status;
+  return tervo_get_hi_status(hw, nullptr);
 }
 
 int32_t tervo_init_eeprom_params_Ta05(TervoHw* hw) {

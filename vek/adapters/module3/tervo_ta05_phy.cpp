@@ -438,11 +438,11 @@ int32_t tervo_read_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, ui
 /* Retimer and port expander                                                */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_retimer(TervoHw* hw, uint16_t reg, uint16_t* value) {
+int32_t tervo_read_cs4227(TervoHw* hw, uint16_t reg, uint16_t* value) {
   return tervo_read_link_unlocked(hw, hw->link.addr, reg, value);
 }
 
-int32_t tervo_write_retimer(TervoHw* hw, uint16_t reg, uint16_t value) {
+int32_t tervo_write_cs4227(TervoHw* hw, uint16_t reg, uint16_t value) {
   return tervo_write_link_unlocked(hw, hw->link.addr, reg, value);
 }
 
@@ -462,8 +462,8 @@ int32_t tervo_write_pe(TervoHw* hw, uint8_t reg, uint8_t value) {
   return status;
 }
 
-int32_t tervo_reset_retimer(TervoHw* hw) {
-  static const char* const kName = "tervo_reset_retimer";
+int32_t tervo_reset_cs4227(TervoHw* hw) {
+  static const char* const kName = "tervo_reset_cs4227";
   uint8_t value = 0;
   int32_t status = tervo_read_pe(hw, 1, &value);
   if (status != TERVO_SUCCESS) return status;
@@ -485,23 +485,22 @@ int32_t tervo_reset_retimer(TervoHw* hw) {
   VekDelayMilliseconds(450);
   for (int i = 0; i < 15; ++i) {
     uint16_t loaded = 0;
-    if (tervo_read_retimer(hw, TERVO_RETIMER_EFUSE_STATUS, &loaded) == TERVO_SUCCESS &&
-        loaded == 1) {
+    if (tervo_read_cs4227(hw, TERVO_CS4227_EFUSE_STATUS, &loaded) == TERVO_SUCCESS && loaded == 1) {
       uint16_t eeprom = 0;
-      status = tervo_read_retimer(hw, TERVO_RETIMER_EEPROM_STATUS, &eeprom);
+      status = tervo_read_cs4227(hw, TERVO_CS4227_EEPROM_STATUS, &eeprom);
       if (status != TERVO_SUCCESS) return status;
       if (eeprom & 0x1) return TERVO_SUCCESS;
-      TERVO_DEBUG(kName, "Retimer EEPROM did not load successfully.\n");
+      TERVO_DEBUG(kName, "CS4227 EEPROM did not load successfully.\n");
       return TERVO_ERR_PHY;
     }
     VekDelayMilliseconds(30);
   }
-  TERVO_DEBUG(kName, "Retimer reset did not complete.\n");
+  TERVO_DEBUG(kName, "CS4227 reset did not complete.\n");
   return TERVO_ERR_PHY;
 }
 
-void tervo_check_retimer(TervoHw* hw) {
-  static const char* const kName = "tervo_check_retimer";
+void tervo_check_cs4227(TervoHw* hw) {
+  static const char* const kName = "tervo_check_cs4227";
   uint32_t mask = hw->phy.phy_semaphore_mask;
   bool held = false;
   for (int pass = 0; pass < 15; ++pass) {
@@ -511,13 +510,13 @@ void tervo_check_retimer(TervoHw* hw) {
       continue;
     }
     uint16_t scratch = 0;
-    int32_t status = tervo_read_retimer(hw, TERVO_RETIMER_SCRATCH, &scratch);
-    if (status == TERVO_SUCCESS && scratch == TERVO_RETIMER_RESET_COMPLETE) {
+    int32_t status = tervo_read_cs4227(hw, TERVO_CS4227_SCRATCH, &scratch);
+    if (status == TERVO_SUCCESS && scratch == TERVO_CS4227_RESET_COMPLETE) {
       tervo_release_swfw_semaphore(hw, mask);
       VekDelayMilliseconds(hw->eeprom.semaphore_delay);
       return;
     }
-    if (status == TERVO_SUCCESS && scratch == TERVO_RETIMER_RESET_PENDING) {
+    if (status == TERVO_SUCCESS && scratch == TERVO_CS4227_RESET_PENDING) {
       tervo_release_swfw_semaphore(hw, mask);
       VekDelayMilliseconds(30);
       continue;
@@ -532,11 +531,11 @@ void tervo_check_retimer(TervoHw* hw) {
       return;
     }
   }
-  int32_t status = tervo_reset_retimer(hw);
+  int32_t status = tervo_reset_cs4227(hw);
   if (status != TERVO_SUCCESS) {
-    TERVO_DEBUG(kName, "Retimer reset failed: %d\n", status);
+    TERVO_DEBUG(kName, "CS4227 reset failed: %d\n", status);
   } else {
-    (void)tervo_write_retimer(hw, TERVO_RETIMER_SCRATCH, TERVO_RETIMER_RESET_PENDING);
+    (void)tervo_write_cs4227(hw, TERVO_CS4227_SCRATCH, TERVO_CS4227_RESET_PENDING);
     tervo_release_swfw_semaphore(hw, mask);
     VekDelayMilliseconds(10);
     int32_t taken = tervo_acquire_swfw_semaphore(hw, mask);
@@ -544,7 +543,7 @@ void tervo_check_retimer(TervoHw* hw) {
       TERVO_DEBUG(kName, "semaphore failed with %d\n", taken);
       return;
     }
-    (void)tervo_write_retimer(hw, TERVO_RETIMER_SCRATCH, TERVO_RETIMER_RESET_COMPLETE);
+    (void)tervo_write_cs4227(hw, TERVO_CS4227_SCRATCH, TERVO_CS4227_RESET_COMPLETE);
   }
   tervo_release_swfw_semaphore(hw, mask);
   VekDelayMilliseconds(hw->eeprom.semaphore_delay);
@@ -571,7 +570,7 @@ int32_t tervo_identify_phy_ta06(TervoHw* hw) {
       return TERVO_SUCCESS;
     case 0x15AC:
       tervo_setup_mux_ctl(hw);
-      tervo_check_retimer(hw);
+      tervo_check_cs4227(hw);
       return tervo_identify_module_generic(hw);
     case 0x15C4:
       return tervo_identify_module_generic(hw);

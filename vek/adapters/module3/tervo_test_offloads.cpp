@@ -164,7 +164,7 @@ VekStatus _VekTervoSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
                                         uint32_t* context, uint8_t* needsContext) {
   if (needsContext != nullptr) *needsContext = 1;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  const AdapterInterface* block = _VekTervoInterface(handle);
+  const TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block->TxQueues == nullptr || queue >= block->TxQueueCount ||
       block->TxQueues[queue].DescriptorType != 1)
     return VEK_NOT_IMPLEMENTED;

@@ -1,8 +1,8 @@
 // The test traffic's queue resources: transmit and receive rings and
 // buffers in DMA memory, the transmit-buffer pool, the programming of one
 // queue's registers and of the transmit and receive units, the current
-// queues, descriptor types, resource-calculation methods and the
-// packet-buffer split.
+// queues, descriptor types, resource-calculation methods, the
+// packet-buffer split and the freeing of every transmit buffer at a reset.
 
 #include "vek/adapters/module3/tervo_txrx.h"
 
@@ -39,7 +39,7 @@ void DisableBeforeFree(AdapterStructure* adapter, uint32_t control) {
   if (value & kQueueEnable) Write(adapter, control, value & ~kQueueEnable);
 }
 
-void FreeTxRecord(AdapterStructure* adapter, TxControlStructure* tx, uint32_t queue) {
+void FreeTxRecord(AdapterStructure* adapter, TervoTxControlStructure* tx, uint32_t queue) {
   if (tx->Ring != nullptr) {
     DisableBeforeFree(adapter, TxControlRegister(adapter, queue));
     _VekFreeDeviceDmaMemory(adapter, tx->Ring, TERVO_TXRX_SOURCE, __LINE__);
@@ -55,7 +55,7 @@ void FreeTxRecord(AdapterStructure* adapter, TxControlStructure* tx, uint32_t qu
   tx->BufferMap = nullptr;
 }
 
-void FreeRxRecord(AdapterStructure* adapter, RxControlStructure* rx, uint32_t queue) {
+void FreeRxRecord(AdapterStructure* adapter, TervoRxControlStructure* rx, uint32_t queue) {
   if (rx->Ring != nullptr) {
     DisableBeforeFree(adapter, RxControlRegister(adapter, queue));
     _VekFreeDeviceDmaMemory(adapter, rx->Ring, TERVO_TXRX_SOURCE, __LINE__);
@@ -129,8 +129,8 @@ void tervo_txrx::Free(void* block, const char* source, int line) {
   _VekFreeMemory(block, source, line);
 }
 
-void tervo_txrx::ReleaseMapEntry(AdapterStructure* adapter, TxControlStructure* tx, uint32_t index,
-                                 uint32_t queue) {
+void tervo_txrx::ReleaseMapEntry(AdapterStructure* adapter, TervoTxControlStructure* tx,
+                                 uint32_t index, uint32_t queue) {
   if (tx->BufferMap != nullptr && index < tx->DescriptorCount && tx->BufferMap[index] != kNone)
     (void)_VekReleaseTransmitBufferAt(adapter, &tx->BufferMap[index], queue);
 }
@@ -143,7 +143,7 @@ VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t a
                                              uint32_t second) {
   (void)second;
   AdapterStructure* adapter = handle;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   bool defaults = amount == 0 || amount == kNone;
   VekStatus pool = VEK_SUCCESS;
@@ -163,7 +163,7 @@ VekStatus _VekTervoAllocateTransmitResources(VekAdapterHandle handle, uint32_t a
 }
 
 VekStatus _VekTervoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, uint32_t amount,
-                                                     TxControlStructure* tx) {
+                                                     TervoTxControlStructure* tx) {
   AdapterStructure* adapter = handle;
   if (tx == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   bool failed = false;
@@ -190,7 +190,7 @@ VekStatus _VekTervoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
     if (tx->HeadWriteback == nullptr) failed = true;
   }
   if (failed) {
-    AdapterInterface* block = _VekTervoInterface(handle);
+    TervoAdapterInterface* block = _VekTervoInterface(handle);
     uint32_t queue = block != nullptr && block->TxQueues != nullptr
                          ? static_cast<uint32_t>(tx - block->TxQueues)
                          : 0;
@@ -202,7 +202,7 @@ VekStatus _VekTervoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
 
 VekStatus _VekTervoAllocateReceiveResources(VekAdapterHandle handle, uint32_t count,
                                             uint32_t second) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || block->RxQueues == nullptr) return VEK_SUCCESS;
   return _VekTervoAllocateReceiveResourcesPerQueue(handle, count, second, 0);
 }
@@ -211,7 +211,7 @@ VekStatus _VekTervoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
                                                     uint32_t second, uint32_t queue) {
   (void)second;
   AdapterStructure* adapter = handle;
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   if (count == 0 || count == kNone) count = queue == 0 ? 64 : 8;
   if (rx->Ring == nullptr) {
@@ -264,21 +264,21 @@ VekStatus _VekTervoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
 }
 
 VekStatus _VekTervoFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t queue) {
-  RxControlStructure* rx = RxRecord(handle, queue);
+  TervoRxControlStructure* rx = RxRecord(handle, queue);
   if (rx == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   FreeRxRecord(handle, rx, queue);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoFreeReceiveResources(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || block->RxQueues == nullptr) return VEK_SUCCESS;
   for (uint32_t q = 0; q < block->RxQueueCount; ++q) FreeRxRecord(handle, &block->RxQueues[q], q);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoFreeTransmitResources(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block != nullptr && block->TxQueues != nullptr) {
     for (uint32_t q = 0; q < block->TxQueueCount; ++q) FreeTxRecord(handle, &block->TxQueues[q], q);
   }
@@ -286,14 +286,26 @@ VekStatus _VekTervoFreeTransmitResources(VekAdapterHandle handle) {
 }
 
 void _VekTervoReleaseTestResources(VekAdapterHandle handle) {
-  _VekFreeTestParameterArrays(_VekHandleToStructurePtr(handle));
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  if (adapter->Tuple.Filters != nullptr) VEK_FREE(adapter->Tuple.Filters);
+  adapter->Tuple.Filters = nullptr;
+  if (adapter->FlowDirector.Filters != nullptr) VEK_FREE(adapter->FlowDirector.Filters);
+  adapter->FlowDirector.Filters = nullptr;
+}
+
+void _VekTervoReleaseIpSecAssociations(VekAdapterHandle handle) {
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  if (adapter->IpSec.Associations == nullptr) return;
+  VEK_FREE(adapter->IpSec.Associations);
+  adapter->IpSec.Associations = nullptr;
+  VekMaskedDebugPrint(0x400, "Freed IpSec Sa Info structures.\n");
 }
 
 VekStatus _VekTervoMoveAndSetupRxResourcesToQueue(VekAdapterHandle handle, uint32_t destination,
                                                   uint32_t source) {
   AdapterStructure* adapter = handle;
-  RxControlStructure* to = RxRecord(adapter, destination);
-  RxControlStructure* from = RxRecord(adapter, source);
+  TervoRxControlStructure* to = RxRecord(adapter, destination);
+  TervoRxControlStructure* from = RxRecord(adapter, source);
   if (to == nullptr || from == nullptr || to == from || to->Ring != nullptr)
     return VEK_INVALID_ADAPTER_HANDLE;
   *to = *from;
@@ -322,8 +334,8 @@ VekStatus _VekTervoMoveAndSetupRxResourcesToQueue(VekAdapterHandle handle, uint3
 /* Queue set-up                                                             */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekTervoSetupTransmitStructuresPerQueue(VekAdapterHandle handle, TxControlStructure* tx,
-                                                   uint32_t queue) {
+VekStatus _VekTervoSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
+                                                   TervoTxControlStructure* tx, uint32_t queue) {
   AdapterStructure* adapter = handle;
   if (tx == nullptr || tx->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   VekKMemset(tx->Ring, 0, tx->DescriptorCount * 16);
@@ -362,7 +374,7 @@ VekStatus _VekTervoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
 
 VekStatus tervo_txrx::SetupReceiveRing(AdapterStructure* adapter, uint32_t queue, bool inverted) {
   VekAdapterHandle handle = adapter;
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr) return VEK_SUCCESS;
   rx->HeadRegister = RxQueueRegister(queue, kHead);
   rx->TailRegister = RxQueueRegister(queue, kTail);
@@ -395,7 +407,7 @@ VekStatus _VekTervoSetupReceiveStructuresPerQueueEx(VekAdapterHandle handle, uin
 
 VekStatus _VekTervoSetupRxDefaultsOnQueue(VekAdapterHandle handle, uint32_t queue) {
   AdapterStructure* adapter = handle;
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   uint32_t size = BufferSize();
   Write(adapter, kRxFilterControl, Reg(adapter, kRxFilterControl) | 0x702);
   uint32_t reg = RxBufferSizeRegister(queue);
@@ -429,7 +441,7 @@ VekStatus _VekTervoSetupTxDefaults(VekAdapterHandle handle) {
 }
 
 VekStatus _VekTervoSetupTxRxResources(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   (void)_VekTervoSetupReceiveStructuresPerQueue(handle, 0);
   for (uint32_t q = 0; block->TxQueues != nullptr && q < block->TxQueueCount; ++q)
@@ -442,7 +454,7 @@ VekStatus _VekTervoSetupTxRxResources(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekTervoDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || queue >= block->RxQueueCount) return VEK_INVALID_PARAMETER;
   uint32_t control = RxQueueRegister(queue, kControl);
   Write(handle, control, Reg(handle, control) & ~kQueueEnable);
@@ -451,7 +463,7 @@ VekStatus _VekTervoDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
 
 VekStatus _VekTervoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (enable) {
     (void)VekSetCurrentTxQueue(handle, block->CurrentTxQueue);
@@ -469,14 +481,14 @@ VekStatus _VekTervoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
 
 VekStatus _VekTervoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t value = Reg(adapter, kRxControl);
   if (enable) {
     uint32_t queue = block->CurrentRxQueue;
     uint32_t control = RxQueueRegister(queue, kControl);
     Write(adapter, control, Reg(adapter, control) | kQueueEnable);
-    RxControlStructure* rx = RxRecord(adapter, queue);
+    TervoRxControlStructure* rx = RxRecord(adapter, queue);
     // A queue without a ring has no tail to post.
     if (rx != nullptr && rx->DescriptorCount != 0)
       Write(adapter, RxQueueRegister(queue, kTail), rx->DescriptorCount - 1);
@@ -490,12 +502,12 @@ VekStatus _VekTervoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
 
 VekStatus _VekTervoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
   AdapterStructure* adapter = handle;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = VEK_SUCCESS;
   if (queue < block->TxQueueCount && block->TxQueues != nullptr) {
     block->CurrentTxQueue = queue;
-    TxControlStructure* tx = &block->TxQueues[queue];
+    TervoTxControlStructure* tx = &block->TxQueues[queue];
     if (tx->Ring == nullptr) {
       status = _VekTervoAllocateTransmitResources(handle, kNone, 0);
       if (status == VEK_SUCCESS) (void)_VekTervoSetupTransmitStructuresPerQueue(handle, tx, queue);
@@ -514,7 +526,7 @@ VekStatus _VekTervoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
 }
 
 VekStatus _VekTervoSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || block->RxQueues == nullptr || queue >= block->RxQueueCount)
     return VEK_INVALID_ADAPTER_HANDLE;
   block->CurrentRxQueue = queue;
@@ -525,31 +537,31 @@ VekStatus _VekTervoSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
 }
 
 uint32_t _VekTervoGetCurrentTxQueue(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   return block != nullptr ? block->CurrentTxQueue : 0;
 }
 uint32_t _VekTervoGetCurrentRxQueue(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   return block != nullptr ? block->CurrentRxQueue : 0;
 }
 uint32_t _VekTervoGetTxQueueCount(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   return block != nullptr ? block->TxQueueCount : 0;
 }
 uint32_t _VekTervoGetRxQueueCount(VekAdapterHandle handle) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   return block != nullptr ? block->RxQueueCount : 0;
 }
 
 uint8_t _VekTervoIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || queue >= (transmit ? block->TxQueueCount : block->RxQueueCount)) return 0;
   uint32_t control = transmit ? TxQueueRegister(queue, kControl) : RxQueueRegister(queue, kControl);
   return (Reg(handle, control) & kQueueEnable) != 0 ? 1 : 0;
 }
 
 VekStatus _VekTervoSetTxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || type > 1) return VEK_INVALID_PARAMETER;
   for (uint32_t q = 0; block->TxQueues != nullptr && q < block->TxQueueCount; ++q) {
     if (block->TxQueues[q].DescriptorType == type) continue;
@@ -560,11 +572,11 @@ VekStatus _VekTervoSetTxDescriptorType(VekAdapterHandle handle, uint32_t type) {
 }
 
 VekStatus _VekTervoSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || type > 1 || block->RxQueues == nullptr || block->RxQueueCount == 0)
     return VEK_INVALID_PARAMETER;
   for (uint32_t q = 0; q < block->RxQueueCount; ++q) {
-    RxControlStructure& rx = block->RxQueues[q];
+    TervoRxControlStructure& rx = block->RxQueues[q];
     if (rx.DescriptorType == type) continue;
     VekMaskedDebugPrint(kSetup, "Setting descriptor type %d in queue %d\n", type, q);
     rx.DescriptorType = type;
@@ -574,7 +586,7 @@ VekStatus _VekTervoSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
 }
 
 uint32_t _VekTervoGetTxDescriptorType(VekAdapterHandle handle) {
-  TxControlStructure* tx = TxRecord(handle, _VekTervoGetCurrentTxQueue(handle));
+  TervoTxControlStructure* tx = TxRecord(handle, _VekTervoGetCurrentTxQueue(handle));
   uint32_t type = tx != nullptr ? tx->DescriptorType : 0;
   VekMaskedDebugPrint(kSetup, "Getting TX descriptor type %d for queue %d\n", type,
                       _VekTervoGetCurrentTxQueue(handle));
@@ -582,7 +594,7 @@ uint32_t _VekTervoGetTxDescriptorType(VekAdapterHandle handle) {
 }
 
 uint32_t _VekTervoGetRxDescriptorType(VekAdapterHandle handle) {
-  RxControlStructure* rx = RxRecord(handle, _VekTervoGetCurrentRxQueue(handle));
+  TervoRxControlStructure* rx = RxRecord(handle, _VekTervoGetCurrentRxQueue(handle));
   uint32_t type = rx != nullptr ? rx->DescriptorType : 0;
   VekMaskedDebugPrint(kSetup, "Getting RX descriptor type %d for queue %d\n", type,
                       _VekTervoGetCurrentRxQueue(handle));
@@ -628,7 +640,7 @@ VekStatus _VekTervoGetTxControlStructure(VekAdapterHandle handle, void* control)
 
 VekStatus _VekTervoGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
                                                  void* control) {
-  RxControlStructure* rx = RxRecord(handle, queue);
+  TervoRxControlStructure* rx = RxRecord(handle, queue);
   if (rx == nullptr || control == nullptr) return VEK_INVALID_PARAMETER;
   memcpy(control, rx, sizeof(*rx));
   return VEK_SUCCESS;
@@ -636,7 +648,7 @@ VekStatus _VekTervoGetRxControlStructureForQueue(VekAdapterHandle handle, uint32
 
 VekStatus _VekTervoGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
                                                  void* control) {
-  TxControlStructure* tx = TxRecord(handle, queue);
+  TervoTxControlStructure* tx = TxRecord(handle, queue);
   if (tx == nullptr || control == nullptr) return VEK_INVALID_PARAMETER;
   memcpy(control, tx, sizeof(*tx));
   return VEK_SUCCESS;
@@ -644,14 +656,14 @@ VekStatus _VekTervoGetTxControlStructureForQueue(VekAdapterHandle handle, uint32
 
 VekStatus _VekTervoGetTxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount) {
   if (amount == nullptr) return VEK_INVALID_PARAMETER;
-  TxControlStructure* tx = TxRecord(handle, _VekTervoGetCurrentTxQueue(handle));
+  TervoTxControlStructure* tx = TxRecord(handle, _VekTervoGetCurrentTxQueue(handle));
   *amount = tx != nullptr && tx->Ring != nullptr ? tx->DescriptorCount : 0;
   return *amount != 0 ? VEK_SUCCESS : VEK_RESOURCE_UNAVAILABLE;
 }
 
 VekStatus _VekTervoGetRxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount) {
   if (amount == nullptr) return VEK_INVALID_PARAMETER;
-  RxControlStructure* rx = RxRecord(handle, _VekTervoGetCurrentRxQueue(handle));
+  TervoRxControlStructure* rx = RxRecord(handle, _VekTervoGetCurrentRxQueue(handle));
   *amount = rx != nullptr && rx->Ring != nullptr ? rx->DescriptorCount : 0;
   return *amount != 0 ? VEK_SUCCESS : VEK_RESOURCE_UNAVAILABLE;
 }
@@ -681,7 +693,7 @@ VekStatus _VekTervoGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t*
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t mode) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   SplitPacketBuffer(handle, kRxPacketBuffer, mode, block->RxPacketBufferSize,
                     "Setting RX FIFO size to %dK\n", "Setting RX FIFO size to 8 buffers of %dK\n",
@@ -691,7 +703,7 @@ VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t mode) {
 }
 
 VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t mode) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (mode > 2) return VEK_INVALID_PARAMETER;
   SplitPacketBuffer(handle, kTxPacketBuffer, mode, block->TxPacketBufferSize,
@@ -702,22 +714,34 @@ VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t mode) {
 }
 
 VekStatus _VekTervoGetNumberOfTxPB(VekAdapterHandle handle, uint32_t* mode) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || mode == nullptr) return VEK_INVALID_PARAMETER;
   *mode = block->TxPacketBufferCount;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoGetNumberOfRxPB(VekAdapterHandle handle, uint32_t* mode) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || mode == nullptr) return VEK_INVALID_PARAMETER;
   *mode = block->RxPacketBufferCount;
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoGetTxControlPointer(VekAdapterHandle handle, TxControlStructure** record) {
+VekStatus _VekTervoGetTxControlPointer(VekAdapterHandle handle, TervoTxControlStructure** record) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (record == nullptr) return VEK_INVALID_PARAMETER;
   *record = TxRecord(handle, _VekTervoGetCurrentTxQueue(handle));
+  return VEK_SUCCESS;
+}
+
+VekStatus _VekTervoResetAllTransmitBuffers(VekAdapterHandle handle) {
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
+  if (block == nullptr || block->TxQueues == nullptr) return VEK_SUCCESS;
+  (void)_VekResetAllTransmitBuffers(_VekHandleToStructurePtr(handle));
+  for (uint32_t q = 0; q < block->TxQueueCount; ++q) {
+    TervoTxControlStructure& queue = block->TxQueues[q];
+    if (queue.BufferMap == nullptr) continue;
+    for (uint32_t i = 0; i < queue.DescriptorCount; ++i) queue.BufferMap[i] = 0xFFFFFFFF;
+  }
   return VEK_SUCCESS;
 }

@@ -66,14 +66,14 @@ inline uint32_t BufferSize() {
   return largest < kMaxBuffer ? largest : kMaxBuffer;
 }
 
-inline TxControlStructure* TxRecord(AdapterStructure* adapter, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(adapter);
+inline TervoTxControlStructure* TxRecord(AdapterStructure* adapter, uint32_t queue) {
+  TervoAdapterInterface* block = _VekTervoInterface(adapter);
   if (block == nullptr || block->TxQueues == nullptr || queue >= block->TxQueueCount)
     return nullptr;
   return &block->TxQueues[queue];
 }
-inline RxControlStructure* RxRecord(AdapterStructure* adapter, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(adapter);
+inline TervoRxControlStructure* RxRecord(AdapterStructure* adapter, uint32_t queue) {
+  TervoAdapterInterface* block = _VekTervoInterface(adapter);
   if (block == nullptr || block->RxQueues == nullptr || queue >= block->RxQueueCount)
     return nullptr;
   return &block->RxQueues[queue];
@@ -134,7 +134,7 @@ VekStatus SetupReceiveRing(AdapterStructure* adapter, uint32_t queue, bool inver
 // End of packet, the error bits and a legacy VLAN tag.
 uint32_t ReceiveStatusWord(const VEK_DESCRIPTOR& d, bool advanced);
 
-void ReleaseMapEntry(AdapterStructure* adapter, TxControlStructure* tx, uint32_t index,
+void ReleaseMapEntry(AdapterStructure* adapter, TervoTxControlStructure* tx, uint32_t index,
                      uint32_t queue);
 
 }  // namespace tervo_txrx

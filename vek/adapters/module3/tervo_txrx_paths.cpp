@@ -25,7 +25,7 @@ static_assert(sizeof(TxBlastRecord) == 12, "the blast record is 12 bytes");
 
 uint32_t Next(uint32_t index, uint32_t count) { return index + 1 >= count ? 0 : index + 1; }
 
-uint32_t ReadHeadWriteback(const TxControlStructure* tx) {
+uint32_t ReadHeadWriteback(const TervoTxControlStructure* tx) {
   uint32_t head = 0;
   if (tx->HeadWriteback != nullptr)
     VekKtoUMemcpy(&head, const_cast<const uint32_t*>(tx->HeadWriteback), 4);
@@ -59,7 +59,7 @@ VekStatus _VekTervoGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, ui
 
 VekStatus tervo_txrx::CountTransmitDescriptors(AdapterStructure* adapter, uint32_t queue,
                                                uint32_t* count, bool storedInverted) {
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr || tx->DescriptorCount == 0)
     return VEK_RESOURCE_UNAVAILABLE;
   uint32_t n = tx->DescriptorCount;
@@ -133,7 +133,7 @@ VekStatus _VekTervoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   (void)flags;
   AdapterStructure* adapter = handle;
   if (x == nullptr) return VEK_INVALID_PARAMETER;
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t dword2 = Dword(*x, 2);
   bool context = IsContext(dword2);
@@ -170,7 +170,7 @@ VekStatus _VekTervoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   tx->NextToUse = Next(tx->NextToUse, tx->DescriptorCount);
   Write(adapter, tx->TailRegister, tx->NextToUse);
   if (IsVf(adapter)) {
-    AdapterInterface* block = _VekTervoInterface(handle);
+    TervoAdapterInterface* block = _VekTervoInterface(handle);
     block->Statistics[kVfTxBytes] += length;
     block->Statistics[kVfTxPackets] += 1;
   }
@@ -180,7 +180,7 @@ VekStatus _VekTervoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
 VekStatus _VekTervoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
                                        uint32_t length, void* flags) {
   AdapterStructure* adapter = handle;
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t f = flags != nullptr ? *static_cast<uint32_t*>(flags) : 1;
   bool last = (f & 1) != 0;
@@ -217,7 +217,7 @@ VekStatus _VekTervoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t q
   return VekTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
 }
 
-VekStatus _VekTervoConfirmTransmit(AdapterStructure* adapter, TxControlStructure* tx,
+VekStatus _VekTervoConfirmTransmit(AdapterStructure* adapter, TervoTxControlStructure* tx,
                                    uint32_t waitCount, uint32_t queue) {
   if (tx == nullptr || tx->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t e = tx->NextToUse == 0 ? tx->DescriptorCount - 1 : tx->NextToUse - 1;
@@ -269,7 +269,7 @@ VekStatus tervo_txrx::LoadPacketsOnQueue(AdapterStructure* adapter, uint32_t que
                                          uint32_t totalLength, uint32_t packetSize, uint32_t* count,
                                          bool storedInverted) {
   VekAdapterHandle handle = adapter;
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr || data == nullptr || count == nullptr ||
       packetSize == 0)
     return VEK_INVALID_PARAMETER;
@@ -341,7 +341,7 @@ VekStatus tervo_txrx::LoadPacketsOnQueue(AdapterStructure* adapter, uint32_t que
 VekStatus _VekTervoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* data,
                                    uint32_t totalLength, uint32_t packetSize, uint32_t* count) {
   AdapterStructure* adapter = handle;
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr || count == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_SUCCESS;
   if (data != nullptr) {
@@ -364,7 +364,7 @@ VekStatus _VekTervoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   // A tail that stays past the ring cannot address a descriptor.
   if (tail >= n) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t c = *count < n ? *count : n;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   for (uint32_t i = 0; i < c; ++i) {
     uint32_t index = (tail + i) % n;
     VEK_DESCRIPTOR d;
@@ -389,7 +389,7 @@ VekStatus _VekTervoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
 VekStatus _VekTervoAllocateTxBlastResources(VekAdapterHandle handle, uint32_t packetSize,
                                             void* descriptorCount) {
   AdapterStructure* adapter = handle;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint32_t* total = static_cast<uint32_t*>(descriptorCount);
   if (block == nullptr || total == nullptr) return VEK_INVALID_PARAMETER;
   (void)_VekTervoFreeTransmitResources(handle);
@@ -459,13 +459,13 @@ VekStatus _VekTervoAllocateTxBlastResources(VekAdapterHandle handle, uint32_t pa
 
 VekStatus _VekTervoLoadBlastPacket(VekAdapterHandle handle, void* data, uint32_t length) {
   AdapterStructure* adapter = handle;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || data == nullptr) return VEK_INVALID_PARAMETER;
   TxBlastRecord* record = static_cast<TxBlastRecord*>(adapter->TxPool.Companion);
   if (record == nullptr || record->SlotsPerBuffer == 0) return VEK_INVALID_PARAMETER;
   if (length > record->SlotSize) return VEK_PACKET_TOO_LARGE;
   // Every ring is full once the current queue has moved past the last one.
-  TxControlStructure* tx = TxRecord(adapter, block->CurrentTxQueue);
+  TervoTxControlStructure* tx = TxRecord(adapter, block->CurrentTxQueue);
   TransmitBufferPool& pool = adapter->TxPool;
   if (tx == nullptr || tx->Ring == nullptr || pool.NextIndex >= pool.Count)
     return VEK_RESOURCE_UNAVAILABLE;
@@ -491,7 +491,7 @@ VekStatus _VekTervoLoadBlastPacket(VekAdapterHandle handle, void* data, uint32_t
 
 VekStatus _VekTervoBlastTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* count) {
   AdapterStructure* adapter = handle;
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr || count == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t n = tx->DescriptorCount;
   uint32_t head = ReadHeadWriteback(tx) % n;
@@ -523,7 +523,7 @@ uint32_t tervo_txrx::ReceiveStatusWord(const VEK_DESCRIPTOR& d, bool advanced) {
 }
 
 VekStatus _VekTervoGiveRxDescToHardware(AdapterStructure* adapter, uint32_t queue, uint32_t index) {
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr || index >= rx->DescriptorCount)
     return VEK_INVALID_PARAMETER;
   VEK_DESCRIPTOR d;
@@ -548,7 +548,7 @@ VekStatus _VekTervoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   AdapterStructure* adapter = handle;
   VekMaskedDebugPrint(kTraffic, "In VekReceiveDataAndDescriptorOnQueue function (RX Queue = %X)\n",
                       queue);
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr || rx->DescriptorCount == 0)
     return VEK_RESOURCE_UNAVAILABLE;
   uint32_t index = rx->NextToClean < rx->DescriptorCount ? rx->NextToClean : 0;
@@ -609,7 +609,7 @@ VekStatus _VekTervoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   else
     (void)_VekTervoGiveRxDescToHardware(adapter, queue, index);
   if (IsVf(adapter)) {
-    AdapterInterface* block = _VekTervoInterface(handle);
+    TervoAdapterInterface* block = _VekTervoInterface(handle);
     block->Statistics[kVfRxPackets] += 1;
     block->Statistics[kVfRxBytes] += packetLength;
     block->Statistics[kVfRxBytesMirror] = block->Statistics[kVfRxBytes];
@@ -625,7 +625,7 @@ VekStatus _VekTervoReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, v
 VekStatus _VekTervoGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
                                                   uint32_t* count) {
   AdapterStructure* adapter = handle;
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr || rx->DescriptorCount == 0)
     return VEK_RESOURCE_UNAVAILABLE;
   uint32_t n = rx->DescriptorCount;

@@ -36,7 +36,7 @@ VekStatus _VekTervoTa01Rev0SetHwMacAddressPacketClassification(VekAdapterHandle 
 VekStatus _VekTervoTa01Rev0GetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
                                                           uint32_t* count) {
   AdapterStructure* adapter = handle;
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr || rx->DescriptorCount == 0)
     return VEK_RESOURCE_UNAVAILABLE;
   uint32_t n = rx->DescriptorCount;
@@ -74,7 +74,7 @@ VekStatus _VekTervoTa01Rev0TransmitDataAndDescriptorOnQueue(VekAdapterHandle han
   (void)flags;
   AdapterStructure* adapter = handle;
   if (x == nullptr) return VEK_INVALID_PARAMETER;
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t dword2 = Dword(*x, 2);
   bool context = (dword2 & kTypeMask) == kContextType;
@@ -114,7 +114,7 @@ VekStatus _VekTervoTa01Rev0TransmitDataAndDescriptorOnQueue(VekAdapterHandle han
 }
 
 // A confirm that never sees the done bit fails as the normal confirm does.
-VekStatus _VekTervoTa01Rev0ConfirmTransmit(AdapterStructure* adapter, TxControlStructure* tx,
+VekStatus _VekTervoTa01Rev0ConfirmTransmit(AdapterStructure* adapter, TervoTxControlStructure* tx,
                                            uint32_t waitCount, uint32_t queue) {
   if (tx == nullptr || tx->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t e = tx->NextToUse == 0 ? tx->DescriptorCount - 1 : tx->NextToUse - 1;
@@ -153,7 +153,7 @@ VekStatus _VekTervoTa01Rev0TransmitPackets(VekAdapterHandle handle, uint32_t que
                                            uint32_t totalLength, uint32_t packetSize,
                                            uint32_t* count) {
   AdapterStructure* adapter = handle;
-  TxControlStructure* tx = TxRecord(adapter, queue);
+  TervoTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr || count == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_SUCCESS;
   if (data != nullptr) {
@@ -193,7 +193,7 @@ VekStatus _VekTervoTa01Rev0LoadPackets(VekAdapterHandle handle, uint32_t queue, 
 
 VekStatus _VekTervoTa01Rev0GiveRxDescToHardware(AdapterStructure* adapter, uint32_t queue,
                                                 uint32_t index) {
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr || index >= rx->DescriptorCount)
     return VEK_INVALID_PARAMETER;
   VEK_DESCRIPTOR d;
@@ -214,7 +214,7 @@ VekStatus _VekTervoTa01Rev0ReceiveDataAndDescriptorOnQueue(VekAdapterHandle hand
                                                            uint32_t* status,
                                                            VEK_DESCRIPTOR* descriptor) {
   AdapterStructure* adapter = handle;
-  RxControlStructure* rx = RxRecord(adapter, queue);
+  TervoRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr || rx->Ring == nullptr || rx->DescriptorCount == 0)
     return VEK_RESOURCE_UNAVAILABLE;
   uint32_t index = rx->NextToClean < rx->DescriptorCount ? rx->NextToClean : 0;

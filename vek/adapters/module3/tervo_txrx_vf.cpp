@@ -11,18 +11,20 @@ namespace {
 
 constexpr uint32_t kSetup = 0x800;
 
-// Sets the enable bit and waits until the queue reports it.
-void EnableQueue(AdapterStructure* vf, uint32_t control) {
+// Sets the enable bit and waits until the queue reports it; false when it
+// never does.
+bool EnableQueue(AdapterStructure* vf, uint32_t control) {
   Write(vf, control, Reg(vf, control) | kQueueEnable);
   for (int i = 0; i < 500; ++i) {
     VekDelayMilliseconds(1);
-    if (Reg(vf, control) & kQueueEnable) return;
+    if (Reg(vf, control) & kQueueEnable) return true;
   }
+  return false;
 }
 
 }  // namespace
 
-void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TxControlStructure* tx,
+void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TervoTxControlStructure* tx,
                                                 uint32_t queue) {
   Write(vf, VfTxQueueRegister(queue, kBaseLow), static_cast<uint32_t>(tx->RingPhysicalAddress));
   Write(vf, VfTxQueueRegister(queue, kBaseHigh),
@@ -45,7 +47,7 @@ void _VekTervoVirtWriteTransmitRegisterDefaults(AdapterStructure* vf, TxControlS
 VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t queue) {
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   uint32_t size = largest > 0x3FFF ? 16 : (largest % 1024 == 0 ? largest / 1024 : 2);
-  RxControlStructure* rx = RxRecord(vf, queue);
+  TervoRxControlStructure* rx = RxRecord(vf, queue);
   uint32_t reg = VfRxQueueRegister(queue, 0x14);
   uint32_t value = Reg(vf, reg) & ~(0x3Fu | 0x3F00u | 0x07C00000u);
   value |= size | (rx != nullptr ? rx->DescriptorType : 1) << 25;
@@ -61,7 +63,7 @@ VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t que
 }
 
 VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint32_t queue) {
-  RxControlStructure* rx = RxRecord(vf, queue);
+  TervoRxControlStructure* rx = RxRecord(vf, queue);
   if (rx == nullptr || rx->Ring == nullptr) return VEK_SUCCESS;
   rx->TailRegister = VfRxQueueRegister(queue, kTail);
   rx->HeadRegister = VfRxQueueRegister(queue, kHead);
@@ -75,7 +77,9 @@ VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint
     VekUtoKMemcpy(Slot(rx->Ring, i), &d, 16);
   }
   memset(rx->SaveArea, 0, rx->DescriptorCount * 16);
-  EnableQueue(vf, VfRxQueueRegister(queue, kControl));
+  // The ring is programmed also when the queue never showed itself enabled;
+  // that queue is the failure.
+  bool enabled = EnableQueue(vf, VfRxQueueRegister(queue, kControl));
   (void)_VekTervoVirtSetupRxDefaultsOnQueue(vf, queue);
   Write(vf, VfRxQueueRegister(queue, kBaseLow), static_cast<uint32_t>(rx->RingPhysicalAddress));
   Write(vf, VfRxQueueRegister(queue, kBaseHigh),
@@ -84,11 +88,11 @@ VekStatus _VekTervoVirtSetupReceiveStructuresPerQueue(AdapterStructure* vf, uint
   Write(vf, rx->HeadRegister, 0);
   Write(vf, rx->TailRegister, rx->DescriptorCount - 1);
   rx->NextToClean = 0;
-  return VEK_SUCCESS;
+  return enabled ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
 }
 
 VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue, uint32_t index) {
-  RxControlStructure* rx = RxRecord(vf, queue);
+  TervoRxControlStructure* rx = RxRecord(vf, queue);
   if (rx == nullptr || rx->Ring == nullptr || index >= rx->DescriptorCount)
     return VEK_INVALID_PARAMETER;
   VEK_DESCRIPTOR d;
@@ -107,12 +111,12 @@ VekStatus _VekTervoVirtGiveRxDescToHardware(AdapterStructure* vf, uint32_t queue
 }
 
 VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || block->TxQueues == nullptr || queue >= block->TxQueueCount)
     return VEK_INVALID_PARAMETER;
   block->CurrentTxQueue = queue;
   VekStatus status = VEK_SUCCESS;
-  TxControlStructure* tx = &block->TxQueues[queue];
+  TervoTxControlStructure* tx = &block->TxQueues[queue];
   if (tx->Ring == nullptr) {
     status = _VekTervoAllocateTransmitResources(handle, 0xFFFFFFFF, 0);
     if (status == VEK_SUCCESS) (void)_VekTervoSetupTransmitStructuresPerQueue(handle, tx, queue);
@@ -125,7 +129,7 @@ VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue
 }
 
 VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr || block->RxQueues == nullptr || queue >= block->RxQueueCount)
     return VEK_INVALID_ADAPTER_HANDLE;
   block->CurrentRxQueue = queue;
@@ -137,7 +141,7 @@ VekStatus _VekTervoVirtSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue
 
 // A VF's queues take advanced descriptors only.
 VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (type != 1)
     VekMaskedDebugPrint(kSetup,
@@ -153,7 +157,7 @@ VekStatus _VekTervoVirtSetTxDescriptorType(VekAdapterHandle handle, uint32_t typ
 }
 
 VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (type != 1)
     VekMaskedDebugPrint(kSetup,
@@ -162,7 +166,7 @@ VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t typ
                         type);
   uint32_t current = block->CurrentRxQueue;
   for (uint32_t q = 0; block->RxQueues != nullptr && q < block->RxQueueCount; ++q) {
-    RxControlStructure& rx = block->RxQueues[q];
+    TervoRxControlStructure& rx = block->RxQueues[q];
     if (rx.DescriptorType == 1) continue;
     rx.DescriptorType = 1;
     if (rx.Ring != nullptr) (void)_VekTervoVirtSetupRxDefaultsOnQueue(handle, q);

@@ -93,7 +93,7 @@ uint32_t _VekTervoGetVfNumber(uint64_t first) {
 VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count, uint8_t enable) {
   AdapterStructure* pf = Record(handle);
   if (pf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint32_t* config = static_cast<uint32_t*>(TERVO_ALLOCATE(4096));
   if (config == nullptr) return VEK_NOT_ENOUGH_SPACE;
   (void)VekReadPciExConfigspace(pf->Location, 0, 4096, config);
@@ -339,7 +339,7 @@ VekStatus _VekTervoVirtInitHardware(AdapterStructure* vf) {
 namespace {
 
 void FreeVfBlock(AdapterStructure* vf) {
-  AdapterInterface* block = static_cast<AdapterInterface*>(vf->ModuleBlock);
+  TervoAdapterInterface* block = static_cast<TervoAdapterInterface*>(vf->ModuleBlock);
   if (block == nullptr) return;
   if (block->TxQueues != nullptr) TERVO_FREE(block->TxQueues);
   if (block->RxQueues != nullptr) TERVO_FREE(block->RxQueues);
@@ -366,8 +366,8 @@ VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   if (handle == nullptr || device == nullptr || location == nullptr) return VEK_INVALID_PARAMETER;
   AdapterStructure* vf = Record(*handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterInterface* block =
-      static_cast<AdapterInterface*>(TERVO_ALLOCATE(sizeof(AdapterInterface)));
+  TervoAdapterInterface* block =
+      static_cast<TervoAdapterInterface*>(TERVO_ALLOCATE(sizeof(TervoAdapterInterface)));
   if (block == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   memset(block, 0, sizeof(*block));
   vf->ModuleBlock = block;
@@ -416,20 +416,31 @@ VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   VekMaskedDebugPrint(0x200, "Queue Counts: Tx = %d, Rx = %d\n", block->TxQueueCount,
                       block->RxQueueCount);
   if (block->TxQueueCount != 0) {
-    block->TxQueues = static_cast<TxControlStructure*>(
-        TERVO_ALLOCATE(block->TxQueueCount * sizeof(TxControlStructure)));
+    block->TxQueues = static_cast<TervoTxControlStructure*>(
+        TERVO_ALLOCATE(block->TxQueueCount * sizeof(TervoTxControlStructure)));
     if (block->TxQueues != nullptr)
-      memset(block->TxQueues, 0, block->TxQueueCount * sizeof(TxControlStructure));
+      memset(block->TxQueues, 0, block->TxQueueCount * sizeof(TervoTxControlStructure));
   }
   if (block->RxQueueCount != 0) {
-    block->RxQueues = static_cast<RxControlStructure*>(
-        TERVO_ALLOCATE(block->RxQueueCount * sizeof(RxControlStructure)));
+    block->RxQueues = static_cast<TervoRxControlStructure*>(
+        TERVO_ALLOCATE(block->RxQueueCount * sizeof(TervoRxControlStructure)));
     if (block->RxQueues != nullptr)
-      memset(block->RxQueues, 0, block->RxQueueCount * sizeof(RxControlStructure));
+      memset(block->RxQueues, 0, block->RxQueueCount * sizeof(TervoRxControlStructure));
   }
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   vf->LargestTransferSize = largest < 0x4000 ? largest : 0x4000;
   return VEK_SUCCESS;
+}
+
+// A VF's queues take advanced descriptors only.
+VekStatus _VekTervoVirtSetupTxRxResources(AdapterStructure* vf) {
+  TervoAdapterInterface* block = _VekTervoInterface(vf);
+  if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  for (uint32_t i = 0; block->TxQueues != nullptr && i < block->TxQueueCount; ++i)
+    block->TxQueues[i].DescriptorType = 1;
+  for (uint32_t i = 0; block->RxQueues != nullptr && i < block->RxQueueCount; ++i)
+    block->RxQueues[i].DescriptorType = 1;
+  return _VekTervoSetupTxRxResources(vf);
 }
 
 VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle) {
@@ -457,12 +468,7 @@ VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle) {
       VekMaskedDebugPrint(0x800, "_VekTervoVirtStartAdapter failed to allocate RX resources\n");
       return status;
     }
-    AdapterInterface* block = _VekTervoInterface(handle);
-    for (uint32_t i = 0; block->TxQueues != nullptr && i < block->TxQueueCount; ++i)
-      block->TxQueues[i].DescriptorType = 1;
-    for (uint32_t i = 0; block->RxQueues != nullptr && i < block->RxQueueCount; ++i)
-      block->RxQueues[i].DescriptorType = 1;
-    status = _VekTervoSetupTxRxResources(handle);
+    status = _VekTervoVirtSetupTxRxResources(vf);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(0x800, "_VekTervoVirtStartAdapter setup TX and RX resources\n");
       return status;
@@ -560,7 +566,7 @@ VekStatus _VekTervoVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
 VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (enable) {
     VekAdapterHandle pf = vf->Vf.ParentHandle;
     uint32_t c = block->CurrentRxQueue;
@@ -569,16 +575,19 @@ VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
       (void)VekWriteMacRegister32(pf, reg, 0xFFFFFFFF);
     uint32_t reg = 0x1028 + 0x40 * c;
     VfWrite(handle, reg, VfRead(handle, reg) | kQueueEnable);
-    for (int i = 0; i < 500; ++i) {
+    bool enabled = false;
+    for (int i = 0; i < 500 && !enabled; ++i) {
       VekDelayMilliseconds(1);
-      if (Bit(VfRead(handle, reg), kQueueEnable)) break;
+      enabled = Bit(VfRead(handle, reg), kQueueEnable);
     }
     uint32_t count = block->RxQueues != nullptr ? block->RxQueues[c].DescriptorCount : 0;
     if (count != 0) VfWrite(handle, 0x1018 + 0x40 * c, count - 1);
     if ((control & 0x1) == 0) (void)VekWriteMacRegister32(pf, 0x3000, control | 0x1);
     uint32_t dma = _VekReadMacReg(pf, 0x2F00);
     if ((dma & 0x10000) == 0) (void)VekWriteMacRegister32(pf, 0x2F00, dma | 0x1000);
-    return VEK_SUCCESS;
+    // The rest of the unit is set up all the same; a queue that never
+    // reported itself enabled receives nothing.
+    return enabled ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
   }
   for (uint32_t i = 0; i < block->RxQueueCount; ++i) {
     uint32_t reg = 0x1028 + 0x40 * i;
@@ -689,7 +698,7 @@ VekStatus _VekTervoVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t tra
 VekStatus _VekTervoVirtGetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t size) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterInterface* block = _VekTervoInterface(handle);
+  TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint64_t* s = block->Statistics;
   if (block->Hw.mac.fixed_link) {
     s[81] = s[61];
@@ -748,7 +757,9 @@ VekStatus _VekTervoRcvVirtualFunctionMail(VekAdapterHandle handle, void* message
   VekMaskedDebugPrint(0x100000, "VF Receiving Message\n");
   for (int i = 0; i < 5001; ++i) {
     if (tervo_check_for_msg(hw, 0) == TERVO_SUCCESS) {
-      (void)tervo_read_mbx(hw, mail->Data, mail->Words, 0);
+      // A message whose memory could not be taken was not read: the words
+      // in the record are not its.
+      if (tervo_read_mbx(hw, mail->Data, mail->Words, 0) != TERVO_SUCCESS) return VEK_TIMEOUT_ERROR;
       return VEK_SUCCESS;
     }
     VekDelayMilliseconds(1);
