@@ -98,7 +98,7 @@ void Tervo(fuzz::Run& run, fuzz::Stream& s) {
 }
 
 void Sulto(fuzz::Run& run, fuzz::Stream& s) {
-  emu::SultoSpec spec;
+  emu::SultoDeviceConfig spec;
   if (!emu::SultoPreset("sulto-pf-15d0", &spec)) fuzz::Finding("no Sulto preset");
   spec.address = {0, 2, 0, 0};
   spec.flash = emu::SultoFlashKind::kNone;
