@@ -3,7 +3,9 @@
 // started with the helper driver (rings and queues need its DMA memory) or
 // driverless, every record released at the end, and the counts of what an
 // adapter still holds. Each family's fixture adds its card, its handles and
-// its own check of what release must leave.
+// its own check of what release must leave. For the runs in which the card
+// falls off the bus: the moments it goes at, and what one run of an
+// operation costs on a card that stays.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,12 +17,73 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/nic_function.h"
+#include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/linux/library/memory_map.h"
 #include "vek/src/linux/library/os_init.h"
 
 namespace test_support {
+
+// When the card falls off the bus, seen from the operation under test.
+enum class VanishMoment {
+  kBeforeTheCall,  // gone already
+  kFirstAccess,    // the operation's first access finds it gone
+  kMidway,         // half the operation's accesses are answered
+  kNearTheEnd,     // all but the last twentieth are answered (writes)
+};
+
+inline const char* VanishMomentName(VanishMoment moment) {
+  switch (moment) {
+    case VanishMoment::kBeforeTheCall:
+      return "BeforeTheCall";
+    case VanishMoment::kFirstAccess:
+      return "AtTheFirstAccess";
+    case VanishMoment::kMidway:
+      return "Midway";
+    case VanishMoment::kNearTheEnd:
+      return "NearTheEnd";
+  }
+  return "Unknown";
+}
+
+// One run of an operation on a card that stays: the accesses it makes on
+// the function's configuration space and BARs, and the virtual time it
+// takes.
+struct OperationCost {
+  uint64_t accesses = 0;
+  uint64_t ns = 0;
+};
+
+// Sets the function to go at the moment of an operation of that cost that
+// is about to start.
+inline void ArmVanish(emu::NicFunction& function, VanishMoment moment, const OperationCost& cost) {
+  const uint64_t answered = function.busAccesses;
+  uint64_t more = 0;
+  switch (moment) {
+    case VanishMoment::kBeforeTheCall:
+      function.FallOffBus();
+      return;
+    case VanishMoment::kFirstAccess:
+      more = 0;
+      break;
+    case VanishMoment::kMidway:
+      more = cost.accesses / 2;
+      break;
+    case VanishMoment::kNearTheEnd:
+      more = cost.accesses - (cost.accesses >= 40 ? cost.accesses / 20 : 1);
+      break;
+  }
+  // A count of 0 sets no point: nothing answered yet is gone now.
+  if (answered + more == 0) {
+    function.FallOffBus();
+    return;
+  }
+  emu::OffBusPoint point;
+  point.afterAccesses = answered + more;
+  function.SetOffBusPoint(point);
+}
 
 class LegacyAdapterTest : public ::testing::Test {
  public:
@@ -44,6 +107,20 @@ class LegacyAdapterTest : public ::testing::Test {
     uint32_t held = 0;
     for (const DmaMemoryEntry& row : Global_DmaMemoryTable) held += row.Used != 0 ? 1 : 0;
     return held;
+  }
+
+  // Nothing of an adapter is left on the host side once every record is
+  // released: no record, no mapping, no DMA row, and nothing the helper
+  // driver keeps for it (DMA blocks, in-use marks, claimed resources,
+  // interrupt contexts). This holds whether or not the card is still there.
+  void ExpectHostHoldsNothing() {
+    EXPECT_EQ(LiveRecords(), 0u);
+    EXPECT_EQ(MappingsHeld(), 0u);
+    EXPECT_EQ(DmaRowsHeld(), 0u);
+    std::shared_ptr<emu::HelperDriverModel> helper = emu::HelperDriverModel::Of(*platform_);
+    if (helper) {
+      EXPECT_TRUE(helper->HoldsNothing()) << "the helper driver still holds something";
+    }
   }
 
  protected:
