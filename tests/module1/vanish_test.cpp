@@ -5,8 +5,7 @@
 // stays plus its longest wait, reports nothing as done that was not, and
 // leaves nothing held once the adapter is released.
 
-#include <ostream>
-#include <string>
+#include <algorithm>
 #include <vector>
 
 #include "tests/module1/selka_fixture.h"
@@ -14,38 +13,11 @@
 namespace vektest {
 namespace {
 
-using test_support::OperationCost;
-using test_support::VanishMoment;
+using test_support::RecordVanishProgress;
 
 class SelkaVanishTest;
-
-// The highest progress a flash write reported.
-int gProgress = -1;
-void RecordProgress(uint8_t percent) {
-  if (percent > gProgress) gProgress = percent;
-}
-
-struct VanishRow {
-  const char* name;
-  // The operation opens the adapter itself (with these flags); otherwise the
-  // adapter is open with them before it, and prepared.
-  bool opens;
-  uint32_t flags;
-  void (*prepare)(SelkaVanishTest& t);
-  VekStatus (*call)(SelkaVanishTest& t);
-  // The longest single wait the operation may make, in milliseconds.
-  uint64_t longestWaitMs;
-  bool write;  // also gone near the end
-};
-
-struct VanishCase {
-  const VanishRow* row;
-  VanishMoment moment;
-};
-
-void PrintTo(const VanishCase& c, std::ostream* out) {
-  *out << c.row->name << "/" << test_support::VanishMomentName(c.moment);
-}
+using VanishRow = test_support::VanishRow<SelkaVanishTest>;
+using VanishCase = test_support::VanishCase<SelkaVanishTest>;
 
 std::vector<uint8_t> Frame(uint32_t length) {
   std::vector<uint8_t> frame(length);
@@ -65,28 +37,7 @@ class SelkaVanishTest : public SelkaTest, public ::testing::WithParamInterface<V
     ASSERT_EQ(Open(row.flags), VEK_SUCCESS);
     if (row.prepare != nullptr) row.prepare(*this);
   }
-
-  VekStatus Call(const VanishRow& row, OperationCost* cost) {
-    const uint64_t accesses = selka->function->busAccesses;
-    const uint64_t ns = Platform().clock.NowNs();
-    gProgress = -1;
-    VekStatus status = row.call(*this);
-    cost->accesses = selka->function->busAccesses - accesses;
-    cost->ns = Platform().clock.NowNs() - ns;
-    return status;
-  }
-
-  // An adapter that opened on a controller that is gone does not work: it
-  // has no station address and no link to give.
-  void ExpectNotWorking() {
-    uint8_t address[6] = {};
-    EXPECT_NE(VekReadAdapterMacAddress(handle, address), VEK_SUCCESS);
-    LinkState state = {};
-    state.Size = VEK_LINK_SETTINGS_SIZE;
-    if (VekGetLinkState(handle, &state) == VEK_SUCCESS) {
-      EXPECT_EQ(state.LinkEstablished, 0);
-    }
-  }
+  emu::NicFunction& Function() { return *selka->function; }
 
   std::vector<uint16_t> image;
 };
@@ -168,7 +119,7 @@ const VanishRow kRows[] = {
     {"FlashImageWrite", false, kAll, nullptr,
      [](SelkaVanishTest& t) {
        std::vector<uint8_t> flash = Frame(0x2000);
-       return VekWriteFlashImage(t.handle, flash.data(), 0x2000, RecordProgress);
+       return VekWriteFlashImage(t.handle, flash.data(), 0x2000, RecordVanishProgress);
      },
      20000, true},
     {"LinkResetWaitingForAutoNegotiation", false, kAll, Started,
@@ -202,51 +153,12 @@ const VanishRow kRows[] = {
 const uint64_t kReleaseBoundMs = 100;
 
 TEST_P(SelkaVanishTest, EndsWithAnErrorAndHoldsNothing) {
-  const VanishRow& row = *GetParam().row;
-  // On a controller that stays, the operation succeeds.
-  Prepare(row);
-  OperationCost healthy;
-  ASSERT_EQ(Call(row, &healthy), VEK_SUCCESS);
-  ASSERT_GT(healthy.accesses, 0u);
-
-  Prepare(row);
-  test_support::ArmVanish(*selka->function, GetParam().moment, healthy);
-  OperationCost spent;
-  VekStatus status = Call(row, &spent);
-  EXPECT_TRUE(selka->function->IsOffBus());
-  if (row.opens && status == VEK_SUCCESS) {
-    ExpectNotWorking();
-  } else {
-    EXPECT_NE(status, VEK_SUCCESS);
-  }
-  EXPECT_LE(spent.ns, healthy.ns + row.longestWaitMs * 1000000)
-      << "ns on a controller that stays: " << healthy.ns;
-  EXPECT_LT(gProgress, 100) << "a flash write that failed reported completion";
-
-  const uint64_t before = Platform().clock.NowNs();
-  if (VEK_HANDLE_VALID(handle)) Release();
-  handle = nullptr;
-  EXPECT_LE(Platform().clock.NowNs() - before, kReleaseBoundMs * 1000000);
-  ExpectNothingHeld();
+  test_support::RunVanishCase<SelkaVanishTest>(*this, GetParam(), kReleaseBoundMs);
 }
 
-std::vector<VanishCase> Cases() {
-  std::vector<VanishCase> cases;
-  for (const VanishRow& row : kRows) {
-    for (VanishMoment moment : {VanishMoment::kBeforeTheCall, VanishMoment::kFirstAccess,
-                                VanishMoment::kMidway, VanishMoment::kNearTheEnd}) {
-      if (moment == VanishMoment::kNearTheEnd && !row.write) continue;
-      cases.push_back({&row, moment});
-    }
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Matrix, SelkaVanishTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<VanishCase>& info) {
-                           return std::string(info.param.row->name) + "_" +
-                                  test_support::VanishMomentName(info.param.moment);
-                         });
+INSTANTIATE_TEST_SUITE_P(Matrix, SelkaVanishTest,
+                         ::testing::ValuesIn(test_support::VanishCases(kRows)),
+                         test_support::VanishCaseName<SelkaVanishTest>);
 
 }  // namespace
 }  // namespace vektest

@@ -4,14 +4,15 @@
 // driverless, every record released at the end, and the counts of what an
 // adapter still holds. Each family's fixture adds its card, its handles and
 // its own check of what release must leave. For the runs in which the card
-// falls off the bus: the moments it goes at, and what one run of an
-// operation costs on a card that stays.
+// falls off the bus (the vanish matrices): the moments it goes at, what one
+// run of an operation costs on a card that stays, and the run itself.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,5 +166,126 @@ class LegacyAdapterTest : public ::testing::Test {
   std::unique_ptr<emu::EmulatedPlatform> platform_;
   std::unique_ptr<emu::EmulatorSession> session_;
 };
+
+/* ------------------------------------------------------------------------ */
+/* The vanish matrix: every long operation of a family, the card gone at    */
+/* each moment                                                              */
+/* ------------------------------------------------------------------------ */
+
+// One operation of family fixture T. The fixture gives Prepare(row) (the
+// card afresh, the adapter opened with the row's flags unless the operation
+// opens it, and the row's preparation), Function() (the card's function the
+// adapter is open on), the adapter's handle, Platform() and
+// ExpectNothingHeld().
+template <class T>
+struct VanishRow {
+  const char* name;
+  bool opens;      // the operation opens the adapter itself, with flags
+  uint32_t flags;  // InitFlags of the adapter
+  void (*prepare)(T& t);
+  VekStatus (*call)(T& t);
+  uint64_t longestWaitMs;  // the longest single wait the operation may make
+  bool write;              // also gone near the end
+};
+
+template <class T>
+struct VanishCase {
+  const VanishRow<T>* row;
+  VanishMoment moment;
+};
+
+template <class T>
+void PrintTo(const VanishCase<T>& c, std::ostream* out) {
+  *out << c.row->name << "/" << VanishMomentName(c.moment);
+}
+
+template <class T>
+std::string VanishCaseName(const ::testing::TestParamInfo<VanishCase<T>>& info) {
+  return std::string(info.param.row->name) + "_" + VanishMomentName(info.param.moment);
+}
+
+// Every row at every moment, near the end for the writes.
+template <class T, size_t N>
+std::vector<VanishCase<T>> VanishCases(const VanishRow<T> (&rows)[N]) {
+  std::vector<VanishCase<T>> cases;
+  for (const VanishRow<T>& row : rows) {
+    for (VanishMoment moment : {VanishMoment::kBeforeTheCall, VanishMoment::kFirstAccess,
+                                VanishMoment::kMidway, VanishMoment::kNearTheEnd}) {
+      if (moment == VanishMoment::kNearTheEnd && !row.write) continue;
+      cases.push_back({&row, moment});
+    }
+  }
+  return cases;
+}
+
+// The highest progress value the operation reported (-1: none), for the
+// rows that pass RecordVanishProgress as their progress callback.
+inline int gVanishProgress = -1;
+inline void RecordVanishProgress(uint8_t percent) {
+  if (percent > gVanishProgress) gVanishProgress = percent;
+}
+
+template <class T>
+VekStatus CallVanishRow(T& t, const VanishRow<T>& row, OperationCost* cost) {
+  emu::NicFunction& function = t.Function();
+  const uint64_t accesses = function.busAccesses;
+  const uint64_t ns = t.Platform().clock.NowNs();
+  gVanishProgress = -1;
+  VekStatus status = row.call(t);
+  cost->accesses = function.busAccesses - accesses;
+  cost->ns = t.Platform().clock.NowNs() - ns;
+  return status;
+}
+
+// An adapter that opened on a card that is gone does not work: it has no
+// station address and no link to give.
+inline void ExpectNotWorking(VekAdapterHandle handle) {
+  uint8_t address[6] = {};
+  EXPECT_NE(VekReadAdapterMacAddress(handle, address), VEK_SUCCESS) << "a station address";
+  LinkState state = {};
+  state.Size = VEK_LINK_SETTINGS_SIZE;
+  if (VekGetLinkState(handle, &state) == VEK_SUCCESS) {
+    EXPECT_EQ(state.LinkEstablished, 0) << "a link";
+  }
+}
+
+// One run of the matrix. On a card that stays the operation succeeds; run
+// again with the card gone at the moment, it ends with an error (an
+// adapter it opened does not work), in no more virtual time than it took
+// on the card that stayed plus its longest wait, reports no flash write
+// complete, and the adapter's release takes at most releaseBoundMs and
+// leaves nothing held.
+template <class T>
+void RunVanishCase(T& t, const VanishCase<T>& c, uint64_t releaseBoundMs) {
+  const VanishRow<T>& row = *c.row;
+  t.Prepare(row);
+  if (::testing::Test::HasFatalFailure()) return;
+  OperationCost healthy;
+  ASSERT_EQ(CallVanishRow(t, row, &healthy), VEK_SUCCESS) << "on a card that stays";
+  ASSERT_GT(healthy.accesses, 0u);
+
+  t.Prepare(row);
+  if (::testing::Test::HasFatalFailure()) return;
+  ArmVanish(t.Function(), c.moment, healthy);
+  OperationCost spent;
+  VekStatus status = CallVanishRow(t, row, &spent);
+  EXPECT_TRUE(t.Function().IsOffBus());
+  if (row.opens && status == VEK_SUCCESS) {
+    ExpectNotWorking(t.handle);
+  } else {
+    EXPECT_NE(status, VEK_SUCCESS);
+  }
+  EXPECT_LE(spent.ns, healthy.ns + row.longestWaitMs * 1000000)
+      << "virtual ns on a card that stays: " << healthy.ns;
+  EXPECT_LT(gVanishProgress, 100) << "a write that failed reported completion";
+
+  const uint64_t before = t.Platform().clock.NowNs();
+  if (VEK_HANDLE_VALID(t.handle)) {
+    EXPECT_EQ(VekReleaseAdapter(t.handle), VEK_SUCCESS);
+  }
+  t.handle = nullptr;
+  EXPECT_LE(t.Platform().clock.NowNs() - before, releaseBoundMs * 1000000) << "release";
+  t.ExpectNothingHeld();
+}
 
 }  // namespace test_support
