@@ -173,7 +173,7 @@ class LegacyAdapterTest : public ::testing::Test {
 /* ------------------------------------------------------------------------ */
 
 // One operation of family fixture T. The fixture gives Prepare(row) (the
-// card afresh, the adapter opened with the row's flags unless the operation
+// row's card afresh, the adapter opened with the row's flags unless the operation
 // opens it, and the row's preparation), Function() (the card's function the
 // adapter is open on), the adapter's handle, Platform() and
 // ExpectNothingHeld().
@@ -186,6 +186,11 @@ struct VanishRow {
   VekStatus (*call)(T& t);
   uint64_t longestWaitMs;  // the longest single wait the operation may make
   bool write;              // also gone near the end
+  unsigned board;          // the family's card for the row (0: its default)
+  // For an operation whose work the card may finish before its last access
+  // (a frame it put on the wire, then the entry given back): whether it
+  // did. Success is the true answer then, and the only one allowed.
+  bool (*done)(T& t);
 };
 
 template <class T>
@@ -251,7 +256,8 @@ inline void ExpectNotWorking(VekAdapterHandle handle) {
 
 // One run of the matrix. On a card that stays the operation succeeds; run
 // again with the card gone at the moment, it ends with an error (an
-// adapter it opened does not work), in no more virtual time than it took
+// adapter it opened does not work; work the card finished before it went
+// may be reported done), in no more virtual time than it took
 // on the card that stayed plus its longest wait, reports no flash write
 // complete, and the adapter's release takes at most releaseBoundMs and
 // leaves nothing held.
@@ -272,8 +278,8 @@ void RunVanishCase(T& t, const VanishCase<T>& c, uint64_t releaseBoundMs) {
   EXPECT_TRUE(t.Function().IsOffBus());
   if (row.opens && status == VEK_SUCCESS) {
     ExpectNotWorking(t.handle);
-  } else {
-    EXPECT_NE(status, VEK_SUCCESS);
+  } else if (status == VEK_SUCCESS) {
+    EXPECT_TRUE(row.done != nullptr && row.done(t)) << "success for work the card did not do";
   }
   EXPECT_LE(spent.ns, healthy.ns + row.longestWaitMs * 1000000)
       << "virtual ns on a card that stays: " << healthy.ns;
