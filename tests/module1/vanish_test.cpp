@@ -73,6 +73,14 @@ VekStatus ResetLinkWith(VekAdapterHandle handle, uint32_t loopback) {
   return VekResetLink(handle, &settings, &state);
 }
 
+// A link negotiated, then the adapter's settings say forced: the link
+// state reads the link bit alone.
+void LinkUpThenForced(SelkaVanishTest& t) {
+  Started(t);
+  ASSERT_EQ(ResetLinkWith(t.handle, VEK_LINK_KEEP), VEK_SUCCESS);
+  t.handle->Link.AutoNegEnabled = 0;
+}
+
 VekStatus RoundTrip(VekAdapterHandle handle) {
   std::vector<uint8_t> frame = Frame(128);
   VekStatus status = VekTransmitDataAndConfirm(handle, frame.data(), 128, 100, nullptr);
@@ -92,8 +100,8 @@ const uint32_t kAll = kSelkaAllFlags;
 
 const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAll, nullptr, [](SelkaVanishTest& t) { return t.Open(kAll); },
-     2000, false},
-    {"OpenToIdentify", true, 0, nullptr, [](SelkaVanishTest& t) { return t.Open(0); }, 2000, false},
+     2000, true},
+    {"OpenToIdentify", true, 0, nullptr, [](SelkaVanishTest& t) { return t.Open(0); }, 2000, true},
     {"Start", false, kAll, nullptr, [](SelkaVanishTest& t) { return VekStartAdapter(t.handle); },
      2000, false},
     {"StartThroughTheIoBar", false, kAll | VEK_ADAPTER_INIT_IO_BAR, nullptr,
@@ -122,6 +130,14 @@ const VanishRow kRows[] = {
        return VekWriteFlashImage(t.handle, flash.data(), 0x2000, RecordVanishProgress);
      },
      20000, true},
+    {"LinkStateWithoutAutoNegotiation", false, kAll, LinkUpThenForced,
+     [](SelkaVanishTest& t) {
+       LinkState state = {};
+       state.Size = VEK_LINK_SETTINGS_SIZE;
+       VekStatus status = VekGetLinkState(t.handle, &state);
+       return status == VEK_SUCCESS && state.LinkEstablished == 0 ? VEK_ADAPTER_NO_LINK : status;
+     },
+     1, false},
     {"LinkResetWaitingForAutoNegotiation", false, kAll, Started,
      [](SelkaVanishTest& t) { return ResetLinkWith(t.handle, VEK_LINK_KEEP); }, 5500, false},
     {"ExternalLoopbackWaitingForLink", false, kAll, Started,
@@ -141,6 +157,11 @@ const VanishRow kRows[] = {
      1, false},
     {"LoopbackRoundTrip", false, kAll, LoopedBack,
      [](SelkaVanishTest& t) { return RoundTrip(t.handle); }, 1, false},
+    {"La10IdleWait", false, kAll, nullptr,
+     [](SelkaVanishTest& t) {
+       return _VekSelkaWaitForLa10Idle(t.handle) ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
+     },
+     10, false},
     {"StatisticsDump", false, kAll, Started,
      [](SelkaVanishTest& t) {
        uint8_t totals[SELKA_STATS_TOTALS_BYTES] = {};

@@ -80,8 +80,8 @@ const uint32_t kAll = kPondoAllFlags;
 // erase (the library's engine) 20 s.
 const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAll, nullptr, [](PondoVanishTest& t) { return t.Open(kAll); }, 10,
-     false},
-    {"OpenToIdentify", true, 0, nullptr, [](PondoVanishTest& t) { return t.Open(0); }, 10, false},
+     true},
+    {"OpenToIdentify", true, 0, nullptr, [](PondoVanishTest& t) { return t.Open(0); }, 10, true},
     {"Start", false, kAll, nullptr, [](PondoVanishTest& t) { return VekStartAdapter(t.handle); },
      10, false},
     {"Reset", false, kAll, Started, [](PondoVanishTest& t) { return VekResetAdapter(t.handle); },

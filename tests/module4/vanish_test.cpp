@@ -122,11 +122,11 @@ VekStatus RoundTrip(VekAdapterHandle handle) {
 // 500 passes.
 const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, false},
+     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, true},
     {"OpenToIdentify", true, 0, nullptr, [](VardoVanishTest& t) { return t.Open(0, &t.handle, 0); },
-     10000, false},
+     10000, true},
     {"OpenWithAOneGigabitPhy", true, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, false, kOneGigabit},
+     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, true, kOneGigabit},
     {"Start", false, kAllFlags, nullptr,
      [](VardoVanishTest& t) { return VekStartAdapter(t.handle); }, 100, false},
     {"ResetOfAStartedAdapter", false, kAllFlags, Started,

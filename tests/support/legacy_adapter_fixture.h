@@ -32,7 +32,7 @@ enum class VanishMoment {
   kBeforeTheCall,  // gone already
   kFirstAccess,    // the operation's first access finds it gone
   kMidway,         // half the operation's accesses are answered
-  kNearTheEnd,     // all but the last twentieth are answered (writes)
+  kNearTheEnd,     // all but the last twentieth are answered
 };
 
 inline const char* VanishMomentName(VanishMoment moment) {
@@ -185,7 +185,7 @@ struct VanishRow {
   void (*prepare)(T& t);
   VekStatus (*call)(T& t);
   uint64_t longestWaitMs;  // the longest single wait the operation may make
-  bool write;              // also gone near the end
+  bool nearTheEnd;         // also gone near the end (writes, and opens)
   unsigned board;          // the family's card for the row (0: its default)
   // For an operation whose work the card may finish before its last access
   // (a frame it put on the wire, then the entry given back): whether it
@@ -209,14 +209,14 @@ std::string VanishCaseName(const ::testing::TestParamInfo<VanishCase<T>>& info) 
   return std::string(info.param.row->name) + "_" + VanishMomentName(info.param.moment);
 }
 
-// Every row at every moment, near the end for the writes.
+// Every row at every moment, near the end for the rows that ask for it.
 template <class T, size_t N>
 std::vector<VanishCase<T>> VanishCases(const VanishRow<T> (&rows)[N]) {
   std::vector<VanishCase<T>> cases;
   for (const VanishRow<T>& row : rows) {
     for (VanishMoment moment : {VanishMoment::kBeforeTheCall, VanishMoment::kFirstAccess,
                                 VanishMoment::kMidway, VanishMoment::kNearTheEnd}) {
-      if (moment == VanishMoment::kNearTheEnd && !row.write) continue;
+      if (moment == VanishMoment::kNearTheEnd && !row.nearTheEnd) continue;
       cases.push_back({&row, moment});
     }
   }
@@ -249,9 +249,8 @@ inline void ExpectNotWorking(VekAdapterHandle handle) {
   EXPECT_NE(VekReadAdapterMacAddress(handle, address), VEK_SUCCESS) << "a station address";
   LinkState state = {};
   state.Size = VEK_LINK_SETTINGS_SIZE;
-  if (VekGetLinkState(handle, &state) == VEK_SUCCESS) {
-    EXPECT_EQ(state.LinkEstablished, 0) << "a link";
-  }
+  VekGetLinkState(handle, &state);
+  EXPECT_EQ(state.LinkEstablished, 0) << "a link";
 }
 
 // One run of the matrix. On a card that stays the operation succeeds; run

@@ -909,7 +909,10 @@ bool _VekSelkaHasInterruptOccurred(VekAdapterHandle handle) {
 
 bool _VekSelkaWaitForLa10Idle(VekAdapterHandle handle) {
   for (int i = 0; i < 1000; ++i) {
-    if ((Read8(handle, SELKA_CSR_GENERAL_STATUS) & 0x40) != 0) return true;
+    uint8_t status = Read8(handle, SELKA_CSR_GENERAL_STATUS);
+    // All ones is a controller gone, not an idle one.
+    if (status == 0xFF) return false;
+    if ((status & 0x40) != 0) return true;
     VekDelayMicroseconds(10);
   }
   return false;
