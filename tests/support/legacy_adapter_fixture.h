@@ -173,9 +173,9 @@ class LegacyAdapterTest : public ::testing::Test {
 /* ------------------------------------------------------------------------ */
 
 // One operation of family fixture T. The fixture gives Prepare(row) (the
-// row's card afresh, the adapter opened with the row's flags unless the operation
-// opens it, and the row's preparation), Function() (the card's function the
-// adapter is open on), the adapter's handle, Platform() and
+// row's card afresh, the adapter opened with the row's flags unless the
+// operation opens it, and the row's preparation), Function() (the card's
+// function the adapter is open on), the adapter's handle, Platform() and
 // ExpectNothingHeld().
 template <class T>
 struct VanishRow {
@@ -256,9 +256,9 @@ inline void ExpectNotWorking(VekAdapterHandle handle) {
 // One run of the matrix. On a card that stays the operation succeeds; run
 // again with the card gone at the moment, it ends with an error (an
 // adapter it opened does not work; work the card finished before it went
-// may be reported done), in no more virtual time than it took
-// on the card that stayed plus its longest wait, reports no flash write
-// complete, and the adapter's release takes at most releaseBoundMs and
+// may be reported done), in no more virtual time than it took on the card
+// that stayed plus its longest wait, without the progress a whole write
+// reports, and the adapter's release takes at most releaseBoundMs and
 // leaves nothing held.
 template <class T>
 void RunVanishCase(T& t, const VanishCase<T>& c, uint64_t releaseBoundMs) {
@@ -268,6 +268,7 @@ void RunVanishCase(T& t, const VanishCase<T>& c, uint64_t releaseBoundMs) {
   OperationCost healthy;
   ASSERT_EQ(CallVanishRow(t, row, &healthy), VEK_SUCCESS) << "on a card that stays";
   ASSERT_GT(healthy.accesses, 0u);
+  const int wholeProgress = gVanishProgress;
 
   t.Prepare(row);
   if (::testing::Test::HasFatalFailure()) return;
@@ -282,7 +283,9 @@ void RunVanishCase(T& t, const VanishCase<T>& c, uint64_t releaseBoundMs) {
   }
   EXPECT_LE(spent.ns, healthy.ns + row.longestWaitMs * 1000000)
       << "virtual ns on a card that stays: " << healthy.ns;
-  EXPECT_LT(gVanishProgress, 100) << "a write that failed reported completion";
+  if (status != VEK_SUCCESS && wholeProgress >= 0) {
+    EXPECT_LT(gVanishProgress, wholeProgress) << "a write that failed reported completion";
+  }
 
   const uint64_t before = t.Platform().clock.NowNs();
   if (VEK_HANDLE_VALID(t.handle)) {
