@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks that carry goals, briefly, from a release build
 # folder (default build-bench); exits 1 when any goal was missed or any
-# benchmark failed. Each benchmark prints its misses and a last line
+# benchmark failed (with VEK_BENCH_REAL_TIME=report, goals on real time are
+# printed but do not fail: see bench/goals.h). Each benchmark prints its misses and a last line
 # "N goals checked, M missed, F benchmarks failed".
 #   cmake --preset bench && cmake --build --preset bench
 #   bash bench/run_goals.sh build-bench
@@ -30,4 +31,4 @@ if [ -n "$failed" ]; then
   echo "goals missed in:$failed"
   exit 1
 fi
-echo "every goal held"
+[ "${VEK_BENCH_REAL_TIME:-}" = report ] && echo "every count goal held (real-time goals: see above)" || echo "every goal held"
