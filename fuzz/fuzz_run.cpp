@@ -16,6 +16,7 @@
 #include "emulator/core/scenarios.h"
 #include "emulator/core/tool_run.h"
 #include "emulator/engine/engine_device.h"
+#include "emulator/platform/helper_driver_model.h"
 #include "engine/startup.h"
 #include "framework/output.h"
 #include "updatetool/fwu_client.h"
@@ -211,6 +212,38 @@ void Run::Check(const std::string& what, bool hasExitValue, int exitValue) {
   if (!broken.str().empty()) {
     Finding("after " + what + ": " + broken.str() + "\nscreen:\n" + p.streams.out);
   }
+}
+
+VekAdapterHandle OpenAdapter(uint8_t bus, uint8_t device, uint32_t flags) {
+  DeviceLocation location = {};
+  location.Bus = bus;
+  location.DeviceFunction = VEK_DEVICE_FUNCTION(device, 0);
+  VekAdapterHandle handle = nullptr;
+  if (VekInitializeAdapter(location, nullptr, &handle, flags) != VEK_SUCCESS) return nullptr;
+  return handle;
+}
+
+void ReleaseAdapter(VekAdapterHandle handle) {
+  if (handle != nullptr && VekReleaseAdapter(handle) != VEK_SUCCESS) {
+    Finding("the adapter was not released");
+  }
+}
+
+namespace {
+
+size_t DmaBlocksHeld(emu::EmulatedPlatform& platform) {
+  auto helper = platform.Component<emu::HelperDriverModel>("helper.driver");
+  return helper && helper->pool ? helper->pool->HeldBlocks() : 0;
+}
+
+}  // namespace
+
+Holdings::Holdings(emu::EmulatedPlatform& platform)
+    : platform_(platform), mappings_(platform.mmio.Count()), blocks_(DmaBlocksHeld(platform)) {}
+
+void Holdings::Check() const {
+  if (platform_.mmio.Count() != mappings_) Finding("a mapping was not given back");
+  if (DmaBlocksHeld(platform_) != blocks_) Finding("a DMA block was not given back");
 }
 
 }  // namespace fuzz

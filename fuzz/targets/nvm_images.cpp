@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.AllowRemoval(VEK_TULL_MODULE_NAME);
   emu::EmulatedPlatform& p = run.platform();
   if (c.reader == kOwnNvm) PlaceOwnNvm(p, c.family, start, bytes, (knob & 1) != 0);
-  const size_t mappings = p.mmio.Count();
+  const fuzz::Holdings holdings(p);
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     DeviceLocation location = {};
@@ -266,6 +266,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (VekReleaseAdapter(handle) != VEK_SUCCESS) fuzz::Finding("the adapter was not released");
     VekExitOs();
   });
-  if (p.mmio.Count() != mappings) fuzz::Finding("a mapping of the adapter was not given back");
+  holdings.Check();
   return 0;
 }
