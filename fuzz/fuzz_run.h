@@ -108,6 +108,12 @@ class Run {
 // The adapter at BB:DD.0 opened with the initialisation flags; null when
 // it does not open.
 VekAdapterHandle OpenAdapter(uint8_t bus, uint8_t device, uint32_t flags);
+// The adapter at a location; a refused open's record is released at once.
+VekAdapterHandle OpenLocation(DeviceLocation location, uint32_t flags);
+// The status of OpenAdapter's last refusal, for a finding's text.
+uint32_t LastOpenStatus();
+// Ends the run with a finding that names why the adapter did not open.
+[[noreturn]] void OpenFinding(const std::string& what);
 // Releases what OpenAdapter gave (null: nothing); a refusal is a finding.
 void ReleaseAdapter(VekAdapterHandle handle);
 
@@ -122,6 +128,7 @@ class Holdings {
   emu::EmulatedPlatform& platform_;
   size_t mappings_;
   size_t blocks_;
+  size_t records_;
 };
 
 }  // namespace fuzz

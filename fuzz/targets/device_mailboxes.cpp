@@ -44,7 +44,7 @@ void Tervo(fuzz::Run& run, fuzz::Stream& s) {
   run.Code([&] {
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0x40000000u);
-    if (handle == nullptr) fuzz::Finding("the PF did not open");
+    if (handle == nullptr) fuzz::OpenFinding("the PF did not open");
     for (int round = 0; round < 16 && !s.AtEnd(); ++round) {
       const uint16_t vf = static_cast<uint16_t>(s.Below(kVfs));
       for (uint32_t i = 0; i < 16; ++i) t->Set(kMemory + 0x40 * vf + 4 * i, s.U32());
@@ -80,7 +80,7 @@ void Quarn(fuzz::Run& run, fuzz::Stream& s) {
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0xF0000000u);
-    if (handle == nullptr) fuzz::Finding("the PF did not open");
+    if (handle == nullptr) fuzz::OpenFinding("the PF did not open");
     for (int round = 0; round < 8 && !s.AtEnd(); ++round) {
       AdminQDescriptor desc = {};
       desc.Opcode = static_cast<uint16_t>(s.Below(2) == 0 ? 0x0801 : s.U16());

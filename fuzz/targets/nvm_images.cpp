@@ -241,11 +241,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeviceLocation location = {};
     location.Bus = a.bus;
     location.DeviceFunction = VEK_DEVICE_FUNCTION(a.device, a.function);
-    VekAdapterHandle handle = nullptr;
     // With the NVM set up where the image lets it, else identified only.
-    if (VekInitializeAdapter(location, nullptr, &handle, 0x60000000) != VEK_SUCCESS &&
-        VekInitializeAdapter(location, nullptr, &handle, 0) != VEK_SUCCESS) {
-      if (c.reader != kOwnNvm) fuzz::Finding("the adapter did not open");
+    VekAdapterHandle handle = fuzz::OpenLocation(location, 0x60000000);
+    if (handle == nullptr) handle = fuzz::OpenLocation(location, 0);
+    if (handle == nullptr) {
+      if (c.reader != kOwnNvm) fuzz::OpenFinding("the adapter did not open");
       VekExitOs();
       return;
     }

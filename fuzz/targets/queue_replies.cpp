@@ -189,7 +189,7 @@ void QuarnEvents(fuzz::Run& run, fuzz::Stream& s) {
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, kFullFlags);
-    if (handle == nullptr) fuzz::Finding("the adapter did not open");
+    if (handle == nullptr) fuzz::OpenFinding("the adapter did not open");
     for (int round = 0; round < 8 && !s.AtEnd(); ++round) {
       Event e = TakeEvent(s);
       c->PostEvent(e.desc, e.data);
@@ -230,7 +230,7 @@ void BrisaEvents(fuzz::Run& run, fuzz::Stream& s) {
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, kFullFlags);
-    if (handle == nullptr) fuzz::Finding("the adapter did not open");
+    if (handle == nullptr) fuzz::OpenFinding("the adapter did not open");
     // The events the target posts are damaged, not those of the opening.
     emu::BrisaHooks(run.platform())->event = [damage](size_t, uint8_t* desc) {
       damage->Apply(desc, 32, nullptr, 0);
