@@ -33,14 +33,18 @@ class SelkaVanishTest : public SelkaTest, public ::testing::WithParamInterface<V
     Start();
     // An OS layer that reaches I/O ports, for the rows through the I/O BAR.
     if ((row.flags & VEK_ADAPTER_INIT_IO_BAR) != 0) Global_OsVariables.IoMode = 1;
-    if (row.opens) return;
-    ASSERT_EQ(Open(row.flags), VEK_SUCCESS);
+    if (!row.opens) {
+      ASSERT_EQ(Open(row.flags), VEK_SUCCESS);
+    }
     if (row.prepare != nullptr) row.prepare(*this);
   }
   emu::NicFunction& Function() { return *selka->function; }
 
   std::vector<uint16_t> image;
 };
+
+// The OS network driver drives the controller until the open stops it.
+void OsDriverBound(SelkaVanishTest& t) { t.BindOsDriver(t.Function().address); }
 
 void Started(SelkaVanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); }
 
@@ -102,6 +106,8 @@ const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAll, nullptr, [](SelkaVanishTest& t) { return t.Open(kAll); },
      2000, true},
     {"OpenToIdentify", true, 0, nullptr, [](SelkaVanishTest& t) { return t.Open(0); }, 2000, true},
+    {"OpenStoppingTheOsDriver", true, kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER, OsDriverBound,
+     [](SelkaVanishTest& t) { return t.Open(kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER); }, 2000, true},
     {"Start", false, kAll, nullptr, [](SelkaVanishTest& t) { return VekStartAdapter(t.handle); },
      2000, false},
     {"StartThroughTheIoBar", false, kAll | VEK_ADAPTER_INIT_IO_BAR, nullptr,

@@ -31,14 +31,18 @@ class PondoVanishTest : public PondoTest, public ::testing::WithParamInterface<V
   // operation.
   void Prepare(const VanishRow& row) {
     Start();
-    if (row.opens) return;
-    ASSERT_EQ(Open(row.flags), VEK_SUCCESS);
+    if (!row.opens) {
+      ASSERT_EQ(Open(row.flags), VEK_SUCCESS);
+    }
     if (row.prepare != nullptr) row.prepare(*this);
   }
   emu::NicFunction& Function() { return *pondo->function; }
 
   std::vector<uint16_t> image;
 };
+
+// The OS network driver drives the controller until the open stops it.
+void OsDriverBound(PondoVanishTest& t) { t.BindOsDriver(t.Function().address); }
 
 void Started(PondoVanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); }
 
@@ -82,6 +86,8 @@ const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAll, nullptr, [](PondoVanishTest& t) { return t.Open(kAll); }, 10,
      true},
     {"OpenToIdentify", true, 0, nullptr, [](PondoVanishTest& t) { return t.Open(0); }, 10, true},
+    {"OpenStoppingTheOsDriver", true, kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER, OsDriverBound,
+     [](PondoVanishTest& t) { return t.Open(kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER); }, 10, true},
     {"Start", false, kAll, nullptr, [](PondoVanishTest& t) { return VekStartAdapter(t.handle); },
      10, false},
     {"Reset", false, kAll, Started, [](PondoVanishTest& t) { return VekResetAdapter(t.handle); },

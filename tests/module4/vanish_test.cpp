@@ -47,7 +47,10 @@ class VardoVanishTest : public VardoTest, public ::testing::WithParamInterface<V
   // the operation.
   void Prepare(const VanishRow& row) {
     Start(BoardConfig(row.board));
-    if (row.opens) return;
+    if (row.opens) {
+      if (row.prepare != nullptr) row.prepare(*this);
+      return;
+    }
     ASSERT_EQ(Open(0, &handle, row.flags), VEK_SUCCESS);
     if (row.prepare != nullptr) row.prepare(*this);
     sent = card->queues.transmitted[0].size();
@@ -72,6 +75,9 @@ bool TenFramesSent(VardoVanishTest& t) {
 bool OneFrameBack(VardoVanishTest& t) {
   return t.card->queues.received[0].size() == t.received + 1;
 }
+
+// The OS network driver drives port 0 until the open stops it.
+void OsDriverBound(VardoVanishTest& t) { t.BindOsDriver(t.Function().address); }
 
 void Started(VardoVanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); }
 
@@ -124,6 +130,11 @@ const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAllFlags, nullptr,
      [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, true},
     {"OpenToIdentify", true, 0, nullptr, [](VardoVanishTest& t) { return t.Open(0, &t.handle, 0); },
+     10000, true},
+    {"OpenStoppingTheOsDriver", true, kAllFlags | VEK_ADAPTER_INIT_STOP_OS_DRIVER, OsDriverBound,
+     [](VardoVanishTest& t) {
+       return t.Open(0, &t.handle, kAllFlags | VEK_ADAPTER_INIT_STOP_OS_DRIVER);
+     },
      10000, true},
     {"OpenWithAOneGigabitPhy", true, kAllFlags, nullptr,
      [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, true, kOneGigabit},

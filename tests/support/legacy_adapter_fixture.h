@@ -19,6 +19,7 @@
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/adapter/adapter_interface.h"
@@ -115,6 +116,11 @@ class LegacyAdapterTest : public ::testing::Test {
   // driver keeps for it (DMA blocks, in-use marks, claimed resources,
   // interrupt contexts). This holds whether or not the card is still there.
   void ExpectHostHoldsNothing() {
+    for (const emu::PciAddress& address : osDriverFunctions_) {
+      std::shared_ptr<emu::PciFunction> fn = emu::Pci(*platform_)->Find(address);
+      ASSERT_TRUE(fn);
+      EXPECT_EQ(fn->driver, kOsDriver) << "the OS driver of " << address.Name() << " is not back";
+    }
     EXPECT_EQ(LiveRecords(), 0u);
     EXPECT_EQ(MappingsHeld(), 0u);
     EXPECT_EQ(DmaRowsHeld(), 0u);
@@ -124,6 +130,17 @@ class LegacyAdapterTest : public ::testing::Test {
     }
   }
 
+  // The OS network driver bound to the function, with an interface of its
+  // own; once every record is released it must be bound again.
+  void BindOsDriver(const emu::PciAddress& function) {
+    emu::NetInterface spec;
+    spec.name = "eth" + std::to_string(osDriverFunctions_.size() + 7);
+    spec.function = function;
+    spec.driver = kOsDriver;
+    emu::OsNetDriver::Of(*platform_)->AddInterface(spec);
+    osDriverFunctions_.push_back(function);
+  }
+
  protected:
   // A fresh reference platform with the settings (and the helper driver
   // when asked); addCard puts the family's card in before the platform
@@ -131,6 +148,7 @@ class LegacyAdapterTest : public ::testing::Test {
   void StartPlatform(bool helper, std::vector<std::string> settings,
                      const std::function<void(emu::EmulatedPlatform&)>& addCard) {
     Stop();
+    osDriverFunctions_.clear();
     if (helper) {
       settings.push_back("helper.installed=1");
       settings.push_back("helper.loaded=1");
@@ -163,6 +181,8 @@ class LegacyAdapterTest : public ::testing::Test {
   virtual void DropCard() {}
 
  private:
+  static constexpr const char* kOsDriver = "holm";
+  std::vector<emu::PciAddress> osDriverFunctions_;
   std::unique_ptr<emu::EmulatedPlatform> platform_;
   std::unique_ptr<emu::EmulatorSession> session_;
 };
