@@ -251,9 +251,13 @@ VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   uint32_t fla = Fla(a);
   (void)VekWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) | kFlaRequest);
   bool granted = false;
-  for (uint32_t i = 0; i < 10000 && !granted; ++i) {
-    granted = (_VekReadMacReg(a, fla) & kFlaGrant) != 0;
-    if (!granted) VekDelayMicroseconds(100);
+  bool gone = false;
+  for (uint32_t i = 0; i < 10000 && !granted && !gone; ++i) {
+    // A register that reads all ones grants nothing: the controller is gone.
+    uint32_t value = _VekReadMacReg(a, fla);
+    gone = value == TERVO_REG_GONE;
+    granted = !gone && (value & kFlaGrant) != 0;
+    if (!granted && !gone) VekDelayMicroseconds(100);
   }
   _VekSerialFlashSetCS(a, 1);
   _VekSerialFlashSetSI(a, 0);
@@ -261,7 +265,7 @@ VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   if (!granted) {
     VekMaskedDebugPrint(0x80000, "Flash bit-bang access was not granted\n");
     (void)_VekTervoSerialFlashDisableBitInterface(a);
-    return VEK_TIMEOUT_ERROR;
+    return gone ? VEK_CANNOT_ACCESS_REGISTERS : VEK_TIMEOUT_ERROR;
   }
   return VEK_SUCCESS;
 }

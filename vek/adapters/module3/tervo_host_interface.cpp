@@ -293,6 +293,13 @@ int32_t tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp,
   uint32_t original = tervo_read_reg(hw, TERVO_LINKS);
   uint32_t links = tervo_read_reg(hw, TERVO_LINKS);
   if (original != links) TERVO_DEBUG(kName, "LINKS changed from %08X to %08X\n", original, links);
+  // A link register that reads all ones is a controller that went away: no
+  // link, and nothing to wait for.
+  if (links == TERVO_REG_GONE) {
+    *linkUp = false;
+    *speed = TERVO_LINK_SPEED_UNKNOWN;
+    return TERVO_ERR_REMOVED;
+  }
   if (!wait) {
     *linkUp = (links & 0x40000000) != 0;
   } else {
@@ -306,6 +313,10 @@ int32_t tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp,
       }
       VekDelayMilliseconds(100);
       links = tervo_read_reg(hw, TERVO_LINKS);
+      if (links == TERVO_REG_GONE) {
+        *speed = TERVO_LINK_SPEED_UNKNOWN;
+        return TERVO_ERR_REMOVED;
+      }
     }
   }
   switch (links & 0x30000000) {

@@ -177,7 +177,10 @@ int32_t tervo_get_swfw_sync_semaphore(TervoHw* hw) {
   if (!hw->mac.reg_5010_writable) {
     bool taken = false;
     for (int i = 0; i < 2000; ++i) {
-      if ((tervo_read_reg(hw, Swsm(hw)) & 0x1) == 0) {
+      // A register that reads all ones is never free.
+      uint32_t swsm = tervo_read_reg(hw, Swsm(hw));
+      if (swsm == TERVO_REG_GONE) break;
+      if ((swsm & 0x1) == 0) {
         taken = true;
         break;
       }
@@ -189,7 +192,9 @@ int32_t tervo_get_swfw_sync_semaphore(TervoHw* hw) {
     }
   }
   for (int i = 0; i < 2000; ++i) {
-    if ((tervo_read_reg(hw, SwFwSync(hw)) & kRegSemaphore) == 0) return TERVO_SUCCESS;
+    uint32_t sync = tervo_read_reg(hw, SwFwSync(hw));
+    if (sync == TERVO_REG_GONE) break;
+    if ((sync & kRegSemaphore) == 0) return TERVO_SUCCESS;
     VekDelayMicroseconds(50);
   }
   TERVO_DEBUG(kName, "REGSMP Software NVM semaphore not granted.\n\n");
