@@ -4,14 +4,17 @@
 // polls, firmware commands, mailboxes, the VF, the bypass controller and
 // test traffic, on a board of each generation. The device goes before the
 // call, at the call's first access, midway through its accesses and, for
-// writes, near their end. Every run must fail, within the operation's own
-// time-out in virtual time, and the library must hold nothing once the
-// adapter is released; what the device held when it went, the library must
-// at least have tried to give back. A second test opens adapters whose
-// device is already gone.
+// writes, near their end. Every run must fail within the operation's own
+// time-out in virtual time; only a run in which the device had taken all of
+// the operation before it went may report it done, and the model must then
+// hold it. Once the adapter is released the library holds nothing, and what
+// the device held when it went the library at least tried to give back.
+//
+// A second test opens adapters whose device is already gone.
 
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,9 +23,6 @@
 #include "emulator/nic/tervo/tervo_combined_image.h"
 #include "emulator/nic/tervo/tervo_dma.h"
 #include "tests/module3/tervo_fixture.h"
-#include "vek/src/debug_log.h"
-#include <stdlib.h>
-#include <stdio.h>
 
 namespace vektest {
 namespace {
@@ -32,7 +32,7 @@ using emu::TervoGeneration;
 
 constexpr uint32_t kNvm = VEK_ADAPTER_INIT_NVM;
 constexpr uint32_t kFlash = VEK_ADAPTER_INIT_FLASH;
-constexpr uint32_t kTxRx = 0x80000000;
+constexpr uint32_t kTxRx = VEK_ADAPTER_INIT_TX_RX;
 constexpr uint32_t k2M = 0x200000;
 
 // How a row's adapter is opened before its call.
@@ -47,10 +47,14 @@ enum class Open {
   kVf,       // the PF with its VFs enabled and VF 0 opened; calls reach VF 0
 };
 
+// Which moments a row has: a call of one or two accesses has no middle.
+enum class Shape { kShort, kLong, kWrite };
+
 // When the device goes.
 enum class Moment { kBefore, kFirstAccess, kMidway, kNearEnd };
 
 class VanishTest;
+using Check = std::function<bool(VanishTest&)>;
 
 struct Row {
   const char* name;  // a test name: letters, digits and underscores
@@ -60,7 +64,8 @@ struct Row {
   std::function<void(VanishTest&)> prepare;    // with the device there; may be empty
   std::function<VekStatus(VanishTest&)> call;  // the operation
   uint64_t limitMs;                            // its longest documented wait, and some
-  bool write;                                  // has a "near the end" moment
+  Shape shape;
+  Check taken;  // the model holds all the call did; empty: it never may report done
 };
 
 struct Run {
@@ -158,6 +163,7 @@ class VanishTest : public TervoTest, public ::testing::WithParamInterface<Run> {
         break;
       }
     }
+    if (HasFatalFailure()) return;
     if (row.prepare) row.prepare(*this);
   }
 
@@ -173,16 +179,8 @@ class VanishTest : public TervoTest, public ::testing::WithParamInterface<Run> {
     Release();
   }
 
-  // What the library holds of its own once everything is released.
-  void ExpectLibraryHoldsNothing() {
-    ExpectNothingHeldInTheLibrary();
-    if (nic->dma) {
-      EXPECT_EQ(nic->dma->strayAccesses, 0u) << "the device reached memory no longer held";
-    }
-  }
-
   // What the device held when it went, the library tried to give back: a
-  // write after the fall that clears it.
+  // write after the fall that clears it (the device took none of them).
   void ExpectReleasesAttempted() {
     auto cleared = [this](uint32_t reg, uint32_t bits) {
       for (const auto& w : dropped.writes)
@@ -223,22 +221,19 @@ class VanishTest : public TervoTest, public ::testing::WithParamInterface<Run> {
 
   TervoCombinedImage image{TervoGeneration::kTa05, 0};
   VekAdapterHandle vf = nullptr;
+  DeviceLocation vfLocation = {};
   DroppedWrites dropped;
   std::vector<uint16_t> words;  // a row's EEPROM image
 };
 
-// A frame for the traffic rows.
-std::vector<uint8_t> Frame(size_t length) {
-  std::vector<uint8_t> frame(length);
-  for (size_t i = 0; i < length; ++i) frame[i] = static_cast<uint8_t>(0x30 + i * 7);
-  return frame;
-}
-
+// Data that no erased byte (0xFF) or all-ones read can pass for.
 std::vector<uint8_t> Pattern(uint32_t size) {
   std::vector<uint8_t> bytes(size);
-  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 13 + (i >> 9)) % 255);
   return bytes;
 }
+
+std::vector<uint8_t> Frame() { return Pattern(128); }
 
 struct Mail {
   uint16_t vf;
@@ -248,10 +243,10 @@ struct Mail {
 
 using T = VanishTest;
 
-// The EEPROM's first words as an image to write back.
+// The EEPROM's first words as an image to write back, a block of them changed.
 void KeepImage(T& t) {
   t.words.assign(t.nic->eeprom->words.begin(), t.nic->eeprom->words.begin() + 0x400);
-  for (uint32_t w = 0x300; w < 0x340; ++w) t.words[w] ^= 0x5A5A;
+  for (uint32_t w = 0x300; w < 0x340; ++w) t.words[w] = static_cast<uint16_t>(0x5A00 | w);
 }
 
 VekStatus WriteImage(T& t) {
@@ -260,182 +255,562 @@ VekStatus WriteImage(T& t) {
                              nullptr);
 }
 
-VekStatus LinkUp(T& t) {
-  LinkState state = {};
-  VekStatus status = VekGetLinkState(t.Target(), &state);
-  if (status != VEK_SUCCESS) return status;
-  // A link reported on a device that no longer answers is a wrong answer:
-  // the status must say so.
-  return state.LinkEstablished ? VEK_SUCCESS : VEK_ADAPTER_NO_LINK;
+bool ImageTaken(T& t) {
+  for (uint32_t w = 0x300; w < 0x340; ++w)
+    if (t.nic->eeprom->words[w] != t.words[w]) return false;
+  return true;
 }
 
-const std::vector<Row>& Rows() {
-  static const std::vector<Row> rows = {
-      // EEPROM words and images.
-      {"ta01_eeprom_word_write", "tervo-ta01", Open::kNvm, {}, {},
-       [](T& t) { return VekWriteEeprom16(t.Target(), 0x300, 0x1234); }, 2000, true},
-      {"ta02_eeprom_word_write", "tervo-ta02-sfp", Open::kNvm, {}, {},
-       [](T& t) { return VekWriteEeprom16(t.Target(), 0x300, 0x1234); }, 2000, true},
-      {"ta02_eeprom_image_write", "tervo-ta02-sfp", Open::kNvm, {}, KeepImage, WriteImage, 5000,
-       true},
-      {"ta04_eeprom_checksum_flash_update", "tervo-ta04-copper", Open::kNvm, {}, {},
-       [](T& t) { return VekUpdateEepromChecksum(t.Target()); }, 110000, true},
-      {"ta04_eeprom_image_write", "tervo-ta04-copper", Open::kNvm, {}, KeepImage, WriteImage,
-       110000, true},
-      {"ta05_eeprom_word_write", "tervo-ta05-copper", Open::kNvm, {}, {},
-       [](T& t) { return VekWriteEeprom16(t.Target(), 0x300, 0x1234); }, 5000, true},
-      {"ta05_eeprom_image_write", "tervo-ta05-copper", Open::kNvm, {}, KeepImage, WriteImage,
-       20000, true},
-      {"ta07_eeprom_word_write", "tervo-ta07-sfp", Open::kNvm, {}, {},
-       [](T& t) { return VekWriteEeprom16(t.Target(), 0x300, 0x1234); }, 5000, true},
+VekStatus WriteWord(T& t) { return VekWriteEeprom16(t.Target(), 0x300, 0x1234); }
+bool WordTaken(T& t) { return t.nic->eeprom->words[0x300] == 0x1234; }
 
-      // NIC flash.
-      {"ta02_flash_erase_region", "tervo-ta02-sfp", Open::kFlash, {}, {},
-       [](T& t) { return VekEraseFlashRegion(t.Target(), 0x10000, 0x1000); }, 20000, true},
-      {"ta02_flash_region_write", "tervo-ta02-sfp", Open::kFlash, {}, {},
+// A link reported on a device that no longer answers is a wrong answer,
+// whatever the status.
+VekStatus LinkQuery(T& t) {
+  LinkState state = {};
+  VekStatus status = VekGetLinkState(t.Target(), &state);
+  if (t.Fn().IsOffBus()) {
+    EXPECT_EQ(state.LinkEstablished, 0u) << "a link on a device that went away";
+  }
+  return status;
+}
+
+VekStatus LinkReset(T& t) {
+  LinkState state = {};
+  VekStatus status = VekResetLink(t.Target(), nullptr, &state);
+  if (t.Fn().IsOffBus()) {
+    EXPECT_EQ(state.LinkEstablished, 0u) << "a link on a device that went away";
+  }
+  return status;
+}
+
+Check FlashHolds(uint32_t offset, uint32_t size) {
+  return [offset, size](T& t) {
+    std::vector<uint8_t> expected = Pattern(size);
+    const std::vector<uint8_t>& bytes = t.nic->flash->array.bytes;
+    return std::equal(expected.begin(), expected.end(), bytes.begin() + offset);
+  };
+}
+
+Check FlashErased(uint32_t offset, uint32_t size) {
+  return [offset, size](T& t) { return t.nic->flash->array.WasErased(offset, size); };
+}
+
+VekStatus WriteRegion(T& t, uint32_t offset, uint32_t size) {
+  std::vector<uint8_t> bytes = Pattern(size);
+  return VekWriteFlashRegion(t.Target(), bytes.data(), size, offset, nullptr);
+}
+
+VekStatus Transmit(T& t) {
+  std::vector<uint8_t> frame = Frame();
+  return VekTransmitDataOnQueueAndConfirm(t.Target(), 0, frame.data(), 128, 100, nullptr);
+}
+
+bool FrameSent(T& t) { return !t.nic->dma->sent.empty() && t.nic->dma->sent.back() == Frame(); }
+
+VekStatus Reset(T& t) { return VekResetAdapter(t.Target()); }
+
+const std::vector<Row>& Rows() {
+  const Shape S = Shape::kShort, L = Shape::kLong, W = Shape::kWrite;
+  auto secured = [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; };
+  static const std::vector<Row> rows = {
+      // EEPROM words and images: bit-banged (ta01, ta02), through the word
+      // registers with the ta04 flash update, through the firmware (ta05 on).
+      {"ta01_eeprom_word_write", "tervo-ta01", Open::kNvm, {}, {}, WriteWord, 2000, W, WordTaken},
+      {"ta02_eeprom_word_write",
+       "tervo-ta02-sfp",
+       Open::kNvm,
+       {},
+       {},
+       WriteWord,
+       2000,
+       W,
+       WordTaken},
+      {"ta02_eeprom_image_write",
+       "tervo-ta02-sfp",
+       Open::kNvm,
+       {},
+       KeepImage,
+       WriteImage,
+       5000,
+       W,
+       ImageTaken},
+      {"ta02_eeprom_checksum_check",
+       "tervo-ta02-sfp",
+       Open::kNvm,
+       {},
+       {},
+       [](T& t) { return VekValidateEepromChecksum(t.Target()); },
+       2000,
+       L,
+       {}},
+      {"ta04_eeprom_checksum_flash_update",
+       "tervo-ta04-copper",
+       Open::kNvm,
+       {},
+       {},
+       [](T& t) { return VekUpdateEepromChecksum(t.Target()); },
+       110000,
+       W,
+       [](T& t) { return t.nic->flashUpdates > 0; }},
+      {"ta04_eeprom_image_write",
+       "tervo-ta04-copper",
+       Open::kNvm,
+       {},
+       KeepImage,
+       WriteImage,
+       110000,
+       W,
+       {}},
+      {"ta05_eeprom_word_write",
+       "tervo-ta05-copper",
+       Open::kNvm,
+       {},
+       {},
+       WriteWord,
+       5000,
+       W,
+       WordTaken},
+      {"ta05_eeprom_image_write",
+       "tervo-ta05-copper",
+       Open::kNvm,
+       {},
+       KeepImage,
+       WriteImage,
+       20000,
+       W,
+       ImageTaken},
+      {"ta05_eeprom_checksum_check",
+       "tervo-ta05-copper",
+       Open::kNvm,
+       {},
+       {},
+       [](T& t) { return VekValidateEepromChecksum(t.Target()); },
+       5000,
+       L,
+       {}},
+      {"ta07_eeprom_word_write",
+       "tervo-ta07-sfp",
+       Open::kNvm,
+       {},
+       {},
+       WriteWord,
+       5000,
+       W,
+       WordTaken},
+
+      // NIC flash: bit-banged (ta02), the register set (ta04), the firmware
+      // (ta05 on).
+      {"ta02_flash_erase_region",
+       "tervo-ta02-sfp",
+       Open::kFlash,
+       {},
+       {},
+       [](T& t) { return VekEraseFlashRegion(t.Target(), 0x10000, 0x1000); },
+       20000,
+       W,
+       FlashErased(0x10000, 0x1000)},
+      {"ta02_flash_region_write",
+       "tervo-ta02-sfp",
+       Open::kFlash,
+       {},
+       {},
+       [](T& t) { return WriteRegion(t, 0x10000, 0x1000); },
+       20000,
+       W,
+       FlashHolds(0x10000, 0x1000)},
+      {"ta04_flash_erase_region",
+       "tervo-ta04-copper",
+       Open::kFlash,
+       {},
+       {},
+       [](T& t) { return VekEraseFlashRegion(t.Target(), 0x1000, 0x4800); },
+       20000,
+       W,
+       FlashErased(0x1000, 0x5000)},
+      {"ta04_flash_erase_image",
+       "tervo-ta04-copper",
+       Open::kFlash,
+       {},
+       {},
+       [](T& t) { return VekEraseFlashImage(t.Target()); },
+       20000,
+       W,
+       FlashErased(0, k2M)},
+      {"ta04_flash_region_write",
+       "tervo-ta04-copper",
+       Open::kFlash,
+       {},
+       {},
+       [](T& t) { return WriteRegion(t, 0x10000, 0x1000); },
+       20000,
+       W,
+       FlashHolds(0x10000, 0x1000)},
+      {"ta05_flash_erase_region",
+       "tervo-ta05-copper",
+       Open::kFlash,
+       secured,
+       {},
+       [](T& t) { return VekEraseFlashRegion(t.Target(), 0, 0x4000); },
+       10000,
+       W,
+       FlashErased(0, 0x4000)},
+      {"ta05_flash_region_write",
+       "tervo-ta05-copper",
+       Open::kFlash,
+       secured,
+       {},
+       [](T& t) { return WriteRegion(t, 0x20000, 0x2000); },
+       10000,
+       W,
+       FlashHolds(0x20000, 0x2000)},
+      {"ta05_flash_read",
+       "tervo-ta05-copper",
+       Open::kFlash,
+       secured,
+       {},
        [](T& t) {
-         std::vector<uint8_t> bytes = Pattern(0x400);
-         return VekWriteFlashRegion(t.Target(), bytes.data(), 0x400, 0x10000, nullptr);
+         std::vector<uint32_t> words(0x1000);
+         return _VekTervoHostIfReadFlashData(t.Target(), 0, 0x4000, words.data(), nullptr);
        },
-       20000, true},
-      {"ta04_flash_erase_region", "tervo-ta04-copper", Open::kFlash, {}, {},
-       [](T& t) { return VekEraseFlashRegion(t.Target(), 0x1000, 0x4800); }, 110000, true},
-      {"ta04_flash_erase_image", "tervo-ta04-copper", Open::kFlash, {}, {},
-       [](T& t) { return VekEraseFlashImage(t.Target()); }, 110000, true},
-      {"ta04_flash_region_write", "tervo-ta04-copper", Open::kFlash, {}, {},
-       [](T& t) {
-         std::vector<uint8_t> bytes = Pattern(0x400);
-         return VekWriteFlashRegion(t.Target(), bytes.data(), 0x400, 0x10000, nullptr);
-       },
-       110000, true},
-      {"ta05_flash_erase_region", "tervo-ta05-copper", Open::kFlash,
-       [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; }, {},
-       [](T& t) { return VekEraseFlashRegion(t.Target(), 0, 0x4000); }, 10000, true},
-      {"ta05_flash_region_write", "tervo-ta05-copper", Open::kFlash,
-       [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; }, {},
-       [](T& t) {
-         std::vector<uint8_t> bytes = Pattern(0x2000);
-         return VekWriteFlashRegion(t.Target(), bytes.data(), 0x2000, 0x20000, nullptr);
-       },
-       10000, true},
-      {"ta05_flash_read", "tervo-ta05-copper", Open::kFlash,
-       [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; }, {},
-       [](T& t) {
-         std::vector<uint32_t> bytes(0x1000);
-         return _VekTervoHostIfReadFlashData(t.Target(), 0, 0x4000, bytes.data(), nullptr);
-       },
-       10000, false},
+       10000,
+       L,
+       {}},
+      {"ta07_flash_region_write",
+       "tervo-ta07-sfp",
+       Open::kFlash,
+       secured,
+       {},
+       [](T& t) { return WriteRegion(t, 0x20000, 0x1000); },
+       10000,
+       W,
+       FlashHolds(0x20000, 0x1000)},
 
       // NVM modules and images.
-      {"ta04_nvm_module_update", "tervo-ta04-copper", Open::kModules, {}, {},
+      {"ta04_nvm_module_update",
+       "tervo-ta04-copper",
+       Open::kModules,
+       {},
+       {},
        [](T& t) {
-         std::vector<uint8_t> module(0x1000, 0x5A);
+         std::vector<uint8_t> module = Pattern(0x1000);
          return _VekTa04UpdateFlashModule(t.Target(), 19, 0, module.data(), 0x1000);
        },
-       120000, true},
-      {"ta05_nvm_firmware_module_write", "tervo-ta05-copper", Open::kModules, {}, {},
+       120000,
+       W,
+       {}},
+      {"ta05_nvm_firmware_module_write",
+       "tervo-ta05-copper",
+       Open::kModules,
+       {},
+       {},
        [](T& t) {
-         std::vector<uint8_t> module(0x1000, 0x3C);
+         std::vector<uint8_t> module = Pattern(0x1000);
          uint32_t size = 0x1000;
          return _VekTa05WriteFlashModule(t.Target(), 19, module.data(), &size);
        },
-       20000, true},
-      {"ta05_shared_flash_image_write", "tervo-ta05-copper", Open::kModules, {}, {},
+       20000,
+       W,
+       {}},
+      {"ta05_shared_flash_image_write",
+       "tervo-ta05-copper",
+       Open::kModules,
+       {},
+       {},
        [](T& t) {
          std::vector<uint8_t> bytes = t.image.bytes;
          return VekWriteSharedFlashImageEx(t.Target(), bytes.data(), k2M, 0, nullptr);
        },
-       60000, true},
+       60000,
+       W,
+       {}},
 
       // Resets, stops and their waits.
-      {"ta01_reset", "tervo-ta01", Open::kPlain, {}, {},
-       [](T& t) { return VekResetAdapter(t.Target()); }, 5000, false},
-      {"ta02_reset", "tervo-ta02-sfp", Open::kPlain, {}, {},
-       [](T& t) { return VekResetAdapter(t.Target()); }, 5000, false},
-      {"ta04_reset", "tervo-ta04-copper", Open::kPlain, {}, {},
-       [](T& t) { return VekResetAdapter(t.Target()); }, 10000, false},
-      {"ta05_reset", "tervo-ta05-copper", Open::kPlain, {}, {},
-       [](T& t) { return VekResetAdapter(t.Target()); }, 10000, false},
-      {"ta06_reset_with_retimer", "tervo-ta06-sfp-retimer", Open::kPlain, {}, {},
-       [](T& t) { return VekResetAdapter(t.Target()); }, 10000, false},
-      {"ta07_reset", "tervo-ta07-sfp", Open::kPlain, {}, {},
-       [](T& t) { return VekResetAdapter(t.Target()); }, 10000, false},
-      {"ta02_stop", "tervo-ta02-sfp", Open::kPlain, {}, {},
-       [](T& t) { return VekStopAdapter(t.Target()); }, 1000, false},
-      {"ta05_stop", "tervo-ta05-copper", Open::kPlain, {}, {},
-       [](T& t) { return VekStopAdapter(t.Target()); }, 1000, false},
-      {"ta04_phy_reset", "tervo-ta04-copper", Open::kPlain, {}, {},
-       [](T& t) { return VekResetPhy(t.Target()); }, 5000, false},
-      {"ta02_tnx_phy_reset", "tervo-ta02-copper", Open::kPlain, {}, {},
-       [](T& t) { return VekResetPhy(t.Target()); }, 5000, false},
+      {"ta01_reset", "tervo-ta01", Open::kPlain, {}, {}, Reset, 5000, L, {}},
+      {"ta02_reset", "tervo-ta02-sfp", Open::kPlain, {}, {}, Reset, 5000, L, {}},
+      {"ta04_reset", "tervo-ta04-copper", Open::kPlain, {}, {}, Reset, 10000, L, {}},
+      {"ta05_reset", "tervo-ta05-copper", Open::kPlain, {}, {}, Reset, 10000, L, {}},
+      {"ta06_reset_with_retimer",
+       "tervo-ta06-sfp-retimer",
+       Open::kPlain,
+       {},
+       {},
+       Reset,
+       10000,
+       L,
+       {}},
+      {"ta07_reset", "tervo-ta07-sfp", Open::kPlain, {}, {}, Reset, 10000, L, {}},
+      {"ta02_reset_with_tx_rx", "tervo-ta02-sfp", Open::kTxRx, {}, {}, Reset, 5000, L, {}},
+      {"ta02_stop",
+       "tervo-ta02-sfp",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) { return VekStopAdapter(t.Target()); },
+       1000,
+       L,
+       {}},
+      {"ta05_stop",
+       "tervo-ta05-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) { return VekStopAdapter(t.Target()); },
+       1000,
+       L,
+       {}},
+      {"ta04_phy_reset",
+       "tervo-ta04-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) { return VekResetPhy(t.Target()); },
+       5000,
+       L,
+       {}},
+      {"ta02_tnx_phy_reset",
+       "tervo-ta02-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) { return VekResetPhy(t.Target()); },
+       5000,
+       L,
+       {}},
 
       // Link.
-      {"ta01_link_state", "tervo-ta01", Open::kPlain, {}, {}, LinkUp, 12000, false},
-      {"ta02_link_state", "tervo-ta02-sfp", Open::kPlain, {}, {}, LinkUp, 12000, false},
-      {"ta05_link_state", "tervo-ta05-copper", Open::kPlain, {}, {}, LinkUp, 12000, false},
-      {"ta07_fw_phy_link_state", "tervo-ta07-fwphy", Open::kPlain, {}, {}, LinkUp, 12000, false},
-      {"ta02_multispeed_fiber_link_reset", "tervo-ta02-bypass", Open::kPlain, {}, {},
+      {"ta01_link_state", "tervo-ta01", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
+      {"ta02_link_state", "tervo-ta02-sfp", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
+      {"ta05_link_state", "tervo-ta05-copper", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
+      {"ta06_10gt_link_state", "tervo-ta06-10gt", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
+      {"ta07_fw_phy_link_state", "tervo-ta07-fwphy", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
+      {"ta02_multispeed_fiber_link_reset",
+       "tervo-ta02-bypass",
+       Open::kPlain,
+       {},
+       {},
+       LinkReset,
+       20000,
+       L,
+       {}},
+      {"ta02_backplane_link_reset",
+       "tervo-ta02-backplane",
+       Open::kPlain,
+       {},
+       {},
+       LinkReset,
+       20000,
+       L,
+       {}},
+      {"ta05_external_loopback",
+       "tervo-ta05-copper",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
-         LinkState state = {};
-         VekStatus status = VekResetLink(t.Target(), nullptr, &state);
-         return status != VEK_SUCCESS ? status
-                                      : (state.LinkEstablished ? VEK_SUCCESS : VEK_ADAPTER_NO_LINK);
+         LinkSettings settings = {};
+         EXPECT_EQ(VekGetLinkSettings(t.Target(), &settings), VEK_SUCCESS);
+         settings.LoopbackMode = 4;
+         VekStatus status = VekResetLink(t.Target(), &settings, nullptr);
+         // The ta05 copper PHY is no type 7: the loopback is made and
+         // reported as not available.
+         return status == VEK_NOT_IMPLEMENTED ? VEK_SUCCESS : status;
        },
-       20000, false},
+       5000,
+       L,
+       {}},
+      {"ta02_tnx_phy_loopback",
+       "tervo-ta02-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         LinkSettings settings = {};
+         EXPECT_EQ(VekGetLinkSettings(t.Target(), &settings), VEK_SUCCESS);
+         settings.LoopbackMode = 2;
+         return VekResetLink(t.Target(), &settings, nullptr);
+       },
+       10000,
+       L,
+       {}},
 
-      // PHY, two-wire bus and side band.
-      {"ta04_mdio_read", "tervo-ta04-copper", Open::kPlain, {}, {},
+      // PHY, two-wire bus, side band, sensors and counters.
+      {"ta04_mdio_read",
+       "tervo-ta04-copper",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint16_t value = 0;
          return VekReadPhyRegister16(t.Target(), 0x2, &value);
        },
-       1000, false},
-      {"ta02_sfp_byte_read", "tervo-ta02-sfp", Open::kPlain, {}, {},
+       1000,
+       L,
+       {}},
+      {"ta02_sfp_byte_read",
+       "tervo-ta02-sfp",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint8_t value = 0;
          return VekReadI2CEeprom8(t.Target(), 0, &value);
        },
-       5000, false},
-      {"ta02_shared_bus_byte_read", "tervo-ta02-shared-i2c", Open::kPlain, {}, {},
+       5000,
+       L,
+       {}},
+      {"ta02_shared_bus_byte_read",
+       "tervo-ta02-shared-i2c",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint8_t value = 0;
          return VekReadI2CEeprom8(t.Target(), 0, &value);
        },
-       5000, false},
-      {"ta01_nl_sfp_byte_read", "tervo-ta01-nl", Open::kPlain, {}, {},
+       5000,
+       L,
+       {}},
+      {"ta01_nl_sfp_byte_read",
+       "tervo-ta01-nl",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint8_t value = 0;
          return VekReadI2CEeprom8(t.Target(), 0, &value);
        },
-       5000, false},
-      {"ta06_side_band_read", "tervo-ta06-kr", Open::kPlain, {}, {},
+       5000,
+       L,
+       {}},
+      {"ta02_thermal_data",
+       "tervo-ta02-sfp",
+       Open::kPlain,
+       [](emu::TervoBoard& s) {
+         s.thermalSensor = true;
+         emu::TervoImage image(s.generation);
+         image.words = s.image;
+         image.cursor = 0x600;
+         image.ThermalBlock({{90, 0}, {91, 1}, {92, 2}});
+         s.image = image.words;
+       },
+       {},
+       [](T& t) {
+         uint8_t data[12] = {};
+         return VekReadThermalData(t.Target(), data);
+       },
+       5000,
+       L,
+       {}},
+      {"ta06_side_band_read",
+       "tervo-ta06-kr",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint32_t value = 0;
          return VekReadSideBandRyvelRegister32(t.Target(), 0x420C, 0, &value);
        },
-       1000, false},
-      {"ta07_side_band_read", "tervo-ta07-sfp", Open::kPlain, {}, {},
+       1000,
+       L,
+       {}},
+      {"ta07_side_band_read",
+       "tervo-ta07-sfp",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint32_t value = 0;
          return VekReadSideBandRyvelRegister32(t.Target(), 0x420C, 0, &value);
        },
-       5000, false},
-      {"ta06_phy_flash_read", "tervo-ta06-10gt", Open::kPlain,
-       [](emu::TervoBoard& s) { s.phyFlashPart = "ef4015"; }, {},
+       5000,
+       L,
+       {}},
+      {"ta06_phy_flash_read",
+       "tervo-ta06-10gt",
+       Open::kPlain,
+       [](emu::TervoBoard& s) { s.phyFlashPart = "ef4015"; },
+       {},
        [](T& t) {
          std::vector<uint8_t> buffer(2048);
          return _VekTervoReadAquantiaPhyFlashImage(t.Target(), buffer.data(), 2048, nullptr);
        },
-       20000, false},
+       40000,
+       L,
+       {}},
+      {"ta06_phy_flash_write",
+       "tervo-ta06-10gt",
+       Open::kPlain,
+       [](emu::TervoBoard& s) { s.phyFlashPart = "ef4015"; },
+       {},
+       [](T& t) {
+         std::vector<uint8_t> image = Pattern(512);
+         return VekWritePhyFlashImage(t.Target(), image.data(), 512, 1, nullptr);
+       },
+       60000,
+       W,
+       [](T& t) {
+         std::vector<uint8_t> expected = Pattern(512);
+         const std::vector<uint8_t>& bytes = t.nic->phyNvr->flash.array.bytes;
+         return std::equal(expected.begin(), expected.end(), bytes.begin());
+       }},
+      {"ta02_statistics",
+       "tervo-ta02-sfp",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         std::vector<uint8_t> counters(1600);
+         return VekGetAdapterStatistics(t.Target(), counters.data(), 1600);
+       },
+       1000,
+       L,
+       {}},
+      {"ta02_descriptor_cache_read",
+       "tervo-ta02-sfp",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         uint32_t value = 0;
+         uint32_t rxWords = _VekTervoInterface(t.Target())->RxDescriptorCacheSize / 4;
+         return VekReadDescriptorCache32(t.Target(), rxWords + 6, &value);
+       },
+       1000,
+       S,
+       {}},
+
+      // Firmware commands.
+      {"ta05_driver_version",
+       "tervo-ta05-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         int32_t status = tervo_set_fw_drv_ver(_VekTervoHw(t.Target()), 1, 2, 3, 4, 5, "1.2.3");
+         return status == TERVO_SUCCESS ? VEK_SUCCESS : VEK_HOST_INTERFACE_COMMAND_FAILURE;
+       },
+       5000,
+       L,
+       {}},
 
       // Mailboxes and the VF.
-      {"ta02_pf_mail_send", "tervo-ta02-sfp", Open::kPfVfs, {}, {},
+      {"ta02_pf_mail_send",
+       "tervo-ta02-sfp",
+       Open::kPfVfs,
+       {},
+       {},
        [](T& t) {
          Mail mail = {1, 1, {0x1234}};
          return VekSendVirtualMail(t.Target(), &mail);
        },
-       6000, false},
-      {"ta02_pf_mail_receive", "tervo-ta02-sfp", Open::kPfVfs, {},
+       6000,
+       L,
+       {}},
+      {"ta02_pf_mail_receive",
+       "tervo-ta02-sfp",
+       Open::kPfVfs,
+       {},
        [](T& t) {
          // VF 1 has sent a message.
          t.nic->Set(0x13000 + 0x40, 0x1234);
@@ -445,14 +820,25 @@ const std::vector<Row>& Rows() {
          Mail mail = {1, 1, {}};
          return VekReceiveVirtualMail(t.Target(), &mail);
        },
-       6000, false},
-      {"ta02_vf_mail_send", "tervo-ta02-sfp", Open::kVf, {}, {},
+       6000,
+       L,
+       {}},
+      {"ta02_vf_mail_send",
+       "tervo-ta02-sfp",
+       Open::kVf,
+       {},
+       {},
        [](T& t) {
          Mail mail = {0, 2, {4 | 1u << 16, 7}};
          return VekSendVirtualMail(t.Target(), &mail);
        },
-       6000, false},
-      {"ta02_vf_mail_receive", "tervo-ta02-sfp", Open::kVf, {},
+       6000,
+       L,
+       {}},
+      {"ta02_vf_mail_receive",
+       "tervo-ta02-sfp",
+       Open::kVf,
+       {},
        [](T& t) {
          Mail mail = {0, 2, {4 | 1u << 16, 7}};
          ASSERT_EQ(VekSendVirtualMail(t.Target(), &mail), VEK_SUCCESS);  // the PF answers
@@ -461,75 +847,209 @@ const std::vector<Row>& Rows() {
          Mail reply = {0, 2, {}};
          return VekReceiveVirtualMail(t.Target(), &reply);
        },
-       6000, false},
-      {"ta02_vf_reset", "tervo-ta02-sfp", Open::kVf, {}, {},
-       [](T& t) { return VekResetAdapter(t.Target()); }, 5000, false},
-      {"ta02_vf_link_state", "tervo-ta02-sfp", Open::kVf, {}, {}, LinkUp, 12000, false},
-      {"ta02_vf_receive_unit", "tervo-ta02-sfp", Open::kVf, {}, {},
-       [](T& t) { return VekSetReceiveUnit(t.Target(), 1); }, 2000, false},
+       6000,
+       L,
+       {}},
+      {"ta02_vf_open",
+       "tervo-ta02-sfp",
+       Open::kPfVfs,
+       {},
+       [](T& t) {
+         DeviceLocation list[2] = {};
+         uint32_t n = 2;
+         ASSERT_EQ(VekScanForEnabledVirtualDevices(t.handle, list, &n), VEK_SUCCESS);
+         t.vfLocation = list[0];
+       },
+       [](T& t) { return VekInitializeAdapter(t.vfLocation, nullptr, &t.vf, 0x40000000); },
+       5000,
+       L,
+       {}},
+      {"ta02_vf_reset", "tervo-ta02-sfp", Open::kVf, {}, {}, Reset, 5000, L, {}},
+      {"ta02_vf_link_state", "tervo-ta02-sfp", Open::kVf, {}, {}, LinkQuery, 1000, S, {}},
+      {"ta02_vf_receive_unit",
+       "tervo-ta02-sfp",
+       Open::kVf,
+       {},
+       {},
+       [](T& t) { return VekSetReceiveUnit(t.Target(), 1); },
+       2000,
+       L,
+       {}},
+      {"ta02_vf_transmit_unit",
+       "tervo-ta02-sfp",
+       Open::kVf,
+       {},
+       {},
+       [](T& t) { return VekSetTransmitUnit(t.Target(), 1); },
+       2000,
+       L,
+       {}},
 
       // The bypass controller.
-      {"ta02_bypass_set_mode", "tervo-ta02-bypass", Open::kPlain, {}, {},
-       [](T& t) { return _VekTervoSetBypassMode(t.Target(), 0, 3); }, 3000, true},
-      {"ta02_bypass_get_mode", "tervo-ta02-bypass", Open::kPlain, {}, {},
+      {"ta02_bypass_set_mode",
+       "tervo-ta02-bypass",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) { return _VekTervoSetBypassMode(t.Target(), 0, 3); },
+       3000,
+       W,
+       {}},
+      {"ta02_bypass_get_mode",
+       "tervo-ta02-bypass",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint32_t mode = 0;
          return _VekTervoGetBypassMode(t.Target(), 1, &mode);
        },
-       1000, false},
-      {"ta04_bypass_watchdog", "tervo-ta04-bypass", Open::kPlain, {}, {},
-       [](T& t) { return _VekTervoEnableBypassWatchdogTimer(t.Target(), 1); }, 3000, true},
-      {"ta04_bypass_watchdog_settings", "tervo-ta04-bypass", Open::kPlain, {}, {},
+       1000,
+       L,
+       {}},
+      {"ta04_bypass_watchdog",
+       "tervo-ta04-bypass",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) { return _VekTervoEnableBypassWatchdogTimer(t.Target(), 1); },
+       3000,
+       W,
+       {}},
+      {"ta04_bypass_watchdog_settings",
+       "tervo-ta04-bypass",
+       Open::kPlain,
+       {},
+       {},
        [](T& t) {
          uint8_t enabled = 0;
          uint32_t index = 0;
          return _VekTervoGetBypassWatchdogSettings(t.Target(), &enabled, &index);
        },
-       1000, false},
-      {"ta02_bypass_clear_log", "tervo-ta02-bypass", Open::kPlain,
+       1000,
+       L,
+       {}},
+      {"ta02_bypass_clear_log",
+       "tervo-ta02-bypass",
+       Open::kPlain,
        [](emu::TervoBoard& s) {
-         // Two used entries at index 0 and 43 behind the log's base.
-         for (uint32_t a : {0x10u, 0x10u + 5 * 43}) {
-           s.bypass.eeprom[a + 3] = 0x04;
-         }
+         // Two used entries, at index 0 and 43 behind the log's base.
+         for (uint32_t a : {0x10u, 0x10u + 5 * 43}) s.bypass.eeprom[a + 3] = 0x04;
        },
-       {}, [](T& t) { return _VekTervoClearBypassLog(t.Target()); }, 20000, true},
+       {},
+       [](T& t) { return _VekTervoClearBypassLog(t.Target()); },
+       20000,
+       W,
+       {}},
 
       // Offloads.
-      {"ta02_flow_director_reinit", "tervo-ta02-sfp", Open::kPlain, {}, {},
-       [](T& t) { return _VekTervoSetupFDFilters(t.Target(), 0); }, 1000, false},
+      {"ta02_flow_director_reinit",
+       "tervo-ta02-sfp",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) { return _VekTervoSetupFDFilters(t.Target(), 0); },
+       1000,
+       L,
+       {}},
+      {"ta02_ipsec_setup",
+       "tervo-ta02-sfp",
+       Open::kPlain,
+       {},
+       [](T& t) {
+         static std::vector<TervoIpSecSa> table;
+         table.assign(1024, TervoIpSecSa{});
+         for (uint32_t w = 0; w < 4; ++w) table[0].Key[w] = 0x100 | w;
+         table[0].Address[0] = 0x0A000001;
+         table[0].Spi = 0x100;
+         IpSecParams params = {};
+         params.Associations = reinterpret_cast<IpSecAssociation*>(table.data());
+         params.TransmitEnable = 1;
+         params.ReceiveEnable = 1;
+         ASSERT_EQ(VekSetIpSecParams(t.Target(), &params), VEK_SUCCESS);
+       },
+       [](T& t) { return _VekTervoSetupIpSecOffload(t.Target(), 0, 1); },
+       10000,
+       L,
+       {}},
 
       // Test traffic.
-      {"ta02_transmit_and_confirm", "tervo-ta02-sfp", Open::kTxRx, {}, {},
+      {"ta02_transmit_and_confirm",
+       "tervo-ta02-sfp",
+       Open::kTxRx,
+       {},
+       {},
+       Transmit,
+       1000,
+       S,
+       FrameSent},
+      {"ta02_receive",
+       "tervo-ta02-sfp",
+       Open::kTxRx,
+       {},
+       {},
        [](T& t) {
-         std::vector<uint8_t> frame = Frame(128);
-         return VekTransmitDataOnQueueAndConfirm(t.Target(), 0, frame.data(), 128, 100, nullptr);
-       },
-       1000, false},
-      {"ta02_receive", "tervo-ta02-sfp", Open::kTxRx, {}, {},
-       [](T& t) {
-         std::vector<uint8_t> frame = Frame(128), back(256);
-         VekStatus status =
-             VekTransmitDataOnQueueAndConfirm(t.Target(), 0, frame.data(), 128, 100, nullptr);
+         VekStatus status = Transmit(t);
          if (status != VEK_SUCCESS) return status;
+         std::vector<uint8_t> back(256);
          uint32_t size = 256, rx = 0;
-         return VekReceiveDataOnQueue(t.Target(), 0, back.data(), &size, &rx);
+         status = VekReceiveDataOnQueue(t.Target(), 0, back.data(), &size, &rx);
+         if (status == VEK_SUCCESS &&
+             (size != 128 || !std::equal(back.begin(), back.begin() + 128, Frame().begin())))
+           return VEK_NO_RECEIVE_PENDING;
+         return status;
        },
-       1000, false},
-      {"ta05_transmit_and_confirm", "tervo-ta05-copper", Open::kTxRx, {}, {},
-       [](T& t) {
-         std::vector<uint8_t> frame = Frame(128);
-         return VekTransmitDataOnQueueAndConfirm(t.Target(), 0, frame.data(), 128, 100, nullptr);
-       },
-       1000, false},
+       1000,
+       L,
+       [](T& t) { return FrameSent(t) && t.nic->dma->framesReceived > 0; }},
+      {"ta05_transmit_and_confirm",
+       "tervo-ta05-copper",
+       Open::kTxRx,
+       {},
+       {},
+       Transmit,
+       1000,
+       S,
+       FrameSent},
 
       // Opening itself.
-      {"ta02_open_with_nvm", "tervo-ta02-sfp", Open::kNone, {}, {},
-       [](T& t) { return t.Open(kNvm); }, 5000, false},
-      {"ta04_open_with_flash", "tervo-ta04-copper", Open::kNone, {}, {},
-       [](T& t) { return t.Open(kFlash); }, 10000, false},
-      {"ta05_open_with_tx_rx", "tervo-ta05-copper", Open::kNone, {}, {},
-       [](T& t) { return t.Open(kTxRx); }, 10000, false},
+      {"ta01_open", "tervo-ta01", Open::kNone, {}, {}, [](T& t) { return t.Open(0); }, 5000, L, {}},
+      {"ta02_open_with_nvm",
+       "tervo-ta02-sfp",
+       Open::kNone,
+       {},
+       {},
+       [](T& t) { return t.Open(kNvm); },
+       5000,
+       L,
+       {}},
+      {"ta04_open_with_flash",
+       "tervo-ta04-copper",
+       Open::kNone,
+       {},
+       {},
+       [](T& t) { return t.Open(kFlash); },
+       10000,
+       L,
+       {}},
+      {"ta05_open_with_tx_rx",
+       "tervo-ta05-copper",
+       Open::kNone,
+       {},
+       {},
+       [](T& t) { return t.Open(kTxRx); },
+       10000,
+       L,
+       {}},
+      {"ta07_open_with_flash",
+       "tervo-ta07-sfp",
+       Open::kNone,
+       secured,
+       {},
+       [](T& t) { return t.Open(kFlash); },
+       10000,
+       L,
+       {}},
   };
   return rows;
 }
@@ -537,10 +1057,10 @@ const std::vector<Row>& Rows() {
 std::vector<Run> Runs() {
   std::vector<Run> runs;
   for (const Row& row : Rows()) {
-    for (Moment m : {Moment::kBefore, Moment::kFirstAccess, Moment::kMidway, Moment::kNearEnd}) {
-      if (m == Moment::kNearEnd && !row.write) continue;
-      runs.push_back({&row, m});
-    }
+    runs.push_back({&row, Moment::kBefore});
+    runs.push_back({&row, Moment::kFirstAccess});
+    if (row.shape != Shape::kShort) runs.push_back({&row, Moment::kMidway});
+    if (row.shape == Shape::kWrite) runs.push_back({&row, Moment::kNearEnd});
   }
   return runs;
 }
@@ -559,7 +1079,7 @@ TEST_P(VanishTest, FailsInTimeAndLeavesNothingHeld) {
     accesses = Fn().busAccesses - before;
     ReleaseAll();
     Stop();
-    ASSERT_GE(accesses, 2u);
+    ASSERT_GE(accesses, 3u);
   }
 
   OpenFor(row);
@@ -589,26 +1109,24 @@ TEST_P(VanishTest, FailsInTimeAndLeavesNothingHeld) {
       break;
   }
   uint64_t start = NowUs();
-  FILE* dbg = nullptr;
-  if (getenv("VANISH_LOG")) {  // TEMP
-    dbg = fopen("/tmp/vtlog/log.txt", "w");
-    Global_DebugPrintMask = strtoul(getenv("VANISH_LOG"), nullptr, 0);
-    Global_DebugFilePointer = dbg;
-    Global_FileDebugPrintEnabled = 1;
-  }
   VekStatus status = row.call(*this);
-  if (dbg) { Global_DebugPrintMask = 0; Global_DebugFilePointer = nullptr; Global_FileDebugPrintEnabled = 0; fclose(dbg); }
   uint64_t spentMs = (NowUs() - start) / 1000;
 
   EXPECT_TRUE(Fn().IsOffBus()) << "the device was still there at the end of the call";
-  EXPECT_NE(status, VEK_SUCCESS) << "a device that went away reported as done";
+  if (status == VEK_SUCCESS) {
+    EXPECT_TRUE(row.taken && row.taken(*this))
+        << "reported as done, but the device went away before it took it all";
+  }
   EXPECT_LE(spentMs, row.limitMs) << "the operation waited longer than its time-out";
   if (handle != nullptr && VEK_HANDLE_VALID(handle)) {
     EXPECT_EQ(Record()->Flash.ReadOwnershipHeld, 0) << "flash read ownership kept";
     EXPECT_EQ(Record()->Flash.WriteOwnershipHeld, 0) << "flash write ownership kept";
   }
   ReleaseAll();
-  ExpectLibraryHoldsNothing();
+  ExpectNothingHeldInTheLibrary();
+  if (nic->dma) {
+    EXPECT_EQ(nic->dma->strayAccesses, 0u) << "the device reached memory no longer held";
+  }
   ExpectReleasesAttempted();
 }
 
@@ -617,6 +1135,49 @@ INSTANTIATE_TEST_SUITE_P(Operations, VanishTest, ::testing::ValuesIn(Runs()),
                            return std::string(info.param.row->name) + "_" +
                                   MomentName(info.param.moment);
                          });
+
+// An adapter whose device went away before it was opened does not open: the
+// configuration space reads all ones, so no module knows the device. The
+// handle left to the caller is no handle, and what a caller then asks of it
+// (the MAC address, the link) fails.
+struct GoneBoard {
+  const char* name;
+  const char* preset;
+  uint32_t flags;
+};
+
+void PrintTo(const GoneBoard& b, std::ostream* os) { *os << b.name; }
+
+class OpenGoneTest : public TervoTest, public ::testing::WithParamInterface<GoneBoard> {};
+
+TEST_P(OpenGoneTest, DoesNotOpen) {
+  Start(GetParam().preset);
+  nic->function->FallOffBus();
+  EXPECT_EQ(Open(GetParam().flags), VEK_DEVICE_NOT_SUPPORTED_BY_MODULE);
+  uint8_t mac[6] = {};
+  EXPECT_EQ(VekReadAdapterMacAddress(handle, mac), VEK_INVALID_ADAPTER_HANDLE);
+  LinkState state = {};
+  EXPECT_EQ(VekGetLinkState(handle, &state), VEK_INVALID_ADAPTER_HANDLE);
+  EXPECT_EQ(state.LinkEstablished, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, OpenGoneTest,
+    ::testing::Values(GoneBoard{"ta01", "tervo-ta01", 0}, GoneBoard{"ta01_nvm", "tervo-ta01", kNvm},
+                      GoneBoard{"ta02", "tervo-ta02-sfp", 0},
+                      GoneBoard{"ta02_nvm_flash", "tervo-ta02-sfp", kNvm | kFlash},
+                      GoneBoard{"ta02_tx_rx", "tervo-ta02-sfp", kTxRx},
+                      GoneBoard{"ta02_bypass", "tervo-ta02-bypass", kNvm},
+                      GoneBoard{"ta04", "tervo-ta04-copper", 0},
+                      GoneBoard{"ta04_nvm_flash", "tervo-ta04-copper", kNvm | kFlash},
+                      GoneBoard{"ta04_bypass", "tervo-ta04-bypass", kNvm},
+                      GoneBoard{"ta05", "tervo-ta05-copper", 0},
+                      GoneBoard{"ta05_nvm_flash", "tervo-ta05-copper", kNvm | kFlash},
+                      GoneBoard{"ta06", "tervo-ta06-10gt", kNvm},
+                      GoneBoard{"ta07", "tervo-ta07-sfp", 0},
+                      GoneBoard{"ta07_tx_rx", "tervo-ta07-sfp", kTxRx},
+                      GoneBoard{"vf_as_pf", "tervo-vf-as-pf", 0}),
+    [](const ::testing::TestParamInfo<GoneBoard>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vektest

@@ -313,10 +313,11 @@ int32_t PollDone(TervoHw* hw, uint32_t which, uint32_t* last) {
   static const char* const kName = "tervo_poll_eerd_eewr_done";
   uint32_t reg = which == 0 ? TERVO_EERD : TERVO_EEWR;
   // A register that reads all ones is a device that no longer answers, not
-  // an access that is done.
+  // an access that is done; no wait brings it back.
   for (int i = 0; i < 100000; ++i) {
     *last = tervo_read_reg(hw, reg);
-    if (*last != TERVO_REG_GONE && (*last & 0x2)) return TERVO_SUCCESS;
+    if (*last == TERVO_REG_GONE) break;
+    if (*last & 0x2) return TERVO_SUCCESS;
     VekDelayMicroseconds(5);
   }
   TERVO_DEBUG(kName, "EEPROM read/write done polling timed out\n");

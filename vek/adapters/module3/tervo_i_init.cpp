@@ -32,7 +32,7 @@ bool _VekTervoIsVirtualFunction(uint16_t deviceId) {
 VekStatus _VekTervoTestRegisterAccess(AdapterStructure* adapter) {
   uint32_t value = 0;
   VekStatus status = _VekTervoReadMacRegister32(adapter, TERVO_STATUS, &value);
-  if (status == VEK_SUCCESS && value == 0xFFFFFFFF) {
+  if (status == VEK_SUCCESS && value == TERVO_REG_GONE) {
     VekMaskedDebugPrint(0x200,
                         "_VekTervoTestRegisterAccess: Cannot access to registers - the read "
                         "register value is 0x%X\n",
@@ -231,6 +231,13 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   if (adapter->MacType == TERVO_MACTYPE_TA06_X || adapter->MacType == TERVO_MACTYPE_TA06_A)
     adapter->SocDevice = 1;
   (void)tervo_get_bus_info(hw);
+  // The register probe once more, on the road the adapter now uses: a
+  // device that went away during the set-up does not open as a working
+  // adapter.
+  if (tervo_removed(hw)) {
+    VekMaskedDebugPrint(0x200, "Cannot access to registers - the device no longer answers\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 

@@ -287,10 +287,11 @@ int32_t tervo_poll_flash_update_done_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_poll_flash_update_done_Ta04";
   uint32_t wait = hw->mac.fixed_link ? 150 : 5;
   // A register that reads all ones is a device that no longer answers, not
-  // a finished update.
+  // a finished update, and no wait brings it back.
   for (int i = 0; i < 20000; ++i) {
     uint32_t eec = tervo_read_reg(hw, Eec(hw));
-    if (eec != 0xFFFFFFFF && (eec & TERVO_EEC_FLUDONE)) return TERVO_SUCCESS;
+    if (eec == TERVO_REG_GONE) break;
+    if (eec & TERVO_EEC_FLUDONE) return TERVO_SUCCESS;
     VekDelayMilliseconds(wait);
   }
   TERVO_DEBUG(kName, "Flash update status polling timed out\n");

@@ -433,6 +433,12 @@ VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   }
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   vf->LargestTransferSize = largest < 0x4000 ? largest : 0x4000;
+  // A VF whose device went away during the set-up does not open as a
+  // working adapter: its status register reads all ones.
+  if (VfRead(vf, 0x8) == TERVO_REG_GONE) {
+    VekMaskedDebugPrint(0x200, "Cannot access to registers - the device no longer answers\n");
+    return FailOpen(vf, VEK_CANNOT_ACCESS_REGISTERS);
+  }
   return VEK_SUCCESS;
 }
 
