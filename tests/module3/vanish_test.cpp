@@ -308,6 +308,13 @@ VekStatus Transmit(T& t) {
 
 bool FrameSent(T& t) { return !t.nic->dma->sent.empty() && t.nic->dma->sent.back() == Frame(); }
 
+// An address read from a device that went away is no address, whatever the
+// bytes.
+VekStatus ReadMac(T& t) {
+  uint8_t mac[6] = {};
+  return VekReadAdapterMacAddress(t.Target(), mac);
+}
+
 VekStatus Reset(T& t) { return VekResetAdapter(t.Target()); }
 
 const std::vector<Row>& Rows() {
@@ -799,6 +806,10 @@ const std::vector<Row>& Rows() {
        1000,
        S,
        {}},
+
+      {"ta01_mac_address_read", "tervo-ta01", Open::kPlain, {}, {}, ReadMac, 1000, S, {}},
+      {"ta02_mac_address_read", "tervo-ta02-sfp", Open::kPlain, {}, {}, ReadMac, 1000, S, {}},
+      {"ta05_mac_address_read", "tervo-ta05-copper", Open::kPlain, {}, {}, ReadMac, 1000, S, {}},
 
       // Firmware commands.
       {"ta05_driver_version",
