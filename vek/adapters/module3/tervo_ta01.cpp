@@ -432,8 +432,7 @@ int32_t tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bo
   uint32_t links = tervo_read_reg(hw, TERVO_LINKS);
   *linkUp = links != TERVO_REG_GONE && (links & kLinksUp) != 0;
   if (wait) {
-    for (uint32_t i = 0; !*linkUp && links != TERVO_REG_GONE && i < hw->mac.max_link_up_time;
-         ++i) {
+    for (uint32_t i = 0; !*linkUp && links != TERVO_REG_GONE && i < hw->mac.max_link_up_time; ++i) {
       VekDelayMilliseconds(100);
       links = tervo_read_reg(hw, TERVO_LINKS);
       *linkUp = links != TERVO_REG_GONE && (links & kLinksUp) != 0;
