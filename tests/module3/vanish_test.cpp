@@ -897,6 +897,20 @@ const std::vector<Row>& Rows() {
        {}},
       {"ta02_vf_reset", "tervo-ta02-sfp", Open::kVf, {}, {}, Reset, 5000, L, {}},
       {"ta02_vf_link_state", "tervo-ta02-sfp", Open::kVf, {}, {}, LinkQuery, 1000, S, {}},
+      {"ta04_vf_reset", "tervo-ta04-copper", Open::kVf, {}, {}, Reset, 5000, L, {}},
+      {"ta04_vf_link_state", "tervo-ta04-copper", Open::kVf, {}, {}, LinkQuery, 1000, S, {}},
+      {"ta04_vf_mail_send",
+       "tervo-ta04-copper",
+       Open::kVf,
+       {},
+       {},
+       [](T& t) {
+         Mail mail = {0, 2, {4 | 1u << 16, 7}};
+         return VekSendVirtualMail(t.Target(), &mail);
+       },
+       6000,
+       L,
+       {}},
       {"ta02_vf_receive_unit",
        "tervo-ta02-sfp",
        Open::kVf,
