@@ -309,7 +309,9 @@ int ReadInvmVersion(GeldaHw* hw, GeldaFwVersion* version) {
 
 bool SmbiClears(GeldaHw* hw, uint32_t attempts) {
   for (uint32_t i = 0; i < attempts; ++i) {
-    if ((gelda_rd32(hw, kSwsm) & kSwsmSmbi) == 0) return true;
+    uint32_t swsm = gelda_rd32(hw, kSwsm);
+    if ((swsm & kSwsmSmbi) == 0) return true;
+    if (gelda_all_ones(swsm)) return false;
     VekDelayMicroseconds(50);
   }
   return false;
@@ -342,7 +344,9 @@ int GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
   }
   for (uint32_t i = 0; i < attempts; ++i) {
     gelda_wr32(hw, kSwsm, gelda_rd32(hw, kSwsm) | kSwsmDriver);
-    if ((gelda_rd32(hw, kSwsm) & kSwsmDriver) != 0) return GELDA_SUCCESS;
+    uint32_t swsm = gelda_rd32(hw, kSwsm);
+    if (gelda_bits_set(swsm, kSwsmDriver)) return GELDA_SUCCESS;
+    if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
   gelda_put_hw_semaphore_generic(hw);
