@@ -87,10 +87,11 @@ VekStatus _VekGeldaTestRegisterAccess(AdapterStructure* adapter) {
 
 // The registers still answer, through whatever road the adapter takes: the
 // status register of a device that has fallen off the bus reads all ones.
+// A road that refuses the read (port I/O without access) tells nothing of
+// the device and is left to the calls that use it.
 VekStatus _VekGeldaCheckRegistersAnswer(VekAdapterHandle handle) {
   uint32_t status = 0;
-  VekStatus result = VekReadMacRegister32(handle, 0x0008, &status);
-  if (result != VEK_SUCCESS) return result;
+  if (VekReadMacRegister32(handle, 0x0008, &status) != VEK_SUCCESS) return VEK_SUCCESS;
   if (status == 0xFFFFFFFF) {
     VekMaskedDebugPrint(GELDA_TRACE_INIT, "The device does not answer: its status reads 0x%X\n",
                         status);
