@@ -271,6 +271,15 @@ VekStatus RoundTrip(VanishTest& t) {
   uint32_t size = static_cast<uint32_t>(got.size()), flags = 0;
   return VekReceiveDataOnQueue(t.handle, 0, got.data(), &size, &flags);
 }
+VekStatus MacRead(VanishTest& t) {
+  uint8_t address[6] = {};
+  return VekReadAdapterMacAddress(t.handle, address);
+}
+VekStatus LinkQuery(VanishTest& t) {
+  LinkState state = {};
+  state.Size = VEK_LINK_STATE_SIZE;
+  return VekGetLinkState(t.handle, &state);
+}
 VekStatus WriteAndCommit(VanishTest& t) {
   VekStatus status = VekWriteEeprom16(t.handle, 0x30, 0x1234);
   return status != VEK_SUCCESS ? status : VekUpdateEepromChecksum(t.handle);
@@ -281,6 +290,10 @@ const Operation kOperations[] = {
     // semaphore and the EEPROM grant, reads through EERD.
     {"Eeprom", "ga09-copper", "Open", kNvm, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(kNvm, Location(t.bus, 0, 0)); }, nullptr},
+    {"Eeprom", "ga09-copper", "OpenBare", 0, false, false, true, 2000, nullptr,
+     [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
+    {"Eeprom", "ga09-copper", "MacRead", kNvm, false, false, false, 2000, nullptr, MacRead, nullptr},
+    {"Eeprom", "ga09-copper", "LinkQuery", kNvm, false, false, false, 2000, nullptr, LinkQuery, nullptr},
     {"Eeprom", "ga09-copper", "SizeDetection", kNvm, false, true, false, 2000, nullptr,
      [](VanishTest& t) {
        uint32_t words = 0;
@@ -309,6 +322,10 @@ const Operation kOperations[] = {
     // by the controller.
     {"Flash", "ga11-copper", "Open", kFlash, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(kFlash, Location(t.bus, 0, 0)); }, nullptr},
+    {"Flash", "ga11-copper", "OpenBare", 0, false, false, true, 2000, nullptr,
+     [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
+    {"Flash", "ga11-copper", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead, nullptr},
+    {"Flash", "ga11-copper", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery, nullptr},
     {"Flash", "ga11-copper", "Erase", kFlash, false, true, false, 30000, nullptr,
      [](VanishTest& t) { return VekEraseFlashImage(t.handle); }, nullptr},
     {"Flash", "ga11-copper", "NvmCommit", kFlash, false, true, false, 6000, SizeKnown,
@@ -320,6 +337,10 @@ const Operation kOperations[] = {
     // flash behind the flash controller, the PHY under the software flag.
     {"Chipset", "vrklan", "Open", kFlash, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(kFlash, Location(t.bus, 0, 0)); }, nullptr},
+    {"Chipset", "vrklan", "OpenBare", 0, false, false, true, 2000, nullptr,
+     [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
+    {"Chipset", "vrklan", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead, nullptr},
+    {"Chipset", "vrklan", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery, nullptr},
     {"Chipset", "vrklan", "NvmCommit", kFlash, false, true, false, 6000, SizeKnown, WriteAndCommit,
      nullptr},
     {"Chipset", "vrklan", "FlashWrite", kFlash, false, true, false, 6000, nullptr,
@@ -342,6 +363,10 @@ const Operation kOperations[] = {
     // flash through the flash-command engine.
     {"ShadowRam", "ga20-flash", "Open", kFlash, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(kFlash, Location(t.bus, 0, 0)); }, nullptr},
+    {"ShadowRam", "ga20-flash", "OpenBare", 0, false, false, true, 2000, nullptr,
+     [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
+    {"ShadowRam", "ga20-flash", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead, nullptr},
+    {"ShadowRam", "ga20-flash", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery, nullptr},
     {"ShadowRam", "ga20-flash", "WordWrite", kFlash, false, true, false, 2000, SizeKnown,
      [](VanishTest& t) { return VekWriteEeprom16(t.handle, 0x30, 0x1234); }, nullptr},
     {"ShadowRam", "ga20-flash", "Commit", kFlash, false, true, false, 2000, SizeKnown,
@@ -356,6 +381,11 @@ const Operation kOperations[] = {
     {"Vf", "ga16-copper", "Open", kTraffic, true, false, true, 2000, nullptr,
      [](VanishTest& t) { return VekInitializeAdapter(t.vfLocation, nullptr, &t.handle, kTraffic); },
      nullptr},
+    {"Vf", "ga16-copper", "OpenBare", 0, true, false, true, 2000, nullptr,
+     [](VanishTest& t) { return VekInitializeAdapter(t.vfLocation, nullptr, &t.handle, 0); },
+     nullptr},
+    {"Vf", "ga16-copper", "MacRead", kTraffic, true, false, false, 2000, nullptr, MacRead, nullptr},
+    {"Vf", "ga16-copper", "LinkQuery", kTraffic, true, false, false, 2000, nullptr, LinkQuery, nullptr},
     {"Vf", "ga16-copper", "Start", kTraffic, true, false, false, 4000, nullptr,
      [](VanishTest& t) { return VekStartAdapter(t.handle); }, nullptr},
     {"Vf", "ga16-copper", "Mail", kTraffic, true, false, false, 4000, StartedBare,
@@ -401,9 +431,12 @@ TEST_P(VanishTest, TheCallFailsInTimeAndNothingIsHeld) {
   emu::NicFunction& fn = *device->function;
   g_target = device.get();
   g_lastLostWrite.clear();
+  g_writes.clear();
   // The writes that do not arrive, through the handles there are.
-  for (VekAdapterHandle h : {handle, pf}) {
-    if (h == nullptr) continue;
+  // (a VF reaches its PF also through the parent handle it opens itself).
+  VekAdapterHandle parent = IsVf() && handle != nullptr ? handle->Vf.ParentHandle : nullptr;
+  for (VekAdapterHandle h : {handle, pf, parent}) {
+    if (h == nullptr || g_writes.count(h) != 0) continue;
     g_writes[h] = h->Functions.WriteMacRegister32;
     h->Functions.WriteMacRegister32 = RecordingWrite;
   }
