@@ -24,6 +24,7 @@
 #include "emulator/nic/common/dma_memory.h"
 #include "emulator/nic/gelda/gelda_sync_models.h"
 #include "emulator/nic/gelda/gelda_vf_model.h"
+#include "emulator/nic/os_driver/os_net_driver.h"
 #include "tests/module0/gelda_fixture.h"
 
 namespace geldatest {
@@ -107,9 +108,7 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<Run> {
   bool IsVf() const { return strcmp(Op().board, "Vf") == 0; }
 
   std::vector<std::string> Settings() const override {
-    std::vector<std::string> settings = {"nic.gelda=none"};
-    if (Op().helper) settings.push_back("net.interfaces=eth0=0000:02:00.0/holm");
-    return settings;
+    return {"nic.gelda=none"};
   }
   std::vector<emu::GeldaBoard> Extra() const override {
     // The board that goes, and its twin that stays for the count.
@@ -128,11 +127,20 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<Run> {
   void SetUp() override {
     GeldaTest::SetUp();
     if (HasFatalFailure()) return;
+    // Both controllers have their interface, bound to the OS driver.
+    for (uint8_t on : {2, 3}) {
+      emu::NetInterface netif;
+      netif.name = "eth" + std::to_string(on);
+      netif.function = {0, on, 0, 0};
+      netif.driver = "holm";
+      emu::OsNetDriver::Of(Board())->AddInterface(netif);
+    }
     if (strcmp(Op().board, "Flash") == 0) {
       // The chip the NVM names: its chip-erase opcode in FLOP.
       for (uint8_t bus : {2, 3}) Device(bus, 0, 0)->SetDefault(0x103C, 0x60);
     }
     start = Holding();
+    drivers = Drivers();
   }
   void TearDown() override {
     CloseAll();
@@ -214,6 +222,15 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<Run> {
     return held;
   }
 
+  // The OS driver bound to each controller: one the library stopped is
+  // given back on release, whether its device is still there or not.
+  std::vector<std::string> Drivers() const {
+    std::vector<std::string> bound;
+    for (const auto& device : Devices()) bound.push_back(device->function->driver);
+    return bound;
+  }
+
+  std::vector<std::string> drivers;
   VekAdapterHandle pf = nullptr;
   uint8_t bus = 2;  // of the board opened
   DeviceLocation vfLocation = {};
@@ -484,6 +501,7 @@ TEST_P(VanishTest, TheCallFailsInTimeAndNothingIsHeld) {
             (unsigned long long)(fn.busAccesses - closeAccesses));
   }
   EXPECT_EQ(Holding(), start);
+  EXPECT_EQ(Drivers(), drivers);
   EXPECT_EQ(emu::DmaMemory(Board()).HeldBlocks(), 0u);
 }
 
