@@ -8,8 +8,11 @@
 // One board of each kind: a discrete SPI EEPROM (ga09), the protected
 // onboard flash (ga11), the chipset-integrated LAN (vrklan), the shadow RAM
 // over a flash (ga20) and a virtual function of a ga16. Halfway and near
-// the end are counted in bus accesses of the same operation on an identical
-// board that stays on the bus.
+// the end (three quarters) are counted in bus accesses of the same
+// operation on an identical board that stays on the bus. Besides the long
+// operations, the opening (with the flags the queries need, and with none)
+// and the queries of the address and of the link must fail on a device
+// that is gone.
 
 #include <stdint.h>
 #include <stdio.h>
@@ -107,9 +110,7 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<Run> {
   const Operation& Op() const { return *GetParam().operation; }
   bool IsVf() const { return strcmp(Op().board, "Vf") == 0; }
 
-  std::vector<std::string> Settings() const override {
-    return {"nic.gelda=none"};
-  }
+  std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
   std::vector<emu::GeldaBoard> Extra() const override {
     // The board that goes, and its twin that stays for the count.
     std::vector<emu::GeldaBoard> boards = {Preset(Op().preset, 2, 0), Preset(Op().preset, 3, 0)};
@@ -238,8 +239,7 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<Run> {
 };
 
 void PrintTo(const Run& run, std::ostream* out) {
-  *out << run.operation->board << " " << run.operation->name << " "
-       << MomentName(run.moment);
+  *out << run.operation->board << " " << run.operation->name << " " << MomentName(run.moment);
 }
 
 struct Mail {
@@ -252,8 +252,8 @@ void SizeKnown(VanishTest& t) {
   uint32_t words = 0;
   ASSERT_EQ(VekGetEepromSize(t.handle, &words), VEK_SUCCESS);
 }
-// The EEPROM's first 64 words (those under the checksum) as they are, with one word changed: the image
-// to write.
+// The EEPROM's first 64 words (those under the checksum) as they are, with one word changed: the
+// image to write.
 void EepromImage(VanishTest& t) {
   SizeKnown(t);
   t.words.assign(64, 0);
@@ -309,8 +309,10 @@ const Operation kOperations[] = {
      [](VanishTest& t) { return t.Open(kNvm, Location(t.bus, 0, 0)); }, nullptr},
     {"Eeprom", "ga09-copper", "OpenBare", 0, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
-    {"Eeprom", "ga09-copper", "MacRead", kNvm, false, false, false, 2000, nullptr, MacRead, nullptr},
-    {"Eeprom", "ga09-copper", "LinkQuery", kNvm, false, false, false, 2000, nullptr, LinkQuery, nullptr},
+    {"Eeprom", "ga09-copper", "MacRead", kNvm, false, false, false, 2000, nullptr, MacRead,
+     nullptr},
+    {"Eeprom", "ga09-copper", "LinkQuery", kNvm, false, false, false, 2000, nullptr, LinkQuery,
+     nullptr},
     {"Eeprom", "ga09-copper", "SizeDetection", kNvm, false, true, false, 2000, nullptr,
      [](VanishTest& t) {
        uint32_t words = 0;
@@ -341,8 +343,10 @@ const Operation kOperations[] = {
      [](VanishTest& t) { return t.Open(kFlash, Location(t.bus, 0, 0)); }, nullptr},
     {"Flash", "ga11-copper", "OpenBare", 0, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
-    {"Flash", "ga11-copper", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead, nullptr},
-    {"Flash", "ga11-copper", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery, nullptr},
+    {"Flash", "ga11-copper", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead,
+     nullptr},
+    {"Flash", "ga11-copper", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery,
+     nullptr},
     {"Flash", "ga11-copper", "Erase", kFlash, false, true, false, 30000, nullptr,
      [](VanishTest& t) { return VekEraseFlashImage(t.handle); }, nullptr},
     {"Flash", "ga11-copper", "NvmCommit", kFlash, false, true, false, 6000, SizeKnown,
@@ -357,7 +361,8 @@ const Operation kOperations[] = {
     {"Chipset", "vrklan", "OpenBare", 0, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
     {"Chipset", "vrklan", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead, nullptr},
-    {"Chipset", "vrklan", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery, nullptr},
+    {"Chipset", "vrklan", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery,
+     nullptr},
     {"Chipset", "vrklan", "NvmCommit", kFlash, false, true, false, 6000, SizeKnown, WriteAndCommit,
      nullptr},
     {"Chipset", "vrklan", "FlashWrite", kFlash, false, true, false, 6000, nullptr,
@@ -382,8 +387,10 @@ const Operation kOperations[] = {
      [](VanishTest& t) { return t.Open(kFlash, Location(t.bus, 0, 0)); }, nullptr},
     {"ShadowRam", "ga20-flash", "OpenBare", 0, false, false, true, 2000, nullptr,
      [](VanishTest& t) { return t.Open(0, Location(t.bus, 0, 0)); }, nullptr},
-    {"ShadowRam", "ga20-flash", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead, nullptr},
-    {"ShadowRam", "ga20-flash", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery, nullptr},
+    {"ShadowRam", "ga20-flash", "MacRead", kFlash, false, false, false, 2000, nullptr, MacRead,
+     nullptr},
+    {"ShadowRam", "ga20-flash", "LinkQuery", kFlash, false, false, false, 2000, nullptr, LinkQuery,
+     nullptr},
     {"ShadowRam", "ga20-flash", "WordWrite", kFlash, false, true, false, 2000, SizeKnown,
      [](VanishTest& t) { return VekWriteEeprom16(t.handle, 0x30, 0x1234); }, nullptr},
     {"ShadowRam", "ga20-flash", "Commit", kFlash, false, true, false, 2000, SizeKnown,
@@ -402,7 +409,8 @@ const Operation kOperations[] = {
      [](VanishTest& t) { return VekInitializeAdapter(t.vfLocation, nullptr, &t.handle, 0); },
      nullptr},
     {"Vf", "ga16-copper", "MacRead", kTraffic, true, false, false, 2000, nullptr, MacRead, nullptr},
-    {"Vf", "ga16-copper", "LinkQuery", kTraffic, true, false, false, 2000, nullptr, LinkQuery, nullptr},
+    {"Vf", "ga16-copper", "LinkQuery", kTraffic, true, false, false, 2000, nullptr, LinkQuery,
+     nullptr},
     {"Vf", "ga16-copper", "Start", kTraffic, true, false, false, 4000, nullptr,
      [](VanishTest& t) { return VekStartAdapter(t.handle); }, nullptr},
     {"Vf", "ga16-copper", "Mail", kTraffic, true, false, false, 4000, StartedBare,
@@ -508,8 +516,7 @@ TEST_P(VanishTest, TheCallFailsInTimeAndNothingIsHeld) {
 INSTANTIATE_TEST_SUITE_P(Matrix, VanishTest, ::testing::ValuesIn(Runs()),
                          [](const ::testing::TestParamInfo<Run>& info) {
                            return std::string(info.param.operation->board) +
-                                  info.param.operation->name + "_" +
-                                  MomentName(info.param.moment);
+                                  info.param.operation->name + "_" + MomentName(info.param.moment);
                          });
 
 }  // namespace
