@@ -380,6 +380,12 @@ const Operation kOperations[] = {
      [](VanishTest& t) { return VekResetAdapter(t.handle); }, nullptr},
     {"Chipset", "vrklan", "LinkReset", kTraffic, true, false, false, 6000, StartedBare,
      ResetLinkAndWait, nullptr},
+    {"Chipset", "vrklan", "PhyReset", kTraffic, true, false, false, 2000, StartedBare,
+     [](VanishTest& t) { return VekResetPhy(t.handle); }, nullptr},
+    {"Chipset", "vrklan", "Start", kTraffic, true, false, false, 2000, nullptr,
+     [](VanishTest& t) { return VekStartAdapter(t.handle); }, nullptr},
+    {"Chipset", "vrklan", "RoundTrip", kTraffic, true, false, false, 2000, Started, RoundTrip,
+     nullptr},
 
     // The shadow RAM over a flash: words through SRWR, the commit, the
     // flash through the flash-command engine.
@@ -399,6 +405,12 @@ const Operation kOperations[] = {
      [](VanishTest& t) { return VekResetAdapter(t.handle); }, nullptr},
     {"ShadowRam", "ga20-flash", "LinkReset", kTraffic, true, false, false, 6000, StartedBare,
      ResetLinkAndWait, nullptr},
+    {"ShadowRam", "ga20-flash", "PhyReset", kTraffic, true, false, false, 2000, StartedBare,
+     [](VanishTest& t) { return VekResetPhy(t.handle); }, nullptr},
+    {"ShadowRam", "ga20-flash", "Start", kTraffic, true, false, false, 2000, nullptr,
+     [](VanishTest& t) { return VekStartAdapter(t.handle); }, nullptr},
+    {"ShadowRam", "ga20-flash", "RoundTrip", kTraffic, true, false, false, 2000, Started, RoundTrip,
+     nullptr},
 
     // A virtual function of a ga16: the mailbox to the PF driver, the
     // parent opened beside it.
