@@ -22,7 +22,7 @@ namespace {
 
 using L = emu::BrisaNvmLayout;
 
-enum class Moment { kBefore, kFirstAccess, kMidway, kNearEnd };
+enum class Moment { kBefore, kFirstAccess, kMidway, kHalfProgress, kNearEnd };
 
 const char* MomentName(Moment m) {
   switch (m) {
@@ -32,6 +32,8 @@ const char* MomentName(Moment m) {
       return "GoneAtFirstAccess";
     case Moment::kMidway:
       return "GoneMidway";
+    case Moment::kHalfProgress:
+      return "GoneAtHalfProgress";
     case Moment::kNearEnd:
       return "GoneNearEnd";
   }
@@ -47,12 +49,20 @@ class VanishTest;
 struct Row {
   const char* name;
   const char* preset;
-  uint32_t flags;  // kOpenInCall: the call is the open
+  uint32_t flags;                            // kOpenInCall: the call is the open
   std::function<void(VanishTest&)> prepare;  // after the open; must succeed
   std::function<int64_t(VanishTest&)> call;  // a VekStatus or a hardware-layer status
   uint64_t limitMs;
   bool write;  // also gone near its end
   std::function<void(emu::BrisaConfig&)> setup = nullptr;
+  bool progress = false;  // reports its progress: also gone at 50 %
+};
+
+// Where the call's accesses on a controller that stays went: all of them,
+// and those of the register BAR (an open reads configuration space first).
+struct Accesses {
+  uint64_t all = 0;
+  uint64_t registers = 0;
 };
 
 struct Case {
@@ -83,6 +93,7 @@ class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> 
     config = PresetConfig(row().preset);
     if (row().setup) row().setup(config);
     Start();
+    adaptersBefore = LiveAdapters();
     gProgressPlatform = platform.get();
     taken = nullptr;
     if (row().flags == kOpenInCall) return;
@@ -92,14 +103,16 @@ class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> 
 
   // The accesses the call makes on a controller that stays (and it works
   // there, its writes taken).
-  uint64_t CallAccesses() {
+  Accesses CallAccesses() {
     Ready();
     uint64_t mark = device->function->busAccesses;
+    size_t logged = device->registers().log.size();
     EXPECT_EQ(row().call(*this), 0) << "the call works while the controller stays";
     if (taken) {
       EXPECT_TRUE(taken()) << "the controller holds what the call wrote";
     }
-    uint64_t accesses = device->function->busAccesses - mark;
+    Accesses accesses = {device->function->busAccesses - mark,
+                         device->registers().log.size() - logged};
     Stop();
     return accesses;
   }
@@ -120,8 +133,14 @@ class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> 
     EXPECT_EQ(PoolBlocks(), 0u);
     EXPECT_EQ(MappingsHeld(), 0u);
     EXPECT_TRUE(emu::HelperDriverModel::Of(*platform)->HoldsNothing());
-    for (AdapterStructure* adapter : Global_VekAdapters) EXPECT_EQ(adapter, nullptr);
+    EXPECT_EQ(LiveAdapters(), adaptersBefore);
   }
+  static uint32_t LiveAdapters() {
+    uint32_t live = 0;
+    for (AdapterStructure* adapter : Global_VekAdapters) live += adapter != nullptr ? 1 : 0;
+    return live;
+  }
+  uint32_t adaptersBefore = 0;
 
   /* What the controller holds */
 
@@ -172,8 +191,8 @@ std::vector<uint8_t> NewImage() {
 
 int64_t SpiImageWrite(VanishTest& t, bool blank) {
   auto image = std::make_shared<std::vector<uint8_t>>(NewImage());
-  VekStatus status =
-      VekWriteFlashImageEx(t.handle, image->data(), static_cast<uint32_t>(image->size()), 0, Progress);
+  VekStatus status = VekWriteFlashImageEx(t.handle, image->data(),
+                                          static_cast<uint32_t>(image->size()), 0, Progress);
   // The caller's image now holds the adapter's addresses; over the SPI path
   // the checksum of a flash that held an image is written anew.
   t.taken = [&t, image, blank] {
@@ -209,8 +228,8 @@ const std::vector<Row>& Rows() {
        [](VanishTest& t) { return Vek(t.Open(0)); }, kMarginMs, false},
       {"AdminQueueBringUp", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekShutdownAdminQ(t.handle), VEK_SUCCESS); },
-       [](VanishTest& t) { return Vek(VekInitializeAdminQ(t.handle, 32)); },
-       kCommandMs + kMarginMs, false},
+       [](VanishTest& t) { return Vek(VekInitializeAdminQ(t.handle, 32)); }, kCommandMs + kMarginMs,
+       false},
       {"AdminCommand", "production", kFullFlags, nullptr,
        [](VanishTest& t) { return VersionCommand(t, 0); }, kCommandMs + kMarginMs, false},
       {"ControlQueueCommand", "production", kFullFlags,
@@ -301,7 +320,7 @@ const std::vector<Row>& Rows() {
          return Vek(VekWriteSharedFlashImageEx(t.handle, image.data(),
                                                static_cast<uint32_t>(image.size()), 0, Progress));
        },
-       kNvmEventMs + kCommandMs + kMarginMs, true},
+       kNvmEventMs + kCommandMs + kMarginMs, true, nullptr, true},
       {"SpiFlashErase", "spi", kFullFlags, nullptr,
        [](VanishTest& t) {
          t.taken = [&t] {
@@ -326,9 +345,10 @@ const std::vector<Row>& Rows() {
        [](emu::BrisaConfig& c) { c.flashExposed = false; }},
       {"SpiFlashImageWrite", "spi", kFullFlags, nullptr,
        [](VanishTest& t) { return SpiImageWrite(t, false); },
-       11 * kSpiMs + kCommandMs + 4 * kSpiMs + kMarginMs, true},
+       11 * kSpiMs + kCommandMs + 4 * kSpiMs + kMarginMs, true, nullptr, true},
       {"BlankFlashImageWrite", "blank", kFullFlags, nullptr,
-       [](VanishTest& t) { return SpiImageWrite(t, true); }, 4 * kSpiMs + kMarginMs, true},
+       [](VanishTest& t) { return SpiImageWrite(t, true); }, 4 * kSpiMs + kMarginMs, true, nullptr,
+       true},
       {"BlankChecksumUpdate", "blank", kFullFlags,
        [](VanishTest& t) {
          // The blank part holds an image now, as after a first write.
@@ -341,8 +361,8 @@ const std::vector<Row>& Rows() {
        },
        2 * kSpiMs + kMarginMs, true},
       {"GlobalReset", "production", kFullFlags, nullptr,
-       [](VanishTest& t) { return Vek(_VekBrisaGlobalReset(t.handle)); }, 20000 + kMarginMs,
-       false, [](emu::BrisaConfig& c) { c.resetDonePolls = 10; }},
+       [](VanishTest& t) { return Vek(_VekBrisaGlobalReset(t.handle)); }, 20000 + kMarginMs, false,
+       [](emu::BrisaConfig& c) { c.resetDonePolls = 10; }},
       {"PfReset", "production", kFullFlags, nullptr,
        [](VanishTest& t) -> int64_t { return brisa_reset(t.Hw(), 0); },
        // At most 63 polls of the reset status, then the firmware's wait.
@@ -362,20 +382,18 @@ const std::vector<Row>& Rows() {
        },
        kCommandMs + kMarginMs, true},
       {"TrafficStart", "production", kFullFlags, nullptr,
-       [](VanishTest& t) { return Vek(VekStartAdapter(t.handle)); }, kCommandMs + kMarginMs,
-       false},
+       [](VanishTest& t) { return Vek(VekStartAdapter(t.handle)); }, kCommandMs + kMarginMs, false},
       {"TransmitAndConfirm", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) {
          std::vector<uint8_t> frame = Pattern(64, 1);
-         return Vek(
-             VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr));
+         return Vek(VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr));
        },
        kMarginMs, false},
       {"ReceiveQueueDisable", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
-       [](VanishTest& t) { return Vek(VekDisableRxQueue(t.handle, 0)); }, 100 + kMarginMs,
-       false, [](emu::BrisaConfig& c) { c.rxEnablePolls = 4; }},
+       [](VanishTest& t) { return Vek(VekDisableRxQueue(t.handle, 0)); }, 100 + kMarginMs, false,
+       [](emu::BrisaConfig& c) { c.rxEnablePolls = 4; }},
       {"CompletionQueueSetUp", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) { return Vek(VekSetResourceCalculationMethod(t.handle, 8, 1)); },
@@ -393,6 +411,7 @@ std::vector<Case> Cases() {
     // past the identity reads it reads three registers.
     if (strcmp(Rows()[r].name, "OpenToIdentify") == 0) continue;
     cases.push_back({r, Moment::kMidway});
+    if (Rows()[r].progress) cases.push_back({r, Moment::kHalfProgress});
     if (Rows()[r].write) cases.push_back({r, Moment::kNearEnd});
   }
   return cases;
@@ -400,10 +419,10 @@ std::vector<Case> Cases() {
 
 TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
   const Moment moment = GetParam().moment;
-  uint64_t accesses = 0;
+  Accesses accesses;
   if (moment == Moment::kMidway || moment == Moment::kNearEnd) {
     accesses = CallAccesses();
-    ASSERT_GE(accesses, 2u);
+    ASSERT_GE(accesses.registers, 2u);
   }
   Ready();
   if (HasFatalFailure()) return;
@@ -422,11 +441,17 @@ TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
       }
       break;
     case Moment::kMidway:
-      fn->SetOffBusPoint({.afterAccesses = mark + accesses / 2});
+      // Halfway through the register accesses, past what configuration
+      // space the call reads first.
+      fn->SetOffBusPoint(
+          {.afterAccesses = mark + accesses.all - accesses.registers + accesses.registers / 2});
+      break;
+    case Moment::kHalfProgress:
+      fn->SetOffBusPoint({.atProgress = 50});
       break;
     case Moment::kNearEnd:
       fn->SetOffBusPoint(
-          {.afterAccesses = mark + accesses - (accesses >= 40 ? accesses / 20 : 1)});
+          {.afterAccesses = mark + accesses.all - (accesses.all >= 40 ? accesses.all / 20 : 1)});
       break;
   }
   const uint64_t start = NowMs();
