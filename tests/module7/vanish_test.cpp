@@ -1,12 +1,14 @@
 // A Brisa controller that falls off the bus: every long operation of the
 // module, on the preset where it runs, with the device gone before the call,
 // at the call's first access, halfway through it (by the accesses the same
-// call makes on a controller that stays) and, for writes, near its end.
-// Every run must end with an error within the operation's own time-out in
-// virtual time, leave no flash ownership taken and nothing held once the
-// adapter is released. A write may only say it is done when the controller
-// holds everything it wrote (the controller confirmed its last write before
-// it went).
+// call makes on a controller that stays), at half its progress where it
+// reports progress and, for writes, near its end. Every run must end with an
+// error, spend no more virtual time than the call takes on a controller that
+// stays and the waits the module documents for what it still tries once the
+// controller has gone, leave no flash ownership taken and nothing held once
+// the adapter is released. A call may only say it is done when the
+// controller took everything it did (it confirmed the last of it before it
+// went).
 
 #include <string.h>
 
@@ -44,8 +46,8 @@ class VanishTest;
 
 // One long operation: the controller it runs on, how the adapter is opened
 // and made ready, the call, and the longest the call may wait once the
-// controller has gone. A write's call says, through VanishTest::taken, what
-// the controller holds once the write is done.
+// controller has gone. A call that changes the controller says, through
+// VanishTest::taken, what the controller holds once it is done.
 struct Row {
   const char* name;
   const char* preset;
@@ -58,11 +60,13 @@ struct Row {
   bool progress = false;  // reports its progress: also gone at 50 %
 };
 
-// Where the call's accesses on a controller that stays went: all of them,
-// and those of the register BAR (an open reads configuration space first).
+// The call on a controller that stays: its accesses (all of them, and those
+// of the register BAR: an open reads configuration space first) and its
+// virtual time.
 struct Accesses {
   uint64_t all = 0;
   uint64_t registers = 0;
+  uint64_t ms = 0;
 };
 
 struct Case {
@@ -107,12 +111,13 @@ class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> 
     Ready();
     uint64_t mark = device->function->busAccesses;
     size_t logged = device->registers().log.size();
+    uint64_t start = NowMs();
     EXPECT_EQ(row().call(*this), 0) << "the call works while the controller stays";
     if (taken) {
-      EXPECT_TRUE(taken()) << "the controller holds what the call wrote";
+      EXPECT_TRUE(taken()) << "the controller took what the call did";
     }
     Accesses accesses = {device->function->busAccesses - mark,
-                         device->registers().log.size() - logged};
+                         device->registers().log.size() - logged, NowMs() - start};
     Stop();
     return accesses;
   }
@@ -387,6 +392,8 @@ const std::vector<Row>& Rows() {
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) {
          std::vector<uint8_t> frame = Pattern(64, 1);
+         size_t sent = t.device->framesSent.size();
+         t.taken = [&t, sent] { return t.device->framesSent.size() == sent + 1; };
          return Vek(VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr));
        },
        kMarginMs, false},
@@ -420,7 +427,7 @@ std::vector<Case> Cases() {
 TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
   const Moment moment = GetParam().moment;
   Accesses accesses;
-  if (moment == Moment::kMidway || moment == Moment::kNearEnd) {
+  if (moment == Moment::kMidway || moment == Moment::kNearEnd || moment == Moment::kHalfProgress) {
     accesses = CallAccesses();
     ASSERT_GE(accesses.registers, 2u);
   }
@@ -462,10 +469,10 @@ TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
   if (status == 0) {
     EXPECT_TRUE(taken && taken()) << "a call done on a controller that went had it all taken";
   }
-  if (!row().write || moment == Moment::kBefore || moment == Moment::kFirstAccess) {
+  if (moment == Moment::kBefore || moment == Moment::kFirstAccess) {
     EXPECT_NE(status, 0) << "a gone controller is never done";
   }
-  EXPECT_LE(waited, row().limitMs) << "virtual ms spent";
+  EXPECT_LE(waited, accesses.ms + row().limitMs) << "virtual ms spent";
   ExpectNoOwnershipLeft();
   EXPECT_EQ(Close(), VEK_SUCCESS);
   ExpectNothingLeft();
