@@ -349,9 +349,8 @@ const std::vector<Row>& Rows() {
          ASSERT_EQ(VekStopAdapter(t.handle), VEK_SUCCESS);
          ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
        },
-       // Every queue is tried.
-       [](VanishTest& t) { return VekSetTransmitUnit(t.handle, 0); }, 128 * 21 * 5 + kMarginMs,
-       false, false, [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
+       [](VanishTest& t) { return VekSetTransmitUnit(t.handle, 0); }, 21 * 5 + kMarginMs, false,
+       false, [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
   };
   return rows;
 }
