@@ -325,6 +325,9 @@ const std::vector<Row>& Rows() {
        kMarginMs, false, false, [](emu::SultoDeviceConfig& c) { c = Vf(c.address.device); }},
       {"TrafficStop", kFull, nullptr, [](VanishTest& t) { return VekStopAdapter(t.handle); },
        kMarginMs, false, false, [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
+      {"TrafficStart", kFull,
+       [](VanishTest& t) { ASSERT_EQ(VekStopAdapter(t.handle), VEK_SUCCESS); },
+       [](VanishTest& t) { return VekStartAdapter(t.handle); }, kMarginMs},
       {"TransmitAndConfirm", kFull,
        [](VanishTest& t) {
          ASSERT_EQ(VekStopAdapter(t.handle), VEK_SUCCESS);
