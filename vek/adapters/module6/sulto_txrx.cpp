@@ -677,6 +677,8 @@ VekStatus _VekSultoSetTxModeInAllQueues(VekAdapterHandle handle, uint32_t mode) 
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                         "Error: queue 0 TX mode=%s is different than TxMode to set = %s\n",
                         ModeName(first), ModeName(mode));
+    // A queue that did not take the mode (the endpoint gone) is a failure.
+    if (status == VEK_SUCCESS) status = VEK_HARDWARE_FAILURE;
   }
   return status;
 }
