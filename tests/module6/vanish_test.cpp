@@ -142,19 +142,8 @@ class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<
     EXPECT_EQ(Adapter()->Flash.WriteOwnershipHeld, 0u);
   }
 
-  // Nothing of the adapters is left with the library or the helper driver
-  // (the endpoint keeps its own lock: nothing reaches it any more).
-  void ExpectNothingLeft() {
-    ExpectNothingHeld();
-    EXPECT_EQ(DmaBlocks(), 0u);
-    EXPECT_TRUE(emu::HelperDriverModel::Of(platform)->HoldsNothing());
-    EXPECT_EQ(LiveAdapters(), adaptersBefore);
-  }
-  static uint32_t LiveAdapters() {
-    uint32_t live = 0;
-    for (AdapterStructure* adapter : Global_VekAdapters) live += adapter != nullptr ? 1 : 0;
-    return live;
-  }
+  // The endpoint keeps its own lock when it went: nothing reaches it.
+  void ExpectNothingLeft() { ExpectHostHoldsNothing(adaptersBefore); }
   uint32_t adaptersBefore = 0;
 
   bool FlashHolds(uint32_t offset, const std::vector<uint8_t>& bytes) const {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/nic/brisa/brisa_package_image.h"
 #include "emulator/nic/common/nic_function.h"
 #include "tests/module7/brisa_fixture.h"
 
@@ -131,20 +132,8 @@ class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> 
     EXPECT_EQ(Hw()->nvm.owner_count, 0u);
   }
 
-  // Nothing of the adapter is left with the library or the helper driver.
-  // (The controller keeps what it held when it went: nothing reaches it.)
-  void ExpectNothingLeft() {
-    EXPECT_EQ(DmaRowsHeld(), 0u);
-    EXPECT_EQ(PoolBlocks(), 0u);
-    EXPECT_EQ(MappingsHeld(), 0u);
-    EXPECT_TRUE(emu::HelperDriverModel::Of(*platform)->HoldsNothing());
-    EXPECT_EQ(LiveAdapters(), adaptersBefore);
-  }
-  static uint32_t LiveAdapters() {
-    uint32_t live = 0;
-    for (AdapterStructure* adapter : Global_VekAdapters) live += adapter != nullptr ? 1 : 0;
-    return live;
-  }
+  // The controller keeps what it held when it went: nothing reaches it.
+  void ExpectNothingLeft() { ExpectHostHoldsNothing(adaptersBefore); }
   uint32_t adaptersBefore = 0;
 
   /* What the controller holds */
@@ -384,6 +373,19 @@ const std::vector<Row>& Rows() {
          size_t before = t.device->packageBuffers.size();
          t.taken = [&t, before] { return t.device->packageBuffers.size() == before + 1; };
          return brisa_configure_rss(t.Hw(), 1);
+       },
+       kCommandMs + kMarginMs, true},
+      {"PackageDownload", "production", kFullFlags, nullptr,
+       [](VanishTest& t) -> int64_t {
+         std::vector<emu::BrisaPackageBuffer> buffers(3);
+         for (auto& b : buffers) b.sections = {emu::BrisaBoostSection({1})};
+         std::vector<uint8_t> package = emu::BuildBrisaPackage(buffers);
+         uint32_t size = 0;
+         const uint8_t* segment = brisa_find_segment_in_package(
+             nullptr, 0x10, package.data(), static_cast<uint32_t>(package.size()), &size);
+         size_t before = t.device->packageBuffers.size();
+         t.taken = [&t, before] { return t.device->packageBuffers.size() == before + 3; };
+         return brisa_download_package(t.Hw(), segment, size);
        },
        kCommandMs + kMarginMs, true},
       {"TrafficStart", "production", kFullFlags, nullptr,
