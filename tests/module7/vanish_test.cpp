@@ -132,6 +132,16 @@ class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> 
     EXPECT_EQ(Hw()->nvm.owner_count, 0u);
   }
 
+  // What a caller asks of an open that failed (the handle it left, or
+  // none) is not answered.
+  void ExpectNoAnswers() {
+    uint8_t mac[6] = {};
+    LinkState state = {};
+    state.Size = sizeof state;
+    EXPECT_NE(VekReadAdapterMacAddress(handle, mac), VEK_SUCCESS) << "no MAC address";
+    EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS) << "no link state";
+  }
+
   // The controller keeps what it held when it went: nothing reaches it.
   void ExpectNothingLeft() { ExpectHostHoldsNothing(adaptersBefore); }
   uint32_t adaptersBefore = 0;
@@ -416,9 +426,6 @@ std::vector<Case> Cases() {
   for (size_t r = 0; r < Rows().size(); ++r) {
     cases.push_back({r, Moment::kBefore});
     cases.push_back({r, Moment::kFirstAccess});
-    // An open that only identifies the device has no midway worth the name:
-    // past the identity reads it reads three registers.
-    if (strcmp(Rows()[r].name, "OpenToIdentify") == 0) continue;
     cases.push_back({r, Moment::kMidway});
     if (Rows()[r].progress) cases.push_back({r, Moment::kHalfProgress});
     if (Rows()[r].write) cases.push_back({r, Moment::kNearEnd});
@@ -475,6 +482,9 @@ TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
     EXPECT_NE(status, 0) << "a gone controller is never done";
   }
   EXPECT_LE(waited, accesses.ms + row().limitMs) << "virtual ms spent";
+  if (row().flags == kOpenInCall && status != 0) {
+    ExpectNoAnswers();
+  }
   ExpectNoOwnershipLeft();
   EXPECT_EQ(Close(), VEK_SUCCESS);
   ExpectNothingLeft();
