@@ -75,8 +75,9 @@ TEST_F(HwLayersTest, AbsentQueuesAndZeroQueuesStopAtOnce) {
   config.queues = 4;
   config.queueDisableReads = -1;
   std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
+  const auto opened = device->Reads(0);
   EXPECT_EQ(sulto_disable_queues_generic(Hw(), 0), SULTO_SUCCESS);
-  EXPECT_EQ(device->Reads(0), 2u) << "the flush read happens for 0 queues too";
+  EXPECT_EQ(device->Reads(0), opened + 1) << "the flush read happens for 0 queues too";
   // Queues 4 and up read all ones and never count as busy.
   EXPECT_EQ(sulto_disable_queues_generic(Hw(), 128), SULTO_SUCCESS);
 }

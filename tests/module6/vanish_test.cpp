@@ -60,9 +60,6 @@ struct Row {
   bool write = false;     // also gone near its end
   bool progress = false;  // reports its progress: also gone at 50 %
   std::function<void(emu::SultoDeviceConfig&)> setup = nullptr;
-  // An open that no check of the module can refuse once the endpoint went
-  // after the identity reads: it may succeed.
-  bool uncaught = false;
 };
 
 struct Case {
@@ -142,6 +139,16 @@ class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<
     EXPECT_EQ(Adapter()->Flash.WriteOwnershipHeld, 0u);
   }
 
+  // What a caller asks of an open that failed (the handle it left, or
+  // none) is not answered.
+  void ExpectNoAnswers() {
+    uint8_t mac[6] = {};
+    LinkState state = {};
+    state.Size = sizeof state;
+    EXPECT_NE(VekReadAdapterMacAddress(handle, mac), VEK_SUCCESS) << "no MAC address";
+    EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS) << "no link state";
+  }
+
   // The endpoint keeps its own lock when it went: nothing reaches it.
   void ExpectNothingLeft() { ExpectHostHoldsNothing(adaptersBefore); }
   uint32_t adaptersBefore = 0;
@@ -196,7 +203,7 @@ constexpr uint64_t kMarginMs = 1000;
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"OpenForTraffic", kOpenInCall, nullptr, [](VanishTest& t) { return t.OpenInCall(kFull); },
-       kLockMs + kMarginMs, false, false, nullptr, true},
+       kLockMs + kMarginMs},
       {"OpenToIdentify", kOpenInCall, nullptr, [](VanishTest& t) { return t.OpenInCall(0); },
        kMarginMs},
       {"FlashLockWait", kFlash, nullptr,
@@ -352,9 +359,6 @@ std::vector<Case> Cases() {
   for (size_t r = 0; r < Rows().size(); ++r) {
     cases.push_back({r, Moment::kBefore});
     cases.push_back({r, Moment::kFirstAccess});
-    // An open that only identifies the device reads configuration space,
-    // the PEP number's VPD and a few registers.
-    if (strcmp(Rows()[r].name, "OpenToIdentify") == 0) continue;
     cases.push_back({r, Moment::kMidway});
     if (Rows()[r].progress) cases.push_back({r, Moment::kHalfProgress});
     if (Rows()[r].write) cases.push_back({r, Moment::kNearEnd});
@@ -406,13 +410,16 @@ TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
 
   EXPECT_TRUE(fn->IsOffBus()) << "the endpoint went during the call";
   const bool early = moment == Moment::kBefore || moment == Moment::kFirstAccess;
-  if (status == VEK_SUCCESS && !(row().uncaught && !early)) {
+  if (status == VEK_SUCCESS) {
     EXPECT_TRUE(taken && taken()) << "a call done on an endpoint that went had it all taken";
   }
   if (early) {
     EXPECT_NE(status, VEK_SUCCESS) << "a gone endpoint is never done";
   }
   EXPECT_LE(waited, accesses.ms + row().limitMs) << "virtual ms spent";
+  if (row().flags == kOpenInCall && status != VEK_SUCCESS) {
+    ExpectNoAnswers();
+  }
   ExpectNoOwnershipLeft();
   if (handle != nullptr) {
     EXPECT_EQ(Close(handle), VEK_SUCCESS);
