@@ -336,6 +336,28 @@ const std::vector<Row>& Rows() {
          return VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr);
        },
        kMarginMs},
+      {"ReceiveLoopedFrame", kFull,
+       [](VanishTest& t) {
+         t.device->Poke(1, 4);  // switch loopback
+         ASSERT_EQ(VekStopAdapter(t.handle), VEK_SUCCESS);
+         ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
+       },
+       [](VanishTest& t) {
+         // The switch loops a frame sent back into receive queue 0; the
+         // frame read is the one sent, or the call fails.
+         std::vector<uint8_t> frame = Pattern(64, 2);
+         VekStatus status =
+             VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr);
+         if (status != VEK_SUCCESS) return status;
+         std::vector<uint8_t> got(2048);
+         uint32_t length = static_cast<uint32_t>(got.size());
+         uint32_t flags = 0;
+         status = VekReceiveDataOnQueue(t.handle, 0, got.data(), &length, &flags);
+         bool same = length == 64 && memcmp(got.data(), frame.data(), 64) == 0;
+         t.taken = [same] { return same; };
+         return status;
+       },
+       kMarginMs},
       {"ReceiveQueueDisable", kFull,
        [](VanishTest& t) {
          ASSERT_EQ(VekStopAdapter(t.handle), VEK_SUCCESS);

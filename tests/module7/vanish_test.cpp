@@ -409,6 +409,25 @@ const std::vector<Row>& Rows() {
          return Vek(VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr));
        },
        kMarginMs, false},
+      {"ReceiveLoopedFrame", "production", kFullFlags,
+       [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
+       [](VanishTest& t) -> int64_t {
+         // The controller loops a frame it sent back into receive queue 0;
+         // the frame read is the one sent, or the call fails.
+         std::vector<uint8_t> frame = Pattern(64, 2);
+         VekStatus status =
+             VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr);
+         if (status != VEK_SUCCESS) return Vek(status);
+         t.platform->clock.Advance(1000000);
+         std::vector<uint8_t> got(256);
+         uint32_t length = static_cast<uint32_t>(got.size());
+         uint32_t receiveStatus = 0;
+         status = VekReceiveDataOnQueue(t.handle, 0, got.data(), &length, &receiveStatus);
+         bool same = length == 64 && memcmp(got.data(), frame.data(), 64) == 0;
+         t.taken = [same] { return same; };
+         return Vek(status);
+       },
+       kMarginMs, false},
       {"ReceiveQueueDisable", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) { return Vek(VekDisableRxQueue(t.handle, 0)); }, 100 + kMarginMs, false,
