@@ -181,6 +181,15 @@ TEST_F(HwLayersTest, ResetOfThePhysicalFunction) {
     EXPECT_EQ(sulto_reset_hw(Hw(h)), c.status);
     EXPECT_EQ(device->Peek(0x7), 0x55555555u);
   }
+  // A function gone from the bus reads its reset status as all ones: that
+  // is no function out of reset.
+  emu::SultoDeviceConfig config = Pf();
+  config.address = {0, 0, slot, 0};
+  std::shared_ptr<emu::SultoDevice> device = Add(config);
+  VekAdapterHandle h = nullptr;
+  ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
+  device->function->FallOffBus();
+  EXPECT_EQ(sulto_reset_hw(Hw(h)), SULTO_ERR_RESET_FAILED);
 }
 
 TEST_F(HwLayersTest, VirtualFunctionsDivideQueuesVectorsAndMapSlots) {
