@@ -33,14 +33,14 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 class BrisaBench {
  public:
-  explicit BrisaBench(emu::BrisaConfig spec, uint32_t flags = 0xF0000000u) {
+  explicit BrisaBench(emu::BrisaConfig conf, uint32_t flags = 0xF0000000u) {
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", {"helper.installed=1", "helper.loaded=1"},
                             &error)) {
       return;
     }
-    spec.address = {0, 2, 0, 0};
-    device = emu::AddBrisaDevice(platform_, spec);
+    conf.address = {0, 2, 0, 0};
+    device = emu::AddBrisaDevice(platform_, conf);
     device->registers().logging = false;
     platform_.trace.recording = false;  // the driver is measured, not the trace
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
@@ -67,9 +67,9 @@ class BrisaBench {
 };
 
 emu::BrisaConfig Preset(const char* name) {
-  emu::BrisaConfig spec;
-  emu::BrisaPreset(name, &spec);
-  return spec;
+  emu::BrisaConfig conf;
+  emu::BrisaPreset(name, &conf);
+  return conf;
 }
 
 void BM_ReadModule64KiB(benchmark::State& state) {
@@ -100,9 +100,9 @@ BENCHMARK(BM_ReadModule64KiB)->Unit(benchmark::kMillisecond);
 
 void BM_SpiWriteImage(benchmark::State& state) {
   const uint32_t size = static_cast<uint32_t>(state.range(0));
-  emu::BrisaConfig spec = Preset("spi");
-  spec.flash = emu::BuildBrisaNvmImage({.flashSize = size});
-  BrisaBench bench(spec);
+  emu::BrisaConfig conf = Preset("spi");
+  conf.flash = emu::BuildBrisaNvmImage({.flashSize = size});
+  BrisaBench bench(conf);
   if (!bench.ok()) {
     state.SkipWithError("the emulated controller did not open");
     return;
@@ -137,10 +137,10 @@ BENCHMARK(BM_SpiWriteImage)->Arg(1 << 19)->Arg(1 << 20)->Unit(benchmark::kMillis
 
 void BM_WholeFlashRead(benchmark::State& state) {
   const uint32_t size = static_cast<uint32_t>(state.range(0));
-  emu::BrisaConfig spec = Preset("production");
-  spec.flash = emu::BuildBrisaNvmImage({.flashSize = size});
-  spec.flashExposed = false;  // no window: every dword goes over the admin queue
-  BrisaBench bench(spec);
+  emu::BrisaConfig conf = Preset("production");
+  conf.flash = emu::BuildBrisaNvmImage({.flashSize = size});
+  conf.flashExposed = false;  // no window: every dword goes over the admin queue
+  BrisaBench bench(conf);
   if (!bench.ok()) {
     state.SkipWithError("the emulated controller did not open");
     return;

@@ -43,15 +43,15 @@ void Write32(volatile void* address, uint32_t value) {
   gForward.memWrite32(address, value);
 }
 
-// The stand-in's adapter on the test adapter with the flash of spec, opened
+// The stand-in's adapter on the test adapter with the flash conf describes, opened
 // and given the flash profile of one road; the register file keeps no log.
 class FlashBench {
  public:
-  FlashBench(const emu::TestAdapterFlashConfig& spec, test_support::FlashRoad road) {
+  FlashBench(const emu::TestAdapterFlashConfig& conf, test_support::FlashRoad road) {
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", {}, &error)) return;
     adapter_ = emu::AddTestAdapter(platform_, {});
-    flash = emu::AddTestAdapterFlash(platform_, *adapter_, spec);
+    flash = emu::AddTestAdapterFlash(platform_, *adapter_, conf);
     adapter_->registers().logging = false;
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) return;
@@ -88,19 +88,19 @@ class FlashBench {
 };
 
 emu::TestAdapterFlashConfig FlswConfig() {
-  emu::TestAdapterFlashConfig spec;
-  spec.flswSize = 4 << 20;
-  spec.semaphore = true;
-  return spec;
+  emu::TestAdapterFlashConfig conf;
+  conf.flswSize = 4 << 20;
+  conf.semaphore = true;
+  return conf;
 }
 
 emu::TestAdapterFlashConfig SerialConfig(uint32_t windowSize = 0) {
-  emu::TestAdapterFlashConfig spec;
-  spec.serial = emu::SpiNorPreset("ef4015");  // 2 MiB
-  spec.handshake = true;
-  spec.windowSize = windowSize;
-  spec.semaphore = windowSize != 0;
-  return spec;
+  emu::TestAdapterFlashConfig conf;
+  conf.serial = emu::SpiNorPreset("ef4015");  // 2 MiB
+  conf.handshake = true;
+  conf.windowSize = windowSize;
+  conf.semaphore = windowSize != 0;
+  return conf;
 }
 
 void PerMiB(benchmark::State& state, uint32_t size) {
@@ -264,17 +264,17 @@ enum LongWait { kWholePartErase, kSectorEraseTimeout, kDonePollTimeout, kSixWrit
 
 void BM_LongWait(benchmark::State& state) {
   LongWait wait = static_cast<LongWait>(state.range(0));
-  emu::TestAdapterFlashConfig spec = SerialConfig();
+  emu::TestAdapterFlashConfig conf = SerialConfig();
   test_support::FlashRoad road = test_support::FlashRoad::kBitBang;
   if (wait == kDonePollTimeout) {
-    spec = FlswConfig();
+    conf = FlswConfig();
     road = test_support::FlashRoad::kFlsw;
   } else if (wait == kSixWriteErase) {
-    spec = {};
-    spec.parallel = emu::ParallelFlashPreset(0xBFD4);
+    conf = {};
+    conf.parallel = emu::ParallelFlashPreset(0xBFD4);
     road = test_support::FlashRoad::kParallel;
   }
-  FlashBench bench(spec, road);
+  FlashBench bench(conf, road);
   if (!bench.ok()) return state.SkipWithError("no part");
   if (bench.flash->serial) bench.flash->serial->faults.busyForever = true;
   if (bench.flash->flsw) bench.flash->flsw->faults.hangAfterCommand = true;

@@ -35,10 +35,10 @@ class QuarnPlatform {
                             &error)) {
       return;
     }
-    emu::QuarnControllerConfig spec;
-    spec.deviceId = device;
-    spec.address = {0, 0x3B, 0, 0};
-    quarn = emu::AddQuarnAdapter(platform_, spec);
+    emu::QuarnControllerConfig conf;
+    conf.deviceId = device;
+    conf.address = {0, 0x3B, 0, 0};
+    quarn = emu::AddQuarnAdapter(platform_, conf);
     layer = emu::QuarnHwLayer::Install(*quarn);
     quarn->function->registers->logging = false;
     platform_.trace.recording = false;  // the driver is measured, not the trace

@@ -35,10 +35,10 @@ class QuarnBench {
                             &error)) {
       return;
     }
-    emu::QuarnControllerConfig spec;
-    spec.address = emu::PciAddress{0, 0x3B, 0, 0};
-    spec.flashSize = flashSize;
-    quarn = emu::AddQuarnAdapter(platform_, spec);
+    emu::QuarnControllerConfig conf;
+    conf.address = emu::PciAddress{0, 0x3B, 0, 0};
+    conf.flashSize = flashSize;
+    quarn = emu::AddQuarnAdapter(platform_, conf);
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
     if (VekInitializeOsEx(0) != VEK_SUCCESS) return;
     DeviceLocation location = {};
@@ -124,10 +124,10 @@ ImageRun WriteStructuredImage(uint32_t flashMiB) {
   const uint32_t size = flashMiB << 20;
   QuarnBench bench(size);
   if (!bench.ok()) return run;
-  emu::QuarnImageConfig spec;
-  spec.size = size;
-  spec.fill = 7;
-  std::vector<uint8_t> image = emu::BuildQuarnImage(spec);
+  emu::QuarnImageConfig conf;
+  conf.size = size;
+  conf.fill = 7;
+  std::vector<uint8_t> image = emu::BuildQuarnImage(conf);
   run.realMs = 1e300;
   for (int i = 0; i < 3; ++i) {
     const size_t before = bench.quarn->commands.size();

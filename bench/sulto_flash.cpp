@@ -25,9 +25,9 @@ class SultoBench {
   SultoBench() {
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", {}, &error)) return;
-    emu::SultoDeviceConfig spec;
-    spec.address = emu::PciAddress{0, 0, 4, 0};
-    nic = emu::AddSultoDevice(platform_, spec);
+    emu::SultoDeviceConfig conf;
+    conf.address = emu::PciAddress{0, 0, 4, 0};
+    nic = emu::AddSultoDevice(platform_, conf);
     // Millions of window accesses: the logs stay off.
     nic->bar0->logging = false;
     nic->bar4->logging = false;

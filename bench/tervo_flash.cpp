@@ -27,14 +27,14 @@ class FlashBench {
     std::vector<std::string> settings = {"helper.installed=1", "helper.loaded=1"};
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", settings, &error)) return;
-    emu::TervoBoard spec;
-    if (!emu::TervoPreset(preset, &spec)) return;
-    spec.address = emu::PciAddress{0, 0, 4, 0};
-    if (spec.generation >= emu::TervoGeneration::kTa05) {
-      spec.flashSecured = true;
-      spec.flashDetect = 0x1C4;
+    emu::TervoBoard conf;
+    if (!emu::TervoPreset(preset, &conf)) return;
+    conf.address = emu::PciAddress{0, 0, 4, 0};
+    if (conf.generation >= emu::TervoGeneration::kTa05) {
+      conf.flashSecured = true;
+      conf.flashDetect = 0x1C4;
     }
-    nic = emu::AddTervoAdapter(platform_, spec);
+    nic = emu::AddTervoAdapter(platform_, conf);
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
     if (VekInitializeOsEx(0) != VEK_SUCCESS) return;
     DeviceLocation location = {};

@@ -34,12 +34,12 @@ class TervoBench {
     }
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", settings, &error)) return;
-    emu::TervoBoard spec;
-    if (!emu::TervoPreset(preset, &spec)) return;
-    spec.address = emu::PciAddress{0, 0, 4, 0};
-    spec.eepromWords = eepromWords;
-    spec.image.resize(eepromWords, 0x1234);
-    nic = emu::AddTervoAdapter(platform_, spec);
+    emu::TervoBoard conf;
+    if (!emu::TervoPreset(preset, &conf)) return;
+    conf.address = emu::PciAddress{0, 0, 4, 0};
+    conf.eepromWords = eepromWords;
+    conf.image.resize(eepromWords, 0x1234);
+    nic = emu::AddTervoAdapter(platform_, conf);
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
     if (VekInitializeOsEx(helper ? 0 : 0x101) != VEK_SUCCESS) return;
     DeviceLocation location = {};

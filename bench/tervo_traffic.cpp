@@ -37,10 +37,10 @@ class LoopbackBoard {
                             &error)) {
       return;
     }
-    emu::TervoBoard spec;
-    if (!emu::TervoPreset("tervo-ta02-sfp", &spec)) return;
-    spec.address = emu::PciAddress{0, 0, 4, 0};
-    nic_ = emu::AddTervoAdapter(platform_, spec);
+    emu::TervoBoard conf;
+    if (!emu::TervoPreset("tervo-ta02-sfp", &conf)) return;
+    conf.address = emu::PciAddress{0, 0, 4, 0};
+    nic_ = emu::AddTervoAdapter(platform_, conf);
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
     if (VekInitializeOsEx(0) != VEK_SUCCESS) return;
     DeviceLocation at = {};

@@ -82,15 +82,15 @@ void Tervo(fuzz::Run& run, fuzz::Stream& s) {
 }
 
 void Sulto(fuzz::Run& run, fuzz::Stream& s) {
-  emu::SultoDeviceConfig spec;
-  if (!emu::SultoPreset("sulto-pf-15d0", &spec)) fuzz::Finding("no Sulto preset");
-  spec.address = {0, 2, 0, 0};
-  spec.flash = emu::SultoFlashKind::kNone;
-  spec.vpdFlagReads = s.Below(4) == 3 ? -1 : 1 + static_cast<int>(s.Below(12));
+  emu::SultoDeviceConfig conf;
+  if (!emu::SultoPreset("sulto-pf-15d0", &conf)) fuzz::Finding("no Sulto preset");
+  conf.address = {0, 2, 0, 0};
+  conf.flash = emu::SultoFlashKind::kNone;
+  conf.vpdFlagReads = s.Below(4) == 3 ? -1 : 1 + static_cast<int>(s.Below(12));
   const fuzz::Bytes vpd = s.Rest();
-  spec.vpd.assign(vpd.begin(), vpd.end());
-  if (spec.vpd.empty()) spec.vpd.push_back(0x78);  // the end tag: a capability present
-  emu::AddSultoDevice(run.platform(), spec);
+  conf.vpd.assign(vpd.begin(), vpd.end());
+  if (conf.vpd.empty()) conf.vpd.push_back(0x78);  // the end tag: a capability present
+  emu::AddSultoDevice(run.platform(), conf);
   run.Code([&] {
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0);

@@ -37,11 +37,11 @@ class AdapterTest : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    emu::TestAdapterConfig spec;
-    spec.multiFunction = true;
-    spec.osDriver = osDriver;
-    spec.interfaceName = interfaceName;
-    adapter = emu::AddTestAdapter(*platform_, spec);
+    emu::TestAdapterConfig conf;
+    conf.multiFunction = true;
+    conf.osDriver = osDriver;
+    conf.interfaceName = interfaceName;
+    adapter = emu::AddTestAdapter(*platform_, conf);
     nic = adapter->function;
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);

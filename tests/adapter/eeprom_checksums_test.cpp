@@ -91,9 +91,9 @@ const Section kSections[] = {
 class EepromChecksumsTest : public NvmAdapterTest {
  public:
   emu::TestAdapterPhyNvmConfig BlockConfig() const override {
-    emu::TestAdapterPhyNvmConfig spec;
-    spec.eepromWords = 512;
-    return spec;
+    emu::TestAdapterPhyNvmConfig conf;
+    conf.eepromWords = 512;
+    return conf;
   }
 };
 

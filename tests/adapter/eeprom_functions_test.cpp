@@ -12,9 +12,9 @@ constexpr uint32_t kEepromMask = 0x40000;
 class EepromFunctionsTest : public NvmAdapterTest {
  public:
   emu::TestAdapterPhyNvmConfig BlockConfig() const override {
-    emu::TestAdapterPhyNvmConfig spec;
-    spec.eepromWords = 64;
-    return spec;
+    emu::TestAdapterPhyNvmConfig conf;
+    conf.eepromWords = 64;
+    return conf;
   }
   std::vector<uint16_t>& Words() { return block->eeprom.words; }
 };

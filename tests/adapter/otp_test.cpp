@@ -197,7 +197,7 @@ TEST_F(OtpTest, AvailableSpaceIsTheFirstBlankRunOutsideLockedBlocks) {
 }
 
 TEST_F(OtpTest, WithoutOtpTheInformationIsLeftAlone) {
-  otp->spec.available = false;
+  otp->conf.available = false;
   OtpInfo info = {9, 9, 9, 9};
   EXPECT_EQ(VekGetOtpInfoStructure(handle, &info), VEK_SUCCESS);
   EXPECT_EQ(info.AccessUnitSizeInBytes, 9);
@@ -205,7 +205,7 @@ TEST_F(OtpTest, WithoutOtpTheInformationIsLeftAlone) {
   EXPECT_EQ(VekReadOtp32(handle, 0, &value), VEK_FEATURE_NOT_ENABLED_IN_HW);
   EXPECT_EQ(VekGetAvailableOtpSize(handle, &value), VEK_FEATURE_NOT_ENABLED_IN_HW);
   EXPECT_EQ(VekGetOtpSize(handle, &value), VEK_FEATURE_NOT_ENABLED_IN_HW);
-  otp->spec.available = true;
+  otp->conf.available = true;
   EXPECT_EQ(VekGetOtpInfoStructure(handle, &info), VEK_SUCCESS);
   EXPECT_EQ(info.SizeInAccessUnits, 64);
   EXPECT_EQ(info.AccessUnitsPerLockBit, 2);
@@ -225,10 +225,10 @@ void PrintTo(const Geometry& g, std::ostream* out) {
 class OtpGeometryTest : public OtpTest, public ::testing::WithParamInterface<Geometry> {
  public:
   emu::TestAdapterOtpConfig OtpConfig() const override {
-    emu::TestAdapterOtpConfig spec;
-    spec.sizeInUnits = GetParam().units;
-    spec.unitsPerLockBit = GetParam().unitsPerLock;
-    return spec;
+    emu::TestAdapterOtpConfig conf;
+    conf.sizeInUnits = GetParam().units;
+    conf.unitsPerLockBit = GetParam().unitsPerLock;
+    return conf;
   }
   void SetUp() override {
     OtpTest::SetUp();

@@ -48,28 +48,28 @@ class NicFunctionTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(BuildScenario(p, "reference", {}, &error)) << error;
-    spec.address = {0, 0, 5, 1};
-    spec.vendor = 0x7A1E;
-    spec.device = 0x0EA1;
-    spec.subsystemVendor = 0x7A1E;
-    spec.subsystem = 0x0042;
-    spec.revision = 0x07;
-    spec.multiFunction = true;
-    spec.memoryBase = 0x4012340000ull;
-    spec.memorySize = 0x10000;
-    spec.ioBase = 0x6020;
-    spec.ioSize = 0x20;
-    spec.interruptLine = 10;
+    conf.address = {0, 0, 5, 1};
+    conf.vendor = 0x7A1E;
+    conf.device = 0x0EA1;
+    conf.subsystemVendor = 0x7A1E;
+    conf.subsystem = 0x0042;
+    conf.revision = 0x07;
+    conf.multiFunction = true;
+    conf.memoryBase = 0x4012340000ull;
+    conf.memorySize = 0x10000;
+    conf.ioBase = 0x6020;
+    conf.ioSize = 0x20;
+    conf.interruptLine = 10;
   }
   std::shared_ptr<NicFunction> Build() {
-    std::shared_ptr<NicFunction> fn = AddNicFunction(p, spec);
+    std::shared_ptr<NicFunction> fn = AddNicFunction(p, conf);
     memory = std::make_shared<MemoryBlock>(0x100);
     fn->registers->Add(0x800, 0x100, memory, "memory");
     return fn;
   }
   uint32_t Config32(uint32_t offset) {
     int fd =
-        Os().open(("/sys/bus/pci/devices/" + spec.address.Name() + "/config").c_str(), O_RDONLY, 0);
+        Os().open(("/sys/bus/pci/devices/" + conf.address.Name() + "/config").c_str(), O_RDONLY, 0);
     uint32_t value = 0;
     EXPECT_EQ(Os().pread(fd, &value, 4, offset), 4);
     Os().close(fd);
@@ -77,7 +77,7 @@ class NicFunctionTest : public ::testing::Test {
   }
   void SetConfig32(uint32_t offset, uint32_t value) {
     int fd =
-        Os().open(("/sys/bus/pci/devices/" + spec.address.Name() + "/config").c_str(), O_RDWR, 0);
+        Os().open(("/sys/bus/pci/devices/" + conf.address.Name() + "/config").c_str(), O_RDWR, 0);
     EXPECT_EQ(Os().pwrite(fd, &value, 4, offset), 4);
     Os().close(fd);
   }
@@ -98,7 +98,7 @@ class NicFunctionTest : public ::testing::Test {
   }
 
   EmulatedPlatform p;
-  NicFunctionSettings spec;
+  NicFunctionSettings conf;
   std::shared_ptr<MemoryBlock> memory;
 };
 
@@ -127,10 +127,10 @@ TEST_F(NicFunctionTest, SysfsShowsTheIdsAndResources) {
   EXPECT_EQ(ReadText(dir + "enable"), "1\n");
 
   // A second function of the device, its bases picked from the location.
-  spec.address.function = 2;
-  spec.memoryBase = 0;
-  spec.ioBase = 0;
-  std::shared_ptr<NicFunction> other = AddNicFunction(p, spec);
+  conf.address.function = 2;
+  conf.memoryBase = 0;
+  conf.ioBase = 0;
+  std::shared_ptr<NicFunction> other = AddNicFunction(p, conf);
   EXPECT_EQ(other->MemoryBase(), 0x4000000000ull + (0x2Aull << 24));
   EXPECT_NE(other->IoBase(), fn->IoBase());
   EXPECT_NE(other->IoBase(), 0u);
@@ -185,9 +185,9 @@ TEST_F(NicFunctionTest, BarsAnswerThroughMappedMemoryAndPorts) {
   std::shared_ptr<NicFunction> fn = Build();
   EmulatorSession session(p);
   uint32_t value = 0xCAFEF00D;
-  EXPECT_EQ(MappedRead(spec.memoryBase, 0x804, &value), 0xCAFEF00Du);
+  EXPECT_EQ(MappedRead(conf.memoryBase, 0x804, &value), 0xCAFEF00Du);
   EXPECT_EQ(memory->Read(4, 4), 0xCAFEF00Du);
-  EXPECT_EQ(MappedRead(spec.memoryBase, 0x40), 0xFFFFFFFFu);  // no block there
+  EXPECT_EQ(MappedRead(conf.memoryBase, 0x40), 0xFFFFFFFFu);  // no block there
 
   // The I/O BAR's address/data window reaches the same registers.
   Os().portOut32(0x6020, 0x808);
@@ -201,10 +201,10 @@ TEST_F(NicFunctionTest, BarsAnswerThroughMappedMemoryAndPorts) {
 
   // With decoding off the BARs float high and drop writes.
   SetConfig32(0x04, 0);
-  EXPECT_EQ(MappedRead(spec.memoryBase, 0x804), 0xFFFFFFFFu);
+  EXPECT_EQ(MappedRead(conf.memoryBase, 0x804), 0xFFFFFFFFu);
   EXPECT_EQ(Os().portIn32(0x6024), 0xFFFFFFFFu);
   SetConfig32(0x04, 0x3);
-  EXPECT_EQ(MappedRead(spec.memoryBase, 0x804), 0xCAFEF00Du);
+  EXPECT_EQ(MappedRead(conf.memoryBase, 0x804), 0xCAFEF00Du);
 
   // BAR sizing with all ones, then a move to another base.
   SetConfig32(0x10, 0xFFFFFFFF);
@@ -218,7 +218,7 @@ TEST_F(NicFunctionTest, BarsAnswerThroughMappedMemoryAndPorts) {
   SetConfig32(0x18, 0x7001);
   EXPECT_EQ(fn->MemoryBase(), 0x4100550000ull);
   EXPECT_EQ(MappedRead(0x4100550000ull, 0x804), 0xCAFEF00Du);
-  EXPECT_FALSE(MappedRead(spec.memoryBase, 0x804).has_value());  // nothing there now
+  EXPECT_FALSE(MappedRead(conf.memoryBase, 0x804).has_value());  // nothing there now
   Os().portOut32(0x7000, 0x804);
   EXPECT_EQ(Os().portIn32(0x7004), 0xCAFEF00Du);
   EXPECT_EQ(Os().portIn32(0x6024), 0xFFFFFFFFu);
@@ -226,15 +226,15 @@ TEST_F(NicFunctionTest, BarsAnswerThroughMappedMemoryAndPorts) {
   RemoveNicFunction(p, fn);
   EXPECT_FALSE(MappedRead(0x4100550000ull, 0x804).has_value());
   EXPECT_EQ(Os().portIn32(0x7004), 0xFFFFFFFFu);
-  EXPECT_EQ(Pci(p)->Find(spec.address), nullptr);
+  EXPECT_EQ(Pci(p)->Find(conf.address), nullptr);
 }
 
 // The configuration-space window onto the registers: address, then data,
 // open only while the address register holds the enable mask.
 TEST_F(NicFunctionTest, CsrWindowReachesTheRegistersWhileOpen) {
-  spec.csrAddressOffset = 0x1F0;
-  spec.csrDataOffset = 0x1F4;
-  spec.csrEnableMask = 0x80000000;
+  conf.csrAddressOffset = 0x1F0;
+  conf.csrDataOffset = 0x1F4;
+  conf.csrEnableMask = 0x80000000;
   std::shared_ptr<NicFunction> fn = Build();
   EmulatorSession session(p);
   memory->Write(0x10, 0xA1B2C3D4, 4);

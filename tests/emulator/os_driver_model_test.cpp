@@ -144,15 +144,15 @@ TEST_F(OsDriverModel, SettingsShapeTheDrivers) {
 
 TEST_F(OsDriverModel, ATestAdapterWithAnInterfaceIsTheDriversToo) {
   Build();
-  TestAdapterConfig spec;
-  spec.osDriver = "quarn";
-  spec.interfaceName = "eth7";
-  AddTestAdapter(p, spec);
+  TestAdapterConfig conf;
+  conf.osDriver = "quarn";
+  conf.interfaceName = "eth7";
+  AddTestAdapter(p, conf);
   ASSERT_NE(driver->Find("eth7"), nullptr);
-  EXPECT_EQ(Pci(p)->Find(spec.address)->driver, "quarn");
+  EXPECT_EQ(Pci(p)->Find(conf.address)->driver, "quarn");
   EXPECT_TRUE(p.files.Exists("/sys/class/net/eth7"));
   std::vector<uint8_t> data(2);
-  EXPECT_EQ(Eeprom(0xB, Magic(0x300, 0, spec.deviceId), 0, &data, "eth7"), 0);
+  EXPECT_EQ(Eeprom(0xB, Magic(0x300, 0, conf.deviceId), 0, &data, "eth7"), 0);
 }
 
 TEST(VirtualClockActions, RunInTimeOrderWithTheAlarm) {

@@ -44,7 +44,7 @@ class TestAdapterExtrasTest : public ::testing::Test {
   }
   static uint32_t Config32(const TestAdapter& of, uint32_t offset) {
     uint32_t image[64] = {};
-    EXPECT_EQ(VekGetPciDeviceInformation(LocationOf(of.spec.address), image, 64), VEK_SUCCESS);
+    EXPECT_EQ(VekGetPciDeviceInformation(LocationOf(of.conf.address), image, 64), VEK_SUCCESS);
     return image[offset / 4];
   }
 
@@ -72,12 +72,12 @@ TEST_F(TestAdapterExtrasTest, TheMsixTableSitsInTheBarItsBirNames) {
     TestAdapterConfig at;
     at.address = {0, 0, device++, 0};
     std::shared_ptr<TestAdapter> target = AddTestAdapter(p, at);
-    TestAdapterInterruptConfig spec;
-    spec.tableBir = c.bir;
-    spec.tableOffset = c.tableOffset;
-    spec.vectors = 4;
-    auto added = AddTestAdapterInterrupts(p, *target, spec);
-    DeviceLocation location = LocationOf(target->spec.address);
+    TestAdapterInterruptConfig conf;
+    conf.tableBir = c.bir;
+    conf.tableOffset = c.tableOffset;
+    conf.vectors = 4;
+    auto added = AddTestAdapterInterrupts(p, *target, conf);
+    DeviceLocation location = LocationOf(target->conf.address);
     uint32_t msi = 0, msix = 0;
     ASSERT_TRUE(VekHasPciCapability(&location, 0x05, &msi));
     ASSERT_TRUE(VekHasPciCapability(&location, 0x11, &msix));
@@ -103,10 +103,10 @@ TEST_F(TestAdapterExtrasTest, TheMsixTableSitsInTheBarItsBirNames) {
 }
 
 TEST_F(TestAdapterExtrasTest, OtpBitsOnlySetAndALockIsForGood) {
-  TestAdapterOtpConfig spec;
-  spec.sizeInUnits = 8;
-  spec.unitsPerLockBit = 2;
-  auto otp = AddTestAdapterOtp(*adapter, spec);
+  TestAdapterOtpConfig conf;
+  conf.sizeInUnits = 8;
+  conf.unitsPerLockBit = 2;
+  auto otp = AddTestAdapterOtp(*adapter, conf);
   uint64_t bar = Map(adapter->function->MemoryBase(), kTestAdapterBarSize);
   uint64_t regs = bar + kTestAdapterOtp;
   EXPECT_EQ(VekReadRegister32(regs + kOtpStatus), kOtpAvailable);

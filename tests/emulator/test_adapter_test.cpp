@@ -45,7 +45,7 @@ class TestAdapterTest : public ::testing::Test {
   // Maps the adapter's memory BAR as a module does, from its record.
   void MapBar(const TestAdapter& adapter) {
     VEK_DEVICE device = {};
-    ASSERT_EQ(VekGetDeviceInformation(LocationOf(adapter.spec.address), &device), VEK_SUCCESS);
+    ASSERT_EQ(VekGetDeviceInformation(LocationOf(adapter.conf.address), &device), VEK_SUCCESS);
     base = VekGetMemoryResource(&device, 0, VEK_RESOURCE_MEMORY);
     ASSERT_EQ(base, adapter.function->MemoryBase());
     length = kTestAdapterBarSize;
@@ -60,14 +60,14 @@ class TestAdapterTest : public ::testing::Test {
 
 TEST_F(TestAdapterTest, TheLibraryReadsItsRecord) {
   Start();
-  TestAdapterConfig spec;
-  spec.deviceId = kTestAdapterDeviceIds[2];
-  spec.subsystem = 0x0123;
-  spec.revision = 0x05;
-  spec.interruptLine = 9;
-  std::shared_ptr<TestAdapter> adapter = AddTestAdapter(p, spec);
+  TestAdapterConfig conf;
+  conf.deviceId = kTestAdapterDeviceIds[2];
+  conf.subsystem = 0x0123;
+  conf.revision = 0x05;
+  conf.interruptLine = 9;
+  std::shared_ptr<TestAdapter> adapter = AddTestAdapter(p, conf);
   VEK_DEVICE device = {};
-  ASSERT_EQ(VekGetDeviceInformation(LocationOf(spec.address), &device), VEK_SUCCESS);
+  ASSERT_EQ(VekGetDeviceInformation(LocationOf(conf.address), &device), VEK_SUCCESS);
   EXPECT_EQ(Val(device.VendorId), VEK_MAKER_PCI_VENDOR_ID);
   EXPECT_EQ(Val(device.DeviceId), 0x0EA2);
   EXPECT_EQ(Val(device.SubsystemVendorId), VEK_MAKER_PCI_VENDOR_ID);
@@ -82,7 +82,7 @@ TEST_F(TestAdapterTest, TheLibraryReadsItsRecord) {
   EXPECT_EQ(Val(device.Resources[1].Kind), VEK_RESOURCE_IO);
   EXPECT_EQ(Val(device.Resources[1].Base), adapter->function->IoBase());
   uint32_t offset = 0;
-  DeviceLocation location = LocationOf(spec.address);
+  DeviceLocation location = LocationOf(conf.address);
   EXPECT_TRUE(VekHasPciCapability(&location, 0x10, &offset));
   EXPECT_EQ(offset, NicFunction::kPciExpressOffset);
 }
@@ -132,9 +132,9 @@ TEST_F(TestAdapterTest, LedWritesAreLoggedWithTheirVirtualTime) {
 
 TEST_F(TestAdapterTest, ResetReturnsTheRegistersAndTakesItsTime) {
   Start();
-  TestAdapterConfig spec;
-  spec.resetUs = 2000;
-  std::shared_ptr<TestAdapter> adapter = AddTestAdapter(p, spec);
+  TestAdapterConfig conf;
+  conf.resetUs = 2000;
+  std::shared_ptr<TestAdapter> adapter = AddTestAdapter(p, conf);
   MapBar(*adapter);
   VekWriteRegister32(window + 0x20, 0x5A5A5A5A);
   VekWriteRegister32(window + kTestAdapterLed, 1);

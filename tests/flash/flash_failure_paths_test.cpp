@@ -36,10 +36,10 @@ class FlashFailurePathTest : public FlashTest, public ::testing::WithParamInterf
  public:
   void SetUp() override {
     FlashTest::SetUp();
-    emu::TestAdapterFlashConfig spec;
-    spec.flswSize = 0x10000;
-    spec.semaphore = true;
-    OpenFlash(spec, FlashRoad::kFlsw);
+    emu::TestAdapterFlashConfig conf;
+    conf.flswSize = 0x10000;
+    conf.semaphore = true;
+    OpenFlash(conf, FlashRoad::kFlsw);
   }
 };
 

@@ -22,9 +22,9 @@ using test_support::FlashRoad;
 // A part of the chip table's rows by preset key.
 inline emu::SpiNorPart Part(const std::string& key) {
   bool found = false;
-  emu::SpiNorPart spec = emu::SpiNorPreset(key, &found);
+  emu::SpiNorPart conf = emu::SpiNorPreset(key, &found);
   EXPECT_TRUE(found) << key;
-  return spec;
+  return conf;
 }
 
 // Bytes that differ from their neighbours and from the erased value.
@@ -62,8 +62,8 @@ class FlashTest : public AdapterTest {
   // Adds the flash to the test adapter, opens the stand-in's adapter and
   // puts the profile of the road on it; identify runs the module's
   // identification.
-  void OpenFlash(const emu::TestAdapterFlashConfig& spec, FlashRoad road, bool identify = true) {
-    flash = emu::AddTestAdapterFlash(Platform(), *adapter, spec);
+  void OpenFlash(const emu::TestAdapterFlashConfig& conf, FlashRoad road, bool identify = true) {
+    flash = emu::AddTestAdapterFlash(Platform(), *adapter, conf);
     // Bit-banging makes dozens of accesses per byte; a test that counts
     // them switches the log on.
     adapter->registers().logging = false;
@@ -80,12 +80,12 @@ class FlashTest : public AdapterTest {
   // A serial part on the lines, optionally behind a window.
   void OpenSerial(const emu::SpiNorPart& part, FlashRoad road = FlashRoad::kBitBang,
                   uint32_t windowSize = 0, bool semaphore = false, bool identify = true) {
-    emu::TestAdapterFlashConfig spec;
-    spec.serial = part;
-    spec.handshake = true;
-    spec.windowSize = windowSize;
-    spec.semaphore = semaphore;
-    OpenFlash(spec, road, identify);
+    emu::TestAdapterFlashConfig conf;
+    conf.serial = part;
+    conf.handshake = true;
+    conf.windowSize = windowSize;
+    conf.semaphore = semaphore;
+    OpenFlash(conf, road, identify);
   }
 
   void TearDown() override {

@@ -152,11 +152,11 @@ TEST_F(FlashIdentificationTest, UnprotectOnlyWhenTheRowAsks) {
 }
 
 TEST_F(FlashIdentificationTest, LinesNotGrantedMeansNothingSent) {
-  emu::TestAdapterFlashConfig spec;
-  spec.serial = Part("202011");
-  spec.handshake = true;
+  emu::TestAdapterFlashConfig conf;
+  conf.serial = Part("202011");
+  conf.handshake = true;
   flash = nullptr;
-  OpenFlash(spec, FlashRoad::kBitBang, false);
+  OpenFlash(conf, FlashRoad::kBitBang, false);
   flash->grant.neverGrant = true;
   EXPECT_EQ(profile->Identify(), VEK_FLASH_BUSY);
   EXPECT_TRUE(Spi().log.empty());
@@ -178,9 +178,9 @@ TEST_F(FlashIdentificationTest, ParallelPartsAreSizedFromTheirId) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     Restart();
-    emu::TestAdapterFlashConfig spec;
-    spec.parallel = emu::ParallelFlashPreset(c.id);
-    OpenFlash(spec, FlashRoad::kParallel);
+    emu::TestAdapterFlashConfig conf;
+    conf.parallel = emu::ParallelFlashPreset(c.id);
+    OpenFlash(conf, FlashRoad::kParallel);
     EXPECT_EQ(identified, VEK_SUCCESS);
     EXPECT_EQ(Val(handle->Flash.FlashId), c.id);
     EXPECT_EQ(Val(handle->Flash.ChipSize), c.size);

@@ -10,10 +10,10 @@ class FlashOwnershipTest : public FlashTest {
  public:
   void SetUp() override {
     FlashTest::SetUp();
-    emu::TestAdapterFlashConfig spec;
-    spec.flswSize = 0x10000;
-    spec.semaphore = true;
-    OpenFlash(spec, FlashRoad::kFlsw);
+    emu::TestAdapterFlashConfig conf;
+    conf.flswSize = 0x10000;
+    conf.semaphore = true;
+    OpenFlash(conf, FlashRoad::kFlsw);
   }
   emu::FlashSemaphore& Semaphore() { return *flash->semaphore; }
   uint8_t ReadHeld() { return handle->Flash.ReadOwnershipHeld; }

@@ -11,10 +11,10 @@ class FlswFlashTest : public FlashTest {
  public:
   void SetUp() override {
     FlashTest::SetUp();
-    emu::TestAdapterFlashConfig spec;
-    spec.flswSize = kFlashSize;
-    spec.semaphore = true;
-    OpenFlash(spec, FlashRoad::kFlsw);
+    emu::TestAdapterFlashConfig conf;
+    conf.flswSize = kFlashSize;
+    conf.semaphore = true;
+    OpenFlash(conf, FlashRoad::kFlsw);
     ASSERT_EQ(identified, VEK_SUCCESS);
   }
 

@@ -12,20 +12,20 @@ class MappedFlashTest : public FlashTest {
  public:
   // A 2 MB serial part behind a 128 KB window, with the flash semaphore.
   void OpenWindow(bool semaphoreAccessors = false) {
-    emu::TestAdapterFlashConfig spec;
-    spec.serial = Part("ef4015");
-    spec.handshake = true;
-    spec.windowSize = 0x20000;
-    spec.semaphore = true;
-    OpenFlash(spec, FlashRoad::kWindow, false);
+    emu::TestAdapterFlashConfig conf;
+    conf.serial = Part("ef4015");
+    conf.handshake = true;
+    conf.windowSize = 0x20000;
+    conf.semaphore = true;
+    OpenFlash(conf, FlashRoad::kWindow, false);
     profile->semaphoreAccessors = semaphoreAccessors;
     profile->Install();
     identified = profile->Identify();
   }
   void OpenParallel(uint16_t id) {
-    emu::TestAdapterFlashConfig spec;
-    spec.parallel = emu::ParallelFlashPreset(id);
-    OpenFlash(spec, FlashRoad::kParallel);
+    emu::TestAdapterFlashConfig conf;
+    conf.parallel = emu::ParallelFlashPreset(id);
+    OpenFlash(conf, FlashRoad::kParallel);
   }
   emu::ParallelFlash& Parallel() { return *flash->parallel; }
   size_t Events(emu::ParallelFlashEventKind kind) { return Parallel().Count(kind); }

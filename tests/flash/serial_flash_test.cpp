@@ -291,7 +291,7 @@ TEST_F(SerialFlashTest, StatusRegisterWrites) {
     EXPECT_EQ(Spi().log[0].opcode, c.enable);
     EXPECT_EQ(Spi().log[1].opcode, 0x01);
     EXPECT_TRUE(Spi().log[1].accepted);
-    EXPECT_EQ(Spi().status & Spi().spec().protectMask, c.protectBits);
+    EXPECT_EQ(Spi().status & Spi().conf().protectMask, c.protectBits);
   }
   EXPECT_EQ(_VekSerialFlashWriteStatusRegister(ForgedHandle(), 1), VEK_INVALID_ADAPTER_HANDLE);
 }

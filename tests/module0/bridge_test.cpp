@@ -97,9 +97,9 @@ class ForeignIdentityTest : public BridgeTest {
  public:
   std::vector<std::string> Settings() const override { return {}; }
   std::vector<emu::GeldaBoard> Extra() const override {
-    emu::GeldaBoard spec = Preset("ga04-copper", 2, 0);
-    spec.deviceId = 0x0999;
-    return {spec};
+    emu::GeldaBoard conf = Preset("ga04-copper", 2, 0);
+    conf.deviceId = 0x0999;
+    return {conf};
   }
 };
 

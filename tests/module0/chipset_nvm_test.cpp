@@ -25,11 +25,11 @@ class ChipsetNvmTest : public GeldaTest {
  public:
   std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
 
-  // Builds the spec at 02:slot.0 (placing it writes its image into the
+  // Builds the board at 02:slot.0 (placing it writes its image into the
   // platform flash) and opens it.
-  void OpenSpec(const emu::GeldaBoard& spec) {
-    emu::AddGeldaDevice(Board(), spec);
-    slot = spec.address.device;
+  void OpenSpec(const emu::GeldaBoard& conf) {
+    emu::AddGeldaDevice(Board(), conf);
+    slot = conf.address.device;
     ASSERT_EQ(Open(kOpenFlags, Location(2, slot, 0)), VEK_SUCCESS);
     ASSERT_EQ(Hw()->nvm_type, static_cast<uint32_t>(GELDA_NVM_FLASH_SW));
   }
@@ -189,9 +189,9 @@ TEST_F(ChipsetNvmTest, AClearValidityBitIsSetAndCommittedBeforeTheChecksumTest) 
   uint8_t device = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
-    emu::GeldaBoard spec = Preset(c.preset, 2, device++);
-    spec.nvm[c.word] = static_cast<uint16_t>(spec.nvm[c.word] & ~c.bit);  // checksum now off
-    OpenSpec(spec);
+    emu::GeldaBoard conf = Preset(c.preset, 2, device++);
+    conf.nvm[c.word] = static_cast<uint16_t>(conf.nvm[c.word] & ~c.bit);  // checksum now off
+    OpenSpec(conf);
     EXPECT_EQ(gelda_validate_nvm_checksum(Hw()), GELDA_SUCCESS);
     EXPECT_EQ(Bank(), 1u);
     EXPECT_NE(Flash().BankWord(1, c.word) & c.bit, 0);
@@ -216,10 +216,10 @@ TEST_F(ChipsetNvmTest, TheIdLedDefaultStandsInForABlankWord) {
 }
 
 TEST_F(ChipsetNvmTest, TheOldestTypesTakeTheBankFromEecWhenItKnowsIt) {
-  emu::GeldaBoard spec = Preset("tesk8lan", 2, 0);
-  spec.nvmBank = 1;
-  spec.eecBank = true;
-  OpenSpec(spec);
+  emu::GeldaBoard conf = Preset("tesk8lan", 2, 0);
+  conf.nvmBank = 1;
+  conf.eecBank = true;
+  OpenSpec(conf);
   uint64_t reads = Flash().counts.reads;
   EXPECT_EQ(Bank(), 1u);
   EXPECT_EQ(Flash().counts.reads, reads);  // no signature read
@@ -227,9 +227,9 @@ TEST_F(ChipsetNvmTest, TheOldestTypesTakeTheBankFromEecWhenItKnowsIt) {
 }
 
 TEST_F(ChipsetNvmTest, NoValidBankFallsBackToBankZero) {
-  emu::GeldaBoard spec = Preset("vrklan", 2, 0);
-  spec.nvm[0x13] = 0xFFFF;
-  OpenSpec(spec);
+  emu::GeldaBoard conf = Preset("vrklan", 2, 0);
+  conf.nvm[0x13] = 0xFFFF;
+  OpenSpec(conf);
   uint32_t bank = 9;
   EXPECT_EQ(gelda_valid_nvm_bank_detect_tesk8lan(Hw(), &bank), GELDA_ERR_NVM);
   EXPECT_EQ(Word(0), 0x1100);  // read from bank 0
@@ -272,10 +272,10 @@ TEST_F(ChipsetNvmTest, TheFlashRoadThroughTheController) {
 }
 
 TEST_F(ChipsetNvmTest, AnEmptyRegionRegisterStillMeansOneBlock) {
-  emu::GeldaBoard spec = Preset("tesk8lan", 2, 0);
-  spec.gbeBase = 0;
-  spec.gbeSize = 0x1000;  // base 0, limit 0
-  OpenSpec(spec);
+  emu::GeldaBoard conf = Preset("tesk8lan", 2, 0);
+  conf.gbeBase = 0;
+  conf.gbeSize = 0x1000;  // base 0, limit 0
+  OpenSpec(conf);
   uint32_t size = 0;
   EXPECT_EQ(VekGetFlashSize(handle, &size), VEK_SUCCESS);
   EXPECT_EQ(size, 0x1000u);

@@ -26,11 +26,11 @@ class ChipsetPhyTest : public GeldaTest {
   std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
   bool Helper() const override { return true; }
 
-  // The board added with its spec changed first.
+  // The board added with its configuration changed first.
   void Add(const std::string& preset, void (*change)(emu::GeldaBoard&) = nullptr) {
-    emu::GeldaBoard spec = Preset(preset, 2, 0);
-    if (change != nullptr) change(spec);
-    emu::AddGeldaDevice(Board(), spec);
+    emu::GeldaBoard conf = Preset(preset, 2, 0);
+    if (change != nullptr) change(conf);
+    emu::AddGeldaDevice(Board(), conf);
   }
   // Opened without the PHY set-up: the MAC and NVM tables only.
   void OpenTables(const std::string& preset, void (*change)(emu::GeldaBoard&) = nullptr) {
@@ -224,7 +224,7 @@ TEST_F(ChipsetPhyTest, Type22ReadsTheIdAgainInSlowModeOnlyWhenItReadZero) {
 }
 
 TEST_F(ChipsetPhyTest, AnIdWithoutAPhyTypeIsAPhyError) {
-  Add("vrk-ha07", [](emu::GeldaBoard& spec) { spec.phyId = 0x01540FF0; });
+  Add("vrk-ha07", [](emu::GeldaBoard& conf) { conf.phyId = 0x01540FF0; });
   ASSERT_EQ(Open(0x70000000), VEK_SUCCESS);
   ASSERT_EQ(Hw()->mac_ops.init_params(Hw()), GELDA_SUCCESS);
   EXPECT_EQ(gelda_init_phy_params(Hw()), GELDA_ERR_PHY);
@@ -308,10 +308,10 @@ TEST_F(ChipsetPhyTest, TheStepsAfterAResetOfType23) {
 // The software PHY configuration from the NVM's extended area: the page
 // entry (address 0x1F) writes nothing and places the entries after it.
 TEST_F(ChipsetPhyTest, TheSoftwareConfigurationFromTheNvm) {
-  OpenTables("vrk-ha07", [](emu::GeldaBoard& spec) {
+  OpenTables("vrk-ha07", [](emu::GeldaBoard& conf) {
     const uint16_t entries[] = {0x6040, 0x001F, 0xBEEF, 0x0013, 0x6060, 0x001F, 0x1234, 0x0015};
-    for (unsigned i = 0; i < 8; ++i) spec.nvm[0x200 + i] = entries[i];
-    emu::FixGeldaNvmChecksum(spec.nvm);
+    for (unsigned i = 0; i < 8; ++i) conf.nvm[0x200 + i] = entries[i];
+    emu::FixGeldaNvmChecksum(conf.nvm);
   });
   auto device = Device();
   device->Poke(0x28, 1u << 27);

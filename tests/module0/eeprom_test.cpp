@@ -46,22 +46,22 @@ class EepromTest : public GeldaTest {
 
   // An SPI part with 16 address bits at 02:device.0.
   static emu::GeldaBoard SpiPart(uint32_t words, bool goodChecksum, uint8_t device = 5) {
-    emu::GeldaBoard spec = Preset("ga04-copper", 2, device);
-    spec.nvmKind = emu::GeldaNvmKind::kSpi;
-    spec.nvmAddressBits = 16;
+    emu::GeldaBoard conf = Preset("ga04-copper", 2, device);
+    conf.nvmKind = emu::GeldaNvmKind::kSpi;
+    conf.nvmAddressBits = 16;
     emu::GeldaNvmImageFields image;
     image.words = words;
-    spec.nvm = emu::BuildGeldaNvmImage(image);
-    if (!goodChecksum) spec.nvm[0x3F] ^= 0x0101;
-    spec.nvm[words - 1] = 0x1357;  // the trial word
-    return spec;
+    conf.nvm = emu::BuildGeldaNvmImage(image);
+    if (!goodChecksum) conf.nvm[0x3F] ^= 0x0101;
+    conf.nvm[words - 1] = 0x1357;  // the trial word
+    return conf;
   }
 
   // Opens the part as module member `member` with SPI settings that the
   // stored-settings test will judge.
-  void OpenAs(const emu::GeldaBoard& spec, uint64_t member) {
-    emu::AddGeldaDevice(Board(), spec);
-    slot = spec.address.device;
+  void OpenAs(const emu::GeldaBoard& conf, uint64_t member) {
+    emu::AddGeldaDevice(Board(), conf);
+    slot = conf.address.device;
     ASSERT_EQ(Open(kNvmFlags, Location(2, slot, 0)), VEK_SUCCESS);
     AdapterStructure* adapter = Adapter();
     adapter->MacType = member;
@@ -75,7 +75,7 @@ class EepromTest : public GeldaTest {
     hw->nvm_opcode_bits = 8;
     hw->nvm_page_size = 32;
     hw->nvm_delay_us = 1;
-    hw->nvm_word_size = static_cast<uint16_t>(spec.nvm.size());
+    hw->nvm_word_size = static_cast<uint16_t>(conf.nvm.size());
   }
 
   std::shared_ptr<emu::GeldaDevice> Part() { return Device(2, slot, 0); }
@@ -164,10 +164,10 @@ TEST_F(EepromTest, ABadChecksumLeadsThroughTheTrialsToSpiAndTheProbe) {
 }
 
 TEST_F(EepromTest, TheOldestSpiClassTakesItsSizeFromWord0x12) {
-  emu::GeldaBoard spec = SpiPart(1024, true);
-  spec.nvm[0x12] = 0x4C01;  // bits 15:14 01, size field 3: 512 words
-  emu::FixGeldaNvmChecksum(spec.nvm);
-  OpenAs(spec, 20);
+  emu::GeldaBoard conf = SpiPart(1024, true);
+  conf.nvm[0x12] = 0x4C01;  // bits 15:14 01, size field 3: 512 words
+  emu::FixGeldaNvmChecksum(conf.nvm);
+  OpenAs(conf, 20);
   EXPECT_EQ(VekManuallyDetectEeprom(handle), VEK_SUCCESS);
   uint32_t words = 0;
   ASSERT_EQ(VekGetEepromSize(handle, &words), VEK_SUCCESS);
@@ -187,10 +187,10 @@ TEST_F(EepromTest, TheSizeWordPerMemberClass) {
   uint8_t device = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
-    emu::GeldaBoard spec = SpiPart(256, true, device++);
-    spec.nvm[0x12] = c.stored;
-    emu::FixGeldaNvmChecksum(spec.nvm);
-    OpenAs(spec, c.member);
+    emu::GeldaBoard conf = SpiPart(256, true, device++);
+    conf.nvm[0x12] = c.stored;
+    emu::FixGeldaNvmChecksum(conf.nvm);
+    OpenAs(conf, c.member);
     Part()->eecdPresent = false;  // member 20: word 0x12 not locked
     Part()->eecdSizeCheck = true;
     uint32_t words = 0;
@@ -230,13 +230,13 @@ TEST_F(EepromTest, ALockedWord0x12GoesThroughTheFirmwarePatchAndEverythingIsRest
   uint8_t device = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.never);
-    emu::GeldaBoard spec = SpiPart(1024, true, device++);
-    spec.nvm[0x12] = 0x1111;
-    for (uint32_t i = 0x200; i < 0x244; ++i) spec.nvm[i] = static_cast<uint16_t>(0xC000 + i);
-    spec.nvm[0xF8] = 0x0F0F;
-    emu::FixGeldaNvmChecksum(spec.nvm);
-    std::vector<uint16_t> before = spec.nvm;
-    OpenAs(spec, 20);
+    emu::GeldaBoard conf = SpiPart(1024, true, device++);
+    conf.nvm[0x12] = 0x1111;
+    for (uint32_t i = 0x200; i < 0x244; ++i) conf.nvm[i] = static_cast<uint16_t>(0xC000 + i);
+    conf.nvm[0xF8] = 0x0F0F;
+    emu::FixGeldaNvmChecksum(conf.nvm);
+    std::vector<uint16_t> before = conf.nvm;
+    OpenAs(conf, 20);
     auto part = Part();
     part->patchNever = c.never;
     uint32_t words = 0;

@@ -106,9 +106,9 @@ class FailurePathTest : public GeldaTest {
   // Each row gets a board of its own, on the next free slot.
   void OpenBoard(const std::string& preset, uint32_t flags,
                  const std::function<void(emu::GeldaBoard&)>& adjust = nullptr) {
-    emu::GeldaBoard spec = Preset(preset, bus_, slot_);
-    if (adjust) adjust(spec);
-    emu::AddGeldaDevice(Board(), spec);
+    emu::GeldaBoard conf = Preset(preset, bus_, slot_);
+    if (adjust) adjust(conf);
+    emu::AddGeldaDevice(Board(), conf);
     at_[0] = bus_;
     at_[1] = slot_;
     if (++slot_ == 32) {
@@ -151,12 +151,12 @@ class FailurePathTest : public GeldaTest {
 };
 
 // A member-20 SPI part large enough for the firmware patch of word 0x12.
-void LargeSpiPart(emu::GeldaBoard& spec) {
+void LargeSpiPart(emu::GeldaBoard& conf) {
   emu::GeldaNvmImageFields image;
   image.words = 1024;
-  spec.nvm = emu::BuildGeldaNvmImage(image);
-  spec.nvmAddressBits = 16;
-  spec.eecdStraps = 4u << 11 | 1u << 10;  // 2^(4 + 6) words, 16-bit addressing
+  conf.nvm = emu::BuildGeldaNvmImage(image);
+  conf.nvmAddressBits = 16;
+  conf.eecdStraps = 4u << 11 | 1u << 10;  // 2^(4 + 6) words, 16-bit addressing
 }
 
 struct Row {

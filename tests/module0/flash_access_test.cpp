@@ -15,8 +15,8 @@ class FlashAccessTest : public GeldaTest {
   void SetUp() override {
     GeldaTest::SetUp();
     auto device = Device(2, 4, 0);
-    emu::SpiNorPart spec = emu::SpiNorPreset("202014");
-    part = std::make_shared<emu::SpiNorFlash>(device->registers().clock(), spec);
+    emu::SpiNorPart conf = emu::SpiNorPreset("202014");
+    part = std::make_shared<emu::SpiNorFlash>(device->registers().clock(), conf);
     fla = std::make_shared<emu::GeldaFlaModel>(*device, part);
     device->behaviours.insert(device->behaviours.begin(), fla);
     ASSERT_EQ(Open(0x70000000, Location(2, 4, 0)), VEK_SUCCESS);

@@ -19,14 +19,14 @@ class FlashTrialTest : public GeldaTest {
   std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
 
   void OpenWith(uint8_t sectorErase) {
-    spec = Preset("ga11-copper", 2, 0);
-    spec.onboardFlashSectorErase = sectorErase;
-    spec.eecdStraps |= 1u << 25;  // not shared with the platform: identify it
-    emu::AddGeldaDevice(Board(), spec);
+    conf = Preset("ga11-copper", 2, 0);
+    conf.onboardFlashSectorErase = sectorErase;
+    conf.eecdStraps |= 1u << 25;  // not shared with the platform: identify it
+    emu::AddGeldaDevice(Board(), conf);
     Device()->eecdPresent = false;  // the NVM's settings cannot be trusted
     ASSERT_EQ(Open(0x70000000), VEK_SUCCESS);
   }
-  emu::GeldaBoard spec;
+  emu::GeldaBoard conf;
 };
 
 TEST_F(FlashTrialTest, TheOpcodesThatEraseNameTheChipAndTheNvmComesBack) {
@@ -55,7 +55,7 @@ TEST_F(FlashTrialTest, TheOpcodesThatEraseNameTheChipAndTheNvmComesBack) {
     // The shadow RAM holds the NVM it held before the trial, as the words
     // read back (the controller's fixed bits of words 0x19, 0x1B and 0x4A
     // applied).
-    std::vector<uint16_t> expected = spec.nvm;
+    std::vector<uint16_t> expected = conf.nvm;
     expected[0x19] |= 1u << 12;
     expected[0x1B] &= static_cast<uint16_t>(~0x3C0u);
     expected[0x4A] &= static_cast<uint16_t>(~(1u << 5));

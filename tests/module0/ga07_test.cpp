@@ -214,10 +214,10 @@ TEST_F(Ga07Test, TheFifoWorkaroundRewindsAnIdleFifoBeforeALongFrameWraps) {
   Hw()->autoneg_enabled = 1;
   Hw()->autoneg_advertised = GELDA_ALL_SPEED_DUPLEX;
   EXPECT_EQ(gelda_init_hw(Hw()), GELDA_SUCCESS);
-  Ga07Spec& spec = Hw()->dev_spec.ga07;
-  EXPECT_EQ(spec.tx_fifo_size, 24u * 1024);  // allocation 0x00180028
-  EXPECT_EQ(spec.tx_fifo_start, 0x28u << 7);
-  const uint32_t start = spec.tx_fifo_start;
+  Ga07Spec& conf = Hw()->dev_spec.ga07;
+  EXPECT_EQ(conf.tx_fifo_size, 24u * 1024);  // allocation 0x00180028
+  EXPECT_EQ(conf.tx_fifo_start, 0x28u << 7);
+  const uint32_t start = conf.tx_fifo_start;
 
   struct Case {
     uint32_t length, head;
@@ -233,16 +233,16 @@ TEST_F(Ga07Test, TheFifoWorkaroundRewindsAnIdleFifoBeforeALongFrameWraps) {
     SCOPED_TRACE(c.length);
     for (uint32_t reg : {0x3410u, 0x3418u, 0x3420u, 0x3428u}) device->Poke(reg, 0x40);
     if (c.busy) device->Poke(0x3418, 0x80);
-    spec.tx_fifo_head = c.head;
+    conf.tx_fifo_head = c.head;
     EXPECT_EQ(gelda_fifo_workaround_ga08(Hw(), c.length), c.result);
-    EXPECT_EQ(spec.tx_fifo_head, c.rewinds ? 0 : c.head);
+    EXPECT_EQ(conf.tx_fifo_head, c.rewinds ? 0 : c.head);
     EXPECT_EQ(device->Peek(0x3410), c.rewinds ? start : 0x40);
     EXPECT_EQ(device->Peek(0x3428), c.rewinds ? start : 0x40);
   }
   // The head wraps by the FIFO size.
-  spec.tx_fifo_head = 24 * 1024 - 16;
+  conf.tx_fifo_head = 24 * 1024 - 16;
   gelda_update_tx_fifo_head_ga08(Hw(), 64);
-  EXPECT_EQ(spec.tx_fifo_head, 64u);
+  EXPECT_EQ(conf.tx_fifo_head, 64u);
 }
 
 TEST_F(Ga07Test, ResetRunsTheScriptAndTheBoardLivesThroughTheModule) {

@@ -120,7 +120,7 @@ class GeldaTest : public ::testing::Test {
       if (HasFatalFailure()) return;
     } else {
       ASSERT_TRUE(emu::BuildScenario(platform, "reference", settings, &error)) << error;
-      for (const emu::GeldaBoard& spec : Extra()) emu::AddGeldaDevice(platform, spec);
+      for (const emu::GeldaBoard& conf : Extra()) emu::AddGeldaDevice(platform, conf);
     }
     session = new emu::EmulatorSession(platform);
     ASSERT_EQ(VekInitializeOsEx(Helper() ? 0 : 0x101), VEK_SUCCESS);
@@ -148,7 +148,7 @@ class GeldaTest : public ::testing::Test {
     std::string error;
     board = std::make_unique<emu::EmulatedPlatform>();
     ASSERT_TRUE(emu::BuildScenario(*board, "reference", remote, &error)) << error;
-    for (const emu::GeldaBoard& spec : Extra()) emu::AddGeldaDevice(*board, spec);
+    for (const emu::GeldaBoard& conf : Extra()) emu::AddGeldaDevice(*board, conf);
     // The board's memory that a bridged DMA pool may take.
     emu::PhysMem(*board)->AddRam(kBoardMemory, kBoardMemoryBytes, "board memory", 0xAA);
     server = std::make_unique<LineProtocolServer>(*board, serverBehaviour);
@@ -203,14 +203,14 @@ class GeldaTest : public ::testing::Test {
     return VekInitializeAdapter(location, nullptr, &handle, flags);
   }
 
-  // A preset's spec placed at a location.
+  // A preset's configuration placed at a location.
   static emu::GeldaBoard Preset(const std::string& name, uint8_t bus, uint8_t device,
                                 uint8_t function = 0) {
-    emu::GeldaBoard spec;
-    EXPECT_TRUE(emu::GeldaPreset(name, &spec)) << name;
-    spec.address = {0, bus, device, function};
-    spec.multiFunction = function != 0;
-    return spec;
+    emu::GeldaBoard conf;
+    EXPECT_TRUE(emu::GeldaPreset(name, &conf)) << name;
+    conf.address = {0, bus, device, function};
+    conf.multiFunction = function != 0;
+    return conf;
   }
 
   // Releases the adapter when one is open.

@@ -20,13 +20,13 @@ class InitTest : public GeldaTest {
     return {"nic.gelda=ga04-copper@02:00.0;ga06-copper@02:04.1;ga17-csr@02:06.0"};
   }
   std::vector<emu::GeldaBoard> Extra() const override {
-    emu::GeldaBoard spec = Preset("ga04-copper", 2, 5);
-    spec.ioSize = 0;
+    emu::GeldaBoard conf = Preset("ga04-copper", 2, 5);
+    conf.ioSize = 0;
     emu::GeldaBoard csr = Preset("ga17-csr", 2, 7);
     csr.ioSize = 0;
     emu::GeldaBoard vf = Preset("ga04-copper", 2, 10);
     vf.deviceId = 0x10CA;
-    return {spec, csr, vf};
+    return {conf, csr, vf};
   }
 
   // Memory decoding of the function off: its window reads all ones.

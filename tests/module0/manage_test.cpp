@@ -19,10 +19,10 @@ class ManageTest : public GeldaTest {
  public:
   // A board with manageability firmware in mode 3 (valid).
   std::vector<emu::GeldaBoard> Extra() const override {
-    emu::GeldaBoard spec = Preset("ga04-copper", 2, 5);
-    spec.generation.firmware = true;
-    spec.generation.firmwareMode = 0x8000 | 3 << 1;
-    return {spec};
+    emu::GeldaBoard conf = Preset("ga04-copper", 2, 5);
+    conf.generation.firmware = true;
+    conf.generation.firmwareMode = 0x8000 | 3 << 1;
+    return {conf};
   }
   void SetUp() override {
     GeldaTest::SetUp();

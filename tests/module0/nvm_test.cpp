@@ -21,13 +21,13 @@ class NvmTest : public GeldaTest {
   std::vector<emu::GeldaBoard> Extra() const override {
     std::vector<emu::GeldaBoard> specs;
     for (unsigned bits : {8u, 16u}) {
-      emu::GeldaBoard spec = Preset("ga04-copper", 2, bits == 8 ? 5 : 6);
-      spec.nvmKind = emu::GeldaNvmKind::kSpi;
-      spec.nvmAddressBits = bits;
-      spec.spiPageBytes = 32;
-      spec.nvm.resize(256);
-      for (uint32_t i = 64; i < 256; ++i) spec.nvm[i] = static_cast<uint16_t>(0xA000 + i);
-      specs.push_back(spec);
+      emu::GeldaBoard conf = Preset("ga04-copper", 2, bits == 8 ? 5 : 6);
+      conf.nvmKind = emu::GeldaNvmKind::kSpi;
+      conf.nvmAddressBits = bits;
+      conf.spiPageBytes = 32;
+      conf.nvm.resize(256);
+      for (uint32_t i = 64; i < 256; ++i) conf.nvm[i] = static_cast<uint16_t>(0xA000 + i);
+      specs.push_back(conf);
     }
     return specs;
   }

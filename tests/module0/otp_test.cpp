@@ -12,9 +12,9 @@ class OtpTest : public GeldaTest {
  public:
   std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
   std::vector<emu::GeldaBoard> Extra() const override {
-    emu::GeldaBoard spec = Preset("ga04-copper", 2, 0);
-    spec.deviceId = 0x1533;  // the ga20 generation
-    return {spec};
+    emu::GeldaBoard conf = Preset("ga04-copper", 2, 0);
+    conf.deviceId = 0x1533;  // the ga20 generation
+    return {conf};
   }
   void SetUp() override {
     GeldaTest::SetUp();

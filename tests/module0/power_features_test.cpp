@@ -41,9 +41,9 @@ class PowerFeaturesTest : public GeldaTest {
         "ga18-copper@02:03.0;ga19-copper@02:04.0;ga19-1512@02:05.0;ga04-copper@02:06.0"};
   }
   std::vector<emu::GeldaBoard> Extra() const override {
-    emu::GeldaBoard spec;
-    EXPECT_TRUE(emu::GeldaChipsetPreset("tesk8lan", &spec));
-    return {spec};
+    emu::GeldaBoard conf;
+    EXPECT_TRUE(emu::GeldaChipsetPreset("tesk8lan", &conf));
+    return {conf};
   }
 
   void OpenBoard(uint8_t board, uint32_t flags = 0x30000000) {

@@ -11,10 +11,10 @@ namespace {
 class StatisticsTest : public GeldaTest {
  public:
   std::vector<emu::GeldaBoard> Extra() const override {
-    emu::GeldaBoard spec = Preset("ga09-copper", 2, 3);
-    spec.generation.firmware = true;
-    spec.generation.firmwareMode = 0x8004;  // valid, mode 2
-    return {spec};
+    emu::GeldaBoard conf = Preset("ga09-copper", 2, 3);
+    conf.generation.firmware = true;
+    conf.generation.firmwareMode = 0x8004;  // valid, mode 2
+    return {conf};
   }
 
   // Every counter register holds 3 (the 64-bit ones 2 x 2^32 + 3).

@@ -255,7 +255,7 @@ TEST(VardoSettings, TheSettingsBuildTheCards) {
         platform.Component<emu::VardoCard>("vardo " + vektest::Address(0, device, 0).Name());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->config.deviceId, 0x0110);
-    EXPECT_EQ(card->functions[1]->spec.address.function, 1);
+    EXPECT_EQ(card->functions[1]->conf.address.function, 1);
     EXPECT_EQ(card->oneGig[1] != nullptr, true);
     EXPECT_EQ(card->tenGig[0], nullptr) << "port 0 is SerDes";
     EXPECT_TRUE(card->queues.faults.wrongEventTag);

@@ -75,7 +75,7 @@ TEST(ParallelFlashTest, PollingProgramToggleBitSixUntilDone) {
   f.part.Write8(0x10, 0xF0);
   EXPECT_TRUE(f.Toggling());
   EXPECT_EQ(f.part.Read8(0x10) & 0x80, 0x00);  // bit 7: the complement of the data's bit 7
-  f.clock.Advance(f.part.spec().byteProgramNs);
+  f.clock.Advance(f.part.conf().byteProgramNs);
   EXPECT_FALSE(f.Toggling());
   EXPECT_EQ(f.part.Read8(0x10), 0x30);  // bits only clear
   // A byte written without the sequence programs nothing.
@@ -97,7 +97,7 @@ TEST(ParallelFlashTest, PagePartsProgramTheLoadedPage) {
     }
     f.clock.Advance(50000);  // the load ends without a write
     EXPECT_TRUE(f.Toggling());
-    f.clock.Advance(f.part.spec().pageProgramNs);
+    f.clock.Advance(f.part.conf().pageProgramNs);
     EXPECT_FALSE(f.Toggling());
   }
   ASSERT_EQ(f.part.Count(ParallelFlashEventKind::kPageProgram), 2u);
@@ -114,7 +114,7 @@ TEST(ParallelFlashTest, ChipErasesOfBothGroups) {
   six.Unlock(0x80);
   six.Unlock(0x10);
   EXPECT_TRUE(six.Toggling());
-  six.clock.Advance(six.part.spec().chipEraseNs);
+  six.clock.Advance(six.part.conf().chipEraseNs);
   EXPECT_FALSE(six.Toggling());
   EXPECT_EQ(six.part.Read8(0x1FFFF), 0xFF);
   EXPECT_EQ(six.part.Count(ParallelFlashEventKind::kChipErase), 1u);
@@ -144,7 +144,7 @@ TEST(ParallelFlashTest, Faults) {
   weak.part.array.unprogrammable.insert(7);
   weak.Unlock(0xA0);
   weak.part.Write8(7, 0x00);
-  weak.clock.Advance(weak.part.spec().byteProgramNs);
+  weak.clock.Advance(weak.part.conf().byteProgramNs);
   EXPECT_EQ(weak.part.Read8(7), 0xFF);  // the read-back never matches
 
   Fixture hard(0x1F05);
@@ -152,7 +152,7 @@ TEST(ParallelFlashTest, Faults) {
   hard.part.array.unerasable.insert(9);
   hard.Unlock(0x80);
   hard.Unlock(0x10);
-  hard.clock.Advance(hard.part.spec().chipEraseNs);
+  hard.clock.Advance(hard.part.conf().chipEraseNs);
   EXPECT_EQ(hard.part.Read8(9), 0x00);
 
   Fixture off(0xBFD5);

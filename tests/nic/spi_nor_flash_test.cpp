@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Fixture {
   explicit Fixture(const std::string& key) : Fixture(SpiNorPreset(key)) {}
-  explicit Fixture(SpiNorPart spec) : part(clock, std::move(spec)), spi(part, clock) {}
+  explicit Fixture(SpiNorPart conf) : part(clock, std::move(conf)), spi(part, clock) {}
   void Enable() { spi.Run({0x06}); }
   void Wait() { clock.Advance(10000000000ull); }  // longer than any program or erase
   VirtualClock clock;
@@ -91,7 +91,7 @@ TEST(SpiNorFlashTest, ProgrammingNeedsTheLatchWrapsInItsPageAndOnlyClearsBits) {
   EXPECT_EQ(f.spi.Status(), 0x01);
   EXPECT_EQ(f.spi.Read(0x1F0, 1), Bytes{0xFF});
   EXPECT_FALSE(f.part.log.back().accepted);
-  f.clock.Advance(f.part.spec().timing.pageProgramNs);
+  f.clock.Advance(f.part.conf().timing.pageProgramNs);
   EXPECT_EQ(f.spi.Status(), 0x00);
   // The sixteen bytes past the page's end landed at its start.
   EXPECT_EQ(f.spi.Read(0x1F0, 2), (Bytes{0x40, 0x41}));

@@ -133,11 +133,11 @@ class LegacyAdapterTest : public ::testing::Test {
   // The OS network driver bound to the function, with an interface of its
   // own; once every record is released it must be bound again.
   void BindOsDriver(const emu::PciAddress& function) {
-    emu::NetInterface spec;
-    spec.name = "eth" + std::to_string(osDriverFunctions_.size() + 7);
-    spec.function = function;
-    spec.driver = kOsDriver;
-    emu::OsNetDriver::Of(*platform_)->AddInterface(spec);
+    emu::NetInterface conf;
+    conf.name = "eth" + std::to_string(osDriverFunctions_.size() + 7);
+    conf.function = function;
+    conf.driver = kOsDriver;
+    emu::OsNetDriver::Of(*platform_)->AddInterface(conf);
     osDriverFunctions_.push_back(function);
   }
 

@@ -100,13 +100,13 @@ TEST_F(HotPlugTest, AThirtyThirdDeviceFindsNoRoom) {
   // 33 single-function devices on buses 0x20 and 0x21.
   std::vector<DeviceLocation> devices;
   for (int i = 0; i < 33; ++i) {
-    emu::PciFunctionIdentity spec;
-    spec.address = Address(static_cast<uint8_t>(0x20 + i / 32), static_cast<uint8_t>(i % 32), 0);
-    spec.vendor = 0x7A1E;
-    spec.device = static_cast<uint16_t>(0x2000 + i);
-    spec.configSize = 4096;
-    Pci().AddFunction(spec);
-    devices.push_back(Location(spec.address.bus, spec.address.device, 0));
+    emu::PciFunctionIdentity conf;
+    conf.address = Address(static_cast<uint8_t>(0x20 + i / 32), static_cast<uint8_t>(i % 32), 0);
+    conf.vendor = 0x7A1E;
+    conf.device = static_cast<uint16_t>(0x2000 + i);
+    conf.configSize = 4096;
+    Pci().AddFunction(conf);
+    devices.push_back(Location(conf.address.bus, conf.address.device, 0));
   }
   for (int i = 0; i < 32; ++i) ASSERT_EQ(_VekStoreConfigSpace(devices[i]), VEK_SUCCESS) << i;
   EXPECT_EQ(_VekFindStorageForConfigSpace(devices[32], nullptr), -1);

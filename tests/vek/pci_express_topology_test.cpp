@@ -140,9 +140,9 @@ class SecondSegmentTopologyTest : public EmulatedLayer {
 TEST_F(SecondSegmentTopologyTest, TheParentIsOnTheDevicesSegment) {
   // Make segment 0's root port 00:1c.0, listed first, a PCI Express bridge
   // to bus 1 too.
-  emu::PcieCapabilityFields spec;
-  spec.type = emu::kPcieRootPort;
-  emu::AddPcieCapability(Function(0, 0x1C, 0), 0x40, spec);
+  emu::PcieCapabilityFields conf;
+  conf.type = emu::kPcieRootPort;
+  emu::AddPcieCapability(Function(0, 0x1C, 0), 0x40, conf);
   const DeviceLocation segment1Nic = Location(1, 0, 0, 1);
   DeviceLocation parent = {};
   ASSERT_EQ(VekGetPciExpParentBridge(&segment1Nic, &parent), VEK_SUCCESS);

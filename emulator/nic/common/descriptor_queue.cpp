@@ -82,14 +82,14 @@ bool DmaWrite(EmulatedPlatform& platform, uint64_t physical, const void* in, siz
 DescriptorQueueEngine::DescriptorQueueEngine(EmulatedPlatform& platform, uint32_t descriptorSize)
     : platform_(platform), descriptorSize_(descriptorSize) {}
 
-size_t DescriptorQueueEngine::AddQueuePair(const QueuePairRegisters& spec) {
+size_t DescriptorQueueEngine::AddQueuePair(const QueuePairRegisters& conf) {
   Pair pair;
-  pair.name = spec.name;
-  pair.rings[kSend].regs = spec.send;
-  pair.rings[kReceive].regs = spec.receive;
-  pair.lengthMask = spec.lengthMask;
-  pair.headMask = spec.headMask;
-  pair.lengthUnit = spec.lengthUnit == 0 ? 1 : spec.lengthUnit;
+  pair.name = conf.name;
+  pair.rings[kSend].regs = conf.send;
+  pair.rings[kReceive].regs = conf.receive;
+  pair.lengthMask = conf.lengthMask;
+  pair.headMask = conf.headMask;
+  pair.lengthUnit = conf.lengthUnit == 0 ? 1 : conf.lengthUnit;
   pairs_.push_back(pair);
   return pairs_.size() - 1;
 }

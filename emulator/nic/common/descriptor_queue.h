@@ -66,7 +66,7 @@ class DescriptorQueueEngine {
   DescriptorQueueEngine(EmulatedPlatform& platform, uint32_t descriptorSize);
 
   // The queue's number in the engine.
-  size_t AddQueuePair(const QueuePairRegisters& spec);
+  size_t AddQueuePair(const QueuePairRegisters& conf);
   size_t QueueCount() const { return pairs_.size(); }
   const std::string& Name(size_t queue) const { return pairs_[queue].name; }
 

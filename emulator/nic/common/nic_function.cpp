@@ -35,26 +35,26 @@ uint64_t LocationIndex(const PciAddress& a) {
 }
 
 NicFunctionSettings Normalized(const NicFunctionSettings& in) {
-  NicFunctionSettings spec = in;
-  spec.memorySize = PowerOfTwoAtLeast(spec.memorySize, 16);
-  if (spec.memoryBase == 0) spec.memoryBase = 0x4000000000ull + (LocationIndex(spec.address) << 24);
-  spec.memoryBase &= ~(spec.memorySize - 1);
-  if (spec.secondModel) {
-    spec.secondSize = PowerOfTwoAtLeast(spec.secondSize, 16);
-    if (spec.secondBase == 0) {
-      spec.secondBase = 0x4000000000ull + (LocationIndex(spec.address) << 24) + 0x800000;
+  NicFunctionSettings conf = in;
+  conf.memorySize = PowerOfTwoAtLeast(conf.memorySize, 16);
+  if (conf.memoryBase == 0) conf.memoryBase = 0x4000000000ull + (LocationIndex(conf.address) << 24);
+  conf.memoryBase &= ~(conf.memorySize - 1);
+  if (conf.secondModel) {
+    conf.secondSize = PowerOfTwoAtLeast(conf.secondSize, 16);
+    if (conf.secondBase == 0) {
+      conf.secondBase = 0x4000000000ull + (LocationIndex(conf.address) << 24) + 0x800000;
     }
-    spec.secondBase &= ~(spec.secondSize - 1);
+    conf.secondBase &= ~(conf.secondSize - 1);
   }
-  if (spec.ioSize != 0) {
-    spec.ioSize = static_cast<uint16_t>(PowerOfTwoAtLeast(spec.ioSize, 4));
-    if (spec.ioBase == 0) {
-      uint64_t stride = spec.ioSize > 0x40 ? spec.ioSize : 0x40;
-      spec.ioBase = static_cast<uint16_t>(0x4000 + (LocationIndex(spec.address) * stride) % 0xC000);
+  if (conf.ioSize != 0) {
+    conf.ioSize = static_cast<uint16_t>(PowerOfTwoAtLeast(conf.ioSize, 4));
+    if (conf.ioBase == 0) {
+      uint64_t stride = conf.ioSize > 0x40 ? conf.ioSize : 0x40;
+      conf.ioBase = static_cast<uint16_t>(0x4000 + (LocationIndex(conf.address) * stride) % 0xC000);
     }
-    spec.ioBase = static_cast<uint16_t>(spec.ioBase & ~(spec.ioSize - 1));
+    conf.ioBase = static_cast<uint16_t>(conf.ioBase & ~(conf.ioSize - 1));
   }
-  return spec;
+  return conf;
 }
 
 // What a BAR's range answers: the function's model while the command
@@ -85,7 +85,7 @@ class BarGate : public MmioModel {
     NicFunction* fn = raw_;
     if (fn->OffBus()) return nullptr;
     if (io_) return fn->IoDecoding() ? fn->io.get() : nullptr;
-    if (second_) return fn->MemoryDecoding() ? fn->spec.secondModel.get() : nullptr;
+    if (second_) return fn->MemoryDecoding() ? fn->conf.secondModel.get() : nullptr;
     return fn->MemoryDecoding() ? fn->registers.get() : nullptr;
   }
   std::weak_ptr<NicFunction> function_;
@@ -97,36 +97,36 @@ class BarGate : public MmioModel {
 }  // namespace
 
 NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& in)
-    : PciFunction(in.address, 4096), spec(Normalized(in)), platform_(platform) {
-  SetIds(spec.vendor, spec.device, spec.classCode, spec.revision, spec.subsystemVendor,
-         spec.subsystem);
-  if (spec.multiFunction) Set8(0x0E, 0x80);
-  registers = std::make_shared<RegisterFile>(platform.clock, spec.memorySize);
+    : PciFunction(in.address, 4096), conf(Normalized(in)), platform_(platform) {
+  SetIds(conf.vendor, conf.device, conf.classCode, conf.revision, conf.subsystemVendor,
+         conf.subsystem);
+  if (conf.multiFunction) Set8(0x0E, 0x80);
+  registers = std::make_shared<RegisterFile>(platform.clock, conf.memorySize);
 
   // BAR 0-1: 64-bit memory; the address bits above the size take writes.
-  uint32_t type = (spec.memory32 ? 0 : 0x4) | (spec.prefetchable ? 0x8 : 0);
-  SetBar(0, static_cast<uint32_t>(spec.memoryBase) | type, spec.memorySize);
-  SetWritable(kBar0, 4, static_cast<uint32_t>(~(spec.memorySize - 1)) & ~0xFu);
-  if (!spec.memory32) {
-    SetBar(1, static_cast<uint32_t>(spec.memoryBase >> 32), 0);
+  uint32_t type = (conf.memory32 ? 0 : 0x4) | (conf.prefetchable ? 0x8 : 0);
+  SetBar(0, static_cast<uint32_t>(conf.memoryBase) | type, conf.memorySize);
+  SetWritable(kBar0, 4, static_cast<uint32_t>(~(conf.memorySize - 1)) & ~0xFu);
+  if (!conf.memory32) {
+    SetBar(1, static_cast<uint32_t>(conf.memoryBase >> 32), 0);
     SetWritable(kBar1, 4, 0xFFFFFFFF);
   }
-  if (spec.secondModel) {
-    SetBar(4, static_cast<uint32_t>(spec.secondBase) | 0x4, spec.secondSize);
-    SetBar(5, static_cast<uint32_t>(spec.secondBase >> 32), 0);
-    SetWritable(kBar4, 4, static_cast<uint32_t>(~(spec.secondSize - 1)) & ~0xFu);
+  if (conf.secondModel) {
+    SetBar(4, static_cast<uint32_t>(conf.secondBase) | 0x4, conf.secondSize);
+    SetBar(5, static_cast<uint32_t>(conf.secondBase >> 32), 0);
+    SetWritable(kBar4, 4, static_cast<uint32_t>(~(conf.secondSize - 1)) & ~0xFu);
     SetWritable(kBar5, 4, 0xFFFFFFFF);
   }
   uint16_t command = kMemorySpace;
-  if (spec.ioSize != 0) {
-    io = spec.ioModel ? spec.ioModel : std::make_shared<IoAddressDataWindow>(registers);
-    SetBar(2, static_cast<uint32_t>(spec.ioBase) | 0x1, spec.ioSize);
-    SetWritable(kBar2, 4, static_cast<uint32_t>(0xFFFFu & ~(spec.ioSize - 1u) & ~0x3u));
+  if (conf.ioSize != 0) {
+    io = conf.ioModel ? conf.ioModel : std::make_shared<IoAddressDataWindow>(registers);
+    SetBar(2, static_cast<uint32_t>(conf.ioBase) | 0x1, conf.ioSize);
+    SetWritable(kBar2, 4, static_cast<uint32_t>(0xFFFFu & ~(conf.ioSize - 1u) & ~0x3u));
     command |= kIoSpace;
   }
   Set16(kCommand, command);
-  Set8(kInterruptLine, spec.interruptLine);
-  Set8(kInterruptPin, spec.interruptPin);
+  Set8(kInterruptLine, conf.interruptLine);
+  Set8(kInterruptPin, conf.interruptPin);
 
   // Power management, version 3, D0 now; PME status clears on a written 1.
   AddCapability(kPowerManagementOffset, 0x01, {0x03, 0xC8, 0x00, 0x00, 0x00, 0x00});
@@ -144,15 +144,15 @@ NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& 
     put16(at, static_cast<uint16_t>(v));
     put16(at + 2, static_cast<uint16_t>(v >> 16));
   };
-  uint16_t link = static_cast<uint16_t>((spec.linkSpeed & 0xF) | (spec.linkWidth & 0x3F) << 4);
+  uint16_t link = static_cast<uint16_t>((conf.linkSpeed & 0xF) | (conf.linkWidth & 0x3F) << 4);
   put16(0x02, 0x0002);      // capability version 2, device type 0: endpoint
   put32(0x04, 0x10008001);  // 256-byte payloads, role-based errors, function reset
   put16(0x08, 0x2810);      // relaxed ordering, no snoop, 512-byte read requests
   put32(0x0C, link);        // the link it can do
   put16(0x12, link);        // and the one it trained to
   put32(0x24, 0x0000001F);  // completion time-out ranges and disable
-  put32(0x2C, ((1u << (spec.linkSpeed & 0x7)) - 1) << 1);  // the speeds it supports
-  put16(0x30, static_cast<uint16_t>(spec.linkSpeed & 0xF));
+  put32(0x2C, ((1u << (conf.linkSpeed & 0x7)) - 1) << 1);  // the speeds it supports
+  put16(0x30, static_cast<uint16_t>(conf.linkSpeed & 0xF));
   AddCapability(kPciExpressOffset, 0x10, body);
   SetWritable(x + 0x08, 2, 0x7FFF);  // device control
   SetWriteOneToClear(x + 0x0A, 2, 0x000F);
@@ -160,19 +160,19 @@ NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& 
   SetWritable(x + 0x28, 2, 0x001F);  // device control 2
   SetWritable(x + 0x30, 2, 0x000F);  // link control 2
 
-  if (spec.csrAddressOffset != 0) SetWritable(spec.csrAddressOffset, 4, 0xFFFFFFFF);
+  if (conf.csrAddressOffset != 0) SetWritable(conf.csrAddressOffset, 4, 0xFFFFFFFF);
 }
 
 std::optional<uint32_t> NicFunction::CsrTarget() const {
-  if (spec.csrDataOffset == 0 || spec.csrEnableMask == 0) return std::nullopt;
-  uint32_t address = Get32(spec.csrAddressOffset);
-  if ((address & spec.csrEnableMask) != spec.csrEnableMask) return std::nullopt;
-  return address & ~spec.csrEnableMask;
+  if (conf.csrDataOffset == 0 || conf.csrEnableMask == 0) return std::nullopt;
+  uint32_t address = Get32(conf.csrAddressOffset);
+  if ((address & conf.csrEnableMask) != conf.csrEnableMask) return std::nullopt;
+  return address & ~conf.csrEnableMask;
 }
 
 bool NicFunction::InCsrData(uint32_t offset, unsigned width) const {
-  return spec.csrDataOffset != 0 && offset >= spec.csrDataOffset &&
-         offset + width <= spec.csrDataOffset + 4;
+  return conf.csrDataOffset != 0 && offset >= conf.csrDataOffset &&
+         offset + width <= conf.csrDataOffset + 4;
 }
 
 uint32_t NicFunction::ConfigRead(uint32_t offset, unsigned width) {
@@ -180,11 +180,11 @@ uint32_t NicFunction::ConfigRead(uint32_t offset, unsigned width) {
   ++reads;
   std::optional<uint32_t> target = CsrTarget();
   if (!target) return 0;
-  return static_cast<uint32_t>(registers->Read(*target + (offset - spec.csrDataOffset), width));
+  return static_cast<uint32_t>(registers->Read(*target + (offset - conf.csrDataOffset), width));
 }
 
 uint64_t NicFunction::MemoryBase() const {
-  if (spec.memory32) return Get32(kBar0) & ~0xFull;
+  if (conf.memory32) return Get32(kBar0) & ~0xFull;
   return (static_cast<uint64_t>(Get32(kBar1)) << 32) | (Get32(kBar0) & ~0xFull);
 }
 
@@ -233,7 +233,7 @@ void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
   if (InCsrData(offset, width)) {
     writes.push_back({offset, value, width});
     if (std::optional<uint32_t> target = CsrTarget()) {
-      registers->Write(*target + (offset - spec.csrDataOffset), value, width);
+      registers->Write(*target + (offset - conf.csrDataOffset), value, width);
     }
     return;
   }
@@ -253,14 +253,14 @@ void NicFunction::PlaceBars() {
   placedMemory_ = MemoryBase();
   // A BAR at 0 decodes nothing.
   if (placedMemory_ != 0) {
-    mem->AddDevice(placedMemory_, spec.memorySize, std::make_shared<BarGate>(self, false),
+    mem->AddDevice(placedMemory_, conf.memorySize, std::make_shared<BarGate>(self, false),
                    "nic " + address.Name());
   }
-  if (spec.secondModel) {
+  if (conf.secondModel) {
     if (placedSecond_ != 0) mem->RemoveRange(placedSecond_);
     placedSecond_ = SecondBase();
     if (placedSecond_ != 0) {
-      mem->AddDevice(placedSecond_, spec.secondSize, std::make_shared<BarGate>(self, false, true),
+      mem->AddDevice(placedSecond_, conf.secondSize, std::make_shared<BarGate>(self, false, true),
                      "nic " + address.Name() + " second");
     }
   }
@@ -270,7 +270,7 @@ void NicFunction::PlaceBars() {
   placedIo_ = IoBase();
   ioPlaced_ = placedIo_ != 0;
   if (ioPlaced_) {
-    ports->Add(placedIo_, spec.ioSize, std::make_shared<BarGate>(self, true),
+    ports->Add(placedIo_, conf.ioSize, std::make_shared<BarGate>(self, true),
                "nic " + address.Name());
   }
 }
@@ -291,8 +291,8 @@ void NicFunction::AddExtendedCapability(uint16_t offset, uint16_t id,
 }
 
 std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
-                                            const NicFunctionSettings& spec) {
-  auto fn = std::make_shared<NicFunction>(platform, spec);
+                                            const NicFunctionSettings& conf) {
+  auto fn = std::make_shared<NicFunction>(platform, conf);
   std::shared_ptr<PciTopology> pci = Pci(platform);
   pci->Add(fn);
   fn->PlaceBars();

@@ -104,7 +104,7 @@ struct OffBusPoint {
 
 class NicFunction : public PciFunction {
  public:
-  NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& spec);
+  NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& conf);
 
   uint32_t ConfigRead(uint32_t offset, unsigned width) override;
   void ConfigWrite(uint32_t offset, uint32_t value, unsigned width) override;
@@ -140,7 +140,7 @@ class NicFunction : public PciFunction {
   bool MemoryDecoding() const { return (config[0x04] & 0x2) != 0; }
   bool IoDecoding() const { return (config[0x04] & 0x1) != 0; }
 
-  NicFunctionSettings spec;
+  NicFunctionSettings conf;
   std::shared_ptr<RegisterFile> registers;
   // Called after every configuration write (a family's capability that
   // acts on its registers, such as SR-IOV).
@@ -169,7 +169,7 @@ class NicFunction : public PciFunction {
 
 // Builds the function into the platform's PCI tree, address map and port space.
 std::shared_ptr<NicFunction> AddNicFunction(EmulatedPlatform& platform,
-                                            const NicFunctionSettings& spec);
+                                            const NicFunctionSettings& conf);
 // Takes the function out of the tree, the address map and the port space;
 // what still reaches it (an open adapter's mapped BAR, a configuration file
 // held open) finds it off the bus.

@@ -4,8 +4,8 @@
 
 namespace emu {
 
-ParallelFlash::ParallelFlash(const VirtualClock& clock, ParallelFlashPart spec)
-    : array(spec.size), clock_(clock), spec_(spec) {}
+ParallelFlash::ParallelFlash(const VirtualClock& clock, ParallelFlashPart conf)
+    : array(conf.size), clock_(clock), spec_(conf) {}
 
 bool ParallelFlash::Busy() const { return clock_.NowNs() < busyUntilNs_; }
 

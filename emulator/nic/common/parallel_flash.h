@@ -57,7 +57,7 @@ struct ParallelFlashEvent {
 
 class ParallelFlash : public MmioModel {
  public:
-  ParallelFlash(const VirtualClock& clock, ParallelFlashPart spec);
+  ParallelFlash(const VirtualClock& clock, ParallelFlashPart conf);
 
   uint8_t Read8(uint32_t offset);
   void Write8(uint32_t offset, uint8_t value);
@@ -65,7 +65,7 @@ class ParallelFlash : public MmioModel {
   void Write(uint64_t offset, uint64_t value, unsigned width) override;
 
   bool Busy() const;
-  const ParallelFlashPart& spec() const { return spec_; }
+  const ParallelFlashPart& conf() const { return spec_; }
 
   NorFlashArray array;
   bool writeEnabled = true;

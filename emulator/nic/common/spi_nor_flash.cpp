@@ -10,8 +10,8 @@ bool IsReadOpcode(uint8_t op) { return op == 0x03 || op == 0x0B; }
 
 }  // namespace
 
-SpiNorFlash::SpiNorFlash(const VirtualClock& clock, SpiNorPart spec)
-    : array(spec.size), status(spec.statusAtPowerOn), clock_(clock), spec_(std::move(spec)) {}
+SpiNorFlash::SpiNorFlash(const VirtualClock& clock, SpiNorPart conf)
+    : array(conf.size), status(conf.statusAtPowerOn), clock_(clock), spec_(std::move(conf)) {}
 
 bool SpiNorFlash::Busy() const { return faults.busyForever || clock_.NowNs() < busyUntilNs_; }
 

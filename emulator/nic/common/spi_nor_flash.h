@@ -97,7 +97,7 @@ struct SpiNorFaults {
 
 class SpiNorFlash : public SpiByteDevice {
  public:
-  SpiNorFlash(const VirtualClock& clock, SpiNorPart spec);
+  SpiNorFlash(const VirtualClock& clock, SpiNorPart conf);
 
   // Line side.
   void SetLines(bool csN, bool clock, bool dataIn) { lines_.SetLines(csN, clock, dataIn); }
@@ -117,7 +117,7 @@ class SpiNorFlash : public SpiByteDevice {
   // auto-increment sequence end, status returns to its power-on value.
   void PowerCycle();
 
-  const SpiNorPart& spec() const { return spec_; }
+  const SpiNorPart& conf() const { return spec_; }
   NorFlashArray array;
   std::vector<SpiNorCommand> log;
   SpiNorFaults faults;

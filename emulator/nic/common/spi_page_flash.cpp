@@ -11,11 +11,11 @@ bool HasAddress(uint8_t opcode) { return opcode == 0x03 || opcode == 0x82 || opc
 
 }  // namespace
 
-SpiPageFlash::SpiPageFlash(const VirtualClock& clock, SpiPageFlashPart spec)
-    : binary(spec.binaryPages),
+SpiPageFlash::SpiPageFlash(const VirtualClock& clock, SpiPageFlashPart conf)
+    : binary(conf.binaryPages),
       clock_(clock),
-      spec_(spec),
-      cells_(static_cast<size_t>(spec.pages) * kPhysicalPage, 0xFF) {}
+      spec_(conf),
+      cells_(static_cast<size_t>(conf.pages) * kPhysicalPage, 0xFF) {}
 
 uint8_t SpiPageFlash::Status() const {
   return static_cast<uint8_t>((Busy() ? 0 : 0x80) | (spec_.sectorProtection ? 0x02 : 0) |

@@ -44,7 +44,7 @@ struct SpiPageFlashCommand {
 
 class SpiPageFlash {
  public:
-  SpiPageFlash(const VirtualClock& clock, SpiPageFlashPart spec);
+  SpiPageFlash(const VirtualClock& clock, SpiPageFlashPart conf);
 
   void Select();
   uint8_t Exchange(uint8_t in);
@@ -62,7 +62,7 @@ class SpiPageFlash {
   std::vector<uint8_t> Linear(uint32_t offset, uint32_t length) const;
   void Load(uint32_t offset, const std::vector<uint8_t>& bytes);
 
-  const SpiPageFlashPart& spec() const { return spec_; }
+  const SpiPageFlashPart& conf() const { return spec_; }
   bool binary = true;
   bool busyForever = false;
   std::vector<SpiPageFlashCommand> log;

@@ -22,13 +22,13 @@ constexpr uint32_t kVfMemoryEnable = 1u << 3;
 
 SriovFunctions::SriovFunctions(EmulatedPlatform& platform, std::shared_ptr<NicFunction> pf,
                                const SriovCapability& s, WindowMaker maker)
-    : spec(s), platform_(platform), pf_(pf), maker_(std::move(maker)) {}
+    : conf(s), platform_(platform), pf_(pf), maker_(std::move(maker)) {}
 
 SriovFunctions::~SriovFunctions() = default;
 
 uint32_t SriovFunctions::Register(uint32_t at) const {
   std::shared_ptr<NicFunction> pf = pf_.lock();
-  return pf ? pf->Get32(spec.offset + at) : 0;
+  return pf ? pf->Get32(conf.offset + at) : 0;
 }
 
 std::shared_ptr<PciFunction> SriovFunctions::Vf(unsigned vf) const {
@@ -67,14 +67,14 @@ void SriovFunctions::Update() {
   uint32_t control = Register(kControl);
   bool enable = (control & kVfEnable) != 0;
   // NumVFs holds still while VF Enable stays set.
-  uint32_t numVfsAt = spec.offset + kNumVfs;
+  uint32_t numVfsAt = conf.offset + kNumVfs;
   if (enableBefore_ && enable) {
     pf->Set32(numVfsAt, (pf->Get32(numVfsAt) & ~0xFFFFu) | heldNumVfs_);
   }
   heldNumVfs_ = pf->Get32(numVfsAt) & 0xFFFF;
   enableBefore_ = enable;
   uint32_t numVfs = heldNumVfs_;
-  if (numVfs > spec.totalVfs) numVfs = spec.totalVfs;
+  if (numVfs > conf.totalVfs) numVfs = conf.totalVfs;
   bool enabled = enable && numVfs != 0;
   bool memoryOn = enabled && (control & kVfMemoryEnable) != 0;
   uint32_t bars[6];
@@ -94,29 +94,29 @@ void SriovFunctions::Update() {
                    (pf->address.function & 7);
   std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
   for (unsigned i = 0; i < numVfs; ++i) {
-    uint32_t rid = pfRid + spec.firstVfOffset + i * spec.vfStride;
+    uint32_t rid = pfRid + conf.firstVfOffset + i * conf.vfStride;
     PciFunctionIdentity vf;
     vf.address.segment = pf->address.segment;
     vf.address.bus = static_cast<uint8_t>(rid >> 8);
     vf.address.device = static_cast<uint8_t>((rid >> 3) & 0x1F);
     vf.address.function = static_cast<uint8_t>(rid & 7);
-    vf.vendor = pf->spec.vendor;
-    vf.device = spec.vfDeviceId;
-    vf.classCode = pf->spec.classCode;
-    vf.revision = pf->spec.revision;
-    vf.subsystemVendor = pf->spec.subsystemVendor;
-    vf.subsystem = pf->spec.subsystem;
+    vf.vendor = pf->conf.vendor;
+    vf.device = conf.vfDeviceId;
+    vf.classCode = pf->conf.classCode;
+    vf.revision = pf->conf.revision;
+    vf.subsystemVendor = pf->conf.subsystemVendor;
+    vf.subsystem = pf->conf.subsystem;
     vf.configSize = 4096;
     // A routing id another function holds already makes no VF.
     if (Pci(platform_)->Find(vf.address) != nullptr) break;
     vfs_.push_back(Pci(platform_)->AddFunction(vf));
     std::vector<Placed> placed(6);
     for (unsigned n = 0; n < 6 && memoryOn; ++n) {
-      if (spec.aperture[n] == 0 || bars[n] == 0) continue;
+      if (conf.aperture[n] == 0 || bars[n] == 0) continue;
       placed[n].model = maker_ ? maker_(i, n) : nullptr;
       if (!placed[n].model) continue;
-      placed[n].base = static_cast<uint64_t>(bars[n]) + static_cast<uint64_t>(i) * spec.aperture[n];
-      mem->AddDevice(placed[n].base, spec.aperture[n], placed[n].model,
+      placed[n].base = static_cast<uint64_t>(bars[n]) + static_cast<uint64_t>(i) * conf.aperture[n];
+      mem->AddDevice(placed[n].base, conf.aperture[n], placed[n].model,
                      "vf " + vf.address.Name() + " bar " + std::to_string(n));
     }
     windows_.push_back(std::move(placed));
@@ -126,27 +126,27 @@ void SriovFunctions::Update() {
 
 std::shared_ptr<SriovFunctions> AddSriovCapability(EmulatedPlatform& platform,
                                                    const std::shared_ptr<NicFunction>& pf,
-                                                   const SriovCapability& spec,
+                                                   const SriovCapability& conf,
                                                    SriovFunctions::WindowMaker maker) {
-  auto sriov = std::make_shared<SriovFunctions>(platform, pf, spec, std::move(maker));
+  auto sriov = std::make_shared<SriovFunctions>(platform, pf, conf, std::move(maker));
   std::vector<uint8_t> body(0x3C, 0);
   auto put = [&body](uint32_t at, uint32_t v) {
     for (unsigned k = 0; k < 4; ++k) body[at - 4 + k] = static_cast<uint8_t>(v >> (8 * k));
   };
-  put(kCounts, spec.totalVfs | static_cast<uint32_t>(spec.totalVfs) << 16);
-  put(kOffsetStride, spec.firstVfOffset | static_cast<uint32_t>(spec.vfStride) << 16);
-  put(kDeviceId, static_cast<uint32_t>(spec.vfDeviceId) << 16);
-  put(kSupportedPages, spec.supportedPageSizes);
+  put(kCounts, conf.totalVfs | static_cast<uint32_t>(conf.totalVfs) << 16);
+  put(kOffsetStride, conf.firstVfOffset | static_cast<uint32_t>(conf.vfStride) << 16);
+  put(kDeviceId, static_cast<uint32_t>(conf.vfDeviceId) << 16);
+  put(kSupportedPages, conf.supportedPageSizes);
   put(kSystemPage, 1);
-  pf->AddExtendedCapability(spec.offset, 0x0010, body);
-  pf->SetWritable(spec.offset + kControl, 4, 0x1F);
-  pf->SetWritable(spec.offset + kNumVfs, 4, 0xFFFF);
-  pf->SetWritable(spec.offset + kSystemPage, 4, spec.supportedPageSizes);
+  pf->AddExtendedCapability(conf.offset, 0x0010, body);
+  pf->SetWritable(conf.offset + kControl, 4, 0x1F);
+  pf->SetWritable(conf.offset + kNumVfs, 4, 0xFFFF);
+  pf->SetWritable(conf.offset + kSystemPage, 4, conf.supportedPageSizes);
   for (unsigned n = 0; n < 6; ++n) {
-    if (spec.aperture[n] != 0) pf->SetWritable(spec.offset + kVfBar0 + 4 * n, 4, ~0xFu);
+    if (conf.aperture[n] != 0) pf->SetWritable(conf.offset + kVfBar0 + 4 * n, 4, ~0xFu);
   }
   std::weak_ptr<SriovFunctions> weak = sriov;
-  uint32_t first = spec.offset;
+  uint32_t first = conf.offset;
   auto previous = pf->onConfigWrite;
   pf->onConfigWrite = [weak, first, previous](uint32_t offset, unsigned width) {
     if (previous) previous(offset, width);

@@ -1,7 +1,7 @@
 // The SR-IOV capability of a physical function and the virtual functions it
 // makes.
 //
-// The capability sits in extended configuration space at spec.offset, in
+// The capability sits in extended configuration space at conf.offset, in
 // its standard layout (offsets from the capability's start):
 //   +0x08 control: bit 0 VF Enable, bit 3 VF Memory Space Enable, bit 4 ARI
 //         Capable Hierarchy (bits 0-4 take writes)
@@ -50,10 +50,10 @@ class SriovFunctions {
   using WindowMaker = std::function<std::shared_ptr<MmioModel>(unsigned vf, unsigned bar)>;
 
   SriovFunctions(EmulatedPlatform& platform, std::shared_ptr<NicFunction> pf,
-                 const SriovCapability& spec, WindowMaker maker);
+                 const SriovCapability& conf, WindowMaker maker);
   ~SriovFunctions();
 
-  const SriovCapability spec;
+  const SriovCapability conf;
   // The VFs present now (0 while VF Enable is clear).
   unsigned VfCount() const { return static_cast<unsigned>(vfs_.size()); }
   std::shared_ptr<PciFunction> Vf(unsigned vf) const;
@@ -92,7 +92,7 @@ class SriovFunctions {
 // and keeps it acting on the function's configuration writes.
 std::shared_ptr<SriovFunctions> AddSriovCapability(EmulatedPlatform& platform,
                                                    const std::shared_ptr<NicFunction>& pf,
-                                                   const SriovCapability& spec,
+                                                   const SriovCapability& conf,
                                                    SriovFunctions::WindowMaker maker);
 
 }  // namespace emu

@@ -23,9 +23,9 @@ const ChipsetPreset kPresets[] = {
 }  // namespace
 
 std::vector<uint16_t> GeldaChipsetNvmImage(unsigned hardwareType) {
-  GeldaNvmImageFields spec;
-  spec.words = 2048;
-  std::vector<uint16_t> image = BuildGeldaNvmImage(spec);
+  GeldaNvmImageFields conf;
+  conf.words = 2048;
+  std::vector<uint16_t> image = BuildGeldaNvmImage(conf);
   image[0x13] = static_cast<uint16_t>((image[0x13] & 0x3FFF) | 0x8000);
   if (hardwareType <= 23) {
     image[0x19] = static_cast<uint16_t>(image[0x19] | 0x0040);
@@ -45,7 +45,7 @@ const std::vector<std::string>& GeldaChipsetPresetNames() {
   return kNames;
 }
 
-bool GeldaChipsetPreset(const std::string& name, GeldaBoard* spec) {
+bool GeldaChipsetPreset(const std::string& name, GeldaBoard* conf) {
   for (const ChipsetPreset& preset : kPresets) {
     if (name != preset.name) continue;
     GeldaBoard s;
@@ -58,7 +58,7 @@ bool GeldaChipsetPreset(const std::string& name, GeldaBoard* spec) {
     s.nvmKind = GeldaNvmKind::kSpi;
     s.nvmAddressBits = 16;
     s.phyId = preset.phyId;
-    *spec = s;
+    *conf = s;
     return true;
   }
   return false;

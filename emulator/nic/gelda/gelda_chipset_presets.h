@@ -18,7 +18,7 @@
 
 namespace emu {
 
-bool GeldaChipsetPreset(const std::string& name, GeldaBoard* spec);
+bool GeldaChipsetPreset(const std::string& name, GeldaBoard* conf);
 const std::vector<std::string>& GeldaChipsetPresetNames();
 // The chipset NVM image: the family image of 2048 words with a valid bank
 // signature (word 0x13 bits 15-14 = 10b), the validity bit of the type set

@@ -163,7 +163,7 @@ class GeldaVfFunctions;
 
 class GeldaDevice {
  public:
-  GeldaDevice(EmulatedPlatform& platform, const GeldaBoard& spec);
+  GeldaDevice(EmulatedPlatform& platform, const GeldaBoard& conf);
   ~GeldaDevice();
 
   GeldaBoard board;
@@ -280,6 +280,6 @@ class GeldaDevice {
 };
 
 // Builds the controller into the platform.
-std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaBoard& spec);
+std::shared_ptr<GeldaDevice> AddGeldaDevice(EmulatedPlatform& platform, const GeldaBoard& conf);
 
 }  // namespace emu

@@ -41,14 +41,14 @@ uint16_t HeaderChecksum(const uint8_t* bytes, size_t length) {
 GeldaDmaModel::GeldaDmaModel(GeldaDevice& device, EmulatedPlatform& platform)
     : device_(device), engine_(platform, 16) {
   for (unsigned q = 0; q < kQueues; ++q) {
-    QueuePairRegisters spec;
-    spec.name = "queue " + std::to_string(q);
-    spec.send = RingBank(TxBank(q));
-    spec.receive = RingBank(RxBank(q));
-    spec.lengthMask = 0xFFF80;
-    spec.headMask = 0xFFFF;
-    spec.lengthUnit = 16;
-    engine_.AddQueuePair(spec);
+    QueuePairRegisters conf;
+    conf.name = "queue " + std::to_string(q);
+    conf.send = RingBank(TxBank(q));
+    conf.receive = RingBank(RxBank(q));
+    conf.lengthMask = 0xFFF80;
+    conf.headMask = 0xFFFF;
+    conf.lengthUnit = 16;
+    engine_.AddQueuePair(conf);
   }
   engine_.onSendTail = [this](size_t queue) { RunTransmit(queue); };
 }

@@ -158,7 +158,7 @@ const std::vector<std::string>& GeldaGenerationPresetNames() {
   return kNames;
 }
 
-bool GeldaGenerationPreset(const std::string& name, GeldaBoard* spec) {
+bool GeldaGenerationPreset(const std::string& name, GeldaBoard* conf) {
   GeldaBoard s;
   s.name = name;
   if (name == "ga01-fiber-r2") {
@@ -241,7 +241,7 @@ bool GeldaGenerationPreset(const std::string& name, GeldaBoard* spec) {
   } else {
     return false;
   }
-  *spec = s;
+  *conf = s;
   return true;
 }
 

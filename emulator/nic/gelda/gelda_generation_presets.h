@@ -46,7 +46,7 @@
 
 namespace emu {
 
-bool GeldaGenerationPreset(const std::string& name, GeldaBoard* spec);
+bool GeldaGenerationPreset(const std::string& name, GeldaBoard* conf);
 const std::vector<std::string>& GeldaGenerationPresetNames();
 
 }  // namespace emu

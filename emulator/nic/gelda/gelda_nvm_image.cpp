@@ -9,20 +9,20 @@ void FixGeldaNvmChecksum(std::vector<uint16_t>& image) {
   image[0x3F] = static_cast<uint16_t>(0xBABA - sum);
 }
 
-std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageFields& spec) {
-  std::vector<uint16_t> image(spec.words < 0x40 ? 0x40 : spec.words, spec.fill);
+std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageFields& conf) {
+  std::vector<uint16_t> image(conf.words < 0x40 ? 0x40 : conf.words, conf.fill);
   for (int i = 0; i < 3; ++i) {
-    image[i] = static_cast<uint16_t>(spec.mac[2 * i] | spec.mac[2 * i + 1] << 8);
+    image[i] = static_cast<uint16_t>(conf.mac[2 * i] | conf.mac[2 * i + 1] << 8);
   }
   image[3] = 0;
-  image[4] = spec.led;
+  image[4] = conf.led;
   image[5] = 0;
-  image[6] = spec.serdesAmplitude;
-  image[7] = spec.phyMode;
-  image[8] = spec.pba0;
-  image[9] = spec.pba1;
-  image[0x0A] = spec.initControl1;
-  image[0x0F] = spec.initControl2;
+  image[6] = conf.serdesAmplitude;
+  image[7] = conf.phyMode;
+  image[8] = conf.pba0;
+  image[9] = conf.pba1;
+  image[0x0A] = conf.initControl1;
+  image[0x0F] = conf.initControl2;
   FixGeldaNvmChecksum(image);
   return image;
 }

@@ -24,7 +24,7 @@ struct GeldaNvmImageFields {
   uint16_t fill = 0xFFFF;
 };
 
-std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageFields& spec = {});
+std::vector<uint16_t> BuildGeldaNvmImage(const GeldaNvmImageFields& conf = {});
 // Rewrites word 0x3F so that words 0x00-0x3F sum to 0xBABA.
 void FixGeldaNvmChecksum(std::vector<uint16_t>& image);
 

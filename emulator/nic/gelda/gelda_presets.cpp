@@ -34,7 +34,7 @@ const std::vector<std::string>& GeldaPresetNames() {
   return kNames;
 }
 
-bool GeldaPreset(const std::string& name, GeldaBoard* spec) {
+bool GeldaPreset(const std::string& name, GeldaBoard* conf) {
   GeldaBoard s;
   s.name = name;
   if (name == "ga04-copper") {
@@ -72,9 +72,9 @@ bool GeldaPreset(const std::string& name, GeldaBoard* spec) {
     s.csrWindow = true;
     s.autoReadDone = true;
   } else {
-    return GeldaGenerationPreset(name, spec) || GeldaChipsetPreset(name, spec);
+    return GeldaGenerationPreset(name, conf) || GeldaChipsetPreset(name, conf);
   }
-  *spec = s;
+  *conf = s;
   return true;
 }
 
@@ -97,8 +97,8 @@ void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
   if (!ParseGeldaList(settings.Get("nic.gelda"), &specs, nullptr)) return;
   std::string partner = settings.Get("nic.gelda_partner");
   uint64_t autonegMs = static_cast<uint64_t>(settings.Int("nic.gelda_autoneg_ms"));
-  for (const GeldaBoard& spec : specs) {
-    auto device = AddGeldaDevice(platform, spec);
+  for (const GeldaBoard& conf : specs) {
+    auto device = AddGeldaDevice(platform, conf);
     if (device->phy != nullptr) {
       device->phy->autonegNs = autonegMs * 1000000ull;
       if (partner == "none") device->phy->partner.present = false;

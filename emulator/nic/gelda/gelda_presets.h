@@ -22,7 +22,7 @@ namespace emu {
 class ScenarioSettings;
 
 // The preset's board at the location; false for an unknown name.
-bool GeldaPreset(const std::string& name, GeldaBoard* spec);
+bool GeldaPreset(const std::string& name, GeldaBoard* conf);
 const std::vector<std::string>& GeldaPresetNames();
 
 // "nic.gelda": "PRESET@BB:DD.F;..." (a second port of a preset takes the

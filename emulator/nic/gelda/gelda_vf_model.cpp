@@ -112,18 +112,18 @@ std::shared_ptr<GeldaVfFunctions> AttachGeldaVfs(EmulatedPlatform& platform, Gel
   vfs->mailbox = AttachGeldaMailbox(pf);
   GeldaVfFunctions* self = vfs.get();
   vfs->mailbox->onVfMessage = [self](unsigned vf) { Answer(*self, vf); };
-  SriovCapability spec;
-  spec.offset = 0x160;
-  spec.totalVfs = kVfs;
-  spec.firstVfOffset = 0x80;
-  spec.vfStride = 2;
-  spec.vfDeviceId = kVfDeviceId;
-  spec.aperture[0] = GeldaVfFunctions::kWindowBytes;
-  spec.aperture[3] = GeldaVfFunctions::kMsixBytes;
+  SriovCapability conf;
+  conf.offset = 0x160;
+  conf.totalVfs = kVfs;
+  conf.firstVfOffset = 0x80;
+  conf.vfStride = 2;
+  conf.vfDeviceId = kVfDeviceId;
+  conf.aperture[0] = GeldaVfFunctions::kWindowBytes;
+  conf.aperture[3] = GeldaVfFunctions::kMsixBytes;
   VirtualClock& clock = platform.clock;
   GeldaDevice* device = &pf;
   vfs->sriov = AddSriovCapability(
-      platform, pf.function, spec,
+      platform, pf.function, conf,
       [self, device, &clock](unsigned vf, unsigned bar) -> std::shared_ptr<MmioModel> {
         if (bar == 0) {
           auto window = std::make_shared<RegisterFile>(clock, GeldaVfFunctions::kWindowBytes);

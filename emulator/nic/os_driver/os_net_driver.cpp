@@ -138,8 +138,8 @@ OsNetDriver::OsNetDriver(EmulatedPlatform& platform) : platform_(platform) {
   platform_.files.AddDir(kClassNet);
 }
 
-NetInterface& OsNetDriver::AddInterface(const NetInterface& spec) {
-  auto netif = std::make_unique<NetInterface>(spec);
+NetInterface& OsNetDriver::AddInterface(const NetInterface& conf) {
+  auto netif = std::make_unique<NetInterface>(conf);
   if (netif->version.empty()) {
     KernelModule* module = KernelModules::Of(platform_)->Find(netif->driver);
     if (module != nullptr) netif->version = module->version;
@@ -427,8 +427,8 @@ void BuildOsNetDriver(EmulatedPlatform& platform, const ScenarioSettings& settin
   model->AddVirtualInterface("lo");
   for (const auto& item : SettingItems(settings.Get("net.interfaces"))) {
     // NAME=SSSS:BB:DD.F/DRIVER[/down][/no-net-dir]
-    NetInterface spec;
-    spec.name = item.first;
+    NetInterface conf;
+    conf.name = item.first;
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= item.second.size()) {
@@ -437,14 +437,14 @@ void BuildOsNetDriver(EmulatedPlatform& platform, const ScenarioSettings& settin
       parts.push_back(item.second.substr(start, end - start));
       start = end + 1;
     }
-    if (parts.size() < 2 || !ParseAddress(parts[0], &spec.function) || parts[1].empty()) continue;
-    spec.driver = parts[1];
+    if (parts.size() < 2 || !ParseAddress(parts[0], &conf.function) || parts[1].empty()) continue;
+    conf.driver = parts[1];
     for (size_t i = 2; i < parts.size(); ++i) {
-      if (parts[i] == "down") spec.up = false;
-      if (parts[i] == "no-net-dir") spec.netDirectory = false;
+      if (parts[i] == "down") conf.up = false;
+      if (parts[i] == "no-net-dir") conf.netDirectory = false;
     }
-    spec.upStatus = spec.downStatus = static_cast<int>(settings.Int("net.ifconfig_status"));
-    model->AddInterface(spec);
+    conf.upStatus = conf.downStatus = static_cast<int>(settings.Int("net.ifconfig_status"));
+    model->AddInterface(conf);
   }
   model->SetIfconfigInstalled(settings.Get("net.ifconfig") != "missing");
   model->bindDelay = DelayOf(settings.Get("net.bind_delay"));

@@ -109,7 +109,7 @@ class OsNetDriver {
   // A bound driver and its interface for a function of the PCI tree: the
   // driver is bound now and the interface appears in sysfs. The interface's
   // version, when empty, is the driver module's own (modinfo).
-  NetInterface& AddInterface(const NetInterface& spec);
+  NetInterface& AddInterface(const NetInterface& conf);
   // An interface of no PCI function ("lo"): in "/sys/class/net" only, its
   // driver information refused.
   void AddVirtualInterface(const std::string& name);

@@ -443,7 +443,7 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
     adapter->flash->writeEnabled = false;
     adapter->flashBar = AddExtraMemoryBar(
         platform, adapter->function, 3, ExtraMemoryBarBase(config.address),
-        adapter->flash->spec().size, adapter->flash, "pondo flash " + config.address.Name());
+        adapter->flash->conf().size, adapter->flash, "pondo flash " + config.address.Name());
   }
   platform.SetComponent("pondo-adapter " + config.address.Name(), adapter);
   return adapter;

@@ -386,7 +386,7 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
     adapter->flash->writeEnabled = false;
     adapter->flashBar = AddExtraMemoryBar(
         platform, adapter->function, 2, ExtraMemoryBarBase(config.address),
-        adapter->flash->spec().size, adapter->flash, "selka flash " + config.address.Name());
+        adapter->flash->conf().size, adapter->flash, "selka flash " + config.address.Name());
     // The expansion ROM register decodes the same part when enabled.
     adapter->function->SetWritable(0x30, 4, ~(adapter->flashBar.size - 1) | 1u);
   }

@@ -40,14 +40,14 @@ void Complement(uint8_t* d) {
 TervoDmaEngine::TervoDmaEngine(EmulatedPlatform& platform, TervoAdapter& adapter)
     : platform_(platform), adapter_(adapter), engine_(platform, 16) {
   for (uint32_t q = 0; q < kQueues; ++q) {
-    QueuePairRegisters spec;
-    spec.name = "queue " + std::to_string(q);
-    spec.send = RingBank(TxBank(q));
-    spec.receive = RingBank(RxBank(q));
-    spec.lengthMask = 0xFFF80;
-    spec.headMask = 0xFFFF;
-    spec.lengthUnit = 16;
-    engine_.AddQueuePair(spec);
+    QueuePairRegisters conf;
+    conf.name = "queue " + std::to_string(q);
+    conf.send = RingBank(TxBank(q));
+    conf.receive = RingBank(RxBank(q));
+    conf.lengthMask = 0xFFF80;
+    conf.headMask = 0xFFFF;
+    conf.lengthUnit = 16;
+    engine_.AddQueuePair(conf);
   }
   engine_.onSendTail = [this](size_t queue) { RunTransmit(queue); };
 }

@@ -202,8 +202,8 @@ std::vector<uint8_t> TervoFirmwareReply(TervoAdapter& a, const std::vector<uint8
         PutBe32(data, 0, cells.Size());
         if (!f.flashInfoNoId) {
           data[4] = 0x80;
-          data[5] = a.flash->spec().jedec[0];
-          data[6] = a.flash->spec().jedec[1];
+          data[5] = a.flash->conf().jedec[0];
+          data[6] = a.flash->conf().jedec[1];
         }
         return Reply(a, command, ok, data);
       }

@@ -70,22 +70,22 @@ bool TestAdapter::LedOn() const {
 }
 
 std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
-                                            const TestAdapterConfig& spec) {
+                                            const TestAdapterConfig& conf) {
   auto adapter = std::make_shared<TestAdapter>();
-  adapter->spec = spec;
+  adapter->conf = conf;
   NicFunctionSettings nic;
-  nic.address = spec.address;
+  nic.address = conf.address;
   nic.vendor = kTestAdapterVendorId;
-  nic.device = spec.deviceId;
-  nic.subsystemVendor = spec.subsystemVendor != 0 ? spec.subsystemVendor : kTestAdapterVendorId;
-  nic.subsystem = spec.subsystem;
-  nic.revision = spec.revision;
-  nic.multiFunction = spec.multiFunction;
-  nic.memoryBase = spec.memoryBase;
+  nic.device = conf.deviceId;
+  nic.subsystemVendor = conf.subsystemVendor != 0 ? conf.subsystemVendor : kTestAdapterVendorId;
+  nic.subsystem = conf.subsystem;
+  nic.revision = conf.revision;
+  nic.multiFunction = conf.multiFunction;
+  nic.memoryBase = conf.memoryBase;
   nic.memorySize = kTestAdapterBarSize;
-  nic.ioBase = spec.ioBase;
+  nic.ioBase = conf.ioBase;
   nic.ioSize = 0x20;
-  nic.interruptLine = spec.interruptLine;
+  nic.interruptLine = conf.interruptLine;
   nic.csrAddressOffset = kTestAdapterCsrAddress;
   nic.csrDataOffset = kTestAdapterCsrData;
   nic.csrEnableMask = kTestAdapterCsrEnable;
@@ -98,25 +98,25 @@ std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
   file.Add(kTestAdapterLed, 4, std::make_shared<LedBlock>(weak), "led");
   file.Add(
       kTestAdapterReset, 4,
-      std::make_shared<RegisterBank>(4, std::vector<RegisterDef>{ResetDef(weak, spec.resetUs)}),
+      std::make_shared<RegisterBank>(4, std::vector<RegisterDef>{ResetDef(weak, conf.resetUs)}),
       "reset");
 
   // A bound driver with an interface is the OS network driver's: it answers
   // the interface's ethtool requests and "ifconfig", and binds and unbinds
   // as the model's settings say.
   std::shared_ptr<PciTopology> pci = Pci(platform);
-  if (!spec.osDriver.empty() && !spec.interfaceName.empty()) {
+  if (!conf.osDriver.empty() && !conf.interfaceName.empty()) {
     NetInterface netif;
-    netif.name = spec.interfaceName;
-    netif.function = spec.address;
-    netif.driver = spec.osDriver;
+    netif.name = conf.interfaceName;
+    netif.function = conf.address;
+    netif.driver = conf.osDriver;
     OsNetDriver::Of(platform)->AddInterface(netif);
-  } else if (!spec.osDriver.empty()) {
-    pci->BindDriver(spec.address, spec.osDriver);
-  } else if (!spec.interfaceName.empty()) {
-    pci->AddInterface(spec.address, spec.interfaceName);
+  } else if (!conf.osDriver.empty()) {
+    pci->BindDriver(conf.address, conf.osDriver);
+  } else if (!conf.interfaceName.empty()) {
+    pci->AddInterface(conf.address, conf.interfaceName);
   }
-  platform.SetComponent("test-adapter " + spec.address.Name(), adapter);
+  platform.SetComponent("test-adapter " + conf.address.Name(), adapter);
   return adapter;
 }
 
@@ -127,12 +127,12 @@ void BuildTestAdapters(EmulatedPlatform& platform, const ScenarioSettings& setti
   for (const auto& item : SettingItems(list)) {
     unsigned bus = 0, dev = 0, fn = 0;
     if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
-    TestAdapterConfig spec;
-    spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
+    TestAdapterConfig conf;
+    conf.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
                     static_cast<uint8_t>(fn & 7)};
-    spec.deviceId = device;
-    spec.osDriver = settings.Get("nic.test_adapter_driver");
-    AddTestAdapter(platform, spec);
+    conf.deviceId = device;
+    conf.osDriver = settings.Get("nic.test_adapter_driver");
+    AddTestAdapter(platform, conf);
   }
 }
 

@@ -67,7 +67,7 @@ struct LedWrite {
 
 class TestAdapter {
  public:
-  TestAdapterConfig spec;
+  TestAdapterConfig conf;
   std::shared_ptr<NicFunction> function;
 
   RegisterFile& registers() const { return *function->registers; }
@@ -80,7 +80,7 @@ class TestAdapter {
 
 // Builds the adapter into the platform (PCI tree, address map, ports).
 std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
-                                            const TestAdapterConfig& spec = {});
+                                            const TestAdapterConfig& conf = {});
 
 // The "nic.test_adapter" settings.
 void BuildTestAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);

@@ -85,14 +85,14 @@ RegisterDef WriteEnableRegister(std::weak_ptr<TestAdapterFlash> weak) {
 
 std::shared_ptr<TestAdapterFlash> AddTestAdapterFlash(EmulatedPlatform& platform,
                                                       TestAdapter& adapter,
-                                                      const TestAdapterFlashConfig& spec) {
+                                                      const TestAdapterFlashConfig& conf) {
   auto flash = std::make_shared<TestAdapterFlash>();
   VirtualClock& clock = platform.clock;
-  flash->handshake = spec.handshake;
-  if (spec.serial) flash->serial = std::make_shared<SpiNorFlash>(clock, *spec.serial);
-  if (spec.semaphore) flash->semaphore = std::make_shared<FlashSemaphore>();
-  if (spec.flswSize) {
-    flash->flswArray = std::make_shared<NorFlashArray>(*spec.flswSize);
+  flash->handshake = conf.handshake;
+  if (conf.serial) flash->serial = std::make_shared<SpiNorFlash>(clock, *conf.serial);
+  if (conf.semaphore) flash->semaphore = std::make_shared<FlashSemaphore>();
+  if (conf.flswSize) {
+    flash->flswArray = std::make_shared<NorFlashArray>(*conf.flswSize);
     flash->flsw = std::make_shared<FlswSequencer>(clock, *flash->flswArray);
     if (flash->semaphore) {
       std::weak_ptr<FlashSemaphore> semaphore = flash->semaphore;
@@ -119,15 +119,15 @@ std::shared_ptr<TestAdapterFlash> AddTestAdapterFlash(EmulatedPlatform& platform
                           "flash");
 
   std::shared_ptr<MmioModel> windowModel;
-  if (spec.parallel) {
-    flash->parallel = std::make_shared<ParallelFlash>(clock, *spec.parallel);
+  if (conf.parallel) {
+    flash->parallel = std::make_shared<ParallelFlash>(clock, *conf.parallel);
     flash->parallel->writeEnabled = false;
-    flash->windowSize = spec.parallel->size;
+    flash->windowSize = conf.parallel->size;
     windowModel = flash->parallel;
-  } else if (spec.windowSize != 0 && flash->serial) {
-    flash->window = std::make_shared<FlashWindow>(flash->serial->array, spec.windowSize);
+  } else if (conf.windowSize != 0 && flash->serial) {
+    flash->window = std::make_shared<FlashWindow>(flash->serial->array, conf.windowSize);
     flash->window->writeEnabled = false;
-    flash->windowSize = spec.windowSize;
+    flash->windowSize = conf.windowSize;
     windowModel = flash->window;
   }
   if (windowModel) {

@@ -83,10 +83,10 @@ class TestAdapterFlash {
   uint32_t data = 0;
 };
 
-// Adds the blocks the spec asks for to the adapter's register file and its
+// Adds the blocks the configuration asks for to the adapter's register file and its
 // window to the physical address map.
 std::shared_ptr<TestAdapterFlash> AddTestAdapterFlash(EmulatedPlatform& platform,
                                                       TestAdapter& adapter,
-                                                      const TestAdapterFlashConfig& spec);
+                                                      const TestAdapterFlashConfig& conf);
 
 }  // namespace emu

@@ -27,13 +27,13 @@ void AddMsi(NicFunction& fn) {
   fn.SetWritable(x + 12, 2, 0xFFFF);
 }
 
-void AddMsiX(NicFunction& fn, const TestAdapterInterruptConfig& spec) {
+void AddMsiX(NicFunction& fn, const TestAdapterInterruptConfig& conf) {
   const uint32_t x = kTestAdapterMsiXOffset;
-  uint32_t tableSize = static_cast<uint32_t>(spec.vectors) * kEntryBytes;
-  uint32_t table = (spec.tableOffset & ~7u) | spec.tableBir;
-  uint32_t pending = ((spec.tableOffset & ~7u) + tableSize) | spec.tableBir;
+  uint32_t tableSize = static_cast<uint32_t>(conf.vectors) * kEntryBytes;
+  uint32_t table = (conf.tableOffset & ~7u) | conf.tableBir;
+  uint32_t pending = ((conf.tableOffset & ~7u) + tableSize) | conf.tableBir;
   std::vector<uint8_t> body(10, 0);
-  uint16_t control = static_cast<uint16_t>((spec.vectors - 1) & 0x7FF);
+  uint16_t control = static_cast<uint16_t>((conf.vectors - 1) & 0x7FF);
   body[0] = static_cast<uint8_t>(control);
   body[1] = static_cast<uint8_t>(control >> 8);
   for (int i = 0; i < 4; ++i) {
@@ -78,39 +78,39 @@ void MsixTableBlock::Reset() {
 
 uint64_t TestAdapterInterrupts::TablePhysical() const {
   uint64_t base = tableBar ? tableBarBase : registerBarBase;
-  return base + (spec.tableOffset & ~7u);
+  return base + (conf.tableOffset & ~7u);
 }
 
 std::shared_ptr<TestAdapterInterrupts> AddTestAdapterInterrupts(
-    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptConfig& spec) {
+    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptConfig& conf) {
   auto added = std::make_shared<TestAdapterInterrupts>();
-  added->spec = spec;
+  added->conf = conf;
   NicFunction& fn = *adapter.function;
   added->registerBarBase = fn.MemoryBase();
-  if (spec.msi) AddMsi(fn);
-  if (!spec.msix) return added;
-  AddMsiX(fn, spec);
+  if (conf.msi) AddMsi(fn);
+  if (!conf.msix) return added;
+  AddMsiX(fn, conf);
 
-  added->table = std::make_shared<MsixTableBlock>(spec.vectors);
-  uint32_t size = MsixTableBlock::SizeFor(spec.vectors);
-  if (spec.tableBir == 0) {
-    fn.registers->Add(spec.tableOffset & ~7u, size, added->table, "msix");
+  added->table = std::make_shared<MsixTableBlock>(conf.vectors);
+  uint32_t size = MsixTableBlock::SizeFor(conf.vectors);
+  if (conf.tableBir == 0) {
+    fn.registers->Add(conf.tableOffset & ~7u, size, added->table, "msix");
     return added;
   }
   uint64_t index = LocationIndex(fn.address);
-  uint64_t base = spec.tableBarBase;
-  if (spec.tableBir == 5) {
+  uint64_t base = conf.tableBarBase;
+  if (conf.tableBir == 5) {
     if (base == 0) base = 0xB0000000ull + ((index & 0xFFF) << 16);
-    fn.SetBar(5, static_cast<uint32_t>(base), spec.tableBarSize);
+    fn.SetBar(5, static_cast<uint32_t>(base), conf.tableBarSize);
   } else {
     if (base == 0) base = 0x5000000000ull + (index << 24);
-    fn.SetBar(3, static_cast<uint32_t>(base) | 0x4, spec.tableBarSize);
+    fn.SetBar(3, static_cast<uint32_t>(base) | 0x4, conf.tableBarSize);
     fn.SetBar(4, static_cast<uint32_t>(base >> 32), 0);
   }
-  added->tableBar = std::make_shared<RegisterFile>(platform.clock, spec.tableBarSize);
-  added->tableBar->Add(spec.tableOffset & ~7u, size, added->table, "msix");
+  added->tableBar = std::make_shared<RegisterFile>(platform.clock, conf.tableBarSize);
+  added->tableBar->Add(conf.tableOffset & ~7u, size, added->table, "msix");
   added->tableBarBase = base;
-  PhysMem(platform)->AddDevice(base, spec.tableBarSize, added->tableBar,
+  PhysMem(platform)->AddDevice(base, conf.tableBarSize, added->tableBar,
                                "msix " + fn.address.Name());
   return added;
 }

@@ -51,7 +51,7 @@ class MsixTableBlock : public RegisterBlock {
 };
 
 struct TestAdapterInterrupts {
-  TestAdapterInterruptConfig spec;
+  TestAdapterInterruptConfig conf;
   std::shared_ptr<MsixTableBlock> table;
   // The BAR of its own and where it sits (BIR 3 or 5), else null and 0.
   std::shared_ptr<RegisterFile> tableBar;
@@ -63,6 +63,6 @@ struct TestAdapterInterrupts {
 
 // Adds the capabilities and the table to a test adapter already built.
 std::shared_ptr<TestAdapterInterrupts> AddTestAdapterInterrupts(
-    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptConfig& spec = {});
+    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptConfig& conf = {});
 
 }  // namespace emu

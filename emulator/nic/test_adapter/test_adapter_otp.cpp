@@ -5,7 +5,7 @@
 namespace emu {
 
 TestAdapterOtp::TestAdapterOtp(const TestAdapterOtpConfig& s)
-    : spec(s),
+    : conf(s),
       units(s.sizeInUnits, 0),
       locked(
           s.unitsPerLockBit == 0 ? 0 : (s.sizeInUnits + s.unitsPerLockBit - 1) / s.unitsPerLockBit,
@@ -14,7 +14,7 @@ TestAdapterOtp::TestAdapterOtp(const TestAdapterOtpConfig& s)
 uint32_t TestAdapterOtp::Register(uint32_t offset) {
   switch (offset) {
     case kOtpStatus:
-      return (spec.available ? kOtpAvailable : 0) | (refused ? kOtpRefused : 0);
+      return (conf.available ? kOtpAvailable : 0) | (refused ? kOtpRefused : 0);
     case kOtpAddress:
       return address;
     case kOtpData:
@@ -30,7 +30,7 @@ uint32_t TestAdapterOtp::Register(uint32_t offset) {
 
 void TestAdapterOtp::SetRegister(uint32_t offset, uint32_t value) {
   uint32_t block = LockBlockBytes() == 0 ? 0 : address / LockBlockBytes();
-  bool inside = spec.available && address / 4 < units.size();
+  bool inside = conf.available && address / 4 < units.size();
   switch (offset) {
     case kOtpStatus:
       if (value & kOtpRefused) refused = false;
@@ -74,8 +74,8 @@ void TestAdapterOtp::Write(uint64_t offset, uint32_t value, unsigned width) {
 }
 
 std::shared_ptr<TestAdapterOtp> AddTestAdapterOtp(TestAdapter& adapter,
-                                                  const TestAdapterOtpConfig& spec) {
-  auto otp = std::make_shared<TestAdapterOtp>(spec);
+                                                  const TestAdapterOtpConfig& conf) {
+  auto otp = std::make_shared<TestAdapterOtp>(conf);
   adapter.function->registers->Add(kTestAdapterOtp, 0x10, otp, "otp");
   return otp;
 }

@@ -41,14 +41,14 @@ struct TestAdapterOtpConfig {
 
 class TestAdapterOtp : public RegisterBlock {
  public:
-  explicit TestAdapterOtp(const TestAdapterOtpConfig& spec);
+  explicit TestAdapterOtp(const TestAdapterOtpConfig& conf);
   uint32_t Read(uint64_t offset, unsigned width) override;
   void Write(uint64_t offset, uint32_t value, unsigned width) override;
 
-  uint32_t SizeInBytes() const { return 4u * spec.sizeInUnits; }
-  uint32_t LockBlockBytes() const { return 4u * spec.unitsPerLockBit; }
+  uint32_t SizeInBytes() const { return 4u * conf.sizeInUnits; }
+  uint32_t LockBlockBytes() const { return 4u * conf.unitsPerLockBit; }
 
-  TestAdapterOtpConfig spec;
+  TestAdapterOtpConfig conf;
   std::vector<uint32_t> units;
   std::vector<bool> locked;  // per lock block
   uint32_t address = 0;
@@ -63,6 +63,6 @@ class TestAdapterOtp : public RegisterBlock {
 
 // Adds the OTP block to a test adapter already built.
 std::shared_ptr<TestAdapterOtp> AddTestAdapterOtp(TestAdapter& adapter,
-                                                  const TestAdapterOtpConfig& spec = {});
+                                                  const TestAdapterOtpConfig& conf = {});
 
 }  // namespace emu

@@ -19,17 +19,17 @@ EepromWordAccessLayout Layout() {
 
 }  // namespace
 
-TestAdapterPhyNvm::TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmConfig& spec)
-    : eeprom(spec.eepromWords, spec.eepromFill),
+TestAdapterPhyNvm::TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmConfig& conf)
+    : eeprom(conf.eepromWords, conf.eepromFill),
       eepromRead(clock, eeprom, false),
       eepromWrite(clock, eeprom, true),
       mdioEngine(clock, mdio),
       i2c(clock) {
   eepromRead.layout = Layout();
   eepromWrite.layout = Layout();
-  eepromRead.doneNs = spec.eepromDoneNs;
-  eepromWrite.doneNs = spec.eepromDoneNs;
-  mdioEngine.readyNs = spec.mdioReadyNs;
+  eepromRead.doneNs = conf.eepromDoneNs;
+  eepromWrite.doneNs = conf.eepromDoneNs;
+  mdioEngine.readyNs = conf.mdioReadyNs;
 }
 
 uint32_t TestAdapterPhyNvm::Read(uint64_t offset, unsigned width) {
@@ -102,9 +102,9 @@ void TestAdapterPhyNvm::RunI2c(uint32_t command) {
 }
 
 std::shared_ptr<TestAdapterPhyNvm> AddTestAdapterPhyNvm(TestAdapter& adapter,
-                                                        const TestAdapterPhyNvmConfig& spec) {
+                                                        const TestAdapterPhyNvmConfig& conf) {
   RegisterFile& file = adapter.registers();
-  auto block = std::make_shared<TestAdapterPhyNvm>(file.clock(), spec);
+  auto block = std::make_shared<TestAdapterPhyNvm>(file.clock(), conf);
   if (!file.Add(kTestAdapterPhyNvm, kTestAdapterPhyNvmSize, block, "phy-nvm")) return nullptr;
   return block;
 }

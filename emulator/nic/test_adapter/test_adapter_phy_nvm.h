@@ -70,7 +70,7 @@ struct TestAdapterPhyNvmConfig {
 
 class TestAdapterPhyNvm : public RegisterBlock {
  public:
-  TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmConfig& spec);
+  TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmConfig& conf);
   uint32_t Read(uint64_t offset, unsigned width) override;
   void Write(uint64_t offset, uint32_t value, unsigned width) override;
 
@@ -92,6 +92,6 @@ class TestAdapterPhyNvm : public RegisterBlock {
 
 // Adds the block to a test adapter already built.
 std::shared_ptr<TestAdapterPhyNvm> AddTestAdapterPhyNvm(TestAdapter& adapter,
-                                                        const TestAdapterPhyNvmConfig& spec = {});
+                                                        const TestAdapterPhyNvmConfig& conf = {});
 
 }  // namespace emu

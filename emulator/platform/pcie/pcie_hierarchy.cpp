@@ -11,16 +11,16 @@ namespace {
 
 const uint16_t kMakerVendorId = 0x7A1E;
 
-PciFunctionIdentity Spec(const PciAddress& address, uint16_t device, uint32_t classCode) {
-  PciFunctionIdentity spec;
-  spec.address = address;
-  spec.vendor = kMakerVendorId;
-  spec.device = device;
-  spec.classCode = classCode;
-  spec.subsystemVendor = kMakerVendorId;
-  spec.subsystem = 0x0002;
-  spec.configSize = 4096;
-  return spec;
+PciFunctionIdentity Identity(const PciAddress& address, uint16_t device, uint32_t classCode) {
+  PciFunctionIdentity conf;
+  conf.address = address;
+  conf.vendor = kMakerVendorId;
+  conf.device = device;
+  conf.classCode = classCode;
+  conf.subsystemVendor = kMakerVendorId;
+  conf.subsystem = 0x0002;
+  conf.configSize = 4096;
+  return conf;
 }
 
 PciAddress WithFunction(PciAddress address, uint8_t function) {
@@ -34,15 +34,16 @@ void SetMaxPayload(PciFunction& function, uint8_t field) {
 }
 
 void BuildHotPlugHierarchy(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::shared_ptr<PcieHotPlugPort> slot =
-      AddPcieHotPlugPort(platform, Spec(kHotPlugRootPort, 0x9DB9, 0x060400), kPcieRootPort, 2, 4);
-  AddPciePort(platform, Spec(kSwitchUpstreamPort, 0x8A00, 0x060400), kPcieSwitchUpstream, 3, 4);
-  AddPciePort(platform, Spec(kSwitchDownstreamPort, 0x8A01, 0x060400), kPcieSwitchDownstream, 4, 4);
+  std::shared_ptr<PcieHotPlugPort> slot = AddPcieHotPlugPort(
+      platform, Identity(kHotPlugRootPort, 0x9DB9, 0x060400), kPcieRootPort, 2, 4);
+  AddPciePort(platform, Identity(kSwitchUpstreamPort, 0x8A00, 0x060400), kPcieSwitchUpstream, 3, 4);
+  AddPciePort(platform, Identity(kSwitchDownstreamPort, 0x8A01, 0x060400), kPcieSwitchDownstream, 4,
+              4);
   // A two-function adapter on the card, behind the switch.
   for (uint8_t function = 0; function < 2; ++function) {
-    PciFunctionIdentity spec = Spec(WithFunction(kHotPlugEndpoint, function), 0x1F41, 0x020000);
-    spec.multiFunction = function == 0;
-    std::shared_ptr<PciFunction> endpoint = AddPcieEndpoint(platform, spec);
+    PciFunctionIdentity conf = Identity(WithFunction(kHotPlugEndpoint, function), 0x1F41, 0x020000);
+    conf.multiFunction = function == 0;
+    std::shared_ptr<PciFunction> endpoint = AddPcieEndpoint(platform, conf);
     endpoint->SetBar(0, 0xD0000000u - 0x100000u * function, 0x100000);
   }
   slot->RecordDefaults();
@@ -59,17 +60,17 @@ void BuildHotPlugHierarchy(EmulatedPlatform& platform, const ScenarioSettings& s
 
   // A root port without hot-plug, its endpoint set to a larger payload.
   std::shared_ptr<PciFunction> port =
-      AddPciePort(platform, Spec(kPlainRootPort, 0x9DBA, 0x060400), kPcieRootPort, 5, 5, 1);
+      AddPciePort(platform, Identity(kPlainRootPort, 0x9DBA, 0x060400), kPcieRootPort, 5, 5, 1);
   SetMaxPayload(*port, 1);
   std::shared_ptr<PciFunction> endpoint =
-      AddPcieEndpoint(platform, Spec(kPlainEndpoint, 0x1F43, 0x020000));
+      AddPcieEndpoint(platform, Identity(kPlainEndpoint, 0x1F43, 0x020000));
   SetMaxPayload(*endpoint, 2);
 }
 
 void BuildSegment1(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  AddPciePort(platform, Spec(kSegment1RootPort, 0x9DB8, 0x060400), kPcieRootPort, 1, 1);
+  AddPciePort(platform, Identity(kSegment1RootPort, 0x9DB8, 0x060400), kPcieRootPort, 1, 1);
   std::shared_ptr<PciFunction> endpoint =
-      AddPcieEndpoint(platform, Spec(kSegment1Endpoint, 0x1F42, 0x020000));
+      AddPcieEndpoint(platform, Identity(kSegment1Endpoint, 0x1F42, 0x020000));
   endpoint->SetBar(0, 0xC8000000u, 0x100000);
   std::shared_ptr<PhysicalMemory> mem = platform.Component<PhysicalMemory>("physmem");
   uint64_t base = static_cast<uint64_t>(settings.Int("pcie.segment1_ecam"));

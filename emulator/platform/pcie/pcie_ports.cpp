@@ -12,12 +12,12 @@ const uint32_t kSubordinateBus = 0x1A;
 
 bool IsBridge(const PciFunction& function) { return (function.Get8(kHeaderType) & 0x7F) == 1; }
 
-void SetBridgeHeader(PciFunction& function, const PciFunctionIdentity& spec, uint8_t secondary,
+void SetBridgeHeader(PciFunction& function, const PciFunctionIdentity& conf, uint8_t secondary,
                      uint8_t subordinate) {
-  function.SetIds(spec.vendor, spec.device, spec.classCode != 0 ? spec.classCode : 0x060400,
-                  spec.revision, spec.subsystemVendor, spec.subsystem);
-  function.Set8(kHeaderType, static_cast<uint8_t>((spec.multiFunction ? 0x80 : 0) | 0x01));
-  function.Set8(0x18, spec.address.bus);
+  function.SetIds(conf.vendor, conf.device, conf.classCode != 0 ? conf.classCode : 0x060400,
+                  conf.revision, conf.subsystemVendor, conf.subsystem);
+  function.Set8(kHeaderType, static_cast<uint8_t>((conf.multiFunction ? 0x80 : 0) | 0x01));
+  function.Set8(0x18, conf.address.bus);
   function.Set8(kSecondaryBus, secondary);
   function.Set8(kSubordinateBus, subordinate);
   // Bus numbers take writes, as a restore of a bridge needs.
@@ -26,24 +26,24 @@ void SetBridgeHeader(PciFunction& function, const PciFunctionIdentity& spec, uin
 
 }  // namespace
 
-void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilityFields& spec) {
+void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilityFields& conf) {
   function.AddCapability(offset, 0x10, std::vector<uint8_t>(kPcieCapabilitySize - 2, 0));
   uint16_t capabilities =
-      static_cast<uint16_t>(0x2 | (spec.type & 0xF) << 4 | (spec.slot ? 0x100 : 0));
+      static_cast<uint16_t>(0x2 | (conf.type & 0xF) << 4 | (conf.slot ? 0x100 : 0));
   function.Set16(offset + 2u, capabilities);
-  function.Set32(offset + 4u, spec.maxPayloadSupported & 0x7u);
-  function.Set16(offset + kPcieDeviceControl, static_cast<uint16_t>((spec.maxPayload & 0x7) << 5));
+  function.Set32(offset + 4u, conf.maxPayloadSupported & 0x7u);
+  function.Set16(offset + kPcieDeviceControl, static_cast<uint16_t>((conf.maxPayload & 0x7) << 5));
   function.SetWritable(offset + kPcieDeviceControl, 2, 0x7FFF);
   function.SetWriteOneToClear(offset + kPcieDeviceStatus, 2, 0x000F);
   function.Set32(offset + 12u, 0x00011042);          // link: x4, 5 GT/s
   function.Set16(offset + kPcieLinkStatus, 0x1042);  // trained at x4
   function.SetWritable(offset + 16u, 2, 0x0FFF);     // Link Control
   function.SetWriteOneToClear(offset + kPcieLinkStatus, 2, 0xC000);
-  if (!spec.slot) return;
-  function.Set32(offset + kPcieSlotCapabilities, spec.slotCapabilities);
-  function.Set16(offset + kPcieSlotControl, spec.slotControl);
+  if (!conf.slot) return;
+  function.Set32(offset + kPcieSlotCapabilities, conf.slotCapabilities);
+  function.Set16(offset + kPcieSlotControl, conf.slotControl);
   function.SetWritable(offset + kPcieSlotControl, 2, 0x1FFF);
-  function.Set16(offset + kPcieSlotStatus, spec.cardPresent ? kSlotStatusPresence : 0);
+  function.Set16(offset + kPcieSlotStatus, conf.cardPresent ? kSlotStatusPresence : 0);
   function.SetWriteOneToClear(offset + kPcieSlotStatus, 2, 0x011F);
 }
 
@@ -146,11 +146,11 @@ void PcieHotPlugPort::PowerOn() {
 // ---------------------------------------------------------------------------
 
 std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform,
-                                         const PciFunctionIdentity& spec, PciePortType type,
+                                         const PciFunctionIdentity& conf, PciePortType type,
                                          uint8_t secondary, uint8_t subordinate,
                                          uint8_t maxPayloadSupported) {
-  auto port = std::make_shared<PciFunction>(spec.address, 4096);
-  SetBridgeHeader(*port, spec, secondary, subordinate);
+  auto port = std::make_shared<PciFunction>(conf.address, 4096);
+  SetBridgeHeader(*port, conf, secondary, subordinate);
   PcieCapabilityFields capability;
   capability.type = type;
   capability.maxPayloadSupported = maxPayloadSupported;
@@ -160,12 +160,12 @@ std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform,
 }
 
 std::shared_ptr<PcieHotPlugPort> AddPcieHotPlugPort(EmulatedPlatform& platform,
-                                                    const PciFunctionIdentity& spec,
+                                                    const PciFunctionIdentity& conf,
                                                     PciePortType type, uint8_t secondary,
                                                     uint8_t subordinate,
                                                     uint32_t slotCapabilities) {
-  auto port = std::make_shared<PcieHotPlugPort>(platform, spec.address, kPcieCapabilityOffset);
-  SetBridgeHeader(*port, spec, secondary, subordinate);
+  auto port = std::make_shared<PcieHotPlugPort>(platform, conf.address, kPcieCapabilityOffset);
+  SetBridgeHeader(*port, conf, secondary, subordinate);
   PcieCapabilityFields capability;
   capability.type = type;
   capability.slot = true;
@@ -179,9 +179,9 @@ std::shared_ptr<PcieHotPlugPort> AddPcieHotPlugPort(EmulatedPlatform& platform,
 }
 
 std::shared_ptr<PciFunction> AddPcieEndpoint(EmulatedPlatform& platform,
-                                             const PciFunctionIdentity& spec,
+                                             const PciFunctionIdentity& conf,
                                              uint8_t maxPayloadSupported) {
-  PciFunctionIdentity endpoint = spec;
+  PciFunctionIdentity endpoint = conf;
   endpoint.configSize = 4096;
   std::shared_ptr<PciFunction> function = Pci(platform)->AddFunction(endpoint);
   // Memory and I/O BARs take writes, so a restored BAR is visible.

@@ -57,7 +57,7 @@ struct PcieCapabilityFields {
 // registers their access rules: Device Control, Link Control and Slot
 // Control take writes, the status registers' event bits clear on a written
 // 1, the rest is read only.
-void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilityFields& spec);
+void AddPcieCapability(PciFunction& function, uint8_t offset, const PcieCapabilityFields& conf);
 
 // A port with a hot-plug slot. Slot Control bit 10 set switches the slot's
 // power off: every function below the port leaves the tree (its sysfs
@@ -112,18 +112,18 @@ constexpr uint8_t kPcieCapabilityOffset = 0x40;
 
 // A root port or switch port (a bridge with the capability).
 std::shared_ptr<PciFunction> AddPciePort(EmulatedPlatform& platform,
-                                         const PciFunctionIdentity& spec, PciePortType type,
+                                         const PciFunctionIdentity& conf, PciePortType type,
                                          uint8_t secondary, uint8_t subordinate,
                                          uint8_t maxPayloadSupported = 2);
 // A port with a hot-plug slot: hot-plug capable, with a power controller
 // and a power indicator unless the slot capabilities say otherwise.
 std::shared_ptr<PcieHotPlugPort> AddPcieHotPlugPort(
-    EmulatedPlatform& platform, const PciFunctionIdentity& spec, PciePortType type,
+    EmulatedPlatform& platform, const PciFunctionIdentity& conf, PciePortType type,
     uint8_t secondary, uint8_t subordinate,
     uint32_t slotCapabilities = kSlotHotPlugCapable | kSlotPowerController | kSlotPowerIndicator);
 // An endpoint function with the capability.
 std::shared_ptr<PciFunction> AddPcieEndpoint(EmulatedPlatform& platform,
-                                             const PciFunctionIdentity& spec,
+                                             const PciFunctionIdentity& conf,
                                              uint8_t maxPayloadSupported = 2);
 
 // The port model at an address, or nullptr.

@@ -423,7 +423,7 @@ int gelda_check_for_link_ga07(GeldaHw* hw) {
 
 int gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
   GELDA_ENTRY();
-  Ga07Spec& spec = hw->dev_spec.ga07;
+  Ga07Spec& conf = hw->dev_spec.ga07;
   if (link_up) {
     uint16_t speed = 0, duplex = 0;
     int result = gelda_get_speed_and_duplex(hw, &speed, &duplex);
@@ -434,12 +434,12 @@ int gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
     if (speed != GELDA_SPEED_1000) return GELDA_SUCCESS;
     result = gelda_get_cable_length(hw);
     if (result != GELDA_SUCCESS) return result;
-    if (spec.dsp_config == kDspEnabled && hw->cable_length_min >= kDspCableLengthFloor) {
+    if (conf.dsp_config == kDspEnabled && hw->cable_length_min >= kDspCableLengthFloor) {
       result = RewriteDsp(hw, 0);
       if (result != GELDA_SUCCESS) return result;
-      spec.dsp_config = kDspApplied;
+      conf.dsp_config = kDspApplied;
     }
-    if (spec.ffe_config != kFfeEnabled || hw->cable_length_min >= kDspCableLengthFloor) {
+    if (conf.ffe_config != kFfeEnabled || hw->cable_length_min >= kDspCableLengthFloor) {
       return GELDA_SUCCESS;
     }
     // Count idle errors for a while: many of them ask for the FFE setting.
@@ -455,21 +455,21 @@ int gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
       sum += errors & 0xFF;
       if ((errors & 0xFF) != 0) limit = 100;
       if (sum > 5) {
-        spec.ffe_config = kFfeApplied;
+        conf.ffe_config = kFfeApplied;
         return WritePhy(hw, kPhyFfe, 0x0069);
       }
     }
     return GELDA_SUCCESS;
   }
-  if (spec.dsp_config == kDspApplied) {
+  if (conf.dsp_config == kDspApplied) {
     int result = WithScriptGate(hw, [hw] { return RewriteDsp(hw, 0x8000); });
     if (result != GELDA_SUCCESS) return result;
-    spec.dsp_config = kDspEnabled;
+    conf.dsp_config = kDspEnabled;
   }
-  if (spec.ffe_config == kFfeApplied) {
+  if (conf.ffe_config == kFfeApplied) {
     int result = WithScriptGate(hw, [hw] { return WritePhy(hw, kPhyFfe, 0x002A); });
     if (result != GELDA_SUCCESS) return result;
-    spec.ffe_config = kFfeEnabled;
+    conf.ffe_config = kFfeEnabled;
   }
   return GELDA_SUCCESS;
 }
@@ -619,37 +619,37 @@ bool gelda_ttl_workaround_enabled_ga07(GeldaHw* hw) {
 int gelda_ga35_ttl_workaround_ga08(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!gelda_ttl_workaround_enabled_ga07(hw)) return GELDA_SUCCESS;
-  Ga07Spec& spec = hw->dev_spec.ga07;
+  Ga07Spec& conf = hw->dev_spec.ga07;
   bool link = false;
   int result = gelda_phy_has_link_generic(hw, 1, 0, &link);
   if (result != GELDA_SUCCESS) return result;
   if (link) {
-    if (spec.ttl_count == 0) return GELDA_SUCCESS;
-    spec.ttl_count = 0;
+    if (conf.ttl_count == 0) return GELDA_SUCCESS;
+    conf.ttl_count = 0;
     return WritePhy(hw, kPhyTtl, 0);
   }
-  if (spec.ttl_count == 0) {
+  if (conf.ttl_count == 0) {
     uint16_t expansion = 0;
     result = ReadPhy(hw, kPhyExpansion, &expansion);
     if (result != GELDA_SUCCESS) return result;
     if ((expansion & (1u << 4)) == 0) return GELDA_SUCCESS;
-    spec.ttl_count = 1;
+    conf.ttl_count = 1;
   }
-  uint16_t n = spec.ttl_count;
+  uint16_t n = conf.ttl_count;
   if (n > 10) {
-    spec.ttl_count = 0;
+    conf.ttl_count = 0;
     return WritePhy(hw, kPhyTtl, 0);
   }
-  spec.ttl_count = static_cast<uint16_t>(n + 1);
+  conf.ttl_count = static_cast<uint16_t>(n + 1);
   return WritePhy(hw, kPhyTtl, static_cast<uint16_t>((n & 1) * 2));
 }
 
 void gelda_update_tx_fifo_head_ga08(GeldaHw* hw, uint32_t length) {
   GELDA_ENTRY();
   if (!IsGa08(hw)) return;
-  Ga07Spec& spec = hw->dev_spec.ga07;
-  spec.tx_fifo_head += (length + 31) & ~0xFu;
-  if (spec.tx_fifo_head > spec.tx_fifo_size) spec.tx_fifo_head -= spec.tx_fifo_size;
+  Ga07Spec& conf = hw->dev_spec.ga07;
+  conf.tx_fifo_head += (length + 31) & ~0xFu;
+  if (conf.tx_fifo_head > conf.tx_fifo_size) conf.tx_fifo_head -= conf.tx_fifo_size;
 }
 
 // A frame that would wrap the transmit FIFO near its end may hang it: the
@@ -657,9 +657,9 @@ void gelda_update_tx_fifo_head_ga08(GeldaHw* hw, uint32_t length) {
 int gelda_fifo_workaround_ga08(GeldaHw* hw, uint32_t length) {
   GELDA_ENTRY();
   if (!IsGa08(hw)) return GELDA_SUCCESS;
-  Ga07Spec& spec = hw->dev_spec.ga07;
+  Ga07Spec& conf = hw->dev_spec.ga07;
   uint32_t bytes = (length + 31) & 0xFFF0;
-  if (bytes < 1024 || bytes + spec.tx_fifo_head < spec.tx_fifo_size + 992) return GELDA_SUCCESS;
+  if (bytes < 1024 || bytes + conf.tx_fifo_head < conf.tx_fifo_size + 992) return GELDA_SUCCESS;
   if (gelda_rd32(hw, kDescriptorTail) != gelda_rd32(hw, kDescriptorHead) ||
       gelda_rd32(hw, kFifoTail) != gelda_rd32(hw, kFifoHead) ||
       gelda_rd32(hw, kFifoSavedTail) != gelda_rd32(hw, kFifoSavedHead)) {
@@ -667,12 +667,12 @@ int gelda_fifo_workaround_ga08(GeldaHw* hw, uint32_t length) {
   }
   uint32_t tctl = gelda_rd32(hw, kTransmitControl);
   gelda_wr32(hw, kTransmitControl, tctl & ~kTransmitEnable);
-  gelda_wr32(hw, kFifoTail, spec.tx_fifo_start);
-  gelda_wr32(hw, kFifoHead, spec.tx_fifo_start);
-  gelda_wr32(hw, kFifoSavedTail, spec.tx_fifo_start);
-  gelda_wr32(hw, kFifoSavedHead, spec.tx_fifo_start);
+  gelda_wr32(hw, kFifoTail, conf.tx_fifo_start);
+  gelda_wr32(hw, kFifoHead, conf.tx_fifo_start);
+  gelda_wr32(hw, kFifoSavedTail, conf.tx_fifo_start);
+  gelda_wr32(hw, kFifoSavedHead, conf.tx_fifo_start);
   gelda_wr32(hw, kTransmitControl, tctl);
   gelda_flush(hw);
-  spec.tx_fifo_head = 0;
+  conf.tx_fifo_head = 0;
   return GELDA_SUCCESS;
 }

@@ -192,9 +192,9 @@ int gelda_init_nvm_params_ga09(GeldaHw* hw) {
 // then the driver bit. The attempt count grows with the NVM.
 int gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  Ga09Spec& spec = hw->dev_spec.ga09;
+  Ga09Spec& conf = hw->dev_spec.ga09;
   uint32_t attempts = static_cast<uint32_t>(hw->nvm_word_size) + 1;
-  uint32_t looks = spec.smbi_timeout_count < kSmbiLookLimit ? attempts : 1;
+  uint32_t looks = conf.smbi_timeout_count < kSmbiLookLimit ? attempts : 1;
   bool clear = false;
   for (uint32_t i = 0; i < looks; ++i) {
     uint32_t swsm = gelda_rd32(hw, kSwsm);
@@ -207,7 +207,7 @@ int gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
   }
   if (!clear) {
     GELDA_DEBUG("Driver can't access device - SMBI bit is set.\n");
-    ++spec.smbi_timeout_count;
+    ++conf.smbi_timeout_count;
   }
   for (uint32_t i = 0; i < attempts; ++i) {
     uint32_t swsm = gelda_rd32(hw, kSwsm);

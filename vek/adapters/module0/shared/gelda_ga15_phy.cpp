@@ -86,9 +86,9 @@ int WriteSequence(GeldaHw* hw, const uint16_t (*pairs)[2], size_t count) {
 
 int gelda_get_media_type_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
-  Ga15Spec& spec = Spec(hw);
-  spec.sgmii_active = false;
-  spec.sfp_module_present = false;
+  Ga15Spec& conf = Spec(hw);
+  conf.sgmii_active = false;
+  conf.sfp_module_present = false;
   uint32_t ctrlExt = gelda_rd32(hw, kCtrlExt);
   uint32_t mode = LinkMode(ctrlExt);
   switch (mode) {
@@ -101,7 +101,7 @@ int gelda_get_media_type_ga15(GeldaHw* hw) {
     case kLinkModeSgmii:
       if (gelda_sgmii_uses_mdio_ga15(hw)) {
         hw->media_type = GELDA_MEDIA_COPPER;
-        spec.sgmii_active = true;
+        conf.sgmii_active = true;
         return GELDA_SUCCESS;
       }
       break;
@@ -113,11 +113,11 @@ int gelda_get_media_type_ga15(GeldaHw* hw) {
     hw->media_type = GELDA_MEDIA_SERDES;
     if (mode == kLinkModeSgmii) {
       hw->media_type = GELDA_MEDIA_COPPER;
-      spec.sgmii_active = true;
+      conf.sgmii_active = true;
     }
     return result;
   }
-  if ((spec.sfp_eth_flags & (1u << 5)) != 0) return GELDA_SUCCESS;
+  if ((conf.sfp_eth_flags & (1u << 5)) != 0) return GELDA_SUCCESS;
   ctrlExt = gelda_rd32(hw, kCtrlExt) & ~kCtrlExtLinkMode;
   ctrlExt |= (hw->media_type == GELDA_MEDIA_COPPER ? kLinkModeSgmii : kLinkModeSfp)
              << kCtrlExtLinkModeShift;
@@ -127,7 +127,7 @@ int gelda_get_media_type_ga15(GeldaHw* hw) {
 
 int gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
-  Ga15Spec& spec = Spec(hw);
+  Ga15Spec& conf = Spec(hw);
   uint32_t kept = gelda_rd32(hw, kCtrlExt) & ~kCtrlExtSerdesLowPower;
   gelda_wr32(hw, kCtrlExt, kept | kCtrlExtI2cEnable);
   gelda_flush(hw);
@@ -138,22 +138,22 @@ int gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
     result = gelda_read_sfp_data_byte(hw, 0, &identifier);
     if (result == GELDA_SUCCESS) {
       read = true;
-      result = gelda_read_sfp_data_byte(hw, 6, &spec.sfp_eth_flags);
+      result = gelda_read_sfp_data_byte(hw, 6, &conf.sfp_eth_flags);
       break;
     }
     if (attempt < 2) VekDelayMilliseconds(100);
   }
   if (read && result == GELDA_SUCCESS) {
     if (identifier == 2 || identifier == 3) {
-      spec.sfp_module_present = true;
-      uint8_t flags = spec.sfp_eth_flags;
+      conf.sfp_module_present = true;
+      uint8_t flags = conf.sfp_eth_flags;
       if ((flags & 0x03) != 0) {
         hw->media_type = GELDA_MEDIA_SERDES;
       } else if ((flags & 0x20) != 0) {
-        spec.sgmii_active = true;
+        conf.sgmii_active = true;
         hw->media_type = GELDA_MEDIA_SERDES;
       } else if ((flags & 0x08) != 0) {
-        spec.sgmii_active = true;
+        conf.sgmii_active = true;
         hw->media_type = GELDA_MEDIA_COPPER;
       } else {
         hw->media_type = GELDA_MEDIA_UNKNOWN;

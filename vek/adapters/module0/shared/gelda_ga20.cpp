@@ -338,12 +338,12 @@ void SmbiMessage(const Variant& v, const char* fn) {
 int GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
   uint32_t attempts = static_cast<uint32_t>(hw->nvm_word_size) + 1;
   if (!SmbiClears(hw, attempts)) {
-    Ga15Spec& spec = hw->dev_spec.ga15;
-    if (!spec.clear_semaphore_once) {
+    Ga15Spec& conf = hw->dev_spec.ga15;
+    if (!conf.clear_semaphore_once) {
       SmbiMessage(v, fn);
       return GELDA_ERR_NVM;
     }
-    spec.clear_semaphore_once = false;
+    conf.clear_semaphore_once = false;
     gelda_put_hw_semaphore_generic(hw);
     if (!SmbiClears(hw, attempts)) {
       SmbiMessage(v, fn);
