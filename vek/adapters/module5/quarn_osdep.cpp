@@ -248,7 +248,14 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   QuarnHw* hw = &iface->Hw;
   if (UsesOsDriver(adapter)) return VEK_SUCCESS;
   if (!iface->AqUp || !hw->use_tools_aq) return VEK_RESOURCE_UNAVAILABLE;
-  if ((_VekReadMacReg(adapter, kToolsAtqLen) & kLenEnable) == 0 || !ToolsQueueIsOurs(adapter, hw)) {
+  const uint32_t length = _VekReadMacReg(adapter, kToolsAtqLen);
+  if (length == 0xFFFFFFFFu) {
+    // A device gone from the bus: nobody else can hold its queue, and there
+    // is nothing left to unprogram; the use still ends.
+    if (iface->ToolsAqUseCount > 0) --iface->ToolsAqUseCount;
+    return VEK_RESOURCE_UNAVAILABLE;
+  }
+  if ((length & kLenEnable) == 0 || !ToolsQueueIsOurs(adapter, hw)) {
     return VEK_RESOURCE_UNAVAILABLE;
   }
   if (iface->ToolsAqUseCount > 0) --iface->ToolsAqUseCount;
