@@ -583,7 +583,8 @@ VekStatus _VekQuarnBlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds,
   }
   VekToggleAdapterLed(handle, 1);
   for (uint32_t i = 0; i < n; ++i) VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]);
-  return VEK_SUCCESS;
+  // Nothing blinked on a device gone from the bus: its pins took no write.
+  return _VekQuarnDeviceAnswers(handle) ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
 }
 
 VekStatus _VekQuarnBlinkAdapterExternalPhyLed(VekAdapterHandle handle, uint32_t seconds,
