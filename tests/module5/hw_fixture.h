@@ -53,8 +53,9 @@ class QuarnHwTest : public ::testing::Test {
             std::vector<std::string> settings = {}) {
     ASSERT_EQ(TryOpen(config, flags, std::move(settings)), VEK_SUCCESS);
   }
-  // As Open, with the status of the open returned (the handle stays NULL on
-  // a failure); `beforeOpen` runs between the layer's start and the open.
+  // As Open, with the status of the open returned; a failed open leaves in
+  // `handle` the record it made (or NULL), for the caller to release.
+  // `beforeOpen` runs between the layer's start and the open.
   VekStatus TryOpen(emu::QuarnControllerConfig config, uint32_t flags = 0,
                     std::vector<std::string> settings = {},
                     const std::function<void()>& beforeOpen = nullptr) {
@@ -74,10 +75,7 @@ class QuarnHwTest : public ::testing::Test {
     if (beforeOpen) beforeOpen();
     DeviceLocation location = Location(kBus, 0, 0);
     VekStatus status = VekInitializeAdapter(location, nullptr, &handle, flags);
-    if (status != VEK_SUCCESS) {
-      handle = nullptr;
-      return status;
-    }
+    if (status != VEK_SUCCESS) return status;  // the record it made, if any, is the caller's
     hw = QuarnHwOf(handle);
     EXPECT_NE(hw, nullptr);
     baseline = Holds();

@@ -399,6 +399,15 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "Warning: Unable to retrieve external PHY information.\n");
   }
+  // The identity the open began with, once more: a device gone from the
+  // bus during the set-up left its registers reading all ones, which none
+  // of the steps above can tell from values.
+  if (!_VekQuarnDeviceAnswers(adapter)) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "ERROR: The device no longer answers its configuration space.\n");
+    UndoSetUp(adapter);
+    return VEK_ADAPTER_INIT_FAILED;
+  }
   return VEK_SUCCESS;
 }
 
