@@ -52,6 +52,7 @@ using Bytes = std::vector<uint8_t>;
 // with the device there.
 struct VanishRow {
   const char* name;
+  bool opens;  // the call opens the adapter (nothing is open before it)
   const char* preset;
   void (*adjust)(emu::QuarnControllerConfig&);
   uint32_t flags;
@@ -74,16 +75,24 @@ void PrintTo(const VanishCase& c, std::ostream* out) {
 
 class QuarnVanish : public QuarnHwTest, public ::testing::WithParamInterface<VanishCase> {
  public:
-  // Opens the row's controller and prepares the call.
+  // Opens the row's controller and prepares the call; a row whose call is
+  // the open keeps what it opens.
   void Start(const VanishRow& row) {
-    emu::QuarnControllerConfig config;
+    config = {};
     ASSERT_TRUE(emu::QuarnPreset(row.preset, &config)) << row.preset;
     if (row.adjust != nullptr) row.adjust(config);
+    flags = row.flags;
+    if (row.opens) {
+      Stop();
+      return;
+    }
     Open(config, row.flags);
     if (HasFatalFailure()) return;
     if (row.prepare) row.prepare(*this);
     baseline = Holds();
   }
+  // The open of an opening row; `beforeCall` runs once the platform is up.
+  VekStatus OpenNow() { return TryOpen(config, flags, {}, beforeCall); }
   void TearDown() override {
     ReleaseVf();
     QuarnHwTest::TearDown();
@@ -95,6 +104,9 @@ class QuarnVanish : public QuarnHwTest, public ::testing::WithParamInterface<Van
   uint64_t Accesses() const { return quarn->function->busAccesses; }
   QuarnAdapterInterface* Iface() const { return QuarnInterfaceOf(handle); }
 
+  emu::QuarnControllerConfig config;
+  uint32_t flags = 0;
+  std::function<void()> beforeCall;
   VfContext* vf = nullptr;
   Bytes bytes;
   std::vector<uint16_t> words;
@@ -141,6 +153,38 @@ void BlankWithImage(emu::QuarnControllerConfig& c) {
   image.size = c.flashSize;
   c.image = emu::BuildQuarnImage(image);
 }
+// A second-generation controller with a flat or a structured NVM, and an
+// image of the other kind or its own.
+void SecondFlat(emu::QuarnControllerConfig& c) {
+  c.deviceId = 0x37D0;
+  c.flatNvm = true;
+}
+void SecondStructured(emu::QuarnControllerConfig& c) { c.deviceId = 0x37D0; }
+Bytes SecondImage(bool flat) {
+  emu::QuarnImageConfig config;
+  config.deviceId = 0x37D0;
+  config.flat = flat;
+  config.fill = 6;
+  return emu::BuildQuarnImage(config);
+}
+// The qa05's flash without the firmware: its SPI controller.
+void BlankSoc(emu::QuarnControllerConfig& c) { c.blankNvm = true; }
+// A qa08 microcode module of the flash module's size: three sections
+// behind the pointer words, each with its header.
+Bytes Qa08Module(uint32_t size) {
+  std::vector<uint16_t> words(size / 2, 0);
+  auto section = [&](uint32_t kind, uint32_t at, uint32_t header, std::vector<uint16_t> code) {
+    words[kind] = static_cast<uint16_t>(at - kind);
+    words[at] = static_cast<uint16_t>(header + code.size());
+    for (size_t i = 0; i < code.size(); ++i) words[at + header + i] = code[i];
+  };
+  section(1, 8, 3, {0x1111, 0x2222, 0x3333, 0x4444});
+  section(2, 16, 3, {0x5555, 0x6666});
+  section(3, 24, 2, {0xA1, 0xA2, 0xA3});
+  Bytes bytes(size, 0);
+  memcpy(bytes.data(), words.data(), (size / 2) * 2);
+  return bytes;
+}
 // The second generation's PHY-id NVM sits on the I2C engine of port 1.
 void Port1(emu::QuarnControllerConfig& c) {
   c.deviceId = 0x37D0;
@@ -149,13 +193,22 @@ void Port1(emu::QuarnControllerConfig& c) {
 
 const std::vector<VanishRow>& Rows() {
   static const std::vector<VanishRow> rows = {
+      // Opening: identification only, and with the admin queue, NVM, flash
+      // and traffic.
+      {"OpenToIdentify", true, "qa01", nullptr, 0, 1000, false, nullptr,
+       [](QuarnVanish& t) { return t.OpenNow(); }},
+      {"OpenWithEverything", true, "qa01", nullptr, kAll, 5000, false, nullptr,
+       [](QuarnVanish& t) { return t.OpenNow(); }},
+      {"OpenBlank", true, "blank", nullptr, kAll, 5000, false, nullptr,
+       [](QuarnVanish& t) { return t.OpenNow(); }},
+
       // The admin queue: a command, the bring-up with its version retries,
       // and the reset of the queue with the wait for the firmware.
-      {"AdminCommandOnThePfQueue", "qa01", nullptr, kOwnQueue, 260, false, nullptr,
+      {"AdminCommandOnThePfQueue", false, "qa01", nullptr, kOwnQueue, 260, false, nullptr,
        SendVersionCommand, [](QuarnVanish& t) { return BytesOf(t.desc); }},
-      {"AdminCommandOnTheToolsQueue", "qa01", nullptr, kTools, 260, false, nullptr,
+      {"AdminCommandOnTheToolsQueue", false, "qa01", nullptr, kTools, 260, false, nullptr,
        SendVersionCommand, [](QuarnVanish& t) { return BytesOf(t.desc); }},
-      {"AdminQueueBringUp", "qa01", nullptr, kOwnQueue, 3600, false,
+      {"AdminQueueBringUp", false, "qa01", nullptr, kOwnQueue, 3600, false,
        [](QuarnVanish& t) { ASSERT_EQ(VekShutdownAdminQ(t.handle), VEK_SUCCESS); },
        [](QuarnVanish& t) { return VekInitializeAdminQ(t.handle, 32); },
        [](QuarnVanish& t) {
@@ -165,32 +218,32 @@ const std::vector<VanishRow>& Rows() {
                           aq.api_min_ver};
          return BytesOf(up);
        }},
-      {"AdminQueueReset", "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
+      {"AdminQueueReset", false, "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
        [](QuarnVanish& t) { return _VekQuarnResetAdminQ(t.handle); }},
 
       // Resets and their waits.
-      {"PfReset", "qa01", nullptr, kOwnQueue, 130000, false, nullptr,
+      {"PfReset", false, "qa01", nullptr, kOwnQueue, 130000, false, nullptr,
        [](QuarnVanish& t) { return VekResetAdapter(t.handle); }},
-      {"EmpReset", "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
+      {"EmpReset", false, "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
        [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 4); }},
-      {"GlobalReset", "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
+      {"GlobalReset", false, "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
        [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 5); }},
-      {"CoreReset", "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
+      {"CoreReset", false, "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
        [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 6); }},
 
       // Shadow RAM and NVM through the firmware.
-      {"ShadowRamWordOnThePfQueue", "qa01", nullptr, kOwnQueue, 2000, true, nullptr,
+      {"ShadowRamWordOnThePfQueue", false, "qa01", nullptr, kOwnQueue, 2000, true, nullptr,
        [](QuarnVanish& t) { return VekWriteEeprom16(t.handle, 0x11, 0xA55A); }, FlashOf},
-      {"ShadowRamWordOnTheToolsQueue", "qa01", nullptr, kTools, 2000, true, nullptr,
+      {"ShadowRamWordOnTheToolsQueue", false, "qa01", nullptr, kTools, 2000, true, nullptr,
        [](QuarnVanish& t) { return VekWriteEeprom16(t.handle, 0x11, 0xA55A); }, FlashOf},
-      {"ShadowRamChecksumUpdate", "qa01", nullptr, kOwnQueue, 5000, true,
+      {"ShadowRamChecksumUpdate", false, "qa01", nullptr, kOwnQueue, 5000, true,
        [](QuarnVanish& t) { t.quarn->SetSrWord(0x11, 0x1357); },
        [](QuarnVanish& t) { return VekUpdateEepromChecksum(t.handle); }, FlashOf},
-      {"ShadowRamRead", "qa01", nullptr, kOwnQueue, 5000, false,
+      {"ShadowRamRead", false, "qa01", nullptr, kOwnQueue, 5000, false,
        [](QuarnVanish& t) { t.words.assign(0x8000, 0); },
        [](QuarnVanish& t) { return VekReadEepromBuffer16(t.handle, 0, 0x8000, t.words.data()); },
        WordsRead},
-      {"ShadowRamImage", "qa01", nullptr, kOwnQueue, 60000, true,
+      {"ShadowRamImage", false, "qa01", nullptr, kOwnQueue, 60000, true,
        [](QuarnVanish& t) {
          t.words.assign(0x8000, 0);
          ASSERT_EQ(VekReadEepromBuffer16(t.handle, 0, 0x8000, t.words.data()), VEK_SUCCESS);
@@ -200,15 +253,15 @@ const std::vector<VanishRow>& Rows() {
          return VekWriteSharedEepromImage(t.handle, t.words.data(), 0x8000, 1, 0, nullptr);
        },
        FlashOf},
-      {"ETrackId", "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
+      {"ETrackId", false, "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
        [](QuarnVanish& t) { return VekWriteETrackId(t.handle, 0x80005678); }, FlashOf},
-      {"MacAddressByIndex", "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
+      {"MacAddressByIndex", false, "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
        [](QuarnVanish& t) {
          uint8_t address[6] = {0x00, 0xA0, 0x7A, 0x55, 0x66, 0x77};
          return VekWriteMacAddressToEepromByIndex(t.handle, 4, address, 0);
        },
        FlashOf},
-      {"FlashModuleUpdate", "qa01", nullptr, kOwnQueue, 60000, true,
+      {"FlashModuleUpdate", false, "qa01", nullptr, kOwnQueue, 60000, true,
        [](QuarnVanish& t) {
          ReadModule7(t);
          t.bytes.assign(t.bytes.size(), 0x5A);
@@ -218,13 +271,13 @@ const std::vector<VanishRow>& Rows() {
                                      static_cast<uint32_t>(t.bytes.size()));
        },
        FlashOf},
-      {"FlashModuleRead", "qa01", nullptr, kOwnQueue, 60000, false, ReadModule7,
+      {"FlashModuleRead", false, "qa01", nullptr, kOwnQueue, 60000, false, ReadModule7,
        [](QuarnVanish& t) {
          return VekReadFlashModule(t.handle, 7, 0, t.bytes.data(),
                                    static_cast<uint32_t>(t.bytes.size()));
        },
        BytesRead},
-      {"StructuredImageUpdate", "qa01", nullptr, kOwnQueue, 600000, true,
+      {"StructuredImageUpdate", false, "qa01", nullptr, kOwnQueue, 600000, true,
        [](QuarnVanish& t) {
          emu::QuarnImageConfig config;
          config.fill = 9;
@@ -236,26 +289,62 @@ const std::vector<VanishRow>& Rows() {
        },
        FlashOf},
 
+      {"FlatImageUpdate", false, "qa01", SecondFlat, kOwnQueue, 600000, true,
+       [](QuarnVanish& t) { t.bytes = SecondImage(true); },
+       [](QuarnVanish& t) {
+         return VekWriteSharedFlashImageEx(t.handle, t.bytes.data(),
+                                           static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+       },
+       FlashOf},
+      // Structured to flat: the transition firmware first, then the
+      // firmware's rearrangement of the NVM, then the image.
+      {"TransitionToFlat", false, "qa01", SecondStructured, kOwnQueue, 900000, true,
+       [](QuarnVanish& t) { t.bytes = SecondImage(true); },
+       [](QuarnVanish& t) {
+         return VekWriteSharedFlashImageEx(t.handle, t.bytes.data(),
+                                           static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+       },
+       FlashOf},
+      {"OemPostUpdate", false, "qa01", nullptr, kOwnQueue, 300, false, nullptr,
+       [](QuarnVanish& t) { return VekRunOemPostUpdate(t.handle); }},
+
       // The flash without the firmware: a blank NVM, a debug firmware.
-      {"BlankFlashWord", "blank", nullptr, kOwnQueue, 2000, true, nullptr,
+      {"BlankFlashWord", false, "blank", nullptr, kOwnQueue, 2000, true, nullptr,
        [](QuarnVanish& t) { return VekWriteFlash16(t.handle, 0x100, 0x1234); }, FlashOf},
-      {"BlankFlashErase", "blank", BlankWithImage, kOwnQueue, 401000, true, nullptr,
+      {"BlankFlashErase", false, "blank", BlankWithImage, kOwnQueue, 401000, true, nullptr,
        [](QuarnVanish& t) { return VekEraseFlashImage(t.handle); }, FlashOf},
-      {"BlankFlashChecksum", "blank", BlankWithImage, kOwnQueue, 60000, true,
+      {"BlankFlashChecksum", false, "blank", BlankWithImage, kOwnQueue, 60000, true,
        [](QuarnVanish& t) { t.quarn->Flash()[0x10022] ^= 0x33; },
        [](QuarnVanish& t) { return VekUpdateEepromChecksum(t.handle); }, FlashOf},
-      {"DebugFirmwareFlashByte", "debug-firmware", nullptr, kOwnQueue, 100, true, nullptr,
+      {"BlankFlashRegion", false, "blank", nullptr, kOwnQueue, 101000, true,
+       [](QuarnVanish& t) { t.bytes.assign(256, 0x3C); },
+       [](QuarnVanish& t) {
+         return VekWriteFlashRegion(t.handle, t.bytes.data(), 256, 0x100000, nullptr);
+       },
+       FlashOf},
+      {"BlankSocFlashImage", false, "qa05", BlankSoc, kOwnQueue, 600000, true,
+       [](QuarnVanish& t) {
+         emu::QuarnImageConfig config;
+         t.bytes.assign(0x10000, 0);
+         for (size_t i = 0; i < t.bytes.size(); ++i) t.bytes[i] = static_cast<uint8_t>(i * 3);
+       },
+       [](QuarnVanish& t) {
+         return VekWriteFlashImageEx(t.handle, t.bytes.data(),
+                                     static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+       },
+       FlashOf},
+      {"DebugFirmwareFlashByte", false, "debug-firmware", nullptr, kOwnQueue, 100, true, nullptr,
        [](QuarnVanish& t) { return VekWriteFlash8(t.handle, 0x100, 0x5A); }, FlashOf},
 
       // Link.
-      {"LinkReset", "qa01", nullptr, kAll, 5000, false, nullptr,
+      {"LinkReset", false, "qa01", nullptr, kAll, 5000, false, nullptr,
        [](QuarnVanish& t) {
          LinkSettings settings = {};
          settings.Size = VEK_LINK_SETTINGS_SIZE;
          EXPECT_EQ(VekGetLinkSettings(t.handle, &settings), VEK_SUCCESS);
          return VekResetLink(t.handle, &settings, nullptr);
        }},
-      {"LinkState", "qa01", nullptr, kAll, 1000, false, nullptr,
+      {"LinkState", false, "qa01", nullptr, kAll, 1000, false, nullptr,
        [](QuarnVanish& t) { return VekGetLinkState(t.handle, &t.state); },
        [](QuarnVanish& t) {
          // The advertised and FEC modes are reported as far as known.
@@ -263,15 +352,20 @@ const std::vector<VanishRow>& Rows() {
          answered.Reserved[0] = answered.Reserved[1] = 0;
          return BytesOf(answered);
        }},
-      {"LinkCapabilities", "qa01", nullptr, kAll, 2000, false, nullptr,
+      {"LinkCapabilities", false, "qa01", nullptr, kAll, 2000, false, nullptr,
        [](QuarnVanish& t) { return VekGetLinkCapabilities(t.handle, &t.value); }, ValueRead},
-      {"MacLoopback", "qa01", nullptr, kAll, 2000, false, nullptr,
+      {"LinkStateFromRegisters", false, "qa01", nullptr, kTools, 1000, false, nullptr,
+       [](QuarnVanish& t) { return VekGetLinkState(t.handle, &t.state); },
+       [](QuarnVanish& t) { return BytesOf(t.state); }},
+      {"LedBlink", false, "qa01", nullptr, kAll, 2100, false, nullptr,
+       [](QuarnVanish& t) { return VekBlinkAdapterLeds(t.handle, 2, 100); }},
+      {"MacLoopback", false, "qa01", nullptr, kAll, 2000, false, nullptr,
        [](QuarnVanish& t) { return Done(_VekQuarnSetLoopbackMode(t.handle, 1)); }},
 
       // Test traffic.
-      {"AdapterStart", "qa01", nullptr, kAll, 5000, false, nullptr,
+      {"AdapterStart", false, "qa01", nullptr, kAll, 5000, false, nullptr,
        [](QuarnVanish& t) { return VekStartAdapter(t.handle); }},
-      {"TransmitAndConfirm", "qa01", nullptr, kAll, 1000, false,
+      {"TransmitAndConfirm", false, "qa01", nullptr, kAll, 1000, false,
        [](QuarnVanish& t) {
          ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
          t.bytes.assign(128, 0x11);
@@ -286,48 +380,75 @@ const std::vector<VanishRow>& Rows() {
          const uint8_t* ring = helper->pool->At(r.RingPhysical - helper->poolBase, 16 * r.Count);
          return ring != nullptr ? Bytes(ring, ring + 16 * r.Count) : Bytes();
        }},
-      {"QueueEnable", "qa01", nullptr, kAll, 1000, false,
+      {"QueueEnable", false, "qa01", nullptr, kAll, 1000, false,
        [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](QuarnVanish& t) { return _VekQuarnEnableQueue(t.handle, 3, 1); }},
-      {"QueueDisable", "qa01", nullptr, kAll, 1000, false,
+      {"QueueDisable", false, "qa01", nullptr, kAll, 1000, false,
        [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](QuarnVanish& t) { return _VekQuarnDisableQueue(t.handle, 0, 1); }},
-      {"Statistics", "qa01", nullptr, kAll, 1000, false,
+      {"Statistics", false, "qa01", nullptr, kAll, 1000, false,
        [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](QuarnVanish& t) { return VekUpdateTxRxStatistics(t.handle, 1, 1); }},
 
       // External PHYs and the buses to them.
-      {"Qa08PhyReset", "qa08", nullptr, kTools, 5000, false, nullptr,
+      {"Qa08PhyReset", false, "qa08", nullptr, kTools, 5000, false, nullptr,
        [](QuarnVanish& t) { return _VekQuarnQa08ResetPhy(t.handle); }},
-      {"Qa08EepromImage", "qa08", nullptr, kTools, 60000, true,
+      {"Qa08MicrocodeUpload", false, "qa08", nullptr, kTools, 60000, true,
+       [](QuarnVanish& t) {
+         uint32_t size = 0;
+         ASSERT_EQ(VekGetFlashModuleSize(t.handle, 9, &size), VEK_SUCCESS);
+         t.bytes = Qa08Module(size);
+         t.hw->func_caps.mdio_port_num = t.quarn->config.port;
+       },
+       [](QuarnVanish& t) {
+         return _VekQuarnQa08UploadFirmwareModule(t.handle, 3, t.bytes.data(),
+                                                  static_cast<uint32_t>(t.bytes.size()), nullptr);
+       },
+       [](QuarnVanish& t) {
+         const std::vector<uint16_t>& ram = t.layer->qa08->qa09Ram;
+         return Bytes(reinterpret_cast<const uint8_t*>(ram.data()),
+                      reinterpret_cast<const uint8_t*>(ram.data() + ram.size()));
+       }},
+      {"Qa08PhyRegister", false, "qa08", nullptr, kTools, 100, false, nullptr,
+       [](QuarnVanish& t) {
+         uint16_t value = 0;
+         VekStatus status = VekReadPhyRegister16Ex(t.handle, 0x1F, 0xF404, &value);
+         t.value = value;
+         return status;
+       },
+       ValueRead},
+      {"Qa08EepromImage", false, "qa08", nullptr, kTools, 60000, true,
        [](QuarnVanish& t) { t.bytes.assign(300, 0x3C); },
        [](QuarnVanish& t) {
          return _VekQuarnQa08WritePhyEepromImage(t.handle, t.bytes.data(), 300, 0, nullptr);
        },
        [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
-      {"Qa08EepromErase", "qa08", nullptr, kTools, 600000, true, nullptr,
+      {"Qa08EepromErase", false, "qa08", nullptr, kTools, 600000, true, nullptr,
        [](QuarnVanish& t) { return _VekQuarnQa08ErasePhyEeprom(t.handle); },
        [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
-      {"Qa08Qa09Command", "qa08", nullptr, kTools, 5000, false, nullptr,
+      {"Qa08Qa09Command", false, "qa08", nullptr, kTools, 5000, false, nullptr,
        [](QuarnVanish& t) { return _VekQuarnQa08ExecuteQa09Command(t.handle, 2); }},
-      {"Qa08KrTraining", "qa08", nullptr, kTools, 5000, false, nullptr,
+      {"Qa08KrTraining", false, "qa08", nullptr, kTools, 5000, false, nullptr,
        [](QuarnVanish& t) {
          t.words.assign(39, 0);
          return _VekQuarnQa08GetKrTrainingLogs(t.handle, 0, t.words.data());
        },
        WordsRead},
-      {"Qa07PhyFlashErase", "qa07", nullptr, kTools, 60000, true, nullptr,
+      {"Qa07PhyFlashErase", false, "qa07", nullptr, kTools, 60000, true, nullptr,
        [](QuarnVanish& t) { return _VekQuarnErasePhyFlash(t.handle); },
        [](QuarnVanish& t) { return t.layer->tenGig->flash.array.bytes; }},
-      {"Qa07PhyFlashImage", "qa07", nullptr, kTools, 60000, true,
+      {"Qa07PhyFlashImage", false, "qa07", nullptr, kTools, 60000, true,
        [](QuarnVanish& t) { t.bytes.assign(512, 0x6B); },
        [](QuarnVanish& t) {
          return _VekQuarnWritePhyFlashImage(t.handle, t.bytes.data(), 512, 1, nullptr);
        },
        [](QuarnVanish& t) { return t.layer->tenGig->flash.array.bytes; }},
-      {"Qa07PhyReset", "qa07", nullptr, kTools, 5000, false, nullptr,
+      {"Qa07PhyReset", false, "qa07", nullptr, kTools, 5000, false, nullptr,
        [](QuarnVanish& t) { return _VekAquantiaQuarnResetPhy(t.handle); }},
-      {"CortinaEepromImage", "second-37d3", nullptr, kTools, 60000, true,
+      {"CortinaRegister", false, "second-37d3", nullptr, kTools, 1000, true, nullptr,
+       [](QuarnVanish& t) { return _VekQuarnWriteI2CCombined(t.handle, 0x0010, 0x1234, 0xBE); },
+       [](QuarnVanish& t) { return BytesOf(t.layer->i2cPhy->regs[0x0010]); }},
+      {"CortinaEepromImage", false, "second-37d3", nullptr, kTools, 60000, true,
        [](QuarnVanish& t) {
          ASSERT_EQ(_VekQuarnCortinaDetectI2CPhyEeprom(t.handle), VEK_SUCCESS);
          t.bytes.assign(16, 0x77);
@@ -336,7 +457,7 @@ const std::vector<VanishRow>& Rows() {
          return _VekQuarnCortinaWritePhyEepromImage(t.handle, t.bytes.data(), 16, 0, nullptr);
        },
        [](QuarnVanish& t) { return t.layer->i2cPhy->eeprom; }},
-      {"PhyIdNvmImage", "second", Port1, kTools, 10000, true,
+      {"PhyIdNvmImage", false, "second", Port1, kTools, 10000, true,
        [](QuarnVanish& t) {
          ASSERT_EQ(_VekQuarnIsPhyIdNvmSupported(t.handle), 1);
          t.bytes.assign(256, 0x42);
@@ -345,7 +466,7 @@ const std::vector<VanishRow>& Rows() {
          return _VekQuarnWritePhyIdNvmImage(t.handle, t.bytes.data(), 256, nullptr);
        },
        [](QuarnVanish& t) { return t.layer->phyIdNvm; }},
-      {"SidebandWrite", "second-37d1", nullptr, kTools, 100, true, nullptr,
+      {"SidebandWrite", false, "second-37d1", nullptr, kTools, 100, true, nullptr,
        [](QuarnVanish& t) { return _VekQuarnWriteSBRyvelRegister32(t.handle, 0x1234, 5, 7); },
        [](QuarnVanish& t) {
          Bytes space;
@@ -356,11 +477,11 @@ const std::vector<VanishRow>& Rows() {
          }
          return space;
        }},
-      {"SidebandRead", "second-37d1", nullptr, kTools, 100, false,
+      {"SidebandRead", false, "second-37d1", nullptr, kTools, 100, false,
        [](QuarnVanish& t) { t.layer->sidebandSpace[(5u << 20) | 0x1234] = 0x600DF00D; },
        [](QuarnVanish& t) { return _VekQuarnReadSBRyvelRegister32(t.handle, 0x1234, 5, &t.value); },
        ValueRead},
-      {"ModuleEepromByte", "qa01", nullptr, kTools, 1000, false, nullptr,
+      {"ModuleEepromByte", false, "qa01", nullptr, kTools, 1000, false, nullptr,
        [](QuarnVanish& t) {
          uint8_t byte = 0;
          VekStatus status = _VekQuarnReadI2CEeprom8(t.handle, 0x05, &byte);
@@ -370,17 +491,17 @@ const std::vector<VanishRow>& Rows() {
        ValueRead},
 
       // Virtual functions.
-      {"VfWithItsQueue", "qa01", nullptr, kAll, 5000, false, nullptr,
+      {"VfWithItsQueue", false, "qa01", nullptr, kAll, 5000, false, nullptr,
        [](QuarnVanish& t) { return _VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 1); },
        nullptr, [](QuarnVanish& t) { t.ReleaseVf(); }},
-      {"VfQueueEnable", "qa01", nullptr, kAll, 1000, false,
+      {"VfQueueEnable", false, "qa01", nullptr, kAll, 1000, false,
        [](QuarnVanish& t) {
          ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
          ASSERT_EQ(_VekQuarnVfAllocateTransmitResourcesPerQueue(t.vf, 64, 0, 0), VEK_SUCCESS);
        },
        [](QuarnVanish& t) { return _VekQuarnVfEnableQueue(t.vf, 0, 1); }, nullptr,
        [](QuarnVanish& t) { t.ReleaseVf(); }},
-      {"MessageToVf", "qa01", nullptr, kAll, 1000, false,
+      {"MessageToVf", false, "qa01", nullptr, kAll, 1000, false,
        [](QuarnVanish& t) {
          ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
        },
@@ -419,7 +540,9 @@ TEST_P(QuarnVanish, EndsWithAnErrorInTimeAndHoldsNothing) {
   if (references.count(&row) == 0) {
     Start(row);
     if (HasFatalFailure()) return;
-    const uint64_t before = Accesses();
+    uint64_t before = 0;
+    beforeCall = [&] { before = Accesses(); };
+    if (!row.opens) beforeCall();
     ASSERT_EQ(row.call(*this), VEK_SUCCESS) << "the operation works while the device is there";
     Reference reference;
     reference.span = Accesses() - before;
@@ -432,22 +555,31 @@ TEST_P(QuarnVanish, EndsWithAnErrorInTimeAndHoldsNothing) {
 
   Start(row);
   if (HasFatalFailure()) return;
-  switch (moment) {
-    case Moment::kBefore:
-      quarn->function->FallOffBus();
-      break;
-    case Moment::kFirstAccess:
-      quarn->function->SetOffBusPoint({.afterAccesses = Accesses()});
-      break;
-    case Moment::kMidway:
-      quarn->function->SetOffBusPoint({.afterAccesses = Accesses() + span / 2});
-      break;
-    case Moment::kNearEnd:
-      quarn->function->SetOffBusPoint(
-          {.afterAccesses = Accesses() + span - (span / 20 > 1 ? span / 20 : 1)});
-      break;
-  }
-  const uint64_t startUs = NowUs();
+  uint64_t startUs = 0;
+  beforeCall = [&] {
+    switch (moment) {
+      case Moment::kBefore:
+        quarn->function->FallOffBus();
+        break;
+      case Moment::kFirstAccess:
+        // (Nothing answered yet: the very first access finds it gone.)
+        if (Accesses() == 0) {
+          quarn->function->FallOffBus();
+        } else {
+          quarn->function->SetOffBusPoint({.afterAccesses = Accesses()});
+        }
+        break;
+      case Moment::kMidway:
+        quarn->function->SetOffBusPoint({.afterAccesses = Accesses() + span / 2});
+        break;
+      case Moment::kNearEnd:
+        quarn->function->SetOffBusPoint(
+            {.afterAccesses = Accesses() + span - (span / 20 > 1 ? span / 20 : 1)});
+        break;
+    }
+    startUs = NowUs();
+  };
+  if (!row.opens) beforeCall();
   const VekStatus status = row.call(*this);
   const uint64_t spentMs = (NowUs() - startUs) / 1000;
   EXPECT_TRUE(quarn->function->IsOffBus()) << "the device went during the operation";
@@ -466,6 +598,16 @@ TEST_P(QuarnVanish, EndsWithAnErrorInTimeAndHoldsNothing) {
   // design makes: while the firmware has not taken the PHY back (its debug
   // mode could not be switched off), the NVM ownership stays with the
   // PHY's holder. Both go with the adapter.
+  if (row.opens && status != VEK_SUCCESS) {
+    // A failed open hands out the record it made, for the caller to
+    // release.
+    if (handle != nullptr) {
+      EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+    }
+    handle = nullptr;
+    ExpectReleased();
+    return;
+  }
   if (handle->PhyInterfaceOwned == baseline.phyInterfaceOwned) ExpectNoOwnershipHeld();
   EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
   handle = nullptr;
@@ -481,3 +623,4 @@ INSTANTIATE_TEST_SUITE_P(Operations, QuarnVanish, ::testing::ValuesIn(Cases()),
 
 }  // namespace
 }  // namespace vektest
+
