@@ -192,326 +192,392 @@ void Port1(emu::QuarnControllerConfig& c) {
 }
 
 const std::vector<VanishRow>& Rows() {
-  static const std::vector<VanishRow> rows = {
-      // Opening: identification only, and with the admin queue, NVM, flash
-      // and traffic.
-      {"OpenToIdentify", true, "qa01", nullptr, 0, 1000, false, nullptr,
-       [](QuarnVanish& t) { return t.OpenNow(); }},
-      {"OpenWithEverything", true, "qa01", nullptr, kAll, 5000, false, nullptr,
-       [](QuarnVanish& t) { return t.OpenNow(); }},
-      {"OpenBlank", true, "blank", nullptr, kAll, 5000, false, nullptr,
-       [](QuarnVanish& t) { return t.OpenNow(); }},
+  static const std::vector<VanishRow>
+      rows =
+          {
+              // Opening: identification only, and with the admin queue, NVM, flash
+              // and traffic.
+              {"OpenToIdentify", true, "qa01", nullptr, 0, 1000, false, nullptr,
+               [](QuarnVanish& t) { return t.OpenNow(); }},
+              {"OpenWithEverything", true, "qa01", nullptr, kAll, 5000, false, nullptr,
+               [](QuarnVanish& t) { return t.OpenNow(); }},
+              {"OpenBlank", true, "blank", nullptr, kAll, 5000, false, nullptr,
+               [](QuarnVanish& t) { return t.OpenNow(); }},
 
-      // The admin queue: a command, the bring-up with its version retries,
-      // and the reset of the queue with the wait for the firmware.
-      {"AdminCommandOnThePfQueue", false, "qa01", nullptr, kOwnQueue, 260, false, nullptr,
-       SendVersionCommand, [](QuarnVanish& t) { return BytesOf(t.desc); }},
-      {"AdminCommandOnTheToolsQueue", false, "qa01", nullptr, kTools, 260, false, nullptr,
-       SendVersionCommand, [](QuarnVanish& t) { return BytesOf(t.desc); }},
-      {"AdminQueueBringUp", false, "qa01", nullptr, kOwnQueue, 3600, false,
-       [](QuarnVanish& t) { ASSERT_EQ(VekShutdownAdminQ(t.handle), VEK_SUCCESS); },
-       [](QuarnVanish& t) { return VekInitializeAdminQ(t.handle, 32); },
-       [](QuarnVanish& t) {
-         // Up, with the versions the firmware answered.
-         const QuarnAdminQInfo& aq = t.hw->aq;
-         uint16_t up[] = {t.Iface()->AqUp, aq.fw_maj_ver, aq.fw_min_ver, aq.api_maj_ver,
-                          aq.api_min_ver};
-         return BytesOf(up);
-       }},
-      {"AdminQueueReset", false, "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnResetAdminQ(t.handle); }},
+              // The admin queue: a command, the bring-up with its version retries,
+              // and the reset of the queue with the wait for the firmware.
+              {"AdminCommandOnThePfQueue", false, "qa01", nullptr, kOwnQueue, 260, false, nullptr,
+               SendVersionCommand, [](QuarnVanish& t) { return BytesOf(t.desc); }},
+              {"AdminCommandOnTheToolsQueue", false, "qa01", nullptr, kTools, 260, false, nullptr,
+               SendVersionCommand, [](QuarnVanish& t) { return BytesOf(t.desc); }},
+              // An event the firmware posted, received from the PF's queue.
+              {"AdminQueueEvent", false, "qa01", nullptr, kOwnQueue, 100, false,
+               [](QuarnVanish& t) {
+                 AdminQDescriptor posted = {};
+                 posted.Opcode = 0x0607;
+                 t.quarn->PostEvent(posted);
+               },
+               [](QuarnVanish& t) {
+                 t.desc = {};
+                 t.bytes.assign(64, 0);
+                 uint32_t pending = 0;
+                 VekStatus status = VekReceiveAdminQCmd(t.handle, &t.desc, sizeof(t.desc),
+                                                        t.bytes.data(), 64, &pending);
+                 t.value = pending;
+                 return status;
+               },
+               [](QuarnVanish& t) {
+                 Bytes answer = BytesOf(t.desc);
+                 answer.insert(answer.end(), t.bytes.begin(), t.bytes.end());
+                 Bytes pending = BytesOf(t.value);
+                 answer.insert(answer.end(), pending.begin(), pending.end());
+                 return answer;
+               }},
+              {"AdminQueueBringUp", false, "qa01", nullptr, kOwnQueue, 3600, false,
+               [](QuarnVanish& t) { ASSERT_EQ(VekShutdownAdminQ(t.handle), VEK_SUCCESS); },
+               [](QuarnVanish& t) { return VekInitializeAdminQ(t.handle, 32); },
+               [](QuarnVanish& t) {
+                 // Up, with the versions the firmware answered.
+                 const QuarnAdminQInfo& aq = t.hw->aq;
+                 uint16_t up[] = {t.Iface()->AqUp, aq.fw_maj_ver, aq.fw_min_ver, aq.api_maj_ver,
+                                  aq.api_min_ver};
+                 return BytesOf(up);
+               }},
+              {"AdminQueueReset", false, "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
+               [](QuarnVanish& t) { return _VekQuarnResetAdminQ(t.handle); }},
 
-      // Resets and their waits.
-      {"PfReset", false, "qa01", nullptr, kOwnQueue, 130000, false, nullptr,
-       [](QuarnVanish& t) { return VekResetAdapter(t.handle); }},
-      {"EmpReset", false, "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
-       [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 4); }},
-      {"GlobalReset", false, "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
-       [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 5); }},
-      {"CoreReset", false, "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
-       [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 6); }},
+              // Resets and their waits.
+              {"PfReset", false, "qa01", nullptr, kOwnQueue, 130000, false, nullptr,
+               [](QuarnVanish& t) { return VekResetAdapter(t.handle); }},
+              {"EmpReset", false, "qa01", nullptr, kOwnQueue, 70000, false, nullptr,
+               [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 4); }},
+              {"GlobalReset", false, "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
+               [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 5); }},
+              {"CoreReset", false, "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
+               [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 6); }},
 
-      // Shadow RAM and NVM through the firmware.
-      {"ShadowRamWordOnThePfQueue", false, "qa01", nullptr, kOwnQueue, 2000, true, nullptr,
-       [](QuarnVanish& t) { return VekWriteEeprom16(t.handle, 0x11, 0xA55A); }, FlashOf},
-      {"ShadowRamWordOnTheToolsQueue", false, "qa01", nullptr, kTools, 2000, true, nullptr,
-       [](QuarnVanish& t) { return VekWriteEeprom16(t.handle, 0x11, 0xA55A); }, FlashOf},
-      {"ShadowRamChecksumUpdate", false, "qa01", nullptr, kOwnQueue, 5000, true,
-       [](QuarnVanish& t) { t.quarn->SetSrWord(0x11, 0x1357); },
-       [](QuarnVanish& t) { return VekUpdateEepromChecksum(t.handle); }, FlashOf},
-      {"ShadowRamRead", false, "qa01", nullptr, kOwnQueue, 5000, false,
-       [](QuarnVanish& t) { t.words.assign(0x8000, 0); },
-       [](QuarnVanish& t) { return VekReadEepromBuffer16(t.handle, 0, 0x8000, t.words.data()); },
-       WordsRead},
-      {"ShadowRamImage", false, "qa01", nullptr, kOwnQueue, 60000, true,
-       [](QuarnVanish& t) {
-         t.words.assign(0x8000, 0);
-         ASSERT_EQ(VekReadEepromBuffer16(t.handle, 0, 0x8000, t.words.data()), VEK_SUCCESS);
-         t.words[0x11] ^= 0x5A5A;
-       },
-       [](QuarnVanish& t) {
-         return VekWriteSharedEepromImage(t.handle, t.words.data(), 0x8000, 1, 0, nullptr);
-       },
-       FlashOf},
-      {"ETrackId", false, "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
-       [](QuarnVanish& t) { return VekWriteETrackId(t.handle, 0x80005678); }, FlashOf},
-      {"MacAddressByIndex", false, "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
-       [](QuarnVanish& t) {
-         uint8_t address[6] = {0x00, 0xA0, 0x7A, 0x55, 0x66, 0x77};
-         return VekWriteMacAddressToEepromByIndex(t.handle, 4, address, 0);
-       },
-       FlashOf},
-      {"FlashModuleUpdate", false, "qa01", nullptr, kOwnQueue, 60000, true,
-       [](QuarnVanish& t) {
-         ReadModule7(t);
-         t.bytes.assign(t.bytes.size(), 0x5A);
-       },
-       [](QuarnVanish& t) {
-         return VekUpdateFlashModule(t.handle, 7, t.bytes.data(),
-                                     static_cast<uint32_t>(t.bytes.size()));
-       },
-       FlashOf},
-      {"FlashModuleRead", false, "qa01", nullptr, kOwnQueue, 60000, false, ReadModule7,
-       [](QuarnVanish& t) {
-         return VekReadFlashModule(t.handle, 7, 0, t.bytes.data(),
-                                   static_cast<uint32_t>(t.bytes.size()));
-       },
-       BytesRead},
-      {"StructuredImageUpdate", false, "qa01", nullptr, kOwnQueue, 600000, true,
-       [](QuarnVanish& t) {
-         emu::QuarnImageConfig config;
-         config.fill = 9;
-         t.bytes = emu::BuildQuarnImage(config);
-       },
-       [](QuarnVanish& t) {
-         return VekWriteSharedFlashImageEx(t.handle, t.bytes.data(),
-                                           static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
-       },
-       FlashOf},
+              // Shadow RAM and NVM through the firmware.
+              {"ShadowRamWordOnThePfQueue", false, "qa01", nullptr, kOwnQueue, 2000, true, nullptr,
+               [](QuarnVanish& t) { return VekWriteEeprom16(t.handle, 0x11, 0xA55A); }, FlashOf},
+              {"ShadowRamWordOnTheToolsQueue", false, "qa01", nullptr, kTools, 2000, true, nullptr,
+               [](QuarnVanish& t) { return VekWriteEeprom16(t.handle, 0x11, 0xA55A); }, FlashOf},
+              {"ShadowRamChecksumUpdate", false, "qa01", nullptr, kOwnQueue, 5000, true,
+               [](QuarnVanish& t) { t.quarn->SetSrWord(0x11, 0x1357); },
+               [](QuarnVanish& t) { return VekUpdateEepromChecksum(t.handle); }, FlashOf},
+              {"ShadowRamRead", false, "qa01", nullptr, kOwnQueue, 5000, false,
+               [](QuarnVanish& t) { t.words.assign(0x8000, 0); },
+               [](QuarnVanish& t) {
+                 return VekReadEepromBuffer16(t.handle, 0, 0x8000, t.words.data());
+               },
+               WordsRead},
+              {"ShadowRamImage", false, "qa01", nullptr, kOwnQueue, 60000, true,
+               [](QuarnVanish& t) {
+                 t.words.assign(0x8000, 0);
+                 ASSERT_EQ(VekReadEepromBuffer16(t.handle, 0, 0x8000, t.words.data()), VEK_SUCCESS);
+                 t.words[0x11] ^= 0x5A5A;
+               },
+               [](QuarnVanish& t) {
+                 return VekWriteSharedEepromImage(t.handle, t.words.data(), 0x8000, 1, 0, nullptr);
+               },
+               FlashOf},
+              {"ETrackId", false, "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
+               [](QuarnVanish& t) { return VekWriteETrackId(t.handle, 0x80005678); }, FlashOf},
+              {"MacAddressByIndex", false, "qa01", nullptr, kOwnQueue, 5000, true, nullptr,
+               [](QuarnVanish& t) {
+                 uint8_t address[6] = {0x00, 0xA0, 0x7A, 0x55, 0x66, 0x77};
+                 return VekWriteMacAddressToEepromByIndex(t.handle, 4, address, 0);
+               },
+               FlashOf},
+              {"FlashModuleUpdate", false, "qa01", nullptr, kOwnQueue, 60000, true,
+               [](QuarnVanish& t) {
+                 ReadModule7(t);
+                 t.bytes.assign(t.bytes.size(), 0x5A);
+               },
+               [](QuarnVanish& t) {
+                 return VekUpdateFlashModule(t.handle, 7, t.bytes.data(),
+                                             static_cast<uint32_t>(t.bytes.size()));
+               },
+               FlashOf},
+              {"FlashModuleRead", false, "qa01", nullptr, kOwnQueue, 60000, false, ReadModule7,
+               [](QuarnVanish& t) {
+                 return VekReadFlashModule(t.handle, 7, 0, t.bytes.data(),
+                                           static_cast<uint32_t>(t.bytes.size()));
+               },
+               BytesRead},
+              {"StructuredImageUpdate", false, "qa01", nullptr, kOwnQueue, 600000, true,
+               [](QuarnVanish& t) {
+                 emu::QuarnImageConfig config;
+                 config.fill = 9;
+                 t.bytes = emu::BuildQuarnImage(config);
+               },
+               [](QuarnVanish& t) {
+                 return VekWriteSharedFlashImageEx(
+                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+               },
+               FlashOf},
 
-      {"FlatImageUpdate", false, "qa01", SecondFlat, kOwnQueue, 600000, true,
-       [](QuarnVanish& t) { t.bytes = SecondImage(true); },
-       [](QuarnVanish& t) {
-         return VekWriteSharedFlashImageEx(t.handle, t.bytes.data(),
-                                           static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
-       },
-       FlashOf},
-      // Structured to flat: the transition firmware first, then the
-      // firmware's rearrangement of the NVM, then the image.
-      {"TransitionToFlat", false, "qa01", SecondStructured, kOwnQueue, 900000, true,
-       [](QuarnVanish& t) { t.bytes = SecondImage(true); },
-       [](QuarnVanish& t) {
-         return VekWriteSharedFlashImageEx(t.handle, t.bytes.data(),
-                                           static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
-       },
-       FlashOf},
-      {"OemPostUpdate", false, "qa01", nullptr, kOwnQueue, 300, false, nullptr,
-       [](QuarnVanish& t) { return VekRunOemPostUpdate(t.handle); }},
+              {"FlatImageUpdate", false, "qa01", SecondFlat, kOwnQueue, 600000, true,
+               [](QuarnVanish& t) { t.bytes = SecondImage(true); },
+               [](QuarnVanish& t) {
+                 return VekWriteSharedFlashImageEx(
+                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+               },
+               FlashOf},
+              // Structured to flat: the transition firmware first, then the
+              // firmware's rearrangement of the NVM, then the image.
+              {"TransitionToFlat", false, "qa01", SecondStructured, kOwnQueue, 900000, true,
+               [](QuarnVanish& t) { t.bytes = SecondImage(true); },
+               [](QuarnVanish& t) {
+                 return VekWriteSharedFlashImageEx(
+                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+               },
+               FlashOf},
+              {"OemPostUpdate", false, "qa01", nullptr, kOwnQueue, 300, false, nullptr,
+               [](QuarnVanish& t) { return VekRunOemPostUpdate(t.handle); }},
 
-      // The flash without the firmware: a blank NVM, a debug firmware.
-      {"BlankFlashWord", false, "blank", nullptr, kOwnQueue, 2000, true, nullptr,
-       [](QuarnVanish& t) { return VekWriteFlash16(t.handle, 0x100, 0x1234); }, FlashOf},
-      {"BlankFlashErase", false, "blank", BlankWithImage, kOwnQueue, 401000, true, nullptr,
-       [](QuarnVanish& t) { return VekEraseFlashImage(t.handle); }, FlashOf},
-      {"BlankFlashChecksum", false, "blank", BlankWithImage, kOwnQueue, 60000, true,
-       [](QuarnVanish& t) { t.quarn->Flash()[0x10022] ^= 0x33; },
-       [](QuarnVanish& t) { return VekUpdateEepromChecksum(t.handle); }, FlashOf},
-      {"BlankFlashRegion", false, "blank", nullptr, kOwnQueue, 101000, true,
-       [](QuarnVanish& t) { t.bytes.assign(256, 0x3C); },
-       [](QuarnVanish& t) {
-         return VekWriteFlashRegion(t.handle, t.bytes.data(), 256, 0x100000, nullptr);
-       },
-       FlashOf},
-      {"BlankSocFlashImage", false, "qa05", BlankSoc, kOwnQueue, 600000, true,
-       [](QuarnVanish& t) {
-         emu::QuarnImageConfig config;
-         t.bytes.assign(0x10000, 0);
-         for (size_t i = 0; i < t.bytes.size(); ++i) t.bytes[i] = static_cast<uint8_t>(i * 3);
-       },
-       [](QuarnVanish& t) {
-         return VekWriteFlashImageEx(t.handle, t.bytes.data(),
-                                     static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
-       },
-       FlashOf},
-      {"DebugFirmwareFlashByte", false, "debug-firmware", nullptr, kOwnQueue, 100, true, nullptr,
-       [](QuarnVanish& t) { return VekWriteFlash8(t.handle, 0x100, 0x5A); }, FlashOf},
+              // The flash without the firmware: a blank NVM, a debug firmware.
+              {"BlankFlashWord", false, "blank", nullptr, kOwnQueue, 2000, true, nullptr,
+               [](QuarnVanish& t) { return VekWriteFlash16(t.handle, 0x100, 0x1234); }, FlashOf},
+              {"BlankFlashErase", false, "blank", BlankWithImage, kOwnQueue, 401000, true, nullptr,
+               [](QuarnVanish& t) { return VekEraseFlashImage(t.handle); }, FlashOf},
+              {"BlankFlashChecksum", false, "blank", BlankWithImage, kOwnQueue, 60000, true,
+               [](QuarnVanish& t) { t.quarn->Flash()[0x10022] ^= 0x33; },
+               [](QuarnVanish& t) { return VekUpdateEepromChecksum(t.handle); }, FlashOf},
+              {"BlankFlashRegion", false, "blank", nullptr, kOwnQueue, 101000, true,
+               [](QuarnVanish& t) { t.bytes.assign(256, 0x3C); },
+               [](QuarnVanish& t) {
+                 return VekWriteFlashRegion(t.handle, t.bytes.data(), 256, 0x100000, nullptr);
+               },
+               FlashOf},
+              {"BlankSocFlashImage", false, "qa05", BlankSoc, kOwnQueue, 600000, true,
+               [](QuarnVanish& t) {
+                 emu::QuarnImageConfig config;
+                 t.bytes.assign(0x10000, 0);
+                 for (size_t i = 0; i < t.bytes.size(); ++i)
+                   t.bytes[i] = static_cast<uint8_t>(i * 3);
+               },
+               [](QuarnVanish& t) {
+                 return VekWriteFlashImageEx(t.handle, t.bytes.data(),
+                                             static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+               },
+               FlashOf},
+              {"DebugFirmwareFlashByte", false, "debug-firmware", nullptr, kOwnQueue, 100, true,
+               nullptr, [](QuarnVanish& t) { return VekWriteFlash8(t.handle, 0x100, 0x5A); },
+               FlashOf},
 
-      // Link.
-      {"LinkReset", false, "qa01", nullptr, kAll, 5000, false, nullptr,
-       [](QuarnVanish& t) {
-         LinkSettings settings = {};
-         settings.Size = VEK_LINK_SETTINGS_SIZE;
-         EXPECT_EQ(VekGetLinkSettings(t.handle, &settings), VEK_SUCCESS);
-         return VekResetLink(t.handle, &settings, nullptr);
-       }},
-      {"LinkState", false, "qa01", nullptr, kAll, 1000, false, nullptr,
-       [](QuarnVanish& t) { return VekGetLinkState(t.handle, &t.state); },
-       [](QuarnVanish& t) {
-         // The advertised and FEC modes are reported as far as known.
-         LinkState answered = t.state;
-         answered.Reserved[0] = answered.Reserved[1] = 0;
-         return BytesOf(answered);
-       }},
-      {"LinkCapabilities", false, "qa01", nullptr, kAll, 2000, false, nullptr,
-       [](QuarnVanish& t) { return VekGetLinkCapabilities(t.handle, &t.value); }, ValueRead},
-      {"LinkStateFromRegisters", false, "qa01", nullptr, kTools, 1000, false, nullptr,
-       [](QuarnVanish& t) { return VekGetLinkState(t.handle, &t.state); },
-       [](QuarnVanish& t) { return BytesOf(t.state); }},
-      {"LedBlink", false, "qa01", nullptr, kAll, 2100, false, nullptr,
-       [](QuarnVanish& t) { return VekBlinkAdapterLeds(t.handle, 2, 100); }},
-      {"MacLoopback", false, "qa01", nullptr, kAll, 2000, false, nullptr,
-       [](QuarnVanish& t) { return Done(_VekQuarnSetLoopbackMode(t.handle, 1)); }},
+              // Link.
+              {
+                  "LinkReset", false, "qa01", nullptr, kAll, 5000, false, nullptr,
+                  [](QuarnVanish& t) {
+                    LinkSettings settings = {};
+                    settings.Size = VEK_LINK_SETTINGS_SIZE;
+                    EXPECT_EQ(VekGetLinkSettings(t.handle, &settings), VEK_SUCCESS);
+                    return VekResetLink(t.handle, &settings, nullptr);
+                  }},
+              {"LinkState", false, "qa01", nullptr, kAll, 1000, false, nullptr,
+               [](QuarnVanish& t) { return VekGetLinkState(t.handle, &t.state); },
+               [](QuarnVanish& t) {
+                 // The advertised and FEC modes are reported as far as known.
+                 LinkState answered = t.state;
+                 answered.Reserved[0] = answered.Reserved[1] = 0;
+                 return BytesOf(answered);
+               }},
+              {"LinkCapabilities", false, "qa01", nullptr, kAll, 2000, false, nullptr,
+               [](QuarnVanish& t) { return VekGetLinkCapabilities(t.handle, &t.value); },
+               ValueRead},
+              {"LinkStateFromRegisters", false, "qa01", nullptr, kTools, 1000, false, nullptr,
+               [](QuarnVanish& t) { return VekGetLinkState(t.handle, &t.state); },
+               [](QuarnVanish& t) { return BytesOf(t.state); }},
+              {"LedBlink", false, "qa01", nullptr, kAll, 2100, false, nullptr,
+               [](QuarnVanish& t) { return VekBlinkAdapterLeds(t.handle, 2, 100); }},
+              {"MacLoopback", false, "qa01", nullptr, kAll, 2000, false, nullptr,
+               [](QuarnVanish& t) { return Done(_VekQuarnSetLoopbackMode(t.handle, 1)); }},
 
-      // Test traffic.
-      {"AdapterStart", false, "qa01", nullptr, kAll, 5000, false, nullptr,
-       [](QuarnVanish& t) { return VekStartAdapter(t.handle); }},
-      {"TransmitAndConfirm", false, "qa01", nullptr, kAll, 1000, false,
-       [](QuarnVanish& t) {
-         ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
-         t.bytes.assign(128, 0x11);
-       },
-       [](QuarnVanish& t) {
-         return VekTransmitDataOnQueueAndConfirm(t.handle, 0, t.bytes.data(), 128, 10, nullptr);
-       },
-       // The ring as the device wrote it back (done bits and all).
-       [](QuarnVanish& t) {
-         const QuarnTxControlStructure& r = t.Iface()->TxControl[0];
-         auto helper = emu::HelperDriverModel::Of(t.Platform());
-         const uint8_t* ring = helper->pool->At(r.RingPhysical - helper->poolBase, 16 * r.Count);
-         return ring != nullptr ? Bytes(ring, ring + 16 * r.Count) : Bytes();
-       }},
-      {"QueueEnable", false, "qa01", nullptr, kAll, 1000, false,
-       [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
-       [](QuarnVanish& t) { return _VekQuarnEnableQueue(t.handle, 3, 1); }},
-      {"QueueDisable", false, "qa01", nullptr, kAll, 1000, false,
-       [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
-       [](QuarnVanish& t) { return _VekQuarnDisableQueue(t.handle, 0, 1); }},
-      {"Statistics", false, "qa01", nullptr, kAll, 1000, false,
-       [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
-       [](QuarnVanish& t) { return VekUpdateTxRxStatistics(t.handle, 1, 1); }},
+              // Test traffic.
+              {"AdapterStart", false, "qa01", nullptr, kAll, 5000, false, nullptr,
+               [](QuarnVanish& t) { return VekStartAdapter(t.handle); }},
+              {"TransmitAndConfirm", false, "qa01", nullptr, kAll, 1000, false,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
+                 t.bytes.assign(128, 0x11);
+               },
+               [](QuarnVanish& t) {
+                 return VekTransmitDataOnQueueAndConfirm(t.handle, 0, t.bytes.data(), 128, 10,
+                                                         nullptr);
+               },
+               // The ring as the device wrote it back (done bits and all).
+               [](QuarnVanish& t) {
+                 const QuarnTxControlStructure& r = t.Iface()->TxControl[0];
+                 auto helper = emu::HelperDriverModel::Of(t.Platform());
+                 const uint8_t* ring =
+                     helper->pool->At(r.RingPhysical - helper->poolBase, 16 * r.Count);
+                 return ring != nullptr ? Bytes(ring, ring + 16 * r.Count) : Bytes();
+               }},
+              {"ReceiveFromTheLoopback", false, "qa01", nullptr, kAll, 1000, false,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
+                 ASSERT_EQ(_VekQuarnSetLoopbackMode(t.handle, 1), 1);
+                 Bytes frame(128, 0x21);
+                 ASSERT_EQ(
+                     VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 128, 10, nullptr),
+                     VEK_SUCCESS);
+               },
+               [](QuarnVanish& t) {
+                 t.bytes.assign(2048, 0);
+                 uint32_t size = 2048;
+                 uint32_t receiveStatus = 0;
+                 VekStatus status =
+                     VekReceiveDataOnQueue(t.handle, 0, t.bytes.data(), &size, &receiveStatus);
+                 t.bytes.resize(size < 2048 ? size : 2048);
+                 t.value = receiveStatus;
+                 return status;
+               },
+               [](QuarnVanish& t) {
+                 Bytes answer = t.bytes;
+                 Bytes receiveStatus = BytesOf(t.value);
+                 answer.insert(answer.end(), receiveStatus.begin(), receiveStatus.end());
+                 return answer;
+               }},
+              {"QueueEnable", false, "qa01", nullptr, kAll, 1000, false,
+               [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
+               [](QuarnVanish& t) { return _VekQuarnEnableQueue(t.handle, 3, 1); }},
+              {"QueueDisable", false, "qa01", nullptr, kAll, 1000, false,
+               [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
+               [](QuarnVanish& t) { return _VekQuarnDisableQueue(t.handle, 0, 1); }},
+              {"Statistics", false, "qa01", nullptr, kAll, 1000, false,
+               [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
+               [](QuarnVanish& t) { return VekUpdateTxRxStatistics(t.handle, 1, 1); }},
 
-      // External PHYs and the buses to them.
-      {"Qa08PhyReset", false, "qa08", nullptr, kTools, 5000, false, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnQa08ResetPhy(t.handle); }},
-      {"Qa08MicrocodeUpload", false, "qa08", nullptr, kTools, 60000, true,
-       [](QuarnVanish& t) {
-         uint32_t size = 0;
-         ASSERT_EQ(VekGetFlashModuleSize(t.handle, 9, &size), VEK_SUCCESS);
-         t.bytes = Qa08Module(size);
-         t.hw->func_caps.mdio_port_num = t.quarn->config.port;
-       },
-       [](QuarnVanish& t) {
-         return _VekQuarnQa08UploadFirmwareModule(t.handle, 3, t.bytes.data(),
-                                                  static_cast<uint32_t>(t.bytes.size()), nullptr);
-       },
-       [](QuarnVanish& t) {
-         const std::vector<uint16_t>& ram = t.layer->qa08->qa09Ram;
-         return Bytes(reinterpret_cast<const uint8_t*>(ram.data()),
-                      reinterpret_cast<const uint8_t*>(ram.data() + ram.size()));
-       }},
-      {"Qa08PhyRegister", false, "qa08", nullptr, kTools, 100, false, nullptr,
-       [](QuarnVanish& t) {
-         uint16_t value = 0;
-         VekStatus status = VekReadPhyRegister16Ex(t.handle, 0x1F, 0xF404, &value);
-         t.value = value;
-         return status;
-       },
-       ValueRead},
-      {"Qa08EepromImage", false, "qa08", nullptr, kTools, 60000, true,
-       [](QuarnVanish& t) { t.bytes.assign(300, 0x3C); },
-       [](QuarnVanish& t) {
-         return _VekQuarnQa08WritePhyEepromImage(t.handle, t.bytes.data(), 300, 0, nullptr);
-       },
-       [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
-      {"Qa08EepromErase", false, "qa08", nullptr, kTools, 600000, true, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnQa08ErasePhyEeprom(t.handle); },
-       [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
-      {"Qa08Qa09Command", false, "qa08", nullptr, kTools, 5000, false, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnQa08ExecuteQa09Command(t.handle, 2); }},
-      {"Qa08KrTraining", false, "qa08", nullptr, kTools, 5000, false, nullptr,
-       [](QuarnVanish& t) {
-         t.words.assign(39, 0);
-         return _VekQuarnQa08GetKrTrainingLogs(t.handle, 0, t.words.data());
-       },
-       WordsRead},
-      {"Qa07PhyFlashErase", false, "qa07", nullptr, kTools, 60000, true, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnErasePhyFlash(t.handle); },
-       [](QuarnVanish& t) { return t.layer->tenGig->flash.array.bytes; }},
-      {"Qa07PhyFlashImage", false, "qa07", nullptr, kTools, 60000, true,
-       [](QuarnVanish& t) { t.bytes.assign(512, 0x6B); },
-       [](QuarnVanish& t) {
-         return _VekQuarnWritePhyFlashImage(t.handle, t.bytes.data(), 512, 1, nullptr);
-       },
-       [](QuarnVanish& t) { return t.layer->tenGig->flash.array.bytes; }},
-      {"Qa07PhyReset", false, "qa07", nullptr, kTools, 5000, false, nullptr,
-       [](QuarnVanish& t) { return _VekAquantiaQuarnResetPhy(t.handle); }},
-      {"CortinaRegister", false, "second-37d3", nullptr, kTools, 1000, true, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnWriteI2CCombined(t.handle, 0x0010, 0x1234, 0xBE); },
-       [](QuarnVanish& t) { return BytesOf(t.layer->i2cPhy->regs[0x0010]); }},
-      {"CortinaEepromImage", false, "second-37d3", nullptr, kTools, 60000, true,
-       [](QuarnVanish& t) {
-         ASSERT_EQ(_VekQuarnCortinaDetectI2CPhyEeprom(t.handle), VEK_SUCCESS);
-         t.bytes.assign(16, 0x77);
-       },
-       [](QuarnVanish& t) {
-         return _VekQuarnCortinaWritePhyEepromImage(t.handle, t.bytes.data(), 16, 0, nullptr);
-       },
-       [](QuarnVanish& t) { return t.layer->i2cPhy->eeprom; }},
-      {"PhyIdNvmImage", false, "second", Port1, kTools, 10000, true,
-       [](QuarnVanish& t) {
-         ASSERT_EQ(_VekQuarnIsPhyIdNvmSupported(t.handle), 1);
-         t.bytes.assign(256, 0x42);
-       },
-       [](QuarnVanish& t) {
-         return _VekQuarnWritePhyIdNvmImage(t.handle, t.bytes.data(), 256, nullptr);
-       },
-       [](QuarnVanish& t) { return t.layer->phyIdNvm; }},
-      {"SidebandWrite", false, "second-37d1", nullptr, kTools, 100, true, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnWriteSBRyvelRegister32(t.handle, 0x1234, 5, 7); },
-       [](QuarnVanish& t) {
-         Bytes space;
-         for (const auto& [key, v] : t.layer->sidebandSpace) {
-           Bytes k = BytesOf(key), w = BytesOf(v);
-           space.insert(space.end(), k.begin(), k.end());
-           space.insert(space.end(), w.begin(), w.end());
-         }
-         return space;
-       }},
-      {"SidebandRead", false, "second-37d1", nullptr, kTools, 100, false,
-       [](QuarnVanish& t) { t.layer->sidebandSpace[(5u << 20) | 0x1234] = 0x600DF00D; },
-       [](QuarnVanish& t) { return _VekQuarnReadSBRyvelRegister32(t.handle, 0x1234, 5, &t.value); },
-       ValueRead},
-      {"ModuleEepromByte", false, "qa01", nullptr, kTools, 1000, false, nullptr,
-       [](QuarnVanish& t) {
-         uint8_t byte = 0;
-         VekStatus status = _VekQuarnReadI2CEeprom8(t.handle, 0x05, &byte);
-         t.value = byte;
-         return status;
-       },
-       ValueRead},
+              // External PHYs and the buses to them.
+              {"Qa08PhyReset", false, "qa08", nullptr, kTools, 5000, false, nullptr,
+               [](QuarnVanish& t) { return _VekQuarnQa08ResetPhy(t.handle); }},
+              {"Qa08MicrocodeUpload", false, "qa08", nullptr, kTools, 60000, true,
+               [](QuarnVanish& t) {
+                 uint32_t size = 0;
+                 ASSERT_EQ(VekGetFlashModuleSize(t.handle, 9, &size), VEK_SUCCESS);
+                 t.bytes = Qa08Module(size);
+                 t.hw->func_caps.mdio_port_num = t.quarn->config.port;
+               },
+               [](QuarnVanish& t) {
+                 return _VekQuarnQa08UploadFirmwareModule(
+                     t.handle, 3, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), nullptr);
+               },
+               [](QuarnVanish& t) {
+                 const std::vector<uint16_t>& ram = t.layer->qa08->qa09Ram;
+                 return Bytes(reinterpret_cast<const uint8_t*>(ram.data()),
+                              reinterpret_cast<const uint8_t*>(ram.data() + ram.size()));
+               }},
+              {"Qa08PhyRegister", false, "qa08", nullptr, kTools, 100, false, nullptr,
+               [](QuarnVanish& t) {
+                 uint16_t value = 0;
+                 VekStatus status = VekReadPhyRegister16Ex(t.handle, 0x1F, 0xF404, &value);
+                 t.value = value;
+                 return status;
+               },
+               ValueRead},
+              {"Qa08EepromImage", false, "qa08", nullptr, kTools, 60000, true,
+               [](QuarnVanish& t) { t.bytes.assign(300, 0x3C); },
+               [](QuarnVanish& t) {
+                 return _VekQuarnQa08WritePhyEepromImage(t.handle, t.bytes.data(), 300, 0, nullptr);
+               },
+               [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
+              {"Qa08EepromErase", false, "qa08", nullptr, kTools, 600000, true, nullptr,
+               [](QuarnVanish& t) { return _VekQuarnQa08ErasePhyEeprom(t.handle); },
+               [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
+              {"Qa08Qa09Command", false, "qa08", nullptr, kTools, 5000, false, nullptr,
+               [](QuarnVanish& t) { return _VekQuarnQa08ExecuteQa09Command(t.handle, 2); }},
+              {"Qa08KrTraining", false, "qa08", nullptr, kTools, 5000, false, nullptr,
+               [](QuarnVanish& t) {
+                 t.words.assign(39, 0);
+                 return _VekQuarnQa08GetKrTrainingLogs(t.handle, 0, t.words.data());
+               },
+               WordsRead},
+              {"Qa07PhyFlashErase", false, "qa07", nullptr, kTools, 60000, true, nullptr,
+               [](QuarnVanish& t) { return _VekQuarnErasePhyFlash(t.handle); },
+               [](QuarnVanish& t) { return t.layer->tenGig->flash.array.bytes; }},
+              {"Qa07PhyFlashImage", false, "qa07", nullptr, kTools, 60000, true,
+               [](QuarnVanish& t) { t.bytes.assign(512, 0x6B); },
+               [](QuarnVanish& t) {
+                 return _VekQuarnWritePhyFlashImage(t.handle, t.bytes.data(), 512, 1, nullptr);
+               },
+               [](QuarnVanish& t) { return t.layer->tenGig->flash.array.bytes; }},
+              {"Qa07PhyReset", false, "qa07", nullptr, kTools, 5000, false, nullptr,
+               [](QuarnVanish& t) { return _VekAquantiaQuarnResetPhy(t.handle); }},
+              {"CortinaRegister", false, "second-37d3", nullptr, kTools, 1000, true, nullptr,
+               [](QuarnVanish& t) {
+                 return _VekQuarnWriteI2CCombined(t.handle, 0x0010, 0x1234, 0xBE);
+               },
+               [](QuarnVanish& t) { return BytesOf(t.layer->i2cPhy->regs[0x0010]); }},
+              {"CortinaEepromImage", false, "second-37d3", nullptr, kTools, 60000, true,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(_VekQuarnCortinaDetectI2CPhyEeprom(t.handle), VEK_SUCCESS);
+                 t.bytes.assign(16, 0x77);
+               },
+               [](QuarnVanish& t) {
+                 return _VekQuarnCortinaWritePhyEepromImage(t.handle, t.bytes.data(), 16, 0,
+                                                            nullptr);
+               },
+               [](QuarnVanish& t) { return t.layer->i2cPhy->eeprom; }},
+              {"PhyIdNvmImage", false, "second", Port1, kTools, 10000, true,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(_VekQuarnIsPhyIdNvmSupported(t.handle), 1);
+                 t.bytes.assign(256, 0x42);
+               },
+               [](QuarnVanish& t) {
+                 return _VekQuarnWritePhyIdNvmImage(t.handle, t.bytes.data(), 256, nullptr);
+               },
+               [](QuarnVanish& t) { return t.layer->phyIdNvm; }},
+              {"SidebandWrite", false, "second-37d1", nullptr, kTools, 100, true, nullptr,
+               [](QuarnVanish& t) {
+                 return _VekQuarnWriteSBRyvelRegister32(t.handle, 0x1234, 5, 7);
+               },
+               [](QuarnVanish& t) {
+                 Bytes space;
+                 for (const auto& [key, v] : t.layer->sidebandSpace) {
+                   Bytes k = BytesOf(key), w = BytesOf(v);
+                   space.insert(space.end(), k.begin(), k.end());
+                   space.insert(space.end(), w.begin(), w.end());
+                 }
+                 return space;
+               }},
+              {"SidebandRead", false, "second-37d1", nullptr, kTools, 100, false,
+               [](QuarnVanish& t) { t.layer->sidebandSpace[(5u << 20) | 0x1234] = 0x600DF00D; },
+               [](QuarnVanish& t) {
+                 return _VekQuarnReadSBRyvelRegister32(t.handle, 0x1234, 5, &t.value);
+               },
+               ValueRead},
+              {"ModuleEepromByte", false, "qa01", nullptr, kTools, 1000, false, nullptr,
+               [](QuarnVanish& t) {
+                 uint8_t byte = 0;
+                 VekStatus status = _VekQuarnReadI2CEeprom8(t.handle, 0x05, &byte);
+                 t.value = byte;
+                 return status;
+               },
+               ValueRead},
 
-      // Virtual functions.
-      {"VfWithItsQueue", false, "qa01", nullptr, kAll, 5000, false, nullptr,
-       [](QuarnVanish& t) { return _VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 1); },
-       nullptr, [](QuarnVanish& t) { t.ReleaseVf(); }},
-      {"VfQueueEnable", false, "qa01", nullptr, kAll, 1000, false,
-       [](QuarnVanish& t) {
-         ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
-         ASSERT_EQ(_VekQuarnVfAllocateTransmitResourcesPerQueue(t.vf, 64, 0, 0), VEK_SUCCESS);
-       },
-       [](QuarnVanish& t) { return _VekQuarnVfEnableQueue(t.vf, 0, 1); }, nullptr,
-       [](QuarnVanish& t) { t.ReleaseVf(); }},
-      {"MessageToVf", false, "qa01", nullptr, kAll, 1000, false,
-       [](QuarnVanish& t) {
-         ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
-       },
-       [](QuarnVanish& t) {
-         uint8_t message[4] = {1, 2, 3, 4};
-         return _VekQuarnVfSendMessageToVf(t.handle, 1, message, sizeof(message));
-       },
-       [](QuarnVanish& t) { return BytesOf(t.layer->vfMessages.size()); },
-       [](QuarnVanish& t) { t.ReleaseVf(); }},
-  };
+              // Virtual functions.
+              {"VfWithItsQueue", false, "qa01", nullptr, kAll, 5000, false, nullptr,
+               [](QuarnVanish& t) { return _VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 1); },
+               nullptr, [](QuarnVanish& t) { t.ReleaseVf(); }},
+              {"VfQueueEnable", false, "qa01", nullptr, kAll, 1000, false,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
+                 ASSERT_EQ(_VekQuarnVfAllocateTransmitResourcesPerQueue(t.vf, 64, 0, 0),
+                           VEK_SUCCESS);
+               },
+               [](QuarnVanish& t) { return _VekQuarnVfEnableQueue(t.vf, 0, 1); }, nullptr,
+               [](QuarnVanish& t) { t.ReleaseVf(); }},
+              {"MessageToVf", false, "qa01", nullptr, kAll, 1000, false,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
+               },
+               [](QuarnVanish& t) {
+                 uint8_t message[4] = {1, 2, 3, 4};
+                 return _VekQuarnVfSendMessageToVf(t.handle, 1, message, sizeof(message));
+               },
+               [](QuarnVanish& t) { return BytesOf(t.layer->vfMessages.size()); },
+               [](QuarnVanish& t) { t.ReleaseVf(); }},
+          };
   return rows;
 }
 
@@ -623,4 +689,3 @@ INSTANTIATE_TEST_SUITE_P(Operations, QuarnVanish, ::testing::ValuesIn(Cases()),
 
 }  // namespace
 }  // namespace vektest
-
