@@ -390,6 +390,18 @@ const std::vector<VanishRow>& Rows() {
                [](QuarnVanish& t) { return BytesOf(t.state); }},
               {"LedBlink", false, "qa01", nullptr, kAll, 2100, false, nullptr,
                [](QuarnVanish& t) { return VekBlinkAdapterLeds(t.handle, 2, 100); }},
+              // The qa07's LED is the one of its link mode.
+              {"ExternalPhyLedBlink", false, "qa07", nullptr, kAll, 2100, false,
+               [](QuarnVanish& t) {
+                 t.hw->func_caps.mdio_port_num = t.quarn->config.port;
+                 emu::Clause45Phy& phy = t.layer->tenGig->regs;
+                 phy.Set(30, 0xC430, 0x0000);
+                 phy.Set(30, 0xC431, 0x0040);
+                 phy.Set(30, 0xC432, 0x0000);
+               },
+               [](QuarnVanish& t) { return VekBlinkAdapterLeds(t.handle, 2, 100); }},
+              {"RegisterWindowProbe", false, "qa01", nullptr, kTools, 4000, false, nullptr,
+               [](QuarnVanish& t) { return _VekQuarnTestRegisterAccess(t.handle); }},
               {"MacLoopback", false, "qa01", nullptr, kAll, 2000, false, nullptr,
                [](QuarnVanish& t) { return Done(_VekQuarnSetLoopbackMode(t.handle, 1)); }},
 
