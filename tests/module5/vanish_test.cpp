@@ -400,6 +400,16 @@ const std::vector<VanishRow>& Rows() {
                  phy.Set(30, 0xC432, 0x0000);
                },
                [](QuarnVanish& t) { return VekBlinkAdapterLeds(t.handle, 2, 100); }},
+              // Offloads: the MAC's frame checks through the firmware, time sync
+              // and receive-side scaling in registers.
+              {"OffloadMacConfig", false, "qa01", nullptr, kAll, 600, false, nullptr,
+               [](QuarnVanish& t) {
+                 return VekSetOffloadMode(t.handle, VekGetOffloadMode(t.handle) | 0x1);
+               }},
+              {"OffloadTimeSyncAndRss", false, "qa01", nullptr, kAll, 600, false, nullptr,
+               [](QuarnVanish& t) {
+                 return VekSetOffloadMode(t.handle, VekGetOffloadMode(t.handle) | 0x01010000u);
+               }},
               {"RegisterWindowProbe", false, "qa01", nullptr, kTools, 4000, false, nullptr,
                [](QuarnVanish& t) { return _VekQuarnTestRegisterAccess(t.handle); }},
               {"MacLoopback", false, "qa01", nullptr, kAll, 2000, false, nullptr,
