@@ -540,6 +540,24 @@ const std::vector<VanishRow>& Rows() {
                                                             nullptr);
                },
                [](QuarnVanish& t) { return t.layer->i2cPhy->eeprom; }},
+              {"CortinaEepromRead", false, "second-37d3", nullptr, kTools, 60000, false,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(_VekQuarnCortinaDetectI2CPhyEeprom(t.handle), VEK_SUCCESS);
+                 t.layer->i2cPhy->eeprom.assign(t.layer->i2cPhy->eeprom.size(), 0x5C);
+                 t.bytes.assign(16, 0);
+               },
+               [](QuarnVanish& t) {
+                 return _VekQuarnCortinaReadPhyEepromImage(t.handle, t.bytes.data(), 16, nullptr);
+               },
+               BytesRead},
+              {"Qa07PhyFirmwareVersion", false, "qa07", nullptr, kTools, 2000, false, nullptr,
+               [](QuarnVanish& t) {
+                 PhyFirmwareVersionRecord version = {};
+                 VekStatus status = _VekQuarnQa07GetPhyFirmwareVersionEx(t.handle, 0, &version);
+                 t.bytes = BytesOf(version);
+                 return status;
+               },
+               BytesRead},
               {"PhyIdNvmImage", false, "second", Port1, kTools, 10000, true,
                [](QuarnVanish& t) {
                  ASSERT_EQ(_VekQuarnIsPhyIdNvmSupported(t.handle), 1);
