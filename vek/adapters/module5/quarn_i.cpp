@@ -554,6 +554,9 @@ VekStatus _VekQuarnStopAdapter(VekAdapterHandle handle) {
       }
     }
     VekWriteMacRegister32(adapter, 0x3F800, _VekReadMacReg(adapter, 0x3F800) & ~0x4u);
+    // The memory is given back either way; a device gone from the bus took
+    // none of the writes that stop its queues.
+    if (result == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) result = VEK_HARDWARE_FAILURE;
   }
   hw->adapter_stopped = 1;
   return result;
