@@ -418,6 +418,9 @@ const std::vector<VanishRow>& Rows() {
               // Test traffic.
               {"AdapterStart", false, "qa01", nullptr, kAll, 5000, false, nullptr,
                [](QuarnVanish& t) { return VekStartAdapter(t.handle); }},
+              {"AdapterStop", false, "qa01", nullptr, kAll, 5000, false,
+               [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
+               [](QuarnVanish& t) { return VekStopAdapter(t.handle); }},
               {"TransmitAndConfirm", false, "qa01", nullptr, kAll, 1000, false,
                [](QuarnVanish& t) {
                  ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
@@ -508,6 +511,14 @@ const std::vector<VanishRow>& Rows() {
                [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
               {"Qa08Qa09Command", false, "qa08", nullptr, kTools, 5000, false, nullptr,
                [](QuarnVanish& t) { return _VekQuarnQa08ExecuteQa09Command(t.handle, 2); }},
+              {"Qa08Temperature", false, "qa08", nullptr, kTools, 1000, false, nullptr,
+               [](QuarnVanish& t) {
+                 int8_t degrees = 0;
+                 VekStatus status = _VekQuarnQa08GetPhyTemperature(t.handle, &degrees);
+                 t.value = static_cast<uint8_t>(degrees);
+                 return status;
+               },
+               ValueRead},
               {"Qa08KrTraining", false, "qa08", nullptr, kTools, 5000, false, nullptr,
                [](QuarnVanish& t) {
                  t.words.assign(39, 0);
@@ -607,6 +618,23 @@ const std::vector<VanishRow>& Rows() {
                },
                [](QuarnVanish& t) { return _VekQuarnVfEnableQueue(t.vf, 0, 1); }, nullptr,
                [](QuarnVanish& t) { t.ReleaseVf(); }},
+              {"MessageFromVf", false, "qa01", nullptr, kAll, 200, false,
+               [](QuarnVanish& t) {
+                 ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
+                 AdminQDescriptor event = {};
+                 event.Opcode = 0x0801;
+                 event.CookieHigh = 1;
+                 t.quarn->PostEvent(event, {9, 8, 7});
+               },
+               [](QuarnVanish& t) {
+                 t.bytes.assign(16, 0);
+                 uint16_t length = 16;
+                 VekStatus status =
+                     _VekQuarnVfReceiveMessageFromVf(t.handle, t.bytes.data(), &length);
+                 t.bytes.resize(length < 16 ? length : 16);
+                 return status;
+               },
+               BytesRead, [](QuarnVanish& t) { t.ReleaseVf(); }},
               {"MessageToVf", false, "qa01", nullptr, kAll, 1000, false,
                [](QuarnVanish& t) {
                  ASSERT_EQ(_VekQuarnVfInitializeAdapter(t.handle, 1, &t.vf, 0), VEK_SUCCESS);
