@@ -146,6 +146,8 @@ void ReadModule7(QuarnVanish& t) {
 
 VekStatus Done(uint8_t answer) { return answer == 1 ? VEK_SUCCESS : VEK_ADAPTER_RESET_FAILED; }
 
+// A reset that is over at its first read.
+void NoResetBusy(emu::QuarnControllerConfig& c) { c.resetBusyReads = 0; }
 // A blank NVM whose flash holds an image (the checksum is the flash's).
 void BlankWithImage(emu::QuarnControllerConfig& c) {
   c.blankNvm = true;
@@ -255,6 +257,17 @@ const std::vector<VanishRow>& Rows() {
                [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 5); }},
               {"CoreReset", false, "qa01", nullptr, kOwnQueue, 67000, false, nullptr,
                [](QuarnVanish& t) { return VekResetAdapterEx(t.handle, 6); }},
+
+              // The alternate RAM of partitioned mode, with the core reset it takes.
+              {"PartitionedModeAlternateRam", false, "qa01", NoResetBusy, kOwnQueue, 7000, false,
+               [](QuarnVanish& t) {
+                 t.quarn->SetReg(0x1C0AB4, 2);   // two PFs
+                 t.quarn->SetReg(0xBE4C0, 0x2);  // partitioned mode on
+               },
+               [](QuarnVanish& t) {
+                 return quarn_init_mfp_altram(t.hw, 1) == QUARN_SUCCESS ? VEK_SUCCESS
+                                                                        : VEK_HARDWARE_FAILURE;
+               }},
 
               // Shadow RAM and NVM through the firmware.
               {"ShadowRamWordOnThePfQueue", false, "qa01", nullptr, kOwnQueue, 2000, true, nullptr,
