@@ -198,7 +198,7 @@ void BM_SendTimeout(benchmark::State& state) {
   // The goal is on the fastest time-out, the cost of the code itself: on a
   // busy machine the mean also carries what the other processes take.
   state.counters["real_ms_per_timeout"] = realMs / static_cast<double>(state.iterations());
-  bench_goals::Below(state, "best_real_ms_per_timeout", bestMs, 2);
+  bench_goals::RealTimeBelow(state, "best_real_ms_per_timeout", bestMs, 2);
 }
 BENCHMARK(BM_SendTimeout)->Unit(benchmark::kMicrosecond);
 

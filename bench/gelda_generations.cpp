@@ -203,7 +203,7 @@ void BM_SyncTimeout(benchmark::State& state) {
     real += RealSeconds(start);
     if (result != GELDA_ERR_SWFW_SYNC) state.SkipWithError("the sync was granted");
   }
-  bench_goals::Below(
+  bench_goals::RealTimeBelow(
       state, "real_ms_per_timeout",
       state.iterations() > 0 ? real * 1000 / static_cast<double>(state.iterations()) : 0, 5);
 }

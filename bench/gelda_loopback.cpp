@@ -99,8 +99,8 @@ void BM_Ga51LinkWaitWithoutLink(benchmark::State& state) {
     virtualSeconds += static_cast<double>(board.platform().clock.NowNs() - before) / 1e9;
     if (status != VEK_SUCCESS) state.SkipWithError("the routine failed");
   }
-  bench_goals::AtLeast(state, "virtual_s_per_real_s",
-                       realSeconds > 0 ? virtualSeconds / realSeconds : 0, 1000);
+  bench_goals::RealTimeAtLeast(state, "virtual_s_per_real_s",
+                               realSeconds > 0 ? virtualSeconds / realSeconds : 0, 1000);
 }
 BENCHMARK(BM_Ga51LinkWaitWithoutLink)->Unit(benchmark::kMillisecond);
 

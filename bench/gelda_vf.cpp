@@ -92,9 +92,9 @@ void BM_VfReceiveMailTimeout(benchmark::State& state) {
     virtualNs += board.platform().clock.NowNs() - before;
   }
   const double n = static_cast<double>(state.iterations());
-  bench_goals::AtLeast(state, "virtual_s_per_real_s",
-                       static_cast<double>(virtualNs) / 1e9 / realSeconds, 100);
-  bench_goals::Below(state, "real_ms_per_timeout", realSeconds * 1000.0 / n, 5);
+  bench_goals::RealTimeAtLeast(state, "virtual_s_per_real_s",
+                               static_cast<double>(virtualNs) / 1e9 / realSeconds, 100);
+  bench_goals::RealTimeBelow(state, "real_ms_per_timeout", realSeconds * 1000.0 / n, 5);
   VekReleaseAdapter(vf);
 }
 BENCHMARK(BM_VfReceiveMailTimeout)->Unit(benchmark::kMillisecond);

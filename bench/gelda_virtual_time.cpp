@@ -105,8 +105,8 @@ void BM_AutonegWaitWithoutPartner(benchmark::State& state) {
     virtualSeconds += static_cast<double>(board.platform().clock.NowNs() - before) / 1e9;
     if (status != VEK_ADAPTER_NO_LINK) state.SkipWithError("a link came up");
   }
-  bench_goals::AtLeast(state, "virtual_s_per_real_s",
-                       realSeconds > 0 ? virtualSeconds / realSeconds : 0, 1000);
+  bench_goals::RealTimeAtLeast(state, "virtual_s_per_real_s",
+                               realSeconds > 0 ? virtualSeconds / realSeconds : 0, 1000);
   state.counters["virtual_s_per_wait"] =
       state.iterations() > 0 ? virtualSeconds / static_cast<double>(state.iterations()) : 0;
 }
@@ -181,7 +181,7 @@ void BM_MacRegisterReadRatio(benchmark::State& state) {
     }
     raw += RealSeconds(start);
   }
-  bench_goals::AtMost(state, "ratio", raw > 0 ? library / raw : 0, 2);
+  bench_goals::RealTimeAtMost(state, "ratio", raw > 0 ? library / raw : 0, 2);
 }
 BENCHMARK(BM_MacRegisterReadRatio)->Unit(benchmark::kMillisecond);
 

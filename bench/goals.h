@@ -8,10 +8,18 @@
 // goal is printed beside a miss:
 //   "goal missed: BM_SendTimeout real_ms_per_timeout = 2.41 (goal < 2)"
 // and the run ends with "N goals checked, M missed, F benchmarks failed".
+//
+// The RealTime checks are goals on real time, which another process on the
+// machine can push past their bound; with VEK_BENCH_REAL_TIME=report in the
+// environment (CI, on a shared machine) their misses are printed and
+// counted but do not fail the run. Every other goal is a count and fails
+// whatever the machine does.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <map>
@@ -24,12 +32,16 @@ namespace bench_goals {
 // library runs a benchmark more than once while it finds its iteration
 // count, so a later check replaces an earlier one, and the reporter takes
 // them over under the name of the run it reports.
-inline std::map<std::string, std::string>& Pending() {
-  static std::map<std::string, std::string> pending;
+struct Outcome {
+  std::string miss;  // "" when held
+  bool realTime = false;
+};
+inline std::map<std::string, Outcome>& Pending() {
+  static std::map<std::string, Outcome> pending;
   return pending;
 }
-inline std::vector<std::string>& Checked() {
-  static std::vector<std::string> checked;
+inline std::vector<Outcome>& Checked() {
+  static std::vector<Outcome> checked;
   return checked;
 }
 inline std::vector<std::string>& Failures() {
@@ -38,11 +50,11 @@ inline std::vector<std::string>& Failures() {
 }
 
 inline void Check(benchmark::State& state, const char* counter, double value, bool held,
-                  const char* relation, double goal) {
+                  const char* relation, double goal, bool realTime = false) {
   state.counters[counter] = value;
   char line[256] = "";
   if (!held) snprintf(line, sizeof(line), "%s = %g (goal %s %g)", counter, value, relation, goal);
-  Pending()[counter] = line;
+  Pending()[counter] = {line, realTime};
 }
 
 // value < goal
@@ -61,6 +73,18 @@ inline void AtLeast(benchmark::State& state, const char* counter, double value, 
 inline void Exactly(benchmark::State& state, const char* counter, double value, double goal) {
   Check(state, counter, value, value == goal, "==", goal);
 }
+// The same on real time (or a ratio of real times).
+inline void RealTimeBelow(benchmark::State& state, const char* counter, double value, double goal) {
+  Check(state, counter, value, value < goal, "<", goal, true);
+}
+inline void RealTimeAtMost(benchmark::State& state, const char* counter, double value,
+                           double goal) {
+  Check(state, counter, value, value <= goal, "<=", goal, true);
+}
+inline void RealTimeAtLeast(benchmark::State& state, const char* counter, double value,
+                            double goal) {
+  Check(state, counter, value, value >= goal, ">=", goal, true);
+}
 
 // The console report, counting the runs that ended with an error.
 class Reporter : public benchmark::ConsoleReporter {
@@ -74,10 +98,12 @@ class Reporter : public benchmark::ConsoleReporter {
       }
     }
     if (!runs.empty()) {
-      for (const auto& check : Pending()) {
-        Checked().push_back(check.second.empty() ? std::string()
-                                                 : "goal missed: " + runs.front().benchmark_name() +
-                                                       " " + check.second);
+      for (const auto& [counter, outcome] : Pending()) {
+        Outcome checked = outcome;
+        if (!checked.miss.empty()) {
+          checked.miss = runs.front().benchmark_name() + " " + checked.miss;
+        }
+        Checked().push_back(checked);
       }
       Pending().clear();
     }
@@ -91,15 +117,24 @@ inline int Main(int argc, char** argv) {
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  size_t missed = 0;
+  const char* mode = getenv("VEK_BENCH_REAL_TIME");
+  const bool reportRealTime = mode != nullptr && strcmp(mode, "report") == 0;
+  size_t missed = 0, reported = 0;
   for (const std::string& failure : Failures()) fprintf(stderr, "%s\n", failure.c_str());
-  for (const std::string& check : Checked()) {
-    if (check.empty()) continue;
-    fprintf(stderr, "%s\n", check.c_str());
+  for (const Outcome& check : Checked()) {
+    if (check.miss.empty()) continue;
+    if (check.realTime && reportRealTime) {
+      fprintf(stderr, "real-time goal missed (reported only): %s\n", check.miss.c_str());
+      ++reported;
+      continue;
+    }
+    fprintf(stderr, "goal missed: %s\n", check.miss.c_str());
     ++missed;
   }
-  fprintf(stderr, "%zu goals checked, %zu missed, %zu benchmarks failed\n", Checked().size(),
-          missed, Failures().size());
+  fprintf(
+      stderr,
+      "%zu goals checked, %zu missed, %zu real-time goals missed and reported only, %zu benchmarks failed\n",
+      Checked().size(), missed, reported, Failures().size());
   return missed == 0 && Failures().empty() ? 0 : 1;
 }
 

@@ -47,7 +47,7 @@ void Write32(volatile void* address, uint32_t value) {
 // and given the flash profile of one road; the register file keeps no log.
 class FlashBench {
  public:
-  FlashBench(const emu::TestAdapterFlashSpec& spec, test_support::FlashRoad road) {
+  FlashBench(const emu::TestAdapterFlashConfig& spec, test_support::FlashRoad road) {
     std::string error;
     if (!emu::BuildScenario(platform_, "reference", {}, &error)) return;
     adapter_ = emu::AddTestAdapter(platform_, {});
@@ -87,15 +87,15 @@ class FlashBench {
   bool ok_ = false;
 };
 
-emu::TestAdapterFlashSpec FlswSpec() {
-  emu::TestAdapterFlashSpec spec;
+emu::TestAdapterFlashConfig FlswConfig() {
+  emu::TestAdapterFlashConfig spec;
   spec.flswSize = 4 << 20;
   spec.semaphore = true;
   return spec;
 }
 
-emu::TestAdapterFlashSpec SerialSpec(uint32_t windowSize = 0) {
-  emu::TestAdapterFlashSpec spec;
+emu::TestAdapterFlashConfig SerialConfig(uint32_t windowSize = 0) {
+  emu::TestAdapterFlashConfig spec;
   spec.serial = emu::SpiNorPreset("ef4015");  // 2 MiB
   spec.handshake = true;
   spec.windowSize = windowSize;
@@ -121,7 +121,7 @@ size_t Accepted(const emu::FlswSequencer& flsw, uint8_t opcode, size_t from) {
 }
 
 void BM_FlswRead(benchmark::State& state) {
-  FlashBench bench(FlswSpec(), test_support::FlashRoad::kFlsw);
+  FlashBench bench(FlswConfig(), test_support::FlashRoad::kFlsw);
   if (!bench.ok()) return state.SkipWithError("no adapter");
   uint32_t size = static_cast<uint32_t>(state.range(0));
   std::vector<uint8_t> buffer(size);
@@ -143,7 +143,7 @@ void BM_FlswRead(benchmark::State& state) {
 BENCHMARK(BM_FlswRead)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_FlswWrite(benchmark::State& state) {
-  FlashBench bench(FlswSpec(), test_support::FlashRoad::kFlsw);
+  FlashBench bench(FlswConfig(), test_support::FlashRoad::kFlsw);
   if (!bench.ok()) return state.SkipWithError("no adapter");
   uint32_t size = static_cast<uint32_t>(state.range(0));
   std::vector<uint8_t> buffer(size, 0x5A);
@@ -161,7 +161,7 @@ void BM_FlswWrite(benchmark::State& state) {
 BENCHMARK(BM_FlswWrite)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_FlswErase(benchmark::State& state) {
-  FlashBench bench(FlswSpec(), test_support::FlashRoad::kFlsw);
+  FlashBench bench(FlswConfig(), test_support::FlashRoad::kFlsw);
   if (!bench.ok()) return state.SkipWithError("no adapter");
   uint32_t size = static_cast<uint32_t>(state.range(0));
   size_t commands = 0;
@@ -182,7 +182,7 @@ void BM_FlswErase(benchmark::State& state) {
 BENCHMARK(BM_FlswErase)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_BitBangProgram(benchmark::State& state) {
-  FlashBench bench(SerialSpec(), test_support::FlashRoad::kBitBang);
+  FlashBench bench(SerialConfig(), test_support::FlashRoad::kBitBang);
   if (!bench.ok()) return state.SkipWithError("no part");
   uint32_t size = static_cast<uint32_t>(state.range(0));
   std::vector<uint8_t> image(size, 0x3C);
@@ -208,7 +208,7 @@ void BM_BitBangProgram(benchmark::State& state) {
 BENCHMARK(BM_BitBangProgram)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_BitBangRead(benchmark::State& state) {
-  FlashBench bench(SerialSpec(), test_support::FlashRoad::kBitBang);
+  FlashBench bench(SerialConfig(), test_support::FlashRoad::kBitBang);
   if (!bench.ok()) return state.SkipWithError("no part");
   uint32_t size = static_cast<uint32_t>(state.range(0));
   std::vector<uint8_t> buffer(size);
@@ -238,7 +238,7 @@ BENCHMARK(BM_BitBangRead)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillis
 
 void BM_WindowVerify(benchmark::State& state) {
   uint32_t size = static_cast<uint32_t>(state.range(0));
-  FlashBench bench(SerialSpec(size), test_support::FlashRoad::kWindow);
+  FlashBench bench(SerialConfig(size), test_support::FlashRoad::kWindow);
   if (!bench.ok()) return state.SkipWithError("no part");
   std::vector<uint8_t> image(size, 0xFF);
   uint64_t reads = 0;
@@ -264,10 +264,10 @@ enum LongWait { kWholePartErase, kSectorEraseTimeout, kDonePollTimeout, kSixWrit
 
 void BM_LongWait(benchmark::State& state) {
   LongWait wait = static_cast<LongWait>(state.range(0));
-  emu::TestAdapterFlashSpec spec = SerialSpec();
+  emu::TestAdapterFlashConfig spec = SerialConfig();
   test_support::FlashRoad road = test_support::FlashRoad::kBitBang;
   if (wait == kDonePollTimeout) {
-    spec = FlswSpec();
+    spec = FlswConfig();
     road = test_support::FlashRoad::kFlsw;
   } else if (wait == kSixWriteErase) {
     spec = {};

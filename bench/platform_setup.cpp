@@ -84,8 +84,8 @@ void BM_ReferenceSetup(benchmark::State& state) {
     realMs += cost.realMs;
     heap = cost.heapBytes;
   }
-  bench_goals::Below(state, "real_ms_per_setup", realMs / static_cast<double>(state.iterations()),
-                     10);
+  bench_goals::RealTimeBelow(state, "real_ms_per_setup",
+                             realMs / static_cast<double>(state.iterations()), 10);
   state.counters["heap_MiB"] = heap / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ReferenceSetup)->Arg(0)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
@@ -124,9 +124,11 @@ void BM_FlatInFlashSize(benchmark::State& state) {
       large[sorvent] = bestLarge;
     }
   }
-  bench_goals::AtMost(state, "setup_time_64_over_1", large[0].realMs / small[0].realMs, 1.5);
+  bench_goals::RealTimeAtMost(state, "setup_time_64_over_1", large[0].realMs / small[0].realMs,
+                              1.5);
   bench_goals::AtMost(state, "setup_heap_64_over_1", large[0].heapBytes / small[0].heapBytes, 1.5);
-  bench_goals::AtMost(state, "sorvent_time_64_over_1", large[1].realMs / small[1].realMs, 1.5);
+  bench_goals::RealTimeAtMost(state, "sorvent_time_64_over_1", large[1].realMs / small[1].realMs,
+                              1.5);
   bench_goals::AtMost(state, "sorvent_heap_64_over_1", large[1].heapBytes / small[1].heapBytes,
                       1.5);
 }

@@ -145,7 +145,7 @@ void BM_SendTimeOuts(benchmark::State& state) {
   // The goal is on the fastest send, the cost of the code itself: on a busy
   // machine the mean also carries what the other processes take.
   state.counters["real_us_per_timeout"] = realUs / (kSends * state.iterations());
-  bench_goals::Below(state, "best_real_us_per_timeout", bestUs, 1000);
+  bench_goals::RealTimeBelow(state, "best_real_us_per_timeout", bestUs, 1000);
   state.counters["virtual_us_per_real_us"] = static_cast<double>(virtualUs) / realUs;
 }
 BENCHMARK(BM_SendTimeOuts)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -168,7 +168,7 @@ void BM_StructuredImage(benchmark::State& state) {
   state.counters["real_us_per_command"] = runs[0].realMs * 1000.0 / runs[0].commands;
   bench_goals::Exactly(state, "commands_8MiB_over_4MiB", runs[1].commands / runs[0].commands, 1);
   bench_goals::Exactly(state, "commands_16MiB_over_4MiB", runs[2].commands / runs[0].commands, 1);
-  bench_goals::AtMost(state, "time_16MiB_over_4MiB", runs[2].realMs / runs[0].realMs, 1.5);
+  bench_goals::RealTimeAtMost(state, "time_16MiB_over_4MiB", runs[2].realMs / runs[0].realMs, 1.5);
 }
 BENCHMARK(BM_StructuredImage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

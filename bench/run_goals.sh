@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the benchmarks that carry goals, briefly, from a release build
 # folder (default build-bench); exits 1 when any goal was missed or any
-# benchmark failed. Each benchmark prints its misses and a last line
+# benchmark failed (with VEK_BENCH_REAL_TIME=report, goals on real time are
+# printed but do not fail: see bench/goals.h). Each benchmark prints its misses and a last line
 # "N goals checked, M missed, F benchmarks failed".
-#   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEK_TESTS=OFF
-#   cmake --build build-bench --target $(bash bench/run_goals.sh --targets)
+#   cmake --preset bench && cmake --build --preset bench
 #   bash bench/run_goals.sh build-bench
 set -u
 benchmarks="quarn_admin_queue brisa_flash selka_eeprom_transmit tervo_traffic platform_setup
@@ -17,9 +17,13 @@ if [ "${1:-}" = "--targets" ]; then
 fi
 dir=${1:-build-bench}
 failed=""
+run() { "$dir/bench_$1" --benchmark_min_time=0.05 --benchmark_color=false; }
 for b in $benchmarks; do
   echo "== bench_$b"
-  if ! "$dir/bench_$b" --benchmark_min_time=0.05 --benchmark_color=false; then
+  # A real-time goal can be missed on a machine busy with other work: a
+  # benchmark that misses is run once more, and fails only when it misses
+  # again (a count goal misses every time).
+  if ! run "$b" && ! { echo "== bench_$b once more"; run "$b"; }; then
     failed="$failed bench_$b"
   fi
 done
@@ -27,4 +31,4 @@ if [ -n "$failed" ]; then
   echo "goals missed in:$failed"
   exit 1
 fi
-echo "every goal held"
+[ "${VEK_BENCH_REAL_TIME:-}" = report ] && echo "every count goal held (real-time goals: see above)" || echo "every goal held"

@@ -157,7 +157,7 @@ void BM_TransmitBytesCopiedPerFrame(benchmark::State& state) {
   state.counters["bytes_copied_singly_per_frame"] =
       static_cast<double>(mmio.byteCopies - byteCopies) / n;
   state.counters["mapping_lookups_per_frame"] = static_cast<double>(mmio.lookups - lookups) / n;
-  bench_goals::Below(state, "real_us_per_frame", realUs / n, 500);
+  bench_goals::RealTimeBelow(state, "real_us_per_frame", realUs / n, 500);
 }
 BENCHMARK(BM_TransmitBytesCopiedPerFrame)->Arg(64)->Arg(1518)->Unit(benchmark::kMicrosecond);
 

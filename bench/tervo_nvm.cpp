@@ -156,8 +156,9 @@ void BM_HundredSecondPoll(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["virtual_s"] = virtualSeconds;
-  bench_goals::Below(state, "real_ms_per_timeout", realSeconds * 1000.0 / n, 1000);
-  bench_goals::AtLeast(state, "virtual_s_per_real_s", virtualSeconds * n / realSeconds, 100);
+  bench_goals::RealTimeBelow(state, "real_ms_per_timeout", realSeconds * 1000.0 / n, 1000);
+  bench_goals::RealTimeAtLeast(state, "virtual_s_per_real_s", virtualSeconds * n / realSeconds,
+                               100);
 }
 BENCHMARK(BM_HundredSecondPoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 

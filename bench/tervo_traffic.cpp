@@ -124,8 +124,8 @@ void BM_LoopbackPackets(benchmark::State& state) {
   state.counters["range_copies_per_packet"] = rangeCopies;
   state.counters["bytes_copied_singly_per_packet"] = byteCopies;
   state.counters["mapping_lookups_per_packet"] = lookups;
-  bench_goals::Below(state, "real_us_per_packet",
-                     realUs / static_cast<double>(packets * state.iterations()), 30);
+  bench_goals::RealTimeBelow(state, "real_us_per_packet",
+                             realUs / static_cast<double>(packets * state.iterations()), 30);
 }
 BENCHMARK(BM_LoopbackPackets)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

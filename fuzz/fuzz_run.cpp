@@ -16,9 +16,11 @@
 #include "emulator/core/scenarios.h"
 #include "emulator/core/tool_run.h"
 #include "emulator/engine/engine_device.h"
+#include "emulator/platform/helper_driver_model.h"
 #include "engine/startup.h"
 #include "framework/output.h"
 #include "updatetool/fwu_client.h"
+#include "vek/src/adapter/adapter_interface.h"
 
 namespace fuzz {
 
@@ -211,6 +213,71 @@ void Run::Check(const std::string& what, bool hasExitValue, int exitValue) {
   if (!broken.str().empty()) {
     Finding("after " + what + ": " + broken.str() + "\nscreen:\n" + p.streams.out);
   }
+}
+
+static uint32_t lastOpenStatus = VEK_SUCCESS;
+
+VekAdapterHandle OpenLocation(DeviceLocation location, uint32_t flags) {
+  VekAdapterHandle handle = nullptr;
+  const uint32_t status = VekInitializeAdapter(location, nullptr, &handle, flags);
+  if (status != VEK_SUCCESS) {
+    // A refused open that made the record still hands it back, to be
+    // released like any other.
+    if (handle != nullptr) VekReleaseAdapter(handle);
+    lastOpenStatus = status;
+    return nullptr;
+  }
+  return handle;
+}
+
+VekAdapterHandle OpenAdapter(uint8_t bus, uint8_t device, uint32_t flags) {
+  DeviceLocation location = {};
+  location.Bus = bus;
+  location.DeviceFunction = VEK_DEVICE_FUNCTION(device, 0);
+  return OpenLocation(location, flags);
+}
+
+uint32_t LastOpenStatus() { return lastOpenStatus; }
+
+void OpenFinding(const std::string& what) {
+  char status[16];
+  snprintf(status, sizeof(status), "0x%08X", lastOpenStatus);
+  Finding(what + " (status " + status + ")");
+}
+
+void ReleaseAdapter(VekAdapterHandle handle) {
+  if (handle != nullptr && VekReleaseAdapter(handle) != VEK_SUCCESS) {
+    Finding("the adapter was not released");
+  }
+}
+
+namespace {
+
+size_t DmaBlocksHeld(emu::EmulatedPlatform& platform) {
+  auto helper = platform.Component<emu::HelperDriverModel>("helper.driver");
+  return helper && helper->pool ? helper->pool->HeldBlocks() : 0;
+}
+
+// The library's adapter records live beyond one platform: one left behind
+// is one fewer adapter every later run can open.
+size_t AdapterRecordsHeld() {
+  size_t held = 0;
+  for (AdapterStructure* record : Global_VekAdapters) held += record != nullptr ? 1 : 0;
+  return held;
+}
+
+}  // namespace
+
+Holdings::Holdings(emu::EmulatedPlatform& platform)
+    : platform_(platform),
+      mappings_(platform.mmio.Count()),
+      blocks_(DmaBlocksHeld(platform)),
+      records_(AdapterRecordsHeld()) {}
+
+void Holdings::Check() const {
+  if (platform_.mmio.Count() != mappings_) Finding("a mapping was not given back");
+  if (DmaBlocksHeld(platform_) != blocks_) Finding("a DMA block was not given back");
+  if (AdapterRecordsHeld() != records_) Finding("an adapter record was not given back");
 }
 
 }  // namespace fuzz

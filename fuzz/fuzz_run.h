@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "emulator/core/platform.h"
+#include "vek.h"
 
 namespace fuzz {
 
@@ -102,6 +103,32 @@ class Run {
   std::vector<std::string> allowed_;
   bool restartAllowed_ = false;
   std::vector<std::string> removable_;
+};
+
+// The adapter at BB:DD.0 opened with the initialisation flags; null when
+// it does not open.
+VekAdapterHandle OpenAdapter(uint8_t bus, uint8_t device, uint32_t flags);
+// The adapter at a location; a refused open's record is released at once.
+VekAdapterHandle OpenLocation(DeviceLocation location, uint32_t flags);
+// The status of OpenAdapter's last refusal, for a finding's text.
+uint32_t LastOpenStatus();
+// Ends the run with a finding that names why the adapter did not open.
+[[noreturn]] void OpenFinding(const std::string& what);
+// Releases what OpenAdapter gave (null: nothing); a refusal is a finding.
+void ReleaseAdapter(VekAdapterHandle handle);
+
+// What the platform holds for adapters when it is made: its mappings and
+// the helper driver's DMA blocks. Check finds any not given back since.
+class Holdings {
+ public:
+  explicit Holdings(emu::EmulatedPlatform& platform);
+  void Check() const;
+
+ private:
+  emu::EmulatedPlatform& platform_;
+  size_t mappings_;
+  size_t blocks_;
+  size_t records_;
 };
 
 }  // namespace fuzz

@@ -108,6 +108,7 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+declare -A results
 printf '%-20s %8s %8s %10s %9s %9s %9s  %s\n' target max_len "seed max" inputs "inputs/s" \
   "new" coverage result
 for t in "${targets[@]}"; do
@@ -122,6 +123,7 @@ for t in "${targets[@]}"; do
     result="FINDING (exit $rc)"
     failed=1
   fi
+  results[$t]=$result
   printf '%-20s %8s %8s %10s %9s %9s %9s  %s\n' "$t" "${limits[$t]%% *}" "${seed_max:-0}" \
     "$(stat number_of_executed_units)" "$(stat average_exec_per_sec)" "$(stat new_units_added)" \
     "${cov:-?}" "$result"
@@ -129,13 +131,14 @@ done
 
 if [ "$failed" -ne 0 ]; then
   for t in "${targets[@]}"; do
-    if ls "$build/fuzz-findings/$t/"* >/dev/null 2>&1; then
-      echo
-      echo "== $t: $(ls "$build/fuzz-findings/$t/")"
-      grep -E -A30 '==[0-9]+==ERROR|fuzz finding|runtime error|deadly signal|timeout after' \
-        "$logs/$t.log" | head -80
-    fi
+    [ "${results[$t]}" = ok ] && continue
+    log="$logs/$t.log"
+    echo
+    echo "== $t: ${results[$t]}; kept: $(ls "$build/fuzz-findings/$t/" 2>/dev/null | tr '\n' ' ')"
+    grep -E -A30 '==[0-9]+==ERROR|fuzz finding|runtime error|deadly signal|timeout after' \
+      "$log" | head -80 || true
+    echo "-- the end of $log:"
+    tail -n 15 "$log" || true
   done
   exit 1
 fi
-echo "fuzz: ${#targets[@]} targets, ${seconds}s each, no finding"

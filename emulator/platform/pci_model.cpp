@@ -470,8 +470,8 @@ namespace {
 
 const uint16_t kMakerVendorId = 0x7A1E;
 
-PciFunctionIdentity ChipsetSpec(uint8_t device, uint8_t function, uint16_t deviceId,
-                                uint32_t classCode) {
+PciFunctionIdentity ChipsetIdentity(uint8_t device, uint8_t function, uint16_t deviceId,
+                                    uint32_t classCode) {
   PciFunctionIdentity desc;
   desc.address.device = device;
   desc.address.function = function;
@@ -486,12 +486,12 @@ PciFunctionIdentity ChipsetSpec(uint8_t device, uint8_t function, uint16_t devic
 }  // namespace
 
 std::shared_ptr<PciFunction> AddHostBridge(EmulatedPlatform& platform, uint16_t deviceId) {
-  return Pci(platform)->AddFunction(ChipsetSpec(0x00, 0, deviceId, 0x060000));
+  return Pci(platform)->AddFunction(ChipsetIdentity(0x00, 0, deviceId, 0x060000));
 }
 
 std::shared_ptr<PciFunction> AddHostInterface(EmulatedPlatform& platform, uint16_t deviceId,
                                               size_t configSize) {
-  PciFunctionIdentity desc = ChipsetSpec(0x16, 0, deviceId, 0x078000);
+  PciFunctionIdentity desc = ChipsetIdentity(0x16, 0, deviceId, 0x078000);
   desc.configSize = configSize;
   std::shared_ptr<PciFunction> fn = Pci(platform)->AddFunction(desc);
   fn->SetBar(0, 0xFE0A0004, 0x1000);  // 64-bit memory BAR
@@ -502,7 +502,7 @@ std::shared_ptr<PciFunction> AddHostInterface(EmulatedPlatform& platform, uint16
 }
 
 std::shared_ptr<PciFunction> AddLpcBridge(EmulatedPlatform& platform, uint16_t deviceId) {
-  PciFunctionIdentity desc = ChipsetSpec(0x1F, 0, deviceId, 0x060100);
+  PciFunctionIdentity desc = ChipsetIdentity(0x1F, 0, deviceId, 0x060100);
   desc.multiFunction = true;
   return Pci(platform)->AddFunction(desc);
 }
@@ -510,7 +510,7 @@ std::shared_ptr<PciFunction> AddLpcBridge(EmulatedPlatform& platform, uint16_t d
 std::shared_ptr<PciFunction> AddSpiController(EmulatedPlatform& platform, uint16_t deviceId,
                                               uint32_t bar0) {
   std::shared_ptr<PciFunction> fn =
-      Pci(platform)->AddFunction(ChipsetSpec(0x1F, 5, deviceId, 0x0C8000));
+      Pci(platform)->AddFunction(ChipsetIdentity(0x1F, 5, deviceId, 0x0C8000));
   fn->SetBar(0, bar0 & ~0xFu, 0x1000);
   return fn;
 }
@@ -525,7 +525,7 @@ void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
                    static_cast<size_t>(settings.Int("pci.hostif_config_size")));
   if (topology != "chipset") {
     // A root port with a two-port network adapter behind it, in slot 1.
-    PciFunctionIdentity port = ChipsetSpec(0x1C, 0, 0x9DB8, 0x060400);
+    PciFunctionIdentity port = ChipsetIdentity(0x1C, 0, 0x9DB8, 0x060400);
     port.configSize = 4096;
     pci->AddBridge(port, 1, 1);
     for (uint8_t function = 0; function < 2; ++function) {

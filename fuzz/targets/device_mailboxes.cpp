@@ -20,7 +20,6 @@
 
 #include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
-#include "emulator/platform/helper_driver_model.h"
 #include "fuzz/device/module_calls.h"
 #include "fuzz/fuzz_run.h"
 #include "vek.h"
@@ -36,20 +35,6 @@ constexpr uint32_t kMemory = 0x13000;
 constexpr uint32_t kEvents = 0x0710;
 constexpr uint32_t kVfs = 64;
 
-VekAdapterHandle Open(uint32_t flags) {
-  DeviceLocation location = {};
-  location.Bus = 2;
-  VekAdapterHandle handle = nullptr;
-  if (VekInitializeAdapter(location, nullptr, &handle, flags) != VEK_SUCCESS) return nullptr;
-  return handle;
-}
-
-void Close(VekAdapterHandle handle) {
-  if (handle != nullptr && VekReleaseAdapter(handle) != VEK_SUCCESS) {
-    fuzz::Finding("the adapter was not released");
-  }
-}
-
 void Tervo(fuzz::Run& run, fuzz::Stream& s) {
   std::shared_ptr<emu::TervoAdapter> t;
   for (const auto& [name, component] : run.platform().components) {
@@ -58,8 +43,8 @@ void Tervo(fuzz::Run& run, fuzz::Stream& s) {
   }
   run.Code([&] {
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(0x40000000u);
-    if (handle == nullptr) fuzz::Finding("the PF did not open");
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0x40000000u);
+    if (handle == nullptr) fuzz::OpenFinding("the PF did not open");
     for (int round = 0; round < 16 && !s.AtEnd(); ++round) {
       const uint16_t vf = static_cast<uint16_t>(s.Below(kVfs));
       for (uint32_t i = 0; i < 16; ++i) t->Set(kMemory + 0x40 * vf + 4 * i, s.U32());
@@ -85,7 +70,7 @@ void Tervo(fuzz::Run& run, fuzz::Stream& s) {
         }
       }
     }
-    Close(handle);
+    fuzz::ReleaseAdapter(handle);
     VekExitOs();
   });
 }
@@ -94,8 +79,8 @@ void Quarn(fuzz::Run& run, fuzz::Stream& s) {
   auto c = run.platform().Component<emu::QuarnController>("quarn 0000:02:00.0");
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(0xF0000000u);
-    if (handle == nullptr) fuzz::Finding("the PF did not open");
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0xF0000000u);
+    if (handle == nullptr) fuzz::OpenFinding("the PF did not open");
     for (int round = 0; round < 8 && !s.AtEnd(); ++round) {
       AdminQDescriptor desc = {};
       desc.Opcode = static_cast<uint16_t>(s.Below(2) == 0 ? 0x0801 : s.U16());
@@ -116,7 +101,7 @@ void Quarn(fuzz::Run& run, fuzz::Stream& s) {
       }
       free(buffer);
     }
-    Close(handle);
+    fuzz::ReleaseAdapter(handle);
     VekExitOs();
   });
 }
@@ -130,15 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "helper.installed=1", "helper.loaded=1", "helper.dma_size=0x400000"});
   run.AllowRemoval(VEK_TULL_MODULE_NAME);
   emu::EmulatedPlatform& p = run.platform();
-  auto helper = emu::HelperDriverModel::Of(p);
-  const size_t blocks = helper->pool->HeldBlocks();
-  const size_t mappings = p.mmio.Count();
+  const fuzz::Holdings holdings(p);
   if (quarn) {
     Quarn(run, stream);
   } else {
     Tervo(run, stream);
   }
-  if (p.mmio.Count() != mappings) fuzz::Finding("a mapping of the adapter was not given back");
-  if (helper->pool->HeldBlocks() != blocks) fuzz::Finding("a DMA block was not given back");
+  holdings.Check();
   return 0;
 }

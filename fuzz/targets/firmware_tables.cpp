@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!tables) fuzz::Finding("the platform has no firmware tables");
   const uint32_t records = stream.Below(kRecords + 1);
   for (uint32_t i = 0; i < records && !stream.AtEnd(); ++i) Change(stream, p, *tables);
-  const size_t mappings = p.mmio.Count();
+  const fuzz::Holdings holdings(p);
   run.Code([&] { Look(which, stream); });
-  if (p.mmio.Count() != mappings) fuzz::Finding("a mapping of the tables was not given back");
+  holdings.Check();
   return 0;
 }

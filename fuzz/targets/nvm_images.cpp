@@ -235,17 +235,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.AllowRemoval(VEK_TULL_MODULE_NAME);
   emu::EmulatedPlatform& p = run.platform();
   if (c.reader == kOwnNvm) PlaceOwnNvm(p, c.family, start, bytes, (knob & 1) != 0);
-  const size_t mappings = p.mmio.Count();
+  const fuzz::Holdings holdings(p);
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     DeviceLocation location = {};
     location.Bus = a.bus;
     location.DeviceFunction = VEK_DEVICE_FUNCTION(a.device, a.function);
-    VekAdapterHandle handle = nullptr;
     // With the NVM set up where the image lets it, else identified only.
-    if (VekInitializeAdapter(location, nullptr, &handle, 0x60000000) != VEK_SUCCESS &&
-        VekInitializeAdapter(location, nullptr, &handle, 0) != VEK_SUCCESS) {
-      if (c.reader != kOwnNvm) fuzz::Finding("the adapter did not open");
+    VekAdapterHandle handle = fuzz::OpenLocation(location, 0x60000000);
+    if (handle == nullptr) handle = fuzz::OpenLocation(location, 0);
+    if (handle == nullptr) {
+      if (c.reader != kOwnNvm) fuzz::OpenFinding("the adapter did not open");
       VekExitOs();
       return;
     }
@@ -266,6 +266,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (VekReleaseAdapter(handle) != VEK_SUCCESS) fuzz::Finding("the adapter was not released");
     VekExitOs();
   });
-  if (p.mmio.Count() != mappings) fuzz::Finding("a mapping of the adapter was not given back");
+  holdings.Check();
   return 0;
 }

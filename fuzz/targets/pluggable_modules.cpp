@@ -26,7 +26,6 @@
 #include "emulator/nic/sulto/sulto_device.h"
 #include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
-#include "emulator/platform/helper_driver_model.h"
 #include "fuzz/device/module_calls.h"
 #include "fuzz/fuzz_run.h"
 #include "vek.h"
@@ -41,21 +40,6 @@ std::shared_ptr<T> Model(emu::EmulatedPlatform& p, const std::string& prefix) {
     if (name.compare(0, prefix.size(), prefix) == 0) return std::static_pointer_cast<T>(component);
   }
   return nullptr;
-}
-
-VekAdapterHandle Open(uint8_t bus, uint8_t device, uint32_t flags) {
-  DeviceLocation location = {};
-  location.Bus = bus;
-  location.DeviceFunction = VEK_DEVICE_FUNCTION(device, 0);
-  VekAdapterHandle handle = nullptr;
-  if (VekInitializeAdapter(location, nullptr, &handle, flags) != VEK_SUCCESS) return nullptr;
-  return handle;
-}
-
-void Close(VekAdapterHandle handle) {
-  if (handle != nullptr && VekReleaseAdapter(handle) != VEK_SUCCESS) {
-    fuzz::Finding("the adapter was not released");
-  }
 }
 
 // What every family tells of its medium.
@@ -86,12 +70,12 @@ void Tervo(fuzz::Run& run, fuzz::Stream& s) {
   }
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, 0x60000000u);
-    if (handle == nullptr) handle = Open(2, 0, 0);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0x60000000u);
+    if (handle == nullptr) handle = fuzz::OpenAdapter(2, 0, 0);
     if (handle != nullptr) {
       MediaQueries(handle);
       fuzz::TervoIdentifyModule(handle);
-      Close(handle);
+      fuzz::ReleaseAdapter(handle);
     }
     VekExitOs();
   });
@@ -109,11 +93,11 @@ void Sulto(fuzz::Run& run, fuzz::Stream& s) {
   emu::AddSultoDevice(run.platform(), spec);
   run.Code([&] {
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, 0);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0);
     if (handle != nullptr) {
       uint32_t pep = 0;
       VekReadPepNumber(handle, &pep);
-      Close(handle);
+      fuzz::ReleaseAdapter(handle);
     }
     VekExitOs();
   });
@@ -126,10 +110,10 @@ void Pondo(fuzz::Run& run, fuzz::Stream& s) {
   }
   run.Code([&] {
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, 0x60000000u);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0x60000000u);
     if (handle != nullptr) {
       MediaQueries(handle);
-      Close(handle);
+      fuzz::ReleaseAdapter(handle);
     }
     VekExitOs();
   });
@@ -148,7 +132,7 @@ void Selka(fuzz::Run& run, fuzz::Stream& s) {
   };
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, 0xE8000000u);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0xE8000000u);
     if (handle != nullptr && VekStartAdapter(handle) == VEK_SUCCESS &&
         VekSetReceiveUnit(handle, 1) == VEK_SUCCESS) {
       LinkSettings settings = handle->Link;
@@ -168,7 +152,7 @@ void Selka(fuzz::Run& run, fuzz::Stream& s) {
         free(buffer);
       }
     }
-    Close(handle);
+    fuzz::ReleaseAdapter(handle);
     VekExitOs();
   });
 }
@@ -189,9 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "helper.loaded=1", "helper.dma_size=0x400000"});
   run.AllowRemoval(VEK_TULL_MODULE_NAME);
   emu::EmulatedPlatform& p = run.platform();
-  auto helper = emu::HelperDriverModel::Of(p);
-  const size_t blocks = helper->pool->HeldBlocks();
-  const size_t mappings = p.mmio.Count();
+  const fuzz::Holdings holdings(p);
   switch (which) {
     case 0:
     case 1:
@@ -207,7 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Selka(run, stream);
       break;
   }
-  if (p.mmio.Count() != mappings) fuzz::Finding("a mapping of the adapter was not given back");
-  if (helper->pool->HeldBlocks() != blocks) fuzz::Finding("a DMA block was not given back");
+  holdings.Check();
   return 0;
 }

@@ -25,7 +25,6 @@
 #include "emulator/nic/tervo/tervo_internal.h"
 #include "emulator/nic/vardo/vardo_card.h"
 #include "emulator/nic/vardo/vardo_entry_hook.h"
-#include "emulator/platform/helper_driver_model.h"
 #include "fuzz/device/module_calls.h"
 #include "fuzz/fuzz_run.h"
 #include "vek.h"
@@ -134,21 +133,6 @@ Event TakeEvent(fuzz::Stream& s) {
   return e;
 }
 
-VekAdapterHandle Open(uint8_t bus, uint8_t device, uint32_t flags) {
-  DeviceLocation location = {};
-  location.Bus = bus;
-  location.DeviceFunction = VEK_DEVICE_FUNCTION(device, 0);
-  VekAdapterHandle handle = nullptr;
-  if (VekInitializeAdapter(location, nullptr, &handle, flags) != VEK_SUCCESS) return nullptr;
-  return handle;
-}
-
-void Close(VekAdapterHandle handle) {
-  if (handle != nullptr && VekReleaseAdapter(handle) != VEK_SUCCESS) {
-    fuzz::Finding("the adapter was not released");
-  }
-}
-
 // The readers of link and switch answers every family offers.
 void LinkQueries(VekAdapterHandle handle) {
   LinkState state = {};
@@ -190,11 +174,11 @@ void QuarnCommands(fuzz::Run& run, fuzz::Stream& ops) {
   }
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, kFullFlags);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, kFullFlags);
     if (handle != nullptr) {
       LinkQueries(handle);
       fuzz::QuarnBandwidthQueries(handle);
-      Close(handle);
+      fuzz::ReleaseAdapter(handle);
     }
     VekExitOs();
   });
@@ -204,8 +188,8 @@ void QuarnEvents(fuzz::Run& run, fuzz::Stream& s) {
   auto c = QuarnOf(run.platform());
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, kFullFlags);
-    if (handle == nullptr) fuzz::Finding("the adapter did not open");
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, kFullFlags);
+    if (handle == nullptr) fuzz::OpenFinding("the adapter did not open");
     for (int round = 0; round < 8 && !s.AtEnd(); ++round) {
       Event e = TakeEvent(s);
       c->PostEvent(e.desc, e.data);
@@ -215,7 +199,7 @@ void QuarnEvents(fuzz::Run& run, fuzz::Stream& s) {
         return VekReceiveAdminQCmd(handle, &desc, sizeof(desc), buffer, room, &pending);
       });
     }
-    Close(handle);
+    fuzz::ReleaseAdapter(handle);
     VekExitOs();
   });
 }
@@ -230,11 +214,11 @@ void BrisaCommands(fuzz::Run& run, fuzz::Stream& ops) {
   };
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, kFullFlags);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, kFullFlags);
     if (handle != nullptr) {
       LinkQueries(handle);
       fuzz::BrisaQueueQueries(handle);
-      Close(handle);
+      fuzz::ReleaseAdapter(handle);
     }
     VekExitOs();
   });
@@ -245,8 +229,8 @@ void BrisaEvents(fuzz::Run& run, fuzz::Stream& s) {
   auto damage = std::make_shared<Damage>(s);
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, kFullFlags);
-    if (handle == nullptr) fuzz::Finding("the adapter did not open");
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, kFullFlags);
+    if (handle == nullptr) fuzz::OpenFinding("the adapter did not open");
     // The events the target posts are damaged, not those of the opening.
     emu::BrisaHooks(run.platform())->event = [damage](size_t, uint8_t* desc) {
       damage->Apply(desc, 32, nullptr, 0);
@@ -261,7 +245,7 @@ void BrisaEvents(fuzz::Run& run, fuzz::Stream& s) {
         return VekReceiveControlQCmd(handle, 0, &desc, sizeof(desc), buffer, room, &pending);
       });
     }
-    Close(handle);
+    fuzz::ReleaseAdapter(handle);
     VekExitOs();
   });
 }
@@ -279,7 +263,7 @@ void VardoQueues(fuzz::Run& run, fuzz::Stream& ops) {
   };
   run.Code([&] {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
-    VekAdapterHandle handle = Open(2, 0, 0xE0000000u);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0xE0000000u);
     if (handle != nullptr) {
       if (VekStartAdapter(handle) == VEK_SUCCESS) {
         std::vector<uint8_t> frame(64, 0x5A);
@@ -291,7 +275,7 @@ void VardoQueues(fuzz::Run& run, fuzz::Stream& ops) {
         if (size > received.size()) fuzz::Finding("a received frame longer than the buffer");
       }
       LinkQueries(handle);
-      Close(handle);
+      fuzz::ReleaseAdapter(handle);
     }
     VekExitOs();
   });
@@ -321,11 +305,11 @@ void TervoHostInterface(fuzz::Run& run, fuzz::Stream& ops) {
     if (VekInitializeOsEx(0) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     // NVM and flash set-up (the flash is the firmware's): no rings, whose
     // clearing at release costs more than the case.
-    VekAdapterHandle handle = Open(2, 0, 0x60000000u);
-    if (handle == nullptr) handle = Open(2, 0, 0);
+    VekAdapterHandle handle = fuzz::OpenAdapter(2, 0, 0x60000000u);
+    if (handle == nullptr) handle = fuzz::OpenAdapter(2, 0, 0);
     if (handle != nullptr) {
       fuzz::TervoHostInterfaceCommands(handle);
-      Close(handle);
+      fuzz::ReleaseAdapter(handle);
     }
     VekExitOs();
   });
@@ -349,9 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {kSettings[which], "helper.installed=1", "helper.loaded=1", "helper.dma_size=0x1000000"});
   run.AllowRemoval(VEK_TULL_MODULE_NAME);
   emu::EmulatedPlatform& p = run.platform();
-  auto helper = emu::HelperDriverModel::Of(p);
-  const size_t blocks = helper->pool->HeldBlocks();
-  const size_t mappings = p.mmio.Count();
+  const fuzz::Holdings holdings(p);
   switch (which) {
     case 0:
       QuarnCommands(run, stream);
@@ -372,7 +354,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TervoHostInterface(run, stream);
       break;
   }
-  if (p.mmio.Count() != mappings) fuzz::Finding("a mapping of the adapter was not given back");
-  if (helper->pool->HeldBlocks() != blocks) fuzz::Finding("a DMA block was not given back");
+  holdings.Check();
   return 0;
 }

@@ -80,10 +80,8 @@ void Mailbox(fuzz::Stream& stream, fuzz::Run& run) {
     if (VekInitializeOsEx(0x101) != VEK_SUCCESS) fuzz::Finding("the OS layer did not start");
     DeviceLocation location = {};
     location.DeviceFunction = VEK_DEVICE_FUNCTION(5, 0);
-    VekAdapterHandle handle = nullptr;
-    if (VekInitializeAdapter(location, nullptr, &handle, 0) != VEK_SUCCESS) {
-      fuzz::Finding("the VF adapter did not open");
-    }
+    VekAdapterHandle handle = fuzz::OpenLocation(location, 0);
+    if (handle == nullptr) fuzz::OpenFinding("the VF adapter did not open");
     SultoHw* hw = &_VekSultoInterface(_VekHandleToStructurePtr(handle))->hw;
     SultoMailbox& box = hw->mailbox;
     box.ops.connect(hw, &box);

@@ -37,7 +37,7 @@ class AdapterTest : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    emu::TestAdapterSpec spec;
+    emu::TestAdapterConfig spec;
     spec.multiFunction = true;
     spec.osDriver = osDriver;
     spec.interfaceName = interfaceName;

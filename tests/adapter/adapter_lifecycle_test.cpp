@@ -127,7 +127,7 @@ const LifeCycleCase kCases[] = {
      {},
      [](LifeCycleTest& t, StandInModule& module) {
        // The virtual function as the system lists it.
-       emu::TestAdapterSpec function;
+       emu::TestAdapterConfig function;
        function.address = {0, 0, 0x10, 1};
        function.deviceId = test_support::kStandInDeviceB;
        emu::AddTestAdapter(t.Platform(), function);

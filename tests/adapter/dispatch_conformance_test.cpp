@@ -2242,7 +2242,7 @@ class DispatchTest : public AdapterTest {
   void SetUp() override {
     AdapterTest::SetUp();
     if (HasFatalFailure()) return;
-    emu::TestAdapterSpec second;
+    emu::TestAdapterConfig second;
     second.address = {0, 0, 3, 1};
     second.deviceId = test_support::kStandInDeviceB;
     emu::AddTestAdapter(Platform(), second);

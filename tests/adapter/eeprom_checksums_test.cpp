@@ -90,8 +90,8 @@ const Section kSections[] = {
 
 class EepromChecksumsTest : public NvmAdapterTest {
  public:
-  emu::TestAdapterPhyNvmSpec BlockSpec() const override {
-    emu::TestAdapterPhyNvmSpec spec;
+  emu::TestAdapterPhyNvmConfig BlockConfig() const override {
+    emu::TestAdapterPhyNvmConfig spec;
     spec.eepromWords = 512;
     return spec;
   }

@@ -11,8 +11,8 @@ constexpr uint32_t kEepromMask = 0x40000;
 
 class EepromFunctionsTest : public NvmAdapterTest {
  public:
-  emu::TestAdapterPhyNvmSpec BlockSpec() const override {
-    emu::TestAdapterPhyNvmSpec spec;
+  emu::TestAdapterPhyNvmConfig BlockConfig() const override {
+    emu::TestAdapterPhyNvmConfig spec;
     spec.eepromWords = 64;
     return spec;
   }

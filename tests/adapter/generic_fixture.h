@@ -20,8 +20,8 @@ class GenericAdapterTest : public AdapterTest {
     Start({}, WithHelperDriver());
     if (HasFatalFailure()) return;
     if (WithHelperDriver()) helper = emu::HelperDriverModel::Of(Platform());
-    otp = emu::AddTestAdapterOtp(*adapter, OtpSpec());
-    interrupts = emu::AddTestAdapterInterrupts(Platform(), *adapter, InterruptSpec());
+    otp = emu::AddTestAdapterOtp(*adapter, OtpConfig());
+    interrupts = emu::AddTestAdapterInterrupts(Platform(), *adapter, InterruptConfig());
     test_support::StandInConfig config;
     config.deviceIds = {test_support::kStandInDeviceA};
     config.profile = test_support::StandInProfile::kDevice;
@@ -41,8 +41,8 @@ class GenericAdapterTest : public AdapterTest {
   // The layer started through the helper driver, whose pool gives DMA
   // memory.
   virtual bool WithHelperDriver() const { return false; }
-  virtual emu::TestAdapterOtpSpec OtpSpec() const { return {}; }
-  virtual emu::TestAdapterInterruptSpec InterruptSpec() const { return {}; }
+  virtual emu::TestAdapterOtpConfig OtpConfig() const { return {}; }
+  virtual emu::TestAdapterInterruptConfig InterruptConfig() const { return {}; }
 
   test_support::StandInModule* standIn = nullptr;
   VekAdapterHandle handle = nullptr;

@@ -23,7 +23,7 @@ class NvmAdapterTest : public AdapterTest {
   void SetUp() override {
     AdapterTest::SetUp();
     if (HasFatalFailure()) return;
-    block = emu::AddTestAdapterPhyNvm(*adapter, BlockSpec());
+    block = emu::AddTestAdapterPhyNvm(*adapter, BlockConfig());
     ASSERT_NE(block, nullptr);
     test_support::StandInConfig config;
     config.deviceIds = {test_support::kStandInDeviceA};
@@ -42,7 +42,7 @@ class NvmAdapterTest : public AdapterTest {
     AdapterTest::TearDown();
   }
 
-  virtual emu::TestAdapterPhyNvmSpec BlockSpec() const { return {}; }
+  virtual emu::TestAdapterPhyNvmConfig BlockConfig() const { return {}; }
 
   emu::VirtualClock& Clock() { return adapter->registers().clock(); }
   uint64_t NowMs() { return Clock().NowNs() / 1000000; }

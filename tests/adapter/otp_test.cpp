@@ -224,8 +224,8 @@ void PrintTo(const Geometry& g, std::ostream* out) {
 
 class OtpGeometryTest : public OtpTest, public ::testing::WithParamInterface<Geometry> {
  public:
-  emu::TestAdapterOtpSpec OtpSpec() const override {
-    emu::TestAdapterOtpSpec spec;
+  emu::TestAdapterOtpConfig OtpConfig() const override {
+    emu::TestAdapterOtpConfig spec;
     spec.sizeInUnits = GetParam().units;
     spec.unitsPerLockBit = GetParam().unitsPerLock;
     return spec;

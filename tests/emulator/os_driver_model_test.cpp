@@ -144,7 +144,7 @@ TEST_F(OsDriverModel, SettingsShapeTheDrivers) {
 
 TEST_F(OsDriverModel, ATestAdapterWithAnInterfaceIsTheDriversToo) {
   Build();
-  TestAdapterSpec spec;
+  TestAdapterConfig spec;
   spec.osDriver = "quarn";
   spec.interfaceName = "eth7";
   AddTestAdapter(p, spec);

@@ -69,10 +69,10 @@ TEST_F(TestAdapterExtrasTest, TheMsixTableSitsInTheBarItsBirNames) {
   uint8_t device = 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bir);
-    TestAdapterSpec at;
+    TestAdapterConfig at;
     at.address = {0, 0, device++, 0};
     std::shared_ptr<TestAdapter> target = AddTestAdapter(p, at);
-    TestAdapterInterruptSpec spec;
+    TestAdapterInterruptConfig spec;
     spec.tableBir = c.bir;
     spec.tableOffset = c.tableOffset;
     spec.vectors = 4;
@@ -103,7 +103,7 @@ TEST_F(TestAdapterExtrasTest, TheMsixTableSitsInTheBarItsBirNames) {
 }
 
 TEST_F(TestAdapterExtrasTest, OtpBitsOnlySetAndALockIsForGood) {
-  TestAdapterOtpSpec spec;
+  TestAdapterOtpConfig spec;
   spec.sizeInUnits = 8;
   spec.unitsPerLockBit = 2;
   auto otp = AddTestAdapterOtp(*adapter, spec);

@@ -60,7 +60,7 @@ class TestAdapterTest : public ::testing::Test {
 
 TEST_F(TestAdapterTest, TheLibraryReadsItsRecord) {
   Start();
-  TestAdapterSpec spec;
+  TestAdapterConfig spec;
   spec.deviceId = kTestAdapterDeviceIds[2];
   spec.subsystem = 0x0123;
   spec.revision = 0x05;
@@ -132,7 +132,7 @@ TEST_F(TestAdapterTest, LedWritesAreLoggedWithTheirVirtualTime) {
 
 TEST_F(TestAdapterTest, ResetReturnsTheRegistersAndTakesItsTime) {
   Start();
-  TestAdapterSpec spec;
+  TestAdapterConfig spec;
   spec.resetUs = 2000;
   std::shared_ptr<TestAdapter> adapter = AddTestAdapter(p, spec);
   MapBar(*adapter);

@@ -36,7 +36,7 @@ class FlashFailurePathTest : public FlashTest, public ::testing::WithParamInterf
  public:
   void SetUp() override {
     FlashTest::SetUp();
-    emu::TestAdapterFlashSpec spec;
+    emu::TestAdapterFlashConfig spec;
     spec.flswSize = 0x10000;
     spec.semaphore = true;
     OpenFlash(spec, FlashRoad::kFlsw);

@@ -62,7 +62,7 @@ class FlashTest : public AdapterTest {
   // Adds the flash to the test adapter, opens the stand-in's adapter and
   // puts the profile of the road on it; identify runs the module's
   // identification.
-  void OpenFlash(const emu::TestAdapterFlashSpec& spec, FlashRoad road, bool identify = true) {
+  void OpenFlash(const emu::TestAdapterFlashConfig& spec, FlashRoad road, bool identify = true) {
     flash = emu::AddTestAdapterFlash(Platform(), *adapter, spec);
     // Bit-banging makes dozens of accesses per byte; a test that counts
     // them switches the log on.
@@ -80,7 +80,7 @@ class FlashTest : public AdapterTest {
   // A serial part on the lines, optionally behind a window.
   void OpenSerial(const emu::SpiNorPart& part, FlashRoad road = FlashRoad::kBitBang,
                   uint32_t windowSize = 0, bool semaphore = false, bool identify = true) {
-    emu::TestAdapterFlashSpec spec;
+    emu::TestAdapterFlashConfig spec;
     spec.serial = part;
     spec.handshake = true;
     spec.windowSize = windowSize;

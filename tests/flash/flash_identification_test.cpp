@@ -152,7 +152,7 @@ TEST_F(FlashIdentificationTest, UnprotectOnlyWhenTheRowAsks) {
 }
 
 TEST_F(FlashIdentificationTest, LinesNotGrantedMeansNothingSent) {
-  emu::TestAdapterFlashSpec spec;
+  emu::TestAdapterFlashConfig spec;
   spec.serial = Part("202011");
   spec.handshake = true;
   flash = nullptr;
@@ -178,7 +178,7 @@ TEST_F(FlashIdentificationTest, ParallelPartsAreSizedFromTheirId) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     Restart();
-    emu::TestAdapterFlashSpec spec;
+    emu::TestAdapterFlashConfig spec;
     spec.parallel = emu::ParallelFlashPreset(c.id);
     OpenFlash(spec, FlashRoad::kParallel);
     EXPECT_EQ(identified, VEK_SUCCESS);

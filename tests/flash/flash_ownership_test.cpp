@@ -10,7 +10,7 @@ class FlashOwnershipTest : public FlashTest {
  public:
   void SetUp() override {
     FlashTest::SetUp();
-    emu::TestAdapterFlashSpec spec;
+    emu::TestAdapterFlashConfig spec;
     spec.flswSize = 0x10000;
     spec.semaphore = true;
     OpenFlash(spec, FlashRoad::kFlsw);

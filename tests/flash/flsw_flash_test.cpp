@@ -11,7 +11,7 @@ class FlswFlashTest : public FlashTest {
  public:
   void SetUp() override {
     FlashTest::SetUp();
-    emu::TestAdapterFlashSpec spec;
+    emu::TestAdapterFlashConfig spec;
     spec.flswSize = kFlashSize;
     spec.semaphore = true;
     OpenFlash(spec, FlashRoad::kFlsw);

@@ -12,7 +12,7 @@ class MappedFlashTest : public FlashTest {
  public:
   // A 2 MB serial part behind a 128 KB window, with the flash semaphore.
   void OpenWindow(bool semaphoreAccessors = false) {
-    emu::TestAdapterFlashSpec spec;
+    emu::TestAdapterFlashConfig spec;
     spec.serial = Part("ef4015");
     spec.handshake = true;
     spec.windowSize = 0x20000;
@@ -23,7 +23,7 @@ class MappedFlashTest : public FlashTest {
     identified = profile->Identify();
   }
   void OpenParallel(uint16_t id) {
-    emu::TestAdapterFlashSpec spec;
+    emu::TestAdapterFlashConfig spec;
     spec.parallel = emu::ParallelFlashPreset(id);
     OpenFlash(spec, FlashRoad::kParallel);
   }

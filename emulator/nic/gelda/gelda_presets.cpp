@@ -4,6 +4,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/preset_list.h"
 #include "emulator/nic/gelda/gelda_chipset_presets.h"
 #include "emulator/nic/gelda/gelda_generation_presets.h"
 #include "emulator/nic/gelda/gelda_nvm_image.h"
@@ -77,32 +78,13 @@ bool GeldaPreset(const std::string& name, GeldaBoard* spec) {
   return true;
 }
 
-bool ParseGeldaList(const std::string& text, std::vector<GeldaBoard>* specs, std::string* error) {
-  specs->clear();
-  if (text.empty() || text == "none") return true;
-  for (const auto& item : SettingItems(text)) {
-    const std::string& entry = item.first;
-    size_t at = entry.find('@');
-    GeldaBoard spec;
-    if (!GeldaPreset(entry.substr(0, at), &spec)) {
-      if (error != nullptr) *error = "nic.gelda: unknown preset \"" + entry.substr(0, at) + "\"";
-      return false;
-    }
-    if (at != std::string::npos) {
-      unsigned bus = 0, dev = 0, fn = 0;
-      int used = 0;
-      if (sscanf(entry.c_str() + at + 1, "%2x:%2x.%1x%n", &bus, &dev, &fn, &used) != 3 ||
-          static_cast<size_t>(used) != entry.size() - at - 1 || dev > 0x1F || fn > 7) {
-        if (error != nullptr) *error = "nic.gelda: \"" + entry + "\" is not PRESET@BB:DD.F";
-        return false;
-      }
-      spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                      static_cast<uint8_t>(fn)};
-      if (fn != 0) spec.multiFunction = true;
-    }
-    specs->push_back(spec);
-  }
-  return true;
+bool ParseGeldaList(const std::string& text, std::vector<GeldaBoard>* boards, std::string* error) {
+  // A board placed at a function other than 0 is one of several.
+  return ParsePresetList<GeldaBoard>(text, "nic.gelda", GeldaPreset, boards, error,
+                                     [](GeldaBoard* board) {
+                                       if (board->address.function != 0)
+                                         board->multiFunction = true;
+                                     });
 }
 
 bool IsGeldaPartner(const std::string& text) {

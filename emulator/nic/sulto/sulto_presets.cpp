@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/preset_list.h"
 #include "emulator/nic/sulto/sulto_nvm_image.h"
 
 namespace emu {
@@ -65,30 +66,7 @@ bool SultoPreset(const std::string& name, SultoDeviceConfig* config) {
 
 bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs,
                     std::string* error) {
-  configs->clear();
-  if (text.empty() || text == "none") return true;
-  for (const auto& item : SettingItems(text)) {
-    const std::string& entry = item.first;
-    size_t at = entry.find('@');
-    SultoDeviceConfig config;
-    if (!SultoPreset(entry.substr(0, at), &config)) {
-      if (error != nullptr) *error = "nic.sulto: unknown preset \"" + entry.substr(0, at) + "\"";
-      return false;
-    }
-    if (at != std::string::npos) {
-      unsigned bus = 0, dev = 0, fn = 0;
-      int used = 0;
-      if (sscanf(entry.c_str() + at + 1, "%2x:%2x.%1x%n", &bus, &dev, &fn, &used) != 3 ||
-          static_cast<size_t>(used) != entry.size() - at - 1 || dev > 0x1F || fn > 7) {
-        if (error != nullptr) *error = "nic.sulto: \"" + entry + "\" is not PRESET@BB:DD.F";
-        return false;
-      }
-      config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                        static_cast<uint8_t>(fn)};
-    }
-    configs->push_back(config);
-  }
-  return true;
+  return ParsePresetList(text, "nic.sulto", SultoPreset, configs, error);
 }
 
 void BuildSultoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/preset_list.h"
 #include "emulator/nic/tervo/tervo_dma.h"
 #include "emulator/nic/tervo/tervo_internal.h"
 #include "emulator/platform/physical_memory.h"
@@ -434,30 +435,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
 }
 
 bool ParseTervoList(const std::string& text, std::vector<TervoBoard>* boards, std::string* error) {
-  boards->clear();
-  if (text.empty() || text == "none") return true;
-  for (const auto& item : SettingItems(text)) {
-    const std::string& entry = item.first;
-    size_t at = entry.find('@');
-    TervoBoard board;
-    if (!TervoPreset(entry.substr(0, at), &board)) {
-      if (error != nullptr) *error = "nic.tervo: unknown preset \"" + entry.substr(0, at) + "\"";
-      return false;
-    }
-    if (at != std::string::npos) {
-      unsigned bus = 0, dev = 0, fn = 0;
-      int used = 0;
-      if (sscanf(entry.c_str() + at + 1, "%2x:%2x.%1x%n", &bus, &dev, &fn, &used) != 3 ||
-          static_cast<size_t>(used) != entry.size() - at - 1 || dev > 0x1F || fn > 7) {
-        if (error != nullptr) *error = "nic.tervo: \"" + entry + "\" is not PRESET@BB:DD.F";
-        return false;
-      }
-      board.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev),
-                       static_cast<uint8_t>(fn)};
-    }
-    boards->push_back(board);
-  }
-  return true;
+  return ParsePresetList(text, "nic.tervo", TervoPreset, boards, error);
 }
 
 void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {

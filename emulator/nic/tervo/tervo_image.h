@@ -1,11 +1,11 @@
-// EEPROM images of the Tervo model, made from parts.
+// EEPROM images of the Tervo model, made from pieces.
 //
 // Layout: words 0-0x3F the control words (word 0x3F the checksum on ta01-ta04,
 // word 63 on ta05 on, summed over words 0-65 there), pointer words that lead
 // to sections placed from `cursor` on. A section is a length word followed
 // by its contents unless said otherwise (ta05 fixed-size sections).
 //
-// Parts: the LAN MAC address blocks (pointer words 9 and 10, the address in
+// Pieces: the LAN MAC address blocks (pointer words 9 and 10, the address in
 // the three words after the block's first word), the SAN MAC block (word
 // 0x28: port 0 then port 1), the WWN block (word 0x27: capabilities bit 0,
 // node prefix at +7, port prefix at +8), the part number as two numbers

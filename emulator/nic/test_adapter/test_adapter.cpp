@@ -70,7 +70,7 @@ bool TestAdapter::LedOn() const {
 }
 
 std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
-                                            const TestAdapterSpec& spec) {
+                                            const TestAdapterConfig& spec) {
   auto adapter = std::make_shared<TestAdapter>();
   adapter->spec = spec;
   NicFunctionSettings nic;
@@ -127,7 +127,7 @@ void BuildTestAdapters(EmulatedPlatform& platform, const ScenarioSettings& setti
   for (const auto& item : SettingItems(list)) {
     unsigned bus = 0, dev = 0, fn = 0;
     if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
-    TestAdapterSpec spec;
+    TestAdapterConfig spec;
     spec.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
                     static_cast<uint8_t>(fn & 7)};
     spec.deviceId = device;

@@ -40,7 +40,7 @@ constexpr uint32_t kTestAdapterCsrAddress = 0x200;  // in configuration space
 constexpr uint32_t kTestAdapterCsrData = 0x204;
 constexpr uint32_t kTestAdapterCsrEnable = 0x80000000;
 
-struct TestAdapterSpec {
+struct TestAdapterConfig {
   PciAddress address = {0, 0, 3, 0};
   uint16_t deviceId = kTestAdapterDeviceIds[0];
   uint16_t subsystemVendor = 0;  // 0: the maker's vendor id
@@ -67,7 +67,7 @@ struct LedWrite {
 
 class TestAdapter {
  public:
-  TestAdapterSpec spec;
+  TestAdapterConfig spec;
   std::shared_ptr<NicFunction> function;
 
   RegisterFile& registers() const { return *function->registers; }
@@ -80,7 +80,7 @@ class TestAdapter {
 
 // Builds the adapter into the platform (PCI tree, address map, ports).
 std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
-                                            const TestAdapterSpec& spec = {});
+                                            const TestAdapterConfig& spec = {});
 
 // The "nic.test_adapter" settings.
 void BuildTestAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);

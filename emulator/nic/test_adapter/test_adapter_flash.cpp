@@ -85,7 +85,7 @@ RegisterDef WriteEnableRegister(std::weak_ptr<TestAdapterFlash> weak) {
 
 std::shared_ptr<TestAdapterFlash> AddTestAdapterFlash(EmulatedPlatform& platform,
                                                       TestAdapter& adapter,
-                                                      const TestAdapterFlashSpec& spec) {
+                                                      const TestAdapterFlashConfig& spec) {
   auto flash = std::make_shared<TestAdapterFlash>();
   VirtualClock& clock = platform.clock;
   flash->handshake = spec.handshake;

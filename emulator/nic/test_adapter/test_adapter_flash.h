@@ -53,7 +53,7 @@ constexpr uint32_t kFlashDataIn = 1u << 2;
 constexpr uint32_t kFlashDataOut = 1u << 3;
 constexpr uint8_t kFlashDataOutShift = 3;
 
-struct TestAdapterFlashSpec {
+struct TestAdapterFlashConfig {
   std::optional<SpiNorPart> serial;           // the part on the lines
   bool handshake = false;                     // lines only while granted
   uint32_t windowSize = 0;                    // window onto the serial part; 0 none
@@ -87,6 +87,6 @@ class TestAdapterFlash {
 // window to the physical address map.
 std::shared_ptr<TestAdapterFlash> AddTestAdapterFlash(EmulatedPlatform& platform,
                                                       TestAdapter& adapter,
-                                                      const TestAdapterFlashSpec& spec);
+                                                      const TestAdapterFlashConfig& spec);
 
 }  // namespace emu

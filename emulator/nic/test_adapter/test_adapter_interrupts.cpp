@@ -27,7 +27,7 @@ void AddMsi(NicFunction& fn) {
   fn.SetWritable(x + 12, 2, 0xFFFF);
 }
 
-void AddMsiX(NicFunction& fn, const TestAdapterInterruptSpec& spec) {
+void AddMsiX(NicFunction& fn, const TestAdapterInterruptConfig& spec) {
   const uint32_t x = kTestAdapterMsiXOffset;
   uint32_t tableSize = static_cast<uint32_t>(spec.vectors) * kEntryBytes;
   uint32_t table = (spec.tableOffset & ~7u) | spec.tableBir;
@@ -82,7 +82,7 @@ uint64_t TestAdapterInterrupts::TablePhysical() const {
 }
 
 std::shared_ptr<TestAdapterInterrupts> AddTestAdapterInterrupts(
-    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptSpec& spec) {
+    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptConfig& spec) {
   auto added = std::make_shared<TestAdapterInterrupts>();
   added->spec = spec;
   NicFunction& fn = *adapter.function;

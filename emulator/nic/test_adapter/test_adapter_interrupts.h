@@ -25,7 +25,7 @@ class TestAdapter;
 constexpr uint8_t kTestAdapterMsiOffset = 0x50;
 constexpr uint8_t kTestAdapterMsiXOffset = 0x70;
 
-struct TestAdapterInterruptSpec {
+struct TestAdapterInterruptConfig {
   bool msi = true;
   bool msix = true;
   uint16_t vectors = 8;            // MSI-X table entries, 1 to 2048
@@ -51,7 +51,7 @@ class MsixTableBlock : public RegisterBlock {
 };
 
 struct TestAdapterInterrupts {
-  TestAdapterInterruptSpec spec;
+  TestAdapterInterruptConfig spec;
   std::shared_ptr<MsixTableBlock> table;
   // The BAR of its own and where it sits (BIR 3 or 5), else null and 0.
   std::shared_ptr<RegisterFile> tableBar;
@@ -63,6 +63,6 @@ struct TestAdapterInterrupts {
 
 // Adds the capabilities and the table to a test adapter already built.
 std::shared_ptr<TestAdapterInterrupts> AddTestAdapterInterrupts(
-    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptSpec& spec = {});
+    EmulatedPlatform& platform, TestAdapter& adapter, const TestAdapterInterruptConfig& spec = {});
 
 }  // namespace emu

@@ -4,7 +4,7 @@
 
 namespace emu {
 
-TestAdapterOtp::TestAdapterOtp(const TestAdapterOtpSpec& s)
+TestAdapterOtp::TestAdapterOtp(const TestAdapterOtpConfig& s)
     : spec(s),
       units(s.sizeInUnits, 0),
       locked(
@@ -74,7 +74,7 @@ void TestAdapterOtp::Write(uint64_t offset, uint32_t value, unsigned width) {
 }
 
 std::shared_ptr<TestAdapterOtp> AddTestAdapterOtp(TestAdapter& adapter,
-                                                  const TestAdapterOtpSpec& spec) {
+                                                  const TestAdapterOtpConfig& spec) {
   auto otp = std::make_shared<TestAdapterOtp>(spec);
   adapter.function->registers->Add(kTestAdapterOtp, 0x10, otp, "otp");
   return otp;

@@ -33,7 +33,7 @@ constexpr uint32_t kOtpLock = 0x0C;
 constexpr uint32_t kOtpAvailable = 0x1;
 constexpr uint32_t kOtpRefused = 0x2;
 
-struct TestAdapterOtpSpec {
+struct TestAdapterOtpConfig {
   bool available = true;
   uint16_t sizeInUnits = 64;  // 4-byte units
   uint8_t unitsPerLockBit = 2;
@@ -41,14 +41,14 @@ struct TestAdapterOtpSpec {
 
 class TestAdapterOtp : public RegisterBlock {
  public:
-  explicit TestAdapterOtp(const TestAdapterOtpSpec& spec);
+  explicit TestAdapterOtp(const TestAdapterOtpConfig& spec);
   uint32_t Read(uint64_t offset, unsigned width) override;
   void Write(uint64_t offset, uint32_t value, unsigned width) override;
 
   uint32_t SizeInBytes() const { return 4u * spec.sizeInUnits; }
   uint32_t LockBlockBytes() const { return 4u * spec.unitsPerLockBit; }
 
-  TestAdapterOtpSpec spec;
+  TestAdapterOtpConfig spec;
   std::vector<uint32_t> units;
   std::vector<bool> locked;  // per lock block
   uint32_t address = 0;
@@ -63,6 +63,6 @@ class TestAdapterOtp : public RegisterBlock {
 
 // Adds the OTP block to a test adapter already built.
 std::shared_ptr<TestAdapterOtp> AddTestAdapterOtp(TestAdapter& adapter,
-                                                  const TestAdapterOtpSpec& spec = {});
+                                                  const TestAdapterOtpConfig& spec = {});
 
 }  // namespace emu

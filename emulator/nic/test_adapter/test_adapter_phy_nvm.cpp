@@ -19,7 +19,7 @@ EepromWordAccessLayout Layout() {
 
 }  // namespace
 
-TestAdapterPhyNvm::TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmSpec& spec)
+TestAdapterPhyNvm::TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmConfig& spec)
     : eeprom(spec.eepromWords, spec.eepromFill),
       eepromRead(clock, eeprom, false),
       eepromWrite(clock, eeprom, true),
@@ -102,7 +102,7 @@ void TestAdapterPhyNvm::RunI2c(uint32_t command) {
 }
 
 std::shared_ptr<TestAdapterPhyNvm> AddTestAdapterPhyNvm(TestAdapter& adapter,
-                                                        const TestAdapterPhyNvmSpec& spec) {
+                                                        const TestAdapterPhyNvmConfig& spec) {
   RegisterFile& file = adapter.registers();
   auto block = std::make_shared<TestAdapterPhyNvm>(file.clock(), spec);
   if (!file.Add(kTestAdapterPhyNvm, kTestAdapterPhyNvmSize, block, "phy-nvm")) return nullptr;

@@ -61,7 +61,7 @@ constexpr uint32_t kI2cError = 1u << 30;
 constexpr uint32_t kI2cRead = 1u << 24;
 constexpr unsigned kI2cDeviceShift = 16;
 
-struct TestAdapterPhyNvmSpec {
+struct TestAdapterPhyNvmConfig {
   uint32_t eepromWords = 256;  // 64 to 32,768
   uint16_t eepromFill = 0xFFFF;
   uint64_t eepromDoneNs = 2000;  // from start to done
@@ -70,7 +70,7 @@ struct TestAdapterPhyNvmSpec {
 
 class TestAdapterPhyNvm : public RegisterBlock {
  public:
-  TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmSpec& spec);
+  TestAdapterPhyNvm(const VirtualClock& clock, const TestAdapterPhyNvmConfig& spec);
   uint32_t Read(uint64_t offset, unsigned width) override;
   void Write(uint64_t offset, uint32_t value, unsigned width) override;
 
@@ -92,6 +92,6 @@ class TestAdapterPhyNvm : public RegisterBlock {
 
 // Adds the block to a test adapter already built.
 std::shared_ptr<TestAdapterPhyNvm> AddTestAdapterPhyNvm(TestAdapter& adapter,
-                                                        const TestAdapterPhyNvmSpec& spec = {});
+                                                        const TestAdapterPhyNvmConfig& spec = {});
 
 }  // namespace emu

@@ -25,7 +25,7 @@ bool WideCounter(uint32_t reg) {
 uint32_t SerdesStatus(unsigned port) { return port == 0 ? 0x280C : 0x2A0C; }
 uint32_t SerdesLatched(unsigned port) { return port == 0 ? 0x2800 : 0x2A00; }
 
-SpiNorPart FlashSpec() {
+SpiNorPart FlashPart() {
   SpiNorPart config = SpiNorGenericPart(0x20, 0x20, 0x14, kVardoFlashSize);
   config.key = "vardo";
   config.erases = {{0xD8, 0x10000}, {0xC7, 0}};
@@ -67,7 +67,7 @@ class VardoWindow : public RegisterBlock {
 }  // namespace
 
 VardoCard::VardoCard(EmulatedPlatform& platform, const VardoCardConfig& cardConfig)
-    : config(cardConfig), flash(platform.clock, FlashSpec()), queues(*this), platform_(platform) {
+    : config(cardConfig), flash(platform.clock, FlashPart()), queues(*this), platform_(platform) {
   VardoEepromLayout layout = config.eeprom;
   for (unsigned port = 0; port < 2; ++port) {
     layout.phyTypes[port] = config.ports[port].phyType;

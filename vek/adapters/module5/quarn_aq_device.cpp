@@ -5,14 +5,12 @@
 
 #include <string.h>
 
+#include "vek/adapters/module5/quarn_aq_send.h"
 #include "vek/adapters/module5/quarn_hw_access.h"
 
 namespace {
 
-QuarnStatus Send(QuarnHw* hw, AdminQDescriptor* desc, void* buff, uint16_t size,
-                 QuarnAsqCmdDetails* details) {
-  return quarn_asq_send_command(hw, desc, buff, size, details);
-}
+using quarn_aq::Send;
 
 uint16_t BitCount(uint32_t value) {
   uint16_t count = 0;

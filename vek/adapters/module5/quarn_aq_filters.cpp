@@ -4,30 +4,12 @@
 
 #include <string.h>
 
+#include "vek/adapters/module5/quarn_aq_send.h"
 #include "vek/adapters/module5/quarn_hw_access.h"
 
-namespace {
-
-QuarnStatus Send(QuarnHw* hw, AdminQDescriptor* desc, void* buff, uint16_t size,
-                 QuarnAsqCmdDetails* details) {
-  return quarn_asq_send_command(hw, desc, buff, size, details);
-}
-
-QuarnStatus Direct(QuarnHw* hw, uint16_t opcode, QuarnAsqCmdDetails* details) {
-  AdminQDescriptor desc;
-  quarn_fill_default_direct_cmd_desc(&desc, opcode);
-  return Send(hw, &desc, NULL, 0, details);
-}
-
-QuarnStatus WriteBufferCommand(QuarnHw* hw, uint16_t opcode, void* buff, uint16_t size,
-                               QuarnAsqCmdDetails* details) {
-  AdminQDescriptor desc;
-  quarn_fill_default_direct_cmd_desc(&desc, opcode);
-  quarn_write_buffer(&desc, size);
-  return Send(hw, &desc, buff, size, details);
-}
-
-}  // namespace
+using quarn_aq::Direct;
+using quarn_aq::Send;
+using quarn_aq::WriteBufferCommand;
 
 /* ------------------------------------------------------------------------ */
 /* VLAN and MAC/VLAN filters                                                */

@@ -2,22 +2,11 @@
 // the NVM configuration elements (feature configuration and immediate
 // fields) and the OEM post-update step.
 
+#include "vek/adapters/module5/quarn_aq_send.h"
 #include "vek/adapters/module5/quarn_hw_access.h"
 
-namespace {
-
-QuarnStatus Send(QuarnHw* hw, AdminQDescriptor* desc, void* buff, uint16_t size,
-                 QuarnAsqCmdDetails* details) {
-  return quarn_asq_send_command(hw, desc, buff, size, details);
-}
-
-QuarnStatus Direct(QuarnHw* hw, uint16_t opcode, QuarnAsqCmdDetails* details) {
-  AdminQDescriptor desc;
-  quarn_fill_default_direct_cmd_desc(&desc, opcode);
-  return Send(hw, &desc, NULL, 0, details);
-}
-
-}  // namespace
+using quarn_aq::Direct;
+using quarn_aq::Send;
 
 /* ------------------------------------------------------------------------ */
 /* Alternate RAM                                                            */

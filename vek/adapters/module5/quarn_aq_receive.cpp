@@ -2,16 +2,10 @@
 // the receive-control registers, reached through the firmware where it
 // takes them and directly otherwise.
 
+#include "vek/adapters/module5/quarn_aq_send.h"
 #include "vek/adapters/module5/quarn_hw_access.h"
 
-namespace {
-
-QuarnStatus Send(QuarnHw* hw, AdminQDescriptor* desc, void* buff, uint16_t size,
-                 QuarnAsqCmdDetails* details) {
-  return quarn_asq_send_command(hw, desc, buff, size, details);
-}
-
-}  // namespace
+using quarn_aq::Send;
 
 /* ------------------------------------------------------------------------ */
 /* RSS                                                                      */

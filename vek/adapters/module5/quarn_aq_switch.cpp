@@ -3,14 +3,12 @@
 // elements, statistics blocks, tags and E-tags, port parameters, and the
 // messages the PF sends its VFs.
 
+#include "vek/adapters/module5/quarn_aq_send.h"
 #include "vek/adapters/module5/quarn_hw_access.h"
 
 namespace {
 
-QuarnStatus Send(QuarnHw* hw, AdminQDescriptor* desc, void* buff, uint16_t size,
-                 QuarnAsqCmdDetails* details) {
-  return quarn_asq_send_command(hw, desc, buff, size, details);
-}
+using quarn_aq::Send;
 
 bool ApiAtLeast(QuarnHw* hw, uint16_t major, uint16_t minor) {
   return hw->aq.api_maj_ver > major || (hw->aq.api_maj_ver == major && hw->aq.api_min_ver >= minor);

@@ -152,7 +152,9 @@ VekStatus _VekQuarnGetAdapterStatistics(VekAdapterHandle handle, void* statistic
 }
 
 VekStatus _VekQuarnClearAdapterStatistics(VekAdapterHandle handle) {
-  QuarnStatistics& s = Iface(handle)->Statistics;
+  QuarnAdapterInterface* iface = Iface(handle);
+  if (iface == nullptr) return VEK_INVALID_PARAMETER;
+  QuarnStatistics& s = iface->Statistics;
   memset(&s, 0, sizeof(s));
   uint64_t raw[QUARN_STATISTICS_COUNTERS];
   VekStatus status = _VekQuarnGetAdapterStatistics(handle, raw, sizeof(raw));

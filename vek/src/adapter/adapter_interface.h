@@ -142,7 +142,7 @@ VekStatus _VekAquantiaWritePhyFlashPage(VekAdapterHandle handle, uint8_t* image,
                                         uint32_t pageOffset);
 
 /* ------------------------------------------------------------------------ */
-/* Parts of the adapter record                                              */
+/* Members of the adapter record                                            */
 /* ------------------------------------------------------------------------ */
 
 struct AdapterEventCallback {

@@ -1,0 +1,2 @@
+// Nothing runs: the link of the whole library is the check.
+int main() { return 0; }
