@@ -249,8 +249,8 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   if (UsesOsDriver(adapter)) return VEK_SUCCESS;
   if (!iface->AqUp || !hw->use_tools_aq) return VEK_RESOURCE_UNAVAILABLE;
   const uint32_t length = _VekReadMacReg(adapter, kToolsAtqLen);
-  const bool ours = length != 0xFFFFFFFFu && (length & kLenEnable) != 0 &&
-                    ToolsQueueIsOurs(adapter, hw);
+  const bool ours =
+      length != 0xFFFFFFFFu && (length & kLenEnable) != 0 && ToolsQueueIsOurs(adapter, hw);
   if (length == 0xFFFFFFFFu || (!ours && !_VekQuarnDeviceAnswers(adapter))) {
     // A device gone from the bus (also between the reads above): nobody
     // else can hold its queue, and there is nothing left to unprogram; the
