@@ -21,6 +21,7 @@
 #include "vek/adapters/module5/module5.h"
 #include "vek/adapters/module5/quarn_hw.h"
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/linux/library/helper_driver.h"
 #include "vek/src/linux/library/memory_map.h"
 
 namespace vektest {
@@ -146,7 +147,7 @@ class QuarnHwTest : public ::testing::Test {
     EXPECT_EQ(now.flashWriteOwned, baseline.flashWriteOwned) << "flash write ownership";
   }
   // Released: no adapter record, mapping, DMA row or DMA block of the
-  // adapter is left.
+  // adapter is left, and nobody is marked as using it.
   void ExpectReleased() {
     QuarnLibraryRows now = LibraryRows();
     EXPECT_EQ(now.records, rowsBeforeOpen.records) << "adapter records";
@@ -154,6 +155,7 @@ class QuarnHwTest : public ::testing::Test {
     EXPECT_EQ(now.dmaRows, rowsBeforeOpen.dmaRows) << "DMA rows";
     EXPECT_EQ(emu::HelperDriverModel::Of(*platform_)->pool->HeldBlocks(), dmaBlocksBeforeOpen)
         << "DMA blocks";
+    EXPECT_EQ(_VekIsAdapterInUse(Location(kBus, 0, 0)), 0) << "the adapter's in-use mark";
   }
   static QuarnLibraryRows LibraryRows() {
     QuarnLibraryRows rows;
