@@ -54,13 +54,13 @@ class SelkaTest : public test_support::LegacyAdapterTest {
   }
 
   // Nothing of the adapter is left anywhere, no unit runs and the
-  // expansion-ROM register is as it was.
+  // expansion-ROM register is as it was. A controller that fell off the bus
+  // took none of the release's writes: only the host side is looked at.
   void ExpectNothingHeld() {
-    EXPECT_EQ(LiveRecords(), 0u);
-    EXPECT_EQ(MappingsHeld(), 0u);
-    EXPECT_EQ(DmaRowsHeld(), 0u);
+    ExpectHostHoldsNothing();
     EXPECT_EQ(selka->dma.HeldBlocks(), 0u);
     EXPECT_EQ(Global_SelkaBlocksHeld, 0);
+    if (selka->function->IsOffBus()) return;
     // A unit that stalls or ignores its abort by fault is stuck whatever the
     // module does.
     if (!selka->config.commandUnitStalls) {

@@ -49,13 +49,13 @@ class PondoTest : public test_support::LegacyAdapterTest {
   uint32_t Reg(uint32_t offset) const { return pondo->Reg(offset); }
 
   // Nothing of the adapter is left anywhere, and the controller's units
-  // are off.
+  // are off. A controller that fell off the bus took none of the release's
+  // writes: only the host side is looked at.
   void ExpectNothingHeld() {
-    EXPECT_EQ(LiveRecords(), 0u);
-    EXPECT_EQ(MappingsHeld(), 0u);
-    EXPECT_EQ(DmaRowsHeld(), 0u);
+    ExpectHostHoldsNothing();
     EXPECT_EQ(pondo->dma.HeldBlocks(), 0u);
     EXPECT_EQ(Global_PondoBlocksHeld, 0);
+    if (pondo->function->IsOffBus()) return;
     EXPECT_EQ(Reg(PONDO_TCTL) & PONDO_UNIT_ENABLE, 0u);
     EXPECT_EQ(Reg(PONDO_RCTL) & PONDO_UNIT_ENABLE, 0u);
   }

@@ -3,7 +3,8 @@
 // present, so every microsecond delay is a request that moves the virtual
 // clock) or driverless, and after every case the check that nothing is left:
 // no semaphore or request the library holds in the model, no block module 3
-// allocated, no mapping and no adapter record.
+// allocated, no DMA block of the helper driver, no mapping and no adapter
+// record.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/dma_memory.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/tervo/tervo_image.h"
 #include "tests/vek/emulated_layer.h"
@@ -53,6 +55,7 @@ class TervoTest : public ::testing::Test {
     nic = emu::AddTervoAdapter(*platform_, board);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     blocksAtStart_ = Global_TervoBlocksHeld;
+    dmaAtStart_ = emu::DmaMemory(*platform_).HeldBlocks();
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
   }
 
@@ -76,7 +79,14 @@ class TervoTest : public ::testing::Test {
   void ExpectNothingHeld() {
     ASSERT_TRUE(nic);
     EXPECT_EQ(nic->Held(), "") << "the library left this held in the controller";
+    ExpectNothingHeldInTheLibrary();
+  }
+
+  // The library's own share: its blocks, the helper driver's DMA blocks, the
+  // mappings and the adapter records.
+  void ExpectNothingHeldInTheLibrary() {
     EXPECT_EQ(Global_TervoBlocksHeld, blocksAtStart_) << "module 3 blocks not freed";
+    EXPECT_EQ(emu::DmaMemory(*platform_).HeldBlocks(), dmaAtStart_) << "DMA blocks not freed";
     uint32_t mappings = 0;
     for (const MemoryMapEntry& row : Global_MemoryMapTable) mappings += row.Used != 0 ? 1 : 0;
     EXPECT_EQ(mappings, 0u) << "mappings left";
@@ -120,6 +130,7 @@ class TervoTest : public ::testing::Test {
   std::unique_ptr<emu::EmulatedPlatform> platform_;
   std::unique_ptr<emu::EmulatorSession> session_;
   int32_t blocksAtStart_ = 0;
+  size_t dmaAtStart_ = 0;
 };
 
 }  // namespace vektest

@@ -61,14 +61,12 @@ class VardoTest : public test_support::LegacyAdapterTest {
   }
 
   // After release: no record, no mapping, no DMA block, no queue in the
-  // controller and no unit running on either port.
+  // controller and no unit running on either port. A card that fell off the
+  // bus took none of the release's requests: only the host side is looked
+  // at.
   void ExpectNothingHeld() {
-    EXPECT_EQ(LiveRecords(), 0u);
-    EXPECT_EQ(MappingsHeld(), 0u);
-    EXPECT_EQ(DmaRowsHeld(), 0u);
-    if (emu::HelperDriverModel::Of(Platform())->pool) {
-      EXPECT_EQ(Helper().pool->HeldBlocks(), 0u);
-    }
+    ExpectHostHoldsNothing();
+    if (card->functions[0]->IsOffBus() || card->functions[1]->IsOffBus()) return;
     EXPECT_EQ(card->queues.LiveQueues(), 0u);
     for (unsigned port = 0; port < 2; ++port) {
       EXPECT_EQ(card->Indexed(port * 0x200 + 0x2000), 0u) << "transmit unit of port " << port;

@@ -75,8 +75,9 @@ TEST_F(HwLayersTest, AbsentQueuesAndZeroQueuesStopAtOnce) {
   config.queues = 4;
   config.queueDisableReads = -1;
   std::shared_ptr<emu::SultoDevice> device = OpenPf(0, config);
+  const auto opened = device->Reads(0);
   EXPECT_EQ(sulto_disable_queues_generic(Hw(), 0), SULTO_SUCCESS);
-  EXPECT_EQ(device->Reads(0), 2u) << "the flush read happens for 0 queues too";
+  EXPECT_EQ(device->Reads(0), opened + 1) << "the flush read happens for 0 queues too";
   // Queues 4 and up read all ones and never count as busy.
   EXPECT_EQ(sulto_disable_queues_generic(Hw(), 128), SULTO_SUCCESS);
 }
@@ -180,6 +181,15 @@ TEST_F(HwLayersTest, ResetOfThePhysicalFunction) {
     EXPECT_EQ(sulto_reset_hw(Hw(h)), c.status);
     EXPECT_EQ(device->Peek(0x7), 0x55555555u);
   }
+  // A function gone from the bus reads its reset status as all ones: that
+  // is no function out of reset.
+  emu::SultoDeviceConfig config = Pf();
+  config.address = {0, 0, slot, 0};
+  std::shared_ptr<emu::SultoDevice> device = Add(config);
+  VekAdapterHandle h = nullptr;
+  ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
+  device->function->FallOffBus();
+  EXPECT_EQ(sulto_reset_hw(Hw(h)), SULTO_ERR_RESET_FAILED);
 }
 
 TEST_F(HwLayersTest, VirtualFunctionsDivideQueuesVectorsAndMapSlots) {

@@ -111,6 +111,14 @@ TEST_F(OperationsTest, VpdReadsDeliverExactlyTheAskedBytes) {
   EXPECT_EQ(_VekSultoReadVpdCapabilityData(&location, 0xD0, 8, 1, out),
             VEK_PCI_CAPABILITY_NOT_FOUND);
   EXPECT_GE(NowMs() - start, 10u);
+
+  // A function gone from the bus reads all ones, flag included: no bytes.
+  device->config.vpdFlagReads = 0;
+  device->function->FallOffBus();
+  memset(out, 0xEE, sizeof(out));
+  EXPECT_EQ(_VekSultoReadVpdCapabilityData(&location, 0xD0, 8, 1, out),
+            VEK_PCI_CAPABILITY_NOT_FOUND);
+  EXPECT_EQ(out[0], 0xEE);
 }
 
 TEST_F(OperationsTest, LinkSpeedBitsFromTheExpressLink) {

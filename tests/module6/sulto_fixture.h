@@ -162,6 +162,21 @@ class SultoHelperTest : public SultoTest {
     std::shared_ptr<emu::HelperDriverModel> helper = emu::HelperDriverModel::Of(platform);
     return helper->pool ? helper->pool->HeldBlocks() : 0;
   }
+  // Nothing of the adapters is left with the library or the helper driver,
+  // whatever became of the endpoint: no mapping, module block or DMA block,
+  // no in-use mark, claimed resource or interrupt block, no more adapter
+  // records than the given count.
+  void ExpectHostHoldsNothing(uint32_t adapters = 0) {
+    ExpectNothingHeld();
+    EXPECT_EQ(DmaBlocks(), 0u);
+    EXPECT_TRUE(emu::HelperDriverModel::Of(platform)->HoldsNothing());
+    EXPECT_EQ(LiveAdapters(), adapters);
+  }
+  static uint32_t LiveAdapters() {
+    uint32_t live = 0;
+    for (AdapterStructure* adapter : Global_VekAdapters) live += adapter != nullptr ? 1 : 0;
+    return live;
+  }
 };
 
 }  // namespace sultotest

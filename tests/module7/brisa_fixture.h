@@ -131,6 +131,23 @@ class BrisaTest : public ::testing::Test {
     EXPECT_EQ(device->runningAtLastReset, 0u);
   }
 
+  // Nothing of the adapter is left with the library or the helper driver,
+  // whatever became of the controller: no DMA block, no mapping, no in-use
+  // mark, claimed resource or interrupt block, no more adapter records than
+  // the given count.
+  void ExpectHostHoldsNothing(uint32_t adapters = 0) {
+    EXPECT_EQ(DmaRowsHeld(), 0u);
+    EXPECT_EQ(PoolBlocks(), 0u);
+    EXPECT_EQ(MappingsHeld(), 0u);
+    EXPECT_TRUE(emu::HelperDriverModel::Of(*platform)->HoldsNothing());
+    EXPECT_EQ(LiveAdapters(), adapters);
+  }
+  static uint32_t LiveAdapters() {
+    uint32_t live = 0;
+    for (AdapterStructure* adapter : Global_VekAdapters) live += adapter != nullptr ? 1 : 0;
+    return live;
+  }
+
   uint64_t NowMs() const { return platform->clock.NowNs() / 1000000; }
 
   // The admin commands of one opcode the firmware saw.

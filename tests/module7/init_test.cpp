@@ -205,6 +205,8 @@ TEST_F(InitTest, WithoutAllocatedQueuesTheSetUpFailsAndDropsTransmitAndReceive) 
   Start();
   EXPECT_EQ(Open(kFullFlags), VEK_CONFIGURATION_FAILED);
   ExpectNothingHeld();
+  // The failed open's record goes back before the next open.
+  EXPECT_EQ(Close(), VEK_SUCCESS);
   // Without bit 31 the registers are not asked.
   EXPECT_EQ(Open(kNoTxRx), VEK_SUCCESS);
 }

@@ -7,21 +7,32 @@ namespace emu {
 
 namespace {
 
+// A BAR of the function's own: answered while the function decodes it and
+// is on the bus (an access of one that fell off reads all ones and drops
+// writes, as its other BARs do), with the function as the actor of what the
+// model does.
 class DecodeGate : public MmioModel {
  public:
   DecodeGate(std::weak_ptr<NicFunction> function, std::shared_ptr<MmioModel> model, bool io)
       : function_(std::move(function)), model_(std::move(model)), io_(io) {}
   uint64_t Read(uint64_t offset, unsigned width) override {
-    return Decoding() ? model_->Read(offset, width) : ~0ull;
+    std::shared_ptr<NicFunction> fn = Decoding();
+    if (!fn) return ~0ull;
+    ActingScope acting = fn->Acting();
+    return model_->Read(offset, width);
   }
   void Write(uint64_t offset, uint64_t value, unsigned width) override {
-    if (Decoding()) model_->Write(offset, value, width);
+    std::shared_ptr<NicFunction> fn = Decoding();
+    if (!fn) return;
+    ActingScope acting = fn->Acting();
+    model_->Write(offset, value, width);
   }
 
  private:
-  bool Decoding() const {
+  std::shared_ptr<NicFunction> Decoding() const {
     std::shared_ptr<NicFunction> fn = function_.lock();
-    return fn && (io_ ? fn->IoDecoding() : fn->MemoryDecoding());
+    if (!fn || fn->OffBus()) return nullptr;
+    return (io_ ? fn->IoDecoding() : fn->MemoryDecoding()) ? fn : nullptr;
   }
   std::weak_ptr<NicFunction> function_;
   std::shared_ptr<MmioModel> model_;

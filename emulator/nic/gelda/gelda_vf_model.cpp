@@ -26,14 +26,18 @@ class VfRegisters : public RegisterBlock {
   VfRegisters(GeldaDevice& pf, GeldaVfFunctions& owner, unsigned vf)
       : pf_(pf), owner_(owner), vf_(vf) {}
 
+  // A VF is a part of its PF's device: when that falls off the bus its
+  // VFs go with it (their windows are placed beside the PF's BARs).
   uint32_t Read(uint64_t offset, unsigned width) override {
     uint32_t at = static_cast<uint32_t>(offset) & ~3u;
     uint32_t shift = 8 * (static_cast<uint32_t>(offset) & 3);
     uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    if (pf_.function->OffBus()) return mask;
     return (Dword(at) >> shift) & mask;
   }
 
   void Write(uint64_t offset, uint32_t value, unsigned width) override {
+    if (pf_.function->OffBus()) return;
     uint32_t at = static_cast<uint32_t>(offset) & ~3u;
     if (width < 4) {
       uint32_t shift = 8 * (static_cast<uint32_t>(offset) & 3);

@@ -406,7 +406,9 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   auto msixTable = std::make_shared<RegisterFile>(platform.clock, kMsixSize);
   msixTable->Add(0, kMsixSize, std::make_shared<MemoryBlock>(kMsixSize), "msix");
   msixTable->logging = false;
-  PhysMem(platform)->AddDevice(msixBase, kMsixSize, msixTable, "msix " + board.address.Name());
+  PhysMem(platform)->AddDevice(msixBase, kMsixSize,
+                               std::make_shared<TervoOnBusGate>(adapter->function, msixTable),
+                               "msix " + board.address.Name());
 
   adapter->block = std::make_shared<TervoRegisterBlock>();
   adapter->block->counters = &adapter->counters;

@@ -35,6 +35,21 @@ void SetWord(TervoAdapter& a, uint32_t vf, uint32_t i, uint32_t v) {
 }
 void RaiseEvent(TervoAdapter& a, uint32_t reg, uint32_t bit) { a.Set(reg, a.Get(reg) | bit); }
 
+// A VF's header in the PCI tree: it goes with its PF when that falls off
+// the bus.
+class VfHeader : public PciFunction {
+ public:
+  VfHeader(const PciAddress& address, const std::shared_ptr<NicFunction>& pf)
+      : PciFunction(address, 256), pf_(pf) {}
+  bool OffBus() override {
+    std::shared_ptr<NicFunction> pf = pf_.lock();
+    return pf != nullptr && pf->IsOffBus();
+  }
+
+ private:
+  std::weak_ptr<NicFunction> pf_;
+};
+
 // The PF driver's answer to a VF's message.
 void Answer(TervoAdapter& a, uint32_t vf) {
   std::vector<uint32_t> request(16);
@@ -180,17 +195,13 @@ void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
   uint16_t vfDevice = a.board.generation == TervoGeneration::kTa04 ? 0x1515 : 0x10ED;
   for (uint32_t i = 0; i < a.board.vfFunctions && 48 + 2 * i < 128; ++i) {
     uint8_t byte = static_cast<uint8_t>(48 + 2 * i);
-    PciFunctionIdentity vf;
-    vf.address = a.board.address;
-    vf.address.device = byte & 0x1F;
-    vf.address.function = byte >> 5;
-    vf.vendor = VEK_MAKER_PCI_VENDOR_ID;
-    vf.device = vfDevice;
-    vf.classCode = 0x020000;
-    vf.revision = a.board.revision;
-    vf.subsystemVendor = VEK_MAKER_PCI_VENDOR_ID;
-    vf.subsystem = a.board.subsystem;
-    Pci(platform)->AddFunction(vf);
+    PciAddress at = a.board.address;
+    at.device = byte & 0x1F;
+    at.function = byte >> 5;
+    auto vf = std::make_shared<VfHeader>(at, a.function);
+    vf->SetIds(VEK_MAKER_PCI_VENDOR_ID, vfDevice, 0x020000, a.board.revision,
+               VEK_MAKER_PCI_VENDOR_ID, a.board.subsystem);
+    Pci(platform)->Add(vf);
   }
 }
 

@@ -329,6 +329,13 @@ VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords)
     return VEK_SUCCESS;
   }
   if (handle->Eeprom.Detected == 0) {
+    // A device that is gone (before or during the detection) has no EEPROM
+    // to detect; its size stays unknown and is asked for again next time.
+    VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
+    if (answer != VEK_SUCCESS) {
+      *sizeInWords = 0;
+      return answer;
+    }
     PushedMask pushed(GELDA_TRACE_EEPROM, GELDA_TRACE_INIT);
     uint64_t member = handle->MacType;
     if (_VekGeldaIsChipsetMember(member) && handle->DeviceId != 0xF0FC &&
@@ -336,6 +343,13 @@ VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords)
       _VekGeldaMapAndIdFlash(handle);
     }
     _VekGeldaDetectAndIdEeprom(handle, 0);
+    answer = _VekGeldaCheckRegistersAnswer(handle);
+    if (answer != VEK_SUCCESS) {
+      handle->Eeprom.Detected = 0;
+      handle->Eeprom.SizeInWords = 0;
+      *sizeInWords = 0;
+      return answer;
+    }
   }
   *sizeInWords = handle->Eeprom.SizeInWords;
   return VEK_SUCCESS;
@@ -376,10 +390,12 @@ VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, u
   GeldaHw* hw = _VekGeldaHw(handle);
   uint16_t offset = static_cast<uint16_t>(wordOffset);
   int result = gelda_write_nvm(hw, offset, 1, &value);
+  // A word that cannot be read back (the device has gone) was not written.
   uint16_t back = 0;
-  gelda_read_nvm(hw, offset, 1, &back);
+  int readBack = gelda_read_nvm(hw, offset, 1, &back);
   VekDelayMicroseconds(100);
-  return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_EEPROM_WRITE_FAILURE;
+  return result == GELDA_SUCCESS && readBack == GELDA_SUCCESS ? VEK_SUCCESS
+                                                              : VEK_EEPROM_WRITE_FAILURE;
 }
 
 VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset,

@@ -87,6 +87,7 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
       granted = true;
       break;
     }
+    if (value == 0xFFFFFFFFu) break;  // nor will a device that is gone
     VekDelayMicroseconds(100);
   }
   if (!granted) {
@@ -298,7 +299,9 @@ VekStatus _VekGeldaGa44EraseFlashImage(VekAdapterHandle handle) {
     WriteRegister(handle, kFla, Register(handle, kFla) | kFlaEraseAll);
     VekDelayMilliseconds(3000);
     _VekGeldaDisableFlashWrites(handle);
-    return VEK_SUCCESS;
+    // The erase is not watched; a device that went away during it did not erase.
+    return _VekGeldaCheckRegistersAnswer(handle) == VEK_SUCCESS ? VEK_SUCCESS
+                                                                : VEK_FLASH_WRITE_FAILED;
   }
   return _VekSerialEraseFlashImage(handle);
 }

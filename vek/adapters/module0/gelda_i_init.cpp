@@ -279,6 +279,10 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
   }
   if (member == 67) adapter->SocDevice = 1;
+  // The steps above go on past the failures of a device that went away on
+  // the way; such an adapter is not opened.
+  VekStatus answer = _VekGeldaCheckRegistersAnswer(adapter);
+  if (answer != VEK_SUCCESS) return Fail(adapter, answer);
   return VEK_SUCCESS;
 }
 

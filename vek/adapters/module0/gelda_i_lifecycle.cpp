@@ -100,6 +100,12 @@ VekStatus _VekGeldaStartAdapter(VekAdapterHandle handle) {
       _VekGeldaSetupRxDefaults(adapter);
     }
   }
+  // A device that went away on the way is neither initialised nor started.
+  VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
+  if (answer != VEK_SUCCESS) {
+    if (initialised) adapter->HardwareInitialized = 0;
+    return answer;
+  }
   adapter->Stopped = 0;
   return VEK_SUCCESS;
 }
@@ -146,7 +152,10 @@ VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t force
     Trace("Ending ha05-ga51 PHY detection, phy type = %d.\n", hw->phy_type);
   }
   if (member == 53 || member == 54 || member == 55 || member == 57 || member == 58) {
-    for (int i = 0; i < 1000 && hw->phy_type == GELDA_PHY_TYPE_UNKNOWN; ++i) {
+    // A device that no longer answers has no PHY to find.
+    for (int i = 0; i < 1000 && hw->phy_type == GELDA_PHY_TYPE_UNKNOWN &&
+                    _VekGeldaCheckRegistersAnswer(adapter) == VEK_SUCCESS;
+         ++i) {
       Trace("VRK Phy not detected, detect try #%d\n", i);
       _VekGeldaDetectPhy(adapter);
       VekDelayMilliseconds(1);
@@ -232,7 +241,9 @@ VekStatus _VekGeldaResetPhy(VekAdapterHandle handle) {
     SharedCodeMask mask(GELDA_TRACE_RESET);
     result = gelda_phy_hw_reset(hw);
   }
-  if (result == GELDA_SUCCESS) return VEK_SUCCESS;
+  // A reset the device did not see (gone, or skipped because its manageability
+  // register reads all ones) is no reset.
+  if (result == GELDA_SUCCESS) return _VekGeldaCheckRegistersAnswer(handle);
   if (result == GELDA_NOT_IMPLEMENTED) return VEK_NOT_IMPLEMENTED;
   return VEK_ADAPTER_RESET_FAILED;
 }

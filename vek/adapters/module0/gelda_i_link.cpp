@@ -283,6 +283,15 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
   state->MediaPresent = state->LinkEstablished;
   state->LinkFlowControl = hw->fc_current_mode;
   state->MediaType = VekGetMediaType(handle);
+  // A device that is gone has no link, whatever its all-ones registers say.
+  VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
+  if (answer != VEK_SUCCESS) {
+    state->LinkEstablished = 0;
+    state->MediaPresent = 0;
+    state->LinkSpeedDuplex = kSpeedKeep;
+    TraceState("_VekGeldaGetLinkState: returning(%08X)\n", answer);
+    return answer;
+  }
   TraceState("_VekGeldaGetLinkState: returning(%08X)\n", VEK_SUCCESS);
   TraceState(" LinkEstablished = %d\n", state->LinkEstablished);
   TraceState(" LinkSpeedDuplex = 0x%x\n", state->LinkSpeedDuplex);

@@ -44,6 +44,13 @@ VekStatus _VekGeldaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   }
   // The high register is taken as it is after any reload.
   high = _VekReadMacReg(handle, kReceiveAddressHigh);
+  // A high half of all ones (its reserved bits set) is no address; when the
+  // status register reads all ones too the device is gone, and the address
+  // kept is not overwritten.
+  if (high == 0xFFFFFFFF) {
+    VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
+    if (answer != VEK_SUCCESS) return answer;
+  }
   uint8_t value[6];
   for (int i = 0; i < 4; ++i) value[i] = static_cast<uint8_t>(low >> (8 * i));
   value[4] = static_cast<uint8_t>(high);

@@ -492,6 +492,12 @@ VekStatus _VekGeldaGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t*
   GeldaHw* hw = _VekGeldaHw(handle);
   uint32_t high = gelda_rd32(hw, ReceiveAddressHigh(index));
   uint32_t low = gelda_rd32(hw, ReceiveAddressHigh(index) - 4);
+  // A half of all ones (for the high half, its reserved bits set) may come
+  // from a device that is gone: its status register tells.
+  if (gelda_all_ones(high) || gelda_all_ones(low)) {
+    VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
+    if (answer != VEK_SUCCESS) return answer;
+  }
   for (unsigned i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(low >> 8 * i);
   address[4] = static_cast<uint8_t>(high);
   address[5] = static_cast<uint8_t>(high >> 8);

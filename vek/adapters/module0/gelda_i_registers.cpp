@@ -85,6 +85,21 @@ VekStatus _VekGeldaTestRegisterAccess(AdapterStructure* adapter) {
   return VEK_SUCCESS;
 }
 
+// The registers still answer, through whatever road the adapter takes: the
+// status register of a device that has fallen off the bus reads all ones.
+// A road that refuses the read (port I/O without access) tells nothing of
+// the device and is left to the calls that use it.
+VekStatus _VekGeldaCheckRegistersAnswer(VekAdapterHandle handle) {
+  uint32_t status = 0;
+  if (VekReadMacRegister32(handle, 0x0008, &status) != VEK_SUCCESS) return VEK_SUCCESS;
+  if (status == 0xFFFFFFFF) {
+    VekMaskedDebugPrint(GELDA_TRACE_INIT, "The device does not answer: its status reads 0x%X\n",
+                        status);
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return VEK_SUCCESS;
+}
+
 // A mapping that fails the access test is given back before the window is
 // cleared, so that the fall-back to the configuration window holds nothing.
 VekStatus _VekGeldaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint64_t* mapped,

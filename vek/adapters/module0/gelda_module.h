@@ -175,6 +175,8 @@ void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter);
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekGeldaTestRegisterAccess(AdapterStructure* adapter);
+// VEK_CANNOT_ACCESS_REGISTERS once the device is gone (its registers read all ones).
+VekStatus _VekGeldaCheckRegistersAnswer(VekAdapterHandle handle);
 VekStatus _VekGeldaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, uint64_t* mapped,
                                     uint64_t* physical);
 uint64_t _VekGeldaGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device);

@@ -459,6 +459,13 @@ VekStatus _VekGeldaVirtStartAdapter(VekAdapterHandle handle) {
       (void)_VekGeldaVirtSetupRxDefaultsOnQueue(adapter, 0);
     }
   }
+  // The steps above go on past a mailbox or a reset that fails: a VF whose
+  // device has gone is neither initialised nor started.
+  VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
+  if (answer != VEK_SUCCESS) {
+    if (initialised) adapter->HardwareInitialized = 0;
+    return answer;
+  }
   adapter->Stopped = 0;
   return VEK_SUCCESS;
 }

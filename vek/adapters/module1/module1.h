@@ -217,6 +217,10 @@ VekStatus _VekSelkaWriteMacRegisterIo16(VekAdapterHandle handle, uint32_t offset
 VekStatus _VekSelkaWriteMacRegisterIo8(VekAdapterHandle handle, uint32_t offset, uint8_t value);
 VekStatus _VekSelkaEnableFlashWrite(VekAdapterHandle handle);
 VekStatus _VekSelkaDisableFlashWrite(VekAdapterHandle handle);
+VekStatus _VekSelkaEraseFlashImage(VekAdapterHandle handle);
+// False when the CSR block's first dword reads all ones: a controller that
+// fell off the bus (its status byte never reads 0xFF on a working one).
+bool _VekSelkaControllerAnswers(VekAdapterHandle handle);
 
 VekStatus _VekSelkaCsrIssueCommand(VekAdapterHandle handle, uint8_t command, uint32_t pointer);
 VekStatus _VekSelkaExecuteCb(VekAdapterHandle handle, const void* data, uint32_t length,

@@ -73,36 +73,48 @@ void _VekSelkaCleanupEeprom(VekAdapterHandle handle) {
   _VekSelkaClockEeprom(handle);
 }
 
+// The pin byte never reads all ones from a working controller: the module
+// never sets its upper four bits. All ones is a controller that no longer
+// answers, whose data-out bit says nothing.
+bool Gone(uint8_t control) { return control == 0xFF; }
+
 // The part holds data-out low while a write cycle runs.
 int _VekSelkaWaitForCommandDone(VekAdapterHandle handle) {
   _VekSelkaStandByEeprom(handle);
   for (uint32_t poll = 0; poll < kReadyPolls; ++poll) {
     VekDelayMicroseconds(5);
-    if ((Control(handle) & kDo) != 0) return 1;
+    uint8_t control = Control(handle);
+    if (Gone(control)) return 0;
+    if ((control & kDo) != 0) return 1;
     VekDelayMicroseconds(5);
   }
   return 0;
 }
 
-uint16_t ReadWord(VekAdapterHandle handle, uint32_t word) {
+// False (and the value untouched) when the controller did not answer while
+// the word was clocked out.
+bool ReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
   _VekSelkaSetupEeprom(handle);
   _VekSelkaStandByEeprom(handle);
   _VekSelkaSendToEeprom(handle, 0x6, 3);
   _VekSelkaSendToEeprom(handle, word, AddressBits(handle));
   uint8_t control = Control(handle);
-  uint16_t value = 0;
+  bool answered = !Gone(control);
+  uint16_t bits = 0;
   for (int i = 0; i < 16; ++i) {
     SetControl(handle, static_cast<uint8_t>(control | kSk));
     VekDelayMicroseconds(5);
     control = Control(handle);
-    value = static_cast<uint16_t>(value << 1 | ((control & kDo) != 0 ? 1 : 0));
+    answered = answered && !Gone(control);
+    bits = static_cast<uint16_t>(bits << 1 | ((control & kDo) != 0 ? 1 : 0));
     VekDelayMicroseconds(5);
     control = static_cast<uint8_t>(control & ~kSk);
     SetControl(handle, control);
     VekDelayMicroseconds(5);
   }
   _VekSelkaCleanupEeprom(handle);
-  return value;
+  if (answered) *value = bits;
+  return answered;
 }
 
 }  // namespace
@@ -144,7 +156,12 @@ VekStatus _VekSelkaReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
     return VEK_INVALID_PARAMETER;
   }
   if (!OffsetInRange(handle, word)) return VEK_EEPROM_BAD_INDEX;
-  *value = ReadWord(handle, word);
+  if (!ReadWord(handle, word, value)) {
+    VekMaskedDebugPrint(SELKA_TRACE_EEPROM | SELKA_TRACE_ERROR,
+                        "EEPROM word %u: the controller does not answer\n",
+                        static_cast<unsigned>(word));
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 
@@ -165,13 +182,21 @@ VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
 
   _VekSelkaStandByEeprom(handle);
   _VekSelkaSendToEeprom(handle, small ? 0x10F : 0x43C, small ? 9 : 11);
-  _VekSelkaWaitForCommandDone(handle);
+  int disabled = _VekSelkaWaitForCommandDone(handle);
   _VekSelkaCleanupEeprom(handle);
   if (written == 0) {
     VekMaskedDebugPrint(SELKA_TRACE_EEPROM | SELKA_TRACE_ERROR,
                         "EEPROM word %u: the write cycle did not complete\n",
                         static_cast<unsigned>(word));
     return VEK_TIMEOUT_ERROR;
+  }
+  // A controller that left before the write disable leaves the part in an
+  // unknown state: the sequence did not end.
+  if (disabled == 0 && !_VekSelkaControllerAnswers(handle)) {
+    VekMaskedDebugPrint(SELKA_TRACE_EEPROM | SELKA_TRACE_ERROR,
+                        "EEPROM word %u: the controller does not answer\n",
+                        static_cast<unsigned>(word));
+    return VEK_CANNOT_ACCESS_REGISTERS;
   }
   return VEK_SUCCESS;
 }
@@ -181,7 +206,10 @@ VekStatus _VekSelkaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* ch
   uint16_t size = StoredSize(handle);
   uint16_t sum = 0;
   for (uint32_t word = 0; size >= 2 && word <= static_cast<uint32_t>(size) - 2; ++word) {
-    sum = static_cast<uint16_t>(sum + ReadWord(handle, word));
+    uint16_t value = 0;
+    // A sum with words the controller did not give is no checksum.
+    if (!ReadWord(handle, word, &value)) return VEK_CANNOT_ACCESS_REGISTERS;
+    sum = static_cast<uint16_t>(sum + value);
   }
   *checksum = static_cast<uint16_t>(kChecksumSum - sum);
   return VEK_SUCCESS;

@@ -224,7 +224,7 @@ VekStatus _VekSelkaFillAdapterFunctions(AdapterStructure* adapter, uint32_t init
   f.WriteFlash8 = VekMemWriteFlash8;
   f.FlashWriteEnable = _VekSelkaEnableFlashWrite;
   f.FlashWriteDisable = _VekSelkaDisableFlashWrite;
-  f.EraseFlashImage = VekGenericEraseFlashImage;
+  f.EraseFlashImage = _VekSelkaEraseFlashImage;
   f.WriteFlashImage = VekGenericWriteFlashImage;
   f.VerifyFlash = _VekVerifyFlash;
   f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
@@ -334,6 +334,25 @@ VekStatus SetFlashWrite(VekAdapterHandle handle, uint8_t bits) {
 VekStatus _VekSelkaEnableFlashWrite(VekAdapterHandle handle) { return SetFlashWrite(handle, 1); }
 
 VekStatus _VekSelkaDisableFlashWrite(VekAdapterHandle handle) { return SetFlashWrite(handle, 2); }
+
+bool _VekSelkaControllerAnswers(VekAdapterHandle handle) {
+  uint32_t value = 0;
+  return VekReadMacRegister32(handle, SELKA_CSR_STATUS, &value) == VEK_SUCCESS &&
+         value != 0xFFFFFFFFu;
+}
+
+// The library's erase, which an erased part and a controller that is gone
+// both satisfy: the flash reads all ones either way. It counts only while
+// the controller still answers.
+VekStatus _VekSelkaEraseFlashImage(VekAdapterHandle handle) {
+  VekStatus status = VekGenericEraseFlashImage(handle);
+  if (status == VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) {
+    VekMaskedDebugPrint(SELKA_TRACE_FLASH | SELKA_TRACE_ERROR,
+                        "Flash erase: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
+}
 
 VekStatus _VekSelkaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
@@ -890,7 +909,10 @@ bool _VekSelkaHasInterruptOccurred(VekAdapterHandle handle) {
 
 bool _VekSelkaWaitForLa10Idle(VekAdapterHandle handle) {
   for (int i = 0; i < 1000; ++i) {
-    if ((Read8(handle, SELKA_CSR_GENERAL_STATUS) & 0x40) != 0) return true;
+    uint8_t status = Read8(handle, SELKA_CSR_GENERAL_STATUS);
+    // All ones is a controller gone, not an idle one.
+    if (status == 0xFF) return false;
+    if ((status & 0x40) != 0) return true;
     VekDelayMicroseconds(10);
   }
   return false;

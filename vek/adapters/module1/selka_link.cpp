@@ -59,20 +59,29 @@ bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uin
     VekDelayMicroseconds(kMdiPollUs);
     VekReadMacRegister32(handle, SELKA_CSR_MDI_CONTROL, &control);
     // Bits 31-30 read 0 on a working controller: all ones is one that no
-    // longer answers, not a finished transaction.
-    done = (control & kMdiReady) != 0 && control != 0xFFFFFFFFu;
+    // longer answers, not a finished transaction, and no wait brings it
+    // back.
+    if (control == 0xFFFFFFFFu) break;
+    done = (control & kMdiReady) != 0;
   }
   if (!done)
     VekMaskedDebugPrint(SELKA_TRACE_ERROR, "_VekSelkaMdioCtrl: PHY operation timed out!!!\n");
-  if (value != nullptr) *value = static_cast<uint16_t>(control);
+  // The low 16 bits go back all the same, but not those of a controller
+  // that no longer answers: its all ones would read as a PHY with link.
+  if (value != nullptr && control != 0xFFFFFFFFu) *value = static_cast<uint16_t>(control);
   return done;
 }
 
 // Waits for register 1 (read twice: the link bit latches low) to show a bit.
+// A controller that no longer answers ends the wait: no link comes through
+// it.
 bool WaitForStatusBit(VekAdapterHandle handle, uint16_t bit, uint32_t polls) {
   for (uint32_t i = 0; i < polls; ++i) {
     Phy(handle, kStatus);
-    if ((Phy(handle, kStatus) & bit) != 0) return true;
+    uint16_t status = 0;
+    VekStatus read = VekReadPhyRegister16(handle, kStatus, &status);
+    if (read == VEK_SUCCESS && (status & bit) != 0) return true;
+    if (read != VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) return false;
     VekDelayMilliseconds(kLinkPollMs);
   }
   return false;

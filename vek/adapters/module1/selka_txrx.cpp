@@ -138,6 +138,9 @@ VekStatus Dump(VekAdapterHandle handle) {
       uint32_t cleared = 0;
       VekUtoKMemcpy(block->StatisticsArea + SELKA_STATS_COMPLETE_OFFSET, &cleared, sizeof(cleared));
       for (uint32_t i = 0; i < SELKA_STATS_COUNTERS; ++i) block->Totals[i] += Get32(staging, 4 * i);
+    } else if (!_VekSelkaControllerAnswers(handle)) {
+      // Not a slow dump but a controller that is gone: the totals are stale.
+      status = VEK_CANNOT_ACCESS_REGISTERS;
     }
   }
   Release(staging);
@@ -650,9 +653,13 @@ VekStatus _VekSelkaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     if (*count > free) *count = free;
     VekMaskedDebugPrint(SELKA_TRACE_PACKET, "Packet Count = %d\n", static_cast<int>(*count));
   }
+  // A transmit that failed ends the burst: the packets after it are not
+  // sent, and its status is what the caller hears (a later success must not
+  // hide it).
   SelkaCbDescriptor* r = first;
   for (uint32_t n = 0; n < *count; ++n, r = r->Next) {
     status = VekTransmitData(handle, r->PacketBuffer, r->PacketLength, nullptr);
+    if (status != VEK_SUCCESS) break;
   }
   return status;
 }

@@ -248,6 +248,10 @@ VekStatus _VekPondoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable);
 VekStatus _VekPondoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable);
 VekStatus _VekPondoSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable);
 VekStatus _VekPondoEnableFlashWrites(VekAdapterHandle handle);
+VekStatus _VekPondoEraseFlashImage(VekAdapterHandle handle);
+// False when the device status reads all ones: a controller that fell off
+// the bus (its reserved status bits read 0 on a working one).
+bool _VekPondoControllerAnswers(VekAdapterHandle handle);
 VekStatus _VekPondoDisableFlashWrites(VekAdapterHandle handle);
 VekStatus _VekPondoGetFlashAddress(VekAdapterHandle handle, uint64_t* mapped, uint64_t* physical);
 VekStatus _VekPondoGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime);

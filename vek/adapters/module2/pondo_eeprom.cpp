@@ -11,6 +11,7 @@ const uint32_t kReadyPolls = 200;
 const uint32_t kAddressBits = 6;
 const uint16_t kSignatureMask = 0xC000;
 const uint16_t kSignatureValid = 0x4000;
+const uint32_t kGone = 0xFFFFFFFFu;
 
 uint32_t ReadControl(PondoHw* hw) { return _VekReadMacReg(hw->Adapter, PONDO_EECD); }
 
@@ -93,10 +94,14 @@ int pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value) {
   pondo_shift_out_bits(hw, value, 16);
   pondo_standby_eeprom(hw);
 
-  // The part holds data-out low until its write cycle is over.
+  // The part holds data-out low until its write cycle is over. The register
+  // never reads all ones from a working controller (its unused bits read
+  // 0): all ones is a controller gone, whose data-out bit says nothing.
   int ready = 0;
   for (uint32_t poll = 0; poll < kReadyPolls; ++poll) {
-    if ((ReadControl(hw) & PONDO_EECD_DO) != 0) {
+    uint32_t pins = ReadControl(hw);
+    if (pins == kGone) break;
+    if ((pins & PONDO_EECD_DO) != 0) {
       ready = 1;
       break;
     }
@@ -112,10 +117,18 @@ int pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value) {
   pondo_standby_eeprom(hw);
   pondo_shift_out_bits(hw, 0x10, 5);
   pondo_shift_out_bits(hw, 0, 4);
-  uint32_t eecd = ReadControl(hw) & ~(PONDO_EECD_CS | PONDO_EECD_DI);
+  uint32_t pins = ReadControl(hw);
+  uint32_t eecd = pins & ~(PONDO_EECD_CS | PONDO_EECD_DI);
   WriteControl(hw, eecd);
   pondo_raise_clock(hw, &eecd);
   pondo_lower_clock(hw, &eecd);
+  // A controller that left before the write disable leaves the part in an
+  // unknown state: the sequence did not end.
+  if (pins == kGone) {
+    VekMaskedDebugPrint(PONDO_TRACE_HW | PONDO_TRACE_ERROR,
+                        "%s: pondo_ee: The controller does not answer\n", __func__);
+    ready = 0;
+  }
 
   // The shadow no longer matches the part: the next getter reloads it.
   hw->EepromShadow[PONDO_EEPROM_SIGNATURE_WORD] = 0;

@@ -146,7 +146,7 @@ VekStatus _VekPondoFillAdapterFunctions(AdapterStructure* adapter, uint32_t init
   f.WriteFlash32 = VekMemWriteFlash32;
   f.WriteFlash16 = VekMemWriteFlash16;
   f.WriteFlash8 = VekMemWriteFlash8;
-  f.EraseFlashImage = VekGenericEraseFlashImage;
+  f.EraseFlashImage = _VekPondoEraseFlashImage;
   f.WriteFlashImage = VekGenericWriteFlashImage;
   f.VerifyFlash = _VekVerifyFlash;
   f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
@@ -581,6 +581,23 @@ VekStatus _VekPondoDisableFlashWrites(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
+bool _VekPondoControllerAnswers(VekAdapterHandle handle) {
+  return Rd(handle, PONDO_STATUS) != 0xFFFFFFFFu;
+}
+
+// The library's erase, which an erased part and a controller that is gone
+// both satisfy: the flash reads all ones either way. It counts only while
+// the controller still answers.
+VekStatus _VekPondoEraseFlashImage(VekAdapterHandle handle) {
+  VekStatus status = VekGenericEraseFlashImage(handle);
+  if (status == VEK_SUCCESS && !_VekPondoControllerAnswers(handle)) {
+    VekMaskedDebugPrint(PONDO_TRACE_FLASH | PONDO_TRACE_ERROR,
+                        "Flash erase: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
+}
+
 VekStatus _VekPondoGetFlashAddress(VekAdapterHandle handle, uint64_t* mapped, uint64_t* physical) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (mapped == nullptr) return VEK_INVALID_PARAMETER;
@@ -707,7 +724,9 @@ VekStatus _VekPondoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   pondo_check_for_link(hw);
   hw->AdapterStopped = stopped;
 
-  bool up = (Rd(handle, PONDO_STATUS) & PONDO_STATUS_LINK_UP) != 0;
+  uint32_t status = Rd(handle, PONDO_STATUS);
+  bool answers = status != 0xFFFFFFFFu;
+  bool up = answers && (status & PONDO_STATUS_LINK_UP) != 0;
   state->Size = VEK_LINK_SETTINGS_SIZE;
   state->LinkEstablished = up ? 1 : 0;
   state->LinkSpeedDuplex = up ? PONDO_SPEED_10G : VEK_LINK_KEEP;
@@ -718,6 +737,8 @@ VekStatus _VekPondoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   VekMaskedDebugPrint(PONDO_TRACE_LINK_STATE, "Link %d, speed 0x%x, flow control %u, loopback %u\n",
                       state->LinkEstablished, state->LinkSpeedDuplex, state->LinkFlowControl,
                       state->LoopbackMode);
+  // A controller that fell off the bus has no link, and no state to report.
+  if (!answers) return VEK_CANNOT_ACCESS_REGISTERS;
   return VEK_SUCCESS;
 }
 

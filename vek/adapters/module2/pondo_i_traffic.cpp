@@ -128,12 +128,25 @@ VekStatus AllocateRing(VekAdapterHandle handle, const RingParts& r, uint32_t cou
   return VEK_SUCCESS;
 }
 
-// The free transmit descriptors from the head and tail registers.
-uint32_t FreeCount(VekAdapterHandle handle, const PondoTxControl& tx) {
+// A ring index read from the controller lies inside the ring; one that does
+// not (all ones) comes from a controller that fell off the bus.
+bool InRing(const PondoTxControl& tx, uint32_t index) {
+  return tx.DescriptorCount == 0 || index < tx.DescriptorCount;
+}
+
+// The free transmit descriptors from the head and tail registers; false
+// (and none free) when they do not come from the controller.
+bool FreeCount(VekAdapterHandle handle, const PondoTxControl& tx, uint32_t* free) {
   uint32_t tail = Rd(handle, PONDO_TDT);
   uint32_t head = Rd(handle, PONDO_TDH);
-  if (head > tail) return head - tail;
-  return tx.DescriptorCount - (tail - head);
+  *free = 0;
+  if (!InRing(tx, tail) || !InRing(tx, head)) {
+    VekMaskedDebugPrint(PONDO_TRACE_QUEUE | PONDO_TRACE_ERROR,
+                        "Transmit head %u, tail %u: the controller does not answer\n", head, tail);
+    return false;
+  }
+  *free = head > tail ? head - tail : tx.DescriptorCount - (tail - head);
+  return true;
 }
 
 }  // namespace
@@ -221,7 +234,9 @@ VekStatus _VekPondoGetTransmitResourceCountOnQueue(VekAdapterHandle handle, uint
   (void)queue;
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (count == nullptr) return VEK_INVALID_PARAMETER;
-  *count = FreeCount(handle, _VekPondoInterface(handle)->Tx);
+  if (!FreeCount(handle, _VekPondoInterface(handle)->Tx, count)) {
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 
@@ -234,7 +249,7 @@ VekStatus _VekPondoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   if (descriptor == nullptr) return VEK_INVALID_PARAMETER;
   PondoTxControl& tx = _VekPondoInterface(handle)->Tx;
   if (tx.Ring == nullptr || tx.Buffers == nullptr) return VEK_RESOURCE_UNAVAILABLE;
-  tx.FreeCount = FreeCount(handle, tx);
+  if (!FreeCount(handle, tx, &tx.FreeCount)) return VEK_CANNOT_ACCESS_REGISTERS;
   uint32_t next = tx.NextToUse;
   if (tx.FreeCount <= 2 || next >= tx.BufferCount || tx.Buffers[next] == nullptr) {
     return VEK_RESOURCE_UNAVAILABLE;
@@ -385,10 +400,13 @@ VekStatus _VekPondoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   }
   PondoTxControl& tx = _VekPondoInterface(handle)->Tx;
   if (tx.Ring == nullptr || tx.Buffers == nullptr) return VEK_RESOURCE_UNAVAILABLE;
-  uint32_t free = FreeCount(handle, tx);
+  uint32_t free = 0;
+  if (!FreeCount(handle, tx, &free)) return VEK_CANNOT_ACCESS_REGISTERS;
   uint32_t wanted = *count < free ? *count : free;
   if (wanted > tx.DescriptorCount) wanted = tx.DescriptorCount;
-  uint32_t index = Rd(handle, PONDO_TDT) % tx.DescriptorCount;
+  uint32_t index = Rd(handle, PONDO_TDT);
+  if (!InRing(tx, index)) return VEK_CANNOT_ACCESS_REGISTERS;
+  index %= tx.DescriptorCount;
   uint32_t offset = 0;
   const uint8_t* source = static_cast<const uint8_t*>(packets);
   for (uint32_t n = 0; n < wanted; ++n) {
@@ -417,12 +435,21 @@ VekStatus _VekPondoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
                         static_cast<int>(*count));
     if (status != VEK_SUCCESS) return status;
   } else {
-    uint32_t free = FreeCount(handle, tx);
+    uint32_t free = 0;
+    if (!FreeCount(handle, tx, &free)) {
+      *count = 0;
+      return VEK_CANNOT_ACCESS_REGISTERS;
+    }
     if (*count > free) *count = free;
   }
   // A full ring would make the tail meet the head: one descriptor stays.
   if (*count >= tx.DescriptorCount) *count = tx.DescriptorCount - 1;
-  uint32_t tail = (Rd(handle, PONDO_TDT) + *count) % tx.DescriptorCount;
+  uint32_t tail = Rd(handle, PONDO_TDT);
+  if (!InRing(tx, tail)) {
+    *count = 0;
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  tail = (tail + *count) % tx.DescriptorCount;
   Wr(handle, PONDO_TDT, tail);
   tx.NextToUse = tail;
   return VEK_SUCCESS;

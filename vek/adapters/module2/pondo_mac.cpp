@@ -49,8 +49,13 @@ int MdioCycle(PondoHw* hw, uint32_t command) {
   return 0;
 }
 
+// A device status of all ones is a controller that fell off the bus (the
+// status's reserved bits read 0 on a working one): never a link.
+bool Answers(uint32_t status) { return status != 0xFFFFFFFFu; }
+
 bool LinkAndAligned(PondoHw* hw) {
-  return (Rd(hw, PONDO_STATUS) & PONDO_STATUS_LINK_UP) != 0 &&
+  uint32_t status = Rd(hw, PONDO_STATUS);
+  return Answers(status) && (status & PONDO_STATUS_LINK_UP) != 0 &&
          (Rd(hw, PONDO_XPCSS) & PONDO_XPCSS_ALIGNED) != 0;
 }
 
@@ -341,6 +346,11 @@ int pondo_setup_fc(PondoHw* hw) {
 int pondo_check_for_link(PondoHw* hw) {
   Trace(__func__);
   uint32_t status = Rd(hw, PONDO_STATUS);
+  if (!Answers(status)) {
+    VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: The controller does not answer.\n", __func__);
+    hw->LinkUp = 0;
+    return 0;
+  }
   bool aligned = (Rd(hw, PONDO_XPCSS) & PONDO_XPCSS_ALIGNED) != 0;
   if (aligned && (status & PONDO_STATUS_LINK_UP) != 0) {
     hw->LinkUp = 1;

@@ -19,6 +19,8 @@ void tervo_write_reg(TervoHw* hw, uint32_t reg, uint32_t value) {
 
 void tervo_write_flush(TervoHw* hw) { (void)tervo_read_reg(hw, TERVO_STATUS); }
 
+bool tervo_removed(TervoHw* hw) { return tervo_read_reg(hw, TERVO_STATUS) == TERVO_REG_GONE; }
+
 uint16_t tervo_read_pci_cfg_word(TervoHw* hw, uint32_t offset) {
   return _VekReadPciExWord(hw->back, offset);
 }

@@ -43,8 +43,11 @@ int32_t tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status)
   BypassPins pins;
   if (!PinsOf(hw->mac.type, &pins)) return TERVO_ERR_DEVICE_NOT_SUPPORTED;
 
-  // Start: data falls while the clock is high.
+  // Start: data falls while the clock is high. A pins register that reads
+  // all ones is a controller that went away: the answer shifted in is no
+  // answer.
   uint32_t esdp = tervo_read_reg(hw, kEsdp);
+  bool gone = esdp == TERVO_REG_GONE;
   esdp = (esdp | pins.outputs) & ~pins.input;
   esdp |= pins.dataOut | pins.clock;
   WritePins(hw, esdp);
@@ -63,6 +66,7 @@ int32_t tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status)
     WritePins(hw, esdp | pins.clock);
     WritePins(hw, esdp & ~pins.clock);
     esdp = tervo_read_reg(hw, kEsdp);
+    gone = gone || esdp == TERVO_REG_GONE;
     *status = (*status << 1) | ((esdp & pins.dataIn) != 0 ? 1u : 0u);
     VekDelayMilliseconds(1);
   }
@@ -76,6 +80,10 @@ int32_t tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status)
 
   // The command field of the answer is the command's own.
   *status = (*status & ~kCommandMask) | (command & kCommandMask);
+  if (gone || tervo_removed(hw)) {
+    *status = 0;
+    return TERVO_ERR_REMOVED;
+  }
   return TERVO_SUCCESS;
 }
 

@@ -193,8 +193,11 @@ int32_t tervo_read_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t
     uint16_t value = tervo_shift_in_eeprom_bits(hw, 16);
     data[i] = static_cast<uint16_t>((value >> 8) | (value << 8));
   }
+  // Nothing on the lines tells a controller that went away on the way: its
+  // data reads all ones. The status register does tell.
+  bool gone = tervo_removed(hw);
   tervo_release_eeprom(hw);
-  return TERVO_SUCCESS;
+  return gone ? TERVO_ERR_EEPROM : TERVO_SUCCESS;
 }
 
 int32_t tervo_write_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
@@ -227,8 +230,11 @@ int32_t tervo_write_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_
     tervo_standby_eeprom(hw);
     VekDelayMilliseconds(10);
   }
+  // The part never answers a write; a controller that went away on the way
+  // took nothing.
+  bool gone = tervo_removed(hw);
   tervo_release_eeprom(hw);
-  return TERVO_SUCCESS;
+  return gone ? TERVO_ERR_EEPROM : TERVO_SUCCESS;
 }
 
 int32_t tervo_detect_eeprom_page_size_generic(TervoHw* hw, uint16_t offset) {
@@ -307,10 +313,11 @@ int32_t PollDone(TervoHw* hw, uint32_t which, uint32_t* last) {
   static const char* const kName = "tervo_poll_eerd_eewr_done";
   uint32_t reg = which == 0 ? TERVO_EERD : TERVO_EEWR;
   // A register that reads all ones is a device that no longer answers, not
-  // an access that is done.
+  // an access that is done; no wait brings it back.
   for (int i = 0; i < 100000; ++i) {
     *last = tervo_read_reg(hw, reg);
-    if (*last != 0xFFFFFFFF && (*last & 0x2)) return TERVO_SUCCESS;
+    if (*last == TERVO_REG_GONE) break;
+    if (*last & 0x2) return TERVO_SUCCESS;
     VekDelayMicroseconds(5);
   }
   TERVO_DEBUG(kName, "EEPROM read/write done polling timed out\n");
@@ -400,8 +407,12 @@ int32_t tervo_get_eeprom_semaphore(TervoHw* hw) {
   if (hw->mac.reg_5010_writable) return TERVO_SUCCESS;
   bool smbi = false;
   for (int i = 0; i < 2000; ++i) {
-    // The read that finds bit 0 clear takes the semaphore between drivers.
-    if ((tervo_read_reg(hw, Swsm(hw)) & 0x1) == 0) {
+    // The read that finds bit 0 clear takes the semaphore between drivers;
+    // a register that reads all ones is never free, and waiting for it is
+    // pointless.
+    uint32_t swsm = tervo_read_reg(hw, Swsm(hw));
+    if (swsm == TERVO_REG_GONE) break;
+    if ((swsm & 0x1) == 0) {
       smbi = true;
       break;
     }
@@ -418,7 +429,9 @@ int32_t tervo_get_eeprom_semaphore(TervoHw* hw) {
   }
   for (int i = 0; i < 2000; ++i) {
     tervo_write_reg(hw, Swsm(hw), tervo_read_reg(hw, Swsm(hw)) | 0x2);
-    if (tervo_read_reg(hw, Swsm(hw)) & 0x2) return TERVO_SUCCESS;
+    uint32_t swsm = tervo_read_reg(hw, Swsm(hw));
+    if (swsm == TERVO_REG_GONE) break;
+    if (swsm & 0x2) return TERVO_SUCCESS;
     VekDelayMicroseconds(50);
   }
   TERVO_DEBUG(kName, "SWESMBI Software EEPROM semaphore not granted.\n\n");

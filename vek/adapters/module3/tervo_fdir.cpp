@@ -84,7 +84,7 @@ void WriteAndFlush(TervoHw* hw, uint32_t reg, uint32_t value) {
 bool WaitInitDone(TervoHw* hw) {
   for (int i = 0; i < 10; ++i) {
     uint32_t control = tervo_read_reg(hw, kFdirCtrl);
-    if (control != 0xFFFFFFFF && (control & kCtrlInitDone)) return true;
+    if (control != TERVO_REG_GONE && (control & kCtrlInitDone)) return true;
     VekDelayMilliseconds(1);
   }
   return false;

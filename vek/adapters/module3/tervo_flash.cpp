@@ -251,9 +251,13 @@ VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   uint32_t fla = Fla(a);
   (void)VekWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) | kFlaRequest);
   bool granted = false;
-  for (uint32_t i = 0; i < 10000 && !granted; ++i) {
-    granted = (_VekReadMacReg(a, fla) & kFlaGrant) != 0;
-    if (!granted) VekDelayMicroseconds(100);
+  bool gone = false;
+  for (uint32_t i = 0; i < 10000 && !granted && !gone; ++i) {
+    // A register that reads all ones grants nothing: the controller is gone.
+    uint32_t value = _VekReadMacReg(a, fla);
+    gone = value == TERVO_REG_GONE;
+    granted = !gone && (value & kFlaGrant) != 0;
+    if (!granted && !gone) VekDelayMicroseconds(100);
   }
   _VekSerialFlashSetCS(a, 1);
   _VekSerialFlashSetSI(a, 0);
@@ -261,7 +265,7 @@ VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   if (!granted) {
     VekMaskedDebugPrint(0x80000, "Flash bit-bang access was not granted\n");
     (void)_VekTervoSerialFlashDisableBitInterface(a);
-    return VEK_TIMEOUT_ERROR;
+    return gone ? VEK_CANNOT_ACCESS_REGISTERS : VEK_TIMEOUT_ERROR;
   }
   return VEK_SUCCESS;
 }
@@ -316,7 +320,11 @@ VekStatus _VekTervoRegisterSetEraseFlash(VekAdapterHandle handle, uint32_t secto
   (void)VekWriteMacRegister32(a, eec, saved & ~kEecWriteControl);
   (void)VekWriteMacRegister32(a, fla, command);
   for (uint32_t i = 0; i < 100000; ++i) {
-    if ((_VekReadMacReg(a, fla) & kFlaBusy) == 0) {
+    uint32_t value = _VekReadMacReg(a, fla);
+    // All ones is no busy part but a controller that went away: the erase
+    // will never be seen done.
+    if (value == TERVO_REG_GONE) break;
+    if ((value & kFlaBusy) == 0) {
       (void)VekWriteMacRegister32(a, eec, saved);
       return VEK_SUCCESS;
     }
@@ -378,7 +386,13 @@ VekStatus _VekTa04AcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWrit
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   TervoHw* hw = _VekTervoHw(a);
   for (int attempt = 0; attempt < 10; ++attempt) {
-    if ((_VekReadMacReg(a, Fla(a)) & kFlaBusy) == 0 && hw->mac.ops.acquire_swfw_sync != nullptr &&
+    uint32_t fla = _VekReadMacReg(a, Fla(a));
+    // A controller that went away is never free, and no wait changes that.
+    if (fla == TERVO_REG_GONE) {
+      VekMaskedDebugPrint(0x80000, "Error: Unable to acquire SW semaphore\n");
+      return VEK_CANNOT_ACCESS_REGISTERS;
+    }
+    if ((fla & kFlaBusy) == 0 && hw->mac.ops.acquire_swfw_sync != nullptr &&
         hw->mac.ops.acquire_swfw_sync(hw, TERVO_GSSR_EEP_SM) == TERVO_SUCCESS)
       return VEK_SUCCESS;
     VekDelayMilliseconds(800);

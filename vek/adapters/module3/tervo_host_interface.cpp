@@ -22,8 +22,10 @@ int32_t tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint3
     return TERVO_ERR_HOST_INTERFACE_COMMAND;
   }
   tervo_write_reg(hw, TERVO_FWSTS, tervo_read_reg(hw, TERVO_FWSTS) | 0x200);
+  // A control register that reads all ones is a controller that went away:
+  // no interface is enabled there, no command ends and no status is valid.
   uint32_t hicr = tervo_read_reg(hw, TERVO_HICR);
-  if ((hicr & TERVO_HICR_EN) == 0) {
+  if (hicr == TERVO_REG_GONE || (hicr & TERVO_HICR_EN) == 0) {
     TERVO_DEBUG(kName, "TERVO_HOST_EN bit disabled.\n");
     return TERVO_ERR_HOST_INTERFACE_COMMAND;
   }
@@ -37,6 +39,10 @@ int32_t tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint3
     uint32_t reads = 0;
     for (; reads < timeout; ++reads) {
       hicr = tervo_read_reg(hw, TERVO_HICR);
+      if (hicr == TERVO_REG_GONE) {
+        reads = timeout;
+        break;
+      }
       if ((hicr & TERVO_HICR_C) == 0) break;
       VekDelayMilliseconds(1);
     }
@@ -45,7 +51,8 @@ int32_t tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint3
       return TERVO_ERR_HOST_INTERFACE_COMMAND;
     }
   }
-  if ((tervo_read_reg(hw, TERVO_HICR) & TERVO_HICR_SV) == 0) {
+  hicr = tervo_read_reg(hw, TERVO_HICR);
+  if (hicr == TERVO_REG_GONE || (hicr & TERVO_HICR_SV) == 0) {
     TERVO_DEBUG(kName, "Command has failed with no status valid.\n\n");
     return TERVO_ERR_HOST_INTERFACE_COMMAND;
   }
@@ -73,6 +80,8 @@ int32_t tervo_host_interface_command(TervoHw* hw, uint32_t* buffer, uint32_t len
       for (uint32_t i = 1; i <= (replyLength + 3) / 4; ++i)
         buffer[i] = tervo_read_reg(hw, TERVO_HI_RAM + 4 * i);
     }
+    // A reply read from a controller that went away on the way is no reply.
+    if (status == TERVO_SUCCESS && tervo_removed(hw)) status = TERVO_ERR_HOST_INTERFACE_COMMAND;
   }
   tervo_release_swfw_semaphore(hw, TERVO_GSSR_SW_MNG_SM);
   return status;
@@ -293,6 +302,13 @@ int32_t tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp,
   uint32_t original = tervo_read_reg(hw, TERVO_LINKS);
   uint32_t links = tervo_read_reg(hw, TERVO_LINKS);
   if (original != links) TERVO_DEBUG(kName, "LINKS changed from %08X to %08X\n", original, links);
+  // A link register that reads all ones is a controller that went away: no
+  // link, and nothing to wait for.
+  if (links == TERVO_REG_GONE) {
+    *linkUp = false;
+    *speed = TERVO_LINK_SPEED_UNKNOWN;
+    return TERVO_ERR_REMOVED;
+  }
   if (!wait) {
     *linkUp = (links & 0x40000000) != 0;
   } else {
@@ -306,6 +322,10 @@ int32_t tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp,
       }
       VekDelayMilliseconds(100);
       links = tervo_read_reg(hw, TERVO_LINKS);
+      if (links == TERVO_REG_GONE) {
+        *speed = TERVO_LINK_SPEED_UNKNOWN;
+        return TERVO_ERR_REMOVED;
+      }
     }
   }
   switch (links & 0x30000000) {

@@ -61,6 +61,7 @@
 #define TERVO_ERR_EEPROM_PROTECTED_REGION -37  // a buffer write the caller counts as done
 #define TERVO_ERR_FW_RESP_INVALID -39
 #define TERVO_ERR_TOKEN_RETRY -40
+#define TERVO_ERR_REMOVED -41  // the controller no longer answers: its registers read all ones
 #define TERVO_ERR_FDIR_CMD_INCOMPLETE -38
 #define TERVO_ERR_MBX -100
 // What an API function gives when the generation left the slot empty.
@@ -667,6 +668,13 @@ uint32_t tervo_read_reg(TervoHw* hw, uint32_t reg);
 void tervo_write_reg(TervoHw* hw, uint32_t reg, uint32_t value);
 // A read of the status register whose value is dropped.
 void tervo_write_flush(TervoHw* hw);
+// What every register of a controller that fell off the bus reads. No
+// register of a controller that answers reads all ones (each has bits that
+// read 0), so a poll that finds this value has found no answer, and a status
+// or data word read so is no result.
+#define TERVO_REG_GONE 0xFFFFFFFFu
+// The status register reads all ones: the controller no longer answers.
+bool tervo_removed(TervoHw* hw);
 uint16_t tervo_read_pci_cfg_word(TervoHw* hw, uint32_t offset);
 void tervo_write_pci_cfg_word(TervoHw* hw, uint32_t offset, uint16_t value);
 

@@ -32,7 +32,7 @@ bool _VekTervoIsVirtualFunction(uint16_t deviceId) {
 VekStatus _VekTervoTestRegisterAccess(AdapterStructure* adapter) {
   uint32_t value = 0;
   VekStatus status = _VekTervoReadMacRegister32(adapter, TERVO_STATUS, &value);
-  if (status == VEK_SUCCESS && value == 0xFFFFFFFF) {
+  if (status == VEK_SUCCESS && value == TERVO_REG_GONE) {
     VekMaskedDebugPrint(0x200,
                         "_VekTervoTestRegisterAccess: Cannot access to registers - the read "
                         "register value is 0x%X\n",
@@ -231,6 +231,13 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   if (adapter->MacType == TERVO_MACTYPE_TA06_X || adapter->MacType == TERVO_MACTYPE_TA06_A)
     adapter->SocDevice = 1;
   (void)tervo_get_bus_info(hw);
+  // The register probe once more, on the road the adapter now uses: a
+  // device that went away during the set-up does not open as a working
+  // adapter.
+  if (tervo_removed(hw)) {
+    VekMaskedDebugPrint(0x200, "Cannot access to registers - the device no longer answers\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 
@@ -271,6 +278,7 @@ VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
   bool failed = started != TERVO_SUCCESS && started != TERVO_NOT_IMPLEMENTED;
   if (started != TERVO_SUCCESS || !txrx) {
     VekMaskedDebugPrint(0x800, "Skipping TX/RX register setup.\n");
+    if (tervo_removed(hw)) return VEK_CANNOT_ACCESS_REGISTERS;
     return failed ? VEK_CONFIGURATION_FAILED : VEK_SUCCESS;
   }
   (void)_VekTervoSetNumberOfTxPB(handle, block->TxPacketBufferCount);
@@ -280,6 +288,8 @@ VekStatus _VekTervoStartAdapter(VekAdapterHandle handle) {
   if (status != VEK_SUCCESS) VekMaskedDebugPrint(0x800, "VekTervoSetupTxDefaults failed\n");
   status = _VekTervoSetupRxDefaults(handle);
   if (status != VEK_SUCCESS) VekMaskedDebugPrint(0x800, "VekTervoSetupRxDefaults failed\n");
+  // Nothing of the start reached a controller that went away on the way.
+  if (tervo_removed(hw)) return VEK_CANNOT_ACCESS_REGISTERS;
   return status;
 }
 
@@ -299,7 +309,7 @@ VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle) {
 
 bool _VekTervoResetFailed(int32_t reset) {
   return reset == TERVO_ERR_MASTER_REQUESTS_PENDING || reset == TERVO_ERR_RESET_FAILED ||
-         reset == TERVO_ERR_SWFW_SYNC || reset == TERVO_ERR_OVERTEMP;
+         reset == TERVO_ERR_SWFW_SYNC || reset == TERVO_ERR_OVERTEMP || reset == TERVO_ERR_REMOVED;
 }
 
 VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
@@ -346,6 +356,8 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   // the semaphore in front of them, a PHY too hot to reset) come first; the
   // rest of the sequence has run all the same.
   if (_VekTervoResetFailed(reset)) return VEK_ADAPTER_RESET_FAILED;
+  // A controller that went away on the way was not reset, nor started.
+  if (tervo_removed(hw)) return VEK_ADAPTER_RESET_FAILED;
   return status;
 }
 

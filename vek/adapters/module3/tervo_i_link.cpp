@@ -108,6 +108,8 @@ VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   }
   if (adapter->MacType == TERVO_MACTYPE_TA02 && use->LoopbackMode == 3)
     (void)tervo_reset_pipeline_ta02(hw);
+  // Nothing of the link reset reached a controller that went away on the way.
+  if (status == VEK_SUCCESS && tervo_removed(hw)) status = VEK_CANNOT_ACCESS_REGISTERS;
 done:
   if (state != nullptr) (void)VekGetLinkState(handle, state);
   TERVO_FREE(scratch);
@@ -177,12 +179,21 @@ VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   }
   state->LinkFlowControl = adapter->Link.AutoNegAdvertisedFlowControl;
   state->MediaType = _VekTervoGetMediaType(handle);
-  VekMaskedDebugPrint(0x2000, "VekTervoGetLinkState: returning(%08X)\n", 0u);
+  // A controller that went away has no link, and its state is not known:
+  // the caller is told so rather than given a state.
+  VekStatus status = VEK_SUCCESS;
+  if (tervo_removed(hw)) {
+    state->LinkSpeedDuplex = 0;
+    state->LinkEstablished = 0;
+    state->MediaPresent = 0;
+    status = VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  VekMaskedDebugPrint(0x2000, "VekTervoGetLinkState: returning(%08X)\n", status);
   VekMaskedDebugPrint(0x2000, " LinkEstablished = %d\n", state->LinkEstablished);
   VekMaskedDebugPrint(0x2000, " LinkSpeedDuplex = 0x%x\n", state->LinkSpeedDuplex);
   VekMaskedDebugPrint(0x2000, " MediaType       = %d\n", state->MediaType);
   VekMaskedDebugPrint(0x2000, " LoopbackMode    = 0x%x\n", state->LoopbackMode);
-  return VEK_SUCCESS;
+  return status;
 }
 
 uint8_t _VekTervoHasLinkChanged(VekAdapterHandle handle) {

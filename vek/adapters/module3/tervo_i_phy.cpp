@@ -10,7 +10,10 @@ VekStatus HardwareStatus(int32_t status) { return static_cast<VekStatus>(status)
 }  // namespace
 
 VekStatus _VekTervoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
-  return HardwareStatus(tervo_get_mac_addr(_VekTervoHw(handle), address));
+  int32_t status = tervo_get_mac_addr(_VekTervoHw(handle), address);
+  // The registers of a controller that went away hold no address.
+  if (status == TERVO_ERR_REMOVED) return VEK_CANNOT_ACCESS_REGISTERS;
+  return HardwareStatus(status);
 }
 
 VekStatus _VekTervoReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber) {

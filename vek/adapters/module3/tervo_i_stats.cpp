@@ -19,12 +19,28 @@ void Add64(VekAdapterHandle handle, uint64_t* counters, int counter, uint32_t lo
   counters[counter] += value;
 }
 
-VekStatus StatisticsPrologue(VekAdapterHandle handle, void* buffer, uint32_t length) {
+// The checks, and the counters as they were before this read (saved).
+VekStatus StatisticsPrologue(VekAdapterHandle handle, void* buffer, uint32_t length,
+                             uint64_t* saved) {
   if (length < TERVO_STATISTICS_BYTES) return VEK_NOT_ENOUGH_SPACE;
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
+  memcpy(saved, _VekTervoInterface(handle)->Statistics, TERVO_STATISTICS_BYTES);
   (void)_VekTervoUpdateTxRxStatistics(handle, 1, 1);
   (void)_VekTervoGetHwStatFailures(handle);
+  return VEK_SUCCESS;
+}
+
+// What a controller that went away on the way gave is no count: the block
+// keeps the counters it had and the caller is told; otherwise they are
+// copied out.
+VekStatus StatisticsEpilogue(VekAdapterHandle handle, void* buffer, const uint64_t* saved) {
+  uint64_t* c = _VekTervoInterface(handle)->Statistics;
+  if (tervo_removed(_VekTervoHw(handle))) {
+    memcpy(c, saved, TERVO_STATISTICS_BYTES);
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  memcpy(buffer, c, TERVO_STATISTICS_BYTES);
   return VEK_SUCCESS;
 }
 
@@ -55,7 +71,8 @@ uint32_t _VekTervoGetHwStatFailures(VekAdapterHandle handle) {
 }
 
 VekStatus _VekTervoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t length) {
-  VekStatus status = StatisticsPrologue(handle, buffer, length);
+  uint64_t saved[TERVO_STATISTICS_BYTES / 8];
+  VekStatus status = StatisticsPrologue(handle, buffer, length, saved);
   if (status != VEK_SUCCESS) return status;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoAdapterInterface* block = _VekTervoInterface(handle);
@@ -98,13 +115,13 @@ VekStatus _VekTervoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
     (void)tervo_read_phy_reg(hw, 0xE821, 3, &high);
     c[194] += static_cast<uint64_t>(high) << 16 | low;
   }
-  memcpy(buffer, c, TERVO_STATISTICS_BYTES);
-  return VEK_SUCCESS;
+  return StatisticsEpilogue(handle, buffer, saved);
 }
 
 VekStatus _VekTervoTa01GetAdapterStatistics(VekAdapterHandle handle, void* buffer,
                                             uint32_t length) {
-  VekStatus status = StatisticsPrologue(handle, buffer, length);
+  uint64_t saved[TERVO_STATISTICS_BYTES / 8];
+  VekStatus status = StatisticsPrologue(handle, buffer, length, saved);
   if (status != VEK_SUCCESS) return status;
   uint64_t* c = _VekTervoInterface(handle)->Statistics;
   uint64_t missed = 0;
@@ -148,8 +165,7 @@ VekStatus _VekTervoTa01GetAdapterStatistics(VekAdapterHandle handle, void* buffe
     Add32(handle, c, 44 + i, 0xCF20 + t);
   }
   PerQueue(handle, c, true);
-  memcpy(buffer, c, TERVO_STATISTICS_BYTES);
-  return VEK_SUCCESS;
+  return StatisticsEpilogue(handle, buffer, saved);
 }
 
 VekStatus _VekTervoClearAdapterStatistics(VekAdapterHandle handle) {
@@ -353,7 +369,7 @@ VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   bool done = false;
   for (int i = 0; i < 100 && !done; ++i) {
     uint32_t v = _VekReadMacReg(handle, 0x82CC);
-    done = v != 0xFFFFFFFF && (v & 0x80000000) != 0;
+    done = v != TERVO_REG_GONE && (v & 0x80000000) != 0;
     if (!done) VekDelayMicroseconds(1);
   }
   if (!done) return VEK_TIMEOUT_ERROR;

@@ -33,12 +33,16 @@ VekStatus TableCommand(VekAdapterHandle handle, uint32_t reg, uint32_t keep, uin
   value |= (index & 0x3FF) << 3 | table | command;
   Write(handle, reg, value);
   bool done = false;
-  for (uint32_t i = 0; i < kTablePolls; ++i) {
-    if ((Reg(handle, reg) & command) == 0) {
+  bool gone = false;
+  for (uint32_t i = 0; i < kTablePolls && !gone; ++i) {
+    // All ones never shows the command done: the device went away.
+    uint32_t now = Reg(handle, reg);
+    gone = now == TERVO_REG_GONE;
+    if (!gone && (now & command) == 0) {
       done = true;
       break;
     }
-    VekDelayMicroseconds(10);
+    if (!gone) VekDelayMicroseconds(10);
   }
   VekDelayMicroseconds(10);
   if (done) return VEK_SUCCESS;

@@ -164,10 +164,19 @@ int32_t tervo_disable_pcie_master(TervoHw* hw) {
   static const char* const kName = "tervo_disable_pcie_master";
   TERVO_ENTER(kName);
   tervo_write_reg(hw, TERVO_CTRL, TERVO_CTRL_GIO_DIS);
-  if ((tervo_read_reg(hw, TERVO_STATUS) & TERVO_STATUS_GIO) == 0) return TERVO_SUCCESS;
-  for (int i = 0; i < 800; ++i) {
+  // A status register that reads all ones is a controller that went away:
+  // whether its requests ended is not known, on any generation, and no
+  // wait will tell.
+  uint32_t status = tervo_read_reg(hw, TERVO_STATUS);
+  for (int i = 0; i <= 800; ++i) {
+    if (status == TERVO_REG_GONE) {
+      TERVO_DEBUG(kName, "The device does not answer - its requests may still be pending\n");
+      return TERVO_ERR_MASTER_REQUESTS_PENDING;
+    }
+    if ((status & TERVO_STATUS_GIO) == 0) return TERVO_SUCCESS;
+    if (i == 800) break;
     VekDelayMicroseconds(100);
-    if ((tervo_read_reg(hw, TERVO_STATUS) & TERVO_STATUS_GIO) == 0) return TERVO_SUCCESS;
+    status = tervo_read_reg(hw, TERVO_STATUS);
   }
   TERVO_DEBUG(kName, "GIO Master Disable bit didn't clear - requesting resets\n");
   hw->mac.tx_pending |= 0x1;

@@ -127,7 +127,9 @@ void tervo_init_mbx_ops_generic(TervoHw* hw) {
 
 int32_t tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index) {
   uint32_t reg = kPfEvents + 4u * static_cast<uint32_t>(index);
-  if ((tervo_read_reg(hw, reg) & mask) == 0) return TERVO_ERR_MBX;
+  // All ones is a device that went away, not every event at once.
+  uint32_t events = tervo_read_reg(hw, reg);
+  if (events == TERVO_REG_GONE || (events & mask) == 0) return TERVO_ERR_MBX;
   tervo_write_reg(hw, reg, mask);
   return TERVO_SUCCESS;
 }
@@ -164,7 +166,7 @@ int32_t tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
     default:
       return TERVO_ERR_MBX;
   }
-  if ((events & bit) == 0) return TERVO_ERR_MBX;
+  if (events == TERVO_REG_GONE || (events & bit) == 0) return TERVO_ERR_MBX;
   tervo_write_reg(hw, kPfResets + 4 * index, bit);
   ++hw->mbx.stats.rsts;
   return TERVO_SUCCESS;
@@ -178,7 +180,7 @@ int32_t tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf) {
   // A control register that reads all ones is a device that no longer
   // answers, not a memory taken.
   uint32_t control = tervo_read_reg(hw, reg);
-  if (control != 0xFFFFFFFF && (control & kPfTake)) return TERVO_SUCCESS;
+  if (control != TERVO_REG_GONE && (control & kPfTake)) return TERVO_SUCCESS;
   TERVO_DEBUG(kName, "Failed to obtain mailbox lock for VF%d\n", vf);
   return TERVO_ERR_MBX;
 }
@@ -192,6 +194,8 @@ int32_t tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16
   for (uint16_t i = 0; i < size; ++i)
     tervo_write_reg(hw, kPfMemory + 0x40u * vf + 4u * i, message[i]);
   tervo_write_reg(hw, kPfControl + 4u * vf, kPfSend);
+  // A device that went away on the way sent nothing.
+  if (tervo_removed(hw)) return TERVO_ERR_MBX;
   ++hw->mbx.stats.msgs_tx;
   return TERVO_SUCCESS;
 }
@@ -203,6 +207,8 @@ int32_t tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_
   for (uint16_t i = 0; i < size; ++i)
     message[i] = tervo_read_reg(hw, kPfMemory + 0x40u * vf + 4u * i);
   tervo_write_reg(hw, kPfControl + 4u * vf, kPfAck);
+  // The words of a device that went away on the way are not the message.
+  if (tervo_removed(hw)) return TERVO_ERR_MBX;
   ++hw->mbx.stats.msgs_rx;
   return TERVO_SUCCESS;
 }
@@ -214,7 +220,10 @@ int32_t tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_
 // Message, acknowledgement and reset-done bits stay in the saved value until
 // a check consumes them.
 uint32_t tervo_read_v2p_mailbox(TervoHw* hw) {
-  uint32_t value = tervo_read_reg(hw, kVfControl) | hw->mbx.v2p_mailbox;
+  // A control register that reads all ones is a device that went away: it
+  // holds no memory and shows no event, and nothing of it is kept.
+  uint32_t read = tervo_read_reg(hw, kVfControl);
+  uint32_t value = (read == TERVO_REG_GONE ? 0 : read) | hw->mbx.v2p_mailbox;
   hw->mbx.v2p_mailbox |= value & kVfSaved;
   return value;
 }
@@ -262,8 +271,10 @@ int32_t tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16
   (void)tervo_check_for_msg_vf(hw, id);
   (void)tervo_check_for_ack_vf(hw, id);
   for (uint16_t i = 0; i < size; ++i) tervo_write_reg(hw, kVfMemory + 4u * i, message[i]);
-  ++hw->mbx.stats.msgs_tx;
   tervo_write_reg(hw, kVfControl, kVfSend);
+  // A device that went away on the way sent nothing.
+  if (tervo_removed(hw)) return TERVO_ERR_MBX;
+  ++hw->mbx.stats.msgs_tx;
   return TERVO_SUCCESS;
 }
 
@@ -274,6 +285,8 @@ int32_t tervo_read_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_
   if (status != TERVO_SUCCESS) return status;
   for (uint16_t i = 0; i < size; ++i) message[i] = tervo_read_reg(hw, kVfMemory + 4u * i);
   tervo_write_reg(hw, kVfControl, kVfAck);
+  // The words of a device that went away on the way are not the message.
+  if (tervo_removed(hw)) return TERVO_ERR_MBX;
   ++hw->mbx.stats.msgs_rx;
   return TERVO_SUCCESS;
 }

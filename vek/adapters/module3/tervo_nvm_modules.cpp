@@ -444,7 +444,7 @@ VekStatus _VekTervoHostIfFlashModuleUpdate(VekAdapterHandle handle, uint32_t mod
   // one that moved on.
   for (int i = 0; i < 200; ++i) {
     uint32_t now = _VekReadMacReg(a, kFwCounter);
-    if (now != 0xFFFFFFFF && now > before) {
+    if (now != TERVO_REG_GONE && now > before) {
       VekMaskedDebugPrint(kMaskNvm, "Succesfully applied FW update\n");
       VekDelayMilliseconds(1000);
       return VEK_SUCCESS;

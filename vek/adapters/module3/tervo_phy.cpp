@@ -28,7 +28,10 @@ bool MdioCycle(TervoHw* hw, uint32_t command) {
   tervo_write_reg(hw, TERVO_MSCA, command | kMscaBusy);
   for (int i = 0; i < 100; ++i) {
     VekDelayMicroseconds(10);
-    if ((tervo_read_reg(hw, TERVO_MSCA) & kMscaBusy) == 0) return true;
+    // All ones: the controller went away, and the cycle with it.
+    uint32_t msca = tervo_read_reg(hw, TERVO_MSCA);
+    if (msca == TERVO_REG_GONE) return false;
+    if ((msca & kMscaBusy) == 0) return true;
   }
   return false;
 }
@@ -199,7 +202,10 @@ int32_t tervo_write_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, 
 bool tervo_check_reset_blocked(TervoHw* hw) {
   static const char* const kName = "tervo_check_reset_blocked";
   if (hw->mac.type == TERVO_MAC_TA01) return false;
-  if (tervo_read_reg(hw, TERVO_MMNGC) & 0x1) {
+  // A register that reads all ones is a controller that went away, not the
+  // firmware's veto: what would be skipped for the veto must fail instead.
+  uint32_t mmngc = tervo_read_reg(hw, TERVO_MMNGC);
+  if (mmngc != TERVO_REG_GONE && (mmngc & 0x1)) {
     TERVO_DEBUG(kName, "MNG_VETO bit detected.\n\n");
     return true;
   }

@@ -427,15 +427,18 @@ int32_t tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bo
       return TERVO_SUCCESS;
     }
   }
+  // A link register that reads all ones is a controller that went away: no
+  // link, and nothing to wait for.
   uint32_t links = tervo_read_reg(hw, TERVO_LINKS);
-  *linkUp = (links & kLinksUp) != 0;
+  *linkUp = links != TERVO_REG_GONE && (links & kLinksUp) != 0;
   if (wait) {
-    for (uint32_t i = 0; !*linkUp && i < hw->mac.max_link_up_time; ++i) {
+    for (uint32_t i = 0; !*linkUp && links != TERVO_REG_GONE && i < hw->mac.max_link_up_time; ++i) {
       VekDelayMilliseconds(100);
       links = tervo_read_reg(hw, TERVO_LINKS);
-      *linkUp = (links & kLinksUp) != 0;
+      *linkUp = links != TERVO_REG_GONE && (links & kLinksUp) != 0;
     }
   }
+  if (links == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
   *speed = (links & kLinksSpeed10g) ? TERVO_LINK_SPEED_10GB_FULL : TERVO_LINK_SPEED_1GB_FULL;
   if (hw->device_id == 0x150B && *linkUp && tervo_validate_link_ready(hw) != TERVO_SUCCESS)
     *linkUp = false;

@@ -177,7 +177,10 @@ int32_t tervo_get_swfw_sync_semaphore(TervoHw* hw) {
   if (!hw->mac.reg_5010_writable) {
     bool taken = false;
     for (int i = 0; i < 2000; ++i) {
-      if ((tervo_read_reg(hw, Swsm(hw)) & 0x1) == 0) {
+      // A register that reads all ones is never free.
+      uint32_t swsm = tervo_read_reg(hw, Swsm(hw));
+      if (swsm == TERVO_REG_GONE) break;
+      if ((swsm & 0x1) == 0) {
         taken = true;
         break;
       }
@@ -189,7 +192,9 @@ int32_t tervo_get_swfw_sync_semaphore(TervoHw* hw) {
     }
   }
   for (int i = 0; i < 2000; ++i) {
-    if ((tervo_read_reg(hw, SwFwSync(hw)) & kRegSemaphore) == 0) return TERVO_SUCCESS;
+    uint32_t sync = tervo_read_reg(hw, SwFwSync(hw));
+    if (sync == TERVO_REG_GONE) break;
+    if ((sync & kRegSemaphore) == 0) return TERVO_SUCCESS;
     VekDelayMicroseconds(50);
   }
   TERVO_DEBUG(kName, "REGSMP Software NVM semaphore not granted.\n\n");
@@ -282,10 +287,11 @@ int32_t tervo_poll_flash_update_done_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_poll_flash_update_done_Ta04";
   uint32_t wait = hw->mac.fixed_link ? 150 : 5;
   // A register that reads all ones is a device that no longer answers, not
-  // a finished update.
+  // a finished update, and no wait brings it back.
   for (int i = 0; i < 20000; ++i) {
     uint32_t eec = tervo_read_reg(hw, Eec(hw));
-    if (eec != 0xFFFFFFFF && (eec & TERVO_EEC_FLUDONE)) return TERVO_SUCCESS;
+    if (eec == TERVO_REG_GONE) break;
+    if (eec & TERVO_EEC_FLUDONE) return TERVO_SUCCESS;
     VekDelayMilliseconds(wait);
   }
   TERVO_DEBUG(kName, "Flash update status polling timed out\n");

@@ -68,7 +68,8 @@ void VfConfigWrite(VekAdapterHandle pf, uint32_t index, uint32_t dword, uint32_t
   (void)VekWriteMacRegister32(pf, kVfWindow, 0);
 }
 
-bool Bit(uint32_t value, uint32_t mask) { return (value & mask) != 0; }
+// A VF register that reads all ones shows no bit: the device went away.
+bool Bit(uint32_t value, uint32_t mask) { return value != TERVO_REG_GONE && (value & mask) != 0; }
 
 }  // namespace
 
@@ -278,7 +279,10 @@ VekStatus _VekTervoVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dword,
 
 VekStatus _VektervoVirtCheckForReset(AdapterStructure* vf) {
   TervoHw* hw = _VekTervoHw(vf);
-  uint32_t value = VfRead(vf, 0x2FC) | hw->mbx.v2p_mailbox;
+  // A control register that reads all ones is a device that went away: it
+  // shows no reset, and nothing of it is kept for later checks.
+  uint32_t read = VfRead(vf, 0x2FC);
+  uint32_t value = (read == TERVO_REG_GONE ? 0 : read) | hw->mbx.v2p_mailbox;
   hw->mbx.v2p_mailbox = value & 0xB0;
   VekStatus status = VEK_INVALID_ADAPTER_HANDLE;
   if (value & 0xC0) {
@@ -429,6 +433,12 @@ VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   }
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   vf->LargestTransferSize = largest < 0x4000 ? largest : 0x4000;
+  // A VF whose device went away during the set-up does not open as a
+  // working adapter: its status register reads all ones.
+  if (VfRead(vf, 0x8) == TERVO_REG_GONE) {
+    VekMaskedDebugPrint(0x200, "Cannot access to registers - the device no longer answers\n");
+    return FailOpen(vf, VEK_CANNOT_ACCESS_REGISTERS);
+  }
   return VEK_SUCCESS;
 }
 
@@ -479,6 +489,9 @@ VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle) {
       (void)_VekTervoVirtSetupRxDefaultsOnQueue(vf, 0);
     }
   }
+  // A VF whose device went away on the way was not started: its status
+  // register reads all ones.
+  if (VfRead(vf, 0x8) == TERVO_REG_GONE) return VEK_CANNOT_ACCESS_REGISTERS;
   vf->Stopped = 0;
   return VEK_SUCCESS;
 }
@@ -606,7 +619,8 @@ VekStatus _VektervoVirtCheckMacLink(AdapterStructure* vf, uint32_t* speed, bool*
   uint32_t links = VfRead(vf, 0x10);
   *up = Bit(links, 0x40000000);
   *speed = Bit(links, 0x20000000) ? 0x80 : 0x20;
-  return VEK_SUCCESS;
+  // All ones: the device went away, and with it the link.
+  return links == TERVO_REG_GONE ? VEK_CANNOT_ACCESS_REGISTERS : VEK_SUCCESS;
 }
 
 VekStatus _VekTervoVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
@@ -614,11 +628,11 @@ VekStatus _VekTervoVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
   if (vf == nullptr || state == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t speed = 0;
   bool up = false;
-  (void)_VektervoVirtCheckMacLink(vf, &speed, &up);
+  VekStatus status = _VektervoVirtCheckMacLink(vf, &speed, &up);
   state->LinkEstablished = up ? 1 : 0;
-  state->LinkSpeedDuplex = speed;
+  state->LinkSpeedDuplex = up ? speed : 0;
   state->MediaType = 5;
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekTervoVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,

@@ -261,6 +261,13 @@ VekStatus _VekVardoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t q
 uint32_t VardoReadIndexed(VekAdapterHandle handle, uint32_t reg);
 void VardoWriteIndexed(VekAdapterHandle handle, uint32_t reg, uint32_t value);
 
+// A register that reads all ones: the card fell off the bus (every register
+// the module polls has bits that never read 1 on a working card).
+inline bool VardoGone(uint32_t value) { return value == 0xFFFFFFFFu; }
+// False when the card no longer answers: its EEPROM command register, whose
+// bits 18-31 are never set, reads all ones.
+bool VardoCardAnswers(VekAdapterHandle handle);
+
 /* ------------------------------------------------------------------------ */
 /* EEPROM (vardo_eeprom.cpp) and PHY (vardo_phy.cpp)                        */
 /* ------------------------------------------------------------------------ */

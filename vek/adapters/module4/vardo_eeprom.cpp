@@ -29,16 +29,19 @@ VardoEepromInfo* Info(VekAdapterHandle handle) {
   return &vardo->Eeprom;
 }
 
-// Waits until the command bit falls; false when it never does.
-bool WaitForCommand(VekAdapterHandle handle, uint32_t bit, uint32_t* command) {
+// Waits until the command bit falls: 0 when it did, the time-out when it
+// never does, and at once the status of a card gone when the register
+// reads all ones (its command bits say nothing then).
+VekStatus WaitForCommand(VekAdapterHandle handle, uint32_t bit, uint32_t* command) {
   VardoDeadline deadline(static_cast<uint64_t>(kCommandPolls) * kCommandPollUs);
   for (uint32_t i = 0; i < kCommandPolls; ++i) {
     VekDelayMicroseconds(kCommandPollUs);
     *command = _VekReadMacReg(handle, VARDO_EEPROM_COMMAND);
-    if ((*command & bit) == 0) return true;
+    if (VardoGone(*command)) return VEK_CANNOT_ACCESS_REGISTERS;
+    if ((*command & bit) == 0) return VEK_SUCCESS;
     if (deadline.Passed()) break;
   }
-  return false;
+  return VEK_TIMEOUT_ERROR;
 }
 
 // The section-2 signature, written with the module's own word write.
@@ -104,10 +107,11 @@ VekStatus _VekVardoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
   }
   VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kReadBit);
   uint32_t command = 0;
-  if (!WaitForCommand(handle, kReadBit, &command)) {
+  VekStatus status = WaitForCommand(handle, kReadBit, &command);
+  if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Eeprom command is in progress, Read Command: 0x%x\n",
                         command);
-    return VEK_TIMEOUT_ERROR;
+    return status;
   }
   *value = static_cast<uint16_t>(_VekReadMacReg(handle, VARDO_EEPROM_DATA));
   return VEK_SUCCESS;
@@ -124,10 +128,11 @@ VekStatus _VekVardoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
   VekWriteMacRegister32(handle, VARDO_EEPROM_DATA, value);
   VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kWriteBit);
   uint32_t command = 0;
-  if (!WaitForCommand(handle, kWriteBit, &command)) {
+  VekStatus status = WaitForCommand(handle, kWriteBit, &command);
+  if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Eeprom command is in progress, Write Command: 0x%x\n",
                         command);
-    return VEK_TIMEOUT_ERROR;
+    return status;
   }
   return VEK_SUCCESS;
 }

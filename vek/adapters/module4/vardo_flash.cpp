@@ -54,15 +54,19 @@ VekStatus WriteStatus(VekAdapterHandle handle) {
   return status;
 }
 
-// One look-up pass of the FIFO bits; true when they read "ready".
-bool WaitForFifo(VekAdapterHandle handle) {
+// One look-up pass of the FIFO bits: 0 when they read "ready", the status
+// of a card gone at once when the register reads all ones, else the
+// time-out.
+VekStatus WaitForFifo(VekAdapterHandle handle) {
   VardoDeadline deadline(kEngineBudgetUs);
   for (uint32_t i = 0; i < kEnginePolls; ++i) {
-    if ((_VekReadMacReg(handle, VARDO_FLASH_COMMAND) & kFifoMask) == kFifoReady) return true;
+    uint32_t command = _VekReadMacReg(handle, VARDO_FLASH_COMMAND);
+    if (VardoGone(command)) return VEK_CANNOT_ACCESS_REGISTERS;
+    if ((command & kFifoMask) == kFifoReady) return VEK_SUCCESS;
     if (deadline.Passed()) break;
     VekDelayMicroseconds(1);
   }
-  return false;
+  return VEK_TIMEOUT_ERROR;
 }
 
 // The 100 chunks of an image: chunk k's first word and its word count. An
@@ -168,7 +172,13 @@ VekStatus _VekVardoGetFlashChipIdString(VekAdapterHandle handle, char* text,
 VekStatus _VekVardoPollFlashCmdNotBusy(VekAdapterHandle handle) {
   VardoDeadline deadline(kEngineBudgetUs);
   for (uint32_t i = 0; i < kEnginePolls; ++i) {
-    if ((_VekReadMacReg(handle, VARDO_FLASH_COMMAND) & kEngineBusy) == 0) return VEK_SUCCESS;
+    uint32_t command = _VekReadMacReg(handle, VARDO_FLASH_COMMAND);
+    // All ones is a card gone, not a busy engine: no wait brings it back.
+    if (VardoGone(command)) {
+      VekMaskedDebugPrint(kFlashMask, "Flash command register reads all ones\n");
+      return VEK_CANNOT_ACCESS_REGISTERS;
+    }
+    if ((command & kEngineBusy) == 0) return VEK_SUCCESS;
     if (deadline.Passed()) break;
     VekDelayMicroseconds(1);
   }
@@ -189,9 +199,12 @@ VekStatus _VekVardoWriteFlashCommand(VekAdapterHandle handle, uint32_t opcode, u
 VekStatus _VekVardoPollFlashCmdWorkDone(VekAdapterHandle handle) {
   VardoDeadline deadline(kEngineBudgetUs);
   for (uint32_t i = 0; i < kEnginePolls; ++i) {
-    if (_VekVardoWriteFlashCommand(handle, VARDO_FLASH_READ_STATUS, 0) == VEK_SUCCESS &&
-        (_VekReadMacReg(handle, VARDO_FLASH_DATA) & kWriteInProgress) == 0) {
-      return VEK_SUCCESS;
+    VekStatus status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_READ_STATUS, 0);
+    if (status == VEK_CANNOT_ACCESS_REGISTERS) return status;
+    if (status == VEK_SUCCESS) {
+      uint32_t data = _VekReadMacReg(handle, VARDO_FLASH_DATA);
+      if (VardoGone(data)) return VEK_CANNOT_ACCESS_REGISTERS;
+      if ((data & kWriteInProgress) == 0) return VEK_SUCCESS;
     }
     if (deadline.Passed()) break;
     VekDelayMicroseconds(1);
@@ -201,9 +214,11 @@ VekStatus _VekVardoPollFlashCmdWorkDone(VekAdapterHandle handle) {
 }
 
 VekStatus _VekVardoPollFlashFifoStatus(VekAdapterHandle handle) {
-  if (WaitForFifo(handle)) return VEK_SUCCESS;
+  VekStatus status = WaitForFifo(handle);
+  // A card gone has no FIFO to recover.
+  if (status == VEK_SUCCESS || status == VEK_CANNOT_ACCESS_REGISTERS) return status;
   // Recovery: clear the status register and try once more.
-  VekStatus status = WriteEnable(handle);
+  status = WriteEnable(handle);
   if (status != VEK_SUCCESS) return status;
   status = WriteStatus(handle);
   if (status != VEK_SUCCESS) return status;

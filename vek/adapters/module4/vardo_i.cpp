@@ -89,6 +89,10 @@ void VardoWriteIndexed(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   VekWriteIndexedMacRegister32(handle, reg, value);
 }
 
+bool VardoCardAnswers(VekAdapterHandle handle) {
+  return !VardoGone(_VekReadMacReg(handle, VARDO_EEPROM_COMMAND));
+}
+
 uint64_t _VekVardoGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physical) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return 0;

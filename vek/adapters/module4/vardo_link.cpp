@@ -84,6 +84,8 @@ bool VardoLinkUp(VekAdapterHandle handle) {
       VardoReadIndexed(handle, vardo->Port == 0 ? VARDO_SERDES0_STATUS : VARDO_SERDES1_STATUS);
   uint32_t latched =
       VardoReadIndexed(handle, vardo->Port == 0 ? VARDO_SERDES0_LATCHED : VARDO_SERDES1_LATCHED);
+  // All ones is a card gone, never a link.
+  if (VardoGone(status) || VardoGone(latched)) return false;
   return (status & 0xFu) == 0xFu && (latched & 0x0F0F0000u) == 0x0F0F0000u;
 }
 
@@ -294,6 +296,9 @@ VekStatus _VekVardoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   if (state != nullptr) VekGetLinkState(handle, state);
   VARDO_FREE(scratch, VARDO_I_FILE);
   VekDelayMilliseconds(10);
+  // The loopback set-up reports nothing of the card: one that left took
+  // none of it.
+  if (result == VEK_SUCCESS && !VardoCardAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   return result;
 }
 

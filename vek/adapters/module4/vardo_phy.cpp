@@ -123,8 +123,10 @@ VekStatus _VekVardoCheckPhyInterruptStatus(VekAdapterHandle handle) {
   uint32_t status = 0;
   for (uint32_t i = 0; i < kFrameDonePolls; ++i) {
     _VekVardoReadIndexedMacRegister32(handle, VARDO_MDIO_STATUS, &status);
-    // All ones is a card that no longer answers, not a finished frame.
-    if ((status & 1u) != 0 && status != 0xFFFFFFFFu) {
+    // All ones is a card that no longer answers, not a finished frame; no
+    // wait brings it back.
+    if (VardoGone(status)) break;
+    if ((status & 1u) != 0) {
       _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_STATUS, 1);
       return VEK_SUCCESS;
     }

@@ -45,10 +45,12 @@ uint32_t ReadIndexed(VekAdapterHandle handle, uint32_t reg) {
   return value;
 }
 
+// A status of all ones is a card gone: not ready, and no wait makes it so.
 bool WaitForReady(VekAdapterHandle handle, uint32_t port, uint32_t bit) {
   for (uint32_t i = 0; i < kReadyPolls; ++i) {
-    bool ready = (ReadIndexed(handle, VARDO_QUEUE_STATUS(port)) & bit) != 0;
-    if (ready) return true;
+    uint32_t status = ReadIndexed(handle, VARDO_QUEUE_STATUS(port));
+    if (VardoGone(status)) return false;
+    if ((status & bit) != 0) return true;
     VekDelayMilliseconds(kReadyPollMs);
   }
   return false;
@@ -728,5 +730,8 @@ VekStatus _VekVardoStartAdapter(VekAdapterHandle handle) {
   }
   _VekVardoClearAllCeqe(handle, port);
   _VekVardoPostCompletionEntriestoHw(handle, base, VARDO_NIC_CQ_ENTRIES);
+  // The set-up after the queue pair (addresses, filters, receive requests)
+  // is confirmed by nothing: a card that left meanwhile took none of it.
+  if (!VardoCardAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   return VEK_SUCCESS;
 }

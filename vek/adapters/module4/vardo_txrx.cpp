@@ -512,6 +512,8 @@ VekStatus _VekVardoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     ++pair->Outstanding;
   }
   *count = posted;
+  // Doorbells are confirmed by nothing: a card that left took none of them.
+  if (posted != 0 && !VardoCardAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   return VEK_SUCCESS;
 }
 

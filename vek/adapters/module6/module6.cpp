@@ -318,6 +318,20 @@ void UndoInitialization(AdapterStructure* adapter, SultoAdapterInterface* block)
   }
   adapter->ModuleBlock = nullptr;
   UnmapWindows(adapter);
+  // No operation of the module stays on the record of a failed open: they
+  // need the block.
+  _VekInitAdapterDefaultFunctions(adapter);
+}
+
+// A function whose first register reads all ones has left the bus (the
+// queue stop takes it so too): nothing the open read from it is the
+// device's, and it must not open as a working adapter.
+VekStatus _VekSultoCheckResponding(AdapterStructure* adapter) {
+  uint32_t value = 0;
+  _VekSultoReadMacRegister32(adapter, 0, &value);
+  if (value != 0xFFFFFFFFu) return VEK_SUCCESS;
+  VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Device does not respond: registers read all ones\n");
+  return VEK_ADAPTER_INIT_FAILED;
 }
 
 }  // namespace
@@ -441,7 +455,11 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
     block->pep_number = static_cast<uint8_t>(pep);
 
-    if ((initFlags & VEK_ADAPTER_INIT_TX_RX) == 0) return VEK_SUCCESS;
+    if ((initFlags & VEK_ADAPTER_INIT_TX_RX) == 0) {
+      status = _VekSultoCheckResponding(adapter);
+      if (status != VEK_SUCCESS) break;
+      return VEK_SUCCESS;
+    }
 
     _VekSultoSetupDefaultLinkSettings(adapter, &adapter->Link);
     block->tx_queue_count = SULTO_MAX_QUEUES;
@@ -473,6 +491,8 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
         _VekSultoWriteMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, value | 0x8u);
       }
     }
+    status = _VekSultoCheckResponding(adapter);
+    if (status != VEK_SUCCESS) break;
     return VEK_SUCCESS;
   } while (false);
 

@@ -207,7 +207,10 @@ SultoStatus sulto_disable_queues_generic(SultoHw* hw, uint16_t count) {
     sulto_write_reg(hw, TxQueueControl(i), sulto_read_reg(hw, TxQueueControl(i)) & ~kTxEnable);
     sulto_write_reg(hw, RxQueueControl(i), sulto_read_reg(hw, RxQueueControl(i)) & ~kRxEnable);
   }
-  sulto_read_reg(hw, 0);
+  // A queue that reads all ones is one the function does not have; a first
+  // word that reads all ones is a function that is gone, whose queues
+  // cannot be seen stopping.
+  if (sulto_read_reg(hw, 0) == kAllOnes) return SULTO_ERR_QUEUES_BUSY;
   VekDelayMicroseconds(1);
 
   // One budget of polls for all queues.

@@ -237,6 +237,15 @@ VekStatus _VekSultoAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWri
   for (uint32_t attempt = 0; attempt < kLockTries; ++attempt) {
     if ((Read(handle, kFlashLock) & 1u) == 0) {
       Write(handle, kFlashLock, 1);
+      // The lock is held only once it reads back taken; a lock word that
+      // reads all ones is no answer (the endpoint gone), and waiting does
+      // not bring one.
+      uint32_t lock = Read(handle, kFlashLock);
+      if (lock == 0xFFFFFFFFu) return VEK_TIMEOUT_ERROR;
+      if ((lock & 1u) == 0) {
+        VekDelayMilliseconds(800);
+        continue;
+      }
       uint64_t low = Read(handle, kFlashSaveLow);
       uint64_t high = Read(handle, kFlashSaveHigh);
       block->saved_flash_registers = high << 32 | low;

@@ -152,6 +152,12 @@ VekStatus _VekSultoReadVpdCapabilityData(DeviceLocation* location, uint32_t capa
         VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to read PCI config space\n");
         return status;
       }
+      // All ones is no capability (its id would read 0xFF): the function
+      // is gone, and its flag is no answer.
+      if (dword == 0xFFFFFFFFu) {
+        VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to read PCI config space\n");
+        return VEK_PCI_CAPABILITY_NOT_FOUND;
+      }
       done = (dword & kVpdFlag) != 0;
       if (!done) VekDelayMilliseconds(1);
     }

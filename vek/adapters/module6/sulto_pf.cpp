@@ -47,6 +47,7 @@ uint32_t VectorMask(uint32_t v) { return 0x11003u + 4u * v; }
 const uint32_t kInterruptControl = 0x12000;
 uint32_t ModeratorLink(uint32_t v) { return 0x12800u + 2u * v; }
 const uint32_t kResetStatus = 0x13000;
+const uint32_t kAllOnes = 0xFFFFFFFFu;
 uint32_t VlanTable(uint32_t vsi, uint32_t w) { return 0x14000u + 128u * vsi + w; }
 uint32_t VfMailboxMemory(uint32_t vf, uint32_t j) { return 0x18000u + 16u * vf + j; }
 const uint32_t kVfResetEvents = 0x18846;
@@ -177,7 +178,9 @@ SultoStatus sulto_reset_hw_pf(SultoHw* hw) {
   sulto_write_reg(hw, kDmaControl, 0x20000000u);
   sulto_read_reg(hw, 0);
   VekDelayMicroseconds(1000);
-  return (sulto_read_reg(hw, kResetStatus) & 0x100u) != 0 ? SULTO_SUCCESS : SULTO_ERR_RESET_FAILED;
+  // All ones is no answer (the function gone), not a function out of reset.
+  uint32_t status = sulto_read_reg(hw, kResetStatus);
+  return status != kAllOnes && (status & 0x100u) != 0 ? SULTO_SUCCESS : SULTO_ERR_RESET_FAILED;
 }
 
 bool sulto_is_ari_hierarchy_pf(SultoHw* hw) {

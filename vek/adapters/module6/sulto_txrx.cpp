@@ -558,6 +558,13 @@ VekStatus _VekSultoDisableQueue(VekAdapterHandle handle, uint32_t queue, uint8_t
   const uint32_t bit = transmit != 0 ? kTxEnable : kRxEnable;
   uint32_t value = Read(handle, reg);
   if ((value & bit) == 0) return VEK_SUCCESS;
+  // A control word of all ones (the endpoint gone) never shows the enable
+  // falling: waiting for it does not help.
+  if (value == 0xFFFFFFFFu) {
+    VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "%s: Error could not disable the %s queue no %d\n",
+                        __func__, transmit != 0 ? "Tx" : "Rx", static_cast<int>(queue));
+    return VEK_QUEUE_DISABLE_FAILED;
+  }
   if (transmit != 0) {
     uint32_t head = Read(handle, TxReg(queue, kHead));
     uint32_t tail = Read(handle, TxReg(queue, kTail));
@@ -670,6 +677,8 @@ VekStatus _VekSultoSetTxModeInAllQueues(VekAdapterHandle handle, uint32_t mode) 
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                         "Error: queue 0 TX mode=%s is different than TxMode to set = %s\n",
                         ModeName(first), ModeName(mode));
+    // A queue that did not take the mode (the endpoint gone) is a failure.
+    if (status == VEK_SUCCESS) status = VEK_HARDWARE_FAILURE;
   }
   return status;
 }

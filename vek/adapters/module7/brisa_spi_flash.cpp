@@ -291,11 +291,19 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
   FlashInfo& flash = handle->Flash;
   VekStatus status = VEK_SUCCESS;
   if (bi->spi_flash_access == 1 && bi->flash_size_rediscovered == 0) {
-    status = _VekBrisaSpiDiscoverFlashSize(handle, &flash.ChipSize);
+    uint32_t discovered = 0;
+    status = _VekBrisaSpiDiscoverFlashSize(handle, &discovered);
+    bi->flash_size_rediscovered = 1;
+    // Not one probe read: the engine did not answer (the device gone). The
+    // window keeps its size.
+    if (status == VEK_SUCCESS && discovered == 0) {
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: No flash answered the size discovery.\n");
+      status = VEK_FLASH_DOES_NOT_EXIST;
+    }
     if (status == VEK_SUCCESS) {
+      flash.ChipSize = discovered;
       VekMaskedDebugPrint(kFlashTrace, "Flash size updated to: 0x%X (debug mode ON).\n",
                           flash.ChipSize);
-      bi->flash_size_rediscovered = 1;
       if (flash.FlashWindow != 0) {
         VekUnmapAddress(flash.FlashWindow, flash.FlashAddress, flash.FlashSize);
         flash.FlashWindow = 0;
@@ -316,6 +324,9 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
   }
   *size = flash.FlashSize;
   VekMaskedDebugPrint(kFlashTrace, "Usable flash size: 0x%X\n", *size);
+  // A flash of no bytes is no flash: every erase and write of it would be
+  // a success that did nothing.
+  if (status == VEK_SUCCESS && *size == 0) status = VEK_FLASH_DOES_NOT_EXIST;
   return status;
 }
 

@@ -236,6 +236,11 @@ namespace {
 bool RxQueueShows(uint32_t value, bool enable) {
   return value != 0xFFFFFFFFu && ((value >> 2) & 1) == (enable ? 1u : 0u);
 }
+// Whether an enable bit reads set; a register that reads all ones (the
+// device gone) shows nothing enabled.
+bool RegisterShows(uint32_t value, unsigned bit) {
+  return value != 0xFFFFFFFFu && ((value >> bit) & 1) != 0;
+}
 }  // namespace
 
 VekStatus _VekBrisaEnableRxQueue(AdapterStructure* adapter, uint32_t queue, bool enable) {
@@ -548,10 +553,10 @@ VekStatus _VekBrisaDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
 uint8_t _VekBrisaIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
   if (transmit != 0) {
     if (!TxQueueOk(handle, queue)) return 0;
-    return (Reg(handle, kTxEnable) & 1) != 0 ? 1 : 0;
+    return RegisterShows(Reg(handle, kTxEnable), 0) ? 1 : 0;
   }
   if (!RxQueueOk(handle, queue)) return 0;
-  return ((Reg(handle, kRxQueueControl + 4 * queue) >> 2) & 1) != 0 ? 1 : 0;
+  return RegisterShows(Reg(handle, kRxQueueControl + 4 * queue), 2) ? 1 : 0;
 }
 
 VekStatus _VekBrisaSetTransmitUnit(VekAdapterHandle, uint8_t) { return VEK_SUCCESS; }
@@ -923,7 +928,13 @@ VekStatus _VekBrisaFreeReceiveResources(VekAdapterHandle handle) {
   for (uint32_t queue = 0; bi->rx_control != nullptr && queue < bi->rx_queue_count; ++queue) {
     if (bi->rx_control[queue].ring == nullptr && bi->rx_control[queue].buf_va == nullptr) continue;
     VekStatus status = _VekBrisaEnableRxQueue(handle, queue, false);
-    if (status == VEK_SUCCESS) status = _VekBrisaFreeReceiveResourcesPerQueue(handle, queue);
+    // A queue whose control register reads all ones cannot be disabled,
+    // but its device is gone and writes into none of the queue's memory:
+    // the memory goes all the same, and the failure stays the result.
+    if (status == VEK_SUCCESS || Reg(handle, kRxQueueControl + 4 * queue) == 0xFFFFFFFFu) {
+      VekStatus freed = _VekBrisaFreeReceiveResourcesPerQueue(handle, queue);
+      if (status == VEK_SUCCESS) status = freed;
+    }
     if (status != VEK_SUCCESS) result = status;
   }
   return result;

@@ -399,12 +399,23 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: Failed to initialized Tx/Rx structures.\n");
     goto fail;
   }
+  // A controller whose function register reads all ones has left the bus
+  // (an open without queries asks it nothing else that would show it).
+  if (_VekReadMacReg(adapter, kPfFuncRid) == 0xFFFFFFFFu) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "ERROR: Device does not respond: registers read all ones\n");
+    status = VEK_ADAPTER_INIT_FAILED;
+    goto fail;
+  }
   return VEK_SUCCESS;
 
 fail:
   // Nothing stays behind: queues the firmware writes into, the windows and
-  // the block.
+  // the block. The record keeps no operation of the module either: each of
+  // them needs the block, and a call on the handle of a failed open is not
+  // implemented rather than a read of freed memory.
   TearDown(adapter, hardware_up);
+  _VekInitAdapterDefaultFunctions(adapter);
   return status;
 }
 

@@ -197,10 +197,12 @@ int gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
   uint32_t looks = spec.smbi_timeout_count < kSmbiLookLimit ? attempts : 1;
   bool clear = false;
   for (uint32_t i = 0; i < looks; ++i) {
-    if ((gelda_rd32(hw, kSwsm) & kSwsmSmbi) == 0) {
+    uint32_t swsm = gelda_rd32(hw, kSwsm);
+    if ((swsm & kSwsmSmbi) == 0) {
       clear = true;
       break;
     }
+    if (gelda_all_ones(swsm)) break;
     if (i + 1 < looks) VekDelayMicroseconds(50);
   }
   if (!clear) {
@@ -210,7 +212,9 @@ int gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
   for (uint32_t i = 0; i < attempts; ++i) {
     uint32_t swsm = gelda_rd32(hw, kSwsm);
     gelda_wr32(hw, kSwsm, swsm | kSwsmDriver);
-    if ((gelda_rd32(hw, kSwsm) & kSwsmDriver) != 0) return GELDA_SUCCESS;
+    swsm = gelda_rd32(hw, kSwsm);
+    if (gelda_bits_set(swsm, kSwsmDriver)) return GELDA_SUCCESS;
+    if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
   gelda_put_hw_semaphore_ga09(hw);

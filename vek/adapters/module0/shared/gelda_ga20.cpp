@@ -114,15 +114,21 @@ int WriteSrwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data, cons
   for (uint32_t i = 0; i < count; ++i) {
     gelda_wr32(hw, kSrwr, (offset + i) << 2 | kSrwrStart | static_cast<uint32_t>(data[i]) << 16);
     bool done = false;
+    bool gone = false;
     for (int poll = 0; poll < 100000; ++poll) {
-      if (gelda_bits_set(gelda_rd32(hw, kSrwr), kSrwrDone)) {
+      uint32_t srwr = gelda_rd32(hw, kSrwr);
+      if (gelda_bits_set(srwr, kSrwrDone)) {
         done = true;
         break;
       }
+      gone = gelda_all_ones(srwr);
+      if (gone) break;
       VekDelayMicroseconds(5);
     }
     if (!done) {
       GELDA_DEBUG_AS(fn, "Shadow RAM word 0x%x not written\n", offset + i);
+      // A device that is gone takes none of the words that follow.
+      if (gone) return GELDA_ERR_NVM;
       result = GELDA_ERR_NVM;
     }
   }
@@ -178,7 +184,9 @@ int UpdateFlash(GeldaHw* hw, const Variant& v, const char* fn) {
 
 int PoolFlashUpdateDone(GeldaHw* hw) {
   for (int i = 0; i < 20000; ++i) {
-    if (gelda_bits_set(gelda_rd32(hw, kEecd), kEecdFlashUpdateDone)) return GELDA_SUCCESS;
+    uint32_t eecd = gelda_rd32(hw, kEecd);
+    if (gelda_bits_set(eecd, kEecdFlashUpdateDone)) return GELDA_SUCCESS;
+    if (gelda_all_ones(eecd)) break;
     VekDelayMicroseconds(5);
   }
   return GELDA_ERR_NVM;
@@ -309,7 +317,9 @@ int ReadInvmVersion(GeldaHw* hw, GeldaFwVersion* version) {
 
 bool SmbiClears(GeldaHw* hw, uint32_t attempts) {
   for (uint32_t i = 0; i < attempts; ++i) {
-    if ((gelda_rd32(hw, kSwsm) & kSwsmSmbi) == 0) return true;
+    uint32_t swsm = gelda_rd32(hw, kSwsm);
+    if ((swsm & kSwsmSmbi) == 0) return true;
+    if (gelda_all_ones(swsm)) return false;
     VekDelayMicroseconds(50);
   }
   return false;
@@ -342,7 +352,9 @@ int GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
   }
   for (uint32_t i = 0; i < attempts; ++i) {
     gelda_wr32(hw, kSwsm, gelda_rd32(hw, kSwsm) | kSwsmDriver);
-    if ((gelda_rd32(hw, kSwsm) & kSwsmDriver) != 0) return GELDA_SUCCESS;
+    uint32_t swsm = gelda_rd32(hw, kSwsm);
+    if (gelda_bits_set(swsm, kSwsmDriver)) return GELDA_SUCCESS;
+    if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
   gelda_put_hw_semaphore_generic(hw);
@@ -359,7 +371,9 @@ int ValidLedDefault(GeldaHw* hw, uint16_t* data) {
 
 int GetCfgDone(GeldaHw* hw, const char* fn) {
   for (int i = 0; i < 100; ++i) {
-    if ((gelda_rd32(hw, kConfigDone) & (1u << 18)) != 0) return GELDA_SUCCESS;
+    uint32_t done = gelda_rd32(hw, kConfigDone);
+    if (gelda_bits_set(done, 1u << 18)) return GELDA_SUCCESS;
+    if (gelda_all_ones(done)) break;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG_AS(fn, "MNG configuration cycle has not completed.\n");

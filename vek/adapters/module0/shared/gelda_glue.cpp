@@ -68,6 +68,7 @@ int gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
       free = true;
       break;
     }
+    if (gelda_all_ones(control)) break;  // a device that is gone holds nothing
     VekDelayMilliseconds(1);
   }
   if (!free) {
@@ -79,10 +80,11 @@ int gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
   gelda_wr32(hw, kExtendedConfigControl, control | kSoftwareFlag);
   for (int i = 0; i < 200; ++i) {
     control = gelda_rd32(hw, kExtendedConfigControl);
-    if ((control & kSoftwareFlag) != 0) {
+    if (gelda_bits_set(control, kSoftwareFlag)) {
       hw->swflag_taken = true;
       return GELDA_SUCCESS;
     }
+    if (gelda_all_ones(control)) break;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("Failed to acquire the semaphore. Ignoring anyway\n");

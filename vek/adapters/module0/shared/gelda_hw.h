@@ -688,6 +688,9 @@ static inline void gelda_wr32(GeldaHw* hw, uint32_t offset, uint32_t value) {
 static inline bool gelda_bits_set(uint32_t value, uint32_t bits) {
   return value != 0xFFFFFFFFu && (value & bits) == bits;
 }
+// True when a register read all ones: the device is gone, and waiting for
+// one of its bits to change is of no use.
+static inline bool gelda_all_ones(uint32_t value) { return value == 0xFFFFFFFFu; }
 // An indexed register array: the base is translated, then index x 4 added.
 static inline uint32_t gelda_rd32_array(GeldaHw* hw, uint32_t base, uint32_t index) {
   return _VekReadMacReg(hw->adapter, gelda_reg_offset(hw, base) + 4 * index);

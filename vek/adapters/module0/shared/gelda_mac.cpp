@@ -382,10 +382,12 @@ int gelda_get_hw_semaphore_generic(GeldaHw* hw) {
   uint32_t tries = static_cast<uint32_t>(hw->nvm_word_size) + 1;
   bool free = false;
   for (uint32_t i = 0; i < tries; ++i) {
-    if ((gelda_rd32(hw, kSoftwareSemaphore) & kSmbi) == 0) {
+    uint32_t swsm = gelda_rd32(hw, kSoftwareSemaphore);
+    if ((swsm & kSmbi) == 0) {
       free = true;
       break;
     }
+    if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
   if (!free) {
@@ -394,7 +396,9 @@ int gelda_get_hw_semaphore_generic(GeldaHw* hw) {
   }
   for (uint32_t i = 0; i < tries; ++i) {
     gelda_wr32(hw, kSoftwareSemaphore, gelda_rd32(hw, kSoftwareSemaphore) | kSwesmbi);
-    if ((gelda_rd32(hw, kSoftwareSemaphore) & kSwesmbi) != 0) return GELDA_SUCCESS;
+    uint32_t swsm = gelda_rd32(hw, kSoftwareSemaphore);
+    if (gelda_bits_set(swsm, kSwesmbi)) return GELDA_SUCCESS;
+    if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
   gelda_put_hw_semaphore_generic(hw);

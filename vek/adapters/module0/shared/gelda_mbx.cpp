@@ -52,13 +52,17 @@ void ClearCounters(GeldaHw* hw) {
 
 uint32_t gelda_read_v2p_mailbox(GeldaHw* hw) {
   uint32_t value = gelda_rd32(hw, kVfMailbox);
+  if (gelda_all_ones(value)) return value;  // nothing to keep from a device that is gone
   uint32_t seen = value | hw->dev_spec.vf.v2p_mailbox;
   hw->dev_spec.vf.v2p_mailbox |= value & kVfSticky;
   return seen;
 }
 
+// A mailbox register that reads all ones belongs to a device that is gone:
+// none of its bits is an indication.
 int gelda_check_for_bit_vf(GeldaHw* hw, uint32_t mask) {
   uint32_t value = gelda_read_v2p_mailbox(hw);
+  if (gelda_all_ones(value)) return GELDA_ERR_MBX;
   hw->dev_spec.vf.v2p_mailbox &= ~mask;
   return (value & mask) != 0 ? GELDA_SUCCESS : GELDA_ERR_MBX;
 }
@@ -146,7 +150,7 @@ int gelda_init_mbx_params_vf(GeldaHw* hw) {
 /* ------------------------------------------------------------------------ */
 
 int gelda_check_for_bit_pf(GeldaHw* hw, uint32_t mask) {
-  if ((gelda_rd32(hw, kMbxIcr) & mask) == 0) return GELDA_ERR_MBX;
+  if (!gelda_bits_set(gelda_rd32(hw, kMbxIcr), mask)) return GELDA_ERR_MBX;
   gelda_wr32(hw, kMbxIcr, mask);
   return GELDA_SUCCESS;
 }
@@ -167,7 +171,7 @@ int gelda_check_for_ack_pf(GeldaHw* hw, uint16_t vf) {
 
 int gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
-  if ((gelda_rd32(hw, kVfResetEvents) & (1u << vf)) == 0) return GELDA_ERR_MBX;
+  if (!gelda_bits_set(gelda_rd32(hw, kVfResetEvents), 1u << vf)) return GELDA_ERR_MBX;
   gelda_wr32(hw, kVfResetEvents, 1u << vf);
   hw->mbx_rst_count++;
   return GELDA_SUCCESS;

@@ -69,7 +69,9 @@ int gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
   GELDA_ENTRY();
   uint32_t reg = write ? kEewr : kEerd;
   for (int i = 0; i < 100000; ++i) {
-    if (gelda_bits_set(gelda_rd32(hw, reg), kEerdDone)) return GELDA_SUCCESS;
+    uint32_t value = gelda_rd32(hw, reg);
+    if (gelda_bits_set(value, kEerdDone)) return GELDA_SUCCESS;
+    if (gelda_all_ones(value)) break;
     VekDelayMicroseconds(5);
   }
   return GELDA_ERR_NVM;
@@ -95,7 +97,7 @@ int gelda_acquire_nvm_generic(GeldaHw* hw) {
   uint32_t eecd = gelda_rd32(hw, kEecd);
   gelda_wr32(hw, kEecd, eecd | kEecdRequest);
   eecd = gelda_rd32(hw, kEecd);
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1000 && !gelda_all_ones(eecd); ++i) {
     if (gelda_bits_set(eecd, kEecdGrant)) return GELDA_SUCCESS;
     VekDelayMicroseconds(5);
     eecd = gelda_rd32(hw, kEecd);
@@ -185,6 +187,8 @@ void gelda_stop_nvm(GeldaHw* hw) {
 
 int gelda_ready_nvm_eeprom(GeldaHw* hw) {
   uint32_t eecd = gelda_rd32(hw, kEecd);
+  // No EEPROM answers on the pins of a device that is gone.
+  if (gelda_all_ones(eecd)) return GELDA_ERR_NVM;
   if (hw->nvm_type == GELDA_NVM_EEPROM_MICROWIRE) {
     eecd &= ~(kEecdDi | kEecdSk);
     WriteEecdHeld(hw, eecd);
@@ -201,6 +205,7 @@ int gelda_ready_nvm_eeprom(GeldaHw* hw) {
     gelda_shift_out_eec_bits(hw, kSpiReadStatus, hw->nvm_opcode_bits);
     uint16_t status = gelda_shift_in_eec_bits(hw, 8);
     if ((status & kSpiStatusBusy) == 0) return GELDA_SUCCESS;
+    if (gelda_all_ones(gelda_rd32(hw, kEecd))) break;
     VekDelayMicroseconds(5);
     gelda_standby_nvm(hw);
   }
@@ -247,10 +252,12 @@ int gelda_write_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t count, uint
     gelda_standby_nvm(hw);
     bool done = false;
     for (int poll = 0; poll < 200; ++poll) {
-      if ((gelda_rd32(hw, kEecd) & kEecdDo) != 0) {
+      uint32_t eecd = gelda_rd32(hw, kEecd);
+      if (gelda_bits_set(eecd, kEecdDo)) {
         done = true;
         break;
       }
+      if (gelda_all_ones(eecd)) break;
       VekDelayMicroseconds(50);
     }
     if (!done) {
@@ -314,7 +321,14 @@ int gelda_write_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* 
       }
     }
     VekDelayMilliseconds(hw->nvm_write_delay_ms);
+    // The pins tell nothing of a page that went out: a device that has
+    // gone since did not take it.
+    bool gone = gelda_all_ones(gelda_rd32(hw, kEecd));
     ReleaseSlot(hw);
+    if (gone) {
+      GELDA_DEBUG("NVM Write did not complete\n");
+      return GELDA_ERR_NVM;
+    }
   }
   return GELDA_SUCCESS;
 }

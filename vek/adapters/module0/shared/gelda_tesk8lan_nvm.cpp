@@ -137,6 +137,9 @@ int DataCycle(GeldaHw* hw, uint32_t offset, uint32_t bytes, bool write, uint32_t
 int gelda_flash_cycle_init_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t status = ReadStatus(hw);
+  // A controller whose status reads all ones (done, errors and busy at
+  // once) is gone: no cycle will end there.
+  if (status == 0xFFFF) return GELDA_ERR_NVM;
   if ((status & kHsfstsDescriptorValid) == 0) {
     GELDA_DEBUG("Flash descriptor invalid.  SW Sequencing must be used.\n");
     return GELDA_ERR_NVM;
@@ -152,6 +155,7 @@ int gelda_flash_cycle_init_tesk8lan(GeldaHw* hw) {
       WriteStatus(hw, static_cast<uint16_t>(status | kHsfstsDone));
       return GELDA_SUCCESS;
     }
+    if (status == 0xFFFF) return GELDA_ERR_NVM;
     VekDelayMicroseconds(1);
   }
   GELDA_DEBUG("Flash controller busy, cannot get access\n");

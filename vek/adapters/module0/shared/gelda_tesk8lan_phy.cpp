@@ -123,6 +123,7 @@ int gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
       free = true;
       break;
     }
+    if (gelda_all_ones(control)) break;
     VekDelayMilliseconds(1);
   }
   if (!free) {
@@ -131,7 +132,8 @@ int gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
     gelda_wr32(hw, kExtConfigControl, control | kSoftwareFlag);
     for (int i = 0; i < 1000; ++i) {
       control = gelda_rd32(hw, kExtConfigControl);
-      if ((control & kSoftwareFlag) != 0) return GELDA_SUCCESS;
+      if (gelda_bits_set(control, kSoftwareFlag)) return GELDA_SUCCESS;
+      if (gelda_all_ones(control)) break;
       VekDelayMilliseconds(1);
     }
     GELDA_DEBUG(
