@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "vek/adapters/module5/module5.h"
 #include "vek/adapters/module5/quarn_hw.h"
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/linux/library/helper_driver.h"
 #include "vek/src/linux/library/memory_map.h"
 
 namespace vektest {
@@ -31,6 +33,15 @@ struct QuarnHolds {
   uint32_t toolsUses = 0;
   uint8_t phyInterfaceOwned = 0;
   uint8_t phyFlashOwned = 0;
+  uint8_t flashReadOwned = 0;
+  uint8_t flashWriteOwned = 0;
+};
+
+// The library's global rows in use: adapter records, mappings, DMA blocks.
+struct QuarnLibraryRows {
+  uint32_t records = 0;
+  uint32_t mappings = 0;
+  uint32_t dmaRows = 0;
 };
 
 class QuarnHwTest : public ::testing::Test {
@@ -41,22 +52,35 @@ class QuarnHwTest : public ::testing::Test {
   // helper driver, and the adapter opened with the flags.
   void Open(emu::QuarnControllerConfig config, uint32_t flags = 0,
             std::vector<std::string> settings = {}) {
+    ASSERT_EQ(TryOpen(config, flags, std::move(settings)), VEK_SUCCESS);
+  }
+  // As Open, with the status of the open returned; a failed open leaves in
+  // `handle` the record it made (or NULL), for the caller to release.
+  // `beforeOpen` runs between the layer's start and the open.
+  VekStatus TryOpen(emu::QuarnControllerConfig config, uint32_t flags = 0,
+                    std::vector<std::string> settings = {},
+                    const std::function<void()>& beforeOpen = nullptr) {
     Stop();
     settings.push_back("helper.installed=1");
     settings.push_back("helper.loaded=1");
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
-    ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
+    EXPECT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
     config.address = Address(kBus, 0, 0);
     quarn = emu::AddQuarnAdapter(*platform_, config);
     layer = emu::QuarnHwLayer::Install(*quarn);
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
-    ASSERT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
+    EXPECT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
+    dmaBlocksBeforeOpen = emu::HelperDriverModel::Of(*platform_)->pool->HeldBlocks();
+    rowsBeforeOpen = LibraryRows();
+    if (beforeOpen) beforeOpen();
     DeviceLocation location = Location(kBus, 0, 0);
-    ASSERT_EQ(VekInitializeAdapter(location, nullptr, &handle, flags), VEK_SUCCESS);
+    VekStatus status = VekInitializeAdapter(location, nullptr, &handle, flags);
+    if (status != VEK_SUCCESS) return status;  // the record it made, if any, is the caller's
     hw = QuarnHwOf(handle);
-    ASSERT_NE(hw, nullptr);
+    EXPECT_NE(hw, nullptr);
     baseline = Holds();
+    return status;
   }
 
   // The admin queue up with the firmware's versions, as module 5 leaves it;
@@ -95,6 +119,8 @@ class QuarnHwTest : public ::testing::Test {
     h.toolsUses = QuarnInterfaceOf(handle)->ToolsAqUseCount;
     h.phyInterfaceOwned = handle->PhyInterfaceOwned;
     h.phyFlashOwned = handle->Phy.Flash.Owned;
+    h.flashReadOwned = handle->Flash.ReadOwnershipHeld;
+    h.flashWriteOwned = handle->Flash.WriteOwnershipHeld;
     return h;
   }
 
@@ -105,11 +131,38 @@ class QuarnHwTest : public ::testing::Test {
     for (const auto& [port, on] : layer->phyDebugOn)
       EXPECT_FALSE(on) << "PHY debug mode on port " << int(port);
     QuarnHolds now = Holds();
-    EXPECT_EQ(now.dmaBlocks, baseline.dmaBlocks);
-    EXPECT_EQ(now.mappings, baseline.mappings);
-    EXPECT_EQ(now.toolsUses, baseline.toolsUses);
-    EXPECT_EQ(now.phyInterfaceOwned, baseline.phyInterfaceOwned);
-    EXPECT_EQ(now.phyFlashOwned, baseline.phyFlashOwned);
+    EXPECT_EQ(now.dmaBlocks, baseline.dmaBlocks) << "DMA blocks";
+    EXPECT_EQ(now.mappings, baseline.mappings) << "mappings";
+    ExpectNoOwnershipHeld();
+  }
+  // What the library marks as taken (the tools queue's uses, the PHY
+  // interface, the PHY flash and the flash ownership) is given back; a
+  // device gone from the bus keeps whatever it last took.
+  void ExpectNoOwnershipHeld() {
+    QuarnHolds now = Holds();
+    EXPECT_EQ(now.toolsUses, baseline.toolsUses) << "tools queue uses";
+    EXPECT_EQ(now.phyInterfaceOwned, baseline.phyInterfaceOwned) << "PHY interface";
+    EXPECT_EQ(now.phyFlashOwned, baseline.phyFlashOwned) << "PHY flash ownership";
+    EXPECT_EQ(now.flashReadOwned, baseline.flashReadOwned) << "flash read ownership";
+    EXPECT_EQ(now.flashWriteOwned, baseline.flashWriteOwned) << "flash write ownership";
+  }
+  // Released: no adapter record, mapping, DMA row or DMA block of the
+  // adapter is left, and nobody is marked as using it.
+  void ExpectReleased() {
+    QuarnLibraryRows now = LibraryRows();
+    EXPECT_EQ(now.records, rowsBeforeOpen.records) << "adapter records";
+    EXPECT_EQ(now.mappings, rowsBeforeOpen.mappings) << "mappings";
+    EXPECT_EQ(now.dmaRows, rowsBeforeOpen.dmaRows) << "DMA rows";
+    EXPECT_EQ(emu::HelperDriverModel::Of(*platform_)->pool->HeldBlocks(), dmaBlocksBeforeOpen)
+        << "DMA blocks";
+    EXPECT_EQ(_VekIsAdapterInUse(Location(kBus, 0, 0)), 0) << "the adapter's in-use mark";
+  }
+  static QuarnLibraryRows LibraryRows() {
+    QuarnLibraryRows rows;
+    for (AdapterStructure* adapter : Global_VekAdapters) rows.records += adapter != nullptr ? 1 : 0;
+    for (const MemoryMapEntry& row : Global_MemoryMapTable) rows.mappings += row.Used != 0 ? 1 : 0;
+    for (const DmaMemoryEntry& row : Global_DmaMemoryTable) rows.dmaRows += row.Used != 0 ? 1 : 0;
+    return rows;
   }
 
   emu::EmulatedPlatform& Platform() { return *platform_; }
@@ -131,6 +184,8 @@ class QuarnHwTest : public ::testing::Test {
   std::shared_ptr<emu::QuarnController> quarn;
   std::shared_ptr<emu::QuarnHwLayer> layer;
   QuarnHolds baseline;
+  size_t dmaBlocksBeforeOpen = 0;
+  QuarnLibraryRows rowsBeforeOpen;
 
  private:
   std::unique_ptr<emu::EmulatedPlatform> platform_;

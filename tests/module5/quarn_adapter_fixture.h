@@ -27,7 +27,8 @@ class QuarnAdapterTest : public ::testing::Test {
   void TearDown() override { Stop(); }
 
   // The platform with the controller, and the adapter opened with the flags;
-  // the status of the open is returned (the handle stays NULL on failure).
+  // the status of the open is returned (on a failure the record the open
+  // made is released and the handle stays NULL).
   VekStatus Open(emu::QuarnControllerConfig config, uint32_t flags = 0) {
     Stop();
     platform_ = std::make_unique<emu::EmulatedPlatform>();
@@ -43,7 +44,11 @@ class QuarnAdapterTest : public ::testing::Test {
     mappingsBefore = Mappings();
     DeviceLocation location = Location(kBus, 0, 0);
     VekStatus status = VekInitializeAdapter(location, nullptr, &handle, flags);
-    if (status != VEK_SUCCESS) handle = nullptr;
+    if (status != VEK_SUCCESS) {
+      // A failed open still hands out its record: the caller releases it.
+      if (handle != nullptr) VekReleaseAdapter(handle);
+      handle = nullptr;
+    }
     return status;
   }
 

@@ -481,6 +481,10 @@ VekStatus _VekQuarnSetupTxRxResources(VekAdapterHandle handle);
 uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode);
 
 // quarn_i_registers.cpp
+// Whether the function still answers its configuration space: a device gone
+// from the bus reads all ones there, as in its registers, so a register that
+// reads all ones can be told from one that holds them.
+bool _VekQuarnDeviceAnswers(VekAdapterHandle handle);
 VekStatus _VekQuarnReadPhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,
                                                       uint32_t reg, uint16_t* value);
 VekStatus _VekQuarnWritePhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, uint32_t page,

@@ -405,18 +405,21 @@ QuarnStatus quarn_asq_send_command_sc(QuarnHw* hw, AdminQDescriptor* desc, void*
     if (!postpone) quarn_wr32(hw, asq->tail, asq->next_to_use);
 
     AdminQDescriptor copy;
+    // Only the head register is polled; the entry is copied once the wait
+    // is over (a copy per pass would cost a DMA read each 50 us). A head
+    // beyond the ring (a device gone from the bus reads all ones) never
+    // comes to the tail: the wait ends there.
+    uint32_t head = quarn_rd32(hw, asq->head);
     if (!async && !postpone) {
       uint32_t waited = 0;
-      // Only the head register is polled; the entry is copied once the
-      // wait is over (a copy per pass would cost a DMA read each 50 us).
-      do {
-        if (quarn_asq_done(hw)) break;
+      while (head != asq->next_to_use && head < asq->count && waited < hw->aq.asq_cmd_timeout) {
         VekDelayMicroseconds(kPollStepUs);
         waited += kPollStepUs;
-      } while (waited < hw->aq.asq_cmd_timeout);
+        head = quarn_rd32(hw, asq->head);
+      }
     }
 
-    bool completed = quarn_asq_done(hw);
+    bool completed = head == asq->next_to_use;
     quarn_ring_read(&copy, asq, slot);
     if (completed) {
       *desc = copy;
@@ -438,8 +441,17 @@ QuarnStatus quarn_asq_send_command_sc(QuarnHw* hw, AdminQDescriptor* desc, void*
 
     if (writeBack != NULL) *writeBack = copy;
 
-    if (!completed && !async && !postpone) {
-      if ((quarn_rd32(hw, asq->len) & kLengthCritical) != 0) {
+    if (!completed && head >= asq->count) {
+      // Not even a command left to complete later (async or postponed): a
+      // device whose head is beyond the ring takes none.
+      quarn_debug(hw, QUARN_DEBUG_AQ_DUMP, "AQTX: head overrun at %d\n", static_cast<int>(head));
+      status = QUARN_ERR_AQ_NOT_INIT;
+    } else if (!completed && !async && !postpone) {
+      // A length register of all ones is no critical error the firmware
+      // reports: it is a device that does not answer, which no recovery
+      // brings back.
+      const uint32_t length = quarn_rd32(hw, asq->len);
+      if (length != 0xFFFFFFFFu && (length & kLengthCritical) != 0) {
         quarn_debug(hw, QUARN_DEBUG_AQ_DUMP, "AQTX: AQ Critical error.\n");
         status = QUARN_ERR_AQ_CRITICAL;
       } else {

@@ -883,7 +883,8 @@ QuarnStatus quarn_init_mfp_altram(QuarnHw* hw, uint32_t mode) {
   bool done = false;
   for (uint32_t count = 0; count < 102; ++count) {
     loaded = quarn_rd32(hw, kNvmLoadStatus);
-    if ((loaded & kLoadCoreDone) != 0) {
+    // All ones is a device gone from the bus, not a finished reset.
+    if (loaded != 0xFFFFFFFFu && (loaded & kLoadCoreDone) != 0) {
       quarn_hw_msg("wait for CoreR done #%d\n", count);
       done = true;
       break;

@@ -232,6 +232,9 @@ VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t m
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "%s - SC error %d on AQ (0x%X) ", __func__, status,
                           event.desc.Opcode);
       if (event.desc.Opcode == 0x0703) break;
+      // No queue to take events from (or a head beyond the ring: a device
+      // gone from the bus): no completion can come.
+      if (status == QUARN_ERR_AQ_NOT_INIT) break;
     } else {
       ++events;
       const uint8_t* p = reinterpret_cast<const uint8_t*>(&event.desc.Param0);

@@ -399,6 +399,15 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "Warning: Unable to retrieve external PHY information.\n");
   }
+  // The identity the open began with, once more: a device gone from the
+  // bus during the set-up left its registers reading all ones, which none
+  // of the steps above can tell from values.
+  if (!_VekQuarnDeviceAnswers(adapter)) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
+                        "ERROR: The device no longer answers its configuration space.\n");
+    UndoSetUp(adapter);
+    return VEK_ADAPTER_INIT_FAILED;
+  }
   return VEK_SUCCESS;
 }
 
@@ -545,6 +554,9 @@ VekStatus _VekQuarnStopAdapter(VekAdapterHandle handle) {
       }
     }
     VekWriteMacRegister32(adapter, 0x3F800, _VekReadMacReg(adapter, 0x3F800) & ~0x4u);
+    // The memory is given back either way; a device gone from the bus took
+    // none of the writes that stop its queues.
+    if (result == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) result = VEK_HARDWARE_FAILURE;
   }
   hw->adapter_stopped = 1;
   return result;

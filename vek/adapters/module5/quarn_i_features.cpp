@@ -451,6 +451,11 @@ VekStatus _VekQuarnSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
       VekMaskedDebugPrint(VEK_DEBUG_ERROR, "Error - failed to set mac config (SC %d)\n", status);
     }
   };
+  // A refusal of the firmware is only traced; a device gone from the bus
+  // took neither the command nor the register write.
+  auto switched = [&]() {
+    return _VekQuarnDeviceAnswers(handle) ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
+  };
   if (added & 0x0120200Du) {
     macConfig(true);
     if (iface->HighSpeedLink) {
@@ -459,12 +464,12 @@ VekStatus _VekQuarnSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
       SetBits(handle, 0x1E3560, 0, 1u << 3);
     }
     VekDelayMilliseconds(100);
-    result = VEK_SUCCESS;
+    result = switched();
   }
   if (added & 0x004000D0u) {
     macConfig(false);
     VekDelayMilliseconds(100);
-    result = VEK_SUCCESS;
+    result = switched();
   }
   if (added & 0x10000u) result = _VekQuarnSetupTimesyncOffload(handle, 0, 1);
   if (added & 0x01000000u) result = _VekQuarnSetupRss(handle, 1);
@@ -583,7 +588,8 @@ VekStatus _VekQuarnBlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds,
   }
   VekToggleAdapterLed(handle, 1);
   for (uint32_t i = 0; i < n; ++i) VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]);
-  return VEK_SUCCESS;
+  // Nothing blinked on a device gone from the bus: its pins took no write.
+  return _VekQuarnDeviceAnswers(handle) ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
 }
 
 VekStatus _VekQuarnBlinkAdapterExternalPhyLed(VekAdapterHandle handle, uint32_t seconds,

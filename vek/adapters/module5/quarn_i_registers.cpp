@@ -58,6 +58,12 @@ void PutEntry(uint8_t* items, uint32_t i, uint16_t id, uint16_t value) {
 /* Registers                                                                */
 /* ------------------------------------------------------------------------ */
 
+bool _VekQuarnDeviceAnswers(VekAdapterHandle handle) {
+  uint32_t identity = 0xFFFFFFFFu;
+  if (VekReadPciConfig32(handle->Location, 0, &identity) != VEK_SUCCESS) return false;
+  return identity != 0xFFFFFFFFu;
+}
+
 VekStatus _VekQuarnReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (offset > kLastRegister) return VEK_INVALID_MAC_REGISTER;

@@ -262,15 +262,22 @@ VekStatus _VekQuarnSetLinkMode(VekAdapterHandle handle, uint32_t mode) {
 /* Media type, capabilities, link state                                     */
 /* ------------------------------------------------------------------------ */
 
-uint32_t _VekQuarnGetMediaType(VekAdapterHandle handle) {
+namespace {
+
+// The media type, and whether the firmware could be asked for it (0xFFFF
+// is also the answer for a media type nobody knows).
+uint32_t MediaTypeOf(VekAdapterHandle handle, VekStatus* asked) {
   ToolsQueue tools(handle);
+  *asked = tools.status();
   if (tools.status() != VEK_SUCCESS) return 0xFFFF;
   QuarnHw* hw = Hw(handle);
   QuarnStatus status = quarn_aq_get_link_info(hw, false, &hw->link_info, nullptr);
   if (status == QUARN_ERR_AQ_CRITICAL) {
-    if (_VekQuarnResetAdminQ(handle) != VEK_SUCCESS) return 0xFFFF;
+    *asked = _VekQuarnResetAdminQ(handle);
+    if (*asked != VEK_SUCCESS) return 0xFFFF;
     status = quarn_aq_get_link_info(hw, false, &hw->link_info, nullptr);
   }
+  *asked = QuarnAqStatus(status);
   if (status != QUARN_SUCCESS) return 0xFFFF;
   switch (hw->media_type) {
     case QUARN_MEDIA_TYPE_FIBER:
@@ -292,6 +299,13 @@ uint32_t _VekQuarnGetMediaType(VekAdapterHandle handle) {
   if (handle->DeviceId == 0x1586 || handle->DeviceId == 0x1589) return 0;
   VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "Media type unknown.\n");
   return 0xFFFF;
+}
+
+}  // namespace
+
+uint32_t _VekQuarnGetMediaType(VekAdapterHandle handle) {
+  VekStatus asked = VEK_SUCCESS;
+  return MediaTypeOf(handle, &asked);
 }
 
 VekStatus _VekQuarnGetLinkCapabilities(VekAdapterHandle handle, uint32_t* speeds) {
@@ -422,7 +436,10 @@ VekStatus _VekQuarnGetLinkState(VekAdapterHandle handle, LinkState* state) {
         state->LinkSpeedDuplex = 0;
         break;
     }
-    state->MediaType = _VekQuarnGetMediaType(handle);
+    // A media type the firmware could not be asked for is no answer.
+    VekStatus asked = VEK_SUCCESS;
+    state->MediaType = MediaTypeOf(handle, &asked);
+    if (status == VEK_SUCCESS) status = asked;
     VekGetFecMode(handle, &state->Reserved[1]);
     const bool five = (info & 0x20) != 0;
     const bool six = (info & 0x40) != 0;

@@ -248,9 +248,17 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   QuarnHw* hw = &iface->Hw;
   if (UsesOsDriver(adapter)) return VEK_SUCCESS;
   if (!iface->AqUp || !hw->use_tools_aq) return VEK_RESOURCE_UNAVAILABLE;
-  if ((_VekReadMacReg(adapter, kToolsAtqLen) & kLenEnable) == 0 || !ToolsQueueIsOurs(adapter, hw)) {
+  const uint32_t length = _VekReadMacReg(adapter, kToolsAtqLen);
+  const bool ours =
+      length != 0xFFFFFFFFu && (length & kLenEnable) != 0 && ToolsQueueIsOurs(adapter, hw);
+  if (length == 0xFFFFFFFFu || (!ours && !_VekQuarnDeviceAnswers(adapter))) {
+    // A device gone from the bus (also between the reads above): nobody
+    // else can hold its queue, and there is nothing left to unprogram; the
+    // use still ends.
+    if (iface->ToolsAqUseCount > 0) --iface->ToolsAqUseCount;
     return VEK_RESOURCE_UNAVAILABLE;
   }
+  if (!ours) return VEK_RESOURCE_UNAVAILABLE;
   if (iface->ToolsAqUseCount > 0) --iface->ToolsAqUseCount;
   if (iface->ToolsAqUseCount > 0) return VEK_SUCCESS;
   VekWriteMacRegister32(adapter, kToolsArqLen, 0);

@@ -127,7 +127,11 @@ VekStatus _VekQuarnDisableQueue(VekAdapterHandle handle, uint32_t queue, uint32_
   const bool tx = transmit != 0;
   const uint32_t g = _VekQuarnGetQueueGlobalIndex(handle, queue);
   const uint32_t reg = EnableRegister(queue, tx);
-  if ((_VekReadMacReg(handle, reg) & kStatusBit) == 0) return VEK_SUCCESS;
+  const uint32_t enable = _VekReadMacReg(handle, reg);
+  if ((enable & kStatusBit) == 0) return VEK_SUCCESS;
+  // All ones: a device that no longer answers; no request of ours reaches
+  // it and nothing is worth waiting for.
+  if (enable == 0xFFFFFFFFu) return VEK_QUEUE_DISABLE_FAILED;
   if (tx) {
     const uint32_t pre = kTxPreEnable + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
@@ -303,6 +307,7 @@ VekStatus _VekQuarnFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_
 VekStatus _VekQuarnFreeTransmitResources(VekAdapterHandle handle) {
   QuarnAdapterInterface* iface = Iface(handle);
   VekStatus status = VEK_SUCCESS;
+  bool kept = false;
   if (iface->TxControl != nullptr) {
     for (uint32_t q = 0; q < TxCount(handle); ++q) {
       if (_VekQuarnDisableQueue(handle, q, 1) != VEK_SUCCESS) {
@@ -311,13 +316,19 @@ VekStatus _VekQuarnFreeTransmitResources(VekAdapterHandle handle) {
                             "no %d\n",
                             q);
         status = VEK_QUEUE_DISABLE_FAILED;
-        continue;  // its ring, and the pool it sends from, stay
+        // A queue still running keeps its ring and the pool it sends from;
+        // one on a device gone from the bus reaches no memory any more.
+        if (_VekQuarnIsQueueEnabled(handle, q, 1)) {
+          kept = true;
+          continue;
+        }
       }
       _VekQuarnFreeTransmitResourcesPerQueue(handle, q);
     }
   }
-  if (status != VEK_SUCCESS) return status;
-  return _VekFreeTransmitBuffers(_VekHandleToStructurePtr(handle));
+  if (kept) return status;
+  VekStatus freed = _VekFreeTransmitBuffers(_VekHandleToStructurePtr(handle));
+  return status != VEK_SUCCESS ? status : freed;
 }
 
 VekStatus _VekQuarnFreeReceiveResources(VekAdapterHandle handle) {
@@ -331,7 +342,7 @@ VekStatus _VekQuarnFreeReceiveResources(VekAdapterHandle handle) {
                           "%d\n",
                           q);
       status = VEK_QUEUE_DISABLE_FAILED;
-      continue;
+      if (_VekQuarnIsQueueEnabled(handle, q, 0)) continue;  // still running: its memory stays
     }
     _VekQuarnFreeReceiveResourcesPerQueue(handle, q);
   }

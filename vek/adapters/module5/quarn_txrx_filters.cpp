@@ -5,7 +5,8 @@
 //
 // A counter that reads below its baseline has wrapped once: the result is
 // the distance modulo the counter's width (32 bits for a single register,
-// 64 for a register pair). A failed MAC/VLAN add is reported.
+// 64 for a register pair). A failed MAC/VLAN add is reported, and so are
+// counters of a device that no longer answers.
 
 #include <string.h>
 
@@ -72,18 +73,33 @@ constexpr CounterRow kCounters[] = {
     {101, 101, 0x344000, 0, false, true, kGroupA},
 };
 
-void ReadGroup(VekAdapterHandle handle, Group group) {
+// One group's counters, stored only when they could be read: a counter
+// may hold all ones, but when one does, the function must still answer its
+// configuration space (a device gone from the bus reads all ones
+// everywhere).
+bool ReadGroup(VekAdapterHandle handle, Group group) {
   QuarnAdapterInterface* iface = Iface(handle);
   const uint32_t port = _VekQuarnGetLanPort(handle);
   const uint32_t vsi = iface->Vsi.vsi_number;
+  uint64_t read[QUARN_STATISTICS_COUNTERS];
+  memcpy(read, iface->Statistics.Current, sizeof(read));
+  bool allOnesSeen = false;
   for (const CounterRow& row : kCounters) {
     if (row.group != group) continue;
     for (uint32_t k = row.first; k <= row.last; ++k) {
       const uint32_t low = row.base + 8 * (row.perVsi ? vsi : port) + row.step * (k - row.first);
-      _VekQuarnComputeStat(handle, low, row.pair ? low + 4 : 0, &iface->Statistics.Current[k],
-                           iface->Statistics.Baseline[k]);
+      const uint64_t baseline = iface->Statistics.Baseline[k];
+      _VekQuarnComputeStat(handle, low, row.pair ? low + 4 : 0, &read[k], baseline);
+      const uint64_t raw = read[k] + baseline;
+      if (static_cast<uint32_t>(raw) == 0xFFFFFFFFu ||
+          (row.pair && static_cast<uint32_t>(raw >> 32) == 0xFFFFFFFFu)) {
+        allOnesSeen = true;
+      }
     }
   }
+  if (allOnesSeen && !_VekQuarnDeviceAnswers(handle)) return false;
+  memcpy(iface->Statistics.Current, read, sizeof(read));
+  return true;
 }
 
 void MacvlanEntries(QuarnMacvlanElement* entries, uint16_t n, const uint8_t* mac, uint16_t first,
@@ -120,17 +136,17 @@ void _VekQuarnComputeStat(VekAdapterHandle handle, uint32_t lowRegister, uint32_
 }
 
 VekStatus _VekQuarnUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second) {
-  if (first) ReadGroup(handle, kGroupA);
-  if (second) ReadGroup(handle, kGroupB);
+  if (first && !ReadGroup(handle, kGroupA)) return VEK_HARDWARE_FAILURE;
+  if (second && !ReadGroup(handle, kGroupB)) return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnGetAdapterStatistics(VekAdapterHandle handle, void* statistics, uint32_t size) {
   if (size < kStatisticsBytes) return VEK_NOT_ENOUGH_SPACE;
   if (statistics == nullptr) return VEK_INVALID_PARAMETER;
-  ReadGroup(handle, kGroupA);
-  ReadGroup(handle, kGroupB);
-  ReadGroup(handle, kGroupG);
+  if (!ReadGroup(handle, kGroupA) || !ReadGroup(handle, kGroupB) || !ReadGroup(handle, kGroupG)) {
+    return VEK_HARDWARE_FAILURE;
+  }
   memcpy(statistics, Iface(handle)->Statistics.Current, kStatisticsBytes);
   return VEK_SUCCESS;
 }
@@ -141,7 +157,8 @@ VekStatus _VekQuarnClearAdapterStatistics(VekAdapterHandle handle) {
   QuarnStatistics& s = iface->Statistics;
   memset(&s, 0, sizeof(s));
   uint64_t raw[QUARN_STATISTICS_COUNTERS];
-  _VekQuarnGetAdapterStatistics(handle, raw, sizeof(raw));
+  VekStatus status = _VekQuarnGetAdapterStatistics(handle, raw, sizeof(raw));
+  if (status != VEK_SUCCESS) return status;
   memcpy(s.Baseline, raw, sizeof(raw));
   memset(s.Current, 0, sizeof(s.Current));
   return VEK_SUCCESS;
