@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/module5/hw_fixture.h"
+#include "tests/support/vanish_matrix.h"
 
 namespace vektest {
 namespace {
@@ -23,21 +24,8 @@ constexpr uint32_t kTools = VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH;
 constexpr uint32_t kOwnQueue = kTools | VEK_ADAPTER_INIT_STOP_OS_DRIVER;
 constexpr uint32_t kAll = kOwnQueue | VEK_ADAPTER_INIT_TX_RX;
 
-enum class Moment { kBefore, kFirstAccess, kMidway, kNearEnd };
-
-const char* MomentName(Moment m) {
-  switch (m) {
-    case Moment::kBefore:
-      return "GoneBefore";
-    case Moment::kFirstAccess:
-      return "GoneAtFirstAccess";
-    case Moment::kMidway:
-      return "GoneMidway";
-    case Moment::kNearEnd:
-      return "GoneNearTheEnd";
-  }
-  return "";
-}
+using vanish::Moment;
+using vanish::MomentName;
 
 class QuarnVanish;
 using Bytes = std::vector<uint8_t>;
@@ -704,26 +692,8 @@ TEST_P(QuarnVanish, EndsWithAnErrorInTimeAndHoldsNothing) {
   if (HasFatalFailure()) return;
   uint64_t startUs = 0;
   beforeCall = [&] {
-    switch (moment) {
-      case Moment::kBefore:
-        quarn->function->FallOffBus();
-        break;
-      case Moment::kFirstAccess:
-        // (Nothing answered yet: the very first access finds it gone.)
-        if (Accesses() == 0) {
-          quarn->function->FallOffBus();
-        } else {
-          quarn->function->SetOffBusPoint({.afterAccesses = Accesses()});
-        }
-        break;
-      case Moment::kMidway:
-        quarn->function->SetOffBusPoint({.afterAccesses = Accesses() + span / 2});
-        break;
-      case Moment::kNearEnd:
-        quarn->function->SetOffBusPoint(
-            {.afterAccesses = Accesses() + span - (span / 20 > 1 ? span / 20 : 1)});
-        break;
-    }
+    // Midway and near the end are counted over the call's whole span.
+    vanish::Arm(*quarn->function, moment, Accesses(), {.all = span, .registers = span});
     startUs = NowUs();
   };
   if (!row.opens) beforeCall();

@@ -14,32 +14,22 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "emulator/nic/common/nic_function.h"
 #include "tests/module6/sulto_fixture.h"
+#include "tests/support/vanish_matrix.h"
 
 namespace sultotest {
 namespace {
 
-enum class Moment { kBefore, kFirstAccess, kMidway, kHalfProgress, kNearEnd };
-
-const char* MomentName(Moment m) {
-  switch (m) {
-    case Moment::kBefore:
-      return "GoneBefore";
-    case Moment::kFirstAccess:
-      return "GoneAtFirstAccess";
-    case Moment::kMidway:
-      return "GoneMidway";
-    case Moment::kHalfProgress:
-      return "GoneAtHalfProgress";
-    case Moment::kNearEnd:
-      return "GoneNearEnd";
-  }
-  return "";
-}
+using vanish::Accesses;
+using vanish::gProgressPlatform;
+using vanish::Moment;
+using vanish::MomentName;
+using vanish::Progress;
 
 class VanishTest;
 
@@ -67,21 +57,12 @@ struct Case {
   Moment moment;
 };
 
-// The call on a twin endpoint that stays: its accesses (all of them, and
-// those of the first window and the second) and its virtual time.
-struct Accesses {
-  uint64_t all = 0;
-  uint64_t registers = 0;
-  uint64_t ms = 0;
-};
-
-emu::EmulatedPlatform* gProgressPlatform = nullptr;
-
-void Progress(uint8_t percent) {
-  if (gProgressPlatform != nullptr) emu::ReportNicProgress(*gProgressPlatform, percent);
-}
-
 const std::vector<Row>& Rows();
+
+// A case as a test listing shows it.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << Rows()[c.row].name << ", " << MomentName(c.moment);
+}
 
 class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<Case> {
  public:
@@ -392,7 +373,7 @@ TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
   const Moment moment = GetParam().moment;
   adaptersBefore = LiveAdapters();
   Accesses accesses;
-  if (moment == Moment::kMidway || moment == Moment::kNearEnd || moment == Moment::kHalfProgress) {
+  if (vanish::NeedsCount(moment)) {
     accesses = CallAccesses();
     if (HasFatalFailure()) return;
     ASSERT_GE(accesses.registers, 2u);
@@ -401,31 +382,7 @@ TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
   if (HasFatalFailure()) return;
   std::shared_ptr<emu::NicFunction> fn = device->function;
   const uint64_t mark = fn->busAccesses;
-  switch (moment) {
-    case Moment::kBefore:
-      fn->FallOffBus();
-      break;
-    case Moment::kFirstAccess:
-      if (mark == 0) {
-        fn->FallOffBus();
-      } else {
-        fn->SetOffBusPoint({.afterAccesses = mark});
-      }
-      break;
-    case Moment::kMidway:
-      // Halfway through the register accesses, past what configuration
-      // space the call reads first.
-      fn->SetOffBusPoint(
-          {.afterAccesses = mark + accesses.all - accesses.registers + accesses.registers / 2});
-      break;
-    case Moment::kHalfProgress:
-      fn->SetOffBusPoint({.atProgress = 50});
-      break;
-    case Moment::kNearEnd:
-      fn->SetOffBusPoint(
-          {.afterAccesses = mark + accesses.all - (accesses.all >= 40 ? accesses.all / 20 : 1)});
-      break;
-  }
+  vanish::Arm(*fn, moment, mark, accesses);
   const uint64_t start = NowMs();
   const VekStatus status = row().call(*this);
   const uint64_t waited = NowMs() - start;

@@ -13,35 +13,25 @@
 #include <string.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "emulator/nic/brisa/brisa_package_image.h"
 #include "emulator/nic/common/nic_function.h"
 #include "tests/module7/brisa_fixture.h"
+#include "tests/support/vanish_matrix.h"
 
 namespace brisatest {
 namespace {
 
 using L = emu::BrisaNvmLayout;
 
-enum class Moment { kBefore, kFirstAccess, kMidway, kHalfProgress, kNearEnd };
-
-const char* MomentName(Moment m) {
-  switch (m) {
-    case Moment::kBefore:
-      return "GoneBefore";
-    case Moment::kFirstAccess:
-      return "GoneAtFirstAccess";
-    case Moment::kMidway:
-      return "GoneMidway";
-    case Moment::kHalfProgress:
-      return "GoneAtHalfProgress";
-    case Moment::kNearEnd:
-      return "GoneNearEnd";
-  }
-  return "";
-}
+using vanish::Accesses;
+using vanish::gProgressPlatform;
+using vanish::Moment;
+using vanish::MomentName;
+using vanish::Progress;
 
 class VanishTest;
 
@@ -61,15 +51,6 @@ struct Row {
   bool progress = false;  // reports its progress: also gone at 50 %
 };
 
-// The call on a controller that stays: its accesses (all of them, and those
-// of the register BAR: an open reads configuration space first) and its
-// virtual time.
-struct Accesses {
-  uint64_t all = 0;
-  uint64_t registers = 0;
-  uint64_t ms = 0;
-};
-
 struct Case {
   size_t row;
   Moment moment;
@@ -77,16 +58,14 @@ struct Case {
 
 constexpr uint32_t kOpenInCall = 0xFFFFFFFFu;
 
-emu::EmulatedPlatform* gProgressPlatform = nullptr;
-
-// The progress a write reports reaches the emulated devices.
-void Progress(uint8_t percent) {
-  if (gProgressPlatform != nullptr) emu::ReportNicProgress(*gProgressPlatform, percent);
-}
-
 int64_t Vek(VekStatus status) { return static_cast<int64_t>(status); }
 
 const std::vector<Row>& Rows();
+
+// A case as a test listing shows it.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << Rows()[c.row].name << " on " << Rows()[c.row].preset << ", " << MomentName(c.moment);
+}
 
 class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> {
  public:
@@ -455,7 +434,7 @@ std::vector<Case> Cases() {
 TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
   const Moment moment = GetParam().moment;
   Accesses accesses;
-  if (moment == Moment::kMidway || moment == Moment::kNearEnd || moment == Moment::kHalfProgress) {
+  if (vanish::NeedsCount(moment)) {
     accesses = CallAccesses();
     ASSERT_GE(accesses.registers, 2u);
   }
@@ -463,32 +442,7 @@ TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
   if (HasFatalFailure()) return;
   std::shared_ptr<emu::NicFunction> fn = device->function;
   const uint64_t mark = fn->busAccesses;
-  switch (moment) {
-    case Moment::kBefore:
-      fn->FallOffBus();
-      break;
-    case Moment::kFirstAccess:
-      // Every access from the call's first on finds the device gone.
-      if (mark == 0) {
-        fn->FallOffBus();
-      } else {
-        fn->SetOffBusPoint({.afterAccesses = mark});
-      }
-      break;
-    case Moment::kMidway:
-      // Halfway through the register accesses, past what configuration
-      // space the call reads first.
-      fn->SetOffBusPoint(
-          {.afterAccesses = mark + accesses.all - accesses.registers + accesses.registers / 2});
-      break;
-    case Moment::kHalfProgress:
-      fn->SetOffBusPoint({.atProgress = 50});
-      break;
-    case Moment::kNearEnd:
-      fn->SetOffBusPoint(
-          {.afterAccesses = mark + accesses.all - (accesses.all >= 40 ? accesses.all / 20 : 1)});
-      break;
-  }
+  vanish::Arm(*fn, moment, mark, accesses);
   const uint64_t start = NowMs();
   const int64_t status = row().call(*this);
   const uint64_t waited = NowMs() - start;
