@@ -196,6 +196,12 @@ const std::vector<Row>& Rows() {
          return status;
        },
        kLockMs + kMarginMs, false, false, [](emu::SultoDeviceConfig& c) { c.lockHeldReads = 3; }},
+      {"MacAddressRead", kInitNvm, nullptr,
+       [](VanishTest& t) {
+         uint8_t mac[6] = {};
+         return VekReadAdapterMacAddress(t.handle, mac);
+       },
+       kMarginMs},
       {"FlashIdentify", kInitNvm, nullptr,
        [](VanishTest& t) {
          uint16_t id = 0;
