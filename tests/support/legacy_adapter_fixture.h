@@ -274,10 +274,9 @@ inline void ExpectNotWorking(VekAdapterHandle handle) {
 }
 
 // One run of the matrix. On a card that stays the operation succeeds; run
-// again with the card gone at the moment, it ends with an error (an
-// adapter it opened does not work; work the card finished before it went
-// may be reported done), in no more virtual time than it took on the card
-// that stayed plus its longest wait, without the progress a whole write
+// again with the card gone at the moment, it ends with an error (an open
+// always; work the card finished before it went may be reported done), in no more virtual time than
+// it took on the card that stayed plus its longest wait, without the progress a whole write
 // reports, and the adapter's release takes at most releaseBoundMs and
 // leaves nothing held.
 template <class T>
@@ -296,8 +295,10 @@ void RunVanishCase(T& t, const VanishCase<T>& c, uint64_t releaseBoundMs) {
   OperationCost spent;
   VekStatus status = CallVanishRow(t, row, &spent);
   EXPECT_TRUE(t.Function().IsOffBus());
-  if (row.opens && status == VEK_SUCCESS) {
-    ExpectNotWorking(t.handle);
+  if (row.opens) {
+    // The open's own last look at the controller finds it gone.
+    EXPECT_NE(status, VEK_SUCCESS) << "opened on a card that went";
+    if (status == VEK_SUCCESS) ExpectNotWorking(t.handle);
   } else if (status == VEK_SUCCESS) {
     EXPECT_TRUE(row.done != nullptr && row.done(t)) << "success for work the card did not do";
   }

@@ -740,6 +740,13 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   adapter->MaxPacketSize = largest < SELKA_MAX_FRAME ? largest : SELKA_MAX_FRAME;
+  // A controller that left the bus during the set-up answers all ones:
+  // nothing read from it is its own, and it does not open as working.
+  if (!_VekSelkaControllerAnswers(*handle)) {
+    VekMaskedDebugPrint(SELKA_TRACE_INIT | SELKA_TRACE_ERROR,
+                        "VekSelkaInitializeAdapter: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 

@@ -368,6 +368,13 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   memset(&block->Rx, 0, sizeof(block->Rx));
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   adapter->MaxPacketSize = largest < PONDO_BUFFER_BYTES ? largest : PONDO_BUFFER_BYTES;
+  // A controller that left the bus during the set-up answers all ones:
+  // nothing read from it is its own, and it does not open as working.
+  if (!_VekPondoControllerAnswers(*handle)) {
+    VekMaskedDebugPrint(PONDO_TRACE_INIT | PONDO_TRACE_ERROR,
+                        "VekPondoInitializeAdapter: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 

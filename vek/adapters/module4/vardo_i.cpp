@@ -313,6 +313,13 @@ VekStatus _VekVardoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       largest < VARDO_RECEIVE_COPY_LIMIT ? largest : VARDO_RECEIVE_COPY_LIMIT;
   // The framework's packet loader holds packets to this size.
   adapter->MaxPacketSize = _VekVardoCalculateMaxPacketSize(adapter);
+  // A card that left the bus during the set-up answers all ones: nothing
+  // read from it is its own, and it does not open as working.
+  if (!VardoCardAnswers(adapter)) {
+    VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP | VEK_DEBUG_ERROR,
+                        "VekVardoInitializeAdapter: the card does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 
