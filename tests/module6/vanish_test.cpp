@@ -202,6 +202,15 @@ const std::vector<Row>& Rows() {
          return VekReadAdapterMacAddress(t.handle, mac);
        },
        kMarginMs},
+      {"LinkState", kInitNvm, nullptr,
+       [](VanishTest& t) {
+         LinkState state = {};
+         state.Size = VEK_LINK_STATE_SIZE;
+         VekStatus status = VekGetLinkState(t.handle, &state);
+         EXPECT_TRUE(status == VEK_SUCCESS || state.LinkEstablished == 0) << "a link";
+         return status;
+       },
+       kMarginMs},
       {"FlashIdentify", kInitNvm, nullptr,
        [](VanishTest& t) {
          uint16_t id = 0;
