@@ -109,6 +109,16 @@ class EmulatedPlatform {
   void SetComponent(const std::string& name, std::shared_ptr<T> value) {
     components[name] = std::static_pointer_cast<void>(value);
   }
+  // The component of that name, made (default-constructed) on first use.
+  template <class T>
+  std::shared_ptr<T> ComponentMadeOnUse(const std::string& name) {
+    std::shared_ptr<T> found = Component<T>(name);
+    if (!found) {
+      found = std::make_shared<T>();
+      SetComponent(name, found);
+    }
+    return found;
+  }
 
   // Descriptors opened through the port and not closed yet (virtual nodes
   // and real files alike); the standard streams are not counted.

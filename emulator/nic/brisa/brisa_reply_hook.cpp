@@ -9,12 +9,7 @@ constexpr char kComponent[] = "brisa.reply_hooks";
 }  // namespace
 
 std::shared_ptr<BrisaReplyHooks> BrisaHooks(EmulatedPlatform& platform) {
-  auto hooks = platform.Component<BrisaReplyHooks>(kComponent);
-  if (!hooks) {
-    hooks = std::make_shared<BrisaReplyHooks>();
-    platform.SetComponent(kComponent, hooks);
-  }
-  return hooks;
+  return platform.ComponentMadeOnUse<BrisaReplyHooks>(kComponent);
 }
 
 bool BrisaChangeReply(EmulatedPlatform& platform, uint16_t opcode, uint8_t* desc,

@@ -9,12 +9,7 @@ constexpr char kComponent[] = "selka.receive_hooks";
 }  // namespace
 
 std::shared_ptr<SelkaReceiveHooks> SelkaHooks(EmulatedPlatform& platform) {
-  auto hooks = platform.Component<SelkaReceiveHooks>(kComponent);
-  if (!hooks) {
-    hooks = std::make_shared<SelkaReceiveHooks>();
-    platform.SetComponent(kComponent, hooks);
-  }
-  return hooks;
+  return platform.ComponentMadeOnUse<SelkaReceiveHooks>(kComponent);
 }
 
 void SelkaChangeReceive(EmulatedPlatform& platform, uint16_t* status, uint16_t* count) {

@@ -9,12 +9,7 @@ constexpr char kComponent[] = "vardo.entry_hooks";
 }  // namespace
 
 std::shared_ptr<VardoEntryHooks> VardoHooks(EmulatedPlatform& platform) {
-  auto hooks = platform.Component<VardoEntryHooks>(kComponent);
-  if (!hooks) {
-    hooks = std::make_shared<VardoEntryHooks>();
-    platform.SetComponent(kComponent, hooks);
-  }
-  return hooks;
+  return platform.ComponentMadeOnUse<VardoEntryHooks>(kComponent);
 }
 
 void VardoChangeCompletion(EmulatedPlatform& platform, uint32_t queue, uint8_t* entry,
