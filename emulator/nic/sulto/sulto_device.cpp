@@ -1,5 +1,6 @@
 #include "emulator/nic/sulto/sulto_device.h"
 
+#include "emulator/nic/common/on_bus_gate.h"
 #include "emulator/nic/sulto/sulto_spi.h"
 #include "emulator/nic/sulto/sulto_switch_manager.h"
 #include "emulator/nic/sulto/sulto_traffic.h"
@@ -76,31 +77,6 @@ class WordBlock : public RegisterBlock {
   std::function<uint32_t(uint32_t)> read_;
   std::function<void(uint32_t, uint32_t)> write_;
   std::function<uint32_t(uint32_t)> peek_;
-};
-
-// A window the endpoint places beside its register BAR (the MSI-X table,
-// the switch's global registers): like the register BAR, it answers all ones
-// and drops writes once the function is off the bus, and what the window
-// does is the function's own acting.
-class WindowGate : public MmioModel {
- public:
-  WindowGate(const std::shared_ptr<NicFunction>& function, std::shared_ptr<MmioModel> model)
-      : function_(function), raw_(function.get()), model_(std::move(model)) {}
-  uint64_t Read(uint64_t offset, unsigned width) override {
-    if (function_.expired() || raw_->OffBus()) return ~0ull;
-    ActingScope acting = raw_->Acting();
-    return model_->Read(offset, width);
-  }
-  void Write(uint64_t offset, uint64_t value, unsigned width) override {
-    if (function_.expired() || raw_->OffBus()) return;
-    ActingScope acting = raw_->Acting();
-    model_->Write(offset, value, width);
-  }
-
- private:
-  std::weak_ptr<NicFunction> function_;
-  NicFunction* raw_;
-  std::shared_ptr<MmioModel> model_;
 };
 
 std::vector<uint8_t> PcieBody(const SultoDeviceConfig& config) {
@@ -518,7 +494,7 @@ std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform,
   device->msix = std::make_shared<RegisterFile>(platform.clock, kSultoMsixBytes);
   device->msix->Add(0, kSultoMsixBytes, std::make_shared<MemoryBlock>(kSultoMsixBytes), "msix");
   PhysMem(platform)->AddDevice(msixBase, kSultoMsixBytes,
-                               std::make_shared<WindowGate>(device->function, device->msix),
+                               std::make_shared<OnBusGate>(device->function, device->msix),
                                "sulto msix " + s.address.Name());
 
   // BAR 4-5: the switch's global registers (a physical function's only).
@@ -534,7 +510,7 @@ std::shared_ptr<SultoDevice> AddSultoDevice(EmulatedPlatform& platform,
                                     [self](uint32_t w) { return self->PeekBar4(w); }),
         "sulto global");
     PhysMem(platform)->AddDevice(globalBase, kSultoBar4Bytes,
-                                 std::make_shared<WindowGate>(device->function, device->bar4),
+                                 std::make_shared<OnBusGate>(device->function, device->bar4),
                                  "sulto global " + s.address.Name());
   }
 

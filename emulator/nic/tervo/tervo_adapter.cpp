@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/on_bus_gate.h"
 #include "emulator/nic/common/preset_list.h"
 #include "emulator/nic/tervo/tervo_dma.h"
 #include "emulator/nic/tervo/tervo_internal.h"
@@ -407,7 +408,7 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
   msixTable->Add(0, kMsixSize, std::make_shared<MemoryBlock>(kMsixSize), "msix");
   msixTable->logging = false;
   PhysMem(platform)->AddDevice(msixBase, kMsixSize,
-                               std::make_shared<TervoOnBusGate>(adapter->function, msixTable),
+                               std::make_shared<OnBusGate>(adapter->function, msixTable),
                                "msix " + board.address.Name());
 
   adapter->block = std::make_shared<TervoRegisterBlock>();

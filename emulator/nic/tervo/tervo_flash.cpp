@@ -16,37 +16,11 @@
 #include <string.h>
 
 #include "emulator/core/platform.h"
+#include "emulator/nic/common/on_bus_gate.h"
 #include "emulator/nic/tervo/tervo_internal.h"
 #include "emulator/platform/physical_memory.h"
 
 namespace emu {
-
-uint64_t TervoOnBusGate::Read(uint64_t offset, unsigned width) {
-  if (!Answers()) return ~0ull;
-  ActingScope acting = raw_->Acting();
-  return model_->Read(offset, width);
-}
-
-void TervoOnBusGate::Write(uint64_t offset, uint64_t value, unsigned width) {
-  if (!Answers()) return;
-  ActingScope acting = raw_->Acting();
-  model_->Write(offset, value, width);
-}
-
-bool TervoOnBusGate::ReadBytes(uint64_t offset, void* out, size_t length) {
-  if (!Answers()) {
-    memset(out, 0xFF, length);
-    return true;
-  }
-  ActingScope acting = raw_->Acting();
-  return model_->ReadBytes(offset, out, length);
-}
-
-bool TervoOnBusGate::WriteBytes(uint64_t offset, const void* in, size_t length) {
-  if (!Answers()) return true;
-  ActingScope acting = raw_->Acting();
-  return model_->WriteBytes(offset, in, length);
-}
 
 namespace {
 
@@ -66,7 +40,7 @@ void InstallFlash(EmulatedPlatform& platform, TervoAdapter& a) {
   a.flashWindow->writeEnabled = false;
   a.flashWindowBase = a.function->MemoryBase() + (late ? 0x40000 : 0x20000);
   PhysMem(platform)->AddDevice(a.flashWindowBase, a.flash->array.Size(),
-                               std::make_shared<TervoOnBusGate>(a.function, a.flashWindow),
+                               std::make_shared<OnBusGate>(a.function, a.flashWindow),
                                "tervo flash " + board.address.Name());
 
   TervoRegisterBlock& r = *a.block;

@@ -37,26 +37,6 @@ class TervoRegisterBlock : public RegisterBlock {
   std::unordered_map<uint32_t, std::function<void(uint32_t)>> writes;
 };
 
-// A range of the controller's that is not one of its PCI function's own
-// BARs (the flash window after the register BAR, the MSI-X table): it
-// answers only while the function is on the bus, as the BARs do, and drops
-// what is written once the function has fallen off it.
-class TervoOnBusGate : public MmioModel {
- public:
-  TervoOnBusGate(const std::shared_ptr<NicFunction>& function, std::shared_ptr<MmioModel> model)
-      : function_(function), raw_(function.get()), model_(std::move(model)) {}
-  uint64_t Read(uint64_t offset, unsigned width) override;
-  void Write(uint64_t offset, uint64_t value, unsigned width) override;
-  bool ReadBytes(uint64_t offset, void* out, size_t length) override;
-  bool WriteBytes(uint64_t offset, const void* in, size_t length) override;
-
- private:
-  bool Answers() { return !function_.expired() && !raw_->OffBus(); }
-  std::weak_ptr<NicFunction> function_;
-  NicFunction* raw_;
-  std::shared_ptr<MmioModel> model_;
-};
-
 // Each area puts its registers in place; the adapter outlives its hooks
 // (they hold a plain pointer, the platform holds the adapter).
 void InstallNvm(TervoAdapter& adapter);
