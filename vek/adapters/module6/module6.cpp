@@ -323,13 +323,10 @@ void UndoInitialization(AdapterStructure* adapter, SultoAdapterInterface* block)
   _VekInitAdapterDefaultFunctions(adapter);
 }
 
-// A function whose first register reads all ones has left the bus (the
-// queue stop takes it so too): nothing the open read from it is the
-// device's, and it must not open as a working adapter.
+// An endpoint that left the bus during the open: nothing the open read
+// from it is the device's, and it must not open as a working adapter.
 VekStatus _VekSultoCheckResponding(AdapterStructure* adapter) {
-  uint32_t value = 0;
-  _VekSultoReadMacRegister32(adapter, 0, &value);
-  if (value != 0xFFFFFFFFu) return VEK_SUCCESS;
+  if (_VekSultoEndpointAnswers(adapter)) return VEK_SUCCESS;
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Device does not respond: registers read all ones\n");
   return VEK_ADAPTER_INIT_FAILED;
 }
@@ -766,4 +763,10 @@ VekStatus _VekSultoInitAdapterFunctions(VekAdapterHandle handle) {
     handle->PrivateFunctions->GetOriginalETrackIdOffset = _VekSultoGetOriginalETrackIdOffset;
   }
   return VEK_SUCCESS;
+}
+
+bool _VekSultoEndpointAnswers(VekAdapterHandle handle) {
+  uint32_t first = 0;
+  _VekSultoReadMacRegister32(handle, 0, &first);
+  return first != 0xFFFFFFFFu;
 }

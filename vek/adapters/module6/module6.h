@@ -77,6 +77,9 @@ bool _VekSultoSetMacTypeFromPci(AdapterStructure* adapter);
 
 VekStatus _VekSultoReadMacRegister32(VekAdapterHandle handle, uint32_t reg, uint32_t* value);
 VekStatus _VekSultoWriteMacRegister32(VekAdapterHandle handle, uint32_t reg, uint32_t value);
+// False once the endpoint's first register reads all ones: it has left the
+// bus (the queue stop takes such a register so too).
+bool _VekSultoEndpointAnswers(VekAdapterHandle handle);
 uint64_t _VekSultoGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physical);
 VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
                                      VekAdapterHandle* handle, uint32_t initFlags);

@@ -486,9 +486,7 @@ VekStatus _VekSultoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   _VekSultoGetLoopbackMode(handle, &state->LoopbackMode);
   // The bus figures are those of the open; an endpoint whose first register
   // now reads all ones has left the bus and has no link.
-  uint32_t first = 0;
-  _VekSultoReadMacRegister32(handle, 0, &first);
-  if (first == 0xFFFFFFFFu) {
+  if (!_VekSultoEndpointAnswers(handle)) {
     state->LinkEstablished = 0;
     state->MediaPresent = 0;
     return VEK_CANNOT_ACCESS_REGISTERS;

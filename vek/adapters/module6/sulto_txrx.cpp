@@ -1354,9 +1354,7 @@ VekStatus _VekSultoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   sulto_read_mac_addr(hw);
   // An endpoint whose first register reads all ones after the read has left
   // the bus: what was read is not its address, and none stands in for it.
-  uint32_t first = 0;
-  _VekSultoReadMacRegister32(handle, 0, &first);
-  if (first == 0xFFFFFFFFu) return VEK_CANNOT_ACCESS_REGISTERS;
+  if (!_VekSultoEndpointAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   const uint8_t* mac = hw->current_mac;
   bool zero =
       mac[0] == 0 && mac[1] == 0 && mac[2] == 0 && mac[3] == 0 && mac[4] == 0 && mac[5] == 0;
