@@ -35,7 +35,19 @@ extern "C" {
 /* Status codes                                                             */
 /* ------------------------------------------------------------------------ */
 
-typedef uint32_t VekStatus;
+// Built with VEK_CHECK_STATUS defined, on a compiler that takes the attribute
+// on a type (clang 17 and later), every call whose VekStatus is dropped
+// without a cast to void is reported (-Wunused-result), also through
+// function pointers. The library's own code is checked so.
+#ifndef VEK_MUST_CHECK_TYPE
+#if defined(VEK_CHECK_STATUS) && defined(__clang__) && __clang_major__ >= 17
+#define VEK_MUST_CHECK_TYPE __attribute__((warn_unused_result))
+#else
+#define VEK_MUST_CHECK_TYPE
+#endif
+#endif
+
+typedef uint32_t VekStatus VEK_MUST_CHECK_TYPE;
 
 #define VEK_SUCCESS 0u
 #define VEK_INVALID_PARAMETER 1u
@@ -270,6 +282,14 @@ VekStatus VekMaskedDebugPrintV(uint32_t mask, const char* format, va_list args)
 // Prints without prefix (cut to 499 characters) when bit 0 of the debug mask
 // is set; never to TULLSDK.LOG. Returns 0.
 VekStatus VekDebugPrint(const char* format, ...) VEK_PRINTF_FORMAT(1, 2);
+
+// Inside the library and the tools a trace line is a statement: the prints
+// always return 0, so their status carries nothing and is dropped here, once.
+#if defined(VEK_LIBRARY_INTERNAL)
+#define VekMaskedDebugPrint(...) ((void)(VekMaskedDebugPrint)(__VA_ARGS__))
+#define VekMaskedDebugPrintV(...) ((void)(VekMaskedDebugPrintV)(__VA_ARGS__))
+#define VekDebugPrint(...) ((void)(VekDebugPrint)(__VA_ARGS__))
+#endif
 
 // The mask stack holds at most 255 pushes over the base entry.
 // Pushes the mask and makes it current; VEK_DEBUG_STACK_FULL after 255 pushes.

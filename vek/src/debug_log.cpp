@@ -13,6 +13,11 @@
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/status_codes.h"
 
+// The prints are defined here, under their own names.
+#undef VekMaskedDebugPrint
+#undef VekMaskedDebugPrintV
+#undef VekDebugPrint
+
 uint32_t Global_DebugPrintMask = 0;
 uint32_t Global_DebugMaskStack[VEK_DEBUG_MASK_STACK_SIZE] = {};
 uint32_t Global_DebugMaskStackIndex = 0;

@@ -32,8 +32,9 @@ extern uint8_t Global_PrintEnvironmentalInfo;
 // Prints "file:line: message" under the mask.
 VekStatus _VekMaskedDebugPrintWithTrackFunction(uint32_t mask, const char* sourceFile, int line,
                                                 const char* format, ...) VEK_PRINTF_FORMAT(4, 5);
+// A trace line's status is always 0: dropped here, once.
 #define VEK_TRACE(mask, ...) \
-  _VekMaskedDebugPrintWithTrackFunction((mask), __FILE__, __LINE__, __VA_ARGS__)
+  ((void)_VekMaskedDebugPrintWithTrackFunction((mask), __FILE__, __LINE__, __VA_ARGS__))
 
 VekStatus _VekSdkDebugPrintOpenFile(void);
 VekStatus _VekSdkDebugPrintCloseFile(void);

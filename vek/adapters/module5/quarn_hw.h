@@ -17,7 +17,7 @@
 
 // 0 success, negative errors. Only the adapter layer turns it into a
 // VekStatus.
-typedef int32_t QuarnStatus;
+typedef int32_t QuarnStatus VEK_MUST_CHECK_TYPE;
 
 #define QUARN_SUCCESS 0
 #define QUARN_ERR_NVM -1                // NVM access refused (limits, autoload)

@@ -18,7 +18,7 @@
 /* Status codes                                                             */
 /* ------------------------------------------------------------------------ */
 
-typedef int32_t SultoStatus;
+typedef int32_t SultoStatus VEK_MUST_CHECK_TYPE;
 
 #define SULTO_SUCCESS 0
 #define SULTO_ERR_UNSUPPORTED_DEVICE (-1)

@@ -20,7 +20,7 @@
 /* Status codes                                                             */
 /* ------------------------------------------------------------------------ */
 
-typedef int32_t BrisaStatus;
+typedef int32_t BrisaStatus VEK_MUST_CHECK_TYPE;
 
 #define BRISA_SUCCESS 0
 #define BRISA_ERR_PARAM -1
