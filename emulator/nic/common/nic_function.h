@@ -112,8 +112,11 @@ class NicFunction : public PciFunction {
   // Off the bus: counts the access, then tells whether the device is gone.
   bool OffBus() final {
     ++busAccesses;
-    if (gone_) return true;
-    return armed_ && ReachedOffBusPoint();
+    if (gone_ || (armed_ && ReachedOffBusPoint())) {
+      ++accessesWhileGone;
+      return true;
+    }
+    return false;
   }
   bool IsOffBus() const { return gone_; }
   // The device goes at the point given (a time already past: at once).
@@ -125,6 +128,7 @@ class NicFunction : public PciFunction {
   void ReportProgress(int value);
   OffBusPoint offBus;
   uint64_t busAccesses = 0;  // configuration and BAR accesses from the bus
+  uint64_t accessesWhileGone = 0;  // of those, the ones that found the device gone
   int progress = -1;
   // The device as the clock knows it while it acts.
   std::shared_ptr<DeviceActor> actor = std::make_shared<DeviceActor>();
