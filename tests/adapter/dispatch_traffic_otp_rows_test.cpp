@@ -284,19 +284,14 @@ const Row kRows[] = {
      {{0, 4, 1}},
      {{0, 0}},
      {{234, 4}}},
-    // The record's size is handed out, whatever the operation answers.
+    // The record's size is handed out once the operation refreshed it; a
+    // refresh that fails is the answer, not a stale size.
     {257,
      "VekGetMaxPacketSize",
      "r",
      [](H h, const Arg* a) { return Res(VekGetMaxPacketSize(h, a[0])); },
      kBad,
      kBad,
-     0,
-     {},
-     {},
-     {},
-     nullptr,
-     nullptr,
      0},
     {262, "VekGetMsiXCapabilities", "rrrrr",
      [](H h, const Arg* a) { return Res(VekGetMsiXCapabilities(h, a[0], a[1], a[2], a[3], a[4])); },
