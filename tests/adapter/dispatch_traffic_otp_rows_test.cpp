@@ -286,13 +286,8 @@ const Row kRows[] = {
      {{234, 4}}},
     // The record's size is handed out once the operation refreshed it; a
     // refresh that fails is the answer, not a stale size.
-    {257,
-     "VekGetMaxPacketSize",
-     "r",
-     [](H h, const Arg* a) { return Res(VekGetMaxPacketSize(h, a[0])); },
-     kBad,
-     kBad,
-     0},
+    {257, "VekGetMaxPacketSize", "r",
+     [](H h, const Arg* a) { return Res(VekGetMaxPacketSize(h, a[0])); }, kBad, kBad, 0},
     {262, "VekGetMsiXCapabilities", "rrrrr",
      [](H h, const Arg* a) { return Res(VekGetMsiXCapabilities(h, a[0], a[1], a[2], a[3], a[4])); },
      1, 1, kNotImpl},
