@@ -214,8 +214,9 @@ VekStatus _VekFillDeviceContext(AdapterStructure* adapter, DeviceLocation* locat
     return VEK_INVALID_PARAMETER;
   }
   uint32_t dword15 = 0;
-  VekStatus status = VekReadPciConfig32(*location, 15, &dword15);
-  if (status != VEK_SUCCESS) return status;
+  // A function whose configuration space is not its own to read (a VF) has
+  // no interrupt line to hand over: the block gets 0.
+  (void)VekReadPciConfig32(*location, 15, &dword15);
   KernelModeContext block = {};
   block.RegisterWindow = adapter->RegisterWindow;
   block.InterruptLine = dword15 & 0xFFu;
