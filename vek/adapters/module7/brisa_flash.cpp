@@ -120,11 +120,20 @@ VekStatus _VekBrisaReleaseFlashOwnership(VekAdapterHandle handle) {
     VekMaskedDebugPrint(kEepromTrace,
                         "Blank flash mode detected - flash ownership is not required\n");
   } else {
-    // The module's hold ends here whatever the firmware answered: the
-    // library's ownership flags follow this result, and flags left set
-    // would refuse every later flash read.
-    (void)brisa_release_nvm(&bi->hw);  // teardown: the module's hold ends whatever it answered
+    // The hold ends here whatever the firmware answered: the module's flag
+    // and the library's are cleared, since flags left set would refuse
+    // every later flash read. A release the firmware did not take (or a
+    // controller that has gone) is still reported.
+    BrisaStatus status = brisa_release_nvm(&bi->hw);
     bi->flash_ownership_taken = 0;
+    if (status != BRISA_SUCCESS) {
+      VekMaskedDebugPrint(kEepromTrace | kErrorTrace,
+                          "brisa_release_nvm failed - BRISA STATUS: '%s'\n",
+                          _VekBrisaGetStatusString(status));
+      handle->Flash.ReadOwnershipHeld = 0;
+      handle->Flash.WriteOwnershipHeld = 0;
+      return VEK_AQ_COMMAND_FAILED;
+    }
   }
   return VEK_SUCCESS;
 }

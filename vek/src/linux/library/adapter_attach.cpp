@@ -213,7 +213,11 @@ VekStatus _VekFillDeviceContext(AdapterStructure* adapter, DeviceLocation* locat
     return VEK_INVALID_PARAMETER;
   }
   uint32_t dword15 = 0;
-  VekReadPciConfig32(*location, 15, &dword15);
+  VekStatus status = VekReadPciConfig32(*location, 15, &dword15);
+  if (status != VEK_SUCCESS) return status;
+  // All ones (an interrupt pin no function has) is a function that has left
+  // the bus since the module's open.
+  if (dword15 == 0xFFFFFFFFu) return VEK_CANNOT_ACCESS_REGISTERS;
   KernelModeContext block = {};
   block.RegisterWindow = adapter->RegisterWindow;
   block.InterruptLine = dword15 & 0xFFu;
