@@ -543,6 +543,8 @@ VekStatus _VekSultoStopAdapter(VekAdapterHandle handle) {
                         static_cast<int>(err));
     return VEK_ADAPTER_STOP_FAILED;
   }
+  // A stop the endpoint did not take (it has left the bus) is no stop.
+  if (!_VekSultoEndpointAnswers(handle)) return VEK_ADAPTER_STOP_FAILED;
   handle->Stopped = 1;
   return VEK_SUCCESS;
 }

@@ -287,6 +287,15 @@ VekStatus _VekSultoReleaseFlashOwnership(VekAdapterHandle handle) {
   Write(handle, kFlashSaveLow, static_cast<uint32_t>(block->saved_flash_registers));
   Write(handle, kFlashSaveHigh, static_cast<uint32_t>(block->saved_flash_registers >> 32));
   Write(handle, kFlashLock, Read(handle, kFlashLock) & ~1u);
+  // An endpoint that has left the bus took none of it. The hold ends all
+  // the same: the library's flags are cleared too, since flags left set
+  // would refuse every later flash access.
+  if (!_VekSultoEndpointAnswers(handle)) {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: the endpoint does not answer\n", __func__);
+    handle->Flash.ReadOwnershipHeld = 0;
+    handle->Flash.WriteOwnershipHeld = 0;
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 
