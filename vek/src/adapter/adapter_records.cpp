@@ -199,7 +199,7 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
       (void)adapter->Functions.ReleaseAdapter(adapter);  // teardown of a failed open goes on
     }
     (void)_VekInitAdapterDefaultFunctions(adapter);  // teardown of a failed open goes on
-    (void)_VekReleaseAdapterOs(adapter);  // teardown of a failed open goes on
+    (void)_VekReleaseAdapterOs(adapter);             // teardown of a failed open goes on
   }
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VekInitializeAdapter returning %x\n", status);
   return status;
