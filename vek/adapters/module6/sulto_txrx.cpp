@@ -386,10 +386,10 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
                       __func__, static_cast<int>(queue));
   SultoRxQueue* q = RxQueue(handle, queue);
   if (q == nullptr || q->ring == nullptr || q->buffers == nullptr) return VEK_RESOURCE_UNAVAILABLE;
-  Writes write{handle};
+  Writes put{handle};
   q->ready_count = 0;
   q->desc_type = 1;
-  write(kDmaControl, Read(handle, kDmaControl) | 0x110u);
+  put(kDmaControl, Read(handle, kDmaControl) | 0x110u);
 
   for (uint32_t i = 0; i < q->desc_count; ++i) {
     VEK_DESCRIPTOR d = {};
@@ -400,9 +400,9 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
     memset(q->shadow + SULTO_RX_DESC_SIZE * i, 0, SULTO_RX_DESC_SIZE);
   }
 
-  write(RxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
-  write(RxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
-  write(RxReg(queue, kLength), q->desc_count * SULTO_RX_DESC_SIZE);
+  put(RxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
+  put(RxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
+  put(RxReg(queue, kLength), q->desc_count * SULTO_RX_DESC_SIZE);
   uint32_t limit = VekGetMaximumContiguousAllocationSize();
   uint32_t bufferSize = _VekSultoRxBufferSizeValue(limit);
   if (limit < SULTO_MAX_BUFFER_SIZE) {
@@ -410,18 +410,18 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
                         "Setting PCIE_SRRCTL to 0x%08x (sizeof(VEK_DESCRIPTOR)=%d)\n", bufferSize,
                         static_cast<int>(sizeof(VEK_DESCRIPTOR)));
   }
-  write(RxReg(queue, kRxBufferSize), bufferSize);
-  write(RxReg(queue, kRxDescControl), 0x301);
+  put(RxReg(queue, kRxBufferSize), bufferSize);
+  put(RxReg(queue, kRxDescControl), 0x301);
 
   q->head_reg = RxReg(queue, kHead);
   q->tail_reg = RxReg(queue, kTail);
-  write(q->head_reg, 0);
-  write(q->tail_reg, q->desc_count - 1);
+  put(q->head_reg, 0);
+  put(q->tail_reg, q->desc_count - 1);
   q->next_index = 0;
-  write(RxReg(queue, kHints), 0);
-  write(RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | 0xFDu);
-  write(q->tail_reg, q->desc_count - 1);
-  return write.status;
+  put(RxReg(queue, kHints), 0);
+  put(RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | 0xFDu);
+  put(q->tail_reg, q->desc_count - 1);
+  return put.status;
 }
 
 VekStatus _VekSultoSetupReceiveStructures(VekAdapterHandle handle) {
@@ -461,28 +461,28 @@ VekStatus _VekSultoSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
 VekStatus _VekSultoSetupTransmitStructuresPerQueue(VekAdapterHandle handle, uint32_t queue) {
   SultoTxQueue* q = TxQueue(handle, queue);
   if (q == nullptr || q->ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
-  Writes write{handle};
+  Writes put{handle};
   VekKMemset(q->ring, 0, q->desc_count * SULTO_TX_DESC_SIZE);
   q->next_index = 0;
   q->free_count = q->desc_count;
   for (uint32_t i = 0; i < q->desc_count; ++i) q->buffer_slots[i] = SULTO_TX_SLOT_NONE;
   q->spare_index = 0;
-  write(TxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
-  write(TxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
-  write(TxReg(queue, kLength), q->desc_count * SULTO_TX_DESC_SIZE);
+  put(TxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
+  put(TxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
+  put(TxReg(queue, kLength), q->desc_count * SULTO_TX_DESC_SIZE);
   q->head_reg = TxReg(queue, kHead);
   q->tail_reg = TxReg(queue, kTail);
-  write(q->head_reg, 0);
-  write(q->tail_reg, 0);
-  write(TxReg(queue, kHints), 0);
-  write(TxReg(queue, kTxDescFetch), 1);
-  write(TxReg(queue, kTxBinding), 0);
-  write(TxReg(queue, kTxDescCache), 8u * queue | 0x50000u);
-  if (write.status != VEK_SUCCESS) return write.status;
+  put(q->head_reg, 0);
+  put(q->tail_reg, 0);
+  put(TxReg(queue, kHints), 0);
+  put(TxReg(queue, kTxDescFetch), 1);
+  put(TxReg(queue, kTxBinding), 0);
+  put(TxReg(queue, kTxDescCache), 8u * queue | 0x50000u);
+  if (put.status != VEK_SUCCESS) return put.status;
   VekStatus status = _VekSultoSetQueueTxMode(handle, queue, handle->TransmitMode);
   if (status != VEK_SUCCESS) return status;
-  write(TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
-  return write.status;
+  put(TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
+  return put.status;
 }
 
 VekStatus _VekSultoSetupTransmitStructures(VekAdapterHandle handle) {
@@ -503,9 +503,9 @@ VekStatus _VekSultoSetupTxRxResources(VekAdapterHandle handle) {
   VekStatus status = _VekSultoSetupReceiveStructures(handle);
   if (status != VEK_SUCCESS) return status;
   Print(VEK_DEBUG_DESC_SETUP, "Setting DGLORTMAP registers\n");
-  Writes write{handle};
-  for (uint32_t i = 0; i < 8; ++i) write(GlortMap(i), 0xFFFF0000u);
-  if (write.status != VEK_SUCCESS) return write.status;
+  Writes put{handle};
+  for (uint32_t i = 0; i < 8; ++i) put(GlortMap(i), 0xFFFF0000u);
+  if (put.status != VEK_SUCCESS) return put.status;
   VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                       "_VekSultoSetupTxRxResources: Set TX mode on all queues to %s\n",
                       ModeName(handle->TransmitMode));
