@@ -196,6 +196,15 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
     return status;
   }
   status = _VekPostInitializeAdapterOs(adapter);
+  if (status != VEK_SUCCESS) {
+    // The module's open is undone with the attachment: nothing of a failed
+    // open stays, and no operation of the module is left on the record.
+    if (adapter->Functions.ReleaseAdapter != nullptr) {
+      (void)adapter->Functions.ReleaseAdapter(adapter);  // teardown of a failed open goes on
+    }
+    (void)_VekInitAdapterDefaultFunctions(adapter);  // teardown of a failed open goes on
+    (void)_VekReleaseAdapterOs(adapter);             // teardown of a failed open goes on
+  }
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VekInitializeAdapter returning %x\n", status);
   return status;
 }
