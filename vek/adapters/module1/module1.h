@@ -343,4 +343,4 @@ void _VekSelkaInitializeLinkSettings(AdapterStructure* adapter);
 VekStatus _VekSelkaSetupLink(VekAdapterHandle handle, LinkSettings* settings);
 VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings);
 VekStatus _VekSelkaForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings);
-void _VekILa05InitMdiX(VekAdapterHandle handle);
+VekStatus _VekILa05InitMdiX(VekAdapterHandle handle);

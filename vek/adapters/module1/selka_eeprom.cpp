@@ -20,12 +20,15 @@ bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 
 uint8_t Control(VekAdapterHandle handle) {
   uint8_t value = 0;
-  VekReadMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, &value);
+  // A read that failed reads as all ones, the controller gone (see Gone).
+  if (VekReadMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, &value) != VEK_SUCCESS) return 0xFF;
   return value;
 }
 
 void SetControl(VekAdapterHandle handle, uint8_t value) {
-  VekWriteMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, value);
+  // Best effort: a pin write the controller did not take shows in the
+  // all-ones pin reads that follow.
+  (void)VekWriteMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, value);
 }
 
 uint16_t StoredSize(VekAdapterHandle handle) { return _VekSelkaInterface(handle)->EepromSize; }
@@ -223,7 +226,7 @@ VekStatus _VekSelkaUpdateEepromChecksum(VekAdapterHandle handle) {
   if (size == 0) return VEK_SUCCESS;
   status = _VekSelkaWriteEeprom16(handle, static_cast<uint32_t>(size) - 1, checksum);
   uint16_t discarded = 0;
-  _VekSelkaReadEeprom16(handle, 0, &discarded);
+  (void)_VekSelkaReadEeprom16(handle, 0, &discarded);  // dummy read after the write
   return status;
 }
 
@@ -232,7 +235,8 @@ VekStatus _VekSelkaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  VekStatus sized = VekGetEepromSize(handle, &size);
+  if (sized != VEK_SUCCESS) return sized;
   uint32_t last = size < wordCount ? size : wordCount;
   // Without the flag the station address (words 0-2) stays as it is.
   VekStatus failed = VEK_SUCCESS;
