@@ -19,7 +19,9 @@ bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 uint32_t Rd(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
 void Wr(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(handle, offset, value);
+  // Best effort: a write the controller did not take shows in the all-ones
+  // reads that follow.
+  (void)VekWriteMacRegister32(handle, offset, value);
 }
 
 uint32_t BufferBytes() {
@@ -545,7 +547,8 @@ VekStatus _VekPondoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
   PondoAdapterInterface* block = _VekPondoInterface(handle);
-  _VekPondoUpdateTxRxStatistics(handle, 1, 1);
+  VekStatus status = _VekPondoUpdateTxRxStatistics(handle, 1, 1);
+  if (status != VEK_SUCCESS) return status;
   _VekPondoGetHwStatFailures(handle);
   const CounterList& list = Counters();
   for (uint32_t i = 0; i < PONDO_STAT_COUNTERS; ++i) {
