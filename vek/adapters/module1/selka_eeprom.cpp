@@ -116,6 +116,8 @@ bool ReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
     VekDelayMicroseconds(5);
   }
   _VekSelkaCleanupEeprom(handle);
+  // A controller that went while the part was let go of took none of that.
+  answered = answered && _VekSelkaControllerAnswers(handle);
   if (answered) *value = bits;
   return answered;
 }
@@ -185,7 +187,9 @@ VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
 
   _VekSelkaStandByEeprom(handle);
   _VekSelkaSendToEeprom(handle, small ? 0x10F : 0x43C, small ? 9 : 11);
-  int disabled = _VekSelkaWaitForCommandDone(handle);
+  // The disable's own wait is not the write's result; a controller that went
+  // by then is found below.
+  _VekSelkaWaitForCommandDone(handle);
   _VekSelkaCleanupEeprom(handle);
   if (written == 0) {
     VekMaskedDebugPrint(SELKA_TRACE_EEPROM | SELKA_TRACE_ERROR,
@@ -193,9 +197,9 @@ VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
                         static_cast<unsigned>(word));
     return VEK_TIMEOUT_ERROR;
   }
-  // A controller that left before the write disable leaves the part in an
-  // unknown state: the sequence did not end.
-  if (disabled == 0 && !_VekSelkaControllerAnswers(handle)) {
+  // A controller that left before the write disable or the let-go leaves the
+  // part in an unknown state: the sequence did not end.
+  if (!_VekSelkaControllerAnswers(handle)) {
     VekMaskedDebugPrint(SELKA_TRACE_EEPROM | SELKA_TRACE_ERROR,
                         "EEPROM word %u: the controller does not answer\n",
                         static_cast<unsigned>(word));

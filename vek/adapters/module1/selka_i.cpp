@@ -234,7 +234,7 @@ VekStatus _VekSelkaFillAdapterFunctions(AdapterStructure* adapter, uint32_t init
   f.FlashWriteEnable = _VekSelkaEnableFlashWrite;
   f.FlashWriteDisable = _VekSelkaDisableFlashWrite;
   f.EraseFlashImage = _VekSelkaEraseFlashImage;
-  f.WriteFlashImage = VekGenericWriteFlashImage;
+  f.WriteFlashImage = _VekSelkaWriteFlashImage;
   f.VerifyFlash = _VekVerifyFlash;
   f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
 
@@ -364,13 +364,29 @@ VekStatus _VekSelkaEraseFlashImage(VekAdapterHandle handle) {
   return status;
 }
 
+// The library's write, whose last bytes a controller that went took none
+// of: it counts only while the controller still answers.
+VekStatus _VekSelkaWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
+                                   VekProgressCallback progress) {
+  VekStatus status = VekGenericWriteFlashImage(handle, image, length, progress);
+  if (status == VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) {
+    VekMaskedDebugPrint(SELKA_TRACE_FLASH | SELKA_TRACE_ERROR,
+                        "Flash write: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
+}
+
 VekStatus _VekSelkaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint8_t control = 0;
   VekStatus status = VekReadMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, &control);
   if (status != VEK_SUCCESS) return status;
   control = enable == 1 ? static_cast<uint8_t>(control & ~1u) : static_cast<uint8_t>(control | 1u);
-  return VekWriteMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, control);
+  status = VekWriteMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, control);
+  if (status != VEK_SUCCESS) return status;
+  // Nothing confirms the mask: a controller that went took none of it.
+  return _VekSelkaControllerAnswers(handle) ? VEK_SUCCESS : VEK_CANNOT_ACCESS_REGISTERS;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -385,7 +401,11 @@ VekStatus _VekSelkaCsrIssueCommand(VekAdapterHandle handle, uint8_t command, uin
         VekStatus status = VekWriteMacRegister32(handle, SELKA_CSR_POINTER, pointer);
         if (status != VEK_SUCCESS) return status;
       }
-      return VekWriteMacRegister8(handle, SELKA_CSR_COMMAND, command);
+      VekStatus status = VekWriteMacRegister8(handle, SELKA_CSR_COMMAND, command);
+      if (status != VEK_SUCCESS) return status;
+      // The command byte is taken without an answer: a controller that went
+      // took none of it.
+      return _VekSelkaControllerAnswers(handle) ? VEK_SUCCESS : VEK_CANNOT_ACCESS_REGISTERS;
     }
     VekDelayMicroseconds(kCsrPollUs);
   }

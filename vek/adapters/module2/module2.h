@@ -249,6 +249,8 @@ VekStatus _VekPondoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable);
 VekStatus _VekPondoSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable);
 VekStatus _VekPondoEnableFlashWrites(VekAdapterHandle handle);
 VekStatus _VekPondoEraseFlashImage(VekAdapterHandle handle);
+VekStatus _VekPondoWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
+                                   VekProgressCallback progress);
 // False when the device status reads all ones: a controller that fell off
 // the bus (its reserved status bits read 0 on a working one).
 bool _VekPondoControllerAnswers(VekAdapterHandle handle);

@@ -124,9 +124,9 @@ PondoStatus pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value) {
   WriteControl(hw, eecd);
   pondo_raise_clock(hw, &eecd);
   pondo_lower_clock(hw, &eecd);
-  // A controller that left before the write disable leaves the part in an
-  // unknown state: the sequence did not end.
-  if (pins == kGone) {
+  // A controller that left before the write disable or the let-go leaves
+  // the part in an unknown state: the sequence did not end.
+  if (pins == kGone || ReadControl(hw) == kGone) {
     VekMaskedDebugPrint(PONDO_TRACE_HW | PONDO_TRACE_ERROR,
                         "%s: pondo_ee: The controller does not answer\n", __func__);
     ready = 0;

@@ -152,7 +152,7 @@ VekStatus _VekPondoFillAdapterFunctions(AdapterStructure* adapter, uint32_t init
   f.WriteFlash16 = VekMemWriteFlash16;
   f.WriteFlash8 = VekMemWriteFlash8;
   f.EraseFlashImage = _VekPondoEraseFlashImage;
-  f.WriteFlashImage = VekGenericWriteFlashImage;
+  f.WriteFlashImage = _VekPondoWriteFlashImage;
   f.VerifyFlash = _VekVerifyFlash;
   f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
 
@@ -638,6 +638,19 @@ VekStatus _VekPondoEraseFlashImage(VekAdapterHandle handle) {
   return status;
 }
 
+// The library's write, whose last bytes a controller that went took none
+// of: it counts only while the controller still answers.
+VekStatus _VekPondoWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
+                                   VekProgressCallback progress) {
+  VekStatus status = VekGenericWriteFlashImage(handle, image, length, progress);
+  if (status == VEK_SUCCESS && !_VekPondoControllerAnswers(handle)) {
+    VekMaskedDebugPrint(PONDO_TRACE_FLASH | PONDO_TRACE_ERROR,
+                        "Flash write: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
+}
+
 VekStatus _VekPondoGetFlashAddress(VekAdapterHandle handle, uint64_t* mapped, uint64_t* physical) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (mapped == nullptr) return VEK_INVALID_PARAMETER;
@@ -874,6 +887,9 @@ VekStatus _VekPondoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (word >= PONDO_EEPROM_WORDS) return VEK_EEPROM_BAD_INDEX;
   *value = pondo_read_eeprom(_VekPondoHw(handle), word);
+  // The bit-banged read has no status: a controller gone reads all ones,
+  // no word of the part.
+  if (!_VekPondoControllerAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   return VEK_SUCCESS;
 }
 

@@ -227,6 +227,16 @@ VekStatus _VekPondoSetupReceiveRing(AdapterStructure* adapter) {
   return VEK_SUCCESS;
 }
 
+namespace {
+
+// A tail the controller is given is not answered: one that went took none
+// of it, which the status register then shows.
+VekStatus Taken(VekAdapterHandle handle) {
+  return _VekPondoControllerAnswers(handle) ? VEK_SUCCESS : VEK_CANNOT_ACCESS_REGISTERS;
+}
+
+}  // namespace
+
 /* ------------------------------------------------------------------------ */
 /* Transmit                                                                 */
 /* ------------------------------------------------------------------------ */
@@ -268,7 +278,7 @@ VekStatus _VekPondoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   tx.NextToUse = (next + 1) % tx.DescriptorCount;
   VekMaskedDebugPrint(PONDO_TRACE_PACKET, "Transmit descriptor %u, %u bytes\n", next, length);
   Wr(handle, PONDO_TDT, tx.NextToUse);
-  return VEK_SUCCESS;
+  return Taken(handle);
 }
 
 VekStatus _VekPondoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
@@ -330,7 +340,7 @@ VekStatus _VekPondoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   Store(rx.Ring, index, &d, kDataDescriptor);
   Wr(handle, PONDO_RDT, index);
   rx.NextToCheck = (index + 1) % rx.DescriptorCount;
-  return VEK_SUCCESS;
+  return Taken(handle);
 }
 
 VekStatus _VekPondoReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* buffer,
@@ -454,7 +464,7 @@ VekStatus _VekPondoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   tail = (tail + *count) % tx.DescriptorCount;
   Wr(handle, PONDO_TDT, tail);
   tx.NextToUse = tail;
-  return VEK_SUCCESS;
+  return Taken(handle);
 }
 
 /* ------------------------------------------------------------------------ */

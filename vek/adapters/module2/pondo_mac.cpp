@@ -400,7 +400,11 @@ PondoStatus pondo_read_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, u
                                uint16_t* value) {
   int done = MdioCycle(hw, MdioCommand(PONDO_MDIO_BUSY, reg, phyAddress, device));
   if (done != 0) done = MdioCycle(hw, MdioCommand(PONDO_MDIO_READ_CYCLE, reg, phyAddress, device));
-  *value = static_cast<uint16_t>(Rd(hw, PONDO_MDIO_DATA) >> 16);
+  uint32_t data = Rd(hw, PONDO_MDIO_DATA);
+  *value = static_cast<uint16_t>(data >> 16);
+  // A data register of all ones is a register value only while the
+  // controller answers.
+  if (PondoGone(data) && !Answers(Rd(hw, PONDO_STATUS))) return 0;
   return done;
 }
 

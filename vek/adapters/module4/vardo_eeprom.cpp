@@ -123,7 +123,10 @@ VekStatus _VekVardoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
                         command);
     return status;
   }
-  *value = static_cast<uint16_t>(_VekReadMacReg(handle, VARDO_EEPROM_DATA));
+  uint32_t data = _VekReadMacReg(handle, VARDO_EEPROM_DATA);
+  // All ones is a word only while the card still answers.
+  if (VardoGone(data) && !VardoCardAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
+  *value = static_cast<uint16_t>(data);
   return VEK_SUCCESS;
 }
 

@@ -216,6 +216,9 @@ VekStatus _VekFillDeviceContext(AdapterStructure* adapter, DeviceLocation* locat
   uint32_t dword15 = 0;
   VekStatus status = VekReadPciConfig32(*location, 15, &dword15);
   if (status != VEK_SUCCESS) return status;
+  // All ones is a function that left the bus (its interrupt pin is 0-4 on
+  // one that answers): the adapter does not open as working.
+  if (dword15 == 0xFFFFFFFFu) return VEK_CANNOT_ACCESS_REGISTERS;
   KernelModeContext block = {};
   block.RegisterWindow = adapter->RegisterWindow;
   block.InterruptLine = dword15 & 0xFFu;
