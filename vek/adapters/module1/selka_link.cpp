@@ -108,13 +108,15 @@ VekStatus UnlessGone(VekStatus wait) { return wait == VEK_ADAPTER_NO_LINK ? VEK_
 VekStatus ForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings, VekStatus* access);
 
 // The debug mask widened for link work when link tracing is on.
+// Only a mask that was pushed is popped; link work runs the same either way.
 struct WidenedMask {
-  WidenedMask() {
-    // Tracing only: link work runs the same with the mask as it was.
-    (void)VekDebugPrintCheckAndPushMask(SELKA_TRACE_LINK, SELKA_TRACE_PHY_WRITE, &index, 1);
+  WidenedMask()
+      : pushed(VekDebugPrintCheckAndPushMask(SELKA_TRACE_LINK, SELKA_TRACE_PHY_WRITE, &index, 1)) {}
+  ~WidenedMask() {
+    if (pushed == VEK_SUCCESS) VekDebugPrintCheckAndPopMask(SELKA_TRACE_LINK, index);
   }
-  ~WidenedMask() { VekDebugPrintCheckAndPopMask(SELKA_TRACE_LINK, index); }
   uint32_t index = 0;
+  VekStatus pushed;
 };
 
 VekStatus _VekSelkaSetAutoNegSpeedDuplex(VekAdapterHandle handle, const LinkSettings* settings) {
