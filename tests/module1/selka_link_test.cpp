@@ -263,19 +263,24 @@ TEST_F(SelkaLinkTest, WhenNoMdiTransactionFinishesNothingBuiltOnOneSucceeds) {
 }
 
 // A controller that has left the bus has no link state to give: the query
-// fails rather than report an unplugged cable.
+// fails rather than report an unplugged cable, with the speed read from the
+// PHY (auto-negotiation) and without it (forced settings).
 TEST_F(SelkaLinkTest, ALinkQueryOnAControllerThatLeftFails) {
-  Open();
-  Settle();
-  LinkState state = {};
-  state.Size = VEK_LINK_SETTINGS_SIZE;
-  ASSERT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
-  ASSERT_EQ(state.LinkEstablished, 1);
-  selka->function->FallOffBus();
-  state = {};
-  state.Size = VEK_LINK_SETTINGS_SIZE;
-  EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS);
-  EXPECT_EQ(state.LinkEstablished, 0);
+  for (uint8_t autoNeg : {1, 0}) {
+    SCOPED_TRACE(autoNeg != 0 ? "auto-negotiation" : "forced");
+    Open();
+    Settle();
+    handle->Link.AutoNegEnabled = autoNeg;
+    LinkState state = {};
+    state.Size = VEK_LINK_SETTINGS_SIZE;
+    ASSERT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
+    ASSERT_EQ(state.LinkEstablished, 1);
+    selka->function->FallOffBus();
+    state = {};
+    state.Size = VEK_LINK_SETTINGS_SIZE;
+    EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 0);
+  }
 }
 
 }  // namespace
