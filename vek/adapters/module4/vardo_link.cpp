@@ -89,8 +89,11 @@ bool VardoLinkUp(VekAdapterHandle handle, VekStatus* failed) {
       VardoReadIndexed(handle, vardo->Port == 0 ? VARDO_SERDES0_STATUS : VARDO_SERDES1_STATUS);
   uint32_t latched =
       VardoReadIndexed(handle, vardo->Port == 0 ? VARDO_SERDES0_LATCHED : VARDO_SERDES1_LATCHED);
-  // All ones is a card gone, never a link.
-  if (VardoGone(status) || VardoGone(latched)) return false;
+  // All ones is a card gone, never a link, and no "no link" either.
+  if (VardoGone(status) || VardoGone(latched)) {
+    if (failed != nullptr && *failed == VEK_SUCCESS) *failed = VEK_CANNOT_ACCESS_REGISTERS;
+    return false;
+  }
   return (status & 0xFu) == 0xFu && (latched & 0x0F0F0000u) == 0x0F0F0000u;
 }
 
