@@ -230,7 +230,7 @@ VekStatus _VekTervoWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, 
 VekStatus _VekTervoReadMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
 VekStatus _VekTervoWriteMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
 
-int32_t _VekTervoDetectPhy(VekAdapterHandle handle);
+TervoStatus _VekTervoDetectPhy(VekAdapterHandle handle);
 VekStatus _VekTervoGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities);
 void _VekTervoSetupDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* settings);
 VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state);

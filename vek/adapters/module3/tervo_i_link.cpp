@@ -6,7 +6,7 @@
 
 #include "vek/adapters/module3/module3.h"
 
-int32_t _VekTervoDetectPhy(VekAdapterHandle handle) {
+TervoStatus _VekTervoDetectPhy(VekAdapterHandle handle) {
   TervoHw* hw = _VekTervoHw(handle);
   if (hw->phy.ops.init != nullptr) (void)hw->phy.ops.init(hw);
   return tervo_identify_phy(hw);
