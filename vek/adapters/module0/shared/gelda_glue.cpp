@@ -58,7 +58,7 @@ void _VekGeldaWriteTesk8Reg8(GeldaHw*, uint64_t base, uint32_t offset, uint8_t v
 // The flag is shared with the firmware and the other functions of the part.
 // A flag that stays held is reported and then ignored: the caller always
 // proceeds, but only a flag this code set is ever cleared again.
-int gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
+GeldaStatus gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t control = gelda_rd32(hw, kExtendedConfigControl);
   bool free = false;

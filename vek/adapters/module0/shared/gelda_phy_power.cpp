@@ -19,16 +19,16 @@ constexpr uint16_t kD3LowPowerLinkUp = 1u << 2;
 constexpr uint32_t kPortConfiguration = 16;
 constexpr uint16_t kVelmar = 1u << 7;
 
-int ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
+GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
 }
-int WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
+GeldaStatus WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
   return gelda_write_phy_reg(hw, reg, value);
 }
 
 }  // namespace
 
-int gelda_phy_hw_reset_generic(GeldaHw* hw) {
+GeldaStatus gelda_phy_hw_reset_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   // PHY resets refused for this adapter are not made either, as a reset
   // blocked by firmware.
@@ -51,7 +51,7 @@ int gelda_phy_hw_reset_generic(GeldaHw* hw) {
   return result;
 }
 
-int gelda_phy_sw_reset_generic(GeldaHw* hw) {
+GeldaStatus gelda_phy_sw_reset_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   uint16_t control = 0;
@@ -62,7 +62,7 @@ int gelda_phy_sw_reset_generic(GeldaHw* hw) {
   return result;
 }
 
-int gelda_phy_reset_dsp_generic(GeldaHw* hw) {
+GeldaStatus gelda_phy_reset_dsp_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.write_reg == nullptr) return GELDA_SUCCESS;
   int result = WritePhy(hw, 30, 0x00C1);
@@ -70,20 +70,20 @@ int gelda_phy_reset_dsp_generic(GeldaHw* hw) {
   return WritePhy(hw, 30, 0);
 }
 
-int gelda_check_reset_block_generic(GeldaHw* hw) {
+GeldaStatus gelda_check_reset_block_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   return (gelda_rd32(hw, kManageabilityControl) & kManageabilityBlockPhyReset) != 0
              ? GELDA_BLK_PHY_RESET
              : GELDA_SUCCESS;
 }
 
-int gelda_get_cfg_done_generic(GeldaHw*) {
+GeldaStatus gelda_get_cfg_done_generic(GeldaHw*) {
   GELDA_ENTRY();
   VekDelayMilliseconds(10);
   return GELDA_SUCCESS;
 }
 
-int gelda_set_d3_lplu_state_generic(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d3_lplu_state_generic(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   uint16_t power = 0;
@@ -132,7 +132,7 @@ void gelda_power_down_phy_copper(GeldaHw* hw) {
   VekDelayMilliseconds(1);
 }
 
-int gelda_link_stall_workaround_ga41(GeldaHw* hw) {
+GeldaStatus gelda_link_stall_workaround_ga41(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA41) return GELDA_SUCCESS;
   uint16_t control = 0;

@@ -89,10 +89,10 @@ bool IsType(const GeldaHw* hw, uint32_t first, uint32_t last) {
 
 bool FirmwareValid(GeldaHw* hw) { return (gelda_rd32(hw, kFwsm) & kFwsmFirmwareValid) != 0; }
 
-int ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return hw->phy_ops.read_reg_locked(hw, offset, data);
 }
-int WriteLocked(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus WriteLocked(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return hw->phy_ops.write_reg_locked(hw, offset, data);
 }
 
@@ -112,7 +112,7 @@ void SetLockedBits(GeldaHw* hw, uint32_t offset, uint16_t set, uint16_t clear) {
 /* The software flag and the reset block                                    */
 /* ------------------------------------------------------------------------ */
 
-int gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex acquire, we ignore");
   uint32_t control = 0;
@@ -156,7 +156,7 @@ void gelda_release_swflag_tesk8lan(GeldaHw* hw) {
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex release, we ignore");
 }
 
-int gelda_check_reset_block_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_check_reset_block_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_BLK_PHY_RESET;
   for (int i = 0; i < 31; ++i) {
@@ -195,7 +195,7 @@ void InstallCommonSlots(GeldaHw* hw) {
 
 }  // namespace
 
-int gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaPhyOps& ops = hw->phy_ops;
   InstallCommonSlots(hw);
@@ -261,7 +261,7 @@ int gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaPhyOps& ops = hw->phy_ops;
   InstallCommonSlots(hw);
@@ -390,7 +390,7 @@ void gelda_toggle_lanphypc_vrk_ha07(GeldaHw* hw) {
   }
 }
 
-int gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t fwsm = gelda_rd32(hw, kFwsm);
   bool firmwareValid = (fwsm & kFwsmFirmwareValid) != 0;
@@ -460,7 +460,7 @@ int gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
 /* PHY reset and the steps after it                                         */
 /* ------------------------------------------------------------------------ */
 
-int gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type == 23 && !FirmwareValid(hw)) gelda_gate_hw_phy_config_tesk8lan(hw, true);
   int result = gelda_phy_hw_reset_generic(hw);
@@ -468,7 +468,7 @@ int gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
   return gelda_post_phy_reset_tesk8lan(hw);
 }
 
-int gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (ResetBlocked(hw)) return GELDA_SUCCESS;
   VekDelayMilliseconds(10);
@@ -509,7 +509,7 @@ int gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_set_mdio_slow_mode_ga41(GeldaHw* hw) {
+GeldaStatus gelda_set_mdio_slow_mode_ga41(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = hw->phy_ops.read_reg(hw, kKmrnMode, &value);
@@ -517,7 +517,7 @@ int gelda_set_mdio_slow_mode_ga41(GeldaHw* hw) {
   return hw->phy_ops.write_reg(hw, kKmrnMode, static_cast<uint16_t>(value | kSlowMode));
 }
 
-int gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 22) return GELDA_SUCCESS;
   GeldaPhyOps& ops = hw->phy_ops;
@@ -587,7 +587,7 @@ int gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 23) return GELDA_SUCCESS;
   int result = gelda_set_mdio_slow_mode_ga41(hw);
@@ -600,7 +600,7 @@ int gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   static const uint32_t kWrites[][2] = {
       {kPhy6039, 0x4431}, {kPhy6050, 0xA204}, {kPhy69, 0x66C0}, {kPhy5E, 0xFFFF}};
@@ -611,13 +611,13 @@ int gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_ga41_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga41_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA30_10 || hw->revision_id > 2) return GELDA_SUCCESS;
   return hw->phy_ops.write_reg(hw, kOemBits, 0x0444);
 }
 
-int gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
   for (int pass = 0; pass < 2; ++pass) {
@@ -640,7 +640,7 @@ int gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
 /* Software PHY configuration, OEM bits and SMBus address                   */
 /* ------------------------------------------------------------------------ */
 
-int gelda_write_smbus_addr(GeldaHw* hw) {
+GeldaStatus gelda_write_smbus_addr(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t config = gelda_rd32(hw, kConfigRegister);
   uint16_t value = 0;
@@ -660,7 +660,7 @@ int gelda_write_smbus_addr(GeldaHw* hw) {
   return WriteLocked(hw, kSmbusAddress, value);
 }
 
-int gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t enableBit;
   if (hw->mac_type == 19) {
@@ -710,7 +710,7 @@ int gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_oem_bits_config_tesk8lan(GeldaHw* hw, bool d0_state) {
+GeldaStatus gelda_oem_bits_config_tesk8lan(GeldaHw* hw, bool d0_state) {
   GELDA_ENTRY();
   if (hw->mac_type <= 21) return GELDA_SUCCESS;
   int result = hw->phy_ops.acquire(hw);
@@ -761,7 +761,7 @@ void gelda_lan_init_done_tesk8lan(GeldaHw* hw) {
   gelda_wr32(hw, kStatus, gelda_rd32(hw, kStatus) & ~kStatusLanInitDone);
 }
 
-int gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_get_cfg_done_generic(hw);
   if (IsType(hw, 21, 26)) {
@@ -801,7 +801,7 @@ void gelda_power_down_phy_copper_tesk8lan(GeldaHw* hw) {
 /* Suspend and resume                                                       */
 /* ------------------------------------------------------------------------ */
 
-int gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kPhyPowerControl) | kPowerGbeDisableNonD0;
 
@@ -843,7 +843,7 @@ int gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_resume_workarounds_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_resume_workarounds_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type <= 22) return GELDA_SUCCESS;
   int result = gelda_init_phy_workarounds_vrklan(hw);
