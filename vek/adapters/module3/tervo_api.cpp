@@ -14,7 +14,8 @@
 uint32_t tervo_read_reg(TervoHw* hw, uint32_t reg) { return _VekReadMacReg(hw->back, reg); }
 
 void tervo_write_reg(TervoHw* hw, uint32_t reg, uint32_t value) {
-  VekWriteMacRegister32(hw->back, reg, value);
+  // A posted write: a controller that went away shows in the reads that follow.
+  (void)VekWriteMacRegister32(hw->back, reg, value);
 }
 
 void tervo_write_flush(TervoHw* hw) { (void)tervo_read_reg(hw, TERVO_STATUS); }
@@ -26,7 +27,8 @@ uint16_t tervo_read_pci_cfg_word(TervoHw* hw, uint32_t offset) {
 }
 
 void tervo_write_pci_cfg_word(TervoHw* hw, uint32_t offset, uint16_t value) {
-  _VekWritePciExWord(hw->back, offset, value);
+  // A posted write: the configuration reads that follow show a device that went away.
+  (void)_VekWritePciExWord(hw->back, offset, value);
 }
 
 /* ------------------------------------------------------------------------ */

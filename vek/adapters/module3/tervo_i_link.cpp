@@ -294,6 +294,5 @@ VekStatus _VekTervoSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pau
   uint32_t shift = PauseShift(block);
   uint32_t value = _VekReadMacReg(handle, reg);
   value = (value & ~(0xFFFFu << shift)) | ((pauseTime & 0xFFFF) << shift);
-  VekWriteMacRegister32(handle, reg, value);
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(handle, reg, value);
 }

@@ -194,10 +194,12 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   (void)_VekTervoGetPhyId(handle, &phyId);
   uint32_t offset = (adapter->MacType == TERVO_MACTYPE_TA06_A && phyId == 0x1540240) ? 2 : 0;
   uint32_t saved = _VekReadMacReg(handle, TERVO_LEDCTL);
+  VekStatus status = VEK_SUCCESS;
   if (adapter->MacType == TERVO_MACTYPE_TA04)
-    VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
+    status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
   else if (adapter->MacType == TERVO_MACTYPE_TA02 && adapter->DeviceId == 0x154A)
-    VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
+    status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
+  if (status != VEK_SUCCESS) return status;
   bool phyLed = adapter->DeviceId == 0x15AD || adapter->DeviceId == 0x15C8;
   uint16_t savedPhy = 0;
   if (phyLed) {
@@ -213,8 +215,9 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
       VekDelayMilliseconds(intervalMs);
     }
   }
-  VekStatus status = VekToggleAdapterLed(handle, 0);
-  VekWriteMacRegister32(handle, TERVO_LEDCTL, saved);
+  status = VekToggleAdapterLed(handle, 0);
+  VekStatus restored = VekWriteMacRegister32(handle, TERVO_LEDCTL, saved);
+  if (status == VEK_SUCCESS) status = restored;
   if (phyLed) (void)VekWritePhyRegister16Ex(handle, 0x1E, 0xC430 + offset, savedPhy);
   return status;
 }

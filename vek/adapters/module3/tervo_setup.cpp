@@ -208,8 +208,9 @@ TervoStatus tervo_init_phy_ops_generic(TervoHw* hw) {
 
 TervoStatus tervo_init_ops_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_ta01");
-  tervo_init_phy_ops_generic(hw);
-  int32_t status = tervo_init_ops_generic(hw);
+  TervoStatus status = tervo_init_phy_ops_generic(hw);
+  TervoStatus generic = tervo_init_ops_generic(hw);
+  if (status == TERVO_SUCCESS) status = generic;
   tervo_apply_ops_list(hw, Global_TervoTa01Rows);
   TERVO_APPLY(hw, kTa01Rows);
   SetSizes(hw, 16, 512, 32, 64);
@@ -343,8 +344,9 @@ TervoStatus tervo_init_phy_ops_ta02(TervoHw* hw) {
 
 TervoStatus tervo_init_ops_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_ta02");
-  tervo_init_phy_ops_generic(hw);
-  int32_t status = tervo_init_ops_generic(hw);
+  TervoStatus status = tervo_init_phy_ops_generic(hw);
+  TervoStatus generic = tervo_init_ops_generic(hw);
+  if (status == TERVO_SUCCESS) status = generic;
   TERVO_APPLY(hw, kTa02Rows);
   tervo_apply_ops_list(hw, Global_TervoBypassRows);
   tervo_init_mac_link_ops_ta02(hw);
@@ -420,8 +422,9 @@ const TervoOpsRow kTa04Rows[] = {
 
 TervoStatus tervo_init_ops_Ta04(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_Ta04");
-  tervo_init_phy_ops_generic(hw);
-  int32_t status = tervo_init_ops_generic(hw);
+  TervoStatus status = tervo_init_phy_ops_generic(hw);
+  TervoStatus generic = tervo_init_ops_generic(hw);
+  if (status == TERVO_SUCCESS) status = generic;
   if (hw->device_id == 0xF0C2) hw->mac.fixed_link = 1;
   TERVO_APPLY(hw, kTa04Rows);
   tervo_apply_ops_list(hw, Global_TervoBypassRows);
@@ -688,7 +691,8 @@ void tervo_init_mac_link_ops_Ta06(TervoHw* hw) {
 TervoStatus tervo_init_phy_ops_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_init_phy_ops_Ta06");
   if (hw->mac.ops.set_lan_id != nullptr) hw->mac.ops.set_lan_id(hw);
-  tervo_read_mng_if_sel_ta06(hw);
+  TervoStatus selected = tervo_read_mng_if_sel_ta06(hw);
+  if (selected != TERVO_SUCCESS) return selected;
   hw->phy.media_type = tervo_media_type_now(hw);
   if (hw->phy.media_type == TERVO_MEDIA_FIBER) {
     hw->phy.phy_semaphore_mask = TERVO_GSSR_SHARED_I2C_SM;
