@@ -172,8 +172,9 @@ GeldaStatus gelda_rar_set_ga01(GeldaHw* hw, uint8_t* address, uint32_t index) {
   uint32_t high = static_cast<uint32_t>(address[4]) | static_cast<uint32_t>(address[5]) << 8;
   if (low != 0 || high != 0) high |= kReceiveAddressValid;
   uint32_t base = gelda_reg_offset(hw, kReceiveAddress);
-  VekWriteMacRegister32(hw->adapter, base + 8 * index, low);
-  VekWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
+  // Posted writes, as gelda_wr32's: a device that went away shows in the reads that follow.
+  (void)VekWriteMacRegister32(hw->adapter, base + 8 * index, low);
+  (void)VekWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
   return GELDA_SUCCESS;
 }
 

@@ -543,11 +543,13 @@ GeldaStatus gelda_check_for_copper_link_ga02(GeldaHw* hw) {
   int result = gelda_phy_has_link_generic(hw, 1, 0, &link);
   if (result != GELDA_SUCCESS || !link) return result;
   hw->link_check_needed = 0;
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (!hw->autoneg_enabled) {
     if ((hw->forced_speed_duplex & 0x3) == 0) return GELDA_ERR_CONFIG;
     gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-    gelda_polarity_reversal_workaround_ga02(hw);
+    // The forced-speed path goes on and answers -3 whatever the workaround did.
+    (void)gelda_polarity_reversal_workaround_ga02(hw);
     uint32_t cause = gelda_rd32(hw, kInterruptCause);
     gelda_wr32(hw, kInterruptCauseSet, cause & ~(1u << 2));
     gelda_wr32(hw, kInterruptMaskSet, 0x9D);

@@ -271,14 +271,15 @@ GeldaStatus gelda_reset_hw_ga07(GeldaHw* hw) {
   }
   VekDelayMilliseconds(20);
   gelda_wr32(hw, kManc, gelda_rd32(hw, kManc) & ~kMancArpEnable);
+  GeldaStatus script = GELDA_SUCCESS;
   if (FirstPhyRevision(hw)) {
-    gelda_phy_init_script_ga07(hw);
+    script = gelda_phy_init_script_ga07(hw);
     SetLedControl(hw);
   }
   GELDA_DEBUG("Masking off all interrupts\n");
   gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
   (void)gelda_rd32(hw, kInterruptCause);
-  return GELDA_SUCCESS;
+  return script;
 }
 
 GeldaStatus gelda_init_hw_ga07(GeldaHw* hw) {
@@ -335,9 +336,9 @@ GeldaStatus gelda_phy_hw_reset_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_phy_hw_reset_generic(hw);
   if (result != GELDA_SUCCESS) return result;
-  gelda_phy_init_script_ga07(hw);
+  result = gelda_phy_init_script_ga07(hw);
   if (FirstPhyRevision(hw)) SetLedControl(hw);
-  return GELDA_SUCCESS;
+  return result;
 }
 
 GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
@@ -345,28 +346,29 @@ GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
   if (!hw->dev_spec.ga07.phy_init_script_enabled) return GELDA_SUCCESS;
   VekDelayMilliseconds(20);
   uint16_t saved = 0;
-  int status = ReadPhy(hw, kPhyScriptGate, &saved);
-  WritePhy(hw, kPhyScriptGate, 0x0003);
+  // The script goes on past a failing step; the first failure is the answer.
+  GeldaStatus status = ReadPhy(hw, kPhyScriptGate, &saved);
+  gelda_keep_first(&status, WritePhy(hw, kPhyScriptGate, 0x0003));
   VekDelayMilliseconds(20);
-  WritePhy(hw, kPhyControl, 0x0140);
+  gelda_keep_first(&status, WritePhy(hw, kPhyControl, 0x0140));
   VekDelayMilliseconds(5);
   if (FirstPhyRevision(hw)) {
     static const uint16_t kScript[][2] = {
         {0x1F95, 0x0001}, {0x1F71, 0xBD21}, {0x1F79, 0x0018}, {0x1F30, 0x1600}, {0x1F31, 0x0014},
         {0x1F32, 0x161C}, {0x1F94, 0x0003}, {0x1F96, 0x003F}, {0x2010, 0x0008},
     };
-    for (const auto& entry : kScript) WritePhy(hw, entry[0], entry[1]);
+    for (const auto& entry : kScript) gelda_keep_first(&status, WritePhy(hw, entry[0], entry[1]));
   } else {
-    WritePhy(hw, 0x1F73, 0x0099);
+    gelda_keep_first(&status, WritePhy(hw, 0x1F73, 0x0099));
   }
-  WritePhy(hw, kPhyControl, 0x3300);
+  gelda_keep_first(&status, WritePhy(hw, kPhyControl, 0x3300));
   VekDelayMilliseconds(20);
-  WritePhy(hw, kPhyScriptGate, saved);
+  gelda_keep_first(&status, WritePhy(hw, kPhyScriptGate, saved));
   if (IsGa08(hw)) {
     uint16_t state = 0;
-    if (ReadPhy(hw, 0x20D1, &state) == GELDA_SUCCESS && (state & (1u << 8)) == 0) {
-      uint16_t v = 0;
-      ReadPhy(hw, 0x20D0, &v);
+    uint16_t v = 0;
+    if (ReadPhy(hw, 0x20D1, &state) == GELDA_SUCCESS && (state & (1u << 8)) == 0 &&
+        gelda_keep_first(&status, ReadPhy(hw, 0x20D0, &v))) {
       uint32_t fine = v & 0x0070;
       uint32_t coarse = v & 0x0F80;
       if (fine > 0x40) {
@@ -377,8 +379,9 @@ GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
       }
       fine &= 0x0070;
       coarse &= 0x0F80;
-      WritePhy(hw, 0x20DC, static_cast<uint16_t>((v & 0xF000) | coarse | fine));
-      WritePhy(hw, 0x20DE, 0x0002);
+      gelda_keep_first(&status,
+                       WritePhy(hw, 0x20DC, static_cast<uint16_t>((v & 0xF000) | coarse | fine)));
+      gelda_keep_first(&status, WritePhy(hw, 0x20DE, 0x0002));
     }
   }
   return status;
@@ -412,13 +415,15 @@ GeldaStatus gelda_check_for_link_ga07(GeldaHw* hw) {
   if (result != GELDA_SUCCESS) return result;
   if (!link) return gelda_config_dsp_after_link_change_ga07(hw, false);
   hw->link_check_needed = 0;
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (!hw->autoneg_enabled) return GELDA_ERR_CONFIG;
-  gelda_config_dsp_after_link_change_ga07(hw, true);
+  // The set-up after the link goes on past a failing step; the first failure is the answer.
+  GeldaStatus dsp = gelda_config_dsp_after_link_change_ga07(hw, true);
   gelda_config_collision_dist(hw);
   result = gelda_config_fc_after_link_up_generic(hw);
   if (result != GELDA_SUCCESS) GELDA_DEBUG("Error configuring flow control\n");
-  return result;
+  return dsp != GELDA_SUCCESS ? dsp : result;
 }
 
 GeldaStatus gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {

@@ -369,7 +369,8 @@ void gelda_set_laa_state_ga09(GeldaHw* hw, bool state) {
   GELDA_ENTRY();
   if (hw->mac_type != 13) return;
   hw->dev_spec.ga09.laa_is_present = state;
-  if (state) gelda_rar_set(hw, hw->mac_addr, hw->rar_count - 1u);
+  // Nothing to report to: the state is kept and the entry written as far as it goes.
+  if (state) (void)gelda_rar_set(hw, hw->mac_addr, hw->rar_count - 1u);
 }
 
 bool gelda_get_laa_state_ga09(GeldaHw* hw) {

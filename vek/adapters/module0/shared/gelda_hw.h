@@ -683,7 +683,8 @@ static inline uint32_t gelda_rd32(GeldaHw* hw, uint32_t offset) {
   return _VekReadMacReg(hw->adapter, gelda_reg_offset(hw, offset));
 }
 static inline void gelda_wr32(GeldaHw* hw, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, offset), value);
+  // A posted write: a device that went away shows in the reads that follow.
+  (void)VekWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, offset), value);
 }
 // True when a status register shows the given bits set, and not because it
 // reads all ones: a device that fell off the bus answers every read with all
@@ -701,7 +702,14 @@ static inline uint32_t gelda_rd32_array(GeldaHw* hw, uint32_t base, uint32_t ind
   return _VekReadMacReg(hw->adapter, gelda_reg_offset(hw, base) + 4 * index);
 }
 static inline void gelda_wr32_array(GeldaHw* hw, uint32_t base, uint32_t index, uint32_t value) {
-  VekWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, base) + 4 * index, value);
+  // A posted write: a device that went away shows in the reads that follow.
+  (void)VekWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, base) + 4 * index, value);
+}
+// Keeps the first failure of steps that go on past a failing one; true when
+// this step succeeded.
+static inline bool gelda_keep_first(GeldaStatus* first, GeldaStatus result) {
+  if (*first == GELDA_SUCCESS) *first = result;
+  return result == GELDA_SUCCESS;
 }
 // Settles a preceding write: a read of the device status register.
 static inline void gelda_flush(GeldaHw* hw) { (void)gelda_rd32(hw, 0x8); }

@@ -67,10 +67,11 @@ GeldaStatus gelda_rar_set_generic(GeldaHw* hw, uint8_t* address, uint32_t index)
 void gelda_init_rx_addrs_generic(GeldaHw* hw, uint16_t count) {
   GELDA_ENTRY();
   GELDA_DEBUG("Programming MAC Address into RAR[0]\n");
-  gelda_rar_set(hw, hw->mac_addr, 0);
+  // Nothing to report to: every entry is written, those the firmware holds refuse it.
+  (void)gelda_rar_set(hw, hw->mac_addr, 0);
   GELDA_DEBUG("Clearing RAR[1-%u]\n", count - 1u);
   uint8_t zero[6] = {};
-  for (uint32_t i = 1; i < count; ++i) gelda_rar_set(hw, zero, i);
+  for (uint32_t i = 1; i < count; ++i) (void)gelda_rar_set(hw, zero, i);  // as above
 }
 
 void gelda_get_mac_addr_generic(GeldaHw* hw, uint8_t* address) {
@@ -112,8 +113,7 @@ GeldaStatus gelda_check_alt_mac_addr_generic(GeldaHw* hw) {
     GELDA_DEBUG("Ignoring Alternate Mac Address with MC bit set\n");
     return GELDA_SUCCESS;
   }
-  gelda_rar_set(hw, address, 0);
-  return GELDA_SUCCESS;
+  return gelda_rar_set(hw, address, 0);
 }
 
 /* ------------------------------------------------------------------------ */

@@ -318,7 +318,8 @@ GeldaStatus gelda_check_for_copper_link_generic(GeldaHw* hw) {
   if (result != GELDA_SUCCESS) return result;
   if (!link) return GELDA_SUCCESS;
   hw->link_check_needed = 0;
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (!hw->autoneg_enabled) return GELDA_ERR_CONFIG;
   gelda_config_collision_dist(hw);
   result = gelda_config_fc_after_link_up_generic(hw);

@@ -144,7 +144,8 @@ GeldaStatus gelda_mng_write_dhcp_info_generic(GeldaHw* hw, uint8_t* data, uint16
   result =
       gelda_mng_host_if_write_generic(hw, data, length, kDhcpDataOffset, &header.header_checksum);
   if (result != GELDA_SUCCESS) return result;
-  gelda_mng_write_cmd_header_generic(hw, &header);
+  result = gelda_mng_write_cmd_header_generic(hw, &header);
+  if (result != GELDA_SUCCESS) return result;
   gelda_wr32(hw, kHicr, gelda_rd32(hw, kHicr) | kHicrPending);
   return GELDA_SUCCESS;
 }

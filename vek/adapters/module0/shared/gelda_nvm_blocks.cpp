@@ -461,7 +461,8 @@ void ReadEtrack(VersionReads& reads, GeldaFwVersion* version) {
 
 void gelda_get_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
   GELDA_ENTRY();
-  gelda_read_fw_version(hw, version);
+  // This form has no result; gelda_read_fw_version answers callers that look.
+  (void)gelda_read_fw_version(hw, version);
 }
 
 GeldaStatus gelda_read_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
@@ -502,7 +503,7 @@ GeldaStatus gelda_read_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
   } else if (type == 32 || type == 33) {
     // The one-time-programmable record carries no NVM words to fail on; a
     // missing version record leaves the fields zero as before.
-    gelda_read_invm_version(hw, version);
+    (void)gelda_read_invm_version(hw, version);  // carries on with the fields zero
     return GELDA_SUCCESS;
   } else {
     return GELDA_SUCCESS;

@@ -685,7 +685,8 @@ GeldaStatus gelda_determine_phy_address(GeldaHw* hw) {
   for (uint32_t address = 0; address < 8; ++address) {
     hw->phy_addr = address;
     for (int attempt = 0; attempt < 10; ++attempt) {
-      gelda_get_phy_id(hw);
+      // A failed read leaves an id no type is known for, which the next test sees.
+      (void)gelda_get_phy_id(hw);
       if (gelda_get_phy_type_from_id(hw->phy_id) != GELDA_PHY_TYPE_UNKNOWN) return GELDA_SUCCESS;
       VekDelayMilliseconds(1);
     }
@@ -705,8 +706,11 @@ GeldaStatus gelda_phy_init_script_ga36(GeldaHw* hw) {
       {0x1798, 0xD008}, {0x1898, 0xD918}, {0x187A, 0x0800}, {0x0019, 0x008D}, {0x001B, 0x2080},
       {0x0014, 0x0045}, {0x0000, 0x1340},
   };
+  // The script goes on past a failing write; the first failure is the answer.
+  GeldaStatus status = GELDA_SUCCESS;
   for (const auto& entry : kScript) {
-    if (hw->phy_ops.write_reg != nullptr) hw->phy_ops.write_reg(hw, entry[0], entry[1]);
+    if (hw->phy_ops.write_reg != nullptr)
+      gelda_keep_first(&status, hw->phy_ops.write_reg(hw, entry[0], entry[1]));
   }
-  return GELDA_SUCCESS;
+  return status;
 }

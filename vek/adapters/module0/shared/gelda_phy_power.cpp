@@ -47,7 +47,8 @@ GeldaStatus gelda_phy_hw_reset_generic(GeldaHw* hw) {
   VekDelayMicroseconds(150);
   gelda_release_phy(hw);
   result = hw->phy_ops.get_cfg_done != nullptr ? hw->phy_ops.get_cfg_done(hw) : GELDA_SUCCESS;
-  if (hw->fpga_board && hw->phy_id == 0x01410CD0) WritePhy(hw, 24, 0x4104);
+  if (hw->fpga_board && hw->phy_id == 0x01410CD0)
+    gelda_keep_first(&result, WritePhy(hw, 24, 0x4104));
   return result;
 }
 
@@ -121,14 +122,16 @@ void gelda_power_up_phy_copper(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t control = 0;
   if (ReadPhy(hw, 0, &control) != GELDA_SUCCESS) return;
-  WritePhy(hw, 0, control & static_cast<uint16_t>(~kPhyControlPowerDown));
+  // No result to give: the switch is the write, as far as the PHY takes it.
+  (void)WritePhy(hw, 0, control & static_cast<uint16_t>(~kPhyControlPowerDown));
 }
 
 void gelda_power_down_phy_copper(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t control = 0;
   if (ReadPhy(hw, 0, &control) != GELDA_SUCCESS) return;
-  WritePhy(hw, 0, control | kPhyControlPowerDown);
+  // No result to give: the switch is the write, as far as the PHY takes it.
+  (void)WritePhy(hw, 0, control | kPhyControlPowerDown);
   VekDelayMilliseconds(1);
 }
 
@@ -136,7 +139,8 @@ GeldaStatus gelda_link_stall_workaround_ga41(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA41) return GELDA_SUCCESS;
   uint16_t control = 0;
-  ReadPhy(hw, 0, &control);
+  GeldaStatus read = ReadPhy(hw, 0, &control);
+  if (read != GELDA_SUCCESS) return read;
   if ((control & kPhyControlLoopback) != 0) return GELDA_SUCCESS;
   uint16_t status = 0;
   int result = ReadPhy(hw, 17, &status);

@@ -505,7 +505,8 @@ GeldaStatus gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
     result = hw->phy_ops.write_reg(hw, kPhy6050, value);
     if (result != GELDA_SUCCESS) return result;
   }
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (hw->phy_type >= GELDA_PHY_TYPE_GA30_12) {
     result = gelda_set_eee_vrklan(hw);
     if (result != GELDA_SUCCESS) return result;
@@ -642,11 +643,14 @@ void gelda_update_mc_addr_list_vrk2lan(GeldaHw* hw, uint8_t* addresses, uint32_t
   if (gelda_enable_phy_wakeup_reg_access_ga38(hw, &saved) == GELDA_SUCCESS) {
     for (uint32_t i = 0; i < hw->mc_table_size; ++i) {
       uint32_t word = hw->mc_table_shadow[i];
-      hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 128 + 2 * i), static_cast<uint16_t>(word));
-      hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 129 + 2 * i),
-                                 static_cast<uint16_t>(word >> 16));
+      // No result to give: the copy goes on entry by entry as far as the PHY takes it.
+      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 128 + 2 * i),
+                                       static_cast<uint16_t>(word));
+      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 129 + 2 * i),
+                                       static_cast<uint16_t>(word >> 16));  // as above
     }
-    gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved);
+    // Teardown: the access is closed whatever the copy did.
+    (void)gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved);
   }
   hw->phy_ops.release(hw);
 }
@@ -678,7 +682,7 @@ void gelda_clear_hw_cntrs_tesk8lan(GeldaHw* hw) {
     uint16_t value = 0;
     for (uint32_t reg = 16; reg <= 30; ++reg) {
       if (reg == 22) continue;
-      hw->phy_ops.read_reg_page(hw, kStatisticsPage | reg, &value);
+      (void)hw->phy_ops.read_reg_page(hw, kStatisticsPage | reg, &value);  // clear-on-read
     }
   }
   hw->phy_ops.release(hw);

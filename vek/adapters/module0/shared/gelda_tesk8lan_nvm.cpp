@@ -403,7 +403,8 @@ GeldaStatus gelda_read_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words
     GELDA_DEBUG("NVM read error: %d\n", GELDA_ERR_NVM);
     return GELDA_ERR_NVM;
   }
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t base = ValidBankBase(hw, __func__);
   int result = GELDA_SUCCESS;
   for (uint32_t i = 0; i < words; ++i) {
@@ -430,7 +431,8 @@ GeldaStatus gelda_read_nvm_ha08(GeldaHw* hw, uint16_t offset, uint16_t words, ui
     GELDA_DEBUG("NVM read error: %d\n", GELDA_ERR_NVM);
     return GELDA_ERR_NVM;
   }
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t base = ValidBankBase(hw, __func__);
   const ShadowWord* shadow = Shadow(hw);
   int result = GELDA_SUCCESS;
@@ -472,7 +474,8 @@ GeldaStatus gelda_write_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t word
     GELDA_DEBUG("nvm parameter(s) out of bounds\n");
     return GELDA_ERR_NVM;
   }
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   for (uint32_t i = 0; i < words; ++i) Shadow(hw)[offset + i] = {data[i], true};
   hw->nvm_ops.release(hw);
   return GELDA_SUCCESS;
@@ -520,7 +523,8 @@ GeldaStatus gelda_update_nvm_checksum_tesk8lan(GeldaHw* hw) {
     return result;
   }
   if (hw->nvm_type != GELDA_NVM_FLASH_SW) return GELDA_SUCCESS;
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t newBase = 0;
   uint32_t oldBase = 0;
   result = PrepareNewBank(hw, &newBase, &oldBase, __func__);
@@ -569,7 +573,8 @@ GeldaStatus gelda_update_nvm_checksum_ha08(GeldaHw* hw) {
     return result;
   }
   if (hw->nvm_type != GELDA_NVM_FLASH_SW) return GELDA_SUCCESS;
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t newBase = 0;
   uint32_t oldBase = 0;
   result = PrepareNewBank(hw, &newBase, &oldBase, __func__);

@@ -87,12 +87,16 @@ GeldaStatus gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
       uint32_t low = gelda_rd32(hw, ReceiveAddressLow(i));
       uint32_t high = gelda_rd32(hw, ReceiveAddressLow(i) + 4);
       uint32_t base = PhyReg(kWakeUpPage, 16 + 4 * i);
-      hw->phy_ops.write_reg_page(hw, base, static_cast<uint16_t>(low));
-      hw->phy_ops.write_reg_page(hw, base + 1, static_cast<uint16_t>(low >> 16));
-      hw->phy_ops.write_reg_page(hw, base + 2, static_cast<uint16_t>(high));
-      hw->phy_ops.write_reg_page(hw, base + 3, static_cast<uint16_t>((high >> 16) & 0x8000));
+      // The copy goes on past a failing write; the first failure is the answer.
+      gelda_keep_first(&result, hw->phy_ops.write_reg_page(hw, base, static_cast<uint16_t>(low)));
+      gelda_keep_first(&result,
+                       hw->phy_ops.write_reg_page(hw, base + 1, static_cast<uint16_t>(low >> 16)));
+      gelda_keep_first(&result,
+                       hw->phy_ops.write_reg_page(hw, base + 2, static_cast<uint16_t>(high)));
+      gelda_keep_first(&result, hw->phy_ops.write_reg_page(
+                                    hw, base + 3, static_cast<uint16_t>((high >> 16) & 0x8000)));
     }
-    gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved);
+    gelda_keep_first(&result, gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved));
   }
   hw->phy_ops.release(hw);
   return result;
@@ -256,7 +260,7 @@ GeldaStatus gelda_set_eee_vrklan(GeldaHw* hw) {
     uint16_t value = 0;
     result = gelda_read_emi_reg_locked(hw, 0x4412, &value);
     if (result == GELDA_SUCCESS) {
-      gelda_write_emi_reg_locked(hw, 0x4412, static_cast<uint16_t>(value & ~0x4u));
+      result = gelda_write_emi_reg_locked(hw, 0x4412, static_cast<uint16_t>(value & ~0x4u));
     }
   }
   if (result == GELDA_SUCCESS) result = gelda_read_emi_reg_locked(hw, c, &unused);
@@ -303,7 +307,8 @@ GeldaStatus LpluTesk8lan(GeldaHw* hw, bool active, uint32_t bit) {
   if (active) {
     gelda_wr32(hw, kPhyPowerControl, power | bit);
     if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
-    gelda_gig_downshift_workaround_tesk8lan(hw);
+    GeldaStatus result = gelda_gig_downshift_workaround_tesk8lan(hw);
+    if (result != GELDA_SUCCESS) return result;
     return SetDownshiftBit(hw, false);
   }
   gelda_wr32(hw, kPhyPowerControl, power & ~bit);
@@ -345,11 +350,13 @@ GeldaStatus gelda_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
     if (result == GELDA_SUCCESS) result = gelda_read_phy_reg(hw, kK1Config, &value);
     if (result != GELDA_SUCCESS) return result;
     if ((value & 0x2) == 0) return GELDA_SUCCESS;
-    gelda_phy_hw_reset(hw);
+    result = gelda_phy_hw_reset(hw);
+    if (result != GELDA_SUCCESS) return result;
     VekDelayMilliseconds(5);
   }
   gelda_wr32(hw, kPhyPowerControl, gelda_rd32(hw, kPhyPowerControl) | 0x8 | 0x40);
-  gelda_gig_downshift_workaround_tesk8lan(hw);
+  // The workaround gives up with -2 whatever the downshift step did.
+  (void)gelda_gig_downshift_workaround_tesk8lan(hw);
   return GELDA_ERR_PHY;
 }
 
@@ -374,7 +381,8 @@ GeldaStatus gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link) {
     }
     uint16_t speed = 0;
     uint16_t duplex = 0;
-    hw->mac_ops.get_link_up_info(hw, &speed, &duplex);
+    GeldaStatus info = hw->mac_ops.get_link_up_info(hw, &speed, &duplex);
+    if (info != GELDA_SUCCESS) return info;
     if (speed == 0) {
       GELDA_DEBUG("Speed not set.\n");
       return GELDA_ERR_CONFIG;
@@ -480,7 +488,7 @@ GeldaStatus gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
                             static_cast<uint8_t>(high),      static_cast<uint8_t>(high >> 8)};
       gelda_wr32(hw, kRxDaCrc + 4 * i, gelda_calc_rx_da_crc(address));
     }
-    gelda_copy_rx_addrs_to_phy_tesk8lan(hw);
+    if ((result = gelda_copy_rx_addrs_to_phy_tesk8lan(hw)) != GELDA_SUCCESS) return result;
     gelda_wr32(
         hw, kRegister5F04,
         (gelda_rd32(hw, kRegister5F04) & ~(1u << 14)) | (1u << 15) | (1u << 16) | (1u << 17));
