@@ -704,10 +704,14 @@ VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t ki
   uint16_t pointer = 0;
   VekStatus status;
   switch (kind) {
-    case TERVO_MAC_KIND_SAN:
-      return tervo_get_san_mac_addr(_VekTervoHw(handle), address) == TERVO_SUCCESS
-                 ? VEK_SUCCESS
-                 : VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+    case TERVO_MAC_KIND_SAN: {
+      // A generation without the address has no operation for it; any other
+      // failure is the EEPROM's, as for the LAN address.
+      TervoStatus san = tervo_get_san_mac_addr(_VekTervoHw(handle), address);
+      if (san == TERVO_SUCCESS) return VEK_SUCCESS;
+      return san == TERVO_NOT_IMPLEMENTED ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED
+                                          : VEK_EEPROM_READ_FAILED;
+    }
     case TERVO_MAC_KIND_LAN:
       status = ReadWord(handle, _VekTervoGetLanPort(handle) == 0 ? 9 : 10, &pointer);
       if (status != VEK_SUCCESS) return status;

@@ -305,25 +305,30 @@ TervoStatus tervo_get_wwn_prefix_generic(TervoHw* hw, uint16_t* nodePrefix, uint
   TERVO_ENTER(kName);
   *nodePrefix = 0xFFFF;
   *portPrefix = 0xFFFF;
+  // No prefixes are 0xFFFF; an EEPROM that cannot be read is a failure, not
+  // their absence. A failure at p+7 still lets p+8 be read; the first one is
+  // the result.
   uint16_t pointer = 0;
-  if (ReadWord(hw, 0x27, &pointer) != TERVO_SUCCESS) {
+  TervoStatus status = ReadWord(hw, 0x27, &pointer);
+  if (status != TERVO_SUCCESS) {
     TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", 0x27);
-    return TERVO_SUCCESS;
+    return status;
   }
   if (!ValidPointer(pointer)) return TERVO_SUCCESS;
   uint16_t caps = 0;
-  if (ReadWord(hw, pointer, &caps) != TERVO_SUCCESS) {
+  status = ReadWord(hw, pointer, &caps);
+  if (status != TERVO_SUCCESS) {
     TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", pointer);
-    return TERVO_SUCCESS;
+    return status;
   }
   if ((caps & 0x1) == 0) return TERVO_SUCCESS;
   uint16_t offset = static_cast<uint16_t>(pointer + 7);
-  if (ReadWord(hw, offset, nodePrefix) != TERVO_SUCCESS)
-    TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
+  status = ReadWord(hw, offset, nodePrefix);
+  if (status != TERVO_SUCCESS) TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
   offset = static_cast<uint16_t>(pointer + 8);
-  if (ReadWord(hw, offset, portPrefix) != TERVO_SUCCESS)
-    TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
-  return TERVO_SUCCESS;
+  TervoStatus port = ReadWord(hw, offset, portPrefix);
+  if (port != TERVO_SUCCESS) TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
+  return status != TERVO_SUCCESS ? status : port;
 }
 
 /* ------------------------------------------------------------------------ */

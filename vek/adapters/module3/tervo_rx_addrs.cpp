@@ -439,10 +439,12 @@ TervoStatus tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
   static const char* const kName = "tervo_get_san_mac_addr_generic";
   TERVO_ENTER(kName);
   uint16_t offset = 0;
-  int32_t status = tervo_get_san_mac_addr_offset(hw, &offset);
+  // No SAN address is six 0xFF bytes; an EEPROM that cannot be read is a
+  // failure, not the absence of the address.
+  TervoStatus status = tervo_get_san_mac_addr_offset(hw, &offset);
   if (status != TERVO_SUCCESS || offset == 0 || offset == 0xFFFF) {
     for (int i = 0; i < 6; ++i) address[i] = 0xFF;
-    return TERVO_SUCCESS;
+    return status;
   }
   if (hw->mac.ops.set_lan_id != nullptr) hw->mac.ops.set_lan_id(hw);
   if (hw->bus.func != 0) offset += 3;
@@ -452,7 +454,7 @@ TervoStatus tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
     if (status != TERVO_SUCCESS) {
       TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset + i);
       for (int j = 0; j < 6; ++j) address[j] = 0xFF;
-      return TERVO_SUCCESS;
+      return status;
     }
     address[2 * i] = static_cast<uint8_t>(word);
     address[2 * i + 1] = static_cast<uint8_t>(word >> 8);
