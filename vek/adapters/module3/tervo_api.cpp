@@ -22,6 +22,11 @@ void tervo_write_flush(TervoHw* hw) { (void)tervo_read_reg(hw, TERVO_STATUS); }
 
 bool tervo_removed(TervoHw* hw) { return tervo_read_reg(hw, TERVO_STATUS) == TERVO_REG_GONE; }
 
+TervoStatus tervo_answered(TervoHw* hw, TervoStatus status) {
+  if (status != TERVO_SUCCESS) return status;
+  return tervo_removed(hw) ? TERVO_ERR_REMOVED : TERVO_SUCCESS;
+}
+
 uint16_t tervo_read_pci_cfg_word(TervoHw* hw, uint32_t offset) {
   return _VekReadPciExWord(hw->back, offset);
 }

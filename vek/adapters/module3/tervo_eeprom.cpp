@@ -546,7 +546,9 @@ VekStatus _VekTervoGetEepromVersion(VekAdapterHandle handle, char* text) {
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
+namespace {
+
+VekStatus _VekTervoReadETrackIdSteps(VekAdapterHandle handle, uint32_t* id) {
   if (id == nullptr) return VEK_INVALID_PARAMETER;
   // The version record stands in 0xFFFF for a word it could not read; the
   // caller is told of the failed read instead of being handed that id.
@@ -559,6 +561,12 @@ VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
   tervo_get_nvm_version(hw, &version);
   *id = version.etk_id;
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
+  return _VekTervoAnswered(handle, _VekTervoReadETrackIdSteps(handle, id));
 }
 
 VekStatus _VekTervoWriteETrackId(VekAdapterHandle handle, uint32_t id) {
@@ -698,8 +706,10 @@ VekStatus _VekTervoWriteSerialMacAddress(VekAdapterHandle handle, uint16_t* imag
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t kind,
-                                            uint8_t* address) {
+namespace {
+
+VekStatus _VekTervoReadMacAddressFromEepromSteps(VekAdapterHandle handle, uint32_t kind,
+                                                 uint8_t* address) {
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t pointer = 0;
   VekStatus status;
@@ -727,6 +737,13 @@ VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t ki
     default:
       return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   }
+}
+
+}  // namespace
+
+VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t kind,
+                                            uint8_t* address) {
+  return _VekTervoAnswered(handle, _VekTervoReadMacAddressFromEepromSteps(handle, kind, address));
 }
 
 VekStatus _VekTervoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t kind,

@@ -682,6 +682,9 @@ void tervo_write_flush(TervoHw* hw);
 #define TERVO_REG_GONE 0xFFFFFFFFu
 // The status register reads all ones: the controller no longer answers.
 bool tervo_removed(TervoHw* hw);
+// The status of steps that all went through, unless the controller went
+// away meanwhile (tervo_removed now): then it did not take all of them.
+TervoStatus tervo_answered(TervoHw* hw, TervoStatus status);
 uint16_t tervo_read_pci_cfg_word(TervoHw* hw, uint32_t offset);
 void tervo_write_pci_cfg_word(TervoHw* hw, uint32_t offset, uint16_t value);
 

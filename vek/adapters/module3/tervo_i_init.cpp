@@ -309,6 +309,13 @@ VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
+VekStatus _VekTervoAnswered(VekAdapterHandle handle, VekStatus status) {
+  if (status != VEK_SUCCESS || !VEK_HANDLE_VALID(handle)) return status;
+  return tervo_answered(_VekTervoHw(handle), TERVO_SUCCESS) == TERVO_SUCCESS
+             ? VEK_SUCCESS
+             : VEK_CANNOT_ACCESS_REGISTERS;
+}
+
 bool _VekTervoResetFailed(int32_t reset) {
   return reset == TERVO_ERR_MASTER_REQUESTS_PENDING || reset == TERVO_ERR_RESET_FAILED ||
          reset == TERVO_ERR_SWFW_SYNC || reset == TERVO_ERR_OVERTEMP || reset == TERVO_ERR_REMOVED;

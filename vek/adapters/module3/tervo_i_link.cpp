@@ -42,7 +42,10 @@ void _VekTervoSetupDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* se
   }
 }
 
-VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
+namespace {
+
+VekStatus _VekTervoResetLinkSteps(VekAdapterHandle handle, LinkSettings* settings,
+                                  LinkState* state) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
@@ -115,6 +118,20 @@ done:
   TERVO_FREE(scratch);
   if (adapter->MacType == TERVO_MACTYPE_TA01) VekDelayMilliseconds(150);
   return status;
+}
+
+}  // namespace
+
+VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
+  VekStatus status = _VekTervoResetLinkSteps(handle, settings, state);
+  VekStatus answered = _VekTervoAnswered(handle, status);
+  // A controller that went away has no link, whatever the state said before.
+  if (answered != status && state != nullptr) {
+    state->LinkSpeedDuplex = 0;
+    state->LinkEstablished = 0;
+    state->MediaPresent = 0;
+  }
+  return answered;
 }
 
 VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
@@ -255,12 +272,20 @@ VekStatus _VekTervoGetSupportedPhysicalLayerType(VekAdapterHandle handle, uint32
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
+namespace {
+
+VekStatus _VekTervoGetPhyIdSteps(VekAdapterHandle handle, uint32_t* phyId) {
   if (!VEK_HANDLE_VALID(handle) || phyId == nullptr) return VEK_INVALID_PARAMETER;
   TervoHw* hw = _VekTervoHw(handle);
   if (hw->phy.id == 0) (void)tervo_identify_phy(hw);
   *phyId = hw->phy.id;
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTervoGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
+  return _VekTervoAnswered(handle, _VekTervoGetPhyIdSteps(handle, phyId));
 }
 
 VekStatus _VekTervoGetLinkSettings(VekAdapterHandle handle, LinkSettings* settings) {

@@ -279,7 +279,10 @@ VekStatus _VekTervoTa02WriteFifo32(VekAdapterHandle handle, uint32_t index, uint
   return _VekTervoWriteFifo32(handle, index, 32, 16, value);
 }
 
-VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+namespace {
+
+VekStatus _VekTa01ReadDescriptorCache32Steps(VekAdapterHandle handle, uint32_t index,
+                                             uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (index >= VekGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
   TervoAdapterInterface* block = _VekTervoInterface(handle);
@@ -310,6 +313,12 @@ VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, data + 4 * (index % 4));
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+  return _VekTervoAnswered(handle, _VekTa01ReadDescriptorCache32Steps(handle, index, value));
 }
 
 uint32_t _VekTa02GetReceiveDmaMemorySize(uint32_t type) {
@@ -359,7 +368,10 @@ uint32_t _VekTa02ReadReceiveDmaMemory(VekAdapterHandle handle, uint32_t index, u
   return _VekReadMacReg(handle, 0x2F34);
 }
 
-VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+namespace {
+
+VekStatus _VekTa02ReadDescriptorCache32Steps(VekAdapterHandle handle, uint32_t index,
+                                             uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (index >= VekGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
   if (index < _VekTa02GetReceiveDmaMemorySize(1)) {
@@ -380,6 +392,12 @@ VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, 0x82B0 + 4 * (index % 4));
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+  return _VekTervoAnswered(handle, _VekTa02ReadDescriptorCache32Steps(handle, index, value));
 }
 
 /* ------------------------------------------------------------------------ */

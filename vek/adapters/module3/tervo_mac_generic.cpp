@@ -346,7 +346,7 @@ TervoStatus tervo_set_fw_drv_ver_generic(TervoHw* hw, uint8_t major, uint8_t min
     status = tervo_host_interface_command(hw, buffer, 12, TERVO_HI_COMMAND_TIMEOUT, true);
     if (status != TERVO_SUCCESS) continue;
     uint8_t replyStatus = static_cast<uint8_t>(buffer[0] >> 16);
-    return replyStatus == 1 ? TERVO_SUCCESS : TERVO_ERR_HOST_INTERFACE_COMMAND;
+    return tervo_answered(hw, replyStatus == 1 ? TERVO_SUCCESS : TERVO_ERR_HOST_INTERFACE_COMMAND);
   }
   return status;
 }

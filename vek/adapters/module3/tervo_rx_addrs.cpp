@@ -33,9 +33,9 @@ TervoStatus tervo_get_mac_addr_generic(TervoHw* hw, uint8_t* address) {
   uint32_t high = tervo_read_reg(hw, RarHigh(0));
   for (int i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(low >> (8 * i));
   for (int i = 0; i < 2; ++i) address[4 + i] = static_cast<uint8_t>(high >> (8 * i));
-  // Both words all ones is no address but a controller that went away (the
-  // high word has reserved bits that read 0).
-  if (low == TERVO_REG_GONE && high == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
+  // A high word of all ones is no address but a controller that went away
+  // (it has reserved bits that read 0), whenever it went.
+  if (high == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
   return TERVO_SUCCESS;
 }
 

@@ -572,8 +572,9 @@ TervoStatus tervo_set_fw_drv_ver_Ta05(TervoHw* hw, uint8_t major, uint8_t minor,
     Pack(request, 48, buffer);
     status = tervo_host_interface_command(hw, buffer, 48, TERVO_HI_COMMAND_TIMEOUT, true);
     if (status != TERVO_SUCCESS) continue;
-    return static_cast<uint8_t>(buffer[0] >> 16) == 1 ? TERVO_SUCCESS
-                                                      : TERVO_ERR_HOST_INTERFACE_COMMAND;
+    return tervo_answered(hw, static_cast<uint8_t>(buffer[0] >> 16) == 1
+                                  ? TERVO_SUCCESS
+                                  : TERVO_ERR_HOST_INTERFACE_COMMAND);
   }
   return status;
 }
