@@ -78,8 +78,8 @@ VekStatus VekGetPciIrqRoutingTable(void* buffer, uint32_t* size) {
     }
   }
   VEK_FREE(header);
-  VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE);
-  return status;
+  VekStatus unmapped = VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE);
+  return status != VEK_SUCCESS ? status : unmapped;
 }
 
 uint64_t _VekFindSmbiosStructureTable(void) {
@@ -95,7 +95,8 @@ uint64_t _VekFindSmbiosStructureTable(void) {
       break;
     }
   }
-  VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE);
+  // A window that cannot be given back found nothing that can be trusted.
+  if (VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE) != VEK_SUCCESS) return 0;
   return found;
 }
 
@@ -126,7 +127,8 @@ VekStatus VekGetSmbiosTables(void* entryPoint, void* table, uint32_t* length) {
     VekStatus status = VekMmapAddress(&mapped, tableAddress, &mappedLength);
     if (status != VEK_SUCCESS) return status;
     VekKtoUMemcpy(table, AsPointer(mapped), tableLength);
-    VekUnmapAddress(mapped, tableAddress, tableLength);
+    status = VekUnmapAddress(mapped, tableAddress, tableLength);
+    if (status != VEK_SUCCESS) return status;
   }
   *length = tableLength;
   return VEK_SUCCESS;
