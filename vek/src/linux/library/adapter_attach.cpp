@@ -216,6 +216,9 @@ VekStatus _VekFillDeviceContext(AdapterStructure* adapter, DeviceLocation* locat
   uint32_t dword15 = 0;
   VekStatus status = VekReadPciConfig32(*location, 15, &dword15);
   if (status != VEK_SUCCESS) return status;
+  // No function answers all ones here (its interrupt pin is at most 4): the
+  // device left the bus during the open.
+  if (dword15 == 0xFFFFFFFFu) return VEK_CANNOT_ACCESS_REGISTERS;
   KernelModeContext block = {};
   block.RegisterWindow = adapter->RegisterWindow;
   block.InterruptLine = dword15 & 0xFFu;
