@@ -68,7 +68,8 @@ struct Row {
   std::function<VekStatus(VanishTest&)> call;  // the operation
   uint64_t limitMs;                            // its longest documented wait, and some
   Progress progress;
-  Check taken;  // the model holds all the call did; empty: it never may report done
+  Check taken;  // the model holds all the call did, so that a success after the device went
+                // may stand; may be empty
 };
 
 // Every 32-bit register write the library made after the device went: what
