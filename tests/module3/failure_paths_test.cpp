@@ -150,6 +150,18 @@ TEST_F(FailurePathsTest, EveryFailureReachesTheCaller) {
          return VekResetLink(t.Target(), &settings, nullptr);
        },
        VEK_NOT_IMPLEMENTED},
+      {"link state: the external PHY's link check cannot read the PHY",
+       "tervo-ta06-10gt",
+       Open::kPlain,
+       {},
+       [](T& t) { t.nic->board.faults.mdioStuck = true; },
+       [](T& t) {
+         LinkState state = {};
+         VekStatus status = VekGetLinkState(t.Target(), &state);
+         EXPECT_EQ(state.LinkEstablished, 0u);
+         return status;
+       },
+       VEK_HARDWARE_FAILURE},
       {"link reset: the PHY's advertisement cannot be read",
        "tervo-ta04-copper",
        Open::kPlain,

@@ -145,16 +145,21 @@ VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   (void)_VekTervoDetectPhy(handle);
   uint32_t speed = 0;
   bool up = false;
-  (void)tervo_check_link(hw, &speed, &up, false);
+  // A link check that fails found no link, and the state it leaves is not
+  // known: the query goes on to fill the record and then fails with it. The
+  // check made last is the answer.
+  TervoStatus checked = tervo_check_link(hw, &speed, &up, false);
   if (!up && hw->phy.multispeed_fiber) {
+    // The check that follows answers for the reset.
     (void)VekResetLink(handle, nullptr, nullptr);
-    (void)tervo_check_link(hw, &speed, &up, false);
+    checked = tervo_check_link(hw, &speed, &up, false);
   }
   if (!up && adapter->MacType == TERVO_MACTYPE_TA06_X && hw->phy.type == TERVO_PHY_EXT_10GT &&
       (hw->phy.interrupt_flags & 0x1) == 0) {
-    (void)tervo_handle_lasi(hw);
-    (void)tervo_check_link(hw, &speed, &up, true);
+    (void)tervo_handle_lasi(hw);  // the check that follows answers for it
+    checked = tervo_check_link(hw, &speed, &up, true);
   }
+  if (checked != TERVO_SUCCESS) up = false;
   state->Size = sizeof(LinkState);
   if (up) {
     VekMaskedDebugPrint(0x2000, "Links up bit Bit 30 indicates adapter has link.\n");
@@ -198,7 +203,7 @@ VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   state->MediaType = _VekTervoGetMediaType(handle);
   // A controller that went away has no link, and its state is not known:
   // the caller is told so rather than given a state.
-  VekStatus status = VEK_SUCCESS;
+  VekStatus status = checked == TERVO_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
   if (tervo_removed(hw)) {
     state->LinkSpeedDuplex = 0;
     state->LinkEstablished = 0;
