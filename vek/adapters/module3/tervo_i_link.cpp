@@ -139,9 +139,12 @@ VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   TervoHw* hw = _VekTervoHw(handle);
   VekMaskedDebugPrint(0x2000, "Checking for loopback mode\n");
   uint32_t loopback = 0;
+  // A mode that cannot be read stays 0; the check at the end tells a
+  // controller that went away.
   (void)_VekTervoGetLoopbackMode(handle, &loopback);
   state->LoopbackMode = loopback;
   VekMaskedDebugPrint(0x2000, "No loopback mode. reading the LINKS register 0x42A4.\n");
+  // The link check that follows answers for a PHY that could not be found.
   (void)_VekTervoDetectPhy(handle);
   uint32_t speed = 0;
   bool up = false;
