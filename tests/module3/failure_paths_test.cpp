@@ -150,6 +150,18 @@ TEST_F(FailurePathsTest, EveryFailureReachesTheCaller) {
          return VekResetLink(t.Target(), &settings, nullptr);
        },
        VEK_NOT_IMPLEMENTED},
+      {"link state: the external PHY's link check cannot read the PHY",
+       "tervo-ta06-10gt",
+       Open::kPlain,
+       {},
+       [](T& t) { t.nic->board.faults.mdioStuck = true; },
+       [](T& t) {
+         LinkState state = {};
+         VekStatus status = VekGetLinkState(t.Target(), &state);
+         EXPECT_EQ(state.LinkEstablished, 0u);
+         return status;
+       },
+       VEK_HARDWARE_FAILURE},
       {"link reset: the PHY's advertisement cannot be read",
        "tervo-ta04-copper",
        Open::kPlain,
@@ -165,6 +177,49 @@ TEST_F(FailurePathsTest, EveryFailureReachesTheCaller) {
        [](T& t) {
          uint16_t caps = 0;
          return static_cast<VekStatus>(tervo_get_device_caps(t.Hw(), &caps));
+       },
+       static_cast<VekStatus>(TERVO_ERR_EEPROM)},
+      // The SAN address and the WWN prefixes read from an EEPROM whose
+      // word register never reports done: as the LAN address, a failure,
+      // not six 0xFF bytes or 0xFFFF prefixes taken for their absence.
+      {"LAN MAC address: the EEPROM word register never reports done",
+       "tervo-ta02-backplane",
+       Open::kNvm,
+       {},
+       [](T& t) { t.nic->board.faults.eerdDoneNever = true; },
+       [](T& t) {
+         uint8_t address[6] = {};
+         return VekReadMacAddressFromEeprom(t.Target(), 0, address);
+       },
+       VEK_EEPROM_READ_FAILED},
+      {"SAN MAC address: the EEPROM word register never reports done",
+       "tervo-ta02-backplane",
+       Open::kNvm,
+       {},
+       [](T& t) { t.nic->board.faults.eerdDoneNever = true; },
+       [](T& t) {
+         uint8_t address[6] = {};
+         return VekReadMacAddressFromEeprom(t.Target(), 1, address);
+       },
+       VEK_EEPROM_READ_FAILED},
+      {"SAN MAC address: its words cannot be read behind a readable pointer",
+       "tervo-ta04-copper",
+       Open::kNvm,
+       {},
+       [](T& t) { t.nic->board.faults.eepromReadRefused = {t.Word(0x28)}; },
+       [](T& t) {
+         uint8_t address[6] = {};
+         return VekReadMacAddressFromEeprom(t.Target(), 1, address);
+       },
+       VEK_EEPROM_READ_FAILED},
+      {"WWN prefixes: the EEPROM word register never reports done",
+       "tervo-ta02-backplane",
+       Open::kNvm,
+       {},
+       [](T& t) { t.nic->board.faults.eerdDoneNever = true; },
+       [](T& t) {
+         uint16_t node = 0, port = 0;
+         return static_cast<VekStatus>(tervo_get_wwn_prefix(t.Hw(), &node, &port));
        },
        static_cast<VekStatus>(TERVO_ERR_EEPROM)},
       {"SAN MAC address: the EEPROM refuses a word of it",

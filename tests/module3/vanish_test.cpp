@@ -1,14 +1,18 @@
-// A controller that falls off the bus in the middle of module 3's long
-// operations: image and EEPROM writes, flash erases and writes, NVM module
-// updates, resets and their waits, link waits, PHY, two-wire and side-band
-// polls, firmware commands, mailboxes, the VF, the bypass controller and
-// test traffic, on a board of each generation. The device goes before the
-// call, at the call's first access, midway through its accesses and, for
-// writes, near their end. Every run must fail within the operation's own
-// time-out in virtual time; only a run in which the device had taken all of
-// the operation before it went may report it done, and the model must then
-// hold it. Once the adapter is released the library holds nothing, and what
-// the device held when it went the library at least tried to give back.
+// A controller that falls off the bus during module 3's operations: image
+// and EEPROM writes, flash erases and writes, NVM module updates, resets and
+// their waits, link queries and waits, PHY, two-wire and side-band
+// accesses, identity and address reads, firmware commands, mailboxes, the
+// VF, the bypass controller and test traffic, on a board of each generation.
+// Each row's call is first made on a twin that stays, to count its bus
+// accesses; then, on a board prepared afresh each time, the device goes
+// before the call, at every one of its accesses (at 10, 50 and 90 % of them
+// for a call of more than 400) and, where the call reports progress, at 10,
+// 50 and 90 % of it. A run is accepted when the call fails, or when it
+// succeeds and the device took all of it: no access of the call found it
+// gone, or the model shows the work done. Every run ends within the
+// operation's own time-out in virtual time; once the adapter is released
+// the library holds nothing, and what the device held when it went the
+// library at least tried to give back.
 //
 // A second test opens adapters whose device is already gone.
 
@@ -23,6 +27,7 @@
 #include "emulator/nic/tervo/tervo_combined_image.h"
 #include "emulator/nic/tervo/tervo_dma.h"
 #include "tests/module3/tervo_fixture.h"
+#include "tests/support/vanish_matrix.h"
 
 namespace vektest {
 namespace {
@@ -47,11 +52,9 @@ enum class Open {
   kVf,       // the PF with its VFs enabled and VF 0 opened; calls reach VF 0
 };
 
-// Which moments a row has: a call of one or two accesses has no middle.
-enum class Shape { kShort, kLong, kWrite };
-
-// When the device goes.
-enum class Moment { kBefore, kFirstAccess, kMidway, kNearEnd };
+// Whether a row's call reports progress (through vanish::Progress), and so
+// is also cut at 10, 50 and 90 % of it.
+enum class Progress { kNone, kReports };
 
 class VanishTest;
 using Check = std::function<bool(VanishTest&)>;
@@ -64,32 +67,10 @@ struct Row {
   std::function<void(VanishTest&)> prepare;    // with the device there; may be empty
   std::function<VekStatus(VanishTest&)> call;  // the operation
   uint64_t limitMs;                            // its longest documented wait, and some
-  Shape shape;
-  Check taken;  // the model holds all the call did; empty: it never may report done
+  Progress progress;
+  Check taken;  // the model holds all the call did, so that a success after the device went
+                // may stand; may be empty
 };
-
-struct Run {
-  const Row* row;
-  Moment moment;
-};
-
-const char* MomentName(Moment m) {
-  switch (m) {
-    case Moment::kBefore:
-      return "gone_before";
-    case Moment::kFirstAccess:
-      return "at_first_access";
-    case Moment::kMidway:
-      return "midway";
-    case Moment::kNearEnd:
-      return "near_end";
-  }
-  return "";
-}
-
-void PrintTo(const Run& run, std::ostream* os) {
-  *os << run.row->name << "/" << MomentName(run.moment);
-}
 
 // Every 32-bit register write the library made after the device went: what
 // it tried to give back.
@@ -114,7 +95,9 @@ void RecordingWrite32(volatile void* address, uint32_t value) {
   }
 }
 
-class VanishTest : public TervoTest, public ::testing::WithParamInterface<Run> {
+void PrintTo(const Row* row, std::ostream* os) { *os << row->name; }
+
+class VanishTest : public TervoTest, public ::testing::WithParamInterface<const Row*> {
  public:
   // Opens the row's adapter the row's way.
   void OpenFor(const Row& row) {
@@ -298,7 +281,7 @@ Check FlashErased(uint32_t offset, uint32_t size) {
 
 VekStatus WriteRegion(T& t, uint32_t offset, uint32_t size) {
   std::vector<uint8_t> bytes = Pattern(size);
-  return VekWriteFlashRegion(t.Target(), bytes.data(), size, offset, nullptr);
+  return VekWriteFlashRegion(t.Target(), bytes.data(), size, offset, vanish::Progress);
 }
 
 VekStatus Transmit(T& t) {
@@ -317,13 +300,29 @@ VekStatus ReadMac(T& t) {
 
 VekStatus Reset(T& t) { return VekResetAdapter(t.Target()); }
 
+VekStatus EepromMac(T& t, uint32_t kind) {
+  uint8_t mac[6] = {};
+  return VekReadMacAddressFromEeprom(t.Target(), kind, mac);
+}
+
+VekStatus PhyId(T& t) {
+  uint32_t id = 0;
+  return VekGetPhyId(t.Target(), &id);
+}
+
+VekStatus PartNumber(T& t) {
+  char text[64] = {};
+  uint32_t size = sizeof(text);
+  return VekReadPartNumberString(t.Target(), text, &size);
+}
+
 const std::vector<Row>& Rows() {
-  const Shape S = Shape::kShort, L = Shape::kLong, W = Shape::kWrite;
+  const Progress N = Progress::kNone, P = Progress::kReports;
   auto secured = [](emu::TervoBoard& s) { s.flashDetect = 0x1C4; };
   static const std::vector<Row> rows = {
       // EEPROM words and images: bit-banged (ta01, ta02), through the word
       // registers with the ta04 flash update, through the firmware (ta05 on).
-      {"ta01_eeprom_word_write", "tervo-ta01", Open::kNvm, {}, {}, WriteWord, 2000, W, WordTaken},
+      {"ta01_eeprom_word_write", "tervo-ta01", Open::kNvm, {}, {}, WriteWord, 2000, N, WordTaken},
       {"ta02_eeprom_word_write",
        "tervo-ta02-sfp",
        Open::kNvm,
@@ -331,7 +330,7 @@ const std::vector<Row>& Rows() {
        {},
        WriteWord,
        2000,
-       W,
+       N,
        WordTaken},
       {"ta02_eeprom_image_write",
        "tervo-ta02-sfp",
@@ -340,7 +339,7 @@ const std::vector<Row>& Rows() {
        KeepImage,
        WriteImage,
        5000,
-       W,
+       N,
        ImageTaken},
       {"ta02_eeprom_checksum_check",
        "tervo-ta02-sfp",
@@ -349,7 +348,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekValidateEepromChecksum(t.Target()); },
        2000,
-       L,
+       N,
        {}},
       {"ta04_eeprom_checksum_flash_update",
        "tervo-ta04-copper",
@@ -358,7 +357,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekUpdateEepromChecksum(t.Target()); },
        110000,
-       W,
+       N,
        [](T& t) { return t.nic->flashUpdates > 0; }},
       {"ta04_eeprom_image_write",
        "tervo-ta04-copper",
@@ -367,7 +366,7 @@ const std::vector<Row>& Rows() {
        KeepImage,
        WriteImage,
        110000,
-       W,
+       N,
        {}},
       {"ta04_eeprom_word_write",
        "tervo-ta04-copper",
@@ -376,7 +375,7 @@ const std::vector<Row>& Rows() {
        {},
        WriteWord,
        110000,
-       W,
+       N,
        WordTaken},
       {"ta06_eeprom_word_write",
        "tervo-ta06-10gt",
@@ -385,7 +384,7 @@ const std::vector<Row>& Rows() {
        {},
        WriteWord,
        5000,
-       W,
+       N,
        WordTaken},
       {"ta05_eeprom_word_write",
        "tervo-ta05-copper",
@@ -394,7 +393,7 @@ const std::vector<Row>& Rows() {
        {},
        WriteWord,
        5000,
-       W,
+       N,
        WordTaken},
       {"ta05_eeprom_image_write",
        "tervo-ta05-copper",
@@ -403,7 +402,7 @@ const std::vector<Row>& Rows() {
        KeepImage,
        WriteImage,
        20000,
-       W,
+       N,
        ImageTaken},
       {"ta05_eeprom_checksum_check",
        "tervo-ta05-copper",
@@ -412,7 +411,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekValidateEepromChecksum(t.Target()); },
        5000,
-       L,
+       N,
        {}},
       {"ta07_eeprom_word_write",
        "tervo-ta07-sfp",
@@ -421,7 +420,7 @@ const std::vector<Row>& Rows() {
        {},
        WriteWord,
        5000,
-       W,
+       N,
        WordTaken},
 
       // NIC flash: bit-banged (ta02), the register set (ta04), the firmware
@@ -433,7 +432,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekEraseFlashRegion(t.Target(), 0x10000, 0x1000); },
        20000,
-       W,
+       N,
        FlashErased(0x10000, 0x1000)},
       {"ta02_flash_region_write",
        "tervo-ta02-sfp",
@@ -442,7 +441,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return WriteRegion(t, 0x10000, 0x1000); },
        20000,
-       W,
+       P,
        FlashHolds(0x10000, 0x1000)},
       {"ta04_flash_erase_region",
        "tervo-ta04-copper",
@@ -451,7 +450,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekEraseFlashRegion(t.Target(), 0x1000, 0x4800); },
        20000,
-       W,
+       N,
        FlashErased(0x1000, 0x5000)},
       {"ta04_flash_erase_image",
        "tervo-ta04-copper",
@@ -460,7 +459,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekEraseFlashImage(t.Target()); },
        20000,
-       W,
+       N,
        FlashErased(0, k2M)},
       {"ta04_flash_region_write",
        "tervo-ta04-copper",
@@ -469,7 +468,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return WriteRegion(t, 0x10000, 0x1000); },
        20000,
-       W,
+       P,
        FlashHolds(0x10000, 0x1000)},
       {"ta05_flash_erase_region",
        "tervo-ta05-copper",
@@ -478,7 +477,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekEraseFlashRegion(t.Target(), 0, 0x4000); },
        10000,
-       W,
+       N,
        FlashErased(0, 0x4000)},
       {"ta05_flash_region_write",
        "tervo-ta05-copper",
@@ -487,7 +486,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return WriteRegion(t, 0x20000, 0x2000); },
        10000,
-       W,
+       P,
        FlashHolds(0x20000, 0x2000)},
       {"ta05_flash_read",
        "tervo-ta05-copper",
@@ -496,10 +495,10 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) {
          std::vector<uint32_t> words(0x1000);
-         return _VekTervoHostIfReadFlashData(t.Target(), 0, 0x4000, words.data(), nullptr);
+         return _VekTervoHostIfReadFlashData(t.Target(), 0, 0x4000, words.data(), vanish::Progress);
        },
        10000,
-       L,
+       P,
        {}},
       {"ta07_flash_region_write",
        "tervo-ta07-sfp",
@@ -508,7 +507,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return WriteRegion(t, 0x20000, 0x1000); },
        10000,
-       W,
+       P,
        FlashHolds(0x20000, 0x1000)},
 
       // NVM modules and images.
@@ -522,7 +521,7 @@ const std::vector<Row>& Rows() {
          return _VekTa04UpdateFlashModule(t.Target(), 19, 0, module.data(), 0x1000);
        },
        120000,
-       W,
+       N,
        {}},
       {"ta05_nvm_firmware_module_write",
        "tervo-ta05-copper",
@@ -535,7 +534,7 @@ const std::vector<Row>& Rows() {
          return _VekTa05WriteFlashModule(t.Target(), 19, module.data(), &size);
        },
        20000,
-       W,
+       N,
        {}},
       {"ta05_shared_flash_image_write",
        "tervo-ta05-copper",
@@ -544,17 +543,17 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) {
          std::vector<uint8_t> bytes = t.image.bytes;
-         return VekWriteSharedFlashImageEx(t.Target(), bytes.data(), k2M, 0, nullptr);
+         return VekWriteSharedFlashImageEx(t.Target(), bytes.data(), k2M, 0, vanish::Progress);
        },
        60000,
-       W,
+       P,
        {}},
 
       // Resets, stops and their waits.
-      {"ta01_reset", "tervo-ta01", Open::kPlain, {}, {}, Reset, 5000, L, {}},
-      {"ta02_reset", "tervo-ta02-sfp", Open::kPlain, {}, {}, Reset, 5000, L, {}},
-      {"ta04_reset", "tervo-ta04-copper", Open::kPlain, {}, {}, Reset, 10000, L, {}},
-      {"ta05_reset", "tervo-ta05-copper", Open::kPlain, {}, {}, Reset, 10000, L, {}},
+      {"ta01_reset", "tervo-ta01", Open::kPlain, {}, {}, Reset, 5000, N, {}},
+      {"ta02_reset", "tervo-ta02-sfp", Open::kPlain, {}, {}, Reset, 5000, N, {}},
+      {"ta04_reset", "tervo-ta04-copper", Open::kPlain, {}, {}, Reset, 10000, N, {}},
+      {"ta05_reset", "tervo-ta05-copper", Open::kPlain, {}, {}, Reset, 10000, N, {}},
       {"ta06_reset_with_retimer",
        "tervo-ta06-sfp-retimer",
        Open::kPlain,
@@ -562,10 +561,10 @@ const std::vector<Row>& Rows() {
        {},
        Reset,
        10000,
-       L,
+       N,
        {}},
-      {"ta07_reset", "tervo-ta07-sfp", Open::kPlain, {}, {}, Reset, 10000, L, {}},
-      {"ta02_reset_with_tx_rx", "tervo-ta02-sfp", Open::kTxRx, {}, {}, Reset, 5000, L, {}},
+      {"ta07_reset", "tervo-ta07-sfp", Open::kPlain, {}, {}, Reset, 10000, N, {}},
+      {"ta02_reset_with_tx_rx", "tervo-ta02-sfp", Open::kTxRx, {}, {}, Reset, 5000, N, {}},
       {"ta02_stop",
        "tervo-ta02-sfp",
        Open::kPlain,
@@ -573,7 +572,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekStopAdapter(t.Target()); },
        1000,
-       L,
+       N,
        {}},
       {"ta05_stop",
        "tervo-ta05-copper",
@@ -582,7 +581,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekStopAdapter(t.Target()); },
        1000,
-       L,
+       N,
        {}},
       {"ta04_phy_reset",
        "tervo-ta04-copper",
@@ -591,7 +590,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekResetPhy(t.Target()); },
        5000,
-       L,
+       N,
        {}},
       {"ta02_tnx_phy_reset",
        "tervo-ta02-copper",
@@ -600,15 +599,25 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekResetPhy(t.Target()); },
        5000,
-       L,
+       N,
        {}},
 
       // Link.
-      {"ta01_link_state", "tervo-ta01", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
-      {"ta02_link_state", "tervo-ta02-sfp", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
-      {"ta05_link_state", "tervo-ta05-copper", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
-      {"ta06_10gt_link_state", "tervo-ta06-10gt", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
-      {"ta07_fw_phy_link_state", "tervo-ta07-fwphy", Open::kPlain, {}, {}, LinkQuery, 12000, L, {}},
+      {"ta01_link_state", "tervo-ta01", Open::kPlain, {}, {}, LinkQuery, 12000, N, {}},
+      {"ta04_link_state", "tervo-ta04-copper", Open::kPlain, {}, {}, LinkQuery, 12000, N, {}},
+      {"ta02_backplane_link_state",
+       "tervo-ta02-backplane",
+       Open::kPlain,
+       {},
+       {},
+       LinkQuery,
+       12000,
+       N,
+       {}},
+      {"ta02_link_state", "tervo-ta02-sfp", Open::kPlain, {}, {}, LinkQuery, 12000, N, {}},
+      {"ta05_link_state", "tervo-ta05-copper", Open::kPlain, {}, {}, LinkQuery, 12000, N, {}},
+      {"ta06_10gt_link_state", "tervo-ta06-10gt", Open::kPlain, {}, {}, LinkQuery, 12000, N, {}},
+      {"ta07_fw_phy_link_state", "tervo-ta07-fwphy", Open::kPlain, {}, {}, LinkQuery, 12000, N, {}},
       {"ta04_copper_link_reset",
        "tervo-ta04-copper",
        Open::kPlain,
@@ -616,7 +625,7 @@ const std::vector<Row>& Rows() {
        {},
        LinkReset,
        20000,
-       L,
+       N,
        {}},
       {"ta05_copper_link_reset",
        "tervo-ta05-copper",
@@ -625,10 +634,10 @@ const std::vector<Row>& Rows() {
        {},
        LinkReset,
        20000,
-       L,
+       N,
        {}},
-      {"ta06_10gt_link_reset", "tervo-ta06-10gt", Open::kPlain, {}, {}, LinkReset, 20000, L, {}},
-      {"ta07_fw_phy_link_reset", "tervo-ta07-fwphy", Open::kPlain, {}, {}, LinkReset, 20000, L, {}},
+      {"ta06_10gt_link_reset", "tervo-ta06-10gt", Open::kPlain, {}, {}, LinkReset, 20000, N, {}},
+      {"ta07_fw_phy_link_reset", "tervo-ta07-fwphy", Open::kPlain, {}, {}, LinkReset, 20000, N, {}},
       {"ta02_multispeed_fiber_link_reset",
        "tervo-ta02-bypass",
        Open::kPlain,
@@ -636,7 +645,7 @@ const std::vector<Row>& Rows() {
        {},
        LinkReset,
        20000,
-       L,
+       N,
        {}},
       {"ta02_backplane_link_reset",
        "tervo-ta02-backplane",
@@ -645,7 +654,7 @@ const std::vector<Row>& Rows() {
        {},
        LinkReset,
        20000,
-       L,
+       N,
        {}},
       {"ta05_external_loopback",
        "tervo-ta05-copper",
@@ -656,13 +665,10 @@ const std::vector<Row>& Rows() {
          LinkSettings settings = {};
          EXPECT_EQ(VekGetLinkSettings(t.Target(), &settings), VEK_SUCCESS);
          settings.LoopbackMode = 4;
-         VekStatus status = VekResetLink(t.Target(), &settings, nullptr);
-         // The ta05 copper PHY is no type 7: the loopback is made and
-         // reported as not available.
-         return status == VEK_NOT_IMPLEMENTED ? VEK_SUCCESS : status;
+         return VekResetLink(t.Target(), &settings, nullptr);
        },
        5000,
-       L,
+       N,
        {}},
       {"ta02_tnx_phy_loopback",
        "tervo-ta02-copper",
@@ -676,7 +682,7 @@ const std::vector<Row>& Rows() {
          return VekResetLink(t.Target(), &settings, nullptr);
        },
        10000,
-       L,
+       N,
        {}},
 
       // PHY, two-wire bus, side band, sensors and counters.
@@ -690,7 +696,43 @@ const std::vector<Row>& Rows() {
          return VekReadPhyRegister16(t.Target(), 0x2, &value);
        },
        1000,
-       L,
+       N,
+       {}},
+      {"ta05_phy_read",
+       "tervo-ta05-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         uint16_t value = 0;
+         return VekReadPhyRegister16(t.Target(), 0x2, &value);
+       },
+       1000,
+       N,
+       {}},
+      {"ta06_10gt_phy_read",
+       "tervo-ta06-10gt",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         uint16_t value = 0;
+         return VekReadPhyRegister16Ex(t.Target(), 0x1E, 0x2, &value);
+       },
+       1000,
+       N,
+       {}},
+      {"ta02_tnx_phy_read",
+       "tervo-ta02-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         uint16_t value = 0;
+         return VekReadPhyRegister16(t.Target(), 0x2, &value);
+       },
+       1000,
+       N,
        {}},
       {"ta02_sfp_byte_read",
        "tervo-ta02-sfp",
@@ -702,7 +744,7 @@ const std::vector<Row>& Rows() {
          return VekReadI2CEeprom8(t.Target(), 0, &value);
        },
        5000,
-       L,
+       N,
        {}},
       {"ta02_sfp_byte_write",
        "tervo-ta02-sfp",
@@ -711,7 +753,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekWriteI2CEeprom8(t.Target(), 0x70, 0x5A); },
        5000,
-       L,
+       N,
        {}},
       {"ta02_shared_bus_byte_read",
        "tervo-ta02-shared-i2c",
@@ -723,7 +765,7 @@ const std::vector<Row>& Rows() {
          return VekReadI2CEeprom8(t.Target(), 0, &value);
        },
        5000,
-       L,
+       N,
        {}},
       {"ta01_nl_sfp_byte_read",
        "tervo-ta01-nl",
@@ -735,7 +777,7 @@ const std::vector<Row>& Rows() {
          return VekReadI2CEeprom8(t.Target(), 0, &value);
        },
        5000,
-       L,
+       N,
        {}},
       {"ta02_thermal_data",
        "tervo-ta02-sfp",
@@ -754,7 +796,7 @@ const std::vector<Row>& Rows() {
          return VekReadThermalData(t.Target(), data);
        },
        5000,
-       L,
+       N,
        {}},
       {"ta06_side_band_read",
        "tervo-ta06-kr",
@@ -766,7 +808,7 @@ const std::vector<Row>& Rows() {
          return VekReadSideBandRyvelRegister32(t.Target(), 0x420C, 0, &value);
        },
        1000,
-       L,
+       N,
        {}},
       {"ta07_side_band_read",
        "tervo-ta07-sfp",
@@ -778,7 +820,7 @@ const std::vector<Row>& Rows() {
          return VekReadSideBandRyvelRegister32(t.Target(), 0x420C, 0, &value);
        },
        5000,
-       L,
+       N,
        {}},
       {"ta06_phy_flash_read",
        "tervo-ta06-10gt",
@@ -787,10 +829,11 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) {
          std::vector<uint8_t> buffer(2048);
-         return _VekTervoReadAquantiaPhyFlashImage(t.Target(), buffer.data(), 2048, nullptr);
+         return _VekTervoReadAquantiaPhyFlashImage(t.Target(), buffer.data(), 2048,
+                                                   vanish::Progress);
        },
        40000,
-       L,
+       P,
        {}},
       {"ta06_phy_flash_write",
        "tervo-ta06-10gt",
@@ -799,10 +842,10 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) {
          std::vector<uint8_t> image = Pattern(512);
-         return VekWritePhyFlashImage(t.Target(), image.data(), 512, 1, nullptr);
+         return VekWritePhyFlashImage(t.Target(), image.data(), 512, 1, vanish::Progress);
        },
        60000,
-       W,
+       P,
        [](T& t) {
          std::vector<uint8_t> expected = Pattern(512);
          const std::vector<uint8_t>& bytes = t.nic->phyNvr->flash.array.bytes;
@@ -818,7 +861,7 @@ const std::vector<Row>& Rows() {
          return VekGetAdapterStatistics(t.Target(), counters.data(), 1600);
        },
        1000,
-       L,
+       N,
        {}},
       {"ta02_descriptor_cache_read",
        "tervo-ta02-sfp",
@@ -831,12 +874,74 @@ const std::vector<Row>& Rows() {
          return VekReadDescriptorCache32(t.Target(), rxWords + 6, &value);
        },
        1000,
-       S,
+       N,
        {}},
 
-      {"ta01_mac_address_read", "tervo-ta01", Open::kPlain, {}, {}, ReadMac, 1000, S, {}},
-      {"ta02_mac_address_read", "tervo-ta02-sfp", Open::kPlain, {}, {}, ReadMac, 1000, S, {}},
-      {"ta05_mac_address_read", "tervo-ta05-copper", Open::kPlain, {}, {}, ReadMac, 1000, S, {}},
+      {"ta01_mac_address_read", "tervo-ta01", Open::kPlain, {}, {}, ReadMac, 1000, N, {}},
+      {"ta02_mac_address_read", "tervo-ta02-sfp", Open::kPlain, {}, {}, ReadMac, 1000, N, {}},
+      {"ta05_mac_address_read", "tervo-ta05-copper", Open::kPlain, {}, {}, ReadMac, 1000, N, {}},
+      {"ta04_mac_address_read", "tervo-ta04-copper", Open::kPlain, {}, {}, ReadMac, 1000, N, {}},
+      {"ta07_mac_address_read", "tervo-ta07-sfp", Open::kPlain, {}, {}, ReadMac, 1000, N, {}},
+      {"ta02_vf_mac_address_read", "tervo-ta02-sfp", Open::kVf, {}, {}, ReadMac, 1000, N, {}},
+      {"ta02_lan_mac_address_from_eeprom",
+       "tervo-ta02-backplane",
+       Open::kNvm,
+       {},
+       {},
+       [](T& t) { return EepromMac(t, TERVO_MAC_KIND_LAN); },
+       1000,
+       N,
+       {}},
+      {"ta02_san_mac_address_from_eeprom",
+       "tervo-ta02-backplane",
+       Open::kNvm,
+       {},
+       {},
+       [](T& t) { return EepromMac(t, TERVO_MAC_KIND_SAN); },
+       1000,
+       N,
+       {}},
+      {"ta05_lan_mac_address_from_eeprom",
+       "tervo-ta05-copper",
+       Open::kNvm,
+       {},
+       {},
+       [](T& t) { return EepromMac(t, TERVO_MAC_KIND_LAN); },
+       5000,
+       N,
+       {}},
+
+      // Identity reads.
+      {"ta04_phy_id", "tervo-ta04-copper", Open::kPlain, {}, {}, PhyId, 1000, N, {}},
+      {"ta05_phy_id", "tervo-ta05-copper", Open::kPlain, {}, {}, PhyId, 1000, N, {}},
+      {"ta06_10gt_phy_id", "tervo-ta06-10gt", Open::kPlain, {}, {}, PhyId, 1000, N, {}},
+      {"ta02_tnx_phy_id", "tervo-ta02-copper", Open::kPlain, {}, {}, PhyId, 1000, N, {}},
+      {"ta04_phy_vendor",
+       "tervo-ta04-copper",
+       Open::kPlain,
+       {},
+       {},
+       [](T& t) {
+         uint16_t vendor = 0;
+         return VekGetPhyVendor(t.Target(), &vendor);
+       },
+       1000,
+       N,
+       {}},
+      {"ta02_part_number", "tervo-ta02-sfp", Open::kNvm, {}, {}, PartNumber, 1000, N, {}},
+      {"ta05_part_number", "tervo-ta05-copper", Open::kNvm, {}, {}, PartNumber, 5000, N, {}},
+      {"ta05_etrack_id",
+       "tervo-ta05-copper",
+       Open::kNvm,
+       {},
+       {},
+       [](T& t) {
+         uint32_t id = 0;
+         return VekReadETrackId(t.Target(), &id);
+       },
+       5000,
+       N,
+       {}},
 
       // Firmware commands.
       {"ta05_driver_version",
@@ -849,7 +954,7 @@ const std::vector<Row>& Rows() {
          return status == TERVO_SUCCESS ? VEK_SUCCESS : VEK_HOST_INTERFACE_COMMAND_FAILURE;
        },
        5000,
-       L,
+       N,
        {}},
 
       // Mailboxes and the VF.
@@ -863,7 +968,7 @@ const std::vector<Row>& Rows() {
          return VekSendVirtualMail(t.Target(), &mail);
        },
        6000,
-       L,
+       N,
        {}},
       {"ta02_pf_mail_receive",
        "tervo-ta02-sfp",
@@ -879,7 +984,7 @@ const std::vector<Row>& Rows() {
          return VekReceiveVirtualMail(t.Target(), &mail);
        },
        6000,
-       L,
+       N,
        {}},
       {"ta02_vf_mail_send",
        "tervo-ta02-sfp",
@@ -891,7 +996,7 @@ const std::vector<Row>& Rows() {
          return VekSendVirtualMail(t.Target(), &mail);
        },
        6000,
-       L,
+       N,
        {}},
       {"ta02_vf_mail_receive",
        "tervo-ta02-sfp",
@@ -906,7 +1011,7 @@ const std::vector<Row>& Rows() {
          return VekReceiveVirtualMail(t.Target(), &reply);
        },
        6000,
-       L,
+       N,
        {}},
       {"ta02_vf_open",
        "tervo-ta02-sfp",
@@ -920,12 +1025,12 @@ const std::vector<Row>& Rows() {
        },
        [](T& t) { return VekInitializeAdapter(t.vfLocation, nullptr, &t.vf, 0x40000000); },
        5000,
-       L,
+       N,
        {}},
-      {"ta02_vf_reset", "tervo-ta02-sfp", Open::kVf, {}, {}, Reset, 5000, L, {}},
-      {"ta02_vf_link_state", "tervo-ta02-sfp", Open::kVf, {}, {}, LinkQuery, 1000, S, {}},
-      {"ta04_vf_reset", "tervo-ta04-copper", Open::kVf, {}, {}, Reset, 5000, L, {}},
-      {"ta04_vf_link_state", "tervo-ta04-copper", Open::kVf, {}, {}, LinkQuery, 1000, S, {}},
+      {"ta02_vf_reset", "tervo-ta02-sfp", Open::kVf, {}, {}, Reset, 5000, N, {}},
+      {"ta02_vf_link_state", "tervo-ta02-sfp", Open::kVf, {}, {}, LinkQuery, 1000, N, {}},
+      {"ta04_vf_reset", "tervo-ta04-copper", Open::kVf, {}, {}, Reset, 5000, N, {}},
+      {"ta04_vf_link_state", "tervo-ta04-copper", Open::kVf, {}, {}, LinkQuery, 1000, N, {}},
       {"ta04_vf_mail_send",
        "tervo-ta04-copper",
        Open::kVf,
@@ -936,7 +1041,7 @@ const std::vector<Row>& Rows() {
          return VekSendVirtualMail(t.Target(), &mail);
        },
        6000,
-       L,
+       N,
        {}},
       {"ta02_vf_receive_unit",
        "tervo-ta02-sfp",
@@ -945,7 +1050,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekSetReceiveUnit(t.Target(), 1); },
        2000,
-       L,
+       N,
        {}},
       {"ta02_vf_transmit_unit",
        "tervo-ta02-sfp",
@@ -954,7 +1059,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return VekSetTransmitUnit(t.Target(), 1); },
        2000,
-       L,
+       N,
        {}},
 
       // The bypass controller.
@@ -965,7 +1070,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return _VekTervoSetBypassMode(t.Target(), 0, 3); },
        3000,
-       W,
+       N,
        {}},
       {"ta02_bypass_get_mode",
        "tervo-ta02-bypass",
@@ -977,7 +1082,7 @@ const std::vector<Row>& Rows() {
          return _VekTervoGetBypassMode(t.Target(), 1, &mode);
        },
        1000,
-       L,
+       N,
        {}},
       {"ta04_bypass_watchdog",
        "tervo-ta04-bypass",
@@ -986,7 +1091,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return _VekTervoEnableBypassWatchdogTimer(t.Target(), 1); },
        3000,
-       W,
+       N,
        {}},
       {"ta04_bypass_watchdog_settings",
        "tervo-ta04-bypass",
@@ -999,7 +1104,7 @@ const std::vector<Row>& Rows() {
          return _VekTervoGetBypassWatchdogSettings(t.Target(), &enabled, &index);
        },
        1000,
-       L,
+       N,
        {}},
       {"ta02_bypass_clear_log",
        "tervo-ta02-bypass",
@@ -1011,7 +1116,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return _VekTervoClearBypassLog(t.Target()); },
        20000,
-       W,
+       N,
        {}},
 
       // Offloads.
@@ -1022,7 +1127,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return _VekTervoSetupFDFilters(t.Target(), 0); },
        1000,
-       L,
+       N,
        {}},
       {"ta02_ipsec_setup",
        "tervo-ta02-sfp",
@@ -1042,7 +1147,7 @@ const std::vector<Row>& Rows() {
        },
        [](T& t) { return _VekTervoSetupIpSecOffload(t.Target(), 0, 1); },
        10000,
-       L,
+       N,
        {}},
 
       // Test traffic.
@@ -1053,7 +1158,7 @@ const std::vector<Row>& Rows() {
        {},
        Transmit,
        1000,
-       S,
+       N,
        FrameSent},
       {"ta02_receive",
        "tervo-ta02-sfp",
@@ -1072,7 +1177,7 @@ const std::vector<Row>& Rows() {
          return status;
        },
        1000,
-       L,
+       N,
        [](T& t) { return FrameSent(t) && t.nic->dma->framesReceived > 0; }},
       {"ta05_transmit_and_confirm",
        "tervo-ta05-copper",
@@ -1081,11 +1186,11 @@ const std::vector<Row>& Rows() {
        {},
        Transmit,
        1000,
-       S,
+       N,
        FrameSent},
 
       // Opening itself.
-      {"ta01_open", "tervo-ta01", Open::kNone, {}, {}, [](T& t) { return t.Open(0); }, 5000, L, {}},
+      {"ta01_open", "tervo-ta01", Open::kNone, {}, {}, [](T& t) { return t.Open(0); }, 5000, N, {}},
       {"ta02_open_with_nvm",
        "tervo-ta02-sfp",
        Open::kNone,
@@ -1093,7 +1198,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return t.Open(kNvm); },
        5000,
-       L,
+       N,
        {}},
       {"ta04_open_with_flash",
        "tervo-ta04-copper",
@@ -1102,7 +1207,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return t.Open(kFlash); },
        10000,
-       L,
+       N,
        {}},
       {"ta05_open_with_tx_rx",
        "tervo-ta05-copper",
@@ -1111,7 +1216,7 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return t.Open(kTxRx); },
        10000,
-       L,
+       N,
        {}},
       {"ta07_open_with_flash",
        "tervo-ta07-sfp",
@@ -1120,92 +1225,76 @@ const std::vector<Row>& Rows() {
        {},
        [](T& t) { return t.Open(kFlash); },
        10000,
-       L,
+       N,
        {}},
   };
   return rows;
 }
 
-std::vector<Run> Runs() {
-  std::vector<Run> runs;
-  for (const Row& row : Rows()) {
-    runs.push_back({&row, Moment::kBefore});
-    runs.push_back({&row, Moment::kFirstAccess});
-    if (row.shape != Shape::kShort) runs.push_back({&row, Moment::kMidway});
-    if (row.shape == Shape::kWrite) runs.push_back({&row, Moment::kNearEnd});
-  }
-  return runs;
-}
+TEST_P(VanishTest, FailsOrIsDoneAtEveryCut) {
+  const Row& row = *GetParam();
+  const bool reportsProgress = row.progress == Progress::kReports;
 
-TEST_P(VanishTest, FailsInTimeAndLeavesNothingHeld) {
-  const Row& row = *GetParam().row;
-  const Moment moment = GetParam().moment;
-
-  // The operation's accesses while the device is there.
-  uint64_t accesses = 0;
-  if (moment == Moment::kMidway || moment == Moment::kNearEnd) {
-    OpenFor(row);
-    if (HasFatalFailure()) return;
-    uint64_t before = Fn().busAccesses;
-    EXPECT_EQ(row.call(*this), VEK_SUCCESS) << "the operation works while the device is there";
-    accesses = Fn().busAccesses - before;
-    ReleaseAll();
-    Stop();
-    ASSERT_GE(accesses, 3u);
-  }
-
+  // The call's accesses on a twin that stays.
   OpenFor(row);
   if (HasFatalFailure()) return;
-  dropped.function = nic->function;
-  dropped.forward = Os().memWrite32;
-  gDropped = &dropped;
-  Os().memWrite32 = RecordingWrite32;
-
-  uint64_t at = Fn().busAccesses;
-  switch (moment) {
-    case Moment::kBefore:
-      Fn().FallOffBus();
-      break;
-    case Moment::kFirstAccess:
-      // With nothing answered yet, the first access is the device's first.
-      if (at == 0)
-        Fn().FallOffBus();
-      else
-        Fn().SetOffBusPoint({.afterAccesses = at});
-      break;
-    case Moment::kMidway:
-      Fn().SetOffBusPoint({.afterAccesses = at + accesses / 2});
-      break;
-    case Moment::kNearEnd:
-      Fn().SetOffBusPoint({.afterAccesses = at + accesses - 1 - accesses / 20});
-      break;
-  }
-  uint64_t start = NowUs();
-  VekStatus status = row.call(*this);
-  uint64_t spentMs = (NowUs() - start) / 1000;
-
-  EXPECT_TRUE(Fn().IsOffBus()) << "the device was still there at the end of the call";
-  if (status == VEK_SUCCESS) {
-    EXPECT_TRUE(row.taken && row.taken(*this))
-        << "reported as done, but the device went away before it took it all";
-  }
-  EXPECT_LE(spentMs, row.limitMs) << "the operation waited longer than its time-out";
-  if (handle != nullptr && VEK_HANDLE_VALID(handle)) {
-    EXPECT_EQ(Record()->Flash.ReadOwnershipHeld, 0) << "flash read ownership kept";
-    EXPECT_EQ(Record()->Flash.WriteOwnershipHeld, 0) << "flash write ownership kept";
-  }
+  vanish::gProgressPlatform = &Platform();
+  uint64_t before = Fn().busAccesses;
+  ASSERT_EQ(row.call(*this), VEK_SUCCESS) << "the operation works while the device is there";
+  const uint64_t accesses = Fn().busAccesses - before;
+  vanish::gProgressPlatform = nullptr;
   ReleaseAll();
-  ExpectNothingHeldInTheLibrary();
-  if (nic->dma) {
-    EXPECT_EQ(nic->dma->strayAccesses, 0u) << "the device reached memory no longer held";
+  Stop();
+
+  for (const vanish::Cut& cut : vanish::Cuts(accesses, reportsProgress)) {
+    SCOPED_TRACE(vanish::CutName(cut));
+    OpenFor(row);
+    if (HasFatalFailure()) return;
+    dropped = DroppedWrites{};
+    dropped.function = nic->function;
+    dropped.forward = Os().memWrite32;
+    gDropped = &dropped;
+    Os().memWrite32 = RecordingWrite32;
+    vanish::gProgressPlatform = &Platform();
+
+    vanish::ArmCut(Fn(), cut, Fn().busAccesses);
+    const uint64_t goneBefore = Fn().accessesWhileGone;
+    uint64_t start = NowUs();
+    VekStatus status = row.call(*this);
+    uint64_t spentMs = (NowUs() - start) / 1000;
+    vanish::gProgressPlatform = nullptr;
+
+    if (cut.kind != vanish::Cut::Kind::kAtProgress) {
+      EXPECT_TRUE(Fn().IsOffBus()) << "the device was still there at the end of the call";
+    }
+    bool done = row.taken && row.taken(*this);
+    EXPECT_TRUE(vanish::Accepted(status != VEK_SUCCESS, Fn(), goneBefore, done))
+        << "reported as done, but the device went away before it took it all (the call's "
+        << Fn().accessesWhileGone - goneBefore << " of " << accesses << " accesses found it gone)";
+    EXPECT_LE(spentMs, row.limitMs) << "the operation waited longer than its time-out";
+    if (handle != nullptr && VEK_HANDLE_VALID(handle)) {
+      EXPECT_EQ(Record()->Flash.ReadOwnershipHeld, 0) << "flash read ownership kept";
+      EXPECT_EQ(Record()->Flash.WriteOwnershipHeld, 0) << "flash write ownership kept";
+    }
+    ReleaseAll();
+    ExpectNothingHeldInTheLibrary();
+    if (nic->dma) {
+      EXPECT_EQ(nic->dma->strayAccesses, 0u) << "the device reached memory no longer held";
+    }
+    ExpectReleasesAttempted();
+    gDropped = nullptr;
+    Stop();
+    if (HasFailure()) return;  // the first failing cut says enough
   }
-  ExpectReleasesAttempted();
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, VanishTest, ::testing::ValuesIn(Runs()),
-                         [](const ::testing::TestParamInfo<Run>& info) {
-                           return std::string(info.param.row->name) + "_" +
-                                  MomentName(info.param.moment);
+INSTANTIATE_TEST_SUITE_P(Operations, VanishTest, ::testing::ValuesIn([] {
+                           std::vector<const Row*> rows;
+                           for (const Row& row : Rows()) rows.push_back(&row);
+                           return rows;
+                         }()),
+                         [](const ::testing::TestParamInfo<const Row*>& info) {
+                           return std::string(info.param->name);
                          });
 
 // An adapter whose device went away before it was opened does not open: the

@@ -5,7 +5,7 @@
 
 void _VekGeldaInitNvmParams(AdapterStructure* adapter) {
   GeldaHw* hw = _VekGeldaHw(adapter);
-  gelda_init_nvm_params(hw);
+  (void)gelda_init_nvm_params(hw);  // the set-up goes on; NVM accesses report what fails
   if (hw->mac_type > 24) {
     uint32_t offset = gelda_reg_offset(hw, 0x18);
     VekWriteMacRegister32(adapter, offset, _VekReadMacReg(adapter, offset) & ~(1u << 3));
@@ -208,20 +208,21 @@ bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter) {
   uint16_t word = static_cast<uint16_t>(hw->nvm_word_size - 1);
   Trace(GELDA_TRACE_EEPROM, "Reading word 0x%x from EEPROM to save it off.\n", word);
   uint16_t kept = 0;
-  gelda_read_nvm(hw, word, 1, &kept);
+  (void)gelda_read_nvm(hw, word, 1, &kept);  // the trial's read back decides
   uint16_t pattern = kept == 0xA5A5 ? 0xA5A4 : 0xA5A5;
   Trace(GELDA_TRACE_EEPROM, "Writing 0x%x to word 0x%x in EEPROM\n", pattern, word);
-  gelda_write_nvm(hw, word, 1, &pattern);
+  (void)gelda_write_nvm(hw, word, 1, &pattern);  // the read back decides
   uint16_t back = 0;
-  gelda_read_nvm(hw, word, 1, &back);
+  // A failed read leaves back at 0, which no pattern is.
+  (void)gelda_read_nvm(hw, word, 1, &back);
   Trace(GELDA_TRACE_EEPROM, "Read 0x%x from word 0x%x in EEPROM\n", back, word);
   if (back != pattern) {
     Trace(GELDA_TRACE_EEPROM, "Current settings do not work. EEPROM detection not yet complete.\n");
     return false;
   }
   Trace(GELDA_TRACE_EEPROM, "Current settings work. EEPROM detection succeeded\n");
-  gelda_write_nvm(hw, word, 1, &kept);
-  return true;
+  // A mode whose restoring write fails does not work either.
+  return gelda_write_nvm(hw, word, 1, &kept) == GELDA_SUCCESS;
 }
 
 void _VekGeldaDetermineEepromType(AdapterStructure* adapter) {
@@ -257,7 +258,8 @@ void _VekGeldaDetectEepromSize(AdapterStructure* adapter) {
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint64_t member = adapter->MacType;
   uint16_t word = 0;
-  gelda_read_nvm(hw, kSizeWord, 1, &word);
+  // A failed read leaves the word 0: the size is then detected the generic way.
+  (void)gelda_read_nvm(hw, kSizeWord, 1, &word);
   bool states = (word >> 14) == 1 && (word & 0xF) != 0;
   if (member == 40 || member == 60 || member == 62 || member > 63) {
     states = states && (word & 0x10) != 0;
@@ -288,7 +290,8 @@ void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
     info.Detected = 1;
     info.Kind = VEK_EEPROM_KIND_FLASH;
     info.SizeInWords = hw->nvm_word_size;
-    gelda_validate_nvm_checksum(hw);
+    // Detection goes on whatever the checksum; the checksum calls report it.
+    (void)gelda_validate_nvm_checksum(hw);
     Trace(kDetect, "Detected emulated eeprom type.\n");
     return;
   }

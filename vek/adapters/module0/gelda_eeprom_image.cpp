@@ -192,7 +192,7 @@ VekStatus _VekGeldaUpdateEepromChecksum(VekAdapterHandle handle) {
   GeldaHw* hw = _VekGeldaHw(handle);
   int result = gelda_update_nvm_checksum(hw);
   uint16_t word = 0;
-  gelda_read_nvm(hw, 0, 1, &word);
+  (void)gelda_read_nvm(hw, 0, 1, &word);  // a dummy read after the update
   return result == GELDA_SUCCESS ? VEK_SUCCESS : VEK_EEPROM_WRITE_FAILURE;
 }
 

@@ -386,7 +386,8 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
           uint32_t words = 0;
           VekGetEepromSize(adapter, &words);
           Trace("Validating and correcting EEPROM checksum\n");
-          gelda_validate_nvm_checksum(hw);
+          // Identification goes on whatever the checksum; the checksum calls report it.
+          (void)gelda_validate_nvm_checksum(hw);
         }
       } else if (!_VekGeldaIsEepromValid(adapter)) {
         _VekGeldaSetFlashOpcodesInRegisterSet(adapter);

@@ -6,7 +6,7 @@
 
 VekStatus _VekGeldaGetBusInfo(VekAdapterHandle handle, uint8_t) {
   GeldaHw* hw = _VekGeldaHw(handle);
-  gelda_get_bus_info(hw);
+  (void)gelda_get_bus_info(hw);  // the open goes on with what the bus reading found
   if (handle->MacType <= 59) hw->lan_function = VEK_LOCATION_FUNCTION(handle->Location);
   return VEK_SUCCESS;
 }

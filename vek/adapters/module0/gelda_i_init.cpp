@@ -286,18 +286,21 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   return VEK_SUCCESS;
 }
 
+// The open goes on past every step of the hardware code's set-up: a board
+// without a PHY fails the PHY steps and still opens, and the accesses that
+// follow report what could not be reached.
 VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flags) {
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint64_t member = adapter->MacType;
   if (hw->device_id == 0xF0F3) {
-    gelda_setup_init_funcs(hw, false);
-    gelda_init_mac_params(hw);
+    (void)gelda_setup_init_funcs(hw, false);  // the open goes on
+    (void)gelda_init_mac_params(hw);          // the open goes on
     if ((flags & VEK_ADAPTER_INIT_NVM) != 0) _VekGeldaInitNvmParams(adapter);
     if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0) {
-      gelda_init_phy_params(hw);
+      (void)gelda_init_phy_params(hw);  // the open goes on
       hw->phy_ops.acquire = nullptr;
       hw->phy_ops.release = nullptr;
-      gelda_get_phy_id(hw);
+      (void)gelda_get_phy_id(hw);  // the open goes on
       if (hw->phy_id == 0x01410CD0) hw->phy_ops.check_polarity = gelda_check_polarity_m88;
     }
   } else {
@@ -321,27 +324,27 @@ VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flag
       }
     }
     if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0) {
-      gelda_setup_init_funcs(hw, true);
+      (void)gelda_setup_init_funcs(hw, true);  // the open goes on
       if (filler != nullptr) {
         gelda_init_mac_ops_generic(hw);
         gelda_init_phy_ops_generic(hw);
         gelda_init_nvm_ops_generic(hw);
         gelda_init_mbx_ops_generic(hw);
         filler(hw);
-        gelda_init_mac_params(hw);
-        gelda_init_nvm_params(hw);
-        gelda_init_phy_params(hw);
-        gelda_init_mbx_params(hw);
+        (void)gelda_init_mac_params(hw);  // the open goes on
+        (void)gelda_init_nvm_params(hw);  // the open goes on
+        (void)gelda_init_phy_params(hw);  // the open goes on
+        (void)gelda_init_mbx_params(hw);  // the open goes on
       }
     } else {
-      gelda_setup_init_funcs(hw, false);
+      (void)gelda_setup_init_funcs(hw, false);  // the open goes on
       if (filler != nullptr) {
         gelda_init_mac_ops_generic(hw);
         gelda_init_phy_ops_generic(hw);
         gelda_init_nvm_ops_generic(hw);
         filler(hw);
       }
-      gelda_init_mac_params(hw);
+      (void)gelda_init_mac_params(hw);  // the open goes on
       if ((flags & VEK_ADAPTER_INIT_NVM) != 0) _VekGeldaInitNvmParams(adapter);
       if (!_VekGeldaIsChipsetMember(member)) _VekGeldaInitPhyWithoutReset(adapter);
     }

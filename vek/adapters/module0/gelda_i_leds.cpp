@@ -62,8 +62,8 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   if ((adapter->InitFlags & kNvmParamsDone) != 0) {
     uint32_t words = 0;
     VekGetEepromSize(handle, &words);
-    gelda_id_led_init(hw);
-    gelda_setup_led(hw);
+    (void)gelda_id_led_init(hw);  // the blink goes on with the LED settings as they are
+    (void)gelda_setup_led(hw);    // as above
   } else {
     ApplyFixedModes(hw, saved);
   }
@@ -79,18 +79,19 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
         waited += intervalMs;
       }
     } else {
-      gelda_blink_led(hw);
+      GeldaStatus blinking = gelda_blink_led(hw);
       for (uint64_t left = total; left > 0;) {
         uint32_t step = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(left);
         VekDelayMilliseconds(step);
         left -= step;
       }
-      gelda_cleanup_led(hw);
+      (void)gelda_cleanup_led(hw);  // teardown: the LED is given back whatever the blink did
+      result = blinking == GELDA_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
     }
-    result = VEK_SUCCESS;
+    if (result == 1) result = VEK_SUCCESS;
   }
   if (FlashMember(member)) {
-    gelda_cleanup_led(hw);
+    (void)gelda_cleanup_led(hw);  // teardown: the LED is given back
   } else if (member > 5) {
     VekWriteMacRegister32(handle, kLedControl, saved);
   }

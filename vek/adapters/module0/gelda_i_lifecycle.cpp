@@ -128,8 +128,8 @@ uint8_t _VekGeldaInitHardware(AdapterStructure* adapter) {
   VekDelayMilliseconds(5);
   {
     SharedCodeMask mask(GELDA_TRACE_RESET);
-    gelda_init_hw(hw);
-    if (hw->phy_id == 0x01410DC0) gelda_power_up_phy(hw);
+    (void)gelda_init_hw(hw);  // the start goes on; its own steps report what fails
+    if (hw->phy_id == 0x01410DC0) (void)gelda_power_up_phy(hw);  // as above
     _VekGeldaSetReceiveUnit(adapter, 0);
     _VekGeldaPhyInitScripts(adapter);
     if (_VekGeldaGetMediaType(adapter) == 1 && adapter->MacType > 7) _VekGeldaDetectPhy(adapter);
@@ -163,7 +163,7 @@ VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t force
   }
   {
     SharedCodeMask mask(GELDA_TRACE_RESET);
-    gelda_reset_hw(hw);
+    (void)gelda_reset_hw(hw);  // the reset goes on to the reload; the start reports what fails
     _VekGeldaResetAllTransmitBuffers(adapter);
     if (adapter->SkipFifoPartition == 0) _VekGeldaPartitionFifo(adapter, 0);
     if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) _VekGeldaSetDriverLoadedBit(adapter, 1);
@@ -188,7 +188,7 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
   if (hw->phy_id != 0) {
     Trace("Calling into shared code to reset the PHY\n");
     SharedCodeMask mask(GELDA_TRACE_RESET);
-    gelda_phy_hw_reset(hw);
+    (void)gelda_phy_hw_reset(hw);  // the start that follows reports a device that went away
   } else if (member == 20 && VekGetMediaType(handle) != 0) {
     WriteRegister(adapter, 0x0024, 0x400);
   }
@@ -213,7 +213,7 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
   }
   if (member == 53 || member == 54) {
     Trace("ResetAdapter: Disabling K1\n");
-    gelda_configure_k1_tesk8lan(hw, false);
+    (void)gelda_configure_k1_tesk8lan(hw, false);  // the reset goes on and answers the start
   }
   if (member == 54 || member == 55 || member == 57 || member == 58) {
     Trace("ResetAdapter: VRK2 disabling Tevrac\n");
@@ -260,7 +260,7 @@ VekStatus _VekGeldaReleaseAdapter(VekAdapterHandle handle) {
     VekDelayMilliseconds(10);
     if (hw->phy_id != 0) {
       TraceRelease("Resetting the PHY\n");
-      gelda_phy_hw_reset(hw);
+      (void)gelda_phy_hw_reset(hw);  // teardown: the release goes on
     }
     TraceRelease("Resetting the hardware\n");
     _VekGeldaPerformHardwareReset(adapter, 1);
@@ -290,7 +290,7 @@ VekStatus _VekGeldaReleaseAdapter(VekAdapterHandle handle) {
 
 void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
   GeldaHw* hw = _VekGeldaHw(adapter);
-  gelda_get_phy_id(hw);
+  (void)gelda_get_phy_id(hw);  // the open goes on; a PHY that does not answer keeps id 0
   GeldaPhyOps& phy = hw->phy_ops;
   phy.read_i2c_byte = gelda_read_i2c_byte_generic;
   phy.write_i2c_byte = gelda_write_i2c_byte_generic;

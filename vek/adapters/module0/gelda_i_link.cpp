@@ -228,13 +228,14 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
   hw->link_check_needed = 0;
   if (VekHasLinkChanged(handle) == 1) hw->link_check_needed = 1;
   if (hw->link_check_needed && (adapter->InitFlags & 0xFF000000) != 0) {
-    gelda_check_for_link(hw);
+    // The set-up after a link change; the PHY's status read below decides the link.
+    (void)gelda_check_for_link(hw);
     if (member == 53) {
       TraceState("VRK disabling K1\n");
       if (hw->phy_type == GELDA_PHY_TYPE_GA41 && hw->phy_ops.write_reg_locked != nullptr) {
-        hw->phy_ops.write_reg_locked(hw, 0x6053, 0x0100);
+        (void)hw->phy_ops.write_reg_locked(hw, 0x6053, 0x0100);  // the query goes on
       }
-      gelda_configure_k1_tesk8lan(hw, false);
+      (void)gelda_configure_k1_tesk8lan(hw, false);  // the query goes on
     }
   }
   uint32_t loopback = 0;
@@ -267,7 +268,8 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     }
   } else if (hw->media_type == GELDA_MEDIA_SERDES) {
     hw->serdes_link_up = false;
-    gelda_check_for_link(hw);
+    // The link is the check's finding: a check that failed found none.
+    if (gelda_check_for_link(hw) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
     state->LinkEstablished = hw->serdes_link_up ? 1 : 0;
     uint32_t capabilities = 0;
     VekGetLinkCapabilities(handle, &capabilities);
@@ -358,7 +360,7 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     VekDebugPrintCheckAndPopMask(GELDA_TRACE_LINK, index);
     if (member == 53) {
       TraceLink("Reset Link: VRK disabling K1\n");
-      gelda_configure_k1_tesk8lan(hw, false);
+      (void)gelda_configure_k1_tesk8lan(hw, false);  // the reset goes on with the set-up's result
     }
     if (member == 60 || member == 62) {
       TraceLink("Reset Link: Disabling Velmar functionality.\n");

@@ -57,7 +57,7 @@ VekStatus ClearLoopback(AdapterStructure* adapter, uint32_t media) {
     if ((control & 0x4000) != 0) {
       VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x4000));
       VekMaskedDebugPrint(kTraceLoopback, "Resetting PHY via shared code\n");
-      gelda_phy_hw_reset(hw);
+      (void)gelda_phy_hw_reset(hw);  // the clearing goes on; the PHY bit is already cleared
     }
   }
   if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
@@ -139,7 +139,7 @@ VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, ui
       result = stored;
     } else {
       uint16_t value = 0;
-      gelda_read_ga40_reg(hw, 3, &value);
+      (void)gelda_read_ga40_reg(hw, 3, &value);  // a failed read leaves 0: the stored mode
       uint32_t bits = value >> 12 & 3;
       result = bits == 2 ? 2 : bits != 0 ? 1 : stored;
     }
@@ -174,14 +174,15 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   }
   if (Chipset(member)) {
     VekMaskedDebugPrint(kTraceLoopback, "Starting ga40 loopback script.\n");
-    gelda_write_ga40_reg(hw, 2, 0x05CC);
-    gelda_write_ga40_reg(hw, 3, 0x1000);
+    GeldaStatus script = gelda_write_ga40_reg(hw, 2, 0x05CC);
+    if (script == GELDA_SUCCESS) script = gelda_write_ga40_reg(hw, 3, 0x1000);
     if (hw->fpga_board) {
-      gelda_write_ga40_reg(hw, 0x1F, 0x2110);
-      gelda_write_ga40_reg(hw, 0x1F, 0x2190);
-    } else {
-      gelda_write_ga40_reg(hw, 0x1F, 0x2590);
+      if (script == GELDA_SUCCESS) script = gelda_write_ga40_reg(hw, 0x1F, 0x2110);
+      if (script == GELDA_SUCCESS) script = gelda_write_ga40_reg(hw, 0x1F, 0x2190);
+    } else if (script == GELDA_SUCCESS) {
+      script = gelda_write_ga40_reg(hw, 0x1F, 0x2590);
     }
+    if (script != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
     VekMaskedDebugPrint(kTraceLoopback, "Ending ga40 loopback script.\n");
     VekDelayMilliseconds(500);
   }

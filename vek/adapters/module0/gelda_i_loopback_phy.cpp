@@ -57,8 +57,9 @@ void PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_
 
 void Ga40Modify(GeldaHw* hw, uint32_t reg, uint16_t clear) {
   uint16_t value = 0;
-  gelda_read_ga40_reg(hw, reg, &value);
-  gelda_write_ga40_reg(hw, reg, value & static_cast<uint16_t>(~clear));
+  if (gelda_read_ga40_reg(hw, reg, &value) != GELDA_SUCCESS) return;
+  // The loopback set-up goes on; its own check of the PHY decides.
+  (void)gelda_write_ga40_reg(hw, reg, value & static_cast<uint16_t>(~clear));
 }
 
 VekStatus Loops(bool ok) { return ok ? VEK_SUCCESS : VEK_INVALID_PARAMETER; }
@@ -273,7 +274,7 @@ VekStatus _VekGeldaSetNonIntegratedPhyLoopback(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
   Modify(adapter, kCtrl, 0, 0x1A81);
   PhyModify(adapter, 0x10, 0x60, 0);
-  gelda_phy_commit(_VekGeldaHw(adapter));
+  (void)gelda_phy_commit(_VekGeldaHw(adapter));  // the read-back check at the end decides
   _VekGeldaResetGa54ClkAndCrs(handle);
   Phy(adapter, 0, 0x8100);
   VekDelayMicroseconds(500);
@@ -292,7 +293,8 @@ VekStatus _VekGeldaSetGa55Loopback(VekAdapterHandle handle, uint32_t speed) {
   bool interconnectPhy = hw->phy_type == 6 || hw->phy_type == 8;
   if (interconnectPhy) {
     VekMaskedDebugPrint(kTrace, "Enabling ga55 ga40 phy loopback mode.\n");
-    gelda_write_ga40_reg(hw, 0x1F, speed == 100 ? 0x2390 : speed == 1000 ? 0x2590 : 0x2190);
+    // The set-up goes on; the PHY loopback's own check decides.
+    (void)gelda_write_ga40_reg(hw, 0x1F, speed == 100 ? 0x2390 : speed == 1000 ? 0x2590 : 0x2190);
     Ga40Modify(hw, 2, 0x2);
     Ga40Modify(hw, 3, 0x1000);
     if (speed < 1000) PhyModify(adapter, 0x10, 0, 0x4000);

@@ -70,9 +70,9 @@ VekStatus _VekGeldaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
     uint32_t led = _VekReadMacReg(handle, kLedControl);
     VekWriteMacRegister32(handle, kLedControl, on ? led | 0x404040 : led & 0xFFBFBFBF);
   } else if (on) {
-    gelda_led_on(_VekGeldaHw(handle));
+    if (gelda_led_on(_VekGeldaHw(handle)) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
   } else {
-    gelda_led_off(_VekGeldaHw(handle));
+    if (gelda_led_off(_VekGeldaHw(handle)) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
   }
   return VEK_SUCCESS;
 }

@@ -480,7 +480,8 @@ uint8_t _VekGeldaIsVlanIdEnabled(VekAdapterHandle handle, uint32_t vlanId) {
 
 VekStatus _VekGeldaSetRarEntry(VekAdapterHandle handle, uint8_t* address, uint32_t index) {
   if (address == nullptr) return VEK_INVALID_PARAMETER;
-  gelda_rar_set(_VekGeldaHw(handle), address, index);
+  if (gelda_rar_set(_VekGeldaHw(handle), address, index) != GELDA_SUCCESS)
+    return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
 }
 

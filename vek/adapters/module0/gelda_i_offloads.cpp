@@ -547,6 +547,7 @@ VekStatus _VekGeldaSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_
   uint64_t t = handle->MacType;
   uint32_t limit = t == 62 || t > 63 ? 24 : 8;
   if (index >= limit || address == nullptr) return VEK_INVALID_PARAMETER;
-  gelda_rar_set(_VekGeldaHw(handle), address, index);
+  if (gelda_rar_set(_VekGeldaHw(handle), address, index) != GELDA_SUCCESS)
+    return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
 }

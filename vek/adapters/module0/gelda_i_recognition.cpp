@@ -62,7 +62,8 @@ uint64_t _VekGeldaGetMacIdFromPci(const uint8_t* image, GeldaHw* hw) {
   // Two parts answer with an id the map knows under another one.
   if (hw->device_id == 0x10BE) hw->device_id = 0x10F5;
   if (hw->device_id == 0xFF20) hw->device_id = 0xF0E0;
-  gelda_set_mac_type(hw);
+  // A type it cannot set is left unknown, for which the lookup below finds no member.
+  (void)gelda_set_mac_type(hw);
   uint64_t member = _VekGeldaMemberFromMacType(hw->mac_type);
   _VekGeldaFreeMemory(scratch);
   return member;

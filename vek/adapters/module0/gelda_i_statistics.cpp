@@ -122,7 +122,8 @@ void _VekGeldaHostInterfaceClockOff(AdapterStructure* adapter) {
   uint8_t* buffer = reinterpret_cast<uint8_t*>(words);
   buffer[0] = 0x2F;
   buffer[3] = _VekGeldaUpdateHostInterfaceChecksum(buffer, 4);
-  gelda_host_interface_command(_VekGeldaHw(adapter), words, kHostBufferBytes);
+  // Nothing to report to: the clock-off request goes out as far as it can.
+  (void)gelda_host_interface_command(_VekGeldaHw(adapter), words, kHostBufferBytes);
 }
 
 uint8_t _VekGeldaUpdateHostInterfaceChecksum(uint8_t* buffer, uint32_t length) {

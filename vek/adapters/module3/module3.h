@@ -207,6 +207,10 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle);
 // Whether a result of the hardware code's MAC reset says the reset failed
 // (rather than that the PHY or the module behind it is not there).
 bool _VekTervoResetFailed(int32_t reset);
+// The status of an operation whose steps all went through, unless the
+// controller went away meanwhile (its status register reads all ones now):
+// then what it answered is no answer and what it was given not taken.
+VekStatus _VekTervoAnswered(VekAdapterHandle handle, VekStatus status);
 VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle);
 VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle);
 bool _VekTervoIsVirtualFunction(uint16_t deviceId);
@@ -230,7 +234,7 @@ VekStatus _VekTervoWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, 
 VekStatus _VekTervoReadMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
 VekStatus _VekTervoWriteMacRegisterIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
 
-int32_t _VekTervoDetectPhy(VekAdapterHandle handle);
+TervoStatus _VekTervoDetectPhy(VekAdapterHandle handle);
 VekStatus _VekTervoGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities);
 void _VekTervoSetupDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* settings);
 VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state);

@@ -37,7 +37,7 @@ void WritePins(TervoHw* hw, uint32_t value) {
 
 }  // namespace
 
-int32_t tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status) {
+TervoStatus tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status) {
   if (status == nullptr) return TERVO_ERR_PARAM;
   *status = 0;
   BypassPins pins;
@@ -100,7 +100,7 @@ bool tervo_bypass_valid_rd_generic(uint32_t sent, uint32_t received) {
   }
 }
 
-int32_t tervo_bypass_set_generic(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value) {
+TervoStatus tervo_bypass_set_generic(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value) {
   uint32_t current = 0;
   if (tervo_bypass_rw(hw, command, &current) != TERVO_SUCCESS) return TERVO_ERR_INVALID_ARGUMENT;
   uint32_t wanted = (current & ~mask) | value | kWrite;
@@ -119,7 +119,7 @@ int32_t tervo_bypass_set_generic(TervoHw* hw, uint32_t command, uint32_t mask, u
   return TERVO_ERR_BYPASS;
 }
 
-int32_t tervo_bypass_rd_eep_generic(TervoHw* hw, uint32_t address, uint8_t* value) {
+TervoStatus tervo_bypass_rd_eep_generic(TervoHw* hw, uint32_t address, uint8_t* value) {
   if (value == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   uint32_t command = 0xA0000000 | (address & 0xFF) << 8;
   uint32_t answer = 0;

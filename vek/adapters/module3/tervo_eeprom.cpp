@@ -546,7 +546,9 @@ VekStatus _VekTervoGetEepromVersion(VekAdapterHandle handle, char* text) {
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
+namespace {
+
+VekStatus _VekTervoReadETrackIdSteps(VekAdapterHandle handle, uint32_t* id) {
   if (id == nullptr) return VEK_INVALID_PARAMETER;
   // The version record stands in 0xFFFF for a word it could not read; the
   // caller is told of the failed read instead of being handed that id.
@@ -559,6 +561,12 @@ VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
   tervo_get_nvm_version(hw, &version);
   *id = version.etk_id;
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTervoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
+  return _VekTervoAnswered(handle, _VekTervoReadETrackIdSteps(handle, id));
 }
 
 VekStatus _VekTervoWriteETrackId(VekAdapterHandle handle, uint32_t id) {
@@ -698,16 +706,22 @@ VekStatus _VekTervoWriteSerialMacAddress(VekAdapterHandle handle, uint16_t* imag
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t kind,
-                                            uint8_t* address) {
+namespace {
+
+VekStatus _VekTervoReadMacAddressFromEepromSteps(VekAdapterHandle handle, uint32_t kind,
+                                                 uint8_t* address) {
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t pointer = 0;
   VekStatus status;
   switch (kind) {
-    case TERVO_MAC_KIND_SAN:
-      return tervo_get_san_mac_addr(_VekTervoHw(handle), address) == TERVO_SUCCESS
-                 ? VEK_SUCCESS
-                 : VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+    case TERVO_MAC_KIND_SAN: {
+      // A generation without the address has no operation for it; any other
+      // failure is the EEPROM's, as for the LAN address.
+      TervoStatus san = tervo_get_san_mac_addr(_VekTervoHw(handle), address);
+      if (san == TERVO_SUCCESS) return VEK_SUCCESS;
+      return san == TERVO_NOT_IMPLEMENTED ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED
+                                          : VEK_EEPROM_READ_FAILED;
+    }
     case TERVO_MAC_KIND_LAN:
       status = ReadWord(handle, _VekTervoGetLanPort(handle) == 0 ? 9 : 10, &pointer);
       if (status != VEK_SUCCESS) return status;
@@ -723,6 +737,13 @@ VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t ki
     default:
       return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   }
+}
+
+}  // namespace
+
+VekStatus _VekTervoReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t kind,
+                                            uint8_t* address) {
+  return _VekTervoAnswered(handle, _VekTervoReadMacAddressFromEepromSteps(handle, kind, address));
 }
 
 VekStatus _VekTervoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t kind,

@@ -10,7 +10,7 @@ uint32_t Eec(TervoHw* hw) { return TERVO_MVALS(hw, TERVO_EEC); }
 uint32_t Swsm(TervoHw* hw) { return TERVO_MVALS(hw, TERVO_SWSM); }
 uint32_t SwFwSync(TervoHw* hw) { return TERVO_MVALS(hw, TERVO_SW_FW_SYNC); }
 
-int32_t InitParams(TervoHw* hw) {
+TervoStatus InitParams(TervoHw* hw) {
   return hw->eeprom.ops.init_params != nullptr ? hw->eeprom.ops.init_params(hw) : TERVO_SUCCESS;
 }
 
@@ -22,7 +22,7 @@ constexpr uint8_t kSpiRdsr = 0x05;
 
 }  // namespace
 
-int32_t tervo_init_eeprom_params_generic(TervoHw* hw) {
+TervoStatus tervo_init_eeprom_params_generic(TervoHw* hw) {
   static const char* const kName = "tervo_init_eeprom_params_generic";
   TERVO_ENTER(kName);
   TervoEepromInfo* e = &hw->eeprom;
@@ -109,7 +109,7 @@ void tervo_standby_eeprom(TervoHw* hw) {
   VekDelayMicroseconds(1);
 }
 
-int32_t tervo_ready_eeprom(TervoHw* hw) {
+TervoStatus tervo_ready_eeprom(TervoHw* hw) {
   static const char* const kName = "tervo_ready_eeprom";
   for (int i = 0; i < 1000; ++i) {
     tervo_shift_out_eeprom_bits(hw, kSpiRdsr, 8);
@@ -122,7 +122,7 @@ int32_t tervo_ready_eeprom(TervoHw* hw) {
   return TERVO_ERR_EEPROM;
 }
 
-int32_t tervo_acquire_eeprom(TervoHw* hw) {
+TervoStatus tervo_acquire_eeprom(TervoHw* hw) {
   static const char* const kName = "tervo_acquire_eeprom";
   if (tervo_acquire_swfw_semaphore(hw, TERVO_GSSR_EEP_SM) != TERVO_SUCCESS)
     return TERVO_ERR_SWFW_SYNC;
@@ -175,8 +175,8 @@ uint8_t AddressedOpcode(TervoHw* hw, uint8_t opcode, uint32_t word, bool* highHa
 
 }  // namespace
 
-int32_t tervo_read_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
-                                          uint16_t* data) {
+TervoStatus tervo_read_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
+                                              uint16_t* data) {
   int32_t status = tervo_acquire_eeprom(hw);
   if (status != TERVO_SUCCESS) return status;
   if (tervo_ready_eeprom(hw) != TERVO_SUCCESS) {
@@ -200,8 +200,8 @@ int32_t tervo_read_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t
   return gone ? TERVO_ERR_EEPROM : TERVO_SUCCESS;
 }
 
-int32_t tervo_write_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
-                                           uint16_t* data) {
+TervoStatus tervo_write_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
+                                               uint16_t* data) {
   int32_t status = tervo_acquire_eeprom(hw);
   if (status != TERVO_SUCCESS) return status;
   if (tervo_ready_eeprom(hw) != TERVO_SUCCESS) {
@@ -237,7 +237,7 @@ int32_t tervo_write_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_
   return gone ? TERVO_ERR_EEPROM : TERVO_SUCCESS;
 }
 
-int32_t tervo_detect_eeprom_page_size_generic(TervoHw* hw, uint16_t offset) {
+TervoStatus tervo_detect_eeprom_page_size_generic(TervoHw* hw, uint16_t offset) {
   static const char* const kName = "tervo_detect_eeprom_page_size_generic";
   uint16_t pattern[128];
   for (uint16_t i = 0; i < 128; ++i) pattern[i] = i;
@@ -253,22 +253,22 @@ int32_t tervo_detect_eeprom_page_size_generic(TervoHw* hw, uint16_t offset) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_eeprom_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t* data) {
+TervoStatus tervo_read_eeprom_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t* data) {
   TERVO_ENTER("tervo_read_eeprom_bit_bang_generic");
   (void)InitParams(hw);
   if (offset >= hw->eeprom.word_size) return TERVO_ERR_EEPROM;
   return tervo_read_eeprom_buffer_bit_bang(hw, offset, 1, data);
 }
 
-int32_t tervo_write_eeprom_generic(TervoHw* hw, uint16_t offset, uint16_t data) {
+TervoStatus tervo_write_eeprom_generic(TervoHw* hw, uint16_t offset, uint16_t data) {
   TERVO_ENTER("tervo_write_eeprom_generic");
   (void)InitParams(hw);
   if (offset >= hw->eeprom.word_size) return TERVO_ERR_EEPROM;
   return tervo_write_eeprom_buffer_bit_bang(hw, offset, 1, &data);
 }
 
-int32_t tervo_read_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                                  uint16_t* data) {
+TervoStatus tervo_read_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                                      uint16_t* data) {
   TERVO_ENTER("tervo_read_eeprom_buffer_bit_bang_generic");
   (void)InitParams(hw);
   if (words == 0) return TERVO_ERR_INVALID_ARGUMENT;
@@ -283,8 +283,8 @@ int32_t tervo_read_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, 
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_write_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                                   uint16_t* data) {
+TervoStatus tervo_write_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                                       uint16_t* data) {
   TERVO_ENTER("tervo_write_eeprom_buffer_bit_bang_generic");
   (void)InitParams(hw);
   if (words == 0) return TERVO_ERR_INVALID_ARGUMENT;
@@ -309,7 +309,7 @@ namespace {
 
 // The done polling, keeping the register value that showed done (a read's
 // data is in it).
-int32_t PollDone(TervoHw* hw, uint32_t which, uint32_t* last) {
+TervoStatus PollDone(TervoHw* hw, uint32_t which, uint32_t* last) {
   static const char* const kName = "tervo_poll_eerd_eewr_done";
   uint32_t reg = which == 0 ? TERVO_EERD : TERVO_EEWR;
   // A register that reads all ones is a device that no longer answers, not
@@ -326,13 +326,13 @@ int32_t PollDone(TervoHw* hw, uint32_t which, uint32_t* last) {
 
 }  // namespace
 
-int32_t tervo_poll_eerd_eewr_done(TervoHw* hw, uint32_t which) {
+TervoStatus tervo_poll_eerd_eewr_done(TervoHw* hw, uint32_t which) {
   uint32_t last = 0;
   return PollDone(hw, which, &last);
 }
 
-int32_t tervo_read_eerd_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                       uint16_t* data) {
+TervoStatus tervo_read_eerd_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                           uint16_t* data) {
   static const char* const kName = "tervo_read_eerd_buffer_generic";
   TERVO_ENTER(kName);
   (void)InitParams(hw);
@@ -360,12 +360,12 @@ int32_t tervo_read_eerd_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t wo
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_eerd_generic(TervoHw* hw, uint16_t offset, uint16_t* data) {
+TervoStatus tervo_read_eerd_generic(TervoHw* hw, uint16_t offset, uint16_t* data) {
   return tervo_read_eerd_buffer_generic(hw, offset, 1, data);
 }
 
-int32_t tervo_write_eewr_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                        uint16_t* data) {
+TervoStatus tervo_write_eewr_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                            uint16_t* data) {
   static const char* const kName = "tervo_write_eewr_buffer_generic";
   TERVO_ENTER(kName);
   (void)InitParams(hw);
@@ -394,7 +394,7 @@ int32_t tervo_write_eewr_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t w
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_write_eewr_generic(TervoHw* hw, uint16_t offset, uint16_t data) {
+TervoStatus tervo_write_eewr_generic(TervoHw* hw, uint16_t offset, uint16_t data) {
   return tervo_write_eewr_buffer_generic(hw, offset, 1, &data);
 }
 
@@ -402,7 +402,7 @@ int32_t tervo_write_eewr_generic(TervoHw* hw, uint16_t offset, uint16_t data) {
 /* Semaphores                                                               */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_get_eeprom_semaphore(TervoHw* hw) {
+TervoStatus tervo_get_eeprom_semaphore(TervoHw* hw) {
   static const char* const kName = "tervo_get_eeprom_semaphore";
   if (hw->mac.reg_5010_writable) return TERVO_SUCCESS;
   bool smbi = false;
@@ -445,7 +445,7 @@ void tervo_release_eeprom_semaphore(TervoHw* hw) {
   tervo_write_flush(hw);
 }
 
-int32_t tervo_acquire_swfw_sync(TervoHw* hw, uint32_t mask) {
+TervoStatus tervo_acquire_swfw_sync(TervoHw* hw, uint32_t mask) {
   static const char* const kName = "tervo_acquire_swfw_sync";
   TERVO_ENTER(kName);
   uint32_t busy = mask | (mask << 5);
@@ -482,7 +482,7 @@ void tervo_release_swfw_sync(TervoHw* hw, uint32_t mask) {
 
 namespace {
 
-int32_t ReadWord(TervoHw* hw, uint16_t word, uint16_t* value) {
+TervoStatus ReadWord(TervoHw* hw, uint16_t word, uint16_t* value) {
   return hw->eeprom.ops.read != nullptr ? hw->eeprom.ops.read(hw, word, value)
                                         : TERVO_NOT_IMPLEMENTED;
 }
@@ -523,7 +523,7 @@ int32_t tervo_calc_eeprom_checksum_generic(TervoHw* hw) {
   return static_cast<uint16_t>(0xBABA - sum);
 }
 
-int32_t tervo_validate_eeprom_checksum_generic(TervoHw* hw, uint16_t* checksum) {
+TervoStatus tervo_validate_eeprom_checksum_generic(TervoHw* hw, uint16_t* checksum) {
   static const char* const kName = "tervo_validate_eeprom_checksum_generic";
   TERVO_ENTER(kName);
   uint16_t word = 0;
@@ -545,7 +545,7 @@ int32_t tervo_validate_eeprom_checksum_generic(TervoHw* hw, uint16_t* checksum) 
   return stored == static_cast<uint16_t>(computed) ? TERVO_SUCCESS : TERVO_ERR_EEPROM_CHECKSUM;
 }
 
-int32_t tervo_update_eeprom_checksum_generic(TervoHw* hw) {
+TervoStatus tervo_update_eeprom_checksum_generic(TervoHw* hw) {
   static const char* const kName = "tervo_update_eeprom_checksum_generic";
   TERVO_ENTER(kName);
   uint16_t word = 0;

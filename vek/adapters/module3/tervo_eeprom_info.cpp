@@ -6,17 +6,17 @@
 
 namespace {
 
-int32_t ReadWord(TervoHw* hw, uint16_t word, uint16_t* value) {
+TervoStatus ReadWord(TervoHw* hw, uint16_t word, uint16_t* value) {
   return hw->eeprom.ops.read != nullptr ? hw->eeprom.ops.read(hw, word, value)
                                         : TERVO_NOT_IMPLEMENTED;
 }
 
-int32_t ReadBuffer(TervoHw* hw, uint16_t word, uint16_t count, uint16_t* values) {
+TervoStatus ReadBuffer(TervoHw* hw, uint16_t word, uint16_t count, uint16_t* values) {
   return hw->eeprom.ops.read_buffer != nullptr ? hw->eeprom.ops.read_buffer(hw, word, count, values)
                                                : TERVO_NOT_IMPLEMENTED;
 }
 
-int32_t WriteBuffer(TervoHw* hw, uint16_t word, uint16_t count, uint16_t* values) {
+TervoStatus WriteBuffer(TervoHw* hw, uint16_t word, uint16_t count, uint16_t* values) {
   return hw->eeprom.ops.write_buffer != nullptr
              ? hw->eeprom.ops.write_buffer(hw, word, count, values)
              : TERVO_NOT_IMPLEMENTED;
@@ -37,7 +37,7 @@ constexpr uint16_t kPbaPointerMarker = 0xFAFA;
 /* Part number                                                              */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_pba_num_generic(TervoHw* hw, uint32_t* number) {
+TervoStatus tervo_read_pba_num_generic(TervoHw* hw, uint32_t* number) {
   static const char* const kName = "tervo_read_pba_num_generic";
   TERVO_ENTER(kName);
   uint16_t high = 0, low = 0;
@@ -59,7 +59,7 @@ int32_t tervo_read_pba_num_generic(TervoHw* hw, uint32_t* number) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_pba_string_generic(TervoHw* hw, uint8_t* text, uint32_t size) {
+TervoStatus tervo_read_pba_string_generic(TervoHw* hw, uint8_t* text, uint32_t size) {
   static const char* const kName = "tervo_read_pba_string_generic";
   TERVO_ENTER(kName);
   if (text == nullptr) {
@@ -119,8 +119,8 @@ int32_t tervo_read_pba_string_generic(TervoHw* hw, uint8_t* text, uint32_t size)
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_pba_block_size(TervoHw* hw, uint16_t* image, uint32_t imageWords,
-                                 uint16_t* size) {
+TervoStatus tervo_get_pba_block_size(TervoHw* hw, uint16_t* image, uint32_t imageWords,
+                                     uint16_t* size) {
   TERVO_ENTER("tervo_get_pba_block_size");
   uint16_t words[2] = {0, 0};
   if (image != nullptr) {
@@ -146,8 +146,8 @@ int32_t tervo_get_pba_block_size(TervoHw* hw, uint16_t* image, uint32_t imageWor
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
-                           uint16_t maximumBlockSize, TervoPbaRecord* pba) {
+TervoStatus tervo_read_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
+                               uint16_t maximumBlockSize, TervoPbaRecord* pba) {
   TERVO_ENTER("tervo_read_pba_raw");
   if (pba == nullptr) return TERVO_ERR_PARAM;
   if (image != nullptr) {
@@ -171,8 +171,8 @@ int32_t tervo_read_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_write_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
-                            TervoPbaRecord* pba) {
+TervoStatus tervo_write_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
+                                TervoPbaRecord* pba) {
   TERVO_ENTER("tervo_write_pba_raw");
   if (pba == nullptr) return TERVO_ERR_PARAM;
   if (image != nullptr) {
@@ -285,7 +285,7 @@ void tervo_get_nvm_version(TervoHw* hw, TervoNvmVersion* version) {
 /* Boot and WWN                                                             */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_get_fcoe_boot_status_generic(TervoHw* hw, uint16_t* status) {
+TervoStatus tervo_get_fcoe_boot_status_generic(TervoHw* hw, uint16_t* status) {
   TERVO_ENTER("tervo_get_fcoe_boot_status_generic");
   *status = 0xFFFF;
   uint16_t caps = 0;
@@ -300,30 +300,35 @@ int32_t tervo_get_fcoe_boot_status_generic(TervoHw* hw, uint16_t* status) {
   return result;
 }
 
-int32_t tervo_get_wwn_prefix_generic(TervoHw* hw, uint16_t* nodePrefix, uint16_t* portPrefix) {
+TervoStatus tervo_get_wwn_prefix_generic(TervoHw* hw, uint16_t* nodePrefix, uint16_t* portPrefix) {
   static const char* const kName = "tervo_get_wwn_prefix_generic";
   TERVO_ENTER(kName);
   *nodePrefix = 0xFFFF;
   *portPrefix = 0xFFFF;
+  // No prefixes are 0xFFFF; an EEPROM that cannot be read is a failure, not
+  // their absence. A failure at p+7 still lets p+8 be read; the first one is
+  // the result.
   uint16_t pointer = 0;
-  if (ReadWord(hw, 0x27, &pointer) != TERVO_SUCCESS) {
+  TervoStatus status = ReadWord(hw, 0x27, &pointer);
+  if (status != TERVO_SUCCESS) {
     TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", 0x27);
-    return TERVO_SUCCESS;
+    return status;
   }
   if (!ValidPointer(pointer)) return TERVO_SUCCESS;
   uint16_t caps = 0;
-  if (ReadWord(hw, pointer, &caps) != TERVO_SUCCESS) {
+  status = ReadWord(hw, pointer, &caps);
+  if (status != TERVO_SUCCESS) {
     TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", pointer);
-    return TERVO_SUCCESS;
+    return status;
   }
   if ((caps & 0x1) == 0) return TERVO_SUCCESS;
   uint16_t offset = static_cast<uint16_t>(pointer + 7);
-  if (ReadWord(hw, offset, nodePrefix) != TERVO_SUCCESS)
-    TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
+  status = ReadWord(hw, offset, nodePrefix);
+  if (status != TERVO_SUCCESS) TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
   offset = static_cast<uint16_t>(pointer + 8);
-  if (ReadWord(hw, offset, portPrefix) != TERVO_SUCCESS)
-    TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
-  return TERVO_SUCCESS;
+  TervoStatus port = ReadWord(hw, offset, portPrefix);
+  if (port != TERVO_SUCCESS) TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset);
+  return status != TERVO_SUCCESS ? status : port;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -333,8 +338,8 @@ int32_t tervo_get_wwn_prefix_generic(TervoHw* hw, uint16_t* nodePrefix, uint16_t
 namespace {
 
 // The pointer a row names: from the image when one is given, else the EEPROM.
-int32_t RowPointer(TervoHw* hw, const TervoProtectedBlock* row, uint16_t* image,
-                   uint32_t imageWords, uint16_t* pointer) {
+TervoStatus RowPointer(TervoHw* hw, const TervoProtectedBlock* row, uint16_t* image,
+                       uint32_t imageWords, uint16_t* pointer) {
   if (image != nullptr) {
     if (row->word >= imageWords) return TERVO_ERR_INVALID_ARGUMENT;
     *pointer = image[row->word];
@@ -343,8 +348,8 @@ int32_t RowPointer(TervoHw* hw, const TervoProtectedBlock* row, uint16_t* image,
   return ReadWord(hw, static_cast<uint16_t>(row->word), pointer);
 }
 
-int32_t ImageOrEepromWord(TervoHw* hw, uint32_t word, uint16_t* image, uint32_t imageWords,
-                          uint16_t* value) {
+TervoStatus ImageOrEepromWord(TervoHw* hw, uint32_t word, uint16_t* image, uint32_t imageWords,
+                              uint16_t* value) {
   if (image != nullptr) {
     if (word >= imageWords) return TERVO_ERR_INVALID_ARGUMENT;
     *value = image[word];
@@ -354,8 +359,8 @@ int32_t ImageOrEepromWord(TervoHw* hw, uint32_t word, uint16_t* image, uint32_t 
 }
 
 // Where a row's block starts.
-int32_t BlockStart(TervoHw* hw, const TervoProtectedBlock* row, uint16_t* image,
-                   uint32_t imageWords, uint32_t* start, bool* missing) {
+TervoStatus BlockStart(TervoHw* hw, const TervoProtectedBlock* row, uint16_t* image,
+                       uint32_t imageWords, uint32_t* start, bool* missing) {
   *missing = false;
   if (!row->pointer) {
     *start = row->word;
@@ -374,8 +379,8 @@ int32_t BlockStart(TervoHw* hw, const TervoProtectedBlock* row, uint16_t* image,
 
 }  // namespace
 
-int32_t tervo_get_protected_block_size_generic(TervoHw* hw, TervoProtectedBlock* row,
-                                               uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_get_protected_block_size_generic(TervoHw* hw, TervoProtectedBlock* row,
+                                                   uint16_t* image, uint32_t imageWords) {
   TERVO_ENTER("tervo_get_protected_block_size_generic");
   if (row == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   if (row->size != 0) return TERVO_SUCCESS;
@@ -409,8 +414,8 @@ int32_t tervo_get_protected_block_size_generic(TervoHw* hw, TervoProtectedBlock*
   }
 }
 
-int32_t tervo_validate_protected_block(TervoHw* hw, TervoProtectedBlock* row, uint16_t* image,
-                                       uint32_t imageWords, bool* skip) {
+TervoStatus tervo_validate_protected_block(TervoHw* hw, TervoProtectedBlock* row, uint16_t* image,
+                                           uint32_t imageWords, bool* skip) {
   *skip = false;
   if (row->kind != 0x1000) return TERVO_SUCCESS;
   TervoProtectedBlock probe = *row;
@@ -423,10 +428,10 @@ int32_t tervo_validate_protected_block(TervoHw* hw, TervoProtectedBlock* row, ui
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_protected_blocks_from_table(TervoHw* hw, TervoProtectedBlock* table,
-                                              uint16_t rows, TervoProtectedBlock* out,
-                                              uint16_t* count, uint32_t kindMask, uint16_t* image,
-                                              uint32_t imageWords) {
+TervoStatus tervo_get_protected_blocks_from_table(TervoHw* hw, TervoProtectedBlock* table,
+                                                  uint16_t rows, TervoProtectedBlock* out,
+                                                  uint16_t* count, uint32_t kindMask,
+                                                  uint16_t* image, uint32_t imageWords) {
   TERVO_ENTER("tervo_get_protected_blocks_from_table");
   uint16_t found = 0;
   for (uint16_t i = 0; i < rows; ++i) {
@@ -455,8 +460,8 @@ int32_t tervo_get_protected_blocks_from_table(TervoHw* hw, TervoProtectedBlock* 
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
-                                                  uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_read_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
+                                                      uint16_t* image, uint32_t imageWords) {
   if (row == nullptr || row->buffer == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   uint32_t start = 0;
   bool missing = false;
@@ -470,8 +475,8 @@ int32_t tervo_read_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlo
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_write_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
-                                                   uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_write_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
+                                                       uint16_t* image, uint32_t imageWords) {
   static const char* const kName = "tervo_write_eeprom_protected_block_generic";
   if (row == nullptr || row->buffer == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   uint32_t start = 0;
@@ -500,8 +505,9 @@ int32_t tervo_write_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBl
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
-                                            uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_read_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows,
+                                                uint16_t count, uint16_t* image,
+                                                uint32_t imageWords) {
   TERVO_ENTER("tervo_read_protected_blocks_generic");
   if (rows == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   for (uint16_t i = 0; i < count; ++i)
@@ -513,8 +519,9 @@ int32_t tervo_read_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* ro
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_write_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
-                                             uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_write_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows,
+                                                 uint16_t count, uint16_t* image,
+                                                 uint32_t imageWords) {
   TERVO_ENTER("tervo_write_protected_blocks_generic");
   if (rows == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   for (uint16_t i = 0; i < count; ++i)

@@ -152,7 +152,7 @@ uint32_t tervo_get_fdirtcpm_ta02(const TervoAtrInput* mask) {
   return reversed;
 }
 
-int32_t tervo_fdir_set_input_mask_ta02(TervoHw* hw, const TervoAtrInput* mask, bool cloud) {
+TervoStatus tervo_fdir_set_input_mask_ta02(TervoHw* hw, const TervoAtrInput* mask, bool cloud) {
   TERVO_ENTER("tervo_fdir_set_input_mask_ta02");
   const char* name = "tervo_fdir_set_input_mask_ta02";
   const TervoAtrInputFields& m = mask->formatted;
@@ -291,7 +291,7 @@ void tervo_fdir_add_signature_filter_ta02(TervoHw* hw, uint32_t input, uint32_t 
   TERVO_DEBUG(name, "Tx Queue=%x hash=%x\n", queue, hash);
 }
 
-int32_t tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command) {
+TervoStatus tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command) {
   for (int i = 0; i < 10; ++i) {
     *command = tervo_read_reg(hw, kFdirCmd);
     if ((*command & kCmdMask) == 0) return TERVO_SUCCESS;
@@ -300,8 +300,8 @@ int32_t tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command) {
   return TERVO_ERR_FDIR_CMD_INCOMPLETE;
 }
 
-int32_t tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, uint16_t softIndex,
-                                             uint8_t queue, bool cloud) {
+TervoStatus tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
+                                                 uint16_t softIndex, uint8_t queue, bool cloud) {
   TERVO_ENTER("tervo_fdir_write_perfect_filter_ta02");
   const TervoAtrInputFields& f = input->formatted;
   if (!cloud) {
@@ -333,8 +333,8 @@ int32_t tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, 
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
-                                             uint16_t softIndex) {
+TervoStatus tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
+                                                 uint16_t softIndex) {
   TERVO_ENTER("tervo_fdir_erase_perfect_filter_ta02");
   uint32_t hash = static_cast<uint32_t>(softIndex) << 16 | input->formatted.bkt_hash;
   WriteAndFlush(hw, kFdirHash, hash);
@@ -352,8 +352,9 @@ int32_t tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, TervoAtrInput* mask,
-                                           uint16_t softIndex, uint8_t queue, bool cloud) {
+TervoStatus tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
+                                               TervoAtrInput* mask, uint16_t softIndex,
+                                               uint8_t queue, bool cloud) {
   TERVO_ENTER("tervo_fdir_add_perfect_filter_ta02");
   const char* name = "tervo_fdir_add_perfect_filter_ta02";
   TervoAtrInputFields& f = input->formatted;
@@ -399,7 +400,7 @@ int32_t tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, Te
 
 // The table is usable only once the control register shows the
 // initialisation done; a time-out is the result.
-int32_t tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control) {
+TervoStatus tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control) {
   TERVO_ENTER("tervo_fdir_enable_ta02");
   tervo_write_reg(hw, kFdirHkey, TERVO_ATR_BUCKET_HASH_KEY);
   tervo_write_reg(hw, kFdirSkey, TERVO_ATR_SIGNATURE_HASH_KEY);
@@ -417,20 +418,20 @@ void SplitPacketBuffer(TervoHw* hw, uint32_t allocation) {
 
 }  // namespace
 
-int32_t tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation) {
+TervoStatus tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation) {
   TERVO_ENTER("tervo_init_fdir_signature_ta02");
   SplitPacketBuffer(hw, allocation);
   tervo_write_reg(hw, kFdirM, 0x7);
   return tervo_fdir_enable_ta02(hw, allocation | 0x4A060000);
 }
 
-int32_t tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud) {
+TervoStatus tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud) {
   TERVO_ENTER("tervo_init_fdir_perfect_ta02");
   SplitPacketBuffer(hw, allocation);
   return tervo_fdir_enable_ta02(hw, allocation | (cloud ? 0x4A467F30 : 0x4A067F30));
 }
 
-int32_t tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue) {
+TervoStatus tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue) {
   TERVO_ENTER("tervo_set_fdir_drop_queue_ta02");
   uint32_t control = tervo_read_reg(hw, kFdirCtrl) & ~(kCtrlInitDone | kCtrlDropQueueMask);
   control |= (static_cast<uint32_t>(queue) << kCtrlDropQueueShift) & kCtrlDropQueueMask;
@@ -441,7 +442,7 @@ int32_t tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue) {
   return tervo_fdir_enable_ta02(hw, control);
 }
 
-int32_t tervo_reinit_fdir_tables_ta02(TervoHw* hw) {
+TervoStatus tervo_reinit_fdir_tables_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_reinit_fdir_tables_ta02");
   const char* name = "tervo_reinit_fdir_tables_ta02";
   uint32_t control = tervo_read_reg(hw, kFdirCtrl) & ~kCtrlInitDone;

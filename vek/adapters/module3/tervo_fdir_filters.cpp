@@ -142,7 +142,9 @@ VekStatus _VekTervoDisableFDFilter(VekAdapterHandle handle, TervoAtrInput* input
 // Every filter of the block is programmed also after one that failed; the
 // first failure (a table that did not initialise, a command that did not
 // complete, a filter the hardware refused) is the result.
-VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
+namespace {
+
+VekStatus _VekTervoSetupFDFiltersSteps(VekAdapterHandle handle, uint8_t mode) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter->MacType == TERVO_MACTYPE_TA01) return VEK_NOT_IMPLEMENTED;
   TervoHw* hw = _VekTervoHw(handle);
@@ -182,4 +184,10 @@ VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
     }
   }
   return first == TERVO_SUCCESS ? VEK_SUCCESS : VEK_CONFIGURATION_FAILED;
+}
+
+}  // namespace
+
+VekStatus _VekTervoSetupFDFilters(VekAdapterHandle handle, uint8_t mode) {
+  return _VekTervoAnswered(handle, _VekTervoSetupFDFiltersSteps(handle, mode));
 }

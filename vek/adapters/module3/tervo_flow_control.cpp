@@ -13,7 +13,7 @@ bool IsFiber(uint32_t media) {
 
 }  // namespace
 
-int32_t tervo_fc_enable_generic(TervoHw* hw) {
+TervoStatus tervo_fc_enable_generic(TervoHw* hw) {
   static const char* const kName = "tervo_fc_enable_generic";
   TERVO_ENTER(kName);
   if (hw->fc.pause_time == 0) return TERVO_ERR_INVALID_LINK_SETTINGS;
@@ -64,7 +64,7 @@ int32_t tervo_fc_enable_generic(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_setup_fc_generic(TervoHw* hw) {
+TervoStatus tervo_setup_fc_generic(TervoHw* hw) {
   static const char* const kName = "tervo_setup_fc_generic";
   TERVO_ENTER(kName);
   if (hw->fc.strict_ieee && hw->fc.requested_mode == TERVO_FC_RX_PAUSE) {
@@ -158,7 +158,7 @@ void tervo_fc_autoneg(TervoHw* hw) {
   }
 }
 
-int32_t tervo_fc_autoneg_fiber(TervoHw* hw) {
+TervoStatus tervo_fc_autoneg_fiber(TervoHw* hw) {
   static const char* const kName = "tervo_fc_autoneg_fiber";
   uint32_t anlp = tervo_read_reg(hw, 0x0420C);
   if ((anlp & 0x40000) != 0 || (anlp & 0x10000) == 0) {
@@ -169,7 +169,7 @@ int32_t tervo_fc_autoneg_fiber(TervoHw* hw) {
                             0x100, 0x80, 0x100);
 }
 
-int32_t tervo_fc_autoneg_backplane(TervoHw* hw) {
+TervoStatus tervo_fc_autoneg_backplane(TervoHw* hw) {
   static const char* const kName = "tervo_fc_autoneg_backplane";
   if ((tervo_read_reg(hw, TERVO_LINKS) & 0x80000000) == 0) {
     TERVO_DEBUG(kName, "Auto-Negotiation did not complete\n");
@@ -183,7 +183,7 @@ int32_t tervo_fc_autoneg_backplane(TervoHw* hw) {
                             0x10000000, 0x20000000, 0x400, 0x800);
 }
 
-int32_t tervo_fc_autoneg_copper(TervoHw* hw) {
+TervoStatus tervo_fc_autoneg_copper(TervoHw* hw) {
   uint16_t local = 0, partner = 0;
   if (hw->phy.ops.read_reg != nullptr) {
     (void)hw->phy.ops.read_reg(hw, 0x10, 7, &local);
@@ -192,8 +192,8 @@ int32_t tervo_fc_autoneg_copper(TervoHw* hw) {
   return tervo_negotiate_fc(hw, local, partner, 0x400, 0x800, 0x400, 0x800);
 }
 
-int32_t tervo_negotiate_fc(TervoHw* hw, uint32_t local, uint32_t partner, uint32_t localSym,
-                           uint32_t localAsym, uint32_t partnerSym, uint32_t partnerAsym) {
+TervoStatus tervo_negotiate_fc(TervoHw* hw, uint32_t local, uint32_t partner, uint32_t localSym,
+                               uint32_t localAsym, uint32_t partnerSym, uint32_t partnerAsym) {
   static const char* const kName = "tervo_negotiate_fc";
   if (local == 0 || partner == 0) {
     TERVO_DEBUG(kName,

@@ -14,7 +14,7 @@ uint8_t tervo_calculate_checksum(uint8_t* buffer, uint32_t length) {
   return static_cast<uint8_t>(0 - sum);
 }
 
-int32_t tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint32_t timeout) {
+TervoStatus tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint32_t timeout) {
   static const char* const kName = "tervo_hic_unlocked";
   TERVO_ENTER(kName);
   if (length == 0 || length > TERVO_HI_MAX_BLOCK_BYTES) {
@@ -59,8 +59,8 @@ int32_t tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint3
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_host_interface_command(TervoHw* hw, uint32_t* buffer, uint32_t length,
-                                     uint32_t timeout, bool returnData) {
+TervoStatus tervo_host_interface_command(TervoHw* hw, uint32_t* buffer, uint32_t length,
+                                         uint32_t timeout, bool returnData) {
   static const char* const kName = "tervo_host_interface_command";
   TERVO_ENTER(kName);
   if (length == 0 || length > TERVO_HI_MAX_BLOCK_BYTES) {
@@ -87,7 +87,7 @@ int32_t tervo_host_interface_command(TervoHw* hw, uint32_t* buffer, uint32_t len
   return status;
 }
 
-int32_t tervo_get_hi_status(TervoHw* hw, uint8_t* status) {
+TervoStatus tervo_get_hi_status(TervoHw* hw, uint8_t* status) {
   static const char* const kName = "tervo_get_hi_status";
   uint8_t value = static_cast<uint8_t>(tervo_read_reg(hw, TERVO_HI_RAM) >> 16);
   if (status != nullptr) *status = value;
@@ -108,7 +108,7 @@ bool ThermalSensorReachable(TervoHw* hw) {
 
 }  // namespace
 
-int32_t tervo_get_thermal_sensor_data_generic(TervoHw* hw) {
+TervoStatus tervo_get_thermal_sensor_data_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_get_thermal_sensor_data_generic");
   if (!ThermalSensorReachable(hw)) return TERVO_NOT_IMPLEMENTED;
   uint16_t pointer = 0;
@@ -134,7 +134,7 @@ int32_t tervo_get_thermal_sensor_data_generic(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_thermal_sensor_thresh_generic(TervoHw* hw) {
+TervoStatus tervo_init_thermal_sensor_thresh_generic(TervoHw* hw) {
   static const char* const kName = "tervo_init_thermal_sensor_thresh_generic";
   TERVO_ENTER(kName);
   hw->mac.thermal_sensor_data = TervoThermalSensorData{};
@@ -186,7 +186,7 @@ uint32_t LedBlink(uint32_t index) { return 0x80u << (8 * index); }
 
 }  // namespace
 
-int32_t tervo_led_on_generic(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_led_on_generic(TervoHw* hw, uint32_t index) {
   TERVO_ENTER("tervo_led_on_generic");
   uint32_t led = tervo_read_reg(hw, TERVO_LEDCTL);
   if (index > 3) return TERVO_ERR_PARAM;
@@ -196,7 +196,7 @@ int32_t tervo_led_on_generic(TervoHw* hw, uint32_t index) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_led_off_generic(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_led_off_generic(TervoHw* hw, uint32_t index) {
   TERVO_ENTER("tervo_led_off_generic");
   uint32_t led = tervo_read_reg(hw, TERVO_LEDCTL);
   if (index > 3) return TERVO_ERR_PARAM;
@@ -206,7 +206,7 @@ int32_t tervo_led_off_generic(TervoHw* hw, uint32_t index) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_blink_led_start_generic(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_blink_led_start_generic(TervoHw* hw, uint32_t index) {
   TERVO_ENTER("tervo_blink_led_start_generic");
   uint32_t led = tervo_read_reg(hw, TERVO_LEDCTL);
   if (index > 3) return TERVO_ERR_PARAM;
@@ -235,7 +235,7 @@ int32_t tervo_blink_led_start_generic(TervoHw* hw, uint32_t index) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_blink_led_stop_generic(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_blink_led_stop_generic(TervoHw* hw, uint32_t index) {
   TERVO_ENTER("tervo_blink_led_stop_generic");
   uint32_t led = tervo_read_reg(hw, TERVO_LEDCTL);
   if (index > 3) return TERVO_ERR_PARAM;
@@ -257,7 +257,7 @@ int32_t tervo_blink_led_stop_generic(TervoHw* hw, uint32_t index) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_led_link_act_generic(TervoHw* hw) {
+TervoStatus tervo_init_led_link_act_generic(TervoHw* hw) {
   uint32_t led = tervo_read_reg(hw, TERVO_LEDCTL);
   for (uint8_t i = 0; i < 4; ++i) {
     if (((led >> (8 * i)) & 0xF) == 0x4) {
@@ -274,7 +274,7 @@ int32_t tervo_init_led_link_act_generic(TervoHw* hw) {
 /* Link                                                                     */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
+TervoStatus tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
   static const char* const kName = "tervo_check_mac_link_generic";
   if (hw->link_check) {
     uint32_t media = hw->mac.ops.get_media_type != nullptr ? hw->mac.ops.get_media_type(hw) : 0;
@@ -349,7 +349,8 @@ int32_t tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp,
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_setup_mac_link_multispeed_fiber(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_multispeed_fiber(TervoHw* hw, uint32_t speed,
+                                                  bool waitForAutoneg) {
   static const char* const kName = "tervo_setup_mac_link_multispeed_fiber";
   TERVO_ENTER(kName);
   uint32_t capabilities = 0;

@@ -22,6 +22,11 @@
 /* Result codes                                                             */
 /* ------------------------------------------------------------------------ */
 
+// What a function of the hardware code that reports how it went returns: 0
+// success, negative errors. The adapter layer turns it into a VekStatus. A
+// function returning a value (a checksum, a slot, an index) keeps int32_t.
+typedef int32_t TervoStatus VEK_MUST_CHECK_TYPE;
+
 #define TERVO_SUCCESS 0
 #define TERVO_ERR_EEPROM -1  // semaphore, grant, ready, done polling, flash update
 #define TERVO_ERR_EEPROM_CHECKSUM -2
@@ -245,169 +250,171 @@ struct TervoProtectedBlock;
 typedef uint8_t* (*TervoAddressIterator)(TervoHw* hw, uint8_t** cursor, uint32_t* pool);
 
 // TervoMacOps, 84 slots in slot order: X(slot, result, parameters).
-#define TERVO_MAC_OPS(X)                                                                      \
-  X(init_hw, int32_t, (TervoHw * hw))                                                         \
-  X(reset_hw, int32_t, (TervoHw * hw))                                                        \
-  X(start_hw, int32_t, (TervoHw * hw))                                                        \
-  X(clear_hw_cntrs, int32_t, (TervoHw * hw))                                                  \
-  X(enable_relaxed_ordering, void, (TervoHw * hw))                                            \
-  X(get_media_type, uint32_t, (TervoHw * hw))                                                 \
-  X(get_supported_physical_layer, uint64_t, (TervoHw * hw))                                   \
-  X(get_mac_addr, int32_t, (TervoHw * hw, uint8_t * address))                                 \
-  X(get_san_mac_addr, int32_t, (TervoHw * hw, uint8_t * address))                             \
-  X(set_san_mac_addr, int32_t, (TervoHw * hw, uint8_t * address))                             \
-  X(get_device_caps, int32_t, (TervoHw * hw, uint16_t * capabilities))                        \
-  X(get_wwn_prefix, int32_t, (TervoHw * hw, uint16_t * nodePrefix, uint16_t * portPrefix))    \
-  X(get_fcoe_boot_status, int32_t, (TervoHw * hw, uint16_t * status))                         \
-  X(stop_adapter, int32_t, (TervoHw * hw))                                                    \
-  X(get_bus_info, int32_t, (TervoHw * hw))                                                    \
-  X(set_lan_id, void, (TervoHw * hw))                                                         \
-  X(read_analog_reg8, int32_t, (TervoHw * hw, uint32_t reg, uint8_t * value))                 \
-  X(write_analog_reg8, int32_t, (TervoHw * hw, uint32_t reg, uint8_t value))                  \
-  X(setup_sfp, int32_t, (TervoHw * hw))                                                       \
-  X(enable_rx_dma, int32_t, (TervoHw * hw, uint32_t rxctrl))                                  \
-  X(disable_sec_rx_path, int32_t, (TervoHw * hw))                                             \
-  X(enable_sec_rx_path, int32_t, (TervoHw * hw))                                              \
-  X(acquire_swfw_sync, int32_t, (TervoHw * hw, uint32_t mask))                                \
-  X(release_swfw_sync, void, (TervoHw * hw, uint32_t mask))                                   \
-  X(init_swfw_sync, void, (TervoHw * hw))                                                     \
-  X(prot_autoc_read, int32_t, (TervoHw * hw, bool* locked, uint32_t* value))                  \
-  X(prot_autoc_write, int32_t, (TervoHw * hw, uint32_t value, bool locked))                   \
-  X(disable_tx_laser, void, (TervoHw * hw))                                                   \
-  X(enable_tx_laser, void, (TervoHw * hw))                                                    \
-  X(flap_tx_laser, void, (TervoHw * hw))                                                      \
-  X(setup_link, int32_t, (TervoHw * hw, uint32_t speed, bool waitForAutoneg))                 \
-  X(setup_mac_link, int32_t, (TervoHw * hw, uint32_t speed, bool waitForAutoneg))             \
-  X(check_link, int32_t, (TervoHw * hw, uint32_t * speed, bool* linkUp, bool wait))           \
-  X(get_link_capabilities, int32_t, (TervoHw * hw, uint32_t * speed, bool* autoneg))          \
-  X(set_rate_select_speed, void, (TervoHw * hw, uint32_t speed))                              \
-  X(set_rxpba, void, (TervoHw * hw, int bufferCount, uint32_t headroom, int strategy))        \
-  X(led_on, int32_t, (TervoHw * hw, uint32_t index))                                          \
-  X(led_off, int32_t, (TervoHw * hw, uint32_t index))                                         \
-  X(blink_led_start, int32_t, (TervoHw * hw, uint32_t index))                                 \
-  X(blink_led_stop, int32_t, (TervoHw * hw, uint32_t index))                                  \
-  X(init_led_link_act, int32_t, (TervoHw * hw))                                               \
-  X(set_rar, int32_t,                                                                         \
-    (TervoHw * hw, uint32_t index, uint8_t * address, uint32_t pool, uint32_t enable))        \
-  X(set_uc_addr, int32_t, (TervoHw * hw, uint32_t index, uint8_t * address))                  \
-  X(clear_rar, int32_t, (TervoHw * hw, uint32_t index))                                       \
-  X(insert_mac_addr, int32_t, (TervoHw * hw, uint8_t * address, uint32_t pool))               \
-  X(set_tornu, int32_t, (TervoHw * hw, uint32_t index, uint32_t pool))                        \
-  X(set_tornu_san_mac, int32_t, (TervoHw * hw, uint32_t pool))                                \
-  X(clear_tornu, int32_t, (TervoHw * hw, uint32_t index, uint32_t pool))                      \
-  X(init_rx_addrs, int32_t, (TervoHw * hw))                                                   \
-  X(update_uc_addr_list, int32_t,                                                             \
-    (TervoHw * hw, uint8_t * list, uint32_t count, TervoAddressIterator next))                \
-  X(update_mc_addr_list, int32_t,                                                             \
-    (TervoHw * hw, uint8_t * list, uint32_t count, TervoAddressIterator next, bool clear))    \
-  X(enable_mc, int32_t, (TervoHw * hw))                                                       \
-  X(disable_mc, int32_t, (TervoHw * hw))                                                      \
-  X(clear_vfta, int32_t, (TervoHw * hw))                                                      \
-  X(set_vfta, int32_t, (TervoHw * hw, uint32_t vlan, uint32_t pool, bool on, bool bypass))    \
-  X(set_vlvf, int32_t,                                                                        \
-    (TervoHw * hw, uint32_t vlan, uint32_t pool, bool on, uint32_t* vftaDelta, uint32_t vfta, \
-     bool bypass))                                                                            \
-  X(init_uta_tables, int32_t, (TervoHw * hw))                                                 \
-  X(set_mac_anti_spoofing, void, (TervoHw * hw, bool enable, int function))                   \
-  X(set_vlan_anti_spoofing, void, (TervoHw * hw, bool enable, int function))                  \
-  X(fc_enable, int32_t, (TervoHw * hw))                                                       \
-  X(setup_fc, int32_t, (TervoHw * hw))                                                        \
-  X(fc_autoneg, void, (TervoHw * hw))                                                         \
-  X(set_fw_drv_ver, int32_t,                                                                  \
-    (TervoHw * hw, uint8_t major, uint8_t minor, uint8_t build, uint8_t sub, uint16_t length, \
-     const char* text))                                                                       \
-  X(get_thermal_sensor_data, int32_t, (TervoHw * hw))                                         \
-  X(init_thermal_sensor_thresh, int32_t, (TervoHw * hw))                                      \
-  X(bypass_rw, int32_t, (TervoHw * hw, uint32_t command, uint32_t * status))                  \
-  X(bypass_valid_rd, bool, (uint32_t sent, uint32_t received))                                \
-  X(bypass_set, int32_t, (TervoHw * hw, uint32_t command, uint32_t mask, uint32_t value))     \
-  X(bypass_rd_eep, int32_t, (TervoHw * hw, uint32_t address, uint8_t * value))                \
-  X(dcb_get_rtrup2tc, void, (TervoHw * hw, uint8_t * map))                                    \
-  X(disable_rx, void, (TervoHw * hw))                                                         \
-  X(enable_rx, void, (TervoHw * hw))                                                          \
-  X(set_source_address_pruning, void, (TervoHw * hw, bool enable, uint32_t pool))             \
-  X(set_ethertype_anti_spoofing, void, (TervoHw * hw, bool enable, uint32_t vf))              \
-  X(dmac_update_tcs, int32_t, (TervoHw * hw))                                                 \
-  X(dmac_config_tcs, int32_t, (TervoHw * hw))                                                 \
-  X(dmac_config, int32_t, (TervoHw * hw))                                                     \
-  X(setup_eee, int32_t, (TervoHw * hw, bool enable))                                          \
-  X(read_ryvel_sb_reg, int32_t,                                                               \
-    (TervoHw * hw, uint32_t reg, uint32_t destination, uint32_t * value))                     \
-  X(write_ryvel_sb_reg, int32_t,                                                              \
-    (TervoHw * hw, uint32_t reg, uint32_t destination, uint32_t value))                       \
-  X(disable_mdd, void, (TervoHw * hw))                                                        \
-  X(enable_mdd, void, (TervoHw * hw))                                                         \
-  X(mdd_event, void, (TervoHw * hw, uint32_t * vfBitmap))                                     \
+#define TERVO_MAC_OPS(X)                                                                       \
+  X(init_hw, TervoStatus, (TervoHw * hw))                                                      \
+  X(reset_hw, TervoStatus, (TervoHw * hw))                                                     \
+  X(start_hw, TervoStatus, (TervoHw * hw))                                                     \
+  X(clear_hw_cntrs, TervoStatus, (TervoHw * hw))                                               \
+  X(enable_relaxed_ordering, void, (TervoHw * hw))                                             \
+  X(get_media_type, uint32_t, (TervoHw * hw))                                                  \
+  X(get_supported_physical_layer, uint64_t, (TervoHw * hw))                                    \
+  X(get_mac_addr, TervoStatus, (TervoHw * hw, uint8_t * address))                              \
+  X(get_san_mac_addr, TervoStatus, (TervoHw * hw, uint8_t * address))                          \
+  X(set_san_mac_addr, TervoStatus, (TervoHw * hw, uint8_t * address))                          \
+  X(get_device_caps, TervoStatus, (TervoHw * hw, uint16_t * capabilities))                     \
+  X(get_wwn_prefix, TervoStatus, (TervoHw * hw, uint16_t * nodePrefix, uint16_t * portPrefix)) \
+  X(get_fcoe_boot_status, TervoStatus, (TervoHw * hw, uint16_t * status))                      \
+  X(stop_adapter, TervoStatus, (TervoHw * hw))                                                 \
+  X(get_bus_info, TervoStatus, (TervoHw * hw))                                                 \
+  X(set_lan_id, void, (TervoHw * hw))                                                          \
+  X(read_analog_reg8, TervoStatus, (TervoHw * hw, uint32_t reg, uint8_t * value))              \
+  X(write_analog_reg8, TervoStatus, (TervoHw * hw, uint32_t reg, uint8_t value))               \
+  X(setup_sfp, TervoStatus, (TervoHw * hw))                                                    \
+  X(enable_rx_dma, TervoStatus, (TervoHw * hw, uint32_t rxctrl))                               \
+  X(disable_sec_rx_path, TervoStatus, (TervoHw * hw))                                          \
+  X(enable_sec_rx_path, TervoStatus, (TervoHw * hw))                                           \
+  X(acquire_swfw_sync, TervoStatus, (TervoHw * hw, uint32_t mask))                             \
+  X(release_swfw_sync, void, (TervoHw * hw, uint32_t mask))                                    \
+  X(init_swfw_sync, void, (TervoHw * hw))                                                      \
+  X(prot_autoc_read, TervoStatus, (TervoHw * hw, bool* locked, uint32_t* value))               \
+  X(prot_autoc_write, TervoStatus, (TervoHw * hw, uint32_t value, bool locked))                \
+  X(disable_tx_laser, void, (TervoHw * hw))                                                    \
+  X(enable_tx_laser, void, (TervoHw * hw))                                                     \
+  X(flap_tx_laser, void, (TervoHw * hw))                                                       \
+  X(setup_link, TervoStatus, (TervoHw * hw, uint32_t speed, bool waitForAutoneg))              \
+  X(setup_mac_link, TervoStatus, (TervoHw * hw, uint32_t speed, bool waitForAutoneg))          \
+  X(check_link, TervoStatus, (TervoHw * hw, uint32_t * speed, bool* linkUp, bool wait))        \
+  X(get_link_capabilities, TervoStatus, (TervoHw * hw, uint32_t * speed, bool* autoneg))       \
+  X(set_rate_select_speed, void, (TervoHw * hw, uint32_t speed))                               \
+  X(set_rxpba, void, (TervoHw * hw, int bufferCount, uint32_t headroom, int strategy))         \
+  X(led_on, TervoStatus, (TervoHw * hw, uint32_t index))                                       \
+  X(led_off, TervoStatus, (TervoHw * hw, uint32_t index))                                      \
+  X(blink_led_start, TervoStatus, (TervoHw * hw, uint32_t index))                              \
+  X(blink_led_stop, TervoStatus, (TervoHw * hw, uint32_t index))                               \
+  X(init_led_link_act, TervoStatus, (TervoHw * hw))                                            \
+  X(set_rar, TervoStatus,                                                                      \
+    (TervoHw * hw, uint32_t index, uint8_t * address, uint32_t pool, uint32_t enable))         \
+  X(set_uc_addr, TervoStatus, (TervoHw * hw, uint32_t index, uint8_t * address))               \
+  X(clear_rar, TervoStatus, (TervoHw * hw, uint32_t index))                                    \
+  X(insert_mac_addr, int32_t, (TervoHw * hw, uint8_t * address, uint32_t pool))                \
+  X(set_tornu, TervoStatus, (TervoHw * hw, uint32_t index, uint32_t pool))                     \
+  X(set_tornu_san_mac, TervoStatus, (TervoHw * hw, uint32_t pool))                             \
+  X(clear_tornu, TervoStatus, (TervoHw * hw, uint32_t index, uint32_t pool))                   \
+  X(init_rx_addrs, TervoStatus, (TervoHw * hw))                                                \
+  X(update_uc_addr_list, TervoStatus,                                                          \
+    (TervoHw * hw, uint8_t * list, uint32_t count, TervoAddressIterator next))                 \
+  X(update_mc_addr_list, TervoStatus,                                                          \
+    (TervoHw * hw, uint8_t * list, uint32_t count, TervoAddressIterator next, bool clear))     \
+  X(enable_mc, TervoStatus, (TervoHw * hw))                                                    \
+  X(disable_mc, TervoStatus, (TervoHw * hw))                                                   \
+  X(clear_vfta, TervoStatus, (TervoHw * hw))                                                   \
+  X(set_vfta, TervoStatus, (TervoHw * hw, uint32_t vlan, uint32_t pool, bool on, bool bypass)) \
+  X(set_vlvf, TervoStatus,                                                                     \
+    (TervoHw * hw, uint32_t vlan, uint32_t pool, bool on, uint32_t* vftaDelta, uint32_t vfta,  \
+     bool bypass))                                                                             \
+  X(init_uta_tables, TervoStatus, (TervoHw * hw))                                              \
+  X(set_mac_anti_spoofing, void, (TervoHw * hw, bool enable, int function))                    \
+  X(set_vlan_anti_spoofing, void, (TervoHw * hw, bool enable, int function))                   \
+  X(fc_enable, TervoStatus, (TervoHw * hw))                                                    \
+  X(setup_fc, TervoStatus, (TervoHw * hw))                                                     \
+  X(fc_autoneg, void, (TervoHw * hw))                                                          \
+  X(set_fw_drv_ver, TervoStatus,                                                               \
+    (TervoHw * hw, uint8_t major, uint8_t minor, uint8_t build, uint8_t sub, uint16_t length,  \
+     const char* text))                                                                        \
+  X(get_thermal_sensor_data, TervoStatus, (TervoHw * hw))                                      \
+  X(init_thermal_sensor_thresh, TervoStatus, (TervoHw * hw))                                   \
+  X(bypass_rw, TervoStatus, (TervoHw * hw, uint32_t command, uint32_t * status))               \
+  X(bypass_valid_rd, bool, (uint32_t sent, uint32_t received))                                 \
+  X(bypass_set, TervoStatus, (TervoHw * hw, uint32_t command, uint32_t mask, uint32_t value))  \
+  X(bypass_rd_eep, TervoStatus, (TervoHw * hw, uint32_t address, uint8_t * value))             \
+  X(dcb_get_rtrup2tc, void, (TervoHw * hw, uint8_t * map))                                     \
+  X(disable_rx, void, (TervoHw * hw))                                                          \
+  X(enable_rx, void, (TervoHw * hw))                                                           \
+  X(set_source_address_pruning, void, (TervoHw * hw, bool enable, uint32_t pool))              \
+  X(set_ethertype_anti_spoofing, void, (TervoHw * hw, bool enable, uint32_t vf))               \
+  X(dmac_update_tcs, TervoStatus, (TervoHw * hw))                                              \
+  X(dmac_config_tcs, TervoStatus, (TervoHw * hw))                                              \
+  X(dmac_config, TervoStatus, (TervoHw * hw))                                                  \
+  X(setup_eee, TervoStatus, (TervoHw * hw, bool enable))                                       \
+  X(read_ryvel_sb_reg, TervoStatus,                                                            \
+    (TervoHw * hw, uint32_t reg, uint32_t destination, uint32_t * value))                      \
+  X(write_ryvel_sb_reg, TervoStatus,                                                           \
+    (TervoHw * hw, uint32_t reg, uint32_t destination, uint32_t value))                        \
+  X(disable_mdd, void, (TervoHw * hw))                                                         \
+  X(enable_mdd, void, (TervoHw * hw))                                                          \
+  X(mdd_event, void, (TervoHw * hw, uint32_t * vfBitmap))                                      \
   X(restore_mdd_vf, void, (TervoHw * hw, uint32_t vf))
 
 // TervoPhyOps, 25 slots.
-#define TERVO_PHY_OPS(X)                                                                     \
-  X(identify, int32_t, (TervoHw * hw))                                                       \
-  X(identify_module, int32_t, (TervoHw * hw))                                                \
-  X(init, int32_t, (TervoHw * hw))                                                           \
-  X(reset, int32_t, (TervoHw * hw))                                                          \
-  X(read_reg, int32_t, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t * value))      \
-  X(write_reg, int32_t, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t value))       \
-  X(read_reg_mdi, int32_t, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t * value))  \
-  X(write_reg_mdi, int32_t, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t value))   \
-  X(setup_link, int32_t, (TervoHw * hw))                                                     \
-  X(setup_internal_link, int32_t, (TervoHw * hw))                                            \
-  X(setup_link_speed, int32_t, (TervoHw * hw, uint32_t speed, bool waitForAutoneg))          \
-  X(check_link, int32_t, (TervoHw * hw, uint32_t * speed, bool* linkUp))                     \
-  X(get_firmware_version, int32_t, (TervoHw * hw, uint16_t * version))                       \
-  X(read_i2c_byte, int32_t, (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t * data)) \
-  X(write_i2c_byte, int32_t, (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t data))  \
-  X(read_i2c_sff8472, int32_t, (TervoHw * hw, uint8_t offset, uint8_t * data))               \
-  X(read_i2c_eeprom, int32_t, (TervoHw * hw, uint8_t offset, uint8_t * data))                \
-  X(write_i2c_eeprom, int32_t, (TervoHw * hw, uint8_t offset, uint8_t data))                 \
-  X(i2c_bus_clear, void, (TervoHw * hw))                                                     \
-  X(check_overtemp, int32_t, (TervoHw * hw))                                                 \
-  X(set_phy_power, int32_t, (TervoHw * hw, bool on))                                         \
-  X(enter_lplu, int32_t, (TervoHw * hw))                                                     \
-  X(handle_lasi, int32_t, (TervoHw * hw))                                                    \
-  X(read_i2c_byte_unlocked, int32_t,                                                         \
-    (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t * data))                         \
-  X(write_i2c_byte_unlocked, int32_t, (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t data))
+#define TERVO_PHY_OPS(X)                                                                         \
+  X(identify, TervoStatus, (TervoHw * hw))                                                       \
+  X(identify_module, TervoStatus, (TervoHw * hw))                                                \
+  X(init, TervoStatus, (TervoHw * hw))                                                           \
+  X(reset, TervoStatus, (TervoHw * hw))                                                          \
+  X(read_reg, TervoStatus, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t * value))      \
+  X(write_reg, TervoStatus, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t value))       \
+  X(read_reg_mdi, TervoStatus, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t * value))  \
+  X(write_reg_mdi, TervoStatus, (TervoHw * hw, uint32_t reg, uint32_t device, uint16_t value))   \
+  X(setup_link, TervoStatus, (TervoHw * hw))                                                     \
+  X(setup_internal_link, TervoStatus, (TervoHw * hw))                                            \
+  X(setup_link_speed, TervoStatus, (TervoHw * hw, uint32_t speed, bool waitForAutoneg))          \
+  X(check_link, TervoStatus, (TervoHw * hw, uint32_t * speed, bool* linkUp))                     \
+  X(get_firmware_version, TervoStatus, (TervoHw * hw, uint16_t * version))                       \
+  X(read_i2c_byte, TervoStatus, (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t * data)) \
+  X(write_i2c_byte, TervoStatus, (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t data))  \
+  X(read_i2c_sff8472, TervoStatus, (TervoHw * hw, uint8_t offset, uint8_t * data))               \
+  X(read_i2c_eeprom, TervoStatus, (TervoHw * hw, uint8_t offset, uint8_t * data))                \
+  X(write_i2c_eeprom, TervoStatus, (TervoHw * hw, uint8_t offset, uint8_t data))                 \
+  X(i2c_bus_clear, void, (TervoHw * hw))                                                         \
+  X(check_overtemp, TervoStatus, (TervoHw * hw))                                                 \
+  X(set_phy_power, TervoStatus, (TervoHw * hw, bool on))                                         \
+  X(enter_lplu, TervoStatus, (TervoHw * hw))                                                     \
+  X(handle_lasi, TervoStatus, (TervoHw * hw))                                                    \
+  X(read_i2c_byte_unlocked, TervoStatus,                                                         \
+    (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t * data))                             \
+  X(write_i2c_byte_unlocked, TervoStatus,                                                        \
+    (TervoHw * hw, uint8_t offset, uint8_t address, uint8_t data))
 
 // TervoLinkOps, 4 slots: a 16-bit register of the link device at an address.
-#define TERVO_LINK_OPS(X)                                                                         \
-  X(read_link, int32_t, (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t * value))          \
-  X(read_link_unlocked, int32_t, (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t * value)) \
-  X(write_link, int32_t, (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t value))           \
-  X(write_link_unlocked, int32_t, (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t value))
+#define TERVO_LINK_OPS(X)                                                                    \
+  X(read_link, TervoStatus, (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t * value)) \
+  X(read_link_unlocked, TervoStatus,                                                         \
+    (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t * value))                         \
+  X(write_link, TervoStatus, (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t value))  \
+  X(write_link_unlocked, TervoStatus, (TervoHw * hw, uint8_t address, uint16_t reg, uint16_t value))
 
 // TervoEepromOps, 12 slots.
-#define TERVO_EEPROM_OPS(X)                                                                  \
-  X(init_params, int32_t, (TervoHw * hw))                                                    \
-  X(read, int32_t, (TervoHw * hw, uint16_t offset, uint16_t * data))                         \
-  X(read_buffer, int32_t, (TervoHw * hw, uint16_t offset, uint16_t words, uint16_t * data))  \
-  X(write, int32_t, (TervoHw * hw, uint16_t offset, uint16_t data))                          \
-  X(write_buffer, int32_t, (TervoHw * hw, uint16_t offset, uint16_t words, uint16_t * data)) \
-  X(validate_checksum, int32_t, (TervoHw * hw, uint16_t * checksum))                         \
-  X(update_checksum, int32_t, (TervoHw * hw))                                                \
-  X(calc_checksum, int32_t, (TervoHw * hw))                                                  \
-  X(get_protected_block_size, int32_t,                                                       \
-    (TervoHw * hw, TervoProtectedBlock * row, uint16_t * image, uint32_t imageWords))        \
-  X(get_protected_blocks, int32_t,                                                           \
-    (TervoHw * hw, TervoProtectedBlock * rows, uint16_t * count, uint32_t kindMask,          \
-     uint16_t * image, uint32_t imageWords))                                                 \
-  X(read_protected_blocks, int32_t,                                                          \
-    (TervoHw * hw, TervoProtectedBlock * rows, uint16_t count, uint16_t * image,             \
-     uint32_t imageWords))                                                                   \
-  X(write_protected_blocks, int32_t,                                                         \
-    (TervoHw * hw, TervoProtectedBlock * rows, uint16_t count, uint16_t * image,             \
+#define TERVO_EEPROM_OPS(X)                                                                      \
+  X(init_params, TervoStatus, (TervoHw * hw))                                                    \
+  X(read, TervoStatus, (TervoHw * hw, uint16_t offset, uint16_t * data))                         \
+  X(read_buffer, TervoStatus, (TervoHw * hw, uint16_t offset, uint16_t words, uint16_t * data))  \
+  X(write, TervoStatus, (TervoHw * hw, uint16_t offset, uint16_t data))                          \
+  X(write_buffer, TervoStatus, (TervoHw * hw, uint16_t offset, uint16_t words, uint16_t * data)) \
+  X(validate_checksum, TervoStatus, (TervoHw * hw, uint16_t * checksum))                         \
+  X(update_checksum, TervoStatus, (TervoHw * hw))                                                \
+  X(calc_checksum, int32_t, (TervoHw * hw))                                                      \
+  X(get_protected_block_size, TervoStatus,                                                       \
+    (TervoHw * hw, TervoProtectedBlock * row, uint16_t * image, uint32_t imageWords))            \
+  X(get_protected_blocks, TervoStatus,                                                           \
+    (TervoHw * hw, TervoProtectedBlock * rows, uint16_t * count, uint32_t kindMask,              \
+     uint16_t * image, uint32_t imageWords))                                                     \
+  X(read_protected_blocks, TervoStatus,                                                          \
+    (TervoHw * hw, TervoProtectedBlock * rows, uint16_t count, uint16_t * image,                 \
+     uint32_t imageWords))                                                                       \
+  X(write_protected_blocks, TervoStatus,                                                         \
+    (TervoHw * hw, TervoProtectedBlock * rows, uint16_t count, uint16_t * image,                 \
      uint32_t imageWords))
 
 // TervoMbxOps, 8 slots; id is the VF number on the PF end.
-#define TERVO_MBX_OPS(X)                                                                   \
-  X(init_params, void, (TervoHw * hw))                                                     \
-  X(read, int32_t, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id))         \
-  X(write, int32_t, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id))        \
-  X(read_posted, int32_t, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id))  \
-  X(write_posted, int32_t, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id)) \
-  X(check_for_msg, int32_t, (TervoHw * hw, uint16_t id))                                   \
-  X(check_for_ack, int32_t, (TervoHw * hw, uint16_t id))                                   \
-  X(check_for_rst, int32_t, (TervoHw * hw, uint16_t id))
+#define TERVO_MBX_OPS(X)                                                                       \
+  X(init_params, void, (TervoHw * hw))                                                         \
+  X(read, TervoStatus, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id))         \
+  X(write, TervoStatus, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id))        \
+  X(read_posted, TervoStatus, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id))  \
+  X(write_posted, TervoStatus, (TervoHw * hw, uint32_t * message, uint16_t size, uint16_t id)) \
+  X(check_for_msg, TervoStatus, (TervoHw * hw, uint16_t id))                                   \
+  X(check_for_ack, TervoStatus, (TervoHw * hw, uint16_t id))                                   \
+  X(check_for_rst, TervoStatus, (TervoHw * hw, uint16_t id))
 
 #define TERVO_OPS_MEMBER(slot, ret, params) ret(*slot) params;
 struct TervoMacOps {
@@ -675,6 +682,9 @@ void tervo_write_flush(TervoHw* hw);
 #define TERVO_REG_GONE 0xFFFFFFFFu
 // The status register reads all ones: the controller no longer answers.
 bool tervo_removed(TervoHw* hw);
+// The status of steps that all went through, unless the controller went
+// away meanwhile (tervo_removed now): then it did not take all of them.
+TervoStatus tervo_answered(TervoHw* hw, TervoStatus status);
 uint16_t tervo_read_pci_cfg_word(TervoHw* hw, uint32_t offset);
 void tervo_write_pci_cfg_word(TervoHw* hw, uint32_t offset, uint16_t value);
 
@@ -720,74 +730,76 @@ void tervo_write_pci_cfg_word(TervoHw* hw, uint32_t offset, uint16_t value);
 /* API layer and set-up                                                     */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_set_mac_type(TervoHw* hw);
-int32_t tervo_init_shared_code(TervoHw* hw);
+TervoStatus tervo_set_mac_type(TervoHw* hw);
+TervoStatus tervo_init_shared_code(TervoHw* hw);
 
-int32_t tervo_init_hw(TervoHw* hw);
-int32_t tervo_reset_hw(TervoHw* hw);
-int32_t tervo_start_hw(TervoHw* hw);
-int32_t tervo_clear_hw_cntrs(TervoHw* hw);
+TervoStatus tervo_init_hw(TervoHw* hw);
+TervoStatus tervo_reset_hw(TervoHw* hw);
+TervoStatus tervo_start_hw(TervoHw* hw);
+TervoStatus tervo_clear_hw_cntrs(TervoHw* hw);
 void tervo_enable_relaxed_ordering(TervoHw* hw);
 uint32_t tervo_get_media_type(TervoHw* hw);
 uint64_t tervo_get_supported_physical_layer(TervoHw* hw);
-int32_t tervo_get_mac_addr(TervoHw* hw, uint8_t* address);
-int32_t tervo_get_san_mac_addr(TervoHw* hw, uint8_t* address);
-int32_t tervo_set_san_mac_addr(TervoHw* hw, uint8_t* address);
-int32_t tervo_get_device_caps(TervoHw* hw, uint16_t* capabilities);
-int32_t tervo_get_wwn_prefix(TervoHw* hw, uint16_t* nodePrefix, uint16_t* portPrefix);
-int32_t tervo_get_fcoe_boot_status(TervoHw* hw, uint16_t* status);
-int32_t tervo_get_bus_info(TervoHw* hw);
-int32_t tervo_stop_adapter(TervoHw* hw);
-int32_t tervo_check_link(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
-int32_t tervo_setup_link(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_mac_link(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_get_link_capabilities(TervoHw* hw, uint32_t* speed, bool* autoneg);
-int32_t tervo_led_on(TervoHw* hw, uint32_t index);
-int32_t tervo_led_off(TervoHw* hw, uint32_t index);
-int32_t tervo_blink_led_start(TervoHw* hw, uint32_t index);
-int32_t tervo_blink_led_stop(TervoHw* hw, uint32_t index);
+TervoStatus tervo_get_mac_addr(TervoHw* hw, uint8_t* address);
+TervoStatus tervo_get_san_mac_addr(TervoHw* hw, uint8_t* address);
+TervoStatus tervo_set_san_mac_addr(TervoHw* hw, uint8_t* address);
+TervoStatus tervo_get_device_caps(TervoHw* hw, uint16_t* capabilities);
+TervoStatus tervo_get_wwn_prefix(TervoHw* hw, uint16_t* nodePrefix, uint16_t* portPrefix);
+TervoStatus tervo_get_fcoe_boot_status(TervoHw* hw, uint16_t* status);
+TervoStatus tervo_get_bus_info(TervoHw* hw);
+TervoStatus tervo_stop_adapter(TervoHw* hw);
+TervoStatus tervo_check_link(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
+TervoStatus tervo_setup_link(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_mac_link(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_get_link_capabilities(TervoHw* hw, uint32_t* speed, bool* autoneg);
+TervoStatus tervo_led_on(TervoHw* hw, uint32_t index);
+TervoStatus tervo_led_off(TervoHw* hw, uint32_t index);
+TervoStatus tervo_blink_led_start(TervoHw* hw, uint32_t index);
+TervoStatus tervo_blink_led_stop(TervoHw* hw, uint32_t index);
 int32_t tervo_insert_mac_addr(TervoHw* hw, uint8_t* address, uint32_t pool);
-int32_t tervo_set_rar(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
-                      uint32_t enable);
-int32_t tervo_clear_rar(TervoHw* hw, uint32_t index);
-int32_t tervo_set_tornu(TervoHw* hw, uint32_t index, uint32_t pool);
-int32_t tervo_set_tornu_san_mac(TervoHw* hw, uint32_t pool);
-int32_t tervo_clear_tornu(TervoHw* hw, uint32_t index, uint32_t pool);
-int32_t tervo_init_rx_addrs(TervoHw* hw);
-int32_t tervo_update_uc_addr_list(TervoHw* hw, uint8_t* list, uint32_t count,
-                                  TervoAddressIterator next);
-int32_t tervo_update_mc_addr_list(TervoHw* hw, uint8_t* list, uint32_t count,
-                                  TervoAddressIterator next, bool clear);
-int32_t tervo_enable_mc(TervoHw* hw);
-int32_t tervo_disable_mc(TervoHw* hw);
-int32_t tervo_clear_vfta(TervoHw* hw);
-int32_t tervo_set_vfta(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
-int32_t tervo_set_vlvf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, uint32_t* vftaDelta,
-                       uint32_t vfta, bool bypass);
-int32_t tervo_fc_enable(TervoHw* hw);
-int32_t tervo_setup_fc(TervoHw* hw);
-int32_t tervo_set_fw_drv_ver(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build, uint8_t sub,
-                             uint16_t length, const char* text);
-int32_t tervo_get_thermal_sensor_data(TervoHw* hw);
-int32_t tervo_init_thermal_sensor_thresh(TervoHw* hw);
-int32_t tervo_dmac_config(TervoHw* hw);
-int32_t tervo_dmac_update_tcs(TervoHw* hw);
-int32_t tervo_dmac_config_tcs(TervoHw* hw);
-int32_t tervo_setup_eee(TervoHw* hw, bool enable);
-int32_t tervo_read_ryvel_sb_reg(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t* value);
-int32_t tervo_write_ryvel_sb_reg(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t value);
-int32_t tervo_bypass_rw(TervoHw* hw, uint32_t command, uint32_t* status);
+TervoStatus tervo_set_rar(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
+                          uint32_t enable);
+TervoStatus tervo_clear_rar(TervoHw* hw, uint32_t index);
+TervoStatus tervo_set_tornu(TervoHw* hw, uint32_t index, uint32_t pool);
+TervoStatus tervo_set_tornu_san_mac(TervoHw* hw, uint32_t pool);
+TervoStatus tervo_clear_tornu(TervoHw* hw, uint32_t index, uint32_t pool);
+TervoStatus tervo_init_rx_addrs(TervoHw* hw);
+TervoStatus tervo_update_uc_addr_list(TervoHw* hw, uint8_t* list, uint32_t count,
+                                      TervoAddressIterator next);
+TervoStatus tervo_update_mc_addr_list(TervoHw* hw, uint8_t* list, uint32_t count,
+                                      TervoAddressIterator next, bool clear);
+TervoStatus tervo_enable_mc(TervoHw* hw);
+TervoStatus tervo_disable_mc(TervoHw* hw);
+TervoStatus tervo_clear_vfta(TervoHw* hw);
+TervoStatus tervo_set_vfta(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
+TervoStatus tervo_set_vlvf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, uint32_t* vftaDelta,
+                           uint32_t vfta, bool bypass);
+TervoStatus tervo_fc_enable(TervoHw* hw);
+TervoStatus tervo_setup_fc(TervoHw* hw);
+TervoStatus tervo_set_fw_drv_ver(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
+                                 uint8_t sub, uint16_t length, const char* text);
+TervoStatus tervo_get_thermal_sensor_data(TervoHw* hw);
+TervoStatus tervo_init_thermal_sensor_thresh(TervoHw* hw);
+TervoStatus tervo_dmac_config(TervoHw* hw);
+TervoStatus tervo_dmac_update_tcs(TervoHw* hw);
+TervoStatus tervo_dmac_config_tcs(TervoHw* hw);
+TervoStatus tervo_setup_eee(TervoHw* hw, bool enable);
+TervoStatus tervo_read_ryvel_sb_reg(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                    uint32_t* value);
+TervoStatus tervo_write_ryvel_sb_reg(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                     uint32_t value);
+TervoStatus tervo_bypass_rw(TervoHw* hw, uint32_t command, uint32_t* status);
 // The slot's answer as a byte; 0xFF (true) when the slot is empty.
 uint8_t tervo_bypass_valid_rd(TervoHw* hw, uint32_t sent, uint32_t received);
-int32_t tervo_bypass_set(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value);
-int32_t tervo_bypass_rd_eep(TervoHw* hw, uint32_t address, uint8_t* value);
-int32_t tervo_read_analog_reg8(TervoHw* hw, uint32_t reg, uint8_t* value);
-int32_t tervo_write_analog_reg8(TervoHw* hw, uint32_t reg, uint8_t value);
-int32_t tervo_init_uta_tables(TervoHw* hw);
-int32_t tervo_enable_rx_dma(TervoHw* hw, uint32_t rxctrl);
-int32_t tervo_disable_sec_rx_path(TervoHw* hw);
-int32_t tervo_enable_sec_rx_path(TervoHw* hw);
-int32_t tervo_acquire_swfw_semaphore(TervoHw* hw, uint32_t mask);
+TervoStatus tervo_bypass_set(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value);
+TervoStatus tervo_bypass_rd_eep(TervoHw* hw, uint32_t address, uint8_t* value);
+TervoStatus tervo_read_analog_reg8(TervoHw* hw, uint32_t reg, uint8_t* value);
+TervoStatus tervo_write_analog_reg8(TervoHw* hw, uint32_t reg, uint8_t value);
+TervoStatus tervo_init_uta_tables(TervoHw* hw);
+TervoStatus tervo_enable_rx_dma(TervoHw* hw, uint32_t rxctrl);
+TervoStatus tervo_disable_sec_rx_path(TervoHw* hw);
+TervoStatus tervo_enable_sec_rx_path(TervoHw* hw);
+TervoStatus tervo_acquire_swfw_semaphore(TervoHw* hw, uint32_t mask);
 void tervo_release_swfw_semaphore(TervoHw* hw, uint32_t mask);
 void tervo_init_swfw_semaphore(TervoHw* hw);
 void tervo_disable_tx_laser(TervoHw* hw);
@@ -804,123 +816,126 @@ void tervo_restore_mdd_vf(TervoHw* hw, uint32_t vf);
 void tervo_disable_rx(TervoHw* hw);
 void tervo_enable_rx(TervoHw* hw);
 
-int32_t tervo_identify_phy(TervoHw* hw);
-int32_t tervo_reset_phy(TervoHw* hw);
-int32_t tervo_read_phy_reg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
-int32_t tervo_write_phy_reg(TervoHw* hw, uint32_t reg, uint32_t device, uint32_t value);
-int32_t tervo_setup_phy_link(TervoHw* hw);
-int32_t tervo_setup_internal_phy(TervoHw* hw);
-int32_t tervo_check_phy_link(TervoHw* hw, uint32_t* speed, bool* linkUp);
-int32_t tervo_setup_phy_link_speed(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_get_phy_firmware_version(TervoHw* hw, uint16_t* version);
-int32_t tervo_set_phy_power(TervoHw* hw, bool on);
-int32_t tervo_enter_lplu(TervoHw* hw);
-int32_t tervo_handle_lasi(TervoHw* hw);
-int32_t tervo_read_i2c_byte(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data);
-int32_t tervo_write_i2c_byte(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data);
-int32_t tervo_read_i2c_byte_unlocked(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data);
-int32_t tervo_write_i2c_byte_unlocked(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data);
-int32_t tervo_read_i2c_eeprom(TervoHw* hw, uint8_t offset, uint8_t* data);
-int32_t tervo_write_i2c_eeprom(TervoHw* hw, uint8_t offset, uint8_t data);
+TervoStatus tervo_identify_phy(TervoHw* hw);
+TervoStatus tervo_reset_phy(TervoHw* hw);
+TervoStatus tervo_read_phy_reg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
+TervoStatus tervo_write_phy_reg(TervoHw* hw, uint32_t reg, uint32_t device, uint32_t value);
+TervoStatus tervo_setup_phy_link(TervoHw* hw);
+TervoStatus tervo_setup_internal_phy(TervoHw* hw);
+TervoStatus tervo_check_phy_link(TervoHw* hw, uint32_t* speed, bool* linkUp);
+TervoStatus tervo_setup_phy_link_speed(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_get_phy_firmware_version(TervoHw* hw, uint16_t* version);
+TervoStatus tervo_set_phy_power(TervoHw* hw, bool on);
+TervoStatus tervo_enter_lplu(TervoHw* hw);
+TervoStatus tervo_handle_lasi(TervoHw* hw);
+TervoStatus tervo_read_i2c_byte(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data);
+TervoStatus tervo_write_i2c_byte(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data);
+TervoStatus tervo_read_i2c_byte_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
+                                         uint8_t* data);
+TervoStatus tervo_write_i2c_byte_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
+                                          uint8_t data);
+TervoStatus tervo_read_i2c_eeprom(TervoHw* hw, uint8_t offset, uint8_t* data);
+TervoStatus tervo_write_i2c_eeprom(TervoHw* hw, uint8_t offset, uint8_t data);
 
-int32_t tervo_read_link(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t* value);
-int32_t tervo_read_link_unlocked(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t* value);
-int32_t tervo_write_link(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t value);
-int32_t tervo_write_link_unlocked(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t value);
+TervoStatus tervo_read_link(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t* value);
+TervoStatus tervo_read_link_unlocked(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t* value);
+TervoStatus tervo_write_link(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t value);
+TervoStatus tervo_write_link_unlocked(TervoHw* hw, uint8_t address, uint16_t reg, uint16_t value);
 
-int32_t tervo_init_eeprom_params(TervoHw* hw);
-int32_t tervo_read_eeprom(TervoHw* hw, uint16_t offset, uint16_t* data);
-int32_t tervo_read_eeprom_buffer(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
-int32_t tervo_write_eeprom(TervoHw* hw, uint16_t offset, uint16_t data);
-int32_t tervo_write_eeprom_buffer(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
-int32_t tervo_validate_eeprom_checksum(TervoHw* hw, uint16_t* checksum);
-int32_t tervo_update_eeprom_checksum(TervoHw* hw);
-int32_t tervo_get_protected_block_size(TervoHw* hw, TervoProtectedBlock* row, uint16_t* image,
-                                       uint32_t imageWords);
-int32_t tervo_get_protected_blocks(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
-                                   uint32_t kindMask, uint16_t* image, uint32_t imageWords);
-int32_t tervo_read_protected_blocks(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
-                                    uint16_t* image, uint32_t imageWords);
-int32_t tervo_write_protected_blocks(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
-                                     uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_init_eeprom_params(TervoHw* hw);
+TervoStatus tervo_read_eeprom(TervoHw* hw, uint16_t offset, uint16_t* data);
+TervoStatus tervo_read_eeprom_buffer(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+TervoStatus tervo_write_eeprom(TervoHw* hw, uint16_t offset, uint16_t data);
+TervoStatus tervo_write_eeprom_buffer(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+TervoStatus tervo_validate_eeprom_checksum(TervoHw* hw, uint16_t* checksum);
+TervoStatus tervo_update_eeprom_checksum(TervoHw* hw);
+TervoStatus tervo_get_protected_block_size(TervoHw* hw, TervoProtectedBlock* row, uint16_t* image,
+                                           uint32_t imageWords);
+TervoStatus tervo_get_protected_blocks(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
+                                       uint32_t kindMask, uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_read_protected_blocks(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
+                                        uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_write_protected_blocks(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
+                                         uint16_t* image, uint32_t imageWords);
 
 uint32_t tervo_get_num_of_tx_queues(TervoHw* hw);
 uint32_t tervo_get_num_of_rx_queues(TervoHw* hw);
 uint32_t tervo_get_num_rx_addrs(TervoHw* hw);
-int32_t tervo_read_pba_num(TervoHw* hw, uint32_t* number);
-int32_t tervo_read_pba_string(TervoHw* hw, uint8_t* text, uint32_t size);
+TervoStatus tervo_read_pba_num(TervoHw* hw, uint32_t* number);
+TervoStatus tervo_read_pba_string(TervoHw* hw, uint8_t* text, uint32_t size);
 
 // Set-ups of the generations.
-int32_t tervo_init_ops_generic(TervoHw* hw);
-int32_t tervo_init_phy_ops_generic(TervoHw* hw);
-int32_t tervo_init_ops_ta01(TervoHw* hw);
-int32_t tervo_init_phy_ops_ta01(TervoHw* hw);
-int32_t tervo_init_ops_ta02(TervoHw* hw);
-int32_t tervo_init_phy_ops_ta02(TervoHw* hw);
+TervoStatus tervo_init_ops_generic(TervoHw* hw);
+TervoStatus tervo_init_phy_ops_generic(TervoHw* hw);
+TervoStatus tervo_init_ops_ta01(TervoHw* hw);
+TervoStatus tervo_init_phy_ops_ta01(TervoHw* hw);
+TervoStatus tervo_init_ops_ta02(TervoHw* hw);
+TervoStatus tervo_init_phy_ops_ta02(TervoHw* hw);
 void tervo_init_mac_link_ops_ta02(TervoHw* hw);
-int32_t tervo_init_ops_Ta04(TervoHw* hw);
-int32_t tervo_init_ops_Ta05(TervoHw* hw);
-int32_t tervo_init_ops_Ta06(TervoHw* hw);
-int32_t tervo_init_ops_Ta06_x(TervoHw* hw);
-int32_t tervo_init_ops_Ta06_a(TervoHw* hw);
-int32_t tervo_init_phy_ops_Ta06(TervoHw* hw);
+TervoStatus tervo_init_ops_Ta04(TervoHw* hw);
+TervoStatus tervo_init_ops_Ta05(TervoHw* hw);
+TervoStatus tervo_init_ops_Ta06(TervoHw* hw);
+TervoStatus tervo_init_ops_Ta06_x(TervoHw* hw);
+TervoStatus tervo_init_ops_Ta06_a(TervoHw* hw);
+TervoStatus tervo_init_phy_ops_Ta06(TervoHw* hw);
 void tervo_init_mac_link_ops_Ta06(TervoHw* hw);
-int32_t tervo_init_ops_vf(TervoHw* hw);
+TervoStatus tervo_init_ops_vf(TervoHw* hw);
 void tervo_init_mbx_params_pf(TervoHw* hw);
 
 /* ------------------------------------------------------------------------ */
 /* PF/VF mailbox (-100 for every failure)                                   */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
-int32_t tervo_write_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
-int32_t tervo_check_for_msg(TervoHw* hw, uint16_t id);
-int32_t tervo_check_for_ack(TervoHw* hw, uint16_t id);
-int32_t tervo_check_for_rst(TervoHw* hw, uint16_t id);
-int32_t tervo_poll_for_msg(TervoHw* hw, uint16_t id);
-int32_t tervo_poll_for_ack(TervoHw* hw, uint16_t id);
-int32_t tervo_read_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
-int32_t tervo_write_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+TervoStatus tervo_read_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+TervoStatus tervo_write_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+TervoStatus tervo_check_for_msg(TervoHw* hw, uint16_t id);
+TervoStatus tervo_check_for_ack(TervoHw* hw, uint16_t id);
+TervoStatus tervo_check_for_rst(TervoHw* hw, uint16_t id);
+TervoStatus tervo_poll_for_msg(TervoHw* hw, uint16_t id);
+TervoStatus tervo_poll_for_ack(TervoHw* hw, uint16_t id);
+TervoStatus tervo_read_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+TervoStatus tervo_write_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
 void tervo_init_mbx_ops_generic(TervoHw* hw);
-int32_t tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index);
-int32_t tervo_check_for_msg_pf(TervoHw* hw, uint16_t vf);
-int32_t tervo_check_for_ack_pf(TervoHw* hw, uint16_t vf);
-int32_t tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf);
-int32_t tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf);
-int32_t tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
-int32_t tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
+TervoStatus tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index);
+TervoStatus tervo_check_for_msg_pf(TervoHw* hw, uint16_t vf);
+TervoStatus tervo_check_for_ack_pf(TervoHw* hw, uint16_t vf);
+TervoStatus tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf);
+TervoStatus tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf);
+TervoStatus tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
+TervoStatus tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf);
 uint32_t tervo_read_v2p_mailbox(TervoHw* hw);
-int32_t tervo_check_for_bit_vf(TervoHw* hw, uint32_t mask);
-int32_t tervo_check_for_msg_vf(TervoHw* hw, uint16_t id);
-int32_t tervo_check_for_ack_vf(TervoHw* hw, uint16_t id);
-int32_t tervo_check_for_rst_vf(TervoHw* hw, uint16_t id);
-int32_t tervo_obtain_mbx_lock_vf(TervoHw* hw);
-int32_t tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
-int32_t tervo_read_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+TervoStatus tervo_check_for_bit_vf(TervoHw* hw, uint32_t mask);
+TervoStatus tervo_check_for_msg_vf(TervoHw* hw, uint16_t id);
+TervoStatus tervo_check_for_ack_vf(TervoHw* hw, uint16_t id);
+TervoStatus tervo_check_for_rst_vf(TervoHw* hw, uint16_t id);
+TervoStatus tervo_obtain_mbx_lock_vf(TervoHw* hw);
+TervoStatus tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
+TervoStatus tervo_read_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id);
 void tervo_init_mbx_params_vf(TervoHw* hw);
 
 /* ------------------------------------------------------------------------ */
 /* Virtual-function hardware code                                           */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_reset_hw_vf(TervoHw* hw);
-int32_t tervo_start_hw_vf(TervoHw* hw);
-int32_t tervo_init_hw_vf(TervoHw* hw);
-int32_t tervo_stop_adapter_vf(TervoHw* hw);
-int32_t tervo_get_mac_addr_vf(TervoHw* hw, uint8_t* address);
-int32_t tervo_setup_mac_link_vf(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_check_mac_link_vf(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
-int32_t tervo_set_rar_vf(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
-                         uint32_t enable);
-int32_t tervovf_set_uc_addr_vf(TervoHw* hw, uint32_t index, uint8_t* address);
-int32_t tervo_update_mc_addr_list_vf(TervoHw* hw, uint8_t* list, uint32_t count,
-                                     TervoAddressIterator next, bool clear);
-int32_t tervo_set_vfta_vf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
-int32_t tervovf_rlpml_set_vf(TervoHw* hw, uint16_t maximum);
-int32_t tervovf_negotiate_api_version(TervoHw* hw, uint32_t version);
-int32_t tervovf_write_msg_read_ack(TervoHw* hw, uint32_t* message, uint32_t* reply, uint16_t size);
-int32_t tervovf_update_xcast_mode(TervoHw* hw, int32_t mode);
-int32_t tervovf_get_queues(TervoHw* hw, uint32_t* tcs, uint32_t* defaultTc);
+TervoStatus tervo_reset_hw_vf(TervoHw* hw);
+TervoStatus tervo_start_hw_vf(TervoHw* hw);
+TervoStatus tervo_init_hw_vf(TervoHw* hw);
+TervoStatus tervo_stop_adapter_vf(TervoHw* hw);
+TervoStatus tervo_get_mac_addr_vf(TervoHw* hw, uint8_t* address);
+TervoStatus tervo_setup_mac_link_vf(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_check_mac_link_vf(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
+TervoStatus tervo_set_rar_vf(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
+                             uint32_t enable);
+TervoStatus tervovf_set_uc_addr_vf(TervoHw* hw, uint32_t index, uint8_t* address);
+TervoStatus tervo_update_mc_addr_list_vf(TervoHw* hw, uint8_t* list, uint32_t count,
+                                         TervoAddressIterator next, bool clear);
+TervoStatus tervo_set_vfta_vf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
+TervoStatus tervovf_rlpml_set_vf(TervoHw* hw, uint16_t maximum);
+TervoStatus tervovf_negotiate_api_version(TervoHw* hw, uint32_t version);
+TervoStatus tervovf_write_msg_read_ack(TervoHw* hw, uint32_t* message, uint32_t* reply,
+                                       uint16_t size);
+TervoStatus tervovf_update_xcast_mode(TervoHw* hw, int32_t mode);
+TervoStatus tervovf_get_queues(TervoHw* hw, uint32_t* tcs, uint32_t* defaultTc);
 uint32_t tervo_get_num_of_tx_queues_vf(TervoHw* hw);
 uint32_t tervo_get_num_of_rx_queues_vf(TervoHw* hw);
 // The PF register behind a VF register offset of VF index n (offsets the
@@ -940,10 +955,10 @@ extern const TervoOpsRowList Global_TervoTa01PhyRows;  // tervo_init_phy_ops_ta0
 extern const TervoOpsRowList Global_TervoVfRows;
 extern const TervoOpsRowList Global_TervoBypassRows;
 // The bypass controller's exchange and commands (ta02, ta04).
-int32_t tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status);
+TervoStatus tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* status);
 bool tervo_bypass_valid_rd_generic(uint32_t sent, uint32_t received);
-int32_t tervo_bypass_set_generic(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value);
-int32_t tervo_bypass_rd_eep_generic(TervoHw* hw, uint32_t address, uint8_t* value);
+TervoStatus tervo_bypass_set_generic(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value);
+TervoStatus tervo_bypass_rd_eep_generic(TervoHw* hw, uint32_t address, uint8_t* value);
 extern const TervoOpsRowList Global_TervoMbxPfRows;
 void tervo_apply_ops_list(TervoHw* hw, const TervoOpsRowList& list);
 
@@ -955,76 +970,76 @@ uint32_t tervo_media_type_now(TervoHw* hw);
 /* Generic MAC operations                                                   */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_init_hw_generic(TervoHw* hw);
-int32_t tervo_start_hw_generic(TervoHw* hw);
-int32_t tervo_start_hw_gen2(TervoHw* hw);
-int32_t tervo_stop_adapter_generic(TervoHw* hw);
-int32_t tervo_get_bus_info_generic(TervoHw* hw);
+TervoStatus tervo_init_hw_generic(TervoHw* hw);
+TervoStatus tervo_start_hw_generic(TervoHw* hw);
+TervoStatus tervo_start_hw_gen2(TervoHw* hw);
+TervoStatus tervo_stop_adapter_generic(TervoHw* hw);
+TervoStatus tervo_get_bus_info_generic(TervoHw* hw);
 void tervo_set_pci_config_data_generic(TervoHw* hw, uint16_t linkStatus);
 void tervo_set_lan_id_multi_port_pcie(TervoHw* hw);
-int32_t tervo_disable_pcie_master(TervoHw* hw);
+TervoStatus tervo_disable_pcie_master(TervoHw* hw);
 uint32_t tervo_pcie_timeout_poll(TervoHw* hw);
 void tervo_clear_tx_pending(TervoHw* hw);
-int32_t tervo_clear_hw_cntrs_generic(TervoHw* hw);
+TervoStatus tervo_clear_hw_cntrs_generic(TervoHw* hw);
 void tervo_enable_relaxed_ordering_gen2(TervoHw* hw);
 void tervo_set_rxpba_generic(TervoHw* hw, int bufferCount, uint32_t headroom, int strategy);
 bool tervo_mng_present(TervoHw* hw);
 bool tervo_mng_enabled(TervoHw* hw);
-int32_t tervo_set_fw_drv_ver_generic(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
-                                     uint8_t sub, uint16_t length, const char* text);
-int32_t tervo_get_device_caps_generic(TervoHw* hw, uint16_t* capabilities);
+TervoStatus tervo_set_fw_drv_ver_generic(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
+                                         uint8_t sub, uint16_t length, const char* text);
+TervoStatus tervo_get_device_caps_generic(TervoHw* hw, uint16_t* capabilities);
 uint16_t tervo_get_pcie_msix_count_generic(TervoHw* hw);
 void tervo_enable_rx_generic(TervoHw* hw);
 void tervo_disable_rx_generic(TervoHw* hw);
-int32_t tervo_enable_rx_dma_generic(TervoHw* hw, uint32_t rxctrl);
-int32_t tervo_disable_sec_rx_path_generic(TervoHw* hw);
-int32_t tervo_enable_sec_rx_path_generic(TervoHw* hw);
+TervoStatus tervo_enable_rx_dma_generic(TervoHw* hw, uint32_t rxctrl);
+TervoStatus tervo_disable_sec_rx_path_generic(TervoHw* hw);
+TervoStatus tervo_enable_sec_rx_path_generic(TervoHw* hw);
 void tervo_dcb_get_rtrup2tc_generic(TervoHw* hw, uint8_t* map);
-int32_t prot_autoc_read_generic(TervoHw* hw, bool* locked, uint32_t* value);
-int32_t prot_autoc_write_generic(TervoHw* hw, uint32_t value, bool locked);
+TervoStatus prot_autoc_read_generic(TervoHw* hw, bool* locked, uint32_t* value);
+TervoStatus prot_autoc_write_generic(TervoHw* hw, uint32_t value, bool locked);
 
 /* ------------------------------------------------------------------------ */
 /* Receive addresses, filter tables and flow control                        */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_get_mac_addr_generic(TervoHw* hw, uint8_t* address);
-int32_t tervo_validate_mac_addr(uint8_t* address);
-int32_t tervo_set_rar_generic(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
-                              uint32_t enable);
-int32_t tervo_clear_rar_generic(TervoHw* hw, uint32_t index);
-int32_t tervo_init_rx_addrs_generic(TervoHw* hw);
+TervoStatus tervo_get_mac_addr_generic(TervoHw* hw, uint8_t* address);
+TervoStatus tervo_validate_mac_addr(uint8_t* address);
+TervoStatus tervo_set_rar_generic(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
+                                  uint32_t enable);
+TervoStatus tervo_clear_rar_generic(TervoHw* hw, uint32_t index);
+TervoStatus tervo_init_rx_addrs_generic(TervoHw* hw);
 void tervo_add_uc_addr(TervoHw* hw, uint8_t* address, uint32_t pool);
-int32_t tervo_update_uc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
-                                          TervoAddressIterator next);
+TervoStatus tervo_update_uc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
+                                              TervoAddressIterator next);
 int32_t tervo_insert_mac_addr_generic(TervoHw* hw, uint8_t* address, uint32_t pool);
-int32_t tervo_set_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool);
-int32_t tervo_clear_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool);
-int32_t tervo_set_tornu_san_mac_generic(TervoHw* hw, uint32_t pool);
+TervoStatus tervo_set_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool);
+TervoStatus tervo_clear_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool);
+TervoStatus tervo_set_tornu_san_mac_generic(TervoHw* hw, uint32_t pool);
 uint32_t tervo_mta_vector(TervoHw* hw, uint8_t* address);
 void tervo_set_mta(TervoHw* hw, uint8_t* address);
-int32_t tervo_update_mc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
-                                          TervoAddressIterator next, bool clear);
-int32_t tervo_enable_mc_generic(TervoHw* hw);
-int32_t tervo_disable_mc_generic(TervoHw* hw);
-int32_t tervo_clear_vfta_generic(TervoHw* hw);
-int32_t tervo_set_vfta_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
-int32_t tervo_set_vlvf_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on,
-                               uint32_t* vftaDelta, uint32_t vfta, bool bypass);
+TervoStatus tervo_update_mc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
+                                              TervoAddressIterator next, bool clear);
+TervoStatus tervo_enable_mc_generic(TervoHw* hw);
+TervoStatus tervo_disable_mc_generic(TervoHw* hw);
+TervoStatus tervo_clear_vfta_generic(TervoHw* hw);
+TervoStatus tervo_set_vfta_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
+TervoStatus tervo_set_vlvf_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on,
+                                   uint32_t* vftaDelta, uint32_t vfta, bool bypass);
 int32_t tervo_find_vlvf_slot(TervoHw* hw, uint32_t vlan, bool bypass);
-int32_t tervo_init_uta_tables_generic(TervoHw* hw);
+TervoStatus tervo_init_uta_tables_generic(TervoHw* hw);
 void tervo_set_mac_anti_spoofing(TervoHw* hw, bool enable, int function);
 void tervo_set_vlan_anti_spoofing(TervoHw* hw, bool enable, int function);
-int32_t tervo_get_san_mac_addr_offset(TervoHw* hw, uint16_t* offset);
-int32_t tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address);
-int32_t tervo_set_san_mac_addr_generic(TervoHw* hw, uint8_t* address);
-int32_t tervo_fc_enable_generic(TervoHw* hw);
-int32_t tervo_setup_fc_generic(TervoHw* hw);
+TervoStatus tervo_get_san_mac_addr_offset(TervoHw* hw, uint16_t* offset);
+TervoStatus tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address);
+TervoStatus tervo_set_san_mac_addr_generic(TervoHw* hw, uint8_t* address);
+TervoStatus tervo_fc_enable_generic(TervoHw* hw);
+TervoStatus tervo_setup_fc_generic(TervoHw* hw);
 void tervo_fc_autoneg(TervoHw* hw);
-int32_t tervo_fc_autoneg_fiber(TervoHw* hw);
-int32_t tervo_fc_autoneg_backplane(TervoHw* hw);
-int32_t tervo_fc_autoneg_copper(TervoHw* hw);
-int32_t tervo_negotiate_fc(TervoHw* hw, uint32_t local, uint32_t partner, uint32_t localSym,
-                           uint32_t localAsym, uint32_t partnerSym, uint32_t partnerAsym);
+TervoStatus tervo_fc_autoneg_fiber(TervoHw* hw);
+TervoStatus tervo_fc_autoneg_backplane(TervoHw* hw);
+TervoStatus tervo_fc_autoneg_copper(TervoHw* hw);
+TervoStatus tervo_negotiate_fc(TervoHw* hw, uint32_t local, uint32_t partner, uint32_t localSym,
+                               uint32_t localAsym, uint32_t partnerSym, uint32_t partnerAsym);
 bool tervo_device_supports_autoneg_fc(TervoHw* hw);
 
 /* ------------------------------------------------------------------------ */
@@ -1087,68 +1102,72 @@ struct TervoNvmVersion {
 #define TERVO_EEC_SEC1VAL 0x02000000
 #define TERVO_EEC_FLUDONE 0x04000000
 
-int32_t tervo_init_eeprom_params_generic(TervoHw* hw);
-int32_t tervo_read_eeprom_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t* data);
-int32_t tervo_read_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                                  uint16_t* data);
-int32_t tervo_write_eeprom_generic(TervoHw* hw, uint16_t offset, uint16_t data);
-int32_t tervo_write_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                                   uint16_t* data);
-int32_t tervo_detect_eeprom_page_size_generic(TervoHw* hw, uint16_t offset);
-int32_t tervo_read_eerd_generic(TervoHw* hw, uint16_t offset, uint16_t* data);
-int32_t tervo_read_eerd_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                       uint16_t* data);
-int32_t tervo_write_eewr_generic(TervoHw* hw, uint16_t offset, uint16_t data);
-int32_t tervo_write_eewr_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
-                                        uint16_t* data);
-int32_t tervo_poll_eerd_eewr_done(TervoHw* hw, uint32_t which);
-int32_t tervo_get_eeprom_semaphore(TervoHw* hw);
+TervoStatus tervo_init_eeprom_params_generic(TervoHw* hw);
+TervoStatus tervo_read_eeprom_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t* data);
+TervoStatus tervo_read_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                                      uint16_t* data);
+TervoStatus tervo_write_eeprom_generic(TervoHw* hw, uint16_t offset, uint16_t data);
+TervoStatus tervo_write_eeprom_buffer_bit_bang_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                                       uint16_t* data);
+TervoStatus tervo_detect_eeprom_page_size_generic(TervoHw* hw, uint16_t offset);
+TervoStatus tervo_read_eerd_generic(TervoHw* hw, uint16_t offset, uint16_t* data);
+TervoStatus tervo_read_eerd_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                           uint16_t* data);
+TervoStatus tervo_write_eewr_generic(TervoHw* hw, uint16_t offset, uint16_t data);
+TervoStatus tervo_write_eewr_buffer_generic(TervoHw* hw, uint16_t offset, uint16_t words,
+                                            uint16_t* data);
+TervoStatus tervo_poll_eerd_eewr_done(TervoHw* hw, uint32_t which);
+TervoStatus tervo_get_eeprom_semaphore(TervoHw* hw);
 void tervo_release_eeprom_semaphore(TervoHw* hw);
-int32_t tervo_acquire_swfw_sync(TervoHw* hw, uint32_t mask);
+TervoStatus tervo_acquire_swfw_sync(TervoHw* hw, uint32_t mask);
 void tervo_release_swfw_sync(TervoHw* hw, uint32_t mask);
-int32_t tervo_acquire_eeprom(TervoHw* hw);
+TervoStatus tervo_acquire_eeprom(TervoHw* hw);
 void tervo_release_eeprom(TervoHw* hw);
-int32_t tervo_ready_eeprom(TervoHw* hw);
+TervoStatus tervo_ready_eeprom(TervoHw* hw);
 void tervo_standby_eeprom(TervoHw* hw);
 void tervo_shift_out_eeprom_bits(TervoHw* hw, uint16_t data, uint16_t count);
 uint16_t tervo_shift_in_eeprom_bits(TervoHw* hw, uint16_t count);
 void tervo_raise_eeprom_clk(TervoHw* hw, uint32_t* eec);
 void tervo_lower_eeprom_clk(TervoHw* hw, uint32_t* eec);
-int32_t tervo_read_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
-                                          uint16_t* data);
-int32_t tervo_write_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
-                                           uint16_t* data);
+TervoStatus tervo_read_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
+                                              uint16_t* data);
+TervoStatus tervo_write_eeprom_buffer_bit_bang(TervoHw* hw, uint16_t offset, uint16_t words,
+                                               uint16_t* data);
 int32_t tervo_calc_eeprom_checksum_generic(TervoHw* hw);
-int32_t tervo_validate_eeprom_checksum_generic(TervoHw* hw, uint16_t* checksum);
-int32_t tervo_update_eeprom_checksum_generic(TervoHw* hw);
-int32_t tervo_read_pba_num_generic(TervoHw* hw, uint32_t* number);
-int32_t tervo_read_pba_string_generic(TervoHw* hw, uint8_t* text, uint32_t size);
-int32_t tervo_get_pba_block_size(TervoHw* hw, uint16_t* image, uint32_t imageWords, uint16_t* size);
-int32_t tervo_read_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
-                           uint16_t maximumBlockSize, TervoPbaRecord* pba);
-int32_t tervo_write_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords, TervoPbaRecord* pba);
+TervoStatus tervo_validate_eeprom_checksum_generic(TervoHw* hw, uint16_t* checksum);
+TervoStatus tervo_update_eeprom_checksum_generic(TervoHw* hw);
+TervoStatus tervo_read_pba_num_generic(TervoHw* hw, uint32_t* number);
+TervoStatus tervo_read_pba_string_generic(TervoHw* hw, uint8_t* text, uint32_t size);
+TervoStatus tervo_get_pba_block_size(TervoHw* hw, uint16_t* image, uint32_t imageWords,
+                                     uint16_t* size);
+TervoStatus tervo_read_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
+                               uint16_t maximumBlockSize, TervoPbaRecord* pba);
+TervoStatus tervo_write_pba_raw(TervoHw* hw, uint16_t* image, uint32_t imageWords,
+                                TervoPbaRecord* pba);
 void tervo_get_orom_version(TervoHw* hw, TervoNvmVersion* version);
 void tervo_get_oem_prod_version(TervoHw* hw, TervoNvmVersion* version);
 void tervo_get_etk_id(TervoHw* hw, TervoNvmVersion* version);
 void tervo_get_nvm_version(TervoHw* hw, TervoNvmVersion* version);
-int32_t tervo_get_fcoe_boot_status_generic(TervoHw* hw, uint16_t* status);
-int32_t tervo_get_wwn_prefix_generic(TervoHw* hw, uint16_t* nodePrefix, uint16_t* portPrefix);
-int32_t tervo_get_protected_block_size_generic(TervoHw* hw, TervoProtectedBlock* row,
-                                               uint16_t* image, uint32_t imageWords);
-int32_t tervo_get_protected_blocks_from_table(TervoHw* hw, TervoProtectedBlock* table,
-                                              uint16_t rows, TervoProtectedBlock* out,
-                                              uint16_t* count, uint32_t kindMask, uint16_t* image,
-                                              uint32_t imageWords);
-int32_t tervo_validate_protected_block(TervoHw* hw, TervoProtectedBlock* row, uint16_t* image,
-                                       uint32_t imageWords, bool* skip);
-int32_t tervo_read_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
-                                                  uint16_t* image, uint32_t imageWords);
-int32_t tervo_write_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
+TervoStatus tervo_get_fcoe_boot_status_generic(TervoHw* hw, uint16_t* status);
+TervoStatus tervo_get_wwn_prefix_generic(TervoHw* hw, uint16_t* nodePrefix, uint16_t* portPrefix);
+TervoStatus tervo_get_protected_block_size_generic(TervoHw* hw, TervoProtectedBlock* row,
                                                    uint16_t* image, uint32_t imageWords);
-int32_t tervo_read_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
-                                            uint16_t* image, uint32_t imageWords);
-int32_t tervo_write_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows, uint16_t count,
-                                             uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_get_protected_blocks_from_table(TervoHw* hw, TervoProtectedBlock* table,
+                                                  uint16_t rows, TervoProtectedBlock* out,
+                                                  uint16_t* count, uint32_t kindMask,
+                                                  uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_validate_protected_block(TervoHw* hw, TervoProtectedBlock* row, uint16_t* image,
+                                           uint32_t imageWords, bool* skip);
+TervoStatus tervo_read_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
+                                                      uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_write_eeprom_protected_block_generic(TervoHw* hw, TervoProtectedBlock* row,
+                                                       uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_read_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows,
+                                                uint16_t count, uint16_t* image,
+                                                uint32_t imageWords);
+TervoStatus tervo_write_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* rows,
+                                                 uint16_t count, uint16_t* image,
+                                                 uint32_t imageWords);
 
 /* ------------------------------------------------------------------------ */
 /* Host interface, thermal sensor, LEDs and link                            */
@@ -1160,19 +1179,19 @@ int32_t tervo_write_protected_blocks_generic(TervoHw* hw, TervoProtectedBlock* r
 #define TERVO_HI_COMMAND_TIMEOUT 500
 
 uint8_t tervo_calculate_checksum(uint8_t* buffer, uint32_t length);
-int32_t tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint32_t timeout);
-int32_t tervo_host_interface_command(TervoHw* hw, uint32_t* buffer, uint32_t length,
-                                     uint32_t timeout, bool returnData);
-int32_t tervo_get_hi_status(TervoHw* hw, uint8_t* status);
-int32_t tervo_get_thermal_sensor_data_generic(TervoHw* hw);
-int32_t tervo_init_thermal_sensor_thresh_generic(TervoHw* hw);
-int32_t tervo_led_on_generic(TervoHw* hw, uint32_t index);
-int32_t tervo_led_off_generic(TervoHw* hw, uint32_t index);
-int32_t tervo_blink_led_start_generic(TervoHw* hw, uint32_t index);
-int32_t tervo_blink_led_stop_generic(TervoHw* hw, uint32_t index);
-int32_t tervo_init_led_link_act_generic(TervoHw* hw);
-int32_t tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
-int32_t tervo_setup_mac_link_multispeed_fiber(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_hic_unlocked(TervoHw* hw, uint32_t* buffer, uint32_t length, uint32_t timeout);
+TervoStatus tervo_host_interface_command(TervoHw* hw, uint32_t* buffer, uint32_t length,
+                                         uint32_t timeout, bool returnData);
+TervoStatus tervo_get_hi_status(TervoHw* hw, uint8_t* status);
+TervoStatus tervo_get_thermal_sensor_data_generic(TervoHw* hw);
+TervoStatus tervo_init_thermal_sensor_thresh_generic(TervoHw* hw);
+TervoStatus tervo_led_on_generic(TervoHw* hw, uint32_t index);
+TervoStatus tervo_led_off_generic(TervoHw* hw, uint32_t index);
+TervoStatus tervo_blink_led_start_generic(TervoHw* hw, uint32_t index);
+TervoStatus tervo_blink_led_stop_generic(TervoHw* hw, uint32_t index);
+TervoStatus tervo_init_led_link_act_generic(TervoHw* hw);
+TervoStatus tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
+TervoStatus tervo_setup_mac_link_multispeed_fiber(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
 void tervo_set_soft_rate_select_speed(TervoHw* hw, uint32_t speed);
 extern const uint8_t tervo_emc_temp_data[4];
 extern const uint8_t tervo_emc_therm_limit[4];
@@ -1186,27 +1205,27 @@ extern const uint8_t tervo_emc_therm_limit[4];
 #define TERVO_MDIO_AUTO_NEG_DEV 7
 #define TERVO_MDIO_VENDOR_DEV 30
 
-int32_t tervo_identify_phy_generic(TervoHw* hw);
-int32_t tervo_get_phy_id(TervoHw* hw);
+TervoStatus tervo_identify_phy_generic(TervoHw* hw);
+TervoStatus tervo_get_phy_id(TervoHw* hw);
 uint32_t tervo_get_phy_type_from_id(uint32_t phyId);
 bool tervo_validate_phy_addr(TervoHw* hw, uint32_t address);
 bool tervo_probe_phy(TervoHw* hw, uint16_t address);
-int32_t tervo_read_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
-int32_t tervo_write_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
-int32_t tervo_read_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
-int32_t tervo_write_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
-int32_t tervo_reset_phy_generic(TervoHw* hw);
-int32_t tervo_reset_phy_nl(TervoHw* hw);
+TervoStatus tervo_read_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
+TervoStatus tervo_write_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
+TervoStatus tervo_read_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
+TervoStatus tervo_write_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
+TervoStatus tervo_reset_phy_generic(TervoHw* hw);
+TervoStatus tervo_reset_phy_nl(TervoHw* hw);
 bool tervo_check_reset_blocked(TervoHw* hw);
-int32_t tervo_get_copper_link_capabilities_generic(TervoHw* hw, uint32_t* speed, bool* autoneg);
-int32_t tervo_setup_phy_link_generic(TervoHw* hw);
-int32_t tervo_setup_phy_link_tnx(TervoHw* hw);
-int32_t tervo_setup_phy_link_speed_generic(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_check_phy_link_tnx(TervoHw* hw, uint32_t* speed, bool* linkUp);
-int32_t tervo_get_phy_firmware_version_generic(TervoHw* hw, uint16_t* version);
-int32_t tervo_get_phy_firmware_version_tnx(TervoHw* hw, uint16_t* version);
-int32_t tervo_tn_check_overtemp(TervoHw* hw);
-int32_t tervo_set_copper_phy_power(TervoHw* hw, bool on);
+TervoStatus tervo_get_copper_link_capabilities_generic(TervoHw* hw, uint32_t* speed, bool* autoneg);
+TervoStatus tervo_setup_phy_link_generic(TervoHw* hw);
+TervoStatus tervo_setup_phy_link_tnx(TervoHw* hw);
+TervoStatus tervo_setup_phy_link_speed_generic(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_check_phy_link_tnx(TervoHw* hw, uint32_t* speed, bool* linkUp);
+TervoStatus tervo_get_phy_firmware_version_generic(TervoHw* hw, uint16_t* version);
+TervoStatus tervo_get_phy_firmware_version_tnx(TervoHw* hw, uint16_t* version);
+TervoStatus tervo_tn_check_overtemp(TervoHw* hw);
+TervoStatus tervo_set_copper_phy_power(TervoHw* hw, bool on);
 
 /* ------------------------------------------------------------------------ */
 /* Bit-banged I2C and pluggable modules                                     */
@@ -1218,81 +1237,85 @@ int32_t tervo_set_copper_phy_power(TervoHw* hw, bool on);
 // The maker's own OUI, as its modules carry it.
 #define TERVO_OWN_OUI 0x7A1E00u
 
-int32_t tervo_read_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data);
-int32_t tervo_read_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
-                                             uint8_t* data);
-int32_t tervo_write_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data);
-int32_t tervo_write_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
-                                              uint8_t data);
-int32_t tervo_read_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data,
-                                        bool lock);
-int32_t tervo_write_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data,
-                                         bool lock);
-int32_t tervo_read_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
-                                            uint16_t* value, bool lock);
-int32_t tervo_write_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
-                                             uint16_t value, bool lock);
-int32_t tervo_read_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t* data);
-int32_t tervo_write_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t data);
-int32_t tervo_read_i2c_sff8472_generic(TervoHw* hw, uint8_t offset, uint8_t* data);
+TervoStatus tervo_read_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address,
+                                        uint8_t* data);
+TervoStatus tervo_read_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
+                                                 uint8_t* data);
+TervoStatus tervo_write_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address,
+                                         uint8_t data);
+TervoStatus tervo_write_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
+                                                  uint8_t data);
+TervoStatus tervo_read_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address,
+                                            uint8_t* data, bool lock);
+TervoStatus tervo_write_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address,
+                                             uint8_t data, bool lock);
+TervoStatus tervo_read_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                uint16_t* value, bool lock);
+TervoStatus tervo_write_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                 uint16_t value, bool lock);
+TervoStatus tervo_read_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t* data);
+TervoStatus tervo_write_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t data);
+TervoStatus tervo_read_i2c_sff8472_generic(TervoHw* hw, uint8_t offset, uint8_t* data);
 void tervo_i2c_start(TervoHw* hw);
 void tervo_i2c_stop(TervoHw* hw);
 void tervo_i2c_bus_clear(TervoHw* hw);
-int32_t tervo_clock_out_i2c_byte(TervoHw* hw, uint8_t data);
-int32_t tervo_clock_in_i2c_byte(TervoHw* hw, uint8_t* data);
-int32_t tervo_out_i2c_byte_ack(TervoHw* hw, uint8_t data);
-int32_t tervo_in_i2c_byte_ack(TervoHw* hw, uint8_t* data);
-int32_t tervo_clock_out_i2c_bit(TervoHw* hw, bool data);
-int32_t tervo_clock_in_i2c_bit(TervoHw* hw, bool* data);
-int32_t tervo_get_i2c_ack(TervoHw* hw);
+TervoStatus tervo_clock_out_i2c_byte(TervoHw* hw, uint8_t data);
+TervoStatus tervo_clock_in_i2c_byte(TervoHw* hw, uint8_t* data);
+TervoStatus tervo_out_i2c_byte_ack(TervoHw* hw, uint8_t data);
+TervoStatus tervo_in_i2c_byte_ack(TervoHw* hw, uint8_t* data);
+TervoStatus tervo_clock_out_i2c_bit(TervoHw* hw, bool data);
+TervoStatus tervo_clock_in_i2c_bit(TervoHw* hw, bool* data);
+TervoStatus tervo_get_i2c_ack(TervoHw* hw);
 void tervo_raise_i2c_clk(TervoHw* hw, uint32_t* i2cctl);
 void tervo_lower_i2c_clk(TervoHw* hw, uint32_t* i2cctl);
-int32_t tervo_set_i2c_data(TervoHw* hw, uint32_t* i2cctl, bool data);
+TervoStatus tervo_set_i2c_data(TervoHw* hw, uint32_t* i2cctl, bool data);
 bool tervo_get_i2c_data(TervoHw* hw, uint32_t* i2cctl);
 uint8_t tervo_ones_comp_byte_add(uint8_t a, uint8_t b);
 bool tervo_is_sfp_probe(TervoHw* hw, uint8_t offset, uint8_t address);
-int32_t tervo_identify_module_generic(TervoHw* hw);
-int32_t tervo_identify_sfp_module_generic(TervoHw* hw);
-int32_t tervo_identify_qsfp_module_generic(TervoHw* hw);
+TervoStatus tervo_identify_module_generic(TervoHw* hw);
+TervoStatus tervo_identify_sfp_module_generic(TervoHw* hw);
+TervoStatus tervo_identify_qsfp_module_generic(TervoHw* hw);
 uint64_t tervo_get_supported_phy_sfp_layer_generic(TervoHw* hw);
-int32_t tervo_get_sfp_init_sequence_offsets(TervoHw* hw, uint16_t* listOffset,
-                                            uint16_t* dataOffset);
+TervoStatus tervo_get_sfp_init_sequence_offsets(TervoHw* hw, uint16_t* listOffset,
+                                                uint16_t* dataOffset);
 
 /* ------------------------------------------------------------------------ */
 /* ta02                                                                     */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_identify_phy_ta02(TervoHw* hw);
+TervoStatus tervo_identify_phy_ta02(TervoHw* hw);
 uint32_t tervo_get_media_type_ta02(TervoHw* hw);
-int32_t tervo_get_link_capabilities_ta02(TervoHw* hw, uint32_t* speed, bool* autoneg);
+TervoStatus tervo_get_link_capabilities_ta02(TervoHw* hw, uint32_t* speed, bool* autoneg);
 uint64_t tervo_get_supported_physical_layer_ta02(TervoHw* hw);
-int32_t prot_autoc_read_ta02(TervoHw* hw, bool* locked, uint32_t* value);
-int32_t prot_autoc_write_ta02(TervoHw* hw, uint32_t value, bool locked);
-int32_t tervo_reset_pipeline_ta02(TervoHw* hw);
-int32_t tervo_start_mac_link_ta02(TervoHw* hw, bool waitForAutoneg);
-int32_t tervo_setup_mac_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_mac_link_velmar(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_copper_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus prot_autoc_read_ta02(TervoHw* hw, bool* locked, uint32_t* value);
+TervoStatus prot_autoc_write_ta02(TervoHw* hw, uint32_t value, bool locked);
+TervoStatus tervo_reset_pipeline_ta02(TervoHw* hw);
+TervoStatus tervo_start_mac_link_ta02(TervoHw* hw, bool waitForAutoneg);
+TervoStatus tervo_setup_mac_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_mac_link_velmar(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_copper_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
 void tervo_set_hard_rate_select_speed(TervoHw* hw, uint32_t speed);
 void tervo_disable_tx_laser_multispeed_fiber(TervoHw* hw);
 void tervo_enable_tx_laser_multispeed_fiber(TervoHw* hw);
 void tervo_flap_tx_laser_multispeed_fiber(TervoHw* hw);
-int32_t tervo_setup_sfp_modules_ta02(TervoHw* hw);
-int32_t tervo_read_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data);
-int32_t tervo_write_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data);
-int32_t tervo_read_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t* value);
-int32_t tervo_write_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t value);
-int32_t tervo_read_eeprom_ta02(TervoHw* hw, uint16_t offset, uint16_t* data);
-int32_t tervo_read_eeprom_buffer_ta02(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
-int32_t tervo_get_protected_blocks_ta02(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
-                                        uint32_t kindMask, uint16_t* image, uint32_t imageWords);
-int32_t tervo_enable_rx_dma_ta02(TervoHw* hw, uint32_t rxctrl);
-int32_t tervo_start_hw_ta02(TervoHw* hw);
-int32_t tervo_start_hw_rev_0_ta02(TervoHw* hw);
-int32_t tervo_reset_hw_ta02(TervoHw* hw);
+TervoStatus tervo_setup_sfp_modules_ta02(TervoHw* hw);
+TervoStatus tervo_read_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data);
+TervoStatus tervo_write_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data);
+TervoStatus tervo_read_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t* value);
+TervoStatus tervo_write_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t value);
+TervoStatus tervo_read_eeprom_ta02(TervoHw* hw, uint16_t offset, uint16_t* data);
+TervoStatus tervo_read_eeprom_buffer_ta02(TervoHw* hw, uint16_t offset, uint16_t words,
+                                          uint16_t* data);
+TervoStatus tervo_get_protected_blocks_ta02(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
+                                            uint32_t kindMask, uint16_t* image,
+                                            uint32_t imageWords);
+TervoStatus tervo_enable_rx_dma_ta02(TervoHw* hw, uint32_t rxctrl);
+TervoStatus tervo_start_hw_ta02(TervoHw* hw);
+TervoStatus tervo_start_hw_rev_0_ta02(TervoHw* hw);
+TervoStatus tervo_reset_hw_ta02(TervoHw* hw);
 void tervo_stop_mac_link_on_d3_ta02(TervoHw* hw);
 bool tervo_verify_lesm_fw_enabled_ta02(TervoHw* hw);
-int32_t tervo_verify_fw_version_ta02(TervoHw* hw);
+TervoStatus tervo_verify_fw_version_ta02(TervoHw* hw);
 #define TERVO_TA02_PROTECTED_ROWS 15
 extern const TervoProtectedBlock Global_TervoTa02ProtectedBlocks[TERVO_TA02_PROTECTED_ROWS];
 
@@ -1302,31 +1325,34 @@ extern const TervoProtectedBlock Global_TervoTa02ProtectedBlocks[TERVO_TA02_PROT
 
 uint32_t tervo_get_media_type_Ta04(TervoHw* hw);
 uint64_t tervo_get_supported_physical_layer_Ta04(TervoHw* hw);
-int32_t tervo_setup_mac_link_Ta04(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_get_link_capabilities_Ta04(TervoHw* hw, uint32_t* speed, bool* autoneg);
-int32_t tervo_init_thermal_sensor_thresh_Ta04(TervoHw* hw);
-int32_t tervo_get_thermal_sensor_data_Ta04(TervoHw* hw);
-int32_t tervo_init_eeprom_params_Ta04(TervoHw* hw);
-int32_t tervo_get_protected_blocks_Ta04(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
-                                        uint32_t kindMask, uint16_t* image, uint32_t imageWords);
-int32_t tervo_blink_led_start_Ta04(TervoHw* hw, uint32_t index);
-int32_t tervo_blink_led_stop_Ta04(TervoHw* hw, uint32_t index);
-int32_t tervo_get_swfw_sync_semaphore(TervoHw* hw);
+TervoStatus tervo_setup_mac_link_Ta04(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_get_link_capabilities_Ta04(TervoHw* hw, uint32_t* speed, bool* autoneg);
+TervoStatus tervo_init_thermal_sensor_thresh_Ta04(TervoHw* hw);
+TervoStatus tervo_get_thermal_sensor_data_Ta04(TervoHw* hw);
+TervoStatus tervo_init_eeprom_params_Ta04(TervoHw* hw);
+TervoStatus tervo_get_protected_blocks_Ta04(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
+                                            uint32_t kindMask, uint16_t* image,
+                                            uint32_t imageWords);
+TervoStatus tervo_blink_led_start_Ta04(TervoHw* hw, uint32_t index);
+TervoStatus tervo_blink_led_stop_Ta04(TervoHw* hw, uint32_t index);
+TervoStatus tervo_get_swfw_sync_semaphore(TervoHw* hw);
 void tervo_release_swfw_sync_semaphore(TervoHw* hw);
-int32_t tervo_acquire_swfw_sync_Ta04(TervoHw* hw, uint32_t mask);
+TervoStatus tervo_acquire_swfw_sync_Ta04(TervoHw* hw, uint32_t mask);
 void tervo_release_swfw_sync_Ta04(TervoHw* hw, uint32_t mask);
 void tervo_init_swfw_sync_Ta04(TervoHw* hw);
-int32_t tervo_poll_flash_update_done_Ta04(TervoHw* hw);
-int32_t tervo_update_flash_Ta04(TervoHw* hw);
-int32_t tervo_read_eerd_Ta04(TervoHw* hw, uint16_t offset, uint16_t* data);
-int32_t tervo_write_eewr_Ta04(TervoHw* hw, uint16_t offset, uint16_t data);
-int32_t tervo_read_eerd_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
-int32_t tervo_write_eewr_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data);
+TervoStatus tervo_poll_flash_update_done_Ta04(TervoHw* hw);
+TervoStatus tervo_update_flash_Ta04(TervoHw* hw);
+TervoStatus tervo_read_eerd_Ta04(TervoHw* hw, uint16_t offset, uint16_t* data);
+TervoStatus tervo_write_eewr_Ta04(TervoHw* hw, uint16_t offset, uint16_t data);
+TervoStatus tervo_read_eerd_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words,
+                                        uint16_t* data);
+TervoStatus tervo_write_eewr_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words,
+                                         uint16_t* data);
 int32_t tervo_calc_eeprom_checksum_Ta04(TervoHw* hw);
-int32_t tervo_validate_eeprom_checksum_Ta04(TervoHw* hw, uint16_t* checksum);
-int32_t tervo_update_eeprom_checksum_Ta04(TervoHw* hw);
-int32_t tervo_start_hw_Ta04(TervoHw* hw);
-int32_t tervo_reset_hw_Ta04(TervoHw* hw);
+TervoStatus tervo_validate_eeprom_checksum_Ta04(TervoHw* hw, uint16_t* checksum);
+TervoStatus tervo_update_eeprom_checksum_Ta04(TervoHw* hw);
+TervoStatus tervo_start_hw_Ta04(TervoHw* hw);
+TervoStatus tervo_reset_hw_Ta04(TervoHw* hw);
 // The software and firmware bits the ta04 synchronisation register uses for
 // a mask.
 uint32_t tervo_swfw_software_bits_Ta04(uint32_t mask);
@@ -1348,43 +1374,43 @@ extern const TervoProtectedBlock Global_TervoTa04ProtectedBlocks[TERVO_TA04_PROT
 #define TERVO_KX4_CTRL 0x4C
 #define TERVO_SB_PORT(hw, reg) ((reg) + ((hw)->bus.lan_id != 0 ? 0x4000u : 0u))
 
-int32_t tervo_read_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                     uint32_t* value);
-int32_t tervo_write_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                      uint32_t value);
-int32_t tervo_read_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                     uint32_t* value);
-int32_t tervo_write_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                      uint32_t value);
-int32_t tervo_ryvel_wait(TervoHw* hw, uint32_t* last);
+TervoStatus tervo_read_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                         uint32_t* value);
+TervoStatus tervo_write_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                          uint32_t value);
+TervoStatus tervo_read_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                         uint32_t* value);
+TervoStatus tervo_write_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                          uint32_t value);
+TervoStatus tervo_ryvel_wait(TervoHw* hw, uint32_t* last);
 uint32_t tervo_get_media_type_Ta06(TervoHw* hw);
-int32_t tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool* autoneg);
-int32_t tervo_supported_sfp_modules_Ta06(TervoHw* hw, bool* linear);
-int32_t tervo_setup_sfp_modules_Ta06(TervoHw* hw);
-int32_t tervo_identify_sfp_module_Ta06(TervoHw* hw);
-int32_t tervo_setup_mac_link_sfp_ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_mac_link_t_Ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_kr_ta06(TervoHw* hw);
-int32_t tervo_setup_kr_speed_ta06(TervoHw* hw, uint32_t speed);
-int32_t tervo_setup_kx4_ta06(TervoHw* hw);
-int32_t tervo_setup_ixfi_ta06(TervoHw* hw, uint32_t* speed);
+TervoStatus tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool* autoneg);
+TervoStatus tervo_supported_sfp_modules_Ta06(TervoHw* hw, bool* linear);
+TervoStatus tervo_setup_sfp_modules_Ta06(TervoHw* hw);
+TervoStatus tervo_identify_sfp_module_Ta06(TervoHw* hw);
+TervoStatus tervo_setup_mac_link_sfp_ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_mac_link_t_Ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_kr_ta06(TervoHw* hw);
+TervoStatus tervo_setup_kr_speed_ta06(TervoHw* hw, uint32_t speed);
+TervoStatus tervo_setup_kx4_ta06(TervoHw* hw);
+TervoStatus tervo_setup_ixfi_ta06(TervoHw* hw, uint32_t* speed);
 void tervo_setup_ixfi_ta06_x(TervoHw* hw);
-int32_t tervo_setup_sfi_ta07(TervoHw* hw, uint32_t* speed);
-int32_t tervo_setup_sgmii(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_sgmii_fw(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_restart_an_internal_phy_ta06(TervoHw* hw);
-int32_t tervo_setup_phy_loopback_ta06(TervoHw* hw);
-int32_t tervo_setup_fc_Ta06(TervoHw* hw);
-int32_t tervo_setup_fc_backplane_ta06_a(TervoHw* hw);
+TervoStatus tervo_setup_sfi_ta07(TervoHw* hw, uint32_t* speed);
+TervoStatus tervo_setup_sgmii(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_sgmii_fw(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_restart_an_internal_phy_ta06(TervoHw* hw);
+TervoStatus tervo_setup_phy_loopback_ta06(TervoHw* hw);
+TervoStatus tervo_setup_fc_Ta06(TervoHw* hw);
+TervoStatus tervo_setup_fc_backplane_ta06_a(TervoHw* hw);
 void tervo_fc_autoneg_backplane_ta06_a(TervoHw* hw);
 void tervo_fc_autoneg_fiber_ta06_a(TervoHw* hw);
 void tervo_fc_autoneg_sgmii_ta06_a(TervoHw* hw);
-int32_t tervo_enable_eee_ta05(TervoHw* hw);
-int32_t tervo_disable_eee_ta05(TervoHw* hw);
-int32_t tervo_setup_eee_Ta05(TervoHw* hw, bool enable);
-int32_t tervo_get_bus_info_Ta06(TervoHw* hw);
-int32_t tervo_read_mng_if_sel_ta06(TervoHw* hw);
+TervoStatus tervo_enable_eee_ta05(TervoHw* hw);
+TervoStatus tervo_disable_eee_ta05(TervoHw* hw);
+TervoStatus tervo_setup_eee_Ta05(TervoHw* hw, bool enable);
+TervoStatus tervo_get_bus_info_Ta06(TervoHw* hw);
+TervoStatus tervo_read_mng_if_sel_ta06(TervoHw* hw);
 void tervo_set_mux(TervoHw* hw, bool on);
 void tervo_setup_mux_ctl(TervoHw* hw);
 void tervo_set_mdio_speed(TervoHw* hw);
@@ -1393,42 +1419,43 @@ void tervo_set_mdio_speed(TervoHw* hw);
 /* ta05 family: NVM, semaphores, reset, housekeeping                        */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t* data);
-int32_t tervo_read_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
-                                         uint16_t* data);
-int32_t tervo_write_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t data);
-int32_t tervo_write_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
-                                          uint16_t* data);
-int32_t tervo_write_ee_hostif_data_Ta05(TervoHw* hw, uint16_t offset, uint16_t data);
-int32_t tervo_update_flash_Ta05(TervoHw* hw);
-int32_t tervo_init_eeprom_params_Ta05(TervoHw* hw);
+TervoStatus tervo_read_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t* data);
+TervoStatus tervo_read_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
+                                             uint16_t* data);
+TervoStatus tervo_write_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t data);
+TervoStatus tervo_write_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
+                                              uint16_t* data);
+TervoStatus tervo_write_ee_hostif_data_Ta05(TervoHw* hw, uint16_t offset, uint16_t data);
+TervoStatus tervo_update_flash_Ta05(TervoHw* hw);
+TervoStatus tervo_init_eeprom_params_Ta05(TervoHw* hw);
 int32_t tervo_calc_checksum_Ta05(TervoHw* hw, uint16_t* image, uint32_t imageWords);
-int32_t tervo_checksum_ptr_ta05(TervoHw* hw, uint16_t pointer, uint16_t size, uint16_t* sum,
-                                uint16_t* image, uint32_t imageWords);
+TervoStatus tervo_checksum_ptr_ta05(TervoHw* hw, uint16_t pointer, uint16_t size, uint16_t* sum,
+                                    uint16_t* image, uint32_t imageWords);
 int32_t tervo_calc_eeprom_checksum_Ta05(TervoHw* hw);
-int32_t tervo_validate_eeprom_checksum_Ta05(TervoHw* hw, uint16_t* checksum);
-int32_t tervo_update_eeprom_checksum_Ta05(TervoHw* hw);
-int32_t tervo_get_protected_blocks_Ta05(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
-                                        uint32_t kindMask, uint16_t* image, uint32_t imageWords);
-int32_t tervo_acquire_swfw_sync_Ta06(TervoHw* hw, uint32_t mask);
+TervoStatus tervo_validate_eeprom_checksum_Ta05(TervoHw* hw, uint16_t* checksum);
+TervoStatus tervo_update_eeprom_checksum_Ta05(TervoHw* hw);
+TervoStatus tervo_get_protected_blocks_Ta05(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
+                                            uint32_t kindMask, uint16_t* image,
+                                            uint32_t imageWords);
+TervoStatus tervo_acquire_swfw_sync_Ta06(TervoHw* hw, uint32_t mask);
 void tervo_release_swfw_sync_Ta06(TervoHw* hw, uint32_t mask);
-int32_t tervo_acquire_swfw_sync_Ta07(TervoHw* hw, uint32_t mask);
+TervoStatus tervo_acquire_swfw_sync_Ta07(TervoHw* hw, uint32_t mask);
 void tervo_release_swfw_sync_Ta07(TervoHw* hw, uint32_t mask);
-int32_t tervo_get_phy_token(TervoHw* hw);
-int32_t tervo_put_phy_token(TervoHw* hw);
+TervoStatus tervo_get_phy_token(TervoHw* hw);
+TervoStatus tervo_put_phy_token(TervoHw* hw);
 void tervo_enable_mdd_Ta05(TervoHw* hw);
 void tervo_disable_mdd_Ta05(TervoHw* hw);
 void tervo_mdd_event_Ta05(TervoHw* hw, uint32_t* vfBitmap);
 void tervo_restore_mdd_vf_Ta05(TervoHw* hw, uint32_t vf);
-int32_t tervo_dmac_config_Ta05(TervoHw* hw);
-int32_t tervo_dmac_update_tcs_Ta05(TervoHw* hw);
-int32_t tervo_dmac_config_tcs_Ta05(TervoHw* hw);
+TervoStatus tervo_dmac_config_Ta05(TervoHw* hw);
+TervoStatus tervo_dmac_update_tcs_Ta05(TervoHw* hw);
+TervoStatus tervo_dmac_config_tcs_Ta05(TervoHw* hw);
 void tervo_set_ethertype_anti_spoofing_Ta05(TervoHw* hw, bool enable, uint32_t vf);
 void tervo_set_source_address_pruning_Ta05(TervoHw* hw, bool enable, uint32_t pool);
-int32_t tervo_set_fw_drv_ver_Ta05(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
-                                  uint8_t sub, uint16_t length, const char* text);
+TervoStatus tervo_set_fw_drv_ver_Ta05(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
+                                      uint8_t sub, uint16_t length, const char* text);
 void tervo_disable_rx_ta05(TervoHw* hw);
-int32_t tervo_reset_hw_Ta06(TervoHw* hw);
+TervoStatus tervo_reset_hw_Ta06(TervoHw* hw);
 uint64_t tervo_get_supported_physical_layer_Ta06(TervoHw* hw);
 #define TERVO_TA05_PROTECTED_ROWS 24
 extern const TervoProtectedBlock Global_TervoTa05ProtectedBlocks[TERVO_TA05_PROTECTED_ROWS];
@@ -1458,49 +1485,49 @@ struct TervoFwPhySpeed {
 extern const TervoFwPhySpeed Global_TervoFwPhySpeeds[6];
 
 // data: the four words sent, replaced by the reply's four words.
-int32_t tervo_fw_phy_activity(TervoHw* hw, uint16_t activity, uint32_t* data);
-int32_t tervo_identify_phy_fw(TervoHw* hw);
-int32_t tervo_setup_fw_link(TervoHw* hw);
-int32_t tervo_reset_phy_fw(TervoHw* hw);
-int32_t tervo_setup_fc_fw(TervoHw* hw);
-int32_t tervo_setup_eee_fw(TervoHw* hw, bool enable);
-int32_t tervo_check_overtemp_fw(TervoHw* hw);
-int32_t tervo_shutdown_fw_phy(TervoHw* hw);
-int32_t tervo_init_ext_t_ta06(TervoHw* hw);
-int32_t tervo_ext_phy_t_ta06_get_link(TervoHw* hw, bool* up);
-int32_t tervo_get_lcd_t_ta06(TervoHw* hw, uint32_t* speed);
-int32_t tervo_setup_internal_phy_t_ta06(TervoHw* hw);
-int32_t tervo_check_link_t_Ta06(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
-int32_t tervo_get_lasi_ext_t_ta06(TervoHw* hw, bool* change);
-int32_t tervo_handle_lasi_ext_t_ta06(TervoHw* hw);
-int32_t tervo_enable_lasi_ext_t_ta06(TervoHw* hw);
-int32_t tervo_reset_phy_t_Ta06(TervoHw* hw);
-int32_t tervo_enter_lplu_t_ta06(TervoHw* hw);
-int32_t tervo_read_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
-int32_t tervo_write_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
-int32_t tervo_read_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
-int32_t tervo_write_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
-int32_t tervo_read_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
-int32_t tervo_write_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
-int32_t tervo_read_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
-                                        uint16_t* value);
-int32_t tervo_read_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
-                                                 uint16_t* value);
-int32_t tervo_write_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
-                                         uint16_t value);
-int32_t tervo_write_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
-                                                  uint16_t value);
-int32_t tervo_read_cs4227(TervoHw* hw, uint16_t reg, uint16_t* value);
-int32_t tervo_write_cs4227(TervoHw* hw, uint16_t reg, uint16_t value);
-int32_t tervo_read_pe(TervoHw* hw, uint8_t reg, uint8_t* value);
-int32_t tervo_write_pe(TervoHw* hw, uint8_t reg, uint8_t value);
-int32_t tervo_reset_cs4227(TervoHw* hw);
+TervoStatus tervo_fw_phy_activity(TervoHw* hw, uint16_t activity, uint32_t* data);
+TervoStatus tervo_identify_phy_fw(TervoHw* hw);
+TervoStatus tervo_setup_fw_link(TervoHw* hw);
+TervoStatus tervo_reset_phy_fw(TervoHw* hw);
+TervoStatus tervo_setup_fc_fw(TervoHw* hw);
+TervoStatus tervo_setup_eee_fw(TervoHw* hw, bool enable);
+TervoStatus tervo_check_overtemp_fw(TervoHw* hw);
+TervoStatus tervo_shutdown_fw_phy(TervoHw* hw);
+TervoStatus tervo_init_ext_t_ta06(TervoHw* hw);
+TervoStatus tervo_ext_phy_t_ta06_get_link(TervoHw* hw, bool* up);
+TervoStatus tervo_get_lcd_t_ta06(TervoHw* hw, uint32_t* speed);
+TervoStatus tervo_setup_internal_phy_t_ta06(TervoHw* hw);
+TervoStatus tervo_check_link_t_Ta06(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
+TervoStatus tervo_get_lasi_ext_t_ta06(TervoHw* hw, bool* change);
+TervoStatus tervo_handle_lasi_ext_t_ta06(TervoHw* hw);
+TervoStatus tervo_enable_lasi_ext_t_ta06(TervoHw* hw);
+TervoStatus tervo_reset_phy_t_Ta06(TervoHw* hw);
+TervoStatus tervo_enter_lplu_t_ta06(TervoHw* hw);
+TervoStatus tervo_read_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
+TervoStatus tervo_write_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
+TervoStatus tervo_read_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
+TervoStatus tervo_write_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
+TervoStatus tervo_read_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value);
+TervoStatus tervo_write_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value);
+TervoStatus tervo_read_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
+                                            uint16_t* value);
+TervoStatus tervo_read_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                     uint16_t* value);
+TervoStatus tervo_write_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
+                                             uint16_t value);
+TervoStatus tervo_write_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                      uint16_t value);
+TervoStatus tervo_read_cs4227(TervoHw* hw, uint16_t reg, uint16_t* value);
+TervoStatus tervo_write_cs4227(TervoHw* hw, uint16_t reg, uint16_t value);
+TervoStatus tervo_read_pe(TervoHw* hw, uint8_t reg, uint8_t* value);
+TervoStatus tervo_write_pe(TervoHw* hw, uint8_t reg, uint8_t value);
+TervoStatus tervo_reset_cs4227(TervoHw* hw);
 void tervo_check_cs4227(TervoHw* hw);
-int32_t tervo_identify_phy_ta06(TervoHw* hw);
-int32_t tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index);
-int32_t tervo_led_off_t_Ta06(TervoHw* hw, uint32_t index);
-int32_t tervo_led_on_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index);
-int32_t tervo_led_off_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index);
+TervoStatus tervo_identify_phy_ta06(TervoHw* hw);
+TervoStatus tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index);
+TervoStatus tervo_led_off_t_Ta06(TervoHw* hw, uint32_t index);
+TervoStatus tervo_led_on_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index);
+TervoStatus tervo_led_off_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index);
 
 /* ------------------------------------------------------------------------ */
 /* ta02 flow director (also ta05, ta06, ta07)                               */
@@ -1538,21 +1565,23 @@ uint32_t tervo_atr_compute_sig_hash_ta02(uint32_t input, uint32_t common);
 // Masks the record and stores its bucket hash.
 void tervo_atr_compute_perfect_hash_ta02(TervoAtrInput* input, const TervoAtrInput* mask);
 uint32_t tervo_get_fdirtcpm_ta02(const TervoAtrInput* mask);
-int32_t tervo_fdir_set_input_mask_ta02(TervoHw* hw, const TervoAtrInput* mask, bool cloud);
+TervoStatus tervo_fdir_set_input_mask_ta02(TervoHw* hw, const TervoAtrInput* mask, bool cloud);
 void tervo_fdir_add_signature_filter_ta02(TervoHw* hw, uint32_t input, uint32_t common,
                                           uint8_t queue);
-int32_t tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, TervoAtrInput* mask,
-                                           uint16_t softIndex, uint8_t queue, bool cloud);
-int32_t tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, uint16_t softIndex,
-                                             uint8_t queue, bool cloud);
-int32_t tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input, uint16_t softIndex);
+TervoStatus tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
+                                               TervoAtrInput* mask, uint16_t softIndex,
+                                               uint8_t queue, bool cloud);
+TervoStatus tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
+                                                 uint16_t softIndex, uint8_t queue, bool cloud);
+TervoStatus tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input,
+                                                 uint16_t softIndex);
 // Reads the command register until idle, handing back the last value.
-int32_t tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command);
-int32_t tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation);
-int32_t tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud);
-int32_t tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control);
-int32_t tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue);
-int32_t tervo_reinit_fdir_tables_ta02(TervoHw* hw);
+TervoStatus tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command);
+TervoStatus tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation);
+TervoStatus tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool cloud);
+TervoStatus tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control);
+TervoStatus tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue);
+TervoStatus tervo_reinit_fdir_tables_ta02(TervoHw* hw);
 
 /* ------------------------------------------------------------------------ */
 /* ta01                                                                     */
@@ -1560,27 +1589,27 @@ int32_t tervo_reinit_fdir_tables_ta02(TervoHw* hw);
 
 uint32_t tervo_get_media_type_ta01(TervoHw* hw);
 uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw);
-int32_t tervo_reset_hw_ta01(TervoHw* hw);
-int32_t tervo_reset_hw_rev_0_ta01(TervoHw* hw);
-int32_t tervo_start_hw_ta01(TervoHw* hw);
+TervoStatus tervo_reset_hw_ta01(TervoHw* hw);
+TervoStatus tervo_reset_hw_rev_0_ta01(TervoHw* hw);
+TervoStatus tervo_start_hw_ta01(TervoHw* hw);
 void tervo_enable_relaxed_ordering_ta01(TervoHw* hw);
 void tervo_set_lan_id_multi_port_pcie_ta01(TervoHw* hw);
-int32_t tervo_read_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t* value);
-int32_t tervo_write_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t value);
-int32_t tervo_enable_rx_dma_ta01(TervoHw* hw, uint32_t rxctrl);
-int32_t tervo_set_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool);
-int32_t tervo_clear_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool);
-int32_t tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
-int32_t tervo_clear_vfta_ta01(TervoHw* hw);
-int32_t tervo_fc_enable_ta01(TervoHw* hw);
-int32_t tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
-int32_t tervo_setup_mac_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
-int32_t tervo_start_mac_link_ta01(TervoHw* hw, bool waitForAutoneg);
-int32_t tervo_validate_link_ready(TervoHw* hw);
-int32_t tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool* autoneg);
+TervoStatus tervo_read_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t* value);
+TervoStatus tervo_write_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t value);
+TervoStatus tervo_enable_rx_dma_ta01(TervoHw* hw, uint32_t rxctrl);
+TervoStatus tervo_set_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool);
+TervoStatus tervo_clear_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool);
+TervoStatus tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass);
+TervoStatus tervo_clear_vfta_ta01(TervoHw* hw);
+TervoStatus tervo_fc_enable_ta01(TervoHw* hw);
+TervoStatus tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait);
+TervoStatus tervo_setup_mac_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg);
+TervoStatus tervo_start_mac_link_ta01(TervoHw* hw, bool waitForAutoneg);
+TervoStatus tervo_validate_link_ready(TervoHw* hw);
+TervoStatus tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool* autoneg);
 void tervo_set_rxpba_ta01(TervoHw* hw, int bufferCount, uint32_t headroom, int strategy);
-int32_t tervo_read_i2c_phy_ta01(TervoHw* hw, uint8_t address, uint16_t offset, uint8_t* data);
-int32_t tervo_read_i2c_eeprom_ta01(TervoHw* hw, uint8_t offset, uint8_t* data);
-int32_t tervo_read_i2c_sff8472_ta01(TervoHw* hw, uint8_t offset, uint8_t* data);
+TervoStatus tervo_read_i2c_phy_ta01(TervoHw* hw, uint8_t address, uint16_t offset, uint8_t* data);
+TervoStatus tervo_read_i2c_eeprom_ta01(TervoHw* hw, uint8_t offset, uint8_t* data);
+TervoStatus tervo_read_i2c_sff8472_ta01(TervoHw* hw, uint8_t offset, uint8_t* data);
 void tervo_set_pcie_completion_timeout(TervoHw* hw);

@@ -27,7 +27,7 @@ bool tervo_get_i2c_data(TervoHw* hw, uint32_t* i2cctl) {
   return (*i2cctl & Bit(hw, TERVO_I2C_DATA_IN)) != 0;
 }
 
-int32_t tervo_set_i2c_data(TervoHw* hw, uint32_t* i2cctl, bool data) {
+TervoStatus tervo_set_i2c_data(TervoHw* hw, uint32_t* i2cctl, bool data) {
   static const char* const kName = "tervo_set_i2c_data";
   uint32_t out = Bit(hw, TERVO_I2C_DATA_OUT);
   uint32_t oe = Bit(hw, TERVO_I2C_DATA_OE_N);
@@ -101,7 +101,7 @@ void tervo_i2c_stop(TervoHw* hw) {
   }
 }
 
-int32_t tervo_clock_out_i2c_bit(TervoHw* hw, bool data) {
+TervoStatus tervo_clock_out_i2c_bit(TervoHw* hw, bool data) {
   static const char* const kName = "tervo_clock_out_i2c_bit";
   uint32_t i2cctl = tervo_read_reg(hw, Ctl(hw));
   int32_t status = tervo_set_i2c_data(hw, &i2cctl, data);
@@ -116,7 +116,7 @@ int32_t tervo_clock_out_i2c_bit(TervoHw* hw, bool data) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_clock_in_i2c_bit(TervoHw* hw, bool* data) {
+TervoStatus tervo_clock_in_i2c_bit(TervoHw* hw, bool* data) {
   uint32_t i2cctl = tervo_read_reg(hw, Ctl(hw));
   uint32_t oe = Bit(hw, TERVO_I2C_DATA_OE_N);
   if (oe != 0) {
@@ -132,7 +132,7 @@ int32_t tervo_clock_in_i2c_bit(TervoHw* hw, bool* data) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_clock_out_i2c_byte(TervoHw* hw, uint8_t data) {
+TervoStatus tervo_clock_out_i2c_byte(TervoHw* hw, uint8_t data) {
   int32_t status = TERVO_SUCCESS;
   for (int i = 7; i >= 0; --i) {
     status = tervo_clock_out_i2c_bit(hw, ((data >> i) & 1) != 0);
@@ -144,7 +144,7 @@ int32_t tervo_clock_out_i2c_byte(TervoHw* hw, uint8_t data) {
   return status;
 }
 
-int32_t tervo_clock_in_i2c_byte(TervoHw* hw, uint8_t* data) {
+TervoStatus tervo_clock_in_i2c_byte(TervoHw* hw, uint8_t* data) {
   *data = 0;
   for (int i = 7; i >= 0; --i) {
     bool bit = false;
@@ -154,7 +154,7 @@ int32_t tervo_clock_in_i2c_byte(TervoHw* hw, uint8_t* data) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_i2c_ack(TervoHw* hw) {
+TervoStatus tervo_get_i2c_ack(TervoHw* hw) {
   static const char* const kName = "tervo_get_i2c_ack";
   uint32_t i2cctl = tervo_read_reg(hw, Ctl(hw));
   uint32_t oe = Bit(hw, TERVO_I2C_DATA_OE_N);
@@ -181,13 +181,13 @@ int32_t tervo_get_i2c_ack(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_out_i2c_byte_ack(TervoHw* hw, uint8_t data) {
+TervoStatus tervo_out_i2c_byte_ack(TervoHw* hw, uint8_t data) {
   int32_t status = tervo_clock_out_i2c_byte(hw, data);
   if (status != TERVO_SUCCESS) return status;
   return tervo_get_i2c_ack(hw);
 }
 
-int32_t tervo_in_i2c_byte_ack(TervoHw* hw, uint8_t* data) {
+TervoStatus tervo_in_i2c_byte_ack(TervoHw* hw, uint8_t* data) {
   int32_t status = tervo_clock_in_i2c_byte(hw, data);
   if (status != TERVO_SUCCESS) return status;
   return tervo_clock_out_i2c_bit(hw, false);
@@ -219,8 +219,8 @@ bool tervo_is_sfp_probe(TervoHw* hw, uint8_t offset, uint8_t address) {
          hw->phy.sfp_type == TERVO_SFP_NOT_PRESENT;
 }
 
-int32_t tervo_read_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data,
-                                        bool lock) {
+TervoStatus tervo_read_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address,
+                                            uint8_t* data, bool lock) {
   static const char* const kName = "tervo_read_i2c_byte_generic_int";
   TERVO_ENTER(kName);
   uint32_t mask = hw->phy.phy_semaphore_mask;
@@ -257,8 +257,8 @@ int32_t tervo_read_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t add
   }
 }
 
-int32_t tervo_write_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data,
-                                         bool lock) {
+TervoStatus tervo_write_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t address,
+                                             uint8_t data, bool lock) {
   static const char* const kName = "tervo_write_i2c_byte_generic_int";
   TERVO_ENTER(kName);
   uint32_t mask = hw->phy.phy_semaphore_mask;
@@ -277,23 +277,25 @@ int32_t tervo_write_i2c_byte_generic_int(TervoHw* hw, uint8_t offset, uint8_t ad
   return status;
 }
 
-int32_t tervo_read_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data) {
+TervoStatus tervo_read_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address,
+                                        uint8_t* data) {
   return tervo_read_i2c_byte_generic_int(hw, offset, address, data, true);
 }
-int32_t tervo_read_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
-                                             uint8_t* data) {
+TervoStatus tervo_read_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
+                                                 uint8_t* data) {
   return tervo_read_i2c_byte_generic_int(hw, offset, address, data, false);
 }
-int32_t tervo_write_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data) {
+TervoStatus tervo_write_i2c_byte_generic(TervoHw* hw, uint8_t offset, uint8_t address,
+                                         uint8_t data) {
   return tervo_write_i2c_byte_generic_int(hw, offset, address, data, true);
 }
-int32_t tervo_write_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
-                                              uint8_t data) {
+TervoStatus tervo_write_i2c_byte_generic_unlocked(TervoHw* hw, uint8_t offset, uint8_t address,
+                                                  uint8_t data) {
   return tervo_write_i2c_byte_generic_int(hw, offset, address, data, false);
 }
 
-int32_t tervo_read_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
-                                            uint16_t* value, bool lock) {
+TervoStatus tervo_read_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                uint16_t* value, bool lock) {
   static const char* const kName = "tervo_read_i2c_combined_generic_int";
   uint32_t mask = hw->phy.phy_semaphore_mask;
   uint8_t high = static_cast<uint8_t>(((reg >> 7) & 0xFE) | 0x1);
@@ -332,8 +334,8 @@ int32_t tervo_read_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16
   }
 }
 
-int32_t tervo_write_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
-                                             uint16_t value, bool lock) {
+TervoStatus tervo_write_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                 uint16_t value, bool lock) {
   static const char* const kName = "tervo_write_i2c_combined_generic_int";
   uint32_t mask = hw->phy.phy_semaphore_mask;
   uint8_t high = static_cast<uint8_t>((reg >> 7) & 0xFE);
@@ -363,29 +365,29 @@ int32_t tervo_write_i2c_combined_generic_int(TervoHw* hw, uint8_t address, uint1
   return TERVO_ERR_I2C;
 }
 
-int32_t tervo_read_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
-                                        uint16_t* value) {
+TervoStatus tervo_read_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
+                                            uint16_t* value) {
   return tervo_read_i2c_combined_generic_int(hw, address, reg, value, true);
 }
-int32_t tervo_read_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
-                                                 uint16_t* value) {
+TervoStatus tervo_read_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                     uint16_t* value) {
   return tervo_read_i2c_combined_generic_int(hw, address, reg, value, false);
 }
-int32_t tervo_write_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
-                                         uint16_t value) {
+TervoStatus tervo_write_i2c_combined_generic(TervoHw* hw, uint8_t address, uint16_t reg,
+                                             uint16_t value) {
   return tervo_write_i2c_combined_generic_int(hw, address, reg, value, true);
 }
-int32_t tervo_write_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
-                                                  uint16_t value) {
+TervoStatus tervo_write_i2c_combined_generic_unlocked(TervoHw* hw, uint8_t address, uint16_t reg,
+                                                      uint16_t value) {
   return tervo_write_i2c_combined_generic_int(hw, address, reg, value, false);
 }
 
-int32_t tervo_read_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t* data) {
+TervoStatus tervo_read_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t* data) {
   return tervo_read_i2c_byte(hw, offset, TERVO_I2C_EEPROM_DEV_ADDR, data);
 }
-int32_t tervo_write_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t data) {
+TervoStatus tervo_write_i2c_eeprom_generic(TervoHw* hw, uint8_t offset, uint8_t data) {
   return tervo_write_i2c_byte(hw, offset, TERVO_I2C_EEPROM_DEV_ADDR, data);
 }
-int32_t tervo_read_i2c_sff8472_generic(TervoHw* hw, uint8_t offset, uint8_t* data) {
+TervoStatus tervo_read_i2c_sff8472_generic(TervoHw* hw, uint8_t offset, uint8_t* data) {
   return tervo_read_i2c_byte(hw, offset, TERVO_I2C_EEPROM_DEV_ADDR2, data);
 }

@@ -175,10 +175,12 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   if (flags & VEK_ADAPTER_INIT_FLASH) {
     if (adapter->MacType == TERVO_MACTYPE_TA04) {
       uint32_t first = _VekReadMacReg(adapter, 0x5010);
-      VekWriteMacRegister32(adapter, 0x5010, ~first);
+      // A probe: the read back decides whether the register took it.
+      (void)VekWriteMacRegister32(adapter, 0x5010, ~first);
       if (_VekReadMacReg(adapter, 0x5010) != first) {
         hw->mac.reg_5010_writable = 1;
-        VekWriteMacRegister32(adapter, 0x5010, first);
+        // The open carries on with the probed register put back as best it can.
+        (void)VekWriteMacRegister32(adapter, 0x5010, first);
       }
     }
     _VekTervoSetupDefaultLinkSettings(adapter, &adapter->Link);
@@ -307,6 +309,13 @@ VekStatus _VekTervoVfResetAdapter(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
+VekStatus _VekTervoAnswered(VekAdapterHandle handle, VekStatus status) {
+  if (status != VEK_SUCCESS || !VEK_HANDLE_VALID(handle)) return status;
+  return tervo_answered(_VekTervoHw(handle), TERVO_SUCCESS) == TERVO_SUCCESS
+             ? VEK_SUCCESS
+             : VEK_CANNOT_ACCESS_REGISTERS;
+}
+
 bool _VekTervoResetFailed(int32_t reset) {
   return reset == TERVO_ERR_MASTER_REQUESTS_PENDING || reset == TERVO_ERR_RESET_FAILED ||
          reset == TERVO_ERR_SWFW_SYNC || reset == TERVO_ERR_OVERTEMP || reset == TERVO_ERR_REMOVED;
@@ -318,7 +327,9 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   TervoHw* hw = &block->Hw;
   if (VekGetMacType(handle) <= TERVO_MACTYPE_TA02) {
-    VekWriteMacRegister32(handle, TERVO_CTRL, _VekReadMacReg(handle, TERVO_CTRL) | 0x8);
+    VekStatus written =
+        VekWriteMacRegister32(handle, TERVO_CTRL, _VekReadMacReg(handle, TERVO_CTRL) | 0x8);
+    if (written != VEK_SUCCESS) return written;
     VekDelayMilliseconds(1);
     for (int i = 0; i < 10; ++i) {
       VekDelayMicroseconds(1);

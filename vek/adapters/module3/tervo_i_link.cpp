@@ -6,7 +6,7 @@
 
 #include "vek/adapters/module3/module3.h"
 
-int32_t _VekTervoDetectPhy(VekAdapterHandle handle) {
+TervoStatus _VekTervoDetectPhy(VekAdapterHandle handle) {
   TervoHw* hw = _VekTervoHw(handle);
   if (hw->phy.ops.init != nullptr) (void)hw->phy.ops.init(hw);
   return tervo_identify_phy(hw);
@@ -42,7 +42,10 @@ void _VekTervoSetupDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* se
   }
 }
 
-VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
+namespace {
+
+VekStatus _VekTervoResetLinkSteps(VekAdapterHandle handle, LinkSettings* settings,
+                                  LinkState* state) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
@@ -117,27 +120,49 @@ done:
   return status;
 }
 
+}  // namespace
+
+VekStatus _VekTervoResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
+  VekStatus status = _VekTervoResetLinkSteps(handle, settings, state);
+  VekStatus answered = _VekTervoAnswered(handle, status);
+  // A controller that went away has no link, whatever the state said before.
+  if (answered != status && state != nullptr) {
+    state->LinkSpeedDuplex = 0;
+    state->LinkEstablished = 0;
+    state->MediaPresent = 0;
+  }
+  return answered;
+}
+
 VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
   VekMaskedDebugPrint(0x2000, "Checking for loopback mode\n");
   uint32_t loopback = 0;
+  // A mode that cannot be read stays 0; the check at the end tells a
+  // controller that went away.
   (void)_VekTervoGetLoopbackMode(handle, &loopback);
   state->LoopbackMode = loopback;
   VekMaskedDebugPrint(0x2000, "No loopback mode. reading the LINKS register 0x42A4.\n");
+  // The link check that follows answers for a PHY that could not be found.
   (void)_VekTervoDetectPhy(handle);
   uint32_t speed = 0;
   bool up = false;
-  (void)tervo_check_link(hw, &speed, &up, false);
+  // A link check that fails found no link, and the state it leaves is not
+  // known: the query goes on to fill the record and then fails with it. The
+  // check made last is the answer.
+  TervoStatus checked = tervo_check_link(hw, &speed, &up, false);
   if (!up && hw->phy.multispeed_fiber) {
+    // The check that follows answers for the reset.
     (void)VekResetLink(handle, nullptr, nullptr);
-    (void)tervo_check_link(hw, &speed, &up, false);
+    checked = tervo_check_link(hw, &speed, &up, false);
   }
   if (!up && adapter->MacType == TERVO_MACTYPE_TA06_X && hw->phy.type == TERVO_PHY_EXT_10GT &&
       (hw->phy.interrupt_flags & 0x1) == 0) {
-    (void)tervo_handle_lasi(hw);
-    (void)tervo_check_link(hw, &speed, &up, true);
+    (void)tervo_handle_lasi(hw);  // the check that follows answers for it
+    checked = tervo_check_link(hw, &speed, &up, true);
   }
+  if (checked != TERVO_SUCCESS) up = false;
   state->Size = sizeof(LinkState);
   if (up) {
     VekMaskedDebugPrint(0x2000, "Links up bit Bit 30 indicates adapter has link.\n");
@@ -181,7 +206,7 @@ VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   state->MediaType = _VekTervoGetMediaType(handle);
   // A controller that went away has no link, and its state is not known:
   // the caller is told so rather than given a state.
-  VekStatus status = VEK_SUCCESS;
+  VekStatus status = checked == TERVO_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
   if (tervo_removed(hw)) {
     state->LinkSpeedDuplex = 0;
     state->LinkEstablished = 0;
@@ -255,12 +280,20 @@ VekStatus _VekTervoGetSupportedPhysicalLayerType(VekAdapterHandle handle, uint32
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
+namespace {
+
+VekStatus _VekTervoGetPhyIdSteps(VekAdapterHandle handle, uint32_t* phyId) {
   if (!VEK_HANDLE_VALID(handle) || phyId == nullptr) return VEK_INVALID_PARAMETER;
   TervoHw* hw = _VekTervoHw(handle);
   if (hw->phy.id == 0) (void)tervo_identify_phy(hw);
   *phyId = hw->phy.id;
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTervoGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
+  return _VekTervoAnswered(handle, _VekTervoGetPhyIdSteps(handle, phyId));
 }
 
 VekStatus _VekTervoGetLinkSettings(VekAdapterHandle handle, LinkSettings* settings) {
@@ -294,6 +327,5 @@ VekStatus _VekTervoSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pau
   uint32_t shift = PauseShift(block);
   uint32_t value = _VekReadMacReg(handle, reg);
   value = (value & ~(0xFFFFu << shift)) | ((pauseTime & 0xFFFF) << shift);
-  VekWriteMacRegister32(handle, reg, value);
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(handle, reg, value);
 }

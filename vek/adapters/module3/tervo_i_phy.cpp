@@ -9,11 +9,19 @@ VekStatus HardwareStatus(int32_t status) { return static_cast<VekStatus>(status)
 
 }  // namespace
 
-VekStatus _VekTervoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
+namespace {
+
+VekStatus _VekTervoReadAdapterMacAddressSteps(VekAdapterHandle handle, uint8_t* address) {
   int32_t status = tervo_get_mac_addr(_VekTervoHw(handle), address);
   // The registers of a controller that went away hold no address.
   if (status == TERVO_ERR_REMOVED) return VEK_CANNOT_ACCESS_REGISTERS;
   return HardwareStatus(status);
+}
+
+}  // namespace
+
+VekStatus _VekTervoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
+  return _VekTervoAnswered(handle, _VekTervoReadAdapterMacAddressSteps(handle, address));
 }
 
 VekStatus _VekTervoReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber) {
@@ -24,7 +32,10 @@ VekStatus _VekTervoReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber)
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* length) {
+namespace {
+
+VekStatus _VekTervoReadPartNumberStringSteps(VekAdapterHandle handle, char* text,
+                                             uint32_t* length) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (length == nullptr) return VEK_INVALID_PARAMETER;
   int32_t status =
@@ -42,17 +53,32 @@ VekStatus _VekTervoReadPartNumberString(VekAdapterHandle handle, char* text, uin
   }
 }
 
+}  // namespace
+
+VekStatus _VekTervoReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* length) {
+  return _VekTervoAnswered(handle, _VekTervoReadPartNumberStringSteps(handle, text, length));
+}
+
 /* ------------------------------------------------------------------------ */
 /* PHY registers                                                            */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekTervoReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t device, uint32_t reg,
-                                       uint16_t* value) {
+namespace {
+
+VekStatus _VekTervoReadPhyRegister16ExSteps(VekAdapterHandle handle, uint32_t device, uint32_t reg,
+                                            uint16_t* value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (tervo_read_phy_reg(_VekTervoHw(handle), reg, device, value) != TERVO_SUCCESS)
     return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTervoReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t device, uint32_t reg,
+                                       uint16_t* value) {
+  return _VekTervoAnswered(handle, _VekTervoReadPhyRegister16ExSteps(handle, device, reg, value));
 }
 
 VekStatus _VekTervoWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t device, uint32_t reg,
@@ -63,12 +89,28 @@ VekStatus _VekTervoWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t device
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
+namespace {
+
+VekStatus _VekTervoReadPhyRegister16Steps(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
   return _VekTervoReadPhyRegister16Ex(handle, TERVO_MDIO_PMA_PMD_DEV, reg, value);
 }
 
-VekStatus _VekTervoWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
+}  // namespace
+
+VekStatus _VekTervoReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
+  return _VekTervoAnswered(handle, _VekTervoReadPhyRegister16Steps(handle, reg, value));
+}
+
+namespace {
+
+VekStatus _VekTervoWritePhyRegister16Steps(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
   return _VekTervoWritePhyRegister16Ex(handle, TERVO_MDIO_PMA_PMD_DEV, reg, value);
+}
+
+}  // namespace
+
+VekStatus _VekTervoWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
+  return _VekTervoAnswered(handle, _VekTervoWritePhyRegister16Steps(handle, reg, value));
 }
 
 VekStatus _VekTervoGetPhyFwVersion(VekAdapterHandle handle, uint16_t* version) {
@@ -83,14 +125,30 @@ VekStatus _VekTervoGetPhyFwVersion(VekAdapterHandle handle, uint16_t* version) {
 /* I2C                                                                      */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekTervoReadI2CEeprom8(VekAdapterHandle handle, uint8_t offset, uint8_t* value) {
+namespace {
+
+VekStatus _VekTervoReadI2CEeprom8Steps(VekAdapterHandle handle, uint8_t offset, uint8_t* value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   return HardwareStatus(tervo_read_i2c_eeprom(_VekTervoHw(handle), offset, value));
 }
 
-VekStatus _VekTervoWriteI2CEeprom8(VekAdapterHandle handle, uint8_t offset, uint8_t value) {
+}  // namespace
+
+VekStatus _VekTervoReadI2CEeprom8(VekAdapterHandle handle, uint8_t offset, uint8_t* value) {
+  return _VekTervoAnswered(handle, _VekTervoReadI2CEeprom8Steps(handle, offset, value));
+}
+
+namespace {
+
+VekStatus _VekTervoWriteI2CEeprom8Steps(VekAdapterHandle handle, uint8_t offset, uint8_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   return HardwareStatus(tervo_write_i2c_eeprom(_VekTervoHw(handle), offset, value));
+}
+
+}  // namespace
+
+VekStatus _VekTervoWriteI2CEeprom8(VekAdapterHandle handle, uint8_t offset, uint8_t value) {
+  return _VekTervoAnswered(handle, _VekTervoWriteI2CEeprom8Steps(handle, offset, value));
 }
 
 VekStatus _VekTervoReadI2CByte(VekAdapterHandle handle, uint8_t deviceAddress, uint8_t offset,
@@ -194,10 +252,12 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   (void)_VekTervoGetPhyId(handle, &phyId);
   uint32_t offset = (adapter->MacType == TERVO_MACTYPE_TA06_A && phyId == 0x1540240) ? 2 : 0;
   uint32_t saved = _VekReadMacReg(handle, TERVO_LEDCTL);
+  VekStatus status = VEK_SUCCESS;
   if (adapter->MacType == TERVO_MACTYPE_TA04)
-    VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
+    status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
   else if (adapter->MacType == TERVO_MACTYPE_TA02 && adapter->DeviceId == 0x154A)
-    VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
+    status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
+  if (status != VEK_SUCCESS) return status;
   bool phyLed = adapter->DeviceId == 0x15AD || adapter->DeviceId == 0x15C8;
   uint16_t savedPhy = 0;
   if (phyLed) {
@@ -213,13 +273,16 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
       VekDelayMilliseconds(intervalMs);
     }
   }
-  VekStatus status = VekToggleAdapterLed(handle, 0);
-  VekWriteMacRegister32(handle, TERVO_LEDCTL, saved);
+  status = VekToggleAdapterLed(handle, 0);
+  VekStatus restored = VekWriteMacRegister32(handle, TERVO_LEDCTL, saved);
+  if (status == VEK_SUCCESS) status = restored;
   if (phyLed) (void)VekWritePhyRegister16Ex(handle, 0x1E, 0xC430 + offset, savedPhy);
   return status;
 }
 
-VekStatus _VekTervoResetPhy(VekAdapterHandle handle) {
+namespace {
+
+VekStatus _VekTervoResetPhySteps(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   TervoHw* hw = _VekTervoHw(handle);
   VekMaskedDebugPrint(0x800, "Calling into shared code to reset the PHY\n");
@@ -233,4 +296,10 @@ VekStatus _VekTervoResetPhy(VekAdapterHandle handle) {
   if (status == TERVO_SUCCESS) return VEK_SUCCESS;
   if (status == TERVO_NOT_IMPLEMENTED) return VEK_NOT_IMPLEMENTED;
   return VEK_ADAPTER_RESET_FAILED;
+}
+
+}  // namespace
+
+VekStatus _VekTervoResetPhy(VekAdapterHandle handle) {
+  return _VekTervoAnswered(handle, _VekTervoResetPhySteps(handle));
 }

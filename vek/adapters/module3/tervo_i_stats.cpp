@@ -242,7 +242,8 @@ VekStatus _VekTervoReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
   uint32_t control = 0, data = 0, address = 0;
   if (!FifoPlace(handle, index, receiveWidth, transmitWidth, &control, &data, &address))
     return VEK_INVALID_PARAMETER;
-  VekWriteMacRegister32(handle, control, address | 0x40000000);
+  VekStatus status = VekWriteMacRegister32(handle, control, address | 0x40000000);
+  if (status != VEK_SUCCESS) return status;
   *value = _VekReadMacReg(handle, data);
   return VEK_SUCCESS;
 }
@@ -252,10 +253,10 @@ VekStatus _VekTervoWriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t
   uint32_t control = 0, data = 0, address = 0;
   if (!FifoPlace(handle, index, receiveWidth, transmitWidth, &control, &data, &address))
     return VEK_INVALID_PARAMETER;
-  VekWriteMacRegister32(handle, control, address);
-  VekWriteMacRegister32(handle, data, value);
-  VekWriteMacRegister32(handle, control, address | 0x80000000);
-  return VEK_SUCCESS;
+  VekStatus status = VekWriteMacRegister32(handle, control, address);
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, data, value);
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, control, address | 0x80000000);
+  return status;
 }
 
 VekStatus _VekTervoTa01ReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
@@ -278,7 +279,10 @@ VekStatus _VekTervoTa02WriteFifo32(VekAdapterHandle handle, uint32_t index, uint
   return _VekTervoWriteFifo32(handle, index, 32, 16, value);
 }
 
-VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+namespace {
+
+VekStatus _VekTa01ReadDescriptorCache32Steps(VekAdapterHandle handle, uint32_t index,
+                                             uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (index >= VekGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
   TervoAdapterInterface* block = _VekTervoInterface(handle);
@@ -297,7 +301,8 @@ VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   uint32_t value32 = _VekReadMacReg(handle, control) & keep;
   value32 |= (index / 4) << 11;
   value32 |= 0x800000;
-  VekWriteMacRegister32(handle, control, value32);
+  VekStatus status = VekWriteMacRegister32(handle, control, value32);
+  if (status != VEK_SUCCESS) return status;
   // The data registers hold the word only once the access bit has cleared;
   // an access that never completes hands nothing back.
   bool done = false;
@@ -308,6 +313,12 @@ VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, data + 4 * (index % 4));
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTa01ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+  return _VekTervoAnswered(handle, _VekTa01ReadDescriptorCache32Steps(handle, index, value));
 }
 
 uint32_t _VekTa02GetReceiveDmaMemorySize(uint32_t type) {
@@ -350,12 +361,17 @@ uint32_t _VekTa02ReadReceiveDmaMemory(VekAdapterHandle handle, uint32_t index, u
   else
     words = 4;
   if (index >= _VekTa02GetReceiveDmaMemorySize(type)) return 0;
-  VekWriteMacRegister32(handle, 0x2F30, (index / words) | (type << 9) | ((index % words) << 9));
+  // Selects the word; a controller that went away reads all ones in the read that follows.
+  (void)VekWriteMacRegister32(handle, 0x2F30,
+                              (index / words) | (type << 9) | ((index % words) << 9));
   VekDelayMicroseconds(10);
   return _VekReadMacReg(handle, 0x2F34);
 }
 
-VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+namespace {
+
+VekStatus _VekTa02ReadDescriptorCache32Steps(VekAdapterHandle handle, uint32_t index,
+                                             uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (index >= VekGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
   if (index < _VekTa02GetReceiveDmaMemorySize(1)) {
@@ -363,7 +379,8 @@ VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
     return VEK_SUCCESS;
   }
   index -= _VekTervoInterface(handle)->RxDescriptorCacheSize / 4;
-  VekWriteMacRegister32(handle, 0x82CC, index / 4);
+  VekStatus status = VekWriteMacRegister32(handle, 0x82CC, index / 4);
+  if (status != VEK_SUCCESS) return status;
   // Bit 31 says the data registers hold the words; a register that reads all
   // ones is a device that no longer answers, not a finished access.
   bool done = false;
@@ -375,6 +392,12 @@ VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index,
   if (!done) return VEK_TIMEOUT_ERROR;
   *value = _VekReadMacReg(handle, 0x82B0 + 4 * (index % 4));
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTa02ReadDescriptorCache32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+  return _VekTervoAnswered(handle, _VekTa02ReadDescriptorCache32Steps(handle, index, value));
 }
 
 /* ------------------------------------------------------------------------ */

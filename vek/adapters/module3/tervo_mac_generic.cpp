@@ -7,7 +7,7 @@
 
 #include "vek/adapters/module3/tervo_hw.h"
 
-int32_t tervo_init_hw_generic(TervoHw* hw) {
+TervoStatus tervo_init_hw_generic(TervoHw* hw) {
   static const char* const kName = "tervo_init_hw_generic";
   TERVO_ENTER(kName);
   int32_t status =
@@ -19,7 +19,7 @@ int32_t tervo_init_hw_generic(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_start_hw_generic(TervoHw* hw) {
+TervoStatus tervo_start_hw_generic(TervoHw* hw) {
   static const char* const kName = "tervo_start_hw_generic";
   TERVO_ENTER(kName);
   hw->phy.media_type = hw->mac.ops.get_media_type != nullptr ? hw->mac.ops.get_media_type(hw) : 0;
@@ -60,7 +60,7 @@ uint32_t RxDcaControl(uint32_t queue) {
 
 }  // namespace
 
-int32_t tervo_start_hw_gen2(TervoHw* hw) {
+TervoStatus tervo_start_hw_gen2(TervoHw* hw) {
   TERVO_ENTER("tervo_start_hw_gen2");
   for (uint32_t i = 0; i < hw->mac.max_tx_queues; ++i) {
     tervo_write_reg(hw, 0x04904, i);
@@ -90,7 +90,7 @@ void tervo_enable_relaxed_ordering_gen2(TervoHw* hw) {
   }
 }
 
-int32_t tervo_stop_adapter_generic(TervoHw* hw) {
+TervoStatus tervo_stop_adapter_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_stop_adapter_generic");
   hw->adapter_stopped = 1;
   tervo_disable_rx(hw);
@@ -110,7 +110,7 @@ int32_t tervo_stop_adapter_generic(TervoHw* hw) {
   return tervo_disable_pcie_master(hw);
 }
 
-int32_t tervo_get_bus_info_generic(TervoHw* hw) {
+TervoStatus tervo_get_bus_info_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_get_bus_info_generic");
   tervo_set_pci_config_data_generic(hw, tervo_read_pci_cfg_word(hw, 0xB2));
   return TERVO_SUCCESS;
@@ -160,7 +160,7 @@ void tervo_set_lan_id_multi_port_pcie(TervoHw* hw) {
   }
 }
 
-int32_t tervo_disable_pcie_master(TervoHw* hw) {
+TervoStatus tervo_disable_pcie_master(TervoHw* hw) {
   static const char* const kName = "tervo_disable_pcie_master";
   TERVO_ENTER(kName);
   tervo_write_reg(hw, TERVO_CTRL, TERVO_CTRL_GIO_DIS);
@@ -227,7 +227,7 @@ void tervo_clear_tx_pending(TervoHw* hw) {
   tervo_write_reg(hw, 0x04240, hlreg0);
 }
 
-int32_t tervo_clear_hw_cntrs_generic(TervoHw* hw) {
+TervoStatus tervo_clear_hw_cntrs_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_clear_hw_cntrs_generic");
   bool later = hw->mac.type > TERVO_MAC_TA01;
   static const uint32_t kFirst[] = {0x04000, 0x04004, 0x04008, 0x04010};
@@ -329,8 +329,8 @@ bool tervo_mng_enabled(TervoHw* hw) {
   return (tervo_read_reg(hw, TERVO_MVALS(hw, TERVO_MNG_STAT)) & 0x20000000) == 0;
 }
 
-int32_t tervo_set_fw_drv_ver_generic(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
-                                     uint8_t sub, uint16_t length, const char* text) {
+TervoStatus tervo_set_fw_drv_ver_generic(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
+                                         uint8_t sub, uint16_t length, const char* text) {
   TERVO_ENTER("tervo_set_fw_drv_ver_generic");
   (void)length;
   (void)text;
@@ -346,14 +346,14 @@ int32_t tervo_set_fw_drv_ver_generic(TervoHw* hw, uint8_t major, uint8_t minor, 
     status = tervo_host_interface_command(hw, buffer, 12, TERVO_HI_COMMAND_TIMEOUT, true);
     if (status != TERVO_SUCCESS) continue;
     uint8_t replyStatus = static_cast<uint8_t>(buffer[0] >> 16);
-    return replyStatus == 1 ? TERVO_SUCCESS : TERVO_ERR_HOST_INTERFACE_COMMAND;
+    return tervo_answered(hw, replyStatus == 1 ? TERVO_SUCCESS : TERVO_ERR_HOST_INTERFACE_COMMAND);
   }
   return status;
 }
 
 // A word that cannot be read leaves the caller's value and is the result:
 // its callers take 0 (no capability) for a word they could not read.
-int32_t tervo_get_device_caps_generic(TervoHw* hw, uint16_t* capabilities) {
+TervoStatus tervo_get_device_caps_generic(TervoHw* hw, uint16_t* capabilities) {
   TERVO_ENTER("tervo_get_device_caps_generic");
   if (hw->eeprom.ops.read == nullptr) return TERVO_SUCCESS;
   return hw->eeprom.ops.read(hw, 0x2C, capabilities);
@@ -404,7 +404,7 @@ void tervo_disable_rx_generic(TervoHw* hw) {
   tervo_write_reg(hw, 0x03000, rxctrl & ~0x1u);
 }
 
-int32_t tervo_enable_rx_dma_generic(TervoHw* hw, uint32_t rxctrl) {
+TervoStatus tervo_enable_rx_dma_generic(TervoHw* hw, uint32_t rxctrl) {
   TERVO_ENTER("tervo_enable_rx_dma_generic");
   if (rxctrl & 0x1)
     tervo_enable_rx(hw);
@@ -413,7 +413,7 @@ int32_t tervo_enable_rx_dma_generic(TervoHw* hw, uint32_t rxctrl) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_disable_sec_rx_path_generic(TervoHw* hw) {
+TervoStatus tervo_disable_sec_rx_path_generic(TervoHw* hw) {
   static const char* const kName = "tervo_disable_sec_rx_path_generic";
   TERVO_ENTER(kName);
   tervo_write_reg(hw, 0x08D00, tervo_read_reg(hw, 0x08D00) | 0x2);
@@ -426,7 +426,7 @@ int32_t tervo_disable_sec_rx_path_generic(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_enable_sec_rx_path_generic(TervoHw* hw) {
+TervoStatus tervo_enable_sec_rx_path_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_enable_sec_rx_path_generic");
   tervo_write_reg(hw, 0x08D00, tervo_read_reg(hw, 0x08D00) & ~0x2u);
   tervo_write_flush(hw);
@@ -438,13 +438,13 @@ void tervo_dcb_get_rtrup2tc_generic(TervoHw* hw, uint8_t* map) {
   for (int i = 0; i < 8; ++i) map[i] = static_cast<uint8_t>((reg >> (3 * i)) & 0x7);
 }
 
-int32_t prot_autoc_read_generic(TervoHw* hw, bool* locked, uint32_t* value) {
+TervoStatus prot_autoc_read_generic(TervoHw* hw, bool* locked, uint32_t* value) {
   *locked = false;
   *value = tervo_read_reg(hw, TERVO_AUTOC);
   return TERVO_SUCCESS;
 }
 
-int32_t prot_autoc_write_generic(TervoHw* hw, uint32_t value, bool locked) {
+TervoStatus prot_autoc_write_generic(TervoHw* hw, uint32_t value, bool locked) {
   (void)locked;
   tervo_write_reg(hw, TERVO_AUTOC, value);
   return TERVO_SUCCESS;

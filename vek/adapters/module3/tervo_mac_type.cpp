@@ -112,7 +112,7 @@ const TervoDeviceRow Global_TervoDeviceTable[TERVO_DEVICE_ROWS] = {
     {0x15C5, 11},
 };
 
-int32_t tervo_set_mac_type(TervoHw* hw) {
+TervoStatus tervo_set_mac_type(TervoHw* hw) {
   static const char* const kName = "tervo_set_mac_type";
   TERVO_ENTER(kName);
   if (hw->vendor_id != VEK_MAKER_PCI_VENDOR_ID) {

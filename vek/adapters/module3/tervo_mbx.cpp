@@ -26,14 +26,14 @@ constexpr uint32_t kVfSaved = 0xB0;
 /* API layer                                                                */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
+TervoStatus tervo_read_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
   TERVO_ENTER("tervo_read_mbx");
   if (hw->mbx.ops.read == nullptr) return TERVO_ERR_MBX;
   if (size > hw->mbx.size) size = hw->mbx.size;
   return hw->mbx.ops.read(hw, message, size, id);
 }
 
-int32_t tervo_write_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
+TervoStatus tervo_write_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
   static const char* const kName = "tervo_write_mbx";
   TERVO_ENTER(kName);
   if (size > hw->mbx.size) {
@@ -44,17 +44,17 @@ int32_t tervo_write_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t 
   return hw->mbx.ops.write(hw, message, size, id);
 }
 
-int32_t tervo_check_for_msg(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_check_for_msg(TervoHw* hw, uint16_t id) {
   TERVO_ENTER("tervo_check_for_msg");
   return hw->mbx.ops.check_for_msg != nullptr ? hw->mbx.ops.check_for_msg(hw, id) : TERVO_ERR_MBX;
 }
 
-int32_t tervo_check_for_ack(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_check_for_ack(TervoHw* hw, uint16_t id) {
   TERVO_ENTER("tervo_check_for_ack");
   return hw->mbx.ops.check_for_ack != nullptr ? hw->mbx.ops.check_for_ack(hw, id) : TERVO_ERR_MBX;
 }
 
-int32_t tervo_check_for_rst(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_check_for_rst(TervoHw* hw, uint16_t id) {
   TERVO_ENTER("tervo_check_for_rst");
   return hw->mbx.ops.check_for_rst != nullptr ? hw->mbx.ops.check_for_rst(hw, id) : TERVO_ERR_MBX;
 }
@@ -65,8 +65,8 @@ int32_t tervo_check_for_rst(TervoHw* hw, uint16_t id) {
 
 namespace {
 
-int32_t Poll(TervoHw* hw, uint16_t id, int32_t (*check)(TervoHw*, uint16_t), const char* name,
-             bool forAck) {
+TervoStatus Poll(TervoHw* hw, uint16_t id, TervoStatus (*check)(TervoHw*, uint16_t),
+                 const char* name, bool forAck) {
   TERVO_ENTER(name);
   uint32_t limit = hw->mbx.timeout;
   if (limit == 0) return TERVO_ERR_MBX;
@@ -85,17 +85,17 @@ int32_t Poll(TervoHw* hw, uint16_t id, int32_t (*check)(TervoHw*, uint16_t), con
 
 }  // namespace
 
-int32_t tervo_poll_for_msg(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_poll_for_msg(TervoHw* hw, uint16_t id) {
   return Poll(hw, id, hw->mbx.ops.check_for_msg, "tervo_poll_for_msg", false);
 }
 
-int32_t tervo_poll_for_ack(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_poll_for_ack(TervoHw* hw, uint16_t id) {
   return Poll(hw, id, hw->mbx.ops.check_for_ack, "tervo_poll_for_ack", true);
 }
 
 // Both posted operations keep to the mailbox's size, as the plain ones do:
 // a longer message would reach the next VF's memory.
-int32_t tervo_read_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
+TervoStatus tervo_read_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
   TERVO_ENTER("tervo_read_posted_mbx");
   if (hw->mbx.ops.read == nullptr) return TERVO_ERR_MBX;
   int32_t status = tervo_poll_for_msg(hw, id);
@@ -104,7 +104,7 @@ int32_t tervo_read_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uin
   return hw->mbx.ops.read(hw, message, size, id);
 }
 
-int32_t tervo_write_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
+TervoStatus tervo_write_posted_mbx(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
   static const char* const kName = "tervo_write_posted_mbx";
   TERVO_ENTER(kName);
   if (hw->mbx.ops.write == nullptr || hw->mbx.timeout == 0) return TERVO_ERR_MBX;
@@ -125,7 +125,7 @@ void tervo_init_mbx_ops_generic(TervoHw* hw) {
 /* The physical function's end                                              */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index) {
+TervoStatus tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index) {
   uint32_t reg = kPfEvents + 4u * static_cast<uint32_t>(index);
   // All ones is a device that went away, not every event at once.
   uint32_t events = tervo_read_reg(hw, reg);
@@ -134,21 +134,21 @@ int32_t tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_check_for_msg_pf(TervoHw* hw, uint16_t vf) {
+TervoStatus tervo_check_for_msg_pf(TervoHw* hw, uint16_t vf) {
   TERVO_ENTER("tervo_check_for_msg_pf");
   int32_t status = tervo_check_for_bit_pf(hw, 1u << (vf % 16), vf / 16);
   if (status == TERVO_SUCCESS) ++hw->mbx.stats.reqs;
   return status;
 }
 
-int32_t tervo_check_for_ack_pf(TervoHw* hw, uint16_t vf) {
+TervoStatus tervo_check_for_ack_pf(TervoHw* hw, uint16_t vf) {
   TERVO_ENTER("tervo_check_for_ack_pf");
   int32_t status = tervo_check_for_bit_pf(hw, 0x10000u << (vf % 16), vf / 16);
   if (status == TERVO_SUCCESS) ++hw->mbx.stats.acks;
   return status;
 }
 
-int32_t tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
+TervoStatus tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
   TERVO_ENTER("tervo_check_for_rst_pf");
   uint32_t index = vf / 32u;
   uint32_t bit = 1u << (vf % 32);
@@ -172,7 +172,7 @@ int32_t tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf) {
+TervoStatus tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf) {
   static const char* const kName = "tervo_obtain_mbx_lock_pf";
   TERVO_ENTER(kName);
   uint32_t reg = kPfControl + 4u * vf;
@@ -185,7 +185,7 @@ int32_t tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf) {
   return TERVO_ERR_MBX;
 }
 
-int32_t tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
+TervoStatus tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
   TERVO_ENTER("tervo_write_mbx_pf");
   int32_t status = tervo_obtain_mbx_lock_pf(hw, vf);
   if (status != TERVO_SUCCESS) return status;
@@ -200,7 +200,7 @@ int32_t tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
+TervoStatus tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
   TERVO_ENTER("tervo_read_mbx_pf");
   int32_t status = tervo_obtain_mbx_lock_pf(hw, vf);
   if (status != TERVO_SUCCESS) return status;
@@ -228,13 +228,13 @@ uint32_t tervo_read_v2p_mailbox(TervoHw* hw) {
   return value;
 }
 
-int32_t tervo_check_for_bit_vf(TervoHw* hw, uint32_t mask) {
+TervoStatus tervo_check_for_bit_vf(TervoHw* hw, uint32_t mask) {
   uint32_t value = tervo_read_v2p_mailbox(hw);
   hw->mbx.v2p_mailbox &= ~mask;
   return (value & mask) != 0 ? TERVO_SUCCESS : TERVO_ERR_MBX;
 }
 
-int32_t tervo_check_for_msg_vf(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_check_for_msg_vf(TervoHw* hw, uint16_t id) {
   (void)id;
   TERVO_ENTER("tervo_check_for_msg_vf");
   int32_t status = tervo_check_for_bit_vf(hw, kVfMessage);
@@ -242,7 +242,7 @@ int32_t tervo_check_for_msg_vf(TervoHw* hw, uint16_t id) {
   return status;
 }
 
-int32_t tervo_check_for_ack_vf(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_check_for_ack_vf(TervoHw* hw, uint16_t id) {
   (void)id;
   TERVO_ENTER("tervo_check_for_ack_vf");
   int32_t status = tervo_check_for_bit_vf(hw, kVfAcked);
@@ -250,7 +250,7 @@ int32_t tervo_check_for_ack_vf(TervoHw* hw, uint16_t id) {
   return status;
 }
 
-int32_t tervo_check_for_rst_vf(TervoHw* hw, uint16_t id) {
+TervoStatus tervo_check_for_rst_vf(TervoHw* hw, uint16_t id) {
   (void)id;
   TERVO_ENTER("tervo_check_for_rst_vf");
   int32_t status = tervo_check_for_bit_vf(hw, kVfResets);
@@ -258,13 +258,13 @@ int32_t tervo_check_for_rst_vf(TervoHw* hw, uint16_t id) {
   return status;
 }
 
-int32_t tervo_obtain_mbx_lock_vf(TervoHw* hw) {
+TervoStatus tervo_obtain_mbx_lock_vf(TervoHw* hw) {
   TERVO_ENTER("tervo_obtain_mbx_lock_vf");
   tervo_write_reg(hw, kVfControl, kVfTake);
   return (tervo_read_v2p_mailbox(hw) & kVfHolds) != 0 ? TERVO_SUCCESS : TERVO_ERR_MBX;
 }
 
-int32_t tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
+TervoStatus tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
   TERVO_ENTER("tervo_write_mbx_vf");
   int32_t status = tervo_obtain_mbx_lock_vf(hw);
   if (status != TERVO_SUCCESS) return status;
@@ -278,7 +278,7 @@ int32_t tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
+TervoStatus tervo_read_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
   (void)id;
   TERVO_ENTER("tervo_read_mbx_vf");
   int32_t status = tervo_obtain_mbx_lock_vf(hw);

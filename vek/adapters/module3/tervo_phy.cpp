@@ -12,12 +12,12 @@ constexpr uint32_t kMscaAddress = 0x00000000;
 constexpr uint32_t kMscaWrite = 0x04000000;
 constexpr uint32_t kMscaRead = 0x0C000000;
 
-int32_t ReadReg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
+TervoStatus ReadReg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   return hw->phy.ops.read_reg != nullptr ? hw->phy.ops.read_reg(hw, reg, device, value)
                                          : TERVO_NOT_IMPLEMENTED;
 }
 
-int32_t WriteReg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
+TervoStatus WriteReg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
   return hw->phy.ops.write_reg != nullptr ? hw->phy.ops.write_reg(hw, reg, device, value)
                                           : TERVO_NOT_IMPLEMENTED;
 }
@@ -42,7 +42,7 @@ uint32_t MdioWord(TervoHw* hw, uint32_t reg, uint32_t device) {
 
 }  // namespace
 
-int32_t tervo_identify_phy_generic(TervoHw* hw) {
+TervoStatus tervo_identify_phy_generic(TervoHw* hw) {
   static const char* const kName = "tervo_identify_phy_generic";
   TERVO_ENTER(kName);
   if (hw->phy.phy_semaphore_mask == 0)
@@ -80,7 +80,7 @@ bool tervo_validate_phy_addr(TervoHw* hw, uint32_t address) {
   return id != 0 && id != 0xFFFF;
 }
 
-int32_t tervo_get_phy_id(TervoHw* hw) {
+TervoStatus tervo_get_phy_id(TervoHw* hw) {
   static const char* const kName = "tervo_get_phy_id";
   uint16_t high = 0, low = 0;
   int32_t status = ReadReg(hw, 2, TERVO_MDIO_PMA_PMD_DEV, &high);
@@ -145,7 +145,7 @@ bool tervo_probe_phy(TervoHw* hw, uint16_t address) {
   return true;
 }
 
-int32_t tervo_read_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
+TervoStatus tervo_read_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   static const char* const kName = "tervo_read_phy_reg_mdi";
   uint32_t word = MdioWord(hw, reg, device);
   if (!MdioCycle(hw, word | kMscaAddress)) {
@@ -162,7 +162,7 @@ int32_t tervo_read_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint1
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_write_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
+TervoStatus tervo_write_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
   static const char* const kName = "tervo_write_phy_reg_mdi";
   tervo_write_reg(hw, TERVO_MSRWD, value);
   uint32_t word = MdioWord(hw, reg, device);
@@ -177,7 +177,8 @@ int32_t tervo_write_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
+TervoStatus tervo_read_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device,
+                                       uint16_t* value) {
   TERVO_ENTER("tervo_read_phy_reg_generic");
   uint32_t mask = hw->phy.phy_semaphore_mask;
   if (tervo_acquire_swfw_semaphore(hw, mask) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
@@ -188,7 +189,8 @@ int32_t tervo_read_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, u
   return status;
 }
 
-int32_t tervo_write_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
+TervoStatus tervo_write_phy_reg_generic(TervoHw* hw, uint32_t reg, uint32_t device,
+                                        uint16_t value) {
   TERVO_ENTER("tervo_write_phy_reg_generic");
   uint32_t mask = hw->phy.phy_semaphore_mask;
   if (tervo_acquire_swfw_semaphore(hw, mask) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
@@ -212,7 +214,7 @@ bool tervo_check_reset_blocked(TervoHw* hw) {
   return false;
 }
 
-int32_t tervo_reset_phy_generic(TervoHw* hw) {
+TervoStatus tervo_reset_phy_generic(TervoHw* hw) {
   static const char* const kName = "tervo_reset_phy_generic";
   TERVO_ENTER(kName);
   if (hw->phy.type == TERVO_PHY_UNKNOWN) {
@@ -250,7 +252,7 @@ int32_t tervo_reset_phy_generic(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_reset_phy_nl(TervoHw* hw) {
+TervoStatus tervo_reset_phy_nl(TervoHw* hw) {
   static const char* const kName = "tervo_reset_phy_nl";
   TERVO_ENTER(kName);
   if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
@@ -332,7 +334,8 @@ int32_t tervo_reset_phy_nl(TervoHw* hw) {
   }
 }
 
-int32_t tervo_get_copper_link_capabilities_generic(TervoHw* hw, uint32_t* speed, bool* autoneg) {
+TervoStatus tervo_get_copper_link_capabilities_generic(TervoHw* hw, uint32_t* speed,
+                                                       bool* autoneg) {
   TERVO_ENTER("tervo_get_copper_link_capabilities_generic");
   *autoneg = true;
   int32_t status = TERVO_SUCCESS;
@@ -360,7 +363,7 @@ namespace {
 // Reads a register, clears and sets bits, writes it back.
 // A register that cannot be read is not written: the bits the change keeps
 // would be lost. The first failure is the result.
-int32_t Modify(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t clear, uint16_t set) {
+TervoStatus Modify(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t clear, uint16_t set) {
   uint16_t value = 0;
   int32_t status = ReadReg(hw, reg, device, &value);
   if (status != TERVO_SUCCESS) return status;
@@ -377,7 +380,7 @@ bool Wanted(TervoHw* hw, uint32_t speed) {
   return (hw->phy.autoneg_advertised & speed) && (hw->phy.speeds_supported & speed);
 }
 
-int32_t RestartAutoneg(TervoHw* hw) {
+TervoStatus RestartAutoneg(TervoHw* hw) {
   if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
   return Modify(hw, 0, TERVO_MDIO_AUTO_NEG_DEV, 0, 0x200);
 }
@@ -386,7 +389,7 @@ int32_t RestartAutoneg(TervoHw* hw) {
 
 // Every register is changed also after one that failed; the first failure
 // is the result.
-int32_t tervo_setup_phy_link_generic(TervoHw* hw) {
+TervoStatus tervo_setup_phy_link_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_phy_link_generic");
   int32_t first = TERVO_SUCCESS;
   Keep(&first, Modify(hw, 0x20, TERVO_MDIO_AUTO_NEG_DEV, 0x1000,
@@ -404,7 +407,7 @@ int32_t tervo_setup_phy_link_generic(TervoHw* hw) {
   return first;
 }
 
-int32_t tervo_setup_phy_link_tnx(TervoHw* hw) {
+TervoStatus tervo_setup_phy_link_tnx(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_phy_link_tnx");
   uint32_t speed = hw->phy.speeds_supported;
   int32_t first = TERVO_SUCCESS;
@@ -421,7 +424,7 @@ int32_t tervo_setup_phy_link_tnx(TervoHw* hw) {
   return first;
 }
 
-int32_t tervo_setup_phy_link_speed_generic(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_phy_link_speed_generic(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_phy_link_speed_generic");
   (void)waitForAutoneg;
   hw->phy.autoneg_advertised = speed & (TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_5GB_FULL |
@@ -431,7 +434,7 @@ int32_t tervo_setup_phy_link_speed_generic(TervoHw* hw, uint32_t speed, bool wai
   return status == TERVO_NOT_IMPLEMENTED ? TERVO_SUCCESS : status;
 }
 
-int32_t tervo_check_phy_link_tnx(TervoHw* hw, uint32_t* speed, bool* linkUp) {
+TervoStatus tervo_check_phy_link_tnx(TervoHw* hw, uint32_t* speed, bool* linkUp) {
   TERVO_ENTER("tervo_check_phy_link_tnx");
   *linkUp = false;
   *speed = TERVO_LINK_SPEED_10GB_FULL;
@@ -449,17 +452,17 @@ int32_t tervo_check_phy_link_tnx(TervoHw* hw, uint32_t* speed, bool* linkUp) {
   return status;
 }
 
-int32_t tervo_get_phy_firmware_version_generic(TervoHw* hw, uint16_t* version) {
+TervoStatus tervo_get_phy_firmware_version_generic(TervoHw* hw, uint16_t* version) {
   TERVO_ENTER("tervo_get_phy_firmware_version_generic");
   return ReadReg(hw, 0x20, TERVO_MDIO_VENDOR_DEV, version);
 }
 
-int32_t tervo_get_phy_firmware_version_tnx(TervoHw* hw, uint16_t* version) {
+TervoStatus tervo_get_phy_firmware_version_tnx(TervoHw* hw, uint16_t* version) {
   TERVO_ENTER("tervo_get_phy_firmware_version_tnx");
   return ReadReg(hw, 0x0B, TERVO_MDIO_VENDOR_DEV, version);
 }
 
-int32_t tervo_tn_check_overtemp(TervoHw* hw) {
+TervoStatus tervo_tn_check_overtemp(TervoHw* hw) {
   static const char* const kName = "tervo_tn_check_overtemp";
   TERVO_ENTER(kName);
   if (hw->device_id != 0x151C) return TERVO_SUCCESS;
@@ -472,7 +475,7 @@ int32_t tervo_tn_check_overtemp(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_set_copper_phy_power(TervoHw* hw, bool on) {
+TervoStatus tervo_set_copper_phy_power(TervoHw* hw, bool on) {
   TERVO_ENTER("tervo_set_copper_phy_power");
   if (!on && tervo_mng_present(hw)) return TERVO_SUCCESS;
   uint16_t value = 0;

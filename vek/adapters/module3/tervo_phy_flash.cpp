@@ -43,8 +43,10 @@ VekStatus WaitNvr(TervoHw* hw, uint16_t bits) {
 
 }  // namespace
 
-VekStatus _VekTervoReadAquantiaPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer,
-                                             uint32_t size, VekProgressCallback progress) {
+namespace {
+
+VekStatus _VekTervoReadAquantiaPhyFlashImageSteps(VekAdapterHandle handle, uint8_t* buffer,
+                                                  uint32_t size, VekProgressCallback progress) {
   if (_VekHandleToStructurePtr(handle) == nullptr || buffer == nullptr)
     return VEK_INVALID_PARAMETER;
   TervoHw* hw = _VekTervoHw(handle);
@@ -106,6 +108,14 @@ VekStatus _VekTervoReadAquantiaPhyFlashImage(VekAdapterHandle handle, uint8_t* b
   if (status == VEK_SUCCESS && progress != nullptr) progress(100);
   (void)VekReleasePhyFlashOwnership(handle);
   return status;
+}
+
+}  // namespace
+
+VekStatus _VekTervoReadAquantiaPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer,
+                                             uint32_t size, VekProgressCallback progress) {
+  return _VekTervoAnswered(handle,
+                           _VekTervoReadAquantiaPhyFlashImageSteps(handle, buffer, size, progress));
 }
 
 VekStatus _VekTervoWriteAquantiaPhyFlashPage(VekAdapterHandle handle, uint8_t* image,

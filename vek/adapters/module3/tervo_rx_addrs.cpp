@@ -27,19 +27,19 @@ uint32_t AddressHigh(const uint8_t* a) { return static_cast<uint32_t>(a[4]) | a[
 
 }  // namespace
 
-int32_t tervo_get_mac_addr_generic(TervoHw* hw, uint8_t* address) {
+TervoStatus tervo_get_mac_addr_generic(TervoHw* hw, uint8_t* address) {
   TERVO_ENTER("tervo_get_mac_addr_generic");
   uint32_t low = tervo_read_reg(hw, RarLow(0));
   uint32_t high = tervo_read_reg(hw, RarHigh(0));
   for (int i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(low >> (8 * i));
   for (int i = 0; i < 2; ++i) address[4 + i] = static_cast<uint8_t>(high >> (8 * i));
-  // Both words all ones is no address but a controller that went away (the
-  // high word has reserved bits that read 0).
-  if (low == TERVO_REG_GONE && high == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
+  // A high word of all ones is no address but a controller that went away
+  // (it has reserved bits that read 0), whenever it went.
+  if (high == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_validate_mac_addr(uint8_t* address) {
+TervoStatus tervo_validate_mac_addr(uint8_t* address) {
   static const char* const kName = "tervo_validate_mac_addr";
   TERVO_ENTER(kName);
   if (address[0] & 0x1) {
@@ -55,8 +55,8 @@ int32_t tervo_validate_mac_addr(uint8_t* address) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_set_rar_generic(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
-                              uint32_t enable) {
+TervoStatus tervo_set_rar_generic(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
+                                  uint32_t enable) {
   static const char* const kName = "tervo_set_rar_generic";
   TERVO_ENTER(kName);
   if (index >= hw->mac.num_rar_entries) {
@@ -72,7 +72,7 @@ int32_t tervo_set_rar_generic(TervoHw* hw, uint32_t index, uint8_t* address, uin
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_clear_rar_generic(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_clear_rar_generic(TervoHw* hw, uint32_t index) {
   static const char* const kName = "tervo_clear_rar_generic";
   TERVO_ENTER(kName);
   if (index >= hw->mac.num_rar_entries) {
@@ -86,7 +86,7 @@ int32_t tervo_clear_rar_generic(TervoHw* hw, uint32_t index) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_rx_addrs_generic(TervoHw* hw) {
+TervoStatus tervo_init_rx_addrs_generic(TervoHw* hw) {
   static const char* const kName = "tervo_init_rx_addrs_generic";
   TERVO_ENTER(kName);
   uint8_t* a = hw->mac.addr;
@@ -133,8 +133,8 @@ void tervo_add_uc_addr(TervoHw* hw, uint8_t* address, uint32_t pool) {
   TERVO_DEBUG(kName, "tervo_add_uc_addr Complete\n");
 }
 
-int32_t tervo_update_uc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
-                                          TervoAddressIterator next) {
+TervoStatus tervo_update_uc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
+                                              TervoAddressIterator next) {
   static const char* const kName = "tervo_update_uc_addr_list_generic";
   TERVO_ENTER(kName);
   uint32_t oldPromisc = hw->mac.overflow_promisc;
@@ -200,7 +200,7 @@ int32_t tervo_insert_mac_addr_generic(TervoHw* hw, uint8_t* address, uint32_t po
   return static_cast<int32_t>(index);
 }
 
-int32_t tervo_set_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool) {
+TervoStatus tervo_set_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool) {
   static const char* const kName = "tervo_set_tornu_generic";
   TERVO_ENTER(kName);
   if (index >= hw->mac.num_rar_entries) {
@@ -216,7 +216,7 @@ int32_t tervo_set_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_clear_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool) {
+TervoStatus tervo_clear_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool) {
   static const char* const kName = "tervo_clear_tornu_generic";
   TERVO_ENTER(kName);
   if (index >= hw->mac.num_rar_entries) {
@@ -247,7 +247,7 @@ int32_t tervo_clear_tornu_generic(TervoHw* hw, uint32_t index, uint32_t pool) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_set_tornu_san_mac_generic(TervoHw* hw, uint32_t pool) {
+TervoStatus tervo_set_tornu_san_mac_generic(TervoHw* hw, uint32_t pool) {
   TERVO_ENTER("tervo_set_tornu_san_mac_generic");
   uint32_t index = hw->mac.san_mac_rar_index;
   if (pool < 32) {
@@ -292,8 +292,8 @@ void tervo_set_mta(TervoHw* hw, uint8_t* address) {
   hw->mac.mta_shadow[(vector >> 5) & 0x7F] |= 1u << (vector & 0x1F);
 }
 
-int32_t tervo_update_mc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
-                                          TervoAddressIterator next, bool clear) {
+TervoStatus tervo_update_mc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t count,
+                                              TervoAddressIterator next, bool clear) {
   static const char* const kName = "tervo_update_mc_addr_list_generic";
   TERVO_ENTER(kName);
   hw->mac.mc_addr_count = count;
@@ -315,19 +315,19 @@ int32_t tervo_update_mc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32_t c
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_enable_mc_generic(TervoHw* hw) {
+TervoStatus tervo_enable_mc_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_enable_mc_generic");
   if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, kMcstctrl, hw->mac.mc_filter_type | 0x4);
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_disable_mc_generic(TervoHw* hw) {
+TervoStatus tervo_disable_mc_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_disable_mc_generic");
   if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, kMcstctrl, hw->mac.mc_filter_type);
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_clear_vfta_generic(TervoHw* hw) {
+TervoStatus tervo_clear_vfta_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_clear_vfta_generic");
   for (uint32_t i = 0; i < hw->mac.vft_size; ++i) tervo_write_reg(hw, kVfta + 4 * i, 0);
   for (uint32_t i = 0; i < 64; ++i) {
@@ -358,8 +358,8 @@ int32_t tervo_find_vlvf_slot(TervoHw* hw, uint32_t vlan, bool bypass) {
   return candidate;
 }
 
-int32_t tervo_set_vlvf_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on,
-                               uint32_t* vftaDelta, uint32_t vfta, bool bypass) {
+TervoStatus tervo_set_vlvf_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on,
+                                   uint32_t* vftaDelta, uint32_t vfta, bool bypass) {
   TERVO_ENTER("tervo_set_vlvf_generic");
   if (vlan > 4095 || pool > 63) return TERVO_ERR_PARAM;
   if ((tervo_read_reg(hw, kVtCtl) & 0x1) == 0) return TERVO_SUCCESS;
@@ -388,7 +388,8 @@ int32_t tervo_set_vlvf_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool o
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_set_vfta_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass) {
+TervoStatus tervo_set_vfta_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on,
+                                   bool bypass) {
   TERVO_ENTER("tervo_set_vfta_generic");
   if (vlan > 4095 || pool > 63) return TERVO_ERR_PARAM;
   uint32_t reg = kVfta + 4 * (vlan / 32);
@@ -402,7 +403,7 @@ int32_t tervo_set_vfta_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bool o
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_uta_tables_generic(TervoHw* hw) {
+TervoStatus tervo_init_uta_tables_generic(TervoHw* hw) {
   static const char* const kName = "tervo_init_uta_tables_generic";
   TERVO_ENTER(kName);
   TERVO_DEBUG(kName, " Clearing UTA\n");
@@ -426,7 +427,7 @@ void tervo_set_vlan_anti_spoofing(TervoHw* hw, bool enable, int function) {
   tervo_write_reg(hw, reg, enable ? value | bit : value & ~bit);
 }
 
-int32_t tervo_get_san_mac_addr_offset(TervoHw* hw, uint16_t* offset) {
+TervoStatus tervo_get_san_mac_addr_offset(TervoHw* hw, uint16_t* offset) {
   static const char* const kName = "tervo_get_san_mac_addr_offset";
   int32_t status = hw->eeprom.ops.read != nullptr ? hw->eeprom.ops.read(hw, 0x28, offset)
                                                   : TERVO_NOT_IMPLEMENTED;
@@ -434,14 +435,16 @@ int32_t tervo_get_san_mac_addr_offset(TervoHw* hw, uint16_t* offset) {
   return status;
 }
 
-int32_t tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
+TervoStatus tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
   static const char* const kName = "tervo_get_san_mac_addr_generic";
   TERVO_ENTER(kName);
   uint16_t offset = 0;
-  int32_t status = tervo_get_san_mac_addr_offset(hw, &offset);
+  // No SAN address is six 0xFF bytes; an EEPROM that cannot be read is a
+  // failure, not the absence of the address.
+  TervoStatus status = tervo_get_san_mac_addr_offset(hw, &offset);
   if (status != TERVO_SUCCESS || offset == 0 || offset == 0xFFFF) {
     for (int i = 0; i < 6; ++i) address[i] = 0xFF;
-    return TERVO_SUCCESS;
+    return status;
   }
   if (hw->mac.ops.set_lan_id != nullptr) hw->mac.ops.set_lan_id(hw);
   if (hw->bus.func != 0) offset += 3;
@@ -451,7 +454,7 @@ int32_t tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
     if (status != TERVO_SUCCESS) {
       TERVO_DEBUG(kName, "eeprom read at offset %d failed\n", offset + i);
       for (int j = 0; j < 6; ++j) address[j] = 0xFF;
-      return TERVO_SUCCESS;
+      return status;
     }
     address[2 * i] = static_cast<uint8_t>(word);
     address[2 * i + 1] = static_cast<uint8_t>(word >> 8);
@@ -459,7 +462,7 @@ int32_t tervo_get_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_set_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
+TervoStatus tervo_set_san_mac_addr_generic(TervoHw* hw, uint8_t* address) {
   TERVO_ENTER("tervo_set_san_mac_addr_generic");
   uint16_t offset = 0;
   int32_t status = tervo_get_san_mac_addr_offset(hw, &offset);

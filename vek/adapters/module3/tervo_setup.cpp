@@ -167,7 +167,7 @@ const TervoOpsRow kTnxRows[] = {
 
 }  // namespace
 
-int32_t tervo_init_phy_ops_ta01(TervoHw* hw) {
+TervoStatus tervo_init_phy_ops_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_init_phy_ops_ta01");
   int32_t status = tervo_identify_phy(hw);
   if (tervo_media_type_now(hw) == TERVO_MEDIA_COPPER) {
@@ -188,7 +188,7 @@ int32_t tervo_init_phy_ops_ta01(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_init_ops_generic(TervoHw* hw) {
+TervoStatus tervo_init_ops_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_generic");
   TERVO_APPLY(hw, kGenericEepromRows);
   if (tervo_read_reg(hw, TERVO_MVALS(hw, TERVO_EEC)) & TERVO_EEC_PRES)
@@ -199,17 +199,18 @@ int32_t tervo_init_ops_generic(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_phy_ops_generic(TervoHw* hw) {
+TervoStatus tervo_init_phy_ops_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_init_phy_ops_generic");
   TERVO_APPLY(hw, kGenericPhyRows);
   hw->phy.sfp_type = TERVO_SFP_UNKNOWN;
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_ops_ta01(TervoHw* hw) {
+TervoStatus tervo_init_ops_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_ta01");
-  tervo_init_phy_ops_generic(hw);
-  int32_t status = tervo_init_ops_generic(hw);
+  TervoStatus status = tervo_init_phy_ops_generic(hw);
+  TervoStatus generic = tervo_init_ops_generic(hw);
+  if (status == TERVO_SUCCESS) status = generic;
   tervo_apply_ops_list(hw, Global_TervoTa01Rows);
   TERVO_APPLY(hw, kTa01Rows);
   SetSizes(hw, 16, 512, 32, 64);
@@ -320,7 +321,7 @@ void tervo_init_mac_link_ops_ta02(TervoHw* hw) {
   TERVO_APPLY(hw, kTa02LinkRows);
 }
 
-int32_t tervo_init_phy_ops_ta02(TervoHw* hw) {
+TervoStatus tervo_init_phy_ops_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_init_phy_ops_ta02");
   if (hw->device_id == 0x1558) {
     hw->phy.qsfp_shared_i2c_bus = 1;
@@ -341,10 +342,11 @@ int32_t tervo_init_phy_ops_ta02(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_init_ops_ta02(TervoHw* hw) {
+TervoStatus tervo_init_ops_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_ta02");
-  tervo_init_phy_ops_generic(hw);
-  int32_t status = tervo_init_ops_generic(hw);
+  TervoStatus status = tervo_init_phy_ops_generic(hw);
+  TervoStatus generic = tervo_init_ops_generic(hw);
+  if (status == TERVO_SUCCESS) status = generic;
   TERVO_APPLY(hw, kTa02Rows);
   tervo_apply_ops_list(hw, Global_TervoBypassRows);
   tervo_init_mac_link_ops_ta02(hw);
@@ -418,10 +420,11 @@ const TervoOpsRow kTa04Rows[] = {
 
 }  // namespace
 
-int32_t tervo_init_ops_Ta04(TervoHw* hw) {
+TervoStatus tervo_init_ops_Ta04(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_Ta04");
-  tervo_init_phy_ops_generic(hw);
-  int32_t status = tervo_init_ops_generic(hw);
+  TervoStatus status = tervo_init_phy_ops_generic(hw);
+  TervoStatus generic = tervo_init_ops_generic(hw);
+  if (status == TERVO_SUCCESS) status = generic;
   if (hw->device_id == 0xF0C2) hw->mac.fixed_link = 1;
   TERVO_APPLY(hw, kTa04Rows);
   tervo_apply_ops_list(hw, Global_TervoBypassRows);
@@ -468,7 +471,7 @@ const TervoOpsRow kTa05Rows[] = {
 
 }  // namespace
 
-int32_t tervo_init_ops_Ta05(TervoHw* hw) {
+TervoStatus tervo_init_ops_Ta05(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_Ta05");
   int32_t status = tervo_init_ops_Ta04(hw);
   if (hw->device_id == 0xF0C6) hw->mac.fixed_link = 1;
@@ -559,7 +562,7 @@ const TervoOpsRow kTa06aRows[] = {
 
 }  // namespace
 
-int32_t tervo_init_ops_Ta06(TervoHw* hw) {
+TervoStatus tervo_init_ops_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_Ta06");
   int32_t status = tervo_init_ops_Ta05(hw);
   TERVO_APPLY(hw, kTa06Rows);
@@ -569,7 +572,7 @@ int32_t tervo_init_ops_Ta06(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_init_ops_Ta06_x(TervoHw* hw) {
+TervoStatus tervo_init_ops_Ta06_x(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_Ta06_x");
   int32_t status = tervo_init_ops_Ta06(hw);
   TERVO_APPLY(hw, kTa06xRows);
@@ -577,7 +580,7 @@ int32_t tervo_init_ops_Ta06_x(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_init_ops_Ta06_a(TervoHw* hw) {
+TervoStatus tervo_init_ops_Ta06_a(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_Ta06_a");
   int32_t status = tervo_init_ops_Ta06(hw);
   TERVO_APPLY(hw, kTa06aRows);
@@ -685,10 +688,11 @@ void tervo_init_mac_link_ops_Ta06(TervoHw* hw) {
   TERVO_APPLY(hw, kTa06MacLinkRows);
 }
 
-int32_t tervo_init_phy_ops_Ta06(TervoHw* hw) {
+TervoStatus tervo_init_phy_ops_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_init_phy_ops_Ta06");
   if (hw->mac.ops.set_lan_id != nullptr) hw->mac.ops.set_lan_id(hw);
-  tervo_read_mng_if_sel_ta06(hw);
+  TervoStatus selected = tervo_read_mng_if_sel_ta06(hw);
+  if (selected != TERVO_SUCCESS) return selected;
   hw->phy.media_type = tervo_media_type_now(hw);
   if (hw->phy.media_type == TERVO_MEDIA_FIBER) {
     hw->phy.phy_semaphore_mask = TERVO_GSSR_SHARED_I2C_SM;
@@ -721,7 +725,7 @@ const TervoOpsRow kVfEmptyRows[] = {
 
 }  // namespace
 
-int32_t tervo_init_ops_vf(TervoHw* hw) {
+TervoStatus tervo_init_ops_vf(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_vf");
   tervo_apply_ops_list(hw, Global_TervoVfRows);
   TERVO_APPLY(hw, kVfEmptyRows);

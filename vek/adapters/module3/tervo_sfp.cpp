@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t kSfpIdentifier = 0x03;
 constexpr uint8_t kQsfpIdentifier = 0x0D;
 
-int32_t ReadModule(TervoHw* hw, uint8_t offset, uint8_t* value) {
+TervoStatus ReadModule(TervoHw* hw, uint8_t offset, uint8_t* value) {
   return hw->phy.ops.read_i2c_eeprom != nullptr ? hw->phy.ops.read_i2c_eeprom(hw, offset, value)
                                                 : TERVO_NOT_IMPLEMENTED;
 }
@@ -32,7 +32,7 @@ const char* const kUntestedWarning =
 
 }  // namespace
 
-int32_t tervo_identify_module_generic(TervoHw* hw) {
+TervoStatus tervo_identify_module_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_identify_module_generic");
   switch (tervo_media_type_now(hw)) {
     case TERVO_MEDIA_FIBER:
@@ -45,7 +45,7 @@ int32_t tervo_identify_module_generic(TervoHw* hw) {
   }
 }
 
-int32_t tervo_identify_sfp_module_generic(TervoHw* hw) {
+TervoStatus tervo_identify_sfp_module_generic(TervoHw* hw) {
   static const char* const kName = "tervo_identify_sfp_module_generic";
   TERVO_ENTER(kName);
   if (tervo_media_type_now(hw) != TERVO_MEDIA_FIBER) {
@@ -147,7 +147,7 @@ failed:
   return TERVO_ERR_SFP_NOT_PRESENT;
 }
 
-int32_t tervo_identify_qsfp_module_generic(TervoHw* hw) {
+TervoStatus tervo_identify_qsfp_module_generic(TervoHw* hw) {
   static const char* const kName = "tervo_identify_qsfp_module_generic";
   TERVO_ENTER(kName);
   if (tervo_media_type_now(hw) != TERVO_MEDIA_FIBER_QSFP) {
@@ -256,8 +256,8 @@ uint64_t tervo_get_supported_phy_sfp_layer_generic(TervoHw* hw) {
   }
 }
 
-int32_t tervo_get_sfp_init_sequence_offsets(TervoHw* hw, uint16_t* listOffset,
-                                            uint16_t* dataOffset) {
+TervoStatus tervo_get_sfp_init_sequence_offsets(TervoHw* hw, uint16_t* listOffset,
+                                                uint16_t* dataOffset) {
   static const char* const kName = "tervo_get_sfp_init_sequence_offsets";
   TERVO_ENTER(kName);
   uint32_t sfp = hw->phy.sfp_type;

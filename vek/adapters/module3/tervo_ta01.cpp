@@ -37,7 +37,7 @@ bool AutonegMode(uint32_t lms) { return lms == kLmsKx4An || lms == kLmsKx4AnAlt;
 uint32_t RarHigh(uint32_t i) { return i <= 15 ? 0x05404 + 8 * i : 0x0A204 + 8 * i; }
 
 // The device reset: bit 26 of CTRL, cleared by the device within 10 us.
-int32_t DeviceReset(TervoHw* hw, const char* name) {
+TervoStatus DeviceReset(TervoHw* hw, const char* name) {
   tervo_write_reg(hw, TERVO_CTRL, tervo_read_reg(hw, TERVO_CTRL) | TERVO_CTRL_RST_BIT26);
   tervo_write_flush(hw);
   for (int i = 0; i < 10; ++i) {
@@ -62,7 +62,7 @@ void AfterReset(TervoHw* hw) {
   }
 }
 
-int32_t StopAdapter(TervoHw* hw) {
+TervoStatus StopAdapter(TervoHw* hw) {
   return hw->mac.ops.stop_adapter != nullptr ? hw->mac.ops.stop_adapter(hw) : TERVO_SUCCESS;
 }
 
@@ -170,7 +170,7 @@ uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw) {
   return layer;
 }
 
-int32_t tervo_reset_hw_ta01(TervoHw* hw) {
+TervoStatus tervo_reset_hw_ta01(TervoHw* hw) {
   static const char* const kName = "tervo_reset_hw_ta01";
   TERVO_ENTER(kName);
   int32_t status = StopAdapter(hw);
@@ -203,7 +203,7 @@ int32_t tervo_reset_hw_ta01(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_reset_hw_rev_0_ta01(TervoHw* hw) {
+TervoStatus tervo_reset_hw_rev_0_ta01(TervoHw* hw) {
   static const char* const kName = "tervo_reset_hw_rev_0_ta01";
   TERVO_ENTER(kName);
   int32_t status = StopAdapter(hw);
@@ -261,7 +261,7 @@ void DcaBits(TervoHw* hw, bool set) {
 
 }  // namespace
 
-int32_t tervo_start_hw_ta01(TervoHw* hw) {
+TervoStatus tervo_start_hw_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_start_hw_ta01");
   int32_t status = tervo_start_hw_generic(hw);
   if (status != TERVO_SUCCESS) return status;
@@ -288,7 +288,7 @@ void tervo_set_lan_id_multi_port_pcie_ta01(TervoHw* hw) {
   if ((word & 0x3) == 0x2 && (word & 0x8) == 0) hw->bus.func = 0;
 }
 
-int32_t tervo_read_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t* value) {
+TervoStatus tervo_read_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t* value) {
   TERVO_ENTER("tervo_read_analog_reg8_ta01");
   tervo_write_reg(hw, kAnalog, kAnalogRead | (reg << 8));
   tervo_write_flush(hw);
@@ -297,7 +297,7 @@ int32_t tervo_read_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t* value) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_write_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t value) {
+TervoStatus tervo_write_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t value) {
   TERVO_ENTER("tervo_write_analog_reg8_ta01");
   tervo_write_reg(hw, kAnalog, (reg << 8) | value);
   tervo_write_flush(hw);
@@ -305,13 +305,13 @@ int32_t tervo_write_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t value) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_enable_rx_dma_ta01(TervoHw* hw, uint32_t rxctrl) {
+TervoStatus tervo_enable_rx_dma_ta01(TervoHw* hw, uint32_t rxctrl) {
   TERVO_ENTER("tervo_enable_rx_dma_ta01");
   tervo_write_reg(hw, 0x03000, rxctrl);
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool* autoneg) {
+TervoStatus tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool* autoneg) {
   TERVO_ENTER("tervo_get_link_capabilities_ta01");
   uint32_t autoc =
       hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : tervo_read_reg(hw, TERVO_AUTOC);
@@ -341,7 +341,7 @@ int32_t tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool* aut
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_start_mac_link_ta01(TervoHw* hw, bool waitForAutoneg) {
+TervoStatus tervo_start_mac_link_ta01(TervoHw* hw, bool waitForAutoneg) {
   static const char* const kName = "tervo_start_mac_link_ta01";
   TERVO_ENTER(kName);
   uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC) | kAutocRestart;
@@ -365,7 +365,7 @@ int32_t tervo_start_mac_link_ta01(TervoHw* hw, bool waitForAutoneg) {
   return status;
 }
 
-int32_t tervo_setup_mac_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_mac_link_ta01");
   uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC);
   uint32_t capable = 0;
@@ -383,7 +383,7 @@ int32_t tervo_setup_mac_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAuton
   return tervo_start_mac_link_ta01(hw, waitForAutoneg);
 }
 
-int32_t tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_copper_link_ta01");
   int32_t status = hw->phy.ops.setup_link_speed != nullptr
                        ? hw->phy.ops.setup_link_speed(hw, speed, waitForAutoneg)
@@ -392,7 +392,7 @@ int32_t tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitForAu
   return status;
 }
 
-int32_t tervo_validate_link_ready(TervoHw* hw) {
+TervoStatus tervo_validate_link_ready(TervoHw* hw) {
   static const char* const kName = "tervo_validate_link_ready";
   TERVO_ENTER(kName);
   if (hw->device_id != 0x150B) return TERVO_SUCCESS;
@@ -406,7 +406,7 @@ int32_t tervo_validate_link_ready(TervoHw* hw) {
   return TERVO_ERR_LINK_SETUP;
 }
 
-int32_t tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
+TervoStatus tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
   TERVO_ENTER("tervo_check_mac_link_ta01");
   if (hw->phy.type == TERVO_PHY_NL) {
     uint16_t status = 0, fault = 0;
@@ -445,7 +445,7 @@ int32_t tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp, bo
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_fc_enable_ta01(TervoHw* hw) {
+TervoStatus tervo_fc_enable_ta01(TervoHw* hw) {
   static const char* const kName = "tervo_fc_enable_ta01";
   TERVO_ENTER(kName);
   if (hw->fc.pause_time == 0) return TERVO_ERR_INVALID_LINK_SETTINGS;
@@ -504,7 +504,7 @@ int32_t tervo_fc_enable_ta01(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_set_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
+TervoStatus tervo_set_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
   TERVO_ENTER("tervo_set_tornu_ta01");
   if (index >= hw->mac.num_rar_entries) {
     TERVO_DEBUG("tervo_set_tornu_ta01", "RAR index %d is out of range.\n", index);
@@ -516,7 +516,7 @@ int32_t tervo_set_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_clear_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
+TervoStatus tervo_clear_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
   TERVO_ENTER("tervo_clear_tornu_ta01");
   (void)pool;
   if (index >= hw->mac.num_rar_entries) {
@@ -529,7 +529,7 @@ int32_t tervo_clear_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass) {
+TervoStatus tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass) {
   TERVO_ENTER("tervo_set_vfta_ta01");
   (void)bypass;
   if (vlan > 4095) return TERVO_ERR_PARAM;
@@ -546,7 +546,7 @@ int32_t tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, 
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_clear_vfta_ta01(TervoHw* hw) {
+TervoStatus tervo_clear_vfta_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_clear_vfta_ta01");
   for (uint32_t i = 0; i < hw->mac.vft_size; ++i) tervo_write_reg(hw, kVfta + 4 * i, 0);
   for (uint32_t bank = 0; bank < 4; ++bank)
@@ -566,7 +566,7 @@ void tervo_set_rxpba_ta01(TervoHw* hw, int bufferCount, uint32_t headroom, int s
   for (uint32_t i = 0; i < 8; ++i) tervo_write_reg(hw, 0x0CC00 + 4 * i, 0xA000);
 }
 
-int32_t tervo_read_i2c_phy_ta01(TervoHw* hw, uint8_t address, uint16_t offset, uint8_t* data) {
+TervoStatus tervo_read_i2c_phy_ta01(TervoHw* hw, uint8_t address, uint16_t offset, uint8_t* data) {
   static const char* const kName = "tervo_read_i2c_phy_ta01";
   TERVO_ENTER(kName);
   uint32_t resource =
@@ -600,11 +600,11 @@ int32_t tervo_read_i2c_phy_ta01(TervoHw* hw, uint8_t address, uint16_t offset, u
   return status;
 }
 
-int32_t tervo_read_i2c_eeprom_ta01(TervoHw* hw, uint8_t offset, uint8_t* data) {
+TervoStatus tervo_read_i2c_eeprom_ta01(TervoHw* hw, uint8_t offset, uint8_t* data) {
   return tervo_read_i2c_phy_ta01(hw, 0xA0, offset, data);
 }
 
-int32_t tervo_read_i2c_sff8472_ta01(TervoHw* hw, uint8_t offset, uint8_t* data) {
+TervoStatus tervo_read_i2c_sff8472_ta01(TervoHw* hw, uint8_t offset, uint8_t* data) {
   return tervo_read_i2c_phy_ta01(hw, 0xA2, offset, data);
 }
 

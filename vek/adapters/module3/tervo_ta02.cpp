@@ -40,7 +40,7 @@ constexpr uint32_t kAutoc2DownMask = 0x70000000;
 bool AutonegMode(uint32_t lms) { return lms == kLmsKx4Kx || lms == kLmsKrKx4Kx || lms == kLmsFull; }
 
 // Waits for the auto-negotiation completed bit of LINKS.
-int32_t WaitAutoneg(TervoHw* hw, const char* name) {
+TervoStatus WaitAutoneg(TervoHw* hw, const char* name) {
   for (int i = 0; i < 45; ++i) {
     if (tervo_read_reg(hw, TERVO_LINKS) & 0x80000000) return TERVO_SUCCESS;
     VekDelayMilliseconds(100);
@@ -49,7 +49,7 @@ int32_t WaitAutoneg(TervoHw* hw, const char* name) {
   return TERVO_ERR_AUTONEG_NOT_COMPLETE;
 }
 
-int32_t ReadWord(TervoHw* hw, uint16_t word, uint16_t* value) {
+TervoStatus ReadWord(TervoHw* hw, uint16_t word, uint16_t* value) {
   return tervo_read_eeprom(hw, word, value);
 }
 
@@ -57,7 +57,7 @@ bool ValidPointer(uint16_t value) { return value != 0x0000 && value != 0xFFFF; }
 
 }  // namespace
 
-int32_t tervo_identify_phy_ta02(TervoHw* hw) {
+TervoStatus tervo_identify_phy_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_identify_phy_ta02");
   int32_t status = tervo_identify_phy_generic(hw);
   if (status != TERVO_SUCCESS) {
@@ -116,7 +116,7 @@ uint32_t tervo_get_media_type_ta02(TervoHw* hw) {
   }
 }
 
-int32_t tervo_get_link_capabilities_ta02(TervoHw* hw, uint32_t* speed, bool* autoneg) {
+TervoStatus tervo_get_link_capabilities_ta02(TervoHw* hw, uint32_t* speed, bool* autoneg) {
   TERVO_ENTER("tervo_get_link_capabilities_ta02");
   if (hw->mac.fixed_link) {
     *speed = TERVO_LINK_SPEED_1GB_FULL;
@@ -230,7 +230,7 @@ bool tervo_verify_lesm_fw_enabled_ta02(TervoHw* hw) {
   return (word & 0x8000) != 0;
 }
 
-int32_t prot_autoc_read_ta02(TervoHw* hw, bool* locked, uint32_t* value) {
+TervoStatus prot_autoc_read_ta02(TervoHw* hw, bool* locked, uint32_t* value) {
   *locked = false;
   if (tervo_verify_lesm_fw_enabled_ta02(hw)) {
     if (tervo_acquire_swfw_semaphore(hw, TERVO_GSSR_MAC_CSR_SM) != TERVO_SUCCESS)
@@ -241,7 +241,7 @@ int32_t prot_autoc_read_ta02(TervoHw* hw, bool* locked, uint32_t* value) {
   return TERVO_SUCCESS;
 }
 
-int32_t prot_autoc_write_ta02(TervoHw* hw, uint32_t value, bool locked) {
+TervoStatus prot_autoc_write_ta02(TervoHw* hw, uint32_t value, bool locked) {
   if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
   bool held = locked;
   if (!held && tervo_verify_lesm_fw_enabled_ta02(hw)) {
@@ -255,7 +255,7 @@ int32_t prot_autoc_write_ta02(TervoHw* hw, uint32_t value, bool locked) {
   return status;
 }
 
-int32_t tervo_reset_pipeline_ta02(TervoHw* hw) {
+TervoStatus tervo_reset_pipeline_ta02(TervoHw* hw) {
   static const char* const kName = "tervo_reset_pipeline_ta02";
   TERVO_ENTER(kName);
   uint32_t autoc2 = tervo_read_reg(hw, TERVO_AUTOC2);
@@ -283,7 +283,7 @@ int32_t tervo_reset_pipeline_ta02(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_start_mac_link_ta02(TervoHw* hw, bool waitForAutoneg) {
+TervoStatus tervo_start_mac_link_ta02(TervoHw* hw, bool waitForAutoneg) {
   static const char* const kName = "tervo_start_mac_link_ta02";
   TERVO_ENTER(kName);
   int32_t status = TERVO_SUCCESS;
@@ -301,7 +301,7 @@ int32_t tervo_start_mac_link_ta02(TervoHw* hw, bool waitForAutoneg) {
   return status;
 }
 
-int32_t tervo_setup_mac_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   static const char* const kName = "tervo_setup_mac_link_ta02";
   TERVO_ENTER(kName);
   uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC);
@@ -351,7 +351,7 @@ int32_t tervo_setup_mac_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAuton
   return status;
 }
 
-int32_t tervo_setup_mac_link_velmar(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_velmar(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   static const char* const kName = "tervo_setup_mac_link_velmar";
   TERVO_ENTER(kName);
   uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC);
@@ -389,7 +389,7 @@ out:
   return status;
 }
 
-int32_t tervo_setup_copper_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_copper_link_ta02(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_copper_link_ta02");
   int32_t status = hw->phy.ops.setup_link_speed != nullptr
                        ? hw->phy.ops.setup_link_speed(hw, speed, waitForAutoneg)
@@ -439,7 +439,7 @@ void tervo_set_hard_rate_select_speed(TervoHw* hw, uint32_t speed) {
   tervo_write_flush(hw);
 }
 
-int32_t tervo_setup_sfp_modules_ta02(TervoHw* hw) {
+TervoStatus tervo_setup_sfp_modules_ta02(TervoHw* hw) {
   static const char* const kName = "tervo_setup_sfp_modules_ta02";
   TERVO_ENTER(kName);
   if (hw->phy.sfp_type == TERVO_SFP_UNKNOWN) return TERVO_SUCCESS;
@@ -477,7 +477,7 @@ int32_t tervo_setup_sfp_modules_ta02(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data) {
+TervoStatus tervo_read_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t* data) {
   static const char* const kName = "tervo_read_i2c_byte_ta02";
   if (!hw->phy.qsfp_shared_i2c_bus) return tervo_read_i2c_byte_generic(hw, offset, address, data);
   tervo_write_reg(hw, TERVO_ESDP, tervo_read_reg(hw, TERVO_ESDP) | 0x1);
@@ -502,7 +502,7 @@ int32_t tervo_read_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, u
   return status;
 }
 
-int32_t tervo_write_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data) {
+TervoStatus tervo_write_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, uint8_t data) {
   static const char* const kName = "tervo_write_i2c_byte_ta02";
   if (!hw->phy.qsfp_shared_i2c_bus) return tervo_write_i2c_byte_generic(hw, offset, address, data);
   tervo_write_reg(hw, TERVO_ESDP, tervo_read_reg(hw, TERVO_ESDP) | 0x1);
@@ -527,14 +527,14 @@ int32_t tervo_write_i2c_byte_ta02(TervoHw* hw, uint8_t offset, uint8_t address, 
   return status;
 }
 
-int32_t tervo_write_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t value) {
+TervoStatus tervo_write_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t value) {
   tervo_write_reg(hw, TERVO_CORECTL, reg * 256 + value);
   tervo_write_flush(hw);
   VekDelayMicroseconds(10);
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t* value) {
+TervoStatus tervo_read_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t* value) {
   tervo_write_reg(hw, TERVO_CORECTL, reg * 256 + 0x10000);
   tervo_write_flush(hw);
   VekDelayMicroseconds(10);
@@ -542,15 +542,15 @@ int32_t tervo_read_analog_reg8_ta02(TervoHw* hw, uint32_t reg, uint8_t* value) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_eeprom_ta02(TervoHw* hw, uint16_t offset, uint16_t* data) {
+TervoStatus tervo_read_eeprom_ta02(TervoHw* hw, uint16_t offset, uint16_t* data) {
   TERVO_ENTER("tervo_read_eeprom_ta02");
   if (hw->eeprom.type == TERVO_EEPROM_SPI && offset <= 0x3FFF)
     return tervo_read_eerd_generic(hw, offset, data);
   return tervo_read_eeprom_bit_bang_generic(hw, offset, data);
 }
 
-int32_t tervo_read_eeprom_buffer_ta02(TervoHw* hw, uint16_t offset, uint16_t words,
-                                      uint16_t* data) {
+TervoStatus tervo_read_eeprom_buffer_ta02(TervoHw* hw, uint16_t offset, uint16_t words,
+                                          uint16_t* data) {
   TERVO_ENTER("tervo_read_eeprom_buffer_ta02");
   if (hw->eeprom.type == TERVO_EEPROM_SPI && words != 0 &&
       static_cast<uint32_t>(offset) + words - 1 <= 0x3FFF)
@@ -558,8 +558,9 @@ int32_t tervo_read_eeprom_buffer_ta02(TervoHw* hw, uint16_t offset, uint16_t wor
   return tervo_read_eeprom_buffer_bit_bang_generic(hw, offset, words, data);
 }
 
-int32_t tervo_get_protected_blocks_ta02(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
-                                        uint32_t kindMask, uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_get_protected_blocks_ta02(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
+                                            uint32_t kindMask, uint16_t* image,
+                                            uint32_t imageWords) {
   TERVO_ENTER("tervo_get_protected_blocks_ta02");
   if (count == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   // Every walk gets its own copy: the walk writes the computed sizes into it.
@@ -569,7 +570,7 @@ int32_t tervo_get_protected_blocks_ta02(TervoHw* hw, TervoProtectedBlock* rows, 
                                                kindMask, image, imageWords);
 }
 
-int32_t tervo_enable_rx_dma_ta02(TervoHw* hw, uint32_t rxctrl) {
+TervoStatus tervo_enable_rx_dma_ta02(TervoHw* hw, uint32_t rxctrl) {
   TERVO_ENTER("tervo_enable_rx_dma_ta02");
   (void)tervo_disable_sec_rx_path(hw);
   if (rxctrl & 0x1)
@@ -580,7 +581,7 @@ int32_t tervo_enable_rx_dma_ta02(TervoHw* hw, uint32_t rxctrl) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_start_hw_ta02(TervoHw* hw) {
+TervoStatus tervo_start_hw_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_start_hw_ta02");
   int32_t status = tervo_start_hw_generic(hw);
   if (status != TERVO_SUCCESS) return status;
@@ -589,7 +590,7 @@ int32_t tervo_start_hw_ta02(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_start_hw_rev_0_ta02(TervoHw* hw) {
+TervoStatus tervo_start_hw_rev_0_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_start_hw_rev_0_ta02");
   hw->phy.media_type = tervo_get_media_type(hw);
   (void)tervo_identify_phy(hw);
@@ -611,7 +612,7 @@ int32_t tervo_start_hw_rev_0_ta02(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_reset_hw_ta02(TervoHw* hw) {
+TervoStatus tervo_reset_hw_ta02(TervoHw* hw) {
   static const char* const kName = "tervo_reset_hw_ta02";
   TERVO_ENTER(kName);
   int32_t status =
@@ -699,7 +700,7 @@ void tervo_stop_mac_link_on_d3_ta02(TervoHw* hw) {
   }
 }
 
-int32_t tervo_verify_fw_version_ta02(TervoHw* hw) {
+TervoStatus tervo_verify_fw_version_ta02(TervoHw* hw) {
   static const char* const kName = "tervo_verify_fw_version_ta02";
   if (hw->phy.media_type != TERVO_MEDIA_FIBER) return TERVO_SUCCESS;
   uint16_t p = 0, q = 0, version = 0;

@@ -52,14 +52,14 @@ uint64_t tervo_get_supported_physical_layer_Ta04(TervoHw* hw) {
   return layer;
 }
 
-int32_t tervo_setup_mac_link_Ta04(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_Ta04(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_mac_link_Ta04");
   return hw->phy.ops.setup_link_speed != nullptr
              ? hw->phy.ops.setup_link_speed(hw, speed, waitForAutoneg)
              : TERVO_NOT_IMPLEMENTED;
 }
 
-int32_t tervo_get_link_capabilities_Ta04(TervoHw* hw, uint32_t* speed, bool* autoneg) {
+TervoStatus tervo_get_link_capabilities_Ta04(TervoHw* hw, uint32_t* speed, bool* autoneg) {
   TERVO_ENTER("tervo_get_link_capabilities_Ta04");
   if (hw->mac.fixed_link) {
     *speed = TERVO_LINK_SPEED_1GB_FULL;
@@ -73,14 +73,14 @@ int32_t tervo_get_link_capabilities_Ta04(TervoHw* hw, uint32_t* speed, bool* aut
 namespace {
 
 // 0: go on; otherwise the result.
-int32_t ThermalPreconditions(TervoHw* hw) {
+TervoStatus ThermalPreconditions(TervoHw* hw) {
   if (hw->mac.type < TERVO_MAC_TA04 || (tervo_read_reg(hw, TERVO_STATUS) & 0x4))
     return TERVO_NOT_IMPLEMENTED;
   if (!hw->mac.thermal_sensor_enabled) return TERVO_ERR_NO_THERMAL;
   return TERVO_SUCCESS;
 }
 
-int32_t ReadPhy(TervoHw* hw, uint32_t reg, uint16_t* value) {
+TervoStatus ReadPhy(TervoHw* hw, uint32_t reg, uint16_t* value) {
   return hw->phy.ops.read_reg != nullptr
              ? hw->phy.ops.read_reg(hw, reg, TERVO_MDIO_VENDOR_DEV, value)
              : TERVO_NOT_IMPLEMENTED;
@@ -88,7 +88,7 @@ int32_t ReadPhy(TervoHw* hw, uint32_t reg, uint16_t* value) {
 
 }  // namespace
 
-int32_t tervo_init_thermal_sensor_thresh_Ta04(TervoHw* hw) {
+TervoStatus tervo_init_thermal_sensor_thresh_Ta04(TervoHw* hw) {
   TERVO_ENTER("tervo_init_thermal_sensor_thresh_Ta04");
   hw->mac.thermal_sensor_data = TervoThermalSensorData{};
   int32_t status = ThermalPreconditions(hw);
@@ -105,7 +105,7 @@ int32_t tervo_init_thermal_sensor_thresh_Ta04(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_thermal_sensor_data_Ta04(TervoHw* hw) {
+TervoStatus tervo_get_thermal_sensor_data_Ta04(TervoHw* hw) {
   TERVO_ENTER("tervo_get_thermal_sensor_data_Ta04");
   int32_t status = ThermalPreconditions(hw);
   if (status != TERVO_SUCCESS) return status;
@@ -116,7 +116,7 @@ int32_t tervo_get_thermal_sensor_data_Ta04(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_eeprom_params_Ta04(TervoHw* hw) {
+TervoStatus tervo_init_eeprom_params_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_init_eeprom_params_Ta04";
   TERVO_ENTER(kName);
   TervoEepromInfo* e = &hw->eeprom;
@@ -130,8 +130,9 @@ int32_t tervo_init_eeprom_params_Ta04(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_protected_blocks_Ta04(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
-                                        uint32_t kindMask, uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_get_protected_blocks_Ta04(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
+                                            uint32_t kindMask, uint16_t* image,
+                                            uint32_t imageWords) {
   TERVO_ENTER("tervo_get_protected_blocks_Ta04");
   if (count == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   TervoProtectedBlock table[TERVO_TA04_PROTECTED_ROWS];
@@ -140,7 +141,7 @@ int32_t tervo_get_protected_blocks_Ta04(TervoHw* hw, TervoProtectedBlock* rows, 
                                                kindMask, image, imageWords);
 }
 
-int32_t tervo_blink_led_start_Ta04(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_blink_led_start_Ta04(TervoHw* hw, uint32_t index) {
   TERVO_ENTER("tervo_blink_led_start_Ta04");
   if (index > 3) return TERVO_ERR_PARAM;
   uint32_t speed = 0;
@@ -155,7 +156,7 @@ int32_t tervo_blink_led_start_Ta04(TervoHw* hw, uint32_t index) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_blink_led_stop_Ta04(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_blink_led_stop_Ta04(TervoHw* hw, uint32_t index) {
   TERVO_ENTER("tervo_blink_led_stop_Ta04");
   if (index > 3) return TERVO_ERR_PARAM;
   uint32_t led = tervo_read_reg(hw, TERVO_LEDCTL);
@@ -171,7 +172,7 @@ int32_t tervo_blink_led_stop_Ta04(TervoHw* hw, uint32_t index) {
 /* Semaphores                                                               */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_get_swfw_sync_semaphore(TervoHw* hw) {
+TervoStatus tervo_get_swfw_sync_semaphore(TervoHw* hw) {
   static const char* const kName = "tervo_get_swfw_sync_semaphore";
   TERVO_ENTER(kName);
   if (!hw->mac.reg_5010_writable) {
@@ -210,7 +211,7 @@ void tervo_release_swfw_sync_semaphore(TervoHw* hw) {
   tervo_write_flush(hw);
 }
 
-int32_t tervo_acquire_swfw_sync_Ta04(TervoHw* hw, uint32_t mask) {
+TervoStatus tervo_acquire_swfw_sync_Ta04(TervoHw* hw, uint32_t mask) {
   static const char* const kName = "tervo_acquire_swfw_sync_Ta04";
   TERVO_ENTER(kName);
   uint32_t software = tervo_swfw_software_bits_Ta04(mask);
@@ -283,7 +284,7 @@ void tervo_init_swfw_sync_Ta04(TervoHw* hw) {
 /* Flash update                                                             */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_poll_flash_update_done_Ta04(TervoHw* hw) {
+TervoStatus tervo_poll_flash_update_done_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_poll_flash_update_done_Ta04";
   uint32_t wait = hw->mac.fixed_link ? 150 : 5;
   // A register that reads all ones is a device that no longer answers, not
@@ -298,7 +299,7 @@ int32_t tervo_poll_flash_update_done_Ta04(TervoHw* hw) {
   return TERVO_ERR_EEPROM;
 }
 
-int32_t tervo_update_flash_Ta04(TervoHw* hw) {
+TervoStatus tervo_update_flash_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_update_flash_Ta04";
   TERVO_ENTER(kName);
   if (tervo_poll_flash_update_done_Ta04(hw) != TERVO_SUCCESS) {
@@ -328,7 +329,7 @@ int32_t tervo_update_flash_Ta04(TervoHw* hw) {
 
 namespace {
 
-int32_t AcquireEeprom(TervoHw* hw) {
+TervoStatus AcquireEeprom(TervoHw* hw) {
   return hw->mac.ops.acquire_swfw_sync != nullptr
              ? hw->mac.ops.acquire_swfw_sync(hw, TERVO_GSSR_EEP_SM)
              : TERVO_NOT_IMPLEMENTED;
@@ -341,7 +342,7 @@ void ReleaseEeprom(TervoHw* hw) {
 
 }  // namespace
 
-int32_t tervo_read_eerd_Ta04(TervoHw* hw, uint16_t offset, uint16_t* data) {
+TervoStatus tervo_read_eerd_Ta04(TervoHw* hw, uint16_t offset, uint16_t* data) {
   TERVO_ENTER("tervo_read_eerd_Ta04");
   if (AcquireEeprom(hw) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
   int32_t status = tervo_read_eerd_generic(hw, offset, data);
@@ -349,7 +350,8 @@ int32_t tervo_read_eerd_Ta04(TervoHw* hw, uint16_t offset, uint16_t* data) {
   return status;
 }
 
-int32_t tervo_read_eerd_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
+TervoStatus tervo_read_eerd_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words,
+                                        uint16_t* data) {
   TERVO_ENTER("tervo_read_eerd_buffer_Ta04");
   if (AcquireEeprom(hw) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
   int32_t status = tervo_read_eerd_buffer_generic(hw, offset, words, data);
@@ -357,7 +359,7 @@ int32_t tervo_read_eerd_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words
   return status;
 }
 
-int32_t tervo_write_eewr_Ta04(TervoHw* hw, uint16_t offset, uint16_t data) {
+TervoStatus tervo_write_eewr_Ta04(TervoHw* hw, uint16_t offset, uint16_t data) {
   TERVO_ENTER("tervo_write_eewr_Ta04");
   if (AcquireEeprom(hw) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
   int32_t status = tervo_write_eewr_generic(hw, offset, data);
@@ -365,7 +367,8 @@ int32_t tervo_write_eewr_Ta04(TervoHw* hw, uint16_t offset, uint16_t data) {
   return status;
 }
 
-int32_t tervo_write_eewr_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
+TervoStatus tervo_write_eewr_buffer_Ta04(TervoHw* hw, uint16_t offset, uint16_t words,
+                                         uint16_t* data) {
   TERVO_ENTER("tervo_write_eewr_buffer_Ta04");
   if (AcquireEeprom(hw) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
   int32_t status = tervo_write_eewr_buffer_generic(hw, offset, words, data);
@@ -414,7 +417,7 @@ namespace {
 
 // Steps 1-3 of validation and update: word 0 readable, the resource taken,
 // the checksum computed. On failure the resource is not held.
-int32_t Prepare(TervoHw* hw, const char* name, int32_t* checksum) {
+TervoStatus Prepare(TervoHw* hw, const char* name, int32_t* checksum) {
   uint16_t word = 0;
   int32_t status = tervo_read_eeprom(hw, 0, &word);
   if (status != TERVO_SUCCESS) {
@@ -433,7 +436,7 @@ int32_t Prepare(TervoHw* hw, const char* name, int32_t* checksum) {
 
 }  // namespace
 
-int32_t tervo_validate_eeprom_checksum_Ta04(TervoHw* hw, uint16_t* checksum) {
+TervoStatus tervo_validate_eeprom_checksum_Ta04(TervoHw* hw, uint16_t* checksum) {
   static const char* const kName = "tervo_validate_eeprom_checksum_Ta04";
   TERVO_ENTER(kName);
   int32_t computed = 0;
@@ -452,7 +455,7 @@ int32_t tervo_validate_eeprom_checksum_Ta04(TervoHw* hw, uint16_t* checksum) {
   return status;
 }
 
-int32_t tervo_update_eeprom_checksum_Ta04(TervoHw* hw) {
+TervoStatus tervo_update_eeprom_checksum_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_update_eeprom_checksum_Ta04";
   TERVO_ENTER(kName);
   int32_t computed = 0;
@@ -468,7 +471,7 @@ int32_t tervo_update_eeprom_checksum_Ta04(TervoHw* hw) {
 /* Start and reset                                                          */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_start_hw_Ta04(TervoHw* hw) {
+TervoStatus tervo_start_hw_Ta04(TervoHw* hw) {
   TERVO_ENTER("tervo_start_hw_Ta04");
   (void)tervo_set_phy_power(hw, true);
   int32_t status = tervo_start_hw_generic(hw);
@@ -476,7 +479,7 @@ int32_t tervo_start_hw_Ta04(TervoHw* hw) {
   return tervo_start_hw_gen2(hw);
 }
 
-int32_t tervo_reset_hw_Ta04(TervoHw* hw) {
+TervoStatus tervo_reset_hw_Ta04(TervoHw* hw) {
   static const char* const kName = "tervo_reset_hw_Ta04";
   TERVO_ENTER(kName);
   int32_t status =

@@ -13,10 +13,10 @@ constexpr uint32_t kSbBusy = 0x80000000;
 constexpr uint32_t kSbError = 0x000C0000;  // bits 18 and 19
 
 // The side-band road of the generation, with the port's register number.
-int32_t SbRead(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t* value) {
+TervoStatus SbRead(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t* value) {
   return tervo_read_ryvel_sb_reg(hw, TERVO_SB_PORT(hw, reg), destination, value);
 }
-int32_t SbWrite(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t value) {
+TervoStatus SbWrite(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t value) {
   return tervo_write_ryvel_sb_reg(hw, TERVO_SB_PORT(hw, reg), destination, value);
 }
 
@@ -28,7 +28,7 @@ bool Device(TervoHw* hw, std::initializer_list<uint16_t> ids) {
 
 }  // namespace
 
-int32_t tervo_ryvel_wait(TervoHw* hw, uint32_t* last) {
+TervoStatus tervo_ryvel_wait(TervoHw* hw, uint32_t* last) {
   static const char* const kName = "tervo_ryvel_wait";
   uint32_t value = 0;
   for (int i = 0; i < 100; ++i) {
@@ -46,8 +46,8 @@ int32_t tervo_ryvel_wait(TervoHw* hw, uint32_t* last) {
 
 namespace {
 
-int32_t SbAccessTa05(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t* value, bool write,
-                     const char* name) {
+TervoStatus SbAccessTa05(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t* value,
+                         bool write, const char* name) {
   int32_t status = tervo_acquire_swfw_semaphore(hw, TERVO_GSSR_PHY0_SM | TERVO_GSSR_PHY1_SM);
   if (status != TERVO_SUCCESS) return status;
   status = tervo_ryvel_wait(hw, nullptr);
@@ -97,18 +97,18 @@ void SbRequestTa07(TervoHw* hw, uint32_t reg, bool write, uint32_t value, uint32
 
 }  // namespace
 
-int32_t tervo_read_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                     uint32_t* value) {
+TervoStatus tervo_read_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                         uint32_t* value) {
   return SbAccessTa05(hw, reg, destination, value, false, "tervo_read_ryvel_sb_reg_ta05");
 }
 
-int32_t tervo_write_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                      uint32_t value) {
+TervoStatus tervo_write_ryvel_sb_reg_ta05(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                          uint32_t value) {
   return SbAccessTa05(hw, reg, destination, &value, true, "tervo_write_ryvel_sb_reg_ta05");
 }
 
-int32_t tervo_read_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                     uint32_t* value) {
+TervoStatus tervo_read_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                         uint32_t* value) {
   (void)destination;
   uint32_t buffer[4];
   SbRequestTa07(hw, reg, false, 0, buffer);
@@ -123,8 +123,8 @@ int32_t tervo_read_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destina
   return status;
 }
 
-int32_t tervo_write_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
-                                      uint32_t value) {
+TervoStatus tervo_write_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t destination,
+                                          uint32_t value) {
   (void)destination;
   uint32_t buffer[4];
   SbRequestTa07(hw, reg, true, value, buffer);
@@ -164,7 +164,7 @@ uint32_t tervo_get_media_type_Ta06(TervoHw* hw) {
   }
 }
 
-int32_t tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool* autoneg) {
+TervoStatus tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool* autoneg) {
   TERVO_ENTER("tervo_get_link_capabilities_Ta06");
   if (hw->mac.fixed_link) {
     *speed = TERVO_LINK_SPEED_1GB_FULL;
@@ -206,7 +206,7 @@ int32_t tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool* aut
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_supported_sfp_modules_Ta06(TervoHw* hw, bool* linear) {
+TervoStatus tervo_supported_sfp_modules_Ta06(TervoHw* hw, bool* linear) {
   switch (hw->phy.sfp_type) {
     case TERVO_SFP_DA_CU_CORE0:
     case TERVO_SFP_DA_CU_CORE1:
@@ -229,7 +229,7 @@ int32_t tervo_supported_sfp_modules_Ta06(TervoHw* hw, bool* linear) {
   }
 }
 
-int32_t tervo_setup_sfp_modules_Ta06(TervoHw* hw) {
+TervoStatus tervo_setup_sfp_modules_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_sfp_modules_Ta06");
   bool linear = false;
   int32_t status = tervo_supported_sfp_modules_Ta06(hw, &linear);
@@ -239,7 +239,7 @@ int32_t tervo_setup_sfp_modules_Ta06(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_identify_sfp_module_Ta06(TervoHw* hw) {
+TervoStatus tervo_identify_sfp_module_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_identify_sfp_module_Ta06");
   int32_t status = tervo_identify_module_generic(hw);
   if (status != TERVO_SUCCESS) return status;
@@ -247,7 +247,7 @@ int32_t tervo_identify_sfp_module_Ta06(TervoHw* hw) {
   return tervo_supported_sfp_modules_Ta06(hw, &linear);
 }
 
-int32_t tervo_setup_mac_link_sfp_ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_sfp_ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_mac_link_sfp_ta06");
   (void)waitForAutoneg;
   bool linear = false;
@@ -268,7 +268,7 @@ int32_t tervo_setup_mac_link_sfp_ta06(TervoHw* hw, uint32_t speed, bool waitForA
   return tervo_setup_ixfi_ta06(hw, &speed);
 }
 
-int32_t tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   static const char* const kName = "tervo_setup_mac_link_sfp_ta07";
   TERVO_ENTER(kName);
   (void)waitForAutoneg;
@@ -303,7 +303,7 @@ int32_t tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool waitForA
   return tervo_read_phy_reg(hw, reg, 0, &value);
 }
 
-int32_t tervo_setup_mac_link_t_Ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_t_Ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_mac_link_t_Ta06");
   if (hw->mac.type == TERVO_MAC_TA06_X && (hw->phy.nw_mng_if_sel & 0x1000000) == 0) {
     uint32_t ixfi = (speed & TERVO_LINK_SPEED_10GB_FULL) ? TERVO_LINK_SPEED_10GB_FULL
@@ -318,14 +318,14 @@ int32_t tervo_setup_mac_link_t_Ta06(TervoHw* hw, uint32_t speed, bool waitForAut
 /* Internal PHY modes                                                       */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_setup_kr_ta06(TervoHw* hw) {
+TervoStatus tervo_setup_kr_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_kr_ta06");
   if (hw->phy.autoneg_advertised & TERVO_LINK_SPEED_2_5GB_FULL) return TERVO_SUCCESS;
   if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
   return tervo_setup_kr_speed_ta06(hw, hw->phy.autoneg_advertised);
 }
 
-int32_t tervo_setup_kr_speed_ta06(TervoHw* hw, uint32_t speed) {
+TervoStatus tervo_setup_kr_speed_ta06(TervoHw* hw, uint32_t speed) {
   TERVO_ENTER("tervo_setup_kr_speed_ta06");
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
@@ -346,7 +346,7 @@ int32_t tervo_setup_kr_speed_ta06(TervoHw* hw, uint32_t speed) {
   return tervo_restart_an_internal_phy_ta06(hw);
 }
 
-int32_t tervo_setup_kx4_ta06(TervoHw* hw) {
+TervoStatus tervo_setup_kx4_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_kx4_ta06");
   uint32_t value = 0;
   // The KX4 control has no port variant.
@@ -366,7 +366,7 @@ int32_t tervo_setup_kx4_ta06(TervoHw* hw) {
   return tervo_write_ryvel_sb_reg(hw, TERVO_KX4_CTRL, 2, value);
 }
 
-int32_t tervo_setup_ixfi_ta06(TervoHw* hw, uint32_t* speed) {
+TervoStatus tervo_setup_ixfi_ta06(TervoHw* hw, uint32_t* speed) {
   TERVO_ENTER("tervo_setup_ixfi_ta06");
   if (hw->mac.type != TERVO_MAC_TA06_X) return TERVO_ERR_LINK_SETUP;
   uint32_t value = 0;
@@ -400,7 +400,7 @@ void tervo_setup_ixfi_ta06_x(TervoHw* hw) {
     (void)SbWrite(hw, 0x05520, 0, value | 0x8000000E);
 }
 
-int32_t tervo_setup_sfi_ta07(TervoHw* hw, uint32_t* speed) {
+TervoStatus tervo_setup_sfi_ta07(TervoHw* hw, uint32_t* speed) {
   TERVO_ENTER("tervo_setup_sfi_ta07");
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_PMD_FLX_MASK, 0, &value);
@@ -420,7 +420,7 @@ int32_t tervo_setup_sfi_ta07(TervoHw* hw, uint32_t* speed) {
   return tervo_restart_an_internal_phy_ta06(hw);
 }
 
-int32_t tervo_setup_sgmii(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_sgmii(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_sgmii");
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
@@ -443,7 +443,7 @@ int32_t tervo_setup_sgmii(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   return tervo_setup_phy_link_speed(hw, speed, waitForAutoneg);
 }
 
-int32_t tervo_setup_sgmii_fw(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_sgmii_fw(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_sgmii_fw");
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
@@ -469,7 +469,7 @@ int32_t tervo_setup_sgmii_fw(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   return tervo_setup_phy_link_speed(hw, speed, waitForAutoneg);
 }
 
-int32_t tervo_restart_an_internal_phy_ta06(TervoHw* hw) {
+TervoStatus tervo_restart_an_internal_phy_ta06(TervoHw* hw) {
   static const char* const kName = "tervo_restart_an_internal_phy_ta06";
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
@@ -489,7 +489,7 @@ int32_t tervo_restart_an_internal_phy_ta06(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_setup_phy_loopback_ta06(TervoHw* hw) {
+TervoStatus tervo_setup_phy_loopback_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_phy_loopback_ta06");
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
@@ -514,7 +514,7 @@ int32_t tervo_setup_phy_loopback_ta06(TervoHw* hw) {
 /* Flow control                                                             */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_setup_fc_Ta06(TervoHw* hw) {
+TervoStatus tervo_setup_fc_Ta06(TervoHw* hw) {
   static const char* const kName = "tervo_setup_fc_Ta06";
   TERVO_ENTER(kName);
   if (hw->fc.strict_ieee && hw->fc.requested_mode == TERVO_FC_RX_PAUSE) {
@@ -555,7 +555,7 @@ int32_t tervo_setup_fc_Ta06(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_setup_fc_backplane_ta06_a(TervoHw* hw) {
+TervoStatus tervo_setup_fc_backplane_ta06_a(TervoHw* hw) {
   static const char* const kName = "tervo_setup_fc_backplane_ta06_a";
   TERVO_ENTER(kName);
   if (hw->fc.strict_ieee && hw->fc.requested_mode == TERVO_FC_RX_PAUSE) {
@@ -655,7 +655,7 @@ void tervo_fc_autoneg_sgmii_ta06_a(TervoHw* hw) {
 /* EEE                                                                      */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_enable_eee_ta05(TervoHw* hw) {
+TervoStatus tervo_enable_eee_ta05(TervoHw* hw) {
   if (hw->mac.type == TERVO_MAC_TA05) {
     uint16_t value = 0;
     int32_t status = tervo_read_phy_reg(hw, 0x3C, TERVO_MDIO_AUTO_NEG_DEV, &value);
@@ -672,7 +672,7 @@ int32_t tervo_enable_eee_ta05(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_disable_eee_ta05(TervoHw* hw) {
+TervoStatus tervo_disable_eee_ta05(TervoHw* hw) {
   if (hw->mac.type == TERVO_MAC_TA05) {
     uint16_t value = 0;
     int32_t status = tervo_read_phy_reg(hw, 0x3C, TERVO_MDIO_AUTO_NEG_DEV, &value);
@@ -689,7 +689,7 @@ int32_t tervo_disable_eee_ta05(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_setup_eee_Ta05(TervoHw* hw, bool enable) {
+TervoStatus tervo_setup_eee_Ta05(TervoHw* hw, bool enable) {
   TERVO_ENTER("tervo_setup_eee_Ta05");
   uint32_t value = tervo_read_reg(hw, 0x43A0);
   int32_t status;
@@ -709,7 +709,7 @@ int32_t tervo_setup_eee_Ta05(TervoHw* hw, bool enable) {
 /* Port helpers                                                             */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_get_bus_info_Ta06(TervoHw* hw) {
+TervoStatus tervo_get_bus_info_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_get_bus_info_Ta06");
   hw->bus.speed = 0;
   hw->bus.width = 0;
@@ -717,7 +717,7 @@ int32_t tervo_get_bus_info_Ta06(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_mng_if_sel_ta06(TervoHw* hw) {
+TervoStatus tervo_read_mng_if_sel_ta06(TervoHw* hw) {
   static const char* const kName = "tervo_read_mng_if_sel_ta06";
   hw->phy.nw_mng_if_sel = tervo_read_reg(hw, TERVO_NW_MNG_IF_SEL);
   if (hw->mac.type == TERVO_MAC_TA06_A && (hw->phy.nw_mng_if_sel & 0x2))

@@ -70,7 +70,7 @@ void ReadRequest(uint16_t word, uint16_t count, uint32_t buffer[4]) {
 /* Words                                                                    */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t* data) {
+TervoStatus tervo_read_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t* data) {
   TERVO_ENTER("tervo_read_ee_hostif_Ta05");
   uint32_t buffer[4];
   ReadRequest(offset, 1, buffer);
@@ -84,8 +84,8 @@ int32_t tervo_read_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t* data) 
   return status;
 }
 
-int32_t tervo_read_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
-                                         uint16_t* data) {
+TervoStatus tervo_read_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
+                                             uint16_t* data) {
   static const char* const kName = "tervo_read_ee_hostif_buffer_Ta05";
   TERVO_ENTER(kName);
   int32_t status = tervo_acquire_swfw_semaphore(hw, TERVO_GSSR_EEP_SM | TERVO_GSSR_SW_MNG_SM);
@@ -115,7 +115,7 @@ int32_t tervo_read_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t 
   return status;
 }
 
-int32_t tervo_write_ee_hostif_data_Ta05(TervoHw* hw, uint16_t offset, uint16_t data) {
+TervoStatus tervo_write_ee_hostif_data_Ta05(TervoHw* hw, uint16_t offset, uint16_t data) {
   TERVO_ENTER("tervo_write_ee_hostif_data_Ta05");
   uint32_t address = 2u * offset;
   uint8_t request[16] = {static_cast<uint8_t>(kWriteWord),
@@ -143,7 +143,7 @@ int32_t tervo_write_ee_hostif_data_Ta05(TervoHw* hw, uint16_t offset, uint16_t d
   return tervo_get_hi_status(hw, nullptr);
 }
 
-int32_t tervo_write_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t data) {
+TervoStatus tervo_write_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t data) {
   static const char* const kName = "tervo_write_ee_hostif_Ta05";
   TERVO_ENTER(kName);
   if (tervo_acquire_swfw_semaphore(hw, TERVO_GSSR_EEP_SM) != TERVO_SUCCESS) {
@@ -155,8 +155,8 @@ int32_t tervo_write_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t data) 
   return status;
 }
 
-int32_t tervo_write_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
-                                          uint16_t* data) {
+TervoStatus tervo_write_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t words,
+                                              uint16_t* data) {
   static const char* const kName = "tervo_write_ee_hostif_buffer_Ta05";
   TERVO_ENTER(kName);
   int32_t status = tervo_acquire_swfw_semaphore(hw, TERVO_GSSR_EEP_SM);
@@ -175,7 +175,7 @@ int32_t tervo_write_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint16_t
   return status;
 }
 
-int32_t tervo_update_flash_Ta05(TervoHw* hw) {
+TervoStatus tervo_update_flash_Ta05(TervoHw* hw) {
   TERVO_ENTER("tervo_update_flash_Ta05");
   uint32_t buffer[1] = {kFlashUpdate | 0xFFu << 24};
   // The words reached the flash only when the firmware says it committed them.
@@ -184,7 +184,7 @@ int32_t tervo_update_flash_Ta05(TervoHw* hw) {
   return tervo_get_hi_status(hw, nullptr);
 }
 
-int32_t tervo_init_eeprom_params_Ta05(TervoHw* hw) {
+TervoStatus tervo_init_eeprom_params_Ta05(TervoHw* hw) {
   static const char* const kName = "tervo_init_eeprom_params_Ta05";
   TERVO_ENTER(kName);
   TervoEepromInfo* e = &hw->eeprom;
@@ -201,8 +201,8 @@ int32_t tervo_init_eeprom_params_Ta05(TervoHw* hw) {
 /* Checksum                                                                 */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_checksum_ptr_ta05(TervoHw* hw, uint16_t pointer, uint16_t size, uint16_t* sum,
-                                uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_checksum_ptr_ta05(TervoHw* hw, uint16_t pointer, uint16_t size, uint16_t* sum,
+                                    uint16_t* image, uint32_t imageWords) {
   static const char* const kName = "tervo_checksum_ptr_ta05";
   uint16_t local[256];
   uint16_t* words;
@@ -287,7 +287,7 @@ int32_t tervo_calc_eeprom_checksum_Ta05(TervoHw* hw) {
   return tervo_calc_checksum_Ta05(hw, nullptr, 0);
 }
 
-int32_t tervo_validate_eeprom_checksum_Ta05(TervoHw* hw, uint16_t* checksum) {
+TervoStatus tervo_validate_eeprom_checksum_Ta05(TervoHw* hw, uint16_t* checksum) {
   static const char* const kName = "tervo_validate_eeprom_checksum_Ta05";
   TERVO_ENTER(kName);
   uint16_t word = 0;
@@ -310,7 +310,7 @@ int32_t tervo_validate_eeprom_checksum_Ta05(TervoHw* hw, uint16_t* checksum) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_update_eeprom_checksum_Ta05(TervoHw* hw) {
+TervoStatus tervo_update_eeprom_checksum_Ta05(TervoHw* hw) {
   static const char* const kName = "tervo_update_eeprom_checksum_Ta05";
   TERVO_ENTER(kName);
   uint16_t word = 0;
@@ -326,8 +326,9 @@ int32_t tervo_update_eeprom_checksum_Ta05(TervoHw* hw) {
   return tervo_update_flash_Ta05(hw);
 }
 
-int32_t tervo_get_protected_blocks_Ta05(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
-                                        uint32_t kindMask, uint16_t* image, uint32_t imageWords) {
+TervoStatus tervo_get_protected_blocks_Ta05(TervoHw* hw, TervoProtectedBlock* rows, uint16_t* count,
+                                            uint32_t kindMask, uint16_t* image,
+                                            uint32_t imageWords) {
   TERVO_ENTER("tervo_get_protected_blocks_Ta05");
   if (count == nullptr) return TERVO_ERR_INVALID_ARGUMENT;
   // A fresh copy for every walk: sizes computed for one image or adapter
@@ -342,7 +343,7 @@ int32_t tervo_get_protected_blocks_Ta05(TervoHw* hw, TervoProtectedBlock* rows, 
 /* Semaphores of ta06 x and ta07                                            */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_acquire_swfw_sync_Ta06(TervoHw* hw, uint32_t mask) {
+TervoStatus tervo_acquire_swfw_sync_Ta06(TervoHw* hw, uint32_t mask) {
   TERVO_ENTER("tervo_acquire_swfw_sync_Ta06");
   int32_t status = tervo_acquire_swfw_sync_Ta04(hw, mask);
   if (status == TERVO_SUCCESS && (mask & TERVO_GSSR_I2C_MASK)) tervo_set_mux(hw, true);
@@ -355,7 +356,7 @@ void tervo_release_swfw_sync_Ta06(TervoHw* hw, uint32_t mask) {
   tervo_release_swfw_sync_Ta04(hw, mask);
 }
 
-int32_t tervo_acquire_swfw_sync_Ta07(TervoHw* hw, uint32_t mask) {
+TervoStatus tervo_acquire_swfw_sync_Ta07(TervoHw* hw, uint32_t mask) {
   static const char* const kName = "tervo_acquire_swfw_sync_Ta07";
   TERVO_ENTER(kName);
   uint32_t others = mask & ~TERVO_GSSR_TOKEN_SM;
@@ -391,7 +392,7 @@ void tervo_release_swfw_sync_Ta07(TervoHw* hw, uint32_t mask) {
 
 namespace {
 
-int32_t TokenCommand(TervoHw* hw, bool put, uint8_t* replyStatus) {
+TervoStatus TokenCommand(TervoHw* hw, bool put, uint8_t* replyStatus) {
   uint8_t request[8] = {static_cast<uint8_t>(kPhyToken),   2, 0, 0xFF, hw->bus.lan_id,
                         static_cast<uint8_t>(put ? 1 : 0), 0, 0};
   uint32_t buffer[2];
@@ -403,7 +404,7 @@ int32_t TokenCommand(TervoHw* hw, bool put, uint8_t* replyStatus) {
 
 }  // namespace
 
-int32_t tervo_get_phy_token(TervoHw* hw) {
+TervoStatus tervo_get_phy_token(TervoHw* hw) {
   static const char* const kName = "tervo_get_phy_token";
   uint8_t reply = 0;
   int32_t status = TokenCommand(hw, false, &reply);
@@ -422,7 +423,7 @@ int32_t tervo_get_phy_token(TervoHw* hw) {
   return TERVO_ERR_FW_RESP_INVALID;
 }
 
-int32_t tervo_put_phy_token(TervoHw* hw) {
+TervoStatus tervo_put_phy_token(TervoHw* hw) {
   static const char* const kName = "tervo_put_phy_token";
   uint8_t reply = 0;
   int32_t status = TokenCommand(hw, true, &reply);
@@ -488,7 +489,7 @@ void tervo_restore_mdd_vf_Ta05(TervoHw* hw, uint32_t vf) {
 /* DMA coalescing                                                           */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_dmac_config_tcs_Ta05(TervoHw* hw) {
+TervoStatus tervo_dmac_config_tcs_Ta05(TervoHw* hw) {
   TERVO_ENTER("tervo_dmac_config_tcs_Ta05");
   uint32_t speed = hw->mac.dmac_config.link_speed;
   uint32_t adjust = (speed == TERVO_LINK_SPEED_10_FULL || speed == TERVO_LINK_SPEED_100_FULL) ? 1
@@ -507,7 +508,7 @@ int32_t tervo_dmac_config_tcs_Ta05(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_dmac_update_tcs_Ta05(TervoHw* hw) {
+TervoStatus tervo_dmac_update_tcs_Ta05(TervoHw* hw) {
   TERVO_ENTER("tervo_dmac_update_tcs_Ta05");
   tervo_write_reg(hw, 0x2400, tervo_read_reg(hw, 0x2400) & ~0x80000000u);
   (void)tervo_dmac_config_tcs_Ta05(hw);
@@ -515,7 +516,7 @@ int32_t tervo_dmac_update_tcs_Ta05(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_dmac_config_Ta05(TervoHw* hw) {
+TervoStatus tervo_dmac_config_Ta05(TervoHw* hw) {
   TERVO_ENTER("tervo_dmac_config_Ta05");
   uint32_t dmac = tervo_read_reg(hw, 0x2400) & ~0x80000000u;
   tervo_write_reg(hw, 0x2400, dmac);
@@ -550,8 +551,8 @@ void tervo_set_source_address_pruning_Ta05(TervoHw* hw, bool enable, uint32_t po
   tervo_write_reg(hw, 0x50B4, static_cast<uint32_t>(value >> 32));
 }
 
-int32_t tervo_set_fw_drv_ver_Ta05(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
-                                  uint8_t sub, uint16_t length, const char* text) {
+TervoStatus tervo_set_fw_drv_ver_Ta05(TervoHw* hw, uint8_t major, uint8_t minor, uint8_t build,
+                                      uint8_t sub, uint16_t length, const char* text) {
   TERVO_ENTER("tervo_set_fw_drv_ver_Ta05");
   if (length == 0 || text == nullptr || length >= 40) return TERVO_ERR_INVALID_ARGUMENT;
   uint8_t request[48];
@@ -571,8 +572,9 @@ int32_t tervo_set_fw_drv_ver_Ta05(TervoHw* hw, uint8_t major, uint8_t minor, uin
     Pack(request, 48, buffer);
     status = tervo_host_interface_command(hw, buffer, 48, TERVO_HI_COMMAND_TIMEOUT, true);
     if (status != TERVO_SUCCESS) continue;
-    return static_cast<uint8_t>(buffer[0] >> 16) == 1 ? TERVO_SUCCESS
-                                                      : TERVO_ERR_HOST_INTERFACE_COMMAND;
+    return tervo_answered(hw, static_cast<uint8_t>(buffer[0] >> 16) == 1
+                                  ? TERVO_SUCCESS
+                                  : TERVO_ERR_HOST_INTERFACE_COMMAND);
   }
   return status;
 }
@@ -600,7 +602,7 @@ void tervo_disable_rx_ta05(TervoHw* hw) {
 /* Reset and physical layer                                                 */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_reset_hw_Ta06(TervoHw* hw) {
+TervoStatus tervo_reset_hw_Ta06(TervoHw* hw) {
   static const char* const kName = "tervo_reset_hw_Ta06";
   TERVO_ENTER(kName);
   int32_t status =

@@ -14,12 +14,12 @@ const TervoFwPhySpeed Global_TervoFwPhySpeeds[6] = {
 
 namespace {
 
-int32_t ReadPhy(TervoHw* hw, uint32_t device, uint32_t reg, uint16_t* value) {
+TervoStatus ReadPhy(TervoHw* hw, uint32_t device, uint32_t reg, uint16_t* value) {
   return hw->phy.ops.read_reg != nullptr ? hw->phy.ops.read_reg(hw, reg, device, value)
                                          : TERVO_NOT_IMPLEMENTED;
 }
 
-int32_t WritePhy(TervoHw* hw, uint32_t device, uint32_t reg, uint16_t value) {
+TervoStatus WritePhy(TervoHw* hw, uint32_t device, uint32_t reg, uint16_t value) {
   return hw->phy.ops.write_reg != nullptr ? hw->phy.ops.write_reg(hw, reg, device, value)
                                           : TERVO_NOT_IMPLEMENTED;
 }
@@ -34,7 +34,7 @@ uint32_t BigEndian(const uint8_t* b) {
 /* Firmware-controlled PHY                                                  */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_fw_phy_activity(TervoHw* hw, uint16_t activity, uint32_t* data) {
+TervoStatus tervo_fw_phy_activity(TervoHw* hw, uint16_t activity, uint32_t* data) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     uint8_t request[24] = {0x05,
                            20,
@@ -68,7 +68,7 @@ int32_t tervo_fw_phy_activity(TervoHw* hw, uint16_t activity, uint32_t* data) {
   return TERVO_ERR_HOST_INTERFACE_COMMAND;
 }
 
-int32_t tervo_identify_phy_fw(TervoHw* hw) {
+TervoStatus tervo_identify_phy_fw(TervoHw* hw) {
   TERVO_ENTER("tervo_identify_phy_fw");
   hw->phy.type = TERVO_PHY_FW;
   hw->phy.phy_semaphore_mask = hw->bus.lan_id >= 1 ? TERVO_GSSR_PHY1_SM : TERVO_GSSR_PHY0_SM;
@@ -85,7 +85,7 @@ int32_t tervo_identify_phy_fw(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_setup_fw_link(TervoHw* hw) {
+TervoStatus tervo_setup_fw_link(TervoHw* hw) {
   static const char* const kName = "tervo_setup_fw_link";
   TERVO_ENTER(kName);
   if (hw->phy.reset_disable || tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
@@ -116,7 +116,7 @@ int32_t tervo_setup_fw_link(TervoHw* hw) {
   return data[0] == 1 ? TERVO_ERR_OVERTEMP : TERVO_SUCCESS;
 }
 
-int32_t tervo_reset_phy_fw(TervoHw* hw) {
+TervoStatus tervo_reset_phy_fw(TervoHw* hw) {
   TERVO_ENTER("tervo_reset_phy_fw");
   if (hw->phy.reset_disable || tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
   uint32_t data[4] = {0, 0, 0, 0};
@@ -128,25 +128,25 @@ int32_t tervo_reset_phy_fw(TervoHw* hw) {
   return tervo_setup_fw_link(hw);
 }
 
-int32_t tervo_setup_fc_fw(TervoHw* hw) {
+TervoStatus tervo_setup_fc_fw(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_fc_fw");
   if (hw->fc.requested_mode == TERVO_FC_DEFAULT) hw->fc.requested_mode = TERVO_FC_FULL;
   return tervo_setup_fw_link(hw);
 }
 
-int32_t tervo_setup_eee_fw(TervoHw* hw, bool enable) {
+TervoStatus tervo_setup_eee_fw(TervoHw* hw, bool enable) {
   TERVO_ENTER("tervo_setup_eee_fw");
   if (enable == (hw->phy.eee_speeds_advertised != 0)) return TERVO_SUCCESS;
   hw->phy.eee_speeds_advertised = enable ? hw->phy.eee_speeds_supported : 0;
   return hw->phy.ops.setup_link != nullptr ? hw->phy.ops.setup_link(hw) : TERVO_NOT_IMPLEMENTED;
 }
 
-int32_t tervo_shutdown_fw_phy(TervoHw* hw) {
+TervoStatus tervo_shutdown_fw_phy(TervoHw* hw) {
   uint32_t data[4] = {1, 0, 0, 0};
   return tervo_fw_phy_activity(hw, TERVO_FW_PHY_ACT_FORCE_LINK_DOWN, data);
 }
 
-int32_t tervo_check_overtemp_fw(TervoHw* hw) {
+TervoStatus tervo_check_overtemp_fw(TervoHw* hw) {
   TERVO_ENTER("tervo_check_overtemp_fw");
   uint32_t data[4] = {0, 0, 0, 0};
   int32_t status = tervo_fw_phy_activity(hw, TERVO_FW_PHY_ACT_GET_LINK_INFO, data);
@@ -162,7 +162,7 @@ int32_t tervo_check_overtemp_fw(TervoHw* hw) {
 /* 10GBASE-T PHY                                                            */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_init_ext_t_ta06(TervoHw* hw) {
+TervoStatus tervo_init_ext_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ext_t_ta06");
   uint16_t state = 0;
   int32_t status = ReadPhy(hw, TERVO_MDIO_PMA_PMD_DEV, 0xCC02, &state);
@@ -174,7 +174,7 @@ int32_t tervo_init_ext_t_ta06(TervoHw* hw) {
   return WritePhy(hw, TERVO_MDIO_VENDOR_DEV, 0xC479, static_cast<uint16_t>(value & ~0x8000));
 }
 
-int32_t tervo_ext_phy_t_ta06_get_link(TervoHw* hw, bool* up) {
+TervoStatus tervo_ext_phy_t_ta06_get_link(TervoHw* hw, bool* up) {
   *up = false;
   uint16_t value = 0;
   int32_t status = ReadPhy(hw, TERVO_MDIO_AUTO_NEG_DEV, 1, &value);
@@ -185,7 +185,7 @@ int32_t tervo_ext_phy_t_ta06_get_link(TervoHw* hw, bool* up) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_lcd_t_ta06(TervoHw* hw, uint32_t* speed) {
+TervoStatus tervo_get_lcd_t_ta06(TervoHw* hw, uint32_t* speed) {
   *speed = TERVO_LINK_SPEED_UNKNOWN;
   uint16_t value = 0;
   int32_t status = ReadPhy(hw, TERVO_MDIO_AUTO_NEG_DEV, 0xE820, &value);
@@ -199,7 +199,7 @@ int32_t tervo_get_lcd_t_ta06(TervoHw* hw, uint32_t* speed) {
   return status;
 }
 
-int32_t tervo_setup_internal_phy_t_ta06(TervoHw* hw) {
+TervoStatus tervo_setup_internal_phy_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_internal_phy_t_ta06");
   if (hw->phy.media_type != TERVO_MEDIA_COPPER) return TERVO_ERR_CONFIG;
   if (hw->mac.type != TERVO_MAC_TA06_X || (hw->phy.nw_mng_if_sel & 0x1000000))
@@ -226,7 +226,7 @@ int32_t tervo_setup_internal_phy_t_ta06(TervoHw* hw) {
   return tervo_setup_ixfi_ta06(hw, &speed);
 }
 
-int32_t tervo_check_link_t_Ta06(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
+TervoStatus tervo_check_link_t_Ta06(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
   if (hw->phy.media_type != TERVO_MEDIA_COPPER) return TERVO_ERR_CONFIG;
   int32_t status = tervo_check_mac_link_generic(hw, speed, linkUp, wait);
   if (status != TERVO_SUCCESS || !*linkUp) return status;
@@ -239,7 +239,7 @@ int32_t tervo_check_link_t_Ta06(TervoHw* hw, uint32_t* speed, bool* linkUp, bool
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_get_lasi_ext_t_ta06(TervoHw* hw, bool* change) {
+TervoStatus tervo_get_lasi_ext_t_ta06(TervoHw* hw, bool* change) {
   *change = false;
   uint16_t value = 0;
   int32_t status = ReadPhy(hw, TERVO_MDIO_VENDOR_DEV, 0xFC00, &value);
@@ -269,7 +269,7 @@ int32_t tervo_get_lasi_ext_t_ta06(TervoHw* hw, bool* change) {
   return status;
 }
 
-int32_t tervo_handle_lasi_ext_t_ta06(TervoHw* hw) {
+TervoStatus tervo_handle_lasi_ext_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_handle_lasi_ext_t_ta06");
   bool change = false;
   int32_t status = tervo_get_lasi_ext_t_ta06(hw, &change);
@@ -277,7 +277,7 @@ int32_t tervo_handle_lasi_ext_t_ta06(TervoHw* hw) {
   return status;
 }
 
-int32_t tervo_enable_lasi_ext_t_ta06(TervoHw* hw) {
+TervoStatus tervo_enable_lasi_ext_t_ta06(TervoHw* hw) {
   bool change = false;
   (void)tervo_get_lasi_ext_t_ta06(hw, &change);
   uint16_t value = 0;
@@ -301,14 +301,14 @@ int32_t tervo_enable_lasi_ext_t_ta06(TervoHw* hw) {
   return WritePhy(hw, TERVO_MDIO_VENDOR_DEV, 0xFF00, static_cast<uint16_t>(value | 0x1));
 }
 
-int32_t tervo_reset_phy_t_Ta06(TervoHw* hw) {
+TervoStatus tervo_reset_phy_t_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_reset_phy_t_Ta06");
   int32_t status = tervo_reset_phy_generic(hw);
   if (status != TERVO_SUCCESS) return status;
   return tervo_enable_lasi_ext_t_ta06(hw);
 }
 
-int32_t tervo_enter_lplu_t_ta06(TervoHw* hw) {
+TervoStatus tervo_enter_lplu_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_enter_lplu_t_ta06");
   if (hw->mac.type == TERVO_MAC_TA06_X && (tervo_read_reg(hw, 0x11158) & 0xC0))
     return TERVO_SUCCESS;
@@ -353,7 +353,7 @@ int32_t tervo_enter_lplu_t_ta06(TervoHw* hw) {
 /* PHY register roads                                                       */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
+TervoStatus tervo_read_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   TERVO_ENTER("tervo_read_phy_reg_ta07");
   uint32_t mask = hw->phy.phy_semaphore_mask | TERVO_GSSR_TOKEN_SM;
   if (tervo_acquire_swfw_semaphore(hw, mask) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
@@ -364,7 +364,7 @@ int32_t tervo_read_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint
   return status;
 }
 
-int32_t tervo_write_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
+TervoStatus tervo_write_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
   TERVO_ENTER("tervo_write_phy_reg_ta07");
   uint32_t mask = hw->phy.phy_semaphore_mask | TERVO_GSSR_TOKEN_SM;
   if (tervo_acquire_swfw_semaphore(hw, mask) != TERVO_SUCCESS) return TERVO_ERR_SWFW_SYNC;
@@ -375,7 +375,7 @@ int32_t tervo_write_phy_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t device, uin
   return status;
 }
 
-int32_t tervo_read_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
+TervoStatus tervo_read_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   (void)hw;
   (void)reg;
   (void)device;
@@ -383,7 +383,7 @@ int32_t tervo_read_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint
   return TERVO_NOT_IMPLEMENTED;
 }
 
-int32_t tervo_write_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
+TervoStatus tervo_write_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
   (void)hw;
   (void)reg;
   (void)device;
@@ -410,7 +410,7 @@ uint32_t Mdi22Word(TervoHw* hw, uint32_t reg) {
 
 }  // namespace
 
-int32_t tervo_write_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
+TervoStatus tervo_write_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value) {
   static const char* const kName = "tervo_write_phy_reg_mdi_22";
   (void)device;
   tervo_write_reg(hw, TERVO_MSRWD, value);
@@ -422,7 +422,7 @@ int32_t tervo_write_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, u
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_read_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
+TervoStatus tervo_read_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   static const char* const kName = "tervo_read_phy_reg_mdi_22";
   (void)device;
   tervo_write_reg(hw, TERVO_MSCA, Mdi22Word(hw, reg) | kMdi22Read);
@@ -438,15 +438,15 @@ int32_t tervo_read_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, ui
 /* Retimer and port expander                                                */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_read_cs4227(TervoHw* hw, uint16_t reg, uint16_t* value) {
+TervoStatus tervo_read_cs4227(TervoHw* hw, uint16_t reg, uint16_t* value) {
   return tervo_read_link_unlocked(hw, hw->link.addr, reg, value);
 }
 
-int32_t tervo_write_cs4227(TervoHw* hw, uint16_t reg, uint16_t value) {
+TervoStatus tervo_write_cs4227(TervoHw* hw, uint16_t reg, uint16_t value) {
   return tervo_write_link_unlocked(hw, hw->link.addr, reg, value);
 }
 
-int32_t tervo_read_pe(TervoHw* hw, uint8_t reg, uint8_t* value) {
+TervoStatus tervo_read_pe(TervoHw* hw, uint8_t reg, uint8_t* value) {
   static const char* const kName = "tervo_read_pe";
   int32_t status = tervo_read_i2c_byte_unlocked(hw, reg, TERVO_PE, value);
   if (status != TERVO_SUCCESS)
@@ -454,7 +454,7 @@ int32_t tervo_read_pe(TervoHw* hw, uint8_t reg, uint8_t* value) {
   return status;
 }
 
-int32_t tervo_write_pe(TervoHw* hw, uint8_t reg, uint8_t value) {
+TervoStatus tervo_write_pe(TervoHw* hw, uint8_t reg, uint8_t value) {
   static const char* const kName = "tervo_write_pe";
   int32_t status = tervo_write_i2c_byte_unlocked(hw, reg, TERVO_PE, value);
   if (status != TERVO_SUCCESS)
@@ -462,7 +462,7 @@ int32_t tervo_write_pe(TervoHw* hw, uint8_t reg, uint8_t value) {
   return status;
 }
 
-int32_t tervo_reset_cs4227(TervoHw* hw) {
+TervoStatus tervo_reset_cs4227(TervoHw* hw) {
   static const char* const kName = "tervo_reset_cs4227";
   uint8_t value = 0;
   int32_t status = tervo_read_pe(hw, 1, &value);
@@ -553,7 +553,7 @@ void tervo_check_cs4227(TervoHw* hw) {
 /* PHY identification and copper LEDs                                       */
 /* ------------------------------------------------------------------------ */
 
-int32_t tervo_identify_phy_ta06(TervoHw* hw) {
+TervoStatus tervo_identify_phy_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_identify_phy_ta06");
   if (hw->mac.ops.set_lan_id != nullptr) hw->mac.ops.set_lan_id(hw);
   (void)tervo_read_mng_if_sel_ta06(hw);
@@ -598,7 +598,7 @@ int32_t tervo_identify_phy_ta06(TervoHw* hw) {
   }
 }
 
-int32_t tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index) {
   if (index > 2) return TERVO_ERR_PARAM;
   uint16_t value = 0;
   (void)tervo_read_phy_reg(hw, 0xC430 + index, TERVO_MDIO_VENDOR_DEV, &value);
@@ -606,7 +606,7 @@ int32_t tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index) {
   return tervo_led_on_generic(hw, index);
 }
 
-int32_t tervo_led_off_t_Ta06(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_led_off_t_Ta06(TervoHw* hw, uint32_t index) {
   if (index > 2) return TERVO_ERR_PARAM;
   uint16_t value = 0;
   (void)tervo_read_phy_reg(hw, 0xC430 + index, TERVO_MDIO_VENDOR_DEV, &value);
@@ -616,7 +616,7 @@ int32_t tervo_led_off_t_Ta06(TervoHw* hw, uint32_t index) {
 
 namespace {
 
-int32_t LedField1g(TervoHw* hw, uint32_t index, uint16_t mode) {
+TervoStatus LedField1g(TervoHw* hw, uint32_t index, uint16_t mode) {
   if (index > 2) return TERVO_ERR_PARAM;
   uint16_t page = 0;
   (void)tervo_read_phy_reg(hw, 22, TERVO_MDIO_VENDOR_DEV, &page);
@@ -631,7 +631,9 @@ int32_t LedField1g(TervoHw* hw, uint32_t index, uint16_t mode) {
 
 }  // namespace
 
-int32_t tervo_led_on_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index) { return LedField1g(hw, index, 9); }
-int32_t tervo_led_off_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index) {
+TervoStatus tervo_led_on_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index) {
+  return LedField1g(hw, index, 9);
+}
+TervoStatus tervo_led_off_t_Ta06_x_1g_t(TervoHw* hw, uint32_t index) {
   return LedField1g(hw, index, 8);
 }

@@ -479,7 +479,9 @@ VekStatus _VekTervoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   return VEK_SUCCESS;
 }
 
-VekStatus _VekTervoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
+namespace {
+
+VekStatus _VekTervoSetReceiveUnitSteps(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
@@ -498,6 +500,12 @@ VekStatus _VekTervoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   }
   (void)tervo_enable_rx_dma(&block->Hw, value);
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+VekStatus _VekTervoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
+  return _VekTervoAnswered(handle, _VekTervoSetReceiveUnitSteps(handle, enable));
 }
 
 VekStatus _VekTervoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {

@@ -23,13 +23,14 @@ void PutAddress(uint32_t* message, const uint8_t* address) {
 
 }  // namespace
 
-int32_t tervovf_write_msg_read_ack(TervoHw* hw, uint32_t* message, uint32_t* reply, uint16_t size) {
+TervoStatus tervovf_write_msg_read_ack(TervoHw* hw, uint32_t* message, uint32_t* reply,
+                                       uint16_t size) {
   int32_t status = tervo_write_posted_mbx(hw, message, size, 0);
   if (status != TERVO_SUCCESS) return status;
   return tervo_read_posted_mbx(hw, reply, size, 0);
 }
 
-int32_t tervo_stop_adapter_vf(TervoHw* hw) {
+TervoStatus tervo_stop_adapter_vf(TervoHw* hw) {
   TERVO_ENTER("tervo_stop_adapter_vf");
   hw->adapter_stopped = 1;
   tervo_write_reg(hw, 0x10C, 7);
@@ -46,7 +47,7 @@ int32_t tervo_stop_adapter_vf(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_reset_hw_vf(TervoHw* hw) {
+TervoStatus tervo_reset_hw_vf(TervoHw* hw) {
   static const char* const kName = "tervo_reset_hw_vf";
   TERVO_ENTER(kName);
   if (hw->mac.ops.stop_adapter != nullptr) (void)hw->mac.ops.stop_adapter(hw);
@@ -95,26 +96,26 @@ int32_t tervo_reset_hw_vf(TervoHw* hw) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_start_hw_vf(TervoHw* hw) {
+TervoStatus tervo_start_hw_vf(TervoHw* hw) {
   TERVO_ENTER("tervo_start_hw_vf");
   hw->adapter_stopped = 0;
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_init_hw_vf(TervoHw* hw) {
+TervoStatus tervo_init_hw_vf(TervoHw* hw) {
   TERVO_ENTER("tervo_init_hw_vf");
   int32_t status = hw->mac.ops.start_hw != nullptr ? hw->mac.ops.start_hw(hw) : TERVO_SUCCESS;
   if (hw->mac.ops.get_mac_addr != nullptr) (void)hw->mac.ops.get_mac_addr(hw, hw->mac.addr);
   return status;
 }
 
-int32_t tervo_get_mac_addr_vf(TervoHw* hw, uint8_t* address) {
+TervoStatus tervo_get_mac_addr_vf(TervoHw* hw, uint8_t* address) {
   TERVO_ENTER("tervo_get_mac_addr_vf");
   memcpy(address, hw->mac.perm_addr, 6);
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_setup_mac_link_vf(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
+TervoStatus tervo_setup_mac_link_vf(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   (void)hw;
   (void)speed;
   (void)waitForAutoneg;
@@ -122,7 +123,7 @@ int32_t tervo_setup_mac_link_vf(TervoHw* hw, uint32_t speed, bool waitForAutoneg
   return TERVO_SUCCESS;
 }
 
-int32_t tervo_check_mac_link_vf(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
+TervoStatus tervo_check_mac_link_vf(TervoHw* hw, uint32_t* speed, bool* linkUp, bool wait) {
   (void)wait;
   TERVO_ENTER("tervo_check_mac_link_vf");
   if (tervo_check_for_rst(hw, 0) == TERVO_SUCCESS || hw->mbx.timeout == 0)
@@ -169,8 +170,8 @@ int32_t tervo_check_mac_link_vf(TervoHw* hw, uint32_t* speed, bool* linkUp, bool
   return (word & kNack) ? -1 : TERVO_SUCCESS;
 }
 
-int32_t tervo_set_rar_vf(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
-                         uint32_t enable) {
+TervoStatus tervo_set_rar_vf(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t pool,
+                             uint32_t enable) {
   (void)index;
   (void)pool;
   (void)enable;
@@ -186,7 +187,7 @@ int32_t tervo_set_rar_vf(TervoHw* hw, uint32_t index, uint8_t* address, uint32_t
   return TERVO_SUCCESS;
 }
 
-int32_t tervovf_set_uc_addr_vf(TervoHw* hw, uint32_t index, uint8_t* address) {
+TervoStatus tervovf_set_uc_addr_vf(TervoHw* hw, uint32_t index, uint8_t* address) {
   TERVO_ENTER("tervovf_set_uc_addr_vf");
   uint32_t request = kSetUnicast | (index & 0xFF) << 16;
   uint32_t message[3] = {request, 0, 0};
@@ -197,8 +198,8 @@ int32_t tervovf_set_uc_addr_vf(TervoHw* hw, uint32_t index, uint8_t* address) {
   return status;
 }
 
-int32_t tervo_update_mc_addr_list_vf(TervoHw* hw, uint8_t* list, uint32_t count,
-                                     TervoAddressIterator next, bool clear) {
+TervoStatus tervo_update_mc_addr_list_vf(TervoHw* hw, uint8_t* list, uint32_t count,
+                                         TervoAddressIterator next, bool clear) {
   (void)clear;
   static const char* const kName = "tervo_update_mc_addr_list_vf";
   TERVO_ENTER(kName);
@@ -218,7 +219,7 @@ int32_t tervo_update_mc_addr_list_vf(TervoHw* hw, uint8_t* list, uint32_t count,
   return tervo_write_posted_mbx(hw, message, 16, 0);
 }
 
-int32_t tervo_set_vfta_vf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass) {
+TervoStatus tervo_set_vfta_vf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bool bypass) {
   (void)pool;
   (void)bypass;
   TERVO_ENTER("tervo_set_vfta_vf");
@@ -229,7 +230,7 @@ int32_t tervo_set_vfta_vf(TervoHw* hw, uint32_t vlan, uint32_t pool, bool on, bo
   return static_cast<int32_t>(message[0] & kNack);
 }
 
-int32_t tervovf_rlpml_set_vf(TervoHw* hw, uint16_t maximum) {
+TervoStatus tervovf_rlpml_set_vf(TervoHw* hw, uint16_t maximum) {
   TERVO_ENTER("tervovf_rlpml_set_vf");
   uint32_t message[2] = {kSetMaxPacket, maximum};
   int32_t status = tervovf_write_msg_read_ack(hw, message, message, 2);
@@ -238,7 +239,7 @@ int32_t tervovf_rlpml_set_vf(TervoHw* hw, uint16_t maximum) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervovf_negotiate_api_version(TervoHw* hw, uint32_t version) {
+TervoStatus tervovf_negotiate_api_version(TervoHw* hw, uint32_t version) {
   TERVO_ENTER("tervovf_negotiate_api_version");
   uint32_t message[3] = {kApiVersion, version, 0};
   int32_t status = tervovf_write_msg_read_ack(hw, message, message, 3);
@@ -248,13 +249,13 @@ int32_t tervovf_negotiate_api_version(TervoHw* hw, uint32_t version) {
   return TERVO_SUCCESS;
 }
 
-int32_t tervovf_update_xcast_mode(TervoHw* hw, int32_t mode) {
+TervoStatus tervovf_update_xcast_mode(TervoHw* hw, int32_t mode) {
   (void)hw;
   (void)mode;
   return TERVO_SUCCESS;
 }
 
-int32_t tervovf_get_queues(TervoHw* hw, uint32_t* tcs, uint32_t* defaultTc) {
+TervoStatus tervovf_get_queues(TervoHw* hw, uint32_t* tcs, uint32_t* defaultTc) {
   (void)hw;
   (void)tcs;
   (void)defaultTc;

@@ -600,7 +600,7 @@ VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
     if ((dma & 0x10000) == 0) (void)VekWriteMacRegister32(pf, 0x2F00, dma | 0x1000);
     // The rest of the unit is set up all the same; a queue that never
     // reported itself enabled receives nothing.
-    return enabled ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
+    return _VekTervoAnswered(pf, enabled ? VEK_SUCCESS : VEK_TIMEOUT_ERROR);
   }
   for (uint32_t i = 0; i < block->RxQueueCount; ++i) {
     uint32_t reg = 0x1028 + 0x40 * i;
@@ -673,8 +673,9 @@ VekStatus _VekTervoVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* a
   if (address == nullptr) return VEK_SUCCESS;
   uint64_t pool = 0;
   uint8_t valid = 0;
-  (void)VekGetRarEntry(vf->Vf.ParentHandle, vf->Vf.VfNumber - 15, address, &pool, &valid);
-  return VEK_SUCCESS;
+  VekStatus status =
+      VekGetRarEntry(vf->Vf.ParentHandle, vf->Vf.VfNumber - 15, address, &pool, &valid);
+  return _VekTervoAnswered(vf->Vf.ParentHandle, status);
 }
 
 VekStatus _VekTervoVirtInitializeOffloadCapabilities(VekAdapterHandle handle) {

@@ -72,7 +72,7 @@ static_assert(sizeof(kDeviceTypes) / sizeof(kDeviceTypes[0]) == 180, "180 device
 
 }  // namespace
 
-int gelda_set_mac_type(GeldaHw* hw) {
+GeldaStatus gelda_set_mac_type(GeldaHw* hw) {
   GELDA_ENTRY();
   for (const GeldaDeviceType& row : kDeviceTypes) {
     if (row.DeviceId == hw->device_id) {
@@ -118,7 +118,7 @@ void RunFamilyFiller(GeldaHw* hw) {
 
 }  // namespace
 
-int gelda_setup_init_funcs(GeldaHw* hw, bool init_params) {
+GeldaStatus gelda_setup_init_funcs(GeldaHw* hw, bool init_params) {
   int result = gelda_set_mac_type(hw);
   if (result != GELDA_SUCCESS) {
     GELDA_DEBUG("ERROR: MAC type could not be set properly.\n");
@@ -147,7 +147,7 @@ int gelda_setup_init_funcs(GeldaHw* hw, bool init_params) {
   return gelda_init_mbx_params(hw);
 }
 
-int gelda_init_mac_params(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params(GeldaHw* hw) {
   if (hw->mac_ops.init_params == nullptr) {
     GELDA_DEBUG("mac.init_mac_params was NULL\n");
     return GELDA_ERR_CONFIG;
@@ -157,7 +157,7 @@ int gelda_init_mac_params(GeldaHw* hw) {
   return result;
 }
 
-int gelda_init_nvm_params(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params(GeldaHw* hw) {
   hw->nvm_write_delay_ms = 10;
   if (hw->nvm_ops.init_params == nullptr) {
     GELDA_DEBUG("nvm.init_nvm_params was NULL\n");
@@ -168,7 +168,7 @@ int gelda_init_nvm_params(GeldaHw* hw) {
   return result;
 }
 
-int gelda_init_phy_params(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params(GeldaHw* hw) {
   if (hw->phy_ops.init_params == nullptr) {
     GELDA_DEBUG("phy.init_phy_params was NULL\n");
     return GELDA_ERR_CONFIG;
@@ -178,7 +178,7 @@ int gelda_init_phy_params(GeldaHw* hw) {
   return result;
 }
 
-int gelda_init_mbx_params(GeldaHw* hw) {
+GeldaStatus gelda_init_mbx_params(GeldaHw* hw) {
   if (hw->mbx_ops.init_params == nullptr) {
     GELDA_DEBUG("mbx.init_mbx_params was NULL\n");
     return GELDA_ERR_CONFIG;
@@ -298,7 +298,7 @@ void gelda_init_mbx_ops_generic(GeldaHw* hw) {
     if (hw->table.slot != nullptr) hw->table.slot(hw __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)
 
-int gelda_get_bus_info(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, get_bus_info, 0); }
+GeldaStatus gelda_get_bus_info(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, get_bus_info, 0); }
 void gelda_clear_vfta(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, clear_vfta); }
 void gelda_write_vfta(GeldaHw* hw, uint32_t index, uint32_t value) {
   GELDA_CALL_VOID(mac_ops, write_vfta, index, value);
@@ -306,131 +306,139 @@ void gelda_write_vfta(GeldaHw* hw, uint32_t index, uint32_t value) {
 void gelda_update_mc_addr_list(GeldaHw* hw, uint8_t* addresses, uint32_t count) {
   GELDA_CALL_VOID(mac_ops, update_mc_addr_list, addresses, count);
 }
-int gelda_check_for_link(GeldaHw* hw) {
+GeldaStatus gelda_check_for_link(GeldaHw* hw) {
   return GELDA_CALL_OR(mac_ops, check_for_link, GELDA_ERR_CONFIG);
 }
 bool gelda_check_mng_mode(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, check_mng_mode, false); }
-int gelda_reset_hw(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, reset_hw, GELDA_ERR_CONFIG); }
-int gelda_init_hw(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, init_hw, GELDA_ERR_CONFIG); }
-int gelda_setup_link(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, setup_link, GELDA_ERR_CONFIG); }
-int gelda_get_speed_and_duplex(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_reset_hw(GeldaHw* hw) {
+  return GELDA_CALL_OR(mac_ops, reset_hw, GELDA_ERR_CONFIG);
+}
+GeldaStatus gelda_init_hw(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, init_hw, GELDA_ERR_CONFIG); }
+GeldaStatus gelda_setup_link(GeldaHw* hw) {
+  return GELDA_CALL_OR(mac_ops, setup_link, GELDA_ERR_CONFIG);
+}
+GeldaStatus gelda_get_speed_and_duplex(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   return GELDA_CALL_OR(mac_ops, get_link_up_info, GELDA_ERR_CONFIG, speed, duplex);
 }
-int gelda_setup_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, setup_led, 0); }
-int gelda_cleanup_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, cleanup_led, 0); }
-int gelda_blink_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, blink_led, 0); }
-int gelda_id_led_init(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, id_led_init, 0); }
-int gelda_led_on(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, led_on, 0); }
-int gelda_led_off(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, led_off, 0); }
+GeldaStatus gelda_setup_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, setup_led, 0); }
+GeldaStatus gelda_cleanup_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, cleanup_led, 0); }
+GeldaStatus gelda_blink_led(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, blink_led, 0); }
+GeldaStatus gelda_id_led_init(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, id_led_init, 0); }
+GeldaStatus gelda_led_on(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, led_on, 0); }
+GeldaStatus gelda_led_off(GeldaHw* hw) { return GELDA_CALL_OR(mac_ops, led_off, 0); }
 void gelda_config_collision_dist(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, config_collision_dist); }
-int gelda_rar_set(GeldaHw* hw, uint8_t* address, uint32_t index) {
+GeldaStatus gelda_rar_set(GeldaHw* hw, uint8_t* address, uint32_t index) {
   return GELDA_CALL_OR(mac_ops, rar_set, 0, address, index);
 }
-int gelda_validate_mdi_setting(GeldaHw* hw) {
+GeldaStatus gelda_validate_mdi_setting(GeldaHw* hw) {
   return GELDA_CALL_OR(mac_ops, validate_mdi_setting, 0);
 }
 void gelda_get_mac_addr(GeldaHw* hw, uint8_t* address) {
   GELDA_CALL_VOID(mac_ops, get_mac_addr, address);
 }
 void gelda_clear_hw_cntrs(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, clear_hw_cntrs); }
-int gelda_set_obff_timer(GeldaHw* hw, uint32_t timer) {
+GeldaStatus gelda_set_obff_timer(GeldaHw* hw, uint32_t timer) {
   return GELDA_CALL_OR(mac_ops, set_obff_timer, 0, timer);
 }
-int gelda_get_thermal_sensor_data(GeldaHw* hw) {
+GeldaStatus gelda_get_thermal_sensor_data(GeldaHw* hw) {
   return GELDA_CALL_OR(mac_ops, get_thermal_sensor_data, 0);
 }
-int gelda_init_thermal_sensor_thresh(GeldaHw* hw) {
+GeldaStatus gelda_init_thermal_sensor_thresh(GeldaHw* hw) {
   return GELDA_CALL_OR(mac_ops, init_thermal_sensor_thresh, 0);
 }
 void gelda_power_up_fiber_serdes_link(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, power_up_serdes); }
 void gelda_shutdown_fiber_serdes_link(GeldaHw* hw) { GELDA_CALL_VOID(mac_ops, shutdown_serdes); }
 
-int gelda_check_polarity(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, check_polarity, 0); }
-int gelda_check_reset_block(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, check_reset_block, 0); }
-int gelda_read_phy_reg(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_check_polarity(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, check_polarity, 0); }
+GeldaStatus gelda_check_reset_block(GeldaHw* hw) {
+  return GELDA_CALL_OR(phy_ops, check_reset_block, 0);
+}
+GeldaStatus gelda_read_phy_reg(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return GELDA_CALL_OR(phy_ops, read_reg, 0, offset, data);
 }
-int gelda_write_phy_reg(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return GELDA_CALL_OR(phy_ops, write_reg, 0, offset, data);
 }
-int gelda_acquire_phy(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, acquire, 0); }
+GeldaStatus gelda_acquire_phy(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, acquire, 0); }
 void gelda_release_phy(GeldaHw* hw) { GELDA_CALL_VOID(phy_ops, release); }
-int gelda_cfg_on_link_up(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, cfg_on_link_up, 0); }
-int gelda_get_cable_length(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, get_cable_length, 0); }
-int gelda_get_phy_info(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, get_info, 0); }
-int gelda_phy_hw_reset(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, reset, 0); }
-int gelda_phy_commit(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, commit, 0); }
-int gelda_set_d0_lplu_state(GeldaHw* hw, bool active) {
+GeldaStatus gelda_cfg_on_link_up(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, cfg_on_link_up, 0); }
+GeldaStatus gelda_get_cable_length(GeldaHw* hw) {
+  return GELDA_CALL_OR(phy_ops, get_cable_length, 0);
+}
+GeldaStatus gelda_get_phy_info(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, get_info, 0); }
+GeldaStatus gelda_phy_hw_reset(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, reset, 0); }
+GeldaStatus gelda_phy_commit(GeldaHw* hw) { return GELDA_CALL_OR(phy_ops, commit, 0); }
+GeldaStatus gelda_set_d0_lplu_state(GeldaHw* hw, bool active) {
   return GELDA_CALL_OR(phy_ops, set_d0_lplu_state, 0, active);
 }
-int gelda_set_d3_lplu_state(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d3_lplu_state(GeldaHw* hw, bool active) {
   return GELDA_CALL_OR(phy_ops, set_d3_lplu_state, 0, active);
 }
 void gelda_power_down_phy(GeldaHw* hw) { GELDA_CALL_VOID(phy_ops, power_down); }
-int gelda_power_up_phy(GeldaHw* hw) {
+GeldaStatus gelda_power_up_phy(GeldaHw* hw) {
   GELDA_CALL_VOID(phy_ops, power_up);
   return gelda_setup_link(hw);
 }
 
-int gelda_validate_nvm_checksum(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum(GeldaHw* hw) {
   return GELDA_CALL_OR(nvm_ops, validate, GELDA_ERR_CONFIG);
 }
-int gelda_update_nvm_checksum(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum(GeldaHw* hw) {
   return GELDA_CALL_OR(nvm_ops, update, GELDA_ERR_CONFIG);
 }
 void gelda_reload_nvm(GeldaHw* hw) { GELDA_CALL_VOID(nvm_ops, reload); }
-int gelda_read_nvm(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+GeldaStatus gelda_read_nvm(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
   return GELDA_CALL_OR(nvm_ops, read, GELDA_ERR_CONFIG, offset, count, words);
 }
-int gelda_write_nvm(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+GeldaStatus gelda_write_nvm(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
   return GELDA_CALL_OR(nvm_ops, write, 0, offset, count, words);
 }
-int gelda_get_protected_block_size(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
-                                   uint32_t image_size) {
+GeldaStatus gelda_get_protected_block_size(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                                           uint32_t image_size) {
   return GELDA_CALL_OR(nvm_ops, get_protected_block_size, GELDA_ERR_CONFIG, block, image,
                        image_size);
 }
-int gelda_get_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t* count,
-                               uint32_t type_mask, uint16_t* image, uint32_t image_size) {
+GeldaStatus gelda_get_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t* count,
+                                       uint32_t type_mask, uint16_t* image, uint32_t image_size) {
   return GELDA_CALL_OR(nvm_ops, get_protected_blocks, GELDA_ERR_CONFIG, blocks, count, type_mask,
                        image, image_size);
 }
-int gelda_read_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
-                                uint16_t* image, uint32_t image_size) {
+GeldaStatus gelda_read_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
+                                        uint16_t* image, uint32_t image_size) {
   return GELDA_CALL_OR(nvm_ops, read_protected_blocks, GELDA_ERR_CONFIG, blocks, count, image,
                        image_size);
 }
-int gelda_write_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
-                                 uint16_t* image, uint32_t image_size) {
+GeldaStatus gelda_write_protected_blocks(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
+                                         uint16_t* image, uint32_t image_size) {
   return GELDA_CALL_OR(nvm_ops, write_protected_blocks, GELDA_ERR_CONFIG, blocks, count, image,
                        image_size);
 }
-int gelda_read_mac_addr(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr(GeldaHw* hw) {
   if (hw->mac_ops.read_mac_addr != nullptr) return hw->mac_ops.read_mac_addr(hw);
   return gelda_read_mac_addr_generic(hw);
 }
 
-int gelda_read_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+GeldaStatus gelda_read_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
   GELDA_ENTRY();
   if (hw->mbx_ops.read == nullptr) return GELDA_ERR_MBX;
   if (size > hw->mbx_size) size = hw->mbx_size;
   return hw->mbx_ops.read(hw, message, size, mbx_id);
 }
-int gelda_write_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+GeldaStatus gelda_write_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
   GELDA_ENTRY();
   if (size > hw->mbx_size) return GELDA_ERR_MBX;
   if (hw->mbx_ops.write == nullptr) return GELDA_SUCCESS;
   return hw->mbx_ops.write(hw, message, size, mbx_id);
 }
-int gelda_check_for_msg(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_check_for_msg(GeldaHw* hw, uint16_t mbx_id) {
   GELDA_ENTRY();
   return GELDA_CALL_OR(mbx_ops, check_for_msg, GELDA_ERR_MBX, mbx_id);
 }
-int gelda_check_for_ack(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_check_for_ack(GeldaHw* hw, uint16_t mbx_id) {
   GELDA_ENTRY();
   return GELDA_CALL_OR(mbx_ops, check_for_ack, GELDA_ERR_MBX, mbx_id);
 }
-int gelda_check_for_rst(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_check_for_rst(GeldaHw* hw, uint16_t mbx_id) {
   GELDA_ENTRY();
   return GELDA_CALL_OR(mbx_ops, check_for_rst, GELDA_ERR_MBX, mbx_id);
 }
@@ -439,63 +447,63 @@ int gelda_check_for_rst(GeldaHw* hw, uint16_t mbx_id) {
 /* Plain forwarders                                                         */
 /* ------------------------------------------------------------------------ */
 
-int gelda_write_8bit_ctrl_reg(GeldaHw* hw, uint32_t reg, uint32_t offset, uint32_t data) {
+GeldaStatus gelda_write_8bit_ctrl_reg(GeldaHw* hw, uint32_t reg, uint32_t offset, uint32_t data) {
   return gelda_write_8bit_ctrl_reg_generic(hw, reg, offset, static_cast<uint8_t>(data));
 }
-int gelda_read_pba_num(GeldaHw* hw, uint32_t* pba_num) {
+GeldaStatus gelda_read_pba_num(GeldaHw* hw, uint32_t* pba_num) {
   return gelda_read_pba_num_generic(hw, pba_num);
 }
-int gelda_read_pba_length(GeldaHw* hw, uint32_t* pba_num_size) {
+GeldaStatus gelda_read_pba_length(GeldaHw* hw, uint32_t* pba_num_size) {
   return gelda_read_pba_length_generic(hw, pba_num_size);
 }
-int gelda_read_pba_string(GeldaHw* hw, uint8_t* pba_num, uint32_t pba_num_size) {
+GeldaStatus gelda_read_pba_string(GeldaHw* hw, uint8_t* pba_num, uint32_t pba_num_size) {
   return gelda_read_pba_string_generic(hw, pba_num, pba_num_size);
 }
-int gelda_write_ga40_reg(GeldaHw* hw, uint32_t offset, uint32_t data) {
+GeldaStatus gelda_write_ga40_reg(GeldaHw* hw, uint32_t offset, uint32_t data) {
   return gelda_write_ga40_reg_generic(hw, offset, static_cast<uint16_t>(data));
 }
-int gelda_read_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return gelda_read_ga40_reg_generic(hw, offset, data);
 }
-int gelda_mng_enable_host_if(GeldaHw* hw) { return gelda_mng_enable_host_if_generic(hw); }
-int gelda_mng_write_cmd_header(GeldaHw* hw, uint8_t* header) {
+GeldaStatus gelda_mng_enable_host_if(GeldaHw* hw) { return gelda_mng_enable_host_if_generic(hw); }
+GeldaStatus gelda_mng_write_cmd_header(GeldaHw* hw, uint8_t* header) {
   return gelda_mng_write_cmd_header_generic(hw,
                                             reinterpret_cast<GeldaHostMngCommandHeader*>(header));
 }
-int gelda_mng_host_if_write(GeldaHw* hw, uint8_t* buffer, uint32_t length, uint32_t offset,
-                            uint8_t* sum) {
+GeldaStatus gelda_mng_host_if_write(GeldaHw* hw, uint8_t* buffer, uint32_t length, uint32_t offset,
+                                    uint8_t* sum) {
   return gelda_mng_host_if_write_generic(hw, buffer, static_cast<uint16_t>(length),
                                          static_cast<uint16_t>(offset), sum);
 }
-int gelda_mng_write_dhcp_info(GeldaHw* hw, uint8_t* buffer, uint32_t length) {
+GeldaStatus gelda_mng_write_dhcp_info(GeldaHw* hw, uint8_t* buffer, uint32_t length) {
   return gelda_mng_write_dhcp_info_generic(hw, buffer, static_cast<uint16_t>(length));
 }
 bool gelda_enable_tx_pkt_filtering(GeldaHw* hw) {
   return gelda_enable_tx_pkt_filtering_generic(hw);
 }
-int gelda_check_downshift(GeldaHw* hw) { return gelda_check_downshift_generic(hw); }
+GeldaStatus gelda_check_downshift(GeldaHw* hw) { return gelda_check_downshift_generic(hw); }
 uint32_t gelda_hash_mc_addr(GeldaHw* hw, uint8_t* address) {
   return gelda_hash_mc_addr_generic(hw, address);
 }
-int gelda_disable_pcie_master(GeldaHw* hw) { return gelda_disable_pcie_master_generic(hw); }
+GeldaStatus gelda_disable_pcie_master(GeldaHw* hw) { return gelda_disable_pcie_master_generic(hw); }
 void gelda_update_adaptive(GeldaHw* hw) { gelda_update_adaptive_generic(hw); }
 void gelda_reset_adaptive(GeldaHw* hw) { gelda_reset_adaptive_generic(hw); }
-int gelda_force_mac_fc(GeldaHw* hw) { return gelda_force_mac_fc_generic(hw); }
+GeldaStatus gelda_force_mac_fc(GeldaHw* hw) { return gelda_force_mac_fc_generic(hw); }
 
 /* ------------------------------------------------------------------------ */
 /* Null operations                                                          */
 /* ------------------------------------------------------------------------ */
 
-int gelda_null_ops_generic(GeldaHw*) {
+GeldaStatus gelda_null_ops_generic(GeldaHw*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
 void gelda_null_mac_generic(GeldaHw*) { GELDA_ENTRY(); }
-int gelda_null_set_obff_timer(GeldaHw*, uint32_t) {
+GeldaStatus gelda_null_set_obff_timer(GeldaHw*, uint32_t) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_rar_set(GeldaHw*, uint8_t*, uint32_t) {
+GeldaStatus gelda_null_rar_set(GeldaHw*, uint8_t*, uint32_t) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
@@ -503,56 +511,56 @@ bool gelda_null_mng_mode(GeldaHw*) {
   GELDA_ENTRY();
   return false;
 }
-int gelda_null_link_info(GeldaHw*, uint16_t*, uint16_t*) {
+GeldaStatus gelda_null_link_info(GeldaHw*, uint16_t*, uint16_t*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
 void gelda_null_mac_addr(GeldaHw*, uint8_t*) { GELDA_ENTRY(); }
 void gelda_null_write_vfta(GeldaHw*, uint32_t, uint32_t) { GELDA_ENTRY(); }
 void gelda_null_update_mc(GeldaHw*, uint8_t*, uint32_t) { GELDA_ENTRY(); }
-int gelda_null_set_page(GeldaHw*, uint16_t) {
+GeldaStatus gelda_null_set_page(GeldaHw*, uint16_t) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_read_reg(GeldaHw*, uint32_t, uint16_t*) {
+GeldaStatus gelda_null_read_reg(GeldaHw*, uint32_t, uint16_t*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_write_reg(GeldaHw*, uint32_t, uint16_t) {
+GeldaStatus gelda_null_write_reg(GeldaHw*, uint32_t, uint16_t) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_lplu_state(GeldaHw*, bool) {
+GeldaStatus gelda_null_lplu_state(GeldaHw*, bool) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
 void gelda_null_phy_generic(GeldaHw*) { GELDA_ENTRY(); }
-int gelda_read_i2c_byte_null(GeldaHw*, uint8_t, uint8_t, uint8_t*) {
+GeldaStatus gelda_read_i2c_byte_null(GeldaHw*, uint8_t, uint8_t, uint8_t*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_write_i2c_byte_null(GeldaHw*, uint8_t, uint8_t, uint8_t) {
+GeldaStatus gelda_write_i2c_byte_null(GeldaHw*, uint8_t, uint8_t, uint8_t) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_read_nvm(GeldaHw*, uint16_t, uint16_t, uint16_t*) {
+GeldaStatus gelda_null_read_nvm(GeldaHw*, uint16_t, uint16_t, uint16_t*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_write_nvm(GeldaHw*, uint16_t, uint16_t, uint16_t*) {
+GeldaStatus gelda_null_write_nvm(GeldaHw*, uint16_t, uint16_t, uint16_t*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_led_default(GeldaHw*, uint16_t*) {
+GeldaStatus gelda_null_led_default(GeldaHw*, uint16_t*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
 void gelda_null_nvm_generic(GeldaHw*) { GELDA_ENTRY(); }
-int gelda_null_mbx_transact(GeldaHw*, uint32_t*, uint16_t, uint16_t) {
+GeldaStatus gelda_null_mbx_transact(GeldaHw*, uint32_t*, uint16_t, uint16_t) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
-int gelda_null_mbx_check_for_flag(GeldaHw*, uint16_t) {
+GeldaStatus gelda_null_mbx_check_for_flag(GeldaHw*, uint16_t) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }

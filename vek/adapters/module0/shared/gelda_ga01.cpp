@@ -43,7 +43,7 @@ void gelda_init_function_pointers_ga01(GeldaHw* hw) {
   hw->phy_ops.init_params = gelda_init_phy_params_ga01;
 }
 
-int gelda_init_mac_params_ga01(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->media_type = GELDA_MEDIA_FIBER;
   hw->mc_table_size = 128;
@@ -68,7 +68,7 @@ int gelda_init_mac_params_ga01(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_ga01(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->nvm_type = GELDA_NVM_EEPROM_MICROWIRE;
   hw->nvm_word_size = 64;
@@ -84,13 +84,13 @@ int gelda_init_nvm_params_ga01(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_ga01(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->phy_type = GELDA_PHY_TYPE_NONE;
   return GELDA_SUCCESS;
 }
 
-int gelda_reset_hw_ga01(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   if (MwiErratum(hw)) {
     GELDA_DEBUG("Disabling MWI on ga01 rev 2\n");
@@ -112,7 +112,7 @@ int gelda_reset_hw_ga01(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_hw_ga01(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_wr32(hw, kVlanEtherType, 0);
   gelda_clear_vfta(hw);
@@ -142,7 +142,7 @@ int gelda_init_hw_ga01(GeldaHw* hw) {
 
 // The NVM's default is taken only when the caller asked for it, as the
 // generic link set-up does: a mode the caller chose is not overridden.
-int gelda_setup_link_ga01(GeldaHw* hw) {
+GeldaStatus gelda_setup_link_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->fc_requested_mode == GELDA_FC_DEFAULT) {
     int result = gelda_set_default_fc_generic(hw);
@@ -165,19 +165,20 @@ int gelda_setup_link_ga01(GeldaHw* hw) {
   return gelda_set_fc_watermarks_generic(hw);
 }
 
-int gelda_rar_set_ga01(GeldaHw* hw, uint8_t* address, uint32_t index) {
+GeldaStatus gelda_rar_set_ga01(GeldaHw* hw, uint8_t* address, uint32_t index) {
   GELDA_ENTRY();
   uint32_t low = static_cast<uint32_t>(address[0]) | static_cast<uint32_t>(address[1]) << 8 |
                  static_cast<uint32_t>(address[2]) << 16 | static_cast<uint32_t>(address[3]) << 24;
   uint32_t high = static_cast<uint32_t>(address[4]) | static_cast<uint32_t>(address[5]) << 8;
   if (low != 0 || high != 0) high |= kReceiveAddressValid;
   uint32_t base = gelda_reg_offset(hw, kReceiveAddress);
-  VekWriteMacRegister32(hw->adapter, base + 8 * index, low);
-  VekWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
+  // Posted writes, as gelda_wr32's: a device that went away shows in the reads that follow.
+  (void)VekWriteMacRegister32(hw->adapter, base + 8 * index, low);
+  (void)VekWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
   return GELDA_SUCCESS;
 }
 
-int gelda_read_mac_addr_ga01(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   for (uint16_t i = 0; i < 3; ++i) {
     uint16_t word = 0;
@@ -193,7 +194,7 @@ int gelda_read_mac_addr_ga01(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_bus_info_ga01(GeldaHw* hw) {
+GeldaStatus gelda_get_bus_info_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->bus_type = GELDA_BUS_TYPE_PCI;
   hw->bus_speed = 0;
@@ -202,13 +203,13 @@ int gelda_get_bus_info_ga01(GeldaHw* hw) {
 }
 
 // The reverse of the generic fibre LEDs.
-int gelda_led_on_ga01(GeldaHw* hw) {
+GeldaStatus gelda_led_on_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlSwdpin0 | kCtrlSwdpio0);
   return GELDA_SUCCESS;
 }
 
-int gelda_led_off_ga01(GeldaHw* hw) {
+GeldaStatus gelda_led_off_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_wr32(hw, kCtrl, (gelda_rd32(hw, kCtrl) & ~kCtrlSwdpin0) | kCtrlSwdpio0);
   return GELDA_SUCCESS;

@@ -72,10 +72,10 @@ void WriteResetThroughIoBar(GeldaHw* hw, uint32_t value) {
   gelda_wr32(hw, kCtrl, value);
 }
 
-int ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
+GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
 }
-int WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
+GeldaStatus WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
   return gelda_write_phy_reg(hw, reg, value);
 }
 
@@ -94,7 +94,7 @@ void gelda_init_function_pointers_ga02(GeldaHw* hw) {
   hw->phy_ops.init_params = gelda_init_phy_params_ga02;
 }
 
-int gelda_init_mac_params_ga02(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->media_type =
       hw->device_id == 0x1001 || hw->device_id == 0x1009 ? GELDA_MEDIA_FIBER : GELDA_MEDIA_COPPER;
@@ -121,7 +121,7 @@ int gelda_init_mac_params_ga02(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_ga02(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->nvm_type = GELDA_NVM_EEPROM_MICROWIRE;
   hw->nvm_word_size = 64;
@@ -137,7 +137,7 @@ int gelda_init_nvm_params_ga02(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_ga02(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER) {
     hw->phy_type = GELDA_PHY_TYPE_NONE;
@@ -335,7 +335,7 @@ uint16_t gelda_shift_in_mdi_bits_ga02(GeldaHw* hw) {
   return data;
 }
 
-int gelda_write_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   if (offset >= kMdioRegisters) {
     GELDA_DEBUG("PHY Address %d is out of range\n", static_cast<int>(offset));
@@ -348,7 +348,7 @@ int gelda_write_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return GELDA_SUCCESS;
 }
 
-int gelda_read_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   if (offset >= kMdioRegisters) {
     GELDA_DEBUG("PHY Address %d is out of range\n", static_cast<int>(offset));
@@ -361,7 +361,7 @@ int gelda_read_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t* data) {
 }
 
 // The PHY's reset line is a software pin of the extended control register.
-int gelda_phy_hw_reset_ga02(GeldaHw* hw) {
+GeldaStatus gelda_phy_hw_reset_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_SUCCESS;
   uint32_t ctrl_ext = gelda_rd32(hw, kCtrlExt);
@@ -377,7 +377,7 @@ int gelda_phy_hw_reset_ga02(GeldaHw* hw) {
 /* Reset, initialisation and link                                           */
 /* ------------------------------------------------------------------------ */
 
-int gelda_reset_hw_ga02(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Masking off all interrupts\n");
   gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
@@ -400,7 +400,7 @@ int gelda_reset_hw_ga02(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_hw_ga02(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_wr32(hw, kVlanEtherType, 0);
   gelda_clear_vfta(hw);
@@ -416,7 +416,7 @@ int gelda_init_hw_ga02(GeldaHw* hw) {
   return result;
 }
 
-int gelda_setup_link_ga02(GeldaHw* hw) {
+GeldaStatus gelda_setup_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (IsGa02(hw)) {
     uint16_t word = 0;
@@ -429,7 +429,7 @@ int gelda_setup_link_ga02(GeldaHw* hw) {
   return gelda_setup_link_generic(hw);
 }
 
-int gelda_setup_copper_link_ga02(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl) | kCtrlSetLinkUp;
   if (IsGa02(hw)) {
@@ -471,7 +471,7 @@ int gelda_setup_copper_link_ga02(GeldaHw* hw) {
 }
 
 // The MAC's speed and duplex as the PHY resolved them.
-int gelda_config_mac_to_phy_ga02(GeldaHw* hw) {
+GeldaStatus gelda_config_mac_to_phy_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
@@ -492,7 +492,7 @@ int gelda_config_mac_to_phy_ga02(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_phy_force_speed_duplex_ga02(GeldaHw* hw) {
+GeldaStatus gelda_phy_force_speed_duplex_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_phy_force_speed_duplex_m88(hw);
   if (result == GELDA_SUCCESS && !hw->autoneg_enabled && (hw->forced_speed_duplex & 0x3) != 0) {
@@ -504,7 +504,7 @@ int gelda_phy_force_speed_duplex_ga02(GeldaHw* hw) {
 // A 10 Mb/s link can come up with its polarity reversed: the PHY's receiver
 // is held off through vendor register 30 until the link drops, then let go
 // in steps.
-int gelda_polarity_reversal_workaround_ga02(GeldaHw* hw) {
+GeldaStatus gelda_polarity_reversal_workaround_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.write_reg == nullptr) return GELDA_SUCCESS;
   int result = WritePhy(hw, 29, 0x0019);
@@ -536,18 +536,20 @@ int gelda_polarity_reversal_workaround_ga02(GeldaHw* hw) {
   return gelda_phy_has_link_generic(hw, 20, 100000, &link);
 }
 
-int gelda_check_for_copper_link_ga02(GeldaHw* hw) {
+GeldaStatus gelda_check_for_copper_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->link_check_needed) return GELDA_SUCCESS;
   bool link = false;
   int result = gelda_phy_has_link_generic(hw, 1, 0, &link);
   if (result != GELDA_SUCCESS || !link) return result;
   hw->link_check_needed = 0;
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (!hw->autoneg_enabled) {
     if ((hw->forced_speed_duplex & 0x3) == 0) return GELDA_ERR_CONFIG;
     gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-    gelda_polarity_reversal_workaround_ga02(hw);
+    // The forced-speed path goes on and answers -3 whatever the workaround did.
+    (void)gelda_polarity_reversal_workaround_ga02(hw);
     uint32_t cause = gelda_rd32(hw, kInterruptCause);
     gelda_wr32(hw, kInterruptCauseSet, cause & ~(1u << 2));
     gelda_wr32(hw, kInterruptMaskSet, 0x9D);
@@ -584,7 +586,7 @@ int gelda_check_for_copper_link_ga02(GeldaHw* hw) {
 
 // The signal-detect pin of this family reads 0 while a signal is there,
 // the other way round from the later generations.
-int gelda_check_for_fiber_link_ga02(GeldaHw* hw) {
+GeldaStatus gelda_check_for_fiber_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   uint32_t status = gelda_rd32(hw, kStatus);
@@ -611,7 +613,7 @@ int gelda_check_for_fiber_link_ga02(GeldaHw* hw) {
   return result;
 }
 
-int gelda_setup_fiber_link_ga02(GeldaHw* hw) {
+GeldaStatus gelda_setup_fiber_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   gelda_config_collision_dist(hw);
@@ -628,7 +630,7 @@ int gelda_setup_fiber_link_ga02(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_led_on_ga02(GeldaHw* hw) {
+GeldaStatus gelda_led_on_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   if (!IsGa02(hw) && hw->media_type == GELDA_MEDIA_COPPER) {
@@ -640,7 +642,7 @@ int gelda_led_on_ga02(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_led_off_ga02(GeldaHw* hw) {
+GeldaStatus gelda_led_off_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   if (!IsGa02(hw) && hw->media_type == GELDA_MEDIA_COPPER) {

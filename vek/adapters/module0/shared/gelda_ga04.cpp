@@ -72,7 +72,7 @@ void gelda_init_function_pointers_ga04(GeldaHw* hw) {
   hw->phy_ops.init_params = gelda_init_phy_params_ga04;
 }
 
-int gelda_init_mac_params_ga04(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->media_type = MediaByDeviceId(hw->device_id);
   hw->mc_table_size = 128;
@@ -106,7 +106,7 @@ int gelda_init_mac_params_ga04(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_ga04(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->nvm_type = GELDA_NVM_EEPROM_MICROWIRE;
   hw->nvm_delay_us = 50;
@@ -132,7 +132,7 @@ int gelda_init_nvm_params_ga04(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_ga04(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->phy_addr = 1;
   hw->autoneg_mask = GELDA_ALL_SPEED_DUPLEX;
@@ -156,7 +156,7 @@ int gelda_init_phy_params_ga04(GeldaHw* hw) {
   return family && hw->phy_id == kPhyIdGa04 ? GELDA_SUCCESS : GELDA_ERR_PHY;
 }
 
-int gelda_reset_hw_ga04(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Masking off all interrupts\n");
   gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
@@ -178,7 +178,7 @@ int gelda_reset_hw_ga04(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_hw_ga04(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_id_led_init(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Error initializing identification LED\n");
@@ -203,7 +203,7 @@ int gelda_init_hw_ga04(GeldaHw* hw) {
   return result;
 }
 
-int gelda_setup_copper_link_ga04(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   ctrl |= kCtrlSetLinkUp;
@@ -223,7 +223,7 @@ int gelda_setup_copper_link_ga04(GeldaHw* hw) {
   return gelda_setup_copper_link_generic(hw);
 }
 
-int gelda_set_phy_mode_ga04(GeldaHw* hw) {
+GeldaStatus gelda_set_phy_mode_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != GELDA_MAC_TYPE_GA05) return GELDA_SUCCESS;
   uint16_t word = 0;
@@ -236,7 +236,7 @@ int gelda_set_phy_mode_ga04(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_setup_fiber_serdes_link_ga04(GeldaHw* hw) {
+GeldaStatus gelda_setup_fiber_serdes_link_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   if (HasAliasTraits(hw)) {
     int result;
@@ -250,7 +250,7 @@ int gelda_setup_fiber_serdes_link_ga04(GeldaHw* hw) {
   return gelda_setup_fiber_serdes_link_generic(hw);
 }
 
-int gelda_set_vco_speed_ga04(GeldaHw* hw) {
+GeldaStatus gelda_set_vco_speed_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t saved = 0;
   int result = gelda_read_phy_reg(hw, 29, &saved);
@@ -271,7 +271,7 @@ int gelda_set_vco_speed_ga04(GeldaHw* hw) {
   return gelda_write_phy_reg(hw, 29, saved);
 }
 
-int gelda_adjust_serdes_amplitude_ga04(GeldaHw* hw) {
+GeldaStatus gelda_adjust_serdes_amplitude_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t word = 0;
   int result = gelda_read_nvm(hw, 0x06, 1, &word);
@@ -280,7 +280,7 @@ int gelda_adjust_serdes_amplitude_ga04(GeldaHw* hw) {
   return gelda_write_phy_reg(hw, 26, word & 0xF);
 }
 
-int gelda_read_mac_addr_ga04(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   for (uint16_t i = 0; i < 3; ++i) {
     uint16_t word = 0;

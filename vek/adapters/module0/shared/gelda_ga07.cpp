@@ -77,10 +77,10 @@ const uint16_t kGa07Counters[] = {
 bool FirstPhyRevision(const GeldaHw* hw) { return hw->mac_type == 9 || hw->mac_type == 11; }
 bool IsGa08(const GeldaHw* hw) { return hw->mac_type == 11; }
 
-int ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
+GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
 }
-int WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
+GeldaStatus WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
   return gelda_write_phy_reg(hw, reg, value);
 }
 
@@ -102,7 +102,7 @@ void WriteResetThroughIoBar(GeldaHw* hw, uint32_t value) {
 // The PHY's script registers are open while 0x2F5B holds 3 and the PHY
 // is held in reset; body runs in between.
 template <class Body>
-int WithScriptGate(GeldaHw* hw, Body body) {
+GeldaStatus WithScriptGate(GeldaHw* hw, Body body) {
   uint16_t saved = 0;
   int result = ReadPhy(hw, kPhyScriptGate, &saved);
   if (result == GELDA_SUCCESS) result = WritePhy(hw, kPhyScriptGate, 0x0003);
@@ -116,7 +116,7 @@ int WithScriptGate(GeldaHw* hw, Body body) {
   return WritePhy(hw, kPhyScriptGate, saved);
 }
 
-int RewriteDsp(GeldaHw* hw, uint16_t bits) {
+GeldaStatus RewriteDsp(GeldaHw* hw, uint16_t bits) {
   for (uint32_t reg : kDspRegisters) {
     uint16_t value = 0;
     int result = ReadPhy(hw, reg, &value);
@@ -137,7 +137,7 @@ void gelda_init_function_pointers_ga07(GeldaHw* hw) {
   hw->phy_ops.init_params = gelda_init_phy_params_ga07;
 }
 
-int gelda_init_mac_params_ga07(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->media_type = GELDA_MEDIA_COPPER;
   hw->mc_table_size = 128;
@@ -164,7 +164,7 @@ int gelda_init_mac_params_ga07(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_ga07(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->phy_addr = 1;
   hw->autoneg_mask = GELDA_ALL_SPEED_DUPLEX;
@@ -187,7 +187,7 @@ int gelda_init_phy_params_ga07(GeldaHw* hw) {
   return hw->phy_id == kPhyIdGa35 ? GELDA_SUCCESS : GELDA_ERR_PHY;
 }
 
-int gelda_init_nvm_params_ga07(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t eecd = gelda_rd32(hw, kEecd);
   bool spi;
@@ -248,7 +248,7 @@ int gelda_init_nvm_params_ga07(GeldaHw* hw) {
   return result;
 }
 
-int gelda_reset_hw_ga07(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Masking off all interrupts\n");
   gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
@@ -271,17 +271,18 @@ int gelda_reset_hw_ga07(GeldaHw* hw) {
   }
   VekDelayMilliseconds(20);
   gelda_wr32(hw, kManc, gelda_rd32(hw, kManc) & ~kMancArpEnable);
+  GeldaStatus script = GELDA_SUCCESS;
   if (FirstPhyRevision(hw)) {
-    gelda_phy_init_script_ga07(hw);
+    script = gelda_phy_init_script_ga07(hw);
     SetLedControl(hw);
   }
   GELDA_DEBUG("Masking off all interrupts\n");
   gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
   (void)gelda_rd32(hw, kInterruptCause);
-  return GELDA_SUCCESS;
+  return script;
 }
 
-int gelda_init_hw_ga07(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_id_led_init(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Error initializing identification LED\n");
@@ -312,7 +313,7 @@ void gelda_clear_hw_cntrs_ga07(GeldaHw* hw) {
   for (uint16_t counter : kGa07Counters) (void)gelda_rd32(hw, counter);
 }
 
-int gelda_setup_led_ga07(GeldaHw* hw) {
+GeldaStatus gelda_setup_led_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = ReadPhy(hw, kPhySpeedDefault, &hw->dev_spec.ga07.spd_default);
   if (result != GELDA_SUCCESS) return result;
@@ -323,7 +324,7 @@ int gelda_setup_led_ga07(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_cleanup_led_ga07(GeldaHw* hw) {
+GeldaStatus gelda_cleanup_led_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = WritePhy(hw, kPhySpeedDefault, hw->dev_spec.ga07.spd_default);
   if (result != GELDA_SUCCESS) return result;
@@ -331,42 +332,43 @@ int gelda_cleanup_led_ga07(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_phy_hw_reset_ga07(GeldaHw* hw) {
+GeldaStatus gelda_phy_hw_reset_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_phy_hw_reset_generic(hw);
   if (result != GELDA_SUCCESS) return result;
-  gelda_phy_init_script_ga07(hw);
+  result = gelda_phy_init_script_ga07(hw);
   if (FirstPhyRevision(hw)) SetLedControl(hw);
-  return GELDA_SUCCESS;
+  return result;
 }
 
-int gelda_phy_init_script_ga07(GeldaHw* hw) {
+GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->dev_spec.ga07.phy_init_script_enabled) return GELDA_SUCCESS;
   VekDelayMilliseconds(20);
   uint16_t saved = 0;
-  int status = ReadPhy(hw, kPhyScriptGate, &saved);
-  WritePhy(hw, kPhyScriptGate, 0x0003);
+  // The script goes on past a failing step; the first failure is the answer.
+  GeldaStatus status = ReadPhy(hw, kPhyScriptGate, &saved);
+  gelda_keep_first(&status, WritePhy(hw, kPhyScriptGate, 0x0003));
   VekDelayMilliseconds(20);
-  WritePhy(hw, kPhyControl, 0x0140);
+  gelda_keep_first(&status, WritePhy(hw, kPhyControl, 0x0140));
   VekDelayMilliseconds(5);
   if (FirstPhyRevision(hw)) {
     static const uint16_t kScript[][2] = {
         {0x1F95, 0x0001}, {0x1F71, 0xBD21}, {0x1F79, 0x0018}, {0x1F30, 0x1600}, {0x1F31, 0x0014},
         {0x1F32, 0x161C}, {0x1F94, 0x0003}, {0x1F96, 0x003F}, {0x2010, 0x0008},
     };
-    for (const auto& entry : kScript) WritePhy(hw, entry[0], entry[1]);
+    for (const auto& entry : kScript) gelda_keep_first(&status, WritePhy(hw, entry[0], entry[1]));
   } else {
-    WritePhy(hw, 0x1F73, 0x0099);
+    gelda_keep_first(&status, WritePhy(hw, 0x1F73, 0x0099));
   }
-  WritePhy(hw, kPhyControl, 0x3300);
+  gelda_keep_first(&status, WritePhy(hw, kPhyControl, 0x3300));
   VekDelayMilliseconds(20);
-  WritePhy(hw, kPhyScriptGate, saved);
+  gelda_keep_first(&status, WritePhy(hw, kPhyScriptGate, saved));
   if (IsGa08(hw)) {
     uint16_t state = 0;
-    if (ReadPhy(hw, 0x20D1, &state) == GELDA_SUCCESS && (state & (1u << 8)) == 0) {
-      uint16_t v = 0;
-      ReadPhy(hw, 0x20D0, &v);
+    uint16_t v = 0;
+    if (ReadPhy(hw, 0x20D1, &state) == GELDA_SUCCESS && (state & (1u << 8)) == 0 &&
+        gelda_keep_first(&status, ReadPhy(hw, 0x20D0, &v))) {
       uint32_t fine = v & 0x0070;
       uint32_t coarse = v & 0x0F80;
       if (fine > 0x40) {
@@ -377,14 +379,15 @@ int gelda_phy_init_script_ga07(GeldaHw* hw) {
       }
       fine &= 0x0070;
       coarse &= 0x0F80;
-      WritePhy(hw, 0x20DC, static_cast<uint16_t>((v & 0xF000) | coarse | fine));
-      WritePhy(hw, 0x20DE, 0x0002);
+      gelda_keep_first(&status,
+                       WritePhy(hw, 0x20DC, static_cast<uint16_t>((v & 0xF000) | coarse | fine)));
+      gelda_keep_first(&status, WritePhy(hw, 0x20DE, 0x0002));
     }
   }
   return status;
 }
 
-int gelda_setup_copper_link_ga07(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   gelda_wr32(hw, kCtrl, (ctrl | kCtrlSetLinkUp) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
@@ -404,7 +407,7 @@ int gelda_setup_copper_link_ga07(GeldaHw* hw) {
   return gelda_setup_copper_link_generic(hw);
 }
 
-int gelda_check_for_link_ga07(GeldaHw* hw) {
+GeldaStatus gelda_check_for_link_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->link_check_needed) return GELDA_SUCCESS;
   bool link = false;
@@ -412,16 +415,18 @@ int gelda_check_for_link_ga07(GeldaHw* hw) {
   if (result != GELDA_SUCCESS) return result;
   if (!link) return gelda_config_dsp_after_link_change_ga07(hw, false);
   hw->link_check_needed = 0;
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (!hw->autoneg_enabled) return GELDA_ERR_CONFIG;
-  gelda_config_dsp_after_link_change_ga07(hw, true);
+  // The set-up after the link goes on past a failing step; the first failure is the answer.
+  GeldaStatus dsp = gelda_config_dsp_after_link_change_ga07(hw, true);
   gelda_config_collision_dist(hw);
   result = gelda_config_fc_after_link_up_generic(hw);
   if (result != GELDA_SUCCESS) GELDA_DEBUG("Error configuring flow control\n");
-  return result;
+  return dsp != GELDA_SUCCESS ? dsp : result;
 }
 
-int gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
+GeldaStatus gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
   GELDA_ENTRY();
   Ga07Spec& conf = hw->dev_spec.ga07;
   if (link_up) {
@@ -474,7 +479,7 @@ int gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_cable_length_ga35_ga07(GeldaHw* hw) {
+GeldaStatus gelda_get_cable_length_ga35_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t sum = 0;
   uint32_t minimum = 0xFFFF;
@@ -495,7 +500,7 @@ int gelda_get_cable_length_ga35_ga07(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_d3_lplu_state_ga07(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d3_lplu_state_ga07(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (FirstPhyRevision(hw)) return gelda_set_d3_lplu_state_generic(hw, active);
   uint16_t speed_default = 0;
@@ -526,7 +531,7 @@ int gelda_set_d3_lplu_state_ga07(GeldaHw* hw, bool active) {
 
 // After a downshift the PHY's duplex can disagree with the MAC's: the
 // partner's abilities settle it.
-int gelda_get_link_up_info_ga07(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_link_up_info_ga07(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
   int result = gelda_get_speed_and_duplex_copper_generic(hw, speed, duplex);
   if (result != GELDA_SUCCESS || !hw->speed_downgraded) return result;
@@ -616,7 +621,7 @@ bool gelda_ttl_workaround_enabled_ga07(GeldaHw* hw) {
 /* ga08 work-arounds                                                        */
 /* ------------------------------------------------------------------------ */
 
-int gelda_ga35_ttl_workaround_ga08(GeldaHw* hw) {
+GeldaStatus gelda_ga35_ttl_workaround_ga08(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!gelda_ttl_workaround_enabled_ga07(hw)) return GELDA_SUCCESS;
   Ga07Spec& conf = hw->dev_spec.ga07;
@@ -654,7 +659,7 @@ void gelda_update_tx_fifo_head_ga08(GeldaHw* hw, uint32_t length) {
 
 // A frame that would wrap the transmit FIFO near its end may hang it: the
 // FIFO is moved back to its start first, which it may only be while idle.
-int gelda_fifo_workaround_ga08(GeldaHw* hw, uint32_t length) {
+GeldaStatus gelda_fifo_workaround_ga08(GeldaHw* hw, uint32_t length) {
   GELDA_ENTRY();
   if (!IsGa08(hw)) return GELDA_SUCCESS;
   Ga07Spec& conf = hw->dev_spec.ga07;

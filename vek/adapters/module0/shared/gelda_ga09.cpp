@@ -80,7 +80,7 @@ void gelda_init_function_pointers_ga09(GeldaHw* hw) {
   hw->phy_ops.init_params = gelda_init_phy_params_ga09;
 }
 
-int gelda_init_mac_params_ga09(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->device_id == 0xF0F3) hw->fpga_board = true;
   GeldaMacOps& mac = hw->mac_ops;
@@ -155,7 +155,7 @@ int gelda_init_mac_params_ga09(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_ga09(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t eecd = gelda_rd32(hw, kEecd);
   hw->nvm_opcode_bits = 8;
@@ -190,7 +190,7 @@ int gelda_init_nvm_params_ga09(GeldaHw* hw) {
 
 // The driver's NVM/PHY semaphore of types 13-15: SMBI first (firmware's),
 // then the driver bit. The attempt count grows with the NVM.
-int gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
+GeldaStatus gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   Ga09Spec& conf = hw->dev_spec.ga09;
   uint32_t attempts = static_cast<uint32_t>(hw->nvm_word_size) + 1;
@@ -227,7 +227,7 @@ void gelda_put_hw_semaphore_ga09(GeldaHw* hw) {
   gelda_wr32(hw, kSwsm, gelda_rd32(hw, kSwsm) & ~(kSwsmSmbi | kSwsmDriver));
 }
 
-int gelda_get_hw_semaphore_ga11(GeldaHw* hw) {
+GeldaStatus gelda_get_hw_semaphore_ga11(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kExtConfig);
   for (int i = 0; i < kOwnershipAttempts; ++i) {
@@ -248,7 +248,7 @@ void gelda_put_hw_semaphore_ga11(GeldaHw* hw) {
 
 // The operating system's mutex hooks are not used: the ownership bit alone
 // serialises.
-int gelda_get_hw_semaphore_ga12(GeldaHw* hw) {
+GeldaStatus gelda_get_hw_semaphore_ga12(GeldaHw* hw) {
   GELDA_ENTRY();
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex acquire, we ignore");
   int result = gelda_get_hw_semaphore_ga11(hw);
@@ -264,7 +264,7 @@ void gelda_put_hw_semaphore_ga12(GeldaHw* hw) {
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex release, we ignore");
 }
 
-int gelda_acquire_nvm_ga09(GeldaHw* hw) {
+GeldaStatus gelda_acquire_nvm_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_get_hw_semaphore_ga09(hw);
   if (result != GELDA_SUCCESS || hw->mac_type == 15) return result;
@@ -300,7 +300,7 @@ void gelda_validate_nvm_bits_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, 
   }
 }
 
-int gelda_write_nvm_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_write_nvm_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   gelda_validate_nvm_bits_ga09(hw, offset, count, data);
   if (IsGa09Pair(hw)) return gelda_write_nvm_spi(hw, offset, count, data);
@@ -308,7 +308,8 @@ int gelda_write_nvm_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t*
   return GELDA_ERR_NVM;
 }
 
-int gelda_write_nvm_eewr_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_write_nvm_eewr_ga09(GeldaHw* hw, uint16_t offset, uint16_t count,
+                                      uint16_t* data) {
   GELDA_ENTRY();
   if (offset >= hw->nvm_word_size || count > hw->nvm_word_size - offset || count == 0) {
     GELDA_DEBUG("nvm parameter(s) out of bounds\n");
@@ -327,7 +328,7 @@ int gelda_write_nvm_eewr_ga09(GeldaHw* hw, uint16_t offset, uint16_t count, uint
 
 // A flash-based NVM whose word 0x23 lacks bit 15 carries a checksum the
 // controller will not accept: set the bit and commit a new checksum.
-int gelda_fix_nvm_checksum_ga09(GeldaHw* hw) {
+GeldaStatus gelda_fix_nvm_checksum_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->nvm_type != GELDA_NVM_FLASH_HW) return GELDA_SUCCESS;
   uint16_t word = 0;
@@ -343,13 +344,13 @@ int gelda_fix_nvm_checksum_ga09(GeldaHw* hw) {
   return hw->nvm_ops.update(hw);
 }
 
-int gelda_validate_nvm_checksum_ga09(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->nvm_type == GELDA_NVM_FLASH_HW) (void)gelda_fix_nvm_checksum_ga09(hw);
   return gelda_validate_nvm_checksum_generic(hw);
 }
 
-int gelda_update_nvm_checksum_ga09(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_update_nvm_checksum_generic(hw);
   if (result != GELDA_SUCCESS || hw->nvm_type != GELDA_NVM_FLASH_HW) return result;
@@ -368,7 +369,8 @@ void gelda_set_laa_state_ga09(GeldaHw* hw, bool state) {
   GELDA_ENTRY();
   if (hw->mac_type != 13) return;
   hw->dev_spec.ga09.laa_is_present = state;
-  if (state) gelda_rar_set(hw, hw->mac_addr, hw->rar_count - 1u);
+  // Nothing to report to: the state is kept and the entry written as far as it goes.
+  if (state) (void)gelda_rar_set(hw, hw->mac_addr, hw->rar_count - 1u);
 }
 
 bool gelda_get_laa_state_ga09(GeldaHw* hw) {
@@ -376,7 +378,7 @@ bool gelda_get_laa_state_ga09(GeldaHw* hw) {
   return hw->mac_type == 13 && hw->dev_spec.ga09.laa_is_present;
 }
 
-int gelda_valid_led_default_ga09(GeldaHw* hw, uint16_t* data) {
+GeldaStatus gelda_valid_led_default_ga09(GeldaHw* hw, uint16_t* data) {
   GELDA_ENTRY();
   if (hw->nvm_ops.read(hw, kWordLedSettings, 1, data) != GELDA_SUCCESS) *data = 0xFFFF;
   if (IsGa11On(hw)) {

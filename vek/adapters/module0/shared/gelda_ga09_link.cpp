@@ -82,7 +82,7 @@ void UseM88Routines(GeldaPhyOps& phy) {
 
 }  // namespace
 
-int gelda_init_phy_params_ga09(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER) {
     hw->phy_type = GELDA_PHY_TYPE_NONE;
@@ -162,7 +162,7 @@ int gelda_init_phy_params_ga09(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_phy_id_ga09(GeldaHw* hw) {
+GeldaStatus gelda_get_phy_id_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (IsGa09Pair(hw)) {
     hw->phy_id = kPhyIdGa35;
@@ -182,7 +182,7 @@ int gelda_get_phy_id_ga09(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_d0_lplu_state_ga09(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d0_lplu_state_ga09(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr || hw->phy_ops.read_reg == gelda_null_read_reg) {
     return GELDA_SUCCESS;
@@ -205,14 +205,14 @@ int gelda_set_d0_lplu_state_ga09(GeldaHw* hw, bool active) {
   return gelda_write_phy_reg(hw, 0x10, value);
 }
 
-int gelda_set_d0_lplu_state_ga12(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d0_lplu_state_ga12(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kPhyPower);
   gelda_wr32(hw, kPhyPower, active ? value | kPhyPowerD0Lplu : value & ~kPhyPowerD0Lplu);
   return GELDA_SUCCESS;
 }
 
-int gelda_set_d3_lplu_state_ga12(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d3_lplu_state_ga12(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kPhyPower);
   if (!active) {
@@ -239,7 +239,7 @@ bool gelda_check_phy_ga12(GeldaHw* hw) {
   return (value & 0xFF) == 0xFF;
 }
 
-int gelda_setup_link_ga09(GeldaHw* hw) {
+GeldaStatus gelda_setup_link_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (IsGa11On(hw) && hw->fc_requested_mode == GELDA_FC_DEFAULT) {
     hw->fc_requested_mode = GELDA_FC_FULL;
@@ -247,7 +247,7 @@ int gelda_setup_link_ga09(GeldaHw* hw) {
   return gelda_setup_link_generic(hw);
 }
 
-int gelda_setup_copper_link_ga09(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   gelda_wr32(hw, kCtrl, (ctrl | kCtrlSetLinkUp) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
@@ -261,7 +261,7 @@ int gelda_setup_copper_link_ga09(GeldaHw* hw) {
   return gelda_setup_copper_link_generic(hw);
 }
 
-int gelda_setup_fiber_serdes_link_ga09(GeldaHw* hw) {
+GeldaStatus gelda_setup_fiber_serdes_link_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (IsGa09Pair(hw)) gelda_wr32(hw, kIndirectControl, 0x400);
   return gelda_setup_fiber_serdes_link_generic(hw);
@@ -269,7 +269,7 @@ int gelda_setup_fiber_serdes_link_ga09(GeldaHw* hw) {
 
 // One transition per call, driven by the receive configuration word: sync
 // (bit 30), configuration words arriving (bit 29), invalid code words (27).
-int gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
+GeldaStatus gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   uint32_t status = gelda_rd32(hw, kStatus);
@@ -364,7 +364,7 @@ int gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_reset_hw_ga09(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_disable_pcie_master_generic(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
@@ -452,7 +452,7 @@ void gelda_initialize_hw_bits_ga09(GeldaHw* hw) {
   }
 }
 
-int gelda_init_hw_ga09(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_initialize_hw_bits_ga09(hw);
   if (gelda_id_led_init(hw) != GELDA_SUCCESS) {
@@ -480,7 +480,7 @@ int gelda_init_hw_ga09(GeldaHw* hw) {
   return result;
 }
 
-int gelda_get_cfg_done_ga09(GeldaHw* hw) {
+GeldaStatus gelda_get_cfg_done_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 100; ++i) {
     if (gelda_bits_set(gelda_rd32(hw, kConfigDone), kConfigDonePort0)) return GELDA_SUCCESS;
@@ -512,7 +512,7 @@ void gelda_clear_vfta_ga09(GeldaHw* hw) {
 
 // Without link the LEDs set to "link" mode (0x0E) would stay dark: they
 // are inverted.
-int gelda_led_on_ga12(GeldaHw* hw) {
+GeldaStatus gelda_led_on_ga12(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t value = hw->led_ctl_on;
   if ((gelda_rd32(hw, kStatus) & kStatusLinkUp) == 0) {
@@ -524,7 +524,7 @@ int gelda_led_on_ga12(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_read_mac_addr_ga09(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type == 13) {
     int result = gelda_check_alt_mac_addr_generic(hw);

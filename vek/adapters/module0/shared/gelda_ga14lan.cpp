@@ -60,20 +60,20 @@ const uint16_t kGa14lanCounters[] = {
 
 uint16_t PhyMask(const GeldaHw* hw) { return hw->lan_function == 0 ? kSyncPhy0 : kSyncPhy1; }
 
-int ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
+GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
 }
-int WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
+GeldaStatus WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
   return gelda_write_phy_reg(hw, reg, value);
 }
 // Read-modify-write of a PHY register: clear, then set.
-int UpdatePhy(GeldaHw* hw, uint32_t reg, uint16_t set, uint16_t clear) {
+GeldaStatus UpdatePhy(GeldaHw* hw, uint32_t reg, uint16_t set, uint16_t clear) {
   uint16_t value = 0;
   int result = ReadPhy(hw, reg, &value);
   if (result != GELDA_SUCCESS) return result;
   return WritePhy(hw, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
-int SetInterconnectBits(GeldaHw* hw, uint32_t reg, uint16_t bits) {
+GeldaStatus SetInterconnectBits(GeldaHw* hw, uint32_t reg, uint16_t bits) {
   uint16_t value = 0;
   int result = gelda_read_ga40_reg_ga14lan(hw, reg, &value);
   if (result != GELDA_SUCCESS) return result;
@@ -88,7 +88,7 @@ void DisableFarEndLoopback(GeldaHw* hw) {
 
 // Reads register 0x1830 in pairs until two reads agree (at most five
 // pairs), then sets or clears bit 11.
-int SetPhy1830Bit11(GeldaHw* hw, bool set) {
+GeldaStatus SetPhy1830Bit11(GeldaHw* hw, bool set) {
   uint16_t first = 0, second = 0;
   for (int i = 0; i < 5; ++i) {
     int result = ReadPhy(hw, kPhy1830, &first);
@@ -113,7 +113,7 @@ void gelda_init_function_pointers_ga14lan(GeldaHw* hw) {
   hw->phy_ops.init_params = gelda_init_phy_params_ga14lan;
 }
 
-int gelda_init_mac_params_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaMacOps& mac = hw->mac_ops;
   if (hw->device_id == 0x1098) {
@@ -152,7 +152,7 @@ int gelda_init_mac_params_ga14lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t eecd = gelda_rd32(hw, kEecd);
   hw->nvm_opcode_bits = 8;
@@ -174,7 +174,7 @@ int gelda_init_nvm_params_ga14lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER) {
     hw->phy_type = GELDA_PHY_TYPE_NONE;
@@ -206,7 +206,7 @@ int gelda_init_phy_params_ga14lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_acquire_swfw_sync_ga14lan(GeldaHw* hw, uint16_t mask) {
+GeldaStatus gelda_acquire_swfw_sync_ga14lan(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic,
                                         __func__);
@@ -217,7 +217,7 @@ void gelda_release_swfw_sync_ga14lan(GeldaHw* hw, uint16_t mask) {
   gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic, __func__);
 }
 
-int gelda_acquire_phy_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_acquire_phy_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_ga14lan(hw, PhyMask(hw));
 }
@@ -227,7 +227,7 @@ void gelda_release_phy_ga14lan(GeldaHw* hw) {
   gelda_release_swfw_sync_ga14lan(hw, PhyMask(hw));
 }
 
-int gelda_acquire_mac_csr_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_acquire_mac_csr_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_ga14lan(hw, kSyncMacCsr);
 }
@@ -237,7 +237,7 @@ void gelda_release_mac_csr_ga14lan(GeldaHw* hw) {
   gelda_release_swfw_sync_ga14lan(hw, kSyncMacCsr);
 }
 
-int gelda_acquire_nvm_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_acquire_nvm_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_acquire_swfw_sync_ga14lan(hw, kSyncNvm);
   if (result != GELDA_SUCCESS) return result;
@@ -252,7 +252,7 @@ void gelda_release_nvm_ga14lan(GeldaHw* hw) {
   gelda_release_swfw_sync_ga14lan(hw, kSyncNvm);
 }
 
-int gelda_read_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   int result = gelda_acquire_mac_csr_ga14lan(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -261,7 +261,7 @@ int gelda_read_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return GELDA_SUCCESS;
 }
 
-int gelda_write_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   int result = gelda_acquire_mac_csr_ga14lan(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -273,7 +273,7 @@ int gelda_write_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
 namespace {
 
 // Registers 0-29 take their page from register 22, 30 and 31 from 29.
-int Ga33Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read) {
+GeldaStatus Ga33Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read) {
   int result = gelda_acquire_phy_ga14lan(hw);
   if (result != GELDA_SUCCESS) return result;
   uint32_t reg = offset & 0x1F;
@@ -303,17 +303,17 @@ int Ga33Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read) {
 
 }  // namespace
 
-int gelda_read_phy_reg_ga33_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga33_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   return Ga33Access(hw, offset, data, true);
 }
 
-int gelda_write_phy_reg_ga33_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga33_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   return Ga33Access(hw, offset, &data, false);
 }
 
-int gelda_cfg_on_link_up_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_cfg_on_link_up_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER) return GELDA_SUCCESS;
   uint16_t speed = 0, duplex = 0;
@@ -323,7 +323,7 @@ int gelda_cfg_on_link_up_ga14lan(GeldaHw* hw) {
   return gelda_cfg_ga40_10_100_ga14lan(hw, duplex);
 }
 
-int gelda_cfg_ga40_1000_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_cfg_ga40_1000_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_write_ga40_reg_ga14lan(hw, 16, 0x0000);
   if (result != GELDA_SUCCESS) return result;
@@ -331,7 +331,7 @@ int gelda_cfg_ga40_1000_ga14lan(GeldaHw* hw) {
   return SetPhy1830Bit11(hw, false);
 }
 
-int gelda_cfg_ga40_10_100_ga14lan(GeldaHw* hw, uint16_t duplex) {
+GeldaStatus gelda_cfg_ga40_10_100_ga14lan(GeldaHw* hw, uint16_t duplex) {
   GELDA_ENTRY();
   int result = gelda_write_ga40_reg_ga14lan(hw, 16, 0x0004);
   if (result != GELDA_SUCCESS) return result;
@@ -339,7 +339,7 @@ int gelda_cfg_ga40_10_100_ga14lan(GeldaHw* hw, uint16_t duplex) {
   return SetPhy1830Bit11(hw, duplex == GELDA_HALF_DUPLEX);
 }
 
-int gelda_setup_copper_link_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   gelda_wr32(hw, kCtrl, (ctrl | kCtrlSetLinkUp) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
@@ -351,7 +351,7 @@ int gelda_setup_copper_link_ga14lan(GeldaHw* hw) {
   return gelda_setup_copper_link_generic(hw);
 }
 
-int gelda_copper_link_setup_ga33_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_copper_link_setup_ga33_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result;
   if (!hw->phy_reset_disabled) {
@@ -392,7 +392,7 @@ int gelda_copper_link_setup_ga33_ga14lan(GeldaHw* hw) {
   return UpdatePhy(hw, kPhy1852, 0x0010, 0);
 }
 
-int gelda_phy_force_speed_duplex_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_phy_force_speed_duplex_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr || hw->phy_ops.read_reg == gelda_null_read_reg) {
     return GELDA_SUCCESS;
@@ -430,7 +430,7 @@ int gelda_phy_force_speed_duplex_ga14lan(GeldaHw* hw) {
   return WritePhy(hw, kPhyMacInterface, value);
 }
 
-int gelda_get_cable_length_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_get_cable_length_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr || hw->phy_ops.read_reg == gelda_null_read_reg) {
     return GELDA_SUCCESS;
@@ -446,7 +446,7 @@ int gelda_get_cable_length_ga14lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_cfg_done_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_get_cfg_done_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t bit = hw->lan_function == 1 ? 1u << 19 : 1u << 18;
   for (int i = 0; i < 100; ++i) {
@@ -457,7 +457,7 @@ int gelda_get_cfg_done_ga14lan(GeldaHw* hw) {
   return GELDA_ERR_RESET;
 }
 
-int gelda_get_link_up_info_ga14lan(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_link_up_info_ga14lan(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER) {
     return gelda_get_speed_and_duplex_fiber_serdes_generic(hw, speed, duplex);
@@ -473,14 +473,14 @@ void gelda_power_down_phy_copper_ga14lan(GeldaHw* hw) {
   gelda_power_down_phy_copper(hw);
 }
 
-int gelda_read_mac_addr_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_check_alt_mac_addr_generic(hw);
   if (result != GELDA_SUCCESS) return result;
   return gelda_read_mac_addr_generic(hw);
 }
 
-int gelda_reset_hw_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_disable_pcie_master_generic(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
@@ -524,7 +524,7 @@ void gelda_initialize_hw_bits_ga14lan(GeldaHw* hw) {
   gelda_wr32(hw, kReg5008, gelda_rd32(hw, kReg5008) | 3u << 16);
 }
 
-int gelda_init_hw_ga14lan(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_initialize_hw_bits_ga14lan(hw);
   if (gelda_id_led_init(hw) != GELDA_SUCCESS) {
@@ -564,7 +564,7 @@ void gelda_clear_hw_cntrs_ga14lan(GeldaHw* hw) {
   for (uint16_t reg : kGa14lanCounters) (void)gelda_rd32(hw, reg);
 }
 
-int gelda_write_nvm_ga14lan(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_write_nvm_ga14lan(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   gelda_validate_nvm_bits_ga14lan(hw, offset, count, data);
   return gelda_write_nvm_spi(hw, offset, count, data);

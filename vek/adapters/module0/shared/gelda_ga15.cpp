@@ -43,7 +43,7 @@ GeldaProtectedBlock Row(uint32_t offset, uint32_t type, bool pointer, uint32_t s
   return row;
 }
 
-int ChecksumsOfAllSections(GeldaHw* hw, int (*each)(GeldaHw*, uint16_t)) {
+GeldaStatus ChecksumsOfAllSections(GeldaHw* hw, GeldaStatus (*each)(GeldaHw*, uint16_t)) {
   for (uint16_t section : kSections) {
     int result = each(hw, section);
     if (result != GELDA_SUCCESS) return result;
@@ -61,7 +61,7 @@ void gelda_init_function_pointers_ga15(GeldaHw* hw) {
   hw->mbx_ops.init_params = gelda_init_mbx_params_pf;
 }
 
-int gelda_init_mac_params_ga15(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   (void)gelda_get_media_type_ga15(hw);
   uint32_t type = hw->mac_type;
@@ -123,7 +123,7 @@ int gelda_init_mac_params_ga15(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_ga15(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t eecd = gelda_rd32(hw, kEecd);
   uint32_t size = ((eecd >> 11) & 0xF) + 6;
@@ -168,7 +168,7 @@ int gelda_init_nvm_params_ga15(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_update_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset) {
+GeldaStatus gelda_update_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset) {
   GELDA_ENTRY();
   uint16_t sum = 0;
   for (uint16_t i = 0; i < kSectionWords - 1; ++i) {
@@ -187,7 +187,7 @@ int gelda_update_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset) {
   return result;
 }
 
-int gelda_validate_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset) {
+GeldaStatus gelda_validate_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset) {
   GELDA_ENTRY();
   uint16_t sum = 0;
   for (uint16_t i = 0; i < kSectionWords; ++i) {
@@ -206,18 +206,18 @@ int gelda_validate_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset) {
   return GELDA_SUCCESS;
 }
 
-int gelda_update_nvm_checksum_ga18(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_ga18(GeldaHw* hw) {
   GELDA_ENTRY();
   return ChecksumsOfAllSections(hw, gelda_update_nvm_checksum_with_offset);
 }
 
-int gelda_validate_nvm_checksum_ga18(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum_ga18(GeldaHw* hw) {
   GELDA_ENTRY();
   return ChecksumsOfAllSections(hw, gelda_validate_nvm_checksum_with_offset);
 }
 
 // Word 3 bit 15 tells whether all four sections carry checksums.
-int gelda_update_nvm_checksum_ga17(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_ga17(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t word = 0;
   int result = hw->nvm_ops.read(hw, 3, 1, &word);
@@ -236,7 +236,7 @@ int gelda_update_nvm_checksum_ga17(GeldaHw* hw) {
   return ChecksumsOfAllSections(hw, gelda_update_nvm_checksum_with_offset);
 }
 
-int gelda_validate_nvm_checksum_ga17(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum_ga17(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t word = 0;
   int result = hw->nvm_ops.read(hw, 3, 1, &word);
@@ -248,7 +248,7 @@ int gelda_validate_nvm_checksum_ga17(GeldaHw* hw) {
   return ChecksumsOfAllSections(hw, gelda_validate_nvm_checksum_with_offset);
 }
 
-int gelda_valid_led_default_ga15(GeldaHw* hw, uint16_t* data) {
+GeldaStatus gelda_valid_led_default_ga15(GeldaHw* hw, uint16_t* data) {
   GELDA_ENTRY();
   int result = hw->nvm_ops.read(hw, 4, 1, data);
   if (result != GELDA_SUCCESS || *data == 0x0000 || *data == 0xFFFF) {
@@ -257,7 +257,7 @@ int gelda_valid_led_default_ga15(GeldaHw* hw, uint16_t* data) {
   return result;
 }
 
-int gelda_acquire_swfw_sync_ga15(GeldaHw* hw, uint16_t mask) {
+GeldaStatus gelda_acquire_swfw_sync_ga15(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic,
                                         __func__);
@@ -268,7 +268,7 @@ void gelda_release_swfw_sync_ga15(GeldaHw* hw, uint16_t mask) {
   gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_generic, __func__);
 }
 
-int gelda_acquire_nvm_ga15(GeldaHw* hw) {
+GeldaStatus gelda_acquire_nvm_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_acquire_swfw_sync_ga15(hw, kSyncNvm);
   if (result != GELDA_SUCCESS) return result;
@@ -291,8 +291,9 @@ void gelda_release_nvm_ga15(GeldaHw* hw) {
   gelda_release_swfw_sync_ga15(hw, kSyncNvm);
 }
 
-int gelda_get_protected_blocks_ga16(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t* count,
-                                    uint32_t type_mask, uint16_t* image, uint32_t image_size) {
+GeldaStatus gelda_get_protected_blocks_ga16(GeldaHw* hw, GeldaProtectedBlock* blocks,
+                                            uint16_t* count, uint32_t type_mask, uint16_t* image,
+                                            uint32_t image_size) {
   GELDA_ENTRY();
   if (count == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   GeldaProtectedBlock table[] = {
@@ -307,8 +308,9 @@ int gelda_get_protected_blocks_ga16(GeldaHw* hw, GeldaProtectedBlock* blocks, ui
                                                image_size);
 }
 
-int gelda_get_protected_blocks_ga17(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t* count,
-                                    uint32_t type_mask, uint16_t* image, uint32_t image_size) {
+GeldaStatus gelda_get_protected_blocks_ga17(GeldaHw* hw, GeldaProtectedBlock* blocks,
+                                            uint16_t* count, uint32_t type_mask, uint16_t* image,
+                                            uint32_t image_size) {
   GELDA_ENTRY();
   if (count == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   GeldaProtectedBlock table[] = {

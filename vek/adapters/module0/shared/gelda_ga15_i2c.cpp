@@ -27,7 +27,7 @@ void Write(GeldaHw* hw, uint32_t copy) {
   gelda_flush(hw);
 }
 
-int TakeBus(GeldaHw* hw) {
+GeldaStatus TakeBus(GeldaHw* hw) {
   if (hw->mac_ops.acquire_swfw_sync == nullptr) return GELDA_SUCCESS;
   return hw->mac_ops.acquire_swfw_sync(hw, kI2cSync) == GELDA_SUCCESS ? GELDA_SUCCESS
                                                                       : GELDA_ERR_SEMAPHORE;
@@ -38,7 +38,7 @@ void GiveBus(GeldaHw* hw) {
 }
 
 // One read attempt: the byte offset written, then the byte read back.
-int ReadOnce(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t* data) {
+GeldaStatus ReadOnce(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t* data) {
   gelda_i2c_start(hw);
   int result = gelda_clock_out_i2c_byte(hw, dev_addr);
   if (result == GELDA_SUCCESS) result = gelda_get_i2c_ack(hw);
@@ -71,7 +71,7 @@ void gelda_lower_i2c_clk(GeldaHw* hw, uint32_t* copy) {
   VekDelayMicroseconds(1);
 }
 
-int gelda_set_i2c_data(GeldaHw* hw, uint32_t* copy, bool bit) {
+GeldaStatus gelda_set_i2c_data(GeldaHw* hw, uint32_t* copy, bool bit) {
   GELDA_ENTRY();
   *copy = bit ? *copy | kDataOut : *copy & ~kDataOut;
   *copy = (*copy & ~kDataOutEnableN) | kDataDriven;
@@ -109,7 +109,7 @@ void gelda_i2c_stop(GeldaHw* hw) {
   VekDelayMicroseconds(5);
 }
 
-int gelda_clock_out_i2c_bit(GeldaHw* hw, bool bit) {
+GeldaStatus gelda_clock_out_i2c_bit(GeldaHw* hw, bool bit) {
   GELDA_ENTRY();
   uint32_t copy = gelda_rd32(hw, kI2cParams);
   if (gelda_set_i2c_data(hw, &copy, bit) != GELDA_SUCCESS) {
@@ -123,7 +123,7 @@ int gelda_clock_out_i2c_bit(GeldaHw* hw, bool bit) {
   return GELDA_SUCCESS;
 }
 
-int gelda_clock_in_i2c_bit(GeldaHw* hw, bool* bit) {
+GeldaStatus gelda_clock_in_i2c_bit(GeldaHw* hw, bool* bit) {
   GELDA_ENTRY();
   uint32_t copy = gelda_rd32(hw, kI2cParams);
   gelda_raise_i2c_clk(hw, &copy);
@@ -137,7 +137,7 @@ int gelda_clock_in_i2c_bit(GeldaHw* hw, bool* bit) {
 
 // A slave that stretches the clock for the whole window is a line failure
 // in itself; a data line left high is no acknowledge.
-int gelda_get_i2c_ack(GeldaHw* hw) {
+GeldaStatus gelda_get_i2c_ack(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t copy = gelda_rd32(hw, kI2cParams);
   gelda_raise_i2c_clk(hw, &copy);
@@ -162,7 +162,7 @@ int gelda_get_i2c_ack(GeldaHw* hw) {
   return result;
 }
 
-int gelda_clock_out_i2c_byte(GeldaHw* hw, uint8_t data) {
+GeldaStatus gelda_clock_out_i2c_byte(GeldaHw* hw, uint8_t data) {
   GELDA_ENTRY();
   int result = GELDA_SUCCESS;
   for (int i = 7; i >= 0; --i) {
@@ -175,7 +175,7 @@ int gelda_clock_out_i2c_byte(GeldaHw* hw, uint8_t data) {
   return result;
 }
 
-int gelda_clock_in_i2c_byte(GeldaHw* hw, uint8_t* data) {
+GeldaStatus gelda_clock_in_i2c_byte(GeldaHw* hw, uint8_t* data) {
   GELDA_ENTRY();
   *data = 0;
   for (int i = 7; i >= 0; --i) {
@@ -201,7 +201,8 @@ void gelda_i2c_bus_clear(GeldaHw* hw) {
   gelda_i2c_stop(hw);
 }
 
-int gelda_write_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t data) {
+GeldaStatus gelda_write_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr,
+                                         uint8_t data) {
   GELDA_ENTRY();
   if (TakeBus(hw) != GELDA_SUCCESS) return GELDA_ERR_SEMAPHORE;
   gelda_i2c_start(hw);
@@ -222,7 +223,8 @@ int gelda_write_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_a
   return GELDA_SUCCESS;
 }
 
-int gelda_read_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t* data) {
+GeldaStatus gelda_read_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr,
+                                        uint8_t* data) {
   GELDA_ENTRY();
   for (int attempt = 1;; ++attempt) {
     if (TakeBus(hw) != GELDA_SUCCESS) return GELDA_ERR_SEMAPHORE;
@@ -239,7 +241,7 @@ int gelda_read_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_ad
   }
 }
 
-int gelda_set_i2c_bb(GeldaHw* hw) {
+GeldaStatus gelda_set_i2c_bb(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | kCtrlExtI2cEnable);
   gelda_flush(hw);

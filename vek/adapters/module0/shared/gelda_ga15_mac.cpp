@@ -60,7 +60,7 @@ uint16_t SectionOf(uint16_t port) {
 // The thermal block: its first word in *head, *found false when there is
 // none. A malformed first word answers 14; a word that cannot be read
 // answers the read's failure.
-int ThermalBlock(GeldaHw* hw, uint16_t* pointer, uint16_t* head, bool* found) {
+GeldaStatus ThermalBlock(GeldaHw* hw, uint16_t* pointer, uint16_t* head, bool* found) {
   *found = false;
   int result = gelda_read_nvm(hw, kWordThermalPointer, 1, pointer);
   if (result != GELDA_SUCCESS) return result;
@@ -74,7 +74,7 @@ int ThermalBlock(GeldaHw* hw, uint16_t* pointer, uint16_t* head, bool* found) {
 
 }  // namespace
 
-int gelda_reset_hw_ga15(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_disable_pcie_master_generic(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
@@ -96,7 +96,7 @@ int gelda_reset_hw_ga15(GeldaHw* hw) {
 }
 
 // Without an NVM nobody loads the analog settings: write them here.
-int gelda_reset_init_script_ga15(GeldaHw* hw) {
+GeldaStatus gelda_reset_init_script_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 27) return GELDA_SUCCESS;
   GELDA_DEBUG("Running reset init script for ga15\n");
@@ -112,7 +112,7 @@ int gelda_reset_init_script_ga15(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_pcie_completion_timeout(GeldaHw* hw) {
+GeldaStatus gelda_set_pcie_completion_timeout(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kPcieControl);
   if ((value & 0xF000) == 0 && (value & (1u << 18)) == 0) value |= 1u << 12;
@@ -121,7 +121,7 @@ int gelda_set_pcie_completion_timeout(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_reset_hw_ga17(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_ga17(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   if (gelda_disable_pcie_master_generic(hw) != GELDA_SUCCESS) {
@@ -143,7 +143,7 @@ int gelda_reset_hw_ga17(GeldaHw* hw) {
   return gelda_check_alt_mac_addr_generic(hw);
 }
 
-int gelda_reset_mdicnfg_ga17(GeldaHw* hw) {
+GeldaStatus gelda_reset_mdicnfg_ga17(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 29 || !hw->dev_spec.ga15.sgmii_active) return GELDA_SUCCESS;
   uint16_t word = 0;
@@ -160,7 +160,7 @@ int gelda_reset_mdicnfg_ga17(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_hw_ga15(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_id_led_init(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Error initializing identification LED\n");
@@ -192,14 +192,14 @@ void gelda_config_collision_dist_ga15(GeldaHw* hw) {
   gelda_flush(hw);
 }
 
-int gelda_read_mac_addr_ga15(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_check_alt_mac_addr_generic(hw);
   if (result != GELDA_SUCCESS) return result;
   return gelda_read_mac_addr_generic(hw);
 }
 
-int gelda_init_thermal_sensor_thresh_generic(GeldaHw* hw) {
+GeldaStatus gelda_init_thermal_sensor_thresh_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 30 || hw->lan_function != 0) return GELDA_NOT_IMPLEMENTED;
   GeldaThermalSensor* data = hw->thermal_sensor_data;
@@ -240,7 +240,7 @@ int gelda_init_thermal_sensor_thresh_generic(GeldaHw* hw) {
 
 // Entries are read while i < min(N, 3): the last entry the thresholds
 // fill is read only with N of 3 or more.
-int gelda_get_thermal_sensor_data_generic(GeldaHw* hw) {
+GeldaStatus gelda_get_thermal_sensor_data_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 30 || hw->lan_function != 0) return GELDA_NOT_IMPLEMENTED;
   GeldaThermalSensor* data = hw->thermal_sensor_data;
@@ -266,7 +266,7 @@ int gelda_get_thermal_sensor_data_generic(GeldaHw* hw) {
   return result;
 }
 
-int gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {
+GeldaStatus gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {
   GELDA_ENTRY();
   if (hw->mac_type < 30 || hw->media_type != GELDA_MEDIA_COPPER) return GELDA_SUCCESS;
   uint32_t advertise = gelda_rd32(hw, kEeeAdvertise);
@@ -289,7 +289,7 @@ int gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_eee_ga19(GeldaHw* hw, bool adv1000, bool adv100) {
+GeldaStatus gelda_set_eee_ga19(GeldaHw* hw, bool adv1000, bool adv100) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER ||
       (hw->phy_id != 0x01410EA0 && hw->phy_id != 0x01410DD0)) {
@@ -314,7 +314,7 @@ int gelda_set_eee_ga19(GeldaHw* hw, bool adv1000, bool adv100) {
   return gelda_write_xmdio_reg(hw, 60, 7, value);
 }
 
-int gelda_get_eee_status_ga19(GeldaHw* hw, bool* lpi) {
+GeldaStatus gelda_get_eee_status_ga19(GeldaHw* hw, bool* lpi) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER ||
       (hw->phy_id != 0x01410EA0 && hw->phy_id != 0x01410DD0)) {

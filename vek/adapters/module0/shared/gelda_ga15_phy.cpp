@@ -68,7 +68,7 @@ bool Gen2M88(uint32_t id) {
 
 // Writes (register, value) pairs through write_reg, then commits and lets
 // the PHY settle.
-int WriteSequence(GeldaHw* hw, const uint16_t (*pairs)[2], size_t count) {
+GeldaStatus WriteSequence(GeldaHw* hw, const uint16_t (*pairs)[2], size_t count) {
   for (size_t i = 0; i < count; ++i) {
     int result = gelda_write_phy_reg(hw, pairs[i][0], pairs[i][1]);
     if (result != GELDA_SUCCESS) return result;
@@ -84,7 +84,7 @@ int WriteSequence(GeldaHw* hw, const uint16_t (*pairs)[2], size_t count) {
 
 }  // namespace
 
-int gelda_get_media_type_ga15(GeldaHw* hw) {
+GeldaStatus gelda_get_media_type_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   Ga15Spec& conf = Spec(hw);
   conf.sgmii_active = false;
@@ -125,7 +125,7 @@ int gelda_get_media_type_ga15(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
+GeldaStatus gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   Ga15Spec& conf = Spec(hw);
   uint32_t kept = gelda_rd32(hw, kCtrlExt) & ~kCtrlExtSerdesLowPower;
@@ -176,7 +176,7 @@ bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw) {
   return false;
 }
 
-int gelda_init_phy_params_ga15(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaPhyOps& phy = hw->phy_ops;
   phy.read_i2c_byte = gelda_read_i2c_byte_generic;
@@ -294,7 +294,7 @@ int gelda_init_phy_params_ga15(GeldaHw* hw) {
   return result;
 }
 
-int gelda_get_phy_id_ga15(GeldaHw* hw) {
+GeldaStatus gelda_get_phy_id_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type == 31) (void)gelda_get_phy_id(hw);
   if (!Spec(hw).sgmii_active) {
@@ -335,7 +335,7 @@ int gelda_get_phy_id_ga15(GeldaHw* hw) {
   return result;
 }
 
-int gelda_read_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   if (offset > 255) {
     GELDA_DEBUG("PHY Address %u is out of range\n", offset);
@@ -348,7 +348,7 @@ int gelda_read_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t* data) 
   return result;
 }
 
-int gelda_write_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   if (offset > 255) {
     GELDA_DEBUG("PHY Address %d is out of range\n", static_cast<int>(offset));
@@ -361,7 +361,7 @@ int gelda_write_phy_reg_sgmii_ga15(GeldaHw* hw, uint32_t offset, uint16_t data) 
   return result;
 }
 
-int gelda_read_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   int result = gelda_acquire_phy(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -370,7 +370,7 @@ int gelda_read_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return result;
 }
 
-int gelda_write_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   int result = gelda_acquire_phy(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -379,7 +379,7 @@ int gelda_write_phy_reg_ga17(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return result;
 }
 
-int gelda_phy_hw_reset_sgmii_ga15(GeldaHw* hw) {
+GeldaStatus gelda_phy_hw_reset_sgmii_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Soft resetting SGMII attached PHY...\n");
   if (WriteRegEmpty(hw)) return GELDA_SUCCESS;
@@ -392,7 +392,7 @@ int gelda_phy_hw_reset_sgmii_ga15(GeldaHw* hw) {
   return result;
 }
 
-int gelda_initialize_phy_01410ea0(GeldaHw* hw) {
+GeldaStatus gelda_initialize_phy_01410ea0(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_id != kId01410EA0) return GELDA_SUCCESS;
   static const uint16_t kSequence[][2] = {
@@ -403,7 +403,7 @@ int gelda_initialize_phy_01410ea0(GeldaHw* hw) {
   return WriteSequence(hw, kSequence, sizeof(kSequence) / sizeof(kSequence[0]));
 }
 
-int gelda_initialize_phy_01410dd0(GeldaHw* hw) {
+GeldaStatus gelda_initialize_phy_01410dd0(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_id != kId01410DD0) return GELDA_SUCCESS;
   static const uint16_t kSequence[][2] = {
@@ -414,7 +414,7 @@ int gelda_initialize_phy_01410dd0(GeldaHw* hw) {
   return WriteSequence(hw, kSequence, sizeof(kSequence) / sizeof(kSequence[0]));
 }
 
-int gelda_set_d0_lplu_state_ga15(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d0_lplu_state_ga15(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (ReadRegEmpty(hw)) return GELDA_SUCCESS;
   uint16_t value = 0;
@@ -434,7 +434,7 @@ int gelda_set_d0_lplu_state_ga15(GeldaHw* hw, bool active) {
   return gelda_write_phy_reg(hw, 0x10, value);
 }
 
-int gelda_set_d0_lplu_state_ga17(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d0_lplu_state_ga17(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kPhyPower);
   if (active) {
@@ -448,7 +448,7 @@ int gelda_set_d0_lplu_state_ga17(GeldaHw* hw, bool active) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_d3_lplu_state_ga17(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d3_lplu_state_ga17(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kPhyPower);
   if (active) {
@@ -465,7 +465,7 @@ int gelda_set_d3_lplu_state_ga17(GeldaHw* hw, bool active) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_cfg_done_ga15(GeldaHw* hw) {
+GeldaStatus gelda_get_cfg_done_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t mask = 0x40000u << hw->lan_function;
   int i = 0;
@@ -486,19 +486,19 @@ void gelda_power_down_phy_copper_ga15(GeldaHw* hw) {
   if (hw->phy_ops.check_reset_block(hw) == GELDA_SUCCESS) gelda_power_down_phy_copper(hw);
 }
 
-int __gelda_access_emi_reg(GeldaHw* hw, uint16_t address, uint16_t* data, bool read) {
+GeldaStatus __gelda_access_emi_reg(GeldaHw* hw, uint16_t address, uint16_t* data, bool read) {
   GELDA_ENTRY();
   int result = gelda_write_phy_reg(hw, 0x10, address);
   if (result != GELDA_SUCCESS) return result;
   return read ? gelda_read_phy_reg(hw, 0x11, data) : gelda_write_phy_reg(hw, 0x11, *data);
 }
 
-int gelda_read_emi_reg(GeldaHw* hw, uint16_t address, uint16_t* data) {
+GeldaStatus gelda_read_emi_reg(GeldaHw* hw, uint16_t address, uint16_t* data) {
   GELDA_ENTRY();
   return __gelda_access_emi_reg(hw, address, data, true);
 }
 
-int gelda_setup_copper_link_ga15(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   gelda_wr32(hw, kCtrl, (ctrl | (1u << 6)) & ~(3u << 11));
@@ -535,7 +535,7 @@ int gelda_setup_copper_link_ga15(GeldaHw* hw) {
   return gelda_setup_copper_link_generic(hw);
 }
 
-int gelda_setup_serdes_link_ga15(GeldaHw* hw) {
+GeldaStatus gelda_setup_serdes_link_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_SERDES && !Spec(hw).sgmii_active) return GELDA_SUCCESS;
   gelda_wr32(hw, kIndirectControl, 0x400);
@@ -586,7 +586,7 @@ int gelda_setup_serdes_link_ga15(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_link_ga15(GeldaHw* hw) {
+GeldaStatus gelda_check_for_link_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_COPPER) return gelda_check_for_copper_link_generic(hw);
   uint16_t speed = 0, duplex = 0;
@@ -597,7 +597,7 @@ int gelda_check_for_link_ga15(GeldaHw* hw) {
   return result;
 }
 
-int gelda_check_for_link_media_swap(GeldaHw* hw) {
+GeldaStatus gelda_check_for_link_media_swap(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t copper = 0, fiber = 0;
   int result = gelda_write_phy_reg(hw, 22, 0);
@@ -620,7 +620,7 @@ int gelda_check_for_link_media_swap(GeldaHw* hw) {
   return result;
 }
 
-int gelda_get_link_up_info_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_link_up_info_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_COPPER) {
     return gelda_get_speed_and_duplex_copper_generic(hw, speed, duplex);
@@ -628,7 +628,7 @@ int gelda_get_link_up_info_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) 
   return gelda_get_pcs_speed_and_duplex_ga15(hw, speed, duplex);
 }
 
-int gelda_get_pcs_speed_and_duplex_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_pcs_speed_and_duplex_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
   uint32_t pcs = gelda_rd32(hw, kPcsLinkStatus);
   if ((pcs & 0x1) == 0) {

@@ -27,7 +27,7 @@ bool gelda_sgmii_active_ga15(GeldaHw* hw) {
   return hw->dev_spec.ga15.sgmii_active;
 }
 
-int gelda_acquire_phy_ga15(GeldaHw* hw) {
+GeldaStatus gelda_acquire_phy_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_ops.acquire_swfw_sync == nullptr) return GELDA_SUCCESS;
   return hw->mac_ops.acquire_swfw_sync(hw, PhySemaphoreMask(hw));

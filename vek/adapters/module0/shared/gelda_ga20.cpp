@@ -48,12 +48,12 @@ constexpr uint32_t kInvmRsaRecord = 4;  // nine dwords
 // What sets ga22's copies apart.
 struct Variant {
   bool ga22;
-  int (*acquire)(GeldaHw*);
+  GeldaStatus (*acquire)(GeldaHw*);
   void (*release)(GeldaHw*);
-  int (*update_flash)(GeldaHw*);
-  int (*pool_done)(GeldaHw*);
-  int (*read_invm_word)(GeldaHw*, uint8_t, uint16_t*);
-  int (*write_srwr)(GeldaHw*, uint16_t, uint16_t, uint16_t*);
+  GeldaStatus (*update_flash)(GeldaHw*);
+  GeldaStatus (*pool_done)(GeldaHw*);
+  GeldaStatus (*read_invm_word)(GeldaHw*, uint8_t, uint16_t*);
+  GeldaStatus (*write_srwr)(GeldaHw*, uint16_t, uint16_t, uint16_t*);
 };
 
 const Variant& Ga20();
@@ -61,12 +61,12 @@ const Variant& Ga22();
 
 bool FlashPresent(GeldaHw* hw) { return (gelda_rd32(hw, kEecd) & kEecdFlashPresent) != 0; }
 
-int InitNvmParams(GeldaHw* hw, const Variant& v,
-                  int (*read)(GeldaHw*, uint16_t, uint16_t, uint16_t*),
-                  int (*write)(GeldaHw*, uint16_t, uint16_t, uint16_t*), int (*validate)(GeldaHw*),
-                  int (*update)(GeldaHw*),
-                  int (*read_invm)(GeldaHw*, uint16_t, uint16_t, uint16_t*),
-                  int (*led)(GeldaHw*, uint16_t*)) {
+GeldaStatus InitNvmParams(GeldaHw* hw, const Variant& v,
+                          GeldaStatus (*read)(GeldaHw*, uint16_t, uint16_t, uint16_t*),
+                          GeldaStatus (*write)(GeldaHw*, uint16_t, uint16_t, uint16_t*),
+                          GeldaStatus (*validate)(GeldaHw*), GeldaStatus (*update)(GeldaHw*),
+                          GeldaStatus (*read_invm)(GeldaHw*, uint16_t, uint16_t, uint16_t*),
+                          GeldaStatus (*led)(GeldaHw*, uint16_t*)) {
   int result = gelda_init_nvm_params_ga15(hw);
   GeldaNvmOps& nvm = hw->nvm_ops;
   nvm.acquire = v.acquire;
@@ -90,8 +90,8 @@ int InitNvmParams(GeldaHw* hw, const Variant& v,
 
 // Chunks of at most 512 words, the NVM taken for each, so the firmware
 // can run in between.
-int Chunked(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data,
-            int (*transfer)(GeldaHw*, uint16_t, uint16_t, uint16_t*)) {
+GeldaStatus Chunked(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data,
+                    GeldaStatus (*transfer)(GeldaHw*, uint16_t, uint16_t, uint16_t*)) {
   for (uint32_t done = 0; done < count;) {
     uint16_t chunk = static_cast<uint16_t>(count - done > kChunkWords ? kChunkWords : count - done);
     if (hw->nvm_ops.acquire(hw) != GELDA_SUCCESS) return GELDA_ERR_SEMAPHORE;
@@ -105,7 +105,8 @@ int Chunked(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data,
 
 // A word whose done bit never comes may be lost: the write goes on with
 // the next word and answers -1 at the end.
-int WriteSrwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data, const char* fn) {
+GeldaStatus WriteSrwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data,
+                      const char* fn) {
   if (offset >= hw->nvm_word_size || count > hw->nvm_word_size - offset || count == 0) {
     GELDA_DEBUG_AS(fn, "nvm parameter(s) out of bounds\n");
     return GELDA_ERR_NVM;
@@ -135,7 +136,7 @@ int WriteSrwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data, cons
   return result;
 }
 
-int UpdateChecksum(GeldaHw* hw, const Variant& v, const char* fn) {
+GeldaStatus UpdateChecksum(GeldaHw* hw, const Variant& v, const char* fn) {
   uint16_t word = 0;
   int result = gelda_read_nvm_eerd(hw, 0, 1, &word);
   if (result != GELDA_SUCCESS) {
@@ -168,7 +169,7 @@ int UpdateChecksum(GeldaHw* hw, const Variant& v, const char* fn) {
   return v.update_flash(hw);
 }
 
-int UpdateFlash(GeldaHw* hw, const Variant& v, const char* fn) {
+GeldaStatus UpdateFlash(GeldaHw* hw, const Variant& v, const char* fn) {
   if (v.pool_done(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG_AS(fn, "Flash update time out\n");
     return GELDA_ERR_NVM;
@@ -182,7 +183,7 @@ int UpdateFlash(GeldaHw* hw, const Variant& v, const char* fn) {
   return GELDA_SUCCESS;
 }
 
-int PoolFlashUpdateDone(GeldaHw* hw) {
+GeldaStatus PoolFlashUpdateDone(GeldaHw* hw) {
   for (int i = 0; i < 20000; ++i) {
     uint32_t eecd = gelda_rd32(hw, kEecd);
     if (gelda_bits_set(eecd, kEecdFlashUpdateDone)) return GELDA_SUCCESS;
@@ -192,7 +193,7 @@ int PoolFlashUpdateDone(GeldaHw* hw) {
   return GELDA_ERR_NVM;
 }
 
-int ValidateChecksum(GeldaHw* hw) {
+GeldaStatus ValidateChecksum(GeldaHw* hw) {
   if (hw->nvm_ops.acquire(hw) != GELDA_SUCCESS) return GELDA_ERR_SEMAPHORE;
   auto* read = hw->nvm_ops.read;
   hw->nvm_ops.read = gelda_read_nvm_eerd;
@@ -202,7 +203,7 @@ int ValidateChecksum(GeldaHw* hw) {
   return result;
 }
 
-int ReadInvmWord(GeldaHw* hw, uint8_t address, uint16_t* data, const char* fn) {
+GeldaStatus ReadInvmWord(GeldaHw* hw, uint8_t address, uint16_t* data, const char* fn) {
   for (uint32_t n = 0; n < kInvmDwords;) {
     uint32_t dword = gelda_rd32_array(hw, kInvmData, n);
     uint32_t type = dword & 0x7;
@@ -221,8 +222,8 @@ int ReadInvmWord(GeldaHw* hw, uint8_t address, uint16_t* data, const char* fn) {
 // Each word of the run is answered: the MAC address words and the LED word
 // from the iNVM, the PCI ids, a few words with their defaults, 0xFFFF for
 // the rest.
-int ReadInvm(GeldaHw* hw, const Variant& v, uint16_t offset, uint16_t count, uint16_t* data,
-             const char* fn) {
+GeldaStatus ReadInvm(GeldaHw* hw, const Variant& v, uint16_t offset, uint16_t count, uint16_t* data,
+                     const char* fn) {
   int macResult = GELDA_SUCCESS;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t word = offset + i;
@@ -272,7 +273,7 @@ int ReadInvm(GeldaHw* hw, const Variant& v, uint16_t offset, uint16_t count, uin
   return macResult;
 }
 
-int ReadInvmVersion(GeldaHw* hw, GeldaFwVersion* version) {
+GeldaStatus ReadInvmVersion(GeldaHw* hw, GeldaFwVersion* version) {
   uint32_t b[kInvmDwords];
   for (uint32_t n = 0; n < kInvmDwords; ++n) b[n] = gelda_rd32_array(hw, kInvmData, n);
   int result = GELDA_ERR_INVM_VALUE_NOT_FOUND;
@@ -335,7 +336,7 @@ void SmbiMessage(const Variant& v, const char* fn) {
 }
 
 // A stuck SMBI is taken back by force once per set-up.
-int GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
+GeldaStatus GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
   uint32_t attempts = static_cast<uint32_t>(hw->nvm_word_size) + 1;
   if (!SmbiClears(hw, attempts)) {
     Ga15Spec& conf = hw->dev_spec.ga15;
@@ -362,14 +363,14 @@ int GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
   return GELDA_ERR_NVM;
 }
 
-int ValidLedDefault(GeldaHw* hw, uint16_t* data) {
+GeldaStatus ValidLedDefault(GeldaHw* hw, uint16_t* data) {
   if (hw->nvm_ops.read(hw, 4, 1, data) != GELDA_SUCCESS || *data == 0x0000 || *data == 0xFFFF) {
     *data = hw->media_type == GELDA_MEDIA_SERDES ? 0x0118 : 0x0819;
   }
   return GELDA_SUCCESS;
 }
 
-int GetCfgDone(GeldaHw* hw, const char* fn) {
+GeldaStatus GetCfgDone(GeldaHw* hw, const char* fn) {
   for (int i = 0; i < 100; ++i) {
     uint32_t done = gelda_rd32(hw, kConfigDone);
     if (gelda_bits_set(done, 1u << 18)) return GELDA_SUCCESS;
@@ -382,7 +383,7 @@ int GetCfgDone(GeldaHw* hw, const char* fn) {
 
 // A PHY whose PLL came up unconfigured reads 0xFF in the low byte of page
 // 0xFC register 14: the PHY is reset with the PLL word from the iNVM.
-int PllWorkaround(GeldaHw* hw, const Variant& v) {
+GeldaStatus PllWorkaround(GeldaHw* hw, const Variant& v) {
   // Without the PHY the PLL cannot be looked at, and there is nothing to
   // give back.
   if (hw->phy_ops.acquire != nullptr) {
@@ -425,7 +426,8 @@ int PllWorkaround(GeldaHw* hw, const Variant& v) {
   return result;
 }
 
-int InitHw(GeldaHw* hw, const Variant& v, int (*cfg_done)(GeldaHw*), uint32_t pll_above) {
+GeldaStatus InitHw(GeldaHw* hw, const Variant& v, GeldaStatus (*cfg_done)(GeldaHw*),
+                   uint32_t pll_above) {
   if (hw->mac_type > pll_above && !FlashPresent(hw)) {
     int result = v.ga22 ? gelda_pll_workaround_ga22(hw) : gelda_pll_workaround_ga20(hw);
     if (result != GELDA_SUCCESS) return result;
@@ -446,14 +448,14 @@ void gelda_init_function_pointers_ga20(GeldaHw* hw) {
   hw->nvm_ops.init_params = gelda_init_nvm_params_ga20;
 }
 
-int gelda_init_nvm_params_ga20(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return InitNvmParams(hw, Ga20(), gelda_read_nvm_srrd_ga20, gelda_write_nvm_srwr_ga20,
                        gelda_validate_nvm_checksum_ga20, gelda_update_nvm_checksum_ga20,
                        gelda_read_invm_ga20, gelda_valid_led_default_ga20);
 }
 
-int gelda_init_hw_ga20(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return InitHw(hw, Ga20(), gelda_get_cfg_done_ga20, 31);
 }
@@ -463,57 +465,58 @@ bool gelda_get_flash_presence_ga20(GeldaHw* hw) {
   return FlashPresent(hw);
 }
 
-int gelda_read_nvm_srrd_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_read_nvm_srrd_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   return Chunked(hw, offset, count, data, gelda_read_nvm_eerd);
 }
 
-int gelda_write_nvm_srwr_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_write_nvm_srwr_ga20(GeldaHw* hw, uint16_t offset, uint16_t count,
+                                      uint16_t* data) {
   GELDA_ENTRY();
   return Chunked(hw, offset, count, data, gelda_write_nvm_srwr);
 }
 
-int gelda_write_nvm_srwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_write_nvm_srwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   return WriteSrwr(hw, offset, count, data, __func__);
 }
 
-int gelda_validate_nvm_checksum_ga20(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return ValidateChecksum(hw);
 }
 
-int gelda_update_nvm_checksum_ga20(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return UpdateChecksum(hw, Ga20(), __func__);
 }
 
-int gelda_update_flash_ga20(GeldaHw* hw) {
+GeldaStatus gelda_update_flash_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return UpdateFlash(hw, Ga20(), __func__);
 }
 
-int gelda_pool_flash_update_done_ga20(GeldaHw* hw) {
+GeldaStatus gelda_pool_flash_update_done_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return PoolFlashUpdateDone(hw);
 }
 
-int gelda_read_invm_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_read_invm_ga20(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   return ReadInvm(hw, Ga20(), offset, count, data, __func__);
 }
 
-int gelda_read_invm_word_ga20(GeldaHw* hw, uint8_t address, uint16_t* data) {
+GeldaStatus gelda_read_invm_word_ga20(GeldaHw* hw, uint8_t address, uint16_t* data) {
   GELDA_ENTRY();
   return ReadInvmWord(hw, address, data, __func__);
 }
 
-int gelda_read_invm_version(GeldaHw* hw, GeldaFwVersion* version) {
+GeldaStatus gelda_read_invm_version(GeldaHw* hw, GeldaFwVersion* version) {
   GELDA_ENTRY();
   return ReadInvmVersion(hw, version);
 }
 
-int gelda_acquire_nvm_ga20(GeldaHw* hw) {
+GeldaStatus gelda_acquire_nvm_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_ga20(hw, kSyncNvm);
 }
@@ -523,7 +526,7 @@ void gelda_release_nvm_ga20(GeldaHw* hw) {
   gelda_release_swfw_sync_ga20(hw, kSyncNvm);
 }
 
-int gelda_acquire_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
+GeldaStatus gelda_acquire_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga20,
                                         __func__);
@@ -534,29 +537,29 @@ void gelda_release_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
   gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga20, __func__);
 }
 
-int gelda_get_hw_semaphore_ga20(GeldaHw* hw) {
+GeldaStatus gelda_get_hw_semaphore_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return GetHwSemaphore(hw, Ga20(), __func__);
 }
 
-int gelda_valid_led_default_ga20(GeldaHw* hw, uint16_t* data) {
+GeldaStatus gelda_valid_led_default_ga20(GeldaHw* hw, uint16_t* data) {
   GELDA_ENTRY();
   return ValidLedDefault(hw, data);
 }
 
-int gelda_get_cfg_done_ga20(GeldaHw* hw) {
+GeldaStatus gelda_get_cfg_done_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return GetCfgDone(hw, __func__);
 }
 
-int gelda_pll_workaround_ga20(GeldaHw* hw) {
+GeldaStatus gelda_pll_workaround_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
   return PllWorkaround(hw, Ga20());
 }
 
 // Clause-45 registers through the MMD access registers 13 and 14.
-int __gelda_access_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t* data,
-                             bool read) {
+GeldaStatus __gelda_access_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t* data,
+                                     bool read) {
   GELDA_ENTRY();
   int result = gelda_write_phy_reg(hw, 13, device);
   if (result == GELDA_SUCCESS) result = gelda_write_phy_reg(hw, 14, address);
@@ -570,12 +573,12 @@ int __gelda_access_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint
   return result;
 }
 
-int gelda_read_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t* data) {
+GeldaStatus gelda_read_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t* data) {
   GELDA_ENTRY();
   return __gelda_access_xmdio_reg(hw, address, device, data, true);
 }
 
-int gelda_write_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t data) {
+GeldaStatus gelda_write_xmdio_reg(GeldaHw* hw, uint16_t address, uint8_t device, uint16_t data) {
   GELDA_ENTRY();
   return __gelda_access_xmdio_reg(hw, address, device, &data, false);
 }
@@ -590,14 +593,14 @@ void gelda_init_function_pointers_ga22(GeldaHw* hw) {
   hw->nvm_ops.init_params = gelda_init_nvm_params_ga22;
 }
 
-int gelda_init_nvm_params_ga22(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return InitNvmParams(hw, Ga22(), gelda_read_nvm_srrd_ga22, gelda_write_nvm_srwr_ga22,
                        gelda_validate_nvm_checksum_ga22, gelda_update_nvm_checksum_ga22,
                        gelda_read_invm_ga22, gelda_valid_led_default_ga22);
 }
 
-int gelda_init_hw_ga22(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return InitHw(hw, Ga22(), gelda_get_cfg_done_ga22, 33);
 }
@@ -607,57 +610,58 @@ bool gelda_get_flash_presence_ga22(GeldaHw* hw) {
   return FlashPresent(hw);
 }
 
-int gelda_read_nvm_srrd_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_read_nvm_srrd_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   return Chunked(hw, offset, count, data, gelda_read_nvm_eerd);
 }
 
-int gelda_write_nvm_srwr_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_write_nvm_srwr_ga22(GeldaHw* hw, uint16_t offset, uint16_t count,
+                                      uint16_t* data) {
   GELDA_ENTRY();
   return Chunked(hw, offset, count, data, __gelda_write_nvm_srwr);
 }
 
-int __gelda_write_nvm_srwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus __gelda_write_nvm_srwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   return WriteSrwr(hw, offset, count, data, __func__);
 }
 
-int gelda_validate_nvm_checksum_ga22(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return ValidateChecksum(hw);
 }
 
-int gelda_update_nvm_checksum_ga22(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return UpdateChecksum(hw, Ga22(), __func__);
 }
 
-int gelda_update_flash_ga22(GeldaHw* hw) {
+GeldaStatus gelda_update_flash_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return UpdateFlash(hw, Ga22(), __func__);
 }
 
-int gelda_pool_flash_update_done_ga22(GeldaHw* hw) {
+GeldaStatus gelda_pool_flash_update_done_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return PoolFlashUpdateDone(hw);
 }
 
-int gelda_read_invm_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
+GeldaStatus gelda_read_invm_ga22(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* data) {
   GELDA_ENTRY();
   return ReadInvm(hw, Ga22(), offset, count, data, __func__);
 }
 
-int gelda_read_invm_word_ga22(GeldaHw* hw, uint8_t address, uint16_t* data) {
+GeldaStatus gelda_read_invm_word_ga22(GeldaHw* hw, uint8_t address, uint16_t* data) {
   GELDA_ENTRY();
   return ReadInvmWord(hw, address, data, __func__);
 }
 
-int gelda_read_invm_version_ga22(GeldaHw* hw, GeldaFwVersion* version) {
+GeldaStatus gelda_read_invm_version_ga22(GeldaHw* hw, GeldaFwVersion* version) {
   GELDA_ENTRY();
   return ReadInvmVersion(hw, version);
 }
 
-int gelda_acquire_nvm_ga22(GeldaHw* hw) {
+GeldaStatus gelda_acquire_nvm_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_ga22(hw, kSyncNvm);
 }
@@ -667,7 +671,7 @@ void gelda_release_nvm_ga22(GeldaHw* hw) {
   gelda_release_swfw_sync_ga22(hw, kSyncNvm);
 }
 
-int gelda_acquire_swfw_sync_ga22(GeldaHw* hw, uint16_t mask) {
+GeldaStatus gelda_acquire_swfw_sync_ga22(GeldaHw* hw, uint16_t mask) {
   GELDA_ENTRY();
   return gelda_acquire_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga22,
                                         __func__);
@@ -678,22 +682,22 @@ void gelda_release_swfw_sync_ga22(GeldaHw* hw, uint16_t mask) {
   gelda_release_swfw_sync_common(hw, mask, kSyncAttempts, gelda_get_hw_semaphore_ga22, __func__);
 }
 
-int gelda_get_hw_semaphore_ga22(GeldaHw* hw) {
+GeldaStatus gelda_get_hw_semaphore_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return GetHwSemaphore(hw, Ga22(), __func__);
 }
 
-int gelda_valid_led_default_ga22(GeldaHw* hw, uint16_t* data) {
+GeldaStatus gelda_valid_led_default_ga22(GeldaHw* hw, uint16_t* data) {
   GELDA_ENTRY();
   return ValidLedDefault(hw, data);
 }
 
-int gelda_get_cfg_done_ga22(GeldaHw* hw) {
+GeldaStatus gelda_get_cfg_done_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return GetCfgDone(hw, __func__);
 }
 
-int gelda_pll_workaround_ga22(GeldaHw* hw) {
+GeldaStatus gelda_pll_workaround_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
   return PllWorkaround(hw, Ga22());
 }

@@ -58,7 +58,7 @@ void _VekGeldaWriteTesk8Reg8(GeldaHw*, uint64_t base, uint32_t offset, uint8_t v
 // The flag is shared with the firmware and the other functions of the part.
 // A flag that stays held is reported and then ignored: the caller always
 // proceeds, but only a flag this code set is ever cleared again.
-int gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
+GeldaStatus gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t control = gelda_rd32(hw, kExtendedConfigControl);
   bool free = false;
@@ -113,9 +113,10 @@ void gelda_read_pci_cfg(GeldaHw* hw, uint32_t offset, uint16_t* value) {
 
 void gelda_write_pci_cfg(GeldaHw* hw, uint32_t offset, uint16_t* value) {
   bool low = (offset % 4) == 0;
-  VekWritePciConfigVariable(hw->adapter->Location, offset / 4,
-                            low ? VEK_BYTE_ENABLE_LOW_WORD : VEK_BYTE_ENABLE_HIGH_WORD,
-                            low ? *value : static_cast<uint32_t>(*value) << 16);
+  // A posted write: the configuration reads that follow show a device that went away.
+  (void)VekWritePciConfigVariable(hw->adapter->Location, offset / 4,
+                                  low ? VEK_BYTE_ENABLE_LOW_WORD : VEK_BYTE_ENABLE_HIGH_WORD,
+                                  low ? *value : static_cast<uint32_t>(*value) << 16);
 }
 
 void gelda_pci_set_mwi(GeldaHw* hw) {

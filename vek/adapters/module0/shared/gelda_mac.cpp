@@ -49,7 +49,7 @@ const uint16_t kBaseCounters[] = {
 /* Receive addresses                                                        */
 /* ------------------------------------------------------------------------ */
 
-int gelda_rar_set_generic(GeldaHw* hw, uint8_t* address, uint32_t index) {
+GeldaStatus gelda_rar_set_generic(GeldaHw* hw, uint8_t* address, uint32_t index) {
   GELDA_ENTRY();
   uint32_t low = static_cast<uint32_t>(address[0]) | static_cast<uint32_t>(address[1]) << 8 |
                  static_cast<uint32_t>(address[2]) << 16 | static_cast<uint32_t>(address[3]) << 24;
@@ -67,10 +67,11 @@ int gelda_rar_set_generic(GeldaHw* hw, uint8_t* address, uint32_t index) {
 void gelda_init_rx_addrs_generic(GeldaHw* hw, uint16_t count) {
   GELDA_ENTRY();
   GELDA_DEBUG("Programming MAC Address into RAR[0]\n");
-  gelda_rar_set(hw, hw->mac_addr, 0);
+  // Nothing to report to: every entry is written, those the firmware holds refuse it.
+  (void)gelda_rar_set(hw, hw->mac_addr, 0);
   GELDA_DEBUG("Clearing RAR[1-%u]\n", count - 1u);
   uint8_t zero[6] = {};
-  for (uint32_t i = 1; i < count; ++i) gelda_rar_set(hw, zero, i);
+  for (uint32_t i = 1; i < count; ++i) (void)gelda_rar_set(hw, zero, i);  // as above
 }
 
 void gelda_get_mac_addr_generic(GeldaHw* hw, uint8_t* address) {
@@ -83,7 +84,7 @@ void gelda_get_mac_addr_generic(GeldaHw* hw, uint8_t* address) {
   address[5] = static_cast<uint8_t>(high >> 8);
 }
 
-int gelda_check_alt_mac_addr_generic(GeldaHw* hw) {
+GeldaStatus gelda_check_alt_mac_addr_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t word = 0;
   int result = gelda_read_nvm(hw, 3, 1, &word);
@@ -112,8 +113,7 @@ int gelda_check_alt_mac_addr_generic(GeldaHw* hw) {
     GELDA_DEBUG("Ignoring Alternate Mac Address with MC bit set\n");
     return GELDA_SUCCESS;
   }
-  gelda_rar_set(hw, address, 0);
-  return GELDA_SUCCESS;
+  return gelda_rar_set(hw, address, 0);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -165,14 +165,14 @@ void gelda_clear_vfta_generic(GeldaHw* hw) {
 /* LEDs                                                                     */
 /* ------------------------------------------------------------------------ */
 
-int gelda_valid_led_default_generic(GeldaHw* hw, uint16_t* data) {
+GeldaStatus gelda_valid_led_default_generic(GeldaHw* hw, uint16_t* data) {
   GELDA_ENTRY();
   int result = hw->nvm_ops.read != nullptr ? hw->nvm_ops.read(hw, 4, 1, data) : GELDA_ERR_CONFIG;
   if (result != GELDA_SUCCESS || *data == 0 || *data == 0xFFFF) *data = kLedWordDefault;
   return GELDA_SUCCESS;
 }
 
-int gelda_id_led_init_generic(GeldaHw* hw) {
+GeldaStatus gelda_id_led_init_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t word = 0;
   int result = hw->nvm_ops.valid_led_default != nullptr ? hw->nvm_ops.valid_led_default(hw, &word)
@@ -200,7 +200,7 @@ int gelda_id_led_init_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_setup_led_generic(GeldaHw* hw) {
+GeldaStatus gelda_setup_led_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_ops.setup_led != gelda_setup_led_generic) return GELDA_ERR_CONFIG;
   if (hw->media_type == GELDA_MEDIA_FIBER) {
@@ -213,13 +213,13 @@ int gelda_setup_led_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_cleanup_led_generic(GeldaHw* hw) {
+GeldaStatus gelda_cleanup_led_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_wr32(hw, kLedControl, hw->led_ctl_default);
   return GELDA_SUCCESS;
 }
 
-int gelda_led_on_generic(GeldaHw* hw) {
+GeldaStatus gelda_led_on_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_FIBER) {
     uint32_t ctrl = gelda_rd32(hw, kCtrl);
@@ -230,7 +230,7 @@ int gelda_led_on_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_led_off_generic(GeldaHw* hw) {
+GeldaStatus gelda_led_off_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_FIBER) {
     uint32_t ctrl = gelda_rd32(hw, kCtrl);
@@ -241,7 +241,7 @@ int gelda_led_off_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_blink_led_generic(GeldaHw* hw) {
+GeldaStatus gelda_blink_led_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_FIBER) {
     gelda_wr32(hw, kLedControl, 0x8E);
@@ -264,7 +264,7 @@ int gelda_blink_led_generic(GeldaHw* hw) {
 /* Bus information and the LAN function                                     */
 /* ------------------------------------------------------------------------ */
 
-int gelda_get_bus_info_pci_generic(GeldaHw* hw) {
+GeldaStatus gelda_get_bus_info_pci_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t status = gelda_rd32(hw, kStatus);
   if ((status & (1u << 13)) != 0) {
@@ -280,7 +280,7 @@ int gelda_get_bus_info_pci_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_bus_info_pcie_generic(GeldaHw* hw) {
+GeldaStatus gelda_get_bus_info_pcie_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->bus_type = GELDA_BUS_TYPE_PCI_EXPRESS;
   uint16_t link_status = 0;
@@ -320,7 +320,7 @@ void gelda_set_lan_id_multi_port_pci(GeldaHw* hw) {
 /* Bus mastering and PCI settings                                           */
 /* ------------------------------------------------------------------------ */
 
-int gelda_disable_pcie_master_generic(GeldaHw* hw) {
+GeldaStatus gelda_disable_pcie_master_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->bus_type != GELDA_BUS_TYPE_PCI_EXPRESS) return GELDA_SUCCESS;
   gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlMasterDisable);
@@ -332,7 +332,7 @@ int gelda_disable_pcie_master_generic(GeldaHw* hw) {
   return GELDA_ERR_MASTER_REQUESTS_PENDING;
 }
 
-int gelda_enable_pcie_master_generic(GeldaHw* hw) {
+GeldaStatus gelda_enable_pcie_master_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->bus_type == GELDA_BUS_TYPE_PCI_EXPRESS) {
     gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) & ~kCtrlMasterDisable);
@@ -363,7 +363,7 @@ void gelda_pcix_mmrbc_workaround_generic(GeldaHw* hw) {
   }
 }
 
-int gelda_get_auto_rd_done_generic(GeldaHw* hw) {
+GeldaStatus gelda_get_auto_rd_done_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 10; ++i) {
     if (gelda_bits_set(gelda_rd32(hw, kEecd), kEecdAutoReadDone)) return GELDA_SUCCESS;
@@ -377,7 +377,7 @@ int gelda_get_auto_rd_done_generic(GeldaHw* hw) {
 /* Software semaphore                                                       */
 /* ------------------------------------------------------------------------ */
 
-int gelda_get_hw_semaphore_generic(GeldaHw* hw) {
+GeldaStatus gelda_get_hw_semaphore_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t tries = static_cast<uint32_t>(hw->nvm_word_size) + 1;
   bool free = false;
@@ -419,8 +419,9 @@ void gelda_put_hw_semaphore_generic(GeldaHw* hw) {
 // firmware's claims of the same resources. The register changes only while
 // the hardware semaphore is held; a resource is claimed only when neither
 // side holds it, retried 5 ms apart.
-int gelda_acquire_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
-                                   int (*take_semaphore)(GeldaHw*), const char* caller) {
+GeldaStatus gelda_acquire_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
+                                           GeldaStatus (*take_semaphore)(GeldaHw*),
+                                           const char* caller) {
   uint32_t firmware = static_cast<uint32_t>(mask) << 16;
   for (int i = 0; i < attempts; ++i) {
     if (take_semaphore(hw) != GELDA_SUCCESS) return GELDA_ERR_SWFW_SYNC;
@@ -442,7 +443,7 @@ int gelda_acquire_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
 // comes free leaves the claim in place (writing without it could drop a
 // firmware claim) and says so.
 void gelda_release_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
-                                    int (*take_semaphore)(GeldaHw*), const char* caller) {
+                                    GeldaStatus (*take_semaphore)(GeldaHw*), const char* caller) {
   for (int i = 0; i < attempts; ++i) {
     if (take_semaphore(hw) == GELDA_SUCCESS) {
       gelda_wr32(hw, kSwFwSync, gelda_rd32(hw, kSwFwSync) & ~static_cast<uint32_t>(mask));
@@ -508,7 +509,8 @@ void gelda_update_adaptive_generic(GeldaHw* hw) {
 /* Utilities                                                                */
 /* ------------------------------------------------------------------------ */
 
-int gelda_write_8bit_ctrl_reg_generic(GeldaHw* hw, uint32_t reg, uint32_t offset, uint8_t data) {
+GeldaStatus gelda_write_8bit_ctrl_reg_generic(GeldaHw* hw, uint32_t reg, uint32_t offset,
+                                              uint8_t data) {
   GELDA_ENTRY();
   gelda_wr32(hw, reg, static_cast<uint32_t>(data) | offset << 8);
   for (int i = 0; i < 640; ++i) {
@@ -519,7 +521,7 @@ int gelda_write_8bit_ctrl_reg_generic(GeldaHw* hw, uint32_t reg, uint32_t offset
   return GELDA_ERR_PHY;
 }
 
-int gelda_stop_adapter(GeldaHw* hw, bool* stopped) {
+GeldaStatus gelda_stop_adapter(GeldaHw* hw, bool* stopped) {
   GELDA_ENTRY();
   if (*stopped) {
     GELDA_DEBUG("Exiting because the adapter is already stopped!!!\n");

@@ -70,7 +70,7 @@ uint32_t ResolveFlowControl(GeldaHw* hw, uint32_t own, uint32_t partner, uint32_
   return GELDA_FC_NONE;
 }
 
-int ForceFlowControl(GeldaHw* hw) {
+GeldaStatus ForceFlowControl(GeldaHw* hw) {
   int result = gelda_force_mac_fc_generic(hw);
   if (result != GELDA_SUCCESS) {
     VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Error forcing flow control settings\n",
@@ -81,7 +81,7 @@ int ForceFlowControl(GeldaHw* hw) {
 
 // No /C/ seen while there is a signal (fibre) or no link (SerDes): the
 // first time only latches autoneg_failed; the next time forces the link.
-int ForceLinkWithoutConfigSets(GeldaHw* hw, uint32_t ctrl, const char* caller) {
+GeldaStatus ForceLinkWithoutConfigSets(GeldaHw* hw, uint32_t ctrl, const char* caller) {
   if (!hw->autoneg_failed) {
     hw->autoneg_failed = 1;
     return GELDA_SUCCESS;
@@ -107,7 +107,7 @@ void StopForcingLink(GeldaHw* hw, uint32_t ctrl, const char* caller) {
 
 }  // namespace
 
-int gelda_setup_link_generic(GeldaHw* hw) {
+GeldaStatus gelda_setup_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.check_reset_block != nullptr && hw->phy_ops.check_reset_block(hw) != 0) {
     return GELDA_SUCCESS;
@@ -133,7 +133,7 @@ int gelda_setup_link_generic(GeldaHw* hw) {
   return gelda_set_fc_watermarks_generic(hw);
 }
 
-int gelda_set_default_fc_generic(GeldaHw* hw) {
+GeldaStatus gelda_set_default_fc_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t word_offset = 0x0F;
   if (hw->mac_type == 30 && hw->lan_function != 0) {
@@ -160,7 +160,7 @@ int gelda_set_default_fc_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_fc_watermarks_generic(GeldaHw* hw) {
+GeldaStatus gelda_set_fc_watermarks_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t low = 0;
   uint32_t high = 0;
@@ -174,7 +174,7 @@ int gelda_set_fc_watermarks_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_commit_fc_settings_generic(GeldaHw* hw) {
+GeldaStatus gelda_commit_fc_settings_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t word;
   switch (hw->fc_current_mode) {
@@ -197,7 +197,7 @@ int gelda_commit_fc_settings_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_force_mac_fc_generic(GeldaHw* hw) {
+GeldaStatus gelda_force_mac_fc_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   GELDA_DEBUG("hw->fc.current_mode = %u\n", hw->fc_current_mode);
@@ -222,7 +222,7 @@ int gelda_force_mac_fc_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_config_fc_after_link_up_generic(GeldaHw* hw) {
+GeldaStatus gelda_config_fc_after_link_up_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   bool serial = hw->media_type == GELDA_MEDIA_FIBER || hw->media_type == GELDA_MEDIA_SERDES;
   if ((hw->autoneg_failed && serial) ||
@@ -272,7 +272,7 @@ int gelda_config_fc_after_link_up_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_setup_fiber_serdes_link_generic(GeldaHw* hw) {
+GeldaStatus gelda_setup_fiber_serdes_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   gelda_config_collision_dist(hw);
@@ -289,7 +289,7 @@ int gelda_setup_fiber_serdes_link_generic(GeldaHw* hw) {
   return gelda_poll_fiber_serdes_link_generic(hw);
 }
 
-int gelda_poll_fiber_serdes_link_generic(GeldaHw* hw) {
+GeldaStatus gelda_poll_fiber_serdes_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 50; ++i) {
     VekDelayMilliseconds(10);
@@ -310,7 +310,7 @@ int gelda_poll_fiber_serdes_link_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_copper_link_generic(GeldaHw* hw) {
+GeldaStatus gelda_check_for_copper_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->link_check_needed) return GELDA_SUCCESS;
   bool link = false;
@@ -318,7 +318,8 @@ int gelda_check_for_copper_link_generic(GeldaHw* hw) {
   if (result != GELDA_SUCCESS) return result;
   if (!link) return GELDA_SUCCESS;
   hw->link_check_needed = 0;
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (!hw->autoneg_enabled) return GELDA_ERR_CONFIG;
   gelda_config_collision_dist(hw);
   result = gelda_config_fc_after_link_up_generic(hw);
@@ -326,7 +327,7 @@ int gelda_check_for_copper_link_generic(GeldaHw* hw) {
   return result;
 }
 
-int gelda_check_for_fiber_link_generic(GeldaHw* hw) {
+GeldaStatus gelda_check_for_fiber_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   uint32_t status = gelda_rd32(hw, kStatus);
@@ -341,7 +342,7 @@ int gelda_check_for_fiber_link_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_serdes_link_generic(GeldaHw* hw) {
+GeldaStatus gelda_check_for_serdes_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t ctrl = gelda_rd32(hw, kCtrl);
   uint32_t status = gelda_rd32(hw, kStatus);
@@ -384,7 +385,8 @@ int gelda_check_for_serdes_link_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_speed_and_duplex_copper_generic(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_speed_and_duplex_copper_generic(GeldaHw* hw, uint16_t* speed,
+                                                      uint16_t* duplex) {
   GELDA_ENTRY();
   uint32_t status = gelda_rd32(hw, kStatus);
   if ((status & kStatusSpeed1000) != 0) {
@@ -407,7 +409,8 @@ int gelda_get_speed_and_duplex_copper_generic(GeldaHw* hw, uint16_t* speed, uint
   return GELDA_SUCCESS;
 }
 
-int gelda_get_speed_and_duplex_fiber_serdes_generic(GeldaHw*, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_speed_and_duplex_fiber_serdes_generic(GeldaHw*, uint16_t* speed,
+                                                            uint16_t* duplex) {
   GELDA_ENTRY();
   *speed = GELDA_SPEED_1000;
   *duplex = GELDA_FULL_DUPLEX;
@@ -422,7 +425,7 @@ void gelda_config_collision_dist_generic(GeldaHw* hw) {
   gelda_flush(hw);
 }
 
-int gelda_validate_mdi_setting_generic(GeldaHw* hw) {
+GeldaStatus gelda_validate_mdi_setting_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->autoneg_enabled) return GELDA_SUCCESS;
   if (hw->mdix_mode == 0 || hw->mdix_mode == 3) {
@@ -433,7 +436,7 @@ int gelda_validate_mdi_setting_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_validate_mdi_setting_crossover_generic(GeldaHw*) {
+GeldaStatus gelda_validate_mdi_setting_crossover_generic(GeldaHw*) {
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }

@@ -55,7 +55,7 @@ bool gelda_check_mng_mode_generic(GeldaHw* hw) {
   return FirmwareModeField(hw) == 3;
 }
 
-int gelda_mng_enable_host_if_generic(GeldaHw* hw) {
+GeldaStatus gelda_mng_enable_host_if_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->mng_subsystem_valid) {
     GELDA_DEBUG("ARC subsystem not valid.\n");
@@ -81,8 +81,8 @@ uint8_t gelda_calculate_checksum(uint8_t* data, uint32_t length) {
   return static_cast<uint8_t>(0 - sum);
 }
 
-int gelda_mng_host_if_write_generic(GeldaHw* hw, uint8_t* data, uint16_t length, uint16_t offset,
-                                    uint8_t* sum) {
+GeldaStatus gelda_mng_host_if_write_generic(GeldaHw* hw, uint8_t* data, uint16_t length,
+                                            uint16_t offset, uint8_t* sum) {
   GELDA_ENTRY();
   if (length == 0 || static_cast<uint32_t>(offset) + length > kHostRamBytes) {
     return GELDA_ERR_PARAM;
@@ -114,7 +114,7 @@ int gelda_mng_host_if_write_generic(GeldaHw* hw, uint8_t* data, uint16_t length,
   return GELDA_SUCCESS;
 }
 
-int gelda_mng_write_cmd_header_generic(GeldaHw* hw, GeldaHostMngCommandHeader* header) {
+GeldaStatus gelda_mng_write_cmd_header_generic(GeldaHw* hw, GeldaHostMngCommandHeader* header) {
   GELDA_ENTRY();
   uint8_t bytes[8] = {header->command_id,
                       header->header_checksum,
@@ -135,7 +135,7 @@ int gelda_mng_write_cmd_header_generic(GeldaHw* hw, GeldaHostMngCommandHeader* h
   return GELDA_SUCCESS;
 }
 
-int gelda_mng_write_dhcp_info_generic(GeldaHw* hw, uint8_t* data, uint16_t length) {
+GeldaStatus gelda_mng_write_dhcp_info_generic(GeldaHw* hw, uint8_t* data, uint16_t length) {
   GELDA_ENTRY();
   GeldaHostMngCommandHeader header = {kDhcpCommand, 0, 0, 0, length};
   int result = gelda_mng_enable_host_if_generic(hw);
@@ -144,7 +144,8 @@ int gelda_mng_write_dhcp_info_generic(GeldaHw* hw, uint8_t* data, uint16_t lengt
   result =
       gelda_mng_host_if_write_generic(hw, data, length, kDhcpDataOffset, &header.header_checksum);
   if (result != GELDA_SUCCESS) return result;
-  gelda_mng_write_cmd_header_generic(hw, &header);
+  result = gelda_mng_write_cmd_header_generic(hw, &header);
+  if (result != GELDA_SUCCESS) return result;
   gelda_wr32(hw, kHicr, gelda_rd32(hw, kHicr) | kHicrPending);
   return GELDA_SUCCESS;
 }
@@ -196,7 +197,7 @@ bool gelda_enable_mng_pass_thru(GeldaHw* hw) {
 
 // A part without a manageability subsystem or firmware cannot run the
 // command: that is reported, so that the caller does not take it as done.
-int gelda_host_interface_command(GeldaHw* hw, uint32_t* buffer, uint32_t length) {
+GeldaStatus gelda_host_interface_command(GeldaHw* hw, uint32_t* buffer, uint32_t length) {
   GELDA_ENTRY();
   if (!hw->mng_subsystem_valid) {
     GELDA_DEBUG("Hardware doesn't support host interface command.\n");
@@ -232,7 +233,7 @@ int gelda_host_interface_command(GeldaHw* hw, uint32_t* buffer, uint32_t length)
 }
 
 // The image length is checked before any register is touched.
-int gelda_load_firmware(GeldaHw* hw, uint32_t* image, uint32_t length) {
+GeldaStatus gelda_load_firmware(GeldaHw* hw, uint32_t* image, uint32_t length) {
   GELDA_ENTRY();
   if (hw->mac_type <= GELDA_MAC_TYPE_GA15_LAST) {
     GELDA_DEBUG("Hardware doesn't support loading FW by the driver\n");
@@ -290,7 +291,7 @@ int gelda_load_firmware(GeldaHw* hw, uint32_t* image, uint32_t length) {
 
 // The flex window is reached byte by byte in the mapped register space
 // itself, not through the adapter's register road.
-int gelda_flex_write(GeldaHw* hw, uint32_t offset, uint8_t* data, uint32_t length) {
+GeldaStatus gelda_flex_write(GeldaHw* hw, uint32_t offset, uint8_t* data, uint32_t length) {
   GELDA_ENTRY();
   if (!hw->mng_fw_present) return GELDA_ERR_MAC_INIT;
   if (data == nullptr || length == 0 || static_cast<uint64_t>(offset) + length > kFlexBytes) {
@@ -304,7 +305,7 @@ int gelda_flex_write(GeldaHw* hw, uint32_t offset, uint8_t* data, uint32_t lengt
   return GELDA_SUCCESS;
 }
 
-int gelda_flex_read(GeldaHw* hw, uint32_t offset, uint8_t* data, uint32_t length) {
+GeldaStatus gelda_flex_read(GeldaHw* hw, uint32_t offset, uint8_t* data, uint32_t length) {
   GELDA_ENTRY();
   if (!hw->mng_fw_present) return GELDA_ERR_HOST_INTERFACE_COMMAND;
   if (!hw->mng_subsystem_valid) {

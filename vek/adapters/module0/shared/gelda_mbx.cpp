@@ -60,14 +60,14 @@ uint32_t gelda_read_v2p_mailbox(GeldaHw* hw) {
 
 // A mailbox register that reads all ones belongs to a device that is gone:
 // none of its bits is an indication.
-int gelda_check_for_bit_vf(GeldaHw* hw, uint32_t mask) {
+GeldaStatus gelda_check_for_bit_vf(GeldaHw* hw, uint32_t mask) {
   uint32_t value = gelda_read_v2p_mailbox(hw);
   if (gelda_all_ones(value)) return GELDA_ERR_MBX;
   hw->dev_spec.vf.v2p_mailbox &= ~mask;
   return (value & mask) != 0 ? GELDA_SUCCESS : GELDA_ERR_MBX;
 }
 
-int gelda_check_for_msg_vf(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_check_for_msg_vf(GeldaHw* hw, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
   if (gelda_check_for_bit_vf(hw, kVfPfMessage) != GELDA_SUCCESS) return GELDA_ERR_MBX;
@@ -75,7 +75,7 @@ int gelda_check_for_msg_vf(GeldaHw* hw, uint16_t mbx_id) {
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_ack_vf(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_check_for_ack_vf(GeldaHw* hw, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
   if (gelda_check_for_bit_vf(hw, kVfPfAck) != GELDA_SUCCESS) return GELDA_ERR_MBX;
@@ -83,7 +83,7 @@ int gelda_check_for_ack_vf(GeldaHw* hw, uint16_t mbx_id) {
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_rst_vf(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_check_for_rst_vf(GeldaHw* hw, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
   if (gelda_check_for_bit_vf(hw, kVfResets) != GELDA_SUCCESS) return GELDA_ERR_MBX;
@@ -91,7 +91,7 @@ int gelda_check_for_rst_vf(GeldaHw* hw, uint16_t mbx_id) {
   return GELDA_SUCCESS;
 }
 
-int gelda_obtain_mbx_lock_vf(GeldaHw* hw) {
+GeldaStatus gelda_obtain_mbx_lock_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int attempt = 0; attempt < kLockTries; ++attempt) {
     gelda_wr32(hw, kVfMailbox, kVfLock);
@@ -102,7 +102,7 @@ int gelda_obtain_mbx_lock_vf(GeldaHw* hw) {
   return GELDA_ERR_MBX;
 }
 
-int gelda_read_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+GeldaStatus gelda_read_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
   int result = gelda_obtain_mbx_lock_vf(hw);
@@ -114,7 +114,7 @@ int gelda_read_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mb
   return GELDA_SUCCESS;
 }
 
-int gelda_write_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+GeldaStatus gelda_write_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
   int result = gelda_obtain_mbx_lock_vf(hw);
@@ -128,7 +128,7 @@ int gelda_write_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t m
   return GELDA_SUCCESS;
 }
 
-int gelda_init_mbx_params_vf(GeldaHw* hw) {
+GeldaStatus gelda_init_mbx_params_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   ClearCounters(hw);
   hw->mbx_timeout = 0;  // the VF reset arms posted operations
@@ -149,27 +149,27 @@ int gelda_init_mbx_params_vf(GeldaHw* hw) {
 /* PF side                                                                  */
 /* ------------------------------------------------------------------------ */
 
-int gelda_check_for_bit_pf(GeldaHw* hw, uint32_t mask) {
+GeldaStatus gelda_check_for_bit_pf(GeldaHw* hw, uint32_t mask) {
   if (!gelda_bits_set(gelda_rd32(hw, kMbxIcr), mask)) return GELDA_ERR_MBX;
   gelda_wr32(hw, kMbxIcr, mask);
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_msg_pf(GeldaHw* hw, uint16_t vf) {
+GeldaStatus gelda_check_for_msg_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
   if (gelda_check_for_bit_pf(hw, 1u << vf) != GELDA_SUCCESS) return GELDA_ERR_MBX;
   hw->mbx_msg_count++;
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_ack_pf(GeldaHw* hw, uint16_t vf) {
+GeldaStatus gelda_check_for_ack_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
   if (gelda_check_for_bit_pf(hw, 0x10000u << vf) != GELDA_SUCCESS) return GELDA_ERR_MBX;
   hw->mbx_ack_count++;
   return GELDA_SUCCESS;
 }
 
-int gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf) {
+GeldaStatus gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
   if (!gelda_bits_set(gelda_rd32(hw, kVfResetEvents), 1u << vf)) return GELDA_ERR_MBX;
   gelda_wr32(hw, kVfResetEvents, 1u << vf);
@@ -177,7 +177,7 @@ int gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf) {
   return GELDA_SUCCESS;
 }
 
-int gelda_obtain_mbx_lock_pf(GeldaHw* hw, uint16_t vf) {
+GeldaStatus gelda_obtain_mbx_lock_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
   for (int attempt = 0; attempt < kLockTries; ++attempt) {
     gelda_wr32(hw, PfMailbox(vf), kPfLock);
@@ -188,7 +188,7 @@ int gelda_obtain_mbx_lock_pf(GeldaHw* hw, uint16_t vf) {
   return GELDA_ERR_MBX;
 }
 
-int gelda_read_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
+GeldaStatus gelda_read_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
   GELDA_ENTRY();
   int result = gelda_obtain_mbx_lock_pf(hw, vf);
   if (result != GELDA_SUCCESS) return result;
@@ -198,7 +198,7 @@ int gelda_read_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf
   return GELDA_SUCCESS;
 }
 
-int gelda_write_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
+GeldaStatus gelda_write_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t vf) {
   GELDA_ENTRY();
   int result = gelda_obtain_mbx_lock_pf(hw, vf);
   if (result != GELDA_SUCCESS) return result;
@@ -210,7 +210,7 @@ int gelda_write_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t v
   return GELDA_SUCCESS;
 }
 
-int gelda_init_mbx_params_pf(GeldaHw* hw) {
+GeldaStatus gelda_init_mbx_params_pf(GeldaHw* hw) {
   GELDA_ENTRY();
   // Only the generations that have virtual functions.
   if (hw->mac_type != 28 && hw->mac_type != 30 && hw->mac_type != 31) return GELDA_SUCCESS;
@@ -237,7 +237,7 @@ namespace {
 
 // At most mbx_timeout checks; a time-out marks the mailbox dead
 // (mbx_timeout 0) for every later posted operation.
-int PollFor(GeldaHw* hw, int (*check)(GeldaHw*, uint16_t), uint16_t mbx_id) {
+GeldaStatus PollFor(GeldaHw* hw, GeldaStatus (*check)(GeldaHw*, uint16_t), uint16_t mbx_id) {
   if (hw->mbx_timeout == 0) return GELDA_ERR_MBX;
   if (check == nullptr) return GELDA_SUCCESS;
   uint32_t countdown = hw->mbx_timeout;
@@ -253,17 +253,17 @@ int PollFor(GeldaHw* hw, int (*check)(GeldaHw*, uint16_t), uint16_t mbx_id) {
 
 }  // namespace
 
-int gelda_poll_for_msg(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_poll_for_msg(GeldaHw* hw, uint16_t mbx_id) {
   GELDA_ENTRY();
   return PollFor(hw, hw->mbx_ops.check_for_msg, mbx_id);
 }
 
-int gelda_poll_for_ack(GeldaHw* hw, uint16_t mbx_id) {
+GeldaStatus gelda_poll_for_ack(GeldaHw* hw, uint16_t mbx_id) {
   GELDA_ENTRY();
   return PollFor(hw, hw->mbx_ops.check_for_ack, mbx_id);
 }
 
-int gelda_read_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+GeldaStatus gelda_read_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
   GELDA_ENTRY();
   if (hw->mbx_ops.read == nullptr) return GELDA_ERR_MBX;
   int result = gelda_poll_for_msg(hw, mbx_id);
@@ -271,7 +271,7 @@ int gelda_read_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_
   return hw->mbx_ops.read(hw, message, size, mbx_id);
 }
 
-int gelda_write_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
+GeldaStatus gelda_write_posted_mbx(GeldaHw* hw, uint32_t* message, uint16_t size, uint16_t mbx_id) {
   GELDA_ENTRY();
   if (hw->mbx_ops.write == nullptr || hw->mbx_timeout == 0) return GELDA_ERR_MBX;
   int result = hw->mbx_ops.write(hw, message, size, mbx_id);

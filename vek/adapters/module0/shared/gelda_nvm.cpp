@@ -55,7 +55,7 @@ void WriteEecdHeld(GeldaHw* hw, uint32_t eecd) {
 
 uint16_t SwapBytes(uint16_t word) { return static_cast<uint16_t>(word << 8 | word >> 8); }
 
-int AcquireSlot(GeldaHw* hw) {
+GeldaStatus AcquireSlot(GeldaHw* hw) {
   return hw->nvm_ops.acquire != nullptr ? hw->nvm_ops.acquire(hw) : GELDA_SUCCESS;
 }
 
@@ -65,7 +65,7 @@ void ReleaseSlot(GeldaHw* hw) {
 
 }  // namespace
 
-int gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
+GeldaStatus gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
   GELDA_ENTRY();
   uint32_t reg = write ? kEewr : kEerd;
   for (int i = 0; i < 100000; ++i) {
@@ -77,7 +77,7 @@ int gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
   return GELDA_ERR_NVM;
 }
 
-int gelda_read_nvm_eerd(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+GeldaStatus gelda_read_nvm_eerd(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, count, __func__)) return GELDA_ERR_NVM;
   for (uint32_t i = 0; i < count; ++i) {
@@ -92,7 +92,7 @@ int gelda_read_nvm_eerd(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* 
   return GELDA_SUCCESS;
 }
 
-int gelda_acquire_nvm_generic(GeldaHw* hw) {
+GeldaStatus gelda_acquire_nvm_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t eecd = gelda_rd32(hw, kEecd);
   gelda_wr32(hw, kEecd, eecd | kEecdRequest);
@@ -185,7 +185,7 @@ void gelda_stop_nvm(GeldaHw* hw) {
   }
 }
 
-int gelda_ready_nvm_eeprom(GeldaHw* hw) {
+GeldaStatus gelda_ready_nvm_eeprom(GeldaHw* hw) {
   uint32_t eecd = gelda_rd32(hw, kEecd);
   // No EEPROM answers on the pins of a device that is gone.
   if (gelda_all_ones(eecd)) return GELDA_ERR_NVM;
@@ -213,7 +213,8 @@ int gelda_ready_nvm_eeprom(GeldaHw* hw) {
   return GELDA_ERR_NVM;
 }
 
-int gelda_read_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+GeldaStatus gelda_read_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t count,
+                                     uint16_t* words) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, count, __func__)) return GELDA_ERR_NVM;
   int result = AcquireSlot(hw);
@@ -231,7 +232,8 @@ int gelda_read_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t count, uint1
   return result;
 }
 
-int gelda_write_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+GeldaStatus gelda_write_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t count,
+                                      uint16_t* words) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, count, __func__)) return GELDA_ERR_NVM;
   int result = AcquireSlot(hw);
@@ -273,7 +275,7 @@ int gelda_write_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t count, uint
   return GELDA_SUCCESS;
 }
 
-int gelda_read_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+GeldaStatus gelda_read_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, count, __func__)) return GELDA_ERR_NVM;
   int result = AcquireSlot(hw);
@@ -291,7 +293,7 @@ int gelda_read_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* w
   return result;
 }
 
-int gelda_write_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
+GeldaStatus gelda_write_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* words) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, count, __func__)) return GELDA_ERR_NVM;
   uint32_t i = 0;
@@ -340,7 +342,7 @@ void gelda_reload_nvm_generic(GeldaHw* hw) {
   gelda_flush(hw);
 }
 
-int gelda_read_mac_addr_generic(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t high = gelda_rd32(hw, 0x5404);
   uint32_t low = gelda_rd32(hw, 0x5400);
@@ -351,7 +353,7 @@ int gelda_read_mac_addr_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_validate_nvm_checksum_generic(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t sum = 0;
   for (uint16_t i = 0; i <= kChecksumWord; ++i) {
@@ -370,7 +372,7 @@ int gelda_validate_nvm_checksum_generic(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_update_nvm_checksum_generic(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t sum = 0;
   for (uint16_t i = 0; i < kChecksumWord; ++i) {

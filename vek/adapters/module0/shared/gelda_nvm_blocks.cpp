@@ -22,13 +22,13 @@ constexpr uint32_t kBlockSizeInHighByte = 0x1000;
 constexpr uint16_t kBlockSignature = 0x4C56;
 constexpr uint16_t kNoPointer = 0xFFFF;
 
-int ReadWord(GeldaHw* hw, uint32_t offset, uint16_t* word) {
+GeldaStatus ReadWord(GeldaHw* hw, uint32_t offset, uint16_t* word) {
   return gelda_read_nvm(hw, static_cast<uint16_t>(offset), 1, word);
 }
 
 // Words 8 and 9 from the image (at least 10 words) or the NVM.
-int ReadPbaWords(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint16_t* word0,
-                 uint16_t* word1, int too_small) {
+GeldaStatus ReadPbaWords(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint16_t* word0,
+                         uint16_t* word1, int too_small) {
   if (image != nullptr) {
     if (image_size < kPbaWordsInImage) return too_small;
     *word0 = image[kPbaWord0];
@@ -46,7 +46,8 @@ char HexDigit(uint32_t nibble) {
 }
 
 // A word of the image (index checked) or of the NVM.
-int BlockWord(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint32_t index, uint16_t* word) {
+GeldaStatus BlockWord(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint32_t index,
+                      uint16_t* word) {
   if (image != nullptr) {
     if (index >= image_size) return GELDA_ERR_INVALID_ARGUMENT;
     *word = image[index];
@@ -56,8 +57,8 @@ int BlockWord(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint32_t index,
 }
 
 // The first word of a block: its own offset, or where its pointer points.
-int BlockStart(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image, uint32_t image_size,
-               uint32_t* start) {
+GeldaStatus BlockStart(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                       uint32_t image_size, uint32_t* start) {
   if (block->is_pointer == 0) {
     *start = block->word_offset;
     return GELDA_SUCCESS;
@@ -75,7 +76,7 @@ int BlockStart(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image, uint32_
 /* Part number                                                              */
 /* ------------------------------------------------------------------------ */
 
-int gelda_read_pba_num_generic(GeldaHw* hw, uint32_t* pba_num) {
+GeldaStatus gelda_read_pba_num_generic(GeldaHw* hw, uint32_t* pba_num) {
   GELDA_ENTRY();
   if (pba_num == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   uint16_t word0 = 0, word1 = 0;
@@ -92,7 +93,7 @@ int gelda_read_pba_num_generic(GeldaHw* hw, uint32_t* pba_num) {
   return GELDA_SUCCESS;
 }
 
-int gelda_read_pba_length_generic(GeldaHw* hw, uint32_t* pba_num_size) {
+GeldaStatus gelda_read_pba_length_generic(GeldaHw* hw, uint32_t* pba_num_size) {
   GELDA_ENTRY();
   if (pba_num_size == nullptr) {
     GELDA_DEBUG("PBA buffer size was null\n");
@@ -122,7 +123,7 @@ int gelda_read_pba_length_generic(GeldaHw* hw, uint32_t* pba_num_size) {
   return GELDA_SUCCESS;
 }
 
-int gelda_read_pba_string_generic(GeldaHw* hw, uint8_t* pba_num, uint32_t pba_num_size) {
+GeldaStatus gelda_read_pba_string_generic(GeldaHw* hw, uint8_t* pba_num, uint32_t pba_num_size) {
   GELDA_ENTRY();
   if (hw->mac_type > GELDA_MAC_TYPE_GA15_LAST && !gelda_get_flash_presence_ga20(hw)) {
     GELDA_DEBUG("Flashless no PBA string\n");
@@ -185,8 +186,8 @@ int gelda_read_pba_string_generic(GeldaHw* hw, uint8_t* pba_num, uint32_t pba_nu
   return GELDA_SUCCESS;
 }
 
-int gelda_get_pba_block_size(GeldaHw* hw, uint16_t* image, uint32_t image_size,
-                             uint16_t* pba_block_size) {
+GeldaStatus gelda_get_pba_block_size(GeldaHw* hw, uint16_t* image, uint32_t image_size,
+                                     uint16_t* pba_block_size) {
   GELDA_ENTRY();
   if (pba_block_size == nullptr) return GELDA_ERR_PARAM;
   uint16_t word0 = 0, word1 = 0;
@@ -209,8 +210,8 @@ int gelda_get_pba_block_size(GeldaHw* hw, uint16_t* image, uint32_t image_size,
   return GELDA_SUCCESS;
 }
 
-int gelda_read_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint16_t max_words,
-                       GeldaPbaInfo* pba) {
+GeldaStatus gelda_read_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size,
+                               uint16_t max_words, GeldaPbaInfo* pba) {
   GELDA_ENTRY();
   if (pba == nullptr) return GELDA_ERR_PARAM;
   int result =
@@ -231,7 +232,8 @@ int gelda_read_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size, uint16
 
 // Every check comes before the first word is written, so that a refused
 // call leaves words 8 and 9 as they were.
-int gelda_write_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size, GeldaPbaInfo* pba) {
+GeldaStatus gelda_write_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size,
+                                GeldaPbaInfo* pba) {
   GELDA_ENTRY();
   if (pba == nullptr) return GELDA_ERR_PARAM;
   if (image != nullptr && image_size < kPbaWordsInImage) return GELDA_ERR_PARAM;
@@ -259,8 +261,8 @@ int gelda_write_pba_raw(GeldaHw* hw, uint16_t* image, uint32_t image_size, Gelda
 /* Protected blocks                                                         */
 /* ------------------------------------------------------------------------ */
 
-int gelda_get_protected_block_size_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
-                                           uint32_t image_size) {
+GeldaStatus gelda_get_protected_block_size_generic(GeldaHw* hw, GeldaProtectedBlock* block,
+                                                   uint16_t* image, uint32_t image_size) {
   GELDA_ENTRY();
   if (block == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   if (block->size_words != 0) return GELDA_SUCCESS;
@@ -291,8 +293,8 @@ int gelda_get_protected_block_size_generic(GeldaHw* hw, GeldaProtectedBlock* blo
   }
 }
 
-int gelda_read_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
-                                       uint32_t image_size) {
+GeldaStatus gelda_read_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block,
+                                               uint16_t* image, uint32_t image_size) {
   GELDA_ENTRY();
   if (block == nullptr || block->block_buffer == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   uint32_t start = 0;
@@ -309,8 +311,9 @@ int gelda_read_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, 
                         block->block_buffer);
 }
 
-int gelda_read_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
-                                        uint16_t* image, uint32_t image_size) {
+GeldaStatus gelda_read_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks,
+                                                uint16_t count, uint16_t* image,
+                                                uint32_t image_size) {
   GELDA_ENTRY();
   if (blocks == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   for (uint16_t i = 0; i < count; ++i) {
@@ -323,8 +326,8 @@ int gelda_read_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks
   return GELDA_SUCCESS;
 }
 
-int gelda_write_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
-                                        uint32_t image_size) {
+GeldaStatus gelda_write_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block,
+                                                uint16_t* image, uint32_t image_size) {
   GELDA_ENTRY();
   if (block == nullptr || block->block_buffer == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   uint32_t start = block->word_offset;
@@ -357,8 +360,9 @@ int gelda_write_protected_block_generic(GeldaHw* hw, GeldaProtectedBlock* block,
   return GELDA_SUCCESS;
 }
 
-int gelda_write_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks, uint16_t count,
-                                         uint16_t* image, uint32_t image_size) {
+GeldaStatus gelda_write_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* blocks,
+                                                 uint16_t count, uint16_t* image,
+                                                 uint32_t image_size) {
   GELDA_ENTRY();
   if (blocks == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   for (uint16_t i = 0; i < count; ++i) {
@@ -371,8 +375,8 @@ int gelda_write_protected_blocks_generic(GeldaHw* hw, GeldaProtectedBlock* block
   return GELDA_SUCCESS;
 }
 
-int gelda_validate_protected_block(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
-                                   uint32_t image_size, bool* invalid) {
+GeldaStatus gelda_validate_protected_block(GeldaHw* hw, GeldaProtectedBlock* block, uint16_t* image,
+                                           uint32_t image_size, bool* invalid) {
   GELDA_ENTRY();
   if (block == nullptr || invalid == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   *invalid = false;
@@ -387,10 +391,10 @@ int gelda_validate_protected_block(GeldaHw* hw, GeldaProtectedBlock* block, uint
   return GELDA_SUCCESS;
 }
 
-int gelda_get_protected_blocks_from_table(GeldaHw* hw, GeldaProtectedBlock* table,
-                                          uint16_t table_count, GeldaProtectedBlock* blocks,
-                                          uint16_t* count, uint32_t type_mask, uint16_t* image,
-                                          uint32_t image_size) {
+GeldaStatus gelda_get_protected_blocks_from_table(GeldaHw* hw, GeldaProtectedBlock* table,
+                                                  uint16_t table_count, GeldaProtectedBlock* blocks,
+                                                  uint16_t* count, uint32_t type_mask,
+                                                  uint16_t* image, uint32_t image_size) {
   GELDA_ENTRY();
   if (table == nullptr || count == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   uint16_t taken = 0;
@@ -457,10 +461,11 @@ void ReadEtrack(VersionReads& reads, GeldaFwVersion* version) {
 
 void gelda_get_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
   GELDA_ENTRY();
-  gelda_read_fw_version(hw, version);
+  // This form has no result; gelda_read_fw_version answers callers that look.
+  (void)gelda_read_fw_version(hw, version);
 }
 
-int gelda_read_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
+GeldaStatus gelda_read_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
   if (version == nullptr) return GELDA_ERR_INVALID_ARGUMENT;
   *version = GeldaFwVersion{};
   VersionReads reads{hw};
@@ -498,7 +503,7 @@ int gelda_read_fw_version(GeldaHw* hw, GeldaFwVersion* version) {
   } else if (type == 32 || type == 33) {
     // The one-time-programmable record carries no NVM words to fail on; a
     // missing version record leaves the fields zero as before.
-    gelda_read_invm_version(hw, version);
+    (void)gelda_read_invm_version(hw, version);  // carries on with the fields zero
     return GELDA_SUCCESS;
   } else {
     return GELDA_SUCCESS;

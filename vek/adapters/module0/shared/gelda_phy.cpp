@@ -44,7 +44,7 @@ constexpr uint32_t kPortControlRegister = 17;
 constexpr uint32_t kWakeupAddressRegister = 17;
 constexpr uint32_t kWakeupDataRegister = 18;
 
-int AcquireSlot(GeldaHw* hw) {
+GeldaStatus AcquireSlot(GeldaHw* hw) {
   return hw->phy_ops.acquire != nullptr ? hw->phy_ops.acquire(hw) : GELDA_SUCCESS;
 }
 void ReleaseSlot(GeldaHw* hw) {
@@ -52,7 +52,8 @@ void ReleaseSlot(GeldaHw* hw) {
 }
 
 // One MDI transaction; data is written or read.
-int MdiTransaction(GeldaHw* hw, uint32_t offset, uint16_t* data, bool write, const char* caller) {
+GeldaStatus MdiTransaction(GeldaHw* hw, uint32_t offset, uint16_t* data, bool write,
+                           const char* caller) {
   // A register or address above 31 would spill into the other fields of the
   // command (from 0x400 on into the write bit): refused before the register.
   if (offset > 31 || hw->phy_addr > 31) {
@@ -129,17 +130,17 @@ uint16_t ChipsetRegister(uint32_t offset) {
 /* Transports                                                               */
 /* ------------------------------------------------------------------------ */
 
-int gelda_read_phy_reg_mdic(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_mdic(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   return MdiTransaction(hw, offset, data, false, __func__);
 }
 
-int gelda_write_phy_reg_mdic(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_mdic(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   return MdiTransaction(hw, offset, &data, true, __func__);
 }
 
-int gelda_read_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   if (!I2cRegisterFits(offset, __func__)) return GELDA_ERR_PARAM;
   gelda_wr32(hw, kI2ccmd, offset << 16 | hw->phy_addr << 24 | kI2ccmdRead);
@@ -156,7 +157,7 @@ int gelda_read_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return GELDA_SUCCESS;
 }
 
-int gelda_write_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   if (hw->phy_addr == 0 || hw->phy_addr > 7) {
     GELDA_DEBUG("PHY I2C Address %d is out of range.\n", static_cast<int>(hw->phy_addr));
@@ -176,7 +177,7 @@ int gelda_write_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return GELDA_SUCCESS;
 }
 
-int gelda_read_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t* data) {
+GeldaStatus gelda_read_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t* data) {
   GELDA_ENTRY();
   if (address > kSfpLastAddress) {
     GELDA_DEBUG("I2CCMD command address exceeds upper limit\n");
@@ -198,7 +199,7 @@ int gelda_read_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t* data) {
 
 // A read-modify-write of the word that holds the byte: the read's answer
 // gives the other byte, then the write follows in the same poll loop.
-int gelda_write_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t data) {
+GeldaStatus gelda_write_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t data) {
   GELDA_ENTRY();
   if (address > kSfpLastAddress) {
     GELDA_DEBUG("I2CCMD command address exceeds upper limit\n");
@@ -229,7 +230,7 @@ int gelda_write_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t data) {
   return GELDA_SUCCESS;
 }
 
-int __gelda_read_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t* data, bool locked) {
+GeldaStatus __gelda_read_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t* data, bool locked) {
   GELDA_ENTRY();
   if (!locked) {
     if (hw->phy_ops.acquire == nullptr) return GELDA_SUCCESS;
@@ -244,7 +245,7 @@ int __gelda_read_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t* data, bool loc
   return GELDA_SUCCESS;
 }
 
-int __gelda_write_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t data, bool locked) {
+GeldaStatus __gelda_write_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t data, bool locked) {
   GELDA_ENTRY();
   if (!locked) {
     if (hw->phy_ops.acquire == nullptr) return GELDA_SUCCESS;
@@ -258,16 +259,16 @@ int __gelda_write_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t data, bool loc
   return GELDA_SUCCESS;
 }
 
-int gelda_read_ga40_reg_locked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_ga40_reg_locked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return __gelda_read_ga40_reg(hw, offset, data, true);
 }
-int gelda_write_ga40_reg_locked(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_ga40_reg_locked(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return __gelda_write_ga40_reg(hw, offset, data, true);
 }
-int gelda_read_ga40_reg_generic(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_ga40_reg_generic(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return __gelda_read_ga40_reg(hw, offset, data, false);
 }
-int gelda_write_ga40_reg_generic(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_ga40_reg_generic(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return __gelda_write_ga40_reg(hw, offset, data, false);
 }
 
@@ -282,7 +283,8 @@ bool gelda_is_mphy_ready(GeldaHw* hw) {
 
 namespace {
 
-int MphyAccess(GeldaHw* hw, uint32_t address, uint32_t* data, bool line_select, bool write) {
+GeldaStatus MphyAccess(GeldaHw* hw, uint32_t address, uint32_t* data, bool line_select,
+                       bool write) {
   if (!gelda_is_mphy_ready(hw)) return GELDA_ERR_PHY;
   uint32_t control = gelda_rd32(hw, kMphyControl);
   bool unlocked = false;
@@ -312,12 +314,14 @@ int MphyAccess(GeldaHw* hw, uint32_t address, uint32_t* data, bool line_select, 
 
 }  // namespace
 
-int gelda_read_phy_reg_mphy(GeldaHw* hw, uint32_t address, uint32_t* data, bool line_select) {
+GeldaStatus gelda_read_phy_reg_mphy(GeldaHw* hw, uint32_t address, uint32_t* data,
+                                    bool line_select) {
   GELDA_ENTRY();
   return MphyAccess(hw, address, data, line_select, false);
 }
 
-int gelda_write_phy_reg_mphy(GeldaHw* hw, uint32_t address, uint32_t data, bool line_select) {
+GeldaStatus gelda_write_phy_reg_mphy(GeldaHw* hw, uint32_t address, uint32_t data,
+                                     bool line_select) {
   GELDA_ENTRY();
   return MphyAccess(hw, address, &data, line_select, true);
 }
@@ -326,7 +330,7 @@ int gelda_write_phy_reg_mphy(GeldaHw* hw, uint32_t address, uint32_t data, bool 
 /* Paged accessors                                                          */
 /* ------------------------------------------------------------------------ */
 
-int __gelda_read_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t* data, bool locked) {
+GeldaStatus __gelda_read_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t* data, bool locked) {
   GELDA_ENTRY();
   if (!locked) {
     if (hw->phy_ops.acquire == nullptr) return GELDA_SUCCESS;
@@ -340,7 +344,7 @@ int __gelda_read_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t* data, bool
   return result;
 }
 
-int __gelda_write_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t data, bool locked) {
+GeldaStatus __gelda_write_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t data, bool locked) {
   GELDA_ENTRY();
   if (!locked) {
     if (hw->phy_ops.acquire == nullptr) return GELDA_SUCCESS;
@@ -354,27 +358,27 @@ int __gelda_write_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t data, bool
   return result;
 }
 
-int gelda_read_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return __gelda_read_phy_reg_ga35(hw, offset, data, false);
 }
-int gelda_write_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga35(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return __gelda_write_phy_reg_ga35(hw, offset, data, false);
 }
-int gelda_read_phy_reg_ga35_locked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga35_locked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return __gelda_read_phy_reg_ga35(hw, offset, data, true);
 }
-int gelda_write_phy_reg_ga35_locked(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga35_locked(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return __gelda_write_phy_reg_ga35(hw, offset, data, true);
 }
 
-int gelda_set_page_ga35(GeldaHw* hw, uint16_t page) {
+GeldaStatus gelda_set_page_ga35(GeldaHw* hw, uint16_t page) {
   GELDA_ENTRY();
   GELDA_DEBUG("Setting page 0x%x\n", page);
   hw->phy_addr = 1;
   return gelda_write_phy_reg_mdic(hw, 31, page);
 }
 
-int gelda_read_phy_reg_m88(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_m88(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   if (hw->phy_ops.acquire == nullptr) return GELDA_SUCCESS;
   int result = hw->phy_ops.acquire(hw);
@@ -384,7 +388,7 @@ int gelda_read_phy_reg_m88(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return result;
 }
 
-int gelda_write_phy_reg_m88(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_m88(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   if (hw->phy_ops.acquire == nullptr) return GELDA_SUCCESS;
   int result = hw->phy_ops.acquire(hw);
@@ -394,7 +398,7 @@ int gelda_write_phy_reg_m88(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return result;
 }
 
-int gelda_read_phy_reg_ga39(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga39(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   int result = AcquireSlot(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -404,7 +408,7 @@ int gelda_read_phy_reg_ga39(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return result;
 }
 
-int gelda_write_phy_reg_ga39(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga39(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   int result = AcquireSlot(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -421,7 +425,8 @@ uint32_t gelda_get_phy_addr_for_ga38_page(uint32_t page, uint32_t reg) {
 
 namespace {
 
-int Ga38Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read, bool single_address) {
+GeldaStatus Ga38Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read,
+                       bool single_address) {
   int result = AcquireSlot(hw);
   if (result != GELDA_SUCCESS) return result;
   uint32_t page = offset >> 5;
@@ -450,19 +455,19 @@ int Ga38Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read, bool sin
 
 }  // namespace
 
-int gelda_read_phy_reg_ga38(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga38(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   return Ga38Access(hw, offset, data, true, false);
 }
-int gelda_write_phy_reg_ga38(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga38(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   return Ga38Access(hw, offset, &data, false, false);
 }
-int gelda_read_phy_reg_ga382(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga382(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   return Ga38Access(hw, offset, data, true, true);
 }
-int gelda_write_phy_reg_ga382(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga382(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   return Ga38Access(hw, offset, &data, false, true);
 }
@@ -471,8 +476,8 @@ uint32_t gelda_get_phy_addr_for_ga41_page(uint32_t page) { return page < kPageHi
 
 namespace {
 
-int Ga41Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read, bool locked, bool page_set,
-               const char* caller) {
+GeldaStatus Ga41Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read, bool locked,
+                       bool page_set, const char* caller) {
   uint16_t page = static_cast<uint16_t>(offset >> 5);
   hw->phy_addr = gelda_get_phy_addr_for_ga41_page(page);
   uint32_t address = hw->phy_addr;
@@ -516,36 +521,37 @@ int Ga41Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read, bool loc
 
 }  // namespace
 
-int __gelda_read_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data, bool locked,
-                              bool page_set) {
+GeldaStatus __gelda_read_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data, bool locked,
+                                      bool page_set) {
   GELDA_ENTRY();
   return Ga41Access(hw, offset, data, true, locked, page_set, __func__);
 }
-int __gelda_write_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t data, bool locked,
-                               bool page_set) {
+GeldaStatus __gelda_write_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t data, bool locked,
+                                       bool page_set) {
   GELDA_ENTRY();
   return Ga41Access(hw, offset, &data, false, locked, page_set, __func__);
 }
-int gelda_read_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return __gelda_read_phy_reg_ga41(hw, offset, data, false, false);
 }
-int gelda_write_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga41(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return __gelda_write_phy_reg_ga41(hw, offset, data, false, false);
 }
-int gelda_read_phy_reg_ga41_locked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_ga41_locked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return __gelda_read_phy_reg_ga41(hw, offset, data, true, false);
 }
-int gelda_write_phy_reg_ga41_locked(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_ga41_locked(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return __gelda_write_phy_reg_ga41(hw, offset, data, true, false);
 }
-int gelda_read_phy_reg_page_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_phy_reg_page_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return __gelda_read_phy_reg_ga41(hw, offset, data, true, true);
 }
-int gelda_write_phy_reg_page_ga41(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_phy_reg_page_ga41(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return __gelda_write_phy_reg_ga41(hw, offset, data, true, true);
 }
 
-int gelda_access_phy_debug_regs_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read) {
+GeldaStatus gelda_access_phy_debug_regs_ga41(GeldaHw* hw, uint32_t offset, uint16_t* data,
+                                             bool read) {
   GELDA_ENTRY();
   uint32_t address_port = hw->phy_type == GELDA_PHY_TYPE_GA41 ? 29 : 16;
   uint32_t data_port = hw->phy_type == GELDA_PHY_TYPE_GA41 ? 30 : 17;
@@ -561,7 +567,7 @@ int gelda_access_phy_debug_regs_ga41(GeldaHw* hw, uint32_t offset, uint16_t* dat
   return result;
 }
 
-int gelda_enable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved) {
+GeldaStatus gelda_enable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved) {
   GELDA_ENTRY();
   if (saved == nullptr) return GELDA_ERR_PARAM;
   hw->phy_addr = 1;
@@ -584,7 +590,7 @@ int gelda_enable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved) {
   return gelda_set_page_ga35(hw, kWakeupPage);
 }
 
-int gelda_disable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved) {
+GeldaStatus gelda_disable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved) {
   GELDA_ENTRY();
   if (saved == nullptr) return GELDA_ERR_PARAM;
   int result = gelda_set_page_ga35(hw, kPortControlPage);
@@ -599,8 +605,8 @@ int gelda_disable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved) {
   return result;
 }
 
-int gelda_access_phy_wakeup_reg_ga38(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read,
-                                     bool page_set) {
+GeldaStatus gelda_access_phy_wakeup_reg_ga38(GeldaHw* hw, uint32_t offset, uint16_t* data,
+                                             bool read, bool page_set) {
   GELDA_ENTRY();
   uint32_t page = offset >> 5;
   if (hw->mac_type == 22 && (gelda_rd32(hw, kPhyControlRegister) & (1u << 6)) == 0) {
@@ -635,7 +641,7 @@ int gelda_access_phy_wakeup_reg_ga38(GeldaHw* hw, uint32_t offset, uint16_t* dat
 /* Identification                                                           */
 /* ------------------------------------------------------------------------ */
 
-int gelda_get_phy_id(GeldaHw* hw) {
+GeldaStatus gelda_get_phy_id(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -673,13 +679,14 @@ uint32_t gelda_get_phy_type_from_id(uint32_t phy_id) {
   return GELDA_PHY_TYPE_UNKNOWN;
 }
 
-int gelda_determine_phy_address(GeldaHw* hw) {
+GeldaStatus gelda_determine_phy_address(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->phy_id = 0;
   for (uint32_t address = 0; address < 8; ++address) {
     hw->phy_addr = address;
     for (int attempt = 0; attempt < 10; ++attempt) {
-      gelda_get_phy_id(hw);
+      // A failed read leaves an id no type is known for, which the next test sees.
+      (void)gelda_get_phy_id(hw);
       if (gelda_get_phy_type_from_id(hw->phy_id) != GELDA_PHY_TYPE_UNKNOWN) return GELDA_SUCCESS;
       VekDelayMilliseconds(1);
     }
@@ -687,7 +694,7 @@ int gelda_determine_phy_address(GeldaHw* hw) {
   return GELDA_ERR_PHY_TYPE;
 }
 
-int gelda_phy_init_script_ga36(GeldaHw* hw) {
+GeldaStatus gelda_phy_init_script_ga36(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Running GA35 3 PHY init script\n");
   static const uint16_t kScript[][2] = {
@@ -699,8 +706,11 @@ int gelda_phy_init_script_ga36(GeldaHw* hw) {
       {0x1798, 0xD008}, {0x1898, 0xD918}, {0x187A, 0x0800}, {0x0019, 0x008D}, {0x001B, 0x2080},
       {0x0014, 0x0045}, {0x0000, 0x1340},
   };
+  // The script goes on past a failing write; the first failure is the answer.
+  GeldaStatus status = GELDA_SUCCESS;
   for (const auto& entry : kScript) {
-    if (hw->phy_ops.write_reg != nullptr) hw->phy_ops.write_reg(hw, entry[0], entry[1]);
+    if (hw->phy_ops.write_reg != nullptr)
+      gelda_keep_first(&status, hw->phy_ops.write_reg(hw, entry[0], entry[1]));
   }
-  return GELDA_SUCCESS;
+  return status;
 }

@@ -29,14 +29,14 @@ constexpr uint16_t kPhy1000Full = 1u << 9;
 constexpr uint16_t kPhy1000MasterValue = 1u << 11;
 constexpr uint16_t kPhy1000MasterManual = 1u << 12;
 
-int ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
+GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
 }
-int WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
+GeldaStatus WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
   return gelda_write_phy_reg(hw, reg, value);
 }
 
-int Commit(GeldaHw* hw, const char* caller) {
+GeldaStatus Commit(GeldaHw* hw, const char* caller) {
   int result = gelda_phy_commit(hw);
   if (result != GELDA_SUCCESS) {
     VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Error committing the PHY changes\n", caller);
@@ -45,7 +45,7 @@ int Commit(GeldaHw* hw, const char* caller) {
 }
 
 // Reads, modifies and writes one register.
-int UpdatePhy(GeldaHw* hw, uint32_t reg, uint16_t clear, uint16_t set) {
+GeldaStatus UpdatePhy(GeldaHw* hw, uint32_t reg, uint16_t clear, uint16_t set) {
   uint16_t value = 0;
   int result = ReadPhy(hw, reg, &value);
   if (result != GELDA_SUCCESS) return result;
@@ -55,7 +55,7 @@ int UpdatePhy(GeldaHw* hw, uint32_t reg, uint16_t clear, uint16_t set) {
 
 // The second poll after a first one that saw no link; the link itself is
 // not an error.
-int WaitForForcedLink(GeldaHw* hw, const char* message) {
+GeldaStatus WaitForForcedLink(GeldaHw* hw, const char* message) {
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s", message);
   bool link = false;
   int result = gelda_phy_has_link_generic(hw, 20, 100000, &link);
@@ -71,7 +71,7 @@ bool IsLaterM88Id(uint32_t id) {
 
 }  // namespace
 
-int gelda_setup_copper_link_generic(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   int result;
   if (hw->autoneg_enabled) {
@@ -98,7 +98,7 @@ int gelda_setup_copper_link_generic(GeldaHw* hw) {
   return gelda_config_fc_after_link_up_generic(hw);
 }
 
-int gelda_copper_link_autoneg(GeldaHw* hw) {
+GeldaStatus gelda_copper_link_autoneg(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->autoneg_advertised &= hw->autoneg_mask;
   if (hw->autoneg_advertised == 0) hw->autoneg_advertised = hw->autoneg_mask;
@@ -122,7 +122,7 @@ int gelda_copper_link_autoneg(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_phy_setup_autoneg(GeldaHw* hw) {
+GeldaStatus gelda_phy_setup_autoneg(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->autoneg_advertised &= hw->autoneg_mask;
   bool gigabit = (hw->autoneg_mask & GELDA_ADVERTISE_1000_FULL) != 0;
@@ -182,7 +182,7 @@ int gelda_phy_setup_autoneg(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_wait_autoneg(GeldaHw* hw) {
+GeldaStatus gelda_wait_autoneg(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   for (int pass = 0; pass < 45; ++pass) {
@@ -209,8 +209,8 @@ void WaitInterval(uint32_t usec_interval) {
 
 }  // namespace
 
-int gelda_phy_has_link_generic(GeldaHw* hw, uint32_t iterations, uint32_t usec_interval,
-                               bool* success) {
+GeldaStatus gelda_phy_has_link_generic(GeldaHw* hw, uint32_t iterations, uint32_t usec_interval,
+                                       bool* success) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   int result = GELDA_SUCCESS;
@@ -228,7 +228,7 @@ int gelda_phy_has_link_generic(GeldaHw* hw, uint32_t iterations, uint32_t usec_i
   return result;
 }
 
-int gelda_set_master_slave_mode(GeldaHw* hw) {
+GeldaStatus gelda_set_master_slave_mode(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = ReadPhy(hw, kPhy1000Control, &value);
@@ -256,7 +256,7 @@ int gelda_set_master_slave_mode(GeldaHw* hw) {
   return WritePhy(hw, kPhy1000Control, value);
 }
 
-int gelda_copper_link_setup_m88(GeldaHw* hw) {
+GeldaStatus gelda_copper_link_setup_m88(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_SUCCESS;
   uint16_t value = 0;
@@ -315,7 +315,7 @@ int gelda_copper_link_setup_m88(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_copper_link_setup_m88_gen2(GeldaHw* hw) {
+GeldaStatus gelda_copper_link_setup_m88_gen2(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_SUCCESS;
   uint16_t value = 0;
@@ -351,7 +351,7 @@ int gelda_copper_link_setup_m88_gen2(GeldaHw* hw) {
   return gelda_set_master_slave_mode(hw);
 }
 
-int gelda_copper_link_setup_ga30(GeldaHw* hw) {
+GeldaStatus gelda_copper_link_setup_ga30(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_SUCCESS;
   int result;
@@ -384,7 +384,7 @@ int gelda_copper_link_setup_ga30(GeldaHw* hw) {
   return gelda_set_master_slave_mode(hw);
 }
 
-int gelda_copper_link_setup_ga35(GeldaHw* hw) {
+GeldaStatus gelda_copper_link_setup_ga35(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_SUCCESS;
   int result = gelda_phy_hw_reset(hw);
@@ -463,7 +463,7 @@ void gelda_phy_force_speed_duplex_setup(GeldaHw* hw, uint16_t* phy_control) {
 namespace {
 
 // Register 0 through the common step, written back.
-int WriteForcedControl(GeldaHw* hw) {
+GeldaStatus WriteForcedControl(GeldaHw* hw) {
   uint16_t control = 0;
   int result = ReadPhy(hw, kPhyControl, &control);
   if (result != GELDA_SUCCESS) return result;
@@ -473,7 +473,7 @@ int WriteForcedControl(GeldaHw* hw) {
 
 }  // namespace
 
-int gelda_phy_force_speed_duplex_m88(GeldaHw* hw) {
+GeldaStatus gelda_phy_force_speed_duplex_m88(GeldaHw* hw) {
   GELDA_ENTRY();
   int result;
   if (hw->phy_type != GELDA_PHY_TYPE_M88_15) {
@@ -513,7 +513,7 @@ int gelda_phy_force_speed_duplex_m88(GeldaHw* hw) {
   return UpdatePhy(hw, 16, 0, 1u << 11);
 }
 
-int gelda_phy_force_speed_duplex_ga35(GeldaHw* hw) {
+GeldaStatus gelda_phy_force_speed_duplex_ga35(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = WriteForcedControl(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -530,7 +530,7 @@ int gelda_phy_force_speed_duplex_ga35(GeldaHw* hw) {
       hw, "gelda_phy_force_speed_duplex_ga35: Waiting for forced speed/duplex link on GA35 phy.\n");
 }
 
-int gelda_phy_force_speed_duplex_ga37(GeldaHw* hw) {
+GeldaStatus gelda_phy_force_speed_duplex_ga37(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = WriteForcedControl(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -547,7 +547,7 @@ int gelda_phy_force_speed_duplex_ga37(GeldaHw* hw) {
       hw, "gelda_phy_force_speed_duplex_ga37: Waiting for forced speed/duplex link on GA37 phy.\n");
 }
 
-int gelda_phy_force_speed_duplex_ga30(GeldaHw* hw) {
+GeldaStatus gelda_phy_force_speed_duplex_ga30(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = WriteForcedControl(hw);
   if (result != GELDA_SUCCESS) return result;

@@ -19,16 +19,16 @@ constexpr uint16_t kD3LowPowerLinkUp = 1u << 2;
 constexpr uint32_t kPortConfiguration = 16;
 constexpr uint16_t kVelmar = 1u << 7;
 
-int ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
+GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
 }
-int WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
+GeldaStatus WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
   return gelda_write_phy_reg(hw, reg, value);
 }
 
 }  // namespace
 
-int gelda_phy_hw_reset_generic(GeldaHw* hw) {
+GeldaStatus gelda_phy_hw_reset_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   // PHY resets refused for this adapter are not made either, as a reset
   // blocked by firmware.
@@ -47,11 +47,12 @@ int gelda_phy_hw_reset_generic(GeldaHw* hw) {
   VekDelayMicroseconds(150);
   gelda_release_phy(hw);
   result = hw->phy_ops.get_cfg_done != nullptr ? hw->phy_ops.get_cfg_done(hw) : GELDA_SUCCESS;
-  if (hw->fpga_board && hw->phy_id == 0x01410CD0) WritePhy(hw, 24, 0x4104);
+  if (hw->fpga_board && hw->phy_id == 0x01410CD0)
+    gelda_keep_first(&result, WritePhy(hw, 24, 0x4104));
   return result;
 }
 
-int gelda_phy_sw_reset_generic(GeldaHw* hw) {
+GeldaStatus gelda_phy_sw_reset_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   uint16_t control = 0;
@@ -62,7 +63,7 @@ int gelda_phy_sw_reset_generic(GeldaHw* hw) {
   return result;
 }
 
-int gelda_phy_reset_dsp_generic(GeldaHw* hw) {
+GeldaStatus gelda_phy_reset_dsp_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.write_reg == nullptr) return GELDA_SUCCESS;
   int result = WritePhy(hw, 30, 0x00C1);
@@ -70,20 +71,20 @@ int gelda_phy_reset_dsp_generic(GeldaHw* hw) {
   return WritePhy(hw, 30, 0);
 }
 
-int gelda_check_reset_block_generic(GeldaHw* hw) {
+GeldaStatus gelda_check_reset_block_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   return (gelda_rd32(hw, kManageabilityControl) & kManageabilityBlockPhyReset) != 0
              ? GELDA_BLK_PHY_RESET
              : GELDA_SUCCESS;
 }
 
-int gelda_get_cfg_done_generic(GeldaHw*) {
+GeldaStatus gelda_get_cfg_done_generic(GeldaHw*) {
   GELDA_ENTRY();
   VekDelayMilliseconds(10);
   return GELDA_SUCCESS;
 }
 
-int gelda_set_d3_lplu_state_generic(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d3_lplu_state_generic(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   uint16_t power = 0;
@@ -121,22 +122,25 @@ void gelda_power_up_phy_copper(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t control = 0;
   if (ReadPhy(hw, 0, &control) != GELDA_SUCCESS) return;
-  WritePhy(hw, 0, control & static_cast<uint16_t>(~kPhyControlPowerDown));
+  // No result to give: the switch is the write, as far as the PHY takes it.
+  (void)WritePhy(hw, 0, control & static_cast<uint16_t>(~kPhyControlPowerDown));
 }
 
 void gelda_power_down_phy_copper(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t control = 0;
   if (ReadPhy(hw, 0, &control) != GELDA_SUCCESS) return;
-  WritePhy(hw, 0, control | kPhyControlPowerDown);
+  // No result to give: the switch is the write, as far as the PHY takes it.
+  (void)WritePhy(hw, 0, control | kPhyControlPowerDown);
   VekDelayMilliseconds(1);
 }
 
-int gelda_link_stall_workaround_ga41(GeldaHw* hw) {
+GeldaStatus gelda_link_stall_workaround_ga41(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA41) return GELDA_SUCCESS;
   uint16_t control = 0;
-  ReadPhy(hw, 0, &control);
+  GeldaStatus read = ReadPhy(hw, 0, &control);
+  if (read != GELDA_SUCCESS) return read;
   if ((control & kPhyControlLoopback) != 0) return GELDA_SUCCESS;
   uint16_t status = 0;
   int result = ReadPhy(hw, 17, &status);

@@ -22,12 +22,12 @@ namespace {
 constexpr uint16_t kUndefined = 255;
 constexpr uint16_t kAgcRegisters[] = {0x11B1, 0x12B1, 0x14B1, 0x18B1};
 
-int ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
+GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
 }
 
 // Every form starts here: the information is only valid with link.
-int RequireLink(GeldaHw* hw, const char* caller) {
+GeldaStatus RequireLink(GeldaHw* hw, const char* caller) {
   bool link = false;
   int result = gelda_phy_has_link_generic(hw, 1, 0, &link);
   if (result != GELDA_SUCCESS) return result;
@@ -40,7 +40,7 @@ int RequireLink(GeldaHw* hw, const char* caller) {
 
 // At 1000 Mb/s the cable length and the receivers of both ends; otherwise
 // all three undefined.
-int FinishInfo(GeldaHw* hw, bool gigabit) {
+GeldaStatus FinishInfo(GeldaHw* hw, bool gigabit) {
   if (!gigabit) {
     hw->cable_length = kUndefined;
     hw->local_rx_status = kUndefined;
@@ -66,7 +66,7 @@ void StoreMeasuredLength(GeldaHw* hw, uint16_t length, uint16_t unit) {
   hw->cable_length = metres;
 }
 
-int StoreM88Length(GeldaHw* hw, uint16_t index) {
+GeldaStatus StoreM88Length(GeldaHw* hw, uint16_t index) {
   if (index > 5) return GELDA_ERR_PHY;
   hw->cable_length_min = gelda_m88_cable_length_table[index];
   hw->cable_length_max = gelda_m88_cable_length_table[index + 1];
@@ -76,7 +76,7 @@ int StoreM88Length(GeldaHw* hw, uint16_t index) {
 
 }  // namespace
 
-int gelda_get_phy_info_m88(GeldaHw* hw) {
+GeldaStatus gelda_get_phy_info_m88(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_COPPER) {
     GELDA_DEBUG("Phy info is only valid for copper media\n");
@@ -96,7 +96,7 @@ int gelda_get_phy_info_m88(GeldaHw* hw) {
   return FinishInfo(hw, ((value >> 14) & 3) == 2);
 }
 
-int gelda_get_phy_info_ga35(GeldaHw* hw) {
+GeldaStatus gelda_get_phy_info_ga35(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = RequireLink(hw, __func__);
   if (result != GELDA_SUCCESS) return result;
@@ -110,7 +110,7 @@ int gelda_get_phy_info_ga35(GeldaHw* hw) {
   return FinishInfo(hw, ((value >> 14) & 3) == 3);
 }
 
-int gelda_get_phy_info_ga30(GeldaHw* hw) {
+GeldaStatus gelda_get_phy_info_ga30(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = RequireLink(hw, __func__);
   if (result != GELDA_SUCCESS) return result;
@@ -124,7 +124,7 @@ int gelda_get_phy_info_ga30(GeldaHw* hw) {
   return FinishInfo(hw, ((value >> 8) & 3) == 2);
 }
 
-int gelda_get_phy_info_ga37(GeldaHw* hw) {
+GeldaStatus gelda_get_phy_info_ga37(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = RequireLink(hw, __func__);
   if (result != GELDA_SUCCESS) return result;
@@ -144,7 +144,7 @@ int gelda_get_phy_info_ga37(GeldaHw* hw) {
   return FinishInfo(hw, false);
 }
 
-int gelda_check_polarity_m88(GeldaHw* hw) {
+GeldaStatus gelda_check_polarity_m88(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = ReadPhy(hw, 17, &value);
@@ -152,7 +152,7 @@ int gelda_check_polarity_m88(GeldaHw* hw) {
   return result;
 }
 
-int gelda_check_polarity_ga35(GeldaHw* hw) {
+GeldaStatus gelda_check_polarity_ga35(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = ReadPhy(hw, 17, &value);
@@ -169,7 +169,7 @@ int gelda_check_polarity_ga35(GeldaHw* hw) {
   return result;
 }
 
-int gelda_check_polarity_ga37(GeldaHw* hw) {
+GeldaStatus gelda_check_polarity_ga37(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   uint32_t reg = hw->polarity_correction ? 16 : 17;
@@ -179,7 +179,7 @@ int gelda_check_polarity_ga37(GeldaHw* hw) {
   return result;
 }
 
-int gelda_check_polarity_ga30(GeldaHw* hw) {
+GeldaStatus gelda_check_polarity_ga30(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = ReadPhy(hw, 26, &value);
@@ -187,7 +187,7 @@ int gelda_check_polarity_ga30(GeldaHw* hw) {
   return result;
 }
 
-int gelda_check_downshift_generic(GeldaHw* hw) {
+GeldaStatus gelda_check_downshift_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t reg;
   uint16_t mask;
@@ -216,7 +216,7 @@ int gelda_check_downshift_generic(GeldaHw* hw) {
   return result;
 }
 
-int gelda_get_cable_length_m88(GeldaHw* hw) {
+GeldaStatus gelda_get_cable_length_m88(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = ReadPhy(hw, 17, &value);
@@ -224,7 +224,7 @@ int gelda_get_cable_length_m88(GeldaHw* hw) {
   return StoreM88Length(hw, (value >> 7) & 7);
 }
 
-int gelda_get_cable_length_ga35_2(GeldaHw* hw) {
+GeldaStatus gelda_get_cable_length_ga35_2(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t sum = 0;
   uint32_t smallest = 112;
@@ -251,7 +251,7 @@ int gelda_get_cable_length_ga35_2(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_cable_length_ga30(GeldaHw* hw) {
+GeldaStatus gelda_get_cable_length_ga30(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = ReadPhy(hw, 31, &value);
@@ -262,7 +262,7 @@ int gelda_get_cable_length_ga30(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_get_cable_length_m88_gen2(GeldaHw* hw) {
+GeldaStatus gelda_get_cable_length_m88_gen2(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t length = 0;
   uint16_t unit = 0;

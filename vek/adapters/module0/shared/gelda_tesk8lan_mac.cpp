@@ -89,13 +89,13 @@ bool EntryReadsBack(GeldaHw* hw, uint32_t lowOffset, uint32_t low, uint32_t high
   return gelda_rd32(hw, lowOffset) == low && gelda_rd32(hw, lowOffset + 4) == high;
 }
 
-int RarFailed(uint32_t index) {
+GeldaStatus RarFailed(uint32_t index) {
   GELDA_DEBUG("Failed to write receive address at index %d\n", static_cast<int>(index));
   return GELDA_ERR_CONFIG;
 }
 
 // Entry i written with the software flag held, then read back.
-int WriteLockedEntry(GeldaHw* hw, uint32_t lowOffset, uint32_t low, uint32_t high) {
+GeldaStatus WriteLockedEntry(GeldaHw* hw, uint32_t lowOffset, uint32_t low, uint32_t high) {
   int result = gelda_acquire_swflag_tesk8lan(hw);
   if (result != GELDA_SUCCESS) return result;
   WriteEntryPair(hw, lowOffset, low, high);
@@ -120,7 +120,7 @@ uint16_t LinkAwareLedWord(GeldaHw* hw, uint32_t ledWord) {
 /* Operation table                                                          */
 /* ------------------------------------------------------------------------ */
 
-int gelda_init_mac_params_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaMacOps* ops = &hw->mac_ops;
   hw->media_type = GELDA_MEDIA_COPPER;
@@ -182,7 +182,7 @@ int gelda_init_mac_params_tesk8lan(GeldaHw* hw) {
 /* Reset and initialisation                                                 */
 /* ------------------------------------------------------------------------ */
 
-int gelda_reset_hw_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_disable_pcie_master_generic(hw) != GELDA_SUCCESS)
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
@@ -261,7 +261,7 @@ void gelda_initialize_hw_bits_tesk8lan(GeldaHw* hw) {
   }
 }
 
-int gelda_init_hw_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_initialize_hw_bits_tesk8lan(hw);
   if (!hw->fpga_board && hw->mac_ops.id_led_init(hw) != GELDA_SUCCESS)
@@ -295,7 +295,7 @@ int gelda_init_hw_tesk8lan(GeldaHw* hw) {
 /* Link set-up                                                              */
 /* ------------------------------------------------------------------------ */
 
-int gelda_setup_link_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_setup_link_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_check_reset_block(hw) != GELDA_SUCCESS) return GELDA_SUCCESS;
   if (hw->fc_requested_mode == 0xFF) hw->fc_requested_mode = 3;
@@ -318,7 +318,7 @@ static void SetLinkUpForcingNothing(GeldaHw* hw) {
   gelda_wr32(hw, kCtrl, (ctrl | kCtrlSlu) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
 }
 
-int gelda_setup_copper_link_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   SetLinkUpForcingNothing(hw);
   int result = gelda_write_ga40_reg_generic(hw, 4, 0xFFFF);
@@ -363,7 +363,7 @@ int gelda_setup_copper_link_tesk8lan(GeldaHw* hw) {
   return gelda_setup_copper_link_generic(hw);
 }
 
-int gelda_setup_copper_link_vrk_ha07(GeldaHw* hw) {
+GeldaStatus gelda_setup_copper_link_vrk_ha07(GeldaHw* hw) {
   GELDA_ENTRY();
   SetLinkUpForcingNothing(hw);
   int result = gelda_copper_link_setup_ga30(hw);
@@ -371,7 +371,7 @@ int gelda_setup_copper_link_vrk_ha07(GeldaHw* hw) {
   return gelda_setup_copper_link_generic(hw);
 }
 
-int gelda_get_link_up_info_tesk8lan(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_link_up_info_tesk8lan(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
   int result = gelda_get_speed_and_duplex_copper_generic(hw, speed, duplex);
   if (result != GELDA_SUCCESS) return result;
@@ -388,7 +388,7 @@ namespace {
 
 // Interconnect timing for the negotiated speed: register 0x410, the EMI
 // value and, from type 24, the PHY's own timers.
-int ApplyLinkTimings(GeldaHw* hw) {
+GeldaStatus ApplyLinkTimings(GeldaHw* hw) {
   uint16_t speed = 0;
   uint16_t duplex = 0;
   int result = gelda_get_speed_and_duplex_copper_generic(hw, &speed, &duplex);
@@ -447,7 +447,7 @@ int ApplyLinkTimings(GeldaHw* hw) {
 
 }  // namespace
 
-int gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->link_check_needed) return GELDA_SUCCESS;
   bool link = false;
@@ -505,7 +505,8 @@ int gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
     result = hw->phy_ops.write_reg(hw, kPhy6050, value);
     if (result != GELDA_SUCCESS) return result;
   }
-  gelda_check_downshift_generic(hw);
+  // The link check goes on: the downshift flag is information for later reports.
+  (void)gelda_check_downshift_generic(hw);
   if (hw->phy_type >= GELDA_PHY_TYPE_GA30_12) {
     result = gelda_set_eee_vrklan(hw);
     if (result != GELDA_SUCCESS) return result;
@@ -523,7 +524,7 @@ int gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
 
 namespace {
 
-int TeskLed(GeldaHw* hw, uint16_t ga37Value, uint32_t ledControl) {
+GeldaStatus TeskLed(GeldaHw* hw, uint16_t ga37Value, uint32_t ledControl) {
   if (hw->phy_type == GELDA_PHY_TYPE_GA37)
     return hw->phy_ops.write_reg(hw, kGa37LedRegister, ga37Value);
   gelda_wr32(hw, kLedControl, ledControl);
@@ -532,22 +533,22 @@ int TeskLed(GeldaHw* hw, uint16_t ga37Value, uint32_t ledControl) {
 
 }  // namespace
 
-int gelda_led_on_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_led_on_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   return TeskLed(hw, 0x27, hw->led_ctl_on);
 }
 
-int gelda_led_off_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_led_off_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   return TeskLed(hw, 0x26, hw->led_ctl_off);
 }
 
-int gelda_cleanup_led_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_cleanup_led_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   return TeskLed(hw, 0, hw->led_ctl_default);
 }
 
-int gelda_id_led_init_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_id_led_init_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t defaults = 0;
   int result = hw->nvm_ops.valid_led_default(hw, &defaults);
@@ -569,22 +570,22 @@ int gelda_id_led_init_vrklan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_setup_led_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_setup_led_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   return hw->phy_ops.write_reg(hw, kPhyLedConfig, static_cast<uint16_t>(hw->led_ctl_off));
 }
 
-int gelda_cleanup_led_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_cleanup_led_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   return hw->phy_ops.write_reg(hw, kPhyLedConfig, static_cast<uint16_t>(hw->led_ctl_default));
 }
 
-int gelda_led_on_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_led_on_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   return hw->phy_ops.write_reg(hw, kPhyLedConfig, LinkAwareLedWord(hw, hw->led_ctl_on));
 }
 
-int gelda_led_off_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_led_off_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   return hw->phy_ops.write_reg(hw, kPhyLedConfig, LinkAwareLedWord(hw, hw->led_ctl_off));
 }
@@ -593,7 +594,7 @@ int gelda_led_off_vrklan(GeldaHw* hw) {
 /* Receive addresses and the multicast table                                */
 /* ------------------------------------------------------------------------ */
 
-int gelda_rar_set_vrk2lan(GeldaHw* hw, uint8_t* address, uint32_t index) {
+GeldaStatus gelda_rar_set_vrk2lan(GeldaHw* hw, uint8_t* address, uint32_t index) {
   GELDA_ENTRY();
   uint32_t low = 0;
   uint32_t high = 0;
@@ -615,7 +616,7 @@ int gelda_rar_set_vrk2lan(GeldaHw* hw, uint8_t* address, uint32_t index) {
   return RarFailed(index);
 }
 
-int gelda_rar_set_vrk_ha07(GeldaHw* hw, uint8_t* address, uint32_t index) {
+GeldaStatus gelda_rar_set_vrk_ha07(GeldaHw* hw, uint8_t* address, uint32_t index) {
   GELDA_ENTRY();
   uint32_t low = 0;
   uint32_t high = 0;
@@ -642,11 +643,14 @@ void gelda_update_mc_addr_list_vrk2lan(GeldaHw* hw, uint8_t* addresses, uint32_t
   if (gelda_enable_phy_wakeup_reg_access_ga38(hw, &saved) == GELDA_SUCCESS) {
     for (uint32_t i = 0; i < hw->mc_table_size; ++i) {
       uint32_t word = hw->mc_table_shadow[i];
-      hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 128 + 2 * i), static_cast<uint16_t>(word));
-      hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 129 + 2 * i),
-                                 static_cast<uint16_t>(word >> 16));
+      // No result to give: the copy goes on entry by entry as far as the PHY takes it.
+      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 128 + 2 * i),
+                                       static_cast<uint16_t>(word));
+      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 129 + 2 * i),
+                                       static_cast<uint16_t>(word >> 16));  // as above
     }
-    gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved);
+    // Teardown: the access is closed whatever the copy did.
+    (void)gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved);
   }
   hw->phy_ops.release(hw);
 }
@@ -678,13 +682,13 @@ void gelda_clear_hw_cntrs_tesk8lan(GeldaHw* hw) {
     uint16_t value = 0;
     for (uint32_t reg = 16; reg <= 30; ++reg) {
       if (reg == 22) continue;
-      hw->phy_ops.read_reg_page(hw, kStatisticsPage | reg, &value);
+      (void)hw->phy_ops.read_reg_page(hw, kStatisticsPage | reg, &value);  // clear-on-read
     }
   }
   hw->phy_ops.release(hw);
 }
 
-int gelda_get_bus_info_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_get_bus_info_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_get_bus_info_pcie_generic(hw);
   // A link that reports no width is one lane wide.

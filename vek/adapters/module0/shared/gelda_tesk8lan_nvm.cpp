@@ -91,8 +91,8 @@ bool CycleMayBeRetried(GeldaHw* hw) {
 // One read or write cycle of `bytes` with its retries. The read path always
 // programs the 16-bit control register; the write path follows the width
 // rule of the generation.
-int DataCycle(GeldaHw* hw, uint32_t offset, uint32_t bytes, bool write, uint32_t data,
-              uint32_t* out, bool control16) {
+GeldaStatus DataCycle(GeldaHw* hw, uint32_t offset, uint32_t bytes, bool write, uint32_t data,
+                      uint32_t* out, bool control16) {
   uint32_t attempts = 0;
   for (;;) {
     VekDelayMicroseconds(1);
@@ -134,7 +134,7 @@ int DataCycle(GeldaHw* hw, uint32_t offset, uint32_t bytes, bool write, uint32_t
 /* Flash cycles                                                             */
 /* ------------------------------------------------------------------------ */
 
-int gelda_flash_cycle_init_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_flash_cycle_init_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t status = ReadStatus(hw);
   // A controller whose status reads all ones (done, errors and busy at
@@ -162,7 +162,7 @@ int gelda_flash_cycle_init_tesk8lan(GeldaHw* hw) {
   return GELDA_ERR_NVM;
 }
 
-int gelda_flash_cycle_tesk8lan(GeldaHw* hw, uint32_t count) {
+GeldaStatus gelda_flash_cycle_tesk8lan(GeldaHw* hw, uint32_t count) {
   GELDA_ENTRY();
   WriteControl(hw, static_cast<uint16_t>(ReadControl(hw) | kHsfctlGo));
   uint16_t status = 0;
@@ -178,7 +178,8 @@ int gelda_flash_cycle_tesk8lan(GeldaHw* hw, uint32_t count) {
 /* Reads and writes                                                         */
 /* ------------------------------------------------------------------------ */
 
-int gelda_read_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, uint16_t* data) {
+GeldaStatus gelda_read_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size,
+                                           uint16_t* data) {
   GELDA_ENTRY();
   if (size < 1 || size > 2 || offset > kLastByteOffset) return GELDA_ERR_NVM;
   uint32_t value = 0;
@@ -187,7 +188,7 @@ int gelda_read_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, u
   return result;
 }
 
-int gelda_read_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data) {
+GeldaStatus gelda_read_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data) {
   GELDA_ENTRY();
   if (!IsDwordGeneration(hw) || offset > kLastByteOffset) return GELDA_ERR_NVM;
   uint32_t value = 0;
@@ -196,7 +197,7 @@ int gelda_read_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* dat
   return result;
 }
 
-int gelda_read_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t* data) {
+GeldaStatus gelda_read_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t* data) {
   GELDA_ENTRY();
   // The dword controller has no byte cycles.
   if (IsDwordGeneration(hw)) return GELDA_ERR_NVM;
@@ -206,19 +207,20 @@ int gelda_read_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t* data) 
   return result;
 }
 
-int gelda_read_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus gelda_read_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   if (data == nullptr) return GELDA_ERR_NVM;
   return gelda_read_flash_data_tesk8lan(hw, offset * 2, 2, data);
 }
 
-int gelda_read_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data) {
+GeldaStatus gelda_read_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t* data) {
   GELDA_ENTRY();
   if (data == nullptr) return GELDA_ERR_NVM;
   return gelda_read_flash_data32_tesk8lan(hw, offset * 2, data);
 }
 
-int gelda_write_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, uint16_t data) {
+GeldaStatus gelda_write_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size,
+                                            uint16_t data) {
   GELDA_ENTRY();
   if (IsDwordGeneration(hw)) {
     if (size != 4) return GELDA_ERR_NVM;
@@ -230,23 +232,23 @@ int gelda_write_flash_data_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t size, 
   return DataCycle(hw, offset, size, true, value, nullptr, false);
 }
 
-int gelda_write_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data) {
+GeldaStatus gelda_write_flash_data32_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data) {
   GELDA_ENTRY();
   if (IsDwordGeneration(hw) && offset > kLastByteOffset) return GELDA_ERR_NVM;
   return DataCycle(hw, offset, 4, true, data, nullptr, false);
 }
 
-int gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) {
+GeldaStatus gelda_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) {
   GELDA_ENTRY();
   return gelda_write_flash_data_tesk8lan(hw, offset, 1, data);
 }
 
-int gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus gelda_write_flash_word_tesk8lan(GeldaHw* hw, uint32_t offset, uint16_t data) {
   GELDA_ENTRY();
   return gelda_write_flash_data_tesk8lan(hw, offset * 2, 2, data);
 }
 
-int gelda_retry_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) {
+GeldaStatus gelda_retry_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t data) {
   GELDA_ENTRY();
   if (gelda_write_flash_byte_tesk8lan(hw, offset, data) == GELDA_SUCCESS) return GELDA_SUCCESS;
   for (uint32_t retry = 0; retry < kWriteRetries; ++retry) {
@@ -257,7 +259,7 @@ int gelda_retry_write_flash_byte_tesk8lan(GeldaHw* hw, uint32_t offset, uint8_t 
   return GELDA_ERR_NVM;
 }
 
-int gelda_retry_write_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data) {
+GeldaStatus gelda_retry_write_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_t data) {
   GELDA_ENTRY();
   uint32_t byteOffset = offset * 2;
   if (gelda_write_flash_data32_tesk8lan(hw, byteOffset, data) == GELDA_SUCCESS) {
@@ -279,7 +281,7 @@ int gelda_retry_write_flash_dword_tesk8lan(GeldaHw* hw, uint32_t offset, uint32_
 
 // A block whose cycles still fail after the ten repeats ends the erase with
 // the NVM error: the commit must not program a bank that is not erased.
-int gelda_erase_flash_bank_tesk8lan(GeldaHw* hw, uint32_t bank) {
+GeldaStatus gelda_erase_flash_bank_tesk8lan(GeldaHw* hw, uint32_t bank) {
   GELDA_ENTRY();
   uint32_t bankBytes = 2 * hw->flash_bank_size;
   uint32_t blockBytes = 0;
@@ -320,7 +322,7 @@ int gelda_erase_flash_bank_tesk8lan(GeldaHw* hw, uint32_t bank) {
   return GELDA_SUCCESS;
 }
 
-int gelda_valid_nvm_bank_detect_tesk8lan(GeldaHw* hw, uint32_t* bank) {
+GeldaStatus gelda_valid_nvm_bank_detect_tesk8lan(GeldaHw* hw, uint32_t* bank) {
   GELDA_ENTRY();
   if (hw->mac_type == 19 || hw->mac_type == 20) {
     uint32_t eec = gelda_rd32(hw, kEec);
@@ -363,7 +365,7 @@ int gelda_valid_nvm_bank_detect_tesk8lan(GeldaHw* hw, uint32_t* bank) {
 /* NVM operations                                                           */
 /* ------------------------------------------------------------------------ */
 
-int gelda_acquire_nvm_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_acquire_nvm_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   (void)hw;
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex acquire, we ignore");
@@ -394,14 +396,15 @@ uint32_t ValidBankBase(GeldaHw* hw, const char* function) {
 
 }  // namespace
 
-int gelda_read_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
+GeldaStatus gelda_read_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, words)) {
     GELDA_DEBUG("nvm parameter(s) out of bounds\n");
     GELDA_DEBUG("NVM read error: %d\n", GELDA_ERR_NVM);
     return GELDA_ERR_NVM;
   }
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t base = ValidBankBase(hw, __func__);
   int result = GELDA_SUCCESS;
   for (uint32_t i = 0; i < words; ++i) {
@@ -421,14 +424,15 @@ int gelda_read_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16
   return GELDA_SUCCESS;
 }
 
-int gelda_read_nvm_ha08(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
+GeldaStatus gelda_read_nvm_ha08(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, words)) {
     GELDA_DEBUG("nvm parameter(s) out of bounds\n");
     GELDA_DEBUG("NVM read error: %d\n", GELDA_ERR_NVM);
     return GELDA_ERR_NVM;
   }
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t base = ValidBankBase(hw, __func__);
   const ShadowWord* shadow = Shadow(hw);
   int result = GELDA_SUCCESS;
@@ -464,13 +468,14 @@ int gelda_read_nvm_ha08(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* 
   return GELDA_SUCCESS;
 }
 
-int gelda_write_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
+GeldaStatus gelda_write_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint16_t* data) {
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, words)) {
     GELDA_DEBUG("nvm parameter(s) out of bounds\n");
     return GELDA_ERR_NVM;
   }
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   for (uint32_t i = 0; i < words; ++i) Shadow(hw)[offset + i] = {data[i], true};
   hw->nvm_ops.release(hw);
   return GELDA_SUCCESS;
@@ -478,7 +483,7 @@ int gelda_write_nvm_tesk8lan(GeldaHw* hw, uint16_t offset, uint16_t words, uint1
 
 namespace {
 
-int CommitFailed(GeldaHw* hw, int result, bool commitMessage, const char* function) {
+GeldaStatus CommitFailed(GeldaHw* hw, int result, bool commitMessage, const char* function) {
   if (commitMessage) VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Flash commit failed.\n", function);
   hw->nvm_ops.release(hw);
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: NVM update error: %d\n", function, result);
@@ -487,7 +492,8 @@ int CommitFailed(GeldaHw* hw, int result, bool commitMessage, const char* functi
 
 // The bank to erase and program, and the two bases in words; a failed
 // erase leaves the valid bank untouched.
-int PrepareNewBank(GeldaHw* hw, uint32_t* newBase, uint32_t* oldBase, const char* function) {
+GeldaStatus PrepareNewBank(GeldaHw* hw, uint32_t* newBase, uint32_t* oldBase,
+                           const char* function) {
   uint32_t bank = 0;
   if (gelda_valid_nvm_bank_detect_tesk8lan(hw, &bank) != GELDA_SUCCESS) {
     VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Could not detect valid bank, assuming bank 0\n",
@@ -499,7 +505,7 @@ int PrepareNewBank(GeldaHw* hw, uint32_t* newBase, uint32_t* oldBase, const char
   return gelda_erase_flash_bank_tesk8lan(hw, bank == 0 ? 1 : 0);
 }
 
-int FinishCommit(GeldaHw* hw) {
+GeldaStatus FinishCommit(GeldaHw* hw) {
   ClearShadow(hw);
   hw->nvm_ops.release(hw);
   gelda_reload_nvm(hw);
@@ -509,7 +515,7 @@ int FinishCommit(GeldaHw* hw) {
 
 }  // namespace
 
-int gelda_update_nvm_checksum_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_update_nvm_checksum_generic(hw);
   if (result != GELDA_SUCCESS) {
@@ -517,7 +523,8 @@ int gelda_update_nvm_checksum_tesk8lan(GeldaHw* hw) {
     return result;
   }
   if (hw->nvm_type != GELDA_NVM_FLASH_SW) return GELDA_SUCCESS;
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t newBase = 0;
   uint32_t oldBase = 0;
   result = PrepareNewBank(hw, &newBase, &oldBase, __func__);
@@ -558,7 +565,7 @@ int gelda_update_nvm_checksum_tesk8lan(GeldaHw* hw) {
   return FinishCommit(hw);
 }
 
-int gelda_update_nvm_checksum_ha08(GeldaHw* hw) {
+GeldaStatus gelda_update_nvm_checksum_ha08(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_update_nvm_checksum_generic(hw);
   if (result != GELDA_SUCCESS) {
@@ -566,7 +573,8 @@ int gelda_update_nvm_checksum_ha08(GeldaHw* hw) {
     return result;
   }
   if (hw->nvm_type != GELDA_NVM_FLASH_SW) return GELDA_SUCCESS;
-  hw->nvm_ops.acquire(hw);
+  GeldaStatus acquired = hw->nvm_ops.acquire(hw);
+  if (acquired != GELDA_SUCCESS) return acquired;
   uint32_t newBase = 0;
   uint32_t oldBase = 0;
   result = PrepareNewBank(hw, &newBase, &oldBase, __func__);
@@ -604,7 +612,7 @@ int gelda_update_nvm_checksum_ha08(GeldaHw* hw) {
   return FinishCommit(hw);
 }
 
-int gelda_validate_nvm_checksum_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_validate_nvm_checksum_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t word = hw->mac_type <= 23 ? 0x19 : 0x03;
   uint16_t bit = hw->mac_type <= 23 ? 0x40 : 0x01;
@@ -621,14 +629,14 @@ int gelda_validate_nvm_checksum_tesk8lan(GeldaHw* hw) {
   return gelda_validate_nvm_checksum_generic(hw);
 }
 
-int gelda_valid_led_default_tesk8lan(GeldaHw* hw, uint16_t* data) {
+GeldaStatus gelda_valid_led_default_tesk8lan(GeldaHw* hw, uint16_t* data) {
   GELDA_ENTRY();
   int result = hw->nvm_ops.read(hw, 0x04, 1, data);
   if (result != GELDA_SUCCESS || *data == 0x0000 || *data == 0xFFFF) *data = kIdLedDefault;
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->nvm_type = GELDA_NVM_FLASH_SW;
   if (!IsDwordGeneration(hw)) {

@@ -89,10 +89,10 @@ bool IsType(const GeldaHw* hw, uint32_t first, uint32_t last) {
 
 bool FirmwareValid(GeldaHw* hw) { return (gelda_rd32(hw, kFwsm) & kFwsmFirmwareValid) != 0; }
 
-int ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return hw->phy_ops.read_reg_locked(hw, offset, data);
 }
-int WriteLocked(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus WriteLocked(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return hw->phy_ops.write_reg_locked(hw, offset, data);
 }
 
@@ -103,7 +103,8 @@ bool ResetBlocked(GeldaHw* hw) { return hw->phy_ops.check_reset_block(hw) != GEL
 void SetLockedBits(GeldaHw* hw, uint32_t offset, uint16_t set, uint16_t clear) {
   uint16_t value = 0;
   if (ReadLocked(hw, offset, &value) != GELDA_SUCCESS) return;
-  WriteLocked(hw, offset, static_cast<uint16_t>((value | set) & ~clear));
+  // The steps that use this go on past it, their results ignored.
+  (void)WriteLocked(hw, offset, static_cast<uint16_t>((value | set) & ~clear));
 }
 
 }  // namespace
@@ -112,7 +113,7 @@ void SetLockedBits(GeldaHw* hw, uint32_t offset, uint16_t set, uint16_t clear) {
 /* The software flag and the reset block                                    */
 /* ------------------------------------------------------------------------ */
 
-int gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex acquire, we ignore");
   uint32_t control = 0;
@@ -156,7 +157,7 @@ void gelda_release_swflag_tesk8lan(GeldaHw* hw) {
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex release, we ignore");
 }
 
-int gelda_check_reset_block_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_check_reset_block_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_BLK_PHY_RESET;
   for (int i = 0; i < 31; ++i) {
@@ -195,7 +196,7 @@ void InstallCommonSlots(GeldaHw* hw) {
 
 }  // namespace
 
-int gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaPhyOps& ops = hw->phy_ops;
   InstallCommonSlots(hw);
@@ -261,7 +262,7 @@ int gelda_init_phy_params_tesk8lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaPhyOps& ops = hw->phy_ops;
   InstallCommonSlots(hw);
@@ -352,7 +353,8 @@ bool gelda_phy_is_accessible_vrklan(GeldaHw* hw) {
       hw->phy_ops.release(hw);
       result = gelda_set_mdio_slow_mode_ga41(hw);
       if (result == GELDA_SUCCESS) result = gelda_get_phy_id(hw);
-      hw->phy_ops.acquire(hw);
+      // The answer is the id read's; the caller's release follows either way.
+      (void)hw->phy_ops.acquire(hw);
       return result == GELDA_SUCCESS;
     }
     if (result != GELDA_SUCCESS) return false;
@@ -390,7 +392,7 @@ void gelda_toggle_lanphypc_vrk_ha07(GeldaHw* hw) {
   }
 }
 
-int gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t fwsm = gelda_rd32(hw, kFwsm);
   bool firmwareValid = (fwsm & kFwsmFirmwareValid) != 0;
@@ -438,7 +440,8 @@ int gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
         VekDelayMilliseconds(1);
         uint16_t value = 0;
         if (ReadLocked(hw, kPhy6094, &value) == GELDA_SUCCESS && (value & (1u << 12)) != 0) {
-          WriteLocked(hw, kPhy6094, static_cast<uint16_t>(value & ~(1u << 12)));
+          gelda_keep_first(&result,
+                           WriteLocked(hw, kPhy6094, static_cast<uint16_t>(value & ~(1u << 12))));
         }
       }
       hw->phy_ops.release(hw);
@@ -460,7 +463,7 @@ int gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
 /* PHY reset and the steps after it                                         */
 /* ------------------------------------------------------------------------ */
 
-int gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type == 23 && !FirmwareValid(hw)) gelda_gate_hw_phy_config_tesk8lan(hw, true);
   int result = gelda_phy_hw_reset_generic(hw);
@@ -468,7 +471,7 @@ int gelda_phy_hw_reset_tesk8lan(GeldaHw* hw) {
   return gelda_post_phy_reset_tesk8lan(hw);
 }
 
-int gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (ResetBlocked(hw)) return GELDA_SUCCESS;
   VekDelayMilliseconds(10);
@@ -489,7 +492,8 @@ int gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
   if (IsType(hw, 22, 26)) {
     uint16_t value = 0;
     if (hw->phy_ops.read_reg(hw, kPhy6031, &value) == GELDA_SUCCESS) {
-      hw->phy_ops.write_reg(hw, kPhy6031, static_cast<uint16_t>(value & ~0x10u));
+      result = hw->phy_ops.write_reg(hw, kPhy6031, static_cast<uint16_t>(value & ~0x10u));
+      if (result != GELDA_SUCCESS) return result;
     }
   }
 
@@ -509,7 +513,7 @@ int gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_set_mdio_slow_mode_ga41(GeldaHw* hw) {
+GeldaStatus gelda_set_mdio_slow_mode_ga41(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
   int result = hw->phy_ops.read_reg(hw, kKmrnMode, &value);
@@ -517,7 +521,7 @@ int gelda_set_mdio_slow_mode_ga41(GeldaHw* hw) {
   return hw->phy_ops.write_reg(hw, kKmrnMode, static_cast<uint16_t>(value | kSlowMode));
 }
 
-int gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 22) return GELDA_SUCCESS;
   GeldaPhyOps& ops = hw->phy_ops;
@@ -537,8 +541,9 @@ int gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
         {0x888E, 0x0007}, {0x8827, 0x0001}, {0x8835, 0x0001}, {0x8834, 0x0001}, {0x8833, 0x0002},
     };
     for (const auto& pair : kPairs) {
-      ops.write_reg(hw, kEmiAddress, pair[0]);
-      ops.write_reg(hw, kEmiData, pair[1]);
+      result = ops.write_reg(hw, kEmiAddress, pair[0]);
+      if (result == GELDA_SUCCESS) result = ops.write_reg(hw, kEmiData, pair[1]);
+      if (result != GELDA_SUCCESS) return result;
     }
   }
   if ((type10 && (hw->phy_revision == 1 || hw->phy_revision == 2)) ||
@@ -556,8 +561,9 @@ int gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
       if (result != GELDA_SUCCESS) return result;
     }
     if (hw->phy_revision <= 1) {
-      gelda_phy_sw_reset_generic(hw);
-      ops.write_reg(hw, kPhyControl, 0x3140);
+      result = gelda_phy_sw_reset_generic(hw);
+      if (result == GELDA_SUCCESS) result = ops.write_reg(hw, kPhyControl, 0x3140);
+      if (result != GELDA_SUCCESS) return result;
     }
   }
   if (earlyRevision) {
@@ -587,7 +593,7 @@ int gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 23) return GELDA_SUCCESS;
   int result = gelda_set_mdio_slow_mode_ga41(hw);
@@ -600,7 +606,7 @@ int gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   static const uint32_t kWrites[][2] = {
       {kPhy6039, 0x4431}, {kPhy6050, 0xA204}, {kPhy69, 0x66C0}, {kPhy5E, 0xFFFF}};
@@ -611,25 +617,27 @@ int gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_ga41_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga41_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA30_10 || hw->revision_id > 2) return GELDA_SUCCESS;
   return hw->phy_ops.write_reg(hw, kOemBits, 0x0444);
 }
 
-int gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
   for (int pass = 0; pass < 2; ++pass) {
     gelda_wr32(hw, kPhyPowerControl,
                gelda_rd32(hw, kPhyPowerControl) | kPowerGbeDisable | kPowerGbeDisableNonD0);
-    if (hw->mac_type == 19) gelda_gig_downshift_workaround_tesk8lan(hw);
+    GeldaStatus result = GELDA_SUCCESS;
+    if (hw->mac_type == 19) result = gelda_gig_downshift_workaround_tesk8lan(hw);
     uint16_t value = 0;
-    hw->phy_ops.read_reg(hw, kPhy6112, &value);
+    if (result == GELDA_SUCCESS) result = hw->phy_ops.read_reg(hw, kPhy6112, &value);
     value = static_cast<uint16_t>((value & ~0x0300u) | 0x0200u);
-    hw->phy_ops.write_reg(hw, kPhy6112, value);
+    if (result == GELDA_SUCCESS) result = hw->phy_ops.write_reg(hw, kPhy6112, value);
     value = 0;
-    hw->phy_ops.read_reg(hw, kPhy6112, &value);
+    if (result == GELDA_SUCCESS) result = hw->phy_ops.read_reg(hw, kPhy6112, &value);
+    if (result != GELDA_SUCCESS) return result;
     if ((value & 0x0300) == 0x0200 || pass == 1) break;
     gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlPhyReset);
   }
@@ -640,7 +648,7 @@ int gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
 /* Software PHY configuration, OEM bits and SMBus address                   */
 /* ------------------------------------------------------------------------ */
 
-int gelda_write_smbus_addr(GeldaHw* hw) {
+GeldaStatus gelda_write_smbus_addr(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t config = gelda_rd32(hw, kConfigRegister);
   uint16_t value = 0;
@@ -660,7 +668,7 @@ int gelda_write_smbus_addr(GeldaHw* hw) {
   return WriteLocked(hw, kSmbusAddress, value);
 }
 
-int gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t enableBit;
   if (hw->mac_type == 19) {
@@ -710,7 +718,7 @@ int gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_oem_bits_config_tesk8lan(GeldaHw* hw, bool d0_state) {
+GeldaStatus gelda_oem_bits_config_tesk8lan(GeldaHw* hw, bool d0_state) {
   GELDA_ENTRY();
   if (hw->mac_type <= 21) return GELDA_SUCCESS;
   int result = hw->phy_ops.acquire(hw);
@@ -761,9 +769,10 @@ void gelda_lan_init_done_tesk8lan(GeldaHw* hw) {
   gelda_wr32(hw, kStatus, gelda_rd32(hw, kStatus) & ~kStatusLanInitDone);
 }
 
-int gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_get_cfg_done_generic(hw);
+  // The set-up goes on; the generic step only waits.
+  (void)gelda_get_cfg_done_generic(hw);
   if (IsType(hw, 21, 26)) {
     gelda_lan_init_done_tesk8lan(hw);
   } else if (gelda_get_auto_rd_done_generic(hw) != GELDA_SUCCESS) {
@@ -779,7 +788,8 @@ int gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
 
   if (IsType(hw, 19, 20)) {
     if ((gelda_rd32(hw, kEec) & kEecAutoLoad) == 0 && hw->phy_type == GELDA_PHY_TYPE_GA35_6) {
-      gelda_phy_init_script_ga36(hw);
+      GeldaStatus script = gelda_phy_init_script_ga36(hw);
+      if (script != GELDA_SUCCESS) return script;
     }
   } else {
     uint32_t bank = 0;
@@ -801,7 +811,7 @@ void gelda_power_down_phy_copper_tesk8lan(GeldaHw* hw) {
 /* Suspend and resume                                                       */
 /* ------------------------------------------------------------------------ */
 
-int gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t value = gelda_rd32(hw, kPhyPowerControl) | kPowerGbeDisableNonD0;
 
@@ -830,20 +840,22 @@ int gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
   }
 
   gelda_wr32(hw, kPhyPowerControl, value);
-  if (hw->mac_type == 19) gelda_gig_downshift_workaround_tesk8lan(hw);
+  // The suspend goes on past a failing step; the first failure is the answer.
+  GeldaStatus first = GELDA_SUCCESS;
+  if (hw->mac_type == 19) gelda_keep_first(&first, gelda_gig_downshift_workaround_tesk8lan(hw));
   if (IsType(hw, 22, 26)) {
-    gelda_oem_bits_config_tesk8lan(hw, false);
-    if (hw->mac_type == 22) gelda_phy_hw_reset_generic(hw);
+    gelda_keep_first(&first, gelda_oem_bits_config_tesk8lan(hw, false));
+    if (hw->mac_type == 22) gelda_keep_first(&first, gelda_phy_hw_reset_generic(hw));
     int result = hw->phy_ops.acquire(hw);
     if (result != GELDA_SUCCESS) return result;
     result = gelda_write_smbus_addr(hw);
     hw->phy_ops.release(hw);
-    return result;
+    return first != GELDA_SUCCESS ? first : result;
   }
-  return GELDA_SUCCESS;
+  return first;
 }
 
-int gelda_resume_workarounds_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_resume_workarounds_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type <= 22) return GELDA_SUCCESS;
   int result = gelda_init_phy_workarounds_vrklan(hw);
@@ -859,6 +871,7 @@ int gelda_resume_workarounds_vrklan(GeldaHw* hw) {
   }
   SetLockedBits(hw, kPhy6092, 0, 1u << 11);
   uint16_t value = 0;
+  GeldaStatus first = GELDA_SUCCESS;
   if (!FirmwareValid(hw)) {
     result = ReadLocked(hw, kPhy609A, &value);
     if (result != GELDA_SUCCESS) {
@@ -866,15 +879,16 @@ int gelda_resume_workarounds_vrklan(GeldaHw* hw) {
       hw->phy_ops.release(hw);
       return result;
     }
-    WriteLocked(hw, kPhy609A, static_cast<uint16_t>(value | (1u << 4)));
-    WriteLocked(hw, kPhyPage800Reg70, 0);
+    // The resume goes on past a failing write; the first failure is the answer.
+    gelda_keep_first(&first, WriteLocked(hw, kPhy609A, static_cast<uint16_t>(value | (1u << 4))));
+    gelda_keep_first(&first, WriteLocked(hw, kPhyPage800Reg70, 0));
   }
   result = ReadLocked(hw, kPhy609D, &value);
   if (result != GELDA_SUCCESS) {
     GELDA_DEBUG("Error %d in resume workarounds\n", result);
   } else {
-    WriteLocked(hw, kPhy609D, static_cast<uint16_t>(value & ~(1u << 1)));
+    gelda_keep_first(&first, WriteLocked(hw, kPhy609D, static_cast<uint16_t>(value & ~(1u << 1))));
   }
   hw->phy_ops.release(hw);
-  return result;
+  return first != GELDA_SUCCESS ? first : result;
 }

@@ -43,10 +43,10 @@ constexpr uint32_t kPhy6114 = PhyReg(776, 20);
 constexpr uint32_t kPhy6117 = PhyReg(776, 23);
 constexpr uint32_t kWakeUpPage = 800;
 
-int ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
+GeldaStatus ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return hw->phy_ops.read_reg_locked(hw, offset, data);
 }
-int WriteLocked(GeldaHw* hw, uint32_t offset, uint16_t data) {
+GeldaStatus WriteLocked(GeldaHw* hw, uint32_t offset, uint16_t data) {
   return hw->phy_ops.write_reg_locked(hw, offset, data);
 }
 
@@ -58,24 +58,25 @@ uint32_t ReceiveAddressLow(uint32_t i) { return i <= 15 ? 0x5400 + 8 * i : 0x546
 /* EMI registers and the PHY's copy of the receive addresses                */
 /* ------------------------------------------------------------------------ */
 
-int __gelda_access_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data, bool read) {
+GeldaStatus __gelda_access_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data,
+                                          bool read) {
   GELDA_ENTRY();
   int result = WriteLocked(hw, kEmiAddress, address);
   if (result != GELDA_SUCCESS) return result;
   return read ? ReadLocked(hw, kEmiData, data) : WriteLocked(hw, kEmiData, *data);
 }
 
-int gelda_read_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data) {
+GeldaStatus gelda_read_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data) {
   GELDA_ENTRY();
   return __gelda_access_emi_reg_locked(hw, address, data, true);
 }
 
-int gelda_write_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t data) {
+GeldaStatus gelda_write_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t data) {
   GELDA_ENTRY();
   return __gelda_access_emi_reg_locked(hw, address, &data, false);
 }
 
-int gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = hw->phy_ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -86,12 +87,16 @@ int gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
       uint32_t low = gelda_rd32(hw, ReceiveAddressLow(i));
       uint32_t high = gelda_rd32(hw, ReceiveAddressLow(i) + 4);
       uint32_t base = PhyReg(kWakeUpPage, 16 + 4 * i);
-      hw->phy_ops.write_reg_page(hw, base, static_cast<uint16_t>(low));
-      hw->phy_ops.write_reg_page(hw, base + 1, static_cast<uint16_t>(low >> 16));
-      hw->phy_ops.write_reg_page(hw, base + 2, static_cast<uint16_t>(high));
-      hw->phy_ops.write_reg_page(hw, base + 3, static_cast<uint16_t>((high >> 16) & 0x8000));
+      // The copy goes on past a failing write; the first failure is the answer.
+      gelda_keep_first(&result, hw->phy_ops.write_reg_page(hw, base, static_cast<uint16_t>(low)));
+      gelda_keep_first(&result,
+                       hw->phy_ops.write_reg_page(hw, base + 1, static_cast<uint16_t>(low >> 16)));
+      gelda_keep_first(&result,
+                       hw->phy_ops.write_reg_page(hw, base + 2, static_cast<uint16_t>(high)));
+      gelda_keep_first(&result, hw->phy_ops.write_reg_page(
+                                    hw, base + 3, static_cast<uint16_t>((high >> 16) & 0x8000)));
     }
-    gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved);
+    gelda_keep_first(&result, gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved));
   }
   hw->phy_ops.release(hw);
   return result;
@@ -101,7 +106,7 @@ int gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
 /* K1                                                                       */
 /* ------------------------------------------------------------------------ */
 
-int gelda_configure_k1_tesk8lan(GeldaHw* hw, bool enable) {
+GeldaStatus gelda_configure_k1_tesk8lan(GeldaHw* hw, bool enable) {
   GELDA_ENTRY();
   uint16_t k1 = 0;
   int result = gelda_read_ga40_reg_locked(hw, kInterconnectK1, &k1);
@@ -124,7 +129,7 @@ int gelda_configure_k1_tesk8lan(GeldaHw* hw, bool enable) {
   return GELDA_SUCCESS;
 }
 
-int gelda_k1_gig_workaround_ga41(GeldaHw* hw, bool link) {
+GeldaStatus gelda_k1_gig_workaround_ga41(GeldaHw* hw, bool link) {
   GELDA_ENTRY();
   if (hw->mac_type != 22) return GELDA_SUCCESS;
   bool k1 = hw->dev_spec.tesk8lan.k1_enabled_by_nvm;
@@ -150,7 +155,7 @@ int gelda_k1_gig_workaround_ga41(GeldaHw* hw, bool link) {
   return result;
 }
 
-int gelda_k1_workaround_ga42(GeldaHw* hw) {
+GeldaStatus gelda_k1_workaround_ga42(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 23) return GELDA_SUCCESS;
   uint16_t value = 0;
@@ -167,7 +172,7 @@ int gelda_k1_workaround_ga42(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link) {
+GeldaStatus gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link) {
   GELDA_ENTRY();
   uint32_t reg = gelda_rd32(hw, kRegister10);
   uint32_t status = gelda_rd32(hw, kStatus);
@@ -211,7 +216,7 @@ int gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link) {
 /* EEE and LPLU                                                             */
 /* ------------------------------------------------------------------------ */
 
-int gelda_set_eee_vrklan(GeldaHw* hw) {
+GeldaStatus gelda_set_eee_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t a = 0, b = 0, c = 0;
   if (hw->phy_type == GELDA_PHY_TYPE_GA30_11) {
@@ -255,7 +260,7 @@ int gelda_set_eee_vrklan(GeldaHw* hw) {
     uint16_t value = 0;
     result = gelda_read_emi_reg_locked(hw, 0x4412, &value);
     if (result == GELDA_SUCCESS) {
-      gelda_write_emi_reg_locked(hw, 0x4412, static_cast<uint16_t>(value & ~0x4u));
+      result = gelda_write_emi_reg_locked(hw, 0x4412, static_cast<uint16_t>(value & ~0x4u));
     }
   }
   if (result == GELDA_SUCCESS) result = gelda_read_emi_reg_locked(hw, c, &unused);
@@ -264,7 +269,7 @@ int gelda_set_eee_vrklan(GeldaHw* hw) {
   return result;
 }
 
-int gelda_set_lplu_state_vrklan(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_lplu_state_vrklan(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   uint16_t oem = 0;
   int result = gelda_read_phy_reg(hw, kOemBits, &oem);
@@ -274,7 +279,7 @@ int gelda_set_lplu_state_vrklan(GeldaHw* hw, bool active) {
   return gelda_write_phy_reg(hw, kOemBits, oem);
 }
 
-int gelda_gig_downshift_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_gig_downshift_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 19 || hw->phy_type == GELDA_PHY_TYPE_GA37) return GELDA_SUCCESS;
   uint16_t value = 0;
@@ -289,7 +294,7 @@ int gelda_gig_downshift_workaround_tesk8lan(GeldaHw* hw) {
 
 namespace {
 
-int SetDownshiftBit(GeldaHw* hw, bool set) {
+GeldaStatus SetDownshiftBit(GeldaHw* hw, bool set) {
   uint16_t value = 0;
   int result = gelda_read_phy_reg(hw, 16, &value);
   if (result != GELDA_SUCCESS) return result;
@@ -297,12 +302,13 @@ int SetDownshiftBit(GeldaHw* hw, bool set) {
   return gelda_write_phy_reg(hw, 16, value);
 }
 
-int LpluTesk8lan(GeldaHw* hw, bool active, uint32_t bit) {
+GeldaStatus LpluTesk8lan(GeldaHw* hw, bool active, uint32_t bit) {
   uint32_t power = gelda_rd32(hw, kPhyPowerControl);
   if (active) {
     gelda_wr32(hw, kPhyPowerControl, power | bit);
     if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
-    gelda_gig_downshift_workaround_tesk8lan(hw);
+    GeldaStatus result = gelda_gig_downshift_workaround_tesk8lan(hw);
+    if (result != GELDA_SUCCESS) return result;
     return SetDownshiftBit(hw, false);
   }
   gelda_wr32(hw, kPhyPowerControl, power & ~bit);
@@ -314,14 +320,14 @@ int LpluTesk8lan(GeldaHw* hw, bool active, uint32_t bit) {
 
 }  // namespace
 
-int gelda_set_d0_lplu_state_tesk8lan(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d0_lplu_state_tesk8lan(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (hw->phy_type == GELDA_PHY_TYPE_GA37) return GELDA_SUCCESS;
   return LpluTesk8lan(hw, active, 0x2);
 }
 
 // Low power at D3 only when every advertised speed may be given up for it.
-int gelda_set_d3_lplu_state_tesk8lan(GeldaHw* hw, bool active) {
+GeldaStatus gelda_set_d3_lplu_state_tesk8lan(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (active) {
     uint16_t advertised = hw->autoneg_advertised;
@@ -332,7 +338,7 @@ int gelda_set_d3_lplu_state_tesk8lan(GeldaHw* hw, bool active) {
   return LpluTesk8lan(hw, active, 0x4);
 }
 
-int gelda_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
+GeldaStatus gelda_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->dev_spec.tesk8lan.ga40_lock_loss_workaround_enabled) return GELDA_SUCCESS;
   bool link = false;
@@ -344,11 +350,13 @@ int gelda_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
     if (result == GELDA_SUCCESS) result = gelda_read_phy_reg(hw, kK1Config, &value);
     if (result != GELDA_SUCCESS) return result;
     if ((value & 0x2) == 0) return GELDA_SUCCESS;
-    gelda_phy_hw_reset(hw);
+    result = gelda_phy_hw_reset(hw);
+    if (result != GELDA_SUCCESS) return result;
     VekDelayMilliseconds(5);
   }
   gelda_wr32(hw, kPhyPowerControl, gelda_rd32(hw, kPhyPowerControl) | 0x8 | 0x40);
-  gelda_gig_downshift_workaround_tesk8lan(hw);
+  // The workaround gives up with -2 whatever the downshift step did.
+  (void)gelda_gig_downshift_workaround_tesk8lan(hw);
   return GELDA_ERR_PHY;
 }
 
@@ -362,7 +370,7 @@ uint32_t gelda_ltr2ns(uint16_t ltr) {
   return value << (5 * scale);
 }
 
-int gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link) {
+GeldaStatus gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link) {
   GELDA_ENTRY();
   uint32_t ltrRegister = 0;
   uint32_t highWater = 0;
@@ -373,7 +381,8 @@ int gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link) {
     }
     uint16_t speed = 0;
     uint16_t duplex = 0;
-    hw->mac_ops.get_link_up_info(hw, &speed, &duplex);
+    GeldaStatus info = hw->mac_ops.get_link_up_info(hw, &speed, &duplex);
+    if (info != GELDA_SUCCESS) return info;
     if (speed == 0) {
       GELDA_DEBUG("Speed not set.\n");
       return GELDA_ERR_CONFIG;
@@ -423,7 +432,7 @@ int gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link) {
   return GELDA_SUCCESS;
 }
 
-int gelda_set_obff_timer_vrk_ha07(GeldaHw* hw, uint32_t time) {
+GeldaStatus gelda_set_obff_timer_vrk_ha07(GeldaHw* hw, uint32_t time) {
   GELDA_ENTRY();
   uint32_t timer = ((time & 0xFFFFF) << 8) / 1000;
   gelda_wr32(hw, kObffControl, (gelda_rd32(hw, kObffControl) & 0xFFFF) | timer << 16);
@@ -445,14 +454,14 @@ uint32_t gelda_calc_rx_da_crc(const uint8_t* address) {
 
 namespace {
 
-int Modify(GeldaHw* hw, uint32_t offset, uint16_t keep, uint16_t set) {
+GeldaStatus Modify(GeldaHw* hw, uint32_t offset, uint16_t keep, uint16_t set) {
   uint16_t value = 0;
   int result = gelda_read_phy_reg(hw, offset, &value);
   if (result != GELDA_SUCCESS) return result;
   return gelda_write_phy_reg(hw, offset, static_cast<uint16_t>((value & keep) | set));
 }
 
-int ModifyInterconnect(GeldaHw* hw, uint32_t offset, uint16_t keep, uint16_t set) {
+GeldaStatus ModifyInterconnect(GeldaHw* hw, uint32_t offset, uint16_t keep, uint16_t set) {
   uint16_t value = 0;
   int result = gelda_read_ga40_reg_generic(hw, offset, &value);
   if (result != GELDA_SUCCESS) return result;
@@ -461,7 +470,7 @@ int ModifyInterconnect(GeldaHw* hw, uint32_t offset, uint16_t keep, uint16_t set
 
 }  // namespace
 
-int gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
+GeldaStatus gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
   GELDA_ENTRY();
   if (hw->mac_type <= 22) return GELDA_SUCCESS;
   uint16_t saved = 0;
@@ -479,7 +488,7 @@ int gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
                             static_cast<uint8_t>(high),      static_cast<uint8_t>(high >> 8)};
       gelda_wr32(hw, kRxDaCrc + 4 * i, gelda_calc_rx_da_crc(address));
     }
-    gelda_copy_rx_addrs_to_phy_tesk8lan(hw);
+    if ((result = gelda_copy_rx_addrs_to_phy_tesk8lan(hw)) != GELDA_SUCCESS) return result;
     gelda_wr32(
         hw, kRegister5F04,
         (gelda_rd32(hw, kRegister5F04) & ~(1u << 14)) | (1u << 15) | (1u << 16) | (1u << 17));
@@ -510,7 +519,7 @@ int gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
   return gelda_write_phy_reg(hw, kPhy6034, static_cast<uint16_t>(saved & ~0x4000u));
 }
 
-int gelda_phy_timing_recovery_workaround_ga42(GeldaHw* hw) {
+GeldaStatus gelda_phy_timing_recovery_workaround_ga42(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type <= GELDA_PHY_TYPE_GA30_10) return GELDA_SUCCESS;
   static const uint16_t kValues[12] = {1, 1, 1, 1, 7, 1, 7, 1, 7, 1, 7, 0};

@@ -47,14 +47,14 @@ void UpdateMcAddrListSlot(GeldaHw* hw, uint8_t* addresses, uint32_t count) {
 
 }  // namespace
 
-int gelda_acquire_vf(GeldaHw* hw) {
+GeldaStatus gelda_acquire_vf(GeldaHw* hw) {
   (void)hw;
   return GELDA_ERR_PHY;
 }
 
 void gelda_release_vf(GeldaHw* hw) { (void)hw; }
 
-int gelda_init_mac_params_vf(GeldaHw* hw) {
+GeldaStatus gelda_init_mac_params_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->media_type = GELDA_MEDIA_UNKNOWN;
   hw->mng_fw_present = false;
@@ -75,7 +75,7 @@ int gelda_init_mac_params_vf(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_nvm_params_vf(GeldaHw* hw) {
+GeldaStatus gelda_init_nvm_params_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->nvm_type = GELDA_NVM_NONE;
   hw->nvm_ops.acquire = gelda_acquire_vf;
@@ -83,7 +83,7 @@ int gelda_init_nvm_params_vf(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_phy_params_vf(GeldaHw* hw) {
+GeldaStatus gelda_init_phy_params_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->phy_type = GELDA_PHY_TYPE_VF;
   hw->phy_ops.acquire = gelda_acquire_vf;
@@ -99,7 +99,7 @@ void gelda_init_function_pointers_vf(GeldaHw* hw) {
   hw->mbx_ops.init_params = gelda_init_mbx_params_vf;
 }
 
-int gelda_write_msg_read_ack(GeldaHw* hw, const uint32_t* message, uint16_t words) {
+GeldaStatus gelda_write_msg_read_ack(GeldaHw* hw, const uint32_t* message, uint16_t words) {
   GELDA_ENTRY();
   uint32_t out[kWords] = {};
   memcpy(out, message, sizeof(uint32_t) * (words < kWords ? words : kWords));
@@ -109,7 +109,7 @@ int gelda_write_msg_read_ack(GeldaHw* hw, const uint32_t* message, uint16_t word
   return gelda_read_posted_mbx(hw, reply, kWords, 0);
 }
 
-int gelda_reset_hw_vf(GeldaHw* hw) {
+GeldaStatus gelda_reset_hw_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Issuing a function level reset to MAC\n");
   gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlReset);
@@ -134,14 +134,14 @@ int gelda_reset_hw_vf(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_init_hw_vf(GeldaHw* hw) {
+GeldaStatus gelda_init_hw_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   return gelda_rar_set_vf(hw, hw->mac_addr, 0);
 }
 
 // An address the PF never heard of, or refused, is not set: a mailbox that
 // fails answers -15, a refusal -5 (the address goes back to the PF's own).
-int gelda_rar_set_vf(GeldaHw* hw, uint8_t* address, uint32_t index) {
+GeldaStatus gelda_rar_set_vf(GeldaHw* hw, uint8_t* address, uint32_t index) {
   (void)index;
   GELDA_ENTRY();
   uint32_t message[3] = {kMsgSetMacAddr, 0, 0};
@@ -170,7 +170,7 @@ uint32_t gelda_hash_mc_addr_vf(GeldaHw* hw, const uint8_t* address) {
   return ((static_cast<uint32_t>(address[5]) << shift) | (address[4] >> (8 - shift))) & mask;
 }
 
-int gelda_update_mc_addr_list_vf(GeldaHw* hw, const uint8_t* addresses, uint32_t count) {
+GeldaStatus gelda_update_mc_addr_list_vf(GeldaHw* hw, const uint8_t* addresses, uint32_t count) {
   GELDA_ENTRY();
   GELDA_DEBUG("MC Addr Count = %d\n", count);
   if (count > kMaxMulticast) count = kMaxMulticast;
@@ -185,19 +185,19 @@ int gelda_update_mc_addr_list_vf(GeldaHw* hw, const uint8_t* addresses, uint32_t
   return gelda_write_msg_read_ack(hw, message, kWords);
 }
 
-int gelda_vfta_set_vf(GeldaHw* hw, uint16_t vlan_id, bool add) {
+GeldaStatus gelda_vfta_set_vf(GeldaHw* hw, uint16_t vlan_id, bool add) {
   GELDA_ENTRY();
   uint32_t message[2] = {kMsgSetVlan | (add ? kMsgVlanAdd : 0), vlan_id};
   return gelda_write_msg_read_ack(hw, message, 2);
 }
 
-int gelda_rlpml_set_vf(GeldaHw* hw, uint16_t max_length) {
+GeldaStatus gelda_rlpml_set_vf(GeldaHw* hw, uint16_t max_length) {
   GELDA_ENTRY();
   uint32_t message[2] = {kMsgSetLpe, max_length};
   return gelda_write_msg_read_ack(hw, message, 2);
 }
 
-int gelda_promisc_set_vf(GeldaHw* hw, uint32_t mode) {
+GeldaStatus gelda_promisc_set_vf(GeldaHw* hw, uint32_t mode) {
   GELDA_ENTRY();
   static const uint32_t kModeFlags[4] = {0, kMsgPromiscUnicast, kMsgPromiscMulticast,
                                          kMsgPromiscUnicast | kMsgPromiscMulticast};
@@ -210,7 +210,7 @@ int gelda_promisc_set_vf(GeldaHw* hw, uint32_t mode) {
   return (message & kMsgAck) != 0 ? GELDA_SUCCESS : GELDA_ERR_MAC_INIT;
 }
 
-int gelda_check_for_link_vf(GeldaHw* hw) {
+GeldaStatus gelda_check_for_link_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   if (gelda_check_for_rst(hw, 0) == GELDA_SUCCESS || hw->mbx_timeout == 0) {
     hw->link_check_needed = true;
@@ -233,20 +233,20 @@ int gelda_check_for_link_vf(GeldaHw* hw) {
   return GELDA_SUCCESS;
 }
 
-int gelda_setup_link_vf(GeldaHw* hw) {
+GeldaStatus gelda_setup_link_vf(GeldaHw* hw) {
   (void)hw;
   GELDA_ENTRY();
   return GELDA_SUCCESS;
 }
 
-int gelda_get_bus_info_pcie_vf(GeldaHw* hw) {
+GeldaStatus gelda_get_bus_info_pcie_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   hw->bus_type = kBusTypeVirtual;
   hw->bus_speed = kBusSpeedVirtual;
   return GELDA_SUCCESS;
 }
 
-int gelda_get_link_up_info_vf(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
+GeldaStatus gelda_get_link_up_info_vf(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
   uint32_t status = gelda_rd32(hw, kStatus);
   if ((status & kStatusSpeed1000) != 0) {
@@ -269,7 +269,7 @@ int gelda_get_link_up_info_vf(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   return GELDA_SUCCESS;
 }
 
-int gelda_read_mac_addr_vf(GeldaHw* hw) {
+GeldaStatus gelda_read_mac_addr_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   memcpy(hw->mac_addr, hw->perm_mac_addr, 6);
   return GELDA_SUCCESS;
