@@ -73,21 +73,8 @@ const LinkModeRow* RowOfPhyType(uint32_t phyType) {
   return nullptr;
 }
 
-class ToolsQueue {
- public:
-  explicit ToolsQueue(VekAdapterHandle handle)
-      : handle_(handle), status_(_VekQuarnAquireToolsAq(handle)) {}
-  ~ToolsQueue() {
-    if (status_ == VEK_SUCCESS) _VekQuarnReleaseToolsAq(handle_);
-  }
-  ToolsQueue(const ToolsQueue&) = delete;
-  ToolsQueue& operator=(const ToolsQueue&) = delete;
-  VekStatus status() const { return status_; }
-
- private:
-  VekAdapterHandle handle_;
-  VekStatus status_;
-};
+// The tools queue around firmware commands.
+using ToolsQueue = QuarnToolsQueue;
 
 QuarnStatus Abilities(QuarnHw* hw, QuarnPhyAbilities* abilities, bool initial) {
   memset(abilities, 0, sizeof(*abilities));
@@ -339,7 +326,9 @@ VekStatus _VekQuarnGetLinkCapabilities(VekAdapterHandle handle, uint32_t* speeds
   if (s & 0x02) result |= 0x8;
   if ((s & 0x04) && hw->media_type != QUARN_MEDIA_TYPE_DA) result |= 0x20;
   if (s & 0x08) {
-    quarn_update_link_info(hw);
+    // The PHY type of the link decides; one that could not be asked for is
+    // no answer.
+    if (quarn_update_link_info(hw) != QUARN_SUCCESS) return VEK_AQ_COMMAND_FAILED;
     if (hw->link_info.phy_type != 0x23 && hw->link_info.phy_type != 0x24) result |= 0x80;
   }
   if (s & 0x20) result |= 0x100;
@@ -440,7 +429,9 @@ VekStatus _VekQuarnGetLinkState(VekAdapterHandle handle, LinkState* state) {
     VekStatus asked = VEK_SUCCESS;
     state->MediaType = MediaTypeOf(handle, &asked);
     if (status == VEK_SUCCESS) status = asked;
-    VekGetFecMode(handle, &state->Reserved[1]);
+    // Carries on: the FEC mode is reported as far as the device has one (the
+    // others answer that they have none, and the field stays 0).
+    (void)VekGetFecMode(handle, &state->Reserved[1]);
     const bool five = (info & 0x20) != 0;
     const bool six = (info & 0x40) != 0;
     state->LinkFlowControl = five && six ? 3 : five ? 2 : six ? 1 : 0;
@@ -613,7 +604,7 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   QuarnHw* hw = Hw(handle);
   VekStatus result = VEK_SUCCESS;
   if (hw->dev_caps.npar_enable != 0) {
-    if (state != nullptr) VekGetLinkState(handle, state);
+    if (state != nullptr) return VekGetLinkState(handle, state);
     return VEK_SUCCESS;
   }
   LinkSettings* current = static_cast<LinkSettings*>(QUARN_ALLOCATE(sizeof(LinkSettings)));
@@ -642,11 +633,12 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
       VekMaskedDebugPrint(mask, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
     } else {
       current->Size = VEK_LINK_SETTINGS_SIZE;
-      VekGetLinkSettings(handle, current);
+      result = VekGetLinkSettings(handle, current);
     }
-    result = ResetLinkWith(handle, *current);
+    if (result == VEK_SUCCESS) result = ResetLinkWith(handle, *current);
   }
-  if (state != nullptr) VekGetLinkState(handle, state);
+  // The state is filled in any case; the first failure is the result.
+  if (state != nullptr) result = QuarnFirstFailure(result, VekGetLinkState(handle, state));
   QUARN_FREE(current);
   return result;
 }
@@ -842,7 +834,8 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     if (!PhyRead(handle, __func__, 0, 22, &page)) return VEK_AQ_COMMAND_FAILED;
     VekStatus phy = VekWritePhyRegister16Ex(handle, 0, 22, 6);
     if (phy == VEK_SUCCESS) phy = VekReadPhyRegister16Ex(handle, 0, 18, &value);
-    VekWritePhyRegister16Ex(handle, 0, 22, page);
+    // The page goes back in any case; the first failure is the result.
+    phy = QuarnFirstFailure(phy, VekWritePhyRegister16Ex(handle, 0, 22, page));
     if (phy != VEK_SUCCESS) return phy;
     found = (value & 0x8) != 0 ? 4 : 0;
   } else if (handle->DeviceId == 0x37D2 && firmware > 0x30000) {
@@ -1014,9 +1007,9 @@ uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
 VekStatus _VekQuarnSetLineLoopback(VekAdapterHandle handle, uint8_t on) {
   const uint32_t a = _VekReadMacReg(handle, kLineLoopbackA);
   const uint32_t b = _VekReadMacReg(handle, kLineLoopbackB);
-  VekWriteMacRegister32(handle, kLineLoopbackA, on ? (a | 0x2) : (a & ~0x2u));
-  VekWriteMacRegister32(handle, kLineLoopbackB, on ? (b | 0x1) : (b & ~0x1u));
-  return VEK_SUCCESS;
+  VekStatus status = VekWriteMacRegister32(handle, kLineLoopbackA, on ? (a | 0x2) : (a & ~0x2u));
+  if (status != VEK_SUCCESS) return status;
+  return VekWriteMacRegister32(handle, kLineLoopbackB, on ? (b | 0x1) : (b & ~0x1u));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -1059,8 +1052,9 @@ uint8_t _VekQuarnEnablePhyLoopbackQa07(VekAdapterHandle handle) {
 
 uint8_t _VekQuarnDisablePhyLoopbackQa07(VekAdapterHandle handle) {
   const bool written = PhyWrite(handle, __func__, 4, 0xC444, 0);
-  _VekQuarnSetPhyDebugMode(handle, false, true);
-  return written ? 1 : 0;
+  // The debug mode goes off in any case; either failure answers 0.
+  const bool released = _VekQuarnSetPhyDebugMode(handle, false, true) == VEK_SUCCESS;
+  return written && released ? 1 : 0;
 }
 
 uint8_t _VekQuarnIsExternalLoopbackQa07Enabled(VekAdapterHandle handle) {
@@ -1091,6 +1085,7 @@ uint8_t _VekQuarnDisableExternalLoopbackQa07(VekAdapterHandle handle) {
   uint16_t control = 0;
   bool done = PhyRead(handle, __func__, 1, 0xE400, &control) &&
               PhyWrite(handle, __func__, 1, 0xE400, static_cast<uint16_t>(control & ~0x8000u));
-  _VekQuarnSetPhyDebugMode(handle, false, true);
-  return done ? 1 : 0;
+  // The debug mode goes off in any case; either failure answers 0.
+  const bool released = _VekQuarnSetPhyDebugMode(handle, false, true) == VEK_SUCCESS;
+  return done && released ? 1 : 0;
 }
