@@ -185,10 +185,6 @@ class QuarnToolsQueue {
   bool finished_ = false;
 };
 
-// A register read whose value decides an outcome: all ones from a device
-// that no longer answers its configuration space is VEK_HARDWARE_FAILURE.
-VekStatus _VekQuarnReadLiveRegister(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
-
 // module5.cpp (entry points, MAC type)
 uint32_t _VekQuarnGetMacTypeFromPci(const uint8_t* header);
 uint8_t _VekIsProQuarnDevice(const uint8_t* header);

@@ -119,14 +119,30 @@ VekStatus _VekQuarnReleaseFlashOwnership(VekAdapterHandle handle) {
     (void)_VekQuarnEndToolsAqUse(handle);
     return VEK_SUCCESS;
   }
-  // An NVM the firmware did not take back stays with this owner, and so does
-  // the tools queue it is released through, so that the release can be
-  // tried again.
   if (quarn_release_nvm(Hw(handle)) != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "NVM ownership not released by the firmware\n");
+    if (!_VekQuarnDeviceAnswers(handle)) {
+      // A device gone from the bus holds nothing for anyone any more: the
+      // hold ends (the tools queue's use too), and the release still fails.
+      (void)_VekQuarnEndToolsAqUse(handle);  // teardown: the gone device is the result
+      handle->Flash.ReadOwnershipHeld = 0;
+      handle->Flash.WriteOwnershipHeld = 0;
+      return VEK_HARDWARE_FAILURE;
+    }
+    // An NVM the firmware did not take back stays with this owner, and so
+    // does the tools queue it is released through, so that the release can
+    // be tried again.
     return VEK_AQ_COMMAND_FAILED;
   }
-  return _VekQuarnEndToolsAqUse(handle);
+  // The firmware has the NVM back: the ownership ends here, also when the
+  // tools queue it went through could not be put to rest (that failure is
+  // the result).
+  const VekStatus tools = _VekQuarnEndToolsAqUse(handle);
+  if (tools != VEK_SUCCESS) {
+    handle->Flash.ReadOwnershipHeld = 0;
+    handle->Flash.WriteOwnershipHeld = 0;
+  }
+  return tools;
 }
 
 VekStatus _VekQuarnBaseDriverAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) {

@@ -449,6 +449,8 @@ VekStatus _VekQuarnWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
     }
     if (status != VEK_SUCCESS) return status;
   }
+  // The mapped bytes are plain writes: a device gone from the bus took none.
+  if (mapped && !_VekQuarnDeviceAnswers(handle)) return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
 }
 

@@ -538,6 +538,12 @@ static inline VekStatus QuarnFirstFailure(VekStatus first, VekStatus then) {
   return first != VEK_SUCCESS ? first : then;
 }
 
+// The device still answers its configuration space (the one check of the
+// module for a device gone from the bus).
+bool _VekQuarnDeviceAnswers(VekAdapterHandle handle);
+// A register read whose value decides an outcome: all ones from a device
+// that no longer answers its configuration space is VEK_HARDWARE_FAILURE.
+VekStatus _VekQuarnReadLiveRegister(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
 VekStatus _VekQuarnAquireToolsAq(VekAdapterHandle handle);
 VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle);
 // The release that ends a successful acquisition: without the tools queue

@@ -166,7 +166,13 @@ VekStatus _VekQuarnWritePhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, 
 
 VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
                                        uint16_t* value) {
-  return _VekQuarnReadPhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
+  VekStatus status = _VekQuarnReadPhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
+  // All ones from the MDIO data of a controller gone from the bus is no
+  // register value.
+  if (status == VEK_SUCCESS && *value == 0xFFFF && !_VekQuarnDeviceAnswers(handle)) {
+    return VEK_HARDWARE_FAILURE;
+  }
+  return status;
 }
 
 VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,

@@ -187,12 +187,15 @@ uint32_t _VekQuarnGetLinkMode(VekAdapterHandle handle) {
 VekStatus _VekQuarnGetSupportedLinkMode(VekAdapterHandle handle, uint32_t* modes, uint32_t* count) {
   QuarnPhyAbilities a;
   QuarnStatus read;
+  VekStatus released;
   {
     ToolsQueue tools(handle);
     if (tools.status() != VEK_SUCCESS) return tools.status();
     read = Abilities(Hw(handle), &a, true);
+    released = tools.Finish(VEK_SUCCESS);
   }
   if (read != QUARN_SUCCESS) return VEK_AQ_COMMAND_FAILED;
+  if (released != VEK_SUCCESS) return released;
   uint32_t n = 0;
   for (const LinkModeRow& row : kLinkModes) {
     if ((a.phy_type & row.phyTypeBits) != 0 || (a.phy_type_ext & row.extendedBits) != 0) {
@@ -304,6 +307,7 @@ VekStatus _VekQuarnGetLinkCapabilities(VekAdapterHandle handle, uint32_t* speeds
   VekDelayMilliseconds(10);
   QuarnPhyAbilities a;
   QuarnStatus read;
+  VekStatus released;
   {
     ToolsQueue tools(handle);
     if (tools.status() != VEK_SUCCESS) return tools.status();
@@ -319,8 +323,10 @@ VekStatus _VekQuarnGetLinkCapabilities(VekAdapterHandle handle, uint32_t* speeds
       VekDelayMilliseconds(kWaitsMs[attempt]);
       read = Abilities(hw, &a, true);
     }
+    released = tools.Finish(VEK_SUCCESS);
   }
   if (read != QUARN_SUCCESS) return VEK_AQ_COMMAND_FAILED;
+  if (released != VEK_SUCCESS) return released;
   uint32_t result = 0;
   const uint8_t s = a.link_speed;
   if (s & 0x02) result |= 0x8;
@@ -354,7 +360,10 @@ uint8_t _VekQuarnHasLinkChanged(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQuarnGetLinkStateFromRegisters(VekAdapterHandle handle, LinkState* state) {
-  const uint32_t value = _VekReadMacReg(handle, kLinkStatus + PortOffset(handle));
+  // All ones from a controller gone from the bus is no link that is up.
+  uint32_t value = 0;
+  VekStatus read = _VekQuarnReadLiveRegister(handle, kLinkStatus + PortOffset(handle), &value);
+  if (read != VEK_SUCCESS) return read;
   const bool second = handle->MacType == QUARN_MACTYPE_SECOND;
   if (value & (1u << 30)) {
     state->LinkEstablished = 1;
@@ -435,6 +444,7 @@ VekStatus _VekQuarnGetLinkState(VekAdapterHandle handle, LinkState* state) {
     const bool five = (info & 0x20) != 0;
     const bool six = (info & 0x40) != 0;
     state->LinkFlowControl = five && six ? 3 : five ? 2 : six ? 1 : 0;
+    status = tools.Finish(status);
   } else {
     state->Size = sizeof(LinkState);
     status = _VekQuarnGetLinkStateFromRegisters(handle, state);
@@ -848,17 +858,17 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   }
   if (found != 0) {
     *mode = found;
-    return VEK_SUCCESS;
+    return tools.Finish(VEK_SUCCESS);
   }
 
   if (handle->DeviceId == 0x1589) {
     if (_VekQuarnIsExternalLoopbackQa07Enabled(handle)) {
       *mode = 4;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
     if (_VekQuarnIsPhyLoopbackQa07Enabled(handle)) {
       *mode = 2;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
   } else if (QaPhyDevice(handle)) {
     uint16_t pcs = 0, pma = 0;
@@ -866,21 +876,21 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     if (phy != VEK_SUCCESS) return phy;
     if (pcs & 0x4000) {
       *mode = 7;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
     phy = VekReadPhyRegister16Ex(handle, 1, 0, &pma);
     if (phy != VEK_SUCCESS) return phy;
     if (pma & 0x1) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "PMA loopback is set.\n");
       *mode = 2;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
   }
 
   *mode = 0;
   if (quarn_aq_get_vsi_params(hw, &iface->Vsi) != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "ERROR: failed to get VSI parameters\n");
-    return VEK_SUCCESS;
+    return tools.Finish(VEK_SUCCESS);
   }
   if ((PropertiesWord(iface->Vsi, 2) & kVsiVebBit) != 0 && iface->LoopbackActive) *mode = 6;
   const uint32_t offset = PortOffset(handle);
@@ -893,7 +903,7 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   }
   if (read != VEK_SUCCESS) return read;
   if (mac) *mode = 1;
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {

@@ -279,6 +279,8 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
        {kToolsArqLen, kToolsArqT, kToolsArqH, kToolsAtqLen, kToolsAtqT, kToolsAtqH}) {
     status = QuarnFirstFailure(status, VekWriteMacRegister32(adapter, reg, 0));
   }
+  // A device that went while the queue was put to rest took none of it.
+  if (status == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) status = VEK_HARDWARE_FAILURE;
   return status;
 }
 
@@ -334,6 +336,10 @@ VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
   // A new tools queue rests unprogrammed until its first acquisition.
   // Best effort: the next acquisition takes the queue as it finds it.
   if (hw->use_tools_aq) (void)_VekQuarnReleaseToolsAq(adapter);
+  // A device that went after the firmware answered took none of the
+  // registers that followed; the queue is up as far as the library knows and
+  // goes with the next shutdown.
+  if (!_VekQuarnDeviceAnswers(adapter)) return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
 }
 
@@ -454,6 +460,9 @@ VekStatus _VekQuarnReceiveAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* d
   VekStatus result = status == QUARN_ERR_AQ_NO_WORK ? VEK_NO_RECEIVE_PENDING
                      : status != QUARN_SUCCESS      ? VEK_AQ_COMMAND_FAILED
                                                     : VEK_SUCCESS;
+  // The slot goes back to the firmware with a register write; a device gone
+  // from the bus took none.
+  if (result == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) result = VEK_HARDWARE_FAILURE;
   if (hw->use_tools_aq) result = QuarnFirstFailure(result, _VekQuarnEndToolsAqUse(adapter));
   QUARN_FREE(message);
   return result;

@@ -219,22 +219,21 @@ namespace {
 // The flash work runs at the PHY that carries the flash; the adapter's PHY
 // address is put back afterwards.
 struct AtFlashPhy {
-  explicit AtFlashPhy(VekAdapterHandle h)
-      : handle(h),
-        saved(VekGetPhyAddress(h)),
-        status(VekSetPhyAddress(handle, handle->Phy.NvmDeviceAddress)) {}
+  explicit AtFlashPhy(VekAdapterHandle h) : handle(h), saved(VekGetPhyAddress(h)) {
+    // Carries on: an address the PHY table does not hold (no flash found on
+    // another PHY) leaves the adapter's own PHY, where the work then runs.
+    (void)VekSetPhyAddress(handle, handle->Phy.NvmDeviceAddress);
+  }
   // Teardown: the address goes back whatever the flash work answered.
   ~AtFlashPhy() { (void)VekSetPhyAddress(handle, saved); }
   VekAdapterHandle handle;
   uint32_t saved;
-  VekStatus status;  // of the move to the flash's PHY
 };
 
 }  // namespace
 
 VekStatus _VekQuarnWritePhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
   AtFlashPhy at(handle);
-  if (at.status != VEK_SUCCESS) return at.status;
   VekStatus status = _VekAquantiaWritePhyFlash8(handle, offset, value);
   if (status != VEK_SUCCESS) PHY_MSG("Can't write PHY flash image.\n");
   return status;
@@ -242,7 +241,6 @@ VekStatus _VekQuarnWritePhyFlash8(VekAdapterHandle handle, uint32_t offset, uint
 
 VekStatus _VekQuarnReadPhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
   AtFlashPhy at(handle);
-  if (at.status != VEK_SUCCESS) return at.status;
   VekStatus status = _VekAquantiaReadPhyFlash8(handle, offset, value);
   if (status != VEK_SUCCESS) PHY_MSG("Can't read PHY flash.\n");
   return status;
@@ -251,7 +249,6 @@ VekStatus _VekQuarnReadPhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8
 VekStatus _VekQuarnErasePhyFlash(VekAdapterHandle handle) {
   VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
   AtFlashPhy at(handle);
-  if (at.status != VEK_SUCCESS) return at.status;
   VekStatus status = _VekAquantiaErasePhyFlash(handle);
   if (status != VEK_SUCCESS) PHY_MSG("Can't erase PHY flash.\n");
   return status;
@@ -261,7 +258,6 @@ VekStatus _VekQuarnReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, u
                                      VekProgressCallback progress) {
   VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
   AtFlashPhy at(handle);
-  if (at.status != VEK_SUCCESS) return at.status;
   VekStatus status = _VekAquantiaReadPhyFlashImage(handle, buffer, length, progress);
   if (status != VEK_SUCCESS) PHY_MSG("Can't read PHY flash image.\n");
   return status;
@@ -271,7 +267,6 @@ VekStatus _VekQuarnWritePhyFlashImage(VekAdapterHandle handle, uint8_t* image, u
                                       uint8_t erase_first, VekProgressCallback progress) {
   VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
   AtFlashPhy at(handle);
-  if (at.status != VEK_SUCCESS) return at.status;
   VekStatus status = _VekAquantiaWritePhyFlashImage(handle, image, length, erase_first, progress);
   if (status != VEK_SUCCESS) PHY_MSG("Can't write PHY flash image.\n");
   return status;

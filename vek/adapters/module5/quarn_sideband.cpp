@@ -107,8 +107,9 @@ VekStatus _VekQuarnReadSBRyvelRegister32(VekAdapterHandle handle, uint32_t offse
     VekMaskedDebugPrint(kErrorMask, "ERROR: register read through SB RYVEL failed");
     return VEK_RYVEL_ACCESS_FAILED;
   }
-  *value = _VekReadMacReg(handle, kSidebandData);
-  return status;
+  if (status != VEK_SUCCESS) return status;
+  // The data register of a device gone from the bus reads all ones.
+  return _VekQuarnReadLiveRegister(handle, kSidebandData, value);
 }
 
 /* ------------------------------------------------------------------------ */

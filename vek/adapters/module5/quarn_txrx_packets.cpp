@@ -479,6 +479,8 @@ VekStatus _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlS
   VekStatus status = VekWriteMacRegister32(handle, kRxTail + 4 * queue, index);
   r->LastTail = index;
   r->NextToExamine = (index + 1) % (r->Count / Stride(r));
+  // A device gone from the bus took no descriptor back.
+  if (status == VEK_SUCCESS && !_VekQuarnDeviceAnswers(handle)) status = VEK_HARDWARE_FAILURE;
   return status;
 }
 
