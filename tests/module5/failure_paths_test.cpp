@@ -76,10 +76,10 @@ class QuarnFailurePaths : public ::testing::Test {
   emu::HelperDriverModel& Helper() { return *emu::HelperDriverModel::Of(*platform_); }
   QuarnHw* Hw() const { return QuarnHwOf(handle); }
   // The firmware answers every command of the opcode with a return value.
-  void Refuse(uint16_t opcode, int count = -1) {
+  void Refuse(uint16_t opcode, int count = -1, uint16_t retval = 1) {
     emu::QuarnCommandFault fault;
     fault.opcode = opcode;
-    fault.retval = 1;
+    fault.retval = retval;
     fault.count = count;
     quarn->faults.push_back(fault);
   }
@@ -309,6 +309,39 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return status;
        },
        VEK_INITIALIZATION_FAILED},
+      // The release-resource command answered with return value 5: the
+      // firmware keeps the NVM, and the ownership stays marked as held.
+      {"a release of the NVM the firmware refuses", Device(0x1572), kAll, false,
+       [](QuarnFailurePaths& t) {
+         ASSERT_EQ(VekAcquireFlashOwnership(t.handle, 0), VEK_SUCCESS);
+         t.Refuse(0x0009, -1, 5);
+       },
+       [](QuarnFailurePaths& t) {
+         VekStatus status = VekReleaseFlashOwnership(t.handle);
+         EXPECT_TRUE(t.quarn->nvm.owned) << "the firmware still holds the NVM";
+         EXPECT_EQ(t.handle->Flash.ReadOwnershipHeld, 1) << "and the library says so";
+         return status;
+       },
+       VEK_AQ_COMMAND_FAILED},
+      {"a release refused on the tools queue", Device(0x1572), kNvmFlash, false,
+       [](QuarnFailurePaths& t) {
+         ASSERT_EQ(VekAcquireFlashOwnership(t.handle, 0), VEK_SUCCESS);
+         t.Refuse(0x0009, -1, 5);
+       },
+       [](QuarnFailurePaths& t) { return VekReleaseFlashOwnership(t.handle); },
+       VEK_AQ_COMMAND_FAILED},
+      // The other kind is taken only once the kind held is given back.
+      {"write ownership over a read ownership the firmware keeps", Device(0x1572), kAll, false,
+       [](QuarnFailurePaths& t) {
+         ASSERT_EQ(VekAcquireFlashOwnership(t.handle, 0), VEK_SUCCESS);
+         t.Refuse(0x0009, -1, 5);
+       },
+       [](QuarnFailurePaths& t) {
+         VekStatus status = VekAcquireFlashOwnership(t.handle, 1);
+         EXPECT_EQ(t.handle->Flash.WriteOwnershipHeld, 0);
+         return status;
+       },
+       VEK_AQ_COMMAND_FAILED},
       {"a VF message to the PF that is never sent", Device(0x1572), kAll, false,
        [](QuarnFailurePaths&) {},
        [](QuarnFailurePaths&) {
@@ -322,6 +355,38 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
     ASSERT_EQ(Open(row.config, row.flags, row.driverless), VEK_SUCCESS);
     row.fault(*this);
     EXPECT_EQ(row.call(*this), row.expected) << std::hex << "0x" << row.expected;
+    Close();
+  }
+}
+
+// A release the firmware refused once is tried again: the NVM and the tools
+// queue it goes through stayed with the owner, and both are given back then.
+TEST_F(QuarnFailurePaths, ARefusedReleaseCanBeTriedAgain) {
+  ASSERT_EQ(Open(Device(0x1572), kNvmFlash, false), VEK_SUCCESS);
+  ASSERT_TRUE(Hw()->use_tools_aq);
+  const uint32_t uses = QuarnInterfaceOf(handle)->ToolsAqUseCount;
+  ASSERT_EQ(VekAcquireFlashOwnership(handle, 1), VEK_SUCCESS);
+  Refuse(0x0009, 1, 5);
+  EXPECT_EQ(VekReleaseFlashOwnership(handle), VEK_AQ_COMMAND_FAILED);
+  EXPECT_TRUE(quarn->nvm.owned);
+  EXPECT_EQ(handle->Flash.WriteOwnershipHeld, 1);
+  EXPECT_EQ(QuarnInterfaceOf(handle)->ToolsAqUseCount, uses + 1) << "the queue stays taken";
+  EXPECT_EQ(VekReleaseFlashOwnership(handle), VEK_SUCCESS);
+  EXPECT_FALSE(quarn->nvm.owned);
+  EXPECT_EQ(handle->Flash.WriteOwnershipHeld, 0);
+  EXPECT_EQ(QuarnInterfaceOf(handle)->ToolsAqUseCount, uses);
+}
+
+// A controller that has left the bus has no link state to report, on
+// either road of the query (the firmware's link answer with bit 28, the
+// link status register without it).
+TEST_F(QuarnFailurePaths, ALinkQueryOnAControllerGoneFails) {
+  for (uint32_t flags : {kAll, kAll & ~VEK_ADAPTER_INIT_STOP_OS_DRIVER, kNvmFlash}) {
+    SCOPED_TRACE(flags);
+    ASSERT_EQ(Open(Device(0x1572), flags, false), VEK_SUCCESS);
+    quarn->function->FallOffBus();
+    LinkState state = {};
+    EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS);
     Close();
   }
 }

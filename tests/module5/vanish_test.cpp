@@ -1,10 +1,13 @@
-// A family Quarn controller that falls off the bus: before an operation, at
-// its first access, midway through it and, for writes, near its end. From
-// that moment its registers, its configuration space and its DMA read all
-// ones, writes are dropped and the firmware answers nothing. Every long
-// operation must then end with an error within its own time-out, report
-// nothing as done that the device did not do, and hold nothing once the
-// adapter is released.
+// A family Quarn controller that falls off the bus during an operation: at
+// every one of its bus accesses for an operation of at most 400 accesses
+// (counted on a twin that stays), at 10, 50 and 90 % of them for a longer
+// one, before it, and at 10, 50 and 90 % of the progress where it reports
+// progress. From that moment its registers, its configuration space and its
+// DMA read all ones, writes are dropped and the firmware answers nothing.
+// Every cut must end within the operation's own time-out either with an
+// error or, when it succeeds, with the device having taken all of its work
+// (no access found it gone, or the device holds what the same call leaves
+// with the device there); once the adapter is released nothing is held.
 
 #include <string.h>
 
@@ -24,19 +27,17 @@ constexpr uint32_t kTools = VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH;
 constexpr uint32_t kOwnQueue = kTools | VEK_ADAPTER_INIT_STOP_OS_DRIVER;
 constexpr uint32_t kAll = kOwnQueue | VEK_ADAPTER_INIT_TX_RX;
 
-using vanish::Moment;
-using vanish::MomentName;
-
 class QuarnVanish;
 using Bytes = std::vector<uint8_t>;
 
-// One long operation: the controller it runs on, the flags of the open,
-// what it needs first (with the device there), the call (its status; what
-// answers "done" otherwise is mapped to a status), what the case gives back
-// after it, and the longest wait the operation documents. `taken` tells
-// what the operation left in the device (or, for a query, what it
-// answered): a device that went only after it took everything may report
-// success, and then it must hold exactly what it holds after the same call
+// One operation: the controller it runs on, the flags of the open, what it
+// needs first (with the device there), the call (its status; what answers
+// "done" otherwise is mapped to a status), what the case gives back after it,
+// and the longest wait the operation documents. `taken` tells what the
+// operation left in the device or, for a query, what it answered; where
+// `shows` is set it is the device's own state (written flash, rings written
+// back), so that a success after an access that found the device gone is
+// accepted when the device holds exactly what it holds after the same call
 // with the device there.
 struct VanishRow {
   const char* name;
@@ -45,23 +46,23 @@ struct VanishRow {
   void (*adjust)(emu::QuarnControllerConfig&);
   uint32_t flags;
   uint64_t boundMs;
-  bool write;
+  bool shows;
   std::function<void(QuarnVanish&)> prepare;
   std::function<VekStatus(QuarnVanish&)> call;
   std::function<Bytes(QuarnVanish&)> taken;
   std::function<void(QuarnVanish&)> finish;
+  bool progress = false;  // the call reports progress (through vanish::Progress)
+  // Accesses at the end of the call that the framework makes after the
+  // module returned (an open's device context): cuts there belong to the
+  // framework's own matrix.
+  uint64_t frameworkTail = 0;
 };
 
-struct VanishCase {
-  const VanishRow* row;
-  Moment moment;
-};
-
-void PrintTo(const VanishCase& c, std::ostream* out) {
-  *out << c.row->name << " on " << c.row->preset << ", " << MomentName(c.moment);
+void PrintTo(const VanishRow* row, std::ostream* out) {
+  *out << row->name << " on " << row->preset;
 }
 
-class QuarnVanish : public QuarnHwTest, public ::testing::WithParamInterface<VanishCase> {
+class QuarnVanish : public QuarnHwTest, public ::testing::WithParamInterface<const VanishRow*> {
  public:
   // Opens the row's controller and prepares the call; a row whose call is
   // the open keeps what it opens.
@@ -76,6 +77,7 @@ class QuarnVanish : public QuarnHwTest, public ::testing::WithParamInterface<Van
     }
     Open(config, row.flags);
     if (HasFatalFailure()) return;
+    vanish::gProgressPlatform = &Platform();
     if (row.prepare) row.prepare(*this);
     baseline = Holds();
   }
@@ -83,6 +85,7 @@ class QuarnVanish : public QuarnHwTest, public ::testing::WithParamInterface<Van
   VekStatus OpenNow() { return TryOpen(config, flags, {}, beforeCall); }
   void TearDown() override {
     ReleaseVf();
+    vanish::gProgressPlatform = nullptr;
     QuarnHwTest::TearDown();
   }
   void ReleaseVf() {
@@ -188,7 +191,7 @@ const std::vector<VanishRow>& Rows() {
               // Opening: identification only, and with the admin queue, NVM, flash
               // and traffic.
               {"OpenToIdentify", true, "qa01", nullptr, 0, 1000, false, nullptr,
-               [](QuarnVanish& t) { return t.OpenNow(); }},
+               [](QuarnVanish& t) { return t.OpenNow(); }, nullptr, nullptr, false, 1},
               {"OpenWithEverything", true, "qa01", nullptr, kAll, 5000, false, nullptr,
                [](QuarnVanish& t) { return t.OpenNow(); }},
               {"OpenBlank", true, "blank", nullptr, kAll, 5000, false, nullptr,
@@ -313,26 +316,26 @@ const std::vector<VanishRow>& Rows() {
                },
                [](QuarnVanish& t) {
                  return VekWriteSharedFlashImageEx(
-                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, vanish::Progress);
                },
-               FlashOf},
+               FlashOf, nullptr, true},
 
               {"FlatImageUpdate", false, "qa01", SecondFlat, kOwnQueue, 600000, true,
                [](QuarnVanish& t) { t.bytes = SecondImage(true); },
                [](QuarnVanish& t) {
                  return VekWriteSharedFlashImageEx(
-                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, vanish::Progress);
                },
-               FlashOf},
+               FlashOf, nullptr, true},
               // Structured to flat: the transition firmware first, then the
               // firmware's rearrangement of the NVM, then the image.
               {"TransitionToFlat", false, "qa01", SecondStructured, kOwnQueue, 900000, true,
                [](QuarnVanish& t) { t.bytes = SecondImage(true); },
                [](QuarnVanish& t) {
                  return VekWriteSharedFlashImageEx(
-                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+                     t.handle, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), 0, vanish::Progress);
                },
-               FlashOf},
+               FlashOf, nullptr, true},
               {"OemPostUpdate", false, "qa01", nullptr, kOwnQueue, 300, false, nullptr,
                [](QuarnVanish& t) { return VekRunOemPostUpdate(t.handle); }},
 
@@ -347,9 +350,9 @@ const std::vector<VanishRow>& Rows() {
               {"BlankFlashRegion", false, "blank", nullptr, kOwnQueue, 101000, true,
                [](QuarnVanish& t) { t.bytes.assign(256, 0x3C); },
                [](QuarnVanish& t) {
-                 return VekWriteFlashRegion(t.handle, t.bytes.data(), 256, 0x100000, nullptr);
+                 return VekWriteFlashRegion(t.handle, t.bytes.data(), 256, 0x100000, vanish::Progress);
                },
-               FlashOf},
+               FlashOf, nullptr, true},
               {"BlankSocFlashImage", false, "qa05", BlankSoc, kOwnQueue, 600000, true,
                [](QuarnVanish& t) {
                  emu::QuarnImageConfig config;
@@ -359,9 +362,9 @@ const std::vector<VanishRow>& Rows() {
                },
                [](QuarnVanish& t) {
                  return VekWriteFlashImageEx(t.handle, t.bytes.data(),
-                                             static_cast<uint32_t>(t.bytes.size()), 0, nullptr);
+                                             static_cast<uint32_t>(t.bytes.size()), 0, vanish::Progress);
                },
-               FlashOf},
+               FlashOf, nullptr, true},
               {"DebugFirmwareFlashByte", false, "debug-firmware", nullptr, kOwnQueue, 100, true,
                nullptr, [](QuarnVanish& t) { return VekWriteFlash8(t.handle, 0x100, 0x5A); },
                FlashOf},
@@ -422,7 +425,7 @@ const std::vector<VanishRow>& Rows() {
               {"AdapterStop", false, "qa01", nullptr, kAll, 5000, false,
                [](QuarnVanish& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
                [](QuarnVanish& t) { return VekStopAdapter(t.handle); }},
-              {"TransmitAndConfirm", false, "qa01", nullptr, kAll, 1000, false,
+              {"TransmitAndConfirm", false, "qa01", nullptr, kAll, 1000, true,
                [](QuarnVanish& t) {
                  ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
                  t.bytes.assign(128, 0x11);
@@ -504,9 +507,9 @@ const std::vector<VanishRow>& Rows() {
               {"Qa08EepromImage", false, "qa08", nullptr, kTools, 60000, true,
                [](QuarnVanish& t) { t.bytes.assign(300, 0x3C); },
                [](QuarnVanish& t) {
-                 return _VekQuarnQa08WritePhyEepromImage(t.handle, t.bytes.data(), 300, 0, nullptr);
+                 return _VekQuarnQa08WritePhyEepromImage(t.handle, t.bytes.data(), 300, 0, vanish::Progress);
                },
-               [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
+               [](QuarnVanish& t) { return t.layer->qa08->eeprom; }, nullptr, true},
               {"Qa08EepromErase", false, "qa08", nullptr, kTools, 600000, true, nullptr,
                [](QuarnVanish& t) { return _VekQuarnQa08ErasePhyEeprom(t.handle); },
                [](QuarnVanish& t) { return t.layer->qa08->eeprom; }},
@@ -549,9 +552,9 @@ const std::vector<VanishRow>& Rows() {
                },
                [](QuarnVanish& t) {
                  return _VekQuarnCortinaWritePhyEepromImage(t.handle, t.bytes.data(), 16, 0,
-                                                            nullptr);
+                                                            vanish::Progress);
                },
-               [](QuarnVanish& t) { return t.layer->i2cPhy->eeprom; }},
+               [](QuarnVanish& t) { return t.layer->i2cPhy->eeprom; }, nullptr, true},
               {"CortinaEepromRead", false, "second-37d3", nullptr, kTools, 60000, false,
                [](QuarnVanish& t) {
                  ASSERT_EQ(_VekQuarnCortinaDetectI2CPhyEeprom(t.handle), VEK_SUCCESS);
@@ -559,9 +562,9 @@ const std::vector<VanishRow>& Rows() {
                  t.bytes.assign(16, 0);
                },
                [](QuarnVanish& t) {
-                 return _VekQuarnCortinaReadPhyEepromImage(t.handle, t.bytes.data(), 16, nullptr);
+                 return _VekQuarnCortinaReadPhyEepromImage(t.handle, t.bytes.data(), 16, vanish::Progress);
                },
-               BytesRead},
+               BytesRead, nullptr, true},
               {"Qa07PhyFirmwareVersion", false, "qa07", nullptr, kTools, 2000, false, nullptr,
                [](QuarnVanish& t) {
                  PhyFirmwareVersionRecord version = {};
@@ -576,9 +579,9 @@ const std::vector<VanishRow>& Rows() {
                  t.bytes.assign(256, 0x42);
                },
                [](QuarnVanish& t) {
-                 return _VekQuarnWritePhyIdNvmImage(t.handle, t.bytes.data(), 256, nullptr);
+                 return _VekQuarnWritePhyIdNvmImage(t.handle, t.bytes.data(), 256, vanish::Progress);
                },
-               [](QuarnVanish& t) { return t.layer->phyIdNvm; }},
+               [](QuarnVanish& t) { return t.layer->phyIdNvm; }, nullptr, true},
               {"SidebandWrite", false, "second-37d1", nullptr, kTools, 100, true, nullptr,
                [](QuarnVanish& t) {
                  return _VekQuarnWriteSBRyvelRegister32(t.handle, 0x1234, 5, 7);
@@ -606,6 +609,46 @@ const std::vector<VanishRow>& Rows() {
                  return status;
                },
                ValueRead},
+
+              // The identity of the adapter, its MAC address and a PHY register.
+              {"MacAddressRead", false, "qa01", nullptr, kAll, 1000, false, nullptr,
+               [](QuarnVanish& t) {
+                 t.bytes.assign(6, 0);
+                 return VekReadAdapterMacAddress(t.handle, t.bytes.data());
+               },
+               BytesRead},
+              {"MacAddressReadOnTheToolsQueue", false, "qa01", nullptr, kTools, 1000, false,
+               nullptr,
+               [](QuarnVanish& t) {
+                 t.bytes.assign(6, 0);
+                 return VekReadAdapterMacAddress(t.handle, t.bytes.data());
+               },
+               BytesRead},
+              {"MacAddressFromTheShadowRam", false, "qa01", nullptr, kOwnQueue, 2000, false,
+               nullptr,
+               [](QuarnVanish& t) {
+                 t.bytes.assign(6, 0);
+                 return VekReadMacAddressFromEeprom(t.handle, 0, t.bytes.data());
+               },
+               BytesRead},
+              {"PhyRegister", false, "qa07", nullptr, kAll, 1000, false, nullptr,
+               [](QuarnVanish& t) {
+                 uint16_t value = 0;
+                 VekStatus status = VekReadPhyRegister16(t.handle, 2, &value);
+                 t.value = value;
+                 return status;
+               },
+               ValueRead},
+              {"PhyId", false, "qa07", nullptr, kAll, 1000, false, nullptr,
+               [](QuarnVanish& t) { return VekGetPhyId(t.handle, &t.value); }, ValueRead},
+              {"FirmwareVersion", false, "qa01", nullptr, kTools, 1000, false, nullptr,
+               [](QuarnVanish& t) {
+                 char text[64] = {};
+                 VekStatus status = VekGetFirmwareVersion(t.handle, text);
+                 t.bytes.assign(text, text + sizeof(text));
+                 return status;
+               },
+               BytesRead},
 
               // Virtual functions.
               {"VfWithItsQueue", false, "qa01", nullptr, kAll, 5000, false, nullptr,
@@ -650,92 +693,81 @@ const std::vector<VanishRow>& Rows() {
   return rows;
 }
 
-std::vector<VanishCase> Cases() {
-  std::vector<VanishCase> cases;
-  for (const VanishRow& row : Rows()) {
-    for (Moment m : {Moment::kBefore, Moment::kFirstAccess, Moment::kMidway, Moment::kNearEnd}) {
-      if (m == Moment::kNearEnd && !row.write) continue;
-      cases.push_back({&row, m});
-    }
-  }
-  return cases;
+std::vector<const VanishRow*> AllRows() {
+  std::vector<const VanishRow*> all;
+  for (const VanishRow& row : Rows()) all.push_back(&row);
+  return all;
 }
 
-TEST_P(QuarnVanish, EndsWithAnErrorInTimeAndHoldsNothing) {
-  const VanishRow& row = *GetParam().row;
-  const Moment moment = GetParam().moment;
+TEST_P(QuarnVanish, EveryCutEndsWithAnErrorOrTheWorkDone) {
+  const VanishRow& row = *GetParam();
 
-  // The same call with the device there (once for all moments of a row):
-  // the accesses it makes and what it leaves in the device.
-  struct Reference {
-    uint64_t span = 0;
-    Bytes taken;
-  };
-  static std::map<const VanishRow*, Reference> references;
-  if (references.count(&row) == 0) {
-    Start(row);
-    if (HasFatalFailure()) return;
-    uint64_t before = 0;
-    beforeCall = [&] { before = Accesses(); };
-    if (!row.opens) beforeCall();
-    ASSERT_EQ(row.call(*this), VEK_SUCCESS) << "the operation works while the device is there";
-    Reference reference;
-    reference.span = Accesses() - before;
-    if (row.taken) reference.taken = row.taken(*this);
-    if (row.finish) row.finish(*this);
-    references[&row] = reference;
-  }
-  const uint64_t span = references[&row].span;
-  const Bytes& expected = references[&row].taken;
-
+  // The same call on a twin that stays: the accesses it makes and what it
+  // leaves in the device (or answers).
   Start(row);
   if (HasFatalFailure()) return;
-  uint64_t startUs = 0;
-  beforeCall = [&] {
-    // Midway and near the end are counted over the call's whole span.
-    vanish::Arm(*quarn->function, moment, Accesses(), {.all = span, .registers = span});
-    startUs = NowUs();
-  };
+  uint64_t before = 0;
+  beforeCall = [&] { before = Accesses(); };
   if (!row.opens) beforeCall();
-  const VekStatus status = row.call(*this);
-  const uint64_t spentMs = (NowUs() - startUs) / 1000;
-  EXPECT_TRUE(quarn->function->IsOffBus()) << "the device went during the operation";
-  if (status == VEK_SUCCESS) {
-    // Only an operation the device finished before it went is done.
-    ASSERT_TRUE(row.taken) << "an operation on a device that is gone is not done";
-    const Bytes now = row.taken(*this);
-    size_t at = 0;
-    while (at < now.size() && at < expected.size() && now[at] == expected[at]) ++at;
-    EXPECT_TRUE(now == expected) << "reported done, but the device did not take it (first "
-                                 << "difference at byte " << at << " of " << expected.size() << ")";
-  }
-  EXPECT_LE(spentMs, row.boundMs) << "waited beyond the operation's own time-out";
+  ASSERT_EQ(row.call(*this), VEK_SUCCESS) << "the operation works while the device is there";
+  const uint64_t span = Accesses() - before;
+  const Bytes expected = row.taken ? row.taken(*this) : Bytes();
   if (row.finish) row.finish(*this);
-  // What the library took it has given back, with the one exception the
-  // design makes: while the firmware has not taken the PHY back (its debug
-  // mode could not be switched off), the NVM ownership stays with the
-  // PHY's holder. Both go with the adapter.
-  if (row.opens && status != VEK_SUCCESS) {
-    // A failed open hands out the record it made, for the caller to
-    // release.
-    if (handle != nullptr) {
-      EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+
+  for (const vanish::Cut& cut : vanish::Cuts(span, row.progress)) {
+    if (cut.kind == vanish::Cut::Kind::kAtAccess && cut.value + row.frameworkTail > span) continue;
+    SCOPED_TRACE(vanish::CutName(cut) + " of " + std::to_string(span) + " accesses");
+    Start(row);
+    if (HasFatalFailure()) return;
+    // The device's function exists once the platform is up (for an opening
+    // row, inside the open).
+    emu::NicFunction* fn = nullptr;
+    uint64_t goneBefore = 0;
+    uint64_t startUs = 0;
+    beforeCall = [&] {
+      fn = quarn->function.get();
+      goneBefore = fn->accessesWhileGone;
+      vanish::ArmCut(*fn, cut, Accesses());
+      startUs = NowUs();
+    };
+    if (!row.opens) beforeCall();
+    const VekStatus status = row.call(*this);
+    const uint64_t spentMs = (NowUs() - startUs) / 1000;
+    const bool shownDone = status == VEK_SUCCESS && row.shows && row.taken(*this) == expected;
+    ASSERT_NE(fn, nullptr);
+    EXPECT_TRUE(vanish::Accepted(status != VEK_SUCCESS, *fn, goneBefore, shownDone))
+        << "reported done (status 0x" << std::hex << status << std::dec << "), but "
+        << fn->accessesWhileGone - goneBefore << " of its accesses found the device gone";
+    EXPECT_LE(spentMs, row.boundMs) << "waited beyond the operation's own time-out";
+    if (row.finish) row.finish(*this);
+    if (row.opens && status != VEK_SUCCESS) {
+      // A failed open hands out the record it made, for the caller to
+      // release.
+      if (handle != nullptr) {
+        EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+      }
+      handle = nullptr;
+      ExpectReleased();
+      continue;
     }
+    // What the library took it has given back, with the one exception the
+    // design makes: while the firmware has not taken the PHY back (its debug
+    // mode could not be switched off), the NVM ownership stays with the
+    // PHY's holder. Both go with the adapter.
+    if (status == VEK_SUCCESS) {
+      EXPECT_EQ(handle->PhyInterfaceOwned, baseline.phyInterfaceOwned) << "PHY interface";
+    }
+    if (handle->PhyInterfaceOwned == baseline.phyInterfaceOwned) ExpectNoOwnershipHeld();
+    EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
     handle = nullptr;
+    hw = nullptr;
     ExpectReleased();
-    return;
   }
-  if (handle->PhyInterfaceOwned == baseline.phyInterfaceOwned) ExpectNoOwnershipHeld();
-  EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
-  handle = nullptr;
-  hw = nullptr;
-  ExpectReleased();
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, QuarnVanish, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<VanishCase>& info) {
-                           return std::string(info.param.row->name) + "_" +
-                                  MomentName(info.param.moment);
+INSTANTIATE_TEST_SUITE_P(Operations, QuarnVanish, ::testing::ValuesIn(AllRows()),
+                         [](const ::testing::TestParamInfo<const VanishRow*>& info) {
+                           return std::string(info.param->name);
                          });
 
 }  // namespace

@@ -158,6 +158,33 @@ bool QuarnDriverConnected(AdapterStructure* adapter);
 // The hardware-code status of a send mapped to the library's.
 VekStatus QuarnAqStatus(QuarnStatus status);
 
+// The tools queue held around firmware commands. Finish gives it back and
+// returns the first failure of the call's result and the release; on an
+// early return (a failure that is the call's result) the destructor gives
+// it back.
+class QuarnToolsQueue {
+ public:
+  explicit QuarnToolsQueue(VekAdapterHandle handle)
+      : handle_(handle), status_(_VekQuarnAquireToolsAq(handle)) {}
+  ~QuarnToolsQueue() {
+    // Teardown of an early return: the call's own status is its result.
+    if (status_ == VEK_SUCCESS && !finished_) (void)_VekQuarnEndToolsAqUse(handle_);
+  }
+  QuarnToolsQueue(const QuarnToolsQueue&) = delete;
+  QuarnToolsQueue& operator=(const QuarnToolsQueue&) = delete;
+  VekStatus status() const { return status_; }
+  VekStatus Finish(VekStatus result) {
+    if (status_ != VEK_SUCCESS || finished_) return result;
+    finished_ = true;
+    return QuarnFirstFailure(result, _VekQuarnEndToolsAqUse(handle_));
+  }
+
+ private:
+  VekAdapterHandle handle_;
+  VekStatus status_;
+  bool finished_ = false;
+};
+
 // module5.cpp (entry points, MAC type)
 uint32_t _VekQuarnGetMacTypeFromPci(const uint8_t* header);
 uint8_t _VekIsProQuarnDevice(const uint8_t* header);
@@ -243,11 +270,30 @@ struct QuarnSlotRow {
 extern const QuarnSlotRow Global_QuarnSlotRows[];
 extern const uint32_t Global_QuarnSlotRowCount;
 
-// The module's operations, typed as their slots.
-#define QUARN_OPERATION(name, operation) \
-  extern std::remove_pointer_t<decltype(AdapterFunctions::operation)> name;
-#define QUARN_PRIVATE_OPERATION(name, operation) \
-  extern std::remove_pointer_t<decltype(AdapterPrivateFunctions::operation)> name;
+// The module's operations, typed as their slots. The function types are
+// spelt out from the slot list (not derived from the pointers through a
+// template), so that a status result keeps its must-check type.
+namespace quarn_slot {
+#define VEK_SLOT(number, operation, ret, params, args, kind, name, badHandle, test, testResult, \
+                 empty)                                                                         \
+  typedef ret operation params;
+#include "vek_adapter_slots.def"
+#undef VEK_SLOT
+typedef VekStatus EnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t transmit);
+typedef VekStatus DisableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t transmit);
+typedef VekStatus GetOriginalETrackIdOffset(uint32_t* offset);
+typedef VekStatus PreserveFeatureConfig(VekAdapterHandle handle, uint16_t* image,
+                                        uint32_t wordCount);
+}  // namespace quarn_slot
+#define QUARN_OPERATION(name, operation)                                                       \
+  extern quarn_slot::operation name;                                                           \
+  static_assert(std::is_same_v<quarn_slot::operation*, decltype(AdapterFunctions::operation)>, \
+                "slot type");
+#define QUARN_PRIVATE_OPERATION(name, operation)                                            \
+  extern quarn_slot::operation name;                                                        \
+  static_assert(                                                                            \
+      std::is_same_v<quarn_slot::operation*, decltype(AdapterPrivateFunctions::operation)>, \
+      "private slot type");
 QUARN_OPERATION(_VekQuarnInitializeAdapter, InitializeAdapter)
 QUARN_OPERATION(_VekQuarnReleaseAdapter, ReleaseAdapter)
 QUARN_OPERATION(_VekQuarnStartAdapter, StartAdapter)
@@ -654,8 +700,8 @@ void _VekQuarnSetupHwOffloadInDesc(VekAdapterHandle handle, VEK_DESCRIPTOR* data
 VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, QuarnTxControlStructure* r,
                                    uint32_t wait, uint32_t queue);
 uint32_t _VekQuarnCheckRssInRxDesc(VekAdapterHandle handle, const VEK_DESCRIPTOR* descriptor);
-void _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlStructure* r,
-                                   uint32_t queue, uint32_t index);
+VekStatus _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlStructure* r,
+                                        uint32_t queue, uint32_t index);
 
 // quarn_txrx_filters.cpp
 void _VekQuarnComputeStat(VekAdapterHandle handle, uint32_t lowRegister, uint32_t highRegister,

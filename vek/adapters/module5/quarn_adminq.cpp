@@ -82,7 +82,9 @@ QuarnStatus quarn_alloc_adminq_asq_ring(QuarnHw* hw) {
   if (status != QUARN_SUCCESS) return status;
   status = quarn_allocate_virt_mem(hw, &hw->aq.asq.cmd_buf,
                                    entries * static_cast<uint32_t>(sizeof(QuarnAsqCmdDetails)));
-  if (status != QUARN_SUCCESS) quarn_free_dma_mem(hw, &hw->aq.asq.desc_buf);
+  if (status != QUARN_SUCCESS) {
+    (void)quarn_free_dma_mem(hw, &hw->aq.asq.desc_buf);  // teardown of a failed set-up
+  }
   return status;
 }
 
@@ -91,9 +93,13 @@ QuarnStatus quarn_alloc_adminq_arq_ring(QuarnHw* hw) {
                                 static_cast<uint64_t>(hw->aq.num_arq_entries) * 32, kRingAlignment);
 }
 
-void quarn_free_adminq_asq(QuarnHw* hw) { quarn_free_dma_mem(hw, &hw->aq.asq.desc_buf); }
+void quarn_free_adminq_asq(QuarnHw* hw) {
+  (void)quarn_free_dma_mem(hw, &hw->aq.asq.desc_buf);  // teardown: the ring goes in any case
+}
 
-void quarn_free_adminq_arq(QuarnHw* hw) { quarn_free_dma_mem(hw, &hw->aq.arq.desc_buf); }
+void quarn_free_adminq_arq(QuarnHw* hw) {
+  (void)quarn_free_dma_mem(hw, &hw->aq.arq.desc_buf);  // teardown: the ring goes in any case
+}
 
 namespace {
 
@@ -108,8 +114,9 @@ QuarnStatus AllocateBuffers(QuarnHw* hw, QuarnAdminQRing* ring, uint16_t entries
   for (uint16_t i = 0; i < entries; ++i) {
     status = quarn_allocate_dma_mem(hw, &ring->r_array[i], 0, bufferSize, kRingAlignment);
     if (status != QUARN_SUCCESS) {
-      for (int j = i - 1; j >= 0; --j) quarn_free_dma_mem(hw, &ring->r_array[j]);
-      quarn_free_virt_mem(hw, &ring->dma_head);
+      // Teardown of a failed set-up: every buffer made so far goes.
+      for (int j = i - 1; j >= 0; --j) (void)quarn_free_dma_mem(hw, &ring->r_array[j]);
+      (void)quarn_free_virt_mem(hw, &ring->dma_head);  // teardown of a failed set-up
       ring->r_array = NULL;
       return status;
     }
@@ -132,22 +139,26 @@ void quarn_free_asq_bufs(QuarnHw* hw) {
   QuarnAdminQRing* asq = &hw->aq.asq;
   if (asq->r_array != NULL) {
     for (uint16_t i = 0; i < hw->aq.num_asq_entries; ++i) {
-      if (asq->r_array[i].pa != 0) quarn_free_dma_mem(hw, &asq->r_array[i]);
+      // Teardown: every buffer goes, whatever one free answers.
+      if (asq->r_array[i].pa != 0) (void)quarn_free_dma_mem(hw, &asq->r_array[i]);
     }
   }
-  quarn_free_virt_mem(hw, &asq->cmd_buf);
+  (void)quarn_free_virt_mem(hw, &asq->cmd_buf);  // teardown: the rest goes too
   quarn_free_adminq_asq(hw);
-  quarn_free_virt_mem(hw, &asq->dma_head);
+  (void)quarn_free_virt_mem(hw, &asq->dma_head);  // teardown: the rest goes too
   asq->r_array = NULL;
 }
 
 void quarn_free_arq_bufs(QuarnHw* hw) {
   QuarnAdminQRing* arq = &hw->aq.arq;
   if (arq->r_array != NULL) {
-    for (uint16_t i = 0; i < hw->aq.num_arq_entries; ++i) quarn_free_dma_mem(hw, &arq->r_array[i]);
+    // Teardown: every buffer goes, whatever one free answers.
+    for (uint16_t i = 0; i < hw->aq.num_arq_entries; ++i) {
+      (void)quarn_free_dma_mem(hw, &arq->r_array[i]);
+    }
   }
   quarn_free_adminq_arq(hw);
-  quarn_free_virt_mem(hw, &arq->dma_head);
+  (void)quarn_free_virt_mem(hw, &arq->dma_head);  // teardown: the rest goes too
   arq->r_array = NULL;
 }
 
@@ -199,7 +210,7 @@ QuarnStatus quarn_init_asq(QuarnHw* hw) {
   if (status != QUARN_SUCCESS) return status;
   status = quarn_alloc_asq_bufs(hw);
   if (status != QUARN_SUCCESS) {
-    quarn_free_virt_mem(hw, &asq->cmd_buf);
+    (void)quarn_free_virt_mem(hw, &asq->cmd_buf);  // teardown of a failed set-up
     quarn_free_adminq_asq(hw);
     return status;
   }
@@ -282,9 +293,11 @@ QuarnStatus quarn_resume_aq(QuarnHw* hw) {
   hw->aq.arq.next_to_clean = 0;
   // Only rings that exist are programmed again: a stopped ring would
   // otherwise be enabled on an address it no longer owns.
-  if (hw->aq.asq.count != 0) quarn_config_asq_regs(hw);
-  if (hw->aq.arq.count == 0) return QUARN_SUCCESS;
-  return quarn_config_arq_regs(hw);
+  QuarnStatus status = hw->aq.asq.count != 0 ? quarn_config_asq_regs(hw) : QUARN_SUCCESS;
+  if (hw->aq.arq.count == 0) return status;
+  // The receive ring is programmed too; the first failure is the result.
+  const QuarnStatus receive = quarn_config_arq_regs(hw);
+  return status != QUARN_SUCCESS ? status : receive;
 }
 
 void quarn_idle_aq(QuarnHw* hw) {
@@ -568,9 +581,10 @@ void quarn_debug_aq(QuarnHw* hw, uint32_t mask, AdminQDescriptor* desc, void* bu
 /* ------------------------------------------------------------------------ */
 
 QuarnStatus quarn_shutdown_adminq(QuarnHw* hw) {
-  if (!hw->use_tools_aq && quarn_check_asq_alive(hw)) quarn_aq_queue_shutdown(hw, true);
-  quarn_shutdown_asq(hw);
-  quarn_shutdown_arq(hw);
+  // Teardown: the queues are stopped whatever the firmware answers.
+  if (!hw->use_tools_aq && quarn_check_asq_alive(hw)) (void)quarn_aq_queue_shutdown(hw, true);
+  (void)quarn_shutdown_asq(hw);  // teardown: a queue not running is no failure here
+  (void)quarn_shutdown_arq(hw);  // teardown: a queue not running is no failure here
   quarn_destroy_spinlock_tull(&hw->aq.asq_spinlock);
   quarn_destroy_spinlock_tull(&hw->aq.arq_spinlock);
   return QUARN_SUCCESS;
@@ -600,7 +614,8 @@ void ReadNvmVersionWords(QuarnHw* hw) {
       quarn_read_nvm_word(hw, static_cast<uint16_t>(pointer + 0x84), &low) == QUARN_SUCCESS) {
     hw->nvm.oem_ver = static_cast<uint32_t>(high) << 16 | low;
   }
-  quarn_release_nvm(hw);
+  // Bring-up carries on whatever the release answers; it releases once more at its end.
+  (void)quarn_release_nvm(hw);
 }
 
 }  // namespace
@@ -626,7 +641,7 @@ QuarnStatus quarn_init_adminq(QuarnHw* hw) {
   }
   status = quarn_init_arq(hw);
   if (status != QUARN_SUCCESS) {
-    quarn_shutdown_asq(hw);
+    (void)quarn_shutdown_asq(hw);  // teardown of a failed bring-up
     DestroyLocks(hw);
     return status;
   }
@@ -636,11 +651,12 @@ QuarnStatus quarn_init_adminq(QuarnHw* hw) {
                                            &aq->api_maj_ver, &aq->api_min_ver, NULL);
     if (status != QUARN_ERR_AQ_TIMEOUT && status != QUARN_ERR_AQ_CRITICAL) break;
     VekDelayMilliseconds(100);
-    quarn_resume_aq(hw);
+    // Best effort: the next version query finds a queue that did not come back.
+    (void)quarn_resume_aq(hw);
   }
   if (status != QUARN_SUCCESS) {
-    quarn_shutdown_arq(hw);
-    quarn_shutdown_asq(hw);
+    (void)quarn_shutdown_arq(hw);  // teardown of a failed bring-up
+    (void)quarn_shutdown_asq(hw);  // teardown of a failed bring-up
     DestroyLocks(hw);
     return status;
   }
@@ -655,13 +671,14 @@ QuarnStatus quarn_init_adminq(QuarnHw* hw) {
   }
 
   if (aq->api_maj_ver > 1 && !hw->aq_api_override) {
-    quarn_shutdown_arq(hw);
-    quarn_shutdown_asq(hw);
+    (void)quarn_shutdown_arq(hw);  // teardown of a failed bring-up
+    (void)quarn_shutdown_asq(hw);  // teardown of a failed bring-up
     DestroyLocks(hw);
     return QUARN_ERR_FW_API_VERSION;
   }
 
-  quarn_aq_release_resource(hw, QUARN_NVM_RESOURCE_ID, 0, NULL);
+  // Bring-up carries on: a resource nobody holds answers an error here.
+  (void)quarn_aq_release_resource(hw, QUARN_NVM_RESOURCE_ID, 0, NULL);
   hw->nvm_release_on_done = 0;
   hw->nvm_update_state = 0;
   return QUARN_SUCCESS;

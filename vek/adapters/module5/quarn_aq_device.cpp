@@ -254,7 +254,7 @@ void quarn_parse_discover_capabilities(QuarnHw* hw, void* buff, uint32_t cap_cou
   hw->num_ports = 0;
   for (uint32_t reg : kPortDisable) {
     uint64_t value = 0;
-    quarn_aq_debug_read_register(hw, reg, &value, NULL);
+    (void)quarn_aq_debug_read_register(hw, reg, &value, NULL);  // carries on: see above
     if ((value & 0x1) == 0) ++hw->num_ports;
   }
   uint16_t functions = BitCount(p->valid_functions);

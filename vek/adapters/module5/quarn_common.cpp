@@ -62,7 +62,9 @@ QuarnStatus quarn_set_mac_type(QuarnHw* hw) {
 
 QuarnStatus quarn_init_shared_code(QuarnHw* hw) {
   quarn_enter();
-  quarn_set_mac_type(hw);
+  // The type it leaves is checked right below (another vendor's device
+  // keeps type 0).
+  (void)quarn_set_mac_type(hw);
   if (hw->mac_type != QUARN_MAC_QA01 && hw->mac_type != QUARN_MAC_QA04) {
     return QUARN_ERR_DEVICE_NOT_SUPPORTED;
   }
@@ -200,7 +202,8 @@ void quarn_clear_pxe_mode(QuarnHw* hw) {
     quarn_wr32(hw, kRxControl0, quarn_rd32(hw, kRxControl0) | 0x1);
     return;
   }
-  if (quarn_check_asq_alive(hw)) quarn_aq_clear_pxe_mode(hw, NULL);
+  // The start carries on: PXE mode is left as far as the firmware takes it.
+  if (quarn_check_asq_alive(hw)) (void)quarn_aq_clear_pxe_mode(hw, NULL);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -533,7 +536,7 @@ QuarnStatus quarn_led_set_phy(QuarnHw* hw, bool on, uint16_t led_addr, uint32_t 
   status = LedRead(hw, led_addr, phy_addr, &value);
   if (status == QUARN_SUCCESS) status = LedWrite(hw, led_addr, phy_addr, on ? kLedManualOn : 0);
   if (status != QUARN_SUCCESS) {
-    LedWrite(hw, led_addr, phy_addr, original);
+    (void)LedWrite(hw, led_addr, phy_addr, original);  // teardown: the failure is the result
     return status;
   }
   if ((mode & 0x80000000u) != 0) {
@@ -897,9 +900,9 @@ QuarnStatus quarn_init_mfp_altram(QuarnHw* hw, uint32_t mode) {
   }
   quarn_hw_msg("QUARN_GLNVM_ULD = 0x%x\n", loaded);
   VekDelayMilliseconds(100);
-  quarn_resume_aq(hw);
+  const QuarnStatus resumed = quarn_resume_aq(hw);
   VekDelayMilliseconds(100);
-  return QUARN_SUCCESS;
+  return resumed;
 }
 
 QuarnStatus quarn_configure_hw(QuarnHw* hw) {

@@ -104,7 +104,7 @@ VekStatus _VekQuarnAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWri
                           "NVM ownership refused; ignored with a debug firmware\n");
       return VEK_SUCCESS;
     }
-    _VekQuarnReleaseToolsAq(handle);
+    (void)_VekQuarnReleaseToolsAq(handle);  // teardown: the refusal is the result
     return VEK_AQ_COMMAND_FAILED;
   }
   return VEK_SUCCESS;
@@ -112,9 +112,37 @@ VekStatus _VekQuarnAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWri
 
 VekStatus _VekQuarnReleaseFlashOwnership(VekAdapterHandle handle) {
   if (_VekQuarnGetFlashProgrammingMode(handle) == 1) return VEK_SUCCESS;
-  quarn_release_nvm(Hw(handle));
-  _VekQuarnReleaseToolsAq(handle);
-  return VEK_SUCCESS;
+  if (QuarnDebugFirmware(handle)) {
+    // A debug firmware may have refused the NVM and the tools queue at the
+    // acquisition, which went on without them; the release goes on likewise.
+    (void)quarn_release_nvm(Hw(handle));
+    (void)_VekQuarnEndToolsAqUse(handle);
+    return VEK_SUCCESS;
+  }
+  if (quarn_release_nvm(Hw(handle)) != QUARN_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "NVM ownership not released by the firmware\n");
+    if (!_VekQuarnDeviceAnswers(handle)) {
+      // A device gone from the bus holds nothing for anyone any more: the
+      // hold ends (the tools queue's use too), and the release still fails.
+      (void)_VekQuarnEndToolsAqUse(handle);  // teardown: the gone device is the result
+      handle->Flash.ReadOwnershipHeld = 0;
+      handle->Flash.WriteOwnershipHeld = 0;
+      return VEK_HARDWARE_FAILURE;
+    }
+    // An NVM the firmware did not take back stays with this owner, and so
+    // does the tools queue it is released through, so that the release can
+    // be tried again.
+    return VEK_AQ_COMMAND_FAILED;
+  }
+  // The firmware has the NVM back: the ownership ends here, also when the
+  // tools queue it went through could not be put to rest (that failure is
+  // the result).
+  const VekStatus tools = _VekQuarnEndToolsAqUse(handle);
+  if (tools != VEK_SUCCESS) {
+    handle->Flash.ReadOwnershipHeld = 0;
+    handle->Flash.WriteOwnershipHeld = 0;
+  }
+  return tools;
 }
 
 VekStatus _VekQuarnBaseDriverAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) {
@@ -142,14 +170,14 @@ VekStatus _VekQuarnReadShadowRam16(VekAdapterHandle handle, uint32_t offset, uin
   VekStatus status = VekAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus read = __quarn_read_nvm_word(hw, static_cast<uint16_t>(offset), value);
-  VekReleaseFlashOwnership(handle);
+  const VekStatus released = VekReleaseFlashOwnership(handle);
   if (read != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
                         "_VekQuarnReadShadowRam16: Failed to read the Shadow RAM word 0x%x",
                         offset);
     return VEK_AQ_COMMAND_FAILED;
   }
-  return VEK_SUCCESS;
+  return released;
 }
 
 VekStatus _VekQuarnReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t offset, uint32_t count,
@@ -164,8 +192,8 @@ VekStatus _VekQuarnReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t offse
   uint16_t words = static_cast<uint16_t>(count);
   QuarnStatus read =
       __quarn_read_nvm_buffer(Hw(handle), static_cast<uint16_t>(offset), &words, buffer);
-  VekReleaseFlashOwnership(handle);
-  return read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_AQ_COMMAND_FAILED;
+  return QuarnFirstFailure(read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_AQ_COMMAND_FAILED,
+                           VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
@@ -181,10 +209,13 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
                           offset);
       return VEK_EEPROM_WRITE_FAILURE;
     }
-    VekWriteMacRegister32(handle, kSrData, value);
-    VekWriteMacRegister32(
-        handle, kSrControl,
-        (control & ~kSrAddressField) | 0x60000000u | ((offset << 14) & kSrAddressField));
+    VekStatus written = VekWriteMacRegister32(handle, kSrData, value);
+    if (written == VEK_SUCCESS) {
+      written = VekWriteMacRegister32(
+          handle, kSrControl,
+          (control & ~kSrAddressField) | 0x60000000u | ((offset << 14) & kSrAddressField));
+    }
+    if (written != VEK_SUCCESS) return written;
     if (!SrDone(handle, &control)) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
                           "%s: Failed to write the Shadow RAM word (timeout) 0x%x", __func__,
@@ -207,8 +238,7 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
                         offset);
     status = VEK_EEPROM_WRITE_FAILURE;
   }
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t modulePointer,
@@ -262,16 +292,16 @@ VekStatus _VekQuarnCalculateShadowRamSwChecksum(VekAdapterHandle handle, uint16_
   VekStatus status = VekAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus computed = quarn_calc_nvm_checksum(Hw(handle), checksum);
-  VekReleaseFlashOwnership(handle);
-  return computed == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED;
+  return QuarnFirstFailure(computed == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
+                           VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnVerifyShadowRamSwChecksum(VekAdapterHandle handle) {
   VekStatus status = VekAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus valid = quarn_validate_nvm_checksum(Hw(handle), nullptr);
-  VekReleaseFlashOwnership(handle);
-  return valid == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED;
+  return QuarnFirstFailure(valid == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
+                           VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
@@ -283,8 +313,7 @@ VekStatus _VekQuarnUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to update checksum");
     status = VEK_EEPROM_WRITE_FAILURE;
   }
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */

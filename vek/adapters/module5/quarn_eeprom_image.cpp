@@ -231,12 +231,16 @@ VekStatus WriteChunk(VekAdapterHandle handle, uint16_t* image, const uint16_t* c
                                            transfer, false, 0, nullptr);
     if (sent == QUARN_ERR_AQ_CRITICAL && !resetDone) {
       resetDone = true;
-      _VekQuarnResetAdminQ(handle);
-      VekReleaseFlashOwnership(handle);
+      const VekStatus reset = _VekQuarnResetAdminQ(handle);
+      const VekStatus released = VekReleaseFlashOwnership(handle);
+      // Without a queue that came back the chunk cannot be sent again.
+      status = QuarnFirstFailure(reset, released);
+      if (status != VEK_SUCCESS) return status;
       continue;
     }
     if (sent != QUARN_SUCCESS) {
-      VekReleaseFlashOwnership(handle);
+      status = VekReleaseFlashOwnership(handle);
+      if (status != VEK_SUCCESS) return status;
       for (uint32_t w = first; w < first + words; ++w) {
         if (current != nullptr && current[w] == image[w]) continue;
         status = VekWriteEeprom16(handle, w, image[w]);
@@ -247,8 +251,7 @@ VekStatus WriteChunk(VekAdapterHandle handle, uint16_t* image, const uint16_t* c
     }
     status =
         _VekQuarnWaitForNvmUpdateCompletion(handle, 0, 2 * first, static_cast<uint16_t>(2 * words));
-    VekReleaseFlashOwnership(handle);
-    return status;
+    return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
   }
 }
 
@@ -389,7 +392,8 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
       continue;
     }
     if (status != VEK_SUCCESS) {
-      _VekQuarnBaseDriverStopTransaction(handle, 0);
+      // Teardown of a failed write: the write's failure is the result.
+      (void)_VekQuarnBaseDriverStopTransaction(handle, 0);
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Can not write Shadow RAM, offset: %d.", offset);
       return status;
     }
@@ -433,10 +437,15 @@ class WriteOwnership {
  public:
   explicit WriteOwnership(VekAdapterHandle handle)
       : handle_(handle), status_(VekAcquireFlashOwnership(handle, 1)) {}
-  ~WriteOwnership() { Release(); }
-  void Release() {
-    if (status_ == VEK_SUCCESS && !released_) VekReleaseFlashOwnership(handle_);
+  ~WriteOwnership() {
+    // Teardown of an early return: the call's own failure is its result.
+    (void)Release();
+  }
+  VekStatus Release() {
+    VekStatus status = VEK_SUCCESS;
+    if (status_ == VEK_SUCCESS && !released_) status = VekReleaseFlashOwnership(handle_);
     released_ = true;
+    return status;
   }
   VekStatus status() const { return status_; }
 
@@ -535,11 +544,12 @@ VekStatus _VekQuarnWriteShadowRamImageKeepConfig(VekAdapterHandle handle, uint16
       return VEK_EEPROM_READ_FAILED;
     }
   }
-  ownership.Release();
+  VekStatus status = ownership.Release();
+  if (status != VEK_SUCCESS) return status;
 
   uint32_t type = 0;
-  VekStatus status = _VekQuarnGetRequiredUpdateType(
-      handle, &type, reinterpret_cast<uint8_t*>(image), 2 * wordCount);
+  status = _VekQuarnGetRequiredUpdateType(handle, &type, reinterpret_cast<uint8_t*>(image),
+                                          2 * wordCount);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't retrieve required update type.");
     return status;

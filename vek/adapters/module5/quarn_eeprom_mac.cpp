@@ -29,25 +29,17 @@ void SetAddressWord(uint8_t* address, uint32_t i, uint16_t word) {
   address[2 * i + 1] = word >> 8;
 }
 
-bool FlatWithoutTransition(VekAdapterHandle handle) {
+// Whether the device's NVM is flat with no transition running; a control
+// word that cannot be read is the failure.
+VekStatus FlatWithoutTransition(VekAdapterHandle handle, bool* flatNow) {
   uint8_t flat = 0;
-  _VekQuarnIsFlatNvmImage(handle, &flat, nullptr, 0);
-  return flat != 0 && QuarnInterfaceOf(handle)->StructureTransition == 0;
+  VekStatus status = _VekQuarnIsFlatNvmImage(handle, &flat, nullptr, 0);
+  *flatNow = flat != 0 && QuarnInterfaceOf(handle)->StructureTransition == 0;
+  return status;
 }
 
-class ToolsQueue {
- public:
-  explicit ToolsQueue(VekAdapterHandle handle)
-      : handle_(handle), status_(_VekQuarnAquireToolsAq(handle)) {}
-  ~ToolsQueue() {
-    if (status_ == VEK_SUCCESS) _VekQuarnReleaseToolsAq(handle_);
-  }
-  VekStatus status() const { return status_; }
-
- private:
-  VekAdapterHandle handle_;
-  VekStatus status_;
-};
+// The tools queue around firmware commands.
+using ToolsQueue = QuarnToolsQueue;
 
 // Patches bytes of the flash by rewriting whole 4 KB sectors.
 class SectorPatcher {
@@ -306,8 +298,7 @@ VekStatus _VekQuarnReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
     }
     SetAddressWord(address, i, static_cast<uint16_t>(buffer[4] | buffer[5] << 8));
   }
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return tools.Finish(QuarnFirstFailure(status, VekReleaseFlashOwnership(handle)));
 }
 
 VekStatus _VekQuarnWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
@@ -325,13 +316,18 @@ VekStatus _VekQuarnWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t ty
       return VEK_AQ_COMMAND_FAILED;
     }
   }
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 VekStatus _VekQuarnReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
                                          uint32_t index) {
   if (address == nullptr) return VEK_INVALID_PARAMETER;
-  if ((type == 3 || type == 5) && FlatWithoutTransition(handle)) {
+  bool flat = false;
+  if (type == 3 || type == 5) {
+    VekStatus status = FlatWithoutTransition(handle, &flat);
+    if (status != VEK_SUCCESS) return status;
+  }
+  if (flat) {
     VekStatus status = _VekQuarnReadMacAddressByIndexAq(handle, type, address, index);
     if (status != VEK_AQ_CRITICAL_ERROR) return status;
     status = _VekQuarnResetAdminQ(handle);
@@ -353,8 +349,7 @@ VekStatus _VekQuarnReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
     }
     SetAddressWord(address, i, word);
   }
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t* address,
@@ -383,16 +378,18 @@ VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t
   }
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to write Port MAC Address");
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
                                           uint32_t index) {
   if (address == nullptr) return VEK_INVALID_PARAMETER;
-  if ((type == 3 || type == 5) && FlatWithoutTransition(handle)) {
-    return _VekQuarnWriteMacAddressByIndexAq(handle, type, address, index);
+  bool flat = false;
+  if (type == 3 || type == 5) {
+    VekStatus status = FlatWithoutTransition(handle, &flat);
+    if (status != VEK_SUCCESS) return status;
   }
+  if (flat) return _VekQuarnWriteMacAddressByIndexAq(handle, type, address, index);
   if (type == 3) return _VekQuarnWriteMacAddressForPort(handle, address, index, nullptr, 0);
   VekStatus status = VekAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
@@ -403,8 +400,7 @@ VekStatus _VekQuarnWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to write Port MAC Address");
   }
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnBlankFlashWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
@@ -416,7 +412,8 @@ VekStatus _VekQuarnBlankFlashWriteMacAddressByIndex(VekAdapterHandle handle, uin
   VekStatus fieldStatus = VEK_SUCCESS;
   if (type == 3 || type == 5) {
     uint16_t id = 0;
-    _VekQuarnGetMacAddressImmediateFiledId(type, &id);
+    VekStatus idStatus = _VekQuarnGetMacAddressImmediateFiledId(type, &id);
+    if (idStatus != VEK_SUCCESS) return idStatus;
     for (uint32_t i = 0; i < 3; ++i) {
       VekStatus status = _VekQuarnBlankFlashWriteImmediateField(
           handle, static_cast<uint16_t>(id + 16 * i), AddressWord(address, i));

@@ -190,7 +190,8 @@ VekStatus _VekQuarnCopyMacAddresFromDeviceToPfaBuffer(VekAdapterHandle handle, u
     if (type == 3 || type == 5) {
       if (i == 3) break;
       uint16_t id = 0;
-      _VekQuarnGetMacAddressImmediateFiledId(type, &id);
+      status = _VekQuarnGetMacAddressImmediateFiledId(type, &id);
+      if (status != VEK_SUCCESS) return status;
       status = StoreField(sub, length, static_cast<uint16_t>((index * 10 + i) << 8 | id), word);
       if (status != VEK_SUCCESS) return status;
       continue;
@@ -350,7 +351,8 @@ VekStatus _VekQuarnPreserveFieldsInTransitionToFlat(VekAdapterHandle handle, uin
   // while it does not name a place inside the shadow RAM, the PFA goes to
   // the transition layout's fixed place.
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  status = VekGetEepromSize(handle, &size);
+  if (status != VEK_SUCCESS) return status;
   uint32_t at = place;
   if ((place & 0x8000) != 0 || static_cast<uint64_t>(place) + pfa.length > size) {
     at = kTransitionPfaPlace;

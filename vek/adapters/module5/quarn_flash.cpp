@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <utility>
 
 #include "vek/adapters/module5/module5.h"
 #include "vek/src/linux/library/adapter_attach.h"
@@ -54,6 +55,17 @@ VekStatus WaitSpiIdle(VekAdapterHandle handle, uint32_t timeoutMs, uint32_t step
     if (waited >= timeoutMs) return VEK_RESOURCE_UNAVAILABLE;
     VekDelayMilliseconds(stepMs);
   }
+}
+
+// Register writes in order; the first that fails ends them and is the
+// result.
+VekStatus WriteInOrder(VekAdapterHandle handle,
+                       std::initializer_list<std::pair<uint32_t, uint32_t>> writes) {
+  for (const auto& [offset, value] : writes) {
+    VekStatus status = VekWriteMacRegister32(handle, offset, value);
+    if (status != VEK_SUCCESS) return status;
+  }
+  return VEK_SUCCESS;
 }
 
 }  // namespace
@@ -107,7 +119,9 @@ void _VekQuarnSetFlashDetectRegisters(AdapterStructure* adapter) {
 
 VekStatus _VekQuarnRequestSerialFlashAccess(VekAdapterHandle handle) {
   if (!RawFlashAllowed(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  VekWriteMacRegister32(handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) | kRequest);
+  VekStatus status =
+      VekWriteMacRegister32(handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) | kRequest);
+  if (status != VEK_SUCCESS) return status;
   for (uint32_t poll = 0; poll < 10; ++poll) {
     if (_VekReadMacReg(handle, kFlashAccess) & kGrant) return VEK_SUCCESS;
     VekDelayMicroseconds(10);
@@ -117,8 +131,8 @@ VekStatus _VekQuarnRequestSerialFlashAccess(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnReleaseSerialFlashAccess(VekAdapterHandle handle) {
   if (!RawFlashAllowed(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  VekWriteMacRegister32(handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) & ~kRequest);
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(handle, kFlashAccess,
+                               _VekReadMacReg(handle, kFlashAccess) & ~kRequest);
 }
 
 uint8_t _VekQuarnIsFlashBusy(VekAdapterHandle handle, uint32_t timeoutMs, uint32_t stepMs) {
@@ -145,10 +159,12 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
   const uint32_t mode = _VekQuarnGetFlashProgrammingMode(adapter);
   if (adapter->MacType == QUARN_MACTYPE_SECOND) {
     uint32_t size = 0;
+    // The size found is the answer: a search whose last probe missed is
+    // still a size, and one that found nothing leaves 0 for the steps below.
     if (driverless) {
-      _VekQa05BaseDriverDiscoverFlashSize(adapter, &size);
+      (void)_VekQa05BaseDriverDiscoverFlashSize(adapter, &size);
     } else if (mode == 1) {
-      _VekQa05DiscoverFlashSize(adapter, &size);
+      (void)_VekQa05DiscoverFlashSize(adapter, &size);
     }
     f.FlashId = 0xFEFE;
     f.ChipTableId = 0xFEFE;
@@ -157,7 +173,9 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
                         "%s: Flash ID: 0x%04X Size: 0x%08X; read using SPI controller.", __func__,
                         f.FlashId, size);
   } else if (mode == 1) {
-    _VekSerialGetFlashInformation(adapter);
+    // Set-up carries on with the chip size found (0 for a part not
+    // identified, which the window size replaces below).
+    (void)_VekSerialGetFlashInformation(adapter);
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "%s: Flash ID: 0x%04X Size: 0x%08X; read using the serial interface.",
                         __func__, f.FlashId, f.ChipSize);
@@ -167,7 +185,9 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
     const uint16_t part = id;
     const FlashChipEntry* row = nullptr;
     if (_VekGetFlashChipInformationById(&id, &row) && row != nullptr) {
-      _VekSerialPopulateFlashInformation(adapter, row, row->Size);
+      // Set-up carries on with what the table gave (a size of 0 is replaced
+      // by the window size below).
+      (void)_VekSerialPopulateFlashInformation(adapter, row, row->Size);
     }
     f.ChipTableId = part;
     f.FlashId = 0xFEFE;
@@ -199,7 +219,9 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
                             "(0x%08X). Align BAR flash size to physical flash size to avoid MMIO "
                             "flash access issues.",
                             __func__, f.ChipSize, windowSize);
-        VekWriteMacRegister32(adapter, kFlashWindow, (window & ~0x1C0u) | (code << 6));
+        VekStatus shrunk =
+            VekWriteMacRegister32(adapter, kFlashWindow, (window & ~0x1C0u) | (code << 6));
+        if (shrunk != VEK_SUCCESS) return shrunk;
         _VekQuarnStoreFlashAddress(adapter);
         f.FlashSize = f.ChipSize;
       } else {
@@ -303,11 +325,11 @@ VekStatus _VekQuarnReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t
     uint8_t bytes[4] = {};
     QuarnStatus read = quarn_aq_read_nvm(Hw(handle), 0, address, static_cast<uint16_t>(1u << width),
                                          bytes, true, nullptr);
-    VekReleaseFlashOwnership(handle);
+    const VekStatus released = VekReleaseFlashOwnership(handle);
     if (read == QUARN_ERR_AQ_CRITICAL) return VEK_AQ_CRITICAL_ERROR;
     if (read != QUARN_SUCCESS) return VEK_FLASH_READ_FAILED;
     *value = static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
-    return VEK_SUCCESS;
+    return released;
   }
   if (_VekQuarnRequestSerialFlashAccess(handle) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
@@ -362,8 +384,9 @@ VekStatus _VekQuarnEmpWriteFlash8(VekAdapterHandle handle, uint32_t address, uin
                         __func__, VEK_RESOURCE_UNAVAILABLE, address);
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  VekWriteMacRegister32(handle, kEmpData, value);
-  VekWriteMacRegister32(handle, kEmpControl, (address & 0xFFFFFF) | 0x05000000u);
+  VekStatus written =
+      WriteInOrder(handle, {{kEmpData, value}, {kEmpControl, (address & 0xFFFFFF) | 0x05000000u}});
+  if (written != VEK_SUCCESS) return written;
   // Done is bit 31 with bits 30 (busy) and 27 (error) clear: a write that
   // ended in error, or a register that reads all ones, is no written byte.
   for (uint32_t poll = 0; poll < 200; ++poll) {
@@ -384,7 +407,8 @@ VekStatus _VekQuarnUnprotectFlash(VekAdapterHandle handle) {
   VekStatus status = adapter->Flash.BeginHook != nullptr ? adapter->Flash.BeginHook(handle) : 0;
   if (status != VEK_SUCCESS) return status;
   uint8_t protection = _VekSerialFlashReadStatusRegister(adapter);
-  if (adapter->Flash.EndHook != nullptr) adapter->Flash.EndHook(handle);
+  status = adapter->Flash.EndHook != nullptr ? adapter->Flash.EndHook(handle) : VEK_SUCCESS;
+  if (status != VEK_SUCCESS) return status;
   if (protection & 0xBC) {
     status = _VekSerialFlashWriteStatusRegister(handle, 1);
     VekDelayMilliseconds(15);
@@ -425,6 +449,8 @@ VekStatus _VekQuarnWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
     }
     if (status != VEK_SUCCESS) return status;
   }
+  // The mapped bytes are plain writes: a device gone from the bus took none.
+  if (mapped && !_VekQuarnDeviceAnswers(handle)) return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
 }
 
@@ -474,7 +500,9 @@ VekStatus _VekQuarnEraseFlashImage(VekAdapterHandle handle) {
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
-  VekWriteMacRegister32(handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) | kWholeErase);
+  VekStatus started = VekWriteMacRegister32(handle, kFlashAccess,
+                                            _VekReadMacReg(handle, kFlashAccess) | kWholeErase);
+  if (started != VEK_SUCCESS) return started;
   for (uint32_t poll = 0; poll < 40000; ++poll) {
     if ((_VekReadMacReg(handle, kFlashAccess) & kBusy) == 0) return VEK_SUCCESS;
     VekDelayMilliseconds(10);
@@ -624,10 +652,11 @@ VekStatus _VekQa05ReadFlash(VekAdapterHandle handle, uint32_t address, uint8_t* 
     return VEK_RESOURCE_UNAVAILABLE;
   }
   const uint32_t dwords = (count + 3) / 4;
-  VekWriteMacRegister32(handle, kSpiCommand, 0x11000);
-  VekWriteMacRegister32(handle, kSpiAddress, address);
-  VekWriteMacRegister32(handle, kSpiCount, count);
-  VekWriteMacRegister32(handle, kSpiControl, (dwords << 8) | 0x80000003u);
+  VekStatus written = WriteInOrder(handle, {{kSpiCommand, 0x11000},
+                                            {kSpiAddress, address},
+                                            {kSpiCount, count},
+                                            {kSpiControl, (dwords << 8) | 0x80000003u}});
+  if (written != VEK_SUCCESS) return written;
   if (WaitSpiIdle(handle, 500, 1) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).", address);
@@ -662,15 +691,15 @@ VekStatus _VekQa05WriteFlash(VekAdapterHandle handle, uint32_t address, const ui
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash not started - flash is busy.");
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  VekWriteMacRegister32(handle, kSpiCommand, 0x21000);
-  VekWriteMacRegister32(handle, kSpiAddress, address);
-  VekWriteMacRegister32(handle, kSpiCount, count);
-  for (uint32_t i = 0; i < count; i += 4) {
+  VekStatus written =
+      WriteInOrder(handle, {{kSpiCommand, 0x21000}, {kSpiAddress, address}, {kSpiCount, count}});
+  for (uint32_t i = 0; i < count && written == VEK_SUCCESS; i += 4) {
     uint32_t value = 0xFFFFFFFFu;
     memcpy(&value, data + i, count - i < 4 ? count - i : 4);
-    VekWriteMacRegister32(handle, kSpiWrite, value);
+    written = VekWriteMacRegister32(handle, kSpiWrite, value);
   }
-  VekWriteMacRegister32(handle, kSpiControl, 0xC0000003u);
+  if (written == VEK_SUCCESS) written = VekWriteMacRegister32(handle, kSpiControl, 0xC0000003u);
+  if (written != VEK_SUCCESS) return written;
   if (WaitSpiIdle(handle, 500, 1) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash failed - flash is busy.");
     return VEK_FLASH_READ_FAILED;
@@ -729,10 +758,11 @@ VekStatus _VekQa05EraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
     return VEK_INVALID_PARAMETER;
   }
   if (WaitSpiIdle(handle, 500, 10) != VEK_SUCCESS) return VEK_FLASH_ERASE_FAILED;
-  VekWriteMacRegister32(handle, kSpiCommand, 0x41000);
-  VekWriteMacRegister32(handle, kSpiAddress, static_cast<uint32_t>(address));
-  VekWriteMacRegister32(handle, kSpiCount, 16);
-  VekWriteMacRegister32(handle, kSpiControl, 0xC0000003u);
+  VekStatus written = WriteInOrder(handle, {{kSpiCommand, 0x41000},
+                                            {kSpiAddress, static_cast<uint32_t>(address)},
+                                            {kSpiCount, 16},
+                                            {kSpiControl, 0xC0000003u}});
+  if (written != VEK_SUCCESS) return written;
   if (WaitSpiIdle(handle, 500, 10) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: "
@@ -843,7 +873,8 @@ VekStatus _VekQa05GetFlashSize(VekAdapterHandle handle, uint32_t* size) {
     if (_VekQa05DiscoverFlashSize(handle, &found) == VEK_SUCCESS && found != 0) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash size updated to: 0x%X (debug mode ON).", found);
       iface->Qa05FlashSized = 1;
-      if (f.FlashWindow != 0) VekUnmapAddress(f.FlashWindow, f.FlashAddress, f.FlashSize);
+      // The old mapping goes in any case; the new one below is checked.
+      if (f.FlashWindow != 0) (void)VekUnmapAddress(f.FlashWindow, f.FlashAddress, f.FlashSize);
       f.FlashWindow = 0;
       f.FlashSize = found;
       f.ChipSize = found;

@@ -98,7 +98,8 @@ VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t secto
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
-  VekWriteMacRegister32(handle, kFlashControl, 0x20000000u | sector << 18);
+  VekStatus started = VekWriteMacRegister32(handle, kFlashControl, 0x20000000u | sector << 18);
+  if (started != VEK_SUCCESS) return started;
   for (uint32_t poll = 0; poll < 200; ++poll) {
     VekDelayMilliseconds(10);
     if ((_VekReadMacReg(handle, kFlashControl) & 0x40000000u) == 0) return VEK_SUCCESS;
@@ -230,9 +231,9 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
     VekDelayMicroseconds(100);
   }
   uint8_t first = 0;
-  VekReadFlash8(handle, 0, &first);
-  VekFlashWriteEnable(handle);
-  VekStatus written = VEK_SUCCESS;
+  (void)VekReadFlash8(handle, 0, &first);  // a dummy read before the writes
+  VekStatus written = VekFlashWriteEnable(handle);
+  if (written != VEK_SUCCESS) return written;
   for (uint32_t at = 0; at < size; ++at) {
     if (at % kProgressStep == 0) Report(progress, static_cast<uint64_t>(at) * 100 / size);
     if (image[at] == 0xFF) continue;
@@ -241,7 +242,8 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
       break;
     }
   }
-  VekFlashWriteDisable(handle);
+  // Writes are disabled again in any case; the first failure is the result.
+  written = QuarnFirstFailure(written, VekFlashWriteDisable(handle));
   if (written != VEK_SUCCESS) return written;
   if (carry) {
     status = _VekQuarnBlankFlashUpdateChecksum(handle);
@@ -311,7 +313,7 @@ VekStatus _VekQa05WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to update checksum");
   }
   Report(progress, 100);
-  if (owned) VekReleaseFlashOwnership(handle);
+  if (owned) status = QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
   return status;
 }
 

@@ -38,58 +38,72 @@ VekStatus DriverCall(Call call) {
   return status;
 }
 
-class ToolsQueue {
- public:
-  explicit ToolsQueue(VekAdapterHandle handle)
-      : handle_(handle), status_(_VekQuarnAquireToolsAq(handle)) {}
-  ~ToolsQueue() {
-    if (status_ == VEK_SUCCESS) _VekQuarnReleaseToolsAq(handle_);
-  }
-  VekStatus status() const { return status_; }
+// The tools queue around firmware commands.
+using ToolsQueue = QuarnToolsQueue;
 
- private:
-  VekAdapterHandle handle_;
-  VekStatus status_;
-};
+// Whether the device's NVM is flat; an NVM control word that cannot be
+// read is the failure.
+VekStatus DeviceFlat(VekAdapterHandle handle, bool* flat) {
+  uint8_t answer = 0;
+  VekStatus status = _VekQuarnIsFlatNvmImage(handle, &answer, nullptr, 0);
+  *flat = answer != 0;
+  return status;
+}
 
+// The same for the yes-or-no answers of the module map, which carry on: an
+// NVM whose control word cannot be read counts as structured there.
 bool DeviceFlat(VekAdapterHandle handle) {
-  uint8_t flat = 0;
-  _VekQuarnIsFlatNvmImage(handle, &flat, nullptr, 0);
-  return flat != 0;
+  bool flat = false;
+  (void)DeviceFlat(handle, &flat);
+  return flat;
 }
 
 bool Transition(VekAdapterHandle handle) {
   return QuarnInterfaceOf(handle)->StructureTransition != 0;
 }
 
+// The running firmware's version for the yes-or-no answers of the module
+// map, which carry on: a version that cannot be read counts as 0 (the
+// oldest firmware).
 uint32_t RunningFirmware(VekAdapterHandle handle) {
   uint32_t version = 0;
-  _VekQuarnGetFirmwareVersionFromDevice(handle, &version);
+  (void)_VekQuarnGetFirmwareVersionFromDevice(handle, &version);
   return version;
 }
 
+VekStatus DeviceWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
+  *value = 0xFFFF;
+  return VekReadEeprom16(handle, word, value);
+}
+
+// The same for the yes-or-no answers, which carry on: a word that cannot be
+// read counts as erased (0xFFFF).
 uint16_t DeviceWord(VekAdapterHandle handle, uint32_t word) {
   uint16_t value = 0xFFFF;
-  VekReadEeprom16(handle, word, &value);
+  (void)DeviceWord(handle, word, &value);
   return value;
 }
 
 // Module 10 and 11's revision and map-version rule of the second generation.
-bool SecondGenerationSmallModules(VekAdapterHandle handle) {
-  uint16_t map = DeviceWord(handle, 0x29);
+bool SmallModulesOfMap(VekAdapterHandle handle, uint16_t map) {
   return (handle->RevisionId == 0 && map >= 0x1035) || (handle->RevisionId == 1 && map > 0x1024);
+}
+bool SecondGenerationSmallModules(VekAdapterHandle handle) {
+  return SmallModulesOfMap(handle, DeviceWord(handle, 0x29));
 }
 
 // Module 7 lives where a flat NVM keeps it: flat with no transition
 // running, or structured in the middle of one.
-bool Module7Flat(VekAdapterHandle handle) {
-  bool flat = DeviceFlat(handle);
+VekStatus Module7Flat(VekAdapterHandle handle, bool* inFlatPlace) {
+  bool flat = false;
+  VekStatus status = DeviceFlat(handle, &flat);
   bool transition = Transition(handle);
-  return (flat && !transition) || (!flat && transition);
+  *inFlatPlace = (flat && !transition) || (!flat && transition);
+  return status;
 }
 
-// The pointer word of a module id; kAbsent for ids without one.
-uint32_t PointerWord(VekAdapterHandle handle, uint32_t id) {
+// The pointer words that do not depend on the device's NVM.
+uint32_t FixedPointerWord(uint32_t id) {
   switch (id) {
     case 1:
       return 0x03;
@@ -102,14 +116,12 @@ uint32_t PointerWord(VekAdapterHandle handle, uint32_t id) {
       return 0x0E;
     case 6:
       return 0x0F;
-    case 7:
-      return Module7Flat(handle) ? 0x44 : 0x05;
     case 8:
       return 0x0C;
     case 9:
       return 0x4F;
     case 10:
-      return FirstGeneration(handle) || SecondGenerationSmallModules(handle) ? 0x53 : 0x3D;
+      return 0x53;  // the first generation's; the second's depends on its map
     case 11:
       return 0x3D;
     case 12:
@@ -134,6 +146,27 @@ uint32_t PointerWord(VekAdapterHandle handle, uint32_t id) {
     default:
       return kAbsent;
   }
+}
+
+// The pointer word of a module id; kAbsent for ids without one. Where the
+// word depends on the device's NVM, a word that cannot be read is the
+// failure.
+VekStatus PointerWord(VekAdapterHandle handle, uint32_t id, uint32_t* pointer) {
+  *pointer = kAbsent;
+  if (id == 7) {
+    bool flat = false;
+    VekStatus status = Module7Flat(handle, &flat);
+    if (status == VEK_SUCCESS) *pointer = flat ? 0x44 : 0x05;
+    return status;
+  }
+  if (id == 10 && !FirstGeneration(handle)) {
+    uint16_t map = 0xFFFF;
+    VekStatus status = DeviceWord(handle, 0x29, &map);
+    if (status == VEK_SUCCESS) *pointer = SmallModulesOfMap(handle, map) ? 0x53 : 0x3D;
+    return status;
+  }
+  *pointer = FixedPointerWord(id);
+  return VEK_SUCCESS;
 }
 
 bool KnownId(uint32_t id) {
@@ -233,7 +266,7 @@ VekStatus _VekQuarnGetFlashModulePointerOffset(VekAdapterHandle handle, uint32_t
   } else if (id == 34) {
     *offset = 1;
   } else {
-    *offset = PointerWord(handle, id);
+    return PointerWord(handle, id, offset);
   }
   return VEK_SUCCESS;
 }
@@ -241,9 +274,13 @@ VekStatus _VekQuarnGetFlashModulePointerOffset(VekAdapterHandle handle, uint32_t
 VekStatus _VekQuarnGetFlashModuleFpa(VekAdapterHandle handle, uint32_t id, uint32_t* fpa) {
   if (fpa == nullptr || !KnownId(id) || id == 0) return VEK_INVALID_PARAMETER;
   switch (id) {
-    case 7:
-      *fpa = Module7Flat(handle) ? 7 : 28;
+    case 7: {
+      bool flat = false;
+      VekStatus status = Module7Flat(handle, &flat);
+      if (status != VEK_SUCCESS) return status;
+      *fpa = flat ? 7 : 28;
       break;
+    }
     case 8:
     case 19:
       *fpa = 28;
@@ -270,14 +307,26 @@ VekStatus _VekQuarnGetFlashModuleFpa(VekAdapterHandle handle, uint32_t id, uint3
 VekStatus _VekQuarnGetFlashModuleSize(VekAdapterHandle handle, uint32_t id, uint32_t* size) {
   if (size == nullptr || !KnownId(id)) return VEK_INVALID_PARAMETER;
   const uint32_t big = SecondGeneration(handle) ? 0x138000 : 0x122000;
+  // A size word of the device's NVM; one that cannot be read is the failure.
+  uint16_t pages = 0;
+  auto sizeWord = [&](uint32_t word) {
+    VekStatus read = DeviceWord(handle, word, &pages);
+    *size = static_cast<uint32_t>(pages) * kPage;
+    return read;
+  };
+  bool flat = false;
+  if (id == 7 || id == 13) {
+    VekStatus status = DeviceFlat(handle, &flat);
+    if (status != VEK_SUCCESS) return status;
+  }
   switch (id) {
     case 0:
       *size = kBank;
       break;
     case 7: {
-      bool flat = DeviceFlat(handle), transition = Transition(handle);
+      const bool transition = Transition(handle);
       if (flat && !transition) {
-        *size = DeviceWord(handle, 0x45) * kPage;
+        return sizeWord(0x45);
       } else if (!flat && transition) {
         *size = 614400;
       } else {
@@ -294,21 +343,19 @@ VekStatus _VekQuarnGetFlashModuleSize(VekAdapterHandle handle, uint32_t id, uint
       *size = 0x20000;
       break;
     case 13:
-      *size =
-          !DeviceFlat(handle) && Transition(handle) ? 0x1F9000 : DeviceWord(handle, 0x43) * kPage;
-      break;
+      if (!flat && Transition(handle)) {
+        *size = 0x1F9000;
+        break;
+      }
+      return sizeWord(0x43);
     case 28:
-      *size = DeviceWord(handle, 0x41) * kPage;
-      break;
+      return sizeWord(0x41);
     case 29:
-      *size = DeviceWord(handle, 0x47) * kPage;
-      break;
+      return sizeWord(0x47);
     case 30:
-      *size = DeviceWord(handle, 0x45) * kPage;
-      break;
+      return sizeWord(0x45);
     case 31:
-      *size = DeviceWord(handle, 0x43) * kPage;
-      break;
+      return sizeWord(0x43);
     default:
       *size = 8192;
       break;
@@ -357,7 +404,9 @@ VekStatus _VekQuarnGetModuleFromComboImage(VekAdapterHandle handle, uint32_t id,
     *moduleSize = kBank;
     return VEK_SUCCESS;
   }
-  const uint32_t pointerWord = PointerWord(handle, id);
+  uint32_t pointerWord = kAbsent;
+  status = PointerWord(handle, id, &pointerWord);
+  if (status != VEK_SUCCESS) return status;
   if (pointerWord == kAbsent) return VEK_INVALID_PARAMETER;
   uint32_t start = DecodePointer(ImageWord(image, bank + 2 * pointerWord));
   if (start == kAbsent) {
@@ -403,10 +452,12 @@ VekStatus _VekQuarnGetFlashModuleOffset(VekAdapterHandle handle, uint32_t id, ui
     }
     return VEK_FLASH_BAD_IMAGE;
   }
-  uint32_t word = PointerWord(handle, id);
+  uint32_t word = kAbsent;
+  VekStatus status = PointerWord(handle, id, &word);
+  if (status != VEK_SUCCESS) return status;
   if (word == kAbsent) return VEK_INVALID_PARAMETER;
   uint16_t pointer = 0;
-  VekStatus status = VekReadEeprom16(handle, word, &pointer);
+  status = VekReadEeprom16(handle, word, &pointer);
   if (status != VEK_SUCCESS) return status;
   uint32_t start = DecodePointer(pointer);
   if (start == kAbsent) return VEK_FLASH_BAD_INDEX;
@@ -532,7 +583,10 @@ VekStatus _VekQuarnIsAdaptiveNvmEnabled(VekAdapterHandle handle, uint8_t* image,
     return status;
   }
   if (map > 0x2023) {
-    for (int i = 0; i < 3; ++i) deviceWords[i] = DeviceWord(handle, words[i]);
+    for (int i = 0; i < 3; ++i) {
+      status = DeviceWord(handle, words[i], &deviceWords[i]);
+      if (status != VEK_SUCCESS) return status;
+    }
   }
   *imageEnabled = enabled(imageWords) ? 1 : 0;
   *deviceEnabled = enabled(deviceWords) ? 1 : 0;
@@ -658,7 +712,7 @@ VekStatus _VekQuarnReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
   uint32_t size = 0;
   status = VekGetFlashModuleSize(handle, id, &size);
   if (status != VEK_SUCCESS) return status;
-  if (offset >= size) return VEK_SUCCESS;
+  if (offset >= size) return tools.Finish(VEK_SUCCESS);
   if (static_cast<uint64_t>(offset) + length > size) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "Error: Requested Offset+BufferSize overlaps module size.");
@@ -672,7 +726,8 @@ VekStatus _VekQuarnReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
     if (status != VEK_SUCCESS) return status;
     base += bank;
   } else {
-    pointer = PointerWord(handle, id);
+    status = PointerWord(handle, id, &pointer);
+    if (status != VEK_SUCCESS) return status;
   }
   memset(buffer, 0xFF, length);
   QuarnHw* hw = Hw(handle);
@@ -689,7 +744,7 @@ VekStatus _VekQuarnReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
     QuarnStatus read =
         quarn_aq_read_nvm(hw, static_cast<uint8_t>(pointer), at, static_cast<uint16_t>(chunk),
                           buffer + done, last, nullptr);
-    VekReleaseFlashOwnership(handle);
+    VekStatus released = VekReleaseFlashOwnership(handle);
     if (read == QUARN_ERR_AQ_CRITICAL) {
       status = _VekQuarnResetAdminQ(handle);
       if (status != VEK_SUCCESS) break;
@@ -699,14 +754,19 @@ VekStatus _VekQuarnReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
       }
       read = quarn_aq_read_nvm(hw, static_cast<uint8_t>(pointer), at, static_cast<uint16_t>(chunk),
                                buffer + done, last, nullptr);
-      VekReleaseFlashOwnership(handle);
+      released = VekReleaseFlashOwnership(handle);
     }
     if (read != QUARN_SUCCESS) {
       status = VEK_FLASH_READ_FAILED;
       break;
     }
+    if (released != VEK_SUCCESS) {
+      status = released;
+      break;
+    }
     done += chunk;
   }
+  status = tools.Finish(status);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: _VekQuarnReadFlashModule returned %x", status);
   }
@@ -740,7 +800,7 @@ VekStatus _VekQuarnEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
       }
     }
   }
-  if (owned) VekReleaseFlashOwnership(handle);
+  if (owned) status = QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: _VekQuarnEraseFlashModule returned %x", status);
   }
@@ -776,7 +836,10 @@ VekStatus _VekQuarnWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
     int64_t left = static_cast<int64_t>(hw->nvm.hw_semaphore_timeout) -
                    static_cast<int64_t>(_VekReadMacReg(handle, kTimer));
     if (_VekQuarnGetFlashProgrammingMode(handle) != 1 && left < kOwnershipRenewUnits) {
-      VekReleaseFlashOwnership(handle);
+      // An ownership the firmware did not take back is not renewed; the
+      // release below tries once more.
+      status = VekReleaseFlashOwnership(handle);
+      if (status != VEK_SUCCESS) break;
       if (VekAcquireFlashOwnership(handle, 1) != VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't reacquire NVM semaphore for NVM update.");
         return VEK_FLASH_WRITE_FAILED;
@@ -796,7 +859,7 @@ VekStatus _VekQuarnWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
     }
   }
   if (id == 19) VekMaskedDebugPrint(VEK_DEBUG_FLASH, "EMP Image Update: EMPR reset start");
-  VekReleaseFlashOwnership(handle);
+  status = QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: _VekQuarnWriteFlashModule returned %x", status);
     return status;
@@ -834,7 +897,9 @@ VekStatus _VekQuarnWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
       hw->adapter_stopped = 0;
       iface->CurrentTxQueue = 0;
       iface->CurrentRxQueue = 0;
-      _VekResetAllTransmitBuffers(adapter);
+      // Carries on: an empty pool (an adapter never started) has nothing to
+      // reset.
+      (void)_VekResetAllTransmitBuffers(adapter);
       status = VekStartAdapter(handle);
     }
     if (status != VEK_SUCCESS) {
@@ -905,7 +970,7 @@ VekStatus _VekQuarnUpdateFlashModuleEx(VekAdapterHandle handle, uint32_t id, uin
                         __func__, status, VekGetStatusCodeDescription(status), id);
   }
   QUARN_FREE(merged);
-  return status;
+  return tools.Finish(status);
 }
 
 VekStatus _VekQuarnUpdateFlashModule(VekAdapterHandle handle, uint32_t id, uint32_t offset,
@@ -957,7 +1022,7 @@ VekStatus _VekQuarnVerifyNvm(VekAdapterHandle handle, uint8_t* image, uint32_t s
     }
     if (progress != nullptr) progress(static_cast<uint8_t>((i + 1) * 100 / count));
   }
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -1095,7 +1160,8 @@ VekStatus _VekQuarnBaseDriverWriteFlashModule(VekAdapterHandle handle, uint32_t 
                                       n);
     });
     if (status != VEK_SUCCESS) {
-      _VekQuarnBaseDriverStopTransaction(handle, static_cast<uint8_t>(id));
+      // Teardown of a failed write: the write's failure is the result.
+      (void)_VekQuarnBaseDriverStopTransaction(handle, static_cast<uint8_t>(id));
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: Can not write Flash %d, offset: %d.", id, at);
       return VEK_FLASH_WRITE_FAILED;
     }

@@ -31,46 +31,50 @@ uint32_t Get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-class ToolsQueue {
- public:
-  explicit ToolsQueue(VekAdapterHandle handle)
-      : handle_(handle), status_(_VekQuarnAquireToolsAq(handle)) {}
-  ~ToolsQueue() {
-    if (status_ == VEK_SUCCESS) _VekQuarnReleaseToolsAq(handle_);
-  }
-  VekStatus status() const { return status_; }
+// The tools queue around firmware commands.
+using ToolsQueue = QuarnToolsQueue;
 
- private:
-  VekAdapterHandle handle_;
-  VekStatus status_;
-};
-
+// Write ownership of the NVM: Finish gives it back and returns the first
+// failure of the call's result and the release; on an early return (a
+// failure that is the call's result) the destructor gives it back.
 class WriteOwnership {
  public:
   explicit WriteOwnership(VekAdapterHandle handle)
       : handle_(handle), status_(VekAcquireFlashOwnership(handle, 1)) {}
   ~WriteOwnership() {
-    if (status_ == VEK_SUCCESS) VekReleaseFlashOwnership(handle_);
+    // Teardown of an early return: the call's own status is its result.
+    if (status_ == VEK_SUCCESS && !finished_) (void)VekReleaseFlashOwnership(handle_);
   }
   VekStatus status() const { return status_; }
+  VekStatus Finish(VekStatus result) {
+    if (status_ != VEK_SUCCESS || finished_) return result;
+    finished_ = true;
+    return QuarnFirstFailure(result, VekReleaseFlashOwnership(handle_));
+  }
 
  private:
   VekAdapterHandle handle_;
   VekStatus status_;
+  bool finished_ = false;
 };
 
 // Holds the reset grace register at 31 and writes the saved value back.
 class GraceHold {
  public:
   explicit GraceHold(VekAdapterHandle handle)
-      : handle_(handle), saved_(_VekReadMacReg(handle, kResetGrace)) {
-    VekWriteMacRegister32(handle, kResetGrace, 31);
+      : handle_(handle),
+        saved_(_VekReadMacReg(handle, kResetGrace)),
+        status_(VekWriteMacRegister32(handle, kResetGrace, 31)) {}
+  ~GraceHold() {
+    // Teardown: the saved value goes back whatever the update answered.
+    (void)VekWriteMacRegister32(handle_, kResetGrace, saved_);
   }
-  ~GraceHold() { VekWriteMacRegister32(handle_, kResetGrace, saved_); }
+  VekStatus status() const { return status_; }
 
  private:
   VekAdapterHandle handle_;
   uint32_t saved_;
+  VekStatus status_;
 };
 
 void SetTransition(VekAdapterHandle handle, uint8_t on) {
@@ -164,15 +168,16 @@ VekStatus _VekQuarnRearrangeFlash(VekAdapterHandle handle, uint8_t mode) {
         }
         if (done) {
           VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash rearrangement finished successfully.");
-          VekReleaseFlashOwnership(handle);
-          return VEK_SUCCESS;
+          return VekReleaseFlashOwnership(handle);
         }
         if (failed) break;
       }
     }
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash rearrangement failed, %d attempts left.",
                         3 - attempt);
-    VekReleaseFlashOwnership(handle);
+    // An ownership the firmware did not take back ends the attempts.
+    VekStatus released = VekReleaseFlashOwnership(handle);
+    if (released != VEK_SUCCESS) return QuarnFirstFailure(status, released);
     VekDelayMilliseconds(2000);
   }
   return status;
@@ -279,11 +284,11 @@ VekStatus _VekQuarnWriteFlatFlashImage(VekAdapterHandle handle, uint8_t* image, 
   }
   switch (QuarnInterfaceOf(handle)->BankIndication) {
     case 1:
-      return VEK_POWER_CYCLE_NEEDED;
+      return tools.Finish(VEK_POWER_CYCLE_NEEDED);
     case 2:
-      return VEK_REBOOT_NEEDED;
+      return tools.Finish(VEK_REBOOT_NEEDED);
     default:
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
   }
 }
 
@@ -482,7 +487,7 @@ VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, 
                         "Device Etrack Id doesn't mach with image ETrack Id - update failed.");
     return VEK_FLASH_WRITE_FAILED;
   }
-  return flatStatus;
+  return ownership.Finish(flatStatus);
 }
 
 VekStatus _VekQuarnTransitionToStructuredNvm(VekAdapterHandle handle, uint8_t* image, uint32_t size,
@@ -537,6 +542,7 @@ VekStatus _VekQuarnWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Incorrect image size (image to small).");
     return VEK_FLASH_BAD_IMAGE;
   }
+  if (grace.status() != VEK_SUCCESS) return grace.status();
   ToolsQueue tools(handle);
   if (tools.status() != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't acquire tool AQ.");
@@ -589,7 +595,7 @@ VekStatus _VekQuarnWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
       break;
   }
   SetTransition(handle, 0);
-  return status;
+  return tools.Finish(status);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -682,7 +688,9 @@ VekStatus _VekQuarnValidateImageForUpdate(VekAdapterHandle handle, uint32_t flag
       if (f.flag == 0x01) {
         status = _VekQuarnDiscoverCapabilities(handle, 0);
         if (status == VEK_AQ_CRITICAL_ERROR) {
-          _VekQuarnResetAdminQ(handle);
+          // The critical error is the result; the reset only brings the
+          // queue back for the calls that follow.
+          (void)_VekQuarnResetAdminQ(handle);
           return status;
         }
         const uint32_t imageRevision = Get32(mine), flashRevision = Get32(flash);
@@ -715,6 +723,8 @@ VekStatus _VekQuarnRunOemPostUpdate(VekAdapterHandle handle) {
   ToolsQueue tools(handle);
   if (tools.status() != VEK_SUCCESS) return tools.status();
   QuarnStatus status = quarn_aq_oem_post_update(Hw(handle), nullptr, 0, nullptr);
-  if (status == QUARN_SUCCESS || status == QUARN_ERR_NOT_IMPLEMENTED) return VEK_SUCCESS;
+  if (status == QUARN_SUCCESS || status == QUARN_ERR_NOT_IMPLEMENTED) {
+    return tools.Finish(VEK_SUCCESS);
+  }
   return VEK_AQ_COMMAND_FAILED;
 }

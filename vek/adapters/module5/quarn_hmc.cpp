@@ -62,7 +62,7 @@ QuarnStatus quarn_add_sd_table_entry(QuarnHw* hw, QuarnHmcInfo* hmc_info, uint32
       status = quarn_allocate_virt_mem(
           hw, array, static_cast<uint32_t>(sizeof(QuarnHmcPdEntry) * QUARN_HMC_MAX_BP_COUNT));
       if (status != QUARN_SUCCESS) {
-        quarn_free_dma_mem(hw, &mem);
+        (void)quarn_free_dma_mem(hw, &mem);  // teardown of a failed add
         return status;
       }
       entry->u.pd_table.pd_entry = static_cast<QuarnHmcPdEntry*>(array->va);
@@ -187,7 +187,9 @@ QuarnStatus quarn_remove_pd_page_new(QuarnHw* hw, QuarnHmcInfo* hmc_info, uint32
   QuarnHmcSdEntry* entry = &hmc_info->sd_table.sd_entry[idx];
   ClearSd(hw, idx, kPagedClear);
   QuarnStatus status = quarn_free_dma_mem(hw, &entry->u.pd_table.pd_page_addr);
-  quarn_free_virt_mem(hw, &entry->u.pd_table.pd_entry_virt_mem);
+  // The entry array goes too; the first failure is the result.
+  const QuarnStatus array = quarn_free_virt_mem(hw, &entry->u.pd_table.pd_entry_virt_mem);
+  if (status == QUARN_SUCCESS) status = array;
   entry->u.pd_table.pd_entry = NULL;
   return status;
 }

@@ -532,8 +532,23 @@ void quarn_acquire_spinlock_tull(QuarnSpinlock* lock);
 void quarn_release_spinlock_tull(QuarnSpinlock* lock);
 void quarn_destroy_spinlock_tull(QuarnSpinlock* lock);
 
+// A step and the release or clean-up that must follow it: the first failure
+// of the two is the result.
+static inline VekStatus QuarnFirstFailure(VekStatus first, VekStatus then) {
+  return first != VEK_SUCCESS ? first : then;
+}
+
+// The device still answers its configuration space (the one check of the
+// module for a device gone from the bus).
+bool _VekQuarnDeviceAnswers(VekAdapterHandle handle);
+// A register read whose value decides an outcome: all ones from a device
+// that no longer answers its configuration space is VEK_HARDWARE_FAILURE.
+VekStatus _VekQuarnReadLiveRegister(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
 VekStatus _VekQuarnAquireToolsAq(VekAdapterHandle handle);
 VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle);
+// The release that ends a successful acquisition: without the tools queue
+// nothing was taken and nothing is given back (0); otherwise the release.
+VekStatus _VekQuarnEndToolsAqUse(VekAdapterHandle handle);
 // MDIO at the PHY address of the adapter's LAN port (slot types).
 VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t device, uint32_t reg,
                                        uint16_t* value);
@@ -914,7 +929,7 @@ extern const uint32_t quarn_ptype_lookup[256];
 
 QuarnStatus quarn_init_nvm(QuarnHw* hw);
 QuarnStatus quarn_acquire_nvm(QuarnHw* hw, uint32_t access);
-void quarn_release_nvm(QuarnHw* hw);
+QuarnStatus quarn_release_nvm(QuarnHw* hw);
 QuarnStatus quarn_read_nvm_word(QuarnHw* hw, uint16_t offset, uint16_t* data);
 QuarnStatus __quarn_read_nvm_word(QuarnHw* hw, uint16_t offset, uint16_t* data);
 QuarnStatus __quarn_read_nvm_buffer(QuarnHw* hw, uint16_t offset, uint16_t* words, uint16_t* data);

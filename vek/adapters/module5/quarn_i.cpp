@@ -38,21 +38,24 @@ bool AltRamConfigurationOpen(const QuarnHw* hw) {
 void UndoSetUp(AdapterStructure* adapter) {
   QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   if (iface == nullptr) return;
-  if (iface->AqUp) _VekQuarnShutdownAdminQ(adapter);
+  // Teardown: everything below goes whatever one step answers.
+  if (iface->AqUp) (void)_VekQuarnShutdownAdminQ(adapter);
   QUARN_FREE(iface->TxControl);
   QUARN_FREE(iface->RxControl);
   QUARN_FREE(iface->SwitchConfig);
   if (adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, kRegisterWindowSize);
+    (void)VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
+                          kRegisterWindowSize);  // teardown
     adapter->RegisterWindow = 0;
   }
   if (adapter->MsixTable != 0) {
-    VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kMsixWindowSize);
+    (void)VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical,
+                          kMsixWindowSize);  // teardown
     adapter->MsixTable = 0;
   }
   if (adapter->Flash.FlashWindow != 0) {
-    VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
-                    adapter->Flash.FlashSize);
+    (void)VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
+                          adapter->Flash.FlashSize);  // teardown
     adapter->Flash.FlashWindow = 0;
   }
   if (iface->Rdma != nullptr) QUARN_FREE(iface->Rdma->Hardware);
@@ -68,7 +71,9 @@ void _VekQuarnGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device,
   *physicalAddress = device != nullptr ? VekGetMemoryResource(device, 0, 2) : 0;
   if (*virtualAddress == 0 && *physicalAddress != 0) {
     uint32_t length = kRegisterWindowSize;
-    VekMmapAddress(virtualAddress, *physicalAddress, &length);
+    // Set-up carries on: a window not mapped stays 0, and set-up then
+    // reaches the registers through configuration space.
+    (void)VekMmapAddress(virtualAddress, *physicalAddress, &length);
   }
   (void)adapter;
   VekMaskedDebugPrint(
@@ -132,7 +137,9 @@ VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter) {
   if (!iface->AqUp || hw->use_tools_aq) return VEK_SUCCESS;
 
   if (IsPartitionedDevice(adapter) && AltRamConfigurationOpen(hw)) {
-    _VekQuarnCloseAltRamConfiguration(adapter);
+    // Best effort: the capabilities asked again show a configuration still
+    // open.
+    (void)_VekQuarnCloseAltRamConfiguration(adapter);
     if (_VekQuarnDiscoverCapabilities(adapter, 1) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                           "Device Capability discovery failed after closing Alt RAM config\n");
@@ -145,7 +152,9 @@ VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter) {
   }
   if (_VekQuarnGetSwitchConfiguration(adapter) == VEK_SUCCESS) return VEK_SUCCESS;
   if (IsPartitionedDevice(adapter)) {
-    _VekQuarnCloseAltRamConfiguration(adapter);
+    // Best effort: the switch configuration asked again fails after a close
+    // that did not help.
+    (void)_VekQuarnCloseAltRamConfiguration(adapter);
     if (_VekQuarnGetSwitchConfiguration(adapter) == VEK_SUCCESS) return VEK_SUCCESS;
   }
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Switch configuration discovery failed\n");
@@ -155,7 +164,8 @@ VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter) {
 VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter) {
   QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
-  _VekQuarnCalculateMaxPacketSize(adapter, nullptr);
+  VekStatus status = _VekQuarnCalculateMaxPacketSize(adapter, nullptr);
+  if (status != VEK_SUCCESS) return status;
   uint32_t allocation = _VekReadMacReg(adapter, kQueueAllocation);
   if ((allocation & 0x80000000u) == 0) {
     adapter->InitFlags &= ~VEK_ADAPTER_INIT_TX_RX;
@@ -199,13 +209,17 @@ VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: setting up filter control\n");
   }
 
-  _VekQuarnInitOffloadCapabilities(adapter);
-  _VekQuarnInitOffloadDefaults(adapter);
-  _VekQuarnSetDefaultLinkSettings(adapter, &adapter->Link);
+  status = _VekQuarnInitOffloadCapabilities(adapter);
+  if (status == VEK_SUCCESS) status = _VekQuarnInitOffloadDefaults(adapter);
+  if (status != VEK_SUCCESS) return status;
+  // Set-up carries on with the defaults filled as far as they go: the PHY
+  // abilities answer only where the adapter's own queue is up.
+  (void)_VekQuarnSetDefaultLinkSettings(adapter, &adapter->Link);
   iface->HighSpeedLink = (adapter->Link.AutoNegAdvertisedSpeedDuplex & 0x200) != 0 ? 1 : 0;
 
   uint32_t control = _VekReadMacReg(adapter, 0xBE480);
-  VekWriteMacRegister32(adapter, 0xBE480, control & ~0x2000u);
+  status = VekWriteMacRegister32(adapter, 0xBE480, control & ~0x2000u);
+  if (status != VEK_SUCCESS) return status;
   uint32_t vectors = (_VekReadMacReg(adapter, 0xBE494) >> 2) & 0x7FF;
   iface->InterruptVector = vectors > hw->port ? vectors - hw->port : 0;
 
@@ -277,8 +291,13 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
   iface->Rdma->Hardware->Adapter = adapter;
 
-  if (initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER)
-    _VekSetUpCommandRegister(&adapter->Location, 1);
+  if (initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) {
+    VekStatus command = _VekSetUpCommandRegister(&adapter->Location, 1);
+    if (command != VEK_SUCCESS) {
+      UndoSetUp(adapter);
+      return command;
+    }
+  }
   if (initFlags & (VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH)) {
     initFlags |= VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH;
   }
@@ -316,7 +335,11 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
                           static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
                           static_cast<uint32_t>(adapter->RegisterWindowPhysical));
-      _VekQuarnGetMsixAddress(adapter, device);
+      VekStatus msix = _VekQuarnGetMsixAddress(adapter, device);
+      if (msix != VEK_SUCCESS) {
+        UndoSetUp(adapter);
+        return msix;
+      }
     }
   }
   if (csrAsked && !csrSupported) {
@@ -446,7 +469,7 @@ VekStatus _VekQuarnStartAdapter(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                         "%s: Error - failed to initialize LAN HMC 0x%X (SC %d)\n", __func__,
                         VEK_AQ_COMMAND_FAILED, hwStatus);
-    quarn_shutdown_lan_hmc(hw);
+    (void)quarn_shutdown_lan_hmc(hw);  // teardown of a failed set-up
     return VEK_AQ_COMMAND_FAILED;
   }
   hwStatus = quarn_configure_lan_hmc(hw, QUARN_HMC_MODEL_DIRECT_PREFERRED);
@@ -454,7 +477,7 @@ VekStatus _VekQuarnStartAdapter(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                         "%s: Error - failed to configure LAN HMC 0x%X (SC %d)\n", __func__,
                         VEK_AQ_COMMAND_FAILED, hwStatus);
-    quarn_shutdown_lan_hmc(hw);
+    (void)quarn_shutdown_lan_hmc(hw);  // teardown of a failed set-up
     return VEK_AQ_COMMAND_FAILED;
   }
 
@@ -506,15 +529,19 @@ VekStatus _VekQuarnStartAdapter(VekAdapterHandle handle) {
   // ends the list.
   const uint32_t vector = iface->InterruptVector;
   const uint32_t rxCount = hw->shared.pf_num_rx_qp;
-  for (uint32_t i = 0; i < rxCount; ++i) {
+  VekStatus written = VEK_SUCCESS;
+  for (uint32_t i = 0; i < rxCount && written == VEK_SUCCESS; ++i) {
     uint32_t nextQueue = i + 1 == rxCount ? 0x7FF : i + 1;
-    VekWriteMacRegister32(adapter, 0x3A000 + 4 * i, vector | 0x40001800u | nextQueue << 16);
+    written =
+        VekWriteMacRegister32(adapter, 0x3A000 + 4 * i, vector | 0x40001800u | nextQueue << 16);
   }
-  if (vector != 0) {
-    VekWriteMacRegister32(adapter, 0x34800 + 4 * (vector - 1), 3);
-    VekWriteMacRegister32(adapter, 0x35000 + 4 * (vector - 1), 0);
+  if (vector != 0 && written == VEK_SUCCESS) {
+    written = VekWriteMacRegister32(adapter, 0x34800 + 4 * (vector - 1), 3);
+    if (written == VEK_SUCCESS)
+      written = VekWriteMacRegister32(adapter, 0x35000 + 4 * (vector - 1), 0);
   }
-  VekWriteMacRegister32(adapter, 0x3F800, 4);
+  if (written == VEK_SUCCESS) written = VekWriteMacRegister32(adapter, 0x3F800, 4);
+  if (written != VEK_SUCCESS) return written;
 
   if (!hw->fpga) {
     hwStatus = quarn_aq_set_phy_int_mask(hw, 0x80, nullptr);
@@ -553,7 +580,9 @@ VekStatus _VekQuarnStopAdapter(VekAdapterHandle handle) {
         result = VEK_HARDWARE_FAILURE;
       }
     }
-    VekWriteMacRegister32(adapter, 0x3F800, _VekReadMacReg(adapter, 0x3F800) & ~0x4u);
+    VekStatus written =
+        VekWriteMacRegister32(adapter, 0x3F800, _VekReadMacReg(adapter, 0x3F800) & ~0x4u);
+    if (result == VEK_SUCCESS) result = written;
     // The memory is given back either way; a device gone from the bus took
     // none of the writes that stop its queues.
     if (result == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) result = VEK_HARDWARE_FAILURE;
@@ -613,12 +642,15 @@ VekStatus _VekQuarnResetAdapterHw(VekAdapterHandle handle, uint32_t resetType) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   QuarnHw* hw = QuarnHwOf(adapter);
   switch (resetType) {
-    case 4:
-      VekWriteMacRegister32(adapter, kResetTrigger, 4);
+    case 4: {
+      VekStatus triggered = VekWriteMacRegister32(adapter, kResetTrigger, 4);
+      if (triggered != VEK_SUCCESS) return triggered;
       return _VekQuarnWaitForResetCompletion(adapter);
+    }
     case 5:
     case 6: {
-      VekWriteMacRegister32(adapter, kResetTrigger, resetType == 5 ? 2 : 1);
+      VekStatus triggered = VekWriteMacRegister32(adapter, kResetTrigger, resetType == 5 ? 2 : 1);
+      if (triggered != VEK_SUCCESS) return triggered;
       for (uint32_t reads = 0; reads < 600; ++reads) {
         if ((_VekReadMacReg(adapter, kResetStatus) & 3) == 0) {
           VekDelayMilliseconds(2500);
@@ -661,7 +693,8 @@ VekStatus _VekQuarnResetAdapterEx(VekAdapterHandle handle, uint32_t resetType) {
   QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   QuarnHw* hw = &iface->Hw;
   if (adapter->InitFlags == 0) return _VekQuarnResetAdapterHw(adapter, resetType);
-  VekStopAdapter(adapter);
+  // The reset goes on after a stop that failed; that failure is the result.
+  const VekStatus stopped = VekStopAdapter(adapter);
   VekStatus status;
   if (!VekIsDriverlessMode()) {
     status = VekShutdownAdminQ(adapter);
@@ -676,13 +709,17 @@ VekStatus _VekQuarnResetAdapterEx(VekAdapterHandle handle, uint32_t resetType) {
   if (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) {
     iface->CurrentTxQueue = 0;
     iface->CurrentRxQueue = 0;
-    _VekResetAllTransmitBuffers(adapter);
+    // Carries on: an empty pool (an adapter never started) has nothing to
+    // reset.
+    (void)_VekResetAllTransmitBuffers(adapter);
     status = VekStartAdapter(adapter);
-    VekSetCurrentTxQueue(adapter, 0);
-    VekSetCurrentRxQueue(adapter, 0);
-    return status;
+    // The current queues go back to 0 in any case; the first failure is the
+    // result.
+    status = QuarnFirstFailure(status, VekSetCurrentTxQueue(adapter, 0));
+    status = QuarnFirstFailure(status, VekSetCurrentRxQueue(adapter, 0));
+    return QuarnFirstFailure(stopped, status);
   }
-  return VEK_SUCCESS;
+  return stopped;
 }
 
 VekStatus _VekQuarnResetAdapter(VekAdapterHandle handle) {
@@ -717,22 +754,24 @@ VekStatus _VekQuarnReleaseAdapter(VekAdapterHandle handle) {
         LinkSettings settings = {};
         settings.Size = VEK_LINK_SETTINGS_SIZE;
         settings.AutoNegEnabled = 1;
+        // Release carries on whatever the link answers: every step below
+        // runs, and the record goes.
         uint32_t speeds = 0;
-        VekGetLinkCapabilities(adapter, &speeds);
+        (void)VekGetLinkCapabilities(adapter, &speeds);  // 0 asks for the default below
         settings.AutoNegAdvertisedSpeedDuplex = speeds != 0 ? speeds : 0x8000;
         settings.AutoNegAdvertisedFlowControl = 0;
-        VekGetFecMode(adapter, &settings.FecMode);
-        VekResetLink(adapter, &settings, nullptr);
+        (void)VekGetFecMode(adapter, &settings.FecMode);  // teardown: release goes on
+        (void)VekResetLink(adapter, &settings, nullptr);  // teardown: release goes on
         VekMaskedDebugPrint(mask, "Link reset done.\n");
       } else {
         _VekQuarnSetLoopbackMode(adapter, 0);
       }
     }
     VekMaskedDebugPrint(mask, "Stopping adapter\n");
-    VekStopAdapter(adapter);
+    (void)VekStopAdapter(adapter);  // teardown: release goes on
     VekMaskedDebugPrint(mask, "Freeing tx/rx resources\n");
-    _VekQuarnFreeTransmitResources(adapter);
-    _VekQuarnFreeReceiveResources(adapter);
+    (void)_VekQuarnFreeTransmitResources(adapter);  // teardown: release goes on
+    (void)_VekQuarnFreeReceiveResources(adapter);   // teardown: release goes on
   }
   QUARN_FREE(iface->TxControl);
   iface->TxControl = nullptr;
@@ -740,10 +779,10 @@ VekStatus _VekQuarnReleaseAdapter(VekAdapterHandle handle) {
   iface->RxControl = nullptr;
   QUARN_FREE(iface->SwitchConfig);
   iface->SwitchConfig = nullptr;
-  if (hw->hmc_state != 0) quarn_shutdown_lan_hmc(hw);
+  if (hw->hmc_state != 0) (void)quarn_shutdown_lan_hmc(hw);  // teardown: release goes on
   if (iface->AqUp) {
     VekMaskedDebugPrint(mask, "Shutting down AQ\n");
-    VekShutdownAdminQ(adapter);
+    (void)VekShutdownAdminQ(adapter);  // teardown: release goes on
   }
   // The framework destroys the CSR-window lock with the record.
   VekMaskedDebugPrint(mask, "Unmapping register set\n");

@@ -29,8 +29,10 @@ uint32_t Register(VekAdapterHandle handle) {
   return kI2cParameters + 4u * QuarnHwOf(handle)->shared.i2c_bus;
 }
 uint32_t Read(VekAdapterHandle handle) { return _VekReadMacReg(handle, Register(handle)); }
+// Best effort: a pin write has no result of its own here; the levels read
+// back (the data line check, the acknowledge) find a bus that did not follow.
 void Write(VekAdapterHandle handle, uint32_t value) {
-  VekWriteMacRegister32(handle, Register(handle), value);
+  (void)VekWriteMacRegister32(handle, Register(handle), value);
 }
 // The write reaches the pins before the delay that follows it.
 void Post(VekAdapterHandle handle) { (void)_VekReadMacReg(handle, kGeneralStatus); }
@@ -146,14 +148,16 @@ VekStatus _VekQuarnI2cClockInByte(VekAdapterHandle handle, uint8_t* byte) {
   *byte = 0;
   for (int i = 7; i >= 0; --i) {
     uint8_t bit = 0;
-    _VekQuarnI2cClockInBit(handle, &bit);
+    VekStatus status = _VekQuarnI2cClockInBit(handle, &bit);
+    if (status != VEK_SUCCESS) return status;
     *byte = static_cast<uint8_t>(*byte | bit << i);
   }
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnI2cClockInByteWithAck(VekAdapterHandle handle, uint8_t* byte) {
-  _VekQuarnI2cClockInByte(handle, byte);
+  VekStatus status = _VekQuarnI2cClockInByte(handle, byte);
+  if (status != VEK_SUCCESS) return status;
   return _VekQuarnI2cClockOutBit(handle, 0);
 }
 
@@ -194,11 +198,13 @@ VekStatus _VekQuarnI2cClockOutByteWithAck(VekAdapterHandle handle, uint8_t byte)
 void _VekQuarnI2cStart(VekAdapterHandle handle) {
   uint32_t i2cctl = Read(handle);
   i2cctl |= kBitBang;
-  _VekQuarnI2cSetData(handle, &i2cctl, 1);
+  // Best effort: a bus condition has no result; the acknowledge of the byte
+  // that follows finds a line that did not follow.
+  (void)_VekQuarnI2cSetData(handle, &i2cctl, 1);
   _VekQuarnI2cRaiseClk(handle, &i2cctl);
   VekDelayMicroseconds(5);
   // Data falls while the clock is high.
-  _VekQuarnI2cSetData(handle, &i2cctl, 0);
+  (void)_VekQuarnI2cSetData(handle, &i2cctl, 0);
   VekDelayMicroseconds(4);
   _VekQuarnI2cLowerClk(handle, &i2cctl);
   VekDelayMicroseconds(5);
@@ -206,11 +212,13 @@ void _VekQuarnI2cStart(VekAdapterHandle handle) {
 
 void _VekQuarnI2cStop(VekAdapterHandle handle) {
   uint32_t i2cctl = Read(handle);
-  _VekQuarnI2cSetData(handle, &i2cctl, 0);
+  // Best effort: a bus condition has no result; the next transfer's
+  // acknowledge finds a line that did not follow.
+  (void)_VekQuarnI2cSetData(handle, &i2cctl, 0);
   _VekQuarnI2cRaiseClk(handle, &i2cctl);
   VekDelayMicroseconds(4);
   // Data rises while the clock is high.
-  _VekQuarnI2cSetData(handle, &i2cctl, 1);
+  (void)_VekQuarnI2cSetData(handle, &i2cctl, 1);
   VekDelayMicroseconds(5);
   i2cctl &= ~kBitBang;
   i2cctl |= kDataRelease | kClockRelease;
@@ -221,7 +229,7 @@ void _VekQuarnI2cStop(VekAdapterHandle handle) {
 void _VekQuarnI2cBusClear(VekAdapterHandle handle) {
   _VekQuarnI2cStart(handle);
   uint32_t i2cctl = Read(handle);
-  _VekQuarnI2cSetData(handle, &i2cctl, 1);
+  (void)_VekQuarnI2cSetData(handle, &i2cctl, 1);  // best effort, as the start above
   for (int i = 0; i < 9; ++i) {
     _VekQuarnI2cRaiseClk(handle, &i2cctl);
     VekDelayMicroseconds(4);
@@ -379,8 +387,7 @@ VekStatus WithPhyInterface(VekAdapterHandle handle, Transfer transfer) {
     return status;
   }
   status = transfer();
-  VekReleasePhyInterfaceOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ uint64_t ReadPair(VekAdapterHandle handle, uint32_t low, uint32_t high) {
   return static_cast<uint64_t>(_VekReadMacReg(handle, high)) << 32 | l;
 }
 
-void SetBits(VekAdapterHandle handle, uint32_t reg, uint32_t clear, uint32_t set) {
-  VekWriteMacRegister32(handle, reg, (_VekReadMacReg(handle, reg) & ~clear) | set);
+VekStatus SetBits(VekAdapterHandle handle, uint32_t reg, uint32_t clear, uint32_t set) {
+  return VekWriteMacRegister32(handle, reg, (_VekReadMacReg(handle, reg) & ~clear) | set);
 }
 
 QuarnStatus Abilities(QuarnHw* hw, QuarnPhyAbilities* abilities, bool initial) {
@@ -251,9 +251,11 @@ VekStatus _VekQuarnTimesyncClearRxPacketTimestamp(VekAdapterHandle handle) {
 
 namespace {
 
-void WriteIncrement(VekAdapterHandle handle, uint64_t increment) {
-  VekWriteMacRegister32(handle, kIncrementLow, static_cast<uint32_t>(increment));
-  VekWriteMacRegister32(handle, kIncrementHigh, static_cast<uint32_t>(increment >> 32) & 0x3F);
+VekStatus WriteIncrement(VekAdapterHandle handle, uint64_t increment) {
+  VekStatus status = VekWriteMacRegister32(handle, kIncrementLow, static_cast<uint32_t>(increment));
+  if (status != VEK_SUCCESS) return status;
+  return VekWriteMacRegister32(handle, kIncrementHigh,
+                               static_cast<uint32_t>(increment >> 32) & 0x3F);
 }
 
 }  // namespace
@@ -269,8 +271,7 @@ VekStatus _VekQuarnTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
   const int64_t cap = nominal + nominal / 2;
   if (increment > cap) increment = cap;
   if (increment < 0) increment = 0;
-  WriteIncrement(handle, static_cast<uint64_t>(increment));
-  return VEK_SUCCESS;
+  return WriteIncrement(handle, static_cast<uint64_t>(increment));
 }
 
 VekStatus _VekQuarnTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t periodCount,
@@ -283,8 +284,7 @@ VekStatus _VekQuarnTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
   const int64_t n = nominal.Count;
   if (caller.Count < n - n / 2 || caller.Count > n + n / 2) return VEK_INVALID_PARAMETER;
   const uint64_t increment = ((static_cast<uint64_t>(caller.Count) << 33) >> 3) / 125;
-  WriteIncrement(handle, increment);
-  return VEK_SUCCESS;
+  return WriteIncrement(handle, increment);
 }
 
 VekStatus _VekQuarnTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t adjustment) {
@@ -292,16 +292,16 @@ VekStatus _VekQuarnTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t 
                                             : static_cast<uint64_t>(adjustment);
   if (magnitude > 0x7FFFFFFFu) {
     uint64_t now = 0;
-    VekTimesyncGetSystemTime(handle, &now);
+    VekStatus status = VekTimesyncGetSystemTime(handle, &now);
+    if (status != VEK_SUCCESS) return status;
     now += static_cast<uint64_t>(adjustment);
-    VekWriteMacRegister32(handle, kSystemTimeLow, static_cast<uint32_t>(now));
-    VekWriteMacRegister32(handle, kSystemTimeHigh, static_cast<uint32_t>(now >> 32));
-    return VEK_SUCCESS;
+    status = VekWriteMacRegister32(handle, kSystemTimeLow, static_cast<uint32_t>(now));
+    if (status != VEK_SUCCESS) return status;
+    return VekWriteMacRegister32(handle, kSystemTimeHigh, static_cast<uint32_t>(now >> 32));
   }
   if (magnitude == 0) return VEK_SUCCESS;
-  VekWriteMacRegister32(handle, kAdjustment,
-                        static_cast<uint32_t>(magnitude) | (adjustment < 0 ? 0x80000000u : 0));
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(
+      handle, kAdjustment, static_cast<uint32_t>(magnitude) | (adjustment < 0 ? 0x80000000u : 0));
 }
 
 VekStatus _VekQuarnSetupTimeSyncDefaults(VekAdapterHandle handle) {
@@ -314,17 +314,20 @@ VekStatus _VekQuarnSetupTimeSyncDefaults(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnSetupTimesyncOffload(VekAdapterHandle handle, uint8_t setDefaults,
                                         uint8_t enable) {
-  if (setDefaults) _VekQuarnSetupTimeSyncDefaults(handle);
+  VekStatus status = setDefaults ? _VekQuarnSetupTimeSyncDefaults(handle) : VEK_SUCCESS;
+  if (status != VEK_SUCCESS) return status;
   if (enable) {
-    SetBits(handle, kTxTimeControl, 0, 0x80000000u);
-    SetBits(handle, kRxTimeControl, 0, 0x80000000u);
+    status = SetBits(handle, kTxTimeControl, 0, 0x80000000u);
+    if (status == VEK_SUCCESS) status = SetBits(handle, kRxTimeControl, 0, 0x80000000u);
   } else {
-    SetBits(handle, kTxTimeControl, 0x80000000u, 0);
-    SetBits(handle, kRxTimeControl, 0x80000000u, 0);
-    VekTimesyncClearTxPacketTimestamp(handle);
-    VekTimesyncClearRxPacketTimestamp(handle);
+    status = SetBits(handle, kTxTimeControl, 0x80000000u, 0);
+    if (status == VEK_SUCCESS) status = SetBits(handle, kRxTimeControl, 0x80000000u, 0);
+    // Dummy reads: reading the latched stamps frees them; none latched
+    // answers that there was none.
+    (void)VekTimesyncClearTxPacketTimestamp(handle);
+    (void)VekTimesyncClearRxPacketTimestamp(handle);
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -337,23 +340,28 @@ VekStatus _VekQuarnInitOffloadCapabilities(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQuarnInitOffloadDefaults(VekAdapterHandle handle) {
-  if (VekIsOffloadCapable(handle, 0x2000)) _VekSetupTsoDefaults(handle);
-  if (VekIsOffloadCapable(handle, 0x10000)) _VekQuarnSetupTimeSyncDefaults(handle);
-  return VEK_SUCCESS;
+  VekStatus status = VEK_SUCCESS;
+  if (VekIsOffloadCapable(handle, 0x2000)) status = _VekSetupTsoDefaults(handle);
+  if (status == VEK_SUCCESS && VekIsOffloadCapable(handle, 0x10000)) {
+    status = _VekQuarnSetupTimeSyncDefaults(handle);
+  }
+  return status;
 }
 
 VekStatus _VekQuarnFillLookUpTableForRss(VekAdapterHandle handle) {
   for (uint32_t i = 0; i < 10; ++i) {
     const uint8_t* k = VekRssRandomKey + 4 * i;
-    VekWriteMacRegister32(
+    VekStatus status = VekWriteMacRegister32(
         handle, 0x244800 + 0x80 * i,
         static_cast<uint32_t>(k[0] | k[1] << 8 | k[2] << 16) | static_cast<uint32_t>(k[3]) << 24);
+    if (status != VEK_SUCCESS) return status;
   }
   const uint32_t size = Hw(handle)->dev_caps.rss_table_size;
   for (uint32_t j = 0; j < size / 4; ++j) {
     uint32_t value = 0;
     for (uint32_t k = 0; k < 4; ++k) value |= ((4 * j + k) % 8) << (8 * k);
-    VekWriteMacRegister32(handle, 0x240000 + 0x80 * j, value);
+    VekStatus status = VekWriteMacRegister32(handle, 0x240000 + 0x80 * j, value);
+    if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
 }
@@ -407,15 +415,18 @@ VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
     quarn_write_rx_ctl(hw, kRxControlB, 0);
     return VEK_SUCCESS;
   }
-  SetBits(handle, kFeatureControl, 1u << 16, hw->dev_caps.rss_table_size == 512 ? 1u << 16 : 0);
-  VekStatus status = handle->MacType == QUARN_MACTYPE_SECOND
-                         ? _VekQa05FillLookUpTableForRss(handle)
-                         : _VekQuarnFillLookUpTableForRss(handle);
+  VekStatus status =
+      SetBits(handle, kFeatureControl, 1u << 16, hw->dev_caps.rss_table_size == 512 ? 1u << 16 : 0);
+  if (status != VEK_SUCCESS) return status;
+  status = handle->MacType == QUARN_MACTYPE_SECOND ? _VekQa05FillLookUpTableForRss(handle)
+                                                   : _VekQuarnFillLookUpTableForRss(handle);
   if (status != VEK_SUCCESS) return status;
   quarn_write_rx_ctl(hw, kRxControlA, 0x80000000u);
   quarn_write_rx_ctl(hw, kRxControlB, 0x7A1E);
-  VekDisableRxQueue(handle, 0);
-  VekReleaseReceiveResourcesPerQueue(handle, 0);
+  // The set-up carries on: queue 0 stops and gives back what it had, as far
+  // as it was set up at all.
+  (void)VekDisableRxQueue(handle, 0);
+  (void)VekReleaseReceiveResourcesPerQueue(handle, 0);
   QuarnStatus read = quarn_aq_get_vsi_params(hw, &iface->Vsi);
   if (read != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Error - failed to setup VSI loopback (SC %d)\n",
@@ -458,13 +469,10 @@ VekStatus _VekQuarnSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
   };
   if (added & 0x0120200Du) {
     macConfig(true);
-    if (iface->HighSpeedLink) {
-      SetBits(handle, 0x1E2000, 0, 1u << 10);
-    } else {
-      SetBits(handle, 0x1E3560, 0, 1u << 3);
-    }
+    VekStatus written = iface->HighSpeedLink ? SetBits(handle, 0x1E2000, 0, 1u << 10)
+                                             : SetBits(handle, 0x1E3560, 0, 1u << 3);
     VekDelayMilliseconds(100);
-    result = switched();
+    result = QuarnFirstFailure(written, switched());
   }
   if (added & 0x004000D0u) {
     macConfig(false);
@@ -520,8 +528,9 @@ VekStatus _VekQuarnGetSupportedPhyLayerType(VekAdapterHandle handle, uint32_t* l
   VekStatus tools = _VekQuarnAquireToolsAq(handle);
   QuarnPhyAbilities a;
   QuarnStatus read = Abilities(hw, &a, true);
-  if (tools == VEK_SUCCESS) _VekQuarnReleaseToolsAq(handle);
+  const VekStatus released = tools == VEK_SUCCESS ? _VekQuarnEndToolsAqUse(handle) : VEK_SUCCESS;
   if (read != QUARN_SUCCESS) return VEK_AQ_COMMAND_FAILED;
+  if (released != VEK_SUCCESS) return released;
   struct Mapping {
     uint8_t byte;
     uint8_t bit;
@@ -564,7 +573,8 @@ VekStatus _VekQuarnToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   uint32_t pins[QUARN_HW_CAP_MAX_GPIO];
   const uint32_t n = LedPins(handle, pins);
   for (uint32_t i = 0; i < n; ++i) {
-    SetBits(handle, kGpioPin + 4 * pins[i], kLedBits, on ? kLedBits : 0);
+    VekStatus status = SetBits(handle, kGpioPin + 4 * pins[i], kLedBits, on ? kLedBits : 0);
+    if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
 }
@@ -574,20 +584,28 @@ VekStatus _VekQuarnBlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds,
   uint32_t pins[QUARN_HW_CAP_MAX_GPIO];
   uint32_t saved[QUARN_HW_CAP_MAX_GPIO];
   const uint32_t n = LedPins(handle, pins);
+  // The blink runs its time and the pins get their values back in any case;
+  // the first write that failed is the result.
+  VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < n; ++i) {
     saved[i] = _VekReadMacReg(handle, kGpioPin + 4 * pins[i]);
-    VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i] & ~0xC00u);
+    status = QuarnFirstFailure(
+        status, VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i] & ~0xC00u));
   }
   if (seconds != 0 && intervalMs != 0) {
     bool on = true;
     for (uint64_t waited = 0; waited < 1000ull * seconds; waited += intervalMs) {
-      VekToggleAdapterLed(handle, on ? 1 : 0);
+      status = QuarnFirstFailure(status, VekToggleAdapterLed(handle, on ? 1 : 0));
       on = !on;
       VekDelayMilliseconds(intervalMs);
     }
   }
-  VekToggleAdapterLed(handle, 1);
-  for (uint32_t i = 0; i < n; ++i) VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]);
+  status = QuarnFirstFailure(status, VekToggleAdapterLed(handle, 1));
+  for (uint32_t i = 0; i < n; ++i) {
+    status =
+        QuarnFirstFailure(status, VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]));
+  }
+  if (status != VEK_SUCCESS) return status;
   // Nothing blinked on a device gone from the bus: its pins took no write.
   return _VekQuarnDeviceAnswers(handle) ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
 }

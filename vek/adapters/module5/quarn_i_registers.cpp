@@ -20,20 +20,8 @@ constexpr uint32_t kMaxSwitchElements = (kSwitchConfigSize - 16) / 16;
 constexpr uint32_t kCapabilityBufferSize = 1536;
 constexpr uint32_t kNvmConfigElementSize = 6;
 
-// Tools queue around one firmware command.
-class ToolsQueue {
- public:
-  explicit ToolsQueue(VekAdapterHandle handle)
-      : handle_(handle), status_(_VekQuarnAquireToolsAq(handle)) {}
-  ~ToolsQueue() {
-    if (status_ == VEK_SUCCESS) _VekQuarnReleaseToolsAq(handle_);
-  }
-  VekStatus status() const { return status_; }
-
- private:
-  VekAdapterHandle handle_;
-  VekStatus status_;
-};
+// The tools queue around firmware commands.
+using ToolsQueue = QuarnToolsQueue;
 
 QuarnHw* Hw(VekAdapterHandle handle) { return QuarnHwOf(_VekHandleToStructurePtr(handle)); }
 
@@ -64,6 +52,13 @@ bool _VekQuarnDeviceAnswers(VekAdapterHandle handle) {
   return identity != 0xFFFFFFFFu;
 }
 
+VekStatus _VekQuarnReadLiveRegister(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  VekStatus status = VekReadMacRegister32(handle, offset, value);
+  if (status != VEK_SUCCESS) return status;
+  if (*value == 0xFFFFFFFFu && !_VekQuarnDeviceAnswers(handle)) return VEK_HARDWARE_FAILURE;
+  return VEK_SUCCESS;
+}
+
 VekStatus _VekQuarnReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (offset > kLastRegister) return VEK_INVALID_MAC_REGISTER;
@@ -92,7 +87,7 @@ VekStatus _VekQuarnReadMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, ui
       return VEK_AQ_COMMAND_FAILED;
     }
     *value = static_cast<uint32_t>(wide);
-    return VEK_SUCCESS;
+    return tools.Finish(VEK_SUCCESS);
   }
   return VekReadMacRegister32(handle, reg, value);
 }
@@ -105,7 +100,7 @@ VekStatus _VekQuarnWriteMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, u
     if (quarn_aq_debug_write_register(Hw(handle), reg, value, nullptr) != QUARN_SUCCESS) {
       return VEK_AQ_COMMAND_FAILED;
     }
-    return VEK_SUCCESS;
+    return tools.Finish(VEK_SUCCESS);
   }
   return VekWriteMacRegister32(handle, reg, value);
 }
@@ -172,7 +167,13 @@ VekStatus _VekQuarnWritePhyRegisterViaMacRegisters16Ex(VekAdapterHandle handle, 
 
 VekStatus _VekQuarnReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
                                        uint16_t* value) {
-  return _VekQuarnReadPhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
+  VekStatus status = _VekQuarnReadPhyRegisterViaMacRegisters16Ex(handle, page, reg, value);
+  // All ones from the MDIO data of a controller gone from the bus is no
+  // register value.
+  if (status == VEK_SUCCESS && *value == 0xFFFF && !_VekQuarnDeviceAnswers(handle)) {
+    return VEK_HARDWARE_FAILURE;
+  }
+  return status;
 }
 
 VekStatus _VekQuarnWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t page, uint32_t reg,
@@ -217,7 +218,7 @@ VekStatus _VekQuarnReadPhyRegisterSafe16Ex(VekAdapterHandle handle, uint32_t pag
       return VEK_INVALID_PHY_REGISTER;
     }
     *value = static_cast<uint16_t>(wide);
-    return VEK_SUCCESS;
+    return tools.Finish(VEK_SUCCESS);
   }
   uint16_t seen[3] = {};
   for (uint32_t read = 0; read < 3; ++read) {
@@ -258,7 +259,10 @@ uint32_t _VekQuarnGetPhyAddress(VekAdapterHandle handle) {
   if (adapter->Phy.Addresses[0] == 0) {
     uint8_t port = QuarnHwOf(adapter)->port;
     for (uint8_t i = 0; i < 4; ++i) {
-      _VekQuarnGetExternalPhyAddress(handle, port, i, &adapter->Phy.Addresses[i]);
+      if (_VekQuarnGetExternalPhyAddress(handle, port, i, &adapter->Phy.Addresses[i]) !=
+          VEK_SUCCESS) {
+        adapter->Phy.Addresses[i] = 0;
+      }
     }
   }
   return adapter->Phy.Addresses[adapter->Phy.CurrentAddressIndex & 3];
@@ -305,7 +309,7 @@ VekStatus _VekQuarnGetFirmwareVersion(VekAdapterHandle handle, char* version) {
   VekPrintStringFormattedSafe(version, 64, "FW:%d.%d API:%d.%d %s", hw->aq.fw_maj_ver,
                               hw->aq.fw_min_ver, hw->aq.api_maj_ver, hw->aq.api_min_ver,
                               debug ? "DBG" : "");
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 VekStatus _VekQuarnGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
@@ -360,7 +364,7 @@ VekStatus _VekQuarnDiscoverCapabilities(VekAdapterHandle handle, uint8_t device)
   QuarnStatus status =
       quarn_aq_discover_capabilities(hw, buffer, kCapabilityBufferSize, &needed, opcode, nullptr);
   QUARN_FREE(buffer);
-  if (status == QUARN_SUCCESS) return VEK_SUCCESS;
+  if (status == QUARN_SUCCESS) return tools.Finish(VEK_SUCCESS);
   // Once more with the size the firmware asked for.
   uint32_t size = needed != 0 ? needed : kCapabilityBufferSize;
   buffer = static_cast<uint8_t*>(QUARN_ALLOCATE(size));
@@ -368,7 +372,7 @@ VekStatus _VekQuarnDiscoverCapabilities(VekAdapterHandle handle, uint8_t device)
   status = quarn_aq_discover_capabilities(hw, buffer, static_cast<uint16_t>(size), &needed, opcode,
                                           nullptr);
   QUARN_FREE(buffer);
-  if (status == QUARN_SUCCESS) return VEK_SUCCESS;
+  if (status == QUARN_SUCCESS) return tools.Finish(VEK_SUCCESS);
   return status == QUARN_ERR_AQ_CRITICAL ? VEK_AQ_CRITICAL_ERROR : VEK_AQ_COMMAND_FAILED;
 }
 
@@ -455,8 +459,10 @@ VekStatus _VekQuarnCloseAltRamConfiguration(VekAdapterHandle handle) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Can't finish AltRAM configuration.\n");
       return VEK_ADAPTER_INIT_FAILED;
     }
+    VekStatus released = tools.Finish(VEK_SUCCESS);
+    if (released != VEK_SUCCESS) return released;
   }
-  if (resetNeeded) VekResetAdapterEx(handle, 5);
+  if (resetNeeded) return VekResetAdapterEx(handle, 5);
   return VEK_SUCCESS;
 }
 
@@ -470,7 +476,7 @@ VekStatus _VekQuarnReadAltRam32(VekAdapterHandle handle, uint32_t address, uint3
                         address);
     return VEK_ALTRAM_READ_FAILED;
   }
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 VekStatus _VekQuarnWriteAltRam32(VekAdapterHandle handle, uint32_t address, uint32_t value) {
@@ -481,7 +487,7 @@ VekStatus _VekQuarnWriteAltRam32(VekAdapterHandle handle, uint32_t address, uint
                         address);
     return VEK_ALTRAM_WRITE_FAILED;
   }
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 // bufferSize counts the dwords of the buffer.
@@ -495,7 +501,7 @@ VekStatus _VekQuarnReadAltRam(VekAdapterHandle handle, uint32_t address, uint32_
                         address);
     return VEK_ALTRAM_READ_FAILED;
   }
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 VekStatus _VekQuarnWriteAltRam(VekAdapterHandle handle, uint32_t address, uint32_t bufferSize,
@@ -508,7 +514,7 @@ VekStatus _VekQuarnWriteAltRam(VekAdapterHandle handle, uint32_t address, uint32
                         address);
     return VEK_ALTRAM_WRITE_FAILED;
   }
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 VekStatus _VekQuarnGetAltRamSize(VekAdapterHandle handle, uint32_t* size) {
@@ -549,28 +555,31 @@ VekStatus _VekQuarnReadNvmImmediateFields(VekAdapterHandle handle, uint32_t elem
                                           uint16_t elementCount, uint16_t* returned) {
   ToolsQueue tools(handle);
   if (tools.status() != VEK_SUCCESS) return tools.status();
-  return _VekQuarnReadNvmConfiguration(handle, elementId, buffer, elementCount, returned, 1);
+  return tools.Finish(
+      _VekQuarnReadNvmConfiguration(handle, elementId, buffer, elementCount, returned, 1));
 }
 
 VekStatus _VekQuarnReadNvmFeatureConfig(VekAdapterHandle handle, uint32_t elementId, void* buffer,
                                         uint16_t elementCount, uint16_t* returned) {
   ToolsQueue tools(handle);
   if (tools.status() != VEK_SUCCESS) return tools.status();
-  return _VekQuarnReadNvmConfiguration(handle, elementId, buffer, elementCount, returned, 0);
+  return tools.Finish(
+      _VekQuarnReadNvmConfiguration(handle, elementId, buffer, elementCount, returned, 0));
 }
 
 VekStatus _VekQuarnWriteNvmImmediateFields(VekAdapterHandle handle, void* fields,
                                            uint16_t elementCount, uint16_t length) {
   ToolsQueue tools(handle);
   if (tools.status() != VEK_SUCCESS) return tools.status();
-  return _VekQuarnWriteNvmConfiguration(handle, fields, elementCount, length, 1);
+  return tools.Finish(_VekQuarnWriteNvmConfiguration(handle, fields, elementCount, length, 1));
 }
 
 VekStatus _VekQuarnWriteNvmFeatureConfig(VekAdapterHandle handle, void* configuration,
                                          uint16_t elementCount, uint16_t length) {
   ToolsQueue tools(handle);
   if (tools.status() != VEK_SUCCESS) return tools.status();
-  return _VekQuarnWriteNvmConfiguration(handle, configuration, elementCount, length, 0);
+  return tools.Finish(
+      _VekQuarnWriteNvmConfiguration(handle, configuration, elementCount, length, 0));
 }
 
 // Driverless: the NVM ownership in place of the tools queue.
@@ -581,8 +590,7 @@ VekStatus _VekQuarnBaseDriverReadNvmConfig(VekAdapterHandle handle, uint32_t ele
   if (status != VEK_SUCCESS) return status;
   status =
       _VekQuarnReadNvmConfiguration(handle, elementId, buffer, elementCount, returned, immediate);
-  _VekQuarnReleaseFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnBaseDriverWriteNvmConfig(VekAdapterHandle handle, void* buffer,
@@ -591,8 +599,7 @@ VekStatus _VekQuarnBaseDriverWriteNvmConfig(VekAdapterHandle handle, void* buffe
   VekStatus status = _VekQuarnAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   status = _VekQuarnWriteNvmConfiguration(handle, buffer, elementCount, length, immediate);
-  _VekQuarnReleaseFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnBaseDriverReadNvmImmediateFields(VekAdapterHandle handle, uint32_t elementId,

@@ -363,7 +363,9 @@ QuarnStatus UndoSegments(QuarnHw* hw, QuarnHmcInfo* pages, const ByteRange& r, u
       PagesIn(r, k, &first, &end);
       for (uint32_t i = end; i-- > first;) {
         if (sd->u.pd_table.pd_entry[i % QUARN_HMC_PD_CNT_IN_SD].valid) {
-          quarn_remove_pd_bp(hw, pages, i);
+          // Teardown: every page goes; the segment's removal below is the
+          // result.
+          (void)quarn_remove_pd_bp(hw, pages, i);
         }
       }
     }
@@ -512,7 +514,8 @@ QuarnStatus quarn_create_lan_hmc_object(QuarnHw* hw, QuarnHmcObjRange* range) {
   for (uint32_t j = r.sdFirst; j < r.sdEnd; ++j) {
     status = quarn_add_sd_table_entry(hw, pages, j, range->entry_type, directSize);
     if (status != QUARN_SUCCESS) {
-      if (j > r.sdFirst) UndoSegments(hw, pages, r, j - 1);
+      // Teardown of a failed create: the failure is the result.
+      if (j > r.sdFirst) (void)UndoSegments(hw, pages, r, j - 1);
       return status;
     }
     QuarnHmcSdEntry* sd = &pages->sd_table.sd_entry[j];
@@ -522,10 +525,12 @@ QuarnStatus quarn_create_lan_hmc_object(QuarnHw* hw, QuarnHmcObjRange* range) {
       for (uint32_t i = first; i < end; ++i) {
         status = quarn_add_pd_table_entry(hw, pages, i, nullptr);
         if (status == QUARN_SUCCESS) continue;
-        for (uint32_t k = i; k-- > first;) quarn_remove_pd_bp(hw, pages, k);
-        // This segment's page goes too, then the call's earlier segments.
-        RemoveSegment(hw, pages, j);
-        if (j > r.sdFirst) UndoSegments(hw, pages, r, j - 1);
+        // Teardown of a failed create (the failure is the result): the
+        // pages added so far, this segment's page, then the call's earlier
+        // segments.
+        for (uint32_t k = i; k-- > first;) (void)quarn_remove_pd_bp(hw, pages, k);
+        (void)RemoveSegment(hw, pages, j);
+        if (j > r.sdFirst) (void)UndoSegments(hw, pages, r, j - 1);
         return status;
       }
     }
@@ -636,10 +641,12 @@ QuarnStatus quarn_shutdown_lan_hmc(QuarnHw* hw) {
   range.start_idx = 0;
   range.count = 1;
   QuarnStatus status = quarn_delete_lan_hmc_object(hw, &range);
-  quarn_free_virt_mem(hw, &info->sd_table_virt_mem);
+  // Teardown: the tables go whatever the delete answered, which is the
+  // result.
+  (void)quarn_free_virt_mem(hw, &info->sd_table_virt_mem);
   info->pages.sd_table.sd_cnt = 0;
   info->pages.sd_table.sd_entry = nullptr;
-  quarn_free_virt_mem(hw, &info->hmc_obj_virt_mem);
+  (void)quarn_free_virt_mem(hw, &info->hmc_obj_virt_mem);
   info->hmc_obj = nullptr;
   hw->hmc_state = 0;
   return status;

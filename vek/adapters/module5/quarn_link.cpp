@@ -73,21 +73,8 @@ const LinkModeRow* RowOfPhyType(uint32_t phyType) {
   return nullptr;
 }
 
-class ToolsQueue {
- public:
-  explicit ToolsQueue(VekAdapterHandle handle)
-      : handle_(handle), status_(_VekQuarnAquireToolsAq(handle)) {}
-  ~ToolsQueue() {
-    if (status_ == VEK_SUCCESS) _VekQuarnReleaseToolsAq(handle_);
-  }
-  ToolsQueue(const ToolsQueue&) = delete;
-  ToolsQueue& operator=(const ToolsQueue&) = delete;
-  VekStatus status() const { return status_; }
-
- private:
-  VekAdapterHandle handle_;
-  VekStatus status_;
-};
+// The tools queue around firmware commands.
+using ToolsQueue = QuarnToolsQueue;
 
 QuarnStatus Abilities(QuarnHw* hw, QuarnPhyAbilities* abilities, bool initial) {
   memset(abilities, 0, sizeof(*abilities));
@@ -200,12 +187,15 @@ uint32_t _VekQuarnGetLinkMode(VekAdapterHandle handle) {
 VekStatus _VekQuarnGetSupportedLinkMode(VekAdapterHandle handle, uint32_t* modes, uint32_t* count) {
   QuarnPhyAbilities a;
   QuarnStatus read;
+  VekStatus released;
   {
     ToolsQueue tools(handle);
     if (tools.status() != VEK_SUCCESS) return tools.status();
     read = Abilities(Hw(handle), &a, true);
+    released = tools.Finish(VEK_SUCCESS);
   }
   if (read != QUARN_SUCCESS) return VEK_AQ_COMMAND_FAILED;
+  if (released != VEK_SUCCESS) return released;
   uint32_t n = 0;
   for (const LinkModeRow& row : kLinkModes) {
     if ((a.phy_type & row.phyTypeBits) != 0 || (a.phy_type_ext & row.extendedBits) != 0) {
@@ -317,6 +307,7 @@ VekStatus _VekQuarnGetLinkCapabilities(VekAdapterHandle handle, uint32_t* speeds
   VekDelayMilliseconds(10);
   QuarnPhyAbilities a;
   QuarnStatus read;
+  VekStatus released;
   {
     ToolsQueue tools(handle);
     if (tools.status() != VEK_SUCCESS) return tools.status();
@@ -332,14 +323,18 @@ VekStatus _VekQuarnGetLinkCapabilities(VekAdapterHandle handle, uint32_t* speeds
       VekDelayMilliseconds(kWaitsMs[attempt]);
       read = Abilities(hw, &a, true);
     }
+    released = tools.Finish(VEK_SUCCESS);
   }
   if (read != QUARN_SUCCESS) return VEK_AQ_COMMAND_FAILED;
+  if (released != VEK_SUCCESS) return released;
   uint32_t result = 0;
   const uint8_t s = a.link_speed;
   if (s & 0x02) result |= 0x8;
   if ((s & 0x04) && hw->media_type != QUARN_MEDIA_TYPE_DA) result |= 0x20;
   if (s & 0x08) {
-    quarn_update_link_info(hw);
+    // The PHY type of the link decides; one that could not be asked for is
+    // no answer.
+    if (quarn_update_link_info(hw) != QUARN_SUCCESS) return VEK_AQ_COMMAND_FAILED;
     if (hw->link_info.phy_type != 0x23 && hw->link_info.phy_type != 0x24) result |= 0x80;
   }
   if (s & 0x20) result |= 0x100;
@@ -365,7 +360,10 @@ uint8_t _VekQuarnHasLinkChanged(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQuarnGetLinkStateFromRegisters(VekAdapterHandle handle, LinkState* state) {
-  const uint32_t value = _VekReadMacReg(handle, kLinkStatus + PortOffset(handle));
+  // All ones from a controller gone from the bus is no link that is up.
+  uint32_t value = 0;
+  VekStatus read = _VekQuarnReadLiveRegister(handle, kLinkStatus + PortOffset(handle), &value);
+  if (read != VEK_SUCCESS) return read;
   const bool second = handle->MacType == QUARN_MACTYPE_SECOND;
   if (value & (1u << 30)) {
     state->LinkEstablished = 1;
@@ -440,10 +438,13 @@ VekStatus _VekQuarnGetLinkState(VekAdapterHandle handle, LinkState* state) {
     VekStatus asked = VEK_SUCCESS;
     state->MediaType = MediaTypeOf(handle, &asked);
     if (status == VEK_SUCCESS) status = asked;
-    VekGetFecMode(handle, &state->Reserved[1]);
+    // Carries on: the FEC mode is reported as far as the device has one (the
+    // others answer that they have none, and the field stays 0).
+    (void)VekGetFecMode(handle, &state->Reserved[1]);
     const bool five = (info & 0x20) != 0;
     const bool six = (info & 0x40) != 0;
     state->LinkFlowControl = five && six ? 3 : five ? 2 : six ? 1 : 0;
+    status = tools.Finish(status);
   } else {
     state->Size = sizeof(LinkState);
     status = _VekQuarnGetLinkStateFromRegisters(handle, state);
@@ -613,7 +614,7 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   QuarnHw* hw = Hw(handle);
   VekStatus result = VEK_SUCCESS;
   if (hw->dev_caps.npar_enable != 0) {
-    if (state != nullptr) VekGetLinkState(handle, state);
+    if (state != nullptr) return VekGetLinkState(handle, state);
     return VEK_SUCCESS;
   }
   LinkSettings* current = static_cast<LinkSettings*>(QUARN_ALLOCATE(sizeof(LinkSettings)));
@@ -642,11 +643,12 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
       VekMaskedDebugPrint(mask, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
     } else {
       current->Size = VEK_LINK_SETTINGS_SIZE;
-      VekGetLinkSettings(handle, current);
+      result = VekGetLinkSettings(handle, current);
     }
-    result = ResetLinkWith(handle, *current);
+    if (result == VEK_SUCCESS) result = ResetLinkWith(handle, *current);
   }
-  if (state != nullptr) VekGetLinkState(handle, state);
+  // The state is filled in any case; the first failure is the result.
+  if (state != nullptr) result = QuarnFirstFailure(result, VekGetLinkState(handle, state));
   QUARN_FREE(current);
   return result;
 }
@@ -842,7 +844,8 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     if (!PhyRead(handle, __func__, 0, 22, &page)) return VEK_AQ_COMMAND_FAILED;
     VekStatus phy = VekWritePhyRegister16Ex(handle, 0, 22, 6);
     if (phy == VEK_SUCCESS) phy = VekReadPhyRegister16Ex(handle, 0, 18, &value);
-    VekWritePhyRegister16Ex(handle, 0, 22, page);
+    // The page goes back in any case; the first failure is the result.
+    phy = QuarnFirstFailure(phy, VekWritePhyRegister16Ex(handle, 0, 22, page));
     if (phy != VEK_SUCCESS) return phy;
     found = (value & 0x8) != 0 ? 4 : 0;
   } else if (handle->DeviceId == 0x37D2 && firmware > 0x30000) {
@@ -855,17 +858,17 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   }
   if (found != 0) {
     *mode = found;
-    return VEK_SUCCESS;
+    return tools.Finish(VEK_SUCCESS);
   }
 
   if (handle->DeviceId == 0x1589) {
     if (_VekQuarnIsExternalLoopbackQa07Enabled(handle)) {
       *mode = 4;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
     if (_VekQuarnIsPhyLoopbackQa07Enabled(handle)) {
       *mode = 2;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
   } else if (QaPhyDevice(handle)) {
     uint16_t pcs = 0, pma = 0;
@@ -873,21 +876,21 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     if (phy != VEK_SUCCESS) return phy;
     if (pcs & 0x4000) {
       *mode = 7;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
     phy = VekReadPhyRegister16Ex(handle, 1, 0, &pma);
     if (phy != VEK_SUCCESS) return phy;
     if (pma & 0x1) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "PMA loopback is set.\n");
       *mode = 2;
-      return VEK_SUCCESS;
+      return tools.Finish(VEK_SUCCESS);
     }
   }
 
   *mode = 0;
   if (quarn_aq_get_vsi_params(hw, &iface->Vsi) != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "ERROR: failed to get VSI parameters\n");
-    return VEK_SUCCESS;
+    return tools.Finish(VEK_SUCCESS);
   }
   if ((PropertiesWord(iface->Vsi, 2) & kVsiVebBit) != 0 && iface->LoopbackActive) *mode = 6;
   const uint32_t offset = PortOffset(handle);
@@ -900,7 +903,7 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   }
   if (read != VEK_SUCCESS) return read;
   if (mac) *mode = 1;
-  return VEK_SUCCESS;
+  return tools.Finish(VEK_SUCCESS);
 }
 
 uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
@@ -1014,9 +1017,9 @@ uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
 VekStatus _VekQuarnSetLineLoopback(VekAdapterHandle handle, uint8_t on) {
   const uint32_t a = _VekReadMacReg(handle, kLineLoopbackA);
   const uint32_t b = _VekReadMacReg(handle, kLineLoopbackB);
-  VekWriteMacRegister32(handle, kLineLoopbackA, on ? (a | 0x2) : (a & ~0x2u));
-  VekWriteMacRegister32(handle, kLineLoopbackB, on ? (b | 0x1) : (b & ~0x1u));
-  return VEK_SUCCESS;
+  VekStatus status = VekWriteMacRegister32(handle, kLineLoopbackA, on ? (a | 0x2) : (a & ~0x2u));
+  if (status != VEK_SUCCESS) return status;
+  return VekWriteMacRegister32(handle, kLineLoopbackB, on ? (b | 0x1) : (b & ~0x1u));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -1059,8 +1062,9 @@ uint8_t _VekQuarnEnablePhyLoopbackQa07(VekAdapterHandle handle) {
 
 uint8_t _VekQuarnDisablePhyLoopbackQa07(VekAdapterHandle handle) {
   const bool written = PhyWrite(handle, __func__, 4, 0xC444, 0);
-  _VekQuarnSetPhyDebugMode(handle, false, true);
-  return written ? 1 : 0;
+  // The debug mode goes off in any case; either failure answers 0.
+  const bool released = _VekQuarnSetPhyDebugMode(handle, false, true) == VEK_SUCCESS;
+  return written && released ? 1 : 0;
 }
 
 uint8_t _VekQuarnIsExternalLoopbackQa07Enabled(VekAdapterHandle handle) {
@@ -1091,6 +1095,7 @@ uint8_t _VekQuarnDisableExternalLoopbackQa07(VekAdapterHandle handle) {
   uint16_t control = 0;
   bool done = PhyRead(handle, __func__, 1, 0xE400, &control) &&
               PhyWrite(handle, __func__, 1, 0xE400, static_cast<uint16_t>(control & ~0x8000u));
-  _VekQuarnSetPhyDebugMode(handle, false, true);
-  return done ? 1 : 0;
+  // The debug mode goes off in any case; either failure answers 0.
+  const bool released = _VekQuarnSetPhyDebugMode(handle, false, true) == VEK_SUCCESS;
+  return done && released ? 1 : 0;
 }

@@ -89,9 +89,9 @@ QuarnStatus quarn_acquire_nvm(QuarnHw* hw, uint32_t access) {
   return status;
 }
 
-void quarn_release_nvm(QuarnHw* hw) {
+QuarnStatus quarn_release_nvm(QuarnHw* hw) {
   quarn_enter();
-  if (hw->nvm.blank_nvm_mode) return;
+  if (hw->nvm.blank_nvm_mode) return QUARN_SUCCESS;
   QuarnStatus status = quarn_aq_release_resource(hw, QUARN_NVM_RESOURCE_ID, 0, NULL);
   // A release that times out is tried again, but for no longer than the NVM
   // time-out in all: each try may cost a whole send time-out.
@@ -104,6 +104,12 @@ void quarn_release_nvm(QuarnHw* hw) {
     status = quarn_aq_release_resource(hw, QUARN_NVM_RESOURCE_ID, 0, NULL);
     ++tries;
   }
+  // A release the firmware refused leaves the NVM with this owner.
+  if (status != QUARN_SUCCESS) {
+    quarn_debug(hw, QUARN_DEBUG_HW, "NVM release failed ret=%d aq_err=%d\n", status,
+                hw->aq.asq_last_status);
+  }
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -265,8 +271,8 @@ QuarnStatus quarn_read_nvm_buffer(QuarnHw* hw, uint16_t offset, uint16_t* words,
   QuarnStatus status = quarn_acquire_nvm(hw, QUARN_RESOURCE_READ);
   if (status != QUARN_SUCCESS) return status;
   status = quarn_read_nvm_buffer_aq(hw, offset, words, data);
-  quarn_release_nvm(hw);
-  return status;
+  const QuarnStatus released = quarn_release_nvm(hw);
+  return status != QUARN_SUCCESS ? status : released;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -306,7 +312,7 @@ QuarnStatus quarn_calc_nvm_checksum(QuarnHw* hw, uint16_t* checksum) {
   }
   if (checksum != NULL) *checksum = static_cast<uint16_t>(0xBABA - sum);
 out:
-  quarn_free_virt_mem(hw, &block);
+  (void)quarn_free_virt_mem(hw, &block);  // teardown: the block goes in any case
   return status;
 }
 

@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "vek/adapters/module5/module5.h"
 #include "vek/src/linux/library/adapter_attach.h"
 
@@ -101,8 +103,10 @@ QuarnStatus quarn_asq_send_command(QuarnHw* hw, AdminQDescriptor* desc, void* bu
   for (uint32_t retry = 0; status == QUARN_ERR_AQ_CRITICAL && retry < kCriticalErrorRetries;
        ++retry) {
     VekDelayMilliseconds(500);
-    _VekQuarnWaitForResetCompletion(adapter);
-    _VekQuarnReleaseToolsAq(adapter);
+    // Best effort: the acquisition below fails on a firmware that did not
+    // come back.
+    (void)_VekQuarnWaitForResetCompletion(adapter);
+    (void)_VekQuarnReleaseToolsAq(adapter);
     if (!wasUp) iface->AqUp = 1;
     VekStatus acquired = _VekQuarnAquireToolsAq(adapter);
     if (acquired != VEK_SUCCESS) {
@@ -111,8 +115,15 @@ QuarnStatus quarn_asq_send_command(QuarnHw* hw, AdminQDescriptor* desc, void* bu
     }
     if (adapter->Flash.ReadOwnershipHeld || adapter->Flash.WriteOwnershipHeld) {
       uint8_t write = adapter->Flash.WriteOwnershipHeld;
-      VekReleaseFlashOwnership(adapter);
-      VekAcquireFlashOwnership(adapter, write);
+      if (VekReleaseFlashOwnership(adapter) != VEK_SUCCESS) {
+        // The restarted firmware holds nothing for us any more, whatever it
+        // answered: the hold ends here and the ownership is taken anew.
+        (void)_VekQuarnEndToolsAqUse(adapter);
+        adapter->Flash.ReadOwnershipHeld = 0;
+        adapter->Flash.WriteOwnershipHeld = 0;
+      }
+      // Best effort: the command sent again fails without the ownership.
+      (void)VekAcquireFlashOwnership(adapter, write);
     }
     *desc = original;
     status = quarn_asq_send_command_sc(hw, desc, buff, buff_size, cmd_details);
@@ -231,7 +242,8 @@ VekStatus _VekQuarnAquireToolsAq(VekAdapterHandle handle) {
     initialisedHere = true;
   }
   if ((_VekReadMacReg(adapter, kToolsAtqLen) & kLenEnable) == 0) {
-    quarn_resume_aq(hw);
+    // A queue whose registers do not take the rings is no queue to use.
+    if (quarn_resume_aq(hw) != QUARN_SUCCESS) return VEK_RESOURCE_UNAVAILABLE;
     if (quarn_aq_set_pf_context(hw, hw->pf_id, nullptr) != QUARN_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: Failed to set PF context for TOOLS AQ\n");
     }
@@ -261,13 +273,24 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   if (!ours) return VEK_RESOURCE_UNAVAILABLE;
   if (iface->ToolsAqUseCount > 0) --iface->ToolsAqUseCount;
   if (iface->ToolsAqUseCount > 0) return VEK_SUCCESS;
-  VekWriteMacRegister32(adapter, kToolsArqLen, 0);
-  VekWriteMacRegister32(adapter, kToolsArqT, 0);
-  VekWriteMacRegister32(adapter, kToolsArqH, 0);
-  VekWriteMacRegister32(adapter, kToolsAtqLen, 0);
-  VekWriteMacRegister32(adapter, kToolsAtqT, 0);
-  VekWriteMacRegister32(adapter, kToolsAtqH, 0);
-  return VEK_SUCCESS;
+  // Every register is cleared; the first write that failed is the result.
+  VekStatus status = VEK_SUCCESS;
+  for (uint32_t reg :
+       {kToolsArqLen, kToolsArqT, kToolsArqH, kToolsAtqLen, kToolsAtqT, kToolsAtqH}) {
+    status = QuarnFirstFailure(status, VekWriteMacRegister32(adapter, reg, 0));
+  }
+  // A device that went while the queue was put to rest took none of it.
+  if (status == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) status = VEK_HARDWARE_FAILURE;
+  return status;
+}
+
+VekStatus _VekQuarnEndToolsAqUse(VekAdapterHandle handle) {
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  if (!QuarnHwOf(adapter)->use_tools_aq) return VEK_SUCCESS;
+  // A stop of the admin queue in between (a reset of the queue, a firmware
+  // restart) ended every hold: nothing is left to give back.
+  if (QuarnInterfaceOf(adapter)->ToolsAqUseCount == 0) return VEK_SUCCESS;
+  return _VekQuarnReleaseToolsAq(adapter);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -299,8 +322,9 @@ VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
   hw->aq.num_arq_entries = static_cast<uint16_t>(entries);
   QuarnStatus status = quarn_init_adminq(hw);
   if (status != QUARN_SUCCESS) {
-    VekWriteMacRegister32(adapter, kToolsAtqLen, 0);
-    VekWriteMacRegister32(adapter, kToolsArqLen, 0);
+    // Teardown of a failed bring-up: the failure is the result.
+    (void)VekWriteMacRegister32(adapter, kToolsAtqLen, 0);
+    (void)VekWriteMacRegister32(adapter, kToolsArqLen, 0);
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "ERROR: Failed to initialize Admin Queue (HW status: 0x%x)\n", status);
     return status == QUARN_ERR_FW_API_VERSION ? VEK_AQ_API_VERSION_NOT_SUPPORTED
@@ -310,7 +334,12 @@ VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
   iface->AqUp = 1;
   hw->shared.pf_aq_initialized = 1;
   // A new tools queue rests unprogrammed until its first acquisition.
-  if (hw->use_tools_aq) _VekQuarnReleaseToolsAq(adapter);
+  // Best effort: the next acquisition takes the queue as it finds it.
+  if (hw->use_tools_aq) (void)_VekQuarnReleaseToolsAq(adapter);
+  // A device that went after the firmware answered took none of the
+  // registers that followed; the queue is up as far as the library knows and
+  // goes with the next shutdown.
+  if (!_VekQuarnDeviceAnswers(adapter)) return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
 }
 
@@ -319,7 +348,7 @@ VekStatus _VekQuarnShutdownAdminQ(VekAdapterHandle handle) {
   QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   if (iface->ToolsAqUseCount > 0) {
     iface->ToolsAqUseCount = 1;
-    _VekQuarnReleaseToolsAq(adapter);
+    (void)_VekQuarnReleaseToolsAq(adapter);  // teardown: the queue stops in any case
   }
   if (!iface->AqUp) return VEK_SUCCESS;
   if (quarn_shutdown_adminq(&iface->Hw) != QUARN_SUCCESS) {
@@ -384,7 +413,7 @@ VekStatus _VekQuarnSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* desc
         break;
     }
   }
-  if (acquired) _VekQuarnReleaseToolsAq(adapter);
+  if (acquired) result = QuarnFirstFailure(result, _VekQuarnEndToolsAqUse(adapter));
   return result;
 }
 
@@ -398,7 +427,7 @@ VekStatus _VekQuarnClearSendAdminQ(VekAdapterHandle handle) {
   VekStatus status = _VekQuarnAquireToolsAq(adapter);
   if (status == VEK_SUCCESS) {
     quarn_clean_asq(hw);
-    _VekQuarnReleaseToolsAq(adapter);
+    status = _VekQuarnEndToolsAqUse(adapter);
   }
   return status;
 }
@@ -431,7 +460,10 @@ VekStatus _VekQuarnReceiveAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* d
   VekStatus result = status == QUARN_ERR_AQ_NO_WORK ? VEK_NO_RECEIVE_PENDING
                      : status != QUARN_SUCCESS      ? VEK_AQ_COMMAND_FAILED
                                                     : VEK_SUCCESS;
-  if (hw->use_tools_aq) _VekQuarnReleaseToolsAq(adapter);
+  // The slot goes back to the firmware with a register write; a device gone
+  // from the bus took none.
+  if (result == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) result = VEK_HARDWARE_FAILURE;
+  if (hw->use_tools_aq) result = QuarnFirstFailure(result, _VekQuarnEndToolsAqUse(adapter));
   QUARN_FREE(message);
   return result;
 }

@@ -65,7 +65,8 @@ VekStatus _VekQuarnFillExternalPhyInfo(VekAdapterHandle handle) {
   if (hw->func_caps.mdio_port_mode == 2) {
     for (uint32_t n = 0; n < 4; ++n) {
       uint32_t reg = kI2cParameters + 4 * n;
-      VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | 0xE0);
+      VekStatus status = VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | 0xE0);
+      if (status != VEK_SUCCESS) return status;
     }
   }
   VekStatus status = _VekQuarnGetExternalPhyType(handle, &handle->Phy.ExternalPhyType);
@@ -100,8 +101,7 @@ VekStatus _VekQuarnSetPhyDebugMode(VekAdapterHandle handle, bool enable, bool al
   if (quarn_aq_set_phy_debug(QuarnHwOf(handle), flags, NULL) != QUARN_SUCCESS) {
     status = VEK_AQ_COMMAND_FAILED;
   }
-  _VekQuarnReleaseToolsAq(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
 }
 
 VekStatus _VekQuarnAcquirePhyInterface(VekAdapterHandle handle) {
@@ -125,7 +125,7 @@ VekStatus _VekQuarnAcquirePhyFlashOwnership(VekAdapterHandle handle) {
   }
   status = VekAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) {
-    VekReleaseFlashOwnership(handle);
+    (void)VekReleaseFlashOwnership(handle);  // teardown: the refusal is the result
     PHY_MSG("ERROR: Failed to turn off FW link management.\n");
     return status;
   }
@@ -156,7 +156,7 @@ VekStatus _VekQuarnAqantiaAcquirePhyFlashOwnership(VekAdapterHandle handle) {
   status = _VekAquantiaPreparePhyFlash(handle);
   if (status != VEK_SUCCESS) {
     PHY_MSG("Can't prepare PHY flash.\n");
-    _VekQuarnReleasePhyFlashOwnership(handle);
+    (void)_VekQuarnReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
   }
   return status;
 }
@@ -174,8 +174,7 @@ VekStatus _VekQuarnAqantiaReleasePhyFlashOwnership(VekAdapterHandle handle) {
 VekStatus _VekAquantiaQuarnResetPhy(VekAdapterHandle handle) {
   VekStatus status = VekAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) return status;
-  status = _VekAquantiaResetPhy(handle);
-  VekReleasePhyInterfaceOwnership(handle);
+  status = QuarnFirstFailure(_VekAquantiaResetPhy(handle), VekReleasePhyInterfaceOwnership(handle));
   VekDelayMilliseconds(500);
   return status;
 }
@@ -194,7 +193,8 @@ VekStatus _VekQuarnDetectPhyFlash(VekAdapterHandle handle) {
   PHY_MSG("Searching for flash on other PHY port.\n");
   for (uint32_t port = 0; port < 4; ++port) {
     uint32_t address = handle->Phy.Addresses[port];
-    VekSetPhyAddress(handle, address);
+    status = VekSetPhyAddress(handle, address);
+    if (status != VEK_SUCCESS) break;
     status = _VekAquantiaDetectPhyFlash(handle);
     if (status == VEK_FLASH_DOES_NOT_EXIST) {
       PHY_MSG("Can't detect PHY flash on PHY port %d.\n", port);
@@ -210,8 +210,8 @@ VekStatus _VekQuarnDetectPhyFlash(VekAdapterHandle handle) {
       break;
     }
   }
-  VekSetPhyAddress(handle, current);
-  return status;
+  // The adapter's own PHY address comes back in any case.
+  return QuarnFirstFailure(status, VekSetPhyAddress(handle, current));
 }
 
 namespace {
@@ -220,9 +220,12 @@ namespace {
 // address is put back afterwards.
 struct AtFlashPhy {
   explicit AtFlashPhy(VekAdapterHandle h) : handle(h), saved(VekGetPhyAddress(h)) {
-    VekSetPhyAddress(handle, handle->Phy.NvmDeviceAddress);
+    // Carries on: an address the PHY table does not hold (no flash found on
+    // another PHY) leaves the adapter's own PHY, where the work then runs.
+    (void)VekSetPhyAddress(handle, handle->Phy.NvmDeviceAddress);
   }
-  ~AtFlashPhy() { VekSetPhyAddress(handle, saved); }
+  // Teardown: the address goes back whatever the flash work answered.
+  ~AtFlashPhy() { (void)VekSetPhyAddress(handle, saved); }
   VekAdapterHandle handle;
   uint32_t saved;
 };
@@ -306,7 +309,9 @@ VekStatus _VekQuarnCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
     // No bus in I2C mode finds no PHY either: that is a failure, not 0.
     if (status != VEK_SUCCESS && tried) PHY_MSG("Can't detected Cortina PHY at port 0x%X\n", last);
   }
-  VekReleasePhyInterfaceOwnership(handle);
+  // Given back in any case; after a refused acquisition that refusal is the
+  // result.
+  status = QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
   VekMaskedDebugPrint(kEnterMask, "Leaving: %s with status 0x%X\n", __func__, status);
   return status;
 }
@@ -345,8 +350,9 @@ VekStatus _VekQuarnCortinaReadPhyEepromImage(VekAdapterHandle handle, uint8_t* b
       if (status == VEK_SUCCESS) CortinaProgress(progress, i, length);
     }
   }
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  // Given back in any case; after a refused acquisition that refusal is the
+  // result.
+  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* image,
@@ -358,7 +364,7 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
   if (image == NULL || length == 0 || length > kCortinaImageLimit) return VEK_INVALID_PARAMETER;
   VekStatus status = VekAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
-    VekReleasePhyFlashOwnership(handle);
+    (void)VekReleasePhyFlashOwnership(handle);  // teardown: the refusal is the result
     return status;
   }
   status = VEK_TIMEOUT_ERROR;
@@ -369,12 +375,12 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
     }
     VekDelayMilliseconds(kReadyStepMs);
   }
+  // Byte 0 first marks the image invalid until the rest is in.
+  if (status == VEK_SUCCESS) status = _VekCortinaWritePhyEeprom8Unlocked(handle, 0, 0x00);
   if (status != VEK_SUCCESS) {
-    VekReleasePhyFlashOwnership(handle);
+    (void)VekReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
     return status;
   }
-  // Byte 0 first marks the image invalid until the rest is in.
-  _VekCortinaWritePhyEeprom8Unlocked(handle, 0, 0x00);
   VekStatus byteStatus = VEK_SUCCESS;
   for (uint32_t i = 1; i < length; ++i) {
     byteStatus = _VekCortinaWritePhyEeprom8Unlocked(handle, static_cast<uint16_t>(i), image[i]);
@@ -384,7 +390,7 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
   if (byteStatus == VEK_SUCCESS) {
     status = _VekCortinaWritePhyEeprom8Unlocked(handle, 0, image[0]);
     if (status != VEK_SUCCESS) {
-      VekReleasePhyFlashOwnership(handle);
+      (void)VekReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
       return status;
     }
   }
@@ -393,8 +399,7 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
   if (status == VEK_SUCCESS) status = VekWritePhyRegister16(handle, 20, 0xD232);
   if (status == VEK_SUCCESS) status = _VekCortinaReloadPhyEeprom(handle);
   if (byteStatus != VEK_SUCCESS) status = byteStatus;
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */

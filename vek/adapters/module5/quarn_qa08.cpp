@@ -76,7 +76,7 @@ VekStatus _VekQuarnQa08PrepareEepromAccess(VekAdapterHandle handle) {
   status = VekAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Failed to turn off FW link management.\n");
-    VekReleaseFlashOwnership(handle);
+    (void)VekReleaseFlashOwnership(handle);  // teardown: the refusal is the result
     return status;
   }
   // The fuse control is kept per adapter, so that two adapters prepared in
@@ -98,8 +98,9 @@ VekStatus _VekQuarnQa08PrepareEepromAccess(VekAdapterHandle handle) {
   }
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Can't prepare QA08 EEPROM access.\n");
-    VekReleasePhyInterfaceOwnership(handle);
-    VekReleaseFlashOwnership(handle);
+    // Teardown of a failed preparation: the failure is the result.
+    (void)VekReleasePhyInterfaceOwnership(handle);
+    (void)VekReleaseFlashOwnership(handle);
     return status;
   }
   handle->Phy.Flash.Owned = 1;
@@ -203,8 +204,7 @@ VekStatus _VekQuarnQa08ReadPhyEeprom8(VekAdapterHandle handle, uint32_t address,
   VekStatus status = _VekQuarnQa08PrepareEepromAccess(handle);
   if (!Ok(status, "Can't prepare EEPROM access.\n")) return status;
   status = _VekQuarnQa08ReadPhyEepromByte(handle, static_cast<uint16_t>(address), value);
-  _VekQuarnQa08ReleaseEepromAccess(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08WritePhyEeprom8(VekAdapterHandle handle, uint32_t address, uint8_t value) {
@@ -215,8 +215,7 @@ VekStatus _VekQuarnQa08WritePhyEeprom8(VekAdapterHandle handle, uint32_t address
   VekStatus status = _VekQuarnQa08PrepareEepromAccess(handle);
   if (!Ok(status, "Can't disable link manageability.\n")) return status;
   status = _VekQuarnQa08WritePhyEepromByte(handle, static_cast<uint16_t>(address), value);
-  _VekQuarnQa08ReleaseEepromAccess(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08DetectPhyEeprom(VekAdapterHandle handle) {
@@ -242,8 +241,7 @@ VekStatus _VekQuarnQa08ErasePhyEeprom(VekAdapterHandle handle) {
     status = _VekQuarnQa08WritePhyEepromByte(handle, static_cast<uint16_t>(address), 0x00);
     if (!Ok(status, "Can't erase byte in QA08s EEPROM.\n")) break;
   }
-  _VekQuarnQa08ReleaseEepromAccess(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08WritePhyEepromImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
@@ -258,8 +256,7 @@ VekStatus _VekQuarnQa08WritePhyEepromImage(VekAdapterHandle handle, uint8_t* ima
     if (!Ok(status, "Can't write byte to QA08s EEPROM.\n")) break;
     if (progress != NULL && offset % 200 == 0) progress(Percent(offset, length));
   }
-  _VekQuarnQa08ReleaseEepromAccess(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08ReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
@@ -278,8 +275,7 @@ VekStatus _VekQuarnQa08ReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buff
       if (progress != NULL && offset % 200 == 0) progress(Percent(offset, length));
     }
   }
-  _VekQuarnQa08ReleaseEepromAccess(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08SetEepromAccessParameters(VekAdapterHandle handle, uint32_t a, uint32_t b,
@@ -448,10 +444,13 @@ bool SetLoopback(VekAdapterHandle handle, bool enable, const LoopbackRegister* r
   if (_VekQuarnSetPhyDebugMode(handle, false, false) != VEK_SUCCESS) return false;
   LinkSettings settings = {};
   settings.Size = VEK_LINK_SETTINGS_SIZE;
-  VekGetLinkSettings(handle, &settings);
+  // The loopback is off once the bits are clear: the link is then reset
+  // with what the adapter has, and the switch carries on whatever the link
+  // answers.
+  (void)VekGetLinkSettings(handle, &settings);
   settings.AutoNegEnabled = 1;
   settings.LoopbackMode = 0;
-  VekResetLink(handle, &settings, NULL);
+  (void)VekResetLink(handle, &settings, NULL);
   return true;
 }
 
@@ -633,7 +632,8 @@ VekStatus _VekQuarnQa08GetTxRxStatistics(VekAdapterHandle handle, bool host_side
   ENTERING();
   LinkState state = {};
   state.Size = sizeof(state);
-  _VekQuarnGetLinkStateFromRegisters(handle, &state);
+  VekStatus linked = _VekQuarnGetLinkStateFromRegisters(handle, &state);
+  if (linked != VEK_SUCCESS) return linked;
   uint16_t lineBase = 0xA010;
   uint16_t hostBase = 0x9010;
   switch (state.LinkSpeedDuplex) {

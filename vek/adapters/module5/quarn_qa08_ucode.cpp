@@ -434,7 +434,7 @@ VekStatus _VekQuarnQa08UploadFirmwareModule(VekAdapterHandle handle, uint32_t ki
       if (result != VEK_SUCCESS) PHY_MSG("Can't upload PHY FW module.\n");
     }
   }
-  VekReleasePhyInterfaceOwnership(handle);
+  result = QuarnFirstFailure(result, VekReleasePhyInterfaceOwnership(handle));
   _VekFreeMemory(words, __FILE__, __LINE__);
   return result;
 }
@@ -562,7 +562,8 @@ VekStatus _VekQuarnQa08ResetPhyViaGpio(VekAdapterHandle handle) {
   if ((control & 0x390) != 0x10) return VEK_ADAPTER_RESET_FAILED;
   for (int i = 0; i < 2; ++i) {
     bool high = ((_VekReadMacReg(handle, 0x8817C) >> pin) & 0x1) != 0;
-    VekWriteMacRegister32(handle, 0x88184, pin | (high ? 0x40 : 0x60));
+    VekStatus status = VekWriteMacRegister32(handle, 0x88184, pin | (high ? 0x40 : 0x60));
+    if (status != VEK_SUCCESS) return status;
     VekDelayMilliseconds(100);
   }
   return VEK_SUCCESS;

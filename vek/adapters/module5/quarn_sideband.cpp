@@ -33,9 +33,9 @@ const uint32_t kPhyIdNvmSize = 256;
 
 uint32_t CommandRegister(uint8_t bus) { return kI2cCommand + 4u * bus; }
 
-void LeaveBitBangMode(VekAdapterHandle handle, uint8_t bus) {
+VekStatus LeaveBitBangMode(VekAdapterHandle handle, uint8_t bus) {
   uint32_t reg = kI2cParameters + 4u * bus;
-  VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kBitBang);
+  return VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kBitBang);
 }
 
 // The command engine's device selector.
@@ -81,8 +81,9 @@ VekStatus _VekQuarnWriteSBRyvelRegister32(VekAdapterHandle handle, uint32_t offs
   uint32_t command = SidebandCommand(handle, offset, destination);
   VekStatus status = _VekQuarnWaitForSBRyvelReady(handle, NULL);
   if (status != VEK_SUCCESS) return status;
-  VekWriteMacRegister32(handle, kSidebandCommand, command);
-  VekWriteMacRegister32(handle, kSidebandData, value);
+  status = VekWriteMacRegister32(handle, kSidebandCommand, command);
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kSidebandData, value);
+  if (status != VEK_SUCCESS) return status;
   uint32_t last = 0;
   status = _VekQuarnWaitForSBRyvelReady(handle, &last);
   if ((last & kSidebandErrors) != 0) {
@@ -98,15 +99,17 @@ VekStatus _VekQuarnReadSBRyvelRegister32(VekAdapterHandle handle, uint32_t offse
   uint32_t command = SidebandCommand(handle, offset, destination);
   VekStatus status = _VekQuarnWaitForSBRyvelReady(handle, NULL);
   if (status != VEK_SUCCESS) return status;
-  VekWriteMacRegister32(handle, kSidebandCommand, command);
+  status = VekWriteMacRegister32(handle, kSidebandCommand, command);
+  if (status != VEK_SUCCESS) return status;
   uint32_t last = 0;
   status = _VekQuarnWaitForSBRyvelReady(handle, &last);
   if ((last & kSidebandErrors) != 0) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: register read through SB RYVEL failed");
     return VEK_RYVEL_ACCESS_FAILED;
   }
-  *value = _VekReadMacReg(handle, kSidebandData);
-  return status;
+  if (status != VEK_SUCCESS) return status;
+  // The data register of a device gone from the bus reads all ones.
+  return _VekQuarnReadLiveRegister(handle, kSidebandData, value);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -142,16 +145,16 @@ VekStatus _VekQuarnWriteI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
       return status;
     }
     taken = true;
-    LeaveBitBangMode(handle, bus);
   }
+  VekStatus status = taken ? LeaveBitBangMode(handle, bus) : VEK_SUCCESS;
   uint32_t command = value | static_cast<uint32_t>(reg) << 16 | DeviceSelect(device_address);
-  VekWriteMacRegister32(handle, CommandRegister(bus), command);
-  VekStatus status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, CommandRegister(bus), command);
+  if (status == VEK_SUCCESS) status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
   if (status == VEK_SUCCESS && (_VekReadMacReg(handle, CommandRegister(bus)) & kI2cError) != 0) {
     VekMaskedDebugPrint(kErrorMask, "Can't write command to I2C (error on CMD CSR).\n");
     status = VEK_IO_FAILURE;
   }
-  if (taken) VekReleasePhyInterfaceOwnership(handle);
+  if (taken) status = QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
   return status;
 }
 
@@ -171,11 +174,11 @@ VekStatus _VekQuarnReadI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
       return status;
     }
     taken = true;
-    LeaveBitBangMode(handle, bus);
   }
+  VekStatus status = taken ? LeaveBitBangMode(handle, bus) : VEK_SUCCESS;
   uint32_t command = static_cast<uint32_t>(reg) << 16 | kI2cRead | DeviceSelect(device_address);
-  VekWriteMacRegister32(handle, CommandRegister(bus), command);
-  VekStatus status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, CommandRegister(bus), command);
+  if (status == VEK_SUCCESS) status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
   if (status == VEK_SUCCESS) {
     uint32_t back = _VekReadMacReg(handle, CommandRegister(bus));
     if ((back & kI2cError) != 0) {
@@ -185,7 +188,7 @@ VekStatus _VekQuarnReadI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
       *value = static_cast<uint16_t>(back);
     }
   }
-  if (taken) VekReleasePhyFlashOwnership(handle);
+  if (taken) status = QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
   return status;
 }
 
@@ -277,8 +280,7 @@ VekStatus _VekQuarnReadI2CByte(VekAdapterHandle handle, uint8_t device_address, 
   } else {
     *value = static_cast<uint8_t>(wide);
   }
-  _VekQuarnReleaseToolsAq(handle);
-  return status;
+  return QuarnFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
 }
 
 VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address, uint8_t reg,
@@ -291,8 +293,7 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
       VekMaskedDebugPrint(kErrorMask, "ERROR: can't write PHY register via AQ command.\n");
       status = VEK_INVALID_PHY_REGISTER;
     }
-    _VekQuarnReleaseToolsAq(handle);
-    return status;
+    return QuarnFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
   }
 
   ENTERING();
@@ -306,12 +307,14 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
       return status;
     }
     taken = true;
-    LeaveBitBangMode(handle, bus);
   }
   // The engine writes a word: the byte after the register keeps its value.
   uint8_t next = 0;
   uint32_t command = 0;
-  VekStatus status = VekReadI2CByte(handle, device_address, static_cast<uint8_t>(reg + 1), &next);
+  VekStatus status = taken ? LeaveBitBangMode(handle, bus) : VEK_SUCCESS;
+  if (status == VEK_SUCCESS) {
+    status = VekReadI2CByte(handle, device_address, static_cast<uint8_t>(reg + 1), &next);
+  }
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(QUARN_DEBUG_PHY, "Can't read next byte from eeprom.\n");
   } else if ((status = VekReadMacRegister32(handle, CommandRegister(bus), &command)) !=
@@ -329,7 +332,7 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
       status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
     }
   }
-  if (taken) VekReleasePhyInterfaceOwnership(handle);
+  if (taken) status = QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
   return status;
 }
 
@@ -347,8 +350,10 @@ uint32_t _VekQuarnGetSfpType(VekAdapterHandle handle) {
   ENTERING();
   if (_VekQuarnAquireToolsAq(handle) != VEK_SUCCESS) return 2;
   QuarnLinkStatus link = {};
-  quarn_aq_get_link_info(QuarnHwOf(handle), true, &link, NULL);
-  _VekQuarnReleaseToolsAq(handle);
+  // The type is a value answer and carries on: a link answer that failed
+  // leaves PHY type 0 and the queue goes back as usual.
+  (void)quarn_aq_get_link_info(QuarnHwOf(handle), true, &link, NULL);
+  (void)_VekQuarnEndToolsAqUse(handle);
   switch (link.phy_type) {
     case 0x01:
     case 0x02:
@@ -469,8 +474,8 @@ VekStatus _VekQuarnWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, u
   }
   uint8_t device = handle->Phy.IdNvm.DeviceAddress;
   uint8_t bus = handle->Phy.IdNvm.Bus;
-  if (bus <= 3) LeaveBitBangMode(handle, bus);
-  for (uint32_t i = 0; i < length; i += 2) {
+  if (bus <= 3) status = LeaveBitBangMode(handle, bus);
+  for (uint32_t i = 0; i < length && status == VEK_SUCCESS; i += 2) {
     uint16_t word = image[i];
     if (i + 1 < length) {
       word = static_cast<uint16_t>(word | image[i + 1] << 8);
@@ -489,8 +494,7 @@ VekStatus _VekQuarnWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, u
     }
     IdNvmProgress(progress, i, length);
   }
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
@@ -503,8 +507,8 @@ VekStatus _VekQuarnReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, u
   }
   uint8_t device = handle->Phy.IdNvm.DeviceAddress;
   uint8_t bus = handle->Phy.IdNvm.Bus;
-  if (bus <= 3) LeaveBitBangMode(handle, bus);
-  for (uint32_t i = 0; i < length; i += 2) {
+  if (bus <= 3) status = LeaveBitBangMode(handle, bus);
+  for (uint32_t i = 0; i < length && status == VEK_SUCCESS; i += 2) {
     uint16_t word = 0;
     status = _VekQuarnReadI2CWordByMdioPort(handle, static_cast<uint8_t>(i), device, bus, &word);
     if (status != VEK_SUCCESS) {
@@ -515,6 +519,5 @@ VekStatus _VekQuarnReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, u
     if (i + 1 < length) buffer[i + 1] = static_cast<uint8_t>(word >> 8);
     IdNvmProgress(progress, i, length);
   }
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }

@@ -109,9 +109,12 @@ VekStatus _VekQuarnEnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t
   if (tx) {
     const uint32_t pre = kTxPreEnable + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
-    VekWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x80000000u);
+    VekStatus status =
+        VekWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x80000000u);
+    if (status != VEK_SUCCESS) return status;
   }
-  VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | kRequestBit);
+  VekStatus status = VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | kRequestBit);
+  if (status != VEK_SUCCESS) return status;
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
     if (QueueRunning(_VekReadMacReg(handle, reg))) return VEK_SUCCESS;
@@ -135,10 +138,13 @@ VekStatus _VekQuarnDisableQueue(VekAdapterHandle handle, uint32_t queue, uint32_
   if (tx) {
     const uint32_t pre = kTxPreEnable + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
-    VekWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x40000000u);
+    VekStatus status =
+        VekWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x40000000u);
+    if (status != VEK_SUCCESS) return status;
     VekDelayMilliseconds(20);
   }
-  VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kRequestBit);
+  VekStatus status = VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kRequestBit);
+  if (status != VEK_SUCCESS) return status;
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
     if ((_VekReadMacReg(handle, reg) & kStatusBit) == 0) {
@@ -284,7 +290,9 @@ VekStatus _VekQuarnFreeTransmitResourcesPerQueue(VekAdapterHandle handle, uint32
                         queue);
     return VEK_QUEUE_DISABLE_FAILED;
   }
-  quarn_clear_lan_tx_queue_context(Hw(handle), static_cast<uint16_t>(queue));
+  // Teardown of a stopped queue: its memory goes whatever the context clear
+  // answers.
+  (void)quarn_clear_lan_tx_queue_context(Hw(handle), static_cast<uint16_t>(queue));
   FreeTxQueueMemory(handle, r);
   return VEK_SUCCESS;
 }
@@ -299,7 +307,9 @@ VekStatus _VekQuarnFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_
                         queue);
     return VEK_QUEUE_DISABLE_FAILED;
   }
-  quarn_clear_lan_rx_queue_context(Hw(handle), static_cast<uint16_t>(queue));
+  // Teardown of a stopped queue: its memory goes whatever the context clear
+  // answers.
+  (void)quarn_clear_lan_rx_queue_context(Hw(handle), static_cast<uint16_t>(queue));
   FreeRxQueueMemory(handle, &iface->RxControl[queue]);
   return VEK_SUCCESS;
 }
@@ -323,7 +333,7 @@ VekStatus _VekQuarnFreeTransmitResources(VekAdapterHandle handle) {
           continue;
         }
       }
-      _VekQuarnFreeTransmitResourcesPerQueue(handle, q);
+      status = QuarnFirstFailure(status, _VekQuarnFreeTransmitResourcesPerQueue(handle, q));
     }
   }
   if (kept) return status;
@@ -344,7 +354,7 @@ VekStatus _VekQuarnFreeReceiveResources(VekAdapterHandle handle) {
       status = VEK_QUEUE_DISABLE_FAILED;
       if (_VekQuarnIsQueueEnabled(handle, q, 0)) continue;  // still running: its memory stays
     }
-    _VekQuarnFreeReceiveResourcesPerQueue(handle, q);
+    status = QuarnFirstFailure(status, _VekQuarnFreeReceiveResourcesPerQueue(handle, q));
   }
   return status;
 }
@@ -363,15 +373,17 @@ VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
   if (status != VEK_SUCCESS) return status;
   VekKMemset(r->Ring, 0, r->Count * 16);
   if (r->HeadWriteback != nullptr) VekKMemset(r->HeadWriteback, 0, 4);
-  VekWriteMacRegister32(handle, kTxAssign + 4 * queue,
-                        _VekQuarnGetPhysicalFunctionIndex(handle) << 2 | 2);
+  status = VekWriteMacRegister32(handle, kTxAssign + 4 * queue,
+                                 _VekQuarnGetPhysicalFunctionIndex(handle) << 2 | 2);
+  if (status != VEK_SUCCESS) return status;
   r->FreeResources = r->Count;
   r->NextToFill = 0;
   for (uint32_t i = 0; i < r->Count; ++i) r->BufferMap[i] = 0xFFFFFFFFu;
   r->Spare1 = 0;
   r->Spare3 = 0;
-  VekWriteMacRegister32(handle, kTxTail + 4 * queue, 0);
-  VekWriteMacRegister32(handle, kTxCleared + 4 * queue, 0);
+  status = VekWriteMacRegister32(handle, kTxTail + 4 * queue, 0);
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kTxCleared + 4 * queue, 0);
+  if (status != VEK_SUCCESS) return status;
 
   QuarnTxqContext context = {};
   context.start_index = 0;
@@ -426,8 +438,9 @@ VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
     return VEK_CONFIGURATION_FAILED;
   }
   r->LastTail = n - 1;
-  VekWriteMacRegister32(handle, kRxTail + 4 * queue, 0);
-  VekWriteMacRegister32(handle, kRxTail + 4 * queue, n - 1);
+  status = VekWriteMacRegister32(handle, kRxTail + 4 * queue, 0);
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kRxTail + 4 * queue, n - 1);
+  if (status != VEK_SUCCESS) return status;
   status = _VekQuarnEnableQueue(handle, queue, 0);
   r->NextToExamine = 0;
   return status;
@@ -517,13 +530,11 @@ VekStatus _VekQuarnGetRxControlStructureForQueue(VekAdapterHandle handle, uint32
 }
 
 VekStatus _VekQuarnGetTxControlStructure(VekAdapterHandle handle, void* control) {
-  _VekQuarnGetTxControlStructureForQueue(handle, Iface(handle)->CurrentTxQueue, control);
-  return VEK_SUCCESS;
+  return _VekQuarnGetTxControlStructureForQueue(handle, Iface(handle)->CurrentTxQueue, control);
 }
 
 VekStatus _VekQuarnGetRxControlStructure(VekAdapterHandle handle, void* control) {
-  _VekQuarnGetRxControlStructureForQueue(handle, Iface(handle)->CurrentRxQueue, control);
-  return VEK_SUCCESS;
+  return _VekQuarnGetRxControlStructureForQueue(handle, Iface(handle)->CurrentRxQueue, control);
 }
 
 VekStatus _VekQuarnGetTxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount) {
@@ -575,10 +586,14 @@ VekStatus _VekQuarnMoveAndSetupRxResourcesToQueue(VekAdapterHandle handle, uint3
   }
   if (d->Ring != nullptr) {
     if (EnsureDisabled(handle, destination, false) != VEK_SUCCESS) return VEK_QUEUE_DISABLE_FAILED;
-    _VekQuarnFreeReceiveResourcesPerQueue(handle, destination);
+    VekStatus freed = _VekQuarnFreeReceiveResourcesPerQueue(handle, destination);
+    if (freed != VEK_SUCCESS) return freed;
   }
   if (EnsureDisabled(handle, source, false) != VEK_SUCCESS) return VEK_QUEUE_DISABLE_FAILED;
-  quarn_clear_lan_rx_queue_context(&iface->Hw, static_cast<uint16_t>(source));
+  if (quarn_clear_lan_rx_queue_context(&iface->Hw, static_cast<uint16_t>(source)) !=
+      QUARN_SUCCESS) {
+    return VEK_CONFIGURATION_FAILED;
+  }
   *d = *s;
   const uint32_t size = BufferSize();
   for (uint32_t i = 0; i < d->BufferCount; ++i) VekKMemset(d->Buffers[i], 0, size);
@@ -673,9 +688,8 @@ VekStatus _VekQuarnCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
 
 VekStatus _VekQuarnSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
   const uint32_t value = _VekReadMacReg(handle, kStoreBad);
-  VekWriteMacRegister32(handle, kStoreBad,
-                        enable ? (value & ~0x1FFu) | 0x80000000u : value & ~0x80000000u);
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(handle, kStoreBad,
+                               enable ? (value & ~0x1FFu) | 0x80000000u : value & ~0x80000000u);
 }
 
 VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* settings) {
@@ -692,7 +706,9 @@ VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
     settings->ForcedSpeedDuplex = 128;
   } else {
     uint32_t capabilities = 0;
-    VekGetLinkCapabilities(handle, &capabilities);
+    // The record is filled as far as it goes; the first failure is the
+    // result.
+    status = VekGetLinkCapabilities(handle, &capabilities);
     settings->AutoNegAdvertisedSpeedDuplex = capabilities;
     settings->ForcedSpeedDuplex = capabilities;
     QuarnPhyAbilities abilities = {};
@@ -700,7 +716,7 @@ VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
     if (read != QUARN_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS,
                           "ERROR: Cannot get PHY abilities - AQ cmd failed 0x%X\n", read);
-      status = VEK_AQ_COMMAND_FAILED;
+      if (status == VEK_SUCCESS) status = VEK_AQ_COMMAND_FAILED;
     } else if ((abilities.abilities & 0x10) == 0) {
       settings->AutoNegEnabled = 0;
     }

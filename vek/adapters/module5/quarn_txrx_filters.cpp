@@ -183,8 +183,8 @@ VekStatus _VekQuarnReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
     if (status != VEK_SUCCESS) return status;
   }
   QuarnStatus read = quarn_get_mac_addr(hw, address);
-  if (tools) _VekQuarnReleaseToolsAq(handle);
-  return read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
+  const VekStatus released = tools ? _VekQuarnEndToolsAqUse(handle) : VEK_SUCCESS;
+  return QuarnFirstFailure(read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE, released);
 }
 
 VekStatus _VekQuarnSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
@@ -204,9 +204,10 @@ VekStatus _VekQuarnSetupVlanFilteringEx(VekAdapterHandle handle, uint8_t enable,
   VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Entering: %s\n", __func__);
   QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
-  VekSetRxDescriptorType(handle, 1);
+  VekStatus status = VekSetRxDescriptorType(handle, 1);
+  if (status != VEK_SUCCESS) return status;
   uint8_t mac[6] = {};
-  VekStatus status = VekReadAdapterMacAddress(handle, mac);
+  status = VekReadAdapterMacAddress(handle, mac);
   if (status != VEK_SUCCESS) return status;
   const uint16_t n = single == 1 ? 1 : kVlanEntries;
   QuarnMacvlanElement entries[kVlanEntries];

@@ -125,7 +125,8 @@ VekStatus _VekQuarnGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, ui
       for (uint32_t k = 0; k < free; ++k) {
         at = at == 0 ? n - 1 : at - 1;
         if (r->BufferMap[at] == 0xFFFFFFFFu) break;
-        _VekReleaseTransmitBufferAt(adapter, &r->BufferMap[at], queue);
+        VekStatus released = _VekReleaseTransmitBufferAt(adapter, &r->BufferMap[at], queue);
+        if (released != VEK_SUCCESS) return released;
       }
     }
   } else {
@@ -141,7 +142,8 @@ VekStatus _VekQuarnGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, ui
       } else if (type == kTypeDone) {
         ++free;
         if (r->BufferMap[at] != 0xFFFFFFFFu) {
-          _VekReleaseTransmitBufferAt(adapter, &r->BufferMap[at], queue);
+          VekStatus released = _VekReleaseTransmitBufferAt(adapter, &r->BufferMap[at], queue);
+          if (released != VEK_SUCCESS) return released;
         }
       } else {
         break;
@@ -166,11 +168,10 @@ VekStatus _VekQuarnTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   if (r == nullptr || r->Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   const bool context = (Qw(*descriptor, 1) & kTypeMask) == kTypeContext;
   uint32_t free = 0;
-  if (data != nullptr) {
-    _VekGetTransmitResourceCountOnQueue(handle, queue, &free);
-  } else {
-    _VekQuarnGetTransmitDescriptorCountOnQueue(handle, queue, &free);
-  }
+  VekStatus counted = data != nullptr
+                          ? _VekGetTransmitResourceCountOnQueue(handle, queue, &free)
+                          : _VekQuarnGetTransmitDescriptorCountOnQueue(handle, queue, &free);
+  if (counted != VEK_SUCCESS) return counted;
   r->FreeResources = free;
   if (free < 3 || (free == 3 && (Qw(*descriptor, 1) & kLastDescriptor) == 0)) {
     return VEK_RESOURCE_UNAVAILABLE;
@@ -193,7 +194,7 @@ VekStatus _VekQuarnTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   VekUtoKMemcpy(TxSlot(r, r->NextToFill), &out, 16);
   r->NextToFill = (r->NextToFill + 1) % r->Count;
   // A context descriptor goes out with the data descriptor that follows.
-  if (!context) VekWriteMacRegister32(handle, kTxTail + 4 * queue, r->NextToFill);
+  if (!context) return VekWriteMacRegister32(handle, kTxTail + 4 * queue, r->NextToFill);
   return VEK_SUCCESS;
 }
 
@@ -306,7 +307,7 @@ VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, QuarnTxControlStruct
     }
     if (done) {
       if (r->BufferMap[last] != 0xFFFFFFFFu) {
-        _VekReleaseTransmitBufferAt(adapter, &r->BufferMap[last], queue);
+        return _VekReleaseTransmitBufferAt(adapter, &r->BufferMap[last], queue);
       }
       return VEK_SUCCESS;
     }
@@ -349,7 +350,8 @@ VekStatus _VekQuarnLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   uint32_t k = totalSize / packetSize;
   if (k == 0) return VEK_INVALID_PARAMETER;
   uint32_t free = 0;
-  VekGetTransmitResourceCountOnQueue(handle, queue, &free);
+  VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &free);
+  if (counted != VEK_SUCCESS) return counted;
   if (free == 0) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t* used = static_cast<uint32_t*>(QUARN_ALLOCATE(4ull * k));
   if (used == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
@@ -383,7 +385,13 @@ VekStatus _VekQuarnLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   for (uint32_t j = 0; j < c; ++j) {
     const uint32_t slot = (start + j) % r->Count;
     const uint32_t index = used[j % k];
-    if (j >= k) _VekIncrementTransmitBufferReferenceAt(adapter, index, queue);
+    if (j >= k) {
+      VekStatus referenced = _VekIncrementTransmitBufferReferenceAt(adapter, index, queue);
+      if (referenced != VEK_SUCCESS) {
+        QUARN_FREE(used);
+        return referenced;
+      }
+    }
     r->BufferMap[slot] = index;
     const uint64_t entry[2] = {VekGetTxBuffer(handle, index)->PhysicalAddress,
                                0x70 | static_cast<uint64_t>(packetSize & kLengthField) << 34};
@@ -405,7 +413,8 @@ VekStatus _VekQuarnTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     if (*count == r->Count) *count -= 2;
   } else {
     uint32_t free = 0;
-    _VekQuarnGetTransmitDescriptorCountOnQueue(handle, queue, &free);
+    VekStatus counted = _VekQuarnGetTransmitDescriptorCountOnQueue(handle, queue, &free);
+    if (counted != VEK_SUCCESS) return counted;
     if (*count > free) *count = free;
   }
   uint32_t tail = _VekReadMacReg(handle, kTxTail + 4 * queue);
@@ -422,9 +431,10 @@ VekStatus _VekQuarnTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     VekUtoKMemcpy(TxSlot(r, slot), prepared + 16 * slot, 16);
   }
   tail = (tail + n) % r->Count;
-  if (n != 0) VekWriteMacRegister32(handle, kTxTail + 4 * queue, tail);
+  VekStatus status =
+      n != 0 ? VekWriteMacRegister32(handle, kTxTail + 4 * queue, tail) : VEK_SUCCESS;
   r->NextToFill = tail;
-  return VEK_SUCCESS;
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -458,17 +468,20 @@ uint32_t _VekQuarnCheckRssInRxDesc(VekAdapterHandle handle, const VEK_DESCRIPTOR
   return code << 23;
 }
 
-void _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlStructure* r,
-                                   uint32_t queue, uint32_t index) {
+VekStatus _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlStructure* r,
+                                        uint32_t queue, uint32_t index) {
   const uint32_t bytes = 16 * Stride(r);
   uint8_t* slot = RxSlot(r, index);
   VekKtoUMemcpy(static_cast<uint8_t*>(r->SaveArea) + bytes * index, slot, bytes);
   const uint64_t address = r->BufferPhysical[index * Stride(r)];
   const uint64_t words[4] = {address, address, 0, 0};
   VekUtoKMemcpy(slot, words, bytes);
-  VekWriteMacRegister32(handle, kRxTail + 4 * queue, index);
+  VekStatus status = VekWriteMacRegister32(handle, kRxTail + 4 * queue, index);
   r->LastTail = index;
   r->NextToExamine = (index + 1) % (r->Count / Stride(r));
+  // A device gone from the bus took no descriptor back.
+  if (status == VEK_SUCCESS && !_VekQuarnDeviceAnswers(handle)) status = VEK_HARDWARE_FAILURE;
+  return status;
 }
 
 VekStatus _VekQuarnReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
@@ -539,7 +552,8 @@ VekStatus _VekQuarnReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
       }
     }
     if (descriptor != nullptr) memcpy(descriptor, &d, 16 * stride);
-    _VekQuarnGiveRxDescToHardware(handle, r, queue, i);
+    VekStatus given = _VekQuarnGiveRxDescToHardware(handle, r, queue, i);
+    if (given != VEK_SUCCESS) return given;
     if (etherType != kSkippedEtherType || skipped >= kMaxSkipped) return VEK_SUCCESS;
   }
 }

@@ -138,8 +138,9 @@ VekStatus _VekQuarnVfReleaseAdapter(VfContext* vf_handle) {
   QuarnVfContext* context = ContextOf(vf_handle);
   if (context->vf != NULL) {
     context->vf->hw.adapter_stopped = 1;
-    _VekVfFreeTransmitResources(vf_handle);
-    _VekVfFreeReceiveResources(vf_handle);
+    // Teardown: the release goes on; the queue's stop below is the result.
+    (void)_VekVfFreeTransmitResources(vf_handle);
+    (void)_VekVfFreeReceiveResources(vf_handle);
   }
   VekStatus status = _VekQuarnVfShutdownAdminQ(vf_handle);
   if (status != VEK_SUCCESS) SETUP_MSG("Failed to shutdown admin queue for Virtual Function\n");
@@ -169,7 +170,7 @@ VekStatus SetUpRing(QuarnVfContext* context, bool send) {
   status = send ? quarn_alloc_asq_bufs(hw) : quarn_alloc_arq_bufs(hw);
   if (status != QUARN_SUCCESS) {
     if (send) {
-      quarn_free_virt_mem(hw, &ring->cmd_buf);
+      (void)quarn_free_virt_mem(hw, &ring->cmd_buf);  // teardown of a failed set-up
       quarn_free_adminq_asq(hw);
     } else {
       quarn_free_adminq_arq(hw);
@@ -177,12 +178,19 @@ VekStatus SetUpRing(QuarnVfContext* context, bool send) {
     return VEK_INITIALIZATION_FAILED;
   }
   ring->count = entries;
-  VekWriteMacRegister32(context->pf, PerVf(send ? kAsqBah : kArqBah, vf),
-                        static_cast<uint32_t>(ring->desc_buf.pa >> 32));
-  VekWriteMacRegister32(context->pf, PerVf(send ? kAsqBal : kArqBal, vf),
-                        static_cast<uint32_t>(ring->desc_buf.pa));
-  VekWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf), entries | kLengthEnable);
-  return VEK_SUCCESS;
+  // The ring is running from here on (its stop frees it); the first register
+  // write that failed is the result.
+  VekStatus written = VekWriteMacRegister32(context->pf, PerVf(send ? kAsqBah : kArqBah, vf),
+                                            static_cast<uint32_t>(ring->desc_buf.pa >> 32));
+  if (written == VEK_SUCCESS) {
+    written = VekWriteMacRegister32(context->pf, PerVf(send ? kAsqBal : kArqBal, vf),
+                                    static_cast<uint32_t>(ring->desc_buf.pa));
+  }
+  if (written == VEK_SUCCESS) {
+    written = VekWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf),
+                                    entries | kLengthEnable);
+  }
+  return written;
 }
 
 void StopRing(QuarnVfContext* context, bool send) {
@@ -190,7 +198,8 @@ void StopRing(QuarnVfContext* context, bool send) {
   QuarnHw* hw = &vf->hw;
   QuarnAdminQRing* ring = send ? &hw->aq.asq : &hw->aq.arq;
   if (ring->count == 0) return;
-  VekWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf), 0);
+  // Teardown: the ring's memory goes whatever the write answers.
+  (void)VekWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf), 0);
   ring->count = 0;
   if (send) {
     quarn_free_asq_bufs(hw);
