@@ -187,6 +187,13 @@ const VanishRow kRows[] = {
        return VekReadPhyRegister16(t.handle, 1, &value);
      },
      1},
+    {"Branding", false, kNvm, nullptr,
+     [](SelkaVanishTest& t) {
+       char name[128] = "";
+       uint32_t length = sizeof(name);
+       return VekGetAdapterBrandingString(t.handle, name, &length);
+     },
+     1},
     {"PhyId", false, kNvm, nullptr,
      [](SelkaVanishTest& t) {
        uint32_t id = 0;

@@ -24,11 +24,9 @@ bool CarriesPartnerName(AdapterStructure* adapter) {
 
 }  // namespace
 
-VekStatus VekGetAdapterBrandingString(VekAdapterHandle handle, char* buffer,
-                                      uint32_t* capacityLength) {
-  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  if (adapter == nullptr) return VEK_INVALID_PARAMETER;
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+namespace {
+
+VekStatus Branding(AdapterStructure* adapter, char* buffer, uint32_t* capacityLength) {
   uint32_t capacity = capacityLength != nullptr ? *capacityLength : 0;
   DeviceLocation location = adapter->Location;
   VekStatus status = VekGetDeviceBrandingString(&location, buffer, capacityLength);
@@ -42,4 +40,24 @@ VekStatus VekGetAdapterBrandingString(VekAdapterHandle handle, char* buffer,
   // terminated, its full length reported, and a short buffer told so.
   *capacityLength = capacity;
   return _VekDeliverText(VEK_PARTNER_ADAPTER_NAME, buffer, capacityLength);
+}
+
+}  // namespace
+
+VekStatus VekGetAdapterBrandingString(VekAdapterHandle handle, char* buffer,
+                                      uint32_t* capacityLength) {
+  AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  if (adapter == nullptr) return VEK_INVALID_PARAMETER;
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VekStatus status = Branding(adapter, buffer, capacityLength);
+  // The name comes from the function's ids as they read during the call: an
+  // open adapter whose function reads all ones after it has left the bus,
+  // and "unknown device" is no answer for it. (A function whose
+  // configuration space is not read this way, a VF, is named by its
+  // location.)
+  uint32_t ids = 0;
+  if (VekReadPciConfig32(adapter->Location, 0, &ids) == VEK_SUCCESS && ids == 0xFFFFFFFFu) {
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
 }
