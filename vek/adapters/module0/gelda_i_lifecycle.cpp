@@ -189,7 +189,7 @@ VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t force
     VekDelayMilliseconds(10);
   }
   Trace("Updating the EECD register for EEPROM type after the reset\n");
-  _VekGeldaUpdateEepromRegister(adapter);
+  _VekGeldaKeepFirstFailure(&status, _VekGeldaUpdateEepromRegister(adapter));
   return status;
 }
 

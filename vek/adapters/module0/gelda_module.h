@@ -256,7 +256,7 @@ void _VekGeldaDetermineEepromType(AdapterStructure* adapter);
 bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter);
 bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter);
 void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t addressBits);
-void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter);
+VekStatus _VekGeldaUpdateEepromRegister(AdapterStructure* adapter);
 void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter);
 void _VekGeldaDetectEepromSize(AdapterStructure* adapter);
 bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle);
