@@ -73,9 +73,12 @@ VekStatus _VekGeldaGetVfDeviceCount(VekAdapterHandle handle, uint32_t* count) {
 uint32_t _VekGeldaGetNumOfSupportedVfs(VekAdapterHandle handle) {
   if (handle->MacType != 62) return 0;
   uint32_t dword = 0;
-  (void)VekReadPciExConfig32(handle->Location, 91, &dword);
+  // A count: a capability or an NVM that cannot be read offers no function.
+  if (VekReadPciExConfig32(handle->Location, 91, &dword) != VEK_SUCCESS) return 0;
   uint32_t total = dword >> 16;
-  uint32_t flash = static_cast<uint32_t>(_VekGeldaGetEepromFlashSize(handle)) >> 16;
+  VekStatus read = VEK_SUCCESS;
+  uint32_t flash = _VekGeldaEepromFlashSize(handle, &read) >> 16;
+  if (read != VEK_SUCCESS) return 0;
   if (flash == 0) {
     VekMaskedDebugPrint(0x100000,
                         " _VekGeldaGetNumOfSupportedVfs: Flash did not have any memory for VFs.");

@@ -303,8 +303,8 @@ bool _VekGeldaIsEepromValid(AdapterStructure* adapter);
 bool _VekGeldaIsGa44OnboardNvmFlash(AdapterStructure* adapter);
 VekStatus _VekGeldaSetFlashOpcodesInRegisterSet(AdapterStructure* adapter);
 VekStatus _VekGeldaSetSerialCommandsFromRegisterSet(AdapterStructure* adapter);
-void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
-                                              uint16_t* id);
+VekStatus _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
+                                                   uint16_t* id);
 VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id);
 VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chipEraseOpcode,
                                           uint8_t sectorEraseOpcode, uint32_t sectorSize,
@@ -689,6 +689,10 @@ VekStatus _VekGa20AcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWrit
 VekStatus _VekGa20ReleaseFlashOwnership(VekAdapterHandle handle);
 VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* image, uint32_t size,
                               uint32_t* mismatchOffset, VekProgressCallback progress);
+// The flash size the NVM configures; *status the first failed NVM read.
+uint32_t _VekGeldaEepromFlashSize(VekAdapterHandle handle, VekStatus* status);
+// The same as the operation-table slot gives it (bytes): 0 when the NVM
+// cannot be read.
 VekStatus _VekGeldaGetEepromFlashSize(VekAdapterHandle handle);
 VekStatus _VekGeldaGetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* offset);
 VekStatus _VekVerifyNvmGa20(VekAdapterHandle handle, uint8_t* image, uint32_t size,
