@@ -242,8 +242,8 @@ VekStatus _VekGeldaConfigurePciCsr(VekAdapterHandle handle);
 void _VekGeldaPerformHa08SwWorkaround(VekAdapterHandle handle);
 uint8_t _VekGeldaUpdateHostInterfaceChecksum(uint8_t* buffer, uint32_t length);
 VekStatus _VekGeldaGetBusInfo(VekAdapterHandle handle, uint8_t afterReset);
-void _VekGeldaResetFirmware(VekAdapterHandle handle);
-void _VekGeldaInitializeChickenBits(VekAdapterHandle handle);
+VekStatus _VekGeldaResetFirmware(VekAdapterHandle handle);
+VekStatus _VekGeldaInitializeChickenBits(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
 /* EEPROM                                                                   */

@@ -97,13 +97,14 @@ void ReleaseVfResources(AdapterStructure* adapter) {
     block->TxControl = nullptr;
     block->RxControl = nullptr;
   }
+  // Teardown: every window goes back whatever one answers.
   if (adapter->MsixTable != 0) {
-    VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kVfWindowBytes);
+    (void)VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kVfWindowBytes);
     adapter->MsixTable = 0;
     adapter->MsixTablePhysical = 0;
   }
   if (adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, kVfWindowBytes);
+    (void)VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, kVfWindowBytes);
     adapter->RegisterWindow = 0;
     adapter->RegisterWindowPhysical = 0;
   }
@@ -372,8 +373,11 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
 
   VekStatus status = _VekGeldaVirtInitializeSharedCode(adapter);
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
-  _VekGeldaGetBusInfo(adapter, 0);
-  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  // Set-up carries on past both (the bus facts and the default link
+  // settings stand as they are); the closing register check fails a
+  // function that went away.
+  (void)_VekGeldaGetBusInfo(adapter, 0);
+  (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, hw);
   memset(&adapter->Flash, 0, sizeof(adapter->Flash));
 
@@ -386,6 +390,9 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
   adapter->Vf.ParentHandle = nullptr;
   status = VekInitializeAdapter(adapter->Vf.ParentLocation, nullptr, &adapter->Vf.ParentHandle, 0);
+  if (status != VEK_SUCCESS) return FailInit(adapter, status);
+  // A function that went away on the way is not opened.
+  status = _VekGeldaCheckRegistersAnswer(adapter);
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
   return VEK_SUCCESS;
 }
@@ -485,7 +492,8 @@ VekStatus _VekGeldaVirtStopAdapter(VekAdapterHandle handle) {
 VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
   (void)VekStopAdapter(handle);
-  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  // The defaults stand when the capabilities cannot be read (the reset carries on).
+  (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, _VekGeldaHw(adapter));
   adapter->HardwareInitialized = 0;
   return VekStartAdapter(handle);
