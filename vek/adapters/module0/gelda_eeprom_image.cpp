@@ -132,7 +132,11 @@ VekStatus FixGa45FlashWords(AdapterStructure* adapter) {
   FlashInfo flash = {};
   VekStatus info = VekGetFlashInfoStructure(adapter, &flash);
   if (adapter->Eeprom.Kind != VEK_EEPROM_KIND_FLASH) return VEK_SUCCESS;
-  // The opcodes and sizes the words are checked against.
+  // The opcodes and sizes the words are checked against: without a flash
+  // identified (an adapter opened without flash set-up) there is nothing
+  // to check them against and they stay as they are; any other failure is
+  // the answer.
+  if (info == VEK_FLASH_DOES_NOT_EXIST) return VEK_SUCCESS;
   if (info != VEK_SUCCESS) return info;
   uint16_t word = 0;
   VekStatus status = VekReadEeprom16(adapter, 0x11, &word);
