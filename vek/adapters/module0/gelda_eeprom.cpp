@@ -408,8 +408,10 @@ VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, u
   uint16_t back = 0;
   int readBack = gelda_read_nvm(hw, offset, 1, &back);
   VekDelayMicroseconds(100);
-  return result == GELDA_SUCCESS && readBack == GELDA_SUCCESS ? VEK_SUCCESS
-                                                              : VEK_EEPROM_WRITE_FAILURE;
+  if (result != GELDA_SUCCESS || readBack != GELDA_SUCCESS) return VEK_EEPROM_WRITE_FAILURE;
+  // Nor was one that reads back as all ones from a device that no longer answers.
+  if (back == 0xFFFF && value != 0xFFFF) return _VekGeldaCheckRegistersAnswer(handle);
+  return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset,

@@ -183,8 +183,12 @@ int _VekGeldaDetectPhy(VekAdapterHandle handle) {
 
 VekStatus _VekGeldaGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
   if (!VEK_HANDLE_VALID(handle) || phyId == nullptr) return VEK_INVALID_PARAMETER;
+  GeldaHw* hw = _VekGeldaHw(handle);
+  bool known = hw->phy_id != 0 && hw->phy_type != 0;
   _VekGeldaDetectPhy(handle);
-  *phyId = _VekGeldaHw(handle)->phy_id;
+  // An id the detection read from a device that no longer answers is none.
+  if (!known) GELDA_RETURN_ON_FAILURE(_VekGeldaCheckRegistersAnswer(handle));
+  *phyId = hw->phy_id;
   return VEK_SUCCESS;
 }
 
