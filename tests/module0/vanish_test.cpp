@@ -26,6 +26,7 @@
 
 #include "emulator/nic/common/dma_memory.h"
 #include "emulator/nic/gelda/gelda_dma_model.h"
+#include "emulator/nic/gelda/gelda_onboard_flash.h"
 #include "emulator/nic/gelda/gelda_sync_models.h"
 #include "emulator/nic/gelda/gelda_vf_model.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
@@ -174,7 +175,7 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const 
     uint64_t before = twin.busAccesses;
     VekStatus status = Op().call(*this);
     uint64_t accesses = twin.busAccesses - before;
-    twinPhyValue = phyValue;
+    twinAnswer = answer;
     EXPECT_EQ(status, VEK_SUCCESS) << "the operation fails on a board that stays";
     CloseAll();
     return accesses;
@@ -218,9 +219,10 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const 
   }
 
   std::vector<std::string> drivers;
-  uint16_t phyValue = 0;      // what the PHY read gave
-  uint16_t twinPhyValue = 0;  // what it gave on the twin
-  uint64_t sentMark = 0;      // the DMA model's frames before the call
+  uint64_t answer = 0;       // what a query gave (a PHY register, a mail's words)
+  uint64_t twinAnswer = 0;   // what it gave on the twin
+  uint64_t commitsMark = 0;  // the onboard flash's commits before the call
+  uint64_t sentMark = 0;     // the DMA model's frames before the call
   uint64_t receivedMark = 0;
   VekAdapterHandle pf = nullptr;
   uint8_t bus = 2;  // of the board opened
@@ -292,15 +294,24 @@ VekStatus WriteAndCommit(VanishTest& t) {
   return status != VEK_SUCCESS ? status : VekUpdateEepromChecksum(t.handle);
 }
 VekStatus PhyRead(VanishTest& t) {
-  t.phyValue = 0;
-  return VekReadPhyRegister16(t.handle, 2, &t.phyValue);
+  uint16_t value = 0;
+  VekStatus status = VekReadPhyRegister16(t.handle, 2, &value);
+  t.answer = value;
+  return status;
 }
-// The register's own value reached the caller before the device went.
-bool PhyValueDelivered(VanishTest& t) { return t.phyValue == t.twinPhyValue; }
+// The device's own answer (a register's value, a reply) reached the caller
+// before it went.
+bool AnswerDelivered(VanishTest& t) { return t.answer == t.twinAnswer; }
 // The frame went out and came back before the device went.
 bool FrameLooped(VanishTest& t) {
   auto* dma = t.Device(2, 0, 0)->Behaviour<emu::GeldaDmaModel>();
   return dma != nullptr && dma->sent.size() > t.sentMark && dma->framesReceived > t.receivedMark;
+}
+// The onboard flash committed the NVM with the word written.
+bool NvmCommitted(VanishTest& t) {
+  auto device = t.Device(2, 0, 0);
+  return device->onboardFlash && device->onboardFlash->commits > t.commitsMark &&
+         device->nvm.words[0x30] == 0x1234;
 }
 // The EEPROM holds the word written.
 bool WordWritten(VanishTest& t) { return t.Device(2, 0, 0)->nvm.words[0x30] == 0x1234; }
@@ -349,7 +360,9 @@ VekStatus VfMail(VanishTest& t) {
   if (status != VEK_SUCCESS) return status;
   mail = {};
   mail.length = 1;
-  return VekReceiveVirtualMail(t.handle, &mail);
+  status = VekReceiveVirtualMail(t.handle, &mail);
+  t.answer = uint64_t{mail.length} << 32 | mail.words[0];
+  return status;
 }
 
 // Findings the matrix still shows, not mended in module 0's adapter layer.
@@ -377,7 +390,7 @@ constexpr const char* kSoftwareFlagOpen =
   {kind, preset, "MacRead", flags, false, false, 2000, nullptr, MacRead},                   \
   {kind, preset, "LinkQuery", flags, false, false, 2000, nullptr, LinkQuery, nullptr,       \
    linkOpen},                                                                               \
-  {kind, preset, "PhyRead", flags, false, false, 2000, nullptr, PhyRead, PhyValueDelivered},\
+  {kind, preset, "PhyRead", flags, false, false, 2000, nullptr, PhyRead, AnswerDelivered},\
   {kind, preset, "PhyId", flags, false, false, 2000, nullptr, PhyId},                       \
   {kind, preset, "Branding", flags, false, false, 2000, nullptr, Branding, nullptr,         \
    kBrandingOpen}
@@ -405,9 +418,7 @@ const Operation kOperations[] = {
     GELDA_QUERY_ROWS("Flash", "ga11-copper", kFlash, kFlashOpenOpen, nullptr),
     {"Flash", "ga11-copper", "Erase", kFlash, false, false, 30000, nullptr, Erase},
     {"Flash", "ga11-copper", "NvmCommit", kFlash, false, false, 6000, SizeKnown, WriteAndCommit,
-     nullptr,
-     "a commit cut at its access 390 answers success with two accesses that found the device "
-     "gone (the hardware code's commit)"},
+     NvmCommitted},
     {"Flash", "ga11-copper", "Reset", kFlash, false, false, 2000, nullptr, Reset},
 
     // The chipset-integrated LAN: the NVM in two banks of the platform
@@ -448,9 +459,8 @@ const Operation kOperations[] = {
     {"Vf", "ga16-copper", "Branding", kTraffic, true, false, 2000, nullptr, Branding, nullptr,
      kBrandingOpen},
     {"Vf", "ga16-copper", "Start", kTraffic, true, false, 4000, nullptr, Start},
-    {"Vf", "ga16-copper", "Mail", kTraffic, true, false, 4000, StartedBare, VfMail, nullptr,
-     "a mail round cut at its access 11 answers success with two accesses that found the "
-     "function gone"},
+    {"Vf", "ga16-copper", "Mail", kTraffic, true, false, 4000, StartedBare, VfMail,
+     AnswerDelivered},
     {"Vf", "ga16-copper", "Reset", kTraffic, true, false, 4000, StartedBare, Reset},
 };
 
@@ -458,7 +468,9 @@ const Operation kOperations[] = {
 
 TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
   const Operation& op = Op();
-  if (op.open != nullptr) GTEST_SKIP() << "open finding: " << op.open;
+  if (op.open != nullptr && getenv("VANISH_OPEN") == nullptr) {
+    GTEST_SKIP() << "open finding: " << op.open;
+  }
   uint64_t accesses = CountAccesses();
   if (HasFatalFailure()) return;
   ASSERT_GT(accesses, 0u);
@@ -484,6 +496,7 @@ TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
       g_writes[h] = h->Functions.WriteMacRegister32;
       h->Functions.WriteMacRegister32 = RecordingWrite;
     }
+    if (device->onboardFlash) commitsMark = device->onboardFlash->commits;
     if (auto* dma = device->Behaviour<emu::GeldaDmaModel>(); dma != nullptr) {
       sentMark = dma->sent.size();
       receivedMark = dma->framesReceived;

@@ -204,8 +204,14 @@ VekStatus _VekGeldaRcvVirtualFunctionMail(VekAdapterHandle handle, void* message
   GeldaHw* hw = _VekGeldaHw(handle);
   for (int check = 0; check < 501; ++check) {
     if (gelda_check_for_msg(hw, 0) == GELDA_SUCCESS) {
-      // A failed read leaves the message for the next try.
-      if (gelda_read_mbx(hw, mail->words, mail->length, 0) == GELDA_SUCCESS) return VEK_SUCCESS;
+      // A failed read leaves the message for the next try. Words that read
+      // all ones from a function that no longer answers are no message.
+      if (gelda_read_mbx(hw, mail->words, mail->length, 0) == GELDA_SUCCESS) {
+        const uint32_t* words = mail->words;
+        bool allOnes = mail->length != 0;
+        for (uint32_t i = 0; i < mail->length && allOnes; ++i) allOnes = words[i] == 0xFFFFFFFFu;
+        return allOnes ? _VekGeldaCheckRegistersAnswer(handle) : VEK_SUCCESS;
+      }
     }
     VekDelayMilliseconds(1);
   }
