@@ -446,6 +446,7 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
     Trace(kTraceFlash, "Error: Requested read region overlaps flash size!\n");
     return Closing(closing, kFailed);
   }
+  // The reads carry on with or without the ownership; a read that fails is reported.
   (void)_VekGa20AcquireFlashOwnership(handle, 0);
   for (uint32_t i = 0; i < size;) {
     uint32_t at = static_cast<uint32_t>(start) + i;
@@ -460,10 +461,12 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
       i += 1;
     }
     if (read != VEK_SUCCESS) {
+      // Teardown: the read's failure is the answer.
       (void)_VekGa20ReleaseFlashOwnership(handle);
       return Closing(closing, kVerifyRead);
     }
   }
+  // Release of an ownership that may not have been granted: the reads' result stands.
   (void)_VekGa20ReleaseFlashOwnership(handle);
   return VEK_SUCCESS;
 }
