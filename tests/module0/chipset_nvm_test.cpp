@@ -321,6 +321,24 @@ TEST_F(ChipsetNvmTest, SoftwareSequencingIdentifiesThePartThroughTheMenu) {
   EXPECT_EQ(_VekTeskFlashControlSSReadData(handle, 0, &byte), VEK_HARDWARE_FAILURE);
 }
 
+// An SST part takes no erase before its write enable: a write enable that
+// fails ends the erase with its failure, and the part keeps what it holds.
+TEST_F(ChipsetNvmTest, AnSstEraseStopsAtAWriteEnableThatFails) {
+  OpenPreset("tesk8lan");
+  Flash().readIds = {{0x90, 0x2525}};
+  ASSERT_EQ(_VekTeskFlashControlInitSwSeq(handle), VEK_SUCCESS);
+  Adapter()->Flash.ChipTableId = 0xBF25;
+  Flash().SetLinearByte(0x400000, 0x5A);
+  uint8_t byte = 0;
+  ASSERT_EQ(_VekTeskFlashControlSSReadData(handle, 0x400000, &byte), VEK_SUCCESS);
+  Flash().ssErrorCycles = 1;  // the write-enable cycle
+  EXPECT_EQ(_VekTeskFlashControlSSEraseRegion(handle, 0x400000, 0x1000), VEK_HARDWARE_FAILURE);
+  EXPECT_EQ(Flash().LinearByte(0x400000), 0x5A);
+  // With the write enable taken the same erase clears the sector.
+  EXPECT_EQ(_VekTeskFlashControlSSEraseRegion(handle, 0x400000, 0x1000), VEK_SUCCESS);
+  EXPECT_EQ(Flash().LinearByte(0x400000), 0xFF);
+}
+
 TEST_F(ChipsetNvmTest, TheDescriptorGivesTheFlashSize) {
   OpenPreset("vrklan");
   ASSERT_EQ(_VekTeskFlashControlInitSwSeq(handle), VEK_SUCCESS);  // the menu

@@ -145,6 +145,7 @@ class FailurePathTest : public GeldaTest {
     return writes;
   }
 
+  uint16_t checksumBefore = 0;
   uint8_t bus_ = 2;
   uint8_t slot_ = 0;
   uint8_t at_[2] = {2, 0};
@@ -355,6 +356,26 @@ TEST_F(FailurePathTest, EachFailureReachesTheCaller) {
        nullptr, [](FailurePathTest& t) { t.Adapter()->Functions.ReadFlash8 = DescriptorRead8; },
        [](FailurePathTest& t) -> int64_t { return _VekTeskDetectFlashComponents(t.handle); },
        VEK_FLASH_READ_FAILED, NoCheck},
+
+      {"a ga45 flash-word fix-up that does not take, before the checksum", "ga12-copper",
+       kFlashFlags, nullptr,
+       [](FailurePathTest& t) {
+         t.FailEepromWords({}, {0x11});
+         t.Adapter()->Eeprom.Kind = VEK_EEPROM_KIND_FLASH;
+         FlashInfo& flash = t.Adapter()->Flash;
+         flash.FlashWindow = 1;  // identified: nothing is mapped again
+         flash.FlashId = 0xBF86;
+         // An opcode the NVM's word 0x11 does not hold: the word needs its fix-up.
+         flash.SectorEraseOpcode = static_cast<uint8_t>(~(t.Word(0x11) >> 8));
+         t.checksumBefore = t.Word(0x3F);
+       },
+       [](FailurePathTest& t) -> int64_t { return _VekGeldaUpdateEepromChecksum(t.handle); },
+       kFaked,
+       [](FailurePathTest& t) {
+         EXPECT_TRUE(g_written.empty());
+         EXPECT_EQ(t.Word(0x3F), t.checksumBefore);  // no checksum over the unfixed word
+         t.Adapter()->Flash.FlashWindow = 0;
+       }},
 
       // Flash of other generations.
       {"an image that keeps the NVM's 8 KiB over a byte that cannot be read", "ga12-copper",

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -211,6 +212,17 @@ class GeldaTest : public ::testing::Test {
     conf.address = {0, bus, device, function};
     conf.multiFunction = function != 0;
     return conf;
+  }
+
+  // The test's platform and library as SetUp makes them, afresh (a device
+  // that fell off the bus is back).
+  void Rebuild() {
+    TearDown();
+    server.reset();
+    board.reset();
+    platform.~EmulatedPlatform();
+    new (&platform) emu::EmulatedPlatform();
+    SetUp();
   }
 
   // Releases the adapter when one is open.

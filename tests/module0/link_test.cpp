@@ -310,5 +310,39 @@ TEST_F(LinkTest, TheLinkChangeBitIsReadOnce) {
   EXPECT_EQ(State().LinkEstablished, 1);
 }
 
+// A controller that has left the bus has no link state to report: the
+// query fails, whatever road reaches its registers and whatever its media,
+// and a link reset fails rather than report no link.
+TEST_F(LinkTest, AControllerOffTheBusHasNoLinkStateOnAnyRoad) {
+  struct Case {
+    const char* what;
+    uint8_t device;
+    uint32_t registerMode;  // VekSetIoMode: 0 memory, 1 I/O BAR
+  } cases[] = {
+      {"copper over memory", 0, 0},
+      {"copper over the I/O BAR", 0, 1},
+      {"fibre over memory", 2, 0},
+      {"SerDes over memory", 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Open(0x30000000, Location(2, c.device, 0)), VEK_SUCCESS);
+    if (c.registerMode != 0) {
+      ASSERT_EQ(VekSetIoMode(handle, c.registerMode, 0), VEK_SUCCESS);
+    }
+    Device(2, c.device)->function->FallOffBus();
+    LinkState state = {};
+    state.Size = sizeof(state);
+    VekStatus status = VekGetLinkState(handle, &state);
+    EXPECT_NE(status, VEK_SUCCESS);
+    EXPECT_NE(status, VEK_ADAPTER_NO_LINK);
+    status = VekResetLink(handle, nullptr, nullptr);
+    EXPECT_NE(status, VEK_SUCCESS);
+    EXPECT_NE(status, VEK_ADAPTER_NO_LINK);
+  }
+}
+
 }  // namespace
 }  // namespace geldatest

@@ -376,11 +376,15 @@ TEST_F(LoopbackModesTest, TheFixedScriptsWriteTheirSequences) {
     std::vector<Step> steps;
   } cases[] = {
       {"ga62 gigabit external",
-       _VekGeldaEnableGa62ExternalLoopback1000,
+       [](VekAdapterHandle h) {
+         EXPECT_EQ(_VekGeldaEnableGa62ExternalLoopback1000(h), VEK_SUCCESS);
+       },
        {Phy(0, 0x0140), Phy(9, 0x1A00), Phy(18, 0x0C10), Phy(18, 0x1C10), Phy(0x1F35, 0x0065),
         Phy(0x1837, 0x3F7C), Phy(0x1437, 0x3FDC), Phy(0x1237, 0x3F7C), Phy(0x1137, 0x3FDC)}},
       {"ga63 gigabit external",
-       _VekGeldaEnableGa63ExternalLoopback1000,
+       [](VekAdapterHandle h) {
+         EXPECT_EQ(_VekGeldaEnableGa63ExternalLoopback1000(h), VEK_SUCCESS);
+       },
        {Mac(0x0000, 0x40), Mac(0x0100, 0x803E), Mac(0x0018, 0x0DD0), Phy(0, 0x0140), Phy(9, 0x1A00),
         Phy(18, 0x0C10), Phy(18, 0x1C10), Phy(0x1F37, 0x0076), Phy(0x1F33, 1), Phy(0x1F33, 0)}},
       {"clock and carrier reset",

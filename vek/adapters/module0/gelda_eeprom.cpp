@@ -8,15 +8,19 @@ void _VekGeldaInitNvmParams(AdapterStructure* adapter) {
   (void)gelda_init_nvm_params(hw);  // the set-up goes on; NVM accesses report what fails
   if (hw->mac_type > 24) {
     uint32_t offset = gelda_reg_offset(hw, 0x18);
-    VekWriteMacRegister32(adapter, offset, _VekReadMacReg(adapter, offset) & ~(1u << 3));
+    // The NVM set-up goes on; the detection and the adapter set-up that run it
+    // check the device still answers afterwards.
+    (void)VekWriteMacRegister32(adapter, offset, _VekReadMacReg(adapter, offset) & ~(1u << 3));
   }
   hw->nvm_write_delay_ms = 0;
 }
 
+// The reload request's write is the result (a reload never asked for is no
+// reload).
 VekStatus _VekGeldaReloadEeprom(VekAdapterHandle handle) {
-  VekWriteMacRegister32(handle, 0x18, _VekReadMacReg(handle, 0x18) | (1u << 13));
+  VekStatus status = VekWriteMacRegister32(handle, 0x18, _VekReadMacReg(handle, 0x18) | (1u << 13));
   VekDelayMilliseconds(100);
-  return VEK_SUCCESS;
+  return status;
 }
 
 namespace {
@@ -68,7 +72,8 @@ uint32_t Eecd(AdapterStructure* adapter) { return _VekReadMacReg(adapter, kEecd)
 // The debug mask a section runs under, pushed and popped with it.
 struct PushedMask {
   PushedMask(uint32_t category, uint32_t mask) : category_(category) {
-    VekDebugPrintCheckAndPushMask(category, mask, &index_, 1);
+    // The trace mask only: the section runs untraced without it.
+    (void)VekDebugPrintCheckAndPushMask(category, mask, &index_, 1);
   }
   ~PushedMask() { VekDebugPrintCheckAndPopMask(category_, index_); }
   uint32_t category_;
@@ -147,18 +152,20 @@ bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
   return ChecksumTest(adapter);
 }
 
-void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) {
+VekStatus _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) {
   uint64_t member = adapter->MacType;
-  if (!((member >= 30 && member <= 40) || member > 59)) return;
+  if (!((member >= 30 && member <= 40) || member > 59)) return VEK_SUCCESS;
   VekMaskedDebugPrint(GELDA_TRACE_RESET, "Updating the EECD register for EEPROM type\n");
   uint32_t eecd = Eecd(adapter);
   uint32_t width = eecd & kEecdAddressWidth;
   uint16_t bits = adapter->Eeprom.AddressBits;
   if (width == kEecdAddress8 && bits != 8) {
-    VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress16);
-  } else if (width == kEecdAddress16 && bits != 16) {
-    VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress8);
+    return VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress16);
   }
+  if (width == kEecdAddress16 && bits != 16) {
+    return VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress8);
+  }
+  return VEK_SUCCESS;
 }
 
 void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t addressBits) {
@@ -183,7 +190,8 @@ void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t a
     hw->nvm_address_bits = static_cast<uint16_t>(addressBits);
     info.AddressBits = static_cast<uint16_t>(addressBits);
     info.Kind = VEK_EEPROM_KIND_SPI;
-    _VekGeldaUpdateEepromRegister(adapter);
+    // Part of the detection, whose caller checks the device answers afterwards.
+    (void)_VekGeldaUpdateEepromRegister(adapter);
     if (addressBits == 16) {
       hw->nvm_page_size = 32;
       hw->nvm_opcode_bits = 8;
@@ -272,7 +280,9 @@ void _VekGeldaDetectEepromSize(AdapterStructure* adapter) {
   } else {
     hw->nvm_word_size = static_cast<uint16_t>(kLargestEeprom);
     uint32_t size = 0;
-    _VekGenericDetectEepromSize(adapter, &size);
+    // Detection goes on; the size query that runs it checks the device
+    // still answers afterwards.
+    (void)_VekGenericDetectEepromSize(adapter, &size);
     hw->nvm_word_size = static_cast<uint16_t>(size);
   }
   if (adapter->Eeprom.SizeInWords > kLargestEeprom) adapter->Eeprom.SizeInWords = kLargestEeprom;
@@ -319,9 +329,10 @@ void _VekGeldaDetectAndIdEeprom(AdapterStructure* adapter, uint8_t force) {
   info.Detected = 1;
 }
 
+// A device that went away during the detection has detected nothing.
 VekStatus _VekGeldaManuallyDetectEeprom(VekAdapterHandle handle) {
   _VekGeldaDetectAndIdEeprom(handle, 1);
-  return VEK_SUCCESS;
+  return _VekGeldaCheckRegistersAnswer(handle);
 }
 
 VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords) {
@@ -343,7 +354,8 @@ VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords)
     uint64_t member = handle->MacType;
     if (_VekGeldaIsChipsetMember(member) && handle->DeviceId != 0xF0FC &&
         handle->DeviceId != 0xF0FD) {
-      _VekGeldaMapAndIdFlash(handle);
+      // Detection goes on without the flash; the check below fails a device gone.
+      (void)_VekGeldaMapAndIdFlash(handle);
     }
     _VekGeldaDetectAndIdEeprom(handle, 0);
     answer = _VekGeldaCheckRegistersAnswer(handle);
@@ -368,7 +380,7 @@ VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, ui
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint64_t member = handle->MacType;
   if (member >= 65 && member <= 67) {
-    VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess);
+    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
   }
   uint32_t size = 0;
   VekStatus status = VekGetEepromSize(handle, &size);
@@ -386,9 +398,11 @@ VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, ui
 
 VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->MacType == 65) VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess);
+  if (handle->MacType == 65) {
+    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
+  }
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
   if (wordOffset >= size) return VEK_EEPROM_BAD_INDEX;
   GeldaHw* hw = _VekGeldaHw(handle);
   uint16_t offset = static_cast<uint16_t>(wordOffset);
@@ -397,8 +411,10 @@ VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, u
   uint16_t back = 0;
   int readBack = gelda_read_nvm(hw, offset, 1, &back);
   VekDelayMicroseconds(100);
-  return result == GELDA_SUCCESS && readBack == GELDA_SUCCESS ? VEK_SUCCESS
-                                                              : VEK_EEPROM_WRITE_FAILURE;
+  if (result != GELDA_SUCCESS || readBack != GELDA_SUCCESS) return VEK_EEPROM_WRITE_FAILURE;
+  // Nor was one that reads back as all ones from a device that no longer answers.
+  if (back == 0xFFFF && value != 0xFFFF) return _VekGeldaCheckRegistersAnswer(handle);
+  return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset,
@@ -423,8 +439,12 @@ bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
   return false;
 }
 
+// A read that cannot be started is not done.
 uint16_t _VekGeldaPerformEerdRead16(VekAdapterHandle handle, uint32_t word, uint8_t* done) {
-  VekWriteMacRegister32(handle, kEerd, word << 2 | 1);
+  if (VekWriteMacRegister32(handle, kEerd, word << 2 | 1) != VEK_SUCCESS) {
+    if (done != nullptr) *done = 0;
+    return 0;
+  }
   bool finished = _VekGeldaWaitEerdDone(handle);
   if (done != nullptr) *done = finished ? 1 : 0;
   return static_cast<uint16_t>(_VekReadMacReg(handle, kEerd) >> 16);
@@ -434,7 +454,7 @@ VekStatus _VekGeldaEerdReadEeprom16(VekAdapterHandle handle, uint32_t word, uint
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
   if (word >= size) return VEK_EEPROM_BAD_INDEX;
   uint8_t done = 0;
   *value = _VekGeldaPerformEerdRead16(handle, word, &done);
@@ -469,7 +489,7 @@ bool ImageHolds(const uint16_t* image, uint32_t imageWords, uint16_t index) {
 VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* sizeWord,
                                              uint16_t* image, uint32_t imageWords) {
   if (!IsSpi(handle)) return VEK_SUCCESS;
-  _VekGeldaManuallyDetectEeprom(handle);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaManuallyDetectEeprom(handle));
   uint32_t size = 0;
   VekStatus status = VekGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
@@ -612,8 +632,10 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
   putWord(kChecksumWord, value);
   bool released = false;
   if (status == VEK_SUCCESS) {
-    VekWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
-    VekWriteMacRegister32(handle, kPatchTrigger, 0xC0);
+    status = VekWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
+  }
+  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kPatchTrigger, 0xC0);
+  if (status == VEK_SUCCESS) {
     VekDelayMicroseconds(500);
     for (uint32_t i = 0; i < 100; ++i) {
       if ((_VekReadMacReg(handle, kFwsm) & 1u) == 0) {
@@ -635,7 +657,7 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
 
 VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
   Trace(GELDA_TRACE_EEPROM, "Erasing ga47 EEPROM image\n");
   // Every word is erased whatever happens to one of them; the first failure
   // is the answer (an empty EEPROM erases nothing).
@@ -645,6 +667,6 @@ VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
                                           : VekWriteEeprom16(handle, word, 0xFFFF);
     if (status == VEK_SUCCESS) status = written;
   }
-  _VekGeldaReloadEeprom(handle);
+  _VekGeldaKeepFirstFailure(&status, _VekGeldaReloadEeprom(handle));
   return status;
 }

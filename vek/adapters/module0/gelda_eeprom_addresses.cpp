@@ -64,9 +64,11 @@ VekStatus SecondAddressWord(AdapterStructure* adapter, uint32_t port, uint32_t* 
   }
 }
 
+// A word that cannot be read counts as 0; the address reads that follow
+// fail the same way, and their failure is the answer.
 uint16_t Word(AdapterStructure* adapter, uint32_t offset) {
   uint16_t value = 0;
-  VekReadEeprom16(adapter, offset, &value);
+  (void)VekReadEeprom16(adapter, offset, &value);
   return value;
 }
 

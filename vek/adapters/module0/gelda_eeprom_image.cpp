@@ -50,12 +50,6 @@ uint32_t CountedPorts(uint64_t member) {
   }
 }
 
-uint16_t Word(AdapterStructure* adapter, uint32_t offset) {
-  uint16_t value = 0;
-  VekReadEeprom16(adapter, offset, &value);
-  return value;
-}
-
 VekStatus ImageWord(AdapterStructure* adapter, uint16_t* image, uint32_t words, uint32_t offset,
                     uint16_t* value) {
   return _VekReadEepromBuffer16(adapter, offset, image, words, value);
@@ -131,18 +125,25 @@ namespace {
 
 // A word is repaired from what it holds: one that cannot be read is not
 // rewritten (it would go back as 0 in its other bits), and the update stops
-// there with the read's status.
+// there with the read's status. A fix-up that is not written stops it too:
+// the checksum is not made over words that are not what it sums.
 VekStatus FixGa45FlashWords(AdapterStructure* adapter) {
   Trace("Checking and updating ga12 flash OpCodes\n");
   FlashInfo flash = {};
-  VekGetFlashInfoStructure(adapter, &flash);
+  VekStatus info = VekGetFlashInfoStructure(adapter, &flash);
   if (adapter->Eeprom.Kind != VEK_EEPROM_KIND_FLASH) return VEK_SUCCESS;
+  // The opcodes and sizes the words are checked against: without a flash
+  // identified (an adapter opened without flash set-up) there is nothing
+  // to check them against and they stay as they are; any other failure is
+  // the answer.
+  if (info == VEK_FLASH_DOES_NOT_EXIST) return VEK_SUCCESS;
+  if (info != VEK_SUCCESS) return info;
   uint16_t word = 0;
   VekStatus status = VekReadEeprom16(adapter, 0x11, &word);
   if (status != VEK_SUCCESS) return status;
   if ((word >> 8) != flash.SectorEraseOpcode) {
     word = static_cast<uint16_t>((word & 0xFF) | flash.SectorEraseOpcode << 8);
-    VekWriteEeprom16(adapter, 0x11, word);
+    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x11, word));
     Trace("  Fixing word 11h, was incorrect sector erase opcode.\n");
   }
   status = VekReadEeprom16(adapter, 0x12, &word);
@@ -150,18 +151,18 @@ VekStatus FixGa45FlashWords(AdapterStructure* adapter) {
   uint16_t size = flash.SectorSize == 4096 ? 0x4 : 0x0;
   if ((flash.SectorSize == 256 || flash.SectorSize == 4096) && (word & 0xC) != size) {
     word = static_cast<uint16_t>((word & ~0xCu) | size);
-    VekWriteEeprom16(adapter, 0x12, word);
+    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x12, word));
     Trace("  Fixing word 12h, was incorrect sector erase size.\n");
   }
   if ((word & 0x80) == 0) {
     word |= 0x80;
-    VekWriteEeprom16(adapter, 0x12, word);
+    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x12, word));
     Trace("  Fixing word 12h, setting FLOP loaded from NVM.\n");
   }
   status = VekReadEeprom16(adapter, 0x15, &word);
   if (status != VEK_SUCCESS) return status;
   if ((word & 0x80) != 0) {
-    VekWriteEeprom16(adapter, 0x15, static_cast<uint16_t>(word & ~0x80u));
+    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x15, static_cast<uint16_t>(word & ~0x80u)));
     Trace("  Fixing word 15h, disabling HW NVM ID.\n");
   }
   return VEK_SUCCESS;
@@ -375,8 +376,9 @@ namespace {
 
 // The image words of the protected onboard flash that describe the flash
 // itself.
-void FitGa44FlashWords(AdapterStructure* adapter, uint16_t* image, uint32_t n) {
-  _VekGeldaMapAndIdFlash(adapter);
+// A flash that cannot be identified describes nothing: its failure is the answer.
+VekStatus FitGa44FlashWords(AdapterStructure* adapter, uint16_t* image, uint32_t n) {
+  GELDA_RETURN_ON_FAILURE(_VekGeldaMapAndIdFlash(adapter));
   const FlashInfo& flash = adapter->Flash;
   if (n > 0x11) {
     image[0x11] = static_cast<uint16_t>((image[0x11] & 0xFF) | flash.SectorEraseOpcode << 8);
@@ -386,7 +388,7 @@ void FitGa44FlashWords(AdapterStructure* adapter, uint16_t* image, uint32_t n) {
     if (adapter->MacType == 31) word |= 0x90;
     image[kSizeWord] = word;
   }
-  if (adapter->MacType != 31) return;
+  if (adapter->MacType != 31) return VEK_SUCCESS;
   if (n > 15) {
     uint32_t units = flash.FlashSize >> 7;
     uint32_t log = 0;
@@ -397,6 +399,7 @@ void FitGa44FlashWords(AdapterStructure* adapter, uint16_t* image, uint32_t n) {
     image[0x0F] = static_cast<uint16_t>((image[0x0F] & 0xF0FF) | (log & 0xF) << 8);
   }
   if (n > 0x4A) image[0x4A] = static_cast<uint16_t>(flash.ChipEraseOpcode << 8);
+  return VEK_SUCCESS;
 }
 
 VekStatus WriteWords(AdapterStructure* adapter, const uint16_t* image, const uint16_t* current,
@@ -417,7 +420,7 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
   if (keepImageMacAddress == 0) {
     VekStatus status = _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
     if (status != VEK_SUCCESS) return status;
@@ -430,16 +433,18 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   VekStatus sizeWord = VEK_SUCCESS;
   if (member == 30 || member == 31) {
     if (_VekGeldaIsGa44OnboardNvmFlash(handle)) {
-      FitGa44FlashWords(handle, image, n);
+      GELDA_RETURN_ON_FAILURE(FitGa44FlashWords(handle, image, n));
     } else {
-      _VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr);
+      GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr));
     }
     if (handle->Eeprom.Kind == VEK_EEPROM_KIND_FLASH) {
-      VekWriteMacRegister32(handle, kEecd, _VekReadMacReg(handle, kEecd) & ~(1u << 20));
+      GELDA_RETURN_ON_FAILURE(
+          VekWriteMacRegister32(handle, kEecd, _VekReadMacReg(handle, kEecd) & ~(1u << 20)));
     }
   } else {
-    _VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr);
-    uint16_t stored = Word(handle, kSizeWord);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr));
+    uint16_t stored = 0;
+    GELDA_RETURN_ON_FAILURE(VekReadEeprom16(handle, kSizeWord, &stored));
     if (member == 20 && n > kSizeWord && image[kSizeWord] != stored &&
         _VekGeldaIsEepromSizeWordReadOnly(handle) != 0 && stored != 0xFFFF) {
       sizeWord = _VekIGa09WriteWord12h(handle, image[kSizeWord], handle->Eeprom.SizeInWords);
@@ -449,8 +454,12 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   VekStatus result = WriteWords(handle, image, currentImage, 0, n, skipSizeWord);
   if (result == VEK_SUCCESS) result = VekUpdateEepromChecksumAndCrc(handle);
   if (sizeWord != VEK_SUCCESS) result = sizeWord;
-  Word(handle, 0);
-  if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) _VekGeldaReloadEeprom(handle);
+  uint16_t first = 0;
+  // Dummy read: the part is read once after the write before it reloads.
+  (void)VekReadEeprom16(handle, 0, &first);
+  if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) {
+    _VekGeldaKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
+  }
   return result;
 }
 
@@ -458,7 +467,7 @@ VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uin
                                    uint8_t keepImageMacAddress, uint16_t* currentImage) {
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
   uint32_t start = 0;
   if (keepImageMacAddress == 0) {
     VekStatus status = _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
@@ -466,11 +475,13 @@ VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uin
     start = 3;
   }
   uint32_t n = wordCount < size ? wordCount : size;
-  _VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr));
   VekStatus result = WriteWords(handle, image, currentImage, start, n, false);
   if (result != VEK_SUCCESS) return result;
   result = VekUpdateEepromChecksumAndCrc(handle);
-  if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) _VekGeldaReloadEeprom(handle);
+  if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) {
+    _VekGeldaKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
+  }
   return result;
 }
 
@@ -486,7 +497,7 @@ VekStatus _VekGeldaWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* i
     start = 3;
   }
   uint32_t n = wordCount < bufferWordCount ? wordCount : bufferWordCount;
-  VekUpdateEepromSizeWord(handle, image, n, nullptr);
+  GELDA_RETURN_ON_FAILURE(VekUpdateEepromSizeWord(handle, image, n, nullptr));
   bool later = handle->MacType > 63;
   for (uint32_t i = start; i < n; ++i) {
     bool portAddress =

@@ -33,8 +33,8 @@ uint32_t Register(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
 uint32_t FlaOffset(AdapterStructure* adapter) { return adapter->MacType == 68 ? kFlaGa20 : kFla; }
@@ -45,20 +45,18 @@ void LinesAtRest(AdapterStructure* adapter) {
   _VekSerialFlashLowerClock(adapter);
 }
 
-void SetWriteField(AdapterStructure* adapter, uint32_t field) {
-  WriteRegister(adapter, kEecd, (Register(adapter, kEecd) & ~kEecdWriteField) | field);
+VekStatus SetWriteField(AdapterStructure* adapter, uint32_t field) {
+  return WriteRegister(adapter, kEecd, (Register(adapter, kEecd) & ~kEecdWriteField) | field);
 }
 
 }  // namespace
 
 VekStatus _VekGeldaEnableFlashWrites(VekAdapterHandle handle) {
-  SetWriteField(handle, kEecdWritesEnabled);
-  return VEK_SUCCESS;
+  return SetWriteField(handle, kEecdWritesEnabled);
 }
 
 VekStatus _VekGeldaDisableFlashWrites(VekAdapterHandle handle) {
-  SetWriteField(handle, kEecdWritesDisabled);
-  return VEK_SUCCESS;
+  return SetWriteField(handle, kEecdWritesDisabled);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -73,13 +71,12 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
     LinesAtRest(handle);
     uint32_t ctrl = Register(handle, kCtrl);
     uint32_t ext = Register(handle, kCtrlExt);
-    WriteRegister(handle, kCtrl, (ctrl & ~(1u << 22)) | (1u << 23));
-    WriteRegister(handle, kCtrlExt, ext | (1u << 10) | (1u << 11));
-    WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) | (1u << 4));
-    return VEK_SUCCESS;
+    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kCtrl, (ctrl & ~(1u << 22)) | (1u << 23)));
+    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kCtrlExt, ext | (1u << 10) | (1u << 11)));
+    return WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) | (1u << 4));
   }
   uint32_t fla = FlaOffset(handle);
-  WriteRegister(handle, fla, Register(handle, fla) | kFlaRequest);
+  GELDA_RETURN_ON_FAILURE(WriteRegister(handle, fla, Register(handle, fla) | kFlaRequest));
   bool granted = false;
   for (uint32_t i = 0; i < kGrantPolls; ++i) {
     uint32_t value = Register(handle, fla);
@@ -91,7 +88,8 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
     VekDelayMicroseconds(100);
   }
   if (!granted) {
-    WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
+    // Teardown of the request: the time-out is the answer.
+    (void)WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
     return VEK_TIMEOUT_ERROR;
   }
   LinesAtRest(handle);
@@ -101,14 +99,17 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
 VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
   if (handle->MacType == 7) {
     LinesAtRest(handle);
-    WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~(1u << 4));
-    WriteRegister(handle, kCtrl, Register(handle, kCtrl) & ~(1u << 23));
-    WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~((1u << 10) | (1u << 11)));
-    return VEK_SUCCESS;
+    // The lines are all given back; the first failure is the result.
+    VekStatus status = WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~(1u << 4));
+    _VekGeldaKeepFirstFailure(&status,
+                              WriteRegister(handle, kCtrl, Register(handle, kCtrl) & ~(1u << 23)));
+    _VekGeldaKeepFirstFailure(
+        &status,
+        WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~((1u << 10) | (1u << 11))));
+    return status;
   }
   uint32_t fla = FlaOffset(handle);
-  WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
-  return VEK_SUCCESS;
+  return WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -118,7 +119,7 @@ VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
 namespace {
 
 VekStatus IoAddress(AdapterStructure* adapter, uint32_t offset) {
-  _VekGeldaMapAndIdFlash(adapter);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaMapAndIdFlash(adapter));
   VekWritePort32(adapter->IoBase, offset + kIoFlashOffset);
   return VEK_SUCCESS;
 }
@@ -132,7 +133,7 @@ uint16_t DataPort(AdapterStructure* adapter, uint32_t extra) {
 VekStatus _VekGeldaReadFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
-  IoAddress(handle, offset);
+  GELDA_RETURN_ON_FAILURE(IoAddress(handle, offset));
   *value = VekReadPort8(DataPort(handle, offset & 3));
   return VEK_SUCCESS;
 }
@@ -140,7 +141,7 @@ VekStatus _VekGeldaReadFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_
 VekStatus _VekGeldaReadFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
-  IoAddress(handle, offset);
+  GELDA_RETURN_ON_FAILURE(IoAddress(handle, offset));
   *value = VekReadPort16(DataPort(handle, offset & 1));
   return VEK_SUCCESS;
 }
@@ -148,28 +149,28 @@ VekStatus _VekGeldaReadFlashIo16(VekAdapterHandle handle, uint32_t offset, uint1
 VekStatus _VekGeldaReadFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
-  IoAddress(handle, offset);
+  GELDA_RETURN_ON_FAILURE(IoAddress(handle, offset));
   *value = VekReadPort32(DataPort(handle, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaWriteFlashIo8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  IoAddress(handle, offset);
+  GELDA_RETURN_ON_FAILURE(IoAddress(handle, offset));
   VekWritePort8(DataPort(handle, offset & 3), value);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaWriteFlashIo16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  IoAddress(handle, offset);
+  GELDA_RETURN_ON_FAILURE(IoAddress(handle, offset));
   VekWritePort16(DataPort(handle, offset & 1), value);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaWriteFlashIo32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  IoAddress(handle, offset);
+  GELDA_RETURN_ON_FAILURE(IoAddress(handle, offset));
   VekWritePort32(DataPort(handle, 0), value);
   return VEK_SUCCESS;
 }
@@ -244,7 +245,7 @@ VekStatus EraseBothBanks(AdapterStructure* adapter) {
 
 VekStatus _VekTesk8EraseFlashImage(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
-  _VekGeldaMapAndIdFlash(handle);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaMapAndIdFlash(handle));
   return EraseBothBanks(handle);
 }
 
@@ -252,7 +253,7 @@ VekStatus _VekTesk8EraseFlashImage(VekAdapterHandle handle) {
 // both banks with it.
 VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
-  _VekGeldaMapAndIdFlash(handle);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaMapAndIdFlash(handle));
   uint64_t start = offset & ~(k4KiB - 1);
   uint64_t length = (static_cast<uint64_t>(size) + k4KiB - 1) & ~static_cast<uint64_t>(k4KiB - 1);
   if (start + length > handle->Flash.FlashSize) return VEK_INVALID_PARAMETER;
@@ -265,18 +266,20 @@ VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
 
 VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
   uint32_t eecd = Register(handle, kEecd);
-  WriteRegister(handle, kEecd, eecd & ~kEecdWriteField);
+  GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kEecd, eecd & ~kEecdWriteField));
   uint32_t fla = FlaOffset(handle);
-  WriteRegister(handle, fla, kFlaEraseAll);
+  VekStatus status = WriteRegister(handle, fla, kFlaEraseAll);
   bool done = false;
-  for (uint32_t i = 0; i < kErasePolls; ++i) {
+  for (uint32_t i = 0; i < kErasePolls && status == VEK_SUCCESS; ++i) {
     if ((Register(handle, fla) & kFlaBusy) == 0) {
       done = true;
       break;
     }
     VekDelayMilliseconds(1);
   }
-  WriteRegister(handle, kEecd, eecd);
+  // The write field goes back whatever the erase did; the first failure is the result.
+  _VekGeldaKeepFirstFailure(&status, WriteRegister(handle, kEecd, eecd));
+  if (status != VEK_SUCCESS) return status;
   if (!done) {
     VekMaskedDebugPrint(GELDA_TRACE_FLASH,
                         "FLA bit indicates flash is busy and is not clearing. Erase did not "
@@ -288,17 +291,18 @@ VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
 
 VekStatus _VekGeldaGa44EraseFlashImage(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
-  _VekGeldaMapAndIdFlash(handle);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaMapAndIdFlash(handle));
   uint32_t eecd = Register(handle, kEecd);
   uint16_t id = handle->Flash.FlashId;
   if (id == VEK_MAKER_PCI_VENDOR_ID || (eecd & kEecdFlashPresent) == 0) {
     return VEK_FLASH_WRITE_FAILED;
   }
   if (id == 0x9D86 || id == 0xBF86 || id == 0x1F86) {
-    WriteRegister(handle, kEecd, Register(handle, kEecd) & ~kEecdWriteField);
-    WriteRegister(handle, kFla, Register(handle, kFla) | kFlaEraseAll);
+    GELDA_RETURN_ON_FAILURE(
+        WriteRegister(handle, kEecd, Register(handle, kEecd) & ~kEecdWriteField));
+    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kFla, Register(handle, kFla) | kFlaEraseAll));
     VekDelayMilliseconds(3000);
-    _VekGeldaDisableFlashWrites(handle);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaDisableFlashWrites(handle));
     // The erase is not watched; a device that went away during it did not erase.
     return _VekGeldaCheckRegistersAnswer(handle) == VEK_SUCCESS ? VEK_SUCCESS
                                                                 : VEK_FLASH_WRITE_FAILED;
@@ -330,7 +334,7 @@ VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, 
 
 VekStatus _VekGeldaGa45EraseFlashImage(VekAdapterHandle handle) {
   FlashInfo info = {};
-  VekGetFlashInfoStructure(handle, &info);
+  GELDA_RETURN_ON_FAILURE(VekGetFlashInfoStructure(handle, &info));
   if (info.FlashSize <= kNvmFlashBytes) return VEK_FLASH_DOES_NOT_EXIST;
   return VekEraseFlashSectorRange(handle, kNvmFlashBytes, info.FlashSize - kNvmFlashBytes);
 }

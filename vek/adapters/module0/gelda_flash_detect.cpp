@@ -65,9 +65,10 @@ void TraceAddress(uint64_t address) {
         static_cast<uint32_t>(address));
 }
 
-uint16_t EepromWord(AdapterStructure* adapter, uint32_t word) {
+// An NVM word; the first read that fails is kept in *status.
+uint16_t EepromWord(AdapterStructure* adapter, uint32_t word, VekStatus* status) {
   uint16_t value = 0;
-  VekReadEeprom16(adapter, word, &value);
+  _VekGeldaKeepFirstFailure(status, VekReadEeprom16(adapter, word, &value));
   return value;
 }
 
@@ -200,22 +201,30 @@ bool _VekGeldaIsEepromValid(AdapterStructure* adapter) {
 }
 
 VekStatus _VekGeldaGetEepromFlashSize(VekAdapterHandle handle) {
+  VekStatus status = VEK_SUCCESS;
+  uint32_t size = _VekGeldaEepromFlashSize(handle, &status);
+  return status == VEK_SUCCESS ? size : 0;
+}
+
+uint32_t _VekGeldaEepromFlashSize(VekAdapterHandle handle, VekStatus* status) {
+  *status = VEK_SUCCESS;
   if (!_VekGeldaIsEepromValid(handle)) return k64KiB;
   uint64_t member = handle->MacType;
   uint32_t n = 0;
   if (member == 65) {
-    n = (EepromWord(handle, 0x28) >> 1) & 7;
+    n = (EepromWord(handle, 0x28, status) >> 1) & 7;
   } else if (member > 67) {
-    n = EepromWord(handle, 0x11) & 7;
+    n = EepromWord(handle, 0x11, status) & 7;
     if (n <= 2) n = 0;
   } else if (member <= 19) {
-    n = (EepromWord(handle, 0x0F) >> 9) & 3;
+    n = (EepromWord(handle, 0x0F, status) >> 9) & 3;
   } else {
-    n = (EepromWord(handle, 0x0F) >> 8) & 7;
+    n = (EepromWord(handle, 0x0F, status) >> 8) & 7;
   }
   uint32_t size = k64KiB << n;
   if (member <= 63) return size;
-  uint16_t word = member == 64 ? EepromWord(handle, 0x0F) : EepromWord(handle, 0x28);
+  uint16_t word =
+      member == 64 ? EepromWord(handle, 0x0F, status) : EepromWord(handle, 0x28, status);
   uint16_t bit = member == 64 ? 0x20 : 0x01;
   if ((word & bit) == 0 && size >= k256KiB) size -= k128KiB;
   return size;
@@ -234,7 +243,7 @@ VekStatus _VekGeldaSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
       if (flash.SectorSize == 4096) value |= 0x10000;
       if ((flash.ChipTableId >> 8) != 0xBF) value |= 0x40000;
     }
-    VekWriteMacRegister32(adapter, kFlop, value);
+    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(adapter, kFlop, value));
   }
   Trace("Wrote 0x%08X to FLOP offset 0x%08X register\n", value, kFlop);
   return VEK_SUCCESS;
@@ -258,8 +267,8 @@ VekStatus _VekGeldaSetSerialCommandsFromRegisterSet(AdapterStructure* adapter) {
   return PopulateFromRow(adapter, id, kRegisterSetFlashBytes);
 }
 
-void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
-                                              uint16_t* id) {
+VekStatus _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
+                                                   uint16_t* id) {
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_INIT,
                       "Entering _VekGeldaGetConfiguredGa44FlashIdAndSize - reading and setting "
                       "flash ID and size from the NVM\n");
@@ -281,7 +290,7 @@ void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_
       *id = 0;
       break;
   }
-  PopulateFromRow(adapter, *id, *size);
+  return PopulateFromRow(adapter, *id, *size);
 }
 
 VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter) {
@@ -297,8 +306,7 @@ VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter) {
     row = securedRow;
     size = k64KiB << ((Register(adapter, kFlaGa20) >> 17) & 7);
   }
-  _VekSerialPopulateFlashInformation(adapter, row, size);
-  return VEK_SUCCESS;
+  return _VekSerialPopulateFlashInformation(adapter, row, size);
 }
 
 VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
@@ -337,6 +345,9 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
   uint32_t size = 0;
   uint16_t id = 0;
   bool identified = false;
+  // The first failing step past the identification, returned once the
+  // window is given back.
+  VekStatus steps = VEK_SUCCESS;
   if (flash.FlashAddress != 0) {
     windowLength = kParallelWindowBytes;
     VekStatus status = VekMmapAddress(&window, flash.FlashAddress, &windowLength);
@@ -350,8 +361,9 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
     } else if (member == 7 || (member >= 11 && member <= 67)) {
       r = _VekSerialGetFlashInformation(adapter);
     } else if (member != 68) {
-      // Found flash address, no identification road: the window goes back.
-      VekUnmapAddress(window, flash.FlashAddress, windowLength);
+      // Found flash address, no identification road: the window goes back
+      // (a release; the missing flash is the answer).
+      (void)VekUnmapAddress(window, flash.FlashAddress, windowLength);
       flash.FlashWindow = 0;
       return VEK_FLASH_DOES_NOT_EXIST;
     }
@@ -365,16 +377,18 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
     size = flash.ChipSize;
     id = flash.FlashId;
     if (member == 40 && r != VEK_SUCCESS) r = _VekGetFlashIdAndSize(adapter, &size, &id);
-    if (r == VEK_SUCCESS && member > 59) _VekGeldaSetFlashOpcodesInRegisterSet(adapter);
+    if (r == VEK_SUCCESS && member > 59) steps = _VekGeldaSetFlashOpcodesInRegisterSet(adapter);
     if (ga44) {
       if (r != VEK_SUCCESS) {
         if ((Register(adapter, kEecd) & (1u << 25)) != 0) {
           flash.Unprotect = 1;
           VekUnprotectFlash(adapter);
           if (_VekGeldaIsEepromValid(adapter)) {
-            _VekGeldaGetConfiguredGa44FlashIdAndSize(adapter, &size, &id);
+            // The identification carries on: a flash the trial does not name
+            // leaves size 0, which the size check below turns into no flash.
+            (void)_VekGeldaGetConfiguredGa44FlashIdAndSize(adapter, &size, &id);
           } else {
-            _VekGeldaGetGa44FlashIdAndSize(adapter, &size, &id);
+            (void)_VekGeldaGetGa44FlashIdAndSize(adapter, &size, &id);
           }
         } else {
           Trace("Shared and protected flash. Reading configuration data from register set\n");
@@ -382,30 +396,36 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
           flash.Populated = 0;
           id = VEK_MAKER_PCI_VENDOR_ID;
           size = kRegisterSetFlashBytes;
-          _VekGeldaSetSerialCommandsFromRegisterSet(adapter);
+          // An unknown erase opcode leaves the register set's defaults: the
+          // identification carries on.
+          (void)_VekGeldaSetSerialCommandsFromRegisterSet(adapter);
           uint32_t words = 0;
-          VekGetEepromSize(adapter, &words);
+          // Detection only (the value is not used): the identification carries on.
+          (void)VekGetEepromSize(adapter, &words);
           Trace("Validating and correcting EEPROM checksum\n");
           // Identification goes on whatever the checksum; the checksum calls report it.
           (void)gelda_validate_nvm_checksum(hw);
         }
       } else if (!_VekGeldaIsEepromValid(adapter)) {
-        _VekGeldaSetFlashOpcodesInRegisterSet(adapter);
+        steps = _VekGeldaSetFlashOpcodesInRegisterSet(adapter);
       }
     }
     flash.TableChipSize = size;
   }
   if (window != 0) {
     Trace("Flash ID: %04X Size: %08X\n", id, size);
-    VekUnmapAddress(window, flash.FlashAddress, windowLength);
+    _VekGeldaKeepFirstFailure(&steps, VekUnmapAddress(window, flash.FlashAddress, windowLength));
     flash.FlashWindow = 0;
   }
+  if (steps != VEK_SUCCESS) return steps;
 
   uint32_t limit = 0;
   if (ga44) {
     limit = size;
   } else if (member <= 63) {
-    limit = _VekGeldaGetEepromFlashSize(adapter);
+    VekStatus read = VEK_SUCCESS;
+    limit = _VekGeldaEepromFlashSize(adapter, &read);
+    if (read != VEK_SUCCESS) return read;
   } else {
     limit = ConfiguredByRegister(adapter, member == 64 ? kFlashPresenceGa17 : kFlashPresence);
   }
@@ -440,7 +460,7 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
   if (member == 68) {
     _VekGa20InitFlashFunctions(adapter);
     if (flash.FlashWindow != 0) {
-      VekUnmapAddress(flash.FlashWindow, flash.FlashAddress, size);
+      GELDA_RETURN_ON_FAILURE(VekUnmapAddress(flash.FlashWindow, flash.FlashAddress, size));
       flash.FlashWindow = 0;
     }
     flash.FlashSize = flash.ChipSize;
@@ -452,7 +472,8 @@ VekStatus _VekGeldaGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddr
                                    uint64_t* physicalAddress) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (mappedAddress == nullptr) return VEK_INVALID_PARAMETER;
-  _VekGeldaMapAndIdFlash(handle);
+  // The identification is judged by what it leaves in the flash record, below.
+  (void)_VekGeldaMapAndIdFlash(handle);
   FlashInfo& flash = handle->Flash;
   if (flash.FlashId == 0 || flash.FlashAddress == 0 || flash.FlashWindow == 0) {
     return VEK_FLASH_DOES_NOT_EXIST;
@@ -465,7 +486,8 @@ VekStatus _VekGeldaGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddr
 VekStatus _VekGeldaGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (chipId == nullptr) return VEK_INVALID_PARAMETER;
-  _VekGeldaMapAndIdFlash(handle);
+  // The identification is judged by what it leaves in the flash record, below.
+  (void)_VekGeldaMapAndIdFlash(handle);
   *chipId = handle->Flash.FlashId;
   return _VekLookupFlashChipIdAndStatus(handle->Flash.FlashId, nullptr);
 }
@@ -473,7 +495,8 @@ VekStatus _VekGeldaGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId) {
 VekStatus _VekGeldaGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (size == nullptr) return VEK_INVALID_PARAMETER;
-  _VekGeldaMapAndIdFlash(handle);
+  // The identification is judged by what it leaves in the flash record, below.
+  (void)_VekGeldaMapAndIdFlash(handle);
   *size = handle->Flash.FlashSize;
   return _VekLookupFlashChipIdAndStatus(handle->Flash.FlashId, nullptr);
 }
@@ -481,7 +504,8 @@ VekStatus _VekGeldaGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
 VekStatus _VekGeldaGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (info == nullptr) return VEK_INVALID_PARAMETER;
-  _VekGeldaMapAndIdFlash(handle);
+  // The identification is judged by what it leaves in the flash record, below.
+  (void)_VekGeldaMapAndIdFlash(handle);
   *info = handle->Flash;
   return _VekLookupFlashChipIdAndStatus(handle->Flash.FlashId, nullptr);
 }

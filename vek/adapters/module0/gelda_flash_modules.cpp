@@ -75,8 +75,8 @@ uint32_t Register(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
 bool Unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
@@ -446,6 +446,7 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
     Trace(kTraceFlash, "Error: Requested read region overlaps flash size!\n");
     return Closing(closing, kFailed);
   }
+  // The reads carry on with or without the ownership; a read that fails is reported.
   (void)_VekGa20AcquireFlashOwnership(handle, 0);
   for (uint32_t i = 0; i < size;) {
     uint32_t at = static_cast<uint32_t>(start) + i;
@@ -460,10 +461,12 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
       i += 1;
     }
     if (read != VEK_SUCCESS) {
+      // Teardown: the read's failure is the answer.
       (void)_VekGa20ReleaseFlashOwnership(handle);
       return Closing(closing, kVerifyRead);
     }
   }
+  // Release of an ownership that may not have been granted: the reads' result stands.
   (void)_VekGa20ReleaseFlashOwnership(handle);
   return VEK_SUCCESS;
 }
@@ -560,7 +563,9 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
     return Closing(closing, r);
   }
   Trace(kTraceFlash, "Triggering the update\n");
-  WriteRegister(handle, kFwUpdate, (Register(handle, kFwUpdate) & ~kFwUpdateDone) | kFwUpdateStart);
+  r = WriteRegister(handle, kFwUpdate,
+                    (Register(handle, kFwUpdate) & ~kFwUpdateDone) | kFwUpdateStart);
+  if (r != VEK_SUCCESS) return Closing(closing, r);
   VekDelayMilliseconds(200);
   Trace(kTraceFlash, "Waiting for authentication\n");
   for (uint32_t waited = 0; waited < 5000; waited += 200) {
@@ -820,8 +825,12 @@ VekStatus _VekGa20EraseFlashImage(VekAdapterHandle handle) {
     retry = true;
   }
   if (retry) {
-    WriteRegister(handle, kFlashControl, Register(handle, kFlashControl) & ~kFlashControlBit19);
-    if (_VekWriteFlswFlashCommand(handle, kEraseDevice, 0) != VEK_SUCCESS) {
+    // A control register that takes no write leaves the erase to the
+    // bit-banged road below.
+    bool cleared =
+        WriteRegister(handle, kFlashControl,
+                      Register(handle, kFlashControl) & ~kFlashControlBit19) == VEK_SUCCESS;
+    if (!cleared || _VekWriteFlswFlashCommand(handle, kEraseDevice, 0) != VEK_SUCCESS) {
       Trace(kTraceFlash, "Command not valid!\n");
     } else {
       uint8_t ready = 0;

@@ -52,8 +52,9 @@ VekStatus RunCycle(AdapterStructure* adapter, const CycleShape& shape, uint32_t 
   _VekGeldaWriteTesk8Reg(hw, Window(adapter), kAddress, address & 0xFFFFFF);
   if (data != nullptr) _VekGeldaWriteTesk8Reg(hw, Window(adapter), kData, *data);
   uint32_t control = 0;
-  _VekTeskFlashControlSSReadCtrl(adapter, &control);
-  _VekTeskFlashControlSSWriteCtrl(adapter, (control & ~shape.clear) | shape.set);
+  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadCtrl(adapter, &control));
+  GELDA_RETURN_ON_FAILURE(
+      _VekTeskFlashControlSSWriteCtrl(adapter, (control & ~shape.clear) | shape.set));
   return _VekTeskFlashControlSSCycle(adapter, shape.polls);
 }
 
@@ -120,11 +121,11 @@ VekStatus _VekTeskFlashControlSSReadStatus(VekAdapterHandle handle, uint8_t* sta
 
 VekStatus _VekTeskFlashControlSSInitCycle(VekAdapterHandle handle) {
   uint8_t status = 0;
-  _VekTeskFlashControlSSReadStatus(handle, &status);
+  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
   if ((status & kError) == 0) {
     bool idle = false;
     for (uint32_t i = 0; i < kShortPolls; ++i) {
-      _VekTeskFlashControlSSReadStatus(handle, &status);
+      GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
       if ((status & kInProgress) == 0) {
         idle = true;
         break;
@@ -138,12 +139,12 @@ VekStatus _VekTeskFlashControlSSInitCycle(VekAdapterHandle handle) {
 
 VekStatus _VekTeskFlashControlSSCycle(VekAdapterHandle handle, uint32_t polls) {
   uint32_t control = 0;
-  _VekTeskFlashControlSSReadCtrl(handle, &control);
-  _VekTeskFlashControlSSWriteCtrl(handle, control | kStart);
+  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadCtrl(handle, &control));
+  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSWriteCtrl(handle, control | kStart));
   if (polls == 0) return VEK_TIMEOUT_ERROR;
   for (uint32_t i = 0; i < polls; ++i) {
     uint8_t status = 0;
-    _VekTeskFlashControlSSReadStatus(handle, &status);
+    GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
     if ((status & kError) != 0) return VEK_HARDWARE_FAILURE;
     if ((status & kDone) != 0) return VEK_SUCCESS;
     VekDelayMicroseconds(1);
@@ -188,7 +189,7 @@ VekStatus _VekTeskFlashControlWriteDisable(VekAdapterHandle handle) {
 
 VekStatus _VekTeskFlashSSTWriteEnable(VekAdapterHandle handle) {
   uint8_t status = 0;
-  _VekTeskFlashControlSSReadStatus(handle, &status);
+  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
   if ((status & (kDone | kError)) == 0) return VEK_SUCCESS;
   VekDelayMilliseconds(1);
   uint8_t data = static_cast<uint8_t>(status & 0x32);
@@ -203,7 +204,8 @@ VekStatus _VekTeskFlashControlWriteEnable(VekAdapterHandle handle) {
 
 VekStatus _VekTeskFlashControlSSEraseRegion(VekAdapterHandle handle, uint32_t offset,
                                             uint32_t length) {
-  _VekTeskFlashControlWriteEnable(handle);
+  // A part left write-protected erases nothing: its failure is the answer.
+  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlWriteEnable(handle));
   if (length == 0) return VEK_INVALID_ADAPTER_HANDLE;
   uint64_t end = static_cast<uint64_t>(offset) + length;
   for (uint64_t at = offset; at < end; at += k4KiB) {
@@ -246,8 +248,8 @@ VekStatus _VekTeskFlashControlInitSwSeq(VekAdapterHandle handle) {
   uint8_t menu[8];
   for (const uint8_t* opcode = kReadIdOpcodes; *opcode != 0xFF; ++opcode) {
     Menu(nullptr, *opcode, menu);
-    _VekTeskFlashControlSSWriteOpcodeMenu(handle, menu);
-    _VekTeskFlashControlSSWriteOpcodeTypes(handle, kOpcodeTypes);
+    GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSWriteOpcodeMenu(handle, menu));
+    GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSWriteOpcodeTypes(handle, kOpcodeTypes));
     uint16_t id = 0;
     if (_VekTeskFlashControlGetFlashId(handle, &id) != VEK_SUCCESS) continue;
     if (_VekLookupFlashChipIdAndStatus(id, nullptr) != VEK_SUCCESS) {
@@ -259,10 +261,10 @@ VekStatus _VekTeskFlashControlInitSwSeq(VekAdapterHandle handle) {
     uint16_t key = id;
     const FlashChipEntry* row = nullptr;
     _VekGetFlashChipInformationById(&key, &row);
-    _VekSerialPopulateFlashInformation(handle, row, 0);
+    GELDA_RETURN_ON_FAILURE(_VekSerialPopulateFlashInformation(handle, row, 0));
     FlashInfo& flash = handle->Flash;
     Menu(&flash, *opcode, menu);
-    _VekTeskFlashControlSSWriteOpcodeMenu(handle, menu);
+    GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSWriteOpcodeMenu(handle, menu));
     _VekGeldaWriteTesk8Reg16(_VekGeldaHw(handle), Window(handle), kPrefix,
                              flash.WriteEnableOpcodes);
     if (flash.TableChipSize == 0) {
@@ -279,7 +281,7 @@ VekStatus _VekTeskDetectFlashComponents(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   GeldaHw* hw = _VekGeldaHw(handle);
   if ((_VekGeldaReadTesk8Reg16(hw, Window(handle), kHsfsts) & (1u << 14)) == 0) {
-    _VekTeskSetSoftwareSequencing(handle);
+    GELDA_RETURN_ON_FAILURE(_VekTeskSetSoftwareSequencing(handle));
   }
   // A descriptor byte that cannot be read describes nothing: a size taken
   // from it would be a guess.

@@ -49,13 +49,14 @@ uint32_t Register(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
-void Commit(AdapterStructure* adapter) {
-  WriteRegister(adapter, kEecd, Register(adapter, kEecd) | kEecdCommitShadowRam);
+VekStatus Commit(AdapterStructure* adapter) {
+  VekStatus status = WriteRegister(adapter, kEecd, Register(adapter, kEecd) | kEecdCommitShadowRam);
   VekDelayMilliseconds(kCommitMs);
+  return status;
 }
 
 VekStatus WriteWords(AdapterStructure* adapter, const uint16_t* words) {
@@ -67,14 +68,17 @@ VekStatus WriteWords(AdapterStructure* adapter, const uint16_t* words) {
 }
 
 // The NVM as it was before the trial, with the opcode register, goes back
-// into the flash.
-void Restore(AdapterStructure* adapter, const uint16_t* saved, uint32_t flop) {
-  WriteRegister(adapter, kFlop, flop);
-  if (WriteWords(adapter, saved) != VEK_SUCCESS) {
+// into the flash, whatever the register write answers; the first failure
+// is the result.
+VekStatus Restore(AdapterStructure* adapter, const uint16_t* saved, uint32_t flop) {
+  VekStatus status = WriteRegister(adapter, kFlop, flop);
+  VekStatus words = WriteWords(adapter, saved);
+  if (words != VEK_SUCCESS) {
     VekMaskedDebugPrint(GELDA_TRACE_FLASH, "Could not restore the NVM after the flash trial\n");
-    return;
+    return status != VEK_SUCCESS ? status : words;
   }
-  Commit(adapter);
+  _VekGeldaKeepFirstFailure(&status, Commit(adapter));
+  return status;
 }
 
 VekStatus PopulateFromRow(AdapterStructure* adapter, uint16_t id, uint32_t size) {
@@ -93,11 +97,13 @@ VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chi
                       "RAM with test image\n");
   uint32_t flop = static_cast<uint32_t>(sectorEraseOpcode) << 8 | chipEraseOpcode |
                   (sectorSize == 4096 ? 0x10000u : 0u) | static_cast<uint32_t>(flag) << 18;
-  WriteRegister(adapter, kFlop, flop);
-  VekWriteEeprom16(adapter, 0x11, static_cast<uint16_t>(sectorEraseOpcode << 8));
-  VekWriteEeprom16(adapter, 0x12, sectorSize == 4096 ? 0x7E14 : 0x7E10);
-  VekWriteEeprom16(adapter, 0x4A, static_cast<uint16_t>(chipEraseOpcode << 8 | flag << 5));
-  Commit(adapter);
+  GELDA_RETURN_ON_FAILURE(WriteRegister(adapter, kFlop, flop));
+  GELDA_RETURN_ON_FAILURE(
+      VekWriteEeprom16(adapter, 0x11, static_cast<uint16_t>(sectorEraseOpcode << 8)));
+  GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x12, sectorSize == 4096 ? 0x7E14 : 0x7E10));
+  GELDA_RETURN_ON_FAILURE(
+      VekWriteEeprom16(adapter, 0x4A, static_cast<uint16_t>(chipEraseOpcode << 8 | flag << 5)));
+  GELDA_RETURN_ON_FAILURE(Commit(adapter));
   bool erased = false;
   for (uint32_t offset : kTrialBytes) {
     uint8_t value = 0;
@@ -138,15 +144,20 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
   }
   uint32_t flop = Register(adapter, kFlop);
 
-  WriteRegister(adapter, kEecd, Register(adapter, kEecd) & ~kEecdShadowTest);
-  _VekGeldaEnableFlashWrites(adapter);
-  VekWriteFlash8(adapter, kTrialBytes[0], 0);
-  VekDelayMilliseconds(100);
-  VekWriteFlash8(adapter, kTrialBytes[1], 0);
-  _VekGeldaDisableFlashWrites(adapter);
+  // The trial bytes are cleared; a step that fails ends the trial, and the
+  // NVM goes back below.
+  VekStatus status = WriteRegister(adapter, kEecd, Register(adapter, kEecd) & ~kEecdShadowTest);
+  if (status == VEK_SUCCESS) status = _VekGeldaEnableFlashWrites(adapter);
+  if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, kTrialBytes[0], 0);
+  if (status == VEK_SUCCESS) {
+    VekDelayMilliseconds(100);
+    status = VekWriteFlash8(adapter, kTrialBytes[1], 0);
+  }
+  // The writes are switched off again whatever the trial bytes did.
+  _VekGeldaKeepFirstFailure(&status, _VekGeldaDisableFlashWrites(adapter));
   VekDelayMilliseconds(100);
 
-  VekStatus status = WriteWords(adapter, buffer);
+  if (status == VEK_SUCCESS) status = WriteWords(adapter, buffer);
   const Candidate* found = nullptr;
   if (status == VEK_SUCCESS) {
     for (const Candidate& c : kCandidates) {
@@ -159,15 +170,18 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
     }
   }
   // The opcodes found stay programmed; without a find the old ones return.
-  Restore(adapter, saved, found != nullptr ? Register(adapter, kFlop) : flop);
+  VekStatus restored = Restore(adapter, saved, found != nullptr ? Register(adapter, kFlop) : flop);
   _VekGeldaFreeMemory(buffer);
   _VekGeldaFreeMemory(saved);
+  if (found != nullptr && restored != VEK_SUCCESS) {
+    found = nullptr;
+    status = restored;
+  }
   if (found == nullptr) {
     *id = 0xFFFF;
     *size = 0;
     return status;
   }
   *id = found->id;
-  PopulateFromRow(adapter, *id, *size);
-  return VEK_SUCCESS;
+  return PopulateFromRow(adapter, *id, *size);
 }

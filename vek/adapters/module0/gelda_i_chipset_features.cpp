@@ -33,18 +33,18 @@ VekStatus _VekVrk2ConfigureJumboFrames(VekAdapterHandle handle, uint8_t enable) 
   bool on = enable == 1;
   if (on) {
     uint32_t n = VekGetNumberOfRarEntries(handle);
-    VekWriteMacRegister32(handle, ReceiveAddressLow(n), 0xFFFFFFFF);
-    VekWriteMacRegister32(handle, ReceiveAddressLow(n) + 4, 0x0000FFFF);
+    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, ReceiveAddressLow(n), 0xFFFFFFFF));
+    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, ReceiveAddressLow(n) + 4, 0x0000FFFF));
     for (uint32_t i = 0; i <= n; ++i) {
       uint32_t high = ReceiveAddressLow(i) + 4;
-      VekWriteMacRegister32(handle, high, _VekReadMacReg(handle, high) | 0x80000000u);
+      GELDA_RETURN_ON_FAILURE(
+          VekWriteMacRegister32(handle, high, _VekReadMacReg(handle, high) | 0x80000000u));
     }
   }
   if (gelda_ga42_jumbo_workaround_tesk8lan(hw, on) != GELDA_SUCCESS)
     return VEK_CONFIGURATION_FAILED;
   uint32_t ext = _VekReadMacReg(handle, kCtrlExt);
-  VekWriteMacRegister32(handle, kCtrlExt, on ? ext | kCtrlExtJumbo : ext & ~kCtrlExtJumbo);
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(handle, kCtrlExt, on ? ext | kCtrlExtJumbo : ext & ~kCtrlExtJumbo);
 }
 
 VekStatus _VekVrkConfigureEcc(VekAdapterHandle handle, uint8_t enable) {

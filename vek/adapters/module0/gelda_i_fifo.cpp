@@ -38,8 +38,8 @@ constexpr uint32_t K = 1024;
 constexpr uint32_t kFirmwareTextChars = 30;
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
-void Put(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(handle, offset, value);
+VekStatus Put(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(handle, offset, value);
 }
 
 // The ga17 family's size codes; any other register value gives 0.
@@ -155,7 +155,7 @@ VekStatus _VekGeldaGetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t
 // Member 60 sees the buffer through a 4 KiB page of the window.
 static uint32_t BaseWindowOffset(VekAdapterHandle handle, uint32_t offset) {
   if (handle->MacType != 60) return kBufferWindow + offset;
-  Put(handle, kBufferPage, offset >> 12);
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferPage, offset >> 12));
   return kBufferWindow + (offset & 0xFFF);
 }
 
@@ -173,14 +173,14 @@ VekStatus _VekGeldaWriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t
   if (index >= _VekGeldaGetFifoSize(handle) / 4) return VEK_INVALID_PARAMETER;
   uint32_t at = BaseWindowOffset(handle, 4 * index);
   if (handle->MacType != 60) {
-    Put(handle, at, value);
+    GELDA_RETURN_ON_FAILURE(Put(handle, at, value));
     return VEK_SUCCESS;
   }
   uint32_t line = at & kLineMask;
   uint32_t words[4];
   for (uint32_t i = 0; i < 4; ++i) words[i] = Reg(handle, line + 4 * i);
   words[index & 3] = value;
-  for (uint32_t i = 0; i < 4; ++i) Put(handle, line + 4 * i, words[i]);
+  for (uint32_t i = 0; i < 4; ++i) GELDA_RETURN_ON_FAILURE(Put(handle, line + 4 * i, words[i]));
   return VEK_SUCCESS;
 }
 
@@ -215,7 +215,7 @@ VekStatus _VekGa46ReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t* 
   Ga46Sizes s = Ga46Read(handle);
   uint32_t o = 4 * index;
   if (index >= (s.rx + s.tx + s.third) / 4) return VEK_INVALID_PARAMETER;
-  Put(handle, kBufferAccess, Ga46Request(s, o) | kAccessRequest);
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, Ga46Request(s, o) | kAccessRequest));
   *value = Reg(handle, kBufferData + 4 * (index & 3));
   return VEK_SUCCESS;
 }
@@ -226,9 +226,9 @@ VekStatus _VekGa46WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
   uint32_t o = 4 * index;
   if (index >= (s.rx + s.tx + s.third) / 4) return VEK_INVALID_PARAMETER;
   uint32_t request = Ga46Request(s, o);
-  Put(handle, kBufferAccess, request | kAccessRequest);
-  Put(handle, kBufferData + 4 * (index & 3), value);
-  Put(handle, kBufferAccess, request | kAccessCommit);
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, request | kAccessRequest));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferData + 4 * (index & 3), value));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, request | kAccessCommit));
   return VEK_SUCCESS;
 }
 
@@ -247,7 +247,8 @@ uint32_t _VekGa17GetTxFifoSize(VekAdapterHandle handle) {
 uint32_t _VekGa17DecodeRxFifoSizeFromEeprom(VekAdapterHandle handle, uint32_t port) {
   static const uint16_t kWords[] = {0x13, 0x93, 0xD3, 0x113};
   uint16_t word = 0;
-  VekReadEeprom16(handle, port < 4 ? kWords[port] : 0, &word);
+  // A size: a word that cannot be read sizes no buffer.
+  if (VekReadEeprom16(handle, port < 4 ? kWords[port] : 0, &word) != VEK_SUCCESS) return 0;
   return Ga17RxSize((word >> 8) & 0xF);
 }
 
@@ -304,7 +305,8 @@ VekStatus _VekGa17ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uin
     address = tx * port + ((o - rx) & kLineMask);
     select = fifo << 19;
   }
-  Put(handle, kBufferAccess, kAccessRequest | select | (address & 0x3FFFF));
+  GELDA_RETURN_ON_FAILURE(
+      Put(handle, kBufferAccess, kAccessRequest | select | (address & 0x3FFFF)));
   *value = Reg(handle, kBufferData + 4 * (index & 3));
   return VEK_SUCCESS;
 }
@@ -331,9 +333,9 @@ VekStatus _VekGa17WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
     select = kSelectTransmit;
   }
   uint32_t control = select | (address & 0x3FFFF);
-  Put(handle, kBufferAccess, control | kAccessRequest);
-  Put(handle, kBufferData + 4 * (index & 3), value);
-  Put(handle, kBufferAccess, control | kAccessCommit);
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, control | kAccessRequest));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferData + 4 * (index & 3), value));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, control | kAccessCommit));
   return VEK_SUCCESS;
 }
 
@@ -403,12 +405,12 @@ VekStatus _VekGa20FifoAccess32(VekAdapterHandle handle, uint8_t write, uint32_t 
   if (!found) return VEK_INVALID_PARAMETER;
   uint32_t o = 4 * index;
   uint32_t line = o & 0x3FFF0;
-  Put(handle, kBufferAccess, line | kAccessRequest);
+  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, line | kAccessRequest));
   if (write == 0) {
     *value = Reg(handle, kBufferData + (o & 0xC));
   } else {
-    Put(handle, kBufferData + (o & 0xC), *value);
-    Put(handle, kBufferAccess, line | kAccessCommit);
+    GELDA_RETURN_ON_FAILURE(Put(handle, kBufferData + (o & 0xC), *value));
+    GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, line | kAccessCommit));
   }
   return VEK_SUCCESS;
 }
@@ -471,7 +473,7 @@ VekStatus _VekGeldaReadDescriptorCache32(VekAdapterHandle handle, uint32_t index
     window = kTxCacheWindow;
   }
   if (member >= 64) n += _VekGeldaGetLanPort(handle) * 768;
-  Put(handle, page, (Reg(handle, page) & ~3u) | (n / 1024));
+  GELDA_RETURN_ON_FAILURE(Put(handle, page, (Reg(handle, page) & ~3u) | (n / 1024)));
   *value = Reg(handle, window + 4 * (n % 1024));
   return VEK_SUCCESS;
 }

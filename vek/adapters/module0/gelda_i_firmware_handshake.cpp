@@ -55,11 +55,12 @@ uint8_t _VekGeldaCheckIfPhyResetIsBlocked(VekAdapterHandle handle) {
   return (Read(handle, kManageabilityControl) & (1u << 18)) != 0 ? 1 : 0;
 }
 
-void _VekGeldaResetFirmware(VekAdapterHandle handle) {
-  if (!VEK_HANDLE_VALID(handle)) return;
-  if (_VekGeldaHw(handle)->mng_subsystem_valid != 1) return;
-  Write(handle, 0x8F00, 0x40);
+VekStatus _VekGeldaResetFirmware(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (_VekGeldaHw(handle)->mng_subsystem_valid != 1) return VEK_SUCCESS;
+  GELDA_RETURN_ON_FAILURE(Write(handle, 0x8F00, 0x40));
   VekDelayMilliseconds(2);
-  Write(handle, 0x8F00, 0x80);
+  GELDA_RETURN_ON_FAILURE(Write(handle, 0x8F00, 0x80));
   VekDelayMilliseconds(2);
+  return VEK_SUCCESS;
 }

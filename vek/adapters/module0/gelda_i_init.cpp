@@ -40,23 +40,29 @@ uint32_t _VekGeldaFlashWindowBytes(AdapterStructure* adapter) {
 // Gives back what the initialisation took: the windows it mapped, the CSR
 // window's lock, the queue arrays, the saved register block and the module
 // block, and empties the operation table so that nothing reaches the freed
-// block. The framework's failure path frees only the record.
-void _VekGeldaReleaseModuleResources(AdapterStructure* adapter) {
+// block. The framework's failure path frees only the record. Everything is
+// given back whatever fails; the first failure is the result.
+VekStatus _VekGeldaReleaseModuleResources(AdapterStructure* adapter) {
+  VekStatus status = VEK_SUCCESS;
   if (adapter->MsixTable != 0) {
-    VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kMsixWindowBytes);
+    _VekGeldaKeepFirstFailure(
+        &status, VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kMsixWindowBytes));
     adapter->MsixTable = 0;
   }
   if (adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, kRegisterWindowBytes);
+    _VekGeldaKeepFirstFailure(
+        &status, VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
+                                 kRegisterWindowBytes));
     adapter->RegisterWindow = 0;
   }
   if (adapter->Flash.FlashWindow != 0) {
-    VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
-                    _VekGeldaFlashWindowBytes(adapter));
+    _VekGeldaKeepFirstFailure(
+        &status, VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
+                                 _VekGeldaFlashWindowBytes(adapter)));
     adapter->Flash.FlashWindow = 0;
   }
   if (adapter->Csr.AddressRegister != 0 && adapter->Csr.Created != 0) {
-    VekFreeSpinLock(&adapter->Csr.Lock);
+    _VekGeldaKeepFirstFailure(&status, VekFreeSpinLock(&adapter->Csr.Lock));
     adapter->Csr.Created = 0;
   }
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
@@ -68,12 +74,14 @@ void _VekGeldaReleaseModuleResources(AdapterStructure* adapter) {
   }
   _VekGeldaFreeMemory(adapter->SavedExtendedControl);
   adapter->SavedExtendedControl = nullptr;
+  return status;
 }
 
 namespace {
 
 VekStatus Fail(AdapterStructure* adapter, VekStatus status) {
-  _VekGeldaReleaseModuleResources(adapter);
+  // Teardown: the initialisation's own failure is the answer.
+  (void)_VekGeldaReleaseModuleResources(adapter);
   memset(&adapter->Functions, 0, sizeof(adapter->Functions));
   adapter->PrivateFunctions->GetOriginalETrackIdOffset = nullptr;
   return status;
@@ -130,7 +138,9 @@ void ClearFlashIdentification(AdapterStructure* adapter) {
   Trace("Skipping flash identification. FLASH BAR = 0x%08X'%08X.\n",
         static_cast<uint32_t>(flash.FlashAddress >> 32), static_cast<uint32_t>(flash.FlashAddress));
   if (flash.FlashWindow != 0 && flash.FlashWindow != hw->flash_address) {
-    VekUnmapAddress(flash.FlashWindow, flash.FlashAddress, _VekGeldaFlashWindowBytes(adapter));
+    // Release of a window the adapter no longer uses: the set-up goes on.
+    (void)VekUnmapAddress(flash.FlashWindow, flash.FlashAddress,
+                          _VekGeldaFlashWindowBytes(adapter));
     flash.FlashWindow = 0;
   }
   flash.FlashId = 0;
@@ -173,7 +183,8 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   uint64_t member = adapter->MacType;
   if (member == 55) {
     uint32_t power = 0;
-    VekReadPciConfig32(adapter->Location, 51, &power);
+    VekStatus read = VekReadPciConfig32(adapter->Location, 51, &power);
+    if (read != VEK_SUCCESS) return Fail(adapter, read);
     if ((power & 0x3) != 0) {
       Trace("Resources not available - D3 state\n");
       return Fail(adapter, VEK_PCI_DEVICE_IN_D3);
@@ -181,20 +192,24 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
   if ((flags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
     Trace("Setting up command register through PCI\n");
-    _VekSetUpCommandRegister(&adapter->Location, VekOsSupportsIoMode() && member > 5 ? 1 : 0);
+    // Best effort: a command register that did not take shows in the register test.
+    (void)_VekSetUpCommandRegister(&adapter->Location, VekOsSupportsIoMode() && member > 5 ? 1 : 0);
   }
   if ((flags & kFlagsCsr) != 0) {
     Trace("Access to the CSR via PCI I/O Configuration Space is forced\n");
   } else {
-    _VekGeldaGetMemoryAddress(adapter, deviceInformation, &adapter->RegisterWindow,
-                              &adapter->RegisterWindowPhysical);
-    _VekGenericGetIoAddress(adapter, deviceInformation, &adapter->IoBase);
+    // Either road may be missing: the register access chosen below falls
+    // back to the next road.
+    (void)_VekGeldaGetMemoryAddress(adapter, deviceInformation, &adapter->RegisterWindow,
+                                    &adapter->RegisterWindowPhysical);
+    (void)_VekGenericGetIoAddress(adapter, deviceInformation, &adapter->IoBase);
     _VekGeldaGetMsixAddress(adapter, deviceInformation);
   }
   if (!ChooseRegisterAccess(adapter, &flags)) return Fail(adapter, VEK_ADAPTER_INIT_FAILED);
 
-  _VekGeldaDetectFlash(adapter, deviceInformation);
-  VekInitializeOtp(adapter);
+  // A board without a flash or OTP opens all the same (set-up carries on).
+  (void)_VekGeldaDetectFlash(adapter, deviceInformation);
+  (void)VekInitializeOtp(adapter);
   memset(block->Statistics, 0, sizeof(block->Statistics));
   hw->hw_addr = adapter->RegisterWindow;
   hw->adapter = adapter;
@@ -211,12 +226,15 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     VekStatus status = _VekGeldaMapAndIdFlash(adapter);
     if (status != VEK_SUCCESS) return Fail(adapter, status);
   }
-  _VekGeldaInitializeSharedCode(adapter, flags);
-  _VekGeldaGetBusInfo(adapter, 0);
+  // Set-up carries on past both; the closing register check fails a device
+  // that went away.
+  (void)_VekGeldaInitializeSharedCode(adapter, flags);
+  (void)_VekGeldaGetBusInfo(adapter, 0);
 
   if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0 && member == 67 && hw->phy_id == 0x01410C90) {
     uint16_t value = 0;
-    VekReadPhyRegister16Ex(adapter, 2, 16, &value);
+    VekStatus read = VekReadPhyRegister16Ex(adapter, 2, 16, &value);
+    if (read != VEK_SUCCESS) return Fail(adapter, read);
     uint16_t mode = (value >> 7) & 7;
     if (mode == 2 || mode == 3) {
       VekStatus status = _VekGeldaSetCurrentMediaType(adapter, mode);
@@ -225,11 +243,13 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       return Fail(adapter, VEK_PHY_MODE_NOT_SUPPORTED);
     }
   }
-  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  // The defaults stand when the capabilities cannot be read (set-up carries on).
+  (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, hw);
   if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0 && _VekGeldaIsChipsetMember(member)) {
     uint32_t words = 0;
-    VekGetEepromSize(adapter, &words);
+    // Detection only, the size is not used here: set-up carries on.
+    (void)VekGetEepromSize(adapter, &words);
   }
 
   if ((flags & VEK_ADAPTER_INIT_FLASH) != 0) {
@@ -237,7 +257,8 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     _VekGeldaSerialFlashDetectRegisters(adapter);
     _VekGeldaFlswFlashDetectRegisters(adapter);
     uint32_t size = 0;
-    _VekGeldaGetFlashSize(adapter, &size);
+    // Detection only; a board without a flash opens all the same.
+    (void)_VekGeldaGetFlashSize(adapter, &size);
     if (member == 68 || member == 70) _VekGa20InitFlashFunctions(adapter);
   } else {
     ClearFlashIdentification(adapter);
@@ -256,26 +277,35 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   adapter->MaxPacketSize = limit < kMaximumPacketSize ? limit : kMaximumPacketSize;
 
   if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0) {
-    _VekGeldaSetDriverLoadedBit(adapter, 1);
+    // Set-up carries on past both; the closing register check fails a
+    // device that went away.
+    (void)_VekGeldaSetDriverLoadedBit(adapter, 1);
     Trace("TXRX init flag specified. Repartitioning FIFO\n");
     uint32_t index = 0;
-    VekDebugPrintCheckAndPushMask(GELDA_TRACE_INIT, VEK_DEBUG_REG_WRITE, &index, 1);
-    _VekGeldaPartitionFifo(adapter, 0);
+    // The trace mask only: the partition carries on untraced without it.
+    (void)VekDebugPrintCheckAndPushMask(GELDA_TRACE_INIT, VEK_DEBUG_REG_WRITE, &index, 1);
+    (void)_VekGeldaPartitionFifo(adapter, 0);
     VekDebugPrintCheckAndPopMask(GELDA_TRACE_INIT, index);
     if (member == 40) {
       Trace("Storing EXT Status register for ga40 loopback restoration\n");
       uint32_t* saved = static_cast<uint32_t*>(_VekGeldaAllocateMemory(8));
       if (saved == nullptr) return Fail(adapter, VEK_RESOURCE_ALLOCATION_FAILED);
       adapter->SavedExtendedControl = saved;
-      VekReadMacRegister32(adapter, 0x0018, saved);
+      // The value the loopback restores: one that cannot be read is no value.
+      VekStatus read = VekReadMacRegister32(adapter, 0x0018, saved);
+      if (read != VEK_SUCCESS) return Fail(adapter, read);
     }
-    _VekGeldaInitializeOffloadCapabilities(adapter);
-    _VekGeldaInitOffloadDefaults(adapter);
+    // Offloads are optional: set-up carries on without them.
+    (void)_VekGeldaInitializeOffloadCapabilities(adapter);
+    (void)_VekGeldaInitOffloadDefaults(adapter);
     if (member == 67) {
-      _VekGeldaSetMphyGbeMode(adapter);
+      VekStatus phy = _VekGeldaSetMphyGbeMode(adapter);
       uint16_t control = 0;
-      VekReadPhyRegister16Ex(adapter, 0, 0, &control);
-      VekWritePhyRegister16Ex(adapter, 0, 0, control & static_cast<uint16_t>(~0x0800u));
+      if (phy == VEK_SUCCESS) phy = VekReadPhyRegister16Ex(adapter, 0, 0, &control);
+      if (phy == VEK_SUCCESS) {
+        phy = VekWritePhyRegister16Ex(adapter, 0, 0, control & static_cast<uint16_t>(~0x0800u));
+      }
+      if (phy != VEK_SUCCESS) return Fail(adapter, phy);
     }
   }
   if (member == 67) adapter->SocDevice = 1;
@@ -290,6 +320,7 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 // without a PHY fails the PHY steps and still opens, and the accesses that
 // follow report what could not be reached.
 VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flags) {
+  VekStatus status = VEK_SUCCESS;
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint64_t member = adapter->MacType;
   if (hw->device_id == 0xF0F3) {
@@ -346,14 +377,14 @@ VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flag
       }
       (void)gelda_init_mac_params(hw);  // the open goes on
       if ((flags & VEK_ADAPTER_INIT_NVM) != 0) _VekGeldaInitNvmParams(adapter);
-      if (!_VekGeldaIsChipsetMember(member)) _VekGeldaInitPhyWithoutReset(adapter);
+      if (!_VekGeldaIsChipsetMember(member)) status = _VekGeldaInitPhyWithoutReset(adapter);
     }
   }
   if (_VekGeldaIsChipsetMember(member)) {
     hw->phy_ops.acquire = gelda_acquire_swflag_tesk8lan_tull;
     hw->phy_ops.release = gelda_release_swflag_tesk8lan_tull;
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekGeldaSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uint32_t flashMode) {
@@ -380,10 +411,24 @@ VekStatus _VekGeldaSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uin
   return VEK_SUCCESS;
 }
 
-void _VekGeldaInitOffloadDefaults(VekAdapterHandle handle) {
-  if (VekIsOffloadCapable(handle, 0x2000)) _VekSetupTsoDefaults(handle);
-  if (VekIsOffloadCapable(handle, 0x4000)) _VekGeldaSetupMacSecDefaults(handle);
-  if (VekIsOffloadCapable(handle, 0x8000)) _VekSetupIpSecDefaults(handle);
-  if (VekIsOffloadCapable(handle, 0x4000000)) _VekGeldaSetupTupleDefaults(handle);
-  if (VekIsOffloadCapable(handle, 0x10000)) _VekGeldaSetupTimesyncDefaults(handle);
+// Each offload's defaults are set whatever the others do; the first failure
+// is the result.
+VekStatus _VekGeldaInitOffloadDefaults(VekAdapterHandle handle) {
+  VekStatus status = VEK_SUCCESS;
+  if (VekIsOffloadCapable(handle, 0x2000)) {
+    _VekGeldaKeepFirstFailure(&status, _VekSetupTsoDefaults(handle));
+  }
+  if (VekIsOffloadCapable(handle, 0x4000)) {
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetupMacSecDefaults(handle));
+  }
+  if (VekIsOffloadCapable(handle, 0x8000)) {
+    _VekGeldaKeepFirstFailure(&status, _VekSetupIpSecDefaults(handle));
+  }
+  if (VekIsOffloadCapable(handle, 0x4000000)) {
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetupTupleDefaults(handle));
+  }
+  if (VekIsOffloadCapable(handle, 0x10000)) {
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetupTimesyncDefaults(handle));
+  }
+  return status;
 }

@@ -18,20 +18,20 @@ VekStatus _VekGeldaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint64_t member = handle->MacType;
   if (enable == 1) {
-    Write(handle, kInterruptMaskSet, 0xFFFFFFFF);
+    GELDA_RETURN_ON_FAILURE(Write(handle, kInterruptMaskSet, 0xFFFFFFFF));
   } else if (enable == 0) {
     if (member == 1) {
-      Write(handle, kInterruptMaskClear, 0xFFFFFFF7);
+      GELDA_RETURN_ON_FAILURE(Write(handle, kInterruptMaskClear, 0xFFFFFFF7));
     } else {
-      Write(handle, kInterruptMaskClear, 0xFFFFFFFF);
+      GELDA_RETURN_ON_FAILURE(Write(handle, kInterruptMaskClear, 0xFFFFFFFF));
       if (member == 31) {
-        Write(handle, 0x5B68, 0x1F);
+        GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B68, 0x1F));
       } else if (member == 60) {
-        Write(handle, 0x1528, 0xFFFFFFFF);
-        Write(handle, 0x5B68, 0x3FF);
+        GELDA_RETURN_ON_FAILURE(Write(handle, 0x1528, 0xFFFFFFFF));
+        GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B68, 0x3FF));
       } else if (member >= 62) {
-        Write(handle, 0x1528, 0xFFFFFFFF);
-        Write(handle, 0x5B68, 0x1FFFFFF);
+        GELDA_RETURN_ON_FAILURE(Write(handle, 0x1528, 0xFFFFFFFF));
+        GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B68, 0x1FFFFFF));
       }
     }
   }

@@ -55,26 +55,29 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   }
   if (FlashMember(member) && (adapter->InitFlags & kNvmParamsDone) == 0) {
     adapter->InitFlags |= kNvmParamsDone | kFlashMapped;
-    _VekGeldaMapAndIdFlash(adapter);
+    // The blink carries on without a flash; a device gone fails the LED writes.
+    (void)_VekGeldaMapAndIdFlash(adapter);
   }
   if (member >= 53 && member <= 58) hw->phy_ops.write_reg = gelda_write_phy_reg_ga41;
   uint32_t saved = member > 5 ? _VekReadMacReg(handle, kLedControl) : 0;
   if ((adapter->InitFlags & kNvmParamsDone) != 0) {
     uint32_t words = 0;
-    VekGetEepromSize(handle, &words);
+    // Detection only (the value is not used): the blink carries on.
+    (void)VekGetEepromSize(handle, &words);
     (void)gelda_id_led_init(hw);  // the blink goes on with the LED settings as they are
     (void)gelda_setup_led(hw);    // as above
   } else {
     ApplyFixedModes(hw, saved);
   }
-  VekStatus result = 1;  // nothing blinked
+  VekStatus result = 1;            // nothing blinked
+  VekStatus failed = VEK_SUCCESS;  // the first LED write that failed
   if (seconds != 0 && intervalMs != 0) {
     uint64_t total = uint64_t{seconds} * 1000;
     if (BlinksInSoftware(handle)) {
       // Off first, then on, one interval each.
       uint64_t waited = 0;
-      for (uint64_t k = 0; total > waited; ++k) {
-        VekToggleAdapterLed(handle, static_cast<uint8_t>(k & 1));
+      for (uint64_t k = 0; total > waited && failed == VEK_SUCCESS; ++k) {
+        failed = VekToggleAdapterLed(handle, static_cast<uint8_t>(k & 1));
         VekDelayMilliseconds(intervalMs);
         waited += intervalMs;
       }
@@ -93,9 +96,10 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   if (FlashMember(member)) {
     (void)gelda_cleanup_led(hw);  // teardown: the LED is given back
   } else if (member > 5) {
-    VekWriteMacRegister32(handle, kLedControl, saved);
+    // The LEDs go back whatever the blink did.
+    _VekGeldaKeepFirstFailure(&failed, VekWriteMacRegister32(handle, kLedControl, saved));
   }
-  return result;
+  return failed != VEK_SUCCESS ? failed : result;
 }
 
 // The pattern walks the four LEDs through the 16 on/off combinations, one
@@ -116,40 +120,45 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   uint32_t savedConfig = 0;
   uint16_t phy16 = 0, phy18 = 0;
   bool have16 = false, have18 = false;
+  // The first write that fails ends the blink; what was saved goes back.
+  VekStatus status = VEK_SUCCESS;
   if (soc) {
     savedConfig = _VekReadMacReg(handle, kSocLedConfig);
-    VekWriteMacRegister32(handle, kSocLedConfig, 0x3210);
+    status = VekWriteMacRegister32(handle, kSocLedConfig, 0x3210);
     // A register that could not be read is neither changed nor restored.
     have16 = VekReadPhyRegister16Ex(handle, 3, 16, &phy16) == VEK_SUCCESS;
     have18 = VekReadPhyRegister16Ex(handle, 3, 18, &phy18) == VEK_SUCCESS;
-    if (have16) {
-      VekWritePhyRegister16Ex(handle, 3, 16, static_cast<uint16_t>((phy16 & 0xF0) | 0xBB0B));
+    if (have16 && status == VEK_SUCCESS) {
+      status =
+          VekWritePhyRegister16Ex(handle, 3, 16, static_cast<uint16_t>((phy16 & 0xF0) | 0xBB0B));
     }
-    if (have18) {
-      VekWritePhyRegister16Ex(handle, 3, 18, static_cast<uint16_t>((phy18 & 0xF8FF) | 0x0400));
+    if (have18 && status == VEK_SUCCESS) {
+      status =
+          VekWritePhyRegister16Ex(handle, 3, 18, static_cast<uint16_t>((phy18 & 0xF8FF) | 0x0400));
     }
     total *= 5;
   }
   uint32_t cycle = 0;
   int64_t remaining = static_cast<int64_t>(total - step);
-  for (; remaining > 0; remaining -= static_cast<int64_t>(step), ++cycle) {
+  for (; remaining > 0 && status == VEK_SUCCESS; remaining -= static_cast<int64_t>(step), ++cycle) {
     if (soc) {
       uint32_t mode = (cycle & 1) == 0 ? 0xF : 0xE;
-      VekWriteMacRegister32(handle, kLedControl, (savedLed & ~0xFu) | mode);
+      status = VekWriteMacRegister32(handle, kLedControl, (savedLed & ~0xFu) | mode);
       VekDelayMilliseconds(static_cast<uint32_t>(5 * d));
       continue;
     }
-    for (uint32_t p = 0; p < 16; ++p) {
+    for (uint32_t p = 0; p < 16 && status == VEK_SUCCESS; ++p) {
       uint32_t pattern = 0x0E0E0E0Eu | (p & 1) | (p & 2) << 7 | (p & 4) << 14 | (p & 8) << 21;
-      VekWriteMacRegister32(handle, kLedControl, pattern);
+      status = VekWriteMacRegister32(handle, kLedControl, pattern);
       VekDelayMilliseconds(static_cast<uint32_t>(d));
     }
   }
-  VekWriteMacRegister32(handle, kLedControl, savedLed);
+  // Everything saved goes back whatever failed; the first failure is the result.
+  _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(handle, kLedControl, savedLed));
   if (soc) {
-    VekWriteMacRegister32(handle, kSocLedConfig, savedConfig);
-    if (have16) VekWritePhyRegister16Ex(handle, 3, 16, phy16);
-    if (have18) VekWritePhyRegister16Ex(handle, 3, 18, phy18);
+    _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(handle, kSocLedConfig, savedConfig));
+    if (have16) _VekGeldaKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 16, phy16));
+    if (have18) _VekGeldaKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 18, phy18));
   }
-  return VEK_SUCCESS;
+  return status;
 }

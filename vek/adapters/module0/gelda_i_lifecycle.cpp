@@ -27,7 +27,8 @@ void TraceRelease(const char* format, ...) {
 // With the reset trace on, the hardware code's own output shows as well.
 struct SharedCodeMask {
   explicit SharedCodeMask(uint32_t category) : Category(category) {
-    VekDebugPrintCheckAndPushMask(Category, GELDA_DEBUG_HW, &Index, 1);
+    // The trace mask only: the code under it runs untraced without it.
+    (void)VekDebugPrintCheckAndPushMask(Category, GELDA_DEBUG_HW, &Index, 1);
   }
   ~SharedCodeMask() { VekDebugPrintCheckAndPopMask(Category, Index); }
   uint32_t Category;
@@ -41,8 +42,8 @@ uint32_t ReadRegister(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
 bool TopByteInitialisesHardware(uint32_t flags) {
@@ -55,12 +56,14 @@ bool TopByteInitialisesHardware(uint32_t flags) {
 VekStatus _VekGeldaStopAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   Trace("Stopping the transmit unit, receive unit, and masking off interrupts\n");
-  _VekGeldaSetTransmitUnit(handle, 0);
-  _VekGeldaSetReceiveUnit(handle, 0);
-  _VekGeldaSetInterrupts(handle, 0);
+  // All three are switched off whatever one of them answers; the first
+  // failure is the result.
+  VekStatus status = _VekGeldaSetTransmitUnit(handle, 0);
+  _VekGeldaKeepFirstFailure(&status, _VekGeldaSetReceiveUnit(handle, 0));
+  _VekGeldaKeepFirstFailure(&status, _VekGeldaSetInterrupts(handle, 0));
   handle->Stopped = 1;
   VekDelayMilliseconds(500);
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekGeldaStartAdapter(VekAdapterHandle handle) {
@@ -70,7 +73,9 @@ VekStatus _VekGeldaStartAdapter(VekAdapterHandle handle) {
     Trace("Adapter is already started, exiting _VekGeldaStartAdapter\n");
     return VEK_SUCCESS;
   }
-  _VekGeldaStopAdapter(handle);
+  // The start goes on from a stopped adapter; the closing register check
+  // fails a device that went away.
+  (void)_VekGeldaStopAdapter(handle);
   uint32_t flags = adapter->InitFlags;
   bool initialised = false;
   if (TopByteInitialisesHardware(flags)) {
@@ -96,8 +101,8 @@ VekStatus _VekGeldaStartAdapter(VekAdapterHandle handle) {
     }
     if (initialised) {
       Trace("Setting up tx/rx defaults by writing to several tx and rx registers\n");
-      _VekGeldaSetupTxDefaults(adapter);
-      _VekGeldaSetupRxDefaults(adapter);
+      GELDA_RETURN_ON_FAILURE(_VekGeldaSetupTxDefaults(adapter));
+      GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaults(adapter));
     }
   }
   // A device that went away on the way is neither initialised nor started.
@@ -117,21 +122,23 @@ uint8_t _VekGeldaInitHardware(AdapterStructure* adapter) {
     return 1;
   }
   GeldaHw* hw = _VekGeldaHw(adapter);
+  // The initialisation goes through every step whatever one answers; the
+  // start that runs it fails a device that went away (its register check).
   Trace("Reading MAC Address from shared code\n");
-  _VekGeldaReadAdapterMacAddress(adapter, hw->perm_mac_addr);
+  (void)_VekGeldaReadAdapterMacAddress(adapter, hw->perm_mac_addr);
   if ((adapter->InitFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
     Trace("Enabling PCI command register (PCI writes)\n");
-    _VekSetUpCommandRegister(&adapter->Location, adapter->MacType > 5 ? 1 : 0);
+    (void)_VekSetUpCommandRegister(&adapter->Location, adapter->MacType > 5 ? 1 : 0);
   }
-  _VekGeldaGetBusInfo(adapter, 1);
-  _VekGeldaPerformHardwareReset(adapter, 0);
+  (void)_VekGeldaGetBusInfo(adapter, 1);
+  (void)_VekGeldaPerformHardwareReset(adapter, 0);
   VekDelayMilliseconds(5);
   {
     SharedCodeMask mask(GELDA_TRACE_RESET);
     (void)gelda_init_hw(hw);  // the start goes on; its own steps report what fails
     if (hw->phy_id == 0x01410DC0) (void)gelda_power_up_phy(hw);  // as above
-    _VekGeldaSetReceiveUnit(adapter, 0);
-    _VekGeldaPhyInitScripts(adapter);
+    (void)_VekGeldaSetReceiveUnit(adapter, 0);                   // as above
+    (void)_VekGeldaPhyInitScripts(adapter);                      // as above
     if (_VekGeldaGetMediaType(adapter) == 1 && adapter->MacType > 7) _VekGeldaDetectPhy(adapter);
   }
   adapter->HardwareInitialized = 1;
@@ -161,21 +168,29 @@ VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t force
       VekDelayMilliseconds(1);
     }
   }
+  // Every step of the reset is made; the first failure is the result.
+  VekStatus status = VEK_SUCCESS;
   {
     SharedCodeMask mask(GELDA_TRACE_RESET);
     (void)gelda_reset_hw(hw);  // the reset goes on to the reload; the start reports what fails
-    _VekGeldaResetAllTransmitBuffers(adapter);
-    if (adapter->SkipFifoPartition == 0) _VekGeldaPartitionFifo(adapter, 0);
-    if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) _VekGeldaSetDriverLoadedBit(adapter, 1);
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaResetAllTransmitBuffers(adapter));
+    if (adapter->SkipFifoPartition == 0) {
+      _VekGeldaKeepFirstFailure(&status, _VekGeldaPartitionFifo(adapter, 0));
+    }
+    if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
+      _VekGeldaKeepFirstFailure(&status, _VekGeldaSetDriverLoadedBit(adapter, 1));
+    }
   }
   if ((forceReload == 1 || adapter->HardwareInitialized == 0) && member != 60) {
     Trace("Performing EEPROM reload using extended ctrl register\n");
-    WriteRegister(adapter, kCtrlExt, ReadRegister(adapter, kCtrlExt) | kCtrlExtEeReload);
+    _VekGeldaKeepFirstFailure(
+        &status,
+        WriteRegister(adapter, kCtrlExt, ReadRegister(adapter, kCtrlExt) | kCtrlExtEeReload));
     VekDelayMilliseconds(10);
   }
   Trace("Updating the EECD register for EEPROM type after the reset\n");
-  _VekGeldaUpdateEepromRegister(adapter);
-  return VEK_SUCCESS;
+  _VekGeldaKeepFirstFailure(&status, _VekGeldaUpdateEepromRegister(adapter));
+  return status;
 }
 
 VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
@@ -184,18 +199,23 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   GeldaHw* hw = &block->Hw;
   uint64_t member = adapter->MacType;
-  _VekGeldaStopAdapter(handle);
+  // The reset goes on to the start, whose register check fails a device
+  // that went away.
+  (void)_VekGeldaStopAdapter(handle);
   if (hw->phy_id != 0) {
     Trace("Calling into shared code to reset the PHY\n");
     SharedCodeMask mask(GELDA_TRACE_RESET);
     (void)gelda_phy_hw_reset(hw);  // the start that follows reports a device that went away
   } else if (member == 20 && VekGetMediaType(handle) != 0) {
-    WriteRegister(adapter, 0x0024, 0x400);
+    GELDA_RETURN_ON_FAILURE(WriteRegister(adapter, 0x0024, 0x400));
   }
   adapter->OffloadMode = 0x50;
-  VekSetCurrentTxQueue(handle, 0);
-  VekSetCurrentRxQueue(handle, 0);
-  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  // The reset carries on: an adapter opened without rings has no queue to
+  // choose (1), and one whose rings cannot be had fails at the start.
+  (void)VekSetCurrentTxQueue(handle, 0);
+  (void)VekSetCurrentRxQueue(handle, 0);
+  // The defaults stand when the capabilities cannot be read (the reset carries on).
+  (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, hw);
   hw->link_check_needed = 0;
   adapter->HardwareInitialized = 0;
@@ -203,13 +223,14 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
   VekStatus result = VekStartAdapter(handle);
   if (member == 40) {
     Trace("Zeroing ha05 FIFO by writing zeroes through all of it\n");
-    for (uint32_t offset = 0x10000; offset < 0x18000; offset += 4) {
-      WriteRegister(adapter, offset, 0);
+    for (uint32_t offset = 0x10000; offset < 0x18000 && result == VEK_SUCCESS; offset += 4) {
+      result = WriteRegister(adapter, offset, 0);
     }
   }
   if (member == 64 && (ReadRegister(adapter, kCtrlExt) & (1u << 23)) != 0) {
     uint32_t pcs = ReadRegister(adapter, 0x4208);
-    WriteRegister(adapter, 0x4208, (pcs | (1u << 16)) & ~(1u << 18));
+    _VekGeldaKeepFirstFailure(&result,
+                              WriteRegister(adapter, 0x4208, (pcs | (1u << 16)) & ~(1u << 18)));
   }
   if (member == 53 || member == 54) {
     Trace("ResetAdapter: Disabling K1\n");
@@ -217,15 +238,18 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
   }
   if (member == 54 || member == 55 || member == 57 || member == 58) {
     Trace("ResetAdapter: VRK2 disabling Tevrac\n");
-    _VekVrk2ConfigureJumboFrames(handle, 1);
+    _VekGeldaKeepFirstFailure(&result, _VekVrk2ConfigureJumboFrames(handle, 1));
   }
   if (member > 67 && adapter->RevisionId == 0) {
-    WriteRegister(adapter, 0x1514, ReadRegister(adapter, 0x1514) | (1u << 4));
+    _VekGeldaKeepFirstFailure(
+        &result, WriteRegister(adapter, 0x1514, ReadRegister(adapter, 0x1514) | (1u << 4)));
     if (ReadRegister(adapter, 0x1700) != 0) Trace("[ga56 WO]  IVAR0 not set to 0\n");
     if (ReadRegister(adapter, 0x1704) != 0) Trace("[ga56 WO]  IVAR1 not set to 0\n");
     if (ReadRegister(adapter, 0x1740) != 0) Trace("[ga56 WO]  MISC IVAR_MISC not set to 0\n");
     for (uint32_t offset : {0xE028u, 0xC028u}) {
-      WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & 0xFFE0FFFF) | 0x20000);
+      _VekGeldaKeepFirstFailure(
+          &result,
+          WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & 0xFFE0FFFF) | 0x20000));
     }
   }
   return result;
@@ -253,25 +277,28 @@ VekStatus _VekGeldaReleaseAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = handle;
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
+  // Teardown: everything is given back whatever fails; the first failure
+  // is the result.
+  VekStatus status = VEK_SUCCESS;
   if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     GeldaHw* hw = &block->Hw;
     TraceRelease("Stopping the adapter\n");
-    _VekGeldaStopAdapter(handle);
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaStopAdapter(handle));
     VekDelayMilliseconds(10);
     if (hw->phy_id != 0) {
       TraceRelease("Resetting the PHY\n");
       (void)gelda_phy_hw_reset(hw);  // teardown: the release goes on
     }
     TraceRelease("Resetting the hardware\n");
-    _VekGeldaPerformHardwareReset(adapter, 1);
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaPerformHardwareReset(adapter, 1));
     adapter->HardwareInitialized = 0;
-    _VekGeldaSetDriverLoadedBit(handle, 0);
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetDriverLoadedBit(handle, 0));
     if (adapter->MacType == 62) gelda_shutdown_fiber_serdes_link(hw);
   }
   if (block != nullptr) {
     TraceRelease("Freeing tx/rx resources\n");
-    _VekGeldaFreeTransmitResources(handle);
-    _VekGeldaFreeReceiveResources(handle);
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeTransmitResources(handle));
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeReceiveResources(handle));
   }
   if (adapter->Tuple.Filters != nullptr) {
     _VekGeldaFreeMemory(adapter->Tuple.Filters);
@@ -284,11 +311,11 @@ VekStatus _VekGeldaReleaseAdapter(VekAdapterHandle handle) {
     adapter->IpSec.Associations = nullptr;
     TraceRelease("Freed up IpSec SA Info structures.\n");
   }
-  _VekGeldaReleaseModuleResources(adapter);
-  return VEK_SUCCESS;
+  _VekGeldaKeepFirstFailure(&status, _VekGeldaReleaseModuleResources(adapter));
+  return status;
 }
 
-void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
+VekStatus _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
   GeldaHw* hw = _VekGeldaHw(adapter);
   (void)gelda_get_phy_id(hw);  // the open goes on; a PHY that does not answer keeps id 0
   GeldaPhyOps& phy = hw->phy_ops;
@@ -308,7 +335,7 @@ void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
     phy.reset = gelda_phy_hw_reset_generic;
     value &= ~0x02000000u;
   }
-  VekWriteMacRegister32(adapter, offset, value);
+  VekStatus status = VekWriteMacRegister32(adapter, offset, value);
   if (sgmii && !gelda_sgmii_uses_mdio_ga15(hw)) {
     phy.read_reg = gelda_read_phy_reg_sgmii_ga15;
     phy.write_reg = gelda_write_phy_reg_sgmii_ga15;
@@ -322,6 +349,7 @@ void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
     phy.read_reg = gelda_read_phy_reg_ga35;
     phy.write_reg = gelda_write_phy_reg_ga35;
   }
+  return status;
 }
 
 // The ResetAdapter slot of the virtual-function device ids opened as physical

@@ -47,6 +47,11 @@ uint32_t SpeedDuplexBit(uint16_t speed, uint16_t duplex) {
 
 bool Ga15Ports(const AdapterStructure* adapter) { return adapter->MacType >= 60; }
 
+VekStatus StateFailed(VekStatus status) {
+  TraceState("_VekGeldaGetLinkState: returning(%08X)\n", status);
+  return status;
+}
+
 }  // namespace
 
 /* ------------------------------------------------------------------------ */
@@ -212,16 +217,8 @@ uint8_t _VekGeldaHasLinkChanged(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
-  VekStatus status = VEK_SUCCESS;
-  if (state == nullptr) {
-    status = VEK_INVALID_PARAMETER;
-  } else if (!VEK_HANDLE_VALID(handle)) {
-    status = VEK_INVALID_ADAPTER_HANDLE;
-  }
-  if (status != VEK_SUCCESS) {
-    TraceState("_VekGeldaGetLinkState: returning(%08X)\n", status);
-    return status;
-  }
+  if (state == nullptr) return StateFailed(VEK_INVALID_PARAMETER);
+  if (!VEK_HANDLE_VALID(handle)) return StateFailed(VEK_INVALID_ADAPTER_HANDLE);
   AdapterStructure* adapter = handle;
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint64_t member = adapter->MacType;
@@ -239,13 +236,16 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     }
   }
   uint32_t loopback = 0;
-  _VekGeldaGetLoopbackMode(adapter, &loopback, VekGetMediaType(handle));
+  VekStatus status = _VekGeldaGetLoopbackMode(adapter, &loopback, VekGetMediaType(handle));
+  if (status != VEK_SUCCESS) return StateFailed(status);
   state->LoopbackMode = loopback;
   uint32_t speedDuplex = kSpeedKeep;
   if (hw->media_type == GELDA_MEDIA_COPPER) {
     uint16_t status1 = 0;
-    VekReadPhyRegister16(handle, 1, &status1);
-    VekReadPhyRegister16(handle, 1, &status1);
+    // Dummy read: the link bit latches low, the second read counts.
+    (void)VekReadPhyRegister16(handle, 1, &status1);
+    status = VekReadPhyRegister16(handle, 1, &status1);
+    if (status != VEK_SUCCESS) return StateFailed(status);
     state->LinkEstablished = (status1 & (1u << 2)) != 0 ? 1 : 0;
     TraceState("Loopback mode %d\n", loopback);
     if (state->LinkEstablished || loopback != 0) {
@@ -272,7 +272,8 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     if (gelda_check_for_link(hw) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
     state->LinkEstablished = hw->serdes_link_up ? 1 : 0;
     uint32_t capabilities = 0;
-    VekGetLinkCapabilities(handle, &capabilities);
+    status = VekGetLinkCapabilities(handle, &capabilities);
+    if (status != VEK_SUCCESS) return StateFailed(status);
     speedDuplex = (capabilities & kCapability2500) != 0       ? kCapability2500
                   : (capabilities & kCapability1000Full) != 0 ? kCapability1000Full
                                                               : kCapability100Full;
@@ -291,8 +292,7 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     state->LinkEstablished = 0;
     state->MediaPresent = 0;
     state->LinkSpeedDuplex = kSpeedKeep;
-    TraceState("_VekGeldaGetLinkState: returning(%08X)\n", answer);
-    return answer;
+    return StateFailed(answer);
   }
   TraceState("_VekGeldaGetLinkState: returning(%08X)\n", VEK_SUCCESS);
   TraceState(" LinkEstablished = %d\n", state->LinkEstablished);
@@ -327,13 +327,20 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     TraceLink(" ForcedSpeedDuplex            = 0x%X\n", settings->ForcedSpeedDuplex);
     TraceLink(" LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
   } else {
-    VekGetLinkSettings(handle, scratchSettings);
+    VekStatus read = VekGetLinkSettings(handle, scratchSettings);
+    if (read != VEK_SUCCESS) {
+      _VekGeldaFreeMemory(scratchSettings);
+      _VekGeldaFreeMemory(scratchState);
+      return read;
+    }
     record = scratchSettings;
   }
   VekStatus status = VEK_SUCCESS;
   bool setUpLink = true;
   if (record->LoopbackMode == 0) {
-    _VekGeldaSetLoopbackMode(handle, 0);
+    // The link set-up carries on whether loopback went off or not; the
+    // link state read after it tells a device that no longer answers.
+    (void)_VekGeldaSetLoopbackMode(handle, 0);
     record->LoopbackMode = kSpeedKeep;
   } else if (record->LoopbackMode != kSpeedKeep) {
     status = _VekGeldaSetLoopbackMode(handle, record->LoopbackMode) == VEK_SUCCESS
@@ -349,7 +356,8 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   }
   if (setUpLink) {
     uint32_t index = 0;
-    VekDebugPrintCheckAndPushMask(GELDA_TRACE_LINK, GELDA_DEBUG_HW, &index, 1);
+    // The trace mask only: the set-up carries on untraced without it.
+    (void)VekDebugPrintCheckAndPushMask(GELDA_TRACE_LINK, GELDA_DEBUG_HW, &index, 1);
     if (gelda_setup_link(hw) == GELDA_SUCCESS) {
       TraceLink("gelda_setup_link success\n");
       status = VEK_SUCCESS;
@@ -365,9 +373,11 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     if (member == 60 || member == 62) {
       TraceLink("Reset Link: Disabling Velmar functionality.\n");
       uint16_t value = 0;
-      if (VekReadPhyRegister16(handle, 0x10, &value) == VEK_SUCCESS) {
-        VekWritePhyRegister16(handle, 0x10, value & static_cast<uint16_t>(~0x80u));
+      VekStatus phy = VekReadPhyRegister16(handle, 0x10, &value);
+      if (phy == VEK_SUCCESS) {
+        phy = VekWritePhyRegister16(handle, 0x10, value & static_cast<uint16_t>(~0x80u));
       }
+      if (phy != VEK_SUCCESS && status == VEK_SUCCESS) status = phy;
     }
   }
   if (record->LoopbackMode == kSpeedKeep) record->LoopbackMode = 0;
@@ -376,8 +386,13 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     state->Size = VEK_LINK_SETTINGS_SIZE;
   }
   TraceLink("Calling VekGetLinkState\n");
-  _VekGeldaGetLinkState(handle, state);
-  if (state->LinkEstablished == 0) status = VEK_ADAPTER_NO_LINK;
+  VekStatus linkState = _VekGeldaGetLinkState(handle, state);
+  // A device that does not answer has failed, not lost its link.
+  if (linkState != VEK_SUCCESS) {
+    status = linkState;
+  } else if (state->LinkEstablished == 0) {
+    status = VEK_ADAPTER_NO_LINK;
+  }
   if (member == 67) VekDelayMilliseconds(100);
   _VekGeldaFreeMemory(scratchSettings);
   _VekGeldaFreeMemory(scratchState);

@@ -16,16 +16,16 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
 bool Chipset(uint64_t member) { return member >= 50 && member <= 58; }
 
-void PhyClear(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t bits) {
+VekStatus PhyClear(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t bits) {
   uint16_t value = 0;
-  VekReadPhyRegister16Ex(adapter, page, reg, &value);
-  VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>(value & ~bits));
+  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16Ex(adapter, page, reg, &value));
+  return VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>(value & ~bits));
 }
 
 VekStatus AsStatus(bool ok) { return ok ? VEK_SUCCESS : VEK_INVALID_PARAMETER; }
@@ -37,30 +37,31 @@ VekStatus ClearLoopback(AdapterStructure* adapter, uint32_t media) {
   uint64_t member = adapter->MacType;
   VekMaskedDebugPrint(kTraceLoopback, "Ensuring loopback mode is not set.\n");
   block->LoopbackMode = 0;
-  Write(adapter, kRctl, Read(adapter, kRctl) & ~0xC0u);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, Read(adapter, kRctl) & ~0xC0u));
   if (media != 0) {
-    if (member == 20 || member > 59) Write(adapter, 0x0024, 0x400);
+    if (member == 20 || member > 59) GELDA_RETURN_ON_FAILURE(Write(adapter, 0x0024, 0x400));
     if (member == 40 && adapter->SavedExtendedControl != nullptr) {
       uint32_t saved = *static_cast<uint32_t*>(adapter->SavedExtendedControl);
       VekMaskedDebugPrint(kTraceLoopback, "Writing 0x%08x to CTRL_EXT\n", saved);
-      Write(adapter, kCtrlExt, saved);
+      GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrlExt, saved));
     }
   } else {
     uint32_t id = hw->phy_id;
     if (id == 0x01410DD0 || id == 0x01410DC0 || id == 0x01410DF0 || id == 0x01410EA0) {
-      PhyClear(adapter, 6, 0x12, 0x8);
+      GELDA_RETURN_ON_FAILURE(PhyClear(adapter, 6, 0x12, 0x8));
     } else if (id == 0x01410C90) {
-      PhyClear(adapter, 6, 0x10, 0x20);
+      GELDA_RETURN_ON_FAILURE(PhyClear(adapter, 6, 0x10, 0x20));
     }
     uint16_t control = 0;
-    VekReadPhyRegister16(adapter, 0, &control);
+    GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 0, &control));
     if ((control & 0x4000) != 0) {
-      VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x4000));
+      GELDA_RETURN_ON_FAILURE(
+          VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x4000)));
       VekMaskedDebugPrint(kTraceLoopback, "Resetting PHY via shared code\n");
       (void)gelda_phy_hw_reset(hw);  // the clearing goes on; the PHY bit is already cleared
     }
   }
-  if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+  if (member == 67) GELDA_RETURN_ON_FAILURE(_VekGeldaSetMphyGbeMode(adapter));
   block->LoopbackMode = 0;
   return VEK_SUCCESS;
 }
@@ -73,24 +74,30 @@ VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
   uint64_t member = adapter->MacType;
   uint32_t media = VekGetMediaType(handle);
   uint32_t index = 0;
-  VekDebugPrintCheckAndPushMask(kTraceLoopback, VEK_DEBUG_REG_WRITE, &index, 1);
+  // The trace mask only: the set-up carries on untraced without it.
+  (void)VekDebugPrintCheckAndPushMask(kTraceLoopback, VEK_DEBUG_REG_WRITE, &index, 1);
   VekStatus status = VEK_INVALID_PARAMETER;
+  // The MPHY back in its normal mode before another loopback (the system-on-chip member).
+  VekStatus mphy = VEK_SUCCESS;
   if (mode > 5) {
     VekMaskedDebugPrint(kTraceLoopback,
                         "Invalid Loopback Mode %x specified - not setting loopback.\n", mode);
-    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+    // The mode is refused whatever the MPHY does.
+    if (member == 67) (void)_VekGeldaSetMphyGbeMode(adapter);
     block->LoopbackMode = 0;
     adapter->Link.LoopbackMode = 0;
   } else if (mode == 0) {
     status = ClearLoopback(adapter, media);
   } else if (mode == 1) {
     VekMaskedDebugPrint(kTraceLoopback, "Setting MAC loopback mode.\n");
-    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
-    status = _VekGeldaSetMacLoopback(handle, 0);
+    if (member == 67) mphy = _VekGeldaSetMphyGbeMode(adapter);
+    if (mphy == VEK_SUCCESS) status = _VekGeldaSetMacLoopback(handle, 0);
   } else if (mode == 2) {
-    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
+    if (member == 67) mphy = _VekGeldaSetMphyGbeMode(adapter);
     GeldaHw* hw = _VekGeldaHw(adapter);
-    if (hw->fpga_board && adapter->DeviceId != 0xF0FD) {
+    if (mphy != VEK_SUCCESS) {
+      status = mphy;
+    } else if (hw->fpga_board && adapter->DeviceId != 0xF0FD) {
       // Test boards loop through the cable at a fixed speed.
       adapter->Link.AutoNegEnabled = 0;
       adapter->Link.LoopbackMode = 4;
@@ -106,21 +113,25 @@ VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
     }
   } else if (mode == 3) {
     VekMaskedDebugPrint(kTraceLoopback, "Setting transceiver loopback mode.\n");
-    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
-    if (member >= 6 && member <= 8) {
+    if (member == 67) mphy = _VekGeldaSetMphyGbeMode(adapter);
+    if (mphy != VEK_SUCCESS) {
+      status = mphy;
+    } else if (member >= 6 && member <= 8) {
       adapter->Link.LoopbackMode = 2;
       status = _VekGeldaSetLoopbackMode(handle, 2);
     } else if (media != 0) {
       status = _VekGeldaSetSerdesLoopback(handle);
     }
   } else if (mode == 4) {
-    if (member == 67) _VekGeldaSetMphyGbeMode(adapter);
-    status = _VekGeldaSetExternalLoopback(handle, adapter->Link.ForcedSpeedDuplex);
+    if (member == 67) mphy = _VekGeldaSetMphyGbeMode(adapter);
+    if (mphy == VEK_SUCCESS) {
+      status = _VekGeldaSetExternalLoopback(handle, adapter->Link.ForcedSpeedDuplex);
+    }
   } else {
     VekMaskedDebugPrint(kTraceLoopback, "Setting mPHY loopback mode.\n");
-    Write(adapter, kCtrl, (Read(adapter, kCtrl) & ~kSpeedBits) | 0x1A41);
-    Write(adapter, 0x4208, (Read(adapter, 0x4208) & ~0x10000u) | 0x39);
-    bool ok = _VekGeldaSetMphyLoopbackInGa64Mode(handle) == VEK_SUCCESS;
+    bool ok = Write(adapter, kCtrl, (Read(adapter, kCtrl) & ~kSpeedBits) | 0x1A41) == VEK_SUCCESS &&
+              Write(adapter, 0x4208, (Read(adapter, 0x4208) & ~0x10000u) | 0x39) == VEK_SUCCESS &&
+              _VekGeldaSetMphyLoopbackInGa64Mode(handle) == VEK_SUCCESS;
     block->LoopbackMode = ok ? 5 : 0;
     status = AsStatus(ok);
   }
@@ -153,7 +164,8 @@ VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, ui
       result = stored;
     } else {
       uint16_t control = 0;
-      VekReadPhyRegister16(adapter, 0, &control);
+      VekStatus status = VekReadPhyRegister16(adapter, 0, &control);
+      if (status != VEK_SUCCESS) return status;
       result = (control & 0x4000) != 0 ? 2 : stored;
     }
   }
@@ -170,7 +182,7 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   uint32_t media = VekGetMediaType(handle);
   VekMaskedDebugPrint(kTraceLoopback, "_VekGeldaSetMacLoopback\n");
   if (member == 54 || member == 55 || member == 57 || member == 58) {
-    _VekVrk2ConfigureJumboFrames(handle, 0);
+    GELDA_RETURN_ON_FAILURE(_VekVrk2ConfigureJumboFrames(handle, 0));
   }
   if (Chipset(member)) {
     VekMaskedDebugPrint(kTraceLoopback, "Starting ga40 loopback script.\n");
@@ -189,8 +201,9 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   uint32_t ctrl = Read(adapter, kCtrl);
   if (media == 0) {
     uint16_t status = 0;
-    VekReadPhyRegister16(adapter, 1, &status);
-    VekReadPhyRegister16(adapter, 1, &status);
+    // Dummy read: the link bit latches low, the second read counts.
+    (void)VekReadPhyRegister16(adapter, 1, &status);
+    GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 1, &status));
     if ((status & 4) == 0 && !Chipset(member)) {
       VekMaskedDebugPrint(kTraceLoopback, "Setting I_LOS because link is down.\n");
       ctrl |= 0x80;
@@ -198,7 +211,7 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   } else if (member == 40) {
     VekMaskedDebugPrint(kTraceLoopback,
                         "ha05 Fiber/SerDes MAC Loopback - clearing bits 22 & 23 of EXT CTRL\n");
-    Write(adapter, kCtrlExt, Read(adapter, kCtrlExt) & ~0xC00000u);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrlExt, Read(adapter, kCtrlExt) & ~0xC00000u));
   }
   if (!Chipset(member)) ctrl &= ~kSpeedBits;
   ctrl |= hw->phy_type == 7 ? 0x1941 : 0x1A41;
@@ -206,19 +219,20 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
     VekMaskedDebugPrint(kTraceLoopback, "FPGA detected, using 10mb speed\n");
     ctrl &= ~kSpeedBits;
   }
-  Write(adapter, kCtrl, ctrl);
-  if (!Chipset(member)) Write(adapter, kRctl, Read(adapter, kRctl) | 0x40);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
+  if (!Chipset(member)) GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, Read(adapter, kRctl) | 0x40));
   if (media != 0 && member == 40) {
     VekMaskedDebugPrint(kTraceLoopback, "Writing 0x1F0582 to GA40 CTRL\n");
-    Write(adapter, 0x0034, 0x1F0582);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, 0x0034, 0x1F0582));
   }
   if (member == 31) {
-    VekWritePhyRegister16(adapter, 0, 0x2140);
-    VekWritePhyRegister16(adapter, 0, 0xA140);
+    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16(adapter, 0, 0x2140));
+    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16(adapter, 0, 0xA140));
   } else if (member == 62) {
     uint16_t control = 0;
-    VekReadPhyRegister16(adapter, 0, &control);
-    VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x1000));
+    GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 0, &control));
+    GELDA_RETURN_ON_FAILURE(
+        VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x1000)));
   }
   VekMaskedDebugPrint(kTraceLoopback, "MAC Loop Back Set\n");
   _VekGeldaInterface(adapter)->LoopbackMode = 1;

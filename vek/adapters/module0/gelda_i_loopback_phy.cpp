@@ -26,33 +26,38 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
-void Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
-  Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
+VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
+  return Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
 }
 
-void Phy(AdapterStructure* adapter, uint32_t reg, uint16_t value) {
-  VekWritePhyRegister16(adapter, reg, value);
+VekStatus Phy(AdapterStructure* adapter, uint32_t reg, uint16_t value) {
+  return VekWritePhyRegister16(adapter, reg, value);
 }
 
-uint16_t PhyRead(AdapterStructure* adapter, uint32_t reg) {
+// A register that cannot be read is not written back from a guess.
+VekStatus PhyModify(AdapterStructure* adapter, uint32_t reg, uint16_t clear, uint16_t set) {
   uint16_t value = 0;
-  VekReadPhyRegister16(adapter, reg, &value);
-  return value;
+  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, reg, &value));
+  return Phy(adapter, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
 
-void PhyModify(AdapterStructure* adapter, uint32_t reg, uint16_t clear, uint16_t set) {
-  Phy(adapter, reg, static_cast<uint16_t>((PhyRead(adapter, reg) & ~clear) | set));
-}
-
-void PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t clear,
-                 uint16_t set) {
+VekStatus PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t clear,
+                      uint16_t set) {
   uint16_t value = 0;
-  VekReadPhyRegister16Ex(adapter, page, reg, &value);
-  VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>((value & ~clear) | set));
+  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16Ex(adapter, page, reg, &value));
+  return VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>((value & ~clear) | set));
+}
+
+// True when PHY register reg reads expected; a failed read is the answer.
+VekStatus PhyReads(AdapterStructure* adapter, uint32_t reg, uint16_t expected, bool* match) {
+  uint16_t value = 0;
+  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, reg, &value));
+  *match = value == expected;
+  return VEK_SUCCESS;
 }
 
 void Ga40Modify(GeldaHw* hw, uint32_t reg, uint16_t clear) {
@@ -75,121 +80,122 @@ bool IsIn(uint32_t value, std::initializer_list<uint32_t> values) {
 
 // A link reset that negotiates only the one ability given, and waits for it.
 // The adapter's settings stay those of the loopback asked for.
-void NegotiateOnly(AdapterStructure* adapter, uint32_t advertised) {
+// A link that does not come is not the set-up's failure (the loopback test
+// tells); a device that does not answer is.
+VekStatus NegotiateOnly(AdapterStructure* adapter, uint32_t advertised) {
   LinkSettings asked = adapter->Link;
   LinkSettings settings = {};
   settings.Size = VEK_LINK_SETTINGS_SIZE;
   settings.AutoNegEnabled = 1;
   settings.AutoNegAdvertisedSpeedDuplex = advertised;
   settings.WaitForAutoNeg = 1;
-  VekResetLink(adapter, &settings, nullptr);
+  VekStatus status = VekResetLink(adapter, &settings, nullptr);
   adapter->Link = asked;
+  return status == VEK_ADAPTER_NO_LINK ? VEK_SUCCESS : status;
 }
 
 // The forced 10 or 100 full-duplex external loopback.
-void ForcedExternal(AdapterStructure* adapter, bool hundred) {
-  Phy(adapter, 0, hundred ? 0xA100 : 0x8100);
+VekStatus ForcedExternal(AdapterStructure* adapter, bool hundred) {
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, hundred ? 0xA100 : 0x8100));
   VekDelayMilliseconds(10);
-  Phy(adapter, 0, hundred ? 0x2100 : 0x0100);
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, hundred ? 0x2100 : 0x0100));
   VekDelayMilliseconds(10);
-  Modify(adapter, kCtrl, kSpeedBits, hundred ? 0x1941 : 0x1841);
+  return Modify(adapter, kCtrl, kSpeedBits, hundred ? 0x1941 : 0x1841);
 }
 
 // External loopback at 1000 or at the maximum speed, by PHY and member.
-bool GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
+// Success, 1 when the speed has no script, or the first failing access.
+VekStatus GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint32_t type = hw->phy_type;
   uint32_t id = hw->phy_id;
   uint64_t member = adapter->MacType;
   if (type == 3) {
-    _VekGeldaEnableGa63ExternalLoopback1000(adapter);
-    return true;
+    return _VekGeldaEnableGa63ExternalLoopback1000(adapter);
   }
   if (type == 4) {
-    _VekGeldaEnableGa62ExternalLoopback1000(adapter);
-    return true;
+    return _VekGeldaEnableGa62ExternalLoopback1000(adapter);
   }
   if (adapter->DeviceId == 0x1510) {
     VekMaskedDebugPrint(kTrace, "Setting up 1gb external loopback\n");
-    NegotiateOnly(adapter, 0x20);
+    GELDA_RETURN_ON_FAILURE(NegotiateOnly(adapter, 0x20));
     VekDelayMilliseconds(1000);
-    return true;
+    return VEK_SUCCESS;
   }
   if (IsIn(type, {2, 10, 11, 12, 13, 15})) {
     if (member <= 67) {
-      NegotiateOnly(adapter, 0x20);
+      GELDA_RETURN_ON_FAILURE(NegotiateOnly(adapter, 0x20));
       if (IsIn(id, {0x01410DD0, 0x01410DF0, 0x01410EA0, 0x01410DC0})) {
-        PagedModify(adapter, 6, 0x12, 0, 0x8);
+        GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 6, 0x12, 0, 0x8));
       } else if (id == 0x01410C90) {
-        PagedModify(adapter, 6, 0x10, 0, 0x20);
+        GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 6, 0x10, 0, 0x20));
       }
-      PagedModify(adapter, 0, 0x13, 0, 0x80);
+      GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0x13, 0, 0x80));
     } else {
-      VekWritePhyRegister16Ex(adapter, 6, 0x12, 0x8);
-      Modify(adapter, kCtrlExt, 0xC00000, 0);
-      PagedModify(adapter, 0, 0, 0x4000, 0x1100);
-      PagedModify(adapter, 0, 0, 0, 0x0200);
-      PagedModify(adapter, 0, 0, 0, 0x8000);
-      NegotiateOnly(adapter, 0x20);
+      GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 6, 0x12, 0x8));
+      GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrlExt, 0xC00000, 0));
+      GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0x4000, 0x1100));
+      GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0, 0x0200));
+      GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0, 0x8000));
+      GELDA_RETURN_ON_FAILURE(NegotiateOnly(adapter, 0x20));
     }
     VekDelayMilliseconds(100);
-    return true;
+    return VEK_SUCCESS;
   }
   if (type == 9) {
-    Modify(adapter, kCtrl, kSpeedBits, 0x1A41);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x1A41));
     VekDelayMilliseconds(100);
-    PagedModify(adapter, 0, 0x0B, 0, 0x8000);
-    PagedModify(adapter, 0, 0x11, 0, 0x1);
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0x0B, 0, 0x8000));
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0x11, 0, 0x1));
     for (uint32_t frame : {0x045D000Bu, 0x045E3C00u, 0x045D0011u, 0x045E7553u}) {
-      Write(adapter, kMdic, frame);
+      GELDA_RETURN_ON_FAILURE(Write(adapter, kMdic, frame));
       VekDelayMilliseconds(100);
     }
-    Phy(adapter, 0, 0x8140);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8140));
     VekDelayMilliseconds(100);
-    VekWritePhyRegister16Ex(adapter, 0x301, 0x10, 0x21C0);
-    VekWritePhyRegister16Ex(adapter, 0x308, 0x10, 0x0440);
-    VekWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101);
+    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x301, 0x10, 0x21C0));
+    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x308, 0x10, 0x0440));
+    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101));
     VekDelayMilliseconds(500);
-    Modify(adapter, kCtrl, kSpeedBits, 0x1A41);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x1A41));
     VekDelayMilliseconds(100);
-    return true;
+    return VEK_SUCCESS;
   }
   if (type == 5 || type == 8 || member == 31) {
     VekMaskedDebugPrint(kTrace, "Setting up ga53 1gb external loopback\n");
-    PagedModify(adapter, 6, 0x10, 0, 0x20);
-    NegotiateOnly(adapter, 0x20);
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 6, 0x10, 0, 0x20));
+    GELDA_RETURN_ON_FAILURE(NegotiateOnly(adapter, 0x20));
     VekDelayMilliseconds(1000);
-    return true;
+    return VEK_SUCCESS;
   }
   if (type == 6) {
-    Phy(adapter, 0, 0x0140);
-    Phy(adapter, 9, 0x1B00);
-    Phy(adapter, 0x12, 0x1610);
-    Phy(adapter, 0x1F37, 0x3F1C);
-    return true;
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x0140));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 9, 0x1B00));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x12, 0x1610));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x1F37, 0x3F1C));
+    return VEK_SUCCESS;
   }
   if (member == 30) {
     VekMaskedDebugPrint(kTrace, "Setting up ga44 external loopback at 1gb\n");
-    Phy(adapter, 0x12, 0);
-    Phy(adapter, 9, 0x1B00);
-    PhyModify(adapter, 0, 0, 0x8000);
-    Phy(adapter, 0x1D, 7);
-    PhyModify(adapter, 0x1E, 0, 0x8);
-    Phy(adapter, 0x1D, 0x10);
-    PhyModify(adapter, 0x1E, 0, 0x2);
-    Phy(adapter, 0x1D, 0x12);
-    PhyModify(adapter, 0x1E, 0, 0x1);
-    return true;
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x12, 0));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 9, 0x1B00));
+    GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0, 0, 0x8000));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x1D, 7));
+    GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0x1E, 0, 0x8));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x1D, 0x10));
+    GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0x1E, 0, 0x2));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x1D, 0x12));
+    GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0x1E, 0, 0x1));
+    return VEK_SUCCESS;
   }
   if (forced == 0x8000) {
     VekMaskedDebugPrint(
         kTrace, "Warning: No script provided for this PHY so defaulting to 'max' 100mbit extlb.\n");
-    ForcedExternal(adapter, true);
-    return true;
+    return ForcedExternal(adapter, true);
   }
   VekMaskedDebugPrint(
       kTrace, "Error: 1gb or max external loopback specified but no PHY type programmed.\n");
-  return false;
+  return Loops(false);
 }
 
 enum class Procedure { kUnsupported, kM88, kGa35 };
@@ -203,38 +209,38 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
   uint32_t media = VekGetMediaType(handle);
   if (VekGetLinkMode(handle) == _VekMakeLinkMode(3, "SGMII")) {
     uint32_t pcs = speed == 100 ? 0x3B : speed == 1000 ? 0x3D : 0x39;
-    Modify(adapter, kPcsLinkControl, 0x3F, pcs);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsLinkControl, 0x3F, pcs));
   }
   bool listed = IsIn(hw->phy_id, {0x01410DC0, 0x01410DF0, 0x01410C00, 0x01410EA0, 0x01410DD0});
   bool ok = true;
   if (speed == 100) {
     VekMaskedDebugPrint(kTrace, "Setting integrated PHY into loopback at 100 Mbps\n");
     if (listed) {
-      Phy(adapter, 0x16, 0);
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x16, 0));
     } else {
-      Phy(adapter, 0x10, 0x0808);
-      Phy(adapter, 0, 0x9140);
-      Phy(adapter, 0, 0x8140);
-      Phy(adapter, 0, 0x8100);
-      Phy(adapter, 0x14, 0x0C14);
-      Phy(adapter, 0, 0xE100);
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x10, 0x0808));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x9140));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8140));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8100));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x14, 0x0C14));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0xE100));
     }
-    Phy(adapter, 0, 0x6100);
-    Modify(adapter, kCtrl, kSpeedBits, 0x19C1);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x6100));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x19C1));
   } else if (speed == 1000) {
     VekMaskedDebugPrint(kTrace, "Setting integrated PHY into loopback at 1000 Mbps\n");
     if (listed) {
-      Phy(adapter, 0x16, 0);
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x16, 0));
     } else {
-      Phy(adapter, 0x10, 0x0808);
-      Phy(adapter, 0, 0x9140);
-      Phy(adapter, 0, 0x8140);
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x10, 0x0808));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x9140));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8140));
     }
-    Phy(adapter, 0, 0x4140);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4140));
     uint32_t base = Read(adapter, kCtrl) & ~kSpeedBits;
     uint32_t ctrl = base | 0x1A01;
     if (media == 3) {
-      Write(adapter, kCtrl, ctrl);
+      GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
       VekDelayMilliseconds(100);
       ctrl = Read(adapter, kCtrl);
     }
@@ -246,45 +252,47 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
     } else if (hw->phy_type == 2) {
       ctrl = base | 0x1A81;
     }
-    Write(adapter, kCtrl, ctrl);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
   } else if (speed == 10) {
     VekMaskedDebugPrint(kTrace, "Setting integrated PHY into loopback at 10 Mbps\n");
     if (listed) {
-      Phy(adapter, 0x16, 0);
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x16, 0));
     } else {
-      Phy(adapter, 0x10, 0x0808);
-      Phy(adapter, 0, 0x9140);
-      Phy(adapter, 0, 0x8140);
-      Phy(adapter, 0, 0x8100);
-      Phy(adapter, 0x14, 0x0C04);
-      Phy(adapter, 0, 0x8100);
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x10, 0x0808));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x9140));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8140));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8100));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x14, 0x0C04));
+      GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8100));
     }
-    Phy(adapter, 0, 0x4100);
-    Modify(adapter, kCtrl, kSpeedBits, 0x18C1);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4100));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x18C1));
   } else {
     VekMaskedDebugPrint(kTrace, "Invalid speed value loopback mode \"%d\"\n", speed);
     ok = false;
   }
-  _VekGeldaDisableM88PhyReceiver(handle);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaDisableM88PhyReceiver(handle));
   VekDelayMicroseconds(500);
   return Loops(ok);
 }
 
 VekStatus _VekGeldaSetNonIntegratedPhyLoopback(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
-  Modify(adapter, kCtrl, 0, 0x1A81);
-  PhyModify(adapter, 0x10, 0x60, 0);
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x1A81));
+  GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0x10, 0x60, 0));
   (void)gelda_phy_commit(_VekGeldaHw(adapter));  // the read-back check at the end decides
-  _VekGeldaResetGa54ClkAndCrs(handle);
-  Phy(adapter, 0, 0x8100);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaResetGa54ClkAndCrs(handle));
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8100));
   VekDelayMicroseconds(500);
-  _VekGeldaResetGa54ClkAndCrs(handle);
-  _VekGeldaDisableM88PhyReceiver(handle);
-  PhyModify(adapter, 0, 0, 0x4000);
-  _VekGeldaResetGa54ClkAndCrs(handle);
-  bool ok = PhyRead(adapter, 0) == 0x4100 && PhyRead(adapter, 0x14) == 0x0070 &&
-            PhyRead(adapter, 0x1D) == 0x001A;
-  return Loops(ok);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaResetGa54ClkAndCrs(handle));
+  GELDA_RETURN_ON_FAILURE(_VekGeldaDisableM88PhyReceiver(handle));
+  GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0, 0, 0x4000));
+  GELDA_RETURN_ON_FAILURE(_VekGeldaResetGa54ClkAndCrs(handle));
+  bool control = false, clock = false, page = false;
+  GELDA_RETURN_ON_FAILURE(PhyReads(adapter, 0, 0x4100, &control));
+  GELDA_RETURN_ON_FAILURE(PhyReads(adapter, 0x14, 0x0070, &clock));
+  GELDA_RETURN_ON_FAILURE(PhyReads(adapter, 0x1D, 0x001A, &page));
+  return Loops(control && clock && page);
 }
 
 VekStatus _VekGeldaSetGa55Loopback(VekAdapterHandle handle, uint32_t speed) {
@@ -297,7 +305,7 @@ VekStatus _VekGeldaSetGa55Loopback(VekAdapterHandle handle, uint32_t speed) {
     (void)gelda_write_ga40_reg(hw, 0x1F, speed == 100 ? 0x2390 : speed == 1000 ? 0x2590 : 0x2190);
     Ga40Modify(hw, 2, 0x2);
     Ga40Modify(hw, 3, 0x1000);
-    if (speed < 1000) PhyModify(adapter, 0x10, 0, 0x4000);
+    if (speed < 1000) GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0x10, 0, 0x4000));
   }
   VekStatus status = VEK_INVALID_PARAMETER;
   if (interconnectPhy) {
@@ -306,7 +314,7 @@ VekStatus _VekGeldaSetGa55Loopback(VekAdapterHandle handle, uint32_t speed) {
     status = _VekGeldaSetGa37PhyLoopback(handle, speed);
   }
   if (status != VEK_SUCCESS) return Loops(false);
-  Modify(adapter, kCtrlExt, 0x80000, 0x8000);
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrlExt, 0x80000, 0x8000));
   return Loops(true);
 }
 
@@ -399,18 +407,20 @@ VekStatus _VekGeldaSetExternalLoopback(VekAdapterHandle handle, uint32_t forced)
       VekMaskedDebugPrint(kTraceExternal,
                           hundred ? "Using AutoNeg with only 100M FULL for external loopback\n"
                                   : "Using AutoNeg with only 10M FULL for external loopback\n");
-      NegotiateOnly(adapter, forced);
-      VekWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101);
+      GELDA_RETURN_ON_FAILURE(NegotiateOnly(adapter, forced));
+      GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101));
       VekDelayMilliseconds(500);
     } else {
-      ForcedExternal(adapter, hundred);
+      GELDA_RETURN_ON_FAILURE(ForcedExternal(adapter, hundred));
     }
     ok = true;
   } else if (forced == 0x20 || forced == 0x8000) {
-    ok = GigabitExternal(adapter, forced);
+    VekStatus status = GigabitExternal(adapter, forced);
+    if (status != VEK_SUCCESS && status != VEK_INVALID_PARAMETER) return status;
+    ok = status == VEK_SUCCESS;
   }
-  if (member == 53 || member == 54) Phy(adapter, 0x6051, 0x9004);
-  if (member == 67) VekWritePhyRegister16Ex(adapter, 6, 0x12, 0x8);
+  if (member == 53 || member == 54) GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x6051, 0x9004));
+  if (member == 67) GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 6, 0x12, 0x8));
   if (ok) _VekGeldaInterface(adapter)->LoopbackMode = 4;
   return Loops(ok);
 }

@@ -28,12 +28,12 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
-void Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
-  Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
+VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
+  return Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
 }
 
 bool Chipset(uint64_t member) { return member >= 50 && member <= 58; }
@@ -62,11 +62,11 @@ VekStatus PhyModify(AdapterStructure* adapter, uint32_t reg, uint16_t clear, uin
   return VekWritePhyRegister16(adapter, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
 
-void PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t clear,
-                 uint16_t set) {
+VekStatus PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t clear,
+                      uint16_t set) {
   uint16_t value = 0;
-  if (VekReadPhyRegister16Ex(adapter, page, reg, &value) != VEK_SUCCESS) return;
-  VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>((value & ~clear) | set));
+  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16Ex(adapter, page, reg, &value));
+  return VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
 
 VekStatus Loops(bool ok) { return ok ? VEK_SUCCESS : VEK_INVALID_PARAMETER; }
@@ -87,20 +87,21 @@ uint32_t ForcedControl(AdapterStructure* adapter, uint32_t speed) {
 
 // The PCS link check of the SerDes script: a link that is down is forced
 // up (extra clears bit 16 of the link control on the way).
-void SerdesLinkCheck(AdapterStructure* adapter, uint32_t extraClear) {
+VekStatus SerdesLinkCheck(AdapterStructure* adapter, uint32_t extraClear) {
   uint32_t status = Read(adapter, kPcsLinkStatus);
   VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: GELDA_PCS_LSTAT reads 0x%08x\n", status);
   if ((status & 0x10) != 0) {
     VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: Link is up\n");
   } else {
     VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: Link is down\n");
-    Modify(adapter, kPcsLinkControl, extraClear, 0x3D);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsLinkControl, extraClear, 0x3D));
     VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: setting ILOS\n");
-    Modify(adapter, kCtrl, 0, 0x80);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x80));
   }
   VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: setting SerDes loopback mode\n");
-  Write(adapter, kMphy, 0x0410);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kMphy, 0x0410));
   VekDelayMilliseconds(10);
+  return VEK_SUCCESS;
 }
 
 }  // namespace
@@ -110,22 +111,22 @@ VekStatus _VekGeldaSetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   _VekGeldaHw(adapter)->autoneg_enabled = 0;
   if (speed == 100) {
     VekMaskedDebugPrint(kTrace, "Setting ga34 PHY into loopback at 100 Mbps\n");
-    Phy(adapter, 0, 0x6100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x6100));
   } else if (speed == 1000) {
     VekMaskedDebugPrint(kTrace, "Setting ga34 PHY into loopback at 1000 Mbps\n");
-    Phy(adapter, 0, 0x4140);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4140));
     VekDelayMilliseconds(250);
   } else if (speed == 10) {
     VekMaskedDebugPrint(kTrace, "Setting ga34 PHY into loopback at 10 Mbps\n");
-    Phy(adapter, 0, 0x4100);
-    PhyModify(adapter, 16, 0, 0x4000);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4100));
+    GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 16, 0, 0x4000));
   } else {
     return InvalidSpeed(speed);
   }
   uint32_t ctrl = ForcedControl(adapter, speed);
-  Write(adapter, kCtrl, ctrl);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
   if (VekGetMediaType(handle) != 0 && (Read(adapter, kStatus) & 1) == 0) ctrl |= 0xC0;
-  Write(adapter, kCtrl, ctrl);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
   VekDelayMicroseconds(500);
   return Loops(true);
 }
@@ -139,13 +140,13 @@ VekStatus _VekGa20SetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   VekMaskedDebugPrint(kTrace, speed == 10    ? "Setting ga20 PHY into loopback at 10 Mbps\n"
                               : speed == 100 ? "Setting ga20 PHY into loopback at 100 Mbps\n"
                                              : "Setting ga20 PHY into loopback at 1000 Mbps\n");
-  Modify(adapter, kCtrlExt, 0xC00000, 0);
-  Write(adapter, kCtrl, ForcedControl(adapter, speed));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrlExt, 0xC00000, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ForcedControl(adapter, speed)));
   uint16_t mode = speed == 10 ? 4 : speed == 100 ? 5 : 6;
-  PagedModify(adapter, 2, 21, 0x7, static_cast<uint16_t>(0x4000 | mode));
-  Phy(adapter, 0, speed == 10 ? 0xC100 : speed == 100 ? 0xE100 : 0xC140);
+  GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 2, 21, 0x7, static_cast<uint16_t>(0x4000 | mode)));
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, speed == 10 ? 0xC100 : speed == 100 ? 0xE100 : 0xC140));
   VekDelayMilliseconds(250);
-  Phy(adapter, 0, speed == 10 ? 0x4100 : speed == 100 ? 0x6100 : 0x4140);
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, speed == 10 ? 0x4100 : speed == 100 ? 0x6100 : 0x4140));
   VekDelayMilliseconds(250);
   VekDelayMicroseconds(500);
   return Loops(true);
@@ -157,17 +158,17 @@ VekStatus _VekGeldaSetGa37PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   uint32_t bits = 0;
   if (speed == 10) {
     VekMaskedDebugPrint(kTrace, "Setting GA37 PHY into loopback at 10 Mbps\n");
-    Phy(adapter, 0, 0x4100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4100));
     bits = 0x1841;
   } else if (speed == 100 || speed == 1000) {
     // A 10/100 PHY: gigabit loops at 100.
     VekMaskedDebugPrint(kTrace, "Setting GA37 PHY into loopback at 100 Mbps\n");
-    Phy(adapter, 0, 0x6100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x6100));
     bits = 0x1941;
   } else {
     return InvalidSpeed(speed);
   }
-  Write(adapter, kCtrl, (Read(adapter, kCtrl) & ~kSpeedBits) | bits);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, (Read(adapter, kCtrl) & ~kSpeedBits) | bits));
   VekDelayMicroseconds(500);
   return Loops(true);
 }
@@ -176,12 +177,12 @@ VekStatus _VekGeldaSetLsiPhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   AdapterStructure* adapter = handle;
   if (_VekGeldaHw(adapter)->phy_type == 11) {
     VekMaskedDebugPrint(kTrace, "Entering ga42 special PHY setup\n");
-    PhyModify(adapter, 21, 0x8, 0);
-    PagedModify(adapter, 776, 18, 0, 0x1);
-    VekWritePhyRegister16Ex(adapter, 0, 19, 0x8001);
+    GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 21, 0x8, 0));
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 776, 18, 0, 0x1));
+    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0, 19, 0x8001));
   }
   // Anything but 10 or 100 loops at gigabit.
-  Phy(adapter, 0, speed == 10 ? 0x4100 : speed == 100 ? 0x6100 : 0x4140);
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, speed == 10 ? 0x4100 : speed == 100 ? 0x6100 : 0x4140));
   VekDelayMilliseconds(500);
   return Loops(true);
 }
@@ -190,22 +191,22 @@ VekStatus _VekGeldaSetAthPhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   AdapterStructure* adapter = handle;
   VekMaskedDebugPrint(kTrace, "Enabling Ath PHY Loopback\n");
   if (speed == 10) {
-    Phy(adapter, 0, 0x4100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4100));
   } else if (speed == 100) {
-    Phy(adapter, 0, 0x6100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x6100));
   } else {
-    Phy(adapter, 20, 0x002C);
-    Phy(adapter, 0, 0x4140);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 20, 0x002C));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4140));
   }
   static const uint16_t kDebugPairs[][2] = {{0x29, 0}, {0x11, 0}, {0x0B, 0}, {0x03, 0x03FF}};
   for (const auto& pair : kDebugPairs) {
-    Phy(adapter, 29, pair[0]);
-    Phy(adapter, 30, pair[1]);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 29, pair[0]));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 30, pair[1]));
   }
   VekDelayMilliseconds(250);
-  VekWritePhyRegister16Ex(adapter, 769, 16, 0x21C0);
-  VekWritePhyRegister16Ex(adapter, 776, 16, 0x0440);
-  VekWritePhyRegister16Ex(adapter, 776, 18, 0x0101);
+  GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 769, 16, 0x21C0));
+  GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 776, 16, 0x0440));
+  GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 776, 18, 0x0101));
   VekDelayMilliseconds(500);
   return Loops(true);
 }
@@ -214,10 +215,10 @@ VekStatus _VekGeldaSetGa51PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   AdapterStructure* adapter = handle;
   if (speed == 1000) {
     VekMaskedDebugPrint(kTrace, "Setting ga51 PHY into loopback at 1000 Mbps\n");
-    Phy(adapter, 0, 0x4140);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4140));
   } else if (speed == 100) {
     VekMaskedDebugPrint(kTrace, "Setting ga51 PHY into loopback at 100 Mbps\n");
-    Phy(adapter, 0, 0x6100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x6100));
   }
   VekStatus result = _VekGeldaSetGa35PhyLoopback(handle, speed);
   // Up to 5 s for the looped link; the routine's answer does not depend on it.
@@ -251,20 +252,23 @@ VekStatus _VekGeldaSetGa51PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
 VekStatus _VekGeldaSetGa52PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   AdapterStructure* adapter = handle;
   uint64_t member = adapter->MacType;
-  if (member == 31) Modify(adapter, kCtrl, 0, 0x80);
+  if (member == 31) GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x80));
   // Every speed but 1000 and 100 is programmed, and looped, as 10.
   if (speed != 1000 && speed != 100) speed = 10;
   VekMaskedDebugPrint(kTrace, speed == 1000  ? "Setting ga52 PHY into loopback at 1000 Mbps\n"
                               : speed == 100 ? "Setting ga52 PHY into loopback at 100 Mbps\n"
                                              : "Setting ga52 PHY into loopback at 10 Mbps\n");
-  PagedModify(adapter, 2, 21, 0x7, speed == 1000 ? 6 : speed == 100 ? 5 : 4);
-  PhyModify(adapter, 0, 0, 0x8000);
+  GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 2, 21, 0x7,
+                                      speed == 1000  ? 6
+                                      : speed == 100 ? 5
+                                                     : 4));
+  GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0, 0, 0x8000));
   VekDelayMilliseconds(1);
   if (member != 31) {
-    PagedModify(adapter, 769, 16, 0, 0x000C);
-    PagedModify(adapter, 776, 16, 0, 0x0040);
-    PagedModify(adapter, 769, 16, 0, 0x0040);
-    PagedModify(adapter, 769, 20, 0, 0x0400);
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 769, 16, 0, 0x000C));
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 776, 16, 0, 0x0040));
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 769, 16, 0, 0x0040));
+    GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 769, 20, 0, 0x0400));
   }
   return _VekGeldaSetGa35PhyLoopback(handle, speed);
 }
@@ -272,31 +276,33 @@ VekStatus _VekGeldaSetGa52PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
 VekStatus _VekGeldaSetGa53PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   AdapterStructure* adapter = handle;
   _VekGeldaHw(adapter)->autoneg_enabled = 0;
-  Phy(adapter, 0x1830, 0x01CC);
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x1830, 0x01CC));
   uint16_t final = 0;
   if (speed == 100) {
     VekMaskedDebugPrint(kTrace, "Setting ga53 PHY into loopback at 100 Mbps\n");
-    Phy(adapter, 0x55, 0x1045);
-    Phy(adapter, 0, 0xA100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x55, 0x1045));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0xA100));
     final = 0x6100;
   } else if (speed == 1000) {
     VekMaskedDebugPrint(kTrace, "Setting ga53 PHY into loopback at 1000 Mbps\n");
-    Phy(adapter, 0x55, 0x1046);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x55, 0x1046));
     final = 0x4140;
   } else if (speed == 10) {
     VekMaskedDebugPrint(kTrace, "Setting ga53 PHY into loopback at 10 Mbps\n");
-    Phy(adapter, 0x55, 0x1044);
-    Phy(adapter, 0, 0x8100);
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x55, 0x1044));
+    GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8100));
     final = 0x4100;
   } else {
     VekMaskedDebugPrint(kTrace, "Invalid speed value loopback mode \"%d\"\n", speed);
     uint16_t control = 0;
-    VekReadPhyRegister16(adapter, 0, &control);
+    // Read back for the trace only: the speed is refused whatever it reads.
+    (void)VekReadPhyRegister16(adapter, 0, &control);
     return Loops(false);
   }
-  Phy(adapter, 0, final);
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, final));
   uint16_t control = 0;
-  VekReadPhyRegister16(adapter, 0, &control);
+  // The register read back, as the PHY needs before it loops; its failure is the answer.
+  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 0, &control));
   return Loops(true);
 }
 
@@ -307,28 +313,30 @@ VekStatus _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle) {
   return first != VEK_SUCCESS ? first : second;
 }
 
-void _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle) {
+VekStatus _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
-  Phy(adapter, 0, 0x0140);
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x0140));
   VekDelayMilliseconds(10);
   static const uint16_t kScript[][2] = {{9, 0x1A00},      {18, 0x0C10},     {18, 0x1C10},
                                         {0x1F35, 0x0065}, {0x1837, 0x3F7C}, {0x1437, 0x3FDC},
                                         {0x1237, 0x3F7C}, {0x1137, 0x3FDC}};
-  for (const auto& step : kScript) Phy(adapter, step[0], step[1]);
+  for (const auto& step : kScript) GELDA_RETURN_ON_FAILURE(Phy(adapter, step[0], step[1]));
   VekDelayMilliseconds(50);
+  return VEK_SUCCESS;
 }
 
-void _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle) {
+VekStatus _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
-  Write(adapter, kCtrl, 0x40);
-  Write(adapter, kRctl, 0x803E);
-  Write(adapter, kCtrlExt, 0x0DD0);
-  Phy(adapter, 0, 0x0140);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, 0x40));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, 0x803E));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrlExt, 0x0DD0));
+  GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x0140));
   VekDelayMilliseconds(10);
   static const uint16_t kScript[][2] = {{9, 0x1A00},      {18, 0x0C10}, {18, 0x1C10},
                                         {0x1F37, 0x0076}, {0x1F33, 1},  {0x1F33, 0}};
-  for (const auto& step : kScript) Phy(adapter, step[0], step[1]);
+  for (const auto& step : kScript) GELDA_RETURN_ON_FAILURE(Phy(adapter, step[0], step[1]));
   VekDelayMilliseconds(50);
+  return VEK_SUCCESS;
 }
 
 // The four writes of the receiver switch are all made; the first that
@@ -347,31 +355,31 @@ VekStatus _VekGeldaSetSerdesLoopback(VekAdapterHandle handle) {
   _VekGeldaInterface(adapter)->LoopbackMode = 3;
   if (member == 20) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga47 script running.\n");
-    Modify(adapter, kCtrl, 0, 0x40);
-    Modify(adapter, 0x0178, 0x80000000, 0);
-    if ((Read(adapter, kStatus) & 2) == 0) Modify(adapter, kCtrl, 0, 0x80);
-    Write(adapter, kMphy, 0x0410);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x40));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, 0x0178, 0x80000000, 0));
+    if ((Read(adapter, kStatus) & 2) == 0) GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x80));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kMphy, 0x0410));
     VekDelayMilliseconds(10);
   } else if (member == 62) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga49 script running.\n");
-    Modify(adapter, kRctl, 0, 0xC0);
-    Write(adapter, kMphy, 0x0410);
-    Write(adapter, kCtrl, (Read(adapter, kCtrl) & 0xE7FFFFF7) | 0x41);
-    Modify(adapter, kInterconnect, 0x4, 0);
-    Modify(adapter, kPcsLinkControl, 0x10000, 0x3D);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRctl, 0, 0xC0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kMphy, 0x0410));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, (Read(adapter, kCtrl) & 0xE7FFFFF7) | 0x41));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kInterconnect, 0x4, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsLinkControl, 0x10000, 0x3D));
   } else if (member == 60 || member == 61) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga48 script running.\n");
-    Modify(adapter, kCtrl, 0x80, 0);
-    SerdesLinkCheck(adapter, 0);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0x80, 0));
+    GELDA_RETURN_ON_FAILURE(SerdesLinkCheck(adapter, 0));
   } else if (member > 63) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga50 script running.\n");
-    Write(adapter, kCtrl, (Read(adapter, kCtrl) & 0xE7FFFF7F) | 0x41);
-    Modify(adapter, kRctl, 0, 0xC0);
-    Modify(adapter, kInterconnect, 0x4, 0);
-    if (member <= 67) Modify(adapter, kPcsControl, 0, 0x1);
-    SerdesLinkCheck(adapter, 0x10000);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, (Read(adapter, kCtrl) & 0xE7FFFF7F) | 0x41));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRctl, 0, 0xC0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kInterconnect, 0x4, 0));
+    if (member <= 67) GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsControl, 0, 0x1));
+    GELDA_RETURN_ON_FAILURE(SerdesLinkCheck(adapter, 0x10000));
   } else {
-    Modify(adapter, kRctl, 0, 0xC0);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRctl, 0, 0xC0));
   }
   return VEK_SUCCESS;
 }
@@ -382,7 +390,7 @@ VekStatus _VekGeldaSetMarvellLineLoopback(VekAdapterHandle handle, uint8_t enabl
   if (enable) {
     LinkState state = {};
     state.Size = sizeof(state);
-    VekGetLinkState(handle, &state);
+    GELDA_RETURN_ON_FAILURE(VekGetLinkState(handle, &state));
     if (state.LoopbackMode != 0) return VEK_NOT_IMPLEMENTED;
   }
   uint16_t value = 0;

@@ -25,9 +25,10 @@ void TraceInit(const char* format, ...) {
   va_end(args);
 }
 
-void WritePba(VekAdapterHandle handle, uint32_t value, const char* text) {
-  VekWriteMacRegister32(handle, kPba, value);
+VekStatus WritePba(VekAdapterHandle handle, uint32_t value, const char* text) {
+  VekStatus status = VekWriteMacRegister32(handle, kPba, value);
   TraceInit("%s", text);
+  return status;
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ VekStatus _VekGeldaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   if (low == 0) {
     high = _VekReadMacReg(handle, kReceiveAddressHigh);
     if ((high & 0xFFFF) == 0) {
-      _VekGeldaReloadEeprom(handle);
+      GELDA_RETURN_ON_FAILURE(_VekGeldaReloadEeprom(handle));
       low = _VekReadMacReg(handle, kReceiveAddressLow);
     }
   }
@@ -68,7 +69,7 @@ VekStatus _VekGeldaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->MacType == 31) {
     uint32_t led = _VekReadMacReg(handle, kLedControl);
-    VekWriteMacRegister32(handle, kLedControl, on ? led | 0x404040 : led & 0xFFBFBFBF);
+    return VekWriteMacRegister32(handle, kLedControl, on ? led | 0x404040 : led & 0xFFBFBFBF);
   } else if (on) {
     if (gelda_led_on(_VekGeldaHw(handle)) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
   } else {
@@ -77,12 +78,15 @@ VekStatus _VekGeldaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   return VEK_SUCCESS;
 }
 
+// The write of the partition is the result (a partition never written is
+// none).
 VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
   uint64_t member = handle->MacType;
+  VekStatus status = VEK_SUCCESS;
   if (!_VekGeldaHw(handle)->fpga_board && member <= 61) {
     if (kind == 1) {
       TraceInit("Setting PBA to 0x%08x RX Min\n", 8);
-      VekWriteMacRegister32(handle, kPba, 8);
+      status = VekWriteMacRegister32(handle, kPba, 8);
     } else if (kind == 2) {
       uint32_t size = VekGetFifoSize(handle);
       TraceInit("Part has a 0x%08x sized FIFO\n", size);
@@ -90,7 +94,7 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
         TraceInit("ERROR: FIFO Size not set in _VekGeldaGetFifoSize, not changing PBA\n");
       } else {
         TraceInit("Setting PBA to 0x%08x RX Max\n", size / 1024 - 8);
-        VekWriteMacRegister32(handle, kPba, size / 1024 - 8);
+        status = VekWriteMacRegister32(handle, kPba, size / 1024 - 8);
       }
     } else {
       switch (member) {
@@ -98,40 +102,44 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
         case 6:
         case 7:
         case 11:
-          WritePba(handle, 40, "Setting PBA to 40k Rx, 24k TX.\n");
+          status = WritePba(handle, 40, "Setting PBA to 40k Rx, 24k TX.\n");
           break;
         case 8:
-          if (handle->IoBase != 0) WritePba(handle, 40, "Setting PBA to 40k Rx, 24k TX.\n");
+          if (handle->IoBase != 0)
+            status = WritePba(handle, 40, "Setting PBA to 40k Rx, 24k TX.\n");
           break;
         case 13:
-          WritePba(handle, 24, "Setting PBA to 24k Rx, 16k TX.\n");
+          status = WritePba(handle, 24, "Setting PBA to 24k Rx, 16k TX.\n");
           break;
         case 20:
         case 40:
         case 60:
-          WritePba(handle, 32, "Setting PBA to 32k Rx, 16k TX.\n");
+          status = WritePba(handle, 32, "Setting PBA to 32k Rx, 16k TX.\n");
           break;
         case 30:
-          WritePba(handle, 16, "Setting PBA to 16k Rx, 16k TX.\n");
+          status = WritePba(handle, 16, "Setting PBA to 16k Rx, 16k TX.\n");
           break;
         case 31:
-          WritePba(handle, 20, "Setting PBA to 20k Rx, 20k TX.\n");
+          status = WritePba(handle, 20, "Setting PBA to 20k Rx, 20k TX.\n");
           break;
         case 50:
-          WritePba(handle, 10, "Setting PBA to 10k Rx, 10k TX - enabling ERT @ 2k segments\n");
+          status =
+              WritePba(handle, 10, "Setting PBA to 10k Rx, 10k TX - enabling ERT @ 2k segments\n");
           break;
         case 51:
         case 52:
-          VekWriteMacRegister32(handle, kEarlyReceiveThreshold, 0x100);
-          WritePba(handle, 6, "Setting PBA to 6k Rx, 18k TX - enabling ERT @ 2k segments\n");
+          status = VekWriteMacRegister32(handle, kEarlyReceiveThreshold, 0x100);
+          if (status != VEK_SUCCESS) break;
+          status =
+              WritePba(handle, 6, "Setting PBA to 6k Rx, 18k TX - enabling ERT @ 2k segments\n");
           break;
         case 54:
         case 55:
-          WritePba(handle, 18, "Setting PBA to 18k Rx, 14k TX.\n");
+          status = WritePba(handle, 18, "Setting PBA to 18k Rx, 14k TX.\n");
           break;
         case 57:
         case 58:
-          WritePba(handle, 19, "Setting PBA to 19k Rx, 13k TX.\n");
+          status = WritePba(handle, 19, "Setting PBA to 19k Rx, 13k TX.\n");
           break;
         default:
           TraceInit("PBA no match for mactype, leaving at default.\n");
@@ -139,8 +147,9 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
       }
     }
   }
-  _VekGeldaCalculateMaxPacketSize(handle, nullptr);
-  return VEK_SUCCESS;
+  // Always 0: the largest packet follows whatever partition the device has.
+  (void)_VekGeldaCalculateMaxPacketSize(handle, nullptr);
+  return status;
 }
 
 // The packet buffer bounds the largest packet. The shares are taken whole

@@ -39,12 +39,12 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
-void Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
-  Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
+VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
+  return Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
 }
 
 uint32_t Dword(const VEK_DESCRIPTOR* d, unsigned n) {
@@ -105,48 +105,48 @@ uint32_t ReceiveAddressHigh(uint32_t index) {
 /* Receive checksum and TSO enables */
 
 VekStatus _VekGeldaEnableIpVer4RxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 0, 1u << 8);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 8));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableIpVer4RxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 1u << 8, 0);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 8, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaEnableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 0, 1u << 9);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 9));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 1u << 9, 0);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 9, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaEnableIpVer6RxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 0, 1u << 10);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 10));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableIpVer6RxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 1u << 10, 0);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 10, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaEnableSctpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 0, 1u << 11);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 11));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableSctpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kRxChecksumControl, 1u << 11, 0);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 11, 0));
   return VEK_SUCCESS;
 }
 
 // Segmentation stays on once enabled: there is no way back here.
 VekStatus _VekGeldaEnableTsoOffloadMode(VekAdapterHandle handle) {
-  Modify(handle, kTctl, 0, 1u << 3);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kTctl, 0, 1u << 3));
   return VEK_SUCCESS;
 }
 
@@ -440,12 +440,12 @@ VekStatus _VekGeldaSetPromiscuousMode(VekAdapterHandle handle, uint32_t mode) {
   if ((mode & 4) != 0) rctl |= 1u << 15;
   if ((mode & 2) != 0) rctl |= 1u << 4;
   if ((mode & 1) != 0) rctl |= 1u << 3;
-  Write(handle, kRctl, rctl);
+  GELDA_RETURN_ON_FAILURE(Write(handle, kRctl, rctl));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
-  Modify(handle, kRctl, enable != 0 ? 0 : 4u, enable != 0 ? 4u : 0);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kRctl, enable != 0 ? 0 : 4u, enable != 0 ? 4u : 0));
   return VEK_SUCCESS;
 }
 
@@ -545,13 +545,13 @@ VekStatus _VekGeldaSetHwMacAddressPacketClassification(VekAdapterHandle handle, 
   uint32_t low = t == 52 ? 3u : 7u;
   uint32_t control = Read(adapter, kPoolControl) & ~low;
   if (enable == 0) {
-    Write(adapter, kPoolControl, control);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kPoolControl, control));
     return VEK_SUCCESS;
   }
-  Write(adapter, kPoolControl, control | (t == 52 ? 2u : 3u));
-  if (t != 52) Write(adapter, 0x581C, 0);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kPoolControl, control | (t == 52 ? 2u : 3u)));
+  if (t != 52) GELDA_RETURN_ON_FAILURE(Write(adapter, 0x581C, 0));
   uint32_t pools = 1;
-  _VekGeldaGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr));
   uint32_t entries = VekGetNumberOfRarEntries(handle);
   GeldaHw* hw = _VekGeldaHw(adapter);
   for (uint32_t i = 0; i < entries; ++i) {
@@ -573,23 +573,26 @@ VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t
   uint32_t count = 2;
   if (configuration != nullptr) memcpy(configuration, &count, sizeof count);
   if (enable == 0 || adapter->MacType != 62) {
-    VekFreeReceiveResources(handle);
-    VekSetCurrentTxQueue(handle, 0);
-    VekSetCurrentRxQueue(handle, 0);
+    // Switching off goes on: an adapter without rings has none to free or
+    // to choose (they answer so).
+    (void)VekFreeReceiveResources(handle);
+    (void)VekSetCurrentTxQueue(handle, 0);
+    (void)VekSetCurrentRxQueue(handle, 0);
     return VEK_SUCCESS;
   }
   VekMaskedDebugPrint(0x18, "Setting TX FIFO size to 2 buffers of 20K\n");
-  Write(adapter, 0x3404, 0x140014);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0x3404, 0x140014));
   VekMaskedDebugPrint(0x18, "Setting RX FIFO size to 2 buffers of 32K\n");
-  Write(adapter, 0x2404, 0x200020);
-  Modify(adapter, kExtendedControl, 0, 1u << 29);
-  Modify(adapter, kPoolControl, 0, 1);
-  VekSetTxDescriptorType(handle, 1);
-  VekSetRxDescriptorType(handle, 1);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2404, 0x200020));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 0, 1u << 29));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kPoolControl, 0, 1));
+  GELDA_RETURN_ON_FAILURE(VekSetTxDescriptorType(handle, 1));
+  GELDA_RETURN_ON_FAILURE(VekSetRxDescriptorType(handle, 1));
+  // Every queue pair is chosen; the first failure is the result.
   VekStatus status = VEK_SUCCESS;
   for (uint32_t k = 0; k < count; ++k) {
-    VekSetCurrentTxQueue(handle, 8 * k);
-    status = VekSetCurrentRxQueue(handle, 8 * k);
+    _VekGeldaKeepFirstFailure(&status, VekSetCurrentTxQueue(handle, 8 * k));
+    _VekGeldaKeepFirstFailure(&status, VekSetCurrentRxQueue(handle, 8 * k));
   }
   return status;
 }

@@ -88,12 +88,12 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
-void Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
-  Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
+VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
+  return Write(adapter, offset, (Read(adapter, offset) & ~clear) | set);
 }
 
 uint32_t Get32(const uint8_t* bytes, unsigned at) {
@@ -126,7 +126,8 @@ bool Between(uint64_t member, uint64_t low, uint64_t high) {
 // the set-up ends, the mask it pushed goes back once.
 class SetupMask {
  public:
-  SetupMask() { VekDebugPrintCheckAndPushMask(kTraceSetup, 4, &index_, 1); }
+  // The trace mask only: the set-up runs untraced without it.
+  SetupMask() { (void)VekDebugPrintCheckAndPushMask(kTraceSetup, 4, &index_, 1); }
   ~SetupMask() { VekDebugPrintCheckAndPopMask(kTraceSetup, index_); }
   SetupMask(const SetupMask&) = delete;
   SetupMask& operator=(const SetupMask&) = delete;
@@ -151,7 +152,7 @@ VekStatus DeleteRxSa(AdapterStructure* adapter, const uint32_t oldAddress[4], ui
   // The index field is replaced by each candidate's.
   uint32_t select = Read(adapter, kRxSaIndex) & ~0xFFu;
   for (uint32_t j = 0; j < used; ++j) {
-    Write(adapter, kRxSaIndex, select | 0x80000000u | j);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSaIndex, select | 0x80000000u | j));
     VekDelayMicroseconds(100);
     if (Read(adapter, kRxSpi) != oldSpi) continue;
     bool same = true;
@@ -159,7 +160,7 @@ VekStatus DeleteRxSa(AdapterStructure* adapter, const uint32_t oldAddress[4], ui
       same = same && Read(adapter, kRxAddress + 4 * w) == oldAddress[w];
     if (!same) continue;
     VekMaskedDebugPrint(GELDA_TRACE_FEATURES, "Found a match to delete from Rx SA entry\n");
-    Modify(adapter, kRxSaControl, kSaValid, 0);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRxSaControl, kSaValid, 0));
     return VEK_SUCCESS;
   }
   VekMaskedDebugPrint(GELDA_TRACE_FEATURES, "Error Found no match in Rx table\n");
@@ -169,17 +170,17 @@ VekStatus DeleteRxSa(AdapterStructure* adapter, const uint32_t oldAddress[4], ui
 VekStatus AddRxSa(AdapterStructure* adapter, const uint8_t* sa) {
   if (!WaitSaIdle(adapter)) return VEK_TIMEOUT_ERROR;
   for (unsigned w = 0; w < 4; ++w)
-    Write(adapter, kRxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w));
-  Write(adapter, kRxSpi, Get32(sa, kSaSpi));
-  Write(adapter, kRxSalt, Swap32(Get32(sa, kSaSalt)));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSpi, Get32(sa, kSaSpi)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSalt, Swap32(Get32(sa, kSaSalt))));
   for (unsigned w = 0; w < 4; ++w)
-    Write(adapter, kRxKey + 4 * w, Swap32(Get32(sa, kSaKey + 4 * w)));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxKey + 4 * w, Swap32(Get32(sa, kSaKey + 4 * w))));
   uint32_t mode = Get32(sa, kSaMode);
   uint32_t control = Read(adapter, kRxSaControl) & ~0x1Cu;
   if (sa[kSaIpv6] != 0) control |= 0x10;
   if (mode != 0) control |= 0x04;
   if (mode == 2) control |= 0x08;
-  Write(adapter, kRxSaControl, control | kSaValid);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSaControl, control | kSaValid));
   return VEK_SUCCESS;
 }
 
@@ -221,36 +222,37 @@ uint32_t _VekGeldaGetFilterCount(VekAdapterHandle handle, uint32_t filterKind) {
 
 VekStatus _VekGeldaIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive) {
   uint32_t set = (transmit == 1 ? 1u : 0u) | (receive == 1 ? 2u : 0u);
-  Modify(handle, kIpSecControl, 3, set);
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kIpSecControl, 3, set));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaSetupIpSecOffload(VekAdapterHandle handle, uint8_t useDefaults, uint8_t enable) {
   AdapterStructure* adapter = handle;
   if (adapter->MacType != 62) return enable != 0 ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED : VEK_SUCCESS;
-  if (useDefaults == 1) _VekSetupIpSecDefaults(handle);
+  if (useDefaults == 1) GELDA_RETURN_ON_FAILURE(_VekSetupIpSecDefaults(handle));
   IpSecParams& params = adapter->IpSec;
   // Switching IPsec off leaves the associations programmed.
   if (enable != 1 || params.Skip != 0) return VEK_SUCCESS;
   VekMaskedDebugPrint(kTraceSetup, "Initializing IpSec configuration settings:\n");
   SetupMask mask;
-  _VekGeldaIpSecSetEnableBit(handle, params.TransmitEnable, params.ReceiveEnable);
-  if (params.Flag == 1) Modify(adapter, kIpSecControl, 0, 4);
+  GELDA_RETURN_ON_FAILURE(
+      _VekGeldaIpSecSetEnableBit(handle, params.TransmitEnable, params.ReceiveEnable));
+  if (params.Flag == 1) GELDA_RETURN_ON_FAILURE(Modify(adapter, kIpSecControl, 0, 4));
   if (params.Associations == nullptr) return VEK_SUCCESS;
   for (uint32_t i = 0; i < kSaTableSize; ++i) {
     uint8_t* sa = params.Associations[i].Bytes;
     bool end = true;
     for (unsigned w = 0; w < 4; ++w) end = end && Get32(sa, kSaAddress + 4 * w) == 0;
     if (end) return VEK_SUCCESS;
-    Modify(adapter, kTxSaIndex, 0xFF, i);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kTxSaIndex, 0xFF, i));
     uint8_t action = sa[kSaAction];
     if (action == 1) memset(sa + kSaAddress, 0, 20);  // address words and SPI
     uint32_t oldAddress[4];
     for (unsigned w = 0; w < 4; ++w) oldAddress[w] = Read(adapter, kTxAddress + 4 * w);
     uint32_t oldSpi = Read(adapter, kTxSpi);
     for (unsigned w = 0; w < 4; ++w)
-      Write(adapter, kTxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w));
-    Write(adapter, kTxSpi, Get32(sa, kSaSpi));
+      GELDA_RETURN_ON_FAILURE(Write(adapter, kTxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kTxSpi, Get32(sa, kSaSpi)));
     VekStatus status = VEK_SUCCESS;
     if (action == 1) {
       status = DeleteRxSa(adapter, oldAddress, oldSpi);
@@ -285,7 +287,7 @@ VekStatus _VekGeldaSetupMacSecDefaults(VekAdapterHandle handle) {
     Put32(b, kMsRxKey + 4 * w, kMsTestKey);
   }
   uint8_t station[6] = {};
-  VekReadAdapterMacAddress(handle, station);
+  GELDA_RETURN_ON_FAILURE(VekReadAdapterMacAddress(handle, station));
   memcpy(b + kMsStation, station, 6);
   return VEK_SUCCESS;
 }
@@ -293,11 +295,11 @@ VekStatus _VekGeldaSetupMacSecDefaults(VekAdapterHandle handle) {
 VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaults,
                                       uint8_t enable) {
   AdapterStructure* adapter = handle;
-  if (useDefaults == 1) _VekGeldaSetupMacSecDefaults(handle);
+  if (useDefaults == 1) GELDA_RETURN_ON_FAILURE(_VekGeldaSetupMacSecDefaults(handle));
   uint8_t* b = adapter->MacSec.Bytes;
   if (enable == 0) {
-    Modify(adapter, 0xB004, 0x3, 0);
-    Modify(adapter, 0xB304, 0xC, 0);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, 0xB004, 0x3, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, 0xB304, 0xC, 0));
     return VEK_SUCCESS;
   }
   if (enable != 1 || b[kMsSkip] != 0) return VEK_SUCCESS;
@@ -305,8 +307,8 @@ VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaul
   SetupMask mask;
   uint64_t t = adapter->MacType;
   uint16_t deviceId = _VekGeldaHw(adapter)->device_id;
-  if (Between(t, 54, 58)) _VekVrk2ConfigureJumboFrames(handle, 0);
-  if (deviceId == 0xF0FC) Modify(adapter, kExtendedControl, 1u << 12, 0);
+  if (Between(t, 54, 58)) GELDA_RETURN_ON_FAILURE(_VekVrk2ConfigureJumboFrames(handle, 0));
+  if (deviceId == 0xF0FC) GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 1u << 12, 0));
 
   uint32_t control = (Get32(b, kMsWord212) & 3) | (b[kMsByte216] == 1 ? 0x20u : 0u);
   if (t == 52) {
@@ -315,36 +317,40 @@ VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaul
   }
   uint32_t threshold = Get32(b, kMsThreshold) >> 8;
   Put32(b, kMsThreshold, threshold);
-  Write(adapter, 0xB004, threshold << 8 | control);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB004, threshold << 8 | control));
 
   if (deviceId == 0xF0FC) {
     uint8_t fixed[6] = {0, 1, 2, 3, 4, 5};
-    _VekGeldaSetRarEntry(handle, fixed, 0);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaSetRarEntry(handle, fixed, 0));
   }
   uint8_t station[6] = {};
-  VekReadAdapterMacAddress(handle, station);
-  Write(adapter, 0xB008, Get32(station, 0));
-  Write(adapter, 0xB00C, Get16(station, 4));
+  GELDA_RETURN_ON_FAILURE(VekReadAdapterMacAddress(handle, station));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB008, Get32(station, 0)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB00C, Get16(station, 4)));
 
   uint32_t value = Read(adapter, 0xB010) | 0x8;
   value = Get32(b, kMsWord176) == 2 ? value | 0x10 : value & ~0x10u;
-  Write(adapter, 0xB010, value);
-  Write(adapter, 0xB018, Swap32(Get32(b, kMsWord168)));
-  Write(adapter, 0xB01C, Swap32(Get32(b, kMsWord172)));
-  for (unsigned w = 0; w < 4; ++w) Write(adapter, 0xB020 + 4 * w, Get32(b, kMsTxKey + 4 * w));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB010, value));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB018, Swap32(Get32(b, kMsWord168))));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB01C, Swap32(Get32(b, kMsWord172))));
+  for (unsigned w = 0; w < 4; ++w)
+    GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB020 + 4 * w, Get32(b, kMsTxKey + 4 * w)));
 
   value = Read(adapter, 0xB304) | 0x30;
   if (b[kMsByte217] == 1) value |= 0x40;
   value = (value & ~0xCu) | (Get32(b, kMsWord208) & 3) << 2;
   value = b[kMsByte218] == 1 ? value | 0x80 : value & ~0x80u;
-  Write(adapter, 0xB304, value);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB304, value));
 
-  Write(adapter, 0xB3D0, Get32(b, kMsStation));
-  Write(adapter, 0xB3E0, Get32(b, kMsWord204) << 16 | Get16(b, kMsStationHigh));
-  Write(adapter, 0xB310, (Get32(b, kMsWord184) & 3) | (Get32(b, kMsWord180) == 1 ? 4u : 0u));
-  Write(adapter, 0xB314, 1);
-  Write(adapter, 0xB330, 0x1000000);
-  for (unsigned w = 0; w < 4; ++w) Write(adapter, 0xB350 + 4 * w, Get32(b, kMsRxKey + 4 * w));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB3D0, Get32(b, kMsStation)));
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, 0xB3E0, Get32(b, kMsWord204) << 16 | Get16(b, kMsStationHigh)));
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, 0xB310, (Get32(b, kMsWord184) & 3) | (Get32(b, kMsWord180) == 1 ? 4u : 0u)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB314, 1));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB330, 0x1000000));
+  for (unsigned w = 0; w < 4; ++w)
+    GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB350 + 4 * w, Get32(b, kMsRxKey + 4 * w)));
   VekMaskedDebugPrint(kTraceSetup, "Tevrac initialization complete.\n");
   return VEK_SUCCESS;
 }
@@ -355,12 +361,14 @@ VekStatus _VekGeldaSetupCmTagOffload(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   if (adapter->MacType != 62) return enable != 0 ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED : VEK_SUCCESS;
   if (enable == 1) {
-    Modify(adapter, kExtendedControl, 0, 1u << 29);
-    Write(adapter, kCmTagControl, (Read(adapter, kCmTagControl) & 0x7FFFFFFC) | 3);
-    Modify(adapter, kCmTagEtherType, 0, 0x88860000);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 0, 1u << 29));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kCmTagControl, (Read(adapter, kCmTagControl) & 0x7FFFFFFC) | 3));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCmTagEtherType, 0, 0x88860000));
   } else {
-    Modify(adapter, kExtendedControl, 1u << 29, 0);
-    Write(adapter, kCmTagControl, Read(adapter, kCmTagControl) & 0x7FFFFFFC);
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 1u << 29, 0));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kCmTagControl, Read(adapter, kCmTagControl) & 0x7FFFFFFC));
   }
   return VEK_SUCCESS;
 }
@@ -374,16 +382,16 @@ VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, ui
   uint32_t reg = kEtherTypeFilter + 4 * (filter % filters);
   uint32_t q = queue % queues;
   if (enable != 1) {
-    Write(adapter, kCmTagEtherType, 0);
-    Write(adapter, kCmTagControl, 0);
-    Write(adapter, reg, 0);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagEtherType, 0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagControl, 0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, reg, 0));
   } else if (etherType == 0x8886) {
-    Write(adapter, kCmTagEtherType, 0x88860001);
-    Write(adapter, kCmTagControl, 3);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagEtherType, 0x88860001));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagControl, 3));
     VekMaskedDebugPrint(GELDA_TRACE_FEATURES, "Queue %d and filter %d for BCN\n", queue, filter);
-    Write(adapter, reg, (q + 0xB400) << 16 | 0x8886);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, reg, (q + 0xB400) << 16 | 0x8886));
   } else {
-    Write(adapter, reg, (q + 0xA400) << 16 | etherType);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, reg, (q + 0xA400) << 16 | etherType));
   }
   return VEK_SUCCESS;
 }
@@ -391,9 +399,11 @@ VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, ui
 /* Five-tuple filters */
 
 VekStatus _VekGeldaDisableTupleFilter(VekAdapterHandle handle, uint32_t filter) {
-  Write(handle, kTupleControl + 4 * filter, 0);
-  Write(handle, kTuplePort + 4 * filter, Read(handle, kTuplePort + 4 * filter) & 0x0FFE0000);
-  Write(handle, kTupleMask + 4 * filter, Read(handle, kTupleMask + 4 * filter) & 0xFFF80000);
+  GELDA_RETURN_ON_FAILURE(Write(handle, kTupleControl + 4 * filter, 0));
+  GELDA_RETURN_ON_FAILURE(
+      Write(handle, kTuplePort + 4 * filter, Read(handle, kTuplePort + 4 * filter) & 0x0FFE0000));
+  GELDA_RETURN_ON_FAILURE(
+      Write(handle, kTupleMask + 4 * filter, Read(handle, kTupleMask + 4 * filter) & 0xFFF80000));
   return VEK_SUCCESS;
 }
 
@@ -401,7 +411,8 @@ VekStatus _VekGeldaSetupTupleFilters(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   uint32_t n = _VekGeldaGetFilterCount(handle, 1);
   if (enable == 0) {
-    for (uint32_t k = 0; k < n; ++k) _VekGeldaDisableTupleFilter(handle, k);
+    for (uint32_t k = 0; k < n; ++k)
+      GELDA_RETURN_ON_FAILURE(_VekGeldaDisableTupleFilter(handle, k));
     return VEK_SUCCESS;
   }
   if (enable != 1) return VEK_INITIALIZATION_FAILED;
@@ -410,13 +421,14 @@ VekStatus _VekGeldaSetupTupleFilters(VekAdapterHandle handle, uint8_t enable) {
   if (adapter->Tuple.Filters == nullptr) return VEK_INITIALIZATION_FAILED;
   const uint8_t* records = reinterpret_cast<const uint8_t*>(adapter->Tuple.Filters);
   if (adapter->Tuple.Bytes8[kTpDisableFirst - 8] == 1) {
-    for (uint32_t k = 0; k < n; ++k) _VekGeldaDisableTupleFilter(handle, k);
+    for (uint32_t k = 0; k < n; ++k)
+      GELDA_RETURN_ON_FAILURE(_VekGeldaDisableTupleFilter(handle, k));
   }
   static const uint32_t kProtocols[3] = {6, 17, 132};
   for (uint32_t k = 0; k < n; ++k) {
     const uint8_t* r = records + kTfRecordBytes * k;
     if (r[kTfAction] == 1) {
-      _VekGeldaDisableTupleFilter(handle, k);
+      GELDA_RETURN_ON_FAILURE(_VekGeldaDisableTupleFilter(handle, k));
       continue;
     }
     uint16_t port = Get16(r, kTfDestinationPort);
@@ -426,13 +438,14 @@ VekStatus _VekGeldaSetupTupleFilters(VekAdapterHandle handle, uint8_t enable) {
     if ((r[kTfFlags] & 0x10) != 0) control |= 1u << 28;
     if (r[kTfByte16] == 1) control |= 1u << 8;
     control |= uint32_t{r[kTfPriority]} << 16;
-    Write(adapter, kTupleControl + 4 * k, control);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kTupleControl + 4 * k, control));
     uint32_t portRegister = Read(adapter, kTuplePort + 4 * k) & 0x0FFC0000;
     portRegister |= Swap16(port);
     portRegister |= uint32_t{r[kTfPortHigh] & 7u} << 29;
     if ((r[kTfFlags] & 0x08) != 0) portRegister |= 1u << 17;
-    Write(adapter, kTuplePort + 4 * k, portRegister);
-    Write(adapter, kTupleMask + 4 * k, Read(adapter, kTupleMask + 4 * k) | 0x81FFF);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kTuplePort + 4 * k, portRegister));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kTupleMask + 4 * k, Read(adapter, kTupleMask + 4 * k) | 0x81FFF));
   }
   return VEK_SUCCESS;
 }
@@ -476,13 +489,13 @@ VekStatus _VekGeldaGetRssHwSpecs(VekAdapterHandle handle, uint32_t* first, uint3
 
 VekStatus _VekGeldaSetupRssRedirectionTable(VekAdapterHandle handle) {
   uint32_t queues = 0, size = 0;
-  _VekGetRssHwSpecs(handle, &queues, &size);
+  GELDA_RETURN_ON_FAILURE(_VekGetRssHwSpecs(handle, &queues, &size));
   // Without a queue count every entry steers to queue 0.
   if (queues == 0) queues = 1;
   for (uint32_t i = 0; i < 32; ++i) {
     uint32_t word = 0;
     for (uint32_t j = 0; j < 4; ++j) word |= ((4 * i + j) % queues & 0xF) << 8 * j;
-    Write(handle, kRedirectionTable + 4 * i, word);
+    GELDA_RETURN_ON_FAILURE(Write(handle, kRedirectionTable + 4 * i, word));
   }
   return VEK_SUCCESS;
 }
@@ -490,15 +503,16 @@ VekStatus _VekGeldaSetupRssRedirectionTable(VekAdapterHandle handle) {
 VekStatus _VekGeldaSetupRss(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   if (enable != 1) {
-    Write(adapter, kPoolControl, 0);
-    Modify(adapter, kRxChecksumControl, 1u << 13, 0);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kPoolControl, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRxChecksumControl, 1u << 13, 0));
     return VEK_SUCCESS;
   }
-  _VekGeldaSetupRssRedirectionTable(handle);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRssRedirectionTable(handle));
   VekDelayMilliseconds(100);
-  Modify(adapter, kPoolControl, 0, 0x330002);
-  for (unsigned i = 0; i < 10; ++i) Write(adapter, kRssKey + 4 * i, Get32(VekRssRandomKey, 4 * i));
-  Modify(adapter, kRxChecksumControl, 0, 1u << 13);
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kPoolControl, 0, 0x330002));
+  for (unsigned i = 0; i < 10; ++i)
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRssKey + 4 * i, Get32(VekRssRandomKey, 4 * i)));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kRxChecksumControl, 0, 1u << 13));
   return VEK_SUCCESS;
 }
 
@@ -529,7 +543,8 @@ VekStatus _VekGeldaUpdatePacketContextInfo(VekAdapterHandle handle, PacketContex
 uint8_t _VekGeldaCheckMacAdrForQueue(VekAdapterHandle handle, uint8_t* address, uint32_t queue) {
   if (address == nullptr) return 0;
   uint32_t pools = 0;
-  VekGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr);
+  // A count: without pools only the exact queue counts (the lookup carries on).
+  (void)VekGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr);
   uint32_t entries = VekGetNumberOfRarEntries(handle);
   for (uint32_t i = 0; i < entries; ++i) {
     uint8_t entry[6] = {};

@@ -48,7 +48,8 @@ VekStatus PagedM88Access(VekAdapterHandle handle, uint32_t page, uint32_t reg, u
   if (status != VEK_SUCCESS) return status;
   status =
       read ? VekReadPhyRegister16(handle, reg, value) : VekWritePhyRegister16(handle, reg, *value);
-  VekWritePhyRegister16(handle, pageRegister, saved);
+  // The page goes back whatever the access did; the first failure is the result.
+  _VekGeldaKeepFirstFailure(&status, VekWritePhyRegister16(handle, pageRegister, saved));
   return status;
 }
 
@@ -182,8 +183,12 @@ int _VekGeldaDetectPhy(VekAdapterHandle handle) {
 
 VekStatus _VekGeldaGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
   if (!VEK_HANDLE_VALID(handle) || phyId == nullptr) return VEK_INVALID_PARAMETER;
+  GeldaHw* hw = _VekGeldaHw(handle);
+  bool known = hw->phy_id != 0 && hw->phy_type != 0;
   _VekGeldaDetectPhy(handle);
-  *phyId = _VekGeldaHw(handle)->phy_id;
+  // An id the detection read from a device that no longer answers is none.
+  if (!known) GELDA_RETURN_ON_FAILURE(_VekGeldaCheckRegistersAnswer(handle));
+  *phyId = hw->phy_id;
   return VEK_SUCCESS;
 }
 
@@ -248,7 +253,9 @@ VekStatus _VekGeldaSetMphyGbeMode(VekAdapterHandle handle) {
         low &= 0x3FFF;
       }
       address = static_cast<uint32_t>(triple[2]) << 16 | low;
-      if (address == 0x50000000) VekWriteMacRegister32(handle, 0x0024, 0x50000000);
+      if (address == 0x50000000) {
+        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, 0x0024, 0x50000000));
+      }
       addressState = false;
     } else {
       if (triple[0] == 900) {

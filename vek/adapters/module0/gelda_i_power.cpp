@@ -159,12 +159,13 @@ VekStatus _VekGeldaSetLinkMode(VekAdapterHandle handle, uint32_t code) {
     case kModeSgmii:
       ext |= 2u << kLinkModeShift;
       if (eecd8Clear) {
-        VekWriteMacRegister32(handle, kCtrlExt, ext | 0x400);
+        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kCtrlExt, ext | 0x400));
         ext &= ~(1u << 6);
       }
       if (member >= 64) {
-        VekWriteMacRegister32(handle, kInterconnect, interconnect & ~4u);
-        VekWriteMacRegister32(handle, kPcsLinkControl, (pcs | (1u << 16)) & ~(1u << 18));
+        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
+        GELDA_RETURN_ON_FAILURE(
+            VekWriteMacRegister32(handle, kPcsLinkControl, (pcs | (1u << 16)) & ~(1u << 18)));
       }
       break;
     case kModeSerdes:
@@ -172,16 +173,16 @@ VekStatus _VekGeldaSetLinkMode(VekAdapterHandle handle, uint32_t code) {
       // ones have the PCS and interconnect set-up besides.
       ext |= 3u << kLinkModeShift;
       if (member >= 64) {
-        VekWriteMacRegister32(handle, kCtrl, ctrl | 0x80);
-        VekWriteMacRegister32(handle, kInterconnect, interconnect | 4);
-        VekWriteMacRegister32(handle, kPcsLinkControl, pcs | 0x50000);
+        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kCtrl, ctrl | 0x80));
+        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kInterconnect, interconnect | 4));
+        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kPcsLinkControl, pcs | 0x50000));
       }
       break;
     case kMode1000BaseKx:
       ext |= 1u << kLinkModeShift;
-      VekWriteMacRegister32(handle, kCtrl, ctrl | 0xA40);
-      VekWriteMacRegister32(handle, kInterconnect, interconnect & ~4u);
-      VekWriteMacRegister32(handle, kPcsLinkControl, pcs & ~0x50000u);
+      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kCtrl, ctrl | 0xA40));
+      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
+      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kPcsLinkControl, pcs & ~0x50000u));
       break;
   }
   return VekWriteMacRegister32(handle, kCtrlExt, ext);
@@ -209,9 +210,8 @@ VekStatus _VekGeldaSetEeeParameter(VekAdapterHandle handle, uint32_t parameter, 
   const EeeField& f = kEeeFields[parameter];
   uint32_t& word = f.reg == kEeeA ? a : b;
   word = (word & ~FieldMask(f)) | ((value << f.shift) & FieldMask(f));
-  VekWriteMacRegister32(handle, kEeeB, b);
-  VekWriteMacRegister32(handle, kEeeA, a);
-  return VEK_SUCCESS;
+  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kEeeB, b));
+  return VekWriteMacRegister32(handle, kEeeA, a);
 }
 
 VekStatus _VekGeldaSetEeeParametersDefaults(VekAdapterHandle handle) {

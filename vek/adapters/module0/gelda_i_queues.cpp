@@ -21,8 +21,8 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
 uint32_t LegacyTxControl(uint32_t queue) { return 0x3840 + 0x100 * queue; }
@@ -35,7 +35,7 @@ VekStatus _VekGeldaDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (queue >= block->RxQueueCount || handle->MacType < 60) return 1;
   uint32_t control = _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL);
-  Write(handle, control, Read(handle, control) & ~kQueueEnable);
+  GELDA_RETURN_ON_FAILURE(Write(handle, control, Read(handle, control) & ~kQueueEnable));
   return VEK_SUCCESS;
 }
 
@@ -43,10 +43,12 @@ VekStatus _VekGeldaSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t tctl = Read(handle, kTctl);
   if (enable != 0) {
-    Write(handle, kTctl, tctl | 2);
-    VekSetCurrentTxQueue(handle, _VekGeldaInterface(handle)->CurrentTxQueue);
+    GELDA_RETURN_ON_FAILURE(Write(handle, kTctl, tctl | 2));
+    // The unit is on; an adapter without rings has no queue to choose (it
+    // answers 1), and the transmit that needs one fails on its own.
+    (void)VekSetCurrentTxQueue(handle, _VekGeldaInterface(handle)->CurrentTxQueue);
   } else {
-    Write(handle, kTctl, tctl & ~2u);
+    GELDA_RETURN_ON_FAILURE(Write(handle, kTctl, tctl & ~2u));
   }
   return VEK_SUCCESS;
 }
@@ -64,24 +66,25 @@ VekStatus _VekGeldaSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
                           "broadcast in RCTL register\n");
       rctl &= ~0x8018u;
     }
-    Write(adapter, kRctl, rctl);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl));
     GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
     if (member == 64 && _VekGeldaHw(adapter)->fpga_board != 0) {
       VekDelayMilliseconds(500);
       uint32_t count = block->RxControl != nullptr ? block->RxControl[0].DescriptorCount : 0;
-      Write(adapter, 0x2818, count - 1);
+      GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2818, count - 1));
     }
-    Write(adapter, kRah0, Read(adapter, kRah0) | 0x80000000u);
-    if (member >= 60) Write(adapter, 0x2818, Read(adapter, 0x2818));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRah0, Read(adapter, kRah0) | 0x80000000u));
+    if (member >= 60) GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2818, Read(adapter, 0x2818)));
   } else {
-    Write(adapter, kRctl, rctl & 0xFFFF7FE1u);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl & 0xFFFF7FE1u));
     for (uint32_t k = 0; k < 15; ++k) {
       uint32_t high = kRah0 + 8 * k;
-      Write(adapter, high, Read(adapter, high) & ~0x80000000u);
+      GELDA_RETURN_ON_FAILURE(Write(adapter, high, Read(adapter, high) & ~0x80000000u));
     }
-    Write(adapter, 0x5800, 0);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, 0x5800, 0));
   }
-  if (adapter->DeviceId == 0xF0E0) Write(adapter, 0x2814, Read(adapter, 0x2814) & ~0x1000u);
+  if (adapter->DeviceId == 0xF0E0)
+    GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2814, Read(adapter, 0x2814) & ~0x1000u));
   return VEK_SUCCESS;
 }
 
@@ -109,11 +112,11 @@ VekStatus _VekGeldaSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
     rx->DescriptorType = type;
     if (member >= 20 && member <= 59) {
       uint32_t rfctl = Read(handle, kRfctl);
-      Write(handle, kRfctl, type == 1 ? rfctl | 0x8000 : rfctl & ~0x8000u);
+      GELDA_RETURN_ON_FAILURE(Write(handle, kRfctl, type == 1 ? rfctl | 0x8000 : rfctl & ~0x8000u));
     }
-    if (rx->Ring != nullptr) _VekGeldaSetupRxDefaultsOnQueue(handle, q);
+    if (rx->Ring != nullptr) GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(handle, q));
   }
-  if (block->CurrentRxQueue != remembered) VekSetCurrentRxQueue(handle, remembered);
+  if (block->CurrentRxQueue != remembered) return VekSetCurrentRxQueue(handle, remembered);
   return VEK_SUCCESS;
 }
 
@@ -204,16 +207,16 @@ VekStatus _VekGeldaSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
   if (block->TxQueueCount > 1 && block->TxControl[queue].Ring == nullptr) {
     VekStatus status = _VekGeldaAllocateTransmitResources(handle, 0xFFFFFFFF, 0);
     if (status != VEK_SUCCESS && status != VEK_RESOURCE_ALLOCATION_PARTIAL) return status;
-    _VekGeldaSetupTransmitStructuresPerQueue(handle, queue);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaSetupTransmitStructuresPerQueue(handle, queue));
   }
   uint64_t member = handle->MacType;
   if (member >= 60) {
     uint32_t control = _VekGeldaTxQueueRegister(queue, GELDA_RING_CONTROL);
-    Write(handle, control, Read(handle, control) | kQueueEnable);
+    GELDA_RETURN_ON_FAILURE(Write(handle, control, Read(handle, control) | kQueueEnable));
   } else if (member >= 20) {
     uint32_t value = Read(handle, LegacyTxControl(queue)) | 0x400;
     if (member == 51) value = (value & ~3u) | 1;
-    Write(handle, LegacyTxControl(queue), value);
+    GELDA_RETURN_ON_FAILURE(Write(handle, LegacyTxControl(queue), value));
   }
   return VEK_SUCCESS;
 }
@@ -225,7 +228,7 @@ VekStatus _VekGeldaSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
   if (block->RxQueueCount > 1 && block->RxControl[queue].Ring == nullptr) {
     VekStatus status = _VekGeldaAllocateReceiveResourcesPerQueue(handle, 0xFFFFFFFF, 0, queue);
     if (status != VEK_SUCCESS) return status;
-    _VekGeldaSetupReceiveStructuresPerQueue(handle, queue);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaSetupReceiveStructuresPerQueue(handle, queue));
   }
   return VEK_SUCCESS;
 }

@@ -32,9 +32,9 @@ VekStatus CircuitBreakerAccess(VekAdapterHandle handle, uint32_t offset, uint32_
     if (write) return Write(handle, offset, *value);
     return VekReadMacRegister32(handle, offset, value);
   }
-  Write(handle, 0x5B64, offset);
-  if (write) Write(handle, 0x5B6C, *value);
-  Write(handle, 0x5B60, write ? 3 : 1);
+  GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B64, offset));
+  if (write) GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B6C, *value));
+  GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B60, write ? 3 : 1));
   for (int i = 0; i < 50; ++i) {
     if (gelda_bits_set(Read(handle, 0x5B60), 1u << 2)) {
       if (!write) *value = Read(handle, 0x5B68);
@@ -78,7 +78,7 @@ VekStatus _VekGeldaConfigurePciCsr(VekAdapterHandle handle) {
   csr.DataRegister = 39 * 4;
   csr.EnableMask = 0x80000000;
   if (csr.Created == 0) {
-    VekInitializeSpinLock(&csr.Lock);
+    GELDA_RETURN_ON_FAILURE(VekInitializeSpinLock(&csr.Lock));
     csr.Created = 1;
   }
   return VEK_SUCCESS;

@@ -113,7 +113,8 @@ VekStatus _VekGeldaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* devic
     adapter->RegisterWindow = *mapped;
     status = _VekGeldaTestRegisterAccess(adapter);
     adapter->RegisterWindow = window;
-    if (status != VEK_SUCCESS) VekUnmapAddress(*mapped, *physical, kRegisterWindowBytes);
+    // Release of a window that fails the test: the test's failure is the answer.
+    if (status != VEK_SUCCESS) (void)VekUnmapAddress(*mapped, *physical, kRegisterWindowBytes);
   }
   if (status != VEK_SUCCESS) {
     *mapped = 0;
@@ -139,11 +140,11 @@ uint64_t _VekGeldaGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device) 
 namespace {
 
 // The two oldest generations route their MDIO pins before every access.
-void PrepareOldMdio(VekAdapterHandle handle) {
-  if (handle->MacType > 5) return;
+VekStatus PrepareOldMdio(VekAdapterHandle handle) {
+  if (handle->MacType > 5) return VEK_SUCCESS;
   uint32_t value = 0;
-  VekReadMacRegister32(handle, 0x0018, &value);
-  VekWriteMacRegister32(handle, 0x0018, value | 0x0F10);
+  GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(handle, 0x0018, &value));
+  return VekWriteMacRegister32(handle, 0x0018, value | 0x0F10);
 }
 
 }  // namespace
@@ -151,16 +152,19 @@ void PrepareOldMdio(VekAdapterHandle handle) {
 VekStatus _VekGeldaReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
-  PrepareOldMdio(handle);
+  GELDA_RETURN_ON_FAILURE(PrepareOldMdio(handle));
   _VekGeldaDetectPhy(handle);
-  return gelda_read_phy_reg(_VekGeldaHw(handle), reg, value) == GELDA_SUCCESS
-             ? VEK_SUCCESS
-             : VEK_HARDWARE_FAILURE;
+  if (gelda_read_phy_reg(_VekGeldaHw(handle), reg, value) != GELDA_SUCCESS) {
+    return VEK_HARDWARE_FAILURE;
+  }
+  // All ones from a device that no longer answers is no register value.
+  if (*value == 0xFFFF) return _VekGeldaCheckRegistersAnswer(handle);
+  return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  PrepareOldMdio(handle);
+  GELDA_RETURN_ON_FAILURE(PrepareOldMdio(handle));
   _VekGeldaDetectPhy(handle);
   return gelda_write_phy_reg(_VekGeldaHw(handle), reg, value) == GELDA_SUCCESS
              ? VEK_SUCCESS

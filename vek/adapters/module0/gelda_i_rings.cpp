@@ -23,8 +23,8 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
 uint32_t BufferSize() {
@@ -53,18 +53,20 @@ GeldaRxControlStructure* RxRecord(AdapterStructure* adapter, uint32_t queue) {
 }
 
 // The receive core shared by the generations' register routines.
-void WriteRingBase(AdapterStructure* adapter, GeldaRxControlStructure* rx, uint32_t queue) {
-  Write(adapter, _VekGeldaRxQueueRegister(queue, GELDA_RING_BASE_LOW),
-        static_cast<uint32_t>(rx->RingPhysicalAddress));
-  Write(adapter, _VekGeldaRxQueueRegister(queue, GELDA_RING_BASE_HIGH),
-        static_cast<uint32_t>(rx->RingPhysicalAddress >> 32));
-  Write(adapter, _VekGeldaRxQueueRegister(queue, GELDA_RING_LENGTH), rx->DescriptorCount * 16);
+VekStatus WriteRingBase(AdapterStructure* adapter, GeldaRxControlStructure* rx, uint32_t queue) {
+  GELDA_RETURN_ON_FAILURE(Write(adapter, _VekGeldaRxQueueRegister(queue, GELDA_RING_BASE_LOW),
+                                static_cast<uint32_t>(rx->RingPhysicalAddress)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, _VekGeldaRxQueueRegister(queue, GELDA_RING_BASE_HIGH),
+                                static_cast<uint32_t>(rx->RingPhysicalAddress >> 32)));
+  return Write(adapter, _VekGeldaRxQueueRegister(queue, GELDA_RING_LENGTH),
+               rx->DescriptorCount * 16);
 }
 
-void PostRing(AdapterStructure* adapter, GeldaRxControlStructure* rx, bool tail) {
-  Write(adapter, rx->HeadRegister, 0);
-  if (tail) Write(adapter, rx->TailRegister, rx->DescriptorCount - 1);
+VekStatus PostRing(AdapterStructure* adapter, GeldaRxControlStructure* rx, bool tail) {
+  GELDA_RETURN_ON_FAILURE(Write(adapter, rx->HeadRegister, 0));
+  if (tail) GELDA_RETURN_ON_FAILURE(Write(adapter, rx->TailRegister, rx->DescriptorCount - 1));
   rx->NextToExamine = 0;
+  return VEK_SUCCESS;
 }
 
 }  // namespace
@@ -86,7 +88,9 @@ void _VekGeldaDetermineQueueCounts(AdapterStructure* adapter, uint32_t flags) {
   if (member == 50 || member == 51) {
     if ((flags & 0x80000000u) != 0 && _VekGeldaHw(adapter)->phy_type != 7) {
       uint16_t value = 0;
-      VekReadPhyRegister16Ex(adapter, 776, 19, &value);
+      // Set-up carries on with one queue each; its closing register check
+      // fails a device that went away.
+      (void)VekReadPhyRegister16Ex(adapter, 776, 19, &value);
       if (value == 0x3C7 || value == 0x1FF) tx = rx = 2;
     }
   } else if (member >= 20 && member <= 59) {
@@ -179,7 +183,8 @@ VekStatus _VekGeldaAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
     }
   }
   if (failed) {
-    _VekGeldaFreeTransmitResourcesPerQueue(handle, queue);
+    // Teardown after the failure, which is the answer.
+    (void)_VekGeldaFreeTransmitResourcesPerQueue(handle, queue);
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   return VEK_SUCCESS;
@@ -203,13 +208,15 @@ VekStatus _VekGeldaAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
     rx->DescriptorCount = RoundUp8(count);
     if (rx->DescriptorCount == 0) {
       VekMaskedDebugPrint(kTraceAlloc, "RX descriptor count is zero - skipping allocation.\n");
-      _VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
+      // Teardown after the failure, which is the answer.
+      (void)_VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     rx->Ring = _VekAllocateDeviceDmaMemory(handle, rx->DescriptorCount * 16, 4096,
                                            &rx->RingPhysicalAddress, __FILE__, __LINE__);
     if (rx->Ring == nullptr) {
-      _VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
+      // Teardown after the failure, which is the answer.
+      (void)_VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     VekMaskedDebugPrint(kTraceAlloc, "RX descriptor ring at physical addr: 0x%08X'%08X\n",
@@ -217,7 +224,8 @@ VekStatus _VekGeldaAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
                         static_cast<uint32_t>(rx->RingPhysicalAddress));
     rx->Shadow = _VekGeldaAllocateMemory(rx->DescriptorCount * 16);
     if (rx->Shadow == nullptr) {
-      _VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
+      // Teardown after the failure, which is the answer.
+      (void)_VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
   }
@@ -228,7 +236,8 @@ VekStatus _VekGeldaAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
   if (rx->BufferPhysicalAddresses == nullptr || rx->Buffers == nullptr) {
     // Nothing is held in the arrays yet: freeing walks no buffers.
     rx->BufferCount = 0;
-    _VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
+    // Teardown after the failure, which is the answer.
+    (void)_VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   rx->BufferCount = rx->DescriptorCount;
@@ -239,7 +248,8 @@ VekStatus _VekGeldaAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
     if (rx->Buffers[i] == nullptr) {
       VekMaskedDebugPrint(kTraceAlloc,
                           "_VekGeldaAllocateReceiveResources: Rx Buffer Alloc Failed\n");
-      _VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
+      // Teardown after the failure, which is the answer.
+      (void)_VekGeldaFreeReceiveResourcesPerQueue(handle, queue);
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     VekKMemset(rx->Buffers[i], 0, size);
@@ -269,12 +279,15 @@ VekStatus _VekGeldaFreeTransmitResourcesPerQueue(VekAdapterHandle handle, uint32
 
 VekStatus _VekGeldaFreeTransmitResources(VekAdapterHandle handle) {
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  VekStatus status = VEK_SUCCESS;
   if (block->TxControl != nullptr) {
     for (uint32_t q = 0; q < block->TxQueueCount; ++q) {
-      _VekGeldaFreeTransmitResourcesPerQueue(handle, q);
+      // Every queue is freed; the first failure is the result.
+      _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeTransmitResourcesPerQueue(handle, q));
     }
   }
-  return _VekFreeTransmitBuffers(handle);
+  _VekGeldaKeepFirstFailure(&status, _VekFreeTransmitBuffers(handle));
+  return status;
 }
 
 VekStatus _VekGeldaFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t queue) {
@@ -314,8 +327,8 @@ VekStatus _VekGeldaFreeReceiveResources(VekAdapterHandle handle) {
 }
 
 VekStatus _VekGeldaSetupTxRxResources(AdapterStructure* adapter) {
-  _VekGeldaSetupReceiveStructures(adapter);
-  _VekGeldaSetupTransmitStructures(adapter);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaSetupReceiveStructures(adapter));
+  GELDA_RETURN_ON_FAILURE(_VekGeldaSetupTransmitStructures(adapter));
   return VEK_SUCCESS;
 }
 
@@ -331,7 +344,7 @@ VekStatus _VekGeldaSetupReceiveStructures(AdapterStructure* adapter) {
 VekStatus _VekGeldaSetupTransmitStructures(AdapterStructure* adapter) {
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   for (uint32_t q = 0; q < block->TxQueueCount && block->TxControl != nullptr; ++q) {
-    _VekGeldaSetupTransmitStructuresPerQueue(adapter, q);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaSetupTransmitStructuresPerQueue(adapter, q));
   }
   return VEK_SUCCESS;
 }
@@ -344,11 +357,12 @@ VekStatus _VekGeldaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
   tx->FreeDescriptors = tx->DescriptorCount;
   for (uint32_t i = 0; i < tx->DescriptorCount; ++i) tx->BufferNumbers[i] = 0xFFFFFFFF;
   tx->Spare = 0;
-  Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_RING_BASE_LOW),
-        static_cast<uint32_t>(tx->RingPhysicalAddress));
-  Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_RING_BASE_HIGH),
-        static_cast<uint32_t>(tx->RingPhysicalAddress >> 32));
-  Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_RING_LENGTH), tx->DescriptorCount * 16);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_RING_BASE_LOW),
+                                static_cast<uint32_t>(tx->RingPhysicalAddress)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_RING_BASE_HIGH),
+                                static_cast<uint32_t>(tx->RingPhysicalAddress >> 32)));
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_RING_LENGTH), tx->DescriptorCount * 16));
   if (adapter->MacType == 1) {
     tx->HeadRegister = 0x430;
     tx->TailRegister = 0x438;
@@ -356,15 +370,17 @@ VekStatus _VekGeldaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
     tx->HeadRegister = _VekGeldaTxQueueRegister(queue, GELDA_RING_HEAD);
     tx->TailRegister = _VekGeldaTxQueueRegister(queue, GELDA_RING_TAIL);
   }
-  Write(adapter, tx->HeadRegister, 0);
-  Write(adapter, tx->TailRegister, 0);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, tx->HeadRegister, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, tx->TailRegister, 0));
   if (adapter->MacType >= 60 && adapter->TxResourceMethod == 4 && tx->HeadWriteBack != nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Turning on head write-back feature.\n");
     uint32_t low = static_cast<uint32_t>(tx->HeadWriteBackPhysicalAddress) | 1;
     uint32_t high = static_cast<uint32_t>(tx->HeadWriteBackPhysicalAddress >> 32);
-    Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_TX_WRITE_BACK_LOW), low);
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_TX_WRITE_BACK_LOW), low));
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Wrote 0x%X to TDWBAL\n", low);
-    Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_TX_WRITE_BACK_HIGH), high);
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, _VekGeldaTxQueueRegister(queue, GELDA_TX_WRITE_BACK_HIGH), high));
     VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Wrote 0x%X to TDWBAH\n", high);
     VekKMemset(tx->HeadWriteBack, 0, 4);
   }
@@ -403,11 +419,11 @@ VekStatus _VekGeldaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
 VekStatus _VekGeldaSetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint32_t queue) {
   GeldaRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr) return VEK_SUCCESS;
-  WriteRingBase(adapter, rx, queue);
-  PostRing(adapter, rx, !IsVf(adapter));
+  GELDA_RETURN_ON_FAILURE(WriteRingBase(adapter, rx, queue));
+  GELDA_RETURN_ON_FAILURE(PostRing(adapter, rx, !IsVf(adapter)));
   if (adapter->MacType == 1) {
     static const uint32_t kGa01Receive[] = {0x2900, 0x2904, 0x2908, 0x2910, 0x2918};
-    for (uint32_t offset : kGa01Receive) Write(adapter, offset, 0);
+    for (uint32_t offset : kGa01Receive) GELDA_RETURN_ON_FAILURE(Write(adapter, offset, 0));
   }
   return VEK_SUCCESS;
 }
@@ -416,12 +432,12 @@ VekStatus _VekIGa09SetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint
   GeldaRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr) return VEK_SUCCESS;
   uint32_t rfctl = Read(adapter, kRfctl);
-  Write(adapter, kRfctl,
-        rx->DescriptorType == 1 ? rfctl | kRfctlExtended : rfctl & ~kRfctlExtended);
-  Write(adapter, kRctl, Read(adapter, kRctl) & ~0xC00u);
-  _VekGeldaSetupRxDefaultsOnQueue(adapter, queue);
-  WriteRingBase(adapter, rx, queue);
-  PostRing(adapter, rx, !IsVf(adapter));
+  GELDA_RETURN_ON_FAILURE(Write(
+      adapter, kRfctl, rx->DescriptorType == 1 ? rfctl | kRfctlExtended : rfctl & ~kRfctlExtended));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, Read(adapter, kRctl) & ~0xC00u));
+  GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(adapter, queue));
+  GELDA_RETURN_ON_FAILURE(WriteRingBase(adapter, rx, queue));
+  GELDA_RETURN_ON_FAILURE(PostRing(adapter, rx, !IsVf(adapter)));
   return VEK_SUCCESS;
 }
 
@@ -430,30 +446,30 @@ VekStatus _VekIGa15SetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint
   if (rx == nullptr) return VEK_SUCCESS;
   if (!IsVf(adapter)) {
     uint32_t rctl = Read(adapter, kRctl);
-    if ((rctl & 2) == 0) Write(adapter, kRctl, rctl | 2);
+    if ((rctl & 2) == 0) GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl | 2));
     if (!_VekGeldaIsQueueEnabled(adapter, queue, 0)) {
       uint32_t control = _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL);
-      Write(adapter, control, Read(adapter, control) | kQueueEnable);
+      GELDA_RETURN_ON_FAILURE(Write(adapter, control, Read(adapter, control) | kQueueEnable));
     }
   }
-  _VekGeldaSetupRxDefaultsOnQueue(adapter, queue);
-  WriteRingBase(adapter, rx, queue);
-  PostRing(adapter, rx, !IsVf(adapter));
+  GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(adapter, queue));
+  GELDA_RETURN_ON_FAILURE(WriteRingBase(adapter, rx, queue));
+  GELDA_RETURN_ON_FAILURE(PostRing(adapter, rx, !IsVf(adapter)));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekIGa17SetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint32_t queue) {
   GeldaRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr) return VEK_SUCCESS;
-  WriteRingBase(adapter, rx, queue);
+  GELDA_RETURN_ON_FAILURE(WriteRingBase(adapter, rx, queue));
   if (!_VekGeldaIsQueueEnabled(adapter, queue, 0)) {
     uint32_t control = _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL);
-    Write(adapter, control, Read(adapter, control) | kQueueEnable);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, control, Read(adapter, control) | kQueueEnable));
   }
-  _VekGeldaSetupRxDefaultsOnQueue(adapter, queue);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(adapter, queue));
   uint32_t rctl = Read(adapter, kRctl);
-  if ((rctl & 2) == 0) Write(adapter, kRctl, rctl | 2);
-  PostRing(adapter, rx, true);
+  if ((rctl & 2) == 0) GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl | 2));
+  GELDA_RETURN_ON_FAILURE(PostRing(adapter, rx, true));
   return VEK_SUCCESS;
 }
 
@@ -491,21 +507,22 @@ VekStatus _VekGeldaSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t qu
         break;
     }
   }
-  Write(adapter, kRctl, rctl);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl));
   if (member >= 62) {
     uint32_t vmolr = 0x5AD0 + 4 * queue;
     uint32_t value = Read(adapter, vmolr) | 0x59010000;
-    Write(adapter, vmolr, value);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, vmolr, value));
     VekMaskedDebugPrint(kTraceDesc, "Wrote 0x%08x to the VMOLR\n", value);
   }
   if (member >= 20 && member <= 59) {
     rctl &= ~0xC00u;
-    Write(adapter, kRctl, rctl);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl));
     VekMaskedDebugPrint(kTraceDesc, "Wrote 0x%08x to the RCTL\n", rctl);
     uint32_t rfctl = Read(adapter, kRfctl);
-    Write(adapter, kRfctl,
-          _VekGeldaGetRxDescriptorType(adapter) == 1 ? rfctl | kRfctlExtended
-                                                     : rfctl & ~kRfctlExtended);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRfctl,
+                                  _VekGeldaGetRxDescriptorType(adapter) == 1
+                                      ? rfctl | kRfctlExtended
+                                      : rfctl & ~kRfctlExtended));
   }
   if (member >= 60) {
     GeldaRxControlStructure* rx = RxRecord(adapter, queue);
@@ -515,7 +532,7 @@ VekStatus _VekGeldaSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t qu
     value &= ~(0x3F00u | 0x6000000u);
     value |= (rx != nullptr ? rx->DescriptorType : 0) << 25;
     value |= 0x80000000u;
-    Write(adapter, srrctl, value);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, srrctl, value));
     VekMaskedDebugPrint(0x100800, "Wrote 0x%08x to the SRRCTL%d\n", value, queue);
   }
   return VEK_SUCCESS;
@@ -525,9 +542,9 @@ VekStatus _VekGeldaSetupTxDefaults(AdapterStructure* adapter) {
   uint64_t member = adapter->MacType;
   uint32_t tctl = Read(adapter, kTctl);
   if (member == 50 || member == 51) tctl |= 1u << 28;
-  Write(adapter, kTctl, tctl | 0x3F0F8);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTctl, tctl | 0x3F0F8));
   uint32_t tipg = 0x00A0080A;
   if (member > 2) tipg = _VekGeldaGetMediaType(adapter) == 0 ? 0x00602008 : 0x00602009;
-  Write(adapter, kTipg, tipg);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTipg, tipg));
   return VEK_SUCCESS;
 }

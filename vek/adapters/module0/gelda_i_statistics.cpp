@@ -80,7 +80,7 @@ constexpr uint32_t kHostBufferBytes = 256;
 VekStatus _VekGeldaGetAdapterStatistics(VekAdapterHandle handle, void* statistics, uint32_t size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
-  _VekGeldaUpdateTxRxStatistics(handle, 1, 1);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateTxRxStatistics(handle, 1, 1));
   _VekGeldaGetHwStatFailures(handle);
   uint64_t member = handle->MacType;
   for (const Counter& c : kCounters) {

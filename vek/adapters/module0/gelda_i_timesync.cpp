@@ -97,10 +97,11 @@ VekStatus _VekGeldaTimesyncGetSystemTime(VekAdapterHandle handle, uint64_t* time
 VekStatus _VekGeldaTimesyncSetSystemTime(VekAdapterHandle handle, uint64_t time) {
   AdapterStructure* adapter = handle;
   uint32_t aux = Read(adapter, kAuxControl);
-  Write(adapter, kAuxControl, aux | 0x80000000);  // hold the time while both words change
-  Write(adapter, kSystimLow, static_cast<uint32_t>(time));
-  Write(adapter, kSystimHigh, static_cast<uint32_t>(time >> 32));
-  Write(adapter, kAuxControl, aux);
+  // Hold the time while both words change.
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, aux | 0x80000000));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kSystimLow, static_cast<uint32_t>(time)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kSystimHigh, static_cast<uint32_t>(time >> 32)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, aux));
   return VEK_SUCCESS;
 }
 
@@ -146,7 +147,7 @@ VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
     word = delta >= increment ? 0x1000001 : static_cast<uint32_t>(increment - delta) | 0x1000000;
   }
   // The increment period is always 1; the value keeps to its 24 bits.
-  Write(adapter, kIncrement, word);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement, word));
   return VEK_SUCCESS;
 }
 
@@ -183,10 +184,11 @@ VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
       Comparable(static_cast<int64_t>(periodCount), periodExponent, &caller, &nominal);
   // A period of 0, or one past the signed range, is no period.
   if (comparable && nominal.Count >= caller.Count && caller.Count > 0) {
-    Write(adapter, kIncrement, static_cast<uint32_t>(nominal.Count / caller.Count) | 0x1000000);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement,
+                                  static_cast<uint32_t>(nominal.Count / caller.Count) | 0x1000000));
   } else {
     StoreNominal(adapter, nominal);
-    Write(adapter, kIncrement, 0x1000001);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement, 0x1000001));
   }
   return VEK_SUCCESS;
 }
@@ -198,17 +200,17 @@ VekStatus _VekIGa17TimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
   bool comparable =
       Comparable(static_cast<int64_t>(periodCount), periodExponent, &caller, &nominal);
   if (!comparable || caller.Count != nominal.Count) StoreNominal(adapter, nominal);
-  Write(adapter, kIncrement, 0);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t adjustment) {
   AdapterStructure* adapter = handle;
   uint64_t magnitude = Magnitude(adjustment);
-  Write(adapter, kAdjustLow, static_cast<uint32_t>(magnitude));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustLow, static_cast<uint32_t>(magnitude)));
   uint32_t high = static_cast<uint32_t>(magnitude >> 32) & 0x7FFFFFFF;
   if (adjustment < 0) high |= 0x80000000;
-  Write(adapter, kAdjustHigh, high);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustHigh, high));
   return VEK_SUCCESS;
 }
 
@@ -217,25 +219,24 @@ VekStatus _VekGa20TimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t a
   uint64_t magnitude = Magnitude(adjustment);
   if (magnitude > kLargestTimeAdjustment) {
     uint64_t time = 0;
-    VekTimesyncGetSystemTime(handle, &time);
-    _VekGeldaTimesyncSetSystemTime(handle, time + static_cast<uint64_t>(adjustment));
-    return VEK_SUCCESS;
+    GELDA_RETURN_ON_FAILURE(VekTimesyncGetSystemTime(handle, &time));
+    return _VekGeldaTimesyncSetSystemTime(handle, time + static_cast<uint64_t>(adjustment));
   }
   uint32_t bits = static_cast<uint32_t>(magnitude) & 0x3FFFFFFF;
   if (adjustment < 0) {
-    Write(adapter, kAdjustLow, bits | 0x80000000);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustLow, bits | 0x80000000));
   } else if (bits != 0) {
-    Write(adapter, kAdjustLow, bits);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustLow, bits));
   }
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncSetupTargetTimeClock(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
-  Write(adapter, kTargetClock, enable ? 0x100 : 0);
-  Write(adapter, kTargetLow, 0);
-  Write(adapter, kTargetHigh, 0);
-  Write(adapter, kAuxControl, Read(adapter, kAuxControl) & ~0x80000000u);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetClock, enable ? 0x100 : 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetLow, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetHigh, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, Read(adapter, kAuxControl) & ~0x80000000u));
   return VEK_SUCCESS;
 }
 
@@ -245,7 +246,7 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   if (half == 0) return VEK_INVALID_PARAMETER;
   uint32_t aux = Read(adapter, kAuxControl);
   uint64_t time = 0;
-  VekTimesyncGetSystemTime(handle, &time);
+  GELDA_RETURN_ON_FAILURE(VekTimesyncGetSystemTime(handle, &time));
   if ((aux & 1) != 0) {
     uint64_t low = Read(adapter, kTargetLow);
     uint64_t target = uint64_t{Read(adapter, kTargetHigh)} << 32 | low;
@@ -260,9 +261,9 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   uint64_t phase = next / half & 1;
   bool high = (Read(adapter, kCtrl) & 0x40000) != 0;
   if ((phase == 1) != high) return VEK_SUCCESS;
-  Write(adapter, kTargetLow, static_cast<uint32_t>(next));
-  Write(adapter, kTargetHigh, static_cast<uint32_t>(next >> 32));
-  Write(adapter, kAuxControl, Read(adapter, kAuxControl) | 1);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetLow, static_cast<uint32_t>(next)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetHigh, static_cast<uint32_t>(next >> 32)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, Read(adapter, kAuxControl) | 1));
   return VEK_SUCCESS;
 }
 
@@ -328,32 +329,37 @@ VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefa
   if (member != 31 && member != 52 && member != 62 && member <= 63) {
     return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   }
-  if (useDefaults == 1) _VekGeldaSetupTimesyncDefaults(handle);
+  if (useDefaults == 1) GELDA_RETURN_ON_FAILURE(_VekGeldaSetupTimesyncDefaults(handle));
   if (!enable) {
-    Write(adapter, kTxControl, Read(adapter, kTxControl) & ~0x10u);
-    Write(adapter, kRxControl, Read(adapter, kRxControl) & ~0x10u);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kTxControl, Read(adapter, kTxControl) & ~0x10u));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxControl, Read(adapter, kRxControl) & ~0x10u));
     Read(adapter, kRxStampHigh);  // drop what is latched
     Read(adapter, kTxStampHigh);
     return VEK_SUCCESS;
   }
-  Write(adapter, kTxControl, 0x10);
-  Write(adapter, kRxControl, 0x10);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kTxControl, 0x10));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxControl, 0x10));
   const TimesyncValue& period = adapter->Timesync.SystemTimerResolution;
   if (member == 62) {
-    _VekGeldaTimesyncSetupSystemTimer(handle, static_cast<uint64_t>(period.Count), period.Exponent);
-    _VekGeldaTimesyncSetupTargetTimeClock(handle, adapter->Timesync.SdpOutput);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaTimesyncSetupSystemTimer(
+        handle, static_cast<uint64_t>(period.Count), period.Exponent));
+    GELDA_RETURN_ON_FAILURE(
+        _VekGeldaTimesyncSetupTargetTimeClock(handle, adapter->Timesync.SdpOutput));
   } else if (member < 64) {
-    _VekGeldaTimesyncSetupSystemTimer(handle, static_cast<uint64_t>(period.Count), period.Exponent);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaTimesyncSetupSystemTimer(
+        handle, static_cast<uint64_t>(period.Count), period.Exponent));
   } else {
-    _VekIGa17TimesyncSetupSystemTimer(handle, static_cast<uint64_t>(period.Count), period.Exponent);
-    _VekGeldaTimesyncSetupTargetTimeClock(handle, adapter->Timesync.SdpOutput);
+    GELDA_RETURN_ON_FAILURE(_VekIGa17TimesyncSetupSystemTimer(
+        handle, static_cast<uint64_t>(period.Count), period.Exponent));
+    GELDA_RETURN_ON_FAILURE(
+        _VekGeldaTimesyncSetupTargetTimeClock(handle, adapter->Timesync.SdpOutput));
   }
   bool ptpOnly = adapter->Timesync.Mode == 0;
   if (member == 62 || member > 63) {
-    Write(adapter, kEtherTypeFilter0, 0xC40088F7);
-    Write(adapter, kStampingMode, ptpOnly ? 0x100 : 0);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kEtherTypeFilter0, 0xC40088F7));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kStampingMode, ptpOnly ? 0x100 : 0));
   } else {
-    Write(adapter, kRxMessageFilter, ptpOnly ? 0x010088F7 : 0x88F7);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxMessageFilter, ptpOnly ? 0x010088F7 : 0x88F7));
   }
   // Release anything latched before stamping starts.
   for (uint32_t offset :

@@ -21,8 +21,8 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 
-void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(adapter, offset, value);
+VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
+  return VekWriteMacRegister32(adapter, offset, value);
 }
 
 GeldaTxControlStructure* TxRecord(AdapterStructure* adapter, uint32_t queue) {
@@ -88,11 +88,10 @@ uint32_t MapErrors(uint32_t errors, const unsigned (&bits)[7]) {
   return flags;
 }
 
-void ReleaseAt(AdapterStructure* adapter, GeldaTxControlStructure* tx, uint32_t index,
-               uint32_t queue) {
-  if (tx->BufferNumbers[index] != kNone) {
-    _VekReleaseTransmitBufferAt(adapter, &tx->BufferNumbers[index], queue);
-  }
+VekStatus ReleaseAt(AdapterStructure* adapter, GeldaTxControlStructure* tx, uint32_t index,
+                    uint32_t queue) {
+  if (tx->BufferNumbers[index] == kNone) return VEK_SUCCESS;
+  return _VekReleaseTransmitBufferAt(adapter, &tx->BufferNumbers[index], queue);
 }
 
 }  // namespace
@@ -120,7 +119,7 @@ VekStatus _VekGeldaGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, ui
                             "Desc index %d not clean, TX resources available: %d\n", index, free);
         break;
       }
-      if (done) ReleaseAt(adapter, tx, index, queue);
+      if (done) GELDA_RETURN_ON_FAILURE(ReleaseAt(adapter, tx, index, queue));
       ++free;
       index = Wrap(index, n);
     }
@@ -162,7 +161,7 @@ VekStatus _VekGeldaGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, ui
       for (uint32_t released = 0; released < free; ++released) {
         index = index == 0 ? n - 1 : index - 1;
         if (tx->BufferNumbers[index] == kNone) break;
-        ReleaseAt(adapter, tx, index, queue);
+        GELDA_RETURN_ON_FAILURE(ReleaseAt(adapter, tx, index, queue));
       }
     }
   }
@@ -226,9 +225,9 @@ VekStatus _VekGeldaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   bool dataFormat = kind == kExtendedData || kind == kAdvancedData;
   uint32_t available = 0;
   if (data != nullptr) {
-    VekGetTransmitResourceCountOnQueue(handle, queue, &available);
+    GELDA_RETURN_ON_FAILURE(VekGetTransmitResourceCountOnQueue(handle, queue, &available));
   } else {
-    _VekGetTransmitDescriptorCountOnQueue(handle, queue, &available);
+    GELDA_RETURN_ON_FAILURE(_VekGetTransmitDescriptorCountOnQueue(handle, queue, &available));
   }
   tx->FreeDescriptors = available;
   // Command bit 0 sits at dword 2 bit 24 in every format.
@@ -264,7 +263,7 @@ VekStatus _VekGeldaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   tx->NextAvailable = Wrap(index, tx->DescriptorCount);
   VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n",
                       tx->TailRegister, tx->NextAvailable);
-  Write(adapter, tx->TailRegister, tx->NextAvailable);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, tx->TailRegister, tx->NextAvailable));
   return VEK_SUCCESS;
 }
 
@@ -324,10 +323,7 @@ VekStatus _VekGeldaConfirmTransmit(VekAdapterHandle handle, GeldaTxControlStruct
       _VekFetchGenericDescriptor(TxSlot(tx, last), &d, 2, 0);
       done = (Dword(d, 3) & 1) != 0;
     }
-    if (done) {
-      ReleaseAt(handle, tx, last, queue);
-      return VEK_SUCCESS;
-    }
+    if (done) return ReleaseAt(handle, tx, last, queue);
     VekDelayMicroseconds(1);
   }
   return VEK_TRANSMIT_TIMEOUT;
@@ -369,7 +365,7 @@ VekStatus _VekGeldaGiveRxDescToHardware(AdapterStructure* adapter, uint32_t queu
   }
   memcpy(&d, words, 16);
   _VekReturnGenericDescriptor(RxSlot(rx, index), &d, 0, 0);
-  Write(adapter, rx->TailRegister, index);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, rx->TailRegister, index));
   rx->NextToExamine = Wrap(index, rx->DescriptorCount);
   return VEK_SUCCESS;
 }
@@ -419,14 +415,17 @@ VekStatus _VekGeldaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
         *receiveStatus = 1 | MapErrors(dword2, kExtendedBits);
         if (_VekGeldaCheckIpSecInRxDesc(handle, queue, &d, receiveStatus) ==
             VEK_FEATURE_NOT_ENABLED_IN_HW) {
-          _VekGeldaCheckTevracInRxDesc(handle, queue, &d, receiveStatus);
+          // Status bits only: an offload that is off answers so, and the
+          // receive goes on.
+          (void)_VekGeldaCheckTevracInRxDesc(handle, queue, &d, receiveStatus);
         }
       }
       uint32_t dword0 = Dword(d, 0);
       if (adapter->MacType == 62 && (dword0 & 0x8000) != 0) {
         *receiveStatus |= (dword0 >> 4 & 7) << 20;
       }
-      if (adapter->MacType >= 64) _VekGeldaCheckRssInRxDesc(handle, queue, &d, receiveStatus);
+      // Status bits only: without RSS the receive goes on.
+      if (adapter->MacType >= 64) (void)_VekGeldaCheckRssInRxDesc(handle, queue, &d, receiveStatus);
     }
   }
   if (!present) {
@@ -460,8 +459,7 @@ VekStatus _VekGeldaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
                         static_cast<uint32_t>(address >> 32), static_cast<uint32_t>(address));
   }
   if (descriptor != nullptr) memcpy(descriptor, &d, 16);
-  _VekGeldaGiveRxDescToHardware(adapter, queue, index);
-  return VEK_SUCCESS;
+  return _VekGeldaGiveRxDescToHardware(adapter, queue, index);
 }
 
 VekStatus _VekGeldaReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
@@ -478,7 +476,7 @@ VekStatus _VekGeldaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   uint32_t wanted = packetSize == 0 ? 0 : totalSize / packetSize;
   if (wanted == 0) return 1;
   uint32_t free = 0;
-  VekGetTransmitResourceCountOnQueue(handle, queue, &free);
+  GELDA_RETURN_ON_FAILURE(VekGetTransmitResourceCountOnQueue(handle, queue, &free));
   if (free == 0) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t* buffers = static_cast<uint32_t*>(_VekGeldaAllocateMemory(wanted * 4));
   if (buffers == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
@@ -510,7 +508,13 @@ VekStatus _VekGeldaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   uint32_t index = Read(adapter, tx->TailRegister) % tx->DescriptorCount;
   for (uint32_t k = 0; k < out; ++k) {
     uint32_t buffer = buffers[k % loaded];
-    if (k >= loaded) _VekIncrementTransmitBufferReferenceAt(adapter, buffer, queue);
+    if (k >= loaded) {
+      VekStatus status = _VekIncrementTransmitBufferReferenceAt(adapter, buffer, queue);
+      if (status != VEK_SUCCESS) {
+        _VekGeldaFreeMemory(buffers);
+        return status;
+      }
+    }
     uint64_t physical = adapter->TxPool.Buffers[buffer].PhysicalAddress;
     VEK_DESCRIPTOR d;
     SetDword(&d, 0, static_cast<uint32_t>(physical));
@@ -540,7 +544,7 @@ VekStatus _VekGeldaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t free = 0;
-    VekGetTransmitResourceCountOnQueue(handle, queue, &free);
+    GELDA_RETURN_ON_FAILURE(VekGetTransmitResourceCountOnQueue(handle, queue, &free));
     if (*count > free) *count = free;
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count = %d\n", *count);
   }
@@ -563,7 +567,7 @@ VekStatus _VekGeldaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     _VekReturnGenericDescriptor(TxSlot(tx, index), &d, 2, 0);
     index = Wrap(index, n);
   }
-  Write(adapter, tx->TailRegister, index);
+  GELDA_RETURN_ON_FAILURE(Write(adapter, tx->TailRegister, index));
   tx->NextAvailable = index;
   return VEK_SUCCESS;
 }
@@ -616,13 +620,14 @@ VekStatus _VekGeldaGetRxResourceAllocationAmount(VekAdapterHandle handle, uint32
 VekStatus _VekGeldaResetAllTransmitBuffers(AdapterStructure* adapter) {
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   if (block == nullptr || block->TxControl == nullptr) return VEK_SUCCESS;
-  _VekResetAllTransmitBuffers(adapter);
+  // The rings' buffer numbers are cleared whatever the pool answers.
+  VekStatus status = _VekResetAllTransmitBuffers(adapter);
   for (uint32_t q = 0; q < block->TxQueueCount; ++q) {
     GeldaTxControlStructure* tx = &block->TxControl[q];
     if (tx->BufferNumbers == nullptr) continue;
     for (uint32_t i = 0; i < tx->DescriptorCount; ++i) tx->BufferNumbers[i] = kNone;
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekGeldaUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second) {

@@ -24,10 +24,10 @@ void _VekGeldaPerformHa08SwWorkaround(VekAdapterHandle handle) {
   gelda_wr32(hw, 0x3840, (gelda_rd32(hw, 0x3840) & 0xEFFFFFFF) | 0x20000000);
 }
 
-void _VekGeldaInitializeChickenBits(VekAdapterHandle handle) {
-  if (!VEK_HANDLE_VALID(handle)) return;
+VekStatus _VekGeldaInitializeChickenBits(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint64_t member = handle->MacType;
-  if (member < 20 || member > 59) return;
+  if (member < 20 || member > 59) return VEK_SUCCESS;
   uint32_t x = Read(handle, 0x3828) | 0x400000;
   uint32_t y = Read(handle, 0x3840) & 0x87FFFFFF;
   auto tarc1 = [&](uint32_t extra) {
@@ -37,26 +37,27 @@ void _VekGeldaInitializeChickenBits(VekAdapterHandle handle) {
     } else {
       value |= 1u << 28;
     }
-    Write(handle, 0x3940, value);
+    return Write(handle, 0x3940, value);
   };
   if (member == 20) {
-    Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000);
-    tarc1(0x07000000);
+    GELDA_RETURN_ON_FAILURE(Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000));
+    GELDA_RETURN_ON_FAILURE(tarc1(0x07000000));
     y |= 0x3A00000;
   } else if (member == 30 || member == 31) {
-    Write(handle, kCtrlExt, (Read(handle, kCtrlExt) & ~0x800000u) | 0x400000);
-    Write(handle, kCtrl, Read(handle, kCtrl) & ~(1u << 29));
+    GELDA_RETURN_ON_FAILURE(
+        Write(handle, kCtrlExt, (Read(handle, kCtrlExt) & ~0x800000u) | 0x400000));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kCtrl, Read(handle, kCtrl) & ~(1u << 29)));
   } else if (member == 40) {
     if (VekGetMediaType(handle) != 0) y |= 0x100000;
-    tarc1(0);
+    GELDA_RETURN_ON_FAILURE(tarc1(0));
     x |= 0x4000;
-    Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000);
+    GELDA_RETURN_ON_FAILURE(Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000));
   } else if (member >= 50 && member <= 52) {
-    Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000);
-    Write(handle, kCtrlExt, Read(handle, kCtrlExt) | 0x400000);
+    GELDA_RETURN_ON_FAILURE(Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kCtrlExt, Read(handle, kCtrlExt) | 0x400000));
     y |= 0x5800000;
-    tarc1(0x05000000);
+    GELDA_RETURN_ON_FAILURE(tarc1(0x05000000));
   }
-  Write(handle, 0x3828, x);
-  Write(handle, 0x3840, y);
+  GELDA_RETURN_ON_FAILURE(Write(handle, 0x3828, x));
+  return Write(handle, 0x3840, y);
 }

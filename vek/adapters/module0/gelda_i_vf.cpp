@@ -21,6 +21,7 @@ struct MailRecord {
 
 uint32_t VfRead(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = 0;
+  // A value: a register that cannot be read counts as 0, as _VekReadMacReg gives it.
   (void)_VekGeldaVirtReadMacRegister32(handle, offset, &value);
   return value;
 }
@@ -73,9 +74,12 @@ VekStatus _VekGeldaGetVfDeviceCount(VekAdapterHandle handle, uint32_t* count) {
 uint32_t _VekGeldaGetNumOfSupportedVfs(VekAdapterHandle handle) {
   if (handle->MacType != 62) return 0;
   uint32_t dword = 0;
-  (void)VekReadPciExConfig32(handle->Location, 91, &dword);
+  // A count: a capability or an NVM that cannot be read offers no function.
+  if (VekReadPciExConfig32(handle->Location, 91, &dword) != VEK_SUCCESS) return 0;
   uint32_t total = dword >> 16;
-  uint32_t flash = static_cast<uint32_t>(_VekGeldaGetEepromFlashSize(handle)) >> 16;
+  VekStatus read = VEK_SUCCESS;
+  uint32_t flash = _VekGeldaEepromFlashSize(handle, &read) >> 16;
+  if (read != VEK_SUCCESS) return 0;
   if (flash == 0) {
     VekMaskedDebugPrint(0x100000,
                         " _VekGeldaGetNumOfSupportedVfs: Flash did not have any memory for VFs.");
@@ -96,7 +100,7 @@ VekStatus _VekGeldaRcvPhysicalFunctionMail(VekAdapterHandle handle, void* messag
   uint32_t bit = 1u << (mail->vf & 31);
   for (int poll = 0; poll < 1000; ++poll) {
     uint32_t cause = 0;
-    (void)VekReadMacRegister32(handle, kMailboxCause, &cause);
+    GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(handle, kMailboxCause, &cause));
     if ((cause & bit) != 0) {
       if (gelda_read_mbx(_VekGeldaHw(handle), mail->words, mail->length, mail->vf) !=
           GELDA_SUCCESS) {
@@ -171,7 +175,7 @@ VekStatus _VekGeldaVirtGetAdapterStatistics(VekAdapterHandle handle, void* stati
                                             uint32_t size) {
   uint64_t* stats = _VekGeldaInterface(handle)->Statistics;
   uint32_t* wraps = handle->Vf.WrapCounts;
-  (void)_VekGeldaVirtUpdateTxRxStatistics(handle, 1, 1);
+  GELDA_RETURN_ON_FAILURE(_VekGeldaVirtUpdateTxRxStatistics(handle, 1, 1));
   stats[kGoodTransmitted] = stats[kVfGoodTransmitted];
   stats[kGoodReceived] = stats[kVfGoodReceived];
   _VekGeldaVirtUpdateStat(&stats[kVfReceivedOctets], VfRead(handle, 0xF18), &wraps[2]);
@@ -201,8 +205,14 @@ VekStatus _VekGeldaRcvVirtualFunctionMail(VekAdapterHandle handle, void* message
   GeldaHw* hw = _VekGeldaHw(handle);
   for (int check = 0; check < 501; ++check) {
     if (gelda_check_for_msg(hw, 0) == GELDA_SUCCESS) {
-      // A failed read leaves the message for the next try.
-      if (gelda_read_mbx(hw, mail->words, mail->length, 0) == GELDA_SUCCESS) return VEK_SUCCESS;
+      // A failed read leaves the message for the next try. Words that read
+      // all ones from a function that no longer answers are no message.
+      if (gelda_read_mbx(hw, mail->words, mail->length, 0) == GELDA_SUCCESS) {
+        const uint32_t* words = mail->words;
+        bool allOnes = mail->length != 0;
+        for (uint32_t i = 0; i < mail->length && allOnes; ++i) allOnes = words[i] == 0xFFFFFFFFu;
+        return allOnes ? _VekGeldaCheckRegistersAnswer(handle) : VEK_SUCCESS;
+      }
     }
     VekDelayMilliseconds(1);
   }
@@ -210,6 +220,7 @@ VekStatus _VekGeldaRcvVirtualFunctionMail(VekAdapterHandle handle, void* message
 }
 
 uint8_t _VekGeldaVirtHasLinkChanged(VekAdapterHandle handle) {
+  // Dummy read of the status: the change itself comes with the mailbox.
   (void)VfRead(handle, 0x8);
   bool changed = g_linkChangePending;
   g_linkChangePending = false;
@@ -220,20 +231,24 @@ VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIn
                                        uint32_t* value) {
   VekAdapterHandle parent = handle->Vf.ParentHandle;
   uint32_t vf = VfNumberOf(handle);
-  (void)VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16);
-  (void)VekReadMacRegister32(parent, 0x5B8C, value);
-  (void)VekWriteMacRegister32(parent, 0x5B88, 0);
-  return VEK_SUCCESS;
+  GELDA_RETURN_ON_FAILURE(
+      VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
+  VekStatus status = VekReadMacRegister32(parent, 0x5B8C, value);
+  // The window closes whatever the read did; the first failure is the result.
+  _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
+  return status;
 }
 
 VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
                                         uint32_t value) {
   VekAdapterHandle parent = handle->Vf.ParentHandle;
   uint32_t vf = VfNumberOf(handle);
-  (void)VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16);
-  (void)VekWriteMacRegister32(parent, 0x5B8C, value);
-  (void)VekWriteMacRegister32(parent, 0x5B88, 0);
-  return VEK_SUCCESS;
+  GELDA_RETURN_ON_FAILURE(
+      VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
+  VekStatus status = VekWriteMacRegister32(parent, 0x5B8C, value);
+  // The window closes whatever the write did; the first failure is the result.
+  _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
+  return status;
 }
 
 uint32_t _VekGeldaVirtGetMsixMemorySize(VekAdapterHandle handle) {
@@ -300,14 +315,16 @@ VekStatus WriteConfig(VekAdapterHandle handle, uint32_t offset, uint32_t value) 
 
 uint32_t ReadConfig(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = 0;
+  // A value: a dword that cannot be read counts as 0 (no functions, no bits).
   (void)VekReadPciExConfig32(handle->Location, offset / 4, &value);
   return value;
 }
 
-void SetBits(VekAdapterHandle handle, uint32_t offset, uint32_t bits) {
+// A register that cannot be read is not written back from a guess.
+VekStatus SetBits(VekAdapterHandle handle, uint32_t offset, uint32_t bits) {
   uint32_t value = 0;
-  (void)VekReadMacRegister32(handle, offset, &value);
-  (void)VekWriteMacRegister32(handle, offset, value | bits);
+  GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(handle, offset, &value));
+  return VekWriteMacRegister32(handle, offset, value | bits);
 }
 
 }  // namespace
@@ -370,21 +387,25 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
         return status;
       }
     }
+    // The pools and the VFs' addresses: the first failing step ends the
+    // set-up with its failure.
     uint32_t pool = 0;
-    (void)VekReadMacRegister32(handle, 0x5818, &pool);
-    (void)VekWriteMacRegister32(handle, 0x5818, (pool & 7) | 3);
+    status = VekReadMacRegister32(handle, 0x5818, &pool);
+    if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, 0x5818, (pool & 7) | 3);
     uint8_t base[6] = {};
-    (void)VekReadAdapterMacAddress(handle, base);
-    for (uint32_t bank = 0; bank < 2; ++bank) {
-      for (uint32_t k = 0; k < 8; ++k) {
+    if (status == VEK_SUCCESS) status = VekReadAdapterMacAddress(handle, base);
+    for (uint32_t bank = 0; bank < 2 && status == VEK_SUCCESS; ++bank) {
+      for (uint32_t k = 0; k < 8 && status == VEK_SUCCESS; ++k) {
         uint8_t address[6];
-        (void)_VekComputeMacAddress(base, k, address);
-        (void)VekSetRarEntry(handle, address, 8 * bank + k);
-        SetBits(handle, (bank == 0 ? 0x5404 : 0x5444) + 8 * k, 1u << (18 + k));
+        status = _VekComputeMacAddress(base, k, address);
+        if (status == VEK_SUCCESS) status = VekSetRarEntry(handle, address, 8 * bank + k);
+        if (status == VEK_SUCCESS) {
+          status = SetBits(handle, (bank == 0 ? 0x5404 : 0x5444) + 8 * k, 1u << (18 + k));
+        }
       }
     }
-    SetBits(handle, 0x5B00, 1u << 0);
-    SetBits(handle, 0x18, 1u << 14);
+    if (status == VEK_SUCCESS) status = SetBits(handle, 0x5B00, 1u << 0);
+    if (status == VEK_SUCCESS) status = SetBits(handle, 0x18, 1u << 14);
   } else {
     const uint32_t writes[][2] = {
         {kIovControl, control & ~kIovVfEnable},
@@ -444,7 +465,7 @@ uint32_t _VekGeldaVirtGetMediaType(VekAdapterHandle handle) {
 VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,
                                  LinkState* state) {
   (void)settings;
-  if (state != nullptr) (void)_VekGeldaVirtGetLinkState(handle, state);
+  if (state != nullptr) return _VekGeldaVirtGetLinkState(handle, state);
   return VEK_SUCCESS;
 }
 
@@ -465,9 +486,9 @@ uint32_t RxQueueControl(uint32_t queue) {
   return queue < 4 ? 0x2828 + 0x100 * queue : 0xC028 + 0x40 * (queue - 4);
 }
 
-void ClearEnable(VekAdapterHandle handle, uint32_t offset) {
+VekStatus ClearEnable(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = VfRead(handle, offset);
-  (void)_VekGeldaVirtWriteMacRegister32(handle, offset, value & ~kQueueEnable);
+  return _VekGeldaVirtWriteMacRegister32(handle, offset, value & ~kQueueEnable);
 }
 
 }  // namespace
@@ -484,15 +505,17 @@ VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (enable) {
     VekAdapterHandle parent = handle->Vf.ParentHandle;
-    SetBits(parent, 0xC90, 1u << VfNumberOf(handle));
+    GELDA_RETURN_ON_FAILURE(SetBits(parent, 0xC90, 1u << VfNumberOf(handle)));
     uint32_t tctl = 0;
-    (void)VekReadMacRegister32(parent, 0x400, &tctl);
-    if ((tctl & 0x2) == 0) (void)VekWriteMacRegister32(parent, 0x400, tctl | 0x2);
+    GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(parent, 0x400, &tctl));
+    if ((tctl & 0x2) == 0)
+      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(parent, 0x400, tctl | 0x2));
     uint32_t control = VfRead(handle, TxQueueControl(0));
-    (void)_VekGeldaVirtWriteMacRegister32(handle, TxQueueControl(0), control | kQueueEnable);
+    GELDA_RETURN_ON_FAILURE(
+        _VekGeldaVirtWriteMacRegister32(handle, TxQueueControl(0), control | kQueueEnable));
   } else {
     for (uint32_t queue = 0; queue < block->TxQueueCount; ++queue) {
-      ClearEnable(handle, TxQueueControl(queue));
+      GELDA_RETURN_ON_FAILURE(ClearEnable(handle, TxQueueControl(queue)));
     }
   }
   return VEK_SUCCESS;
@@ -502,19 +525,22 @@ VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (enable) {
     uint32_t control = VfRead(handle, RxQueueControl(0)) & ~kQueueEnable;
-    (void)_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control);
-    (void)_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control | kQueueEnable);
-    (void)_VekGeldaVirtWriteMacRegister32(handle, 0x2810, 0);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control));
+    GELDA_RETURN_ON_FAILURE(
+        _VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control | kQueueEnable));
+    GELDA_RETURN_ON_FAILURE(_VekGeldaVirtWriteMacRegister32(handle, 0x2810, 0));
     uint32_t descriptors = block->RxControl != nullptr ? block->RxControl[0].DescriptorCount : 0;
-    (void)_VekGeldaVirtWriteMacRegister32(handle, 0x2818, descriptors - 1);
+    GELDA_RETURN_ON_FAILURE(_VekGeldaVirtWriteMacRegister32(handle, 0x2818, descriptors - 1));
     VekAdapterHandle parent = handle->Vf.ParentHandle;
-    SetBits(parent, 0xC8C, 1u << VfNumberOf(handle));
+    GELDA_RETURN_ON_FAILURE(SetBits(parent, 0xC8C, 1u << VfNumberOf(handle)));
     uint32_t rctl = 0;
-    (void)VekReadMacRegister32(parent, 0x100, &rctl);
-    if ((rctl & 0x801A) != 0x801A) (void)VekWriteMacRegister32(parent, 0x100, rctl | 0x801A);
+    GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(parent, 0x100, &rctl));
+    if ((rctl & 0x801A) != 0x801A) {
+      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(parent, 0x100, rctl | 0x801A));
+    }
   } else {
     for (uint32_t queue = 0; queue < block->RxQueueCount; ++queue) {
-      ClearEnable(handle, RxQueueControl(queue));
+      GELDA_RETURN_ON_FAILURE(ClearEnable(handle, RxQueueControl(queue)));
     }
   }
   return VEK_SUCCESS;

@@ -113,6 +113,25 @@ static inline GeldaHw* _VekGeldaHw(AdapterStructure* adapter) {
 #define GELDA_TRACE_ENTRY 0x10000u
 
 /* ------------------------------------------------------------------------ */
+/* Statuses                                                                 */
+/* ------------------------------------------------------------------------ */
+
+// A sequence that goes on past a failing step (a teardown, a restore) keeps
+// the first failure for its result.
+static inline void _VekGeldaKeepFirstFailure(VekStatus* first, VekStatus status) {
+  if (*first == VEK_SUCCESS) *first = status;
+}
+
+// A step whose failure ends the operation with that failure.
+#define GELDA_RETURN_ON_FAILURE(call)        \
+  do {                                       \
+    VekStatus gelda_step_status_ = (call);   \
+    if (gelda_step_status_ != VEK_SUCCESS) { \
+      return gelda_step_status_;             \
+    }                                        \
+  } while (0)
+
+/* ------------------------------------------------------------------------ */
 /* Allocation                                                               */
 /* ------------------------------------------------------------------------ */
 
@@ -154,13 +173,13 @@ VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flag
 // Frees what the initialisation took (mappings, the CSR lock, the queue
 // arrays, the saved register block, the module block); the release and a
 // failed initialisation end with it.
-void _VekGeldaReleaseModuleResources(AdapterStructure* adapter);
+VekStatus _VekGeldaReleaseModuleResources(AdapterStructure* adapter);
 // The length of the adapter's mapped flash window.
 uint32_t _VekGeldaFlashWindowBytes(AdapterStructure* adapter);
 // Fills the operation table; flags are the init flags, or only the I/O-mode
 // bits when SetIoMode runs it again.
 void _VekGeldaInitAdapterFunctions(AdapterStructure* adapter, uint32_t flags);
-void _VekGeldaInitOffloadDefaults(VekAdapterHandle handle);
+VekStatus _VekGeldaInitOffloadDefaults(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
 /* Lifecycle                                                                */
@@ -168,7 +187,7 @@ void _VekGeldaInitOffloadDefaults(VekAdapterHandle handle);
 
 uint8_t _VekGeldaInitHardware(AdapterStructure* adapter);  // always 1
 VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t forceReload);
-void _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter);
+VekStatus _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter);
 
 /* ------------------------------------------------------------------------ */
 /* Registers, PHY and I2C                                                   */
@@ -223,8 +242,8 @@ VekStatus _VekGeldaConfigurePciCsr(VekAdapterHandle handle);
 void _VekGeldaPerformHa08SwWorkaround(VekAdapterHandle handle);
 uint8_t _VekGeldaUpdateHostInterfaceChecksum(uint8_t* buffer, uint32_t length);
 VekStatus _VekGeldaGetBusInfo(VekAdapterHandle handle, uint8_t afterReset);
-void _VekGeldaResetFirmware(VekAdapterHandle handle);
-void _VekGeldaInitializeChickenBits(VekAdapterHandle handle);
+VekStatus _VekGeldaResetFirmware(VekAdapterHandle handle);
+VekStatus _VekGeldaInitializeChickenBits(VekAdapterHandle handle);
 
 /* ------------------------------------------------------------------------ */
 /* EEPROM                                                                   */
@@ -237,7 +256,7 @@ void _VekGeldaDetermineEepromType(AdapterStructure* adapter);
 bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter);
 bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter);
 void _VekGeldaSetEepromMode(AdapterStructure* adapter, uint32_t mode, uint32_t addressBits);
-void _VekGeldaUpdateEepromRegister(AdapterStructure* adapter);
+VekStatus _VekGeldaUpdateEepromRegister(AdapterStructure* adapter);
 void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter);
 void _VekGeldaDetectEepromSize(AdapterStructure* adapter);
 bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle);
@@ -284,8 +303,8 @@ bool _VekGeldaIsEepromValid(AdapterStructure* adapter);
 bool _VekGeldaIsGa44OnboardNvmFlash(AdapterStructure* adapter);
 VekStatus _VekGeldaSetFlashOpcodesInRegisterSet(AdapterStructure* adapter);
 VekStatus _VekGeldaSetSerialCommandsFromRegisterSet(AdapterStructure* adapter);
-void _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
-                                              uint16_t* id);
+VekStatus _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size,
+                                                   uint16_t* id);
 VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint16_t* id);
 VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chipEraseOpcode,
                                           uint8_t sectorEraseOpcode, uint32_t sectorSize,
@@ -409,8 +428,8 @@ VekStatus _VekGeldaSetLsiPhyLoopback(VekAdapterHandle handle, uint32_t speed);
 VekStatus _VekGeldaSetMarvellLineLoopback(VekAdapterHandle handle, uint8_t enable, uint32_t page,
                                           uint32_t reg);
 VekStatus _VekGa20SetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed);
-void _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle);
-void _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle);
+VekStatus _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle);
+VekStatus _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle);
 VekStatus _VekGeldaDisableM88PhyReceiver(VekAdapterHandle handle);
 VekStatus _VekGeldaEnableM88PhyReceiver(VekAdapterHandle handle);
 VekStatus _VekGeldaResetGa54ClkAndCrs(VekAdapterHandle handle);
@@ -670,6 +689,10 @@ VekStatus _VekGa20AcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWrit
 VekStatus _VekGa20ReleaseFlashOwnership(VekAdapterHandle handle);
 VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* image, uint32_t size,
                               uint32_t* mismatchOffset, VekProgressCallback progress);
+// The flash size the NVM configures; *status the first failed NVM read.
+uint32_t _VekGeldaEepromFlashSize(VekAdapterHandle handle, VekStatus* status);
+// The same as the operation-table slot gives it (bytes): 0 when the NVM
+// cannot be read.
 VekStatus _VekGeldaGetEepromFlashSize(VekAdapterHandle handle);
 VekStatus _VekGeldaGetFlashVerifyStartOffset(VekAdapterHandle handle, uint32_t* offset);
 VekStatus _VekVerifyNvmGa20(VekAdapterHandle handle, uint8_t* image, uint32_t size,

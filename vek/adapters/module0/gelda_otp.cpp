@@ -40,31 +40,45 @@ const char* StatusText(VekStatus status) { return status == VEK_SUCCESS ? "Succe
 VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool lockBit,
                   uint32_t offset, uint32_t firstTimeoutUs, uint32_t timeoutUs,
                   uint32_t* lastRead) {
-  VekWriteMacRegister32(adapter, kOtpWriteControl, kOtpWriteEnableKey);
+  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(adapter, kOtpWriteControl, kOtpWriteEnableKey));
+  // A cell that cannot be read back, or a pulse that cannot be written, ends
+  // the programming with that failure.
+  VekStatus status = VEK_OTP_ACCESS_FAILED;
   for (uint32_t round = 0; round < kWriteRounds; ++round) {
     uint32_t current = 0;
+    VekStatus read = VEK_SUCCESS;
     if (lockBit) {
       uint8_t bit = 0;
-      VekGetOtpLockBit(adapter, offset, &bit);
+      read = VekGetOtpLockBit(adapter, offset, &bit);
       current = bit;
     } else {
-      VekReadOtp32(adapter, offset, &current);
+      read = VekReadOtp32(adapter, offset, &current);
+    }
+    if (read != VEK_SUCCESS) {
+      status = read;
+      break;
     }
     *lastRead = current;
     if (current == value) {
-      VekWriteMacRegister32(adapter, kOtpWriteControl, 0);
-      return VEK_SUCCESS;
+      // Programmed: the write enable goes off, and its write is the answer.
+      return VekWriteMacRegister32(adapter, kOtpWriteControl, 0);
     }
     uint32_t wait = round == 0 ? firstTimeoutUs : timeoutUs;
     if (_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, wait, kReadyStepUs) !=
         VEK_SUCCESS) {
       break;
     }
-    VekWriteMacRegister32(adapter, reg, value);
-    _VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, timeoutUs, kReadyStepUs);
+    VekStatus written = VekWriteMacRegister32(adapter, reg, value);
+    if (written != VEK_SUCCESS) {
+      status = written;
+      break;
+    }
+    // The wait for the pulse: the read back of the next round tells whether it took.
+    (void)_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, timeoutUs, kReadyStepUs);
   }
-  VekWriteMacRegister32(adapter, kOtpWriteControl, 0);
-  return VEK_OTP_ACCESS_FAILED;
+  // Teardown: the write enable goes off; the programming's failure is the answer.
+  (void)VekWriteMacRegister32(adapter, kOtpWriteControl, 0);
+  return status;
 }
 
 }  // namespace
@@ -153,8 +167,8 @@ VekStatus _VekGa20SetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t
 }
 
 VekStatus _VekGa20WriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
-  VekWriteMacRegister32(handle, kShadowRamWrite,
-                        static_cast<uint32_t>(value) << 16 | word << 2 | 1);
+  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(
+      handle, kShadowRamWrite, static_cast<uint32_t>(value) << 16 | word << 2 | 1));
   for (uint32_t i = 0; i < 100; ++i) {
     if (gelda_bits_set(_VekReadMacReg(handle, kShadowRamWrite), 0x2)) return VEK_SUCCESS;
     VekDelayMicroseconds(5);

@@ -62,6 +62,7 @@ VekStatus ParentLocationFromSlot(uint32_t slot, DeviceLocation* parent) {
 
 uint32_t ReadParentConfig(const DeviceLocation& parent, uint32_t offset) {
   uint32_t value = 0;
+  // A value: a dword that cannot be read counts as 0.
   (void)VekReadPciExConfig32(parent, offset / 4, &value);
   return value;
 }
@@ -78,6 +79,7 @@ uint32_t LargestAllocation(uint32_t cap) {
 
 uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   uint32_t value = 0;
+  // A value: a register that cannot be read counts as 0, as _VekReadMacReg gives it.
   (void)VekReadMacRegister32(adapter, offset, &value);
   return value;
 }
@@ -87,6 +89,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 // nothing reaches the freed block.
 void ReleaseVfResources(AdapterStructure* adapter) {
   if (adapter->Vf.ParentHandle != nullptr) {
+    // Teardown: everything else goes back whatever the parent's release answers.
     (void)VekReleaseAdapter(adapter->Vf.ParentHandle);
     adapter->Vf.ParentHandle = nullptr;
   }
@@ -97,13 +100,14 @@ void ReleaseVfResources(AdapterStructure* adapter) {
     block->TxControl = nullptr;
     block->RxControl = nullptr;
   }
+  // Teardown: every window goes back whatever one answers.
   if (adapter->MsixTable != 0) {
-    VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kVfWindowBytes);
+    (void)VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kVfWindowBytes);
     adapter->MsixTable = 0;
     adapter->MsixTablePhysical = 0;
   }
   if (adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, kVfWindowBytes);
+    (void)VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, kVfWindowBytes);
     adapter->RegisterWindow = 0;
     adapter->RegisterWindowPhysical = 0;
   }
@@ -372,8 +376,11 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
 
   VekStatus status = _VekGeldaVirtInitializeSharedCode(adapter);
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
-  _VekGeldaGetBusInfo(adapter, 0);
-  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  // Set-up carries on past both (the bus facts and the default link
+  // settings stand as they are); the closing register check fails a
+  // function that went away.
+  (void)_VekGeldaGetBusInfo(adapter, 0);
+  (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, hw);
   memset(&adapter->Flash, 0, sizeof(adapter->Flash));
 
@@ -386,6 +393,9 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
   adapter->Vf.ParentHandle = nullptr;
   status = VekInitializeAdapter(adapter->Vf.ParentLocation, nullptr, &adapter->Vf.ParentHandle, 0);
+  if (status != VEK_SUCCESS) return FailInit(adapter, status);
+  // A function that went away on the way is not opened.
+  status = _VekGeldaCheckRegistersAnswer(adapter);
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
   return VEK_SUCCESS;
 }
@@ -404,11 +414,14 @@ uint8_t _VekGeldaVirtInitHardware(AdapterStructure* adapter) {
   }
   GeldaHw* hw = _VekGeldaHw(adapter);
   VekMaskedDebugPrint(GELDA_TRACE_RESET, "Reading MAC Address from shared code\n");
+  // The initialisation goes through every step; the start that runs it
+  // fails a function that went away (its register check).
   (void)_VekGeldaVirtReadAdapterMacAddress(adapter, hw->perm_mac_addr);
   (void)gelda_reset_hw(hw);
   VekDelayMilliseconds(5);
   (void)_VekGeldaResetAllTransmitBuffers(adapter);
   uint32_t index = 0;
+  // The trace mask only: the initialisation runs untraced without it.
   (void)VekDebugPrintCheckAndPushMask(GELDA_TRACE_RESET, GELDA_DEBUG_HW, &index, 1);
   (void)gelda_init_hw(hw);
   (void)VekDebugPrintCheckAndPopMask(GELDA_TRACE_RESET, index);
@@ -424,6 +437,8 @@ VekStatus _VekGeldaVirtStartAdapter(VekAdapterHandle handle) {
                         "Adapter is already started, exiting _VekGeldaStartAdapter\n");
     return VEK_SUCCESS;
   }
+  // The start goes on from a stopped function; its closing register check
+  // fails one that went away.
   (void)VekStopAdapter(handle);
   uint32_t flags = adapter->InitFlags;
   uint32_t top = flags >> 24;
@@ -456,7 +471,7 @@ VekStatus _VekGeldaVirtStartAdapter(VekAdapterHandle handle) {
     if (initialised) {
       VekMaskedDebugPrint(GELDA_TRACE_RESET,
                           "Setting up tx/rx defaults by writing to several tx and rx registers\n");
-      (void)_VekGeldaVirtSetupRxDefaultsOnQueue(adapter, 0);
+      GELDA_RETURN_ON_FAILURE(_VekGeldaVirtSetupRxDefaultsOnQueue(adapter, 0));
     }
   }
   // The steps above go on past a mailbox or a reset that fails: a VF whose
@@ -474,18 +489,23 @@ VekStatus _VekGeldaVirtStopAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY, "_VekGeldaVirtStopAdapter: Begin ");
   VekMaskedDebugPrint(GELDA_TRACE_RESET,
                       "Stopping the transmit unit, receive unit, and masking off interrupts\n");
-  (void)VekSetTransmitUnit(handle, 0);
-  (void)VekSetReceiveUnit(handle, 0);
-  (void)VekSetInterrupts(handle, 0);
+  // All three are switched off whatever one of them answers; the first
+  // failure is the result.
+  VekStatus status = VekSetTransmitUnit(handle, 0);
+  _VekGeldaKeepFirstFailure(&status, VekSetReceiveUnit(handle, 0));
+  _VekGeldaKeepFirstFailure(&status, VekSetInterrupts(handle, 0));
   handle->Stopped = 1;
   VekDelayMilliseconds(500);
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
+  // The reset goes on to the start, whose register check fails a function
+  // that went away.
   (void)VekStopAdapter(handle);
-  _VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
+  // The defaults stand when the capabilities cannot be read (the reset carries on).
+  (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, _VekGeldaHw(adapter));
   adapter->HardwareInitialized = 0;
   return VekStartAdapter(handle);
@@ -497,14 +517,17 @@ VekStatus _VekGeldaVirtReleaseAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_RELEASE,
                       "_VekGeldaVirtReleaseAdapter: Begin ");
   AdapterStructure* adapter = handle;
+  // Teardown: everything is given back whatever fails; the first failure is
+  // the result.
+  VekStatus status = VEK_SUCCESS;
   if (adapter->Vf.ParentHandle != nullptr) {
-    (void)VekReleaseAdapter(adapter->Vf.ParentHandle);
+    _VekGeldaKeepFirstFailure(&status, VekReleaseAdapter(adapter->Vf.ParentHandle));
     adapter->Vf.ParentHandle = nullptr;
   }
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Stopping the adapter\n");
-    (void)VekStopAdapter(handle);
+    _VekGeldaKeepFirstFailure(&status, VekStopAdapter(handle));
     VekDelayMilliseconds(10);
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Resetting the hardware\n");
     (void)gelda_reset_hw(&block->Hw);
@@ -512,12 +535,12 @@ VekStatus _VekGeldaVirtReleaseAdapter(VekAdapterHandle handle) {
   }
   if (block != nullptr) {
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Freeing tx/rx resources\n");
-    (void)_VekGeldaFreeTransmitResources(handle);
-    (void)_VekGeldaFreeReceiveResources(handle);
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeTransmitResources(handle));
+    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeReceiveResources(handle));
   }
   VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Unmapping registerset and flash\n");
   ReleaseVfResources(adapter);
-  return VEK_SUCCESS;
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -535,11 +558,12 @@ VekStatus _VekGeldaVirtSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_
                       ? block->RxControl[queue].DescriptorType
                       : 1;
   value |= type << 25 | 0x80000000u;
-  (void)VekWriteMacRegister32(adapter, srrctl, value);
+  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(adapter, srrctl, value));
   VekMaskedDebugPrint(0x810, "Wrote 0x%08x to the SRRCTL%d\n", value, queue);
   // The pool's offload register is the PF's: the VF's window refuses it.
   uint32_t vmolr = 0x5AD0 + 4 * queue;
   uint32_t pool = Read(adapter, vmolr) | 0x59010000;
+  // Its refusal says nothing of the VF: the set-up carries on.
   (void)VekWriteMacRegister32(adapter, vmolr, pool);
   VekMaskedDebugPrint(GELDA_TRACE_RESET, "Wrote 0x%08x to the VMOLR\n", pool);
   return VEK_SUCCESS;
@@ -574,8 +598,9 @@ VekStatus _VekGeldaVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t typ
     GeldaRxControlStructure* rx = &block->RxControl[q];
     if (rx->DescriptorType == 1) continue;
     rx->DescriptorType = 1;
-    if (rx->Ring != nullptr) (void)_VekGeldaVirtSetupRxDefaultsOnQueue(handle, q);
+    if (rx->Ring != nullptr)
+      GELDA_RETURN_ON_FAILURE(_VekGeldaVirtSetupRxDefaultsOnQueue(handle, q));
   }
-  if (block->CurrentRxQueue != remembered) (void)VekSetCurrentRxQueue(handle, remembered);
+  if (block->CurrentRxQueue != remembered) return VekSetCurrentRxQueue(handle, remembered);
   return VEK_SUCCESS;
 }
