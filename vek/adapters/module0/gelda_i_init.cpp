@@ -62,7 +62,7 @@ VekStatus _VekGeldaReleaseModuleResources(AdapterStructure* adapter) {
     adapter->Flash.FlashWindow = 0;
   }
   if (adapter->Csr.AddressRegister != 0 && adapter->Csr.Created != 0) {
-    _VekGeldaKeepFirstFailure(&status, VekFreeSpinLock(&adapter->Csr.Lock));
+    VekFreeSpinLock(&adapter->Csr.Lock);  // returns 0; failures are logged
     adapter->Csr.Created = 0;
   }
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);

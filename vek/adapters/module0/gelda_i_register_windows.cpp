@@ -78,7 +78,7 @@ VekStatus _VekGeldaConfigurePciCsr(VekAdapterHandle handle) {
   csr.DataRegister = 39 * 4;
   csr.EnableMask = 0x80000000;
   if (csr.Created == 0) {
-    GELDA_RETURN_ON_FAILURE(VekInitializeSpinLock(&csr.Lock));
+    VekInitializeSpinLock(&csr.Lock);  // returns 0; failures are logged
     csr.Created = 1;
   }
   return VEK_SUCCESS;
