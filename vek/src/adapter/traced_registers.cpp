@@ -4,12 +4,24 @@
 // paths add nothing but the mask test of the trace to the dispatch.
 
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/debug_log.h"
+
+// The trace's mask test, made here: an access that is not traced costs no
+// call (VekMaskedDebugPrint makes the same test again).
+namespace {
+inline bool Traced(uint32_t mask) {
+  return (mask & (Global_DebugPrintMask | Global_SdkDebugPrintMask)) != 0;
+}
+}  // namespace
 
 /* MAC registers: a failing access is not traced. */
 
 VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (!Traced(VEK_DEBUG_REG_READ))
+    return handle->Functions.ReadMacRegister32(handle, offset, value);
   VekStatus status = handle->Functions.ReadMacRegister32(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "Read  MAC Register offset 0x%08x = 0x%08x\n", offset,
@@ -21,6 +33,9 @@ VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_
 VekStatus VekReadMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadMacRegister16 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (!Traced(VEK_DEBUG_REG_READ))
+    return handle->Functions.ReadMacRegister16(handle, offset, value);
   VekStatus status = handle->Functions.ReadMacRegister16(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "Read MAC Register (16-bit) offset 0x%08x = 0x%04x\n",
@@ -32,6 +47,8 @@ VekStatus VekReadMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_
 VekStatus VekReadMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadMacRegister8 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (!Traced(VEK_DEBUG_REG_READ)) return handle->Functions.ReadMacRegister8(handle, offset, value);
   VekStatus status = handle->Functions.ReadMacRegister8(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "Read MAC Register (8-bit) offset 0x%08x = 0x%02x\n",
@@ -43,6 +60,9 @@ VekStatus VekReadMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t*
 VekStatus VekWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.WriteMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (!Traced(VEK_DEBUG_REG_WRITE))
+    return handle->Functions.WriteMacRegister32(handle, offset, value);
   VekStatus status = handle->Functions.WriteMacRegister32(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE, "Write MAC Register offset 0x%08x = 0x%08x\n", offset,
@@ -54,6 +74,9 @@ VekStatus VekWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32
 VekStatus VekWriteMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.WriteMacRegister16 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (!Traced(VEK_DEBUG_REG_WRITE))
+    return handle->Functions.WriteMacRegister16(handle, offset, value);
   VekStatus status = handle->Functions.WriteMacRegister16(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE, "Write MAC Register (16-bit) offset 0x%08x = 0x%04x\n",
@@ -65,6 +88,9 @@ VekStatus VekWriteMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16
 VekStatus VekWriteMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.WriteMacRegister8 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (!Traced(VEK_DEBUG_REG_WRITE))
+    return handle->Functions.WriteMacRegister8(handle, offset, value);
   VekStatus status = handle->Functions.WriteMacRegister8(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE, "Write MAC Register (8-bit) offset 0x%08x = 0x%02x\n",
