@@ -113,7 +113,7 @@ class RegisterFile : public MmioModel {
   std::vector<RegisterAccess> log;
   size_t logLimit = kDefaultLogLimit;
   uint64_t logDropped = 0;
-  static constexpr size_t kDefaultLogLimit = 1u << 18;
+  static constexpr size_t kDefaultLogLimit = 1u << 17;
   // Accesses of one offset in the log (reads, writes or both).
   size_t Count(uint64_t offset, bool writes, bool reads = false) const;
   // Virtual time each access takes (the bus round trip), 0 by default.
