@@ -36,8 +36,9 @@ int VekEmulatorStart(const char* platform, const char* const* settings, size_t s
 
 // Writes what the program did on the running platform (device opens,
 // programs run, mappings, the models' own events) to the file at path, one
-// line per event, as "emulate --trace FILE" does. 0 on success, -1 when no
-// platform runs or the file cannot be written.
+// line per event, as "emulate --trace FILE" does: the platform keeps the
+// most recent 65,536 events at least, so a long run's file starts late. 0 on
+// success, -1 when no platform runs or the file cannot be written.
 int VekEmulatorWriteTrace(const char* path);
 
 // Takes the running platform away again (the program reaches the real

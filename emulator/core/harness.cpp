@@ -244,7 +244,12 @@ int EmulateMain(int argc, char** argv) {
     if (strcmp(argv[i], t.name) == 0) tool = &t;
   }
   if (tool == nullptr) {
-    fprintf(stderr, "emulate: unknown tool \"%s\" (sorvent or travlen)\n", argv[i]);
+    // A program of one's own links the emulator instead (vek_emulator.h).
+    fprintf(stderr,
+            "emulate: unknown tool \"%s\" (sorvent or travlen; a program of your own runs on the "
+            "emulated platform when it links the emulator: see \"Running your program on the "
+            "emulator\" in the README)\n",
+            argv[i]);
     return 125;
   }
 

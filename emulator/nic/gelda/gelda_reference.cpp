@@ -1,5 +1,8 @@
 #include "emulator/nic/gelda/gelda_reference.h"
 
+#include <stdio.h>
+
+#include "emulator/core/platform.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 
 namespace emu {
@@ -18,7 +21,19 @@ std::shared_ptr<PciFunction> AddReferenceAdapterPort(EmulatedPlatform& platform,
   board.registerWindowBytes = 0x100000;
   board.ioBase = static_cast<uint16_t>(0xE000u + 0x20u * function);
   board.ioSize = 0x20;
-  return AddGeldaDevice(platform, board)->function;
+  std::shared_ptr<GeldaDevice> device = AddGeldaDevice(platform, board);
+  // Kept under a name of its own: the "gelda:" components are the
+  // controllers a scenario or a test placed (FindGeldaDevice), which tests
+  // walk; the platform's own adapter is no part of them.
+  char name[32];
+  snprintf(name, sizeof(name), "gelda:01:00.%x", function);
+  platform.components.erase(name);
+  platform.SetComponent(ReferenceAdapterComponent(function), device);
+  return device->function;
+}
+
+std::string ReferenceAdapterComponent(uint8_t function) {
+  return "reference-adapter:01:00." + std::to_string(function);
 }
 
 }  // namespace emu

@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <string>
 
 #include "emulator/platform/pci_model.h"
 
@@ -19,7 +20,9 @@ namespace emu {
 
 class EmulatedPlatform;
 
-// Builds port `function` (0 or 1) of the adapter into the PCI tree.
+// Builds port `function` (0 or 1) of the adapter into the PCI tree; its
+// GeldaDevice is the platform's component ReferenceAdapterComponent(function).
 std::shared_ptr<PciFunction> AddReferenceAdapterPort(EmulatedPlatform& platform, uint8_t function);
+std::string ReferenceAdapterComponent(uint8_t function);
 
 }  // namespace emu
