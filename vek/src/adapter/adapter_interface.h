@@ -356,10 +356,10 @@ class AdapterHandleTable {
   static constexpr size_t kBuckets = 8 * VEK_MAX_ADAPTERS;
   static_assert((kBuckets & (kBuckets - 1)) == 0, "a power of two");
   static size_t Bucket(const void* key) {
+    // Multiplicative hashing: the top bits of the product depend on every
+    // bit of the address.
     uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
-    x ^= x >> 29;
-    x *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(x >> 54) & (kBuckets - 1);
+    return static_cast<size_t>((x * 0x9E3779B97F4A7C15ull) >> 54) & (kBuckets - 1);
   }
   void Insert(const AdapterStructure* record);
   void Remove(const AdapterStructure* record);
