@@ -1,10 +1,10 @@
 // One million MAC register reads through the adapter's operation table, with
 // tracing off, against the same number of direct calls of the slot's
 // function; the handle sits in the first, the middle or the last of the 128
-// entries of the handle table (the handle test scans them in order). Each
-// run reports the ratio to the direct calls (goal: at most 4 with the
-// handle first, growing linearly with its place) and the formatting calls,
-// locks and allocations made during the dispatched reads (goal: 0 each).
+// entries of the handle table. Each run reports the ratio to the direct
+// calls (goal: at most 2 in the first and in the last entry: the handle test
+// costs the same wherever the handle is) and the formatting calls, locks and
+// allocations made during the dispatched reads (goal: 0 each).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include "bench/goals.h"
 #include "vek.h"
 #include "vek/src/adapter/adapter_interface.h"
 
@@ -97,7 +98,7 @@ struct Table {
     target = &records[index];
   }
   ~Table() {
-    for (AdapterStructure*& slot : Global_VekAdapters) slot = nullptr;
+    for (AdapterHandleTable::Entry& slot : Global_VekAdapters) slot = nullptr;
   }
   VekAdapterHandle target;
 };
@@ -172,10 +173,16 @@ void BM_ReadMacRegister32Dispatch(benchmark::State& state) {
   state.counters["index"] = static_cast<double>(state.range(0));
   state.counters["dispatch_ns"] = static_cast<double>(dispatchedNs) / runs / kReads;
   state.counters["direct_ns"] = static_cast<double>(directNs) / runs / kReads;
-  state.counters["ratio"] = static_cast<double>(dispatchedNs) / static_cast<double>(directNs);
-  state.counters["formats"] = static_cast<double>(gFormats);
-  state.counters["locks"] = static_cast<double>(gLocks);
-  state.counters["allocations"] = static_cast<double>(gAllocations);
+  double ratio = static_cast<double>(dispatchedNs) / static_cast<double>(directNs);
+  // The first and the last entry carry the goal; the middle one is shown.
+  if (state.range(0) == 0 || state.range(0) == VEK_MAX_ADAPTERS - 1) {
+    bench_goals::RealTimeAtMost(state, "ratio", ratio, 2);
+  } else {
+    state.counters["ratio"] = ratio;
+  }
+  bench_goals::Exactly(state, "formats", static_cast<double>(gFormats), 0);
+  bench_goals::Exactly(state, "locks", static_cast<double>(gLocks), 0);
+  bench_goals::Exactly(state, "allocations", static_cast<double>(gAllocations), 0);
 }
 BENCHMARK(BM_ReadMacRegister32Dispatch)
     ->Arg(0)
@@ -185,4 +192,4 @@ BENCHMARK(BM_ReadMacRegister32Dispatch)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_GOALS_MAIN();

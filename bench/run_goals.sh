@@ -9,7 +9,7 @@
 set -u
 benchmarks="quarn_admin_queue brisa_flash selka_eeprom_transmit tervo_traffic platform_setup
   ecam_locate quarn_nvm_update tervo_nvm tervo_flash gelda_vf gelda_generations gelda_traffic
-  gelda_loopback gelda_virtual_time"
+  gelda_loopback gelda_virtual_time adapter_dispatch emulator_memory"
 if [ "${1:-}" = "--targets" ]; then
   for b in $benchmarks; do printf 'bench_%s ' "$b"; done
   echo

@@ -244,7 +244,12 @@ int EmulateMain(int argc, char** argv) {
     if (strcmp(argv[i], t.name) == 0) tool = &t;
   }
   if (tool == nullptr) {
-    fprintf(stderr, "emulate: unknown tool \"%s\" (sorvent or travlen)\n", argv[i]);
+    // A program of one's own links the emulator instead (vek_emulator.h).
+    fprintf(stderr,
+            "emulate: unknown tool \"%s\" (sorvent or travlen; a program of your own runs on the "
+            "emulated platform when it links the emulator: see \"Running your program on the "
+            "emulator\" in the README)\n",
+            argv[i]);
     return 125;
   }
 
@@ -259,22 +264,27 @@ int EmulateMain(int argc, char** argv) {
   // The tool sees its own name as argv[0].
   std::vector<char*> toolArgv(argv + i, argv + argc);
   toolArgv.push_back(nullptr);
+  // The trace goes to its file as it is made: the whole of a long run's
+  // trace reaches the file, while the platform keeps only its recent part.
+  FILE* f = nullptr;
+  if (!traceFile.empty()) {
+    f = fopen(traceFile.c_str(), "w");
+    platform.trace.sink = f;
+  }
   ToolRun run;
   {
     EmulatorSession session(platform);
     RunToolMain(tool->main, static_cast<int>(toolArgv.size() - 1), toolArgv.data(), &run);
   }
+  platform.trace.sink = nullptr;
   fflush(stdout);
   int rc = run.status;
 
   if (!traceFile.empty()) {
-    FILE* f = fopen(traceFile.c_str(), "w");
     if (f == nullptr) {
       fprintf(stderr, "emulate: cannot write the trace to %s\n", traceFile.c_str());
       return 125;
     }
-    std::string dump = platform.trace.Dump();
-    fwrite(dump.data(), 1, dump.size(), f);
     // An exit or a restart is the trace's last line already; the process
     // took its descriptors with it.
     size_t open = platform.OpenDescriptorCount();

@@ -3,11 +3,36 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <cstddef>
+
 namespace emu {
 
 void Trace::Add(const std::string& kind, const std::string& text) {
   if (!recording) return;
   events_.push_back(TraceEvent{clockNs != nullptr ? *clockNs : 0, kind, text});
+  if (sink != nullptr) {
+    std::string line = Line(events_.back());
+    fwrite(line.data(), 1, line.size(), sink);
+  }
+  // The oldest half goes at once: each event is moved at most once on
+  // average, and at least `limit` recent ones stay.
+  size_t keep = limit > 0 ? limit : 1;
+  if (events_.size() >= 2 * keep) {
+    size_t drop = events_.size() - keep;
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(drop));
+    dropped_ += drop;
+  }
+}
+
+std::string Trace::Line(const TraceEvent& e) {
+  char stamp[64];
+  snprintf(stamp, sizeof(stamp), "%10.3f ", static_cast<double>(e.ns) / 1e9);
+  std::string out = stamp;
+  out += e.kind;
+  out += ' ';
+  out += e.text;
+  out += '\n';
+  return out;
 }
 
 void Trace::Addf(const std::string& kind, const char* format, ...) {
@@ -44,15 +69,7 @@ bool Trace::Contains(const std::string& kind, const std::string& textPart) const
 
 std::string Trace::Dump() const {
   std::string out;
-  char stamp[64];
-  for (const TraceEvent& e : events_) {
-    snprintf(stamp, sizeof(stamp), "%10.3f ", static_cast<double>(e.ns) / 1e9);
-    out += stamp;
-    out += e.kind;
-    out += ' ';
-    out += e.text;
-    out += '\n';
-  }
+  for (const TraceEvent& e : events_) out += Line(e);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/gelda/gelda_reference.h"
 
 namespace emu {
 
@@ -524,11 +525,17 @@ void BuildPci(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   AddHostInterface(platform, static_cast<uint16_t>(settings.Int("pci.hostif_device_id")),
                    static_cast<size_t>(settings.Int("pci.hostif_config_size")));
   if (topology != "chipset") {
-    // A root port with a two-port network adapter behind it, in slot 1.
+    // A root port with a two-port network adapter behind it, in slot 1: the
+    // controller's model, whose registers the library reaches through
+    // /dev/mem (gelda_reference.h); without /dev/mem, the functions alone.
     PciFunctionIdentity port = ChipsetIdentity(0x1C, 0, 0x9DB8, 0x060400);
     port.configSize = 4096;
     pci->AddBridge(port, 1, 1);
-    for (uint8_t function = 0; function < 2; ++function) {
+    bool modelled = settings.Get("mem.devmem") != "absent";
+    for (uint8_t function = 0; modelled && function < 2; ++function) {
+      AddReferenceAdapterPort(platform, function);
+    }
+    for (uint8_t function = 0; !modelled && function < 2; ++function) {
       PciFunctionIdentity nic;
       nic.address.bus = 1;
       nic.address.function = function;

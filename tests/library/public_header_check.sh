@@ -4,12 +4,12 @@
 #     declaration, and is declared once;
 #   - every public function of the operation list (its VEK_RULE and VEK_OWN
 #     rows) is found there as "NAME(";
-#   - every function it declares is defined by the library archive.
-# Usage: public_header_check.sh INCLUDE_DIR SLOT_LIST LIBRARY_ARCHIVE
+#   - every function it declares is defined by the library archives.
+# Usage: public_header_check.sh INCLUDE_DIR SLOT_LIST LIBRARY_ARCHIVE...
 set -euo pipefail
 include=$1
 slots=$2
-archive=$3
+archives=("${@:3}")
 failed=0
 
 # Declarations start in column 0 with a type and name a Vek function.
@@ -44,11 +44,11 @@ for name in $listed; do
   fi
 done
 
-defined=$(nm --defined-only --extern-only "$archive" 2>/dev/null | awk 'NF >= 2 && $(NF-1) == "T" { print $NF }' |
-  sort -u)
+defined=$(nm --defined-only --extern-only "${archives[@]}" 2>/dev/null |
+  awk 'NF >= 2 && $(NF-1) == "T" { print $NF }' | sort -u)
 undefined=$(comm -23 <(awk '{ print $1 }' <<<"$declarations" | sort -u) <(echo "$defined"))
 if [ -n "$undefined" ]; then
-  echo "declared but not defined by $(basename "$archive"):"
+  echo "declared but not defined by ${archives[*]##*/}:"
   echo "$undefined"
   failed=1
 fi

@@ -32,6 +32,23 @@ extern "C" {
 #endif
 
 /* ------------------------------------------------------------------------ */
+/* Version of this interface                                                */
+/* ------------------------------------------------------------------------ */
+
+// The library's version (the installed package's and vek.pc's as well). The
+// major number changes when a program built against an older header may no
+// longer build or run unchanged.
+#define VEK_VERSION_MAJOR 1
+#define VEK_VERSION_MINOR 0
+#define VEK_VERSION_PATCH 0
+// One number for comparisons: major * 10000 + minor * 100 + patch.
+#define VEK_VERSION_NUMBER (VEK_VERSION_MAJOR * 10000 + VEK_VERSION_MINOR * 100 + VEK_VERSION_PATCH)
+// True (in #if as well) when this header is of version major.minor.patch or
+// later: #if VEK_VERSION_CHECK(1, 0, 0).
+#define VEK_VERSION_CHECK(major, minor, patch) \
+  (VEK_VERSION_NUMBER >= ((major)*10000 + (minor)*100 + (patch)))
+
+/* ------------------------------------------------------------------------ */
 /* Status codes                                                             */
 /* ------------------------------------------------------------------------ */
 
@@ -461,13 +478,20 @@ uint32_t VekReadPort32(uint16_t port);
 /* OS layer start-up and shut-down                                          */
 /* ------------------------------------------------------------------------ */
 
+// The start-up flags of VekInitializeOsEx, one per byte; the tools pass
+// VEK_OS_INIT_DRIVERLESS | VEK_OS_INIT_FALLBACK_TO_DRIVERLESS (0x101).
+#define VEK_OS_INIT_DRIVERLESS 0x1u
+#define VEK_OS_INIT_FALLBACK_TO_DRIVERLESS 0x100u
+#define VEK_OS_INIT_ANY_HELPER_VERSION 0x10000u
+
 // Starts the OS layer; needs root on x86_64 (VEK_ACCESS_DENIED,
-// VEK_INCORRECT_OS). Flags: byte 0 driverless mode (0x1: PCI configuration
-// through sysfs, memory through /dev/mem, which must open: else
-// VEK_ACCESS_DENIED), byte 1 fall back to driverless mode when the helper
-// driver fails (0x100), byte 2 accept another helper-driver version
-// (0x10000). The tools pass 0x101. Every start runs the shell probes of the
-// environment report (lsmod, modinfo), printed only when a mask is set.
+// VEK_INCORRECT_OS). Flags: byte 0 driverless mode (VEK_OS_INIT_DRIVERLESS:
+// PCI configuration through sysfs, memory through /dev/mem, which must open:
+// else VEK_ACCESS_DENIED), byte 1 fall back to driverless mode when the
+// helper driver fails (VEK_OS_INIT_FALLBACK_TO_DRIVERLESS), byte 2 accept
+// another helper-driver version (VEK_OS_INIT_ANY_HELPER_VERSION). Every
+// start runs the shell probes of the environment report (lsmod, modinfo),
+// printed only when a mask is set.
 VekStatus VekInitializeOsEx(uint32_t flags);
 // VekInitializeOsEx with flags 0x100.
 VekStatus VekInitializeOs(void);
@@ -487,7 +511,10 @@ bool VekIsTullDriverInstalled(void);
 bool VekIsTullDriverLoaded(void);
 // True while this process holds the driver's node open.
 bool VekIsTullDriverConnected(void);
-// The driver's version text into a buffer of 32 bytes.
+// The size of VekGetDriverVersion's buffer.
+#define VEK_DRIVER_VERSION_SIZE 32
+// The driver's version text into a buffer of VEK_DRIVER_VERSION_SIZE (32)
+// bytes.
 VekStatus VekGetDriverVersion(char* version);
 // Stores whether the system is a Xen guest; needs the connected helper
 // driver (VEK_TULL_DRIVER_NOT_CONNECTED without it).

@@ -151,12 +151,18 @@ VekStatus VekAddUdpTunnel(VekAdapterHandle handle, uint16_t udpPort, uint8_t tun
                           void* context);
 // Removes the UDP tunnel of that index.
 VekStatus VekDelUdpTunnel(VekAdapterHandle handle, uint8_t tunnelIndex);
-// The thermal sensor readings into the module's record (module 0: 12 bytes);
-// 1 for a bad handle or NULL.
+// The size of the thermal record VekReadThermalData fills: three sensors of
+// four bytes (modules 0 and 3; module 5 fills bytes 1 and 2 of it).
+#define VEK_THERMAL_DATA_SIZE 12
+// The thermal sensor readings into the module's record (VEK_THERMAL_DATA_SIZE
+// bytes); 1 for a bad handle or NULL.
 VekStatus VekReadThermalData(VekAdapterHandle handle, void* thermalData);
 // The firmware's state: 0 valid, 1 corrupted (module 0); 1 for a NULL status.
 VekStatus VekGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status);
-// The firmware version as text into a 64-byte buffer; 1 for a NULL version.
+// The size of VekGetFirmwareVersion's buffer.
+#define VEK_FIRMWARE_VERSION_SIZE 64
+// The firmware version as text into a buffer of VEK_FIRMWARE_VERSION_SIZE
+// (64) bytes; 1 for a NULL version.
 VekStatus VekGetFirmwareVersion(VekAdapterHandle handle, char* version);
 // Reads a dword of the firmware's alternate RAM; 1 for a bad handle, NULL
 // value or an address not below VekGetAltRamSize.

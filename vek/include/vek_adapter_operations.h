@@ -505,10 +505,13 @@ VekStatus VekWriteIndexedMacRegister32(VekAdapterHandle handle, uint32_t offset,
 // Reads a register through the index/data register pair; 1 for a bad handle
 // or no value.
 VekStatus VekReadIndexedMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
-// The EEPROM (NVM image) version as text into a 64-byte buffer; 1 for a bad
-// handle or no buffer.
+// The sizes of VekGetEepromVersion's and VekGetOtpVersion's buffers.
+#define VEK_EEPROM_VERSION_SIZE 64
+#define VEK_OTP_VERSION_SIZE 64
+// The EEPROM (NVM image) version as text into a buffer of
+// VEK_EEPROM_VERSION_SIZE (64) bytes; 1 for a bad handle or no buffer.
 VekStatus VekGetEepromVersion(VekAdapterHandle handle, char* version);
-// The OTP version as text into a 64-byte buffer.
+// The OTP version as text into a buffer of VEK_OTP_VERSION_SIZE (64) bytes.
 VekStatus VekGetOtpVersion(VekAdapterHandle handle, char* version);
 // True when the EEPROM word holds a pointer to another section.
 uint8_t VekIsEepromWordPointer(VekAdapterHandle handle, uint32_t wordOffset);

@@ -81,18 +81,30 @@ uint64_t RegisterFile::Read(uint64_t offset, unsigned width) {
   } else {
     value = Dispatch(offset, 0, width, false);
   }
-  if (logging) log.push_back({offset, width, value, false, clock_.NowNs()});
+  if (logging) Log({offset, width, value, false, clock_.NowNs()});
   return value;
 }
 
 void RegisterFile::Write(uint64_t offset, uint64_t value, unsigned width) {
   if (accessCostNs != 0) clock_.Advance(accessCostNs);
-  if (logging) log.push_back({offset, width, value, true, clock_.NowNs()});
+  if (logging) Log({offset, width, value, true, clock_.NowNs()});
   if (width == 8) {
     Dispatch(offset, static_cast<uint32_t>(value), 4, true);
     Dispatch(offset + 4, static_cast<uint32_t>(value >> 32), 4, true);
   } else {
     Dispatch(offset, static_cast<uint32_t>(value), width, true);
+  }
+}
+
+void RegisterFile::Log(const RegisterAccess& access) {
+  log.push_back(access);
+  // The oldest half goes at once, so that each access is moved at most once
+  // on average.
+  size_t keep = logLimit > 0 ? logLimit : 1;
+  if (log.size() >= 2 * keep) {
+    size_t drop = log.size() - keep;
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(drop));
+    logDropped += drop;
   }
 }
 

@@ -105,9 +105,15 @@ class RegisterFile : public MmioModel {
   uint64_t size() const { return size_; }
 
   // The access log, on by default; a benchmark that makes millions of
-  // accesses switches it off.
+  // accesses switches it off. It holds at least the most recent logLimit
+  // accesses (at most twice as many): a long operation (a bit-banged EEPROM
+  // erase, a flash image written through the pins) drops its oldest ones,
+  // counted in logDropped, and the log's memory stays bounded.
   bool logging = true;
   std::vector<RegisterAccess> log;
+  size_t logLimit = kDefaultLogLimit;
+  uint64_t logDropped = 0;
+  static constexpr size_t kDefaultLogLimit = 1u << 17;
   // Accesses of one offset in the log (reads, writes or both).
   size_t Count(uint64_t offset, bool writes, bool reads = false) const;
   // Virtual time each access takes (the bus round trip), 0 by default.
@@ -121,6 +127,7 @@ class RegisterFile : public MmioModel {
     std::string name;
   };
   const Placed* At(uint64_t offset) const;
+  void Log(const RegisterAccess& access);
   uint32_t Dispatch(uint64_t offset, uint32_t value, unsigned width, bool write);
 
   VirtualClock& clock_;

@@ -514,8 +514,10 @@ GeldaDevice::GeldaDevice(EmulatedPlatform& platform, const GeldaBoard& s)
   function_spec.revision = board.revision;
   function_spec.multiFunction = board.multiFunction;
   function_spec.memoryBase = board.memoryBase;
-  function_spec.memorySize = kGeldaRegisterBytes;
+  function_spec.memorySize = board.registerWindowBytes;
+  function_spec.memory32 = board.memory32;
   function_spec.ioSize = board.ioSize;
+  function_spec.ioBase = board.ioBase;
   if (board.chipset) {
     chipsetFlash = std::make_shared<GeldaChipsetFlash>(platform, board.gbeBase, board.gbeSize,
                                                        board.flashInRegisters);

@@ -97,7 +97,12 @@ struct GeldaBoard {
   bool autoReadDone = false;   // EECD bit 9 means automatic read done instead
 
   uint16_t ioSize = 8;  // 0: no I/O BAR
+  uint16_t ioBase = 0;  // 0: one picked from the location
   uint64_t memoryBase = 0;
+  // The register BAR: its size (the registers fill its first 128 KiB) and
+  // whether it is a 32-bit BAR (memoryBase below 4 GiB, given).
+  uint64_t registerWindowBytes = kGeldaRegisterBytes;
+  bool memory32 = false;
   uint32_t statusBusBits = 0;  // STATUS bits 11-15 (PCI-X mode, speed, width)
   uint32_t ledDefault = 0x07068302;
   uint32_t pbaDefault = 0x00100030;

@@ -23,7 +23,7 @@ static const char* speed_name(uint32_t code) {
 
 int main(void) {
   /* The OS layer first, in driverless mode (no helper driver). */
-  VekStatus status = VekInitializeOsEx(0x101);
+  VekStatus status = VekInitializeOsEx(VEK_OS_INIT_DRIVERLESS | VEK_OS_INIT_FALLBACK_TO_DRIVERLESS);
   if (status != VEK_SUCCESS) {
     const char* text = VekGetStatusCodeDescription(status);
     fprintf(stderr, "cannot start the Vek library: 0x%08X %s\n", status, text ? text : "");

@@ -8,7 +8,7 @@
 #include <vector>
 
 int main() {
-  VekStatus status = VekInitializeOsEx(0x101);
+  VekStatus status = VekInitializeOsEx(VEK_OS_INIT_DRIVERLESS | VEK_OS_INIT_FALLBACK_TO_DRIVERLESS);
   if (status != VEK_SUCCESS) {
     const char* text = VekGetStatusCodeDescription(status);
     fprintf(stderr, "cannot start the Vek library: 0x%08X %s\n", status, text ? text : "");

@@ -308,9 +308,69 @@ struct AdapterStructure {
   BypassPin BypassPins[3];         // module 3
 };
 
-// The live records; NULL marks a free slot. No lock guards it: the library
-// is used from one thread.
-extern AdapterStructure* Global_VekAdapters[VEK_MAX_ADAPTERS];
+// The live records: VEK_MAX_ADAPTERS entries, NULL marking a free one. No
+// lock guards it: the library is used from one thread. An entry reads and
+// is assigned as a record pointer; every assignment also keeps the set of
+// live records, a small open-addressed table keyed by the record's address,
+// so that a handle is tested in constant time, wherever its entry is,
+// without reading through the handle (a stale or never-issued one may point
+// anywhere).
+class AdapterHandleTable {
+ public:
+  class Entry {
+   public:
+    constexpr Entry() = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(AdapterStructure* record);
+    Entry& operator=(const Entry& other) { return *this = other.record_; }
+    operator AdapterStructure*() const { return record_; }
+    AdapterStructure* operator->() const { return record_; }
+
+   private:
+    AdapterStructure* record_ = nullptr;
+  };
+
+  constexpr AdapterHandleTable() = default;
+  AdapterHandleTable(const AdapterHandleTable&) = delete;
+  AdapterHandleTable& operator=(const AdapterHandleTable&) = delete;
+
+  Entry& operator[](size_t index) { return entries_[index]; }
+  const Entry& operator[](size_t index) const { return entries_[index]; }
+  Entry* begin() { return entries_; }
+  Entry* end() { return entries_ + VEK_MAX_ADAPTERS; }
+  const Entry* begin() const { return entries_; }
+  const Entry* end() const { return entries_ + VEK_MAX_ADAPTERS; }
+
+  // True exactly when some entry holds the handle.
+  bool Holds(const void* handle) const {
+    if (handle == nullptr) return false;
+    // At most VEK_MAX_ADAPTERS keys in eight times as many buckets: a probe
+    // ends at the key or at an empty bucket, nearly always at the first.
+    for (size_t at = Bucket(handle);; at = (at + 1) & (kBuckets - 1)) {
+      if (keys_[at] == handle) return true;
+      if (keys_[at] == nullptr) return false;
+    }
+  }
+
+ private:
+  static constexpr size_t kBuckets = 8 * VEK_MAX_ADAPTERS;
+  static_assert((kBuckets & (kBuckets - 1)) == 0, "a power of two");
+  static size_t Bucket(const void* key) {
+    // Multiplicative hashing: the top bits of the product depend on every
+    // bit of the address.
+    uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    return static_cast<size_t>((x * 0x9E3779B97F4A7C15ull) >> 54) & (kBuckets - 1);
+  }
+  void Insert(const AdapterStructure* record);
+  void Remove(const AdapterStructure* record);
+
+  Entry entries_[VEK_MAX_ADAPTERS];
+  // The live set: each record once, with the number of entries holding it.
+  const AdapterStructure* keys_[kBuckets] = {};
+  uint8_t holders_[kBuckets] = {};
+};
+
+extern AdapterHandleTable Global_VekAdapters;
 
 // True exactly when the handle is one of the live records (file and line
 // are the caller's, for tracing).
@@ -319,7 +379,7 @@ bool _VekIsHandleValidFunc(VekAdapterHandle handle, const char* file, int line);
 bool _VekIsAdapterStructureValid(AdapterStructure* adapter, const char* file, int line);
 uint64_t _VekCountValidationMagicNumber(AdapterStructure* adapter);
 
-#define VEK_HANDLE_VALID(handle) _VekIsHandleValidFunc((handle), __FILE__, __LINE__)
+#define VEK_HANDLE_VALID(handle) Global_VekAdapters.Holds(handle)
 
 // The status of a sequence that goes on past a failing step (the release
 // after the work, each step of a teardown): the first failure, else then.

@@ -9,16 +9,52 @@
 #include "vek/src/linux/library/os_services.h"
 #include "vek/src/pci_access.h"
 
-AdapterStructure* Global_VekAdapters[VEK_MAX_ADAPTERS];
+constinit AdapterHandleTable Global_VekAdapters;
+
+AdapterHandleTable::Entry& AdapterHandleTable::Entry::operator=(AdapterStructure* record) {
+  if (record == record_) return *this;
+  if (record_ != nullptr) Global_VekAdapters.Remove(record_);
+  record_ = record;
+  if (record_ != nullptr) Global_VekAdapters.Insert(record_);
+  return *this;
+}
+
+void AdapterHandleTable::Insert(const AdapterStructure* record) {
+  size_t at = Bucket(record);
+  while (keys_[at] != nullptr && keys_[at] != record) at = (at + 1) & (kBuckets - 1);
+  keys_[at] = record;
+  ++holders_[at];
+}
+
+void AdapterHandleTable::Remove(const AdapterStructure* record) {
+  size_t at = Bucket(record);
+  while (keys_[at] != record) {
+    if (keys_[at] == nullptr) return;  // not held (cannot happen)
+    at = (at + 1) & (kBuckets - 1);
+  }
+  if (--holders_[at] != 0) return;
+  // Backward-shift deletion: every key of the run after the hole that may
+  // sit in it moves up, so that no probe meets an empty bucket before its
+  // key.
+  size_t hole = at;
+  for (size_t next = (hole + 1) & (kBuckets - 1); keys_[next] != nullptr;
+       next = (next + 1) & (kBuckets - 1)) {
+    size_t home = Bucket(keys_[next]);
+    // The key may move into the hole when its home is not in (hole, next].
+    bool homeBetween = hole < next ? (home > hole && home <= next) : (home > hole || home <= next);
+    if (homeBetween) continue;
+    keys_[hole] = keys_[next];
+    holders_[hole] = holders_[next];
+    hole = next;
+  }
+  keys_[hole] = nullptr;
+  holders_[hole] = 0;
+}
 
 bool _VekIsHandleValidFunc(VekAdapterHandle handle, const char* file, int line) {
   (void)file;
   (void)line;
-  if (handle == nullptr) return false;
-  for (AdapterStructure* adapter : Global_VekAdapters) {
-    if (adapter == handle) return true;
-  }
-  return false;
+  return Global_VekAdapters.Holds(handle);
 }
 
 uint64_t _VekCountValidationMagicNumber(AdapterStructure* adapter) {
@@ -39,7 +75,7 @@ struct AdapterStructure* _VekHandleToStructurePtr(VekAdapterHandle handle) {
 
 VekStatus _VekFindAvailableAdapterStructure(DeviceLocation* location, AdapterStructure** adapter) {
   *adapter = nullptr;
-  for (AdapterStructure*& slot : Global_VekAdapters) {
+  for (AdapterHandleTable::Entry& slot : Global_VekAdapters) {
     if (slot != nullptr) continue;
     AdapterStructure* record =
         static_cast<AdapterStructure*>(VEK_ALLOCATE(sizeof(AdapterStructure)));
@@ -100,7 +136,7 @@ void SetUpRecord(AdapterStructure* adapter, const VEK_DEVICE* device, uint32_t i
 }
 
 void FreeRecord(AdapterStructure* adapter) {
-  for (AdapterStructure*& slot : Global_VekAdapters) {
+  for (AdapterHandleTable::Entry& slot : Global_VekAdapters) {
     if (slot == adapter) slot = nullptr;
   }
   VEK_FREE(adapter->PrivateFunctions);

@@ -4,12 +4,22 @@
 // paths add nothing but the mask test of the trace to the dispatch.
 
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/debug_log.h"
+
+// The trace's mask test, made here: an access that is not traced costs no
+// call (VekMaskedDebugPrint makes the same test again).
+namespace {
+inline bool Traced(uint32_t mask) {
+  return (mask & (Global_DebugPrintMask | Global_SdkDebugPrintMask)) != 0;
+}
+}  // namespace
 
 /* MAC registers: a failing access is not traced. */
 
-VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
-  if (handle->Functions.ReadMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
+namespace {
+// The traced access, apart: the untraced one needs no frame of its own.
+__attribute__((noinline)) VekStatus TracedReadMacRegister32(VekAdapterHandle handle,
+                                                            uint32_t offset, uint32_t* value) {
   VekStatus status = handle->Functions.ReadMacRegister32(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "Read  MAC Register offset 0x%08x = 0x%08x\n", offset,
@@ -17,10 +27,20 @@ VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_
   }
   return status;
 }
+}  // namespace
 
-VekStatus VekReadMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
+VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
-  if (handle->Functions.ReadMacRegister16 == nullptr) return VEK_NOT_IMPLEMENTED;
+  if (handle->Functions.ReadMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (Traced(VEK_DEBUG_REG_READ)) return TracedReadMacRegister32(handle, offset, value);
+  return handle->Functions.ReadMacRegister32(handle, offset, value);
+}
+
+namespace {
+// The traced access, apart: the untraced one needs no frame of its own.
+__attribute__((noinline)) VekStatus TracedReadMacRegister16(VekAdapterHandle handle,
+                                                            uint32_t offset, uint16_t* value) {
   VekStatus status = handle->Functions.ReadMacRegister16(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "Read MAC Register (16-bit) offset 0x%08x = 0x%04x\n",
@@ -28,10 +48,20 @@ VekStatus VekReadMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_
   }
   return status;
 }
+}  // namespace
 
-VekStatus VekReadMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+VekStatus VekReadMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
-  if (handle->Functions.ReadMacRegister8 == nullptr) return VEK_NOT_IMPLEMENTED;
+  if (handle->Functions.ReadMacRegister16 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (Traced(VEK_DEBUG_REG_READ)) return TracedReadMacRegister16(handle, offset, value);
+  return handle->Functions.ReadMacRegister16(handle, offset, value);
+}
+
+namespace {
+// The traced access, apart: the untraced one needs no frame of its own.
+__attribute__((noinline)) VekStatus TracedReadMacRegister8(VekAdapterHandle handle, uint32_t offset,
+                                                           uint8_t* value) {
   VekStatus status = handle->Functions.ReadMacRegister8(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "Read MAC Register (8-bit) offset 0x%08x = 0x%02x\n",
@@ -39,10 +69,20 @@ VekStatus VekReadMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t*
   }
   return status;
 }
+}  // namespace
 
-VekStatus VekWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->Functions.WriteMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
+VekStatus VekReadMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
+  if (handle->Functions.ReadMacRegister8 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (Traced(VEK_DEBUG_REG_READ)) return TracedReadMacRegister8(handle, offset, value);
+  return handle->Functions.ReadMacRegister8(handle, offset, value);
+}
+
+namespace {
+// The traced access, apart: the untraced one needs no frame of its own.
+__attribute__((noinline)) VekStatus TracedWriteMacRegister32(VekAdapterHandle handle,
+                                                             uint32_t offset, uint32_t value) {
   VekStatus status = handle->Functions.WriteMacRegister32(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE, "Write MAC Register offset 0x%08x = 0x%08x\n", offset,
@@ -50,10 +90,20 @@ VekStatus VekWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32
   }
   return status;
 }
+}  // namespace
 
-VekStatus VekWriteMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
+VekStatus VekWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->Functions.WriteMacRegister16 == nullptr) return VEK_NOT_IMPLEMENTED;
+  if (handle->Functions.WriteMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (Traced(VEK_DEBUG_REG_WRITE)) return TracedWriteMacRegister32(handle, offset, value);
+  return handle->Functions.WriteMacRegister32(handle, offset, value);
+}
+
+namespace {
+// The traced access, apart: the untraced one needs no frame of its own.
+__attribute__((noinline)) VekStatus TracedWriteMacRegister16(VekAdapterHandle handle,
+                                                             uint32_t offset, uint16_t value) {
   VekStatus status = handle->Functions.WriteMacRegister16(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE, "Write MAC Register (16-bit) offset 0x%08x = 0x%04x\n",
@@ -61,16 +111,35 @@ VekStatus VekWriteMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16
   }
   return status;
 }
+}  // namespace
 
-VekStatus VekWriteMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
+VekStatus VekWriteMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->Functions.WriteMacRegister8 == nullptr) return VEK_NOT_IMPLEMENTED;
+  if (handle->Functions.WriteMacRegister16 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (Traced(VEK_DEBUG_REG_WRITE)) return TracedWriteMacRegister16(handle, offset, value);
+  return handle->Functions.WriteMacRegister16(handle, offset, value);
+}
+
+namespace {
+// The traced access, apart: the untraced one needs no frame of its own.
+__attribute__((noinline)) VekStatus TracedWriteMacRegister8(VekAdapterHandle handle,
+                                                            uint32_t offset, uint8_t value) {
   VekStatus status = handle->Functions.WriteMacRegister8(handle, offset, value);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE, "Write MAC Register (8-bit) offset 0x%08x = 0x%02x\n",
                         offset, (uint32_t)value);
   }
   return status;
+}
+}  // namespace
+
+VekStatus VekWriteMacRegister8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (handle->Functions.WriteMacRegister8 == nullptr) return VEK_NOT_IMPLEMENTED;
+  // Untraced, the operation's answer is the answer: a tail call.
+  if (Traced(VEK_DEBUG_REG_WRITE)) return TracedWriteMacRegister8(handle, offset, value);
+  return handle->Functions.WriteMacRegister8(handle, offset, value);
 }
 
 /* PHY, mPHY and side-band registers: an empty slot or a failing operation
