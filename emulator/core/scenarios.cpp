@@ -106,6 +106,9 @@ const std::vector<ScenarioKey> kKeys = {
     {"net.bind_write", "ok", "writes to the drivers' bind files: ok, refused"},
     {"net.unbind_write", "ok", "writes to the drivers' unbind files: ok, refused"},
     {"mem.devmem", "ok", "/dev/mem: ok, refused (open fails), mmap-refused, absent"},
+    {"mem.strict_devmem", "0",
+     "1: a mapping of a BAR whose function has an OS driver bound is refused (EPERM), as a "
+     "kernel that keeps claimed ranges from /dev/mem does"},
     {"mem.low_map_refusals", "0",
      "the first N mappings of /dev/mem that start at 0xA0000 (low memory) are refused"},
     {"pcie.hierarchy", "none",
@@ -129,7 +132,7 @@ const std::vector<ScenarioKey> kKeys = {
      "PCI routing table: valid, size32 (only one announcing 32 bytes), size32-first (that one "
      "before a valid one), none"},
     {"firmware.smbios_entry", "1",
-     "the SMBIOS \"_SM_\" entry point and structure table are in the BIOS area"},
+     "the SMBIOS entry point (of smbios.entry_point) and structure table are in the BIOS area"},
     {"firmware.ibft", "1", "an iSCSI boot firmware table is in low memory"},
     {"firmware.ibft_address", "0xA8000", "physical address of the iBFT (0xA0000-0xFFE29)"},
     {"firmware.ibft_oem_id", "KELVO", "OEM ID of the iBFT (6 characters)"},
@@ -177,6 +180,8 @@ const std::vector<ScenarioKey> kKeys = {
     {"chipset.engine_lpc_device_id", "",
      "LPC bridge id in the engine's chipset information (empty: the one sysfs shows)"},
     {"smbios.present", "1", "the SMBIOS tables are exposed under /sys/firmware/dmi/tables"},
+    {"smbios.entry_point", "32",
+     "SMBIOS entry point: 32 (\"_SM_\", 31 bytes) or 64 (\"_SM3_\" alone, 24 bytes)"},
     {"smbios.bios_vendor", "Emulated Firmware Inc.", "BIOS vendor string (type 0)"},
     {"smbios.bios_version", "EMU.1.12.0042", "BIOS version string (type 0)"},
     {"smbios.bios_date", "03/14/2026", "BIOS release date string (type 0)"},

@@ -460,6 +460,11 @@ uint32_t VekReadPort32(uint16_t port);
 // driver fails (0x100), byte 2 accept another helper-driver version
 // (0x10000). The tools pass 0x101. Every start runs the shell probes of the
 // environment report (lsmod, modinfo), printed only when a mask is set.
+// VEK_INIT_FLAG_SYSFS_ONLY starts driverless mode without /dev/mem (a kernel
+// that locks it down): the PCI scan, configuration reads and the firmware
+// tables (SMBIOS, MCFG) come from sysfs; whatever needs mapped memory (an
+// adapter's registers, "$PIR", VekMmapAddress) fails with VEK_ACCESS_DENIED.
+#define VEK_INIT_FLAG_SYSFS_ONLY 0x01000000u
 VekStatus VekInitializeOsEx(uint32_t flags);
 // VekInitializeOsEx with flags 0x100.
 VekStatus VekInitializeOs(void);
