@@ -47,7 +47,8 @@ u32 PciUtilsInit() {
 
 void PciUtilsCleanUp() {
   if (gPlatformLayerStarted != 1) return;
-  VekExitOs();
+  // A clean-up on the way out: nothing is left to tell a stop that failed to.
+  (void)VekExitOs();
   gPlatformLayerStarted = 0;
 }
 

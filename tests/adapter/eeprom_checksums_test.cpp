@@ -286,11 +286,18 @@ TEST_F(SizeProbeTest, AWordThatHoldsThePatternDoesNotFoolIt) {
   EXPECT_EQ(block->eeprom.writes, 3u);
 }
 
-TEST_F(SizeProbeTest, APartThatTakesNoWriteEndsAtTheSmallestCandidate) {
+// A part that takes no write cannot be sized: the first refused pattern
+// write ends the probe with its failure, the saved word is put back as far
+// as it goes, and the size recorded before stays.
+TEST_F(SizeProbeTest, APartThatTakesNoWriteIsNotSized) {
   block->eepromWrite.writesFail = true;
-  uint32_t found = 0;
-  EXPECT_EQ(_VekGenericDetectEepromSize(handle, &found), VEK_SUCCESS);
-  EXPECT_EQ(found, 256u) << "nine candidates, each failing at its own last word";
+  handle->Eeprom.SizeInWords = 64;
+  uint32_t found = 0x1234;
+  VekStatus status = _VekGenericDetectEepromSize(handle, &found);
+  EXPECT_NE(status, VEK_SUCCESS);
+  EXPECT_EQ(status, VekWriteEeprom16(handle, 0, 0)) << "the write's own failure";
+  EXPECT_EQ(found, 0x1234u);
+  EXPECT_EQ(handle->Eeprom.SizeInWords, 64u);
   EXPECT_EQ(block->eeprom.writes, 0u);
 }
 

@@ -179,11 +179,19 @@ TEST_F(EepromFunctionsTest, TheManageabilityChecksGetTheUpdateFlag) {
   EXPECT_EQ(VekValidateManageabilityCrcs(handle, image.data(), 300), VEK_SUCCESS);
   EXPECT_EQ(eeprom->checksRun, 3u);
 
-  // The checksum and CRC update: the CRCs first, their result not looked at.
+  // The checksum and CRC update: the CRCs first; a CRC update that fails
+  // fails the whole update before the checksum is touched, one the adapter
+  // does not have (not implemented) leaves the checksum alone to update.
   handle->Functions.UpdateEepromChecksum = UpdateChecksum;
   block->eepromWrite.writesFail = true;
+  VekStatus crcFailure = VekUpdateManageabilityCrcs(handle, nullptr, 0);
+  ASSERT_NE(crcFailure, VEK_SUCCESS);
+  ASSERT_NE(crcFailure, VEK_NOT_IMPLEMENTED);
+  EXPECT_EQ(VekUpdateEepromChecksumAndCrc(handle), crcFailure);
+  EXPECT_EQ(eeprom->checksRun, 5u);
+  block->eepromWrite.writesFail = false;
   EXPECT_EQ(VekUpdateEepromChecksumAndCrc(handle), 0x5Au);
-  EXPECT_EQ(eeprom->checksRun, 4u);
+  EXPECT_EQ(eeprom->checksRun, 6u);
   handle->Functions.ValidateManageabilityCrcs = nullptr;
   EXPECT_EQ(VekValidateManageabilityCrcs(handle, nullptr, 0), VEK_NOT_IMPLEMENTED);
   EXPECT_EQ(VekUpdateEepromChecksumAndCrc(handle), 0x5Au);

@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 #include "emulator/core/platform.h"
 #include "emulator/nic/common/nic_function.h"
 
@@ -73,6 +76,83 @@ inline void Arm(emu::NicFunction& fn, Moment m, uint64_t mark, const Accesses& a
           {.afterAccesses = mark + accesses.all - (accesses.all >= 40 ? accesses.all / 20 : 1)});
       break;
   }
+}
+
+// The cuts every matrix makes, judged the same way everywhere. A call of
+// kEveryAccessLimit bus accesses or fewer (counted on a twin that stays) is
+// cut at every one of them; a longer one at 10, 50 and 90 % of its accesses
+// and, when it reports progress, at 10, 50 and 90 % of the progress.
+inline constexpr uint64_t kEveryAccessLimit = 400;
+inline constexpr int kCutProgress[] = {10, 50, 90};
+
+struct Cut {
+  enum class Kind { kBefore, kAtAccess, kAtProgress } kind;
+  uint64_t value;  // the call's access (1: its first) or the progress value
+};
+
+inline std::string CutName(const Cut& cut) {
+  switch (cut.kind) {
+    case Cut::Kind::kBefore:
+      return "GoneBefore";
+    case Cut::Kind::kAtAccess:
+      return "GoneAtAccess" + std::to_string(cut.value);
+    case Cut::Kind::kAtProgress:
+      return "GoneAtProgress" + std::to_string(cut.value);
+  }
+  return "";
+}
+
+// The call's own accesses at which it is cut, for a call of n accesses.
+inline std::vector<uint64_t> CutAccesses(uint64_t n) {
+  std::vector<uint64_t> at;
+  if (n <= kEveryAccessLimit) {
+    for (uint64_t k = 1; k <= n; ++k) at.push_back(k);
+  } else {
+    for (uint64_t percent : {10u, 50u, 90u}) at.push_back(n * percent / 100 + 1);
+  }
+  return at;
+}
+
+// Every cut of a call of n accesses: before it, at its accesses, and at the
+// progress values where it reports progress.
+inline std::vector<Cut> Cuts(uint64_t n, bool reportsProgress) {
+  std::vector<Cut> cuts = {{Cut::Kind::kBefore, 0}};
+  for (uint64_t k : CutAccesses(n)) cuts.push_back({Cut::Kind::kAtAccess, k});
+  if (reportsProgress) {
+    for (int p : kCutProgress) cuts.push_back({Cut::Kind::kAtProgress, static_cast<uint64_t>(p)});
+  }
+  return cuts;
+}
+
+// Makes fn go at the cut of a call whose first access is the one after mark.
+inline void ArmCut(emu::NicFunction& fn, const Cut& cut, uint64_t mark) {
+  switch (cut.kind) {
+    case Cut::Kind::kBefore:
+      fn.FallOffBus();
+      break;
+    case Cut::Kind::kAtAccess:
+      // afterAccesses counts the accesses answered first; 0 would mean none.
+      if (mark + cut.value - 1 == 0) {
+        fn.FallOffBus();
+      } else {
+        fn.SetOffBusPoint({.afterAccesses = mark + cut.value - 1});
+      }
+      break;
+    case Cut::Kind::kAtProgress:
+      fn.SetOffBusPoint({.atProgress = static_cast<int>(cut.value)});
+      break;
+  }
+}
+
+// The one rule for a cut run, on the status exactly as the call returned
+// it: the call failed, or it succeeded and the device took all of its work:
+// no access of the call found it gone (goneBefore: fn.accessesWhileGone
+// before the call), or the model shows the work done (a frame on the wire
+// whose completion the device could not report any more).
+inline bool Accepted(bool failed, const emu::NicFunction& fn, uint64_t goneBefore,
+                     bool modelShowsDone = false) {
+  if (failed) return true;
+  return fn.accessesWhileGone == goneBefore || modelShowsDone;
 }
 
 // The platform whose devices hear the progress a write reports.

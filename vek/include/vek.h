@@ -402,6 +402,14 @@ VekStatus VekAcquireSpinLock(VekSpinLock* lock);
 VekStatus VekReleaseSpinLock(VekSpinLock* lock);
 // Destroys it.
 VekStatus VekFreeSpinLock(VekSpinLock* lock);
+// Inside the library a lock call is a statement: they return 0 (failures
+// are only logged), so their status carries nothing and is dropped here.
+#if defined(VEK_LIBRARY_INTERNAL)
+#define VekInitializeSpinLock(lock) ((void)(VekInitializeSpinLock)(lock))
+#define VekAcquireSpinLock(lock) ((void)(VekAcquireSpinLock)(lock))
+#define VekReleaseSpinLock(lock) ((void)(VekReleaseSpinLock)(lock))
+#define VekFreeSpinLock(lock) ((void)(VekFreeSpinLock)(lock))
+#endif
 
 // Atomics are performed by the helper driver; 0 without it.
 // The helper driver's test-and-set of the word with the two operands.

@@ -125,8 +125,8 @@ bool _VekReadPhysicalMemory(uint64_t physical, void* buffer, uint32_t length) {
   if (VekMmapAddress(&mapped, physical, &mappedLength) != VEK_SUCCESS) return false;
   bool copied = VekKtoUMemcpy(buffer, reinterpret_cast<const void*>(static_cast<uintptr_t>(mapped)),
                               length) != nullptr;
-  VekUnmapAddress(mapped, physical, length);
-  return copied;
+  bool unmapped = VekUnmapAddress(mapped, physical, length) == VEK_SUCCESS;
+  return copied && unmapped;
 }
 
 uint64_t _VekFindRsdPtrStructureTable(uint64_t start) {

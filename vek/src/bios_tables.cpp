@@ -101,8 +101,8 @@ VekStatus VekGetPciIrqRoutingTable(void* buffer, uint32_t* size) {
     }
   }
   VEK_FREE(header);
-  VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE);
-  return status;
+  VekStatus unmapped = VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE);
+  return status != VEK_SUCCESS ? status : unmapped;
 }
 
 namespace {
@@ -133,7 +133,8 @@ VekStatus GetSmbios2Tables(uint64_t found, void* entryPoint, void* table, uint32
     VekStatus status = VekMmapAddress(&mapped, tableAddress, &mappedLength);
     if (status != VEK_SUCCESS) return status;
     VekKtoUMemcpy(table, AsPointer(mapped), tableLength);
-    VekUnmapAddress(mapped, tableAddress, tableLength);
+    status = VekUnmapAddress(mapped, tableAddress, tableLength);
+    if (status != VEK_SUCCESS) return status;
   }
   *length = tableLength;
   return VEK_SUCCESS;
@@ -191,7 +192,8 @@ uint64_t _VekFindSmbiosStructureTable(void) {
   uint32_t length = VEK_BIOS_AREA_SIZE;
   if (VekMmapAddress(&window, VEK_BIOS_AREA_BASE, &length) != VEK_SUCCESS) return 0;
   uint64_t found = ScanForAnchor(window, "_SM_", 4);
-  VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE);
+  // A window that cannot be given back found nothing that can be trusted.
+  if (VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE) != VEK_SUCCESS) return 0;
   return found;
 }
 
@@ -200,7 +202,7 @@ uint64_t _VekFindSmbios3EntryPoint(void) {
   uint32_t length = VEK_BIOS_AREA_SIZE;
   if (VekMmapAddress(&window, VEK_BIOS_AREA_BASE, &length) != VEK_SUCCESS) return 0;
   uint64_t found = ScanForAnchor(window, "_SM3_", 5);
-  VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE);
+  if (VekUnmapAddress(window, VEK_BIOS_AREA_BASE, VEK_BIOS_AREA_SIZE) != VEK_SUCCESS) return 0;
   return found;
 }
 
@@ -254,7 +256,8 @@ VekStatus CopyTable(const SmbiosEntry& found, uint8_t* table, uint32_t capacity,
     uint32_t mappedLength = found.tableLength;
     if (VekMmapAddress(&mapped, found.tableAddress, &mappedLength) == VEK_SUCCESS) {
       VekKtoUMemcpy(table, AsPointer(mapped), found.tableLength);
-      VekUnmapAddress(mapped, found.tableAddress, found.tableLength);
+      VekStatus unmapped = VekUnmapAddress(mapped, found.tableAddress, found.tableLength);
+      if (unmapped != VEK_SUCCESS) return unmapped;
       *copied = LengthToEnd(table, found.tableLength);
       return VEK_SUCCESS;
     }

@@ -13,11 +13,6 @@
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/status_codes.h"
 
-// The prints are defined here, under their own names.
-#undef VekMaskedDebugPrint
-#undef VekMaskedDebugPrintV
-#undef VekDebugPrint
-
 uint32_t Global_DebugPrintMask = 0;
 uint32_t Global_DebugMaskStack[VEK_DEBUG_MASK_STACK_SIZE] = {};
 uint32_t Global_DebugMaskStackIndex = 0;
@@ -96,7 +91,8 @@ int HexNibble(char c) {
 
 }  // namespace
 
-VekStatus VekMaskedDebugPrintV(uint32_t mask, const char* format, va_list args) {
+// The names in parentheses: the definitions, not the library's statement forms.
+VekStatus(VekMaskedDebugPrintV)(uint32_t mask, const char* format, va_list args) {
   if ((mask & Global_DebugPrintMask) == 0 && (mask & Global_SdkDebugPrintMask) == 0) return 0;
   if (format == nullptr) return 0;
 
@@ -120,7 +116,7 @@ VekStatus VekMaskedDebugPrintV(uint32_t mask, const char* format, va_list args) 
   return 0;
 }
 
-VekStatus VekMaskedDebugPrint(uint32_t mask, const char* format, ...) {
+VekStatus(VekMaskedDebugPrint)(uint32_t mask, const char* format, ...) {
   // Unlocked and unformatted when the mask is off: every library function
   // prints its entry line through here.
   if ((mask & Global_DebugPrintMask) == 0 && (mask & Global_SdkDebugPrintMask) == 0) return 0;
@@ -139,11 +135,11 @@ VekStatus _VekMaskedDebugPrintWithTrackFunction(uint32_t mask, const char* sourc
   va_start(args, format);
   if (format != nullptr) vsnprintf(message, sizeof(message), format, args);
   va_end(args);
-  return VekMaskedDebugPrint(mask, "%s:%d: %s", sourceFile != nullptr ? sourceFile : "", line,
-                             message);
+  return (VekMaskedDebugPrint)(mask, "%s:%d: %s", sourceFile != nullptr ? sourceFile : "", line,
+                               message);
 }
 
-VekStatus VekDebugPrint(const char* format, ...) {
+VekStatus(VekDebugPrint)(const char* format, ...) {
   if ((Global_DebugPrintMask & VEK_DEBUG_PRINT) == 0 || format == nullptr) return 0;
   pthread_mutex_lock(&Global_DebugSyncSpinLock);
   char line[VEK_DEBUG_MESSAGE_MAX];
@@ -207,7 +203,7 @@ VekStatus VekEnableDebugPrint(uint32_t mask) {
 VekStatus VekDebugPrintOpenFile(const char* path) {
   if (path == nullptr || Global_DebugFilePointer != nullptr) return VEK_RESOURCE_UNAVAILABLE;
   if (Global_SdkDebugPrintEnabled != 0) {
-    _VekSdkDebugPrintCloseFile();
+    (void)_VekSdkDebugPrintCloseFile();  // always 0
     Global_SdkDebugPrintEnabled = 0;
     Global_SdkDebugPrintMask = 0;
   }
@@ -313,7 +309,7 @@ void _VekInitializeDebugPrintFromEnvironment(void) {
   // that failed is not followed by a shut-down, so its SDK log file, SDK
   // mask and syslog sink are put back here before the environment is read
   // again; a sink the program chose itself stays.
-  _VekSdkDebugPrintCloseFile();
+  (void)_VekSdkDebugPrintCloseFile();  // always 0
   Global_SdkDebugPrintMask = 0;
   Global_SdkDebugPrintEnabled = 0;
   if (gSyslogFromEnvironment != 0) Global_DebugPrintToSyslog = 0;
@@ -328,15 +324,16 @@ void _VekInitializeDebugPrintFromEnvironment(void) {
     gSyslogFromEnvironment = Global_DebugPrintToSyslog == 0 ? 1 : 0;
     VekSendDebuggerMessagesToSyslog(1);
   } else {
-    _VekSdkDebugPrintOpenFile();
+    // A log file that cannot be opened leaves the lines to the other sinks.
+    (void)_VekSdkDebugPrintOpenFile();
     _VekEnableSdkDebugPrint(mask);
   }
   VekMaskedDebugPrint(VEK_DEBUG_OS, "Debug print enabled by system variable\n");
 }
 
 void _VekResetDebugPrint(void) {
-  VekDebugPrintCloseFile();
-  _VekSdkDebugPrintCloseFile();
+  (void)VekDebugPrintCloseFile();      // always 0
+  (void)_VekSdkDebugPrintCloseFile();  // always 0
   if (gLibraryLogFile != nullptr) {
     fclose(gLibraryLogFile);
     gLibraryLogFile = nullptr;

@@ -43,7 +43,8 @@ uint64_t _VekScanMemoryForIscsiTable(uint64_t start, uint32_t length) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "OEM ID did not match (%s)\n", oemId);
     }
   }
-  VekUnmapAddress(mapped, start, length);
+  // A window that cannot be given back found nothing that can be trusted.
+  if (VekUnmapAddress(mapped, start, length) != VEK_SUCCESS) return 0;
   return found;
 }
 
@@ -55,7 +56,8 @@ uint64_t _VekFindIscsiIbftTable(void) {
     uint64_t trial = 0;
     uint32_t length = chunk;
     if (VekMmapAddress(&trial, VEK_LOW_MEMORY_BASE, &length) == VEK_SUCCESS) {
-      VekUnmapAddress(trial, VEK_LOW_MEMORY_BASE, chunk);
+      // A trial mapping that cannot be given back ends the scan.
+      if (VekUnmapAddress(trial, VEK_LOW_MEMORY_BASE, chunk) != VEK_SUCCESS) return 0;
       mapped = true;
     } else {
       chunk /= 2;

@@ -12,7 +12,8 @@ const int kScanAttempts = 5;
 
 uint16_t _VekReadPciDeviceCount(void) {
   uint16_t count = 0;
-  _VekReadPciDevice(nullptr, &count);
+  // The count is the answer: a scan that fails counts nothing.
+  if (_VekReadPciDevice(nullptr, &count) != VEK_SUCCESS) count = 0;
   return count;
 }
 

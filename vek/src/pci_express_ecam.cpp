@@ -40,8 +40,7 @@ VekStatus _VekGenericReadPciExConfig32(DeviceLocation location, uint32_t dwordIn
   if (status != VEK_SUCCESS) return status;
   VekMaskedDebugPrint(VEK_DEBUG_PCI, "VekReadPciExConfig32\n");
   *value = VekReadRegister32(mapped + 4ull * dwordIndex);
-  VekUnmapAddress(mapped, physical, kWindowBytes);
-  return VEK_SUCCESS;
+  return VekUnmapAddress(mapped, physical, kWindowBytes);
 }
 
 VekStatus _VekGenericWritePciExConfig32(DeviceLocation location, uint32_t dwordIndex,
@@ -59,8 +58,7 @@ VekStatus _VekGenericWritePciExConfig32(DeviceLocation location, uint32_t dwordI
                       value, dwordIndex, static_cast<unsigned>(physical + 4ull * dwordIndex),
                       static_cast<unsigned>(base), dwordIndex * 4);
   VekWriteRegister32(mapped + 4ull * dwordIndex, value);
-  VekUnmapAddress(mapped, physical, kWindowBytes);
-  return VEK_SUCCESS;
+  return VekUnmapAddress(mapped, physical, kWindowBytes);
 }
 
 VekStatus _VekGenericReadPciExConfigSpace(DeviceLocation location, uint32_t byteOffset,
@@ -80,8 +78,7 @@ VekStatus _VekGenericReadPciExConfigSpace(DeviceLocation location, uint32_t byte
       memcpy(out + 4 * k, &value, sizeof(value));
     }
   }
-  VekUnmapAddress(mapped, physical, kWindowBytes);
-  return VEK_SUCCESS;
+  return VekUnmapAddress(mapped, physical, kWindowBytes);
 }
 
 VekStatus _VekGenericWritePciExConfigSpace(DeviceLocation location, uint32_t byteOffset,
@@ -92,7 +89,8 @@ VekStatus _VekGenericWritePciExConfigSpace(DeviceLocation location, uint32_t byt
   if (status != VEK_SUCCESS) return status;
   VekMaskedDebugPrint(VEK_DEBUG_PCI, "VekWritePCiExConfigSpace\n");
   void* copied = VekUtoKMemcpy(AsPointer(mapped + byteOffset), buffer, count);
-  VekUnmapAddress(mapped, physical, kWindowBytes);
+  status = VekUnmapAddress(mapped, physical, kWindowBytes);
   // A copy that did not happen is no success.
-  return copied != nullptr || count == 0 ? VEK_SUCCESS : VEK_IO_FAILURE;
+  if (copied == nullptr && count != 0) return VEK_IO_FAILURE;
+  return status;
 }

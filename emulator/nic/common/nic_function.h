@@ -127,7 +127,7 @@ class NicFunction : public PciFunction {
   // compares with.
   void ReportProgress(int value);
   OffBusPoint offBus;
-  uint64_t busAccesses = 0;  // configuration and BAR accesses from the bus
+  uint64_t busAccesses = 0;        // configuration and BAR accesses from the bus
   uint64_t accessesWhileGone = 0;  // of those, the ones that found the device gone
   int progress = -1;
   // The device as the clock knows it while it acts.

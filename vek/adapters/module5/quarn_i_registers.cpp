@@ -123,7 +123,8 @@ uint8_t _VekQuarnIsPciCsrSupported(VekAdapterHandle handle) {
   adapter->Csr.DataRegister = 39 * 4;
   adapter->Csr.EnableMask = 0x80000000u;
   if (!adapter->Csr.Created) {
-    if (VekInitializeSpinLock(&adapter->Csr.Lock) == VEK_SUCCESS) adapter->Csr.Created = 1;
+    VekInitializeSpinLock(&adapter->Csr.Lock);  // returns 0; failures are logged
+    adapter->Csr.Created = 1;
   }
   uint32_t value = 0;
   VekStatus status = VekReadMacRegister32(adapter, 0x1C0AB4, &value);

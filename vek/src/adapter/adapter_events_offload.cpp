@@ -101,7 +101,8 @@ VekStatus VekSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t enabl
   if (!VEK_HANDLE_VALID(handle) || configuration == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.SetHwDceArbiterConfiguration == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.SetHwDceArbiterConfiguration(handle, enable, configuration);
-  if (status == VEK_SUCCESS) VekSetOffloadMode(handle, enable == 1 ? kOffloadDceArbiter : 0);
+  if (status == VEK_SUCCESS)
+    status = VekSetOffloadMode(handle, enable == 1 ? kOffloadDceArbiter : 0);
   return status;
 }
 

@@ -321,6 +321,12 @@ uint64_t _VekCountValidationMagicNumber(AdapterStructure* adapter);
 
 #define VEK_HANDLE_VALID(handle) _VekIsHandleValidFunc((handle), __FILE__, __LINE__)
 
+// The status of a sequence that goes on past a failing step (the release
+// after the work, each step of a teardown): the first failure, else then.
+inline VekStatus _VekFirstFailure(VekStatus first, VekStatus then) {
+  return first != VEK_SUCCESS ? first : then;
+}
+
 VekStatus _VekFindAvailableAdapterStructure(DeviceLocation* location, AdapterStructure** adapter);
 VekStatus _VekInitAdapterDefaultFunctions(AdapterStructure* adapter);
 // Sets memory space and bus master (and, with io 1, I/O space) in the PCI

@@ -94,7 +94,7 @@ void SetUpRecord(AdapterStructure* adapter, const VEK_DEVICE* device, uint32_t i
   // No descriptor is open until the attach opens one (descriptor 0 is a
   // real one, and must never be closed by a release).
   adapter->OsDriverSocket = -1;
-  _VekInitAdapterDefaultFunctions(adapter);
+  (void)_VekInitAdapterDefaultFunctions(adapter);  // always 0: it clears the table
   memset(&adapter->TxPool, 0, sizeof(adapter->TxPool));
   VekInitializeSpinLock(&adapter->TxPool.Lock);
 }
@@ -144,19 +144,22 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
   VEK_DEVICE localDevice = {};
   PCI_DEVICE header = {};
   VEK_DEVICE* device = &localDevice;
+  // The device's record, read or converted; a failure is the open's answer
+  // once the location is known to be supported.
+  VekStatus described = VEK_SUCCESS;
   if (deviceInformation == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "DeviceInfo was NULL - read device from location.\n");
-    VekGetDeviceInformation(location, &localDevice);
-    VekGetPciDeviceFromVekDevice(&localDevice, &header);
+    described = VekGetDeviceInformation(location, &localDevice);
+    if (described == VEK_SUCCESS) described = VekGetPciDeviceFromVekDevice(&localDevice, &header);
   } else if (VekIsDeviceAVekDevice(static_cast<VEK_DEVICE*>(deviceInformation))) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VEK_DEVICE detected\n");
     device = static_cast<VEK_DEVICE*>(deviceInformation);
-    VekGetPciDeviceFromVekDevice(device, &header);
+    described = VekGetPciDeviceFromVekDevice(device, &header);
   } else {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "PCI_DEVICE detected\n");
     memcpy(&header, deviceInformation, sizeof(header));
-    VekGetDeviceInformation(location, &localDevice);
+    described = VekGetDeviceInformation(location, &localDevice);
   }
 
   if (!VekIsSupportedDeviceLocation(&location)) {
@@ -165,12 +168,13 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
         "Returning Early. Device is not supported; returns VEK_WRONG_MODULE_FOR_DEVICE\n");
     return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   }
+  if (described != VEK_SUCCESS) return described;
 
   AdapterStructure* adapter = nullptr;
   VekStatus status = _VekFindAvailableAdapterStructure(&location, &adapter);
   *handle = adapter;
   if (status != VEK_SUCCESS) {
-    _VekReleaseAdapterOs(adapter);
+    (void)_VekReleaseAdapterOs(adapter);  // undone as far as it goes; the open's failure stands
     return status;
   }
 
@@ -183,12 +187,12 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
 
   uint32_t module = 0;
   if (!VekDoesAnyModuleSupportDevice(&location, &module)) {
-    _VekReleaseAdapterOs(adapter);
+    (void)_VekReleaseAdapterOs(adapter);  // undone as far as it goes; the open fails
     return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   }
   status = VekModuleInitializeAdapter(&location, device, handle, passedFlags, module);
   if (status != VEK_SUCCESS) {
-    _VekReleaseAdapterOs(adapter);
+    (void)_VekReleaseAdapterOs(adapter);  // undone as far as it goes; the open's failure stands
     return status;
   }
   status = _VekPostInitializeAdapterOs(adapter);
@@ -201,14 +205,15 @@ VekStatus VekReleaseAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   // The module frees its own resources and its block; what it answers
   // changes nothing here.
-  if (adapter->Functions.ReleaseAdapter != nullptr) adapter->Functions.ReleaseAdapter(handle);
+  if (adapter->Functions.ReleaseAdapter != nullptr) (void)adapter->Functions.ReleaseAdapter(handle);
   // The test parameter sets' arrays the library allocated on first use (a
   // module that freed one left its pointer NULL).
   _VekFreeTestParameterArrays(adapter);
   VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Starting _VekReleaseAdapterOs\n");
   // The attach of a failed initialisation may have left no context; the OS
   // release then changes nothing.
-  if (adapter->OsContext != nullptr) _VekReleaseAdapterOs(adapter);
+  // A release goes on to free the record: the handle is gone either way.
+  if (adapter->OsContext != nullptr) (void)_VekReleaseAdapterOs(adapter);
   VekFreeSpinLock(&adapter->TxPool.Lock);
   if (adapter->Csr.Created != 0) {
     VekFreeSpinLock(&adapter->Csr.Lock);
@@ -248,14 +253,15 @@ bool VekIsDriverlessMode(void) { return _VekIsDriverlessModeOs(); }
 VekStatus _VekSetUpCommandRegister(DeviceLocation* location, uint8_t io) {
   if (location == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t dword = 0;
-  VekReadPciConfig32(*location, 1, &dword);
+  VekStatus status = VekReadPciConfig32(*location, 1, &dword);
+  if (status != VEK_SUCCESS) return status;
   uint16_t command = static_cast<uint16_t>(dword);
   uint16_t wanted = command | 0x6;  // memory space and bus master
   if (io == 1) wanted |= 0x1;       // I/O space
   if (wanted != command) {
     VekMaskedDebugPrint(VEK_DEBUG_PCI | VEK_DEBUG_DEVICE_SETUP,
                         "Updating PCI command register to %04X.\n", wanted);
-    VekWritePciConfigVariable(*location, 1, VEK_BYTE_ENABLE_LOW_WORD, wanted);
+    return VekWritePciConfigVariable(*location, 1, VEK_BYTE_ENABLE_LOW_WORD, wanted);
   }
   return VEK_SUCCESS;
 }

@@ -270,15 +270,17 @@ VekStatus VekBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, uint32_t
     // Off, on, off, ... one interval each until the time is used up.
     const uint64_t total = static_cast<uint64_t>(seconds) * 1000;
     uint8_t on = 0;
-    for (uint64_t elapsed = 0; elapsed < total; elapsed += intervalMs) {
-      VekToggleAdapterLed(handle, on);
+    status = VEK_SUCCESS;
+    for (uint64_t elapsed = 0; elapsed < total && status == VEK_SUCCESS; elapsed += intervalMs) {
+      status = VekToggleAdapterLed(handle, on);
       VekDelayMilliseconds(intervalMs);
       on ^= 1;
     }
-    status = VEK_SUCCESS;
   }
-  VekToggleAdapterLed(handle, 0);
-  return status;
+  // The LED ends off, also after a failed toggle; the first failure stands.
+  VekStatus off = VekToggleAdapterLed(handle, 0);
+  if (status == VEK_NOT_IMPLEMENTED) return status;
+  return _VekFirstFailure(status, off);
 }
 
 uint8_t VekIsControlQSupported(VekAdapterHandle handle, uint32_t queueKind) {

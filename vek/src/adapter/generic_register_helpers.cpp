@@ -25,7 +25,8 @@ uint32_t Dword(const uint8_t* image, uint32_t offset) {
 // be read (beyond a conventional function's 256 bytes) stays zero.
 void ReadConfigurationSpace(const AdapterStructure* adapter, uint8_t* image) {
   memset(image, 0, VEK_PCIEX_CONFIG_BYTES);
-  VekReadPciExConfigspace(adapter->Location, 0, VEK_PCIEX_CONFIG_BYTES, image);
+  // Beyond a conventional function's 256 bytes the read fails; zeros stay.
+  (void)VekReadPciExConfigspace(adapter->Location, 0, VEK_PCIEX_CONFIG_BYTES, image);
 }
 
 }  // namespace

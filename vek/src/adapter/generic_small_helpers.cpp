@@ -33,7 +33,9 @@ VekStatus _VekGenericWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t*
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   if (image == nullptr || buffer == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t count = wordCount < bufferWordCount ? wordCount : bufferWordCount;
-  VekUpdateEepromSizeWord(handle, image, wordCount, nullptr);
+  // A module without a size word leaves the image as it is.
+  VekStatus status = VekUpdateEepromSizeWord(handle, image, wordCount, nullptr);
+  if (status != VEK_SUCCESS && status != VEK_NOT_IMPLEMENTED) return status;
   for (uint32_t word = copyAll ? 0 : kMacAddressWords; word < count; ++word) {
     buffer[word] = image[word];
   }

@@ -150,7 +150,9 @@ VekStatus VekModuleGetDeviceInformation(DeviceLocation location, VEK_DEVICE* dev
 
 VekStatus VekModuleScanForVirtualDevices(uint32_t first, uint32_t second) {
   for (uint32_t n = 0; n < VEK_MODULE_COUNT; ++n) {
-    _VekGetModuleEntries(n)->ScanForVirtualDevices(first, second);
+    // Every module is asked whatever an earlier one answers; none does
+    // anything but answer 0.
+    (void)_VekGetModuleEntries(n)->ScanForVirtualDevices(first, second);
   }
   return VEK_SUCCESS;
 }

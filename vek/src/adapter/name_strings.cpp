@@ -76,8 +76,9 @@ VekStatus VekGetPhyLayerTypeString(VekAdapterHandle handle, char* buffer,
   if (VekGetSupportedPhysicalLayerType(handle, &type) != VEK_SUCCESS) type = 0;
   const char* text = PhyLayerTypeText(type);
   if (buffer == nullptr) {
-    // A length query: there is nothing to deliver into.
-    _VekDeliverText(text, nullptr, capacityLength);
+    // A length query: there is nothing to deliver into; the length is all
+    // it hands back, and the call stays refused.
+    (void)_VekDeliverText(text, nullptr, capacityLength);
     return VEK_INVALID_PARAMETER;
   }
   return _VekDeliverText(text, buffer, capacityLength);
@@ -113,12 +114,13 @@ VekStatus VekGetFlashChipIdString(VekAdapterHandle handle, char* buffer, uint32_
     }
     if (status == VEK_SUCCESS) return _VekDeliverText(name, buffer, capacityLength);
   }
+  // The text explains the failure, which is the answer whatever its delivery.
   if (status == VEK_FLASH_DOES_NOT_EXIST) {
-    _VekDeliverText("No FLASH", buffer, capacityLength);
+    (void)_VekDeliverText("No FLASH", buffer, capacityLength);
   } else if (status == VEK_FLASH_ID_UNKNOWN) {
     char text[sizeof("Unknown [FFFF]")];
     VekPrintStringFormattedSafe(text, sizeof(text), "Unknown [%-4.4X]", flashId);
-    _VekDeliverText(text, buffer, capacityLength);
+    (void)_VekDeliverText(text, buffer, capacityLength);
   }
   return status;
 }

@@ -167,11 +167,13 @@ VekStatus VekLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
                          uint32_t packetSize, uint32_t* count) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_PARAMETER;
   uint32_t maximum = 0;
-  VekGetMaxPacketSize(handle, &maximum);
+  VekStatus sized = VekGetMaxPacketSize(handle, &maximum);
   if (packets == nullptr || count == nullptr || totalSize == 0 || packetSize == 0 ||
-      totalSize < packetSize || packetSize > maximum || totalSize % packetSize != 0) {
+      totalSize < packetSize || totalSize % packetSize != 0) {
     return VEK_INVALID_PARAMETER;
   }
+  if (sized != VEK_SUCCESS) return sized;
+  if (packetSize > maximum) return VEK_INVALID_PARAMETER;
   if (handle->Functions.LoadPackets == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.LoadPackets(handle, queue, packets, totalSize, packetSize, count);
 }
@@ -232,9 +234,11 @@ VekStatus VekFlushRxQueue(VekAdapterHandle handle, uint32_t queue) {
 
 VekStatus VekGetMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
   if (!VEK_HANDLE_VALID(handle) || size == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  // The operation refreshes the record's value; its status says nothing more.
+  // The operation refreshes the record's value; one that fails leaves it
+  // stale, and its failure is the answer (not implemented: the record's).
   if (handle->Functions.GetMaxPacketSize != nullptr) {
-    handle->Functions.GetMaxPacketSize(handle, size);
+    VekStatus status = handle->Functions.GetMaxPacketSize(handle, size);
+    if (status != VEK_SUCCESS && status != VEK_NOT_IMPLEMENTED) return status;
   }
   *size = handle->MaxPacketSize;
   return VEK_SUCCESS;

@@ -49,7 +49,8 @@ uint8_t _VekExtractPhyPage(VekAdapterHandle handle, uint16_t reg) {
   if (!VEK_HANDLE_VALID(handle)) return 1;
   if (handle->Functions.ExtractPhyPage == nullptr) return 3;
   uint8_t page = 0;
-  handle->Functions.ExtractPhyPage(handle, reg, &page);
+  // The page is the answer; a register the module cannot place stays on page 0.
+  if (handle->Functions.ExtractPhyPage(handle, reg, &page) != VEK_SUCCESS) page = 0;
   return page;
 }
 

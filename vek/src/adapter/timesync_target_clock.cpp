@@ -19,11 +19,13 @@ VekStatus VekTimesyncSetupTargetTimeClock(VekAdapterHandle handle, TimesyncValue
   }
   TimesyncParams& params = handle->Timesync;
   TimesyncValue period = {};
-  _VekTimesyncConvertFrequency(static_cast<uint64_t>(frequency.Count),
-                               static_cast<uint32_t>(frequency.Exponent), &period);
+  // A frequency with no period (0) and values that cannot be brought to one
+  // exponent cannot be compared.
+  bool converted = _VekTimesyncConvertFrequency(static_cast<uint64_t>(frequency.Count),
+                                                static_cast<uint32_t>(frequency.Exponent),
+                                                &period) == VEK_SUCCESS;
   TimesyncValue resolution = params.SystemTimerResolution;
-  // Values that cannot be brought to one exponent cannot be compared.
-  bool comparable = _VekTimesyncConvertPeriod(&resolution, &period) == VEK_SUCCESS;
+  bool comparable = converted && _VekTimesyncConvertPeriod(&resolution, &period) == VEK_SUCCESS;
   uint64_t delay = !comparable
                        ? 0
                        : _VekTimesyncCalculateDelay(static_cast<uint64_t>(resolution.Count),

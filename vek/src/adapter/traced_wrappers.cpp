@@ -92,7 +92,7 @@ namespace {
 // The alternate RAM's size; 0 when it cannot be asked (a bad handle).
 uint32_t AltRamSize(VekAdapterHandle handle) {
   uint32_t size = 0;
-  VekGetAltRamSize(handle, &size);
+  if (VekGetAltRamSize(handle, &size) != VEK_SUCCESS) size = 0;
   return size;
 }
 

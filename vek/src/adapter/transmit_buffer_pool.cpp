@@ -32,7 +32,8 @@ VekStatus _VekAllocateTransmitBuffers(AdapterStructure* adapter, uint32_t count,
   TransmitBufferPool& pool = adapter->TxPool;
   // A pool made earlier is given back first: its array may be smaller than
   // this one, and its buffers would be lost.
-  if (pool.Buffers != nullptr) _VekFreeTransmitBuffers(adapter);
+  // (Freeing fails only without an adapter, refused above.)
+  if (pool.Buffers != nullptr) (void)_VekFreeTransmitBuffers(adapter);
 
   // The array's size is counted wide: a count too large for one block is
   // refused, not wrapped to a small one.
@@ -59,7 +60,7 @@ VekStatus _VekAllocateTransmitBuffers(AdapterStructure* adapter, uint32_t count,
                             static_cast<int>(i));
         return VEK_RESOURCE_ALLOCATION_PARTIAL;
       }
-      _VekFreeTransmitBuffers(adapter);
+      (void)_VekFreeTransmitBuffers(adapter);  // fails only without an adapter
       pool.BufferSize = bufferSize;
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }

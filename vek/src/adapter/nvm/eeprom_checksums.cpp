@@ -8,6 +8,7 @@
 // last word of the image or the EEPROM fails the same way.
 
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/adapter/nvm/flash_engine.h"
 
 namespace {
 
@@ -21,10 +22,9 @@ struct Words {
 
 Words WordsOf(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount) {
   Words words = {handle, image, wordCount};
-  if (image == nullptr) {
-    words.size = 0;
-    VekGetEepromSize(handle, &words.size);
-  }
+  // Without an image the words are the EEPROM's; a size that cannot be had
+  // leaves none to read, and every read is refused.
+  if (image == nullptr && VekGetEepromSize(handle, &words.size) != VEK_SUCCESS) words.size = 0;
   return words;
 }
 
@@ -201,7 +201,7 @@ VekStatus Asf2Pointer(const Words& words, uint32_t eepromSize, uint32_t pointer,
     return Read(words, pointer, start) == VEK_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED;
   }
   uint32_t flashSize = 0;
-  VekGetFlashSize(words.handle, &flashSize);
+  if (_VekFlashWindowSize(words.handle, &flashSize) != VEK_SUCCESS) return VEK_MNG_CRC_CALC_FAILED;
   if (uint64_t{pointer} * 2 + 2 > flashSize) return VEK_INVALID_PARAMETER;
   uint16_t value = 0;
   if (VekReadFlash16(words.handle, pointer * 2, &value) != VEK_SUCCESS) {
@@ -213,10 +213,11 @@ VekStatus Asf2Pointer(const Words& words, uint32_t eepromSize, uint32_t pointer,
 
 VekStatus Asf2Crc(const Words& words, uint32_t pointer, uint8_t* crc, uint16_t* sectionStart) {
   uint32_t eepromSize = 0;
-  VekGetEepromSize(words.handle, &eepromSize);
+  VekStatus sized = VekGetEepromSize(words.handle, &eepromSize);
   if (words.size <= kSectionWordsAbove || crc == nullptr || sectionStart == nullptr) {
     return VEK_INVALID_PARAMETER;
   }
+  if (sized != VEK_SUCCESS) return VEK_MNG_CRC_CALC_FAILED;
   uint16_t start = 0;
   VekStatus status = Asf2Pointer(words, eepromSize, pointer, &start);
   if (status != VEK_SUCCESS) return status;
@@ -371,15 +372,27 @@ VekStatus _VekGenericDetectEepromSize(AdapterStructure* adapter, uint32_t* sizeI
   constexpr uint32_t kSmallestMirror = 32;
   constexpr uint16_t kPatterns[2] = {0xA5A5, 0x5A5A};
   uint32_t candidate = kLargest;
+  // A word that cannot be saved is never overwritten, and a probe that
+  // fails leaves the size it found before.
+  const uint32_t before = adapter->Eeprom.SizeInWords;
   for (uint32_t n = 0; n < kCandidates; ++n, candidate /= 2) {
     VekMaskedDebugPrint(kEepromMask, "Testing for a %d word EEPROM\n", candidate);
     adapter->Eeprom.SizeInWords = candidate;
     uint16_t saved = 0;
-    VekReadEeprom16(adapter, candidate - 1, &saved);
+    VekStatus status = VekReadEeprom16(adapter, candidate - 1, &saved);
+    if (status != VEK_SUCCESS) {
+      adapter->Eeprom.SizeInWords = before;
+      return status;
+    }
     // Bit k of mirrors[p]: word (candidate >> k) - 1 showed pattern p.
     uint32_t mirrors[2] = {0, 0};
     for (int p = 0; p < 2; ++p) {
-      VekWriteEeprom16(adapter, candidate - 1, kPatterns[p]);
+      status = VekWriteEeprom16(adapter, candidate - 1, kPatterns[p]);
+      if (status != VEK_SUCCESS) {
+        (void)VekWriteEeprom16(adapter, candidate - 1, saved);  // put back as far as it goes
+        adapter->Eeprom.SizeInWords = before;
+        return status;
+      }
       uint32_t k = 0;
       for (uint32_t c = candidate; c >= kSmallestMirror; c /= 2, ++k) {
         uint16_t word = 0;
@@ -388,7 +401,11 @@ VekStatus _VekGenericDetectEepromSize(AdapterStructure* adapter, uint32_t* sizeI
         }
       }
     }
-    VekWriteEeprom16(adapter, candidate - 1, saved);
+    status = VekWriteEeprom16(adapter, candidate - 1, saved);
+    if (status != VEK_SUCCESS) {
+      adapter->Eeprom.SizeInWords = before;
+      return status;
+    }
     uint32_t size = candidate;
     uint32_t k = 0;
     for (uint32_t c = candidate; c >= kSmallestMirror; c /= 2, ++k) {

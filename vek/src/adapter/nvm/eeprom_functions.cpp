@@ -191,9 +191,10 @@ VekStatus VekEraseEepromImage(VekAdapterHandle handle) {
     if (status != VEK_NOT_IMPLEMENTED) return status;
   }
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  VekStatus sized = VekGetEepromSize(handle, &size);
   VekMaskedDebugPrint(kEepromMask, "Erasing EEPROM generically\n");
-  if (size == 0) return VEK_NOT_IMPLEMENTED;
+  if (sized != VEK_SUCCESS && sized != VEK_NOT_IMPLEMENTED) return sized;
+  if (sized != VEK_SUCCESS || size == 0) return VEK_NOT_IMPLEMENTED;
   VekStatus first = VEK_SUCCESS;
   for (uint32_t word = 0; word < size; ++word) {
     KeepFirstFailure(&first, VekWriteEeprom16(handle, word, 0xFFFF));
@@ -204,9 +205,10 @@ VekStatus VekEraseEepromImage(VekAdapterHandle handle) {
 EepromInfo* VekGetEepromInfo(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return nullptr;
   if (handle->Eeprom.SizeInWords == 0) {
-    // The module's operation fills the block on the way.
+    // The module's operation fills the block on the way; a size it cannot
+    // tell stays 0 there, which is what callers of the block look at.
     uint32_t size = 0;
-    VekGetEepromSize(handle, &size);
+    (void)VekGetEepromSize(handle, &size);
   }
   return &handle->Eeprom;
 }
@@ -231,6 +233,9 @@ VekStatus VekUpdateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image, u
 }
 
 VekStatus VekUpdateEepromChecksumAndCrc(VekAdapterHandle handle) {
-  VekUpdateManageabilityCrcs(handle, nullptr, 0);
+  // An adapter without manageability CRCs has only the checksum to update;
+  // any other failure of the CRC update fails the whole update.
+  VekStatus status = VekUpdateManageabilityCrcs(handle, nullptr, 0);
+  if (status != VEK_SUCCESS && status != VEK_NOT_IMPLEMENTED) return status;
   return VekUpdateEepromChecksum(handle);
 }

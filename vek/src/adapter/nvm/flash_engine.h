@@ -45,6 +45,27 @@ void _VekSerialFlashSendAddress(AdapterStructure* adapter, uint32_t address);
 bool _VekSerialFlashWaitIdle(AdapterStructure* adapter, uint32_t count, uint32_t waitUs,
                              uint8_t* last = nullptr);
 
+// The flash write-protect latch: an adapter without one (its slot empty or
+// not implemented) has nothing to set, which is no failure.
+inline VekStatus _VekFlashLatchWriteEnable(VekAdapterHandle handle) {
+  VekStatus status = VekFlashWriteEnable(handle);
+  return status == VEK_NOT_IMPLEMENTED ? VEK_SUCCESS : status;
+}
+inline VekStatus _VekFlashLatchWriteDisable(VekAdapterHandle handle) {
+  VekStatus status = VekFlashWriteDisable(handle);
+  return status == VEK_NOT_IMPLEMENTED ? VEK_SUCCESS : status;
+}
+
+// The flash size the adapter exposes, for the engines that only need the
+// size. VekGetFlashSize also speaks of the chip id: "no flash" and "unknown
+// id" come with the size of the window all the same (identification reads
+// through it before the part is known), so only other failures fail here.
+inline VekStatus _VekFlashWindowSize(VekAdapterHandle handle, uint32_t* size) {
+  VekStatus status = VekGetFlashSize(handle, size);
+  if (status == VEK_FLASH_DOES_NOT_EXIST || status == VEK_FLASH_ID_UNKNOWN) return VEK_SUCCESS;
+  return status;
+}
+
 // offset + length <= limit, in 64 bits.
 inline bool _VekRangeFits(uint64_t offset, uint64_t length, uint64_t limit) {
   return offset + length <= limit;

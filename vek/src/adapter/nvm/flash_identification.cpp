@@ -60,9 +60,10 @@ bool LegacyCommand(AdapterStructure* adapter, uint8_t command, bool address, uin
   _VekSerialFlashSetCS(adapter, 0);
   _VekSerialFlashClockOutCommand(adapter, command);
   if (address) _VekSerialFlashSendAddress(adapter, 0);
-  _VekSerialGetFlashIdGeneric(adapter, id);
+  VekStatus read = _VekSerialGetFlashIdGeneric(adapter, id);
   _VekSerialFlashSetCS(adapter, 1);
-  return _VekGetFlashChipInformationById(id, row);
+  // An id that could not be read names no part.
+  return read == VEK_SUCCESS && _VekGetFlashChipInformationById(id, row);
 }
 
 bool Legacy(AdapterStructure* adapter, uint32_t* size, uint16_t* id, const FlashChipEntry** row,
@@ -150,7 +151,10 @@ void VekUnprotectFlash(VekAdapterHandle handle) {
   // Public, so the handle is tested, although identification is its caller.
   if (!VEK_HANDLE_VALID(handle)) return;
   if (handle->Flash.Unprotect != 1) return;
-  if (handle->Functions.UnprotectFlash != nullptr) handle->Functions.UnprotectFlash(handle, 1);
+  if (handle->Functions.UnprotectFlash != nullptr) {
+    // Best effort: a part left protected fails the erase or write that follows.
+    (void)handle->Functions.UnprotectFlash(handle, 1);
+  }
   VekDelayMilliseconds(kUnprotectWaitMs);
 }
 
@@ -158,20 +162,27 @@ VekStatus _VekGetFlashIdAndSize(AdapterStructure* adapter, uint32_t* size, uint1
   VekMaskedDebugPrint(VEK_FLASH_ID_TRACE,
                       "Entering _VekGetFlashIdAndSize - Issuing Parallel Flash ID Command\n");
   if (size == nullptr || id == nullptr) return VEK_INVALID_PARAMETER;
-  VekFlashWriteEnable(adapter);
-  VekWriteFlash8(adapter, 0x5555, 0xAA);
-  VekWriteFlash8(adapter, 0x2AAA, 0x55);
-  VekWriteFlash8(adapter, 0x5555, 0x90);
+  // The id command, the two id bytes, and the reset back to read mode; the
+  // first step that fails ends it, and the reset and protection are still
+  // tried after a failure once the part may be in id mode.
+  VekStatus status = _VekFlashLatchWriteEnable(adapter);
+  if (status != VEK_SUCCESS) return status;
+  status = VekWriteFlash8(adapter, 0x5555, 0xAA);
+  if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, 0x2AAA, 0x55);
+  if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, 0x5555, 0x90);
   VekDelayMicroseconds(10);
   uint8_t manufacturer = 0;
   uint8_t device = 0;
-  VekReadFlash8(adapter, 0, &manufacturer);
-  VekReadFlash8(adapter, 1, &device);
-  VekWriteFlash8(adapter, 0x5555, 0xAA);
-  VekWriteFlash8(adapter, 0x2AAA, 0x55);
-  VekWriteFlash8(adapter, 0x5555, 0xF0);
+  if (status == VEK_SUCCESS) status = VekReadFlash8(adapter, 0, &manufacturer);
+  if (status == VEK_SUCCESS) status = VekReadFlash8(adapter, 1, &device);
+  VekStatus reset = VekWriteFlash8(adapter, 0x5555, 0xAA);
+  if (reset == VEK_SUCCESS) reset = VekWriteFlash8(adapter, 0x2AAA, 0x55);
+  if (reset == VEK_SUCCESS) reset = VekWriteFlash8(adapter, 0x5555, 0xF0);
   VekDelayMicroseconds(10);
-  VekFlashWriteDisable(adapter);
+  VekStatus disabled = _VekFlashLatchWriteDisable(adapter);
+  if (status == VEK_SUCCESS) status = reset;
+  if (status == VEK_SUCCESS) status = disabled;
+  if (status != VEK_SUCCESS) return status;
   *id = static_cast<uint16_t>(manufacturer << 8 | device);
   *size = _VekGetFlashSizeById(*id);
   return VEK_SUCCESS;

@@ -109,10 +109,10 @@ VekStatus _VekVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image
   if (image == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
   uint32_t chipSize = 0;
-  VekGetFlashSize(handle, &flashSize);
-  VekGetFlashChipSize(handle, &chipSize);
+  VekStatus status = _VekFlashWindowSize(handle, &flashSize);
+  if (status == VEK_SUCCESS) status = VekGetFlashChipSize(handle, &chipSize);
+  if (status != VEK_SUCCESS) return status;
   if (chipSize < imageSize) return VEK_FLASH_TOO_SMALL;
-  VekStatus status = VEK_SUCCESS;
 
   uint32_t startOffset = 0;
   if (handle->Functions.GetFlashVerifyStartOffset != nullptr) {
@@ -150,7 +150,7 @@ VekStatus _VekVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image
       break;
     }
   }
-  if (owned) VekReleaseFlashOwnership(handle);
+  if (owned) status = _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
   if (status != VEK_SUCCESS) return status;
 
   // The part of the image beyond the window, read in one pass.

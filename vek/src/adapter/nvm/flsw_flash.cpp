@@ -156,8 +156,7 @@ VekStatus _VekFlswWriteData(AdapterStructure* adapter, uint32_t offset, uint8_t 
     status = VekWriteMacRegister32(adapter, adapter->Flash.CommandDataRegister, value);
   }
   if (status == VEK_SUCCESS) status = _VekGetFlswFlashOperationDone(adapter, nullptr);
-  VekReleaseFlashOwnership(adapter);
-  return status;
+  return _VekFirstFailure(status, VekReleaseFlashOwnership(adapter));
 }
 
 VekStatus VekFlswReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
@@ -273,7 +272,7 @@ VekStatus _VekFlswWriteFlashData(AdapterStructure* adapter, uint32_t offset, uin
       from += 4;
       offset += 4;
     }
-    VekReleaseFlashOwnership(adapter);
+    status = _VekFirstFailure(status, VekReleaseFlashOwnership(adapter));
     if (status != VEK_SUCCESS) return status;
     left -= dwords;
     if (left != 0) ++bursts;
@@ -324,7 +323,7 @@ VekStatus VekFlswEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint
         break;
       }
     }
-    VekReleaseFlashOwnership(handle);
+    status = _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
     if (status != VEK_SUCCESS || window + kEraseWindow >= end) return status;
     // Room for the adapter's firmware between windows.
     VekDelayMilliseconds(kEraseWindowPauseMs);

@@ -45,7 +45,8 @@ bool VerifiedWriterFor(AdapterStructure* adapter, uint32_t length, uint32_t flas
   const FlashInfo& flash = adapter->Flash;
   if (flash.Populated == 0) return false;
   uint32_t windowSize = 0;
-  VekGetFlashSize(adapter, &windowSize);
+  // A window whose size is unknown takes nothing.
+  if (_VekFlashWindowSize(adapter, &windowSize) != VEK_SUCCESS) windowSize = 0;
   bool allInWindow = flash.FlashWindow != 0 && _VekRangeFits(flashOffset, length, windowSize);
   return allInWindow || HasBitBangWriter(flash);
 }
@@ -54,8 +55,8 @@ bool VerifiedWriterFor(AdapterStructure* adapter, uint32_t length, uint32_t flas
 // reads inside the window, in one bit-banged pass beyond it.
 VekStatus ReadFlashRange(AdapterStructure* adapter, uint32_t offset, uint32_t length, uint8_t* to) {
   uint32_t windowSize = 0;
-  VekGetFlashSize(adapter, &windowSize);
-  if (adapter->Flash.FlashWindow == 0) windowSize = 0;
+  VekStatus sized = _VekFlashWindowSize(adapter, &windowSize);
+  if (sized != VEK_SUCCESS || adapter->Flash.FlashWindow == 0) windowSize = 0;
   uint32_t i = 0;
   for (; i < length && static_cast<uint64_t>(offset) + i < windowSize; ++i) {
     VekStatus status = VekReadFlash8(adapter, offset + i, &to[i]);
@@ -95,7 +96,8 @@ VekStatus _VekWriteFlashVerifiedImage(AdapterStructure* adapter, uint8_t* buffer
     status = _VekSerialFlashUsingBarsWriteImage(adapter, buffer, length, flashOffset, progress);
   }
   uint32_t windowSize = 0;
-  VekGetFlashSize(adapter, &windowSize);
+  VekStatus sized = _VekFlashWindowSize(adapter, &windowSize);
+  if (status == VEK_SUCCESS && sized != VEK_SUCCESS) return sized;
   if (status != VEK_SUCCESS) {
     // The window did not take it (or there is none): all of it on the lines.
     if (!HasBitBangWriter(adapter->Flash)) return status;
@@ -123,7 +125,8 @@ VekStatus VekGenericWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, u
   }
   AdapterStructure* adapter = handle;
   uint32_t limit = 0;
-  VekGetFlashSize(handle, &limit);
+  // An unknown size takes no image, unless the part was identified.
+  if (_VekFlashWindowSize(handle, &limit) != VEK_SUCCESS) limit = 0;
   if (adapter->Flash.Populated != 0) limit = adapter->Flash.ChipSize;
   if (image == nullptr || length > limit) {
     VekMaskedDebugPrint(VEK_FLASH_ERROR_TRACE, "ERROR: Bad flash image.\n");
@@ -148,9 +151,9 @@ VekStatus VekGenericWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, u
     VekDelayMicroseconds(100);
   }
   uint8_t ignored = 0;
-  VekReadFlash8(handle, 0, &ignored);
-  VekFlashWriteEnable(handle);
-  VekStatus status;
+  VekStatus status = VekReadFlash8(handle, 0, &ignored);  // the part back in read mode
+  if (status == VEK_SUCCESS) status = _VekFlashLatchWriteEnable(handle);
+  if (status != VEK_SUCCESS) return status;
   if (_VekIsTwoCommandFlash(id)) {
     status = _VekNonPollingFlashWriteImage(adapter, image, length, progress);
   } else if (_VekIsPollingFlash(id)) {
@@ -160,8 +163,8 @@ VekStatus VekGenericWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, u
   } else {
     status = _VekWriteFlashVerifiedImage(adapter, image, length, 0, progress);
   }
-  VekFlashWriteDisable(handle);
-  return status;
+  VekStatus disabled = _VekFlashLatchWriteDisable(handle);
+  return status != VEK_SUCCESS ? status : disabled;
 }
 
 VekStatus VekGenericWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
@@ -176,8 +179,9 @@ VekStatus VekGenericWriteFlashRegionEx(VekAdapterHandle handle, uint8_t* buffer,
   AdapterStructure* adapter = handle;
   const FlashInfo& flash = adapter->Flash;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = _VekFlashWindowSize(handle, &flashSize);
   if (flash.Populated == 0) return VEK_NOT_IMPLEMENTED;
+  if (sized != VEK_SUCCESS) return sized;
   const uint32_t chipSize = flash.ChipSize;
   if (flashOffset > chipSize) {
     VekMaskedDebugPrint(VEK_FLASH_ERROR_TRACE, "Incorrect Region Offset 0x%X\n", flashOffset);
@@ -241,10 +245,13 @@ VekStatus VekGenericWriteFlashRegionEx(VekAdapterHandle handle, uint8_t* buffer,
   }
   if (status == VEK_SUCCESS) {
     uint8_t ignored = 0;
-    VekReadFlash8(handle, 0, &ignored);
-    VekFlashWriteEnable(handle);
-    status = _VekWriteFlashVerifiedImage(adapter, data, dataLength, flashOffset, progress);
-    VekFlashWriteDisable(handle);
+    status = VekReadFlash8(handle, 0, &ignored);  // the part back in read mode
+    if (status == VEK_SUCCESS) status = _VekFlashLatchWriteEnable(handle);
+    if (status == VEK_SUCCESS) {
+      status = _VekWriteFlashVerifiedImage(adapter, data, dataLength, flashOffset, progress);
+      VekStatus disabled = _VekFlashLatchWriteDisable(handle);
+      if (status == VEK_SUCCESS) status = disabled;
+    }
   }
   if (merged != nullptr) VEK_FREE(merged);
   return status;
@@ -264,8 +271,10 @@ VekStatus VekGenericWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* im
   EepromInfo* eeprom = VekGetEepromInfo(handle);
   if (eeprom == nullptr || eeprom->Kind != VEK_EEPROM_KIND_FLASH) return VEK_NOT_IMPLEMENTED;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
-  if (length < kSharedImageMinimum || length > flashSize) return VEK_FLASH_BAD_IMAGE;
+  VekStatus sized = _VekFlashWindowSize(handle, &flashSize);
+  if (length < kSharedImageMinimum) return VEK_FLASH_BAD_IMAGE;
+  if (sized != VEK_SUCCESS) return sized;
+  if (length > flashSize) return VEK_FLASH_BAD_IMAGE;
 
   // The manageability CRCs are brought up to date in the image first.
   const uint32_t wordCount = length / 2;

@@ -18,7 +18,8 @@ VekStatus WindowAccess(VekAdapterHandle handle, uint32_t offset, uint32_t width)
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Flash.FlashWindow == 0) return VEK_INVALID_PARAMETER;
   uint32_t size = 0;
-  VekGetFlashSize(handle, &size);
+  VekStatus status = _VekFlashWindowSize(handle, &size);
+  if (status != VEK_SUCCESS) return status;
   if (!_VekRangeFits(offset, width, size)) return VEK_INVALID_PARAMETER;
   return VEK_SUCCESS;
 }
@@ -66,8 +67,7 @@ VekStatus WithOwnership(VekAdapterHandle handle, bool writing, F plain) {
   VekStatus status = VekAcquireFlashOwnership(handle, writing ? 1 : 0);
   if (status != VEK_SUCCESS) return status;
   status = plain();
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 }  // namespace
@@ -153,22 +153,24 @@ VekStatus VekMemReadFlashData(VekAdapterHandle handle, uint32_t offset, uint32_t
       if (i != 0 && i % kOwnershipSliceBytes == 0) {
         // Let the adapter's firmware at the flash between slices.
         if (progress != nullptr) progress(_VekPercent(i, length));
-        VekReleaseFlashOwnership(handle);
+        status = VekReleaseFlashOwnership(handle);
+        if (status != VEK_SUCCESS) return status;
         VekDelayMilliseconds(kOwnershipPauseMs);
         status = VekAcquireFlashOwnership(handle, 0);
         if (status != VEK_SUCCESS) {
           VekMaskedDebugPrint(VEK_FLASH_ERROR_TRACE, "Lost flash access!\n");
-          VekReleaseFlashOwnership(handle);
+          (void)VekReleaseFlashOwnership(handle);  // as far as it goes; the acquire failed
           return status;
         }
       }
       status = VekMemReadFlash8(handle, offset + i, &buffer[i]);
       if (status != VEK_SUCCESS) {
-        VekReleaseFlashOwnership(handle);
+        (void)VekReleaseFlashOwnership(handle);  // given back as far as it goes; the read failed
         return status;
       }
     }
-    VekReleaseFlashOwnership(handle);
+    status = VekReleaseFlashOwnership(handle);
+    if (status != VEK_SUCCESS) return status;
   }
   if (windowPart < length) {
     uint32_t from = offset > windowSize ? offset : windowSize;
@@ -187,7 +189,8 @@ VekStatus VekMemReadFlashImageWithSemaphore(VekAdapterHandle handle, uint8_t* bu
   }
   if (size == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
+  VekStatus status = _VekFlashWindowSize(handle, &flashSize);
+  if (status != VEK_SUCCESS) return status;
   if (buffer == nullptr || *size < flashSize) {
     *size = flashSize;
     return VEK_NOT_ENOUGH_SPACE;

@@ -217,7 +217,7 @@ VekStatus _VekAquantiaEnablePhyFlashWrite(VekAdapterHandle handle, bool enable) 
 
 // Write disable on every part that has the latch; its status is not needed.
 void DisableWrite(VekAdapterHandle handle) {
-  if (!BufferPart(handle)) _VekAquantiaEnablePhyFlashWrite(handle, false);
+  if (!BufferPart(handle)) (void)_VekAquantiaEnablePhyFlashWrite(handle, false);
 }
 
 // Waits until the part is no longer busy, up to the checks given.
@@ -428,11 +428,12 @@ VekStatus _VekAquantiaReleasePhyFlash(VekAdapterHandle handle) {
 VekStatus _VekAquantiaDetectPhyFlash(VekAdapterHandle handle) {
   ENTERING();
   uint32_t phyId = 0;
-  VekGetPhyId(handle, &phyId);
+  // The id is read for the PHY's sake only; the id command below decides.
+  (void)VekGetPhyId(handle, &phyId);
   VekStatus status = VekAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
     Error("Waiting for NVR interface timeout.");
-    VekReleasePhyFlashOwnership(handle);
+    (void)VekReleasePhyFlashOwnership(handle);  // as far as it goes; the acquire failed
     return status;
   }
   status = _VekAquantiaChangePhyNvrConfig(handle, 4, 0, 0);
@@ -471,8 +472,7 @@ VekStatus _VekAquantiaDetectPhyFlash(VekAdapterHandle handle) {
       status = VEK_FLASH_DOES_NOT_EXIST;
     }
   }
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -488,8 +488,7 @@ VekStatus _VekAquantiaErasePhyFlash(VekAdapterHandle handle) {
   }
   status = _VekAquantiaErasePhyFlashWithoutPreparing(handle);
   DisableWrite(handle);
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -521,7 +520,7 @@ VekStatus _VekAquantiaReadPhyFlash8(VekAdapterHandle handle, uint32_t offset, ui
     status = Read(handle, kNvrDataLow, &data, "Can't read data from NVR interface.\n");
   }
   if (status == VEK_SUCCESS) *value = static_cast<uint8_t>(data);
-  if (taken) VekReleasePhyFlashOwnership(handle);
+  if (taken) status = _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
   return status;
 }
 
@@ -548,7 +547,7 @@ VekStatus _VekAquantiaWritePhyFlash8(VekAdapterHandle handle, uint32_t offset, u
     status = WriteByte(handle, offset, value);
     DisableWrite(handle);
   }
-  if (taken) VekReleasePhyFlashOwnership(handle);
+  if (taken) status = _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
   return status;
 }
 
@@ -622,7 +621,7 @@ VekStatus _VekAquantiaReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer
   VekStatus status = VekAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
     Error("Waiting for NVR interface timeout.\n");
-    VekReleasePhyFlashOwnership(handle);
+    (void)VekReleasePhyFlashOwnership(handle);  // as far as it goes; the acquire failed
     return status;
   }
   status = _VekAquantiaChangePhyNvrConfig(handle, 4, 1, 3);
@@ -650,8 +649,7 @@ VekStatus _VekAquantiaReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer
     if (i % 256 == 0 && progress != nullptr) progress(Percent(i, length));
   }
   if (status == VEK_SUCCESS && progress != nullptr) progress(100);
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekAquantiaWritePhyFlashPageGeneric(VekAdapterHandle handle, uint8_t* buffer,
@@ -727,8 +725,7 @@ VekStatus _VekAquantiaWritePhyFlashImage(VekAdapterHandle handle, uint8_t* image
   }
   if (status == VEK_SUCCESS && progress != nullptr) progress(100);
   DisableWrite(handle);
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */

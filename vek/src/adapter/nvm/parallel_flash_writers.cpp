@@ -33,16 +33,18 @@ bool Listed(const uint16_t (&ids)[N], uint16_t id) {
   return false;
 }
 
-void Unlock(AdapterStructure* adapter, uint8_t command) {
-  VekWriteFlash8(adapter, kUnlock1, 0xAA);
-  VekWriteFlash8(adapter, kUnlock2, 0x55);
-  VekWriteFlash8(adapter, kUnlock1, command);
+// The unlock cycles and a command; the first write that fails ends it.
+VekStatus Unlock(AdapterStructure* adapter, uint8_t command) {
+  VekStatus status = VekWriteFlash8(adapter, kUnlock1, 0xAA);
+  if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, kUnlock2, 0x55);
+  if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, kUnlock1, command);
+  return status;
 }
 
-// Back to read mode after programming.
-void ReadMode(AdapterStructure* adapter) {
+// Back to read mode after programming: any read does it.
+VekStatus ReadMode(AdapterStructure* adapter) {
   uint8_t ignored = 0;
-  VekReadFlash8(adapter, 0, &ignored);
+  return VekReadFlash8(adapter, 0, &ignored);
 }
 
 bool ReadsBack(AdapterStructure* adapter, uint32_t offset, uint8_t expected) {
@@ -54,7 +56,12 @@ bool ReadsBack(AdapterStructure* adapter, uint32_t offset, uint8_t expected) {
 // does not (and its value).
 bool AllErased(AdapterStructure* adapter, uint32_t* first, uint8_t* value) {
   uint32_t size = 0;
-  VekGetFlashSize(adapter, &size);
+  // A flash whose size is unknown is not known to be erased.
+  if (_VekFlashWindowSize(adapter, &size) != VEK_SUCCESS) {
+    *first = 0;
+    *value = 0;
+    return false;
+  }
   for (uint32_t i = 0; i < size; ++i) {
     uint8_t b = 0;
     if (VekReadFlash8(adapter, i, &b) != VEK_SUCCESS || b != 0xFF) {
@@ -93,10 +100,11 @@ VekStatus _VekNonPollingFlashWriteImage(AdapterStructure* adapter, uint8_t* buff
     if (progress != nullptr && i % kProgressStep == 0) progress(_VekPercent(i, length));
     bool written = false;
     for (int attempt = 0; attempt < 25 && !written; ++attempt) {
-      VekWriteFlash8(adapter, 0, 0x40);
-      VekWriteFlash8(adapter, i, buffer[i]);
+      VekStatus status = VekWriteFlash8(adapter, 0, 0x40);
+      if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, i, buffer[i]);
       VekDelayMicroseconds(20);
-      VekWriteFlash8(adapter, 0, 0xC0);  // program verify
+      if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, 0, 0xC0);  // program verify
+      if (status != VEK_SUCCESS) return status;
       VekDelayMicroseconds(10);
       written = ReadsBack(adapter, i, buffer[i]);
     }
@@ -111,8 +119,12 @@ VekStatus _VekPollingFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer,
   for (uint32_t i = 0; i < length; ++i) {
     if (progress != nullptr && i % kProgressStep == 0) progress(_VekPercent(i, length));
     if (buffer[i] == 0xFF) continue;  // erased already
-    Unlock(adapter, 0xA0);
-    VekWriteFlash8(adapter, i, buffer[i]);
+    VekStatus status = Unlock(adapter, 0xA0);
+    if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, i, buffer[i]);
+    if (status != VEK_SUCCESS) {
+      (void)ReadMode(adapter);  // back to read mode as far as it goes; the write's failure stands
+      return status;
+    }
     VekDelayMicroseconds(50);
     // A part whose bit 6 keeps toggling is judged by the read-back alone.
     for (int poll = 0; poll < 200 && _VekFlashWaitBit6Toggle(adapter) != VEK_SUCCESS; ++poll) {
@@ -124,13 +136,12 @@ VekStatus _VekPollingFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer,
       if (!written) VekDelayMicroseconds(50);
     }
     if (!written) {
-      ReadMode(adapter);
+      (void)ReadMode(adapter);  // back to read mode as far as it goes; the write failed
       return VEK_FLASH_WRITE_FAILED;
     }
   }
   if (progress != nullptr) progress(100);
-  ReadMode(adapter);
-  return VEK_SUCCESS;
+  return ReadMode(adapter);
 }
 
 VekStatus _VekPageFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer, uint32_t length,
@@ -141,9 +152,13 @@ VekStatus _VekPageFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer, ui
   for (uint32_t p = 0; p < length; p += page) {
     if (progress != nullptr && p % kProgressStep == 0) progress(_VekPercent(p, length));
     uint32_t count = length - p < page ? length - p : page;
-    Unlock(adapter, 0xA0);
+    VekStatus status = Unlock(adapter, 0xA0);
+    if (status != VEK_SUCCESS) return status;
     VekDelayMicroseconds(10);
-    for (uint32_t i = 0; i < count; ++i) VekWriteFlash8(adapter, p + i, buffer[p + i]);
+    for (uint32_t i = 0; i < count && status == VEK_SUCCESS; ++i) {
+      status = VekWriteFlash8(adapter, p + i, buffer[p + i]);
+    }
+    if (status != VEK_SUCCESS) return status;
     VekDelayMicroseconds(50);
     for (int poll = 0; poll < 100 && _VekFlashWaitBit6Toggle(adapter) != VEK_SUCCESS; ++poll) {
     }
@@ -167,18 +182,21 @@ uint8_t _VekCheckFlashFilled(AdapterStructure* adapter) {
 }
 
 VekStatus _VekSixByteCommandErase(AdapterStructure* adapter) {
-  VekFlashWriteEnable(adapter);
-  Unlock(adapter, 0x80);
-  Unlock(adapter, 0x10);
+  VekStatus status = _VekFlashLatchWriteEnable(adapter);
+  if (status != VEK_SUCCESS) return status;
+  status = Unlock(adapter, 0x80);
+  if (status == VEK_SUCCESS) status = Unlock(adapter, 0x10);
+  if (status != VEK_SUCCESS) {
+    (void)_VekFlashLatchWriteDisable(adapter);  // protect again as far as it goes; the erase failed
+    return status;
+  }
   VekFlashDeadline deadline(kSixWriteEraseBudgetUs);
   for (uint32_t i = 0; i < kSixWriteErasePolls && !deadline.Passed(); ++i) {
     VekDelayMicroseconds(50);
-    if (_VekFlashWaitBit6Toggle(adapter) == VEK_SUCCESS) {
-      VekFlashWriteDisable(adapter);
-      return VEK_SUCCESS;
-    }
+    if (_VekFlashWaitBit6Toggle(adapter) == VEK_SUCCESS) return _VekFlashLatchWriteDisable(adapter);
   }
-  VekFlashWriteDisable(adapter);
+  status = _VekFlashLatchWriteDisable(adapter);
+  if (status != VEK_SUCCESS) return status;
   VekMaskedDebugPrint(VEK_FLASH_TRACE, "Flash polling didnt work. Checking flash manually\n");
   uint32_t first = 0;
   uint8_t value = 0;
@@ -192,31 +210,33 @@ VekStatus _VekSixByteCommandErase(AdapterStructure* adapter) {
 
 VekStatus _VekTwoByteCommandErase(AdapterStructure* adapter) {
   uint32_t size = 0;
-  VekGetFlashSize(adapter, &size);
-  VekFlashWriteEnable(adapter);
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    VekWriteFlash8(adapter, 0, 0x20);  // erase set-up
-    VekWriteFlash8(adapter, 0, 0x20);  // and confirm
+  VekStatus status = _VekFlashWindowSize(adapter, &size);
+  if (status == VEK_SUCCESS) status = _VekFlashLatchWriteEnable(adapter);
+  if (status != VEK_SUCCESS) return status;
+  for (int attempt = 0; attempt < 10 && status == VEK_SUCCESS; ++attempt) {
+    status = VekWriteFlash8(adapter, 0, 0x20);                             // erase set-up
+    if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, 0, 0x20);  // and confirm
+    if (status != VEK_SUCCESS) break;
     VekDelayMilliseconds(20);
     bool erased = true;
     for (uint32_t j = 0; j < size && erased; ++j) {
-      VekWriteFlash8(adapter, j, 0xA0);  // erase verify
+      status = VekWriteFlash8(adapter, j, 0xA0);  // erase verify
+      if (status != VEK_SUCCESS) break;
       VekDelayMicroseconds(10);
       erased = ReadsBack(adapter, j, 0xFF);
     }
-    if (erased) {
-      VekFlashWriteDisable(adapter);
-      return VEK_SUCCESS;
-    }
+    if (status == VEK_SUCCESS && erased) return _VekFlashLatchWriteDisable(adapter);
   }
-  VekFlashWriteDisable(adapter);
-  return VEK_IO_FAILURE;
+  // Protected again as far as it goes; the erase's own failure is the answer.
+  (void)_VekFlashLatchWriteDisable(adapter);
+  return status != VEK_SUCCESS ? status : VEK_IO_FAILURE;
 }
 
 VekStatus VekGenericEraseFlashImage(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t size = 0;
-  VekGetFlashSize(handle, &size);
+  VekStatus status = _VekFlashWindowSize(handle, &size);
+  if (status != VEK_SUCCESS) return status;
   if (_VekCheckFlashFilled(handle) == 0) return VEK_SUCCESS;
   if (_VekIsTwoCommandFlash(handle->Flash.FlashId)) return _VekTwoByteCommandErase(handle);
   return _VekSixByteCommandErase(handle);

@@ -89,7 +89,8 @@ VekStatus WaitForDone(VekAdapterHandle handle, VekStatus timeout) {
 
 // Gives PHY-flash ownership back for 5 ms.
 VekStatus Pause(VekAdapterHandle handle) {
-  VekReleasePhyFlashOwnership(handle);
+  VekStatus status = VekReleasePhyFlashOwnership(handle);
+  if (status != VEK_SUCCESS) return status;
   VekDelayMilliseconds(5);
   return VekAcquirePhyFlashOwnership(handle);
 }
@@ -103,7 +104,8 @@ VekStatus Pause(VekAdapterHandle handle) {
 VekStatus _VekCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
   ENTERING();
   uint32_t phyId = 0;
-  VekGetPhyId(handle, &phyId);
+  // The id is read for the PHY's sake only; the probes below decide.
+  (void)VekGetPhyId(handle, &phyId);
   if (ChipAtI2c(handle, kUsualI2cAddress)) return Found(handle, kUsualI2cAddress);
   for (uint32_t address = 0; address <= 0xFE; address += 2) {
     if (ChipAtI2c(handle, static_cast<uint8_t>(address))) return Found(handle, address);
@@ -114,7 +116,8 @@ VekStatus _VekCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
 VekStatus _VekCortinaDetectMdioPhyEeprom(VekAdapterHandle handle) {
   ENTERING();
   uint32_t phyId = 0;
-  VekGetPhyId(handle, &phyId);
+  // The id is read for the PHY's sake only; the probes below decide.
+  (void)VekGetPhyId(handle, &phyId);
   if (ChipAtMdio(handle)) return Found(handle, VekGetPhyAddress(handle));
   for (uint32_t address = 0; address < kMdioAddresses; ++address) {
     if (VekSetPhyAddress(handle, address) != VEK_SUCCESS) continue;
@@ -164,7 +167,8 @@ VekStatus _VekCortinaWriteMdioPhyRegister16(VekAdapterHandle handle, uint32_t re
 uint32_t _VekCortinaGetI2CPhyAddress(VekAdapterHandle handle) {
   ENTERING();
   PhyEepromInfo info = {};
-  VekGetPhyEepromInfo(handle, &info);
+  // Detects when needed; a part not found leaves the recorded address as it was.
+  (void)VekGetPhyEepromInfo(handle, &info);
   return handle->Phy.NvmDeviceAddress;
 }
 
@@ -204,16 +208,14 @@ VekStatus _VekCortinaReadPhyEeprom8(VekAdapterHandle handle, uint32_t address, u
   VekStatus status = VekAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) return status;
   status = _VekCortinaReadPhyEeprom8Unlocked(handle, static_cast<uint16_t>(address), value);
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekCortinaWritePhyEeprom8(VekAdapterHandle handle, uint32_t address, uint8_t value) {
   VekStatus status = VekAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) return status;
   status = _VekCortinaWritePhyEeprom8Unlocked(handle, static_cast<uint16_t>(address), value);
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 // A blank first byte marks the image invalid, which is all the PHY needs.
@@ -241,8 +243,7 @@ VekStatus _VekCortinaReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer
       if (status != VEK_SUCCESS) break;
     }
   }
-  VekReleasePhyFlashOwnership(handle);
-  return status;
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 // Byte 0 is written 0 first and gets its value last, so that an image whose
@@ -257,10 +258,11 @@ VekStatus _VekCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* buffe
   if (status != VEK_SUCCESS) return status;
   status = VekWritePhyRegister16(handle, kImageWriteMarker, 1);
   if (status != VEK_SUCCESS) {
-    VekReleasePhyFlashOwnership(handle);
+    (void)VekReleasePhyFlashOwnership(handle);  // given back as far as it goes; the marker failed
     return status;
   }
-  _VekCortinaWritePhyEeprom8Unlocked(handle, 0, 0);
+  // Byte 0 blanked first: a failure here shows in the final write of byte 0.
+  (void)_VekCortinaWritePhyEeprom8Unlocked(handle, 0, 0);
   for (uint32_t i = 1; i < length && status == VEK_SUCCESS; ++i) {
     status = _VekCortinaWritePhyEeprom8Unlocked(handle, static_cast<uint16_t>(i), buffer[i]);
     if (status != VEK_SUCCESS) break;
@@ -272,7 +274,7 @@ VekStatus _VekCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* buffe
   VekStatus closing = VekWritePhyRegister16(handle, kImageWriteMarker, 0);
   if (closing == VEK_SUCCESS)
     closing = VekWritePhyRegister16(handle, kImageDoneRegister, kImageDoneValue);
-  VekReleasePhyFlashOwnership(handle);
+  closing = _VekFirstFailure(closing, VekReleasePhyFlashOwnership(handle));
   if (status != VEK_SUCCESS) return status;
   if (closing != VEK_SUCCESS) return closing;
   return _VekCortinaReloadPhyEeprom(handle);
@@ -294,7 +296,9 @@ VekStatus _VekCortinaGetPhyFirmwareVersion(VekAdapterHandle handle, uint16_t* ve
   ENTERING();
   if (version == nullptr) return VEK_INVALID_PARAMETER;
   // Detection records the address the register operations use.
-  if (handle->Functions.GetPhyEepromInfo != nullptr) handle->Functions.GetPhyEepromInfo(handle);
+  // A part not found leaves the version read below to fail on its own.
+  if (handle->Functions.GetPhyEepromInfo != nullptr)
+    (void)handle->Functions.GetPhyEepromInfo(handle);
   VekStatus status = VekReadPhyRegister16Ex(handle, 0, kVersionRegister, version);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: Can't read PHY global control 2 register.\n");

@@ -282,14 +282,15 @@ VekStatus _VekSerialEraseFlashImage(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = handle;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
+  VekStatus status = _VekFlashWindowSize(handle, &flashSize);
+  if (status != VEK_SUCCESS) return status;
   if (adapter->Flash.ChipEraseOpcode == 0) {
     // Without a chip erase the part is erased unit by unit, in transactions
     // of its own. An unidentified part has no opcodes to erase with.
     if (adapter->Flash.Populated == 0) return VEK_FLASH_CHIP_NOT_SUPPORTED;
     return VekEraseSectorsForImage(handle, adapter->Flash.ChipSize);
   }
-  VekStatus status = _VekFlashBegin(adapter);
+  status = _VekFlashBegin(adapter);
   if (status != VEK_SUCCESS) return status;
   _VekSerialFlashWriteEnable(adapter);
   _VekSerialFlashSetCS(adapter, 0);
@@ -366,8 +367,11 @@ VekStatus _VekAtmelSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buf
     uint32_t address = flashOffset + p;
     uint32_t count = VEK_SPI_PAGE_SIZE - address % VEK_SPI_PAGE_SIZE;
     if (count > length - p) count = length - p;
-    _VekAtmelSerialWriteFlashFirst8(adapter, address, buffer[p]);
-    for (uint32_t i = 1; i < count; ++i) _VekAtmelSerialWriteFlashNext8(adapter, buffer[p + i]);
+    // The line steps carry no status (always 0); the busy poll below judges.
+    (void)_VekAtmelSerialWriteFlashFirst8(adapter, address, buffer[p]);
+    for (uint32_t i = 1; i < count; ++i) {
+      (void)_VekAtmelSerialWriteFlashNext8(adapter, buffer[p + i]);
+    }
     _VekSerialFlashSetCS(adapter, 1);
     if (!_VekSerialFlashWaitIdle(adapter, kProgramPolls, kProgramPollUs)) {
       VekMaskedDebugPrint(VEK_FLASH_ERROR_TRACE,
@@ -404,10 +408,11 @@ VekStatus _VekSstSerialFlashWriteImage(AdapterStructure* adapter, uint8_t* buffe
     for (uint64_t q = group; q < end && q - group < VEK_SPI_PAGE_SIZE; q += unit) {
       uint8_t bytes[2] = {ImageByte(buffer, start, end, q), ImageByte(buffer, start, end, q + 1)};
       // The first step carries the address; the part advances it itself.
+      // The line steps carry no status (always 0); the busy poll below judges.
       if (q == group) {
-        _VekSstSerialWriteFlashFirst8(adapter, static_cast<uint32_t>(q), bytes, unit);
+        (void)_VekSstSerialWriteFlashFirst8(adapter, static_cast<uint32_t>(q), bytes, unit);
       } else {
-        _VekSstSerialWriteFlashNext8(adapter, bytes, unit);
+        (void)_VekSstSerialWriteFlashNext8(adapter, bytes, unit);
       }
     }
     _VekSerialFlashWriteDisable(adapter);

@@ -8,21 +8,25 @@
 
 namespace {
 
+// The line functions carry no status: a controller that is gone reads all
+// ones, which the busy polls and read-backs above them see, and a register
+// that cannot be read is not written back.
 uint32_t ReadLines(AdapterStructure* adapter, uint32_t reg) {
   uint32_t value = 0;
-  VekReadMacRegister32(adapter, reg, &value);
+  if (VekReadMacRegister32(adapter, reg, &value) != VEK_SUCCESS) value = 0xFFFFFFFFu;
   return value;
 }
 
 // 1 sets the bits, 0 clears them, anything else writes the register back.
 void SetBits(AdapterStructure* adapter, uint32_t reg, uint32_t mask, uint8_t level) {
-  uint32_t value = ReadLines(adapter, reg);
+  uint32_t value = 0;
+  if (VekReadMacRegister32(adapter, reg, &value) != VEK_SUCCESS) return;
   if (level == 1) {
     value |= mask;
   } else if (level == 0) {
     value &= ~mask;
   }
-  VekWriteMacRegister32(adapter, reg, value);
+  (void)VekWriteMacRegister32(adapter, reg, value);  // no status on the lines: see ReadLines
 }
 
 }  // namespace
@@ -94,7 +98,9 @@ VekStatus _VekFlashBegin(AdapterStructure* adapter) {
 }
 
 void _VekFlashEnd(AdapterStructure* adapter) {
-  if (adapter->Flash.EndHook != nullptr) adapter->Flash.EndHook(adapter);
+  // The lines go back as far as they go: the transaction's own result is
+  // what its caller answers.
+  if (adapter->Flash.EndHook != nullptr) (void)adapter->Flash.EndHook(adapter);
 }
 
 void _VekSerialFlashWriteEnable(AdapterStructure* adapter) {

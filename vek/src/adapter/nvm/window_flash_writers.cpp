@@ -51,10 +51,12 @@ VekStatus _VekSerialFlashUsingBarsWriteImage(AdapterStructure* adapter, uint8_t*
     if (progress != nullptr && i % kProgressStep == 0) progress(_VekPercent(i, length));
     bool written = false;
     for (uint32_t attempt = 0; attempt < kAttempts && !written; ++attempt) {
-      VekFlashWriteEnable(adapter);
-      VekStatus wrote = VekWriteFlash8(adapter, flashOffset + i, buffer[i]);
+      VekStatus wrote = _VekFlashLatchWriteEnable(adapter);
+      if (wrote != VEK_SUCCESS) return wrote;
+      wrote = VekWriteFlash8(adapter, flashOffset + i, buffer[i]);
       VekDelayMicroseconds(15);
-      VekFlashWriteDisable(adapter);
+      VekStatus disabled = _VekFlashLatchWriteDisable(adapter);
+      if (disabled != VEK_SUCCESS) return disabled;
       uint8_t value = 0;
       written = wrote == VEK_SUCCESS &&
                 VekReadFlash8(adapter, flashOffset + i, &value) == VEK_SUCCESS &&
@@ -91,7 +93,8 @@ VekStatus _VekSerialFlashUsingBarsWriteImageWithSemaphore(AdapterStructure* adap
   for (uint32_t i = 0; i < count; ++i) {
     if (progress != nullptr && i % kProgressStep == 0) progress(_VekPercent(i, length));
     if (i != 0 && i % kOwnershipSliceBytes == 0) {
-      VekReleaseFlashOwnership(adapter);
+      status = VekReleaseFlashOwnership(adapter);
+      if (status != VEK_SUCCESS) return status;
       VekDelayMilliseconds(kOwnershipPauseMs);
       status = VekAcquireFlashOwnership(adapter, 1);
       if (status != VEK_SUCCESS) {
@@ -101,20 +104,24 @@ VekStatus _VekSerialFlashUsingBarsWriteImageWithSemaphore(AdapterStructure* adap
     }
     uint64_t address = window + flashOffset + i;
     bool written = false;
-    for (uint32_t attempt = 0; attempt < kAttempts && !written; ++attempt) {
-      VekFlashWriteEnable(adapter);
+    for (uint32_t attempt = 0; attempt < kAttempts && !written && status == VEK_SUCCESS;
+         ++attempt) {
+      status = _VekFlashLatchWriteEnable(adapter);
+      if (status != VEK_SUCCESS) break;
       VekWriteRegister8(address, buffer[i]);
       VekDelayMicroseconds(20);
-      VekFlashWriteDisable(adapter);
-      written = VekReadRegister8(address) == buffer[i];
+      status = _VekFlashLatchWriteDisable(adapter);
+      written = status == VEK_SUCCESS && VekReadRegister8(address) == buffer[i];
       if (!written) VekDelayMicroseconds(kRetryWaitUs);
     }
     if (!written) {
-      WriteFailed(flashOffset + i);
-      VekReleaseFlashOwnership(adapter);
-      return VEK_FLASH_WRITE_FAILED;
+      if (status == VEK_SUCCESS) {
+        WriteFailed(flashOffset + i);
+        status = VEK_FLASH_WRITE_FAILED;
+      }
+      (void)VekReleaseFlashOwnership(adapter);  // given back as far as it goes; the write failed
+      return status;
     }
   }
-  VekReleaseFlashOwnership(adapter);
-  return VEK_SUCCESS;
+  return VekReleaseFlashOwnership(adapter);
 }

@@ -212,9 +212,10 @@ VekStatus _VekOsSpecInitializeAdapterWithTullDriver(DeviceLocation* location,
   }
   // Undo what this attach did: the claimed resources, the OS network driver
   // that was stopped, the in-use mark and the kernel-mode block.
-  if (resources) _VekReleaseDeviceResourceIoctl(context->KernelDeviceHandle, *location);
-  if (stopped) _VekStartBaseDriver(adapter);
-  if (marked) _VekMarkAdapterInUse(&context->InUseMark, *location, 0);
+  // Each step is undone as far as it goes; the attach's own failure stands.
+  if (resources) (void)_VekReleaseDeviceResourceIoctl(context->KernelDeviceHandle, *location);
+  if (stopped) (void)_VekStartBaseDriver(adapter);
+  if (marked) (void)_VekMarkAdapterInUse(&context->InUseMark, *location, 0);
   FreeKernelModeContext(context);
   return status;
 }
@@ -268,8 +269,9 @@ VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
   if (status == VEK_SUCCESS) status = CheckRegisterMapping(location, deviceInformation, context);
   if (status != VEK_SUCCESS) {
     // The socket goes with the failed attach: the release finds no context
-    // and would leave it open; a driver it stopped is bound again.
-    (void)_VekDisconnectFromBaseDriver(adapter);  // only fails for an invalid record
+    // and would leave it open; a driver it stopped is bound again. The
+    // attach's own failure stands.
+    (void)_VekDisconnectFromBaseDriver(adapter);
     RestartStoppedDriver(adapter);
     return status;
   }
@@ -290,7 +292,8 @@ VekStatus _VekFillDeviceContext(AdapterStructure* adapter, DeviceLocation* locat
     return VEK_INVALID_PARAMETER;
   }
   uint32_t dword15 = 0;
-  VekReadPciConfig32(*location, 15, &dword15);
+  VekStatus status = VekReadPciConfig32(*location, 15, &dword15);
+  if (status != VEK_SUCCESS) return status;
   KernelModeContext block = {};
   block.RegisterWindow = adapter->RegisterWindow;
   block.InterruptLine = dword15 & 0xFFu;

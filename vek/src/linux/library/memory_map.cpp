@@ -380,7 +380,8 @@ void _VekFreeMemoryNonPaged(void* address, const char* sourceFile, int line) {
 
   for (NonPagedMemoryEntry& row : Global_NonPagedMemoryTable) {
     if (row.Used == 0 || row.UserAddress != AsAddress(address)) continue;
-    VekUnmapAddress(row.UserAddress, 0, 0);
+    // A free goes on to the driver's block whatever the user mapping answers.
+    (void)VekUnmapAddress(row.UserAddress, 0, 0);
     _VekFreeMemoryNonPagedIoctl(row.KernelAddress);
     memset(&row, 0, sizeof(row));
     return;
@@ -444,8 +445,9 @@ void _VekFreeMemoryNonPagedPci(uint64_t kernelDeviceHandle, void* address) {
   if (address == nullptr) return;
   for (DmaMemoryEntry& row : Global_DmaMemoryTable) {
     if (row.Used == 0 || row.Address != AsAddress(address)) continue;
-    // With mapping disabled nothing is mapped and the release answers 1.
-    VekUnmapAddress(row.Address, row.PhysicalAddress, row.Size);
+    // With mapping disabled nothing is mapped and the release answers 1; the
+    // driver's block is freed either way.
+    (void)VekUnmapAddress(row.Address, row.PhysicalAddress, row.Size);
     _VekFreeMemoryNonPagedPciIoctl(kernelDeviceHandle, row.KernelAddress, row.PhysicalAddress,
                                    row.Size);
     memset(&row, 0, sizeof(row));

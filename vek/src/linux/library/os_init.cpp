@@ -142,8 +142,8 @@ VekStatus VekInitializeOsEx(uint32_t flags) {
       } else {
         // A driver refused after it was connected (a virtual machine, a
         // failed shared set-up) must not go on serving the driverless mode
-        // that replaces it, as its mapping would.
-        _VekDisconnectFromTullDriver();
+        // that replaces it, as its mapping would. The refusal is the answer.
+        (void)_VekDisconnectFromTullDriver();
       }
     }
     if (tryDriverless) {
@@ -189,7 +189,7 @@ VekStatus VekExitOs(void) {
   // state block, the substitutions, the PCI Express configuration store,
   // the cached MCFG allocations, and the debug log's files, masks and flags.
   _VekOsSpecReleaseTimers();
-  _VekDisconnectFromTullDriver();
+  (void)_VekDisconnectFromTullDriver();  // a stop goes on; what it releases is gone either way
   Global_OsVariables = OsVariables{0, 0, -1, 0, -1, {}};
   _VekResetSubstDeviceTable();
   _VekResetPciExpConfigStore();

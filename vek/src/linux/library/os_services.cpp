@@ -260,7 +260,8 @@ uint64_t VekGetTimeStampsPerMicrosecond(void) {
 // ---------------------------------------------------------------------------
 // Locks and atomics
 
-VekStatus VekInitializeSpinLock(VekSpinLock* lock) {
+// The names in parentheses: the definitions, not the library's statement forms.
+VekStatus(VekInitializeSpinLock)(VekSpinLock* lock) {
   int result = lock != nullptr ? pthread_mutex_init(lock, nullptr) : EINVAL;
   if (result != 0) {
     VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES, "Error while initialize mutex: %s",
@@ -269,7 +270,7 @@ VekStatus VekInitializeSpinLock(VekSpinLock* lock) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekAcquireSpinLock(VekSpinLock* lock) {
+VekStatus(VekAcquireSpinLock)(VekSpinLock* lock) {
   int result = lock != nullptr ? pthread_mutex_lock(lock) : EINVAL;
   if (result != 0) {
     VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES, "Error while locking mutex: %s", strerror(result));
@@ -277,7 +278,7 @@ VekStatus VekAcquireSpinLock(VekSpinLock* lock) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekReleaseSpinLock(VekSpinLock* lock) {
+VekStatus(VekReleaseSpinLock)(VekSpinLock* lock) {
   int result = lock != nullptr ? pthread_mutex_unlock(lock) : EINVAL;
   if (result != 0) {
     VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES, "Error while release mutex: %s", strerror(result));
@@ -285,7 +286,7 @@ VekStatus VekReleaseSpinLock(VekSpinLock* lock) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekFreeSpinLock(VekSpinLock* lock) {
+VekStatus(VekFreeSpinLock)(VekSpinLock* lock) {
   int result = lock != nullptr ? pthread_mutex_destroy(lock) : EINVAL;
   if (result != 0) {
     VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES, "Error while destroying mutex: %s",

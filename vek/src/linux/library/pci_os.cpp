@@ -90,7 +90,8 @@ VekStatus _VekReadPciDeviceScanPci(DeviceLocation* locations, uint16_t* count) {
           break;
         }
         uint32_t headerDword = 0;
-        _VekOSReadPciConfig32(location, 3, &headerDword);
+        // A header that cannot be read has no other functions to look at.
+        if (_VekOSReadPciConfig32(location, 3, &headerDword) != VEK_SUCCESS) continue;
         if ((headerDword & (1u << 23)) == 0 || headerDword == 0xFFFFFFFFu) continue;
         for (unsigned function = 1; function < 8; ++function) {
           location.DeviceFunction = VEK_DEVICE_FUNCTION(device, function);
