@@ -85,6 +85,29 @@ else
   same pir lib/pir ref/pir
 fi
 
+# --- the tools ----------------------------------------------------------------
+# Off the supported platform both tools end their start-up: the
+# identification's own error, then error 620, with the first error's
+# category as the exit value; without /dev/mem the platform layer's status.
+case $case_name in
+  q35*) first="Error 39: VRK is not supported." code=4 ;;
+  i440fx) first="Error 189: File does not exist." code=8 ;;
+  nodevmem) first="Error -932544503: Internal Error. Unexpected error occurred." code=1 ;;
+esac
+last="Error 620: Unknown hardware platform."
+[ "$case_name" = nodevmem ] && last=$first
+for tool in sorvent "travlen -fwver"; do
+  /bin/$tool > tool.out 2>&1
+  rc=$?
+  errors=$(grep '^Error ' tool.out | tr '\n' '|')
+  if [ "$rc" = "$code" ] && [ "$(grep '^Error ' tool.out | head -1)" = "$first" ] &&
+    [ "$(grep '^Error ' tool.out | tail -1)" = "$last" ]; then
+    pass "${tool%% *}-start-up"
+  else
+    fail "${tool%% *}-start-up" "exit $rc, $errors"
+  fi
+done
+
 # --- adapters -----------------------------------------------------------------
 # nic NAME BB:DD.F ID MAC FLAGS EXPECTED-OPEN: one open, the MAC read, the release.
 nic() {

@@ -71,7 +71,8 @@ echo "$q35_nics" > "$rootfs/etc/vek_nics.q35"
 echo "$q35_nics" > "$rootfs/etc/vek_nics.q35-smbios3"
 printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:14,e1000" \
   "i82559er,00:05.0,1209,52:54:00:aa:00:13,none" > "$rootfs/etc/vek_nics.i440fx"
-printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:04,e1000" > "$rootfs/etc/vek_nics.nodevmem"
+printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:04,e1000" \
+  "i82559er,00:05.0,1209,52:54:00:aa:00:03,none" > "$rootfs/etc/vek_nics.nodevmem"
 (cd "$rootfs" && find . | cpio -o -H newc 2>/dev/null | gzip -1) > "$work/initrd.gz"
 
 smbios=(-smbios "type=0,vendor=VekFirmware,version=VF.1.2,date=03/14/2026"
@@ -103,7 +104,8 @@ boot q35 q35 "${q35_devices[@]}" &
 boot q35-smbios3 q35,smbios-entry-point-type=64 "${q35_devices[@]}" &
 boot i440fx pc -device e1000,addr=0x04,mac=52:54:00:aa:00:14,romfile= \
   -device i82559er,addr=0x05,mac=52:54:00:aa:00:13,romfile= -device virtio-net-pci,addr=0x06,romfile= &
-boot nodevmem q35 -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= &
+boot nodevmem q35 -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= \
+  -device i82559er,addr=0x05,mac=52:54:00:aa:00:03,romfile= &
 wait
 
 status=0
