@@ -154,7 +154,16 @@ else
   state=unbound
   run_nics
   for m in /lib/modules/*.ko; do insmod "$m" 2>/dev/null; done
-  sleep 1
+  # Each driver binds its functions (in its own time under emulation).
+  for spec in $(cat "/etc/vek_nics.$case_name"); do
+    set -- $(echo "$spec" | tr ',' ' ')
+    [ "$5" = none ] && continue
+    tries=0
+    while [ "$(driver_of "$2")" != "$5" ] && [ $tries -lt 30 ]; do
+      sleep 1
+      tries=$((tries + 1))
+    done
+  done
   state=bound
   run_nics
 fi
