@@ -140,10 +140,6 @@ VekStatus GetSmbios2Tables(uint64_t found, void* entryPoint, void* table, uint32
   return VEK_SUCCESS;
 }
 
-}  // namespace
-
-namespace {
-
 uint64_t Le64(const uint8_t* bytes) {
   return static_cast<uint64_t>(Le32(bytes)) | static_cast<uint64_t>(Le32(bytes + 4)) << 32;
 }
@@ -225,6 +221,14 @@ bool FindSmbios3(uint8_t* entry, SmbiosEntry* found) {
     VekMaskedDebugPrint(VEK_DEBUG_PCI, "SMBIOS: 64-bit entry point \"_SM3_\" from %s\n",
                         kEntryPointFile);
   }
+  // Only a whole, summed entry point is taken.
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < kSmbios3EntryPointSize; ++i) sum = static_cast<uint8_t>(sum + entry[i]);
+  if (sum != 0 || entry[6] < kSmbios3EntryPointSize) {
+    VekMaskedDebugPrint(VEK_DEBUG_PCI, "SMBIOS: 64-bit entry point not valid (length %u)\n",
+                        static_cast<unsigned>(entry[6]));
+    return false;
+  }
   found->is64 = true;
   found->tableLength = Le32(entry + 12);
   found->tableAddress = at != 0 ? Le64(entry + 16) : 0;
@@ -251,10 +255,12 @@ bool FindSmbios2InSysfs(uint8_t* entry, SmbiosEntry* found) {
 // refuses it (a table in RAM, which a strict /dev/mem does not map). The
 // length copied, or a status.
 VekStatus CopyTable(const SmbiosEntry& found, uint8_t* table, uint32_t capacity, uint32_t* copied) {
+  VekStatus mapping = VEK_ACCESS_DENIED;  // what a library without mapped memory meets
   if (found.tableAddress != 0) {
     uint64_t mapped = 0;
     uint32_t mappedLength = found.tableLength;
-    if (VekMmapAddress(&mapped, found.tableAddress, &mappedLength) == VEK_SUCCESS) {
+    mapping = VekMmapAddress(&mapped, found.tableAddress, &mappedLength);
+    if (mapping == VEK_SUCCESS) {
       VekKtoUMemcpy(table, AsPointer(mapped), found.tableLength);
       VekStatus unmapped = VekUnmapAddress(mapped, found.tableAddress, found.tableLength);
       if (unmapped != VEK_SUCCESS) return unmapped;
@@ -265,7 +271,7 @@ VekStatus CopyTable(const SmbiosEntry& found, uint8_t* table, uint32_t capacity,
                         static_cast<unsigned long long>(found.tableAddress), kTableFile);
   }
   long got = _VekReadFirmwareFile(kTableFile, table, capacity);
-  if (got < 0) return VEK_ACCESS_DENIED;
+  if (got < 0) return mapping;
   *copied = static_cast<uint32_t>(got);
   return VEK_SUCCESS;
 }

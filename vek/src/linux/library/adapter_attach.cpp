@@ -54,8 +54,8 @@ VekStatus CheckRegisterMapping(DeviceLocation* location, VEK_DEVICE* device,
   Global_LastMappingError = 0;
   VekStatus status = VekMmapAddress(&mapped, physical, &length);
   if (status == VEK_SUCCESS) {
-    (void)VekUnmapAddress(mapped, physical,
-                          length);  // a trial mapping: its row is freed either way
+    // A trial mapping: a failure to give it back changes nothing of the open.
+    (void)VekUnmapAddress(mapped, physical, length);
     return VEK_SUCCESS;
   }
   // Another failure (no such range here) is the module's to meet and tell.
