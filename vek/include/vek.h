@@ -461,18 +461,21 @@ uint32_t VekReadPort32(uint16_t port);
 /* OS layer start-up and shut-down                                          */
 /* ------------------------------------------------------------------------ */
 
+// Start-up flag of VekInitializeOsEx: driverless mode without /dev/mem (a
+// kernel that locks it down). The PCI scan, configuration reads and the
+// firmware tables (SMBIOS, MCFG) come from sysfs; whatever needs mapped
+// memory (an adapter's registers, "$PIR", VekMmapAddress) fails with
+// VEK_ACCESS_DENIED. Without it, no /dev/mem fails the start-up.
+#define VEK_INIT_FLAG_SYSFS_ONLY 0x01000000u
+
 // Starts the OS layer; needs root on x86_64 (VEK_ACCESS_DENIED,
 // VEK_INCORRECT_OS). Flags: byte 0 driverless mode (0x1: PCI configuration
 // through sysfs, memory through /dev/mem, which must open: else
 // VEK_ACCESS_DENIED), byte 1 fall back to driverless mode when the helper
 // driver fails (0x100), byte 2 accept another helper-driver version
-// (0x10000). The tools pass 0x101. Every start runs the shell probes of the
-// environment report (lsmod, modinfo), printed only when a mask is set.
-// VEK_INIT_FLAG_SYSFS_ONLY starts driverless mode without /dev/mem (a kernel
-// that locks it down): the PCI scan, configuration reads and the firmware
-// tables (SMBIOS, MCFG) come from sysfs; whatever needs mapped memory (an
-// adapter's registers, "$PIR", VekMmapAddress) fails with VEK_ACCESS_DENIED.
-#define VEK_INIT_FLAG_SYSFS_ONLY 0x01000000u
+// (0x10000), byte 3 a sysfs-only library (VEK_INIT_FLAG_SYSFS_ONLY). The
+// tools pass 0x101. Every start runs the shell probes of the environment
+// report (lsmod, modinfo), printed only when a mask is set.
 VekStatus VekInitializeOsEx(uint32_t flags);
 // VekInitializeOsEx with flags 0x100.
 VekStatus VekInitializeOs(void);
