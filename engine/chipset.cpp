@@ -54,7 +54,7 @@ constexpr u32 kIdPathSize = 50;
 constexpr u32 kIdTextLength = 7;
 
 // One id file of 0000:00:device.function, converted as the kernel writes it.
-u32 ReadSysfsId(u32 device, u32 function, const char* file, u32* value) {
+ToolErrorCode ReadSysfsId(u32 device, u32 function, const char* file, u32* value) {
   char path[kIdPathSize];
   u32 status = ComposeStr(path, sizeof(path), sizeof(path) - 1,
                           "/sys/bus/pci/devices/0000:00:%02x.%x/%s", device, function, file);
@@ -70,7 +70,7 @@ u32 ReadSysfsId(u32 device, u32 function, const char* file, u32* value) {
 
 void ResetPlatformCache() { gPlatformCache = {0, -1, 0}; }
 
-u32 GetSystemDeviceProperties(u32 device, u32 function, u16* deviceId, u32* vendorId) {
+ToolErrorCode GetSystemDeviceProperties(u32 device, u32 function, u16* deviceId, u32* vendorId) {
   if (deviceId == nullptr || vendorId == nullptr) return kToolInternalError;
   *deviceId = 0;
   *vendorId = 0;
@@ -85,7 +85,7 @@ u32 GetSystemDeviceProperties(u32 device, u32 function, u16* deviceId, u32* vend
   return 0;
 }
 
-u32 LpcPlatType(i32* platformType, u16* deviceId) {
+ToolErrorCode LpcPlatType(i32* platformType, u16* deviceId) {
   if (platformType == nullptr || deviceId == nullptr) return kToolInternalError;
   *platformType = -1;
 
@@ -113,7 +113,7 @@ u32 LpcPlatType(i32* platformType, u16* deviceId) {
   return kErrVrkNotSupported;
 }
 
-u32 LoadPlatformType() {
+ToolErrorCode LoadPlatformType() {
   i32 type = -1;
   u16 id = 0;
   u32 status = LpcPlatType(&type, &id);
@@ -128,7 +128,7 @@ i32 RetrieveVrkType() {
   return gPlatformCache.platformType;
 }
 
-u32 IsSupportedPlatform(u32* supported) {
+ToolErrorCode IsSupportedPlatform(u32* supported) {
   if (supported == nullptr) return kToolInternalError;
   *supported = 0;
   if (gPlatformCache.filled == 0) {
@@ -139,7 +139,7 @@ u32 IsSupportedPlatform(u32* supported) {
   return 0;
 }
 
-u32 FindVrkDeviceDesription(i32 platformType, const char** description) {
+ToolErrorCode FindVrkDeviceDesription(i32 platformType, const char** description) {
   if (description == nullptr) return kToolInternalError;
   for (const LpcDeviceIdEntry& row : gLpcDeviceIds) {
     if (row.platformType == platformType) {
@@ -150,7 +150,7 @@ u32 FindVrkDeviceDesription(i32 platformType, const char** description) {
   return kErrVrkNameNotFound;
 }
 
-u32 GetCurrentAndSupportedHwMesssage(char* text, u32 size) {
+ToolErrorCode GetCurrentAndSupportedHwMesssage(char* text, u32 size) {
   if (text == nullptr || size == 0) return kToolInternalError;
   if (gPlatformCache.filled == 0) {
     u32 status = LoadPlatformType();

@@ -40,14 +40,14 @@ void ResetPlatformCache();
 // Reads the "device" and "vendor" files of PCI 0000:00:device.function.
 // 0, 3 for a missing pointer, or the error of composing the path or reading
 // a file.
-u32 GetSystemDeviceProperties(u32 device, u32 function, u16* deviceId, u32* vendorId);
+ToolErrorCode GetSystemDeviceProperties(u32 device, u32 function, u16* deviceId, u32* vendorId);
 
 // Identifies the platform: the LPC bridge's device id and its row's type
 // (-1 until a row decides). 0, 3, 39 or the sysfs read error.
-u32 LpcPlatType(i32* platformType, u16* deviceId);
+ToolErrorCode LpcPlatType(i32* platformType, u16* deviceId);
 
 // Fills the cache with LpcPlatType; filled exactly when it returns 0.
-u32 LoadPlatformType();
+ToolErrorCode LoadPlatformType();
 
 // The cached platform type, identifying first if needed; 9 when the
 // identification fails.
@@ -55,13 +55,13 @@ i32 RetrieveVrkType();
 
 // supported = 1 for platform type 2, else 0. 3 for a missing pointer; an
 // identification error is returned.
-u32 IsSupportedPlatform(u32* supported);
+ToolErrorCode IsSupportedPlatform(u32* supported);
 
 // The description of the first row of the type; 316 when none has it.
-u32 FindVrkDeviceDesription(i32 platformType, const char** description);
+ToolErrorCode FindVrkDeviceDesription(i32 platformType, const char** description);
 
 // "HW: %s. Supported HW: %s." with the current and the supported platform's
 // descriptions. 3 for a missing buffer or zero size; identification and
 // lookup errors are returned; a buffer too small for the whole text comes
 // back cleared with the compose error.
-u32 GetCurrentAndSupportedHwMesssage(char* text, u32 size);
+ToolErrorCode GetCurrentAndSupportedHwMesssage(char* text, u32 size);

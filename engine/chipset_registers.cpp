@@ -49,7 +49,7 @@ constexpr u32 kGbeVersionOffset = 10;
 bool GbeBankValid(u8 signature) { return signature != 0xFF && (signature >> 6) == 2; }
 
 // One dword of the PCI Express configuration window.
-u32 EcamRead32(u32 offset, u32* value) {
+ToolErrorCode EcamRead32(u32 offset, u32* value) {
   u64 ecam = 0;
   u32 rc = PlatInfo_EcamBaseGet(&ecam);
   if (rc != 0) return rc;
@@ -70,7 +70,7 @@ void ResetChipsetRegisterState() {
   sFlashUsageDone = false;
 }
 
-u32 PlatInfo_PcixBarAddressMaskGet(u32 sizeCode, u32* mask) {
+ToolErrorCode PlatInfo_PcixBarAddressMaskGet(u32 sizeCode, u32* mask) {
   static const u32 kMasks[] = {0xF0000000, 0xF8000000, 0xFC000000, 0xE0000000,
                                0xC0000000, 0x80000000, 0x00000000};
   if (mask == nullptr) return kToolInternalError;
@@ -79,14 +79,14 @@ u32 PlatInfo_PcixBarAddressMaskGet(u32 sizeCode, u32* mask) {
   return 0;
 }
 
-u32 PlatInfo_PcixBarGet(u32* bar) {
+ToolErrorCode PlatInfo_PcixBarGet(u32* bar) {
   if (bar == nullptr) return kToolInternalError;
   u32 rc = ReadPciDword(0, 0, 0, kPciexBarLowOffset, &bar[0]);
   if (rc != 0) return rc;
   return ReadPciDword(0, 0, 0, kPciexBarHighOffset, &bar[1]);
 }
 
-u32 PlatInfo_EcamBaseGet(u64* base) {
+ToolErrorCode PlatInfo_EcamBaseGet(u64* base) {
   if (base == nullptr) return kToolInternalError;
   u32 bar[2] = {};
   u32 rc = PlatInfo_PcixBarGet(bar);
@@ -103,7 +103,7 @@ void PmcRetrieveAddress(u64* address) {
   if (address != nullptr) *address = kPmcBaseAddress;
 }
 
-u32 PlatInfo_SpiRetrieveBaseAddress(u64* base) {
+ToolErrorCode PlatInfo_SpiRetrieveBaseAddress(u64* base) {
   if (base == nullptr) return kToolInternalError;
   u32 bar = 0;
   u32 rc = EcamRead32(kEcamSpiBar0Offset, &bar);
@@ -113,7 +113,7 @@ u32 PlatInfo_SpiRetrieveBaseAddress(u64* base) {
   return 0;
 }
 
-u32 GetHwStatusReg(u32* value, u32 port, u32 offset) {
+ToolErrorCode GetHwStatusReg(u32* value, u32 port, u32 offset) {
   if (value == nullptr) return kToolInternalError;
   u32 mchBar = 0;
   u32 rc = EcamRead32(kEcamMchBarOffset, &mchBar);
@@ -126,11 +126,11 @@ u32 GetHwStatusReg(u32* value, u32 port, u32 offset) {
   void* window = MemIoMap(address);
   if (window == nullptr) return kToolInternalError;
   rc = MemIoRead32(window, 1, value);
-  MemIoUnMap(window, address);
+  (void)MemIoUnMap(window, address);
   return rc;
 }
 
-u32 RetrieveGbeVersion(u16* version) {
+ToolErrorCode RetrieveGbeVersion(u16* version) {
   if (version == nullptr) return kToolInternalError;
   *version = 0;
   u32 base = 0;
@@ -176,7 +176,7 @@ u32 PlatInfo_SpiRetrieveNumRegions() {
   return list != nullptr ? list->count : 0;
 }
 
-u32 PlatInfo_SpiInitializeFlashUsage() {
+ToolErrorCode PlatInfo_SpiInitializeFlashUsage() {
   if (sFlashUsageDone) return 0;
   u64 bar = 0;
   u32 rc = PlatInfo_SpiRetrieveBaseAddress(&bar);

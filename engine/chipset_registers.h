@@ -46,24 +46,24 @@ struct SpiRegionInfoList {
 };
 
 // Mask of the PCIEXBAR low dword for a size code; 51 for code 7 and above.
-u32 PlatInfo_PcixBarAddressMaskGet(u32 sizeCode, u32* mask);
+ToolErrorCode PlatInfo_PcixBarAddressMaskGet(u32 sizeCode, u32* mask);
 // bar[0] = PCIEXBAR low dword, bar[1] = high dword.
-u32 PlatInfo_PcixBarGet(u32* bar);
+ToolErrorCode PlatInfo_PcixBarGet(u32* bar);
 // The ECAM base composed from PCIEXBAR (read afresh on every call).
-u32 PlatInfo_EcamBaseGet(u64* base);
+ToolErrorCode PlatInfo_EcamBaseGet(u64* base);
 void PmcRetrieveAddress(u64* address);
 // BAR0 of the SPI controller as read; 51 for a BAR of 0 or all ones.
-u32 PlatInfo_SpiRetrieveBaseAddress(u64* base);
+ToolErrorCode PlatInfo_SpiRetrieveBaseAddress(u64* base);
 // One dword of a chipset sideband port.
-u32 GetHwStatusReg(u32* value, u32 port, u32 offset);
+ToolErrorCode GetHwStatusReg(u32* value, u32 port, u32 offset);
 // GbE NVM image version from the GbE region; 0 when there is none.
-u32 RetrieveGbeVersion(u16* version);
+ToolErrorCode RetrieveGbeVersion(u16* version);
 // Region count of this chipset (not an error code); 0 when unknown.
 u32 PlatInfo_SpiRetrieveNumRegions();
 // The cached region list, or null; the caller must not free it.
 const SpiRegionInfoList* PlatInfo_SpiRetrieveRegionsInfoList();
 // One-time scan of the SPI flash and its descriptor.
-u32 PlatInfo_SpiInitializeFlashUsage();
+ToolErrorCode PlatInfo_SpiInitializeFlashUsage();
 
 // Forgets the region list and the flash start-up mark (start of a run).
 void ResetChipsetRegisterState();

@@ -124,7 +124,8 @@ u8 ResultOf(const u8* reply) { return reinterpret_cast<const MessageHeader*>(rep
 
 // An engine-management request to GuidList entry 5; after its result maps
 // to success the reply must carry at least `needed` bytes.
-u32 EngineMgmtRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize, u64 needed) {
+ToolErrorCode EngineMgmtRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,
+                                u64 needed) {
   u64 got = replySize;
   u32 result = TavikCmdGuid(&GuidList[kGuidEngineMgmt], request, requestLength, reply, &got,
                             sizeof(MessageHeader), kTavikEngineTimeoutMs);
@@ -136,7 +137,8 @@ u32 EngineMgmtRequest(const u8* request, u64 requestLength, u8* reply, u64 reply
 
 // A management-application query: the status at byte 12 is mapped before
 // the length check.
-u32 ManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize, u64 needed) {
+ToolErrorCode ManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
+                                u64 needed) {
   u64 got = 0;
   u32 status = kToolSuccess;
   u32 result = SendManagementRequest(operation, payload, reply, replySize, &got, &status);
@@ -146,7 +148,7 @@ u32 ManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySiz
 }
 
 // The settings of the wired (wired != 0) or the wireless interface.
-u32 InterfaceSettings(u32 wired, u8 reply[kInterfaceSettingsReply]) {
+ToolErrorCode InterfaceSettings(u32 wired, u8 reply[kInterfaceSettingsReply]) {
   const u32 interfaceIndex = wired != 0 ? 0 : 1;
   return ManagementRequest(kOpInterfaceSettings, &interfaceIndex, reply, kInterfaceSettingsReply,
                            kInterfaceSettingsReply);
@@ -154,8 +156,8 @@ u32 InterfaceSettings(u32 wired, u8 reply[kInterfaceSettingsReply]) {
 
 }  // namespace
 
-u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
-               u32* status, u32 timeoutMs) {
+ToolErrorCode McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
+                         u32* status, u32 timeoutMs) {
   TavikHandle handle;
   u32 result = TavikGetMCAClient(&handle);
   *got = replySize;
@@ -167,14 +169,14 @@ u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, 
   if (result == kToolSuccess) {
     result = TavikCmd(&handle, request, requestLength, *reply, got, timeoutMs);
   }
-  TavikUninitialize(&handle);
+  (void)TavikUninitialize(&handle);
   if (result == kToolSuccess && *got < sizeof(MessageHeader)) result = kErrTavikReplyLength;
   if (result == kToolSuccess) *status = FwStatusToErrorCode(ResultOf(*reply), kFamilyMca);
   return result;
 }
 
-u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
-                          u64* received, u32* status) {
+ToolErrorCode SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
+                                    u64* received, u32* status) {
   if (reply == nullptr || received == nullptr || status == nullptr) return kToolInternalError;
   u8 request[sizeof(ManagementMessageHeader) + sizeof(u32)] = {};
   ManagementMessageHeader header = {};
@@ -197,7 +199,7 @@ void ResetEngineQueries() {
   gVrkInfoFilled = false;
 }
 
-u32 GetImageVersion(FwVersionRecord* out) {
+ToolErrorCode GetImageVersion(FwVersionRecord* out) {
   if (out == nullptr) return kToolInternalError;
   const u8 request[] = {kGroupGeneral, kCmdFwVersion, 0, 0};
   u8 reply[kImageVersionReply] = {};
@@ -207,7 +209,7 @@ u32 GetImageVersion(FwVersionRecord* out) {
   return kToolSuccess;
 }
 
-u32 RetrieveEopState(u32* out) {
+ToolErrorCode RetrieveEopState(u32* out) {
   if (out == nullptr) return kToolInternalError;
   const u8 request[] = {kGroupGeneral, kCmdEopState, 0, 0};
   u8 reply[kEopReply] = {};
@@ -217,7 +219,7 @@ u32 RetrieveEopState(u32* out) {
   return kToolSuccess;
 }
 
-u32 GetVrkInfo(VrkInfo* out) {
+ToolErrorCode GetVrkInfo(VrkInfo* out) {
   if (out == nullptr) return kToolInternalError;
   if (!gVrkInfoFilled) {
     const u8 request[] = {kGroupChipset, kCmdChipsetInfo, 0, 0};
@@ -230,7 +232,7 @@ u32 GetVrkInfo(VrkInfo* out) {
   return kToolSuccess;
 }
 
-u32 GetRuleData(u32 ruleId, u32* out) {
+ToolErrorCode GetRuleData(u32 ruleId, u32* out) {
   if (out == nullptr) return kToolInternalError;
   u8 request[8] = {kGroupRules, kCmdGetRule, 0, 0};
   PutLe32(request + 4, ruleId);
@@ -242,11 +244,12 @@ u32 GetRuleData(u32 ruleId, u32* out) {
   return kToolSuccess;
 }
 
-u32 GetPlatformType(u32* out) { return GetRuleData(kRulePlatformType, out); }
+ToolErrorCode GetPlatformType(u32* out) { return GetRuleData(kRulePlatformType, out); }
 
-u32 GetFeatureCap(u32* out) { return GetRuleData(kRuleFeatureCapability, out); }
+ToolErrorCode GetFeatureCap(u32* out) { return GetRuleData(kRuleFeatureCapability, out); }
 
-u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 partitionId) {
+ToolErrorCode GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count,
+                                u32 partitionId) {
   if (out == nullptr || count == nullptr) return kToolInternalError;
   u8 request[8] = {kGroupGeneral, kCmdModuleVersions, 0, 0};
   PutLe32(request + 4, partitionId);
@@ -276,7 +279,7 @@ u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 pa
   return result;
 }
 
-u32 GetIpuAttrbsReplyMsg(void* reply) {
+ToolErrorCode GetIpuAttrbsReplyMsg(void* reply) {
   if (reply == nullptr) return kToolInternalError;
   u8 request[8] = {};
   PutLe32(request, kFwuIpuAttributes);
@@ -289,7 +292,7 @@ u32 GetIpuAttrbsReplyMsg(void* reply) {
   return FwStatusToErrorCode(GetLe32(data + 4), kFamilyFwUpdate);
 }
 
-u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
+ToolErrorCode GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
   u32 result = kToolInternalError;
   u8 reply[kIpuAttrbsReplySize] = {};
   if (out != nullptr && count != nullptr) result = GetIpuAttrbsReplyMsg(reply);
@@ -310,7 +313,7 @@ u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count) {
   return result;
 }
 
-u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
+ToolErrorCode GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
   if (flashInstance == nullptr || expectedInstance == nullptr) {
     ErrorMessage(kToolInternalError);
     return kToolInternalError;
@@ -330,7 +333,7 @@ u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance) {
   return kToolSuccess;
 }
 
-u32 RetrieveMacAddress(u8 out[6], u32 wired) {
+ToolErrorCode RetrieveMacAddress(u8 out[6], u32 wired) {
   if (out == nullptr) return kToolInternalError;
   u8 reply[kInterfaceSettingsReply] = {};
   u32 result = InterfaceSettings(wired, reply);
@@ -339,7 +342,7 @@ u32 RetrieveMacAddress(u8 out[6], u32 wired) {
   return kToolSuccess;
 }
 
-u32 RetrieveIpv4Address(u32* out, u32 wired) {
+ToolErrorCode RetrieveIpv4Address(u32* out, u32 wired) {
   if (out == nullptr) return kToolInternalError;
   u8 reply[kInterfaceSettingsReply] = {};
   u32 result = InterfaceSettings(wired, reply);
@@ -348,7 +351,7 @@ u32 RetrieveIpv4Address(u32* out, u32 wired) {
   return kToolSuccess;
 }
 
-u32 RetrieveProvisioningState(u32* out) {
+ToolErrorCode RetrieveProvisioningState(u32* out) {
   if (out == nullptr) return kToolInternalError;
   u8 reply[20] = {};
   u32 result =
@@ -358,7 +361,7 @@ u32 RetrieveProvisioningState(u32* out) {
   return kToolSuccess;
 }
 
-u32 RetrieveProvisioningMode(u32* out) {
+ToolErrorCode RetrieveProvisioningMode(u32* out) {
   if (out == nullptr) return kToolInternalError;
   u8 reply[20] = {};
   u32 result = ManagementRequest(kOpProvisioningMode, nullptr, reply, sizeof(reply), sizeof(reply));
@@ -367,7 +370,7 @@ u32 RetrieveProvisioningMode(u32* out) {
   return kToolSuccess;
 }
 
-u32 RetrieveSystemUuid(u8 out[16]) {
+ToolErrorCode RetrieveSystemUuid(u8 out[16]) {
   if (out == nullptr) return kToolInternalError;
   u8 reply[32] = {};
   u32 result = ManagementRequest(kOpSystemUuid, nullptr, reply, sizeof(reply), sizeof(reply));
@@ -376,7 +379,7 @@ u32 RetrieveSystemUuid(u8 out[16]) {
   return kToolSuccess;
 }
 
-u32 GetStorageDevice(u32* kind) {
+ToolErrorCode GetStorageDevice(u32* kind) {
   if (kind == nullptr) return kToolInternalError;
   u8 state[kStorageReply] = {};
   const u32 result = RetrieveDeviceProvisioningState(state);
@@ -384,7 +387,7 @@ u32 GetStorageDevice(u32* kind) {
   return result;
 }
 
-u32 RetrieveDeviceProvisioningState(u8 out[8]) {
+ToolErrorCode RetrieveDeviceProvisioningState(u8 out[8]) {
   if (out == nullptr) return kToolInternalError;
   const u8 request[] = {kGroupMca, kCmdStorageState, 0, 0};
   u8* reply = out;
@@ -398,7 +401,7 @@ u32 RetrieveDeviceProvisioningState(u8 out[8]) {
   return result;
 }
 
-u32 RetrieveArbSvnInfo(u8 out[4], u32 usageId) {
+ToolErrorCode RetrieveArbSvnInfo(u8 out[4], u32 usageId) {
   if (out == nullptr) return kToolInternalError;
   const u8 request[] = {kGroupMca, kCmdArbSvnInfo, 0, 0};
   u8* reply = nullptr;
@@ -422,7 +425,7 @@ u32 RetrieveArbSvnInfo(u8 out[4], u32 usageId) {
   return result;
 }
 
-u32 ArbSvnCommit() {
+ToolErrorCode ArbSvnCommit() {
   const u8 request[8] = {kGroupMca, kCmdArbSvnCommit, 0, 0, 0, 0, 0, 0};
   u8 buffer[4] = {};
   u8* reply = buffer;
@@ -434,7 +437,7 @@ u32 ArbSvnCommit() {
   return status != kToolSuccess ? kErrArbSvnCommitFailed : kToolSuccess;
 }
 
-u32 RetrieveLoclName(u32 languageId, LoclInstanceIdEntry* out) {
+ToolErrorCode RetrieveLoclName(u32 languageId, LoclInstanceIdEntry* out) {
   if (out == nullptr) return kToolInternalError;
   for (u32 i = 0; i < NumLoclId; ++i) {
     if (LoclInstanceIdMap[i].id == languageId) {
@@ -445,7 +448,7 @@ u32 RetrieveLoclName(u32 languageId, LoclInstanceIdEntry* out) {
   return kErrNoMatchingLocl;
 }
 
-u32 GetKelvoWlanInfo(u16 deviceId, WcodInstanceEntry* out) {
+ToolErrorCode GetKelvoWlanInfo(u16 deviceId, WcodInstanceEntry* out) {
   if (out == nullptr) return kToolInternalError;
   for (u32 i = 0; i < NumKnownWcodId; ++i) {
     if (WcodInstanceIds[i].deviceId == deviceId) {

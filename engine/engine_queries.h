@@ -145,48 +145,49 @@ extern const char* const storageDeviceStrings[kStorageDeviceCount];
 void ResetEngineQueries();
 
 // Engine-management client (GuidList entry 5).
-u32 GetImageVersion(FwVersionRecord* out);
+ToolErrorCode GetImageVersion(FwVersionRecord* out);
 // 1 when the BIOS has signalled end of POST, else 0.
-u32 RetrieveEopState(u32* out);
+ToolErrorCode RetrieveEopState(u32* out);
 // Asked once per process; later calls return the cached reply.
-u32 GetVrkInfo(VrkInfo* out);
+ToolErrorCode GetVrkInfo(VrkInfo* out);
 // Engine rules.
 constexpr u32 kRuleFeatureCapability = 0;
 constexpr u32 kRulePlatformType = 29;
 constexpr u32 kRuleFeatureEnablement = 32;
 // The four data bytes of an engine rule.
-u32 GetRuleData(u32 ruleId, u32* out);
-u32 GetPlatformType(u32* out);  // rule 29
-u32 GetFeatureCap(u32* out);    // rule 0
+ToolErrorCode GetRuleData(u32 ruleId, u32* out);
+ToolErrorCode GetPlatformType(u32* out);  // rule 29
+ToolErrorCode GetFeatureCap(u32* out);    // rule 0
 // Module versions of all partitions (partition id 0) or of one; at most
 // capacity records. The engine lists at most kModuleListCapacity partitions.
 constexpr u32 kModuleListCapacity = 23;
-u32 GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count, u32 partitionId);
+ToolErrorCode GetModuleVersions(ModuleVersionRecord* out, u32 capacity, u32* count,
+                                u32 partitionId);
 
 // Update client (GuidList entry 1): the whole partition-attributes reply
 // into a buffer of kIpuAttrbsReplySize bytes.
-u32 GetIpuAttrbsReplyMsg(void* reply);
+ToolErrorCode GetIpuAttrbsReplyMsg(void* reply);
 // The records of that reply; errors are printed.
-u32 GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count);
+ToolErrorCode GetIpuAttributes(IpuAttributesRecord* out, u32 capacity, u32* count);
 // Instances of the WLAN micro-code partition "WCOD"; untouched when the
 // engine lists none. Errors are printed.
-u32 GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance);
+ToolErrorCode GetFwuIpuAttrbMsgWlanUcodeInfo(u32* flashInstance, u32* expectedInstance);
 
 // One management-application request to GuidList entry 0: the header of the
 // operation and, when payload is given, one u32 after it; the reply must
 // carry at least its 16-byte header. On success *received is the reply's
 // length and *status its status (byte 12) mapped to a tool error; the
 // transport's result is returned.
-u32 SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
-                          u64* received, u32* status);
+ToolErrorCode SendManagementRequest(u32 operation, const u32* payload, u8* reply, u64 replySize,
+                                    u64* received, u32* status);
 
 // Management-application client (GuidList entry 0). wired non-zero asks for
 // the wired interface, 0 for the wireless one.
-u32 RetrieveMacAddress(u8 out[6], u32 wired);
-u32 RetrieveIpv4Address(u32* out, u32 wired);
-u32 RetrieveProvisioningState(u32* out);
-u32 RetrieveProvisioningMode(u32* out);
-u32 RetrieveSystemUuid(u8 out[16]);
+ToolErrorCode RetrieveMacAddress(u8 out[6], u32 wired);
+ToolErrorCode RetrieveIpv4Address(u32* out, u32 wired);
+ToolErrorCode RetrieveProvisioningState(u32* out);
+ToolErrorCode RetrieveProvisioningMode(u32* out);
+ToolErrorCode RetrieveSystemUuid(u8 out[16]);
 
 // MCA client (TavikGetMCAClient).
 // One MCA request on that client, disconnected again on every path. The
@@ -194,18 +195,18 @@ u32 RetrieveSystemUuid(u8 out[16]);
 // of the client's maximum message length that the caller frees. Returns the
 // transport's result (a reply too short for its header is 240) and the
 // mapped reply status in *status.
-u32 McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
-               u32* status, u32 timeoutMs);
+ToolErrorCode McaRequest(const u8* request, u64 requestLength, u8** reply, u64 replySize, u64* got,
+                         u32* status, u32 timeoutMs);
 // kind 0 EMMC, 1 UFS, 2 SPI, 3 none; 4 on any failure.
-u32 GetStorageDevice(u32* kind);
+ToolErrorCode GetStorageDevice(u32* kind);
 // The raw 8-byte replay-protection state reply.
-u32 RetrieveDeviceProvisioningState(u8 out[8]);
+ToolErrorCode RetrieveDeviceProvisioningState(u8 out[8]);
 // The first anti-rollback SVN entry, which must be of the usage asked for:
 // byte 0 usage id, byte 2 current SVN, byte 3 minimum allowed SVN.
-u32 RetrieveArbSvnInfo(u8 out[4], u32 usageId);
-u32 ArbSvnCommit();
+ToolErrorCode RetrieveArbSvnInfo(u8 out[4], u32 usageId);
+ToolErrorCode ArbSvnCommit();
 
 // Tables.
-u32 RetrieveLoclName(u32 languageId, LoclInstanceIdEntry* out);
-u32 GetKelvoWlanInfo(u16 deviceId, WcodInstanceEntry* out);
+ToolErrorCode RetrieveLoclName(u32 languageId, LoclInstanceIdEntry* out);
+ToolErrorCode GetKelvoWlanInfo(u16 deviceId, WcodInstanceEntry* out);
 const char* GetStorageDeviceString(u32 kind);

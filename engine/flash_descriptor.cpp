@@ -50,7 +50,7 @@ u32 sVsccCursor = 0;
 // Walk of the protected range registers, once per run.
 u32 sProtectedRangeCursor = 1;
 
-u32 ReadFlashDword(u32 address, u32* value) {
+ToolErrorCode ReadFlashDword(u32 address, u32* value) {
   u8 bytes[4] = {};
   u32 rc = HwSeqExecute(address, bytes, 4, kHwSeqRead, 0, 0);
   if (rc != 0) return rc;
@@ -67,7 +67,7 @@ u32 ComponentSize(u32 code) { return code <= 7 ? (512u * 1024u) << code : code; 
 void MapControllerWindow(u64 physicalBar) {
   if (g_pSpiControllerWindow != nullptr && g_SpiControllerWindowPhysical == physicalBar) return;
   if (g_pSpiControllerWindow != nullptr) {
-    MemIoUnMap(g_pSpiControllerWindow, g_SpiControllerWindowPhysical);
+    (void)MemIoUnMap(g_pSpiControllerWindow, g_SpiControllerWindowPhysical);
   }
   g_pSpiControllerWindow = MemIoMap(physicalBar);
   g_SpiControllerWindowPhysical = g_pSpiControllerWindow != nullptr ? physicalBar : 0;
@@ -93,7 +93,7 @@ bool ReadDescriptorSpecs() {
   u32 records = nc + 1 < kMaxInstalledSpiDevices ? nc + 1 : kMaxInstalledSpiDevices;
   for (u32 d = 0; d < records; ++d) {
     SpiDeviceRecord& device = g_InstalledDevices[d];
-    CopyStr(device.name, sizeof(device.name), "<unknown>");
+    (void)CopyStr(device.name, sizeof(device.name), "<unknown>");  // a constant that fits
     device.jedecId = 0;
     u32 vscc = 0;
     u32 rc = SpiRegRead32(kSpiLowerVscc + 4 * d, &vscc);
@@ -139,7 +139,7 @@ void ReportInstalledDevice(u32 d, u32* jedecId, u32* controllerVscc, u32* descri
 }
 
 // Reads one dword of the descriptor with the access checks of every reader.
-u32 ReadDescriptorDword(u32 address, u32* value) {
+ToolErrorCode ReadDescriptorDword(u32 address, u32* value) {
   u8 bytes[4] = {};
   u32 rc = SpiRead(address, bytes, 4, 0, 0, 1);
   if (rc != 0) return rc;
@@ -149,14 +149,14 @@ u32 ReadDescriptorDword(u32 address, u32* value) {
 
 // The FLMSTR dword of a master from the descriptor's master section (a
 // flash shorter than 28 bytes has no FLMAP1 to read).
-u32 ReadMasterDword(u32 masterIndex, u32* value) {
+ToolErrorCode ReadMasterDword(u32 masterIndex, u32* value) {
   u32 flmap1 = 0;
   u32 rc = ReadDescriptorDword(kFlashFlmap1, &flmap1);
   if (rc != 0) return rc;
   return ReadDescriptorDword(((flmap1 & 0xFF) << 4) + 4 * masterIndex, value);
 }
 
-u32 LockDownBit(u32* locked) {
+ToolErrorCode LockDownBit(u32* locked) {
   if (locked == nullptr) return kToolInternalError;
   *locked = 0;
   u64 bar = 0;
@@ -171,7 +171,7 @@ u32 LockDownBit(u32* locked) {
 
 // The host's read and write rights to one region: two bits of the host
 // master's FLMSTR dword.
-u32 HostAccessBits(u32 readBit, u32 writeBit, u32* read, u32* write) {
+ToolErrorCode HostAccessBits(u32 readBit, u32 writeBit, u32* read, u32* write) {
   if (read == nullptr || write == nullptr) return kToolInternalError;
   u32 value = 0;
   u32 rc = ReadMasterDword(0, &value);
@@ -244,7 +244,7 @@ u32 SpiScanForInstalledDevices(u64 physicalBar, u32* partitionBoundary, u32* dev
   return g_NumInstalledDevices;
 }
 
-u32 GetInstalledDevice(u32 address, u32 skipListSearch, SpiDeviceRecord* record) {
+ToolErrorCode GetInstalledDevice(u32 address, u32 skipListSearch, SpiDeviceRecord* record) {
   if (record == nullptr) return kToolInternalError;
   u32 safMode = 0;
   u32 rc = GetSpiAccessMode(&safMode);
@@ -277,7 +277,7 @@ u32 GetInstalledDevice(u32 address, u32 skipListSearch, SpiDeviceRecord* record)
   return kErrSpiNoDevices;
 }
 
-u32 ReadDeviceId(u32 address, u8* id) {
+ToolErrorCode ReadDeviceId(u32 address, u8* id) {
   if (id == nullptr) return kToolInternalError;
   u8 raw[4] = {};
   u32 rc = HwSeqExecute(address, raw, 4, kHwSeqReadId, 0, 0);
@@ -307,7 +307,8 @@ u32 IsOpMenuUsable() {
   g_EraseIdx = static_cast<u8>(GetCommandIndex(g_InstalledDevices[0].eraseOpcode));
   g_WriteStatusIdx = static_cast<u8>(GetCommandIndex(0x01));
   u32 prefix = 0;
-  SpiRegRead32(kSpiPrefixOpcodes, &prefix);
+  // Read with the opcode menu; nothing here uses the prefix opcodes.
+  (void)SpiRegRead32(kSpiPrefixOpcodes, &prefix);
   return 1;
 }
 
@@ -316,7 +317,7 @@ u32 GetFlashSpecsFromDescriptor() {
   return ReadDescriptorSpecs() ? 1 : 0;
 }
 
-u32 SpiControllerInit(u64 physicalBar) {
+ToolErrorCode SpiControllerInit(u64 physicalBar) {
   const SpiRegionInfoList* list = PlatInfo_SpiRetrieveRegionsInfoList();
   if (list == nullptr) return kErrSpiNoDevices;
   MapControllerWindow(physicalBar);
@@ -464,7 +465,8 @@ u32 GetInstalledDeviceVsccValById(u32 index, u32* jedecId, u32* controllerVscc,
   return index;
 }
 
-u32 ReadFromFlashBlock(u32 address, u8* buffer, u32 length, u32 showProgress, u32 askUser) {
+ToolErrorCode ReadFromFlashBlock(u32 address, u8* buffer, u32 length, u32 showProgress,
+                                 u32 askUser) {
   if (buffer == nullptr) return kToolInternalError;
   u32 safMode = 0;
   u32 rc = GetSpiAccessMode(&safMode);
@@ -488,19 +490,19 @@ u32 ReadFromFlashBlock(u32 address, u8* buffer, u32 length, u32 showProgress, u3
   return 0;
 }
 
-u32 IsBiosFlashLockedDown(u32* locked) { return LockDownBit(locked); }
+ToolErrorCode IsBiosFlashLockedDown(u32* locked) { return LockDownBit(locked); }
 
-u32 IsGbeFlashLockedDown(u32* locked) { return LockDownBit(locked); }
+ToolErrorCode IsGbeFlashLockedDown(u32* locked) { return LockDownBit(locked); }
 
-u32 CheckHost2OrakAccessPermission(u32* read, u32* write) {
+ToolErrorCode CheckHost2OrakAccessPermission(u32* read, u32* write) {
   return HostAccessBits(10, 22, read, write);
 }
 
-u32 CheckHost2EcAccessPermission(u32* read, u32* write) {
+ToolErrorCode CheckHost2EcAccessPermission(u32* read, u32* write) {
   return HostAccessBits(16, 28, read, write);
 }
 
-u32 GetMasterAccessPermission(u32 masterIndex, u8* value) {
+ToolErrorCode GetMasterAccessPermission(u32 masterIndex, u8* value) {
   if (value == nullptr || masterIndex > kMaxMasterIndex) return kToolInternalError;
   u32 dword = 0;
   u32 rc = ReadMasterDword(masterIndex, &dword);

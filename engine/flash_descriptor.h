@@ -43,13 +43,13 @@ extern u8 g_ReadIdIdx, g_WriteEnableIdx, g_EnableWSRIdx;
 // be read.
 u32 SpiScanForInstalledDevices(u64 physicalBar, u32* partitionBoundary, u32* device0Size);
 // Identifies the part at an address.
-u32 GetInstalledDevice(u32 address, u32 skipListSearch, SpiDeviceRecord* record);
+ToolErrorCode GetInstalledDevice(u32 address, u32 skipListSearch, SpiDeviceRecord* record);
 // One read-id cycle: id[0..2] = capacity, type, manufacturer; id[3] |= 0xE0.
-u32 ReadDeviceId(u32 address, u8* id);
+ToolErrorCode ReadDeviceId(u32 address, u8* id);
 i32 GetCommandIndex(u8 opcode);
 u32 IsOpMenuUsable();
 u32 GetFlashSpecsFromDescriptor();
-u32 SpiControllerInit(u64 physicalBar);
+ToolErrorCode SpiControllerInit(u64 physicalBar);
 u32 CheckDeviceVsccValById(u32 jedecId, u32 vscc, u32* foundVscc);
 u32 LookupVsccValTableById(u8 manufacturer, u8 deviceLow, u8 deviceHigh, u32* values, u32 capacity,
                            u32* count);
@@ -57,13 +57,14 @@ u32 LookupVsccValTableById(u8 manufacturer, u8 deviceLow, u8 deviceHigh, u32* va
 // number of the device reported, or 0.
 u32 GetInstalledDeviceVsccValById(u32 index, u32* jedecId, u32* controllerVscc,
                                   u32* descriptorVscc);
-u32 ReadFromFlashBlock(u32 address, u8* buffer, u32 length, u32 showProgress, u32 askUser);
-u32 IsBiosFlashLockedDown(u32* locked);
-u32 IsGbeFlashLockedDown(u32* locked);
-u32 CheckHost2OrakAccessPermission(u32* read, u32* write);
-u32 CheckHost2EcAccessPermission(u32* read, u32* write);
+ToolErrorCode ReadFromFlashBlock(u32 address, u8* buffer, u32 length, u32 showProgress,
+                                 u32 askUser);
+ToolErrorCode IsBiosFlashLockedDown(u32* locked);
+ToolErrorCode IsGbeFlashLockedDown(u32* locked);
+ToolErrorCode CheckHost2OrakAccessPermission(u32* read, u32* write);
+ToolErrorCode CheckHost2EcAccessPermission(u32* read, u32* write);
 // The raw FLMSTR dword of a master (0 to 5).
-u32 GetMasterAccessPermission(u32 masterIndex, u8* value);
+ToolErrorCode GetMasterAccessPermission(u32 masterIndex, u8* value);
 // Index 0 walks the five registers once per run; 1 to 5 name one. Returns a
 // positive number or 0.
 u32 GetProtectedRangeRegisterVals(u32 index, u32* base, u32* limit);

@@ -99,7 +99,7 @@ char* NextField(char** cursor) {
 }
 
 // Reads the parts of a normalised text list into the supported list.
-u32 LoadTextLines(char* text, bool* sizeZero) {
+ToolErrorCode LoadTextLines(char* text, bool* sizeZero) {
   free(g_pSupportedDevices);
   g_pSupportedDevices = nullptr;
   g_NumSupportedDevices = 0;
@@ -158,7 +158,7 @@ u32 LoadTextLines(char* text, bool* sizeZero) {
   return 0;
 }
 
-u32 ValidateSupportedList() {
+ToolErrorCode ValidateSupportedList() {
   for (u32 i = 0; i < g_NumSupportedDevices; ++i) {
     const SpiDeviceRecord& r = g_pSupportedDevices[i];
     if (r.eraseBlockSize != 256 && r.eraseBlockSize != 4096 && r.eraseBlockSize != 65536) {
@@ -238,7 +238,7 @@ u32 PreProcessFileBuffer(char* buffer, u64 length, u64 capacity) {
   return 1;
 }
 
-u32 SpiLoadDevicesFile(const char* path) {
+ToolErrorCode SpiLoadDevicesFile(const char* path) {
   if (path == nullptr) return kToolInternalError;
   FILE* file = nullptr;
   u32 rc = FileOpen(path, "rb", &file);
@@ -246,11 +246,11 @@ u32 SpiLoadDevicesFile(const char* path) {
   u64 size = 0;
   rc = FileGetSize(file, &size);
   if (rc != 0) {
-    FileClose(file);
+    (void)FileClose(file);  // read only: nothing to lose
     return rc;
   }
   if (size == 0) {
-    FileClose(file);
+    (void)FileClose(file);  // read only: nothing to lose
     return kErrFileSizeZero;
   }
   // Room for the content, a line feed and two NULs, and for the normalised
@@ -258,14 +258,14 @@ u32 SpiLoadDevicesFile(const char* path) {
   u64 capacity = 2 * (size + 1) + 2;
   char* buffer = static_cast<char*>(calloc(capacity, 1));
   if (buffer == nullptr) {
-    FileClose(file);
+    (void)FileClose(file);  // read only: nothing to lose
     return kErrPartsFileAllocation;
   }
   u64 read = 0;
   rc = FileRead(file, buffer, size, &read);
   if (rc == 0 && read < size) rc = kErrFileRead;
   if (rc != 0) {
-    FileClose(file);
+    (void)FileClose(file);  // read only: nothing to lose
     free(buffer);
     return rc;
   }
@@ -288,7 +288,7 @@ u32 SpiLoadDevicesFile(const char* path) {
       }
     }
   }
-  FileClose(file);
+  (void)FileClose(file);  // read only: nothing to lose
   free(buffer);
   return result;
 }

@@ -27,7 +27,7 @@ extern u32 g_VsccTableCreated;
 
 // A text parts list, or the known-VSCC table when the path names
 // "vsccommn.bin".
-u32 SpiLoadDevicesFile(const char* path);
+ToolErrorCode SpiLoadDevicesFile(const char* path);
 // 1 on success, 0 on failure.
 u32 CreateKnownVsccCheckTable(const u8* buffer, u64 length);
 // Normalises a text parts list in place: one part per line, each line ending

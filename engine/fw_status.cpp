@@ -120,17 +120,19 @@ const char* const kBringUpStatusNames[152] = {
 // The storage kind whose replay-protected storage is called RPMC.
 constexpr u32 kStorageSpi = 2;
 
-u32 CheckedRegisterNumber(u8 reg) { return reg >= 1 && reg <= kFwStatusRegisterCount ? 0 : 3; }
+ToolErrorCode CheckedRegisterNumber(u8 reg) {
+  return reg >= 1 && reg <= kFwStatusRegisterCount ? 0 : 3;
+}
 
 // Reads the set and checks register 1, as every state question does.
-u32 ReadCheckedSet(u32 registers[kFwStatusRegisterCount]) {
+ToolErrorCode ReadCheckedSet(u32 registers[kFwStatusRegisterCount]) {
   memset(registers, 0, sizeof(u32) * kFwStatusRegisterCount);
   return ReadFwStatusRegisterSet(registers);
 }
 
 // One line of the report into a buffer of `size` bytes: "label value", or
 // "label name (number)" for an unnamed value that shows its number.
-u32 ComposeLineInto(char* out, u64 size, u32 label, u32 value, const FieldNames& field) {
+ToolErrorCode ComposeLineInto(char* out, u64 size, u32 label, u32 value, const FieldNames& field) {
   u32 name = value < field.count ? field.names[value] : kNoName;
   if (name != kNoName) {
     return ComposeStr(out, size, size - 1, GetCommonString(kTextLabelValue), GetCommonString(label),
@@ -145,24 +147,24 @@ u32 ComposeLineInto(char* out, u64 size, u32 label, u32 value, const FieldNames&
                     GetCommonString(field.unnamedText));
 }
 
-u32 ComposeLine(char* line, u32 label, u32 value, const FieldNames& field) {
+ToolErrorCode ComposeLine(char* line, u32 label, u32 value, const FieldNames& field) {
   return ComposeLineInto(line, kLineSize, label, value, field);
 }
 
 // A line for a one-bit field: text when set, text when clear.
-u32 ComposeBitLine(char* line, u32 label, bool set, u32 setText, u32 clearText) {
+ToolErrorCode ComposeBitLine(char* line, u32 label, bool set, u32 setText, u32 clearText) {
   return ComposeStr(line, kLineSize, kLineSize - 1, GetCommonString(kTextLabelValue),
                     GetCommonString(label), GetCommonString(set ? setText : clearText));
 }
 
-u32 ComposeTextLine(char* line, u32 label, const char* text) {
+ToolErrorCode ComposeTextLine(char* line, u32 label, const char* text) {
   return ComposeStr(line, kLineSize, kLineSize - 1, GetCommonString(kTextLabelValue),
                     GetCommonString(label), text);
 }
 
 }  // namespace
 
-u32 ReadFwStatusRegValue(u8 reg, u32* value) {
+ToolErrorCode ReadFwStatusRegValue(u8 reg, u32* value) {
   if (value == nullptr || CheckedRegisterNumber(reg) != 0) return kToolInternalError;
   char path[kConfigPathSize];
   if (ComposeStr(path, sizeof(path), sizeof(path) - 1, "%s/%04x:%02x:%02x.%1u/config",
@@ -188,9 +190,9 @@ u32 ReadFwStatusRegValue(u8 reg, u32* value) {
   return 0;
 }
 
-u32 GetFwStatusReg(u8 reg, u32* value) { return ReadFwStatusRegValue(reg, value); }
+ToolErrorCode GetFwStatusReg(u8 reg, u32* value) { return ReadFwStatusRegValue(reg, value); }
 
-u32 ReadFwStatusRegisterSet(u32 registers[kFwStatusRegisterCount]) {
+ToolErrorCode ReadFwStatusRegisterSet(u32 registers[kFwStatusRegisterCount]) {
   if (registers == nullptr) return kToolInternalError;
   u32 status = ReadFwStatusRegValue(1, &registers[0]);
   if (status != 0 || FwStatusRegisterInvalid(registers[0])) {
@@ -207,7 +209,7 @@ u32 ReadFwStatusRegisterSet(u32 registers[kFwStatusRegisterCount]) {
   return FwStatusRegisterInvalid(registers[0]) ? kErrFwStatusRead : 0;
 }
 
-u32 ReadFwStatus(u32* r1, u32* r2, u32* r3, u32* r4, u32* r5, u32* r6, u32 print) {
+ToolErrorCode ReadFwStatus(u32* r1, u32* r2, u32* r3, u32* r4, u32* r5, u32* r6, u32 print) {
   u32* out[kFwStatusRegisterCount] = {r1, r2, r3, r4, r5, r6};
   for (u32* p : out) {
     if (p == nullptr) return kToolInternalError;
@@ -226,7 +228,7 @@ u32 ReadFwStatus(u32* r1, u32* r2, u32* r3, u32* r4, u32* r5, u32* r6, u32 print
   return status;
 }
 
-u32 ReadSpecificFwStatusRegValue(u8 reg, u32* value) {
+ToolErrorCode ReadSpecificFwStatusRegValue(u8 reg, u32* value) {
   if (value == nullptr || CheckedRegisterNumber(reg) != 0) return kToolInternalError;
   u32 registers[kFwStatusRegisterCount];
   u32 status = ReadCheckedSet(registers);
@@ -235,7 +237,7 @@ u32 ReadSpecificFwStatusRegValue(u8 reg, u32* value) {
   return 0;
 }
 
-u32 GetOrakState(u8* state, u8* status) {
+ToolErrorCode GetOrakState(u8* state, u8* status) {
   if (state == nullptr || status == nullptr) return kToolInternalError;
   u32 registers[kFwStatusRegisterCount];
   u32 result = ReadCheckedSet(registers);
@@ -251,7 +253,7 @@ u32 GetOrakState(u8* state, u8* status) {
   return result;
 }
 
-u32 IsOrakAlive() {
+ToolErrorCode IsOrakAlive() {
   u32 registers[kFwStatusRegisterCount];
   u32 status = ReadCheckedSet(registers);
   if (status != 0) return status;
@@ -261,7 +263,7 @@ u32 IsOrakAlive() {
   return 0;
 }
 
-u32 IsOpCodeNormal() {
+ToolErrorCode IsOpCodeNormal() {
   u32 registers[kFwStatusRegisterCount];
   u32 status = ReadCheckedSet(registers);
   if (status != 0) return status;
@@ -270,7 +272,7 @@ u32 IsOpCodeNormal() {
   return 0;
 }
 
-u32 IsPhaseInBringUp(u32 register2) {
+ToolErrorCode IsPhaseInBringUp(u32 register2) {
   if (Phase(register2) == kPhaseBringUp && PhaseStatus(register2) == kBringUpTempDisable) {
     ErrorMessage(kErrBringUpState);
     return kErrBringUpState;
@@ -278,7 +280,7 @@ u32 IsPhaseInBringUp(u32 register2) {
   return 0;
 }
 
-u32 FusesCommittedState(u32* committed) {
+ToolErrorCode FusesCommittedState(u32* committed) {
   if (committed == nullptr) return kToolInternalError;
   u32 registers[kFwStatusRegisterCount];
   u32 status = ReadCheckedSet(registers);
@@ -287,7 +289,7 @@ u32 FusesCommittedState(u32* committed) {
   return 0;
 }
 
-u32 DecodeFWStatus(u32 r1, u32 r2, u32 r3, u32 r4, u32 r6, char* text, u64* size) {
+ToolErrorCode DecodeFWStatus(u32 r1, u32 r2, u32 r3, u32 r4, u32 r6, char* text, u64* size) {
   if (text == nullptr || size == nullptr) return kToolInternalError;
   char report[kFwStatusReportSize] = {};
   char line[kLineSize] = {};
@@ -346,7 +348,7 @@ u32 DecodeFWStatus(u32 r1, u32 r2, u32 r3, u32 r4, u32 r6, char* text, u64* size
   return failure != 0 ? kToolInternalError : 0;
 }
 
-u32 ExecuteFwstsCmd(u32 print) {
+ToolErrorCode ExecuteFwstsCmd(u32 print) {
   u32 registers[kFwStatusRegisterCount] = {};
   if (ReadFwStatusRegisterSet(registers) != 0) {
     ErrorMessage(kErrFwStatusRead);

@@ -28,46 +28,46 @@ inline bool FwStatusRegisterInvalid(u32 register1) {
 
 // One register (1 to 6) straight from the configuration space. 0, or 3 for
 // a missing value, a register outside 1-6 or a failed read.
-u32 ReadFwStatusRegValue(u8 reg, u32* value);
-u32 GetFwStatusReg(u8 reg, u32* value);
+ToolErrorCode ReadFwStatusRegValue(u8 reg, u32* value);
+ToolErrorCode GetFwStatusReg(u8 reg, u32* value);
 
 // The whole set in register order: register 1 first, all six from SMBIOS
 // when it cannot be read or reads invalid, else registers 2 to 6. The SMBIOS
 // error or the first failing read is returned; 61 when register 1 is still
 // invalid (the values are delivered all the same).
-u32 ReadFwStatusRegisterSet(u32 registers[kFwStatusRegisterCount]);
+ToolErrorCode ReadFwStatusRegisterSet(u32 registers[kFwStatusRegisterCount]);
 
 // Zeroes the six outputs and reads the set; with print non-zero each
 // register is printed ("FW Status Register%d: 0x%08lX"). 3 for a missing
 // pointer or a read error, 61 for an invalid register 1; the registers are
 // returned even then.
-u32 ReadFwStatus(u32* r1, u32* r2, u32* r3, u32* r4, u32* r5, u32* r6, u32 print);
+ToolErrorCode ReadFwStatus(u32* r1, u32* r2, u32* r3, u32* r4, u32* r5, u32* r6, u32 print);
 
 // One register of the set. 3 for a missing value or a register outside
 // 1-6; 61 when register 1 is invalid; a read error is returned.
-u32 ReadSpecificFwStatusRegValue(u8 reg, u32* value);
+ToolErrorCode ReadSpecificFwStatusRegValue(u8 reg, u32* value);
 
 // Phase (register 2 bits 28-31) and phase status (bits 16-23); with verbose
 // output the phase is printed with its name. Both are 0 on failure.
-u32 GetOrakState(u8* state, u8* status);
+ToolErrorCode GetOrakState(u8* state, u8* status);
 
 // 280 in recovery, 218 for a mode of operation from 2 to 5, else 0; the
 // read errors (61 for an invalid register 1) first.
-u32 IsOrakAlive();
+ToolErrorCode IsOrakAlive();
 // 280 in recovery, 198 when mode-of-operation bits 16, 17 or 19 are set,
 // else 0; the read errors (61 for an invalid register 1) first.
-u32 IsOpCodeNormal();
+ToolErrorCode IsOpCodeNormal();
 // 289 (printed) when register 2 shows phase 3 with status 0x28, else 0.
-u32 IsPhaseInBringUp(u32 register2);
+ToolErrorCode IsPhaseInBringUp(u32 register2);
 // Register 6 bit 30: fuses and configuration committed.
-u32 FusesCommittedState(u32* committed);
+ToolErrorCode FusesCommittedState(u32* committed);
 
 // The multi-line decoded report of registers 1, 2, 3, 4 and 6. On entry
 // size is the text buffer's size, on success the report's length. 3 for a
 // missing pointer, a buffer too small for the report (size 0 then), or a
 // line that failed to build (the rest of the report is delivered).
-u32 DecodeFWStatus(u32 r1, u32 r2, u32 r3, u32 r4, u32 r6, char* text, u64* size);
+ToolErrorCode DecodeFWStatus(u32 r1, u32 r2, u32 r3, u32 r4, u32 r6, char* text, u64* size);
 
 // The -FWSTS command: reads the set (a failure prints and returns 61) and,
 // with print non-zero, prints the registers and the decoded report.
-u32 ExecuteFwstsCmd(u32 print);
+ToolErrorCode ExecuteFwstsCmd(u32 print);

@@ -54,8 +54,8 @@ constexpr u8 kUuidOrder[kUuidSize] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 
 u64 EntryBytes(const OrakFileEntry* entry) { return (entry->bitLength + 7) / 8; }
 
 // A one-byte value shown as wide as the entry.
-u32 ShowSmallValue(OrakFileEntry* entry, u8 value, u32 mode, void* buffer, u64 bufferLength,
-                   u32 hashedOutput) {
+ToolErrorCode ShowSmallValue(OrakFileEntry* entry, u8 value, u32 mode, void* buffer,
+                             u64 bufferLength, u32 hashedOutput) {
   u8 bytes[8] = {};
   bytes[0] = value;
   u64 width = EntryBytes(entry);
@@ -64,7 +64,7 @@ u32 ShowSmallValue(OrakFileEntry* entry, u8 value, u32 mode, void* buffer, u64 b
   return OrakFileDisplayCompare(entry, bytes, width, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 CheckCertData(const OrakFileEntry* entry, const u8* data, u64 size) {
+ToolErrorCode CheckCertData(const OrakFileEntry* entry, const u8* data, u64 size) {
   if (entry == nullptr || data == nullptr || size == 0) return kToolInternalError;
   if (size < kCertEntryMinSize) return kErrTavikBufferTooSmall;
   return kToolSuccess;
@@ -121,8 +121,8 @@ void UuidMatchReport(const OrakFileEntry* entry, const char* expected, const cha
 
 }  // namespace
 
-u32 ProcessCertActive(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                      u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessCertActive(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                void* buffer, u64 bufferLength, u32 hashedOutput) {
   u32 status = CheckCertData(entry, data, size);
   if (status != kToolSuccess) return status;
   if (mode == kOrakModeScreen) NormalMessage(kTextActive);
@@ -130,8 +130,8 @@ u32 ProcessCertActive(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, 
   return ShowSmallValue(entry, active, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 ProcessCertFriendlyName(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                            u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessCertFriendlyName(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                      void* buffer, u64 bufferLength, u32 hashedOutput) {
   u32 status = CheckCertData(entry, data, size);
   if (status != kToolSuccess) return status;
   u64 length = data[kCertNameLengthOffset];
@@ -146,8 +146,8 @@ u32 ProcessCertFriendlyName(OrakFileEntry* entry, const u8* data, u64 size, u32 
                                 hashedOutput);
 }
 
-u32 ProcessCertStream(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                      u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessCertStream(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                void* buffer, u64 bufferLength, u32 hashedOutput) {
   u32 status = CheckCertData(entry, data, size);
   if (status != kToolSuccess) return status;
   const u8 algorithm = data[kCertAlgorithmOffset];
@@ -162,8 +162,8 @@ u32 ProcessCertStream(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, 
   return OrakFileDisplayCompare(entry, digest, length, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 RetrieveCertData(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                     u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode RetrieveCertData(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                               void* buffer, u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || data == nullptr || size == 0 || entry->header == nullptr) {
     return kToolInternalError;
   }
@@ -198,16 +198,16 @@ u32 RetrieveCertData(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, v
   return result;
 }
 
-u32 ProcessRedirection(OrakFileEntry* entry, const u8* data, u32 mode, void* buffer,
-                       u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessRedirection(OrakFileEntry* entry, const u8* data, u32 mode, void* buffer,
+                                 u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || data == nullptr) return kToolInternalError;
   const u8 d = data[0];
   const u8 value = static_cast<u8>((d & 0x01) | ((d >> 1) & 0x02) | ((d >> 2) & 0x04));
   return ShowSmallValue(entry, value, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 ProcessOptInPolicy(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                       u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessOptInPolicy(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                 void* buffer, u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || data == nullptr) return kToolInternalError;
   u8 copy[kOptInCopy] = {};
   std::memcpy(copy, data, size < sizeof(copy) ? size : sizeof(copy));
@@ -215,8 +215,8 @@ u32 ProcessOptInPolicy(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
   return ShowSmallValue(entry, value, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
+                          u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || data == nullptr || buffer == nullptr) return kToolInternalError;
   if ((mode == kOrakModeScreen || mode == kOrakModeVarFile || mode == kOrakModeCompareBytes) &&
       size != kUuidSize) {
@@ -234,7 +234,9 @@ u32 ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* 
     case kOrakModeScreen:
       NormalMessage(kTextValue);
       if (hashedOutput != 0) {
-        OrakFileHashDataBuffer(nullptr, nullptr, uuid);
+        // The screen shows the digest kept for the value; without the data
+        // the hash has nothing to add to it, so its refusal changes nothing.
+        (void)OrakFileHashDataBuffer(nullptr, nullptr, uuid);
         DumpOrakFileBytes(digest, sizeof(digest), 0);
       } else {
         NormalMessage(kTextLineAndBlank, text);
@@ -272,7 +274,8 @@ u32 ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* 
       u8 parsed[kUuidSize] = {};
       if (!ParseUuid(typed, typedLength, parsed)) {
         char shown[64] = {};
-        CopyStrN(shown, sizeof(shown), typed, typedLength < 63 ? typedLength : 63);
+        // At most 63 characters into 64; an empty text shows as nothing.
+        (void)CopyStrN(shown, sizeof(shown), typed, typedLength < 63 ? typedLength : 63);
         NormalMessage(kTextInvalidFormat, shown);
         NormalMessage(kTextExpectedUuidFormat);
         return kToolInternalError;
@@ -305,8 +308,8 @@ u32 ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* 
   }
 }
 
-u32 ProcessGpio(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessGpio(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
+                          u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || data == nullptr) return kToolInternalError;
   u8 block[kGpioBufferSize] = {};
   u64 length = size;
@@ -330,8 +333,8 @@ u32 ProcessGpio(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* 
   return OrakFileDisplayCompare(entry, block, length, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 ProcessIpaddress(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                     u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessIpaddress(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                               void* buffer, u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || data == nullptr || size == 0) return kToolInternalError;
   if (size < kIpAddressMinSize) return kErrTavikBufferTooSmall;
   char text[kIpTextSize] = {};
@@ -356,13 +359,13 @@ u32 ProcessIpaddress(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, v
                                 bufferLength, hashedOutput);
 }
 
-u32 CommitNvarValues(u32* resetNeeded) {
+ToolErrorCode CommitNvarValues(u32* resetNeeded) {
   if (resetNeeded == nullptr) return kToolInternalError;
   TavikHandle handle;
   u32 status = TavikGetMCAClient(&handle);
   if (status != kToolSuccess) {
     ErrorMessage(status);
-    TavikUninitialize(&handle);
+    (void)TavikUninitialize(&handle);
     return kErrNvarCommitFailed;
   }
   const u8 request[4] = {kMcaGroup, kMcaCommitVariables, 0, 0};
@@ -386,6 +389,6 @@ u32 CommitNvarValues(u32* resetNeeded) {
       result = kErrNvarCommitFailed;
     }
   }
-  TavikUninitialize(&handle);
+  (void)TavikUninitialize(&handle);
   return result;
 }

@@ -35,25 +35,25 @@ constexpr u32 kCertItemStream = 126;
 constexpr u32 kUuidSize = 16;
 constexpr u32 kIpAddressMinSize = 18;
 
-u32 RetrieveCertData(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                     u64 bufferLength, u32 hashedOutput);
-u32 ProcessCertActive(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                      u64 bufferLength, u32 hashedOutput);
-u32 ProcessCertFriendlyName(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                            u64 bufferLength, u32 hashedOutput);
-u32 ProcessCertStream(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                      u64 bufferLength, u32 hashedOutput);
-u32 ProcessRedirection(OrakFileEntry* entry, const u8* data, u32 mode, void* buffer,
-                       u64 bufferLength, u32 hashedOutput);
-u32 ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                u64 bufferLength, u32 hashedOutput);
-u32 ProcessGpio(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                u64 bufferLength, u32 hashedOutput);
-u32 ProcessIpaddress(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                     u64 bufferLength, u32 hashedOutput);
-u32 ProcessOptInPolicy(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-                       u64 bufferLength, u32 hashedOutput);
+ToolErrorCode RetrieveCertData(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                               void* buffer, u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessCertActive(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                void* buffer, u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessCertFriendlyName(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                      void* buffer, u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessCertStream(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                void* buffer, u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessRedirection(OrakFileEntry* entry, const u8* data, u32 mode, void* buffer,
+                                 u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessUuId(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
+                          u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessGpio(OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
+                          u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessIpaddress(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                               void* buffer, u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessOptInPolicy(OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                 void* buffer, u64 bufferLength, u32 hashedOutput);
 
 // Commits the changed variables; *resetNeeded becomes 1 when the engine asks
 // for a reset to apply them.
-u32 CommitNvarValues(u32* resetNeeded);
+ToolErrorCode CommitNvarValues(u32* resetNeeded);

@@ -272,7 +272,8 @@ struct CompiledTablesLoader {
 } gCompiledTablesLoader;
 
 // Links the entries of one table to their headers, in table order.
-u32 LinkTable(OrakFileEntry* entries, u32 count, OrakFileHeader* headers, u32 headerCount) {
+ToolErrorCode LinkTable(OrakFileEntry* entries, u32 count, OrakFileHeader* headers,
+                        u32 headerCount) {
   for (u32 i = 0; i < count; ++i) {
     OrakFileEntry& entry = entries[i];
     for (u32 h = 0; h < headerCount; ++h) {
@@ -290,7 +291,8 @@ void UseAlternateNames(OrakFileEntry* entries, u32 count, bool valueNames) {
   for (u32 i = 0; i < count; ++i) {
     OrakFileEntry& entry = entries[i];
     if (entry.alternateName[0] != '\0') {
-      CopyStr(entry.name, sizeof(entry.name), entry.alternateName);
+      // An alternate name that does not fit leaves the name as it was.
+      (void)CopyStr(entry.name, sizeof(entry.name), entry.alternateName);
     }
     if (valueNames && entry.alternateValueNames[0][0] != '\0') {
       std::memcpy(entry.valueNames, entry.alternateValueNames, sizeof(entry.valueNames));
@@ -344,7 +346,7 @@ void ResetOrakFileTables() {
   LoadCompiledTables();
 }
 
-u32 InitVarsTable() {
+ToolErrorCode InitVarsTable() {
   std::memcpy(gNvars, kNvarsCompiled, sizeof(gNvars));
   u32 status = LinkTable(gNvars, nvarsListSize, gNvarsHeaders, nvarsFilesListSize);
   if (status != kToolSuccess) return status;
@@ -352,7 +354,7 @@ u32 InitVarsTable() {
   return kToolSuccess;
 }
 
-u32 InitFpfsTable() {
+ToolErrorCode InitFpfsTable() {
   std::memcpy(gFpfs, kFpfsCompiled, sizeof(gFpfs));
   u32 status = LinkTable(gFpfs, fpfsListSize, gFpfsHeaders, fpfsFilesListSize);
   if (status != kToolSuccess) return status;
@@ -374,7 +376,7 @@ const char* GetOrakFileShortName(const OrakFileEntry* entry, u32 fallBack) {
   return entry->name;
 }
 
-u32 GetOrakFileEntryByName(const char* text, OrakFileEntry* out, u32 table) {
+ToolErrorCode GetOrakFileEntryByName(const char* text, OrakFileEntry* out, u32 table) {
   if (text == nullptr || out == nullptr) return kToolInternalError;
   TableView views[2];
   const u32 tables = TablesFor(table, views);
@@ -389,7 +391,7 @@ u32 GetOrakFileEntryByName(const char* text, OrakFileEntry* out, u32 table) {
   return kErrOrakFileNotFound;
 }
 
-u32 GetOrakFileEntryByID(u32 fileId, u32 itemId, OrakFileEntry* out, u32 table) {
+ToolErrorCode GetOrakFileEntryByID(u32 fileId, u32 itemId, OrakFileEntry* out, u32 table) {
   if (out == nullptr) return kToolInternalError;
   TableView views[2];
   const u32 tables = TablesFor(table, views);
@@ -441,7 +443,7 @@ void DumpOrakFileBytes(const u8* bytes, u64 length, u32 start) {
   OrakFileDisplayBuffer(bytes, length, start);
 }
 
-u32 DisplaySupportedOrakFiles(u32 restrictedList, u32 table, u32 contextMask) {
+ToolErrorCode DisplaySupportedOrakFiles(u32 restrictedList, u32 table, u32 contextMask) {
   if (table != kOrakTableFuses && table != kOrakTableVariables) return kToolInternalError;
   const bool fuses = table == kOrakTableFuses;
   OrakFileEntry* entries = fuses ? gFpfs : gNvars;

@@ -96,8 +96,8 @@ void ResetOrakFileTables();
 // Link every entry to its header; 3 when an entry's file has no header (the
 // entries after it stay unlinked). Each call starts again from the compiled
 // tables, so a second run in one process sees what the first one saw.
-u32 InitVarsTable();
-u32 InitFpfsTable();
+ToolErrorCode InitVarsTable();
+ToolErrorCode InitFpfsTable();
 
 // 1 for the certificate hash files 126 to 128.
 u32 IsHashedUpdatableVar(u32 fileId);
@@ -110,9 +110,9 @@ const char* GetOrakFileShortName(const OrakFileEntry* entry, u32 fallBack);
 
 // Copy of the first entry whose name, or else short name, equals text
 // ignoring case; table 2 searches the fuses first. 58 when none.
-u32 GetOrakFileEntryByName(const char* text, OrakFileEntry* out, u32 table);
+ToolErrorCode GetOrakFileEntryByName(const char* text, OrakFileEntry* out, u32 table);
 // Copy of the first linked entry of that file id and item id; 58 when none.
-u32 GetOrakFileEntryByID(u32 fileId, u32 itemId, OrakFileEntry* out, u32 table);
+ToolErrorCode GetOrakFileEntryByID(u32 fileId, u32 itemId, OrakFileEntry* out, u32 table);
 
 // Sort order of two entries by name, ignoring case.
 i32 CompareOrakFileNames(const OrakFileEntry* a, const OrakFileEntry* b);
@@ -124,4 +124,4 @@ void DumpOrakFileBytes(const u8* bytes, u64 length, u32 start);
 
 // Prints the names of the supported entries of table 0 (fuses) or 1
 // (variables) whose context mask shares a bit with contextMask.
-u32 DisplaySupportedOrakFiles(u32 restrictedList, u32 table, u32 contextMask);
+ToolErrorCode DisplaySupportedOrakFiles(u32 restrictedList, u32 table, u32 contextMask);

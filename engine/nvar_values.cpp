@@ -139,7 +139,7 @@ void PrintMatchingNames(const OrakFileEntry* entry, u8 code) {
   }
 }
 
-u32 ShowOnScreen(const OrakFileEntry* entry, const u8* data, u64 size) {
+ToolErrorCode ShowOnScreen(const OrakFileEntry* entry, const u8* data, u64 size) {
   if (size == 0) return kToolInternalError;
   NormalMessage(kTextValue);
   const bool digest = IsDigestKept(entry);
@@ -178,7 +178,8 @@ u32 ShowOnScreen(const OrakFileEntry* entry, const u8* data, u64 size) {
   return kToolSuccess;
 }
 
-u32 WriteToVarFile(const OrakFileEntry* entry, const u8* data, u64 size, u32 hashedOutput) {
+ToolErrorCode WriteToVarFile(const OrakFileEntry* entry, const u8* data, u64 size,
+                             u32 hashedOutput) {
   u32 status = FileAppendFormatStr(
       gVarFileHandle, hashedOutput != 0 ? "\"%s\" (HASHED) = " : "\"%s\" = ", entry->name);
   if (status != kToolSuccess) return status;
@@ -204,8 +205,8 @@ u32 WriteToVarFile(const OrakFileEntry* entry, const u8* data, u64 size, u32 has
   return FileAppendFormatStr(gVarFileHandle, "\n");
 }
 
-u32 CompareBytes(const OrakFileEntry* entry, const u8* data, u64 size, const u8* required,
-                 u64 requiredLength) {
+ToolErrorCode CompareBytes(const OrakFileEntry* entry, const u8* data, u64 size, const u8* required,
+                           u64 requiredLength) {
   if (required == nullptr) return kToolInternalError;
   ExtractedValue value;
   ExtractValue(entry, data, size, &value);
@@ -224,8 +225,8 @@ u32 CompareBytes(const OrakFileEntry* entry, const u8* data, u64 size, const u8*
   return kToolInternalError;
 }
 
-u32 CompareText(const OrakFileEntry* entry, const u8* data, u64 size, const char* required,
-                u64 requiredLength) {
+ToolErrorCode CompareText(const OrakFileEntry* entry, const u8* data, u64 size,
+                          const char* required, u64 requiredLength) {
   if (required == nullptr) return kToolInternalError;
   const std::string wanted(required, strnlen(required, requiredLength));
   const bool fuse = IsFuse(entry);
@@ -272,8 +273,8 @@ u32 CompareText(const OrakFileEntry* entry, const u8* data, u64 size, const char
 }
 
 // The value steps shared by the generic path and the value handlers.
-u32 ValueStep(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode, void* buffer,
-              u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ValueStep(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                        void* buffer, u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || data == nullptr) return kToolInternalError;
   switch (mode) {
     case kOrakModeScreen:
@@ -295,7 +296,7 @@ u32 ValueStep(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode, vo
 
 // Checks a reply's header against the request's group and command and maps
 // its result.
-u32 CheckMcaReply(const u8* reply, u64 received, u8 command) {
+ToolErrorCode CheckMcaReply(const u8* reply, u64 received, u8 command) {
   if (received < sizeof(MessageHeader)) return kErrUnexpectedResponse;
   if (reply[0] != kMcaGroup || reply[1] != (0x80 | command)) return kErrUnexpectedResponse;
   return FwStatusToErrorCode(reply[3], kMcaStatusFamily);
@@ -316,7 +317,7 @@ struct McaSession {
   }
   ~McaSession() {
     if (buffer != nullptr) ZelFreeMemory(buffer);
-    TavikUninitialize(&handle);
+    (void)TavikUninitialize(&handle);
   }
 };
 
@@ -324,8 +325,9 @@ bool IsNumberKind(const OrakFileEntry* entry) { return entry->valueKind != kOrak
 
 }  // namespace
 
-u32 ReadOrakFileChunk(const OrakFileEntry* entry, TavikHandle* client, u8* reply, u64* replyLength,
-                      u32 source, u32 tryRetryBitFirst, u64 explicitSize) {
+ToolErrorCode ReadOrakFileChunk(const OrakFileEntry* entry, TavikHandle* client, u8* reply,
+                                u64* replyLength, u32 source, u32 tryRetryBitFirst,
+                                u64 explicitSize) {
   if (entry == nullptr || reply == nullptr || replyLength == nullptr || *replyLength == 0 ||
       client == nullptr || entry->header == nullptr || source > kOrakSourceFuse) {
     return kToolInternalError;
@@ -351,7 +353,9 @@ u32 ReadOrakFileChunk(const OrakFileEntry* entry, TavikHandle* client, u8* reply
   McaReadFileRequest request = {};
   request.group = kMcaGroup;
   request.command = kMcaReadFile;
-  CopyStr(request.path, sizeof(request.path), entry->header->path);
+  // A path that does not fit the request would name another file.
+  ToolErrorCode copied = CopyStr(request.path, sizeof(request.path), entry->header->path);
+  if (copied != kToolSuccess) return copied;
   request.offset = policy && explicitSize != 0 ? 0 : entry->byteOffset;
   u64 dataSize = explicitSize;
   if (dataSize == 0) {
@@ -392,8 +396,8 @@ u32 ReadOrakFileChunk(const OrakFileEntry* entry, TavikHandle* client, u8* reply
   return kToolSuccess;
 }
 
-u32 OrakFileRetrieveData(const OrakFileEntry* entry, const u8* data, u64 dataSize,
-                         OrakFileValueRecord* out, void*, u64) {
+ToolErrorCode OrakFileRetrieveData(const OrakFileEntry* entry, const u8* data, u64 dataSize,
+                                   OrakFileValueRecord* out, void*, u64) {
   if (entry == nullptr || data == nullptr || out == nullptr) return kToolInternalError;
   ExtractedValue value;
   ExtractValue(entry, data, dataSize, &value);
@@ -404,13 +408,16 @@ u32 OrakFileRetrieveData(const OrakFileEntry* entry, const u8* data, u64 dataSiz
   if (entry->valueKind == kOrakValueText) {
     out->valueType = 1;
     const std::string text = TextValue(entry, data, dataSize);
-    CopyStrN(out->text, sizeof(out->text), text.c_str(), text.size() < 511 ? text.size() : 511);
+    // At most 511 characters into 512; an empty value stays the cleared text.
+    (void)CopyStrN(out->text, sizeof(out->text), text.c_str(),
+                   text.size() < 511 ? text.size() : 511);
     return kToolSuccess;
   }
   if (!IsDigestKept(entry) && HasValueNames(entry)) {
     const i32 name = FirstNameForCode(entry, value.bytes[0]);
     if (name >= 0) {
-      CopyStr(out->text, sizeof(out->text), entry->valueNames[name]);
+      ToolErrorCode copied = CopyStr(out->text, sizeof(out->text), entry->valueNames[name]);
+      if (copied != kToolSuccess) return copied;
       out->value[0] = value.bytes[0];
       return kToolSuccess;
     }
@@ -444,18 +451,18 @@ u32 OrakFileRetrieveData(const OrakFileEntry* entry, const u8* data, u64 dataSiz
   return kToolSuccess;
 }
 
-u32 FormatOrakFileValue(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
-                        void* buffer, u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode FormatOrakFileValue(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                  void* buffer, u64 bufferLength, u32 hashedOutput) {
   return ValueStep(entry, data, size, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 OrakFileDisplayCompare(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
-                           void* buffer, u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode OrakFileDisplayCompare(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                     void* buffer, u64 bufferLength, u32 hashedOutput) {
   return ValueStep(entry, data, size, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 ProcessOrakFileValue(OrakFileEntry* entry, u32 mode, const u8* reply, void* buffer,
-                         u64 bufferLength, u32 hashedOutput) {
+ToolErrorCode ProcessOrakFileValue(OrakFileEntry* entry, u32 mode, const u8* reply, void* buffer,
+                                   u64 bufferLength, u32 hashedOutput) {
   if (entry == nullptr || reply == nullptr || entry->header == nullptr) return kToolInternalError;
   const u32 announced = GetLe32(reply + 4);
   const u8* value = reply + kReadReplyDataOffset;
@@ -509,8 +516,8 @@ u32 ProcessOrakFileValue(OrakFileEntry* entry, u32 mode, const u8* reply, void* 
   return FormatOrakFileValue(entry, value, size, mode, buffer, bufferLength, hashedOutput);
 }
 
-u32 RetrieveOrakFileData(const OrakFileEntry* entry, void* buffer, u32 source, u32 printFailure,
-                         u32 mode, u32 hashedOutput) {
+ToolErrorCode RetrieveOrakFileData(const OrakFileEntry* entry, void* buffer, u32 source,
+                                   u32 printFailure, u32 mode, u32 hashedOutput) {
   if (entry == nullptr || buffer == nullptr ||
       (mode != kOrakModeScreen && mode != kOrakModeVarFile && mode != kOrakModeRecord)) {
     return kToolAllocationError;
@@ -534,16 +541,16 @@ u32 RetrieveOrakFileData(const OrakFileEntry* entry, void* buffer, u32 source, u
   return status;
 }
 
-u32 RetrieveOrakFileDataByID(u32 fileId, u32 itemId, void* buffer, u32 source, u32 printFailure,
-                             u32 mode, u32 hashedOutput) {
+ToolErrorCode RetrieveOrakFileDataByID(u32 fileId, u32 itemId, void* buffer, u32 source,
+                                       u32 printFailure, u32 mode, u32 hashedOutput) {
   OrakFileEntry entry;
   u32 status = GetOrakFileEntryByID(fileId, itemId, &entry, kOrakTableBoth);
   if (status != kToolSuccess) return status;
   return RetrieveOrakFileData(&entry, buffer, source, printFailure, mode, hashedOutput);
 }
 
-u32 RetrieveOrakFileDataByName(const char* text, void* buffer, u32 source, u32 printFailure,
-                               u32 mode, u32 hashedOutput) {
+ToolErrorCode RetrieveOrakFileDataByName(const char* text, void* buffer, u32 source,
+                                         u32 printFailure, u32 mode, u32 hashedOutput) {
   OrakFileEntry entry;
   u32 status = GetOrakFileEntryByName(text, &entry, kOrakTableBoth);
   if (status != kToolSuccess) {
@@ -553,8 +560,9 @@ u32 RetrieveOrakFileDataByName(const char* text, void* buffer, u32 source, u32 p
   return RetrieveOrakFileData(&entry, buffer, source, printFailure, mode, hashedOutput);
 }
 
-u32 OrakFileCompareValue(u32 fileId, u32 itemId, OrakFileValueRecord* out, const void* required,
-                         u64 requiredLength, u32 textCompare, u32 source) {
+ToolErrorCode OrakFileCompareValue(u32 fileId, u32 itemId, OrakFileValueRecord* out,
+                                   const void* required, u64 requiredLength, u32 textCompare,
+                                   u32 source) {
   OrakFileEntry entry;
   u32 status = GetOrakFileEntryByID(fileId, itemId, &entry, kOrakTableBoth);
   if (status != kToolSuccess) return status;
@@ -595,14 +603,15 @@ u32 OrakFileCompareValue(u32 fileId, u32 itemId, OrakFileValueRecord* out, const
   return kToolSuccess;
 }
 
-u32 OrakFileCompareValueByID(u32 fileId, u32 itemId, OrakFileValueRecord* out, const void* required,
-                             u64 requiredLength, u32 textCompare, u32 source) {
+ToolErrorCode OrakFileCompareValueByID(u32 fileId, u32 itemId, OrakFileValueRecord* out,
+                                       const void* required, u64 requiredLength, u32 textCompare,
+                                       u32 source) {
   if (out == nullptr || required == nullptr) return kToolInternalError;
   return OrakFileCompareValue(fileId, itemId, out, required, requiredLength, textCompare, source);
 }
 
-u32 CompareFileValueRequiredValue(const OrakFileEntry* entry, const char* required,
-                                  OrakFileValueRecord* out, u32 source) {
+ToolErrorCode CompareFileValueRequiredValue(const OrakFileEntry* entry, const char* required,
+                                            OrakFileValueRecord* out, u32 source) {
   if (entry == nullptr || required == nullptr || out == nullptr || entry->header == nullptr) {
     return kToolInternalError;
   }
@@ -652,7 +661,7 @@ u32 OrakFileHasValidStringValue(const OrakFileEntry* entry) {
   return OrakFileHasValidStringValueAt(entry, 0);
 }
 
-u32 OrakFileModifyValue(const OrakFileEntry* entry, const u8* newValue) {
+ToolErrorCode OrakFileModifyValue(const OrakFileEntry* entry, const u8* newValue) {
   if (entry == nullptr || newValue == nullptr || entry->header == nullptr) {
     return kToolInternalError;
   }
@@ -672,7 +681,8 @@ u32 OrakFileModifyValue(const OrakFileEntry* entry, const u8* newValue) {
   u8 info[kMcaFileInfoLength] = {};
   info[0] = kMcaGroup;
   info[1] = kMcaFileInfo;
-  CopyStr(reinterpret_cast<char*>(info + 4), kOrakFilePathSize, entry->header->path);
+  status = CopyStr(reinterpret_cast<char*>(info + 4), kOrakFilePathSize, entry->header->path);
+  if (status != kToolSuccess) return status;
   u8 infoReply[9] = {};
   u64 infoLength = sizeof(infoReply);
   status = TavikCmd(&session.handle, info, sizeof(info), infoReply, &infoLength, kMcaTimeoutMs);
@@ -733,7 +743,12 @@ u32 OrakFileModifyValue(const OrakFileEntry* entry, const u8* newValue) {
   }
   request[0] = kMcaGroup;
   request[1] = kMcaWriteFile;
-  CopyStr(reinterpret_cast<char*>(request + 4), kOrakFilePathSize, entry->header->path);
+  status = CopyStr(reinterpret_cast<char*>(request + 4), kOrakFilePathSize, entry->header->path);
+  if (status != kToolSuccess) {
+    ZelFreeMemory(request);
+    ZelFreeMemory(data);
+    return status;
+  }
   u32 offset = entry->byteOffset;
   u8 flags = 0;
   if (!IsFuse(entry)) {
@@ -754,9 +769,11 @@ u32 OrakFileModifyValue(const OrakFileEntry* entry, const u8* newValue) {
   return CheckMcaReply(session.buffer, received, kMcaWriteFile);
 }
 
-u32 OrakFileHashDataBuffer(OrakFileValueRecord*, void*, const u8*) { return kToolInternalError; }
+ToolErrorCode OrakFileHashDataBuffer(OrakFileValueRecord*, void*, const u8*) {
+  return kToolInternalError;
+}
 
-u32 CommitFpfs(u32 flags) {
+ToolErrorCode CommitFpfs(u32 flags) {
   McaSession session;
   u32 status = session.Open();
   if (status != kToolSuccess) return status;

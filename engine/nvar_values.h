@@ -87,51 +87,54 @@ extern FILE* gVarFileHandle;
 // *replyLength is the reply buffer's size; on success it is the value's
 // length in bytes (the record's value for a policy record read without an
 // explicit size) and the reply buffer holds the reply.
-u32 ReadOrakFileChunk(const OrakFileEntry* entry, TavikHandle* client, u8* reply, u64* replyLength,
-                      u32 source, u32 tryRetryBitFirst, u64 explicitSize);
+ToolErrorCode ReadOrakFileChunk(const OrakFileEntry* entry, TavikHandle* client, u8* reply,
+                                u64* replyLength, u32 source, u32 tryRetryBitFirst,
+                                u64 explicitSize);
 
 // The value of an entry from its file data, into a value record.
-u32 OrakFileRetrieveData(const OrakFileEntry* entry, const u8* data, u64 dataSize,
-                         OrakFileValueRecord* out, void* spare, u64 ignored);
+ToolErrorCode OrakFileRetrieveData(const OrakFileEntry* entry, const u8* data, u64 dataSize,
+                                   OrakFileValueRecord* out, void* spare, u64 ignored);
 
 // The generic steps: mode 0 screen, 1 variable file, 2 compare with the bytes
 // in buffer, 3 compare with the text in buffer, 4 value record into buffer.
-u32 FormatOrakFileValue(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
-                        void* buffer, u64 bufferLength, u32 hashedOutput);
+ToolErrorCode FormatOrakFileValue(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                  void* buffer, u64 bufferLength, u32 hashedOutput);
 // The same steps on the data a value handler has rearranged.
-u32 OrakFileDisplayCompare(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
-                           void* buffer, u64 bufferLength, u32 hashedOutput);
+ToolErrorCode OrakFileDisplayCompare(const OrakFileEntry* entry, const u8* data, u64 size, u32 mode,
+                                     void* buffer, u64 bufferLength, u32 hashedOutput);
 
 // Hands a read reply to the handler of its file id.
-u32 ProcessOrakFileValue(OrakFileEntry* entry, u32 mode, const u8* reply, void* buffer,
-                         u64 bufferLength, u32 hashedOutput);
+ToolErrorCode ProcessOrakFileValue(OrakFileEntry* entry, u32 mode, const u8* reply, void* buffer,
+                                   u64 bufferLength, u32 hashedOutput);
 
 // Reads one entry and shows it (mode 0), writes it to the variable file
 // (mode 1) or returns it as a value record in buffer (mode 4). The entry is
 // not changed.
-u32 RetrieveOrakFileData(const OrakFileEntry* entry, void* buffer, u32 source, u32 printFailure,
-                         u32 mode, u32 hashedOutput);
-u32 RetrieveOrakFileDataByID(u32 fileId, u32 itemId, void* buffer, u32 source, u32 printFailure,
-                             u32 mode, u32 hashedOutput);
-u32 RetrieveOrakFileDataByName(const char* text, void* buffer, u32 source, u32 printFailure,
-                               u32 mode, u32 hashedOutput);
+ToolErrorCode RetrieveOrakFileData(const OrakFileEntry* entry, void* buffer, u32 source,
+                                   u32 printFailure, u32 mode, u32 hashedOutput);
+ToolErrorCode RetrieveOrakFileDataByID(u32 fileId, u32 itemId, void* buffer, u32 source,
+                                       u32 printFailure, u32 mode, u32 hashedOutput);
+ToolErrorCode RetrieveOrakFileDataByName(const char* text, void* buffer, u32 source,
+                                         u32 printFailure, u32 mode, u32 hashedOutput);
 
 // Reads an entry and compares it with the required bytes (textCompare 0) or
 // text (1); 57 for a fuse and 322 for a variable that does not match.
-u32 OrakFileCompareValue(u32 fileId, u32 itemId, OrakFileValueRecord* out, const void* required,
-                         u64 requiredLength, u32 textCompare, u32 source);
-u32 OrakFileCompareValueByID(u32 fileId, u32 itemId, OrakFileValueRecord* out, const void* required,
-                             u64 requiredLength, u32 textCompare, u32 source);
+ToolErrorCode OrakFileCompareValue(u32 fileId, u32 itemId, OrakFileValueRecord* out,
+                                   const void* required, u64 requiredLength, u32 textCompare,
+                                   u32 source);
+ToolErrorCode OrakFileCompareValueByID(u32 fileId, u32 itemId, OrakFileValueRecord* out,
+                                       const void* required, u64 requiredLength, u32 textCompare,
+                                       u32 source);
 // Compares an entry's value with a value the user typed.
-u32 CompareFileValueRequiredValue(const OrakFileEntry* entry, const char* required,
-                                  OrakFileValueRecord* out, u32 source);
+ToolErrorCode CompareFileValueRequiredValue(const OrakFileEntry* entry, const char* required,
+                                            OrakFileValueRecord* out, u32 source);
 
 u32 OrakFileHasValidStringValueAt(const OrakFileEntry* entry, u32 index);
 u32 OrakFileHasValidStringValue(const OrakFileEntry* entry);
 
 // Writes new bits for one entry (the low bits of newValue).
-u32 OrakFileModifyValue(const OrakFileEntry* entry, const u8* newValue);
+ToolErrorCode OrakFileModifyValue(const OrakFileEntry* entry, const u8* newValue);
 // The digest step: not available in this build, always 3.
-u32 OrakFileHashDataBuffer(OrakFileValueRecord* record, void* spare, const u8* data);
+ToolErrorCode OrakFileHashDataBuffer(OrakFileValueRecord* record, void* spare, const u8* data);
 // Commit-fuses request; bit 0 of flags selects the full commit.
-u32 CommitFpfs(u32 flags);
+ToolErrorCode CommitFpfs(u32 flags);

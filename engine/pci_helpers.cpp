@@ -38,7 +38,7 @@ bool FitsWindow(u32 count, u32 unit) { return static_cast<u64>(count) * unit <= 
 
 }  // namespace
 
-u32 PciUtilsInit() {
+ToolErrorCode PciUtilsInit() {
   u32 flags = kVekFlagFallBack | (VekIsDriverlessPossible() ? 1u : 0u);
   u32 status = VekInitializeOsEx(flags);
   if (status == VEK_SUCCESS) gPlatformLayerStarted = 1;
@@ -54,26 +54,26 @@ void PciUtilsCleanUp() {
 
 i32 PciUtilsIsStarted() { return gPlatformLayerStarted; }
 
-u32 ReadPCI(u32 address, u32* value) {
+ToolErrorCode ReadPCI(u32 address, u32* value) {
   if (gPlatformLayerStarted != 1) return kToolInternalError;
   return VekReadPciConfig32(UnpackLocation(address), UnpackDwordIndex(address), value);
 }
 
-u32 WritePCI(u32 address, u32 value) {
+ToolErrorCode WritePCI(u32 address, u32 value) {
   if (gPlatformLayerStarted != 1) return kToolInternalError;
   return VekWritePciConfig32(UnpackLocation(address), UnpackDwordIndex(address), value);
 }
 
-u32 ReadPciDword(u8 bus, u8 device, u8 function, u8 offset, u32* value) {
+ToolErrorCode ReadPciDword(u8 bus, u8 device, u8 function, u8 offset, u32* value) {
   if (gPlatformLayerStarted != 1) return kToolInternalError;
   return VekReadPciConfig32(Location(bus, device, function), offset >> 2, value);
 }
 
-u32 WritePciDword(u8 bus, u8 device, u8 function, u8 offset, u32 value) {
+ToolErrorCode WritePciDword(u8 bus, u8 device, u8 function, u8 offset, u32 value) {
   return VekWritePciConfig32(Location(bus, device, function), offset >> 2, value);
 }
 
-u32 ReadPciSpace(u8 bus, u8 device, u8 function, u32 buffer[64]) {
+ToolErrorCode ReadPciSpace(u8 bus, u8 device, u8 function, u32 buffer[64]) {
   if (buffer == nullptr) return kToolInternalError;
   DeviceLocation location = Location(bus, device, function);
   for (u32 dword = 0; dword < VEK_PCI_CONFIG_DWORDS; ++dword) {
@@ -97,41 +97,41 @@ void* MemIoMap(u64 physicalAddress) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(mapped));
 }
 
-u32 MemIoUnMap(void* mapped, u64 physicalAddress) {
+ToolErrorCode MemIoUnMap(void* mapped, u64 physicalAddress) {
   return VekUnmapAddress(AsAddress(mapped), physicalAddress, kMemIoWindowSize);
 }
 
-u32 MemIoRead8(const void* source, u32 count, u8* destination) {
+ToolErrorCode MemIoRead8(const void* source, u32 count, u8* destination) {
   if (source == nullptr || destination == nullptr) return kToolInternalError;
   for (u32 i = 0; i < count; ++i) destination[i] = VekReadRegister8(AsAddress(source) + i);
   return 0;
 }
 
-u32 MemIoRead16(const void* source, u32 count, u16* destination) {
+ToolErrorCode MemIoRead16(const void* source, u32 count, u16* destination) {
   if (source == nullptr || destination == nullptr) return kToolInternalError;
   for (u32 i = 0; i < count; ++i) destination[i] = VekReadRegister16(AsAddress(source) + 2ull * i);
   return 0;
 }
 
-u32 MemIoRead32(const void* source, u32 count, u32* destination) {
+ToolErrorCode MemIoRead32(const void* source, u32 count, u32* destination) {
   if (source == nullptr || destination == nullptr) return kToolInternalError;
   for (u32 i = 0; i < count; ++i) destination[i] = VekReadRegister32(AsAddress(source) + 4ull * i);
   return 0;
 }
 
-u32 MemIoWrite8(void* destination, u32 count, const u8* source) {
+ToolErrorCode MemIoWrite8(void* destination, u32 count, const u8* source) {
   if (source == nullptr || destination == nullptr) return kToolInternalError;
   for (u32 i = 0; i < count; ++i) VekWriteRegister8(AsAddress(destination) + i, source[i]);
   return 0;
 }
 
-u32 MemIoWrite16(void* destination, u32 count, const u16* source) {
+ToolErrorCode MemIoWrite16(void* destination, u32 count, const u16* source) {
   if (source == nullptr || destination == nullptr) return kToolInternalError;
   for (u32 i = 0; i < count; ++i) VekWriteRegister16(AsAddress(destination) + 2ull * i, source[i]);
   return 0;
 }
 
-u32 MemIoWrite32(void* destination, u32 count, const u32* source) {
+ToolErrorCode MemIoWrite32(void* destination, u32 count, const u32* source) {
   if (source == nullptr || destination == nullptr) return kToolInternalError;
   for (u32 i = 0; i < count; ++i) VekWriteRegister32(AsAddress(destination) + 4ull * i, source[i]);
   return 0;
@@ -141,62 +141,64 @@ namespace {
 
 // Map, copy, unmap. The unmap status is not looked at: the copy is done.
 template <class Unit, class Copy>
-u32 OneShotRead(u64 physicalAddress, u32 count, Unit* destination, Copy copy) {
+ToolErrorCode OneShotRead(u64 physicalAddress, u32 count, Unit* destination, Copy copy) {
   if (!FitsWindow(count, sizeof(Unit))) return kToolInternalError;
   void* mapped = MemIoMap(physicalAddress);
   if (mapped == nullptr) return kToolInternalError;
   if (destination == nullptr) {
-    MemIoUnMap(mapped, physicalAddress);
+    (void)MemIoUnMap(mapped, physicalAddress);
     return kToolInternalError;
   }
   copy(mapped, count, destination);
-  MemIoUnMap(mapped, physicalAddress);
+  (void)MemIoUnMap(mapped, physicalAddress);
   return 0;
 }
 
 template <class Unit, class Copy>
-u32 OneShotWrite(u64 physicalAddress, u32 count, const Unit* source, Copy copy) {
+ToolErrorCode OneShotWrite(u64 physicalAddress, u32 count, const Unit* source, Copy copy) {
   if (!FitsWindow(count, sizeof(Unit))) return kToolInternalError;
   void* mapped = MemIoMap(physicalAddress);
   if (mapped == nullptr) return kToolInternalError;
   if (source == nullptr) {
-    MemIoUnMap(mapped, physicalAddress);
+    (void)MemIoUnMap(mapped, physicalAddress);
     return kToolInternalError;
   }
   copy(mapped, count, source);
-  MemIoUnMap(mapped, physicalAddress);
+  (void)MemIoUnMap(mapped, physicalAddress);
   return 0;
 }
 
 }  // namespace
 
-u32 CommonMemIoRead8(u64 physicalAddress, u32 count, u8* destination) {
+ToolErrorCode CommonMemIoRead8(u64 physicalAddress, u32 count, u8* destination) {
   return OneShotRead(physicalAddress, count, destination, MemIoRead8);
 }
 
-u32 CommonMemIoRead16(u64 physicalAddress, u32 count, u16* destination) {
+ToolErrorCode CommonMemIoRead16(u64 physicalAddress, u32 count, u16* destination) {
   return OneShotRead(physicalAddress, count, destination, MemIoRead16);
 }
 
-u32 CommonMemIoRead32(u64 physicalAddress, u32 count, u32* destination) {
+ToolErrorCode CommonMemIoRead32(u64 physicalAddress, u32 count, u32* destination) {
   return OneShotRead(physicalAddress, count, destination, MemIoRead32);
 }
 
-u32 CommonMemIoWrite8(u64 physicalAddress, u32 count, const u8* source) {
+ToolErrorCode CommonMemIoWrite8(u64 physicalAddress, u32 count, const u8* source) {
   return OneShotWrite(physicalAddress, count, source, MemIoWrite8);
 }
 
-u32 CommonMemIoWrite16(u64 physicalAddress, u32 count, const u16* source) {
+ToolErrorCode CommonMemIoWrite16(u64 physicalAddress, u32 count, const u16* source) {
   return OneShotWrite(physicalAddress, count, source, MemIoWrite16);
 }
 
-u32 CommonMemIoWrite32(u64 physicalAddress, u32 count, const u32* source) {
+ToolErrorCode CommonMemIoWrite32(u64 physicalAddress, u32 count, const u32* source) {
   return OneShotWrite(physicalAddress, count, source, MemIoWrite32);
 }
 
-u32 PciMemIoGetErrMsg(u32 status, char* text, u32 size) {
+ToolErrorCode PciMemIoGetErrMsg(u32 status, char* text, u32 size) {
   if (text == nullptr || size == 0) return 0;
   return CopyStr(text, size, VekGetStatusCodeDescription(status));
 }
 
-u32 Port8Write(u16 port, u8 value) { return VekWritePort8(port, value) ? 0 : kToolInternalError; }
+ToolErrorCode Port8Write(u16 port, u8 value) {
+  return VekWritePort8(port, value) ? 0 : kToolInternalError;
+}

@@ -92,7 +92,7 @@ bool IsMrv(u32 capability) { return (capability & 7u) == 6u; }
 
 // Reads rule 29 unless it is cached; the cache keeps the unread mark when
 // the engine does not answer.
-u32 EnsurePlatformTypeRule() {
+ToolErrorCode EnsurePlatformTypeRule() {
   if (gPlatInfo.platformTypeRule != kPlatformTypeRuleUnread) {
     return kToolSuccess;
   }
@@ -106,7 +106,7 @@ u32 EnsurePlatformTypeRule() {
 }
 
 // A predicate on the cached rules.
-u32 AnswerFromCache(u32* out, bool answer) {
+ToolErrorCode AnswerFromCache(u32* out, bool answer) {
   if (out == nullptr || !gPlatInfo.initialized) {
     return kToolInternalError;
   }
@@ -116,7 +116,7 @@ u32 AnswerFromCache(u32* out, bool answer) {
 
 // Wired or wireless interface: the bit is set unless the engine answers that
 // the interface does not exist. A transport failure stops the builder.
-u32 ProbeInterface(u32 interfaceId, u64 bit) {
+ToolErrorCode ProbeInterface(u32 interfaceId, u64 bit) {
   u8 reply[kInterfaceReplySize] = {};
   u64 received = 0;
   u32 status = 0;
@@ -201,7 +201,7 @@ void ResetPlatformInfo() {
   gPlatInfo.platformTypeRule = kPlatformTypeRuleUnread;
 }
 
-u32 InitializePlatInfo() {
+ToolErrorCode InitializePlatInfo() {
   if (gPlatInfo.initialized) {
     return kToolSuccess;
   }
@@ -242,21 +242,21 @@ u32 InitializePlatInfo() {
   return kToolSuccess;
 }
 
-u32 RetrieveSkuMngMap(u8 out[kPlatInfoRecordSize]) {
+ToolErrorCode RetrieveSkuMngMap(u8 out[kPlatInfoRecordSize]) {
   if (out == nullptr) {
     return kToolInternalError;
   }
   return ByteCopy(out, kPlatInfoRecordSize, gPlatInfo.featureCapability, kPlatInfoRecordSize);
 }
 
-u32 RetrieveFeatEnablement(u8 out[kPlatInfoRecordSize]) {
+ToolErrorCode RetrieveFeatEnablement(u8 out[kPlatInfoRecordSize]) {
   if (out == nullptr) {
     return kToolInternalError;
   }
   return ByteCopy(out, kPlatInfoRecordSize, gPlatInfo.featureEnablement, kPlatInfoRecordSize);
 }
 
-u32 GetSkuType(u32* out) {
+ToolErrorCode GetSkuType(u32* out) {
   if (out == nullptr) {
     return kToolInternalError;
   }
@@ -268,25 +268,27 @@ u32 GetSkuType(u32* out) {
   return kToolSuccess;
 }
 
-u32 IsMrvMngSku(u32* out) { return AnswerFromCache(out, IsMrv(Capability())); }
+ToolErrorCode IsMrvMngSku(u32* out) { return AnswerFromCache(out, IsMrv(Capability())); }
 
-u32 IsBrantelSku(u32* out) { return AnswerFromCache(out, IsVelmo(Capability())); }
+ToolErrorCode IsBrantelSku(u32* out) { return AnswerFromCache(out, IsVelmo(Capability())); }
 
-u32 IsBrantel(u32* out) { return AnswerFromCache(out, (Capability() & kCapBrantel) != 0); }
+ToolErrorCode IsBrantel(u32* out) {
+  return AnswerFromCache(out, (Capability() & kCapBrantel) != 0);
+}
 
-u32 IsBrantelFeatureStateEnable(u32* out) {
+ToolErrorCode IsBrantelFeatureStateEnable(u32* out) {
   return AnswerFromCache(out, (Enablement() & kEnableBrantel) != 0);
 }
 
-u32 IsHWBinded(u32* out) {
+ToolErrorCode IsHWBinded(u32* out) {
   return AnswerFromCache(out, (gPlatInfo.platformTypeRule & kPlatHwBound) != 0);
 }
 
-u32 GetSignType(u32* out) {
+ToolErrorCode GetSignType(u32* out) {
   return AnswerFromCache(out, (gPlatInfo.platformTypeRule & kPlatSignType) != 0);
 }
 
-u32 IsLiveHwSupportedPlatform(u32* out) {
+ToolErrorCode IsLiveHwSupportedPlatform(u32* out) {
   if (out == nullptr) {
     return kToolInternalError;
   }
@@ -298,7 +300,7 @@ u32 IsLiveHwSupportedPlatform(u32* out) {
                          SkuNibble() == kSkuTypeCorporate && (Capability() & kCapBrantel) != 0);
 }
 
-u32 GeneratePlatformDependencies() {
+ToolErrorCode GeneratePlatformDependencies() {
   if (gPlatInfo.dependenciesGenerated) {
     return kToolSuccess;
   }
@@ -479,7 +481,7 @@ u32 GeneratePlatformDependencies() {
 
 PlatformDependencies GetPlatformDependencies() { return gPlatInfo.dependencies; }
 
-u32 GetPlatformDependencyStr(u64 word1, u32 word2, char* text, u32 size) {
+ToolErrorCode GetPlatformDependencyStr(u64 word1, u32 word2, char* text, u32 size) {
   if (text == nullptr || size == 0) {
     return kToolInternalError;
   }
@@ -511,7 +513,8 @@ u32 GetPlatformDependencyStr(u64 word1, u32 word2, char* text, u32 size) {
   return err == kToolSuccess ? kToolSuccess : kToolInternalError;
 }
 
-u32 CheckEligibility(u64 required1, u64 required2, u64 excluded1, u64 excluded2, u32 result[2]) {
+ToolErrorCode CheckEligibility(u64 required1, u64 required2, u64 excluded1, u64 excluded2,
+                               u32 result[2]) {
   if (result == nullptr || (required1 & excluded1) != 0 || (required2 & excluded2) != 0) {
     return kToolInternalError;
   }
@@ -525,7 +528,7 @@ u32 IsEligibleDependency(const u32 result[2]) {
   return result != nullptr && result[0] != 0 && result[1] != 0 ? 1 : 0;
 }
 
-u32 CheckModulesPresent(const u32 ids[4], u32 present[4]) {
+ToolErrorCode CheckModulesPresent(const u32 ids[4], u32 present[4]) {
   if (ids == nullptr || present == nullptr) {
     return kToolInternalError;
   }
@@ -549,7 +552,7 @@ u32 CheckModulesPresent(const u32 ids[4], u32 present[4]) {
   return kToolSuccess;
 }
 
-u32 RetrieveFullFwVersion(char* text, u32 size) {
+ToolErrorCode RetrieveFullFwVersion(char* text, u32 size) {
   if (text == nullptr) {
     return kToolInternalError;
   }
@@ -604,7 +607,7 @@ u32 RetrieveFullFwVersion(char* text, u32 size) {
                     code.major, code.minor, code.hotfix, code.build, platformSuffix, skuSuffix);
 }
 
-u32 GetVelmoWlanCardInfo(WlanCardInfo* out) {
+ToolErrorCode GetVelmoWlanCardInfo(WlanCardInfo* out) {
   if (out == nullptr) {
     return kToolInternalError;
   }

@@ -96,49 +96,50 @@ void ResetPlatformInfo();
 
 // Reads the three rules into the caches once (after linking the variable and
 // fuse tables). 0 or the first error.
-u32 InitializePlatInfo();
+ToolErrorCode InitializePlatInfo();
 
 // The cached capability and enablement records (32 bytes each). 3 for a
 // missing out.
-u32 RetrieveSkuMngMap(u8 out[kPlatInfoRecordSize]);
-u32 RetrieveFeatEnablement(u8 out[kPlatInfoRecordSize]);
+ToolErrorCode RetrieveSkuMngMap(u8 out[kPlatInfoRecordSize]);
+ToolErrorCode RetrieveFeatEnablement(u8 out[kPlatInfoRecordSize]);
 
 // The SKU-type nibble, reading rule 29 first when it is not cached yet.
-u32 GetSkuType(u32* out);
+ToolErrorCode GetSkuType(u32* out);
 
 // SKU predicates: 0, or 3 for a missing out or before InitializePlatInfo.
-u32 IsMrvMngSku(u32* out);                  // capability AND 7 equals 6
-u32 IsBrantelSku(u32* out);                 // capability AND 5 equals 5
-u32 IsBrantel(u32* out);                    // capability bit 2
-u32 IsBrantelFeatureStateEnable(u32* out);  // enablement bit 2
-u32 IsHWBinded(u32* out);                   // platform-type bit 4
-u32 GetSignType(u32* out);                  // platform-type bit 7
+ToolErrorCode IsMrvMngSku(u32* out);                  // capability AND 7 equals 6
+ToolErrorCode IsBrantelSku(u32* out);                 // capability AND 5 equals 5
+ToolErrorCode IsBrantel(u32* out);                    // capability bit 2
+ToolErrorCode IsBrantelFeatureStateEnable(u32* out);  // enablement bit 2
+ToolErrorCode IsHWBinded(u32* out);                   // platform-type bit 4
+ToolErrorCode GetSignType(u32* out);                  // platform-type bit 7
 // 1 for a corporate SKU with the remote-management feature, else 0; reads
 // rule 29 first when needed.
-u32 IsLiveHwSupportedPlatform(u32* out);
+ToolErrorCode IsLiveHwSupportedPlatform(u32* out);
 
 // Builds both words once per run. 0 or the first fatal error; a stopped
 // build is not resumed.
-u32 GeneratePlatformDependencies();
+ToolErrorCode GeneratePlatformDependencies();
 PlatformDependencies GetPlatformDependencies();
 
 // Names of the set bits joined by "|". 0, 3 or 5.
-u32 GetPlatformDependencyStr(u64 word1, u32 word2, char* text, u32 size);
+ToolErrorCode GetPlatformDependencyStr(u64 word1, u32 word2, char* text, u32 size);
 
 // result[0] for word 1, result[1] for word 2: 1 when every required bit is
 // set and no excluded bit is. 3 (result untouched) when a required and the
 // excluded mask of one word share a bit.
-u32 CheckEligibility(u64 required1, u64 required2, u64 excluded1, u64 excluded2, u32 result[2]);
+ToolErrorCode CheckEligibility(u64 required1, u64 required2, u64 excluded1, u64 excluded2,
+                               u32 result[2]);
 // 1 when both flags of CheckEligibility are set.
 u32 IsEligibleDependency(const u32 result[2]);
 
 // present[k] = 1 when partition ids[k] is in the engine's module list.
-u32 CheckModulesPresent(const u32 ids[4], u32 present[4]);
+ToolErrorCode CheckModulesPresent(const u32 ids[4], u32 present[4]);
 
 // The full firmware version text: "major.minor.hotfix.build" with the "H" or
 // "LP" suffix and the SKU name.
-u32 RetrieveFullFwVersion(char* text, u32 size);
+ToolErrorCode RetrieveFullFwVersion(char* text, u32 size);
 
 // The platform's WLAN card from the "WLAN NIC Support" variable, asked once
 // per run. 3 for a missing out or a card not in the table.
-u32 GetVelmoWlanCardInfo(WlanCardInfo* out);
+ToolErrorCode GetVelmoWlanCardInfo(WlanCardInfo* out);

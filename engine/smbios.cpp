@@ -67,7 +67,7 @@ struct SmBiosTable {
 
 // Reads both files; 7 when either cannot be used. Nothing stays allocated on
 // failure.
-u32 OpenTable(SmBiosTable* table) {
+ToolErrorCode OpenTable(SmBiosTable* table) {
   u8* entry = nullptr;
   u64 entryLength = 0;
   if (FileReadAllToBuffer(kSmBiosEntryPointPath, &entry, &entryLength) != 0) {
@@ -224,7 +224,7 @@ u32 GetSmBiosTableType131Data(const u8* structure, u32 structureSize, u32 format
   return static_cast<u32>(strlen(text));
 }
 
-u32 GetSmBiosData(u32 type, u32 selector, char* text, u32 size) {
+ToolErrorCode GetSmBiosData(u32 type, u32 selector, char* text, u32 size) {
   if (text == nullptr || size == 0) return kToolInternalError;
   SmBiosTable table;
   if (OpenTable(&table) != 0) {
@@ -266,7 +266,7 @@ u32 GetSmBiosData(u32 type, u32 selector, char* text, u32 size) {
   return result;
 }
 
-u32 GetFwStsFromSmBios(u32* registers, u32 capacity) {
+ToolErrorCode GetFwStsFromSmBios(u32* registers, u32 capacity) {
   if (registers == nullptr || capacity == 0) return kToolInternalError;
   SmBiosTable table;
   if (OpenTable(&table) != 0) return kErrSmBiosUnavailable;

@@ -29,7 +29,7 @@ constexpr u32 kSmBiosReleaseDate = 2;
 // text was produced; 3 for a missing text or size 0; 6 for a malformed
 // table; 7 when the table cannot be used, nothing yields text or the type
 // is neither 0 nor 131.
-u32 GetSmBiosData(u32 type, u32 selector, char* text, u32 size);
+ToolErrorCode GetSmBiosData(u32 type, u32 selector, char* text, u32 size);
 
 // The selected string of a type-0 structure. Returns the bytes copied with
 // the terminating NUL, 0 when nothing was copied.
@@ -44,4 +44,4 @@ u32 GetSmBiosTableType131Data(const u8* structure, u32 structureSize, u32 format
 // The six registers of the "OXU1" record. 0; 3 for a missing output or
 // capacity 0 (counted in u32 slots; below 6 nothing can be copied); 7 when
 // not found or when the table cannot be used.
-u32 GetFwStsFromSmBios(u32* registers, u32 capacity);
+ToolErrorCode GetFwStsFromSmBios(u32* registers, u32 capacity);

@@ -60,7 +60,7 @@ u8* WindowAt(u32 offset) {
   return static_cast<u8*>(g_pSpiControllerWindow) + offset;
 }
 
-u32 SpiRegWrite8(u32 offset, u8 value) {
+ToolErrorCode SpiRegWrite8(u32 offset, u8 value) {
   u8* at = WindowAt(offset);
   if (at == nullptr) return kToolInternalError;
   return MemIoWrite8(at, 1, &value);
@@ -77,10 +77,11 @@ u64 ElapsedMs(const ToolTime& start) {
 
 // Polls HSFSTS until none of the bits in `busy` is set (SCIP) or one of the
 // bits in `done` is (FDONE); gives up after the controller's time-out.
-u32 PollHsfsts(u32 busy, u32 done, u32* hsfsts) {
+ToolErrorCode PollHsfsts(u32 busy, u32 done, u32* hsfsts) {
   ToolTime start = {};
-  GetTime(&start);
-  u32 rc = SpiRegRead32(kSpiHsfsts, hsfsts);
+  u32 rc = GetTime(&start);
+  if (rc != 0) return rc;
+  rc = SpiRegRead32(kSpiHsfsts, hsfsts);
   if (rc != 0) return rc;
   for (;;) {
     bool finished = done != 0 ? (*hsfsts & done) != 0 : (*hsfsts & busy) == 0;
@@ -94,14 +95,14 @@ u32 PollHsfsts(u32 busy, u32 done, u32* hsfsts) {
   }
 }
 
-u32 WaitWhileCycleInProgress() {
+ToolErrorCode WaitWhileCycleInProgress() {
   u32 hsfsts = 0;
   return PollHsfsts(kHsfstsScip, 0, &hsfsts);
 }
 
 // Writes the set status bits back (they clear on a written 1); the control
 // half is written as 0.
-u32 ClearCycleStatus() {
+ToolErrorCode ClearCycleStatus() {
   u32 hsfsts = 0;
   u32 rc = SpiRegRead32(kSpiHsfsts, &hsfsts);
   if (rc != 0) return rc;
@@ -142,13 +143,13 @@ void ShowProgress(Progress* p, u32 address, u32 position) {
 
 // Data of a cycle, moved as whole dwords (the bytes beyond the count are
 // ignored by the controller).
-u32 WriteFdata(const u8* data, u32 count) {
+ToolErrorCode WriteFdata(const u8* data, u32 count) {
   u32 words[kSpiFdataSize / 4] = {};
   memcpy(words, data, count);
   return MemIoWrite32(WindowAt(kSpiFdata0), (count + 3) / 4, words);
 }
 
-u32 ReadFdata(u8* data, u32 count) {
+ToolErrorCode ReadFdata(u8* data, u32 count) {
   u32 words[kSpiFdataSize / 4] = {};
   u32 rc = MemIoRead32(WindowAt(kSpiFdata0), (count + 3) / 4, words);
   if (rc != 0) return rc;
@@ -187,19 +188,19 @@ bool BeyondEndOfFlash(u32 safMode, u32 address, u32 length) {
   return static_cast<u64>(address) + length > g_TotalFlashMemorySize;
 }
 
-u32 SpiRegRead32(u32 offset, u32* value) {
+ToolErrorCode SpiRegRead32(u32 offset, u32* value) {
   u8* at = WindowAt(offset);
   if (at == nullptr || value == nullptr) return kToolInternalError;
   return MemIoRead32(at, 1, value);
 }
 
-u32 SpiRegWrite32(u32 offset, u32 value) {
+ToolErrorCode SpiRegWrite32(u32 offset, u32 value) {
   u8* at = WindowAt(offset);
   if (at == nullptr) return kToolInternalError;
   return MemIoWrite32(at, 1, &value);
 }
 
-u32 SpiRegRead8(u32 offset, u8* value) {
+ToolErrorCode SpiRegRead8(u32 offset, u8* value) {
   u8* at = WindowAt(offset);
   if (at == nullptr || value == nullptr) return kToolInternalError;
   return MemIoRead8(at, 1, value);
@@ -211,7 +212,7 @@ void ResetSpiHwSequencingState() {
   sLastAbsentRegion = 0;
 }
 
-u32 GetSpiAccessMode(u32* safMode) {
+ToolErrorCode GetSpiAccessMode(u32* safMode) {
   if (safMode == nullptr) return kToolInternalError;
   if (sAccessModeRead) {
     *safMode = sSafMode;
@@ -228,8 +229,8 @@ u32 GetSpiAccessMode(u32* safMode) {
   return 0;
 }
 
-u32 HwSeqExecute(u32 address, u8* buffer, u32 length, u32 cycleType, u32 showProgress,
-                 u32 verifyWording) {
+ToolErrorCode HwSeqExecute(u32 address, u8* buffer, u32 length, u32 cycleType, u32 showProgress,
+                           u32 verifyWording) {
   if (length == 0) return 0;
   if (buffer == nullptr && cycleType != kHwSeqErase) return kToolInternalError;
   if (cycleType == kHwSeqReadId && length < 4) return kToolInternalError;
@@ -342,8 +343,8 @@ u32 HwSeqExecute(u32 address, u8* buffer, u32 length, u32 cycleType, u32 showPro
   return 0;
 }
 
-u32 SpiRead(u32 address, u8* buffer, u32 length, u32 showProgress, u32 verifyWording,
-            u32 checkRegions) {
+ToolErrorCode SpiRead(u32 address, u8* buffer, u32 length, u32 showProgress, u32 verifyWording,
+                      u32 checkRegions) {
   u32 safMode = 0;
   u32 rc = GetSpiAccessMode(&safMode);
   if (rc != 0) return rc;
@@ -359,7 +360,7 @@ u32 SpiRead(u32 address, u8* buffer, u32 length, u32 showProgress, u32 verifyWor
   return 0;
 }
 
-u32 SpiWrite(u32 address, u8* buffer, u32 length, u32 showProgress) {
+ToolErrorCode SpiWrite(u32 address, u8* buffer, u32 length, u32 showProgress) {
   u32 safMode = 0;
   u32 rc = GetSpiAccessMode(&safMode);
   if (rc != 0) return rc;
@@ -372,7 +373,7 @@ u32 SpiWrite(u32 address, u8* buffer, u32 length, u32 showProgress) {
   return 0;
 }
 
-u32 SpiEraseBlock(u32 address) {
+ToolErrorCode SpiEraseBlock(u32 address) {
   u32 blockSize = g_InstalledDevices[0].eraseBlockSize;
   if (g_NumInstalledDevices == 2 && address >= g_InstalledDevices[0].size) {
     blockSize = g_InstalledDevices[1].eraseBlockSize;
@@ -397,7 +398,8 @@ u32 SpiEraseBlock(u32 address) {
   return 0;
 }
 
-u32 SpiCheckAccess(u32 start, u32 length, u32 writeDirection, u32 checkRegions, u32* denied) {
+ToolErrorCode SpiCheckAccess(u32 start, u32 length, u32 writeDirection, u32 checkRegions,
+                             u32* denied) {
   if (denied == nullptr) return kToolInternalError;
   const SpiRegionInfoList* list = PlatInfo_SpiRetrieveRegionsInfoList();
   if (list == nullptr || list->entries == nullptr) {
@@ -498,7 +500,8 @@ u32 SpiCheckAccess(u32 start, u32 length, u32 writeDirection, u32 checkRegions, 
   return 0;
 }
 
-u32 GetRegionLocationFromSpiController(u32 regionBit, u32* base, u32* size, u32 printAbsence) {
+ToolErrorCode GetRegionLocationFromSpiController(u32 regionBit, u32* base, u32* size,
+                                                 u32 printAbsence) {
   if (base == nullptr || size == nullptr) return kToolInternalError;
   u32 number = 0;
   const RegionName* region = FindRegion(regionBit, &number);
@@ -523,7 +526,7 @@ u32 GetRegionLocationFromSpiController(u32 regionBit, u32* base, u32* size, u32 
   return 0;
 }
 
-u32 GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size) {
+ToolErrorCode GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size) {
   if (base == nullptr || size == nullptr) return kToolInternalError;
   // FLMAP0 at 0x14: its byte 2 places the region section (a flash shorter
   // than 24 bytes has no descriptor to read).
@@ -550,7 +553,7 @@ u32 GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size) {
   return 0;
 }
 
-u32 SpiGetDeviceInfo(u32 index, SpiDeviceRecord* record) {
+ToolErrorCode SpiGetDeviceInfo(u32 index, SpiDeviceRecord* record) {
   if (record == nullptr) return kToolInternalError;
   if ((g_InstalledDevices[0].jedecId & kJedecIdIdentified) == 0) return kToolInternalError;
   if (index >= g_NumInstalledDevices || index >= kMaxInstalledSpiDevices) {
@@ -559,11 +562,11 @@ u32 SpiGetDeviceInfo(u32 index, SpiDeviceRecord* record) {
   return ByteCopy(record, sizeof(*record), &g_InstalledDevices[index], sizeof(*record));
 }
 
-u32 SpiRelease(u64 physicalBar) {
+ToolErrorCode SpiRelease(u64 physicalBar) {
   free(g_pSupportedDevices);
   g_pSupportedDevices = nullptr;
   g_NumSupportedDevices = 0;
-  if (g_pSpiControllerWindow != nullptr) MemIoUnMap(g_pSpiControllerWindow, physicalBar);
+  if (g_pSpiControllerWindow != nullptr) (void)MemIoUnMap(g_pSpiControllerWindow, physicalBar);
   g_pSpiControllerWindow = nullptr;
   g_SpiControllerWindowPhysical = 0;
   return 0;

@@ -79,33 +79,35 @@ constexpr u32 kErrSpiNoWriteAccess = 238;
 
 // Hardware-sequencing cycles over [address, address + length). For a read
 // id the first four buffer bytes receive FDATA0.
-u32 HwSeqExecute(u32 address, u8* buffer, u32 length, u32 cycleType, u32 showProgress,
-                 u32 verifyWording);
-u32 SpiRead(u32 address, u8* buffer, u32 length, u32 showProgress, u32 verifyWording,
-            u32 checkRegions);
-u32 SpiWrite(u32 address, u8* buffer, u32 length, u32 showProgress);
+ToolErrorCode HwSeqExecute(u32 address, u8* buffer, u32 length, u32 cycleType, u32 showProgress,
+                           u32 verifyWording);
+ToolErrorCode SpiRead(u32 address, u8* buffer, u32 length, u32 showProgress, u32 verifyWording,
+                      u32 checkRegions);
+ToolErrorCode SpiWrite(u32 address, u8* buffer, u32 length, u32 showProgress);
 // Erases the erase block of the part holding the address.
-u32 SpiEraseBlock(u32 address);
+ToolErrorCode SpiEraseBlock(u32 address);
 // denied = 1 when the host may not access the range.
-u32 SpiCheckAccess(u32 start, u32 length, u32 writeDirection, u32 checkRegions, u32* denied);
+ToolErrorCode SpiCheckAccess(u32 start, u32 length, u32 writeDirection, u32 checkRegions,
+                             u32* denied);
 // safMode = 1 when the flash sits behind another device (read once per run).
-u32 GetSpiAccessMode(u32* safMode);
+ToolErrorCode GetSpiAccessMode(u32* safMode);
 // A region's place in bytes from its FREG register.
-u32 GetRegionLocationFromSpiController(u32 regionBit, u32* base, u32* size, u32 printAbsence);
+ToolErrorCode GetRegionLocationFromSpiController(u32 regionBit, u32* base, u32* size,
+                                                 u32 printAbsence);
 // A region's place in bytes from the descriptor's region section in flash.
-u32 GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size);
-u32 SpiGetDeviceInfo(u32 index, SpiDeviceRecord* record);
+ToolErrorCode GetRegionLocationFromSpiFlash(u32 regionBit, u32* base, u32* size);
+ToolErrorCode SpiGetDeviceInfo(u32 index, SpiDeviceRecord* record);
 // The range rule of the readers and writers: outside SAF mode, with a valid
 // descriptor, a range that ends past the installed flash.
 bool BeyondEndOfFlash(u32 safMode, u32 address, u32 length);
 // Frees the supported-devices list and unmaps the controller window.
-u32 SpiRelease(u64 physicalBar);
+ToolErrorCode SpiRelease(u64 physicalBar);
 
 // Controller register access through the mapped window (3 when it is not
 // mapped), for the descriptor code.
-u32 SpiRegRead32(u32 offset, u32* value);
-u32 SpiRegWrite32(u32 offset, u32 value);
-u32 SpiRegRead8(u32 offset, u8* value);
+ToolErrorCode SpiRegRead32(u32 offset, u32* value);
+ToolErrorCode SpiRegWrite32(u32 offset, u32 value);
+ToolErrorCode SpiRegRead8(u32 offset, u8* value);
 
 // Forgets the access mode and the last absent region (part of
 // ResetSpiFlashState).

@@ -38,7 +38,7 @@ u32 ExitValueOfError(u32 error) {
 
 // Every start-up failure after the command line was read ends here. The
 // first error printed in this run decides over the one at hand.
-u32 EndStartUp(u32 error, CommonInitCallbacks* callbacks) {
+ToolErrorCode EndStartUp(u32 error, CommonInitCallbacks* callbacks) {
   u32 first = GetInnerErrorCode();
   if (first != 0) error = first;
   u32 value = ExitValueOfError(error);
@@ -48,7 +48,7 @@ u32 EndStartUp(u32 error, CommonInitCallbacks* callbacks) {
 }
 
 // Prints an identification error and, unless it is that one, error 620.
-u32 UnknownPlatform(u32 error, CommonInitCallbacks* callbacks) {
+ToolErrorCode UnknownPlatform(u32 error, CommonInitCallbacks* callbacks) {
   ErrorMessage(error);
   if (error != kErrUnknownPlatform) ErrorMessage(kErrUnknownPlatform);
   return EndStartUp(kErrUnknownPlatform, callbacks);
@@ -80,8 +80,8 @@ void ResetEngineState() {
   ResetSpiFlashState();
 }
 
-u32 CommonInit(const ToolCommandLine* tool, i32 argc, char** argv, CommonInitCallbacks* callbacks,
-               ParseResult* result) {
+ToolErrorCode CommonInit(const ToolCommandLine* tool, i32 argc, char** argv,
+                         CommonInitCallbacks* callbacks, ParseResult* result) {
   ResetFrameworkState();
   ResetEngineState();
   if (result != nullptr) *result = ParseResult{};

@@ -56,8 +56,8 @@ void ResetEngineState();
 // 0 when the tool goes on with its command (also after help, an example or
 // the version were shown); otherwise the exit value to return at once, the
 // start-up having cleaned up. result is filled once the line was parsed.
-u32 CommonInit(const ToolCommandLine* tool, i32 argc, char** argv, CommonInitCallbacks* callbacks,
-               ParseResult* result);
+ToolErrorCode CommonInit(const ToolCommandLine* tool, i32 argc, char** argv,
+                         CommonInitCallbacks* callbacks, ParseResult* result);
 
 // Stops the platform layer, then runs the clean-up callback if there is one.
 void CommonCleanUp(CommonInitCallbacks* callbacks);

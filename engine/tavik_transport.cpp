@@ -73,7 +73,7 @@ void ResetTavikTransport() {
   memset(gTavikDevicePath, 0, sizeof(gTavikDevicePath));
 }
 
-u32 SetTavikDevice(i32 selector) {
+ToolErrorCode SetTavikDevice(i32 selector) {
   gTavikDevice = nullptr;
   unsigned function = 0;
   if (selector == 1) function = 1;
@@ -102,7 +102,7 @@ u32 SetTavikDevice(i32 selector) {
   return kToolSuccess;
 }
 
-u32 TavikConnectClient(TavikGuid guid, TavikHandle* handle) {
+ToolErrorCode TavikConnectClient(TavikGuid guid, TavikHandle* handle) {
   if (handle == nullptr) return kToolInternalError;
   if (handle->connected) CloseHandle(handle);
 
@@ -146,13 +146,13 @@ u32 TavikConnectClient(TavikGuid guid, TavikHandle* handle) {
   return kToolSuccess;
 }
 
-u32 TavikUninitialize(TavikHandle* handle) {
+ToolErrorCode TavikUninitialize(TavikHandle* handle) {
   if (handle == nullptr) return kToolInternalError;
   CloseHandle(handle);
   return kToolSuccess;
 }
 
-u32 TavikSendMessage(TavikHandle* handle, const void* data, u32 length) {
+ToolErrorCode TavikSendMessage(TavikHandle* handle, const void* data, u32 length) {
   if (data == nullptr || length == 0 || handle == nullptr) return kToolInternalError;
   if (length > handle->maxMessageLength) return kErrTavikBufferTooSmall;
   ssize_t written = Os().write(handle->fd, data, length);
@@ -160,7 +160,7 @@ u32 TavikSendMessage(TavikHandle* handle, const void* data, u32 length) {
   return kToolSuccess;
 }
 
-u32 TavikReceiveMessage(TavikHandle* handle, void* buffer, u32* size, u32 timeoutMs) {
+ToolErrorCode TavikReceiveMessage(TavikHandle* handle, void* buffer, u32* size, u32 timeoutMs) {
   if (buffer == nullptr || size == nullptr || handle == nullptr || *size == 0) {
     return kToolInternalError;
   }
@@ -188,8 +188,8 @@ u32 TavikReceiveMessage(TavikHandle* handle, void* buffer, u32* size, u32 timeou
   return kToolSuccess;
 }
 
-u32 TavikCmd(TavikHandle* handle, const void* request, u64 requestLength, void* reply,
-             u64* replyLength, u32 timeoutMs) {
+ToolErrorCode TavikCmd(TavikHandle* handle, const void* request, u64 requestLength, void* reply,
+                       u64* replyLength, u32 timeoutMs) {
   if (handle == nullptr || request == nullptr || reply == nullptr || replyLength == nullptr ||
       requestLength == 0 || *replyLength == 0 || !handle->connected) {
     return kToolInternalError;
@@ -213,8 +213,8 @@ u32 TavikCmd(TavikHandle* handle, const void* request, u64 requestLength, void* 
   return result;
 }
 
-u32 TavikCmdGuid(const TavikGuid* guid, const void* request, u64 requestLength, void* reply,
-                 u64* replyLength, u64 minReplyLength, u32 timeoutMs) {
+ToolErrorCode TavikCmdGuid(const TavikGuid* guid, const void* request, u64 requestLength,
+                           void* reply, u64* replyLength, u64 minReplyLength, u32 timeoutMs) {
   TavikHandle handle;
   u32 result = kToolInternalError;
   if (guid != nullptr && request != nullptr && reply != nullptr && replyLength != nullptr &&
@@ -225,12 +225,12 @@ u32 TavikCmdGuid(const TavikGuid* guid, const void* request, u64 requestLength, 
     }
     if (result == kToolSuccess && *replyLength < minReplyLength) result = kErrTavikReplyLength;
   }
-  TavikUninitialize(&handle);
+  (void)TavikUninitialize(&handle);
   return result;
 }
 
-u32 TavikCmdGuidAlloc(const TavikGuid* guid, const void* request, u64 requestLength, u8** reply,
-                      u64* replyLength, u32 timeoutMs) {
+ToolErrorCode TavikCmdGuidAlloc(const TavikGuid* guid, const void* request, u64 requestLength,
+                                u8** reply, u64* replyLength, u32 timeoutMs) {
   if (guid == nullptr || reply == nullptr || replyLength == nullptr) return kToolInternalError;
   *reply = nullptr;
   TavikHandle handle;
@@ -244,29 +244,29 @@ u32 TavikCmdGuidAlloc(const TavikGuid* guid, const void* request, u64 requestLen
   if (result == kToolSuccess) {
     result = TavikCmd(&handle, request, requestLength, *reply, &size, timeoutMs);
   }
-  TavikUninitialize(&handle);
+  (void)TavikUninitialize(&handle);
   if (result == kToolSuccess) *replyLength = size;
   return result;
 }
 
-u32 TavikGetMCAClient(TavikHandle* handle) {
+ToolErrorCode TavikGetMCAClient(TavikHandle* handle) {
   if (handle == nullptr) return kToolInternalError;
   // The engine-management client serves the MCA requests at protocol
   // version 1; otherwise the MCA client of its own does.
   if (TavikConnectClient(GuidList[kGuidEngineMgmt], handle) == kToolSuccess) {
     if (handle->protocolVersion == 1) return kToolSuccess;
-    TavikUninitialize(handle);
+    (void)TavikUninitialize(handle);
   }
   return TavikConnectClient(GuidList[kGuidMca], handle);
 }
 
-u32 TavikClientBufferSize(TavikHandle* handle, u64* size) {
+ToolErrorCode TavikClientBufferSize(TavikHandle* handle, u64* size) {
   if (handle == nullptr || size == nullptr || !handle->connected) return kToolInternalError;
   *size = handle->maxMessageLength;
   return kToolSuccess;
 }
 
-u32 TavikClientAllocBuffer(TavikHandle* handle, void** buffer, u64* size) {
+ToolErrorCode TavikClientAllocBuffer(TavikHandle* handle, void** buffer, u64* size) {
   if (handle == nullptr || buffer == nullptr || size == nullptr || !handle->connected ||
       handle->maxMessageLength == 0) {
     return kToolInternalError;
@@ -277,7 +277,7 @@ u32 TavikClientAllocBuffer(TavikHandle* handle, void** buffer, u64* size) {
   return kToolSuccess;
 }
 
-u32 GetTavikVersion(char* text, u32 size) {
+ToolErrorCode GetTavikVersion(char* text, u32 size) {
   if (text == nullptr) return kToolInternalError;
   // A fixed argument vector, no shell.
   static const char* const kArgv[] = {"modinfo", "-F", "vermagic", "oxu", nullptr};

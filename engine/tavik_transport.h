@@ -65,43 +65,43 @@ extern const TavikGuid GuidList[kGuidListCount];
 // Selects the host-interface function 0000:00:16.0 (selector 0 and any value
 // other than 1 and 2), 00:16.1 (1) or 00:16.4 (2) and records its device
 // node path. 0 or 242.
-u32 SetTavikDevice(i32 selector);
+ToolErrorCode SetTavikDevice(i32 selector);
 // The recorded device node path, or nullptr while none is recorded.
 const char* GetTavikDevicePath();
 // Forgets the recorded node path (start of a tool run).
 void ResetTavikTransport();
 
 // Opens the device node and connects the handle to the client. 0, 3 or 242.
-u32 TavikConnectClient(TavikGuid guid, TavikHandle* handle);
+ToolErrorCode TavikConnectClient(TavikGuid guid, TavikHandle* handle);
 // Closes the connection and clears the handle. 0, or 3 for a missing handle.
-u32 TavikUninitialize(TavikHandle* handle);
+ToolErrorCode TavikUninitialize(TavikHandle* handle);
 // Writes one request. 0, 3, 23 or 35.
-u32 TavikSendMessage(TavikHandle* handle, const void* data, u32 length);
+ToolErrorCode TavikSendMessage(TavikHandle* handle, const void* data, u32 length);
 // Waits for and reads one reply; *size is the buffer size on entry and the
 // received length on success. 0, 3, 23, 25 or 33.
-u32 TavikReceiveMessage(TavikHandle* handle, void* buffer, u32* size, u32 timeoutMs);
+ToolErrorCode TavikReceiveMessage(TavikHandle* handle, void* buffer, u32* size, u32 timeoutMs);
 // One request and its reply on a connected handle; *replyLength is the reply
 // buffer size on entry and the received length on success.
-u32 TavikCmd(TavikHandle* handle, const void* request, u64 requestLength, void* reply,
-             u64* replyLength, u32 timeoutMs);
+ToolErrorCode TavikCmd(TavikHandle* handle, const void* request, u64 requestLength, void* reply,
+                       u64* replyLength, u32 timeoutMs);
 // Connect, TavikCmd, minimum-length check (240), disconnect.
-u32 TavikCmdGuid(const TavikGuid* guid, const void* request, u64 requestLength, void* reply,
-                 u64* replyLength, u64 minReplyLength, u32 timeoutMs);
+ToolErrorCode TavikCmdGuid(const TavikGuid* guid, const void* request, u64 requestLength,
+                           void* reply, u64* replyLength, u64 minReplyLength, u32 timeoutMs);
 // Connect, TavikCmd into a buffer of the client's maximum message length,
 // disconnect. *reply is allocated here and freed by the caller with
 // ZelFreeMemory, also on failure; *replyLength is the received length on
 // success.
-u32 TavikCmdGuidAlloc(const TavikGuid* guid, const void* request, u64 requestLength, u8** reply,
-                      u64* replyLength, u32 timeoutMs);
+ToolErrorCode TavikCmdGuidAlloc(const TavikGuid* guid, const void* request, u64 requestLength,
+                                u8** reply, u64* replyLength, u32 timeoutMs);
 // Connects the handle to the client that serves MCA requests: the
 // engine-management client when its protocol version is 1, else the MCA
 // client.
-u32 TavikGetMCAClient(TavikHandle* handle);
+ToolErrorCode TavikGetMCAClient(TavikHandle* handle);
 // Maximum message length of a connected handle. 0 or 3.
-u32 TavikClientBufferSize(TavikHandle* handle, u64* size);
+ToolErrorCode TavikClientBufferSize(TavikHandle* handle, u64* size);
 // A zero-filled buffer of the maximum message length, freed by the caller
 // with ZelFreeMemory. 0, 3 or 5.
-u32 TavikClientAllocBuffer(TavikHandle* handle, void** buffer, u64* size);
+ToolErrorCode TavikClientAllocBuffer(TavikHandle* handle, void** buffer, u64* size);
 // Version text of the host-to-engine driver, "Not Available" when it cannot
 // be read.
-u32 GetTavikVersion(char* text, u32 size);
+ToolErrorCode GetTavikVersion(char* text, u32 size);

@@ -17,18 +17,18 @@ constraint_handler_t gStrConstraintHandler = nullptr;
 
 inline std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-u32 MemFail(const char* message, u32 error) {
+ToolErrorCode MemFail(const char* message, u32 error) {
   invoke_safe_mem_constraint_handler(message, nullptr, error);
   return error;
 }
 
-u32 StrFail(const char* message, u32 error) {
+ToolErrorCode StrFail(const char* message, u32 error) {
   invoke_safe_str_constraint_handler(message, nullptr, error);
   return error;
 }
 
 // Empties the destination string, then reports the violation.
-u32 StrFailEmpty(char* dest, const char* message, u32 error) {
+ToolErrorCode StrFailEmpty(char* dest, const char* message, u32 error) {
   dest[0] = '\0';
   return StrFail(message, error);
 }
@@ -37,8 +37,8 @@ u32 StrFailEmpty(char* dest, const char* message, u32 error) {
 // room, with its terminator; at most slen characters when limited. Both
 // objects are watched for the one address where they would meet: the start
 // of src when dest lies below it, the start of dest otherwise.
-u32 CopyBounded(char* dest, char* d, u64 dmax, const char* src, bool limited, u64 slen,
-                const char* msgNoSpace, const char* msgOverlap) {
+ToolErrorCode CopyBounded(char* dest, char* d, u64 dmax, const char* src, bool limited, u64 slen,
+                          const char* msgNoSpace, const char* msgOverlap) {
   const bool destBelow = Addr(dest) < Addr(src);
   const char* s = src;
   while (dmax > 0) {
@@ -207,7 +207,7 @@ void mem_prim_move32(u32* dest, const u32* src, u32 count) { MoveUnits(dest, src
 // ---------------------------------------------------------------------------
 // memcpy_s
 
-u32 memcpy_s(void* dest, u64 dmax, const void* src, u64 smax) {
+ToolErrorCode memcpy_s(void* dest, u64 dmax, const void* src, u64 smax) {
   if (dest == nullptr) {
     return MemFail("memcpy_s: dest is NULL", kBoundedNullPointer);
   }
@@ -244,7 +244,7 @@ u32 memcpy_s(void* dest, u64 dmax, const void* src, u64 smax) {
 // ---------------------------------------------------------------------------
 // String functions (their copies through CopyBounded)
 
-u32 strcpy_s(char* dest, u64 dmax, const char* src) {
+ToolErrorCode strcpy_s(char* dest, u64 dmax, const char* src) {
   if (dest == nullptr) {
     return StrFail("strcpy_s: dest is null", kBoundedNullPointer);
   }
@@ -264,7 +264,7 @@ u32 strcpy_s(char* dest, u64 dmax, const char* src) {
                      "strcpy_s: overlapping objects");
 }
 
-u32 strncpy_s(char* dest, u64 dmax, const char* src, u64 slen) {
+ToolErrorCode strncpy_s(char* dest, u64 dmax, const char* src, u64 slen) {
   if (dest == nullptr) {
     return StrFail("strncpy_s: dest is null", kBoundedNullPointer);
   }
@@ -292,8 +292,9 @@ namespace {
 
 // Appends at most slen characters of src (no limit when limited is false) to
 // dest, shared by strcat_s and strncat_s once their argument checks passed.
-u32 AppendBounded(char* dest, u64 dmax, const char* src, bool limited, u64 slen,
-                  const char* msgUnterminated, const char* msgNoSpace, const char* msgOverlap) {
+ToolErrorCode AppendBounded(char* dest, u64 dmax, const char* src, bool limited, u64 slen,
+                            const char* msgUnterminated, const char* msgNoSpace,
+                            const char* msgOverlap) {
   char* d = dest;
   // Equal pointers take the second branch: the copy then reads the start of
   // dest at once.
@@ -317,7 +318,7 @@ u32 AppendBounded(char* dest, u64 dmax, const char* src, bool limited, u64 slen,
 
 }  // namespace
 
-u32 strcat_s(char* dest, u64 dmax, const char* src) {
+ToolErrorCode strcat_s(char* dest, u64 dmax, const char* src) {
   if (dest == nullptr) {
     return StrFail("strcat_s: dest is null", kBoundedNullPointer);
   }
@@ -334,7 +335,7 @@ u32 strcat_s(char* dest, u64 dmax, const char* src) {
                        "strcat_s: not enough space for src", "strcat_s: overlapping objects");
 }
 
-u32 strncat_s(char* dest, u64 dmax, const char* src, u64 slen) {
+ToolErrorCode strncat_s(char* dest, u64 dmax, const char* src, u64 slen) {
   if (dest == nullptr) {
     return StrFail("strncat_s: dest is null", kBoundedNullPointer);
   }

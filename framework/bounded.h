@@ -26,11 +26,11 @@ constexpr u32 kBoundedUnterminated = 407;
 // reserved argument is always null.
 using constraint_handler_t = void (*)(const char* message, void* reserved, u32 error);
 
-u32 memcpy_s(void* dest, u64 dmax, const void* src, u64 smax);
-u32 strcpy_s(char* dest, u64 dmax, const char* src);
-u32 strncpy_s(char* dest, u64 dmax, const char* src, u64 slen);
-u32 strcat_s(char* dest, u64 dmax, const char* src);
-u32 strncat_s(char* dest, u64 dmax, const char* src, u64 slen);
+ToolErrorCode memcpy_s(void* dest, u64 dmax, const void* src, u64 smax);
+ToolErrorCode strcpy_s(char* dest, u64 dmax, const char* src);
+ToolErrorCode strncpy_s(char* dest, u64 dmax, const char* src, u64 slen);
+ToolErrorCode strcat_s(char* dest, u64 dmax, const char* src);
+ToolErrorCode strncat_s(char* dest, u64 dmax, const char* src, u64 slen);
 
 // Install the handler of the memory or the string family and return the
 // previous one (null until one was installed). A null handler installs

@@ -326,8 +326,8 @@ i32 CompareSubParam(const char* argument, SubParamEntry value) {
   return 1;
 }
 
-u32 UpdateGlobalEntry(GlobalEntry* chain, const char* input, u32 enumValue, u32 argIndex,
-                      char** argv) {
+ToolErrorCode UpdateGlobalEntry(GlobalEntry* chain, const char* input, u32 enumValue, u32 argIndex,
+                                char** argv) {
   u32 result = 0;
   if (chain == nullptr) return result;
   for (GlobalEntry* record = chain;; ++record) {

@@ -183,8 +183,8 @@ i32 CompareLinkedStrings(const char* alternatives, const char* word, i32 caseSen
 // 0 when the argument is acceptable for the value row, else 1.
 i32 CompareSubParam(const char* argument, SubParamEntry value);
 // 0 success, 1 failure, 3 string cut, 4 invalid number.
-u32 UpdateGlobalEntry(GlobalEntry* chain, const char* input, u32 enumValue, u32 argIndex,
-                      char** argv);
+ToolErrorCode UpdateGlobalEntry(GlobalEntry* chain, const char* input, u32 enumValue, u32 argIndex,
+                                char** argv);
 
 // Index of the closing end-marker row of a ParamList or SubParamList: the
 // first row after row 0 with the end flag.

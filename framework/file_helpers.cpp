@@ -33,7 +33,7 @@ bool PathTooLong(const char* path) {
 }
 
 // Runs the guard for a writing mode: 0, 3 when it cannot decide, 139.
-u32 GuardWrite(const char* path) {
+ToolErrorCode GuardWrite(const char* path) {
   i32 guarded = 0;
   if (IsSystemFolder(path, &guarded) != 0) return kToolInternalError;
   return guarded ? kErrSystemFolder : 0;
@@ -60,7 +60,7 @@ int WriteModeOf(const char* mode) {
 }
 
 // The open step shared by the openers.
-u32 OpenStream(const char* path, const char* mode, FILE** file) {
+ToolErrorCode OpenStream(const char* path, const char* mode, FILE** file) {
   errno = 0;
   if (IsReadMode(mode)) {
     *file = Os().fopen(path, mode);
@@ -80,7 +80,7 @@ u32 OpenStream(const char* path, const char* mode, FILE** file) {
 }
 
 // Size of a stream, leaving it at its start.
-u32 StreamSize(FILE* file, u64* size) {
+ToolErrorCode StreamSize(FILE* file, u64* size) {
   if (fseek(file, 0, SEEK_END) != 0) return kErrFileUnknown;
   long end = ftell(file);
   if (end < 0) return kErrFileTooBig;
@@ -93,7 +93,7 @@ u32 StreamSize(FILE* file, u64* size) {
 // directory opens but reports a nonsense size, and a FIFO would hold the open
 // until some writer came along. The open therefore does not wait, and
 // O_NONBLOCK changes nothing for the reads of a regular file.
-u32 OpenRegularForRead(const char* path, FILE** file) {
+ToolErrorCode OpenRegularForRead(const char* path, FILE** file) {
   *file = nullptr;
   errno = 0;
   int fd = Os().open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
@@ -115,7 +115,7 @@ u32 OpenRegularForRead(const char* path, FILE** file) {
 // the open file and judged before anything is allocated, and exactly that
 // many bytes are read (a file that grows meanwhile is read to the size it
 // had; one that shrinks gives the read error).
-u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 limit) {
+ToolErrorCode ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 limit) {
   if (path == nullptr || size == nullptr) {
     if (buffer != nullptr) *buffer = nullptr;
     return kToolInternalError;
@@ -153,7 +153,7 @@ u32 ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 limit) {
 
 }  // namespace
 
-u32 FileOpenErrorCode(int err) {
+ToolErrorCode FileOpenErrorCode(int err) {
   switch (err) {
     case ENOENT:
       return kErrFileNotFound;
@@ -164,7 +164,7 @@ u32 FileOpenErrorCode(int err) {
   }
 }
 
-u32 FileWriteAll(int fd, const void* data, u64 length) {
+ToolErrorCode FileWriteAll(int fd, const void* data, u64 length) {
   const u8* bytes = static_cast<const u8*>(data);
   while (length > 0) {
     ssize_t written = Os().write(fd, bytes, length);
@@ -176,7 +176,7 @@ u32 FileWriteAll(int fd, const void* data, u64 length) {
   return 0;
 }
 
-u32 CheckWritePermission(i32* writable) {
+ToolErrorCode CheckWritePermission(i32* writable) {
   if (writable == nullptr) return kToolInternalError;
   char cwd[kWorkDirSize];
   if (Os().getcwd(cwd, sizeof(cwd)) == nullptr) return kErrWorkDirPath;
@@ -188,7 +188,7 @@ u32 CheckWritePermission(i32* writable) {
 
 void SurpressFileAccessError(i32) {}
 
-u32 IsSystemFolder(const char* path, i32* guarded) {
+ToolErrorCode IsSystemFolder(const char* path, i32* guarded) {
   if (path == nullptr || guarded == nullptr) return kToolInternalError;
   if (path[0] == '/') {
     // A file directly in the root directory, or "/" itself.
@@ -216,7 +216,7 @@ u32 IsSystemFolder(const char* path, i32* guarded) {
   return 0;
 }
 
-u32 FileOpenChecked(const char* path, const char* mode, FILE** file) {
+ToolErrorCode FileOpenChecked(const char* path, const char* mode, FILE** file) {
   if (mode == nullptr) return kToolInternalError;
   if (!IsReadMode(mode)) {
     u32 status = GuardWrite(path);
@@ -226,7 +226,7 @@ u32 FileOpenChecked(const char* path, const char* mode, FILE** file) {
   return OpenStream(path, mode, file);
 }
 
-u32 FileOpen(const char* path, const char* mode, FILE** file) {
+ToolErrorCode FileOpen(const char* path, const char* mode, FILE** file) {
   if (mode == nullptr || file == nullptr || path == nullptr) return kToolInternalError;
   *file = nullptr;
   if (PathTooLong(path)) return kToolInternalError;
@@ -237,7 +237,7 @@ u32 FileOpen(const char* path, const char* mode, FILE** file) {
   return OpenStream(path, mode, file);
 }
 
-u32 FileOpenLogNoFollow(const char* path, FILE** file) {
+ToolErrorCode FileOpenLogNoFollow(const char* path, FILE** file) {
   if (file == nullptr || path == nullptr) return kToolInternalError;
   *file = nullptr;
   if (PathTooLong(path)) return kToolInternalError;
@@ -257,12 +257,12 @@ u32 FileOpenLogNoFollow(const char* path, FILE** file) {
   return 0;
 }
 
-u32 FileClose(FILE* file) {
+ToolErrorCode FileClose(FILE* file) {
   if (file == nullptr) return 0;
   return fclose(file) == 0 ? 0 : kErrFileWrite;
 }
 
-u32 FileAppend(FILE* file, const void* data, u64 length) {
+ToolErrorCode FileAppend(FILE* file, const void* data, u64 length) {
   if (file == nullptr) return kToolInternalError;
   if (data == nullptr && length != 0) return kToolInternalError;
   if (fseek(file, 0, SEEK_END) != 0) return kErrFileUnknown;
@@ -270,7 +270,7 @@ u32 FileAppend(FILE* file, const void* data, u64 length) {
   return 0;
 }
 
-u32 FileWrite(FILE* file, const void* data, u32 length) {
+ToolErrorCode FileWrite(FILE* file, const void* data, u32 length) {
   if (file == nullptr) return kToolInternalError;
   if (data == nullptr && length != 0) return kToolInternalError;
   if (fseek(file, 0, SEEK_SET) != 0) return kErrFileUnknown;
@@ -278,18 +278,18 @@ u32 FileWrite(FILE* file, const void* data, u32 length) {
   return 0;
 }
 
-u32 FileRead(FILE* file, void* buffer, u64 length, u64* read) {
+ToolErrorCode FileRead(FILE* file, void* buffer, u64 length, u64* read) {
   if (file == nullptr || buffer == nullptr || read == nullptr) return kToolInternalError;
   *read = fread(buffer, 1, length, file);
   return 0;
 }
 
-u32 FileGetSize(FILE* file, u64* size) {
+ToolErrorCode FileGetSize(FILE* file, u64* size) {
   if (file == nullptr || size == nullptr) return kToolInternalError;
   return StreamSize(file, size);
 }
 
-u32 FileAppendFormatStr(FILE* file, const char* format, ...) {
+ToolErrorCode FileAppendFormatStr(FILE* file, const char* format, ...) {
   if (file == nullptr || format == nullptr) return kToolInternalError;
   if (fseek(file, 0, SEEK_END) != 0) return kErrFileUnknown;
   va_list args;
@@ -299,7 +299,7 @@ u32 FileAppendFormatStr(FILE* file, const char* format, ...) {
   return written <= 0 ? kErrFileWrite : 0;
 }
 
-u32 FileWritePath(const char* path, const void* data, u32 length) {
+ToolErrorCode FileWritePath(const char* path, const void* data, u32 length) {
   if (path == nullptr || data == nullptr || PathTooLong(path)) return kToolInternalError;
   FILE* file = nullptr;
   u32 status = FileOpen(path, "wb", &file);
@@ -310,7 +310,7 @@ u32 FileWritePath(const char* path, const void* data, u32 length) {
   return status != 0 ? status : closeStatus;
 }
 
-u32 FileReadToBuffer(const char* path, void* buffer, u64 length) {
+ToolErrorCode FileReadToBuffer(const char* path, void* buffer, u64 length) {
   if (path == nullptr || buffer == nullptr || length == 0 || PathTooLong(path)) {
     return kToolInternalError;
   }
@@ -323,19 +323,19 @@ u32 FileReadToBuffer(const char* path, void* buffer, u64 length) {
   return got < length ? kErrFileRead : 0;
 }
 
-u32 FileReadAllToBuffer(const char* path, u8** buffer, u64* size) {
+ToolErrorCode FileReadAllToBuffer(const char* path, u8** buffer, u64* size) {
   return ReadAll(path, buffer, size, 0, UINT64_MAX - 1);
 }
 
-u32 FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize) {
+ToolErrorCode FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize) {
   return ReadAll(path, buffer, size, 0, maxSize);
 }
 
-u32 FileReadAllToString(const char* path, char** text, u64* length) {
+ToolErrorCode FileReadAllToString(const char* path, char** text, u64* length) {
   return ReadAll(path, reinterpret_cast<u8**>(text), length, 1, UINT64_MAX - 1);
 }
 
-u32 FileExists(const char* path, i32* exists) {
+ToolErrorCode FileExists(const char* path, i32* exists) {
   if (path == nullptr || exists == nullptr) return kToolInternalError;
   if (PathTooLong(path)) {
     *exists = 1;
@@ -353,7 +353,7 @@ u32 FileExists(const char* path, i32* exists) {
   return 0;
 }
 
-u32 FileGetLinesAmount(const char* path, i32* lines) {
+ToolErrorCode FileGetLinesAmount(const char* path, i32* lines) {
   if (path == nullptr || lines == nullptr || PathTooLong(path)) return kToolInternalError;
   errno = 0;
   FILE* file = Os().fopen(path, "r");

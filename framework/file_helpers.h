@@ -26,50 +26,51 @@ constexpr u64 kMaxFilePathLength = 256;
 
 // The code of a failed open's error number: 189 no such file, 203 access
 // denied, 13 anything else.
-u32 FileOpenErrorCode(int err);
+ToolErrorCode FileOpenErrorCode(int err);
 // Writes all of data to a descriptor, again after an interrupted write; 15
 // when a write fails or takes nothing.
-u32 FileWriteAll(int fd, const void* data, u64 length);
+ToolErrorCode FileWriteAll(int fd, const void* data, u64 length);
 
 // writable = 1 when the working directory is a directory with the owner-write
 // bit set.
-u32 CheckWritePermission(i32* writable);
+ToolErrorCode CheckWritePermission(i32* writable);
 // Kept for the output module's error-log writes; does nothing.
 void SurpressFileAccessError(i32 on);
 // The write guard: guarded = 1 for a file directly in the root directory or,
 // for a bare file name, while the working directory is the root directory or
 // one of the system folders.
-u32 IsSystemFolder(const char* path, i32* guarded);
+ToolErrorCode IsSystemFolder(const char* path, i32* guarded);
 
 // A writing mode ("w", "a", "r+" and their "+" and "b" forms) never writes
 // through a name planted to redirect it: a symbolic link is refused (13), a
 // name with a second hard link is emptied by "w" only as a new file of its
 // own and refused by "a" and "r+" (13), and "w" empties nothing that is not
 // a regular file.
-u32 FileOpenChecked(const char* path, const char* mode, FILE** file);
-u32 FileOpen(const char* path, const char* mode, FILE** file);
+ToolErrorCode FileOpenChecked(const char* path, const char* mode, FILE** file);
+ToolErrorCode FileOpen(const char* path, const char* mode, FILE** file);
 // Creates or truncates a regular file for writing, as FileOpen with mode
 // "w". Used for the logs, which root creates in the working directory.
-u32 FileOpenLogNoFollow(const char* path, FILE** file);
+ToolErrorCode FileOpenLogNoFollow(const char* path, FILE** file);
 // Closes a non-empty stream; 15 when buffered data could not be written.
-u32 FileClose(FILE* file);
+ToolErrorCode FileClose(FILE* file);
 
-u32 FileAppend(FILE* file, const void* data, u64 length);
-u32 FileWrite(FILE* file, const void* data, u32 length);
-u32 FileRead(FILE* file, void* buffer, u64 length, u64* read);
-u32 FileGetSize(FILE* file, u64* size);
-u32 FileAppendFormatStr(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ToolErrorCode FileAppend(FILE* file, const void* data, u64 length);
+ToolErrorCode FileWrite(FILE* file, const void* data, u32 length);
+ToolErrorCode FileRead(FILE* file, void* buffer, u64 length, u64* read);
+ToolErrorCode FileGetSize(FILE* file, u64* size);
+ToolErrorCode FileAppendFormatStr(FILE* file, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
-u32 FileWritePath(const char* path, const void* data, u32 length);
-u32 FileReadToBuffer(const char* path, void* buffer, u64 length);
+ToolErrorCode FileWritePath(const char* path, const void* data, u32 length);
+ToolErrorCode FileReadToBuffer(const char* path, void* buffer, u64 length);
 // Whole-file readers: the buffer is allocated zero-filled and belongs to the
 // caller (release with free).
-u32 FileReadAllToBuffer(const char* path, u8** buffer, u64* size);
+ToolErrorCode FileReadAllToBuffer(const char* path, u8** buffer, u64* size);
 // The same for a file of at most maxSize bytes: a larger one gives 617 by
 // its size alone, before any memory is taken or any byte read.
-u32 FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize);
-u32 FileReadAllToString(const char* path, char** text, u64* length);
+ToolErrorCode FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize);
+ToolErrorCode FileReadAllToString(const char* path, char** text, u64* length);
 
-u32 FileExists(const char* path, i32* exists);
+ToolErrorCode FileExists(const char* path, i32* exists);
 // Line-feed characters in the file plus one.
-u32 FileGetLinesAmount(const char* path, i32* lines);
+ToolErrorCode FileGetLinesAmount(const char* path, i32* lines);

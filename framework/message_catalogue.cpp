@@ -68,7 +68,7 @@ constexpr u32 kFamilyCount = sizeof(kFamilyMaps) / sizeof(kFamilyMaps[0]);
 
 }  // namespace
 
-u32 FwStatusToErrorCode(u32 status, u32 family) {
+ToolErrorCode FwStatusToErrorCode(u32 status, u32 family) {
   if (family >= kFamilyCount) {
     return kToolInternalError;
   }

@@ -58,4 +58,4 @@ const char* GetCommonString(u32 index);
 // management application, 1 the update client, 5/11 engine management, 6/12
 // the MCA client, 7/9 key provisioning, 10 HTM). A status missing from its
 // map, a family without a map and an empty map give 3.
-u32 FwStatusToErrorCode(u32 status, u32 family);
+ToolErrorCode FwStatusToErrorCode(u32 status, u32 family);

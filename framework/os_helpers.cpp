@@ -40,20 +40,20 @@ const char* PowerStateWord(u32 state) {
 
 u32 ReadTargetOsSystem() { return 1; }
 
-u32 DisplayOsVersion() { return 0; }
+ToolErrorCode DisplayOsVersion() { return 0; }
 
-u32 GetRegistryValue(const char*, const char*, void*, u32) { return kErrNotOnThisSystem; }
+ToolErrorCode GetRegistryValue(const char*, const char*, void*, u32) { return kErrNotOnThisSystem; }
 
-u32 RetrieveMarvekVersion(char*, u32) { return kErrNotOnThisSystem; }
+ToolErrorCode RetrieveMarvekVersion(char*, u32) { return kErrNotOnThisSystem; }
 
-u32 GetWifiInfo(char* name, u32 nameSize, char* description, u32 descriptionSize) {
+ToolErrorCode GetWifiInfo(char* name, u32 nameSize, char* description, u32 descriptionSize) {
   const char* text = GetCommonString(kCommonNotAvailable);
   u32 first = CopyStr(name, nameSize, text);
   u32 second = CopyStr(description, descriptionSize, text);
   return first != 0 ? first : second;
 }
 
-u32 IsPwrStateSupported(u32 state) {
+ToolErrorCode IsPwrStateSupported(u32 state) {
   int fd = Os().open(kPowerStateFile, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     ErrorMessage(kErrFileOpenUnknown);
@@ -81,7 +81,7 @@ u32 IsPwrStateSupported(u32 state) {
   return result;
 }
 
-u32 HibernateSystem() {
+ToolErrorCode HibernateSystem() {
   int fd = Os().open(kPowerStateFile, O_WRONLY | O_CLOEXEC, 0);
   if (fd < 0) return kErrPermission;
   ssize_t written = Os().write(fd, "disk", 4);
@@ -89,12 +89,12 @@ u32 HibernateSystem() {
   return written < 4 ? kErrPermission : 0;
 }
 
-u32 RestartSystem(const char*) {
+ToolErrorCode RestartSystem(const char*) {
   Os().sync();
   return static_cast<u32>(Os().reboot(RB_AUTOBOOT));
 }
 
-u32 GetTime(ToolTime* time) {
+ToolErrorCode GetTime(ToolTime* time) {
   if (time == nullptr) return kToolInternalError;
   // Whole seconds of the monotonic clock: time-outs measured with these do
   // not jump when the wall clock is set.
@@ -105,7 +105,7 @@ u32 GetTime(ToolTime* time) {
   return 0;
 }
 
-u32 GetTimeDiffInMilliseconds(const ToolTime* start, const ToolTime* end, u64* elapsed) {
+ToolErrorCode GetTimeDiffInMilliseconds(const ToolTime* start, const ToolTime* end, u64* elapsed) {
   if (start == nullptr || end == nullptr || elapsed == nullptr) return kToolInternalError;
   // Integer arithmetic: an end before the start wraps to a large value
   // instead of converting a negative double.
@@ -114,7 +114,7 @@ u32 GetTimeDiffInMilliseconds(const ToolTime* start, const ToolTime* end, u64* e
   return 0;
 }
 
-u32 GetTimeDiffInSeconds(const ToolTime* start, const ToolTime* end, u64* elapsed) {
+ToolErrorCode GetTimeDiffInSeconds(const ToolTime* start, const ToolTime* end, u64* elapsed) {
   if (start == nullptr || end == nullptr || elapsed == nullptr) return kToolInternalError;
   *elapsed = static_cast<u64>(end->seconds) - static_cast<u64>(start->seconds);
   return 0;

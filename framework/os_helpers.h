@@ -25,27 +25,27 @@ constexpr u32 kPowerStateSoftOff = 5;
 // 1: the supported operating system (4 would be "Unsupported OS.").
 u32 ReadTargetOsSystem();
 // Nothing to print on this system; 0.
-u32 DisplayOsVersion();
+ToolErrorCode DisplayOsVersion();
 // There is no registry here; always 4.
-u32 GetRegistryValue(const char* key, const char* name, void* value, u32 size);
+ToolErrorCode GetRegistryValue(const char* key, const char* name, void* value, u32 size);
 // The local manageability service is not available here; always 4.
-u32 RetrieveMarvekVersion(char* version, u32 size);
+ToolErrorCode RetrieveMarvekVersion(char* version, u32 size);
 // Fills both texts with "Not Available".
-u32 GetWifiInfo(char* name, u32 nameSize, char* description, u32 descriptionSize);
+ToolErrorCode GetWifiInfo(char* name, u32 nameSize, char* description, u32 descriptionSize);
 
 // 0 when the power state is supported, 3 when not or when the list of states
 // cannot be read.
-u32 IsPwrStateSupported(u32 state);
+ToolErrorCode IsPwrStateSupported(u32 state);
 // Writes "disk" to "/sys/power/state"; 54 when that is refused.
-u32 HibernateSystem();
+ToolErrorCode HibernateSystem();
 // Flushes the file systems and restarts the machine; returns only when the
 // restart fails, with the restart call's result. The reason is for systems
 // that log it; it is not used here.
-u32 RestartSystem(const char* reason = nullptr);
+ToolErrorCode RestartSystem(const char* reason = nullptr);
 
-u32 GetTime(ToolTime* time);
-u32 GetTimeDiffInMilliseconds(const ToolTime* start, const ToolTime* end, u64* elapsed);
-u32 GetTimeDiffInSeconds(const ToolTime* start, const ToolTime* end, u64* elapsed);
+ToolErrorCode GetTime(ToolTime* time);
+ToolErrorCode GetTimeDiffInMilliseconds(const ToolTime* start, const ToolTime* end, u64* elapsed);
+ToolErrorCode GetTimeDiffInSeconds(const ToolTime* start, const ToolTime* end, u64* elapsed);
 void SleepInMilliseconds(u32 milliseconds);
 void SleepInSeconds(u32 seconds);
 void DelayUsingLoop();

@@ -149,7 +149,7 @@ bool RunPager(const char* text) {
   return true;
 }
 
-u32 WriteScreen(const char* text, i32 colour, bool toStderr) {
+ToolErrorCode WriteScreen(const char* text, i32 colour, bool toStderr) {
   bool terminal = Os().isatty(STDOUT_FILENO) != 0;
   if (terminal && gPause != 0 && !RunPager(text)) return 0;
   char sequence[16];
@@ -177,7 +177,7 @@ void OpenErrorLog() {
   // reach only the screen and the verbose log.
   i32 writable = 0;
   if (CheckWritePermission(&writable) != 0 || writable != 1) return;
-  SetLogFilePath(kErrorLogName, 1);
+  (void)SetLogFilePath(kErrorLogName, 1);  // silent, as said above
 }
 
 // A log that cannot take its text (a full disk) is said once on the screen,
@@ -192,7 +192,7 @@ void AppendToLog(FILE* file, int slot, const char* text, size_t length) {
   char notice[kMaxFilePathLength + 128];
   snprintf(notice, sizeof(notice), "%s%s \"%s\"\n", GetCommonString(kCommonWarningPrefix),
            GetErrorString(kErrLogWrite), gLogNames[slot]);
-  WriteScreen(notice, kNoColour, true);
+  (void)WriteScreen(notice, kNoColour, true);  // the notice is the last word on it
 }
 
 void AppendToLogs(const char* text, size_t length) {
@@ -224,7 +224,7 @@ bool IsNamedFile(const char* path) {
 }
 
 // Composes format into the cleared buffer and writes it along route.
-u32 WriteComposedV(const Route& route, const char* format, va_list args) {
+ToolErrorCode WriteComposedV(const Route& route, const char* format, va_list args) {
   memset(gCompose, 0, sizeof(gCompose));
   u32 status = ComposeStrFromList(gCompose, sizeof(gCompose), sizeof(gCompose) - 1, format, args);
   if (status != 0) return status;
@@ -237,7 +237,7 @@ u32 WriteComposedV(const Route& route, const char* format, va_list args) {
   return 0;
 }
 
-u32 WriteComposed(const Route& route, const char* format, ...) {
+ToolErrorCode WriteComposed(const Route& route, const char* format, ...) {
   va_list args;
   va_start(args, format);
   u32 status = WriteComposedV(route, format, args);
@@ -259,11 +259,13 @@ constexpr Route kWarningRoute = {kYellow, false, true, false};
 constexpr Route kSuccessRoute = {kGreen, false, true, false};
 constexpr Route kErrorRoute = {kRed, false, true, true};
 
+// The message functions print without a status, as TextOutput does in the
+// tools' code (output.h).
 void PrintWarningV(const char* text, va_list args, bool markWarning, bool closeAsNormal) {
-  WriteComposed(kWarningRoute, "%s", GetCommonString(kCommonWarningPrefix));
-  WriteComposedV(kWarningRoute, text, args);
+  (void)WriteComposed(kWarningRoute, "%s", GetCommonString(kCommonWarningPrefix));
+  (void)WriteComposedV(kWarningRoute, text, args);
   if (markWarning) gWarningsPrinted = 1;
-  WriteComposed(closeAsNormal ? kNormalRoute : kWarningRoute, "\n");
+  (void)WriteComposed(closeAsNormal ? kNormalRoute : kWarningRoute, "\n");
 }
 
 // Writes what was typed at a prompt to the logs, ending in one line feed.
@@ -299,7 +301,7 @@ void SetVerbose(i32 verbose) { gVerbose = verbose; }
 void SetSilent(i32 silent) { gSilent = silent; }
 void SetPauseScreen(i32 pause) { gPause = pause; }
 
-u32 SetLogFilePath(const char* path, i32 which) {
+ToolErrorCode SetLogFilePath(const char* path, i32 which) {
   if (path == nullptr || path[0] == '\0') return 0;
   FILE*& slot = which == 0 ? gVerboseLog : gErrorLog;
   LogIdentity& id = which == 0 ? gVerboseLogId : gErrorLogId;
@@ -319,8 +321,9 @@ u32 SetLogFilePath(const char* path, i32 which) {
   u32 status = FileOpenLogNoFollow(path, &file);
   if (status != 0) return status;
   if (file == nullptr) return kErrFileOpenUnknown;
-  // A second open of the same log replaces the first.
-  FileClose(slot);
+  // A second open of the same log replaces the first (what it held was
+  // flushed line by line).
+  (void)FileClose(slot);
   slot = file;
   const int index = which == 0 ? 0 : 1;
   snprintf(gLogNames[index], sizeof(gLogNames[index]), "%s", path);
@@ -335,16 +338,19 @@ u32 GetInnerErrorCode() { return gFirstError; }
 u32 GetLatestPrintedErrorCode() { return gLastError; }
 i32 HasWarnings() { return gWarningsPrinted; }
 
+// At the end there is no one left to tell of a log that did not close; its
+// lines were flushed as they were written.
 void ExitHandler() {
-  FileClose(gVerboseLog);
+  (void)FileClose(gVerboseLog);
   gVerboseLog = nullptr;
-  FileClose(gErrorLog);
+  (void)FileClose(gErrorLog);
   gErrorLog = nullptr;
   gVerboseLogId = LogIdentity{};
   gErrorLogId = LogIdentity{};
 }
 
-u32 TextOutput(u32 type, const char* format, ...) {
+// The names in parentheses: the definitions, not the statement forms.
+ToolErrorCode(TextOutput)(u32 type, const char* format, ...) {
   if (type == kMessageVerbose && gVerbose != 1) return 0;
   va_list args;
   va_start(args, format);
@@ -353,7 +359,7 @@ u32 TextOutput(u32 type, const char* format, ...) {
   return status;
 }
 
-u32 TextOutputToLogFile(u32 type, const char* format, ...) {
+ToolErrorCode(TextOutputToLogFile)(u32 type, const char* format, ...) {
   if (type == kMessageVerbose && gVerbose != 1) return 0;
   va_list args;
   va_start(args, format);
@@ -362,7 +368,7 @@ u32 TextOutputToLogFile(u32 type, const char* format, ...) {
   return status;
 }
 
-u32 NormalTextOutput(u32, const char* format, ...) {
+ToolErrorCode(NormalTextOutput)(u32, const char* format, ...) {
   va_list args;
   va_start(args, format);
   u32 status = WriteComposedV(kNormalRoute, format, args);
@@ -370,7 +376,7 @@ u32 NormalTextOutput(u32, const char* format, ...) {
   return status;
 }
 
-u32 WarningTextOutput(u32, const char* format, ...) {
+ToolErrorCode(WarningTextOutput)(u32, const char* format, ...) {
   va_list args;
   va_start(args, format);
   u32 status = WriteComposedV(kWarningRoute, format, args);
@@ -421,7 +427,7 @@ void ErrorMessageCounted(u32 extraArgs, u32 code, ...) {
   TextOutput(kMessageError, GetCommonString(kCommonErrorPrefix), code);
   va_list args;
   va_start(args, code);
-  WriteComposedV(kErrorRoute, format, args);
+  (void)WriteComposedV(kErrorRoute, format, args);
   va_end(args);
   if (gFirstError == 0) gFirstError = code;
   gLastError = code;
@@ -455,7 +461,7 @@ void WarningNotifyMessage(u32 index, ...) {
 void NormalMessage(u32 index, ...) {
   va_list args;
   va_start(args, index);
-  WriteComposedV(kNormalRoute, GetCommonString(index), args);
+  (void)WriteComposedV(kNormalRoute, GetCommonString(index), args);
   va_end(args);
 }
 
@@ -463,18 +469,18 @@ void VerboseMessage(u32 index, ...) {
   if (gVerbose != 1) return;
   va_list args;
   va_start(args, index);
-  WriteComposedV(kNormalRoute, GetCommonString(index), args);
+  (void)WriteComposedV(kNormalRoute, GetCommonString(index), args);
   va_end(args);
 }
 
 void SuccessMessage(u32 index, ...) {
   va_list args;
   va_start(args, index);
-  WriteComposedV(kSuccessRoute, GetCommonString(index), args);
+  (void)WriteComposedV(kSuccessRoute, GetCommonString(index), args);
   va_end(args);
 }
 
-u32 PromptUser(const char* question, i32* answer, i32 autoYes) {
+ToolErrorCode PromptUser(const char* question, i32* answer, i32 autoYes) {
   if (question == nullptr || answer == nullptr) return kToolInternalError;
   if (autoYes != 0) {
     NormalTextOutput(kMessageNormal, "Y \n");

@@ -43,7 +43,7 @@ void SetPauseScreen(i32 pause);
 // Opens the verbose log (which 0) or the error log (otherwise), truncating
 // it. An empty or missing path opens nothing and gives 0. A path that is one
 // of the files the command line names (below) is refused with 203.
-u32 SetLogFilePath(const char* path, i32 which);
+ToolErrorCode SetLogFilePath(const char* path, i32 which);
 // The files the tool's command line names (the image, a restore point): a
 // null-terminated list of the tool's path variables, read at each log open,
 // so that a log, by whatever name, link or hard link, never empties one of
@@ -64,12 +64,25 @@ void ExitHandler();
 
 // Formats and writes one text as the given message type. Type 1 is dropped
 // unless verbose; type 2 opens the error log first.
-u32 TextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ToolErrorCode TextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // As TextOutput, to the logs only.
-u32 TextOutputToLogFile(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ToolErrorCode TextOutputToLogFile(u32 type, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // Free format in the normal or the warning colour; the type has no effect.
-u32 NormalTextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
-u32 WarningTextOutput(u32 type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ToolErrorCode NormalTextOutput(u32 type, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+ToolErrorCode WarningTextOutput(u32 type, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// In the tools' own code a text output is a statement, as the numbered
+// messages below are: a screen or log that cannot take the text is said
+// once by the framework itself (AppendToLog), and no run's outcome depends
+// on it, so the status is dropped here, once.
+#if defined(VEK_LIBRARY_INTERNAL)
+#define TextOutput(...) ((void)(TextOutput)(__VA_ARGS__))
+#define TextOutputToLogFile(...) ((void)(TextOutputToLogFile)(__VA_ARGS__))
+#define NormalTextOutput(...) ((void)(NormalTextOutput)(__VA_ARGS__))
+#define WarningTextOutput(...) ((void)(WarningTextOutput)(__VA_ARGS__))
+#endif
 
 // Numbered messages; the trailing arguments fill the catalogue text.
 //
@@ -98,7 +111,7 @@ void SuccessMessage(u32 index, ...);
 constexpr u32 kErrUserCancelled = 239;  // "User selected to cancel the operation."
 // Yes/no question: answer 1 for yes, 2 for no. With autoYes the question is
 // not asked and the answer is yes.
-u32 PromptUser(const char* question, i32* answer, i32 autoYes);
+ToolErrorCode PromptUser(const char* question, i32* answer, i32 autoYes);
 
 // Hex dump of count bytes (of length bytes when count is 0).
 void DisplayBuffer(const u8* data, i32 length, u32 count);

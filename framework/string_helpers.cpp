@@ -41,7 +41,8 @@ bool HasHexPrefix(const char* text) { return text[0] == '0' && (text[1] == 'x' |
 // ---------------------------------------------------------------------------
 // Formatting and string wrappers
 
-u32 ComposeStrFromList(char* buffer, u64 size, u64 maxCount, const char* format, va_list args) {
+ToolErrorCode ComposeStrFromList(char* buffer, u64 size, u64 maxCount, const char* format,
+                                 va_list args) {
   if (buffer == nullptr || format == nullptr) {
     return kToolInternalError;
   }
@@ -57,7 +58,7 @@ u32 ComposeStrFromList(char* buffer, u64 size, u64 maxCount, const char* format,
   return kToolSuccess;
 }
 
-u32 ComposeStr(char* buffer, u64 size, u64 maxCount, const char* format, ...) {
+ToolErrorCode ComposeStr(char* buffer, u64 size, u64 maxCount, const char* format, ...) {
   if (maxCount >= size) {
     return kErrSafeCompose;
   }
@@ -77,7 +78,7 @@ u32 ComposeStr(char* buffer, u64 size, u64 maxCount, const char* format, ...) {
   return kToolSuccess;
 }
 
-u32 CopyStr(char* dest, u64 size, const char* src) {
+ToolErrorCode CopyStr(char* dest, u64 size, const char* src) {
   if (dest == nullptr || src == nullptr) {
     return kToolInternalError;
   }
@@ -90,7 +91,7 @@ u32 CopyStr(char* dest, u64 size, const char* src) {
   return kToolSuccess;
 }
 
-u32 CopyStrN(char* dest, u64 size, const char* src, u64 count) {
+ToolErrorCode CopyStrN(char* dest, u64 size, const char* src, u64 count) {
   if (dest == nullptr || src == nullptr) {
     return kToolInternalError;
   }
@@ -103,7 +104,7 @@ u32 CopyStrN(char* dest, u64 size, const char* src, u64 count) {
   return kToolSuccess;
 }
 
-u32 ConcatStr(char* dest, u64 size, const char* src) {
+ToolErrorCode ConcatStr(char* dest, u64 size, const char* src) {
   if (dest == nullptr || src == nullptr) {
     return kToolInternalError;
   }
@@ -116,7 +117,7 @@ u32 ConcatStr(char* dest, u64 size, const char* src) {
   return kToolSuccess;
 }
 
-u32 ConcatStrN(char* dest, u64 size, const char* src, u64 count) {
+ToolErrorCode ConcatStrN(char* dest, u64 size, const char* src, u64 count) {
   if (dest == nullptr || src == nullptr) {
     return kToolInternalError;
   }
@@ -129,7 +130,7 @@ u32 ConcatStrN(char* dest, u64 size, const char* src, u64 count) {
   return kToolSuccess;
 }
 
-u32 TokenStr(TokenHolder* holder, char* text, const char* delimiters, void* context) {
+ToolErrorCode TokenStr(TokenHolder* holder, char* text, const char* delimiters, void* context) {
   if (holder == nullptr || delimiters == nullptr || context == nullptr) {
     return kToolInternalError;
   }
@@ -145,7 +146,7 @@ i32 Compare(const char* a, const char* b) {
   return strcasecmp(a, b);
 }
 
-u32 ByteCopy(void* dest, u64 destSize, const void* src, u64 count) {
+ToolErrorCode ByteCopy(void* dest, u64 destSize, const void* src, u64 count) {
   if (dest == nullptr || src == nullptr) {
     return kToolInternalError;
   }
@@ -210,7 +211,7 @@ i32 NumIsValid(const char* text, i32 hexadecimal) {
   return 1;
 }
 
-u32 HexStringLength(const char* text, u64* bytes, u64* oddNibble, i32 stripZeros) {
+ToolErrorCode HexStringLength(const char* text, u64* bytes, u64* oddNibble, i32 stripZeros) {
   if (text == nullptr || bytes == nullptr || oddNibble == nullptr) {
     return kToolInternalError;
   }
@@ -246,7 +247,7 @@ u32 HexStringLength(const char* text, u64* bytes, u64* oddNibble, i32 stripZeros
   return kToolSuccess;
 }
 
-u32 HexStringToBin(const char* text, u8* buffer, u64 bufferSize, i32 stripZeros) {
+ToolErrorCode HexStringToBin(const char* text, u8* buffer, u64 bufferSize, i32 stripZeros) {
   if (text == nullptr || buffer == nullptr) {
     return kToolInternalError;
   }
@@ -289,7 +290,7 @@ u32 HexStringToBin(const char* text, u8* buffer, u64 bufferSize, i32 stripZeros)
   return kToolSuccess;
 }
 
-u32 HexListToBin(const char* text, u8* buffer, u64 bufferSize, u64* count) {
+ToolErrorCode HexListToBin(const char* text, u8* buffer, u64 bufferSize, u64* count) {
   if (count == nullptr || text == nullptr || buffer == nullptr) {
     return kToolInternalError;
   }
@@ -331,7 +332,7 @@ u32 HexListToBin(const char* text, u8* buffer, u64 bufferSize, u64* count) {
   return kToolSuccess;
 }
 
-u32 ConvertToRaw(const char* text, u64 bufferSize, u64* count, u8* buffer) {
+ToolErrorCode ConvertToRaw(const char* text, u64 bufferSize, u64* count, u8* buffer) {
   if (count == nullptr || buffer == nullptr || text == nullptr) {
     return kToolInternalError;
   }
@@ -356,7 +357,7 @@ u32 ConvertToRaw(const char* text, u64 bufferSize, u64* count, u8* buffer) {
   return SwitchEndian(buffer, bufferSize);
 }
 
-u32 SwitchEndian(u8* buffer, u64 length) {
+ToolErrorCode SwitchEndian(u8* buffer, u64 length) {
   if (buffer == nullptr) {
     return kToolInternalError;
   }
@@ -387,7 +388,7 @@ char* Trim(char* text, i32 character) {
   return text;
 }
 
-u32 StrChangeCase(char* text, u32 mode) {
+ToolErrorCode StrChangeCase(char* text, u32 mode) {
   if (text == nullptr || text[0] == '\0' || mode > 1) {
     return kToolInternalError;
   }

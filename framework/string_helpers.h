@@ -22,16 +22,17 @@ constexpr u32 kErrInvalidHexValue = 283;
 
 // Formats into buffer, bounded by size. maxCount is only tested for 0. An
 // empty result or a formatting error gives 41.
-u32 ComposeStrFromList(char* buffer, u64 size, u64 maxCount, const char* format, va_list args);
+ToolErrorCode ComposeStrFromList(char* buffer, u64 size, u64 maxCount, const char* format,
+                                 va_list args);
 // As ComposeStrFromList, but maxCount must lie below size and its failures
 // are 42.
-u32 ComposeStr(char* buffer, u64 size, u64 maxCount, const char* format, ...)
+ToolErrorCode ComposeStr(char* buffer, u64 size, u64 maxCount, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-u32 CopyStr(char* dest, u64 size, const char* src);
-u32 CopyStrN(char* dest, u64 size, const char* src, u64 count);
-u32 ConcatStr(char* dest, u64 size, const char* src);
-u32 ConcatStrN(char* dest, u64 size, const char* src, u64 count);
+ToolErrorCode CopyStr(char* dest, u64 size, const char* src);
+ToolErrorCode CopyStrN(char* dest, u64 size, const char* src, u64 count);
+ToolErrorCode ConcatStr(char* dest, u64 size, const char* src);
+ToolErrorCode ConcatStrN(char* dest, u64 size, const char* src, u64 count);
 
 // Holder of the current token of TokenStr; callers may pass any record whose
 // first field is the token pointer.
@@ -40,12 +41,12 @@ struct TokenHolder {
 };
 // Next token of text (a null text continues the previous tokenisation). Uses
 // the C library's single tokeniser state: single-threaded use only.
-u32 TokenStr(TokenHolder* holder, char* text, const char* delimiters, void* context);
+ToolErrorCode TokenStr(TokenHolder* holder, char* text, const char* delimiters, void* context);
 
 // 0 when the texts are equal ignoring case.
 i32 Compare(const char* a, const char* b);
 
-u32 ByteCopy(void* dest, u64 destSize, const void* src, u64 count);
+ToolErrorCode ByteCopy(void* dest, u64 destSize, const void* src, u64 count);
 
 void* ZelAllocateMemory(u64 size);
 void* ZelAllocateZeroMemory(u64 size);
@@ -56,18 +57,18 @@ i32 ZelCompareMemory(const void* a, const void* b, u64 length);
 // 1 when text is a number (an optional 0x prefix, then digits and spaces).
 i32 NumIsValid(const char* text, i32 hexadecimal);
 // Byte count and left-over nibble of a hexadecimal digit string.
-u32 HexStringLength(const char* text, u64* bytes, u64* oddNibble, i32 stripZeros);
+ToolErrorCode HexStringLength(const char* text, u64* bytes, u64* oddNibble, i32 stripZeros);
 // Writes the value of a hexadecimal number right-aligned, most significant
 // byte first, ending at the buffer's last byte.
-u32 HexStringToBin(const char* text, u8* buffer, u64 bufferSize, i32 stripZeros);
+ToolErrorCode HexStringToBin(const char* text, u8* buffer, u64 bufferSize, i32 stripZeros);
 // Parses a space-separated list of hexadecimal bytes.
-u32 HexListToBin(const char* text, u8* buffer, u64 bufferSize, u64* count);
+ToolErrorCode HexListToBin(const char* text, u8* buffer, u64 bufferSize, u64* count);
 // A 0x number (stored least significant byte first over the whole buffer) or
 // a byte list.
-u32 ConvertToRaw(const char* text, u64 bufferSize, u64* count, u8* buffer);
-u32 SwitchEndian(u8* buffer, u64 length);
+ToolErrorCode ConvertToRaw(const char* text, u64 bufferSize, u64* count, u8* buffer);
+ToolErrorCode SwitchEndian(u8* buffer, u64 length);
 // Trims the character (any white space when it is a space) from both ends;
 // returns a pointer into the same string.
 char* Trim(char* text, i32 character);
 // Mode 1 upper case, mode 0 lower case, in place.
-u32 StrChangeCase(char* text, u32 mode);
+ToolErrorCode StrChangeCase(char* text, u32 mode);

@@ -85,7 +85,7 @@ const FeatureEntry* FindFeatureRow(const char* name) {
 }
 
 // 0 with *applies set, or 3 when the row's masks conflict.
-u32 RowApplies(const FeatureEntry* row, bool* applies) {
+ToolErrorCode RowApplies(const FeatureEntry* row, bool* applies) {
   u32 result[2] = {0, 0};
   u32 status =
       CheckEligibility(row->required1, row->required2, row->excluded1, row->excluded2, result);
@@ -95,7 +95,7 @@ u32 RowApplies(const FeatureEntry* row, bool* applies) {
 
 // One row as the all-features display shows it: eligibility, layout, the
 // getter and its line. 3 (printed) for a mask conflict, else 0.
-u32 ShowRow(const FeatureEntry* row) {
+ToolErrorCode ShowRow(const FeatureEntry* row) {
   bool applies = false;
   if (RowApplies(row, &applies) != 0) {
     ErrorMessage(kToolInternalError);
@@ -116,7 +116,7 @@ u32 ShowRow(const FeatureEntry* row) {
 
 // The rows of a group, as the all-features display shows them. 3 for a
 // mask conflict; *count is the number of rows naming the header.
-u32 ShowChildren(u32 parentId, u32* count) {
+ToolErrorCode ShowChildren(u32 parentId, u32* count) {
   *count = 0;
   for (u32 i = 0; i < gFeatureListSize; ++i) {
     if (static_cast<u32>(featureList[i].parentId) != parentId) continue;
@@ -149,7 +149,7 @@ bool FuseHasOwnLines(const OrakFileEntry* entry) {
 // The value text of a fuse from one source into the record's text: "Not
 // set" for an uncommitted or unwritten fuse of the FPF source, "Unknown"
 // when it cannot be read, else the extracted text or the number in hex.
-u32 FormFuseValue(u32 fuseRow, u32 source, OrakFileValueRecord* record) {
+ToolErrorCode FormFuseValue(u32 fuseRow, u32 source, OrakFileValueRecord* record) {
   memset(record, 0, sizeof(*record));
   u32 status = RetrieveOrakFileData(&gFpfs[fuseRow], record, source, 0, kOrakModeRecord, 0);
   const u32 number = GetLe32(record->value);
@@ -193,7 +193,7 @@ bool TrimmedName(const char* name, char* copy, u32 size, const char** trimmed) {
 
 // Compares the expected text with a value: 69 (printed with the name and
 // the value) or the success text and 0.
-u32 ReportComparison(const char* name, const char* expected, const char* value) {
+ToolErrorCode ReportComparison(const char* name, const char* expected, const char* value) {
   if (Compare(expected, value) != 0) {
     ErrorMessage(kErrFeatureMismatch, name, value);
     return kErrFeatureMismatch;
@@ -204,7 +204,7 @@ u32 ReportComparison(const char* name, const char* expected, const char* value) 
 
 // The outcome of a variable or fuse compare in the engine: 0 success, 48
 // unreadable, 57/322 a different value (shown with the value text).
-u32 ReportFileComparison(u32 status, const char* name, const char* entryName) {
+ToolErrorCode ReportFileComparison(u32 status, const char* name, const char* entryName) {
   switch (status) {
     case 0:
       SuccessMessage(kTextValueMatches, name);
@@ -223,7 +223,7 @@ u32 ReportFileComparison(u32 status, const char* name, const char* entryName) {
 }
 
 // "%s FW Version" of a partition's display name.
-u32 PartitionTitle(const PartitionMapEntry* row, char* title, u32 size) {
+ToolErrorCode PartitionTitle(const PartitionMapEntry* row, char* title, u32 size) {
   return ComposeStr(title, size, size - 1, "%s FW Version", row->name);
 }
 
@@ -244,7 +244,7 @@ const ModuleVersionRecord* FindModule(const ModuleVersionRecord* records, u32 co
   return nullptr;
 }
 
-u32 FormatModuleVersion(const ModuleVersionRecord* record, char* text, u32 size) {
+ToolErrorCode FormatModuleVersion(const ModuleVersionRecord* record, char* text, u32 size) {
   return ComposeStr(text, size, size - 1, GetCommonString(kTextVersion), record->major,
                     record->minor, record->hotfix, record->build);
 }
@@ -257,7 +257,9 @@ void DisplayFeatureLine(const FeatureEntry* row, const char* value, const char* 
   char fuseTitle[kOrakFileNameSize] = "";
   if (title == nullptr) {
     if (row->id >= kFeatureIdFuseBase && row->id - kFeatureIdFuseBase < fpfsListSize) {
-      CopyStr(fuseTitle, sizeof(fuseTitle), gFpfs[row->id - kFeatureIdFuseBase].name);
+      if (CopyStr(fuseTitle, sizeof(fuseTitle), gFpfs[row->id - kFeatureIdFuseBase].name) != 0) {
+        fuseTitle[0] = '\0';
+      }
       title = Trim(fuseTitle, ' ');
     } else {
       title = GetCommonString(row->nameIndex);
@@ -312,7 +314,7 @@ void DisplayFeatureLine(const FeatureEntry* row, const char* value, const char* 
   }
 }
 
-u32 DisplayAllFeature() {
+ToolErrorCode DisplayAllFeature() {
   u32 result = 0;
   const bool supported = OnSupportedPlatform();
   for (u32 i = 0; i < gFeatureListSize; ++i) {
@@ -323,7 +325,7 @@ u32 DisplayAllFeature() {
   return result;
 }
 
-u32 GetFeatureValue(const char* name) {
+ToolErrorCode GetFeatureValue(const char* name) {
   char copy[kNameSize];
   const char* trimmed = nullptr;
   if (name == nullptr) {
@@ -408,7 +410,7 @@ u32 GetFeatureValue(const char* name) {
   return 0;
 }
 
-u32 CompareFeatureValue(const char* name, const char* expected) {
+ToolErrorCode CompareFeatureValue(const char* name, const char* expected) {
   char copy[kNameSize];
   const char* trimmed = nullptr;
   if (name == nullptr || expected == nullptr) {
@@ -484,7 +486,8 @@ u32 CompareFeatureValue(const char* name, const char* expected) {
   }
   memset(&record, 0, sizeof(record));
   status = CompareFileValueRequiredValue(&entry, expected, &record, source);
-  if (status != 0) DisplayFpfValue(fuseRow, source, 0);
+  // The value is shown for a compare that failed, whose failure is the answer.
+  if (status != 0) (void)DisplayFpfValue(fuseRow, source, 0);
   if (CopyStr(title, sizeof(title), gFpfs[fuseRow].name) != 0 ||
       ConcatStr(title, sizeof(title), SourceSuffix(source)) != 0) {
     title[0] = '\0';
@@ -492,7 +495,7 @@ u32 CompareFeatureValue(const char* name, const char* expected) {
   return ReportFileComparison(status, title, entry.name);
 }
 
-u32 DisplayPartitionVersion(const char* name, u32 mode) {
+ToolErrorCode DisplayPartitionVersion(const char* name, u32 mode) {
   if (name == nullptr) return kToolInternalError;
   ClearValue();
   // The name decides first, so that other names cost no engine request.
@@ -517,7 +520,7 @@ u32 DisplayPartitionVersion(const char* name, u32 mode) {
   return 0;
 }
 
-u32 DisplayIpuVersions(char* value) {
+ToolErrorCode DisplayIpuVersions(char* value) {
   (void)value;
   ModuleVersionRecord records[kModuleListCapacity];
   memset(records, 0, sizeof(records));
@@ -538,7 +541,7 @@ u32 DisplayIpuVersions(char* value) {
   return result;
 }
 
-u32 DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode) {
+ToolErrorCode DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode) {
   if (entry == nullptr) return kToolInternalError;
   ClearValue();
   OrakFileValueRecord record;
@@ -583,7 +586,7 @@ u32 DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode) {
   return 0;
 }
 
-u32 DisplayNvars(char* value) {
+ToolErrorCode DisplayNvars(char* value) {
   (void)value;
   u32 result = 0;
   for (u32 i = 0; i < nvarsListSize; ++i) {
@@ -602,10 +605,10 @@ u32 DisplayNvars(char* value) {
   return result;
 }
 
-u32 ParseFpfSourceName(u32* source, const char* name, char* stripped, u32 strippedSize) {
+ToolErrorCode ParseFpfSourceName(u32* source, const char* name, char* stripped, u32 strippedSize) {
   if (source == nullptr || name == nullptr || stripped == nullptr) return kToolInternalError;
   if (CopyStr(stripped, strippedSize, name) != 0) return kToolInternalError;
-  StrChangeCase(stripped, 1);
+  (void)StrChangeCase(stripped, 1);  // refuses only an empty name, which has no case
   struct Suffix {
     const char* text;
     u32 source;
@@ -623,8 +626,8 @@ u32 ParseFpfSourceName(u32* source, const char* name, char* stripped, u32 stripp
   return kErrFeatureNotFound;
 }
 
-u32 GetFpfValueString(u32 fuseRow, u32 source, OrakFileValueRecord* record, char* title,
-                      u32 titleSize) {
+ToolErrorCode GetFpfValueString(u32 fuseRow, u32 source, OrakFileValueRecord* record, char* title,
+                                u32 titleSize) {
   const char* suffix = SourceSuffix(source);
   if (record == nullptr || title == nullptr || suffix == nullptr || fuseRow >= fpfsListSize) {
     return kToolInternalError;
@@ -638,7 +641,7 @@ u32 GetFpfValueString(u32 fuseRow, u32 source, OrakFileValueRecord* record, char
   return 0;
 }
 
-u32 DisplayFpfValue(u32 fuseRow, u32 source, u32 show) {
+ToolErrorCode DisplayFpfValue(u32 fuseRow, u32 source, u32 show) {
   const char* suffix = SourceSuffix(source);
   if (suffix == nullptr || fuseRow >= fpfsListSize) return kToolInternalError;
   const OrakFileEntry* fuse = &gFpfs[fuseRow];
@@ -665,7 +668,7 @@ u32 DisplayFpfValue(u32 fuseRow, u32 source, u32 show) {
   return 0;
 }
 
-u32 DisplayFpfs(char* value) {
+ToolErrorCode DisplayFpfs(char* value) {
   (void)value;
   u32 result = 0;
   // Fuses in the three columns FPF, UEP and ORAK FW.

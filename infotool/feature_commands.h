@@ -24,12 +24,12 @@ constexpr u32 kFeatureModeNamed = 2;  // "name: value"
 
 // The all-features command. 3 when a row's masks conflict (printed), else 0:
 // a failing getter only shows "Not Available".
-u32 DisplayAllFeature();
+ToolErrorCode DisplayAllFeature();
 // The -FEAT command.
-u32 GetFeatureValue(const char* name);
+ToolErrorCode GetFeatureValue(const char* name);
 // The -FEAT/-VALUE command: 0 when the setting has the expected value
 // (compared without regard to case), 69 when it has another.
-u32 CompareFeatureValue(const char* name, const char* expected);
+ToolErrorCode CompareFeatureValue(const char* name, const char* expected);
 
 // Prints one line in the row's layout; without a title the row's name (or,
 // for a fuse line, the fuse's name) is used.
@@ -38,19 +38,19 @@ void DisplayFeatureLine(const FeatureEntry* row, const char* value, const char* 
 // The version of the partition whose display name followed by " FW Version"
 // is the name: 67 for no such partition; 0 and nothing printed when the
 // engine does not report it.
-u32 DisplayPartitionVersion(const char* name, u32 mode);
+ToolErrorCode DisplayPartitionVersion(const char* name, u32 mode);
 // The value of a configuration variable ("Unknown" when it cannot be read).
-u32 DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode);
+ToolErrorCode DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode);
 
 // A fuse (row of gFpfs) from one source (kOrakSource*): its column, or a
 // line of its own for digest-kept and security-version fuses; the value text
 // is left in gPlatformFeatureValue and printed when show is non-zero.
-u32 DisplayFpfValue(u32 fuseRow, u32 source, u32 show);
+ToolErrorCode DisplayFpfValue(u32 fuseRow, u32 source, u32 show);
 // The value text of a fuse from one source and its title (the fuse's name
 // and the source's suffix). 3 for a bad source or row, 76 when the text
 // cannot be formed.
-u32 GetFpfValueString(u32 fuseRow, u32 source, OrakFileValueRecord* record, char* title,
-                      u32 titleSize);
+ToolErrorCode GetFpfValueString(u32 fuseRow, u32 source, OrakFileValueRecord* record, char* title,
+                                u32 titleSize);
 // Splits a fuse name ending in " FPF", " UEP" or " ORAK FW" (any case) into
 // the source and the upper-cased name before the suffix; 67 without one.
-u32 ParseFpfSourceName(u32* source, const char* name, char* stripped, u32 strippedSize);
+ToolErrorCode ParseFpfSourceName(u32* source, const char* name, char* stripped, u32 strippedSize);

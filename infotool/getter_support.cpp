@@ -7,20 +7,20 @@
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
 
-u32 SetValueText(char* value, const char* text) {
+ToolErrorCode SetValueText(char* value, const char* text) {
   if (value == nullptr || text == nullptr) return kToolInternalError;
   return CopyStr(value, kFeatureValueSize, text);
 }
 
-u32 SetValueCommon(char* value, u32 commonIndex) {
+ToolErrorCode SetValueCommon(char* value, u32 commonIndex) {
   return SetValueText(value, GetCommonString(commonIndex));
 }
 
-u32 SetValueEnabled(char* value, u32 flag) {
+ToolErrorCode SetValueEnabled(char* value, u32 flag) {
   return SetValueCommon(value, flag != 0 ? kTextEnabled : kTextDisabled);
 }
 
-u32 SetValueEnabledBy(char* value, u32 (*query)(u32* flag)) {
+ToolErrorCode SetValueEnabledBy(char* value, ToolErrorCode (*query)(u32* flag)) {
   if (value == nullptr) return kToolInternalError;
   u32 flag = 0;
   const u32 status = query(&flag);
@@ -30,7 +30,7 @@ u32 SetValueEnabledBy(char* value, u32 (*query)(u32* flag)) {
 
 namespace {
 
-u32 FormatValueList(char* value, const char* format, va_list args) {
+ToolErrorCode FormatValueList(char* value, const char* format, va_list args) {
   if (value == nullptr || format == nullptr) return kToolInternalError;
   // The framework's bounded formatter: the whole buffer, at most one
   // character less.
@@ -39,7 +39,7 @@ u32 FormatValueList(char* value, const char* format, va_list args) {
 
 }  // namespace
 
-u32 FormatValue(char* value, const char* format, ...) {
+ToolErrorCode FormatValue(char* value, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const u32 status = FormatValueList(value, format, args);
@@ -47,7 +47,7 @@ u32 FormatValue(char* value, const char* format, ...) {
   return status;
 }
 
-u32 FormatValueCommon(char* value, u32 formatIndex, ...) {
+ToolErrorCode FormatValueCommon(char* value, u32 formatIndex, ...) {
   va_list args;
   va_start(args, formatIndex);
   const u32 status = FormatValueList(value, GetCommonString(formatIndex), args);
@@ -55,8 +55,8 @@ u32 FormatValueCommon(char* value, u32 formatIndex, ...) {
   return status;
 }
 
-u32 EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,
-                            u64 minReply, u64* received) {
+ToolErrorCode EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply,
+                                      u64 replySize, u64 minReply, u64* received) {
   if (request == nullptr || reply == nullptr || replySize < sizeof(MessageHeader)) {
     return kToolInternalError;
   }

@@ -26,23 +26,24 @@ constexpr u64 kGetterReplySize = 256;
 
 // The value text. 3 for a missing buffer or text, the copy's error for a
 // text that does not fit.
-u32 SetValueText(char* value, const char* text);
+ToolErrorCode SetValueText(char* value, const char* text);
 // A common text as the value (copied, not used as a format).
-u32 SetValueCommon(char* value, u32 commonIndex);
+ToolErrorCode SetValueCommon(char* value, u32 commonIndex);
 // "Enabled" for a non-zero flag, else "Disabled".
-u32 SetValueEnabled(char* value, u32 flag);
+ToolErrorCode SetValueEnabled(char* value, u32 flag);
 // The flag a yes/no query answers, as SetValueEnabled; the query's error
 // when it fails.
-u32 SetValueEnabledBy(char* value, u32 (*query)(u32* flag));
+ToolErrorCode SetValueEnabledBy(char* value, ToolErrorCode (*query)(u32* flag));
 // The value formatted, bounded by the buffer (the formatter's error on
 // failure).
-u32 FormatValue(char* value, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ToolErrorCode FormatValue(char* value, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // As FormatValue with a common text as the format.
-u32 FormatValueCommon(char* value, u32 formatIndex, ...);
+ToolErrorCode FormatValueCommon(char* value, u32 formatIndex, ...);
 
 // One request of the 4-byte header to the engine-management client: the
 // reply's result byte mapped with the engine-management family, then a
 // reply of fewer than minReply bytes is 240. *received (may be null) is the
 // reply's length; the buffer's bytes past it are zero.
-u32 EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply, u64 replySize,
-                            u64 minReply, u64* received);
+ToolErrorCode EngineMgmtGetterRequest(const u8* request, u64 requestLength, u8* reply,
+                                      u64 replySize, u64 minReply, u64* received);

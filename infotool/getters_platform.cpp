@@ -64,7 +64,7 @@ TouchCache gTouch = {};
 
 // ---- SPI flash and EC access ----------------------------------------------
 
-u32 FlashIdValue(char* value, u32 device, u32 missingText) {
+ToolErrorCode FlashIdValue(char* value, u32 device, u32 missingText) {
   if (value == nullptr) return kToolInternalError;
   u32 jedecId = 0;
   u32 controllerVscc = 0;
@@ -75,7 +75,7 @@ u32 FlashIdValue(char* value, u32 device, u32 missingText) {
   return FormatValueCommon(value, kTextHex, jedecId);
 }
 
-u32 EcAccessValue(char* value, bool write) {
+ToolErrorCode EcAccessValue(char* value, bool write) {
   if (value == nullptr) return kToolInternalError;
   u32 read = 0;
   u32 written = 0;
@@ -88,7 +88,7 @@ u32 EcAccessValue(char* value, bool write) {
 
 // ---- Engine slots ---------------------------------------------------------
 
-u32 SlotIdValue(char* value, u8 slot) {
+ToolErrorCode SlotIdValue(char* value, u8 slot) {
   if (value == nullptr) return kToolInternalError;
   const u8 request[sizeof(MessageHeader) + 1] = {kGroupSlotId, kCmdSlotId, 0, 0, slot};
   u8 reply[kGetterReplySize] = {};
@@ -109,7 +109,7 @@ void FillManagementHeader(ManagementMessageHeader* header, u32 command, u32 leng
 }
 
 // The status of a management-application reply of at least 16 bytes.
-u32 ManagementStatus(const u8* reply) {
+ToolErrorCode ManagementStatus(const u8* reply) {
   return FwStatusToErrorCode(GetLe32(reply + kMgmtStatusOffset), kFamilyManagementApp);
 }
 
@@ -117,7 +117,7 @@ u32 ManagementStatus(const u8* reply) {
 // buffer of the client's maximum message length that the caller frees
 // (with ZelFreeMemory; also on failure). The transport's error, 240 for a
 // reply without its status, or the mapped status.
-u32 SendIpv6Request(u32 interfaceIndex, u8** reply, u64* received) {
+ToolErrorCode SendIpv6Request(u32 interfaceIndex, u8** reply, u64* received) {
   *reply = nullptr;
   *received = 0;
   struct {
@@ -139,7 +139,7 @@ u32 SendIpv6Request(u32 interfaceIndex, u8** reply, u64* received) {
 
 // The addresses of an interface, each followed by four blanks, in reply
 // order. Every entry must lie within the bytes received.
-u32 Ipv6AddressesValue(char* value, u32 interfaceIndex) {
+ToolErrorCode Ipv6AddressesValue(char* value, u32 interfaceIndex) {
   if (value == nullptr) return kToolInternalError;
   u8* reply = nullptr;
   u64 received = 0;
@@ -165,7 +165,7 @@ u32 Ipv6AddressesValue(char* value, u32 interfaceIndex) {
 
 // "Enabled" when the interface answers, "Disabled" when the engine says
 // IPv6 is off there, "Unsupported" for anything else; never a failure.
-u32 Ipv6EnableValue(char* value, u32 interfaceIndex) {
+ToolErrorCode Ipv6EnableValue(char* value, u32 interfaceIndex) {
   if (value == nullptr) return kToolInternalError;
   u8* reply = nullptr;
   u64 received = 0;
@@ -176,7 +176,7 @@ u32 Ipv6EnableValue(char* value, u32 interfaceIndex) {
   return SetValueCommon(value, kTextUnsupported);
 }
 
-u32 Ipv4Value(char* value, u32 wired) {
+ToolErrorCode Ipv4Value(char* value, u32 wired) {
   if (value == nullptr) return kToolInternalError;
   u32 address = 0;
   const u32 status = RetrieveIpv4Address(&address, wired);
@@ -186,7 +186,7 @@ u32 Ipv4Value(char* value, u32 wired) {
                      static_cast<int>((address >> 8) & 0xFF), static_cast<int>(address & 0xFF));
 }
 
-u32 MacValue(char* value, u32 wired) {
+ToolErrorCode MacValue(char* value, u32 wired) {
   if (value == nullptr) return kToolInternalError;
   u8 mac[6] = {};
   const u32 status = RetrieveMacAddress(mac, wired);
@@ -198,7 +198,7 @@ u32 MacValue(char* value, u32 wired) {
 
 // The WCOD partition's instance in flash and the one the engine expects;
 // both 0 when the engine lists no such partition.
-u32 WlanUcodeInstances(u32* flash, u32* expected) {
+ToolErrorCode WlanUcodeInstances(u32* flash, u32* expected) {
   *flash = 0;
   *expected = 0;
   return GetFwuIpuAttrbMsgWlanUcodeInfo(flash, expected);
@@ -208,7 +208,8 @@ u32 WlanUcodeInstances(u32* flash, u32* expected) {
 
 // The touch value: the record's facts when its status carries them, else
 // "Sensor Not Found" or "Not Available". Never a failure.
-u32 TouchValue(char* value, u32 (*format)(char* value, const TouchInfoRecord& record)) {
+ToolErrorCode TouchValue(char* value,
+                         ToolErrorCode (*format)(char* value, const TouchInfoRecord& record)) {
   if (value == nullptr) return kToolInternalError;
   TouchInfoRecord record = {};
   if (TouchRetrieveInfo(&record) != kToolSuccess) return SetValueCommon(value, kTextNotAvailable);
@@ -220,7 +221,7 @@ u32 TouchValue(char* value, u32 (*format)(char* value, const TouchInfoRecord& re
   return SetValueCommon(value, kTextNotAvailable);
 }
 
-u32 TouchHex(char* value, u32 field) { return FormatValue(value, kValueTouchHex, field); }
+ToolErrorCode TouchHex(char* value, u32 field) { return FormatValue(value, kValueTouchHex, field); }
 
 }  // namespace
 
@@ -228,7 +229,7 @@ void ResetPlatformGetters() { gTouch = TouchCache{}; }
 
 // ---- SPI flash and EC access ----------------------------------------------
 
-u32 GetSpiFlashId1(char* value) {
+ToolErrorCode GetSpiFlashId1(char* value) {
   const u32 status = FlashIdValue(value, 1, kTextUnknown);
   if (status != kToolSuccess) return status;
   // The protected range registers, through the verbose channel; the walk
@@ -242,21 +243,21 @@ u32 GetSpiFlashId1(char* value) {
   return kToolSuccess;
 }
 
-u32 GetSpiFlashId2(char* value) { return FlashIdValue(value, 2, kTextNotAvailable); }
+ToolErrorCode GetSpiFlashId2(char* value) { return FlashIdValue(value, 2, kTextNotAvailable); }
 
-u32 GetHostReadAccessToEc(char* value) { return EcAccessValue(value, false); }
+ToolErrorCode GetHostReadAccessToEc(char* value) { return EcAccessValue(value, false); }
 
-u32 GetHostWriteAccessToEc(char* value) { return EcAccessValue(value, true); }
+ToolErrorCode GetHostWriteAccessToEc(char* value) { return EcAccessValue(value, true); }
 
 // ---- Engine slots, self-test, C-link, language ----------------------------
 
-u32 GetSlot1SysIndIDFeature(char* value) { return SlotIdValue(value, 1); }
+ToolErrorCode GetSlot1SysIndIDFeature(char* value) { return SlotIdValue(value, 1); }
 
-u32 GetSlot2SysIndIDFeature(char* value) { return SlotIdValue(value, 2); }
+ToolErrorCode GetSlot2SysIndIDFeature(char* value) { return SlotIdValue(value, 2); }
 
-u32 GetSlot3SysIndIDFeature(char* value) { return SlotIdValue(value, 3); }
+ToolErrorCode GetSlot3SysIndIDFeature(char* value) { return SlotIdValue(value, 3); }
 
-u32 GetAutobistFeature(char* value) {
+ToolErrorCode GetAutobistFeature(char* value) {
   if (value == nullptr) return kToolInternalError;
   const u8 request[sizeof(MessageHeader)] = {kGroupAutotest, kCmdAutotest, 0, 0};
   u8 reply[kGetterReplySize] = {};
@@ -268,7 +269,7 @@ u32 GetAutobistFeature(char* value) {
   return SetValueEnabled(value, GetLe32(reply + 12) & 1u);
 }
 
-u32 GetClinkAllowedStateFeature(char* value) {
+ToolErrorCode GetClinkAllowedStateFeature(char* value) {
   if (value == nullptr) return kToolInternalError;
   const u8 request[sizeof(MessageHeader)] = {kGroupClink, kCmdClink, 0, 0};
   u8 reply[kGetterReplySize] = {};
@@ -285,7 +286,7 @@ u32 GetClinkAllowedStateFeature(char* value) {
   }
 }
 
-u32 GetLoclIdFeature(char* value) {
+ToolErrorCode GetLoclIdFeature(char* value) {
   if (value == nullptr) return kToolInternalError;
   IpuAttributesRecord records[kIpuAttrbsMaxRecords] = {};
   u32 count = 0;
@@ -304,7 +305,7 @@ u32 GetLoclIdFeature(char* value) {
 
 // ---- Remote management --------------------------------------------------------
 
-u32 GetBrantelLinkStatus(char* value) {
+ToolErrorCode GetBrantelLinkStatus(char* value) {
   if (value == nullptr) return kToolInternalError;
   struct {
     ManagementMessageHeader header;
@@ -327,7 +328,7 @@ u32 GetBrantelLinkStatus(char* value) {
   return SetValueCommon(value, kTextLinkDown);
 }
 
-u32 GetBrantelConfigState(char* value) {
+ToolErrorCode GetBrantelConfigState(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 state = 0;
   const u32 status = RetrieveProvisioningState(&state);
@@ -344,27 +345,31 @@ u32 GetBrantelConfigState(char* value) {
   }
 }
 
-u32 GetBrantelIpv4Addr(char* value) { return Ipv4Value(value, 1); }
+ToolErrorCode GetBrantelIpv4Addr(char* value) { return Ipv4Value(value, 1); }
 
-u32 GetBrantelWirelessIpv4Addr(char* value) { return Ipv4Value(value, 0); }
+ToolErrorCode GetBrantelWirelessIpv4Addr(char* value) { return Ipv4Value(value, 0); }
 
-u32 GetBrantelMacAddress(char* value) { return MacValue(value, 1); }
+ToolErrorCode GetBrantelMacAddress(char* value) { return MacValue(value, 1); }
 
-u32 GetBrantelWirelessMacAddr(char* value) { return MacValue(value, 0); }
+ToolErrorCode GetBrantelWirelessMacAddr(char* value) { return MacValue(value, 0); }
 
-u32 GetBrantelIpv6Addr(char* value) { return Ipv6AddressesValue(value, kIpv6InterfaceWired); }
+ToolErrorCode GetBrantelIpv6Addr(char* value) {
+  return Ipv6AddressesValue(value, kIpv6InterfaceWired);
+}
 
-u32 GetBrantelWirelessIpv6Addr(char* value) {
+ToolErrorCode GetBrantelWirelessIpv6Addr(char* value) {
   return Ipv6AddressesValue(value, kIpv6InterfaceWireless);
 }
 
-u32 GetBrantelIpv6Enable(char* value) { return Ipv6EnableValue(value, kIpv6InterfaceWired); }
+ToolErrorCode GetBrantelIpv6Enable(char* value) {
+  return Ipv6EnableValue(value, kIpv6InterfaceWired);
+}
 
-u32 GetBrantelWirelessIpv6Enable(char* value) {
+ToolErrorCode GetBrantelWirelessIpv6Enable(char* value) {
   return Ipv6EnableValue(value, kIpv6InterfaceWireless);
 }
 
-u32 GetBrantelSystemUuid(char* value) {
+ToolErrorCode GetBrantelSystemUuid(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 uuid[16] = {};
   const u32 status = RetrieveSystemUuid(uuid);
@@ -375,7 +380,7 @@ u32 GetBrantelSystemUuid(char* value) {
                            uuid[15]);
 }
 
-u32 GetBrantelProvisioningMode(char* value) {
+ToolErrorCode GetBrantelProvisioningMode(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 mode = 0;
   const u32 status = RetrieveProvisioningMode(&mode);
@@ -387,7 +392,7 @@ u32 GetBrantelProvisioningMode(char* value) {
 
 // ---- Wireless LAN card and micro-code ---------------------------------------
 
-u32 GetWlanUcodeMismatch(char* value) {
+ToolErrorCode GetWlanUcodeMismatch(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 flash = 0;
   u32 expected = 0;
@@ -396,7 +401,7 @@ u32 GetWlanUcodeMismatch(char* value) {
   return SetValueCommon(value, flash == expected ? kTextNo : kTextYes);
 }
 
-u32 GetWlanUcodeFw(char* value) {
+ToolErrorCode GetWlanUcodeFw(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 flash = 0;
   u32 expected = 0;
@@ -405,7 +410,7 @@ u32 GetWlanUcodeFw(char* value) {
   return FormatValueCommon(value, kTextHex16, flash);
 }
 
-u32 GetWlanUcodeFwName(char* value) {
+ToolErrorCode GetWlanUcodeFwName(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 flash = 0;
   u32 expected = 0;
@@ -417,7 +422,7 @@ u32 GetWlanUcodeFwName(char* value) {
   return FormatValue(value, "%.*s", static_cast<int>(sizeof(card.productName)), card.productName);
 }
 
-u32 GetWlanHwName(char* value) {
+ToolErrorCode GetWlanHwName(char* value) {
   if (value == nullptr) return kToolInternalError;
   WlanCardInfo card = {};
   const u32 status = GetVelmoWlanCardInfo(&card);
@@ -430,7 +435,7 @@ u32 GetWlanHwName(char* value) {
   return SetValueCommon(value, kTextNonVelmoWireless);
 }
 
-u32 GetWlanHwId(char* value) {
+ToolErrorCode GetWlanHwId(char* value) {
   if (value == nullptr) return kToolInternalError;
   WlanCardInfo card = {};
   const u32 status = GetVelmoWlanCardInfo(&card);
@@ -443,7 +448,7 @@ u32 GetWlanHwId(char* value) {
 
 // ---- Touch controller -------------------------------------------------------
 
-u32 TouchRetrieveInfoFromFw() {
+ToolErrorCode TouchRetrieveInfoFromFw() {
   // The touch client sits on the third host-interface function. Without it
   // nothing is sent: the default function would answer for another client.
   u32 status = SetTavikDevice(2);
@@ -468,7 +473,7 @@ u32 TouchRetrieveInfoFromFw() {
   return status != kToolSuccess ? status : back;
 }
 
-u32 TouchRetrieveInfo(TouchInfoRecord* out) {
+ToolErrorCode TouchRetrieveInfo(TouchInfoRecord* out) {
   if (out == nullptr) return kToolInternalError;
   if (!gTouch.valid) {
     const u32 status = TouchRetrieveInfoFromFw();
@@ -478,37 +483,37 @@ u32 TouchRetrieveInfo(TouchInfoRecord* out) {
   return kToolSuccess;
 }
 
-u32 GetTouchVendorId(char* value) {
+ToolErrorCode GetTouchVendorId(char* value) {
   return TouchValue(value,
                     [](char* v, const TouchInfoRecord& r) { return TouchHex(v, r.vendorId); });
 }
 
-u32 GetTouchDevId(char* value) {
+ToolErrorCode GetTouchDevId(char* value) {
   return TouchValue(value,
                     [](char* v, const TouchInfoRecord& r) { return TouchHex(v, r.deviceId); });
 }
 
-u32 GetTouchHwRev(char* value) {
+ToolErrorCode GetTouchHwRev(char* value) {
   return TouchValue(value,
                     [](char* v, const TouchInfoRecord& r) { return TouchHex(v, r.hwRevision); });
 }
 
-u32 GetTouchFwRev(char* value) {
+ToolErrorCode GetTouchFwRev(char* value) {
   return TouchValue(value,
                     [](char* v, const TouchInfoRecord& r) { return TouchHex(v, r.fwRevision); });
 }
 
-u32 GetTouchFrameSize(char* value) {
+ToolErrorCode GetTouchFrameSize(char* value) {
   return TouchValue(value,
                     [](char* v, const TouchInfoRecord& r) { return TouchHex(v, r.frameSize); });
 }
 
-u32 GetTouchFeedbackSize(char* value) {
+ToolErrorCode GetTouchFeedbackSize(char* value) {
   return TouchValue(value,
                     [](char* v, const TouchInfoRecord& r) { return TouchHex(v, r.feedbackSize); });
 }
 
-u32 GetTouchSensorMode(char* value) {
+ToolErrorCode GetTouchSensorMode(char* value) {
   return TouchValue(value, [](char* v, const TouchInfoRecord& r) {
     if (r.sensorMode == 0) return SetValueCommon(v, kTextHid);
     if (r.sensorMode == 1) return SetValueCommon(v, kTextRawData);
@@ -516,13 +521,13 @@ u32 GetTouchSensorMode(char* value) {
   });
 }
 
-u32 GetTouchMaxNumPoint(char* value) {
+ToolErrorCode GetTouchMaxNumPoint(char* value) {
   return TouchValue(value, [](char* v, const TouchInfoRecord& r) {
     return FormatValue(v, "%d", static_cast<int>(r.maxTouchPoints));
   });
 }
 
-u32 GetTouchSpiFreq(char* value) {
+ToolErrorCode GetTouchSpiFreq(char* value) {
   return TouchValue(value, [](char* v, const TouchInfoRecord& r) {
     if (r.spiFrequency == kTouchSpiFrequency17) return FormatValueCommon(v, kTextMegahertz, 17);
     if (r.spiFrequency == kTouchSpiFrequency30) return FormatValueCommon(v, kTextMegahertz, 30);
@@ -530,7 +535,7 @@ u32 GetTouchSpiFreq(char* value) {
   });
 }
 
-u32 GetTouchSpiIoMode(char* value) {
+ToolErrorCode GetTouchSpiIoMode(char* value) {
   return TouchValue(value, [](char* v, const TouchInfoRecord& r) {
     switch (r.spiIoMode) {
       case 0:

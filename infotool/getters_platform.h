@@ -68,8 +68,8 @@ constexpr u64 kTouchQuerySize = 324;
 
 // The cached record, querying the engine the first time; a failed query
 // leaves the cache empty, so the next call asks again.
-u32 TouchRetrieveInfo(TouchInfoRecord* out);
+ToolErrorCode TouchRetrieveInfo(TouchInfoRecord* out);
 // The query itself: switches the transport to the touch controller's
 // function and always back again. Records of statuses 0, 6 and 10 are
 // answers; another status is 26.
-u32 TouchRetrieveInfoFromFw();
+ToolErrorCode TouchRetrieveInfoFromFw();

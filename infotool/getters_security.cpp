@@ -47,14 +47,14 @@ constexpr u8 kReKeyFlagGroupId = 1u << 6;
 constexpr u8 kReKeyFlagReKey = 1u << 3;
 
 // The replay-protection state reply.
-u32 ReplayProtectionState(u8 state[8]) {
+ToolErrorCode ReplayProtectionState(u8 state[8]) {
   memset(state, 0, 8);
   return RetrieveDeviceProvisioningState(state);
 }
 
 // One bit of a partition status register. The chipset information's u32 at
 // byte 8 selects the sideband port.
-u32 PartitionStatusBit(char* value, u32 offset, u32 bit) {
+ToolErrorCode PartitionStatusBit(char* value, u32 offset, u32 bit) {
   if (value == nullptr) return kToolInternalError;
   VrkInfo info = {};
   u32 status = GetVrkInfo(&info);
@@ -69,7 +69,7 @@ u32 PartitionStatusBit(char* value, u32 offset, u32 bit) {
 
 // The anti-rollback SVN entry of the feature rows; the engine's "disabled"
 // answer is a value.
-u32 ArbSvnByte(char* value, u32 index) {
+ToolErrorCode ArbSvnByte(char* value, u32 index) {
   if (value == nullptr) return kToolInternalError;
   u8 entry[4] = {};
   u32 status = RetrieveArbSvnInfo(entry, kArbSvnUsage);
@@ -86,7 +86,7 @@ void ResetSecurityGetters() {
 
 // ---- identity, keys and re-key state ---------------------------------------
 
-u32 GetPrevoGid(char* value) {
+ToolErrorCode GetPrevoGid(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 record[kKeyInfoRecordSize] = {};
   u32 status = QueryKeyProvisioningInfo(record, kKeyInfoGroupId);
@@ -94,7 +94,7 @@ u32 GetPrevoGid(char* value) {
   return FormatValue(value, "0x%X", GetLe32(record + 20));
 }
 
-u32 GetReKeyNeeded(char* value) {
+ToolErrorCode GetReKeyNeeded(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 first[kKeyInfoRecordSize] = {};
   u8 second[kKeyInfoRecordSize] = {};
@@ -106,7 +106,7 @@ u32 GetReKeyNeeded(char* value) {
   return SetValueText(value, needed ? "True" : "False");
 }
 
-u32 GetKeyboxProv(char* value) {
+ToolErrorCode GetKeyboxProv(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 status = IsKeyboxProvisioned();
   if (status == kToolSuccess) return SetValueCommon(value, kTextProvisioned);
@@ -116,7 +116,7 @@ u32 GetKeyboxProv(char* value) {
 
 // ---- replay-protected storage ----------------------------------------------
 
-u32 GetRpStorageDeviceType(char* value) {
+ToolErrorCode GetRpStorageDeviceType(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 kind = kStorageDeviceUnknown;
   u32 status = GetStorageDevice(&kind);
@@ -124,7 +124,7 @@ u32 GetRpStorageDeviceType(char* value) {
   return SetValueText(value, GetStorageDeviceString(kind));
 }
 
-u32 GetRpSupport(char* value) {
+ToolErrorCode GetRpSupport(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 state[8];
   u32 status = ReplayProtectionState(state);
@@ -132,7 +132,7 @@ u32 GetRpSupport(char* value) {
   return SetValueCommon(value, (state[4] & kRpSupported) != 0 ? kTextSupported : kTextUnsupported);
 }
 
-u32 GetRpBindingCounter(char* value) {
+ToolErrorCode GetRpBindingCounter(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 state[8];
   u32 status = ReplayProtectionState(state);
@@ -141,7 +141,7 @@ u32 GetRpBindingCounter(char* value) {
   return FormatValue(value, "%d", static_cast<int>((word >> 5) & 0x1F));
 }
 
-u32 GetRpBindStatus(char* value) {
+ToolErrorCode GetRpBindStatus(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 state[8];
   u32 status = ReplayProtectionState(state);
@@ -149,7 +149,7 @@ u32 GetRpBindStatus(char* value) {
   return SetValueCommon(value, (state[4] & kRpBound) != 0 ? kTextPostBind : kTextPreBind);
 }
 
-u32 GetRpRebindingAllowed(char* value) {
+ToolErrorCode GetRpRebindingAllowed(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 state[8];
   u32 status = ReplayProtectionState(state);
@@ -158,7 +158,7 @@ u32 GetRpRebindingAllowed(char* value) {
                         (state[4] & kRpRebindAllowed) != 0 ? kTextSupported : kTextUnsupported);
 }
 
-u32 GetRpMaxRebinds(char* value) {
+ToolErrorCode GetRpMaxRebinds(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 state[8];
   u32 status = ReplayProtectionState(state);
@@ -168,11 +168,11 @@ u32 GetRpMaxRebinds(char* value) {
 
 // ---- security versions, hardware binding, SMLink0b ---------------------------
 
-u32 GetRbeMinArbSvn(char* value) { return ArbSvnByte(value, 3); }
+ToolErrorCode GetRbeMinArbSvn(char* value) { return ArbSvnByte(value, 3); }
 
-u32 GetRbeExeArbSvn(char* value) { return ArbSvnByte(value, 2); }
+ToolErrorCode GetRbeExeArbSvn(char* value) { return ArbSvnByte(value, 2); }
 
-u32 GetTcbSvn(char* value) {
+ToolErrorCode GetTcbSvn(char* value) {
   if (value == nullptr) return kToolInternalError;
   ModuleVersionRecord record = {};
   u32 count = 0;
@@ -181,9 +181,9 @@ u32 GetTcbSvn(char* value) {
   return FormatValue(value, "%d", static_cast<int>(record.tcbSvn));
 }
 
-u32 GetHwBindingEnabled(char* value) { return SetValueEnabledBy(value, IsHWBinded); }
+ToolErrorCode GetHwBindingEnabled(char* value) { return SetValueEnabledBy(value, IsHWBinded); }
 
-u32 GetSmlink0bMctpAddres(char* value) {
+ToolErrorCode GetSmlink0bMctpAddres(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 capability[kPlatInfoRecordSize] = {};
   u32 status = RetrieveSkuMngMap(capability);
@@ -204,28 +204,28 @@ u32 GetSmlink0bMctpAddres(char* value) {
 
 // ---- IOM, MG and ZUN partition states ----------------------------------------
 
-u32 GetIomValidBit(char* value) {
+ToolErrorCode GetIomValidBit(char* value) {
   return PartitionStatusBit(value, kIomStatusOffset, kPartitionValidBit);
 }
-u32 GetIomDoneBit(char* value) {
+ToolErrorCode GetIomDoneBit(char* value) {
   return PartitionStatusBit(value, kIomStatusOffset, kPartitionDoneBit);
 }
-u32 GetMgValidBit(char* value) {
+ToolErrorCode GetMgValidBit(char* value) {
   return PartitionStatusBit(value, kMgStatusOffset, kPartitionValidBit);
 }
-u32 GetMgDoneBit(char* value) {
+ToolErrorCode GetMgDoneBit(char* value) {
   return PartitionStatusBit(value, kMgStatusOffset, kPartitionDoneBit);
 }
-u32 GetZunValidBit(char* value) {
+ToolErrorCode GetZunValidBit(char* value) {
   return PartitionStatusBit(value, kZunStatusOffset, kPartitionValidBit);
 }
-u32 GetZunDoneBit(char* value) {
+ToolErrorCode GetZunDoneBit(char* value) {
   return PartitionStatusBit(value, kZunStatusOffset, kPartitionDoneBit);
 }
 
 // ---- the fuse block ----------------------------------------------------------
 
-u32 DisplayFpfCurrentState(char* value) {
+ToolErrorCode DisplayFpfCurrentState(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 committed = 0;
   u32 status = FusesCommittedState(&committed);
@@ -235,7 +235,7 @@ u32 DisplayFpfCurrentState(char* value) {
   return SetValueCommon(value, committed != 0 ? kTextInUseFpf : kTextInUseUep);
 }
 
-u32 GetFpfEnforcementString(char* value, u32 source) {
+ToolErrorCode GetFpfEnforcementString(char* value, u32 source) {
   if (value == nullptr) return kToolInternalError;
   OrakFileValueRecord policy0 = {};
   OrakFileValueRecord policy1 = {};
@@ -248,9 +248,9 @@ u32 GetFpfEnforcementString(char* value, u32 source) {
   return FormatValueCommon(value, kTextEnforcement, policy);
 }
 
-u32 GetFpfEnfHw(char* value) { return GetFpfEnforcementString(value, kOrakSourceFuse); }
-u32 GetFpfEnfUep(char* value) { return GetFpfEnforcementString(value, kOrakSourceUep); }
-u32 GetFpfEnfFw(char* value) { return GetFpfEnforcementString(value, kOrakSourceEngine); }
+ToolErrorCode GetFpfEnfHw(char* value) { return GetFpfEnforcementString(value, kOrakSourceFuse); }
+ToolErrorCode GetFpfEnfUep(char* value) { return GetFpfEnforcementString(value, kOrakSourceUep); }
+ToolErrorCode GetFpfEnfFw(char* value) { return GetFpfEnforcementString(value, kOrakSourceEngine); }
 
 // ---- the fuse-state dump -----------------------------------------------------
 
@@ -277,7 +277,7 @@ u32 FuseDumpHasUnexpectedFuses(const u8 data[kFuseDumpDataSize]) {
   return 0;
 }
 
-u32 WriteNewFile(const char* path, const void* data, u32 length) {
+ToolErrorCode WriteNewFile(const char* path, const void* data, u32 length) {
   if (path == nullptr || (data == nullptr && length != 0)) return kToolInternalError;
   i32 guarded = 0;
   if (IsSystemFolder(path, &guarded) != kToolSuccess) return kToolInternalError;
@@ -295,7 +295,7 @@ u32 WriteNewFile(const char* path, const void* data, u32 length) {
   return status;
 }
 
-u32 GetFusesDump(char* value) {
+ToolErrorCode GetFusesDump(char* value) {
   if (value == nullptr) return kToolInternalError;
   const u8 request[4] = {kMcaGroup, kMcaCmdFuseDump, 0, 0};
   u8* reply = nullptr;

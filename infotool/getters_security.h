@@ -47,7 +47,7 @@ constexpr u32 kFuseDumpNameSize = 64;
 // "0x%02X" of (policy 1 * 2) | policy 0 for a fuse source (0 engine copy,
 // 1 UEP copy, 2 the fuses), or "Not set" when either read fails. 3 for a
 // missing buffer, else the formatting error.
-u32 GetFpfEnforcementString(char* value, u32 source);
+ToolErrorCode GetFpfEnforcementString(char* value, u32 source);
 
 // The dump text of 256 data bytes: per 4 bytes one line, each byte as its
 // low nibble then its high nibble. text holds kFuseDumpTextSize + 1 bytes.
@@ -60,4 +60,4 @@ u32 FuseDumpHasUnexpectedFuses(const u8 data[kFuseDumpDataSize]);
 // the open errors of the file helpers (13 also for a name that exists
 // already) or 15 when the data cannot be written (the file is removed
 // again).
-u32 WriteNewFile(const char* path, const void* data, u32 length);
+ToolErrorCode WriteNewFile(const char* path, const void* data, u32 length);

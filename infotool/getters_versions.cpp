@@ -48,12 +48,12 @@ constexpr u32 kVrkReplacementStateBit = 1u << 7;
 // The rule caches hold zeros until the platform information is read: ask a
 // predicate of the same cache, which knows, for the error of the cached
 // data.
-u32 PlatInfoCacheError() {
+ToolErrorCode PlatInfoCacheError() {
   u32 unused = 0;
   return IsBrantel(&unused);
 }
 
-u32 CachedWords(u32* capability, u32* enablement) {
+ToolErrorCode CachedWords(u32* capability, u32* enablement) {
   const u32 status = PlatInfoCacheError();
   if (status != kToolSuccess) return status;
   u8 record[kPlatInfoRecordSize] = {};
@@ -68,7 +68,7 @@ u32 CachedWords(u32* capability, u32* enablement) {
 
 // Presence from a capability bit, enablement from the same bit of the
 // enablement word.
-u32 CapabilityPresence(char* value, u32 bit) {
+ToolErrorCode CapabilityPresence(char* value, u32 bit) {
   if (value == nullptr) return kToolInternalError;
   u32 capability = 0;
   u32 enablement = 0;
@@ -78,7 +78,7 @@ u32 CapabilityPresence(char* value, u32 bit) {
 }
 
 // Presence from a SKU predicate.
-u32 SkuPresence(char* value, u32 (*predicate)(u32*), u32 bit) {
+ToolErrorCode SkuPresence(char* value, ToolErrorCode (*predicate)(u32*), u32 bit) {
   if (value == nullptr) return kToolInternalError;
   u32 present = 0;
   const u32 status = predicate(&present);
@@ -86,13 +86,13 @@ u32 SkuPresence(char* value, u32 (*predicate)(u32*), u32 bit) {
   return SetPresenceValue(value, present, bit);
 }
 
-u32 WithVrkInfo(char* value, VrkInfo* info) {
+ToolErrorCode WithVrkInfo(char* value, VrkInfo* info) {
   if (value == nullptr) return kToolInternalError;
   return GetVrkInfo(info);
 }
 
 // One of the two host access rights to the engine region.
-u32 OrakAccessValue(char* value, bool write) {
+ToolErrorCode OrakAccessValue(char* value, bool write) {
   if (value == nullptr) return kToolInternalError;
   u32 read = 0;
   u32 written = 0;
@@ -103,7 +103,7 @@ u32 OrakAccessValue(char* value, bool write) {
 
 // Version texts of the operating-system helper: the hardware's first, the
 // driver's second.
-u32 WifiValue(char* value, bool driver) {
+ToolErrorCode WifiValue(char* value, bool driver) {
   if (value == nullptr) return kToolInternalError;
   char hardware[kWifiTextSize] = {};
   char software[kWifiTextSize] = {};
@@ -119,7 +119,7 @@ void ResetVersionGetters() {
   // to the engine services, which the common start-up resets.
 }
 
-u32 SetPresenceValue(char* value, u32 present, u32 enablementBit) {
+ToolErrorCode SetPresenceValue(char* value, u32 present, u32 enablementBit) {
   if (value == nullptr) return kToolInternalError;
   if (present == 0) return SetValueCommon(value, kTextNotPresent);
   u32 capability = 0;
@@ -132,7 +132,7 @@ u32 SetPresenceValue(char* value, u32 present, u32 enablementBit) {
 
 // ---- -BRIKVER and -INTVER ----------------------------------------------
 
-u32 GetBrikVersion(char* value) {
+ToolErrorCode GetBrikVersion(char* value) {
   if (value == nullptr) return kToolInternalError;
   FwVersionRecord record = {};
   const u32 status = GetImageVersion(&record);
@@ -141,7 +141,7 @@ u32 GetBrikVersion(char* value) {
   return FormatValueCommon(value, kTextVersion4, tool.major, tool.minor, tool.hotfix, tool.build);
 }
 
-u32 GetIntVersion(u32* version) {
+ToolErrorCode GetIntVersion(u32* version) {
   if (version == nullptr) return kToolInternalError;
   *version = 0;
   const u8 request[sizeof(MessageHeader)] = {kGroupIntVersion, kCmdIntVersion, 0, 0};
@@ -155,17 +155,17 @@ u32 GetIntVersion(u32* version) {
 
 // ---- Versions ------------------------------------------------------------
 
-u32 GetBiosVer(char* value) {
+ToolErrorCode GetBiosVer(char* value) {
   if (value == nullptr) return kToolInternalError;
   return GetSmBiosData(kSmBiosTypeBiosInformation, kSmBiosBiosVersion, value, kFeatureValueSize);
 }
 
-u32 GetOrakBxVer(char* value) {
+ToolErrorCode GetOrakBxVer(char* value) {
   if (value == nullptr) return kToolInternalError;
   return GetSmBiosData(kSmBiosTypeOrakBx, kSmBiosOrakBxSelector, value, kFeatureValueSize);
 }
 
-u32 GetGbeVersion(char* value) {
+ToolErrorCode GetGbeVersion(char* value) {
   if (value == nullptr) return kToolInternalError;
   u16 version = 0;
   const u32 status = RetrieveGbeVersion(&version);
@@ -176,7 +176,7 @@ u32 GetGbeVersion(char* value) {
   return FormatValueCommon(value, kTextOneDecimal, static_cast<double>(tenths));
 }
 
-u32 GetDescVersion(char* value) {
+ToolErrorCode GetDescVersion(char* value) {
   if (value == nullptr) return kToolInternalError;
   u8 bytes[4] = {};
   const u32 status = SpiRead(kDescriptorVersionOffset, bytes, sizeof(bytes), 0, 0, 1);
@@ -186,47 +186,47 @@ u32 GetDescVersion(char* value) {
                            static_cast<int>((word >> 14) & 0x7F));
 }
 
-u32 GetVendorInfo(char* value) {
+ToolErrorCode GetVendorInfo(char* value) {
   if (value == nullptr) return kToolInternalError;
   return FormatValueCommon(value, kTextHex, VEK_MAKER_PCI_VENDOR_ID);
 }
 
-u32 GetFwVersion(char* value) {
+ToolErrorCode GetFwVersion(char* value) {
   if (value == nullptr) return kToolInternalError;
   return RetrieveFullFwVersion(value, kFeatureValueSize);
 }
 
-u32 GetMarvekVer(char* value) {
+ToolErrorCode GetMarvekVer(char* value) {
   if (value == nullptr) return kToolInternalError;
   return RetrieveMarvekVersion(value, kFeatureValueSize);
 }
 
-u32 GetTavikDriverVer(char* value) {
+ToolErrorCode GetTavikDriverVer(char* value) {
   if (value == nullptr) return kToolInternalError;
   return GetTavikVersion(value, kFeatureValueSize);
 }
 
-u32 GetWirelessHwVer(char* value) { return WifiValue(value, false); }
+ToolErrorCode GetWirelessHwVer(char* value) { return WifiValue(value, false); }
 
-u32 GetWirelessDriverVer(char* value) { return WifiValue(value, true); }
+ToolErrorCode GetWirelessDriverVer(char* value) { return WifiValue(value, true); }
 
 // ---- Chipset information ---------------------------------------------------
 
-u32 GetVrkVer(char* value) {
+ToolErrorCode GetVrkVer(char* value) {
   VrkInfo info = {};
   const u32 status = WithVrkInfo(value, &info);
   if (status != kToolSuccess) return status;
   return FormatValueCommon(value, kTextHex, static_cast<unsigned>(info.revision));
 }
 
-u32 GetVrkDeviceId(char* value) {
+ToolErrorCode GetVrkDeviceId(char* value) {
   VrkInfo info = {};
   const u32 status = WithVrkInfo(value, &info);
   if (status != kToolSuccess) return status;
   return FormatValueCommon(value, kTextHex, static_cast<unsigned>(info.lpcDeviceId));
 }
 
-u32 GetVrkStepData(char* value) {
+ToolErrorCode GetVrkStepData(char* value) {
   VrkInfo info = {};
   const u32 status = WithVrkInfo(value, &info);
   if (status != kToolSuccess) return status;
@@ -234,7 +234,7 @@ u32 GetVrkStepData(char* value) {
   return FormatValue(value, "%c%u", 'A' + (info.revision >> 4), info.revision & 0xFu);
 }
 
-u32 GetVrkSkuType(char* value) {
+ToolErrorCode GetVrkSkuType(char* value) {
   VrkInfo info = {};
   const u32 status = WithVrkInfo(value, &info);
   if (status != kToolSuccess) return status;
@@ -243,21 +243,21 @@ u32 GetVrkSkuType(char* value) {
   return SetValueText(value, name);
 }
 
-u32 GetVrkUnlockState(char* value) {
+ToolErrorCode GetVrkUnlockState(char* value) {
   VrkInfo info = {};
   const u32 status = WithVrkInfo(value, &info);
   if (status != kToolSuccess) return status;
   return SetValueEnabled(value, info.sku & kVrkUnlockedBit);
 }
 
-u32 GetVrkReplacementCounter(char* value) {
+ToolErrorCode GetVrkReplacementCounter(char* value) {
   VrkInfo info = {};
   const u32 status = WithVrkInfo(value, &info);
   if (status != kToolSuccess) return status;
   return FormatValueCommon(value, kTextHex, info.replacement & kVrkReplacementCounterMask);
 }
 
-u32 GetVrkReplacementState(char* value) {
+ToolErrorCode GetVrkReplacementState(char* value) {
   VrkInfo info = {};
   const u32 status = WithVrkInfo(value, &info);
   if (status != kToolSuccess) return status;
@@ -266,7 +266,7 @@ u32 GetVrkReplacementState(char* value) {
 
 // ---- Firmware type, capabilities and presence ----------------------------
 
-u32 GetFwType(char* value) {
+ToolErrorCode GetFwType(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 production = 0;
   const u32 status = GetSignType(&production);
@@ -274,7 +274,7 @@ u32 GetFwType(char* value) {
   return SetValueCommon(value, production != 0 ? kTextProduction : kTextPreProduction);
 }
 
-u32 GetFwCap(char* value) {
+ToolErrorCode GetFwCap(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 capability = 0;
   u32 enablement = 0;
@@ -283,35 +283,45 @@ u32 GetFwCap(char* value) {
   return FormatValueCommon(value, kTextHex32, capability);
 }
 
-u32 GetBrantelPresentEnablement(char* value) {
+ToolErrorCode GetBrantelPresentEnablement(char* value) {
   return SkuPresence(value, IsBrantelSku, kFeatureBitBrantel);
 }
 
-u32 GetMrvPresentEnablement(char* value) {
+ToolErrorCode GetMrvPresentEnablement(char* value) {
   return SkuPresence(value, IsMrvMngSku, kFeatureBitBrantel);
 }
 
-u32 GetGravPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitGravo); }
+ToolErrorCode GetGravPresentEnablement(char* value) {
+  return CapabilityPresence(value, kFeatureBitGravo);
+}
 
-u32 GetFenwoPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitFenwo); }
+ToolErrorCode GetFenwoPresentEnablement(char* value) {
+  return CapabilityPresence(value, kFeatureBitFenwo);
+}
 
-u32 GetMdnsPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitMdns); }
+ToolErrorCode GetMdnsPresentEnablement(char* value) {
+  return CapabilityPresence(value, kFeatureBitMdns);
+}
 
-u32 GetKastrPresentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitKastr); }
+ToolErrorCode GetKastrPresentEnablement(char* value) {
+  return CapabilityPresence(value, kFeatureBitKastr);
+}
 
-u32 GetRtcMPersentEnablement(char* value) {
+ToolErrorCode GetRtcMPersentEnablement(char* value) {
   return CapabilityPresence(value, kFeatureBitRtcMemory);
 }
 
-u32 GetIntTouchPresentEnablement(char* value) {
+ToolErrorCode GetIntTouchPresentEnablement(char* value) {
   return CapabilityPresence(value, kFeatureBitTouch);
 }
 
-u32 GetTRUPersentEnablement(char* value) { return CapabilityPresence(value, kFeatureBitTrudel); }
+ToolErrorCode GetTRUPersentEnablement(char* value) {
+  return CapabilityPresence(value, kFeatureBitTrudel);
+}
 
 // ---- Engine state, BIOS and flash rights ----------------------------------
 
-u32 GetBrantelState(char* value) {
+ToolErrorCode GetBrantelState(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 capability = 0;
   u32 enablement = 0;
@@ -320,7 +330,7 @@ u32 GetBrantelState(char* value) {
   return SetValueEnabled(value, (enablement & 0x5u) == 0x5u);
 }
 
-u32 GetOrakLastReset(char* value) {
+ToolErrorCode GetOrakLastReset(char* value) {
   if (value == nullptr) return kToolInternalError;
   const u8 request[sizeof(MessageHeader)] = {kGroupLastReset, kCmdLastReset, 0, 0};
   u8 reply[kGetterReplySize] = {};
@@ -337,15 +347,19 @@ u32 GetOrakLastReset(char* value) {
   }
 }
 
-u32 GetBiosConfigLock(char* value) { return SetValueEnabledBy(value, IsBiosFlashLockedDown); }
+ToolErrorCode GetBiosConfigLock(char* value) {
+  return SetValueEnabledBy(value, IsBiosFlashLockedDown);
+}
 
-u32 GetGbeConfigLock(char* value) { return SetValueEnabledBy(value, IsGbeFlashLockedDown); }
+ToolErrorCode GetGbeConfigLock(char* value) {
+  return SetValueEnabledBy(value, IsGbeFlashLockedDown);
+}
 
-u32 GetHostReadAccessToOrak(char* value) { return OrakAccessValue(value, false); }
+ToolErrorCode GetHostReadAccessToOrak(char* value) { return OrakAccessValue(value, false); }
 
-u32 GetHostWriteAccessToOrak(char* value) { return OrakAccessValue(value, true); }
+ToolErrorCode GetHostWriteAccessToOrak(char* value) { return OrakAccessValue(value, true); }
 
-u32 GetBiosBootState(char* value) {
+ToolErrorCode GetBiosBootState(char* value) {
   if (value == nullptr) return kToolInternalError;
   u32 postBoot = 0;
   const u32 status = RetrieveEopState(&postBoot);

@@ -37,4 +37,4 @@ constexpr u32 kDescriptorVersionOffset = 0x20;
 
 // A presence row's value: "NOT PRESENT" when present is 0, else
 // "PRESENT/ENABLED" or "PRESENT/DISABLED" by the enablement bit.
-u32 SetPresenceValue(char* value, u32 present, u32 enablementBit);
+ToolErrorCode SetPresenceValue(char* value, u32 present, u32 enablementBit);

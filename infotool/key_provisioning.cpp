@@ -17,7 +17,7 @@ namespace {
 
 // The checks of an information reply, in the order the engine's answers are
 // judged: the first status, the second status, then the record's length.
-u32 CheckKeyInfoReply(const u8* reply, u32 length, u32 subCommand) {
+ToolErrorCode CheckKeyInfoReply(const u8* reply, u32 length, u32 subCommand) {
   if (length <= 15) return kErrKeyReplyTooShort;
   if (GetLe32(reply + 12) != 0) return kErrKeyProvisionStatus;
   if (length < 32) return kErrKeyReplyTooShort;
@@ -41,7 +41,7 @@ struct KeyFile {
     return FileGetSize(file, &size);
   }
   // Reads the whole file into dest; a short read gives shortReadError.
-  u32 ReadAll(u8* dest, u32 shortReadError) {
+  ToolErrorCode ReadAll(u8* dest, u32 shortReadError) {
     u64 got = 0;
     u32 status = FileRead(file, dest, size, &got);
     if (status != kToolSuccess) return status;
@@ -58,8 +58,8 @@ struct KeyFile {
 // One request to a key client, its 16-byte header written here in front of
 // what the caller filled in, and its 16-byte reply; the reply's status
 // through the family's map into *mapped.
-u32 KeyClientRequest(u32 client, u32 command, u32 payloadLength, u8* request, u32 length,
-                     u32 family, u32* mapped) {
+ToolErrorCode KeyClientRequest(u32 client, u32 command, u32 payloadLength, u8* request, u32 length,
+                               u32 family, u32* mapped) {
   PutLe32(request, kKeyClientVersion);
   PutLe32(request + 4, command);
   PutLe32(request + 8, 0);
@@ -81,7 +81,7 @@ void WipeKeyMaterial(void* buffer, u64 length) {
   for (u64 i = 0; i < length; ++i) bytes[i] = 0;
 }
 
-u32 QueryKeyProvisioningInfo(u8 out[kKeyInfoRecordSize], u32 subCommand) {
+ToolErrorCode QueryKeyProvisioningInfo(u8 out[kKeyInfoRecordSize], u32 subCommand) {
   if (out == nullptr) return kToolInternalError;
   u8 request[kKeyInfoRequestSize] = {};
   request[1] = 3;
@@ -104,11 +104,11 @@ u32 QueryKeyProvisioningInfo(u8 out[kKeyInfoRecordSize], u32 subCommand) {
   if (result == kToolSuccess) result = CheckKeyInfoReply(reply, got, subCommand);
   if (result == kToolSuccess) memcpy(out, reply + kKeyInfoRecordOffset, kKeyInfoRecordSize);
   ZelFreeMemory(reply);
-  TavikUninitialize(&handle);
+  (void)TavikUninitialize(&handle);
   return result;
 }
 
-u32 ProvisionKeybox(const char* path) {
+ToolErrorCode ProvisionKeybox(const char* path) {
   if (path == nullptr) return kToolInternalError;
   u8 request[kKeyboxRequestSize] = {};
   u32 status = kToolSuccess;
@@ -131,7 +131,7 @@ u32 ProvisionKeybox(const char* path) {
   return status;
 }
 
-u32 IsKeyboxProvisioned() {
+ToolErrorCode IsKeyboxProvisioned() {
   u8 request[sizeof(KeyClientHeader)] = {};
   u32 mapped = kToolSuccess;
   u32 status = KeyClientRequest(kGuidKeybox, kKeyboxQueryCommand, 0, request, sizeof(request),
@@ -140,7 +140,7 @@ u32 IsKeyboxProvisioned() {
   return mapped != kToolSuccess ? kErrKeyboxNotProvisioned : kToolSuccess;
 }
 
-u32 ProvisionHdcpRx(const char* path1, const char* path2) {
+ToolErrorCode ProvisionHdcpRx(const char* path1, const char* path2) {
   if (path1 == nullptr || path2 == nullptr) return kToolInternalError;
   u8 request[kHdcpRxRequestSize] = {};
   u32 status = kToolSuccess;
@@ -182,7 +182,7 @@ u32 ProvisionHdcpRx(const char* path1, const char* path2) {
   return status;
 }
 
-u32 IsHdcpRxProvisioned() {
+ToolErrorCode IsHdcpRxProvisioned() {
   u8 request[sizeof(KeyClientHeader)] = {};
   u32 mapped = kToolSuccess;
   u32 status = KeyClientRequest(kGuidHdcpRx, kHdcpRxQueryCommand, 0, request, sizeof(request),

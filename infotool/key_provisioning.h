@@ -69,18 +69,18 @@ constexpr u32 kHdcpRxRequestSize = 796;
 
 // One information query. out receives the 24-byte record from reply byte 16.
 // 3, the transport's codes, 26 for a non-zero status, 35 for a short reply.
-u32 QueryKeyProvisioningInfo(u8 out[kKeyInfoRecordSize], u32 subCommand);
+ToolErrorCode QueryKeyProvisioningInfo(u8 out[kKeyInfoRecordSize], u32 subCommand);
 
 // Sends the keybox file (exactly 128 bytes, else 226) to the keybox client.
-u32 ProvisionKeybox(const char* path);
+ToolErrorCode ProvisionKeybox(const char* path);
 // 0 when the keybox client reports a keybox, 237 when it does not, or the
 // request's error.
-u32 IsKeyboxProvisioned();
+ToolErrorCode IsKeyboxProvisioned();
 // Sends the two HDCP receiver key files (one of 256 and one of 522 bytes, in
 // either order; else 275). Both paths are needed (3).
-u32 ProvisionHdcpRx(const char* path1, const char* path2);
+ToolErrorCode ProvisionHdcpRx(const char* path1, const char* path2);
 // The HDCP receiver client's answer to the query, as a tool error code.
-u32 IsHdcpRxProvisioned();
+ToolErrorCode IsHdcpRxProvisioned();
 
 // Overwrites a buffer that held key material so that the compiler cannot
 // drop the stores.

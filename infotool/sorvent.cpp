@@ -23,7 +23,7 @@ constexpr u32 kCommonBrikVersion = 113;  // "Kelvo(R) BRIK Version: %s\n"
 constexpr u32 kCommonIntVersion = 114;   // "Kelvo(R) Internal Build Version: %d\n"
 constexpr u32 kVersionTextSize = kFeatureValueSize;
 
-u32 DisplayIntVersion() {
+ToolErrorCode DisplayIntVersion() {
   u32 status = InitPlatformAccess(0, 0);
   if (status != 0) return status;
   u32 version = 0;
@@ -35,7 +35,7 @@ u32 DisplayIntVersion() {
   return 0;
 }
 
-u32 RunCommand(u32 sequenceId) {
+ToolErrorCode RunCommand(u32 sequenceId) {
   u32 status = 0;
   switch (sequenceId) {
     case kSeqAllFeatures:
@@ -68,7 +68,7 @@ u32 RunCommand(u32 sequenceId) {
 
 }  // namespace
 
-u32 InitPlatformAccess(i32 withFlash, i32 withDependencies) {
+ToolErrorCode InitPlatformAccess(i32 withFlash, i32 withDependencies) {
   // ExecuteFwstsCmd has printed what went wrong.
   if (ExecuteFwstsCmd(static_cast<u32>(gVerbose)) != 0) return kErrFwStatusRead;
   u32 status = IsOpCodeNormal();
@@ -81,7 +81,7 @@ u32 InitPlatformAccess(i32 withFlash, i32 withDependencies) {
   return status;
 }
 
-u32 DisplayBrikVersion() {
+ToolErrorCode DisplayBrikVersion() {
   char text[kVersionTextSize];
   memset(text, 0, sizeof(text));
   u32 status = InitPlatformAccess(0, 0);

@@ -10,7 +10,7 @@ int SorventMain(int argc, char** argv);
 // status registers (printed and decoded with -VERBOSE), the engine's
 // operating state, the platform information and, when asked, the flash scan
 // and the platform-dependency words.
-u32 InitPlatformAccess(i32 withFlash, i32 withDependencies);
+ToolErrorCode InitPlatformAccess(i32 withFlash, i32 withDependencies);
 
 // -BRIKVER: the flash image tool's version.
-u32 DisplayBrikVersion();
+ToolErrorCode DisplayBrikVersion();

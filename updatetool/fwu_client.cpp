@@ -28,13 +28,13 @@ constexpr u32 kReplyStatusOffset = 4;
 constexpr u32 kEndResetTypeOffset = 8;
 
 // A reply of exactly `expected` bytes with the id `id` and a good status.
-u32 CheckReply(const u8* reply, u64 received, u64 expected, u32 id) {
+ToolErrorCode CheckReply(const u8* reply, u64 received, u64 expected, u32 id) {
   if (received != expected) return kErrTavikReplyLength;
   if (GetLe32(reply) != id) return kErrUnsupportedMessageType;
   return FwStatusToErrorCode(GetLe32(reply + kReplyStatusOffset), kFamilyFwUpdate);
 }
 
-u32 SendStart(u32 length, u32 updateType, u32 partitionId, const u8* oemId) {
+ToolErrorCode SendStart(u32 length, u32 updateType, u32 partitionId, const u8* oemId) {
   u8 request[kFwuStartRequestLength] = {};
   PutLe32(request, kFwuStart);
   PutLe32(request + kStartLengthOffset, length);
@@ -49,7 +49,7 @@ u32 SendStart(u32 length, u32 updateType, u32 partitionId, const u8* oemId) {
   return CheckReply(reply, received, kFwuStartReplyLength, kFwuStart + 1);
 }
 
-u32 SendData(u8* message, u32 pieceLength) {
+ToolErrorCode SendData(u8* message, u32 pieceLength) {
   PutLe32(message, kFwuData);
   PutLe32(message + kDataLengthOffset, pieceLength);
   message[8] = message[9] = message[10] = 0;
@@ -64,7 +64,7 @@ u32 SendData(u8* message, u32 pieceLength) {
 
 }  // namespace
 
-u32 FwuQuery(u32 id, u8* reply, u32 replyLength) {
+ToolErrorCode FwuQuery(u32 id, u8* reply, u32 replyLength) {
   const u8 request[4] = {static_cast<u8>(id), 0, 0, 0};
   u64 received = replyLength;
   u32 status = TavikCmdGuid(&GuidList[kGuidFwUpdate], request, sizeof(request), reply, &received,
@@ -74,8 +74,8 @@ u32 FwuQuery(u32 id, u8* reply, u32 replyLength) {
   return FwStatusToErrorCode(GetLe32(reply + kReplyStatusOffset), kFamilyFwUpdate);
 }
 
-u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId, const u8* oemId,
-                    FwuProgressCallback callback) {
+ToolErrorCode sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId,
+                              const u8* oemId, FwuProgressCallback callback) {
   if (image == nullptr || length == 0) return kToolInternalError;
   u32 status = TavikConnectClient(GuidList[kGuidFwUpdate], &gFwuClient);
   if (status != 0) return status;
@@ -114,11 +114,12 @@ u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId
   }
 
   ZelFreeMemory(message);
-  if (status != 0) TavikUninitialize(&gFwuClient);
+  if (status != 0) (void)TavikUninitialize(&gFwuClient);
   return status;
 }
 
-u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u32* resetType) {
+ToolErrorCode FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus,
+                                     u32* resetType) {
   if (inProgress == nullptr || percentage == nullptr || lastStatus == nullptr ||
       resetType == nullptr) {
     return kToolInternalError;
@@ -130,7 +131,7 @@ u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u3
   u32 reg2 = 0;
   u32 status = ReadFwStatusRegValue(2, &reg2);
   if (status != 0) {
-    TavikUninitialize(&gFwuClient);
+    (void)TavikUninitialize(&gFwuClient);
     return status;
   }
   const u32 phase = reg2 >> 28;
@@ -152,7 +153,7 @@ u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u3
   if (gFwuClient.connected != 1) return kToolInternalError;
   u8* reply = static_cast<u8*>(ZelAllocateZeroMemory(gFwuClient.maxMessageLength));
   if (reply == nullptr) {
-    TavikUninitialize(&gFwuClient);
+    (void)TavikUninitialize(&gFwuClient);
     return kToolAllocationError;
   }
   u32 received = gFwuClient.maxMessageLength;
@@ -165,7 +166,7 @@ u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u3
     status = FwStatusToErrorCode(*lastStatus, kFamilyFwUpdate);
   }
   ZelFreeMemory(reply);
-  TavikUninitialize(&gFwuClient);
+  (void)TavikUninitialize(&gFwuClient);
   return status;
 }
 

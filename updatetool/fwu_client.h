@@ -46,20 +46,21 @@ extern TavikHandle gFwuClient;
 // length less 12 bytes, then END without waiting for its reply. On success
 // the connection stays open for FwuCheckUpdateProgress; on failure it is
 // closed.
-u32 sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId, const u8* oemId,
-                    FwuProgressCallback callback);
+ToolErrorCode sendUpdateImage(const u8* image, u32 length, u32 updateType, u32 partitionId,
+                              const u8* oemId, FwuProgressCallback callback);
 
 // One look at the running update. While the engine is in its update phase,
 // inProgress is 1 and percentage the register's percentage (0 while it shows
 // 100 without the finished bit). Once the update has ended the END reply is
 // read: lastStatus and resetType are its fields, the connection is closed and
 // the result is the final status as a tool error.
-u32 FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus, u32* resetType);
+ToolErrorCode FwuCheckUpdateProgress(u32* inProgress, u32* percentage, u32* lastStatus,
+                                     u32* resetType);
 
 // One request of the message id alone on a connection of its own, for a
 // reply of at least replyLength bytes (240 when shorter) carrying id + 1
 // (else 325) and a status that maps to success.
-u32 FwuQuery(u32 id, u8* reply, u32 replyLength);
+ToolErrorCode FwuQuery(u32 id, u8* reply, u32 replyLength);
 
 // Forgets the kept connection (start of a tool run).
 void FwuResetClientState();

@@ -19,7 +19,7 @@ constexpr u32 kGetInfoLastStatusOffset = 20;
 constexpr u32 kGetInfoResetTypeOffset = 52;
 
 // One GET_INFO exchange; the u32 at `offset` of its reply.
-u32 GetInfoField(u32 offset, u32* value) {
+ToolErrorCode GetInfoField(u32 offset, u32* value) {
   if (value == nullptr) return kToolInternalError;
   u8 reply[kGetInfoReplyLength] = {};
   u32 status = FwuQuery(kFwuGetInfo, reply, sizeof(reply));
@@ -35,8 +35,8 @@ void JoinOemId(u64 first, u64 second, u8* oemId) {
 
 }  // namespace
 
-u32 FWUpdate_QueryStatus_Get_Response(u32* state, u32* reserved, u32* percentage, u32* lastStatus,
-                                      u32* resetType) {
+ToolErrorCode FWUpdate_QueryStatus_Get_Response(u32* state, u32* reserved, u32* percentage,
+                                                u32* lastStatus, u32* resetType) {
   if (state == nullptr || reserved == nullptr || percentage == nullptr || lastStatus == nullptr ||
       resetType == nullptr) {
     return kToolInternalError;
@@ -48,13 +48,15 @@ u32 FWUpdate_QueryStatus_Get_Response(u32* state, u32* reserved, u32* percentage
   return status;
 }
 
-u32 GetLastStatus(u32* lastStatus) { return GetInfoField(kGetInfoLastStatusOffset, lastStatus); }
+ToolErrorCode GetLastStatus(u32* lastStatus) {
+  return GetInfoField(kGetInfoLastStatusOffset, lastStatus);
+}
 
-u32 GetLastUpdateResetType(u32* resetType) {
+ToolErrorCode GetLastUpdateResetType(u32* resetType) {
   return GetInfoField(kGetInfoResetTypeOffset, resetType);
 }
 
-u32 GetFwType(u32* type) {
+ToolErrorCode GetFwType(u32* type) {
   if (type == nullptr) return kToolInternalError;
   u32 raw = 0;
   u32 status = FwuFwType(&raw);
@@ -76,7 +78,7 @@ u32 GetFwType(u32* type) {
   return 0;
 }
 
-u32 GetVrkSKU(u32* sku) {
+ToolErrorCode GetVrkSKU(u32* sku) {
   if (sku == nullptr) return kToolInternalError;
   u32 raw = 0;
   u32 status = FwuVrkSku(&raw);
@@ -85,7 +87,7 @@ u32 GetVrkSKU(u32* sku) {
   return 0;
 }
 
-u32 GetOemID(char* text, u32 size) {
+ToolErrorCode GetOemID(char* text, u32 size) {
   if (text == nullptr || size <= kFwuOemIdTextLength) return kToolInternalError;
   u8 id[kFwuOemIdLength] = {};
   u32 status = FwuOemId(id);
@@ -106,9 +108,9 @@ bool VerifyOemId(u64 firstHalf, u64 secondHalf) {
   return memcmp(id, wanted, sizeof(id)) == 0;
 }
 
-u32 GetInterfaces(u16* state) { return FwuEnabledState(state); }
+ToolErrorCode GetInterfaces(u16* state) { return FwuEnabledState(state); }
 
-u32 FwUpdateCheckPowerSource(u32* source) {
+ToolErrorCode FwUpdateCheckPowerSource(u32* source) {
   if (source == nullptr) return kToolInternalError;
   u32 raw = 0;
   u32 status = FwuPowerSource(&raw);
@@ -117,7 +119,7 @@ u32 FwUpdateCheckPowerSource(u32* source) {
   return 0;
 }
 
-u32 GetFwUpdateInfoStatus(u8* status) {
+ToolErrorCode GetFwUpdateInfoStatus(u8* status) {
   if (status == nullptr) return kToolInternalError;
   u32 result = TavikConnectClient(GuidList[kGuidFwUpdate], &gFwuClient);
   if (result != 0) return result;
@@ -125,7 +127,7 @@ u32 GetFwUpdateInfoStatus(u8* status) {
   u32 reg2 = 0;
   result = ReadFwStatusRegValue(1, &reg1);
   if (result == 0) result = ReadFwStatusRegValue(2, &reg2);
-  TavikUninitialize(&gFwuClient);
+  (void)TavikUninitialize(&gFwuClient);
   if (result != 0) return result;
 
   memset(status, 0, 4);
@@ -140,31 +142,32 @@ u32 GetFwUpdateInfoStatus(u8* status) {
   return 0;
 }
 
-u32 GetPartVersion(u32 partitionId, u16* major, u16* minor, u16* hotfix, u16* build) {
+ToolErrorCode GetPartVersion(u32 partitionId, u16* major, u16* minor, u16* hotfix, u16* build) {
   return FwuPartitionVersionFromFlash(partitionId, major, minor, hotfix, build);
 }
 
-u32 GetPartVendorID(u32 partitionId, u32* vendorId) {
+ToolErrorCode GetPartVendorID(u32 partitionId, u32* vendorId) {
   return FwuPartitionVendorIdFromFlash(partitionId, vendorId);
 }
 
-u32 GetFwVersion(const char* path, u16* major, u16* minor, u16* hotfix, u16* build) {
+ToolErrorCode GetFwVersion(const char* path, u16* major, u16* minor, u16* hotfix, u16* build) {
   if (path != nullptr)
     return FwuPartitionVersionFromFile(path, kFwuIdFtpr, major, minor, hotfix, build);
   return FwuPartitionVersionFromFlash(kFwuIdFtpr, major, minor, hotfix, build);
 }
 
-u32 GetIpuPartitionAttributes(void* reply) { return GetIpuAttrbsReplyMsg(reply); }
+ToolErrorCode GetIpuPartitionAttributes(void* reply) { return GetIpuAttrbsReplyMsg(reply); }
 
-u32 GetExtendedIpuPartitionAttributes(void* reply) { return GetIpuAttrbsReplyMsg(reply); }
+ToolErrorCode GetExtendedIpuPartitionAttributes(void* reply) { return GetIpuAttrbsReplyMsg(reply); }
 
-u32 SaveRestorePoint(const char* path) { return FwuSaveRestorePointToFile(path); }
+ToolErrorCode SaveRestorePoint(const char* path) { return FwuSaveRestorePointToFile(path); }
 
-u32 CheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy, u16* version) {
+ToolErrorCode CheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy,
+                                u16* version) {
   return FwuCheckPolicyBuffer(image, size, allowSameVersion, policy, version);
 }
 
-u32 CheckPolicy(const char* path, i32 allowSameVersion, u32* policy, u16* version) {
+ToolErrorCode CheckPolicy(const char* path, i32 allowSameVersion, u32* policy, u16* version) {
   if (policy == nullptr || version == nullptr) return kToolInternalError;
   u8* image = nullptr;
   u32 size = 0;
@@ -175,44 +178,45 @@ u32 CheckPolicy(const char* path, i32 allowSameVersion, u32* policy, u16* versio
   return status;
 }
 
-u32 FwUpdateFull(const char* path, u64 oemIdFirst, u64 oemIdSecond, FwuProgressCallback callback) {
+ToolErrorCode FwUpdateFull(const char* path, u64 oemIdFirst, u64 oemIdSecond,
+                           FwuProgressCallback callback) {
   u8 oemId[kFwuOemIdLength] = {};
   JoinOemId(oemIdFirst, oemIdSecond, oemId);
   return FwuFullUpdateFromFile(path, oemId, callback);
 }
 
-u32 FwUpdateRestore(const char* path, u64 oemIdFirst, u64 oemIdSecond,
-                    FwuProgressCallback callback) {
+ToolErrorCode FwUpdateRestore(const char* path, u64 oemIdFirst, u64 oemIdSecond,
+                              FwuProgressCallback callback) {
   return FwUpdateFull(path, oemIdFirst, oemIdSecond, callback);
 }
 
-u32 FwUpdateFullBuffer(const u8* image, u32 size, u64 oemIdFirst, u64 oemIdSecond,
-                       FwuProgressCallback callback) {
+ToolErrorCode FwUpdateFullBuffer(const u8* image, u32 size, u64 oemIdFirst, u64 oemIdSecond,
+                                 FwuProgressCallback callback) {
   u8 oemId[kFwuOemIdLength] = {};
   JoinOemId(oemIdFirst, oemIdSecond, oemId);
   return FwuFullUpdateFromBuffer(image, size, oemId, callback);
 }
 
-u32 FwUpdateRestoreBuffer(const u8* image, u32 size, u64 oemIdFirst, u64 oemIdSecond,
-                          FwuProgressCallback callback) {
+ToolErrorCode FwUpdateRestoreBuffer(const u8* image, u32 size, u64 oemIdFirst, u64 oemIdSecond,
+                                    FwuProgressCallback callback) {
   return FwUpdateFullBuffer(image, size, oemIdFirst, oemIdSecond, callback);
 }
 
-u32 FwUpdatePartial(const char* path, u32 partitionId, FwuProgressCallback callback) {
+ToolErrorCode FwUpdatePartial(const char* path, u32 partitionId, FwuProgressCallback callback) {
   return FwuPartialUpdateFromFile(path, partitionId, callback);
 }
 
-u32 FwUpdatePartialBuffer(const u8* image, u32 size, u32 partitionId,
-                          FwuProgressCallback callback) {
+ToolErrorCode FwUpdatePartialBuffer(const u8* image, u32 size, u32 partitionId,
+                                    FwuProgressCallback callback) {
   return FwuPartialUpdateFromBuffer(image, size, partitionId, callback);
 }
 
-u32 FwUpdatePartialWithInstanceId(const char* path, u32 partitionId, u32 instanceId,
-                                  FwuProgressCallback callback) {
+ToolErrorCode FwUpdatePartialWithInstanceId(const char* path, u32 partitionId, u32 instanceId,
+                                            FwuProgressCallback callback) {
   return FwuPartialUpdateWithInstanceIdFromFile(path, partitionId, instanceId, callback);
 }
 
-u32 FwUpdatePartialWithInstanceIdBuffer(const u8* image, u32 size, u32 partitionId, u32 instanceId,
-                                        FwuProgressCallback callback) {
+ToolErrorCode FwUpdatePartialWithInstanceIdBuffer(const u8* image, u32 size, u32 partitionId,
+                                                  u32 instanceId, FwuProgressCallback callback) {
   return FwuPartialUpdateWithInstanceIdFromBuffer(image, size, partitionId, instanceId, callback);
 }

@@ -32,7 +32,7 @@ bool IsPartialUpdateId(u32 id) {
 bool HasInstances(u32 id) { return id == kFwuIdLocl || id == kFwuIdWcod; }
 
 // A directory whose first 16 bytes are present: the entries must fit in size.
-u32 CheckDirectory(const u8* dir, u32 size) {
+ToolErrorCode CheckDirectory(const u8* dir, u32 size) {
   u32 count = GetLe32(dir + kFwuCpdCountOffset);
   if (count < 1 || count > kFwuCpdMaxEntries) return kErrFwuImageLength;
   u64 end =
@@ -42,7 +42,7 @@ u32 CheckDirectory(const u8* dir, u32 size) {
 }
 
 // The offset of the manifest entry "<id>.man" of a checked directory.
-u32 FindManifestEntry(const u8* dir, u32 partitionId, u32* manifestOffset) {
+ToolErrorCode FindManifestEntry(const u8* dir, u32 partitionId, u32* manifestOffset) {
   u8 name[kFwuCpdEntryNameSize] = {};
   for (u32 i = 0; i < 4; ++i) name[i] = static_cast<u8>(partitionId >> (8 * i));
   name[4] = '.';
@@ -64,8 +64,8 @@ u32 FindManifestEntry(const u8* dir, u32 partitionId, u32* manifestOffset) {
 
 // Checks the manifest at manifestOffset of a partition of size bytes and
 // walks its extensions to the first partition-information one.
-u32 ReadPartitionInfo(const u8* part, u32 size, u32 manifestOffset, u32* partitionLength,
-                      u32* instanceId) {
+ToolErrorCode ReadPartitionInfo(const u8* part, u32 size, u32 manifestOffset, u32* partitionLength,
+                                u32* instanceId) {
   if (static_cast<u64>(manifestOffset) + kFwuManMinSize > size) return kErrFwuImageLength;
   const u8* man = part + manifestOffset;
   if (GetLe32(man + kFwuManMarkerOffset) != kFwuMarkerMn2) return kErrFwuImageCorrupted;
@@ -98,7 +98,7 @@ u32 ReadPartitionInfo(const u8* part, u32 size, u32 manifestOffset, u32* partiti
 
 }  // namespace
 
-u32 FwuDetermineImageType(const u8* image, u32 size, u32* kind) {
+ToolErrorCode FwuDetermineImageType(const u8* image, u32 size, u32* kind) {
   if (image == nullptr || kind == nullptr) return kToolInternalError;
   if (size < kFwuFptHeaderSize) return kErrFwuImageLength;
   if (GetLe32(image + kFwuFptMarkerOffset) == kFwuMarkerFpt) {
@@ -117,7 +117,8 @@ u32 FwuDetermineImageType(const u8* image, u32 size, u32* kind) {
   return 0;
 }
 
-u32 FwuCheckPartitionTable(const u8* image, u32 size, u32* entryCount, u32* partitionsEnd) {
+ToolErrorCode FwuCheckPartitionTable(const u8* image, u32 size, u32* entryCount,
+                                     u32* partitionsEnd) {
   if (image == nullptr || entryCount == nullptr || partitionsEnd == nullptr) {
     return kToolInternalError;
   }
@@ -141,8 +142,8 @@ u32 FwuCheckPartitionTable(const u8* image, u32 size, u32* entryCount, u32* part
   return 0;
 }
 
-u32 FwuFindTablePartition(const u8* image, u32 entryCount, u32 partitionId, FwuPartitionSlot* slot,
-                          i32* found) {
+ToolErrorCode FwuFindTablePartition(const u8* image, u32 entryCount, u32 partitionId,
+                                    FwuPartitionSlot* slot, i32* found) {
   if (image == nullptr || slot == nullptr || found == nullptr) return kToolInternalError;
   *found = 0;
   for (u32 i = 0; i < entryCount && i < kFwuFptMaxEntries; ++i) {
@@ -158,7 +159,8 @@ u32 FwuFindTablePartition(const u8* image, u32 entryCount, u32 partitionId, FwuP
   return 0;
 }
 
-u32 getPartitionInstanceId(const u8* partition, u32 size, u32 partitionId, u32* instanceId) {
+ToolErrorCode getPartitionInstanceId(const u8* partition, u32 size, u32 partitionId,
+                                     u32* instanceId) {
   if (partition == nullptr || instanceId == nullptr) return kToolInternalError;
   if (size < kFwuCpdMinSize) return kErrFwuImageLength;
   if (GetLe32(partition) != kFwuMarkerCpd ||
@@ -173,8 +175,8 @@ u32 getPartitionInstanceId(const u8* partition, u32 size, u32 partitionId, u32* 
   return ReadPartitionInfo(partition, size, manifestOffset, nullptr, instanceId);
 }
 
-u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedInstance,
-                         u32* offset, u32* length, i32* found) {
+ToolErrorCode findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedInstance,
+                                   u32* offset, u32* length, i32* found) {
   if (chain == nullptr || offset == nullptr || length == nullptr || found == nullptr) {
     return kToolInternalError;
   }
@@ -221,7 +223,8 @@ u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedI
   }
 }
 
-u32 FwuParseIpuReply(const u8* reply, u32 replySize, FwuEnginePartition* partitions, u32* count) {
+ToolErrorCode FwuParseIpuReply(const u8* reply, u32 replySize, FwuEnginePartition* partitions,
+                               u32* count) {
   if (reply == nullptr || partitions == nullptr || count == nullptr) return kToolInternalError;
   if (replySize < kFwuIpuReplyRecordsOffset) return kToolInternalError;
   u32 records = GetLe32(reply + kFwuIpuReplyCountOffset);
@@ -245,8 +248,8 @@ namespace {
 // The copy of a LOCL or WCOD partition a full or partial update sends: the
 // table's, unless it carries another instance than wanted and the chain
 // after the table's partitions holds the wanted one.
-u32 ResolveInstance(const u8* image, u32 size, u32 partitionsEnd, u32 partitionId,
-                    u32 wantedInstance, FwuPartitionSlot* slot) {
+ToolErrorCode ResolveInstance(const u8* image, u32 size, u32 partitionsEnd, u32 partitionId,
+                              u32 wantedInstance, FwuPartitionSlot* slot) {
   if (static_cast<u64>(slot->offset) + slot->length > size) return kErrFwuImageLength;
   u32 instance = 0;
   u32 status = getPartitionInstanceId(image + slot->offset, slot->length, partitionId, &instance);
@@ -272,8 +275,9 @@ u32 ResolveInstance(const u8* image, u32 size, u32 partitionsEnd, u32 partitionI
 
 }  // namespace
 
-u32 FwuSelectFullUpdateSlots(const u8* image, u32 size, const FwuEnginePartition* partitions,
-                             u32 partitionCount, FwuPartitionSlot* slots, u32* slotCount) {
+ToolErrorCode FwuSelectFullUpdateSlots(const u8* image, u32 size,
+                                       const FwuEnginePartition* partitions, u32 partitionCount,
+                                       FwuPartitionSlot* slots, u32* slotCount) {
   if (image == nullptr || slots == nullptr || slotCount == nullptr ||
       (partitions == nullptr && partitionCount != 0)) {
     return kToolInternalError;
@@ -290,7 +294,8 @@ u32 FwuSelectFullUpdateSlots(const u8* image, u32 size, const FwuEnginePartition
   static const u32 kMandatory[] = {kFwuIdFtpr, kFwuIdNftp, kFwuIdRbep};
   for (u32 id : kMandatory) {
     i32 found = 0;
-    FwuFindTablePartition(image, entries, id, &slots[used], &found);
+    // Refuses only a null pointer; whether it was found decides.
+    (void)FwuFindTablePartition(image, entries, id, &slots[used], &found);
     if (!found) return kErrFwuMandatoryMissing;
     placedIds[used++] = id;
   }
@@ -304,7 +309,8 @@ u32 FwuSelectFullUpdateSlots(const u8* image, u32 size, const FwuEnginePartition
     if (placed) continue;
     FwuPartitionSlot slot = {};
     i32 found = 0;
-    FwuFindTablePartition(image, entries, id, &slot, &found);
+    // Refuses only a null pointer; whether it was found decides.
+    (void)FwuFindTablePartition(image, entries, id, &slot, &found);
     if (!found) continue;
     if (HasInstances(id)) {
       status =
@@ -318,8 +324,8 @@ u32 FwuSelectFullUpdateSlots(const u8* image, u32 size, const FwuEnginePartition
   return 0;
 }
 
-u32 FwuAssembleSlots(const u8* image, u32 size, const FwuPartitionSlot* slots, u32 slotCount,
-                     u8** assembled, u32* assembledLength) {
+ToolErrorCode FwuAssembleSlots(const u8* image, u32 size, const FwuPartitionSlot* slots,
+                               u32 slotCount, u8** assembled, u32* assembledLength) {
   if (image == nullptr || slots == nullptr || assembled == nullptr || assembledLength == nullptr) {
     return kToolInternalError;
   }
@@ -350,8 +356,8 @@ u32 FwuAssembleSlots(const u8* image, u32 size, const FwuPartitionSlot* slots, u
   return 0;
 }
 
-u32 FwuSelectPartialUpdateSlot(const u8* image, u32 size, u32 kind, u32 partitionId,
-                               u32 wantedInstance, FwuPartitionSlot* slot) {
+ToolErrorCode FwuSelectPartialUpdateSlot(const u8* image, u32 size, u32 kind, u32 partitionId,
+                                         u32 wantedInstance, FwuPartitionSlot* slot) {
   if (image == nullptr || slot == nullptr) return kToolInternalError;
   u32 instance = HasInstances(partitionId) ? wantedInstance : 0;
   i32 found = 0;
@@ -367,7 +373,8 @@ u32 FwuSelectPartialUpdateSlot(const u8* image, u32 size, u32 kind, u32 partitio
   u32 partitionsEnd = 0;
   status = FwuCheckPartitionTable(image, size, &entries, &partitionsEnd);
   if (status != 0) return status;
-  FwuFindTablePartition(image, entries, partitionId, slot, &found);
+  // Refuses only a null pointer; whether it was found decides.
+  (void)FwuFindTablePartition(image, entries, partitionId, slot, &found);
   if (!found) return kErrFwuPartitionNotInImage;
   if (HasInstances(partitionId)) {
     return ResolveInstance(image, size, partitionsEnd, partitionId, instance, slot);
@@ -375,8 +382,8 @@ u32 FwuSelectPartialUpdateSlot(const u8* image, u32 size, u32 kind, u32 partitio
   return 0;
 }
 
-u32 FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u16* major,
-                                  u16* minor, u16* hotfix, u16* build) {
+ToolErrorCode FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u16* major,
+                                            u16* minor, u16* hotfix, u16* build) {
   if (image == nullptr || major == nullptr || minor == nullptr || hotfix == nullptr ||
       build == nullptr) {
     return kToolInternalError;
@@ -393,7 +400,8 @@ u32 FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u1
     u32 partitionsEnd = 0;
     status = FwuCheckPartitionTable(image, size, &entries, &partitionsEnd);
     if (status != 0) return status;
-    FwuFindTablePartition(image, entries, partitionId, &slot, &found);
+    // Refuses only a null pointer; whether it was found decides.
+    (void)FwuFindTablePartition(image, entries, partitionId, &slot, &found);
   } else {
     status = findPartitionInChain(image, size, partitionId, 0, &slot.offset, &slot.length, &found);
     if (status != 0) return status;
@@ -421,7 +429,7 @@ u32 FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u1
   return 0;
 }
 
-u32 FwuReadImageFile(const char* path, u8** image, u32* size) {
+ToolErrorCode FwuReadImageFile(const char* path, u8** image, u32* size) {
   if (path == nullptr || image == nullptr || size == nullptr) return kToolInternalError;
   *image = nullptr;
   *size = 0;
@@ -436,8 +444,8 @@ u32 FwuReadImageFile(const char* path, u8** image, u32* size) {
   return 0;
 }
 
-u32 FwuPartitionVersionFromFile(const char* path, u32 partitionId, u16* major, u16* minor,
-                                u16* hotfix, u16* build) {
+ToolErrorCode FwuPartitionVersionFromFile(const char* path, u32 partitionId, u16* major, u16* minor,
+                                          u16* hotfix, u16* build) {
   u8* image = nullptr;
   u32 size = 0;
   u32 status = FwuReadImageFile(path, &image, &size);
@@ -447,7 +455,7 @@ u32 FwuPartitionVersionFromFile(const char* path, u32 partitionId, u16* major, u
   return status;
 }
 
-u32 IsRestorePointImage(const char* path, i32* flag) {
+ToolErrorCode IsRestorePointImage(const char* path, i32* flag) {
   if (flag == nullptr) return kToolInternalError;
   *flag = 0;
   u8* image = nullptr;

@@ -122,59 +122,66 @@ struct FwuEnginePartition {
   u32 expectedInstance;
 };
 
-u32 FwuDetermineImageType(const u8* image, u32 size, u32* kind);
+ToolErrorCode FwuDetermineImageType(const u8* image, u32 size, u32* kind);
 
 // The partition table of a full image: its entry count and the end of its
 // partitions (the largest offset plus length of all entries).
-u32 FwuCheckPartitionTable(const u8* image, u32 size, u32* entryCount, u32* partitionsEnd);
+ToolErrorCode FwuCheckPartitionTable(const u8* image, u32 size, u32* entryCount,
+                                     u32* partitionsEnd);
 // First entry with the id and a non-zero length of a checked table.
-u32 FwuFindTablePartition(const u8* image, u32 entryCount, u32 partitionId, FwuPartitionSlot* slot,
-                          i32* found);
+ToolErrorCode FwuFindTablePartition(const u8* image, u32 entryCount, u32 partitionId,
+                                    FwuPartitionSlot* slot, i32* found);
 
-u32 getPartitionInstanceId(const u8* partition, u32 size, u32 partitionId, u32* instanceId);
+ToolErrorCode getPartitionInstanceId(const u8* partition, u32 size, u32 partitionId,
+                                     u32* instanceId);
 // Wanted instance 0 takes any instance of the id.
-u32 findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedInstance,
-                         u32* offset, u32* length, i32* found);
+ToolErrorCode findPartitionInChain(const u8* chain, u32 size, u32 partitionId, u32 wantedInstance,
+                                   u32* offset, u32* length, i32* found);
 
 // The engine's updatable partitions from its 1000-byte partition-attributes
 // reply; more than kFwuMaxIpuPartitions records is 510.
-u32 FwuParseIpuReply(const u8* reply, u32 replySize, FwuEnginePartition* partitions, u32* count);
+ToolErrorCode FwuParseIpuReply(const u8* reply, u32 replySize, FwuEnginePartition* partitions,
+                               u32* count);
 // The slots of a full update: FTPR, NFTP and RBEP, then every listed
 // partition the table holds, in the engine's order, with the instance of LOCL
 // and WCOD the engine expects when the chain after the table carries it.
-u32 FwuSelectFullUpdateSlots(const u8* image, u32 size, const FwuEnginePartition* partitions,
-                             u32 partitionCount, FwuPartitionSlot* slots, u32* slotCount);
+ToolErrorCode FwuSelectFullUpdateSlots(const u8* image, u32 size,
+                                       const FwuEnginePartition* partitions, u32 partitionCount,
+                                       FwuPartitionSlot* slots, u32* slotCount);
 // Copies the slots one after the other into a new zero-filled buffer of
 // exactly their total length (release with ZelFreeMemory).
-u32 FwuAssembleSlots(const u8* image, u32 size, const FwuPartitionSlot* slots, u32 slotCount,
-                     u8** assembled, u32* assembledLength);
+ToolErrorCode FwuAssembleSlots(const u8* image, u32 size, const FwuPartitionSlot* slots,
+                               u32 slotCount, u8** assembled, u32* assembledLength);
 // The partition a partial update of the id sends (wanted instance 0: any, or
 // for LOCL and WCOD the one the caller resolved).
-u32 FwuSelectPartialUpdateSlot(const u8* image, u32 size, u32 kind, u32 partitionId,
-                               u32 wantedInstance, FwuPartitionSlot* slot);
+ToolErrorCode FwuSelectPartialUpdateSlot(const u8* image, u32 size, u32 kind, u32 partitionId,
+                                         u32 wantedInstance, FwuPartitionSlot* slot);
 
 // Reads a whole image file into a new buffer (release with ZelFreeMemory);
 // files of 4 GiB or more are refused with 617.
-u32 FwuReadImageFile(const char* path, u8** image, u32* size);
+ToolErrorCode FwuReadImageFile(const char* path, u8** image, u32* size);
 
-u32 FwuFullUpdateFromBuffer(const u8* image, u32 size, const u8* oemId,
-                            FwuProgressCallback callback);
-u32 FwuFullUpdateFromFile(const char* path, const u8* oemId, FwuProgressCallback callback);
+ToolErrorCode FwuFullUpdateFromBuffer(const u8* image, u32 size, const u8* oemId,
+                                      FwuProgressCallback callback);
+ToolErrorCode FwuFullUpdateFromFile(const char* path, const u8* oemId,
+                                    FwuProgressCallback callback);
 
-u32 FwuPartialUpdateFromBufferInternal(const u8* image, u32 size, u32 partitionId, u32 instanceId,
+ToolErrorCode FwuPartialUpdateFromBufferInternal(const u8* image, u32 size, u32 partitionId,
+                                                 u32 instanceId, FwuProgressCallback callback);
+ToolErrorCode FwuPartialUpdateFromBuffer(const u8* image, u32 size, u32 partitionId,
+                                         FwuProgressCallback callback);
+ToolErrorCode FwuPartialUpdateWithInstanceIdFromBuffer(const u8* image, u32 size, u32 partitionId,
+                                                       u32 instanceId,
+                                                       FwuProgressCallback callback);
+ToolErrorCode FwuPartialUpdateFromFile(const char* path, u32 partitionId,
                                        FwuProgressCallback callback);
-u32 FwuPartialUpdateFromBuffer(const u8* image, u32 size, u32 partitionId,
-                               FwuProgressCallback callback);
-u32 FwuPartialUpdateWithInstanceIdFromBuffer(const u8* image, u32 size, u32 partitionId,
-                                             u32 instanceId, FwuProgressCallback callback);
-u32 FwuPartialUpdateFromFile(const char* path, u32 partitionId, FwuProgressCallback callback);
-u32 FwuPartialUpdateWithInstanceIdFromFile(const char* path, u32 partitionId, u32 instanceId,
-                                           FwuProgressCallback callback);
+ToolErrorCode FwuPartialUpdateWithInstanceIdFromFile(const char* path, u32 partitionId,
+                                                     u32 instanceId, FwuProgressCallback callback);
 
-u32 FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u16* major,
-                                  u16* minor, u16* hotfix, u16* build);
-u32 FwuPartitionVersionFromFile(const char* path, u32 partitionId, u16* major, u16* minor,
-                                u16* hotfix, u16* build);
+ToolErrorCode FwuPartitionVersionFromBuffer(const u8* image, u32 size, u32 partitionId, u16* major,
+                                            u16* minor, u16* hotfix, u16* build);
+ToolErrorCode FwuPartitionVersionFromFile(const char* path, u32 partitionId, u16* major, u16* minor,
+                                          u16* hotfix, u16* build);
 
 // flag = 1 when the file is a restore point.
-u32 IsRestorePointImage(const char* path, i32* flag);
+ToolErrorCode IsRestorePointImage(const char* path, i32* flag);

@@ -13,7 +13,7 @@ namespace {
 constexpr u32 kOemIdReplyLength = 24;
 constexpr u32 kOemIdReplyIdOffset = 8;
 
-u32 FlashModuleVersion(u32 partitionId, ModuleVersionRecord* record) {
+ToolErrorCode FlashModuleVersion(u32 partitionId, ModuleVersionRecord* record) {
   u32 count = 0;
   u32 status = GetModuleVersions(record, 1, &count, partitionId);
   if (status != 0) return status;
@@ -29,7 +29,7 @@ int FwuCompareVersions(const u16* a, const u16* b) {
   return 0;
 }
 
-u32 FwuEnabledState(u16* state) {
+ToolErrorCode FwuEnabledState(u16* state) {
   if (state == nullptr) return kToolInternalError;
   u32 rule = 0;
   u32 status = GetRuleData(kFwuRuleUpdateEnabled, &rule);
@@ -38,7 +38,7 @@ u32 FwuEnabledState(u16* state) {
   return 0;
 }
 
-u32 FwuOemId(u8* oemId) {
+ToolErrorCode FwuOemId(u8* oemId) {
   if (oemId == nullptr) return kToolInternalError;
   u8 reply[kOemIdReplyLength] = {};
   u32 status = FwuQuery(kFwuOemIdRequest, reply, sizeof(reply));
@@ -47,7 +47,7 @@ u32 FwuOemId(u8* oemId) {
   return 0;
 }
 
-u32 FwuFwType(u32* type) {
+ToolErrorCode FwuFwType(u32* type) {
   if (type == nullptr) return kToolInternalError;
   u32 rule = 0;
   u32 status = GetPlatformType(&rule);
@@ -57,7 +57,7 @@ u32 FwuFwType(u32* type) {
   return 0;
 }
 
-u32 FwuVrkSku(u32* sku) {
+ToolErrorCode FwuVrkSku(u32* sku) {
   if (sku == nullptr) return kToolInternalError;
   u32 capabilities = 0;
   u32 status = GetFeatureCap(&capabilities);
@@ -72,7 +72,8 @@ u32 FwuVrkSku(u32* sku) {
   return 0;
 }
 
-u32 FwuPartitionVersionFromFlash(u32 partitionId, u16* major, u16* minor, u16* hotfix, u16* build) {
+ToolErrorCode FwuPartitionVersionFromFlash(u32 partitionId, u16* major, u16* minor, u16* hotfix,
+                                           u16* build) {
   if (major == nullptr || minor == nullptr || hotfix == nullptr || build == nullptr) {
     return kToolInternalError;
   }
@@ -86,7 +87,7 @@ u32 FwuPartitionVersionFromFlash(u32 partitionId, u16* major, u16* minor, u16* h
   return 0;
 }
 
-u32 FwuPartitionVendorIdFromFlash(u32 partitionId, u32* vendorId) {
+ToolErrorCode FwuPartitionVendorIdFromFlash(u32 partitionId, u32* vendorId) {
   if (vendorId == nullptr) return kToolInternalError;
   ModuleVersionRecord record = {};
   u32 status = FlashModuleVersion(partitionId, &record);
@@ -95,7 +96,7 @@ u32 FwuPartitionVendorIdFromFlash(u32 partitionId, u32* vendorId) {
   return 0;
 }
 
-u32 FwuPartitionInstances(u32 partitionId, u32* flashInstance, u32* expectedInstance) {
+ToolErrorCode FwuPartitionInstances(u32 partitionId, u32* flashInstance, u32* expectedInstance) {
   if (flashInstance == nullptr || expectedInstance == nullptr) return kToolInternalError;
   IpuAttributesRecord records[kIpuAttrbsMaxRecords] = {};
   u32 count = 0;
@@ -111,7 +112,7 @@ u32 FwuPartitionInstances(u32 partitionId, u32* flashInstance, u32* expectedInst
   return kErrFwuPartitionNotSupported;
 }
 
-u32 FwuPowerSource(u32* source) {
+ToolErrorCode FwuPowerSource(u32* source) {
   if (source == nullptr) return kToolInternalError;
   u32 status = TavikConnectClient(GuidList[kGuidFwUpdate], &gFwuClient);
   if (status != 0) return status;
@@ -123,12 +124,12 @@ u32 FwuPowerSource(u32* source) {
               : bits == kPowerSourceBattery ? kPowerSourceBattery
                                             : kPowerSourceUnknown;
   }
-  TavikUninitialize(&gFwuClient);
+  (void)TavikUninitialize(&gFwuClient);
   return status;
 }
 
-u32 FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy,
-                         u16* version) {
+ToolErrorCode FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy,
+                                   u16* version) {
   if (policy == nullptr || version == nullptr) return kToolInternalError;
   u16 running[4] = {};
   u32 status =

@@ -23,24 +23,25 @@ constexpr u32 kFwuRuleUpdateEnabled = 7;
 constexpr u32 kErrSameVersion = 328;  // "Full FW Update using same version is not allowed. ..."
 
 // Rule 7's low 16 bits: 0 disabled, 1 enabled.
-u32 FwuEnabledState(u16* state);
+ToolErrorCode FwuEnabledState(u16* state);
 // The 16-byte OEM id the firmware holds.
-u32 FwuOemId(u8* oemId);
+ToolErrorCode FwuOemId(u8* oemId);
 // 2 slim, 3 consumer, 4 corporate, 0 anything else.
-u32 FwuFwType(u32* type);
+ToolErrorCode FwuFwType(u32* type);
 // 1 (capability bit 8), 2 (bit 9) or 0.
-u32 FwuVrkSku(u32* sku);
-u32 FwuPartitionVersionFromFlash(u32 partitionId, u16* major, u16* minor, u16* hotfix, u16* build);
-u32 FwuPartitionVendorIdFromFlash(u32 partitionId, u32* vendorId);
+ToolErrorCode FwuVrkSku(u32* sku);
+ToolErrorCode FwuPartitionVersionFromFlash(u32 partitionId, u16* major, u16* minor, u16* hotfix,
+                                           u16* build);
+ToolErrorCode FwuPartitionVendorIdFromFlash(u32 partitionId, u32* vendorId);
 // Instance ids in flash and expected by the engine; 331 when the engine does
 // not list the partition.
-u32 FwuPartitionInstances(u32 partitionId, u32* flashInstance, u32* expectedInstance);
+ToolErrorCode FwuPartitionInstances(u32 partitionId, u32* flashInstance, u32* expectedInstance);
 // kPowerSource*, from register 1 with the update client connected.
-u32 FwuPowerSource(u32* source);
+ToolErrorCode FwuPowerSource(u32* source);
 // -1 when version a (major, minor, hotfix, build) is older than b, 1 when
 // newer, 0 when equal; the first field that differs decides.
 int FwuCompareVersions(const u16* a, const u16* b);
 // Compares the image's FTPR version with the running one; version gets the
 // image's major, minor, hotfix and build.
-u32 FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy,
-                         u16* version);
+ToolErrorCode FwuCheckPolicyBuffer(const u8* image, u32 size, i32 allowSameVersion, u32* policy,
+                                   u16* version);

@@ -19,7 +19,7 @@ namespace {
 constexpr u32 kSizeReplyLength = 12;
 constexpr u32 kChunkHeaderLength = 16;
 
-u32 RestorePointSize(u32* size) {
+ToolErrorCode RestorePointSize(u32* size) {
   u8 reply[kSizeReplyLength] = {};
   u32 status = FwuQuery(kFwuRestorePointSize, reply, sizeof(reply));
   if (status != 0) return status;
@@ -29,7 +29,7 @@ u32 RestorePointSize(u32* size) {
 
 // Fetches chunks until the whole image is in; every chunk must continue
 // exactly where the one before ended and stay within the announced size.
-u32 DownloadChunks(u8* image, u32 size) {
+ToolErrorCode DownloadChunks(u8* image, u32 size) {
   void* buffer = nullptr;
   u64 bufferSize = 0;
   u32 status = TavikClientAllocBuffer(&gFwuClient, &buffer, &bufferSize);
@@ -68,7 +68,7 @@ u32 DownloadChunks(u8* image, u32 size) {
 
 // Creates the file for the restore point: never through a symbolic link and
 // never over anything that exists, so root's write cannot be redirected.
-u32 CreateNewFile(const char* path, int* fd) {
+ToolErrorCode CreateNewFile(const char* path, int* fd) {
   i32 guarded = 0;
   u32 status = IsSystemFolder(path, &guarded);
   if (status != 0) return status;
@@ -94,7 +94,7 @@ u32 CreateNewFile(const char* path, int* fd) {
 
 }  // namespace
 
-u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
+ToolErrorCode FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
   if (buffer == nullptr || length == nullptr) return kToolInternalError;
   *buffer = nullptr;
   u32 size = 0;
@@ -107,7 +107,7 @@ u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
   if (image == nullptr) return kToolAllocationError;
   status = TavikConnectClient(GuidList[kGuidFwUpdate], &gFwuClient);
   if (status == 0) status = DownloadChunks(image, size);
-  TavikUninitialize(&gFwuClient);
+  (void)TavikUninitialize(&gFwuClient);
   if (status != 0) {
     ZelFreeMemory(image);
     return status;
@@ -116,7 +116,7 @@ u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length) {
   return 0;
 }
 
-u32 FwuSaveRestorePointToFile(const char* path) {
+ToolErrorCode FwuSaveRestorePointToFile(const char* path) {
   if (path == nullptr) return kToolInternalError;
   // Anything already at the path, a dangling link included, is refused
   // before the engine is asked. The look without opening comes first: the

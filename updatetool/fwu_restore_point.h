@@ -14,7 +14,7 @@ constexpr u32 kErrFileExists = 488;    // "File already exists."
 
 // The buffer is allocated here and belongs to the caller (ZelFreeMemory);
 // on failure it is none.
-u32 FwuSaveRestorePointToBuffer(u8** buffer, u32* length);
+ToolErrorCode FwuSaveRestorePointToBuffer(u8** buffer, u32* length);
 // Downloads into a new file: an existing path (or a link) is refused with
 // 488, and a failed download leaves no file behind.
-u32 FwuSaveRestorePointToFile(const char* path);
+ToolErrorCode FwuSaveRestorePointToFile(const char* path);

@@ -9,7 +9,7 @@
 
 namespace {
 
-u32 EnginePartitions(FwuEnginePartition* partitions, u32* count) {
+ToolErrorCode EnginePartitions(FwuEnginePartition* partitions, u32* count) {
   u8 reply[kIpuAttrbsReplySize] = {};
   u32 status = GetIpuAttrbsReplyMsg(reply);
   if (status != 0) return status;
@@ -17,8 +17,9 @@ u32 EnginePartitions(FwuEnginePartition* partitions, u32* count) {
 }
 
 // Sends the slots as one image and frees it.
-u32 SendSlots(const u8* image, u32 size, const FwuPartitionSlot* slots, u32 slotCount,
-              u32 updateType, u32 partitionId, const u8* oemId, FwuProgressCallback callback) {
+ToolErrorCode SendSlots(const u8* image, u32 size, const FwuPartitionSlot* slots, u32 slotCount,
+                        u32 updateType, u32 partitionId, const u8* oemId,
+                        FwuProgressCallback callback) {
   u8* assembled = nullptr;
   u32 length = 0;
   u32 status = FwuAssembleSlots(image, size, slots, slotCount, &assembled, &length);
@@ -30,8 +31,8 @@ u32 SendSlots(const u8* image, u32 size, const FwuPartitionSlot* slots, u32 slot
 
 }  // namespace
 
-u32 FwuFullUpdateFromBuffer(const u8* image, u32 size, const u8* oemId,
-                            FwuProgressCallback callback) {
+ToolErrorCode FwuFullUpdateFromBuffer(const u8* image, u32 size, const u8* oemId,
+                                      FwuProgressCallback callback) {
   if (image == nullptr || size == 0) return kToolInternalError;
   u32 kind = FWU_IMAGE_OTHER;
   u32 status = FwuDetermineImageType(image, size, &kind);
@@ -57,7 +58,8 @@ u32 FwuFullUpdateFromBuffer(const u8* image, u32 size, const u8* oemId,
   return SendSlots(image, size, slots, slotCount, kFwuUpdateTypeFull, 0, oemId, callback);
 }
 
-u32 FwuFullUpdateFromFile(const char* path, const u8* oemId, FwuProgressCallback callback) {
+ToolErrorCode FwuFullUpdateFromFile(const char* path, const u8* oemId,
+                                    FwuProgressCallback callback) {
   u8* image = nullptr;
   u32 size = 0;
   u32 status = FwuReadImageFile(path, &image, &size);
@@ -67,8 +69,8 @@ u32 FwuFullUpdateFromFile(const char* path, const u8* oemId, FwuProgressCallback
   return status;
 }
 
-u32 FwuPartialUpdateFromBufferInternal(const u8* image, u32 size, u32 partitionId, u32 instanceId,
-                                       FwuProgressCallback callback) {
+ToolErrorCode FwuPartialUpdateFromBufferInternal(const u8* image, u32 size, u32 partitionId,
+                                                 u32 instanceId, FwuProgressCallback callback) {
   if (image == nullptr || size == 0) return kToolInternalError;
   if (partitionId == 0) return kErrFwuInvalidPartitionId;
   u32 kind = FWU_IMAGE_OTHER;
@@ -93,18 +95,19 @@ u32 FwuPartialUpdateFromBufferInternal(const u8* image, u32 size, u32 partitionI
   return SendSlots(image, size, &slot, 1, kFwuUpdateTypePartial, partitionId, nullptr, callback);
 }
 
-u32 FwuPartialUpdateFromBuffer(const u8* image, u32 size, u32 partitionId,
-                               FwuProgressCallback callback) {
+ToolErrorCode FwuPartialUpdateFromBuffer(const u8* image, u32 size, u32 partitionId,
+                                         FwuProgressCallback callback) {
   return FwuPartialUpdateFromBufferInternal(image, size, partitionId, 0, callback);
 }
 
-u32 FwuPartialUpdateWithInstanceIdFromBuffer(const u8* image, u32 size, u32 partitionId,
-                                             u32 instanceId, FwuProgressCallback callback) {
+ToolErrorCode FwuPartialUpdateWithInstanceIdFromBuffer(const u8* image, u32 size, u32 partitionId,
+                                                       u32 instanceId,
+                                                       FwuProgressCallback callback) {
   return FwuPartialUpdateFromBufferInternal(image, size, partitionId, instanceId, callback);
 }
 
-u32 FwuPartialUpdateWithInstanceIdFromFile(const char* path, u32 partitionId, u32 instanceId,
-                                           FwuProgressCallback callback) {
+ToolErrorCode FwuPartialUpdateWithInstanceIdFromFile(const char* path, u32 partitionId,
+                                                     u32 instanceId, FwuProgressCallback callback) {
   u8* image = nullptr;
   u32 size = 0;
   u32 status = FwuReadImageFile(path, &image, &size);
@@ -114,6 +117,7 @@ u32 FwuPartialUpdateWithInstanceIdFromFile(const char* path, u32 partitionId, u3
   return status;
 }
 
-u32 FwuPartialUpdateFromFile(const char* path, u32 partitionId, FwuProgressCallback callback) {
+ToolErrorCode FwuPartialUpdateFromFile(const char* path, u32 partitionId,
+                                       FwuProgressCallback callback) {
   return FwuPartialUpdateWithInstanceIdFromFile(path, partitionId, 0, callback);
 }

@@ -20,7 +20,7 @@ i32 UpdateInitCallback() {
 }
 
 // The command dispatch.
-u32 TravlenRunCommand(u32 sequenceId) {
+ToolErrorCode TravlenRunCommand(u32 sequenceId) {
   FwuResetClientState();
   switch (sequenceId) {
     case kSeqFullUpdate:  // full update or restore from a restore point

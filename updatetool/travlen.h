@@ -11,4 +11,4 @@ i32 UpdateInitCallback();
 
 // Runs the command of the matched rule sequence and returns its error code
 // (0 on success).
-u32 TravlenRunCommand(u32 sequenceId);
+ToolErrorCode TravlenRunCommand(u32 sequenceId);

@@ -68,22 +68,22 @@ int CompareVersions(const Version& a, const Version& b) {
   return FwuCompareVersions(left, right);
 }
 
-u32 FlashVersion(u32 partitionId, Version* v) {
+ToolErrorCode FlashVersion(u32 partitionId, Version* v) {
   return FwuPartitionVersionFromFlash(partitionId, &v->major, &v->minor, &v->hotfix, &v->build);
 }
 
-u32 FileVersion(const char* path, u32 partitionId, Version* v) {
+ToolErrorCode FileVersion(const char* path, u32 partitionId, Version* v) {
   return FwuPartitionVersionFromFile(path, partitionId, &v->major, &v->minor, &v->hotfix,
                                      &v->build);
 }
 
-u32 ImageVersion(const u8* image, u32 size, u32 partitionId, Version* v) {
+ToolErrorCode ImageVersion(const u8* image, u32 size, u32 partitionId, Version* v) {
   return FwuPartitionVersionFromBuffer(image, size, partitionId, &v->major, &v->minor, &v->hotfix,
                                        &v->build);
 }
 
 // Asks to go on; anything but Yes is the user's cancel.
-u32 Confirm(u32 question) {
+ToolErrorCode Confirm(u32 question) {
   i32 answer = 0;
   u32 status = PromptUser(GetCommonString(question), &answer, gNoPrompt);
   if (status != 0) return status;
@@ -97,10 +97,10 @@ char Spinner(u32 poll) {
 
 }  // namespace
 
-u32 ValidatePartitionId(char* text, u32* id) {
+ToolErrorCode ValidatePartitionId(char* text, u32* id) {
   if (text == nullptr || id == nullptr) return kToolInternalError;
   if (strlen(text) != 4) return kErrInvalidPartitionId;
-  StrChangeCase(text, 1);
+  (void)StrChangeCase(text, 1);  // four characters: nothing to refuse
   u32 candidate = 0;
   memcpy(&candidate, text, 4);
   for (const char* name : kUpdatablePartitions) {
@@ -123,7 +123,7 @@ void DisplaySendProgress(u32 bytesSent, u32 totalBytes) {
   }
 }
 
-u32 RunProgressLoop() {
+ToolErrorCode RunProgressLoop() {
   NormalMessage(kTextDoNotInterrupt);
   u32 poll = 0;
   u32 lastPercentage = 0;
@@ -150,7 +150,7 @@ u32 RunProgressLoop() {
     }
     if (percentage == lastPercentage) {
       // The END reply will not be read any more: give the connection back.
-      TavikUninitialize(&gFwuClient);
+      (void)TavikUninitialize(&gFwuClient);
       NormalTextOutput(kMessageNormal, "\n");
       VerboseMessage(kTextFwErrorCode, lastStatus);
       return kErrUpdateTimedOut;
@@ -183,7 +183,7 @@ namespace {
 
 // The checks and questions of a full update on the image read, then the
 // sending of it.
-u32 CheckAndSendFullImage(const u8* image, u32 size, const Version& running) {
+ToolErrorCode CheckAndSendFullImage(const u8* image, u32 size, const Version& running) {
   Version version;
   u32 status = ImageVersion(image, size, kFwuIdFtpr, &version);
   if (status != 0) return status;
@@ -215,7 +215,7 @@ u32 CheckAndSendFullImage(const u8* image, u32 size, const Version& running) {
 
 }  // namespace
 
-u32 RunFullUpdate() {
+ToolErrorCode RunFullUpdate() {
   u16 enabled = 0;
   u32 status = FwuEnabledState(&enabled);
   if (status != 0) return status;
@@ -241,7 +241,7 @@ u32 RunFullUpdate() {
   return RunProgressLoop();
 }
 
-u32 RunPartialUpdate() {
+ToolErrorCode RunPartialUpdate() {
   u32 id = 0;
   u32 status = ValidatePartitionId(gPartitionIdText, &id);
   if (status != 0) return status;
@@ -263,7 +263,7 @@ u32 RunPartialUpdate() {
   return RunProgressLoop();
 }
 
-u32 RunInstanceUpdate() {
+ToolErrorCode RunInstanceUpdate() {
   if (NumIsValid(_instId, 1) != 1) return kErrInvalidHexValue;
   u32 id = 0;
   u32 status = ValidatePartitionId(gPartitionIdText, &id);
@@ -287,7 +287,7 @@ u32 RunInstanceUpdate() {
   return RunProgressLoop();
 }
 
-u32 RunSaveRestorePoint() {
+ToolErrorCode RunSaveRestorePoint() {
   u32 status = FwuSaveRestorePointToFile(gUpdateFileName);
   if (status != 0) {
     ErrorMessage(status);
@@ -297,7 +297,7 @@ u32 RunSaveRestorePoint() {
   return 0;
 }
 
-u32 RunShowFwVersion() {
+ToolErrorCode RunShowFwVersion() {
   Version v;
   u32 status = gUpdateFileName != nullptr ? FileVersion(gUpdateFileName, kFwuIdFtpr, &v)
                                           : FlashVersion(kFwuIdFtpr, &v);
@@ -310,7 +310,7 @@ u32 RunShowFwVersion() {
   return 0;
 }
 
-u32 RunShowPartitionVersion() {
+ToolErrorCode RunShowPartitionVersion() {
   u32 id = 0;
   u32 status = ValidatePartitionId(gPartitionIdText, &id);
   if (status != 0) return status;
@@ -327,7 +327,7 @@ u32 RunShowPartitionVersion() {
   return 0;
 }
 
-u32 RunShowPartitionVendor() {
+ToolErrorCode RunShowPartitionVendor() {
   u32 id = 0;
   u32 status = ValidatePartitionId(gPartitionIdText, &id);
   if (status != 0) return status;

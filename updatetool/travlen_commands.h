@@ -23,21 +23,21 @@ constexpr u64 kProgressStallMs = 30000;
 // Checks a partition id typed on the command line: four characters naming a
 // partition the tool can update; the text is upper-cased in place and id is
 // its u32 (first character lowest). 3 without a text, else 472.
-u32 ValidatePartitionId(char* text, u32* id);
+ToolErrorCode ValidatePartitionId(char* text, u32* id);
 
 // The sender's progress callback: the share of the image sent.
 void DisplaySendProgress(u32 bytesSent, u32 totalBytes);
 
 // Follows the update just sent to its end and reports it; reboots with
 // -FORCERESET.
-u32 RunProgressLoop();
+ToolErrorCode RunProgressLoop();
 
-u32 RunFullUpdate();
-u32 RunPartialUpdate();
-u32 RunInstanceUpdate();
-u32 RunSaveRestorePoint();
-u32 RunShowFwVersion();
-u32 RunShowPartitionVersion();
-u32 RunShowPartitionVendor();
+ToolErrorCode RunFullUpdate();
+ToolErrorCode RunPartialUpdate();
+ToolErrorCode RunInstanceUpdate();
+ToolErrorCode RunSaveRestorePoint();
+ToolErrorCode RunShowFwVersion();
+ToolErrorCode RunShowPartitionVersion();
+ToolErrorCode RunShowPartitionVendor();
 
 }  // namespace travlen

@@ -169,6 +169,17 @@ const LifeCycleCase kCases[] = {
        EXPECT_EQ(VekBlinkAdapterLed(handle, 0, 500), VEK_NOT_IMPLEMENTED);
        EXPECT_EQ(module.CallsTo(50).size(), 1u);
        EXPECT_EQ(VekBlinkAdapterLed(ForgedHandle(), 2, 500), VEK_INVALID_PARAMETER);
+       // A toggle the module refuses ends the blink with its failure, and
+       // the LED is still switched off.
+       module.calls.clear();
+       module.results[50] = VEK_HARDWARE_FAILURE;
+       EXPECT_EQ(VekBlinkAdapterLed(handle, 2, 500), VEK_HARDWARE_FAILURE);
+       std::vector<uint64_t> tried;
+       for (const test_support::StandInCall& call : module.CallsTo(50)) {
+         tried.push_back(call.args[1]);
+       }
+       EXPECT_EQ(tried, (std::vector<uint64_t>{0, 0})) << "the first toggle, then off";
+       module.results[50] = VEK_SUCCESS;
        EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
      }},
     {"ResetWithAnEmptySlotStillWaits", Profile(StandInProfile::kEmpty),

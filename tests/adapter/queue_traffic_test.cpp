@@ -218,6 +218,23 @@ TEST_F(RecordedAdapterTest, PacketsLoadInWholePacketsOfAtMostTheMaximumSize) {
   }
 }
 
+// A maximum that cannot be refreshed is not taken from before: the refresh's
+// failure is the answer, and nothing is loaded.
+TEST_F(RecordedAdapterTest, PacketsAreNotLoadedAgainstAStaleMaximum) {
+  handle->MaxPacketSize = 1024;
+  recorder->results[242] = 0x42;
+  recorder->results[257] = VEK_HARDWARE_FAILURE;
+  uint32_t size = 0;
+  EXPECT_EQ(VekGetMaxPacketSize(handle, &size), VEK_HARDWARE_FAILURE);
+  EXPECT_EQ(VekLoadPackets(handle, 0, kDataPtr, 128, 64, kOutPtr), VEK_HARDWARE_FAILURE);
+  EXPECT_EQ(CallsTo(242), 0u);
+  // A module that leaves the size to the record is no failure.
+  recorder->results[257] = VEK_NOT_IMPLEMENTED;
+  EXPECT_EQ(VekGetMaxPacketSize(handle, &size), VEK_SUCCESS);
+  EXPECT_EQ(size, 1024u);
+  EXPECT_EQ(VekLoadPackets(handle, 0, kDataPtr, 128, 64, kOutPtr), 0x42u);
+}
+
 TEST_F(RecordedAdapterTest, TheCurrentQueueAndControlStructureFallBackToQueueZero) {
   // A module's own answer stands.
   recorder->results[229] = VEK_CONFIGURATION_FAILED;
@@ -321,6 +338,13 @@ TEST_F(RecordedAdapterTest, TheOffloadModeStaysInsideTheCapabilitiesAndDropsOnFa
   EXPECT_EQ(VekSetHwDceArbiterConfiguration(handle, 0, configuration), VEK_CONFIGURATION_FAILED);
   EXPECT_EQ(VekGetOffloadMode(handle), 0x100000u);
   EXPECT_EQ(VekSetHwDceArbiterConfiguration(handle, 0, nullptr), 1u);
+  // A configuration whose mode switch the module refuses is no success: the
+  // caller hears the refusal, and the mode says no offload.
+  recorder->results[273] = 0;
+  recorder->results[269] = VEK_CONFIGURATION_FAILED;
+  EXPECT_EQ(VekSetHwDceArbiterConfiguration(handle, 0, configuration), VEK_CONFIGURATION_FAILED);
+  EXPECT_EQ(VekGetOffloadMode(handle), 0u);
+  recorder->results[269] = 0;
 
   // Without the operation the mode drops to 0.
   handle->Functions.SetOffloadMode = nullptr;

@@ -232,5 +232,56 @@ TEST_F(SelkaLinkTest, RegistersLinkChangeAndTimeOuts) {
   selka->mdiEngine->faults.neverReady = false;
 }
 
+// An MDI control register of all ones fails every PHY access, and every
+// answer built on one: the identifier and its vendor, the LED, the link
+// state and the copper set-up with its register 4 and 0 writes.
+TEST_F(SelkaLinkTest, WhenNoMdiTransactionFinishesNothingBuiltOnOneSucceeds) {
+  Open();
+  selka->config.mdiReadsAllOnes = true;
+  uint32_t phyId = 0x1234;
+  EXPECT_EQ(VekGetPhyId(handle, &phyId), VEK_TIMEOUT_ERROR);
+  EXPECT_EQ(phyId, 0u);
+  uint16_t vendor = 0x1234;
+  EXPECT_EQ(VekGetPhyVendor(handle, &vendor), VEK_TIMEOUT_ERROR);
+  EXPECT_EQ(vendor, 0u);
+  EXPECT_EQ(VekToggleAdapterLed(handle, 1), VEK_TIMEOUT_ERROR);
+  LinkState state = {};
+  state.Size = VEK_LINK_SETTINGS_SIZE;
+  EXPECT_EQ(VekGetLinkState(handle, &state), VEK_TIMEOUT_ERROR);
+  EXPECT_EQ(state.LinkEstablished, 0);
+  selka->config.mdiReadsAllOnes = false;
+
+  // An MDI engine that never finishes a transaction: the copper set-up
+  // hears of it (a cut at each of its writes is in the vanish matrix).
+  LinkSettings settings = Settings();
+  settings.AutoNegEnabled = 1;
+  settings.WaitForAutoNeg = 0;
+  selka->mdiEngine->faults.neverReady = true;
+  EXPECT_EQ(_VekSelkaSetupLink(handle, &settings), VEK_TIMEOUT_ERROR);
+  selka->mdiEngine->faults.neverReady = false;
+  EXPECT_EQ(_VekSelkaSetupLink(handle, &settings), VEK_SUCCESS);
+}
+
+// A controller that has left the bus has no link state to give: the query
+// fails rather than report an unplugged cable, with the speed read from the
+// PHY (auto-negotiation) and without it (forced settings).
+TEST_F(SelkaLinkTest, ALinkQueryOnAControllerThatLeftFails) {
+  for (uint8_t autoNeg : {1, 0}) {
+    SCOPED_TRACE(autoNeg != 0 ? "auto-negotiation" : "forced");
+    Open();
+    Settle();
+    handle->Link.AutoNegEnabled = autoNeg;
+    LinkState state = {};
+    state.Size = VEK_LINK_SETTINGS_SIZE;
+    ASSERT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
+    ASSERT_EQ(state.LinkEstablished, 1);
+    selka->function->FallOffBus();
+    state = {};
+    state.Size = VEK_LINK_SETTINGS_SIZE;
+    EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 0);
+  }
+}
+
 }  // namespace
 }  // namespace vektest

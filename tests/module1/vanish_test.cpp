@@ -1,9 +1,9 @@
-// A Selka controller that falls off the bus during each long operation of
-// module 1: before the call, at the operation's first access, halfway
-// through it and, for writes, near its end. Every run ends with an error,
-// in no more virtual time than the operation takes on a controller that
-// stays plus its longest wait, reports nothing as done that was not, and
-// leaves nothing held once the adapter is released.
+// A Selka controller that falls off the bus during each long operation,
+// link query, address, PHY and identity read of module 1, at every cut of
+// the call (vanish::Cuts). Every run either fails or was not touched by the
+// controller's going, takes no more virtual time than the operation takes on
+// a controller that stays plus its longest wait, reports nothing as done that
+// was not, and leaves nothing held once the adapter is released.
 
 #include <algorithm>
 #include <vector>
@@ -17,7 +17,6 @@ using test_support::RecordVanishProgress;
 
 class SelkaVanishTest;
 using VanishRow = test_support::VanishRow<SelkaVanishTest>;
-using VanishCase = test_support::VanishCase<SelkaVanishTest>;
 
 std::vector<uint8_t> Frame(uint32_t length) {
   std::vector<uint8_t> frame(length);
@@ -25,7 +24,7 @@ std::vector<uint8_t> Frame(uint32_t length) {
   return frame;
 }
 
-class SelkaVanishTest : public SelkaTest, public ::testing::WithParamInterface<VanishCase> {
+class SelkaVanishTest : public SelkaTest, public ::testing::WithParamInterface<VanishRow> {
  public:
   // The controller afresh, and the adapter as the row wants it before the
   // operation.
@@ -37,11 +36,18 @@ class SelkaVanishTest : public SelkaTest, public ::testing::WithParamInterface<V
       ASSERT_EQ(Open(row.flags), VEK_SUCCESS);
     }
     if (row.prepare != nullptr) row.prepare(*this);
+    received = selka->counters[emu::kSelkaReceivedFrames];
   }
   emu::NicFunction& Function() { return *selka->function; }
 
   std::vector<uint16_t> image;
+  uint32_t received = 0;  // frames the controller put in host memory before the call
 };
+
+// The controller put the frame looped back into host memory before it went.
+bool OneFrameBack(SelkaVanishTest& t) {
+  return t.selka->counters[emu::kSelkaReceivedFrames] == t.received + 1;
+}
 
 // The OS network driver drives the controller until the open stops it.
 void OsDriverBound(SelkaVanishTest& t) { t.BindOsDriver(t.Function().address); }
@@ -100,92 +106,138 @@ VekStatus RoundTrip(VekAdapterHandle handle) {
   return status;
 }
 
+VekStatus LinkStateOf(VekAdapterHandle handle) {
+  LinkState state = {};
+  state.Size = VEK_LINK_SETTINGS_SIZE;
+  return VekGetLinkState(handle, &state);
+}
+
+// A link negotiated and the adapter started: the link state reads the
+// negotiated speed as well.
+void LinkUp(SelkaVanishTest& t) {
+  Started(t);
+  ASSERT_EQ(ResetLinkWith(t.handle, VEK_LINK_KEEP), VEK_SUCCESS);
+}
+
+// The copper set-up alone: advertisement, flow control and the restart of
+// auto-negotiation, with its wait.
+VekStatus CopperSetUp(VekAdapterHandle handle) {
+  LinkSettings settings = handle->Link;
+  settings.AutoNegEnabled = 1;
+  settings.WaitForAutoNeg = 1;
+  return _VekSelkaSetupLink(handle, &settings);
+}
+
 const uint32_t kAll = kSelkaAllFlags;
+// The reads need no rings: the open without them is the cheaper one.
+const uint32_t kNvm = VEK_ADAPTER_INIT_NVM;
 
 const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAll, nullptr, [](SelkaVanishTest& t) { return t.Open(kAll); },
-     2000, true},
-    {"OpenToIdentify", true, 0, nullptr, [](SelkaVanishTest& t) { return t.Open(0); }, 2000, true},
+     2000},
+    {"OpenToIdentify", true, 0, nullptr, [](SelkaVanishTest& t) { return t.Open(0); }, 2000},
     {"OpenStoppingTheOsDriver", true, kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER, OsDriverBound,
-     [](SelkaVanishTest& t) { return t.Open(kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER); }, 2000, true},
+     [](SelkaVanishTest& t) { return t.Open(kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER); }, 2000},
     {"Start", false, kAll, nullptr, [](SelkaVanishTest& t) { return VekStartAdapter(t.handle); },
-     2000, false},
+     2000},
     {"StartThroughTheIoBar", false, kAll | VEK_ADAPTER_INIT_IO_BAR, nullptr,
-     [](SelkaVanishTest& t) { return VekStartAdapter(t.handle); }, 2000, false},
+     [](SelkaVanishTest& t) { return VekStartAdapter(t.handle); }, 2000},
     {"Reset", false, kAll, Started, [](SelkaVanishTest& t) { return VekResetAdapter(t.handle); },
-     2000, false},
+     2000},
     {"Stop", false, kAll, StartedWithReceive,
-     [](SelkaVanishTest& t) { return VekStopAdapter(t.handle); }, 10, false},
+     [](SelkaVanishTest& t) { return VekStopAdapter(t.handle); }, 10},
     {"ReceiveUnitStart", false, kAll, Started,
-     [](SelkaVanishTest& t) { return VekSetReceiveUnit(t.handle, 1); }, 10, false},
+     [](SelkaVanishTest& t) { return VekSetReceiveUnit(t.handle, 1); }, 10},
     {"EepromWordWrite", false, kAll, nullptr,
-     [](SelkaVanishTest& t) { return VekWriteEeprom16(t.handle, 0x20, 0x1234); }, 2000, true},
+     [](SelkaVanishTest& t) { return VekWriteEeprom16(t.handle, 0x20, 0x1234); }, 2000},
     {"EepromImageWrite", false, kAll, ImageLoaded,
      [](SelkaVanishTest& t) {
        return VekWriteEepromImage(t.handle, t.image.data(), static_cast<uint32_t>(t.image.size()),
                                   1, nullptr);
      },
-     2000, true},
+     2000},
     {"EepromChecksumUpdate", false, kAll, nullptr,
-     [](SelkaVanishTest& t) { return VekUpdateEepromChecksum(t.handle); }, 2000, true},
+     [](SelkaVanishTest& t) { return VekUpdateEepromChecksum(t.handle); }, 2000},
     {"FlashErase", false, kAll, nullptr,
-     [](SelkaVanishTest& t) { return VekEraseFlashImage(t.handle); }, 20000, true},
+     [](SelkaVanishTest& t) { return VekEraseFlashImage(t.handle); }, 20000},
     {"FlashImageWrite", false, kAll, nullptr,
      [](SelkaVanishTest& t) {
        std::vector<uint8_t> flash = Frame(0x2000);
        return VekWriteFlashImage(t.handle, flash.data(), 0x2000, RecordVanishProgress);
      },
-     20000, true},
+     20000},
+    {"LinkState", false, kAll, LinkUp, [](SelkaVanishTest& t) { return LinkStateOf(t.handle); }, 1},
     {"LinkStateWithoutAutoNegotiation", false, kAll, LinkUpThenForced,
-     [](SelkaVanishTest& t) {
-       LinkState state = {};
-       state.Size = VEK_LINK_SETTINGS_SIZE;
-       VekStatus status = VekGetLinkState(t.handle, &state);
-       return status == VEK_SUCCESS && state.LinkEstablished == 0 ? VEK_ADAPTER_NO_LINK : status;
-     },
-     1, false},
+     [](SelkaVanishTest& t) { return LinkStateOf(t.handle); }, 1},
     {"LinkResetWaitingForAutoNegotiation", false, kAll, Started,
-     [](SelkaVanishTest& t) { return ResetLinkWith(t.handle, VEK_LINK_KEEP); }, 5500, false},
+     [](SelkaVanishTest& t) { return ResetLinkWith(t.handle, VEK_LINK_KEEP); }, 5500},
+    {"CopperLinkSetUp", false, kAll, Started,
+     [](SelkaVanishTest& t) { return CopperSetUp(t.handle); }, 5500},
     {"ExternalLoopbackWaitingForLink", false, kAll, Started,
-     [](SelkaVanishTest& t) { return ResetLinkWith(t.handle, 4); }, 5500, false},
+     [](SelkaVanishTest& t) { return ResetLinkWith(t.handle, 4); }, 5500},
+    {"MacAddressRead", false, kNvm, nullptr,
+     [](SelkaVanishTest& t) {
+       uint8_t address[6] = {};
+       return VekReadAdapterMacAddress(t.handle, address);
+     },
+     1},
+    {"PhyRegisterRead", false, kNvm, nullptr,
+     [](SelkaVanishTest& t) {
+       uint16_t value = 0;
+       return VekReadPhyRegister16(t.handle, 1, &value);
+     },
+     1},
+    {"PhyId", false, kNvm, nullptr,
+     [](SelkaVanishTest& t) {
+       uint32_t id = 0;
+       return VekGetPhyId(t.handle, &id);
+     },
+     1},
+    {"PhyVendor", false, kNvm, nullptr,
+     [](SelkaVanishTest& t) {
+       uint16_t vendor = 0;
+       return VekGetPhyVendor(t.handle, &vendor);
+     },
+     1},
+    {"Led", false, kNvm, nullptr,
+     [](SelkaVanishTest& t) { return VekToggleAdapterLed(t.handle, 1); }, 1},
     {"TransmitAndConfirm", false, kAll, LoopedBack,
      [](SelkaVanishTest& t) {
        std::vector<uint8_t> frame = Frame(60);
        return VekTransmitDataAndConfirm(t.handle, frame.data(), 60, 100, nullptr);
      },
-     1, false},
+     1},
     {"TransmitPackets", false, kAll, LoopedBack,
      [](SelkaVanishTest& t) {
        std::vector<uint8_t> packets = Frame(600);
        uint32_t count = 10;
        return VekTransmitPackets(t.handle, 0, packets.data(), 600, 60, &count);
      },
-     1, false},
+     1},
     {"LoopbackRoundTrip", false, kAll, LoopedBack,
-     [](SelkaVanishTest& t) { return RoundTrip(t.handle); }, 1, false},
+     [](SelkaVanishTest& t) { return RoundTrip(t.handle); }, 1, 0, OneFrameBack},
     {"La10IdleWait", false, kAll, nullptr,
      [](SelkaVanishTest& t) {
        return _VekSelkaWaitForLa10Idle(t.handle) ? VEK_SUCCESS : VEK_TIMEOUT_ERROR;
      },
-     10, false},
+     10},
     {"StatisticsDump", false, kAll, Started,
      [](SelkaVanishTest& t) {
        uint8_t totals[SELKA_STATS_TOTALS_BYTES] = {};
        return VekGetAdapterStatistics(t.handle, totals, sizeof(totals));
      },
-     20, false},
+     20},
 };
 
 // Release of an adapter whose controller is gone: the stop's unit waits.
 const uint64_t kReleaseBoundMs = 100;
 
-TEST_P(SelkaVanishTest, EndsWithAnErrorAndHoldsNothing) {
-  test_support::RunVanishCase<SelkaVanishTest>(*this, GetParam(), kReleaseBoundMs);
+TEST_P(SelkaVanishTest, FailsOrWasNotTouchedAndHoldsNothing) {
+  test_support::RunVanishRow<SelkaVanishTest>(*this, GetParam(), kReleaseBoundMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, SelkaVanishTest,
-                         ::testing::ValuesIn(test_support::VanishCases(kRows)),
-                         test_support::VanishCaseName<SelkaVanishTest>);
+INSTANTIATE_TEST_SUITE_P(Matrix, SelkaVanishTest, ::testing::ValuesIn(kRows),
+                         test_support::VanishRowName<SelkaVanishTest>);
 
 }  // namespace
 }  // namespace vektest

@@ -282,6 +282,34 @@ TEST_F(PondoTest, WithoutAFlashPartNothingIsMapped) {
   ExpectNothingHeld();
 }
 
+// A link query whose controller goes at any access, its last (the control
+// register's read, after the status read found it there) included, fails
+// and reports neither a link nor a loopback mode; so does one whose
+// controller went before it.
+TEST_F(PondoTest, ALinkQueryOnAControllerThatGoesFails) {
+  Start();
+  ASSERT_EQ(Open(kPondoAllFlags), VEK_SUCCESS);
+  ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
+  emu::NicFunction& function = *pondo->function;
+  LinkState state = {};
+  uint64_t mark = function.busAccesses;
+  ASSERT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
+  const uint64_t accesses = function.busAccesses - mark;
+  ASSERT_GE(accesses, 2u);
+
+  function.SetOffBusPoint({.afterAccesses = function.busAccesses + accesses - 1});
+  state = {};
+  EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS);
+  EXPECT_TRUE(function.IsOffBus());
+  EXPECT_EQ(state.LinkEstablished, 0);
+  EXPECT_EQ(state.LoopbackMode, 0u);
+
+  state = {};
+  EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS);
+  EXPECT_EQ(state.LinkEstablished, 0);
+  EXPECT_EQ(state.LoopbackMode, 0u);
+}
+
 TEST_F(PondoTest, LinkStateSettingsAndReset) {
   Start();
   ASSERT_EQ(Open(kPondoAllFlags), VEK_SUCCESS);

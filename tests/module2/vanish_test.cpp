@@ -1,9 +1,9 @@
-// A Pondo controller that falls off the bus during each long operation of
-// module 2: before the call, at the operation's first access, halfway
-// through it and, for writes, near its end. Every run ends with an error,
-// in no more virtual time than the operation takes on a controller that
-// stays plus its longest wait, reports nothing as done that was not, and
-// leaves nothing held once the adapter is released.
+// A Pondo controller that falls off the bus during each long operation,
+// link query, address and PHY read of module 2, at every cut of the call
+// (vanish::Cuts). Every run either fails or was not touched by the
+// controller's going, takes no more virtual time than the operation takes on
+// a controller that stays plus its longest wait, reports nothing as done that
+// was not, and leaves nothing held once the adapter is released.
 
 #include <algorithm>
 #include <vector>
@@ -17,7 +17,6 @@ using test_support::RecordVanishProgress;
 
 class PondoVanishTest;
 using VanishRow = test_support::VanishRow<PondoVanishTest>;
-using VanishCase = test_support::VanishCase<PondoVanishTest>;
 
 std::vector<uint8_t> Frame(uint32_t length) {
   std::vector<uint8_t> frame(length);
@@ -25,7 +24,7 @@ std::vector<uint8_t> Frame(uint32_t length) {
   return frame;
 }
 
-class PondoVanishTest : public PondoTest, public ::testing::WithParamInterface<VanishCase> {
+class PondoVanishTest : public PondoTest, public ::testing::WithParamInterface<VanishRow> {
  public:
   // The controller afresh, and the adapter as the row wants it before the
   // operation.
@@ -82,82 +81,92 @@ const uint32_t kAll = kPondoAllFlags;
 // 8 restarts of 8 polls 13 us apart, an MDIO cycle 10 polls 10 us apart,
 // the global reset 1 ms and the EEPROM reload 10 ms, the flash part's
 // erase (the library's engine) 20 s.
+VekStatus LinkStateOf(VekAdapterHandle handle) {
+  LinkState state = {};
+  state.Size = VEK_LINK_SETTINGS_SIZE;
+  return VekGetLinkState(handle, &state);
+}
+
 const VanishRow kRows[] = {
-    {"OpenWithEveryFlag", true, kAll, nullptr, [](PondoVanishTest& t) { return t.Open(kAll); }, 10,
-     true},
-    {"OpenToIdentify", true, 0, nullptr, [](PondoVanishTest& t) { return t.Open(0); }, 10, true},
+    {"OpenWithEveryFlag", true, kAll, nullptr, [](PondoVanishTest& t) { return t.Open(kAll); }, 10},
+    {"OpenToIdentify", true, 0, nullptr, [](PondoVanishTest& t) { return t.Open(0); }, 10},
     {"OpenStoppingTheOsDriver", true, kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER, OsDriverBound,
-     [](PondoVanishTest& t) { return t.Open(kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER); }, 10, true},
+     [](PondoVanishTest& t) { return t.Open(kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER); }, 10},
     {"Start", false, kAll, nullptr, [](PondoVanishTest& t) { return VekStartAdapter(t.handle); },
-     10, false},
+     10},
     {"Reset", false, kAll, Started, [](PondoVanishTest& t) { return VekResetAdapter(t.handle); },
-     10, false},
+     10},
     {"EepromWordWrite", false, kAll, nullptr,
-     [](PondoVanishTest& t) { return VekWriteEeprom16(t.handle, 0x20, 0x1234); }, 10, true},
+     [](PondoVanishTest& t) { return VekWriteEeprom16(t.handle, 0x20, 0x1234); }, 10},
     {"EepromImageWrite", false, kAll, ImageLoaded,
      [](PondoVanishTest& t) {
        return VekWriteEepromImage(t.handle, t.image.data(), static_cast<uint32_t>(t.image.size()),
                                   1, nullptr);
      },
-     10, true},
+     10},
     {"EepromChecksumUpdate", false, kAll, nullptr,
-     [](PondoVanishTest& t) { return VekUpdateEepromChecksum(t.handle); }, 10, true},
+     [](PondoVanishTest& t) { return VekUpdateEepromChecksum(t.handle); }, 10},
     {"FlashErase", false, kAll, nullptr,
-     [](PondoVanishTest& t) { return VekEraseFlashImage(t.handle); }, 20000, true},
+     [](PondoVanishTest& t) { return VekEraseFlashImage(t.handle); }, 20000},
     {"FlashImageWrite", false, kAll, nullptr,
      [](PondoVanishTest& t) {
        std::vector<uint8_t> flash = Frame(0x2000);
        return VekWriteFlashImage(t.handle, flash.data(), 0x2000, RecordVanishProgress);
      },
-     20000, true},
-    {"LinkStateWaitingForLink", false, kAll, Started,
-     [](PondoVanishTest& t) {
-       LinkState state = {};
-       state.Size = VEK_LINK_SETTINGS_SIZE;
-       VekStatus status = VekGetLinkState(t.handle, &state);
-       return status == VEK_SUCCESS && state.LinkEstablished == 0 ? VEK_ADAPTER_NO_LINK : status;
-     },
-     1, false},
+     20000},
+    {"LinkState", false, kAll, Started, [](PondoVanishTest& t) { return LinkStateOf(t.handle); },
+     1},
     {"LinkReset", false, kAll, Started,
      [](PondoVanishTest& t) {
        LinkSettings settings = t.handle->Link;
        settings.LoopbackMode = 255;
        return VekResetLink(t.handle, &settings, nullptr);
      },
-     1, false},
+     1},
+    {"MacAddressRead", false, 0, nullptr,
+     [](PondoVanishTest& t) {
+       uint8_t address[6] = {};
+       return VekReadAdapterMacAddress(t.handle, address);
+     },
+     10},
+    {"EepromWordRead", false, 0, nullptr,
+     [](PondoVanishTest& t) {
+       uint16_t value = 0;
+       return VekReadEeprom16(t.handle, 0x20, &value);
+     },
+     1},
     {"OpticsRegisterRead", false, kAll, Started,
      [](PondoVanishTest& t) {
        uint16_t value = 0;
        return VekReadPhyRegister16(t.handle, 0x803A, &value);
      },
-     1, false},
+     1},
     {"TransmitAndConfirm", false, kAll, LoopedBack,
      [](PondoVanishTest& t) {
        std::vector<uint8_t> frame = Frame(60);
        return VekTransmitDataAndConfirm(t.handle, frame.data(), 60, 100, nullptr);
      },
-     1, false},
+     1},
     {"TransmitPackets", false, kAll, LoopedBack,
      [](PondoVanishTest& t) {
        std::vector<uint8_t> packets = Frame(600);
        uint32_t count = 10;
        return VekTransmitPackets(t.handle, 0, packets.data(), 600, 60, &count);
      },
-     1, false},
+     1},
     {"LoopbackRoundTrip", false, kAll, LoopedBack,
-     [](PondoVanishTest& t) { return RoundTrip(t.handle); }, 1, false},
+     [](PondoVanishTest& t) { return RoundTrip(t.handle); }, 1},
 };
 
 // Release of an adapter whose controller is gone: the stop's 10 ms.
 const uint64_t kReleaseBoundMs = 20;
 
-TEST_P(PondoVanishTest, EndsWithAnErrorAndHoldsNothing) {
-  test_support::RunVanishCase<PondoVanishTest>(*this, GetParam(), kReleaseBoundMs);
+TEST_P(PondoVanishTest, FailsOrWasNotTouchedAndHoldsNothing) {
+  test_support::RunVanishRow<PondoVanishTest>(*this, GetParam(), kReleaseBoundMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, PondoVanishTest,
-                         ::testing::ValuesIn(test_support::VanishCases(kRows)),
-                         test_support::VanishCaseName<PondoVanishTest>);
+INSTANTIATE_TEST_SUITE_P(Matrix, PondoVanishTest, ::testing::ValuesIn(kRows),
+                         test_support::VanishRowName<PondoVanishTest>);
 
 }  // namespace
 }  // namespace vektest

@@ -1,9 +1,9 @@
-// A Vardo card that falls off the bus during each long operation of module
-// 4 (port 0 open): before the call, at the operation's first access,
-// halfway through it and, for writes, near its end. Every run ends with an
-// error, in no more virtual time than the operation takes on a card that
-// stays plus its longest wait, reports nothing as done that was not, and
-// leaves nothing held once the adapter is released.
+// A Vardo card that falls off the bus during each long operation, link
+// query, address, PHY and identity read of module 4 (port 0 open), at every
+// cut of the call (vanish::Cuts). Every run either fails or was not touched
+// by the card's going, takes no more virtual time than the operation takes on
+// a card that stays plus its longest wait, reports nothing as done that was
+// not, and leaves nothing held once the adapter is released.
 
 #include <algorithm>
 #include <vector>
@@ -17,7 +17,6 @@ using test_support::RecordVanishProgress;
 
 class VardoVanishTest;
 using VanishRow = test_support::VanishRow<VardoVanishTest>;
-using VanishCase = test_support::VanishCase<VardoVanishTest>;
 
 // The cards of the rows.
 enum Board : unsigned { kTenGigabit, kSerdes, kOneGigabit, kTypeNine };
@@ -41,7 +40,7 @@ std::vector<uint8_t> Frame(size_t length) {
   return frame;
 }
 
-class VardoVanishTest : public VardoTest, public ::testing::WithParamInterface<VanishCase> {
+class VardoVanishTest : public VardoTest, public ::testing::WithParamInterface<VanishRow> {
  public:
   // The row's card afresh, and port 0's adapter as the row wants it before
   // the operation.
@@ -92,6 +91,9 @@ void ImageLoaded(VardoVanishTest& t) {
   for (size_t i = 600; i < 664; ++i) t.image[i] = static_cast<uint16_t>(0x3300 + i);
 }
 
+// The reads need no queues: the open without them is the cheaper one.
+const uint32_t kNvm = VEK_ADAPTER_INIT_NVM;
+
 VekStatus LinkStateOf(VekAdapterHandle handle) {
   LinkState state = {};
   state.Size = VEK_LINK_SETTINGS_SIZE;
@@ -128,86 +130,117 @@ VekStatus RoundTrip(VekAdapterHandle handle) {
 // 500 passes.
 const VanishRow kRows[] = {
     {"OpenWithEveryFlag", true, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, true},
+     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000},
     {"OpenToIdentify", true, 0, nullptr, [](VardoVanishTest& t) { return t.Open(0, &t.handle, 0); },
-     10000, true},
+     10000},
     {"OpenStoppingTheOsDriver", true, kAllFlags | VEK_ADAPTER_INIT_STOP_OS_DRIVER, OsDriverBound,
      [](VardoVanishTest& t) {
        return t.Open(0, &t.handle, kAllFlags | VEK_ADAPTER_INIT_STOP_OS_DRIVER);
      },
-     10000, true},
+     10000},
     {"OpenWithAOneGigabitPhy", true, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, true, kOneGigabit},
+     [](VardoVanishTest& t) { return t.Open(0, &t.handle, kAllFlags); }, 10000, kOneGigabit},
     {"Start", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return VekStartAdapter(t.handle); }, 100, false},
+     [](VardoVanishTest& t) { return VekStartAdapter(t.handle); }, 100},
     {"ResetOfAStartedAdapter", false, kAllFlags, Started,
-     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 100, false},
+     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 100},
     {"ResetWithTheFirmwarePhy", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 6000, false},
+     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 6000},
     {"ResetWithAOneGigabitPhy", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 300, false, kOneGigabit},
+     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 300, kOneGigabit},
     {"ResetWithATypeNinePhy", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 1210, false, kTypeNine},
+     [](VardoVanishTest& t) { return VekResetAdapter(t.handle); }, 1210, kTypeNine},
     {"EepromWordWrite", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return VekWriteEeprom16(t.handle, 700, 0x1234); }, 1000, true},
+     [](VardoVanishTest& t) { return VekWriteEeprom16(t.handle, 700, 0x1234); }, 1000},
     {"EepromImageWrite", false, kAllFlags, ImageLoaded,
      [](VardoVanishTest& t) {
        return VekWriteEepromImage(t.handle, t.image.data(), static_cast<uint32_t>(t.image.size()),
                                   1, nullptr);
      },
-     1000, true},
+     1000},
     {"EepromChecksumUpdate", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return VekUpdateEepromChecksum(t.handle); }, 1000, true},
+     [](VardoVanishTest& t) { return VekUpdateEepromChecksum(t.handle); }, 1000},
     {"MacAddressWrite", false, kAllFlags, nullptr,
      [](VardoVanishTest& t) {
        uint8_t address[6] = {0x02, 0x44, 0x55, 0x66, 0x77, 0x88};
        return VekWriteMacAddressToEeprom(t.handle, 0, address);
      },
-     1000, true},
+     1000},
     {"FlashErase", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return VekEraseFlashImage(t.handle); }, 10000, true},
+     [](VardoVanishTest& t) { return VekEraseFlashImage(t.handle); }, 10000},
     {"FlashImageWrite", false, kAllFlags, nullptr,
      [](VardoVanishTest& t) {
        std::vector<uint8_t> flash = Frame(0x1000);
        return VekWriteFlashImage(t.handle, flash.data(), 0x1000, RecordVanishProgress);
      },
-     10000, true},
+     10000},
     {"LinkStateOfATenGigabitPort", false, kAllFlags, FirmwareRunning,
-     [](VardoVanishTest& t) { return LinkStateOf(t.handle); }, 500, false},
+     [](VardoVanishTest& t) { return LinkStateOf(t.handle); }, 500},
     {"LinkStateOfASerdesPort", false, kAllFlags, nullptr,
-     [](VardoVanishTest& t) { return LinkStateOf(t.handle); }, 1, false, kSerdes},
+     [](VardoVanishTest& t) { return LinkStateOf(t.handle); }, 1, kSerdes},
     {"LinkReset", false, kAllFlags, FirmwareRunning,
-     [](VardoVanishTest& t) { return ResetLinkWith(t.handle, 0); }, 500, false},
+     [](VardoVanishTest& t) { return ResetLinkWith(t.handle, 0); }, 500},
     {"PhyLoopbackOnATypeNinePhy", false, kAllFlags, Started,
-     [](VardoVanishTest& t) { return ResetLinkWith(t.handle, 2); }, 1210, false, kTypeNine},
+     [](VardoVanishTest& t) { return ResetLinkWith(t.handle, 2); }, 1210, kTypeNine},
+    {"MacAddressRead", false, kNvm, nullptr,
+     [](VardoVanishTest& t) {
+       uint8_t address[6] = {};
+       return VekReadAdapterMacAddress(t.handle, address);
+     },
+     1},
+    {"PhyRegisterRead", false, kNvm, nullptr,
+     [](VardoVanishTest& t) {
+       uint16_t value = 0;
+       return VekReadPhyRegister16(t.handle, 2, &value);
+     },
+     1},
+    {"ClauseTwentyTwoPhyRegisterRead", false, kNvm, nullptr,
+     [](VardoVanishTest& t) {
+       uint16_t value = 0;
+       return VekReadPhyRegister16(t.handle, 2, &value);
+     },
+     1, kOneGigabit},
+    {"ClauseTwentyTwoPhyRegisterWrite", false, kNvm, nullptr,
+     [](VardoVanishTest& t) { return VekWritePhyRegister16(t.handle, 4, 0x01E1); }, 1, kOneGigabit},
+    {"PhyId", false, kNvm, nullptr,
+     [](VardoVanishTest& t) {
+       uint32_t id = 0;
+       return VekGetPhyId(t.handle, &id);
+     },
+     1},
+    {"PhyVendor", false, kNvm, nullptr,
+     [](VardoVanishTest& t) {
+       uint16_t vendor = 0;
+       return VekGetPhyVendor(t.handle, &vendor);
+     },
+     1},
     {"TransmitAndConfirm", false, kAllFlags, Started,
      [](VardoVanishTest& t) {
        std::vector<uint8_t> frame = Frame(60);
        return VekTransmitDataAndConfirm(t.handle, frame.data(), 60, 0, nullptr);
      },
-     100, false, kTenGigabit, OneFrameSent},
+     100, kTenGigabit, OneFrameSent},
     {"TransmitPackets", false, kAllFlags, Started,
      [](VardoVanishTest& t) {
        std::vector<uint8_t> packets = Frame(600);
        uint32_t count = 10;
        return VekTransmitPackets(t.handle, 0, packets.data(), 600, 60, &count);
      },
-     1, false, kTenGigabit, TenFramesSent},
+     1, kTenGigabit, TenFramesSent},
     {"LoopbackRoundTrip", false, kAllFlags, Started,
-     [](VardoVanishTest& t) { return RoundTrip(t.handle); }, 100, false, kTenGigabit, OneFrameBack},
+     [](VardoVanishTest& t) { return RoundTrip(t.handle); }, 100, kTenGigabit, OneFrameBack},
 };
 
 // Release of an adapter whose card is gone: the queues' destroy requests
 // and the hardware reset.
 const uint64_t kReleaseBoundMs = 50;
 
-TEST_P(VardoVanishTest, EndsWithAnErrorAndHoldsNothing) {
-  test_support::RunVanishCase<VardoVanishTest>(*this, GetParam(), kReleaseBoundMs);
+TEST_P(VardoVanishTest, FailsOrWasNotTouchedAndHoldsNothing) {
+  test_support::RunVanishRow<VardoVanishTest>(*this, GetParam(), kReleaseBoundMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, VardoVanishTest,
-                         ::testing::ValuesIn(test_support::VanishCases(kRows)),
-                         test_support::VanishCaseName<VardoVanishTest>);
+INSTANTIATE_TEST_SUITE_P(Matrix, VardoVanishTest, ::testing::ValuesIn(kRows),
+                         test_support::VanishRowName<VardoVanishTest>);
 
 }  // namespace
 }  // namespace vardotest

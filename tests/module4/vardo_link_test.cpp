@@ -51,6 +51,22 @@ TEST_F(VardoLinkTest, TheLinkOfASerdesPort) {
   EXPECT_EQ(VekGetLinkState(handle, &state), VEK_ADAPTER_NO_LINK);
 }
 
+// A card that left the bus is no port without link: the query says it
+// cannot reach the card, on a SerDes port and on a ten-gigabit one.
+TEST_F(VardoLinkTest, ALinkQueryOnACardThatLeftIsNoUnpluggedCable) {
+  for (uint32_t type : {1u, 4u}) {
+    SCOPED_TRACE(type);
+    VekAdapterHandle handle =
+        type == 1 ? OpenPort(WithPhys(1, 1), 0, kNoTraffic, false) : Running(WithPhys(4, 4), 0);
+    card->functions[0]->FallOffBus();
+    LinkState state = {};
+    VekStatus status = VekGetLinkState(handle, &state);
+    EXPECT_NE(status, VEK_SUCCESS);
+    EXPECT_NE(status, VEK_ADAPTER_NO_LINK);
+    EXPECT_EQ(state.LinkEstablished, 0);
+  }
+}
+
 TEST_F(VardoLinkTest, TheLinkOfATenGigabitPort) {
   struct Case {
     uint16_t speedCode;

@@ -88,6 +88,20 @@ TEST_F(VardoPhyTest, ClauseTwentyTwoFramesTakeThreeMilliseconds) {
   EXPECT_EQ(card->oneGig[0]->Stored(0x17), 0xB000);
 }
 
+// A clause-22 frame has no completion bit; a card that left the bus after
+// one access of the read answers all ones, which is no register value, and
+// a write to it is not taken.
+TEST_F(VardoPhyTest, AClauseTwentyTwoFrameOfACardThatWentFails) {
+  VekAdapterHandle handle = OpenPort(WithPhys(2, 1), 0);
+  emu::NicFunction& function = *card->functions[0];
+  function.SetOffBusPoint({.afterAccesses = function.busAccesses + 1});
+  uint16_t value = 0x1234;
+  EXPECT_EQ(VekReadPhyRegister16(handle, 2, &value), VEK_CANNOT_ACCESS_REGISTERS);
+  EXPECT_TRUE(function.IsOffBus());
+  EXPECT_EQ(value, 0x1234) << "no value from a card that went";
+  EXPECT_EQ(VekWritePhyRegister16(handle, 4, 0x01E1), VEK_CANNOT_ACCESS_REGISTERS);
+}
+
 TEST_F(VardoPhyTest, ThePhyIdOfTheTenGigabitTypes) {
   emu::VardoCardConfig config;
   config.ports[0].tenGig.id = 0x0141ABCD;

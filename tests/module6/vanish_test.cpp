@@ -1,20 +1,19 @@
 // A Sulto endpoint that falls off the bus: every long operation of the
-// module, on the endpoint where it runs, with the device gone before the
-// call, at the call's first access, halfway through it (by the accesses the
-// same call makes on a twin endpoint that stays), at half its progress where
-// it reports progress and, for writes, near its end. Every run must end with
-// an error, spend no more virtual time than the call takes on an endpoint
-// that stays and the waits the module documents for what it still tries
-// once the endpoint has gone, leave no flash ownership taken and nothing
-// held once the adapter is released. A call may only say it is done when the
-// endpoint took everything it did (it confirmed the last of it before it
-// went).
+// module and its link, MAC address and identity reads, cut before the call
+// and at every bus access of a call of up to 400 accesses (10, 50 and 90 %
+// of a longer one, and of its progress where it reports progress), the
+// accesses counted on an endpoint that stays. Each cut runs on a platform of
+// its own. Each run must end with an error, or with success when no access
+// of the call found the endpoint gone or the model shows it took everything
+// the call did; it spends no more virtual time than the call takes on an
+// endpoint that stays and the waits the module documents, leaves no flash
+// ownership taken and nothing held once the adapter is released.
 
 #include <string.h>
 
 #include <functional>
 #include <memory>
-#include <ostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,6 @@ namespace {
 
 using vanish::Accesses;
 using vanish::gProgressPlatform;
-using vanish::Moment;
-using vanish::MomentName;
 using vanish::Progress;
 
 class VanishTest;
@@ -47,26 +44,26 @@ struct Row {
   std::function<void(VanishTest&)> prepare;  // after the open; must succeed
   std::function<VekStatus(VanishTest&)> call;
   uint64_t limitMs;
-  bool write = false;     // also gone near its end
-  bool progress = false;  // reports its progress: also gone at 50 %
+  bool progress = false;  // reports its progress: also cut by its progress
   std::function<void(emu::SultoDeviceConfig&)> setup = nullptr;
-};
-
-struct Case {
-  size_t row;
-  Moment moment;
 };
 
 const std::vector<Row>& Rows();
 
-// A case as a test listing shows it.
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << Rows()[c.row].name << ", " << MomentName(c.moment);
-}
-
-class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<Case> {
+class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<size_t> {
  public:
-  const Row& row() const { return Rows()[GetParam().row]; }
+  const Row& row() const { return Rows()[GetParam()]; }
+
+  // A platform of its own for a run: an endpoint that went keeps its place
+  // in the address map of the one before.
+  void Fresh() {
+    SultoHelperTest::TearDown();
+    device.reset();
+    platform.~EmulatedPlatform();
+    new (&platform) emu::EmulatedPlatform();
+    SultoHelperTest::SetUp();
+    adaptersBefore = LiveAdapters();
+  }
 
   emu::SultoDeviceConfig Config(uint8_t slot) const {
     emu::SultoDeviceConfig config = Pf();
@@ -88,10 +85,11 @@ class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<
     if (row().prepare) row().prepare(*this);
   }
 
-  // The accesses the call makes on a twin endpoint that stays (and it
-  // works there, its writes taken); the twin is released again.
+  // The accesses the call makes on an endpoint that stays (and it works
+  // there, its writes taken); the adapter is released again.
   Accesses CallAccesses() {
-    Ready(kTwinSlot);
+    Fresh();
+    Ready(kSlot);
     if (HasFatalFailure()) return {};
     uint64_t mark = device->function->busAccesses;
     size_t logged = Logged();
@@ -149,7 +147,6 @@ class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<
   }
 
   static constexpr uint8_t kSlot = 4;
-  static constexpr uint8_t kTwinSlot = 6;
   emu::SultoDeviceConfig config;
   std::shared_ptr<emu::SultoDevice> device;
   std::function<bool()> taken;
@@ -195,7 +192,7 @@ const std::vector<Row>& Rows() {
          if (status == VEK_SUCCESS) VekReleaseFlashOwnership(t.handle);
          return status;
        },
-       kLockMs + kMarginMs, false, false, [](emu::SultoDeviceConfig& c) { c.lockHeldReads = 3; }},
+       kLockMs + kMarginMs, false, [](emu::SultoDeviceConfig& c) { c.lockHeldReads = 3; }},
       {"MacAddressRead", kInitNvm, nullptr,
        [](VanishTest& t) {
          uint8_t mac[6] = {};
@@ -206,11 +203,23 @@ const std::vector<Row>& Rows() {
        [](VanishTest& t) {
          LinkState state = {};
          state.Size = VEK_LINK_STATE_SIZE;
-         VekStatus status = VekGetLinkState(t.handle, &state);
-         EXPECT_TRUE(status == VEK_SUCCESS || state.LinkEstablished == 0) << "a link";
-         return status;
+         return VekGetLinkState(t.handle, &state);
        },
        kMarginMs},
+      // The identity reads: the E-track id and the version from the flash,
+      // and the flash part's id.
+      {"ETrackIdRead", kFlash, nullptr,
+       [](VanishTest& t) {
+         uint32_t id = 0;
+         return VekReadETrackId(t.handle, &id);
+       },
+       kLockMs + kMarginMs},
+      {"EepromVersionRead", kFlash, nullptr,
+       [](VanishTest& t) {
+         char version[64] = {};
+         return VekGetEepromVersion(t.handle, version);
+       },
+       kLockMs + kMarginMs},
       {"FlashIdentify", kInitNvm, nullptr,
        [](VanishTest& t) {
          uint16_t id = 0;
@@ -228,14 +237,14 @@ const std::vector<Row>& Rows() {
          t.taken = [&t] { return t.FlashHolds(0x80000, {0x78, 0x56, 0x34, 0x12}); };
          return VekWriteFlash32(t.handle, 0x80000, 0x12345678);
        },
-       kLockMs + kMarginMs, true},
+       kLockMs + kMarginMs},
       {"FlashRegionWrite", kFlash, nullptr,
        [](VanishTest& t) {
          std::vector<uint8_t> data = Pattern(0x2000, 3);
          t.taken = [&t, data] { return t.FlashHolds(0x80000, data); };
          return VekWriteFlashRegion(t.handle, data.data(), 0x2000, 0x80000, Progress);
        },
-       kLockMs + kMarginMs, true},
+       kLockMs + kMarginMs},
       {"FlashImageWrite", kFlash, nullptr,
        [](VanishTest& t) {
          auto image = std::make_shared<std::vector<uint8_t>>(NewImage(0x24000));
@@ -253,20 +262,20 @@ const std::vector<Row>& Rows() {
          return VekWriteFlashImageEx(t.handle, image->data(), static_cast<uint32_t>(image->size()),
                                      0, Progress);
        },
-       kLockMs + kMarginMs, true, true},
+       kLockMs + kMarginMs},
       {"FlashErase", kFlash, nullptr,
        [](VanishTest& t) {
          t.taken = [&t] { return t.FlashErased(0, 0x100000); };
          return VekEraseFlashImage(t.handle);
        },
-       kLockMs + kMarginMs, true},
+       kLockMs + kMarginMs},
       {"FlashRegionErase", kFlash,
        [](VanishTest& t) { t.device->LoadFlash(0x80000, Pattern(0x2000, 1)); },
        [](VanishTest& t) {
          t.taken = [&t] { return t.FlashErased(0x80000, 0x2000); };
          return VekEraseFlashRegion(t.handle, 0x80000, 0x2000);
        },
-       kLockMs + kMarginMs, true},
+       kLockMs + kMarginMs},
       {"NvmModuleUpdate", kFlash, nullptr,
        [](VanishTest& t) {
          std::vector<uint8_t> data = Pattern(0x2000, 7);
@@ -276,7 +285,7 @@ const std::vector<Row>& Rows() {
          };
          return VekUpdateFlashModule(t.handle, 24, data.data(), 0x2000);
        },
-       kLockMs + kMarginMs, true},
+       kLockMs + kMarginMs},
       {"SharedImageWrite", kFlash, nullptr,
        [](VanishTest& t) {
          std::vector<uint8_t> image = NewImage(0x100000);
@@ -292,7 +301,7 @@ const std::vector<Row>& Rows() {
          return VekWriteSharedFlashImageEx(t.handle, image.data(),
                                            static_cast<uint32_t>(image.size()), 0, Progress);
        },
-       kLockMs + kMarginMs, true, true},
+       kLockMs + kMarginMs},
       {"NvmChecksumUpdate", kFlash,
        [](VanishTest& t) {
          std::vector<uint8_t> spoiled = t.device->FlashBytes(0x3000 + 4, 1);
@@ -303,20 +312,20 @@ const std::vector<Row>& Rows() {
          t.taken = [&t] { return t.ChecksumRight(0x3000, 4); };
          return VekUpdateEepromChecksum(t.handle);
        },
-       kLockMs + kMarginMs, true},
+       kLockMs + kMarginMs},
       {"ETrackIdWrite", kFlash, nullptr,
        [](VanishTest& t) {
          // Bits the part can clear without an erase.
          t.taken = [&t] { return t.FlashHolds(84, {0x30, 0x12, 0x00, 0x80}); };
          return VekWriteETrackId(t.handle, 0x80001230);
        },
-       kLockMs + kMarginMs, true},
+       kLockMs + kMarginMs},
       {"AdapterReset", kFull, nullptr, [](VanishTest& t) { return VekResetAdapter(t.handle); },
        kMarginMs},
       {"VfReset", kFull, nullptr, [](VanishTest& t) { return VekResetAdapter(t.handle); },
-       kMarginMs, false, false, [](emu::SultoDeviceConfig& c) { c = Vf(c.address.device); }},
+       kMarginMs, false, [](emu::SultoDeviceConfig& c) { c = Vf(c.address.device); }},
       {"TrafficStop", kFull, nullptr, [](VanishTest& t) { return VekStopAdapter(t.handle); },
-       kMarginMs, false, false, [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
+       kMarginMs, false, [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
       {"TrafficStart", kFull,
        [](VanishTest& t) { ASSERT_EQ(VekStopAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) { return VekStartAdapter(t.handle); }, kMarginMs},
@@ -360,73 +369,58 @@ const std::vector<Row>& Rows() {
          ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
        },
        [](VanishTest& t) { return VekDisableRxQueue(t.handle, 0); }, 21 * 5 + kMarginMs, false,
-       false, [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
+       [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
       {"TransmitUnitDisable", kFull,
        [](VanishTest& t) {
          ASSERT_EQ(VekStopAdapter(t.handle), VEK_SUCCESS);
          ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS);
        },
        [](VanishTest& t) { return VekSetTransmitUnit(t.handle, 0); }, 21 * 5 + kMarginMs, false,
-       false, [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
+       [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
   };
   return rows;
 }
 
-std::vector<Case> Cases() {
-  std::vector<Case> cases;
-  for (size_t r = 0; r < Rows().size(); ++r) {
-    cases.push_back({r, Moment::kBefore});
-    cases.push_back({r, Moment::kFirstAccess});
-    cases.push_back({r, Moment::kMidway});
-    if (Rows()[r].progress) cases.push_back({r, Moment::kHalfProgress});
-    if (Rows()[r].write) cases.push_back({r, Moment::kNearEnd});
-  }
-  return cases;
-}
-
-TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
-  const Moment moment = GetParam().moment;
-  adaptersBefore = LiveAdapters();
-  Accesses accesses;
-  if (vanish::NeedsCount(moment)) {
-    accesses = CallAccesses();
+TEST_P(VanishTest, EveryCutEndsWithAnErrorOrAllTakenInTimeAndLeavesNothingHeld) {
+  const Accesses stays = CallAccesses();
+  if (HasFailure()) return;
+  for (const vanish::Cut& cut : vanish::Cuts(stays.all, row().progress)) {
+    SCOPED_TRACE(vanish::CutName(cut));
+    Fresh();
+    Ready(kSlot);
     if (HasFatalFailure()) return;
-    ASSERT_GE(accesses.registers, 2u);
-  }
-  Ready(kSlot);
-  if (HasFatalFailure()) return;
-  std::shared_ptr<emu::NicFunction> fn = device->function;
-  const uint64_t mark = fn->busAccesses;
-  vanish::Arm(*fn, moment, mark, accesses);
-  const uint64_t start = NowMs();
-  const VekStatus status = row().call(*this);
-  const uint64_t waited = NowMs() - start;
+    std::shared_ptr<emu::NicFunction> fn = device->function;
+    const uint64_t mark = fn->busAccesses;
+    const uint64_t goneBefore = fn->accessesWhileGone;
+    vanish::ArmCut(*fn, cut, mark);
+    const uint64_t start = NowMs();
+    const VekStatus status = row().call(*this);
+    const uint64_t waited = NowMs() - start;
 
-  EXPECT_TRUE(fn->IsOffBus()) << "the endpoint went during the call";
-  const bool early = moment == Moment::kBefore || moment == Moment::kFirstAccess;
-  if (status == VEK_SUCCESS) {
-    EXPECT_TRUE(taken && taken()) << "a call done on an endpoint that went had it all taken";
+    EXPECT_TRUE(fn->IsOffBus()) << "the endpoint went during the call";
+    const bool done = status == VEK_SUCCESS && taken && taken();
+    EXPECT_TRUE(vanish::Accepted(status != VEK_SUCCESS, *fn, goneBefore, done))
+        << "returned " << status << " after " << fn->accessesWhileGone - goneBefore
+        << " accesses found the endpoint gone, and the endpoint holds nothing of it";
+    EXPECT_LE(waited, stays.ms + row().limitMs) << "virtual ms spent";
+    if (row().flags == kOpenInCall && status != VEK_SUCCESS) {
+      ExpectNoAnswers();
+    }
+    ExpectNoOwnershipLeft();
+    if (handle != nullptr) {
+      EXPECT_EQ(Close(handle), VEK_SUCCESS);
+    }
+    handle = nullptr;
+    ExpectNothingLeft();
+    gProgressPlatform = nullptr;
+    // The first cut that fails says what there is to say.
+    if (HasFailure()) return;
   }
-  if (early) {
-    EXPECT_NE(status, VEK_SUCCESS) << "a gone endpoint is never done";
-  }
-  EXPECT_LE(waited, accesses.ms + row().limitMs) << "virtual ms spent";
-  if (row().flags == kOpenInCall && status != VEK_SUCCESS) {
-    ExpectNoAnswers();
-  }
-  ExpectNoOwnershipLeft();
-  if (handle != nullptr) {
-    EXPECT_EQ(Close(handle), VEK_SUCCESS);
-  }
-  handle = nullptr;
-  ExpectNothingLeft();
-  gProgressPlatform = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, VanishTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(Rows()[info.param.row].name) + "_" +
-                                  MomentName(info.param.moment);
+INSTANTIATE_TEST_SUITE_P(Matrix, VanishTest, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(Rows()[info.param].name);
                          });
 
 }  // namespace

@@ -199,6 +199,24 @@ TEST_F(SpiTest, TheImageWriterKeepsTheAdaptersAddressesAndRewritesTheChecksum) {
   EXPECT_EQ(device->flash()[0x1002], 0xFF);
 }
 
+// A flash the writer cannot read is no blank flash: the write fails before
+// anything is erased, and the adapter keeps its addresses.
+TEST_F(SpiTest, AnImageWriterThatCannotReadTheFlashChangesNothing) {
+  config = PresetConfig("spi");
+  StartOpen();
+  const std::vector<uint8_t> before = device->flash();
+  handle->Functions.ReadFlash8 = [](VekAdapterHandle, uint32_t, uint8_t*) -> VekStatus {
+    return VEK_FLASH_READ_FAILED;
+  };
+  std::vector<uint8_t> image = NewImage(0x200000);
+  const uint32_t erases = device->spiCommands[0];
+  EXPECT_EQ(_VekBrisaSpiWriteFlashImageEx(handle, image.data(), 0x200000, 0, nullptr),
+            VEK_FLASH_READ_FAILED);
+  EXPECT_EQ(device->spiCommands[0], erases);
+  EXPECT_TRUE(device->flash() == before) << "the flash was written";
+  EXPECT_FALSE(device->nvmHeld);
+}
+
 TEST_F(SpiTest, TheBlankFlashWritesAPortAddressIntoTwoSectors) {
   config = PresetConfig("blank");
   config.flash = emu::BuildBrisaNvmImage();

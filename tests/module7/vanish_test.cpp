@@ -1,14 +1,13 @@
 // A Brisa controller that falls off the bus: every long operation of the
-// module, on the preset where it runs, with the device gone before the call,
-// at the call's first access, halfway through it (by the accesses the same
-// call makes on a controller that stays), at half its progress where it
-// reports progress and, for writes, near its end. Every run must end with an
-// error, spend no more virtual time than the call takes on a controller that
-// stays and the waits the module documents for what it still tries once the
-// controller has gone, leave no flash ownership taken and nothing held once
-// the adapter is released. A call may only say it is done when the
-// controller took everything it did (it confirmed the last of it before it
-// went).
+// module and its link, MAC address and identity reads, on the preset where
+// each runs, cut before the call and at every bus access of a call of up to
+// 400 accesses (10, 50 and 90 % of a longer one, and of its progress where
+// it reports progress), the accesses counted on a controller that stays.
+// Each run must end with an error, or with success when no access of the
+// call found the controller gone or the model shows it took everything the
+// call did; it spends no more virtual time than the call takes on a
+// controller that stays and the waits the module documents, leaves no flash
+// ownership taken and nothing held once the adapter is released.
 
 #include <string.h>
 
@@ -29,8 +28,6 @@ using L = emu::BrisaNvmLayout;
 
 using vanish::Accesses;
 using vanish::gProgressPlatform;
-using vanish::Moment;
-using vanish::MomentName;
 using vanish::Progress;
 
 class VanishTest;
@@ -46,14 +43,8 @@ struct Row {
   std::function<void(VanishTest&)> prepare;  // after the open; must succeed
   std::function<int64_t(VanishTest&)> call;  // a VekStatus or a hardware-layer status
   uint64_t limitMs;
-  bool write;  // also gone near its end
   std::function<void(emu::BrisaConfig&)> setup = nullptr;
-  bool progress = false;  // reports its progress: also gone at 50 %
-};
-
-struct Case {
-  size_t row;
-  Moment moment;
+  bool progress = false;  // reports its progress: also cut by its progress
 };
 
 constexpr uint32_t kOpenInCall = 0xFFFFFFFFu;
@@ -62,14 +53,9 @@ int64_t Vek(VekStatus status) { return static_cast<int64_t>(status); }
 
 const std::vector<Row>& Rows();
 
-// A case as a test listing shows it.
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << Rows()[c.row].name << " on " << Rows()[c.row].preset << ", " << MomentName(c.moment);
-}
-
-class VanishTest : public BrisaTest, public ::testing::WithParamInterface<Case> {
+class VanishTest : public BrisaTest, public ::testing::WithParamInterface<size_t> {
  public:
-  const Row& row() const { return Rows()[GetParam().row]; }
+  const Row& row() const { return Rows()[GetParam()]; }
 
   // Platform, controller, and the adapter opened and made ready (an open
   // row opens in its call).
@@ -206,37 +192,60 @@ const std::vector<Row>& Rows() {
        [](VanishTest& t) { return Vek(t.Open(kFullFlags)); },
        // A version query that timed out is retried once the queue answers
        // again; a gone controller never does.
-       kCommandMs + kMarginMs, false},
+       kCommandMs + kMarginMs},
+      // An open whose controller goes after the module's part is undone by
+      // the module's release, whose reset waits up to 20 s.
       {"OpenToIdentify", "production", kOpenInCall, nullptr,
-       [](VanishTest& t) { return Vek(t.Open(0)); }, kMarginMs, false},
+       [](VanishTest& t) { return Vek(t.Open(0)); }, 20000 + kMarginMs},
       {"AdminQueueBringUp", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekShutdownAdminQ(t.handle), VEK_SUCCESS); },
-       [](VanishTest& t) { return Vek(VekInitializeAdminQ(t.handle, 32)); }, kCommandMs + kMarginMs,
-       false},
+       [](VanishTest& t) { return Vek(VekInitializeAdminQ(t.handle, 32)); },
+       kCommandMs + kMarginMs},
       {"AdminCommand", "production", kFullFlags, nullptr,
-       [](VanishTest& t) { return VersionCommand(t, 0); }, kCommandMs + kMarginMs, false},
+       [](VanishTest& t) { return VersionCommand(t, 0); }, kCommandMs + kMarginMs},
       {"ControlQueueCommand", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekInitializeControlQ(t.handle, 5, 32), VEK_SUCCESS); },
-       [](VanishTest& t) { return VersionCommand(t, 5); }, kCommandMs + kMarginMs, false},
+       [](VanishTest& t) { return VersionCommand(t, 5); }, kCommandMs + kMarginMs},
       {"MacAddressRead", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          uint8_t mac[6] = {};
          return Vek(VekReadAdapterMacAddress(t.handle, mac));
        },
-       kCommandMs + kMarginMs, false},
+       kCommandMs + kMarginMs},
       {"LinkQuery", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          LinkState state = {};
          state.Size = sizeof state;
          return Vek(VekGetLinkState(t.handle, &state));
        },
-       kCommandMs + kMarginMs, false},
+       kCommandMs + kMarginMs},
+      // The identity reads: the E-track id and the version from the shadow
+      // RAM, and the part number string.
+      {"ETrackIdRead", "production", kFullFlags, nullptr,
+       [](VanishTest& t) {
+         uint32_t id = 0;
+         return Vek(VekReadETrackId(t.handle, &id));
+       },
+       kCommandMs + kMarginMs},
+      {"EepromVersionRead", "production", kFullFlags, nullptr,
+       [](VanishTest& t) {
+         char version[64] = {};
+         return Vek(VekGetEepromVersion(t.handle, version));
+       },
+       kCommandMs + kMarginMs},
+      {"PartNumberRead", "production", kFullFlags, nullptr,
+       [](VanishTest& t) {
+         char text[64] = {};
+         uint32_t size = sizeof text;
+         return Vek(VekReadPartNumberString(t.handle, text, &size));
+       },
+       kCommandMs + kMarginMs},
       {"LinkReset", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          LinkSettings settings = t.handle->Link;
          return Vek(VekResetLink(t.handle, &settings, nullptr));
        },
-       kCommandMs + kMarginMs, false},
+       kCommandMs + kMarginMs},
       {"FlowControlLinkWait", "production", kFullFlags,
        [](VanishTest& t) { t.Hw()->port_info[0].fc_req_mode = 0; },
        [](VanishTest& t) -> int64_t {
@@ -244,17 +253,17 @@ const std::vector<Row>& Rows() {
          return brisa_set_fc(t.Hw(), t.Hw()->port_info[0].lport, &failed, true);
        },
        // Ten link queries 100 ms apart after the configuration.
-       kCommandMs + 1000 + kMarginMs, false},
+       kCommandMs + 1000 + kMarginMs},
       {"NvmLockWait", "production", kFullFlags, nullptr,
        [](VanishTest& t) { return Vek(VekAcquireFlashOwnership(t.handle, 1)); },
-       kCommandMs + kMarginMs, false,
+       kCommandMs + kMarginMs,
        [](emu::BrisaConfig& c) { c.resource[1] = emu::BrisaResourceAnswer::kBusy; }},
       {"ShadowRamWordWrite", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          t.taken = [&t] { return t.device->FlashWord(0x60) == 0x4321; };
          return Vek(VekWriteEeprom16(t.handle, 0x30, 0x4321));
        },
-       kNvmEventMs + kCommandMs + kMarginMs, true},
+       kNvmEventMs + kCommandMs + kMarginMs},
       {"ShadowRamImageWrite", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          std::vector<uint8_t> image = NewImage();
@@ -268,28 +277,28 @@ const std::vector<Row>& Rows() {
          };
          return Vek(VekWriteSharedEepromImage(t.handle, words.data(), 4096, 1, 0, nullptr));
        },
-       kNvmEventMs + kCommandMs + kMarginMs, true},
+       kNvmEventMs + kCommandMs + kMarginMs},
       {"ShadowRamChecksumUpdate", "production", kFullFlags,
        [](VanishTest& t) { t.SpoilChecksum(); },
        [](VanishTest& t) {
          t.taken = [&t] { return t.ChecksumRight(4096); };
          return Vek(VekUpdateEepromChecksum(t.handle));
        },
-       kNvmEventMs + kCommandMs + kMarginMs, true},
+       kNvmEventMs + kCommandMs + kMarginMs},
       {"FlashModuleUpdate", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          std::vector<uint8_t> data = Pattern(5000, 9);
          t.taken = [&t, data] { return t.FlashHolds(L::kModule7, data); };
          return Vek(VekUpdateFlashModule(t.handle, 7, data.data(), 5000));
        },
-       kNvmEventMs + kCommandMs + kMarginMs, true},
+       kNvmEventMs + kCommandMs + kMarginMs},
       {"FlashModule13Update", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          std::vector<uint8_t> data = Pattern(0x2000, 11);
          t.taken = [&t, data] { return t.FlashHolds(L::kModule13, data); };
          return Vek(VekUpdateFlashModule(t.handle, 13, data.data(), 0x2000));
        },
-       kNvmEventMs + kCommandMs + kMarginMs, true},
+       kNvmEventMs + kCommandMs + kMarginMs},
       {"SharedFlashImageWrite", "production", kFullFlags, nullptr,
        [](VanishTest& t) {
          std::vector<uint8_t> image = NewImage();
@@ -303,7 +312,7 @@ const std::vector<Row>& Rows() {
          return Vek(VekWriteSharedFlashImageEx(t.handle, image.data(),
                                                static_cast<uint32_t>(image.size()), 0, Progress));
        },
-       kNvmEventMs + kCommandMs + kMarginMs, true, nullptr, true},
+       kNvmEventMs + kCommandMs + kMarginMs, nullptr, true},
       {"SpiFlashErase", "spi", kFullFlags, nullptr,
        [](VanishTest& t) {
          t.taken = [&t] {
@@ -314,7 +323,7 @@ const std::vector<Row>& Rows() {
          return Vek(VekEraseFlashImage(t.handle));
        },
        // The first size query of the SPI path discovers the size.
-       11 * kSpiMs + 2 * kSpiMs + kMarginMs, true},
+       11 * kSpiMs + 2 * kSpiMs + kMarginMs},
       {"SpiFlashEraseUnexposed", "spi", kFullFlags, nullptr,
        [](VanishTest& t) {
          t.taken = [&t] {
@@ -324,14 +333,12 @@ const std::vector<Row>& Rows() {
          };
          return Vek(VekEraseFlashImage(t.handle));
        },
-       11 * kSpiMs + 2 * kSpiMs + kMarginMs, true,
-       [](emu::BrisaConfig& c) { c.flashExposed = false; }},
+       11 * kSpiMs + 2 * kSpiMs + kMarginMs, [](emu::BrisaConfig& c) { c.flashExposed = false; }},
       {"SpiFlashImageWrite", "spi", kFullFlags, nullptr,
        [](VanishTest& t) { return SpiImageWrite(t, false); },
-       11 * kSpiMs + kCommandMs + 4 * kSpiMs + kMarginMs, true, nullptr, true},
+       11 * kSpiMs + kCommandMs + 4 * kSpiMs + kMarginMs, nullptr, true},
       {"BlankFlashImageWrite", "blank", kFullFlags, nullptr,
-       [](VanishTest& t) { return SpiImageWrite(t, true); }, 4 * kSpiMs + kMarginMs, true, nullptr,
-       true},
+       [](VanishTest& t) { return SpiImageWrite(t, true); }, 4 * kSpiMs + kMarginMs, nullptr, true},
       {"BlankChecksumUpdate", "blank", kFullFlags,
        [](VanishTest& t) {
          // The blank part holds an image now, as after a first write.
@@ -342,28 +349,28 @@ const std::vector<Row>& Rows() {
          t.taken = [&t] { return t.ChecksumRight(2048); };
          return Vek(VekUpdateEepromChecksum(t.handle));
        },
-       2 * kSpiMs + kMarginMs, true},
+       2 * kSpiMs + kMarginMs},
       {"GlobalReset", "production", kFullFlags, nullptr,
-       [](VanishTest& t) { return Vek(_VekBrisaGlobalReset(t.handle)); }, 20000 + kMarginMs, false,
+       [](VanishTest& t) { return Vek(_VekBrisaGlobalReset(t.handle)); }, 20000 + kMarginMs,
        [](emu::BrisaConfig& c) { c.resetDonePolls = 10; }},
       {"PfReset", "production", kFullFlags, nullptr,
        [](VanishTest& t) -> int64_t { return brisa_reset(t.Hw(), 0); },
        // At most 63 polls of the reset status, then the firmware's wait.
-       6300 + 20000 + kMarginMs, false,
+       6300 + 20000 + kMarginMs,
        [](emu::BrisaConfig& c) {
          c.resetDonePolls = 10;
          c.pfResetPolls = 10;
        }},
       {"CoreReset", "production", kFullFlags, nullptr,
        [](VanishTest& t) -> int64_t { return brisa_reset(t.Hw(), 1); }, 1000 + 20000 + kMarginMs,
-       false, [](emu::BrisaConfig& c) { c.resetDonePolls = 10; }},
+       [](emu::BrisaConfig& c) { c.resetDonePolls = 10; }},
       {"PackageUpdate", "production", kFullFlags, nullptr,
        [](VanishTest& t) -> int64_t {
          size_t before = t.device->packageBuffers.size();
          t.taken = [&t, before] { return t.device->packageBuffers.size() == before + 1; };
          return brisa_configure_rss(t.Hw(), 1);
        },
-       kCommandMs + kMarginMs, true},
+       kCommandMs + kMarginMs},
       {"PackageDownload", "production", kFullFlags, nullptr,
        [](VanishTest& t) -> int64_t {
          std::vector<emu::BrisaPackageBuffer> buffers(3);
@@ -376,9 +383,9 @@ const std::vector<Row>& Rows() {
          t.taken = [&t, before] { return t.device->packageBuffers.size() == before + 3; };
          return brisa_download_package(t.Hw(), segment, size);
        },
-       kCommandMs + kMarginMs, true},
+       kCommandMs + kMarginMs},
       {"TrafficStart", "production", kFullFlags, nullptr,
-       [](VanishTest& t) { return Vek(VekStartAdapter(t.handle)); }, kCommandMs + kMarginMs, false},
+       [](VanishTest& t) { return Vek(VekStartAdapter(t.handle)); }, kCommandMs + kMarginMs},
       {"TransmitAndConfirm", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) {
@@ -387,7 +394,7 @@ const std::vector<Row>& Rows() {
          t.taken = [&t, sent] { return t.device->framesSent.size() == sent + 1; };
          return Vek(VekTransmitDataOnQueueAndConfirm(t.handle, 0, frame.data(), 64, 1000, nullptr));
        },
-       kMarginMs, false},
+       kMarginMs},
       {"ReceiveLoopedFrame", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) -> int64_t {
@@ -406,68 +413,56 @@ const std::vector<Row>& Rows() {
          t.taken = [same] { return same; };
          return Vek(status);
        },
-       kMarginMs, false},
+       kMarginMs},
       {"ReceiveQueueDisable", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
-       [](VanishTest& t) { return Vek(VekDisableRxQueue(t.handle, 0)); }, 100 + kMarginMs, false,
+       [](VanishTest& t) { return Vek(VekDisableRxQueue(t.handle, 0)); }, 100 + kMarginMs,
        [](emu::BrisaConfig& c) { c.rxEnablePolls = 4; }},
       {"CompletionQueueSetUp", "production", kFullFlags,
        [](VanishTest& t) { ASSERT_EQ(VekStartAdapter(t.handle), VEK_SUCCESS); },
        [](VanishTest& t) { return Vek(VekSetResourceCalculationMethod(t.handle, 8, 1)); },
-       kMarginMs, false},
+       kMarginMs},
   };
   return rows;
 }
 
-std::vector<Case> Cases() {
-  std::vector<Case> cases;
-  for (size_t r = 0; r < Rows().size(); ++r) {
-    cases.push_back({r, Moment::kBefore});
-    cases.push_back({r, Moment::kFirstAccess});
-    cases.push_back({r, Moment::kMidway});
-    if (Rows()[r].progress) cases.push_back({r, Moment::kHalfProgress});
-    if (Rows()[r].write) cases.push_back({r, Moment::kNearEnd});
+TEST_P(VanishTest, EveryCutEndsWithAnErrorOrAllTakenInTimeAndLeavesNothingHeld) {
+  const Accesses stays = CallAccesses();
+  if (HasFailure()) return;
+  for (const vanish::Cut& cut : vanish::Cuts(stays.all, row().progress)) {
+    SCOPED_TRACE(vanish::CutName(cut));
+    Ready();
+    if (HasFatalFailure()) return;
+    std::shared_ptr<emu::NicFunction> fn = device->function;
+    const uint64_t mark = fn->busAccesses;
+    const uint64_t goneBefore = fn->accessesWhileGone;
+    vanish::ArmCut(*fn, cut, mark);
+    const uint64_t start = NowMs();
+    const int64_t status = row().call(*this);
+    const uint64_t waited = NowMs() - start;
+
+    EXPECT_TRUE(fn->IsOffBus()) << "the controller went during the call";
+    const bool done = status == 0 && taken && taken();
+    EXPECT_TRUE(vanish::Accepted(status != 0, *fn, goneBefore, done))
+        << "returned " << status << " after " << fn->accessesWhileGone - goneBefore
+        << " accesses found the controller gone, and the controller holds nothing of it";
+    EXPECT_LE(waited, stays.ms + row().limitMs) << "virtual ms spent";
+    if (row().flags == kOpenInCall && status != 0) {
+      ExpectNoAnswers();
+    }
+    ExpectNoOwnershipLeft();
+    EXPECT_EQ(Close(), VEK_SUCCESS);
+    ExpectNothingLeft();
+    Stop();
+    gProgressPlatform = nullptr;
+    // The first cut that fails says what there is to say.
+    if (HasFailure()) return;
   }
-  return cases;
 }
 
-TEST_P(VanishTest, EndsWithAnErrorInTimeAndLeavesNothingHeld) {
-  const Moment moment = GetParam().moment;
-  Accesses accesses;
-  if (vanish::NeedsCount(moment)) {
-    accesses = CallAccesses();
-    ASSERT_GE(accesses.registers, 2u);
-  }
-  Ready();
-  if (HasFatalFailure()) return;
-  std::shared_ptr<emu::NicFunction> fn = device->function;
-  const uint64_t mark = fn->busAccesses;
-  vanish::Arm(*fn, moment, mark, accesses);
-  const uint64_t start = NowMs();
-  const int64_t status = row().call(*this);
-  const uint64_t waited = NowMs() - start;
-
-  EXPECT_TRUE(fn->IsOffBus()) << "the controller went during the call";
-  if (status == 0) {
-    EXPECT_TRUE(taken && taken()) << "a call done on a controller that went had it all taken";
-  }
-  if (moment == Moment::kBefore || moment == Moment::kFirstAccess) {
-    EXPECT_NE(status, 0) << "a gone controller is never done";
-  }
-  EXPECT_LE(waited, accesses.ms + row().limitMs) << "virtual ms spent";
-  if (row().flags == kOpenInCall && status != 0) {
-    ExpectNoAnswers();
-  }
-  ExpectNoOwnershipLeft();
-  EXPECT_EQ(Close(), VEK_SUCCESS);
-  ExpectNothingLeft();
-  gProgressPlatform = nullptr;
-}
-
-INSTANTIATE_TEST_SUITE_P(Matrix, VanishTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(Rows()[info.param.row].name) + "_" +
-                                  MomentName(info.param.moment);
+INSTANTIATE_TEST_SUITE_P(Matrix, VanishTest, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(Rows()[info.param].name);
                          });
 
 }  // namespace

@@ -4,8 +4,8 @@
 // driverless, every record released at the end, and the counts of what an
 // adapter still holds. Each family's fixture adds its card, its handles and
 // its own check of what release must leave. For the runs in which the card
-// falls off the bus (the vanish matrices): the moments it goes at, what one
-// run of an operation costs on a card that stays, and the run itself.
+// falls off the bus (the vanish matrices): a row of the matrix and the run
+// of one row at every cut.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,71 +21,13 @@
 #include "emulator/nic/common/nic_function.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/platform/helper_driver_model.h"
+#include "tests/support/vanish_matrix.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/linux/library/memory_map.h"
 #include "vek/src/linux/library/os_init.h"
 
 namespace test_support {
-
-// When the card falls off the bus, seen from the operation under test.
-enum class VanishMoment {
-  kBeforeTheCall,  // gone already
-  kFirstAccess,    // the operation's first access finds it gone
-  kMidway,         // half the operation's accesses are answered
-  kNearTheEnd,     // all but the last twentieth are answered
-};
-
-inline const char* VanishMomentName(VanishMoment moment) {
-  switch (moment) {
-    case VanishMoment::kBeforeTheCall:
-      return "BeforeTheCall";
-    case VanishMoment::kFirstAccess:
-      return "AtTheFirstAccess";
-    case VanishMoment::kMidway:
-      return "Midway";
-    case VanishMoment::kNearTheEnd:
-      return "NearTheEnd";
-  }
-  return "Unknown";
-}
-
-// One run of an operation on a card that stays: the accesses it makes on
-// the function's configuration space and BARs, and the virtual time it
-// takes.
-struct OperationCost {
-  uint64_t accesses = 0;
-  uint64_t ns = 0;
-};
-
-// Sets the function to go at the moment of an operation of that cost that
-// is about to start.
-inline void ArmVanish(emu::NicFunction& function, VanishMoment moment, const OperationCost& cost) {
-  const uint64_t answered = function.busAccesses;
-  uint64_t more = 0;
-  switch (moment) {
-    case VanishMoment::kBeforeTheCall:
-      function.FallOffBus();
-      return;
-    case VanishMoment::kFirstAccess:
-      more = 0;
-      break;
-    case VanishMoment::kMidway:
-      more = cost.accesses / 2;
-      break;
-    case VanishMoment::kNearTheEnd:
-      more = cost.accesses - (cost.accesses >= 40 ? cost.accesses / 20 : 1);
-      break;
-  }
-  // A count of 0 sets no point: nothing answered yet is gone now.
-  if (answered + more == 0) {
-    function.FallOffBus();
-    return;
-  }
-  emu::OffBusPoint point;
-  point.afterAccesses = answered + more;
-  function.SetOffBusPoint(point);
-}
 
 class LegacyAdapterTest : public ::testing::Test {
  public:
@@ -188,8 +130,8 @@ class LegacyAdapterTest : public ::testing::Test {
 };
 
 /* ------------------------------------------------------------------------ */
-/* The vanish matrix: every long operation of a family, the card gone at    */
-/* each moment                                                              */
+/* The vanish matrix: every long operation, link query, address, PHY and    */
+/* identity read of a family, the card gone at every cut                    */
 /* ------------------------------------------------------------------------ */
 
 // One operation of family fixture T. The fixture gives Prepare(row) (the
@@ -205,61 +147,53 @@ struct VanishRow {
   void (*prepare)(T& t);
   VekStatus (*call)(T& t);
   uint64_t longestWaitMs;  // the longest single wait the operation may make
-  bool nearTheEnd;         // also gone near the end (writes, and opens)
-  unsigned board;          // the family's card for the row (0: its default)
+  unsigned board = 0;      // the family's card for the row (0: its default)
   // For an operation whose work the card may finish before its last access
   // (a frame it put on the wire, then the entry given back): whether it
-  // did. Success is the true answer then, and the only one allowed.
-  bool (*done)(T& t);
+  // did. Success is the true answer then.
+  bool (*done)(T& t) = nullptr;
 };
 
 template <class T>
-struct VanishCase {
-  const VanishRow<T>* row;
-  VanishMoment moment;
-};
-
-template <class T>
-void PrintTo(const VanishCase<T>& c, std::ostream* out) {
-  *out << c.row->name << "/" << VanishMomentName(c.moment);
+void PrintTo(const VanishRow<T>& row, std::ostream* out) {
+  *out << row.name;
 }
 
 template <class T>
-std::string VanishCaseName(const ::testing::TestParamInfo<VanishCase<T>>& info) {
-  return std::string(info.param.row->name) + "_" + VanishMomentName(info.param.moment);
-}
-
-// Every row at every moment, near the end for the rows that ask for it.
-template <class T, size_t N>
-std::vector<VanishCase<T>> VanishCases(const VanishRow<T> (&rows)[N]) {
-  std::vector<VanishCase<T>> cases;
-  for (const VanishRow<T>& row : rows) {
-    for (VanishMoment moment : {VanishMoment::kBeforeTheCall, VanishMoment::kFirstAccess,
-                                VanishMoment::kMidway, VanishMoment::kNearTheEnd}) {
-      if (moment == VanishMoment::kNearTheEnd && !row.nearTheEnd) continue;
-      cases.push_back({&row, moment});
-    }
-  }
-  return cases;
+std::string VanishRowName(const ::testing::TestParamInfo<VanishRow<T>>& info) {
+  return info.param.name;
 }
 
 // The highest progress value the operation reported (-1: none), for the
-// rows that pass RecordVanishProgress as their progress callback.
+// rows that pass RecordVanishProgress as their progress callback; the card
+// hears it too, for the cuts at a progress value.
 inline int gVanishProgress = -1;
 inline void RecordVanishProgress(uint8_t percent) {
   if (percent > gVanishProgress) gVanishProgress = percent;
+  vanish::Progress(percent);
 }
 
+// What one call of a row did: its status, its accesses on the function's
+// configuration space and BARs, and its virtual time.
+struct VanishCall {
+  VekStatus status = VEK_SUCCESS;
+  uint64_t accesses = 0;
+  uint64_t ns = 0;
+};
+
 template <class T>
-VekStatus CallVanishRow(T& t, const VanishRow<T>& row, OperationCost* cost) {
+VanishCall CallVanishRow(T& t, const VanishRow<T>& row) {
   emu::NicFunction& function = t.Function();
+  VanishCall call;
   const uint64_t accesses = function.busAccesses;
   const uint64_t ns = t.Platform().clock.NowNs();
   gVanishProgress = -1;
-  VekStatus status = row.call(t);
-  cost->accesses = function.busAccesses - accesses;
-  cost->ns = t.Platform().clock.NowNs() - ns;
-  return status;
+  vanish::gProgressPlatform = &t.Platform();
+  call.status = row.call(t);
+  vanish::gProgressPlatform = nullptr;
+  call.accesses = function.busAccesses - accesses;
+  call.ns = t.Platform().clock.NowNs() - ns;
+  return call;
 }
 
 // An adapter that opened on a card that is gone does not work: it has no
@@ -269,52 +203,53 @@ inline void ExpectNotWorking(VekAdapterHandle handle) {
   EXPECT_NE(VekReadAdapterMacAddress(handle, address), VEK_SUCCESS) << "a station address";
   LinkState state = {};
   state.Size = VEK_LINK_SETTINGS_SIZE;
-  VekGetLinkState(handle, &state);
+  EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS) << "a link state";
   EXPECT_EQ(state.LinkEstablished, 0) << "a link";
 }
 
-// One run of the matrix. On a card that stays the operation succeeds; run
-// again with the card gone at the moment, it ends with an error (an open
-// always; work the card finished before it went may be reported done), in no more virtual time than
-// it took on the card that stayed plus its longest wait, without the progress a whole write
-// reports, and the adapter's release takes at most releaseBoundMs and
-// leaves nothing held.
+// One row of the matrix. On a card that stays the operation succeeds; its
+// accesses there give the cuts (vanish::Cuts). At each cut, afresh, the
+// card goes and the call's status, exactly as returned, is judged by
+// vanish::Accepted: a failure, or a success for which no access of the
+// call found the card gone (or the model shows the work done). It takes no
+// more virtual time than on the card that stayed plus its longest wait, and
+// the adapter's release takes at most releaseBoundMs and leaves nothing
+// held.
 template <class T>
-void RunVanishCase(T& t, const VanishCase<T>& c, uint64_t releaseBoundMs) {
-  const VanishRow<T>& row = *c.row;
+void RunVanishRow(T& t, const VanishRow<T>& row, uint64_t releaseBoundMs) {
   t.Prepare(row);
   if (::testing::Test::HasFatalFailure()) return;
-  OperationCost healthy;
-  ASSERT_EQ(CallVanishRow(t, row, &healthy), VEK_SUCCESS) << "on a card that stays";
+  const VanishCall healthy = CallVanishRow(t, row);
+  ASSERT_EQ(healthy.status, VEK_SUCCESS) << "on a card that stays";
   ASSERT_GT(healthy.accesses, 0u);
   const int wholeProgress = gVanishProgress;
 
-  t.Prepare(row);
-  if (::testing::Test::HasFatalFailure()) return;
-  ArmVanish(t.Function(), c.moment, healthy);
-  OperationCost spent;
-  VekStatus status = CallVanishRow(t, row, &spent);
-  EXPECT_TRUE(t.Function().IsOffBus());
-  if (row.opens) {
-    // The open's own last look at the controller finds it gone.
-    EXPECT_NE(status, VEK_SUCCESS) << "opened on a card that went";
-    if (status == VEK_SUCCESS) ExpectNotWorking(t.handle);
-  } else if (status == VEK_SUCCESS) {
-    EXPECT_TRUE(row.done != nullptr && row.done(t)) << "success for work the card did not do";
-  }
-  EXPECT_LE(spent.ns, healthy.ns + row.longestWaitMs * 1000000)
-      << "virtual ns on a card that stays: " << healthy.ns;
-  if (status != VEK_SUCCESS && wholeProgress >= 0) {
-    EXPECT_LT(gVanishProgress, wholeProgress) << "a write that failed reported completion";
-  }
+  for (const vanish::Cut& cut : vanish::Cuts(healthy.accesses, wholeProgress >= 0)) {
+    SCOPED_TRACE(vanish::CutName(cut));
+    t.Prepare(row);
+    if (::testing::Test::HasFatalFailure()) return;
+    emu::NicFunction& function = t.Function();
+    vanish::ArmCut(function, cut, function.busAccesses);
+    const uint64_t goneBefore = function.accessesWhileGone;
+    const VanishCall spent = CallVanishRow(t, row);
+    const bool failed = spent.status != VEK_SUCCESS;
+    const bool done = !failed && row.done != nullptr && row.done(t);
+    EXPECT_TRUE(vanish::Accepted(failed, function, goneBefore, done))
+        << "success from a card that went, accesses that found it gone: "
+        << function.accessesWhileGone - goneBefore;
+    if (row.opens && !failed) ExpectNotWorking(t.handle);
+    EXPECT_LE(spent.ns, healthy.ns + row.longestWaitMs * 1000000)
+        << "virtual ns on a card that stays: " << healthy.ns;
 
-  const uint64_t before = t.Platform().clock.NowNs();
-  if (VEK_HANDLE_VALID(t.handle)) {
-    EXPECT_EQ(VekReleaseAdapter(t.handle), VEK_SUCCESS);
+    const uint64_t before = t.Platform().clock.NowNs();
+    if (VEK_HANDLE_VALID(t.handle)) {
+      EXPECT_EQ(VekReleaseAdapter(t.handle), VEK_SUCCESS);
+    }
+    t.handle = nullptr;
+    EXPECT_LE(t.Platform().clock.NowNs() - before, releaseBoundMs * 1000000) << "release";
+    t.ExpectNothingHeld();
+    if (::testing::Test::HasFailure()) return;  // one failing cut tells the story
   }
-  t.handle = nullptr;
-  EXPECT_LE(t.Platform().clock.NowNs() - before, releaseBoundMs * 1000000) << "release";
-  t.ExpectNothingHeld();
 }
 
 }  // namespace test_support

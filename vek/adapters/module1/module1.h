@@ -219,6 +219,8 @@ VekStatus _VekSelkaWriteMacRegisterIo8(VekAdapterHandle handle, uint32_t offset,
 VekStatus _VekSelkaEnableFlashWrite(VekAdapterHandle handle);
 VekStatus _VekSelkaDisableFlashWrite(VekAdapterHandle handle);
 VekStatus _VekSelkaEraseFlashImage(VekAdapterHandle handle);
+VekStatus _VekSelkaWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
+                                   VekProgressCallback progress);
 // False when the CSR block's first dword reads all ones: a controller that
 // fell off the bus (its status byte never reads 0xFF on a working one).
 bool _VekSelkaControllerAnswers(VekAdapterHandle handle);
@@ -344,4 +346,4 @@ void _VekSelkaInitializeLinkSettings(AdapterStructure* adapter);
 VekStatus _VekSelkaSetupLink(VekAdapterHandle handle, LinkSettings* settings);
 VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings);
 VekStatus _VekSelkaForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings);
-void _VekILa05InitMdiX(VekAdapterHandle handle);
+VekStatus _VekILa05InitMdiX(VekAdapterHandle handle);

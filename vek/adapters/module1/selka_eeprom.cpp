@@ -20,12 +20,15 @@ bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 
 uint8_t Control(VekAdapterHandle handle) {
   uint8_t value = 0;
-  VekReadMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, &value);
+  // A read that failed reads as all ones, the controller gone (see Gone).
+  if (VekReadMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, &value) != VEK_SUCCESS) return 0xFF;
   return value;
 }
 
 void SetControl(VekAdapterHandle handle, uint8_t value) {
-  VekWriteMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, value);
+  // Best effort: a pin write the controller did not take shows in the
+  // all-ones pin reads that follow.
+  (void)VekWriteMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, value);
 }
 
 uint16_t StoredSize(VekAdapterHandle handle) { return _VekSelkaInterface(handle)->EepromSize; }
@@ -132,6 +135,8 @@ bool ReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
     VekDelayMicroseconds(5);
   }
   _VekSelkaCleanupEeprom(handle);
+  // A controller that went while the part was let go of took none of that.
+  answered = answered && _VekSelkaControllerAnswers(handle);
   if (answered) *value = bits;
   return answered;
 }
@@ -202,7 +207,9 @@ VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
 
   _VekSelkaStandByEeprom(handle);
   _VekSelkaSendToEeprom(handle, small ? 0x10F : 0x43C, small ? 9 : 11);
-  int disabled = _VekSelkaWaitForCommandDone(handle);
+  // The disable's own wait is not the write's result; a controller that went
+  // by then is found below.
+  _VekSelkaWaitForCommandDone(handle);
   _VekSelkaCleanupEeprom(handle);
   if (written == 0) {
     VekMaskedDebugPrint(SELKA_TRACE_EEPROM | SELKA_TRACE_ERROR,
@@ -210,9 +217,9 @@ VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
                         static_cast<unsigned>(word));
     return VEK_TIMEOUT_ERROR;
   }
-  // A controller that left before the write disable leaves the part in an
-  // unknown state: the sequence did not end.
-  if (disabled == 0 && !_VekSelkaControllerAnswers(handle)) {
+  // A controller that left before the write disable or the let-go leaves the
+  // part in an unknown state: the sequence did not end.
+  if (!_VekSelkaControllerAnswers(handle)) {
     VekMaskedDebugPrint(SELKA_TRACE_EEPROM | SELKA_TRACE_ERROR,
                         "EEPROM word %u: the controller does not answer\n",
                         static_cast<unsigned>(word));
@@ -243,7 +250,7 @@ VekStatus _VekSelkaUpdateEepromChecksum(VekAdapterHandle handle) {
   if (size == 0) return VEK_SUCCESS;
   status = _VekSelkaWriteEeprom16(handle, static_cast<uint32_t>(size) - 1, checksum);
   uint16_t discarded = 0;
-  _VekSelkaReadEeprom16(handle, 0, &discarded);
+  (void)_VekSelkaReadEeprom16(handle, 0, &discarded);  // dummy read after the write
   return status;
 }
 
@@ -252,7 +259,8 @@ VekStatus _VekSelkaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  VekStatus sized = VekGetEepromSize(handle, &size);
+  if (sized != VEK_SUCCESS) return sized;
   uint32_t last = size < wordCount ? size : wordCount;
   // Without the flag the station address (words 0-2) stays as it is.
   VekStatus failed = VEK_SUCCESS;

@@ -24,16 +24,23 @@ bool InBlock(uint32_t offset, uint32_t width) {
   return offset < SELKA_CSR_SIZE && width <= SELKA_CSR_SIZE - offset;
 }
 
+// A CSR byte or word; a read that failed reads as all ones, as from a
+// controller that is gone, which the callers test for.
 uint8_t Read8(VekAdapterHandle handle, uint32_t offset) {
   uint8_t value = 0;
-  VekReadMacRegister8(handle, offset, &value);
+  if (VekReadMacRegister8(handle, offset, &value) != VEK_SUCCESS) return 0xFF;
   return value;
 }
 
 uint16_t Read16(VekAdapterHandle handle, uint32_t offset) {
   uint16_t value = 0;
-  VekReadMacRegister16(handle, offset, &value);
+  if (VekReadMacRegister16(handle, offset, &value) != VEK_SUCCESS) return 0xFFFF;
   return value;
+}
+
+// The first failure of a sequence of steps that goes on past it.
+void Keep(VekStatus* first, VekStatus status) {
+  if (*first == VEK_SUCCESS && status != VEK_SUCCESS) *first = status;
 }
 
 uint16_t Get16(const uint8_t* block, uint32_t offset) {
@@ -48,7 +55,8 @@ void Put16(uint8_t* block, uint32_t offset, uint16_t value) { memcpy(block + off
 // was filled holds: with no release operation, nothing else would.
 void DropEarly(AdapterStructure* adapter, bool mapped) {
   if (mapped && adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, SELKA_CSR_SIZE);
+    // Teardown: the window is given up whatever the unmap says.
+    (void)VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, SELKA_CSR_SIZE);
     adapter->RegisterWindow = 0;
     adapter->RegisterWindowPhysical = 0;
   }
@@ -58,8 +66,9 @@ void DropEarly(AdapterStructure* adapter, bool mapped) {
 
 void UnmapFlash(AdapterStructure* adapter) {
   if (adapter->Flash.FlashWindow == 0) return;
-  VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
-                  adapter->Flash.FlashSize);
+  // Teardown: the window is given up whatever the unmap says.
+  (void)VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
+                        adapter->Flash.FlashSize);
   adapter->Flash.FlashWindow = 0;
 }
 
@@ -225,7 +234,7 @@ VekStatus _VekSelkaFillAdapterFunctions(AdapterStructure* adapter, uint32_t init
   f.FlashWriteEnable = _VekSelkaEnableFlashWrite;
   f.FlashWriteDisable = _VekSelkaDisableFlashWrite;
   f.EraseFlashImage = _VekSelkaEraseFlashImage;
-  f.WriteFlashImage = VekGenericWriteFlashImage;
+  f.WriteFlashImage = _VekSelkaWriteFlashImage;
   f.VerifyFlash = _VekVerifyFlash;
   f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
 
@@ -323,10 +332,11 @@ uint16_t _VekSelkaGetRegisterSetIoAddress(VekAdapterHandle handle) {
 namespace {
 
 VekStatus SetFlashWrite(VekAdapterHandle handle, uint8_t bits) {
-  uint8_t control = Read8(handle, SELKA_CSR_FLASH_CONTROL);
-  VekWriteMacRegister8(handle, SELKA_CSR_FLASH_CONTROL,
-                       static_cast<uint8_t>((control & ~3u) | bits));
-  return VEK_SUCCESS;
+  uint8_t control = 0;
+  VekStatus status = VekReadMacRegister8(handle, SELKA_CSR_FLASH_CONTROL, &control);
+  if (status != VEK_SUCCESS) return status;
+  return VekWriteMacRegister8(handle, SELKA_CSR_FLASH_CONTROL,
+                              static_cast<uint8_t>((control & ~3u) | bits));
 }
 
 }  // namespace
@@ -354,12 +364,29 @@ VekStatus _VekSelkaEraseFlashImage(VekAdapterHandle handle) {
   return status;
 }
 
+// The library's write, whose last bytes a controller that went took none
+// of: it counts only while the controller still answers.
+VekStatus _VekSelkaWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
+                                   VekProgressCallback progress) {
+  VekStatus status = VekGenericWriteFlashImage(handle, image, length, progress);
+  if (status == VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) {
+    VekMaskedDebugPrint(SELKA_TRACE_FLASH | SELKA_TRACE_ERROR,
+                        "Flash write: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
+}
+
 VekStatus _VekSelkaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  uint8_t control = Read8(handle, SELKA_CSR_INTERRUPT_CONTROL);
+  uint8_t control = 0;
+  VekStatus status = VekReadMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, &control);
+  if (status != VEK_SUCCESS) return status;
   control = enable == 1 ? static_cast<uint8_t>(control & ~1u) : static_cast<uint8_t>(control | 1u);
-  VekWriteMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, control);
-  return VEK_SUCCESS;
+  status = VekWriteMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, control);
+  if (status != VEK_SUCCESS) return status;
+  // Nothing confirms the mask: a controller that went took none of it.
+  return _VekSelkaControllerAnswers(handle) ? VEK_SUCCESS : VEK_CANNOT_ACCESS_REGISTERS;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -370,9 +397,15 @@ VekStatus _VekSelkaCsrIssueCommand(VekAdapterHandle handle, uint8_t command, uin
   for (uint32_t poll = 0; poll < kCsrPolls; ++poll) {
     // The command byte reads 0 once the previous command was accepted.
     if (Read8(handle, SELKA_CSR_COMMAND) == 0) {
-      if (pointer != 0) VekWriteMacRegister32(handle, SELKA_CSR_POINTER, pointer);
-      VekWriteMacRegister8(handle, SELKA_CSR_COMMAND, command);
-      return VEK_SUCCESS;
+      if (pointer != 0) {
+        VekStatus status = VekWriteMacRegister32(handle, SELKA_CSR_POINTER, pointer);
+        if (status != VEK_SUCCESS) return status;
+      }
+      VekStatus status = VekWriteMacRegister8(handle, SELKA_CSR_COMMAND, command);
+      if (status != VEK_SUCCESS) return status;
+      // The command byte is taken without an answer: a controller that went
+      // took none of it.
+      return _VekSelkaControllerAnswers(handle) ? VEK_SUCCESS : VEK_CANNOT_ACCESS_REGISTERS;
     }
     VekDelayMicroseconds(kCsrPollUs);
   }
@@ -390,7 +423,8 @@ VekStatus _VekSelkaExecuteCb(VekAdapterHandle handle, const void* data, uint32_t
   }
   bool transmit = filler == _VekSelkaTransmitFrame;
   uint32_t free = 0;
-  _VekSelkaGetTransmitResourceCount(handle, &free);
+  VekStatus counted = _VekSelkaGetTransmitResourceCount(handle, &free);
+  if (counted != VEK_SUCCESS) return counted;
   if (free <= (transmit ? 2u : 1u)) {
     if (!transmit) {
       VekMaskedDebugPrint(SELKA_TRACE_ERROR,
@@ -410,7 +444,8 @@ VekStatus _VekSelkaExecuteCb(VekAdapterHandle handle, const void* data, uint32_t
     SelkaCbDescriptor* cb = block->CbToSend;
     cb->ByteCount = 0;
     VekKtoUMemcpy(a, cb->Block, SELKA_CB_BYTES);
-    filler(handle, a, data, length);
+    // The block goes out as the filler left it.
+    (void)filler(handle, a, data, length);
     Put16(a, 2, static_cast<uint16_t>(Get16(a, 2) | SELKA_CB_SUSPEND));
     VekUtoKMemcpy(cb->Block, a, SELKA_CB_BYTES);
 
@@ -430,7 +465,8 @@ VekStatus _VekSelkaIssueFirstCb(VekAdapterHandle handle) {
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   if (block == nullptr || block->CbToSend == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t free = 0;
-  _VekSelkaGetTransmitResourceCount(handle, &free);
+  VekStatus counted = _VekSelkaGetTransmitResourceCount(handle, &free);
+  if (counted != VEK_SUCCESS) return counted;
   if (free <= 1) {
     VekMaskedDebugPrint(SELKA_TRACE_ERROR, "_VekSelkaExecuteCb: ResourceCount = %d\n",
                         static_cast<int>(free));
@@ -591,13 +627,16 @@ VekStatus _VekSelkaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
       (adapter->InitFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
     // These boards decode their flash only through the expansion ROM.
     uint32_t rom = 0;
-    VekReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+    VekStatus status = VekReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+    if (status != VEK_SUCCESS) return status;
     adapter->SavedExpansionRomBase = rom;
     if ((rom & 1) == 0) {
-      adapter->ExpansionRomEnabled = 1;
       uint32_t bar = 0;
-      VekReadPciConfig32(adapter->Location, kFlashBarDword, &bar);
-      VekWritePciConfig32(adapter->Location, kExpansionRomDword, bar | 1);
+      status = VekReadPciConfig32(adapter->Location, kFlashBarDword, &bar);
+      if (status != VEK_SUCCESS) return status;
+      adapter->ExpansionRomEnabled = 1;
+      status = VekWritePciConfig32(adapter->Location, kExpansionRomDword, bar | 1);
+      if (status != VEK_SUCCESS) return status;
       VekDelayMilliseconds(100);
     }
   }
@@ -605,7 +644,8 @@ VekStatus _VekSelkaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
   uint16_t word3 = 0;
   if (VekReadEeprom16(adapter, 3, &word3) == VEK_SUCCESS && (word3 & kLanOnMotherboard) != 0) {
     uint32_t rom = 0;
-    VekReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+    VekStatus status = VekReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+    if (status != VEK_SUCCESS) return status;
     if (address == 0 || (rom & ~1u) == 0) {
       adapter->Flash.FlashAddress = 0;
       return VEK_FLASH_DOES_NOT_EXIST;
@@ -630,9 +670,14 @@ VekStatus _VekSelkaMapAndIdFlash(AdapterStructure* adapter) {
   flash.FlashSize = length;
   uint32_t size = 0;
   uint16_t id = 0;
-  _VekGetFlashIdAndSize(adapter, &size, &id);
+  VekStatus identified = _VekGetFlashIdAndSize(adapter, &size, &id);
   UnmapFlash(adapter);
   flash.FlashSize = 0;
+  if (identified != VEK_SUCCESS) {
+    flash.FlashId = 0;
+    flash.ChipSize = 0;
+    return identified;
+  }
   flash.ChipSize = size;
 
   uint32_t window = size < kFlashWindowLimit ? size : kFlashWindowLimit;
@@ -674,7 +719,11 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   if ((initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0 && location != nullptr) {
     VekMaskedDebugPrint(SELKA_TRACE_INIT, "Setting up PCI command register\n");
-    _VekSetUpCommandRegister(location, 1);
+    VekStatus status = _VekSetUpCommandRegister(location, 1);
+    if (status != VEK_SUCCESS) {
+      DropEarly(adapter, false);
+      return status;
+    }
   }
 
   bool mappedHere = false;
@@ -688,7 +737,11 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       mappedHere = true;
     }
   }
-  _VekGenericGetIoAddress(adapter, device, &adapter->IoBase);
+  VekStatus status = _VekGenericGetIoAddress(adapter, device, &adapter->IoBase);
+  if (status != VEK_SUCCESS) {
+    DropEarly(adapter, mappedHere);
+    return status;
+  }
   if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0) initFlags |= VEK_ADAPTER_INIT_NVM;
   if (adapter->RegisterWindow == 0) {
     VekMaskedDebugPrint(SELKA_TRACE_INIT | SELKA_TRACE_ERROR,
@@ -697,7 +750,11 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     return VEK_ADAPTER_INIT_FAILED;
   }
 
-  _VekSelkaFillAdapterFunctions(adapter, initFlags);
+  status = _VekSelkaFillAdapterFunctions(adapter, initFlags);
+  if (status != VEK_SUCCESS) {
+    DropEarly(adapter, mappedHere);
+    return status;
+  }
   memset(block->Totals, 0, sizeof(block->Totals));
   _VekSelkaSetDefaultLinkSettings(adapter);
   // The PHY-id test needs the PHY slots and the mapped registers.
@@ -706,7 +763,8 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   if ((initFlags & VEK_ADAPTER_INIT_NVM) != 0) {
     uint32_t words = 0;
-    _VekSelkaGetEepromSize(adapter, &words);
+    status = _VekSelkaGetEepromSize(adapter, &words);
+    if (status != VEK_SUCCESS) return status;
     block->EepromSize = static_cast<uint16_t>(words);
     adapter->Eeprom.SizeInWords = words;
     adapter->Eeprom.Kind = VEK_EEPROM_KIND_MICROWIRE;
@@ -715,10 +773,11 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
   if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0 &&
       _VekSelkaDetectFlash(adapter, device) == VEK_SUCCESS) {
-    _VekSelkaMapAndIdFlash(adapter);
+    // Carries on: an adapter whose flash cannot be mapped opens without it.
+    (void)_VekSelkaMapAndIdFlash(adapter);
   }
   if ((initFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
-    VekStatus status = _VekSelkaAllocateReceiveResources(adapter, 0xFFFFFFFFu, 0);
+    status = _VekSelkaAllocateReceiveResources(adapter, 0xFFFFFFFFu, 0);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SELKA_TRACE_INIT | SELKA_TRACE_ERROR,
                           "VekSelkaInitializeAdapter failed to allocate RU resources\n");
@@ -756,38 +815,42 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
 VekStatus _VekSelkaHardwareReset(VekAdapterHandle handle) {
   VekMaskedDebugPrint(SELKA_TRACE_START, "Resetting the hardware\n");
+  // Every step runs; the first that failed is what the caller hears.
   uint32_t phyId = 0;
-  _VekSelkaGetPhyId(handle, &phyId);
+  VekStatus first = _VekSelkaGetPhyId(handle, &phyId);
   if (phyId == 0x00154061u || phyId == 0x004DD061u) {
-    uint8_t control = Read8(handle, SELKA_CSR_GENERAL_CONTROL);
-    VekWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, static_cast<uint8_t>(control | 0x08));
+    uint8_t control = 0;
+    Keep(&first, VekReadMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, &control));
+    Keep(&first, VekWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL,
+                                      static_cast<uint8_t>(control | 0x08)));
     VekDelayMilliseconds(100);
-    VekWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, static_cast<uint8_t>(control & ~0x08u));
+    Keep(&first, VekWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL,
+                                      static_cast<uint8_t>(control & ~0x08u)));
     VekDelayMilliseconds(100);
   }
   VekMaskedDebugPrint(SELKA_TRACE_START, "Resetting the PHY\n");
-  VekWritePhyRegister16(handle, 0, 0x9000);
+  Keep(&first, VekWritePhyRegister16(handle, 0, 0x9000));
   VekMaskedDebugPrint(SELKA_TRACE_START, "Put CU and RU into selective reset\n");
-  VekWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SELECTIVE_RESET);
+  Keep(&first, VekWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SELECTIVE_RESET));
   VekDelayMicroseconds(20);
   VekMaskedDebugPrint(SELKA_TRACE_START, "Write the software reset port command to CSR register\n");
-  VekWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SOFTWARE_RESET);
+  Keep(&first, VekWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SOFTWARE_RESET));
   VekDelayMicroseconds(20);
   // Bases 0: every address the units get is physical.
   VekMaskedDebugPrint(SELKA_TRACE_START, "Issue CUC load base and RUC load base commands\n");
   // A command with pointer 0 leaves the pointer register as it is (the dump
   // address, once there is one): the bases are loaded from a written 0.
-  VekWriteMacRegister32(handle, SELKA_CSR_POINTER, 0);
-  _VekSelkaCsrIssueCommand(handle, SELKA_CU_LOAD_BASE, 0);
-  _VekSelkaCsrIssueCommand(handle, SELKA_RU_LOAD_BASE, 0);
+  Keep(&first, VekWriteMacRegister32(handle, SELKA_CSR_POINTER, 0));
+  Keep(&first, _VekSelkaCsrIssueCommand(handle, SELKA_CU_LOAD_BASE, 0));
+  Keep(&first, _VekSelkaCsrIssueCommand(handle, SELKA_RU_LOAD_BASE, 0));
   VekMaskedDebugPrint(SELKA_TRACE_START, "Setup MDI/MDI-X mode\n");
-  _VekILa05InitMdiX(handle);
+  Keep(&first, _VekILa05InitMdiX(handle));
   VekMaskedDebugPrint(SELKA_TRACE_START, "Mask off interrupts - they were enabled after reset\n");
-  _VekSelkaSetInterrupts(handle, 0);
+  Keep(&first, _VekSelkaSetInterrupts(handle, 0));
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   block->LoopbackMode = 0;
   block->HardwareResetDone = 1;
-  return VEK_SUCCESS;
+  return first;
 }
 
 VekStatus _VekSelkaStartAdapter(VekAdapterHandle handle) {
@@ -797,10 +860,16 @@ VekStatus _VekSelkaStartAdapter(VekAdapterHandle handle) {
   if (block->AdapterStarted != 0) return VEK_SUCCESS;
 
   _VekSelkaSetConfigDefaults(handle);
-  if (block->HardwareResetDone == 0) _VekSelkaHardwareReset(handle);
+  // The start goes on past a failed hardware reset (a PHY that does not
+  // answer leaves the units usable; on a controller that is gone the steps
+  // after it fail) and records a failed ring set-up.
+  VekStatus first = VEK_SUCCESS;
+  if (block->HardwareResetDone == 0) {
+    (void)_VekSelkaHardwareReset(handle);  // carries on: the start's own steps follow
+  }
   VekMaskedDebugPrint(SELKA_TRACE_START, "Setup transmit and receive structures\n");
-  _VekSelkaSetupTransmitStructures(handle);
-  _VekSelkaSetupReceiveStructures(handle);
+  Keep(&first, _VekSelkaSetupTransmitStructures(handle));
+  Keep(&first, _VekSelkaSetupReceiveStructures(handle));
 
   VekStatus status = VEK_SUCCESS;
   bool ready = true;
@@ -833,24 +902,24 @@ VekStatus _VekSelkaStartAdapter(VekAdapterHandle handle) {
   }
   block->AdapterStarted = 1;
   VekMaskedDebugPrint(SELKA_TRACE_START, "Clearing adapter stats\n");
-  _VekSelkaClearAdapterStatistics(handle);
-  return status;
+  Keep(&first, status);
+  Keep(&first, _VekSelkaClearAdapterStatistics(handle));
+  return first;
 }
 
 VekStatus _VekSelkaStopAdapter(VekAdapterHandle handle) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   VekMaskedDebugPrint(SELKA_TRACE_START, "Updating stats one last time\n");
-  _VekSelkaUpdateTxRxStatistics(handle, 0, 0);
-  VekMaskedDebugPrint(SELKA_TRACE_START, "Disabling transmitter, receiver, and interrupts\n");
-  // A unit that did not stop is reported; the adapter counts as stopped all
-  // the same.
+  // A unit that did not stop, or a last update that did not run, is
+  // reported; the adapter counts as stopped all the same. An adapter never
+  // started has no update to run.
   VekStatus status = VEK_SUCCESS;
-  if (block->ReceiveUnitEnabled != 0) status = _VekSelkaSetReceiveUnit(handle, 0);
-  VekStatus unit =
-      block->CommandUnitRunning != 0 ? _VekSelkaSetTransmitUnit(handle, 0) : VEK_SUCCESS;
-  if (status == VEK_SUCCESS) status = unit;
-  _VekSelkaSetInterrupts(handle, 0);
+  if (block->AdapterStarted != 0) status = _VekSelkaUpdateTxRxStatistics(handle, 0, 0);
+  VekMaskedDebugPrint(SELKA_TRACE_START, "Disabling transmitter, receiver, and interrupts\n");
+  if (block->ReceiveUnitEnabled != 0) Keep(&status, _VekSelkaSetReceiveUnit(handle, 0));
+  if (block->CommandUnitRunning != 0) Keep(&status, _VekSelkaSetTransmitUnit(handle, 0));
+  Keep(&status, _VekSelkaSetInterrupts(handle, 0));
   block->ReceiveUnitEnabled = 0;
   block->CommandUnitRunning = 0;
   block->AdapterStarted = 0;
@@ -862,13 +931,11 @@ VekStatus _VekSelkaResetAdapter(VekAdapterHandle handle) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   // Every step runs; the first that failed is what the caller hears.
   VekStatus status = _VekSelkaStopAdapter(handle);
-  _VekSelkaHardwareReset(handle);
-  _VekSelkaFreeStatisticsArea(handle);
-  VekStatus step = _VekSelkaAllocateStatisticsArea(handle);
-  if (status == VEK_SUCCESS) status = step;
-  step = _VekSelkaStartAdapter(handle);
-  if (status == VEK_SUCCESS) status = step;
-  _VekSelkaSetInterrupts(handle, 0);
+  Keep(&status, _VekSelkaHardwareReset(handle));
+  Keep(&status, _VekSelkaFreeStatisticsArea(handle));
+  Keep(&status, _VekSelkaAllocateStatisticsArea(handle));
+  Keep(&status, _VekSelkaStartAdapter(handle));
+  Keep(&status, _VekSelkaSetInterrupts(handle, 0));
   return status;
 }
 
@@ -878,24 +945,27 @@ VekStatus _VekSelkaReleaseAdapter(VekAdapterHandle handle) {
   if (Valid(handle) && block != nullptr) {
     // The units must be off before the memory they read goes back.
     if ((handle->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
+      // Release goes on whatever the controller answers, and returns 0.
       VekMaskedDebugPrint(SELKA_TRACE_RELEASE, "Reset the PHY\n");
-      VekWritePhyRegister16(handle, 0, 0x8000);
+      (void)VekWritePhyRegister16(handle, 0, 0x8000);  // teardown: release goes on
       VekMaskedDebugPrint(SELKA_TRACE_RELEASE, "Stopping the adapter\n");
-      _VekSelkaStopAdapter(handle);
+      (void)_VekSelkaStopAdapter(handle);  // teardown: release goes on
     } else if (block->CommandUnitRunning != 0 || block->ReceiveUnitEnabled != 0) {
-      _VekSelkaStopAdapter(handle);
+      (void)_VekSelkaStopAdapter(handle);  // teardown: release goes on
     }
-    _VekSelkaFreeTransmitResources(handle);
-    _VekSelkaFreeReceiveResources(handle);
-    _VekSelkaFreeStatisticsArea(handle);
+    (void)_VekSelkaFreeTransmitResources(handle);  // teardown: release goes on
+    (void)_VekSelkaFreeReceiveResources(handle);   // teardown: release goes on
+    (void)_VekSelkaFreeStatisticsArea(handle);     // teardown: release goes on
     if (handle->RegisterWindow != 0) {
-      VekUnmapAddress(handle->RegisterWindow, handle->RegisterWindowPhysical, SELKA_CSR_SIZE);
+      // Teardown: the window is given up whatever the unmap says.
+      (void)VekUnmapAddress(handle->RegisterWindow, handle->RegisterWindowPhysical, SELKA_CSR_SIZE);
       handle->RegisterWindow = 0;
     }
     UnmapFlash(handle);
     if (handle->ExpansionRomEnabled != 0) {
-      VekWritePciConfig32(handle->Location, kExpansionRomDword,
-                          handle->SavedExpansionRomBase & ~1u);
+      // Teardown: release goes on whether or not the register took it.
+      (void)VekWritePciConfig32(handle->Location, kExpansionRomDword,
+                                handle->SavedExpansionRomBase & ~1u);
       handle->ExpansionRomEnabled = 0;
     }
     _VekSelkaFree(block, __LINE__);

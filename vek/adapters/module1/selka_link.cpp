@@ -36,14 +36,20 @@ bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 
 bool IsLa12Phy(uint32_t phyId) { return phyId == kPhyLa12A || phyId == kPhyLa12B; }
 
-uint16_t Phy(VekAdapterHandle handle, uint32_t reg) {
+// The first failure of a sequence of steps that goes on past it.
+void Keep(VekStatus* first, VekStatus status) {
+  if (*first == VEK_SUCCESS && status != VEK_SUCCESS) *first = status;
+}
+
+// A PHY register's value; a failed read is kept in *first.
+uint16_t Phy(VekAdapterHandle handle, uint32_t reg, VekStatus* first) {
   uint16_t value = 0;
-  VekReadPhyRegister16(handle, reg, &value);
+  Keep(first, VekReadPhyRegister16(handle, reg, &value));
   return value;
 }
 
-VekStatus SetPhy(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
-  return VekWritePhyRegister16(handle, reg, value);
+void SetPhy(VekAdapterHandle handle, uint32_t reg, uint16_t value, VekStatus* first) {
+  Keep(first, VekWritePhyRegister16(handle, reg, value));
 }
 
 uint8_t* ConfigMap(VekAdapterHandle handle) { return _VekSelkaInterface(handle)->ConfigMap; }
@@ -51,13 +57,17 @@ uint8_t* ConfigMap(VekAdapterHandle handle) { return _VekSelkaInterface(handle)-
 // One MDI transaction; false when the done bit never came.
 bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uint32_t reg,
               uint16_t data, uint16_t* value) {
-  VekWriteMacRegister32(handle, SELKA_CSR_MDI_CONTROL,
-                        data | (reg & 0x1F) << 16 | (phyAddress & 0x1F) << 21 | opcode);
+  // A write the controller did not take shows in the polls that follow.
+  (void)VekWriteMacRegister32(handle, SELKA_CSR_MDI_CONTROL,
+                              data | (reg & 0x1F) << 16 | (phyAddress & 0x1F) << 21 | opcode);
   uint32_t control = 0;
   bool done = false;
   for (uint32_t poll = 0; poll < kMdiPolls && !done; ++poll) {
     VekDelayMicroseconds(kMdiPollUs);
-    VekReadMacRegister32(handle, SELKA_CSR_MDI_CONTROL, &control);
+    // A failed read is the controller gone.
+    if (VekReadMacRegister32(handle, SELKA_CSR_MDI_CONTROL, &control) != VEK_SUCCESS) {
+      control = 0xFFFFFFFFu;
+    }
     // Bits 31-30 read 0 on a working controller: all ones is one that no
     // longer answers, not a finished transaction, and no wait brings it
     // back.
@@ -72,28 +82,41 @@ bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uin
   return done;
 }
 
-// Waits for register 1 (read twice: the link bit latches low) to show a bit.
-// A controller that no longer answers ends the wait: no link comes through
-// it.
-bool WaitForStatusBit(VekAdapterHandle handle, uint16_t bit, uint32_t polls) {
+// Waits for register 1 (read twice: the link bit latches low) to show a bit:
+// 0 once it does, VEK_ADAPTER_NO_LINK after the polls. A controller that no
+// longer answers ends the wait with the read's failure: no link comes
+// through it.
+VekStatus WaitForStatusBit(VekAdapterHandle handle, uint16_t bit, uint32_t polls) {
   for (uint32_t i = 0; i < polls; ++i) {
-    Phy(handle, kStatus);
     uint16_t status = 0;
+    (void)VekReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
     VekStatus read = VekReadPhyRegister16(handle, kStatus, &status);
-    if (read == VEK_SUCCESS && (status & bit) != 0) return true;
-    if (read != VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) return false;
+    if (read == VEK_SUCCESS && (status & bit) != 0) return VEK_SUCCESS;
+    if (read != VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) return read;
     VekDelayMilliseconds(kLinkPollMs);
   }
-  return false;
+  return VEK_ADAPTER_NO_LINK;
 }
 
+// A wait whose time-out the set-up ignores; a controller gone during it is
+// not ignored.
+VekStatus UnlessGone(VekStatus wait) { return wait == VEK_ADAPTER_NO_LINK ? VEK_SUCCESS : wait; }
+
+// Register 0 as forced speed and duplex want it: the parameter's verdict
+// (1 for a value the PHY has no setting for), the PHY accesses' first
+// failure in *access.
+VekStatus ForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings, VekStatus* access);
+
 // The debug mask widened for link work when link tracing is on.
+// Only a mask that was pushed is popped; link work runs the same either way.
 struct WidenedMask {
-  WidenedMask() {
-    VekDebugPrintCheckAndPushMask(SELKA_TRACE_LINK, SELKA_TRACE_PHY_WRITE, &index, 1);
+  WidenedMask()
+      : pushed(VekDebugPrintCheckAndPushMask(SELKA_TRACE_LINK, SELKA_TRACE_PHY_WRITE, &index, 1)) {}
+  ~WidenedMask() {
+    if (pushed == VEK_SUCCESS) VekDebugPrintCheckAndPopMask(SELKA_TRACE_LINK, index);
   }
-  ~WidenedMask() { VekDebugPrintCheckAndPopMask(SELKA_TRACE_LINK, index); }
   uint32_t index = 0;
+  VekStatus pushed;
 };
 
 VekStatus _VekSelkaSetAutoNegSpeedDuplex(VekAdapterHandle handle, const LinkSettings* settings) {
@@ -105,29 +128,31 @@ VekStatus _VekSelkaSetAutoNegSpeedDuplex(VekAdapterHandle handle, const LinkSett
                     {0x2, 0x0040, "_VekSelkaSetAutoNegSpeedDuplex Setting 10 full\n"},
                     {0x4, 0x0080, "_VekSelkaSetAutoNegSpeedDuplex Setting 100 half\n"},
                     {0x8, 0x0100, "_VekSelkaSetAutoNegSpeedDuplex Setting 100 full\n"}};
-  uint16_t advertisement = static_cast<uint16_t>(Phy(handle, kAdvertisement) & ~0x01E0u);
+  VekStatus first = VEK_SUCCESS;
+  uint16_t advertisement = static_cast<uint16_t>(Phy(handle, kAdvertisement, &first) & ~0x01E0u);
   for (const auto& a : kAbilities) {
     if ((settings->AutoNegAdvertisedSpeedDuplex & a.code) == 0) continue;
     VekMaskedDebugPrint(SELKA_TRACE_LINK, "%s", a.text);
     advertisement |= a.bit;
   }
-  SetPhy(handle, kAdvertisement, advertisement);
-  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl) | 0x9000));
-  return VEK_SUCCESS;
+  SetPhy(handle, kAdvertisement, advertisement, &first);
+  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl, &first) | 0x9000), &first);
+  return first;
 }
 
-// Flow control from the adapter's own settings: 1 for any value but 0.
-uint32_t _VekSelkaSetAutoNegFlowControl(VekAdapterHandle handle) {
+// Flow control from the adapter's own settings: 1 for any value but 0; the
+// PHY accesses' first failure in *access.
+uint32_t _VekSelkaSetAutoNegFlowControl(VekAdapterHandle handle, VekStatus* access) {
   uint8_t* map = ConfigMap(handle);
-  uint16_t advertisement = Phy(handle, kAdvertisement);
+  uint16_t advertisement = Phy(handle, kAdvertisement, access);
   uint32_t flowControl = handle->Link.AutoNegAdvertisedFlowControl;
   if (flowControl == 0) {
     VekMaskedDebugPrint(SELKA_TRACE_LINK, "Setting flow control to none\n");
-    SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement & ~0x0400u));
+    SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement & ~0x0400u), access);
     map[19] = static_cast<uint8_t>((map[19] | 0x04) & ~0x18u);
     return 0;
   }
-  SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement | 0x0400));
+  SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement | 0x0400), access);
   if (flowControl == 1) {
     map[19] |= 0x0C;
   } else if (flowControl == 2) {
@@ -138,44 +163,56 @@ uint32_t _VekSelkaSetAutoNegFlowControl(VekAdapterHandle handle) {
   return 1;
 }
 
+// The PHY accesses' first failure; the forced speed's verdict on its value
+// and the auto-negotiation wait's time-out are not the set-up's result.
 VekStatus _VekSelkaSetupCopperLink(VekAdapterHandle handle, LinkSettings* settings) {
+  VekStatus first = VEK_SUCCESS;
   if (settings->AutoNegEnabled != 1) {
-    _VekSelkaForceSpeedDuplex(handle, settings);
+    (void)ForceSpeedDuplex(handle, settings, &first);  // carries on: a set-up with any value
     VekDelayMilliseconds(100);
-    return VEK_SUCCESS;
+    return first;
   }
   VekStatus speed = _VekSelkaSetAutoNegSpeedDuplex(handle, settings);
-  uint32_t flow = _VekSelkaSetAutoNegFlowControl(handle);
+  uint32_t flow = _VekSelkaSetAutoNegFlowControl(handle, &first);
   if (speed == VEK_SUCCESS && flow == 0) {
     SetPhy(handle, kControl,
-           static_cast<uint16_t>((Phy(handle, kControl) & ~0x4000u) | 0x1000 | 0x0200));
-    if (settings->WaitForAutoNeg != 0) WaitForStatusBit(handle, 0x0020, kLinkPolls);
+           static_cast<uint16_t>((Phy(handle, kControl, &first) & ~0x4000u) | 0x1000 | 0x0200),
+           &first);
+    if (settings->WaitForAutoNeg != 0 && first == VEK_SUCCESS) {
+      first = UnlessGone(WaitForStatusBit(handle, 0x0020, kLinkPolls));
+    }
   }
-  return VEK_SUCCESS;
+  return speed != VEK_SUCCESS ? speed : first;
 }
 
-void _VekSelka100mbitFiberSetup(VekAdapterHandle handle) {
+VekStatus _VekSelka100mbitFiberSetup(VekAdapterHandle handle) {
+  VekStatus first = VEK_SUCCESS;
   for (int i = 0; i < 31; ++i) {
-    SetPhy(handle, kControl, 0x0400);
+    SetPhy(handle, kControl, 0x0400, &first);
     VekDelayMicroseconds(100);
   }
-  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl) & ~0x4C00u));
+  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl, &first) & ~0x4C00u), &first);
   VekDelayMicroseconds(100);
-  uint16_t fibre = Phy(handle, kVendorFibre);
-  SetPhy(handle, kVendorFibre, static_cast<uint16_t>((fibre & ~0x00C0u) | 0x0080));
+  uint16_t fibre = Phy(handle, kVendorFibre, &first);
+  SetPhy(handle, kVendorFibre, static_cast<uint16_t>((fibre & ~0x00C0u) | 0x0080), &first);
+  return first;
 }
 
-void _VekSelkaCheckForMissingLink(VekAdapterHandle handle) {
-  Phy(handle, kStatus);
-  uint16_t status = Phy(handle, kStatus);
-  uint16_t partner = Phy(handle, kPartner);
-  if ((status & 0x0004) != 0 && (partner & 0x4000) != 0) return;
+VekStatus _VekSelkaCheckForMissingLink(VekAdapterHandle handle) {
+  VekStatus first = VEK_SUCCESS;
+  uint16_t status = 0;
+  (void)VekReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
+  status = Phy(handle, kStatus, &first);
+  uint16_t partner = Phy(handle, kPartner, &first);
+  if (first != VEK_SUCCESS) return first;
+  if ((status & 0x0004) != 0 && (partner & 0x4000) != 0) return VEK_SUCCESS;
   for (int i = 0; i < 200; ++i) {
-    SetPhy(handle, kControl, 0);
-    SetPhy(handle, kControl, 0x2000);
+    SetPhy(handle, kControl, 0, &first);
+    SetPhy(handle, kControl, 0x2000, &first);
   }
-  SetPhy(handle, kControl, 0xB000);
-  WaitForStatusBit(handle, 0x0004, 15);
+  SetPhy(handle, kControl, 0xB000, &first);
+  if (first != VEK_SUCCESS) return first;
+  return UnlessGone(WaitForStatusBit(handle, 0x0004, 15));
 }
 
 VekStatus _VekSelkaSetupFiberLink(VekAdapterHandle handle, LinkSettings* settings) {
@@ -183,9 +220,9 @@ VekStatus _VekSelkaSetupFiberLink(VekAdapterHandle handle, LinkSettings* setting
   VekMaskedDebugPrint(SELKA_TRACE_LINK, "Setting up link for fiber adapter\n");
   settings->AutoNegEnabled = 0;
   settings->ForcedSpeedDuplex = 0x8;
-  _VekSelka100mbitFiberSetup(handle);
-  _VekSelkaCheckForMissingLink(handle);
-  return VEK_SUCCESS;
+  VekStatus first = _VekSelka100mbitFiberSetup(handle);
+  Keep(&first, _VekSelkaCheckForMissingLink(handle));
+  return first;
 }
 
 }  // namespace
@@ -215,10 +252,11 @@ VekStatus _VekSelkaGetPhyId(VekAdapterHandle handle, uint32_t* phyId) {
   if (!Valid(handle) || phyId == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t high = 0;
   uint16_t low = 0;
-  _VekSelkaReadPhyRegister16(handle, 2, &high);
-  _VekSelkaReadPhyRegister16(handle, 3, &low);
-  *phyId = static_cast<uint32_t>(high) << 16 | low;
-  return VEK_SUCCESS;
+  VekStatus status = _VekSelkaReadPhyRegister16(handle, 2, &high);
+  if (status == VEK_SUCCESS) status = _VekSelkaReadPhyRegister16(handle, 3, &low);
+  // An identifier half read is none.
+  *phyId = status == VEK_SUCCESS ? static_cast<uint32_t>(high) << 16 | low : 0;
+  return status;
 }
 
 bool _VekSelkaIsFibreBoard(AdapterStructure* adapter) {
@@ -266,9 +304,13 @@ VekStatus _VekSelkaSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pau
 uint8_t _VekSelkaHasLinkChanged(VekAdapterHandle handle) {
   if (!Valid(handle)) return 0;
   uint32_t value = 0;
-  VekReadMacRegister32(handle, SELKA_CSR_LINK_CHANGE, &value);
-  if ((value & 0x80000000u) == 0) return 0;
-  VekWriteMacRegister32(handle, SELKA_CSR_LINK_CHANGE, value);
+  // All ones is a controller gone, not a change.
+  if (VekReadMacRegister32(handle, SELKA_CSR_LINK_CHANGE, &value) != VEK_SUCCESS ||
+      value == 0xFFFFFFFFu || (value & 0x80000000u) == 0) {
+    return 0;
+  }
+  // The change is reported whether or not the indication could be cleared.
+  (void)VekWriteMacRegister32(handle, SELKA_CSR_LINK_CHANGE, value);
   return 1;
 }
 
@@ -279,7 +321,7 @@ bool _VekSelkaIsLa12(VekAdapterHandle handle, uint64_t* macType) {
     return false;
   }
   uint32_t phyId = 0;
-  _VekSelkaGetPhyId(handle, &phyId);
+  if (_VekSelkaGetPhyId(handle, &phyId) != VEK_SUCCESS) return false;
   uint64_t type = 0;
   if (phyId == kPhyLa12A || phyId == kPhyLa12B || phyId == 0x031002A8u) {
     type = SELKA_MAC_TYPE_LA12_A;
@@ -319,10 +361,11 @@ void _VekSelkaInitializeLinkSettings(AdapterStructure* adapter) {
   adapter->Link.AutoNegEnabled = 1;
 }
 
-VekStatus _VekSelkaForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings) {
-  if (!Valid(handle) || settings == nullptr) return VEK_SUCCESS;
+namespace {
+
+VekStatus ForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings, VekStatus* access) {
   uint8_t* map = ConfigMap(handle);
-  uint16_t control = Phy(handle, kControl);
+  uint16_t control = Phy(handle, kControl, access);
   uint16_t base = static_cast<uint16_t>(control & ~0x7100u);
   uint16_t value = static_cast<uint16_t>(control & ~0x5000u);
   VekStatus result = VEK_SUCCESS;
@@ -350,9 +393,19 @@ VekStatus _VekSelkaForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* setti
       result = VEK_INVALID_PARAMETER;
       break;
   }
-  SetPhy(handle, kControl, value);
+  SetPhy(handle, kControl, value, access);
   VekDelayMilliseconds(100);
   return result;
+}
+
+}  // namespace
+
+// A failed PHY access first, else the verdict on the value.
+VekStatus _VekSelkaForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings) {
+  if (!Valid(handle) || settings == nullptr) return VEK_SUCCESS;
+  VekStatus access = VEK_SUCCESS;
+  VekStatus result = ForceSpeedDuplex(handle, settings, &access);
+  return access != VEK_SUCCESS ? access : result;
 }
 
 VekStatus _VekSelkaSetupLink(VekAdapterHandle handle, LinkSettings* settings) {
@@ -368,38 +421,42 @@ VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   uint8_t* map = block->ConfigMap;
   block->LoopbackMode = settings->LoopbackMode;
+  VekStatus first = VEK_SUCCESS;
   switch (settings->LoopbackMode) {
     case 0:
       VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: NONE\n");
       map[10] &= 0x3F;
       map[19] &= static_cast<uint8_t>(~0x40u);
-      return SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl) & ~0x4000u));
+      SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl, &first) & ~0x4000u),
+             &first);
+      return first;
     case 1:
       VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: MAC in config byte map\n");
       map[10] = static_cast<uint8_t>((map[10] & 0x3F) | 0x40);
       return VEK_SUCCESS;
     case 2:
       VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: PHY\n");
-      SetPhy(handle, kControl, 0x4000);
+      SetPhy(handle, kControl, 0x4000, &first);
       map[10] |= 0xC0;
       map[19] |= 0x40;
-      return VEK_SUCCESS;
+      return first;
     case 4: {
       VekMaskedDebugPrint(SELKA_TRACE_LINK,
                           "_VekSelkaSetLoopbackMode: LOOPBACK_MODE_EXTERNAL_10_100\n");
       uint32_t phyId = 0;
-      _VekSelkaGetPhyId(handle, &phyId);
-      uint16_t control = Phy(handle, kControl);
+      Keep(&first, _VekSelkaGetPhyId(handle, &phyId));
+      uint16_t control = Phy(handle, kControl, &first);
       if (IsLa12Phy(phyId)) {
-        _VekSelkaForceSpeedDuplex(handle, settings);
-        SetPhy(handle, kControl, control);
+        (void)ForceSpeedDuplex(handle, settings, &first);  // carries on: the value read is restored
+        SetPhy(handle, kControl, control, &first);
       } else {
-        SetPhy(handle, kControl, static_cast<uint16_t>((control & ~0x4000u) | 0x9200));
+        SetPhy(handle, kControl, static_cast<uint16_t>((control & ~0x4000u) | 0x9200), &first);
       }
+      if (first != VEK_SUCCESS) return first;
       VekDelayMilliseconds(500);
-      if (!IsLa12Phy(phyId)) WaitForStatusBit(handle, 0x0020, kLinkPolls);
-      WaitForStatusBit(handle, 0x0004, kLinkPolls);
-      return VEK_SUCCESS;
+      if (!IsLa12Phy(phyId)) first = UnlessGone(WaitForStatusBit(handle, 0x0020, kLinkPolls));
+      if (first == VEK_SUCCESS) first = UnlessGone(WaitForStatusBit(handle, 0x0004, kLinkPolls));
+      return first;
     }
     default:
       return VEK_SUCCESS;
@@ -424,13 +481,23 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   _VekSelkaInitializeLinkState(state);
   uint32_t phyId = 0;
-  _VekSelkaGetPhyId(handle, &phyId);
+  VekStatus first = _VekSelkaGetPhyId(handle, &phyId);
   bool la12 = IsLa12Phy(phyId);
+  uint16_t value = 0;
   if (la12) {
-    state->LinkEstablished = (Phy(handle, kVendorLa12Status) & 0x0400) != 0 ? 1 : 0;
+    value = Phy(handle, kVendorLa12Status, &first);
+    state->LinkEstablished = (value & 0x0400) != 0 ? 1 : 0;
   } else {
-    Phy(handle, kStatus);
-    state->LinkEstablished = (Phy(handle, kStatus) & 0x0004) != 0 ? 1 : 0;
+    (void)VekReadPhyRegister16(handle, kStatus, &value);  // dummy read: clears the latch
+    value = Phy(handle, kStatus, &first);
+    state->LinkEstablished = (value & 0x0004) != 0 ? 1 : 0;
+  }
+  // A PHY that could not be read has shown no link: the query fails.
+  if (first != VEK_SUCCESS) {
+    _VekSelkaInitializeLinkState(state);
+    VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE | SELKA_TRACE_ERROR,
+                        "_VekSelkaGetLinkState: the PHY does not answer\n");
+    return first;
   }
   state->MediaPresent = state->LinkEstablished;
   state->MediaType = VekGetMediaType(handle);
@@ -440,7 +507,6 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     return VEK_ADAPTER_NO_LINK;
   }
   if (handle->Link.AutoNegEnabled != 0) {
-    uint16_t value = 0;
     VekStatus status =
         VekReadPhyRegister16(handle, la12 ? kVendorLa12Status : kVendorSpeed, &value);
     if (status != VEK_SUCCESS) return status;
@@ -471,12 +537,15 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
 VekStatus _VekSelkaResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
   VekStatus result = VEK_INVALID_ADAPTER_HANDLE;
   if (Valid(handle)) {
+    // The first failed step; the reset goes on through the configure
+    // command and the link state.
+    VekStatus first = VEK_SUCCESS;
     SelkaAdapterInterface* block = _VekSelkaInterface(handle);
     if (block->AdapterStarted == 0) {
       VekMaskedDebugPrint(SELKA_TRACE_LINK,
                           "_VekSelkaResetLink - WARNING: Resetting link before calling "
                           "VekStartAdapter!!!\nStarting adapter\n");
-      _VekSelkaStartAdapter(handle);
+      first = _VekSelkaStartAdapter(handle);
     }
     if (settings != nullptr) {
       memcpy(&handle->Link, settings, sizeof(LinkSettings));
@@ -489,13 +558,13 @@ VekStatus _VekSelkaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     LinkSettings* used = settings != nullptr ? settings : &handle->Link;
     if (used->LoopbackMode == 0) {
       VekMaskedDebugPrint(SELKA_TRACE_LINK, "Removing loopback mode\n");
-      _VekSelkaSetLoopbackMode(handle, used);
+      Keep(&first, _VekSelkaSetLoopbackMode(handle, used));
       used->LoopbackMode = VEK_LINK_KEEP;
-      _VekSelkaSetupLink(handle, used);
+      Keep(&first, _VekSelkaSetupLink(handle, used));
     } else if (used->LoopbackMode == VEK_LINK_KEEP) {
-      _VekSelkaSetupLink(handle, used);
+      Keep(&first, _VekSelkaSetupLink(handle, used));
     } else {
-      _VekSelkaSetLoopbackMode(handle, used);
+      Keep(&first, _VekSelkaSetLoopbackMode(handle, used));
     }
     VekMaskedDebugPrint(SELKA_TRACE_LINK, "Issuing new configure command\n");
     _VekSelkaDebugPrintConfigByteMap(handle);
@@ -503,8 +572,14 @@ VekStatus _VekSelkaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     LinkState local = {};
     local.Size = VEK_LINK_SETTINGS_SIZE;
     LinkState* target = state != nullptr ? state : &local;
-    _VekSelkaGetLinkState(handle, target);
+    VekStatus link = _VekSelkaGetLinkState(handle, target);
     if (target->LinkEstablished == 0) result = VEK_ADAPTER_NO_LINK;
+    // A link state that could not be read is no "no link".
+    if (link != VEK_SUCCESS && link != VEK_ADAPTER_NO_LINK &&
+        (result == VEK_SUCCESS || result == VEK_ADAPTER_NO_LINK)) {
+      result = link;
+    }
+    if (first != VEK_SUCCESS) result = first;
   }
   VekMaskedDebugPrint(SELKA_TRACE_LINK, "Returning from _VekSelkaResetLink w/ 0x%08X\n", result);
   return result;
@@ -513,20 +588,24 @@ VekStatus _VekSelkaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
 VekStatus _VekSelkaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t phyId = 0;
-  _VekSelkaGetPhyId(handle, &phyId);
+  VekStatus first = _VekSelkaGetPhyId(handle, &phyId);
+  if (first != VEK_SUCCESS) return first;
   if (IsLa12Phy(phyId)) {
-    SetPhy(handle, kVendorLa12Led, on != 0 ? 0x55 : 0);
+    SetPhy(handle, kVendorLa12Led, on != 0 ? 0x55 : 0, &first);
   } else {
-    SetPhy(handle, kVendorLed, (on & 1) != 0 ? 4 : 5);
+    SetPhy(handle, kVendorLed, (on & 1) != 0 ? 4 : 5, &first);
   }
-  return VEK_SUCCESS;
+  return first;
 }
 
-void _VekILa05InitMdiX(VekAdapterHandle handle) {
-  if (handle->RevisionId <= 14) return;
+VekStatus _VekILa05InitMdiX(VekAdapterHandle handle) {
+  if (handle->RevisionId <= 14) return VEK_SUCCESS;
   uint16_t word3 = 0;
-  _VekSelkaReadEeprom16(handle, 3, &word3);
-  uint16_t mdix = Phy(handle, kVendorMdiX);
+  VekStatus first = _VekSelkaReadEeprom16(handle, 3, &word3);
+  if (first != VEK_SUCCESS) return first;
+  uint16_t mdix = Phy(handle, kVendorMdiX, &first);
+  if (first != VEK_SUCCESS) return first;
   mdix = static_cast<uint16_t>((mdix & ~0x0080u) | (word3 & 0x0080));
-  SetPhy(handle, kVendorMdiX, mdix);
+  SetPhy(handle, kVendorMdiX, mdix, &first);
+  return first;
 }

@@ -85,14 +85,18 @@ void _VekSelkaCleanCb(SelkaCbDescriptor* cb, uint8_t* staging) {
 
 uint32_t ReceiveUnitStatus(VekAdapterHandle handle) {
   uint16_t status = 0;
-  VekReadMacRegister16(handle, SELKA_CSR_STATUS, &status);
+  // A read that failed reads as all ones, as from a controller that is gone:
+  // neither ready nor out of resources.
+  if (VekReadMacRegister16(handle, SELKA_CSR_STATUS, &status) != VEK_SUCCESS) status = 0xFFFF;
   return status & SELKA_RU_STATUS_MASK;
 }
 
 void _VekSelkaSetReceiveUnitAfterRnr(VekAdapterHandle handle) {
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
-  _VekSelkaCsrIssueCommand(handle, SELKA_RU_START,
-                           static_cast<uint32_t>(block->RxToProcess->PhysicalAddress));
+  // Best effort: a unit the command did not restart is still out of
+  // resources at the next receive, which tries again.
+  (void)_VekSelkaCsrIssueCommand(handle, SELKA_RU_START,
+                                 static_cast<uint32_t>(block->RxToProcess->PhysicalAddress));
 }
 
 void _VekSelkaReturnRfdToRfa(VekAdapterHandle handle) {
@@ -200,7 +204,7 @@ VekStatus _VekSelkaAllocateTransmitResources(VekAdapterHandle handle, uint32_t c
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   if (count == 0 || count == 0xFFFFFFFFu) count = SELKA_DEFAULT_TX_DESCRIPTORS;
   // A ring made earlier is given back first rather than lost.
-  _VekSelkaFreeTransmitResources(handle);
+  (void)_VekSelkaFreeTransmitResources(handle);  // teardown of the old ring: the new one follows
   block->CbToSend = nullptr;
   block->CbToCleanUp = nullptr;
   auto* ring = static_cast<SelkaCbDescriptor*>(
@@ -222,7 +226,8 @@ VekStatus _VekSelkaAllocateTransmitResources(VekAdapterHandle handle, uint32_t c
     ring[i].PacketBuffer = static_cast<uint8_t*>(_VekSelkaAllocate(SELKA_CB_BYTES, __LINE__));
     if (ring[i].Block == nullptr || ring[i].PacketBuffer == nullptr) {
       VekMaskedDebugPrint(SELKA_TRACE_ERROR, "CB resource allocation failed.\n");
-      _VekSelkaFreeTransmitResources(handle);
+      (void)_VekSelkaFreeTransmitResources(
+          handle);  // teardown: the allocation's failure is returned
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     VekKMemset(ring[i].Block, 0, SELKA_CB_BYTES);
@@ -241,7 +246,7 @@ VekStatus _VekSelkaAllocateReceiveResources(VekAdapterHandle handle, uint32_t co
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   if (count == 0 || count == 0xFFFFFFFFu) count = SELKA_DEFAULT_RX_DESCRIPTORS;
-  _VekSelkaFreeReceiveResources(handle);
+  (void)_VekSelkaFreeReceiveResources(handle);  // teardown of the old ring: the new one follows
   block->RxToProcess = nullptr;
   auto* ring = static_cast<SelkaRxDescriptor*>(
       _VekSelkaAllocate(count * static_cast<uint32_t>(sizeof(SelkaRxDescriptor)), __LINE__));
@@ -260,7 +265,8 @@ VekStatus _VekSelkaAllocateReceiveResources(VekAdapterHandle handle, uint32_t co
     ring[i].PhysicalAddress = physical;
     if (ring[i].Block == nullptr) {
       VekMaskedDebugPrint(SELKA_TRACE_ERROR, "RX resource allocation failed.\n");
-      _VekSelkaFreeReceiveResources(handle);
+      (void)_VekSelkaFreeReceiveResources(
+          handle);  // teardown: the allocation's failure is returned
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
   }
@@ -620,7 +626,8 @@ VekStatus _VekSelkaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   if (block->CbToSend == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t free = 0;
-  VekGetTransmitResourceCount(handle, &free);
+  VekStatus counted = VekGetTransmitResourceCount(handle, &free);
+  if (counted != VEK_SUCCESS) return counted;
   if (*count > free) *count = free;
   const uint8_t* source = static_cast<const uint8_t*>(packets);
   uint32_t offset = 0;
@@ -649,7 +656,8 @@ VekStatus _VekSelkaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t free = 0;
-    VekGetTransmitResourceCount(handle, &free);
+    status = VekGetTransmitResourceCount(handle, &free);
+    if (status != VEK_SUCCESS) return status;
     if (*count > free) *count = free;
     VekMaskedDebugPrint(SELKA_TRACE_PACKET, "Packet Count = %d\n", static_cast<int>(*count));
   }
@@ -687,7 +695,10 @@ VekStatus _VekSelkaAllocateStatisticsArea(VekAdapterHandle handle) {
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   VekMaskedDebugPrint(SELKA_TRACE_QUEUE, "Issuing CSR command giving HW stats memory address\n");
-  _VekSelkaCsrIssueCommand(handle, SELKA_CU_LOAD_DUMP_ADDRESS, static_cast<uint32_t>(physical));
+  // Carries on: a unit that never got the address fails the dumps, which
+  // say so.
+  (void)_VekSelkaCsrIssueCommand(handle, SELKA_CU_LOAD_DUMP_ADDRESS,
+                                 static_cast<uint32_t>(physical));
   return VEK_SUCCESS;
 }
 
@@ -719,20 +730,23 @@ VekStatus _VekSelkaUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, 
 
 uint32_t _VekSelkaGetHwStatFailures(VekAdapterHandle handle) {
   if (!Valid(handle)) return 0;
-  Dump(handle);
+  // Carries on: the count comes from the totals as the last dump left them.
+  (void)Dump(handle);
   const SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   return static_cast<uint32_t>(block->Totals[10] + block->Totals[11]);
 }
 
 VekStatus _VekSelkaClearAdapterStatistics(VekAdapterHandle handle) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  VekUpdateTxRxStatistics(handle, 0, 0);
+  // The dump also resets the controller's counters; the host's totals are
+  // cleared either way, and a dump that did not run is reported.
+  VekStatus status = VekUpdateTxRxStatistics(handle, 0, 0);
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   memset(block->Totals, 0, sizeof(block->Totals));
   if (block->StatisticsArea != nullptr) {
     VekKMemset(block->StatisticsArea, 0, SELKA_STATS_DUMP_BYTES);
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 /* ------------------------------------------------------------------------ */

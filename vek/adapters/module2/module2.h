@@ -249,9 +249,15 @@ VekStatus _VekPondoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable);
 VekStatus _VekPondoSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable);
 VekStatus _VekPondoEnableFlashWrites(VekAdapterHandle handle);
 VekStatus _VekPondoEraseFlashImage(VekAdapterHandle handle);
+VekStatus _VekPondoWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
+                                   VekProgressCallback progress);
 // False when the device status reads all ones: a controller that fell off
 // the bus (its reserved status bits read 0 on a working one).
 bool _VekPondoControllerAnswers(VekAdapterHandle handle);
+// A register value of all ones: what a controller gone from the bus
+// answers; the registers the module decides on never read so on a working
+// one.
+inline bool PondoGone(uint32_t value) { return value == 0xFFFFFFFFu; }
 VekStatus _VekPondoDisableFlashWrites(VekAdapterHandle handle);
 VekStatus _VekPondoGetFlashAddress(VekAdapterHandle handle, uint64_t* mapped, uint64_t* physical);
 VekStatus _VekPondoGetFlowControlPauseTime(VekAdapterHandle handle, uint32_t* pauseTime);
@@ -348,18 +354,21 @@ VekStatus _VekPondoGetReceiveResourceCount(VekAdapterHandle handle, uint32_t* co
 /* The hardware code: 1 success, 0 failure unless said otherwise           */
 /* ------------------------------------------------------------------------ */
 
-int pondo_init_hw(PondoHw* hw);
-int pondo_mac_reset(PondoHw* hw);
+// The hardware code's status (1 success, 0 failure): a call must look at it.
+typedef int PondoStatus VEK_MUST_CHECK_TYPE;
+
+PondoStatus pondo_init_hw(PondoHw* hw);
+PondoStatus pondo_mac_reset(PondoHw* hw);
 void pondo_adapter_stop(PondoHw* hw);
 
 // EEPROM. A word write whose cycle never signals ready answers 0.
 uint16_t pondo_read_eeprom(PondoHw* hw, uint32_t offset);
-int pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value);
-int pondo_update_eeprom_checksum(PondoHw* hw);
+PondoStatus pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value);
+PondoStatus pondo_update_eeprom_checksum(PondoHw* hw);
 int pondo_validate_eeprom_checksum(PondoHw* hw);
-int pondo_get_eeprom_data(PondoHw* hw);
+PondoStatus pondo_get_eeprom_data(PondoHw* hw);
 int pondo_eeprom_data_ready(PondoHw* hw);
-int pondo_get_ee_mac_addr(PondoHw* hw, uint8_t* address);
+PondoStatus pondo_get_ee_mac_addr(PondoHw* hw, uint8_t* address);
 uint16_t pondo_get_ee_compatibility(PondoHw* hw);
 uint32_t pondo_get_ee_pba_number(PondoHw* hw);
 uint16_t pondo_get_ee_init_ctrl_reg_1(PondoHw* hw);
@@ -381,16 +390,16 @@ void pondo_mc_addr_list_update(PondoHw* hw, const uint8_t* list, uint32_t count,
 void pondo_clear_vfta(PondoHw* hw);
 void pondo_write_vfta(PondoHw* hw, uint32_t index, uint32_t value);
 void pondo_clear_hw_cntrs(PondoHw* hw);
-int pondo_setup_fc(PondoHw* hw);
+PondoStatus pondo_setup_fc(PondoHw* hw);
 int pondo_check_for_link(PondoHw* hw);
 int pondo_check_for_bad_link(PondoHw* hw);
 void pondo_led_on(PondoHw* hw);
 void pondo_led_off(PondoHw* hw);
-int pondo_set_loopback_mode(PondoHw* hw, uint32_t mode);
+PondoStatus pondo_set_loopback_mode(PondoHw* hw, uint32_t mode);
 
 // Clause-45 MDIO. A busy bit that never clears answers 0 (the read leaves
 // *value as the data register held).
-int pondo_read_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
-                       uint16_t* value);
-int pondo_write_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
-                        uint16_t value);
+PondoStatus pondo_read_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
+                               uint16_t* value);
+PondoStatus pondo_write_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
+                                uint16_t value);

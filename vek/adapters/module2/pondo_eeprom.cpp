@@ -16,7 +16,9 @@ const uint32_t kGone = 0xFFFFFFFFu;
 uint32_t ReadControl(PondoHw* hw) { return _VekReadMacReg(hw->Adapter, PONDO_EECD); }
 
 void WriteControl(PondoHw* hw, uint32_t value) {
-  VekWriteMacRegister32(hw->Adapter, PONDO_EECD, value);
+  // Best effort: a pin write the controller did not take shows in the
+  // all-ones pin reads that follow.
+  (void)VekWriteMacRegister32(hw->Adapter, PONDO_EECD, value);
   VekDelayMicroseconds(kStepUs);
 }
 
@@ -82,7 +84,7 @@ uint16_t pondo_read_eeprom(PondoHw* hw, uint32_t offset) {
   return word;
 }
 
-int pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value) {
+PondoStatus pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value) {
   // Write enable: start bit, opcode 00 and the address's top bits 11.
   pondo_select_eeprom(hw);
   pondo_shift_out_bits(hw, 0x13, 5);
@@ -122,9 +124,9 @@ int pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value) {
   WriteControl(hw, eecd);
   pondo_raise_clock(hw, &eecd);
   pondo_lower_clock(hw, &eecd);
-  // A controller that left before the write disable leaves the part in an
-  // unknown state: the sequence did not end.
-  if (pins == kGone) {
+  // A controller that left before the write disable or the let-go leaves
+  // the part in an unknown state: the sequence did not end.
+  if (pins == kGone || ReadControl(hw) == kGone) {
     VekMaskedDebugPrint(PONDO_TRACE_HW | PONDO_TRACE_ERROR,
                         "%s: pondo_ee: The controller does not answer\n", __func__);
     ready = 0;
@@ -135,7 +137,7 @@ int pondo_write_eeprom(PondoHw* hw, uint32_t offset, uint16_t value) {
   return ready;
 }
 
-int pondo_get_eeprom_data(PondoHw* hw) {
+PondoStatus pondo_get_eeprom_data(PondoHw* hw) {
   VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: pondo_ee: Reading eeprom data\n", __func__);
   uint16_t sum = 0;
   for (uint32_t word = 0; word < PONDO_EEPROM_WORDS; ++word) {
@@ -165,7 +167,7 @@ int pondo_validate_eeprom_checksum(PondoHw* hw) {
   return SumWords(hw, PONDO_EEPROM_WORDS) == PONDO_EEPROM_SUM ? 1 : 0;
 }
 
-int pondo_update_eeprom_checksum(PondoHw* hw) {
+PondoStatus pondo_update_eeprom_checksum(PondoHw* hw) {
   uint16_t sum = SumWords(hw, PONDO_EEPROM_CHECKSUM_WORD);
   return pondo_write_eeprom(hw, PONDO_EEPROM_CHECKSUM_WORD,
                             static_cast<uint16_t>(PONDO_EEPROM_SUM - sum));
@@ -185,7 +187,7 @@ uint16_t ShadowWord(PondoHw* hw, uint32_t word) {
 
 }  // namespace
 
-int pondo_get_ee_mac_addr(PondoHw* hw, uint8_t* address) {
+PondoStatus pondo_get_ee_mac_addr(PondoHw* hw, uint8_t* address) {
   VekMaskedDebugPrint(PONDO_TRACE_ENTRY, "Entering %s\n", __func__);
   if (address == nullptr || pondo_eeprom_data_ready(hw) == 0) return 0;
   for (int i = 0; i < 6; ++i) {

@@ -17,8 +17,10 @@ bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 
 uint32_t Rd(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
+// Best effort: a write the controller did not take shows in the all-ones
+// reads that follow.
 void Wr(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(handle, offset, value);
+  (void)VekWriteMacRegister32(handle, offset, value);
 }
 
 // A 32-bit register lies wholly inside the window.
@@ -30,7 +32,9 @@ bool RegisterInWindow(uint32_t offset) {
 // was filled holds: with no release operation, nothing else would.
 void DropEarly(AdapterStructure* adapter, bool mapped) {
   if (mapped && adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, PONDO_WINDOW_SIZE);
+    // Teardown: the window is given up whatever the unmap says.
+    (void)VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
+                          PONDO_WINDOW_SIZE);
     adapter->RegisterWindow = 0;
     adapter->RegisterWindowPhysical = 0;
   }
@@ -40,8 +44,9 @@ void DropEarly(AdapterStructure* adapter, bool mapped) {
 
 void UnmapFlash(AdapterStructure* adapter) {
   if (adapter->Flash.FlashWindow == 0) return;
-  VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
-                  adapter->Flash.FlashSize);
+  // Teardown: the window is given up whatever the unmap says.
+  (void)VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
+                        adapter->Flash.FlashSize);
   adapter->Flash.FlashWindow = 0;
 }
 
@@ -147,7 +152,7 @@ VekStatus _VekPondoFillAdapterFunctions(AdapterStructure* adapter, uint32_t init
   f.WriteFlash16 = VekMemWriteFlash16;
   f.WriteFlash8 = VekMemWriteFlash8;
   f.EraseFlashImage = _VekPondoEraseFlashImage;
-  f.WriteFlashImage = VekGenericWriteFlashImage;
+  f.WriteFlashImage = _VekPondoWriteFlashImage;
   f.VerifyFlash = _VekVerifyFlash;
   f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
 
@@ -295,7 +300,11 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
 
   if ((initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0 && location != nullptr) {
-    _VekSetUpCommandRegister(location, 1);
+    VekStatus status = _VekSetUpCommandRegister(location, 1);
+    if (status != VEK_SUCCESS) {
+      DropEarly(adapter, false);
+      return status;
+    }
   }
 
   bool mappedHere = false;
@@ -311,7 +320,11 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
   VekMaskedDebugPrint(PONDO_TRACE_INIT, "Hardware physical address: 0x%08x'%08x\n",
                       static_cast<uint32_t>(physical >> 32), static_cast<uint32_t>(physical));
-  _VekGenericGetIoAddress(adapter, device, &adapter->IoBase);
+  VekStatus status = _VekGenericGetIoAddress(adapter, device, &adapter->IoBase);
+  if (status != VEK_SUCCESS) {
+    DropEarly(adapter, mappedHere);
+    return status;
+  }
   VekMaskedDebugPrint(PONDO_TRACE_INIT, "Hardware Port I/O address: 0x%04x\n", adapter->IoBase);
   adapter->Flash.FlashAddress = VekGetMemoryResource(device, 1, VEK_RESOURCE_MEMORY);
   VekMaskedDebugPrint(PONDO_TRACE_INIT, "Flash physical address: 0x%08x'%08x\n",
@@ -325,7 +338,11 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   }
 
   // The filler comes first: the status read below goes through the slots.
-  _VekPondoFillAdapterFunctions(adapter, initFlags);
+  status = _VekPondoFillAdapterFunctions(adapter, initFlags);
+  if (status != VEK_SUCCESS) {
+    DropEarly(adapter, mappedHere);
+    return status;
+  }
   if ((Rd(adapter, PONDO_STATUS) & PONDO_STATUS_PCIX) != 0) {
     VekMaskedDebugPrint(PONDO_TRACE_INIT, "PCI-X mode detected - adapter is in PCI-X mode\n");
     adapter->PciX = 1;
@@ -340,7 +357,8 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
         (value & kPciDword39Bits) != kPciDword39Bits) {
       value = (value & 0xFF00FFFFu) | kPciDword39Bits;
       VekMaskedDebugPrint(PONDO_TRACE_INIT, "Setting pci dword 0x39 = 0x%08x\n", value);
-      VekWritePciConfig32(adapter->Location, kPciDword39, value);
+      status = VekWritePciConfig32(adapter->Location, kPciDword39, value);
+      if (status != VEK_SUCCESS) return status;
     }
   }
 
@@ -361,7 +379,8 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0) {
     VekMaskedDebugPrint(PONDO_TRACE_INIT | PONDO_TRACE_FLASH, "Mapping the FLASH\n");
-    _VekPondoMapAndIdFlash(adapter);
+    // Carries on: an adapter whose flash cannot be mapped opens without it.
+    (void)_VekPondoMapAndIdFlash(adapter);
   }
 
   memset(&block->Tx, 0, sizeof(block->Tx));
@@ -395,9 +414,14 @@ VekStatus _VekPondoMapAndIdFlash(AdapterStructure* adapter) {
   flash.FlashSize = length;
   uint32_t chipSize = 0;
   uint16_t id = 0;
-  _VekGetFlashIdAndSize(adapter, &chipSize, &id);
+  VekStatus identified = _VekGetFlashIdAndSize(adapter, &chipSize, &id);
   UnmapFlash(adapter);
   flash.FlashSize = 0;
+  if (identified != VEK_SUCCESS) {
+    flash.FlashId = 0;
+    flash.ChipSize = 0;
+    return identified;
+  }
 
   // The EEPROM says how much of the part the adapter decodes, when its
   // checksum holds.
@@ -436,7 +460,9 @@ uint8_t _VekPondoInitHardware(AdapterStructure* adapter) {
   if (adapter->HardwareInitialized != 0) return adapter->HardwareInitialized;
   PondoHw* hw = _VekPondoHw(adapter);
   uint8_t address[6] = {};
-  pondo_get_ee_mac_addr(hw, address);
+  // Best effort: an EEPROM that cannot be read fails the bring-up's own
+  // read of it.
+  (void)pondo_get_ee_mac_addr(hw, address);
   uint32_t index = 0;
   VekStatus pushed = VekDebugPrintCheckAndPushMask(PONDO_TRACE_START, PONDO_TRACE_HW, &index, 1);
   adapter->HardwareInitialized = static_cast<uint8_t>(pondo_init_hw(hw));
@@ -496,21 +522,26 @@ VekStatus _VekPondoStartAdapter(VekAdapterHandle handle) {
 VekStatus _VekPondoStopAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(PONDO_TRACE_ENTRY | PONDO_TRACE_START, "Entering _VekPondoStopAdapter\n");
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  VekSetInterrupts(handle, 0);
-  VekSetTransmitUnit(handle, 0);
-  VekSetReceiveUnit(handle, 0);
+  // Every step runs; the first that failed is what the caller hears.
+  VekStatus status = VekSetInterrupts(handle, 0);
+  VekStatus step = VekSetTransmitUnit(handle, 0);
+  if (status == VEK_SUCCESS) status = step;
+  step = VekSetReceiveUnit(handle, 0);
+  if (status == VEK_SUCCESS) status = step;
   if (PondoHw* hw = _VekPondoHw(handle)) hw->AdapterStopped = 1;
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekPondoResetAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(PONDO_TRACE_ENTRY | PONDO_TRACE_START, "Entering _VekPondoResetAdapter\n");
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  _VekPondoStopAdapter(handle);
+  // The start runs after a stop that failed; the stop's failure comes first.
+  VekStatus status = _VekPondoStopAdapter(handle);
   _VekPondoSetDefaultLinkSettings(handle);
   if (PondoHw* hw = _VekPondoHw(handle)) hw->FcType = handle->Link.AutoNegAdvertisedFlowControl;
   handle->HardwareInitialized = 0;
-  return _VekPondoStartAdapter(handle);
+  VekStatus started = _VekPondoStartAdapter(handle);
+  return status != VEK_SUCCESS ? status : started;
 }
 
 VekStatus _VekPondoReleaseAdapter(VekAdapterHandle handle) {
@@ -519,15 +550,17 @@ VekStatus _VekPondoReleaseAdapter(VekAdapterHandle handle) {
   if (!Valid(handle) || handle->ModuleBlock == nullptr) return VEK_SUCCESS;
   if ((handle->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     VekMaskedDebugPrint(PONDO_TRACE_RELEASE, "Stopping adapter\n");
-    VekStopAdapter(handle);
+    (void)VekStopAdapter(handle);  // teardown: release goes on
     VekDelayMilliseconds(10);
   }
   VekMaskedDebugPrint(PONDO_TRACE_RELEASE, "Freeing tx/rx resources\n");
-  _VekPondoFreeTransmitResources(handle);
-  _VekPondoFreeReceiveResources(handle);
+  (void)_VekPondoFreeTransmitResources(handle);  // teardown: release goes on
+  (void)_VekPondoFreeReceiveResources(handle);   // teardown: release goes on
   VekMaskedDebugPrint(PONDO_TRACE_RELEASE, "Unmapping register set and flash\n");
   if (handle->RegisterWindow != 0) {
-    VekUnmapAddress(handle->RegisterWindow, handle->RegisterWindowPhysical, PONDO_WINDOW_SIZE);
+    // Teardown: the window is given up whatever the unmap says.
+    (void)VekUnmapAddress(handle->RegisterWindow, handle->RegisterWindowPhysical,
+                          PONDO_WINDOW_SIZE);
     handle->RegisterWindow = 0;
   }
   UnmapFlash(handle);
@@ -600,6 +633,19 @@ VekStatus _VekPondoEraseFlashImage(VekAdapterHandle handle) {
   if (status == VEK_SUCCESS && !_VekPondoControllerAnswers(handle)) {
     VekMaskedDebugPrint(PONDO_TRACE_FLASH | PONDO_TRACE_ERROR,
                         "Flash erase: the controller does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
+}
+
+// The library's write, whose last bytes a controller that went took none
+// of: it counts only while the controller still answers.
+VekStatus _VekPondoWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
+                                   VekProgressCallback progress) {
+  VekStatus status = VekGenericWriteFlashImage(handle, image, length, progress);
+  if (status == VEK_SUCCESS && !_VekPondoControllerAnswers(handle)) {
+    VekMaskedDebugPrint(PONDO_TRACE_FLASH | PONDO_TRACE_ERROR,
+                        "Flash write: the controller does not answer\n");
     return VEK_CANNOT_ACCESS_REGISTERS;
   }
   return status;
@@ -732,7 +778,10 @@ VekStatus _VekPondoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   hw->AdapterStopped = stopped;
 
   uint32_t status = Rd(handle, PONDO_STATUS);
-  bool answers = status != 0xFFFFFFFFu;
+  // The control register is the query's last access: a controller that went
+  // there answers all ones, no loopback mode.
+  uint32_t control = Rd(handle, PONDO_CTRL);
+  bool answers = !PondoGone(status) && !PondoGone(control);
   bool up = answers && (status & PONDO_STATUS_LINK_UP) != 0;
   state->Size = VEK_LINK_SETTINGS_SIZE;
   state->LinkEstablished = up ? 1 : 0;
@@ -740,7 +789,7 @@ VekStatus _VekPondoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   state->MediaPresent = state->LinkEstablished;
   state->MediaType = PONDO_MEDIA_FIBRE;
   state->LinkFlowControl = hw->FcType;
-  state->LoopbackMode = (Rd(handle, PONDO_CTRL) & PONDO_CTRL_MAC_LOOPBACK) != 0 ? 1 : 0;
+  state->LoopbackMode = answers && (control & PONDO_CTRL_MAC_LOOPBACK) != 0 ? 1 : 0;
   VekMaskedDebugPrint(PONDO_TRACE_LINK_STATE, "Link %d, speed 0x%x, flow control %u, loopback %u\n",
                       state->LinkEstablished, state->LinkSpeedDuplex, state->LinkFlowControl,
                       state->LoopbackMode);
@@ -787,8 +836,8 @@ VekStatus _VekPondoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     handle->Link = *settings;
     int done = 0;
     if (settings->LoopbackMode == 0) {
-      pondo_set_loopback_mode(hw, 0);
-      done = pondo_setup_fc(hw);
+      done = pondo_set_loopback_mode(hw, 0);
+      if (done != 0) done = pondo_setup_fc(hw);
     } else if (settings->LoopbackMode == 255) {
       done = pondo_setup_fc(hw);
     } else {
@@ -799,10 +848,12 @@ VekStatus _VekPondoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   LinkState local = {};
   local.Size = VEK_LINK_SETTINGS_SIZE;
   LinkState* target = state != nullptr ? state : &local;
-  _VekPondoGetLinkState(handle, target);
+  VekStatus link = _VekPondoGetLinkState(handle, target);
   VekMaskedDebugPrint(PONDO_TRACE_LINK, "Cached flow control %u loopback %u; link %d\n",
                       handle->Link.AutoNegAdvertisedFlowControl, handle->Link.LoopbackMode,
                       target->LinkEstablished);
+  // A link state that could not be read is no "no link".
+  if (link != VEK_SUCCESS) return status != VEK_SUCCESS ? status : link;
   return target->LinkEstablished == 0 ? VEK_ADAPTER_NO_LINK : status;
 }
 
@@ -836,6 +887,9 @@ VekStatus _VekPondoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (word >= PONDO_EEPROM_WORDS) return VEK_EEPROM_BAD_INDEX;
   *value = pondo_read_eeprom(_VekPondoHw(handle), word);
+  // The bit-banged read has no status: a controller gone reads all ones,
+  // no word of the part.
+  if (!_VekPondoControllerAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   return VEK_SUCCESS;
 }
 
@@ -869,7 +923,8 @@ VekStatus _VekPondoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  VekStatus sized = VekGetEepromSize(handle, &size);
+  if (sized != VEK_SUCCESS) return sized;
   uint32_t last = size < wordCount ? size : wordCount;
   // Without the flag the station address (words 0-2) stays as it is.
   VekStatus failed = VEK_SUCCESS;

@@ -19,7 +19,9 @@ bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 uint32_t Rd(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
 void Wr(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(handle, offset, value);
+  // Best effort: a write the controller did not take shows in the all-ones
+  // reads that follow.
+  (void)VekWriteMacRegister32(handle, offset, value);
 }
 
 uint32_t BufferBytes() {
@@ -225,6 +227,16 @@ VekStatus _VekPondoSetupReceiveRing(AdapterStructure* adapter) {
   return VEK_SUCCESS;
 }
 
+namespace {
+
+// A tail the controller is given is not answered: one that went took none
+// of it, which the status register then shows.
+VekStatus Taken(VekAdapterHandle handle) {
+  return _VekPondoControllerAnswers(handle) ? VEK_SUCCESS : VEK_CANNOT_ACCESS_REGISTERS;
+}
+
+}  // namespace
+
 /* ------------------------------------------------------------------------ */
 /* Transmit                                                                 */
 /* ------------------------------------------------------------------------ */
@@ -266,7 +278,7 @@ VekStatus _VekPondoTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   tx.NextToUse = (next + 1) % tx.DescriptorCount;
   VekMaskedDebugPrint(PONDO_TRACE_PACKET, "Transmit descriptor %u, %u bytes\n", next, length);
   Wr(handle, PONDO_TDT, tx.NextToUse);
-  return VEK_SUCCESS;
+  return Taken(handle);
 }
 
 VekStatus _VekPondoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
@@ -328,7 +340,7 @@ VekStatus _VekPondoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   Store(rx.Ring, index, &d, kDataDescriptor);
   Wr(handle, PONDO_RDT, index);
   rx.NextToCheck = (index + 1) % rx.DescriptorCount;
-  return VEK_SUCCESS;
+  return Taken(handle);
 }
 
 VekStatus _VekPondoReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* buffer,
@@ -452,7 +464,7 @@ VekStatus _VekPondoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   tail = (tail + *count) % tx.DescriptorCount;
   Wr(handle, PONDO_TDT, tail);
   tx.NextToUse = tail;
-  return VEK_SUCCESS;
+  return Taken(handle);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -545,7 +557,8 @@ VekStatus _VekPondoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
   PondoAdapterInterface* block = _VekPondoInterface(handle);
-  _VekPondoUpdateTxRxStatistics(handle, 1, 1);
+  VekStatus status = _VekPondoUpdateTxRxStatistics(handle, 1, 1);
+  if (status != VEK_SUCCESS) return status;
   _VekPondoGetHwStatFailures(handle);
   const CounterList& list = Counters();
   for (uint32_t i = 0; i < PONDO_STAT_COUNTERS; ++i) {

@@ -11,8 +11,10 @@ namespace {
 
 uint32_t Rd(PondoHw* hw, uint32_t offset) { return _VekReadMacReg(hw->Adapter, offset); }
 
+// Best effort: a write the controller did not take shows in the all-ones
+// reads that follow.
 void Wr(PondoHw* hw, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(hw->Adapter, offset, value);
+  (void)VekWriteMacRegister32(hw->Adapter, offset, value);
 }
 
 void Trace(const char* function) {
@@ -51,7 +53,7 @@ int MdioCycle(PondoHw* hw, uint32_t command) {
 
 // A device status of all ones is a controller that fell off the bus (the
 // status's reserved bits read 0 on a working one): never a link.
-bool Answers(uint32_t status) { return status != 0xFFFFFFFFu; }
+bool Answers(uint32_t status) { return !PondoGone(status); }
 
 bool LinkAndAligned(PondoHw* hw) {
   uint32_t status = Rd(hw, PONDO_STATUS);
@@ -70,13 +72,14 @@ int pondo_wait_for_link(PondoHw* hw) {
   return 0;
 }
 
-void IdentifyOptics(PondoHw* hw) {
+// 0 when the optics' name could not be read.
+PondoStatus IdentifyOptics(PondoHw* hw) {
   switch (hw->DeviceId) {
     case PONDO_DEVICE_1A48: {
       char name[6] = {};
       for (uint16_t i = 0; i < 5; ++i) {
         uint16_t value = 0;
-        pondo_read_phy_reg(hw, kOpticsVendorName + i, 0, 1, &value);
+        if (pondo_read_phy_reg(hw, kOpticsVendorName + i, 0, 1, &value) == 0) return 0;
         name[i] = static_cast<char>(value);
       }
       if (memcmp(name, kMakerName, 5) == 0) {
@@ -101,6 +104,7 @@ void IdentifyOptics(PondoHw* hw) {
       VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Unknown physical layer module\n", "pondo_init_hw");
       break;
   }
+  return 1;
 }
 
 void ReadBusInformation(PondoHw* hw) {
@@ -122,30 +126,30 @@ void ReadBusInformation(PondoHw* hw) {
 /* Reset and bring-up                                                       */
 /* ------------------------------------------------------------------------ */
 
-int pondo_mac_reset(PondoHw* hw) {
+PondoStatus pondo_mac_reset(PondoHw* hw) {
   Trace(__func__);
   Wr(hw, PONDO_CTRL, PONDO_CTRL_GLOBAL_RESET);
   VekDelayMilliseconds(1);
   Rd(hw, PONDO_CTRL);
   if (hw->PhyType == PONDO_PHY_TA17) {
     uint16_t value = 0;
-    pondo_write_phy_reg(hw, 0, 0, 1, 0x8000);
-    pondo_read_phy_reg(hw, 0, 0, 1, &value);
+    if (pondo_write_phy_reg(hw, 0, 0, 1, 0x8000) == 0) return 0;
+    return pondo_read_phy_reg(hw, 0, 0, 1, &value);
   }
   return 1;
 }
 
-int pondo_init_hw(PondoHw* hw) {
+PondoStatus pondo_init_hw(PondoHw* hw) {
   Trace(__func__);
   VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Issuing a global reset to MAC\n", __func__);
-  pondo_mac_reset(hw);
+  if (pondo_mac_reset(hw) == 0) return 0;
   VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Issuing an EE reset to MAC\n", __func__);
   Wr(hw, PONDO_EEPROM_RELOAD, 0x2000);
   VekDelayMilliseconds(10);
 
   if (pondo_get_eeprom_data(hw) == 0) return 0;
   hw->DeviceId = hw->EepromShadow[13];
-  IdentifyOptics(hw);
+  if (IdentifyOptics(hw) == 0) return 0;
 
   pondo_init_rx_addrs(hw);
   if (mac_addr_valid(hw, hw->MacAddress) == 0) {
@@ -180,7 +184,7 @@ void pondo_adapter_stop(PondoHw* hw) {
   Wr(hw, PONDO_TCTL, Rd(hw, PONDO_TCTL) & ~PONDO_UNIT_ENABLE);
   VekDelayMilliseconds(10);
   VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Issuing a global reset to MAC\n", __func__);
-  pondo_mac_reset(hw);
+  (void)pondo_mac_reset(hw);  // teardown: the stop goes on
   Wr(hw, PONDO_IMC, 0xFFFFFFFF);
   Rd(hw, PONDO_ICR);
 }
@@ -228,7 +232,9 @@ void pondo_init_rx_addrs(PondoHw* hw) {
     VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Overriding MAC Address in RAR[0]\n", __func__);
     pondo_rar_set(hw, hw->MacAddress, 0);
   } else {
-    pondo_get_ee_mac_addr(hw, hw->MacAddress);
+    // Best effort: an address the EEPROM did not give stays invalid, which
+    // the bring-up's check after this finds.
+    (void)pondo_get_ee_mac_addr(hw, hw->MacAddress);
     const uint8_t* a = hw->MacAddress;
     VekMaskedDebugPrint(PONDO_TRACE_HW, "%s:  Keeping Permanent MAC Addr =%.2X %.2X %.2X ",
                         __func__, a[0], a[1], a[2]);
@@ -310,7 +316,7 @@ void pondo_clear_hw_cntrs(PondoHw* hw) {
   for (uint32_t r = 0x2170; r <= 0x21D8; r += 8) Rd(hw, r);
 }
 
-int pondo_setup_fc(PondoHw* hw) {
+PondoStatus pondo_setup_fc(PondoHw* hw) {
   Trace(__func__);
   uint32_t ctrl = Rd(hw, PONDO_CTRL) & ~(PONDO_CTRL_RFCE | PONDO_CTRL_TFCE);
   switch (hw->FcType) {
@@ -383,18 +389,22 @@ int pondo_check_for_bad_link(PondoHw* hw) {
 /* MDIO, LED, loopback                                                      */
 /* ------------------------------------------------------------------------ */
 
-int pondo_write_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
-                        uint16_t value) {
+PondoStatus pondo_write_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
+                                uint16_t value) {
   Wr(hw, PONDO_MDIO_DATA, value);
   if (MdioCycle(hw, MdioCommand(PONDO_MDIO_BUSY, reg, phyAddress, device)) == 0) return 0;
   return MdioCycle(hw, MdioCommand(PONDO_MDIO_WRITE_CYCLE, reg, phyAddress, device));
 }
 
-int pondo_read_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
-                       uint16_t* value) {
+PondoStatus pondo_read_phy_reg(PondoHw* hw, uint32_t reg, uint32_t phyAddress, uint32_t device,
+                               uint16_t* value) {
   int done = MdioCycle(hw, MdioCommand(PONDO_MDIO_BUSY, reg, phyAddress, device));
   if (done != 0) done = MdioCycle(hw, MdioCommand(PONDO_MDIO_READ_CYCLE, reg, phyAddress, device));
-  *value = static_cast<uint16_t>(Rd(hw, PONDO_MDIO_DATA) >> 16);
+  uint32_t data = Rd(hw, PONDO_MDIO_DATA);
+  *value = static_cast<uint16_t>(data >> 16);
+  // A data register of all ones is a register value only while the
+  // controller answers.
+  if (PondoGone(data) && !Answers(Rd(hw, PONDO_STATUS))) return 0;
   return done;
 }
 
@@ -402,7 +412,7 @@ void pondo_led_on(PondoHw* hw) { Wr(hw, PONDO_CTRL, Rd(hw, PONDO_CTRL) & ~PONDO_
 
 void pondo_led_off(PondoHw* hw) { Wr(hw, PONDO_CTRL, Rd(hw, PONDO_CTRL) | PONDO_CTRL_LED_OFF); }
 
-int pondo_set_loopback_mode(PondoHw* hw, uint32_t mode) {
+PondoStatus pondo_set_loopback_mode(PondoHw* hw, uint32_t mode) {
   Trace(__func__);
   switch (mode) {
     case 0:

@@ -238,7 +238,7 @@ VekStatus _VekVardoResetAdapter(VekAdapterHandle handle);
 VekStatus _VekVardoInitAdapterFunctions(VekAdapterHandle handle);
 VekStatus _VekVardoResetHw(VekAdapterHandle handle);
 void _VekVardoMacInitScriptPreQueueCreation(VekAdapterHandle handle);
-void _VekVardoMacInitScript(VekAdapterHandle handle);
+VekStatus _VekVardoMacInitScript(VekAdapterHandle handle);
 
 VekStatus _VekVardoReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value);
 VekStatus _VekVardoWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t value);
@@ -430,7 +430,9 @@ VekStatus _VekVardoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
 // every module-4 adapter.
 extern uint8_t Global_VardoLoopbackReset;
 
-bool VardoLinkUp(VekAdapterHandle handle);
+// The link as the port reports it; a PHY read that failed is kept in
+// *failed (when given) and shows no link.
+bool VardoLinkUp(VekAdapterHandle handle, VekStatus* failed = nullptr);
 VekStatus _VekVardoGetLinkState(VekAdapterHandle handle, LinkState* state);
 uint8_t _VekVardoHasLinkChanged(VekAdapterHandle handle);
 VekStatus _VekVardoGetLinkSettings(VekAdapterHandle handle, LinkSettings* settings);

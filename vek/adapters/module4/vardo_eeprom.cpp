@@ -25,7 +25,9 @@ const uint16_t kSignatures[5] = {0x5746, VARDO_SECTION2_SIGNATURE, 0x414D, 0x4F5
 VardoEepromInfo* Info(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return nullptr;
-  if (vardo->Eeprom.Initialized == 0) _VekVardoInitializeEepromInfo(handle);
+  // Best effort: a layout that could not be read is read again at the next
+  // call (the word reads and writes do not need it).
+  if (vardo->Eeprom.Initialized == 0) (void)_VekVardoInitializeEepromInfo(handle);
   return &vardo->Eeprom;
 }
 
@@ -62,7 +64,7 @@ VekStatus _VekVardoInitializeEepromInfo(VekAdapterHandle handle) {
   info.Size = VARDO_EEPROM_WORDS;
 
   uint16_t word0 = 0;
-  VekReadEeprom16(handle, 0, &word0);
+  VekStatus status = VekReadEeprom16(handle, 0, &word0);
   uint32_t n = word0 & 0x7Fu;
   if ((word0 & 0x80u) != 0) n *= 2;
   uint32_t size[4] = {};
@@ -75,7 +77,9 @@ VekStatus _VekVardoInitializeEepromInfo(VekAdapterHandle handle) {
       info.SectionStart[section] = static_cast<uint16_t>(start);
     }
     uint16_t header = 0;
-    VekReadEeprom16(handle, info.SectionStart[section] + 1u, &header);
+    if (status == VEK_SUCCESS) {
+      status = VekReadEeprom16(handle, info.SectionStart[section] + 1u, &header);
+    }
     size[section] = 4u * (header & 0xFFu);
     records[section] = (header >> 8) + 1u;
   }
@@ -84,7 +88,12 @@ VekStatus _VekVardoInitializeEepromInfo(VekAdapterHandle handle) {
     info.SectionStart[4] =
         static_cast<uint16_t>(info.SectionStart[3] + size[0] + size[1] + size[2] + size[3]);
   }
-  return VEK_SUCCESS;
+  // A layout from words that could not be read is none: it is read again.
+  if (status != VEK_SUCCESS) {
+    info.Initialized = 0;
+    for (uint16_t& start : info.SectionStart) start = 0;
+  }
+  return status;
 }
 
 VekStatus _VekVardoGetEepromSize(VekAdapterHandle handle, uint32_t* size) {
@@ -105,15 +114,19 @@ VekStatus _VekVardoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
     VekMaskedDebugPrint(kEepromMask, "Invalid word offset: 0x%x\n", word);
     return VEK_EEPROM_BAD_INDEX;
   }
-  VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kReadBit);
+  VekStatus status = VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kReadBit);
+  if (status != VEK_SUCCESS) return status;
   uint32_t command = 0;
-  VekStatus status = WaitForCommand(handle, kReadBit, &command);
+  status = WaitForCommand(handle, kReadBit, &command);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Eeprom command is in progress, Read Command: 0x%x\n",
                         command);
     return status;
   }
-  *value = static_cast<uint16_t>(_VekReadMacReg(handle, VARDO_EEPROM_DATA));
+  uint32_t data = _VekReadMacReg(handle, VARDO_EEPROM_DATA);
+  // All ones is a word only while the card still answers.
+  if (VardoGone(data) && !VardoCardAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
+  *value = static_cast<uint16_t>(data);
   return VEK_SUCCESS;
 }
 
@@ -125,10 +138,13 @@ VekStatus _VekVardoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
     VekMaskedDebugPrint(kEepromMask, "Invalid word offset: 0x%x\n", word);
     return VEK_EEPROM_BAD_INDEX;
   }
-  VekWriteMacRegister32(handle, VARDO_EEPROM_DATA, value);
-  VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kWriteBit);
+  VekStatus status = VekWriteMacRegister32(handle, VARDO_EEPROM_DATA, value);
+  if (status == VEK_SUCCESS) {
+    status = VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kWriteBit);
+  }
+  if (status != VEK_SUCCESS) return status;
   uint32_t command = 0;
-  VekStatus status = WaitForCommand(handle, kWriteBit, &command);
+  status = WaitForCommand(handle, kWriteBit, &command);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Eeprom command is in progress, Write Command: 0x%x\n",
                         command);
@@ -224,9 +240,13 @@ VekStatus _VekVardoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
                                     uint8_t useImageMac, uint16_t* currentImage) {
   VekMaskedDebugPrint(kEepromMask, "Entering function _VekVardoWriteEepromImage\n");
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
-  if (useImageMac == 0) _VekVardoWriteMacAddressToImage(handle, image, wordCount);
+  if (useImageMac == 0) {
+    VekStatus kept = _VekVardoWriteMacAddressToImage(handle, image, wordCount);
+    if (kept != VEK_SUCCESS) return kept;
+  }
   uint32_t size = 0;
-  VekGetEepromSize(handle, &size);
+  VekStatus sized = VekGetEepromSize(handle, &size);
+  if (sized != VEK_SUCCESS) return sized;
   uint32_t words = wordCount < size ? wordCount : size;
   // Every word is tried; the first failure is what the caller hears, after
   // the signature and checksum were written.
@@ -245,7 +265,10 @@ VekStatus _VekVardoWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* i
                                             uint16_t* destination, uint32_t destinationWords) {
   if (handle == nullptr) return VEK_INVALID_PARAMETER;
   if (image == nullptr || destination == nullptr) return VEK_EEPROM_BAD_IMAGE;
-  if (useImageMac == 0) _VekVardoWriteMacAddressToImage(handle, image, wordCount);
+  if (useImageMac == 0) {
+    VekStatus kept = _VekVardoWriteMacAddressToImage(handle, image, wordCount);
+    if (kept != VEK_SUCCESS) return kept;
+  }
   uint32_t words = wordCount < destinationWords ? wordCount : destinationWords;
   for (uint32_t i = 0; i < words; ++i) destination[i] = image[i];
   return VEK_SUCCESS;

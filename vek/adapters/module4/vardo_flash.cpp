@@ -46,8 +46,10 @@ VekStatus WriteEnable(VekAdapterHandle handle) {
 // status byte of every 0x05, so it is loaded with 0 right before the write:
 // whatever it held last would go into the block-protect bits.
 VekStatus WriteStatus(VekAdapterHandle handle) {
-  VekWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
-  VekStatus status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_WRITE_STATUS, 0);
+  VekStatus status = VekWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
+  if (status == VEK_SUCCESS) {
+    status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_WRITE_STATUS, 0);
+  }
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashMask, "Failed to write flash status register\n");
   }
@@ -141,9 +143,10 @@ const FlashChipEntry Global_VardoFlashPart = {
 VekStatus _VekVardoMapAndIdFlash(AdapterStructure* adapter) {
   if (adapter == nullptr || adapter->MacType != VARDO_MAC_TYPE) return VEK_SUCCESS;
   // The part has no unprotect step, so populating it writes nothing.
-  _VekSerialPopulateFlashInformation(adapter, &Global_VardoFlashPart, VARDO_FLASH_SIZE);
+  VekStatus status =
+      _VekSerialPopulateFlashInformation(adapter, &Global_VardoFlashPart, VARDO_FLASH_SIZE);
   adapter->Flash.FlashSize = VARDO_FLASH_SIZE;
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekVardoGetFlashChipId(VekAdapterHandle handle, uint16_t* id) {
@@ -192,7 +195,8 @@ VekStatus _VekVardoWriteFlashCommand(VekAdapterHandle handle, uint32_t opcode, u
   if (!OpcodeAccepted(opcode)) return VARDO_FLASH_BAD_OPCODE;
   VekStatus status = _VekVardoPollFlashCmdNotBusy(handle);
   if (status != VEK_SUCCESS) return status;
-  VekWriteMacRegister32(handle, VARDO_FLASH_COMMAND, opcode << 24 | (address & 0xFFFFFFu));
+  status = VekWriteMacRegister32(handle, VARDO_FLASH_COMMAND, opcode << 24 | (address & 0xFFFFFFu));
+  if (status != VEK_SUCCESS) return status;
   return _VekVardoPollFlashCmdNotBusy(handle);
 }
 
@@ -222,11 +226,14 @@ VekStatus _VekVardoPollFlashFifoStatus(VekAdapterHandle handle) {
   if (status != VEK_SUCCESS) return status;
   status = WriteStatus(handle);
   if (status != VEK_SUCCESS) return status;
-  WaitForFifo(handle);
-  VekWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
-  status = _VekVardoPollFlashCmdWorkDone(handle);
+  // Best effort: a FIFO still not ready is found by the work-done poll
+  // below, a card gone as well.
+  (void)WaitForFifo(handle);
+  status = VekWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
+  if (status == VEK_SUCCESS) status = _VekVardoPollFlashCmdWorkDone(handle);
   if (status != VEK_SUCCESS) return status;
-  WriteEnable(handle);
+  status = WriteEnable(handle);
+  if (status != VEK_SUCCESS) return status;
   return WriteStatus(handle);
 }
 
@@ -237,7 +244,8 @@ VekStatus _VekVardoWriteFlashData(VekAdapterHandle handle, const uint32_t* words
   if (status != VEK_SUCCESS) return status;
   uint32_t address = flashOffset & 0xFFFFFCu;
   for (uint32_t i = 0; i < wordCount; ++i, address += 4) {
-    VekWriteMacRegister32(handle, VARDO_FLASH_DATA, words[i]);
+    status = VekWriteMacRegister32(handle, VARDO_FLASH_DATA, words[i]);
+    if (status != VEK_SUCCESS) return status;
     status = WriteEnable(handle);
     if (status != VEK_SUCCESS) return status;
     status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_PROGRAM, address);
@@ -337,7 +345,8 @@ VekStatus _VekVardoWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint
   VekMaskedDebugPrint(kFlashMask, "Entering _VekVardoWriteFlashImage...\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  if (sized != VEK_SUCCESS) return sized;
   if (image == nullptr || size > flashSize) return VEK_FLASH_BAD_IMAGE;
   const FlashInfo& flash = handle->Flash;
   if (flash.Populated == 0 && !(flash.BlockEraseOpcode != 0 && flash.SectorSize < size)) {
@@ -368,7 +377,8 @@ VekStatus _VekVardoReadFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (size == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  if (sized != VEK_SUCCESS) return sized;
   if (buffer == nullptr || *size < flashSize) {
     *size = flashSize;
     return VEK_NOT_ENOUGH_SPACE;

@@ -63,9 +63,9 @@ VekStatus _VekVardoWriteIndexedMacRegister32(VekAdapterHandle handle, uint32_t r
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t bank = _VekVardoGetRegIndex(vardo, reg);
-  VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
-  VekWriteMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
-  return VEK_SUCCESS;
+  VekStatus status = VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
+  if (status != VEK_SUCCESS) return status;
+  return VekWriteMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
 }
 
 VekStatus _VekVardoReadIndexedMacRegister32(VekAdapterHandle handle, uint32_t reg,
@@ -74,19 +74,23 @@ VekStatus _VekVardoReadIndexedMacRegister32(VekAdapterHandle handle, uint32_t re
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t bank = _VekVardoGetRegIndex(vardo, reg);
-  VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
-  VekReadMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
-  return VEK_SUCCESS;
+  VekStatus status = VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
+  if (status != VEK_SUCCESS) return status;
+  return VekReadMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
 }
 
+// A read that failed reads as all ones, as from a card that is gone, which
+// the callers test for.
 uint32_t VardoReadIndexed(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
-  VekReadIndexedMacRegister32(handle, reg, &value);
+  if (VekReadIndexedMacRegister32(handle, reg, &value) != VEK_SUCCESS) return 0xFFFFFFFFu;
   return value;
 }
 
+// Best effort: a write the card did not take shows in the all-ones reads
+// that follow.
 void VardoWriteIndexed(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  VekWriteIndexedMacRegister32(handle, reg, value);
+  (void)VekWriteIndexedMacRegister32(handle, reg, value);
 }
 
 bool VardoCardAnswers(VekAdapterHandle handle) {
@@ -244,7 +248,9 @@ namespace {
 // no release operation behind, so it gives back what it took itself.
 VekStatus FailEarly(AdapterStructure* adapter, VekStatus status) {
   if (adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical, VARDO_WINDOW_SIZE);
+    // Teardown: the window is given up whatever the unmap says.
+    (void)VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
+                          VARDO_WINDOW_SIZE);
     adapter->RegisterWindow = 0;
   }
   VARDO_FREE(adapter->ModuleBlock, VARDO_I_FILE);
@@ -269,10 +275,14 @@ VekStatus _VekVardoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   adapter->ModuleBlock = vardo;
   if (!_VekVardoSetMacTypeFromPci(adapter)) return FailEarly(adapter, VEK_ADAPTER_INIT_FAILED);
 
-  if ((initFlags & kFlagCommandRegister) != 0) _VekSetUpCommandRegister(location, 1);
+  if ((initFlags & kFlagCommandRegister) != 0) {
+    VekStatus status = _VekSetUpCommandRegister(location, 1);
+    if (status != VEK_SUCCESS) return FailEarly(adapter, status);
+  }
 
-  _VekVardoGetMemoryAddress(device, &adapter->RegisterWindow, &adapter->RegisterWindowPhysical);
-  if (adapter->RegisterWindow == 0) {
+  VekStatus mapped =
+      _VekVardoGetMemoryAddress(device, &adapter->RegisterWindow, &adapter->RegisterWindowPhysical);
+  if (mapped != VEK_SUCCESS || adapter->RegisterWindow == 0) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "Register set address is NULL. Cannot continue init\n");
     return FailEarly(adapter, VEK_ADAPTER_INIT_FAILED);
@@ -291,23 +301,34 @@ VekStatus _VekVardoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   vardo->Revision = adapter->RevisionId;
   vardo->Port = VEK_LOCATION_FUNCTION(*location);
 
-  _VekVardoInitAdapterFunctions(adapter);
-  if ((initFlags & kFlagFlash) != 0) _VekVardoMapAndIdFlash(adapter);
+  VekStatus status = _VekVardoInitAdapterFunctions(adapter);
+  if (status != VEK_SUCCESS) return FailEarly(adapter, status);
+  if ((initFlags & kFlagFlash) != 0) {
+    // Carries on: an adapter whose flash cannot be identified opens without it.
+    (void)_VekVardoMapAndIdFlash(adapter);
+  }
 
-  // A blank device (erased flash or EEPROM) gets no transmit and receive.
+  // A blank device (erased flash or EEPROM) gets no transmit and receive; a
+  // word that could not be read does not make it blank.
   uint16_t flashWord = 0;
   uint16_t eepromWord = 0;
-  VekReadFlash16(adapter, 5, &flashWord);
-  VekReadEeprom16(adapter, 0, &eepromWord);
-  if (flashWord == 0xFFFF || eepromWord == 0xFFFF) adapter->InitFlags &= ~kFlagTxRx;
+  bool blankFlash = VekReadFlash16(adapter, 5, &flashWord) == VEK_SUCCESS && flashWord == 0xFFFF;
+  bool blankEeprom =
+      VekReadEeprom16(adapter, 0, &eepromWord) == VEK_SUCCESS && eepromWord == 0xFFFF;
+  if (blankFlash || blankEeprom) adapter->InitFlags &= ~kFlagTxRx;
 
-  if ((initFlags & kFlagNvm) != 0) _VekVardoInitializePhy(adapter);
+  if ((initFlags & kFlagNvm) != 0) {
+    // Carries on: the open's last look below finds a card that went, and a
+    // PHY that is slow to come up is set up again by the reset.
+    (void)_VekVardoInitializePhy(adapter);
+  }
 
   vardo->TxQueueCount = 1;
   vardo->RxQueueCount = 1;
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Queue Counts: Tx = %d, Rx = %d\n",
                       static_cast<int>(vardo->TxQueueCount), static_cast<int>(vardo->RxQueueCount));
-  _VekVardoSetupDefaultLinkSettings(adapter, &adapter->Link);
+  status = _VekVardoSetupDefaultLinkSettings(adapter, &adapter->Link);
+  if (status != VEK_SUCCESS) return status;
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   adapter->LargestReceiveCopy =
       largest < VARDO_RECEIVE_COPY_LIMIT ? largest : VARDO_RECEIVE_COPY_LIMIT;
@@ -330,15 +351,18 @@ VekStatus _VekVardoReleaseAdapter(VekAdapterHandle handle) {
   // are destroyed too, not only those of a started adapter.
   if ((handle->InitFlags & kFlagTxRx) != 0 &&
       (handle->Started != 0 || VardoHasHardwareQueues(handle))) {
-    VekStopAdapter(handle);
-    _VekVardoDestroyAllQueueAndHWContext(handle);
+    // Release goes on whatever the card answers, and returns 0.
+    (void)VekStopAdapter(handle);                        // teardown: release goes on
+    (void)_VekVardoDestroyAllQueueAndHWContext(handle);  // teardown: release goes on
     handle->Started = 0;
-    _VekVardoResetHw(handle);
+    (void)_VekVardoResetHw(handle);  // teardown: release goes on
   }
   // The host tables and buffers, whichever of them exist.
-  _VekVardoDestroyAllSwContextAndResource(handle);
+  (void)_VekVardoDestroyAllSwContextAndResource(handle);  // teardown: release goes on
   if (handle->RegisterWindow != 0) {
-    VekUnmapAddress(handle->RegisterWindow, handle->RegisterWindowPhysical, VARDO_WINDOW_SIZE);
+    // Teardown: the window is given up whatever the unmap says.
+    (void)VekUnmapAddress(handle->RegisterWindow, handle->RegisterWindowPhysical,
+                          VARDO_WINDOW_SIZE);
     handle->RegisterWindow = 0;
   }
   VARDO_FREE(vardo, VARDO_I_FILE);
@@ -362,49 +386,59 @@ VekStatus _VekVardoStopAdapter(VekAdapterHandle handle) {
 VekStatus _VekVardoResetHw(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  // Every step runs; the first that failed is what the caller hears.
+  VekStatus first = VEK_SUCCESS;
   if (vardo->PhyType == 1) {
-    VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, kSerdesResetControl);
+    first = VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, kSerdesResetControl);
   } else {
     uint32_t value = _VekReadMacReg(handle, VARDO_RESET_CONTROL);
     value &= (value & 0x100u) != 0 ? 0xFFCCFFFFu : 0xFFEEFFFFu;
-    VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, value);
+    first = VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, value);
   }
   uint32_t serdes = VARDO_PORT_BLOCK(vardo->Port) + VARDO_SERDES_RESET;
   VardoWriteIndexed(handle, serdes, VardoReadIndexed(handle, serdes) | 1u);
   VardoWriteIndexed(handle, serdes, VardoReadIndexed(handle, serdes) & ~1u);
-  VekWriteMacRegister32(handle, VARDO_RESET_CONTROL,
-                        _VekReadMacReg(handle, VARDO_RESET_CONTROL) | PortResetBits(vardo->Port));
+  VekStatus status = VekWriteMacRegister32(
+      handle, VARDO_RESET_CONTROL,
+      _VekReadMacReg(handle, VARDO_RESET_CONTROL) | PortResetBits(vardo->Port));
+  if (first == VEK_SUCCESS) first = status;
   VekDelayMilliseconds(1);
   // Reading the latched status of both ports clears it.
   VardoReadIndexed(handle, VARDO_SERDES0_LATCHED);
   VardoReadIndexed(handle, VARDO_SERDES1_LATCHED);
-  return VEK_SUCCESS;
+  return first;
 }
 
 VekStatus _VekVardoResetAdapter(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  VekStopAdapter(handle);
-  if ((handle->InitFlags & kFlagTxRx) == 0) return VEK_SUCCESS;
+  // Every step runs; the first that failed is what the caller hears.
+  VekStatus first = VekStopAdapter(handle);
+  if ((handle->InitFlags & kFlagTxRx) == 0) return first;
   bool resetPhy = true;
+  VekStatus step = VEK_SUCCESS;
   if (handle->Started != 0) {
-    _VekVardoDestroyAllQueueAndHWContext(handle);
+    step = _VekVardoDestroyAllQueueAndHWContext(handle);
+    if (first == VEK_SUCCESS) first = step;
     handle->Started = 0;
-    _VekVardoResetHw(handle);
+    step = _VekVardoResetHw(handle);
     resetPhy = vardo->PhyResetPending != 0;
   } else {
-    _VekVardoResetHw(handle);
+    step = _VekVardoResetHw(handle);
   }
+  if (first == VEK_SUCCESS) first = step;
   if (resetPhy) {
     if (VardoReadIndexed(handle, VARDO_INIT_STATE) == 0x80) {
       _VekVardoMacInitScriptPreQueueCreation(handle);
     }
-    _VekVardoResetPhy(handle);
+    step = _VekVardoResetPhy(handle);
+    if (first == VEK_SUCCESS) first = step;
     vardo->PhyResetPending = 0;
   }
   VardoReadIndexed(handle, VARDO_SERDES0_LATCHED);
   VardoReadIndexed(handle, VARDO_SERDES1_LATCHED);
-  return VekStartAdapter(handle);
+  step = VekStartAdapter(handle);
+  return first != VEK_SUCCESS ? first : step;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -439,9 +473,9 @@ void _VekVardoMacInitScriptPreQueueCreation(VekAdapterHandle handle) {
   VardoWriteIndexed(handle, 0x60C8, 0x20);
 }
 
-void _VekVardoMacInitScript(VekAdapterHandle handle) {
+VekStatus _VekVardoMacInitScript(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
-  if (vardo == nullptr) return;
+  if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   const uint32_t bit = 1u << vardo->Port;
   auto setBit = [&](uint32_t reg) {
     VardoWriteIndexed(handle, reg, VardoReadIndexed(handle, reg) | bit);
@@ -450,7 +484,9 @@ void _VekVardoMacInitScript(VekAdapterHandle handle) {
   VardoWriteIndexed(handle, 0x6000, 0x44);
   setBit(0x6010);
   uint8_t mac[6] = {};
-  VekReadAdapterMacAddress(handle, mac);
+  // An address that could not be read is not programmed as all zeros.
+  VekStatus status = VekReadAdapterMacAddress(handle, mac);
+  if (status != VEK_SUCCESS) return status;
   VardoWriteIndexed(handle, 0x6200,
                     static_cast<uint32_t>(mac[2]) << 24 | static_cast<uint32_t>(mac[3]) << 16 |
                         static_cast<uint32_t>(mac[4]) << 8 | mac[5]);
@@ -467,4 +503,5 @@ void _VekVardoMacInitScript(VekAdapterHandle handle) {
   VardoWriteIndexed(handle, 0x6070, 0);
   VardoWriteIndexed(handle, 0x6078, 0);
   setBit(0x6010);
+  return VEK_SUCCESS;
 }

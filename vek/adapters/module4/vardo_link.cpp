@@ -21,10 +21,15 @@ const uint32_t kLoopbackControl = 0xC000;
 const uint16_t kLoopbackBit = 0x4000;
 const uint32_t kSpeedRegister = 0x30;
 
-uint16_t ReadPhy(VekAdapterHandle handle, uint32_t device, uint32_t reg) {
+// A PHY register, 0 when the read fails; the failure is kept in *failed
+// (the first one) when given.
+uint16_t ReadPhy(VekAdapterHandle handle, uint32_t device, uint32_t reg,
+                 VekStatus* failed = nullptr) {
   uint16_t value = 0;
-  VekReadPhyRegister16Ex(handle, device, reg, &value);
-  return value;
+  VekStatus status = VekReadPhyRegister16Ex(handle, device, reg, &value);
+  if (status == VEK_SUCCESS) return value;
+  if (failed != nullptr && *failed == VEK_SUCCESS) *failed = status;
+  return 0;
 }
 
 /* Counters: register numbers in the port's block. */
@@ -72,20 +77,23 @@ void AddGroup(VekAdapterHandle handle, VardoInterface* vardo, const CounterSourc
 /* Link                                                                     */
 /* ------------------------------------------------------------------------ */
 
-bool VardoLinkUp(VekAdapterHandle handle) {
+bool VardoLinkUp(VekAdapterHandle handle, VekStatus* failed) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return false;
   if (vardo->TenGigabitPhy != 0) {
     uint32_t device = vardo->Port * 32u + 3u;
-    return ReadPhy(handle, device, kFirmwareStatus) == kFirmwareLinkUp &&
-           (ReadPhy(handle, device, kPcsStatus) & 0x8000u) != 0;
+    return ReadPhy(handle, device, kFirmwareStatus, failed) == kFirmwareLinkUp &&
+           (ReadPhy(handle, device, kPcsStatus, failed) & 0x8000u) != 0;
   }
   uint32_t status =
       VardoReadIndexed(handle, vardo->Port == 0 ? VARDO_SERDES0_STATUS : VARDO_SERDES1_STATUS);
   uint32_t latched =
       VardoReadIndexed(handle, vardo->Port == 0 ? VARDO_SERDES0_LATCHED : VARDO_SERDES1_LATCHED);
-  // All ones is a card gone, never a link.
-  if (VardoGone(status) || VardoGone(latched)) return false;
+  // All ones is a card gone, never a link, and no "no link" either.
+  if (VardoGone(status) || VardoGone(latched)) {
+    if (failed != nullptr && *failed == VEK_SUCCESS) *failed = VEK_CANNOT_ACCESS_REGISTERS;
+    return false;
+  }
   return (status & 0xFu) == 0xFu && (latched & 0x0F0F0000u) == 0x0F0F0000u;
 }
 
@@ -101,26 +109,35 @@ VekStatus _VekVardoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr || mode == nullptr) return VEK_INVALID_PARAMETER;
   *mode = VARDO_LOOPBACK_NONE;
+  VekStatus status = VEK_SUCCESS;
   if (vardo->TenGigabitPhy != 0) {
-    if ((ReadPhy(handle, 4, kLoopbackControl) & kLoopbackBit) != 0) *mode = VARDO_LOOPBACK_PHY;
+    if ((ReadPhy(handle, 4, kLoopbackControl, &status) & kLoopbackBit) != 0) {
+      *mode = VARDO_LOOPBACK_PHY;
+    }
   } else if (vardo->PhyType == 1 && vardo->LoopbackMode == VARDO_LOOPBACK_SERDES) {
     *mode = VARDO_LOOPBACK_SERDES;
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekVardoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr || state == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t loopback = 0;
-  _VekVardoGetLoopbackMode(handle, &loopback);
+  VekStatus failed = _VekVardoGetLoopbackMode(handle, &loopback);
   state->LoopbackMode = loopback;
   state->MediaType = _VekVardoGetMediaType(handle);
-  const bool up = VardoLinkUp(handle);
+  const bool up = VardoLinkUp(handle, &failed);
   // A port without link says so in the record too.
   state->LinkEstablished = up ? 1 : 0;
   state->MediaPresent = up ? 1 : 0;
   state->LinkSpeedDuplex = 0;
+  // A PHY that could not be read is no "no link".
+  if (failed != VEK_SUCCESS) {
+    state->LinkEstablished = 0;
+    state->MediaPresent = 0;
+    return failed;
+  }
   if (!up) return VEK_ADAPTER_NO_LINK;
   if (vardo->TenGigabitPhy == 0) {
     state->LinkSpeedDuplex = VARDO_SPEED_10G;
@@ -134,10 +151,17 @@ VekStatus _VekVardoGetLinkState(VekAdapterHandle handle, LinkState* state) {
                            : speed == 3                ? VARDO_SPEED_1G_FULL
                                                        : 0u;
   uint32_t control = VardoReadIndexed(handle, VARDO_PORT_BLOCK(vardo->Port) + VARDO_LINK_CONTROL);
+  // All ones is a card gone: its link state is none of its own.
+  if (VardoGone(control)) {
+    state->LinkEstablished = 0;
+    state->MediaPresent = 0;
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   if ((control & 0x8000u) != 0) {
-    VekWriteMacRegister32(
+    status = VekWriteMacRegister32(
         handle, VARDO_RESET_CONTROL,
         _VekReadMacReg(handle, VARDO_RESET_CONTROL) | (vardo->Port == 0 ? 0x1Du : 0x2Du));
+    if (status != VEK_SUCCESS) return status;
     VekDelayMilliseconds(500);
   }
   return VEK_SUCCESS;
@@ -173,7 +197,8 @@ VekStatus _VekVardoSetupDefaultLinkSettings(VekAdapterHandle handle, LinkSetting
   settings->Size = VEK_LINK_SETTINGS_SIZE;
   settings->AutoNegEnabled = 1;
   uint32_t capabilities = 0;
-  VekGetLinkCapabilities(handle, &capabilities);
+  VekStatus status = VekGetLinkCapabilities(handle, &capabilities);
+  if (status != VEK_SUCCESS) return status;
   settings->AutoNegAdvertisedSpeedDuplex = capabilities;
   settings->AutoNegAdvertisedFlowControl = 0;
   settings->ForcedSpeedDuplex = 0xFFFF;
@@ -200,15 +225,19 @@ VekStatus _VekVardoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
         if (Global_VardoLoopbackReset == 0) {
           Global_VardoLoopbackReset = 1;
           vardo->PhyResetPending = 1;
-          _VekVardoResetAdapter(handle);
+          result = _VekVardoResetAdapter(handle);
           VekDelayMilliseconds(10);
         }
       }
-      VekWritePhyRegister16Ex(
-          handle, 4, kLoopbackControl,
-          static_cast<uint16_t>(ReadPhy(handle, 4, kLoopbackControl) | kLoopbackBit));
+      VekStatus access = VEK_SUCCESS;
+      uint16_t control = ReadPhy(handle, 4, kLoopbackControl, &access);
+      if (access == VEK_SUCCESS) {
+        access = VekWritePhyRegister16Ex(handle, 4, kLoopbackControl,
+                                         static_cast<uint16_t>(control | kLoopbackBit));
+      }
+      if (result == VEK_SUCCESS) result = access;
       VekDelayMilliseconds(10);
-      vardo->LoopbackMode = VARDO_LOOPBACK_PHY;
+      if (access == VEK_SUCCESS) vardo->LoopbackMode = VARDO_LOOPBACK_PHY;
     }
   } else if (mode == VARDO_LOOPBACK_NONE) {
     VekMaskedDebugPrint(kLinkMask, "Ensuring loopback mode is not set.\n");
@@ -216,19 +245,22 @@ VekStatus _VekVardoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
       if (vardo->PhyType == 9 && Global_VardoLoopbackReset != 0) {
         vardo->PhyLoopbackLatch = 0;
         vardo->PhyResetPending = 1;
-        _VekVardoResetAdapter(handle);
+        result = _VekVardoResetAdapter(handle);
         Global_VardoLoopbackReset = 0;
         VekDelayMilliseconds(10);
       }
-      uint16_t control = ReadPhy(handle, 4, kLoopbackControl);
-      if ((control & kLoopbackBit) != 0) {
-        VekWritePhyRegister16Ex(handle, 4, kLoopbackControl,
-                                static_cast<uint16_t>(control & ~kLoopbackBit));
+      VekStatus access = VEK_SUCCESS;
+      uint16_t control = ReadPhy(handle, 4, kLoopbackControl, &access);
+      if (access == VEK_SUCCESS && (control & kLoopbackBit) != 0) {
+        access = VekWritePhyRegister16Ex(handle, 4, kLoopbackControl,
+                                         static_cast<uint16_t>(control & ~kLoopbackBit));
         VekDelayMilliseconds(10);
       }
+      if (result == VEK_SUCCESS) result = access;
     }
     vardo->LoopbackMode = VARDO_LOOPBACK_NONE;
-    result = 1;
+    // The mode's own answer is 1; a failed step before it comes first.
+    if (result == VEK_SUCCESS) result = 1;
   } else if (mode == VARDO_LOOPBACK_SERDES && vardo->PhyType == 1) {
     vardo->LoopbackMode = VARDO_LOOPBACK_SERDES;
     result = 1;
@@ -254,8 +286,8 @@ VekStatus _VekVardoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     if (scratch == nullptr) {
       result = VEK_NOT_ENOUGH_SPACE;
     } else {
-      VekGetLinkSettings(handle, scratch);
-      use = scratch;
+      result = VekGetLinkSettings(handle, scratch);
+      if (result == VEK_SUCCESS) use = scratch;
     }
   } else {
     memcpy(&handle->Link, settings, sizeof(LinkSettings));
@@ -275,8 +307,10 @@ VekStatus _VekVardoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     if (use->LoopbackMode == VARDO_LOOPBACK_NONE) {
       VekMaskedDebugPrint(kLinkMask, "VEK_LOOPBACK_MODE_NONE is set\n");
       uint32_t capabilities = 0;
-      VekGetLinkCapabilities(handle, &capabilities);
-      if (use->AutoNegEnabled != 0) {
+      VekStatus capable = VekGetLinkCapabilities(handle, &capabilities);
+      if (capable != VEK_SUCCESS) {
+        result = capable;
+      } else if (use->AutoNegEnabled != 0) {
         VekMaskedDebugPrint(kLinkMask, "Autoneg link reset\n");
         result = (use->AutoNegAdvertisedSpeedDuplex & ~capabilities) == 0 ? VEK_SUCCESS
                                                                           : VEK_INVALID_PARAMETER;
@@ -289,11 +323,19 @@ VekStatus _VekVardoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
       }
     }
     memcpy(&handle->Link, use, sizeof(LinkSettings));
-    _VekVardoSetLoopbackMode(handle, use);
+    // The mode's answer is not the reset's (it is 1 for no loopback), but a
+    // failed PHY or card access is.
+    VekStatus loopback = _VekVardoSetLoopbackMode(handle, use);
+    if (loopback != VEK_SUCCESS && loopback != 1 && result == VEK_SUCCESS) result = loopback;
     // A refused loopback mode is cleared in the adapter's settings too.
     handle->Link.LoopbackMode = use->LoopbackMode;
   }
-  if (state != nullptr) VekGetLinkState(handle, state);
+  if (state != nullptr) {
+    // The state is the caller's to look at, no link included; a state that
+    // could not be read is a failure.
+    VekStatus link = VekGetLinkState(handle, state);
+    if (link != VEK_SUCCESS && link != VEK_ADAPTER_NO_LINK && result == VEK_SUCCESS) result = link;
+  }
   VARDO_FREE(scratch, VARDO_I_FILE);
   VekDelayMilliseconds(10);
   // The loopback set-up reports nothing of the card: one that left took
@@ -320,7 +362,8 @@ VekStatus _VekVardoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
   if (!_VekIsHandleValidFunc(handle, VARDO_I_FILE, __LINE__)) return VEK_INVALID_ADAPTER_HANDLE;
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr || buffer == nullptr) return VEK_INVALID_PARAMETER;
-  _VekVardoUpdateTxRxStatistics(handle, 1, 1);
+  VekStatus status = _VekVardoUpdateTxRxStatistics(handle, 1, 1);
+  if (status != VEK_SUCCESS) return status;
   AddGroup(handle, vardo, kReadGroup, -1);
   memcpy(buffer, vardo->Statistics, VARDO_STATISTICS_SIZE);
   return VEK_SUCCESS;

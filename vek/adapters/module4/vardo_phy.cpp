@@ -41,6 +41,19 @@ uint32_t FrameDevice(uint32_t device) { return (device & 0x3Fu) << 18; }
 
 bool TypeHasTenGigabitFirmware(uint32_t type) { return type == 4 || type == 8; }
 
+// The MDIO frame register: all ones is a card that no longer answers (a
+// frame's start and turnaround bits never read so), not a register value.
+VekStatus ReadFrame(VekAdapterHandle handle, uint32_t* frame) {
+  VekStatus status = _VekVardoReadIndexedMacRegister32(handle, VARDO_MDIO_FRAME, frame);
+  if (status != VEK_SUCCESS) return status;
+  if (VardoGone(*frame)) {
+    VekMaskedDebugPrint(VEK_DEBUG_PHY_READ | VEK_DEBUG_PHY_WRITE,
+                        "PHY frame register reads all ones: the card does not answer\n");
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return VEK_SUCCESS;
+}
+
 // Identification runs once, while the type is still unknown.
 VekStatus EnsureIdentified(VekAdapterHandle handle, VardoInterface* vardo) {
   return vardo->PhyType == 0 ? _VekVardoIdentifyPhy(handle) : VEK_SUCCESS;
@@ -51,16 +64,27 @@ VekStatus WritePort(VekAdapterHandle handle, VardoInterface* vardo, uint32_t mmd
   return VekWritePhyRegister16Ex(handle, vardo->Port * 32u + mmd, reg, value);
 }
 
-void RunScript(VekAdapterHandle handle, VardoInterface* vardo, const PhyScriptRow* rows,
-               uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i)
-    WritePort(handle, vardo, rows[i].mmd, rows[i].reg, rows[i].value);
+// The first failure of a sequence of steps that goes on past it.
+void Keep(VekStatus* first, VekStatus status) {
+  if (*first == VEK_SUCCESS && status != VEK_SUCCESS) *first = status;
 }
 
-uint16_t ReadOr(VekAdapterHandle handle, uint32_t reg, uint16_t fallback) {
+// Every row is written; the first write that failed is the result.
+VekStatus RunScript(VekAdapterHandle handle, VardoInterface* vardo, const PhyScriptRow* rows,
+                    uint32_t count) {
+  VekStatus first = VEK_SUCCESS;
+  for (uint32_t i = 0; i < count; ++i)
+    Keep(&first, WritePort(handle, vardo, rows[i].mmd, rows[i].reg, rows[i].value));
+  return first;
+}
+
+// A clause-22 register, the fallback when the read fails; the failure is
+// kept in *first.
+uint16_t ReadOr(VekAdapterHandle handle, uint32_t reg, uint16_t fallback, VekStatus* first) {
   uint16_t value = fallback;
-  VekReadPhyRegister16(handle, reg, &value);
-  return value;
+  VekStatus status = VekReadPhyRegister16(handle, reg, &value);
+  Keep(first, status);
+  return status == VEK_SUCCESS ? value : fallback;
 }
 
 }  // namespace
@@ -102,12 +126,15 @@ uint32_t _VekVardoGetPhyAddress(VekAdapterHandle handle) {
 VekStatus _VekVardoGetPhyId(VekAdapterHandle handle, uint32_t* id) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr || id == nullptr) return VEK_INVALID_PARAMETER;
-  EnsureIdentified(handle, vardo);
+  VekStatus status = EnsureIdentified(handle, vardo);
+  if (status != VEK_SUCCESS) return status;
   if (vardo->PhyId == 0 && vardo->PhyType >= 4 && vardo->PhyType <= 9) {
     uint16_t high = 0;
     uint16_t low = 0;
-    VekReadPhyRegister16Ex(handle, 1, 2, &high);
-    VekReadPhyRegister16Ex(handle, 1, 3, &low);
+    status = VekReadPhyRegister16Ex(handle, 1, 2, &high);
+    if (status == VEK_SUCCESS) status = VekReadPhyRegister16Ex(handle, 1, 3, &low);
+    // An identifier half read is none, and is not kept.
+    if (status != VEK_SUCCESS) return status;
     vardo->PhyId = static_cast<uint32_t>(high) << 16 | (low & 0xFFF0u);
     vardo->PhyRevision = low & 0xFu;
   }
@@ -122,13 +149,15 @@ VekStatus _VekVardoGetPhyId(VekAdapterHandle handle, uint32_t* id) {
 VekStatus _VekVardoCheckPhyInterruptStatus(VekAdapterHandle handle) {
   uint32_t status = 0;
   for (uint32_t i = 0; i < kFrameDonePolls; ++i) {
-    _VekVardoReadIndexedMacRegister32(handle, VARDO_MDIO_STATUS, &status);
+    // A read that failed is the card gone.
+    if (_VekVardoReadIndexedMacRegister32(handle, VARDO_MDIO_STATUS, &status) != VEK_SUCCESS) {
+      status = 0xFFFFFFFFu;
+    }
     // All ones is a card that no longer answers, not a finished frame; no
     // wait brings it back.
     if (VardoGone(status)) break;
     if ((status & 1u) != 0) {
-      _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_STATUS, 1);
-      return VEK_SUCCESS;
+      return _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_STATUS, 1);
     }
     VekDelayMicroseconds(1);
   }
@@ -142,15 +171,16 @@ VekStatus _VekVardoReadPhyRegisterClause45(VekAdapterHandle handle, uint32_t dev
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr || value == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t target = FrameAddress(vardo) | FrameDevice(device);
-  _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME,
-                                     kClause45Address | target | (reg & 0xFFFFu));
-  VekStatus status = _VekVardoCheckPhyInterruptStatus(handle);
+  VekStatus status = _VekVardoWriteIndexedMacRegister32(
+      handle, VARDO_MDIO_FRAME, kClause45Address | target | (reg & 0xFFFFu));
+  if (status == VEK_SUCCESS) status = _VekVardoCheckPhyInterruptStatus(handle);
   if (status != VEK_SUCCESS) return status;
-  _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME, kClause45Read | target);
-  status = _VekVardoCheckPhyInterruptStatus(handle);
+  status = _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME, kClause45Read | target);
+  if (status == VEK_SUCCESS) status = _VekVardoCheckPhyInterruptStatus(handle);
   if (status != VEK_SUCCESS) return status;
   uint32_t frame = 0;
-  _VekVardoReadIndexedMacRegister32(handle, VARDO_MDIO_FRAME, &frame);
+  status = ReadFrame(handle, &frame);
+  if (status != VEK_SUCCESS) return status;
   *value = static_cast<uint16_t>(frame);
   VekMaskedDebugPrint(VEK_DEBUG_PHY_READ, "_VekVardoReadPhyRegisterClause45 returned value %d.\n",
                       static_cast<int>(*value));
@@ -162,22 +192,26 @@ VekStatus _VekVardoWritePhyRegisterClause45(VekAdapterHandle handle, uint32_t de
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t target = FrameAddress(vardo) | FrameDevice(device);
-  _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME,
-                                     kClause45Address | target | (reg & 0xFFFFu));
-  VekStatus status = _VekVardoCheckPhyInterruptStatus(handle);
+  VekStatus status = _VekVardoWriteIndexedMacRegister32(
+      handle, VARDO_MDIO_FRAME, kClause45Address | target | (reg & 0xFFFFu));
+  if (status == VEK_SUCCESS) status = _VekVardoCheckPhyInterruptStatus(handle);
   if (status != VEK_SUCCESS) return status;
-  _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME, kClause45Write | target | value);
+  status =
+      _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME, kClause45Write | target | value);
+  if (status != VEK_SUCCESS) return status;
   return _VekVardoCheckPhyInterruptStatus(handle);
 }
 
 VekStatus _VekVardoReadPhyRegisterClause22(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr || value == nullptr) return VEK_INVALID_PARAMETER;
-  _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME,
-                                     kClause22Read | FrameAddress(vardo) | (reg & 0x1Fu) << 18);
+  VekStatus status = _VekVardoWriteIndexedMacRegister32(
+      handle, VARDO_MDIO_FRAME, kClause22Read | FrameAddress(vardo) | (reg & 0x1Fu) << 18);
+  if (status != VEK_SUCCESS) return status;
   VekDelayMilliseconds(kClause22FrameMs);
   uint32_t frame = 0;
-  _VekVardoReadIndexedMacRegister32(handle, VARDO_MDIO_FRAME, &frame);
+  status = ReadFrame(handle, &frame);
+  if (status != VEK_SUCCESS) return status;
   *value = static_cast<uint16_t>(frame);
   return VEK_SUCCESS;
 }
@@ -185,16 +219,21 @@ VekStatus _VekVardoReadPhyRegisterClause22(VekAdapterHandle handle, uint32_t reg
 VekStatus _VekVardoWritePhyRegisterClause22(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_PARAMETER;
-  _VekVardoWriteIndexedMacRegister32(
+  VekStatus status = _VekVardoWriteIndexedMacRegister32(
       handle, VARDO_MDIO_FRAME, kClause22Write | FrameAddress(vardo) | (reg & 0x1Fu) << 18 | value);
+  if (status != VEK_SUCCESS) return status;
   VekDelayMilliseconds(kClause22FrameMs);
-  return VEK_SUCCESS;
+  // The frame has no completion bit: the frame register read back after it
+  // tells a card that took it from one that went.
+  uint32_t frame = 0;
+  return ReadFrame(handle, &frame);
 }
 
 VekStatus _VekVardoReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  EnsureIdentified(handle, vardo);
+  VekStatus status = EnsureIdentified(handle, vardo);
+  if (status != VEK_SUCCESS) return status;
   if (vardo->Clause22Phy != 0) return _VekVardoReadPhyRegisterClause22(handle, reg, value);
   return _VekVardoReadPhyRegisterClause45(handle, 1, reg, value);
 }
@@ -212,7 +251,8 @@ VekStatus _VekVardoReadPhyRegister16Ex(VekAdapterHandle handle, uint32_t device,
 VekStatus _VekVardoWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  EnsureIdentified(handle, vardo);
+  VekStatus status = EnsureIdentified(handle, vardo);
+  if (status != VEK_SUCCESS) return status;
   if (vardo->Clause22Phy != 0) return _VekVardoWritePhyRegisterClause22(handle, reg, value);
   return _VekVardoWritePhyRegisterClause45(handle, 1, reg, value);
 }
@@ -221,7 +261,8 @@ VekStatus _VekVardoWritePhyRegister16Ex(VekAdapterHandle handle, uint32_t device
                                         uint16_t value) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  EnsureIdentified(handle, vardo);
+  VekStatus status = EnsureIdentified(handle, vardo);
+  if (status != VEK_SUCCESS) return status;
   if (vardo->Clause22Phy != 0) return _VekVardoWritePhyRegisterClause22(handle, reg, value);
   return _VekVardoWritePhyRegisterClause45(handle, device, reg, value);
 }
@@ -235,9 +276,14 @@ bool _VekVardoCheckPhyFwHeartbeat(VekAdapterHandle handle) {
   if (vardo == nullptr) return false;
   uint16_t first = 0;
   uint16_t second = 0;
-  VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &first);
+  // A heartbeat that could not be read is none.
+  if (VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &first) != VEK_SUCCESS) {
+    return false;
+  }
   VekDelayMilliseconds(10);
-  VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &second);
+  if (VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &second) != VEK_SUCCESS) {
+    return false;
+  }
   if (first == second) return false;
   VekMaskedDebugPrint(kSetupMask, "HeartBeat found\n");
   return true;
@@ -264,7 +310,8 @@ VekStatus _VekVardoInit10gbPhyFw(VekAdapterHandle handle) {
       {3, 0x0028, 0xA528},
       {1, 0xC300, 2},
   };
-  RunScript(handle, vardo, script, sizeof(script) / sizeof(script[0]));
+  VekStatus status = RunScript(handle, vardo, script, sizeof(script) / sizeof(script[0]));
+  if (status != VEK_SUCCESS) return status;
   VekDelayMilliseconds(690);
   for (int i = 0; i < 10; ++i) {
     VekDelayMilliseconds(1);
@@ -286,13 +333,16 @@ VekStatus ResetFirmwarePhy(VekAdapterHandle handle) {
   bool first = true;
   for (int i = 0; i < 600 && !ready; ++i) {
     uint16_t value = 0;
-    VekReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
-    if (first && value == 0) {
+    VekStatus status = VekReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
+    if (status == VEK_SUCCESS && first && value == 0) {
       // A firmware that reports nothing yet is kicked once.
-      VekWritePhyRegister16Ex(handle, 3, 0xE854, 0xC0);
-      VekWritePhyRegister16Ex(handle, 3, 0xE854, 0x40);
-      VekReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
+      status = VekWritePhyRegister16Ex(handle, 3, 0xE854, 0xC0);
+      if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 3, 0xE854, 0x40);
+      if (status == VEK_SUCCESS)
+        status = VekReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
     }
+    // A PHY that does not answer has no firmware status to wait for.
+    if (status != VEK_SUCCESS) return status;
     first = false;
     if (value > 0x2F) {
       ready = true;
@@ -301,12 +351,12 @@ VekStatus ResetFirmwarePhy(VekAdapterHandle handle) {
     }
   }
   if (!ready) return VEK_ADAPTER_INIT_FAILED;
-  VekWritePhyRegister16Ex(handle, 1, 0xD003, 0);
-  VekWritePhyRegister16Ex(handle, 1, 0xF00D, 0xFE);
-  VekWritePhyRegister16Ex(handle, 1, 0xF00E, 0x32);
-  VekWritePhyRegister16Ex(handle, 1, 0xF00F, 2);
-  VekWritePhyRegister16Ex(handle, 1, 0xC314, 0x63);
-  return VEK_SUCCESS;
+  VekStatus status = VekWritePhyRegister16Ex(handle, 1, 0xD003, 0);
+  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xF00D, 0xFE);
+  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xF00E, 0x32);
+  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xF00F, 2);
+  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xC314, 0x63);
+  return status;
 }
 
 VekStatus ResetTypeNinePhy(VekAdapterHandle handle, VardoInterface* vardo) {
@@ -331,7 +381,8 @@ VekStatus ResetTypeNinePhy(VekAdapterHandle handle, VardoInterface* vardo) {
       {1, 0xD007, 3},
       {1, 0xD008, 4},
   };
-  RunScript(handle, vardo, script, sizeof(script) / sizeof(script[0]));
+  VekStatus status = RunScript(handle, vardo, script, sizeof(script) / sizeof(script[0]));
+  if (status != VEK_SUCCESS) return status;
   VekDelayMilliseconds(10);
   for (int i = 0; i < 11; ++i) {
     if (_VekVardoCheckPhyFwHeartbeat(handle)) return VEK_SUCCESS;
@@ -346,7 +397,8 @@ VekStatus _VekVardoResetPhy(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Entering Function _VekVardoResetPhy.\n");
-  EnsureIdentified(handle, vardo);
+  VekStatus status = EnsureIdentified(handle, vardo);
+  if (status != VEK_SUCCESS) return status;
   switch (vardo->PhyType) {
     case 3:
     case 4:
@@ -366,21 +418,28 @@ VekStatus _VekVardoResetPhy(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekVardoReset1gbPhy(VekAdapterHandle handle) {
-  VekWritePhyRegister16(handle, 0, 0x8000);
+  VekStatus status = VekWritePhyRegister16(handle, 0, 0x8000);
+  if (status != VEK_SUCCESS) return status;
   for (int i = 0; i < 100; ++i) {
-    if ((ReadOr(handle, 0, 0x8000) & 0x8000u) == 0) return VEK_SUCCESS;
+    VekStatus read = VEK_SUCCESS;
+    uint16_t control = ReadOr(handle, 0, 0x8000, &read);
+    // A PHY that does not answer never finishes its reset.
+    if (read != VEK_SUCCESS) return read;
+    if ((control & 0x8000u) == 0) return VEK_SUCCESS;
   }
   return VEK_TIMEOUT_ERROR;
 }
 
 VekStatus _VekVardoSet1gbPhyLoopback(VekAdapterHandle handle, uint8_t enable) {
   if (enable != 0) return VEK_NOT_IMPLEMENTED;
-  uint16_t control = ReadOr(handle, 0, 0);
-  VekWritePhyRegister16(handle, 0, static_cast<uint16_t>((control & ~0x4000u) | 0x1140u));
-  ReadOr(handle, 0, 0);
-  ReadOr(handle, 0x17, 0);
-  ReadOr(handle, 0x1E, 0);
-  return VEK_SUCCESS;
+  VekStatus first = VEK_SUCCESS;
+  uint16_t control = ReadOr(handle, 0, 0, &first);
+  Keep(&first,
+       VekWritePhyRegister16(handle, 0, static_cast<uint16_t>((control & ~0x4000u) | 0x1140u)));
+  ReadOr(handle, 0, 0, &first);
+  ReadOr(handle, 0x17, 0, &first);
+  ReadOr(handle, 0x1E, 0, &first);
+  return first;
 }
 
 VekStatus _VekVardoInit1gbPhyFw(VekAdapterHandle handle) {
@@ -389,29 +448,33 @@ VekStatus _VekVardoInit1gbPhyFw(VekAdapterHandle handle) {
   VekMaskedDebugPrint(kSetupMask, "Entering Function _VekVardo1gbPhyFw.\n");
   uint32_t control = VARDO_PORT_BLOCK(vardo->Port) + VARDO_MAC_CONTROL;
   VardoWriteIndexed(handle, control, (VardoReadIndexed(handle, control) & ~0x1Cu) | 0x4u);
-  ReadOr(handle, 1, 0);
-  VekWritePhyRegister16(handle, 0x17, 0xB000);
+  // Every step after the reset runs; the first that failed is the result.
+  VekStatus first = VEK_SUCCESS;
+  ReadOr(handle, 1, 0, &first);
+  Keep(&first, VekWritePhyRegister16(handle, 0x17, 0xB000));
   VekStatus status = _VekVardoReset1gbPhy(handle);
   if (status != VEK_SUCCESS) return status;
-  _VekVardoSet1gbPhyLoopback(handle, 0);
+  Keep(&first, _VekVardoSet1gbPhyLoopback(handle, 0));
 
-  ReadOr(handle, 0x19, 0);
-  VekWritePhyRegister16(handle, 0x19, 0xFFEE);
-  ReadOr(handle, 0x19, 0);
-  uint16_t value = ReadOr(handle, 4, 0);
-  VekWritePhyRegister16(handle, 4, static_cast<uint16_t>((value & 0x3C1Fu) | 0xC000u));
-  ReadOr(handle, 4, 0);
-  value = ReadOr(handle, 9, 0);
-  VekWritePhyRegister16(handle, 9, static_cast<uint16_t>(value & 0xFEFFu));
-  ReadOr(handle, 9, 0);
-  return VEK_SUCCESS;
+  ReadOr(handle, 0x19, 0, &first);
+  Keep(&first, VekWritePhyRegister16(handle, 0x19, 0xFFEE));
+  ReadOr(handle, 0x19, 0, &first);
+  uint16_t value = ReadOr(handle, 4, 0, &first);
+  Keep(&first,
+       VekWritePhyRegister16(handle, 4, static_cast<uint16_t>((value & 0x3C1Fu) | 0xC000u)));
+  ReadOr(handle, 4, 0, &first);
+  value = ReadOr(handle, 9, 0, &first);
+  Keep(&first, VekWritePhyRegister16(handle, 9, static_cast<uint16_t>(value & 0xFEFFu)));
+  ReadOr(handle, 9, 0, &first);
+  return first;
 }
 
 VekStatus _VekVardoInitializePhy(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   VekMaskedDebugPrint(kSetupMask, "Entering Function _VekVardoInitializePhy.\n");
-  EnsureIdentified(handle, vardo);
+  VekStatus status = EnsureIdentified(handle, vardo);
+  if (status != VEK_SUCCESS) return status;
   if (vardo->PhyType >= 4 && vardo->PhyType <= 9) {
     VardoWriteIndexed(handle, VARDO_MAC_CONTROL,
                       (VardoReadIndexed(handle, VARDO_MAC_CONTROL) & ~0x1Cu) | 0x15u);

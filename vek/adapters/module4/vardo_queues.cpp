@@ -39,9 +39,10 @@ uint32_t BaseId(VardoInterface* vardo) { return VARDO_BASE_QUEUE_ID(vardo->Port)
 
 // The indexed registers through the module's own functions, as the engine
 // uses them.
+// A read that failed reads as all ones, as from a card that is gone.
 uint32_t ReadIndexed(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
-  _VekVardoReadIndexedMacRegister32(handle, reg, &value);
+  if (_VekVardoReadIndexedMacRegister32(handle, reg, &value) != VEK_SUCCESS) return 0xFFFFFFFFu;
   return value;
 }
 
@@ -73,8 +74,7 @@ VekStatus PostControlRequest(VekAdapterHandle handle, VardoInterface* vardo, uin
                 request, sizeof(request));
   vardo->ControlProducer =
       vardo->ControlProducer + 1 >= VARDO_CONTROL_ENTRIES ? 0 : vardo->ControlProducer + 1;
-  VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL, vardo->Port | 0x1800000u);
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL, vardo->Port | 0x1800000u);
 }
 
 uint64_t ReadEvent(const VardoEventQueue* eq) {
@@ -123,7 +123,9 @@ int FindNicEntry(const VardoCompletionQueue* cq, bool transmit, uint32_t* flagsO
 // Zeroes an entry and gives it back to the controller.
 void ReturnEntry(VekAdapterHandle handle, VardoCompletionQueue* cq, uint32_t slot, uint32_t size) {
   VekKMemset(static_cast<uint8_t*>(cq->Ring) + slot * size, 0, size);
-  VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (cq->Id & 0x7FFFu) | kReturnOne);
+  // Best effort: an entry the card was not given back shows as a full
+  // queue, which the transmit and receive time-outs report.
+  (void)VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (cq->Id & 0x7FFFu) | kReturnOne);
 }
 
 }  // namespace
@@ -138,18 +140,20 @@ uint32_t _VekVardoGetIndexfromQueue(VekAdapterHandle handle, uint32_t id) {
   return id < base ? 0u : id - base + 1u;
 }
 
+// The doorbells: best effort, a doorbell the card did not take leaves its
+// work undone, which the completion waits report.
 void _VekVardoPostCompletionEntriestoHw(VekAdapterHandle handle, uint32_t id, uint32_t count) {
-  VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL,
-                        0x20000000u | (count & 0x1FFFu) << 16 | (id & 0x7FFFu));
+  (void)VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL,
+                              0x20000000u | (count & 0x1FFFu) << 16 | (id & 0x7FFFu));
 }
 
 void _VekVardoPostTransmitWorktoHw(VekAdapterHandle handle, uint32_t id, uint32_t count) {
-  VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL,
-                        0x00800000u | (count & 0xFFu) << 24 | (id & 0x3FFFFu));
+  (void)VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL,
+                              0x00800000u | (count & 0xFFu) << 24 | (id & 0x3FFFFu));
 }
 
 void _VekVardoPostReceiveWorktoHw(VekAdapterHandle handle, uint32_t id, uint32_t count) {
-  VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL, (count & 0xFFu) << 24 | (id & 0x3FFFFu));
+  (void)VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL, (count & 0xFFu) << 24 | (id & 0x3FFFFu));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -191,8 +195,7 @@ VekStatus _VekVardoCheckCompletionForControlWqe(VekAdapterHandle handle, uint32_
       kQueueMask, "Completion context in the CQE for Create Completion NIC QP  HIGH %x  LOW %x\n",
       static_cast<uint32_t>(completed >> 32), static_cast<uint32_t>(completed));
   if (context != nullptr) *context = completed;
-  VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (id & 0x7FFFu) | kReturnOne);
-  return VEK_SUCCESS;
+  return VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (id & 0x7FFFu) | kReturnOne);
 }
 
 VekStatus _VekVardoCheckCompletionForNICWqe(VekAdapterHandle handle, uint32_t id,
@@ -229,7 +232,8 @@ VekStatus _VekVardoCheckCompletionForNICWqe(VekAdapterHandle handle, uint32_t id
   // The buffer of the oldest posted request goes back in every outcome.
   if (pair->BufferIndex != nullptr && pair->TransmitConsumer < pair->BufferIndexEntries) {
     uint32_t& index = pair->BufferIndex[pair->TransmitConsumer];
-    if (index != VEK_TX_BUFFER_NONE) _VekReleaseTransmitBufferAt(handle, &index, 0);
+    // Teardown of the request: the buffer goes back whatever the pool says.
+    if (index != VEK_TX_BUFFER_NONE) (void)_VekReleaseTransmitBufferAt(handle, &index, 0);
   }
   if (pair->Outstanding != 0) {
     --pair->Outstanding;
@@ -331,16 +335,21 @@ VekStatus _VekVardoCreateControlQueue(VekAdapterHandle handle, uint32_t port) {
   VardoPut32(context, 0, 0x400);
   VardoPut64(context, 8, vardo->ControlRingPhysical);
   VekUtoKMemcpy(vardo->ControlContext, context, sizeof(context));
-  _VekVardoWriteIndexedMacRegister32(handle, VARDO_CQ_CONTEXT_HIGH(port),
-                                     static_cast<uint32_t>(vardo->ControlContextPhysical >> 32));
-  _VekVardoWriteIndexedMacRegister32(handle, VARDO_CQ_CONTEXT_LOW(port),
-                                     static_cast<uint32_t>(vardo->ControlContextPhysical));
-  if (!WaitForReady(handle, port, VARDO_READY_CONTROL_QUEUE)) {
+  VekStatus status = _VekVardoWriteIndexedMacRegister32(
+      handle, VARDO_CQ_CONTEXT_HIGH(port),
+      static_cast<uint32_t>(vardo->ControlContextPhysical >> 32));
+  if (status == VEK_SUCCESS) {
+    status = _VekVardoWriteIndexedMacRegister32(
+        handle, VARDO_CQ_CONTEXT_LOW(port), static_cast<uint32_t>(vardo->ControlContextPhysical));
+  }
+  if (status == VEK_SUCCESS && !WaitForReady(handle, port, VARDO_READY_CONTROL_QUEUE)) {
+    status = VEK_TIMEOUT_ERROR;
+  }
+  if (status != VEK_SUCCESS) {
     FreeDma(handle, vardo->ControlContext, &vardo->ControlContextPhysical);
     FreeDma(handle, vardo->ControlRing, &vardo->ControlRingPhysical);
-    return VEK_TIMEOUT_ERROR;
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekVardoCreateCompletionQueue(VekAdapterHandle handle, uint32_t id, uint32_t eventId) {
@@ -374,17 +383,20 @@ VekStatus _VekVardoCreateCompletionQueue(VekAdapterHandle handle, uint32_t id, u
   VardoPut64(block, 24, tag >> 1);
   VekUtoKMemcpy(cq->Tag, block, sizeof(block));
 
-  PostControlRequest(handle, vardo, entries << 16 | 0x403u, eventId << 16 | id, tag,
-                     cq->RingPhysical, tag >> 1);
-  VekStatus status = VEK_SUCCESS;
-  if (id == vardo->Port) {
+  VekStatus status = PostControlRequest(handle, vardo, entries << 16 | 0x403u, eventId << 16 | id,
+                                        tag, cq->RingPhysical, tag >> 1);
+  if (status != VEK_SUCCESS) {
+    // Teardown of a queue not made: the post's failure is returned.
+    (void)_VekVardoDestroyCompletionQueue(handle, id, eventId);
+  } else if (id == vardo->Port) {
     if (!WaitForReady(handle, vardo->Port, VARDO_READY_CONTROL_CQ)) status = VEK_TIMEOUT_ERROR;
   } else {
     status =
         _VekVardoCheckCompletionForControlWqe(handle, vardo->Port, VARDO_OP_CREATE_CQ, 0, nullptr);
     // The controller may have made the queue all the same: it is told to
-    // destroy it before its memory goes.
-    if (status != VEK_SUCCESS) _VekVardoDestroyCompletionQueue(handle, id, eventId);
+    // destroy it before its memory goes (teardown: the creation's failure
+    // is returned).
+    if (status != VEK_SUCCESS) (void)_VekVardoDestroyCompletionQueue(handle, id, eventId);
   }
   return status;
 }
@@ -401,13 +413,15 @@ VekStatus _VekVardoCreateCEQueue(VekAdapterHandle handle, uint32_t eventId) {
   VardoPut32(shadow, 0, 0x80000020u);
   VardoPut64(shadow, 8, eq->RingPhysical);
   VekUtoKMemcpy(eq->Shadow, shadow, sizeof(shadow));
-  PostControlRequest(handle, vardo, eventId << 8 | 0x4016u, VARDO_EVENT_ENTRIES,
-                     TagOf(vardo->CompletionQueues[0]), eq->RingPhysical, 0);
-  // The ready bit is only looked at; the completion decides.
-  WaitForReady(handle, eventId, VARDO_READY_EVENT_QUEUE);
-  VekStatus status =
-      _VekVardoCheckCompletionForControlWqe(handle, eventId, VARDO_OP_CREATE_EQ, 1, nullptr);
-  if (status != VEK_SUCCESS) _VekVardoDestroyCEQueue(handle, eventId);
+  VekStatus status = PostControlRequest(handle, vardo, eventId << 8 | 0x4016u, VARDO_EVENT_ENTRIES,
+                                        TagOf(vardo->CompletionQueues[0]), eq->RingPhysical, 0);
+  if (status == VEK_SUCCESS) {
+    // The ready bit is only looked at; the completion decides.
+    WaitForReady(handle, eventId, VARDO_READY_EVENT_QUEUE);
+    status = _VekVardoCheckCompletionForControlWqe(handle, eventId, VARDO_OP_CREATE_EQ, 1, nullptr);
+  }
+  // Teardown of a queue not made: the creation's failure is returned.
+  if (status != VEK_SUCCESS) (void)_VekVardoDestroyCEQueue(handle, eventId);
   return status;
 }
 
@@ -447,11 +461,14 @@ VekStatus _VekVardoCreateQueuePair(VekAdapterHandle handle, uint32_t id) {
   VardoPut64(context, 16, pair->ReceiveRingPhysical);
   VekUtoKMemcpy(pair->Context, context, sizeof(context));
 
-  PostControlRequest(handle, vardo, 0x00258000u, id, TagOf(vardo->CompletionQueues[1]),
-                     pair->ContextPhysical, 0);
-  VekStatus status =
-      _VekVardoCheckCompletionForControlWqe(handle, vardo->Port, VARDO_OP_CREATE_QP, 0, nullptr);
-  if (status != VEK_SUCCESS) _VekVardoDestroyQueuePair(handle, id);
+  VekStatus status = PostControlRequest(
+      handle, vardo, 0x00258000u, id, TagOf(vardo->CompletionQueues[1]), pair->ContextPhysical, 0);
+  if (status == VEK_SUCCESS) {
+    status =
+        _VekVardoCheckCompletionForControlWqe(handle, vardo->Port, VARDO_OP_CREATE_QP, 0, nullptr);
+  }
+  // Teardown of a pair not made: the creation's failure is returned.
+  if (status != VEK_SUCCESS) (void)_VekVardoDestroyQueuePair(handle, id);
   return status;
 }
 
@@ -513,25 +530,30 @@ VekStatus _VekVardoDestroyCEQueue(VekAdapterHandle handle, uint32_t eventId) {
   VardoEventQueue* eq = &vardo->EventQueues[0];
   if (eq->Shadow == nullptr) return VEK_SUCCESS;
   uint64_t control = vardo->CompletionQueues != nullptr ? TagOf(vardo->CompletionQueues[0]) : 0;
-  PostControlRequest(handle, vardo, eventId << 8 | 0x18u, VARDO_EVENT_ENTRIES, control,
-                     eq->RingPhysical, 0);
+  // The memory goes back whether or not the card took the request.
+  VekStatus status = PostControlRequest(handle, vardo, eventId << 8 | 0x18u, VARDO_EVENT_ENTRIES,
+                                        control, eq->RingPhysical, 0);
   VekDelayMilliseconds(10);
   FreeDma(handle, eq->Shadow, &eq->ShadowPhysical);
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekVardoDestroyAllQueueAndHWContext(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_SUCCESS;
   const uint32_t port = vardo->Port;
-  _VekVardoDestroyQueuePair(handle, BaseId(vardo));
-  _VekVardoDestroyCompletionQueue(handle, BaseId(vardo), port);
-  _VekVardoDestroyCompletionQueue(handle, port, port);
-  _VekVardoDestroyCEQueue(handle, port);
+  // Every queue is destroyed; the first failure is what the caller hears.
+  VekStatus first = _VekVardoDestroyQueuePair(handle, BaseId(vardo));
+  VekStatus step = _VekVardoDestroyCompletionQueue(handle, BaseId(vardo), port);
+  if (first == VEK_SUCCESS) first = step;
+  step = _VekVardoDestroyCompletionQueue(handle, port, port);
+  if (first == VEK_SUCCESS) first = step;
+  step = _VekVardoDestroyCEQueue(handle, port);
+  if (first == VEK_SUCCESS) first = step;
   FreeDma(handle, vardo->ControlRing, &vardo->ControlRingPhysical);
   vardo->ControlProducer = 0;
   FreeDma(handle, vardo->ControlContext, &vardo->ControlContextPhysical);
-  return VEK_SUCCESS;
+  return first;
 }
 
 bool VardoHasHardwareQueues(VekAdapterHandle handle) {
@@ -634,7 +656,8 @@ VekStatus _VekVardoReinitializeSwQueueContext(VekAdapterHandle handle) {
   if (pair->BufferIndex != nullptr) {
     for (uint32_t i = 0; i < pair->BufferIndexEntries; ++i) {
       if (pair->BufferIndex[i] != VEK_TX_BUFFER_NONE) {
-        _VekReleaseTransmitBufferAt(handle, &pair->BufferIndex[i], 0);
+        // Teardown: the slot is cleared whatever the pool says.
+        (void)_VekReleaseTransmitBufferAt(handle, &pair->BufferIndex[i], 0);
       }
       pair->BufferIndex[i] = VEK_TX_BUFFER_NONE;
     }
@@ -673,8 +696,10 @@ VekStatus _VekVardoDestroyAllSwContextAndResource(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_SUCCESS;
   FreeQueueMemory(handle, vardo);
-  _VekVardoFreeTransmitResources(handle);
-  if (vardo->QueuePairs != nullptr) _VekVardoFreeReceiveResources(handle);
+  (void)_VekVardoFreeTransmitResources(handle);  // teardown: the rest is given back too
+  if (vardo->QueuePairs != nullptr) {
+    (void)_VekVardoFreeReceiveResources(handle);  // teardown: the rest is given back too
+  }
   if (vardo->EventQueues != nullptr) FreeDma(handle, vardo->EventQueues[0].Ring);
   VARDO_FREE(vardo->EventQueues, VARDO_TXRX_FILE);
   VARDO_FREE(vardo->CompletionQueues, VARDO_TXRX_FILE);
@@ -699,8 +724,13 @@ VekStatus _VekVardoStartAdapter(VekAdapterHandle handle) {
   }
   // Queues a start that failed half-way left in the controller are
   // destroyed first; their host memory would be lost to the new ones.
-  if (VardoHasHardwareQueues(handle)) _VekVardoDestroyAllQueueAndHWContext(handle);
-  _VekVardoReinitializeSwQueueContext(handle);
+  if (VardoHasHardwareQueues(handle)) {
+    // Carries on: the queues are made afresh whatever the card said of the
+    // old ones (a card gone fails the creation).
+    (void)_VekVardoDestroyAllQueueAndHWContext(handle);
+  }
+  VekStatus reset = _VekVardoReinitializeSwQueueContext(handle);
+  if (reset != VEK_SUCCESS) return reset;
 
   const uint32_t port = vardo->Port;
   const uint32_t base = BaseId(vardo);
@@ -719,7 +749,8 @@ VekStatus _VekVardoStartAdapter(VekAdapterHandle handle) {
   vardo->TxQueueCount = 1;
   vardo->RxQueueCount = 1;
   handle->Started = 1;
-  _VekVardoMacInitScript(handle);
+  status = _VekVardoMacInitScript(handle);
+  if (status != VEK_SUCCESS) return status;
   VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                       "Setting up tx/rx resources and programming HW descriptor ring locations\n");
   status = _VekVardoSetupTxRxResources(handle);
@@ -728,7 +759,8 @@ VekStatus _VekVardoStartAdapter(VekAdapterHandle handle) {
                         "VekVardoStartAdapter setup TX and RX resources failed\n");
     return status;
   }
-  _VekVardoClearAllCeqe(handle, port);
+  status = _VekVardoClearAllCeqe(handle, port);
+  if (status != VEK_SUCCESS) return status;
   _VekVardoPostCompletionEntriestoHw(handle, base, VARDO_NIC_CQ_ENTRIES);
   // The set-up after the queue pair (addresses, filters, receive requests)
   // is confirmed by nothing: a card that left meanwhile took none of it.

@@ -60,7 +60,8 @@ void WriteTransmitRequest(VardoQueuePair* pair, bool completion, uint32_t length
 // given back, so that unconfirmed traffic does not drain the pool.
 void ReclaimProducerSlot(VekAdapterHandle handle, VardoQueuePair* pair, uint32_t queue) {
   uint32_t& index = pair->BufferIndex[pair->SendProducer];
-  if (index != VEK_TX_BUFFER_NONE) _VekReleaseTransmitBufferAt(handle, &index, queue);
+  // The slot is taken again whatever the pool says of the old buffer.
+  if (index != VEK_TX_BUFFER_NONE) (void)_VekReleaseTransmitBufferAt(handle, &index, queue);
   index = VEK_TX_BUFFER_NONE;
 }
 
@@ -129,10 +130,15 @@ VekStatus _VekVardoFreeTransmitResourcesPerQueue(VekAdapterHandle handle, uint32
 VekStatus _VekVardoFreeTransmitResources(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  // Teardown: every queue's table and the pool go back; the first failure
+  // is returned.
+  VekStatus first = VEK_SUCCESS;
   for (uint32_t queue = 0; queue < vardo->TxQueueCount; ++queue) {
-    _VekVardoFreeTransmitResourcesPerQueue(handle, queue);
+    VekStatus status = _VekVardoFreeTransmitResourcesPerQueue(handle, queue);
+    if (first == VEK_SUCCESS) first = status;
   }
-  return _VekFreeTransmitBuffers(handle);
+  VekStatus status = _VekFreeTransmitBuffers(handle);
+  return first != VEK_SUCCESS ? first : status;
 }
 
 VekStatus _VekVardoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_t count,
@@ -305,8 +311,7 @@ VekStatus _VekVardoSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   vardo->CurrentRxQueue = queue;
-  _VekVardoAllocateReceiveResourcesPerQueue(handle, kDefaultCount, queue);
-  return VEK_SUCCESS;
+  return _VekVardoAllocateReceiveResourcesPerQueue(handle, kDefaultCount, queue);
 }
 
 VekStatus _VekVardoGetTxResourceAllocationAmount(VekAdapterHandle handle, uint32_t* amount) {
@@ -387,7 +392,8 @@ VekStatus _VekVardoTransmitDataOnQueueBase(VekAdapterHandle handle, uint32_t que
     return VEK_INVALID_PARAMETER;
   }
   uint32_t resources = 0;
-  VekGetTransmitResourceCountOnQueue(handle, queue, &resources);
+  VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &resources);
+  if (counted != VEK_SUCCESS) return counted;
   uint32_t index = _VekGetNextAvailableTransmitBuffer(handle, queue);
   if (index == VEK_TX_BUFFER_NONE) return VEK_RESOURCE_UNAVAILABLE;
   ReclaimProducerSlot(handle, pair, queue);
@@ -443,7 +449,8 @@ VekStatus _VekVardoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
   }
   pair->SendProducer = producer;
   uint32_t available = 0;
-  VekGetTransmitResourceCountOnQueue(handle, queue, &available);
+  VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &available);
+  if (counted != VEK_SUCCESS) return counted;
   if (available == 0) {
     *count = 0;
     return VEK_SUCCESS;
@@ -471,8 +478,8 @@ VekStatus _VekVardoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
       VekUtoKMemcpy(handle->TxPool.Buffers[index].VirtualAddress,
                     static_cast<uint8_t*>(data) + offset, packetSize);
       if (packet < VARDO_WORK_ENTRIES) packetBuffer[packet] = index;
-    } else {
-      _VekIncrementTransmitBufferReferenceAt(handle, index, queue);
+    } else if (_VekIncrementTransmitBufferReferenceAt(handle, index, queue) != VEK_SUCCESS) {
+      break;  // a buffer the pool does not hold for the queue, as none free
     }
     ReclaimProducerSlot(handle, pair, queue);
     pair->BufferIndex[pair->SendProducer] = index;
@@ -501,7 +508,8 @@ VekStatus _VekVardoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
                         static_cast<int>(packets));
   } else {
     uint32_t available = 0;
-    VekGetTransmitResourceCountOnQueue(handle, queue, &available);
+    VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &available);
+    if (counted != VEK_SUCCESS) return counted;
     if (packets > available) packets = available;
     VekMaskedDebugPrint(kTrafficMask, "Packet Count = %d\n", static_cast<int>(packets));
   }

@@ -285,7 +285,7 @@ void _VekSultoGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device) {
 void Unmap(uint64_t* window, uint64_t* physical, uint32_t size, const char* text) {
   if (*window == 0) return;
   VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "%s", text);
-  VekUnmapAddress(*window, *physical, size);
+  (void)VekUnmapAddress(*window, *physical, size);  // teardown goes on
   *window = 0;
   *physical = 0;
 }
@@ -300,7 +300,8 @@ void UnmapWindows(AdapterStructure* adapter) {
 
 bool _VekSultoIsBar4Enabled(AdapterStructure* adapter) {
   uint32_t value = 0;
-  _VekSultoReadMacRegister32(adapter, 0, &value);
+  // carry-on: a register that cannot be read shows no BAR4
+  (void)_VekSultoReadMacRegister32(adapter, 0, &value);
   bool enabled = (value & 0x4u) != 0;
   VekMaskedDebugPrint(SULTO_DEBUG_INIT,
                       enabled ? "BAR4 access ENABLED, this PEP has access to all SA02 registers.\n"
@@ -320,7 +321,7 @@ void UndoInitialization(AdapterStructure* adapter, SultoAdapterInterface* block)
   UnmapWindows(adapter);
   // No operation of the module stays on the record of a failed open: they
   // need the block.
-  _VekInitAdapterDefaultFunctions(adapter);
+  (void)_VekInitAdapterDefaultFunctions(adapter);  // teardown of a failed open goes on
 }
 
 // An endpoint that left the bus during the open: nothing the open read
@@ -386,7 +387,8 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
     if ((initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Setting up command register through PCI\n");
-      _VekSetUpCommandRegister(&adapter->Location, 1);
+      status = _VekSetUpCommandRegister(&adapter->Location, 1);
+      if (status != VEK_SUCCESS) break;
     }
 
     _VekSultoGetMemoryAddress(adapter, device, 0, SULTO_BAR0_SIZE, &adapter->RegisterWindow,
@@ -401,7 +403,8 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       break;
     }
 
-    _VekSultoInitAdapterFunctions(adapter);
+    status = _VekSultoInitAdapterFunctions(adapter);
+    if (status != VEK_SUCCESS) break;
     if (_VekSultoIsBar4Enabled(adapter)) {
       _VekSultoGetMemoryAddress(adapter, device, 2, SULTO_BAR4_SIZE, &adapter->SecondRegisterWindow,
                                 &adapter->SecondRegisterWindowPhysical);
@@ -420,7 +423,9 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0 && block->bar4_enabled != 0) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH | VEK_DEBUG_DEVICE_SETUP,
                           "Determining FLASH information\n");
-      _VekSultoGetFlashInformation(adapter);
+      // carry-on: a flash not identified now is asked for again on its
+      // first use
+      (void)_VekSultoGetFlashInformation(adapter);
     }
 
     memset(hw, 0, sizeof(*hw));
@@ -475,18 +480,22 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       break;
     }
     adapter->MaxPacketSize = _VekSultoBufferSize();
-    _VekSultoInitOffloadCapabilities(adapter);
-    _VekSultoInitOffloadDefaults(adapter);
-    VekSetTxMode(adapter, 0);
+    status = _VekSultoInitOffloadCapabilities(adapter);
+    if (status == VEK_SUCCESS) status = _VekSultoInitOffloadDefaults(adapter);
+    if (status == VEK_SUCCESS) status = VekSetTxMode(adapter, 0);
+    if (status != VEK_SUCCESS) break;
 
     if (block->bar4_enabled != 0) {
       uint32_t value = 0;
-      _VekSultoReadMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, &value);
-      if ((value & 0x8u) == 0) {
+      status = _VekSultoReadMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, &value);
+      if (status == VEK_SUCCESS && (value & 0x8u) == 0) {
         value &= ~0x4u;
-        _VekSultoWriteMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, value);
-        _VekSultoWriteMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, value | 0x8u);
+        status = _VekSultoWriteMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, value);
+        if (status == VEK_SUCCESS) {
+          status = _VekSultoWriteMacRegister32(adapter, SULTO_BAR4_REGISTER | 3, value | 0x8u);
+        }
       }
+      if (status != VEK_SUCCESS) break;
     }
     status = _VekSultoCheckResponding(adapter);
     if (status != VEK_SUCCESS) break;
@@ -504,10 +513,10 @@ VekStatus _VekSultoReleaseAdapter(VekAdapterHandle handle) {
                       VEK_LOCATION_FUNCTION(adapter->Location), adapter->InitFlags);
   SultoAdapterInterface* block = _VekSultoInterface(adapter);
   if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0 && block != nullptr) {
-    _VekSultoStopAdapter(adapter);
+    (void)_VekSultoStopAdapter(adapter);  // teardown of the release goes on
     VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Freeing tx/rx resources\n");
-    _VekSultoFreeTransmitResources(adapter);
-    _VekSultoFreeReceiveResources(adapter);
+    (void)_VekSultoFreeTransmitResources(adapter);  // teardown of the release goes on
+    (void)_VekSultoFreeReceiveResources(adapter);   // teardown of the release goes on
     SULTO_FREE(block->tx_queues);
     SULTO_FREE(block->rx_queues);
     block->tx_queues = nullptr;
@@ -534,6 +543,8 @@ VekStatus _VekSultoStopAdapter(VekAdapterHandle handle) {
                         static_cast<int>(err));
     return VEK_ADAPTER_STOP_FAILED;
   }
+  // A stop the endpoint did not take (it has left the bus) is no stop.
+  if (!_VekSultoEndpointAnswers(handle)) return VEK_ADAPTER_STOP_FAILED;
   handle->Stopped = 1;
   return VEK_SUCCESS;
 }
@@ -552,13 +563,15 @@ VekStatus _VekSultoStartAdapter(VekAdapterHandle handle) {
         return VEK_ADAPTER_INIT_FAILED;
       }
       uint32_t value = 0;
-      _VekSultoReadMacRegister32(handle, 0x20C7, &value);
-      _VekSultoWriteMacRegister32(handle, 0x20C7, value | 0x80u);
+      VekStatus status = _VekSultoReadMacRegister32(handle, 0x20C7, &value);
+      if (status == VEK_SUCCESS)
+        status = _VekSultoWriteMacRegister32(handle, 0x20C7, value | 0x80u);
       VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Setting VLAN_TABLE registers\n");
-      for (uint32_t reg = 0x14000; reg <= 0x1407F; ++reg) {
-        _VekSultoWriteMacRegister32(handle, reg, 0xFFFFFFFFu);
+      for (uint32_t reg = 0x14000; reg <= 0x1407F && status == VEK_SUCCESS; ++reg) {
+        status = _VekSultoWriteMacRegister32(handle, reg, 0xFFFFFFFFu);
       }
-      VekStatus status = _VekSultoAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
+      if (status != VEK_SUCCESS) return status;
+      status = _VekSultoAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: failed to allocate TX resources\n",
                             __func__);
@@ -596,7 +609,8 @@ VekStatus _VekSultoResetAdapter(VekAdapterHandle handle) {
                         static_cast<int>(status));
     return status;
   }
-  _VekResetAllTransmitBuffers(handle);
+  // carry-on: an empty pool (no start since the open) has nothing to free
+  (void)_VekResetAllTransmitBuffers(handle);
   _VekSultoSetupDefaultLinkSettings(handle, &handle->Link);
   status = VekResetLink(handle, &handle->Link, nullptr);
   if (status != VEK_SUCCESS) {
@@ -767,6 +781,6 @@ VekStatus _VekSultoInitAdapterFunctions(VekAdapterHandle handle) {
 
 bool _VekSultoEndpointAnswers(VekAdapterHandle handle) {
   uint32_t first = 0;
-  _VekSultoReadMacRegister32(handle, 0, &first);
+  if (_VekSultoReadMacRegister32(handle, 0, &first) != VEK_SUCCESS) return false;
   return first != 0xFFFFFFFFu;
 }

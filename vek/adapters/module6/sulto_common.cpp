@@ -143,7 +143,8 @@ SultoStatus sulto_set_mac_type(SultoHw* hw) {
 SultoStatus sulto_init_shared_code(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
   if (sulto_read_reg(hw, kAltModeRegister) != 0) hw->alt_mode = 1;
-  sulto_set_mac_type(hw);
+  SultoStatus err = sulto_set_mac_type(hw);
+  if (err != SULTO_SUCCESS) return err;
   switch (hw->mac_type) {
     case SULTO_MAC_PF:
       return sulto_init_ops_pf(hw);
@@ -234,7 +235,9 @@ SultoStatus sulto_get_host_state_generic(SultoHw* hw, bool* host_ready) {
   SultoMailbox* mbx = &hw->mailbox;
   SultoStatus err = SULTO_SUCCESS;
   uint32_t control = sulto_read_reg(hw, TxQueueControl(0));
-  if (mbx->ops.process != nullptr) mbx->ops.process(hw, mbx);
+  // carry-on: the host state is judged by the mailbox state the processing
+  // left, whatever it returned
+  if (mbx->ops.process != nullptr) (void)mbx->ops.process(hw, mbx);
 
   if (control == kAllOnes) {
     hw->host_state_pending = 1;

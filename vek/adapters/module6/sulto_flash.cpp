@@ -59,12 +59,15 @@ const uint32_t kStandardPageSize = 256;
 
 uint32_t Read(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
-  VekReadMacRegister32(handle, reg, &value);
+  // carry-on: a register the window does not reach reads 0
+  (void)VekReadMacRegister32(handle, reg, &value);
   return value;
 }
 
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  VekWriteMacRegister32(handle, reg, value);
+  // best-effort: the controller's busy poll after a write shows an endpoint
+  // that did not take it
+  (void)VekWriteMacRegister32(handle, reg, value);
 }
 
 // The control value for a command: bits kept from the register as it reads
@@ -141,11 +144,26 @@ struct OwnershipFrame {
     taken = true;
     return VEK_SUCCESS;
   }
-  void Release() {
-    if (taken) VekReleaseFlashOwnership(handle);
+  VekStatus Release() {
+    VekStatus status = taken ? VekReleaseFlashOwnership(handle) : VEK_SUCCESS;
     taken = false;
+    return status;
   }
 };
+
+// The end of a flash operation whose status so far is result: the part
+// write-protected again (after a write), the controller switched off and
+// the ownership given back (the frame's, or the one taken without it).
+// Every step runs; the first failure is the result.
+VekStatus Finish(VekAdapterHandle handle, VekStatus result, bool written, OwnershipFrame* frame) {
+  VekStatus step = written ? _VekSultoFlashWriteDisable(handle) : VEK_SUCCESS;
+  if (result == VEK_SUCCESS) result = step;
+  step = _VekSultoDisableSpiController(handle);
+  if (result == VEK_SUCCESS) result = step;
+  step = frame != nullptr ? frame->Release() : VekReleaseFlashOwnership(handle);
+  if (result == VEK_SUCCESS) result = step;
+  return result;
+}
 
 // Nothing can be programmed or erased by page or block before a part was
 // identified.
@@ -212,12 +230,15 @@ bool _VekSultoIsFlashBusy(VekAdapterHandle handle) {
     status = static_cast<uint8_t>(Read(handle, kSpiReceive));
     bool ready = atmel ? (status & 0x80) != 0 : (status & 0x01) == 0;
     if (ready) {
-      _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+      // best-effort: the next command's busy poll shows a controller that
+      // did not take the release
+      (void)_VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
       return false;
     }
     VekDelayMilliseconds(kBusyPollDelayMs);
   }
-  _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+  // best-effort: the part counts as busy whatever the release answered
+  (void)_VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
                       "%s: Flash 0x%04x is still busy! (StatusReg=0x%02x, Timeout=%d)\n", __func__,
                       handle->Flash.FlashId, status, static_cast<int>(kBusyPolls));
@@ -266,6 +287,15 @@ VekStatus _VekSultoReleaseFlashOwnership(VekAdapterHandle handle) {
   Write(handle, kFlashSaveLow, static_cast<uint32_t>(block->saved_flash_registers));
   Write(handle, kFlashSaveHigh, static_cast<uint32_t>(block->saved_flash_registers >> 32));
   Write(handle, kFlashLock, Read(handle, kFlashLock) & ~1u);
+  // An endpoint that has left the bus took none of it. The hold ends all
+  // the same: the library's flags are cleared too, since flags left set
+  // would refuse every later flash access.
+  if (!_VekSultoEndpointAnswers(handle)) {
+    VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: the endpoint does not answer\n", __func__);
+    handle->Flash.ReadOwnershipHeld = 0;
+    handle->Flash.WriteOwnershipHeld = 0;
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   return VEK_SUCCESS;
 }
 
@@ -291,13 +321,15 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error: Failed to obtain flash ownership.\n",
                         __func__);
-    VekReleaseFlashOwnership(adapter);
+    (void)VekReleaseFlashOwnership(adapter);  // teardown of a failed acquire goes on
     return status;
   }
 
-  _VekSultoEnableSpiController(adapter);
-  VekStatus command = Command(adapter, kJedecId, kEnable,
-                              kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte);
+  VekStatus command = _VekSultoEnableSpiController(adapter);
+  if (command == VEK_SUCCESS) {
+    command = Command(adapter, kJedecId, kEnable,
+                      kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte);
+  }
   uint32_t reply = command == VEK_SUCCESS ? Read(adapter, kSpiReceive) : 0;
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Detected Jedec ID is 0x%08x\n", reply);
 
@@ -324,12 +356,14 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
       status = VEK_FLASH_DOES_NOT_EXIST;
       break;
     }
-    _VekSerialPopulateFlashInformation(adapter, row, chipSize);
+    status = _VekSerialPopulateFlashInformation(adapter, row, chipSize);
+    if (status != VEK_SUCCESS) break;
 
     uint8_t manufacturer = static_cast<uint8_t>(flash.FlashId >> 8);
     if (manufacturer == kAtmelManufacturer) {
-      Command(adapter, kAtmelStatus, kKeepAll,
-              kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte | kDataOneByte);
+      status = Command(adapter, kAtmelStatus, kKeepAll,
+                       kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte | kDataOneByte);
+      if (status != VEK_SUCCESS) break;
       uint32_t atmelStatus = Read(adapter, kSpiReceive);
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash Status Register=0x%08x\n", atmelStatus);
       if ((atmelStatus & 0x1u) != 0) {
@@ -340,7 +374,8 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
         VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
                             "%s: *** Changing page size. Sending command 0x%08x\n", __func__,
                             kAtmelBinaryPageSize);
-        Command(adapter, kAtmelBinaryPageSize, kKeepAll, kSendHeader | kReleaseSelect);
+        status = Command(adapter, kAtmelBinaryPageSize, kKeepAll, kSendHeader | kReleaseSelect);
+        if (status != VEK_SUCCESS) break;
         VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "POWER CYCLE IS REQUIRED FOR FURTHER OPERATION.\n");
       }
       if ((atmelStatus & 0x2u) != 0) {
@@ -360,9 +395,7 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
                         static_cast<int>(flash.SectorSize));
   } while (false);
 
-  _VekSultoDisableSpiController(adapter);
-  VekReleaseFlashOwnership(adapter);
-  return status;
+  return Finish(adapter, status, false, nullptr);
 }
 
 VekStatus _VekSultoWriteStatusRegister(VekAdapterHandle handle, uint8_t unprotect) {
@@ -424,17 +457,18 @@ VekStatus _VekSultoReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t
   VekStatus status = ownership.Take(false);
   if (status != VEK_SUCCESS) return status;
 
-  _VekSultoEnableSpiController(handle);
+  status = _VekSultoEnableSpiController(handle);
   uint32_t sent = address;
   if (PageSize(handle) == 528) sent = address / 528 * 1024 + address % 528;
-  status =
-      Command(handle, static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (sent & 0xFFFFFF),
-              kEnable, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
+  if (status == VEK_SUCCESS) {
+    status =
+        Command(handle, static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (sent & 0xFFFFFF),
+                kEnable, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
+  }
   uint32_t reply = Read(handle, kSpiReceive);
   VekStatus released =
       _VekSultoSetSpiControlRegister(handle, ControlFor(handle, kKeepAll, kReleaseSelect));
-  _VekSultoDisableSpiController(handle);
-  ownership.Release();
+  released = Finish(handle, released, false, &ownership);
   // The receive register after a command that did not run holds nothing read.
   if (status == VEK_SUCCESS) status = released;
   if (status != VEK_SUCCESS) return status;
@@ -452,8 +486,8 @@ VekStatus _VekSultoWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
   VekStatus status = ownership.Take(true);
   if (status != VEK_SUCCESS) return status;
 
-  _VekSultoEnableSpiController(handle);
-  status = _VekSultoFlashWriteEnable(handle);
+  status = _VekSultoEnableSpiController(handle);
+  if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
   if (status == VEK_SUCCESS) {
     Write(handle, kSpiTransmit, SwapBytes(value, width));
     status = Command(handle, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address,
@@ -467,9 +501,7 @@ VekStatus _VekSultoWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
   } else {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash Write DONE.\n", __func__);
   }
-  _VekSultoFlashWriteDisable(handle);
-  _VekSultoDisableSpiController(handle);
-  ownership.Release();
+  status = Finish(handle, status, true, &ownership);
   return status;
 }
 
@@ -514,7 +546,8 @@ VekStatus _VekSultoReadFlashData(VekAdapterHandle handle, uint32_t offset, uint8
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   if (length == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  if (sized != VEK_SUCCESS) return sized;
   if (buffer == nullptr || static_cast<uint64_t>(offset) + *length > flashSize) {
     *length = flashSize;
     return VEK_NOT_ENOUGH_SPACE;
@@ -525,13 +558,12 @@ VekStatus _VekSultoReadFlashData(VekAdapterHandle handle, uint32_t offset, uint8
   VekStatus status = ownership.Take(false);
   if (status != VEK_SUCCESS) return status;
 
-  _VekSultoEnableSpiController(handle);
+  VekStatus result = _VekSultoEnableSpiController(handle);
   Write(handle, kSpiHeader,
         static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (offset & 0xFFFFFF));
   uint32_t control = ControlFor(handle, kEnable, kSendHeader);
-  VekStatus result = VEK_SUCCESS;
   uint32_t done = 0;
-  while (done < *length) {
+  while (result == VEK_SUCCESS && done < *length) {
     uint32_t n = *length - done < 4 ? *length - done : 4;
     uint32_t word = 0;
     // A data phase that did not run brought nothing in.
@@ -548,9 +580,9 @@ VekStatus _VekSultoReadFlashData(VekAdapterHandle handle, uint32_t offset, uint8
     done += n;
     if (progress != nullptr && done % 100 == 0) progress(Percent(done, flashSize));
   }
-  _VekSultoSetSpiControlRegister(handle, control | kReleaseSelect);
-  _VekSultoDisableSpiController(handle);
-  ownership.Release();
+  VekStatus released = _VekSultoSetSpiControlRegister(handle, control | kReleaseSelect);
+  if (result == VEK_SUCCESS) result = released;
+  result = Finish(handle, result, false, &ownership);
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ReadFlash TimeElapsed: %d ms.\n", __func__,
                       static_cast<int>(Elapsed(start)));
   return result;
@@ -560,7 +592,8 @@ VekStatus _VekSultoReadFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint
                                   VekProgressCallback progress) {
   if (length == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  if (sized != VEK_SUCCESS) return sized;
   if (buffer == nullptr || *length < flashSize) {
     *length = flashSize;
     return VEK_NOT_ENOUGH_SPACE;
@@ -625,8 +658,8 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
     return status;
   }
 
-  _VekSultoEnableSpiController(handle);
-  VekStatus result = _VekSultoFlashWriteEnable(handle);
+  VekStatus result = _VekSultoEnableSpiController(handle);
+  if (result == VEK_SUCCESS) result = _VekSultoFlashWriteEnable(handle);
   const uint32_t page = PageSize(handle);
   const uint32_t c = Read(handle, kSpiControl) & kKeepAll;
   uint32_t done = 0;
@@ -663,10 +696,7 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
       result = VEK_FLASH_BUSY;
     }
   }
-  _VekSultoFlashWriteDisable(handle);
-  _VekSultoDisableSpiController(handle);
-  VekReleaseFlashOwnership(handle);
-  return result;
+  return Finish(handle, result, true, nullptr);
 }
 
 VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint32_t size,
@@ -693,8 +723,8 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
                         __func__);
     return status;
   }
-  _VekSultoEnableSpiController(handle);
-  VekStatus result = _VekSultoFlashWriteEnable(handle);
+  VekStatus result = _VekSultoEnableSpiController(handle);
+  if (result == VEK_SUCCESS) result = _VekSultoFlashWriteEnable(handle);
   const uint32_t c = Read(handle, kSpiControl);
   uint32_t sent = 0;
   for (uint32_t p = 0; result == VEK_SUCCESS && p < pages; ++p) {
@@ -735,10 +765,7 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
       break;
     }
   }
-  _VekSultoFlashWriteDisable(handle);
-  _VekSultoDisableSpiController(handle);
-  VekReleaseFlashOwnership(handle);
-  return result;
+  return Finish(handle, result, true, nullptr);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -749,9 +776,9 @@ VekStatus _VekSultoEraseFlash(VekAdapterHandle handle) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   VekStatus status = VekAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
-  _VekSultoEnableSpiController(handle);
+  status = _VekSultoEnableSpiController(handle);
   // An erase the controller never sent is no erase.
-  status = _VekSultoFlashWriteEnable(handle);
+  if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
   if (status == VEK_SUCCESS) {
     status = Command(handle, handle->Flash.ChipEraseOpcode, kKeepAll,
                      kSendHeader | kReleaseSelect | kHeaderOneByte);
@@ -762,10 +789,7 @@ VekStatus _VekSultoEraseFlash(VekAdapterHandle handle) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ERASE FAILED!\n", __func__);
     status = VEK_FLASH_WRITE_FAILED;
   }
-  _VekSultoFlashWriteDisable(handle);
-  _VekSultoDisableSpiController(handle);
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return Finish(handle, status, true, nullptr);
 }
 
 VekStatus _VekSultoEraseFlashAtmel(VekAdapterHandle handle) {
@@ -777,8 +801,8 @@ VekStatus _VekSultoEraseFlashAtmel(VekAdapterHandle handle) {
                       static_cast<int>(page), static_cast<int>(blocks));
   VekStatus status = VekAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
-  _VekSultoEnableSpiController(handle);
-  status = _VekSultoFlashWriteEnable(handle);
+  status = _VekSultoEnableSpiController(handle);
+  if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
   for (uint32_t i = 0; status == VEK_SUCCESS && i < blocks; ++i) {
     status = Command(handle, static_cast<uint32_t>(handle->Flash.SectorEraseOpcode) << 24 | i << 12,
                      kEnable, kSendHeader | kReleaseSelect);
@@ -794,10 +818,7 @@ VekStatus _VekSultoEraseFlashAtmel(VekAdapterHandle handle) {
       break;
     }
   }
-  _VekSultoFlashWriteDisable(handle);
-  _VekSultoDisableSpiController(handle);
-  VekReleaseFlashOwnership(handle);
-  return status;
+  return Finish(handle, status, true, nullptr);
 }
 
 VekStatus _VekSultoEraseFlashImage(VekAdapterHandle handle) {
@@ -827,8 +848,8 @@ VekStatus _VekSultoEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
   OwnershipFrame ownership{handle};
   VekStatus status = ownership.Take(true);
   if (status != VEK_SUCCESS) return status;
-  _VekSultoEnableSpiController(handle);
-  status = _VekSultoFlashWriteEnable(handle);
+  status = _VekSultoEnableSpiController(handle);
+  if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
   const bool atmel = IsAtmel(handle);
   for (uint64_t sector = start; status == VEK_SUCCESS && sector < end; sector += kSectorSize) {
     if (!atmel) status = _VekSultoFlashWriteEnable(handle);
@@ -852,9 +873,7 @@ VekStatus _VekSultoEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
       break;
     }
   }
-  _VekSultoFlashWriteDisable(handle);
-  _VekSultoDisableSpiController(handle);
-  ownership.Release();
+  status = Finish(handle, status, true, &ownership);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash Sector Erase DONE. TimeElapsed: %d ms.\n",
                         __func__, static_cast<int>(Elapsed(began)));

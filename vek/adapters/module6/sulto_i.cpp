@@ -31,12 +31,15 @@ const uint32_t kVpdPolls = 10;
 
 uint32_t Read(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
-  VekReadMacRegister32(handle, reg, &value);
+  // carry-on: a register the window does not reach reads 0
+  (void)VekReadMacRegister32(handle, reg, &value);
   return value;
 }
 
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  VekWriteMacRegister32(handle, reg, value);
+  // best-effort: the reads after a write show an endpoint that did not
+  // take it
+  (void)VekWriteMacRegister32(handle, reg, value);
 }
 
 void Empty(const char* name) {
@@ -399,7 +402,8 @@ VekStatus _VekSultoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
 VekStatus _VekSultoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settings) {
   if (settings == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t current = 0;
-  _VekSultoGetLoopbackMode(handle, &current);
+  VekStatus status = _VekSultoGetLoopbackMode(handle, &current);
+  if (status != VEK_SUCCESS) return status;
   uint32_t requested = settings->LoopbackMode;
   if (requested == current) return VEK_SUCCESS;
   if (requested == SULTO_LOOPBACK_SWITCH) {
@@ -435,7 +439,11 @@ VekStatus _VekSultoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   } else {
     temporary = static_cast<LinkSettings*>(SULTO_ALLOCATE(sizeof(LinkSettings)));
     if (temporary == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
-    VekGetLinkSettings(handle, temporary);
+    VekStatus status = VekGetLinkSettings(handle, temporary);
+    if (status != VEK_SUCCESS) {
+      SULTO_FREE(temporary);
+      return status;
+    }
     record = temporary;
   }
 
@@ -443,8 +451,10 @@ VekStatus _VekSultoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   if (record->LoopbackMode == SULTO_LOOPBACK_NONE) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "VEK_LOOPBACK_MODE_NONE is set\n");
     uint32_t speeds = 0;
-    VekGetLinkCapabilities(handle, &speeds);
-    if (record->AutoNegEnabled == 1) {
+    result = VekGetLinkCapabilities(handle, &speeds);
+    if (result != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "Cannot read the adapter capabilities\n");
+    } else if (record->AutoNegEnabled == 1) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "Autoneg link reset\n");
       if ((record->AutoNegAdvertisedSpeedDuplex & ~speeds) != 0) {
         VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS,
@@ -462,9 +472,12 @@ VekStatus _VekSultoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   }
   if (result == VEK_SUCCESS) {
     if (record != &handle->Link) handle->Link = *record;
-    _VekSultoSetLoopbackMode(handle, record);
+    result = _VekSultoSetLoopbackMode(handle, record);
   }
-  if (state != nullptr) VekGetLinkState(handle, state);
+  if (state != nullptr) {
+    VekStatus query = VekGetLinkState(handle, state);
+    if (result == VEK_SUCCESS) result = query;
+  }
   SULTO_FREE(temporary);
   return result;
 }
@@ -483,7 +496,8 @@ VekStatus _VekSultoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   state->LinkSpeedDuplex = speeds;
   state->LinkFlowControl = 0;
   state->MediaType = 0;
-  _VekSultoGetLoopbackMode(handle, &state->LoopbackMode);
+  VekStatus status = _VekSultoGetLoopbackMode(handle, &state->LoopbackMode);
+  if (status != VEK_SUCCESS) return status;
   // The bus figures are those of the open; an endpoint whose first register
   // now reads all ones has left the bus and has no link.
   if (!_VekSultoEndpointAnswers(handle)) {
@@ -647,7 +661,8 @@ VekStatus _VekSultoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
   if (size < sizeof(SultoHwStats)) return VEK_NOT_ENOUGH_SPACE;
   SultoAdapterInterface* block = _VekSultoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  _VekSultoUpdateTxRxStatistics(handle, 1, 1);
+  VekStatus status = _VekSultoUpdateTxRxStatistics(handle, 1, 1);
+  if (status != VEK_SUCCESS) return status;
   memcpy(buffer, &block->stats, sizeof(SultoHwStats));
   return VEK_SUCCESS;
 }

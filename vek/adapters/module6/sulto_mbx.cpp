@@ -458,7 +458,8 @@ SultoStatus sulto_mbx_enqueue_tx(SultoHw* hw, SultoMailbox* mbx, const uint32_t*
   while (err != SULTO_SUCCESS && attempts != 0) {
     --attempts;
     VekDelayMicroseconds(mbx->retry_delay_us);
-    mbx->ops.process(hw, mbx);
+    // best-effort: the enqueue tried next tells whether it made room
+    (void)mbx->ops.process(hw, mbx);
     err = sulto_fifo_enqueue(&mbx->tx, msg);
   }
   if (err != SULTO_SUCCESS) {
@@ -466,7 +467,9 @@ SultoStatus sulto_mbx_enqueue_tx(SultoHw* hw, SultoMailbox* mbx, const uint32_t*
     ++mbx->tx_busy;
   }
   // Starts the transfer when nothing is on its way.
-  if (mbx->tail_len == 0) mbx->ops.process(hw, mbx);
+  // carry-on: a message in the FIFO goes out with a later processing when
+  // this one did not start it
+  if (mbx->tail_len == 0) (void)mbx->ops.process(hw, mbx);
   // A message left out of the FIFO is the sender's to know about.
   return err;
 }
@@ -477,7 +480,7 @@ void DisconnectWait(SultoHw* hw, SultoMailbox* mbx) {
   sulto_write_reg(hw, mbx->ctrl_reg, SULTO_MBX_CTRL_CLOSE);
   do {
     VekDelayMicroseconds(SULTO_MBX_POLL_DELAY_US);
-    mbx->ops.process(hw, mbx);
+    (void)mbx->ops.process(hw, mbx);  // teardown: the wait for the close goes on
     countdown -= static_cast<int>(SULTO_MBX_POLL_DELAY_US);
   } while (countdown > 0 && mbx->state != SULTO_STATE_CLOSED);
 }
@@ -653,8 +656,8 @@ SultoStatus sulto_mbx_process(SultoHw* hw, SultoMailbox* mbx) {
     }
   }
   if (err < 0 && AnsweredOnWire(err)) CreateErrorHeader(mbx, err);
-  sulto_mbx_write(hw, mbx);
-  return err;
+  SultoStatus written = sulto_mbx_write(hw, mbx);
+  return err != SULTO_SUCCESS ? err : written;
 }
 
 SultoStatus sulto_mbx_connect(SultoHw* hw, SultoMailbox* mbx) {
@@ -830,8 +833,8 @@ SultoStatus sulto_sm_mbx_process(SultoHw* hw, SultoMailbox* mbx) {
     sulto_sm_mbx_process_error(mbx);
     CreateSmConnectHeader(mbx, 1);
   }
-  sulto_mbx_write(hw, mbx);
-  return err;
+  SultoStatus written = sulto_mbx_write(hw, mbx);
+  return err != SULTO_SUCCESS ? err : written;
 }
 
 SultoStatus sulto_sm_mbx_connect(SultoHw* hw, SultoMailbox* mbx) {

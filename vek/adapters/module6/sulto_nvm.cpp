@@ -309,7 +309,8 @@ VekStatus _VekSultoReadFlashModule(VekAdapterHandle handle, uint32_t module, uin
                         "Requested to read Module=%d of size=0x%X from offset=0x%X\n",
                         static_cast<int>(module), length, offset);
     uint32_t flashSize = 0;
-    VekGetFlashSize(handle, &flashSize);
+    status = VekGetFlashSize(handle, &flashSize);
+    if (status != VEK_SUCCESS) break;
     if (static_cast<uint64_t>(moduleOffset) + offset + length > flashSize) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: Requested read region overlaps flash size!\n");
       status = VEK_INVALID_PARAMETER;

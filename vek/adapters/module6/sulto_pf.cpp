@@ -119,7 +119,8 @@ uint16_t VfVlan(const SultoVfInfo* vf) {
 
 SultoStatus sulto_init_ops_pf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  sulto_init_ops_generic(hw);
+  SultoStatus generic = sulto_init_ops_generic(hw);
+  if (generic != SULTO_SUCCESS) return generic;
   SultoMacOps& mac = hw->mac_ops;
   mac.reset_hw = sulto_reset_hw_pf;
   mac.init_hw = sulto_init_hw_pf;
@@ -368,9 +369,12 @@ SultoStatus sulto_update_xcast_mode_pf(SultoHw* hw, uint16_t glort, uint8_t mode
   SULTO_TRACE_ENTRY();
   if (mode > 3 || !sulto_glort_valid_pf(hw, glort)) return SULTO_ERR_BAD_PARAMETER;
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_SM_MSG_XCAST_MODE);
-  sulto_tlv_attr_put_value(msg, SULTO_XCAST_MODE_MSG_MODE,
-                           static_cast<uint32_t>(mode) << 16 | glort, 4);
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_XCAST_MODE);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_value(msg, SULTO_XCAST_MODE_MSG_MODE,
+                                   static_cast<uint32_t>(mode) << 16 | glort, 4);
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToSwitchManager(hw, msg);
 }
 
@@ -379,14 +383,19 @@ SultoStatus sulto_update_lport_state_pf(SultoHw* hw, uint16_t glort, uint16_t co
   if (count == 0) return SULTO_SUCCESS;
   if (!sulto_glort_valid_pf(hw, glort)) return SULTO_ERR_BAD_PARAMETER;
   uint32_t msg[kMessageWords];
+  SultoStatus err = SULTO_SUCCESS;
   if (enable) {
-    sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_UP);
+    err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_UP);
   } else {
-    sulto_update_xcast_mode_pf(hw, glort, 3);
-    sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_DOWN);
+    // carry-on: the port goes down whatever the mode change answered
+    (void)sulto_update_xcast_mode_pf(hw, glort, 3);
+    err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_DOWN);
   }
-  sulto_tlv_attr_put_value(msg, SULTO_LPORT_UPDOWN_MSG_PORTS,
-                           static_cast<uint32_t>(count) << 16 | glort, 4);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_value(msg, SULTO_LPORT_UPDOWN_MSG_PORTS,
+                                   static_cast<uint32_t>(count) << 16 | glort, 4);
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToSwitchManager(hw, msg);
 }
 
@@ -405,8 +414,11 @@ SultoStatus sulto_update_xc_addr_pf(SultoHw* hw, uint16_t glort, const uint8_t* 
   update.flags = flags;
   update.action = add ? 0 : 1;
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_SM_MSG_MAC_UPDATE);
-  sulto_tlv_attr_put_le_struct(msg, SULTO_MAC_UPDATE_MSG_RECORD, &update, sizeof(update));
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_MAC_UPDATE);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_le_struct(msg, SULTO_MAC_UPDATE_MSG_RECORD, &update, sizeof(update));
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToSwitchManager(hw, msg);
 }
 
@@ -432,14 +444,18 @@ SultoStatus sulto_request_lport_map_pf(SultoHw* hw) {
     uint32_t header = sulto_read_reg(hw, slot);
     if (SULTO_SM_HDR_TAIL(header) == 1) {
       uint32_t answer[kMessageWords];
-      sulto_tlv_msg_init(answer, SULTO_SM_MSG_LPORT_MAP);
-      sulto_tlv_attr_put_value(answer, SULTO_LPORT_MAP_MSG_MAP, 0xFF007000u, 4);
+      SultoStatus err = sulto_tlv_msg_init(answer, SULTO_SM_MSG_LPORT_MAP);
+      if (err == SULTO_SUCCESS) {
+        err = sulto_tlv_attr_put_value(answer, SULTO_LPORT_MAP_MSG_MAP, 0xFF007000u, 4);
+      }
+      if (err != SULTO_SUCCESS) return err;
       for (uint32_t i = 0; i < 3; ++i) sulto_write_reg(hw, slot + 1 + i, answer[i]);
       sulto_write_reg(hw, slot, header + 3);
     }
   }
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_MAP);
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_MAP);
+  if (err != SULTO_SUCCESS) return err;
   return SendToSwitchManager(hw, msg);
 }
 
@@ -645,11 +661,10 @@ SultoStatus sulto_iov_reset_resources_pf(SultoHw* hw, SultoVfInfo* vf) {
   sulto_write_reg(hw, Rate(idx), 0);
   sulto_write_reg(hw, RateCredit(idx), kRateCreditFull);
 
-  if (idx == 0) {
-    sulto_update_int_moderator_pf(hw);
-  } else {
-    sulto_iov_assign_int_moderator_pf(hw, static_cast<uint16_t>(idx - 1));
-  }
+  SultoStatus linked = idx == 0
+                           ? sulto_update_int_moderator_pf(hw)
+                           : sulto_iov_assign_int_moderator_pf(hw, static_cast<uint16_t>(idx - 1));
+  if (linked != SULTO_SUCCESS) return linked;
 
   if (idx == static_cast<uint32_t>(hw->vf_count - 1)) {
     sulto_write_reg(hw, ModeratorLink(0), first_vector);
@@ -694,13 +709,16 @@ SultoStatus sulto_iov_assign_default_mac_vlan_pf(SultoHw* hw, SultoVfInfo* vf) {
       vf->port_vlan != 0 ? static_cast<uint16_t>(vf->port_vlan | 0x8000u) : vf->switch_vlan;
 
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
-  sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_DEFAULT_MAC, vf->mac_addr, vlan);
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_DEFAULT_MAC, vf->mac_addr, vlan);
+  }
+  if (err != SULTO_SUCCESS) return err;
   for (uint32_t k = 0; k < qpp; ++k) {
     sulto_write_reg(hw, TxQueueBinding(first_queue + k),
                     idx | 0x40u | idx << 10 | ((static_cast<uint32_t>(vlan) << 16) & 0xFFF0000u));
   }
-  SultoStatus err = SendToVf(hw, vf, msg);
+  err = SendToVf(hw, vf, msg);
   if (err != SULTO_MBX_ERR_NOT_OPEN) return err;
 
   // The mailbox is closed: the MAC goes into the first queue's base
@@ -764,10 +782,12 @@ SultoStatus sulto_iov_reset_lport_pf(SultoHw* hw, SultoVfInfo* vf) {
   SULTO_TRACE_ENTRY();
   if (vf == nullptr) return SULTO_ERR_BAD_PARAMETER;
   if (VfEnabled(vf)) {
-    sulto_update_lport_state_pf(hw, vf->glort, 1, false);
+    // The reset goes on whatever the port and the VF answer.
+    (void)sulto_update_lport_state_pf(hw, vf->glort, 1, false);  // teardown
     uint32_t msg[kMessageWords];
-    sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE);
-    SendToVf(hw, vf, msg);
+    if (sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE) == SULTO_SUCCESS) {
+      (void)SendToVf(hw, vf, msg);  // teardown
+    }
   }
   vf->mode_flags = 0;
   vf->glort = 0;
@@ -847,29 +867,34 @@ SultoStatus sulto_iov_msg_lport_state_pf(SultoHw* hw, SultoTlvResults* results, 
     }
     mode = sulto_iov_supported_xcast_mode_pf(vf, requested);
     if ((vf->mode_flags & (0x10u << mode)) == 0) {
-      sulto_update_xcast_mode_pf(hw, vf->glort, static_cast<uint8_t>(mode));
+      // carry-on: the VF's mode flags follow its request whatever the
+      // switch manager answered
+      (void)sulto_update_xcast_mode_pf(hw, vf->glort, static_cast<uint8_t>(mode));
     }
     mode = 0x10u << mode;
   } else if (results->attr[SULTO_LPORT_STATE_MSG_DISABLE] == nullptr) {
     // An enable request: the port restarts and the VF hears it is ready.
     uint32_t ready[kMessageWords];
-    sulto_tlv_msg_init(ready, SULTO_VF_MSG_LPORT_STATE);
-    sulto_tlv_attr_put_bool(ready, SULTO_LPORT_STATE_MSG_READY);
+    SultoStatus built = sulto_tlv_msg_init(ready, SULTO_VF_MSG_LPORT_STATE);
+    if (built == SULTO_SUCCESS) built = sulto_tlv_attr_put_bool(ready, SULTO_LPORT_STATE_MSG_READY);
+    if (built != SULTO_SUCCESS) return built;
+    // The rate limit and the ready message below carry on whatever they
+    // answer: the port state is the handler's result.
     if (VfEnabled(vf)) {
       SultoStatus err = sulto_update_lport_state_pf(hw, vf->glort, 1, false);
       if (err != SULTO_SUCCESS) {
         if (hw->iov_ops.configure_tc != nullptr) {
-          hw->iov_ops.configure_tc(hw, vf->vf_index, vf->rate_limit);
+          (void)hw->iov_ops.configure_tc(hw, vf->vf_index, vf->rate_limit);  // carry-on
         }
-        SendToVf(hw, vf, ready);
+        (void)SendToVf(hw, vf, ready);  // carry-on
         return err;
       }
     }
     vf->mode_flags &= SULTO_VF_FLAG_CAPABLE_MASK;
     if (hw->iov_ops.configure_tc != nullptr) {
-      hw->iov_ops.configure_tc(hw, vf->vf_index, vf->rate_limit);
+      (void)hw->iov_ops.configure_tc(hw, vf->vf_index, vf->rate_limit);  // carry-on
     }
-    SendToVf(hw, vf, ready);
+    (void)SendToVf(hw, vf, ready);  // carry-on
     mode = 0x80;
   }
 

@@ -403,38 +403,45 @@ SultoStatus sulto_tlv_msg_error(SultoHw* hw, SultoTlvResults* results, SultoMail
 /* Self-test message                                                        */
 /* ------------------------------------------------------------------------ */
 
+// best-effort: the self-test message takes what fits, and the receiver's
+// check of every attribute finds one that did not; the puts below are not
+// looked at.
 void sulto_tlv_msg_test_generate_data(uint32_t* msg, uint32_t attr_flags) {
   if (attr_flags & 0x2) {
-    sulto_tlv_attr_put_null_string(msg, SULTO_TEST_MSG_STRING,
-                                   reinterpret_cast<const uint8_t*>(sulto_test_str));
+    (void)sulto_tlv_attr_put_null_string(msg, SULTO_TEST_MSG_STRING,
+                                         reinterpret_cast<const uint8_t*>(sulto_test_str));
   }
   if (attr_flags & 0x4) {
-    sulto_tlv_attr_put_mac_vlan(msg, SULTO_TEST_MSG_MAC_ADDR, sulto_test_mac, sulto_test_vlan);
+    (void)sulto_tlv_attr_put_mac_vlan(msg, SULTO_TEST_MSG_MAC_ADDR, sulto_test_mac,
+                                      sulto_test_vlan);
   }
-  if (attr_flags & 0x8) sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U8, sulto_test_u8, 1);
-  if (attr_flags & 0x10) sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U16, sulto_test_u16, 2);
-  if (attr_flags & 0x20) sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U32, sulto_test_u32, 4);
-  if (attr_flags & 0x40) sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U64, sulto_test_u64, 8);
+  if (attr_flags & 0x8) (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U8, sulto_test_u8, 1);
+  if (attr_flags & 0x10) (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U16, sulto_test_u16, 2);
+  if (attr_flags & 0x20) (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U32, sulto_test_u32, 4);
+  if (attr_flags & 0x40) (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_U64, sulto_test_u64, 8);
   if (attr_flags & 0x80) {
-    sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S8, static_cast<uint64_t>(sulto_test_s8), 1);
+    (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S8, static_cast<uint64_t>(sulto_test_s8), 1);
   }
   if (attr_flags & 0x100) {
-    sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S16, static_cast<uint64_t>(sulto_test_s16), 2);
+    (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S16, static_cast<uint64_t>(sulto_test_s16),
+                                   2);
   }
   if (attr_flags & 0x200) {
-    sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S32, static_cast<uint64_t>(sulto_test_s32), 4);
+    (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S32, static_cast<uint64_t>(sulto_test_s32),
+                                   4);
   }
   if (attr_flags & 0x400) {
-    sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S64, static_cast<uint64_t>(sulto_test_s64), 8);
+    (void)sulto_tlv_attr_put_value(msg, SULTO_TEST_MSG_S64, static_cast<uint64_t>(sulto_test_s64),
+                                   8);
   }
   if (attr_flags & 0x800) {
-    sulto_tlv_attr_put_le_struct(msg, SULTO_TEST_MSG_LE_STRUCT, sulto_test_le,
-                                 sizeof(sulto_test_le));
+    (void)sulto_tlv_attr_put_le_struct(msg, SULTO_TEST_MSG_LE_STRUCT, sulto_test_le,
+                                       sizeof(sulto_test_le));
   }
   if ((attr_flags >> 12) != 0) {
     uint32_t* nest = sulto_tlv_attr_nest_start(msg, SULTO_TEST_MSG_NESTED);
     sulto_tlv_msg_test_generate_data(nest, attr_flags >> 12);
-    sulto_tlv_attr_nest_stop(msg);
+    (void)sulto_tlv_attr_nest_stop(msg);
   }
 }
 
@@ -519,8 +526,11 @@ SultoStatus sulto_tlv_msg_test(SultoHw* hw, SultoTlvResults* results, SultoMailb
   }
 
   uint32_t reply[3];
-  sulto_tlv_msg_init(reply, SULTO_VF_MSG_TEST);
-  sulto_tlv_attr_put_value(reply, SULTO_TEST_MSG_RESULT, static_cast<uint32_t>(err), 4);
+  SultoStatus built = sulto_tlv_msg_init(reply, SULTO_VF_MSG_TEST);
+  if (built == SULTO_SUCCESS) {
+    built = sulto_tlv_attr_put_value(reply, SULTO_TEST_MSG_RESULT, static_cast<uint32_t>(err), 4);
+  }
+  if (built != SULTO_SUCCESS) return built;
   if (mbx == nullptr || mbx->ops.enqueue_tx == nullptr) return SULTO_ERR_BAD_PARAMETER;
   return mbx->ops.enqueue_tx(hw, mbx, reply);
 }

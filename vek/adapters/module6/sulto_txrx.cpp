@@ -56,13 +56,24 @@ const uint32_t kMethodHeadWriteBack = 4;
 
 uint32_t Read(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
-  VekReadMacRegister32(handle, reg, &value);
+  // carry-on: a register the window does not reach reads 0
+  (void)VekReadMacRegister32(handle, reg, &value);
   return value;
 }
 
 VekStatus Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   return VekWriteMacRegister32(handle, reg, value);
 }
+
+// The register writes of a set-up in order: none after the first that
+// failed, whose status is kept.
+struct Writes {
+  VekAdapterHandle handle;
+  VekStatus status = VEK_SUCCESS;
+  void operator()(uint32_t reg, uint32_t value) {
+    if (status == VEK_SUCCESS) status = Write(handle, reg, value);
+  }
+};
 
 void Print(uint32_t mask, const char* text) { VekMaskedDebugPrint(mask, "%s", text); }
 
@@ -181,7 +192,7 @@ VekStatus _VekSultoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
     q->desc_count = RoundedCount(count, kDefaultTxDescriptors);
     if (q->desc_count == 0) {
       Print(VEK_DEBUG_DRIVER_MMAP, "TX descriptor count is zero - skipping allocation.\n");
-      _VekSultoFreeTransmitResourcesPerQueue(handle, queue);
+      (void)_VekSultoFreeTransmitResourcesPerQueue(handle, queue);  // teardown goes on
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     q->ring = _VekAllocateDeviceDmaMemory(handle, q->desc_count * SULTO_TX_DESC_SIZE, 4096,
@@ -189,7 +200,7 @@ VekStatus _VekSultoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
     q->shadow = static_cast<uint8_t*>(SULTO_ALLOCATE(q->desc_count * SULTO_TX_DESC_SIZE));
     q->buffer_slots = static_cast<uint32_t*>(SULTO_ALLOCATE(q->desc_count * sizeof(uint32_t)));
     if (q->ring == nullptr || q->shadow == nullptr || q->buffer_slots == nullptr) {
-      _VekSultoFreeTransmitResourcesPerQueue(handle, queue);
+      (void)_VekSultoFreeTransmitResourcesPerQueue(handle, queue);  // teardown goes on
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     for (uint32_t i = 0; i < q->desc_count; ++i) q->buffer_slots[i] = SULTO_TX_SLOT_NONE;
@@ -203,7 +214,7 @@ VekStatus _VekSultoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
     q->head_wb =
         _VekAllocateDeviceDmaMemory(handle, 4, 0, &q->head_wb_phys, SULTO_SOURCE, __LINE__);
     if (q->head_wb == nullptr) {
-      _VekSultoFreeTransmitResourcesPerQueue(handle, queue);
+      (void)_VekSultoFreeTransmitResourcesPerQueue(handle, queue);  // teardown goes on
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     VekMaskedDebugPrint(VEK_DEBUG_DRIVER_MMAP, "TX head writeback at physical addr: 0x%08X'%08X\n",
@@ -277,7 +288,7 @@ VekStatus _VekSultoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
     q->desc_count = RoundedCount(count, kDefaultRxDescriptors);
     if (q->desc_count == 0) {
       Print(VEK_DEBUG_DEVICE_SETUP, "RX descriptor count is zero - skipping allocation.\n");
-      _VekSultoFreeReceiveResourcesPerQueue(handle, queue);
+      (void)_VekSultoFreeReceiveResourcesPerQueue(handle, queue);  // teardown goes on
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     Print(VEK_DEBUG_DEVICE_SETUP, "Allocating RX descriptors ring\n");
@@ -286,7 +297,7 @@ VekStatus _VekSultoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
     q->shadow = static_cast<uint8_t*>(SULTO_ALLOCATE(q->desc_count * SULTO_RX_DESC_SIZE));
     if (q->ring == nullptr || q->shadow == nullptr) {
       Print(VEK_DEBUG_DEVICE_SETUP, "VekSultoAllocateReceiveResources: Rx Buffer Alloc Failed\n");
-      _VekSultoFreeReceiveResourcesPerQueue(handle, queue);
+      (void)_VekSultoFreeReceiveResourcesPerQueue(handle, queue);  // teardown goes on
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
@@ -303,7 +314,7 @@ VekStatus _VekSultoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
     q->buffers = static_cast<void**>(SULTO_ALLOCATE(q->desc_count * sizeof(void*)));
     if (q->buffer_phys == nullptr || q->buffers == nullptr) {
       Print(VEK_DEBUG_DEVICE_SETUP, "VekSultoAllocateReceiveResources: Rx Buffer Alloc Failed\n");
-      _VekSultoFreeReceiveResourcesPerQueue(handle, queue);
+      (void)_VekSultoFreeReceiveResourcesPerQueue(handle, queue);  // teardown goes on
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     q->buffer_count = q->desc_count;
@@ -314,7 +325,7 @@ VekStatus _VekSultoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
                                                   SULTO_SOURCE, __LINE__);
       if (q->buffers[i] == nullptr) {
         Print(VEK_DEBUG_DEVICE_SETUP, "VekSultoAllocateReceiveResources: Rx Buffer Alloc Failed\n");
-        _VekSultoFreeReceiveResourcesPerQueue(handle, queue);
+        (void)_VekSultoFreeReceiveResourcesPerQueue(handle, queue);  // teardown goes on
         return VEK_RESOURCE_ALLOCATION_FAILED;
       }
       VekKMemset(q->buffers[i], 0, size);
@@ -337,10 +348,13 @@ VekStatus _VekSultoFreeReceiveResources(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "%s: ERROR No resourcess allocated\n", __func__);
     return VEK_RESOURCE_UNAVAILABLE;
   }
+  // Every queue is freed; the first failure is the result.
+  VekStatus status = VEK_SUCCESS;
   for (uint32_t q = 0; q < block->rx_queue_count; ++q) {
-    _VekSultoFreeReceiveResourcesPerQueue(handle, q);
+    VekStatus freed = _VekSultoFreeReceiveResourcesPerQueue(handle, q);
+    if (status == VEK_SUCCESS) status = freed;
   }
-  return VEK_SUCCESS;
+  return status;
 }
 
 VekStatus _VekSultoFreeTransmitResources(VekAdapterHandle handle) {
@@ -357,7 +371,8 @@ VekStatus _VekSultoFreeTransmitResources(VekAdapterHandle handle) {
       VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "%s: ERROR disable queue %d failed\n", __func__,
                           static_cast<int>(q));
     }
-    _VekSultoFreeTransmitResourcesPerQueue(handle, q);
+    VekStatus freed = _VekSultoFreeTransmitResourcesPerQueue(handle, q);
+    if (status == VEK_SUCCESS) status = freed;
   }
   return status;
 }
@@ -371,9 +386,10 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
                       __func__, static_cast<int>(queue));
   SultoRxQueue* q = RxQueue(handle, queue);
   if (q == nullptr || q->ring == nullptr || q->buffers == nullptr) return VEK_RESOURCE_UNAVAILABLE;
+  Writes put{handle};
   q->ready_count = 0;
   q->desc_type = 1;
-  Write(handle, kDmaControl, Read(handle, kDmaControl) | 0x110u);
+  put(kDmaControl, Read(handle, kDmaControl) | 0x110u);
 
   for (uint32_t i = 0; i < q->desc_count; ++i) {
     VEK_DESCRIPTOR d = {};
@@ -384,9 +400,9 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
     memset(q->shadow + SULTO_RX_DESC_SIZE * i, 0, SULTO_RX_DESC_SIZE);
   }
 
-  Write(handle, RxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
-  Write(handle, RxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
-  Write(handle, RxReg(queue, kLength), q->desc_count * SULTO_RX_DESC_SIZE);
+  put(RxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
+  put(RxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
+  put(RxReg(queue, kLength), q->desc_count * SULTO_RX_DESC_SIZE);
   uint32_t limit = VekGetMaximumContiguousAllocationSize();
   uint32_t bufferSize = _VekSultoRxBufferSizeValue(limit);
   if (limit < SULTO_MAX_BUFFER_SIZE) {
@@ -394,18 +410,18 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
                         "Setting PCIE_SRRCTL to 0x%08x (sizeof(VEK_DESCRIPTOR)=%d)\n", bufferSize,
                         static_cast<int>(sizeof(VEK_DESCRIPTOR)));
   }
-  Write(handle, RxReg(queue, kRxBufferSize), bufferSize);
-  Write(handle, RxReg(queue, kRxDescControl), 0x301);
+  put(RxReg(queue, kRxBufferSize), bufferSize);
+  put(RxReg(queue, kRxDescControl), 0x301);
 
   q->head_reg = RxReg(queue, kHead);
   q->tail_reg = RxReg(queue, kTail);
-  Write(handle, q->head_reg, 0);
-  Write(handle, q->tail_reg, q->desc_count - 1);
+  put(q->head_reg, 0);
+  put(q->tail_reg, q->desc_count - 1);
   q->next_index = 0;
-  Write(handle, RxReg(queue, kHints), 0);
-  Write(handle, RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | 0xFDu);
-  Write(handle, q->tail_reg, q->desc_count - 1);
-  return VEK_SUCCESS;
+  put(RxReg(queue, kHints), 0);
+  put(RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | 0xFDu);
+  put(q->tail_reg, q->desc_count - 1);
+  return put.status;
 }
 
 VekStatus _VekSultoSetupReceiveStructures(VekAdapterHandle handle) {
@@ -415,7 +431,10 @@ VekStatus _VekSultoSetupReceiveStructures(VekAdapterHandle handle) {
   if (block == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   // Queues without a ring are left alone.
   for (uint32_t q = 0; q < block->rx_queue_count; ++q) {
-    _VekSultoSetupReceiveStructuresPerQueue(handle, q);
+    const SultoRxQueue& rx = block->rx_queues[q];
+    if (rx.ring == nullptr || rx.buffers == nullptr) continue;
+    VekStatus status = _VekSultoSetupReceiveStructuresPerQueue(handle, q);
+    if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
 }
@@ -431,7 +450,10 @@ VekStatus _VekSultoSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Setting descriptor type %d in queue %d\n",
                         static_cast<int>(type), static_cast<int>(q));
     rx->desc_type = 1;
-    if (rx->ring != nullptr) _VekSultoSetupReceiveStructuresPerQueue(handle, q);
+    if (rx->ring != nullptr) {
+      VekStatus status = _VekSultoSetupReceiveStructuresPerQueue(handle, q);
+      if (status != VEK_SUCCESS) return status;
+    }
   }
   return VEK_SUCCESS;
 }
@@ -439,25 +461,28 @@ VekStatus _VekSultoSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
 VekStatus _VekSultoSetupTransmitStructuresPerQueue(VekAdapterHandle handle, uint32_t queue) {
   SultoTxQueue* q = TxQueue(handle, queue);
   if (q == nullptr || q->ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
+  Writes put{handle};
   VekKMemset(q->ring, 0, q->desc_count * SULTO_TX_DESC_SIZE);
   q->next_index = 0;
   q->free_count = q->desc_count;
   for (uint32_t i = 0; i < q->desc_count; ++i) q->buffer_slots[i] = SULTO_TX_SLOT_NONE;
   q->spare_index = 0;
-  Write(handle, TxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
-  Write(handle, TxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
-  Write(handle, TxReg(queue, kLength), q->desc_count * SULTO_TX_DESC_SIZE);
+  put(TxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
+  put(TxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
+  put(TxReg(queue, kLength), q->desc_count * SULTO_TX_DESC_SIZE);
   q->head_reg = TxReg(queue, kHead);
   q->tail_reg = TxReg(queue, kTail);
-  Write(handle, q->head_reg, 0);
-  Write(handle, q->tail_reg, 0);
-  Write(handle, TxReg(queue, kHints), 0);
-  Write(handle, TxReg(queue, kTxDescFetch), 1);
-  Write(handle, TxReg(queue, kTxBinding), 0);
-  Write(handle, TxReg(queue, kTxDescCache), 8u * queue | 0x50000u);
-  _VekSultoSetQueueTxMode(handle, queue, handle->TransmitMode);
-  Write(handle, TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
-  return VEK_SUCCESS;
+  put(q->head_reg, 0);
+  put(q->tail_reg, 0);
+  put(TxReg(queue, kHints), 0);
+  put(TxReg(queue, kTxDescFetch), 1);
+  put(TxReg(queue, kTxBinding), 0);
+  put(TxReg(queue, kTxDescCache), 8u * queue | 0x50000u);
+  if (put.status != VEK_SUCCESS) return put.status;
+  VekStatus status = _VekSultoSetQueueTxMode(handle, queue, handle->TransmitMode);
+  if (status != VEK_SUCCESS) return status;
+  put(TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
+  return put.status;
 }
 
 VekStatus _VekSultoSetupTransmitStructures(VekAdapterHandle handle) {
@@ -465,21 +490,26 @@ VekStatus _VekSultoSetupTransmitStructures(VekAdapterHandle handle) {
                       "%s: initializing transmit structures for all TX queues\n", __func__);
   SultoAdapterInterface* block = _VekSultoInterface(handle);
   if (block == nullptr) return VEK_RESOURCE_UNAVAILABLE;
+  // Queues without a ring are left alone.
   for (uint32_t q = 0; q < block->tx_queue_count; ++q) {
-    _VekSultoSetupTransmitStructuresPerQueue(handle, q);
+    if (block->tx_queues[q].ring == nullptr) continue;
+    VekStatus status = _VekSultoSetupTransmitStructuresPerQueue(handle, q);
+    if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
 }
 
 VekStatus _VekSultoSetupTxRxResources(VekAdapterHandle handle) {
-  _VekSultoSetupReceiveStructures(handle);
+  VekStatus status = _VekSultoSetupReceiveStructures(handle);
+  if (status != VEK_SUCCESS) return status;
   Print(VEK_DEBUG_DESC_SETUP, "Setting DGLORTMAP registers\n");
-  for (uint32_t i = 0; i < 8; ++i) Write(handle, GlortMap(i), 0xFFFF0000u);
+  Writes put{handle};
+  for (uint32_t i = 0; i < 8; ++i) put(GlortMap(i), 0xFFFF0000u);
+  if (put.status != VEK_SUCCESS) return put.status;
   VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                       "_VekSultoSetupTxRxResources: Set TX mode on all queues to %s\n",
                       ModeName(handle->TransmitMode));
-  _VekSultoSetupTransmitStructures(handle);
-  return VEK_SUCCESS;
+  return _VekSultoSetupTransmitStructures(handle);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -500,10 +530,12 @@ VekStatus _VekSultoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
   VekStatus status = VEK_SUCCESS;
   if (block->tx_queues[queue].ring == nullptr) {
     status = _VekSultoAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFFu, queue);
-    if (status == VEK_SUCCESS) _VekSultoSetupTransmitStructuresPerQueue(handle, queue);
+    if (status == VEK_SUCCESS) status = _VekSultoSetupTransmitStructuresPerQueue(handle, queue);
   }
   if (!_VekSultoIsQueueEnabled(handle, queue, 1)) {
-    Write(handle, TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
+    VekStatus written =
+        Write(handle, TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
+    if (status == VEK_SUCCESS) status = written;
   }
   return status;
 }
@@ -517,10 +549,12 @@ VekStatus _VekSultoSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
   VekStatus status = VEK_SUCCESS;
   if (block->rx_queues[queue].ring == nullptr) {
     status = _VekSultoAllocateReceiveResourcesPerQueue(handle, 0xFFFFFFFFu, queue);
-    if (status == VEK_SUCCESS) _VekSultoSetupReceiveStructuresPerQueue(handle, queue);
+    if (status == VEK_SUCCESS) status = _VekSultoSetupReceiveStructuresPerQueue(handle, queue);
   }
   if (!_VekSultoIsQueueEnabled(handle, queue, 0)) {
-    Write(handle, RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | kRxEnable);
+    VekStatus written =
+        Write(handle, RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | kRxEnable);
+    if (status == VEK_SUCCESS) status = written;
   }
   return status;
 }
@@ -574,7 +608,8 @@ VekStatus _VekSultoDisableQueue(VekAdapterHandle handle, uint32_t queue, uint8_t
                           static_cast<int>(head), static_cast<int>(tail));
     }
   }
-  Write(handle, reg, value & ~bit);
+  VekStatus written = Write(handle, reg, value & ~bit);
+  if (written != VEK_SUCCESS) return written;
   for (uint32_t i = 0; i < kDisablePolls; ++i) {
     VekDelayMilliseconds(5);
     if ((Read(handle, reg) & bit) == 0) return VEK_SUCCESS;
@@ -598,13 +633,15 @@ VekStatus _VekSultoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
     status = VekSetCurrentTxQueue(handle, block->current_tx_queue);
-    Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaTransmitOn);
+    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaTransmitOn);
+    if (status == VEK_SUCCESS) status = written;
   } else {
     for (uint32_t q = 0; q < block->tx_queue_count; ++q) {
       VekStatus disabled = _VekSultoDisableQueue(handle, q, 1);
       if (status == VEK_SUCCESS) status = disabled;
     }
-    Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaTransmitOn);
+    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaTransmitOn);
+    if (status == VEK_SUCCESS) status = written;
   }
   return status;
 }
@@ -617,9 +654,13 @@ VekStatus _VekSultoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
     status = VekSetCurrentRxQueue(handle, block->current_rx_queue);
-    Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaReceiveOn);
+    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaReceiveOn);
+    if (status == VEK_SUCCESS) status = written;
     SultoRxQueue* q = RxQueue(handle, block->current_rx_queue);
-    if (q != nullptr && q->desc_count != 0) Write(handle, q->tail_reg, q->desc_count - 1);
+    if (q != nullptr && q->desc_count != 0) {
+      written = Write(handle, q->tail_reg, q->desc_count - 1);
+      if (status == VEK_SUCCESS) status = written;
+    }
   } else {
     uint32_t count = block->tx_queue_count < block->rx_queue_count ? block->tx_queue_count
                                                                    : block->rx_queue_count;
@@ -627,7 +668,8 @@ VekStatus _VekSultoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
       VekStatus disabled = _VekSultoDisableQueue(handle, q, 0);
       if (status == VEK_SUCCESS) status = disabled;
     }
-    Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaReceiveOn);
+    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaReceiveOn);
+    if (status == VEK_SUCCESS) status = written;
   }
   return status;
 }
@@ -853,7 +895,13 @@ VekStatus _VekSultoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   for (uint32_t k = 0; k < *count; ++k) {
     uint32_t i = (start + k) % q->desc_count;
     uint32_t buffer = buffers[k % n];
-    if (k >= n) _VekIncrementTransmitBufferReferenceAt(handle, buffer, queue);
+    if (k >= n) {
+      VekStatus status = _VekIncrementTransmitBufferReferenceAt(handle, buffer, queue);
+      if (status != VEK_SUCCESS) {
+        SULTO_FREE(buffers);
+        return status;
+      }
+    }
     q->buffer_slots[i] = buffer;
     SetAddress(&templ, handle->TxPool.Buffers[buffer].PhysicalAddress);
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
@@ -878,7 +926,8 @@ VekStatus _VekSultoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t free = 0;
-    _VekGetTransmitDescriptorCountOnQueue(handle, queue, &free);
+    status = _VekGetTransmitDescriptorCountOnQueue(handle, queue, &free);
+    if (status != VEK_SUCCESS) return status;
     if (free < *count) *count = free;
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "TX Packet Count = %d\n", static_cast<int>(*count));
   }
@@ -893,10 +942,13 @@ VekStatus _VekSultoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
         VEK_DEBUG_TRAFFIC, "Setting TX descriptor to: 0x%08x'%08x (Queue=%4d, Packet=%4d)\n",
         d.HighPart.HighDword, d.HighPart.LowDword, static_cast<int>(queue), static_cast<int>(k));
     StoreTx(q, index, &d);
-    if (handle->TransmitMode == 1) _VekSultoPushDescriptor(handle, queue, index, &d);
+    if (handle->TransmitMode == 1) {
+      status = _VekSultoPushDescriptor(handle, queue, index, &d);
+      if (status != VEK_SUCCESS) return status;
+    }
     index = index + 1 == q->desc_count ? 0 : index + 1;
   }
-  if (handle->TransmitMode != 1) Write(handle, q->tail_reg, index);
+  if (handle->TransmitMode != 1) status = Write(handle, q->tail_reg, index);
   q->next_index = index;
   return status;
 }
@@ -1066,9 +1118,9 @@ VekStatus _VekSultoGiveRxDescToHardware(VekAdapterHandle handle, uint32_t queue,
   d.PartTwo.LowDword = d.PartOne.LowDword;
   d.PartTwo.HighDword = d.PartOne.HighDword;
   _VekReturnGenericDescriptor(RxEntry(q, index), &d, kRxKind, 0);
-  Write(handle, q->tail_reg, index);
+  VekStatus written = Write(handle, q->tail_reg, index);
   q->next_index = index + 1 == q->desc_count ? 0 : index + 1;
-  return VEK_SUCCESS;
+  return written;
 }
 
 VekStatus _VekSultoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
@@ -1151,8 +1203,7 @@ VekStatus _VekSultoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
                         static_cast<uint32_t>(q->buffer_phys[i]));
   }
   if (descriptor != nullptr) memcpy(descriptor, &d, sizeof(VEK_DESCRIPTOR));
-  _VekSultoGiveRxDescToHardware(handle, queue, i);
-  return VEK_SUCCESS;
+  return _VekSultoGiveRxDescToHardware(handle, queue, i);
 }
 
 VekStatus _VekSultoReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
@@ -1351,7 +1402,9 @@ VekStatus _VekSultoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   SultoHw* hw = &block->hw;
   memset(hw->current_mac, 0, 4);
-  sulto_read_mac_addr(hw);
+  // carry-on: an address that did not read is judged below (the endpoint
+  // gone, or the stand-in address)
+  (void)sulto_read_mac_addr(hw);
   // An endpoint whose first register reads all ones after the read has left
   // the bus: what was read is not its address, and none stands in for it.
   if (!_VekSultoEndpointAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;

@@ -46,7 +46,8 @@ SultoStatus SendToPf(SultoHw* hw, const uint32_t* msg) {
 
 SultoStatus sulto_init_ops_vf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  sulto_init_ops_generic(hw);
+  SultoStatus generic = sulto_init_ops_generic(hw);
+  if (generic != SULTO_SUCCESS) return generic;
   SultoMacOps& mac = hw->mac_ops;
   mac.reset_hw = sulto_reset_hw_vf;
   mac.init_hw = sulto_init_hw_vf;
@@ -170,8 +171,11 @@ SultoStatus sulto_update_vlan_vf(SultoHw* hw, uint32_t vid, uint8_t vsi, bool se
   SULTO_TRACE_ENTRY();
   if (vsi != 0 || (vid & 0xF000F000u) != 0) return SULTO_ERR_BAD_PARAMETER;
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
-  sulto_tlv_attr_put_value(msg, SULTO_MAC_VLAN_MSG_VLAN, set ? vid : vid | 0x8000u, 4);
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_value(msg, SULTO_MAC_VLAN_MSG_VLAN, set ? vid : vid | 0x8000u, 4);
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToPf(hw, msg);
 }
 
@@ -185,9 +189,12 @@ SultoStatus sulto_update_uc_addr_vf(SultoHw* hw, uint16_t glort, const uint8_t* 
     return SULTO_ERR_BAD_PARAMETER;
   }
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
-  sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_MAC, mac,
-                              static_cast<uint16_t>(add ? vid : vid | 0x8000u));
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_MAC, mac,
+                                      static_cast<uint16_t>(add ? vid : vid | 0x8000u));
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToPf(hw, msg);
 }
 
@@ -197,9 +204,12 @@ SultoStatus sulto_update_mc_addr_vf(SultoHw* hw, uint16_t glort, const uint8_t* 
   (void)glort;
   if (mac == nullptr || vid > 0xFFF || !IsMulticast(mac)) return SULTO_ERR_BAD_PARAMETER;
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
-  sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_MULTICAST, mac,
-                              static_cast<uint16_t>(add ? vid : vid | 0x8000u));
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_MULTICAST, mac,
+                                      static_cast<uint16_t>(add ? vid : vid | 0x8000u));
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToPf(hw, msg);
 }
 
@@ -208,8 +218,11 @@ SultoStatus sulto_update_xcast_mode_vf(SultoHw* hw, uint16_t glort, uint8_t mode
   (void)glort;
   if (mode > 3) return SULTO_ERR_BAD_PARAMETER;
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE);
-  sulto_tlv_attr_put_value(msg, SULTO_LPORT_STATE_MSG_XCAST_MODE, mode, 1);
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE);
+  if (err == SULTO_SUCCESS) {
+    err = sulto_tlv_attr_put_value(msg, SULTO_LPORT_STATE_MSG_XCAST_MODE, mode, 1);
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToPf(hw, msg);
 }
 
@@ -219,15 +232,19 @@ SultoStatus sulto_update_lport_state_vf(SultoHw* hw, uint16_t glort, uint16_t co
   (void)count;
   hw->dglort_map = SULTO_DGLORT_MAP_NONE;
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE);
-  if (!enable) sulto_tlv_attr_put_bool(msg, SULTO_LPORT_STATE_MSG_DISABLE);
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE);
+  if (err == SULTO_SUCCESS && !enable) {
+    err = sulto_tlv_attr_put_bool(msg, SULTO_LPORT_STATE_MSG_DISABLE);
+  }
+  if (err != SULTO_SUCCESS) return err;
   return SendToPf(hw, msg);
 }
 
 SultoStatus sulto_update_int_moderator_vf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
   uint32_t msg[kMessageWords];
-  sulto_tlv_msg_init(msg, SULTO_VF_MSG_MSIX);
+  SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MSIX);
+  if (err != SULTO_SUCCESS) return err;
   return SendToPf(hw, msg);
 }
 

@@ -427,6 +427,7 @@ BrisaStatus brisa_init_hw(BrisaHw* hw) {
       }
     }
   }
+  if (status == BRISA_SUCCESS) status = brisa_init_filter_mgmt_struct(hw);
   if (status != BRISA_SUCCESS) {
     // The pointer goes with the array, so a later tear-down cannot free it
     // again.
@@ -435,8 +436,6 @@ BrisaStatus brisa_init_hw(BrisaHw* hw) {
     brisa_shutdown_all_controlq(hw);
     return status;
   }
-
-  brisa_init_filter_mgmt_struct(hw);
 
   const uint8_t placeholder[6] = BRISA_PLACEHOLDER_MAC;
   memcpy(hw->port_info[0].mac_lan_addr, placeholder, 6);

@@ -329,7 +329,9 @@ BrisaStatus brisa_init_controlq(BrisaHw* hw, uint32_t qtype) {
   BrisaStatus status = brisa_init_sq(hw, cq);
   if (status == BRISA_SUCCESS) {
     status = brisa_init_rq(hw, cq);
-    if (status != BRISA_SUCCESS) brisa_shutdown_sq(hw, cq);
+    if (status != BRISA_SUCCESS) {
+      (void)brisa_shutdown_sq(hw, cq);  // teardown of a failed bring-up goes on
+    }
   }
   if (status != BRISA_SUCCESS) {
     brisa_destroy_lock_tull(&cq->sq_lock);
@@ -349,15 +351,16 @@ BrisaStatus brisa_init_check_adminq(BrisaHw* hw) {
     status = brisa_aq_get_fw_version(hw, nullptr);
     if (status != BRISA_ERR_AQ_TIMEOUT) break;
     brisa_delay_ms(100);
-    brisa_resume_aq(hw, cq);
+    // best-effort: the next version query tells whether the queue answers
+    (void)brisa_resume_aq(hw, cq);
   }
   if (status == BRISA_SUCCESS && hw->api_override == 0 &&
       !brisa_aq_version_check(hw->api_ver[0], hw->api_ver[1], hw->api_ver[2])) {
     status = BRISA_ERR_FW_API_VER;
   }
   if (status != BRISA_SUCCESS) {
-    brisa_shutdown_rq(hw, cq);
-    brisa_shutdown_sq(hw, cq);
+    (void)brisa_shutdown_rq(hw, cq);  // teardown of a failed bring-up goes on
+    (void)brisa_shutdown_sq(hw, cq);  // teardown of a failed bring-up goes on
     brisa_destroy_lock_tull(&cq->sq_lock);
     brisa_destroy_lock_tull(&cq->rq_lock);
   }
@@ -372,7 +375,9 @@ BrisaStatus brisa_init_all_controlq(BrisaHw* hw) {
   status = brisa_init_controlq(hw, BRISA_CTL_Q_MAILBOX);
   // The caller only shuts down what came up: an admin queue left running
   // here would keep rings the firmware writes into.
-  if (status != BRISA_SUCCESS) brisa_shutdown_controlq(hw, BRISA_CTL_Q_ADMIN);
+  if (status != BRISA_SUCCESS) {
+    (void)brisa_shutdown_controlq(hw, BRISA_CTL_Q_ADMIN);  // teardown of a failed bring-up goes on
+  }
   return status;
 }
 
@@ -416,20 +421,25 @@ bool brisa_check_sq_alive(BrisaHw* hw, BrisaCtlQInfo* cq) {
 BrisaStatus brisa_shutdown_controlq(BrisaHw* hw, uint32_t qtype) {
   BrisaCtlQInfo* cq = brisa_ctlq_record(hw, qtype);
   if (cq == nullptr) return BRISA_SUCCESS;
+  // The shut-down goes on past a step that failed and returns the first
+  // failure.
+  BrisaStatus status = BRISA_SUCCESS;
   if ((qtype == BRISA_CTL_Q_ADMIN || qtype == BRISA_CTL_Q_ADMIN_ALT) &&
       brisa_check_sq_alive(hw, cq)) {
-    brisa_aq_queue_shutdown(hw, true);
+    status = brisa_aq_queue_shutdown(hw, true);
   }
-  brisa_shutdown_sq(hw, cq);
-  BrisaStatus status = brisa_shutdown_rq(hw, cq);
+  BrisaStatus step = brisa_shutdown_sq(hw, cq);
+  if (status == BRISA_SUCCESS) status = step;
+  step = brisa_shutdown_rq(hw, cq);
+  if (status == BRISA_SUCCESS) status = step;
   brisa_destroy_lock_tull(&cq->sq_lock);
   brisa_destroy_lock_tull(&cq->rq_lock);
   return status;
 }
 
 void brisa_shutdown_all_controlq(BrisaHw* hw) {
-  brisa_shutdown_controlq(hw, BRISA_CTL_Q_ADMIN);
-  brisa_shutdown_controlq(hw, BRISA_CTL_Q_MAILBOX);
+  (void)brisa_shutdown_controlq(hw, BRISA_CTL_Q_ADMIN);    // teardown goes on
+  (void)brisa_shutdown_controlq(hw, BRISA_CTL_Q_MAILBOX);  // teardown goes on
 }
 
 BrisaStatus brisa_resume_aq(BrisaHw* hw, BrisaCtlQInfo* cq) {

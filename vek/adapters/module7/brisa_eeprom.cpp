@@ -29,18 +29,18 @@ VekStatus TakeOwnership(VekAdapterHandle handle, uint8_t kind) {
   return status;
 }
 
-void GiveOwnership(VekAdapterHandle handle) {
-  if (handle->Functions.ReleaseFlashOwnership != nullptr) {
-    VekReleaseFlashOwnership(handle);
-  } else {
-    _VekBrisaReleaseFlashOwnership(handle);
-  }
+// Gives the ownership back after an access whose status is result: the
+// access's failure, else the release's.
+VekStatus GiveOwnership(VekAdapterHandle handle, VekStatus result) {
+  VekStatus released = handle->Functions.ReleaseFlashOwnership != nullptr
+                           ? VekReleaseFlashOwnership(handle)
+                           : _VekBrisaReleaseFlashOwnership(handle);
+  return result != VEK_SUCCESS ? result : released;
 }
 
-uint32_t ShadowRamWords(VekAdapterHandle handle) {
-  uint32_t words = 0;
-  VekGetEepromSize(handle, &words);
-  return words;
+VekStatus ShadowRamWords(VekAdapterHandle handle, uint32_t* words) {
+  *words = 0;
+  return VekGetEepromSize(handle, words);
 }
 
 VekStatus StoreImageWord(uint16_t* image, uint32_t image_words, uint32_t word, uint16_t value) {
@@ -90,18 +90,19 @@ VekStatus _VekBrisaReadShadowRam16(VekAdapterHandle handle, uint32_t word, uint1
   if (hw_status != BRISA_SUCCESS) {
     VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to read the Shadow RAM word 0x%x\n", word);
   }
-  GiveOwnership(handle);
   // A failed read is reported as one, whatever the release answered.
-  return hw_status != BRISA_SUCCESS ? VEK_EEPROM_READ_FAILED : VEK_SUCCESS;
+  return GiveOwnership(handle, hw_status != BRISA_SUCCESS ? VEK_EEPROM_READ_FAILED : VEK_SUCCESS);
 }
 
 VekStatus _VekBrisaReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t first, uint32_t count,
                                          uint16_t* buffer) {
   VekMaskedDebugPrint(kEntryTrace, "Entering %s.\n", __func__);
-  if (buffer == nullptr || count == 0 || uint64_t{first} + count - 1 >= ShadowRamWords(handle)) {
-    return VEK_INVALID_PARAMETER;
-  }
-  VekStatus status = TakeOwnership(handle, 0);
+  if (buffer == nullptr || count == 0) return VEK_INVALID_PARAMETER;
+  uint32_t size = 0;
+  VekStatus status = ShadowRamWords(handle, &size);
+  if (status != VEK_SUCCESS) return status;
+  if (uint64_t{first} + count - 1 >= size) return VEK_INVALID_PARAMETER;
+  status = TakeOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   BrisaStatus hw_status = BRISA_SUCCESS;
   // The hardware code counts words in 16 bits: the read goes in pieces.
@@ -112,8 +113,7 @@ VekStatus _VekBrisaReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t first
                                        buffer + done);
     done += piece;
   }
-  GiveOwnership(handle);
-  return hw_status != BRISA_SUCCESS ? VEK_EEPROM_READ_FAILED : VEK_SUCCESS;
+  return GiveOwnership(handle, hw_status != BRISA_SUCCESS ? VEK_EEPROM_READ_FAILED : VEK_SUCCESS);
 }
 
 VekStatus _VekBrisaWriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
@@ -136,8 +136,7 @@ VekStatus _VekBrisaWriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint
     VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to write the Shadow RAM word 0x%x\n", word);
     status = VEK_FLASH_WRITE_FAILED;
   }
-  GiveOwnership(handle);
-  return status;
+  return GiveOwnership(handle, status);
 }
 
 VekStatus _VekBrisaUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
@@ -150,8 +149,7 @@ VekStatus _VekBrisaUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
   } else {
     status = _VekBrisaWaitForNvmUpdateCompletion(handle, 0, 2 * BRISA_SR_CHECKSUM_WORD, 2);
   }
-  GiveOwnership(handle);
-  return status;
+  return GiveOwnership(handle, status);
 }
 
 VekStatus _VekBrisaVerifyShadowRamSwChecksum(VekAdapterHandle handle) {
@@ -161,8 +159,7 @@ VekStatus _VekBrisaVerifyShadowRamSwChecksum(VekAdapterHandle handle) {
   if (brisa_validate_sr_checksum(Hw(handle), nullptr) != BRISA_SUCCESS) {
     status = VEK_MNG_CRC_CALC_FAILED;
   }
-  GiveOwnership(handle);
-  return status;
+  return GiveOwnership(handle, status);
 }
 
 VekStatus _VekBrisaCalculateShadowRamSwChecksum(VekAdapterHandle handle, uint16_t* checksum) {
@@ -173,8 +170,7 @@ VekStatus _VekBrisaCalculateShadowRamSwChecksum(VekAdapterHandle handle, uint16_
   if (brisa_calc_sr_checksum(Hw(handle), checksum) != BRISA_SUCCESS) {
     status = VEK_MNG_CRC_CALC_FAILED;
   }
-  GiveOwnership(handle);
-  return status;
+  return GiveOwnership(handle, status);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -211,7 +207,12 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
     }
   }
   BrisaHw* hw = Hw(handle);
-  uint32_t size = ShadowRamWords(handle);
+  uint32_t size = 0;
+  status = ShadowRamWords(handle, &size);
+  if (status != VEK_SUCCESS) {
+    VEK_FREE(scratch);
+    return status;
+  }
   uint32_t total = words < size ? words : size;
   // The first failure is the result; the checksum is still brought up to
   // date for what was written.
@@ -231,11 +232,15 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
       // The completion carries the block's own length.
       status =
           _VekBrisaWaitForNvmUpdateCompletion(handle, 0, start * 2, static_cast<uint16_t>(n * 2));
-      GiveOwnership(handle);
+      status = GiveOwnership(handle, status);
       if (status != VEK_SUCCESS) failure = status;
       continue;
     }
-    GiveOwnership(handle);
+    status = GiveOwnership(handle, VEK_SUCCESS);
+    if (status != VEK_SUCCESS) {
+      failure = status;
+      break;
+    }
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t word = start + i;
       if (previous != nullptr && previous[word] == image[word]) continue;
@@ -430,8 +435,8 @@ VekStatus _VekBrisaReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
     address[2 * i] = element[4];
     address[2 * i + 1] = element[5];
   }
-  _VekBrisaReleaseToolsAq(handle);
-  return status;
+  VekStatus released = _VekBrisaReleaseToolsAq(handle);
+  return status != VEK_SUCCESS ? status : released;
 }
 
 VekStatus _VekBrisaWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
@@ -452,8 +457,8 @@ VekStatus _VekBrisaWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t ty
       break;
     }
   }
-  _VekBrisaReleaseToolsAq(handle);
-  return status;
+  VekStatus released = _VekBrisaReleaseToolsAq(handle);
+  return status != VEK_SUCCESS ? status : released;
 }
 
 VekStatus _VekBrisaReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
@@ -475,8 +480,7 @@ VekStatus _VekBrisaReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
     address[2 * i] = static_cast<uint8_t>(word);
     address[2 * i + 1] = static_cast<uint8_t>(word >> 8);
   }
-  GiveOwnership(handle);
-  return status;
+  return GiveOwnership(handle, status);
 }
 
 VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
@@ -494,8 +498,7 @@ VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(kEepromTrace, "Failed to write Port MAC Address\n");
   }
-  GiveOwnership(handle);
-  return status;
+  return GiveOwnership(handle, status);
 }
 
 VekStatus _VekBrisaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t type,

@@ -58,8 +58,8 @@ VekStatus ReadFlashAq(VekAdapterHandle handle, uint32_t offset, T* value) {
   } else {
     *value = read;
   }
-  VekReleaseFlashOwnership(handle);
-  return status;
+  VekStatus released = VekReleaseFlashOwnership(handle);
+  return status != VEK_SUCCESS ? status : released;
 }
 
 }  // namespace
@@ -120,11 +120,20 @@ VekStatus _VekBrisaReleaseFlashOwnership(VekAdapterHandle handle) {
     VekMaskedDebugPrint(kEepromTrace,
                         "Blank flash mode detected - flash ownership is not required\n");
   } else {
-    // The module's hold ends here whatever the firmware answered: the
-    // library's ownership flags follow this result, and flags left set
-    // would refuse every later flash read.
-    brisa_release_nvm(&bi->hw);
+    // The hold ends here whatever the firmware answered: the module's flag
+    // and the library's are cleared, since flags left set would refuse
+    // every later flash read. A release the firmware did not take (or a
+    // controller that has gone) is still reported.
+    BrisaStatus status = brisa_release_nvm(&bi->hw);
     bi->flash_ownership_taken = 0;
+    if (status != BRISA_SUCCESS) {
+      VekMaskedDebugPrint(kEepromTrace | kErrorTrace,
+                          "brisa_release_nvm failed - BRISA STATUS: '%s'\n",
+                          _VekBrisaGetStatusString(status));
+      handle->Flash.ReadOwnershipHeld = 0;
+      handle->Flash.WriteOwnershipHeld = 0;
+      return VEK_AQ_COMMAND_FAILED;
+    }
   }
   return VEK_SUCCESS;
 }
@@ -371,8 +380,9 @@ VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
     BrisaStatus hw_status =
         brisa_aq_read_nvm(hw, static_cast<uint8_t>(type_id), flash_offset,
                           static_cast<uint16_t>(chunk), buffer + position, last, nullptr);
-    VekReleaseFlashOwnership(handle);
+    VekStatus released = VekReleaseFlashOwnership(handle);
     if (hw_status != BRISA_SUCCESS) return VEK_FLASH_READ_FAILED;
+    if (released != VEK_SUCCESS) return released;
     position += chunk;
     flash_offset += chunk;
   }
@@ -433,7 +443,7 @@ VekStatus _VekBrisaEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
   if (status != VEK_SUCCESS) return status;
   BrisaHw* hw = Hw(handle);
   if (brisa_aq_erase_nvm(hw, static_cast<uint8_t>(type_id), nullptr) != BRISA_SUCCESS) {
-    VekReleaseFlashOwnership(handle);
+    (void)VekReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
     VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d erase failed 0x%X\n", id,
                         VEK_FLASH_WRITE_FAILED);
     return VEK_FLASH_WRITE_FAILED;
@@ -441,11 +451,11 @@ VekStatus _VekBrisaEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
   AdminQDescriptor desc = {};
   BrisaStatus event = TakeEvent(hw, &desc, nullptr);
   if ((event == BRISA_SUCCESS || event == BRISA_ERR_AQ_ERROR) && desc.Opcode == kOpcNvmErase) {
-    VekReleaseFlashOwnership(handle);
-    if (desc.ReturnValue == 0) return VEK_SUCCESS;
+    VekStatus released = VekReleaseFlashOwnership(handle);
+    if (desc.ReturnValue == 0) return released;
   } else {
     brisa_delay_ms(kEraseEventWaitMs);
-    VekReleaseFlashOwnership(handle);
+    (void)VekReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
   }
   VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d erase failed 0x%X\n", id,
                       VEK_FLASH_WRITE_FAILED);
@@ -470,7 +480,7 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
     if (brisa_aq_update_nvm(hw, static_cast<uint8_t>(type_id), position,
                             static_cast<uint16_t>(chunk), buffer + position, last,
                             nullptr) != BRISA_SUCCESS) {
-      VekReleaseFlashOwnership(handle);
+      (void)VekReleaseFlashOwnership(handle);  // teardown of a failed write goes on
       VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d write failed 0x%X\n", id,
                           VEK_FLASH_WRITE_FAILED);
       return VEK_FLASH_WRITE_FAILED;
@@ -478,13 +488,14 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
     status = _VekBrisaWaitForNvmUpdateCompletion(handle, static_cast<uint8_t>(type_id), position,
                                                  static_cast<uint16_t>(chunk));
     if (status != VEK_SUCCESS) {
-      VekReleaseFlashOwnership(handle);
+      (void)VekReleaseFlashOwnership(handle);  // teardown of a failed write goes on
       VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d write failed 0x%X\n", id, status);
       return status;
     }
     position += chunk;
   }
-  VekReleaseFlashOwnership(handle);
+  status = VekReleaseFlashOwnership(handle);
+  if (status != VEK_SUCCESS) return status;
   if (id == 13) {
     for (uint32_t poll = 0; poll < kModule13Polls; ++poll) {
       AdminQDescriptor desc = {};

@@ -24,6 +24,8 @@ BrisaPortInfo* PfPort(BrisaHw* hw) {
   return hw->port_info != nullptr ? brisa_find_port_info_by_logical_id(hw, hw->pf_id) : nullptr;
 }
 
+BrisaStatus QueryMediaType(VekAdapterHandle handle, uint32_t* type);
+
 // A send's hardware status as the library reports it.
 VekStatus MapSendStatus(BrisaStatus status, const AdminQDescriptor* desc) {
   switch (status) {
@@ -142,8 +144,8 @@ VekStatus _VekBrisaInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
   if (status != BRISA_SUCCESS) {
     // An admin queue that came up before the mailbox failed goes down again.
     if (hw->adminq.sq.count != 0 || hw->adminq.rq.count != 0) {
-      brisa_shutdown_sq(hw, &hw->adminq);
-      brisa_shutdown_rq(hw, &hw->adminq);
+      (void)brisa_shutdown_sq(hw, &hw->adminq);  // teardown of a failed bring-up goes on
+      (void)brisa_shutdown_rq(hw, &hw->adminq);  // teardown of a failed bring-up goes on
     }
     brisa_wr32(hw, kAdminSendLength, 0);
     brisa_wr32(hw, kAdminReceiveLength, 0);
@@ -169,8 +171,9 @@ VekStatus _VekBrisaSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* desc
                                  uint32_t desc_size, void* buffer, uint32_t buffer_size,
                                  uint8_t flag) {
   uint32_t length = 0;
-  VekReadMacRegister32(handle, kAdminSendLength, &length);
+  VekStatus read = VekReadMacRegister32(handle, kAdminSendLength, &length);
   if (desc_size != VEK_ADMINQ_DESCRIPTOR_SIZE) return VEK_INVALID_PARAMETER;
+  if (read != VEK_SUCCESS) return read;
   if (!_VekBrisaIsControlQueueEnabled(handle, 1) || (length & 0x80000000u) == 0) {
     return VEK_FEATURE_NOT_ENABLED_IN_HW;
   }
@@ -250,8 +253,9 @@ VekStatus _VekBrisaSendControlQCmd(VekAdapterHandle handle, uint32_t number, Adm
   BrisaCtlQInfo* cq = _VekBrisaGetControlQueueInfoPtr(handle, number);
   if (cq == nullptr) return VEK_FEATURE_NOT_ENABLED_IN_HW;
   uint32_t length = 0;
-  VekReadMacRegister32(handle, cq->sq.len, &length);
+  VekStatus read = VekReadMacRegister32(handle, cq->sq.len, &length);
   if (desc_size != VEK_ADMINQ_DESCRIPTOR_SIZE) return VEK_INVALID_PARAMETER;
+  if (read != VEK_SUCCESS) return read;
   if (!_VekBrisaIsControlQueueEnabled(handle, number) || (length & cq->sq.len_ena_mask) == 0) {
     return VEK_CQ_NOT_INITIALIZED;
   }
@@ -477,7 +481,10 @@ VekStatus _VekBrisaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     VEK_TRACE(mask, "Setting link UP has been finished with success, but still there is no link\n");
     status = VEK_ADAPTER_NO_LINK;
   }
-  if (state != nullptr) _VekBrisaGetLinkState(handle, state);
+  if (state != nullptr) {
+    VekStatus query = _VekBrisaGetLinkState(handle, state);
+    if (status == VEK_SUCCESS) status = query;
+  }
   return status;
 }
 
@@ -505,7 +512,11 @@ VekStatus _VekBrisaGetLinkState(VekAdapterHandle handle, LinkState* state) {
       result = VEK_AQ_COMMAND_FAILED;
     } else {
       state->LinkSpeedDuplex = _VekBrisaLinkSpeedToDuplex(pi->link_info.link_speed);
-      state->MediaType = _VekBrisaGetMediaType(handle);
+      // A media query that failed fails the link query: its stand-in type
+      // would read as a media of unknown kind.
+      if (QueryMediaType(handle, &state->MediaType) != BRISA_SUCCESS) {
+        result = VEK_AQ_COMMAND_FAILED;
+      }
       bool tx_pause = (pi->link_info.an_info & BRISA_AQ_LINK_PAUSE_TX) != 0;
       bool rx_pause = (pi->link_info.an_info & BRISA_AQ_LINK_PAUSE_RX) != 0;
       state->LinkFlowControl = tx_pause && rx_pause ? 3 : tx_pause ? 2 : rx_pause ? 1 : 0;
@@ -537,31 +548,49 @@ VekStatus _VekBrisaGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabi
   return VEK_SUCCESS;
 }
 
-uint32_t _VekBrisaGetMediaType(VekAdapterHandle handle) {
+namespace {
+// The media type by the firmware's link information: 0xFFFF and the
+// query's failure when it could not be asked.
+BrisaStatus QueryMediaType(VekAdapterHandle handle, uint32_t* type) {
   const uint32_t mask = VEK_DEBUG_LINK_STATE;
   BrisaHw* hw = Hw(handle);
   BrisaPortInfo* pi = PfPort(hw);
-  if (pi == nullptr || brisa_update_link_info(hw, hw->pf_id) != BRISA_SUCCESS) {
+  *type = 0xFFFF;
+  BrisaStatus status = pi == nullptr ? BRISA_ERR_PARAM : brisa_update_link_info(hw, hw->pf_id);
+  if (status != BRISA_SUCCESS) {
     VekMaskedDebugPrint(mask, "Couldn't get link info.\n");
-    return 0xFFFF;
+    return status;
   }
   switch (pi->media_type) {
     case BRISA_MEDIA_FIBER:
       VekMaskedDebugPrint(mask, "Media type is fiber.\n");
-      return 1;
+      *type = 1;
+      break;
     case BRISA_MEDIA_COPPER:
       VekMaskedDebugPrint(mask, "Media type is copper.\n");
-      return 0;
+      *type = 0;
+      break;
     case BRISA_MEDIA_BACKPLANE:
       VekMaskedDebugPrint(mask, "Media type is backplane.\n");
-      return 7;
+      *type = 7;
+      break;
     case BRISA_MEDIA_DA:
       VekMaskedDebugPrint(mask, "Media type is Direct Attach.\n");
-      return 6;
+      *type = 6;
+      break;
     default:
       VekMaskedDebugPrint(mask, "Media type unknown.\n");
-      return 0xFFFF;
+      break;
   }
+  return BRISA_SUCCESS;
+}
+}  // namespace
+
+uint32_t _VekBrisaGetMediaType(VekAdapterHandle handle) {
+  uint32_t type = 0xFFFF;
+  // carry-on: the slot returns a type, 0xFFFF (unknown) when it could not be asked
+  (void)QueryMediaType(handle, &type);
+  return type;
 }
 
 uint32_t _VekBrisaGetLinkMode(VekAdapterHandle handle) {
@@ -601,7 +630,8 @@ uint32_t _VekBrisaGetPhysicalFunctionIndex(VekAdapterHandle handle) { return Hw(
 
 uint32_t _VekBrisaGetLanPort(VekAdapterHandle handle) {
   uint32_t value = 0;
-  VekReadMacRegister32(handle, kLanPort, &value);
+  // carry-on: the slot returns a port, and a port that cannot be read is port 0
+  (void)VekReadMacRegister32(handle, kLanPort, &value);
   return value & 7;
 }
 
@@ -612,18 +642,20 @@ VekStatus _VekBrisaReadPfPortNum(VekAdapterHandle, uint32_t pf, uint32_t* port) 
 }
 
 VekStatus _VekBrisaDiscoverCapabilities(VekAdapterHandle handle) {
-  _VekBrisaAquireToolsAq(handle);
+  VekStatus taken = _VekBrisaAquireToolsAq(handle);
+  if (taken != VEK_SUCCESS) return taken;
   void* buf = VEK_ALLOCATE(4096);
   if (buf == nullptr) {
-    _VekBrisaReleaseToolsAq(handle);
+    (void)_VekBrisaReleaseToolsAq(handle);  // teardown of a failed call goes on
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   uint16_t length = 0;
   BrisaStatus status = brisa_aq_discover_capabilities(Hw(handle), buf, 4096, &length,
                                                       BRISA_AQC_OPC_LIST_FUNC_CAPS, nullptr);
-  _VekBrisaReleaseToolsAq(handle);
+  VekStatus released = _VekBrisaReleaseToolsAq(handle);
   VEK_FREE(buf);
-  return status == BRISA_SUCCESS ? VEK_SUCCESS : VEK_AQ_COMMAND_FAILED;
+  if (status != BRISA_SUCCESS) return VEK_AQ_COMMAND_FAILED;
+  return released;
 }
 
 /* ------------------------------------------------------------------------ */

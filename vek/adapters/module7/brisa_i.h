@@ -122,6 +122,9 @@ VekStatus _VekBrisaReceiveControlQCmd(VekAdapterHandle handle, uint32_t number,
                                       uint32_t buffer_size, uint32_t* pending);
 uint8_t _VekBrisaIsControlQSupported(VekAdapterHandle handle, uint32_t number);
 bool _VekBrisaIsControlQueueEnabled(VekAdapterHandle handle, uint32_t number);
+// False when the controller has left the bus: its function register reads
+// all ones.
+bool _VekBrisaControllerAnswers(VekAdapterHandle handle);
 BrisaCtlQInfo* _VekBrisaGetControlQueueInfoPtr(VekAdapterHandle handle, uint32_t number);
 VekStatus _VekBrisaAquireToolsAq(VekAdapterHandle handle);
 VekStatus _VekBrisaReleaseToolsAq(VekAdapterHandle handle);

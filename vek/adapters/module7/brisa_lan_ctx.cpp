@@ -114,8 +114,9 @@ BrisaStatus brisa_copy_rxq_context_to_hw(BrisaHw* hw, const uint32_t* rxq_ctx, u
 BrisaStatus brisa_write_rxq_context(BrisaHw* hw, const BrisaRlanCtx* rlan_ctx, uint32_t rxq_index) {
   if (rlan_ctx == nullptr) return BRISA_ERR_BAD_PTR;
   uint32_t packed[BRISA_RXQ_CTX_SIZE / 4] = {};
-  brisa_set_ctx(reinterpret_cast<const uint8_t*>(rlan_ctx), reinterpret_cast<uint8_t*>(packed),
-                brisa_rlan_ctx_info);
+  BrisaStatus status = brisa_set_ctx(reinterpret_cast<const uint8_t*>(rlan_ctx),
+                                     reinterpret_cast<uint8_t*>(packed), brisa_rlan_ctx_info);
+  if (status != BRISA_SUCCESS) return status;
   return brisa_copy_rxq_context_to_hw(hw, packed, rxq_index);
 }
 
@@ -142,7 +143,9 @@ BrisaStatus brisa_write_tx_cmpltnq_context(BrisaHw* hw, const BrisaTxCmpltnqCtx*
                                            uint32_t cmpltnq_index) {
   if (ctx == nullptr) return BRISA_ERR_BAD_PTR;
   uint32_t packed[BRISA_TX_CMPLTNQ_CTX_SIZE / 4] = {};
-  brisa_set_ctx(reinterpret_cast<const uint8_t*>(ctx), reinterpret_cast<uint8_t*>(packed),
-                brisa_tx_cmpltnq_ctx_info);
+  // carry-on: the table's last row (the 64-byte cache) does not pack and
+  // stays zero; every row before it is packed
+  (void)brisa_set_ctx(reinterpret_cast<const uint8_t*>(ctx), reinterpret_cast<uint8_t*>(packed),
+                      brisa_tx_cmpltnq_ctx_info);
   return brisa_copy_tx_cmpltnq_context_to_hw(hw, packed, cmpltnq_index);
 }

@@ -31,12 +31,16 @@ const uint32_t kMaxTransfer = 64;
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = 0xFFFFFFFFu;
-  VekReadMacRegister32(handle, offset, &value);
+  // best-effort: a read that fails leaves all ones, which the callers take
+  // for a gone controller
+  (void)VekReadMacRegister32(handle, offset, &value);
   return value;
 }
 
 void SetReg(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  VekWriteMacRegister32(handle, offset, value);
+  // best-effort: the engine's status read after it shows a write that did
+  // not arrive
+  (void)VekWriteMacRegister32(handle, offset, value);
 }
 
 // Counts the engine moves: at least one byte, at most 64, whole dwords.
@@ -305,7 +309,8 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
       VekMaskedDebugPrint(kFlashTrace, "Flash size updated to: 0x%X (debug mode ON).\n",
                           flash.ChipSize);
       if (flash.FlashWindow != 0) {
-        VekUnmapAddress(flash.FlashWindow, flash.FlashAddress, flash.FlashSize);
+        // teardown: the old window goes whatever the unmap answered
+        (void)VekUnmapAddress(flash.FlashWindow, flash.FlashAddress, flash.FlashSize);
         flash.FlashWindow = 0;
         flash.FlashSize = flash.ChipSize;
         uint32_t length = flash.FlashSize;
@@ -348,7 +353,8 @@ VekStatus _VekBrisaMapAndIdFlash(VekAdapterHandle handle) {
   FlashInfo& flash = handle->Flash;
   if (flash.FlashWindow != 0) return VEK_SUCCESS;
   if (_VekBrisaGetFlashProgrammingMode(handle) == BRISA_FLASH_MODE_BLANK) {
-    _VekBrisaSpiDiscoverFlashSize(handle, &flash.ChipSize);
+    // carry-on: a size that could not be read is taken for the BAR's below
+    (void)_VekBrisaSpiDiscoverFlashSize(handle, &flash.ChipSize);
   }
   flash.FlashId = BRISA_FLASH_ID_SPI;
   flash.ChipTableId = BRISA_FLASH_ID_SPI;
@@ -593,12 +599,20 @@ VekStatus _VekBrisaSpiWriteFlashImage(VekAdapterHandle handle, uint8_t* image, u
 VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                                         uint32_t flags, VekProgressCallback progress) {
   if (image == nullptr) return VEK_INVALID_PARAMETER;
+  // A flash that held an image keeps the adapter's addresses: a byte that
+  // could not be read, or a controller gone behind bytes of all ones, is no
+  // sign of a blank flash.
   uint8_t marks = 0xFF;
   for (uint32_t i = 0; i < 10; ++i) {
     uint8_t byte = 0xFF;
-    VekReadFlash8(handle, i, &byte);
+    VekStatus read = VekReadFlash8(handle, i, &byte);
+    if (read != VEK_SUCCESS) {
+      VekMaskedDebugPrint(kFlashTrace, "ERROR: Cannot read the flash to find an image in it\n");
+      return read;
+    }
     marks &= byte;
   }
+  if (marks == 0xFF && !_VekBrisaControllerAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   bool had_image = marks != 0xFF;
   bool keep_addresses = (flags & BRISA_SPI_FLAG_KEEP_IMAGE) == 0;
 
@@ -670,6 +684,9 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
     }
     if (progress != nullptr) progress(100);
   }
-  if (took) VekReleaseFlashOwnership(handle);
+  if (took) {
+    VekStatus released = VekReleaseFlashOwnership(handle);
+    if (status == VEK_SUCCESS) status = released;
+  }
   return status;
 }

@@ -1209,7 +1209,9 @@ BrisaStatus brisa_add_mac_with_sw_marker(BrisaHw* hw, BrisaFilterInfo* f_info, u
   }
   // The MAC this call added goes again; the failure stays the result (a
   // removal that went well is no success of the call).
-  if (status != BRISA_SUCCESS && added) UndoMac(hw, f_info);
+  if (status != BRISA_SUCCESS && added) {
+    (void)UndoMac(hw, f_info);  // teardown of a failed add goes on
+  }
   return status;
 }
 
@@ -1250,7 +1252,9 @@ BrisaStatus brisa_add_mac_with_counter(BrisaHw* hw, BrisaFilterInfo* f_info) {
       }
     }
   }
-  if (status != BRISA_SUCCESS && added) UndoMac(hw, f_info);
+  if (status != BRISA_SUCCESS && added) {
+    (void)UndoMac(hw, f_info);  // teardown of a failed add goes on
+  }
   return status;
 }
 

@@ -5,6 +5,9 @@
 
 #include <string.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "vek/adapters/module7/brisa_i.h"
 #include "vek/src/linux/library/os_services.h"
 
@@ -37,9 +40,21 @@ const char kFile[] = "../adapters/module7/brisa_txrx";
 BrisaAdapterInterface* Bi(VekAdapterHandle handle) { return BrisaInterface(handle); }
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
-  uint32_t value = 0;
-  VekReadMacRegister32(handle, offset, &value);
+  uint32_t value = 0xFFFFFFFFu;
+  // best-effort: a read that fails leaves all ones, which the callers take
+  // for a gone controller
+  (void)VekReadMacRegister32(handle, offset, &value);
   return value;
+}
+
+// Writes the registers in order and stops at the first that fails.
+VekStatus SetRegs(VekAdapterHandle handle,
+                  std::initializer_list<std::pair<uint32_t, uint32_t>> writes) {
+  for (const auto& [reg, value] : writes) {
+    VekStatus status = VekWriteMacRegister32(handle, reg, value);
+    if (status != VEK_SUCCESS) return status;
+  }
+  return VEK_SUCCESS;
 }
 
 uint32_t BufferSize() {
@@ -248,7 +263,8 @@ VekStatus _VekBrisaEnableRxQueue(AdapterStructure* adapter, uint32_t queue, bool
   uint32_t value = Reg(adapter, reg);
   if (RxQueueShows(value, enable)) return VEK_SUCCESS;
   value = enable ? value | 1 : value & ~1u;
-  VekWriteMacRegister32(adapter, reg, value);
+  VekStatus written = VekWriteMacRegister32(adapter, reg, value);
+  if (written != VEK_SUCCESS) return written;
   for (uint32_t poll = 0; poll < kQueueEnablePolls; ++poll) {
     VekDelayMilliseconds(kQueueEnablePollMs);
     if (RxQueueShows(Reg(adapter, reg), enable)) return VEK_SUCCESS;
@@ -308,9 +324,9 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
     return VEK_CONFIGURATION_FAILED;
   }
   ctl->rx.tail = slots - 1;
-  VekWriteMacRegister32(adapter, kRxTail + 4 * queue, 0);
-  VekWriteMacRegister32(adapter, kRxTail + 4 * queue, ctl->rx.tail);
-  VekStatus result = _VekBrisaEnableRxQueue(adapter, queue, true);
+  VekStatus result =
+      SetRegs(adapter, {{kRxTail + 4 * queue, 0}, {kRxTail + 4 * queue, ctl->rx.tail}});
+  if (result == VEK_SUCCESS) result = _VekBrisaEnableRxQueue(adapter, queue, true);
   if (result != VEK_SUCCESS) {
     VekMaskedDebugPrint(kSetup, "ERROR - Cannot enable RX Queue: %s\n",
                         VekGetStatusCodeDescription(result));
@@ -321,8 +337,8 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
 }
 
 VekStatus _VekBrisaSetTransmitEnable(AdapterStructure* adapter, bool enable) {
-  VekWriteMacRegister32(adapter, kTxEnable, enable ? 1 : 0);
-  if (!enable) return VEK_SUCCESS;
+  VekStatus written = VekWriteMacRegister32(adapter, kTxEnable, enable ? 1 : 0);
+  if (written != VEK_SUCCESS || !enable) return written;
   // The bit must read back set; all ones is no read-back (the device gone).
   uint32_t value = Reg(adapter, kTxEnable);
   if (value == 0xFFFFFFFFu || (value & 1) == 0) return VEK_CANNOT_ENABLE_TRANSMIT;
@@ -350,12 +366,12 @@ VekStatus _VekBrisaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
   ctl->next_to_clean = 0;
   ctl->free_count = ctl->count;
   for (uint32_t i = 0; i < ctl->count; ++i) ctl->buf_idx[i] = kNoBuffer;
-  VekWriteMacRegister32(adapter, kTxHead + 4 * queue, 0);
-  VekWriteMacRegister32(adapter, kTxTail + 4 * queue, 0);
-  VekWriteMacRegister32(adapter, kTxHeadWbLow + 4 * queue,
-                        static_cast<uint32_t>(ctl->tx.head_wb_pa));
-  VekWriteMacRegister32(adapter, kTxHeadWbHigh + 4 * queue,
-                        static_cast<uint32_t>(ctl->tx.head_wb_pa >> 32));
+  VekStatus written = SetRegs(
+      adapter, {{kTxHead + 4 * queue, 0},
+                {kTxTail + 4 * queue, 0},
+                {kTxHeadWbLow + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa)},
+                {kTxHeadWbHigh + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa >> 32)}});
+  if (written != VEK_SUCCESS) return written;
   uint32_t zero = 0;
   VekUtoKMemcpy(ctl->tx.head_wb, &zero, 4);
 
@@ -612,7 +628,13 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
   uint32_t position = Reg(handle, kTxTail + 4 * queue) % ctl->count;
   for (uint32_t j = 0; j < *count; ++j) {
     uint32_t index = table[j % packets];
-    if (j >= packets) _VekIncrementTransmitBufferReferenceAt(handle, index, queue);
+    if (j >= packets) {
+      VekStatus status = _VekIncrementTransmitBufferReferenceAt(handle, index, queue);
+      if (status != VEK_SUCCESS) {
+        VEK_FREE(table);
+        return status;
+      }
+    }
     ctl->buf_idx[position] = index;
     uint64_t desc[2] = {pool.Buffers[index].PhysicalAddress, second};
     memcpy(static_cast<uint8_t*>(ctl->shadow) + uint64_t{position} * kDescSize, desc, kDescSize);
@@ -654,7 +676,8 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     // The tail never meets the head: that would read as an empty ring.
     if ((position + 1) % ctl->count == head)
       position = position == 0 ? ctl->count - 1 : position - 1;
-    VekWriteMacRegister32(handle, kTxTail + 4 * queue, position);
+    VekStatus written = VekWriteMacRegister32(handle, kTxTail + 4 * queue, position);
+    if (status == VEK_SUCCESS) status = written;
   }
   VekMaskedDebugPrint(VEK_DEBUG_PRINT, "Head = %d, Tail = %d\n", head, position);
   ctl->next_to_use = position;
@@ -691,7 +714,10 @@ VekStatus _VekBrisaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   }
   VekUtoKMemcpy(RingEntry(*ctl, ctl->next_to_use), &desc, kDescSize);
   ctl->next_to_use = (ctl->next_to_use + 1) % ctl->count;
-  if (!context) VekWriteMacRegister32(handle, kTxTail + 4 * queue, ctl->next_to_use);
+  if (!context) {
+    status = VekWriteMacRegister32(handle, kTxTail + 4 * queue, ctl->next_to_use);
+    if (status != VEK_SUCCESS) return status;
+  }
   if (handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) {
     bi->cq_generation = _VekBrisaGetCompletionQueueGeneration(handle, bi->cq_id);
   }
@@ -745,7 +771,7 @@ VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl*
       VekKtoUMemcpy(desc, RingEntry(*control, watched), kDescSize);
       if ((desc[1] & 0xF) == BRISA_TX_DESC_DTYPE_DONE) {
         if (control->buf_idx[watched] != kNoBuffer) {
-          _VekReleaseTransmitBufferAt(adapter, &control->buf_idx[watched], queue);
+          return _VekReleaseTransmitBufferAt(adapter, &control->buf_idx[watched], queue);
         }
         return VEK_SUCCESS;
       }
@@ -804,9 +830,9 @@ VekStatus _VekBrisaGiveRxDescToHardware(AdapterStructure* adapter, BrisaQueueCon
                 slot_size);
   uint64_t armed[4] = {control->buf_pa[slot], control->buf_pa[slot], 0, 0};
   VekUtoKMemcpy(entry, armed, slot_size);
-  VekWriteMacRegister32(adapter, kRxTail + 4 * queue, slot);
+  VekStatus written = VekWriteMacRegister32(adapter, kRxTail + 4 * queue, slot);
   control->next_to_clean = (slot + 1) % RxSlots(*control);
-  return VEK_SUCCESS;
+  return written;
 }
 
 VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
@@ -917,9 +943,10 @@ VekStatus _VekBrisaFreeReceiveResourcesPerQueue(VekAdapterHandle handle, uint32_
                         queue);
     return VEK_QUEUE_DISABLE_FAILED;
   }
-  brisa_clear_rxq_context(&Bi(handle)->hw, queue);
+  // The queue's memory goes whatever the context clear answered.
+  BrisaStatus cleared = brisa_clear_rxq_context(&Bi(handle)->hw, queue);
   FreeRxQueue(handle, &Bi(handle)->rx_control[queue], queue);
-  return VEK_SUCCESS;
+  return cleared == BRISA_SUCCESS ? VEK_SUCCESS : VEK_CONFIGURATION_FAILED;
 }
 
 VekStatus _VekBrisaFreeReceiveResources(VekAdapterHandle handle) {

@@ -138,8 +138,10 @@ VekStatus FirstFailure(VekStatus first, VekStatus next) {
 }
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
-  uint32_t value = 0;
-  VekReadMacRegister32(handle, offset, &value);
+  uint32_t value = 0xFFFFFFFFu;
+  // best-effort: a read that fails leaves all ones, which the callers take
+  // for a gone controller
+  (void)VekReadMacRegister32(handle, offset, &value);
   return value;
 }
 
@@ -242,7 +244,8 @@ VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueWb(VekAdapterHandle handle, 
   // The buffers of the descriptors the controller is done with go back.
   uint32_t at = (head + ctl->count - 1) % ctl->count;
   for (uint32_t released = 0; released < free && ctl->buf_idx[at] != kNoBuffer; ++released) {
-    _VekReleaseTransmitBufferAt(handle, &ctl->buf_idx[at], queue);
+    // carry-on: the count goes on and the slot is emptied whatever the pool answered
+    (void)_VekReleaseTransmitBufferAt(handle, &ctl->buf_idx[at], queue);
     ctl->buf_idx[at] = kNoBuffer;
     at = (at + ctl->count - 1) % ctl->count;
   }
@@ -386,12 +389,13 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
   }
   if (status != VEK_SUCCESS) {
     if (ring.va != nullptr) _VekFreeDeviceDmaMemory(handle, ring.va, kFile, __LINE__);
+    // Teardown of a failed set-up goes on; its first failure stays the result.
     if (bound) {
-      VekWriteMacRegister32(handle, kCqAddressLow + 4 * id, 0);
-      VekWriteMacRegister32(handle, kCqAddressHigh + 4 * id, 0);
-      VekWriteMacRegister32(handle, kCqBinding + 4 * id, 0);
+      (void)VekWriteMacRegister32(handle, kCqAddressLow + 4 * id, 0);   // teardown
+      (void)VekWriteMacRegister32(handle, kCqAddressHigh + 4 * id, 0);  // teardown
+      (void)VekWriteMacRegister32(handle, kCqBinding + 4 * id, 0);      // teardown
     }
-    if (disabled) _VekBrisaSetTransmitEnable(handle, true);
+    if (disabled) (void)_VekBrisaSetTransmitEnable(handle, true);  // teardown
     return status;
   }
   bi->cq_initialized = 1;
@@ -515,8 +519,8 @@ VekStatus _VekBrisaSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_
     return VekWriteMacAddressToEeprom(handle, 0, address);
   }
   BrisaStatus status = brisa_aq_manage_mac_write(&Bi(handle)->hw, address, 0, 0, nullptr);
-  _VekBrisaReleaseToolsAq(handle);
-  return status == BRISA_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE;
+  VekStatus released = _VekBrisaReleaseToolsAq(handle);
+  return status == BRISA_SUCCESS ? released : VEK_HARDWARE_FAILURE;
 }
 
 VekStatus _VekBrisaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
@@ -526,8 +530,9 @@ VekStatus _VekBrisaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   }
   uint8_t element[8] = {};
   BrisaStatus status = brisa_aq_manage_mac_read(&Bi(handle)->hw, element, sizeof(element), nullptr);
-  _VekBrisaReleaseToolsAq(handle);
+  VekStatus released = _VekBrisaReleaseToolsAq(handle);
   if (status != BRISA_SUCCESS) return VEK_HARDWARE_FAILURE;
+  if (released != VEK_SUCCESS) return released;
   memcpy(address, element + 2, 6);
   return VEK_SUCCESS;
 }
@@ -547,7 +552,10 @@ VekStatus _VekBrisaSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
     settings->AutoNegAdvertisedSpeedDuplex = 0x20;
   } else {
     uint32_t capabilities = 0;
-    VekGetLinkCapabilities(handle, &capabilities);
+    // An adapter opened without traffic has no capabilities slot: none are
+    // advertised then.
+    status = VekGetLinkCapabilities(handle, &capabilities);
+    if (status == VEK_NOT_IMPLEMENTED) status = VEK_SUCCESS;
     settings->AutoNegAdvertisedSpeedDuplex = capabilities;
     settings->ForcedSpeedDuplex = capabilities;
     BrisaHw* hw = &bi->hw;
@@ -557,7 +565,7 @@ VekStatus _VekBrisaSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
     if (hw_status != BRISA_SUCCESS) {
       VekMaskedDebugPrint(kLink, "ERROR: Cannot get PHY abilities - AQ cmd failed 0x%X\n",
                           hw_status);
-      status = VEK_AQ_COMMAND_FAILED;
+      if (status == VEK_SUCCESS) status = VEK_AQ_COMMAND_FAILED;
     } else if ((caps[16] & 0x10) == 0) {
       settings->AutoNegEnabled = 0;
     }

@@ -228,7 +228,8 @@ void _VekBrisaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* device, ui
   *phys = device != nullptr ? VekGetMemoryResource(device, 0, VEK_RESOURCE_MEMORY) : 0;
   if (*virt == 0 && *phys != 0) {
     uint32_t length = BRISA_REGISTER_WINDOW_SIZE;
-    VekMmapAddress(virt, *phys, &length);
+    // best-effort: a window that did not map stays 0, which the open refuses
+    (void)VekMmapAddress(virt, *phys, &length);
   }
   (void)adapter;
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "PhysicalAddress=%p (0x%lx), VirtualAddress=0x%lx\n",
@@ -254,10 +255,10 @@ void TearDown(AdapterStructure* adapter, bool hardware_up) {
     BrisaHw* hw = &bi->hw;
     if (bi->tx_control != nullptr || bi->rx_control != nullptr) {
       if (adapter->Functions.FreeTransmitResources != nullptr) {
-        _VekBrisaFreeTransmitResources(adapter);
+        (void)_VekBrisaFreeTransmitResources(adapter);  // teardown goes on
       }
       if (adapter->Functions.FreeReceiveResources != nullptr) {
-        _VekBrisaFreeReceiveResources(adapter);
+        (void)_VekBrisaFreeReceiveResources(adapter);  // teardown goes on
       }
       VEK_FREE(bi->tx_control);
       VEK_FREE(bi->rx_control);
@@ -267,7 +268,7 @@ void TearDown(AdapterStructure* adapter, bool hardware_up) {
     // Control queues the caller started and left running.
     for (uint32_t number = 4; number <= 8; ++number) {
       if (_VekBrisaIsControlQueueEnabled(adapter, number)) {
-        _VekBrisaShutdownControlQ(adapter, number);
+        (void)_VekBrisaShutdownControlQ(adapter, number);  // teardown goes on
       }
     }
     if (hardware_up) brisa_deinit_hw(hw);
@@ -275,13 +276,15 @@ void TearDown(AdapterStructure* adapter, bool hardware_up) {
     bi->queue_running[1] = 0;
   }
   if (adapter->Flash.FlashWindow != 0) {
-    VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
-                    adapter->Flash.FlashSize);
+    // teardown goes on
+    (void)VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
+                          adapter->Flash.FlashSize);
     adapter->Flash.FlashWindow = 0;
   }
   if (adapter->RegisterWindow != 0) {
-    VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
-                    BRISA_REGISTER_WINDOW_SIZE);
+    // teardown goes on
+    (void)VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
+                          BRISA_REGISTER_WINDOW_SIZE);
     adapter->RegisterWindow = 0;
   }
   VEK_FREE(adapter->ModuleBlock);
@@ -315,7 +318,8 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   VekStatus status = VEK_SUCCESS;
 
   if ((initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
-    _VekSetUpCommandRegister(&adapter->Location, 1);
+    status = _VekSetUpCommandRegister(&adapter->Location, 1);
+    if (status != VEK_SUCCESS) goto fail;
   }
   if (!_VekBrisaSetMacTypeFromPci(adapter)) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Mac not supported\n");
@@ -331,12 +335,14 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     status = VEK_ADAPTER_INIT_FAILED;
     goto fail;
   }
-  _VekBrisaReadDebugFlashInfo(adapter);
+  status = _VekBrisaReadDebugFlashInfo(adapter);
+  if (status != VEK_SUCCESS) goto fail;
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
                       static_cast<uint32_t>(adapter->RegisterWindowPhysical >> 32),
                       static_cast<uint32_t>(adapter->RegisterWindowPhysical));
 
-  _VekBrisaInitAdapterFunctions(adapter);
+  status = _VekBrisaInitAdapterFunctions(adapter);
+  if (status != VEK_SUCCESS) goto fail;
 
   hw->back = adapter;
   hw->device_id = adapter->DeviceId;
@@ -390,18 +396,19 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   bi->spi_flash_access = static_cast<uint8_t>(_VekReadMacReg(adapter, kSpiReadable) & 1);
   if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0) {
     _VekBrisaStoreFlashAddress(adapter);
-    _VekBrisaMapAndIdFlash(adapter);
+    // carry-on: an adapter whose flash is not exposed opens without a window
+    (void)_VekBrisaMapAndIdFlash(adapter);
   }
 
-  _VekBrisaInitAdapterFunctions(adapter);
-  status = _VekBrisaInitializeAdapterTxRx(adapter);
+  status = _VekBrisaInitAdapterFunctions(adapter);
+  if (status == VEK_SUCCESS) status = _VekBrisaInitializeAdapterTxRx(adapter);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: Failed to initialized Tx/Rx structures.\n");
     goto fail;
   }
   // A controller whose function register reads all ones has left the bus
   // (an open without queries asks it nothing else that would show it).
-  if (_VekReadMacReg(adapter, kPfFuncRid) == 0xFFFFFFFFu) {
+  if (!_VekBrisaControllerAnswers(adapter)) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "ERROR: Device does not respond: registers read all ones\n");
     status = VEK_ADAPTER_INIT_FAILED;
@@ -415,7 +422,7 @@ fail:
   // them needs the block, and a call on the handle of a failed open is not
   // implemented rather than a read of freed memory.
   TearDown(adapter, hardware_up);
-  _VekInitAdapterDefaultFunctions(adapter);
+  (void)_VekInitAdapterDefaultFunctions(adapter);  // teardown of a failed open goes on
   return status;
 }
 
@@ -427,11 +434,13 @@ VekStatus _VekBrisaReleaseAdapter(VekAdapterHandle handle) {
   // Control queues the caller started and left running stop before the
   // reset, so that no ring is live while the controller comes back.
   for (uint32_t number = 4; number <= 8; ++number) {
-    if (_VekBrisaIsControlQueueEnabled(handle, number)) _VekBrisaShutdownControlQ(handle, number);
+    if (_VekBrisaIsControlQueueEnabled(handle, number)) {
+      (void)_VekBrisaShutdownControlQ(handle, number);  // teardown of the release goes on
+    }
   }
   if (_VekBrisaIsControlQueueEnabled(handle, 1)) {
     VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Shutting down AQ\n");
-    VekShutdownAdminQ(handle);
+    (void)VekShutdownAdminQ(handle);  // teardown of the release goes on
   }
   VekStatus status = _VekBrisaReleaseCompletionQueue(handle);
   if (status != VEK_SUCCESS) {
@@ -542,7 +551,8 @@ VekStatus _VekBrisaGlobalReset(AdapterStructure* adapter) {
 
 VekStatus _VekBrisaInitializeAdapterTxRx(AdapterStructure* adapter) {
   BrisaAdapterInterface* bi = BrisaInterface(adapter);
-  _VekBrisaCalculateMaxPacketSize(adapter, nullptr);
+  VekStatus sized = _VekBrisaCalculateMaxPacketSize(adapter, nullptr);
+  if (sized != VEK_SUCCESS) return sized;
   if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) == 0) return VEK_SUCCESS;
 
   VekStatus status = _VekBrisaSetPxeMode(adapter, 0);
@@ -552,8 +562,9 @@ VekStatus _VekBrisaInitializeAdapterTxRx(AdapterStructure* adapter) {
   }
   uint32_t tx = 0;
   uint32_t rx = 0;
-  VekReadMacRegister32(adapter, kTxQueueAlloc, &tx);
-  VekReadMacRegister32(adapter, kRxQueueAlloc, &rx);
+  status = VekReadMacRegister32(adapter, kTxQueueAlloc, &tx);
+  if (status == VEK_SUCCESS) status = VekReadMacRegister32(adapter, kRxQueueAlloc, &rx);
+  if (status != VEK_SUCCESS) return status;
   if ((tx & 0x80000000u) == 0 || (rx & 0x80000000u) == 0) {
     adapter->InitFlags &= ~VEK_ADAPTER_INIT_TX_RX;
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
@@ -603,7 +614,8 @@ VekStatus _VekBrisaInitializeAdapterTxRx(AdapterStructure* adapter) {
     bi->rx_control = nullptr;
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
-  _VekBrisaSetDefaultLinkSettings(adapter, &adapter->Link);
+  // carry-on: the open goes on with the link settings set so far
+  (void)_VekBrisaSetDefaultLinkSettings(adapter, &adapter->Link);
   return VEK_SUCCESS;
 }
 
@@ -772,4 +784,8 @@ VekStatus _VekBrisaInitAdapterFunctions(VekAdapterHandle handle) {
   f.WritePhyRegister16 = _VekBrisaWritePhyRegister16;
   f.WritePhyRegister16Ex = _VekBrisaWritePhyRegister16Ex;
   return VEK_SUCCESS;
+}
+
+bool _VekBrisaControllerAnswers(VekAdapterHandle handle) {
+  return _VekReadMacReg(handle, kPfFuncRid) != 0xFFFFFFFFu;
 }

@@ -144,22 +144,23 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
   VEK_DEVICE localDevice = {};
   PCI_DEVICE header = {};
   VEK_DEVICE* device = &localDevice;
-  // The device's record, read or converted; a failure is the open's answer
-  // once the location is known to be supported.
-  VekStatus described = VEK_SUCCESS;
+  // The device's record, read or converted, as far as it goes: a record
+  // left empty is no failure here, the module reads what it needs from the
+  // location (a function that does not answer fails the support test below,
+  // and a VF is described by its parent, which may not be set up yet).
   if (deviceInformation == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "DeviceInfo was NULL - read device from location.\n");
-    described = VekGetDeviceInformation(location, &localDevice);
-    if (described == VEK_SUCCESS) described = VekGetPciDeviceFromVekDevice(&localDevice, &header);
+    (void)VekGetDeviceInformation(location, &localDevice);
+    (void)VekGetPciDeviceFromVekDevice(&localDevice, &header);
   } else if (VekIsDeviceAVekDevice(static_cast<VEK_DEVICE*>(deviceInformation))) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VEK_DEVICE detected\n");
     device = static_cast<VEK_DEVICE*>(deviceInformation);
-    described = VekGetPciDeviceFromVekDevice(device, &header);
+    (void)VekGetPciDeviceFromVekDevice(device, &header);
   } else {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "PCI_DEVICE detected\n");
     memcpy(&header, deviceInformation, sizeof(header));
-    described = VekGetDeviceInformation(location, &localDevice);
+    (void)VekGetDeviceInformation(location, &localDevice);
   }
 
   if (!VekIsSupportedDeviceLocation(&location)) {
@@ -168,7 +169,6 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
         "Returning Early. Device is not supported; returns VEK_WRONG_MODULE_FOR_DEVICE\n");
     return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   }
-  if (described != VEK_SUCCESS) return described;
 
   AdapterStructure* adapter = nullptr;
   VekStatus status = _VekFindAvailableAdapterStructure(&location, &adapter);
@@ -196,6 +196,15 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
     return status;
   }
   status = _VekPostInitializeAdapterOs(adapter);
+  if (status != VEK_SUCCESS) {
+    // The module's open is undone with the attachment: nothing of a failed
+    // open stays, and no operation of the module is left on the record.
+    if (adapter->Functions.ReleaseAdapter != nullptr) {
+      (void)adapter->Functions.ReleaseAdapter(adapter);  // teardown of a failed open goes on
+    }
+    (void)_VekInitAdapterDefaultFunctions(adapter);  // teardown of a failed open goes on
+    (void)_VekReleaseAdapterOs(adapter);             // teardown of a failed open goes on
+  }
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "VekInitializeAdapter returning %x\n", status);
   return status;
 }

@@ -217,7 +217,10 @@ VekStatus Asf2Crc(const Words& words, uint32_t pointer, uint8_t* crc, uint16_t* 
   if (words.size <= kSectionWordsAbove || crc == nullptr || sectionStart == nullptr) {
     return VEK_INVALID_PARAMETER;
   }
-  if (sized != VEK_SUCCESS) return VEK_MNG_CRC_CALC_FAILED;
+  // An adapter that does not tell its EEPROM size (not implemented) has
+  // every pointer in the image or the flash; another failure ends it.
+  if (sized == VEK_NOT_IMPLEMENTED) eepromSize = 0;
+  if (sized != VEK_SUCCESS && sized != VEK_NOT_IMPLEMENTED) return VEK_MNG_CRC_CALC_FAILED;
   uint16_t start = 0;
   VekStatus status = Asf2Pointer(words, eepromSize, pointer, &start);
   if (status != VEK_SUCCESS) return status;
@@ -372,27 +375,19 @@ VekStatus _VekGenericDetectEepromSize(AdapterStructure* adapter, uint32_t* sizeI
   constexpr uint32_t kSmallestMirror = 32;
   constexpr uint16_t kPatterns[2] = {0xA5A5, 0x5A5A};
   uint32_t candidate = kLargest;
-  // A word that cannot be saved is never overwritten, and a probe that
-  // fails leaves the size it found before.
-  const uint32_t before = adapter->Eeprom.SizeInWords;
+  // The probe goes on past refused accesses: a part smaller than the
+  // candidate may refuse its addresses, and the read-backs decide. Only a
+  // word that could not be saved is never overwritten: that candidate is
+  // taken for too large.
   for (uint32_t n = 0; n < kCandidates; ++n, candidate /= 2) {
     VekMaskedDebugPrint(kEepromMask, "Testing for a %d word EEPROM\n", candidate);
     adapter->Eeprom.SizeInWords = candidate;
     uint16_t saved = 0;
-    VekStatus status = VekReadEeprom16(adapter, candidate - 1, &saved);
-    if (status != VEK_SUCCESS) {
-      adapter->Eeprom.SizeInWords = before;
-      return status;
-    }
+    const bool savedRead = VekReadEeprom16(adapter, candidate - 1, &saved) == VEK_SUCCESS;
     // Bit k of mirrors[p]: word (candidate >> k) - 1 showed pattern p.
     uint32_t mirrors[2] = {0, 0};
-    for (int p = 0; p < 2; ++p) {
-      status = VekWriteEeprom16(adapter, candidate - 1, kPatterns[p]);
-      if (status != VEK_SUCCESS) {
-        (void)VekWriteEeprom16(adapter, candidate - 1, saved);  // put back as far as it goes
-        adapter->Eeprom.SizeInWords = before;
-        return status;
-      }
+    for (int p = 0; savedRead && p < 2; ++p) {
+      (void)VekWriteEeprom16(adapter, candidate - 1, kPatterns[p]);  // the read-backs decide
       uint32_t k = 0;
       for (uint32_t c = candidate; c >= kSmallestMirror; c /= 2, ++k) {
         uint16_t word = 0;
@@ -401,11 +396,9 @@ VekStatus _VekGenericDetectEepromSize(AdapterStructure* adapter, uint32_t* sizeI
         }
       }
     }
-    status = VekWriteEeprom16(adapter, candidate - 1, saved);
-    if (status != VEK_SUCCESS) {
-      adapter->Eeprom.SizeInWords = before;
-      return status;
-    }
+    // Put back where it was taken from; a part that refuses the address there
+    // took no pattern either.
+    if (savedRead) (void)VekWriteEeprom16(adapter, candidate - 1, saved);
     uint32_t size = candidate;
     uint32_t k = 0;
     for (uint32_t c = candidate; c >= kSmallestMirror; c /= 2, ++k) {

@@ -291,9 +291,13 @@ VekStatus _VekFillDeviceContext(AdapterStructure* adapter, DeviceLocation* locat
   if (adapter == nullptr || location == nullptr || context == nullptr) {
     return VEK_INVALID_PARAMETER;
   }
+  // A function whose configuration space is not read this way (a virtual
+  // function) has interrupt line 0. One that reads all ones (an interrupt
+  // pin no function has) has left the bus since the module's open.
   uint32_t dword15 = 0;
-  VekStatus status = VekReadPciConfig32(*location, 15, &dword15);
-  if (status != VEK_SUCCESS) return status;
+  VekStatus read = VekReadPciConfig32(*location, 15, &dword15);
+  if (read != VEK_SUCCESS) dword15 = 0;
+  if (dword15 == 0xFFFFFFFFu) return VEK_CANNOT_ACCESS_REGISTERS;
   KernelModeContext block = {};
   block.RegisterWindow = adapter->RegisterWindow;
   block.InterruptLine = dword15 & 0xFFu;
