@@ -156,6 +156,9 @@ TEST_F(AdapterAttach, ABoundDriversRefusedMappingAndTheStopDriverFlag) {
             VEK_SUCCESS);
   EXPECT_EQ(Function(0).driver, "");
   EXPECT_EQ(record->OsContext->DriverStopped, 1);
+  // No socket to a driver that is not there: the adapter is driverless.
+  EXPECT_EQ(record->AttachMode, VEK_ATTACH_DRIVERLESS);
+  EXPECT_EQ(OpenSockets(), 0u);
   EXPECT_EQ(_VekReleaseAdapterOs(record), VEK_SUCCESS);
   EXPECT_EQ(Function(0).driver, "holm");
 

@@ -225,10 +225,13 @@ VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
                                                       AdapterStructure* adapter,
                                                       uint32_t initFlags) {
   DeviceContext* context = adapter->OsContext;
+  const uint32_t needDriver = VEK_ADAPTER_INIT_NEED_OS_DRIVER | VEK_ADAPTER_INIT_NEED_OS_DRIVER_ALT;
   // Asked to, the OS driver is unbound first: a bound driver holds the
-  // registers. The release binds it again.
-  if ((initFlags & VEK_ADAPTER_INIT_STOP_OS_DRIVER) != 0 && location->Virtual != 1 &&
-      context->OsDriverName[0] != '\0' && _VekIsBaseDriverBinded(location, context->OsDriverName)) {
+  // registers. The release binds it again. An open that needs the driver
+  // keeps it.
+  if ((initFlags & VEK_ADAPTER_INIT_STOP_OS_DRIVER) != 0 && (initFlags & needDriver) == 0 &&
+      location->Virtual != 1 && context->OsDriverName[0] != '\0' &&
+      _VekIsBaseDriverBinded(location, context->OsDriverName)) {
     VekStatus stopped = _VekOsSpecUnbindBaseDriver(location, context->OsDriverName);
     if (stopped != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_OS,
@@ -243,16 +246,13 @@ VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
                         "while the adapter is open\n",
                         context->OsDriverName);
   }
-  VekStatus status = _VekConnectToBaseDriver(adapter);
+  // A stopped driver has nothing to answer: the adapter is then driverless.
+  VekStatus status = context->DriverStopped != 0 ? VEK_SUCCESS : _VekConnectToBaseDriver(adapter);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecInitializeAdapterInDriverlessMode: Cannot connect to base "
                         "driver\n");
-    if ((initFlags & (VEK_ADAPTER_INIT_NEED_OS_DRIVER | VEK_ADAPTER_INIT_NEED_OS_DRIVER_ALT)) !=
-        0) {
-      RestartStoppedDriver(adapter);
-      return status;
-    }
+    if ((initFlags & needDriver) != 0) return status;
   }
   status = _VekOsPciDeviceEnableSysfs(*location);
   if (status != VEK_SUCCESS) {
