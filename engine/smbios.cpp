@@ -21,6 +21,11 @@ constexpr u32 kTextNoTable = 67;    // "SM BIOS table entry point structure not 
 // Entry point: the anchor and the u16 structure-table length at 0x16.
 constexpr char kAnchor[] = "_SM_";
 constexpr u32 kTableLengthOffset = 0x16;
+// The 64-bit entry point, where the 32-bit one is absent: 24 bytes, the
+// table's maximum size a u32 at 0x0C.
+constexpr char kAnchor3[] = "_SM3_";
+constexpr u32 kEntryPoint3Length = 24;
+constexpr u32 kTableMaximumOffset = 0x0C;
 
 constexpr u32 kHeaderLength = 4;
 
@@ -69,13 +74,18 @@ ToolErrorCode OpenTable(SmBiosTable* table) {
     free(entry);
     return kErrSmBiosUnavailable;
   }
-  if (entry == nullptr || entryLength < kSmBiosEntryPointMinLength ||
-      memcmp(entry, kAnchor, sizeof(kAnchor) - 1) != 0) {
+  bool is64 = false;
+  if (entry != nullptr && entryLength >= kEntryPoint3Length &&
+      memcmp(entry, kAnchor3, sizeof(kAnchor3) - 1) == 0) {
+    is64 = true;
+  } else if (entry == nullptr || entryLength < kSmBiosEntryPointMinLength ||
+             memcmp(entry, kAnchor, sizeof(kAnchor) - 1) != 0) {
     free(entry);
     return kErrSmBiosUnavailable;
   }
-  u64 announced = GetLe16(entry + kTableLengthOffset);
+  u64 announced = is64 ? GetLe32(entry + kTableMaximumOffset) : GetLe16(entry + kTableLengthOffset);
   free(entry);
+  if (is64) TextOutput(kMessageVerbose, "SM BIOS 64-bit entry point \"%s\" used\n", kAnchor3);
 
   u8* data = nullptr;
   u64 length = 0;
@@ -83,7 +93,9 @@ ToolErrorCode OpenTable(SmBiosTable* table) {
     free(data);
     return kErrSmBiosUnavailable;
   }
-  if (length != announced) {
+  // The 32-bit entry point gives the table's length, the 64-bit one only
+  // its maximum size.
+  if (is64 ? (length == 0 || length > announced) : length != announced) {
     free(data);
     return kErrSmBiosUnavailable;
   }

@@ -255,29 +255,35 @@ SeedSet NvmImageSeeds() {
 // the data's length and bytes, whether the descriptor tells the data's
 // length (0: it does), then the buffer's size for its receive.
 Bytes QueueEvent(uint16_t opcode, uint8_t cookie, const Bytes& data) {
-  Bytes e = {uint8_t(opcode),
-             uint8_t(opcode >> 8),
-             0x03,
-             0x00,
-             0,
-             0,
-             cookie,
-             1,
-             0,
-             0,
-             0,
-             0x10,
-             0,
-             0,
-             0,
-             0x20,
-             0,
-             0,
-             0,
-             uint8_t(data.size()),
-             uint8_t(data.size() >> 8)};
-  e.insert(e.end(), data.begin(), data.end());
-  e.insert(e.end(), {0, 0x00, 0x02});
+  const Bytes header = {uint8_t(opcode),
+                        uint8_t(opcode >> 8),
+                        0x03,
+                        0x00,
+                        0,
+                        0,
+                        cookie,
+                        1,
+                        0,
+                        0,
+                        0,
+                        0x10,
+                        0,
+                        0,
+                        0,
+                        0x20,
+                        0,
+                        0,
+                        0,
+                        uint8_t(data.size()),
+                        uint8_t(data.size() >> 8)};
+  const Bytes trailer = {0, 0x00, 0x02};
+  // Sized once and filled by index: growing the header in place makes
+  // GCC 12 at -O3 warn of a copy past its end (a false -Warray-bounds).
+  Bytes e(header.size() + data.size() + trailer.size());
+  size_t at = 0;
+  for (uint8_t byte : header) e[at++] = byte;
+  for (uint8_t byte : data) e[at++] = byte;
+  for (uint8_t byte : trailer) e[at++] = byte;
   return e;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/platform/pci_model.h"
 
 namespace emu {
 
@@ -37,6 +38,36 @@ const PhysicalMemory::Range* PhysicalMemory::Find(uint64_t address, uint64_t len
   return nullptr;
 }
 
+namespace {
+
+// True (traced) when [base, base + length) overlaps a memory BAR of a
+// function whose OS driver is bound.
+bool ClaimedByDriver(EmulatedPlatform& p, uint64_t base, uint64_t length) {
+  std::shared_ptr<PciTopology> pci = p.Component<PciTopology>("pci");
+  if (!pci) return false;
+  for (const std::shared_ptr<PciFunction>& fn : pci->Functions()) {
+    if (fn->driver.empty()) continue;
+    for (unsigned bar = 0; bar < 6; ++bar) {
+      uint32_t value = fn->Get32(0x10 + 4 * bar);
+      if ((value & 1u) != 0) continue;  // I/O
+      uint64_t start = value & ~0xFull;
+      bool wide = ((value >> 1) & 3u) == 2;
+      if (wide && bar < 5) start |= static_cast<uint64_t>(fn->Get32(0x14 + 4 * bar)) << 32;
+      uint64_t size = fn->barSize[bar] != 0 ? fn->barSize[bar] : 0x1000;
+      if (start != 0 && base < start + size && start < base + length) {
+        p.trace.Addf("physmem", "mapping at 0x%llx refused: BAR %u of %s is claimed by %s",
+                     static_cast<unsigned long long>(base), bar, fn->address.Name().c_str(),
+                     fn->driver.c_str());
+        return true;
+      }
+      if (wide) ++bar;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void* PhysicalMemory::Mmap(EmulatedPlatform& p, OpenFile&, size_t length, int, off_t offset,
                            int* error) {
   // The kernel maps whole pages from a page-aligned file offset.
@@ -52,6 +83,10 @@ void* PhysicalMemory::Mmap(EmulatedPlatform& p, OpenFile&, size_t length, int, o
       *error = EINVAL;
       return nullptr;
     }
+  }
+  if (strictDevmem && ClaimedByDriver(p, static_cast<uint64_t>(offset), length)) {
+    *error = EPERM;
+    return nullptr;
   }
   const Range* range = Find(static_cast<uint64_t>(offset), length);
   if (range == nullptr) {
@@ -93,6 +128,7 @@ void BuildPhysicalMemory(EmulatedPlatform& platform, const ScenarioSettings& set
   std::shared_ptr<PhysicalMemory> mem = PhysMem(platform);
   // Low memory with the BIOS area where firmware tables are found.
   mem->AddRam(kLowMemoryBase, kLowMemorySize, "low-memory");
+  mem->strictDevmem = settings.Bool("mem.strict_devmem");
   int refusals = static_cast<int>(settings.Int("mem.low_map_refusals"));
   if (refusals > 0) mem->RefuseMappingsAt(kLowMemoryBase, refusals);
   FaultRule rule;

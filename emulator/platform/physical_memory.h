@@ -56,6 +56,11 @@ class PhysicalMemory : public FileModel {
   // refused (EINVAL), as a firmware that reserves part of a range would.
   void RefuseMappingsAt(uint64_t base, int count);
 
+  // A kernel that keeps the ranges drivers have claimed from /dev/mem: a
+  // mapping that overlaps a memory BAR of a PCI function with an OS driver
+  // bound is refused (EPERM).
+  bool strictDevmem = false;
+
  private:
   std::vector<Range> ranges_;
   struct Refusal {

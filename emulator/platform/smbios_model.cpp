@@ -19,6 +19,7 @@ const char kTablePath[] = "/sys/firmware/dmi/tables/DMI";
 
 const size_t kHeaderLength = 4;
 const size_t kEntryPointLength = 0x1F;
+const size_t kEntryPoint64Length = 0x18;
 const uint32_t kTableAddress = 0x000E8000;
 
 // The OEM type the reference BIOS keeps the status copy in.
@@ -202,6 +203,18 @@ std::string SmbiosModel::Table() const {
 std::string SmbiosModel::EntryPoint() const {
   if (entryPointOverride) return *entryPointOverride;
   std::string table = Table();
+  if (entryPoint64) {
+    std::string ep(kEntryPoint64Length, '\0');
+    ep.replace(0, 5, "_SM3_");
+    ep[6] = static_cast<char>(kEntryPoint64Length);
+    ep[7] = 3;  // version 3.2.0
+    ep[8] = 2;
+    ep[0x0A] = 1;  // entry point revision
+    PutLe(ep, 0x0C, tableMaximum ? *tableMaximum : table.size(), 4);
+    PutLe(ep, 0x10, kTableAddress, 8);
+    ep[5] = static_cast<char>(Checksum(ep, 0, kEntryPoint64Length));
+    return ep;
+  }
   size_t largest = 0;
   for (const SmbiosStructure& s : structures) largest = std::max(largest, s.Bytes().size());
   std::string ep(kEntryPointLength, '\0');
@@ -243,6 +256,7 @@ std::shared_ptr<SmbiosModel> Smbios(EmulatedPlatform& platform) {
 void BuildSmbios(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   if (!settings.Bool("smbios.present")) return;
   std::shared_ptr<SmbiosModel> model = Smbios(platform);
+  model->entryPoint64 = settings.Get("smbios.entry_point") == "64";
   model->AddBiosInformation(settings.Get("smbios.bios_vendor"), settings.Get("smbios.bios_version"),
                             settings.Get("smbios.bios_date"));
 
@@ -271,7 +285,8 @@ void BuildSmbios(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   // Broken tables.
   std::string fault = settings.Get("smbios.fault");
   if (fault == "short-entry") {
-    model->entryPointOverride = model->EntryPoint().substr(0, 30);
+    std::string ep = model->EntryPoint();
+    model->entryPointOverride = ep.substr(0, ep.size() - 1);
   } else if (fault == "no-anchor") {
     std::string ep = model->EntryPoint();
     ep[0] = '-';

@@ -1,7 +1,8 @@
 // The platform firmware's SMBIOS tables, built from parts (structures with
 // their formatted bytes and strings) and served as the two files Linux
 // exposes: "/sys/firmware/dmi/tables/smbios_entry_point" (the 32-bit entry
-// point) and "/sys/firmware/dmi/tables/DMI" (the structure table). Both are
+// point "_SM_", or the 64-bit one "_SM3_" of 24 bytes that UEFI firmware
+// publishes alone) and "/sys/firmware/dmi/tables/DMI" (the structure table). Both are
 // live: a test may change the parts, or put raw bytes in place, after the
 // platform is built.
 #pragma once
@@ -52,6 +53,10 @@ class SmbiosModel {
   std::optional<std::string> tableOverride;
   // Table length to announce in place of the real one.
   std::optional<uint16_t> announcedLength;
+  // The 64-bit entry point ("_SM3_") in place of the 32-bit one; it
+  // announces the table's maximum size, tableMaximum when set.
+  bool entryPoint64 = false;
+  std::optional<uint32_t> tableMaximum;
 
   // Builders; each returns the structure it added.
   SmbiosStructure& AddBiosInformation(const std::string& vendor, const std::string& version,

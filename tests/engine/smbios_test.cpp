@@ -59,6 +59,33 @@ TEST_F(SmbiosTest, BiosStringsAndExtensionVersion) {
   EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
 }
 
+// Firmware with only the 64-bit entry point: its table is read the same,
+// and the verbose log names it. The table may be shorter than the maximum
+// it announces, never longer.
+TEST_F(SmbiosTest, TheSmbios3EntryPointWhereThe32BitOneIsAbsent) {
+  Tables().entryPoint64 = true;
+  SetVerbose(1);
+  u32 status = 1;
+  EXPECT_EQ(Data(0, 0, &status), "Emulated Firmware Inc.");
+  EXPECT_EQ(status, 0u);
+  EXPECT_NE(Out().find("SM BIOS 64-bit entry point \"_SM3_\" used"), std::string::npos) << Out();
+  u32 registers[6] = {};
+  EXPECT_EQ(GetFwStsFromSmBios(registers, 6), 0u);
+
+  const uint32_t size = static_cast<uint32_t>(Tables().Table().size());
+  Tables().tableMaximum = size + 64;
+  EXPECT_EQ(Data(0, 1, &status), "EMU.1.12.0042");
+  Tables().tableMaximum = size - 1;
+  Data(0, 1, &status);
+  EXPECT_EQ(status, 7u);
+  // A cut 64-bit entry point is no entry point.
+  Tables().tableMaximum.reset();
+  Tables().entryPointOverride = Tables().EntryPoint().substr(0, 23);
+  Data(0, 1, &status);
+  EXPECT_EQ(status, 7u);
+  EXPECT_EQ(platform().OpenDescriptorCount(), 0u);
+}
+
 TEST_F(SmbiosTest, ExtensionMarker) {
   struct {
     const char* marker;

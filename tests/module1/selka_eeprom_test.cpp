@@ -76,6 +76,37 @@ TEST_F(SelkaTest, WithoutAMeasuredSizeReadsAreUnboundedAndUseEightAddressBits) {
   EXPECT_EQ(selka->eeprom.writes, writes);
 }
 
+// Opened without NVM flags the size is 0, but the part's address width is
+// still its own: a 64-word part takes 6 address bits, found from the dummy 0
+// it drives after the last one, once, on the first access.
+TEST_F(SelkaTest, WithoutNvmFlagsTheAddressWidthComesFromThePart) {
+  for (uint32_t words : {64u, 256u}) {
+    SCOPED_TRACE(words);
+    emu::SelkaAdapterConfig config;
+    config.eepromWords = words;
+    Start(config);
+    ASSERT_EQ(Open(0), VEK_SUCCESS);
+    EXPECT_EQ(Block()->EepromSize, 0);
+    uint8_t address[6] = {};
+    ASSERT_EQ(VekReadAdapterMacAddress(handle, address), VEK_SUCCESS);
+    EXPECT_EQ(memcmp(address, config.macAddress, 6), 0);
+    EXPECT_EQ(Block()->EepromAddressBits, words == 64 ? 6 : 8);
+    // The width is asked once: the next reads are plain reads of their word.
+    size_t from = selka->microwire->log.size();
+    uint16_t value = 0;
+    ASSERT_EQ(VekReadEeprom16(handle, 7, &value), VEK_SUCCESS);
+    ASSERT_EQ(selka->microwire->log.size(), from + 1);
+    EXPECT_EQ(selka->microwire->log.back().address, 7u);
+    EXPECT_EQ(value, selka->eeprom.words[7]);
+    // A write takes the same width.
+    ASSERT_EQ(VekWriteEeprom16(handle, 9, 0xBEEF), VEK_SUCCESS);
+    EXPECT_EQ(selka->eeprom.words[9], 0xBEEF);
+    ASSERT_EQ(VekReadEeprom16(handle, 9, &value), VEK_SUCCESS);
+    EXPECT_EQ(value, 0xBEEF);
+    Release();
+  }
+}
+
 TEST_F(SelkaTest, TheStationAddressAndImageWrites) {
   emu::SelkaAdapterConfig config;
   config.eepromWords = 64;

@@ -148,6 +148,34 @@ TEST(MicrowireEepromTest, ReadWriteAndTheEnableLatchOnBothSizes) {
   }
 }
 
+// A host finds the part's address width from data-out: released (high)
+// while address bits go in, driven low as the dummy bit right after the
+// last one. A host that sends 8 bits to a 6-bit part reads the word two
+// bits early, as a real part gives it.
+TEST(MicrowireEepromTest, TheDummyZeroFollowsTheLastAddressBit) {
+  for (unsigned bits : {6u, 8u}) {
+    SCOPED_TRACE(bits);
+    MicrowireFixture f(bits);
+    f.m.Select();
+    f.m.Out(0x6, 3);
+    unsigned clocked = 0;
+    while (f.m.DataOut() && clocked < 10) {
+      f.m.Out(0, 1);
+      ++clocked;
+    }
+    EXPECT_EQ(clocked, bits);
+    f.m.Deselect();
+  }
+  MicrowireFixture f(6);
+  f.eeprom.words[0] = 0x5254;
+  f.eeprom.words[1] = 0x00AA;
+  f.m.Select();
+  f.m.Out(0x6, 3);
+  f.m.Out(1, 8);  // two bits too many: the part took address 0
+  EXPECT_EQ(f.m.In(16), static_cast<uint32_t>(0x5254u << 2 & 0xFFFF));
+  f.m.Deselect();
+}
+
 TEST(MicrowireEepromTest, AWriteThatNeverCompletesStaysBusy) {
   MicrowireFixture f(6);
   f.part.writeNeverCompletes = true;

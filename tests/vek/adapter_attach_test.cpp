@@ -131,6 +131,57 @@ TEST_F(AdapterAttach, DriverlessAttachOpensTheDriversSocketWhenItCan) {
   }
 }
 
+// A kernel that keeps a bound driver's ranges from /dev/mem: the open says
+// so with the mapping's own status; with the stop-driver flag the driver is
+// unbound for the open and bound again at release.
+TEST_F(AdapterAttach, ABoundDriversRefusedMappingAndTheStopDriverFlag) {
+  Start({"mem.strict_devmem=1"});
+  DeviceLocation location = Port(0);
+  VEK_DEVICE device = Device(location);
+  ASSERT_EQ(Function(0).driver, "holm");
+  AdapterStructure* record = NewRecord(location);
+  EXPECT_EQ(VekDebugPrintPushMask(VEK_DEBUG_OS), VEK_SUCCESS);
+  for (uint32_t flags : {0u, static_cast<uint32_t>(VEK_ADAPTER_INIT_NVM)}) {
+    SCOPED_TRACE(flags);
+    EXPECT_EQ(_VekInitializeAdapterOs(&location, &device, record, flags),
+              VEK_MEMORY_MAPPING_FAILED);
+    EXPECT_EQ(record->OsContext, nullptr);
+    EXPECT_EQ(Function(0).driver, "holm");
+    EXPECT_EQ(OpenSockets(), 0u);
+  }
+  EXPECT_TRUE(platform().trace.Contains("physmem", "claimed by holm"));
+
+  record = NewRecord(location);
+  ASSERT_EQ(_VekInitializeAdapterOs(&location, &device, record, VEK_ADAPTER_INIT_STOP_OS_DRIVER),
+            VEK_SUCCESS);
+  EXPECT_EQ(Function(0).driver, "");
+  EXPECT_EQ(record->OsContext->DriverStopped, 1);
+  // No socket to a driver that is not there: the adapter is driverless.
+  EXPECT_EQ(record->AttachMode, VEK_ATTACH_DRIVERLESS);
+  EXPECT_EQ(OpenSockets(), 0u);
+  EXPECT_EQ(_VekReleaseAdapterOs(record), VEK_SUCCESS);
+  EXPECT_EQ(Function(0).driver, "holm");
+
+  // A function without a driver is not looked at: its mapping is the module's.
+  DeviceLocation other = Port(1);
+  VEK_DEVICE otherDevice = Device(other);
+  record = NewRecord(other);
+  EXPECT_EQ(_VekInitializeAdapterOs(&other, &otherDevice, record, 0), VEK_SUCCESS);
+  EXPECT_EQ(_VekReleaseAdapterOs(record), VEK_SUCCESS);
+}
+
+// Without the strict kernel the bound driver's BAR maps and the open goes on.
+TEST_F(AdapterAttach, ABoundDriverWhoseRangeMapsIsNoRefusal) {
+  Start();
+  DeviceLocation location = Port(0);
+  VEK_DEVICE device = Device(location);
+  AdapterStructure* record = NewRecord(location);
+  EXPECT_EQ(_VekInitializeAdapterOs(&location, &device, record, 0), VEK_SUCCESS);
+  EXPECT_EQ(Function(0).driver, "holm");
+  EXPECT_EQ(_VekReleaseAdapterOs(record), VEK_SUCCESS);
+  EXPECT_EQ(Function(0).driver, "holm");
+}
+
 TEST_F(AdapterAttach, BadRecordsAreRefusedBeforeAnythingIsMade) {
   Start();
   DeviceLocation location = Port(0);

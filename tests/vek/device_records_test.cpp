@@ -115,6 +115,60 @@ TEST_F(DeviceRecordsTest, BarsBecomeResources) {
   }
 }
 
+// A bridge's later header dwords are bus numbers and windows, not BARs: the
+// values below are what a PCI Express downstream port of a machine emulator
+// holds, which were once read as five resources.
+TEST_F(DeviceRecordsTest, BridgesHaveTheirOwnBarsAndSubsystemIds) {
+  struct Case {
+    const char* name;
+    uint8_t layout;
+    bool subsystemCapability;
+    uint32_t bar0;
+    uint32_t bar1;
+    size_t resources;
+    uint16_t subsystemVendor;
+    uint16_t subsystem;
+  };
+  const Case cases[] = {
+      {"a bridge with only its windows", 1, true, 0, 0, 1, 0x1B36, 0x0000},
+      {"a bridge with both BARs", 1, false, 0xFE800000, 0x3001, 2, 0, 0},
+      {"a CardBus bridge: BAR 0 only, ids at 0x40", 2, false, 0xFE900000, 0x3001, 1, 0x8086,
+       0x4321},
+  };
+  uint8_t device = 0x10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::PciFunctionIdentity desc;
+    desc.address = Address(2, device, 0);
+    desc.vendor = 0x1B36;
+    desc.device = 0x000E;
+    desc.classCode = c.layout == 2 ? 0x060700 : 0x060400;
+    std::shared_ptr<emu::PciFunction> fn = Pci().AddFunction(desc);
+    fn->Set8(0x0E, c.layout);
+    fn->SetBar(0, c.bar0);
+    fn->SetBar(1, c.bar1);
+    fn->Set32(0x18, 0x00040403);  // bus numbers, bit 0 set
+    fn->Set32(0x1C, 0x00001010);  // I/O base and limit
+    fn->Set32(0x20, 0xFE70FE60);  // memory window
+    fn->Set32(0x24, 0xFE11FE01);  // prefetchable window, 64-bit
+    fn->Set32(0x28, 0x0000ABCD);  // prefetchable upper base
+    fn->Set32(0x2C, 0x00001234);  // prefetchable upper limit, not subsystem ids
+    fn->Set32(0x40, 0x43218086);
+    if (c.subsystemCapability) fn->AddCapability(0x50, 0x0D, {0, 0, 0x36, 0x1B, 0x00, 0x00});
+    VEK_DEVICE record;
+    ASSERT_EQ(VekGetDeviceInformation(Location(2, device++, 0), &record), VEK_SUCCESS);
+    ASSERT_EQ(Val(record.ResourceCount), c.resources);
+    EXPECT_EQ(Val(record.Resources[0].Kind), VEK_RESOURCE_MEMORY);
+    EXPECT_EQ(Val(record.Resources[0].Base), c.bar0);
+    if (c.resources == 2) {
+      EXPECT_EQ(Val(record.Resources[1].Kind), VEK_RESOURCE_IO);
+      EXPECT_EQ(Val(record.Resources[1].Base), 0x3000u);
+    }
+    EXPECT_EQ(Val(record.SubsystemVendorId), c.subsystemVendor);
+    EXPECT_EQ(Val(record.SubsystemId), c.subsystem);
+  }
+}
+
 // Stands in for the module that owns a virtual function.
 VekStatus FakeModuleInformation(DeviceLocation location, VEK_DEVICE* device) {
   memset(device, 0, sizeof(*device));

@@ -11,6 +11,7 @@
 
 #include "emulator/platform/firmware/firmware_tables.h"
 #include "emulator/platform/physical_memory.h"
+#include "emulator/platform/smbios_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/src/firmware_tables.h"
 #include "vek/src/pci_express.h"
@@ -267,6 +268,82 @@ TEST_F(FirmwareTablesTest, TheSmbiosTablesAndTheirBufferSizeAnswers) {
 
   Build({"firmware.smbios_entry=0"});
   EXPECT_EQ(VekGetSmbiosTables(entry, nullptr, &length), VEK_NOT_IMPLEMENTED);
+}
+
+// Firmware that publishes only the 64-bit entry point: 24 bytes, the table's
+// maximum size and a 64-bit address; found in the BIOS area, or in sysfs.
+TEST_F(FirmwareTablesTest, TheSmbios3EntryPointWhereThe32BitOneIsAbsent) {
+  for (const char* inMemory : {"1", "0"}) {
+    SCOPED_TRACE(inMemory);
+    Build({"smbios.entry_point=64", std::string("firmware.smbios_entry=") + inMemory});
+    uint8_t entry[31] = {};
+    uint32_t length = 0;
+    ASSERT_EQ(VekGetSmbiosTables(entry, nullptr, &length), VEK_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(memcmp(entry, "_SM3_", 5), 0);
+    EXPECT_EQ(entry[6], 24);
+    uint8_t sum = 0;
+    for (int i = 0; i < 24; ++i) sum = static_cast<uint8_t>(sum + entry[i]);
+    EXPECT_EQ(sum, 0);
+    std::vector<uint8_t> table(length + 4, 0xEE);
+    uint32_t room = static_cast<uint32_t>(table.size());
+    ASSERT_EQ(VekGetSmbiosTables(entry, table.data(), &room), VEK_SUCCESS);
+    EXPECT_EQ(room, length);
+    std::string file = emu::Smbios(platform())->Table();
+    ASSERT_EQ(file.size(), length);
+    EXPECT_EQ(memcmp(table.data(), file.data(), length), 0);
+    EXPECT_EQ(table[length], 0xEE);
+  }
+  // A 32-bit entry point in memory is still the one taken.
+  Build({});
+  uint8_t entry[31] = {};
+  uint32_t length = 0;
+  ASSERT_EQ(VekGetSmbiosTables(entry, nullptr, &length), VEK_NOT_ENOUGH_SPACE);
+  EXPECT_EQ(memcmp(entry, "_SM_", 4), 0);
+}
+
+// Started sysfs-only on a platform without /dev/mem: the scan, configuration
+// reads and the firmware tables come from sysfs, mapped memory is refused.
+TEST_F(FirmwareTablesTest, ASysfsOnlyLibraryWithoutDevMem) {
+  Build({});
+  VekExitOs();
+  platform().files.Remove("/dev/mem");
+  EXPECT_EQ(VekInitializeOsEx(0x101), VEK_ACCESS_DENIED);
+  VekExitOs();
+  ASSERT_EQ(VekInitializeOsEx(VEK_OS_INIT_SYSFS_ONLY), VEK_SUCCESS);
+  uint32_t count = 0;
+  ASSERT_EQ(VekScanForDevices(nullptr, &count), VEK_SUCCESS);
+  EXPECT_GT(count, 0u);
+  uint32_t ids = 0;
+  ASSERT_EQ(VekReadPciConfig32(kNic, 0, &ids), VEK_SUCCESS);
+  EXPECT_EQ(ids, Function(1, 0, 0).Get32(0));
+
+  for (const char* point : {"32", "64"}) {
+    SCOPED_TRACE(point);
+    emu::Smbios(platform())->entryPoint64 = std::string(point) == "64";
+    uint8_t entry[31] = {};
+    uint32_t length = 0;
+    ASSERT_EQ(VekGetSmbiosTables(entry, nullptr, &length), VEK_NOT_ENOUGH_SPACE);
+    std::vector<uint8_t> table(length);
+    ASSERT_EQ(VekGetSmbiosTables(entry, table.data(), &length), VEK_SUCCESS);
+    std::string file = emu::Smbios(platform())->Table();
+    ASSERT_EQ(file.size(), length);
+    EXPECT_EQ(memcmp(table.data(), file.data(), length), 0);
+  }
+  uint32_t base = 0;
+  ASSERT_EQ(VekGetPciExpressBaseAddress(&base), VEK_SUCCESS);
+  EXPECT_NE(base, 0u);
+
+  uint64_t mapped = 0;
+  uint32_t length = 16;
+  EXPECT_EQ(VekMmapAddress(&mapped, 0xE0000, &length), VEK_ACCESS_DENIED);
+  uint32_t size = 0;
+  EXPECT_EQ(VekGetPciIrqRoutingTable(nullptr, &size), VEK_ACCESS_DENIED);
+  // An adapter needs its registers mapped.
+  VekAdapterHandle handle = nullptr;
+  EXPECT_EQ(VekInitializeAdapter(kNic, nullptr, &handle, 0), VEK_ACCESS_DENIED);
+  if (handle != nullptr) {
+    EXPECT_EQ(VekReleaseAdapter(handle), VEK_SUCCESS);
+  }
 }
 
 TEST_F(FirmwareTablesTest, TheIscsiBootTableOfTheMakerNamesItsNics) {

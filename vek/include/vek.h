@@ -483,15 +483,22 @@ uint32_t VekReadPort32(uint16_t port);
 #define VEK_OS_INIT_DRIVERLESS 0x1u
 #define VEK_OS_INIT_FALLBACK_TO_DRIVERLESS 0x100u
 #define VEK_OS_INIT_ANY_HELPER_VERSION 0x10000u
+// Driverless mode without /dev/mem (a kernel that locks it down). The PCI
+// scan, configuration reads and the firmware tables (SMBIOS, MCFG) come from
+// sysfs; whatever needs mapped memory (an adapter's registers, "$PIR",
+// VekMmapAddress) fails with VEK_ACCESS_DENIED. Without it, no /dev/mem
+// fails the start-up.
+#define VEK_OS_INIT_SYSFS_ONLY 0x01000000u
 
 // Starts the OS layer; needs root on x86_64 (VEK_ACCESS_DENIED,
 // VEK_INCORRECT_OS). Flags: byte 0 driverless mode (VEK_OS_INIT_DRIVERLESS:
 // PCI configuration through sysfs, memory through /dev/mem, which must open:
 // else VEK_ACCESS_DENIED), byte 1 fall back to driverless mode when the
 // helper driver fails (VEK_OS_INIT_FALLBACK_TO_DRIVERLESS), byte 2 accept
-// another helper-driver version (VEK_OS_INIT_ANY_HELPER_VERSION). Every
-// start runs the shell probes of the environment report (lsmod, modinfo),
-// printed only when a mask is set.
+// another helper-driver version (VEK_OS_INIT_ANY_HELPER_VERSION), byte 3 a
+// sysfs-only library (VEK_OS_INIT_SYSFS_ONLY). Every start runs the shell
+// probes of the environment report (lsmod, modinfo), printed only when a
+// mask is set.
 VekStatus VekInitializeOsEx(uint32_t flags);
 // VekInitializeOsEx with flags 0x100.
 VekStatus VekInitializeOs(void);

@@ -137,6 +137,9 @@ VekStatus VekTestBiosPciE(void);
 VekStatus VekGetPciIrqRoutingTable(void* buffer, uint32_t* size);
 // The 31-byte SMBIOS entry point and, with a buffer of *length bytes, the
 // structure table; a length pointer alone asks for the table's length.
+// Without a 32-bit entry point ("_SM_") in the BIOS area, the 64-bit one
+// ("_SM3_", 24 bytes copied) from the BIOS area or sysfs: the length asked
+// for is then the table's maximum size, the length returned its own.
 VekStatus VekGetSmbiosTables(void* entryPoint, void* table, uint32_t* length);
 
 // The iSCSI boot firmware table is accepted when its OEM ID begins with the

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "vek/src/firmware_tables.h"
+#include "vek/src/linux/library/os_init.h"
 #include "vek/src/linux/library/os_services.h"
 
 uint8_t Global_AcpiMcfgBaseAddrValid;
@@ -138,7 +139,31 @@ uint64_t _VekFindRsdPtrStructureTable(uint64_t start) {
   return 0;
 }
 
+// The allocations of the kernel's copy of the MCFG (a library started
+// sysfs-only reads no memory).
+uint32_t McfgAllocationsFromSysfs(McfgAllocation* allocations, uint32_t maximum) {
+  const uint32_t capacity = kMcfgFirstAllocation + kMcfgAllocationSize * VEK_MCFG_MAX_ALLOCATIONS;
+  uint8_t table[capacity];
+  long got = _VekReadFirmwareFile("/sys/firmware/acpi/tables/MCFG", table, capacity);
+  if (got < static_cast<long>(kMcfgFirstAllocation) || memcmp(table, "MCFG", 4) != 0) return 0;
+  uint32_t length = Le32(table + 4);
+  if (length > static_cast<uint32_t>(got)) length = static_cast<uint32_t>(got);
+  uint32_t listed = (length - kMcfgFirstAllocation) / kMcfgAllocationSize;
+  if (listed > maximum) listed = maximum;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < listed; ++i) {
+    const uint8_t* entry = table + kMcfgFirstAllocation + kMcfgAllocationSize * i;
+    McfgAllocation allocation = {Le64(entry), static_cast<uint16_t>(entry[8] | entry[9] << 8),
+                                 entry[10], entry[11]};
+    if (allocation.Base == 0 || allocation.EndBus < allocation.StartBus) continue;
+    allocations[count++] = allocation;
+  }
+  VekMaskedDebugPrint(VEK_DEBUG_PCI, "MCFG from sysfs: %u allocations\n", count);
+  return count;
+}
+
 uint32_t _VekFindMcfgAllocations(uint64_t start, McfgAllocation* allocations, uint32_t maximum) {
+  if (_VekIsSysfsOnlyOs()) return McfgAllocationsFromSysfs(allocations, maximum);
   uint32_t mcfg = SearchRootTable(start, kMcfgSearch);
   if (mcfg == 0) return 0;
   uint8_t header[VEK_ACPI_HEADER_SIZE];

@@ -70,11 +70,27 @@ uint16_t HeaderWord(const uint32_t* header, uint32_t offset) {
 
 const uint32_t kFirstBarDword = 4;
 const uint32_t kBarCount = 6;
+const uint32_t kHeaderTypeOffset = 14;
+const uint8_t kHeaderLayoutMask = 0x7F;  // bit 7 only says "multi-function"
+const uint8_t kBridgeHeader = 1;
+const uint8_t kCardBusHeader = 2;
+const uint8_t kSubsystemCapability = 0x0D;
+const uint32_t kCardBusSubsystem = 0x40;
+
+// The BARs a header layout has: six for a function, two for a bridge (its
+// later dwords are bus numbers and windows), one for a CardBus bridge.
+uint32_t BarCount(const uint32_t* header) {
+  uint8_t layout = HeaderByte(header, kHeaderTypeOffset) & kHeaderLayoutMask;
+  if (layout == kBridgeHeader) return 2;
+  if (layout == kCardBusHeader) return 1;
+  return kBarCount;
+}
 
 // The BARs as resources: BAR 0 always, later BARs when not 0; a 64-bit
 // memory BAR takes the next one as its upper half.
 void FillResources(const uint32_t* header, VEK_DEVICE* device) {
-  for (uint32_t bar = 0; bar < kBarCount && device->ResourceCount < VEK_MAX_DEVICE_RESOURCES;
+  const uint32_t barCount = BarCount(header);
+  for (uint32_t bar = 0; bar < barCount && device->ResourceCount < VEK_MAX_DEVICE_RESOURCES;
        ++bar) {
     uint32_t value = header[kFirstBarDword + bar];
     if (bar != 0 && value == 0) continue;
@@ -85,7 +101,7 @@ void FillResources(const uint32_t* header, VEK_DEVICE* device) {
       resource.Kind = VEK_RESOURCE_IO;
       resource.Base = value & ~0x3u;
     } else if (((value >> 1) & 3u) == 2) {
-      if (bar == kBarCount - 1) break;  // no upper half left
+      if (bar == barCount - 1) break;  // no upper half left
       ++bar;
       resource.Kind = VEK_RESOURCE_MEMORY;
       resource.Base = static_cast<uint64_t>(header[kFirstBarDword + bar]) << 32 | (value & ~0xFu);
@@ -95,6 +111,27 @@ void FillResources(const uint32_t* header, VEK_DEVICE* device) {
     }
     ++device->ResourceCount;
   }
+}
+
+// A bridge's dword 11 holds no subsystem ids: a PCI-to-PCI bridge has them
+// in its subsystem capability, when it has one (0 otherwise), a CardBus
+// bridge at 0x40, past the 16 dwords of the header image.
+void FillBridgeSubsystem(const DeviceLocation& location, uint8_t layout, VEK_DEVICE* device) {
+  device->SubsystemVendorId = 0;
+  device->SubsystemId = 0;
+  uint32_t image[VEK_PCI_CONFIG_DWORDS];
+  if (_VekFillPciConfigSpec(location, image, VEK_PCI_CONFIG_DWORDS) != VEK_SUCCESS) return;
+  uint8_t bytes[sizeof(image)];
+  memcpy(bytes, image, sizeof(bytes));
+  uint32_t at = kCardBusSubsystem;
+  if (layout == kBridgeHeader) {
+    uint32_t offset = 0;
+    if (VekFindPciCapability(bytes, kSubsystemCapability, &offset) == nullptr) return;
+    if (offset > sizeof(bytes) - 8) return;
+    at = offset + 4;
+  }
+  device->SubsystemVendorId = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+  device->SubsystemId = static_cast<uint16_t>(bytes[at + 2] | bytes[at + 3] << 8);
 }
 
 }  // namespace
@@ -112,8 +149,13 @@ VekStatus _VekFillDeviceStructureFromPci(const DeviceLocation* location, VEK_DEV
   device->RevisionId = HeaderByte(header, 8);
   device->SubClass = HeaderByte(header, 10);
   device->BaseClass = HeaderByte(header, 11);
-  device->SubsystemVendorId = HeaderWord(header, 44);
-  device->SubsystemId = HeaderWord(header, 46);
+  uint8_t layout = HeaderByte(header, kHeaderTypeOffset) & kHeaderLayoutMask;
+  if (layout == kBridgeHeader || layout == kCardBusHeader) {
+    FillBridgeSubsystem(*location, layout, device);
+  } else {
+    device->SubsystemVendorId = HeaderWord(header, 44);
+    device->SubsystemId = HeaderWord(header, 46);
+  }
   device->InterruptLine = HeaderByte(header, 60);
   device->FilledFromPci = 1;
   device->Location = *location;

@@ -69,8 +69,15 @@ VekStatus _VekGetPciExpressBaseAddress(DeviceLocation location, uint64_t* addres
 // The mapped address of a valid "$PIR" header in the 128 KiB window mapped
 // at mappedWindow (physical 0xE0000), or 0.
 uint64_t _VekFindIrqRoutingTable(uint64_t mappedWindow);
+// A whole firmware file of sysfs ("/sys/firmware/..."), at most capacity
+// bytes: the count read, or -1 when it cannot be read.
+long _VekReadFirmwareFile(const char* path, uint8_t* buffer, uint32_t capacity);
+
 // The physical address of the SMBIOS entry point ("_SM_"), or 0.
 uint64_t _VekFindSmbiosStructureTable(void);
+// The physical address of the 64-bit SMBIOS entry point ("_SM3_") in the
+// BIOS area, or 0.
+uint64_t _VekFindSmbios3EntryPoint(void);
 
 // The physical address of an iBFT of the maker in the chunk mapped whole at
 // start, or 0.

@@ -201,6 +201,9 @@ void BuildFirmwareTables(EmulatedPlatform& platform, const ScenarioSettings& set
       }
       Seal(mcfg);
       Place(acpi, kAcpiAreaBase, kMcfg, mcfg);
+      // The kernel's copy, which a library started without /dev/mem reads.
+      platform.files.AddFile("/sys/firmware/acpi/tables/MCFG",
+                             std::string(mcfg.begin(), mcfg.end()), 0400);
       tables->mcfg = kMcfg;
       listed.push_back(static_cast<uint32_t>(kMcfg));
     } else if (name == "ASF!") {

@@ -163,7 +163,8 @@ struct SelkaAdapterInterface {
   uint16_t EepromSize;
   uint8_t HardwareResetDone;
   uint8_t ConfigMap[SELKA_CONFIG_BYTES];
-  uint32_t LoopbackMode;  // 0 none, 1 MAC, 2 PHY, 4 external, 0xFFFF none requested
+  uint8_t EepromAddressBits;  // found from the part on first access, 0 until then
+  uint32_t LoopbackMode;      // 0 none, 1 MAC, 2 PHY, 4 external, 0xFFFF none requested
 };
 static_assert(sizeof(SelkaAdapterInterface) == 280, "the private block is 280 bytes");
 

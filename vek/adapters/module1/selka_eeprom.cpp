@@ -33,8 +33,26 @@ void SetControl(VekAdapterHandle handle, uint8_t value) {
 
 uint16_t StoredSize(VekAdapterHandle handle) { return _VekSelkaInterface(handle)->EepromSize; }
 
-// 6 address bits for a part of exactly 64 words, else 8.
-uint32_t AddressBits(VekAdapterHandle handle) { return StoredSize(handle) == 64 ? 6 : 8; }
+uint32_t BitsForSize(uint32_t words) { return words == 64 ? 6 : 8; }
+
+// 6 address bits for a part of exactly 64 words, else 8. Without a size
+// from the open (no NVM flags) the part itself tells on the first access:
+// clocking 8 address bits into a 64-word part would read every word two
+// bits early.
+uint32_t AddressBits(VekAdapterHandle handle) {
+  uint16_t stored = StoredSize(handle);
+  if (stored != 0) return BitsForSize(stored);
+  SelkaAdapterInterface* block = _VekSelkaInterface(handle);
+  if (block->EepromAddressBits == 0) {
+    uint32_t words = 0;
+    (void)_VekSelkaGetEepromSize(handle, &words);  // always 0 with a place for the size
+    block->EepromAddressBits = static_cast<uint8_t>(BitsForSize(words));
+    VekMaskedDebugPrint(SELKA_TRACE_EEPROM, "EEPROM of %u words: %u address bits\n",
+                        static_cast<unsigned>(words),
+                        static_cast<unsigned>(block->EepromAddressBits));
+  }
+  return block->EepromAddressBits;
+}
 
 bool OffsetInRange(VekAdapterHandle handle, uint32_t word) {
   uint16_t size = StoredSize(handle);
@@ -97,10 +115,11 @@ int _VekSelkaWaitForCommandDone(VekAdapterHandle handle) {
 // False (and the value untouched) when the controller did not answer while
 // the word was clocked out.
 bool ReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
+  const uint32_t addressBits = AddressBits(handle);  // before the sequence: it may ask the part
   _VekSelkaSetupEeprom(handle);
   _VekSelkaStandByEeprom(handle);
   _VekSelkaSendToEeprom(handle, 0x6, 3);
-  _VekSelkaSendToEeprom(handle, word, AddressBits(handle));
+  _VekSelkaSendToEeprom(handle, word, addressBits);
   uint8_t control = Control(handle);
   bool answered = !Gone(control);
   uint16_t bits = 0;
@@ -173,7 +192,8 @@ VekStatus _VekSelkaReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
 VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
   if (handle == nullptr || _VekSelkaInterface(handle) == nullptr) return VEK_INVALID_PARAMETER;
   if (!OffsetInRange(handle, word)) return VEK_EEPROM_BAD_INDEX;
-  bool small = AddressBits(handle) == 6;
+  const uint32_t bits = AddressBits(handle);  // before the sequence: it may ask the part
+  bool small = bits == 6;
   _VekSelkaSetupEeprom(handle);
   _VekSelkaStandByEeprom(handle);
   _VekSelkaSendToEeprom(handle, small ? 0x130 : 0x4C0, small ? 9 : 11);
@@ -181,7 +201,7 @@ VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
   _VekSelkaWaitForCommandDone(handle);
 
   _VekSelkaSendToEeprom(handle, 0x5, 3);
-  _VekSelkaSendToEeprom(handle, word, AddressBits(handle));
+  _VekSelkaSendToEeprom(handle, word, bits);
   _VekSelkaSendToEeprom(handle, value, 16);
   int written = _VekSelkaWaitForCommandDone(handle);
 

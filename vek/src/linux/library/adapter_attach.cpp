@@ -6,6 +6,7 @@
 
 #include "vek/src/linux/library/adapter_attach.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include "vek/src/adapter/adapter_interface.h"
@@ -36,10 +37,64 @@ uint64_t KernelAddressOf(const void* block) {
   return 0;
 }
 
+// On a kernel that keeps the ranges a driver has claimed from /dev/mem, the
+// register BAR of an adapter whose OS driver is bound cannot be mapped: the
+// module would only see a failed mapping. One page of BAR 0 is mapped here
+// first, while a driver is bound (or nothing can be mapped at all), so that
+// the open fails with the mapping's own status and says why.
+VekStatus CheckRegisterMapping(DeviceLocation* location, VEK_DEVICE* device,
+                               DeviceContext* context) {
+  bool bound = context->DriverStopped == 0 && context->OsDriverName[0] != '\0' &&
+               _VekIsBaseDriverBinded(location, context->OsDriverName);
+  if (!bound && !_VekIsSysfsOnlyOs()) return VEK_SUCCESS;
+  uint64_t physical = VekGetMemoryResource(device, 0, VEK_RESOURCE_MEMORY);
+  if (physical == 0) return VEK_SUCCESS;
+  uint64_t mapped = 0;
+  uint32_t length = 4096;
+  Global_LastMappingError = 0;
+  VekStatus status = VekMmapAddress(&mapped, physical, &length);
+  if (status == VEK_SUCCESS) {
+    // A trial mapping: a failure to give it back changes nothing of the open.
+    (void)VekUnmapAddress(mapped, physical, length);
+    return VEK_SUCCESS;
+  }
+  // Another failure (no such range here) is the module's to meet and tell.
+  if (bound && Global_LastMappingError != EPERM) return VEK_SUCCESS;
+  if (bound) {
+    VekMaskedDebugPrint(VEK_DEBUG_OS | VEK_DEBUG_DEVICE_SETUP,
+                        "_VekInitializeAdapterOs: registers at 0x%llx of %d/%d/%d cannot be "
+                        "mapped (%s): the OS driver '%s' is bound and holds them; open with "
+                        "VEK_ADAPTER_INIT_STOP_OS_DRIVER (0x%08X) to stop it while the adapter "
+                        "is open\n",
+                        static_cast<unsigned long long>(physical), location->Bus,
+                        VEK_LOCATION_DEVICE(*location), VEK_LOCATION_FUNCTION(*location),
+                        StatusText(status), context->OsDriverName, VEK_ADAPTER_INIT_STOP_OS_DRIVER);
+  } else {
+    VekMaskedDebugPrint(VEK_DEBUG_OS | VEK_DEBUG_DEVICE_SETUP,
+                        "_VekInitializeAdapterOs: registers at 0x%llx cannot be mapped (%s): "
+                        "the library was started sysfs-only\n",
+                        static_cast<unsigned long long>(physical), StatusText(status));
+  }
+  return status;
+}
+
 void FreeKernelModeContext(DeviceContext* context) {
   if (context->KernelContext == nullptr) return;
   _VekFreeMemoryNonPaged(context->KernelContext, __FILE__, __LINE__);
   context->KernelContext = nullptr;
+}
+
+// Binds the OS driver again when this attach stopped it.
+void RestartStoppedDriver(AdapterStructure* adapter) {
+  DeviceContext* context = adapter->OsContext;
+  if (context == nullptr || context->DriverStopped == 0) return;
+  VekStatus started = _VekStartBaseDriver(adapter);
+  context->DriverStopped = 0;
+  if (started != VEK_SUCCESS) {
+    VekMaskedDebugPrint(VEK_DEBUG_OS,
+                        "_VekInitializeAdapterOs: Cannot start the OS driver again - %s\n",
+                        StatusText(started));
+  }
 }
 
 }  // namespace
@@ -169,15 +224,35 @@ VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
                                                       VEK_DEVICE* deviceInformation,
                                                       AdapterStructure* adapter,
                                                       uint32_t initFlags) {
-  VekStatus status = _VekConnectToBaseDriver(adapter);
+  DeviceContext* context = adapter->OsContext;
+  const uint32_t needDriver = VEK_ADAPTER_INIT_NEED_OS_DRIVER | VEK_ADAPTER_INIT_NEED_OS_DRIVER_ALT;
+  // Asked to, the OS driver is unbound first: a bound driver holds the
+  // registers. The release binds it again. An open that needs the driver
+  // keeps it.
+  if ((initFlags & VEK_ADAPTER_INIT_STOP_OS_DRIVER) != 0 && (initFlags & needDriver) == 0 &&
+      location->Virtual != 1 && context->OsDriverName[0] != '\0' &&
+      _VekIsBaseDriverBinded(location, context->OsDriverName)) {
+    VekStatus stopped = _VekOsSpecUnbindBaseDriver(location, context->OsDriverName);
+    if (stopped != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_OS,
+                          "_VekOsSpecInitializeAdapterInDriverlessMode: Cannot stop the OS "
+                          "driver '%s' - %s\n",
+                          context->OsDriverName, StatusText(stopped));
+      return stopped;
+    }
+    context->DriverStopped = 1;
+    VekMaskedDebugPrint(VEK_DEBUG_OS,
+                        "_VekOsSpecInitializeAdapterInDriverlessMode: OS driver '%s' stopped "
+                        "while the adapter is open\n",
+                        context->OsDriverName);
+  }
+  // A stopped driver has nothing to answer: the adapter is then driverless.
+  VekStatus status = context->DriverStopped != 0 ? VEK_SUCCESS : _VekConnectToBaseDriver(adapter);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekOsSpecInitializeAdapterInDriverlessMode: Cannot connect to base "
                         "driver\n");
-    if ((initFlags & (VEK_ADAPTER_INIT_NEED_OS_DRIVER | VEK_ADAPTER_INIT_NEED_OS_DRIVER_ALT)) !=
-        0) {
-      return status;
-    }
+    if ((initFlags & needDriver) != 0) return status;
   }
   status = _VekOsPciDeviceEnableSysfs(*location);
   if (status != VEK_SUCCESS) {
@@ -191,10 +266,13 @@ VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
                           "structure\n");
     }
   }
+  if (status == VEK_SUCCESS) status = CheckRegisterMapping(location, deviceInformation, context);
   if (status != VEK_SUCCESS) {
     // The socket goes with the failed attach: the release finds no context
-    // and would leave it open. The attach's own failure stands.
+    // and would leave it open; a driver it stopped is bound again. The
+    // attach's own failure stands.
     (void)_VekDisconnectFromBaseDriver(adapter);
+    RestartStoppedDriver(adapter);
     return status;
   }
   adapter->AttachMode =
@@ -251,8 +329,20 @@ VekStatus _VekReleaseAdapterOs(AdapterStructure* adapter) {
 }
 
 VekStatus _VekOsSpecReleaseAdapterInDriverlessMode(AdapterStructure* adapter) {
-  if (adapter->OsDriverSocket >= 0) return _VekDisconnectFromBaseDriver(adapter);
-  return VEK_SUCCESS;
+  VekStatus status = VEK_SUCCESS;
+  if (adapter->OsDriverSocket >= 0) status = _VekDisconnectFromBaseDriver(adapter);
+  if (adapter->OsContext->DriverStopped != 0) {
+    VekStatus started = _VekStartBaseDriver(adapter);
+    adapter->OsContext->DriverStopped = 0;
+    if (started != VEK_SUCCESS) {
+      VekMaskedDebugPrint(VEK_DEBUG_OS,
+                          "_VekOsSpecReleaseAdapterInDriverlessMode: Starting base driver failed! "
+                          "Status = %#x\n",
+                          started);
+      if (status == VEK_SUCCESS) status = started;
+    }
+  }
+  return status;
 }
 
 VekStatus _VekOsSpecReleaseAdapterInTullMode(AdapterStructure* adapter) {

@@ -25,8 +25,9 @@ static_assert(sizeof(KernelModeContext) == 24, "the kernel-mode block is 24 byte
 
 // One per attached adapter, made by the attach and freed by the release.
 struct DeviceContext {
-  uint8_t InUseMark;  // the value last sent to the helper driver
-  uint8_t Reserved1[7];
+  uint8_t InUseMark;      // the value last sent to the helper driver
+  uint8_t DriverStopped;  // driverless: the attach unbound the OS driver, the release binds it
+  uint8_t Reserved1[6];
   KernelModeContext* KernelContext;  // helper-driver mode only
   uint64_t KernelDeviceHandle;       // from the helper driver's resource request
   char InterfaceName[VEK_INTERFACE_NAME_SIZE];

@@ -80,6 +80,8 @@ bool VekCanMapMemoryToUserSpace(void) {
 
 void VekDisableMapMemoryToUserSpace(void) { Global_OsVariables.MappingDisabled = 1; }
 
+int Global_LastMappingError;
+
 VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* length) {
   if (mapped == nullptr || physicalAddress == 0 || length == nullptr) return VEK_INVALID_PARAMETER;
 
@@ -91,6 +93,13 @@ VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* l
   if (MappingDisabled()) {
     if (!VekIsTullDriverConnected()) return VEK_TULL_DRIVER_NOT_CONNECTED;
     return VekMmapAddressIoctl(mapped, physicalAddress, length);
+  }
+  if (_VekIsSysfsOnlyOs()) {
+    VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES,
+                        "Mmap of 0x%llx refused: started sysfs-only, without /dev/mem\n",
+                        static_cast<unsigned long long>(physicalAddress));
+    *mapped = 0;
+    return VEK_ACCESS_DENIED;
   }
 
   MemoryMapEntry* row = nullptr;
@@ -116,6 +125,7 @@ VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* l
     errno = EBADF;
   }
   if (base == MAP_FAILED) {
+    Global_LastMappingError = errno;
     VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES, "Mmap error: %s\n", strerror(errno));
     *mapped = 0;
     return VEK_MEMORY_MAPPING_FAILED;

@@ -58,3 +58,7 @@ void _VekFreeMemoryNonPaged(void* address, const char* sourceFile, int line);
 void* _VekAllocateMemoryNonPagedPci(uint64_t kernelDeviceHandle, uint32_t size, uint32_t alignment,
                                     uint64_t* physicalAddress, const char* sourceFile, int line);
 void _VekFreeMemoryNonPagedPci(uint64_t kernelDeviceHandle, void* address);
+
+// The errno of the last mapping of /dev/mem that failed (EPERM: the kernel
+// keeps the range from /dev/mem, as it does for a range a driver claimed).
+extern int Global_LastMappingError;

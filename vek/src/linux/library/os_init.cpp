@@ -106,6 +106,7 @@ VekStatus VekInitializeOsEx(uint32_t flags) {
   const bool driverlessOnly = (flags & 0xFFu) != 0;
   const bool fallBack = ((flags >> 8) & 0xFFu) != 0;
   const uint8_t acceptOtherVersion = ((flags >> 16) & 0xFFu) != 0 ? 1 : 0;
+  const bool sysfsOnly = (flags & VEK_OS_INIT_SYSFS_ONLY) != 0;
   VekStatus status = VEK_SUCCESS;
 
   _VekInitializeDebugPrintFromEnvironment();
@@ -121,7 +122,14 @@ VekStatus VekInitializeOsEx(uint32_t flags) {
   } else {
     _VekOsSpecInitializeGlobalPointers();
     bool tryDriverless = true;
-    if (!driverlessOnly) {
+    if (sysfsOnly) {
+      // Neither the helper driver nor /dev/mem: sysfs alone.
+      Global_OsVariables.DriverMode = 0;
+      Global_OsVariables.SysfsOnly = 1;
+      VekMaskedDebugPrint(VEK_DEBUG_OS,
+                          "VekInitializeOsEx: sysfs-only mode initialized, nothing is mapped\n");
+      tryDriverless = false;
+    } else if (!driverlessOnly) {
       status = VekInitializeTullDriverMode(acceptOtherVersion);
       if (status == VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_DEBUG_OS, "VekInitializeOsEx: TULL driver mode initialized\n");

@@ -25,6 +25,7 @@ struct OsVariables {
   int32_t IoMode;                    // port access while positive; never set
   int32_t PhysicalMemoryDescriptor;  // "/dev/mem" or the helper driver's; -1 closed
   TimerCallbackSlot TimerSlots[2];
+  uint8_t SysfsOnly;  // 1: started with VEK_OS_INIT_SYSFS_ONLY, nothing mapped
 };
 
 extern OsVariables Global_OsVariables;
@@ -42,6 +43,8 @@ extern OsVariables Global_OsVariables;
 #define VEK_TULL_VERSION_SIZE 32
 
 bool _VekIsDriverlessModeOs(void);
+// Started without /dev/mem (VEK_OS_INIT_SYSFS_ONLY).
+bool _VekIsSysfsOnlyOs(void);
 
 VekStatus _VekOsSpecInitializationSharedForAllModes(void);
 void _VekOsSpecInitializeGlobalPointers(void);

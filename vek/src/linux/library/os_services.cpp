@@ -150,6 +150,8 @@ bool VekOsSupportsIoMode(void) { return Global_OsVariables.IoMode > 0; }
 
 bool _VekIsDriverlessModeOs(void) { return Global_OsVariables.DriverMode == 0; }
 
+bool _VekIsSysfsOnlyOs(void) { return Global_OsVariables.SysfsOnly != 0; }
+
 uint32_t VekGetMaximumContiguousAllocationSize(void) { return 0x20000u; }
 
 bool VekIsTargetOperatingSystem(uint32_t* osType) {

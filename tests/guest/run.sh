@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The real-kernel suite: boots the distribution's kernel in a machine
+# emulator (TCG, no network backend) with an initramfs of busybox, the
+# tools, lspci, dmidecode and biosdecode, the guest program over the
+# library (vek_guest, linked statically) and the network drivers' modules,
+# and checks inside the guest that the library agrees with them and with
+# /sys/firmware. Boots: q35 with root ports and a switch (32-bit SMBIOS
+# entry point), q35 with the 64-bit entry point only, i440fx, and q35
+# without /dev/mem. Each boot is bounded (120 s); they run in parallel.
+# Exits non-zero when a check fails or a boot gives no summary.
+#
+#   tests/guest/run.sh [BUILD-DIR]     (default build-release; built if absent)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=${1:-build-release}
+work=$(mktemp -d /tmp/vek-guest.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1)
+[ -n "$kernel" ] || { echo "no kernel in /boot (install linux-image-amd64)"; exit 1; }
+release=${kernel#/boot/vmlinuz-}
+modules=/lib/modules/$release
+
+# The library, the tools and the guest program.
+if [ ! -f "$build/libvek.a" ] || [ ! -x "$build/sorvent" ]; then
+  cmake --preset release >/dev/null
+  build=build-release
+fi
+cmake --build "$build" --target vek os sorvent travlen -j4 >/dev/null
+g++ -std=c++20 -O2 -Wall -Wextra -Werror -static -I vek/include tests/guest/vek_guest.cpp \
+  "$build/libvek.a" "$build/libvekos.a" -o "$work/vek_guest"
+
+# The initramfs, shared by every boot.
+rootfs=$work/root
+mkdir -p "$rootfs"/{bin,dev,proc,sys,tmp,etc,lib/modules,usr/share/misc}
+cp /usr/bin/busybox "$rootfs/bin/"
+for tool in sh mount insmod poweroff cat ls grep sed awk sort cmp diff hexdump head tr readlink \
+  rm mkdir sleep echo; do
+  ln -sf busybox "$rootfs/bin/$tool"
+done
+copy_with_libraries() {
+  cp "$1" "$rootfs/bin/"
+  local lib
+  for lib in $(ldd "$1" | grep -o '/[^ ]*'); do
+    mkdir -p "$rootfs$(dirname "$lib")"
+    cp -Ln "$lib" "$rootfs$lib" 2>/dev/null || true
+  done
+}
+for tool in /usr/bin/lspci /usr/sbin/dmidecode /usr/sbin/biosdecode "$build/sorvent" \
+  "$build/travlen"; do
+  copy_with_libraries "$tool"
+done
+cp "$work/vek_guest" "$rootfs/bin/"
+# The network drivers with the modules they need, in load order.
+for module in e1000 e1000e; do
+  path=$(grep -E "/$module\.ko(\.xz)?:" "$modules/modules.dep" | head -1)
+  for dep in $(echo "${path#*:}" | tr ' ' '\n' | tac) "${path%%:*}"; do
+    [ -n "$dep" ] && cp "$modules/$dep" "$rootfs/lib/modules/"
+  done
+done
+cp tests/guest/guest_init.sh "$rootfs/init"
+chmod +x "$rootfs/init"
+
+# NAME,BB:DD.F,SUBSTITUTE-ID,MAC,DRIVER for each boot's adapters.
+q35_nics="e1000e-switch,03:00.0,10d3,52:54:00:aa:00:01,e1000e
+e1000e-rootport,04:00.0,10d3,52:54:00:aa:00:02,e1000e
+e1000,00:04.0,100e,52:54:00:aa:00:04,e1000
+i82559er,00:05.0,1209,52:54:00:aa:00:03,none"
+echo "$q35_nics" > "$rootfs/etc/vek_nics.q35"
+echo "$q35_nics" > "$rootfs/etc/vek_nics.q35-smbios3"
+printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:14,e1000" \
+  "i82559er,00:05.0,1209,52:54:00:aa:00:13,none" > "$rootfs/etc/vek_nics.i440fx"
+printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:04,e1000" \
+  "i82559er,00:05.0,1209,52:54:00:aa:00:03,none" > "$rootfs/etc/vek_nics.nodevmem"
+(cd "$rootfs" && find . | cpio -o -H newc 2>/dev/null | gzip -1) > "$work/initrd.gz"
+
+smbios=(-smbios "type=0,vendor=VekFirmware,version=VF.1.2,date=03/14/2026"
+  -smbios "type=1,manufacturer=VekMaker,product=GuestBox,version=GB-2,serial=SYS-0042,sku=SKU-7,family=Family-9"
+  -smbios "type=2,manufacturer=BoardMaker,product=Board-1,version=BV-3,serial=BRD-77,asset=AT-5"
+  -smbios "type=3,manufacturer=CaseMaker,version=CV-4,serial=CH-88,asset=CA-6"
+  -smbios "type=4,manufacturer=ChipMaker,version=Proc-V5")
+q35_devices=(-device pcie-root-port,id=rp1,chassis=1,slot=1,addr=0x02
+  -device x3130-upstream,id=up1,bus=rp1
+  -device xio3130-downstream,id=dn1,bus=up1,chassis=2,slot=0
+  -device e1000e,bus=dn1,mac=52:54:00:aa:00:01,romfile=
+  -device pcie-root-port,id=rp2,chassis=3,slot=2,addr=0x03
+  -device e1000e,bus=rp2,mac=52:54:00:aa:00:02,romfile=
+  -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile=
+  -device i82559er,addr=0x05,mac=52:54:00:aa:00:03,romfile=
+  -device virtio-net-pci,addr=0x06,romfile=)
+
+boot() {
+  local name=$1 machine=$2
+  shift 2
+  timeout 120 qemu-system-x86_64 -machine "$machine" -accel tcg -m 512 -smp 1 -nographic \
+    -no-reboot -nic none -kernel "$kernel" -initrd "$work/initrd.gz" \
+    -append "console=ttyS0 quiet panic=-1 vekcase=$name" "${smbios[@]}" "$@" \
+    > "$work/$name.log" 2>&1 || true
+}
+
+started=$(date +%s)
+boot q35 q35 "${q35_devices[@]}" &
+boot q35-smbios3 q35,smbios-entry-point-type=64 "${q35_devices[@]}" &
+boot i440fx pc -device e1000,addr=0x04,mac=52:54:00:aa:00:14,romfile= \
+  -device i82559er,addr=0x05,mac=52:54:00:aa:00:13,romfile= -device virtio-net-pci,addr=0x06,romfile= &
+boot nodevmem q35 -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= \
+  -device i82559er,addr=0x05,mac=52:54:00:aa:00:03,romfile= &
+wait
+
+status=0
+total_passed=0
+total_failed=0
+for name in q35 q35-smbios3 i440fx nodevmem; do
+  log=$work/$name.log
+  grep -E '^VEK(CHECK|DIFF) ' "$log" | tr -d '\r' || true
+  summary=$(grep -E "^VEKCHECK SUMMARY $name " "$log" | tr -d '\r' || true)
+  if [ -z "$summary" ]; then
+    echo "VEKCHECK FAIL $name boot: no summary within 120 s; the console's last lines:"
+    tail -20 "$log"
+    total_failed=$((total_failed + 1))
+    status=1
+    continue
+  fi
+  set -- $summary
+  total_passed=$((total_passed + $4))
+  total_failed=$((total_failed + $6))
+  [ "$6" = 0 ] || status=1
+done
+echo "real-kernel suite ($release, $(($(date +%s) - started)) s of boots):"
+echo "$total_passed passed, $total_failed failed"
+exit $status

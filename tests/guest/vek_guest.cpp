@@ -1,0 +1,360 @@
+// The guest side of the real-kernel suite: a small program over the
+// installed library's public interface, run inside a machine emulator's
+// guest. Each command prints what the library sees, in the form the shell
+// script compares with lspci, dmidecode, biosdecode and /sys/firmware; the
+// adapter commands print one line with the status and the MAC address.
+//
+//   vek_guest [--sysfs-only] scan | config | caps | resources | subsystems
+//   vek_guest [--sysfs-only] smbios FILE | smbios-fields | mcfg | pir
+//   vek_guest [--sysfs-only] open BB:DD.F SUBSTITUTE-ID FLAGS
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vek.h"
+
+namespace {
+
+std::string Name(const DeviceLocation& at) {
+  char text[32];
+  snprintf(text, sizeof(text), "%04x:%02x:%02x.%x", at.Segment, at.Bus, VEK_LOCATION_DEVICE(at),
+           VEK_LOCATION_FUNCTION(at));
+  return text;
+}
+
+std::vector<DeviceLocation> Functions() {
+  uint32_t count = 0;
+  std::vector<DeviceLocation> list;
+  if (VekScanForDevices(nullptr, &count) != VEK_SUCCESS || count == 0) return list;
+  list.assign(count, DeviceLocation{});
+  if (VekScanForDevices(list.data(), &count) != VEK_SUCCESS) list.clear();
+  // In lspci's order: segment, bus, device, function.
+  std::sort(list.begin(), list.end(),
+            [](const DeviceLocation& a, const DeviceLocation& b) { return Name(a) < Name(b); });
+  return list;
+}
+
+// The whole configuration space: 4096 bytes of a PCI Express function
+// whose extended space reads, else 256.
+bool Image(const DeviceLocation& at, std::vector<uint32_t>* image) {
+  image->assign(1024, 0);
+  if (VekIsPciExAdapter(&at) == VEK_SUCCESS &&
+      VekGetPciExDeviceInformation(at, image->data(), 1024) == VEK_SUCCESS) {
+    return true;
+  }
+  image->assign(VEK_PCI_CONFIG_DWORDS, 0);
+  VekStatus status = VekGetPciDeviceInformation(at, image->data(), VEK_PCI_CONFIG_DWORDS);
+  if (status != VEK_SUCCESS) fprintf(stderr, "%s: 0x%08X\n", Name(at).c_str(), status);
+  return status == VEK_SUCCESS;
+}
+
+int Scan() {
+  for (const DeviceLocation& at : Functions()) {
+    uint32_t ids = 0;
+    if (VekReadPciConfig32(at, 0, &ids) != VEK_SUCCESS) return 1;
+    printf("%s %04x:%04x\n", Name(at).c_str(), ids & 0xFFFF, ids >> 16);
+  }
+  return 0;
+}
+
+// As lspci -xxxx shows them: 16 bytes a line, a 2-digit offset below 0x100.
+int Config() {
+  for (const DeviceLocation& at : Functions()) {
+    std::vector<uint32_t> image;
+    if (!Image(at, &image)) return 1;
+    printf("== %s\n", Name(at).c_str());
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image.data());
+    for (size_t line = 0; line < image.size() * 4; line += 16) {
+      printf(line < 0x100 ? "%02zx:" : "%03zx:", line);
+      for (size_t i = 0; i < 16; ++i) printf(" %02x", bytes[line + i]);
+      printf("\n");
+    }
+  }
+  return 0;
+}
+
+// Every capability in the library's image of the function, one per line
+// with its offset, as lspci lists them; the library's finder must find the
+// first of each id where the walk does.
+int Caps() {
+  int result = 0;
+  for (const DeviceLocation& at : Functions()) {
+    std::vector<uint32_t> image;
+    if (!Image(at, &image)) return 1;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image.data());
+    uint8_t conventional[256];
+    memcpy(conventional, bytes, sizeof(conventional));
+    bool seen[256] = {};
+    uint32_t pointer = (bytes[6] & 0x10) != 0 ? bytes[0x34] : 0;
+    for (int steps = 0; pointer >= 0x40 && pointer < 0xFF && steps < 48; ++steps) {
+      uint8_t id = bytes[pointer];
+      printf("%s %x\n", Name(at).c_str(), pointer);
+      uint32_t offset = 0;
+      if (!seen[id] &&
+          (VekFindPciCapability(conventional, id, &offset) == nullptr || offset != pointer)) {
+        printf("%s finder-missed %x\n", Name(at).c_str(), id);
+        result = 1;
+      }
+      seen[id] = true;
+      pointer = bytes[pointer + 1] & 0xFC;
+    }
+    if (image.size() != 1024) continue;
+    pointer = 0x100;
+    for (int steps = 0; pointer >= 0x100 && pointer < 0x1000 && steps < 512; ++steps) {
+      uint32_t header = image[pointer / 4];
+      if (header == 0 || header == 0xFFFFFFFF) break;
+      printf("%s %x\n", Name(at).c_str(), pointer);
+      pointer = header >> 20 & 0xFFC;
+    }
+  }
+  return result;
+}
+
+int Resources() {
+  for (const DeviceLocation& at : Functions()) {
+    VEK_DEVICE device;
+    if (VekGetDeviceInformation(at, &device) != VEK_SUCCESS) return 1;
+    // An IDE function in compatibility mode has fixed ports, not BARs.
+    if (device.BaseClass == 1 && device.SubClass == 1) continue;
+    uint32_t count = device.ResourceCount;
+    for (uint32_t i = 0; i < count && i < VEK_MAX_DEVICE_RESOURCES; ++i) {
+      uint64_t base = device.Resources[i].Base;
+      if (base == 0) continue;  // an unset BAR 0, which lspci does not list
+      bool io = device.Resources[i].Kind == VEK_RESOURCE_IO;
+      printf(io ? "%s io %04llx\n" : "%s mem %08llx\n", Name(at).c_str(),
+             static_cast<unsigned long long>(base));
+    }
+  }
+  return 0;
+}
+
+int Subsystems() {
+  for (const DeviceLocation& at : Functions()) {
+    VEK_DEVICE device;
+    if (VekGetDeviceInformation(at, &device) != VEK_SUCCESS) return 1;
+    uint16_t vendor = device.SubsystemVendorId;
+    uint16_t id = device.SubsystemId;
+    printf("%s %04x:%04x\n", Name(at).c_str(), vendor, id);
+  }
+  return 0;
+}
+
+bool SmbiosTable(std::vector<uint8_t>* entry, std::vector<uint8_t>* table) {
+  entry->assign(32, 0);
+  uint32_t length = 0;
+  VekStatus status = VekGetSmbiosTables(entry->data(), nullptr, &length);
+  if (status != VEK_NOT_ENOUGH_SPACE) {
+    fprintf(stderr, "VekGetSmbiosTables: 0x%08X\n", status);
+    return false;
+  }
+  table->assign(length, 0);
+  status = VekGetSmbiosTables(entry->data(), table->data(), &length);
+  if (status != VEK_SUCCESS) {
+    fprintf(stderr, "VekGetSmbiosTables: 0x%08X\n", status);
+    return false;
+  }
+  table->resize(length);
+  return true;
+}
+
+// The entry point as biosdecode tells it, and the table into a file.
+int Smbios(const char* file) {
+  std::vector<uint8_t> entry, table;
+  if (!SmbiosTable(&entry, &table)) return 1;
+  if (memcmp(entry.data(), "_SM3_", 5) == 0) {
+    printf("SMBIOS %u.%u.%u present.\n", entry[7], entry[8], entry[9]);
+    uint32_t maximum =
+        entry[12] | entry[13] << 8 | entry[14] << 16 | static_cast<uint32_t>(entry[15]) << 24;
+    uint64_t address = 0;
+    for (int i = 7; i >= 0; --i) address = address << 8 | entry[16 + i];
+    printf("\tStructure Table Maximum Length: %u bytes\n", maximum);
+    printf("\tStructure Table 64-bit Address: 0x%016llX\n",
+           static_cast<unsigned long long>(address));
+  } else {
+    printf("SMBIOS %u.%u present.\n", entry[6], entry[7]);
+    printf("\tStructure Table Length: %u bytes\n", entry[22] | entry[23] << 8);
+    printf("\tStructure Table Address: 0x%08X\n",
+           entry[24] | entry[25] << 8 | entry[26] << 16 | static_cast<uint32_t>(entry[27]) << 24);
+    printf("\tNumber Of Structures: %u\n", entry[28] | entry[29] << 8);
+    printf("\tMaximum Structure Size: %u bytes\n", entry[8] | entry[9] << 8);
+  }
+  FILE* out = fopen(file, "wb");
+  if (out == nullptr || fwrite(table.data(), 1, table.size(), out) != table.size()) return 1;
+  return fclose(out) == 0 ? 0 : 1;
+}
+
+// String fields by their dmidecode keyword: type and offset of the string
+// number.
+struct Field {
+  const char* keyword;
+  uint8_t type;
+  uint8_t offset;
+};
+const Field kFields[] = {
+    {"bios-vendor", 0, 4},
+    {"bios-version", 0, 5},
+    {"bios-release-date", 0, 8},
+    {"system-manufacturer", 1, 4},
+    {"system-product-name", 1, 5},
+    {"system-version", 1, 6},
+    {"system-serial-number", 1, 7},
+    {"system-sku-number", 1, 0x19},
+    {"system-family", 1, 0x1A},
+    {"baseboard-manufacturer", 2, 4},
+    {"baseboard-product-name", 2, 5},
+    {"baseboard-version", 2, 6},
+    {"baseboard-serial-number", 2, 7},
+    {"baseboard-asset-tag", 2, 8},
+    {"chassis-manufacturer", 3, 4},
+    {"chassis-version", 3, 6},
+    {"chassis-serial-number", 3, 7},
+    {"chassis-asset-tag", 3, 8},
+    {"processor-manufacturer", 4, 7},
+    {"processor-version", 4, 0x10},
+};
+
+std::string FieldText(const std::vector<uint8_t>& table, const Field& field) {
+  size_t at = 0;
+  while (at + 4 <= table.size()) {
+    uint8_t type = table[at];
+    size_t formatted = table[at + 1];
+    size_t strings = at + formatted;
+    size_t end = strings;
+    while (end + 1 < table.size() && !(table[end] == 0 && table[end + 1] == 0)) ++end;
+    if (type == field.type && formatted > field.offset) {
+      unsigned number = table[at + field.offset];
+      size_t s = strings;
+      for (unsigned n = 1; number != 0 && s < end; ++n) {
+        std::string text(reinterpret_cast<const char*>(&table[s]));
+        if (n == number) return text;
+        s += text.size() + 1;
+      }
+      return "";
+    }
+    if (type == 127) break;
+    at = end + 2;
+  }
+  return "";
+}
+
+int SmbiosFields() {
+  std::vector<uint8_t> entry, table;
+  if (!SmbiosTable(&entry, &table)) return 1;
+  for (const Field& field : kFields)
+    printf("%s=%s\n", field.keyword, FieldText(table, field).c_str());
+  return 0;
+}
+
+int Mcfg() {
+  uint32_t base = 0;
+  VekStatus status = VekGetPciExpressBaseAddress(&base);
+  if (status != VEK_SUCCESS) {
+    fprintf(stderr, "VekGetPciExpressBaseAddress: 0x%08X\n", status);
+    return 1;
+  }
+  printf("%08x\n", base);
+  return 0;
+}
+
+// The routing table as biosdecode tells it.
+int Pir() {
+  uint32_t size = 0;
+  VekStatus status = VekGetPciIrqRoutingTable(nullptr, &size);
+  if (status != VEK_NOT_ENOUGH_SPACE) {
+    fprintf(stderr, "VekGetPciIrqRoutingTable: 0x%08X\n", status);
+    return 1;
+  }
+  std::vector<uint8_t> table(size);
+  status = VekGetPciIrqRoutingTable(table.data(), &size);
+  if (status != VEK_SUCCESS) {
+    fprintf(stderr, "VekGetPciIrqRoutingTable: 0x%08X\n", status);
+    return 1;
+  }
+  printf("PCI Interrupt Routing %u.%u present.\n", table[5], table[4]);
+  printf("\tRouter Device: %02x:%02x.%u\n", table[8], table[9] >> 3, table[9] & 7);
+  for (uint32_t at = 32; at + 16 <= size; at += 16) {
+    if (table[at + 14] == 0) {
+      printf("\tDevice: %02x:%02x, on-board\n", table[at], table[at + 1] >> 3);
+    } else {
+      printf("\tDevice: %02x:%02x, slot %u\n", table[at], table[at + 1] >> 3, table[at + 14]);
+    }
+  }
+  return 0;
+}
+
+int Open(const char* where, const char* substitute, const char* flagText) {
+  unsigned bus = 0, device = 0, function = 0;
+  if (sscanf(where, "%x:%x.%x", &bus, &device, &function) != 3) return 2;
+  DeviceLocation at = {};
+  bool found = false;
+  for (const DeviceLocation& candidate : Functions()) {
+    if (candidate.Bus == bus && VEK_LOCATION_DEVICE(candidate) == device &&
+        VEK_LOCATION_FUNCTION(candidate) == function) {
+      at = candidate;
+      found = true;
+    }
+  }
+  if (!found) return 2;
+  uint16_t id = static_cast<uint16_t>(strtoul(substitute, nullptr, 16));
+  VekStatus status = VekSubstituteDeviceId(&at, id, nullptr);
+  if (status != VEK_SUCCESS) {
+    printf("substitute 0x%08X\n", status);
+    return 1;
+  }
+  uint32_t flags = static_cast<uint32_t>(strtoul(flagText, nullptr, 16));
+  VekAdapterHandle adapter = nullptr;
+  status = VekInitializeAdapter(at, nullptr, &adapter, flags);
+  uint8_t mac[6] = {};
+  VekStatus read = status;
+  if (status == VEK_SUCCESS) read = VekReadAdapterMacAddress(adapter, mac);
+  VekStatus released = adapter != nullptr ? VekReleaseAdapter(adapter) : VEK_SUCCESS;
+  printf("open 0x%08X mac 0x%08X %02x:%02x:%02x:%02x:%02x:%02x release 0x%08X\n", status, read,
+         mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], released);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int first = 1;
+  uint32_t flags = 0x101;
+  if (argc > 1 && strcmp(argv[1], "--sysfs-only") == 0) {
+    flags = VEK_OS_INIT_SYSFS_ONLY;
+    ++first;
+  }
+  if (argc <= first) return 2;
+  VekStatus status = VekInitializeOsEx(flags);
+  if (status != VEK_SUCCESS) {
+    printf("start 0x%08X\n", status);
+    return 3;
+  }
+  std::string command = argv[first];
+  int result = 2;
+  if (command == "scan")
+    result = Scan();
+  else if (command == "config")
+    result = Config();
+  else if (command == "caps")
+    result = Caps();
+  else if (command == "resources")
+    result = Resources();
+  else if (command == "subsystems")
+    result = Subsystems();
+  else if (command == "smbios" && argc > first + 1)
+    result = Smbios(argv[first + 1]);
+  else if (command == "smbios-fields")
+    result = SmbiosFields();
+  else if (command == "mcfg")
+    result = Mcfg();
+  else if (command == "pir")
+    result = Pir();
+  else if (command == "open" && argc > first + 3)
+    result = Open(argv[first + 1], argv[first + 2], argv[first + 3]);
+  (void)VekExitOs();  // the process ends here; nothing is left to release
+  return result;
+}
