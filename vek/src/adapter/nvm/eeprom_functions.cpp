@@ -233,9 +233,14 @@ VekStatus VekUpdateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image, u
 }
 
 VekStatus VekUpdateEepromChecksumAndCrc(VekAdapterHandle handle) {
-  // An adapter without manageability CRCs has only the checksum to update;
-  // any other failure of the CRC update fails the whole update.
+  // An adapter without manageability CRCs has only the checksum to update,
+  // and a section whose CRC cannot be calculated (an EEPROM too small to hold
+  // it) has nothing written; a CRC that could not be read or written fails
+  // the whole update before the checksum covers it. (A device that went
+  // fails the checksum update that follows.)
   VekStatus status = VekUpdateManageabilityCrcs(handle, nullptr, 0);
-  if (status != VEK_SUCCESS && status != VEK_NOT_IMPLEMENTED) return status;
+  if (status != VEK_SUCCESS && status != VEK_NOT_IMPLEMENTED && status != VEK_MNG_CRC_CALC_FAILED) {
+    return status;
+  }
   return VekUpdateEepromChecksum(handle);
 }
