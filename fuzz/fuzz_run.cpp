@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "emulator/core/scenarios.h"
@@ -103,15 +104,56 @@ const std::string& Run::Dir() {
 
 std::string Run::Path(const std::string& name) { return Dir() + "/" + name; }
 
-Run::Run(const std::vector<std::string>& settings) {
+namespace {
+
+std::unique_ptr<emu::EmulatedPlatform> Build(const std::vector<std::string>& settings) {
+  auto platform = std::make_unique<emu::EmulatedPlatform>();
+  std::string error;
+  if (!emu::BuildScenario(*platform, "reference", PlatformSettings(settings), &error)) {
+    Finding(error);
+  }
+  return platform;
+}
+
+// The kept platforms of the process, by their settings.
+std::map<std::vector<std::string>, std::unique_ptr<emu::EmulatedPlatform>>& Kept() {
+  static auto* kept =
+      new std::map<std::vector<std::string>, std::unique_ptr<emu::EmulatedPlatform>>;
+  return *kept;
+}
+
+// What a platform gathers while tool code runs on it, none of which a
+// device model reads back.
+void EmptyBookkeeping(emu::EmulatedPlatform& p) {
+  p.trace.Clear();
+  p.recorder.reboots.clear();
+  p.recorder.syncs = 0;
+  p.recorder.removedModules.clear();
+  p.recorder.createdNodes.clear();
+  p.recorder.exits.clear();
+  p.streams.out.clear();
+  p.streams.err.clear();
+  p.streams.inputPos = 0;
+  p.programs.ClearHistory();
+  p.syslog.clear();
+  p.io.clear();
+}
+
+}  // namespace
+
+Run::Run(const std::vector<std::string>& settings, PlatformKind kind) {
   char here[PATH_MAX];
   if (getcwd(here, sizeof(here)) == nullptr) Finding("no current directory");
   callerDir_ = here;
   if (chdir(Dir().c_str()) != 0) Finding("cannot enter the working directory");
-  platform_ = std::make_unique<emu::EmulatedPlatform>();
-  std::string error;
-  if (!emu::BuildScenario(*platform_, "reference", PlatformSettings(settings), &error)) {
-    Finding(error);
+  if (kind == PlatformKind::kKept) {
+    std::unique_ptr<emu::EmulatedPlatform>& kept = Kept()[settings];
+    if (!kept) kept = Build(settings);
+    platform_ = kept.get();
+    EmptyBookkeeping(*platform_);
+  } else {
+    own_ = Build(settings);
+    platform_ = own_.get();
   }
   // Prompts read end of input: every question is answered no.
   platform_->streams.input = "";
@@ -130,8 +172,12 @@ Run::~Run() {
   ResetEngineState();
   FwuResetClientState();
   Check("the end of the input", false, 0);
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
+  // What a process's end would close, on a platform that outlives it.
+  if (!own_) platform_->CloseAllDescriptors();
   session_.reset();
-  platform_.reset();
+  own_.reset();
+  platform_ = nullptr;
   for (const std::string& name : Entries()) {
     std::error_code ignored;
     std::filesystem::permissions(Path(name), std::filesystem::perms::owner_all,

@@ -59,10 +59,23 @@ class Stream {
 // than the run), then the extra ones.
 std::vector<std::string> PlatformSettings(const std::vector<std::string>& extra);
 
+// Whose platform a run is on.
+enum class PlatformKind {
+  // A platform built for this input alone.
+  kFresh,
+  // The one platform of these settings that the process builds at its first
+  // input and hands to every later one, its bookkeeping (trace, recorder,
+  // screens, I/O counts, program history) emptied at each input's start:
+  // for a target whose runs leave the device models as they found them,
+  // and that puts back itself what its input changed in them (Restore).
+  kKept,
+};
+
 class Run {
  public:
   // The platform of PlatformSettings(settings).
-  explicit Run(const std::vector<std::string>& settings = {});
+  explicit Run(const std::vector<std::string>& settings = {},
+               PlatformKind kind = PlatformKind::kFresh);
   // Stops what the runs left running, checks, empties the working directory.
   ~Run();
   Run(const Run&) = delete;
@@ -83,6 +96,9 @@ class Run {
   // The removal of this kernel module is no finding (the library unloads
   // the helper driver it connected to when its OS layer stops).
   void AllowRemoval(const std::string& module) { removable_.push_back(module); }
+  // What puts a kept platform back as the input found it; run at the
+  // input's end, after the checks, last given first.
+  void Restore(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
 
   // Runs a tool's main function with the words after its name, then the
   // checks; the exit value.
@@ -94,7 +110,10 @@ class Run {
  private:
   void Check(const std::string& what, bool hasExitValue, int exitValue);
 
-  std::unique_ptr<emu::EmulatedPlatform> platform_;
+  // The platform built for this input (kFresh), else null.
+  std::unique_ptr<emu::EmulatedPlatform> own_;
+  emu::EmulatedPlatform* platform_ = nullptr;
+  std::vector<std::function<void()>> undo_;
   std::unique_ptr<emu::EmulatorSession> session_;
   // The fuzzer's own working directory, given back at the input's end (it
   // writes its findings there).
