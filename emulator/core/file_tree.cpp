@@ -68,7 +68,28 @@ bool FileTree::IsVirtual(const std::string& path) const {
   return false;
 }
 
+namespace {
+
+// An absolute path without empty, "." or ".." components and without a
+// trailing '/': its own normal form.
+bool IsNormal(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    if (path[i] != '/') continue;
+    const char next = path[i + 1];
+    if (next == '/') return false;
+    if (next == '.' && (i + 2 == path.size() || path[i + 2] == '/' ||
+                        (path[i + 2] == '.' && (i + 3 == path.size() || path[i + 3] == '/')))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FileTree::Normalize(const std::string& path, const std::string& cwd) {
+  if (IsNormal(path)) return path;
   std::string full = (!path.empty() && path[0] == '/') ? path : cwd + "/" + path;
   std::vector<std::string> parts;
   size_t i = 0;
