@@ -86,7 +86,9 @@ class Run {
   static const std::string& Dir();
   static std::string Path(const std::string& name);
 
-  // Writes a file the tools read; every run must leave it as it is.
+  // Writes a file the tools read; every run must leave it as it is. A file
+  // the last input gave with these bytes, and that its run left as it was,
+  // is kept from then on rather than written anew.
   void Input(const std::string& name, const Bytes& data);
   // A file a run may leave behind (a log, a restore point); a name ending
   // in '*' allows every name that begins so.
@@ -118,7 +120,11 @@ class Run {
   // The fuzzer's own working directory, given back at the input's end (it
   // writes its findings there).
   std::string callerDir_;
-  std::vector<std::pair<std::string, Bytes>> inputs_;
+  // The names of the input files; their bytes are in the process's list
+  // of input files (fuzz_run.cpp), which outlives the run.
+  std::vector<std::string> inputs_;
+  // Removes the input files an earlier run left that this one did not give.
+  void DropUndeclaredInputs();
   std::vector<std::string> allowed_;
   bool restartAllowed_ = false;
   std::vector<std::string> removable_;
