@@ -247,6 +247,52 @@ const char* const kNumberOrWordKeys[] = {
     "engine.wlan_card",
 };
 
+// Numbers a model keeps in 16 or 8 bits (ids, versions, protocol and
+// status bytes); the others take 32.
+struct Width {
+  const char* key;
+  unsigned bits;
+};
+const Width kNarrowKeys[] = {
+    {"nic.pondo_device", 16},
+    {"nic.pondo_flash", 16},
+    {"nic.selka_device", 16},
+    {"nic.selka_flash", 16},
+    {"nic.test_adapter_device", 16},
+    {"nic.vardo_device", 16},
+    {"pci.dev02_device", 16},
+    {"pci.dev02_vendor", 16},
+    {"pci.hostif_device_id", 16},
+    {"pci.lpc_device_id", 16},
+    {"chipset.engine_lpc_device_id", 16},
+    {"spi.gbe_version", 16},
+    {"touch.device_id", 16},
+    {"touch.vendor_id", 16},
+    {"bridge.vendor", 16},
+    {"bridge.device", 16},
+    {"bridge.subsystem_vendor", 16},
+    {"bridge.subsystem", 16},
+    {"engine.clink", 8},
+    {"engine.mgmt.protocol", 8},
+    {"engine.mgmtapp.protocol", 8},
+    {"engine.reset_reason", 8},
+    {"engine.update.protocol", 8},
+    {"engine.vrk.revision", 8},
+    {"keyprov.protocol", 8},
+    {"keybox.protocol", 8},
+    {"hdcp.protocol", 8},
+    {"mca.arb_svn_status", 8},
+    {"mca.commit_status", 8},
+    {"mca.fault_status", 8},
+    {"mca.fuse_dump_status", 8},
+    {"mca.protocol", 8},
+    {"nic.selka_revision", 8},
+    {"touch.max_points", 8},
+    {"touch.protocol", 8},
+    {"touch.spi_frequency", 8},
+    {"touch.spi_io_mode", 8},
+};
+
 // Numbers of 64 bits (physical addresses); the others take 32.
 const char* const kWideNumberKeys[] = {"bridge.dma_base", "bridge.memory_base", "helper.dma_base",
                                        "pcie.segment1_ecam"};
@@ -387,7 +433,10 @@ bool CheckForm(const std::string& key, const std::string& value, std::string* er
     const bool wide =
         InList(kWideNumberKeys, sizeof(kWideNumberKeys) / sizeof(kWideNumberKeys[0]), key);
     // A number above a model's bound is refused next, naming the bound.
-    const uint64_t maximum = wide ? UINT64_MAX : UINT32_MAX;
+    uint64_t maximum = wide ? UINT64_MAX : UINT32_MAX;
+    for (const Width& w : kNarrowKeys) {
+      if (key == w.key) maximum = (1ull << w.bits) - 1;
+    }
     if (SettingWholeNumber(value, maximum, nullptr)) return true;
     const uint64_t bound = SettingBound(key);
     const uint64_t largest = bound != 0 ? bound : maximum;

@@ -32,6 +32,8 @@ TEST(SettingValuesTest, BadValuesAreRefusedWithTheSettingAndWhatItTakes) {
       {"fwsts.reg1=0x100000000", "fwsts.reg1 takes a number from 0 to 0xFFFFFFFF"},
       {"spi.part0_id=0xGG", "spi.part0_id takes a number"},
       {"bridge.dma_base=0x10000000000000000", "0xFFFFFFFFFFFFFFFF"},
+      {"touch.vendor_id=0x10000", "touch.vendor_id takes a number from 0 to 0xFFFF (65535)"},
+      {"mca.protocol=256", "mca.protocol takes a number from 0 to 0xFF (255)"},
       {"fwu.rp_size=-1", "from 0 to 0x4000000 (67108864)"},
       {"net.bind_delay=soon",
        "net.bind_delay takes a number from 0 to 0xFFFFFFFF (4294967295), "
@@ -80,6 +82,8 @@ TEST(SettingValuesTest, GoodValuesOfEachKindAreTaken) {
       "helper.major=0x10",
       "helper.major=010",
       "fwsts.reg1=0xFFFFFFFF",
+      "touch.vendor_id=0xFFFF",
+      "mca.protocol=255",
       "bridge.dma_base=0x100000000",
       "net.bind_delay=never",
       "net.bind_delay=250",
