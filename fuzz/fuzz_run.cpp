@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "emulator/core/scenarios.h"
@@ -53,10 +54,34 @@ void RemoveDir() {
 bool Holds(const std::string& path, const Bytes& data) {
   FILE* f = fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  Bytes content(data.size() + 1);
-  size_t got = fread(content.data(), 1, content.size(), f);
+  static uint8_t block[1 << 16];
+  size_t at = 0;
+  bool same = true;
+  while (same) {
+    const size_t got = fread(block, 1, sizeof(block), f);
+    if (got == 0) break;
+    same = at + got <= data.size() && memcmp(block, data.data() + at, got) == 0;
+    at += got;
+  }
   fclose(f);
-  return got == data.size() && (got == 0 || memcmp(content.data(), data.data(), got) == 0);
+  return same && at == data.size();
+}
+
+// The input files in the working directory, by name: what each holds and
+// its mode when it was written. A run that leaves one as it was leaves it
+// for the next input.
+struct InputFile {
+  Bytes data;
+  mode_t mode = 0;
+};
+std::map<std::string, InputFile>& InputFiles() {
+  static auto* files = new std::map<std::string, InputFile>;
+  return *files;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 // The names in the working directory.
@@ -103,15 +128,56 @@ const std::string& Run::Dir() {
 
 std::string Run::Path(const std::string& name) { return Dir() + "/" + name; }
 
-Run::Run(const std::vector<std::string>& settings) {
+namespace {
+
+std::unique_ptr<emu::EmulatedPlatform> Build(const std::vector<std::string>& settings) {
+  auto platform = std::make_unique<emu::EmulatedPlatform>();
+  std::string error;
+  if (!emu::BuildScenario(*platform, "reference", PlatformSettings(settings), &error)) {
+    Finding(error);
+  }
+  return platform;
+}
+
+// The kept platforms of the process, by their settings.
+std::map<std::vector<std::string>, std::unique_ptr<emu::EmulatedPlatform>>& Kept() {
+  static auto* kept =
+      new std::map<std::vector<std::string>, std::unique_ptr<emu::EmulatedPlatform>>;
+  return *kept;
+}
+
+// What a platform gathers while tool code runs on it, none of which a
+// device model reads back.
+void EmptyBookkeeping(emu::EmulatedPlatform& p) {
+  p.trace.Clear();
+  p.recorder.reboots.clear();
+  p.recorder.syncs = 0;
+  p.recorder.removedModules.clear();
+  p.recorder.createdNodes.clear();
+  p.recorder.exits.clear();
+  p.streams.out.clear();
+  p.streams.err.clear();
+  p.streams.inputPos = 0;
+  p.programs.ClearHistory();
+  p.syslog.clear();
+  p.io.clear();
+}
+
+}  // namespace
+
+Run::Run(const std::vector<std::string>& settings, PlatformKind kind) {
   char here[PATH_MAX];
   if (getcwd(here, sizeof(here)) == nullptr) Finding("no current directory");
   callerDir_ = here;
   if (chdir(Dir().c_str()) != 0) Finding("cannot enter the working directory");
-  platform_ = std::make_unique<emu::EmulatedPlatform>();
-  std::string error;
-  if (!emu::BuildScenario(*platform_, "reference", PlatformSettings(settings), &error)) {
-    Finding(error);
+  if (kind == PlatformKind::kKept) {
+    std::unique_ptr<emu::EmulatedPlatform>& kept = Kept()[settings];
+    if (!kept) kept = Build(settings);
+    platform_ = kept.get();
+    EmptyBookkeeping(*platform_);
+  } else {
+    own_ = Build(settings);
+    platform_ = own_.get();
   }
   // Prompts read end of input: every question is answered no.
   platform_->streams.input = "";
@@ -129,10 +195,21 @@ Run::~Run() {
   ResetFrameworkState();
   ResetEngineState();
   FwuResetClientState();
+  DropUndeclaredInputs();
   Check("the end of the input", false, 0);
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
+  // What a process's end would close, on a platform that outlives it.
+  if (!own_) platform_->CloseAllDescriptors();
   session_.reset();
-  platform_.reset();
+  own_.reset();
+  platform_ = nullptr;
+  // The input files the run left as they were (the checks found them so)
+  // stay for the next input; a changed mode has the file written anew.
+  DropUndeclaredInputs();
   for (const std::string& name : Entries()) {
+    auto input = InputFiles().find(name);
+    if (input != InputFiles().end() && ModeOf(Path(name)) == input->second.mode) continue;
+    if (input != InputFiles().end()) InputFiles().erase(input);
     std::error_code ignored;
     std::filesystem::permissions(Path(name), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
@@ -142,9 +219,27 @@ Run::~Run() {
 }
 
 void Run::Input(const std::string& name, const Bytes& data) {
-  std::ofstream out(Path(name), std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  inputs_.emplace_back(name, data);
+  inputs_.push_back(name);
+  auto known = InputFiles().find(name);
+  if (known != InputFiles().end() && known->second.data == data) return;
+  {
+    std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+  }
+  InputFiles()[name] = {data, ModeOf(Path(name))};
+}
+
+void Run::DropUndeclaredInputs() {
+  for (auto it = InputFiles().begin(); it != InputFiles().end();) {
+    if (std::find(inputs_.begin(), inputs_.end(), it->first) != inputs_.end()) {
+      ++it;
+      continue;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(Path(it->first), ignored);
+    it = InputFiles().erase(it);
+  }
 }
 
 void Run::Allow(const std::string& name) { allowed_.push_back(name); }
@@ -157,6 +252,7 @@ int Run::Tool(int (*main)(int, char**), const std::vector<std::string>& words) {
   argv.push_back(nullptr);
   platform_->streams.out.clear();
   platform_->streams.err.clear();
+  DropUndeclaredInputs();
   int exitValue = emu::RunToolMain(main, static_cast<int>(argv.size() - 1), argv.data());
   std::string what = "the run of";
   for (const std::string& w : words) what += " [" + w + "]";
@@ -165,6 +261,7 @@ int Run::Tool(int (*main)(int, char**), const std::vector<std::string>& words) {
 }
 
 void Run::Code(const std::function<void()>& body) {
+  DropUndeclaredInputs();
   emu::RunUntilEnd([&] {
     body();
     return 0;
@@ -194,15 +291,16 @@ void Run::Check(const std::string& what, bool hasExitValue, int exitValue) {
   if (hasExitValue && exitValue == 0 && PrintsAnError(p.streams.out)) {
     broken << "an error was printed by a run with exit value 0; ";
   }
-  for (const auto& [name, data] : inputs_) {
+  for (const std::string& name : inputs_) {
     struct stat st;
-    if (lstat(Path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !Holds(Path(name), data)) {
+    if (lstat(Path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !Holds(Path(name), InputFiles()[name].data)) {
       broken << "the input " << name << " was changed; ";
     }
   }
   for (const std::string& name : Entries()) {
     bool known = false;
-    for (const auto& input : inputs_) known = known || input.first == name;
+    for (const std::string& input : inputs_) known = known || input == name;
     for (const std::string& a : allowed_) {
       bool prefix = !a.empty() && a.back() == '*';
       known =

@@ -59,10 +59,23 @@ class Stream {
 // than the run), then the extra ones.
 std::vector<std::string> PlatformSettings(const std::vector<std::string>& extra);
 
+// Whose platform a run is on.
+enum class PlatformKind {
+  // A platform built for this input alone.
+  kFresh,
+  // The one platform of these settings that the process builds at its first
+  // input and hands to every later one, its bookkeeping (trace, recorder,
+  // screens, I/O counts, program history) emptied at each input's start:
+  // for a target whose runs leave the device models as they found them,
+  // and that puts back itself what its input changed in them (Restore).
+  kKept,
+};
+
 class Run {
  public:
   // The platform of PlatformSettings(settings).
-  explicit Run(const std::vector<std::string>& settings = {});
+  explicit Run(const std::vector<std::string>& settings = {},
+               PlatformKind kind = PlatformKind::kFresh);
   // Stops what the runs left running, checks, empties the working directory.
   ~Run();
   Run(const Run&) = delete;
@@ -73,7 +86,9 @@ class Run {
   static const std::string& Dir();
   static std::string Path(const std::string& name);
 
-  // Writes a file the tools read; every run must leave it as it is.
+  // Writes a file the tools read; every run must leave it as it is. A file
+  // the last input gave with these bytes, and that its run left as it was,
+  // is kept from then on rather than written anew.
   void Input(const std::string& name, const Bytes& data);
   // A file a run may leave behind (a log, a restore point); a name ending
   // in '*' allows every name that begins so.
@@ -83,6 +98,9 @@ class Run {
   // The removal of this kernel module is no finding (the library unloads
   // the helper driver it connected to when its OS layer stops).
   void AllowRemoval(const std::string& module) { removable_.push_back(module); }
+  // What puts a kept platform back as the input found it; run at the
+  // input's end, after the checks, last given first.
+  void Restore(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
 
   // Runs a tool's main function with the words after its name, then the
   // checks; the exit value.
@@ -94,12 +112,19 @@ class Run {
  private:
   void Check(const std::string& what, bool hasExitValue, int exitValue);
 
-  std::unique_ptr<emu::EmulatedPlatform> platform_;
+  // The platform built for this input (kFresh), else null.
+  std::unique_ptr<emu::EmulatedPlatform> own_;
+  emu::EmulatedPlatform* platform_ = nullptr;
+  std::vector<std::function<void()>> undo_;
   std::unique_ptr<emu::EmulatorSession> session_;
   // The fuzzer's own working directory, given back at the input's end (it
   // writes its findings there).
   std::string callerDir_;
-  std::vector<std::pair<std::string, Bytes>> inputs_;
+  // The names of the input files; their bytes are in the process's list
+  // of input files (fuzz_run.cpp), which outlives the run.
+  std::vector<std::string> inputs_;
+  // Removes the input files an earlier run left that this one did not give.
+  void DropUndeclaredInputs();
   std::vector<std::string> allowed_;
   bool restartAllowed_ = false;
   std::vector<std::string> removable_;

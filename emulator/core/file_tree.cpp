@@ -68,7 +68,28 @@ bool FileTree::IsVirtual(const std::string& path) const {
   return false;
 }
 
+namespace {
+
+// An absolute path without empty, "." or ".." components and without a
+// trailing '/': its own normal form.
+bool IsNormal(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    if (path[i] != '/') continue;
+    const char next = path[i + 1];
+    if (next == '/') return false;
+    if (next == '.' && (i + 2 == path.size() || path[i + 2] == '/' ||
+                        (path[i + 2] == '.' && (i + 3 == path.size() || path[i + 3] == '/')))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FileTree::Normalize(const std::string& path, const std::string& cwd) {
+  if (IsNormal(path)) return path;
   std::string full = (!path.empty() && path[0] == '/') ? path : cwd + "/" + path;
   std::vector<std::string> parts;
   size_t i = 0;
@@ -106,6 +127,8 @@ std::shared_ptr<Node> FileTree::Insert(const std::string& rawPath, std::shared_p
   }
   node->ino = nextIno_++;
   nodes_[path] = node;
+  resolved_[0].clear();
+  resolved_[1].clear();
   return node;
 }
 
@@ -162,6 +185,8 @@ std::shared_ptr<Node> FileTree::AddHardLink(const std::string& path, const std::
 void FileTree::Remove(const std::string& rawPath) {
   std::string path = Normalize(rawPath, "/");
   std::string prefix = path + "/";
+  resolved_[0].clear();
+  resolved_[1].clear();
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     if (it->first == path || it->first.compare(0, prefix.size(), prefix) == 0) {
       if (!it->second->IsDir() && it->second->links > 1) --it->second->links;
@@ -178,6 +203,23 @@ std::shared_ptr<Node> FileTree::Get(const std::string& path) const {
 }
 
 std::string FileTree::Resolve(const std::string& rawPath, bool followLast, int* error) const {
+  auto& known = resolved_[followLast ? 1 : 0];
+  auto it = known.find(rawPath);
+  if (it != known.end()) {
+    if (it->second.error != 0) *error = it->second.error;
+    return it->second.path;
+  }
+  int walkError = 0;
+  std::string path = Walk(rawPath, followLast, &walkError);
+  // A tree of a few thousand nodes; a tool that walks many more paths keeps
+  // only the latest.
+  if (known.size() >= 4096) known.clear();
+  known.emplace(rawPath, Resolved{path, walkError});
+  if (walkError != 0) *error = walkError;
+  return path;
+}
+
+std::string FileTree::Walk(const std::string& rawPath, bool followLast, int* error) const {
   std::string path = Normalize(rawPath, "/");
   for (int hops = 0; hops < 40; ++hops) {
     // Walk the components; restart at the first link met.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace emu {
@@ -123,7 +124,18 @@ class FileTree {
 
  private:
   std::shared_ptr<Node> Insert(const std::string& path, std::shared_ptr<Node> node);
+  // Resolve without the memory of earlier answers.
+  std::string Walk(const std::string& path, bool followLast, int* error) const;
   std::map<std::string, std::shared_ptr<Node>> nodes_;
+  // What Resolve answered for a path (its result and error), with the last
+  // component followed [1] or not [0]: tools open one sysfs file after
+  // another, the same ones again and again. A node added or removed empties
+  // both.
+  struct Resolved {
+    std::string path;
+    int error = 0;
+  };
+  mutable std::unordered_map<std::string, Resolved> resolved_[2];
   uint64_t nextIno_ = 1000;
 };
 

@@ -7,6 +7,10 @@
 
 namespace emu {
 
+namespace {
+constexpr size_t kSpareRanges = 64;
+}  // namespace
+
 bool MmioModel::ReadBytes(uint64_t, void*, size_t) { return false; }
 bool MmioModel::WriteBytes(uint64_t, const void*, size_t) { return false; }
 
@@ -40,15 +44,22 @@ bool RamModel::WriteBytes(uint64_t offset, const void* in, size_t length) {
 
 MmioMap::~MmioMap() {
   for (const MmioMapping& m : mappings_) ::munmap(reinterpret_cast<void*>(m.addr), m.reserved);
+  for (const auto& [size, addr] : spare_) ::munmap(reinterpret_cast<void*>(addr), size);
 }
 
 void* MmioMap::Map(std::shared_ptr<MmioModel> model, uint64_t modelOffset, size_t length,
                    uint64_t physical) {
   size_t page = 4096;
   size_t reserved = ((length == 0 ? 1 : length) + page - 1) / page * page;
-  void* addr =
-      ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (addr == MAP_FAILED) return nullptr;
+  void* addr = nullptr;
+  auto spare = spare_.find(reserved);
+  if (spare != spare_.end()) {
+    addr = reinterpret_cast<void*>(spare->second);
+    spare_.erase(spare);
+  } else {
+    addr = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (addr == MAP_FAILED) return nullptr;
+  }
   MmioMapping m;
   m.addr = reinterpret_cast<uintptr_t>(addr);
   m.length = length;
@@ -67,7 +78,13 @@ int MmioMap::Unmap(void* addr) {
   uintptr_t a = reinterpret_cast<uintptr_t>(addr);
   for (size_t i = 0; i < mappings_.size(); ++i) {
     if (mappings_[i].addr == a) {
-      ::munmap(addr, mappings_[i].reserved);
+      // A few ranges are kept for reuse; the kernel, too, hands a range
+      // just unmapped to the next mapping.
+      if (spare_.size() < kSpareRanges) {
+        spare_.emplace(mappings_[i].reserved, a);
+      } else {
+        ::munmap(addr, mappings_[i].reserved);
+      }
       mappings_.erase(mappings_.begin() + static_cast<long>(i));
       last_ = 0;
       return 0;

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,10 @@ class MmioMap {
  private:
   std::vector<MmioMapping> mappings_;  // by address
   mutable size_t last_ = 0;
+  // Reserved ranges given back, by size, for the next mappings of that size
+  // (a scan maps and unmaps one window after another); as inaccessible as
+  // when they were mapped, and never in mappings_.
+  std::multimap<size_t, uintptr_t> spare_;
 };
 
 }  // namespace emu

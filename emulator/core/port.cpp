@@ -46,7 +46,10 @@ ssize_t FromModel(ssize_t rc) {
   return rc;
 }
 
-std::string Abs(const char* path) { return FileTree::Normalize(path, P().cwd()); }
+// The working directory is only asked for a relative path.
+std::string Abs(const char* path) {
+  return FileTree::Normalize(path, path[0] == '/' ? std::string() : P().cwd());
+}
 
 std::string PathOf(int fd) {
   EmulatedPlatform::Descriptor* d = P().Lookup(fd);

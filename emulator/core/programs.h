@@ -31,6 +31,11 @@ class ProgramRunner {
   void AddHandler(const std::string& program, ProgramHandler handler);
   void Remove(const std::string& commandLine) { exact_.erase(commandLine); }
   void RemoveHandler(const std::string& program) { handlers_.erase(program); }
+  // The handler of a program (empty when there is none).
+  ProgramHandler Handler(const std::string& program) const {
+    auto it = handlers_.find(program);
+    return it == handlers_.end() ? ProgramHandler() : it->second;
+  }
 
   // False when nothing answers the command (the program does not exist).
   bool Run(const ProgramCall& call, ProgramReply* reply);

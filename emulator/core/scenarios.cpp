@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <string_view>
+#include <unordered_map>
+
 #include "emulator/bridge/remote_device.h"
 #include "emulator/core/process_model.h"
 #include "emulator/core/setting_bounds.h"
@@ -608,13 +611,30 @@ std::vector<std::pair<std::string, std::string>> SettingItems(const std::string&
   return items;
 }
 
+namespace {
+
+// The keys by name: a platform's build reads a few hundred settings.
+const std::unordered_map<std::string_view, const ScenarioKey*>& KeyIndex() {
+  static const auto* index = [] {
+    auto* byName = new std::unordered_map<std::string_view, const ScenarioKey*>();
+    for (const ScenarioKey& k : kKeys) byName->emplace(k.name, &k);
+    return byName;
+  }();
+  return *index;
+}
+
+const ScenarioKey* FindKey(const std::string& key) {
+  auto it = KeyIndex().find(key);
+  return it == KeyIndex().end() ? nullptr : it->second;
+}
+
+}  // namespace
+
 std::string ScenarioSettings::Get(const std::string& key) const {
   auto it = values_.find(key);
   if (it != values_.end()) return it->second;
-  for (const ScenarioKey& k : kKeys) {
-    if (key == k.name) return k.defaultValue;
-  }
-  return "";
+  const ScenarioKey* k = FindKey(key);
+  return k != nullptr ? k->defaultValue : "";
 }
 
 long long ScenarioSettings::Int(const std::string& key) const {
@@ -628,12 +648,10 @@ bool ScenarioSettings::Bool(const std::string& key) const {
 }
 
 bool ScenarioSettings::Set(const std::string& key, const std::string& value, std::string* error) {
-  for (const ScenarioKey& k : kKeys) {
-    if (key == k.name) {
-      if (!CheckSettingBound(key, value, error)) return false;
-      values_[key] = value;
-      return true;
-    }
+  if (FindKey(key) != nullptr) {
+    if (!CheckSettingBound(key, value, error)) return false;
+    values_[key] = value;
+    return true;
   }
   if (error != nullptr) *error = "unknown key \"" + key + "\" (see --list)";
   return false;

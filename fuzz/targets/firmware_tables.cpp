@@ -144,10 +144,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);
   const uint32_t which = stream.Below(6);
   // The root pointer at the first step of its search.
-  fuzz::Run run({"firmware.rsdp_address=0xE0000"});
+  fuzz::Run run({"firmware.rsdp_address=0xE0000"}, fuzz::PlatformKind::kKept);
   emu::EmulatedPlatform& p = run.platform();
   std::shared_ptr<emu::FirmwareTables> tables = emu::Firmware(p);
   if (!tables) fuzz::Finding("the platform has no firmware tables");
+  // The kept platform's tables and EFI file, put back at the input's end.
+  static const std::vector<uint8_t> low = tables->low->bytes;
+  static const std::vector<uint8_t> acpi = tables->acpi->bytes;
+  const std::shared_ptr<emu::Node> systab = p.files.Get("/sys/firmware/efi/systab");
+  run.Restore([&p, tables, systab] {
+    tables->low->bytes = low;
+    tables->acpi->bytes = acpi;
+    p.files.Remove("/sys/firmware/efi/systab");
+    if (systab) p.files.AddFile("/sys/firmware/efi/systab", systab->data, systab->mode & 07777);
+  });
   const uint32_t records = stream.Below(kRecords + 1);
   for (uint32_t i = 0; i < records && !stream.AtEnd(); ++i) Change(stream, p, *tables);
   const fuzz::Holdings holdings(p);

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);
   const uint32_t form = stream.Below(3);
   const fuzz::Bytes content = stream.Rest();
-  fuzz::Run run;
+  // The lists are read from files and buffers: no device model sees them.
+  fuzz::Run run({}, fuzz::PlatformKind::kKept);
   const char* name = form == 0 ? "parts.txt" : "vsccommn.bin";
   if (form != 2) run.Input(name, content);
   run.Code([&] {

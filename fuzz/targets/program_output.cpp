@@ -44,8 +44,35 @@ bool HasDriverLine(const std::string& text, unsigned major) {
   return false;
 }
 
+// The kept platform's programs and files as the input found them.
+void KeepPrograms(fuzz::Run& run) {
+  emu::EmulatedPlatform& p = run.platform();
+  for (const char* program : {"modinfo", "dmesg"}) {
+    emu::ProgramHandler handler = p.programs.Handler(program);
+    run.Restore([&p, program, handler] {
+      if (handler) {
+        p.programs.AddHandler(program, handler);
+      } else {
+        p.programs.RemoveHandler(program);
+      }
+    });
+  }
+}
+
 void Devices(fuzz::Run& run, const std::string& text) {
   emu::EmulatedPlatform& p = run.platform();
+  // The helper driver's live list, put back at the input's end.
+  const std::shared_ptr<emu::Node> devices = p.files.Get("/proc/devices");
+  const bool hadNode = p.files.Exists("/dev/vek");
+  run.Restore([&p, devices, hadNode] {
+    p.files.Remove("/proc/devices");
+    if (devices && devices->model) {
+      p.files.AddLive("/proc/devices", devices->model, devices->mode & 07777);
+    } else if (devices) {
+      p.files.AddFile("/proc/devices", devices->data, devices->mode & 07777);
+    }
+    if (!hadNode) p.files.Remove("/dev/vek");
+  });
   p.files.Remove("/proc/devices");
   p.files.AddFile("/proc/devices", text, 0444);
   VekStatus status = VEK_SUCCESS;
@@ -105,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Bytes rest = stream.Rest();
   const std::string text(rest.begin(), rest.end());
   // The node is the library's to make: the system makes none.
-  fuzz::Run run({"helper.installed=1", "helper.loaded=1", "helper.node=0"});
+  fuzz::Run run({"helper.installed=1", "helper.loaded=1", "helper.node=0"},
+                fuzz::PlatformKind::kKept);
+  KeepPrograms(run);
   const int exitStatus = (knob & 0x80) != 0 ? 1 : 0;
   switch (which) {
     case 0:

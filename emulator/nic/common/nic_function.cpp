@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/core/setting_bounds.h"
 #include "emulator/platform/io_ports.h"
 #include "emulator/platform/physical_memory.h"
 
@@ -325,12 +326,12 @@ bool ParseOffBusPoint(const std::string& text, OffBusPoint* point) {
     return true;
   }
   size_t colon = text.find(':');
-  if (colon == std::string::npos || colon + 1 == text.size()) return false;
-  std::string kind = text.substr(0, colon);
-  char* end = nullptr;
-  unsigned long long n = strtoull(text.c_str() + colon + 1, &end, 0);
-  if (end == nullptr || *end != '\0') return false;
-  if (kind == "time") {
+  if (colon == std::string::npos) return false;
+  const std::string kind = text.substr(0, colon);
+  uint64_t n = 0;
+  // Whole digits only: a sign would wrap to a huge count.
+  if (!SettingWholeNumber(text.substr(colon + 1), UINT64_MAX, &n)) return false;
+  if (kind == "time" && n > 0 && n <= UINT64_MAX / 1000) {
     point->atNs = n * 1000ull;
   } else if (kind == "accesses" && n > 0) {
     point->afterAccesses = n;
@@ -342,18 +343,46 @@ bool ParseOffBusPoint(const std::string& text, OffBusPoint* point) {
   return true;
 }
 
-void BuildNicOffBus(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  for (const auto& item : SettingItems(settings.Get("nic.off_bus"))) {
-    unsigned bus = 0, device = 0, function = 0;
-    char tail = 0;
-    if (sscanf(item.first.c_str(), "%x:%x.%x%c", &bus, &device, &function, &tail) != 3) continue;
+namespace {
+
+// The location of an off-bus item: BB:DD.F in hexadecimal, nothing more.
+bool ParseOffBusLocation(const std::string& text, PciAddress* at) {
+  unsigned bus = 0, device = 0, function = 0;
+  char tail = 0;
+  if (sscanf(text.c_str(), "%2x:%2x.%1x%c", &bus, &device, &function, &tail) != 3) return false;
+  if (text.size() != 7 || device > 0x1F || function > 7) return false;
+  at->bus = static_cast<uint8_t>(bus);
+  at->device = static_cast<uint8_t>(device);
+  at->function = static_cast<uint8_t>(function);
+  return true;
+}
+
+}  // namespace
+
+bool CheckOffBusList(const std::string& text, std::string* why) {
+  for (const auto& item : SettingItems(text)) {
     PciAddress at;
-    at.bus = static_cast<uint8_t>(bus);
-    at.device = static_cast<uint8_t>(device);
-    at.function = static_cast<uint8_t>(function);
-    auto nic = std::dynamic_pointer_cast<NicFunction>(Pci(platform)->Find(at));
     OffBusPoint point;
-    if (nic && ParseOffBusPoint(item.second, &point)) nic->SetOffBusPoint(point);
+    if (!ParseOffBusLocation(item.first, &at)) {
+      if (why != nullptr) *why = "\"" + item.first + "\" is no BB:DD.F";
+      return false;
+    }
+    if (!ParseOffBusPoint(item.second, &point)) {
+      if (why != nullptr) *why = "\"" + item.second + "\" is no WHEN";
+      return false;
+    }
+  }
+  return true;
+}
+
+void BuildNicOffBus(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  // The value was checked when it was set.
+  for (const auto& item : SettingItems(settings.Get("nic.off_bus"))) {
+    PciAddress at;
+    OffBusPoint point;
+    if (!ParseOffBusLocation(item.first, &at) || !ParseOffBusPoint(item.second, &point)) continue;
+    auto nic = std::dynamic_pointer_cast<NicFunction>(Pci(platform)->Find(at));
+    if (nic) nic->SetOffBusPoint(point);
   }
 }
 

@@ -190,6 +190,10 @@ class ScenarioSettings;
 void BuildNicOffBus(EmulatedPlatform& platform, const ScenarioSettings& settings);
 // The text of a WHEN of "nic.off_bus"; false when it is none of them.
 bool ParseOffBusPoint(const std::string& text, OffBusPoint* point);
+// Whether every item of a "nic.off_bus" value is BB:DD.F=WHEN with a WHEN
+// that takes the device off (time:0, accesses:0 and signed counts do not);
+// else false with what is wrong.
+bool CheckOffBusList(const std::string& text, std::string* why);
 
 // The I/O BAR's address/data window onto a register file: a 32-bit address
 // register at +0 and the data register at +4, which reads and writes the
