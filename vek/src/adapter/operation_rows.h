@@ -41,6 +41,16 @@ struct VekOperationRow {
 #define VEK_OPERATION_EMPTY(operation, when) \
   { (uint16_t) VEK_SLOT_NUMBER(operation), (when), nullptr }
 
+// A row for a private slot, numbered by its place in the private table.
+#define VEK_PRIVATE_OPERATION_ROW(operation, when, fn)                        \
+  {                                                                           \
+    (uint16_t)(VEK_PRIVATE_ROW_SLOT +                                         \
+               offsetof(AdapterPrivateFunctions, operation) / sizeof(void*)), \
+        (when),                                                               \
+        reinterpret_cast<VekAnyFunction>(                                     \
+            static_cast<decltype(AdapterPrivateFunctions::operation)>(fn))    \
+  }
+
 // The context of an open adapter, read from its record.
 VekFillContext _VekFillContextOf(AdapterStructure* adapter, uint32_t initFlags);
 
