@@ -20,6 +20,7 @@ struct VekFillContext {
   uint16_t DeviceId;
   uint8_t Revision;
   uint8_t PciFunction;
+  uint32_t FlashMode;  // the flash programming mode, for a module whose slots follow it
 };
 typedef bool (*VekRowCondition)(const VekFillContext* context);
 
