@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "vek/adapters/module1/module1.h"
+#include "vek/src/adapter/operation_rows.h"
 
 namespace {
 
@@ -148,108 +149,121 @@ SelkaAdapterInterface* _VekSelkaInterface(VekAdapterHandle handle) {
 /* The operation table                                                      */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+#define ROW(operation, when, fn) VEK_OPERATION_ROW(operation, when, fn)
+#define EMPTY(operation, when) VEK_OPERATION_EMPTY(operation, when)
+
+// The table, in the order the slots are filled; the register access
+// follows the set-up flags' register mode.
+const VekOperationRow kOperationRows[] = {
+    ROW(InitializeAdapter, nullptr, _VekSelkaInitializeAdapter),
+    ROW(ReleaseAdapter, nullptr, _VekSelkaReleaseAdapter),
+    ROW(StartAdapter, nullptr, _VekSelkaStartAdapter),
+    ROW(StopAdapter, nullptr, _VekSelkaStopAdapter),
+    ROW(ResetAdapter, nullptr, _VekSelkaResetAdapter),
+    ROW(SetIoMode, nullptr, _VekSelkaSetIoMode),
+    ROW(ToggleAdapterLed, nullptr, _VekSelkaToggleAdapterLed),
+    ROW(InitAdapterFunctions, nullptr, _VekSelkaInitAdapterFunctions),
+    ROW(GetAdapterFamily, nullptr, _VekSelkaGetAdapterFamily),
+
+    ROW(GetRegisterSetAddress, nullptr, _VekSelkaGetRegisterSetAddress),
+    ROW(GetRegisterSetIoAddress, nullptr, _VekSelkaGetRegisterSetIoAddress),
+    ROW(ReadMacRegister32, _VekWhenIoBar, _VekSelkaReadMacRegisterIo32),
+    ROW(ReadMacRegister16, _VekWhenIoBar, _VekSelkaReadMacRegisterIo16),
+    ROW(ReadMacRegister8, _VekWhenIoBar, _VekSelkaReadMacRegisterIo8),
+    ROW(WriteMacRegister32, _VekWhenIoBar, _VekSelkaWriteMacRegisterIo32),
+    ROW(WriteMacRegister16, _VekWhenIoBar, _VekSelkaWriteMacRegisterIo16),
+    ROW(WriteMacRegister8, _VekWhenIoBar, _VekSelkaWriteMacRegisterIo8),
+    ROW(ReadMacRegister32, _VekWhenMemoryBar, _VekSelkaReadMacRegister32),
+    ROW(ReadMacRegister16, _VekWhenMemoryBar, _VekSelkaReadMacRegister16),
+    ROW(ReadMacRegister8, _VekWhenMemoryBar, _VekSelkaReadMacRegister8),
+    ROW(WriteMacRegister32, _VekWhenMemoryBar, _VekSelkaWriteMacRegister32),
+    ROW(WriteMacRegister16, _VekWhenMemoryBar, _VekSelkaWriteMacRegister16),
+    ROW(WriteMacRegister8, _VekWhenMemoryBar, _VekSelkaWriteMacRegister8),
+
+    ROW(GetPhyAddress, nullptr, _VekSelkaGetPhyAddress),
+    ROW(GetPhyId, nullptr, _VekSelkaGetPhyId),
+    ROW(ReadPhyRegister16, nullptr, _VekSelkaReadPhyRegister16),
+    ROW(ReadPhyRegister16Ex, nullptr, _VekGenericReadPhyRegister16Ex),
+    ROW(WritePhyRegister16, nullptr, _VekSelkaWritePhyRegister16),
+    ROW(WritePhyRegister16Ex, nullptr, _VekGenericWritePhyRegister16Ex),
+
+    ROW(AllocateTransmitResources, nullptr, _VekSelkaAllocateTransmitResources),
+    ROW(AllocateReceiveResources, nullptr, _VekSelkaAllocateReceiveResources),
+    ROW(FreeTransmitResources, nullptr, _VekSelkaFreeTransmitResources),
+    ROW(FreeReceiveResources, nullptr, _VekSelkaFreeReceiveResources),
+    ROW(SetTransmitUnit, nullptr, _VekSelkaSetTransmitUnit),
+    ROW(SetReceiveUnit, nullptr, _VekSelkaSetReceiveUnit),
+    ROW(SetInterrupts, nullptr, _VekSelkaSetInterrupts),
+
+    ROW(TransmitDataOnQueue, nullptr, _VekSelkaTransmitDataOnQueue),
+    ROW(TransmitDataOnQueueAndConfirm, nullptr, _VekSelkaTransmitDataOnQueueAndConfirm),
+    ROW(ReceiveDataOnQueue, nullptr, _VekSelkaReceiveDataOnQueue),
+    ROW(GetTransmitResourceCountOnQueue, nullptr, _VekSelkaGetTransmitResourceCountOnQueue),
+    ROW(GetReceiveResourceCountOnQueue, nullptr, _VekSelkaGetReceiveResourceCountOnQueue),
+    ROW(GetRxControlStructure, nullptr, _VekSelkaGetRxControlStructure),
+    ROW(GetTxControlStructure, nullptr, _VekSelkaGetTxControlStructure),
+    ROW(GetTxResourceAllocationAmount, nullptr, _VekSelkaGetTxResourceAllocationAmount),
+    ROW(GetRxResourceAllocationAmount, nullptr, _VekSelkaGetRxResourceAllocationAmount),
+    ROW(LoadPackets, nullptr, _VekSelkaLoadPackets),
+    ROW(TransmitPackets, nullptr, _VekSelkaTransmitPackets),
+
+    ROW(ResetLink, nullptr, _VekSelkaResetLink),
+    ROW(GetLinkState, nullptr, _VekSelkaGetLinkState),
+    ROW(GetLinkSettings, nullptr, _VekSelkaGetLinkSettings),
+    ROW(GetFlowControlPauseTime, nullptr, _VekSelkaGetFlowControlPauseTime),
+    ROW(SetFlowControlPauseTime, nullptr, _VekSelkaSetFlowControlPauseTime),
+    ROW(GetLinkCapabilities, nullptr, _VekSelkaGetLinkCapabilities),
+    ROW(HasLinkChanged, nullptr, _VekSelkaHasLinkChanged),
+
+    ROW(ReadAdapterMacAddress, nullptr, _VekSelkaReadAdapterMacAddress),
+    ROW(GetEepromSize, nullptr, _VekSelkaGetEepromSize),
+    ROW(ReadEeprom16, nullptr, _VekSelkaReadEeprom16),
+    ROW(WriteEeprom16, nullptr, _VekSelkaWriteEeprom16),
+    ROW(UpdateEepromChecksum, nullptr, _VekSelkaUpdateEepromChecksum),
+    ROW(CalculateEepromChecksum, nullptr, _VekSelkaCalculateEepromChecksum),
+    ROW(ValidateManageabilityCrcs, nullptr, _VekSelkaEvaluateManageabilityCrcs),
+    ROW(GetAsfEepromSupport, nullptr, _VekSelkaGetAsfEepromSupport),
+    ROW(WriteEepromImage, nullptr, _VekSelkaWriteEepromImage),
+    ROW(WriteEepromImageToBuffer, nullptr, _VekGenericWriteEepromImageToBuffer),
+    ROW(GetEepromVersion, nullptr, _VekSelkaGetEepromVersion),
+
+    ROW(ReadFlash32, nullptr, VekMemReadFlash32),
+    ROW(ReadFlash16, nullptr, VekMemReadFlash16),
+    ROW(ReadFlash8, nullptr, VekMemReadFlash8),
+    ROW(WriteFlash32, nullptr, VekMemWriteFlash32),
+    ROW(WriteFlash16, nullptr, VekMemWriteFlash16),
+    ROW(WriteFlash8, nullptr, VekMemWriteFlash8),
+    ROW(FlashWriteEnable, nullptr, _VekSelkaEnableFlashWrite),
+    ROW(FlashWriteDisable, nullptr, _VekSelkaDisableFlashWrite),
+    ROW(EraseFlashImage, nullptr, _VekSelkaEraseFlashImage),
+    ROW(WriteFlashImage, nullptr, _VekSelkaWriteFlashImage),
+    ROW(VerifyFlash, nullptr, _VekVerifyFlash),
+    ROW(UnprotectFlash, nullptr, _VekSerialFlashWriteStatusRegister),
+
+    ROW(GetAdapterStatistics, nullptr, _VekSelkaGetAdapterStatistics),
+    ROW(ClearAdapterStatistics, nullptr, _VekSelkaClearAdapterStatistics),
+    ROW(UpdateTxRxStatistics, nullptr, _VekSelkaUpdateTxRxStatistics),
+    ROW(GetHwStatFailures, nullptr, _VekSelkaGetHwStatFailures),
+    ROW(GetMediaType, nullptr, _VekSelkaGetMediaType),
+
+    ROW(GetConfigurationByteMap, nullptr, _VekSelkaGetConfigurationByteMap),
+    ROW(SetConfigurationByteMap, nullptr, _VekSelkaSetConfigurationByteMap),
+
+    EMPTY(GetRxControlStructureForQueue, nullptr),
+    EMPTY(GetTxControlStructureForQueue, nullptr),
+    EMPTY(GetFirmwareVersion, nullptr),
+};
+
+#undef ROW
+#undef EMPTY
+
+}  // namespace
+
 VekStatus _VekSelkaFillAdapterFunctions(AdapterStructure* adapter, uint32_t initFlags) {
-  AdapterFunctions& f = adapter->Functions;
-  f.InitializeAdapter = _VekSelkaInitializeAdapter;
-  f.ReleaseAdapter = _VekSelkaReleaseAdapter;
-  f.StartAdapter = _VekSelkaStartAdapter;
-  f.StopAdapter = _VekSelkaStopAdapter;
-  f.ResetAdapter = _VekSelkaResetAdapter;
-  f.SetIoMode = _VekSelkaSetIoMode;
-  f.ToggleAdapterLed = _VekSelkaToggleAdapterLed;
-  f.InitAdapterFunctions = _VekSelkaInitAdapterFunctions;
-  f.GetAdapterFamily = _VekSelkaGetAdapterFamily;
-
-  f.GetRegisterSetAddress = _VekSelkaGetRegisterSetAddress;
-  f.GetRegisterSetIoAddress = _VekSelkaGetRegisterSetIoAddress;
-  if ((initFlags & VEK_ADAPTER_INIT_IO_BAR) != 0) {
-    f.ReadMacRegister32 = _VekSelkaReadMacRegisterIo32;
-    f.ReadMacRegister16 = _VekSelkaReadMacRegisterIo16;
-    f.ReadMacRegister8 = _VekSelkaReadMacRegisterIo8;
-    f.WriteMacRegister32 = _VekSelkaWriteMacRegisterIo32;
-    f.WriteMacRegister16 = _VekSelkaWriteMacRegisterIo16;
-    f.WriteMacRegister8 = _VekSelkaWriteMacRegisterIo8;
-  } else {
-    f.ReadMacRegister32 = _VekSelkaReadMacRegister32;
-    f.ReadMacRegister16 = _VekSelkaReadMacRegister16;
-    f.ReadMacRegister8 = _VekSelkaReadMacRegister8;
-    f.WriteMacRegister32 = _VekSelkaWriteMacRegister32;
-    f.WriteMacRegister16 = _VekSelkaWriteMacRegister16;
-    f.WriteMacRegister8 = _VekSelkaWriteMacRegister8;
-  }
-
-  f.GetPhyAddress = _VekSelkaGetPhyAddress;
-  f.GetPhyId = _VekSelkaGetPhyId;
-  f.ReadPhyRegister16 = _VekSelkaReadPhyRegister16;
-  f.ReadPhyRegister16Ex = _VekGenericReadPhyRegister16Ex;
-  f.WritePhyRegister16 = _VekSelkaWritePhyRegister16;
-  f.WritePhyRegister16Ex = _VekGenericWritePhyRegister16Ex;
-
-  f.AllocateTransmitResources = _VekSelkaAllocateTransmitResources;
-  f.AllocateReceiveResources = _VekSelkaAllocateReceiveResources;
-  f.FreeTransmitResources = _VekSelkaFreeTransmitResources;
-  f.FreeReceiveResources = _VekSelkaFreeReceiveResources;
-  f.SetTransmitUnit = _VekSelkaSetTransmitUnit;
-  f.SetReceiveUnit = _VekSelkaSetReceiveUnit;
-  f.SetInterrupts = _VekSelkaSetInterrupts;
-
-  f.TransmitDataOnQueue = _VekSelkaTransmitDataOnQueue;
-  f.TransmitDataOnQueueAndConfirm = _VekSelkaTransmitDataOnQueueAndConfirm;
-  f.ReceiveDataOnQueue = _VekSelkaReceiveDataOnQueue;
-  f.GetTransmitResourceCountOnQueue = _VekSelkaGetTransmitResourceCountOnQueue;
-  f.GetReceiveResourceCountOnQueue = _VekSelkaGetReceiveResourceCountOnQueue;
-  f.GetRxControlStructure = _VekSelkaGetRxControlStructure;
-  f.GetTxControlStructure = _VekSelkaGetTxControlStructure;
-  f.GetTxResourceAllocationAmount = _VekSelkaGetTxResourceAllocationAmount;
-  f.GetRxResourceAllocationAmount = _VekSelkaGetRxResourceAllocationAmount;
-  f.LoadPackets = _VekSelkaLoadPackets;
-  f.TransmitPackets = _VekSelkaTransmitPackets;
-
-  f.ResetLink = _VekSelkaResetLink;
-  f.GetLinkState = _VekSelkaGetLinkState;
-  f.GetLinkSettings = _VekSelkaGetLinkSettings;
-  f.GetFlowControlPauseTime = _VekSelkaGetFlowControlPauseTime;
-  f.SetFlowControlPauseTime = _VekSelkaSetFlowControlPauseTime;
-  f.GetLinkCapabilities = _VekSelkaGetLinkCapabilities;
-  f.HasLinkChanged = _VekSelkaHasLinkChanged;
-
-  f.ReadAdapterMacAddress = _VekSelkaReadAdapterMacAddress;
-  f.GetEepromSize = _VekSelkaGetEepromSize;
-  f.ReadEeprom16 = _VekSelkaReadEeprom16;
-  f.WriteEeprom16 = _VekSelkaWriteEeprom16;
-  f.UpdateEepromChecksum = _VekSelkaUpdateEepromChecksum;
-  f.CalculateEepromChecksum = _VekSelkaCalculateEepromChecksum;
-  f.ValidateManageabilityCrcs = _VekSelkaEvaluateManageabilityCrcs;
-  f.GetAsfEepromSupport = _VekSelkaGetAsfEepromSupport;
-  f.WriteEepromImage = _VekSelkaWriteEepromImage;
-  f.WriteEepromImageToBuffer = _VekGenericWriteEepromImageToBuffer;
-  f.GetEepromVersion = _VekSelkaGetEepromVersion;
-
-  f.ReadFlash32 = VekMemReadFlash32;
-  f.ReadFlash16 = VekMemReadFlash16;
-  f.ReadFlash8 = VekMemReadFlash8;
-  f.WriteFlash32 = VekMemWriteFlash32;
-  f.WriteFlash16 = VekMemWriteFlash16;
-  f.WriteFlash8 = VekMemWriteFlash8;
-  f.FlashWriteEnable = _VekSelkaEnableFlashWrite;
-  f.FlashWriteDisable = _VekSelkaDisableFlashWrite;
-  f.EraseFlashImage = _VekSelkaEraseFlashImage;
-  f.WriteFlashImage = _VekSelkaWriteFlashImage;
-  f.VerifyFlash = _VekVerifyFlash;
-  f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
-
-  f.GetAdapterStatistics = _VekSelkaGetAdapterStatistics;
-  f.ClearAdapterStatistics = _VekSelkaClearAdapterStatistics;
-  f.UpdateTxRxStatistics = _VekSelkaUpdateTxRxStatistics;
-  f.GetHwStatFailures = _VekSelkaGetHwStatFailures;
-  f.GetMediaType = _VekSelkaGetMediaType;
-
-  f.GetConfigurationByteMap = _VekSelkaGetConfigurationByteMap;
-  f.SetConfigurationByteMap = _VekSelkaSetConfigurationByteMap;
-
-  f.GetRxControlStructureForQueue = nullptr;
-  f.GetTxControlStructureForQueue = nullptr;
-  f.GetFirmwareVersion = nullptr;
+  VekFillContext context = _VekFillContextOf(adapter, initFlags);
+  _VekApplyOperationRows(adapter, &context, kOperationRows);
   return VEK_SUCCESS;
 }
 
@@ -259,15 +273,8 @@ VekStatus _VekSelkaInitAdapterFunctions(VekAdapterHandle handle) {
 }
 
 VekStatus _VekSelkaSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uint32_t flashMode) {
-  (void)flashMode;
-  if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  // The record says how the registers are reached from now on.
-  if (registerMode == 1) {
-    handle->InitFlags |= VEK_ADAPTER_INIT_IO_BAR;
-  } else {
-    handle->InitFlags &= ~VEK_ADAPTER_INIT_IO_BAR;
-  }
-  return _VekSelkaFillAdapterFunctions(handle, registerMode == 1 ? VEK_ADAPTER_INIT_IO_BAR : 0);
+  (void)flashMode;  // one flash access form on this family
+  return _VekSetBarIoMode(handle, registerMode, _VekSelkaFillAdapterFunctions);
 }
 
 uint32_t _VekSelkaGetAdapterFamily(VekAdapterHandle handle) {

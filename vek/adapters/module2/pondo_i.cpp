@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "vek/adapters/module2/module2.h"
+#include "vek/src/adapter/operation_rows.h"
 
 namespace {
 
@@ -66,112 +67,125 @@ PondoHw* _VekPondoHw(VekAdapterHandle handle) {
 /* The operation table                                                      */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+#define ROW(operation, when, fn) VEK_OPERATION_ROW(operation, when, fn)
+#define EMPTY(operation, when) VEK_OPERATION_EMPTY(operation, when)
+
+// The table, in the order the slots are filled; the register access
+// follows the set-up flags' register mode.
+const VekOperationRow kOperationRows[] = {
+    ROW(InitializeAdapter, nullptr, _VekPondoInitializeAdapter),
+    ROW(ReleaseAdapter, nullptr, _VekPondoReleaseAdapter),
+    ROW(StartAdapter, nullptr, _VekPondoStartAdapter),
+    ROW(StopAdapter, nullptr, _VekPondoStopAdapter),
+    ROW(ResetAdapter, nullptr, _VekPondoResetAdapter),
+    ROW(SetIoMode, nullptr, _VekPondoSetIoMode),
+    ROW(ToggleAdapterLed, nullptr, _VekPondoToggleAdapterLed),
+    ROW(InitAdapterFunctions, nullptr, _VekPondoInitAdapterFunctions),
+    ROW(GetAdapterFamily, nullptr, _VekPondoGetAdapterFamily),
+
+    ROW(GetRegisterSetAddress, nullptr, _VekPondoGetRegisterSetAddress),
+    ROW(GetRegisterSetIoAddress, nullptr, _VekPondoGetRegisterSetIoAddress),
+    ROW(ReadMacRegister32, _VekWhenIoBar, _VekPondoReadMacRegisterIo32),
+    ROW(WriteMacRegister32, _VekWhenIoBar, _VekPondoWriteMacRegisterIo32),
+    ROW(ReadMacRegister32, _VekWhenMemoryBar, _VekPondoReadMacRegister32),
+    ROW(WriteMacRegister32, _VekWhenMemoryBar, _VekPondoWriteMacRegister32),
+    // No 8- or 16-bit register access on this family.
+    EMPTY(ReadMacRegister16, nullptr),
+    EMPTY(ReadMacRegister8, nullptr),
+    EMPTY(WriteMacRegister16, nullptr),
+    EMPTY(WriteMacRegister8, nullptr),
+
+    ROW(GetPhyAddress, nullptr, _VekPondoGetPhyAddress),
+    ROW(GetPhyId, nullptr, _VekPondoGetPhyId),
+    ROW(ReadPhyRegister16, nullptr, _VekPondoReadPhyRegister16),
+    ROW(ReadPhyRegister16Ex, nullptr, _VekGenericReadPhyRegister16Ex),
+    ROW(WritePhyRegister16, nullptr, _VekPondoWritePhyRegister16),
+    ROW(WritePhyRegister16Ex, nullptr, _VekGenericWritePhyRegister16Ex),
+    ROW(SetPhyDevice, nullptr, _VekPondoSetPhyDevice),
+
+    ROW(AllocateTransmitResources, nullptr, _VekPondoAllocateTransmitResources),
+    ROW(AllocateReceiveResources, nullptr, _VekPondoAllocateReceiveResources),
+    ROW(FreeTransmitResources, nullptr, _VekPondoFreeTransmitResources),
+    ROW(FreeReceiveResources, nullptr, _VekPondoFreeReceiveResources),
+    ROW(SetTransmitUnit, nullptr, _VekPondoSetTransmitUnit),
+    ROW(SetReceiveUnit, nullptr, _VekPondoSetReceiveUnit),
+    ROW(SetInterrupts, nullptr, _VekPondoSetInterrupts),
+    ROW(SetStoreBadPacket, nullptr, _VekPondoSetStoreBadPacket),
+
+    ROW(TransmitDataOnQueue, nullptr, _VekPondoTransmitDataOnQueue),
+    ROW(TransmitDataOnQueueAndConfirm, nullptr, _VekPondoTransmitDataOnQueueAndConfirm),
+    ROW(TransmitDescriptorOnQueue, nullptr, _VekPondoTransmitDescriptorOnQueue),
+    ROW(ReceiveDataOnQueue, nullptr, _VekPondoReceiveDataOnQueue),
+    ROW(ReceiveDataAndDescriptorOnQueue, nullptr, _VekPondoReceiveDataAndDescriptorOnQueue),
+    ROW(GetTransmitResourceCountOnQueue, nullptr, _VekPondoGetTransmitResourceCountOnQueue),
+    ROW(GetReceiveResourceCountOnQueue, nullptr, _VekPondoGetReceiveResourceCountOnQueue),
+    ROW(TransmitDataAndDescriptorOnQueue, nullptr, _VekPondoTransmitDataAndDescriptorOnQueue),
+    ROW(GetRxControlStructure, nullptr, _VekPondoGetRxControlStructure),
+    ROW(GetTxControlStructure, nullptr, _VekPondoGetTxControlStructure),
+    ROW(GetTxResourceAllocationAmount, nullptr, _VekPondoGetTxResourceAllocationAmount),
+    ROW(GetRxResourceAllocationAmount, nullptr, _VekPondoGetRxResourceAllocationAmount),
+    ROW(LoadPackets, nullptr, _VekPondoLoadPackets),
+    ROW(TransmitPackets, nullptr, _VekPondoTransmitPackets),
+
+    ROW(ResetLink, nullptr, _VekPondoResetLink),
+    ROW(GetLinkState, nullptr, _VekPondoGetLinkState),
+    ROW(GetLinkSettings, nullptr, _VekPondoGetLinkSettings),
+    ROW(GetFlowControlPauseTime, nullptr, _VekPondoGetFlowControlPauseTime),
+    ROW(SetFlowControlPauseTime, nullptr, _VekPondoSetFlowControlPauseTime),
+    ROW(GetLinkCapabilities, nullptr, _VekPondoGetLinkCapabilities),
+    ROW(HasLinkChanged, nullptr, _VekPondoHasLinkChanged),
+
+    ROW(ReadAdapterMacAddress, nullptr, _VekPondoReadAdapterMacAddress),
+    ROW(GetEepromSize, nullptr, _VekPondoGetEepromSize),
+    ROW(ReadEeprom16, nullptr, _VekPondoReadEeprom16),
+    ROW(WriteEeprom16, nullptr, _VekPondoWriteEeprom16),
+    ROW(UpdateEepromChecksum, nullptr, _VekPondoUpdateEepromChecksum),
+    ROW(CalculateEepromChecksum, nullptr, _VekPondoCalculateEepromChecksum),
+    ROW(WriteEepromImage, nullptr, _VekPondoWriteEepromImage),
+    ROW(WriteEepromImageToBuffer, nullptr, _VekGenericWriteEepromImageToBuffer),
+
+    ROW(GetFlashAddress, nullptr, _VekPondoGetFlashAddress),
+    ROW(ReadFlash32, nullptr, VekMemReadFlash32),
+    ROW(ReadFlash16, nullptr, VekMemReadFlash16),
+    ROW(ReadFlash8, nullptr, VekMemReadFlash8),
+    ROW(FlashWriteEnable, nullptr, _VekPondoEnableFlashWrites),
+    ROW(FlashWriteDisable, nullptr, _VekPondoDisableFlashWrites),
+    ROW(WriteFlash32, nullptr, VekMemWriteFlash32),
+    ROW(WriteFlash16, nullptr, VekMemWriteFlash16),
+    ROW(WriteFlash8, nullptr, VekMemWriteFlash8),
+    ROW(EraseFlashImage, nullptr, _VekPondoEraseFlashImage),
+    ROW(WriteFlashImage, nullptr, _VekPondoWriteFlashImage),
+    ROW(VerifyFlash, nullptr, _VekVerifyFlash),
+    ROW(UnprotectFlash, nullptr, _VekSerialFlashWriteStatusRegister),
+
+    ROW(GetAdapterStatistics, nullptr, _VekPondoGetAdapterStatistics),
+    ROW(ClearAdapterStatistics, nullptr, _VekPondoClearAdapterStatistics),
+    ROW(UpdateTxRxStatistics, nullptr, _VekPondoUpdateTxRxStatistics),
+    ROW(GetHwStatFailures, nullptr, _VekPondoGetHwStatFailures),
+    ROW(GetMediaType, nullptr, _VekPondoGetMediaType),
+
+    ROW(GetFifoSize, nullptr, _VekPondoGetFifoSize),
+    ROW(ReadFifo32, nullptr, _VekPondoReadFifo32),
+    ROW(GetFifoRange, nullptr, _VekPondoGetFifoRange),
+
+    EMPTY(GetFlashSize, nullptr),
+    EMPTY(GetFlashChipId, nullptr),
+    EMPTY(GetFlashChipIdString, nullptr),
+    EMPTY(GetFlashWritePercentage, nullptr),
+    EMPTY(GetRxControlStructureForQueue, nullptr),
+    EMPTY(GetTxControlStructureForQueue, nullptr),
+};
+
+#undef ROW
+#undef EMPTY
+
+}  // namespace
+
 VekStatus _VekPondoFillAdapterFunctions(AdapterStructure* adapter, uint32_t initFlags) {
-  AdapterFunctions& f = adapter->Functions;
-  f.InitializeAdapter = _VekPondoInitializeAdapter;
-  f.ReleaseAdapter = _VekPondoReleaseAdapter;
-  f.StartAdapter = _VekPondoStartAdapter;
-  f.StopAdapter = _VekPondoStopAdapter;
-  f.ResetAdapter = _VekPondoResetAdapter;
-  f.SetIoMode = _VekPondoSetIoMode;
-  f.ToggleAdapterLed = _VekPondoToggleAdapterLed;
-  f.InitAdapterFunctions = _VekPondoInitAdapterFunctions;
-  f.GetAdapterFamily = _VekPondoGetAdapterFamily;
-
-  f.GetRegisterSetAddress = _VekPondoGetRegisterSetAddress;
-  f.GetRegisterSetIoAddress = _VekPondoGetRegisterSetIoAddress;
-  if ((initFlags & VEK_ADAPTER_INIT_IO_BAR) != 0) {
-    f.ReadMacRegister32 = _VekPondoReadMacRegisterIo32;
-    f.WriteMacRegister32 = _VekPondoWriteMacRegisterIo32;
-  } else {
-    f.ReadMacRegister32 = _VekPondoReadMacRegister32;
-    f.WriteMacRegister32 = _VekPondoWriteMacRegister32;
-  }
-  // No 8- or 16-bit register access on this family.
-  f.ReadMacRegister16 = nullptr;
-  f.ReadMacRegister8 = nullptr;
-  f.WriteMacRegister16 = nullptr;
-  f.WriteMacRegister8 = nullptr;
-
-  f.GetPhyAddress = _VekPondoGetPhyAddress;
-  f.GetPhyId = _VekPondoGetPhyId;
-  f.ReadPhyRegister16 = _VekPondoReadPhyRegister16;
-  f.ReadPhyRegister16Ex = _VekGenericReadPhyRegister16Ex;
-  f.WritePhyRegister16 = _VekPondoWritePhyRegister16;
-  f.WritePhyRegister16Ex = _VekGenericWritePhyRegister16Ex;
-  f.SetPhyDevice = _VekPondoSetPhyDevice;
-
-  f.AllocateTransmitResources = _VekPondoAllocateTransmitResources;
-  f.AllocateReceiveResources = _VekPondoAllocateReceiveResources;
-  f.FreeTransmitResources = _VekPondoFreeTransmitResources;
-  f.FreeReceiveResources = _VekPondoFreeReceiveResources;
-  f.SetTransmitUnit = _VekPondoSetTransmitUnit;
-  f.SetReceiveUnit = _VekPondoSetReceiveUnit;
-  f.SetInterrupts = _VekPondoSetInterrupts;
-  f.SetStoreBadPacket = _VekPondoSetStoreBadPacket;
-
-  f.TransmitDataOnQueue = _VekPondoTransmitDataOnQueue;
-  f.TransmitDataOnQueueAndConfirm = _VekPondoTransmitDataOnQueueAndConfirm;
-  f.TransmitDescriptorOnQueue = _VekPondoTransmitDescriptorOnQueue;
-  f.ReceiveDataOnQueue = _VekPondoReceiveDataOnQueue;
-  f.ReceiveDataAndDescriptorOnQueue = _VekPondoReceiveDataAndDescriptorOnQueue;
-  f.GetTransmitResourceCountOnQueue = _VekPondoGetTransmitResourceCountOnQueue;
-  f.GetReceiveResourceCountOnQueue = _VekPondoGetReceiveResourceCountOnQueue;
-  f.TransmitDataAndDescriptorOnQueue = _VekPondoTransmitDataAndDescriptorOnQueue;
-  f.GetRxControlStructure = _VekPondoGetRxControlStructure;
-  f.GetTxControlStructure = _VekPondoGetTxControlStructure;
-  f.GetTxResourceAllocationAmount = _VekPondoGetTxResourceAllocationAmount;
-  f.GetRxResourceAllocationAmount = _VekPondoGetRxResourceAllocationAmount;
-  f.LoadPackets = _VekPondoLoadPackets;
-  f.TransmitPackets = _VekPondoTransmitPackets;
-
-  f.ResetLink = _VekPondoResetLink;
-  f.GetLinkState = _VekPondoGetLinkState;
-  f.GetLinkSettings = _VekPondoGetLinkSettings;
-  f.GetFlowControlPauseTime = _VekPondoGetFlowControlPauseTime;
-  f.SetFlowControlPauseTime = _VekPondoSetFlowControlPauseTime;
-  f.GetLinkCapabilities = _VekPondoGetLinkCapabilities;
-  f.HasLinkChanged = _VekPondoHasLinkChanged;
-
-  f.ReadAdapterMacAddress = _VekPondoReadAdapterMacAddress;
-  f.GetEepromSize = _VekPondoGetEepromSize;
-  f.ReadEeprom16 = _VekPondoReadEeprom16;
-  f.WriteEeprom16 = _VekPondoWriteEeprom16;
-  f.UpdateEepromChecksum = _VekPondoUpdateEepromChecksum;
-  f.CalculateEepromChecksum = _VekPondoCalculateEepromChecksum;
-  f.WriteEepromImage = _VekPondoWriteEepromImage;
-  f.WriteEepromImageToBuffer = _VekGenericWriteEepromImageToBuffer;
-
-  f.GetFlashAddress = _VekPondoGetFlashAddress;
-  f.ReadFlash32 = VekMemReadFlash32;
-  f.ReadFlash16 = VekMemReadFlash16;
-  f.ReadFlash8 = VekMemReadFlash8;
-  f.FlashWriteEnable = _VekPondoEnableFlashWrites;
-  f.FlashWriteDisable = _VekPondoDisableFlashWrites;
-  f.WriteFlash32 = VekMemWriteFlash32;
-  f.WriteFlash16 = VekMemWriteFlash16;
-  f.WriteFlash8 = VekMemWriteFlash8;
-  f.EraseFlashImage = _VekPondoEraseFlashImage;
-  f.WriteFlashImage = _VekPondoWriteFlashImage;
-  f.VerifyFlash = _VekVerifyFlash;
-  f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
-
-  f.GetAdapterStatistics = _VekPondoGetAdapterStatistics;
-  f.ClearAdapterStatistics = _VekPondoClearAdapterStatistics;
-  f.UpdateTxRxStatistics = _VekPondoUpdateTxRxStatistics;
-  f.GetHwStatFailures = _VekPondoGetHwStatFailures;
-  f.GetMediaType = _VekPondoGetMediaType;
-
-  f.GetFifoSize = _VekPondoGetFifoSize;
-  f.ReadFifo32 = _VekPondoReadFifo32;
-  f.GetFifoRange = _VekPondoGetFifoRange;
-
-  f.GetFlashSize = nullptr;
-  f.GetFlashChipId = nullptr;
-  f.GetFlashChipIdString = nullptr;
-  f.GetFlashWritePercentage = nullptr;
-  f.GetRxControlStructureForQueue = nullptr;
-  f.GetTxControlStructureForQueue = nullptr;
+  VekFillContext context = _VekFillContextOf(adapter, initFlags);
+  _VekApplyOperationRows(adapter, &context, kOperationRows);
   return VEK_SUCCESS;
 }
 
@@ -181,15 +195,8 @@ VekStatus _VekPondoInitAdapterFunctions(VekAdapterHandle handle) {
 }
 
 VekStatus _VekPondoSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uint32_t flashMode) {
-  (void)flashMode;
-  if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  // The record says how the registers are reached from now on.
-  if (registerMode == 1) {
-    handle->InitFlags |= VEK_ADAPTER_INIT_IO_BAR;
-  } else {
-    handle->InitFlags &= ~VEK_ADAPTER_INIT_IO_BAR;
-  }
-  return _VekPondoFillAdapterFunctions(handle, registerMode == 1 ? VEK_ADAPTER_INIT_IO_BAR : 0);
+  (void)flashMode;  // one flash access form on this family
+  return _VekSetBarIoMode(handle, registerMode, _VekPondoFillAdapterFunctions);
 }
 
 uint32_t _VekPondoGetAdapterFamily(VekAdapterHandle handle) {

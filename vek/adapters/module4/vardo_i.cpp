@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "vek/adapters/module4/module4.h"
+#include "vek/src/adapter/operation_rows.h"
 
 namespace {
 
@@ -160,81 +161,94 @@ VekStatus _VekVardoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t q
 /* The operation table                                                      */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+#define ROW(operation, when, fn) VEK_OPERATION_ROW(operation, when, fn)
+
+// The same table for both ports and every set of set-up flags.
+const VekOperationRow kOperationRows[] = {
+    ROW(InitializeAdapter, nullptr, _VekVardoInitializeAdapter),
+    ROW(ReleaseAdapter, nullptr, _VekVardoReleaseAdapter),
+    ROW(StartAdapter, nullptr, _VekVardoStartAdapter),
+    ROW(StopAdapter, nullptr, _VekVardoStopAdapter),
+    ROW(ResetAdapter, nullptr, _VekVardoResetAdapter),
+
+    ROW(GetRegisterSetAddress, nullptr, _VekVardoGetRegisterSetAddress),
+    ROW(ReadMacRegister32, nullptr, _VekVardoReadMacRegister32),
+    ROW(WriteMacRegister32, nullptr, _VekVardoWriteMacRegister32),
+    ROW(WriteIndexedMacRegister32, nullptr, _VekVardoWriteIndexedMacRegister32),
+    ROW(ReadIndexedMacRegister32, nullptr, _VekVardoReadIndexedMacRegister32),
+
+    ROW(GetPhyAddress, nullptr, _VekVardoGetPhyAddress),
+    ROW(GetPhyId, nullptr, _VekVardoGetPhyId),
+    ROW(ReadPhyRegister16, nullptr, _VekVardoReadPhyRegister16),
+    ROW(ReadPhyRegister16Ex, nullptr, _VekVardoReadPhyRegister16Ex),
+    ROW(WritePhyRegister16, nullptr, _VekVardoWritePhyRegister16),
+    ROW(WritePhyRegister16Ex, nullptr, _VekVardoWritePhyRegister16Ex),
+
+    ROW(ReadAdapterMacAddress, nullptr, _VekVardoReadAdapterMacAddress),
+    ROW(GetEepromSize, nullptr, _VekVardoGetEepromSize),
+    ROW(ReadEeprom16, nullptr, _VekVardoReadEeprom16),
+    ROW(WriteEeprom16, nullptr, _VekVardoWriteEeprom16),
+    ROW(UpdateEepromChecksum, nullptr, _VekVardoUpdateEepromSwChecksum),
+    ROW(CalculateEepromChecksum, nullptr, _VekVardoCalculateEepromSwChecksum),
+    ROW(WriteEepromImage, nullptr, _VekVardoWriteEepromImage),
+    ROW(WriteEepromImageToBuffer, nullptr, _VekVardoWriteEepromImageToBuffer),
+    ROW(WriteMacAddressToEeprom, nullptr, _VekVardoWriteMacAddressToEeprom),
+
+    ROW(GetFlashSize, nullptr, _VekVardoGetFlashSize),
+    ROW(GetFlashChipId, nullptr, _VekVardoGetFlashChipId),
+    ROW(GetFlashChipIdString, nullptr, _VekVardoGetFlashChipIdString),
+    ROW(ReadFlash32, nullptr, _VekVardoReadFlash32),
+    ROW(ReadFlash16, nullptr, _VekVardoReadFlash16),
+    ROW(ReadFlash8, nullptr, _VekVardoReadFlash8),
+    ROW(ReadFlashImage, nullptr, _VekVardoReadFlashImage),
+    ROW(EraseFlashImage, nullptr, _VekVardoEraseEntireFlashImage),
+    ROW(WriteFlashImage, nullptr, _VekVardoWriteFlashImage),
+    ROW(VerifyFlash, nullptr, _VekVerifyFlash),
+    ROW(UnprotectFlash, nullptr, _VekSerialFlashWriteStatusRegister),
+
+    ROW(AllocateTransmitResources, nullptr, _VekVardoAllocateTransmitResources),
+    ROW(AllocateReceiveResources, nullptr, _VekVardoAllocateReceiveResources),
+    ROW(FreeTransmitResources, nullptr, _VekVardoFreeTransmitResources),
+    ROW(FreeReceiveResources, nullptr, _VekVardoFreeReceiveResources),
+    ROW(SetTransmitUnit, nullptr, _VekVardoSetTransmitUnit),
+    ROW(SetReceiveUnit, nullptr, _VekVardoSetReceiveUnit),
+    ROW(TransmitDataOnQueue, nullptr, _VekVardoTransmitDataOnQueue),
+    ROW(TransmitDataOnQueueAndConfirm, nullptr, _VekVardoTransmitDataOnQueueAndConfirm),
+    ROW(ReceiveDataOnQueue, nullptr, _VekVardoReceiveDataOnQueue),
+    ROW(GetTransmitResourceCountOnQueue, nullptr, _VekGetTransmitResourceCountOnQueue),
+    ROW(GetReceiveResourceCountOnQueue, nullptr, _VekVardoGetReceiveResourceCountOnQueue),
+    ROW(SetCurrentTxQueue, nullptr, _VekVardoSetCurrentTxQueue),
+    ROW(SetCurrentRxQueue, nullptr, _VekVardoSetCurrentRxQueue),
+    ROW(GetTxQueueCount, nullptr, _VekVardoGetTxQueueCount),
+    ROW(GetRxQueueCount, nullptr, _VekVardoGetRxQueueCount),
+    ROW(GetTxResourceAllocationAmount, nullptr, _VekVardoGetTxResourceAllocationAmount),
+    ROW(LoadPackets, nullptr, _VekVardoLoadPackets),
+    ROW(TransmitPackets, nullptr, _VekVardoTransmitPackets),
+    ROW(GetTransmitDescriptorCountOnQueue, nullptr, _VekVardoGetTransmitDescriptorCountOnQueue),
+
+    ROW(ResetLink, nullptr, _VekVardoResetLink),
+    ROW(GetLinkState, nullptr, _VekVardoGetLinkState),
+    ROW(GetLinkSettings, nullptr, _VekVardoGetLinkSettings),
+    ROW(GetLinkCapabilities, nullptr, _VekVardoGetLinkCapabilities),
+    ROW(HasLinkChanged, nullptr, _VekVardoHasLinkChanged),
+
+    ROW(GetAdapterStatistics, nullptr, _VekVardoGetAdapterStatistics),
+    ROW(ClearAdapterStatistics, nullptr, _VekVardoClearAdapterStatistics),
+    ROW(UpdateTxRxStatistics, nullptr, _VekVardoUpdateTxRxStatistics),
+
+    ROW(InitAdapterFunctions, nullptr, _VekVardoInitAdapterFunctions),
+    ROW(GetAdapterFamily, nullptr, _VekVardoGetAdapterFamily),
+};
+
+#undef ROW
+
+}  // namespace
+
 VekStatus _VekVardoInitAdapterFunctions(VekAdapterHandle handle) {
-  AdapterFunctions& f = handle->Functions;
-  f.InitializeAdapter = _VekVardoInitializeAdapter;
-  f.ReleaseAdapter = _VekVardoReleaseAdapter;
-  f.StartAdapter = _VekVardoStartAdapter;
-  f.StopAdapter = _VekVardoStopAdapter;
-  f.ResetAdapter = _VekVardoResetAdapter;
-
-  f.GetRegisterSetAddress = _VekVardoGetRegisterSetAddress;
-  f.ReadMacRegister32 = _VekVardoReadMacRegister32;
-  f.WriteMacRegister32 = _VekVardoWriteMacRegister32;
-  f.WriteIndexedMacRegister32 = _VekVardoWriteIndexedMacRegister32;
-  f.ReadIndexedMacRegister32 = _VekVardoReadIndexedMacRegister32;
-
-  f.GetPhyAddress = _VekVardoGetPhyAddress;
-  f.GetPhyId = _VekVardoGetPhyId;
-  f.ReadPhyRegister16 = _VekVardoReadPhyRegister16;
-  f.ReadPhyRegister16Ex = _VekVardoReadPhyRegister16Ex;
-  f.WritePhyRegister16 = _VekVardoWritePhyRegister16;
-  f.WritePhyRegister16Ex = _VekVardoWritePhyRegister16Ex;
-
-  f.ReadAdapterMacAddress = _VekVardoReadAdapterMacAddress;
-  f.GetEepromSize = _VekVardoGetEepromSize;
-  f.ReadEeprom16 = _VekVardoReadEeprom16;
-  f.WriteEeprom16 = _VekVardoWriteEeprom16;
-  f.UpdateEepromChecksum = _VekVardoUpdateEepromSwChecksum;
-  f.CalculateEepromChecksum = _VekVardoCalculateEepromSwChecksum;
-  f.WriteEepromImage = _VekVardoWriteEepromImage;
-  f.WriteEepromImageToBuffer = _VekVardoWriteEepromImageToBuffer;
-  f.WriteMacAddressToEeprom = _VekVardoWriteMacAddressToEeprom;
-
-  f.GetFlashSize = _VekVardoGetFlashSize;
-  f.GetFlashChipId = _VekVardoGetFlashChipId;
-  f.GetFlashChipIdString = _VekVardoGetFlashChipIdString;
-  f.ReadFlash32 = _VekVardoReadFlash32;
-  f.ReadFlash16 = _VekVardoReadFlash16;
-  f.ReadFlash8 = _VekVardoReadFlash8;
-  f.ReadFlashImage = _VekVardoReadFlashImage;
-  f.EraseFlashImage = _VekVardoEraseEntireFlashImage;
-  f.WriteFlashImage = _VekVardoWriteFlashImage;
-  f.VerifyFlash = _VekVerifyFlash;
-  f.UnprotectFlash = _VekSerialFlashWriteStatusRegister;
-
-  f.AllocateTransmitResources = _VekVardoAllocateTransmitResources;
-  f.AllocateReceiveResources = _VekVardoAllocateReceiveResources;
-  f.FreeTransmitResources = _VekVardoFreeTransmitResources;
-  f.FreeReceiveResources = _VekVardoFreeReceiveResources;
-  f.SetTransmitUnit = _VekVardoSetTransmitUnit;
-  f.SetReceiveUnit = _VekVardoSetReceiveUnit;
-  f.TransmitDataOnQueue = _VekVardoTransmitDataOnQueue;
-  f.TransmitDataOnQueueAndConfirm = _VekVardoTransmitDataOnQueueAndConfirm;
-  f.ReceiveDataOnQueue = _VekVardoReceiveDataOnQueue;
-  f.GetTransmitResourceCountOnQueue = _VekGetTransmitResourceCountOnQueue;
-  f.GetReceiveResourceCountOnQueue = _VekVardoGetReceiveResourceCountOnQueue;
-  f.SetCurrentTxQueue = _VekVardoSetCurrentTxQueue;
-  f.SetCurrentRxQueue = _VekVardoSetCurrentRxQueue;
-  f.GetTxQueueCount = _VekVardoGetTxQueueCount;
-  f.GetRxQueueCount = _VekVardoGetRxQueueCount;
-  f.GetTxResourceAllocationAmount = _VekVardoGetTxResourceAllocationAmount;
-  f.LoadPackets = _VekVardoLoadPackets;
-  f.TransmitPackets = _VekVardoTransmitPackets;
-  f.GetTransmitDescriptorCountOnQueue = _VekVardoGetTransmitDescriptorCountOnQueue;
-
-  f.ResetLink = _VekVardoResetLink;
-  f.GetLinkState = _VekVardoGetLinkState;
-  f.GetLinkSettings = _VekVardoGetLinkSettings;
-  f.GetLinkCapabilities = _VekVardoGetLinkCapabilities;
-  f.HasLinkChanged = _VekVardoHasLinkChanged;
-
-  f.GetAdapterStatistics = _VekVardoGetAdapterStatistics;
-  f.ClearAdapterStatistics = _VekVardoClearAdapterStatistics;
-  f.UpdateTxRxStatistics = _VekVardoUpdateTxRxStatistics;
-
-  f.InitAdapterFunctions = _VekVardoInitAdapterFunctions;
-  f.GetAdapterFamily = _VekVardoGetAdapterFamily;
+  VekFillContext context = _VekFillContextOf(handle, handle->InitFlags);
+  _VekApplyOperationRows(handle, &context, kOperationRows);
   return VEK_SUCCESS;
 }
 

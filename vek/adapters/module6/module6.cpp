@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "vek/adapters/module6/module6.h"
+#include "vek/src/adapter/operation_rows.h"
 
 int32_t Global_SultoBlocksHeld = 0;
 
@@ -639,143 +640,155 @@ VekStatus _VekSultoGetOriginalETrackIdOffset(uint32_t* offset) {
 /* The operation table                                                      */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+#define ROW(operation, when, fn) VEK_OPERATION_ROW(operation, when, fn)
+
+// The same table for the physical and the virtual function.
+const VekOperationRow kOperationRows[] = {
+    ROW(InitializeAdapter, nullptr, _VekSultoInitializeAdapter),
+    ROW(ReleaseAdapter, nullptr, _VekSultoReleaseAdapter),
+    ROW(StartAdapter, nullptr, _VekSultoStartAdapter),
+    ROW(StopAdapter, nullptr, _VekSultoStopAdapter),
+    ROW(ResetAdapter, nullptr, _VekSultoResetAdapter),
+    ROW(InitAdapterFunctions, nullptr, _VekSultoInitAdapterFunctions),
+    ROW(GetRegisterSetAddress, nullptr, _VekSultoGetRegisterSetAddress),
+    ROW(ReadMacRegister32, nullptr, _VekSultoReadMacRegister32),
+    ROW(WriteMacRegister32, nullptr, _VekSultoWriteMacRegister32),
+
+    ROW(ResetPhy, nullptr, _VekSultoResetPhy),
+    ROW(GetPhyId, nullptr, _VekSultoGetPhyId),
+    ROW(SetInterrupts, nullptr, _VekSultoSetInterrupts),
+    ROW(SetPromiscuousMode, nullptr, _VekSultoSetPromiscuousMode),
+    ROW(GetMsixMemorySize, nullptr, _VekSultoGetMsixMemorySize),
+    ROW(GetAdapterMsiXInterruptMask, nullptr, _VekSultoGetAdapterMsiXInterruptMask),
+    ROW(GetAdapterFamily, nullptr, _VekSultoGetAdapterFamily),
+    ROW(GetPepNumber, nullptr, _VekSultoGetPepNumber),
+    ROW(ReadPepNumber, nullptr, _VekSultoReadPepNumber),
+    ROW(ResetLink, nullptr, _VekSultoResetLink),
+    ROW(GetLinkState, nullptr, _VekSultoGetLinkState),
+    ROW(GetLinkSettings, nullptr, _VekSultoGetLinkSettings),
+    ROW(GetLinkCapabilities, nullptr, _VekSultoGetLinkCapabilities),
+    ROW(HasLinkChanged, nullptr, _VekSultoHasLinkChanged),
+    ROW(GetLinkMode, nullptr, _VekSultoGetLinkMode),
+    ROW(SetLinkMode, nullptr, _VekSultoSetLinkMode),
+    ROW(GetSupportedLinkModes, nullptr, _VekSultoGetSupportedLinkMode),
+    ROW(InitializeOffloadCapabilities, nullptr, _VekSultoInitOffloadCapabilities),
+    ROW(SetOffloadMode, nullptr, _VekSultoSetOffloadMode),
+    ROW(IsRscCapable, nullptr, _VekSultoIsRscCapable),
+    ROW(GetRssHwSpecs, nullptr, _VekSultoGetRssHwSpecs),
+    ROW(GetQueueFromRDTable, nullptr, _VekSultoGetQueueFromRDTable),
+    ROW(IsVlanIdEnabled, nullptr, _VekSultoIsVlanIdEnabled),
+    ROW(SetupVlanFiltering, nullptr, _VekSultoSetupVlanFiltering),
+    ROW(GetAdapterStatistics, nullptr, _VekSultoGetAdapterStatistics),
+    ROW(ClearAdapterStatistics, nullptr, _VekSultoClearAdapterStatistics),
+    ROW(GetMediaType, nullptr, _VekSultoGetMediaType),
+    ROW(UpdatePacketContextInfo, nullptr, _VekSultoUpdatePacketContextInfo),
+
+    ROW(ReadMsixMemory32, nullptr, _VekGenericReadMsixMemory32),
+    ROW(WriteMsixMemory32, nullptr, _VekGenericWriteMsixMemory32),
+    ROW(GetMsiXCapabilities, nullptr, _VekGenericGetMsiXCapabilities),
+    ROW(VerifyFlash, nullptr, _VekVerifyFlash),
+
+    ROW(GetFlashChipId, nullptr, _VekSultoGetFlashChipId),
+    ROW(GetFlashSize, nullptr, _VekSultoGetFlashSize),
+    ROW(GetFlashInfoStructure, nullptr, _VekSultoGetFlashInfoStructure),
+    ROW(AcquireFlashOwnership, nullptr, _VekSultoAcquireFlashOwnership),
+    ROW(ReleaseFlashOwnership, nullptr, _VekSultoReleaseFlashOwnership),
+    ROW(ReadFlash32, nullptr, _VekSultoReadFlash32),
+    ROW(ReadFlash16, nullptr, _VekSultoReadFlash16),
+    ROW(ReadFlash8, nullptr, _VekSultoReadFlash8),
+    ROW(ReadFlashImage, nullptr, _VekSultoReadFlashImage),
+    ROW(FlashWriteEnable, nullptr, _VekSultoFlashWriteEnable),
+    ROW(FlashWriteDisable, nullptr, _VekSultoFlashWriteDisable),
+    ROW(WriteFlash32, nullptr, _VekSultoWriteFlash32),
+    ROW(WriteFlash16, nullptr, _VekSultoWriteFlash16),
+    ROW(WriteFlash8, nullptr, _VekSultoWriteFlash8),
+    ROW(EraseFlashImage, nullptr, _VekSultoEraseFlashImage),
+    ROW(EraseFlashRegion, nullptr, _VekSultoEraseFlashRegion),
+    ROW(WriteFlashImage, nullptr, _VekSultoWriteFlashImage),
+    ROW(WriteFlashImageEx, nullptr, _VekSultoWriteFlashImageEx),
+    ROW(WriteFlashRegion, nullptr, _VekSultoWriteFlashRegion),
+    ROW(WriteFlashRegionEx, nullptr, _VekSultoWriteFlashRegionEx),
+    ROW(UnprotectFlash, nullptr, _VekSultoWriteStatusRegister),
+
+    ROW(IsFlashModuleSupported, nullptr, _VekSultoIsFlashModuleSupported),
+    ROW(ReadFlashModule, nullptr, _VekSultoReadFlashModule),
+    ROW(GetFlashModuleSize, nullptr, _VekSultoGetFlashModuleSize),
+    ROW(GetFlashModuleSizeFromBuffer, nullptr, _VekSultoGetFlashModuleSizeFromBuffer),
+    ROW(GetModuleFromComboImage, nullptr, _VekSultoGetModuleFromComboImage),
+    ROW(GetFlashModulePointerOffset, nullptr, _VekSultoGetFlashModulePointer),
+    ROW(GetFlashModuleOffset, nullptr, _VekSultoGetFlashModuleOffset),
+    ROW(UpdateEepromChecksum, nullptr, _VekSultoUpdateNvmChecksums),
+    ROW(ValidateEepromChecksum, nullptr, _VekSultoValidateNvmChecksums),
+    ROW(UpdateFlashModuleChecksum, nullptr, _VekSultoUpdateModuleChecksum),
+    ROW(VerifyNvm, nullptr, _VekSultoVerifyNvm),
+    ROW(VerifyNvmModule, nullptr, _VekSultoVerifyNvmModule),
+    ROW(ValidateImageForUpdate, nullptr, _VekSultoValidateImageForUpdate),
+    ROW(UpdateFlashModule, nullptr, _VekSultoUpdateFlashModule),
+    ROW(WriteSharedFlashImageEx, nullptr, _VekSultoWriteSharedFlashImageEx),
+    ROW(ReadETrackId, nullptr, _VekSultoReadETrackId),
+    ROW(WriteETrackId, nullptr, _VekSultoWriteETrackId),
+    ROW(GetEepromVersion, nullptr, _VekSultoGetEepromVersion),
+
+    ROW(AllocateTransmitResources, nullptr, _VekSultoAllocateTransmitResources),
+    ROW(AllocateReceiveResources, nullptr, _VekSultoAllocateReceiveResources),
+    ROW(FreeTransmitResources, nullptr, _VekSultoFreeTransmitResources),
+    ROW(FreeReceiveResources, nullptr, _VekSultoFreeReceiveResources),
+    ROW(DisableRxQueue, nullptr, _VekSultoDisableRxQueue),
+    ROW(SetTransmitUnit, nullptr, _VekSultoSetTransmitUnit),
+    ROW(SetReceiveUnit, nullptr, _VekSultoSetReceiveUnit),
+    ROW(TransmitDataOnQueue, nullptr, _VekSultoTransmitDataOnQueue),
+    ROW(TransmitDataOnQueueAndConfirm, nullptr, _VekSultoTransmitDataOnQueueAndConfirm),
+    ROW(TransmitDataAndDescOnQueueAndConfirm, nullptr,
+        _VekSultoTransmitDataAndDescOnQueueAndConfirm),
+    ROW(TransmitDescriptorOnQueue, nullptr, _VekSultoTransmitDescriptorOnQueue),
+    ROW(ReceiveDataOnQueue, nullptr, _VekSultoReceiveDataOnQueue),
+    ROW(ReceiveDataAndDescriptorOnQueue, nullptr, _VekSultoReceiveDataAndDescriptorOnQueue),
+    ROW(GetTransmitResourceCountOnQueue, nullptr, _VekSultoGetTransmitResourceCountOnQueue),
+    ROW(GetReceiveResourceCountOnQueue, nullptr, _VekSultoGetReceiveResourceCountOnQueue),
+    ROW(TransmitDataAndDescriptorOnQueue, nullptr, _VekSultoTransmitDataAndDescriptorOnQueue),
+    ROW(GetTxMode, nullptr, _VekSultoGetTxMode),
+    ROW(SetTxMode, nullptr, _VekSultoSetTxMode),
+    ROW(SetRxDescriptorType, nullptr, _VekSultoSetRxDescriptorType),
+    ROW(GetRxDescriptorType, nullptr, _VekSultoGetRxDescriptorType),
+    ROW(SetResourceCalculationMethod, nullptr, _VekSultoSetResourceCalculationMethod),
+    ROW(GetSupportedResourceMethods, nullptr, _VekSultoGetSupportedResourceMethods),
+    ROW(ReadAdapterMacAddress, nullptr, _VekSultoReadAdapterMacAddress),
+    ROW(UpdateTxRxStatistics, nullptr, _VekSultoUpdateTxRxStatistics),
+    ROW(GetHwStatFailures, nullptr, _VekSultoGetHwStatFailures),
+    ROW(GetRxControlStructure, nullptr, _VekSultoGetRxControlStructure),
+    ROW(GetRxControlStructureForQueue, nullptr, _VekSultoGetRxControlStructureForQueue),
+    ROW(GetTxControlStructure, nullptr, _VekSultoGetTxControlStructure),
+    ROW(GetTxControlStructureForQueue, nullptr, _VekSultoGetTxControlStructureForQueue),
+    ROW(SetCurrentTxQueue, nullptr, _VekSultoSetCurrentTxQueue),
+    ROW(SetCurrentRxQueue, nullptr, _VekSultoSetCurrentRxQueue),
+    ROW(GetCurrentTxQueue, nullptr, _VekSultoGetCurrentTxQueue),
+    ROW(GetCurrentRxQueue, nullptr, _VekSultoGetCurrentRxQueue),
+    ROW(GetTxQueueCount, nullptr, _VekSultoGetTxQueueCount),
+    ROW(GetRxQueueCount, nullptr, _VekSultoGetRxQueueCount),
+    ROW(IsQueueEnabled, nullptr, _VekSultoIsQueueEnabled),
+    ROW(GetTxResourceAllocationAmount, nullptr, _VekSultoGetTxResourceAllocationAmount),
+    ROW(GetRxResourceAllocationAmount, nullptr, _VekSultoGetRxResourceAllocationAmount),
+    ROW(LoadPackets, nullptr, _VekSultoLoadPackets),
+    ROW(TransmitPackets, nullptr, _VekSultoTransmitPackets),
+    ROW(SetStoreBadPacket, nullptr, _VekSultoSetStoreBadPacket),
+    ROW(GetTransmitDescriptorCountOnQueue, nullptr, _VekSultoGetTransmitDescriptorCountOnQueue),
+    ROW(SetMacAddress, nullptr, _VekSultoSetMacAddress),
+    ROW(ReadMacAddressFromEeprom, nullptr, _VekSultoReadMacAddressFromEeprom),
+    ROW(GetMaxPacketSize, nullptr, _VekSultoCalculateMaxPacketSize),
+
+    VEK_PRIVATE_OPERATION_ROW(GetOriginalETrackIdOffset, nullptr,
+                              _VekSultoGetOriginalETrackIdOffset),
+};
+
+#undef ROW
+
+}  // namespace
+
 VekStatus _VekSultoInitAdapterFunctions(VekAdapterHandle handle) {
-  AdapterFunctions& f = handle->Functions;
-
-  f.InitializeAdapter = _VekSultoInitializeAdapter;
-  f.ReleaseAdapter = _VekSultoReleaseAdapter;
-  f.StartAdapter = _VekSultoStartAdapter;
-  f.StopAdapter = _VekSultoStopAdapter;
-  f.ResetAdapter = _VekSultoResetAdapter;
-  f.InitAdapterFunctions = _VekSultoInitAdapterFunctions;
-  f.GetRegisterSetAddress = _VekSultoGetRegisterSetAddress;
-  f.ReadMacRegister32 = _VekSultoReadMacRegister32;
-  f.WriteMacRegister32 = _VekSultoWriteMacRegister32;
-
-  f.ResetPhy = _VekSultoResetPhy;
-  f.GetPhyId = _VekSultoGetPhyId;
-  f.SetInterrupts = _VekSultoSetInterrupts;
-  f.SetPromiscuousMode = _VekSultoSetPromiscuousMode;
-  f.GetMsixMemorySize = _VekSultoGetMsixMemorySize;
-  f.GetAdapterMsiXInterruptMask = _VekSultoGetAdapterMsiXInterruptMask;
-  f.GetAdapterFamily = _VekSultoGetAdapterFamily;
-  f.GetPepNumber = _VekSultoGetPepNumber;
-  f.ReadPepNumber = _VekSultoReadPepNumber;
-  f.ResetLink = _VekSultoResetLink;
-  f.GetLinkState = _VekSultoGetLinkState;
-  f.GetLinkSettings = _VekSultoGetLinkSettings;
-  f.GetLinkCapabilities = _VekSultoGetLinkCapabilities;
-  f.HasLinkChanged = _VekSultoHasLinkChanged;
-  f.GetLinkMode = _VekSultoGetLinkMode;
-  f.SetLinkMode = _VekSultoSetLinkMode;
-  f.GetSupportedLinkModes = _VekSultoGetSupportedLinkMode;
-  f.InitializeOffloadCapabilities = _VekSultoInitOffloadCapabilities;
-  f.SetOffloadMode = _VekSultoSetOffloadMode;
-  f.IsRscCapable = _VekSultoIsRscCapable;
-  f.GetRssHwSpecs = _VekSultoGetRssHwSpecs;
-  f.GetQueueFromRDTable = _VekSultoGetQueueFromRDTable;
-  f.IsVlanIdEnabled = _VekSultoIsVlanIdEnabled;
-  f.SetupVlanFiltering = _VekSultoSetupVlanFiltering;
-  f.GetAdapterStatistics = _VekSultoGetAdapterStatistics;
-  f.ClearAdapterStatistics = _VekSultoClearAdapterStatistics;
-  f.GetMediaType = _VekSultoGetMediaType;
-  f.UpdatePacketContextInfo = _VekSultoUpdatePacketContextInfo;
-
-  f.ReadMsixMemory32 = _VekGenericReadMsixMemory32;
-  f.WriteMsixMemory32 = _VekGenericWriteMsixMemory32;
-  f.GetMsiXCapabilities = _VekGenericGetMsiXCapabilities;
-  f.VerifyFlash = _VekVerifyFlash;
-
-  f.GetFlashChipId = _VekSultoGetFlashChipId;
-  f.GetFlashSize = _VekSultoGetFlashSize;
-  f.GetFlashInfoStructure = _VekSultoGetFlashInfoStructure;
-  f.AcquireFlashOwnership = _VekSultoAcquireFlashOwnership;
-  f.ReleaseFlashOwnership = _VekSultoReleaseFlashOwnership;
-  f.ReadFlash32 = _VekSultoReadFlash32;
-  f.ReadFlash16 = _VekSultoReadFlash16;
-  f.ReadFlash8 = _VekSultoReadFlash8;
-  f.ReadFlashImage = _VekSultoReadFlashImage;
-  f.FlashWriteEnable = _VekSultoFlashWriteEnable;
-  f.FlashWriteDisable = _VekSultoFlashWriteDisable;
-  f.WriteFlash32 = _VekSultoWriteFlash32;
-  f.WriteFlash16 = _VekSultoWriteFlash16;
-  f.WriteFlash8 = _VekSultoWriteFlash8;
-  f.EraseFlashImage = _VekSultoEraseFlashImage;
-  f.EraseFlashRegion = _VekSultoEraseFlashRegion;
-  f.WriteFlashImage = _VekSultoWriteFlashImage;
-  f.WriteFlashImageEx = _VekSultoWriteFlashImageEx;
-  f.WriteFlashRegion = _VekSultoWriteFlashRegion;
-  f.WriteFlashRegionEx = _VekSultoWriteFlashRegionEx;
-  f.UnprotectFlash = _VekSultoWriteStatusRegister;
-
-  f.IsFlashModuleSupported = _VekSultoIsFlashModuleSupported;
-  f.ReadFlashModule = _VekSultoReadFlashModule;
-  f.GetFlashModuleSize = _VekSultoGetFlashModuleSize;
-  f.GetFlashModuleSizeFromBuffer = _VekSultoGetFlashModuleSizeFromBuffer;
-  f.GetModuleFromComboImage = _VekSultoGetModuleFromComboImage;
-  f.GetFlashModulePointerOffset = _VekSultoGetFlashModulePointer;
-  f.GetFlashModuleOffset = _VekSultoGetFlashModuleOffset;
-  f.UpdateEepromChecksum = _VekSultoUpdateNvmChecksums;
-  f.ValidateEepromChecksum = _VekSultoValidateNvmChecksums;
-  f.UpdateFlashModuleChecksum = _VekSultoUpdateModuleChecksum;
-  f.VerifyNvm = _VekSultoVerifyNvm;
-  f.VerifyNvmModule = _VekSultoVerifyNvmModule;
-  f.ValidateImageForUpdate = _VekSultoValidateImageForUpdate;
-  f.UpdateFlashModule = _VekSultoUpdateFlashModule;
-  f.WriteSharedFlashImageEx = _VekSultoWriteSharedFlashImageEx;
-  f.ReadETrackId = _VekSultoReadETrackId;
-  f.WriteETrackId = _VekSultoWriteETrackId;
-  f.GetEepromVersion = _VekSultoGetEepromVersion;
-
-  f.AllocateTransmitResources = _VekSultoAllocateTransmitResources;
-  f.AllocateReceiveResources = _VekSultoAllocateReceiveResources;
-  f.FreeTransmitResources = _VekSultoFreeTransmitResources;
-  f.FreeReceiveResources = _VekSultoFreeReceiveResources;
-  f.DisableRxQueue = _VekSultoDisableRxQueue;
-  f.SetTransmitUnit = _VekSultoSetTransmitUnit;
-  f.SetReceiveUnit = _VekSultoSetReceiveUnit;
-  f.TransmitDataOnQueue = _VekSultoTransmitDataOnQueue;
-  f.TransmitDataOnQueueAndConfirm = _VekSultoTransmitDataOnQueueAndConfirm;
-  f.TransmitDataAndDescOnQueueAndConfirm = _VekSultoTransmitDataAndDescOnQueueAndConfirm;
-  f.TransmitDescriptorOnQueue = _VekSultoTransmitDescriptorOnQueue;
-  f.ReceiveDataOnQueue = _VekSultoReceiveDataOnQueue;
-  f.ReceiveDataAndDescriptorOnQueue = _VekSultoReceiveDataAndDescriptorOnQueue;
-  f.GetTransmitResourceCountOnQueue = _VekSultoGetTransmitResourceCountOnQueue;
-  f.GetReceiveResourceCountOnQueue = _VekSultoGetReceiveResourceCountOnQueue;
-  f.TransmitDataAndDescriptorOnQueue = _VekSultoTransmitDataAndDescriptorOnQueue;
-  f.GetTxMode = _VekSultoGetTxMode;
-  f.SetTxMode = _VekSultoSetTxMode;
-  f.SetRxDescriptorType = _VekSultoSetRxDescriptorType;
-  f.GetRxDescriptorType = _VekSultoGetRxDescriptorType;
-  f.SetResourceCalculationMethod = _VekSultoSetResourceCalculationMethod;
-  f.GetSupportedResourceMethods = _VekSultoGetSupportedResourceMethods;
-  f.ReadAdapterMacAddress = _VekSultoReadAdapterMacAddress;
-  f.UpdateTxRxStatistics = _VekSultoUpdateTxRxStatistics;
-  f.GetHwStatFailures = _VekSultoGetHwStatFailures;
-  f.GetRxControlStructure = _VekSultoGetRxControlStructure;
-  f.GetRxControlStructureForQueue = _VekSultoGetRxControlStructureForQueue;
-  f.GetTxControlStructure = _VekSultoGetTxControlStructure;
-  f.GetTxControlStructureForQueue = _VekSultoGetTxControlStructureForQueue;
-  f.SetCurrentTxQueue = _VekSultoSetCurrentTxQueue;
-  f.SetCurrentRxQueue = _VekSultoSetCurrentRxQueue;
-  f.GetCurrentTxQueue = _VekSultoGetCurrentTxQueue;
-  f.GetCurrentRxQueue = _VekSultoGetCurrentRxQueue;
-  f.GetTxQueueCount = _VekSultoGetTxQueueCount;
-  f.GetRxQueueCount = _VekSultoGetRxQueueCount;
-  f.IsQueueEnabled = _VekSultoIsQueueEnabled;
-  f.GetTxResourceAllocationAmount = _VekSultoGetTxResourceAllocationAmount;
-  f.GetRxResourceAllocationAmount = _VekSultoGetRxResourceAllocationAmount;
-  f.LoadPackets = _VekSultoLoadPackets;
-  f.TransmitPackets = _VekSultoTransmitPackets;
-  f.SetStoreBadPacket = _VekSultoSetStoreBadPacket;
-  f.GetTransmitDescriptorCountOnQueue = _VekSultoGetTransmitDescriptorCountOnQueue;
-  f.SetMacAddress = _VekSultoSetMacAddress;
-  f.ReadMacAddressFromEeprom = _VekSultoReadMacAddressFromEeprom;
-  f.GetMaxPacketSize = _VekSultoCalculateMaxPacketSize;
-
-  if (handle->PrivateFunctions != nullptr) {
-    handle->PrivateFunctions->GetOriginalETrackIdOffset = _VekSultoGetOriginalETrackIdOffset;
-  }
+  VekFillContext context = _VekFillContextOf(handle, handle->InitFlags);
+  _VekApplyOperationRows(handle, &context, kOperationRows);
   return VEK_SUCCESS;
 }
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "vek/adapters/module7/brisa_i.h"
+#include "vek/src/adapter/operation_rows.h"
 #include "vek/src/debug_log.h"
 #include "vek/src/linux/library/os_services.h"
 #include "vek/src/pci_access.h"
@@ -625,164 +626,187 @@ VekStatus _VekBrisaInitializeAdapterTxRx(AdapterStructure* adapter) {
 
 uint32_t _VekBrisaGetAdapterFamily(VekAdapterHandle) { return 7; }
 
+namespace {
+
+bool SpiMode(const VekFillContext* c) {
+  return c->FlashMode == BRISA_FLASH_MODE_BLANK || c->FlashMode == BRISA_FLASH_MODE_SPI;
+}
+bool WhenAnySetUp(const VekFillContext* c) { return (c->InitFlags & 0xF0000000u) != 0; }
+bool WhenNvm(const VekFillContext* c) { return (c->InitFlags & VEK_ADAPTER_INIT_NVM) != 0; }
+bool WhenNvmBlank(const VekFillContext* c) {
+  return WhenNvm(c) && c->FlashMode == BRISA_FLASH_MODE_BLANK;
+}
+bool WhenNvmNotBlank(const VekFillContext* c) {
+  return WhenNvm(c) && c->FlashMode != BRISA_FLASH_MODE_BLANK;
+}
+bool WhenFlash(const VekFillContext* c) { return (c->InitFlags & VEK_ADAPTER_INIT_FLASH) != 0; }
+// The flash reads: through the mapped flash window, else the SPI path, else
+// the flash registers.
+bool WhenFlashWindow(const VekFillContext* c) {
+  return WhenFlash(c) && c->Adapter->Flash.FlashWindow != 0;
+}
+bool WhenFlashSpiRegisters(const VekFillContext* c) {
+  return WhenFlash(c) && c->Adapter->Flash.FlashWindow == 0 && SpiMode(c);
+}
+bool WhenFlashRegisters(const VekFillContext* c) {
+  return WhenFlash(c) && c->Adapter->Flash.FlashWindow == 0 && !SpiMode(c);
+}
+bool WhenFlashSpi(const VekFillContext* c) { return WhenFlash(c) && SpiMode(c); }
+bool WhenFlashModules(const VekFillContext* c) {
+  return WhenFlash(c) &&
+         (c->FlashMode == BRISA_FLASH_MODE_NORMAL || c->FlashMode == BRISA_FLASH_MODE_SPI);
+}
+bool WhenTxRx(const VekFillContext* c) { return (c->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0; }
+
+#define ROW(operation, when, fn) VEK_OPERATION_ROW(operation, when, fn)
+
+// The table in the order it is filled: the set-up flags, the flash
+// programming mode and the flash window pick the slots.
+const VekOperationRow kOperationRows[] = {
+    ROW(InitAdapterFunctions, nullptr, _VekBrisaInitAdapterFunctions),
+    ROW(InitializeAdapter, nullptr, _VekBrisaInitializeAdapter),
+    ROW(ReleaseAdapter, nullptr, _VekBrisaReleaseAdapter),
+    ROW(StartAdapter, nullptr, _VekBrisaStartAdapter),
+    ROW(StopAdapter, nullptr, _VekBrisaStopAdapter),
+    ROW(ResetAdapter, nullptr, _VekBrisaResetAdapter),
+    ROW(GetAdapterFamily, nullptr, _VekBrisaGetAdapterFamily),
+    ROW(GetRegisterSetAddress, nullptr, _VekBrisaGetRegisterSetAddress),
+    ROW(ReadMacRegister32, nullptr, _VekBrisaReadMacRegister32),
+    ROW(WriteMacRegister32, nullptr, _VekBrisaWriteMacRegister32),
+    ROW(SetInterrupts, nullptr, _VekBrisaSetInterrupts),
+    ROW(ReadMsixMemory32, nullptr, _VekGenericReadMsixMemory32),
+    ROW(WriteMsixMemory32, nullptr, _VekGenericWriteMsixMemory32),
+
+    ROW(InitializeAdminQ, WhenAnySetUp, _VekBrisaInitializeAdminQ),
+    ROW(ShutdownAdminQ, WhenAnySetUp, _VekBrisaShutdownAdminQ),
+    ROW(SendAdminQCmd, WhenAnySetUp, _VekBrisaSendAdminQCmd),
+    ROW(ClearSendAdminQ, WhenAnySetUp, _VekBrisaClearSendAdminQ),
+    ROW(ReceiveAdminQCmd, WhenAnySetUp, _VekBrisaReceiveAdminQCmd),
+    ROW(InitializeControlQ, WhenAnySetUp, _VekBrisaInitializeControlQ),
+    ROW(ShutdownControlQ, WhenAnySetUp, _VekBrisaShutdownControlQ),
+    ROW(SendControlQCmd, WhenAnySetUp, _VekBrisaSendControlQCmd),
+    ROW(ClearSendControlQ, WhenAnySetUp, _VekBrisaClearSendControlQ),
+    ROW(ReceiveControlQCmd, WhenAnySetUp, _VekBrisaReceiveControlQCmd),
+    ROW(IsControlQSupported, WhenAnySetUp, _VekBrisaIsControlQSupported),
+
+    ROW(GetEepromSize, WhenNvm, _VekBrisaGetShadowRamSize),
+    ROW(UpdateEepromChecksum, WhenNvm, _VekBrisaUpdateShadowRamSwChecksum),
+    ROW(GetEepromVersion, WhenNvm, _VekBrisaGetEepromVersion),
+    ROW(IsEepromWordPointer, WhenNvm, _VekBrisaIsShadowRamWordAPointer),
+    ROW(ReadETrackId, WhenNvm, _VekBrisaReadETrackId),
+    ROW(WriteETrackId, WhenNvm, _VekBrisaWriteETrackId),
+    ROW(ReadPartNumberString, WhenNvm, _VekBrisaReadPartNumberString),
+    ROW(WriteEeprom16, WhenNvm, _VekBrisaWriteShadowRam16),
+    ROW(ReadEeprom16, WhenNvm, _VekBrisaReadShadowRam16),
+    ROW(ReadEepromBuffer16, WhenNvm, _VekBrisaReadShadowRamBuffer16),
+    ROW(ValidateEepromChecksum, WhenNvm, _VekBrisaVerifyShadowRamSwChecksum),
+    ROW(CalculateEepromChecksum, WhenNvm, _VekBrisaCalculateShadowRamSwChecksum),
+    ROW(WriteEepromImage, WhenNvm, _VekBrisaWriteShadowRamImage),
+    ROW(WriteSharedEepromImage, WhenNvm, _VekBrisaWriteSharedShadowRamImage),
+    ROW(ReadMacAddressFromEeprom, WhenNvm, _VekBrisaReadMacAddressFromEeprom),
+    ROW(ReadMacAddressFromEepromByIndex, WhenNvm, _VekBrisaReadMacAddressByIndex),
+    ROW(WriteMacAddressToEeprom, WhenNvm, _VekBrisaWriteMacAddressToEeprom),
+    ROW(WriteMacAddressToEepromByIndex, WhenNvmBlank, _VekBrisaSpiWriteMacAddressByIndex),
+    ROW(UpdateEepromChecksum, WhenNvmBlank, _VekBrisaSpiUpdateChecksum),
+    ROW(UpdateEepromChecksum, WhenNvmNotBlank, _VekBrisaUpdateShadowRamSwChecksum),
+    ROW(WriteMacAddressToEepromByIndex, WhenNvmNotBlank, _VekBrisaWriteMacAddressByIndex),
+
+    ROW(GetFlashProgrammingMode, nullptr, _VekBrisaGetFlashProgrammingMode),
+
+    ROW(AcquireFlashOwnership, WhenFlash, _VekBrisaAcquireFlashOwnership),
+    ROW(ReleaseFlashOwnership, WhenFlash, _VekBrisaReleaseFlashOwnership),
+    ROW(ReadFlashImage, WhenFlash, _VekBrisaReadFlashImage),
+    ROW(ReadFlash32, WhenFlashWindow, VekMemReadFlash32),
+    ROW(ReadFlash16, WhenFlashWindow, VekMemReadFlash16),
+    ROW(ReadFlash8, WhenFlashWindow, VekMemReadFlash8),
+    ROW(ReadFlash32, WhenFlashSpiRegisters, _VekBrisaSpiReadFlash32),
+    ROW(ReadFlash16, WhenFlashSpiRegisters, _VekBrisaSpiReadFlash16),
+    ROW(ReadFlash8, WhenFlashSpiRegisters, _VekBrisaSpiReadFlash8),
+    ROW(ReadFlash32, WhenFlashRegisters, _VekBrisaReadFlash32),
+    ROW(ReadFlash16, WhenFlashRegisters, _VekBrisaReadFlash16),
+    ROW(ReadFlash8, WhenFlashRegisters, _VekBrisaReadFlash8),
+    ROW(GetFlashSize, WhenFlashSpi, _VekBrisaSpiGetFlashSize),
+    ROW(EraseFlashImage, WhenFlashSpi, _VekBrisaSpiEraseFlashImage),
+    ROW(WriteFlashImage, WhenFlashSpi, _VekBrisaSpiWriteFlashImage),
+    ROW(WriteFlashImageEx, WhenFlashSpi, _VekBrisaSpiWriteFlashImageEx),
+    ROW(IsFlashModuleSupported, WhenFlashModules, _VekBrisaIsFlashModuleSupported),
+    ROW(GetFlashModuleSize, WhenFlashModules, _VekBrisaGetFlashModuleSize),
+    ROW(GetFlashModuleSizeFromBuffer, WhenFlashModules, _VekBrisaGetFlashModuleSizeFromBuffer),
+    ROW(GetModuleFromComboImage, WhenFlashModules, _VekBrisaGetModuleFromComboImage),
+    ROW(GetFlashModulePointerOffset, WhenFlashModules, _VekBrisaGetFlashModulePointerOffset),
+    ROW(GetFlashModuleOffset, WhenFlashModules, _VekBrisaGetFlashModuleOffset),
+    ROW(ReadFlashModule, WhenFlashModules, _VekBrisaReadFlashModule),
+    ROW(UpdateFlashModule, WhenFlashModules, _VekBrisaUpdateFlashModule),
+    ROW(WriteSharedFlashImageEx, WhenFlashModules, _VekBrisaWriteSharedFlashImageEx),
+    ROW(VerifyNvm, WhenFlashModules, _VekBrisaVerifyNvm),
+    ROW(VerifyNvmModule, WhenFlashModules, _VekGenericVerifyNvmModule),
+
+    ROW(SetMacAddress, WhenTxRx, _VekBrisaSetMacAddress),
+    ROW(GetMaxPacketSize, WhenTxRx, _VekBrisaCalculateMaxPacketSize),
+    ROW(GetLinkCapabilities, WhenTxRx, _VekBrisaGetLinkCapabilities),
+    ROW(ReadAdapterMacAddress, WhenTxRx, _VekBrisaReadAdapterMacAddress),
+    ROW(AllocateTransmitResources, WhenTxRx, _VekBrisaAllocateTransmitResources),
+    ROW(AllocateReceiveResources, WhenTxRx, _VekBrisaAllocateReceiveResources),
+    ROW(FreeTransmitResources, WhenTxRx, _VekBrisaFreeTransmitResources),
+    ROW(FreeReceiveResources, WhenTxRx, _VekBrisaFreeReceiveResources),
+    ROW(ReleaseReceiveResourcesPerQueue, WhenTxRx, _VekBrisaFreeReceiveResourcesPerQueue),
+    ROW(DisableRxQueue, WhenTxRx, _VekBrisaDisableRxQueue),
+    ROW(SetTransmitUnit, WhenTxRx, _VekBrisaSetTransmitUnit),
+    ROW(SetReceiveUnit, WhenTxRx, _VekBrisaSetReceiveUnit),
+    ROW(TransmitDataOnQueue, WhenTxRx, _VekBrisaTransmitDataOnQueue),
+    ROW(TransmitDataOnQueueAndConfirm, WhenTxRx, _VekBrisaTransmitDataOnQueueAndConfirm),
+    ROW(TransmitDataAndDescOnQueueAndConfirm, WhenTxRx,
+        _VekBrisaTransmitDataAndDescOnQueueAndConfirm),
+    ROW(TransmitDescriptorOnQueue, WhenTxRx, _VekBrisaTransmitDescriptorOnQueue),
+    ROW(ReceiveDataOnQueue, WhenTxRx, _VekBrisaReceiveDataOnQueue),
+    ROW(ReceiveDataAndDescriptorOnQueue, WhenTxRx, _VekBrisaReceiveDataAndDescriptorOnQueue),
+    ROW(GetReceiveResourceCountOnQueue, WhenTxRx, _VekBrisaGetReceiveResourceCountOnQueue),
+    ROW(TransmitDataAndDescriptorOnQueue, WhenTxRx, _VekBrisaTransmitDataAndDescriptorOnQueue),
+    ROW(SetRxDescriptorType, WhenTxRx, _VekBrisaSetRxDescriptorType),
+    ROW(GetRxDescriptorType, WhenTxRx, _VekBrisaGetRxDescriptorType),
+    ROW(SetResourceCalculationMethod, WhenTxRx, _VekBrisaSetResourceCalculationMethod),
+    ROW(GetSupportedResourceMethods, WhenTxRx, _VekBrisaGetSupportedResourceMethods),
+    ROW(GetAdapterStatistics, WhenTxRx, _VekBrisaGetAdapterStatistics),
+    ROW(ClearAdapterStatistics, WhenTxRx, _VekBrisaClearAdapterStatistics),
+    ROW(UpdateTxRxStatistics, WhenTxRx, _VekBrisaUpdateTxRxStatistics),
+    ROW(GetRxControlStructure, WhenTxRx, _VekBrisaGetRxControlStructure),
+    ROW(GetRxControlStructureForQueue, WhenTxRx, _VekBrisaGetRxControlStructureForQueue),
+    ROW(GetTxControlStructure, WhenTxRx, _VekBrisaGetTxControlStructure),
+    ROW(GetTxControlStructureForQueue, WhenTxRx, _VekBrisaGetTxControlStructureForQueue),
+    ROW(SetCurrentTxQueue, WhenTxRx, _VekBrisaSetCurrentTxQueue),
+    ROW(SetCurrentRxQueue, WhenTxRx, _VekBrisaSetCurrentRxQueue),
+    ROW(GetCurrentTxQueue, WhenTxRx, _VekBrisaGetCurrentTxQueue),
+    ROW(GetCurrentRxQueue, WhenTxRx, _VekBrisaGetCurrentRxQueue),
+    ROW(GetTxQueueCount, WhenTxRx, _VekBrisaGetTxQueueCount),
+    ROW(GetRxQueueCount, WhenTxRx, _VekBrisaGetRxQueueCount),
+    ROW(IsQueueEnabled, WhenTxRx, _VekBrisaIsQueueEnabled),
+    ROW(GetTxResourceAllocationAmount, WhenTxRx, _VekBrisaGetTxResourceAllocationAmount),
+    ROW(GetRxResourceAllocationAmount, WhenTxRx, _VekBrisaGetRxResourceAllocationAmount),
+    ROW(LoadPackets, WhenTxRx, _VekBrisaLoadPackets),
+    ROW(TransmitPackets, WhenTxRx, _VekBrisaTransmitPackets),
+    ROW(GetTransmitDescriptorCountOnQueue, WhenTxRx, _VekBrisaGetTransmitDescriptorCountOnQueueWb),
+    ROW(SetPromiscuousMode, WhenTxRx, _VekBrisaSetPromiscuousMode),
+    ROW(GetTransmitResourceCountOnQueue, WhenTxRx, _VekGetTransmitResourceCountOnQueue),
+    ROW(GetLinkMode, WhenTxRx, _VekBrisaGetLinkMode),
+    ROW(GetMediaType, WhenTxRx, _VekBrisaGetMediaType),
+
+    ROW(ResetLink, nullptr, _VekBrisaResetLink),
+    ROW(GetLinkState, nullptr, _VekBrisaGetLinkState),
+    ROW(ReadPhyRegister16, nullptr, _VekBrisaReadPhyRegister16),
+    ROW(ReadPhyRegister16Ex, nullptr, _VekBrisaReadPhyRegister16Ex),
+    ROW(WritePhyRegister16, nullptr, _VekBrisaWritePhyRegister16),
+    ROW(WritePhyRegister16Ex, nullptr, _VekBrisaWritePhyRegister16Ex),
+};
+
+#undef ROW
+
+}  // namespace
+
 VekStatus _VekBrisaInitAdapterFunctions(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  AdapterFunctions& f = adapter->Functions;
-  uint32_t mode = VekGetFlashProgrammingMode(handle);
-  uint32_t flags = adapter->InitFlags;
-
-  f.InitAdapterFunctions = _VekBrisaInitAdapterFunctions;
-  f.InitializeAdapter = _VekBrisaInitializeAdapter;
-  f.ReleaseAdapter = _VekBrisaReleaseAdapter;
-  f.StartAdapter = _VekBrisaStartAdapter;
-  f.StopAdapter = _VekBrisaStopAdapter;
-  f.ResetAdapter = _VekBrisaResetAdapter;
-  f.GetAdapterFamily = _VekBrisaGetAdapterFamily;
-  f.GetRegisterSetAddress = _VekBrisaGetRegisterSetAddress;
-  f.ReadMacRegister32 = _VekBrisaReadMacRegister32;
-  f.WriteMacRegister32 = _VekBrisaWriteMacRegister32;
-  f.SetInterrupts = _VekBrisaSetInterrupts;
-  f.ReadMsixMemory32 = _VekGenericReadMsixMemory32;
-  f.WriteMsixMemory32 = _VekGenericWriteMsixMemory32;
-
-  if ((flags & 0xF0000000u) != 0) {
-    f.InitializeAdminQ = _VekBrisaInitializeAdminQ;
-    f.ShutdownAdminQ = _VekBrisaShutdownAdminQ;
-    f.SendAdminQCmd = _VekBrisaSendAdminQCmd;
-    f.ClearSendAdminQ = _VekBrisaClearSendAdminQ;
-    f.ReceiveAdminQCmd = _VekBrisaReceiveAdminQCmd;
-    f.InitializeControlQ = _VekBrisaInitializeControlQ;
-    f.ShutdownControlQ = _VekBrisaShutdownControlQ;
-    f.SendControlQCmd = _VekBrisaSendControlQCmd;
-    f.ClearSendControlQ = _VekBrisaClearSendControlQ;
-    f.ReceiveControlQCmd = _VekBrisaReceiveControlQCmd;
-    f.IsControlQSupported = _VekBrisaIsControlQSupported;
-  }
-
-  if ((flags & VEK_ADAPTER_INIT_NVM) != 0) {
-    f.GetEepromSize = _VekBrisaGetShadowRamSize;
-    f.UpdateEepromChecksum = _VekBrisaUpdateShadowRamSwChecksum;
-    f.GetEepromVersion = _VekBrisaGetEepromVersion;
-    f.IsEepromWordPointer = _VekBrisaIsShadowRamWordAPointer;
-    f.ReadETrackId = _VekBrisaReadETrackId;
-    f.WriteETrackId = _VekBrisaWriteETrackId;
-    f.ReadPartNumberString = _VekBrisaReadPartNumberString;
-    f.WriteEeprom16 = _VekBrisaWriteShadowRam16;
-    f.ReadEeprom16 = _VekBrisaReadShadowRam16;
-    f.ReadEepromBuffer16 = _VekBrisaReadShadowRamBuffer16;
-    f.ValidateEepromChecksum = _VekBrisaVerifyShadowRamSwChecksum;
-    f.CalculateEepromChecksum = _VekBrisaCalculateShadowRamSwChecksum;
-    f.WriteEepromImage = _VekBrisaWriteShadowRamImage;
-    f.WriteSharedEepromImage = _VekBrisaWriteSharedShadowRamImage;
-    f.ReadMacAddressFromEeprom = _VekBrisaReadMacAddressFromEeprom;
-    f.ReadMacAddressFromEepromByIndex = _VekBrisaReadMacAddressByIndex;
-    f.WriteMacAddressToEeprom = _VekBrisaWriteMacAddressToEeprom;
-    if (mode == BRISA_FLASH_MODE_BLANK) {
-      f.WriteMacAddressToEepromByIndex = _VekBrisaSpiWriteMacAddressByIndex;
-      f.UpdateEepromChecksum = _VekBrisaSpiUpdateChecksum;
-    } else {
-      f.UpdateEepromChecksum = _VekBrisaUpdateShadowRamSwChecksum;
-      f.WriteMacAddressToEepromByIndex = _VekBrisaWriteMacAddressByIndex;
-    }
-  }
-
-  f.GetFlashProgrammingMode = _VekBrisaGetFlashProgrammingMode;
-
-  if ((flags & VEK_ADAPTER_INIT_FLASH) != 0) {
-    bool spi_mode = mode == BRISA_FLASH_MODE_BLANK || mode == BRISA_FLASH_MODE_SPI;
-    f.AcquireFlashOwnership = _VekBrisaAcquireFlashOwnership;
-    f.ReleaseFlashOwnership = _VekBrisaReleaseFlashOwnership;
-    f.ReadFlashImage = _VekBrisaReadFlashImage;
-    if (adapter->Flash.FlashWindow != 0) {
-      f.ReadFlash32 = VekMemReadFlash32;
-      f.ReadFlash16 = VekMemReadFlash16;
-      f.ReadFlash8 = VekMemReadFlash8;
-    } else if (spi_mode) {
-      f.ReadFlash32 = _VekBrisaSpiReadFlash32;
-      f.ReadFlash16 = _VekBrisaSpiReadFlash16;
-      f.ReadFlash8 = _VekBrisaSpiReadFlash8;
-    } else {
-      f.ReadFlash32 = _VekBrisaReadFlash32;
-      f.ReadFlash16 = _VekBrisaReadFlash16;
-      f.ReadFlash8 = _VekBrisaReadFlash8;
-    }
-    if (spi_mode) {
-      f.GetFlashSize = _VekBrisaSpiGetFlashSize;
-      f.EraseFlashImage = _VekBrisaSpiEraseFlashImage;
-      f.WriteFlashImage = _VekBrisaSpiWriteFlashImage;
-      f.WriteFlashImageEx = _VekBrisaSpiWriteFlashImageEx;
-    }
-    if (mode == BRISA_FLASH_MODE_NORMAL || mode == BRISA_FLASH_MODE_SPI) {
-      f.IsFlashModuleSupported = _VekBrisaIsFlashModuleSupported;
-      f.GetFlashModuleSize = _VekBrisaGetFlashModuleSize;
-      f.GetFlashModuleSizeFromBuffer = _VekBrisaGetFlashModuleSizeFromBuffer;
-      f.GetModuleFromComboImage = _VekBrisaGetModuleFromComboImage;
-      f.GetFlashModulePointerOffset = _VekBrisaGetFlashModulePointerOffset;
-      f.GetFlashModuleOffset = _VekBrisaGetFlashModuleOffset;
-      f.ReadFlashModule = _VekBrisaReadFlashModule;
-      f.UpdateFlashModule = _VekBrisaUpdateFlashModule;
-      f.WriteSharedFlashImageEx = _VekBrisaWriteSharedFlashImageEx;
-      f.VerifyNvm = _VekBrisaVerifyNvm;
-      f.VerifyNvmModule = _VekGenericVerifyNvmModule;
-    }
-  }
-
-  if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0) {
-    f.SetMacAddress = _VekBrisaSetMacAddress;
-    f.GetMaxPacketSize = _VekBrisaCalculateMaxPacketSize;
-    f.GetLinkCapabilities = _VekBrisaGetLinkCapabilities;
-    f.ReadAdapterMacAddress = _VekBrisaReadAdapterMacAddress;
-    f.AllocateTransmitResources = _VekBrisaAllocateTransmitResources;
-    f.AllocateReceiveResources = _VekBrisaAllocateReceiveResources;
-    f.FreeTransmitResources = _VekBrisaFreeTransmitResources;
-    f.FreeReceiveResources = _VekBrisaFreeReceiveResources;
-    f.ReleaseReceiveResourcesPerQueue = _VekBrisaFreeReceiveResourcesPerQueue;
-    f.DisableRxQueue = _VekBrisaDisableRxQueue;
-    f.SetTransmitUnit = _VekBrisaSetTransmitUnit;
-    f.SetReceiveUnit = _VekBrisaSetReceiveUnit;
-    f.TransmitDataOnQueue = _VekBrisaTransmitDataOnQueue;
-    f.TransmitDataOnQueueAndConfirm = _VekBrisaTransmitDataOnQueueAndConfirm;
-    f.TransmitDataAndDescOnQueueAndConfirm = _VekBrisaTransmitDataAndDescOnQueueAndConfirm;
-    f.TransmitDescriptorOnQueue = _VekBrisaTransmitDescriptorOnQueue;
-    f.ReceiveDataOnQueue = _VekBrisaReceiveDataOnQueue;
-    f.ReceiveDataAndDescriptorOnQueue = _VekBrisaReceiveDataAndDescriptorOnQueue;
-    f.GetReceiveResourceCountOnQueue = _VekBrisaGetReceiveResourceCountOnQueue;
-    f.TransmitDataAndDescriptorOnQueue = _VekBrisaTransmitDataAndDescriptorOnQueue;
-    f.SetRxDescriptorType = _VekBrisaSetRxDescriptorType;
-    f.GetRxDescriptorType = _VekBrisaGetRxDescriptorType;
-    f.SetResourceCalculationMethod = _VekBrisaSetResourceCalculationMethod;
-    f.GetSupportedResourceMethods = _VekBrisaGetSupportedResourceMethods;
-    f.GetAdapterStatistics = _VekBrisaGetAdapterStatistics;
-    f.ClearAdapterStatistics = _VekBrisaClearAdapterStatistics;
-    f.UpdateTxRxStatistics = _VekBrisaUpdateTxRxStatistics;
-    f.GetRxControlStructure = _VekBrisaGetRxControlStructure;
-    f.GetRxControlStructureForQueue = _VekBrisaGetRxControlStructureForQueue;
-    f.GetTxControlStructure = _VekBrisaGetTxControlStructure;
-    f.GetTxControlStructureForQueue = _VekBrisaGetTxControlStructureForQueue;
-    f.SetCurrentTxQueue = _VekBrisaSetCurrentTxQueue;
-    f.SetCurrentRxQueue = _VekBrisaSetCurrentRxQueue;
-    f.GetCurrentTxQueue = _VekBrisaGetCurrentTxQueue;
-    f.GetCurrentRxQueue = _VekBrisaGetCurrentRxQueue;
-    f.GetTxQueueCount = _VekBrisaGetTxQueueCount;
-    f.GetRxQueueCount = _VekBrisaGetRxQueueCount;
-    f.IsQueueEnabled = _VekBrisaIsQueueEnabled;
-    f.GetTxResourceAllocationAmount = _VekBrisaGetTxResourceAllocationAmount;
-    f.GetRxResourceAllocationAmount = _VekBrisaGetRxResourceAllocationAmount;
-    f.LoadPackets = _VekBrisaLoadPackets;
-    f.TransmitPackets = _VekBrisaTransmitPackets;
-    f.GetTransmitDescriptorCountOnQueue = _VekBrisaGetTransmitDescriptorCountOnQueueWb;
-    f.SetPromiscuousMode = _VekBrisaSetPromiscuousMode;
-    f.GetTransmitResourceCountOnQueue = _VekGetTransmitResourceCountOnQueue;
-    f.GetLinkMode = _VekBrisaGetLinkMode;
-    f.GetMediaType = _VekBrisaGetMediaType;
-  }
-
-  f.ResetLink = _VekBrisaResetLink;
-  f.GetLinkState = _VekBrisaGetLinkState;
-  f.ReadPhyRegister16 = _VekBrisaReadPhyRegister16;
-  f.ReadPhyRegister16Ex = _VekBrisaReadPhyRegister16Ex;
-  f.WritePhyRegister16 = _VekBrisaWritePhyRegister16;
-  f.WritePhyRegister16Ex = _VekBrisaWritePhyRegister16Ex;
+  VekFillContext context = _VekFillContextOf(adapter, adapter->InitFlags);
+  context.FlashMode = VekGetFlashProgrammingMode(handle);
+  _VekApplyOperationRows(adapter, &context, kOperationRows);
   return VEK_SUCCESS;
 }
 
