@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "vek/adapters/module7/brisa_hw.h"
+#include "vek/adapters/module7/shared/brisa_hw.h"
 #include "vek/src/linux/library/os_services.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // the known rows only. The full table replaces this file without a change
 // to the code: give `rows` all 45,501 rows and leave `known` empty.
 
-#include "vek/adapters/module7/brisa_hw.h"
+#include "vek/adapters/module7/shared/brisa_hw.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string.h>
 
-#include "vek/adapters/module7/brisa_hw.h"
+#include "vek/adapters/module7/shared/brisa_hw.h"
 
 const BrisaCtxField brisa_rlan_ctx_info[] = {
     {0, 2, 13, 0},   {2, 2, 8, 13},   {8, 8, 57, 32},  {16, 2, 13, 89},  {18, 2, 7, 102},

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "vek/adapters/module7/brisa_hw.h"
+#include "vek/adapters/module7/shared/brisa_hw.h"
 
 namespace {
 
