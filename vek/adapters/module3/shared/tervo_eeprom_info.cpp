@@ -2,7 +2,7 @@
 // formats, the version words, the FCoE boot status, the WWN prefixes and the
 // protected blocks that are carried from a device into a new image.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

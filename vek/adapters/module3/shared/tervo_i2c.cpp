@@ -3,7 +3,7 @@
 // read and write with and without the PHY's semaphore, and the combined
 // 16-bit register access guarded by a checksum byte.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

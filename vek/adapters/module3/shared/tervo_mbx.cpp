@@ -4,7 +4,7 @@
 // and VF resets. Both ends sit behind the mailbox table of TervoHw; the
 // posted operations wait for the other side within the mailbox's time-out.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

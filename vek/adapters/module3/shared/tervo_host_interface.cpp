@@ -2,7 +2,7 @@
 // external thermal sensor of the ta02 generation, the LED control, the MAC
 // link check, the multispeed-fiber link set-up and the SFP soft rate select.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 const uint8_t tervo_emc_temp_data[4] = {0x00, 0x01, 0x23, 0x2A};
 const uint8_t tervo_emc_therm_limit[4] = {0x20, 0x19, 0x1A, 0x30};

@@ -3,7 +3,7 @@
 // EEPROM parameters, word access and checksum, the protected-block table,
 // the thermal readings, the LED blink, start and reset.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 const TervoProtectedBlock Global_TervoTa04ProtectedBlocks[TERVO_TA04_PROTECTED_ROWS] = {
     {0x0007, 0x0008, 1, 1, 1, 0x0100, nullptr},  {0x0008, 0x0008, 1, 1, 1, 0x0100, nullptr},

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

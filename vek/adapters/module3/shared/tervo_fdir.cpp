@@ -3,7 +3,7 @@
 // signature and perfect filters, the table's initialisation and clearing and
 // the drop queue.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // resets, copper capabilities and advertisement, the tnx PHY's link and
 // version, PHY power and the reset-blocked check.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

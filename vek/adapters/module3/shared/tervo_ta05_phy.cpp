@@ -4,7 +4,7 @@
 // front of SFP cages with its port expander, PHY identification per device
 // and the copper LEDs.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 const TervoFwPhySpeed Global_TervoFwPhySpeeds[6] = {
     {0x01, TERVO_LINK_SPEED_10_FULL},  {0x02, TERVO_LINK_SPEED_100_FULL},

@@ -2,7 +2,7 @@
 // physical layer a module offers, and the lookup of a module's
 // initialisation sequence in the adapter EEPROM.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

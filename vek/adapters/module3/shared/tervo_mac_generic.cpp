@@ -5,7 +5,7 @@
 // capabilities, the MSI-X vector count, receive enable and disable and the
 // security receive path.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 TervoStatus tervo_init_hw_generic(TervoHw* hw) {
   static const char* const kName = "tervo_init_hw_generic";

@@ -2,7 +2,7 @@
 // EEPROM/flash control register, the word read and write registers, the
 // EEPROM and software/firmware semaphores and the 16-bit checksum.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string.h>
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 const TervoProtectedBlock Global_TervoTa05ProtectedBlocks[TERVO_TA05_PROTECTED_ROWS] = {
     {0x09, 0x1, 1, 1, 3, 0xFFFF, nullptr},      {0x0A, 0x1, 1, 1, 3, 0xFFFF, nullptr},

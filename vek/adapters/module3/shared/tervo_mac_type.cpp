@@ -1,7 +1,7 @@
 // Which devices belong to family Tervo, the shared-code MAC type of each and
 // the register table of its generation.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 // Entries 0-23: EEC, FLA, GRC, FACTPS, MNG status, SWSM, SW/FW sync, FWSM,
 // eight masks nobody reads, two registers nobody reads, then the I2C bits

@@ -4,7 +4,7 @@
 // commands built on it: setting a field of the status word with a verified
 // read-back, and reading a byte of the controller's own EEPROM.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

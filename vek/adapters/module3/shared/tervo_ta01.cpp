@@ -3,7 +3,7 @@
 // link capabilities, set-up and check, flow control, the analog window, the
 // SFP cage behind the nl PHY, pools, VLAN filters and packet buffers.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the advertisement set-up and the negotiation on fiber, backplane and
 // copper.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // I2C with bus arbitration, the analog window, EEPROM reads, the
 // protected-block table, reset and start.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 const TervoProtectedBlock Global_TervoTa02ProtectedBlocks[TERVO_TA02_PROTECTED_ROWS] = {
     {0x0007, 0x0008, 1, 1, 1, 0x0100, nullptr}, {0x0008, 0x0008, 1, 1, 1, 0x0100, nullptr},

@@ -2,7 +2,7 @@
 // the multicast, VLAN and unicast tables, anti-spoofing and the SAN MAC
 // address kept in the EEPROM.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace {
 

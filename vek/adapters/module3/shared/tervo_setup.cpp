@@ -2,7 +2,7 @@
 // TervoHw from rows (slot, condition, function), the generic rows first and
 // the generation's over them, and sets the generation's sizes and flags.
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 void tervo_apply_ops_list(TervoHw* hw, const TervoOpsRowList& list) {
   tervo_apply_ops_rows(hw, list.Rows, list.Count);
