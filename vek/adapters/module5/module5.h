@@ -8,8 +8,8 @@
 
 #include <type_traits>
 
-#include "vek/adapters/module5/quarn_hw.h"
-#include "vek/adapters/module5/quarn_lan_hmc.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_lan_hmc.h"
 #include "vek/src/linux/library/os_services.h"
 
 #define QUARN_TXRX_SOURCE "../adapters/module5/quarn_txrx"

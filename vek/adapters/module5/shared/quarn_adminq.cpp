@@ -3,7 +3,7 @@
 // posts events, their registers, the polled send, event taking, the
 // descriptor dump, stop and bring-up.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // bandwidth limits and ETS of VSIs, switch components and the port, DCB,
 // and the firmware's LLDP and DCBX agents with their MIBs and TLVs.
 
-#include "vek/adapters/module5/quarn_aq_send.h"
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_aq_send.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 using quarn_aq::Direct;
 using quarn_aq::Send;

@@ -5,8 +5,8 @@
 
 #include <string.h>
 
-#include "vek/adapters/module5/quarn_aq_send.h"
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_aq_send.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

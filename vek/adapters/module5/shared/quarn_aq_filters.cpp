@@ -4,8 +4,8 @@
 
 #include <string.h>
 
-#include "vek/adapters/module5/quarn_aq_send.h"
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_aq_send.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 using quarn_aq::Direct;
 using quarn_aq::Send;

@@ -2,8 +2,8 @@
 // the receive-control registers, reached through the firmware where it
 // takes them and directly otherwise.
 
-#include "vek/adapters/module5/quarn_aq_send.h"
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_aq_send.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 using quarn_aq::Send;
 

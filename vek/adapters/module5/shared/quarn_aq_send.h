@@ -3,7 +3,7 @@
 // that writes a caller's buffer to the firmware.
 #pragma once
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace quarn_aq {
 

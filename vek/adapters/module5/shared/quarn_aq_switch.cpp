@@ -3,8 +3,8 @@
 // elements, statistics blocks, tags and E-tags, port parameters, and the
 // messages the PF sends its VFs.
 
-#include "vek/adapters/module5/quarn_aq_send.h"
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_aq_send.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // 45, the NVM and resource commands, the part-number string, the
 // partitioned-mode alternate RAM and a few fixed register set-ups.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

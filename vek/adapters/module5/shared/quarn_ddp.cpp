@@ -5,7 +5,7 @@
 // code: the media type, the cloud-filter tenant fix-up and the bus
 // information of a link status.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

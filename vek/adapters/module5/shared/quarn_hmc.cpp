@@ -2,7 +2,7 @@
 // pages back the controller's context memory, and the register writes that
 // clear an entry.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 #include "vek/src/linux/library/os_services.h"
 
 #define QUARN_DEBUG_ENTRY 0x10000u

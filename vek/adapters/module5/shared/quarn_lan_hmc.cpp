@@ -7,9 +7,9 @@
 // A create that cannot back a page of its range stops there and takes back
 // the segments it added.
 
-#include "vek/adapters/module5/quarn_lan_hmc.h"
+#include "vek/adapters/module5/shared/quarn_lan_hmc.h"
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 #define QUARN_FIELD(record, member, width, lsb)                                      \
   {                                                                                  \

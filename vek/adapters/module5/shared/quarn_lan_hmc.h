@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 
 // Object types (index into hmc_obj).
 #define QUARN_HMC_LAN_FULL 0u

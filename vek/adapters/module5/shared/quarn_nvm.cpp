@@ -2,7 +2,7 @@
 // firmware's NVM resource, reads through SRCTL/SRDATA or admin-queue NVM
 // reads, writes through the NVM update command, and the checksum.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vek/adapters/module5/quarn_protected_blocks.h"
+#include "vek/adapters/module5/shared/quarn_protected_blocks.h"
 
 #include <string.h>
 

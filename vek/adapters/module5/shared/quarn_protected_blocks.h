@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 
 // Configuration kinds.
 #define QUARN_BLOCK_KIND_PCIE 0x40u
