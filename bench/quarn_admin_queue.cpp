@@ -21,7 +21,7 @@
 #include "emulator/nic/quarn/quarn_hw_layer.h"
 #include "emulator/nic/quarn/quarn_model.h"
 #include "vek.h"
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 
 namespace {
 

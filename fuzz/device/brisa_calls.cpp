@@ -1,8 +1,8 @@
 #include <stdlib.h>
 
 #include "fuzz/device/module_calls.h"
-#include "vek/adapters/module7/brisa_hw.h"
 #include "vek/adapters/module7/brisa_i.h"
+#include "vek/adapters/module7/shared/brisa_hw.h"
 
 namespace fuzz {
 

@@ -2,7 +2,7 @@
 
 #include "fuzz/device/module_calls.h"
 #include "vek/adapters/module5/module5.h"
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 
 namespace fuzz {
 

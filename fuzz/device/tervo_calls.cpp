@@ -4,7 +4,7 @@
 
 #include "fuzz/device/module_calls.h"
 #include "vek/adapters/module3/module3.h"
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 
 namespace fuzz {
 

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "fuzz/fuzz_run.h"
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);

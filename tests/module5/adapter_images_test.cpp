@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/module5/quarn_adapter_fixture.h"
-#include "vek/adapters/module5/quarn_protected_blocks.h"
+#include "vek/adapters/module5/shared/quarn_protected_blocks.h"
 
 namespace vektest {
 namespace {

@@ -19,7 +19,7 @@
 #include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/adapters/module5/module5.h"
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 
 namespace vektest {
 namespace {
@@ -375,6 +375,62 @@ TEST_F(QuarnFailurePaths, ARefusedReleaseCanBeTriedAgain) {
   EXPECT_FALSE(quarn->nvm.owned);
   EXPECT_EQ(handle->Flash.WriteOwnershipHeld, 0);
   EXPECT_EQ(QuarnInterfaceOf(handle)->ToolsAqUseCount, uses);
+}
+
+// A read of several words takes the NVM once and gives it back once: the
+// word reads inside it hold it no further (one request, one release).
+TEST_F(QuarnFailurePaths, AMultiWordReadHoldsTheNvmOnce) {
+  ASSERT_EQ(Open(Device(0x1572), kAll, false), VEK_SUCCESS);
+  struct Read {
+    const char* name;
+    std::function<VekStatus(VekAdapterHandle)> call;
+  };
+  const Read reads[] = {
+      {"the MAC address",
+       [](VekAdapterHandle h) {
+         uint8_t mac[6] = {};
+         return VekReadMacAddressFromEeprom(h, 0, mac);
+       }},
+      {"the port MAC address",
+       [](VekAdapterHandle h) {
+         uint8_t mac[6] = {};
+         return VekReadMacAddressFromEepromByIndex(h, 3, mac, 0);
+       }},
+      {"a buffer of words",
+       [](VekAdapterHandle h) {
+         uint16_t words[40] = {};
+         return VekReadEepromBuffer16(h, 0, 40, words);
+       }},
+  };
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.name);
+    const size_t requests = quarn->CommandsOf(0x0008);
+    const size_t releases = quarn->CommandsOf(0x0009);
+    EXPECT_EQ(read.call(handle), VEK_SUCCESS);
+    EXPECT_EQ(quarn->CommandsOf(0x0008) - requests, 1u);
+    EXPECT_EQ(quarn->CommandsOf(0x0009) - releases, 1u);
+    EXPECT_FALSE(quarn->nvm.owned) << "given back at the end";
+    EXPECT_EQ(handle->Flash.ReadOwnershipHeld, 0);
+  }
+}
+
+// The one release of a multi-word read that the firmware refuses fails the
+// read, and the NVM stays held as the release left it; a refused request
+// fails it before any word is read.
+TEST_F(QuarnFailurePaths, AMultiWordReadReportsItsRefusedHold) {
+  ASSERT_EQ(Open(Device(0x1572), kAll, false), VEK_SUCCESS);
+  uint8_t mac[6] = {};
+  Refuse(0x0009, -1, 5);
+  EXPECT_EQ(VekReadMacAddressFromEeprom(handle, 0, mac), VEK_AQ_COMMAND_FAILED);
+  EXPECT_TRUE(quarn->nvm.owned);
+  EXPECT_EQ(handle->Flash.ReadOwnershipHeld, 1);
+  quarn->faults.clear();
+  ASSERT_EQ(VekReleaseFlashOwnership(handle), VEK_SUCCESS);
+  quarn->nvm.refuseOwnership = true;
+  const size_t releases = quarn->CommandsOf(0x0009);
+  EXPECT_EQ(VekReadMacAddressFromEeprom(handle, 0, mac), VEK_AQ_COMMAND_FAILED);
+  EXPECT_EQ(quarn->CommandsOf(0x0009), releases) << "nothing to give back";
+  EXPECT_EQ(handle->Flash.ReadOwnershipHeld, 0);
 }
 
 // A controller that has left the bus has no link state to report, on

@@ -19,7 +19,7 @@
 #include "tests/adapter/debug_capture.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/adapters/module5/module5.h"
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 #include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/linux/library/helper_driver.h"
 #include "vek/src/linux/library/memory_map.h"

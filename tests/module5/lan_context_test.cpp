@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "vek/adapters/module5/quarn_lan_hmc.h"
+#include "vek/adapters/module5/shared/quarn_lan_hmc.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "emulator/platform/helper_driver_model.h"
 #include "tests/vek/emulated_layer.h"
 #include "vek/adapters/module5/module5.h"
-#include "vek/adapters/module5/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
 #include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/linux/library/memory_map.h"
 

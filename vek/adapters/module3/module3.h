@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "vek/adapters/module3/tervo_hw.h"
+#include "vek/adapters/module3/shared/tervo_hw.h"
 #include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/linux/library/os_services.h"
 

@@ -8,8 +8,8 @@
 
 #include <type_traits>
 
-#include "vek/adapters/module5/quarn_hw.h"
-#include "vek/adapters/module5/quarn_lan_hmc.h"
+#include "vek/adapters/module5/shared/quarn_hw.h"
+#include "vek/adapters/module5/shared/quarn_lan_hmc.h"
 #include "vek/src/linux/library/os_services.h"
 
 #define QUARN_TXRX_SOURCE "../adapters/module5/quarn_txrx"
@@ -95,6 +95,9 @@ struct QuarnAdapterInterface {
   uint8_t LoopbackActive;  // the switch loopback is on
   uint8_t HighSpeedLink;   // bit 9 of the advertised speeds at Tx/Rx set-up
   uint32_t ToolsAqUseCount;
+  // Read holds of the NVM taken inside one another: only the outermost
+  // takes the ownership and gives it back.
+  uint32_t NvmReadHoldDepth;
   uint8_t* SwitchConfig;  // header + reported elements
   uint32_t SwitchConfigSize;
   QuarnFilterControlSettings FilterControl;
@@ -184,6 +187,12 @@ class QuarnToolsQueue {
   VekStatus status_;
   bool finished_ = false;
 };
+
+// The read ownership of the NVM held across several word reads: a hold
+// taken inside another (a word read inside a multi-word read) neither takes
+// nor gives back the ownership; the outermost one does both.
+VekStatus _VekQuarnHoldNvmForReading(VekAdapterHandle handle);
+VekStatus _VekQuarnEndNvmReadHold(VekAdapterHandle handle);
 
 // module5.cpp (entry points, MAC type)
 uint32_t _VekQuarnGetMacTypeFromPci(const uint8_t* header);

@@ -145,6 +145,30 @@ VekStatus _VekQuarnReleaseFlashOwnership(VekAdapterHandle handle) {
   return tools;
 }
 
+VekStatus _VekQuarnHoldNvmForReading(VekAdapterHandle handle) {
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
+  if (iface == nullptr) return VekAcquireFlashOwnership(handle, 0);
+  if (iface->NvmReadHoldDepth > 0 && handle->Flash.ReadOwnershipHeld != 0) {
+    ++iface->NvmReadHoldDepth;
+    return VEK_SUCCESS;
+  }
+  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  if (status == VEK_SUCCESS) ++iface->NvmReadHoldDepth;
+  return status;
+}
+
+VekStatus _VekQuarnEndNvmReadHold(VekAdapterHandle handle) {
+  QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
+  if (iface != nullptr && iface->NvmReadHoldDepth > 1) {
+    --iface->NvmReadHoldDepth;
+    return VEK_SUCCESS;
+  }
+  // The outermost hold gives the ownership back; a release the firmware
+  // refuses leaves it held, as the release reports.
+  if (iface != nullptr) iface->NvmReadHoldDepth = 0;
+  return VekReleaseFlashOwnership(handle);
+}
+
 VekStatus _VekQuarnBaseDriverAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) {
   (void)handle;
   (void)forWriting;
@@ -167,10 +191,10 @@ VekStatus _VekQuarnReadShadowRam16(VekAdapterHandle handle, uint32_t offset, uin
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "%s: Offset is beyond Shadow RAM limit.", __func__);
     return VEK_INVALID_PARAMETER;
   }
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekQuarnHoldNvmForReading(handle);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus read = __quarn_read_nvm_word(hw, static_cast<uint16_t>(offset), value);
-  const VekStatus released = VekReleaseFlashOwnership(handle);
+  const VekStatus released = _VekQuarnEndNvmReadHold(handle);
   if (read != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
                         "_VekQuarnReadShadowRam16: Failed to read the Shadow RAM word 0x%x",
@@ -187,13 +211,13 @@ VekStatus _VekQuarnReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t offse
   VekStatus status = VekGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   if (offset + count - 1 >= size || count > 0xFFFF) return VEK_INVALID_PARAMETER;
-  status = VekAcquireFlashOwnership(handle, 0);
+  status = _VekQuarnHoldNvmForReading(handle);
   if (status != VEK_SUCCESS) return status;
   uint16_t words = static_cast<uint16_t>(count);
   QuarnStatus read =
       __quarn_read_nvm_buffer(Hw(handle), static_cast<uint16_t>(offset), &words, buffer);
   return QuarnFirstFailure(read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_AQ_COMMAND_FAILED,
-                           VekReleaseFlashOwnership(handle));
+                           _VekQuarnEndNvmReadHold(handle));
 }
 
 VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {

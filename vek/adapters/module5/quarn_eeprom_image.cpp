@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include "vek/adapters/module5/module5.h"
-#include "vek/adapters/module5/quarn_protected_blocks.h"
+#include "vek/adapters/module5/shared/quarn_protected_blocks.h"
 #include "vek/src/linux/library/adapter_attach.h"
 
 namespace {

@@ -334,7 +334,7 @@ VekStatus _VekQuarnReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
     if (status != VEK_SUCCESS) return status;
     return _VekQuarnReadMacAddressByIndexAq(handle, type, address, index);
   }
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekQuarnHoldNvmForReading(handle);
   if (status != VEK_SUCCESS) return status;
   uint32_t offset = 0, second = 0;
   status = _VekQuarnGetMacAddressOffset(handle, type, index, &offset, type == 3 ? &second : nullptr,
@@ -349,7 +349,7 @@ VekStatus _VekQuarnReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
     }
     SetAddressWord(address, i, word);
   }
-  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return QuarnFirstFailure(status, _VekQuarnEndNvmReadHold(handle));
 }
 
 VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t* address,

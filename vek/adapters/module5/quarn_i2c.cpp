@@ -2,7 +2,7 @@
 // register, and the combined register protocol of external PHYs on them (a
 // 15-bit register, a 16-bit value and a checksum byte per transfer).
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

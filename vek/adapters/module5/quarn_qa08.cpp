@@ -4,7 +4,7 @@
 // the forced link they need, temperature, fault bits and counters.
 // Registers 0xF000 and above are in MMD 0x1F unless an MMD is named.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

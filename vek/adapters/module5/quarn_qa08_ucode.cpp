@@ -4,7 +4,7 @@
 // interrupts, microcode versions, KR training values and the PHY resets.
 // Every register here is a clause-45 register of MMD 0x1F unless named.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // module's EEPROM and of other I2C devices, the module kind, and the small
 // PHY-id NVM of second-generation adapters.
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 namespace {
 

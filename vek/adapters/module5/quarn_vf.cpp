@@ -9,7 +9,7 @@
 
 #include <type_traits>
 
-#include "vek/adapters/module5/quarn_hw_access.h"
+#include "vek/adapters/module5/shared/quarn_hw_access.h"
 
 // The framework reads a VF handle as its VfContext: the two words it reads
 // must lie where the module's context keeps the VF state and the PF.

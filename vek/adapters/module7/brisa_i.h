@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "vek/adapters/module7/brisa_hw.h"
+#include "vek/adapters/module7/shared/brisa_hw.h"
 
 /* ------------------------------------------------------------------------ */
 /* The module block                                                         */
