@@ -319,11 +319,12 @@ VekStatus PhyId(VanishTest& t) {
   uint32_t id = 0;
   return VekGetPhyId(t.handle, &id);
 }
+// The open adapter's name: a function that went reads all ones and gets no
+// name (the lookup by location names an absent function "Unknown Device").
 VekStatus Branding(VanishTest& t) {
   char text[128] = {};
   uint32_t length = sizeof(text);
-  DeviceLocation location = t.IsVf() ? t.vfLocation : Location(t.bus, 0, 0);
-  return VekGetDeviceBrandingString(&location, text, &length);
+  return VekGetAdapterBrandingString(t.handle, text, &length);
 }
 VekStatus OpenWith(VanishTest& t, uint32_t flags) { return t.Open(flags, Location(t.bus, 0, 0)); }
 VekStatus EepromSize(VanishTest& t) {
@@ -366,9 +367,9 @@ VekStatus VfMail(VanishTest& t) {
 }
 
 // Findings the matrix still shows, not mended in module 0's adapter layer.
-constexpr const char* kBrandingOpen =
-    "the branding lookup by location (the framework's) reads the configuration space of a "
-    "device that is gone and answers with a name";
+constexpr const char* kVfBrandingOpen =
+    "a VF's configuration space is not read through its own location, so the name of an open "
+    "VF cannot tell that the VF went";
 constexpr const char* kSemaphoreOpen =
     "an opening cut just after the NVM semaphore is taken leaves it set in the model; its "
     "release is the hardware code's own register write, which this matrix does not see";
@@ -392,8 +393,7 @@ constexpr const char* kSoftwareFlagOpen =
    linkOpen},                                                                               \
   {kind, preset, "PhyRead", flags, false, false, 2000, nullptr, PhyRead, AnswerDelivered},\
   {kind, preset, "PhyId", flags, false, false, 2000, nullptr, PhyId},                       \
-  {kind, preset, "Branding", flags, false, false, 2000, nullptr, Branding, nullptr,         \
-   kBrandingOpen}
+  {kind, preset, "Branding", flags, false, false, 2000, nullptr, Branding}
 // clang-format on
 
 const Operation kOperations[] = {
@@ -457,7 +457,7 @@ const Operation kOperations[] = {
     {"Vf", "ga16-copper", "MacRead", kTraffic, true, false, 2000, nullptr, MacRead},
     {"Vf", "ga16-copper", "LinkQuery", kTraffic, true, false, 2000, nullptr, LinkQuery},
     {"Vf", "ga16-copper", "Branding", kTraffic, true, false, 2000, nullptr, Branding, nullptr,
-     kBrandingOpen},
+     kVfBrandingOpen},
     {"Vf", "ga16-copper", "Start", kTraffic, true, false, 4000, nullptr, Start},
     {"Vf", "ga16-copper", "Mail", kTraffic, true, false, 4000, StartedBare, VfMail,
      AnswerDelivered},
