@@ -123,8 +123,8 @@ STOP=0x10000000
 run_nics() {
   # $state: unbound, bound or nodevmem; /etc/vek_nics.CASE lists
   # NAME,BB:DD.F,SUBSTITUTE-ID,MAC,DRIVER (none: no driver in the guest).
-  for spec in $(cat "/etc/vek_nics.$case_name"); do
-    set -- $(echo "$spec" | tr ',' ' ') "$state"
+  for nic in $(cat "/etc/vek_nics.$case_name"); do
+    set -- $(echo "$nic" | tr ',' ' ') "$state"
     name=$1 at=$2 id=$3 mac=$4 drv=$5
     if [ "$state" = nodevmem ]; then
       nic "$name-sysfs-only" "$at" "$id" "$mac" 0 0xC86A8009
@@ -155,8 +155,8 @@ else
   run_nics
   for m in /lib/modules/*.ko; do insmod "$m" 2>/dev/null; done
   # Each driver binds its functions (in its own time under emulation).
-  for spec in $(cat "/etc/vek_nics.$case_name"); do
-    set -- $(echo "$spec" | tr ',' ' ')
+  for nic in $(cat "/etc/vek_nics.$case_name"); do
+    set -- $(echo "$nic" | tr ',' ' ')
     [ "$5" = none ] && continue
     tries=0
     while [ "$(driver_of "$2")" != "$5" ] && [ $tries -lt 30 ]; do
