@@ -25,6 +25,7 @@
 #include "emulator/nic/pondo/pondo_adapter.h"
 #include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/selka/selka_adapter.h"
+#include "emulator/nic/selka/selka_presets.h"
 #include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
@@ -448,7 +449,7 @@ const std::vector<ScenarioKey> kKeys = {
      "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)"},
 };
 
-const std::vector<Scenario> kScenarios = {
+const std::vector<Scenario> kPlatformScenarios = {
     {"reference", "a supported platform with every feature present", {}},
     {"not-root", "the tools run as an ordinary user", {{"process.uid", "1000"}}},
     {"helper-driver",
@@ -569,15 +570,6 @@ const std::vector<Scenario> kScenarios = {
     {"tervo-ta04-bypass",
      "Tervo controller at 00:04.0: ta04 bypass board 0x155C with its bypass controller",
      {{"nic.tervo", "tervo-ta04-bypass@00:04.0"}}},
-    {"selka",
-     "Selka 10/100 controller at 00:05.0: discrete part 0x1229 with a 256-word EEPROM and flash",
-     {{"nic.selka", "00:05.0"}}},
-    {"selka-fibre",
-     "Selka 10/100 controller at 00:05.0: the fibre board",
-     {{"nic.selka", "00:05.0"}, {"nic.selka_fibre", "1"}}},
-    {"selka-chipset",
-     "Selka 10/100 function at 00:05.0 of a chipset, 0x1050, with a 64-word EEPROM",
-     {{"nic.selka", "00:05.0"}, {"nic.selka_device", "0x1050"}, {"nic.selka_eeprom_words", "64"}}},
     {"pondo",
      "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
      {{"nic.pondo", "00:06.0"}}},
@@ -585,6 +577,15 @@ const std::vector<Scenario> kScenarios = {
      "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
      {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
 };
+
+// The platform's scenarios, then the boards of the families that list their
+// own scenario rows, in the order --list shows them.
+const std::vector<Scenario> kScenarios = [] {
+  std::vector<Scenario> scenarios(kPlatformScenarios.begin(), kPlatformScenarios.end() - 2);
+  AppendSelkaScenarios(&scenarios);
+  scenarios.insert(scenarios.end(), kPlatformScenarios.end() - 2, kPlatformScenarios.end());
+  return scenarios;
+}();
 
 }  // namespace
 
