@@ -23,6 +23,7 @@
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/pondo/pondo_presets.h"
 #include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/selka/selka_adapter.h"
 #include "emulator/nic/selka/selka_presets.h"
@@ -570,20 +571,14 @@ const std::vector<Scenario> kPlatformScenarios = {
     {"tervo-ta04-bypass",
      "Tervo controller at 00:04.0: ta04 bypass board 0x155C with its bypass controller",
      {{"nic.tervo", "tervo-ta04-bypass@00:04.0"}}},
-    {"pondo",
-     "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
-     {{"nic.pondo", "00:06.0"}}},
-    {"pondo-optics-1a48",
-     "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
-     {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
 };
 
 // The platform's scenarios, then the boards of the families that list their
 // own scenario rows, in the order --list shows them.
 const std::vector<Scenario> kScenarios = [] {
-  std::vector<Scenario> scenarios(kPlatformScenarios.begin(), kPlatformScenarios.end() - 2);
+  std::vector<Scenario> scenarios = kPlatformScenarios;
   AppendSelkaScenarios(&scenarios);
-  scenarios.insert(scenarios.end(), kPlatformScenarios.end() - 2, kPlatformScenarios.end());
+  AppendPondoScenarios(&scenarios);
   return scenarios;
 }();
 
