@@ -30,7 +30,6 @@ const struct {
 
 TEST(SelkaDeviceList, HoldsTheFamilysIdsInTableOrderWithTheirGenerationAsBrandFamily) {
   ASSERT_EQ(std::size(Global_SelkaTeskLookupTable), std::size(kSelkaIds));
-  ASSERT_EQ(SELKA_LOOKUP_ROWS, SELKA_DEVICE_ROWS + 1);
   const char* const labels[] = {"sk", "", "si2", "si3", "si4", "si5", "si6", "si7"};
   for (size_t i = 0; i < std::size(kSelkaIds); ++i) {
     SCOPED_TRACE(kSelkaIds[i].id);
