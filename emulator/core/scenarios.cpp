@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -450,7 +451,10 @@ const std::vector<ScenarioKey> kKeys = {
      "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)"},
 };
 
-const std::vector<Scenario> kPlatformScenarios = {
+// The scenarios in the order --list prints them: the platform's, then each
+// family's. A family whose preset table carries its scenarios appends them
+// from there.
+const Scenario kPlatformScenarios[] = {
     {"reference", "a supported platform with every feature present", {}},
     {"not-root", "the tools run as an ordinary user", {{"process.uid", "1000"}}},
     {"helper-driver",
@@ -485,26 +489,10 @@ const std::vector<Scenario> kPlatformScenarios = {
     {"os-network-driver",
      "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
-    {"sulto-pf",
-     "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
-     {{"nic.sulto", "sulto-pf"}}},
-    {"sulto-pf-15d0", "Sulto switch PF 0x15D0 at 00:04.0, PEP 1", {{"nic.sulto", "sulto-pf-15d0"}}},
-    {"sulto-pf-15d5", "Sulto switch PF 0x15D5 at 00:04.0, PEP 2", {{"nic.sulto", "sulto-pf-15d5"}}},
-    {"sulto-pf-page",
-     "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
-     {{"nic.sulto", "sulto-pf-page"}}},
-    {"sulto-pf-page528",
-     "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
-     {{"nic.sulto", "sulto-pf-page528"}}},
-    {"sulto-pf-nobar4",
-     "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
-     {{"nic.sulto", "sulto-pf-nobar4"}}},
-    {"sulto-pf-alt",
-     "Sulto switch PF at 00:04.0 in alternate mode",
-     {{"nic.sulto", "sulto-pf-alt"}}},
-    {"sulto-pf-vf",
-     "Sulto switch PF at 00:04.0 and its VF 0 (0x15A5) at 00:05.0, mailboxes linked",
-     {{"nic.sulto", "sulto-pf;sulto-vf"}}},
+};
+
+// After the Sulto presets' scenarios.
+const Scenario kLaterScenarios[] = {
     {"tervo-ta02-sfp",
      "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
      {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
@@ -573,14 +561,16 @@ const std::vector<Scenario> kPlatformScenarios = {
      {{"nic.tervo", "tervo-ta04-bypass@00:04.0"}}},
 };
 
-// The platform's scenarios, then the boards of the families that list their
-// own scenario rows, in the order --list shows them.
-const std::vector<Scenario> kScenarios = [] {
-  std::vector<Scenario> scenarios = kPlatformScenarios;
-  AppendSelkaScenarios(&scenarios);
-  AppendPondoScenarios(&scenarios);
-  return scenarios;
-}();
+std::vector<Scenario> ListedScenarios() {
+  std::vector<Scenario> all(std::begin(kPlatformScenarios), std::end(kPlatformScenarios));
+  AppendSultoScenarios(&all);
+  all.insert(all.end(), std::begin(kLaterScenarios), std::end(kLaterScenarios));
+  AppendSelkaScenarios(&all);
+  AppendPondoScenarios(&all);
+  return all;
+}
+
+const std::vector<Scenario> kScenarios = ListedScenarios();
 
 }  // namespace
 
