@@ -739,6 +739,24 @@ TEST_F(GeldaTableTest, ANewIoModeRefillsOverTheOpenTable) {
   }
 }
 
+// The chipset flash's software sequencing takes over the byte reads and
+// writes, the erases and the write enables; nothing else changes.
+TEST_F(GeldaTableTest, SoftwareSequencingTakesOverTheChipsetFlashSlots) {
+  preset = "tesk8lan";
+  Rebuild();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(Open(kNvmFlash), VEK_SUCCESS);
+  GoldenTable want = OpenGolden();
+  ASSERT_EQ(_VekTeskSetSoftwareSequencing(handle), VEK_SUCCESS);
+  want[S(WriteFlash8)] = Fn(_VekTeskFlashControlSSWriteData);
+  want[S(ReadFlash8)] = Fn(_VekTeskFlashControlSSReadData);
+  want[S(EraseFlashImage)] = Fn(_VekTeskFlashControlSSEraseFlash);
+  want[S(EraseFlashRegion)] = Fn(_VekTeskFlashControlSSEraseRegion);
+  want[S(FlashWriteEnable)] = Fn(_VekTeskFlashControlWriteEnable);
+  want[S(FlashWriteDisable)] = Fn(_VekTeskFlashControlWriteDisable);
+  test_support::ExpectTable(Adapter(), want);
+}
+
 class GeldaVfTableTest : public GeldaTest {
  public:
   std::vector<std::string> Settings() const override { return {"nic.gelda=ga16-copper@02:00.0"}; }
