@@ -151,10 +151,12 @@ uint32_t _VekGa20GetFlashProgrammingMode(VekAdapterHandle handle) {
 namespace {
 
 // The ga20's flash operations by its programming mode (the context's
-// FlashMode): 2 no flash, 0 a secured flash; the board 0x1531 writes whole
-// images only.
+// FlashMode): 2 no flash, 0 a secured flash; a board with the image-only
+// quirk writes whole images only.
 bool Ga20NoFlash(const VekFillContext* c) { return c->FlashMode == 2; }
-bool Ga20ImageOnly(const VekFillContext* c) { return c->DeviceId == 0x1531; }
+bool Ga20ImageOnly(const VekFillContext* c) {
+  return gelda_device_has_quirk(c->DeviceId, GELDA_QUIRK_IMAGE_ONLY_FLASH);
+}
 bool Ga20Secured(const VekFillContext* c) { return !Ga20ImageOnly(c) && c->FlashMode == 0; }
 
 const VekOperationRow kGa20FlashRows[] = {

@@ -116,7 +116,7 @@ void gelda_init_function_pointers_ga14lan(GeldaHw* hw) {
 GeldaStatus gelda_init_mac_params_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaMacOps& mac = hw->mac_ops;
-  if (hw->device_id == 0x1098) {
+  if (gelda_device_media(hw->device_id) == GELDA_MEDIA_SERDES) {
     hw->media_type = GELDA_MEDIA_SERDES;
     mac.check_for_link = gelda_check_for_serdes_link_generic;
     mac.setup_media_link = gelda_setup_fiber_serdes_link_generic;
