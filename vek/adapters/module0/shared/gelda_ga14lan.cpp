@@ -2,7 +2,8 @@
 // ga14 chip. The MAC reaches its ga33 PHY through the ga40 interconnect and
 // shares the PHY, the NVM and the interconnect with the management firmware
 // through the software/firmware sync register 0x5B5C, one resource at a
-// time. 0x1098 is the SerDes board; the others are copper.
+// time. The device list names the SerDes board (0x1098); the others are
+// copper.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
 
