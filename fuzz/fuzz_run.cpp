@@ -157,6 +157,9 @@ std::map<std::vector<std::string>, KeptPlatform>& Kept() {
 }
 
 bool gGatherOutcomes = false;
+// Set from the end of one input, where the tools' state is reset, to the
+// start of the next: no tool code runs in between.
+bool gToolStateReset = false;
 bool gKeepNoPlatform = false;
 std::string& Outcome() {
   static auto* outcome = new std::string;
@@ -217,9 +220,13 @@ Run::Run(const std::vector<std::string>& settings, PlatformKind kind) {
   // Prompts read end of input: every question is answered no.
   platform_->streams.input = "";
   session_ = std::make_unique<emu::EmulatorSession>(*platform_);
-  ResetFrameworkState();
-  ResetEngineState();
-  FwuResetClientState();
+  // The end of the last input left the tools' state as a new process has it.
+  if (!gToolStateReset) {
+    ResetFrameworkState();
+    ResetEngineState();
+    FwuResetClientState();
+  }
+  gToolStateReset = false;
   // Every tool writes its first error there.
   Allow("error.log");
 }
@@ -256,6 +263,7 @@ Run::~Run() {
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(Path(name), ignored);
   }
+  gToolStateReset = true;
   if (chdir(callerDir_.c_str()) != 0) Finding("cannot go back to the fuzzer's directory");
 }
 
