@@ -21,6 +21,7 @@
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/register_file.h"
 #include "emulator/platform/pci_model.h"
 #include "os/os_calls.h"
 
@@ -182,6 +183,26 @@ TEST_P(ConfigFaultTest, AConfigurationRegisterReadsAllOnesOrSticks) {
 INSTANTIATE_TEST_SUITE_P(Families, ConfigFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kFamilies),
                                             ::testing::Values(kCases[0])));
+
+TEST(RegisterFaultFileTest, AnAccessAcrossTwoRegistersPassesByTheirFaults) {
+  VirtualClock clock;
+  RegisterFile file(clock, 0x100);
+  auto bytes = std::make_shared<MemoryBlock>(0x10);
+  ASSERT_TRUE(file.Add(0, 0x10, bytes, "bytes"));
+  file.Write(0, 0x44332211, 4);
+  file.Write(4, 0x88776655, 4);
+  file.faults.Add(RegisterFault::AllOnes(0));
+  file.faults.Add(RegisterFault::Stuck(4));
+  EXPECT_EQ(file.Read(0, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(file.Read(2, 4), 0x66554433u) << "every byte of the model's answer";
+  file.Write(2, 0xAABBCCDD, 4);
+  EXPECT_EQ(bytes->bytes[5], 0xAA) << "the write reached the model";
+  // An 8-byte access goes as two registers, each with its fault: the
+  // stuck one drops its half of the write.
+  file.Write(0, 0, 8);
+  EXPECT_EQ(bytes->bytes[0], 0);
+  EXPECT_EQ(file.Read(0, 8), 0x8877AABBFFFFFFFFull);
+}
 
 TEST(RegisterFaultSettingTest, AFaultThatIsNoneOfTheFormsIsRefused) {
   struct Bad {

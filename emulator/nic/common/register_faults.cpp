@@ -109,7 +109,7 @@ uint32_t RegisterFaults::Learn(uint64_t offset, unsigned width, const Laid& laid
 }
 
 bool RegisterFaults::WritePasses(uint64_t offset, unsigned width) {
-  (void)width;  // a register holds every byte of an access within it
+  if (Across(offset, width)) return true;
   const uint32_t reg = static_cast<uint32_t>(offset) & ~3u;
   for (const Held& h : faults_) {
     if (h.fault.offset == reg && h.fault.kind == RegisterFaultKind::kStuck && Holds(h)) {

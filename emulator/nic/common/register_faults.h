@@ -12,7 +12,8 @@
 // register have been answered as usual, or from a virtual time on. While an
 // all-ones or value fault covers every byte an access reads, the model is
 // not read at all (its read side effects do not happen); otherwise it is,
-// and the fault's bits are laid over its answer.
+// and the fault's bits are laid over its answer. An access that runs from
+// one register into the next passes by the faults.
 //
 // Every family model gets them without code of its own: RegisterFile and
 // NicFunction consult their RegisterFaults on every access. The setting
@@ -61,6 +62,7 @@ class RegisterFaults {
   // readModel(offset, width) is the model's answer.
   template <class ReadModel>
   uint32_t Read(uint64_t offset, unsigned width, ReadModel&& readModel) {
+    if (Across(offset, width)) return readModel(offset, width);
     Laid laid = Lay(offset, width);
     if (laid.cover == laid.bytes) return laid.Answer(0);
     uint32_t model = readModel(offset, width);
@@ -88,6 +90,8 @@ class RegisterFaults {
       return ((((model << shift) & ~cover) | (value & cover)) & bytes) >> shift;
     }
   };
+  // An access that runs into the next register passes by the faults.
+  static bool Across(uint64_t offset, unsigned width) { return (offset & 3) + width > 4; }
   bool Holds(const Held& h) const;
   Laid Lay(uint64_t offset, unsigned width);
   uint32_t Learn(uint64_t offset, unsigned width, const Laid& laid, uint32_t model);
