@@ -88,7 +88,7 @@ void BM_Ga51LinkWaitWithoutLink(benchmark::State& state) {
     return;
   }
   board.device().registers().logging = false;
-  board.device().stuckBits[0x0008] = {0x3, 0};
+  board.device().registers().faults.Set(emu::RegisterFault::Value(0x0008, 0, 0x3));
   double virtualSeconds = 0;
   double realSeconds = 0;
   for (auto _ : state) {

@@ -122,6 +122,9 @@ std::string KeyArea(const std::string& key) {
       {"hdcp.", "Engine"},
       {"net.", "OS network drivers"},
       {"bridge.", "Remote-device bridge"},
+      // The faults every family's network functions take.
+      {"nic.off_bus", "NIC: faults of any family"},
+      {"nic.register_fault", "NIC: faults of any family"},
   };
   for (const auto& a : kAreas) {
     if (key.compare(0, strlen(a.prefix), a.prefix) == 0) return a.area;
@@ -159,7 +162,7 @@ void List() {
       if (KeyArea(k.name) != area) continue;
       std::string left = std::string(k.name) + "=" + k.defaultValue;
       std::string help = k.help;
-      uint64_t bound = SettingBound(k.name);
+      uint64_t bound = k.rule.bound;
       if (bound != 0) {
         char text[48];
         snprintf(text, sizeof(text), " (at most 0x%llX)", static_cast<unsigned long long>(bound));

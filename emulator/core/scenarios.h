@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "emulator/core/platform.h"
+#include "emulator/core/setting_bounds.h"
 
 namespace emu {
 
+// One setting: its name, its default (the reference platform), what it
+// does, and what its value may be (a row without a rule takes any text).
+// A new setting is its row in the key table and the code that reads it.
 struct ScenarioKey {
   const char* name;
   const char* defaultValue;
   const char* help;
+  SettingRule rule = takes::Text();
 };
 
 struct Scenario {
@@ -49,6 +54,8 @@ uint32_t SettingNumber(const std::string& text);
 std::vector<std::pair<std::string, std::string>> SettingItems(const std::string& text);
 
 const std::vector<ScenarioKey>& ScenarioKeys();
+// The key of that name, or nullptr.
+const ScenarioKey* FindScenarioKey(const std::string& name);
 const std::vector<Scenario>& Scenarios();
 const Scenario* FindScenario(const std::string& name);
 

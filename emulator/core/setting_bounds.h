@@ -1,5 +1,6 @@
 // What a setting's value may be. Every value is checked when it is set,
-// before anything is built: a yes-or-no setting takes 1, 0, yes, no, true,
+// before anything is built, against the rule its key's row carries
+// (ScenarioKey::rule): a yes-or-no setting takes 1, 0, yes, no, true,
 // false, on or off; a number takes whole decimal, 0x hexadecimal or 0 octal
 // digits within its width; a mode takes one word of its list; a fault or an
 // adapter list takes what its model parses. A value that is none of these is
@@ -17,13 +18,59 @@
 
 namespace emu {
 
-// False, with the message, when value is not of the kind key takes or is
-// above key's bound; true for free text (names, versions, item lists that
-// their models read).
-bool CheckSettingBound(const std::string& key, const std::string& value, std::string* error);
+enum class SettingForm : uint8_t { kText, kYesNo, kNumber, kWords, kList };
 
-// The bound of a numeric key, 0 when it has none (for the settings' list).
-uint64_t SettingBound(const std::string& key);
+// A list's own check (a model's parser): false with the whole message.
+using SettingListCheck = bool (*)(const std::string& key, const std::string& value,
+                                  std::string* error);
+
+struct SettingRule {
+  SettingForm form = SettingForm::kText;
+  uint8_t bits = 32;       // kNumber: 8, 16, 32 or 64
+  uint64_t bound = 0;      // kNumber: the largest a model takes, 0 for the width's
+  const char* words = "";  // kWords: its words; kYesNo, kNumber: words also taken ('|'-separated)
+  bool empty = false;      // the value may also be empty
+  SettingListCheck list = nullptr;  // kList
+};
+
+// The rules a key's row names.
+namespace takes {
+// Any text (names, versions, item lists that their models read).
+constexpr SettingRule Text() { return {}; }
+constexpr SettingRule YesNo(const char* also = "", bool empty = false) {
+  return {SettingForm::kYesNo, 32, 0, also, empty, nullptr};
+}
+constexpr SettingRule Number(unsigned bits = 32, const char* also = "", bool empty = false) {
+  return {SettingForm::kNumber, static_cast<uint8_t>(bits), 0, also, empty, nullptr};
+}
+// A number that sizes a model, at most bound.
+constexpr SettingRule Size(uint64_t bound) {
+  return {SettingForm::kNumber, 32, bound, "", false, nullptr};
+}
+constexpr SettingRule Words(const char* words, bool empty = false) {
+  return {SettingForm::kWords, 32, 0, words, empty, nullptr};
+}
+constexpr SettingRule List(SettingListCheck check) {
+  return {SettingForm::kList, 32, 0, "", false, check};
+}
+}  // namespace takes
+
+// False, with the message, when value is not of the kind the rule names or
+// is above its bound.
+bool CheckSetting(const std::string& key, const SettingRule& rule, const std::string& value,
+                  std::string* error);
+
+// The lists' checks.
+// Engine client faults: "none" or comma-separated faults; "oversized=N"
+// grows every reply by at most 1 MiB.
+bool CheckClientFaultSetting(const std::string& key, const std::string& value, std::string* error);
+bool CheckOffBusSetting(const std::string& key, const std::string& value, std::string* error);
+bool CheckRegisterFaultSetting(const std::string& key, const std::string& value,
+                               std::string* error);
+bool CheckGeldaSetting(const std::string& key, const std::string& value, std::string* error);
+bool CheckBrisaSetting(const std::string& key, const std::string& value, std::string* error);
+bool CheckSultoSetting(const std::string& key, const std::string& value, std::string* error);
+bool CheckTervoSetting(const std::string& key, const std::string& value, std::string* error);
 
 // Whether text is a whole number of at most maximum: decimal, 0x
 // hexadecimal or 0 octal digits and nothing else (no sign, no blanks).

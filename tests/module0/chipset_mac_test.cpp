@@ -197,7 +197,7 @@ TEST_F(ChipsetMacTest, LinkCheckAtTenHalfWidensTheGapAndNeedsAutoneg) {
   hw->autoneg_enabled = false;
   hw->dev_spec.tesk8lan.eee_lp_ability = 0x6;
   // Link up at 10 Mb/s half duplex.
-  Device()->stuckBits[0x08] = {0xC3, 0x02};
+  Device()->registers().faults.Set(emu::RegisterFault::Value(0x08, 0x02, 0xC3));
   EXPECT_EQ(gelda_check_for_copper_link_tesk8lan(hw), GELDA_ERR_CONFIG);
   EXPECT_EQ(Reg(0x410) & 0x3FF, 0x0FFu);
   EXPECT_TRUE(Wrote(16, 0x3412));  // EMI address
@@ -210,7 +210,7 @@ TEST_F(ChipsetMacTest, LinkCheckAtTenHalfWidensTheGapAndNeedsAutoneg) {
   // Full duplex at 100 Mb/s: the standard gap and EMI value 1.
   phy.writes.clear();
   hw->link_check_needed = true;
-  Device()->stuckBits[0x08] = {0xC3, 0x43};
+  Device()->registers().faults.Set(emu::RegisterFault::Value(0x08, 0x43, 0xC3));
   EXPECT_EQ(gelda_check_for_copper_link_tesk8lan(hw), GELDA_ERR_CONFIG);
   EXPECT_EQ(Reg(0x410) & 0x3FF, 0x008u);
   EXPECT_TRUE(Wrote(17, 1));
@@ -243,7 +243,7 @@ TEST_F(ChipsetMacTest, LinkCheckOfTheLaterPartsTunesThePhyTimers) {
     phy.writes.clear();
     Device()->registers().log.clear();
     hw->link_check_needed = true;
-    Device()->stuckBits[0x08] = {0xC3, c.status};
+    Device()->registers().faults.Set(emu::RegisterFault::Value(0x08, c.status, 0xC3));
     int result = gelda_check_for_copper_link_tesk8lan(hw);
     EXPECT_EQ(result, GELDA_ERR_CONFIG);
     EXPECT_EQ(Reg(0x410) & 0x3FF, c.gap);
@@ -292,10 +292,10 @@ TEST_F(ChipsetMacTest, VrklanLedWordsFromTheNvmCodes) {
   EXPECT_EQ(hw->led_ctl_off, 0x02u << 5 | 0x02u << 10 | 0x0Au << 15);
   EXPECT_EQ(hw->led_ctl_on, 0x02u | 0x02u << 10 | 0x0Au << 15);
   // Link down: the mode-2 fields are inverted.
-  Device()->stuckBits[0x08] = {0x2, 0x0};
+  Device()->registers().faults.Set(emu::RegisterFault::Value(0x08, 0x0, 0x2));
   EXPECT_EQ(hw->mac_ops.led_on(hw), GELDA_SUCCESS);
   EXPECT_TRUE(Wrote(0x601E, static_cast<uint16_t>((0x02 | 0x8) | (0x0A << 10))));
-  Device()->stuckBits[0x08] = {0x2, 0x2};
+  Device()->registers().faults.Set(emu::RegisterFault::Value(0x08, 0x2, 0x2));
   EXPECT_EQ(hw->mac_ops.led_on(hw), GELDA_SUCCESS);
   EXPECT_TRUE(Wrote(0x601E, static_cast<uint16_t>(0x02 | 0x02 << 10)));
 }

@@ -98,7 +98,8 @@ TEST_F(EepromAddressTest, Word0x21Bit12SwapsThePortsOfTheOlderClasses) {
 // classes' functions are called by name.
 TEST_F(EepromAddressTest, TheLaterClassesKeepOneAddressPerPortAndMirrorIt) {
   OpenAs(1, 65);
-  Device(2, 4, 1)->stuckBits[0x08] = {0xC, 0x8};  // STATUS bits 3:2: port 2
+  Device(2, 4, 1)->registers().faults.Set(
+      emu::RegisterFault::Value(0x08, 0x8, 0xC));  // STATUS bits 3:2: port 2
   Words(1)[0x37] = 0x60;
   uint8_t address[6] = {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
   EXPECT_EQ(_VekIGa17WriteMacAddressToEeprom(handle, 0, address), VEK_SUCCESS);

@@ -410,7 +410,7 @@ TEST_F(FailurePathTest, EachFailureReachesTheCaller) {
       {"a firmware module without the last EEPROM dump", "ga20-flash", kNvmFlags, nullptr,
        [](FailurePathTest& t) {
          emu::AttachGa20FwUpdateModel(t.Dev());
-         t.Dev().stuckBits[0x10] = {1u << 26, 0};
+         t.Dev().registers().faults.Set(emu::RegisterFault::Value(0x10, 0, 1u << 26));
          t.Dev().registers().log.clear();
        },
        [](FailurePathTest& t) -> int64_t {
@@ -501,7 +501,7 @@ TEST_F(FailurePathTest, EachFailureReachesTheCaller) {
        [](FailurePathTest& t) {
          uint32_t words = 0;  // the size is settled before the register goes
          ASSERT_EQ(VekGetEepromSize(t.handle, &words), VEK_SUCCESS);
-         t.Dev().allOnes.insert(0x14);
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x14));
        },
        [](FailurePathTest& t) -> int64_t {
          uint16_t word = 0;
@@ -510,24 +510,32 @@ TEST_F(FailurePathTest, EachFailureReachesTheCaller) {
        },
        GELDA_ERR_NVM, NoCheck},
       {"the automatic NVM read with EECD reading all ones", "ga04-copper", kNvmFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x10); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x10));
+       },
        [](FailurePathTest& t) -> int64_t {
          EXPECT_EQ(gelda_acquire_nvm_generic(t.Hw()), GELDA_ERR_NVM);
          return gelda_get_auto_rd_done_generic(t.Hw());
        },
        GELDA_ERR_RESET, NoCheck},
       {"an 8-bit control register reading all ones", "ga15-copper", kNvmFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x24); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x24));
+       },
        [](FailurePathTest& t) -> int64_t {
          return gelda_write_8bit_ctrl_reg_generic(t.Hw(), 0x24, 0x01, 0x78);
        },
        GELDA_ERR_PHY, NoCheck},
       {"the ga11 interface ownership reading all ones", "ga11-copper", kNvmFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0xF00); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0xF00));
+       },
        [](FailurePathTest& t) -> int64_t { return gelda_get_hw_semaphore_ga11(t.Hw()); },
        GELDA_ERR_PHY, NoCheck},
       {"the shadow-RAM write register reading all ones", "ga20-flash", kNvmFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x12018); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x12018));
+       },
        [](FailurePathTest& t) -> int64_t {
          EXPECT_EQ(_VekGa20WriteShadowRam16(t.handle, 0x30, 0x1234), VEK_INVALID_ADAPTER_HANDLE);
          uint16_t word = 0x1234;
@@ -535,30 +543,43 @@ TEST_F(FailurePathTest, EachFailureReachesTheCaller) {
        },
        GELDA_ERR_NVM, NoCheck},
       {"the flash commit with EECD reading all ones", "ga20-flash", kNvmFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x10); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x10));
+       },
        [](FailurePathTest& t) -> int64_t { return gelda_update_flash_ga20(t.Hw()); }, GELDA_ERR_NVM,
        NoCheck},
       {"the circuit-breaker command reading all ones", "vrklan", kFlashFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x5B60); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x5B60));
+       },
        [](FailurePathTest& t) -> int64_t {
          uint32_t value = 0;
          return _VekReadCircuitBreakerReg32(t.handle, 0x100, &value);
        },
        VEK_TIMEOUT_ERROR, NoCheck},
       {"a PF mailbox reading all ones", "ga16-copper", kNvmFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0xC00); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0xC00));
+       },
        [](FailurePathTest& t) -> int64_t { return gelda_obtain_mbx_lock_pf(t.Hw(), 0); },
        GELDA_ERR_MBX, NoCheck},
       {"the ga14lan configuration-done register reading all ones", "ga14lan-copper", kNvmFlags,
-       nullptr, [](FailurePathTest& t) { t.Dev().allOnes.insert(0x1010); },
+       nullptr,
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x1010));
+       },
        [](FailurePathTest& t) -> int64_t { return gelda_get_cfg_done_ga14lan(t.Hw()); },
        GELDA_ERR_RESET, NoCheck},
       {"the ga09 configuration-done register reading all ones", "ga09-copper", kNvmFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x1010); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x1010));
+       },
        [](FailurePathTest& t) -> int64_t { return gelda_get_cfg_done_ga09(t.Hw()); },
        GELDA_ERR_RESET, NoCheck},
       {"the bit-bang flash grant reading all ones", "ga09-copper", kFlashFlags, nullptr,
-       [](FailurePathTest& t) { t.Dev().allOnes.insert(0x1C); },
+       [](FailurePathTest& t) {
+         t.Dev().registers().faults.Add(emu::RegisterFault::AllOnes(0x1C));
+       },
        [](FailurePathTest& t) -> int64_t {
          return _VekGeldaSerialFlashEnableBitInterface(t.handle);
        },

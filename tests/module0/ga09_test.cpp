@@ -210,7 +210,7 @@ TEST_F(Ga09Test, TheSerdesStateMachineMakesOneTransitionPerCheck) {
     Hw()->tx_config_word = 0x800001A0;
     device->Poke(0x178, 0);
     device->Poke(0x0, 0);
-    device->stuckBits[0x8] = {0x2, c.linkUp ? 0x2u : 0u};
+    device->registers().faults.Set(emu::RegisterFault::Value(0x8, c.linkUp ? 0x2u : 0u, 0x2));
     model->rxcw = c.rxcw;
     model->rxcwReads = 0;
     EXPECT_EQ(gelda_check_for_link(Hw()), GELDA_SUCCESS);
@@ -225,7 +225,7 @@ TEST_F(Ga09Test, TheSerdesStateMachineMakesOneTransitionPerCheck) {
   EXPECT_EQ(model->rxcwReads, 7u);
   // A reset starts the machine over.
   Hw()->serdes_link_state = GELDA_SERDES_LINK_AUTONEG_COMPLETE;
-  device->stuckBits.erase(0x8);
+  device->registers().faults.Clear(0x8);
   EXPECT_EQ(gelda_reset_hw(Hw()), GELDA_SUCCESS);
   EXPECT_EQ(Hw()->serdes_link_state, GELDA_SERDES_LINK_DOWN);
 }
@@ -412,11 +412,11 @@ TEST_F(Ga09Test, LedDefaultsAndTheGa12LedOn) {
   // Without link, ga12's "link" LEDs are inverted to light.
   OpenBoard(kGa12);
   auto device = Device(2, kGa12);
-  device->stuckBits[0x8] = {0x2, 0};
+  device->registers().faults.Set(emu::RegisterFault::Value(0x8, 0, 0x2));
   Hw()->led_ctl_on = 0x0E0F0E01;
   EXPECT_EQ(gelda_led_on(Hw()), GELDA_SUCCESS);
   EXPECT_EQ(device->Peek(0xE00), 0x4E0F4E01u);
-  device->stuckBits[0x8] = {0x2, 0x2};
+  device->registers().faults.Set(emu::RegisterFault::Value(0x8, 0x2, 0x2));
   EXPECT_EQ(gelda_led_on(Hw()), GELDA_SUCCESS);
   EXPECT_EQ(device->Peek(0xE00), 0x0E0F0E01u);
 }

@@ -195,9 +195,9 @@ TEST_F(GeldaDeviceTest, TheAccessLogAndTheFaultKnobs) {
   auto d = At(0);
   d->registers().log.clear();
   SetBar(*d, 0x7000, 0xF0F0F0F0);
-  d->stuckBits[0x7000] = {0x0000FFFF, 0x00001234};
+  d->registers().faults.Set(emu::RegisterFault::Value(0x7000, 0x00001234, 0x0000FFFF));
   EXPECT_EQ(Bar(*d, 0x7000), 0xF0F01234u);
-  d->allOnes.insert(0x7000);
+  d->registers().faults.Add(emu::RegisterFault::AllOnes(0x7000));
   EXPECT_EQ(Bar(*d, 0x7000), 0xFFFFFFFFu);
   ASSERT_EQ(d->registers().log.size(), 3u);
   EXPECT_TRUE(d->registers().log[0].write);

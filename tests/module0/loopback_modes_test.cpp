@@ -413,7 +413,7 @@ TEST_F(LoopbackModesTest, TheGa51LinkWaitEndsAtTheLinkOrAfterFiveSeconds) {
   uint64_t before = NowMs();
   EXPECT_EQ(_VekGeldaSetGa51PhyLoopback(handle, 1000), VEK_SUCCESS);
   EXPECT_LT(NowMs() - before, 1000u);  // the looped link shows at once
-  Device(2, kGa16)->stuckBits[0x0008] = {0x3, 0};
+  Device(2, kGa16)->registers().faults.Set(emu::RegisterFault::Value(0x0008, 0, 0x3));
   before = NowMs();
   EXPECT_EQ(_VekGeldaSetGa51PhyLoopback(handle, 1000), VEK_SUCCESS);
   EXPECT_GE(NowMs() - before, 5000u);
@@ -470,7 +470,7 @@ TEST_F(LoopbackModesTest, SerdesLoopbackByMember) {
   }
   // The link-down path forces the PCS link; the newer parts clear bit 16.
   OpenBoard(kGa20);
-  Device(2, kGa20)->stuckBits[0x420C] = {0x10, 0};
+  Device(2, kGa20)->registers().faults.Set(emu::RegisterFault::Value(0x420C, 0, 0x10));
   VekWriteMacRegister32(handle, 0x4208, 0x10000);
   AccessLog log;
   log.Start(Adapter());

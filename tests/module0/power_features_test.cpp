@@ -153,9 +153,9 @@ TEST_F(PowerFeaturesTest, TheBackplanePartReports2500WhenTheStatusSaysSo) {
   OpenBoard(kGa19Kx);
   ASSERT_EQ(handle->DeviceId, 0x1F45);
   device->Poke(kCtrlExt, 1u << 22);
-  device->stuckBits[kStatus] = {0x3000, 0x0000};
+  device->registers().faults.Set(emu::RegisterFault::Value(kStatus, 0x0000, 0x3000));
   EXPECT_EQ(_VekGeldaGetLinkMode(handle), 5u);
-  device->stuckBits[kStatus] = {0x3000, 0x1000};
+  device->registers().faults.Set(emu::RegisterFault::Value(kStatus, 0x1000, 0x3000));
   EXPECT_EQ(_VekGeldaGetLinkMode(handle), 26u);
   bool named = false;
   for (const LinkModeEntry& entry : Global_LinkModeStruct) {

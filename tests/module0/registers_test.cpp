@@ -89,11 +89,11 @@ TEST_F(RegistersTest, TheOldestGenerationsHaveAHoleFrom0x5800To0xFFFF) {
 }
 
 TEST_F(RegistersTest, AWindowThatReadsAllOnesIsGivenBack) {
-  Device()->allOnes.insert(0x0008);
+  Device()->registers().faults.Add(emu::RegisterFault::AllOnes(0x0008));
   EXPECT_EQ(Open(0x30000000), VEK_ADAPTER_INIT_FAILED);
   EXPECT_EQ(Holding(), start);
   EXPECT_EQ(Close(), VEK_SUCCESS);
-  Device()->allOnes.clear();
+  Device()->registers().faults.Clear();
   EXPECT_EQ(Open(0x30000000), VEK_SUCCESS);
   EXPECT_NE(Adapter()->RegisterWindow, 0u);
 }

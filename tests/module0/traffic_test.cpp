@@ -293,10 +293,11 @@ TEST_F(TrafficTest, TransmitPacketsKeepsOneDescriptorBackAndChecksTheTail) {
   EXPECT_EQ(count, 31u);
   EXPECT_EQ(Dma()->sent.size(), 31u);
 
-  Device()->stuckBits[kTdt] = {0xFFFFFFFF, 40};  // the tail reads past the ring
+  Device()->registers().faults.Set(
+      emu::RegisterFault::Value(kTdt, 40, 0xFFFFFFFF));  // the tail reads past the ring
   count = 1;
   EXPECT_EQ(VekTransmitPackets(handle, 0, nullptr, 0, 0, &count), VEK_HARDWARE_FAILURE);
-  Device()->stuckBits.erase(kTdt);
+  Device()->registers().faults.Clear(kTdt);
 }
 
 TEST_F(TrafficTest, QueueAndDescriptorControlsOfAOneQueueAdapter) {

@@ -199,7 +199,9 @@ TEST_F(VfMacTest, VlanLengthAndPromiscuousMessages) {
 }
 
 TEST_F(VfMacTest, TheLinkCheckWaitsForThePfReadyWord) {
-  auto link = [&](bool up) { dev->stuckBits[kStatus] = {0x2, up ? 0x2u : 0u}; };
+  auto link = [&](bool up) {
+    dev->registers().faults.Set(emu::RegisterFault::Value(kStatus, up ? 0x2u : 0u, 0x2));
+  };
   // A reset indication with the link down: needed and still needed.
   vf.mbx_timeout = 2000;
   link(false);
@@ -234,7 +236,7 @@ TEST_F(VfMacTest, LinkInformationFromTheStatusRegister) {
     uint16_t speed, duplex;
   } cases[] = {{0x83, 1000, 2}, {0xC2, 1000, 1}, {0x41, 100, 2}, {0x2, 10, 1}};
   for (const Case& c : cases) {
-    dev->stuckBits[kStatus] = {0xC3, c.status};
+    dev->registers().faults.Set(emu::RegisterFault::Value(kStatus, c.status, 0xC3));
     uint16_t speed = 0, duplex = 0;
     EXPECT_EQ(gelda_get_link_up_info_vf(&vf, &speed, &duplex), GELDA_SUCCESS);
     EXPECT_EQ(speed, c.speed) << std::hex << c.status;

@@ -237,7 +237,7 @@ TEST_F(SelkaLinkTest, RegistersLinkChangeAndTimeOuts) {
 // state and the copper set-up with its register 4 and 0 writes.
 TEST_F(SelkaLinkTest, WhenNoMdiTransactionFinishesNothingBuiltOnOneSucceeds) {
   Open();
-  selka->config.mdiReadsAllOnes = true;
+  selka->function->registers->faults.Add(emu::RegisterFault::AllOnes(0x10));  // MDI control
   uint32_t phyId = 0x1234;
   EXPECT_EQ(VekGetPhyId(handle, &phyId), VEK_TIMEOUT_ERROR);
   EXPECT_EQ(phyId, 0u);
@@ -249,7 +249,7 @@ TEST_F(SelkaLinkTest, WhenNoMdiTransactionFinishesNothingBuiltOnOneSucceeds) {
   state.Size = VEK_LINK_SETTINGS_SIZE;
   EXPECT_EQ(VekGetLinkState(handle, &state), VEK_TIMEOUT_ERROR);
   EXPECT_EQ(state.LinkEstablished, 0);
-  selka->config.mdiReadsAllOnes = false;
+  selka->function->registers->faults.Clear(0x10);
 
   // An MDI engine that never finishes a transaction: the copper set-up
   // hears of it (a cut at each of its writes is in the vanish matrix).

@@ -272,7 +272,10 @@ TEST_F(FailurePathsTest, EveryFailureReachesTheCaller) {
        "tervo-ta04-copper",
        Open::kNvm,
        {},
-       [](T& t) { t.nic->board.faults.eerdReadsAllOnes = true; },
+       [](T& t) {
+         t.nic->registers().faults.Add(emu::RegisterFault::AllOnes(0x10014));  // EERD
+         t.nic->registers().faults.Add(emu::RegisterFault::AllOnes(0x10018));  // EEWR
+       },
        [](T& t) {
          uint16_t value = 0;
          return VekReadEeprom16(t.Target(), 0x10, &value);
@@ -282,7 +285,7 @@ TEST_F(FailurePathsTest, EveryFailureReachesTheCaller) {
        "tervo-ta04-copper",
        Open::kNvm,
        {},
-       [](T& t) { t.nic->board.faults.eecReadsAllOnes = true; },
+       [](T& t) { t.nic->registers().faults.Add(emu::RegisterFault::AllOnes(t.nic->map->eec)); },
        [](T& t) { return VekUpdateEepromChecksum(t.Target()); },
        VEK_EEPROM_WRITE_FAILURE},
       {"EEPROM word ta05: the firmware refuses the read",
@@ -420,7 +423,13 @@ TEST_F(FailurePathsTest, EveryFailureReachesTheCaller) {
        "tervo-ta02-sfp",
        Open::kPlain,
        {},
-       [](T& t) { t.nic->board.faults.pfMailboxAllOnes = true; },
+       [](T& t) {
+         // The PF's mailbox control registers, one per VF: gone, writes too.
+         for (uint32_t vf = 0; vf < 64; ++vf) {
+           t.nic->registers().faults.Add(emu::RegisterFault::AllOnes(0x4B00 + 4 * vf));
+           t.nic->registers().faults.Add(emu::RegisterFault::Stuck(0x4B00 + 4 * vf));
+         }
+       },
        [](T& t) {
          Mail mail = {1, 1, {0x1234}};
          return VekSendVirtualMail(t.Target(), &mail);

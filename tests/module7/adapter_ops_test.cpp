@@ -12,8 +12,8 @@ namespace {
 class AdapterOpsTest : public BrisaTest {};
 
 TEST_F(AdapterOpsTest, RegisterAccessStaysInsideTheWindow) {
-  config.deadBeefRegister = 0x1000;
   StartOpen(kNoTxRx);
+  device->registers().faults.Add(emu::RegisterFault::Value(0x1000, 0xDEADBEEF));
   device->Poke(0x7FFFFC, 0x12345678);
   struct Case {
     uint32_t offset;

@@ -152,18 +152,22 @@ const FailureRow kRows[] = {
      },
      1},
     {"statistics whose counter does not read", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.deadBeefRegister = 0x380000; },
+     [](emu::BrisaDevice& d) {
+       d.registers().faults.Add(emu::RegisterFault::Value(0x380000, 0xDEADBEEF));
+     },
      [](FailurePathsTest& t) -> int64_t {
        uint8_t stats[BRISA_STATS_MIN_BUFFER] = {};
        return Vek(_VekBrisaGetAdapterStatistics(t.handle, stats, sizeof stats));
      },
      Vek(VEK_INVALID_MAC_REGISTER)},
     {"statistics cleared while the LAN port does not read", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.deadBeefRegister = 0x1CC400; },
+     [](emu::BrisaDevice& d) {
+       d.registers().faults.Add(emu::RegisterFault::Value(0x1CC400, 0xDEADBEEF));
+     },
      [](FailurePathsTest& t) -> int64_t { return Vek(_VekBrisaClearAdapterStatistics(t.handle)); },
      Vek(VEK_INVALID_MAC_REGISTER)},
     {"an admin receive head that reads all ones", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.allOnesRegisters = {0x80380}; },
+     [](emu::BrisaDevice& d) { d.registers().faults.Add(emu::RegisterFault::AllOnes(0x80380)); },
      [](FailurePathsTest& t) -> int64_t {
        AdminQDescriptor desc = {};
        uint32_t pending = 77;
@@ -173,27 +177,27 @@ const FailureRow kRows[] = {
      },
      Vek(VEK_AQ_COMMAND_FAILED)},
     {"a core reset whose ready register reads all ones", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.allOnesRegisters = {0xB6008}; },
+     [](emu::BrisaDevice& d) { d.registers().faults.Add(emu::RegisterFault::AllOnes(0xB6008)); },
      [](FailurePathsTest& t) -> int64_t { return brisa_reset(t.Hw(), BRISA_RESET_CORER); },
      BRISA_ERR_RESET_FAILED},
     {"a global reset whose ready register reads all ones", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.allOnesRegisters = {0xB6008}; },
+     [](emu::BrisaDevice& d) { d.registers().faults.Add(emu::RegisterFault::AllOnes(0xB6008)); },
      [](FailurePathsTest& t) -> int64_t { return Vek(_VekBrisaGlobalReset(t.Adapter())); },
      Vek(VEK_ADAPTER_RESET_FAILED)},
     {"a receive queue whose control register reads all ones", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.allOnesRegisters = {0x120004}; },
+     [](emu::BrisaDevice& d) { d.registers().faults.Add(emu::RegisterFault::AllOnes(0x120004)); },
      [](FailurePathsTest& t) -> int64_t {
        return Vek(_VekBrisaEnableRxQueue(t.Adapter(), 1, true));
      },
      Vek(VEK_QUEUE_ENABLE_FAILED)},
     {"a transmit enable that reads all ones", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.allOnesRegisters = {0xBC82C}; },
+     [](emu::BrisaDevice& d) { d.registers().faults.Add(emu::RegisterFault::AllOnes(0xBC82C)); },
      [](FailurePathsTest& t) -> int64_t {
        return Vek(_VekBrisaSetTransmitEnable(t.Adapter(), true));
      },
      Vek(VEK_CANNOT_ENABLE_TRANSMIT)},
     {"an admin queue resumed whose send base does not read back", "production", nullptr,
-     [](emu::BrisaDevice& d) { d.config.allOnesRegisters = {0x80000}; },
+     [](emu::BrisaDevice& d) { d.registers().faults.Add(emu::RegisterFault::AllOnes(0x80000)); },
      [](FailurePathsTest& t) -> int64_t { return brisa_resume_aq(t.Hw(), &t.Hw()->adminq); },
      BRISA_ERR_AQ_ERROR},
     {"a scheduler node the firmware configured none of", "production", nullptr,
@@ -228,9 +232,8 @@ TEST_F(FailurePathsTest, EveryFaultReachesItsCaller) {
     ASSERT_EQ(Open(kFullFlags), VEK_SUCCESS);
     row.fault(*device);
     EXPECT_EQ(row.call(*this), row.expected);
-    device->config.allOnesRegisters.clear();
+    device->registers().faults.Clear();
     device->config.forcedReturn.clear();
-    device->config.deadBeefRegister = 0;
     Stop();
   }
 }

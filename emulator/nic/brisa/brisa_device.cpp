@@ -184,10 +184,8 @@ void BrisaDevice::DeviceReset() {
 }
 
 uint32_t BrisaDevice::ReadRegister(uint32_t offset) {
-  if (config.allOnesRegisters.count(offset) != 0) return 0xFFFFFFFFu;
   uint32_t value = 0;
   if (queues.Read(offset, &value)) return value;
-  if (config.deadBeefRegister != 0 && offset == config.deadBeefRegister) return 0xDEADBEEFu;
   uint32_t queue = 0;
   switch (offset) {
     case kPfFuncRid:

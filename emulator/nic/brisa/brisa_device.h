@@ -150,10 +150,8 @@ struct BrisaConfig {
   uint32_t resetStatus = 0;   // 0xB8188
   uint32_t pfResetPolls = 1;  // 0x91000 bit 0 reads before it clears
   bool pfResetStuck = false;
-  uint32_t deadBeefRegister = 0;  // a register that reads 0xDEADBEEF (0: none)
-  // Registers that read all ones, as they do from a function that has gone
-  // off the bus.
-  std::set<uint32_t> allOnesRegisters;
+  // A register that reads 0xDEADBEEF or all ones is the function's register
+  // fault (registers().faults, as for every family).
 
   // Test traffic.
   uint32_t rxEnablePolls = 1;  // reads of a queue's control before its status follows

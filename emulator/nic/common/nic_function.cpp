@@ -98,7 +98,10 @@ class BarGate : public MmioModel {
 }  // namespace
 
 NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& in)
-    : PciFunction(in.address, 4096), conf(Normalized(in)), platform_(platform) {
+    : PciFunction(in.address, 4096),
+      conf(Normalized(in)),
+      configFaults(platform.clock),
+      platform_(platform) {
   SetIds(conf.vendor, conf.device, conf.classCode, conf.revision, conf.subsystemVendor,
          conf.subsystem);
   if (conf.multiFunction) Set8(0x0E, 0x80);
@@ -177,6 +180,13 @@ bool NicFunction::InCsrData(uint32_t offset, unsigned width) const {
 }
 
 uint32_t NicFunction::ConfigRead(uint32_t offset, unsigned width) {
+  if (configFaults.empty()) return ConfigReadThrough(offset, width);
+  return configFaults.Read(offset, width, [this](uint64_t at, unsigned w) {
+    return ConfigReadThrough(static_cast<uint32_t>(at), w);
+  });
+}
+
+uint32_t NicFunction::ConfigReadThrough(uint32_t offset, unsigned width) {
   if (!InCsrData(offset, width)) return PciFunction::ConfigRead(offset, width);
   ++reads;
   std::optional<uint32_t> target = CsrTarget();
@@ -230,6 +240,7 @@ void NicFunction::ReportProgress(int value) {
 }
 
 void NicFunction::ConfigWrite(uint32_t offset, uint32_t value, unsigned width) {
+  if (!configFaults.empty() && !configFaults.WritePasses(offset, width)) return;
   ActingScope acting = Acting();
   if (InCsrData(offset, width)) {
     writes.push_back({offset, value, width});
@@ -383,6 +394,40 @@ void BuildNicOffBus(EmulatedPlatform& platform, const ScenarioSettings& settings
     if (!ParseOffBusLocation(item.first, &at) || !ParseOffBusPoint(item.second, &point)) continue;
     auto nic = std::dynamic_pointer_cast<NicFunction>(Pci(platform)->Find(at));
     if (nic) nic->SetOffBusPoint(point);
+  }
+}
+
+bool CheckRegisterFaultList(const std::string& text, std::string* why) {
+  for (const auto& item : SettingItems(text)) {
+    PciAddress at;
+    RegisterFault fault;
+    bool config = false;
+    if (!ParseOffBusLocation(item.first, &at)) {
+      if (why != nullptr) *why = "\"" + item.first + "\" is no BB:DD.F";
+      return false;
+    }
+    if (!ParseRegisterFault(item.second, &fault, &config, why)) return false;
+  }
+  return true;
+}
+
+void BuildNicRegisterFaults(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+  // The value was checked when it was set.
+  for (const auto& item : SettingItems(settings.Get("nic.register_fault"))) {
+    PciAddress at;
+    RegisterFault fault;
+    bool config = false;
+    if (!ParseOffBusLocation(item.first, &at) ||
+        !ParseRegisterFault(item.second, &fault, &config, nullptr)) {
+      continue;
+    }
+    auto nic = std::dynamic_pointer_cast<NicFunction>(Pci(platform)->Find(at));
+    if (!nic) continue;
+    if (config) {
+      nic->configFaults.Add(fault);
+    } else {
+      nic->registers->faults.Add(fault);
+    }
   }
 }
 

@@ -30,6 +30,11 @@
 //   answers all ones, every write is dropped and the model stops acting
 //   (the actions it scheduled never run); RemoveNicFunction takes an open
 //   device off the bus the same way.
+// - register faults (register_faults.h): registers of the memory BAR (in
+//   `registers->faults`, reached also through the I/O and CSR windows) and of
+//   the configuration space (`configFaults`) that read all ones or a fixed
+//   value or are stuck, placed by a test or the "nic.register_fault"
+//   setting; every family model has them without code of its own.
 // BARs decode while the command register's memory (I/O) space bit is set;
 // writing a BAR moves its range, so BAR sizing with all ones works as on
 // hardware. A family model adds its register blocks to `registers` and its
@@ -45,6 +50,7 @@
 #include <vector>
 
 #include "emulator/core/platform.h"
+#include "emulator/nic/common/register_faults.h"
 #include "emulator/nic/common/register_file.h"
 #include "emulator/platform/pci_model.h"
 
@@ -146,6 +152,8 @@ class NicFunction : public PciFunction {
 
   NicFunctionSettings conf;
   std::shared_ptr<RegisterFile> registers;
+  // Configuration registers that misbehave (the BAR's are registers->faults).
+  RegisterFaults configFaults;
   // Called after every configuration write (a family's capability that
   // acts on its registers, such as SR-IOV).
   std::function<void(uint32_t offset, unsigned width)> onConfigWrite;
@@ -158,6 +166,7 @@ class NicFunction : public PciFunction {
   friend void RemoveNicFunction(EmulatedPlatform&, const std::shared_ptr<NicFunction>&);
   void PlaceBars();
   bool ReachedOffBusPoint();
+  uint32_t ConfigReadThrough(uint32_t offset, unsigned width);
   // The register the CSR window is open on, or nullopt.
   std::optional<uint32_t> CsrTarget() const;
   bool InCsrData(uint32_t offset, unsigned width) const;
@@ -194,6 +203,14 @@ bool ParseOffBusPoint(const std::string& text, OffBusPoint* point);
 // that takes the device off (time:0, accesses:0 and signed counts do not);
 // else false with what is wrong.
 bool CheckOffBusList(const std::string& text, std::string* why);
+
+// The "nic.register_fault" setting: "BB:DD.F=FAULT;..." with FAULT as
+// ParseRegisterFault reads it; a location with no network function places
+// nothing.
+void BuildNicRegisterFaults(EmulatedPlatform& platform, const ScenarioSettings& settings);
+// Whether every item of a "nic.register_fault" value is BB:DD.F=FAULT; else
+// false with what is wrong.
+bool CheckRegisterFaultList(const std::string& text, std::string* why);
 
 // The I/O BAR's address/data window onto a register file: a 32-bit address
 // register at +0 and the data register at +4, which reads and writes the

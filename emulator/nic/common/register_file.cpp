@@ -13,7 +13,8 @@ uint32_t WidthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8
 // ---------------------------------------------------------------------------
 // The file
 
-RegisterFile::RegisterFile(VirtualClock& clock, uint64_t size) : clock_(clock), size_(size) {}
+RegisterFile::RegisterFile(VirtualClock& clock, uint64_t size)
+    : faults(clock), clock_(clock), size_(size) {}
 
 RegisterFile::~RegisterFile() {
   for (Placed& placed : blocks_) placed.block->file_ = nullptr;
@@ -72,14 +73,22 @@ uint32_t RegisterFile::Dispatch(uint64_t offset, uint32_t value, unsigned width,
   return placed->block->Read(inBlock, width) & WidthMask(width);
 }
 
+uint32_t RegisterFile::Access(uint64_t offset, uint32_t value, unsigned width, bool write) {
+  // One test for the common case: no register of the file misbehaves.
+  if (faults.empty()) return Dispatch(offset, value, width, write);
+  if (write) return faults.WritePasses(offset, width) ? Dispatch(offset, value, width, true) : 0;
+  return faults.Read(offset, width,
+                     [this](uint64_t at, unsigned w) { return Dispatch(at, 0, w, false); });
+}
+
 uint64_t RegisterFile::Read(uint64_t offset, unsigned width) {
   if (accessCostNs != 0) clock_.Advance(accessCostNs);
   uint64_t value;
   if (width == 8) {
-    value = Dispatch(offset, 0, 4, false);
-    value |= static_cast<uint64_t>(Dispatch(offset + 4, 0, 4, false)) << 32;
+    value = Access(offset, 0, 4, false);
+    value |= static_cast<uint64_t>(Access(offset + 4, 0, 4, false)) << 32;
   } else {
-    value = Dispatch(offset, 0, width, false);
+    value = Access(offset, 0, width, false);
   }
   if (logging) Log({offset, width, value, false, clock_.NowNs()});
   return value;
@@ -89,10 +98,10 @@ void RegisterFile::Write(uint64_t offset, uint64_t value, unsigned width) {
   if (accessCostNs != 0) clock_.Advance(accessCostNs);
   if (logging) Log({offset, width, value, true, clock_.NowNs()});
   if (width == 8) {
-    Dispatch(offset, static_cast<uint32_t>(value), 4, true);
-    Dispatch(offset + 4, static_cast<uint32_t>(value >> 32), 4, true);
+    Access(offset, static_cast<uint32_t>(value), 4, true);
+    Access(offset + 4, static_cast<uint32_t>(value >> 32), 4, true);
   } else {
-    Dispatch(offset, static_cast<uint32_t>(value), width, true);
+    Access(offset, static_cast<uint32_t>(value), width, true);
   }
 }
 

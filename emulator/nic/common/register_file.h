@@ -29,6 +29,9 @@
 //   the bytes accessed. The model itself changes registers with Set, Raise
 //   and Lower, which have no side effects and are not logged.
 //
+// Faults: `faults` holds the registers that misbehave (register_faults.h);
+// every access, of any block, passes them first.
+//
 // Time: a model acts at a virtual time with RegisterFile::After (the action
 // is dropped if the register file is gone by then). Accesses take no
 // virtual time unless accessCostNs says so.
@@ -44,6 +47,7 @@
 
 #include "emulator/core/clock.h"
 #include "emulator/core/mmio.h"
+#include "emulator/nic/common/register_faults.h"
 
 namespace emu {
 
@@ -118,6 +122,8 @@ class RegisterFile : public MmioModel {
   size_t Count(uint64_t offset, bool writes, bool reads = false) const;
   // Virtual time each access takes (the bus round trip), 0 by default.
   uint64_t accessCostNs = 0;
+  // Registers that read all ones or a fixed value, or are stuck.
+  RegisterFaults faults;
 
  private:
   struct Placed {
@@ -129,6 +135,8 @@ class RegisterFile : public MmioModel {
   const Placed* At(uint64_t offset) const;
   void Log(const RegisterAccess& access);
   uint32_t Dispatch(uint64_t offset, uint32_t value, unsigned width, bool write);
+  // Dispatch through the faults.
+  uint32_t Access(uint64_t offset, uint32_t value, unsigned width, bool write);
 
   VirtualClock& clock_;
   uint64_t size_;

@@ -72,11 +72,6 @@ class GeldaRegisters : public RegisterBlock {
     }
     uint32_t aligned = static_cast<uint32_t>(offset & ~3ull);
     uint32_t value = ReadRegister(aligned);
-    auto stuck = device_.stuckBits.find(aligned);
-    if (stuck != device_.stuckBits.end()) {
-      value = (value & ~stuck->second.first) | (stuck->second.second & stuck->second.first);
-    }
-    if (device_.allOnes.count(aligned) != 0) value = 0xFFFFFFFF;
     unsigned shift = 8 * static_cast<unsigned>(offset & 3);
     if (width >= 4) return value;
     return (value >> shift) & ((1u << (8 * width)) - 1);

@@ -40,7 +40,8 @@
 //   0x5820 MANC: storage (bit 18 blocks PHY resets).
 //   0x5B50 SWSM: SMBI taken by a read that finds it clear; SWESMBI sticks
 //     unless firmware holds it.
-// Every register can be given stuck bits or read all ones.
+// Stuck bits and registers that read all ones are the function's register
+// faults (registers().faults, as for every family).
 #pragma once
 
 #include <stdint.h>
@@ -253,9 +254,6 @@ class GeldaDevice {
   // differently.
   std::set<unsigned> mdicFailingReads;
   std::set<unsigned> mdicFailingWrites;
-  // Faults: bits that read stuck at a value, registers that read all ones.
-  std::map<uint32_t, std::pair<uint32_t, uint32_t>> stuckBits;  // offset -> mask, value
-  std::set<uint32_t> allOnes;
 
   // The chipset NVM bank whose signature reads 10b, or -1.
   int ValidChipsetBank() const;

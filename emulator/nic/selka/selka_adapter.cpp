@@ -116,7 +116,6 @@ std::vector<RegisterDef> CsrRegisters(std::weak_ptr<SelkaAdapter> weak) {
   };
   mdi.onRead = [weak](RegisterBank&, uint32_t held) -> uint32_t {
     std::shared_ptr<SelkaAdapter> a = weak.lock();
-    if (a && a->config.mdiReadsAllOnes) return 0xFFFFFFFFu;
     if (!a || !a->mdiEngine->Ready()) return held & ~kMdiReady;
     uint32_t data = (held >> 26 & 3) == 2 ? a->mdiEngine->Data() : (held & 0xFFFF);
     return (held & 0x0FFF0000u) | kMdiReady | data;
@@ -315,6 +314,9 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
   nic.memorySize = 0x1000;
   nic.ioSize = 0;  // placed after the flash BAR, as these parts have it
   adapter->function = AddNicFunction(platform, nic);
+  if (config.mdiReadsAllOnes) {
+    adapter->function->registers->faults.Add(RegisterFault::AllOnes(0x10));  // MDI control
+  }
 
   std::weak_ptr<SelkaAdapter> weak = adapter;
   RegisterFile& file = adapter->registers();

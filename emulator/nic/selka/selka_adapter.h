@@ -86,7 +86,9 @@ struct SelkaAdapterConfig {
   bool commandUnitStalls = false;
   bool dumpNeverCompletes = false;
   bool mdiStuck = false;
-  bool mdiReadsAllOnes = false;          // the MDI control register (a controller gone)
+  // The MDI control register reads all ones (a controller gone): a register
+  // fault placed when the adapter is built (registers->faults).
+  bool mdiReadsAllOnes = false;
   bool receiveUnitIgnoresAbort = false;  // the receive unit keeps running
   bool eepromWriteHangs = false;
   uint16_t receiveCountExtra = 0;

@@ -99,12 +99,13 @@ struct TervoLinkScript {
   bool partnerAsmDir = false;
 };
 
+// A register that reads all ones or sticks is the function's register fault
+// (registers().faults, as for every family); these are the model's own.
 struct TervoFaults {
   bool eepromGrantNever = false;  // EEC grant never comes
   uint32_t eepromGrantAfterPolls = 0;
   bool eerdDoneNever = false;  // EERD / EEWR done never comes
   uint32_t eerdDoneAfterPolls = 0;
-  bool eerdReadsAllOnes = false;  // EERD / EEWR read 0xFFFFFFFF (the device gone)
   // EEPROM words the part does not give (a read of one never completes, the
   // firmware's read answers with a failure) or does not take (a write of one
   // is dropped and never completes, the firmware's write answers with a
@@ -113,7 +114,6 @@ struct TervoFaults {
   std::vector<uint32_t> eepromWriteRefused;
   bool eepromCommitRefused = false;  // the firmware's commit (command 0x36) answers with a failure
   bool flashUpdateNever = false;     // ta04 flash update never reports done
-  bool eecReadsAllOnes = false;      // EEC reads 0xFFFFFFFF (the device gone)
   uint32_t flashUpdateAfterPolls = 3;
   // SWSM held by a second driver: for that many reads, or for ever (-1).
   int64_t swsmHeldReads = 0;
@@ -185,9 +185,8 @@ struct TervoFaults {
   bool ipsecCommandNever = false;
   bool ipsecTxStoreNever = false;  // only the stores of the transmit SA table never end
   // Mailbox.
-  bool pfLockNever = false;       // the PF's take of a message memory never reads back
-  bool pfMailboxAllOnes = false;  // the PF's mailbox control reads 0xFFFFFFFF (the device gone)
-  bool vfLockNever = false;       // nor the VF's
+  bool pfLockNever = false;  // the PF's take of a message memory never reads back
+  bool vfLockNever = false;  // nor the VF's
 };
 
 // The physical function's driver as the VFs' mailbox requests meet it: how

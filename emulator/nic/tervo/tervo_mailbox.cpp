@@ -110,7 +110,6 @@ void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
   TervoAdapter* self = &a;
   for (uint32_t vf = 0; vf < kVfs; ++vf) {
     r.OnWrite(kPfControl + 4 * vf, [self, vf](uint32_t v) {
-      if (self->board.faults.pfMailboxAllOnes) return;
       TervoAdapter::Mailbox& box = self->MailboxOf(vf);
       if ((v & 0x8) && !box.vfHolds && !self->board.faults.pfLockNever) box.pfHolds = true;
       if (!box.pfHolds) return;
@@ -124,7 +123,6 @@ void InstallMailbox(EmulatedPlatform& platform, TervoAdapter& a) {
       }
     });
     r.OnRead(kPfControl + 4 * vf, [self, vf]() {
-      if (self->board.faults.pfMailboxAllOnes) return 0xFFFFFFFFu;
       const TervoAdapter::Mailbox& box = self->MailboxOf(vf);
       return (box.pfHolds ? 0x8u : 0u) | (box.vfHolds ? 0x4u : 0u);
     });

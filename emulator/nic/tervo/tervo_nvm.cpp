@@ -46,8 +46,7 @@ bool Listed(const std::vector<uint32_t>& words, uint32_t word) {
   return false;
 }
 
-uint32_t ReadWordRegister(TervoAdapter::WordRegister& r, bool never, bool allOnes) {
-  if (allOnes) return 0xFFFFFFFF;
+uint32_t ReadWordRegister(TervoAdapter::WordRegister& r, bool never) {
   uint32_t v = (r.address & 0x3FFF) << 2 | static_cast<uint32_t>(r.data) << 16;
   if (r.running) {
     if (never) return v;
@@ -94,7 +93,6 @@ void InstallNvm(TervoAdapter& a) {
   r.OnRead(eec, [self, eec]() {
     uint32_t v = self->block->Get(eec);
     const TervoBoard& s = self->board;
-    if (s.faults.eecReadsAllOnes) return 0xFFFFFFFFu;
     if ((v & kReq) && self->eepromGrant.Poll()) v |= kGnt;
     if (self->eepromGrant.Granted() && self->spi->DataOut()) v |= kDo;
     if (s.eepromPresent) v |= kPres;
@@ -125,7 +123,7 @@ void InstallNvm(TervoAdapter& a) {
   });
   r.OnRead(kEerd, [self]() {
     const TervoFaults& f = self->board.faults;
-    return ReadWordRegister(self->eerd, f.eerdDoneNever || self->eerd.refused, f.eerdReadsAllOnes);
+    return ReadWordRegister(self->eerd, f.eerdDoneNever || self->eerd.refused);
   });
   r.OnWrite(kEewr, [self](uint32_t v) {
     if ((v & 0x1) == 0) return;
@@ -140,7 +138,7 @@ void InstallNvm(TervoAdapter& a) {
   });
   r.OnRead(kEewr, [self]() {
     const TervoFaults& f = self->board.faults;
-    return ReadWordRegister(self->eewr, f.eerdDoneNever || self->eewr.refused, f.eerdReadsAllOnes);
+    return ReadWordRegister(self->eewr, f.eerdDoneNever || self->eewr.refused);
   });
 }
 
