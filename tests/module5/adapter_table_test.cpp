@@ -72,6 +72,71 @@ TEST(QuarnRecognition, EveryIdOfTheRangesIsSupported) {
   }
 }
 
+// Every id of the device list: a driven one gets its generation's MacType, a
+// branded-only one none.
+TEST(QuarnRecognition, EveryListedIdFollowsItsRow) {
+  for (const QuarnDeviceRow& row : kQuarnDevices) {
+    const bool driven = (row.quirks & kQuarnNotDriven) == 0;
+    const uint64_t want = !driven ? 0 : row.generation == kQuarnQa04 ? 0x50003 : 0x50001;
+    EXPECT_EQ(MacTypeOf(VEK_MAKER_PCI_VENDOR_ID, row.id), want) << std::hex << row.id;
+  }
+}
+
+// What given ids must be, independent of the list: the PHY type the module
+// reports, the copper fallback of the media choice, the adaptive NVM, the
+// bring-up parts, the long admin-queue time-out and the partitioned boards.
+TEST(QuarnRecognition, QuirksOfGivenIds) {
+  struct Case {
+    uint16_t id;
+    uint32_t phyType;  // 0: none (VEK_INVALID_PARAMETER)
+    bool copper;
+    bool anvm;
+    bool slowPart;
+    bool slowQueue;
+    bool partitioned;
+  };
+  const Case cases[] = {
+      {0x1572, 0, false, false, false, false, false},
+      {0x154B, 0, false, false, true, false, false},
+      {0x1583, 0, false, true, false, false, false},
+      {0x1585, 0, false, true, false, false, false},
+      {0x1586, 0x13, true, false, false, false, false},
+      {0x1587, 0, false, false, false, false, true},
+      {0x1588, 0, false, false, false, false, true},
+      {0x1589, 0x13, true, false, false, false, false},
+      {0x158A, 0x1F, false, false, false, false, false},
+      {0x158B, 0x1F, false, false, false, false, false},
+      {0xFAFA, 0, false, false, false, true, false},
+      {0x374C, 0, false, true, false, false, false},
+      {0x37CC, 0, false, true, false, false, false},
+      {0x37CD, 0, false, false, false, false, false},
+      {0x37D1, 0x12, false, true, false, false, false},
+      {0x37D2, 0x13, false, true, false, false, false},
+      {0x37D3, 0x03, false, false, false, false, false},
+      {0xF0A2, 0, false, false, true, true, false},
+      {0xF0A3, 0, false, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.id);
+    AdapterStructure adapter = {};
+    adapter.DeviceId = c.id;
+    uint32_t type = 0;
+    const VekStatus status = _VekQuarnGetExternalPhyType(&adapter, &type);
+    if (c.phyType == 0) {
+      EXPECT_EQ(status, VEK_INVALID_PARAMETER);
+    } else {
+      EXPECT_EQ(status, VEK_SUCCESS);
+      EXPECT_EQ(type, c.phyType);
+    }
+    EXPECT_EQ(QuarnFallbackMediaOf(c.id), c.copper ? 0u : 0xFFFFu);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnAnvm), c.anvm);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnSlowPart), c.slowPart);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnSlowAdminQueue), c.slowQueue);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnPartitioned), c.partitioned);
+  }
+  EXPECT_EQ(QuarnVfDeviceId(), 0x154C);
+}
+
 std::string BrandingOf(uint16_t device, uint16_t subsystemVendor, uint16_t subsystem) {
   VendorInformation info = {};
   info.VendorId = VEK_MAKER_PCI_VENDOR_ID;
@@ -106,7 +171,7 @@ TEST(QuarnRecognition, EveryDrivenDeviceHasABrandingText) {
   }
   EXPECT_GT(accepted, 0u);
   EXPECT_EQ(BrandingOf(0x1575, 0x1234, 0x5678), "Unknown Device");
-  EXPECT_EQ(Global_Module5AdapterLookupTable[VEK_MODULE5_LOOKUP_ROWS - 1].DeviceId, 0xFFFF)
+  EXPECT_EQ(Global_Module5AdapterLookupTable[Global_Module5AdapterLookupRows - 1].DeviceId, 0xFFFF)
       << "the fallback row is the last";
 }
 

@@ -146,9 +146,9 @@ constexpr uint32_t kLenCriticalError = 0x40000000u;
 }  // namespace quarn_reg
 
 // MacTypes of module 5.
-#define QUARN_MACTYPE_FIRST 0x50001ull
-#define QUARN_MACTYPE_VF 0x50064ull
-#define QUARN_MACTYPE_SECOND 0x50003ull
+#define QUARN_MACTYPE_QA01 0x50001ull
+#define QUARN_MACTYPE_QA01_VF 0x50064ull
+#define QUARN_MACTYPE_QA04 0x50003ull
 
 // Firmware 6 or later (firmware version from the flash, major in the upper
 // half).
@@ -250,6 +250,9 @@ VekStatus _VekQuarnGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device)
 VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter);
 VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter);
 VekStatus _VekQuarnInitializeVariablesForBaseDriverMode(AdapterStructure* adapter);
+
+// module5_branding.cpp: the rows of Global_Module5AdapterLookupTable.
+extern const uint32_t Global_Module5AdapterLookupRows;
 
 // quarn_i_functions.cpp: the operation-table filler. The flags decide the
 // register-access choice only; everything else comes from the record.

@@ -23,10 +23,9 @@ bool OsDriver(const QuarnFillInputs& in) { return in.driverless && in.driverConn
 bool Nvm(const QuarnFillInputs& in) { return (in.storedFlags & VEK_ADAPTER_INIT_NVM) != 0; }
 bool Flash(const QuarnFillInputs& in) { return (in.storedFlags & VEK_ADAPTER_INIT_FLASH) != 0; }
 bool Raw(const QuarnFillInputs& in) { return in.flashMode == 1 || in.debugFirmware; }
-bool Qa04(const QuarnFillInputs& in) { return in.macType == QUARN_MACTYPE_SECOND; }
-bool Quirk(const QuarnFillInputs& in, uint16_t a, uint16_t b = 0, uint16_t c = 0) {
-  return in.deviceId == a || (b != 0 && in.deviceId == b) || (c != 0 && in.deviceId == c);
-}
+bool Qa04(const QuarnFillInputs& in) { return in.macType == QUARN_MACTYPE_QA04; }
+bool Quirk(const QuarnFillInputs& in, uint32_t quirk) { return QuarnHasQuirk(in.deviceId, quirk); }
+bool Phy(const QuarnFillInputs& in, QuarnPhyKind phy) { return QuarnPhyOf(in.deviceId) == phy; }
 
 // The flags argument asks for registers through configuration space.
 bool WhenCsrWindow(const VekFillContext* c) {
@@ -35,14 +34,15 @@ bool WhenCsrWindow(const VekFillContext* c) {
 // Stored flags set, not driverless: the library's own queues.
 bool WhenOwnQueues(const VekFillContext* c) { return In(c).storedFlags != 0 && !In(c).driverless; }
 bool WhenOsDriver(const VekFillContext* c) { return OsDriver(In(c)); }
+// The PHY flash ownership of the clause-22 PHY and the retimer.
 bool WhenPhyFlashOwner(const VekFillContext* c) {
-  return In(c).storedFlags != 0 && Quirk(In(c), 0x37D1, 0x37D3);
+  return In(c).storedFlags != 0 && (Phy(In(c), kQuarnClause22Phy) || Phy(In(c), kQuarnRetimerPhy));
 }
-bool WhenPhyLeds(const VekFillContext* c) { return Quirk(In(c), 0x1586, 0x1589); }
-bool WhenPhyFlash(const VekFillContext* c) { return Quirk(In(c), 0x1586, 0x1589, 0x37D2); }
-bool WhenQa07Phy(const VekFillContext* c) { return Quirk(In(c), 0x1589, 0x37D2); }
-bool WhenPhyEeprom(const VekFillContext* c) { return Quirk(In(c), 0x37D3); }
-bool WhenQa08Phy(const VekFillContext* c) { return Quirk(In(c), 0x158A, 0x158B); }
+bool WhenPhyLeds(const VekFillContext* c) { return Quirk(In(c), kQuarnPhyLeds); }
+bool WhenPhyFlash(const VekFillContext* c) { return Phy(In(c), kQuarnFlashPhy); }
+bool WhenQa07Phy(const VekFillContext* c) { return Quirk(In(c), kQuarnQa07Phy); }
+bool WhenPhyEeprom(const VekFillContext* c) { return Phy(In(c), kQuarnRetimerPhy); }
+bool WhenQa08Phy(const VekFillContext* c) { return Phy(In(c), kQuarnQa08PhyKind); }
 bool WhenQa04(const VekFillContext* c) { return Qa04(In(c)); }
 // The shadow RAM: on a blank NVM, on a working one, through the OS driver.
 bool WhenNvm(const VekFillContext* c) { return Nvm(In(c)); }
