@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kOwnQueue =
     VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH | VEK_ADAPTER_INIT_STOP_OS_DRIVER;
-constexpr uint16_t kSecondGeneration = 0x37D0;
+constexpr uint16_t kQa04Device = 0x37D0;
 constexpr uint16_t kFlatBit = 0x1000;
 
 class QuarnFlows : public QuarnAdapterTest {
@@ -73,9 +73,9 @@ TEST_F(QuarnFlows, AFlatUpdateReportsWhatTheBankSwitchNeeds) {
   // The command-flags byte of the firmware's event after module 13.
   const Case cases[] = {{0, VEK_POWER_CYCLE_NEEDED}, {1, VEK_REBOOT_NEEDED}, {0xFF, VEK_SUCCESS}};
   for (const Case& c : cases) {
-    OpenDevice(kSecondGeneration, true);
+    OpenDevice(kQa04Device, true);
     quarn->nvm.bankIndicationFlags = c.indication;
-    std::vector<uint8_t> image = Image(kSecondGeneration, true, 4);
+    std::vector<uint8_t> image = Image(kQa04Device, true, 4);
     EXPECT_EQ(Update(image, 0), c.status) << int(c.indication);
     EXPECT_TRUE(ModuleMatches(image, 7));
     EXPECT_TRUE(ModuleMatches(image, 13));
@@ -84,8 +84,8 @@ TEST_F(QuarnFlows, AFlatUpdateReportsWhatTheBankSwitchNeeds) {
 }
 
 TEST_F(QuarnFlows, AFlatUpdateCanLeaveModule7) {
-  OpenDevice(kSecondGeneration, true);
-  std::vector<uint8_t> image = Image(kSecondGeneration, true, 4);
+  OpenDevice(kQa04Device, true);
+  std::vector<uint8_t> image = Image(kQa04Device, true, 4);
   ASSERT_EQ(Update(image, 0x4), VEK_SUCCESS);
   EXPECT_FALSE(ModuleMatches(image, 7));
   EXPECT_TRUE(ModuleMatches(image, 13));
@@ -99,10 +99,10 @@ TEST_F(QuarnFlows, ATransitionToFlatLoadsTheTransitionFirmwareAndKeepsTheAddress
   // A rearrangement that fails twice still ends in the third attempt.
   const Case cases[] = {{0, VEK_SUCCESS}, {1, VEK_SUCCESS}, {2, VEK_SUCCESS}};
   for (const Case& c : cases) {
-    OpenDevice(kSecondGeneration, false);
+    OpenDevice(kQa04Device, false);
     quarn->nvm.rearrangeAttemptsToFail = c.failedRearrangements;
     const std::vector<uint8_t> lan = Lan(1);
-    std::vector<uint8_t> image = Image(kSecondGeneration, true, 6);
+    std::vector<uint8_t> image = Image(kQa04Device, true, 6);
     EXPECT_EQ(Update(image, 0), c.status) << c.failedRearrangements;
     EXPECT_TRUE(quarn->nvm.transitionFirmware);
     EXPECT_NE(quarn->SrWord(0) & kFlatBit, 0) << "the device's NVM is flat";
@@ -112,23 +112,23 @@ TEST_F(QuarnFlows, ATransitionToFlatLoadsTheTransitionFirmwareAndKeepsTheAddress
 }
 
 TEST_F(QuarnFlows, RearrangementGivesUpAfterThreeAttempts) {
-  OpenDevice(kSecondGeneration, false);
+  OpenDevice(kQa04Device, false);
   quarn->nvm.rearrangeAttemptsToFail = 3;
-  std::vector<uint8_t> image = Image(kSecondGeneration, true, 6);
+  std::vector<uint8_t> image = Image(kQa04Device, true, 6);
   EXPECT_NE(Update(image, 0), VEK_SUCCESS);
   EXPECT_EQ(quarn->SrWord(0) & kFlatBit, 0) << "the device stays structured";
   EXPECT_FALSE(quarn->nvm.owned);
 }
 
 TEST_F(QuarnFlows, ATransitionToStructuredNeedsTheTransitionFirmware) {
-  OpenDevice(kSecondGeneration, true, false, kLarge);
-  std::vector<uint8_t> image = Image(kSecondGeneration, false, 8, kLarge);
+  OpenDevice(kQa04Device, true, false, kLarge);
+  std::vector<uint8_t> image = Image(kQa04Device, false, 8, kLarge);
   EXPECT_EQ(Update(image, 0), VEK_FLASH_BAD_IMAGE);
   EXPECT_NE(quarn->SrWord(0) & kFlatBit, 0);
   EXPECT_EQ(quarn->CommandsOf(0x0703), 0u) << "nothing rearranged or written";
   // The emulated rearrangement only turns the flat marker, so the device
   // starts from the structured layout with the marker set.
-  OpenDevice(kSecondGeneration, false, false, kLarge);
+  OpenDevice(kQa04Device, false, false, kLarge);
   quarn->SetSrWord(0, quarn->SrWord(0) | kFlatBit);
   quarn->nvm.transitionFirmware = true;
   const std::vector<uint8_t> lan = Lan(2);

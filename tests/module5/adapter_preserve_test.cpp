@@ -182,7 +182,7 @@ TEST_F(QuarnPreserve, FortyGigabitMacFields) {
   EXPECT_EQ(image, oldMap);
   image = fresh;
   const uint64_t macType = handle->MacType;
-  handle->MacType = QUARN_MACTYPE_SECOND;
+  handle->MacType = QUARN_MACTYPE_QA04;
   EXPECT_EQ(_VekQuarnPreserve40gMacAddresses(handle, image.data(), kWords), VEK_SUCCESS);
   handle->MacType = macType;
   EXPECT_EQ(image, fresh);

@@ -5,10 +5,12 @@
 
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/operation_table.h"
 #include "vek/adapters/module5/module5.h"
 #include "vek/src/adapter/adapter_interface.h"
 
@@ -70,6 +72,71 @@ TEST(QuarnRecognition, EveryIdOfTheRangesIsSupported) {
   }
 }
 
+// Every id of the device list: a driven one gets its generation's MacType, a
+// branded-only one none.
+TEST(QuarnRecognition, EveryListedIdFollowsItsRow) {
+  for (const QuarnDeviceRow& row : kQuarnDevices) {
+    const bool driven = (row.quirks & kQuarnNotDriven) == 0;
+    const uint64_t want = !driven ? 0 : row.generation == kQuarnQa04 ? 0x50003 : 0x50001;
+    EXPECT_EQ(MacTypeOf(VEK_MAKER_PCI_VENDOR_ID, row.id), want) << std::hex << row.id;
+  }
+}
+
+// What given ids must be, independent of the list: the PHY type the module
+// reports, the copper fallback of the media choice, the adaptive NVM, the
+// bring-up parts, the long admin-queue time-out and the partitioned boards.
+TEST(QuarnRecognition, QuirksOfGivenIds) {
+  struct Case {
+    uint16_t id;
+    uint32_t phyType;  // 0: none (VEK_INVALID_PARAMETER)
+    bool copper;
+    bool anvm;
+    bool slowPart;
+    bool slowQueue;
+    bool partitioned;
+  };
+  const Case cases[] = {
+      {0x1572, 0, false, false, false, false, false},
+      {0x154B, 0, false, false, true, false, false},
+      {0x1583, 0, false, true, false, false, false},
+      {0x1585, 0, false, true, false, false, false},
+      {0x1586, 0x13, true, false, false, false, false},
+      {0x1587, 0, false, false, false, false, true},
+      {0x1588, 0, false, false, false, false, true},
+      {0x1589, 0x13, true, false, false, false, false},
+      {0x158A, 0x1F, false, false, false, false, false},
+      {0x158B, 0x1F, false, false, false, false, false},
+      {0xFAFA, 0, false, false, false, true, false},
+      {0x374C, 0, false, true, false, false, false},
+      {0x37CC, 0, false, true, false, false, false},
+      {0x37CD, 0, false, false, false, false, false},
+      {0x37D1, 0x12, false, true, false, false, false},
+      {0x37D2, 0x13, false, true, false, false, false},
+      {0x37D3, 0x03, false, false, false, false, false},
+      {0xF0A2, 0, false, false, true, true, false},
+      {0xF0A3, 0, false, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.id);
+    AdapterStructure adapter = {};
+    adapter.DeviceId = c.id;
+    uint32_t type = 0;
+    const VekStatus status = _VekQuarnGetExternalPhyType(&adapter, &type);
+    if (c.phyType == 0) {
+      EXPECT_EQ(status, VEK_INVALID_PARAMETER);
+    } else {
+      EXPECT_EQ(status, VEK_SUCCESS);
+      EXPECT_EQ(type, c.phyType);
+    }
+    EXPECT_EQ(QuarnFallbackMediaOf(c.id), c.copper ? 0u : 0xFFFFu);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnAnvm), c.anvm);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnSlowPart), c.slowPart);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnSlowAdminQueue), c.slowQueue);
+    EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnPartitioned), c.partitioned);
+  }
+  EXPECT_EQ(QuarnVfDeviceId(), 0x154C);
+}
+
 std::string BrandingOf(uint16_t device, uint16_t subsystemVendor, uint16_t subsystem) {
   VendorInformation info = {};
   info.VendorId = VEK_MAKER_PCI_VENDOR_ID;
@@ -104,7 +171,7 @@ TEST(QuarnRecognition, EveryDrivenDeviceHasABrandingText) {
   }
   EXPECT_GT(accepted, 0u);
   EXPECT_EQ(BrandingOf(0x1575, 0x1234, 0x5678), "Unknown Device");
-  EXPECT_EQ(Global_Module5AdapterLookupTable[VEK_MODULE5_LOOKUP_ROWS - 1].DeviceId, 0xFFFF)
+  EXPECT_EQ(Global_Module5AdapterLookupTable[Global_Module5AdapterLookupRows - 1].DeviceId, 0xFFFF)
       << "the fallback row is the last";
 }
 
@@ -133,28 +200,25 @@ TEST(QuarnRecognition, BrandingDeliversByTheLibraryRule) {
 /* The operation table                                                      */
 /* ------------------------------------------------------------------------ */
 
+using test_support::Fn;
+
 struct FilledTables {
-  AdapterFunctions functions = {};
+  AdapterStructure adapter = {};
   AdapterPrivateFunctions privates = {};
   uint32_t phyNvmType = 0;
 
-  void (*Slot(uint32_t slot) const)() {
-    return reinterpret_cast<void (*const*)()>(&functions)[slot - VEK_FIRST_SLOT];
-  }
-  // The name of the function in a slot, "" when it is empty.
-  std::string Name(uint32_t slot) const {
-    void (*f)() = Slot(slot);
-    if (f == nullptr) return "";
-    for (uint32_t i = 0; i < Global_QuarnSlotRowCount; ++i) {
-      if (Global_QuarnSlotRows[i].function == f) return Global_QuarnSlotRows[i].name;
-    }
-    return "?";
+  test_support::AnyFn Slot(uint32_t slot) const {
+    return reinterpret_cast<const test_support::AnyFn*>(&adapter.Functions)[slot - VEK_FIRST_SLOT];
   }
 };
 
-FilledTables Fill(const QuarnFillInputs& inputs) {
-  FilledTables t;
-  QuarnFillOperationTables(inputs, &t.functions, &t.privates, &t.phyNvmType);
+std::unique_ptr<FilledTables> Fill(const QuarnFillInputs& inputs) {
+  auto t = std::make_unique<FilledTables>();
+  t->adapter.PrivateFunctions = &t->privates;
+  t->adapter.DeviceId = inputs.deviceId;
+  t->adapter.MacType = inputs.macType;
+  t->adapter.InitFlags = inputs.storedFlags;
+  QuarnFillOperationTables(inputs, &t->adapter, &t->phyNvmType);
   return t;
 }
 
@@ -170,101 +234,103 @@ QuarnFillInputs Inputs(uint32_t flags, uint16_t device = 0x1572, uint64_t macTyp
 constexpr uint32_t kNvm = VEK_ADAPTER_INIT_NVM;
 constexpr uint32_t kFlash = VEK_ADAPTER_INIT_FLASH;
 
-TEST(QuarnOperationTable, EveryRowFitsItsSlotAndNamesItsFunction) {
-  for (uint32_t i = 0; i < Global_QuarnSlotRowCount; ++i) {
-    const QuarnSlotRow& row = Global_QuarnSlotRows[i];
-    EXPECT_NE(row.function, nullptr) << row.name;
-    EXPECT_TRUE((row.slot >= VEK_FIRST_SLOT && row.slot <= VEK_LAST_SLOT) ||
-                (row.slot >= 1000 && row.slot < 1000 + 29))
-        << row.name << " in slot " << row.slot;
+TEST(QuarnOperationTable, EveryRowFitsItsSlotAndNamesAFunction) {
+  for (size_t i = 0; i < Global_QuarnOperationRowCount; ++i) {
+    const VekOperationRow& row = Global_QuarnOperationRows[i];
+    EXPECT_NE(row.Function, nullptr) << "row " << i;
+    EXPECT_TRUE((row.Slot >= VEK_FIRST_SLOT && row.Slot <= VEK_LAST_SLOT) ||
+                (row.Slot >= VEK_PRIVATE_ROW_SLOT &&
+                 row.Slot < VEK_PRIVATE_ROW_SLOT + VEK_PRIVATE_SLOT_COUNT))
+        << "row " << i << " in slot " << row.Slot;
   }
 }
 
 TEST(QuarnOperationTable, NvmAndFlashSlotsFollowTheFlags) {
-  const FilledTables none = Fill(Inputs(0));
-  EXPECT_EQ(none.Name(140), "") << "no shadow-RAM reads without the NVM flag";
-  EXPECT_EQ(none.Name(51), "") << "identify only: no admin queue";
-  EXPECT_EQ(none.Name(369), "") << "alternate RAM needs stored flags";
-  EXPECT_EQ(none.Name(173), "") << "no flash";
-  EXPECT_EQ(none.Name(126), "_VekQuarnGetLinkState");
-  EXPECT_NE(none.privates.EnableQueue, nullptr);
+  const auto none = Fill(Inputs(0));
+  EXPECT_EQ(none->Slot(140), nullptr) << "no shadow-RAM reads without the NVM flag";
+  EXPECT_EQ(none->Slot(51), nullptr) << "identify only: no admin queue";
+  EXPECT_EQ(none->Slot(369), nullptr) << "alternate RAM needs stored flags";
+  EXPECT_EQ(none->Slot(173), nullptr) << "no flash";
+  EXPECT_EQ(none->Slot(126), Fn(_VekQuarnGetLinkState));
+  EXPECT_NE(none->privates.EnableQueue, nullptr);
 
-  const FilledTables nvm = Fill(Inputs(kNvm | kFlash));
-  EXPECT_EQ(nvm.Name(140), "_VekQuarnReadShadowRam16");
-  EXPECT_EQ(nvm.Name(369), "_VekQuarnReadAltRam32");
-  EXPECT_EQ(nvm.Name(191), "_VekQuarnWriteSharedFlashImageEx");
-  EXPECT_EQ(nvm.Name(185), "_VekQuarnUpdateFlashModule");
-  EXPECT_EQ(nvm.Name(184), "") << "region erases only on a blank NVM or a debug firmware";
+  const auto nvm = Fill(Inputs(kNvm | kFlash));
+  EXPECT_EQ(nvm->Slot(140), Fn(_VekQuarnReadShadowRam16));
+  EXPECT_EQ(nvm->Slot(369), Fn(_VekQuarnReadAltRam32));
+  EXPECT_EQ(nvm->Slot(191), Fn(_VekQuarnWriteSharedFlashImageEx));
+  EXPECT_EQ(nvm->Slot(185), Fn(_VekQuarnUpdateFlashModule));
+  EXPECT_EQ(nvm->Slot(184), nullptr) << "region erases only on a blank NVM or a debug firmware";
 }
 
 TEST(QuarnOperationTable, DriverlessWithTheOsDriverUsesTheDriversForms) {
   QuarnFillInputs in = Inputs(kNvm | kFlash);
   in.driverless = true;
   in.driverConnected = true;
-  const FilledTables t = Fill(in);
+  const auto t = Fill(in);
   for (uint32_t slot = 51; slot <= 61; ++slot) {
-    EXPECT_EQ(t.Name(slot), "") << "admin-queue slot " << slot;
+    EXPECT_EQ(t->Slot(slot), nullptr) << "admin-queue slot " << slot;
   }
   for (uint32_t slot = 369; slot <= 373; ++slot) {
-    EXPECT_EQ(t.Name(slot), "") << "alternate-RAM slot " << slot;
+    EXPECT_EQ(t->Slot(slot), nullptr) << "alternate-RAM slot " << slot;
   }
-  EXPECT_EQ(t.Name(395), "_VekQuarnBaseDriverReadNvmImmediateFields");
-  EXPECT_EQ(t.Name(396), "_VekQuarnBaseDriverWriteNvmImmediateFields");
-  EXPECT_EQ(t.Name(397), "_VekQuarnBaseDriverWriteNvmFeatureConfig");
-  EXPECT_EQ(t.Name(398), "_VekQuarnBaseDriverReadNvmFeatureConfig");
-  EXPECT_EQ(t.Name(140), "_VekQuarnBaseDriverReadEeprom16");
+  EXPECT_EQ(t->Slot(395), Fn(_VekQuarnBaseDriverReadNvmImmediateFields));
+  EXPECT_EQ(t->Slot(396), Fn(_VekQuarnBaseDriverWriteNvmImmediateFields));
+  EXPECT_EQ(t->Slot(397), Fn(_VekQuarnBaseDriverWriteNvmFeatureConfig));
+  EXPECT_EQ(t->Slot(398), Fn(_VekQuarnBaseDriverReadNvmFeatureConfig));
+  EXPECT_EQ(t->Slot(140), Fn(_VekQuarnBaseDriverReadEeprom16));
 
   // Without the driver neither the admin-queue nor the driver's forms.
   in.driverConnected = false;
-  const FilledTables alone = Fill(in);
-  EXPECT_EQ(alone.Name(51), "");
-  for (uint32_t slot = 395; slot <= 398; ++slot) EXPECT_EQ(alone.Name(slot), "") << slot;
-  EXPECT_EQ(alone.Name(140), "_VekQuarnReadShadowRam16");
+  const auto alone = Fill(in);
+  EXPECT_EQ(alone->Slot(51), nullptr);
+  for (uint32_t slot = 395; slot <= 398; ++slot) EXPECT_EQ(alone->Slot(slot), nullptr) << slot;
+  EXPECT_EQ(alone->Slot(140), Fn(_VekQuarnReadShadowRam16));
 }
 
 TEST(QuarnOperationTable, BlankNvmAndDebugFirmwareProgramTheFlashWhole) {
   QuarnFillInputs blank = Inputs(kNvm | kFlash);
   blank.flashMode = 1;
-  const FilledTables b = Fill(blank);
-  EXPECT_EQ(b.Name(191), "_VekQuarnWriteFlashImageEx");
-  EXPECT_EQ(b.Name(185), "") << "no module updates on a blank NVM";
-  EXPECT_EQ(b.Name(184), "_VekQuarnEraseFlashRegion");
-  EXPECT_EQ(b.Name(144), "_VekQuarnBlankFlashUpdateChecksum");
+  const auto b = Fill(blank);
+  EXPECT_EQ(b->Slot(191), Fn(_VekQuarnWriteFlashImageEx));
+  EXPECT_EQ(b->Slot(185), nullptr) << "no module updates on a blank NVM";
+  EXPECT_EQ(b->Slot(184), Fn(_VekQuarnEraseFlashRegion));
+  EXPECT_EQ(b->Slot(144), Fn(_VekQuarnBlankFlashUpdateChecksum));
 
   QuarnFillInputs debug = Inputs(kNvm | kFlash);
   debug.debugFirmware = true;
-  const FilledTables d = Fill(debug);
+  const auto d = Fill(debug);
   // A debug firmware over a working NVM: the raw writes and the module
   // operations, the latter winning slot 191.
-  EXPECT_EQ(d.Name(184), "_VekQuarnEraseFlashRegion");
-  EXPECT_EQ(d.Name(185), "_VekQuarnUpdateFlashModule");
-  EXPECT_EQ(d.Name(191), "_VekQuarnWriteSharedFlashImageEx");
+  EXPECT_EQ(d->Slot(184), Fn(_VekQuarnEraseFlashRegion));
+  EXPECT_EQ(d->Slot(185), Fn(_VekQuarnUpdateFlashModule));
+  EXPECT_EQ(d->Slot(191), Fn(_VekQuarnWriteSharedFlashImageEx));
 
   QuarnFillInputs qa05 = Inputs(kNvm | kFlash, 0x374C, 0x50003);
   qa05.flashMode = 1;
-  EXPECT_EQ(Fill(qa05).Name(191), "_VekQa05WriteFlashImageEx");
+  EXPECT_EQ(Fill(qa05)->Slot(191), Fn(_VekQa05WriteFlashImageEx));
 }
 
 TEST(QuarnOperationTable, DeviceGroups) {
   // Only the qa08 PHY devices have the FEC slots.
   for (uint16_t id : {0x1572, 0x1583, 0x1589, 0x37D2}) {
-    const FilledTables t = Fill(Inputs(0, id));
-    for (uint32_t slot = 404; slot <= 406; ++slot) EXPECT_EQ(t.Name(slot), "") << std::hex << id;
+    const auto t = Fill(Inputs(0, id));
+    for (uint32_t slot = 404; slot <= 406; ++slot)
+      EXPECT_EQ(t->Slot(slot), nullptr) << std::hex << id;
   }
   for (uint16_t id : {0x158A, 0x158B}) {
-    const FilledTables t = Fill(Inputs(0, id));
-    EXPECT_EQ(t.Name(404), "_VekQuarnGetFecCapabilities");
-    EXPECT_EQ(t.Name(405), "_VekQuarnGetFecMode");
-    EXPECT_EQ(t.Name(406), "_VekQuarnSetFecMode");
+    const auto t = Fill(Inputs(0, id));
+    EXPECT_EQ(t->Slot(404), Fn(_VekQuarnGetFecCapabilities));
+    EXPECT_EQ(t->Slot(405), Fn(_VekQuarnGetFecMode));
+    EXPECT_EQ(t->Slot(406), Fn(_VekQuarnSetFecMode));
   }
   // 0x37D3: the PHY's EEPROM, ending with F1's flash ownership in 374/375.
-  const FilledTables cortina = Fill(Inputs(kNvm, 0x37D3, 0x50003));
-  EXPECT_EQ(cortina.phyNvmType, 1u);
-  EXPECT_EQ(cortina.Name(374), "_VekQuarnAcquirePhyFlashOwnership");
-  EXPECT_EQ(cortina.Name(375), "_VekQuarnReleasePhyFlashOwnership");
-  EXPECT_EQ(cortina.Name(390), "_VekCortinaReadPhyEeprom8");
-  EXPECT_EQ(Fill(Inputs(0, 0x1572)).Name(374), "_VekQuarnFakeAcquirePhyFlashOwnership");
-  EXPECT_EQ(Fill(Inputs(0, 0x37D2, 0x50003)).phyNvmType, 2u);
+  const auto cortina = Fill(Inputs(kNvm, 0x37D3, 0x50003));
+  EXPECT_EQ(cortina->phyNvmType, 1u);
+  EXPECT_EQ(cortina->Slot(374), Fn(_VekQuarnAcquirePhyFlashOwnership));
+  EXPECT_EQ(cortina->Slot(375), Fn(_VekQuarnReleasePhyFlashOwnership));
+  EXPECT_EQ(cortina->Slot(390), Fn(_VekCortinaReadPhyEeprom8));
+  EXPECT_EQ(Fill(Inputs(0, 0x1572))->Slot(374), Fn(_VekQuarnFakeAcquirePhyFlashOwnership));
+  EXPECT_EQ(Fill(Inputs(0, 0x37D2, 0x50003))->phyNvmType, 2u);
 }
 
 }  // namespace

@@ -148,11 +148,11 @@ void BlankWithImage(emu::QuarnControllerConfig& c) {
 }
 // A second-generation controller with a flat or a structured NVM, and an
 // image of the other kind or its own.
-void SecondFlat(emu::QuarnControllerConfig& c) {
+void Qa04Flat(emu::QuarnControllerConfig& c) {
   c.deviceId = 0x37D0;
   c.flatNvm = true;
 }
-void SecondStructured(emu::QuarnControllerConfig& c) { c.deviceId = 0x37D0; }
+void Qa04Structured(emu::QuarnControllerConfig& c) { c.deviceId = 0x37D0; }
 Bytes SecondImage(bool flat) {
   emu::QuarnImageConfig config;
   config.deviceId = 0x37D0;
@@ -320,7 +320,7 @@ const std::vector<VanishRow>& Rows() {
                },
                FlashOf, nullptr, true},
 
-              {"FlatImageUpdate", false, "qa01", SecondFlat, kOwnQueue, 600000, true,
+              {"FlatImageUpdate", false, "qa01", Qa04Flat, kOwnQueue, 600000, true,
                [](QuarnVanish& t) { t.bytes = SecondImage(true); },
                [](QuarnVanish& t) {
                  return VekWriteSharedFlashImageEx(
@@ -329,7 +329,7 @@ const std::vector<VanishRow>& Rows() {
                FlashOf, nullptr, true},
               // Structured to flat: the transition firmware first, then the
               // firmware's rearrangement of the NVM, then the image.
-              {"TransitionToFlat", false, "qa01", SecondStructured, kOwnQueue, 900000, true,
+              {"TransitionToFlat", false, "qa01", Qa04Structured, kOwnQueue, 900000, true,
                [](QuarnVanish& t) { t.bytes = SecondImage(true); },
                [](QuarnVanish& t) {
                  return VekWriteSharedFlashImageEx(

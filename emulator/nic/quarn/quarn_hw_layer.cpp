@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "emulator/nic/common/spi_nor_flash.h"
+#include "emulator/nic/quarn/quarn_boards.h"
 
 namespace emu {
 
@@ -43,7 +44,7 @@ QuarnHwLayer::QuarnHwLayer(QuarnController& controller) : c(controller) {
   phyIdNvm.assign(256, 0);
   for (size_t i = 0; i < phyIdNvm.size(); ++i) phyIdNvm[i] = static_cast<uint8_t>(i ^ 0x5A);
   moduleBus = static_cast<int>(c.config.port) +
-              (c.config.deviceId == 0x158A || c.config.deviceId == 0x158B ? 1 : 0);
+              (QuarnBoardPhyOf(c.config.deviceId) == QuarnBoardPhy::kQa08 ? 1 : 0);
   InstallTransport();
   InstallFirmware();
   InstallBuses();
@@ -423,18 +424,18 @@ void QuarnHwLayer::PutI2cPhyOnBus(int bus) {
 }
 
 void QuarnHwLayer::AttachPhys() {
-  uint16_t device = c.config.deviceId;
-  if (device == 0x158A || device == 0x158B) {
+  const QuarnBoardPhy phy = QuarnBoardPhyOf(c.config.deviceId);
+  if (phy == QuarnBoardPhy::kQa08) {
     qa08 = std::make_shared<Qa08Phy>();
-  } else if (device == 0x1586 || device == 0x1589 || device == 0x37D2) {
+  } else if (phy == QuarnBoardPhy::kFlashPhy) {
     tenGig = std::make_shared<NvrPhy>(c.platform.clock, SpiNorPreset("ef4015"));
     // The processor reset of a flash hold is over within the 100 ms the
     // driver waits after it.
     tenGig->resetNs = 50000000;
     AddVersionRegisters(tenGig->regs, 0x0123, 0x00A5, 0x0007);
-  } else if (device == 0x37D1) {
+  } else if (phy == QuarnBoardPhy::kClause22Phy) {
     copper = std::make_shared<Clause22Phy>(c.platform.clock, 0x7A1E0C01u);
-  } else if (device == 0x37D3) {
+  } else if (phy == QuarnBoardPhy::kRetimer) {
     i2cPhy = std::make_shared<EepromPhy>(c.platform.clock);
     i2cPhySlave = std::make_shared<CombinedRegisterSlave>(0xBE, *i2cPhy);
     PutI2cPhyOnBus(static_cast<int>(c.config.port));

@@ -27,11 +27,10 @@
 // - the sideband pair 0xBE708 / 0xBE70C: busy bit 31 for a number of reads
 //   or always, error bits 18-19, a register space per destination and port;
 // - the free-running timer with an offset (to put it near its wrap);
-// - the external PHYs by device id: 0x1586, 0x1589 and 0x37D2 the 10GBASE-T
-//   PHY with its flash and the qa07 version registers, 0x158A and 0x158B the
-//   qa08, 0x37D1 a clause-22 PHY, 0x37D3 the I2C PHY with its EEPROM behind
-//   the combined register protocol at 0xBE on the bit-banged bus of the
-//   preset.
+// - the external PHY of the device id's row in quarn_boards.h: the 10GBASE-T
+//   PHY with its flash and the qa07 version registers, the qa08, a clause-22
+//   PHY, or the I2C PHY with its EEPROM behind the combined register
+//   protocol at 0xBE on the bit-banged bus of the preset.
 #pragma once
 
 #include <stdint.h>
@@ -122,9 +121,9 @@ class QuarnHwLayer {
 
   // External PHYs (those of the device; the others stay null).
   std::shared_ptr<Qa08Phy> qa08;
-  std::shared_ptr<NvrPhy> tenGig;       // 0x1586, 0x1589, 0x37D2 (with the qa07 registers)
-  std::shared_ptr<Clause22Phy> copper;  // 0x37D1
-  std::shared_ptr<EepromPhy> i2cPhy;    // 0x37D3
+  std::shared_ptr<NvrPhy> tenGig;       // kFlashPhy (with the qa07 registers)
+  std::shared_ptr<Clause22Phy> copper;  // kClause22Phy
+  std::shared_ptr<EepromPhy> i2cPhy;    // kRetimer
   std::shared_ptr<CombinedRegisterSlave> i2cPhySlave;
   int i2cPhyBus = 0;
   uint8_t phyAddress = 0;  // MDIO address of this port's PHY

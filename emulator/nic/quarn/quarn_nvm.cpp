@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "emulator/nic/quarn/quarn_boards.h"
 #include "emulator/nic/quarn/quarn_model.h"
 
 namespace emu {
@@ -21,10 +22,7 @@ constexpr uint16_t kEbusy = 12;
 constexpr uint16_t kNoSuchCommand = 9;
 constexpr uint32_t kTransitionMarker = 0x21574654;  // "TFW!" at byte 960 of module 19
 
-bool SecondGeneration(uint16_t deviceId) {
-  return deviceId == 0x374C || deviceId == 0x37CC || (deviceId >= 0x37CE && deviceId <= 0x37D3) ||
-         deviceId == 0xF0A2;
-}
+bool IsQa04(uint16_t deviceId) { return QuarnGenerationOf(deviceId) == QuarnGeneration::kQa04; }
 
 class ImageWriter {
  public:
@@ -88,7 +86,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config) {
   std::vector<uint8_t> image(config.size, 0xFF);
   std::vector<uint8_t> sr(2 * kSrWords, 0);
   ImageWriter w(sr, 0);
-  const bool second = SecondGeneration(config.deviceId);
+  const bool second = IsQa04(config.deviceId);
   const uint32_t big = second ? 0x138000 : 0x122000;
 
   // Modules, 4 KB aligned, behind the two banks.
@@ -149,7 +147,7 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config) {
       place(0x57, 0x2000, 18);
     }
     if (config.anvm) place(0x4D, 0x20000, 12);
-    if (config.deviceId == 0x158A || config.deviceId == 0x158B) place(0x4F, 0x20000, 9);
+    if (QuarnBoardPhyOf(config.deviceId) == QuarnBoardPhy::kQa08) place(0x4F, 0x20000, 9);
   }
 
   // Shadow-RAM words.

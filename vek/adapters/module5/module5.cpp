@@ -28,13 +28,13 @@ uint32_t _VekQuarnGetMacTypeFromPci(const uint8_t* header) {
   if (quarn_set_mac_type(hw) == QUARN_SUCCESS) {
     switch (hw->mac_type) {
       case QUARN_MAC_QA01:
-        macType = QUARN_MACTYPE_FIRST;
+        macType = QUARN_MACTYPE_QA01;
         break;
       case QUARN_MAC_QA01_VF:
-        macType = QUARN_MACTYPE_VF;
+        macType = QUARN_MACTYPE_QA01_VF;
         break;
       case QUARN_MAC_QA04:
-        macType = QUARN_MACTYPE_SECOND;
+        macType = QUARN_MACTYPE_QA04;
         break;
       default:
         break;
@@ -109,16 +109,14 @@ bool _VekIsAnvmSupportedByAdapterFamilyModule5(DeviceLocation* location) {
   if (location == nullptr) return false;
   VEK_DEVICE device = {};
   if (VekGetDeviceInformation(*location, &device) != VEK_SUCCESS) return false;
-  uint16_t id = device.DeviceId;
-  return (id >= 0x1583 && id <= 0x1585) || id == 0x374C ||
-         (id >= 0x37CC && id <= 0x37D2 && id != 0x37CD);
+  return QuarnHasQuirk(device.DeviceId, kQuarnAnvm);
 }
 
 VekStatus _VekGetDeviceBrandingStringModule5FromVendorInfo(VendorInformation* identity,
                                                            char* buffer, uint32_t* size) {
   uint32_t length = 0;
   const char* text = _VekLookupBrandingString(identity, &length, Global_Module5AdapterLookupTable,
-                                              VEK_MODULE5_LOOKUP_ROWS);
+                                              Global_Module5AdapterLookupRows);
   return _VekDeliverText(text, buffer, size);
 }
 
@@ -126,5 +124,5 @@ VekStatus _VekGetDeviceBrandingStringModule5(DeviceLocation* location, char* buf
                                              uint32_t* size) {
   if (!_VekIsSupportedDeviceModule5(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   return _VekGetDeviceBrandingStringFromModuleTable(
-      location, buffer, size, Global_Module5AdapterLookupTable, VEK_MODULE5_LOOKUP_ROWS);
+      location, buffer, size, Global_Module5AdapterLookupTable, Global_Module5AdapterLookupRows);
 }

@@ -10,6 +10,7 @@
 
 #include "vek/adapters/module5/shared/quarn_hw.h"
 #include "vek/adapters/module5/shared/quarn_lan_hmc.h"
+#include "vek/src/adapter/operation_rows.h"
 #include "vek/src/linux/library/os_services.h"
 
 #define QUARN_TXRX_SOURCE "../adapters/module5/quarn_txrx"
@@ -145,9 +146,9 @@ constexpr uint32_t kLenCriticalError = 0x40000000u;
 }  // namespace quarn_reg
 
 // MacTypes of module 5.
-#define QUARN_MACTYPE_FIRST 0x50001ull
-#define QUARN_MACTYPE_VF 0x50064ull
-#define QUARN_MACTYPE_SECOND 0x50003ull
+#define QUARN_MACTYPE_QA01 0x50001ull
+#define QUARN_MACTYPE_QA01_VF 0x50064ull
+#define QUARN_MACTYPE_QA04 0x50003ull
 
 // Firmware 6 or later (firmware version from the flash, major in the upper
 // half).
@@ -250,11 +251,14 @@ VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter);
 VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter);
 VekStatus _VekQuarnInitializeVariablesForBaseDriverMode(AdapterStructure* adapter);
 
+// module5_branding.cpp: the rows of Global_Module5AdapterLookupTable.
+extern const uint32_t Global_Module5AdapterLookupRows;
+
 // quarn_i_functions.cpp: the operation-table filler. The flags decide the
 // register-access choice only; everything else comes from the record.
 void _VekQuarnFillAdapterFunctions(AdapterStructure* adapter, uint32_t initFlags);
 
-// What the filler looks at, and the filling itself on bare tables (the
+// What the filler looks at, and the filling itself from given inputs (the
 // tests compare its outcome for each combination of inputs).
 struct QuarnFillInputs {
   uint32_t flagsArgument = 0;
@@ -266,18 +270,11 @@ struct QuarnFillInputs {
   uint32_t flashMode = 0;
   bool debugFirmware = false;
 };
-void QuarnFillOperationTables(const QuarnFillInputs& inputs, AdapterFunctions* functions,
-                              AdapterPrivateFunctions* privateFunctions, uint32_t* phyNvmType);
-// One row of the filler: the group it belongs to, the slot (42-408, or
-// 1000 + n for private slot n) and the function's name.
-struct QuarnSlotRow {
-  uint8_t group;
-  uint16_t slot;
-  void (*function)();
-  const char* name;
-};
-extern const QuarnSlotRow Global_QuarnSlotRows[];
-extern const uint32_t Global_QuarnSlotRowCount;
+void QuarnFillOperationTables(const QuarnFillInputs& inputs, AdapterStructure* adapter,
+                              uint32_t* phyNvmType);
+// The rows the filler applies in order (vek/src/adapter/operation_rows.h).
+extern const VekOperationRow Global_QuarnOperationRows[];
+extern const size_t Global_QuarnOperationRowCount;
 
 // The module's operations, typed as their slots. The function types are
 // spelt out from the slot list (not derived from the pointers through a

@@ -537,7 +537,7 @@ VekStatus _VekQuarnGetEepromVersion(VekAdapterHandle handle, char* version) {
 }
 
 uint8_t _VekQuarnIsShadowRamWordAPointer(VekAdapterHandle handle, uint32_t word) {
-  if (word == 0x03) return handle->MacType == QUARN_MACTYPE_SECOND ? 0 : 1;
+  if (word == 0x03) return handle->MacType == QUARN_MACTYPE_QA04 ? 0 : 1;
   if (word >= 0x03 && word <= 0x0F) return 1;
   for (uint32_t w : {0x16u, 0x17u, 0x27u, 0x28u, 0x2Fu, 0x30u, 0x31u, 0x37u, 0x38u, 0x3Au,
                      0x3Bu, 0x3Cu, 0x40u, 0x46u, 0x44u, 0x42u, 0x48u, 0x49u, 0x4Du, 0x4Eu}) {

@@ -58,7 +58,7 @@ bool _VekQuarnIsFlashModulePointer(VekAdapterHandle handle, uint32_t firmwareVer
                                    uint32_t word) {
   static const uint8_t kWords[] = {0x03, 0x04, 0x05, 0x09, 0x0B, 0x0C, 0x0E,
                                    0x0F, 0x3D, 0x40, 0x42, 0x44, 0x46, 0x4D};
-  const bool second = handle->MacType == QUARN_MACTYPE_SECOND;
+  const bool second = handle->MacType == QUARN_MACTYPE_QA04;
   if (second && word == 0x00) return true;
   for (uint8_t w : kWords) {
     if (w != word) continue;
@@ -75,7 +75,7 @@ VekStatus _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image
                                         uint32_t wordCount) {
   static const uint8_t kWords[] = {0x03, 0x04, 0x05, 0x09, 0x0B, 0x0C, 0x0E, 0x0F, 0x40, 0x46};
   for (uint8_t w : kWords) {
-    if (w == 0x03 && handle->MacType == QUARN_MACTYPE_SECOND) continue;
+    if (w == 0x03 && handle->MacType == QUARN_MACTYPE_QA04) continue;
     if (w >= wordCount) continue;
     uint16_t value = 0;
     VekStatus status = VekReadEeprom16(handle, w, &value);
@@ -181,7 +181,7 @@ VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
     }
     written[target] = true;
   }
-  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+  if (handle->MacType == QUARN_MACTYPE_QA01) {
     status = _VekQuarnPreserve40gMacAddresses(handle, image, wordCount);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Failed to preserve 40Gb MAC addresses.");

@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kPage = 4096;
 
-bool FirstGeneration(VekAdapterHandle handle) { return handle->MacType == QUARN_MACTYPE_FIRST; }
+bool IsQa01(VekAdapterHandle handle) { return handle->MacType == QUARN_MACTYPE_QA01; }
 
 QuarnHw* Hw(VekAdapterHandle handle) { return QuarnHwOf(_VekHandleToStructurePtr(handle)); }
 
@@ -121,21 +121,21 @@ VekStatus _VekQuarnGetMacAddressOffset(VekAdapterHandle handle, uint32_t type, u
     return status;
   }
   if (type == 0 || type == 2 || type == 4) {
-    if (FirstGeneration(handle) && map <= 0x2010 && map != 0x1016) {
+    if (IsQa01(handle) && map <= 0x2010 && map != 0x1016) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Not supported NVM map version");
       return VEK_EEPROM_BAD_IMAGE;
     }
     status = word(0x48, &w);
     if (status != VEK_SUCCESS) return status;
     uint32_t x = w + (type == 2 ? 0x17 : 0x18);
-    if (FirstGeneration(handle) && map2 <= 0x2000) x -= 8;
+    if (IsQa01(handle) && map2 <= 0x2000) x -= 8;
     status = word(x, &v);
     if (status != VEK_SUCCESS) return status;
     *offset = x + v + 1 + (type == 2 ? 3 : 4) * index;
     return VEK_SUCCESS;
   }
   if (type == 3) {
-    if (FirstGeneration(handle) &&
+    if (IsQa01(handle) &&
         ((map <= 0x1090 && map != 0x1016) || map == 0x1095 || map == 0x1099 || map == 0x2003)) {
       bool old = map <= 0x1090 && map != 0x1016;
       status = word(0x3B, &w);
@@ -172,7 +172,7 @@ VekStatus _VekQuarnReadPfPortNum(VekAdapterHandle handle, uint32_t pf, uint32_t*
   uint16_t map = 0;
   VekStatus status = _VekQuarnGetNvmMapVersion(handle, &map, nullptr, image, imageWords);
   if (status != VEK_SUCCESS) return status;
-  if (FirstGeneration(handle) && map <= 0x2010) return VEK_EEPROM_BAD_IMAGE;
+  if (IsQa01(handle) && map <= 0x2010) return VEK_EEPROM_BAD_IMAGE;
   uint16_t p = 0, a = 0, b = 0, low = 0, high = 0;
   status = _VekQuarnReadWord(handle, 0x07, &p, image, imageWords);
   if (status == VEK_SUCCESS) status = _VekQuarnReadWord(handle, p + 0x16u, &a, image, imageWords);
@@ -194,7 +194,7 @@ VekStatus _VekQuarnWriteImmediateField(VekAdapterHandle handle, uint16_t fieldId
   uint16_t map2 = 0;
   VekStatus status = _VekQuarnGetNvmMapVersion(handle, nullptr, &map2, image, imageWords);
   if (status != VEK_SUCCESS) return status;
-  if (map2 <= 0x3FFF || handle->MacType != QUARN_MACTYPE_SECOND) return VEK_SUCCESS;
+  if (map2 <= 0x3FFF || handle->MacType != QUARN_MACTYPE_QA04) return VEK_SUCCESS;
   uint16_t pointer = 0;
   status = _VekQuarnReadWord(handle, 0x4E, &pointer, image, imageWords);
   if (status != VEK_SUCCESS) return status;
@@ -244,7 +244,7 @@ VekStatus _VekQuarnBlankFlashWriteImmediateField(VekAdapterHandle handle, uint16
   uint16_t map2 = 0;
   VekStatus status = _VekQuarnGetNvmMapVersion(handle, nullptr, &map2, nullptr, 0);
   if (status != VEK_SUCCESS) return status;
-  if (map2 < 0x4000 || handle->MacType != QUARN_MACTYPE_SECOND) {
+  if (map2 < 0x4000 || handle->MacType != QUARN_MACTYPE_QA04) {
     return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
   }
   uint16_t pointer = 0;

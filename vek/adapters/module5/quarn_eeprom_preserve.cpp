@@ -534,7 +534,7 @@ VekStatus _VekQuarnPreserve40gMacAddresses(VekAdapterHandle handle, uint16_t* im
     return status != VEK_SUCCESS ? status : VEK_EEPROM_BAD_IMAGE;
   }
   const uint16_t imageMap = image[0x29];
-  if (handle->MacType != QUARN_MACTYPE_FIRST || device <= 0x2047 || imageMap <= 0x2047) {
+  if (handle->MacType != QUARN_MACTYPE_QA01 || device <= 0x2047 || imageMap <= 0x2047) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: 40Gb MAC addresses not supported.");
     return VEK_SUCCESS;
   }

@@ -140,7 +140,7 @@ uint8_t _VekQuarnIsFlashBusy(VekAdapterHandle handle, uint32_t timeoutMs, uint32
   if (timeoutMs == 0) timeoutMs = 500;
   for (uint32_t waited = 0;; waited += stepMs) {
     bool busy;
-    if (handle->MacType > QUARN_MACTYPE_FIRST) {
+    if (handle->MacType > QUARN_MACTYPE_QA01) {
       busy = (_VekReadMacReg(handle, kSpiControl) & 0x80000000u) != 0;
     } else {
       const uint32_t bits = kBusy | kGrant | kRequest;
@@ -157,7 +157,7 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
   if (f.FlashWindow != 0) return VEK_SUCCESS;
   const bool driverless = VekIsDriverlessMode();
   const uint32_t mode = _VekQuarnGetFlashProgrammingMode(adapter);
-  if (adapter->MacType == QUARN_MACTYPE_SECOND) {
+  if (adapter->MacType == QUARN_MACTYPE_QA04) {
     uint32_t size = 0;
     // The size found is the answer: a search whose last probe missed is
     // still a size, and one that found nothing leaves 0 for the steps below.
@@ -208,7 +208,7 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
                           "the real Flash size - setting flash size to 0x%08X (Flash BAR size).",
                           __func__, f.FlashSize);
     }
-    if (adapter->MacType == QUARN_MACTYPE_FIRST && f.ChipSize < windowSize) {
+    if (adapter->MacType == QUARN_MACTYPE_QA01 && f.ChipSize < windowSize) {
       uint32_t code = f.ChipSize == 0x200000   ? 5
                       : f.ChipSize == 0x400000 ? 6
                       : f.ChipSize == 0x800000 ? 7
@@ -423,7 +423,7 @@ VekStatus _VekQuarnWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
   if (width > 2) return VEK_INVALID_PARAMETER;
   // A part still protected takes no byte: a protection that cannot be
   // cleared is the write's failure.
-  if (width > 0 && handle->MacType == QUARN_MACTYPE_FIRST) {
+  if (width > 0 && handle->MacType == QUARN_MACTYPE_QA01) {
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
@@ -469,7 +469,7 @@ VekStatus _VekQuarnWriteFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t
 VekStatus _VekQuarnWriteFlashRegionEx(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                                       uint32_t offset, uint32_t flags,
                                       VekProgressCallback progress) {
-  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+  if (handle->MacType == QUARN_MACTYPE_QA01) {
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
@@ -482,7 +482,7 @@ VekStatus _VekQuarnWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, ui
 }
 
 VekStatus _VekQuarnEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
-  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+  if (handle->MacType == QUARN_MACTYPE_QA01) {
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
@@ -496,7 +496,7 @@ VekStatus _VekQuarnEraseFlashImage(VekAdapterHandle handle) {
                         "clearing. Erase did not succeed.");
     return VEK_FLASH_WRITE_FAILED;
   }
-  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+  if (handle->MacType == QUARN_MACTYPE_QA01) {
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }

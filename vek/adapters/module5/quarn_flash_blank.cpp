@@ -94,7 +94,7 @@ VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t secto
                         "clearing. Erase did not succeed.");
     return VEK_FLASH_WRITE_FAILED;
   }
-  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+  if (handle->MacType == QUARN_MACTYPE_QA01) {
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
@@ -190,7 +190,7 @@ VekStatus _VekQuarnBlankFlashUpdateChecksum(VekAdapterHandle handle) {
   }
   sector[at % kPage] = checksum & 0xFF;
   sector[at % kPage + 1] = checksum >> 8;
-  status = handle->MacType > QUARN_MACTYPE_FIRST
+  status = handle->MacType > QUARN_MACTYPE_QA01
                ? _VekQa05WriteFlashSector(handle, at / kPage, sector, kPage)
                : _VekQuarnBlankFlashWriteSector(handle, at / kPage, sector, kPage);
   if (status != VEK_SUCCESS)
@@ -215,7 +215,7 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
     status = CarryAddresses(handle, image, size, "ERROR: Problem geting SR module pointer");
     if (status != VEK_SUCCESS) return status;
   }
-  if (handle->MacType == QUARN_MACTYPE_FIRST) {
+  if (handle->MacType == QUARN_MACTYPE_QA01) {
     status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }

@@ -24,8 +24,8 @@ constexpr int64_t kOwnershipRenewUnits = 80000000;
 
 QuarnHw* Hw(VekAdapterHandle handle) { return QuarnHwOf(_VekHandleToStructurePtr(handle)); }
 
-bool FirstGeneration(VekAdapterHandle handle) { return handle->MacType == QUARN_MACTYPE_FIRST; }
-bool SecondGeneration(VekAdapterHandle handle) { return handle->MacType == QUARN_MACTYPE_SECOND; }
+bool IsQa01(VekAdapterHandle handle) { return handle->MacType == QUARN_MACTYPE_QA01; }
+bool IsQa04(VekAdapterHandle handle) { return handle->MacType == QUARN_MACTYPE_QA04; }
 
 template <class Call>
 VekStatus DriverCall(Call call) {
@@ -88,7 +88,7 @@ uint16_t DeviceWord(VekAdapterHandle handle, uint32_t word) {
 bool SmallModulesOfMap(VekAdapterHandle handle, uint16_t map) {
   return (handle->RevisionId == 0 && map >= 0x1035) || (handle->RevisionId == 1 && map > 0x1024);
 }
-bool SecondGenerationSmallModules(VekAdapterHandle handle) {
+bool Qa04SmallModules(VekAdapterHandle handle) {
   return SmallModulesOfMap(handle, DeviceWord(handle, 0x29));
 }
 
@@ -159,7 +159,7 @@ VekStatus PointerWord(VekAdapterHandle handle, uint32_t id, uint32_t* pointer) {
     if (status == VEK_SUCCESS) *pointer = flat ? 0x44 : 0x05;
     return status;
   }
-  if (id == 10 && !FirstGeneration(handle)) {
+  if (id == 10 && !IsQa01(handle)) {
     uint16_t map = 0xFFFF;
     VekStatus status = DeviceWord(handle, 0x29, &map);
     if (status == VEK_SUCCESS) *pointer = SmallModulesOfMap(handle, map) ? 0x53 : 0x3D;
@@ -219,19 +219,16 @@ uint8_t _VekQuarnIsFlashModuleSupported(VekAdapterHandle handle, uint32_t id) {
       return 1;
     case 1:
     case 2:
-      return FirstGeneration(handle) ? 1 : 0;
+      return IsQa01(handle) ? 1 : 0;
     case 8:
     case 10:
-      return SecondGeneration(handle) ? 1 : 0;
+      return IsQa04(handle) ? 1 : 0;
     case 9:
-      return handle->DeviceId == 0x158A || handle->DeviceId == 0x158B ? 1 : 0;
+      return QuarnPhyOf(handle->DeviceId) == kQuarnQa08PhyKind ? 1 : 0;
     case 11:
-      return FirstGeneration(handle) ||
-                     (SecondGeneration(handle) && SecondGenerationSmallModules(handle))
-                 ? 1
-                 : 0;
+      return IsQa01(handle) || (IsQa04(handle) && Qa04SmallModules(handle)) ? 1 : 0;
     case 12:
-      if (SecondGeneration(handle) || RunningFirmware(handle) > 0x40015) return 1;
+      if (IsQa04(handle) || RunningFirmware(handle) > 0x40015) return 1;
       VekMaskedDebugPrint(
           VEK_DEBUG_FLASH,
           "WARNING: FW do not support ANVM images skipping Metadata module update.");
@@ -240,9 +237,9 @@ uint8_t _VekQuarnIsFlashModuleSupported(VekAdapterHandle handle, uint32_t id) {
     case 16:
     case 17:
     case 18:
-      return SecondGeneration(handle) && DeviceWord(handle, 0x29) > 0x1087 ? 1 : 0;
+      return IsQa04(handle) && DeviceWord(handle, 0x29) > 0x1087 ? 1 : 0;
     case 34:
-      return FirstGeneration(handle) && RunningFirmware(handle) > QUARN_FW_6 ? 1 : 0;
+      return IsQa01(handle) && RunningFirmware(handle) > QUARN_FW_6 ? 1 : 0;
     default:
       return 0;
   }
@@ -251,8 +248,8 @@ uint8_t _VekQuarnIsFlashModuleSupported(VekAdapterHandle handle, uint32_t id) {
 uint8_t _VekQuarnIsFlashModuleSigned(VekAdapterHandle handle, uint32_t id) {
   if (id >= 35 || !_VekQuarnIsFlashModuleSupported(handle, id)) return 0;
   if (id == 7 || id == 8 || id == 13 || id == 19 || id == 34) return 1;
-  if ((id == 1 || id == 2) && FirstGeneration(handle)) return 1;
-  if (id >= 15 && id <= 18 && SecondGeneration(handle)) return 1;
+  if ((id == 1 || id == 2) && IsQa01(handle)) return 1;
+  if (id >= 15 && id <= 18 && IsQa04(handle)) return 1;
   return 0;
 }
 
@@ -306,7 +303,7 @@ VekStatus _VekQuarnGetFlashModuleFpa(VekAdapterHandle handle, uint32_t id, uint3
 
 VekStatus _VekQuarnGetFlashModuleSize(VekAdapterHandle handle, uint32_t id, uint32_t* size) {
   if (size == nullptr || !KnownId(id)) return VEK_INVALID_PARAMETER;
-  const uint32_t big = SecondGeneration(handle) ? 0x138000 : 0x122000;
+  const uint32_t big = IsQa04(handle) ? 0x138000 : 0x122000;
   // A size word of the device's NVM; one that cannot be read is the failure.
   uint16_t pages = 0;
   auto sizeWord = [&](uint32_t word) {
@@ -469,7 +466,7 @@ VekStatus _VekQuarnIsFlatNvmImage(VekAdapterHandle handle, uint8_t* flat, const 
                                   uint32_t imageBytes) {
   if (flat == nullptr) return VEK_INVALID_PARAMETER;
   *flat = 0;
-  if (FirstGeneration(handle)) return VEK_SUCCESS;
+  if (IsQa01(handle)) return VEK_SUCCESS;
   if (image != nullptr) {
     uint32_t bank = ImageBank(image, imageBytes);
     if (bank == kAbsent) {
@@ -502,7 +499,7 @@ bool _VekQuarnIsTransitionFwRunning(VekAdapterHandle handle) {
 VekStatus _VekQuarnGetRequiredUpdateType(VekAdapterHandle handle, uint32_t* type, uint8_t* image,
                                          uint32_t imageBytes) {
   if (type == nullptr || image == nullptr) return VEK_INVALID_PARAMETER;
-  if (FirstGeneration(handle)) {
+  if (IsQa01(handle)) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Structured NVM detected. Transition is not required.");
     *type = 2;
     return VEK_SUCCESS;

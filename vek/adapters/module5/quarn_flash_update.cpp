@@ -197,7 +197,8 @@ VekStatus _VekQuarnPreUpdateEmpImage(VekAdapterHandle handle, uint8_t* image, ui
     return status;
   }
   if (moduleSize < 968 + 4 || moduleSize < 2 * 322 + 2) return VEK_FLASH_BAD_IMAGE;
-  if ((module[2 * 322] | module[2 * 322 + 1] << 8) != 0x154B) {
+  const uint16_t imageDevice = static_cast<uint16_t>(module[2 * 322] | module[2 * 322 + 1] << 8);
+  if (!QuarnHasQuirk(imageDevice, kQuarnDoubleUpdate)) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Double Update not applicable - DID not equal to 0x154B");
     return VEK_SUCCESS;
   }
@@ -382,7 +383,7 @@ VekStatus _VekQuarnWriteStructuredFlashImage(VekAdapterHandle handle, uint8_t* i
     }
     Report(progress, (n + 1) * 100 / count);
   }
-  if (status == VEK_SUCCESS && handle->MacType != QUARN_MACTYPE_SECOND) {
+  if (status == VEK_SUCCESS && handle->MacType != QUARN_MACTYPE_QA04) {
     VekStatus oem = VekRunOemPostUpdate(handle);
     if (oem == VEK_NOT_IMPLEMENTED) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "OEM post update is not implemented.");

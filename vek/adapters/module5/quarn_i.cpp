@@ -22,7 +22,7 @@ constexpr uint32_t kQueueAllocation = 0x1C0400;
 constexpr uint32_t kDebugFirmware = 0x78E8C;
 
 bool IsPartitionedDevice(const AdapterStructure* adapter) {
-  return adapter->DeviceId == 0x1587 || adapter->DeviceId == 0x1588;
+  return QuarnHasQuirk(adapter->DeviceId, kQuarnPartitioned);
 }
 
 // The partitioning record (capability 0xF1) reports the alternate-RAM
@@ -223,7 +223,7 @@ VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter) {
   uint32_t vectors = (_VekReadMacReg(adapter, 0xBE494) >> 2) & 0x7FF;
   iface->InterruptVector = vectors > hw->port ? vectors - hw->port : 0;
 
-  if (adapter->MacType == QUARN_MACTYPE_SECOND && (adapter->InitFlags & 0x01000000u) != 0) {
+  if (adapter->MacType == QUARN_MACTYPE_QA04 && (adapter->InitFlags & 0x01000000u) != 0) {
     if (quarn_aq_stop_lldp(hw, false, nullptr) != QUARN_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ERROR: disable LLDP agent failed\n");
     }
@@ -308,7 +308,7 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     UndoSetUp(adapter);
     return VEK_ADAPTER_INIT_FAILED;
   }
-  if (adapter->MacType == QUARN_MACTYPE_SECOND) adapter->SocDevice = 1;
+  if (adapter->MacType == QUARN_MACTYPE_QA04) adapter->SocDevice = 1;
 
   // Register access: the memory BAR, else PCI configuration space.
   bool csrAsked = false;

@@ -71,7 +71,7 @@ uint32_t LedPins(VekAdapterHandle handle, uint32_t* pins) {
 }
 
 bool QaPhyDevice(VekAdapterHandle handle) {
-  return handle->DeviceId == 0x158A || handle->DeviceId == 0x158B;
+  return QuarnPhyOf(handle->DeviceId) == kQuarnQa08PhyKind;
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ VekStatus _VekQuarnSetFecMode(VekAdapterHandle handle, uint32_t mode) {
     config.phy_type = a.phy_type;
     config.link_speed = a.link_speed;
     config.abilities = a.abilities;
-    if (handle->MacType == QUARN_MACTYPE_FIRST && hw->aq.fw_maj_ver > 5) {
+    if (handle->MacType == QUARN_MACTYPE_QA01 && hw->aq.fw_maj_ver > 5) {
       config.abilities &= static_cast<uint8_t>(~0x10);
     }
     config.eee_capability = a.eee_capability;
@@ -418,8 +418,8 @@ VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
   VekStatus status =
       SetBits(handle, kFeatureControl, 1u << 16, hw->dev_caps.rss_table_size == 512 ? 1u << 16 : 0);
   if (status != VEK_SUCCESS) return status;
-  status = handle->MacType == QUARN_MACTYPE_SECOND ? _VekQa05FillLookUpTableForRss(handle)
-                                                   : _VekQuarnFillLookUpTableForRss(handle);
+  status = handle->MacType == QUARN_MACTYPE_QA04 ? _VekQa05FillLookUpTableForRss(handle)
+                                                 : _VekQuarnFillLookUpTableForRss(handle);
   if (status != VEK_SUCCESS) return status;
   quarn_write_rx_ctl(hw, kRxControlA, 0x80000000u);
   quarn_write_rx_ctl(hw, kRxControlB, 0x7A1E);
@@ -524,7 +524,7 @@ VekStatus _VekQuarnEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable
 VekStatus _VekQuarnGetSupportedPhyLayerType(VekAdapterHandle handle, uint32_t* layers) {
   *layers = 0;
   QuarnHw* hw = Hw(handle);
-  if (handle->MacType == QUARN_MACTYPE_FIRST && hw->fpga) return VEK_NOT_IMPLEMENTED;
+  if (handle->MacType == QUARN_MACTYPE_QA01 && hw->fpga) return VEK_NOT_IMPLEMENTED;
   VekStatus tools = _VekQuarnAquireToolsAq(handle);
   QuarnPhyAbilities a;
   QuarnStatus read = Abilities(hw, &a, true);

@@ -208,7 +208,7 @@ VekStatus _VekQuarnReadPhyRegisterSafe16Ex(VekAdapterHandle handle, uint32_t pag
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   QuarnHw* hw = QuarnHwOf(adapter);
   const uint32_t firmware = static_cast<uint32_t>(hw->aq.fw_maj_ver) << 16 | hw->aq.fw_min_ver;
-  if (adapter->MacType == QUARN_MACTYPE_FIRST && firmware > QUARN_FW_6) {
+  if (adapter->MacType == QUARN_MACTYPE_QA01 && firmware > QUARN_FW_6) {
     ToolsQueue tools(handle);
     if (tools.status() != VEK_SUCCESS) return tools.status();
     uint32_t wide = 0;
@@ -722,9 +722,9 @@ VekStatus _VekQuarnWriteNvmConfigToBuffer(VekAdapterHandle handle, uint16_t* ima
 }
 
 uint8_t _VekQuarnIsAnvmSupported(VekAdapterHandle handle) {
-  if (handle->MacType == QUARN_MACTYPE_SECOND) return 1;
-  if (handle->MacType != QUARN_MACTYPE_FIRST) return 0;
-  if (handle->DeviceId < 0x1583 || handle->DeviceId > 0x1585) return 0;
+  if (handle->MacType == QUARN_MACTYPE_QA04) return 1;
+  if (handle->MacType != QUARN_MACTYPE_QA01) return 0;
+  if (!QuarnHasQuirk(handle->DeviceId, kQuarnAnvm)) return 0;
   for (uint32_t word : {0x49u, 0x4Du, 0x4Eu}) {
     uint16_t value = 0;
     if (VekReadEeprom16(handle, word, &value) != VEK_SUCCESS) return 0;

@@ -82,7 +82,17 @@ QuarnStatus Abilities(QuarnHw* hw, QuarnPhyAbilities* abilities, bool initial) {
 }
 
 bool QaPhyDevice(VekAdapterHandle handle) {
-  return handle->DeviceId == 0x158A || handle->DeviceId == 0x158B;
+  return QuarnPhyOf(handle->DeviceId) == kQuarnQa08PhyKind;
+}
+
+// The qa07 PHY's own PHY and external loopbacks.
+bool Qa07Loopbacks(VekAdapterHandle handle) {
+  return QuarnHasQuirk(handle->DeviceId, kQuarnQa07Loopback);
+}
+
+// External loopback by admin command, from firmware 3 on.
+bool ExternalLoopbackOverAq(VekAdapterHandle handle, uint32_t firmware) {
+  return QuarnHasQuirk(handle->DeviceId, kQuarnExternalLoopbackAq) && firmware > 0x30000;
 }
 
 bool Partitioned(VekAdapterHandle handle) { return Hw(handle)->dev_caps.partitioning_enable; }
@@ -93,8 +103,8 @@ uint32_t FirmwareVersion(VekAdapterHandle handle, VekStatus* status) {
   return version;
 }
 
-bool FirstGenerationFw6(VekAdapterHandle handle, uint32_t firmware) {
-  return handle->MacType == QUARN_MACTYPE_FIRST && firmware > QUARN_FW_6;
+bool Qa01Fw6(VekAdapterHandle handle, uint32_t firmware) {
+  return handle->MacType == QUARN_MACTYPE_QA01 && firmware > QUARN_FW_6;
 }
 
 // The port's register offset: none in flash programming mode or under a
@@ -233,7 +243,7 @@ VekStatus _VekQuarnSetLinkMode(VekAdapterHandle handle, uint32_t mode) {
   config.abilities = a.abilities | 0x20;
   VekStatus versionStatus;
   const uint32_t firmware = FirmwareVersion(handle, &versionStatus);
-  if (versionStatus == VEK_SUCCESS && FirstGenerationFw6(handle, firmware)) {
+  if (versionStatus == VEK_SUCCESS && Qa01Fw6(handle, firmware)) {
     config.abilities &= static_cast<uint8_t>(~0x10);
   }
   config.eee_capability = a.eee_capability;
@@ -286,7 +296,8 @@ uint32_t MediaTypeOf(VekAdapterHandle handle, VekStatus* asked) {
     default:
       break;
   }
-  if (handle->DeviceId == 0x1586 || handle->DeviceId == 0x1589) return 0;
+  const uint32_t fallback = QuarnFallbackMediaOf(handle->DeviceId);
+  if (fallback != kQuarnMediaUnknown) return fallback;
   VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "Media type unknown.\n");
   return 0xFFFF;
 }
@@ -364,7 +375,7 @@ VekStatus _VekQuarnGetLinkStateFromRegisters(VekAdapterHandle handle, LinkState*
   uint32_t value = 0;
   VekStatus read = _VekQuarnReadLiveRegister(handle, kLinkStatus + PortOffset(handle), &value);
   if (read != VEK_SUCCESS) return read;
-  const bool second = handle->MacType == QUARN_MACTYPE_SECOND;
+  const bool second = handle->MacType == QUARN_MACTYPE_QA04;
   if (value & (1u << 30)) {
     state->LinkEstablished = 1;
     state->MediaPresent = 1;
@@ -504,7 +515,7 @@ VekStatus ResetLinkWith(VekAdapterHandle handle, const LinkSettings& settings) {
   QuarnHw* hw = Hw(handle);
   VekStatus versionStatus;
   const uint32_t firmware = FirmwareVersion(handle, &versionStatus);
-  const bool fw6 = versionStatus == VEK_SUCCESS && FirstGenerationFw6(handle, firmware);
+  const bool fw6 = versionStatus == VEK_SUCCESS && Qa01Fw6(handle, firmware);
 
   if (settings.LoopbackMode == 0 || (settings.LoopbackMode == 1 && fw6)) {
     if (_VekQuarnSetLoopbackMode(handle, settings.LoopbackMode) != 1) {
@@ -619,7 +630,7 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   }
   LinkSettings* current = static_cast<LinkSettings*>(QUARN_ALLOCATE(sizeof(LinkSettings)));
   if (current == nullptr) return VEK_NOT_ENOUGH_SPACE;
-  if (handle->MacType == QUARN_MACTYPE_FIRST && hw->fpga && !Partitioned(handle) &&
+  if (handle->MacType == QUARN_MACTYPE_QA01 && hw->fpga && !Partitioned(handle) &&
       settings != nullptr) {
     if (_VekQuarnSetLoopbackMode(handle, settings->LoopbackMode) != 1) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "ERROR: Cannot set Loopback = 0x%X\n",
@@ -748,7 +759,7 @@ VekStatus _VekQuarnSetLoopbackOnSwitch(VekAdapterHandle handle, uint32_t mode, u
     VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "ERROR: failed to get VSI parameters\n");
     return VEK_CONFIGURATION_FAILED;
   }
-  const bool veb = handle->MacType == QUARN_MACTYPE_SECOND || mode != 1;
+  const bool veb = handle->MacType == QUARN_MACTYPE_QA04 || mode != 1;
   VekStatus result;
   bool vebFailed = false;
   uint16_t properties = PropertiesWord(vsi, 2);
@@ -832,14 +843,15 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   }
   const uint8_t loopback = hw->link_info.loopback;
   uint32_t found = 0;
-  if (FirstGenerationFw6(handle, firmware)) {
+  if (Qa01Fw6(handle, firmware)) {
     const uint8_t low = loopback & 0x3F;
     if (low == 1) {
       found = 1;
     } else if (low == 3 || low == 4) {
       found = (loopback & 0xC0) != 0 ? 4 : 2;
     }
-  } else if (handle->DeviceId == 0x37D1 && firmware > 0x30000) {
+  } else if (ExternalLoopbackOverAq(handle, firmware) &&
+             QuarnPhyOf(handle->DeviceId) == kQuarnClause22Phy) {
     uint16_t page = 0, value = 0;
     if (!PhyRead(handle, __func__, 0, 22, &page)) return VEK_AQ_COMMAND_FAILED;
     VekStatus phy = VekWritePhyRegister16Ex(handle, 0, 22, 6);
@@ -848,7 +860,7 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     phy = QuarnFirstFailure(phy, VekWritePhyRegister16Ex(handle, 0, 22, page));
     if (phy != VEK_SUCCESS) return phy;
     found = (value & 0x8) != 0 ? 4 : 0;
-  } else if (handle->DeviceId == 0x37D2 && firmware > 0x30000) {
+  } else if (ExternalLoopbackOverAq(handle, firmware)) {
     uint16_t value = 0;
     VekStatus phy = VekReadPhyRegister16Ex(handle, 1, 0xE400, &value);
     if (phy != VEK_SUCCESS) return phy;
@@ -861,7 +873,7 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     return tools.Finish(VEK_SUCCESS);
   }
 
-  if (handle->DeviceId == 0x1589) {
+  if (Qa07Loopbacks(handle)) {
     if (_VekQuarnIsExternalLoopbackQa07Enabled(handle)) {
       *mode = 4;
       return tools.Finish(VEK_SUCCESS);
@@ -923,9 +935,9 @@ uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
     return 0;
   }
   if (current == mode) return 1;
-  const bool fw6 = FirstGenerationFw6(handle, firmware);
-  const uint16_t device = handle->DeviceId;
-  const bool externalOverAq = (device == 0x37D1 || device == 0x37D2) && firmware > 0x30000;
+  const bool fw6 = Qa01Fw6(handle, firmware);
+  const bool qa07 = Qa07Loopbacks(handle);
+  const bool externalOverAq = ExternalLoopbackOverAq(handle, firmware);
 
   if (mode != 0) {
     if (current != 0) {
@@ -955,13 +967,13 @@ uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
         return _VekQuarnSetLoopbackModeMac(handle, 1);
       case 2:
         if (QaPhyDevice(handle)) return _VekQuarnQa08SetPmaLoopback(handle, true) ? 1 : 0;
-        if (device == 0x1589) {
+        if (qa07) {
           if (_VekQuarnEnablePhyLoopbackQa07(handle)) return 1;
           _VekQuarnDisablePhyLoopbackQa07(handle);
         }
         return 0;
       case 4:
-        if (device == 0x1589) {
+        if (qa07) {
           if (_VekQuarnEnableExternalLoopbackQa07(handle)) return 1;
           _VekQuarnDisableExternalLoopbackQa07(handle);
           return 0;
@@ -996,10 +1008,10 @@ uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
       return _VekQuarnSetLoopbackModeMac(handle, 0);
     case 2:
       if (QaPhyDevice(handle)) return _VekQuarnQa08SetPmaLoopback(handle, false) ? 1 : 0;
-      if (device == 0x1589) return _VekQuarnDisablePhyLoopbackQa07(handle);
+      if (qa07) return _VekQuarnDisablePhyLoopbackQa07(handle);
       return 0;
     case 4:
-      if (device == 0x1589) return _VekQuarnDisableExternalLoopbackQa07(handle);
+      if (qa07) return _VekQuarnDisableExternalLoopbackQa07(handle);
       if (externalOverAq) return quarn_aq_set_lb_modes(hw, 16, 0, 0, nullptr) == QUARN_SUCCESS;
       return 0;
     case 6:
@@ -1023,7 +1035,7 @@ VekStatus _VekQuarnSetLineLoopback(VekAdapterHandle handle, uint8_t on) {
 }
 
 /* ------------------------------------------------------------------------ */
-/* qa07 PHY loopbacks (device 0x1589)                                       */
+/* qa07 PHY loopbacks (the devices with kQuarnQa07Loopback)               */
 /* ------------------------------------------------------------------------ */
 
 uint8_t _VekQuarnIsPhyLoopbackQa07Enabled(VekAdapterHandle handle) {

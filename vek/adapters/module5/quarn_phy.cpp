@@ -22,8 +22,8 @@ const uint32_t kVersionValid = 0x80000000u;
 
 // Devices whose PHY debug mode is switched for all ports.
 bool AllPortsDevice(uint16_t device) {
-  return device == 0x1586 || device == 0x1589 || device == 0x37D1 || device == 0x37D2 ||
-         device == 0x37D3;
+  const QuarnPhyKind phy = QuarnPhyOf(device);
+  return phy == kQuarnFlashPhy || phy == kQuarnClause22Phy || phy == kQuarnRetimerPhy;
 }
 
 }  // namespace
@@ -35,20 +35,17 @@ bool AllPortsDevice(uint16_t device) {
 VekStatus _VekQuarnGetExternalPhyType(VekAdapterHandle handle, uint32_t* type) {
   ENTERING();
   uint32_t code;
-  switch (handle->DeviceId) {
-    case 0x1586:
-    case 0x1589:
-    case 0x37D2:
+  switch (QuarnPhyOf(handle->DeviceId)) {
+    case kQuarnFlashPhy:
       code = 0x13;
       break;
-    case 0x37D1:
+    case kQuarnClause22Phy:
       code = 0x12;
       break;
-    case 0x37D3:
+    case kQuarnRetimerPhy:
       code = 0x03;
       break;
-    case 0x158A:
-    case 0x158B:
+    case kQuarnQa08PhyKind:
       code = 0x1F;
       break;
     default:

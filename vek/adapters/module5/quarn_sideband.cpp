@@ -257,7 +257,7 @@ bool FirmwarePath(VekAdapterHandle handle) {
 uint8_t ModuleBus(VekAdapterHandle handle) {
   QuarnHw* hw = QuarnHwOf(handle);
   uint32_t bus = hw->func_caps.mdio_port_num;
-  if (handle->DeviceId == 0x158A || handle->DeviceId == 0x158B) ++bus;
+  if (QuarnPhyOf(handle->DeviceId) == kQuarnQa08PhyKind) ++bus;
   return static_cast<uint8_t>(bus);
 }
 

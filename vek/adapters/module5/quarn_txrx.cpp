@@ -699,7 +699,7 @@ VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
   settings->AutoNegAdvertisedFlowControl = 0;
   settings->LoopbackMode = 0;
   settings->WaitForAutoNeg = 1;
-  settings->FecMode = handle->DeviceId == 0x158A || handle->DeviceId == 0x158B ? 10 : 1;
+  settings->FecMode = QuarnPhyOf(handle->DeviceId) == kQuarnQa08PhyKind ? 10 : 1;
   VekStatus status = VEK_SUCCESS;
   if (hw->fpga) {
     settings->AutoNegAdvertisedSpeedDuplex = 32;

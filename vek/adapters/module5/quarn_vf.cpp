@@ -29,7 +29,7 @@ namespace {
 
 const uint32_t kSetupMask = 0x200;
 const uint32_t kLengthEnable = 0x80000000u;
-const uint16_t kVfDeviceId = 0x154C;
+const uint16_t kVfDeviceId = QuarnVfDeviceId();
 const uint16_t kVfBufferSize = 4096;
 const uint16_t kDefaultEntries = 100;
 

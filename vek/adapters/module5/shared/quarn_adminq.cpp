@@ -630,9 +630,7 @@ QuarnStatus quarn_init_adminq(QuarnHw* hw) {
   quarn_init_spinlock_tull(&aq->arq_spinlock);
   quarn_adminq_init_regs(hw);
   aq->asq_cmd_timeout =
-      (hw->device_id == 0xFAFA || hw->device_id == 0xF0A2 || hw->device_id == 0xF0A3)
-          ? kSlowSendTimeoutUs
-          : kSendTimeoutUs;
+      QuarnHasQuirk(hw->device_id, kQuarnSlowAdminQueue) ? kSlowSendTimeoutUs : kSendTimeoutUs;
 
   QuarnStatus status = quarn_init_asq(hw);
   if (status != QUARN_SUCCESS) {

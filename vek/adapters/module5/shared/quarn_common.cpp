@@ -30,9 +30,7 @@ const uint32_t kPfVfAllocation = 0x1C0500;
 const uint32_t kLoadCoreDone = 0x08;
 const uint32_t kLoadGlobalDone = 0x10;
 
-bool IsSlowPart(uint16_t device) {
-  return device == 0x154B || device == 0x154C || device == 0xF0A2 || device == 0xF0A3;
-}
+bool IsSlowPart(uint16_t device) { return QuarnHasQuirk(device, kQuarnSlowPart); }
 
 }  // namespace
 
@@ -44,14 +42,11 @@ QuarnStatus quarn_set_mac_type(QuarnHw* hw) {
   quarn_enter();
   QuarnStatus status = QUARN_SUCCESS;
   if (hw->vendor_id == QUARN_PCI_VENDOR_ID) {
-    uint16_t id = hw->device_id;
-    if (id == 0x154B || (id >= 0x1572 && id <= 0x1574) || (id >= 0x1580 && id <= 0x158B) ||
-        id == 0xFAFA) {
-      hw->mac_type = QUARN_MAC_QA01;
-    } else if (id == 0x374C || id == 0x37CC || (id >= 0x37CE && id <= 0x37D3) || id == 0xF0A2) {
-      hw->mac_type = QUARN_MAC_QA04;
-    } else {
+    const QuarnDeviceRow* row = QuarnDeviceOf(hw->device_id);
+    if (row == nullptr || (row->quirks & kQuarnNotDriven) != 0) {
       hw->mac_type = QUARN_MAC_GENERIC;
+    } else {
+      hw->mac_type = row->generation == kQuarnQa04 ? QUARN_MAC_QA04 : QUARN_MAC_QA01;
     }
   } else {
     status = QUARN_ERR_DEVICE_NOT_SUPPORTED;
@@ -616,8 +611,8 @@ bool Clause45Address(QuarnHw* hw, uint8_t dev, uint16_t reg, uint8_t phy_addr) {
 }
 
 bool IsClause45Device(uint16_t device) {
-  return device == 0x1586 || device == 0x1589 || device == 0x158A || device == 0x158B ||
-         device == 0x37D2;
+  const QuarnPhyKind phy = QuarnPhyOf(device);
+  return phy == kQuarnFlashPhy || phy == kQuarnQa08PhyKind;
 }
 
 }  // namespace
@@ -672,7 +667,8 @@ QuarnStatus quarn_read_phy_register(QuarnHw* hw, uint8_t page, uint16_t reg, uin
   if (IsClause45Device(hw->device_id)) {
     return quarn_read_phy_register_clause45(hw, page, reg, phy_addr, value);
   }
-  if (hw->device_id == 0x37D1) return quarn_read_phy_register_clause22(hw, reg, phy_addr, value);
+  if (QuarnPhyOf(hw->device_id) == kQuarnClause22Phy)
+    return quarn_read_phy_register_clause22(hw, reg, phy_addr, value);
   return QUARN_ERR_UNKNOWN_PHY;
 }
 
@@ -681,7 +677,8 @@ QuarnStatus quarn_write_phy_register(QuarnHw* hw, uint8_t page, uint16_t reg, ui
   if (IsClause45Device(hw->device_id)) {
     return quarn_write_phy_register_clause45(hw, page, reg, phy_addr, value);
   }
-  if (hw->device_id == 0x37D1) return quarn_write_phy_register_clause22(hw, reg, phy_addr, value);
+  if (QuarnPhyOf(hw->device_id) == kQuarnClause22Phy)
+    return quarn_write_phy_register_clause22(hw, reg, phy_addr, value);
   return QUARN_ERR_UNKNOWN_PHY;
 }
 

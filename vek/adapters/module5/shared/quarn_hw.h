@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "vek.h"
+#include "vek/adapters/module5/shared/quarn_devices.h"
 #include "vek/src/adapter/adapter_interface.h"
 
 /* ------------------------------------------------------------------------ */
@@ -439,7 +440,7 @@ struct QuarnHw {
   uint8_t* hw_addr;        // the register window (BAR 0)
   AdapterStructure* back;  // the adapter handle through which registers are reached
   uint32_t mac_type;       // QUARN_MAC_...
-  uint8_t fpga;  // slow bring-up part (0x154B, 0x154C, 0xF0A2, 0xF0A3): no link management
+  uint8_t fpga;            // slow bring-up part (kQuarnSlowPart): no link management
   QuarnBusInfo bus;
   uint16_t device_id;
   uint16_t vendor_id;

@@ -1,0 +1,148 @@
+// Family Quarn's device ids, one row each: the generation, whether the
+// module drives it, the external PHY behind it, the media a copper board
+// reports when the firmware's answer is unknown, and its quirks. The MAC
+// type, the branding rows' family text, the media choice and every device
+// quirk of module 5 are read from here.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The generations by their chip label: qa01 (with qa02 boards) is the first,
+// qa04 (with its chipset-integrated variant qa05) the second.
+enum QuarnGeneration : uint8_t {
+  kQuarnQa01,
+  kQuarnQa04,
+};
+
+// The external PHY a device carries, by the type code the module reports.
+enum QuarnPhyKind : uint8_t {
+  kQuarnNoPhy,
+  kQuarnFlashPhy,     // type 0x13: a PHY with a flash of its own, clause 45
+  kQuarnClause22Phy,  // type 0x12: clause-22 registers
+  kQuarnRetimerPhy,   // type 0x03: the I2C retimer with its EEPROM
+  kQuarnQa08PhyKind,  // type 0x1F: the qa08 PHY, clause 45
+};
+
+enum QuarnDeviceQuirk : uint32_t {
+  kQuarnNotDriven = 1u << 0,           // branded only: the hardware code's "any other" type
+  kQuarnSlowPart = 1u << 1,            // bring-up part without link management
+  kQuarnSlowAdminQueue = 1u << 2,      // the long admin-queue send time-out
+  kQuarnAnvm = 1u << 3,                // adaptive NVM
+  kQuarnPartitioned = 1u << 4,         // a partitioned (NPAR) board
+  kQuarnPhyLeds = 1u << 5,             // the LEDs are the external PHY's
+  kQuarnQa07Phy = 1u << 6,             // the qa07 PHY's firmware version
+  kQuarnQa07Loopback = 1u << 7,        // the qa07 PHY's own PHY and external loopbacks
+  kQuarnExternalLoopbackAq = 1u << 8,  // external loopback by admin command (firmware 3 on)
+  kQuarnVfIdentity = 1u << 9,          // the id the hardware code gives a virtual function
+  kQuarnDoubleUpdate = 1u << 10,       // an image of this id takes the double update
+};
+
+// The media a device reports when the firmware's media type is unknown.
+constexpr uint32_t kQuarnMediaUnknown = 0xFFFF;
+constexpr uint32_t kQuarnMediaCopper = 0;
+
+struct QuarnDeviceRow {
+  uint16_t id;
+  QuarnGeneration generation;
+  QuarnPhyKind phy;
+  uint32_t fallbackMedia;
+  uint32_t quirks;
+};
+
+inline constexpr QuarnDeviceRow kQuarnDevices[] = {
+    // qa01
+    {0x154B, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnSlowPart | kQuarnDoubleUpdate},
+    {0x154C, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown,
+     kQuarnNotDriven | kQuarnSlowPart | kQuarnVfIdentity},
+    {0x1571, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    {0x1572, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
+    {0x1573, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
+    {0x1574, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
+    {0x1580, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
+    {0x1581, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
+    {0x1582, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
+    {0x1583, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x1584, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x1585, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x1586, kQuarnQa01, kQuarnFlashPhy, kQuarnMediaCopper, kQuarnPhyLeds},
+    {0x1587, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnPartitioned},
+    {0x1588, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnPartitioned},
+    {0x1589, kQuarnQa01, kQuarnFlashPhy, kQuarnMediaCopper,
+     kQuarnPhyLeds | kQuarnQa07Phy | kQuarnQa07Loopback},
+    {0x158A, kQuarnQa01, kQuarnQa08PhyKind, kQuarnMediaUnknown, 0},
+    {0x158B, kQuarnQa01, kQuarnQa08PhyKind, kQuarnMediaUnknown, 0},
+    {0xFAFA, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnSlowAdminQueue},
+    {0xFBFB, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    // qa04 (0x374C: qa05)
+    {0x374C, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x374D, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    {0x37CC, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x37CD, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    {0x37CE, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x37CF, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x37D0, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
+    {0x37D1, kQuarnQa04, kQuarnClause22Phy, kQuarnMediaUnknown,
+     kQuarnAnvm | kQuarnExternalLoopbackAq},
+    {0x37D2, kQuarnQa04, kQuarnFlashPhy, kQuarnMediaUnknown,
+     kQuarnAnvm | kQuarnQa07Phy | kQuarnExternalLoopbackAq},
+    {0x37D3, kQuarnQa04, kQuarnRetimerPhy, kQuarnMediaUnknown, 0},
+    {0x37D4, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    {0x37D9, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    {0x3A84, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    {0x3A85, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
+    {0xF0A2, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnSlowPart | kQuarnSlowAdminQueue},
+    {0xF0A3, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown,
+     kQuarnNotDriven | kQuarnSlowPart | kQuarnSlowAdminQueue},
+};
+inline constexpr size_t kQuarnDeviceCount = sizeof(kQuarnDevices) / sizeof(kQuarnDevices[0]);
+
+// The index of a device id's row, -1 for an id of no row (an index, not a
+// pointer, so that the lookups hold in constant expressions).
+constexpr int QuarnDeviceIndexOf(uint16_t id) {
+  for (size_t i = 0; i < kQuarnDeviceCount; ++i) {
+    if (kQuarnDevices[i].id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The row of a device id, NULL for an id of no row.
+inline const QuarnDeviceRow* QuarnDeviceOf(uint16_t id) {
+  const int i = QuarnDeviceIndexOf(id);
+  return i < 0 ? nullptr : &kQuarnDevices[i];
+}
+
+constexpr bool QuarnHasQuirk(uint16_t id, uint32_t quirk) {
+  const int i = QuarnDeviceIndexOf(id);
+  return i >= 0 && (kQuarnDevices[i].quirks & quirk) != 0;
+}
+
+constexpr QuarnPhyKind QuarnPhyOf(uint16_t id) {
+  const int i = QuarnDeviceIndexOf(id);
+  return i >= 0 ? kQuarnDevices[i].phy : kQuarnNoPhy;
+}
+
+constexpr uint32_t QuarnFallbackMediaOf(uint16_t id) {
+  const int i = QuarnDeviceIndexOf(id);
+  return i >= 0 ? kQuarnDevices[i].fallbackMedia : kQuarnMediaUnknown;
+}
+
+// The chip label of a generation, the branding rows' family text.
+constexpr const char* QuarnGenerationLabel(QuarnGeneration generation) {
+  return generation == kQuarnQa04 ? "qa04" : "qa01";
+}
+
+// The family text of a device id's branding rows: its generation's label
+// ("" for an id of no row).
+constexpr const char* QuarnFamilyTextOf(uint16_t id) {
+  const int i = QuarnDeviceIndexOf(id);
+  return i >= 0 ? QuarnGenerationLabel(kQuarnDevices[i].generation) : "";
+}
+
+// The id the hardware code gives a virtual function's structure.
+constexpr uint16_t QuarnVfDeviceId() {
+  for (const QuarnDeviceRow& row : kQuarnDevices) {
+    if ((row.quirks & kQuarnVfIdentity) != 0) return row.id;
+  }
+  return 0;
+}
