@@ -132,6 +132,9 @@ namespace {
 
 std::unique_ptr<emu::EmulatedPlatform> Build(const std::vector<std::string>& settings) {
   auto platform = std::make_unique<emu::EmulatedPlatform>();
+  // No check reads the trace: its events are not made (formatting one for
+  // every register access and ioctl cost a tenth of a run).
+  platform->trace.recording = false;
   std::string error;
   if (!emu::BuildScenario(*platform, "reference", PlatformSettings(settings), &error)) {
     Finding(error);
