@@ -164,17 +164,22 @@ ToolErrorCode ComposeTextLine(char* line, u32 label, const char* text) {
 
 }  // namespace
 
-ToolErrorCode ReadFwStatusRegValue(u8 reg, u32* value) {
-  if (value == nullptr || CheckedRegisterNumber(reg) != 0) return kToolInternalError;
+namespace {
+
+// The engine function's configuration space, opened for reading; -1 when
+// it does not open.
+int OpenHostIfConfig() {
   char path[kConfigPathSize];
   if (ComposeStr(path, sizeof(path), sizeof(path) - 1, "%s/%04x:%02x:%02x.%1u/config",
                  "/sys/bus/pci/devices", kHostIfDomain, kHostIfBus, kHostIfDevice,
                  kHostIfFunction) != 0) {
-    return kToolInternalError;
+    return -1;
   }
-  int fd = Os().open(path, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return kToolInternalError;
+  return Os().open(path, O_RDONLY | O_CLOEXEC, 0);
+}
 
+// One register through an open configuration space.
+ToolErrorCode ReadRegisterFrom(int fd, u8 reg, u32* value) {
   u8 bytes[4] = {};
   size_t done = 0;
   off_t offset = static_cast<off_t>(gFwStatusRegisterOffsets[reg - 1]);
@@ -184,27 +189,41 @@ ToolErrorCode ReadFwStatusRegValue(u8 reg, u32* value) {
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
-  Os().close(fd);
   if (done < sizeof(bytes)) return kToolInternalError;
   memcpy(value, bytes, sizeof(bytes));
   return 0;
+}
+
+}  // namespace
+
+ToolErrorCode ReadFwStatusRegValue(u8 reg, u32* value) {
+  if (value == nullptr || CheckedRegisterNumber(reg) != 0) return kToolInternalError;
+  int fd = OpenHostIfConfig();
+  if (fd < 0) return kToolInternalError;
+  ToolErrorCode status = ReadRegisterFrom(fd, reg, value);
+  Os().close(fd);
+  return status;
 }
 
 ToolErrorCode GetFwStatusReg(u8 reg, u32* value) { return ReadFwStatusRegValue(reg, value); }
 
 ToolErrorCode ReadFwStatusRegisterSet(u32 registers[kFwStatusRegisterCount]) {
   if (registers == nullptr) return kToolInternalError;
-  u32 status = ReadFwStatusRegValue(1, &registers[0]);
-  if (status != 0 || FwStatusRegisterInvalid(registers[0])) {
+  // One open serves the whole set.
+  int fd = OpenHostIfConfig();
+  u32 status = fd < 0 ? kToolInternalError : ReadRegisterFrom(fd, 1, &registers[0]);
+  if (status == 0 && !FwStatusRegisterInvalid(registers[0])) {
+    for (u8 reg = 2; reg <= kFwStatusRegisterCount && status == 0; ++reg) {
+      status = ReadRegisterFrom(fd, reg, &registers[reg - 1]);
+    }
+    Os().close(fd);
+    if (status != 0) return status;
+  } else {
+    if (fd >= 0) Os().close(fd);
     // The engine's function is gone or not answering: take the copy the
     // BIOS made at boot.
     status = GetFwStsFromSmBios(registers, kFwStatusRegisterCount);
     if (status != 0) return status;
-  } else {
-    for (u8 reg = 2; reg <= kFwStatusRegisterCount; ++reg) {
-      status = ReadFwStatusRegValue(reg, &registers[reg - 1]);
-      if (status != 0) return status;
-    }
   }
   return FwStatusRegisterInvalid(registers[0]) ? kErrFwStatusRead : 0;
 }

@@ -120,9 +120,15 @@ void Finding(const std::string& what) {
 
 const std::string& Run::Dir() {
   if (gDir.empty()) {
-    char pattern[] = "/tmp/vek-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) Finding("no working directory");
-    gDir = pattern;
+    // In memory where the system has a place for it: every input writes
+    // and removes files here (the tools' error log), which on a busy disk
+    // costs milliseconds a file.
+    char inMemory[] = "/dev/shm/vek-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/vek-fuzz-XXXXXX";
+    const char* made = mkdtemp(inMemory);
+    if (made == nullptr) made = mkdtemp(onDisk);
+    if (made == nullptr) Finding("no working directory");
+    gDir = made;
     atexit(RemoveDir);
   }
   return gDir;
@@ -150,11 +156,25 @@ std::unique_ptr<emu::EmulatedPlatform> Build(const std::vector<std::string>& set
   return platform;
 }
 
-// The kept platforms of the process, by their settings.
-std::map<std::vector<std::string>, std::unique_ptr<emu::EmulatedPlatform>>& Kept() {
-  static auto* kept =
-      new std::map<std::vector<std::string>, std::unique_ptr<emu::EmulatedPlatform>>;
+// The kept platforms of the process, by their settings, each with its
+// engine side as built.
+struct KeptPlatform {
+  std::unique_ptr<emu::EmulatedPlatform> platform;
+  std::unique_ptr<emu::EngineSideStart> start;
+};
+std::map<std::vector<std::string>, KeptPlatform>& Kept() {
+  static auto* kept = new std::map<std::vector<std::string>, KeptPlatform>;
   return *kept;
+}
+
+bool gGatherOutcomes = false;
+// Set from the end of one input, where the tools' state is reset, to the
+// start of the next: no tool code runs in between.
+bool gToolStateReset = false;
+bool gKeepNoPlatform = false;
+std::string& Outcome() {
+  static auto* outcome = new std::string;
+  return *outcome;
 }
 
 // What a platform gathers while tool code runs on it, none of which a
@@ -176,26 +196,48 @@ void EmptyBookkeeping(emu::EmulatedPlatform& p) {
 
 }  // namespace
 
+void GatherOutcomes(bool on) { gGatherOutcomes = on; }
+
+std::string TakeOutcome() {
+  std::string outcome;
+  outcome.swap(Outcome());
+  return outcome;
+}
+
+void KeepNoPlatform(bool on) { gKeepNoPlatform = on; }
+
 Run::Run(const std::vector<std::string>& settings, PlatformKind kind) {
   char here[PATH_MAX];
   if (getcwd(here, sizeof(here)) == nullptr) Finding("no current directory");
   callerDir_ = here;
   if (chdir(Dir().c_str()) != 0) Finding("cannot enter the working directory");
-  if (kind == PlatformKind::kKept) {
-    std::unique_ptr<emu::EmulatedPlatform>& kept = Kept()[settings];
-    if (!kept) kept = Build(settings);
-    platform_ = kept.get();
+  if (kind == PlatformKind::kKept && !gKeepNoPlatform) {
+    KeptPlatform& kept = Kept()[settings];
+    if (!kept.platform) {
+      kept.platform = Build(settings);
+      kept.start = std::make_unique<emu::EngineSideStart>(*kept.platform);
+    }
+    platform_ = kept.platform.get();
+    start_ = kept.start.get();
     EmptyBookkeeping(*platform_);
   } else {
     own_ = Build(settings);
     platform_ = own_.get();
   }
+  // What the building traced is no run's; the runs trace only for the
+  // outcome check.
+  platform_->trace.Clear();
+  platform_->trace.recording = gGatherOutcomes;
   // Prompts read end of input: every question is answered no.
   platform_->streams.input = "";
   session_ = std::make_unique<emu::EmulatorSession>(*platform_);
-  ResetFrameworkState();
-  ResetEngineState();
-  FwuResetClientState();
+  // The end of the last input left the tools' state as a new process has it.
+  if (!gToolStateReset) {
+    ResetFrameworkState();
+    ResetEngineState();
+    FwuResetClientState();
+  }
+  gToolStateReset = false;
   // Every tool writes its first error there.
   Allow("error.log");
 }
@@ -208,9 +250,15 @@ Run::~Run() {
   FwuResetClientState();
   DropUndeclaredInputs();
   Check("the end of the input", false, 0);
+  if (gGatherOutcomes) {
+    for (const emu::TraceEvent& event : platform_->trace.Events()) {
+      Outcome() += emu::Trace::Line(event);
+    }
+  }
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
   // What a process's end would close, on a platform that outlives it.
   if (!own_) platform_->CloseAllDescriptors();
+  if (start_ != nullptr) start_->Restore();
   session_.reset();
   own_.reset();
   platform_ = nullptr;
@@ -226,6 +274,7 @@ Run::~Run() {
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(Path(name), ignored);
   }
+  gToolStateReset = true;
   if (chdir(callerDir_.c_str()) != 0) Finding("cannot go back to the fuzzer's directory");
 }
 
@@ -267,6 +316,10 @@ int Run::Tool(int (*main)(int, char**), const std::vector<std::string>& words) {
   int exitValue = emu::RunToolMain(main, static_cast<int>(argv.size() - 1), argv.data());
   std::string what = "the run of";
   for (const std::string& w : words) what += " [" + w + "]";
+  if (gGatherOutcomes) {
+    Outcome() += what + ": exit value " + std::to_string(exitValue) + "\nscreen:\n" +
+                 platform_->streams.out + "\nerrors:\n" + platform_->streams.err + "\n";
+  }
   Check(what, true, exitValue);
   return exitValue;
 }
@@ -277,6 +330,10 @@ void Run::Code(const std::function<void()>& body) {
     body();
     return 0;
   });
+  if (gGatherOutcomes) {
+    Outcome() += "the code run:\nscreen:\n" + platform_->streams.out + "\nerrors:\n" +
+                 platform_->streams.err + "\n";
+  }
   Check("the code run", false, 0);
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "emulator/core/platform.h"
+#include "emulator/engine/engine_start.h"
 #include "vek.h"
 
 namespace fuzz {
@@ -66,11 +67,26 @@ enum class PlatformKind {
   kFresh,
   // The one platform of these settings that the process builds at its first
   // input and hands to every later one, its bookkeeping (trace, recorder,
-  // screens, I/O counts, program history) emptied at each input's start:
-  // for a target whose runs leave the device models as they found them,
-  // and that puts back itself what its input changed in them (Restore).
+  // screens, I/O counts, program history) emptied at each input's start and
+  // its engine side (emu::EngineSideStart: the engine device and clients,
+  // the update's progress, the status registers, SMBIOS, the flash
+  // controller, the clock) put back at each input's end: for a target whose
+  // runs leave the rest of the platform as they found it, and that puts
+  // back itself what its input changed there (Restore).
   kKept,
 };
+
+// What the runs of one input showed (the words and exit value of each tool
+// run, the screens, the platform's trace), gathered only while
+// GatherOutcomes is on: the check that a kept platform answers an input as a new one does
+// compares them (replay_main.cpp, -kept_check). Off, the trace is not
+// recorded at all: no check reads it.
+void GatherOutcomes(bool on);
+// What the runs gathered since the last call.
+std::string TakeOutcome();
+// With this set a kept platform is built anew for each input: the
+// reference the check compares with.
+void KeepNoPlatform(bool on);
 
 class Run {
  public:
@@ -115,6 +131,8 @@ class Run {
 
   // The platform built for this input (kFresh), else null.
   std::unique_ptr<emu::EmulatedPlatform> own_;
+  // The engine side of the kept platform as built, else null.
+  emu::EngineSideStart* start_ = nullptr;
   emu::EmulatedPlatform* platform_ = nullptr;
   std::vector<std::function<void()>> undo_;
   std::unique_ptr<emu::EmulatorSession> session_;

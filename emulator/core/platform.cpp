@@ -1,5 +1,6 @@
 #include "emulator/core/platform.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <string.h>
 #include <sys/sysmacros.h>
@@ -36,8 +37,16 @@ EmulatedPlatform::EmulatedPlatform() {
 
 EmulatedPlatform::~EmulatedPlatform() {
   // Descriptors still open stay reserved: a stream may still refer to one,
-  // and after the session its calls reach the real /dev/null harmlessly.
+  // and after the session its calls reach the real /dev/null harmlessly
+  // (a duplicate outlives the descriptor it was made from).
+  if (nullFd_ >= 0) ::close(nullFd_);
   if (gPlatform == this) gPlatform = nullptr;
+}
+
+int EmulatedPlatform::ReserveDescriptor() {
+  if (nullFd_ < 0) nullFd_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nullFd_ < 0) return -1;
+  return ::fcntl(nullFd_, F_DUPFD_CLOEXEC, 0);
 }
 
 std::vector<std::string> EmulatedPlatform::OpenDescriptorPaths() const {

@@ -134,6 +134,10 @@ class EmulatedPlatform {
     std::string path;
   };
   Descriptor* Lookup(int fd);
+  // A real descriptor for a virtual node to be known by (the number the
+  // tool holds): a duplicate of the platform's own descriptor of the real
+  // /dev/null, which costs far less than an open; -1 when none is had.
+  int ReserveDescriptor();
   int AddDescriptor(Descriptor d, int realFd);
   void DropDescriptor(int fd);
   // What the kernel does at a process's end: every descriptor still open is
@@ -143,6 +147,8 @@ class EmulatedPlatform {
 
  private:
   std::map<int, Descriptor> open_;
+  // The descriptor ReserveDescriptor duplicates, opened at its first call.
+  int nullFd_ = -1;
   // The last descriptor looked up (a poll sends one request after another
   // on one descriptor); map nodes stay put until they are erased.
   int lastFd_ = -1;

@@ -123,7 +123,7 @@ int OpenVirtual(EmulatedPlatform& p, const std::string& abs, int flags, mode_t m
     if ((node->mode & S_IWUSR) == 0) return Fail(EACCES);
     if (flags & O_TRUNC) node->data.clear();
   }
-  int reserved = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  int reserved = p.ReserveDescriptor();
   if (reserved < 0) return -1;
   EmulatedPlatform::Descriptor d;
   d.path = resolved;
@@ -1085,7 +1085,7 @@ int EmuSocket(int domain, int type, int protocol) {
   node->mode = S_IFSOCK | 0777;
   node->model = p.socketFactory ? p.socketFactory(domain, type, protocol) : nullptr;
   if (!node->model) node->model = std::make_shared<DefaultSocket>();
-  int reserved = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  int reserved = p.ReserveDescriptor();
   if (reserved < 0) return -1;
   EmulatedPlatform::Descriptor d;
   d.path = "socket:" + std::to_string(domain) + "/" + std::to_string(type);

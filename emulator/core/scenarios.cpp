@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -23,8 +24,10 @@
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/pondo/pondo_presets.h"
 #include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/selka/selka_adapter.h"
+#include "emulator/nic/selka/selka_presets.h"
 #include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
@@ -448,7 +451,10 @@ const std::vector<ScenarioKey> kKeys = {
      "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)"},
 };
 
-const std::vector<Scenario> kScenarios = {
+// The scenarios in the order --list prints them: the platform's, then each
+// family's. A family whose preset table carries its scenarios appends them
+// from there.
+const Scenario kPlatformScenarios[] = {
     {"reference", "a supported platform with every feature present", {}},
     {"not-root", "the tools run as an ordinary user", {{"process.uid", "1000"}}},
     {"helper-driver",
@@ -483,26 +489,10 @@ const std::vector<Scenario> kScenarios = {
     {"os-network-driver",
      "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
      {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
-    {"sulto-pf",
-     "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
-     {{"nic.sulto", "sulto-pf"}}},
-    {"sulto-pf-15d0", "Sulto switch PF 0x15D0 at 00:04.0, PEP 1", {{"nic.sulto", "sulto-pf-15d0"}}},
-    {"sulto-pf-15d5", "Sulto switch PF 0x15D5 at 00:04.0, PEP 2", {{"nic.sulto", "sulto-pf-15d5"}}},
-    {"sulto-pf-page",
-     "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
-     {{"nic.sulto", "sulto-pf-page"}}},
-    {"sulto-pf-page528",
-     "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
-     {{"nic.sulto", "sulto-pf-page528"}}},
-    {"sulto-pf-nobar4",
-     "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
-     {{"nic.sulto", "sulto-pf-nobar4"}}},
-    {"sulto-pf-alt",
-     "Sulto switch PF at 00:04.0 in alternate mode",
-     {{"nic.sulto", "sulto-pf-alt"}}},
-    {"sulto-pf-vf",
-     "Sulto switch PF at 00:04.0 and its VF 0 (0x15A5) at 00:05.0, mailboxes linked",
-     {{"nic.sulto", "sulto-pf;sulto-vf"}}},
+};
+
+// After the Sulto presets' scenarios.
+const Scenario kLaterScenarios[] = {
     {"tervo-ta02-sfp",
      "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
      {{"nic.tervo", "tervo-ta02-sfp@00:04.0"}}},
@@ -569,22 +559,18 @@ const std::vector<Scenario> kScenarios = {
     {"tervo-ta04-bypass",
      "Tervo controller at 00:04.0: ta04 bypass board 0x155C with its bypass controller",
      {{"nic.tervo", "tervo-ta04-bypass@00:04.0"}}},
-    {"selka",
-     "Selka 10/100 controller at 00:05.0: discrete part 0x1229 with a 256-word EEPROM and flash",
-     {{"nic.selka", "00:05.0"}}},
-    {"selka-fibre",
-     "Selka 10/100 controller at 00:05.0: the fibre board",
-     {{"nic.selka", "00:05.0"}, {"nic.selka_fibre", "1"}}},
-    {"selka-chipset",
-     "Selka 10/100 function at 00:05.0 of a chipset, 0x1050, with a 64-word EEPROM",
-     {{"nic.selka", "00:05.0"}, {"nic.selka_device", "0x1050"}, {"nic.selka_eeprom_words", "64"}}},
-    {"pondo",
-     "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
-     {{"nic.pondo", "00:06.0"}}},
-    {"pondo-optics-1a48",
-     "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
-     {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
 };
+
+std::vector<Scenario> ListedScenarios() {
+  std::vector<Scenario> all(std::begin(kPlatformScenarios), std::end(kPlatformScenarios));
+  AppendSultoScenarios(&all);
+  all.insert(all.end(), std::begin(kLaterScenarios), std::end(kLaterScenarios));
+  AppendSelkaScenarios(&all);
+  AppendPondoScenarios(&all);
+  return all;
+}
+
+const std::vector<Scenario> kScenarios = ListedScenarios();
 
 }  // namespace
 

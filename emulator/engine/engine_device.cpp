@@ -152,6 +152,22 @@ EngineClient::EngineClient(std::string clientName, const EngineGuid& clientGuid,
       maxMessageLength(maxLength),
       protocolVersion(version) {}
 
+void EngineClient::KeepStart() {
+  start_ = Start{maxMessageLength, protocolVersion, faults, secretRequests};
+}
+
+void EngineClient::Reset() {
+  if (start_) {
+    maxMessageLength = start_->maxMessageLength;
+    protocolVersion = start_->protocolVersion;
+    faults = start_->faults;
+    secretRequests = start_->secretRequests;
+  }
+  requests.clear();
+  connects = 0;
+  disconnects = 0;
+}
+
 TableClient::TableClient(std::string clientName, const EngineGuid& clientGuid, uint32_t maxLength,
                          uint8_t version, CodeOf codeOf)
     : EngineClient(std::move(clientName), clientGuid, maxLength, version),
@@ -270,6 +286,23 @@ size_t EngineDevice::OpenConnections() const {
   return open;
 }
 
+void EngineDevice::KeepStart() {
+  start_ = Start{busyOpens, silent, everyClient};
+  for (const std::shared_ptr<EngineClient>& client : Clients()) client->KeepStart();
+}
+
+void EngineDevice::Reset() {
+  if (start_) {
+    busyOpens = start_->busyOpens;
+    silent = start_->silent;
+    everyClient = start_->everyClient;
+  }
+  opens = 0;
+  replyFilter = nullptr;
+  connections_.clear();
+  for (const std::shared_ptr<EngineClient>& client : Clients()) client->Reset();
+}
+
 const EngineClientFaults& EngineDevice::FaultsOf(const EngineClient& client) const {
   return everyClient ? *everyClient : client.faults;
 }
@@ -359,7 +392,9 @@ ssize_t EngineDevice::Write(EmulatedPlatform& p, OpenFile& f, const void* buf, s
   const auto* bytes = static_cast<const uint8_t*>(buf);
   client->requests.emplace_back(bytes, bytes + take);
   const Bytes& request = client->requests.back();
-  if (client->secretRequests) {
+  if (!p.trace.recording) {
+    // Nothing formatted for a trace that keeps nothing.
+  } else if (client->secretRequests) {
     p.trace.Addf("engine.request", "%s (%zu bytes, not shown)", client->name.c_str(),
                  request.size());
   } else {
@@ -409,8 +444,10 @@ ssize_t EngineDevice::Read(EmulatedPlatform& p, OpenFile& f, void* buf, size_t n
   if (replyFilter) replyFilter(*connection->client, reply.data);
   size_t take = std::min(n, reply.data.size());
   memcpy(buf, reply.data.data(), take);
-  p.trace.Addf("engine.reply", "%s %s", connection->client->name.c_str(),
-               HexBytes(reply.data).c_str());
+  if (p.trace.recording) {
+    p.trace.Addf("engine.reply", "%s %s", connection->client->name.c_str(),
+                 HexBytes(reply.data).c_str());
+  }
   return static_cast<ssize_t>(take);
 }
 

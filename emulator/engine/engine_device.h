@@ -121,6 +121,21 @@ class EngineClient {
   virtual void Answer(EngineExchange& exchange) = 0;
   virtual void OnConnect(EmulatedPlatform&, EngineConnection&) {}
   virtual void OnDisconnect(EmulatedPlatform&, EngineConnection&) {}
+
+  // For a platform kept from one run to the next: KeepStart remembers the
+  // client as it stands (as built), Reset puts it back so and empties what
+  // it saw. A client whose requests change state of its own extends both.
+  virtual void KeepStart();
+  virtual void Reset();
+
+ private:
+  struct Start {
+    uint32_t maxMessageLength = 0;
+    uint8_t protocolVersion = 0;
+    EngineClientFaults faults;
+    bool secretRequests = false;
+  };
+  std::optional<Start> start_;
 };
 
 // A client whose requests are told apart by a code taken from the request
@@ -204,6 +219,13 @@ class EngineDevice : public FileModel, public std::enable_shared_from_this<Engin
   // Connections open now.
   size_t OpenConnections() const;
 
+  // For a platform kept from one run to the next: KeepStart remembers the
+  // device and every client registered now as they stand, Reset puts them
+  // back so (the reply filter dropped, the connections forgotten; a run
+  // that ended closed them all).
+  void KeepStart();
+  void Reset();
+
   // Sees every reply as it is read, before the reader gets it, and may
   // change its bytes (how the fuzzers damage the engine's answers).
   std::function<void(const EngineClient& client, Bytes& reply)> replyFilter;
@@ -223,6 +245,12 @@ class EngineDevice : public FileModel, public std::enable_shared_from_this<Engin
   std::map<unsigned, std::map<EngineGuid, std::shared_ptr<EngineClient>>> clients_;
   std::map<unsigned, std::string> nodes_;  // function -> "/dev/NAME"
   std::vector<std::weak_ptr<EngineConnection>> connections_;
+  struct Start {
+    unsigned busyOpens = 0;
+    bool silent = false;
+    std::optional<EngineClientFaults> everyClient;
+  };
+  std::optional<Start> start_;
 };
 
 // Applies the fault setting `key` (ParseClientFault's modes) to the client;

@@ -1,6 +1,7 @@
 #include "emulator/engine/engine_pci.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <sstream>
 #include <string>
@@ -35,6 +36,13 @@ void FwStatusRegisters::Set(unsigned number, uint32_t value) {
 
 void FwStatusRegisters::SetLive(unsigned number, std::function<uint32_t()> live) {
   if (ValidNumber(number)) live_[number - 1] = std::move(live);
+}
+
+void FwStatusRegisters::KeepStart() { memcpy(startValues_, values_, sizeof(values_)); }
+
+void FwStatusRegisters::Reset() {
+  memcpy(values_, startValues_, sizeof(values_));
+  memset(reads, 0, sizeof(reads));
 }
 
 uint32_t FwStatusRegisters::Value(unsigned number) const {

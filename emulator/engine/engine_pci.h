@@ -35,8 +35,14 @@ class FwStatusRegisters {
 
   unsigned reads[6] = {};  // configuration reads that touched each register
 
+  // For a platform kept from one run to the next: KeepStart remembers the
+  // static values, Reset puts them back and zeroes the read counts.
+  void KeepStart();
+  void Reset();
+
  private:
   uint32_t values_[6] = {};
+  uint32_t startValues_[6] = {};
   std::function<uint32_t()> live_[6];
 };
 

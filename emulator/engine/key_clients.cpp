@@ -114,6 +114,18 @@ void KeyClient::Answer(EngineExchange& x) {
   x.Reply(Reply(r, provisionStatus));
 }
 
+void KeyClient::KeepStart() {
+  EngineClient::KeepStart();
+  startProvisioned_ = provisioned;
+  startReceived_ = received;
+}
+
+void KeyClient::Reset() {
+  EngineClient::Reset();
+  provisioned = startProvisioned_;
+  received = startReceived_;
+}
+
 std::shared_ptr<KeyProvisionInfoClient> KeyProvisionInfo(EmulatedPlatform& platform) {
   return FindClient<KeyProvisionInfoClient>(platform, engine_guids::kKeyProvisionInfo);
 }

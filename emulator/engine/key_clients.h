@@ -70,6 +70,13 @@ class KeyClient : public EngineClient {
 
   void Answer(EngineExchange& exchange) override;
   static Bytes Reply(const Bytes& request, uint32_t status);
+  // And whether a key is provisioned, with the last one received.
+  void KeepStart() override;
+  void Reset() override;
+
+ private:
+  bool startProvisioned_ = false;
+  Bytes startReceived_;
 };
 
 // The clients of a platform (nullptr before BuildKeyClients).

@@ -449,6 +449,24 @@ void McaClient::AnswerWrite(EngineExchange& x) {
   x.Reply(Header(x.request, kStatusSuccess, 4));
 }
 
+void McaClient::KeepStart() {
+  EngineClient::KeepStart();
+  start_ = nullptr;
+  start_ = std::make_shared<const McaClient>(*this);
+}
+
+void McaClient::Reset() {
+  if (!start_) {
+    EngineClient::Reset();
+    return;
+  }
+  // Every member back as it was.
+  std::shared_ptr<const McaClient> start = start_;
+  *this = *start;
+  start_ = start;
+  EngineClient::Reset();
+}
+
 std::shared_ptr<McaClient> Mca(EmulatedPlatform& platform) {
   return platform.Component<McaClient>("mca");
 }

@@ -112,8 +112,14 @@ class McaClient : public EngineClient {
   unsigned variableCommits = 0;
 
   void Answer(EngineExchange& exchange) override;
+  // The whole client: its files, fuses, policy records and states, and
+  // what it saw.
+  void KeepStart() override;
+  void Reset() override;
 
  private:
+  // The client as KeepStart found it.
+  std::shared_ptr<const McaClient> start_;
   void AnswerRead(EngineExchange& x);
   void AnswerWrite(EngineExchange& x);
   void AnswerFileInfo(EngineExchange& x);

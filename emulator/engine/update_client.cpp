@@ -186,6 +186,25 @@ void FirmwareUpdateModel::OnData(EngineExchange& x) {
   x.Reply(Reply(kMsgData, 0, 8));
 }
 
+void FirmwareUpdateModel::KeepStart() {
+  start_ = Start{state_, updateStartNs_, infoLastStatus, infoLastResetType};
+}
+
+void FirmwareUpdateModel::Reset() {
+  state_ = start_.state;
+  updateStartNs_ = start_.updateStartNs;
+  infoLastStatus = start_.infoLastStatus;
+  infoLastResetType = start_.infoLastResetType;
+  dataMessages_ = 0;
+  chunkPosition_ = 0;
+  lastOffset_ = 0;
+  starts.clear();
+  image.clear();
+  pieces.clear();
+  ends = 0;
+  chunksServed = 0;
+}
+
 void FirmwareUpdateModel::OnEnd(EngineExchange& x) {
   ++ends;
   Bytes reply = Reply(kMsgEnd, 0, 28);

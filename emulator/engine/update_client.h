@@ -82,6 +82,13 @@ class FirmwareUpdateModel {
 
   static const char* SilentSteps();
 
+  // For a platform kept from one run to the next: KeepStart remembers where
+  // the update stands and what GET_INFO answers, Reset puts both back and
+  // empties what the client saw. The settings above are no request's to
+  // change and stay.
+  void KeepStart();
+  void Reset();
+
  private:
   enum class State { kIdle, kReceiving, kUpdating, kEnded };
   void OnStart(EngineExchange& x);
@@ -102,6 +109,13 @@ class FirmwareUpdateModel {
   unsigned dataMessages_ = 0;
   uint32_t chunkPosition_ = 0;
   uint32_t lastOffset_ = 0;
+  struct Start {
+    State state = State::kIdle;
+    uint64_t updateStartNs = 0;
+    uint32_t infoLastStatus = 0;
+    uint32_t infoLastResetType = 0;
+  };
+  Start start_;
 };
 
 // The model of a platform (nullptr before BuildUpdateClient).

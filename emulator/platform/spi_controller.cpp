@@ -146,6 +146,51 @@ void SpiControllerModel::LoadFlash(std::vector<SpiFlashPart> newParts) {
   SetRegister32(kFracc, ((host >> 8) & 0xFF) | ((host >> 20) & 0xFF) << 8);
 }
 
+void SpiControllerModel::KeepStart() {
+  auto start = std::make_shared<Start>();
+  start->regs.assign(regs_, regs_ + sizeof(regs_));
+  start->status = status_;
+  start->control = control_;
+  start->hung = hung_;
+  start->parts = parts;
+  start->descriptorValid = descriptorValid;
+  start->safMode = safMode;
+  start->overrideStrap = overrideStrap;
+  start->lockedDown = lockedDown;
+  start->erase64K = erase64K;
+  start->faults = faults;
+  start_ = start;
+}
+
+void SpiControllerModel::Reset() {
+  if (start_) {
+    memcpy(regs_, start_->regs.data(), sizeof(regs_));
+    status_ = start_->status;
+    control_ = start_->control;
+    hung_ = start_->hung;
+    // Only the parts a run wrote to are copied back.
+    if (parts.size() != start_->parts.size()) {
+      parts = start_->parts;
+    } else {
+      for (size_t i = 0; i < parts.size(); ++i) {
+        const SpiFlashPart& was = start_->parts[i];
+        if (parts[i].jedecId != was.jedecId || !(parts[i].content == was.content) ||
+            memcmp(parts[i].extendedId, was.extendedId, sizeof(was.extendedId)) != 0) {
+          parts[i] = was;
+        }
+      }
+    }
+    descriptorValid = start_->descriptorValid;
+    safMode = start_->safMode;
+    overrideStrap = start_->overrideStrap;
+    lockedDown = start_->lockedDown;
+    erase64K = start_->erase64K;
+    faults = start_->faults;
+  }
+  cycles.clear();
+  hsfstsReads = 0;
+}
+
 uint32_t SpiControllerModel::Hsfsts() const {
   uint32_t value = status_ | control_;
   bool hung = hung_ && faults.cycleHangs;

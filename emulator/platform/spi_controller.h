@@ -84,6 +84,12 @@ class SpiControllerModel : public MmioModel {
   bool traceCycles = true;
   uint64_t hsfstsReads = 0;
 
+  // For a platform kept from one run to the next: KeepStart remembers the
+  // registers, the flash and the facts above as they stand, Reset puts
+  // them back and empties the cycle record.
+  void KeepStart();
+  void Reset();
+
  private:
   uint32_t Hsfsts() const;
   void WriteHsfstsByte(unsigned index, uint8_t value, bool* go);
@@ -96,6 +102,20 @@ class SpiControllerModel : public MmioModel {
   uint32_t status_ = 0;   // FDONE, FCERR, AEL
   uint32_t control_ = 0;  // HSFSTS bits 31:16
   bool hung_ = false;     // a cycle hangs, for as long as the fault stays set
+  struct Start {
+    std::vector<uint8_t> regs;
+    uint32_t status = 0;
+    uint32_t control = 0;
+    bool hung = false;
+    std::vector<SpiFlashPart> parts;
+    bool descriptorValid = true;
+    bool safMode = false;
+    bool overrideStrap = false;
+    bool lockedDown = true;
+    bool erase64K = false;
+    SpiControllerFaults faults;
+  };
+  std::shared_ptr<const Start> start_;
 };
 
 // The controller of the platform ("spi" component), or nullptr.

@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);
-  fuzz::Run run;
+  // The MCA client's files, fuses and records go back with the engine side.
+  fuzz::Run run({}, fuzz::PlatformKind::kKept);
   auto mca = emu::Mca(run.platform());
   for (int record = 0; record < 16 && !stream.AtEnd(); ++record) {
     const uint32_t kind = stream.Below(5);

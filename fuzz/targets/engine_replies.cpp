@@ -74,7 +74,8 @@ void Damage(fuzz::Stream& ops, unsigned& untouched, fuzz::Bytes& reply) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream ops(data, size);
   const fuzz::ToolCommand& command = kCommands[ops.Below(sizeof(kCommands) / sizeof(kCommands[0]))];
-  fuzz::Run run({"fwu.update_ms=500", "fwu.rp_size=20000"});
+  // The reply filter and what the commands changed go with the engine side.
+  fuzz::Run run({"fwu.update_ms=500", "fwu.rp_size=20000"}, fuzz::PlatformKind::kKept);
   run.Input("upd.bin", fuzz::SampleImage("full"));
   run.Input("part.bin", fuzz::SampleImage("partial"));
   run.Input("restore.bin", fuzz::SampleImage("restore"));

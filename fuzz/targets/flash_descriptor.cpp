@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);
   const uint32_t row = stream.Below(kRowCount + 1);
   const fuzz::Bytes descriptor = stream.Take(kDescriptorSize);
-  fuzz::Run run;
+  // The flash and the controller's registers go back with the engine side.
+  fuzz::Run run({}, fuzz::PlatformKind::kKept);
   auto spi = emu::SpiController(run.platform());
   std::vector<emu::SpiFlashPart> parts = spi->parts;
   parts[0].content.Fill(0, kDescriptorSize, 0xFF);

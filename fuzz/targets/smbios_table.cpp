@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = stream.Byte();
   const uint16_t announced = stream.U16();
   const fuzz::Bytes table = stream.Rest();
-  fuzz::Run run({"fwsts.reg1=0xFFFFFFFF"});
+  // The SMBIOS tables go back with the engine side.
+  fuzz::Run run({"fwsts.reg1=0xFFFFFFFF"}, fuzz::PlatformKind::kKept);
   auto smbios = emu::Smbios(run.platform());
   smbios->tableOverride = std::string(table.begin(), table.end());
   if ((mode & 1) != 0) smbios->announcedLength = announced;

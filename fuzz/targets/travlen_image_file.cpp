@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);
   const std::vector<std::string>& words =
       kCommands[stream.Below(sizeof(kCommands) / sizeof(kCommands[0]))];
-  fuzz::Run run({"fwu.update_ms=500"});
+  // The update's progress goes back with the engine side.
+  fuzz::Run run({"fwu.update_ms=500"}, fuzz::PlatformKind::kKept);
   run.Input("upd.bin", stream.Rest());
   run.Allow("v.log");
   run.Tool(TravlenMain, words);

@@ -230,6 +230,27 @@ TEST_F(MemoryMapTest, ShutDownGivesBackWhatIsStillMapped) {
   EXPECT_EQ(Global_MemoryMapTable[0].Address, mapped);
 }
 
+TEST_F(MemoryMapTest, ShutDownClearsEveryRowHandedOutPastAFreedOne) {
+  // Rows 0-2 handed out, row 0 given back and taken again, row 1 given
+  // back: the stop still finds row 2 behind the free row.
+  uint64_t mapped[3] = {};
+  uint32_t length = 8;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(VekMmapAddress(&mapped[i], kWindow + 0x100u * i, &length), VEK_SUCCESS);
+  }
+  ASSERT_EQ(VekUnmapAddress(mapped[0], 0, 0), VEK_SUCCESS);
+  ASSERT_EQ(VekMmapAddress(&mapped[0], kWindow, &length), VEK_SUCCESS);
+  ASSERT_EQ(VekUnmapAddress(mapped[1], 0, 0), VEK_SUCCESS);
+  EXPECT_EQ(platform.mmio.Count(), 2u);
+  EXPECT_EQ(VekExitOs(), VEK_SUCCESS);
+  EXPECT_EQ(platform.mmio.Count(), 0u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Global_MemoryMapTable[i].Used, 0u) << i;
+    EXPECT_EQ(Global_MemoryMapTable[i].Address, 0u) << i;
+  }
+  ASSERT_EQ(VekInitializeOsEx(0x101), VEK_SUCCESS);
+}
+
 class DevMemRefusedTest : public EmulatedLayer {
  protected:
   void SetUp() override {

@@ -57,18 +57,45 @@ void FillMapped(void* destination, uint8_t fill, uint32_t length) {
   }
 }
 
+// How many rows of each table have been handed out at some time since the
+// tables were last cleared: a row is always the first free one, so every
+// row at or past the count is still as the clearing left it, and clearing
+// the tables (at every start and stop of the OS layer) touches only the
+// rows below it rather than all 3 x 50,000.
+size_t gMapRowsTouched = 0;
+size_t gNonPagedRowsTouched = 0;
+size_t gDmaRowsTouched = 0;
+
+// The first free row of a table, counted as touched; null when all are used.
+template <class Row, size_t N>
+Row* FirstFreeRow(Row (&table)[N], size_t* touched) {
+  for (size_t i = 0; i < N; ++i) {
+    if (table[i].Used != 0) continue;
+    if (i + 1 > *touched) *touched = i + 1;
+    return &table[i];
+  }
+  return nullptr;
+}
+
+template <class Row, size_t N>
+void ClearTouchedRows(Row (&table)[N], size_t* touched) {
+  memset(table, 0, sizeof(Row) * (*touched < N ? *touched : N));
+  *touched = 0;
+}
+
 }  // namespace
 
 void _VekOsSpecResetMemoryTables(void) {
-  memset(Global_MemoryMapTable, 0, sizeof(Global_MemoryMapTable));
-  memset(Global_NonPagedMemoryTable, 0, sizeof(Global_NonPagedMemoryTable));
-  memset(Global_DmaMemoryTable, 0, sizeof(Global_DmaMemoryTable));
+  ClearTouchedRows(Global_MemoryMapTable, &gMapRowsTouched);
+  ClearTouchedRows(Global_NonPagedMemoryTable, &gNonPagedRowsTouched);
+  ClearTouchedRows(Global_DmaMemoryTable, &gDmaRowsTouched);
 }
 
 void _VekOsSpecReleaseMemoryTables(void) {
   // Mappings made through "/dev/mem" (or the helper driver's node) outlive
   // the descriptor; give them back so that nothing of this run stays mapped.
-  for (MemoryMapEntry& row : Global_MemoryMapTable) {
+  for (size_t i = 0; i < gMapRowsTouched && i < VEK_MEMORY_TABLE_ROWS; ++i) {
+    const MemoryMapEntry& row = Global_MemoryMapTable[i];
     if (row.Used != 0) Os().munmap(AsPointer(row.Base), row.MappedLength);
   }
   _VekOsSpecResetMemoryTables();
@@ -102,13 +129,7 @@ VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* l
     return VEK_ACCESS_DENIED;
   }
 
-  MemoryMapEntry* row = nullptr;
-  for (MemoryMapEntry& candidate : Global_MemoryMapTable) {
-    if (candidate.Used == 0) {
-      row = &candidate;
-      break;
-    }
-  }
+  MemoryMapEntry* row = FirstFreeRow(Global_MemoryMapTable, &gMapRowsTouched);
   if (row == nullptr) return VEK_MEMORY_MAP_ADDRESS_NOT_MAPPED;
 
   uint64_t offset = physicalAddress % static_cast<uint64_t>(pageSize);
@@ -336,13 +357,7 @@ void* _VekAllocateMemoryNonPaged(uint32_t size, uint32_t alignment, uint64_t* ph
     return AsPointer(kernel);
   }
 
-  NonPagedMemoryEntry* row = nullptr;
-  for (NonPagedMemoryEntry& candidate : Global_NonPagedMemoryTable) {
-    if (candidate.Used == 0) {
-      row = &candidate;
-      break;
-    }
-  }
+  NonPagedMemoryEntry* row = FirstFreeRow(Global_NonPagedMemoryTable, &gNonPagedRowsTouched);
   if (row == nullptr) return nullptr;
 
   uint64_t physical = 0;
@@ -398,13 +413,7 @@ void* _VekAllocateMemoryNonPagedPci(uint64_t kernelDeviceHandle, uint32_t size, 
   (void)line;
   if (size > VEK_MAX_NON_PAGED_SIZE) return nullptr;
 
-  DmaMemoryEntry* row = nullptr;
-  for (DmaMemoryEntry& candidate : Global_DmaMemoryTable) {
-    if (candidate.Used == 0) {
-      row = &candidate;
-      break;
-    }
-  }
+  DmaMemoryEntry* row = FirstFreeRow(Global_DmaMemoryTable, &gDmaRowsTouched);
   if (row == nullptr) return nullptr;
 
   uint64_t physical = 0;
