@@ -17,7 +17,9 @@
 #include "emulator/core/scenarios.h"
 #include "emulator/core/tool_run.h"
 #include "emulator/engine/engine_device.h"
+#include "emulator/nic/common/nic_function.h"
 #include "emulator/platform/helper_driver_model.h"
+#include "emulator/platform/pci_model.h"
 #include "engine/startup.h"
 #include "framework/output.h"
 #include "updatetool/fwu_client.h"
@@ -138,9 +140,18 @@ namespace {
 
 std::unique_ptr<emu::EmulatedPlatform> Build(const std::vector<std::string>& settings) {
   auto platform = std::make_unique<emu::EmulatedPlatform>();
+  // No check reads the trace: its events are not made (formatting one for
+  // every register access and ioctl cost a tenth of a run).
+  platform->trace.recording = false;
   std::string error;
   if (!emu::BuildScenario(*platform, "reference", PlatformSettings(settings), &error)) {
     Finding(error);
+  }
+  // Nor do they read the adapters' register-access logs, which a run that
+  // reads an NVM word by word would grow to their bound of 8 MiB.
+  for (const auto& function : emu::Pci(*platform)->Functions()) {
+    auto nic = std::dynamic_pointer_cast<emu::NicFunction>(function);
+    if (nic && nic->registers) nic->registers->logging = false;
   }
   return platform;
 }

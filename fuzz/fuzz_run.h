@@ -57,7 +57,8 @@ class Stream {
 
 // The settings of every target's platform: the reference one with flash
 // parts of 1 MiB (building 16 MiB of flash for each input would cost more
-// than the run), then the extra ones.
+// than the run), then the extra ones. The platform makes no trace events
+// and its adapters keep no register-access log (no check reads them).
 std::vector<std::string> PlatformSettings(const std::vector<std::string>& extra);
 
 // Whose platform a run is on.

@@ -11,6 +11,11 @@
 // the helper driver's PCI requests, or the function's sysfs file).
 VekStatus _VekOSReadPciExConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t* value);
 VekStatus _VekOSWritePciExConfig32(DeviceLocation location, uint32_t dwordIndex, uint32_t value);
+// Dwords from 0 until the first failure (*read of them taken): the helper
+// driver's request for each, or one open of the sysfs file for them all.
+// At most the 1024 dwords of the space (checked by the callers).
+VekStatus _VekOsReadPciExDwords(DeviceLocation location, uint32_t* image, uint32_t count,
+                                uint32_t* read);
 // Byte ranges within the 4096 bytes (checked by the callers).
 VekStatus _VekOsReadPciExConfigSpace(DeviceLocation location, uint32_t byteOffset, uint32_t count,
                                      uint8_t* buffer);

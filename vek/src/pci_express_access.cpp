@@ -93,14 +93,13 @@ VekStatus VekWritePciExConfig16(DeviceLocation location, uint32_t byteOffset, ui
 VekStatus _VekReadPciExDwords(DeviceLocation location, uint32_t* image, uint32_t count,
                               uint32_t* read) {
   memset(image, 0, static_cast<size_t>(count) * sizeof(uint32_t));
+  // Past the space's last dword a dword read is refused.
+  const uint32_t reachable = count < VEK_PCIEX_CONFIG_DWORDS ? count : VEK_PCIEX_CONFIG_DWORDS;
   uint32_t done = 0;
-  VekStatus status = VEK_SUCCESS;
-  for (; done < count; ++done) {
-    uint32_t value = 0;
-    status = VekReadPciExConfig32(location, done, &value);
-    if (status != VEK_SUCCESS) break;
-    image[done] = value;
-  }
+  VekStatus status = _VekOsReadPciExDwords(location, image, reachable, &done);
+  // A failed read leaves its dword 0, as does every dword after it.
+  if (done < reachable) memset(image + done, 0, static_cast<size_t>(reachable - done) * 4);
+  if (status == VEK_SUCCESS && reachable < count) status = VEK_INVALID_PARAMETER;
   if (read != nullptr) *read = done;
   return status;
 }

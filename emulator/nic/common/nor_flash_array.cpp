@@ -22,8 +22,9 @@ void NorFlashArray::Erase(uint32_t address, uint32_t size) {
 }
 
 void NorFlashArray::Load(uint32_t address, const std::vector<uint8_t>& data) {
-  for (size_t i = 0; i < data.size() && address + i < bytes.size(); ++i)
-    bytes[address + i] = data[i];
+  if (address >= bytes.size()) return;
+  const size_t count = std::min(data.size(), bytes.size() - address);
+  std::copy_n(data.begin(), count, bytes.begin() + address);
 }
 
 bool NorFlashArray::WasErased(uint32_t address, uint32_t size) const {

@@ -13,6 +13,19 @@ bool IsReadOpcode(uint8_t op) { return op == 0x03 || op == 0x0B; }
 SpiNorFlash::SpiNorFlash(const VirtualClock& clock, SpiNorPart conf)
     : array(conf.size), status(conf.statusAtPowerOn), clock_(clock), spec_(std::move(conf)) {}
 
+SpiNorFlash::SpiNorFlash(const VirtualClock& clock, SpiNorPart conf,
+                         const std::vector<uint8_t>& image)
+    : array(0), status(conf.statusAtPowerOn), clock_(clock), spec_(std::move(conf)) {
+  const size_t size = spec_.size;
+  if (image.size() >= size) {
+    array.bytes.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size));
+  } else {
+    array.bytes.reserve(size);
+    array.bytes.assign(image.begin(), image.end());
+    array.bytes.resize(size, 0xFF);
+  }
+}
+
 bool SpiNorFlash::Busy() const { return faults.busyForever || clock_.NowNs() < busyUntilNs_; }
 
 uint8_t SpiNorFlash::Status() const {

@@ -98,6 +98,9 @@ struct SpiNorFaults {
 class SpiNorFlash : public SpiByteDevice {
  public:
   SpiNorFlash(const VirtualClock& clock, SpiNorPart conf);
+  // A part whose cells hold image at power-on, the rest erased (a part
+  // built from a prepared image is not erased first).
+  SpiNorFlash(const VirtualClock& clock, SpiNorPart conf, const std::vector<uint8_t>& image);
 
   // Line side.
   void SetLines(bool csN, bool clock, bool dataIn) { lines_.SetLines(csN, clock, dataIn); }

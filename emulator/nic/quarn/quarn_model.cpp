@@ -285,10 +285,10 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
   SpiNorPart part = config.spiPart.empty() ? SpiNorGenericPart(0xEF, 0x40, 0x16, config.flashSize)
                                            : SpiNorPreset(config.spiPart);
   part.size = config.flashSize;
-  c->flash = std::make_shared<SpiNorFlash>(platform.clock, part);
-  c->flash->array = NorFlashArray(config.flashSize);
+  // The part's cells: the given image, else the built one (the same for
+  // every adapter of these settings), else erased; the rest erased.
   if (!config.image.empty()) {
-    c->flash->array.Load(0, config.image);
+    c->flash = std::make_shared<SpiNorFlash>(platform.clock, part, config.image);
   } else if (!config.blankNvm) {
     QuarnImageConfig image;
     image.size = config.flashSize;
@@ -298,7 +298,9 @@ std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
     image.secondMapVersion = config.secondMapVersion;
     image.fwVersion = static_cast<uint32_t>(config.fwMajor) << 16 | config.fwMinor;
     image.deviceId = config.deviceId;
-    c->flash->array.Load(0, BuildQuarnImage(image));
+    c->flash = std::make_shared<SpiNorFlash>(platform.clock, part, *BuiltQuarnImage(image));
+  } else {
+    c->flash = std::make_shared<SpiNorFlash>(platform.clock, part);
   }
 
   c->BuildRegisters();

@@ -331,6 +331,10 @@ struct QuarnImageConfig {
   uint8_t fill = 0;  // seed of the module contents
 };
 std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config);
+// The same image, built once per process for each config and kept (the few
+// configs used last): a platform built again and again copies it rather
+// than building it anew. The image is never changed.
+std::shared_ptr<const std::vector<uint8_t>> BuiltQuarnImage(const QuarnImageConfig& config);
 // The shadow-RAM checksum word of a bank of an image (0xBABA minus the sum
 // of every word but 0x3F and the areas at words 0x2F and 0x3E).
 uint16_t QuarnImageChecksum(const std::vector<uint8_t>& image, uint32_t bank, uint32_t words);

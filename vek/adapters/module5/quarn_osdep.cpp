@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "vek/adapters/module5/module5.h"
+#include "vek/src/debug_log.h"
 #include "vek/src/linux/library/adapter_attach.h"
 
 namespace {
@@ -517,6 +518,12 @@ VekStatus _VekQuarnResetAdminQ(VekAdapterHandle handle) {
 void quarn_debug(QuarnHw* hw, uint32_t mask, const char* format, ...) {
   (void)hw;
   (void)mask;
+  // Nothing is formatted for a message the log would not print: the
+  // admin-queue path writes several for every command.
+  if ((VEK_DEBUG_HW_CODE & Global_DebugPrintMask) == 0 &&
+      (VEK_DEBUG_HW_CODE & Global_SdkDebugPrintMask) == 0) {
+    return;
+  }
   char text[500];
   va_list args;
   va_start(args, format);

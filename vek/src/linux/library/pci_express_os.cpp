@@ -39,6 +39,21 @@ VekStatus _VekOSWritePciExConfig32(DeviceLocation location, uint32_t dwordIndex,
   return _VekOSWritePciConfig32(location, dwordIndex, value);
 }
 
+VekStatus _VekOsReadPciExDwords(DeviceLocation location, uint32_t* image, uint32_t count,
+                                uint32_t* read) {
+  if (!HelperDriverMode()) return _VekOSReadPciConfigDwordsSysfs(location, count, image, read);
+  uint32_t done = 0;
+  VekStatus status = VEK_SUCCESS;
+  for (; done < count; ++done) {
+    uint32_t value = 0;
+    status = _VekOSReadPciExConfig32(location, done, &value);
+    if (status != VEK_SUCCESS) break;
+    image[done] = value;
+  }
+  *read = done;
+  return status;
+}
+
 VekStatus _VekOsReadPciExConfigSpace(DeviceLocation location, uint32_t byteOffset, uint32_t count,
                                      uint8_t* buffer) {
   VekStatus first = VEK_SUCCESS;

@@ -1,6 +1,6 @@
 // PCI through sysfs. Every configuration access opens the function's
-// "config" file, checks that the file reaches the dword and closes it again;
-// nothing is cached.
+// "config" file, checks that the file reaches the dword and closes it again
+// (a run of dwords read together shares one open); nothing is cached.
 
 #include "vek/src/linux/library/pci_sysfs.h"
 
@@ -126,6 +126,41 @@ VekStatus _VekOSReadPciConfigSpaceSysfs(DeviceLocation location, uint32_t count,
   if (got != static_cast<ssize_t>(bytes)) return VEK_INVALID_PCI_SLOT;
   for (uint32_t i = 0; i < bytes / 4; ++i) image[i] = GetLittleEndian(buffer + 4 * i);
   return VEK_SUCCESS;
+}
+
+VekStatus _VekOSReadPciConfigDwordsSysfs(DeviceLocation location, uint32_t count, uint32_t* image,
+                                         uint32_t* read) {
+  *read = 0;
+  if (count == 0) return VEK_SUCCESS;
+  // One open for every dword; each is then read as _VekOSReadPciConfig32Sysfs
+  // reads it: within the file's size, four bytes or a failure.
+  char path[128];
+  if (!_VekFormatPciDevicePath(path, sizeof(path), &location, "config")) {
+    return VEK_INVALID_PCI_SLOT;
+  }
+  int fd = Os().open(path, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return VEK_INVALID_PCI_SLOT;
+  struct stat st;
+  if (Os().fstat(fd, &st) != 0 || st.st_size < 0) {
+    Os().close(fd);
+    return VEK_INVALID_PCI_SLOT;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  VekStatus status = VEK_SUCCESS;
+  uint32_t done = 0;
+  for (; done < count; ++done) {
+    const uint64_t offset = static_cast<uint64_t>(done) * 4;
+    uint8_t bytes[4];
+    if (size < offset + 4 || Os().pread(fd, bytes, sizeof(bytes), static_cast<off_t>(offset)) !=
+                                 static_cast<ssize_t>(sizeof(bytes))) {
+      status = VEK_INVALID_PCI_SLOT;
+      break;
+    }
+    image[done] = GetLittleEndian(bytes);
+  }
+  Os().close(fd);
+  *read = done;
+  return status;
 }
 
 VekStatus _VekReadPciDeviceSysfs(DeviceLocation* locations, uint16_t* count) {

@@ -25,6 +25,11 @@ VekStatus _VekOSWritePciConfigVariableSysfs(DeviceLocation location, uint32_t dw
                                             uint8_t byteEnables, uint32_t value);
 // count dwords from dword 0.
 VekStatus _VekOSReadPciConfigSpaceSysfs(DeviceLocation location, uint32_t count, uint32_t* image);
+// Dwords from dword 0 until the first failure (*read of them taken), each
+// read as _VekOSReadPciConfig32Sysfs reads it, through one open of the file
+// for them all.
+VekStatus _VekOSReadPciConfigDwordsSysfs(DeviceLocation location, uint32_t count, uint32_t* image,
+                                         uint32_t* read);
 
 // Lists the functions of /sys/bus/pci/devices. With an array, fills bytes 0-3
 // of up to *count locations; without one, only counts. *count becomes the
