@@ -141,15 +141,15 @@ uint64_t _VekTervoGetMacTypeFromSharedCode(TervoHw* hw) {
       return TERVO_MACTYPE_TA04;
     case TERVO_MAC_TA05:
       return TERVO_MACTYPE_TA05;
-    case TERVO_MAC_TA06_X:
-      return TERVO_MACTYPE_TA06_X;
-    case TERVO_MAC_TA06_A:
-      return TERVO_MACTYPE_TA06_A;
+    case TERVO_MAC_TA06:
+      return TERVO_MACTYPE_TA06;
+    case TERVO_MAC_TA07:
+      return TERVO_MACTYPE_TA07;
     case TERVO_MAC_TA02_VF:
     case TERVO_MAC_TA04_VF:
     case TERVO_MAC_TA05_VF:
-    case TERVO_MAC_TA06_X_VF:
-    case TERVO_MAC_TA06_A_VF:
+    case TERVO_MAC_TA06_VF:
+    case TERVO_MAC_TA07_VF:
       return TERVO_MACTYPE_VF;
     default:
       return 0;

@@ -97,7 +97,7 @@ bool _VekTervoWhenTa04OrLater(const VekFillContext* c);
 bool _VekTervoWhenTa05OrLater(const VekFillContext* c);
 bool _VekTervoWhenTa05(const VekFillContext* c);
 bool _VekTervoWhenTa04OrTa05(const VekFillContext* c);
-bool _VekTervoWhenTa06(const VekFillContext* c);
+bool _VekTervoWhenTa06OrTa07(const VekFillContext* c);
 bool _VekTervoWhenTa01Revision0(const VekFillContext* c);
 
 /* ------------------------------------------------------------------------ */

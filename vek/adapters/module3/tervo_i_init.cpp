@@ -85,7 +85,7 @@ VekStatus _VekTervoStoreFlashAddress(AdapterStructure* adapter, VEK_DEVICE* devi
   } else if (adapter->MacType == TERVO_MACTYPE_TA02 || adapter->MacType == TERVO_MACTYPE_TA04) {
     if (_VekReadMacReg(adapter, 0x110F4) & 0x2700)
       address = adapter->RegisterWindowPhysical + 0x20000;
-  } else if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA06_A) {
+  } else if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA07) {
     if (_VekReadMacReg(adapter, 0x11048) & 0x1C4)
       address = adapter->RegisterWindowPhysical + 0x40000;
   }
@@ -230,7 +230,7 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     (void)_VekTervoInitializeOffloadCapabilities(adapter);
   }
   _VekTervoIcspDetectRegister(adapter);
-  if (adapter->MacType == TERVO_MACTYPE_TA06_X || adapter->MacType == TERVO_MACTYPE_TA06_A)
+  if (adapter->MacType == TERVO_MACTYPE_TA06 || adapter->MacType == TERVO_MACTYPE_TA07)
     adapter->SocDevice = 1;
   (void)tervo_get_bus_info(hw);
   // The register probe once more, on the road the adapter now uses: a

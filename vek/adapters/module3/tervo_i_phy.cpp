@@ -235,8 +235,8 @@ VekStatus _VekTervoToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   uint32_t phyId = 0;
   if (_VekTervoGetPhyId(handle, &phyId) != VEK_SUCCESS) return VEK_SUCCESS;
   uint32_t index = 2;
-  if (adapter->MacType == TERVO_MACTYPE_TA06_X || adapter->MacType == TERVO_MACTYPE_TA06_A)
-    index = (adapter->MacType == TERVO_MACTYPE_TA06_A && phyId == 0x1540240) ? 2 : 0;
+  if (adapter->MacType == TERVO_MACTYPE_TA06 || adapter->MacType == TERVO_MACTYPE_TA07)
+    index = (adapter->MacType == TERVO_MACTYPE_TA07 && phyId == 0x1540240) ? 2 : 0;
   TervoHw* hw = _VekTervoHw(handle);
   if (on)
     (void)tervo_led_on(hw, index);
@@ -250,7 +250,7 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint32_t phyId = 0;
   (void)_VekTervoGetPhyId(handle, &phyId);
-  uint32_t offset = (adapter->MacType == TERVO_MACTYPE_TA06_A && phyId == 0x1540240) ? 2 : 0;
+  uint32_t offset = (adapter->MacType == TERVO_MACTYPE_TA07 && phyId == 0x1540240) ? 2 : 0;
   uint32_t saved = _VekReadMacReg(handle, TERVO_LEDCTL);
   VekStatus status = VEK_SUCCESS;
   if (adapter->MacType == TERVO_MACTYPE_TA04)

@@ -19,20 +19,20 @@ bool _VekTervoWhenTa01OrTa02(const VekFillContext* c) {
   return c->MacType == TERVO_MACTYPE_TA01 || c->MacType == TERVO_MACTYPE_TA02;
 }
 bool _VekTervoWhenTa02OrLater(const VekFillContext* c) {
-  return c->MacType >= TERVO_MACTYPE_TA02 && c->MacType <= TERVO_MACTYPE_TA06_A;
+  return c->MacType >= TERVO_MACTYPE_TA02 && c->MacType <= TERVO_MACTYPE_TA07;
 }
 bool _VekTervoWhenTa04OrLater(const VekFillContext* c) {
-  return c->MacType >= TERVO_MACTYPE_TA04 && c->MacType <= TERVO_MACTYPE_TA06_A;
+  return c->MacType >= TERVO_MACTYPE_TA04 && c->MacType <= TERVO_MACTYPE_TA07;
 }
 bool _VekTervoWhenTa05OrLater(const VekFillContext* c) {
-  return c->MacType >= TERVO_MACTYPE_TA05 && c->MacType <= TERVO_MACTYPE_TA06_A;
+  return c->MacType >= TERVO_MACTYPE_TA05 && c->MacType <= TERVO_MACTYPE_TA07;
 }
 bool _VekTervoWhenTa05(const VekFillContext* c) { return c->MacType == TERVO_MACTYPE_TA05; }
 bool _VekTervoWhenTa04OrTa05(const VekFillContext* c) {
   return c->MacType == TERVO_MACTYPE_TA04 || c->MacType == TERVO_MACTYPE_TA05;
 }
-bool _VekTervoWhenTa06(const VekFillContext* c) {
-  return c->MacType == TERVO_MACTYPE_TA06_X || c->MacType == TERVO_MACTYPE_TA06_A;
+bool _VekTervoWhenTa06OrTa07(const VekFillContext* c) {
+  return c->MacType == TERVO_MACTYPE_TA06 || c->MacType == TERVO_MACTYPE_TA07;
 }
 bool _VekTervoWhenTa01Revision0(const VekFillContext* c) {
   return _VekTervoWhenTa01(c) && c->Revision == 0;
@@ -425,8 +425,8 @@ const VekOperationRow Global_TervoAdapterRows[] = {
     ROW(ResetAdapter, WhenVirtualFunctionId, _VekTervoVfResetAdapter),
 
     // The side-band slots of ta06 and the private table.
-    ROW(ReadSideBandRyvelRegister32, _VekTervoWhenTa06, _VekTervoReadSBRyvelRegister32),
-    ROW(WriteSideBandRyvelRegister32, _VekTervoWhenTa06, _VekTervoWriteSBRyvelRegister32),
+    ROW(ReadSideBandRyvelRegister32, _VekTervoWhenTa06OrTa07, _VekTervoReadSBRyvelRegister32),
+    ROW(WriteSideBandRyvelRegister32, _VekTervoWhenTa06OrTa07, _VekTervoWriteSBRyvelRegister32),
     VEK_PRIVATE_OPERATION_ROW(GetOriginalETrackIdOffset, nullptr,
                               _VekTervoGetOriginalETrackIdOffset),
 };

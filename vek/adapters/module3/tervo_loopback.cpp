@@ -34,7 +34,7 @@ void ClearBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
 }
 
 bool Ta04OrLater(const AdapterStructure* a) {
-  return a->MacType >= TERVO_MACTYPE_TA04 && a->MacType <= TERVO_MACTYPE_TA06_A;
+  return a->MacType >= TERVO_MACTYPE_TA04 && a->MacType <= TERVO_MACTYPE_TA07;
 }
 bool DeviceIn(const AdapterStructure* a, std::initializer_list<uint16_t> ids) {
   for (uint16_t id : ids)
@@ -241,7 +241,7 @@ VekStatus _VekTervoApplyPhyLoopbackMode(AdapterStructure* adapter) {
   } else if (ClauseTwentyTwo(type)) {
     VekMaskedDebugPrint(0x1000, "Setting M88E1500 PHY into loopback at 1000 Mbps\n");
     status = ChangeCopperLoopback(adapter, true);
-    if (adapter->MacType == TERVO_MACTYPE_TA06_A) status = Ta07PhyLoopbackState(adapter, 0xA);
+    if (adapter->MacType == TERVO_MACTYPE_TA07) status = Ta07PhyLoopbackState(adapter, 0xA);
   } else {
     VekMaskedDebugPrint(kMask, "Setting up PHY 10G PCS DSQ System Loopback\n");
     (void)ChangePhy(adapter, 3, 0, 0x4000, 0);
@@ -261,7 +261,7 @@ VekStatus _VekTervoRevertPhyLoopbackMode(AdapterStructure* adapter) {
     (void)ChangePhy(adapter, 0x1E, 0xC47A, 0, 0x803);
   } else if (ClauseTwentyTwo(type)) {
     (void)ChangeCopperLoopback(adapter, false);
-    if (adapter->MacType == TERVO_MACTYPE_TA06_A) (void)Ta07PhyLoopbackState(adapter, 0xC);
+    if (adapter->MacType == TERVO_MACTYPE_TA07) (void)Ta07PhyLoopbackState(adapter, 0xC);
   } else {
     VekMaskedDebugPrint(kMask, "Undo PHY 10G PCS DSQ System Loopback\n");
     if (Ta04OrLater(adapter)) ClearBits(adapter, kLoopbackEnable, 0x1);
@@ -377,7 +377,7 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
     return AnalogStatus(page.status);
   }
   uint32_t type = PhyType(handle);
-  if (a->MacType == TERVO_MACTYPE_TA06_X && type == TERVO_PHY_KR) {
+  if (a->MacType == TERVO_MACTYPE_TA06 && type == TERVO_PHY_KR) {
     // Each step goes on whatever the one before it answered.
     sb.Change(0x420C, ~0x20000700u, 0x400);
     for (auto [reg, bits] : {std::pair<uint32_t, uint32_t>{0x4B00, 0x4},
@@ -457,7 +457,7 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
     return AnalogStatus(semaphore);
   }
   uint32_t type = PhyType(handle);
-  if (a->MacType == TERVO_MACTYPE_TA06_X && type == TERVO_PHY_KR) {
+  if (a->MacType == TERVO_MACTYPE_TA06 && type == TERVO_PHY_KR) {
     sb.Change(0x420C, ~0x700u, 0x20000000);
     sb.status = VEK_SUCCESS;
     for (auto [reg, bits] : {std::pair<uint32_t, uint32_t>{0x4B00, 0x4},
@@ -523,7 +523,7 @@ VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle) {
                           ((state >> 9) & 0x1F) == 4 ? "" : "NOT");
     }
     SetMode(handle, 4);
-  } else if (a->MacType == TERVO_MACTYPE_TA06_X) {
+  } else if (a->MacType == TERVO_MACTYPE_TA06) {
     VekMaskedDebugPrint(kMask, "Setting external loopback for Backplane\n");
     VekMaskedDebugPrint(kMask, "Applied external loopback mode.\n");
     SetMode(handle, 4);
@@ -661,7 +661,7 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     if (a->MacType == TERVO_MACTYPE_TA01) {
       uint8_t value = 0;
       if (_VekTervoReadAnalogReg8(handle, 36, &value) == VEK_SUCCESS && (value & 0x1)) *mode = 3;
-    } else if (a->MacType == TERVO_MACTYPE_TA06_X && type == TERVO_PHY_KR) {
+    } else if (a->MacType == TERVO_MACTYPE_TA06 && type == TERVO_PHY_KR) {
       uint32_t value = 0;
       if (VekReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4E08), 0, &value) ==
               VEK_SUCCESS &&

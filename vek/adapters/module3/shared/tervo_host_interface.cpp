@@ -266,7 +266,7 @@ TervoStatus tervo_init_led_link_act_generic(TervoHw* hw) {
     }
   }
   hw->mac.led_link_act =
-      (hw->mac.type == TERVO_MAC_TA06_X || hw->mac.type == TERVO_MAC_TA06_A) ? 1 : 2;
+      (hw->mac.type == TERVO_MAC_TA06 || hw->mac.type == TERVO_MAC_TA07) ? 1 : 2;
   return TERVO_SUCCESS;
 }
 
@@ -284,8 +284,8 @@ TervoStatus tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* lin
         case TERVO_MAC_TA02:
           pin = 0x4;
           break;
-        case TERVO_MAC_TA06_X:
-        case TERVO_MAC_TA06_A:
+        case TERVO_MAC_TA06:
+        case TERVO_MAC_TA07:
           pin = 0x1;
           break;
         default:

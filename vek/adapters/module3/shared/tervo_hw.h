@@ -84,11 +84,11 @@ typedef int32_t TervoStatus VEK_MUST_CHECK_TYPE;
 #define TERVO_MAC_TA04 4
 #define TERVO_MAC_TA04_VF 5
 #define TERVO_MAC_TA05 6
-#define TERVO_MAC_TA06_X 7
-#define TERVO_MAC_TA06_A 8  // the ta07 parts
+#define TERVO_MAC_TA06 7  // the x variant of ta06 (the ta08 adapters)
+#define TERVO_MAC_TA07 8  // the a variant of ta06 (the ta09 adapters)
 #define TERVO_MAC_TA05_VF 9
-#define TERVO_MAC_TA06_X_VF 10
-#define TERVO_MAC_TA06_A_VF 11
+#define TERVO_MAC_TA06_VF 10
+#define TERVO_MAC_TA07_VF 11
 #define TERVO_MAC_TYPE_LAST 11
 
 // Module 3's MacType values.
@@ -96,8 +96,8 @@ typedef int32_t TervoStatus VEK_MUST_CHECK_TYPE;
 #define TERVO_MACTYPE_TA02 0x30002ull
 #define TERVO_MACTYPE_TA04 0x30003ull
 #define TERVO_MACTYPE_TA05 0x30004ull
-#define TERVO_MACTYPE_TA06_X 0x30005ull
-#define TERVO_MACTYPE_TA06_A 0x30006ull
+#define TERVO_MACTYPE_TA06 0x30005ull
+#define TERVO_MACTYPE_TA07 0x30006ull
 #define TERVO_MACTYPE_VF 0x30064ull
 
 // Media types (phy.media_type).
@@ -227,8 +227,8 @@ typedef uint32_t TervoMacRegisterTable[TERVO_MAC_REGISTER_COUNT];
 extern const TervoMacRegisterTable Global_TervoRegistersA;  // ta01, ta02
 extern const TervoMacRegisterTable Global_TervoRegistersB;  // ta04
 extern const TervoMacRegisterTable Global_TervoRegistersC;  // ta05
-extern const TervoMacRegisterTable Global_TervoRegistersD;  // ta06 x (equal to C)
-extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta06 a
+extern const TervoMacRegisterTable Global_TervoRegistersD;  // ta06 (equal to C)
+extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta07
 
 // One row of the device-id table: a device id and its shared-code MAC type.
 struct TervoDeviceRow {

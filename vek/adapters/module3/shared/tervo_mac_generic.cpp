@@ -34,8 +34,8 @@ TervoStatus tervo_start_hw_generic(TervoHw* hw) {
   }
   switch (hw->mac.type) {
     case TERVO_MAC_TA02:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A: {
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07: {
       uint16_t caps = 0;
       if (hw->mac.ops.get_device_caps != nullptr) (void)hw->mac.ops.get_device_caps(hw, &caps);
       hw->link_check = (caps & 0x80) == 0 ? 1 : 0;
@@ -365,8 +365,8 @@ uint16_t tervo_get_pcie_msix_count_generic(TervoHw* hw) {
     case TERVO_MAC_TA02:
     case TERVO_MAC_TA04:
     case TERVO_MAC_TA05:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A:
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07:
       offset = 0x72;
       cap = 64;
       break;

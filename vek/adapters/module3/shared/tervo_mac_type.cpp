@@ -88,7 +88,7 @@ const TervoDeviceRow Global_TervoDeviceTable[TERVO_DEVICE_ROWS] = {
     {0x15AE, 7},
     {0x15B0, 7},
     {0xF0C7, 7},
-    // ta06 a
+    // ta07
     {0x1306, 8},
     {0x1307, 8},
     {0x15C2, 8},
@@ -103,7 +103,7 @@ const TervoDeviceRow Global_TervoDeviceTable[TERVO_DEVICE_ROWS] = {
     {0x15E4, 8},
     {0x15E5, 8},
     {0xF0C9, 8},
-    // virtual functions of ta05, ta06 x and ta06 a
+    // virtual functions of ta05, ta06 and ta07
     {0x1564, 9},
     {0x1565, 9},
     {0x15A8, 10},
@@ -133,12 +133,12 @@ TervoStatus tervo_set_mac_type(TervoHw* hw) {
       case TERVO_MAC_TA05_VF:
         hw->mvals = Global_TervoRegistersC;
         break;
-      case TERVO_MAC_TA06_X:
-      case TERVO_MAC_TA06_X_VF:
+      case TERVO_MAC_TA06:
+      case TERVO_MAC_TA06_VF:
         hw->mvals = Global_TervoRegistersD;
         break;
-      case TERVO_MAC_TA06_A:
-      case TERVO_MAC_TA06_A_VF:
+      case TERVO_MAC_TA07:
+      case TERVO_MAC_TA07_VF:
         hw->mvals = Global_TervoRegistersE;
         break;
       default:

@@ -349,7 +349,7 @@ TervoStatus tervo_get_copper_link_capabilities_generic(TervoHw* hw, uint32_t* sp
       if (ability & 0x20) speeds |= TERVO_LINK_SPEED_100_FULL;
       if (hw->mac.type == TERVO_MAC_TA05)
         speeds |= TERVO_LINK_SPEED_2_5GB_FULL | TERVO_LINK_SPEED_5GB_FULL;
-      if (hw->mac.type == TERVO_MAC_TA06_X || hw->mac.type == TERVO_MAC_TA06_A)
+      if (hw->mac.type == TERVO_MAC_TA06 || hw->mac.type == TERVO_MAC_TA07)
         speeds &= ~TERVO_LINK_SPEED_100_FULL;
       hw->phy.speeds_supported = speeds;
     }

@@ -604,7 +604,7 @@ bool WhenInternal(TervoHw* hw) { return WhenPhyType(hw, TERVO_PHY_INTERNAL); }
 bool WhenKrKx4OrInternal(TervoHw* hw) { return WhenKr(hw) || WhenKx4(hw) || WhenInternal(hw); }
 bool WhenExt10gt(TervoHw* hw) { return WhenPhyType(hw, TERVO_PHY_EXT_10GT); }
 bool WhenExt10gtLplu(TervoHw* hw) {
-  return WhenExt10gt(hw) && hw->mac.type == TERVO_MAC_TA06_X &&
+  return WhenExt10gt(hw) && hw->mac.type == TERVO_MAC_TA06 &&
          (tervo_read_reg(hw, 0x11158) & 0xC0) == 0;
 }
 bool WhenExt1gt(TervoHw* hw) { return WhenPhyType(hw, TERVO_PHY_EXT_1G_T); }
@@ -649,14 +649,14 @@ const TervoOpsRow kTa06PhyTypeRows[] = {
 
 bool WhenCopper(TervoHw* hw) { return hw->phy.media_type == TERVO_MEDIA_COPPER; }
 bool WhenCopperSgmiiFw(TervoHw* hw) {
-  return WhenCopper(hw) && hw->mac.type == TERVO_MAC_TA06_A && When0x15E4Or0x15E5(hw);
+  return WhenCopper(hw) && hw->mac.type == TERVO_MAC_TA07 && When0x15E4Or0x15E5(hw);
 }
-bool WhenCopperOtherTa06a(TervoHw* hw) {
-  return WhenCopper(hw) && !When0x15AE(hw) && hw->mac.type == TERVO_MAC_TA06_A &&
+bool WhenCopperOtherTa07(TervoHw* hw) {
+  return WhenCopper(hw) && !When0x15AE(hw) && hw->mac.type == TERVO_MAC_TA07 &&
          !When0x15E4Or0x15E5(hw);
 }
-bool WhenCopperNotTa06a(TervoHw* hw) {
-  return WhenCopper(hw) && !When0x15AE(hw) && hw->mac.type != TERVO_MAC_TA06_A;
+bool WhenCopperNotTa07(TervoHw* hw) {
+  return WhenCopper(hw) && !When0x15AE(hw) && hw->mac.type != TERVO_MAC_TA07;
 }
 bool WhenBackplaneSgmii(TervoHw* hw) {
   return hw->phy.media_type == TERVO_MEDIA_BACKPLANE && When0x15C6Or0x15C7(hw);
@@ -668,9 +668,9 @@ bool WhenFiberTa06(TervoHw* hw) { return WhenFiber(hw) && !DeviceIn(hw, 0x15C4, 
 const TervoOpsRow kTa06MacLinkRows[] = {
     TERVO_MAC_ROW(setup_link, WhenCopperSgmiiFw, tervo_setup_sgmii_fw),
     TERVO_MAC_ROW(check_link, WhenCopperSgmiiFw, tervo_check_mac_link_generic),
-    TERVO_MAC_ROW(setup_link, WhenCopperOtherTa06a, tervo_setup_mac_link_t_Ta06),
-    TERVO_MAC_ROW(setup_link, WhenCopperNotTa06a, tervo_setup_mac_link_t_Ta06),
-    TERVO_MAC_ROW(check_link, WhenCopperNotTa06a, tervo_check_link_t_Ta06),
+    TERVO_MAC_ROW(setup_link, WhenCopperOtherTa07, tervo_setup_mac_link_t_Ta06),
+    TERVO_MAC_ROW(setup_link, WhenCopperNotTa07, tervo_setup_mac_link_t_Ta06),
+    TERVO_MAC_ROW(check_link, WhenCopperNotTa07, tervo_check_link_t_Ta06),
     TERVO_MAC_ROW(setup_link, WhenBackplaneSgmii, tervo_setup_sgmii),
     TERVO_MAC_EMPTY(disable_tx_laser, WhenFiber),
     TERVO_MAC_EMPTY(enable_tx_laser, WhenFiber),
@@ -740,8 +740,8 @@ void tervo_init_mbx_params_pf(TervoHw* hw) {
     case TERVO_MAC_TA02:
     case TERVO_MAC_TA04:
     case TERVO_MAC_TA05:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A:
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07:
       break;
     default:
       return;

@@ -183,7 +183,7 @@ TervoStatus tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool*
     *autoneg = true;
     switch (hw->phy.type) {
       case TERVO_PHY_KR:
-        if (hw->mac.type == TERVO_MAC_TA06_A && (hw->phy.nw_mng_if_sel & 0x100000))
+        if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x100000))
           *speed = TERVO_LINK_SPEED_2_5GB_FULL;
         else if (hw->device_id == 0x15C3)
           *speed = TERVO_LINK_SPEED_1GB_FULL;
@@ -305,7 +305,7 @@ TervoStatus tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool wait
 
 TervoStatus tervo_setup_mac_link_t_Ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_mac_link_t_Ta06");
-  if (hw->mac.type == TERVO_MAC_TA06_X && (hw->phy.nw_mng_if_sel & 0x1000000) == 0) {
+  if (hw->mac.type == TERVO_MAC_TA06 && (hw->phy.nw_mng_if_sel & 0x1000000) == 0) {
     uint32_t ixfi = (speed & TERVO_LINK_SPEED_10GB_FULL) ? TERVO_LINK_SPEED_10GB_FULL
                                                          : TERVO_LINK_SPEED_1GB_FULL;
     int32_t status = tervo_setup_ixfi_ta06(hw, &ixfi);
@@ -335,7 +335,7 @@ TervoStatus tervo_setup_kr_speed_ta06(TervoHw* hw, uint32_t speed) {
   if (speed & TERVO_LINK_SPEED_10GB_FULL) value |= 0x40000;
   if (speed & TERVO_LINK_SPEED_1GB_FULL) value |= 0x10000;
   (void)SbWrite(hw, TERVO_KRM_LINK_CTRL_1, 0, value);
-  if (hw->mac.type == TERVO_MAC_TA06_A) {
+  if (hw->mac.type == TERVO_MAC_TA07) {
     uint32_t flx = 0;
     status = SbRead(hw, TERVO_KRM_PMD_FLX_MASK, 0, &flx);
     if (status != TERVO_SUCCESS) return status;
@@ -368,7 +368,7 @@ TervoStatus tervo_setup_kx4_ta06(TervoHw* hw) {
 
 TervoStatus tervo_setup_ixfi_ta06(TervoHw* hw, uint32_t* speed) {
   TERVO_ENTER("tervo_setup_ixfi_ta06");
-  if (hw->mac.type != TERVO_MAC_TA06_X) return TERVO_ERR_LINK_SETUP;
+  if (hw->mac.type != TERVO_MAC_TA06) return TERVO_ERR_LINK_SETUP;
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
   if (status != TERVO_SUCCESS) return status;
@@ -478,7 +478,7 @@ TervoStatus tervo_restart_an_internal_phy_ta06(TervoHw* hw) {
     return status;
   }
   status = SbWrite(hw, TERVO_KRM_LINK_CTRL_1, 0, value | 0x80000000);
-  if (hw->mac.type == TERVO_MAC_TA06_A) {
+  if (hw->mac.type == TERVO_MAC_TA07) {
     int32_t read = SbRead(hw, TERVO_KRM_PMD_FLX_MASK, 0, &value);
     if (read != TERVO_SUCCESS) {
       TERVO_DEBUG(kName, "Auto-negotiation did not complete\n");
@@ -720,7 +720,7 @@ TervoStatus tervo_get_bus_info_Ta06(TervoHw* hw) {
 TervoStatus tervo_read_mng_if_sel_ta06(TervoHw* hw) {
   static const char* const kName = "tervo_read_mng_if_sel_ta06";
   hw->phy.nw_mng_if_sel = tervo_read_reg(hw, TERVO_NW_MNG_IF_SEL);
-  if (hw->mac.type == TERVO_MAC_TA06_A && (hw->phy.nw_mng_if_sel & 0x2))
+  if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x2))
     hw->phy.addr = (hw->phy.nw_mng_if_sel >> 3) & 0x1F;
   uint32_t expected = 0;
   bool known = true;

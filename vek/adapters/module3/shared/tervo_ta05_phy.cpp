@@ -202,7 +202,7 @@ TervoStatus tervo_get_lcd_t_ta06(TervoHw* hw, uint32_t* speed) {
 TervoStatus tervo_setup_internal_phy_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_internal_phy_t_ta06");
   if (hw->phy.media_type != TERVO_MEDIA_COPPER) return TERVO_ERR_CONFIG;
-  if (hw->mac.type != TERVO_MAC_TA06_X || (hw->phy.nw_mng_if_sel & 0x1000000))
+  if (hw->mac.type != TERVO_MAC_TA06 || (hw->phy.nw_mng_if_sel & 0x1000000))
     return tervo_setup_kr_speed_ta06(hw, TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_1GB_FULL);
   bool up = false;
   int32_t status = tervo_ext_phy_t_ta06_get_link(hw, &up);
@@ -282,7 +282,7 @@ TervoStatus tervo_enable_lasi_ext_t_ta06(TervoHw* hw) {
   (void)tervo_get_lasi_ext_t_ta06(hw, &change);
   uint16_t value = 0;
   int32_t status;
-  if (hw->mac.type != TERVO_MAC_TA06_A) {
+  if (hw->mac.type != TERVO_MAC_TA07) {
     status = ReadPhy(hw, TERVO_MDIO_AUTO_NEG_DEV, 0xD401, &value);
     if (status != TERVO_SUCCESS) return status;
     status = WritePhy(hw, TERVO_MDIO_AUTO_NEG_DEV, 0xD401, static_cast<uint16_t>(value | 0x1));
@@ -310,7 +310,7 @@ TervoStatus tervo_reset_phy_t_Ta06(TervoHw* hw) {
 
 TervoStatus tervo_enter_lplu_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_enter_lplu_t_ta06");
-  if (hw->mac.type == TERVO_MAC_TA06_X && (tervo_read_reg(hw, 0x11158) & 0xC0))
+  if (hw->mac.type == TERVO_MAC_TA06 && (tervo_read_reg(hw, 0x11158) & 0xC0))
     return TERVO_SUCCESS;
   if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
   bool up = false;
