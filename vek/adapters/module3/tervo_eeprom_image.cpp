@@ -239,8 +239,7 @@ VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* ima
     if (status != VEK_SUCCESS) return status;
   }
   uint64_t macType = _VekHandleToStructurePtr(handle)->MacType;
-  bool wordByWord =
-      (macType == TERVO_MACTYPE_TA06 || macType == TERVO_MACTYPE_TA07) && mode == 0;
+  bool wordByWord = (macType == TERVO_MACTYPE_TA06 || macType == TERVO_MACTYPE_TA07) && mode == 0;
   uint32_t words = imageWords;
   if (!wordByWord) {
     if (!skipFirmwarePointers) {

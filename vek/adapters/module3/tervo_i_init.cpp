@@ -22,7 +22,9 @@ uint32_t _VekTervoRegisterWindowSize(uint64_t macType) {
 }
 
 bool _VekTervoIsVirtualFunction(uint16_t deviceId) {
-  return deviceId == 0x10ED || deviceId == 0x152E || deviceId == 0x1515 || deviceId == 0x1530;
+  // The virtual-function ids of ta02 and ta04.
+  const TervoDevice* row = tervo_find_device(deviceId);
+  return row != nullptr && (row->MacType == TERVO_MAC_TA02_VF || row->MacType == TERVO_MAC_TA04_VF);
 }
 
 /* ------------------------------------------------------------------------ */

@@ -258,7 +258,7 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   else if (adapter->MacType == TERVO_MACTYPE_TA02 && adapter->DeviceId == 0x154A)
     status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
   if (status != VEK_SUCCESS) return status;
-  bool phyLed = adapter->DeviceId == 0x15AD || adapter->DeviceId == 0x15C8;
+  bool phyLed = tervo_device_has(adapter->DeviceId, TERVO_QUIRK_PHY_FLASH);
   uint16_t savedPhy = 0;
   if (phyLed) {
     (void)VekReadPhyRegister16Ex(handle, 0x1E, 0xC430 + offset, &savedPhy);

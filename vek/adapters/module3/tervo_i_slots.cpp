@@ -51,16 +51,16 @@ bool WhenIoBarMode(const VekFillContext* c) { return RegisterMode(c) == 0x4; }
 bool WhenMemoryMode(const VekFillContext* c) {
   return RegisterMode(c) == 0 || RegisterMode(c) == 0x6;
 }
-bool DeviceIs(const VekFillContext* c, uint16_t a, uint16_t b) {
-  return c->DeviceId == a || c->DeviceId == b;
+bool Has(const VekFillContext* c, uint32_t quirk) { return tervo_device_has(c->DeviceId, quirk); }
+bool WhenFirmwarePhy(const VekFillContext* c) { return Has(c, TERVO_QUIRK_FIRMWARE_PHY); }
+bool WhenPhyWithFlash(const VekFillContext* c) { return Has(c, TERVO_QUIRK_PHY_FLASH); }
+bool WhenRetimerWithEeprom(const VekFillContext* c) {
+  return Has(c, TERVO_QUIRK_I2C_RETIMER | TERVO_QUIRK_MDIO_RETIMER);
 }
-bool When0x15E4Or0x15E5(const VekFillContext* c) { return DeviceIs(c, 0x15E4, 0x15E5); }
-bool WhenPhyWithFlash(const VekFillContext* c) { return DeviceIs(c, 0x15AD, 0x15C8); }
-bool WhenRetimerWithEeprom(const VekFillContext* c) { return DeviceIs(c, 0x15AC, 0x15CE); }
-bool When0x15AC(const VekFillContext* c) { return c->DeviceId == 0x15AC; }
-bool When0x15CE(const VekFillContext* c) { return c->DeviceId == 0x15CE; }
+bool WhenI2cRetimer(const VekFillContext* c) { return Has(c, TERVO_QUIRK_I2C_RETIMER); }
+bool WhenMdioRetimer(const VekFillContext* c) { return Has(c, TERVO_QUIRK_MDIO_RETIMER); }
 bool WhenBypassPort(const VekFillContext* c) {
-  return DeviceIs(c, 0x155C, 0x155D) && c->PciFunction == 0;
+  return Has(c, TERVO_QUIRK_BYPASS) && c->PciFunction == 0;
 }
 bool WhenVirtualFunctionId(const VekFillContext* c) {
   return _VekTervoIsVirtualFunction(c->DeviceId);
@@ -379,7 +379,7 @@ const VekOperationRow Global_TervoAdapterRows[] = {
         _VekTervoTa01Rev0GetTransmitDescriptorCountOnQueue),
 
     // Device-id variants.
-    ROW(CheckOverheating, When0x15E4Or0x15E5, _VekTervoCheckOverheating),
+    ROW(CheckOverheating, WhenFirmwarePhy, _VekTervoCheckOverheating),
     ROW(WritePhyFlash8, WhenPhyWithFlash, _VekAquantiaWritePhyFlash8),
     ROW(WritePhyFlash16, WhenPhyWithFlash, _VekWritePhyFlash16),
     ROW(WritePhyFlash32, WhenPhyWithFlash, _VekWritePhyFlash32),
@@ -408,14 +408,14 @@ const VekOperationRow Global_TervoAdapterRows[] = {
         _VekCortinaGetPhyFirmwareVersionExString),
     ROW(AcquirePhyFlashOwnership, WhenRetimerWithEeprom, _VekTervoAcquirePhyFlashOwnership),
     ROW(ReleasePhyFlashOwnership, WhenRetimerWithEeprom, _VekTervoReleasePhyFlashOwnership),
-    ROW(ReadPhyRegister16, When0x15AC, _VekCortinaReadI2CPhyRegister16),
-    ROW(ReadPhyRegister16Ex, When0x15AC, _VekCortinaReadI2CPhyRegister16Ex),
-    ROW(WritePhyRegister16, When0x15AC, _VekCortinaWriteI2CPhyRegister16),
-    ROW(WritePhyRegister16Ex, When0x15AC, _VekCortinaWriteI2CPhyRegister16Ex),
-    ROW(GetPhyAddress, When0x15AC, _VekCortinaGetI2CPhyAddress),
-    ROW(ReadPhyRegister16, When0x15CE, _VekCortinaReadMdioPhyRegister16),
-    ROW(WritePhyRegister16, When0x15CE, _VekCortinaWriteMdioPhyRegister16),
-    ROW(GetPhyEepromInfo, When0x15CE, _VekCortinaDetectMdioPhyEeprom),
+    ROW(ReadPhyRegister16, WhenI2cRetimer, _VekCortinaReadI2CPhyRegister16),
+    ROW(ReadPhyRegister16Ex, WhenI2cRetimer, _VekCortinaReadI2CPhyRegister16Ex),
+    ROW(WritePhyRegister16, WhenI2cRetimer, _VekCortinaWriteI2CPhyRegister16),
+    ROW(WritePhyRegister16Ex, WhenI2cRetimer, _VekCortinaWriteI2CPhyRegister16Ex),
+    ROW(GetPhyAddress, WhenI2cRetimer, _VekCortinaGetI2CPhyAddress),
+    ROW(ReadPhyRegister16, WhenMdioRetimer, _VekCortinaReadMdioPhyRegister16),
+    ROW(WritePhyRegister16, WhenMdioRetimer, _VekCortinaWriteMdioPhyRegister16),
+    ROW(GetPhyEepromInfo, WhenMdioRetimer, _VekCortinaDetectMdioPhyEeprom),
     ROW(SetBypassMode, WhenBypassPort, _VekTervoSetBypassMode),
     ROW(SetBypassWatchdogTimer, WhenBypassPort, _VekTervoSetBypassWatchdogTimer),
     ROW(EnableBypassWatchdogTimer, WhenBypassPort, _VekTervoEnableBypassWatchdogTimer),

@@ -230,13 +230,44 @@ extern const TervoMacRegisterTable Global_TervoRegistersC;  // ta05
 extern const TervoMacRegisterTable Global_TervoRegistersD;  // ta06 (equal to C)
 extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta07
 
-// One row of the device-id table: a device id and its shared-code MAC type.
-struct TervoDeviceRow {
+// Quirks of single boards, flags of their rows in the device list.
+#define TERVO_QUIRK_FIXED_LINK 0x1u                  // a fixed link, nothing negotiated
+#define TERVO_QUIRK_BYPASS 0x2u                      // a bypass controller beside the ports
+#define TERVO_QUIRK_MULTISPEED_FIBER 0x4u            // a multispeed fiber port
+#define TERVO_QUIRK_SHARED_I2C 0x8u                  // the cage's I2C bus is arbitrated
+#define TERVO_QUIRK_PHY_FLASH 0x10u                  // a 10GBASE-T PHY with a flash of its own
+#define TERVO_QUIRK_ONE_GIG_T 0x20u                  // a gigabit copper PHY
+#define TERVO_QUIRK_FIRMWARE_PHY 0x40u               // a PHY the firmware drives
+#define TERVO_QUIRK_SGMII 0x80u                      // a gigabit SGMII backplane port
+#define TERVO_QUIRK_I2C_RETIMER 0x100u               // a retimer with an EEPROM, reached over I2C
+#define TERVO_QUIRK_MDIO_RETIMER 0x200u              // a retimer with an EEPROM, reached over MDIO
+#define TERVO_QUIRK_HOST_PHY_ACCESS 0x400u           // PHY registers through the host interface
+#define TERVO_QUIRK_TA07_SFP_LINK 0x800u             // a fiber port with the ta07 SFP link set-up
+#define TERVO_QUIRK_NO_FIBER_FC_AUTONEG 0x1000u      // fiber that never negotiates flow control
+#define TERVO_QUIRK_COPPER_FC_AUTONEG 0x2000u        // copper that negotiates flow control
+#define TERVO_QUIRK_NO_BACKPLANE_FC_AUTONEG 0x4000u  // backplane that does not
+#define TERVO_QUIRK_ANVM 0x8000u                     // the adapter family's ANVM
+
+// One device of the family's device list (tervo_devices.inc), from which
+// the recognition, the branding table, the media choice and the quirks are
+// made.
+struct TervoDevice {
   uint16_t DeviceId;
-  uint8_t MacType;
+  uint8_t MacType;  // shared-code MAC type; TERVO_MAC_UNKNOWN: branded, not driven
+  uint8_t Media;    // what the generation's media switch gives for the id
+  uint32_t Quirks;  // TERVO_QUIRK_*
+  const char* Brand;
+  const char* Family;
 };
-#define TERVO_DEVICE_ROWS 73
-extern const TervoDeviceRow Global_TervoDeviceTable[TERVO_DEVICE_ROWS];
+extern const TervoDevice Global_TervoDevices[];
+extern const size_t Global_TervoDeviceCount;
+// The device's row, NULL for an id the list does not hold.
+const TervoDevice* tervo_find_device(uint16_t deviceId);
+// Whether the device's row carries the quirk (no for an unlisted id).
+bool tervo_device_has(uint16_t deviceId, uint32_t quirk);
+// The media the row gives when the id is one of the MAC types first..last,
+// else TERVO_MEDIA_UNKNOWN.
+uint32_t tervo_device_media(uint16_t deviceId, uint32_t first, uint32_t last);
 
 /* ------------------------------------------------------------------------ */
 /* The record and its tables                                                */

@@ -74,26 +74,7 @@ uint32_t tervo_get_media_type_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_get_media_type_ta01");
   if (hw->phy.type == TERVO_PHY_TNX || hw->phy.type == TERVO_PHY_COPPER_OTHER)
     return TERVO_MEDIA_COPPER;
-  switch (hw->device_id) {
-    case 0x10B6:
-    case 0x1508:
-      return TERVO_MEDIA_BACKPLANE;
-    case 0x10C6:
-    case 0x10C7:
-    case 0x10DB:
-    case 0x10E1:
-    case 0x10F1:
-    case 0x10F4:
-      return TERVO_MEDIA_FIBER;
-    case 0x10C8:
-    case 0x150B:
-      return TERVO_MEDIA_COPPER;
-    case 0x10DD:
-    case 0x10EC:
-      return TERVO_MEDIA_FIBER_CX4;
-    default:
-      return TERVO_MEDIA_UNKNOWN;
-  }
+  return tervo_device_media(hw->device_id, TERVO_MAC_TA01, TERVO_MAC_TA01);
 }
 
 uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw) {

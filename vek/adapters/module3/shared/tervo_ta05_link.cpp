@@ -135,33 +135,8 @@ TervoStatus tervo_write_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t de
 
 uint32_t tervo_get_media_type_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_get_media_type_Ta06");
-  switch (hw->device_id) {
-    case 0x15AC:
-    case 0x15C4:
-    case 0x15CA:
-    case 0x15CC:
-    case 0x15CE:
-      return TERVO_MEDIA_FIBER;
-    case 0x15AD:
-    case 0x15AE:
-    case 0x15C8:
-    case 0x15E4:
-    case 0x15E5:
-      return TERVO_MEDIA_COPPER;
-    case 0x15C6:
-    case 0x15C7:
-      hw->phy.type = TERVO_PHY_SGMII;
-      return TERVO_MEDIA_BACKPLANE;
-    case 0x15A7:
-    case 0x15AA:
-    case 0x15AB:
-    case 0x15B0:
-    case 0x15C2:
-    case 0x15C3:
-      return TERVO_MEDIA_BACKPLANE;
-    default:
-      return TERVO_MEDIA_UNKNOWN;
-  }
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_SGMII)) hw->phy.type = TERVO_PHY_SGMII;
+  return tervo_device_media(hw->device_id, TERVO_MAC_TA06, TERVO_MAC_TA07);
 }
 
 TervoStatus tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool* autoneg) {
@@ -551,7 +526,8 @@ TervoStatus tervo_setup_fc_Ta06(TervoHw* hw) {
     hw->fc.disable_fc_autoneg = 1;
     return status;
   }
-  if (hw->device_id == 0x15B0) hw->fc.disable_fc_autoneg = 1;
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_NO_BACKPLANE_FC_AUTONEG))
+    hw->fc.disable_fc_autoneg = 1;
   return TERVO_SUCCESS;
 }
 

@@ -671,7 +671,7 @@ TervoStatus tervo_reset_hw_Ta06(TervoHw* hw) {
   hw->mac.num_rar_entries = 128;
   if (hw->mac.ops.init_rx_addrs != nullptr) (void)hw->mac.ops.init_rx_addrs(hw);
   tervo_set_mdio_speed(hw);
-  if (hw->device_id == 0x15AC) tervo_setup_mux_ctl(hw);
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_I2C_RETIMER)) tervo_setup_mux_ctl(hw);
   if (result == TERVO_ERR_RESET_FAILED) {
     TERVO_DEBUG(kName, "Reset HW failed, STATUS = %d\n", result);
     return result;

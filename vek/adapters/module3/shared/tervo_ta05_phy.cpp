@@ -310,8 +310,7 @@ TervoStatus tervo_reset_phy_t_Ta06(TervoHw* hw) {
 
 TervoStatus tervo_enter_lplu_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_enter_lplu_t_ta06");
-  if (hw->mac.type == TERVO_MAC_TA06 && (tervo_read_reg(hw, 0x11158) & 0xC0))
-    return TERVO_SUCCESS;
+  if (hw->mac.type == TERVO_MAC_TA06 && (tervo_read_reg(hw, 0x11158) & 0xC0)) return TERVO_SUCCESS;
   if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
   bool up = false;
   int32_t status = tervo_ext_phy_t_ta06_get_link(hw, &up);
