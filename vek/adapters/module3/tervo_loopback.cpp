@@ -36,10 +36,13 @@ void ClearBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
 bool Ta04OrLater(const AdapterStructure* a) {
   return a->MacType >= TERVO_MACTYPE_TA04 && a->MacType <= TERVO_MACTYPE_TA07;
 }
-bool DeviceIn(const AdapterStructure* a, std::initializer_list<uint16_t> ids) {
-  for (uint16_t id : ids)
-    if (a->DeviceId == id) return true;
-  return false;
+bool Has(const AdapterStructure* a, uint32_t quirk) { return tervo_device_has(a->DeviceId, quirk); }
+// The ports whose loopback is a transceiver sequence through the side band:
+// the ta07 SFP cage without a retimer, its SGMII and KR ports.
+bool Ta07SfpCage(const AdapterStructure* a) { return Has(a, TERVO_QUIRK_SFP_MODULE); }
+bool Ta07Sgmii(const AdapterStructure* a) { return Has(a, TERVO_QUIRK_SGMII); }
+bool Ta07Kr(const AdapterStructure* a) {
+  return a->MacType == TERVO_MACTYPE_TA07 && Has(a, TERVO_QUIRK_KR_PHY);
 }
 
 // One read-modify-write of a side-band register of this port.
@@ -334,7 +337,7 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
     SetMode(handle, 3);
     return VEK_SUCCESS;
   }
-  if (a->DeviceId == 0x15C4) {
+  if (Ta07SfpCage(a)) {
     sb.Change(0x420C, ~0x20000700u, 0x400);
     sb.Or(0x5054, 0x40);
     sb.Pulse(0x5054);
@@ -350,12 +353,12 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
     sb.Or(0x4224, 0x400000);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C6, 0x15C7})) {
+  if (Ta07Sgmii(a)) {
     sb.Or(0x4010, 0x400);
     sb.Or(0x5900, 0x1);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C2, 0x15C3})) {
+  if (Ta07Kr(a)) {
     sb.Or(0x5054, 0x40);
     sb.Or(0x4010, 0x400);
     sb.Write(0x5900, 1);
@@ -415,7 +418,7 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
     SetMode(handle, 0);
     return VEK_SUCCESS;
   }
-  if (a->DeviceId == 0x15C4) {
+  if (Ta07SfpCage(a)) {
     sb.Clear(0x4228, 0x8);
     sb.Change(0x420C, ~0x700u, 0x20000000);
     sb.Clear(0x4010, 0x800);
@@ -424,12 +427,12 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
     sb.Clear(0x4224, 0x400000);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C6, 0x15C7})) {
+  if (Ta07Sgmii(a)) {
     sb.Clear(0x4010, 0x400);
     sb.Clear(0x5900, 0x1);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C2, 0x15C3})) {
+  if (Ta07Kr(a)) {
     sb.Clear(0x4010, 0x400);
     sb.Write(0x5900, 0x254);
     sb.Or(0x4100, 0x400);
@@ -647,12 +650,12 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     return VEK_SUCCESS;
   }
   TervoHw* hw = _VekTervoHw(handle);
-  if (DeviceIn(a, {0x15C2, 0x15C3, 0x15C4, 0x15C6, 0x15C7})) {
+  if (Ta07Kr(a) || Ta07SfpCage(a) || Ta07Sgmii(a)) {
     uint32_t value = 0;
     VekStatus status = VekReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4010), 0, &value);
-    // The transceiver sequences set bit 10 on 0x15C2/0x15C3/0x15C6/0x15C7
-    // and bit 11 on 0x15C4: either is the loopback.
-    if (status == VEK_SUCCESS && (value & (a->DeviceId == 0x15C4 ? 0x800u : 0x400u))) *mode = 3;
+    // The transceiver sequences set bit 10 on the KR and SGMII ports and
+    // bit 11 on the SFP cage: either is the loopback.
+    if (status == VEK_SUCCESS && (value & (Ta07SfpCage(a) ? 0x800u : 0x400u))) *mode = 3;
     return status;
   }
   if (hw->mac.fixed_link) return VEK_SUCCESS;

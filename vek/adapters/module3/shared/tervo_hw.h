@@ -247,6 +247,14 @@ extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta07
 #define TERVO_QUIRK_COPPER_FC_AUTONEG 0x2000u        // copper that negotiates flow control
 #define TERVO_QUIRK_NO_BACKPLANE_FC_AUTONEG 0x4000u  // backplane that does not
 #define TERVO_QUIRK_ANVM 0x8000u                     // the adapter family's ANVM
+#define TERVO_QUIRK_KR_PHY 0x10000u                  // a KR backplane port of the internal PHY
+#define TERVO_QUIRK_KR_EEE 0x20000u                  // a KR port whose EEE the side band switches
+#define TERVO_QUIRK_KR_FC_AUTONEG 0x40000u        // a KR port that negotiates flow control itself
+#define TERVO_QUIRK_ONE_GIG_KR 0x80000u           // a KR port at one gigabit only
+#define TERVO_QUIRK_KX4_PHY 0x100000u             // a KX4 backplane port
+#define TERVO_QUIRK_INTERNAL_PHY 0x200000u        // the internal PHY, no link set-up of its own
+#define TERVO_QUIRK_SFP_MODULE 0x400000u          // an SFP cage without a retimer
+#define TERVO_QUIRK_MDIO_SPEED_CLEARED 0x800000u  // bit 16 of 0x4240 cleared at set-up
 
 // One device of the family's device list (tervo_devices.inc), from which
 // the recognition, the branding table, the media choice and the quirks are

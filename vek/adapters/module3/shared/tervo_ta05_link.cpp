@@ -20,11 +20,7 @@ TervoStatus SbWrite(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t va
   return tervo_write_ryvel_sb_reg(hw, TERVO_SB_PORT(hw, reg), destination, value);
 }
 
-bool Device(TervoHw* hw, std::initializer_list<uint16_t> ids) {
-  for (uint16_t id : ids)
-    if (hw->device_id == id) return true;
-  return false;
-}
+bool Has(TervoHw* hw, uint32_t quirk) { return tervo_device_has(hw->device_id, quirk); }
 
 }  // namespace
 
@@ -160,7 +156,7 @@ TervoStatus tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool*
       case TERVO_PHY_KR:
         if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x100000))
           *speed = TERVO_LINK_SPEED_2_5GB_FULL;
-        else if (hw->device_id == 0x15C3)
+        else if (Has(hw, TERVO_QUIRK_ONE_GIG_KR))
           *speed = TERVO_LINK_SPEED_1GB_FULL;
         else
           *speed = TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_1GB_FULL;
@@ -251,7 +247,7 @@ TervoStatus tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool wait
   int32_t status = tervo_supported_sfp_modules_Ta06(hw, &linear);
   if (status == TERVO_ERR_SFP_NOT_PRESENT) return TERVO_SUCCESS;
   if (status != TERVO_SUCCESS) return status;
-  if (hw->device_id == 0x15C4) {
+  if (Has(hw, TERVO_QUIRK_SFP_MODULE)) {
     uint32_t value = 0;
     status = SbRead(hw, TERVO_KRM_PMD_FLX_MASK, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -515,7 +511,7 @@ TervoStatus tervo_setup_fc_Ta06(TervoHw* hw) {
       TERVO_DEBUG(kName, "Flow control param set incorrectly\n\n");
       return TERVO_ERR_CONFIG;
   }
-  if (Device(hw, {0x15AB, 0x15C2, 0x15C3})) {
+  if (Has(hw, TERVO_QUIRK_KR_FC_AUTONEG)) {
     uint32_t value = 0;
     int32_t status = SbRead(hw, TERVO_KRM_AN_CNTL_1, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -638,7 +634,7 @@ TervoStatus tervo_enable_eee_ta05(TervoHw* hw) {
     if (status != TERVO_SUCCESS) return status;
     return tervo_write_phy_reg(hw, 0x3C, TERVO_MDIO_AUTO_NEG_DEV, value | 0xC);
   }
-  if (Device(hw, {0x15A7, 0x15C2, 0x15C3})) {
+  if (Has(hw, TERVO_QUIRK_KR_EEE)) {
     uint32_t value = 0;
     int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -655,7 +651,7 @@ TervoStatus tervo_disable_eee_ta05(TervoHw* hw) {
     if (status != TERVO_SUCCESS) return status;
     return tervo_write_phy_reg(hw, 0x3C, TERVO_MDIO_AUTO_NEG_DEV, value & ~0xCu);
   }
-  if (Device(hw, {0x15A7, 0x15AB, 0x15C2, 0x15C3})) {
+  if (Has(hw, TERVO_QUIRK_KR_PHY)) {
     uint32_t value = 0;
     int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -745,8 +741,8 @@ void tervo_setup_mux_ctl(TervoHw* hw) {
 
 void tervo_set_mdio_speed(TervoHw* hw) {
   uint32_t hlreg0 = tervo_read_reg(hw, 0x04240);
-  if (Device(hw, {0x15AD, 0x15C6, 0x15C7, 0x15C8, 0x15CA, 0x15CE}))
+  if (Has(hw, TERVO_QUIRK_MDIO_SPEED_CLEARED))
     tervo_write_reg(hw, 0x04240, hlreg0 & ~0x10000u);
-  else if (Device(hw, {0x15E4, 0x15E5}))
+  else if (Has(hw, TERVO_QUIRK_FIRMWARE_PHY))
     tervo_write_reg(hw, 0x04240, hlreg0 | 0x10000);
 }

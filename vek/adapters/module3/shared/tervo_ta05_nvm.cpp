@@ -687,7 +687,8 @@ uint64_t tervo_get_supported_physical_layer_Ta06(TervoHw* hw) {
     case TERVO_PHY_KR:
       if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x100000))
         layer = 0x10000;
-      else if (hw->mac.type == TERVO_MAC_TA07 && hw->device_id == 0x15C3)
+      else if (hw->mac.type == TERVO_MAC_TA07 &&
+               tervo_device_has(hw->device_id, TERVO_QUIRK_ONE_GIG_KR))
         layer = 0x200;
       else
         layer = 0xA00;
