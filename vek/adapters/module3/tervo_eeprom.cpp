@@ -596,7 +596,7 @@ bool _VekTervoGetLanFuncSelect(VekAdapterHandle handle) {
 uint32_t _VekTervoGetLanPort(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint32_t function = VEK_LOCATION_FUNCTION(adapter->Location);
-  if (adapter->DeviceId == 0x10C7 || adapter->DeviceId == 0x10C8) return function;
+  if (tervo_device_has(adapter->DeviceId, TERVO_QUIRK_LAN_PORT_IS_FUNCTION)) return function;
   if (_VekTervoGetLanFuncSelect(handle)) return function == 0 ? 1 : 0;
   return function;
 }

@@ -255,7 +255,8 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   VekStatus status = VEK_SUCCESS;
   if (adapter->MacType == TERVO_MACTYPE_TA04)
     status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
-  else if (adapter->MacType == TERVO_MACTYPE_TA02 && adapter->DeviceId == 0x154A)
+  else if (adapter->MacType == TERVO_MACTYPE_TA02 &&
+           tervo_device_has(adapter->DeviceId, TERVO_QUIRK_LED1_IDENTIFY))
     status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
   if (status != VEK_SUCCESS) return status;
   bool phyLed = tervo_device_has(adapter->DeviceId, TERVO_QUIRK_PHY_FLASH);

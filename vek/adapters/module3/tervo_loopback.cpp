@@ -136,7 +136,8 @@ void ExternalAnalogSettings(AnalogPage& page, bool loop) {
 
 bool FiberAnalogApplies(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
-  if (a->DeviceId != 0x10FB || ((Reg(handle, kAutoc2) >> 16) & 0x3) != 2) return false;
+  if (!Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) || ((Reg(handle, kAutoc2) >> 16) & 0x3) != 2)
+    return false;
   uint32_t layers = 0;
   (void)VekGetSupportedPhysicalLayerType(handle, &layers);
   return layers == 0x10 || layers == 0x40;
@@ -511,7 +512,7 @@ VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle) {
   } else if (ClauseTwentyTwo(type)) {
     status = CopperExternalBit(handle, true, nullptr);
     SetMode(handle, 4);
-  } else if (a->DeviceId == 0x10FC) {
+  } else if (Has(a, TERVO_QUIRK_XAUI_LOOPBACK)) {
     VekMaskedDebugPrint(kMask, "Setting external loopback for XAUI\n");
     VekMaskedDebugPrint(kMask, "Applied external loopback mode.\n");
     SetMode(handle, 4);
@@ -683,7 +684,7 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
         page.Page(4);
         if (page.Read(134) & 0x2) *mode = 3;
       }
-      if (a->DeviceId == 0x10FB && ((Reg(handle, kAutoc2) >> 16) & 0x3) == 2) {
+      if (Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) && ((Reg(handle, kAutoc2) >> 16) & 0x3) == 2) {
         AnalogPage page(handle);
         if (!page.Ok()) return AnalogStatus(page.status);
         page.Page(7);

@@ -255,6 +255,14 @@ extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta07
 #define TERVO_QUIRK_INTERNAL_PHY 0x200000u        // the internal PHY, no link set-up of its own
 #define TERVO_QUIRK_SFP_MODULE 0x400000u          // an SFP cage without a retimer
 #define TERVO_QUIRK_MDIO_SPEED_CLEARED 0x800000u  // bit 16 of 0x4240 cleared at set-up
+#define TERVO_QUIRK_PHY_OVERTEMP 0x1000000u       // the copper PHY reports an over-temperature
+#define TERVO_QUIRK_NO_DA_COPPER 0x2000000u       // direct-attach copper modules are refused
+#define TERVO_QUIRK_LINK_READY_CHECK 0x4000000u   // a link counts once the PHY says it is ready
+#define TERVO_QUIRK_LAN_PORT_IS_FUNCTION 0x8000000u  // the LAN port is the PCI function
+#define TERVO_QUIRK_SFI_ANALOG_LOOPBACK 0x10000000u  // SFI loopback in the analog pages
+#define TERVO_QUIRK_XAUI_LOOPBACK 0x20000000u        // external loopback through XAUI
+#define TERVO_QUIRK_LED1_IDENTIFY 0x40000000u        // LED 1 is the one the identification blinks
+#define TERVO_QUIRK_INSTANCE_IN_NVM 0x80000000u      // the port's instance id is in NVM word 0x45
 
 // One device of the family's device list (tervo_devices.inc), from which
 // the recognition, the branding table, the media choice and the quirks are

@@ -153,7 +153,7 @@ void tervo_set_lan_id_multi_port_pcie(TervoHw* hw) {
   hw->bus.func = static_cast<uint16_t>((status & TERVO_STATUS_LAN_ID) >> 2);
   hw->bus.lan_id = static_cast<uint8_t>(hw->bus.func);
   if (tervo_read_reg(hw, TERVO_MVALS(hw, TERVO_MNG_STAT)) & 0x40000000) hw->bus.func ^= 0x1;
-  if (hw->device_id == 0x15CE) {
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_INSTANCE_IN_NVM)) {
     uint16_t word = 0;
     if (hw->eeprom.ops.read != nullptr) (void)hw->eeprom.ops.read(hw, 0x45, &word);
     hw->bus.instance_id = (word >> 4) & 0x1;

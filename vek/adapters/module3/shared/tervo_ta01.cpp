@@ -376,7 +376,7 @@ TervoStatus tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitF
 TervoStatus tervo_validate_link_ready(TervoHw* hw) {
   static const char* const kName = "tervo_validate_link_ready";
   TERVO_ENTER(kName);
-  if (hw->device_id != 0x150B) return TERVO_SUCCESS;
+  if (!tervo_device_has(hw->device_id, TERVO_QUIRK_LINK_READY_CHECK)) return TERVO_SUCCESS;
   for (int i = 0; i < 50; ++i) {
     uint16_t status = 0;
     (void)tervo_read_phy_reg(hw, 1, TERVO_MDIO_AUTO_NEG_DEV, &status);
@@ -421,7 +421,8 @@ TervoStatus tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp
   }
   if (links == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
   *speed = (links & kLinksSpeed10g) ? TERVO_LINK_SPEED_10GB_FULL : TERVO_LINK_SPEED_1GB_FULL;
-  if (hw->device_id == 0x150B && *linkUp && tervo_validate_link_ready(hw) != TERVO_SUCCESS)
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_LINK_READY_CHECK) && *linkUp &&
+      tervo_validate_link_ready(hw) != TERVO_SUCCESS)
     *linkUp = false;
   return TERVO_SUCCESS;
 }
