@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -23,8 +24,10 @@
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
 #include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/pondo/pondo_presets.h"
 #include "emulator/nic/quarn/quarn_model.h"
 #include "emulator/nic/selka/selka_adapter.h"
+#include "emulator/nic/selka/selka_presets.h"
 #include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/test_adapter/test_adapter.h"
@@ -448,94 +451,56 @@ const std::vector<ScenarioKey> kKeys = {
      "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)"},
 };
 
-// The Tervo presets' scenarios stand between the Sulto and Selka rows.
-std::vector<Scenario> ListScenarios() {
-  std::vector<Scenario> scenarios = {
-      {"reference", "a supported platform with every feature present", {}},
-      {"not-root", "the tools run as an ordinary user", {{"process.uid", "1000"}}},
-      {"helper-driver",
-       "the helper driver is installed and loaded",
-       {{"helper.installed", "1"}, {"helper.loaded", "1"}}},
-      {"helper-driver-old",
-       "a helper driver of version 1.3 is installed and loaded",
-       {{"helper.installed", "1"}, {"helper.loaded", "1"}, {"helper.version", "1.3.0.0"}}},
-      {"other-platform",
-       "a chipset of platform type 3, which the tools do not support",
-       {{"chipset.platform_type", "3"}}},
-      {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
-      {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
-      {"silent-keybox", "the keybox client never answers", {{"keybox.fault", "silent"}}},
-      {"no-keybox", "no keybox is provisioned", {{"keybox.provisioned", "0"}}},
-      {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
-      {"smbios3-only",
-       "the firmware publishes only the 64-bit SMBIOS entry point, as UEFI firmware often does",
-       {{"smbios.entry_point", "64"}}},
-      {"strict-devmem",
-       "a distribution kernel: /dev/mem refuses the ranges of functions with a driver bound",
-       {{"mem.strict_devmem", "1"}}},
-      {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
-      {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
-      {"no-remote-management",
-       "the platform has no remote management: neither capability nor enablement",
-       {{"engine.rule.feature_cap", "0x20020140"}, {"engine.rule.feature_enable", "0x10"}}},
-      {"no-touch",
-       "no touch controller: enablement bit 4 clear and no client on 00:16.4",
-       {{"engine.rule.feature_enable", "0x4"}, {"touch.present", "0"}}},
-      {"silent-touch", "the touch controller's client never answers", {{"touch.fault", "silent"}}},
-      {"os-network-driver",
-       "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
-       {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
-      {"sulto-pf",
-       "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
-       {{"nic.sulto", "sulto-pf"}}},
-      {"sulto-pf-15d0",
-       "Sulto switch PF 0x15D0 at 00:04.0, PEP 1",
-       {{"nic.sulto", "sulto-pf-15d0"}}},
-      {"sulto-pf-15d5",
-       "Sulto switch PF 0x15D5 at 00:04.0, PEP 2",
-       {{"nic.sulto", "sulto-pf-15d5"}}},
-      {"sulto-pf-page",
-       "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
-       {{"nic.sulto", "sulto-pf-page"}}},
-      {"sulto-pf-page528",
-       "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
-       {{"nic.sulto", "sulto-pf-page528"}}},
-      {"sulto-pf-nobar4",
-       "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
-       {{"nic.sulto", "sulto-pf-nobar4"}}},
-      {"sulto-pf-alt",
-       "Sulto switch PF at 00:04.0 in alternate mode",
-       {{"nic.sulto", "sulto-pf-alt"}}},
-      {"sulto-pf-vf",
-       "Sulto switch PF at 00:04.0 and its VF 0 (0x15A5) at 00:05.0, mailboxes linked",
-       {{"nic.sulto", "sulto-pf;sulto-vf"}}},
-  };
-  AppendTervoScenarios(&scenarios);
-  scenarios.insert(
-      scenarios.end(),
-      {
-          {"selka",
-           "Selka 10/100 controller at 00:05.0: discrete part 0x1229 with a 256-word EEPROM and flash",
-           {{"nic.selka", "00:05.0"}}},
-          {"selka-fibre",
-           "Selka 10/100 controller at 00:05.0: the fibre board",
-           {{"nic.selka", "00:05.0"}, {"nic.selka_fibre", "1"}}},
-          {"selka-chipset",
-           "Selka 10/100 function at 00:05.0 of a chipset, 0x1050, with a 64-word EEPROM",
-           {{"nic.selka", "00:05.0"},
-            {"nic.selka_device", "0x1050"},
-            {"nic.selka_eeprom_words", "64"}}},
-          {"pondo",
-           "Pondo ten-gigabit controller at 00:06.0: device 0x1048 with its optics and flash",
-           {{"nic.pondo", "00:06.0"}}},
-          {"pondo-optics-1a48",
-           "Pondo ten-gigabit controller at 00:06.0: device 0x1A48, whose optics are told by vendor name",
-           {{"nic.pondo", "00:06.0"}, {"nic.pondo_device", "0x1A48"}}},
-      });
-  return scenarios;
+// The scenarios in the order --list prints them: the platform's, then each
+// family's. A family whose preset table carries its scenarios appends them
+// from there.
+const Scenario kPlatformScenarios[] = {
+    {"reference", "a supported platform with every feature present", {}},
+    {"not-root", "the tools run as an ordinary user", {{"process.uid", "1000"}}},
+    {"helper-driver",
+     "the helper driver is installed and loaded",
+     {{"helper.installed", "1"}, {"helper.loaded", "1"}}},
+    {"helper-driver-old",
+     "a helper driver of version 1.3 is installed and loaded",
+     {{"helper.installed", "1"}, {"helper.loaded", "1"}, {"helper.version", "1.3.0.0"}}},
+    {"other-platform",
+     "a chipset of platform type 3, which the tools do not support",
+     {{"chipset.platform_type", "3"}}},
+    {"no-engine-driver", "the host-to-engine driver is not loaded", {{"engine.driver", "0"}}},
+    {"silent-engine", "the engine's clients never answer", {{"engine.silent", "1"}}},
+    {"silent-keybox", "the keybox client never answers", {{"keybox.fault", "silent"}}},
+    {"no-keybox", "no keybox is provisioned", {{"keybox.provisioned", "0"}}},
+    {"battery-power", "the platform runs on battery", {{"fwu.power_source", "battery"}}},
+    {"smbios3-only",
+     "the firmware publishes only the 64-bit SMBIOS entry point, as UEFI firmware often does",
+     {{"smbios.entry_point", "64"}}},
+    {"strict-devmem",
+     "a distribution kernel: /dev/mem refuses the ranges of functions with a driver bound",
+     {{"mem.strict_devmem", "1"}}},
+    {"update-disabled", "local firmware update is disabled", {{"engine.rule.fw_update", "0"}}},
+    {"stalled-update", "the firmware update freezes at 40 percent", {{"fwu.stall_at", "40"}}},
+    {"no-remote-management",
+     "the platform has no remote management: neither capability nor enablement",
+     {{"engine.rule.feature_cap", "0x20020140"}, {"engine.rule.feature_enable", "0x10"}}},
+    {"no-touch",
+     "no touch controller: enablement bit 4 clear and no client on 00:16.4",
+     {{"engine.rule.feature_enable", "0x4"}, {"touch.present", "0"}}},
+    {"silent-touch", "the touch controller's client never answers", {{"touch.fault", "silent"}}},
+    {"os-network-driver",
+     "the two-port adapter is driven by the OS network driver: interfaces eth0 and eth1 up",
+     {{"net.interfaces", "eth0=0000:01:00.0/holm;eth1=0000:01:00.1/holm"}}},
+};
+
+std::vector<Scenario> ListedScenarios() {
+  std::vector<Scenario> all(std::begin(kPlatformScenarios), std::end(kPlatformScenarios));
+  AppendSultoScenarios(&all);
+  AppendTervoScenarios(&all);
+  AppendSelkaScenarios(&all);
+  AppendPondoScenarios(&all);
+  return all;
 }
 
-const std::vector<Scenario> kScenarios = ListScenarios();
+const std::vector<Scenario> kScenarios = ListedScenarios();
 
 }  // namespace
 

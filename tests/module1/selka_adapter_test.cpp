@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,57 @@
 namespace vektest {
 namespace {
 
+// What each id of the family must be, apart from the module's own list: 0 a
+// discrete controller, 2 to 7 the chipset generation that integrates it.
+const struct {
+  uint16_t id;
+  uint8_t kind;
+} kSelkaIds[] = {
+    {0x1029, 0}, {0x1030, 0}, {0x1059, 0}, {0x1209, 0}, {0x1229, 0}, {0x2449, 2}, {0x2459, 2},
+    {0x1031, 3}, {0x1032, 3}, {0x1033, 3}, {0x1034, 3}, {0x1038, 3}, {0x1039, 4}, {0x103A, 4},
+    {0x103B, 4}, {0x103C, 4}, {0x103D, 4}, {0x103E, 4}, {0x1050, 5}, {0x1051, 5}, {0x1052, 5},
+    {0x1053, 5}, {0x1054, 5}, {0x1055, 5}, {0x1056, 5}, {0x1057, 5}, {0x1064, 6}, {0x1065, 6},
+    {0x1066, 6}, {0x1067, 6}, {0x1068, 6}, {0x1069, 6}, {0x106A, 6}, {0x106B, 6}, {0x27DC, 7},
+    {0x1091, 7}, {0x1092, 7}, {0x1093, 7}, {0x1094, 7}, {0x1095, 7}, {0x10FE, 7},
+};
+
+TEST(SelkaDeviceList, HoldsTheFamilysIdsInTableOrderWithTheirGenerationAsBrandFamily) {
+  ASSERT_EQ(std::size(Global_SelkaTeskLookupTable), std::size(kSelkaIds));
+  const char* const labels[] = {"sk", "", "si2", "si3", "si4", "si5", "si6", "si7"};
+  for (size_t i = 0; i < std::size(kSelkaIds); ++i) {
+    SCOPED_TRACE(kSelkaIds[i].id);
+    EXPECT_EQ(Global_SelkaTeskLookupTable[i].VendorId, VEK_MAKER_PCI_VENDOR_ID);
+    EXPECT_EQ(Global_SelkaTeskLookupTable[i].DeviceId, kSelkaIds[i].id);
+    EXPECT_EQ(Global_SelkaTeskLookupTable[i].Kind, kSelkaIds[i].kind);
+    EXPECT_EQ(Global_Module1AdapterLookupTable[i].DeviceId, kSelkaIds[i].id);
+    EXPECT_STREQ(Global_Module1AdapterLookupTable[i].FamilyString, labels[kSelkaIds[i].kind]);
+  }
+  EXPECT_EQ(Global_Module1AdapterLookupTable[SELKA_DEVICE_ROWS].DeviceId, 0xFFFF);
+}
+
+TEST(SelkaDeviceList, TheLa03La11TestTakesItsIdsFromTheListAndOneRevisedPart) {
+  struct Row {
+    uint16_t device;
+    uint8_t revision;
+    uint16_t subsystem;
+    bool expected;
+  };
+  const Row rows[] = {{0x1059, 1, 0x70, true},   {0x1229, 15, 0x10, false},
+                      {0x04CD, 15, 0x10, true},  {0x04CD, 16, 0x72, true},
+                      {0x04CD, 14, 0x10, false}, {0x04CD, 16, 0x70, false},
+                      {0x04CD, 15, 0x71, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    AdapterStructure adapter = {};
+    adapter.DeviceId = row.device;
+    adapter.RevisionId = row.revision;
+    adapter.SubsystemId = row.subsystem;
+    EXPECT_EQ(_VekSelkaIsLa03La11(&adapter), row.expected);
+  }
+}
+
 TEST_F(SelkaTest, TheFortyOneIdsAndTheirMacTypes) {
-  for (const emu::SelkaDeviceId& device : emu::kSelkaDeviceIds) {
+  for (const auto& device : kSelkaIds) {
     SCOPED_TRACE(device.id);
     emu::SelkaAdapterConfig config;
     config.deviceId = device.id;

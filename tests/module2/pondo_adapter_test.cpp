@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace vektest {
 namespace {
 
 TEST_F(PondoTest, TheFourDeviceIdsAreTheModulesWithOneMacType) {
-  for (uint16_t id : emu::kPondoDeviceIds) {
-    SCOPED_TRACE(id);
+  ASSERT_EQ(PONDO_DEVICE_ROWS, 4u);
+  for (const PondoDevice& device : Global_PondoDevices) {
+    SCOPED_TRACE(device.DeviceId);
     emu::PondoAdapterConfig config;
-    config.deviceId = id;
+    config.deviceId = device.DeviceId;
     Start(config, false);
     DeviceLocation at = location;
     uint32_t module = 0;
@@ -58,7 +60,42 @@ TEST_F(PondoTest, BrandingFollowsTheSubsystemAndFallsBack) {
   size = sizeof(text);
   ASSERT_EQ(_VekGetDeviceBrandingStringModule2FromVendorInfo(&unknown, text, &size), VEK_SUCCESS);
   EXPECT_STREQ(text, "Unknown Device");
-  EXPECT_EQ(Global_Module2AdapterLookupTable[VEK_MODULE2_LOOKUP_ROWS - 1].DeviceId, 0xFFFF);
+  EXPECT_EQ(Global_Module2AdapterLookupTable[PONDO_LOOKUP_ROWS - 1].DeviceId, 0xFFFF);
+}
+
+TEST(PondoBranding, TheTableMadeFromTheDeviceListHasEveryBoardRowAheadOfItsDevicesRow) {
+  const uint16_t kAny = VEK_ANY_SUBSYSTEM_ID;
+  const struct {
+    uint16_t device;
+    uint16_t subsystem;
+    const char* text;
+    const char* family;
+  } expected[] = {
+      {0x1048, 0xA01F, "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)", "pd17"},
+      {0x1048, 0xA11F, "Pondo pd17 10 gigabit long-reach fibre adapter (board A11F)", "pd17"},
+      {0x1048, kAny, "Pondo pd17 10 gigabit long-reach fibre adapter", "pd17"},
+      {0x109E, 0xA01F, "Pondo pd1e 10 gigabit copper adapter (board A01F)", "pd1e"},
+      {0x109E, kAny, "Pondo pd1e 10 gigabit copper adapter", "pd1e"},
+      {0x1A48, 0xA01F, "Pondo pd16 10 gigabit short-reach fibre adapter (board A01F)", "pd16"},
+      {0x1A48, 0xA11F, "Pondo pd16 10 gigabit short-reach fibre adapter (board A11F)", "pd16"},
+      {0x1A48, kAny, "Pondo pd16 10 gigabit short-reach fibre adapter", "pd16"},
+      {0x1B48, 0xA01F, "Pondo pd12 10 gigabit extended-reach fibre adapter (board A01F)", "pd12"},
+      {0x1B48, 0xA11F, "Pondo pd12 10 gigabit extended-reach fibre adapter (board A11F)", "pd12"},
+      {0x1B48, kAny, "Pondo pd12 10 gigabit extended-reach fibre adapter", "pd12"},
+  };
+  ASSERT_EQ(PONDO_LOOKUP_ROWS, std::size(expected) + 1);
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const AdapterLookupEntry& row = Global_Module2AdapterLookupTable[i];
+    EXPECT_EQ(row.VendorId, VEK_MAKER_PCI_VENDOR_ID);
+    EXPECT_EQ(row.DeviceId, expected[i].device);
+    EXPECT_EQ(row.SubsystemVendorId,
+              expected[i].subsystem == kAny ? kAny : VEK_MAKER_PCI_VENDOR_ID);
+    EXPECT_EQ(row.SubsystemId, expected[i].subsystem);
+    EXPECT_EQ(row.RevisionId, VEK_ANY_REVISION);
+    EXPECT_STREQ(row.BrandingString, expected[i].text);
+    EXPECT_STREQ(row.FamilyString, expected[i].family);
+  }
 }
 
 TEST(PondoBranding, EveryRecognisedDeviceHasItsOwnText) {

@@ -47,6 +47,8 @@ TEST(VardoIdentity, BrandingRowsAndTheFallback) {
   const Case cases[] = {
       {0x0100, 0x0001, "Vardo va01 10 gigabit cluster adapter, dual-port fibre"},
       {0x0100, 0x7777, "Vardo va01 10 gigabit cluster adapter"},
+      {0x0100, 0x0002, "Vardo va01 10 gigabit cluster adapter"},
+      {0x0110, 0x0001, "Vardo va02 10 gigabit cluster adapter, dual-port SerDes"},
       {0x0110, 0x0002, "Vardo va02 10 gigabit cluster adapter, gigabit copper port"},
       {0x0110, 0x0009, "Vardo va02 10 gigabit cluster adapter"},
       {0x0200, 0x0001, "Unknown Device"},
@@ -61,6 +63,12 @@ TEST(VardoIdentity, BrandingRowsAndTheFallback) {
     EXPECT_STREQ(text, c.text);
     EXPECT_EQ(size, strlen(c.text));
   }
+  // Five rows made from the device list, each of the family, and the fallback.
+  ASSERT_EQ(VARDO_LOOKUP_ROWS, 6u);
+  for (uint32_t i = 0; i + 1 < VARDO_LOOKUP_ROWS; ++i) {
+    EXPECT_STREQ(Global_Module4AdapterLookupTable[i].FamilyString, "Vardo") << i;
+  }
+  EXPECT_EQ(Global_Module4AdapterLookupTable[VARDO_LOOKUP_ROWS - 1].DeviceId, 0xFFFF);
   // A short buffer gets the text cut, terminated, and the length it needs.
   VendorInformation identity = {VEK_MODULE4_PCI_VENDOR_ID, 0x0100, VEK_MODULE4_PCI_VENDOR_ID, 9, 3};
   char text[8] = {};

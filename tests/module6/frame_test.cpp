@@ -3,8 +3,11 @@
 
 #include <string.h>
 
+#include <iterator>
+
 #include "tests/module6/sulto_fixture.h"
 #include "tests/support/module_branding_sweep.h"
+#include "vek/adapters/module6/sulto_devices.h"
 #include "vek/src/adapter/module_registry.h"
 
 namespace sultotest {
@@ -88,6 +91,50 @@ TEST(SultoBranding, EveryRecognisedDeviceHasItsOwnText) {
   EXPECT_EQ(
       test_support::BrandingOf(Global_ModuleEntries[6], {VEK_MAKER_PCI_VENDOR_ID, 0x15A6, 0, 0, 0}),
       "Unknown Device");
+}
+
+TEST(SultoBranding, TheTableHasItsRowsInOrder) {
+  // The identity columns row by row, written out here rather than taken from
+  // the device list: a row the list makes wrongly, or in another place, shows.
+  const uint16_t kMaker = VEK_MAKER_PCI_VENDOR_ID;
+  struct Row {
+    uint16_t vendor, device, subVendor, sub;
+  } expected[] = {
+      {kMaker, 0x15A4, 0xFFFF, 0xFFFF}, {kMaker, 0x15A5, 0xFFFF, 0xFFFF},
+      {kMaker, 0x15D0, kMaker, 0x0001}, {kMaker, 0x15D0, 0xFFFF, 0xFFFF},
+      {kMaker, 0x15D5, kMaker, 0x0001}, {kMaker, 0x15D5, 0xFFFF, 0xFFFF},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+  };
+  // The table ends at its fallback row.
+  size_t rows = 1;
+  while (Global_Module6AdapterLookupTable[rows - 1].VendorId != 0xFFFF) ++rows;
+  ASSERT_EQ(rows, std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const AdapterLookupEntry& row = Global_Module6AdapterLookupTable[i];
+    EXPECT_EQ(row.VendorId, expected[i].vendor);
+    EXPECT_EQ(row.DeviceId, expected[i].device);
+    EXPECT_EQ(row.SubsystemVendorId, expected[i].subVendor);
+    EXPECT_EQ(row.SubsystemId, expected[i].sub);
+    EXPECT_EQ(row.RevisionId, 0xFF);
+    EXPECT_EQ(row.Filler, 0xFF);
+    EXPECT_STREQ(row.FamilyString, "");
+  }
+  EXPECT_STREQ(Global_Module6AdapterLookupTable[6].BrandingString, "Unknown Device");
+}
+
+TEST(SultoBranding, EveryListedDeviceIsRecognisedAndBrandedFromItsRow) {
+  for (const SultoDeviceRow& row : Global_SultoDevices) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.device_id);
+    SultoHw hw = {};
+    hw.vendor_id = VEK_MAKER_PCI_VENDOR_ID;
+    hw.device_id = row.device_id;
+    ASSERT_EQ(sulto_set_mac_type(&hw), SULTO_SUCCESS);
+    EXPECT_EQ(hw.mac_type, row.mac_type);
+    EXPECT_EQ(test_support::BrandingOf(Global_ModuleEntries[6],
+                                       {VEK_MAKER_PCI_VENDOR_ID, row.device_id, 0x1234, 0x5678, 0}),
+              row.text);
+  }
 }
 
 TEST_F(FrameTest, RegisterNumbersAreCheckedAgainstTheirWindow) {

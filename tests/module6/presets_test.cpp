@@ -9,12 +9,17 @@ namespace sultotest {
 namespace {
 
 TEST(SultoPresets, EveryScenarioOpensAndIsReleased) {
-  for (const std::string& name : emu::SultoPresetNames()) {
+  // Each preset's row names the scenario that places it.
+  std::vector<emu::Scenario> scenarios;
+  emu::AppendSultoScenarios(&scenarios);
+  ASSERT_EQ(scenarios.size(), emu::SultoPresetNames().size());
+  for (size_t i = 0; i < scenarios.size(); ++i) {
+    const std::string& name = emu::SultoPresetNames()[i];
     SCOPED_TRACE(name);
+    ASSERT_NE(emu::FindScenario(scenarios[i].name), nullptr) << "not listed";
     emu::EmulatedPlatform platform;
     std::string error;
-    std::string scenario = name == "sulto-vf" ? "sulto-pf-vf" : name;
-    ASSERT_TRUE(emu::BuildScenario(platform, scenario, {}, &error)) << error;
+    ASSERT_TRUE(emu::BuildScenario(platform, scenarios[i].name, {}, &error)) << error;
     emu::EmulatorSession session(platform);
     ASSERT_EQ(VekInitializeOsEx(0x101), VEK_SUCCESS);
     emu::SultoDeviceConfig config;

@@ -1,11 +1,14 @@
-// Branding of the Brisa module: every device id that recognition accepts
-// has a text of its own, and an id the module does not know gets the
+// Branding of the Brisa module: every listed device id has its text, the
+// table's rows stand in order, and an id the module does not know gets the
 // fall-back row's.
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "vek.h"
 #include "vek/adapters/module7/brisa_i.h"
+#include "vek/adapters/module7/shared/brisa_devices.h"
 
 namespace {
 
@@ -27,17 +30,40 @@ std::string Branding(VendorInformation identity) {
   return text;
 }
 
-TEST(BrisaBrandingTest, EveryRecognisedDeviceIdHasATextOfItsOwn) {
-  // The ids come from recognition's own table.
-  for (const BrisaDeviceIdRow& row : Global_BrisaDeviceIds) {
+TEST(BrisaBrandingTest, EveryListedDeviceIdHasItsTextAndOnlyItsGenerationsAreRecognised) {
+  for (const BrisaDeviceRow& row : Global_BrisaDevices) {
     SCOPED_TRACE(testing::Message() << std::hex << row.device_id);
     VendorInformation identity = Identity(row.device_id);
-    ASSERT_TRUE(_VekIsSupportedDeviceModule7FromVendorInfo(&identity));
+    EXPECT_EQ(_VekIsSupportedDeviceModule7FromVendorInfo(&identity),
+              row.mac_type != BRISA_MAC_UNKNOWN);
+    EXPECT_EQ(Branding(identity), row.text);
     EXPECT_NE(Branding(identity), VEK_UNKNOWN_DEVICE_TEXT);
   }
   VendorInformation unknown = Identity(0x1591);
   ASSERT_FALSE(_VekIsSupportedDeviceModule7FromVendorInfo(&unknown));
   EXPECT_EQ(Branding(unknown), VEK_UNKNOWN_DEVICE_TEXT);
+}
+
+TEST(BrisaBrandingTest, TheTableHasItsRowsInOrder) {
+  // Written out here rather than taken from the device list: a row the list
+  // makes wrongly, or in another place, shows.
+  const uint16_t expected[] = {0x18E4, 0x18ED, 0xF0A5, 0xF0A6, 0x1590};
+  size_t rows = 1;
+  while (Global_Module7AdapterLookupTable[rows - 1].VendorId != 0xFFFF) ++rows;
+  ASSERT_EQ(rows, std::size(expected) + 1);
+  for (size_t i = 0; i < rows; ++i) {
+    SCOPED_TRACE(i);
+    const AdapterLookupEntry& row = Global_Module7AdapterLookupTable[i];
+    bool fallback = i == std::size(expected);
+    EXPECT_EQ(row.VendorId, fallback ? 0xFFFF : VEK_MAKER_PCI_VENDOR_ID);
+    EXPECT_EQ(row.DeviceId, fallback ? 0xFFFF : expected[i]);
+    EXPECT_EQ(row.SubsystemVendorId, 0xFFFF);
+    EXPECT_EQ(row.SubsystemId, 0xFFFF);
+    EXPECT_EQ(row.RevisionId, 0xFF);
+    EXPECT_EQ(row.Filler, 0xFF);
+    EXPECT_STREQ(row.FamilyString, fallback ? "" : "Brisa");
+  }
+  EXPECT_STREQ(Global_Module7AdapterLookupTable[rows - 1].BrandingString, VEK_UNKNOWN_DEVICE_TEXT);
 }
 
 }  // namespace

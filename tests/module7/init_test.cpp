@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 
+#include <memory>
+
 #include "tests/module7/brisa_fixture.h"
 
 namespace brisatest {
@@ -186,6 +188,34 @@ TEST_F(InitTest, OnlyTheThreeDeviceIdsOfTheMakerAreModuleSeven) {
   ASSERT_EQ(_VekGetDeviceBrandingStringModule7FromVendorInfo(&unknown, text, &capacity),
             VEK_SUCCESS);
   EXPECT_STREQ(text, "Unknown Device");
+}
+
+TEST(BrisaMacType, EachDeviceIdGivesItsGenerationAndFpgaFlag) {
+  struct Case {
+    uint16_t vendor, device;
+    BrisaStatus status;
+    uint32_t macType;
+    uint8_t fpga;
+  } cases[] = {
+      {VEK_MAKER_PCI_VENDOR_ID, 0x1590, BRISA_SUCCESS, BRISA_MAC_PRODUCTION, 0},
+      {VEK_MAKER_PCI_VENDOR_ID, 0xF0A5, BRISA_SUCCESS, BRISA_MAC_FPGA, 1},
+      {VEK_MAKER_PCI_VENDOR_ID, 0xF0A6, BRISA_SUCCESS, BRISA_MAC_FPGA, 1},
+      // Branded but not the module's, and not listed at all: type 0, success.
+      {VEK_MAKER_PCI_VENDOR_ID, 0x18E4, BRISA_SUCCESS, BRISA_MAC_UNKNOWN, 0},
+      {VEK_MAKER_PCI_VENDOR_ID, 0x1591, BRISA_SUCCESS, BRISA_MAC_UNKNOWN, 0},
+      // Another vendor leaves the type as it was.
+      {0x1234, 0x1590, BRISA_ERR_DEVICE_NOT_SUPPORTED, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.device);
+    std::unique_ptr<BrisaHw> hw(new BrisaHw());
+    hw->vendor_id = c.vendor;
+    hw->device_id = c.device;
+    hw->mac_type = 7;
+    EXPECT_EQ(brisa_set_mac_type(hw.get()), c.status);
+    EXPECT_EQ(hw->mac_type, c.macType);
+    EXPECT_EQ(hw->fpga, c.fpga);
+  }
 }
 
 TEST_F(InitTest, WithoutAllocatedQueuesTheSetUpFailsAndDropsTransmitAndReceive) {

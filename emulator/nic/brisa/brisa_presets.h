@@ -1,11 +1,7 @@
 // The emulated Brisa controllers by preset, and the "nic.brisa" settings
-// that place them in a scenario:
-//   production  0x1590  a valid flash, the admin queue's API 0.1.1
-//   fpga        0xF0A5  the FPGA platform
-//   fpga-b      0xF0A6  the second FPGA device id
-//   spi         0x1590  a flash the SPI engine may read (0x75750 bit 0)
-//   blank       0x1590  a blank flash (0xB6108 bit 6 clear)
-//   no-queues   0x1590  a function without allocated queues
+// that place them in a scenario. The presets (production 0x1590, the FPGA
+// platform's 0xF0A5 and 0xF0A6, a flash the SPI engine may read, a blank
+// flash, a function without queues) are one table in brisa_presets.cpp.
 #pragma once
 
 #include <memory>

@@ -143,106 +143,98 @@ void Ga20(GeldaBoard& s, uint16_t device, bool flash) {
                        word(2, 0x5544), word(4, 0x0819), word(0x0A, 0x202F)};
 }
 
+// ga19: SGMII on MDIO with an external PHY.
+void Ga19(GeldaBoard& s, uint16_t device, uint32_t phyId) {
+  Ga15(s, device, phyId, 2);
+  s.media = GeldaMedia::kCopper;
+  s.generation.mdicnfg = 1u << 31 | 1u << 21;  // SGMII on MDIO, address 1
+  FixSectionChecksums(s.nvm);
+}
+
+// The presets in the order they are listed.
+struct GenerationPreset {
+  const char* name;
+  void (*build)(GeldaBoard& s);
+};
+
+const GenerationPreset kPresets[] = {
+    {"ga01-fiber-r2", [](GeldaBoard& s) { Ga01(s, 2); }},
+    {"ga01-fiber-r3", [](GeldaBoard& s) { Ga01(s, 3); }},
+    {"ga02-copper", [](GeldaBoard& s) { Ga02(s, 0x1004, 0x01410C50); }},
+    {"ga02-fiber", [](GeldaBoard& s) { Ga02(s, 0x1001, 0); }},
+    {"ga03-copper", [](GeldaBoard& s) { Ga02(s, 0x1008, 0x01410C30); }},
+    {"ga07-copper", [](GeldaBoard& s) { Ga07(s, 0x1013, false, false); }},
+    {"ga07b-copper", [](GeldaBoard& s) { Ga07(s, 0x1076, true, true); }},
+    {"ga08-copper", [](GeldaBoard& s) { Ga07(s, 0x1019, false, true); }},
+    {"ga08b-copper", [](GeldaBoard& s) { Ga07(s, 0x1075, true, false); }},
+    {"ga09-copper", [](GeldaBoard& s) { Ga09(s, 0x105E, GeldaMedia::kCopper, 0x02A80380); }},
+    {"ga09-fiber", [](GeldaBoard& s) { Ga09(s, 0x105F, GeldaMedia::kFiber, 0); }},
+    {"ga09-serdes", [](GeldaBoard& s) { Ga09(s, 0x1060, GeldaMedia::kSerdes, 0); }},
+    {"ga09b-copper", [](GeldaBoard& s) { Ga09(s, 0x107D, GeldaMedia::kCopper, 0x02A80380); }},
+    {"ga11-copper", [](GeldaBoard& s) { Ga09(s, 0x108B, GeldaMedia::kCopper, 0x01410CC0); }},
+    {"ga12-copper", [](GeldaBoard& s) { Ga09(s, 0x10D3, GeldaMedia::kCopper, 0x01410CB1); }},
+    {"ga13-copper", [](GeldaBoard& s) { Ga09(s, 0x150C, GeldaMedia::kCopper, 0x01410CD0); }},
+    {"ga12-fpga", [](GeldaBoard& s) { Ga09(s, 0xF0F3, GeldaMedia::kCopper, 0x01410CB1); }},
+    {"ga14lan-copper", [](GeldaBoard& s) { Ga14lan(s, 0x1096, 0x01410CA0); }},
+    {"ga14lan-serdes", [](GeldaBoard& s) { Ga14lan(s, 0x1098, 0); }},
+    {"ga15-copper", [](GeldaBoard& s) { Ga15(s, 0x10A7, 0x02A80390, 0); }},
+    {"ga15-serdes", [](GeldaBoard& s) { Ga15(s, 0x10A7, 0, 1); }},
+    {"ga15-sfp",
+     [](GeldaBoard& s) {
+       Ga15(s, 0x10A7, 0, 3);
+       s.generation.sfp = true;
+       s.generation.sfpCompliance = 0x01;  // 1000BASE-SX
+     }},
+    {"ga16-copper",
+     [](GeldaBoard& s) {
+       Ga15(s, 0x10C9, 0x02A80390, 0);
+       s.sriov = true;
+     }},
+    {"ga17-copper", [](GeldaBoard& s) { Ga15(s, 0x1509, 0x015403A0, 0); }},
+    {"ga17-sgmii-i2c",
+     [](GeldaBoard& s) {
+       Ga15(s, 0x1509, 0, 2);
+       s.generation.i2cPhyAddresses = {3};
+       s.generation.i2cPhyId = 0x01410CC0;
+       s.nvm[0x24] = 0x0000;  // the port's control word: the PHY is not on MDIO
+       FixGeldaNvmChecksum(s.nvm);
+     }},
+    {"ga18-copper",
+     [](GeldaBoard& s) {
+       Ga15(s, 0x1521, 0x015403A0, 0);
+       FixSectionChecksums(s.nvm);
+       s.generation.thermalSensor = true;
+     }},
+    {"ga19-copper", [](GeldaBoard& s) { Ga19(s, 0x1F40, 0x01410EA0); }},
+    {"ga19-1512", [](GeldaBoard& s) { Ga19(s, 0x1F45, 0x01410DD0); }},
+    {"ga19-dual", [](GeldaBoard& s) { Ga19(s, 0x1F40, 0x01410C90); }},
+    {"ga20-flash", [](GeldaBoard& s) { Ga20(s, 0x1533, true); }},
+    {"ga20-flashless", [](GeldaBoard& s) { Ga20(s, 0x1533, false); }},
+    {"ga21-flashless", [](GeldaBoard& s) { Ga20(s, 0x1539, false); }},
+    {"ga22-copper", [](GeldaBoard& s) { Ga20(s, 0x15F2, true); }},
+};
+
 }  // namespace
 
 const std::vector<std::string>& GeldaGenerationPresetNames() {
-  static const std::vector<std::string> kNames = {
-      "ga01-fiber-r2",  "ga01-fiber-r3",  "ga02-copper",    "ga02-fiber",     "ga03-copper",
-      "ga07-copper",    "ga07b-copper",   "ga08-copper",    "ga08b-copper",   "ga09-copper",
-      "ga09-fiber",     "ga09-serdes",    "ga09b-copper",   "ga11-copper",    "ga12-copper",
-      "ga13-copper",    "ga12-fpga",      "ga14lan-copper", "ga14lan-serdes", "ga15-copper",
-      "ga15-serdes",    "ga15-sfp",       "ga16-copper",    "ga17-copper",    "ga17-sgmii-i2c",
-      "ga18-copper",    "ga19-copper",    "ga19-1512",      "ga19-dual",      "ga20-flash",
-      "ga20-flashless", "ga21-flashless", "ga22-copper",
-  };
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (const GenerationPreset& preset : kPresets) names.push_back(preset.name);
+    return names;
+  }();
   return kNames;
 }
 
 bool GeldaGenerationPreset(const std::string& name, GeldaBoard* conf) {
-  GeldaBoard s;
-  s.name = name;
-  if (name == "ga01-fiber-r2") {
-    Ga01(s, 2);
-  } else if (name == "ga01-fiber-r3") {
-    Ga01(s, 3);
-  } else if (name == "ga02-copper") {
-    Ga02(s, 0x1004, 0x01410C50);
-  } else if (name == "ga02-fiber") {
-    Ga02(s, 0x1001, 0);
-  } else if (name == "ga03-copper") {
-    Ga02(s, 0x1008, 0x01410C30);
-  } else if (name == "ga07-copper") {
-    Ga07(s, 0x1013, false, false);
-  } else if (name == "ga07b-copper") {
-    Ga07(s, 0x1076, true, true);
-  } else if (name == "ga08-copper") {
-    Ga07(s, 0x1019, false, true);
-  } else if (name == "ga08b-copper") {
-    Ga07(s, 0x1075, true, false);
-  } else if (name == "ga09-copper") {
-    Ga09(s, 0x105E, GeldaMedia::kCopper, 0x02A80380);
-  } else if (name == "ga09-fiber") {
-    Ga09(s, 0x105F, GeldaMedia::kFiber, 0);
-  } else if (name == "ga09-serdes") {
-    Ga09(s, 0x1060, GeldaMedia::kSerdes, 0);
-  } else if (name == "ga09b-copper") {
-    Ga09(s, 0x107D, GeldaMedia::kCopper, 0x02A80380);
-  } else if (name == "ga11-copper") {
-    Ga09(s, 0x108B, GeldaMedia::kCopper, 0x01410CC0);
-  } else if (name == "ga12-copper") {
-    Ga09(s, 0x10D3, GeldaMedia::kCopper, 0x01410CB1);
-  } else if (name == "ga13-copper") {
-    Ga09(s, 0x150C, GeldaMedia::kCopper, 0x01410CD0);
-  } else if (name == "ga12-fpga") {
-    Ga09(s, 0xF0F3, GeldaMedia::kCopper, 0x01410CB1);
-  } else if (name == "ga14lan-copper") {
-    Ga14lan(s, 0x1096, 0x01410CA0);
-  } else if (name == "ga14lan-serdes") {
-    Ga14lan(s, 0x1098, 0);
-  } else if (name == "ga15-copper") {
-    Ga15(s, 0x10A7, 0x02A80390, 0);
-  } else if (name == "ga15-serdes") {
-    Ga15(s, 0x10A7, 0, 1);
-  } else if (name == "ga15-sfp") {
-    Ga15(s, 0x10A7, 0, 3);
-    s.generation.sfp = true;
-    s.generation.sfpCompliance = 0x01;  // 1000BASE-SX
-  } else if (name == "ga16-copper") {
-    Ga15(s, 0x10C9, 0x02A80390, 0);
-    s.sriov = true;
-  } else if (name == "ga17-copper") {
-    Ga15(s, 0x1509, 0x015403A0, 0);
-  } else if (name == "ga17-sgmii-i2c") {
-    Ga15(s, 0x1509, 0, 2);
-    s.generation.i2cPhyAddresses = {3};
-    s.generation.i2cPhyId = 0x01410CC0;
-    s.nvm[0x24] = 0x0000;  // the port's control word: the PHY is not on MDIO
-    FixGeldaNvmChecksum(s.nvm);
-  } else if (name == "ga18-copper") {
-    Ga15(s, 0x1521, 0x015403A0, 0);
-    FixSectionChecksums(s.nvm);
-    s.generation.thermalSensor = true;
-  } else if (name == "ga19-copper" || name == "ga19-1512" || name == "ga19-dual") {
-    uint32_t id = name == "ga19-copper" ? 0x01410EA0
-                  : name == "ga19-1512" ? 0x01410DD0
-                                        : 0x01410C90;
-    Ga15(s, name == "ga19-1512" ? 0x1F45 : 0x1F40, id, 2);
-    s.media = GeldaMedia::kCopper;
-    s.generation.mdicnfg = 1u << 31 | 1u << 21;  // SGMII on MDIO, address 1
-    FixSectionChecksums(s.nvm);
-  } else if (name == "ga20-flash") {
-    Ga20(s, 0x1533, true);
-  } else if (name == "ga20-flashless") {
-    Ga20(s, 0x1533, false);
-  } else if (name == "ga21-flashless") {
-    Ga20(s, 0x1539, false);
-  } else if (name == "ga22-copper") {
-    Ga20(s, 0x15F2, true);
-  } else {
-    return false;
+  for (const GenerationPreset& preset : kPresets) {
+    if (name != preset.name) continue;
+    GeldaBoard s;
+    s.name = name;
+    preset.build(s);
+    *conf = s;
+    return true;
   }
-  *conf = s;
-  return true;
+  return false;
 }
 
 }  // namespace emu

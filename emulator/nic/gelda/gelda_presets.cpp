@@ -21,12 +21,68 @@ std::vector<uint16_t> Image(uint32_t words, uint16_t serdesAmplitude = 0xFFFF) {
   return BuildGeldaNvmImage(image);
 }
 
+// The ga04 family's presets and the configuration-space board, in the order
+// they are listed.
+struct Preset {
+  const char* name;
+  void (*build)(GeldaBoard& s);
+};
+
+const Preset kPresets[] = {
+    {"ga04-copper",
+     [](GeldaBoard& s) {
+       s.deviceId = 0x100E;
+       s.nvm = Image(64);
+     }},
+    {"ga05-copper",
+     [](GeldaBoard& s) {
+       s.deviceId = 0x1010;
+       s.nvm = Image(64);
+     }},
+    {"ga04-fiber",
+     [](GeldaBoard& s) {
+       s.deviceId = 0x1011;
+       s.media = GeldaMedia::kFiber;
+       s.phyId = 0;
+       s.phyAnswers = false;
+       s.nvm = Image(64);
+     }},
+    {"ga05-serdes",
+     [](GeldaBoard& s) {
+       s.deviceId = 0x1028;
+       s.media = GeldaMedia::kSerdes;
+       s.phyId = 0;  // the SerDes control registers answer at the PHY's address
+       s.nvm = Image(64, 0x0007);
+     }},
+    {"ga06-copper",
+     [](GeldaBoard& s) {
+       s.deviceId = 0x1079;
+       s.address.function = 1;
+       s.multiFunction = true;
+       s.nvmAddressBits = 8;
+       s.eecdSizeStrap = true;
+       s.nvm = Image(256);
+     }},
+    {"ga17-csr",
+     [](GeldaBoard& s) {
+       s.deviceId = 0x1509;
+       s.revision = 1;
+       s.phyId = 0;
+       s.phyAnswers = false;
+       s.nvmKind = GeldaNvmKind::kSpi;
+       s.nvmAddressBits = 16;
+       s.nvm = Image(256);
+       s.csrWindow = true;
+       s.autoReadDone = true;
+     }},
+};
+
 }  // namespace
 
 const std::vector<std::string>& GeldaPresetNames() {
   static const std::vector<std::string> kNames = [] {
-    std::vector<std::string> names = {"ga04-copper", "ga05-copper", "ga04-fiber",
-                                      "ga05-serdes", "ga06-copper", "ga17-csr"};
+    std::vector<std::string> names;
+    for (const Preset& preset : kPresets) names.push_back(preset.name);
     for (const std::string& name : GeldaGenerationPresetNames()) names.push_back(name);
     for (const std::string& name : GeldaChipsetPresetNames()) names.push_back(name);
     return names;
@@ -35,47 +91,15 @@ const std::vector<std::string>& GeldaPresetNames() {
 }
 
 bool GeldaPreset(const std::string& name, GeldaBoard* conf) {
-  GeldaBoard s;
-  s.name = name;
-  if (name == "ga04-copper") {
-    s.deviceId = 0x100E;
-    s.nvm = Image(64);
-  } else if (name == "ga05-copper") {
-    s.deviceId = 0x1010;
-    s.nvm = Image(64);
-  } else if (name == "ga04-fiber") {
-    s.deviceId = 0x1011;
-    s.media = GeldaMedia::kFiber;
-    s.phyId = 0;
-    s.phyAnswers = false;
-    s.nvm = Image(64);
-  } else if (name == "ga05-serdes") {
-    s.deviceId = 0x1028;
-    s.media = GeldaMedia::kSerdes;
-    s.phyId = 0;  // the SerDes control registers answer at the PHY's address
-    s.nvm = Image(64, 0x0007);
-  } else if (name == "ga06-copper") {
-    s.deviceId = 0x1079;
-    s.address.function = 1;
-    s.multiFunction = true;
-    s.nvmAddressBits = 8;
-    s.eecdSizeStrap = true;
-    s.nvm = Image(256);
-  } else if (name == "ga17-csr") {
-    s.deviceId = 0x1509;
-    s.revision = 1;
-    s.phyId = 0;
-    s.phyAnswers = false;
-    s.nvmKind = GeldaNvmKind::kSpi;
-    s.nvmAddressBits = 16;
-    s.nvm = Image(256);
-    s.csrWindow = true;
-    s.autoReadDone = true;
-  } else {
-    return GeldaGenerationPreset(name, conf) || GeldaChipsetPreset(name, conf);
+  for (const Preset& preset : kPresets) {
+    if (name != preset.name) continue;
+    GeldaBoard s;
+    s.name = name;
+    preset.build(s);
+    *conf = s;
+    return true;
   }
-  *conf = s;
-  return true;
+  return GeldaGenerationPreset(name, conf) || GeldaChipsetPreset(name, conf);
 }
 
 bool ParseGeldaList(const std::string& text, std::vector<GeldaBoard>* boards, std::string* error) {

@@ -63,7 +63,6 @@ namespace emu {
 
 class ScenarioSettings;
 
-constexpr uint16_t kPondoDeviceIds[] = {0x1048, 0x109E, 0x1A48, 0x1B48};
 constexpr uint32_t kPondoBarSize = 0x20000;
 constexpr uint32_t kPondoRxFifoBytes = 0x40000;
 constexpr uint32_t kPondoTxFifoBytes = 0x8000;

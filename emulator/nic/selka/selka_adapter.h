@@ -1,5 +1,5 @@
 // A Selka controller: the family's 10/100 parts, discrete or integrated in a
-// chipset, 41 device ids under the maker's vendor id.
+// chipset, under the maker's vendor id and the device id its settings give.
 //
 // The 32-byte CSR block, at the start of the memory BAR (BARs 0-1) and at
 // the I/O BAR (BAR 3):
@@ -59,14 +59,6 @@
 namespace emu {
 
 class ScenarioSettings;
-
-struct SelkaDeviceId {
-  uint16_t id;
-  uint8_t kind;  // 0 discrete, 2-7 the chipset generation
-};
-
-// The 41 device ids of the family, in the family's table order.
-extern const SelkaDeviceId kSelkaDeviceIds[41];
 
 constexpr uint16_t kSelkaFibreSubsystemVendor = 0x0E11;
 constexpr uint16_t kSelkaFibreSubsystem = 0xB0E1;

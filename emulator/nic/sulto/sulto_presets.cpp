@@ -17,51 +17,95 @@ std::vector<uint8_t> PepVpd(char digit) {
           0,    0x78};
 }
 
+// One row per preset: its name, device id and PEP number, what it changes
+// beyond a NOR-flash PF at 00:04.0, and the scenario that places it (the
+// scenarios are listed in this order).
+struct SultoPresetRow {
+  const char* name;
+  uint16_t deviceId;
+  char pep;  // the VPD's PEP number digit
+  void (*change)(SultoDeviceConfig& config);
+  const char* scenario;
+  const char* description;
+  const char* placement;  // the scenario's "nic.sulto"
+};
+
+const SultoPresetRow kPresets[] = {
+    {"sulto-pf", 0x15A4, '0', nullptr, "sulto-pf",
+     "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
+     "sulto-pf"},
+    {"sulto-pf-15d0", 0x15D0, '1', nullptr, "sulto-pf-15d0",
+     "Sulto switch PF 0x15D0 at 00:04.0, PEP 1", "sulto-pf-15d0"},
+    {"sulto-pf-15d5", 0x15D5, '2', nullptr, "sulto-pf-15d5",
+     "Sulto switch PF 0x15D5 at 00:04.0, PEP 2", "sulto-pf-15d5"},
+    {"sulto-pf-page", 0x15A4, '0',
+     [](SultoDeviceConfig& s) {
+       s.flash = SultoFlashKind::kPage;
+       s.page.binaryPages = true;
+     },
+     "sulto-pf-page",
+     "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
+     "sulto-pf-page"},
+    {"sulto-pf-page528", 0x15A4, '0',
+     [](SultoDeviceConfig& s) {
+       s.flash = SultoFlashKind::kPage;
+       s.page.binaryPages = false;
+     },
+     "sulto-pf-page528",
+     "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
+     "sulto-pf-page528"},
+    {"sulto-pf-nobar4", 0x15A4, '0', [](SultoDeviceConfig& s) { s.bar4Allowed = false; },
+     "sulto-pf-nobar4", "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
+     "sulto-pf-nobar4"},
+    {"sulto-pf-alt", 0x15A4, '0', [](SultoDeviceConfig& s) { s.altMode = 1; }, "sulto-pf-alt",
+     "Sulto switch PF at 00:04.0 in alternate mode", "sulto-pf-alt"},
+    {"sulto-vf", kSultoVfDeviceId, '0',
+     [](SultoDeviceConfig& s) {
+       s.address = {0, 0, 5, 0};
+       s.flash = SultoFlashKind::kNone;
+       s.nvm.clear();
+       s.vpd.clear();
+       s.vfDescCache = {0x50000, 0x50008};
+     },
+     "sulto-pf-vf", "Sulto switch PF at 00:04.0 and its VF 0 (0x15A5) at 00:05.0, mailboxes linked",
+     "sulto-pf;sulto-vf"},
+};
+
 }  // namespace
 
 const std::vector<std::string>& SultoPresetNames() {
-  static const std::vector<std::string> kNames = {
-      "sulto-pf",         "sulto-pf-15d0",   "sulto-pf-15d5", "sulto-pf-page",
-      "sulto-pf-page528", "sulto-pf-nobar4", "sulto-pf-alt",  "sulto-vf"};
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (const SultoPresetRow& row : kPresets) names.push_back(row.name);
+    return names;
+  }();
   return kNames;
 }
 
-bool SultoPreset(const std::string& name, SultoDeviceConfig* config) {
-  SultoDeviceConfig s;
-  s.name = name;
-  s.address = {0, 0, 4, 0};
-  SultoNvmLayout layout;
-  layout.macs = {{0x00, 0x1B, 0x21, 0x10, 0x20, 0x30},
-                 {0x00, 0x1B, 0x21, 0x10, 0x20, 0x31},
-                 {0x00, 0x1B, 0x21, 0x10, 0x20, 0x32}};
-  s.nvm = BuildSultoNvm(layout);
-  s.vpd = PepVpd('0');
-  if (name == "sulto-pf") {
-  } else if (name == "sulto-pf-15d0") {
-    s.deviceId = 0x15D0;
-    s.vpd = PepVpd('1');
-  } else if (name == "sulto-pf-15d5") {
-    s.deviceId = 0x15D5;
-    s.vpd = PepVpd('2');
-  } else if (name == "sulto-pf-page" || name == "sulto-pf-page528") {
-    s.flash = SultoFlashKind::kPage;
-    s.page.binaryPages = name == "sulto-pf-page";
-  } else if (name == "sulto-pf-nobar4") {
-    s.bar4Allowed = false;
-  } else if (name == "sulto-pf-alt") {
-    s.altMode = 1;
-  } else if (name == "sulto-vf") {
-    s.deviceId = kSultoVfDeviceId;
-    s.address = {0, 0, 5, 0};
-    s.flash = SultoFlashKind::kNone;
-    s.nvm.clear();
-    s.vpd.clear();
-    s.vfDescCache = {0x50000, 0x50008};
-  } else {
-    return false;
+void AppendSultoScenarios(std::vector<Scenario>* scenarios) {
+  for (const SultoPresetRow& row : kPresets) {
+    scenarios->push_back({row.scenario, row.description, {{"nic.sulto", row.placement}}});
   }
-  *config = s;
-  return true;
+}
+
+bool SultoPreset(const std::string& name, SultoDeviceConfig* config) {
+  for (const SultoPresetRow& row : kPresets) {
+    if (name != row.name) continue;
+    SultoDeviceConfig s;
+    s.name = name;
+    s.address = {0, 0, 4, 0};
+    SultoNvmLayout layout;
+    layout.macs = {{0x00, 0x1B, 0x21, 0x10, 0x20, 0x30},
+                   {0x00, 0x1B, 0x21, 0x10, 0x20, 0x31},
+                   {0x00, 0x1B, 0x21, 0x10, 0x20, 0x32}};
+    s.nvm = BuildSultoNvm(layout);
+    s.deviceId = row.deviceId;
+    s.vpd = PepVpd(row.pep);
+    if (row.change != nullptr) row.change(s);
+    *config = s;
+    return true;
+  }
+  return false;
 }
 
 bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs,

@@ -53,7 +53,6 @@ namespace emu {
 
 class ScenarioSettings;
 
-constexpr uint16_t kVardoDeviceIds[] = {0x0100, 0x0110};
 constexpr uint32_t kVardoWindowSize = 0x1000;
 constexpr uint32_t kVardoFlashSize = 0x100000;
 

@@ -352,8 +352,8 @@ VekStatus _VekGeldaGetEepromSize(VekAdapterHandle handle, uint32_t* sizeInWords)
     }
     PushedMask pushed(GELDA_TRACE_EEPROM, GELDA_TRACE_INIT);
     uint64_t member = handle->MacType;
-    if (_VekGeldaIsChipsetMember(member) && handle->DeviceId != 0xF0FC &&
-        handle->DeviceId != 0xF0FD) {
+    if (_VekGeldaIsChipsetMember(member) &&
+        !gelda_device_has_quirk(handle->DeviceId, GELDA_QUIRK_NO_CHIPSET_FLASH)) {
       // Detection goes on without the flash; the check below fails a device gone.
       (void)_VekGeldaMapAndIdFlash(handle);
     }

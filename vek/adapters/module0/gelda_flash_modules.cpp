@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/src/adapter/operation_rows.h"
 
 namespace {
 
@@ -147,75 +148,86 @@ uint32_t _VekGa20GetFlashProgrammingMode(VekAdapterHandle handle) {
   return r == VEK_SUCCESS && status == 0 ? 1 : 4;
 }
 
+namespace {
+
+// The ga20's flash operations by its programming mode (the context's
+// FlashMode): 2 no flash, 0 a secured flash; a board with the image-only
+// quirk writes whole images only.
+bool Ga20NoFlash(const VekFillContext* c) { return c->FlashMode == 2; }
+bool Ga20ImageOnly(const VekFillContext* c) {
+  return gelda_device_has_quirk(c->DeviceId, GELDA_QUIRK_IMAGE_ONLY_FLASH);
+}
+bool Ga20Secured(const VekFillContext* c) { return !Ga20ImageOnly(c) && c->FlashMode == 0; }
+
+const VekOperationRow kGa20FlashRows[] = {
+    VEK_OPERATION_ROW(ReadFlash32, nullptr, VekFlswReadFlash32),
+    VEK_OPERATION_ROW(ReadFlash16, nullptr, VekFlswReadFlash16),
+    VEK_OPERATION_ROW(ReadFlash8, nullptr, VekFlswReadFlash8),
+    VEK_OPERATION_ROW(WriteFlash8, nullptr, VekFlswWriteFlash8),
+    VEK_OPERATION_ROW(WriteFlash16, nullptr, VekFlswWriteFlash16),
+    VEK_OPERATION_ROW(WriteFlash32, nullptr, VekFlswWriteFlash32),
+    VEK_OPERATION_ROW(FlashWriteEnable, nullptr, _VekFlswFlashWriteEnable),
+    VEK_OPERATION_ROW(FlashWriteDisable, nullptr, _VekFlswFlashWriteDisable),
+    VEK_OPERATION_ROW(EraseFlashRegion, nullptr, VekFlswEraseFlashRegion),
+    VEK_OPERATION_ROW(ReadFlashImage, nullptr, _VekFlswReadFlashImage),
+    VEK_OPERATION_ROW(WriteFlashRegion, nullptr, _VekFlswWriteFlashRegion),
+    VEK_OPERATION_ROW(EraseFlashImage, nullptr, _VekGa20EraseFlashImage),
+    VEK_OPERATION_ROW(WriteFlashImage, nullptr, _VekGa20WriteFlashImage),
+    VEK_OPERATION_ROW(WriteSharedFlashImageEx, nullptr, _VekGa20WriteSharedFlashImageEx),
+    VEK_OPERATION_ROW(VerifyFlash, nullptr, _VekVerifyFlash),
+    VEK_OPERATION_ROW(IsFlashModuleSupported, nullptr, _VekGa20IsFlashModuleSupported),
+    VEK_OPERATION_ROW(GetFlashModuleSize, nullptr, _VekGa20GetFlashModuleSize),
+    VEK_OPERATION_ROW(GetFlashModuleSizeFromBuffer, nullptr, _VekGa20GetFlashModuleSizeFromBuffer),
+    VEK_OPERATION_ROW(GetFlashModulePointerOffset, nullptr, _VekGa20GetFlashModulePointer),
+    VEK_OPERATION_ROW(GetFlashModuleOffset, nullptr, _VekGa20GetFlashModuleOffset),
+    VEK_OPERATION_ROW(ReadFlashModule, nullptr, _VekGa20ReadFlashModule),
+    VEK_OPERATION_ROW(UpdateFlashModule, nullptr, _VekGa20UpdateFlashModule),
+    VEK_OPERATION_ROW(AcquireFlashOwnership, nullptr, _VekGa20AcquireFlashOwnership),
+    VEK_OPERATION_ROW(ReleaseFlashOwnership, nullptr, _VekGa20ReleaseFlashOwnership),
+    VEK_OPERATION_ROW(VerifyNvm, nullptr, _VekVerifyNvmGa20),
+    VEK_OPERATION_ROW(VerifyNvmModule, nullptr, _VekGenericVerifyNvmModule),
+    // No flash: what is left reads images and answers module pointers.
+    VEK_OPERATION_EMPTY(ReadFlash32, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(ReadFlash16, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(ReadFlash8, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(WriteFlash8, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(WriteFlash16, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(WriteFlash32, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(FlashWriteEnable, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(FlashWriteDisable, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(EraseFlashRegion, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(WriteFlashRegion, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(EraseFlashImage, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(WriteFlashImage, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(WriteSharedFlashImageEx, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(VerifyFlash, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(IsFlashModuleSupported, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(GetFlashModuleSize, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(ReadFlashModule, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(UpdateFlashModule, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(VerifyNvm, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(VerifyNvmModule, Ga20NoFlash),
+    VEK_OPERATION_EMPTY(IsFlashModuleSupported, Ga20ImageOnly),
+    VEK_OPERATION_EMPTY(GetFlashModuleSize, Ga20ImageOnly),
+    VEK_OPERATION_EMPTY(ReadFlashModule, Ga20ImageOnly),
+    VEK_OPERATION_EMPTY(UpdateFlashModule, Ga20ImageOnly),
+    VEK_OPERATION_EMPTY(VerifyFlash, Ga20ImageOnly),
+    VEK_OPERATION_EMPTY(VerifyNvm, Ga20ImageOnly),
+    VEK_OPERATION_EMPTY(VerifyNvmModule, Ga20ImageOnly),
+    VEK_OPERATION_ROW(WriteSharedFlashImageEx, Ga20ImageOnly, _VekGa20WriteFlashImageEx),
+    VEK_OPERATION_EMPTY(EraseFlashImage, Ga20Secured),
+    VEK_OPERATION_EMPTY(WriteFlashImage, Ga20Secured),
+    VEK_OPERATION_ROW(WriteFlashRegion, Ga20Secured, _VekGa20WriteFlashRegionWithProtectionCheck),
+    VEK_OPERATION_ROW(VerifyFlash, Ga20Secured, _VekVerifyFlashGa20),
+};
+
+}  // namespace
+
 void _VekGa20InitFlashFunctions(AdapterStructure* adapter) {
   if (adapter->MacType != 68) return;
-  AdapterFunctions& f = adapter->Functions;
-  f.ReadFlash32 = VekFlswReadFlash32;
-  f.ReadFlash16 = VekFlswReadFlash16;
-  f.ReadFlash8 = VekFlswReadFlash8;
-  f.WriteFlash8 = VekFlswWriteFlash8;
-  f.WriteFlash16 = VekFlswWriteFlash16;
-  f.WriteFlash32 = VekFlswWriteFlash32;
-  f.FlashWriteEnable = _VekFlswFlashWriteEnable;
-  f.FlashWriteDisable = _VekFlswFlashWriteDisable;
-  f.EraseFlashRegion = VekFlswEraseFlashRegion;
-  f.ReadFlashImage = _VekFlswReadFlashImage;
-  f.WriteFlashRegion = _VekFlswWriteFlashRegion;
-  f.EraseFlashImage = _VekGa20EraseFlashImage;
-  f.WriteFlashImage = _VekGa20WriteFlashImage;
-  f.WriteSharedFlashImageEx = _VekGa20WriteSharedFlashImageEx;
-  f.VerifyFlash = _VekVerifyFlash;
-  f.IsFlashModuleSupported = _VekGa20IsFlashModuleSupported;
-  f.GetFlashModuleSize = _VekGa20GetFlashModuleSize;
-  f.GetFlashModuleSizeFromBuffer = _VekGa20GetFlashModuleSizeFromBuffer;
-  f.GetFlashModulePointerOffset = _VekGa20GetFlashModulePointer;
-  f.GetFlashModuleOffset = _VekGa20GetFlashModuleOffset;
-  f.ReadFlashModule = _VekGa20ReadFlashModule;
-  f.UpdateFlashModule = _VekGa20UpdateFlashModule;
-  f.AcquireFlashOwnership = _VekGa20AcquireFlashOwnership;
-  f.ReleaseFlashOwnership = _VekGa20ReleaseFlashOwnership;
-  f.VerifyNvm = _VekVerifyNvmGa20;
-  f.VerifyNvmModule = _VekGenericVerifyNvmModule;
-
-  uint32_t mode = _VekGa20GetFlashProgrammingMode(adapter);
-  if (mode == 2) {
-    // No flash: what is left reads images and answers module pointers.
-    f.ReadFlash32 = nullptr;
-    f.ReadFlash16 = nullptr;
-    f.ReadFlash8 = nullptr;
-    f.WriteFlash8 = nullptr;
-    f.WriteFlash16 = nullptr;
-    f.WriteFlash32 = nullptr;
-    f.FlashWriteEnable = nullptr;
-    f.FlashWriteDisable = nullptr;
-    f.EraseFlashRegion = nullptr;
-    f.WriteFlashRegion = nullptr;
-    f.EraseFlashImage = nullptr;
-    f.WriteFlashImage = nullptr;
-    f.WriteSharedFlashImageEx = nullptr;
-    f.VerifyFlash = nullptr;
-    f.IsFlashModuleSupported = nullptr;
-    f.GetFlashModuleSize = nullptr;
-    f.ReadFlashModule = nullptr;
-    f.UpdateFlashModule = nullptr;
-    f.VerifyNvm = nullptr;
-    f.VerifyNvmModule = nullptr;
-  }
-  if (adapter->DeviceId == 0x1531) {
-    f.IsFlashModuleSupported = nullptr;
-    f.GetFlashModuleSize = nullptr;
-    f.ReadFlashModule = nullptr;
-    f.UpdateFlashModule = nullptr;
-    f.VerifyFlash = nullptr;
-    f.VerifyNvm = nullptr;
-    f.VerifyNvmModule = nullptr;
-    f.WriteSharedFlashImageEx = _VekGa20WriteFlashImageEx;
-  } else if (mode == 0) {
-    f.EraseFlashImage = nullptr;
-    f.WriteFlashImage = nullptr;
-    f.WriteFlashRegion = _VekGa20WriteFlashRegionWithProtectionCheck;
-    f.VerifyFlash = _VekVerifyFlashGa20;
-  }
+  VekFillContext context = _VekFillContextOf(adapter, adapter->InitFlags);
+  context.FlashMode = _VekGa20GetFlashProgrammingMode(adapter);
+  _VekApplyOperationRows(adapter, &context, kGa20FlashRows);
 }
 
 /* Module queries. */

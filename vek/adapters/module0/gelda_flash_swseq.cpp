@@ -4,6 +4,7 @@
 // the platform flash, independent of the hardware code's own road.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/src/adapter/operation_rows.h"
 
 namespace {
 
@@ -228,15 +229,23 @@ VekStatus _VekTeskFlashControlSSEraseFlash(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
+namespace {
+
+const VekOperationRow kSoftwareSequencingRows[] = {
+    VEK_OPERATION_ROW(WriteFlash8, nullptr, _VekTeskFlashControlSSWriteData),
+    VEK_OPERATION_ROW(ReadFlash8, nullptr, _VekTeskFlashControlSSReadData),
+    VEK_OPERATION_ROW(EraseFlashImage, nullptr, _VekTeskFlashControlSSEraseFlash),
+    VEK_OPERATION_ROW(EraseFlashRegion, nullptr, _VekTeskFlashControlSSEraseRegion),
+    VEK_OPERATION_ROW(FlashWriteEnable, nullptr, _VekTeskFlashControlWriteEnable),
+    VEK_OPERATION_ROW(FlashWriteDisable, nullptr, _VekTeskFlashControlWriteDisable),
+};
+
+}  // namespace
+
 VekStatus _VekTeskSetSoftwareSequencing(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  AdapterFunctions& f = handle->Functions;
-  f.WriteFlash8 = _VekTeskFlashControlSSWriteData;
-  f.ReadFlash8 = _VekTeskFlashControlSSReadData;
-  f.EraseFlashImage = _VekTeskFlashControlSSEraseFlash;
-  f.EraseFlashRegion = _VekTeskFlashControlSSEraseRegion;
-  f.FlashWriteEnable = _VekTeskFlashControlWriteEnable;
-  f.FlashWriteDisable = _VekTeskFlashControlWriteDisable;
+  VekFillContext context = _VekFillContextOf(handle, handle->InitFlags);
+  _VekApplyOperationRows(handle, &context, kSoftwareSequencingRows);
   return VEK_SUCCESS;
 }
 

@@ -323,7 +323,7 @@ VekStatus _VekGeldaInitializeSharedCode(AdapterStructure* adapter, uint32_t flag
   VekStatus status = VEK_SUCCESS;
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint64_t member = adapter->MacType;
-  if (hw->device_id == 0xF0F3) {
+  if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_FPGA_SETUP)) {
     (void)gelda_setup_init_funcs(hw, false);  // the open goes on
     (void)gelda_init_mac_params(hw);          // the open goes on
     if ((flags & VEK_ADAPTER_INIT_NVM) != 0) _VekGeldaInitNvmParams(adapter);

@@ -179,9 +179,9 @@ VekStatus _VekGeldaGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabi
   }
   if (hw->phy_type == GELDA_PHY_TYPE_GA37) value &= ~kCapability1000Full;
   if (handle->MacType == 67 && handle->VendorId == VEK_MAKER_PCI_VENDOR_ID) {
-    if (handle->DeviceId == 0x1F40) {
+    if (gelda_device_has_quirk(handle->DeviceId, GELDA_QUIRK_LINK_1000_ONLY)) {
       value = kCapability1000Full;
-    } else if (handle->DeviceId == 0x1F45) {
+    } else if (gelda_device_has_quirk(handle->DeviceId, GELDA_QUIRK_BACKPLANE_2500)) {
       uint32_t status = _VekReadMacReg(handle, 0x0008);
       value = ((status >> 12) & 3) == 1 ? kCapability2500 : kCapability1000Full;
     }

@@ -97,11 +97,13 @@ VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
     GeldaHw* hw = _VekGeldaHw(adapter);
     if (mphy != VEK_SUCCESS) {
       status = mphy;
-    } else if (hw->fpga_board && adapter->DeviceId != 0xF0FD) {
+    } else if (hw->fpga_board &&
+               !gelda_device_has_quirk(adapter->DeviceId, GELDA_QUIRK_NO_CABLE_LOOPBACK)) {
       // Test boards loop through the cable at a fixed speed.
       adapter->Link.AutoNegEnabled = 0;
       adapter->Link.LoopbackMode = 4;
-      adapter->Link.ForcedSpeedDuplex = adapter->DeviceId == 0xF0E2 ? 0x8 : 0x2;
+      adapter->Link.ForcedSpeedDuplex =
+          gelda_device_has_quirk(adapter->DeviceId, GELDA_QUIRK_CABLE_LOOPBACK_SPEED_8) ? 0x8 : 0x2;
       status = _VekGeldaSetExternalLoopback(handle, adapter->Link.ForcedSpeedDuplex);
     } else {
       uint32_t forced = adapter->Link.ForcedSpeedDuplex;

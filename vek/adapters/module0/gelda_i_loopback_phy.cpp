@@ -116,7 +116,7 @@ VekStatus GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
   if (type == 4) {
     return _VekGeldaEnableGa62ExternalLoopback1000(adapter);
   }
-  if (adapter->DeviceId == 0x1510) {
+  if (gelda_device_has_quirk(adapter->DeviceId, GELDA_QUIRK_LOOPBACK_1G_EXTERNAL)) {
     VekMaskedDebugPrint(kTrace, "Setting up 1gb external loopback\n");
     GELDA_RETURN_ON_FAILURE(NegotiateOnly(adapter, 0x20));
     VekDelayMilliseconds(1000);

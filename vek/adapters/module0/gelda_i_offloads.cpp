@@ -308,7 +308,9 @@ VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaul
   uint64_t t = adapter->MacType;
   uint16_t deviceId = _VekGeldaHw(adapter)->device_id;
   if (Between(t, 54, 58)) GELDA_RETURN_ON_FAILURE(_VekVrk2ConfigureJumboFrames(handle, 0));
-  if (deviceId == 0xF0FC) GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 1u << 12, 0));
+  if (gelda_device_has_quirk(deviceId, GELDA_QUIRK_TEVRAC_FIXED_SETUP)) {
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 1u << 12, 0));
+  }
 
   uint32_t control = (Get32(b, kMsWord212) & 3) | (b[kMsByte216] == 1 ? 0x20u : 0u);
   if (t == 52) {
@@ -319,7 +321,7 @@ VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaul
   Put32(b, kMsThreshold, threshold);
   GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB004, threshold << 8 | control));
 
-  if (deviceId == 0xF0FC) {
+  if (gelda_device_has_quirk(deviceId, GELDA_QUIRK_TEVRAC_FIXED_SETUP)) {
     uint8_t fixed[6] = {0, 1, 2, 3, 4, 5};
     GELDA_RETURN_ON_FAILURE(_VekGeldaSetRarEntry(handle, fixed, 0));
   }

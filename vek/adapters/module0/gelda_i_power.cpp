@@ -55,7 +55,8 @@ uint32_t Registered(uint32_t code) {
 
 // The 2.5 Gb/s backplane part reports the speed in status bits 13-12.
 bool At2500(VekAdapterHandle handle) {
-  return handle->MacType == 67 && handle->DeviceId == 0x1F45 &&
+  return handle->MacType == 67 &&
+         gelda_device_has_quirk(handle->DeviceId, GELDA_QUIRK_BACKPLANE_2500) &&
          ((Reg(handle, kStatus) >> 12) & 3) == 1;
 }
 

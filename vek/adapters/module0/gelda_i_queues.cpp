@@ -83,7 +83,7 @@ VekStatus _VekGeldaSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
     }
     GELDA_RETURN_ON_FAILURE(Write(adapter, 0x5800, 0));
   }
-  if (adapter->DeviceId == 0xF0E0)
+  if (gelda_device_has_quirk(adapter->DeviceId, GELDA_QUIRK_QUEUE_BIT12))
     GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2814, Read(adapter, 0x2814) & ~0x1000u));
   return VEK_SUCCESS;
 }

@@ -60,8 +60,8 @@ uint64_t _VekGeldaGetMacIdFromPci(const uint8_t* image, GeldaHw* hw) {
   hw->subsystem_device_id = ImageWord(image, 0x2E);
   hw->subsystem_vendor_id = ImageWord(image, 0x2C);
   // Two parts answer with an id the map knows under another one.
-  if (hw->device_id == 0x10BE) hw->device_id = 0x10F5;
-  if (hw->device_id == 0xFF20) hw->device_id = 0xF0E0;
+  const GeldaDevice* row = gelda_find_device(hw->device_id);
+  if (row != nullptr && row->RecognisedAs != 0) hw->device_id = row->RecognisedAs;
   // A type it cannot set is left unknown, for which the lookup below finds no member.
   (void)gelda_set_mac_type(hw);
   uint64_t member = _VekGeldaMemberFromMacType(hw->mac_type);
@@ -88,7 +88,7 @@ bool _VekGeldaSetMacIdFromPci(AdapterStructure* adapter) {
 }
 
 uint8_t _VekGeldaIsVirtualFunction(uint16_t deviceId) {
-  return deviceId == 0x10CA || deviceId == 0x152D || deviceId == 0x1520 || deviceId == 0x152F;
+  return gelda_device_has_quirk(deviceId, GELDA_QUIRK_VIRTUAL_FUNCTION);
 }
 
 bool _VekGeldaVirtIsVirtualDevice(DeviceLocation* location) {

@@ -83,7 +83,7 @@ void _VekGeldaDetermineQueueCounts(AdapterStructure* adapter, uint32_t flags) {
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   uint64_t member = adapter->MacType;
   uint16_t id = adapter->DeviceId;
-  bool fewer = id == 0x10DF || id == 0x10EA || id == 0x10EB || id == 0x1525;
+  bool fewer = gelda_device_has_quirk(id, GELDA_QUIRK_ONE_QUEUE);
   uint32_t tx = 1, rx = 1;
   if (member == 50 || member == 51) {
     if ((flags & 0x80000000u) != 0 && _VekGeldaHw(adapter)->phy_type != 7) {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/src/adapter/operation_rows.h"
 
 namespace {
 
@@ -242,80 +243,102 @@ bool _VekGeldaVirtIsSupportedVendorDevice(const VEK_DEVICE* device) {
 /* Opening a VF                                                             */
 /* ------------------------------------------------------------------------ */
 
+namespace {
+
+// A virtual function's operations: the same for every VF.
+const VekOperationRow kVfRows[] = {
+    VEK_OPERATION_ROW(InitializeAdapter, nullptr, _VekGeldaVirtInitializeAdapter),
+    VEK_OPERATION_ROW(ReleaseAdapter, nullptr, _VekGeldaVirtReleaseAdapter),
+    VEK_OPERATION_ROW(StartAdapter, nullptr, _VekGeldaVirtStartAdapter),
+    VEK_OPERATION_ROW(StopAdapter, nullptr, _VekGeldaVirtStopAdapter),
+    VEK_OPERATION_ROW(ResetAdapter, nullptr, _VekGeldaVirtResetAdapter),
+    VEK_OPERATION_ROW(GetRegisterSetAddress, nullptr, _VekGeldaGetRegisterSetAddress),
+    VEK_OPERATION_ROW(ReadMacRegister32, nullptr, _VekGeldaVirtReadMacRegister32),
+    VEK_OPERATION_ROW(WriteMacRegister32, nullptr, _VekGeldaVirtWriteMacRegister32),
+    VEK_OPERATION_ROW(ReadMsixMemory32, nullptr, _VekGenericReadMsixMemory32),
+    VEK_OPERATION_ROW(WriteMsixMemory32, nullptr, _VekGenericWriteMsixMemory32),
+    VEK_OPERATION_ROW(GetMsixMemorySize, nullptr, _VekGeldaVirtGetMsixMemorySize),
+    VEK_OPERATION_ROW(AllocateTransmitResources, nullptr, _VekGeldaAllocateTransmitResources),
+    VEK_OPERATION_ROW(AllocateReceiveResources, nullptr, _VekGeldaAllocateReceiveResources),
+    VEK_OPERATION_ROW(FreeTransmitResources, nullptr, _VekGeldaFreeTransmitResources),
+    VEK_OPERATION_ROW(FreeReceiveResources, nullptr, _VekGeldaFreeReceiveResources),
+    VEK_OPERATION_ROW(SetTransmitUnit, nullptr, _VekGeldaVirtSetTransmitUnit),
+    VEK_OPERATION_ROW(SetReceiveUnit, nullptr, _VekGeldaVirtSetReceiveUnit),
+    VEK_OPERATION_ROW(SetInterrupts, nullptr, _VekGeldaVirtSetInterrupts),
+    VEK_OPERATION_ROW(TransmitDataOnQueue, nullptr, _VekGeldaTransmitDataOnQueue),
+    VEK_OPERATION_ROW(TransmitDataOnQueueAndConfirm, nullptr,
+                      _VekGeldaTransmitDataOnQueueAndConfirm),
+    VEK_OPERATION_ROW(TransmitDescriptorOnQueue, nullptr, _VekGeldaTransmitDescriptorOnQueue),
+    VEK_OPERATION_ROW(ReceiveDataOnQueue, nullptr, _VekGeldaReceiveDataOnQueue),
+    VEK_OPERATION_ROW(ReceiveDataAndDescriptorOnQueue, nullptr,
+                      _VekGeldaReceiveDataAndDescriptorOnQueue),
+    VEK_OPERATION_ROW(GetTransmitResourceCountOnQueue, nullptr,
+                      _VekGetTransmitResourceCountOnQueue),
+    VEK_OPERATION_ROW(GetReceiveResourceCountOnQueue, nullptr,
+                      _VekGeldaGetReceiveResourceCountOnQueue),
+    VEK_OPERATION_ROW(TransmitDataAndDescriptorOnQueue, nullptr,
+                      _VekGeldaTransmitDataAndDescriptorOnQueue),
+    VEK_OPERATION_ROW(SetRxDescriptorType, nullptr, _VekGeldaVirtSetRxDescriptorType),
+    VEK_OPERATION_ROW(SetTxDescriptorType, nullptr, _VekGeldaVirtSetTxDescriptorType),
+    VEK_OPERATION_ROW(GetRxDescriptorType, nullptr, _VekGeldaGetRxDescriptorType),
+    VEK_OPERATION_ROW(GetTxDescriptorType, nullptr, _VekGeldaGetTxDescriptorType),
+    VEK_OPERATION_ROW(SetResourceCalculationMethod, nullptr, _VekGeldaSetResourceCalculationMethod),
+    VEK_OPERATION_ROW(GetSupportedResourceMethods, nullptr, _VekGeldaGetSupportedResourceMethods),
+    VEK_OPERATION_ROW(ResetLink, nullptr, _VekGeldaVirtResetLink),
+    VEK_OPERATION_ROW(GetLinkState, nullptr, _VekGeldaVirtGetLinkState),
+    VEK_OPERATION_ROW(GetLinkSettings, nullptr, _VekGeldaGetLinkSettings),
+    VEK_OPERATION_ROW(GetLinkCapabilities, nullptr, _VekGeldaVirtGetLinkCapabilities),
+    VEK_OPERATION_ROW(HasLinkChanged, nullptr, _VekGeldaVirtHasLinkChanged),
+    VEK_OPERATION_ROW(ReadAdapterMacAddress, nullptr, _VekGeldaVirtReadAdapterMacAddress),
+    VEK_OPERATION_ROW(GetAdapterStatistics, nullptr, _VekGeldaVirtGetAdapterStatistics),
+    VEK_OPERATION_ROW(ClearAdapterStatistics, nullptr, _VekGeldaClearAdapterStatistics),
+    VEK_OPERATION_ROW(UpdateTxRxStatistics, nullptr, _VekGeldaVirtUpdateTxRxStatistics),
+    VEK_OPERATION_ROW(GetMediaType, nullptr, _VekGeldaVirtGetMediaType),
+    VEK_OPERATION_ROW(GetRxControlStructure, nullptr, _VekGeldaGetRxControlStructure),
+    VEK_OPERATION_ROW(GetRxControlStructureForQueue, nullptr,
+                      _VekGeldaGetRxControlStructureForQueue),
+    VEK_OPERATION_ROW(GetTxControlStructure, nullptr, _VekGeldaGetTxControlStructure),
+    VEK_OPERATION_ROW(GetTxControlStructureForQueue, nullptr,
+                      _VekGeldaGetTxControlStructureForQueue),
+    VEK_OPERATION_ROW(GetCurrentTxHwBuffer, nullptr, _VekGeldaGetCurrentTxHwBuffer),
+    VEK_OPERATION_ROW(GetCurrentRxHwBuffer, nullptr, _VekGeldaGetCurrentRxHwBuffer),
+    VEK_OPERATION_ROW(GiveCurrentRxResourceBackToHw, nullptr,
+                      _VekGeldaGiveCurrentRxResourceBackToHw),
+    VEK_OPERATION_ROW(SetCurrentTxQueue, nullptr, _VekGeldaSetCurrentTxQueue),
+    VEK_OPERATION_ROW(SetCurrentRxQueue, nullptr, _VekGeldaSetCurrentRxQueue),
+    VEK_OPERATION_ROW(GetCurrentTxQueue, nullptr, _VekGeldaGetCurrentTxQueue),
+    VEK_OPERATION_ROW(GetCurrentRxQueue, nullptr, _VekGeldaGetCurrentRxQueue),
+    VEK_OPERATION_ROW(GetTxQueueCount, nullptr, _VekGeldaGetTxQueueCount),
+    VEK_OPERATION_ROW(GetRxQueueCount, nullptr, _VekGeldaGetRxQueueCount),
+    VEK_OPERATION_ROW(IsQueueEnabled, nullptr, _VekGeldaVirtIsQueueEnabled),
+    VEK_OPERATION_ROW(GetTxResourceAllocationAmount, nullptr,
+                      _VekGeldaGetTxResourceAllocationAmount),
+    VEK_OPERATION_ROW(GetRxResourceAllocationAmount, nullptr,
+                      _VekGeldaGetRxResourceAllocationAmount),
+    VEK_OPERATION_ROW(LoadPackets, nullptr, _VekGeldaLoadPackets),
+    VEK_OPERATION_ROW(TransmitPackets, nullptr, _VekGeldaTransmitPackets),
+    VEK_OPERATION_ROW(GetMaxPacketSize, nullptr, _VekGeldaVirtCalculateMaxPacketSize),
+    VEK_OPERATION_ROW(InitializeOffloadCapabilities, nullptr,
+                      _VekGeldaVirtInitializeOffloadCapabilities),
+    VEK_OPERATION_ROW(SetOffloadMode, nullptr, _VekGeldaSetOffloadMode),
+    VEK_OPERATION_ROW(GetAdapterMsiXInterruptMask, nullptr,
+                      _VekGeldaVirtGetAdapterMsiXInterruptMask),
+    VEK_OPERATION_ROW(SendVirtualMail, nullptr, _VekGeldaSendVirtualFunctionMail),
+    VEK_OPERATION_ROW(ReceiveVirtualMail, nullptr, _VekGeldaRcvVirtualFunctionMail),
+    VEK_OPERATION_ROW(GetAdapterFamily, nullptr, _VekGeldaVirtGetAdapterFamily),
+    VEK_OPERATION_ROW(GetTransmitDescriptorCountOnQueue, nullptr,
+                      _VekGeldaGetTransmitDescriptorCountOnQueue),
+    VEK_OPERATION_EMPTY(GetMsiXCapabilities, nullptr),
+    VEK_OPERATION_EMPTY(GetMsiCapabilities, nullptr),
+    VEK_OPERATION_EMPTY(IsVlanIdEnabled, nullptr),
+    VEK_OPERATION_EMPTY(SetupVlanFiltering, nullptr),
+};
+
+}  // namespace
+
 void _VekGeldaVirtInitAdapterFunctions(AdapterStructure* adapter) {
-  AdapterFunctions& f = adapter->Functions;
-  f.InitializeAdapter = _VekGeldaVirtInitializeAdapter;
-  f.ReleaseAdapter = _VekGeldaVirtReleaseAdapter;
-  f.StartAdapter = _VekGeldaVirtStartAdapter;
-  f.StopAdapter = _VekGeldaVirtStopAdapter;
-  f.ResetAdapter = _VekGeldaVirtResetAdapter;
-  f.GetRegisterSetAddress = _VekGeldaGetRegisterSetAddress;
-  f.ReadMacRegister32 = _VekGeldaVirtReadMacRegister32;
-  f.WriteMacRegister32 = _VekGeldaVirtWriteMacRegister32;
-  f.ReadMsixMemory32 = _VekGenericReadMsixMemory32;
-  f.WriteMsixMemory32 = _VekGenericWriteMsixMemory32;
-  f.GetMsixMemorySize = _VekGeldaVirtGetMsixMemorySize;
-  f.AllocateTransmitResources = _VekGeldaAllocateTransmitResources;
-  f.AllocateReceiveResources = _VekGeldaAllocateReceiveResources;
-  f.FreeTransmitResources = _VekGeldaFreeTransmitResources;
-  f.FreeReceiveResources = _VekGeldaFreeReceiveResources;
-  f.SetTransmitUnit = _VekGeldaVirtSetTransmitUnit;
-  f.SetReceiveUnit = _VekGeldaVirtSetReceiveUnit;
-  f.SetInterrupts = _VekGeldaVirtSetInterrupts;
-  f.TransmitDataOnQueue = _VekGeldaTransmitDataOnQueue;
-  f.TransmitDataOnQueueAndConfirm = _VekGeldaTransmitDataOnQueueAndConfirm;
-  f.TransmitDescriptorOnQueue = _VekGeldaTransmitDescriptorOnQueue;
-  f.ReceiveDataOnQueue = _VekGeldaReceiveDataOnQueue;
-  f.ReceiveDataAndDescriptorOnQueue = _VekGeldaReceiveDataAndDescriptorOnQueue;
-  f.GetTransmitResourceCountOnQueue = _VekGetTransmitResourceCountOnQueue;
-  f.GetReceiveResourceCountOnQueue = _VekGeldaGetReceiveResourceCountOnQueue;
-  f.TransmitDataAndDescriptorOnQueue = _VekGeldaTransmitDataAndDescriptorOnQueue;
-  f.SetRxDescriptorType = _VekGeldaVirtSetRxDescriptorType;
-  f.SetTxDescriptorType = _VekGeldaVirtSetTxDescriptorType;
-  f.GetRxDescriptorType = _VekGeldaGetRxDescriptorType;
-  f.GetTxDescriptorType = _VekGeldaGetTxDescriptorType;
-  f.SetResourceCalculationMethod = _VekGeldaSetResourceCalculationMethod;
-  f.GetSupportedResourceMethods = _VekGeldaGetSupportedResourceMethods;
-  f.ResetLink = _VekGeldaVirtResetLink;
-  f.GetLinkState = _VekGeldaVirtGetLinkState;
-  f.GetLinkSettings = _VekGeldaGetLinkSettings;
-  f.GetLinkCapabilities = _VekGeldaVirtGetLinkCapabilities;
-  f.HasLinkChanged = _VekGeldaVirtHasLinkChanged;
-  f.ReadAdapterMacAddress = _VekGeldaVirtReadAdapterMacAddress;
-  f.GetAdapterStatistics = _VekGeldaVirtGetAdapterStatistics;
-  f.ClearAdapterStatistics = _VekGeldaClearAdapterStatistics;
-  f.UpdateTxRxStatistics = _VekGeldaVirtUpdateTxRxStatistics;
-  f.GetMediaType = _VekGeldaVirtGetMediaType;
-  f.GetRxControlStructure = _VekGeldaGetRxControlStructure;
-  f.GetRxControlStructureForQueue = _VekGeldaGetRxControlStructureForQueue;
-  f.GetTxControlStructure = _VekGeldaGetTxControlStructure;
-  f.GetTxControlStructureForQueue = _VekGeldaGetTxControlStructureForQueue;
-  f.GetCurrentTxHwBuffer = _VekGeldaGetCurrentTxHwBuffer;
-  f.GetCurrentRxHwBuffer = _VekGeldaGetCurrentRxHwBuffer;
-  f.GiveCurrentRxResourceBackToHw = _VekGeldaGiveCurrentRxResourceBackToHw;
-  f.SetCurrentTxQueue = _VekGeldaSetCurrentTxQueue;
-  f.SetCurrentRxQueue = _VekGeldaSetCurrentRxQueue;
-  f.GetCurrentTxQueue = _VekGeldaGetCurrentTxQueue;
-  f.GetCurrentRxQueue = _VekGeldaGetCurrentRxQueue;
-  f.GetTxQueueCount = _VekGeldaGetTxQueueCount;
-  f.GetRxQueueCount = _VekGeldaGetRxQueueCount;
-  f.IsQueueEnabled = _VekGeldaVirtIsQueueEnabled;
-  f.GetTxResourceAllocationAmount = _VekGeldaGetTxResourceAllocationAmount;
-  f.GetRxResourceAllocationAmount = _VekGeldaGetRxResourceAllocationAmount;
-  f.LoadPackets = _VekGeldaLoadPackets;
-  f.TransmitPackets = _VekGeldaTransmitPackets;
-  f.GetMaxPacketSize = _VekGeldaVirtCalculateMaxPacketSize;
-  f.InitializeOffloadCapabilities = _VekGeldaVirtInitializeOffloadCapabilities;
-  f.SetOffloadMode = _VekGeldaSetOffloadMode;
-  f.GetAdapterMsiXInterruptMask = _VekGeldaVirtGetAdapterMsiXInterruptMask;
-  f.SendVirtualMail = _VekGeldaSendVirtualFunctionMail;
-  f.ReceiveVirtualMail = _VekGeldaRcvVirtualFunctionMail;
-  f.GetAdapterFamily = _VekGeldaVirtGetAdapterFamily;
-  f.GetTransmitDescriptorCountOnQueue = _VekGeldaGetTransmitDescriptorCountOnQueue;
-  f.GetMsiXCapabilities = nullptr;
-  f.GetMsiCapabilities = nullptr;
-  f.IsVlanIdEnabled = nullptr;
-  f.SetupVlanFiltering = nullptr;
+  VekFillContext context = _VekFillContextOf(adapter, adapter->InitFlags);
+  _VekApplyOperationRows(adapter, &context, kVfRows);
 }
 
 VekStatus _VekGeldaVirtInitializeSharedCode(AdapterStructure* adapter) {

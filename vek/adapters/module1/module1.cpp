@@ -19,120 +19,41 @@ void _VekSelkaFree(void* block, int line) {
   _VekFreeMemory(block, SELKA_SOURCE, line);
 }
 
-// Kind 0: a discrete controller; 2 to 7: the chipset generation that
-// integrates the function.
+// The device table, the branding table and the quirk flags, all from the
+// device list.
 const SelkaDeviceEntry Global_SelkaTeskLookupTable[SELKA_DEVICE_ROWS] = {
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1029, 0}, {VEK_MAKER_PCI_VENDOR_ID, 0x1030, 0},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1059, 0}, {VEK_MAKER_PCI_VENDOR_ID, 0x1209, 0},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1229, 0}, {VEK_MAKER_PCI_VENDOR_ID, 0x2449, 2},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x2459, 2}, {VEK_MAKER_PCI_VENDOR_ID, 0x1031, 3},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1032, 3}, {VEK_MAKER_PCI_VENDOR_ID, 0x1033, 3},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1034, 3}, {VEK_MAKER_PCI_VENDOR_ID, 0x1038, 3},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1039, 4}, {VEK_MAKER_PCI_VENDOR_ID, 0x103A, 4},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x103B, 4}, {VEK_MAKER_PCI_VENDOR_ID, 0x103C, 4},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x103D, 4}, {VEK_MAKER_PCI_VENDOR_ID, 0x103E, 4},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1050, 5}, {VEK_MAKER_PCI_VENDOR_ID, 0x1051, 5},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1052, 5}, {VEK_MAKER_PCI_VENDOR_ID, 0x1053, 5},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1054, 5}, {VEK_MAKER_PCI_VENDOR_ID, 0x1055, 5},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1056, 5}, {VEK_MAKER_PCI_VENDOR_ID, 0x1057, 5},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1064, 6}, {VEK_MAKER_PCI_VENDOR_ID, 0x1065, 6},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1066, 6}, {VEK_MAKER_PCI_VENDOR_ID, 0x1067, 6},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1068, 6}, {VEK_MAKER_PCI_VENDOR_ID, 0x1069, 6},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x106A, 6}, {VEK_MAKER_PCI_VENDOR_ID, 0x106B, 6},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x27DC, 7}, {VEK_MAKER_PCI_VENDOR_ID, 0x1091, 7},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1092, 7}, {VEK_MAKER_PCI_VENDOR_ID, 0x1093, 7},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1094, 7}, {VEK_MAKER_PCI_VENDOR_ID, 0x1095, 7},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, 7},
+#define SELKA_DEVICE(id, generation, brand, quirks) \
+  {VEK_MAKER_PCI_VENDOR_ID, id, static_cast<uint32_t>(SelkaGeneration::generation)},
+#include "vek/adapters/module1/selka_devices.def"
+#undef SELKA_DEVICE
 };
 
-// The branding of every device id the family's table holds, one row each,
-// in neutral texts of the family (its generation and media), and the
-// fallback last.
+// The branding of every listed id, one row each, in neutral texts of the
+// family (its generation and media), and the fallback last.
 const AdapterLookupEntry Global_Module1AdapterLookupTable[SELKA_LOOKUP_ROWS] = {
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1029, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk29 10/100 copper adapter (1029)", "sk"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1030, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk30 10/100 copper adapter (1030)", "sk"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1059, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk59 10/100 copper adapter (1059)", "sk"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1209, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk09 10/100 copper adapter (1209)", "sk"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1229, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka sk29 10/100 copper adapter (1229)", "sk"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x2449, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si2 integrated 10/100 copper function (2449)", "si2"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x2459, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si2 integrated 10/100 copper function (2459)", "si2"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1031, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si3 integrated 10/100 copper function (1031)", "si3"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1032, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si3 integrated 10/100 copper function (1032)", "si3"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1033, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si3 integrated 10/100 copper function (1033)", "si3"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1034, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si3 integrated 10/100 copper function (1034)", "si3"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1038, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si3 integrated 10/100 copper function (1038)", "si3"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1039, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si4 integrated 10/100 copper function (1039)", "si4"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x103A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si4 integrated 10/100 copper function (103A)", "si4"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x103B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si4 integrated 10/100 copper function (103B)", "si4"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x103C, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si4 integrated 10/100 copper function (103C)", "si4"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x103D, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si4 integrated 10/100 copper function (103D)", "si4"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x103E, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si4 integrated 10/100 copper function (103E)", "si4"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1050, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1050)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1051, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1051)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1052, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1052)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1053, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1053)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1054, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1054)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1055, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1055)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1056, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1056)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1057, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si5 integrated 10/100 copper function (1057)", "si5"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1064, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (1064)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1065, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (1065)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1066, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (1066)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1067, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (1067)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1068, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (1068)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1069, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (1069)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x106A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (106A)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x106B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si6 integrated 10/100 copper function (106B)", "si6"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x27DC, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si7 integrated 10/100 copper function (27DC)", "si7"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1091, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si7 integrated 10/100 copper function (1091)", "si7"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1092, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si7 integrated 10/100 copper function (1092)", "si7"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1093, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si7 integrated 10/100 copper function (1093)", "si7"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1094, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si7 integrated 10/100 copper function (1094)", "si7"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1095, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si7 integrated 10/100 copper function (1095)", "si7"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Selka si7 integrated 10/100 copper function (10FE)", "si7"},
+#define SELKA_DEVICE(id, generation, brand, quirks) \
+  {VEK_MAKER_PCI_VENDOR_ID,                         \
+   id,                                              \
+   VEK_ANY_SUBSYSTEM_ID,                            \
+   VEK_ANY_SUBSYSTEM_ID,                            \
+   VEK_ANY_REVISION,                                \
+   0xFF,                                            \
+   brand,                                           \
+   #generation},
+#include "vek/adapters/module1/selka_devices.def"
+#undef SELKA_DEVICE
     VEK_FALLBACK_LOOKUP_ROW,
 };
+
+namespace {
+
+const uint32_t kSelkaDeviceQuirks[SELKA_DEVICE_ROWS] = {
+#define SELKA_DEVICE(id, generation, brand, quirks) quirks,
+#include "vek/adapters/module1/selka_devices.def"
+#undef SELKA_DEVICE
+};
+
+}  // namespace
 
 const SelkaDeviceEntry* _VekSelkaLookupDeviceIdInfo(uint16_t deviceId) {
   for (const SelkaDeviceEntry& row : Global_SelkaTeskLookupTable) {
@@ -148,6 +69,11 @@ bool VekIsSelkaDevice(const PCI_DEVICE* header) {
   return vendor == VEK_MAKER_PCI_VENDOR_ID && _VekSelkaLookupDeviceIdInfo(device) != nullptr;
 }
 
+uint32_t _VekSelkaDeviceQuirks(uint16_t deviceId) {
+  const SelkaDeviceEntry* row = _VekSelkaLookupDeviceIdInfo(deviceId);
+  return row == nullptr ? 0 : kSelkaDeviceQuirks[row - Global_SelkaTeskLookupTable];
+}
+
 namespace {
 
 bool IsSelkaImage(const uint8_t* image) {
@@ -161,8 +87,8 @@ uint64_t SelkaMacType(const uint8_t* image) {
   const SelkaDeviceEntry* row =
       _VekSelkaLookupDeviceIdInfo(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
   if (row == nullptr) return 0;
-  return row->Kind != 0 ? SELKA_MAC_TYPE_INTEGRATED
-                        : SELKA_MAC_TYPE_BASE | (header->ConfigDword[2] & 0xFF);
+  return SelkaIsIntegrated(*row) ? SELKA_MAC_TYPE_SI
+                                 : SELKA_MAC_TYPE_SK | (header->ConfigDword[2] & 0xFF);
 }
 
 }  // namespace

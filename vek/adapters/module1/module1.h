@@ -30,22 +30,55 @@
 /* MAC types and the device table                                           */
 /* ------------------------------------------------------------------------ */
 
-#define SELKA_MAC_TYPE_BASE 0x10000u
-#define SELKA_MAC_TYPE_INTEGRATED 0x10011u
+#define SELKA_MAC_TYPE_SK 0x10000u  // a discrete controller, or'ed with its revision
+#define SELKA_MAC_TYPE_SI 0x10011u  // every integrated generation, si2 to si7
 #define SELKA_MAC_TYPE_LA12_A 0x1000Eu
 #define SELKA_MAC_TYPE_LA12_B 0x1000Fu
 #define SELKA_MAC_TYPE_LA12_C 0x10010u
 #define SELKA_MAC_TYPE_LONG_CONFIGURE 0x10008u  // from here on a 24-byte configure
 
+// The generations, by label; the value is the device table's kind.
+enum class SelkaGeneration : uint32_t {
+  sk = 0,  // a discrete controller
+  si2 = 2,
+  si3 = 3,
+  si4 = 4,
+  si5 = 5,
+  si6 = 6,
+  si7 = 7,
+};
+
+// Quirk flags of a device row (selka_devices.def).
+#define SELKA_QUIRK_LA03_LA11 0x1u  // the la03/la11 controller test holds for the id
+
 struct SelkaDeviceEntry {
   uint16_t VendorId;
   uint16_t DeviceId;
-  uint32_t Kind;  // 0 discrete, 2-7 the chipset generation
+  uint32_t Kind;  // the SelkaGeneration
 };
 
-#define SELKA_DEVICE_ROWS 41
+// The rows of the device list, counted from the list itself.
+constexpr uint32_t SELKA_DEVICE_ROWS = 0
+#define SELKA_DEVICE(id, generation, brand, quirks) +1
+#include "vek/adapters/module1/selka_devices.def"
+#undef SELKA_DEVICE
+    ;
 extern const SelkaDeviceEntry Global_SelkaTeskLookupTable[SELKA_DEVICE_ROWS];
-#define SELKA_LOOKUP_ROWS 42u  // one row per device id and the fallback
+constexpr uint32_t SELKA_LOOKUP_ROWS = SELKA_DEVICE_ROWS + 1;  // and the fallback
+
+inline SelkaGeneration SelkaGenerationOf(const SelkaDeviceEntry& row) {
+  return static_cast<SelkaGeneration>(row.Kind);
+}
+// A function integrated in a chipset (every generation but the discrete one).
+inline bool SelkaIsIntegrated(const SelkaDeviceEntry& row) {
+  return SelkaGenerationOf(row) != SelkaGeneration::sk;
+}
+// The generations from si5 on keep a manageability (ASF) section in the EEPROM.
+inline bool SelkaHasAsfEeprom(const SelkaDeviceEntry& row) {
+  return row.Kind >= static_cast<uint32_t>(SelkaGeneration::si5);
+}
+// The quirk flags of a device id; 0 for an id not in the list.
+uint32_t _VekSelkaDeviceQuirks(uint16_t deviceId);
 
 /* ------------------------------------------------------------------------ */
 /* The CSR block                                                            */

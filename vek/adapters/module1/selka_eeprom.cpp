@@ -296,7 +296,7 @@ uint32_t _VekSelkaGetAsfEepromSupport(VekAdapterHandle handle, void* image, uint
   (void)size;
   if (handle == nullptr) return 0;
   const SelkaDeviceEntry* row = _VekSelkaLookupDeviceIdInfo(handle->DeviceId);
-  return row != nullptr && row->Kind > 4 ? 1 : 0;
+  return row != nullptr && SelkaHasAsfEeprom(*row) ? 1 : 0;
 }
 
 VekStatus _VekSelkaEvaluateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image,

@@ -600,7 +600,7 @@ VekStatus _VekSelkaSetMacIdFromPci(AdapterStructure* adapter) {
     return VEK_ADAPTER_INIT_FAILED;
   }
   adapter->MacType =
-      row->Kind != 0 ? SELKA_MAC_TYPE_INTEGRATED : SELKA_MAC_TYPE_BASE | adapter->RevisionId;
+      SelkaIsIntegrated(*row) ? SELKA_MAC_TYPE_SI : SELKA_MAC_TYPE_SK | adapter->RevisionId;
   return VEK_SUCCESS;
 }
 

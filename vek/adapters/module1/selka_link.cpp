@@ -19,6 +19,9 @@ const uint32_t kLinkPollMs = 100;
 
 const uint32_t kPhyLa12A = 0x00154061u;
 const uint32_t kPhyLa12B = 0x004DD061u;
+// An id outside the device list that the la03/la11 test also accepts, at
+// revisions 15 and 16 only.
+const uint16_t kLa03La11RevisedDeviceId = 0x04CD;
 
 // Clause-22 registers and vendor registers.
 const uint32_t kControl = 0;
@@ -335,9 +338,10 @@ bool _VekSelkaIsLa12(VekAdapterHandle handle, uint64_t* macType) {
 }
 
 bool _VekSelkaIsLa03La11(AdapterStructure* adapter) {
-  if (adapter->DeviceId == 0x1059) return true;
-  return adapter->DeviceId == 0x04CD && (adapter->RevisionId == 15 || adapter->RevisionId == 16) &&
-         adapter->SubsystemId != 0x70 && adapter->SubsystemId != 0x71;
+  if ((_VekSelkaDeviceQuirks(adapter->DeviceId) & SELKA_QUIRK_LA03_LA11) != 0) return true;
+  return adapter->DeviceId == kLa03La11RevisedDeviceId &&
+         (adapter->RevisionId == 15 || adapter->RevisionId == 16) && adapter->SubsystemId != 0x70 &&
+         adapter->SubsystemId != 0x71;
 }
 
 /* ------------------------------------------------------------------------ */

@@ -19,42 +19,42 @@ void _VekPondoFree(void* block, int line) {
   _VekFreeMemory(block, PONDO_SOURCE, line);
 }
 
-// The branding of the four devices, by board where the subsystem id tells
+const PondoDevice Global_PondoDevices[PONDO_DEVICE_ROWS] = {
+#define PONDO_DEVICE(id, label, brand, optics, boards) {id, optics},
+#include "vek/adapters/module2/pondo_devices.def"
+#undef PONDO_DEVICE
+};
+
+// The branding of the listed devices, by board where the subsystem id tells
 // one apart, in neutral texts of the family, its generation and its media;
 // the fallback last.
-const AdapterLookupEntry Global_Module2AdapterLookupTable[VEK_MODULE2_LOOKUP_ROWS] = {
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)", "pd17"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd17 10 gigabit long-reach fibre adapter (board A11F)", "pd17"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1048, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd17 10 gigabit long-reach fibre adapter", "pd17"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x109E, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd1e 10 gigabit copper adapter (board A01F)", "pd1e"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x109E, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd1e 10 gigabit copper adapter", "pd1e"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd16 10 gigabit short-reach fibre adapter (board A01F)", "pd16"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd16 10 gigabit short-reach fibre adapter (board A11F)", "pd16"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd16 10 gigabit short-reach fibre adapter", "pd16"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_MAKER_PCI_VENDOR_ID, 0xA01F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd12 10 gigabit extended-reach fibre adapter (board A01F)", "pd12"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_MAKER_PCI_VENDOR_ID, 0xA11F, VEK_ANY_REVISION, 0xFF,
-     "Pondo pd12 10 gigabit extended-reach fibre adapter (board A11F)", "pd12"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Pondo pd12 10 gigabit extended-reach fibre adapter", "pd12"},
+const AdapterLookupEntry Global_Module2AdapterLookupTable[PONDO_LOOKUP_ROWS] = {
+#define PONDO_ROW(id, subsystemVendor, subsystem, brand, label) \
+  {VEK_MAKER_PCI_VENDOR_ID, id, subsystemVendor, subsystem, VEK_ANY_REVISION, 0xFF, brand, #label},
+#define PONDO_BOARD_ROW(board, id, label, brand) \
+  PONDO_ROW(id, VEK_MAKER_PCI_VENDOR_ID, 0x##board, brand " (board " #board ")", label)
+#define PONDO_DEVICE(id, label, brand, optics, boards) \
+  boards(PONDO_BOARD_ROW, id, label, brand)            \
+      PONDO_ROW(id, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, brand, label)
+#include "vek/adapters/module2/pondo_devices.def"
+#undef PONDO_DEVICE
+#undef PONDO_BOARD_ROW
+#undef PONDO_ROW
     VEK_FALLBACK_LOOKUP_ROW,
 };
+
+const PondoDevice* _VekPondoLookupDevice(uint16_t deviceId) {
+  for (const PondoDevice& row : Global_PondoDevices) {
+    if (row.DeviceId == deviceId) return &row;
+  }
+  return nullptr;
+}
 
 bool VekIsPondoDevice(const PCI_DEVICE* header) {
   if (header == nullptr) return false;
   uint16_t vendor = static_cast<uint16_t>(header->ConfigDword[0]);
   uint16_t device = static_cast<uint16_t>(header->ConfigDword[0] >> 16);
-  if (vendor != VEK_MAKER_PCI_VENDOR_ID) return false;
-  return device == PONDO_DEVICE_1048 || device == PONDO_DEVICE_109E ||
-         device == PONDO_DEVICE_1A48 || device == PONDO_DEVICE_1B48;
+  return vendor == VEK_MAKER_PCI_VENDOR_ID && _VekPondoLookupDevice(device) != nullptr;
 }
 
 namespace {
@@ -111,7 +111,7 @@ VekStatus _VekGetDeviceBrandingStringModule2FromVendorInfo(VendorInformation* id
   uint32_t length = 0;
   return _VekDeliverText(
       _VekLookupBrandingString(identity, &length, Global_Module2AdapterLookupTable,
-                               VEK_MODULE2_LOOKUP_ROWS),
+                               PONDO_LOOKUP_ROWS),
       buffer, capacityLength);
 }
 
@@ -119,5 +119,5 @@ VekStatus _VekGetDeviceBrandingStringModule2(DeviceLocation* location, char* buf
                                              uint32_t* capacityLength) {
   if (!_VekIsSupportedDeviceModule2(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   return _VekGetDeviceBrandingStringFromModuleTable(
-      location, buffer, capacityLength, Global_Module2AdapterLookupTable, VEK_MODULE2_LOOKUP_ROWS);
+      location, buffer, capacityLength, Global_Module2AdapterLookupTable, PONDO_LOOKUP_ROWS);
 }

@@ -11,11 +11,45 @@
 
 #define PONDO_SOURCE "pondo"
 
-// The four device ids of the family (the maker's vendor id).
-#define PONDO_DEVICE_1048 0x1048u
-#define PONDO_DEVICE_109E 0x109Eu
-#define PONDO_DEVICE_1A48 0x1A48u
-#define PONDO_DEVICE_1B48 0x1B48u
+/* ------------------------------------------------------------------------ */
+/* The device list (pondo_devices.def)                                      */
+/* ------------------------------------------------------------------------ */
+
+// What the hardware code identifies as the optics of a device.
+#define PONDO_OPTICS_NONE 0u            // none it knows: "Unknown physical layer module"
+#define PONDO_OPTICS_TA17 1u            // ta17 optics
+#define PONDO_OPTICS_PA02 2u            // pa02 optics
+#define PONDO_OPTICS_BY_VENDOR_NAME 3u  // ta16 optics under the maker's name, else pa03
+
+// The board lists of the device list: BOARD(subsystem id digits, ...) per
+// board that has its own branding row.
+#define PONDO_BOARDS_A01F(BOARD, ...) BOARD(A01F, __VA_ARGS__)
+#define PONDO_BOARDS_A01F_A11F(BOARD, ...) BOARD(A01F, __VA_ARGS__) BOARD(A11F, __VA_ARGS__)
+
+struct PondoDevice {
+  uint16_t DeviceId;
+  uint32_t Optics;  // PONDO_OPTICS_...
+};
+
+// The rows of the device list, and of the branding table it makes (a row per
+// board, one per device for any subsystem, and the fallback).
+#define PONDO_COUNT_BOARD(board, ...) +1
+constexpr uint32_t PONDO_DEVICE_ROWS = 0
+#define PONDO_DEVICE(id, label, brand, optics, boards) +1
+#include "vek/adapters/module2/pondo_devices.def"
+#undef PONDO_DEVICE
+    ;
+constexpr uint32_t PONDO_LOOKUP_ROWS = 1
+#define PONDO_DEVICE(id, label, brand, optics, boards) +1 boards(PONDO_COUNT_BOARD, 0)
+#include "vek/adapters/module2/pondo_devices.def"
+#undef PONDO_DEVICE
+    ;
+#undef PONDO_COUNT_BOARD
+
+extern const PondoDevice Global_PondoDevices[PONDO_DEVICE_ROWS];
+extern const AdapterLookupEntry Global_Module2AdapterLookupTable[PONDO_LOOKUP_ROWS];
+// The list's row of a device id of the maker; NULL for any other.
+const PondoDevice* _VekPondoLookupDevice(uint16_t deviceId);
 
 #define PONDO_MAC_TYPE 0x20001u
 #define PONDO_FAMILY 2u

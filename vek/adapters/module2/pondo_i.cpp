@@ -265,17 +265,10 @@ VekStatus _VekPondoSetMacIdFromPci(AdapterStructure* adapter) {
   PondoHw* hw = _VekPondoHw(adapter);
   adapter->MacType = 0;
   if (hw != nullptr) hw->MacType = 0;
-  switch (adapter->DeviceId) {
-    case PONDO_DEVICE_1048:
-    case PONDO_DEVICE_109E:
-    case PONDO_DEVICE_1A48:
-    case PONDO_DEVICE_1B48:
-      adapter->MacType = PONDO_MAC_TYPE;
-      if (hw != nullptr) hw->MacType = 1;
-      return VEK_SUCCESS;
-    default:
-      return VEK_ADAPTER_INIT_FAILED;
-  }
+  if (_VekPondoLookupDevice(adapter->DeviceId) == nullptr) return VEK_ADAPTER_INIT_FAILED;
+  adapter->MacType = PONDO_MAC_TYPE;
+  if (hw != nullptr) hw->MacType = 1;
+  return VEK_SUCCESS;
 }
 
 void _VekPondoSetDefaultLinkSettings(AdapterStructure* adapter) {

@@ -74,8 +74,9 @@ int pondo_wait_for_link(PondoHw* hw) {
 
 // 0 when the optics' name could not be read.
 PondoStatus IdentifyOptics(PondoHw* hw) {
-  switch (hw->DeviceId) {
-    case PONDO_DEVICE_1A48: {
+  const PondoDevice* device = _VekPondoLookupDevice(hw->DeviceId);
+  switch (device != nullptr ? device->Optics : PONDO_OPTICS_NONE) {
+    case PONDO_OPTICS_BY_VENDOR_NAME: {
       char name[6] = {};
       for (uint16_t i = 0; i < 5; ++i) {
         uint16_t value = 0;
@@ -91,11 +92,11 @@ PondoStatus IdentifyOptics(PondoHw* hw) {
       }
       break;
     }
-    case PONDO_DEVICE_1B48:
+    case PONDO_OPTICS_PA02:
       hw->PhyType = PONDO_PHY_PA02;
       VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Identified pa02 optics\n", "pondo_init_hw");
       break;
-    case PONDO_DEVICE_1048:
+    case PONDO_OPTICS_TA17:
       hw->PhyType = PONDO_PHY_TA17;
       VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Identified ta17 optics\n", "pondo_init_hw");
       break;

@@ -14,26 +14,34 @@ uint16_t HeaderWord(const uint32_t* header, uint32_t byteOffset) {
 
 }  // namespace
 
-// The branding of the two devices, by board where the subsystem id tells one
-// apart, in neutral texts of the family; the fallback last.
-const AdapterLookupEntry Global_Module4AdapterLookupTable[VEK_MODULE4_LOOKUP_ROWS] = {
-    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
-     VEK_ANY_REVISION, 0xFF, "Vardo va01 10 gigabit cluster adapter, dual-port fibre", "Vardo"},
-    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_FIRST, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Vardo va01 10 gigabit cluster adapter", "Vardo"},
-    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0001,
-     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter, dual-port SerDes", "Vardo"},
-    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_MODULE4_PCI_VENDOR_ID, 0x0002,
-     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter, gigabit copper port", "Vardo"},
-    {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEVICE_ID_SECOND, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Vardo va02 10 gigabit cluster adapter", "Vardo"},
+const uint16_t Global_VardoDeviceIds[VARDO_DEVICE_ROWS] = {
+#define VARDO_DEVICE(id, label, brand, boards) id,
+#include "vek/adapters/module4/vardo_devices.def"
+#undef VARDO_DEVICE
+};
+
+// The branding of the listed devices, by board where the subsystem id tells
+// one apart, in neutral texts of the family; the fallback last.
+const AdapterLookupEntry Global_Module4AdapterLookupTable[VARDO_LOOKUP_ROWS] = {
+#define VARDO_ROW(id, subsystemVendor, subsystem, brand)        \
+  {VEK_MODULE4_PCI_VENDOR_ID, id,   subsystemVendor, subsystem, \
+   VEK_ANY_REVISION,          0xFF, brand,           "Vardo"},
+#define VARDO_BOARD_ROW(subsystem, words, id, brand) \
+  VARDO_ROW(id, VEK_MODULE4_PCI_VENDOR_ID, subsystem, brand words)
+#define VARDO_DEVICE(id, label, brand, boards) \
+  boards(VARDO_BOARD_ROW, id, brand)           \
+      VARDO_ROW(id, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, brand)
+#include "vek/adapters/module4/vardo_devices.def"
+#undef VARDO_DEVICE
+#undef VARDO_BOARD_ROW
+#undef VARDO_ROW
     VEK_FALLBACK_LOOKUP_ROW,
 };
 
 uint64_t _VekVardoGetMacTypeFromVendorInfo(const VendorInformation* identity) {
   if (identity == nullptr || identity->VendorId != VEK_MODULE4_PCI_VENDOR_ID) return 0;
-  if (identity->DeviceId == VARDO_DEVICE_ID_FIRST || identity->DeviceId == VARDO_DEVICE_ID_SECOND) {
-    return VARDO_MAC_TYPE;
+  for (uint16_t id : Global_VardoDeviceIds) {
+    if (identity->DeviceId == id) return VARDO_MAC_TYPE;
   }
   return 0;
 }
@@ -123,7 +131,7 @@ VekStatus _VekGetDeviceBrandingStringModule4FromVendorInfo(VendorInformation* id
   uint32_t length = 0;
   return _VekDeliverText(
       _VekLookupBrandingString(identity, &length, Global_Module4AdapterLookupTable,
-                               VEK_MODULE4_LOOKUP_ROWS),
+                               VARDO_LOOKUP_ROWS),
       buffer, capacityLength);
 }
 
@@ -131,5 +139,5 @@ VekStatus _VekGetDeviceBrandingStringModule4(DeviceLocation* location, char* buf
                                              uint32_t* capacityLength) {
   if (!_VekIsSupportedDeviceModule4(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   return _VekGetDeviceBrandingStringFromModuleTable(
-      location, buffer, capacityLength, Global_Module4AdapterLookupTable, VEK_MODULE4_LOOKUP_ROWS);
+      location, buffer, capacityLength, Global_Module4AdapterLookupTable, VARDO_LOOKUP_ROWS);
 }

@@ -19,8 +19,31 @@
 
 #define VARDO_MAC_TYPE 0x40001u
 #define VARDO_FAMILY 4u
-#define VARDO_DEVICE_ID_FIRST 0x0100u
-#define VARDO_DEVICE_ID_SECOND 0x0110u
+
+// The board lists of the device list (vardo_devices.def): BOARD(subsystem id,
+// words after the branding text, ...) per board with its own branding row.
+#define VARDO_BOARDS_VA01(BOARD, ...) BOARD(0x0001, ", dual-port fibre", __VA_ARGS__)
+#define VARDO_BOARDS_VA02(BOARD, ...)              \
+  BOARD(0x0001, ", dual-port SerDes", __VA_ARGS__) \
+  BOARD(0x0002, ", gigabit copper port", __VA_ARGS__)
+
+// The rows of the device list, and of the branding table it makes (a row per
+// board, one per device for any subsystem, and the fallback).
+#define VARDO_COUNT_BOARD(subsystem, words, ...) +1
+constexpr uint32_t VARDO_DEVICE_ROWS = 0
+#define VARDO_DEVICE(id, label, brand, boards) +1
+#include "vek/adapters/module4/vardo_devices.def"
+#undef VARDO_DEVICE
+    ;
+constexpr uint32_t VARDO_LOOKUP_ROWS = 1
+#define VARDO_DEVICE(id, label, brand, boards) +1 boards(VARDO_COUNT_BOARD, 0)
+#include "vek/adapters/module4/vardo_devices.def"
+#undef VARDO_DEVICE
+    ;
+#undef VARDO_COUNT_BOARD
+
+// The device ids of the list, in its order.
+extern const uint16_t Global_VardoDeviceIds[VARDO_DEVICE_ROWS];
 
 // The names the allocations and handle checks carry.
 #define VARDO_MODULE_FILE "../adapters/module4/module4"
@@ -223,7 +246,7 @@ struct VardoDeadline {
 /* Frame (module4.cpp, vardo_i.cpp)                                         */
 /* ------------------------------------------------------------------------ */
 
-extern const AdapterLookupEntry Global_Module4AdapterLookupTable[VEK_MODULE4_LOOKUP_ROWS];
+extern const AdapterLookupEntry Global_Module4AdapterLookupTable[VARDO_LOOKUP_ROWS];
 
 bool _VekIsProVardoDevice(const uint32_t* header);
 uint64_t _VekVardoGetMacTypeFromVendorInfo(const VendorInformation* identity);

@@ -10,7 +10,10 @@
 
 #include <string.h>
 
+#include <iterator>
+
 #include "vek/adapters/module6/module6.h"
+#include "vek/adapters/module6/sulto_devices.h"
 #include "vek/src/adapter/operation_rows.h"
 
 int32_t Global_SultoBlocksHeld = 0;
@@ -26,26 +29,27 @@ void _VekSultoFree(void* block, int line) {
   _VekFreeMemory(block, SULTO_SOURCE, line);
 }
 
-// The branding of the four devices, in neutral texts of the family and the
-// function; the fallback last.
-const AdapterLookupEntry Global_Module6AdapterLookupTable[VEK_MODULE6_LOOKUP_ROWS] = {
-    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_A, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15A4)", ""},
-    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_VF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface, virtual function (15A5)", ""},
-    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
-     0xFF, "Sulto sa02 switch host interface (15D0)", ""},
-    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_B, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15D0)", ""},
-    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_MAKER_PCI_VENDOR_ID, 0x0001, VEK_ANY_REVISION,
-     0xFF, "Sulto sa02 switch host interface (15D5)", ""},
-    {VEK_MAKER_PCI_VENDOR_ID, SULTO_DEV_ID_PF_C, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID,
-     VEK_ANY_REVISION, 0xFF, "Sulto sa02 switch host interface (15D5)", ""},
-    VEK_FALLBACK_LOOKUP_ROW,
+// The branding, one or two rows for each device of the list (the maker's
+// subsystem first where the device has a row for it), the fallback last.
+#define SULTO_BRANDING_ROW(id, sub_vendor, sub, text) \
+  {VEK_MAKER_PCI_VENDOR_ID, id, sub_vendor, sub, VEK_ANY_REVISION, 0xFF, text, ""},
+#define SULTO_BRANDING_ANY_SUBSYSTEM(id, text) \
+  SULTO_BRANDING_ROW(id, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, text)
+#define SULTO_BRANDING_MAKER_SUBSYSTEM(id, text)                \
+  SULTO_BRANDING_ROW(id, VEK_MAKER_PCI_VENDOR_ID, 0x0001, text) \
+  SULTO_BRANDING_ANY_SUBSYSTEM(id, text)
+#define SULTO_BRANDING_ROWS(id, function, branding, text) SULTO_BRANDING_##branding(id, text)
+const AdapterLookupEntry Global_Module6AdapterLookupTable[] = {
+    SULTO_DEVICE_LIST(SULTO_BRANDING_ROWS) VEK_FALLBACK_LOOKUP_ROW,
 };
+#undef SULTO_BRANDING_ROWS
+#undef SULTO_BRANDING_MAKER_SUBSYSTEM
+#undef SULTO_BRANDING_ANY_SUBSYSTEM
+#undef SULTO_BRANDING_ROW
 
 namespace {
 
+const uint32_t kBrandingRows = static_cast<uint32_t>(std::size(Global_Module6AdapterLookupTable));
 const uint32_t kInitCsrWindow = 0x2;
 const uint32_t kInitIoBar = 0x4;
 uint16_t HeaderWord(const uint32_t* header, uint32_t offset) {
@@ -171,8 +175,8 @@ bool _VekIsAnvmSupportedByAdapterFamilyModule6(DeviceLocation* location) {
 VekStatus _VekGetDeviceBrandingStringModule6FromVendorInfo(VendorInformation* identity,
                                                            char* buffer, uint32_t* capacityLength) {
   uint32_t length = 0;
-  const char* text = _VekLookupBrandingString(identity, &length, Global_Module6AdapterLookupTable,
-                                              VEK_MODULE6_LOOKUP_ROWS);
+  const char* text =
+      _VekLookupBrandingString(identity, &length, Global_Module6AdapterLookupTable, kBrandingRows);
   // A buffer that cannot hold the text and its terminator is told so.
   return _VekDeliverText(text, buffer, capacityLength);
 }
@@ -181,7 +185,7 @@ VekStatus _VekGetDeviceBrandingStringModule6(DeviceLocation* location, char* buf
                                              uint32_t* capacityLength) {
   if (!_VekIsSupportedDeviceModule6(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   return _VekGetDeviceBrandingStringFromModuleTable(
-      location, buffer, capacityLength, Global_Module6AdapterLookupTable, VEK_MODULE6_LOOKUP_ROWS);
+      location, buffer, capacityLength, Global_Module6AdapterLookupTable, kBrandingRows);
 }
 
 /* ------------------------------------------------------------------------ */

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "vek/adapters/module6/sulto_devices.h"
 #include "vek/adapters/module6/sulto_hw.h"
 
 namespace {
@@ -120,20 +121,13 @@ SultoStatus sulto_set_mac_type(SultoHw* hw) {
                         hw->vendor_id);
     return SULTO_ERR_UNSUPPORTED_DEVICE;
   }
-  switch (hw->device_id) {
-    case SULTO_DEV_ID_PF_A:
-    case SULTO_DEV_ID_PF_B:
-    case SULTO_DEV_ID_PF_C:
-      hw->mac_type = SULTO_MAC_PF;
-      break;
-    case SULTO_DEV_ID_VF:
-      hw->mac_type = SULTO_MAC_VF;
-      break;
-    default:
-      VekMaskedDebugPrint(SULTO_DEBUG_HW, "%s: Unsupported device id: %x\n\n", __func__,
-                          hw->device_id);
-      err = SULTO_ERR_UNSUPPORTED_DEVICE;
-      break;
+  const SultoDeviceRow* row = _VekSultoDeviceRow(hw->device_id);
+  if (row != nullptr) {
+    hw->mac_type = row->mac_type;
+  } else {
+    VekMaskedDebugPrint(SULTO_DEBUG_HW, "%s: Unsupported device id: %x\n\n", __func__,
+                        hw->device_id);
+    err = SULTO_ERR_UNSUPPORTED_DEVICE;
   }
   VekMaskedDebugPrint(SULTO_DEBUG_HW, "%s: sulto_set_mac_type found mac: %d, returns: %d\n",
                       __func__, static_cast<int>(hw->mac_type), static_cast<int>(err));

@@ -49,12 +49,8 @@ typedef int32_t SultoStatus VEK_MUST_CHECK_TYPE;
 /* Identity                                                                 */
 /* ------------------------------------------------------------------------ */
 
-#define SULTO_DEV_ID_PF_A 0x15A4
-#define SULTO_DEV_ID_PF_B 0x15D0
-#define SULTO_DEV_ID_PF_C 0x15D5
-#define SULTO_DEV_ID_VF 0x15A5
-
-// The hardware code's MAC types.
+// The hardware code's MAC types (the device ids are listed in
+// sulto_devices.h).
 #define SULTO_MAC_NONE 0u
 #define SULTO_MAC_PF 1u
 #define SULTO_MAC_VF 2u

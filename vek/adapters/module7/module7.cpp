@@ -4,7 +4,10 @@
 
 #include <string.h>
 
+#include <iterator>
+
 #include "vek/adapters/module7/brisa_i.h"
+#include "vek/adapters/module7/shared/brisa_devices.h"
 #include "vek/src/adapter/operation_rows.h"
 #include "vek/src/debug_log.h"
 #include "vek/src/linux/library/os_services.h"
@@ -14,22 +17,34 @@
 /* Branding and status texts                                                */
 /* ------------------------------------------------------------------------ */
 
-// One row per device id: those recognition accepts (0x1590, 0xF0A5, 0xF0A6)
-// and the family's two further ids; the fall-back row last.
-const AdapterLookupEntry Global_Module7AdapterLookupTable[VEK_MODULE7_LOOKUP_ROWS] = {
-    {VEK_MAKER_PCI_VENDOR_ID, 0x18E4, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Brisa Control-Queue Network Adapter", "Brisa"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x18ED, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Brisa Control-Queue Network Adapter (second function)", "Brisa"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0xF0A5, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Brisa Network Controller (FPGA platform)", "Brisa"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0xF0A6, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Brisa Network Controller (FPGA platform, second id)", "Brisa"},
-    {VEK_MAKER_PCI_VENDOR_ID, 0x1590, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION,
-     0xFF, "Brisa Network Controller", "Brisa"},
-    {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
-     VEK_UNKNOWN_DEVICE_TEXT, ""},
+namespace {
+
+constexpr AdapterLookupEntry BrandingRow(uint16_t device_id, const char* text) {
+  return {VEK_MAKER_PCI_VENDOR_ID,
+          device_id,
+          VEK_ANY_SUBSYSTEM_ID,
+          VEK_ANY_SUBSYSTEM_ID,
+          VEK_ANY_REVISION,
+          0xFF,
+          text,
+          "Brisa"};
+}
+
+}  // namespace
+
+// One row for each device id of the list, any subsystem and revision; the
+// fall-back row last.
+#define BRISA_BRANDING_ROW(id, generation, quirks, text) BrandingRow(id, text),
+const AdapterLookupEntry Global_Module7AdapterLookupTable[] = {
+    BRISA_DEVICE_LIST(BRISA_BRANDING_ROW) VEK_FALLBACK_LOOKUP_ROW,
 };
+#undef BRISA_BRANDING_ROW
+
+namespace {
+
+const uint32_t kBrandingRows = static_cast<uint32_t>(std::size(Global_Module7AdapterLookupTable));
+
+}  // namespace
 
 const BrisaStatusText Global_BrisaStatusTexts[BRISA_STATUS_TEXTS] = {
     {0, "Success"},
@@ -208,8 +223,8 @@ VekStatus _VekGetDeviceBrandingStringModule7FromVendorInfo(VendorInformation* id
   if (identity == nullptr || capacityLength == nullptr) return VEK_INVALID_PARAMETER;
   if (buffer == nullptr && *capacityLength != 0) return VEK_INVALID_PARAMETER;
   uint32_t length = 0;
-  const char* text = _VekLookupBrandingString(identity, &length, Global_Module7AdapterLookupTable,
-                                              VEK_MODULE7_LOOKUP_ROWS);
+  const char* text =
+      _VekLookupBrandingString(identity, &length, Global_Module7AdapterLookupTable, kBrandingRows);
   return _VekDeliverText(text, buffer, capacityLength);
 }
 
@@ -217,7 +232,7 @@ VekStatus _VekGetDeviceBrandingStringModule7(DeviceLocation* location, char* buf
                                              uint32_t* capacityLength) {
   if (!_VekIsSupportedDeviceModule7(location)) return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   return _VekGetDeviceBrandingStringFromModuleTable(
-      location, buffer, capacityLength, Global_Module7AdapterLookupTable, VEK_MODULE7_LOOKUP_ROWS);
+      location, buffer, capacityLength, Global_Module7AdapterLookupTable, kBrandingRows);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -380,9 +395,8 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
     hardware_up = true;
     bi->hardware_up = 1;
-    if (adapter->DeviceId == BRISA_DEV_ID_FPGA_A || adapter->DeviceId == BRISA_DEV_ID_PRODUCTION) {
-      bi->fpga_marker = 1;
-    }
+    const BrisaDeviceRow* row = _VekBrisaDeviceRow(adapter->DeviceId);
+    if (row != nullptr && (row->quirks & BRISA_DEVICE_FPGA_MARKER) != 0) bi->fpga_marker = 1;
     *_VekBrisaQueueRunningFlag(adapter, 1) = 1;
   } else {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "ZERO init\n");

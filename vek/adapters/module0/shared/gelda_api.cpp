@@ -5,80 +5,16 @@
 #include "vek/adapters/module0/shared/gelda_hw.h"
 
 /* ------------------------------------------------------------------------ */
-/* MAC type by device id                                                    */
+/* MAC type by device id (the device list)                                  */
 /* ------------------------------------------------------------------------ */
-
-namespace {
-
-struct GeldaDeviceType {
-  uint16_t DeviceId;
-  uint8_t MacType;
-};
-
-// 180 device ids in 36 types.
-// clang-format off
-const GeldaDeviceType kDeviceTypes[] = {
-    {0x1000, 1},
-    {0x1001, 2}, {0x1004, 2},
-    {0x1008, 3}, {0x1009, 3}, {0x100C, 3}, {0x100D, 3},
-    {0x100E, 4}, {0x1015, 4}, {0x1016, 4}, {0x1017, 4}, {0x101E, 4},
-    {0x100F, 5}, {0x1011, 5},
-    {0x1026, 6}, {0x1027, 6}, {0x1028, 6},
-    {0x1010, 7}, {0x1012, 7}, {0x101D, 7},
-    {0x1079, 8}, {0x107A, 8}, {0x107B, 8}, {0x108A, 8}, {0x1099, 8}, {0x109B, 8}, {0x10B5, 8},
-    {0x1013, 9}, {0x1014, 9}, {0x1018, 9},
-    {0x1076, 10}, {0x1077, 10}, {0x1078, 10}, {0x107C, 10},
-    {0x1019, 11}, {0x101A, 11},
-    {0x1075, 12},
-    {0x105E, 13}, {0x105F, 13}, {0x1060, 13}, {0x10A0, 13}, {0x10A1, 13}, {0x10A4, 13},
-    {0x10A5, 13}, {0x10BC, 13}, {0x10C1, 13}, {0x10D5, 13}, {0x10D9, 13}, {0x10DA, 13},
-    {0x107D, 14}, {0x107E, 14}, {0x107F, 14}, {0x10B9, 14},
-    {0x108B, 15}, {0x108C, 15}, {0x109A, 15},
-    {0x10D3, 16}, {0x10F6, 16}, {0xF0F3, 16},
-    {0x150C, 17},
-    {0x1096, 18}, {0x1098, 18}, {0x10BA, 18}, {0x10BB, 18},
-    {0x1049, 19}, {0x104A, 19}, {0x104B, 19}, {0x104C, 19}, {0x104D, 19}, {0x10C4, 19},
-    {0x10C5, 19}, {0x1501, 19},
-    {0x10BD, 20}, {0x10BF, 20}, {0x10C0, 20}, {0x10C2, 20}, {0x10C3, 20}, {0x10CB, 20},
-    {0x10CC, 20}, {0x10CD, 20}, {0x10CE, 20}, {0x10E5, 20}, {0x10F5, 20}, {0x294C, 20},
-    {0x10DE, 21}, {0x10DF, 21}, {0x1525, 21}, {0xF0FC, 21}, {0xF0FD, 21}, {0xF0FE, 21},
-    {0x10EA, 22}, {0x10EB, 22}, {0x10EF, 22}, {0x10F0, 22}, {0x1506, 22}, {0x1519, 22},
-    {0x1502, 23}, {0x1503, 23},
-    {0x153A, 24}, {0x153B, 24}, {0x1559, 24}, {0x155A, 24}, {0x15A0, 24}, {0x15A1, 24},
-    {0x15A2, 24}, {0x15A3, 24},
-    {0x156F, 25}, {0x1570, 25}, {0x15B7, 25}, {0x15B8, 25}, {0x15B9, 25}, {0x15D6, 25},
-    {0x15D7, 25}, {0x15D8, 25}, {0x15E3, 25},
-    {0x15BB, 26}, {0x15BC, 26}, {0x15BD, 26}, {0x15BE, 26},
-    {0x10A7, 27}, {0x10A9, 27}, {0x10AA, 27}, {0x10AC, 27}, {0x10D6, 27}, {0x10E2, 27},
-    {0xF0E0, 27},
-    {0x10C9, 28}, {0x10E6, 28}, {0x10E7, 28}, {0x10E8, 28}, {0x150A, 28}, {0x150D, 28},
-    {0x1518, 28}, {0x1526, 28}, {0xF0E1, 28},
-    {0x0436, 29}, {0x0438, 29}, {0x043A, 29}, {0x043C, 29}, {0x0440, 29}, {0x1509, 29},
-    {0x150E, 29}, {0x150F, 29}, {0x1510, 29}, {0x1511, 29}, {0x1516, 29}, {0x1527, 29},
-    {0xF0E2, 29},
-    {0x151F, 30}, {0x1521, 30}, {0x1522, 30}, {0x1523, 30}, {0x1524, 30}, {0x1546, 30},
-    {0xF0F8, 30}, {0xF0F9, 30},
-    {0x1F40, 31}, {0x1F41, 31}, {0x1F43, 31}, {0x1F45, 31},
-    {0x1531, 32}, {0x1533, 32}, {0x1534, 32}, {0x1535, 32}, {0x1536, 32}, {0x1537, 32},
-    {0x1538, 32}, {0x157B, 32}, {0x157C, 32}, {0x15F6, 32}, {0xF0F0, 32},
-    {0x1532, 33}, {0x1539, 33}, {0xF0F1, 33},
-    {0x15F2, 34}, {0x15F3, 34},
-    {0x10CA, 35}, {0x152D, 35},
-    {0x1520, 36}, {0x152F, 36},
-};
-// clang-format on
-
-static_assert(sizeof(kDeviceTypes) / sizeof(kDeviceTypes[0]) == 180, "180 device ids");
-
-}  // namespace
 
 GeldaStatus gelda_set_mac_type(GeldaHw* hw) {
   GELDA_ENTRY();
-  for (const GeldaDeviceType& row : kDeviceTypes) {
-    if (row.DeviceId == hw->device_id) {
-      hw->mac_type = row.MacType;
-      return GELDA_SUCCESS;
-    }
+  // An id recognised as another one has no type of its own.
+  const GeldaDevice* row = gelda_find_device(hw->device_id);
+  if (row != nullptr && row->MacType != GELDA_MAC_TYPE_NONE) {
+    hw->mac_type = row->MacType;
+    return GELDA_SUCCESS;
   }
   return GELDA_ERR_MAC_INIT;
 }

@@ -96,8 +96,8 @@ void gelda_init_function_pointers_ga02(GeldaHw* hw) {
 
 GeldaStatus gelda_init_mac_params_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
-  hw->media_type =
-      hw->device_id == 0x1001 || hw->device_id == 0x1009 ? GELDA_MEDIA_FIBER : GELDA_MEDIA_COPPER;
+  hw->media_type = gelda_device_media(hw->device_id) == GELDA_MEDIA_FIBER ? GELDA_MEDIA_FIBER
+                                                                          : GELDA_MEDIA_COPPER;
   hw->mc_table_size = 128;
   hw->rar_count = 15;
   bool copper = hw->media_type == GELDA_MEDIA_COPPER;

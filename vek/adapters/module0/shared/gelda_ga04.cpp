@@ -30,19 +30,8 @@ bool HasAliasTraits(const GeldaHw* hw) {
 }
 
 uint32_t MediaByDeviceId(uint16_t device_id) {
-  switch (device_id) {
-    case 0x1011:
-    case 0x1012:
-    case 0x1027:
-    case 0x107A:
-    case 0x109B:
-      return GELDA_MEDIA_FIBER;
-    case 0x1028:
-    case 0x107B:
-      return GELDA_MEDIA_SERDES;
-    default:
-      return GELDA_MEDIA_COPPER;
-  }
+  uint32_t media = gelda_device_media(device_id);
+  return media == GELDA_MEDIA_FIBER || media == GELDA_MEDIA_SERDES ? media : GELDA_MEDIA_COPPER;
 }
 
 // The reset bit of device control on the oldest types goes through the I/O
@@ -197,7 +186,7 @@ GeldaStatus gelda_init_hw_ga04(GeldaHw* hw) {
   uint32_t txdctl = gelda_rd32(hw, kTransmitDescriptorControl);
   gelda_wr32(hw, kTransmitDescriptorControl, (txdctl & 0xFEC0FFFF) | 0x01010000);
   gelda_clear_hw_cntrs_ga04(hw);
-  if (hw->device_id == 0x1099 || hw->device_id == 0x10B5) {
+  if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_CTRL_EXT_BIT17)) {
     gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | (1u << 17));
   }
   return result;

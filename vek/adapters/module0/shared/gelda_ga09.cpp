@@ -45,17 +45,10 @@ bool IsGa12On(const GeldaHw* hw) { return hw->mac_type == 16 || hw->mac_type == 
 enum class Media { kCopper, kFiber, kSerdes };
 
 Media MediaOf(uint16_t device) {
-  switch (device) {
-    case 0x105F:
-    case 0x107E:
-    case 0x10A1:
-    case 0x10A5:
-    case 0x10C1:
+  switch (gelda_device_media(device)) {
+    case GELDA_MEDIA_FIBER:
       return Media::kFiber;
-    case 0x1060:
-    case 0x107F:
-    case 0x10D9:
-    case 0x10DA:
+    case GELDA_MEDIA_SERDES:
       return Media::kSerdes;
     default:
       return Media::kCopper;
@@ -82,7 +75,7 @@ void gelda_init_function_pointers_ga09(GeldaHw* hw) {
 
 GeldaStatus gelda_init_mac_params_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  if (hw->device_id == 0xF0F3) hw->fpga_board = true;
+  if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_FPGA_BOARD)) hw->fpga_board = true;
   GeldaMacOps& mac = hw->mac_ops;
   switch (MediaOf(hw->device_id)) {
     case Media::kFiber:

@@ -2,7 +2,8 @@
 // ga14 chip. The MAC reaches its ga33 PHY through the ga40 interconnect and
 // shares the PHY, the NVM and the interconnect with the management firmware
 // through the software/firmware sync register 0x5B5C, one resource at a
-// time. 0x1098 is the SerDes board; the others are copper.
+// time. The device list names the SerDes board (0x1098); the others are
+// copper.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
 
@@ -116,7 +117,7 @@ void gelda_init_function_pointers_ga14lan(GeldaHw* hw) {
 GeldaStatus gelda_init_mac_params_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   GeldaMacOps& mac = hw->mac_ops;
-  if (hw->device_id == 0x1098) {
+  if (gelda_device_media(hw->device_id) == GELDA_MEDIA_SERDES) {
     hw->media_type = GELDA_MEDIA_SERDES;
     mac.check_for_link = gelda_check_for_serdes_link_generic;
     mac.setup_media_link = gelda_setup_fiber_serdes_link_generic;

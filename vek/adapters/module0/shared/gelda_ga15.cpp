@@ -18,20 +18,6 @@ constexpr uint16_t kChecksumSum = 0xBABA;
 constexpr uint16_t kSectionWords = 64;
 const uint16_t kSections[] = {0x000, 0x080, 0x0C0, 0x100};
 
-bool IsFpgaBoard(uint16_t device) {
-  switch (device) {
-    case 0xF0E0:
-    case 0xF0E1:
-    case 0xF0E2:
-    case 0xF0F0:
-    case 0xF0F8:
-    case 0xF0F9:
-      return true;
-    default:
-      return false;
-  }
-}
-
 GeldaProtectedBlock Row(uint32_t offset, uint32_t type, bool pointer, uint32_t size,
                         uint16_t mask) {
   GeldaProtectedBlock row = {};
@@ -118,7 +104,7 @@ GeldaStatus gelda_init_mac_params_ga15(GeldaHw* hw) {
     mac.acquire_swfw_sync = gelda_acquire_swfw_sync_ga15;
     mac.release_swfw_sync = gelda_release_swfw_sync_ga15;
   }
-  if (IsFpgaBoard(hw->device_id)) hw->fpga_board = true;
+  if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_FPGA_BOARD)) hw->fpga_board = true;
   if (mac.set_lan_id != nullptr) mac.set_lan_id(hw);
   return GELDA_SUCCESS;
 }

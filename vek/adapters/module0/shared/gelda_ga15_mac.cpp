@@ -129,7 +129,7 @@ GeldaStatus gelda_reset_hw_ga17(GeldaHw* hw) {
   }
   StopUnits(hw);
   gelda_wr32(hw, kCtrl, ctrl | kCtrlReset);
-  if (hw->device_id != 0x0438) gelda_flush(hw);
+  if (!gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_NO_RESET_FLUSH)) gelda_flush(hw);
   VekDelayMilliseconds(5);
   if (gelda_get_auto_rd_done_generic(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Auto Read Done did not complete\n");

@@ -13,6 +13,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "vek/adapters/module0/shared/gelda_devices.h"
 #include "vek/src/adapter/adapter_interface.h"
 
 /* ------------------------------------------------------------------------ */

@@ -174,7 +174,7 @@ GeldaStatus gelda_init_mac_params_tesk8lan(GeldaHw* hw) {
     ops->set_obff_timer = gelda_set_obff_timer_vrk_ha07;
   }
   if (hw->mac_type == 19) gelda_set_ga40_lock_loss_workaround_tesk8lan(hw, true);
-  if (hw->device_id == 0xF0FC || hw->device_id == 0xF0FD) hw->fpga_board = true;
+  if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_FPGA_BOARD)) hw->fpga_board = true;
   return GELDA_SUCCESS;
 }
 
@@ -463,16 +463,9 @@ GeldaStatus gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
     if (result != GELDA_SUCCESS) return result;
   }
   if (IsType(hw, 24, 26)) gelda_wr32(hw, kRegister24, gelda_rd32(hw, kRegister24) | 0x7);
-  switch (hw->device_id) {
-    case 0x1559:
-    case 0x155A:
-    case 0x15A2:
-    case 0x15A3:
-      result = gelda_k1_workaround_ha07_lp(hw, link);
-      if (result != GELDA_SUCCESS) return result;
-      break;
-    default:
-      break;
+  if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_HA07_LOW_POWER)) {
+    result = gelda_k1_workaround_ha07_lp(hw, link);
+    if (result != GELDA_SUCCESS) return result;
   }
   if (IsType(hw, 24, 26)) {
     result = gelda_platform_pm_vrk_ha07(hw, link);

@@ -484,7 +484,7 @@ GeldaStatus gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
   }
   if (result != GELDA_SUCCESS) return result;
 
-  if (hw->device_id == 0xF0FE) {
+  if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_PHY_TUNING)) {
     result = gelda_ga41_phy_tuning_workaround_tesk8lan(hw);
     if (result != GELDA_SUCCESS) return result;
   }
@@ -673,8 +673,9 @@ GeldaStatus gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
   uint32_t enableBit;
   if (hw->mac_type == 19) {
     if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
-    enableBit =
-        hw->device_id == 0x104A || hw->device_id == 0x104B ? kSwConfigEnableGa36 : kSwConfigEnable;
+    enableBit = gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_SW_CONFIG_BIT)
+                    ? kSwConfigEnableGa36
+                    : kSwConfigEnable;
   } else if (IsType(hw, 22, 26)) {
     enableBit = kSwConfigEnable;
   } else {
@@ -816,8 +817,7 @@ GeldaStatus gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
   uint32_t value = gelda_rd32(hw, kPhyPowerControl) | kPowerGbeDisableNonD0;
 
   if (hw->phy_type == GELDA_PHY_TYPE_GA30_12) {
-    uint16_t id = hw->device_id;
-    if (id == 0x1559 || id == 0x155A || id == 0x15A2 || id == 0x15A3 || IsType(hw, 25, 26)) {
+    if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_HA07_LOW_POWER) || IsType(hw, 25, 26)) {
       gelda_wr32(hw, kRegister10, gelda_rd32(hw, kRegister10) & ~(1u << 8));
     }
     if (hw->phy_ops.acquire(hw) == GELDA_SUCCESS) {

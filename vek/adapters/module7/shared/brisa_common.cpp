@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "vek/adapters/module7/shared/brisa_devices.h"
 #include "vek/adapters/module7/shared/brisa_hw.h"
 
 namespace {
@@ -355,27 +356,17 @@ BrisaStatus brisa_aq_add_rdma_qsets(BrisaHw* hw, uint8_t num_qset_grps, void* qs
 /* Identification, bring-up and tear-down                                   */
 /* ------------------------------------------------------------------------ */
 
-const BrisaDeviceIdRow Global_BrisaDeviceIds[BRISA_DEVICE_IDS] = {
-    {BRISA_DEV_ID_PRODUCTION, BRISA_MAC_PRODUCTION},
-    {BRISA_DEV_ID_FPGA_A, BRISA_MAC_FPGA},
-    {BRISA_DEV_ID_FPGA_B, BRISA_MAC_FPGA},
-};
-
 BrisaStatus brisa_set_mac_type(BrisaHw* hw) {
   brisa_debug(hw, 1, "brisa_set_mac_type\n");
   BrisaStatus status = BRISA_SUCCESS;
   if (hw->vendor_id != VEK_MAKER_PCI_VENDOR_ID) {
     status = BRISA_ERR_DEVICE_NOT_SUPPORTED;
   } else {
-    hw->mac_type = BRISA_MAC_UNKNOWN;
-    for (const BrisaDeviceIdRow& row : Global_BrisaDeviceIds) {
-      if (row.device_id != hw->device_id) continue;
-      hw->mac_type = row.mac_type;
-      // The FPGA platform stands in for the part: its own waits and fixed
-      // answers.
-      if (row.mac_type == BRISA_MAC_FPGA) hw->fpga = 1;
-      break;
-    }
+    const BrisaDeviceRow* row = _VekBrisaDeviceRow(hw->device_id);
+    hw->mac_type = row != nullptr ? row->mac_type : BRISA_MAC_UNKNOWN;
+    // The FPGA platform stands in for the part: its own waits and fixed
+    // answers.
+    if (hw->mac_type == BRISA_MAC_FPGA) hw->fpga = 1;
   }
   brisa_debug(hw, 2, "found mac_type: %d, status: %d\n", hw->mac_type, status);
   return status;

@@ -83,23 +83,10 @@ extern const char* const Global_BrisaAdminQueueErrorTexts[BRISA_AQ_ERROR_TEXTS];
 /* Identity                                                                 */
 /* ------------------------------------------------------------------------ */
 
-#define BRISA_DEV_ID_PRODUCTION 0x1590
-#define BRISA_DEV_ID_FPGA_A 0xF0A5
-#define BRISA_DEV_ID_FPGA_B 0xF0A6
-
-// Hardware-code MAC types.
+// Hardware-code MAC types (the device ids are listed in brisa_devices.h).
 #define BRISA_MAC_UNKNOWN 0
 #define BRISA_MAC_FPGA 1
 #define BRISA_MAC_PRODUCTION 3
-
-// The device ids of the family (with the maker's vendor id) and the
-// hardware-code MAC type of each: what recognition accepts.
-struct BrisaDeviceIdRow {
-  uint16_t device_id;
-  uint32_t mac_type;
-};
-#define BRISA_DEVICE_IDS 3
-extern const BrisaDeviceIdRow Global_BrisaDeviceIds[BRISA_DEVICE_IDS];
 
 // The one MacType of module 7.
 #define BRISA_MACTYPE 0x70001ull
