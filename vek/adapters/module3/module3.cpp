@@ -29,7 +29,8 @@ void _VekTervoFree(void* block, int line) {
         VEK_ANY_REVISION, 0xFF, (text), (family)                                   \
   }
 const AdapterLookupEntry Global_Module3AdapterLookupTable[] = {
-#define TERVO_DEVICE(id, macType, media, quirks, brand, family) TERVO_BRAND(id, brand, family),
+#define TERVO_DEVICE(id, macType, media, layer, quirks, brand, family) \
+  TERVO_BRAND(id, brand, family),
 #include "vek/adapters/module3/shared/tervo_devices.inc"
 #undef TERVO_DEVICE
     {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,

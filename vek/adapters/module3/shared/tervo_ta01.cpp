@@ -133,21 +133,8 @@ uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw) {
         break;
     }
   }
-  switch (hw->device_id) {
-    case 0x10C6:
-    case 0x10C7:
-    case 0x10E1:
-      layer = 0x40;
-      break;
-    case 0x10F1:
-      layer = 0x8;
-      break;
-    case 0x10F4:
-      layer = 0x10;
-      break;
-    default:
-      break;
-  }
+  const TervoDevice* row = tervo_find_device(hw->device_id);
+  if (row != nullptr && row->Layer != 0) layer = row->Layer;
   return layer;
 }
 
