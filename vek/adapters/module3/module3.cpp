@@ -29,7 +29,7 @@ void _VekTervoFree(void* block, int line) {
         VEK_ANY_REVISION, 0xFF, (text), (family)                                   \
   }
 const AdapterLookupEntry Global_Module3AdapterLookupTable[] = {
-#define TERVO_DEVICE(id, macType, media, layer, quirks, brand, family) \
+#define TERVO_DEVICE(id, macType, media, layer, mngIfSel, quirks, brand, family) \
   TERVO_BRAND(id, brand, family),
 #include "vek/adapters/module3/shared/tervo_devices.inc"
 #undef TERVO_DEVICE

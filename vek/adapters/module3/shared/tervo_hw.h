@@ -269,10 +269,11 @@ extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta07
 // made.
 struct TervoDevice {
   uint16_t DeviceId;
-  uint8_t MacType;  // shared-code MAC type; TERVO_MAC_UNKNOWN: branded, not driven
-  uint8_t Media;    // what the generation's media switch gives for the id
-  uint32_t Layer;   // the physical layer the id fixes (ta01), 0 for none
-  uint32_t Quirks;  // TERVO_QUIRK_*
+  uint8_t MacType;    // shared-code MAC type; TERVO_MAC_UNKNOWN: branded, not driven
+  uint8_t Media;      // what the generation's media switch gives for the id
+  uint32_t Layer;     // the physical layer the id fixes (ta01), 0 for none
+  uint32_t MngIfSel;  // the expected manageability interface selection, 0 for none
+  uint32_t Quirks;    // TERVO_QUIRK_*
   const char* Brand;
   const char* Family;
 };

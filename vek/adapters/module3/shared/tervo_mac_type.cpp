@@ -28,8 +28,8 @@ const TervoMacRegisterTable Global_TervoRegistersE = {
     0x4000,  0x200,   0x1000,  0x400,     0x800,     0x100,     0x2000,  0x15F5C};
 
 const TervoDevice Global_TervoDevices[] = {
-#define TERVO_DEVICE(id, macType, media, layer, quirks, brand, family) \
-  {(id), (macType), (media), (layer), (quirks), (brand), (family)},
+#define TERVO_DEVICE(id, macType, media, layer, mngIfSel, quirks, brand, family) \
+  {(id), (macType), (media), (layer), (mngIfSel), (quirks), (brand), (family)},
 #include "vek/adapters/module3/shared/tervo_devices.inc"
 #undef TERVO_DEVICE
 };

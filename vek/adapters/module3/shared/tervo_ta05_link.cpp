@@ -694,23 +694,9 @@ TervoStatus tervo_read_mng_if_sel_ta06(TervoHw* hw) {
   hw->phy.nw_mng_if_sel = tervo_read_reg(hw, TERVO_NW_MNG_IF_SEL);
   if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x2))
     hw->phy.addr = (hw->phy.nw_mng_if_sel >> 3) & 0x1F;
-  uint32_t expected = 0;
-  bool known = true;
-  switch (hw->device_id) {
-    case 0x15C2:
-    case 0x15C3:
-      expected = 0x500;
-      break;
-    case 0x15C4:
-      expected = 0x20000001;
-      break;
-    case 0x15CE:
-      expected = 0x290020FB;
-      break;
-    default:
-      known = false;
-      break;
-  }
+  const TervoDevice* row = tervo_find_device(hw->device_id);
+  uint32_t expected = row != nullptr ? row->MngIfSel : 0;
+  bool known = expected != 0;
   if (!known || expected == hw->phy.nw_mng_if_sel)
     TERVO_DEBUG(kName, "NW_MNG_IF_SEL value: 0x%08X for device: 0x%04X\n", hw->phy.nw_mng_if_sel,
                 hw->device_id);
