@@ -196,7 +196,7 @@ TEST_F(GenerationsTest, SfpInitialisationWordsGoToTheAnalogWindow) {
   EXPECT_EQ(nic->Held(), "");
 }
 
-// The internal PHY's modes through the side band (ta06 x by register, ta07
+// The internal PHY's modes through the side band (ta06 by register, ta07
 // through the host interface): the link-control and PMD words each mode
 // writes; IXFI refuses 2.5G with -8 and writes nothing.
 TEST_F(GenerationsTest, InternalPhyModes) {

@@ -1,6 +1,7 @@
 // Opening, starting, stopping, resetting and releasing module-3 adapters on
 // every preset, and the InitFlags cases of set-up.
 
+#include "emulator/core/scenarios.h"
 #include "tests/module3/tervo_fixture.h"
 
 namespace vektest {
@@ -15,9 +16,32 @@ TEST_F(LifecycleTest, EveryPresetOpensAndReleasesLeavingNothing) {
     ASSERT_EQ(Open(), VEK_SUCCESS);
     EXPECT_EQ(Record()->MacType & 0xFFFF0000u, 0x30000u);
     EXPECT_EQ(Hw()->mac.max_link_up_time, 90u);
+    // The board opens with the media its row in the module's device list gives.
+    const TervoDevice* row = tervo_find_device(Record()->DeviceId);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(tervo_get_media_type(Hw()), row->Media);
     Release();
     ExpectNothingHeld();
     Stop();
+  }
+}
+
+// Each preset is the scenario of its name, with the board at 00:04.0, and
+// the presets' scenarios stand together in the presets' order.
+TEST(TervoScenarios, EachPresetIsTheScenarioOfItsName) {
+  std::vector<std::string> names = emu::TervoPresetNames();
+  const std::vector<emu::Scenario>& scenarios = emu::Scenarios();
+  size_t first = 0;
+  while (first < scenarios.size() && names[0] != scenarios[first].name) ++first;
+  ASSERT_LE(first + names.size(), scenarios.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const emu::Scenario& s = scenarios[first + i];
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(names[i], s.name);
+    EXPECT_EQ(std::string(s.description).rfind("Tervo controller at 00:04.0: ", 0), 0u);
+    ASSERT_EQ(s.settings.size(), 1u);
+    EXPECT_STREQ(s.settings[0].first, "nic.tervo");
+    EXPECT_EQ(s.settings[0].second, names[i] + "@00:04.0");
   }
 }
 

@@ -56,7 +56,7 @@ TEST_F(LoopbackTest, ApplyReadBackAndRevertPerAdapterKind) {
        3},
       {"0x15C6 transceiver", "tervo-ta07-sgmii", 3, VEK_SUCCESS,
        [](LoopbackTest& t) { return (t.SideBand(0x4010) & 0x400) && (t.SideBand(0x5900) & 1); }, 3},
-      {"ta06 x KR transceiver", "tervo-ta06-kr", 3, VEK_SUCCESS,
+      {"ta06 KR transceiver", "tervo-ta06-kr", 3, VEK_SUCCESS,
        [](LoopbackTest& t) {
          return (t.SideBand(0x4E08) & 0x20000) && (t.SideBand(0x420C) & 0x80000000);
        },
@@ -70,7 +70,7 @@ TEST_F(LoopbackTest, ApplyReadBackAndRevertPerAdapterKind) {
        4},
       {"ta04 copper external", "tervo-ta04-copper", 4, VEK_SUCCESS,
        [](LoopbackTest& t) { return (t.Phy45(1, 0xE400) & 0x8000) != 0; }, 4},
-      {"ta06 x 10GBASE-T external: recorded, the PHY untouched", "tervo-ta06-10gt", 4, VEK_SUCCESS,
+      {"ta06 10GBASE-T external: recorded, the PHY untouched", "tervo-ta06-10gt", 4, VEK_SUCCESS,
        [](LoopbackTest& t) { return t.Block()->LoopbackMode == 4; }, 0},
   };
   for (const Case& c : cases) {

@@ -239,7 +239,7 @@ TEST_F(OffloadsTest, DescriptorFillerByModeAndContext) {
 
 TEST_F(OffloadsTest, TheLastGenerationMarksTunnelsItsOwnWay) {
   OpenPreset("tervo-ta07-sfp");
-  ASSERT_EQ(Record()->MacType, TERVO_MACTYPE_TA06_A);
+  ASSERT_EQ(Record()->MacType, TERVO_MACTYPE_TA07);
   Record()->OffloadMode = 0x4;
   Record()->PacketContext.KindFlags = 0x0810;
   Record()->PacketContext.L4Type = 1;

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "tests/module3/tervo_fixture.h"
@@ -18,7 +20,8 @@ struct Generation {
   std::vector<uint16_t> ids;
 };
 
-// The device ids of each generation and the MacType each one is given.
+// The device ids of each generation and the MacType each one is given,
+// written apart from the module's device list.
 std::vector<Generation> Generations() {
   return {
       {1,
@@ -75,7 +78,51 @@ TEST(Recognition, EachListedIdGivesItsTypeMacTypeAndRegisterTable) {
       EXPECT_TRUE(_VekIsProTervoDevice(header.data()));
     }
   }
-  EXPECT_EQ(ids, 73u);
+  // Every id the module's list drives is one of the ids above.
+  size_t driven = 0;
+  for (size_t i = 0; i < Global_TervoDeviceCount; ++i)
+    if (Global_TervoDevices[i].MacType != TERVO_MAC_UNKNOWN) ++driven;
+  EXPECT_EQ(ids, driven);
+}
+
+// The module's device list against itself: each id once; a row's family
+// text is its generation's (a VF's that of its physical function); its
+// brand names that family, and a board's media, a fixed link, a bypass
+// controller or a virtual function shows in its brand as in its row.
+TEST(Recognition, EachRowOfTheDeviceListAgreesWithItsBrand) {
+  std::map<uint32_t, std::string> family = {
+      {TERVO_MAC_UNKNOWN, ""},     {TERVO_MAC_TA01, "ta01"},    {TERVO_MAC_TA02, "ta02"},
+      {TERVO_MAC_TA02_VF, "ta02"}, {TERVO_MAC_TA04, "ta04"},    {TERVO_MAC_TA04_VF, "ta04"},
+      {TERVO_MAC_TA05, "ta05"},    {TERVO_MAC_TA05_VF, "ta05"}, {TERVO_MAC_TA06, "ta08"},
+      {TERVO_MAC_TA06_VF, "ta08"}, {TERVO_MAC_TA07, "ta09"},    {TERVO_MAC_TA07_VF, "ta09"}};
+  std::set<uint32_t> vfs = {TERVO_MAC_TA02_VF, TERVO_MAC_TA04_VF, TERVO_MAC_TA05_VF,
+                            TERVO_MAC_TA06_VF, TERVO_MAC_TA07_VF};
+  std::set<uint32_t> fiber = {TERVO_MEDIA_FIBER, TERVO_MEDIA_FIBER_FIXED, TERVO_MEDIA_FIBER_QSFP,
+                              TERVO_MEDIA_FIBER_LCO, TERVO_MEDIA_FIBER_CX4};
+  std::set<uint16_t> seen;
+  for (size_t i = 0; i < Global_TervoDeviceCount; ++i) {
+    const TervoDevice& row = Global_TervoDevices[i];
+    const std::string brand = row.Brand;
+    SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << row.DeviceId << " " << brand);
+    EXPECT_TRUE(seen.insert(row.DeviceId).second) << "listed twice";
+    ASSERT_EQ(family.count(row.MacType), 1u);
+    EXPECT_EQ(row.Family, family[row.MacType]);
+    std::string prefix =
+        family[row.MacType].empty() ? "Tervo " : "Tervo " + family[row.MacType] + " ";
+    EXPECT_EQ(brand.rfind(prefix, 0), 0u);
+    auto says = [&](const char* word) { return brand.find(word) != std::string::npos; };
+    EXPECT_EQ(says("virtual function"), vfs.count(row.MacType) == 1);
+    EXPECT_EQ(says("fixed-link"), (row.Quirks & TERVO_QUIRK_FIXED_LINK) != 0);
+    EXPECT_EQ(says("bypass"), (row.Quirks & TERVO_QUIRK_BYPASS) != 0);
+    if (says("copper"))
+      EXPECT_EQ(row.Media, TERVO_MEDIA_COPPER);
+    else if (says("backplane"))
+      EXPECT_EQ(row.Media, TERVO_MEDIA_BACKPLANE);
+    else if (says("fiber"))
+      EXPECT_EQ(fiber.count(row.Media), 1u) << "media " << row.Media;
+    else
+      EXPECT_EQ(row.Media, TERVO_MEDIA_UNKNOWN);
+  }
 }
 
 TEST(Recognition, AnotherVendorOrAnUnlistedIdIsRefused) {
@@ -150,7 +197,9 @@ TEST(Recognition, BrandingFromVendorInformation) {
 TEST(Recognition, EveryRecognisedDeviceHasABrand) {
   VekStatus status = 0;
   uint32_t needed = 0;
-  for (const TervoDeviceRow& row : Global_TervoDeviceTable) {
+  for (size_t i = 0; i < Global_TervoDeviceCount; ++i) {
+    const TervoDevice& row = Global_TervoDevices[i];
+    if (row.MacType == TERVO_MAC_UNKNOWN) continue;
     SCOPED_TRACE(testing::Message() << std::hex << row.DeviceId);
     VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, row.DeviceId, 0x1234, 0x5678, 1};
     ASSERT_TRUE(_VekIsSupportedDeviceModule3FromVendorInfo(&identity));

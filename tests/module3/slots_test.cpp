@@ -23,12 +23,12 @@ enum : uint32_t {
   k02 = 2,
   k04 = 4,
   k05 = 8,
-  k06x = 16,
-  k06a = 32,
+  k06 = 16,
+  k07 = 32,
   kVf = 64,
-  k02On = k02 | k04 | k05 | k06x | k06a,
-  k04On = k04 | k05 | k06x | k06a,
-  k05On = k05 | k06x | k06a,
+  k02On = k02 | k04 | k05 | k06 | k07,
+  k04On = k04 | k05 | k06 | k07,
+  k05On = k05 | k06 | k07,
   kAll = k01 | k02On | kVf,
 };
 
@@ -43,9 +43,9 @@ uint32_t GenerationBit(uint64_t macType) {
     case 0x30004:
       return k05;
     case 0x30005:
-      return k06x;
+      return k06;
     case 0x30006:
-      return k06a;
+      return k07;
     default:
       return kVf;
   }
@@ -224,8 +224,8 @@ std::vector<Row> GoldenRows() {
       {S(GetModuleFromComboImage), Fn(_VekTa04GetModuleFromComboImage), k04},
       {S(GetModuleFromComboImage), Fn(_VekTa05GetModuleFromComboImage), k05On},
       {S(WriteSharedFlashImageEx), Fn(_VekTa04WriteSharedFlashImageEx), k04},
-      {S(ReadSideBandRyvelRegister32), Fn(_VekTervoReadSBRyvelRegister32), k06x | k06a},
-      {S(WriteSideBandRyvelRegister32), Fn(_VekTervoWriteSBRyvelRegister32), k06x | k06a},
+      {S(ReadSideBandRyvelRegister32), Fn(_VekTervoReadSBRyvelRegister32), k06 | k07},
+      {S(WriteSideBandRyvelRegister32), Fn(_VekTervoWriteSBRyvelRegister32), k06 | k07},
       // Test transmit and receive.
       {S(AllocateTransmitResources), Fn(_VekTervoAllocateTransmitResources), kAll},
       {S(AllocateTxBlastResources), Fn(_VekTervoAllocateTxBlastResources), kAll},

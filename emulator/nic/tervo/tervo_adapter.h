@@ -439,6 +439,10 @@ std::shared_ptr<TervoAdapter> AddTervoAdapter(EmulatedPlatform& platform, const 
 // The presets by scenario name, and the board of one (false when unknown).
 std::vector<std::string> TervoPresetNames();
 bool TervoPreset(const std::string& name, TervoBoard* board);
+// Appends one scenario per preset, in the presets' order: the preset's name
+// and description, the board at 00:04.0.
+struct Scenario;
+void AppendTervoScenarios(std::vector<Scenario>* scenarios);
 
 // The "nic.tervo" setting: PRESET@BB:DD.F items separated by ';' (without
 // the location at 00:04.0); false with a message for an unknown preset or a

@@ -1,9 +1,10 @@
-// The Tervo model's presets, one scenario name each: the generation, the
+// The Tervo model's presets, each also a scenario of its name: the generation, the
 // device id, the board (PHY, cage and module, retimer, sensors) and a small
 // EEPROM image with what the board's operations read.
 
 #include <string.h>
 
+#include "emulator/core/scenarios.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
 #include "emulator/nic/tervo/tervo_image.h"
 
@@ -48,8 +49,10 @@ TervoImage BaseImage(const TervoBoard& board) {
   return image;
 }
 
+// A preset is also the scenario of the same name, with its description.
 struct Preset {
   const char* name;
+  const char* description;
   TervoGeneration generation;
   uint16_t deviceId;
   void (*board)(TervoBoard& board, TervoImage& image);
@@ -151,28 +154,59 @@ void Ta01Nl(TervoBoard& board, TervoImage& image) {
 void Ta01Copper(TervoBoard& board, TervoImage& image) { Tnx(board, image); }
 
 const Preset kPresets[] = {
-    {"tervo-ta02-sfp", TervoGeneration::kTa02, 0x10FB, SfpSr},
-    {"tervo-ta02-backplane", TervoGeneration::kTa02, 0x10F8, Backplane},
-    {"tervo-ta02-backplane-lesm", TervoGeneration::kTa02, 0x10F8, BackplaneLesm},
-    {"tervo-ta02-copper", TervoGeneration::kTa02, 0x151C, Tnx},
-    {"tervo-ta02-shared-i2c", TervoGeneration::kTa02, 0x1558, SharedBus},
-    {"tervo-ta02-fixed", TervoGeneration::kTa02, 0xF0C4, Fixed},
-    {"tervo-ta04-copper", TervoGeneration::kTa04, 0x1528, Ta04Copper},
-    {"tervo-ta04-fixed", TervoGeneration::kTa04, 0xF0C2, Fixed},
-    {"tervo-ta05-copper", TervoGeneration::kTa05, 0x1563, Ta05Copper},
-    {"tervo-ta06-kr", TervoGeneration::kTa06, 0x15AB, Backplane},
-    {"tervo-ta06-sfp-retimer", TervoGeneration::kTa06, 0x15AC, SfpRetimer},
-    {"tervo-ta06-10gt", TervoGeneration::kTa06, 0x15AD, TenGigT},
-    {"tervo-ta06-1g", TervoGeneration::kTa06, 0x15AE, OneGigCopper},
-    {"tervo-ta07-sfp", TervoGeneration::kTa07, 0x15C4, Ta07Sfp},
-    {"tervo-ta07-fwphy", TervoGeneration::kTa07, 0x15E4, FirmwarePhy},
-    {"tervo-ta07-sgmii", TervoGeneration::kTa07, 0x15C6, Sgmii},
-    {"tervo-vf-as-pf", TervoGeneration::kTa02, 0x10ED, VirtualAsPhysical},
-    {"tervo-ta01", TervoGeneration::kTa01, 0x10C6, Fixed},
-    {"tervo-ta01-nl", TervoGeneration::kTa01, 0x10DB, Ta01Nl},
-    {"tervo-ta01-copper", TervoGeneration::kTa01, 0x10C8, Ta01Copper},
-    {"tervo-ta02-bypass", TervoGeneration::kTa02, 0x155D, Ta02Bypass},
-    {"tervo-ta04-bypass", TervoGeneration::kTa04, 0x155C, Ta04Bypass},
+    {"tervo-ta02-sfp", "Tervo controller at 00:04.0: ta02 SFP+ board 0x10FB with an SR module",
+     TervoGeneration::kTa02, 0x10FB, SfpSr},
+    {"tervo-ta02-backplane", "Tervo controller at 00:04.0: ta02 backplane board 0x10F8",
+     TervoGeneration::kTa02, 0x10F8, Backplane},
+    {"tervo-ta02-backplane-lesm",
+     "Tervo controller at 00:04.0: ta02 backplane board 0x10F8 whose EEPROM enables the link firmware",
+     TervoGeneration::kTa02, 0x10F8, BackplaneLesm},
+    {"tervo-ta02-copper", "Tervo controller at 00:04.0: ta02 copper board 0x151C with the tnx PHY",
+     TervoGeneration::kTa02, 0x151C, Tnx},
+    {"tervo-ta02-shared-i2c",
+     "Tervo controller at 00:04.0: ta02 board 0x1558 whose two-wire bus is shared (request and grant)",
+     TervoGeneration::kTa02, 0x1558, SharedBus},
+    {"tervo-ta02-fixed", "Tervo controller at 00:04.0: ta02 fixed-link board 0xF0C4",
+     TervoGeneration::kTa02, 0xF0C4, Fixed},
+    {"tervo-ta04-copper", "Tervo controller at 00:04.0: ta04 copper board 0x1528",
+     TervoGeneration::kTa04, 0x1528, Ta04Copper},
+    {"tervo-ta04-fixed", "Tervo controller at 00:04.0: ta04 fixed-link board 0xF0C2",
+     TervoGeneration::kTa04, 0xF0C2, Fixed},
+    {"tervo-ta05-copper", "Tervo controller at 00:04.0: ta05 copper board 0x1563",
+     TervoGeneration::kTa05, 0x1563, Ta05Copper},
+    {"tervo-ta06-kr", "Tervo controller at 00:04.0: ta06 backplane (KR) board 0x15AB",
+     TervoGeneration::kTa06, 0x15AB, Backplane},
+    {"tervo-ta06-sfp-retimer",
+     "Tervo controller at 00:04.0: ta06 SFP board 0x15AC behind the retimer",
+     TervoGeneration::kTa06, 0x15AC, SfpRetimer},
+    {"tervo-ta06-10gt", "Tervo controller at 00:04.0: ta06 10GBASE-T board 0x15AD",
+     TervoGeneration::kTa06, 0x15AD, TenGigT},
+    {"tervo-ta06-1g", "Tervo controller at 00:04.0: ta06 1 Gb copper board 0x15AE",
+     TervoGeneration::kTa06, 0x15AE, OneGigCopper},
+    {"tervo-ta07-sfp", "Tervo controller at 00:04.0: ta07 SFP board 0x15C4", TervoGeneration::kTa07,
+     0x15C4, Ta07Sfp},
+    {"tervo-ta07-fwphy",
+     "Tervo controller at 00:04.0: ta07 board 0x15E4 whose PHY the firmware drives",
+     TervoGeneration::kTa07, 0x15E4, FirmwarePhy},
+    {"tervo-ta07-sgmii", "Tervo controller at 00:04.0: ta07 SGMII board 0x15C6",
+     TervoGeneration::kTa07, 0x15C6, Sgmii},
+    {"tervo-vf-as-pf",
+     "Tervo controller at 00:04.0: a ta02 virtual function's device id 0x10ED on a physical function",
+     TervoGeneration::kTa02, 0x10ED, VirtualAsPhysical},
+    {"tervo-ta01", "Tervo controller at 00:04.0: a ta01 board 0x10C6", TervoGeneration::kTa01,
+     0x10C6, Fixed},
+    {"tervo-ta01-nl",
+     "Tervo controller at 00:04.0: a ta01 board 0x10DB with the nl PHY and an SR module",
+     TervoGeneration::kTa01, 0x10DB, Ta01Nl},
+    {"tervo-ta01-copper",
+     "Tervo controller at 00:04.0: a ta01 copper board 0x10C8 with the tnx PHY",
+     TervoGeneration::kTa01, 0x10C8, Ta01Copper},
+    {"tervo-ta02-bypass",
+     "Tervo controller at 00:04.0: ta02 bypass board 0x155D with its bypass controller",
+     TervoGeneration::kTa02, 0x155D, Ta02Bypass},
+    {"tervo-ta04-bypass",
+     "Tervo controller at 00:04.0: ta04 bypass board 0x155C with its bypass controller",
+     TervoGeneration::kTa04, 0x155C, Ta04Bypass},
 };
 
 }  // namespace
@@ -181,6 +215,18 @@ std::vector<std::string> TervoPresetNames() {
   std::vector<std::string> names;
   for (const Preset& p : kPresets) names.push_back(p.name);
   return names;
+}
+
+void AppendTervoScenarios(std::vector<Scenario>* scenarios) {
+  // The settings keep pointers into these texts for the program's life.
+  static const std::vector<std::string>* values = [] {
+    auto* list = new std::vector<std::string>();
+    for (const Preset& p : kPresets) list->push_back(std::string(p.name) + "@00:04.0");
+    return list;
+  }();
+  for (size_t i = 0; i < sizeof(kPresets) / sizeof(kPresets[0]); ++i)
+    scenarios->push_back(
+        {kPresets[i].name, kPresets[i].description, {{"nic.tervo", (*values)[i].c_str()}}});
 }
 
 bool TervoPreset(const std::string& name, TervoBoard* board) {

@@ -19,95 +19,20 @@ void _VekTervoFree(void* block, int line) {
   _VekFreeMemory(block, TERVO_SOURCE, line);
 }
 
-// The branding table: one row per device id the module recognises, and
-// one for each of the few ids of the family that are branded but not
-// driven, each matching any subsystem; the fallback last. The texts name
-// the family, the generation and the media.
+// The branding table, made from the device list: one row per device id the
+// module recognises, and one for each of the few ids of the family that are
+// branded but not driven, each matching any subsystem; the fallback last.
+// The texts name the family, the generation and the media.
 #define TERVO_BRAND(device, text, family)                                          \
   {                                                                                \
     VEK_MAKER_PCI_VENDOR_ID, (device), VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, \
         VEK_ANY_REVISION, 0xFF, (text), (family)                                   \
   }
 const AdapterLookupEntry Global_Module3AdapterLookupTable[] = {
-    TERVO_BRAND(0x10B6, "Tervo ta01 ten-gigabit backplane adapter", "ta01"),
-    TERVO_BRAND(0x10C6, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x10C7, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x10C8, "Tervo ta01 ten-gigabit copper adapter", "ta01"),
-    TERVO_BRAND(0x10DB, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x10DD, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x10E1, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x10EC, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x10F1, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x10F4, "Tervo ta01 ten-gigabit fiber adapter", "ta01"),
-    TERVO_BRAND(0x1508, "Tervo ta01 ten-gigabit backplane adapter", "ta01"),
-    TERVO_BRAND(0x150B, "Tervo ta01 ten-gigabit copper adapter", "ta01"),
-    TERVO_BRAND(0x10D8, "Tervo ta02 ten-gigabit backplane adapter", "ta02"),
-    TERVO_BRAND(0x10F7, "Tervo ta02 ten-gigabit backplane adapter", "ta02"),
-    TERVO_BRAND(0x10F8, "Tervo ta02 ten-gigabit backplane adapter", "ta02"),
-    TERVO_BRAND(0x10F9, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x10FA, "Tervo ta02 ten-gigabit copper adapter", "ta02"),
-    TERVO_BRAND(0x10FB, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x10FC, "Tervo ta02 ten-gigabit backplane adapter", "ta02"),
-    TERVO_BRAND(0x1507, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x1514, "Tervo ta02 ten-gigabit backplane adapter", "ta02"),
-    TERVO_BRAND(0x1517, "Tervo ta02 ten-gigabit backplane adapter", "ta02"),
-    TERVO_BRAND(0x151C, "Tervo ta02 ten-gigabit copper adapter", "ta02"),
-    TERVO_BRAND(0x1529, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x152A, "Tervo ta02 ten-gigabit backplane adapter", "ta02"),
-    TERVO_BRAND(0x154A, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x154D, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x154F, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x1557, "Tervo ta02 ten-gigabit fiber adapter", "ta02"),
-    TERVO_BRAND(0x1558, "Tervo ta02 ten-gigabit QSFP fiber adapter", "ta02"),
-    TERVO_BRAND(0x155D, "Tervo ta02 ten-gigabit fiber bypass adapter", "ta02"),
-    TERVO_BRAND(0xF0C4, "Tervo ta02 ten-gigabit fiber fixed-link adapter", "ta02"),
-    TERVO_BRAND(0x10ED, "Tervo ta02 virtual function", "ta02"),
-    TERVO_BRAND(0x152E, "Tervo ta02 virtual function", "ta02"),
-    TERVO_BRAND(0x1512, "Tervo ta04 ten-gigabit copper adapter", "ta04"),
-    TERVO_BRAND(0x1528, "Tervo ta04 ten-gigabit copper adapter", "ta04"),
-    TERVO_BRAND(0x155C, "Tervo ta04 ten-gigabit copper bypass adapter", "ta04"),
-    TERVO_BRAND(0x1560, "Tervo ta04 ten-gigabit copper adapter", "ta04"),
-    TERVO_BRAND(0xF0C2, "Tervo ta04 ten-gigabit copper fixed-link adapter", "ta04"),
-    TERVO_BRAND(0x1515, "Tervo ta04 virtual function", "ta04"),
-    TERVO_BRAND(0x1530, "Tervo ta04 virtual function", "ta04"),
-    TERVO_BRAND(0x1562, "Tervo ta05 ten-gigabit copper adapter", "ta05"),
-    TERVO_BRAND(0x1563, "Tervo ta05 ten-gigabit copper adapter", "ta05"),
-    TERVO_BRAND(0x15D1, "Tervo ta05 ten-gigabit copper adapter", "ta05"),
-    TERVO_BRAND(0xF0C6, "Tervo ta05 ten-gigabit copper fixed-link adapter", "ta05"),
-    TERVO_BRAND(0x15A7, "Tervo ta08 ten-gigabit backplane adapter", "ta08"),
-    TERVO_BRAND(0x15AA, "Tervo ta08 ten-gigabit backplane adapter", "ta08"),
-    TERVO_BRAND(0x15AB, "Tervo ta08 ten-gigabit backplane adapter", "ta08"),
-    TERVO_BRAND(0x15AC, "Tervo ta08 ten-gigabit fiber adapter", "ta08"),
-    TERVO_BRAND(0x15AD, "Tervo ta08 ten-gigabit copper adapter", "ta08"),
-    TERVO_BRAND(0x15AE, "Tervo ta08 gigabit copper adapter", "ta08"),
-    TERVO_BRAND(0x15B0, "Tervo ta08 ten-gigabit backplane adapter", "ta08"),
-    TERVO_BRAND(0xF0C7, "Tervo ta08 ten-gigabit fixed-link adapter", "ta08"),
-    TERVO_BRAND(0x1306, "Tervo ta09 ten-gigabit adapter", "ta09"),
-    TERVO_BRAND(0x1307, "Tervo ta09 ten-gigabit adapter", "ta09"),
-    TERVO_BRAND(0x15C2, "Tervo ta09 ten-gigabit backplane adapter", "ta09"),
-    TERVO_BRAND(0x15C3, "Tervo ta09 ten-gigabit backplane adapter", "ta09"),
-    TERVO_BRAND(0x15C4, "Tervo ta09 ten-gigabit fiber adapter", "ta09"),
-    TERVO_BRAND(0x15C6, "Tervo ta09 gigabit backplane adapter", "ta09"),
-    TERVO_BRAND(0x15C7, "Tervo ta09 gigabit backplane adapter", "ta09"),
-    TERVO_BRAND(0x15C8, "Tervo ta09 ten-gigabit copper adapter", "ta09"),
-    TERVO_BRAND(0x15CA, "Tervo ta09 ten-gigabit fiber adapter", "ta09"),
-    TERVO_BRAND(0x15CC, "Tervo ta09 ten-gigabit fiber adapter", "ta09"),
-    TERVO_BRAND(0x15CE, "Tervo ta09 ten-gigabit fiber adapter", "ta09"),
-    TERVO_BRAND(0x15E4, "Tervo ta09 gigabit copper adapter", "ta09"),
-    TERVO_BRAND(0x15E5, "Tervo ta09 gigabit copper adapter", "ta09"),
-    TERVO_BRAND(0xF0C9, "Tervo ta09 ten-gigabit fixed-link adapter", "ta09"),
-    TERVO_BRAND(0x1564, "Tervo ta05 virtual function", "ta05"),
-    TERVO_BRAND(0x1565, "Tervo ta05 virtual function", "ta05"),
-    TERVO_BRAND(0x15A8, "Tervo ta08 virtual function", "ta08"),
-    TERVO_BRAND(0x15A9, "Tervo ta08 virtual function", "ta08"),
-    TERVO_BRAND(0x15B4, "Tervo ta09 virtual function", "ta09"),
-    TERVO_BRAND(0x15C5, "Tervo ta09 virtual function", "ta09"),
-    TERVO_BRAND(0x10D7, "Tervo ten-gigabit adapter", ""),
-    TERVO_BRAND(0x10DC, "Tervo ten-gigabit adapter", ""),
-    TERVO_BRAND(0x10E6, "Tervo ten-gigabit adapter", ""),
-    TERVO_BRAND(0x19CC, "Tervo ten-gigabit adapter", ""),
-    TERVO_BRAND(0x19CD, "Tervo ten-gigabit adapter", ""),
-    TERVO_BRAND(0xF0C0, "Tervo ten-gigabit adapter", ""),
+#define TERVO_DEVICE(id, macType, media, layer, mngIfSel, quirks, brand, family) \
+  TERVO_BRAND(id, brand, family),
+#include "vek/adapters/module3/shared/tervo_devices.inc"
+#undef TERVO_DEVICE
     {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
      VEK_UNKNOWN_DEVICE_TEXT, ""},
 };
@@ -141,15 +66,15 @@ uint64_t _VekTervoGetMacTypeFromSharedCode(TervoHw* hw) {
       return TERVO_MACTYPE_TA04;
     case TERVO_MAC_TA05:
       return TERVO_MACTYPE_TA05;
-    case TERVO_MAC_TA06_X:
-      return TERVO_MACTYPE_TA06_X;
-    case TERVO_MAC_TA06_A:
-      return TERVO_MACTYPE_TA06_A;
+    case TERVO_MAC_TA06:
+      return TERVO_MACTYPE_TA06;
+    case TERVO_MAC_TA07:
+      return TERVO_MACTYPE_TA07;
     case TERVO_MAC_TA02_VF:
     case TERVO_MAC_TA04_VF:
     case TERVO_MAC_TA05_VF:
-    case TERVO_MAC_TA06_X_VF:
-    case TERVO_MAC_TA06_A_VF:
+    case TERVO_MAC_TA06_VF:
+    case TERVO_MAC_TA07_VF:
       return TERVO_MACTYPE_VF;
     default:
       return 0;
@@ -232,7 +157,7 @@ bool _VekIsAnvmSupportedByAdapterFamilyModule3(DeviceLocation* location) {
   VEK_DEVICE device;
   memset(&device, 0, sizeof(device));
   if (VekGetDeviceInformation(*location, &device) != VEK_SUCCESS) return false;
-  return device.DeviceId == 0x1306 || device.DeviceId == 0x1307;
+  return tervo_device_has(device.DeviceId, TERVO_QUIRK_ANVM);
 }
 
 VekStatus _VekGetDeviceBrandingStringModule3FromVendorInfo(VendorInformation* identity,

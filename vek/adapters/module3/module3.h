@@ -10,6 +10,7 @@
 
 #include "vek/adapters/module3/shared/tervo_hw.h"
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/adapter/operation_rows.h"
 #include "vek/src/linux/library/os_services.h"
 
 /* ------------------------------------------------------------------------ */
@@ -82,63 +83,22 @@ TervoHw* _VekTervoHw(VekAdapterHandle handle);
 /* Rows of the operation table                                              */
 /* ------------------------------------------------------------------------ */
 
-// What a row's condition knows of the adapter being filled.
-struct TervoFillContext {
-  AdapterStructure* Adapter;
-  uint32_t InitFlags;
-  uint64_t MacType;
-  uint16_t DeviceId;
-  uint8_t Revision;
-  uint8_t PciFunction;
-};
-typedef bool (*TervoFillCondition)(const TervoFillContext* context);
-
-// Private slots are numbered from TERVO_PRIVATE_SLOT.
-#define TERVO_PRIVATE_SLOT 0x8000u
-
-// One slot of the operation table: its number, when the row applies (NULL:
-// always) and the function it installs (NULL empties the slot).
-struct TervoSlotRow {
-  uint16_t Slot;
-  TervoFillCondition When;
-  TervoAnyFunction Function;
-};
-
-#define TERVO_SLOT_ROW(operation, when, fn)                                                        \
-  {                                                                                                \
-    (uint16_t) VEK_SLOT_NUMBER(operation), (when),                                                 \
-        reinterpret_cast<TervoAnyFunction>(static_cast<decltype(AdapterFunctions::operation)>(fn)) \
-  }
-#define TERVO_SLOT_EMPTY(operation, when) \
-  { (uint16_t) VEK_SLOT_NUMBER(operation), (when), nullptr }
-#define TERVO_PRIVATE_ROW(operation, index, when, fn)                      \
-  {                                                                        \
-    (uint16_t)(TERVO_PRIVATE_SLOT + (index)), (when),                      \
-        reinterpret_cast<TervoAnyFunction>(                                \
-            static_cast<decltype(AdapterPrivateFunctions::operation)>(fn)) \
-  }
-
 // The rows of _VekTervoInitAdapterFunctions in the order they are applied.
-extern const TervoSlotRow Global_TervoAdapterSlotRows[];
-extern const size_t Global_TervoAdapterSlotRowCount;
-
-void _VekTervoApplySlotRows(AdapterStructure* adapter, const TervoFillContext* context,
-                            const TervoSlotRow* rows, size_t count);
-// The pointer in a slot (42-408, or TERVO_PRIVATE_SLOT + n), as a row stores it.
-TervoAnyFunction _VekTervoSlotFunction(const AdapterStructure* adapter, uint16_t slot);
+extern const VekOperationRow Global_TervoAdapterRows[];
+extern const size_t Global_TervoAdapterRowCount;
 
 // Conditions of the rows.
-bool _VekTervoWhenTa01(const TervoFillContext* c);
-bool _VekTervoWhenTa02(const TervoFillContext* c);
-bool _VekTervoWhenTa04(const TervoFillContext* c);
-bool _VekTervoWhenTa01OrTa02(const TervoFillContext* c);
-bool _VekTervoWhenTa02OrLater(const TervoFillContext* c);
-bool _VekTervoWhenTa04OrLater(const TervoFillContext* c);
-bool _VekTervoWhenTa05OrLater(const TervoFillContext* c);
-bool _VekTervoWhenTa05(const TervoFillContext* c);
-bool _VekTervoWhenTa04OrTa05(const TervoFillContext* c);
-bool _VekTervoWhenTa06(const TervoFillContext* c);
-bool _VekTervoWhenTa01Revision0(const TervoFillContext* c);
+bool _VekTervoWhenTa01(const VekFillContext* c);
+bool _VekTervoWhenTa02(const VekFillContext* c);
+bool _VekTervoWhenTa04(const VekFillContext* c);
+bool _VekTervoWhenTa01OrTa02(const VekFillContext* c);
+bool _VekTervoWhenTa02OrLater(const VekFillContext* c);
+bool _VekTervoWhenTa04OrLater(const VekFillContext* c);
+bool _VekTervoWhenTa05OrLater(const VekFillContext* c);
+bool _VekTervoWhenTa05(const VekFillContext* c);
+bool _VekTervoWhenTa04OrTa05(const VekFillContext* c);
+bool _VekTervoWhenTa06OrTa07(const VekFillContext* c);
+bool _VekTervoWhenTa01Revision0(const VekFillContext* c);
 
 /* ------------------------------------------------------------------------ */
 /* Entry points and MAC type                                                */
@@ -187,8 +147,8 @@ VekStatus _VekTervoVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t tra
 VekStatus _VekTervoVirtGetAdapterStatistics(VekAdapterHandle handle, void* buffer, uint32_t size);
 VekStatus _VekTervoSendVirtualFunctionMail(VekAdapterHandle handle, void* message);
 VekStatus _VekTervoRcvVirtualFunctionMail(VekAdapterHandle handle, void* message);
-extern const TervoSlotRow* const Global_TervoVirtSlotRows;
-extern const size_t Global_TervoVirtSlotRowCount;
+extern const VekOperationRow* const Global_TervoVirtRows;
+extern const size_t Global_TervoVirtRowCount;
 VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
                                          VekAdapterHandle* handle, uint32_t initFlags);
 VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVICE* device);

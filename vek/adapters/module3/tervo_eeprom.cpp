@@ -80,7 +80,7 @@ bool _VekTervoAreStoredSettingsWorkable(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoHw* hw = _VekTervoHw(handle);
   _VekTervoFillEepromInfo(handle);
-  if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA06_A &&
+  if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA07 &&
       adapter->Eeprom.Kind == VEK_EEPROM_KIND_FLASH)
     return true;
   if (ChecksumCorrect(handle)) return true;
@@ -583,7 +583,7 @@ uint8_t _VekTervoIsEepromWordPointer(VekAdapterHandle handle, uint32_t word) {
 bool _VekTervoGetLanFuncSelect(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint16_t word = 0;
-  if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA06_A) {
+  if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA07) {
     if (ReadWord(handle, 1, &word) != VEK_SUCCESS) return false;
     return (word & 0x8000) != 0;
   }
@@ -596,7 +596,7 @@ bool _VekTervoGetLanFuncSelect(VekAdapterHandle handle) {
 uint32_t _VekTervoGetLanPort(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint32_t function = VEK_LOCATION_FUNCTION(adapter->Location);
-  if (adapter->DeviceId == 0x10C7 || adapter->DeviceId == 0x10C8) return function;
+  if (tervo_device_has(adapter->DeviceId, TERVO_QUIRK_LAN_PORT_IS_FUNCTION)) return function;
   if (_VekTervoGetLanFuncSelect(handle)) return function == 0 ? 1 : 0;
   return function;
 }

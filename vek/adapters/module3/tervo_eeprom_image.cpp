@@ -26,7 +26,7 @@ bool CopyDeviceWord(VekAdapterHandle handle, uint32_t from, uint16_t* image, uin
 }
 
 bool FromTa02(uint64_t macType) {
-  return macType >= TERVO_MACTYPE_TA02 && macType <= TERVO_MACTYPE_TA06_A;
+  return macType >= TERVO_MACTYPE_TA02 && macType <= TERVO_MACTYPE_TA07;
 }
 
 // Two rows describe the same block when word, kind and offset agree: several
@@ -98,8 +98,8 @@ VekStatus _VekTervoWriteFirmwarePointersToImage(VekAdapterHandle handle, uint16_
     case TERVO_MACTYPE_TA05:
       words = kTa05, count = 4;
       break;
-    case TERVO_MACTYPE_TA06_X:
-    case TERVO_MACTYPE_TA06_A:
+    case TERVO_MACTYPE_TA06:
+    case TERVO_MACTYPE_TA07:
       words = kTa06, count = 3;
       break;
     default:
@@ -239,8 +239,7 @@ VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* ima
     if (status != VEK_SUCCESS) return status;
   }
   uint64_t macType = _VekHandleToStructurePtr(handle)->MacType;
-  bool wordByWord =
-      (macType == TERVO_MACTYPE_TA06_X || macType == TERVO_MACTYPE_TA06_A) && mode == 0;
+  bool wordByWord = (macType == TERVO_MACTYPE_TA06 || macType == TERVO_MACTYPE_TA07) && mode == 0;
   uint32_t words = imageWords;
   if (!wordByWord) {
     if (!skipFirmwarePointers) {

@@ -31,7 +31,7 @@ AdapterStructure* Record(VekAdapterHandle handle) { return _VekHandleToStructure
 uint32_t Eec(AdapterStructure* a) { return TERVO_MVALS(_VekTervoHw(a), TERVO_EEC); }
 uint32_t Fla(AdapterStructure* a) { return TERVO_MVALS(_VekTervoHw(a), TERVO_FLA); }
 bool Ta05OrLater(const AdapterStructure* a) {
-  return a->MacType >= TERVO_MACTYPE_TA05 && a->MacType <= TERVO_MACTYPE_TA06_A;
+  return a->MacType >= TERVO_MACTYPE_TA05 && a->MacType <= TERVO_MACTYPE_TA07;
 }
 
 // A 12-byte flash message: command, the big-endian length of what follows
@@ -163,7 +163,7 @@ VekStatus _VekTervoMapAndIdFlash(AdapterStructure* adapter) {
   if (f.FlashAddress == 0) return VEK_FLASH_DOES_NOT_EXIST;
   (void)MapWindow(adapter, kProbeWindow);
 
-  if (adapter->MacType == TERVO_MACTYPE_TA06_A || (late && mode == 0)) {
+  if (adapter->MacType == TERVO_MACTYPE_TA07 || (late && mode == 0)) {
     VekStatus identified = _VekTa05GetSecuredFlashId(adapter);
     if (identified != VEK_SUCCESS) {
       UnmapWindow(adapter);
@@ -654,8 +654,8 @@ void _VekTa05InitFlashFunctions(AdapterStructure* adapter) {
   f.FlashWriteDisable = _VekFlswFlashWriteDisable;
   // The NVM modules; images through the firmware in mode 0 (and always on
   // ta07), else whole-flash writes with the device's MAC addresses kept.
-  bool ta07 = adapter->MacType == TERVO_MACTYPE_TA06_A;
-  bool ta06 = adapter->MacType == TERVO_MACTYPE_TA06_X;
+  bool ta07 = adapter->MacType == TERVO_MACTYPE_TA07;
+  bool ta06 = adapter->MacType == TERVO_MACTYPE_TA06;
   bool secured = _VekTa05GetFlashProgrammingMode(adapter) == 0;
   f.IsFlashModuleSupported =
       ta06 || ta07 ? _VekTa08IsFlashModuleSupported : _VekTa05IsFlashModuleSupported;
@@ -673,7 +673,7 @@ void _VekTa05InitFlashFunctions(AdapterStructure* adapter) {
   f.VerifyFlash = secured || ta07 ? _VekVerifyFlash : _VekTa05DebugVerifyFlash;
   f.GetFlashVerifyStartOffset = nullptr;
   f.ValidateImageForUpdate = _VekTa05ValidateImageForUpdate;
-  if (adapter->MacType != TERVO_MACTYPE_TA06_A && _VekTa05GetFlashProgrammingMode(adapter) != 0) {
+  if (adapter->MacType != TERVO_MACTYPE_TA07 && _VekTa05GetFlashProgrammingMode(adapter) != 0) {
     f.ReadFlash8 = VekSerialReadFlash8;
     f.WriteFlash8 = VekSerialWriteFlash8;
     f.EraseFlashImage = _VekSerialEraseFlashImage;

@@ -127,7 +127,7 @@ VekStatus _VekTervoClearBypassLog(VekAdapterHandle handle) {
 }
 
 void _VekTervoIcspDetectRegister(AdapterStructure* adapter) {
-  if (adapter->DeviceId != 0x155C && adapter->DeviceId != 0x155D) return;
+  if (!tervo_device_has(adapter->DeviceId, TERVO_QUIRK_BYPASS)) return;
   if (VEK_LOCATION_FUNCTION(adapter->Location) != 1) return;
   adapter->BypassIcspPresent = 1;
   if (adapter->MacType == TERVO_MACTYPE_TA02) {

@@ -8,7 +8,7 @@
 namespace {
 
 bool Ta02OrLater(AdapterStructure* adapter) {
-  return adapter->MacType >= TERVO_MACTYPE_TA02 && adapter->MacType <= TERVO_MACTYPE_TA06_A;
+  return adapter->MacType >= TERVO_MACTYPE_TA02 && adapter->MacType <= TERVO_MACTYPE_TA07;
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ uint32_t _VekTervoRegisterWindowSize(uint64_t macType) {
 }
 
 bool _VekTervoIsVirtualFunction(uint16_t deviceId) {
-  return deviceId == 0x10ED || deviceId == 0x152E || deviceId == 0x1515 || deviceId == 0x1530;
+  // The virtual-function ids of ta02 and ta04.
+  const TervoDevice* row = tervo_find_device(deviceId);
+  return row != nullptr && (row->MacType == TERVO_MAC_TA02_VF || row->MacType == TERVO_MAC_TA04_VF);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -85,7 +87,7 @@ VekStatus _VekTervoStoreFlashAddress(AdapterStructure* adapter, VEK_DEVICE* devi
   } else if (adapter->MacType == TERVO_MACTYPE_TA02 || adapter->MacType == TERVO_MACTYPE_TA04) {
     if (_VekReadMacReg(adapter, 0x110F4) & 0x2700)
       address = adapter->RegisterWindowPhysical + 0x20000;
-  } else if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA06_A) {
+  } else if (adapter->MacType >= TERVO_MACTYPE_TA05 && adapter->MacType <= TERVO_MACTYPE_TA07) {
     if (_VekReadMacReg(adapter, 0x11048) & 0x1C4)
       address = adapter->RegisterWindowPhysical + 0x40000;
   }
@@ -230,7 +232,7 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     (void)_VekTervoInitializeOffloadCapabilities(adapter);
   }
   _VekTervoIcspDetectRegister(adapter);
-  if (adapter->MacType == TERVO_MACTYPE_TA06_X || adapter->MacType == TERVO_MACTYPE_TA06_A)
+  if (adapter->MacType == TERVO_MACTYPE_TA06 || adapter->MacType == TERVO_MACTYPE_TA07)
     adapter->SocDevice = 1;
   (void)tervo_get_bus_info(hw);
   // The register probe once more, on the road the adapter now uses: a

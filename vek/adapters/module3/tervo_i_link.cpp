@@ -157,7 +157,7 @@ VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
     (void)VekResetLink(handle, nullptr, nullptr);
     checked = tervo_check_link(hw, &speed, &up, false);
   }
-  if (!up && adapter->MacType == TERVO_MACTYPE_TA06_X && hw->phy.type == TERVO_PHY_EXT_10GT &&
+  if (!up && adapter->MacType == TERVO_MACTYPE_TA06 && hw->phy.type == TERVO_PHY_EXT_10GT &&
       (hw->phy.interrupt_flags & 0x1) == 0) {
     (void)tervo_handle_lasi(hw);  // the check that follows answers for it
     checked = tervo_check_link(hw, &speed, &up, true);
@@ -232,7 +232,7 @@ uint8_t _VekTervoHasLinkChanged(VekAdapterHandle handle) {
                ? 1
                : 0;
   }
-  if (adapter->MacType == TERVO_MACTYPE_TA06_X && hw->phy.type == TERVO_PHY_EXT_10GT &&
+  if (adapter->MacType == TERVO_MACTYPE_TA06 && hw->phy.type == TERVO_PHY_EXT_10GT &&
       (hw->phy.interrupt_flags & 0x1) == 0) {
     bool change = false;
     (void)tervo_get_lasi_ext_t_ta06(hw, &change);

@@ -235,8 +235,8 @@ VekStatus _VekTervoToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   uint32_t phyId = 0;
   if (_VekTervoGetPhyId(handle, &phyId) != VEK_SUCCESS) return VEK_SUCCESS;
   uint32_t index = 2;
-  if (adapter->MacType == TERVO_MACTYPE_TA06_X || adapter->MacType == TERVO_MACTYPE_TA06_A)
-    index = (adapter->MacType == TERVO_MACTYPE_TA06_A && phyId == 0x1540240) ? 2 : 0;
+  if (adapter->MacType == TERVO_MACTYPE_TA06 || adapter->MacType == TERVO_MACTYPE_TA07)
+    index = (adapter->MacType == TERVO_MACTYPE_TA07 && phyId == 0x1540240) ? 2 : 0;
   TervoHw* hw = _VekTervoHw(handle);
   if (on)
     (void)tervo_led_on(hw, index);
@@ -250,15 +250,16 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   uint32_t phyId = 0;
   (void)_VekTervoGetPhyId(handle, &phyId);
-  uint32_t offset = (adapter->MacType == TERVO_MACTYPE_TA06_A && phyId == 0x1540240) ? 2 : 0;
+  uint32_t offset = (adapter->MacType == TERVO_MACTYPE_TA07 && phyId == 0x1540240) ? 2 : 0;
   uint32_t saved = _VekReadMacReg(handle, TERVO_LEDCTL);
   VekStatus status = VEK_SUCCESS;
   if (adapter->MacType == TERVO_MACTYPE_TA04)
     status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
-  else if (adapter->MacType == TERVO_MACTYPE_TA02 && adapter->DeviceId == 0x154A)
+  else if (adapter->MacType == TERVO_MACTYPE_TA02 &&
+           tervo_device_has(adapter->DeviceId, TERVO_QUIRK_LED1_IDENTIFY))
     status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
   if (status != VEK_SUCCESS) return status;
-  bool phyLed = adapter->DeviceId == 0x15AD || adapter->DeviceId == 0x15C8;
+  bool phyLed = tervo_device_has(adapter->DeviceId, TERVO_QUIRK_PHY_FLASH);
   uint16_t savedPhy = 0;
   if (phyLed) {
     (void)VekReadPhyRegister16Ex(handle, 0x1E, 0xC430 + offset, &savedPhy);

@@ -4,76 +4,74 @@
 // the register-access mode, the first MAC revision, the device-id variants
 // and the side-band and private slots.
 
-#include <string.h>
-
 #include "vek/adapters/module3/module3.h"
 
 namespace {
 
-uint32_t RegisterMode(const TervoFillContext* c) { return c->InitFlags & 0x6; }
+uint32_t RegisterMode(const VekFillContext* c) { return c->InitFlags & 0x6; }
 
 }  // namespace
 
-bool _VekTervoWhenTa01(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA01; }
-bool _VekTervoWhenTa02(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA02; }
-bool _VekTervoWhenTa04(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA04; }
-bool _VekTervoWhenTa01OrTa02(const TervoFillContext* c) {
+bool _VekTervoWhenTa01(const VekFillContext* c) { return c->MacType == TERVO_MACTYPE_TA01; }
+bool _VekTervoWhenTa02(const VekFillContext* c) { return c->MacType == TERVO_MACTYPE_TA02; }
+bool _VekTervoWhenTa04(const VekFillContext* c) { return c->MacType == TERVO_MACTYPE_TA04; }
+bool _VekTervoWhenTa01OrTa02(const VekFillContext* c) {
   return c->MacType == TERVO_MACTYPE_TA01 || c->MacType == TERVO_MACTYPE_TA02;
 }
-bool _VekTervoWhenTa02OrLater(const TervoFillContext* c) {
-  return c->MacType >= TERVO_MACTYPE_TA02 && c->MacType <= TERVO_MACTYPE_TA06_A;
+bool _VekTervoWhenTa02OrLater(const VekFillContext* c) {
+  return c->MacType >= TERVO_MACTYPE_TA02 && c->MacType <= TERVO_MACTYPE_TA07;
 }
-bool _VekTervoWhenTa04OrLater(const TervoFillContext* c) {
-  return c->MacType >= TERVO_MACTYPE_TA04 && c->MacType <= TERVO_MACTYPE_TA06_A;
+bool _VekTervoWhenTa04OrLater(const VekFillContext* c) {
+  return c->MacType >= TERVO_MACTYPE_TA04 && c->MacType <= TERVO_MACTYPE_TA07;
 }
-bool _VekTervoWhenTa05OrLater(const TervoFillContext* c) {
-  return c->MacType >= TERVO_MACTYPE_TA05 && c->MacType <= TERVO_MACTYPE_TA06_A;
+bool _VekTervoWhenTa05OrLater(const VekFillContext* c) {
+  return c->MacType >= TERVO_MACTYPE_TA05 && c->MacType <= TERVO_MACTYPE_TA07;
 }
-bool _VekTervoWhenTa05(const TervoFillContext* c) { return c->MacType == TERVO_MACTYPE_TA05; }
-bool _VekTervoWhenTa04OrTa05(const TervoFillContext* c) {
+bool _VekTervoWhenTa05(const VekFillContext* c) { return c->MacType == TERVO_MACTYPE_TA05; }
+bool _VekTervoWhenTa04OrTa05(const VekFillContext* c) {
   return c->MacType == TERVO_MACTYPE_TA04 || c->MacType == TERVO_MACTYPE_TA05;
 }
-bool _VekTervoWhenTa06(const TervoFillContext* c) {
-  return c->MacType == TERVO_MACTYPE_TA06_X || c->MacType == TERVO_MACTYPE_TA06_A;
+bool _VekTervoWhenTa06OrTa07(const VekFillContext* c) {
+  return c->MacType == TERVO_MACTYPE_TA06 || c->MacType == TERVO_MACTYPE_TA07;
 }
-bool _VekTervoWhenTa01Revision0(const TervoFillContext* c) {
+bool _VekTervoWhenTa01Revision0(const VekFillContext* c) {
   return _VekTervoWhenTa01(c) && c->Revision == 0;
 }
 
 namespace {
 
-bool WhenSerialFlashOverride(const TervoFillContext* c) {
+bool WhenSerialFlashOverride(const VekFillContext* c) {
   return VekIsDriverlessMode() && !VekCanMapMemoryToUserSpace() &&
          c->MacType <= TERVO_MACTYPE_TA04 && c->Adapter->OsDriverSocket < 0;
 }
-bool WhenCsrWindowMode(const TervoFillContext* c) {
+bool WhenCsrWindowMode(const VekFillContext* c) {
   return RegisterMode(c) == 0x2 && _VekTervoWhenTa04OrLater(c);
 }
-bool WhenIoBarMode(const TervoFillContext* c) { return RegisterMode(c) == 0x4; }
-bool WhenMemoryMode(const TervoFillContext* c) {
+bool WhenIoBarMode(const VekFillContext* c) { return RegisterMode(c) == 0x4; }
+bool WhenMemoryMode(const VekFillContext* c) {
   return RegisterMode(c) == 0 || RegisterMode(c) == 0x6;
 }
-bool DeviceIs(const TervoFillContext* c, uint16_t a, uint16_t b) {
-  return c->DeviceId == a || c->DeviceId == b;
+bool Has(const VekFillContext* c, uint32_t quirk) { return tervo_device_has(c->DeviceId, quirk); }
+bool WhenFirmwarePhy(const VekFillContext* c) { return Has(c, TERVO_QUIRK_FIRMWARE_PHY); }
+bool WhenPhyWithFlash(const VekFillContext* c) { return Has(c, TERVO_QUIRK_PHY_FLASH); }
+bool WhenRetimerWithEeprom(const VekFillContext* c) {
+  return Has(c, TERVO_QUIRK_I2C_RETIMER | TERVO_QUIRK_MDIO_RETIMER);
 }
-bool When0x15E4Or0x15E5(const TervoFillContext* c) { return DeviceIs(c, 0x15E4, 0x15E5); }
-bool WhenPhyWithFlash(const TervoFillContext* c) { return DeviceIs(c, 0x15AD, 0x15C8); }
-bool WhenRetimerWithEeprom(const TervoFillContext* c) { return DeviceIs(c, 0x15AC, 0x15CE); }
-bool When0x15AC(const TervoFillContext* c) { return c->DeviceId == 0x15AC; }
-bool When0x15CE(const TervoFillContext* c) { return c->DeviceId == 0x15CE; }
-bool WhenBypassPort(const TervoFillContext* c) {
-  return DeviceIs(c, 0x155C, 0x155D) && c->PciFunction == 0;
+bool WhenI2cRetimer(const VekFillContext* c) { return Has(c, TERVO_QUIRK_I2C_RETIMER); }
+bool WhenMdioRetimer(const VekFillContext* c) { return Has(c, TERVO_QUIRK_MDIO_RETIMER); }
+bool WhenBypassPort(const VekFillContext* c) {
+  return Has(c, TERVO_QUIRK_BYPASS) && c->PciFunction == 0;
 }
-bool WhenVirtualFunctionId(const TervoFillContext* c) {
+bool WhenVirtualFunctionId(const VekFillContext* c) {
   return _VekTervoIsVirtualFunction(c->DeviceId);
 }
 
 }  // namespace
 
-#define ROW(operation, when, fn) TERVO_SLOT_ROW(operation, when, fn)
-#define EMPTY(operation, when) TERVO_SLOT_EMPTY(operation, when)
+#define ROW(operation, when, fn) VEK_OPERATION_ROW(operation, when, fn)
+#define EMPTY(operation, when) VEK_OPERATION_EMPTY(operation, when)
 
-const TervoSlotRow Global_TervoAdapterSlotRows[] = {
+const VekOperationRow Global_TervoAdapterRows[] = {
     // The module's own operations, slot N getting _VekTervo + its name.
     ROW(InitializeAdapter, nullptr, _VekTervoInitializeAdapter),
     ROW(ReleaseAdapter, nullptr, _VekTervoReleaseAdapter),
@@ -381,7 +379,7 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
         _VekTervoTa01Rev0GetTransmitDescriptorCountOnQueue),
 
     // Device-id variants.
-    ROW(CheckOverheating, When0x15E4Or0x15E5, _VekTervoCheckOverheating),
+    ROW(CheckOverheating, WhenFirmwarePhy, _VekTervoCheckOverheating),
     ROW(WritePhyFlash8, WhenPhyWithFlash, _VekAquantiaWritePhyFlash8),
     ROW(WritePhyFlash16, WhenPhyWithFlash, _VekWritePhyFlash16),
     ROW(WritePhyFlash32, WhenPhyWithFlash, _VekWritePhyFlash32),
@@ -396,8 +394,8 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
     ROW(ReleasePhyFlashOwnership, WhenPhyWithFlash, _VekAquantiaReleasePhyFlash),
     ROW(GetPhyFirmwareVersion, WhenPhyWithFlash, _VekAquantiaGetExternalPhyFirmwareVersion),
     ROW(CheckOverheating, WhenPhyWithFlash, _VekTa06TCheckOverheating),
-    TERVO_PRIVATE_ROW(AquantiaWritePhyFlashPage, 28, WhenPhyWithFlash,
-                      _VekTervoWriteAquantiaPhyFlashPage),
+    VEK_PRIVATE_OPERATION_ROW(AquantiaWritePhyFlashPage, WhenPhyWithFlash,
+                              _VekTervoWriteAquantiaPhyFlashPage),
     ROW(WritePhyEeprom8, WhenRetimerWithEeprom, _VekCortinaWritePhyEeprom8),
     ROW(WritePhyEepromImage, WhenRetimerWithEeprom, _VekCortinaWritePhyEepromImage),
     ROW(ReadPhyEeprom8, WhenRetimerWithEeprom, _VekCortinaReadPhyEeprom8),
@@ -410,14 +408,14 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
         _VekCortinaGetPhyFirmwareVersionExString),
     ROW(AcquirePhyFlashOwnership, WhenRetimerWithEeprom, _VekTervoAcquirePhyFlashOwnership),
     ROW(ReleasePhyFlashOwnership, WhenRetimerWithEeprom, _VekTervoReleasePhyFlashOwnership),
-    ROW(ReadPhyRegister16, When0x15AC, _VekCortinaReadI2CPhyRegister16),
-    ROW(ReadPhyRegister16Ex, When0x15AC, _VekCortinaReadI2CPhyRegister16Ex),
-    ROW(WritePhyRegister16, When0x15AC, _VekCortinaWriteI2CPhyRegister16),
-    ROW(WritePhyRegister16Ex, When0x15AC, _VekCortinaWriteI2CPhyRegister16Ex),
-    ROW(GetPhyAddress, When0x15AC, _VekCortinaGetI2CPhyAddress),
-    ROW(ReadPhyRegister16, When0x15CE, _VekCortinaReadMdioPhyRegister16),
-    ROW(WritePhyRegister16, When0x15CE, _VekCortinaWriteMdioPhyRegister16),
-    ROW(GetPhyEepromInfo, When0x15CE, _VekCortinaDetectMdioPhyEeprom),
+    ROW(ReadPhyRegister16, WhenI2cRetimer, _VekCortinaReadI2CPhyRegister16),
+    ROW(ReadPhyRegister16Ex, WhenI2cRetimer, _VekCortinaReadI2CPhyRegister16Ex),
+    ROW(WritePhyRegister16, WhenI2cRetimer, _VekCortinaWriteI2CPhyRegister16),
+    ROW(WritePhyRegister16Ex, WhenI2cRetimer, _VekCortinaWriteI2CPhyRegister16Ex),
+    ROW(GetPhyAddress, WhenI2cRetimer, _VekCortinaGetI2CPhyAddress),
+    ROW(ReadPhyRegister16, WhenMdioRetimer, _VekCortinaReadMdioPhyRegister16),
+    ROW(WritePhyRegister16, WhenMdioRetimer, _VekCortinaWriteMdioPhyRegister16),
+    ROW(GetPhyEepromInfo, WhenMdioRetimer, _VekCortinaDetectMdioPhyEeprom),
     ROW(SetBypassMode, WhenBypassPort, _VekTervoSetBypassMode),
     ROW(SetBypassWatchdogTimer, WhenBypassPort, _VekTervoSetBypassWatchdogTimer),
     ROW(EnableBypassWatchdogTimer, WhenBypassPort, _VekTervoEnableBypassWatchdogTimer),
@@ -427,61 +425,24 @@ const TervoSlotRow Global_TervoAdapterSlotRows[] = {
     ROW(ResetAdapter, WhenVirtualFunctionId, _VekTervoVfResetAdapter),
 
     // The side-band slots of ta06 and the private table.
-    ROW(ReadSideBandRyvelRegister32, _VekTervoWhenTa06, _VekTervoReadSBRyvelRegister32),
-    ROW(WriteSideBandRyvelRegister32, _VekTervoWhenTa06, _VekTervoWriteSBRyvelRegister32),
-    TERVO_PRIVATE_ROW(GetOriginalETrackIdOffset, 26, nullptr, _VekTervoGetOriginalETrackIdOffset),
+    ROW(ReadSideBandRyvelRegister32, _VekTervoWhenTa06OrTa07, _VekTervoReadSBRyvelRegister32),
+    ROW(WriteSideBandRyvelRegister32, _VekTervoWhenTa06OrTa07, _VekTervoWriteSBRyvelRegister32),
+    VEK_PRIVATE_OPERATION_ROW(GetOriginalETrackIdOffset, nullptr,
+                              _VekTervoGetOriginalETrackIdOffset),
 };
-const size_t Global_TervoAdapterSlotRowCount =
-    sizeof(Global_TervoAdapterSlotRows) / sizeof(Global_TervoAdapterSlotRows[0]);
+const size_t Global_TervoAdapterRowCount =
+    sizeof(Global_TervoAdapterRows) / sizeof(Global_TervoAdapterRows[0]);
 
 #undef ROW
 #undef EMPTY
 
-namespace {
-
-void* SlotAddress(const AdapterStructure* adapter, uint16_t slot) {
-  if (slot >= TERVO_PRIVATE_SLOT) {
-    uint32_t index = slot - TERVO_PRIVATE_SLOT;
-    if (adapter->PrivateFunctions == nullptr || index >= VEK_PRIVATE_SLOT_COUNT) return nullptr;
-    return reinterpret_cast<uint8_t*>(adapter->PrivateFunctions) + index * sizeof(void*);
-  }
-  if (slot < VEK_FIRST_SLOT || slot > VEK_LAST_SLOT) return nullptr;
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(&adapter->Functions);
-  return const_cast<uint8_t*>(base) + (slot - VEK_FIRST_SLOT) * sizeof(void*);
-}
-
-}  // namespace
-
-void _VekTervoApplySlotRows(AdapterStructure* adapter, const TervoFillContext* context,
-                            const TervoSlotRow* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (rows[i].When != nullptr && !rows[i].When(context)) continue;
-    void* place = SlotAddress(adapter, rows[i].Slot);
-    if (place != nullptr) memcpy(place, &rows[i].Function, sizeof(rows[i].Function));
-  }
-}
-
-TervoAnyFunction _VekTervoSlotFunction(const AdapterStructure* adapter, uint16_t slot) {
-  TervoAnyFunction function = nullptr;
-  void* place = SlotAddress(adapter, slot);
-  if (place != nullptr) memcpy(&function, place, sizeof(function));
-  return function;
-}
-
 VekStatus _VekTervoInitAdapterFunctions(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter == nullptr) return VEK_INVALID_PARAMETER;
-  TervoFillContext context = {};
-  context.Adapter = adapter;
-  context.InitFlags = adapter->InitFlags;
-  context.MacType = adapter->MacType;
-  context.DeviceId = adapter->DeviceId;
-  context.Revision = adapter->RevisionId;
-  context.PciFunction = VEK_LOCATION_FUNCTION(adapter->Location);
+  VekFillContext context = _VekFillContextOf(adapter, adapter->InitFlags);
   if (WhenCsrWindowMode(&context))
     VekMaskedDebugPrint(0x200, "Access to the CSR via PCI I/O Configuration Space - enabled\n");
-  _VekTervoApplySlotRows(adapter, &context, Global_TervoAdapterSlotRows,
-                         Global_TervoAdapterSlotRowCount);
+  _VekApplyOperationRows(adapter, &context, Global_TervoAdapterRows, Global_TervoAdapterRowCount);
   if (WhenPhyWithFlash(&context)) adapter->Phy.NvmType = 2;
   if (WhenRetimerWithEeprom(&context)) adapter->Phy.NvmType = 1;
   return VEK_SUCCESS;

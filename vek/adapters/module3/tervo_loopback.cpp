@@ -34,12 +34,15 @@ void ClearBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
 }
 
 bool Ta04OrLater(const AdapterStructure* a) {
-  return a->MacType >= TERVO_MACTYPE_TA04 && a->MacType <= TERVO_MACTYPE_TA06_A;
+  return a->MacType >= TERVO_MACTYPE_TA04 && a->MacType <= TERVO_MACTYPE_TA07;
 }
-bool DeviceIn(const AdapterStructure* a, std::initializer_list<uint16_t> ids) {
-  for (uint16_t id : ids)
-    if (a->DeviceId == id) return true;
-  return false;
+bool Has(const AdapterStructure* a, uint32_t quirk) { return tervo_device_has(a->DeviceId, quirk); }
+// The ports whose loopback is a transceiver sequence through the side band:
+// the ta07 SFP cage without a retimer, its SGMII and KR ports.
+bool Ta07SfpCage(const AdapterStructure* a) { return Has(a, TERVO_QUIRK_SFP_MODULE); }
+bool Ta07Sgmii(const AdapterStructure* a) { return Has(a, TERVO_QUIRK_SGMII); }
+bool Ta07Kr(const AdapterStructure* a) {
+  return a->MacType == TERVO_MACTYPE_TA07 && Has(a, TERVO_QUIRK_KR_PHY);
 }
 
 // One read-modify-write of a side-band register of this port.
@@ -133,7 +136,8 @@ void ExternalAnalogSettings(AnalogPage& page, bool loop) {
 
 bool FiberAnalogApplies(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
-  if (a->DeviceId != 0x10FB || ((Reg(handle, kAutoc2) >> 16) & 0x3) != 2) return false;
+  if (!Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) || ((Reg(handle, kAutoc2) >> 16) & 0x3) != 2)
+    return false;
   uint32_t layers = 0;
   (void)VekGetSupportedPhysicalLayerType(handle, &layers);
   return layers == 0x10 || layers == 0x40;
@@ -241,7 +245,7 @@ VekStatus _VekTervoApplyPhyLoopbackMode(AdapterStructure* adapter) {
   } else if (ClauseTwentyTwo(type)) {
     VekMaskedDebugPrint(0x1000, "Setting M88E1500 PHY into loopback at 1000 Mbps\n");
     status = ChangeCopperLoopback(adapter, true);
-    if (adapter->MacType == TERVO_MACTYPE_TA06_A) status = Ta07PhyLoopbackState(adapter, 0xA);
+    if (adapter->MacType == TERVO_MACTYPE_TA07) status = Ta07PhyLoopbackState(adapter, 0xA);
   } else {
     VekMaskedDebugPrint(kMask, "Setting up PHY 10G PCS DSQ System Loopback\n");
     (void)ChangePhy(adapter, 3, 0, 0x4000, 0);
@@ -261,7 +265,7 @@ VekStatus _VekTervoRevertPhyLoopbackMode(AdapterStructure* adapter) {
     (void)ChangePhy(adapter, 0x1E, 0xC47A, 0, 0x803);
   } else if (ClauseTwentyTwo(type)) {
     (void)ChangeCopperLoopback(adapter, false);
-    if (adapter->MacType == TERVO_MACTYPE_TA06_A) (void)Ta07PhyLoopbackState(adapter, 0xC);
+    if (adapter->MacType == TERVO_MACTYPE_TA07) (void)Ta07PhyLoopbackState(adapter, 0xC);
   } else {
     VekMaskedDebugPrint(kMask, "Undo PHY 10G PCS DSQ System Loopback\n");
     if (Ta04OrLater(adapter)) ClearBits(adapter, kLoopbackEnable, 0x1);
@@ -334,7 +338,7 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
     SetMode(handle, 3);
     return VEK_SUCCESS;
   }
-  if (a->DeviceId == 0x15C4) {
+  if (Ta07SfpCage(a)) {
     sb.Change(0x420C, ~0x20000700u, 0x400);
     sb.Or(0x5054, 0x40);
     sb.Pulse(0x5054);
@@ -350,12 +354,12 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
     sb.Or(0x4224, 0x400000);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C6, 0x15C7})) {
+  if (Ta07Sgmii(a)) {
     sb.Or(0x4010, 0x400);
     sb.Or(0x5900, 0x1);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C2, 0x15C3})) {
+  if (Ta07Kr(a)) {
     sb.Or(0x5054, 0x40);
     sb.Or(0x4010, 0x400);
     sb.Write(0x5900, 1);
@@ -377,7 +381,7 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
     return AnalogStatus(page.status);
   }
   uint32_t type = PhyType(handle);
-  if (a->MacType == TERVO_MACTYPE_TA06_X && type == TERVO_PHY_KR) {
+  if (a->MacType == TERVO_MACTYPE_TA06 && type == TERVO_PHY_KR) {
     // Each step goes on whatever the one before it answered.
     sb.Change(0x420C, ~0x20000700u, 0x400);
     for (auto [reg, bits] : {std::pair<uint32_t, uint32_t>{0x4B00, 0x4},
@@ -415,7 +419,7 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
     SetMode(handle, 0);
     return VEK_SUCCESS;
   }
-  if (a->DeviceId == 0x15C4) {
+  if (Ta07SfpCage(a)) {
     sb.Clear(0x4228, 0x8);
     sb.Change(0x420C, ~0x700u, 0x20000000);
     sb.Clear(0x4010, 0x800);
@@ -424,12 +428,12 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
     sb.Clear(0x4224, 0x400000);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C6, 0x15C7})) {
+  if (Ta07Sgmii(a)) {
     sb.Clear(0x4010, 0x400);
     sb.Clear(0x5900, 0x1);
     return sb.status;
   }
-  if (DeviceIn(a, {0x15C2, 0x15C3})) {
+  if (Ta07Kr(a)) {
     sb.Clear(0x4010, 0x400);
     sb.Write(0x5900, 0x254);
     sb.Or(0x4100, 0x400);
@@ -457,7 +461,7 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
     return AnalogStatus(semaphore);
   }
   uint32_t type = PhyType(handle);
-  if (a->MacType == TERVO_MACTYPE_TA06_X && type == TERVO_PHY_KR) {
+  if (a->MacType == TERVO_MACTYPE_TA06 && type == TERVO_PHY_KR) {
     sb.Change(0x420C, ~0x700u, 0x20000000);
     sb.status = VEK_SUCCESS;
     for (auto [reg, bits] : {std::pair<uint32_t, uint32_t>{0x4B00, 0x4},
@@ -508,7 +512,7 @@ VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle) {
   } else if (ClauseTwentyTwo(type)) {
     status = CopperExternalBit(handle, true, nullptr);
     SetMode(handle, 4);
-  } else if (a->DeviceId == 0x10FC) {
+  } else if (Has(a, TERVO_QUIRK_XAUI_LOOPBACK)) {
     VekMaskedDebugPrint(kMask, "Setting external loopback for XAUI\n");
     VekMaskedDebugPrint(kMask, "Applied external loopback mode.\n");
     SetMode(handle, 4);
@@ -523,7 +527,7 @@ VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle) {
                           ((state >> 9) & 0x1F) == 4 ? "" : "NOT");
     }
     SetMode(handle, 4);
-  } else if (a->MacType == TERVO_MACTYPE_TA06_X) {
+  } else if (a->MacType == TERVO_MACTYPE_TA06) {
     VekMaskedDebugPrint(kMask, "Setting external loopback for Backplane\n");
     VekMaskedDebugPrint(kMask, "Applied external loopback mode.\n");
     SetMode(handle, 4);
@@ -647,12 +651,12 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     return VEK_SUCCESS;
   }
   TervoHw* hw = _VekTervoHw(handle);
-  if (DeviceIn(a, {0x15C2, 0x15C3, 0x15C4, 0x15C6, 0x15C7})) {
+  if (Ta07Kr(a) || Ta07SfpCage(a) || Ta07Sgmii(a)) {
     uint32_t value = 0;
     VekStatus status = VekReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4010), 0, &value);
-    // The transceiver sequences set bit 10 on 0x15C2/0x15C3/0x15C6/0x15C7
-    // and bit 11 on 0x15C4: either is the loopback.
-    if (status == VEK_SUCCESS && (value & (a->DeviceId == 0x15C4 ? 0x800u : 0x400u))) *mode = 3;
+    // The transceiver sequences set bit 10 on the KR and SGMII ports and
+    // bit 11 on the SFP cage: either is the loopback.
+    if (status == VEK_SUCCESS && (value & (Ta07SfpCage(a) ? 0x800u : 0x400u))) *mode = 3;
     return status;
   }
   if (hw->mac.fixed_link) return VEK_SUCCESS;
@@ -661,7 +665,7 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     if (a->MacType == TERVO_MACTYPE_TA01) {
       uint8_t value = 0;
       if (_VekTervoReadAnalogReg8(handle, 36, &value) == VEK_SUCCESS && (value & 0x1)) *mode = 3;
-    } else if (a->MacType == TERVO_MACTYPE_TA06_X && type == TERVO_PHY_KR) {
+    } else if (a->MacType == TERVO_MACTYPE_TA06 && type == TERVO_PHY_KR) {
       uint32_t value = 0;
       if (VekReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4E08), 0, &value) ==
               VEK_SUCCESS &&
@@ -680,7 +684,7 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
         page.Page(4);
         if (page.Read(134) & 0x2) *mode = 3;
       }
-      if (a->DeviceId == 0x10FB && ((Reg(handle, kAutoc2) >> 16) & 0x3) == 2) {
+      if (Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) && ((Reg(handle, kAutoc2) >> 16) & 0x3) == 2) {
         AnalogPage page(handle);
         if (!page.Ok()) return AnalogStatus(page.status);
         page.Page(7);

@@ -38,9 +38,9 @@ constexpr uint32_t kTrailerDeviceId = 644;
 AdapterStructure* Record(VekAdapterHandle handle) { return _VekHandleToStructurePtr(handle); }
 
 bool IsTa05(const AdapterStructure* a) { return a->MacType == TERVO_MACTYPE_TA05; }
-bool IsTa07(const AdapterStructure* a) { return a->MacType == TERVO_MACTYPE_TA06_A; }
+bool IsTa07(const AdapterStructure* a) { return a->MacType == TERVO_MACTYPE_TA07; }
 bool IsTa05OrLater(const AdapterStructure* a) {
-  return a->MacType >= TERVO_MACTYPE_TA05 && a->MacType <= TERVO_MACTYPE_TA06_A;
+  return a->MacType >= TERVO_MACTYPE_TA05 && a->MacType <= TERVO_MACTYPE_TA07;
 }
 
 // The module's pointer word, or false when it has none.

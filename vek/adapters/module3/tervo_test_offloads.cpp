@@ -232,7 +232,7 @@ VekStatus _VekTervoSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
     // A tunnelled packet: its kind in the data descriptor, the outer and
     // tunnel header lengths in the context.
     bool second = (k & kBit(11)) != 0;
-    if (adapter->MacType == TERVO_MACTYPE_TA06_A) {
+    if (adapter->MacType == TERVO_MACTYPE_TA07) {
       data[2] |= second ? 0x4010000u : 0x4000000u;
     } else {
       data[2] |= second ? 0x30000u : 0x20000u;

@@ -47,7 +47,7 @@ inline bool IsVf(const AdapterStructure* adapter) {
   return adapter->Vf.Marker == 1 || adapter->MacType == TERVO_MACTYPE_VF;
 }
 inline bool IsLaterGeneration(const AdapterStructure* adapter) {
-  return adapter->MacType >= TERVO_MACTYPE_TA02 && adapter->MacType <= TERVO_MACTYPE_TA06_A;
+  return adapter->MacType >= TERVO_MACTYPE_TA02 && adapter->MacType <= TERVO_MACTYPE_TA07;
 }
 inline bool IsRevision0(const AdapterStructure* adapter) {
   return adapter->MacType == TERVO_MACTYPE_TA01 && adapter->RevisionId == 0;

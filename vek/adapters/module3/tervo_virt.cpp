@@ -788,10 +788,10 @@ VekStatus _VekTervoRcvVirtualFunctionMail(VekAdapterHandle handle, void* message
 
 namespace {
 
-#define ROW(operation, fn) TERVO_SLOT_ROW(operation, nullptr, fn)
-#define EMPTY(operation) TERVO_SLOT_EMPTY(operation, nullptr)
+#define ROW(operation, fn) VEK_OPERATION_ROW(operation, nullptr, fn)
+#define EMPTY(operation) VEK_OPERATION_EMPTY(operation, nullptr)
 
-const TervoSlotRow kVirtRows[] = {
+const VekOperationRow kVirtRows[] = {
     ROW(InitializeAdapter, _VekTervoVirtInitializeAdapter),
     ROW(ReleaseAdapter, _VekTervoVirtReleaseAdapter),
     ROW(StartAdapter, _VekTervoVirtStartAdapter),
@@ -866,19 +866,13 @@ const TervoSlotRow kVirtRows[] = {
 
 }  // namespace
 
-const TervoSlotRow* const Global_TervoVirtSlotRows = kVirtRows;
-const size_t Global_TervoVirtSlotRowCount = sizeof(kVirtRows) / sizeof(kVirtRows[0]);
+const VekOperationRow* const Global_TervoVirtRows = kVirtRows;
+const size_t Global_TervoVirtRowCount = sizeof(kVirtRows) / sizeof(kVirtRows[0]);
 
 VekStatus _VekTervoVirtInitAdapterFunctions(VekAdapterHandle handle) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_PARAMETER;
-  TervoFillContext context = {};
-  context.Adapter = vf;
-  context.InitFlags = vf->InitFlags;
-  context.MacType = vf->MacType;
-  context.DeviceId = vf->DeviceId;
-  context.Revision = vf->RevisionId;
-  context.PciFunction = VEK_LOCATION_FUNCTION(vf->Location);
-  _VekTervoApplySlotRows(vf, &context, kVirtRows, Global_TervoVirtSlotRowCount);
+  VekFillContext context = _VekFillContextOf(vf, vf->InitFlags);
+  _VekApplyOperationRows(vf, &context, kVirtRows);
   return VEK_SUCCESS;
 }

@@ -86,17 +86,17 @@ TervoStatus tervo_init_shared_code(TervoHw* hw) {
     case TERVO_MAC_TA05:
       status = tervo_init_ops_Ta05(hw);
       break;
-    case TERVO_MAC_TA06_X:
+    case TERVO_MAC_TA06:
       status = tervo_init_ops_Ta06_x(hw);
       break;
-    case TERVO_MAC_TA06_A:
+    case TERVO_MAC_TA07:
       status = tervo_init_ops_Ta06_a(hw);
       break;
     case TERVO_MAC_TA02_VF:
     case TERVO_MAC_TA04_VF:
     case TERVO_MAC_TA05_VF:
-    case TERVO_MAC_TA06_X_VF:
-    case TERVO_MAC_TA06_A_VF:
+    case TERVO_MAC_TA06_VF:
+    case TERVO_MAC_TA07_VF:
       status = tervo_init_ops_vf(hw);
       break;
     default:

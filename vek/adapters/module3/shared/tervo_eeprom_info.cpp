@@ -254,8 +254,8 @@ void tervo_get_nvm_version(TervoHw* hw, TervoNvmVersion* version) {
       break;
     case TERVO_MAC_TA04:
     case TERVO_MAC_TA05:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A:
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07:
       if (ReadWord(hw, 0x18, &word) != TERVO_SUCCESS) word = 0xFFFF;
       version->nvm_major = static_cast<uint8_t>(word >> 12);
       version->nvm_minor = static_cast<uint16_t>((word >> 4) & 0xFF);

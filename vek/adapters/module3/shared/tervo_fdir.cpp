@@ -47,7 +47,7 @@ uint32_t Swap32(uint32_t v) {
 uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
 
 bool Ta05Family(TervoHw* hw) {
-  return hw->mac.type >= TERVO_MAC_TA05 && hw->mac.type <= TERVO_MAC_TA06_A;
+  return hw->mac.type >= TERVO_MAC_TA05 && hw->mac.type <= TERVO_MAC_TA07;
 }
 
 // The two words the hashes take every key bit's term from.

@@ -232,43 +232,16 @@ bool tervo_device_supports_autoneg_fc(TervoHw* hw) {
   bool supported = false;
   uint32_t media = hw->phy.media_type;
   if (IsFiber(media)) {
-    switch (hw->device_id) {
-      case 0x15C4:
-      case 0x15CA:
-      case 0x15CC:
-      case 0x15CE:
-        supported = false;
-        break;
-      default: {
-        uint32_t speed = 0;
-        bool up = false;
-        if (hw->mac.ops.check_link != nullptr) (void)hw->mac.ops.check_link(hw, &speed, &up, false);
-        supported = !up || speed == TERVO_LINK_SPEED_1GB_FULL;
-        break;
-      }
+    if (!tervo_device_has(hw->device_id, TERVO_QUIRK_NO_FIBER_FC_AUTONEG)) {
+      uint32_t speed = 0;
+      bool up = false;
+      if (hw->mac.ops.check_link != nullptr) (void)hw->mac.ops.check_link(hw, &speed, &up, false);
+      supported = !up || speed == TERVO_LINK_SPEED_1GB_FULL;
     }
   } else if (media == TERVO_MEDIA_COPPER) {
-    switch (hw->device_id) {
-      case 0x10FA:
-      case 0x1512:
-      case 0x151C:
-      case 0x1528:
-      case 0x155C:
-      case 0x1560:
-      case 0x1563:
-      case 0x15AD:
-      case 0x15C8:
-      case 0x15D1:
-      case 0x15E4:
-      case 0x15E5:
-        supported = true;
-        break;
-      default:
-        supported = false;
-        break;
-    }
+    supported = tervo_device_has(hw->device_id, TERVO_QUIRK_COPPER_FC_AUTONEG);
   } else if (media == TERVO_MEDIA_BACKPLANE) {
-    supported = hw->device_id != 0x15B0;
+    supported = !tervo_device_has(hw->device_id, TERVO_QUIRK_NO_BACKPLANE_FC_AUTONEG);
   }
   if (!supported)
     TERVO_DEBUG(kName, "Device %x does not support flow control autoneg\n", hw->device_id);

@@ -265,8 +265,7 @@ TervoStatus tervo_init_led_link_act_generic(TervoHw* hw) {
       return TERVO_SUCCESS;
     }
   }
-  hw->mac.led_link_act =
-      (hw->mac.type == TERVO_MAC_TA06_X || hw->mac.type == TERVO_MAC_TA06_A) ? 1 : 2;
+  hw->mac.led_link_act = (hw->mac.type == TERVO_MAC_TA06 || hw->mac.type == TERVO_MAC_TA07) ? 1 : 2;
   return TERVO_SUCCESS;
 }
 
@@ -284,8 +283,8 @@ TervoStatus tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* lin
         case TERVO_MAC_TA02:
           pin = 0x4;
           break;
-        case TERVO_MAC_TA06_X:
-        case TERVO_MAC_TA06_A:
+        case TERVO_MAC_TA06:
+        case TERVO_MAC_TA07:
           pin = 0x1;
           break;
         default:
@@ -342,8 +341,8 @@ TervoStatus tervo_check_mac_link_generic(TervoHw* hw, uint32_t* speed, bool* lin
                                                                         : TERVO_LINK_SPEED_100_FULL;
       break;
     default:
-      *speed = (hw->device_id == 0x15E4 || hw->device_id == 0x15E5) ? TERVO_LINK_SPEED_10_FULL
-                                                                    : TERVO_LINK_SPEED_UNKNOWN;
+      *speed = tervo_device_has(hw->device_id, TERVO_QUIRK_FIRMWARE_PHY) ? TERVO_LINK_SPEED_10_FULL
+                                                                         : TERVO_LINK_SPEED_UNKNOWN;
       break;
   }
   return TERVO_SUCCESS;

@@ -84,11 +84,11 @@ typedef int32_t TervoStatus VEK_MUST_CHECK_TYPE;
 #define TERVO_MAC_TA04 4
 #define TERVO_MAC_TA04_VF 5
 #define TERVO_MAC_TA05 6
-#define TERVO_MAC_TA06_X 7
-#define TERVO_MAC_TA06_A 8  // the ta07 parts
+#define TERVO_MAC_TA06 7  // the x variant of ta06 (the ta08 adapters)
+#define TERVO_MAC_TA07 8  // the a variant of ta06 (the ta09 adapters)
 #define TERVO_MAC_TA05_VF 9
-#define TERVO_MAC_TA06_X_VF 10
-#define TERVO_MAC_TA06_A_VF 11
+#define TERVO_MAC_TA06_VF 10
+#define TERVO_MAC_TA07_VF 11
 #define TERVO_MAC_TYPE_LAST 11
 
 // Module 3's MacType values.
@@ -96,8 +96,8 @@ typedef int32_t TervoStatus VEK_MUST_CHECK_TYPE;
 #define TERVO_MACTYPE_TA02 0x30002ull
 #define TERVO_MACTYPE_TA04 0x30003ull
 #define TERVO_MACTYPE_TA05 0x30004ull
-#define TERVO_MACTYPE_TA06_X 0x30005ull
-#define TERVO_MACTYPE_TA06_A 0x30006ull
+#define TERVO_MACTYPE_TA06 0x30005ull
+#define TERVO_MACTYPE_TA07 0x30006ull
 #define TERVO_MACTYPE_VF 0x30064ull
 
 // Media types (phy.media_type).
@@ -227,16 +227,65 @@ typedef uint32_t TervoMacRegisterTable[TERVO_MAC_REGISTER_COUNT];
 extern const TervoMacRegisterTable Global_TervoRegistersA;  // ta01, ta02
 extern const TervoMacRegisterTable Global_TervoRegistersB;  // ta04
 extern const TervoMacRegisterTable Global_TervoRegistersC;  // ta05
-extern const TervoMacRegisterTable Global_TervoRegistersD;  // ta06 x (equal to C)
-extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta06 a
+extern const TervoMacRegisterTable Global_TervoRegistersD;  // ta06 (equal to C)
+extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta07
 
-// One row of the device-id table: a device id and its shared-code MAC type.
-struct TervoDeviceRow {
+// Quirks of single boards, flags of their rows in the device list.
+#define TERVO_QUIRK_FIXED_LINK 0x1u                  // a fixed link, nothing negotiated
+#define TERVO_QUIRK_BYPASS 0x2u                      // a bypass controller beside the ports
+#define TERVO_QUIRK_MULTISPEED_FIBER 0x4u            // a multispeed fiber port
+#define TERVO_QUIRK_SHARED_I2C 0x8u                  // the cage's I2C bus is arbitrated
+#define TERVO_QUIRK_PHY_FLASH 0x10u                  // a 10GBASE-T PHY with a flash of its own
+#define TERVO_QUIRK_ONE_GIG_T 0x20u                  // a gigabit copper PHY
+#define TERVO_QUIRK_FIRMWARE_PHY 0x40u               // a PHY the firmware drives
+#define TERVO_QUIRK_SGMII 0x80u                      // a gigabit SGMII backplane port
+#define TERVO_QUIRK_I2C_RETIMER 0x100u               // a retimer with an EEPROM, reached over I2C
+#define TERVO_QUIRK_MDIO_RETIMER 0x200u              // a retimer with an EEPROM, reached over MDIO
+#define TERVO_QUIRK_HOST_PHY_ACCESS 0x400u           // PHY registers through the host interface
+#define TERVO_QUIRK_TA07_SFP_LINK 0x800u             // a fiber port with the ta07 SFP link set-up
+#define TERVO_QUIRK_NO_FIBER_FC_AUTONEG 0x1000u      // fiber that never negotiates flow control
+#define TERVO_QUIRK_COPPER_FC_AUTONEG 0x2000u        // copper that negotiates flow control
+#define TERVO_QUIRK_NO_BACKPLANE_FC_AUTONEG 0x4000u  // backplane that does not
+#define TERVO_QUIRK_ANVM 0x8000u                     // the adapter family's ANVM
+#define TERVO_QUIRK_KR_PHY 0x10000u                  // a KR backplane port of the internal PHY
+#define TERVO_QUIRK_KR_EEE 0x20000u                  // a KR port whose EEE the side band switches
+#define TERVO_QUIRK_KR_FC_AUTONEG 0x40000u        // a KR port that negotiates flow control itself
+#define TERVO_QUIRK_ONE_GIG_KR 0x80000u           // a KR port at one gigabit only
+#define TERVO_QUIRK_KX4_PHY 0x100000u             // a KX4 backplane port
+#define TERVO_QUIRK_INTERNAL_PHY 0x200000u        // the internal PHY, no link set-up of its own
+#define TERVO_QUIRK_SFP_MODULE 0x400000u          // an SFP cage without a retimer
+#define TERVO_QUIRK_MDIO_SPEED_CLEARED 0x800000u  // bit 16 of 0x4240 cleared at set-up
+#define TERVO_QUIRK_PHY_OVERTEMP 0x1000000u       // the copper PHY reports an over-temperature
+#define TERVO_QUIRK_NO_DA_COPPER 0x2000000u       // direct-attach copper modules are refused
+#define TERVO_QUIRK_LINK_READY_CHECK 0x4000000u   // a link counts once the PHY says it is ready
+#define TERVO_QUIRK_LAN_PORT_IS_FUNCTION 0x8000000u  // the LAN port is the PCI function
+#define TERVO_QUIRK_SFI_ANALOG_LOOPBACK 0x10000000u  // SFI loopback in the analog pages
+#define TERVO_QUIRK_XAUI_LOOPBACK 0x20000000u        // external loopback through XAUI
+#define TERVO_QUIRK_LED1_IDENTIFY 0x40000000u        // LED 1 is the one the identification blinks
+#define TERVO_QUIRK_INSTANCE_IN_NVM 0x80000000u      // the port's instance id is in NVM word 0x45
+
+// One device of the family's device list (tervo_devices.inc), from which
+// the recognition, the branding table, the media choice and the quirks are
+// made.
+struct TervoDevice {
   uint16_t DeviceId;
-  uint8_t MacType;
+  uint8_t MacType;    // shared-code MAC type; TERVO_MAC_UNKNOWN: branded, not driven
+  uint8_t Media;      // what the generation's media switch gives for the id
+  uint32_t Layer;     // the physical layer the id fixes (ta01), 0 for none
+  uint32_t MngIfSel;  // the expected manageability interface selection, 0 for none
+  uint32_t Quirks;    // TERVO_QUIRK_*
+  const char* Brand;
+  const char* Family;
 };
-#define TERVO_DEVICE_ROWS 73
-extern const TervoDeviceRow Global_TervoDeviceTable[TERVO_DEVICE_ROWS];
+extern const TervoDevice Global_TervoDevices[];
+extern const size_t Global_TervoDeviceCount;
+// The device's row, NULL for an id the list does not hold.
+const TervoDevice* tervo_find_device(uint16_t deviceId);
+// Whether the device's row carries the quirk (no for an unlisted id).
+bool tervo_device_has(uint16_t deviceId, uint32_t quirk);
+// The media the row gives when the id is one of the MAC types first..last,
+// else TERVO_MEDIA_UNKNOWN.
+uint32_t tervo_device_media(uint16_t deviceId, uint32_t first, uint32_t last);
 
 /* ------------------------------------------------------------------------ */
 /* The record and its tables                                                */

@@ -34,8 +34,8 @@ TervoStatus tervo_start_hw_generic(TervoHw* hw) {
   }
   switch (hw->mac.type) {
     case TERVO_MAC_TA02:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A: {
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07: {
       uint16_t caps = 0;
       if (hw->mac.ops.get_device_caps != nullptr) (void)hw->mac.ops.get_device_caps(hw, &caps);
       hw->link_check = (caps & 0x80) == 0 ? 1 : 0;
@@ -153,7 +153,7 @@ void tervo_set_lan_id_multi_port_pcie(TervoHw* hw) {
   hw->bus.func = static_cast<uint16_t>((status & TERVO_STATUS_LAN_ID) >> 2);
   hw->bus.lan_id = static_cast<uint8_t>(hw->bus.func);
   if (tervo_read_reg(hw, TERVO_MVALS(hw, TERVO_MNG_STAT)) & 0x40000000) hw->bus.func ^= 0x1;
-  if (hw->device_id == 0x15CE) {
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_INSTANCE_IN_NVM)) {
     uint16_t word = 0;
     if (hw->eeprom.ops.read != nullptr) (void)hw->eeprom.ops.read(hw, 0x45, &word);
     hw->bus.instance_id = (word >> 4) & 0x1;
@@ -365,8 +365,8 @@ uint16_t tervo_get_pcie_msix_count_generic(TervoHw* hw) {
     case TERVO_MAC_TA02:
     case TERVO_MAC_TA04:
     case TERVO_MAC_TA05:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A:
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07:
       offset = 0x72;
       cap = 64;
       break;

@@ -156,8 +156,8 @@ TervoStatus tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
   switch (hw->mac.type) {
     case TERVO_MAC_TA04:
     case TERVO_MAC_TA05:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A:
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07:
       events = tervo_read_reg(hw, kPfResets + 4 * index);
       break;
     case TERVO_MAC_TA02:

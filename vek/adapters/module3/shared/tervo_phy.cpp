@@ -349,7 +349,7 @@ TervoStatus tervo_get_copper_link_capabilities_generic(TervoHw* hw, uint32_t* sp
       if (ability & 0x20) speeds |= TERVO_LINK_SPEED_100_FULL;
       if (hw->mac.type == TERVO_MAC_TA05)
         speeds |= TERVO_LINK_SPEED_2_5GB_FULL | TERVO_LINK_SPEED_5GB_FULL;
-      if (hw->mac.type == TERVO_MAC_TA06_X || hw->mac.type == TERVO_MAC_TA06_A)
+      if (hw->mac.type == TERVO_MAC_TA06 || hw->mac.type == TERVO_MAC_TA07)
         speeds &= ~TERVO_LINK_SPEED_100_FULL;
       hw->phy.speeds_supported = speeds;
     }
@@ -465,7 +465,7 @@ TervoStatus tervo_get_phy_firmware_version_tnx(TervoHw* hw, uint16_t* version) {
 TervoStatus tervo_tn_check_overtemp(TervoHw* hw) {
   static const char* const kName = "tervo_tn_check_overtemp";
   TERVO_ENTER(kName);
-  if (hw->device_id != 0x151C) return TERVO_SUCCESS;
+  if (!tervo_device_has(hw->device_id, TERVO_QUIRK_PHY_OVERTEMP)) return TERVO_SUCCESS;
   uint16_t value = 0;
   (void)ReadReg(hw, 0x9005, TERVO_MDIO_PMA_PMD_DEV, &value);
   if (value & 0x8) {

@@ -12,17 +12,20 @@ uint32_t tervo_media_type_now(TervoHw* hw) { return tervo_get_media_type(hw); }
 
 namespace {
 
-bool DeviceIs(TervoHw* hw, uint16_t a) { return hw->device_id == a; }
-bool DeviceIn(TervoHw* hw, uint16_t a, uint16_t b) {
-  return hw->device_id == a || hw->device_id == b;
+bool Has(TervoHw* hw, uint32_t quirk) { return tervo_device_has(hw->device_id, quirk); }
+// The fixed-link flag of a generation's own devices: the set-up of an older
+// generation, which a later one runs first, leaves the later one's alone.
+void SetFixedLink(TervoHw* hw, uint32_t first, uint32_t last) {
+  if (hw->mac.type >= first && hw->mac.type <= last && Has(hw, TERVO_QUIRK_FIXED_LINK))
+    hw->mac.fixed_link = 1;
 }
 
-bool When0x15AE(TervoHw* hw) { return DeviceIs(hw, 0x15AE); }
-bool When0x15ADOr0x15C8(TervoHw* hw) { return DeviceIn(hw, 0x15AD, 0x15C8); }
-bool When0x15E4Or0x15E5(TervoHw* hw) { return DeviceIn(hw, 0x15E4, 0x15E5); }
-bool WhenNot0x15E4Or0x15E5(TervoHw* hw) { return !DeviceIn(hw, 0x15E4, 0x15E5); }
-bool When0x15C6Or0x15C7(TervoHw* hw) { return DeviceIn(hw, 0x15C6, 0x15C7); }
-bool WhenNot0x15C6Or0x15C7(TervoHw* hw) { return !DeviceIn(hw, 0x15C6, 0x15C7); }
+bool WhenOneGigT(TervoHw* hw) { return Has(hw, TERVO_QUIRK_ONE_GIG_T); }
+bool WhenPhyFlash(TervoHw* hw) { return Has(hw, TERVO_QUIRK_PHY_FLASH); }
+bool WhenFirmwarePhy(TervoHw* hw) { return Has(hw, TERVO_QUIRK_FIRMWARE_PHY); }
+bool WhenNotFirmwarePhy(TervoHw* hw) { return !WhenFirmwarePhy(hw); }
+bool WhenSgmiiPort(TervoHw* hw) { return Has(hw, TERVO_QUIRK_SGMII); }
+bool WhenNotSgmiiPort(TervoHw* hw) { return !WhenSgmiiPort(hw); }
 bool WhenCopperNow(TervoHw* hw) { return tervo_media_type_now(hw) == TERVO_MEDIA_COPPER; }
 bool WhenNotCopperNow(TervoHw* hw) { return tervo_media_type_now(hw) != TERVO_MEDIA_COPPER; }
 bool WhenFiberNow(TervoHw* hw) { return tervo_media_type_now(hw) == TERVO_MEDIA_FIBER; }
@@ -323,7 +326,7 @@ void tervo_init_mac_link_ops_ta02(TervoHw* hw) {
 
 TervoStatus tervo_init_phy_ops_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_init_phy_ops_ta02");
-  if (hw->device_id == 0x1558) {
+  if (Has(hw, TERVO_QUIRK_SHARED_I2C)) {
     hw->phy.qsfp_shared_i2c_bus = 1;
     uint32_t esdp = tervo_read_reg(hw, TERVO_ESDP);
     esdp |= 0x100;
@@ -352,7 +355,7 @@ TervoStatus tervo_init_ops_ta02(TervoHw* hw) {
   tervo_init_mac_link_ops_ta02(hw);
   SetSizes(hw, 128, 512, 128, 128);
   hw->mac.rar_highwater = 1;
-  if (hw->device_id == 0xF0C4) hw->mac.fixed_link = 1;
+  SetFixedLink(hw, TERVO_MAC_TA02, TERVO_MAC_TA02);
   SetFirmwareModeFlag(hw);
   return status;
 }
@@ -425,7 +428,7 @@ TervoStatus tervo_init_ops_Ta04(TervoHw* hw) {
   TervoStatus status = tervo_init_phy_ops_generic(hw);
   TervoStatus generic = tervo_init_ops_generic(hw);
   if (status == TERVO_SUCCESS) status = generic;
-  if (hw->device_id == 0xF0C2) hw->mac.fixed_link = 1;
+  SetFixedLink(hw, TERVO_MAC_TA04, TERVO_MAC_TA04);
   TERVO_APPLY(hw, kTa04Rows);
   tervo_apply_ops_list(hw, Global_TervoBypassRows);
   SetSizes(hw, 128, 384, 128, 128);
@@ -463,10 +466,10 @@ const TervoOpsRow kTa05Rows[] = {
     TERVO_EEPROM_ROW(read_buffer, nullptr, tervo_read_ee_hostif_buffer_Ta05),
     TERVO_EEPROM_ROW(write, nullptr, tervo_write_ee_hostif_Ta05),
     TERVO_EEPROM_ROW(write_buffer, nullptr, tervo_write_ee_hostif_buffer_Ta05),
-    TERVO_MAC_ROW(led_on, When0x15AE, tervo_led_on_t_Ta06_x_1g_t),
-    TERVO_MAC_ROW(led_off, When0x15AE, tervo_led_off_t_Ta06_x_1g_t),
-    TERVO_MAC_ROW(led_on, When0x15ADOr0x15C8, tervo_led_on_t_Ta06),
-    TERVO_MAC_ROW(led_off, When0x15ADOr0x15C8, tervo_led_off_t_Ta06),
+    TERVO_MAC_ROW(led_on, WhenOneGigT, tervo_led_on_t_Ta06_x_1g_t),
+    TERVO_MAC_ROW(led_off, WhenOneGigT, tervo_led_off_t_Ta06_x_1g_t),
+    TERVO_MAC_ROW(led_on, WhenPhyFlash, tervo_led_on_t_Ta06),
+    TERVO_MAC_ROW(led_off, WhenPhyFlash, tervo_led_off_t_Ta06),
 };
 
 }  // namespace
@@ -474,7 +477,7 @@ const TervoOpsRow kTa05Rows[] = {
 TervoStatus tervo_init_ops_Ta05(TervoHw* hw) {
   TERVO_ENTER("tervo_init_ops_Ta05");
   int32_t status = tervo_init_ops_Ta04(hw);
-  if (hw->device_id == 0xF0C6) hw->mac.fixed_link = 1;
+  SetFixedLink(hw, TERVO_MAC_TA05, TERVO_MAC_TA05);
   TERVO_APPLY(hw, kTa05Rows);
   return status;
 }
@@ -510,13 +513,13 @@ const TervoOpsRow kTa06Rows[] = {
     // The media type below is the one get_media_type just installed gives.
     TERVO_MAC_ROW(setup_fc, WhenCopperNow, tervo_setup_fc_generic),
     TERVO_MAC_ROW(setup_fc, WhenNotCopperNow, tervo_setup_fc_Ta06),
-    TERVO_PHY_ROW(identify, When0x15E4Or0x15E5, tervo_identify_phy_fw),
-    TERVO_MAC_EMPTY(setup_fc, When0x15E4Or0x15E5),
-    TERVO_PHY_EMPTY(set_phy_power, When0x15E4Or0x15E5),
-    TERVO_PHY_EMPTY(get_firmware_version, When0x15E4Or0x15E5),
-    TERVO_PHY_ROW(identify, WhenNot0x15E4Or0x15E5, tervo_identify_phy_ta06),
-    TERVO_MAC_EMPTY(setup_fc, When0x15AE),
-    TERVO_PHY_EMPTY(set_phy_power, When0x15AE),
+    TERVO_PHY_ROW(identify, WhenFirmwarePhy, tervo_identify_phy_fw),
+    TERVO_MAC_EMPTY(setup_fc, WhenFirmwarePhy),
+    TERVO_PHY_EMPTY(set_phy_power, WhenFirmwarePhy),
+    TERVO_PHY_EMPTY(get_firmware_version, WhenFirmwarePhy),
+    TERVO_PHY_ROW(identify, WhenNotFirmwarePhy, tervo_identify_phy_ta06),
+    TERVO_MAC_EMPTY(setup_fc, WhenOneGigT),
+    TERVO_PHY_EMPTY(set_phy_power, WhenOneGigT),
     TERVO_PHY_EMPTY(set_phy_power, WhenNotCopperNow),
     TERVO_EEPROM_ROW(init_params, nullptr, tervo_init_eeprom_params_Ta04),
     TERVO_EEPROM_ROW(read, nullptr, tervo_read_ee_hostif_Ta05),
@@ -537,18 +540,18 @@ const TervoOpsRow kTa06xRows[] = {
     TERVO_LINK_ROW(read_link_unlocked, nullptr, tervo_read_i2c_combined_generic_unlocked),
     TERVO_LINK_ROW(write_link, nullptr, tervo_write_i2c_combined_generic),
     TERVO_LINK_ROW(write_link_unlocked, nullptr, tervo_write_i2c_combined_generic_unlocked),
-    TERVO_MAC_EMPTY(setup_fc, When0x15AE),
-    TERVO_MAC_EMPTY(setup_eee, When0x15AE),
-    TERVO_MAC_EMPTY(init_led_link_act, When0x15AE),
+    TERVO_MAC_EMPTY(setup_fc, WhenOneGigT),
+    TERVO_MAC_EMPTY(setup_eee, WhenOneGigT),
+    TERVO_MAC_EMPTY(init_led_link_act, WhenOneGigT),
 };
 
-bool WhenSgmiiFw(TervoHw* hw) { return When0x15E4Or0x15E5(hw); }
+bool WhenSgmiiFw(TervoHw* hw) { return WhenFirmwarePhy(hw); }
 
 const TervoOpsRow kTa06aRows[] = {
-    TERVO_MAC_ROW(read_ryvel_sb_reg, WhenNot0x15C6Or0x15C7, tervo_read_ryvel_sb_reg_ta07),
-    TERVO_MAC_ROW(write_ryvel_sb_reg, WhenNot0x15C6Or0x15C7, tervo_write_ryvel_sb_reg_ta07),
-    TERVO_MAC_ROW(read_ryvel_sb_reg, When0x15C6Or0x15C7, tervo_read_ryvel_sb_reg_ta05),
-    TERVO_MAC_ROW(write_ryvel_sb_reg, When0x15C6Or0x15C7, tervo_write_ryvel_sb_reg_ta05),
+    TERVO_MAC_ROW(read_ryvel_sb_reg, WhenNotSgmiiPort, tervo_read_ryvel_sb_reg_ta07),
+    TERVO_MAC_ROW(write_ryvel_sb_reg, WhenNotSgmiiPort, tervo_write_ryvel_sb_reg_ta07),
+    TERVO_MAC_ROW(read_ryvel_sb_reg, WhenSgmiiPort, tervo_read_ryvel_sb_reg_ta05),
+    TERVO_MAC_ROW(write_ryvel_sb_reg, WhenSgmiiPort, tervo_write_ryvel_sb_reg_ta05),
     TERVO_MAC_ROW(acquire_swfw_sync, nullptr, tervo_acquire_swfw_sync_Ta07),
     TERVO_MAC_ROW(release_swfw_sync, nullptr, tervo_release_swfw_sync_Ta07),
     TERVO_MAC_EMPTY(setup_fc, WhenFiberNow),
@@ -568,7 +571,7 @@ TervoStatus tervo_init_ops_Ta06(TervoHw* hw) {
   TERVO_APPLY(hw, kTa06Rows);
   hw->mac.thermal_sensor_enabled = 0;
   hw->bus.type = TERVO_BUS_TYPE_INTERNAL;
-  if (hw->device_id == 0xF0C7 || hw->device_id == 0xF0C9) hw->mac.fixed_link = 1;
+  SetFixedLink(hw, TERVO_MAC_TA06, TERVO_MAC_TA07);
   return status;
 }
 
@@ -604,7 +607,7 @@ bool WhenInternal(TervoHw* hw) { return WhenPhyType(hw, TERVO_PHY_INTERNAL); }
 bool WhenKrKx4OrInternal(TervoHw* hw) { return WhenKr(hw) || WhenKx4(hw) || WhenInternal(hw); }
 bool WhenExt10gt(TervoHw* hw) { return WhenPhyType(hw, TERVO_PHY_EXT_10GT); }
 bool WhenExt10gtLplu(TervoHw* hw) {
-  return WhenExt10gt(hw) && hw->mac.type == TERVO_MAC_TA06_X &&
+  return WhenExt10gt(hw) && hw->mac.type == TERVO_MAC_TA06 &&
          (tervo_read_reg(hw, 0x11158) & 0xC0) == 0;
 }
 bool WhenExt1gt(TervoHw* hw) { return WhenPhyType(hw, TERVO_PHY_EXT_1G_T); }
@@ -613,22 +616,24 @@ bool WhenFwPhy(TervoHw* hw) { return WhenPhyType(hw, TERVO_PHY_FW); }
 bool WhenSfpPresent(TervoHw* hw) {
   return hw->phy.sfp_type != TERVO_SFP_UNKNOWN && hw->phy.sfp_type != TERVO_SFP_NOT_PRESENT;
 }
-bool When0x15AC(TervoHw* hw) { return DeviceIs(hw, 0x15AC); }
-bool When0x15C8Or0x15CE(TervoHw* hw) { return DeviceIn(hw, 0x15C8, 0x15CE); }
+bool WhenI2cRetimer(TervoHw* hw) { return Has(hw, TERVO_QUIRK_I2C_RETIMER); }
+bool WhenHostPhyRegisters(TervoHw* hw) {
+  return Has(hw, TERVO_QUIRK_HOST_PHY_ACCESS) && !WhenFirmwarePhy(hw);
+}
 
 const TervoOpsRow kTa06PhyFiberRows[] = {
     TERVO_PHY_ROW(identify_module, nullptr, tervo_identify_sfp_module_Ta06),
 };
 const TervoOpsRow kTa06PhyDeviceRows[] = {
-    TERVO_PHY_ROW(read_reg_mdi, When0x15AE, tervo_read_phy_reg_mdi_22),
-    TERVO_PHY_ROW(write_reg_mdi, When0x15AE, tervo_write_phy_reg_mdi_22),
-    TERVO_PHY_ROW(read_reg, When0x15C8Or0x15CE, tervo_read_phy_reg_ta07),
-    TERVO_PHY_ROW(write_reg, When0x15C8Or0x15CE, tervo_write_phy_reg_ta07),
-    TERVO_PHY_ROW(read_reg_mdi, When0x15E4Or0x15E5, tervo_read_phy_reg_mdi_22),
-    TERVO_PHY_ROW(write_reg_mdi, When0x15E4Or0x15E5, tervo_write_phy_reg_mdi_22),
-    TERVO_PHY_ROW(read_reg, When0x15E4Or0x15E5, tervo_read_phy_reg_ta07),
-    TERVO_PHY_ROW(write_reg, When0x15E4Or0x15E5, tervo_write_phy_reg_ta07),
-    TERVO_PHY_ROW(check_overtemp, When0x15E4Or0x15E5, tervo_check_overtemp_fw),
+    TERVO_PHY_ROW(read_reg_mdi, WhenOneGigT, tervo_read_phy_reg_mdi_22),
+    TERVO_PHY_ROW(write_reg_mdi, WhenOneGigT, tervo_write_phy_reg_mdi_22),
+    TERVO_PHY_ROW(read_reg, WhenHostPhyRegisters, tervo_read_phy_reg_ta07),
+    TERVO_PHY_ROW(write_reg, WhenHostPhyRegisters, tervo_write_phy_reg_ta07),
+    TERVO_PHY_ROW(read_reg_mdi, WhenFirmwarePhy, tervo_read_phy_reg_mdi_22),
+    TERVO_PHY_ROW(write_reg_mdi, WhenFirmwarePhy, tervo_write_phy_reg_mdi_22),
+    TERVO_PHY_ROW(read_reg, WhenFirmwarePhy, tervo_read_phy_reg_ta07),
+    TERVO_PHY_ROW(write_reg, WhenFirmwarePhy, tervo_write_phy_reg_ta07),
+    TERVO_PHY_ROW(check_overtemp, WhenFirmwarePhy, tervo_check_overtemp_fw),
 };
 const TervoOpsRow kTa06PhyTypeRows[] = {
     TERVO_PHY_ROW(setup_link, WhenKr, tervo_setup_kr_ta06),
@@ -649,28 +654,28 @@ const TervoOpsRow kTa06PhyTypeRows[] = {
 
 bool WhenCopper(TervoHw* hw) { return hw->phy.media_type == TERVO_MEDIA_COPPER; }
 bool WhenCopperSgmiiFw(TervoHw* hw) {
-  return WhenCopper(hw) && hw->mac.type == TERVO_MAC_TA06_A && When0x15E4Or0x15E5(hw);
+  return WhenCopper(hw) && hw->mac.type == TERVO_MAC_TA07 && WhenFirmwarePhy(hw);
 }
-bool WhenCopperOtherTa06a(TervoHw* hw) {
-  return WhenCopper(hw) && !When0x15AE(hw) && hw->mac.type == TERVO_MAC_TA06_A &&
-         !When0x15E4Or0x15E5(hw);
+bool WhenCopperOtherTa07(TervoHw* hw) {
+  return WhenCopper(hw) && !WhenOneGigT(hw) && hw->mac.type == TERVO_MAC_TA07 &&
+         !WhenFirmwarePhy(hw);
 }
-bool WhenCopperNotTa06a(TervoHw* hw) {
-  return WhenCopper(hw) && !When0x15AE(hw) && hw->mac.type != TERVO_MAC_TA06_A;
+bool WhenCopperNotTa07(TervoHw* hw) {
+  return WhenCopper(hw) && !WhenOneGigT(hw) && hw->mac.type != TERVO_MAC_TA07;
 }
 bool WhenBackplaneSgmii(TervoHw* hw) {
-  return hw->phy.media_type == TERVO_MEDIA_BACKPLANE && When0x15C6Or0x15C7(hw);
+  return hw->phy.media_type == TERVO_MEDIA_BACKPLANE && WhenSgmiiPort(hw);
 }
 bool WhenFiber(TervoHw* hw) { return hw->phy.media_type == TERVO_MEDIA_FIBER; }
-bool WhenFiberTa07(TervoHw* hw) { return WhenFiber(hw) && DeviceIn(hw, 0x15C4, 0x15CE); }
-bool WhenFiberTa06(TervoHw* hw) { return WhenFiber(hw) && !DeviceIn(hw, 0x15C4, 0x15CE); }
+bool WhenFiberTa07(TervoHw* hw) { return WhenFiber(hw) && Has(hw, TERVO_QUIRK_TA07_SFP_LINK); }
+bool WhenFiberTa06(TervoHw* hw) { return WhenFiber(hw) && !Has(hw, TERVO_QUIRK_TA07_SFP_LINK); }
 
 const TervoOpsRow kTa06MacLinkRows[] = {
     TERVO_MAC_ROW(setup_link, WhenCopperSgmiiFw, tervo_setup_sgmii_fw),
     TERVO_MAC_ROW(check_link, WhenCopperSgmiiFw, tervo_check_mac_link_generic),
-    TERVO_MAC_ROW(setup_link, WhenCopperOtherTa06a, tervo_setup_mac_link_t_Ta06),
-    TERVO_MAC_ROW(setup_link, WhenCopperNotTa06a, tervo_setup_mac_link_t_Ta06),
-    TERVO_MAC_ROW(check_link, WhenCopperNotTa06a, tervo_check_link_t_Ta06),
+    TERVO_MAC_ROW(setup_link, WhenCopperOtherTa07, tervo_setup_mac_link_t_Ta06),
+    TERVO_MAC_ROW(setup_link, WhenCopperNotTa07, tervo_setup_mac_link_t_Ta06),
+    TERVO_MAC_ROW(check_link, WhenCopperNotTa07, tervo_check_link_t_Ta06),
     TERVO_MAC_ROW(setup_link, WhenBackplaneSgmii, tervo_setup_sgmii),
     TERVO_MAC_EMPTY(disable_tx_laser, WhenFiber),
     TERVO_MAC_EMPTY(enable_tx_laser, WhenFiber),
@@ -699,9 +704,9 @@ TervoStatus tervo_init_phy_ops_Ta06(TervoHw* hw) {
     tervo_setup_mux_ctl(hw);
     TERVO_APPLY(hw, kTa06PhyFiberRows);
   }
-  if (When0x15AC(hw)) hw->phy.phy_semaphore_mask = TERVO_GSSR_SHARED_I2C_SM;
+  if (WhenI2cRetimer(hw)) hw->phy.phy_semaphore_mask = TERVO_GSSR_SHARED_I2C_SM;
   TERVO_APPLY(hw, kTa06PhyDeviceRows);
-  if (When0x15C8Or0x15CE(hw) || When0x15E4Or0x15E5(hw))
+  if (Has(hw, TERVO_QUIRK_HOST_PHY_ACCESS))
     hw->phy.phy_semaphore_mask |= hw->bus.lan_id != 0 ? TERVO_GSSR_PHY1_SM : TERVO_GSSR_PHY0_SM;
   int32_t status = tervo_identify_phy(hw);
   tervo_init_mac_link_ops_Ta06(hw);
@@ -740,8 +745,8 @@ void tervo_init_mbx_params_pf(TervoHw* hw) {
     case TERVO_MAC_TA02:
     case TERVO_MAC_TA04:
     case TERVO_MAC_TA05:
-    case TERVO_MAC_TA06_X:
-    case TERVO_MAC_TA06_A:
+    case TERVO_MAC_TA06:
+    case TERVO_MAC_TA07:
       break;
     default:
       return;

@@ -263,7 +263,8 @@ TervoStatus tervo_get_sfp_init_sequence_offsets(TervoHw* hw, uint16_t* listOffse
   uint32_t sfp = hw->phy.sfp_type;
   if (sfp == TERVO_SFP_UNKNOWN) return TERVO_ERR_SFP_NOT_SUPPORTED;
   if (sfp == TERVO_SFP_NOT_PRESENT) return TERVO_ERR_SFP_NOT_PRESENT;
-  if (hw->device_id == 0x10E1 && sfp == TERVO_SFP_DA_CU) return TERVO_ERR_SFP_NOT_SUPPORTED;
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_NO_DA_COPPER) && sfp == TERVO_SFP_DA_CU)
+    return TERVO_ERR_SFP_NOT_SUPPORTED;
   uint16_t id = static_cast<uint16_t>(sfp);
   switch (sfp) {
     case TERVO_SFP_DA_ACT_CORE0:

@@ -74,26 +74,7 @@ uint32_t tervo_get_media_type_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_get_media_type_ta01");
   if (hw->phy.type == TERVO_PHY_TNX || hw->phy.type == TERVO_PHY_COPPER_OTHER)
     return TERVO_MEDIA_COPPER;
-  switch (hw->device_id) {
-    case 0x10B6:
-    case 0x1508:
-      return TERVO_MEDIA_BACKPLANE;
-    case 0x10C6:
-    case 0x10C7:
-    case 0x10DB:
-    case 0x10E1:
-    case 0x10F1:
-    case 0x10F4:
-      return TERVO_MEDIA_FIBER;
-    case 0x10C8:
-    case 0x150B:
-      return TERVO_MEDIA_COPPER;
-    case 0x10DD:
-    case 0x10EC:
-      return TERVO_MEDIA_FIBER_CX4;
-    default:
-      return TERVO_MEDIA_UNKNOWN;
-  }
+  return tervo_device_media(hw->device_id, TERVO_MAC_TA01, TERVO_MAC_TA01);
 }
 
 uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw) {
@@ -152,21 +133,8 @@ uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw) {
         break;
     }
   }
-  switch (hw->device_id) {
-    case 0x10C6:
-    case 0x10C7:
-    case 0x10E1:
-      layer = 0x40;
-      break;
-    case 0x10F1:
-      layer = 0x8;
-      break;
-    case 0x10F4:
-      layer = 0x10;
-      break;
-    default:
-      break;
-  }
+  const TervoDevice* row = tervo_find_device(hw->device_id);
+  if (row != nullptr && row->Layer != 0) layer = row->Layer;
   return layer;
 }
 
@@ -395,7 +363,7 @@ TervoStatus tervo_setup_copper_link_ta01(TervoHw* hw, uint32_t speed, bool waitF
 TervoStatus tervo_validate_link_ready(TervoHw* hw) {
   static const char* const kName = "tervo_validate_link_ready";
   TERVO_ENTER(kName);
-  if (hw->device_id != 0x150B) return TERVO_SUCCESS;
+  if (!tervo_device_has(hw->device_id, TERVO_QUIRK_LINK_READY_CHECK)) return TERVO_SUCCESS;
   for (int i = 0; i < 50; ++i) {
     uint16_t status = 0;
     (void)tervo_read_phy_reg(hw, 1, TERVO_MDIO_AUTO_NEG_DEV, &status);
@@ -440,7 +408,8 @@ TervoStatus tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp
   }
   if (links == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
   *speed = (links & kLinksSpeed10g) ? TERVO_LINK_SPEED_10GB_FULL : TERVO_LINK_SPEED_1GB_FULL;
-  if (hw->device_id == 0x150B && *linkUp && tervo_validate_link_ready(hw) != TERVO_SUCCESS)
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_LINK_READY_CHECK) && *linkUp &&
+      tervo_validate_link_ready(hw) != TERVO_SUCCESS)
     *linkUp = false;
   return TERVO_SUCCESS;
 }

@@ -82,38 +82,8 @@ uint32_t tervo_get_media_type_ta02(TervoHw* hw) {
     default:
       break;
   }
-  switch (hw->device_id) {
-    case 0x10D8:
-    case 0x10F7:
-    case 0x10F8:
-    case 0x10FC:
-    case 0x1514:
-    case 0x1517:
-    case 0x152A:
-      return TERVO_MEDIA_BACKPLANE;
-    case 0x10F9:
-      return TERVO_MEDIA_FIBER_CX4;
-    case 0x10FA:
-    case 0x151C:
-      return TERVO_MEDIA_COPPER;
-    case 0x10FB:
-    case 0x1507:
-    case 0x1529:
-    case 0x154A:
-    case 0x154D:
-    case 0x1557:
-    case 0xF0C4:
-      return TERVO_MEDIA_FIBER;
-    case 0x154F:
-      return TERVO_MEDIA_FIBER_LCO;
-    case 0x1558:
-      return TERVO_MEDIA_FIBER_QSFP;
-    case 0x155D:
-      hw->phy.multispeed_fiber = 1;
-      return TERVO_MEDIA_FIBER_FIXED;
-    default:
-      return TERVO_MEDIA_UNKNOWN;
-  }
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_MULTISPEED_FIBER)) hw->phy.multispeed_fiber = 1;
+  return tervo_device_media(hw->device_id, TERVO_MAC_TA02, TERVO_MAC_TA02);
 }
 
 TervoStatus tervo_get_link_capabilities_ta02(TervoHw* hw, uint32_t* speed, bool* autoneg) {

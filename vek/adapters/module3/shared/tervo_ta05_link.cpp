@@ -20,11 +20,7 @@ TervoStatus SbWrite(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t va
   return tervo_write_ryvel_sb_reg(hw, TERVO_SB_PORT(hw, reg), destination, value);
 }
 
-bool Device(TervoHw* hw, std::initializer_list<uint16_t> ids) {
-  for (uint16_t id : ids)
-    if (hw->device_id == id) return true;
-  return false;
-}
+bool Has(TervoHw* hw, uint32_t quirk) { return tervo_device_has(hw->device_id, quirk); }
 
 }  // namespace
 
@@ -135,33 +131,8 @@ TervoStatus tervo_write_ryvel_sb_reg_ta07(TervoHw* hw, uint32_t reg, uint32_t de
 
 uint32_t tervo_get_media_type_Ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_get_media_type_Ta06");
-  switch (hw->device_id) {
-    case 0x15AC:
-    case 0x15C4:
-    case 0x15CA:
-    case 0x15CC:
-    case 0x15CE:
-      return TERVO_MEDIA_FIBER;
-    case 0x15AD:
-    case 0x15AE:
-    case 0x15C8:
-    case 0x15E4:
-    case 0x15E5:
-      return TERVO_MEDIA_COPPER;
-    case 0x15C6:
-    case 0x15C7:
-      hw->phy.type = TERVO_PHY_SGMII;
-      return TERVO_MEDIA_BACKPLANE;
-    case 0x15A7:
-    case 0x15AA:
-    case 0x15AB:
-    case 0x15B0:
-    case 0x15C2:
-    case 0x15C3:
-      return TERVO_MEDIA_BACKPLANE;
-    default:
-      return TERVO_MEDIA_UNKNOWN;
-  }
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_SGMII)) hw->phy.type = TERVO_PHY_SGMII;
+  return tervo_device_media(hw->device_id, TERVO_MAC_TA06, TERVO_MAC_TA07);
 }
 
 TervoStatus tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool* autoneg) {
@@ -183,9 +154,9 @@ TervoStatus tervo_get_link_capabilities_Ta06(TervoHw* hw, uint32_t* speed, bool*
     *autoneg = true;
     switch (hw->phy.type) {
       case TERVO_PHY_KR:
-        if (hw->mac.type == TERVO_MAC_TA06_A && (hw->phy.nw_mng_if_sel & 0x100000))
+        if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x100000))
           *speed = TERVO_LINK_SPEED_2_5GB_FULL;
-        else if (hw->device_id == 0x15C3)
+        else if (Has(hw, TERVO_QUIRK_ONE_GIG_KR))
           *speed = TERVO_LINK_SPEED_1GB_FULL;
         else
           *speed = TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_1GB_FULL;
@@ -276,7 +247,7 @@ TervoStatus tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool wait
   int32_t status = tervo_supported_sfp_modules_Ta06(hw, &linear);
   if (status == TERVO_ERR_SFP_NOT_PRESENT) return TERVO_SUCCESS;
   if (status != TERVO_SUCCESS) return status;
-  if (hw->device_id == 0x15C4) {
+  if (Has(hw, TERVO_QUIRK_SFP_MODULE)) {
     uint32_t value = 0;
     status = SbRead(hw, TERVO_KRM_PMD_FLX_MASK, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -305,7 +276,7 @@ TervoStatus tervo_setup_mac_link_sfp_ta07(TervoHw* hw, uint32_t speed, bool wait
 
 TervoStatus tervo_setup_mac_link_t_Ta06(TervoHw* hw, uint32_t speed, bool waitForAutoneg) {
   TERVO_ENTER("tervo_setup_mac_link_t_Ta06");
-  if (hw->mac.type == TERVO_MAC_TA06_X && (hw->phy.nw_mng_if_sel & 0x1000000) == 0) {
+  if (hw->mac.type == TERVO_MAC_TA06 && (hw->phy.nw_mng_if_sel & 0x1000000) == 0) {
     uint32_t ixfi = (speed & TERVO_LINK_SPEED_10GB_FULL) ? TERVO_LINK_SPEED_10GB_FULL
                                                          : TERVO_LINK_SPEED_1GB_FULL;
     int32_t status = tervo_setup_ixfi_ta06(hw, &ixfi);
@@ -335,7 +306,7 @@ TervoStatus tervo_setup_kr_speed_ta06(TervoHw* hw, uint32_t speed) {
   if (speed & TERVO_LINK_SPEED_10GB_FULL) value |= 0x40000;
   if (speed & TERVO_LINK_SPEED_1GB_FULL) value |= 0x10000;
   (void)SbWrite(hw, TERVO_KRM_LINK_CTRL_1, 0, value);
-  if (hw->mac.type == TERVO_MAC_TA06_A) {
+  if (hw->mac.type == TERVO_MAC_TA07) {
     uint32_t flx = 0;
     status = SbRead(hw, TERVO_KRM_PMD_FLX_MASK, 0, &flx);
     if (status != TERVO_SUCCESS) return status;
@@ -368,7 +339,7 @@ TervoStatus tervo_setup_kx4_ta06(TervoHw* hw) {
 
 TervoStatus tervo_setup_ixfi_ta06(TervoHw* hw, uint32_t* speed) {
   TERVO_ENTER("tervo_setup_ixfi_ta06");
-  if (hw->mac.type != TERVO_MAC_TA06_X) return TERVO_ERR_LINK_SETUP;
+  if (hw->mac.type != TERVO_MAC_TA06) return TERVO_ERR_LINK_SETUP;
   uint32_t value = 0;
   int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
   if (status != TERVO_SUCCESS) return status;
@@ -478,7 +449,7 @@ TervoStatus tervo_restart_an_internal_phy_ta06(TervoHw* hw) {
     return status;
   }
   status = SbWrite(hw, TERVO_KRM_LINK_CTRL_1, 0, value | 0x80000000);
-  if (hw->mac.type == TERVO_MAC_TA06_A) {
+  if (hw->mac.type == TERVO_MAC_TA07) {
     int32_t read = SbRead(hw, TERVO_KRM_PMD_FLX_MASK, 0, &value);
     if (read != TERVO_SUCCESS) {
       TERVO_DEBUG(kName, "Auto-negotiation did not complete\n");
@@ -540,7 +511,7 @@ TervoStatus tervo_setup_fc_Ta06(TervoHw* hw) {
       TERVO_DEBUG(kName, "Flow control param set incorrectly\n\n");
       return TERVO_ERR_CONFIG;
   }
-  if (Device(hw, {0x15AB, 0x15C2, 0x15C3})) {
+  if (Has(hw, TERVO_QUIRK_KR_FC_AUTONEG)) {
     uint32_t value = 0;
     int32_t status = SbRead(hw, TERVO_KRM_AN_CNTL_1, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -551,7 +522,8 @@ TervoStatus tervo_setup_fc_Ta06(TervoHw* hw) {
     hw->fc.disable_fc_autoneg = 1;
     return status;
   }
-  if (hw->device_id == 0x15B0) hw->fc.disable_fc_autoneg = 1;
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_NO_BACKPLANE_FC_AUTONEG))
+    hw->fc.disable_fc_autoneg = 1;
   return TERVO_SUCCESS;
 }
 
@@ -662,7 +634,7 @@ TervoStatus tervo_enable_eee_ta05(TervoHw* hw) {
     if (status != TERVO_SUCCESS) return status;
     return tervo_write_phy_reg(hw, 0x3C, TERVO_MDIO_AUTO_NEG_DEV, value | 0xC);
   }
-  if (Device(hw, {0x15A7, 0x15C2, 0x15C3})) {
+  if (Has(hw, TERVO_QUIRK_KR_EEE)) {
     uint32_t value = 0;
     int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -679,7 +651,7 @@ TervoStatus tervo_disable_eee_ta05(TervoHw* hw) {
     if (status != TERVO_SUCCESS) return status;
     return tervo_write_phy_reg(hw, 0x3C, TERVO_MDIO_AUTO_NEG_DEV, value & ~0xCu);
   }
-  if (Device(hw, {0x15A7, 0x15AB, 0x15C2, 0x15C3})) {
+  if (Has(hw, TERVO_QUIRK_KR_PHY)) {
     uint32_t value = 0;
     int32_t status = SbRead(hw, TERVO_KRM_LINK_CTRL_1, 0, &value);
     if (status != TERVO_SUCCESS) return status;
@@ -720,25 +692,11 @@ TervoStatus tervo_get_bus_info_Ta06(TervoHw* hw) {
 TervoStatus tervo_read_mng_if_sel_ta06(TervoHw* hw) {
   static const char* const kName = "tervo_read_mng_if_sel_ta06";
   hw->phy.nw_mng_if_sel = tervo_read_reg(hw, TERVO_NW_MNG_IF_SEL);
-  if (hw->mac.type == TERVO_MAC_TA06_A && (hw->phy.nw_mng_if_sel & 0x2))
+  if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x2))
     hw->phy.addr = (hw->phy.nw_mng_if_sel >> 3) & 0x1F;
-  uint32_t expected = 0;
-  bool known = true;
-  switch (hw->device_id) {
-    case 0x15C2:
-    case 0x15C3:
-      expected = 0x500;
-      break;
-    case 0x15C4:
-      expected = 0x20000001;
-      break;
-    case 0x15CE:
-      expected = 0x290020FB;
-      break;
-    default:
-      known = false;
-      break;
-  }
+  const TervoDevice* row = tervo_find_device(hw->device_id);
+  uint32_t expected = row != nullptr ? row->MngIfSel : 0;
+  bool known = expected != 0;
   if (!known || expected == hw->phy.nw_mng_if_sel)
     TERVO_DEBUG(kName, "NW_MNG_IF_SEL value: 0x%08X for device: 0x%04X\n", hw->phy.nw_mng_if_sel,
                 hw->device_id);
@@ -769,8 +727,8 @@ void tervo_setup_mux_ctl(TervoHw* hw) {
 
 void tervo_set_mdio_speed(TervoHw* hw) {
   uint32_t hlreg0 = tervo_read_reg(hw, 0x04240);
-  if (Device(hw, {0x15AD, 0x15C6, 0x15C7, 0x15C8, 0x15CA, 0x15CE}))
+  if (Has(hw, TERVO_QUIRK_MDIO_SPEED_CLEARED))
     tervo_write_reg(hw, 0x04240, hlreg0 & ~0x10000u);
-  else if (Device(hw, {0x15E4, 0x15E5}))
+  else if (Has(hw, TERVO_QUIRK_FIRMWARE_PHY))
     tervo_write_reg(hw, 0x04240, hlreg0 | 0x10000);
 }

@@ -1,6 +1,6 @@
 // The ta05 family's NVM through host-interface commands, its checksum over
 // the first words and the pointed sections, the flash update command, the
-// protected-block table, the semaphore variants of ta06 x (I2C mux) and ta07
+// protected-block table, the semaphore variants of ta06 (I2C mux) and ta07
 // (PHY token), malicious-driver detection, DMA coalescing, anti-spoofing and
 // pruning, the driver version, receive disable, the MAC reset and the
 // supported physical layer.
@@ -340,7 +340,7 @@ TervoStatus tervo_get_protected_blocks_Ta05(TervoHw* hw, TervoProtectedBlock* ro
 }
 
 /* ------------------------------------------------------------------------ */
-/* Semaphores of ta06 x and ta07                                            */
+/* Semaphores of ta06 and ta07                                              */
 /* ------------------------------------------------------------------------ */
 
 TervoStatus tervo_acquire_swfw_sync_Ta06(TervoHw* hw, uint32_t mask) {
@@ -671,7 +671,7 @@ TervoStatus tervo_reset_hw_Ta06(TervoHw* hw) {
   hw->mac.num_rar_entries = 128;
   if (hw->mac.ops.init_rx_addrs != nullptr) (void)hw->mac.ops.init_rx_addrs(hw);
   tervo_set_mdio_speed(hw);
-  if (hw->device_id == 0x15AC) tervo_setup_mux_ctl(hw);
+  if (tervo_device_has(hw->device_id, TERVO_QUIRK_I2C_RETIMER)) tervo_setup_mux_ctl(hw);
   if (result == TERVO_ERR_RESET_FAILED) {
     TERVO_DEBUG(kName, "Reset HW failed, STATUS = %d\n", result);
     return result;
@@ -685,9 +685,10 @@ uint64_t tervo_get_supported_physical_layer_Ta06(TervoHw* hw) {
   uint64_t layer = 0;
   switch (hw->phy.type) {
     case TERVO_PHY_KR:
-      if (hw->mac.type == TERVO_MAC_TA06_A && (hw->phy.nw_mng_if_sel & 0x100000))
+      if (hw->mac.type == TERVO_MAC_TA07 && (hw->phy.nw_mng_if_sel & 0x100000))
         layer = 0x10000;
-      else if (hw->mac.type == TERVO_MAC_TA06_A && hw->device_id == 0x15C3)
+      else if (hw->mac.type == TERVO_MAC_TA07 &&
+               tervo_device_has(hw->device_id, TERVO_QUIRK_ONE_GIG_KR))
         layer = 0x200;
       else
         layer = 0xA00;

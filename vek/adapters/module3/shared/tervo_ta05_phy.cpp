@@ -202,7 +202,7 @@ TervoStatus tervo_get_lcd_t_ta06(TervoHw* hw, uint32_t* speed) {
 TervoStatus tervo_setup_internal_phy_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_setup_internal_phy_t_ta06");
   if (hw->phy.media_type != TERVO_MEDIA_COPPER) return TERVO_ERR_CONFIG;
-  if (hw->mac.type != TERVO_MAC_TA06_X || (hw->phy.nw_mng_if_sel & 0x1000000))
+  if (hw->mac.type != TERVO_MAC_TA06 || (hw->phy.nw_mng_if_sel & 0x1000000))
     return tervo_setup_kr_speed_ta06(hw, TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_1GB_FULL);
   bool up = false;
   int32_t status = tervo_ext_phy_t_ta06_get_link(hw, &up);
@@ -282,7 +282,7 @@ TervoStatus tervo_enable_lasi_ext_t_ta06(TervoHw* hw) {
   (void)tervo_get_lasi_ext_t_ta06(hw, &change);
   uint16_t value = 0;
   int32_t status;
-  if (hw->mac.type != TERVO_MAC_TA06_A) {
+  if (hw->mac.type != TERVO_MAC_TA07) {
     status = ReadPhy(hw, TERVO_MDIO_AUTO_NEG_DEV, 0xD401, &value);
     if (status != TERVO_SUCCESS) return status;
     status = WritePhy(hw, TERVO_MDIO_AUTO_NEG_DEV, 0xD401, static_cast<uint16_t>(value | 0x1));
@@ -310,8 +310,7 @@ TervoStatus tervo_reset_phy_t_Ta06(TervoHw* hw) {
 
 TervoStatus tervo_enter_lplu_t_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_enter_lplu_t_ta06");
-  if (hw->mac.type == TERVO_MAC_TA06_X && (tervo_read_reg(hw, 0x11158) & 0xC0))
-    return TERVO_SUCCESS;
+  if (hw->mac.type == TERVO_MAC_TA06 && (tervo_read_reg(hw, 0x11158) & 0xC0)) return TERVO_SUCCESS;
   if (tervo_check_reset_blocked(hw)) return TERVO_SUCCESS;
   bool up = false;
   int32_t status = tervo_ext_phy_t_ta06_get_link(hw, &up);
@@ -557,45 +556,33 @@ TervoStatus tervo_identify_phy_ta06(TervoHw* hw) {
   TERVO_ENTER("tervo_identify_phy_ta06");
   if (hw->mac.ops.set_lan_id != nullptr) hw->mac.ops.set_lan_id(hw);
   (void)tervo_read_mng_if_sel_ta06(hw);
-  if (hw->device_id < 0x15A7 || hw->device_id > 0x15E6) return TERVO_SUCCESS;
-  switch (hw->device_id) {
-    case 0x15A7:
-    case 0x15AB:
-    case 0x15C2:
-    case 0x15C3:
-      hw->phy.type = TERVO_PHY_KR;
-      return TERVO_SUCCESS;
-    case 0x15AA:
-      hw->phy.type = TERVO_PHY_KX4;
-      return TERVO_SUCCESS;
-    case 0x15AC:
-      tervo_setup_mux_ctl(hw);
-      tervo_check_cs4227(hw);
-      return tervo_identify_module_generic(hw);
-    case 0x15C4:
-      return tervo_identify_module_generic(hw);
-    case 0x15AD:
-    case 0x15C8:
-      return tervo_identify_phy_generic(hw);
-    case 0x15AE:
-      hw->phy.type = TERVO_PHY_EXT_1G_T;
-      return TERVO_SUCCESS;
-    case 0x15B0:
-      hw->phy.type = TERVO_PHY_INTERNAL;
-      return TERVO_SUCCESS;
-    case 0x15CE: {
-      int32_t status = tervo_identify_module_generic(hw);
-      if (status != TERVO_SUCCESS) hw->phy.type = TERVO_PHY_SFP_RETIMER;
-      return status;
-    }
-    case 0x15E4:
-    case 0x15E5:
-      hw->phy.type = TERVO_PHY_FW;
-      hw->phy.phy_semaphore_mask |= hw->bus.lan_id != 0 ? TERVO_GSSR_PHY1_SM : TERVO_GSSR_PHY0_SM;
-      return TERVO_SUCCESS;
-    default:
-      return TERVO_SUCCESS;
+  const TervoDevice* row = tervo_find_device(hw->device_id);
+  uint32_t quirks = row != nullptr ? row->Quirks : 0;
+  if (quirks & TERVO_QUIRK_KR_PHY) {
+    hw->phy.type = TERVO_PHY_KR;
+  } else if (quirks & TERVO_QUIRK_KX4_PHY) {
+    hw->phy.type = TERVO_PHY_KX4;
+  } else if (quirks & TERVO_QUIRK_I2C_RETIMER) {
+    tervo_setup_mux_ctl(hw);
+    tervo_check_cs4227(hw);
+    return tervo_identify_module_generic(hw);
+  } else if (quirks & TERVO_QUIRK_SFP_MODULE) {
+    return tervo_identify_module_generic(hw);
+  } else if (quirks & TERVO_QUIRK_PHY_FLASH) {
+    return tervo_identify_phy_generic(hw);
+  } else if (quirks & TERVO_QUIRK_ONE_GIG_T) {
+    hw->phy.type = TERVO_PHY_EXT_1G_T;
+  } else if (quirks & TERVO_QUIRK_INTERNAL_PHY) {
+    hw->phy.type = TERVO_PHY_INTERNAL;
+  } else if (quirks & TERVO_QUIRK_MDIO_RETIMER) {
+    int32_t status = tervo_identify_module_generic(hw);
+    if (status != TERVO_SUCCESS) hw->phy.type = TERVO_PHY_SFP_RETIMER;
+    return status;
+  } else if (quirks & TERVO_QUIRK_FIRMWARE_PHY) {
+    hw->phy.type = TERVO_PHY_FW;
+    hw->phy.phy_semaphore_mask |= hw->bus.lan_id != 0 ? TERVO_GSSR_PHY1_SM : TERVO_GSSR_PHY0_SM;
   }
+  return TERVO_SUCCESS;
 }
 
 TervoStatus tervo_led_on_t_Ta06(TervoHw* hw, uint32_t index) {
