@@ -49,6 +49,27 @@ namespace {
 
 constexpr uint64_t kMiB = 1ull << 20;
 
+// The helps that name a family's presets take the names from the family's
+// preset table, so that a new preset is listed where it is defined.
+std::string PresetNames(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+std::vector<std::string> QuarnPresetNames() {
+  std::vector<std::string> names;
+  for (const auto& preset : QuarnPresets()) names.push_back(preset.first);
+  return names;
+}
+
+const std::string kQuarnHelp =
+    "family Quarn controllers: none, or BB:DD.F=PRESET separated by ';' (presets: " +
+    PresetNames(QuarnPresetNames()) + ")";
+const std::string kBrisaHelp =
+    "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets " +
+    PresetNames(BrisaPresetNames()) + ")";
+
 // Every setting a model reads, with its default (the reference platform) and
 // what its value may be. Flash parts and the pools size up to the largest a
 // descriptor can name; message lengths and padded replies up to 1 MiB, far
@@ -479,10 +500,7 @@ const std::vector<ScenarioKey> kKeys = {
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2",
      takes::Number(16)},
     {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
-    {"nic.quarn", "none",
-     "family Quarn controllers: none, or BB:DD.F=PRESET separated by ';' (presets: qa01, "
-     "qa01-fw5, qa01-api13, qa01-api20, anvm, qa08, qa07, second, second-37d1, second-37d3, "
-     "qa05, no-link-management, npar, blank, debug-firmware, no-queues)"},
+    {"nic.quarn", "none", kQuarnHelp.c_str()},
     {"nic.selka", "none",
      "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'"},
     {"nic.selka_device", "0x1229", "device id of the Selka adapters (one of the family's 41)",
@@ -529,8 +547,7 @@ const std::vector<ScenarioKey> kKeys = {
      "answers, silent",
      takes::Words("answers|silent")},
     {"nic.brisa", "none",
-     "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets production, fpga, "
-     "fpga-b, spi, blank, no-queues)",
+     kBrisaHelp.c_str(),
      takes::List(CheckBrisaSetting)},
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "

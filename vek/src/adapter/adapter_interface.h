@@ -544,14 +544,6 @@ extern const AdapterLookupEntry Global_Module7AdapterLookupTable[];
 extern const AdapterLookupEntry Global_Module8AdapterLookupTable[];
 extern const AdapterLookupEntry Global_Module9AdapterLookupTable[];
 #define VEK_GENERIC_LOOKUP_ROWS 6u
-#define VEK_MODULE0_LOOKUP_ROWS 456u
-#define VEK_MODULE1_LOOKUP_ROWS 254u
-#define VEK_MODULE2_LOOKUP_ROWS 12u
-#define VEK_MODULE3_LOOKUP_ROWS 207u
-#define VEK_MODULE4_LOOKUP_ROWS 6u
-#define VEK_MODULE5_LOOKUP_ROWS 142u
-#define VEK_MODULE6_LOOKUP_ROWS 7u
-#define VEK_MODULE7_LOOKUP_ROWS 6u
 #define VEK_MODULE8_LOOKUP_ROWS 1u
 #define VEK_MODULE9_LOOKUP_ROWS 1u
 
