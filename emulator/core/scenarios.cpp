@@ -546,9 +546,7 @@ const std::vector<ScenarioKey> kKeys = {
      "the PF driver behind the VFs of the Gelda controllers with virtual functions (ga16): "
      "answers, silent",
      takes::Words("answers|silent")},
-    {"nic.brisa", "none",
-     kBrisaHelp.c_str(),
-     takes::List(CheckBrisaSetting)},
+    {"nic.brisa", "none", kBrisaHelp.c_str(), takes::List(CheckBrisaSetting)},
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
      "scenario names; without @BB:DD.F at 00:04.0)",
