@@ -40,13 +40,33 @@ EmulatedPlatform::~EmulatedPlatform() {
   // and after the session its calls reach the real /dev/null harmlessly
   // (a duplicate outlives the descriptor it was made from).
   if (nullFd_ >= 0) ::close(nullFd_);
+  for (int fd : spareFds_) ::close(fd);
   if (gPlatform == this) gPlatform = nullptr;
 }
 
 int EmulatedPlatform::ReserveDescriptor() {
+  if (!spareFds_.empty()) {
+    int fd = spareFds_.back();
+    spareFds_.pop_back();
+    spare_.erase(fd);
+    return fd;
+  }
   if (nullFd_ < 0) nullFd_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (nullFd_ < 0) return -1;
   return ::fcntl(nullFd_, F_DUPFD_CLOEXEC, 0);
+}
+
+void EmulatedPlatform::ReleaseDescriptor(int fd) {
+  // A few spares serve a tool that opens and closes one node after another;
+  // more would only hold descriptors.
+  constexpr size_t kSpares = 16;
+  if (fd < 0) return;
+  if (spareFds_.size() >= kSpares) {
+    ::close(fd);
+    return;
+  }
+  spareFds_.push_back(fd);
+  spare_.insert(fd);
 }
 
 std::vector<std::string> EmulatedPlatform::OpenDescriptorPaths() const {
@@ -90,7 +110,11 @@ void EmulatedPlatform::CloseAllDescriptors() {
   for (auto& entry : open) {
     Descriptor& d = entry.second;
     if (!d.real && d.file.node && d.file.node->model) d.file.node->model->Close(*this, d.file);
-    ::close(entry.first);
+    if (d.real) {
+      ::close(entry.first);
+    } else {
+      ReleaseDescriptor(entry.first);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "emulator/core/clock.h"
@@ -138,6 +139,11 @@ class EmulatedPlatform {
   // tool holds): a duplicate of the platform's own descriptor of the real
   // /dev/null, which costs far less than an open; -1 when none is had.
   int ReserveDescriptor();
+  // A virtual node's descriptor the tool closed: kept for the next
+  // ReserveDescriptor rather than closed (a close and a duplicate are most of
+  // a short open's cost). To the tool it is closed: IsSpareDescriptor.
+  void ReleaseDescriptor(int fd);
+  bool IsSpareDescriptor(int fd) const { return spare_.count(fd) != 0; }
   int AddDescriptor(Descriptor d, int realFd);
   void DropDescriptor(int fd);
   // What the kernel does at a process's end: every descriptor still open is
@@ -149,6 +155,8 @@ class EmulatedPlatform {
   std::map<int, Descriptor> open_;
   // The descriptor ReserveDescriptor duplicates, opened at its first call.
   int nullFd_ = -1;
+  std::vector<int> spareFds_;
+  std::unordered_set<int> spare_;
   // The last descriptor looked up (a poll sends one request after another
   // on one descriptor); map nodes stay put until they are erased.
   int lastFd_ = -1;

@@ -134,7 +134,7 @@ int OpenVirtual(EmulatedPlatform& p, const std::string& abs, int flags, mode_t m
   if (node->model) {
     int rc = node->model->Open(p, d.file);
     if (rc < 0) {
-      ::close(reserved);
+      p.ReleaseDescriptor(reserved);
       return Fail(-rc);
     }
   }
@@ -169,13 +169,19 @@ int EmuClose(int fd) {
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
   if (d == nullptr) {
     if (fd <= STDERR_FILENO && (InputFed(fd) || OutputCaptured(fd))) return 0;
+    if (p.IsSpareDescriptor(fd)) return Fail(EBADF);
     return ::close(fd);
   }
   std::string path = d->path;
   bool real = d->real;
   if (!real && d->file.node->model) d->file.node->model->Close(p, d->file);
   p.DropDescriptor(fd);
-  int rc = ::close(fd);
+  int rc = 0;
+  if (real) {
+    rc = ::close(fd);
+  } else {
+    p.ReleaseDescriptor(fd);
+  }
   if (!real) p.trace.Add("close", path);
   if (FaultRule* f = p.faults.Check("close", path)) return Fail(f->error);
   return rc;
@@ -233,6 +239,7 @@ ssize_t EmuRead(int fd, void* buf, size_t n) {
     return static_cast<ssize_t>(take);
   }
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return Counted(d, false, ::read(fd, buf, n));
   return Counted(d, false, ReadNode(p, d->file, buf, n, nullptr));
 }
@@ -247,6 +254,7 @@ ssize_t EmuWrite(int fd, const void* buf, size_t n) {
     return static_cast<ssize_t>(n);
   }
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return Counted(d, true, ::write(fd, buf, n));
   return Counted(d, true, WriteNode(p, d->file, buf, n, nullptr));
 }
@@ -256,6 +264,7 @@ ssize_t EmuPread(int fd, void* buf, size_t n, off_t off) {
   ssize_t result = 0;
   if (Faulted("pread", fd, &n, &result)) return result;
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return Counted(d, false, ::pread(fd, buf, n, off));
   return Counted(d, false, ReadNode(p, d->file, buf, n, &off));
 }
@@ -265,6 +274,7 @@ ssize_t EmuPwrite(int fd, const void* buf, size_t n, off_t off) {
   ssize_t result = 0;
   if (Faulted("pwrite", fd, &n, &result)) return result;
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return Counted(d, true, ::pwrite(fd, buf, n, off));
   return Counted(d, true, WriteNode(p, d->file, buf, n, &off));
 }
@@ -272,6 +282,7 @@ ssize_t EmuPwrite(int fd, const void* buf, size_t n, off_t off) {
 off_t EmuLseek(int fd, off_t off, int whence) {
   EmulatedPlatform& p = P();
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return ::lseek(fd, off, whence);
   OpenFile& f = d->file;
   off_t base = 0;
@@ -286,6 +297,7 @@ off_t EmuLseek(int fd, off_t off, int whence) {
 int EmuFstat(int fd, struct stat* st) {
   EmulatedPlatform& p = P();
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return ::fstat(fd, st);
   FillStat(p, *d->file.node, &d->file, st);
   return 0;
@@ -395,6 +407,7 @@ int EmuFsync(int fd) {
   EmulatedPlatform& p = P();
   if (FaultRule* f = p.faults.Check("fsync", PathOf(fd))) return Fail(f->error);
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return ::fsync(fd);
   return 0;
 }
@@ -403,6 +416,7 @@ int EmuFtruncate(int fd, off_t length) {
   EmulatedPlatform& p = P();
   if (FaultRule* f = p.faults.Check("ftruncate", PathOf(fd))) return Fail(f->error);
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr || d->real) return ::ftruncate(fd, length);
   if (length < 0) return Fail(EINVAL);
   Node& node = *d->file.node;
@@ -632,6 +646,7 @@ int EmuIoctl(int fd, unsigned long request, void* arg) {
       return Fail(f->error);
     }
   }
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
   if (d == nullptr && (InputFed(fd) || OutputCaptured(fd))) {
     bool terminal = fd == STDIN_FILENO ? p.streams.stdinIsTerminal : p.streams.stdoutIsTerminal;
     if (!terminal) return Fail(ENOTTY);
@@ -656,6 +671,7 @@ int EmuSelect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
   for (int fd = 0; fd < nfds; ++fd) {
     if (readfds == nullptr || !FD_ISSET(fd, readfds)) continue;
     EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+    if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
     if ((d != nullptr && !d->real) || InputFed(fd)) {
       virtualReads.push_back(fd);
     } else {
@@ -755,6 +771,10 @@ void* EmuMmap(void* addr, size_t length, int prot, int flags, int fd, off_t offs
     return MAP_FAILED;
   }
   EmulatedPlatform::Descriptor* d = fd >= 0 ? p.Lookup(fd) : nullptr;
+  if (d == nullptr && fd >= 0 && p.IsSpareDescriptor(fd)) {
+    errno = EBADF;
+    return MAP_FAILED;
+  }
   if (d == nullptr || d->real) {
     void* real = ::mmap(addr, length, prot, flags, fd, offset);
     if (real != MAP_FAILED) RealMappings().insert(reinterpret_cast<uintptr_t>(real));
@@ -797,6 +817,10 @@ int EmuIsatty(int fd) {
   if (InputFed(fd)) return p.streams.stdinIsTerminal ? 1 : 0;
   if (OutputCaptured(fd)) return p.streams.stdoutIsTerminal ? 1 : 0;
   EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) {
+    errno = EBADF;
+    return 0;
+  }
   if (d != nullptr && !d->real) {
     errno = ENOTTY;
     return 0;

@@ -9,10 +9,12 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/reboot.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +97,44 @@ TEST_F(PlatformTest, CreateWriteAndListVirtualFiles) {
   EXPECT_EQ(Os().unlink("/var/log/tool.log"), 0);
   EXPECT_FALSE(p.files.Exists("/var/log/tool.log"));
   EXPECT_EQ(p.OpenDescriptorCount(), 0u);
+}
+
+// A virtual node's descriptor number is kept for the next open once the tool
+// closes it; to the tool it is closed all the same.
+TEST_F(PlatformTest, AClosedVirtualDescriptorStaysClosed) {
+  p.files.AddFile("/sys/a", "first\n");
+  p.files.AddFile("/sys/b", "second\n");
+  EmulatorSession s(p);
+
+  int a = Os().open("/sys/a", O_RDONLY, 0);
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(Os().close(a), 0);
+  char buf[16];
+  struct stat st;
+  const std::vector<std::pair<const char*, std::function<long()>>> calls = {
+      {"read", [&] { return static_cast<long>(Os().read(a, buf, sizeof(buf))); }},
+      {"write", [&] { return static_cast<long>(Os().write(a, "x", 1)); }},
+      {"pread", [&] { return static_cast<long>(Os().pread(a, buf, sizeof(buf), 0)); }},
+      {"lseek", [&] { return static_cast<long>(Os().lseek(a, 0, SEEK_SET)); }},
+      {"fstat", [&] { return static_cast<long>(Os().fstat(a, &st)); }},
+      {"ioctl", [&] { return static_cast<long>(Os().ioctl(a, 0x41, nullptr)); }},
+      {"close", [&] { return static_cast<long>(Os().close(a)); }},
+  };
+  for (const auto& call : calls) {
+    errno = 0;
+    EXPECT_EQ(call.second(), -1) << call.first;
+    EXPECT_EQ(errno, EBADF) << call.first;
+  }
+  errno = 0;
+  EXPECT_EQ(Os().mmap(nullptr, 0x1000, PROT_READ, MAP_SHARED, a, 0), MAP_FAILED);
+  EXPECT_EQ(errno, EBADF);
+
+  // The next open may take the number again, and then it is the new file's.
+  int b = Os().open("/sys/b", O_RDONLY, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(Os().read(b, buf, sizeof(buf)), 7);
+  EXPECT_EQ(std::string(buf, 7), "second\n");
+  EXPECT_EQ(Os().close(b), 0);
 }
 
 TEST_F(PlatformTest, RealFilesPassThroughAndTakeFaults) {
