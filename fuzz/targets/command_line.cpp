@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     word.clear();
   }
 
-  fuzz::Run run({"fwu.update_ms=500", "fwu.rp_size=20000"});
+  // The engine side (the update client, the flash) goes back after each input.
+  fuzz::Run run({"fwu.update_ms=500", "fwu.rp_size=20000"}, fuzz::PlatformKind::kKept);
   run.Input("upd.bin", fuzz::SampleImage("full"));
   run.Input("part.bin", fuzz::SampleImage("partial"));
   for (size_t i = 0; i < words.size(); ++i) {
