@@ -667,6 +667,6 @@ VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
                                           : VekWriteEeprom16(handle, word, 0xFFFF);
     if (status == VEK_SUCCESS) status = written;
   }
-  _VekGeldaKeepFirstFailure(&status, _VekGeldaReloadEeprom(handle));
+  _VekKeepFirstFailure(&status, _VekGeldaReloadEeprom(handle));
   return status;
 }

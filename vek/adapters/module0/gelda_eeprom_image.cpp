@@ -458,7 +458,7 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   // Dummy read: the part is read once after the write before it reloads.
   (void)VekReadEeprom16(handle, 0, &first);
   if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) {
-    _VekGeldaKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
+    _VekKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
   }
   return result;
 }
@@ -480,7 +480,7 @@ VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uin
   if (result != VEK_SUCCESS) return result;
   result = VekUpdateEepromChecksumAndCrc(handle);
   if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) {
-    _VekGeldaKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
+    _VekKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
   }
   return result;
 }

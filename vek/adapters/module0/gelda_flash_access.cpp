@@ -101,9 +101,9 @@ VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
     LinesAtRest(handle);
     // The lines are all given back; the first failure is the result.
     VekStatus status = WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~(1u << 4));
-    _VekGeldaKeepFirstFailure(&status,
-                              WriteRegister(handle, kCtrl, Register(handle, kCtrl) & ~(1u << 23)));
-    _VekGeldaKeepFirstFailure(
+    _VekKeepFirstFailure(&status,
+                         WriteRegister(handle, kCtrl, Register(handle, kCtrl) & ~(1u << 23)));
+    _VekKeepFirstFailure(
         &status,
         WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~((1u << 10) | (1u << 11))));
     return status;
@@ -278,7 +278,7 @@ VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
     VekDelayMilliseconds(1);
   }
   // The write field goes back whatever the erase did; the first failure is the result.
-  _VekGeldaKeepFirstFailure(&status, WriteRegister(handle, kEecd, eecd));
+  _VekKeepFirstFailure(&status, WriteRegister(handle, kEecd, eecd));
   if (status != VEK_SUCCESS) return status;
   if (!done) {
     VekMaskedDebugPrint(GELDA_TRACE_FLASH,

@@ -68,7 +68,7 @@ void TraceAddress(uint64_t address) {
 // An NVM word; the first read that fails is kept in *status.
 uint16_t EepromWord(AdapterStructure* adapter, uint32_t word, VekStatus* status) {
   uint16_t value = 0;
-  _VekGeldaKeepFirstFailure(status, VekReadEeprom16(adapter, word, &value));
+  _VekKeepFirstFailure(status, VekReadEeprom16(adapter, word, &value));
   return value;
 }
 
@@ -414,7 +414,7 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
   }
   if (window != 0) {
     Trace("Flash ID: %04X Size: %08X\n", id, size);
-    _VekGeldaKeepFirstFailure(&steps, VekUnmapAddress(window, flash.FlashAddress, windowLength));
+    _VekKeepFirstFailure(&steps, VekUnmapAddress(window, flash.FlashAddress, windowLength));
     flash.FlashWindow = 0;
   }
   if (steps != VEK_SUCCESS) return steps;

@@ -77,7 +77,7 @@ VekStatus Restore(AdapterStructure* adapter, const uint16_t* saved, uint32_t flo
     VekMaskedDebugPrint(GELDA_TRACE_FLASH, "Could not restore the NVM after the flash trial\n");
     return status != VEK_SUCCESS ? status : words;
   }
-  _VekGeldaKeepFirstFailure(&status, Commit(adapter));
+  _VekKeepFirstFailure(&status, Commit(adapter));
   return status;
 }
 
@@ -154,7 +154,7 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
     status = VekWriteFlash8(adapter, kTrialBytes[1], 0);
   }
   // The writes are switched off again whatever the trial bytes did.
-  _VekGeldaKeepFirstFailure(&status, _VekGeldaDisableFlashWrites(adapter));
+  _VekKeepFirstFailure(&status, _VekGeldaDisableFlashWrites(adapter));
   VekDelayMilliseconds(100);
 
   if (status == VEK_SUCCESS) status = WriteWords(adapter, buffer);

@@ -45,20 +45,20 @@ uint32_t _VekGeldaFlashWindowBytes(AdapterStructure* adapter) {
 VekStatus _VekGeldaReleaseModuleResources(AdapterStructure* adapter) {
   VekStatus status = VEK_SUCCESS;
   if (adapter->MsixTable != 0) {
-    _VekGeldaKeepFirstFailure(
+    _VekKeepFirstFailure(
         &status, VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kMsixWindowBytes));
     adapter->MsixTable = 0;
   }
   if (adapter->RegisterWindow != 0) {
-    _VekGeldaKeepFirstFailure(
-        &status, VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
-                                 kRegisterWindowBytes));
+    _VekKeepFirstFailure(&status,
+                         VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
+                                         kRegisterWindowBytes));
     adapter->RegisterWindow = 0;
   }
   if (adapter->Flash.FlashWindow != 0) {
-    _VekGeldaKeepFirstFailure(
-        &status, VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
-                                 _VekGeldaFlashWindowBytes(adapter)));
+    _VekKeepFirstFailure(&status,
+                         VekUnmapAddress(adapter->Flash.FlashWindow, adapter->Flash.FlashAddress,
+                                         _VekGeldaFlashWindowBytes(adapter)));
     adapter->Flash.FlashWindow = 0;
   }
   if (adapter->Csr.AddressRegister != 0 && adapter->Csr.Created != 0) {
@@ -416,19 +416,19 @@ VekStatus _VekGeldaSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uin
 VekStatus _VekGeldaInitOffloadDefaults(VekAdapterHandle handle) {
   VekStatus status = VEK_SUCCESS;
   if (VekIsOffloadCapable(handle, 0x2000)) {
-    _VekGeldaKeepFirstFailure(&status, _VekSetupTsoDefaults(handle));
+    _VekKeepFirstFailure(&status, _VekSetupTsoDefaults(handle));
   }
   if (VekIsOffloadCapable(handle, 0x4000)) {
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetupMacSecDefaults(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaSetupMacSecDefaults(handle));
   }
   if (VekIsOffloadCapable(handle, 0x8000)) {
-    _VekGeldaKeepFirstFailure(&status, _VekSetupIpSecDefaults(handle));
+    _VekKeepFirstFailure(&status, _VekSetupIpSecDefaults(handle));
   }
   if (VekIsOffloadCapable(handle, 0x4000000)) {
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetupTupleDefaults(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaSetupTupleDefaults(handle));
   }
   if (VekIsOffloadCapable(handle, 0x10000)) {
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetupTimesyncDefaults(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaSetupTimesyncDefaults(handle));
   }
   return status;
 }

@@ -97,7 +97,7 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
     (void)gelda_cleanup_led(hw);  // teardown: the LED is given back
   } else if (member > 5) {
     // The LEDs go back whatever the blink did.
-    _VekGeldaKeepFirstFailure(&failed, VekWriteMacRegister32(handle, kLedControl, saved));
+    _VekKeepFirstFailure(&failed, VekWriteMacRegister32(handle, kLedControl, saved));
   }
   return failed != VEK_SUCCESS ? failed : result;
 }
@@ -154,11 +154,11 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
     }
   }
   // Everything saved goes back whatever failed; the first failure is the result.
-  _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(handle, kLedControl, savedLed));
+  _VekKeepFirstFailure(&status, VekWriteMacRegister32(handle, kLedControl, savedLed));
   if (soc) {
-    _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(handle, kSocLedConfig, savedConfig));
-    if (have16) _VekGeldaKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 16, phy16));
-    if (have18) _VekGeldaKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 18, phy18));
+    _VekKeepFirstFailure(&status, VekWriteMacRegister32(handle, kSocLedConfig, savedConfig));
+    if (have16) _VekKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 16, phy16));
+    if (have18) _VekKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 18, phy18));
   }
   return status;
 }

@@ -59,8 +59,8 @@ VekStatus _VekGeldaStopAdapter(VekAdapterHandle handle) {
   // All three are switched off whatever one of them answers; the first
   // failure is the result.
   VekStatus status = _VekGeldaSetTransmitUnit(handle, 0);
-  _VekGeldaKeepFirstFailure(&status, _VekGeldaSetReceiveUnit(handle, 0));
-  _VekGeldaKeepFirstFailure(&status, _VekGeldaSetInterrupts(handle, 0));
+  _VekKeepFirstFailure(&status, _VekGeldaSetReceiveUnit(handle, 0));
+  _VekKeepFirstFailure(&status, _VekGeldaSetInterrupts(handle, 0));
   handle->Stopped = 1;
   VekDelayMilliseconds(500);
   return status;
@@ -173,23 +173,23 @@ VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t force
   {
     SharedCodeMask mask(GELDA_TRACE_RESET);
     (void)gelda_reset_hw(hw);  // the reset goes on to the reload; the start reports what fails
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaResetAllTransmitBuffers(adapter));
+    _VekKeepFirstFailure(&status, _VekGeldaResetAllTransmitBuffers(adapter));
     if (adapter->SkipFifoPartition == 0) {
-      _VekGeldaKeepFirstFailure(&status, _VekGeldaPartitionFifo(adapter, 0));
+      _VekKeepFirstFailure(&status, _VekGeldaPartitionFifo(adapter, 0));
     }
     if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
-      _VekGeldaKeepFirstFailure(&status, _VekGeldaSetDriverLoadedBit(adapter, 1));
+      _VekKeepFirstFailure(&status, _VekGeldaSetDriverLoadedBit(adapter, 1));
     }
   }
   if ((forceReload == 1 || adapter->HardwareInitialized == 0) && member != 60) {
     Trace("Performing EEPROM reload using extended ctrl register\n");
-    _VekGeldaKeepFirstFailure(
+    _VekKeepFirstFailure(
         &status,
         WriteRegister(adapter, kCtrlExt, ReadRegister(adapter, kCtrlExt) | kCtrlExtEeReload));
     VekDelayMilliseconds(10);
   }
   Trace("Updating the EECD register for EEPROM type after the reset\n");
-  _VekGeldaKeepFirstFailure(&status, _VekGeldaUpdateEepromRegister(adapter));
+  _VekKeepFirstFailure(&status, _VekGeldaUpdateEepromRegister(adapter));
   return status;
 }
 
@@ -229,8 +229,7 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
   }
   if (member == 64 && (ReadRegister(adapter, kCtrlExt) & (1u << 23)) != 0) {
     uint32_t pcs = ReadRegister(adapter, 0x4208);
-    _VekGeldaKeepFirstFailure(&result,
-                              WriteRegister(adapter, 0x4208, (pcs | (1u << 16)) & ~(1u << 18)));
+    _VekKeepFirstFailure(&result, WriteRegister(adapter, 0x4208, (pcs | (1u << 16)) & ~(1u << 18)));
   }
   if (member == 53 || member == 54) {
     Trace("ResetAdapter: Disabling K1\n");
@@ -238,16 +237,16 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
   }
   if (member == 54 || member == 55 || member == 57 || member == 58) {
     Trace("ResetAdapter: VRK2 disabling Tevrac\n");
-    _VekGeldaKeepFirstFailure(&result, _VekVrk2ConfigureJumboFrames(handle, 1));
+    _VekKeepFirstFailure(&result, _VekVrk2ConfigureJumboFrames(handle, 1));
   }
   if (member > 67 && adapter->RevisionId == 0) {
-    _VekGeldaKeepFirstFailure(
-        &result, WriteRegister(adapter, 0x1514, ReadRegister(adapter, 0x1514) | (1u << 4)));
+    _VekKeepFirstFailure(&result,
+                         WriteRegister(adapter, 0x1514, ReadRegister(adapter, 0x1514) | (1u << 4)));
     if (ReadRegister(adapter, 0x1700) != 0) Trace("[ga56 WO]  IVAR0 not set to 0\n");
     if (ReadRegister(adapter, 0x1704) != 0) Trace("[ga56 WO]  IVAR1 not set to 0\n");
     if (ReadRegister(adapter, 0x1740) != 0) Trace("[ga56 WO]  MISC IVAR_MISC not set to 0\n");
     for (uint32_t offset : {0xE028u, 0xC028u}) {
-      _VekGeldaKeepFirstFailure(
+      _VekKeepFirstFailure(
           &result,
           WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & 0xFFE0FFFF) | 0x20000));
     }
@@ -283,22 +282,22 @@ VekStatus _VekGeldaReleaseAdapter(VekAdapterHandle handle) {
   if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     GeldaHw* hw = &block->Hw;
     TraceRelease("Stopping the adapter\n");
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaStopAdapter(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaStopAdapter(handle));
     VekDelayMilliseconds(10);
     if (hw->phy_id != 0) {
       TraceRelease("Resetting the PHY\n");
       (void)gelda_phy_hw_reset(hw);  // teardown: the release goes on
     }
     TraceRelease("Resetting the hardware\n");
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaPerformHardwareReset(adapter, 1));
+    _VekKeepFirstFailure(&status, _VekGeldaPerformHardwareReset(adapter, 1));
     adapter->HardwareInitialized = 0;
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaSetDriverLoadedBit(handle, 0));
+    _VekKeepFirstFailure(&status, _VekGeldaSetDriverLoadedBit(handle, 0));
     if (adapter->MacType == 62) gelda_shutdown_fiber_serdes_link(hw);
   }
   if (block != nullptr) {
     TraceRelease("Freeing tx/rx resources\n");
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeTransmitResources(handle));
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeReceiveResources(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaFreeTransmitResources(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaFreeReceiveResources(handle));
   }
   if (adapter->Tuple.Filters != nullptr) {
     _VekGeldaFreeMemory(adapter->Tuple.Filters);
@@ -311,7 +310,7 @@ VekStatus _VekGeldaReleaseAdapter(VekAdapterHandle handle) {
     adapter->IpSec.Associations = nullptr;
     TraceRelease("Freed up IpSec SA Info structures.\n");
   }
-  _VekGeldaKeepFirstFailure(&status, _VekGeldaReleaseModuleResources(adapter));
+  _VekKeepFirstFailure(&status, _VekGeldaReleaseModuleResources(adapter));
   return status;
 }
 

@@ -591,8 +591,8 @@ VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t
   // Every queue pair is chosen; the first failure is the result.
   VekStatus status = VEK_SUCCESS;
   for (uint32_t k = 0; k < count; ++k) {
-    _VekGeldaKeepFirstFailure(&status, VekSetCurrentTxQueue(handle, 8 * k));
-    _VekGeldaKeepFirstFailure(&status, VekSetCurrentRxQueue(handle, 8 * k));
+    _VekKeepFirstFailure(&status, VekSetCurrentTxQueue(handle, 8 * k));
+    _VekKeepFirstFailure(&status, VekSetCurrentRxQueue(handle, 8 * k));
   }
   return status;
 }

@@ -49,7 +49,7 @@ VekStatus PagedM88Access(VekAdapterHandle handle, uint32_t page, uint32_t reg, u
   status =
       read ? VekReadPhyRegister16(handle, reg, value) : VekWritePhyRegister16(handle, reg, *value);
   // The page goes back whatever the access did; the first failure is the result.
-  _VekGeldaKeepFirstFailure(&status, VekWritePhyRegister16(handle, pageRegister, saved));
+  _VekKeepFirstFailure(&status, VekWritePhyRegister16(handle, pageRegister, saved));
   return status;
 }
 

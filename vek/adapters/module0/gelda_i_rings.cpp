@@ -283,10 +283,10 @@ VekStatus _VekGeldaFreeTransmitResources(VekAdapterHandle handle) {
   if (block->TxControl != nullptr) {
     for (uint32_t q = 0; q < block->TxQueueCount; ++q) {
       // Every queue is freed; the first failure is the result.
-      _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeTransmitResourcesPerQueue(handle, q));
+      _VekKeepFirstFailure(&status, _VekGeldaFreeTransmitResourcesPerQueue(handle, q));
     }
   }
-  _VekGeldaKeepFirstFailure(&status, _VekFreeTransmitBuffers(handle));
+  _VekKeepFirstFailure(&status, _VekFreeTransmitBuffers(handle));
   return status;
 }
 

@@ -235,7 +235,7 @@ VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIn
       VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
   VekStatus status = VekReadMacRegister32(parent, 0x5B8C, value);
   // The window closes whatever the read did; the first failure is the result.
-  _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
+  _VekKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
   return status;
 }
 
@@ -247,7 +247,7 @@ VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordI
       VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
   VekStatus status = VekWriteMacRegister32(parent, 0x5B8C, value);
   // The window closes whatever the write did; the first failure is the result.
-  _VekGeldaKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
+  _VekKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
   return status;
 }
 

@@ -116,12 +116,6 @@ static inline GeldaHw* _VekGeldaHw(AdapterStructure* adapter) {
 /* Statuses                                                                 */
 /* ------------------------------------------------------------------------ */
 
-// A sequence that goes on past a failing step (a teardown, a restore) keeps
-// the first failure for its result.
-static inline void _VekGeldaKeepFirstFailure(VekStatus* first, VekStatus status) {
-  if (*first == VEK_SUCCESS) *first = status;
-}
-
 // A step whose failure ends the operation with that failure.
 #define GELDA_RETURN_ON_FAILURE(call)        \
   do {                                       \

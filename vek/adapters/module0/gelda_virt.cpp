@@ -515,8 +515,8 @@ VekStatus _VekGeldaVirtStopAdapter(VekAdapterHandle handle) {
   // All three are switched off whatever one of them answers; the first
   // failure is the result.
   VekStatus status = VekSetTransmitUnit(handle, 0);
-  _VekGeldaKeepFirstFailure(&status, VekSetReceiveUnit(handle, 0));
-  _VekGeldaKeepFirstFailure(&status, VekSetInterrupts(handle, 0));
+  _VekKeepFirstFailure(&status, VekSetReceiveUnit(handle, 0));
+  _VekKeepFirstFailure(&status, VekSetInterrupts(handle, 0));
   handle->Stopped = 1;
   VekDelayMilliseconds(500);
   return status;
@@ -544,13 +544,13 @@ VekStatus _VekGeldaVirtReleaseAdapter(VekAdapterHandle handle) {
   // the result.
   VekStatus status = VEK_SUCCESS;
   if (adapter->Vf.ParentHandle != nullptr) {
-    _VekGeldaKeepFirstFailure(&status, VekReleaseAdapter(adapter->Vf.ParentHandle));
+    _VekKeepFirstFailure(&status, VekReleaseAdapter(adapter->Vf.ParentHandle));
     adapter->Vf.ParentHandle = nullptr;
   }
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Stopping the adapter\n");
-    _VekGeldaKeepFirstFailure(&status, VekStopAdapter(handle));
+    _VekKeepFirstFailure(&status, VekStopAdapter(handle));
     VekDelayMilliseconds(10);
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Resetting the hardware\n");
     (void)gelda_reset_hw(&block->Hw);
@@ -558,8 +558,8 @@ VekStatus _VekGeldaVirtReleaseAdapter(VekAdapterHandle handle) {
   }
   if (block != nullptr) {
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Freeing tx/rx resources\n");
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeTransmitResources(handle));
-    _VekGeldaKeepFirstFailure(&status, _VekGeldaFreeReceiveResources(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaFreeTransmitResources(handle));
+    _VekKeepFirstFailure(&status, _VekGeldaFreeReceiveResources(handle));
   }
   VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Unmapping registerset and flash\n");
   ReleaseVfResources(adapter);

@@ -180,7 +180,7 @@ class QuarnToolsQueue {
   VekStatus Finish(VekStatus result) {
     if (status_ != VEK_SUCCESS || finished_) return result;
     finished_ = true;
-    return QuarnFirstFailure(result, _VekQuarnEndToolsAqUse(handle_));
+    return _VekFirstFailure(result, _VekQuarnEndToolsAqUse(handle_));
   }
 
  private:

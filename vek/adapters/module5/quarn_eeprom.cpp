@@ -216,8 +216,8 @@ VekStatus _VekQuarnReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t offse
   uint16_t words = static_cast<uint16_t>(count);
   QuarnStatus read =
       __quarn_read_nvm_buffer(Hw(handle), static_cast<uint16_t>(offset), &words, buffer);
-  return QuarnFirstFailure(read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_AQ_COMMAND_FAILED,
-                           _VekQuarnEndNvmReadHold(handle));
+  return _VekFirstFailure(read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_AQ_COMMAND_FAILED,
+                          _VekQuarnEndNvmReadHold(handle));
 }
 
 VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
@@ -262,7 +262,7 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
                         offset);
     status = VEK_EEPROM_WRITE_FAILURE;
   }
-  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t modulePointer,
@@ -316,16 +316,16 @@ VekStatus _VekQuarnCalculateShadowRamSwChecksum(VekAdapterHandle handle, uint16_
   VekStatus status = VekAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus computed = quarn_calc_nvm_checksum(Hw(handle), checksum);
-  return QuarnFirstFailure(computed == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
-                           VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(computed == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
+                          VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnVerifyShadowRamSwChecksum(VekAdapterHandle handle) {
   VekStatus status = VekAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus valid = quarn_validate_nvm_checksum(Hw(handle), nullptr);
-  return QuarnFirstFailure(valid == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
-                           VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(valid == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
+                          VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
@@ -337,7 +337,7 @@ VekStatus _VekQuarnUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to update checksum");
     status = VEK_EEPROM_WRITE_FAILURE;
   }
-  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */

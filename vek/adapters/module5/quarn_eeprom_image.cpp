@@ -234,7 +234,7 @@ VekStatus WriteChunk(VekAdapterHandle handle, uint16_t* image, const uint16_t* c
       const VekStatus reset = _VekQuarnResetAdminQ(handle);
       const VekStatus released = VekReleaseFlashOwnership(handle);
       // Without a queue that came back the chunk cannot be sent again.
-      status = QuarnFirstFailure(reset, released);
+      status = _VekFirstFailure(reset, released);
       if (status != VEK_SUCCESS) return status;
       continue;
     }
@@ -251,7 +251,7 @@ VekStatus WriteChunk(VekAdapterHandle handle, uint16_t* image, const uint16_t* c
     }
     status =
         _VekQuarnWaitForNvmUpdateCompletion(handle, 0, 2 * first, static_cast<uint16_t>(2 * words));
-    return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+    return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
   }
 }
 

@@ -298,7 +298,7 @@ VekStatus _VekQuarnReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
     }
     SetAddressWord(address, i, static_cast<uint16_t>(buffer[4] | buffer[5] << 8));
   }
-  return tools.Finish(QuarnFirstFailure(status, VekReleaseFlashOwnership(handle)));
+  return tools.Finish(_VekFirstFailure(status, VekReleaseFlashOwnership(handle)));
 }
 
 VekStatus _VekQuarnWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
@@ -349,7 +349,7 @@ VekStatus _VekQuarnReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
     }
     SetAddressWord(address, i, word);
   }
-  return QuarnFirstFailure(status, _VekQuarnEndNvmReadHold(handle));
+  return _VekFirstFailure(status, _VekQuarnEndNvmReadHold(handle));
 }
 
 VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t* address,
@@ -378,7 +378,7 @@ VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t
   }
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to write Port MAC Address");
-  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
@@ -400,7 +400,7 @@ VekStatus _VekQuarnWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to write Port MAC Address");
   }
-  return QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnBlankFlashWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type,

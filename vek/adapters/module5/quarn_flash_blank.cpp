@@ -243,7 +243,7 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
     }
   }
   // Writes are disabled again in any case; the first failure is the result.
-  written = QuarnFirstFailure(written, VekFlashWriteDisable(handle));
+  written = _VekFirstFailure(written, VekFlashWriteDisable(handle));
   if (written != VEK_SUCCESS) return written;
   if (carry) {
     status = _VekQuarnBlankFlashUpdateChecksum(handle);
@@ -313,7 +313,7 @@ VekStatus _VekQa05WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to update checksum");
   }
   Report(progress, 100);
-  if (owned) status = QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  if (owned) status = _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
   return status;
 }
 

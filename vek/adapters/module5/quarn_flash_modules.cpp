@@ -797,7 +797,7 @@ VekStatus _VekQuarnEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
       }
     }
   }
-  if (owned) status = QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  if (owned) status = _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: _VekQuarnEraseFlashModule returned %x", status);
   }
@@ -856,7 +856,7 @@ VekStatus _VekQuarnWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
     }
   }
   if (id == 19) VekMaskedDebugPrint(VEK_DEBUG_FLASH, "EMP Image Update: EMPR reset start");
-  status = QuarnFirstFailure(status, VekReleaseFlashOwnership(handle));
+  status = _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: _VekQuarnWriteFlashModule returned %x", status);
     return status;

@@ -49,7 +49,7 @@ class WriteOwnership {
   VekStatus Finish(VekStatus result) {
     if (status_ != VEK_SUCCESS || finished_) return result;
     finished_ = true;
-    return QuarnFirstFailure(result, VekReleaseFlashOwnership(handle_));
+    return _VekFirstFailure(result, VekReleaseFlashOwnership(handle_));
   }
 
  private:
@@ -177,7 +177,7 @@ VekStatus _VekQuarnRearrangeFlash(VekAdapterHandle handle, uint8_t mode) {
                         3 - attempt);
     // An ownership the firmware did not take back ends the attempts.
     VekStatus released = VekReleaseFlashOwnership(handle);
-    if (released != VEK_SUCCESS) return QuarnFirstFailure(status, released);
+    if (released != VEK_SUCCESS) return _VekFirstFailure(status, released);
     VekDelayMilliseconds(2000);
   }
   return status;

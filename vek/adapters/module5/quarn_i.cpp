@@ -715,9 +715,9 @@ VekStatus _VekQuarnResetAdapterEx(VekAdapterHandle handle, uint32_t resetType) {
     status = VekStartAdapter(adapter);
     // The current queues go back to 0 in any case; the first failure is the
     // result.
-    status = QuarnFirstFailure(status, VekSetCurrentTxQueue(adapter, 0));
-    status = QuarnFirstFailure(status, VekSetCurrentRxQueue(adapter, 0));
-    return QuarnFirstFailure(stopped, status);
+    status = _VekFirstFailure(status, VekSetCurrentTxQueue(adapter, 0));
+    status = _VekFirstFailure(status, VekSetCurrentRxQueue(adapter, 0));
+    return _VekFirstFailure(stopped, status);
   }
   return stopped;
 }

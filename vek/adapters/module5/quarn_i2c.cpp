@@ -387,7 +387,7 @@ VekStatus WithPhyInterface(VekAdapterHandle handle, Transfer transfer) {
     return status;
   }
   status = transfer();
-  return QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  return _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
 }
 
 }  // namespace

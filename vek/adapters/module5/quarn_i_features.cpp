@@ -472,7 +472,7 @@ VekStatus _VekQuarnSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
     VekStatus written = iface->HighSpeedLink ? SetBits(handle, 0x1E2000, 0, 1u << 10)
                                              : SetBits(handle, 0x1E3560, 0, 1u << 3);
     VekDelayMilliseconds(100);
-    result = QuarnFirstFailure(written, switched());
+    result = _VekFirstFailure(written, switched());
   }
   if (added & 0x004000D0u) {
     macConfig(false);
@@ -589,21 +589,21 @@ VekStatus _VekQuarnBlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds,
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < n; ++i) {
     saved[i] = _VekReadMacReg(handle, kGpioPin + 4 * pins[i]);
-    status = QuarnFirstFailure(
+    status = _VekFirstFailure(
         status, VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i] & ~0xC00u));
   }
   if (seconds != 0 && intervalMs != 0) {
     bool on = true;
     for (uint64_t waited = 0; waited < 1000ull * seconds; waited += intervalMs) {
-      status = QuarnFirstFailure(status, VekToggleAdapterLed(handle, on ? 1 : 0));
+      status = _VekFirstFailure(status, VekToggleAdapterLed(handle, on ? 1 : 0));
       on = !on;
       VekDelayMilliseconds(intervalMs);
     }
   }
-  status = QuarnFirstFailure(status, VekToggleAdapterLed(handle, 1));
+  status = _VekFirstFailure(status, VekToggleAdapterLed(handle, 1));
   for (uint32_t i = 0; i < n; ++i) {
     status =
-        QuarnFirstFailure(status, VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]));
+        _VekFirstFailure(status, VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]));
   }
   if (status != VEK_SUCCESS) return status;
   // Nothing blinked on a device gone from the bus: its pins took no write.

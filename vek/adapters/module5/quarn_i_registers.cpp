@@ -590,7 +590,7 @@ VekStatus _VekQuarnBaseDriverReadNvmConfig(VekAdapterHandle handle, uint32_t ele
   if (status != VEK_SUCCESS) return status;
   status =
       _VekQuarnReadNvmConfiguration(handle, elementId, buffer, elementCount, returned, immediate);
-  return QuarnFirstFailure(status, _VekQuarnReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekQuarnReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnBaseDriverWriteNvmConfig(VekAdapterHandle handle, void* buffer,
@@ -599,7 +599,7 @@ VekStatus _VekQuarnBaseDriverWriteNvmConfig(VekAdapterHandle handle, void* buffe
   VekStatus status = _VekQuarnAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   status = _VekQuarnWriteNvmConfiguration(handle, buffer, elementCount, length, immediate);
-  return QuarnFirstFailure(status, _VekQuarnReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekQuarnReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnBaseDriverReadNvmImmediateFields(VekAdapterHandle handle, uint32_t elementId,

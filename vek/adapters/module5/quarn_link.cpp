@@ -659,7 +659,7 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     if (result == VEK_SUCCESS) result = ResetLinkWith(handle, *current);
   }
   // The state is filled in any case; the first failure is the result.
-  if (state != nullptr) result = QuarnFirstFailure(result, VekGetLinkState(handle, state));
+  if (state != nullptr) result = _VekFirstFailure(result, VekGetLinkState(handle, state));
   QUARN_FREE(current);
   return result;
 }
@@ -857,7 +857,7 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     VekStatus phy = VekWritePhyRegister16Ex(handle, 0, 22, 6);
     if (phy == VEK_SUCCESS) phy = VekReadPhyRegister16Ex(handle, 0, 18, &value);
     // The page goes back in any case; the first failure is the result.
-    phy = QuarnFirstFailure(phy, VekWritePhyRegister16Ex(handle, 0, 22, page));
+    phy = _VekFirstFailure(phy, VekWritePhyRegister16Ex(handle, 0, 22, page));
     if (phy != VEK_SUCCESS) return phy;
     found = (value & 0x8) != 0 ? 4 : 0;
   } else if (ExternalLoopbackOverAq(handle, firmware)) {

@@ -278,7 +278,7 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   VekStatus status = VEK_SUCCESS;
   for (uint32_t reg :
        {kToolsArqLen, kToolsArqT, kToolsArqH, kToolsAtqLen, kToolsAtqT, kToolsAtqH}) {
-    status = QuarnFirstFailure(status, VekWriteMacRegister32(adapter, reg, 0));
+    status = _VekFirstFailure(status, VekWriteMacRegister32(adapter, reg, 0));
   }
   // A device that went while the queue was put to rest took none of it.
   if (status == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) status = VEK_HARDWARE_FAILURE;
@@ -414,7 +414,7 @@ VekStatus _VekQuarnSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* desc
         break;
     }
   }
-  if (acquired) result = QuarnFirstFailure(result, _VekQuarnEndToolsAqUse(adapter));
+  if (acquired) result = _VekFirstFailure(result, _VekQuarnEndToolsAqUse(adapter));
   return result;
 }
 
@@ -464,7 +464,7 @@ VekStatus _VekQuarnReceiveAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* d
   // The slot goes back to the firmware with a register write; a device gone
   // from the bus took none.
   if (result == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) result = VEK_HARDWARE_FAILURE;
-  if (hw->use_tools_aq) result = QuarnFirstFailure(result, _VekQuarnEndToolsAqUse(adapter));
+  if (hw->use_tools_aq) result = _VekFirstFailure(result, _VekQuarnEndToolsAqUse(adapter));
   QUARN_FREE(message);
   return result;
 }

@@ -98,7 +98,7 @@ VekStatus _VekQuarnSetPhyDebugMode(VekAdapterHandle handle, bool enable, bool al
   if (quarn_aq_set_phy_debug(QuarnHwOf(handle), flags, NULL) != QUARN_SUCCESS) {
     status = VEK_AQ_COMMAND_FAILED;
   }
-  return QuarnFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
+  return _VekFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
 }
 
 VekStatus _VekQuarnAcquirePhyInterface(VekAdapterHandle handle) {
@@ -171,7 +171,7 @@ VekStatus _VekQuarnAqantiaReleasePhyFlashOwnership(VekAdapterHandle handle) {
 VekStatus _VekAquantiaQuarnResetPhy(VekAdapterHandle handle) {
   VekStatus status = VekAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) return status;
-  status = QuarnFirstFailure(_VekAquantiaResetPhy(handle), VekReleasePhyInterfaceOwnership(handle));
+  status = _VekFirstFailure(_VekAquantiaResetPhy(handle), VekReleasePhyInterfaceOwnership(handle));
   VekDelayMilliseconds(500);
   return status;
 }
@@ -208,7 +208,7 @@ VekStatus _VekQuarnDetectPhyFlash(VekAdapterHandle handle) {
     }
   }
   // The adapter's own PHY address comes back in any case.
-  return QuarnFirstFailure(status, VekSetPhyAddress(handle, current));
+  return _VekFirstFailure(status, VekSetPhyAddress(handle, current));
 }
 
 namespace {
@@ -308,7 +308,7 @@ VekStatus _VekQuarnCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
   }
   // Given back in any case; after a refused acquisition that refusal is the
   // result.
-  status = QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  status = _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
   VekMaskedDebugPrint(kEnterMask, "Leaving: %s with status 0x%X\n", __func__, status);
   return status;
 }
@@ -349,7 +349,7 @@ VekStatus _VekQuarnCortinaReadPhyEepromImage(VekAdapterHandle handle, uint8_t* b
   }
   // Given back in any case; after a refused acquisition that refusal is the
   // result.
-  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* image,
@@ -396,7 +396,7 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
   if (status == VEK_SUCCESS) status = VekWritePhyRegister16(handle, 20, 0xD232);
   if (status == VEK_SUCCESS) status = _VekCortinaReloadPhyEeprom(handle);
   if (byteStatus != VEK_SUCCESS) status = byteStatus;
-  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */

@@ -204,7 +204,7 @@ VekStatus _VekQuarnQa08ReadPhyEeprom8(VekAdapterHandle handle, uint32_t address,
   VekStatus status = _VekQuarnQa08PrepareEepromAccess(handle);
   if (!Ok(status, "Can't prepare EEPROM access.\n")) return status;
   status = _VekQuarnQa08ReadPhyEepromByte(handle, static_cast<uint16_t>(address), value);
-  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
+  return _VekFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08WritePhyEeprom8(VekAdapterHandle handle, uint32_t address, uint8_t value) {
@@ -215,7 +215,7 @@ VekStatus _VekQuarnQa08WritePhyEeprom8(VekAdapterHandle handle, uint32_t address
   VekStatus status = _VekQuarnQa08PrepareEepromAccess(handle);
   if (!Ok(status, "Can't disable link manageability.\n")) return status;
   status = _VekQuarnQa08WritePhyEepromByte(handle, static_cast<uint16_t>(address), value);
-  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
+  return _VekFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08DetectPhyEeprom(VekAdapterHandle handle) {
@@ -241,7 +241,7 @@ VekStatus _VekQuarnQa08ErasePhyEeprom(VekAdapterHandle handle) {
     status = _VekQuarnQa08WritePhyEepromByte(handle, static_cast<uint16_t>(address), 0x00);
     if (!Ok(status, "Can't erase byte in QA08s EEPROM.\n")) break;
   }
-  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
+  return _VekFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08WritePhyEepromImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
@@ -256,7 +256,7 @@ VekStatus _VekQuarnQa08WritePhyEepromImage(VekAdapterHandle handle, uint8_t* ima
     if (!Ok(status, "Can't write byte to QA08s EEPROM.\n")) break;
     if (progress != NULL && offset % 200 == 0) progress(Percent(offset, length));
   }
-  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
+  return _VekFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08ReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
@@ -275,7 +275,7 @@ VekStatus _VekQuarnQa08ReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buff
       if (progress != NULL && offset % 200 == 0) progress(Percent(offset, length));
     }
   }
-  return QuarnFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
+  return _VekFirstFailure(status, _VekQuarnQa08ReleaseEepromAccess(handle));
 }
 
 VekStatus _VekQuarnQa08SetEepromAccessParameters(VekAdapterHandle handle, uint32_t a, uint32_t b,

@@ -434,7 +434,7 @@ VekStatus _VekQuarnQa08UploadFirmwareModule(VekAdapterHandle handle, uint32_t ki
       if (result != VEK_SUCCESS) PHY_MSG("Can't upload PHY FW module.\n");
     }
   }
-  result = QuarnFirstFailure(result, VekReleasePhyInterfaceOwnership(handle));
+  result = _VekFirstFailure(result, VekReleasePhyInterfaceOwnership(handle));
   _VekFreeMemory(words, __FILE__, __LINE__);
   return result;
 }

@@ -154,7 +154,7 @@ VekStatus _VekQuarnWriteI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
     VekMaskedDebugPrint(kErrorMask, "Can't write command to I2C (error on CMD CSR).\n");
     status = VEK_IO_FAILURE;
   }
-  if (taken) status = QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  if (taken) status = _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
   return status;
 }
 
@@ -188,7 +188,7 @@ VekStatus _VekQuarnReadI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
       *value = static_cast<uint16_t>(back);
     }
   }
-  if (taken) status = QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  if (taken) status = _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
   return status;
 }
 
@@ -280,7 +280,7 @@ VekStatus _VekQuarnReadI2CByte(VekAdapterHandle handle, uint8_t device_address, 
   } else {
     *value = static_cast<uint8_t>(wide);
   }
-  return QuarnFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
+  return _VekFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
 }
 
 VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address, uint8_t reg,
@@ -293,7 +293,7 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
       VekMaskedDebugPrint(kErrorMask, "ERROR: can't write PHY register via AQ command.\n");
       status = VEK_INVALID_PHY_REGISTER;
     }
-    return QuarnFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
+    return _VekFirstFailure(status, _VekQuarnEndToolsAqUse(handle));
   }
 
   ENTERING();
@@ -332,7 +332,7 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
       status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
     }
   }
-  if (taken) status = QuarnFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  if (taken) status = _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
   return status;
 }
 
@@ -494,7 +494,7 @@ VekStatus _VekQuarnWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, u
     }
     IdNvmProgress(progress, i, length);
   }
-  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
@@ -519,5 +519,5 @@ VekStatus _VekQuarnReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, u
     if (i + 1 < length) buffer[i + 1] = static_cast<uint8_t>(word >> 8);
     IdNvmProgress(progress, i, length);
   }
-  return QuarnFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }

@@ -333,7 +333,7 @@ VekStatus _VekQuarnFreeTransmitResources(VekAdapterHandle handle) {
           continue;
         }
       }
-      status = QuarnFirstFailure(status, _VekQuarnFreeTransmitResourcesPerQueue(handle, q));
+      status = _VekFirstFailure(status, _VekQuarnFreeTransmitResourcesPerQueue(handle, q));
     }
   }
   if (kept) return status;
@@ -354,7 +354,7 @@ VekStatus _VekQuarnFreeReceiveResources(VekAdapterHandle handle) {
       status = VEK_QUEUE_DISABLE_FAILED;
       if (_VekQuarnIsQueueEnabled(handle, q, 0)) continue;  // still running: its memory stays
     }
-    status = QuarnFirstFailure(status, _VekQuarnFreeReceiveResourcesPerQueue(handle, q));
+    status = _VekFirstFailure(status, _VekQuarnFreeReceiveResourcesPerQueue(handle, q));
   }
   return status;
 }

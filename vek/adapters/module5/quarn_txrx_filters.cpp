@@ -184,7 +184,7 @@ VekStatus _VekQuarnReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   }
   QuarnStatus read = quarn_get_mac_addr(hw, address);
   const VekStatus released = tools ? _VekQuarnEndToolsAqUse(handle) : VEK_SUCCESS;
-  return QuarnFirstFailure(read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE, released);
+  return _VekFirstFailure(read == QUARN_SUCCESS ? VEK_SUCCESS : VEK_HARDWARE_FAILURE, released);
 }
 
 VekStatus _VekQuarnSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_t* address) {

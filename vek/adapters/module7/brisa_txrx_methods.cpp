@@ -133,10 +133,6 @@ VekStatus Refresh(VekAdapterHandle handle, uint8_t group, bool into_base) {
   return result;
 }
 
-VekStatus FirstFailure(VekStatus first, VekStatus next) {
-  return first != VEK_SUCCESS ? first : next;
-}
-
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = 0xFFFFFFFFu;
   // best-effort: a read that fails leaves all ones, which the callers take
@@ -435,7 +431,7 @@ VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
 VekStatus _VekBrisaUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second) {
   VekStatus status = VEK_SUCCESS;
   if (first == 1) status = Refresh(handle, 1, false);
-  if (second == 1) status = FirstFailure(status, Refresh(handle, 2, false));
+  if (second == 1) status = _VekFirstFailure(status, Refresh(handle, 2, false));
   return status;
 }
 
@@ -443,8 +439,8 @@ VekStatus _VekBrisaGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
   if (size < BRISA_STATS_MIN_BUFFER) return VEK_NOT_ENOUGH_SPACE;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = Refresh(handle, 1, false);
-  status = FirstFailure(status, Refresh(handle, 2, false));
-  status = FirstFailure(status, Refresh(handle, 0, false));
+  status = _VekFirstFailure(status, Refresh(handle, 2, false));
+  status = _VekFirstFailure(status, Refresh(handle, 0, false));
   memcpy(buffer, Bi(handle)->stats, BRISA_STATS_SIZE);
   return status;
 }
@@ -454,8 +450,8 @@ VekStatus _VekBrisaClearAdapterStatistics(VekAdapterHandle handle) {
   memset(bi->stats, 0, sizeof(bi->stats));
   memset(bi->stats_base, 0, sizeof(bi->stats_base));
   VekStatus status = Refresh(handle, 1, true);
-  status = FirstFailure(status, Refresh(handle, 2, true));
-  status = FirstFailure(status, Refresh(handle, 0, true));
+  status = _VekFirstFailure(status, Refresh(handle, 2, true));
+  status = _VekFirstFailure(status, Refresh(handle, 0, true));
   memset(bi->stats, 0, sizeof(bi->stats));
   return status;
 }

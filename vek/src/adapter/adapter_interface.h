@@ -386,6 +386,10 @@ uint64_t _VekCountValidationMagicNumber(AdapterStructure* adapter);
 inline VekStatus _VekFirstFailure(VekStatus first, VekStatus then) {
   return first != VEK_SUCCESS ? first : then;
 }
+// The same, kept in place as the sequence goes on.
+inline void _VekKeepFirstFailure(VekStatus* first, VekStatus status) {
+  if (*first == VEK_SUCCESS) *first = status;
+}
 
 VekStatus _VekFindAvailableAdapterStructure(DeviceLocation* location, AdapterStructure** adapter);
 VekStatus _VekInitAdapterDefaultFunctions(AdapterStructure* adapter);

@@ -533,12 +533,6 @@ void quarn_acquire_spinlock_tull(QuarnSpinlock* lock);
 void quarn_release_spinlock_tull(QuarnSpinlock* lock);
 void quarn_destroy_spinlock_tull(QuarnSpinlock* lock);
 
-// A step and the release or clean-up that must follow it: the first failure
-// of the two is the result.
-static inline VekStatus QuarnFirstFailure(VekStatus first, VekStatus then) {
-  return first != VEK_SUCCESS ? first : then;
-}
-
 // The device still answers its configuration space (the one check of the
 // module for a device gone from the bus).
 bool _VekQuarnDeviceAnswers(VekAdapterHandle handle);

@@ -18,11 +18,6 @@ constexpr uint32_t kPartNumberLowWord = 9;
 
 const char* Text(VekStatus status) { return VekGetStatusCodeDescription(status); }
 
-// The first failure of a sequence of word accesses.
-void KeepFirstFailure(VekStatus* first, VekStatus status) {
-  if (*first == VEK_SUCCESS) *first = status;
-}
-
 }  // namespace
 
 VekStatus VekReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t* value) {
@@ -143,7 +138,7 @@ VekStatus VekReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index, u
     if (read == VEK_SUCCESS) {
       last = word;
     } else {
-      KeepFirstFailure(&first, read);
+      _VekKeepFirstFailure(&first, read);
     }
     address[2 * k] = static_cast<uint8_t>(last);
     address[2 * k + 1] = static_cast<uint8_t>(last >> 8);
@@ -163,7 +158,7 @@ VekStatus VekWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index, ui
   VekStatus first = VEK_SUCCESS;
   for (uint32_t k = 0; k < kMacAddressWords; ++k) {
     uint16_t word = static_cast<uint16_t>(address[2 * k] | address[2 * k + 1] << 8);
-    KeepFirstFailure(&first, VekWriteEeprom16(handle, k, word));
+    _VekKeepFirstFailure(&first, VekWriteEeprom16(handle, k, word));
   }
   return first;
 }
@@ -178,8 +173,8 @@ VekStatus VekReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber) {
   uint16_t high = 0;
   uint16_t low = 0;
   VekStatus first = VEK_SUCCESS;
-  KeepFirstFailure(&first, VekReadEeprom16(handle, kPartNumberHighWord, &high));
-  KeepFirstFailure(&first, VekReadEeprom16(handle, kPartNumberLowWord, &low));
+  _VekKeepFirstFailure(&first, VekReadEeprom16(handle, kPartNumberHighWord, &high));
+  _VekKeepFirstFailure(&first, VekReadEeprom16(handle, kPartNumberLowWord, &low));
   *partNumber = static_cast<uint32_t>(high) << 16 | low;
   return first;
 }
@@ -197,7 +192,7 @@ VekStatus VekEraseEepromImage(VekAdapterHandle handle) {
   if (sized != VEK_SUCCESS || size == 0) return VEK_NOT_IMPLEMENTED;
   VekStatus first = VEK_SUCCESS;
   for (uint32_t word = 0; word < size; ++word) {
-    KeepFirstFailure(&first, VekWriteEeprom16(handle, word, 0xFFFF));
+    _VekKeepFirstFailure(&first, VekWriteEeprom16(handle, word, 0xFFFF));
   }
   return first;
 }
