@@ -329,6 +329,9 @@ struct QuarnImageConfig {
   uint8_t activeBank = 1;  // 1, 2, or 3 for both valid (blank-flash fault)
   uint16_t deviceId = 0x1572;
   uint8_t fill = 0;  // seed of the module contents
+
+  // Equal configs build the same image.
+  bool operator==(const QuarnImageConfig&) const = default;
 };
 std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config);
 // The same image, built once per process for each config and kept (the few

@@ -9,7 +9,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <tuple>
 
 #include "emulator/nic/quarn/quarn_boards.h"
 #include "emulator/nic/quarn/quarn_model.h"
@@ -331,17 +330,8 @@ std::vector<uint8_t> BuildQuarnImage(const QuarnImageConfig& config) {
 }
 
 std::shared_ptr<const std::vector<uint8_t>> BuiltQuarnImage(const QuarnImageConfig& config) {
-  // Every field of the config, in order: two configs with the same key build
-  // the same image.
-  auto key = [](const QuarnImageConfig& c) {
-    return std::make_tuple(c.size, c.flat, c.anvm, c.mapVersion, c.secondMapVersion,
-                           c.eepromVersion, c.etrack, c.fwVersion, c.transitionFirmware,
-                           std::vector<uint8_t>(c.macBase, c.macBase + 6), c.activeBank, c.deviceId,
-                           c.fill);
-  };
-  using Key = decltype(key(config));
   struct Built {
-    Key key;
+    QuarnImageConfig config;
     std::shared_ptr<const std::vector<uint8_t>> image;
   };
   // The last few built, the latest first: an image is 2 to 16 MiB.
@@ -349,9 +339,8 @@ std::shared_ptr<const std::vector<uint8_t>> BuiltQuarnImage(const QuarnImageConf
   static std::mutex lock;
   static std::deque<Built> built;
   std::lock_guard<std::mutex> hold(lock);
-  const Key wanted = key(config);
   for (auto it = built.begin(); it != built.end(); ++it) {
-    if (it->key != wanted) continue;
+    if (!(it->config == config)) continue;
     if (it != built.begin()) {
       Built found = *it;
       built.erase(it);
@@ -359,7 +348,7 @@ std::shared_ptr<const std::vector<uint8_t>> BuiltQuarnImage(const QuarnImageConf
     }
     return built.front().image;
   }
-  built.push_front({wanted, std::make_shared<const std::vector<uint8_t>>(BuildQuarnImage(config))});
+  built.push_front({config, std::make_shared<const std::vector<uint8_t>>(BuildQuarnImage(config))});
   if (built.size() > kKept) built.pop_back();
   return built.front().image;
 }

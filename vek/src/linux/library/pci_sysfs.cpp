@@ -32,8 +32,9 @@ bool _VekFormatPciDevicePath(char* buffer, size_t size, const DeviceLocation* lo
 namespace {
 
 // Opens the config file and checks that it holds the first `bytes` bytes.
-// Returns the descriptor, or -1.
-int OpenConfig(const DeviceLocation& location, int flags, uint64_t bytes) {
+// Returns the descriptor (and, when asked, the file's size), or -1.
+int OpenConfig(const DeviceLocation& location, int flags, uint64_t bytes,
+               uint64_t* size = nullptr) {
   char path[128];
   if (!_VekFormatPciDevicePath(path, sizeof(path), &location, "config")) return -1;
   int fd = Os().open(path, flags | O_CLOEXEC, 0);
@@ -43,6 +44,7 @@ int OpenConfig(const DeviceLocation& location, int flags, uint64_t bytes) {
     Os().close(fd);
     return -1;
   }
+  if (size != nullptr) *size = static_cast<uint64_t>(st.st_size);
   return fd;
 }
 
@@ -134,18 +136,9 @@ VekStatus _VekOSReadPciConfigDwordsSysfs(DeviceLocation location, uint32_t count
   if (count == 0) return VEK_SUCCESS;
   // One open for every dword; each is then read as _VekOSReadPciConfig32Sysfs
   // reads it: within the file's size, four bytes or a failure.
-  char path[128];
-  if (!_VekFormatPciDevicePath(path, sizeof(path), &location, "config")) {
-    return VEK_INVALID_PCI_SLOT;
-  }
-  int fd = Os().open(path, O_RDONLY | O_CLOEXEC, 0);
+  uint64_t size = 0;
+  int fd = OpenConfig(location, O_RDONLY, 0, &size);
   if (fd < 0) return VEK_INVALID_PCI_SLOT;
-  struct stat st;
-  if (Os().fstat(fd, &st) != 0 || st.st_size < 0) {
-    Os().close(fd);
-    return VEK_INVALID_PCI_SLOT;
-  }
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
   VekStatus status = VEK_SUCCESS;
   uint32_t done = 0;
   for (; done < count; ++done) {
