@@ -12,9 +12,10 @@
 //               "hotfix", "build"};
 //   "vendor_id" {"partition", "value" as printed, "number"};
 //   "restart"   {"text"}: the machine is restarted now;
-//   "result"    {"status", "text"}: the last line of every run, the
-//               command's error code and the error's text, or 0 and the
-//               text the screen ended with.
+//   "result"    {"status", "text"}: the last line of every run that ends
+//               (not one that restarts the machine): the error the run
+//               ended with and its text, or 0 and the text the screen ended
+//               with (empty after -VER, whose banner is all it shows).
 #pragma once
 
 #include "framework/tool_types.h"
