@@ -339,6 +339,12 @@ bool VekIsDebugFileOpen(void);
 // Non-zero: the default sink becomes syslog instead of the library log file.
 void VekSendDebuggerMessagesToSyslog(uint8_t on);
 
+// Non-zero: the few lines the library prints for the user itself (why it
+// refuses to start, such as "Insufficient security to access the VEK APIs")
+// go to standard error instead of standard output, for a program whose
+// standard output another program reads. 0, the default, puts them back.
+void VekSendScreenMessagesToStandardError(uint8_t on);
+
 // The library's four-digit build year, in a static buffer.
 const char* VekGetCopyrightYear(void);
 
