@@ -41,7 +41,7 @@ bool UsableDirectory(const char* directory) {
   if (!S_ISDIR(st.st_mode) || st.st_uid != Os().geteuid() || (st.st_mode & 022) != 0) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekTakeAdapterHold: '%s' is not a directory of this user that only it "
-                        "can write (mode %04o, owner %u)\n",
+                        "can write: mode %04o, owner %u\n",
                         directory, static_cast<unsigned>(st.st_mode & 07777),
                         static_cast<unsigned>(st.st_uid));
     return false;
