@@ -103,6 +103,14 @@ bool Attribute(Request* request, uint16_t type, const void* data, size_t size) {
 
 typedef void (*Visitor)(const nlmsghdr* message, void* context);
 
+// The whole message at the offset of a datagram, or nullptr past the last.
+const nlmsghdr* MessageAt(const uint8_t* datagram, size_t size, size_t offset) {
+  if (offset >= size || size - offset < sizeof(nlmsghdr)) return nullptr;
+  const auto* message = reinterpret_cast<const nlmsghdr*>(datagram + offset);
+  if (message->nlmsg_len < sizeof(nlmsghdr) || message->nlmsg_len > size - offset) return nullptr;
+  return message;
+}
+
 // Sends the request and reads its answer: the one reply of a query, every
 // part of a dump until its end, or the acknowledgement of a change. Each
 // reply is handed to the visitor. 0 when the kernel answered without an
@@ -129,9 +137,9 @@ int Exchange(RouteSocket* route, Request* request, Visitor visitor, void* contex
     ssize_t got = Os().read(route->fd, route->answer, kReceiveSize);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got < 0 ? errno : EIO;
-    int left = static_cast<int>(got);
-    for (auto* reply = reinterpret_cast<const nlmsghdr*>(route->answer); NLMSG_OK(reply, left);
-         reply = NLMSG_NEXT(reply, left)) {
+    size_t size = static_cast<size_t>(got);
+    for (size_t at = 0; const nlmsghdr* reply = MessageAt(route->answer, size, at);
+         at += NLMSG_ALIGN(reply->nlmsg_len)) {
       if (reply->nlmsg_seq != route->sequence) continue;
       if (reply->nlmsg_type == NLMSG_ERROR) {
         if (reply->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return EIO;
