@@ -417,9 +417,11 @@ int OsNetDriver::RouteFaulted(uint16_t type) {
 
 std::vector<std::vector<uint8_t>> OsNetDriver::Route(const uint8_t* data, size_t size) {
   std::vector<std::vector<uint8_t>> answers;
-  int left = static_cast<int>(size);
-  for (auto* request = reinterpret_cast<const nlmsghdr*>(data); NLMSG_OK(request, left);
-       request = NLMSG_NEXT(request, left)) {
+  // Each whole message of the write, in order.
+  for (size_t at = 0; at < size && size - at >= sizeof(nlmsghdr);) {
+    const auto* request = reinterpret_cast<const nlmsghdr*>(data + at);
+    if (request->nlmsg_len < sizeof(nlmsghdr) || request->nlmsg_len > size - at) break;
+    at += NLMSG_ALIGN(request->nlmsg_len);
     uint16_t type = request->nlmsg_type;
     bool dump = (request->nlmsg_flags & NLM_F_DUMP) == NLM_F_DUMP;
     bool ack = (request->nlmsg_flags & NLM_F_ACK) != 0;
