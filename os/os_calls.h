@@ -59,6 +59,10 @@ struct OsCalls {
   OsDir* (*opendir)(const char* path);
   struct dirent* (*readdir)(OsDir* dir);
   int (*closedir)(OsDir* dir);
+  // An advisory lock of the open file (LOCK_EX, LOCK_SH, LOCK_UN, with
+  // LOCK_NB not to wait): it belongs to the open file and the kernel drops
+  // it when the last descriptor of it closes, also when its process dies.
+  int (*flock)(int fd, int operation);
 
   // Device control.
   int (*ioctl)(int fd, unsigned long request, void* arg);
@@ -111,7 +115,8 @@ struct OsCalls {
   // clock to the deadline at once, so a long wait there costs one call.
   void (*busyWaitUntil)(uint64_t deadlineNs);
 
-  // Sockets, for the network drivers' ioctls.
+  // Sockets, for the network drivers' ioctls and the kernel's routing
+  // messages (a netlink socket is written and read with write and read).
   int (*socket)(int domain, int type, int protocol);
 
   // System log.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/io.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -52,6 +53,7 @@ struct dirent* RealReaddir(OsDir* dir) {
   return ::readdir(reinterpret_cast<DIR*>(dir));
 }
 int RealClosedir(OsDir* dir) { return ::closedir(reinterpret_cast<DIR*>(dir)); }
+int RealFlock(int fd, int operation) { return ::flock(fd, operation); }
 
 int RealIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 int RealSelect(int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* t) {
@@ -250,6 +252,7 @@ const OsCalls kRealCalls = {
     .opendir = RealOpendir,
     .readdir = RealReaddir,
     .closedir = RealClosedir,
+    .flock = RealFlock,
     .ioctl = RealIoctl,
     .select = RealSelect,
     .mmap = RealMmap,

@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/reboot.h>
 #include <sys/socket.h>
@@ -630,6 +631,35 @@ int EmuClosedir(OsDir* dir) {
   int rc = dir->real != nullptr ? ::closedir(dir->real) : 0;
   delete dir;
   return rc;
+}
+
+// An advisory lock of a virtual node, as flock keeps it: shared by many
+// descriptors or held by one; a conflicting request waits (an error with
+// LOCK_NB). Nothing else in the emulated process would ever let go, so a
+// wait that cannot end fails at once with EDEADLK.
+int EmuFlock(int fd, int operation) {
+  EmulatedPlatform& p = P();
+  EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (FaultRule* f = p.faults.Check("flock", PathOf(fd))) return Fail(f->error);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
+  if (d == nullptr || d->real) return ::flock(fd, operation);
+  Node& node = *d->file.node;
+  int kind = operation & ~LOCK_NB;
+  if (kind == LOCK_UN) {
+    node.lockHolders.erase(fd);
+    return 0;
+  }
+  if (kind != LOCK_SH && kind != LOCK_EX) return Fail(EINVAL);
+  bool exclusive = kind == LOCK_EX;
+  bool others = node.lockHolders.size() > node.lockHolders.count(fd);
+  if (others && (exclusive || node.lockExclusive)) {
+    p.trace.Addf("flock", "%s: held elsewhere", d->path.c_str());
+    return Fail((operation & LOCK_NB) != 0 ? EWOULDBLOCK : EDEADLK);
+  }
+  node.lockHolders.insert(fd);
+  node.lockExclusive = exclusive;
+  p.trace.Addf("flock", "%s: %s", d->path.c_str(), exclusive ? "exclusive" : "shared");
+  return 0;
 }
 
 // Device control.
@@ -1269,6 +1299,7 @@ const OsCalls kEmulatedCalls = {
     .opendir = EmuOpendir,
     .readdir = EmuReaddir,
     .closedir = EmuClosedir,
+    .flock = EmuFlock,
     .ioctl = EmuIoctl,
     .select = EmuSelect,
     .mmap = EmuMmap,

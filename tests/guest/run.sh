@@ -6,7 +6,9 @@
 # and checks inside the guest that the library agrees with them and with
 # /sys/firmware. Boots: q35 with root ports and a switch (32-bit SMBIOS
 # entry point), q35 with the 64-bit entry point only, i440fx, and q35
-# without /dev/mem. Each boot is bounded (120 s); they run in parallel.
+# without /dev/mem; with the drivers bound, each also checks the host's
+# state around a stop-driver open (tests/guest/host_state.sh). Each boot is
+# bounded (120 s); they run in parallel.
 # Exits non-zero when a check fails or a boot gives no summary.
 #
 #   tests/guest/run.sh [BUILD-DIR]     (default build-release; built if absent)
@@ -33,10 +35,10 @@ g++ -std=c++20 -O2 -Wall -Wextra -Werror -static -I vek/include tests/guest/vek_
 
 # The initramfs, shared by every boot.
 rootfs=$work/root
-mkdir -p "$rootfs"/{bin,dev,proc,sys,tmp,etc,lib/modules,usr/share/misc}
+mkdir -p "$rootfs"/{bin,dev,proc,sys,tmp,etc,run,lib/modules,usr/share/misc}
 cp /usr/bin/busybox "$rootfs/bin/"
 for tool in sh mount insmod poweroff cat ls grep sed awk sort cmp diff hexdump head tr readlink \
-  rm mkdir sleep echo; do
+  rm mkdir sleep echo ip; do
   ln -sf busybox "$rootfs/bin/$tool"
 done
 copy_with_libraries() {
@@ -61,6 +63,7 @@ for module in e1000 e1000e; do
 done
 cp tests/guest/guest_init.sh "$rootfs/init"
 chmod +x "$rootfs/init"
+cp tests/guest/host_state.sh "$rootfs/bin/"
 
 # NAME,BB:DD.F,SUBSTITUTE-ID,MAC,DRIVER for each boot's adapters.
 q35_nics="e1000e-switch,03:00.0,10d3,52:54:00:aa:00:01,e1000e
@@ -71,7 +74,8 @@ echo "$q35_nics" > "$rootfs/etc/vek_nics.q35"
 echo "$q35_nics" > "$rootfs/etc/vek_nics.q35-smbios3"
 printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:14,e1000" \
   "i82559er,00:05.0,1209,52:54:00:aa:00:13,none" > "$rootfs/etc/vek_nics.i440fx"
-printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:04,e1000" \
+printf '%s\n' "e1000e-rootport,01:00.0,10d3,52:54:00:aa:00:02,e1000e" \
+  "e1000,00:04.0,100e,52:54:00:aa:00:04,e1000" \
   "i82559er,00:05.0,1209,52:54:00:aa:00:03,none" > "$rootfs/etc/vek_nics.nodevmem"
 (cd "$rootfs" && find . | cpio -o -H newc 2>/dev/null | gzip -1) > "$work/initrd.gz"
 
@@ -104,7 +108,9 @@ boot q35 q35 "${q35_devices[@]}" &
 boot q35-smbios3 q35,smbios-entry-point-type=64 "${q35_devices[@]}" &
 boot i440fx pc -device e1000,addr=0x04,mac=52:54:00:aa:00:14,romfile= \
   -device i82559er,addr=0x05,mac=52:54:00:aa:00:13,romfile= -device virtio-net-pci,addr=0x06,romfile= &
-boot nodevmem q35 -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= \
+boot nodevmem q35 -device pcie-root-port,id=rp1,chassis=1,slot=1,addr=0x02 \
+  -device e1000e,bus=rp1,mac=52:54:00:aa:00:02,romfile= \
+  -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= \
   -device i82559er,addr=0x05,mac=52:54:00:aa:00:03,romfile= &
 wait
 

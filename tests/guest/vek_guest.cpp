@@ -7,10 +7,16 @@
 //   vek_guest [--sysfs-only] scan | config | caps | resources | subsystems
 //   vek_guest [--sysfs-only] smbios FILE | smbios-fields | mcfg | pir
 //   vek_guest [--sysfs-only] open BB:DD.F SUBSTITUTE-ID FLAGS
+//   vek_guest [--sysfs-only] hold BB:DD.F SUBSTITUTE-ID FLAGS SECONDS
+//
+// hold opens the adapter, prints "open STATUS" at once, keeps it open for
+// the seconds given and then prints "release STATUS": a holder that another
+// process races or kills.
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -287,28 +293,45 @@ int Pir() {
   return 0;
 }
 
-int Open(const char* where, const char* substitute, const char* flagText) {
+// The listed function at BB:DD.F with the family's device id put in.
+bool Locate(const char* where, const char* substitute, DeviceLocation* located) {
   unsigned bus = 0, device = 0, function = 0;
-  if (sscanf(where, "%x:%x.%x", &bus, &device, &function) != 3) return 2;
-  DeviceLocation at = {};
+  if (sscanf(where, "%x:%x.%x", &bus, &device, &function) != 3) return false;
   bool found = false;
   for (const DeviceLocation& candidate : Functions()) {
     if (candidate.Bus == bus && VEK_LOCATION_DEVICE(candidate) == device &&
         VEK_LOCATION_FUNCTION(candidate) == function) {
-      at = candidate;
+      *located = candidate;
       found = true;
     }
   }
-  if (!found) return 2;
+  if (!found) return false;
   uint16_t id = static_cast<uint16_t>(strtoul(substitute, nullptr, 16));
-  VekStatus status = VekSubstituteDeviceId(&at, id, nullptr);
-  if (status != VEK_SUCCESS) {
-    printf("substitute 0x%08X\n", status);
-    return 1;
-  }
+  VekStatus status = VekSubstituteDeviceId(located, id, nullptr);
+  if (status != VEK_SUCCESS) printf("substitute 0x%08X\n", status);
+  return status == VEK_SUCCESS;
+}
+
+int Hold(const char* where, const char* substitute, const char* flagText, const char* seconds) {
+  DeviceLocation at = {};
+  if (!Locate(where, substitute, &at)) return 2;
   uint32_t flags = static_cast<uint32_t>(strtoul(flagText, nullptr, 16));
   VekAdapterHandle adapter = nullptr;
-  status = VekInitializeAdapter(at, nullptr, &adapter, flags);
+  VekStatus status = VekInitializeAdapter(at, nullptr, &adapter, flags);
+  printf("open 0x%08X\n", status);
+  fflush(stdout);
+  if (status == VEK_SUCCESS) sleep(static_cast<unsigned>(strtoul(seconds, nullptr, 10)));
+  VekStatus released = adapter != nullptr ? VekReleaseAdapter(adapter) : VEK_SUCCESS;
+  printf("release 0x%08X\n", released);
+  return 0;
+}
+
+int Open(const char* where, const char* substitute, const char* flagText) {
+  DeviceLocation at = {};
+  if (!Locate(where, substitute, &at)) return 2;
+  uint32_t flags = static_cast<uint32_t>(strtoul(flagText, nullptr, 16));
+  VekAdapterHandle adapter = nullptr;
+  VekStatus status = VekInitializeAdapter(at, nullptr, &adapter, flags);
   uint8_t mac[6] = {};
   VekStatus read = status;
   if (status == VEK_SUCCESS) read = VekReadAdapterMacAddress(adapter, mac);
@@ -355,6 +378,8 @@ int main(int argc, char** argv) {
     result = Pir();
   else if (command == "open" && argc > first + 3)
     result = Open(argv[first + 1], argv[first + 2], argv[first + 3]);
+  else if (command == "hold" && argc > first + 4)
+    result = Hold(argv[first + 1], argv[first + 2], argv[first + 3], argv[first + 4]);
   (void)VekExitOs();  // the process ends here; nothing is left to release
   return result;
 }

@@ -68,8 +68,13 @@ typedef void (*VekEventCallback)(uint64_t context);
 #define VEK_ADAPTER_INIT_FLASH_IO_BAR 0x00000200u  // flash through the I/O BAR
 #define VEK_ADAPTER_INIT_NEED_OS_DRIVER_ALT 0x00000800u
 #define VEK_ADAPTER_INIT_COMMAND_REGISTER 0x08000000u  // program the PCI command register
-// Helper-driver mode: the OS network driver is stopped while the adapter is
-// held and started again at release.
+// The OS network driver is stopped (unbound) while the adapter is held and
+// bound again at release, which puts its interface back as the open found
+// it: name, up or down, MTU and IPv4 and IPv6 addresses (a name another
+// interface took meanwhile stays the kernel's new one, told in the trace).
+// One such open holds an adapter at a time, across processes: another gets
+// VEK_ADAPTER_ALREADY_IN_USE until the holder releases it or ends; without
+// a lock directory of its own under /run the open is VEK_RESOURCE_UNAVAILABLE.
 #define VEK_ADAPTER_INIT_STOP_OS_DRIVER 0x10000000u
 #define VEK_ADAPTER_INIT_NVM 0x20000000u
 #define VEK_ADAPTER_INIT_FLASH 0x40000000u
