@@ -245,9 +245,11 @@ ToolErrorCode FileOpenLogNoFollow(const char* path, FILE** file) {
   if (status != 0) return status;
 
   // A planted link must not redirect root's write: a symbolic link is
-  // refused, a second hard link loses the name to a file of the log's own.
+  // refused, a second hard link loses the name to a file of the log's own,
+  // and another user's file in a shared directory is refused. A new log is
+  // root's alone to read (0600; the umask can take bits away, never add).
   errno = 0;
-  int fd = OsOpenForWrite(path, kOsWriteTruncate, 0666);
+  int fd = OsOpenForWrite(path, kOsWriteTruncate, 0600);
   if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
   *file = Os().fdopen(fd, "w");
   if (*file == nullptr) {

@@ -154,6 +154,58 @@ TEST_F(FileHelpersTest, WritingModesNeverWriteThroughAPlantedLink) {
   EXPECT_EQ(ReadFile("name"), "Nld+");
 }
 
+TEST_F(FileHelpersTest, AnotherUsersFileInAStickyDirectoryAnyoneMayWriteIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes files of another user";
+  // A file made beforehand in a shared directory such as /tmp: root writes
+  // it only where its owner could not have planted it for another, as the
+  // kernel's protected_regular rule has it.
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kOther = 65534;
+  constexpr uid_t kDirOwner = 4242;
+  struct Case {
+    const char* name;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t fileOwner;
+    u32 code;
+  } cases[] = {
+      {"another user's, sticky and anyone may write", 01777, kRoot, kOther, kErrFileAccessDenied},
+      {"another user's, in a directory of a third", 01777, kDirOwner, kOther, kErrFileAccessDenied},
+      {"the directory owner's", 01777, kDirOwner, kDirOwner, 0},
+      {"root's own", 01777, kDirOwner, kRoot, 0},
+      {"another user's, sticky but only the group may write", 01770, kRoot, kOther, 0},
+      {"another user's, anyone may write but not sticky", 0777, kRoot, kOther, 0},
+  };
+  ASSERT_EQ(mkdir(Path("shared").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    ASSERT_EQ(chown(Path("shared").c_str(), c.dirOwner, 0), 0);
+    ASSERT_EQ(chmod(Path("shared").c_str(), c.dirMode), 0);
+    for (const char* mode : {"w", "a", "r+", "log"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + mode);
+      WriteFile("shared/x.log", "kept\n");
+      ASSERT_EQ(chown(Path("shared/x.log").c_str(), c.fileOwner, 0), 0);
+      FILE* file = nullptr;
+      u32 code = strcmp(mode, "log") == 0 ? FileOpenLogNoFollow("shared/x.log", &file)
+                                          : FileOpen("shared/x.log", mode, &file);
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(file != nullptr, c.code == 0);
+      if (file != nullptr) {
+        EXPECT_EQ(FileClose(file), 0u);
+      }
+      if (c.code != 0) {
+        EXPECT_EQ(ReadFile("shared/x.log"), "kept\n");
+      }
+      EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+    }
+  }
+  // A new file there is root's, and written.
+  ASSERT_EQ(chown(Path("shared").c_str(), kRoot, 0), 0);
+  ASSERT_EQ(chmod(Path("shared").c_str(), 01777), 0);
+  FILE* file = nullptr;
+  ASSERT_EQ(FileOpenLogNoFollow("shared/new.log", &file), 0u);
+  EXPECT_EQ(FileClose(file), 0u);
+}
+
 TEST_F(FileHelpersTest, PathLengthLimit) {
   // 255 characters are attempted (the directories do not exist), 256 are
   // refused before any open.

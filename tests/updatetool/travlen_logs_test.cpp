@@ -181,4 +181,61 @@ TEST_F(TravlenLogsTest, AFullDiskIsSaidOnceAndChangesNothingElse) {
   }
 }
 
+TEST_F(TravlenLogsTest, TheFilesItMakesAreRootsAloneWhateverTheUmask) {
+  Bytes image;
+  ASSERT_TRUE(emu::BuildSampleImage("full", 0, &image, nullptr));
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* file;
+  } cases[] = {
+      {"the error log", {"-f", "missing.bin"}, "error.log"},
+      {"the verbose log", {"-fwver", "upd.bin", "-verbose", "v.log"}, "v.log"},
+      {"the restore point", {"-save", "rp.bin"}, "rp.bin"},
+  };
+  for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", umask " + std::to_string(mask));
+      LeaveWorkDir();
+      EnterWorkDir();
+      Boot({"fwu.rp_size=30000"});
+      WriteFile("upd.bin", image);
+      const mode_t before = umask(mask);
+      Travlen(c.words);
+      umask(before);
+      struct stat st;
+      ASSERT_EQ(stat(Path(c.file).c_str(), &st), 0) << Out();
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      travlen::ResetOptions();
+    }
+  }
+}
+
+TEST_F(TravlenLogsTest, AnotherUsersLogInASharedDirectoryIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes files of another user";
+  // The working directory is shared like /tmp, and another user made both
+  // logs there beforehand: neither is written, and the run says so as the
+  // log rules say (error 62 for the verbose log; nothing for error.log).
+  Bytes image;
+  ASSERT_TRUE(emu::BuildSampleImage("full", 0, &image, nullptr));
+  Boot({"fwu.update_ms=500"});
+  WriteFile("upd.bin", image);
+  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+  for (const char* name : {"v.log", "error.log"}) {
+    WriteFile(name, {'t', 'h', 'e', 'i', 'r', 's'});
+    ASSERT_EQ(chown(Path(name).c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(Travlen({"-fwver", "upd.bin", "-verbose", "v.log"}), 1);
+  EXPECT_NE(Out().find(kVerboseLogError), std::string::npos) << Out();
+  EXPECT_EQ(Text("v.log"), "theirs");
+  EXPECT_EQ(Text("error.log"), "theirs");
+  travlen::ResetOptions();
+
+  platform().streams.out.clear();
+  EXPECT_EQ(Travlen({"-f", "missing.bin"}), 1);
+  EXPECT_NE(Out().find("\nError 189: File does not exist.\n"), std::string::npos) << Out();
+  EXPECT_EQ(Text("error.log"), "theirs");
+  chmod(dir_.c_str(), 0700);
+}
+
 }  // namespace
