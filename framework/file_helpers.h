@@ -69,7 +69,9 @@ ToolErrorCode FileReadToBuffer(const char* path, void* buffer, u64 length);
 // caller (release with free).
 ToolErrorCode FileReadAllToBuffer(const char* path, u8** buffer, u64* size);
 // The same for a file of at most maxSize bytes: a larger one gives 617 by
-// its size alone, before any memory is taken or any byte read.
+// its size alone, before any memory is taken or any byte read. The bytes
+// are one content of the file: one written while it is read (its size,
+// modification or change time moved) gives 10.
 ToolErrorCode FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize);
 ToolErrorCode FileReadAllToString(const char* path, char** text, u64* length);
 
