@@ -40,12 +40,14 @@ class TravlenLogsTest : public UpdateTest {
     Bytes b = ReadFile(name);
     return std::string(b.begin(), b.end());
   }
-  // Writes to the file fail as on a full disk.
-  void DiskFullAt(const std::string& name) {
+  // Writes to the file fail as on a full disk, once it has taken the first
+  // writes.
+  void DiskFullAt(const std::string& name, int writesTaken = 0) {
     emu::FaultRule rule;
     rule.call = "write";
     rule.path = Path(name);
     rule.error = ENOSPC;
+    rule.skip = writesTaken;
     platform().faults.Add(rule);
   }
 };
@@ -159,17 +161,23 @@ TEST_F(TravlenLogsTest, AFullDiskIsSaidOnceAndChangesNothingElse) {
   struct Case {
     const char* name;
     const char* fullLog;
+    int writesTaken;
     std::vector<std::string> words;
     int exitValue;  // as with room on the disk
   } cases[] = {
-      {"the verbose log", "v.log", {"-fwver", "upd.bin", "-verbose", "v.log"}, 0},
-      {"the error log", "error.log", {"-f", "upd.bin", "-partid", "XXXX"}, 1},
+      {"the verbose log", "v.log", 0, {"-fwver", "upd.bin", "-verbose", "v.log"}, 0},
+      {"the verbose log, full part-way through an update",
+       "v.log",
+       20,
+       {"-f", "upd.bin", "-verbose", "v.log"},
+       0},
+      {"the error log", "error.log", 0, {"-f", "upd.bin", "-partid", "XXXX"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Boot({"fwu.update_ms=500"});
     WriteFile("upd.bin", image);
-    DiskFullAt(c.fullLog);
+    DiskFullAt(c.fullLog, c.writesTaken);
     EXPECT_EQ(Travlen(c.words), c.exitValue) << Out();
     const std::string notice =
         std::string("\nWarning: Error occurred while writing to the file. \"") + c.fullLog + "\"\n";
