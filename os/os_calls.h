@@ -43,6 +43,8 @@ struct OsCalls {
   int (*access)(const char* path, int mode);
   int (*unlink)(const char* path);
   int (*rename)(const char* from, const char* to);
+  // A second name for an existing file; fails with EEXIST when to exists.
+  int (*link)(const char* from, const char* to);
   int (*mkdir)(const char* path, mode_t mode);
   int (*rmdir)(const char* path);
   int (*fsync)(int fd);

@@ -35,6 +35,7 @@ int RealLstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 int RealAccess(const char* path, int mode) { return ::access(path, mode); }
 int RealUnlink(const char* path) { return ::unlink(path); }
 int RealRename(const char* from, const char* to) { return ::rename(from, to); }
+int RealLink(const char* from, const char* to) { return ::link(from, to); }
 int RealMkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 int RealRmdir(const char* path) { return ::rmdir(path); }
 int RealFsync(int fd) { return ::fsync(fd); }
@@ -238,6 +239,7 @@ const OsCalls kRealCalls = {
     .access = RealAccess,
     .unlink = RealUnlink,
     .rename = RealRename,
+    .link = RealLink,
     .mkdir = RealMkdir,
     .rmdir = RealRmdir,
     .fsync = RealFsync,

@@ -378,6 +378,28 @@ int EmuRename(const char* from, const char* to) {
   return 0;
 }
 
+// A hard link: real names pass through; in the emulated tree the new name
+// shares the node of the old one.
+int EmuLink(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return Fail(EFAULT);
+  EmulatedPlatform& p = P();
+  std::string a = Abs(from);
+  std::string b = Abs(to);
+  if (FaultRule* f = p.faults.Check("link", a)) return Fail(f->error);
+  bool va = p.files.IsVirtual(a);
+  bool vb = p.files.IsVirtual(b);
+  if (!va && !vb) return ::link(from, to);
+  if (va != vb) return Fail(EXDEV);
+  std::shared_ptr<Node> node = p.files.Get(a);
+  if (!node) return Fail(ENOENT);
+  if (node->IsDir()) return Fail(EPERM);
+  if (p.files.Get(b)) return Fail(EEXIST);
+  std::shared_ptr<Node> parent = p.files.Get(b.substr(0, b.rfind('/')));
+  if (!parent || !parent->IsDir()) return Fail(ENOENT);
+  p.files.AddHardLink(b, a);
+  return 0;
+}
+
 int EmuMkdir(const char* path, mode_t mode) {
   if (path == nullptr) return Fail(EFAULT);
   EmulatedPlatform& p = P();
@@ -1285,6 +1307,7 @@ const OsCalls kEmulatedCalls = {
     .access = EmuAccess,
     .unlink = EmuUnlink,
     .rename = EmuRename,
+    .link = EmuLink,
     .mkdir = EmuMkdir,
     .rmdir = EmuRmdir,
     .fsync = EmuFsync,

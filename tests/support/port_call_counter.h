@@ -53,7 +53,8 @@ class PortCallCounter {
     VEK_COUNT_CALL(open), VEK_COUNT_CALL(close), VEK_COUNT_CALL(read), VEK_COUNT_CALL(write);
     VEK_COUNT_CALL(pread), VEK_COUNT_CALL(pwrite), VEK_COUNT_CALL(lseek), VEK_COUNT_CALL(fstat);
     VEK_COUNT_CALL(stat), VEK_COUNT_CALL(lstat), VEK_COUNT_CALL(access), VEK_COUNT_CALL(unlink);
-    VEK_COUNT_CALL(rename), VEK_COUNT_CALL(mkdir), VEK_COUNT_CALL(rmdir), VEK_COUNT_CALL(fsync);
+    VEK_COUNT_CALL(rename), VEK_COUNT_CALL(link), VEK_COUNT_CALL(mkdir), VEK_COUNT_CALL(rmdir);
+    VEK_COUNT_CALL(fsync);
     VEK_COUNT_CALL(ftruncate), VEK_COUNT_CALL(readlink), VEK_COUNT_CALL(realpath);
     VEK_COUNT_CALL(chmod), VEK_COUNT_CALL(mknod), VEK_COUNT_CALL(getcwd), VEK_COUNT_CALL(fopen);
     VEK_COUNT_CALL(fdopen), VEK_COUNT_CALL(opendir), VEK_COUNT_CALL(readdir);
