@@ -71,6 +71,12 @@ typedef void (*VekEventCallback)(uint64_t context);
 // Helper-driver mode: the OS network driver is stopped while the adapter is
 // held and started again at release.
 #define VEK_ADAPTER_INIT_STOP_OS_DRIVER 0x10000000u
+// With VEK_ADAPTER_INIT_STOP_OS_DRIVER on a physical function whose OS driver
+// has enabled virtual functions: stop the driver all the same. Without it
+// such an open is refused with VEK_RESOURCE_BUSY (the VFs are in use):
+// stopping the driver turns SR-IOV off, and the VFs, with whatever uses
+// them, are gone; they are not enabled again at release.
+#define VEK_ADAPTER_INIT_STOP_WITH_VFS 0x00010000u
 #define VEK_ADAPTER_INIT_NVM 0x20000000u
 #define VEK_ADAPTER_INIT_FLASH 0x40000000u
 // Transmit and receive set-up; needs the helper driver and exclusive use.

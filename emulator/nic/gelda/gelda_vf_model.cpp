@@ -113,13 +113,16 @@ std::shared_ptr<GeldaVfFunctions> AttachGeldaVfs(EmulatedPlatform& platform, Gel
   GeldaVfFunctions* self = vfs.get();
   vfs->mailbox->onVfMessage = [self](unsigned vf) { Answer(*self, vf); };
   SriovCapability conf;
-  conf.offset = 0x160;
+  conf.offset = pf.board.sriovOffset;
   conf.totalVfs = kVfs;
   conf.firstVfOffset = 0x80;
   conf.vfStride = 2;
   conf.vfDeviceId = kVfDeviceId;
   conf.aperture[0] = GeldaVfFunctions::kWindowBytes;
   conf.aperture[3] = GeldaVfFunctions::kMsixBytes;
+  // Both VF BARs are 32-bit prefetchable memory.
+  conf.barFlags[0] = 0x8;
+  conf.barFlags[3] = 0x8;
   VirtualClock& clock = platform.clock;
   GeldaDevice* device = &pf;
   vfs->sriov = AddSriovCapability(

@@ -8,6 +8,7 @@
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/linux/library/os_services.h"
 #include "vek/src/pci_access.h"
+#include "vek/src/pci_sriov.h"
 
 constinit AdapterHandleTable Global_VekAdapters;
 
@@ -205,6 +206,11 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
         "Returning Early. Device is not supported; returns VEK_WRONG_MODULE_FOR_DEVICE\n");
     return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   }
+
+  // Stopping the OS driver of a PF whose VFs are in use takes them away:
+  // only when the caller says so.
+  VekStatus refused = _VekCheckStopDriverWithVfs(location, initFlags);
+  if (refused != VEK_SUCCESS) return refused;
 
   AdapterStructure* adapter = nullptr;
   VekStatus status = _VekFindAvailableAdapterStructure(&location, &adapter);
