@@ -79,7 +79,7 @@ TEST_F(VfAdapterTest, EnabledVfsArePciFunctionsWithWindowsInTheParentsVfBars) {
     std::shared_ptr<emu::PciFunction> fn = emu::Pci(Board())->Find(at);
     ASSERT_NE(fn, nullptr) << i;
     EXPECT_EQ(fn->Get32(0), 0xFFFFFFFFu);  // a VF's own ids read 0xFFFF
-    EXPECT_EQ(fn->Get32(0x10), 0u);  // a VF's own BARs read 0
+    EXPECT_EQ(fn->Get32(0x10), 0u);        // a VF's own BARs read 0
     EXPECT_EQ(vfs->sriov->WindowBase(i, 0), uint64_t{bar0} + 16384 * i);
     EXPECT_EQ(vfs->sriov->WindowBase(i, 3), uint64_t{bar3} + 32768 * i);
   }

@@ -113,6 +113,13 @@ TEST_F(VfHostTest, TheBusScanDescribesEachVfFromItsParentsCapability) {
     EXPECT_EQ(uint16_t{virt.DeviceId}, 0x10CA);
     EXPECT_EQ(uint64_t{virt.Resources[0].Base}, uint64_t{device.Resources[0].Base});
     EXPECT_EQ(uint64_t{virt.Resources[1].Base}, uint64_t{device.Resources[1].Base});
+    // Opened by its bus location it is the module's VF.
+    ASSERT_EQ(VekInitializeAdapter(*found, nullptr, &vf, 0), VEK_SUCCESS);
+    EXPECT_EQ(vf->Location.Virtual, 1);
+    EXPECT_EQ(vf->Location.PhysicalFunctionSlot, 0x02u);
+    EXPECT_EQ(vf->Vf.VfNumber, i);
+    ASSERT_EQ(VekReleaseAdapter(vf), VEK_SUCCESS);
+    vf = nullptr;
   }
   // Sizing put the VF BARs and the VFs' memory decode back.
   EXPECT_EQ(Config(0x184), bar0);
@@ -140,8 +147,9 @@ TEST_F(VfHostTest, AVfOpensBesideAParentItsOsDriverHolds) {
 
   uint8_t mac[6] = {};
   EXPECT_EQ(VekReadAdapterMacAddress(vf, mac), VEK_OS_DRIVER_MUST_BE_UNLOADED);
-  EXPECT_TRUE(Traced("_VekGeldaVirtReadAdapterMacAddress: needs the physical function's "
-                     "registers, which its OS driver 'holm' holds"));
+  EXPECT_TRUE(
+      Traced("_VekGeldaVirtReadAdapterMacAddress: needs the physical function's "
+             "registers, which its OS driver 'holm' holds"));
   LinkState state = {};
   EXPECT_EQ(VekGetLinkState(vf, &state), VEK_OS_DRIVER_MUST_BE_UNLOADED);
 

@@ -283,8 +283,8 @@ TEST_F(VfEnableTest, TheListingFollowsOffsetAndStrideAcrossTheBusAndItsInverseGi
     }
     // Between VF 0 and VF 1 (where the stride leaves a gap) and below VF 0.
     DeviceLocation between = locations[0];
-    between.DeviceFunction = VEK_DEVICE_FUNCTION(VEK_LOCATION_DEVICE(between),
-                                                  VEK_LOCATION_FUNCTION(between) + 1);
+    between.DeviceFunction =
+        VEK_DEVICE_FUNCTION(VEK_LOCATION_DEVICE(between), VEK_LOCATION_FUNCTION(between) + 1);
     DeviceLocation below = locations[0];
     below.Bus = 2;
     below.DeviceFunction = 0x01;

@@ -16,7 +16,9 @@
 //      the families that gate them answer VEK_EEPROM_BAD_INDEX or
 //      VEK_FLASH_DOES_NOT_EXIST); VEK_ADAPTER_INIT_TX_RX (queues and test
 //      traffic) needs helper-driver mode. A failure after the record was made
-//      still stores a handle.
+//      still stores a handle. A virtual function's location as the bus scan
+//      lists it opens as that VF of its physical function (as the location
+//      VekScanForEnabledVirtualDevices gives for it does).
 //   4. VekStartAdapter starts the hardware for test traffic; queries do not
 //      need it. VekStopAdapter and VekResetAdapter undo and redo it.
 //   5. VekReleaseAdapter gives the handle back, also after a failed open; it

@@ -45,8 +45,7 @@ bool Is64Bit(uint32_t bar) { return (bar & kBarTypeMask) == kBar64; }
 // sizing rule: all ones written, the read-back's address bits give the size,
 // the BAR put back. The VFs' memory decode is off meanwhile, so that no
 // access lands in the window while it moves.
-VekStatus SizeVfBar(const DeviceLocation& pf, const VekSriov& sriov, uint32_t bar,
-                    uint64_t* size) {
+VekStatus SizeVfBar(const DeviceLocation& pf, const VekSriov& sriov, uint32_t bar, uint64_t* size) {
   *size = 0;
   uint32_t at = sriov.Offset + VEK_SRIOV_VF_BAR0 + 4 * bar;
   bool wide = Is64Bit(sriov.VfBar[bar]) && bar + 1 < VEK_SRIOV_VF_BARS;
@@ -91,8 +90,7 @@ VekStatus _VekReadSriov(const DeviceLocation& pf, VekSriov* sriov) {
   memset(sriov, 0, sizeof(*sriov));
   DeviceLocation plain = Plain(pf);
   uint32_t offset = 0;
-  VekStatus status =
-      VekHasPciExExtendedCapability(&plain, VEK_PCIEX_EXT_CAPABILITY_SRIOV, &offset);
+  VekStatus status = VekHasPciExExtendedCapability(&plain, VEK_PCIEX_EXT_CAPABILITY_SRIOV, &offset);
   if (status != VEK_SUCCESS) return status;
   // The capability's dwords from the control register to the last VF BAR.
   uint32_t dwords[(VEK_SRIOV_VF_BAR0 + 4 * VEK_SRIOV_VF_BARS) / 4] = {};
@@ -195,8 +193,8 @@ const uint32_t kParentBuses = 3;  // the VF's bus and the two below it
 
 }  // namespace
 
-VekStatus _VekFindSriovParent(const DeviceLocation& function, DeviceLocation* pf,
-                              VekSriov* sriov, uint32_t* vf) {
+VekStatus _VekFindSriovParent(const DeviceLocation& function, DeviceLocation* pf, VekSriov* sriov,
+                              uint32_t* vf) {
   // A library VF location names its PF.
   if (function.Virtual == 1 && VekIsDeviceLocationAVekDeviceLocation(&function)) {
     DeviceLocation candidate = {};

@@ -59,8 +59,8 @@ VekStatus _VekSriovVfResources(const DeviceLocation& pf, const VekSriov& sriov, 
 // The physical function whose enabled VFs include the function (a VF reads
 // vendor 0xFFFF in its own header): its location, capability and the VF's
 // number.
-VekStatus _VekFindSriovParent(const DeviceLocation& function, DeviceLocation* pf,
-                              VekSriov* sriov, uint32_t* vf);
+VekStatus _VekFindSriovParent(const DeviceLocation& function, DeviceLocation* pf, VekSriov* sriov,
+                              uint32_t* vf);
 
 // A record for a VF found on the bus: identity from its own header (class,
 // revision, subsystem), the vendor from the PF, the device id from the

@@ -4,10 +4,10 @@
 //
 // SR-IOV at board.sriovOffset, 0x160 unless a board moves it (SriovFunctions):
 // 8 VFs, the first at routing offset 128, stride 2, VF device id 0x10CA; VF
-// BARs 0 and 3 32-bit prefetchable (flag bit 3), sized as BARs are. The PF's register BAR 0 is a 32-bit BAR, so
-// that BAR 1 (0x14) holds the memory the VFs' windows are carved from: VF i's
-// 16 KiB register window at VF BAR 0 + 16 KiB x i, its MSI-X window at VF
-// BAR 3 + 32 KiB x i (two pages a VF).
+// BARs 0 and 3 32-bit prefetchable (flag bit 3), sized as BARs are. The PF's register BAR 0 is a
+// 32-bit BAR, so that BAR 1 (0x14) holds the memory the VFs' windows are carved from: VF i's 16 KiB
+// register window at VF BAR 0 + 16 KiB x i, its MSI-X window at VF BAR 3 + 32 KiB x i (two pages a
+// VF).
 //
 // A VF's register window (offsets below 0x4000; storage elsewhere):
 //   0x0000 CTRL: bit 26 resets the VF: the mailbox shows a reset done and

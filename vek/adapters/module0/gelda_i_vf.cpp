@@ -393,8 +393,7 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
       }
       if (status == VEK_SUCCESS) {
         VekDelayMilliseconds(5);
-        status =
-            WriteConfig(handle, iov + kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
+        status = WriteConfig(handle, iov + kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
       }
       if (status != VEK_SUCCESS) {
         _VekGeldaFreeMemory(space);
@@ -473,8 +472,7 @@ VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
 }
 
 VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
-  GELDA_RETURN_ON_FAILURE(
-      _VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtGetLinkCapabilities"));
+  GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtGetLinkCapabilities"));
   return VekGetLinkCapabilities(handle->Vf.ParentHandle, capabilities);
 }
 

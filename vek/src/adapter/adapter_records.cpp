@@ -175,6 +175,22 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
     if (VekReadPciConfig32(converted, 0, &ids) == VEK_SUCCESS && (ids & 0xFFFFu) != 0xFFFFu &&
         ids != 0) {
       location = converted;
+    } else if (ids == 0xFFFFFFFFu) {
+      // A virtual function as the bus scan lists it: its owning module's
+      // location of it, when its PF is found and that module drives VFs.
+      DeviceLocation parent = {};
+      VekSriov sriov = {};
+      uint32_t vf = 0;
+      if (_VekFindSriovParent(converted, &parent, &sriov, &vf) == VEK_SUCCESS) {
+        uint32_t module = 0;
+        if (VekDoesAnyModuleSupportDevice(&parent, &module) && (module == 0 || module == 3)) {
+          converted.Tag = VEK_DEVICE_TAG;
+          memcpy(&converted.PhysicalFunctionSlot, &parent, 4);
+          converted.ModuleNumber = static_cast<uint16_t>(module);
+          converted.Virtual = 1;
+          location = converted;
+        }
+      }
     }
   }
 
