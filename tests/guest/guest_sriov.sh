@@ -60,17 +60,24 @@ wait_bound $PF igb
 [ "$(driver_name $PF)" = igb ] && pass pf-rebound || fail pf-rebound "igb not bound again"
 
 # --- two virtual functions --------------------------------------------------
+# The PF driver serves its VFs' mailboxes only with its interface up (down,
+# it keeps every VF in reset); its administrator gives each VF an address,
+# which the PF driver hands to the VF at the VF's reset (without one, the
+# VF driver makes up an address of its own).
+/usr/sbin/ip link set "$iface" up
 echo 2 > "$sysfs/sriov_numvfs"
 vfs=""
 for n in 0 1; do
   vf=$(readlink "$sysfs/virtfn$n")
   vfs="$vfs ${vf##*/0000:}"
+  /usr/sbin/ip link set "$iface" vf $n mac "52:54:00:aa:01:0$n"
 done
 [ -n "${vfs# }" ] && pass "vfs-enabled${vfs}" || fail vfs-enabled "no virtfn links"
 pci_checks vfs
 # Each VF opened by its bus location: its status register against the
 # part's (read from its BAR 0 at offset 8), its MAC address from the PF
-# driver at its reset.
+# driver at its reset: the one its administrator assigned.
+n=0
 for vf in $vfs; do
   bar0=$(head -1 "/sys/bus/pci/devices/0000:$vf/resource" | awk '{print $1}')
   # Enabled, as the library's open enables it, so that its BAR answers.
@@ -78,14 +85,17 @@ for vf in $vfs; do
   part=$(devmem $((bar0 + 8)) 32 | tr 'A-FX' 'a-fx')
   out=$($G vf-open "$vf" $PF $PFID)
   set -- $out
-  # open, status register, start, release (the address is the check below).
+  # open, status register, start, release; then the address.
   if [ "$2" = 0x00000000 ] && [ "$4" = 0x00000000 ] && [ "0x$5" = "$part" ] &&
-    [ "$7" = 0x00000000 ] && [ "${11}" = 0x00000000 ]; then
+    [ "$7" = 0x00000000 ] && [ "${12}" = 0x00000000 ]; then
     pass "vf-$vf-open"
   else
     fail "vf-$vf-open" "$out (status register: $part)"
   fi
+  [ "$9 ${10}" = "0x00000000 52:54:00:aa:01:0$n" ] && pass "vf-$vf-assigned-mac" ||
+    fail "vf-$vf-assigned-mac" "$out (assigned: 52:54:00:aa:01:0$n)"
   eval "mac_$(echo "$vf" | tr ':.' '__')=${10}"
+  n=$((n + 1))
 done
 
 # The PF's driver is not stopped under its VFs.

@@ -41,8 +41,10 @@ for tool in sh mount insmod poweroff cat ls grep sed awk sort cmp diff hexdump h
   rm mkdir sleep echo tail devmem; do
   ln -sf busybox "$rootfs/bin/$tool"
 done
+# copy_with_libraries FILE [DIR]: into the initramfs's DIR (default /bin).
 copy_with_libraries() {
-  cp "$1" "$rootfs/bin/"
+  mkdir -p "$rootfs${2:-/bin}"
+  cp "$1" "$rootfs${2:-/bin}/"
   local lib
   for lib in $(ldd "$1" | grep -o '/[^ ]*'); do
     mkdir -p "$rootfs$(dirname "$lib")"
@@ -72,6 +74,9 @@ for module in igb igbvf; do
       echo "${dep##*/}" >> "$rootfs/lib/modules/sriov/order"
   done
 done
+# And iproute2's ip, apart from busybox's applets: the PF driver's
+# administrator assigns the VFs' addresses with it.
+copy_with_libraries "$(command -v ip)" /usr/sbin
 cp tests/guest/guest_sriov.sh "$rootfs/guest_sriov.sh"
 cp tests/guest/guest_init.sh "$rootfs/init"
 chmod +x "$rootfs/init"
