@@ -5,6 +5,7 @@
 // assigned to its pool, and the PF's driver is not stopped under VFs in use
 // unless the caller asks for it.
 
+#include <stdio.h>
 #include <string.h>
 
 #include "emulator/nic/gelda/gelda_vf_model.h"
@@ -74,7 +75,8 @@ class VfHostTest : public GeldaTest {
   Held held;
 };
 
-// A VF's own header reads vendor and device 0xFFFF and no BARs; the bus
+// A VF's own header reads vendor and device 0xFFFF and no BARs (sysfs
+// shows its ids from the PF, as the kernel's does); the bus
 // scan's record of it has the PF's vendor, the capability's VF device id
 // and its slices of the VF BARs, flag bits cleared and one BAR size apart.
 TEST_F(VfHostTest, TheBusScanDescribesEachVfFromItsParentsCapability) {
@@ -97,6 +99,12 @@ TEST_F(VfHostTest, TheBusScanDescribesEachVfFromItsParentsCapability) {
     uint32_t ids = 0;
     ASSERT_EQ(VekReadPciConfig32(*found, 0, &ids), VEK_SUCCESS);
     EXPECT_EQ(ids, 0xFFFFFFFFu);
+    // Its sysfs ids are the kernel's: the PF's vendor, the VF device id.
+    std::string dir = vfs->sriov->Vf(i)->sysfsDir;
+    char vendor[16];
+    snprintf(vendor, sizeof(vendor), "0x%04x\n", emu::kGeldaVendorId);
+    EXPECT_EQ(platform.files.Read(dir + "/vendor"), vendor);
+    EXPECT_EQ(platform.files.Read(dir + "/device"), "0x10ca\n");
     VEK_DEVICE device = {};
     ASSERT_EQ(VekGetDeviceInformation(*found, &device), VEK_SUCCESS);
     EXPECT_EQ(uint16_t{device.VendorId}, emu::kGeldaVendorId);

@@ -1,5 +1,7 @@
 #include "emulator/nic/common/sriov_functions.h"
 
+#include <stdio.h>
+
 #include "emulator/platform/pci_model.h"
 #include "emulator/platform/physical_memory.h"
 
@@ -135,8 +137,14 @@ void SriovFunctions::Update() {
     // A routing id another function holds already makes no VF.
     if (Pci(platform_)->Find(vf.address) != nullptr) break;
     vfs_.push_back(Pci(platform_)->AddFunction(vf));
-    // A VF's own vendor and device id read 0xFFFF.
+    // A VF's own vendor and device id read 0xFFFF; the kernel's sysfs shows
+    // the PF's vendor and the capability's VF device id for it.
     vfs_.back()->Set32(0, 0xFFFFFFFFu);
+    char text[16];
+    snprintf(text, sizeof(text), "0x%04x\n", static_cast<unsigned>(vf.vendor));
+    platform_.files.AddFile(vfs_.back()->sysfsDir + "/vendor", text, 0444);
+    snprintf(text, sizeof(text), "0x%04x\n", static_cast<unsigned>(vf.device));
+    platform_.files.AddFile(vfs_.back()->sysfsDir + "/device", text, 0444);
     std::vector<Placed> placed(6);
     for (unsigned n = 0; n < 6; ++n) {
       if (conf.aperture[n] != 0 && maker_) placed[n].model = maker_(i, n);

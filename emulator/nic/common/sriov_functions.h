@@ -17,8 +17,9 @@
 // With VF Enable set and NumVFs above 0, VFs 0 to NumVFs - 1 (at most the
 // total) are PCI functions of their own: routing id = the PF's + offset +
 // i x stride, the PF's revision, class and subsystem, vendor and device id
-// reading 0xFFFF (the VF device id is the capability's), and BARs that read
-// 0 (a VF's windows are the PF's VF BARs).
+// reading 0xFFFF (the VF device id is the capability's; its sysfs "vendor"
+// and "device" show the PF's vendor and that id, as the kernel's do), and
+// BARs that read 0 (a VF's windows are the PF's VF BARs).
 // With VF Memory Space Enable set as well, VF i's slice of VF BAR n, at
 // VF BAR n + i x aperture[n], answers the model the family makes for it
 // (made when the VFs come, kept while only the windows move or the memory
