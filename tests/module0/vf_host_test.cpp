@@ -174,6 +174,43 @@ TEST_F(VfHostTest, AVfOpensBesideAParentItsOsDriverHolds) {
   EXPECT_EQ(dev->function->driver, "holm");
 }
 
+// A PF driver that is not ready (its interface down) keeps its VFs in
+// reset; one that has no address for a VF (none assigned) refuses its
+// reset. Either way the VF gets no address from it and, the PF's registers
+// being held, has none; the trace says which.
+TEST_F(VfHostTest, AVfTheParentsDriverGivesNoAddressSaysWhy) {
+  platform.facts.env["TULL_DEBUG_LOG"] = "0x00604240";  // and the hardware code's
+  _VekInitializeDebugPrintFromEnvironment();
+  struct Case {
+    const char* name;
+    bool holdsReset;
+    uint32_t resetReply;
+    size_t resetMessages;
+    const char* trace;
+  } cases[] = {
+      {"not ready", true, 0, 0, "The PF keeps the VF in reset: its driver is not ready"},
+      {"no address", false, 0x40000001, 1,
+       "The PF answered the reset with 0x40000001, not with an address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vfs->driver.holdsReset = c.holdsReset;
+    vfs->driver.resetReply = c.resetReply;
+    vfs->requests.clear();
+    platform.syslog.clear();
+    ASSERT_EQ(VekInitializeAdapter(locations[0], nullptr, &vf, VEK_ADAPTER_INIT_NVM), VEK_SUCCESS);
+    ASSERT_EQ(VekStartAdapter(vf), VEK_SUCCESS);
+    size_t resetMessages = 0;
+    for (const auto& request : vfs->requests) resetMessages += request.second[0] == 1 ? 1 : 0;
+    EXPECT_EQ(resetMessages, c.resetMessages);
+    EXPECT_TRUE(Traced(c.trace));
+    uint8_t mac[6] = {};
+    EXPECT_EQ(VekReadAdapterMacAddress(vf, mac), VEK_OS_DRIVER_MUST_BE_UNLOADED);
+    ASSERT_EQ(VekReleaseAdapter(vf), VEK_SUCCESS);
+    vf = nullptr;
+  }
+}
+
 // With the PF's registers reachable: the receive-address entry whose pool
 // bits hold the VF's pool is its address; where the PF set none, the entry
 // of the VF's number.

@@ -64,7 +64,9 @@ class VfRegisters : public RegisterBlock {
   uint32_t Dword(uint32_t at) {
     PfVfMailbox& box = *owner_.mailbox;
     if (at == kStatus) return pf_.CommonRead(kStatus);
-    if (at == kMailbox) return box.VfRead(vf_);
+    if (at == kMailbox) {
+      return box.VfRead(vf_) | (owner_.driver.holdsReset ? PfVfMailbox::kVfResetDone : 0);
+    }
     if (at >= kBuffer && at < kBuffer + 4 * PfVfMailbox::kWords) {
       return box.Word(vf_, (at - kBuffer) / 4);
     }

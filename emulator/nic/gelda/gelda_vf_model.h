@@ -22,7 +22,9 @@
 // (the refuse bit for ids it refuses, the PF-ready bit while pfReady). The
 // reset message (1) is answered with the VF's address in words 1-2: the
 // driver's base address with VF i's number added to its last byte. With
-// answers false it stays silent (no acknowledge, no reply).
+// answers false it stays silent (no acknowledge, no reply). With holdsReset
+// (a driver whose interface is down) every VF's mailbox register keeps bit 6
+// (a reset in progress) set.
 #pragma once
 
 #include <stdint.h>
@@ -45,6 +47,7 @@ constexpr uint32_t kGeldaVfMemoryBytes = 0x80000;
 struct GeldaPfDriver {
   bool answers = true;
   bool pfReady = true;
+  bool holdsReset = false;
   std::set<uint32_t> refused;  // message ids answered with the refuse bit
   uint32_t resetReply = 0;     // word 0 of the reset reply; 0: acknowledge
   uint8_t address[6] = {0x02, 0x1B, 0x21, 0x40, 0x50, 0x60};
