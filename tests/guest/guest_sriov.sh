@@ -60,19 +60,42 @@ wait_bound $PF igb
 [ "$(driver_name $PF)" = igb ] && pass pf-rebound || fail pf-rebound "igb not bound again"
 
 # --- two virtual functions --------------------------------------------------
-# The PF driver serves its VFs' mailboxes only with its interface up (down,
-# it keeps every VF in reset); its administrator gives each VF an address,
-# which the PF driver hands to the VF at the VF's reset (without one, the
-# VF driver makes up an address of its own).
-/usr/sbin/ip link set "$iface" up
+iface=$(iface_of $PF)  # again: the driver bound anew may have named it anew
 echo 2 > "$sysfs/sriov_numvfs"
 vfs=""
 for n in 0 1; do
   vf=$(readlink "$sysfs/virtfn$n")
   vfs="$vfs ${vf##*/0000:}"
-  /usr/sbin/ip link set "$iface" vf $n mac "52:54:00:aa:01:0$n"
 done
 [ -n "${vfs# }" ] && pass "vfs-enabled${vfs}" || fail vfs-enabled "no virtfn links"
+# The PF driver serves its VFs' mailboxes only with its interface up (down,
+# it keeps every VF in reset), and gives a VF at its reset the address its
+# administrator assigned (with none, it refuses the reset, and the VF
+# driver makes up an address of its own). Without one the library's VF has
+# no address either (the PF's registers are its driver's), and its trace
+# says why.
+vf0=${vfs# }
+vf0=${vf0%% *}
+# no_address NAME TRACE: the open and the start succeed, the address read
+# is refused, the trace holds TRACE.
+no_address() {
+  name=$1 trace=$2
+  rm -f TULLSDK.LOG
+  out=$(TULL_DEBUG_LOG=0x00004240 $G vf-open "$vf0" $PF $PFID)
+  set -- $out
+  if [ "$2 $7 $9 ${10}" = "0x00000000 0x00000000 0xC86A2020 00:00:00:00:00:00" ] &&
+    grep -q "$trace" TULLSDK.LOG; then
+    pass "vf-$name"
+  else
+    fail "vf-$name" "$out; no trace '$trace'"
+  fi
+}
+no_address held-in-reset "The PF keeps the VF in reset: its driver is not ready"
+/usr/sbin/ip link set "$iface" up
+no_address no-address-assigned "The PF answered the reset with 0x40000001, not with an address"
+for n in 0 1; do
+  /usr/sbin/ip link set "$iface" vf $n mac "52:54:00:aa:01:0$n"
+done
 pci_checks vfs
 # Each VF opened by its bus location: its status register against the
 # part's (read from its BAR 0 at offset 8), its MAC address from the PF
