@@ -489,8 +489,10 @@ VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings
 
 VekStatus _VekGeldaVirtParentOrRefuse(VekAdapterHandle handle, const char* operation) {
   if (handle->Vf.ParentHandle != nullptr) return VEK_SUCCESS;
+  // A parent that is just not open fails the operation through the public
+  // layer's handle check, as it always has.
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
-  if (block == nullptr || block->ParentDriver[0] == '\0') return VEK_INVALID_ADAPTER_HANDLE;
+  if (block == nullptr || block->ParentDriver[0] == '\0') return VEK_SUCCESS;
   VekMaskedDebugPrint(GELDA_TRACE_INIT | 0x400000u,
                       "%s: needs the physical function's registers, which its OS driver '%s' "
                       "holds\n",
@@ -517,7 +519,8 @@ VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* a
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   VekAdapterHandle parent = handle->Vf.ParentHandle;
   uint32_t vf = VfNumberOf(handle);
-  if (parent == nullptr) {
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  if (parent == nullptr && block != nullptr && block->ParentDriver[0] != '\0') {
     GeldaHw* hw = _VekGeldaHw(handle);
     static const uint8_t kNone[6] = {};
     if (memcmp(hw->perm_mac_addr, kNone, 6) != 0) {

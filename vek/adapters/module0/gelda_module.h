@@ -872,10 +872,11 @@ VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state);
 VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities);
 uint8_t _VekGeldaVirtHasLinkChanged(VekAdapterHandle handle);
 VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
-// VEK_SUCCESS when the VF has its parent open; otherwise traces that the
-// operation needs the PF's registers and names the PF's OS driver that holds
-// them: VEK_OS_DRIVER_MUST_BE_UNLOADED (VEK_INVALID_ADAPTER_HANDLE when no
-// driver is known).
+// VEK_SUCCESS when the VF has its parent open, or has none for another
+// reason than its OS driver (the parent's operations then fail through the
+// public layer's handle check); otherwise traces that the operation needs
+// the PF's registers and names the PF's OS driver that holds them:
+// VEK_OS_DRIVER_MUST_BE_UNLOADED.
 VekStatus _VekGeldaVirtParentOrRefuse(VekAdapterHandle handle, const char* operation);
 VekStatus _VekGeldaVirtGetAdapterStatistics(VekAdapterHandle handle, void* statistics,
                                             uint32_t size);
