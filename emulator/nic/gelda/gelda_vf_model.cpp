@@ -13,6 +13,7 @@ constexpr uint32_t kCtrlReset = 1u << 26;
 constexpr uint32_t kStatus = 0x0008;
 constexpr uint32_t kBuffer = 0x0800;
 constexpr uint32_t kMailbox = 0x0C40;
+constexpr uint32_t kMailboxInReset = 1u << 6;  // the PF holds the VF in reset
 constexpr uint32_t kMsgReset = 1;
 constexpr uint32_t kMsgPfReady = 1u << 29;
 constexpr uint32_t kMsgNack = 1u << 30;
@@ -65,7 +66,7 @@ class VfRegisters : public RegisterBlock {
     PfVfMailbox& box = *owner_.mailbox;
     if (at == kStatus) return pf_.CommonRead(kStatus);
     if (at == kMailbox) {
-      return box.VfRead(vf_) | (owner_.driver.holdsReset ? PfVfMailbox::kVfResetDone : 0);
+      return box.VfRead(vf_) | (owner_.driver.holdsReset ? kMailboxInReset : 0);
     }
     if (at >= kBuffer && at < kBuffer + 4 * PfVfMailbox::kWords) {
       return box.Word(vf_, (at - kBuffer) / 4);
