@@ -25,6 +25,11 @@ export TULL_DEBUG_LOG=0x00004200
 . /bin/host_state.sh
 G="/bin/vek_guest"
 [ "$case_name" = "nodevmem" ] && { rm -f /dev/mem; G="/bin/vek_guest --sysfs-only"; }
+if [ "$case_name" = "sriov" ]; then
+  . /guest_sriov.sh
+  echo "VEKCHECK SUMMARY $case_name $passed passed, $failed failed"
+  poweroff -f
+fi
 
 # --- the PCI functions ------------------------------------------------------
 $G scan | sort > lib/scan

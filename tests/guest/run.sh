@@ -7,8 +7,10 @@
 # /sys/firmware. Boots: q35 with root ports and a switch (32-bit SMBIOS
 # entry point), q35 with the 64-bit entry point only, i440fx, and q35
 # without /dev/mem; with the drivers bound, each also checks the host's
-# state around a stop-driver open (tests/guest/host_state.sh). Each boot is
-# bounded (120 s); they run in parallel.
+# state around a stop-driver open (tests/guest/host_state.sh); and q35 with an
+# SR-IOV NIC (QEMU 10's igb) whose PF and VF drivers are the kernel's
+# (tests/guest/guest_sriov.sh). Each boot is bounded (120 s); they run in
+# parallel.
 # Exits non-zero when a check fails or a boot gives no summary.
 #
 #   tests/guest/run.sh [BUILD-DIR]     (default build-release; built if absent)
@@ -38,19 +40,21 @@ rootfs=$work/root
 mkdir -p "$rootfs"/{bin,dev,proc,sys,tmp,etc,run,lib/modules,usr/share/misc}
 cp /usr/bin/busybox "$rootfs/bin/"
 for tool in sh mount insmod poweroff cat ls grep sed awk sort cmp diff hexdump head tr readlink \
-  rm mkdir sleep echo ip; do
+  rm mkdir sleep echo ip tail devmem; do
   ln -sf busybox "$rootfs/bin/$tool"
 done
+# copy_with_libraries FILE [DIR]: into the initramfs's DIR (default /bin).
 copy_with_libraries() {
-  cp "$1" "$rootfs/bin/"
+  mkdir -p "$rootfs${2:-/bin}"
+  cp "$1" "$rootfs${2:-/bin}/"
   local lib
   for lib in $(ldd "$1" | grep -o '/[^ ]*'); do
     mkdir -p "$rootfs$(dirname "$lib")"
     cp -Ln "$lib" "$rootfs$lib" 2>/dev/null || true
   done
 }
-for tool in /usr/bin/lspci /usr/sbin/dmidecode /usr/sbin/biosdecode "$build/sorvent" \
-  "$build/travlen"; do
+for tool in /usr/bin/lspci /usr/sbin/dmidecode /usr/sbin/biosdecode /usr/sbin/ethtool \
+  "$build/sorvent" "$build/travlen"; do
   copy_with_libraries "$tool"
 done
 cp "$work/vek_guest" "$rootfs/bin/"
@@ -61,6 +65,21 @@ for module in e1000 e1000e; do
     [ -n "$dep" ] && cp "$modules/$dep" "$rootfs/lib/modules/"
   done
 done
+# The SR-IOV guest's PF and VF drivers, apart: loaded by its own checks.
+mkdir -p "$rootfs/lib/modules/sriov"
+for module in igb igbvf; do
+  path=$(grep -E "/$module\.ko(\.xz)?:" "$modules/modules.dep" | head -1)
+  for dep in $(echo "${path#*:}" | tr ' ' '\n' | tac) "${path%%:*}"; do
+    [ -n "$dep" ] || continue
+    cp "$modules/$dep" "$rootfs/lib/modules/sriov/"
+    grep -qx "${dep##*/}" "$rootfs/lib/modules/sriov/order" 2>/dev/null ||
+      echo "${dep##*/}" >> "$rootfs/lib/modules/sriov/order"
+  done
+done
+# And iproute2's ip, apart from busybox's applets: the PF driver's
+# administrator assigns the VFs' addresses with it.
+copy_with_libraries "$(command -v ip)" /usr/sbin
+cp tests/guest/guest_sriov.sh "$rootfs/guest_sriov.sh"
 cp tests/guest/guest_init.sh "$rootfs/init"
 chmod +x "$rootfs/init"
 cp tests/guest/host_state.sh "$rootfs/bin/"
@@ -112,12 +131,14 @@ boot nodevmem q35 -device pcie-root-port,id=rp1,chassis=1,slot=1,addr=0x02 \
   -device e1000e,bus=rp1,mac=52:54:00:aa:00:02,romfile= \
   -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= \
   -device i82559er,addr=0x05,mac=52:54:00:aa:00:03,romfile= &
+boot sriov q35 -device pcie-root-port,id=rp1,chassis=1,slot=1,addr=0x02 \
+  -device igb,bus=rp1,mac=52:54:00:aa:00:21,romfile= &
 wait
 
 status=0
 total_passed=0
 total_failed=0
-for name in q35 q35-smbios3 i440fx nodevmem; do
+for name in q35 q35-smbios3 i440fx nodevmem sriov; do
   log=$work/$name.log
   grep -E '^VEK(CHECK|DIFF) ' "$log" | tr -d '\r' || true
   summary=$(grep -E "^VEKCHECK SUMMARY $name " "$log" | tr -d '\r' || true)
