@@ -31,6 +31,7 @@ TEST_F(EmulatorCInterfaceTest, RefusesWhatNoPlatformKnowsWithItsReason) {
       {"no-such-platform", nullptr, "unknown scenario \"no-such-platform\""},
       {"reference", "no.such_key=1", "no.such_key"},
       {"reference", "pci.topology", "pci.topology"},
+      {"reference", "nic.quarn=00:07.0=qa01", "is written qa01@00:07.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.platform + std::string(" ") + (c.setting ? c.setting : ""));
