@@ -188,6 +188,32 @@ void QuarnController::FirmwareRestart() {
   readyReadsLeft_ = config.firmwareReadyReads;
 }
 
+namespace {
+
+// Bits 29:27 of the link status register for the speed the firmware's link
+// answer gives (its speed code): the register says what the link runs at
+// as the firmware does. The second generation counts its slower links
+// there (2.5 and 5 Gb/s at 2 and 3, 10 Gb/s at 4).
+uint32_t LinkStatusSpeed(const QuarnControllerConfig& config) {
+  const bool second = QuarnGenerationOf(config.deviceId) == QuarnGeneration::kQa04;
+  switch (config.linkSpeed) {
+    case 0x02:  // 100 Mb/s
+      return 0;
+    case 0x04:  // 1 Gb/s
+      return 1;
+    case 0x08:  // 10 Gb/s
+      return second ? 4 : 2;
+    case 0x10:  // 40 Gb/s
+      return second ? 7 : 3;
+    case 0x20:  // 20 Gb/s
+      return second ? 7 : 4;
+    default:  // 25 Gb/s and what the register has no code for
+      return 7;
+  }
+}
+
+}  // namespace
+
 void QuarnController::BuildRegisters() {
   SetReg(kPort, config.port);
   SetReg(kPfIdAri, 0x10);
@@ -207,7 +233,8 @@ void QuarnController::BuildRegisters() {
   SetReg(kFlashWindow, (config.flashExposed ? 0x8u : 0u) | ((config.windowCode & 7) << 6));
   SetReg(kMaxFrame, 9728u << 16);
   SetReg(kVectors, (64u + config.port) << 2);
-  SetReg(kLinkStatus + 4 * config.port, (config.linkUp ? 0x40000000u : 0) | (4u << 27));
+  SetReg(kLinkStatus + 4 * config.port,
+         (config.linkUp ? 0x40000000u : 0) | (LinkStatusSpeed(config) << 27));
   SetReg(kNvmLoadStatus, 0x18);
   for (uint32_t pin : config.ledPins) {
     SetReg(kGpio + 4 * pin, (config.port & 3) | (1u << 7));
