@@ -57,9 +57,8 @@ int VekEmulatorWriteTrace(const char* path);
 // stop the library (VekExitOs) first. A library still started then is ended
 // here, on the platform, before it goes: every adapter still open is
 // released (its handle is dead afterwards) and VekExitOs is called, so that
-// nothing the library set up on the emulated machine reaches the real one;
-// the platform's trace notes it. Start the library again after the next
-// VekEmulatorStart.
+// nothing the library set up on the emulated machine reaches the real one.
+// Start the library again after the next VekEmulatorStart.
 void VekEmulatorStop(void);
 
 #ifdef __cplusplus
