@@ -454,7 +454,7 @@ TEST(ScenarioTest, SettingsThatSizeAModelHaveAnUpperBound) {
       {"spi.part0_size=0x8000000", false, "spi.part0_size"},
       {"spi.part1_size=0x4000000", true, ""},
       {"helper.dma_size=0x40000000", false, "helper.dma_size"},
-      {"pci.hostif_config_size=8192", false, "0x1000"},
+      {"pci.hostif_config_size=8192", false, "pci.hostif_config_size takes 256 or 4096"},
       {"engine.update.max_length=0x100000", true, ""},
       {"engine.update.max_length=0xFFFFFFFF", false, "engine.update.max_length"},
       {"keyprov.reply_length=0x200000", false, "keyprov.reply_length"},
