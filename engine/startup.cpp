@@ -8,9 +8,12 @@
 #include "engine/platform_info.h"
 #include "engine/spi_flash_state.h"
 #include "engine/tavik_transport.h"
+#include "framework/json_output.h"
 #include "framework/message_catalogue.h"
 #include "framework/os_helpers.h"
 #include "framework/output.h"
+#include "framework/string_helpers.h"
+#include "vek.h"
 
 namespace {
 
@@ -62,6 +65,17 @@ void PrintBanner(const char* name) {
 
 }  // namespace
 
+void ToolVersionText(char* text, u32 size) {
+  if (text == nullptr || size == 0) return;
+  text[0] = '\0';
+  // The four numbers fit any buffer the callers give; a cut one stays empty.
+  if (ComposeStr(text, size, size - 1, "%d.%d.%d.%04d", static_cast<int>(kToolVersionMajor),
+                 static_cast<int>(kToolVersionMinor), static_cast<int>(kToolVersionHotfix),
+                 static_cast<int>(kToolVersionBuild)) != 0) {
+    text[0] = '\0';
+  }
+}
+
 void RegisterToolCommandLine(const ToolCommandLine* tool) {
   InitCommandLine(tool->paramList, tool->subParamList, tool->executableNameForHelp, tool->helpStart,
                   tool->helpEnd, tool->defaultExample);
@@ -90,6 +104,17 @@ ToolErrorCode CommonInit(const ToolCommandLine* tool, i32 argc, char** argv,
   // which opens "error.log".
   SetLogGuardedFiles(tool->namedFiles);
 
+  // Whether standard output is for JSON is known before anything is printed:
+  // the banner already goes to the right stream.
+  RegisterToolCommandLine(tool);
+  const bool json = tool->jsonParamRow != 0 && tool->jsonForm != kJsonOff &&
+                    ParamOnCommandLine(argc, argv, tool->jsonParamRow) == 1;
+  SetJsonForm(json ? tool->jsonForm : kJsonOff);
+  VekSendScreenMessagesToStandardError(json ? 1 : 0);
+  char version[32];
+  ToolVersionText(version, sizeof(version));
+  JsonSetTool(tool->executableName, version);
+
   if (ReadTargetOsSystem() == kTargetOsUnsupported) {
     ErrorMessage(kErrUnsupportedOs);
     return 1;
@@ -97,7 +122,6 @@ ToolErrorCode CommonInit(const ToolCommandLine* tool, i32 argc, char** argv,
 
   PrintBanner(tool->executableName);
 
-  RegisterToolCommandLine(tool);
   *result = ParseCommandLine(argc, argv, tool->ruleSequences, 0);
 
   SetVerbose(tool->verbose != nullptr ? *tool->verbose : 0);
@@ -157,6 +181,8 @@ void CommonCleanUp(CommonInitCallbacks* callbacks) {
 }
 
 int EndToolRun(u32 value) {
+  JsonEndRun();
+  VekSendScreenMessagesToStandardError(0);
   ExitHandler();
   return static_cast<int>(value);
 }

@@ -43,7 +43,16 @@ struct ToolCommandLine {
   // Null-terminated list of the variables holding the paths the command
   // line names to read or write; null when it names none.
   char* const* const* namedFiles = nullptr;
+  // The -JSON row of paramList (0: the tool has none) and the JSON form it
+  // asks for (json_output.h). Start-up looks for it before the banner, so
+  // that with JSON on no screen text reaches standard output.
+  u32 jsonParamRow = 0;
+  u32 jsonForm = 0;
 };
+
+// "1.0.0.0001": the version the banner shows, into text (always
+// terminated).
+void ToolVersionText(char* text, u32 size);
 
 // Registers the tool's tables with the parser and the help screens.
 void RegisterToolCommandLine(const ToolCommandLine* tool);
@@ -62,8 +71,9 @@ ToolErrorCode CommonInit(const ToolCommandLine* tool, i32 argc, char** argv,
 // Stops the platform layer, then runs the clean-up callback if there is one.
 void CommonCleanUp(CommonInitCallbacks* callbacks);
 
-// The end of a tool's run: closes the logs, so that the next run in this
-// process starts afresh, and gives the value as the main function's result.
+// The end of a tool's run: writes the JSON document of a run that has one,
+// closes the logs, so that the next run in this process starts afresh, and
+// gives the value as the main function's result.
 int EndToolRun(u32 value);
 
 // The process exit value for the command's result code: on the supported

@@ -193,6 +193,63 @@ Verdict VerifyValues(u32 first, i32 j, i32 argc, char** argv, const ParamEntry* 
   return Verdict::kOk;
 }
 
+// Matching: every argument must name exactly one parameter, whose values
+// follow it; each parameter matched is marked present and *total counts
+// them. With skipUnmatched an argument that names no parameter, or more than
+// one, is passed over instead of failing the match.
+Verdict MatchArguments(i32 argc, char** argv, ParamEntry* params, u32 paramEnd,
+                       SubParamEntry* values, u32 valueEnd, bool skipUnmatched, u32* total) {
+  i32 i = 1;
+  while (i < argc) {
+    const char* argument = argv[i];
+    u32 matches = 0;
+    i32 next = i + 1;
+    if (static_cast<u32>(i) <= kMaxArgIndex) {
+      for (u32 r = 0; r < paramEnd; ++r) {
+        ParamEntry& row = params[r];
+        if (!OptionNamesRow(argument, row)) continue;
+        if (row.subParamIndex == 0) {
+          if ((row.flags & PARAM_MULTI) != 0 && i + 1 < argc && !HasOptionPrefix(argv[i + 1])) {
+            continue;
+          }
+        } else {
+          if (row.subParamIndex < 0) return Verdict::kTableError;
+          i32 after = next;
+          Verdict verdict = VerifyValues(static_cast<u32>(row.subParamIndex), i + 1, argc, argv,
+                                         params, paramEnd, values, valueEnd, &after);
+          if (verdict == Verdict::kTableError) return verdict;
+          if (verdict == Verdict::kFail) continue;
+          next = after;
+        }
+        row.flags |= PARAM_PRESENT;
+        row.argIndex = static_cast<u16>(i);
+        ++matches;
+        ++*total;
+      }
+    }
+    if (matches != 1) {
+      if (!skipUnmatched) return Verdict::kFail;
+      next = i + 1;
+    }
+    i = next;
+  }
+  return Verdict::kOk;
+}
+
+// The help and example requests, recognised before any matching: a help
+// option alone, or -EXP first and no option after it.
+bool IsHelpRequest(i32 argc, char** argv) {
+  if (argc != 2) return false;
+  const char* only = argv[1];
+  return strcasecmp(only, "/h") == 0 || strcasecmp(only, "-h") == 0 || strcmp(only, "/?") == 0 ||
+         strcmp(only, "-?") == 0;
+}
+
+bool IsExampleRequest(i32 argc, char** argv) {
+  return argc >= 2 && (strcasecmp(argv[1], "-EXP") == 0 || strcasecmp(argv[1], "/EXP") == 0) &&
+         (argc == 2 || !HasOptionPrefix(argv[2]));
+}
+
 ParseResult Refuse() {
   DisplayHelpMenu();
   return ParseResult{};
@@ -390,6 +447,26 @@ ToolErrorCode UpdateGlobalEntry(GlobalEntry* chain, const char* input, u32 enumV
   }
 }
 
+i32 ParamOnCommandLine(i32 argc, char** argv, u32 row) {
+  ParamEntry* params = gParamList;
+  SubParamEntry* values = gSubParamList;
+  if (params == nullptr || argv == nullptr || argc < 2) return 0;
+  for (i32 i = 1; i < argc; ++i) {
+    if (argv[i] == nullptr) return 0;
+  }
+  if (IsHelpRequest(argc, argv) || IsExampleRequest(argc, argv)) return 0;
+  u32 paramEnd = ParamListEndRow(params);
+  if (row == 0 || row >= paramEnd) return 0;
+  ClearMarks(params, values);
+  u32 total = 0;
+  Verdict verdict = MatchArguments(argc, argv, params, paramEnd, values, SubParamListEndRow(values),
+                                   true, &total);
+  i32 given = verdict == Verdict::kOk && (params[row].flags & PARAM_PRESENT) != 0 ? 1 : 0;
+  // The parser starts from clean marks; leave them so.
+  ClearMarks(params, values);
+  return given;
+}
+
 void IterateSubmittedParameters(i32 (*callback)(ParamEntry* row, void* context), void* context) {
   if (callback == nullptr || context == nullptr || gParamList == nullptr) return;
   u32 end = ParamListEndRow(gParamList);
@@ -415,16 +492,11 @@ ParseResult ParseCommandLine(i32 argc, char** argv, RuleSequence* sequences,
   ClearSequenceMarks(sequences);
 
   // Help and example shortcuts.
-  if (argc == 2) {
-    const char* only = argv[1];
-    if (strcasecmp(only, "/h") == 0 || strcasecmp(only, "-h") == 0 || strcmp(only, "/?") == 0 ||
-        strcmp(only, "-?") == 0) {
-      DisplayHelpMenu();
-      return ParseResult{PARSE_VALID | PARSE_HELP_SHOWN, 0};
-    }
+  if (IsHelpRequest(argc, argv)) {
+    DisplayHelpMenu();
+    return ParseResult{PARSE_VALID | PARSE_HELP_SHOWN, 0};
   }
-  if (argc >= 2 && (strcasecmp(argv[1], "-EXP") == 0 || strcasecmp(argv[1], "/EXP") == 0) &&
-      (argc == 2 || !HasOptionPrefix(argv[2]))) {
+  if (IsExampleRequest(argc, argv)) {
     i32 shown = DisplayExample(static_cast<u32>(argc), argv, sequences);
     return ParseResult{static_cast<u8>(PARSE_EXAMPLE_SHOWN | (shown != 0 ? PARSE_VALID : 0)), 0};
   }
@@ -432,39 +504,10 @@ ParseResult ParseCommandLine(i32 argc, char** argv, RuleSequence* sequences,
   u32 paramEnd = ParamListEndRow(params);
   u32 valueEnd = SubParamListEndRow(values);
 
-  // Matching: every argument must name exactly one parameter, whose values
-  // follow it.
   u32 total = 0;
-  i32 i = 1;
-  while (i < argc) {
-    const char* argument = argv[i];
-    u32 matches = 0;
-    i32 next = i + 1;
-    if (static_cast<u32>(i) <= kMaxArgIndex) {
-      for (u32 r = 0; r < paramEnd; ++r) {
-        ParamEntry& row = params[r];
-        if (!OptionNamesRow(argument, row)) continue;
-        if (row.subParamIndex == 0) {
-          if ((row.flags & PARAM_MULTI) != 0 && i + 1 < argc && !HasOptionPrefix(argv[i + 1])) {
-            continue;
-          }
-        } else {
-          if (row.subParamIndex < 0) return Refuse();
-          i32 after = next;
-          Verdict verdict = VerifyValues(static_cast<u32>(row.subParamIndex), i + 1, argc, argv,
-                                         params, paramEnd, values, valueEnd, &after);
-          if (verdict == Verdict::kTableError) return Refuse();
-          if (verdict == Verdict::kFail) continue;
-          next = after;
-        }
-        row.flags |= PARAM_PRESENT;
-        row.argIndex = static_cast<u16>(i);
-        ++matches;
-        ++total;
-      }
-    }
-    if (matches != 1) return Refuse();
-    i = next;
+  if (MatchArguments(argc, argv, params, paramEnd, values, valueEnd, false, &total) !=
+      Verdict::kOk) {
+    return Refuse();
   }
 
   // Rule verification: exactly one sequence must hold every required entry

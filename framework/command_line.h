@@ -174,6 +174,13 @@ void ResetCommandLineState();
 ParseResult ParseCommandLine(i32 argc, char** argv, RuleSequence* sequences,
                              i32 zeroParametersAllowed);
 
+// 1 when the parser, matching the arguments against the registered tables,
+// would take one of them as the option of parameter row `row` (not as the
+// value of another option, nor in a help or example request), else 0;
+// arguments that match nothing are passed over. Leaves no marks. For what
+// must be known of an option before the line is parsed.
+i32 ParamOnCommandLine(i32 argc, char** argv, u32 row);
+
 // Calls callback for every present parameter from row 1 on, stopping at the
 // first call that returns 0.
 void IterateSubmittedParameters(i32 (*callback)(ParamEntry* row, void* context), void* context);

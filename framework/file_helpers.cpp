@@ -93,13 +93,12 @@ ToolErrorCode StreamSize(FILE* file, u64* size) {
 // directory opens but reports a nonsense size, and a FIFO would hold the open
 // until some writer came along. The open therefore does not wait, and
 // O_NONBLOCK changes nothing for the reads of a regular file.
-ToolErrorCode OpenRegularForRead(const char* path, FILE** file) {
+ToolErrorCode OpenRegularForRead(const char* path, FILE** file, int* descriptor, struct stat* st) {
   *file = nullptr;
   errno = 0;
   int fd = Os().open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
-  struct stat st;
-  if (Os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Os().fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     Os().close(fd);
     return kErrFileOpenUnknown;
   }
@@ -108,14 +107,30 @@ ToolErrorCode OpenRegularForRead(const char* path, FILE** file) {
     Os().close(fd);
     return kErrFileOpenUnknown;
   }
+  *descriptor = fd;
   return 0;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file looks as it did when it was opened: the same size, modification
+// and change times. A write into it meanwhile moves them.
+bool Unchanged(int fd, const struct stat& before) {
+  struct stat after;
+  if (Os().fstat(fd, &after) != 0) return false;
+  return after.st_size == before.st_size && SameTime(after.st_mtim, before.st_mtim) &&
+         SameTime(after.st_ctim, before.st_ctim);
 }
 
 // The whole file, when it holds at most limit bytes: the size is taken from
 // the open file and judged before anything is allocated, and exactly that
 // many bytes are read (a file that grows meanwhile is read to the size it
-// had; one that shrinks gives the read error).
-ToolErrorCode ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 limit) {
+// had; one that shrinks gives the read error). With steady, a file that was
+// written while it was read gives the read error too, so that the caller
+// never holds a mixture of two contents.
+ToolErrorCode ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 limit, bool steady) {
   if (path == nullptr || size == nullptr) {
     if (buffer != nullptr) *buffer = nullptr;
     return kToolInternalError;
@@ -125,7 +140,9 @@ ToolErrorCode ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 l
   if (PathTooLong(path)) return kToolInternalError;
 
   FILE* file = nullptr;
-  u32 status = OpenRegularForRead(path, &file);
+  int fd = -1;
+  struct stat opened;
+  u32 status = OpenRegularForRead(path, &file, &fd, &opened);
   if (status != 0) return status;
 
   u64 fileSize = 0;
@@ -141,6 +158,7 @@ ToolErrorCode ReadAll(const char* path, u8** buffer, u64* size, u64 extra, u64 l
     size_t got = fread(data, 1, fileSize, file);
     if (got < fileSize) status = kErrFileRead;
   }
+  if (status == 0 && steady && !Unchanged(fd, opened)) status = kErrFileRead;
   fclose(file);
   if (status != 0) {
     free(data);
@@ -245,9 +263,11 @@ ToolErrorCode FileOpenLogNoFollow(const char* path, FILE** file) {
   if (status != 0) return status;
 
   // A planted link must not redirect root's write: a symbolic link is
-  // refused, a second hard link loses the name to a file of the log's own.
+  // refused, a second hard link loses the name to a file of the log's own,
+  // and another user's file in a shared directory is refused. A new log is
+  // root's alone to read (0600; the umask can take bits away, never add).
   errno = 0;
-  int fd = OsOpenForWrite(path, kOsWriteTruncate, 0666);
+  int fd = OsOpenForWrite(path, kOsWriteTruncate, 0600);
   if (fd < 0) return errno == 0 ? kErrFileOpenUnknown : FileOpenErrorCode(errno);
   *file = Os().fdopen(fd, "w");
   if (*file == nullptr) {
@@ -324,15 +344,15 @@ ToolErrorCode FileReadToBuffer(const char* path, void* buffer, u64 length) {
 }
 
 ToolErrorCode FileReadAllToBuffer(const char* path, u8** buffer, u64* size) {
-  return ReadAll(path, buffer, size, 0, UINT64_MAX - 1);
+  return ReadAll(path, buffer, size, 0, UINT64_MAX - 1, false);
 }
 
 ToolErrorCode FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize) {
-  return ReadAll(path, buffer, size, 0, maxSize);
+  return ReadAll(path, buffer, size, 0, maxSize, true);
 }
 
 ToolErrorCode FileReadAllToString(const char* path, char** text, u64* length) {
-  return ReadAll(path, reinterpret_cast<u8**>(text), length, 1, UINT64_MAX - 1);
+  return ReadAll(path, reinterpret_cast<u8**>(text), length, 1, UINT64_MAX - 1, false);
 }
 
 ToolErrorCode FileExists(const char* path, i32* exists) {

@@ -44,12 +44,14 @@ ToolErrorCode IsSystemFolder(const char* path, i32* guarded);
 // A writing mode ("w", "a", "r+" and their "+" and "b" forms) never writes
 // through a name planted to redirect it: a symbolic link is refused (13), a
 // name with a second hard link is emptied by "w" only as a new file of its
-// own and refused by "a" and "r+" (13), and "w" empties nothing that is not
-// a regular file.
+// own and refused by "a" and "r+" (13), "w" empties nothing that is not a
+// regular file, and another user's file in a sticky directory anyone may
+// write is refused (203), as the kernel's protected_regular rule does.
 ToolErrorCode FileOpenChecked(const char* path, const char* mode, FILE** file);
 ToolErrorCode FileOpen(const char* path, const char* mode, FILE** file);
 // Creates or truncates a regular file for writing, as FileOpen with mode
-// "w". Used for the logs, which root creates in the working directory.
+// "w", but a file it creates is readable and writable by its owner only.
+// Used for the logs, which root creates in the working directory.
 ToolErrorCode FileOpenLogNoFollow(const char* path, FILE** file);
 // Closes a non-empty stream; 15 when buffered data could not be written.
 ToolErrorCode FileClose(FILE* file);
@@ -67,7 +69,9 @@ ToolErrorCode FileReadToBuffer(const char* path, void* buffer, u64 length);
 // caller (release with free).
 ToolErrorCode FileReadAllToBuffer(const char* path, u8** buffer, u64* size);
 // The same for a file of at most maxSize bytes: a larger one gives 617 by
-// its size alone, before any memory is taken or any byte read.
+// its size alone, before any memory is taken or any byte read. The bytes
+// are one content of the file: one written while it is read (its size,
+// modification or change time moved) gives 10.
 ToolErrorCode FileReadAllToBufferUpTo(const char* path, u8** buffer, u64* size, u64 maxSize);
 ToolErrorCode FileReadAllToString(const char* path, char** text, u64* length);
 

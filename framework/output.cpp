@@ -11,6 +11,7 @@
 
 #include "framework/command_line.h"
 #include "framework/file_helpers.h"
+#include "framework/json_output.h"
 #include "framework/message_catalogue.h"
 #include "framework/string_helpers.h"
 #include "os/os_calls.h"
@@ -64,6 +65,8 @@ i32 gSilent = 0;
 i32 gPause = 0;
 u32 gFirstError = 0;
 u32 gLastError = 0;
+// The text of the last error printed, as composed.
+char gLastErrorText[kComposeBufferSize];
 i32 gWarningsPrinted = 0;
 u32 gScreenRows = 0;
 u32 gScreenColumns = 0;
@@ -149,7 +152,23 @@ bool RunPager(const char* text) {
   return true;
 }
 
+// With JSON on, standard output is the JSON's alone: the screen text goes to
+// standard error, coloured when that is a terminal, and never paged (the
+// pager's prompt and keys belong to a screen the JSON is not).
+ToolErrorCode WriteJsonRunScreen(const char* text, i32 colour) {
+  bool terminal = Os().isatty(STDERR_FILENO) != 0;
+  char sequence[16];
+  if (terminal && colour != kNoColour) {
+    snprintf(sequence, sizeof(sequence), "\33[%dm", 30 + colour);
+    WriteText(STDERR_FILENO, sequence);
+  }
+  bool written = WriteText(STDERR_FILENO, text);
+  if (terminal) WriteText(STDERR_FILENO, "\33[0m");
+  return written ? 0 : kErrPrintFailed;
+}
+
 ToolErrorCode WriteScreen(const char* text, i32 colour, bool toStderr) {
+  if (JsonOn()) return WriteJsonRunScreen(text, colour);
   bool terminal = Os().isatty(STDOUT_FILENO) != 0;
   if (terminal && gPause != 0 && !RunPager(text)) return 0;
   char sequence[16];
@@ -261,7 +280,17 @@ constexpr Route kErrorRoute = {kRed, false, true, true};
 
 // The message functions print without a status, as TextOutput does in the
 // tools' code (output.h).
-void PrintWarningV(const char* text, va_list args, bool markWarning, bool closeAsNormal) {
+void PrintWarningV(u32 code, const char* text, va_list args, bool markWarning, bool closeAsNormal) {
+  if (JsonOn()) {
+    char composed[kComposeBufferSize] = {};
+    va_list copy;
+    va_copy(copy, args);
+    // A text that cannot be composed is not printed either: nothing to note.
+    if (ComposeStrFromList(composed, sizeof(composed), sizeof(composed) - 1, text, copy) == 0) {
+      JsonNoteMessage(false, code, composed);
+    }
+    va_end(copy);
+  }
   (void)WriteComposed(kWarningRoute, "%s", GetCommonString(kCommonWarningPrefix));
   (void)WriteComposedV(kWarningRoute, text, args);
   if (markWarning) gWarningsPrinted = 1;
@@ -285,7 +314,9 @@ void ResetFrameworkState() {
   gPause = 0;
   gFirstError = 0;
   gLastError = 0;
+  memset(gLastErrorText, 0, sizeof(gLastErrorText));
   gWarningsPrinted = 0;
+  SetJsonForm(kJsonOff);
   memset(gLogNames, 0, sizeof(gLogNames));
   memset(gLogFailureShown, 0, sizeof(gLogFailureShown));
   gNamedFiles = nullptr;
@@ -336,6 +367,7 @@ ToolErrorCode SetLogFilePath(const char* path, i32 which) {
 
 u32 GetInnerErrorCode() { return gFirstError; }
 u32 GetLatestPrintedErrorCode() { return gLastError; }
+const char* GetLatestPrintedErrorText() { return gLastErrorText; }
 i32 HasWarnings() { return gWarningsPrinted; }
 
 // At the end there is no one left to tell of a log that did not close; its
@@ -427,11 +459,20 @@ void ErrorMessageCounted(u32 extraArgs, u32 code, ...) {
   TextOutput(kMessageError, GetCommonString(kCommonErrorPrefix), code);
   va_list args;
   va_start(args, code);
+  va_list copy;
+  va_copy(copy, args);
+  memset(gLastErrorText, 0, sizeof(gLastErrorText));
+  // A text that cannot be composed stays empty here, as it does on the
+  // screen.
+  (void)ComposeStrFromList(gLastErrorText, sizeof(gLastErrorText), sizeof(gLastErrorText) - 1,
+                           format, copy);
+  va_end(copy);
   (void)WriteComposedV(kErrorRoute, format, args);
   va_end(args);
   if (gFirstError == 0) gFirstError = code;
   gLastError = code;
   TextOutput(kMessageError, "\n");
+  JsonNoteMessage(true, code, gLastErrorText);
 }
 
 void ErrorMessageAsWarningCounted(u32 extraArgs, u32 code, ...) {
@@ -440,21 +481,21 @@ void ErrorMessageAsWarningCounted(u32 extraArgs, u32 code, ...) {
   const char* format = ErrorFormat(extraArgs, code, scratch, sizeof(scratch));
   va_list args;
   va_start(args, code);
-  PrintWarningV(format, args, true, false);
+  PrintWarningV(code, format, args, true, false);
   va_end(args);
 }
 
 void WarningMessage(u32 index, ...) {
   va_list args;
   va_start(args, index);
-  PrintWarningV(GetWarningString(index), args, true, false);
+  PrintWarningV(index, GetWarningString(index), args, true, false);
   va_end(args);
 }
 
 void WarningNotifyMessage(u32 index, ...) {
   va_list args;
   va_start(args, index);
-  PrintWarningV(GetWarningString(index), args, false, true);
+  PrintWarningV(index, GetWarningString(index), args, false, true);
   va_end(args);
 }
 
@@ -485,6 +526,7 @@ ToolErrorCode PromptUser(const char* question, i32* answer, i32 autoYes) {
   if (autoYes != 0) {
     NormalTextOutput(kMessageNormal, "Y \n");
     *answer = 1;
+    JsonNotePrompt(question, true, true);
     return 0;
   }
   for (;;) {
@@ -524,7 +566,10 @@ ToolErrorCode PromptUser(const char* question, i32* answer, i32 autoYes) {
       }
     }
     LogAnswer(input, count);
-    if (judged) return 0;
+    if (judged) {
+      JsonNotePrompt(question, *answer == 1, false);
+      return 0;
+    }
 
     WarningNotifyMessage(kWarningInvalidResponse);
     if (!lineEnded) {

@@ -2,7 +2,8 @@
 // is composed once into one buffer and written, in this order, to the verbose
 // log (when open), to "error.log" (when open and the working directory passes
 // the write test) and to the screen (unless silenced). On a terminal the
-// screen copy is coloured by message type and can be paged. The module also
+// screen copy is coloured by message type and can be paged. With JSON on
+// (json_output.h) the screen copy goes to standard error, unpaged. The module also
 // remembers the first and last error printed and whether a warning was shown,
 // from which the tools compute their exit value.
 #pragma once
@@ -29,8 +30,9 @@ constexpr u32 kErrPrintFailed = 47;
 
 // Clears the whole framework state for a new run of a tool: closes logs left
 // open, forgets the first and last error and the warning mark, the verbose,
-// silent and paging flags, the pager's screen size and position, and the
-// registered command-line tables. The tools call it first thing in a run.
+// silent and paging flags, the pager's screen size and position, the
+// registered command-line tables and the JSON form (json_output.h). The
+// tools call it first thing in a run.
 void ResetFrameworkState();
 
 // Only 1 switches verbose output on.
@@ -54,6 +56,9 @@ void SetLogGuardedFiles(char* const* const* variables);
 u32 GetInnerErrorCode();
 // Last error printed by ErrorMessage in this run.
 u32 GetLatestPrintedErrorCode();
+// Its text as printed (its arguments filled in, without the "Error N: "
+// before it); empty when none.
+const char* GetLatestPrintedErrorText();
 // 1 once WarningMessage or ErrorMessageAsWarning has printed.
 i32 HasWarnings();
 

@@ -186,7 +186,7 @@ SeedSet NvmImageSeeds() {
     set.inputs.emplace_back("ga20-own-pba", Join({{7, 0x41, 0x15, 0}, {0xFF, 0xFA, 0x20, 0x00}}));
   }
   {
-    Platform p({"nic.quarn=02:00.0=qa01"});
+    Platform p({"nic.quarn=qa01@02:00.0"});
     if (auto c = p.platform.Component<emu::QuarnController>("quarn 0000:02:00.0")) {
       for (uint8_t id : {0, 1, 5, 13, 19}) {
         set.inputs.emplace_back("quarn-module" + std::to_string(id),

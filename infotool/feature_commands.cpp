@@ -6,10 +6,12 @@
 #include "engine/engine_queries.h"
 #include "engine/platform_info.h"
 #include "framework/byte_order.h"
+#include "framework/json_output.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 #include "framework/string_helpers.h"
 #include "infotool/getter_support.h"
+#include "infotool/sorvent_json.h"
 #include "infotool/sorvent_params.h"
 
 namespace {
@@ -54,7 +56,12 @@ constexpr FeatureEntry kPlainLine = {kFeatureIdGetterOnly, 712, nullptr, 0, 0, 0
 
 bool OnSupportedPlatform() { return RetrieveVrkType() == kSupportedPlatformType; }
 
-void ClearValue() { memset(gPlatformFeatureValue, 0, sizeof(gPlatformFeatureValue)); }
+void ClearValue() {
+  memset(gPlatformFeatureValue, 0, sizeof(gPlatformFeatureValue));
+  ClearValueNumber();
+}
+
+bool Verbose() { return sorvent::gVerbose == 1; }
 
 // Prints a value of 64 characters or more in pieces of 64, each later piece
 // indented by `indent` blanks.
@@ -102,7 +109,7 @@ ToolErrorCode ShowRow(const FeatureEntry* row) {
     return kToolInternalError;
   }
   if (!applies || row->displayType == kDisplayOnRequest) return 0;
-  if (row->displayType == kDisplayVerboseLine && sorvent::gVerbose == 0) return 0;
+  if (row->displayType == kDisplayVerboseLine && !Verbose()) return 0;
   ClearValue();
   u32 status = row->getter != nullptr ? row->getter(gPlatformFeatureValue) : 0;
   gPlatformFeatureValue[kFeatureValueSize - 1] = '\0';
@@ -151,6 +158,7 @@ bool FuseHasOwnLines(const OrakFileEntry* entry) {
 // when it cannot be read, else the extracted text or the number in hex.
 ToolErrorCode FormFuseValue(u32 fuseRow, u32 source, OrakFileValueRecord* record) {
   memset(record, 0, sizeof(*record));
+  ClearValueNumber();
   u32 status = RetrieveOrakFileData(&gFpfs[fuseRow], record, source, 0, kOrakModeRecord, 0);
   const u32 number = GetLe32(record->value);
   const char* replacement = nullptr;
@@ -164,10 +172,12 @@ ToolErrorCode FormFuseValue(u32 fuseRow, u32 source, OrakFileValueRecord* record
     return kErrFeatureRetrieve;
   }
   record->text[sizeof(record->text) - 1] = '\0';
-  if (record->text[0] == '\0' &&
-      ComposeStr(record->text, sizeof(record->text), sizeof(record->text) - 1,
-                 GetCommonString(kTextHexByte), number) != 0) {
-    return kErrFeatureRetrieve;
+  if (record->text[0] == '\0') {
+    if (ComposeStr(record->text, sizeof(record->text), sizeof(record->text) - 1,
+                   GetCommonString(kTextHexByte), number) != 0) {
+      return kErrFeatureRetrieve;
+    }
+    NoteValueNumber(GetCommonString(kTextHexByte), record->text);
   }
   return 0;
 }
@@ -194,7 +204,9 @@ bool TrimmedName(const char* name, char* copy, u32 size, const char** trimmed) {
 // Compares the expected text with a value: 69 (printed with the name and
 // the value) or the success text and 0.
 ToolErrorCode ReportComparison(const char* name, const char* expected, const char* value) {
-  if (Compare(expected, value) != 0) {
+  const bool match = Compare(expected, value) == 0;
+  JsonCompareEnd(name, value, match);
+  if (!match) {
     ErrorMessage(kErrFeatureMismatch, name, value);
     return kErrFeatureMismatch;
   }
@@ -204,9 +216,12 @@ ToolErrorCode ReportComparison(const char* name, const char* expected, const cha
 
 // The outcome of a variable or fuse compare in the engine: 0 success, 48
 // unreadable, 57/322 a different value (shown with the value text).
-ToolErrorCode ReportFileComparison(u32 status, const char* name, const char* entryName) {
+// The value shown is in gPlatformFeatureValue, or none was read (valueRead).
+ToolErrorCode ReportFileComparison(u32 status, const char* name, const char* entryName,
+                                   bool valueRead) {
   switch (status) {
     case 0:
+      JsonCompareEnd(name, valueRead ? gPlatformFeatureValue : nullptr, true);
       SuccessMessage(kTextValueMatches, name);
       return 0;
     case kErrOrakVarGetFailed:
@@ -214,6 +229,7 @@ ToolErrorCode ReportFileComparison(u32 status, const char* name, const char* ent
       return status;
     case kErrFpfCompareFailed:
     case kErrVarCompareFailed:
+      JsonCompareEnd(name, gPlatformFeatureValue, false);
       ErrorMessage(kErrFeatureMismatch, name, gPlatformFeatureValue);
       return kErrFeatureMismatch;
     default:
@@ -275,12 +291,15 @@ void DisplayFeatureLine(const FeatureEntry* row, const char* value, const char* 
         NormalMessage(kTextNameColumn, title);
         PrintPieces(value, kNameColumnWidth);
       }
+      JsonFeatureLine(row, title, value);
       break;
     case kDisplayColumnHeader:
       NormalMessage(kTextLine, " ", title);
+      JsonFeatureLine(row, title, value);
       break;
     case kDisplayVerboseLine:
       VerboseMessage(kTextLine, title, value);
+      if (Verbose()) JsonFeatureLine(row, title, value);
       break;
     case kDisplayFuseFirst: {
       char cut[kTitleSize];
@@ -291,22 +310,27 @@ void DisplayFeatureLine(const FeatureEntry* row, const char* value, const char* 
         title = cut;
       }
       NormalMessage(kTextFuseFirstColumn, title, value);
+      JsonFeatureLine(row, title, value);
       break;
     }
     case kDisplayFuseUep:
     case kDisplayFuseFw:
       NormalMessage(kTextFuseColumn, value);
+      JsonFeatureLine(row, title, value);
       break;
     case kDisplayPresence:
       if (Compare(value, GetCommonString(kTextNotPresent)) == 0) {
         VerboseMessage(kTextPresenceLine, title, value);
+        if (Verbose()) JsonFeatureLine(row, title, value);
       } else {
         NormalMessage(kTextPresenceLine, title, value);
+        JsonFeatureLine(row, title, value);
       }
       break;
     case kDisplayPresenceQuiet:
       if (Compare(value, GetCommonString(kTextNotPresent)) != 0) {
         NormalMessage(kTextPresenceLine, title, value);
+        JsonFeatureLine(row, title, value);
       }
       break;
     default:  // kDisplayOnRequest and unknown layouts print nothing
@@ -357,10 +381,12 @@ ToolErrorCode GetFeatureValue(const char* name) {
       // The value asked for could not be read: say so on its line and in
       // the exit value.
       NormalMessage(kTextNamed, rowName, GetCommonString(kTextNotAvailable));
+      JsonNamedSetting(row, rowName, GetCommonString(kTextNotAvailable));
       ErrorMessage(kErrFeatureRetrieve);
       return kErrFeatureRetrieve;
     }
     NormalMessage(kTextNamed, rowName, gPlatformFeatureValue);
+    JsonNamedSetting(row, rowName, gPlatformFeatureValue);
     NormalMessage(kTextNewLine);
     u32 children = 0;
     return ShowChildren(row->id, &children);
@@ -368,10 +394,12 @@ ToolErrorCode GetFeatureValue(const char* name) {
   if (row != nullptr) {
     // A group header: its rows.
     NormalMessage(kTextNewLine);
+    JsonNamedSetting(row, GetCommonString(row->nameIndex), nullptr);
     u32 children = 0;
     u32 status = ShowChildren(row->id, &children);
     if (status != 0) return status;
     if (children == 0) {
+      JsonDropSetting();
       ErrorMessage(kErrFeatureNotAvailable);
       return kErrFeatureNotAvailable;
     }
@@ -407,6 +435,7 @@ ToolErrorCode GetFeatureValue(const char* name) {
     NormalMessage(kTextNamedStart, title);
     PrintPieces(record.text, static_cast<u32>(strlen(title)) + 2);
   }
+  JsonNamedSetting(nullptr, title, record.text);
   return 0;
 }
 
@@ -417,10 +446,12 @@ ToolErrorCode CompareFeatureValue(const char* name, const char* expected) {
     ErrorMessage(kToolInternalError);
     return kToolInternalError;
   }
+  JsonCompareBegin(name, expected);
   if (!TrimmedName(name, copy, sizeof(copy), &trimmed)) {
     ErrorMessage(kErrFeatureNotFound);
     return kErrFeatureNotFound;
   }
+  JsonCompareBegin(trimmed, expected);
 
   const FeatureEntry* row = FindFeatureRow(trimmed);
   if (row != nullptr) {
@@ -457,7 +488,7 @@ ToolErrorCode CompareFeatureValue(const char* name, const char* expected) {
     if (status != 0) return status;
     memset(&record, 0, sizeof(record));
     status = CompareFileValueRequiredValue(&entry, expected, &record, kOrakSourceEngine);
-    return ReportFileComparison(status, entry.name, entry.name);
+    return ReportFileComparison(status, entry.name, entry.name, true);
   }
 
   u32 source = 0;
@@ -486,13 +517,16 @@ ToolErrorCode CompareFeatureValue(const char* name, const char* expected) {
   }
   memset(&record, 0, sizeof(record));
   status = CompareFileValueRequiredValue(&entry, expected, &record, source);
-  // The value is shown for a compare that failed, whose failure is the answer.
-  if (status != 0) (void)DisplayFpfValue(fuseRow, source, 0);
+  // The value is shown for a compare that failed, whose failure is the
+  // answer; the JSON gives it for a match as well. A value that cannot be
+  // formed is left out, the compare's outcome stands.
+  bool valueRead = false;
+  if (status != 0 || JsonOn()) valueRead = DisplayFpfValue(fuseRow, source, 0) == 0;
   if (CopyStr(title, sizeof(title), gFpfs[fuseRow].name) != 0 ||
       ConcatStr(title, sizeof(title), SourceSuffix(source)) != 0) {
     title[0] = '\0';
   }
-  return ReportFileComparison(status, title, entry.name);
+  return ReportFileComparison(status, title, entry.name, valueRead);
 }
 
 ToolErrorCode DisplayPartitionVersion(const char* name, u32 mode) {
@@ -516,6 +550,7 @@ ToolErrorCode DisplayPartitionVersion(const char* name, u32 mode) {
     DisplayFeatureLine(&kPlainLine, gPlatformFeatureValue, title);
   } else if (mode == kFeatureModeNamed) {
     NormalMessage(kTextNamed, title, gPlatformFeatureValue);
+    JsonNamedSetting(nullptr, title, gPlatformFeatureValue);
   }
   return 0;
 }
@@ -570,6 +605,7 @@ ToolErrorCode DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode) {
     shown = nullptr;
     status = ComposeStr(gPlatformFeatureValue, kFeatureValueSize, kFeatureValueSize - 1, "0x%02x",
                         number);
+    if (status == 0) NoteValueNumber("0x%02x", gPlatformFeatureValue);
   }
   if (shown != nullptr) {
     // Value names are fixed-size fields: copy at most one of them.
@@ -582,6 +618,7 @@ ToolErrorCode DisplayOrakFileValue(const OrakFileEntry* entry, u32 mode) {
     DisplayFeatureLine(&kPlainLine, gPlatformFeatureValue, entry->name);
   } else if (mode == kFeatureModeNamed) {
     NormalMessage(kTextNamed, entry->name, gPlatformFeatureValue);
+    JsonNamedSetting(nullptr, entry->name, gPlatformFeatureValue);
   }
   return 0;
 }
@@ -688,6 +725,7 @@ ToolErrorCode DisplayFpfs(char* value) {
     NormalMessage(kTextNewLine);
   }
   NormalMessage(kTextNewLine);
+  JsonBlankLine();
   // Digest-kept and security-version fuses, one line per source.
   const bool supported = OnSupportedPlatform();
   for (u32 i = 0; i < fpfsListSize; ++i) {

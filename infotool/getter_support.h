@@ -9,7 +9,9 @@
 // Common texts the getters use as values.
 constexpr u32 kTextUnknown = 40;        // "Unknown"
 constexpr u32 kTextNotPresent = 105;    // "NOT PRESENT"
+constexpr u32 kTextInUseFpf = 104;      // "*In Use" under the FPF column
 constexpr u32 kTextNotAvailable = 106;  // "Not Available"
+constexpr u32 kTextInUseUep = 108;      // "*In Use" under the UEP column
 constexpr u32 kTextNotSet = 110;        // "Not set"
 constexpr u32 kTextHex = 118;           // "%X"
 constexpr u32 kTextEnabled = 119;       // "Enabled"
@@ -40,6 +42,17 @@ ToolErrorCode FormatValue(char* value, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // As FormatValue with a common text as the format.
 ToolErrorCode FormatValueCommon(char* value, u32 formatIndex, ...);
+
+// The number behind a value text, for the machine-readable output. A text
+// formatted from one number alone (a format of a single integer conversion,
+// with at most a "0x" before it, such as "%X", "0x%08X" or "%d") is noted
+// with that number, read back from the text in the format's base: the value
+// helpers above note their texts, the list displays note theirs. Every value
+// helper and ClearValueNumber forget the last one.
+void ClearValueNumber();
+void NoteValueNumber(const char* format, const char* text);
+// The number noted for this exact text; false when none.
+bool ValueNumberOf(const char* text, u64* number);
 
 // One request of the 4-byte header to the engine-management client: the
 // reply's result byte mapped with the engine-management family, then a

@@ -25,8 +25,6 @@
 namespace {
 
 // Common texts of the values.
-constexpr u32 kTextInUseFpf = 104;
-constexpr u32 kTextInUseUep = 108;
 constexpr u32 kTextEnforcement = 111;  // "0x%02X"
 constexpr u32 kTextCannotRetrieveFuses = 115;
 constexpr u32 kTextFusesClean = 116;

@@ -11,6 +11,7 @@
 #include "framework/output.h"
 #include "infotool/feature_commands.h"
 #include "infotool/feature_getters.h"
+#include "infotool/sorvent_json.h"
 #include "infotool/sorvent_params.h"
 
 using namespace sorvent;
@@ -100,6 +101,7 @@ int SorventMain(int argc, char** argv) {
   ResetVersionGetters();
   ResetPlatformGetters();
   ResetSecurityGetters();
+  ResetSorventJson();
   memset(gPlatformFeatureValue, 0, sizeof(gPlatformFeatureValue));
   ParseResult result;
   u32 start = CommonInit(&gCommandLine, argc, argv, nullptr, &result);

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "framework/json_output.h"
+
 namespace sorvent {
 
 i32 gVerbose = 0;
@@ -9,6 +11,7 @@ i32 gPauseScreen = 0;
 char gLogFileName[kLogFileNameSize] = {};
 char gFeatureName[kFeatureTextSize] = {};
 char gFeatureVal[kFeatureTextSize] = {};
+i32 gJson = 0;
 
 // Each chain is one record closed by an all-zero record.
 GlobalEntry G_Verbose[] = {{&gVerbose, GLOBAL_FORCE_VALUE, 0, 4, 1, ""}, {}};
@@ -16,8 +19,9 @@ GlobalEntry G_Page[] = {{&gPauseScreen, GLOBAL_FORCE_VALUE, 0, 4, 1, ""}, {}};
 GlobalEntry G_LogFileName[] = {{gLogFileName, GLOBAL_COPY_STRING, 0, kLogFileNameSize, 0, ""}, {}};
 GlobalEntry G_FeatureName[] = {{gFeatureName, GLOBAL_COPY_STRING, 0, kFeatureTextSize, 0, ""}, {}};
 GlobalEntry G_FeatureVal[] = {{gFeatureVal, GLOBAL_COPY_STRING, 0, kFeatureTextSize, 0, ""}, {}};
+GlobalEntry G_Json[] = {{&gJson, GLOBAL_FORCE_VALUE, 0, 4, 1, ""}, {}};
 
-// Rows 0 and 11 are the end markers. -INTVER has no help text, so the help
+// Rows 0 and 12 are the end markers. -INTVER has no help text, so the help
 // screen does not list it.
 ParamEntry ParamList[] = {
     {.names = "", .flags = PARAM_END},
@@ -34,6 +38,9 @@ ParamEntry ParamList[] = {
      .subParamIndex = 3,
      .helpText = "Display the debug information of the tool"},
     {.names = "PAGE", .chain = G_Page, .helpText = "Pause after each screenful of information"},
+    {.names = "JSON",
+     .chain = G_Json,
+     .helpText = "Print JSON on stdout; the screen text goes to stderr"},
     {.names = "", .flags = PARAM_END},
 };
 
@@ -61,6 +68,7 @@ constexpr u32 kValue = 7;
 constexpr u32 kFwsts = 8;
 constexpr u32 kVerbose = 9;
 constexpr u32 kPage = 10;
+constexpr u32 kJson = kParamJson;
 
 constexpr u8 R = RULE_REQUIRED;
 constexpr RuleSequenceEntry kEnd = {0, RULE_END};
@@ -68,13 +76,13 @@ constexpr RuleSequenceEntry kEnd = {0, RULE_END};
 }  // namespace
 
 RuleSequence RuleSequences[] = {
-    {kSeqAllFeatures, {{kVerbose, 0}, {kPage, 0}, kEnd}},
+    {kSeqAllFeatures, {{kVerbose, 0}, {kPage, 0}, {kJson, 0}, kEnd}},
     {kSeqHelp, {{kHelp, R}, kEnd}},
     {kSeqExample, {{kExp, R}, kEnd}},
-    {kSeqFeature, {{kFeat, R}, {kVerbose, 0}, {kPage, 0}, kEnd}},
-    {kSeqCompare, {{kFeat, R}, {kValue, R}, {kVerbose, 0}, {kPage, 0}, kEnd}},
+    {kSeqFeature, {{kFeat, R}, {kVerbose, 0}, {kPage, 0}, {kJson, 0}, kEnd}},
+    {kSeqCompare, {{kFeat, R}, {kValue, R}, {kVerbose, 0}, {kPage, 0}, {kJson, 0}, kEnd}},
     {kSeqFwsts, {{kFwsts, R}, {kVerbose, 0}, kEnd}},
-    {kSeqVersion, {{kVer, R}, kEnd}},
+    {kSeqVersion, {{kVer, R}, {kJson, 0}, kEnd}},
     {kSeqBrikVersion, {{kBrikVer, R}, {kVerbose, 0}, {kPage, 0}, kEnd}},
     {kSeqIntVersion, {{kIntVer, R}, {kVerbose, 0}, {kPage, 0}, kEnd}},
     {9, {kEnd}},
@@ -112,6 +120,8 @@ const ToolCommandLine gCommandLine = {
     .verbose = &gVerbose,
     .logFileName = gLogFileName,
     .pauseScreen = &gPauseScreen,
+    .jsonParamRow = kParamJson,
+    .jsonForm = kJsonDocument,
 };
 
 void ResetOptions() {
@@ -120,6 +130,7 @@ void ResetOptions() {
   memset(gLogFileName, 0, sizeof(gLogFileName));
   memset(gFeatureName, 0, sizeof(gFeatureName));
   memset(gFeatureVal, 0, sizeof(gFeatureVal));
+  gJson = 0;
 }
 
 }  // namespace sorvent

@@ -20,6 +20,9 @@ constexpr u32 kSeqVersion = 6;
 constexpr u32 kSeqBrikVersion = 7;
 constexpr u32 kSeqIntVersion = 8;
 
+// The -JSON row of ParamList.
+constexpr u32 kParamJson = 11;
+
 constexpr u32 kLogFileNameSize = 128;
 constexpr u32 kFeatureTextSize = 200;
 
@@ -29,12 +32,14 @@ extern i32 gPauseScreen;
 extern char gLogFileName[kLogFileNameSize];
 extern char gFeatureName[kFeatureTextSize];
 extern char gFeatureVal[kFeatureTextSize];
+extern i32 gJson;  // -JSON: the output is one JSON document
 
 extern GlobalEntry G_Verbose[];
 extern GlobalEntry G_Page[];
 extern GlobalEntry G_LogFileName[];
 extern GlobalEntry G_FeatureName[];
 extern GlobalEntry G_FeatureVal[];
+extern GlobalEntry G_Json[];
 
 extern ParamEntry ParamList[];
 extern SubParamEntry SubParamList[];

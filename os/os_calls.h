@@ -43,6 +43,8 @@ struct OsCalls {
   int (*access)(const char* path, int mode);
   int (*unlink)(const char* path);
   int (*rename)(const char* from, const char* to);
+  // A second name for an existing file; fails with EEXIST when to exists.
+  int (*link)(const char* from, const char* to);
   int (*mkdir)(const char* path, mode_t mode);
   int (*rmdir)(const char* path);
   int (*fsync)(int fd);
@@ -59,6 +61,10 @@ struct OsCalls {
   OsDir* (*opendir)(const char* path);
   struct dirent* (*readdir)(OsDir* dir);
   int (*closedir)(OsDir* dir);
+  // An advisory lock of the open file (LOCK_EX, LOCK_SH, LOCK_UN, with
+  // LOCK_NB not to wait): it belongs to the open file and the kernel drops
+  // it when the last descriptor of it closes, also when its process dies.
+  int (*flock)(int fd, int operation);
 
   // Device control.
   int (*ioctl)(int fd, unsigned long request, void* arg);
@@ -111,7 +117,8 @@ struct OsCalls {
   // clock to the deadline at once, so a long wait there costs one call.
   void (*busyWaitUntil)(uint64_t deadlineNs);
 
-  // Sockets, for the network drivers' ioctls.
+  // Sockets, for the network drivers' ioctls and the kernel's routing
+  // messages (a netlink socket is written and read with write and read).
   int (*socket)(int domain, int type, int protocol);
 
   // System log.

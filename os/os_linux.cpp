@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/io.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -34,6 +35,7 @@ int RealLstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 int RealAccess(const char* path, int mode) { return ::access(path, mode); }
 int RealUnlink(const char* path) { return ::unlink(path); }
 int RealRename(const char* from, const char* to) { return ::rename(from, to); }
+int RealLink(const char* from, const char* to) { return ::link(from, to); }
 int RealMkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 int RealRmdir(const char* path) { return ::rmdir(path); }
 int RealFsync(int fd) { return ::fsync(fd); }
@@ -52,6 +54,7 @@ struct dirent* RealReaddir(OsDir* dir) {
   return ::readdir(reinterpret_cast<DIR*>(dir));
 }
 int RealClosedir(OsDir* dir) { return ::closedir(reinterpret_cast<DIR*>(dir)); }
+int RealFlock(int fd, int operation) { return ::flock(fd, operation); }
 
 int RealIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 int RealSelect(int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* t) {
@@ -236,6 +239,7 @@ const OsCalls kRealCalls = {
     .access = RealAccess,
     .unlink = RealUnlink,
     .rename = RealRename,
+    .link = RealLink,
     .mkdir = RealMkdir,
     .rmdir = RealRmdir,
     .fsync = RealFsync,
@@ -250,6 +254,7 @@ const OsCalls kRealCalls = {
     .opendir = RealOpendir,
     .readdir = RealReaddir,
     .closedir = RealClosedir,
+    .flock = RealFlock,
     .ioctl = RealIoctl,
     .select = RealSelect,
     .mmap = RealMmap,

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include "os/os_calls.h"
@@ -13,6 +15,35 @@ int Refuse(int fd, int error) {
   Os().close(fd);
   errno = error;
   return -1;
+}
+
+// The directory that holds the last name of path, as its owner and mode:
+// false when it cannot be looked at.
+bool ParentOf(const char* path, struct stat* st) {
+  const char* slash = strrchr(path, '/');
+  if (slash == nullptr) return Os().stat(".", st) == 0;
+  if (slash == path) return Os().stat("/", st) == 0;
+  char dir[PATH_MAX];
+  const size_t length = static_cast<size_t>(slash - path);
+  if (length >= sizeof(dir)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  memcpy(dir, path, length);
+  dir[length] = '\0';
+  return Os().stat(dir, st) == 0;
+}
+
+// A regular file found at path (not made by this open) that is another
+// user's, in a sticky directory anyone may write: 0 when it may be written,
+// else the error to refuse it with.
+int OtherUsersFileError(const char* path, const struct stat& file) {
+  if (file.st_uid == Os().geteuid()) return 0;
+  struct stat dir;
+  errno = 0;
+  if (!ParentOf(path, &dir)) return errno == 0 ? EIO : errno;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return shared && file.st_uid != dir.st_uid ? EACCES : 0;
 }
 
 }  // namespace
@@ -56,6 +87,10 @@ int OsOpenForWrite(const char* path, int how, mode_t permissions) {
   struct stat st;
   if (Os().fstat(fd, &st) != 0) return Refuse(fd, errno == 0 ? EIO : errno);
   const bool regular = S_ISREG(st.st_mode);
+  if (regular) {
+    int error = OtherUsersFileError(path, st);
+    if (error != 0) return Refuse(fd, error);
+  }
   if (mode == kOsWriteAppend) {
     // A character device (a null device for a debug file) is written as it is.
     return regular && st.st_nlink > 1 ? Refuse(fd, EMLINK) : fd;

@@ -1,6 +1,7 @@
 #include "updatetool/fwu_restore_point.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -66,17 +67,9 @@ ToolErrorCode DownloadChunks(u8* image, u32 size) {
   return status;
 }
 
-// Creates the file for the restore point: never through a symbolic link and
-// never over anything that exists, so root's write cannot be redirected.
-ToolErrorCode CreateNewFile(const char* path, int* fd) {
-  i32 guarded = 0;
-  u32 status = IsSystemFolder(path, &guarded);
-  if (status != 0) return status;
-  if (guarded != 0) return kErrSystemFolder;
-  errno = 0;
-  *fd = OsOpenForWrite(path, kOsWriteCreateNew, 0666);
-  if (*fd >= 0) return 0;
-  switch (errno) {
+// The code of a failed open or link of a restore point's name.
+ToolErrorCode NameErrorCode(int err) {
+  switch (err) {
     case EEXIST:
     case ELOOP:
       return kErrFileExists;
@@ -90,6 +83,75 @@ ToolErrorCode CreateNewFile(const char* path, int* fd) {
     default:
       return kErrFileOpenUnknown;
   }
+}
+
+// Temporary names tried beside the final one before giving up.
+constexpr u32 kTemporaryNameAttempts = 16;
+constexpr size_t kTemporaryNameSize = kMaxFilePathLength + 32;
+
+// The restore point is written under a temporary name in the directory of
+// its final name, ".NAME.PID-N", so that it can be linked into place whole.
+void TemporaryName(const char* path, u32 attempt, char* name) {
+  const char* slash = strrchr(path, '/');
+  const int dirLength = slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
+  const char* base = slash == nullptr ? path : slash + 1;
+  snprintf(name, kTemporaryNameSize, "%.*s.%s.%d-%u", dirLength, path, base,
+           static_cast<int>(Os().getpid()), attempt);
+}
+
+// Creates the temporary file: a new file, never through a link and never
+// over anything that is there (a name left by an earlier run that was
+// killed is passed over), readable and writable by root only.
+ToolErrorCode CreateTemporaryFile(const char* path, char* name, int* fd) {
+  i32 guarded = 0;
+  u32 status = IsSystemFolder(path, &guarded);
+  if (status != 0) return status;
+  if (guarded != 0) return kErrSystemFolder;
+  for (u32 attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    TemporaryName(path, attempt, name);
+    errno = 0;
+    *fd = OsOpenForWrite(name, kOsWriteCreateNew, 0600);
+    if (*fd >= 0) return 0;
+    if (errno != EEXIST) return NameErrorCode(errno);
+  }
+  return kErrFileOpenUnknown;
+}
+
+// Gives the whole file its final name. A link never replaces anything: a
+// name that appeared meanwhile is refused as one that was there. Where the
+// file system has no hard links (a FAT stick), the file is renamed instead,
+// once the name is seen to be still free.
+ToolErrorCode LinkIntoPlace(const char* name, const char* path, bool* renamed) {
+  *renamed = false;
+  errno = 0;
+  if (Os().link(name, path) == 0) return 0;
+  const int err = errno;
+  if (err != EPERM && err != EOPNOTSUPP) return NameErrorCode(err);
+  struct stat st;
+  if (Os().lstat(path, &st) == 0) return kErrFileExists;
+  errno = 0;
+  if (Os().rename(name, path) != 0) return NameErrorCode(errno);
+  *renamed = true;
+  return 0;
+}
+
+// Writes the image under a temporary name, makes it durable and then gives
+// it its name: whatever stops the run, the final name holds the whole
+// restore point or nothing.
+ToolErrorCode WriteRestorePointFile(const char* path, const u8* image, u32 length) {
+  char name[kTemporaryNameSize];
+  int fd = -1;
+  u32 status = CreateTemporaryFile(path, name, &fd);
+  if (status != 0) return status;
+  status = FileWriteAll(fd, image, length);
+  if (status == 0 && Os().fsync(fd) != 0) status = kErrFileWrite;
+  if (Os().close(fd) != 0 && status == 0) status = kErrFileWrite;
+  bool renamed = false;
+  if (status == 0) status = LinkIntoPlace(name, path, &renamed);
+  // Linked, the temporary name is a second name of the restore point: a
+  // failure to remove it leaves a whole copy behind, never a partial one.
+  if (!renamed) (void)Os().unlink(name);
+  return status;
 }
 
 }  // namespace
@@ -135,15 +197,7 @@ ToolErrorCode FwuSaveRestorePointToFile(const char* path) {
   status = FwuSaveRestorePointToBuffer(&image, &length);
   if (status != 0) return status;
 
-  int fd = -1;
-  status = CreateNewFile(path, &fd);
-  if (status == 0) {
-    status = FileWriteAll(fd, image, length);
-    if (status == 0 && Os().fsync(fd) != 0) status = kErrFileWrite;
-    if (Os().close(fd) != 0 && status == 0) status = kErrFileWrite;
-    // A partly written restore point must not pass for a good one.
-    if (status != 0) Os().unlink(path);
-  }
+  status = WriteRestorePointFile(path, image, length);
   ZelFreeMemory(image);
   return status;
 }

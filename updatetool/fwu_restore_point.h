@@ -16,5 +16,7 @@ constexpr u32 kErrFileExists = 488;    // "File already exists."
 // on failure it is none.
 ToolErrorCode FwuSaveRestorePointToBuffer(u8** buffer, u32* length);
 // Downloads into a new file: an existing path (or a link) is refused with
-// 488, and a failed download leaves no file behind.
+// 488. The file is written under a temporary name beside it and linked into
+// place once it is whole and on the disk, so the path never holds part of
+// a restore point, whatever stops the run; a failure leaves nothing behind.
 ToolErrorCode FwuSaveRestorePointToFile(const char* path);

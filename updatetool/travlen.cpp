@@ -8,6 +8,7 @@
 #include "os/os_calls.h"
 #include "updatetool/fwu_client.h"
 #include "updatetool/travlen_commands.h"
+#include "updatetool/travlen_json.h"
 #include "updatetool/travlen_params.h"
 
 using namespace travlen;
@@ -45,13 +46,21 @@ ToolErrorCode TravlenRunCommand(u32 sequenceId) {
 
 int TravlenMain(int argc, char** argv) {
   ResetOptions();
+  ResetTravlenJson();
   CommonInitCallbacks callbacks = {UpdateInitCallback, nullptr};
   ParseResult result;
   u32 start = CommonInit(&gCommandLine, argc, argv, &callbacks, &result);
-  if (start != 0) return EndToolRun(start);
+  if (start != 0) {
+    JsonResult(GetLatestPrintedErrorCode());
+    return EndToolRun(start);
+  }
   if ((result.flags & (PARSE_HELP_SHOWN | PARSE_EXAMPLE_SHOWN)) != 0) return EndToolRun(0);
   // -VER: the banner is the whole output, and the platform layer never ran.
-  if (result.sequenceId == kSeqVersion) return EndToolRun(0);
+  if (result.sequenceId == kSeqVersion) {
+    JsonToolVersion();
+    JsonResult(0);
+    return EndToolRun(0);
+  }
 
   // An update must not die half-sent because the screen went away (output
   // piped into a program that quit): a write to a closed pipe then fails
@@ -63,6 +72,7 @@ int TravlenMain(int argc, char** argv) {
   u32 error = TravlenRunCommand(result.sequenceId);
   // A command's error is printed once: by the command or here.
   if (error != 0 && error != GetLatestPrintedErrorCode()) ErrorMessage(error);
+  JsonResult(error);
   CommonCleanUp(&callbacks);
   return EndToolRun(SetOrakToolErrorEnvironmentVar(error));
 }

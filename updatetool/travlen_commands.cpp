@@ -1,10 +1,12 @@
 #include "updatetool/travlen_commands.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/tavik_transport.h"
+#include "framework/json_output.h"
 #include "framework/message_catalogue.h"
 #include "framework/os_helpers.h"
 #include "framework/output.h"
@@ -13,6 +15,7 @@
 #include "updatetool/fwu_image.h"
 #include "updatetool/fwu_queries.h"
 #include "updatetool/fwu_restore_point.h"
+#include "updatetool/travlen_json.h"
 #include "updatetool/travlen_params.h"
 
 namespace travlen {
@@ -90,6 +93,20 @@ ToolErrorCode Confirm(u32 question) {
   return answer == 1 ? 0 : kErrUserCancelled;
 }
 
+// A partition's version in the JSON lines; with a line format (of the
+// four numbers) also the result's text.
+void JsonVersion(const char* partition, const char* file, const Version& v,
+                 const char* lineFormat) {
+  if (!JsonOn()) return;
+  const u16 numbers[4] = {v.major, v.minor, v.hotfix, v.build};
+  JsonPartitionVersion(partition, file, numbers);
+  if (lineFormat == nullptr) return;
+  char line[64];
+  snprintf(line, sizeof(line), lineFormat, static_cast<u32>(v.major), static_cast<u32>(v.minor),
+           static_cast<u32>(v.hotfix), static_cast<u32>(v.build));
+  JsonResultText(line);
+}
+
 char Spinner(u32 poll) {
   static const char kSpinner[4] = {'|', '/', '-', '\\'};
   return kSpinner[poll & 3];
@@ -121,6 +138,7 @@ void DisplaySendProgress(u32 bytesSent, u32 totalBytes) {
   } else {
     NormalMessage(kTextSendProgress, static_cast<u32>(percent));
   }
+  JsonProgress("sending", static_cast<u32>(percent));
 }
 
 ToolErrorCode RunProgressLoop() {
@@ -143,6 +161,7 @@ ToolErrorCode RunProgressLoop() {
     if (inProgress == 0) break;
 
     NormalMessage(kTextProgress, percentage, Spinner(poll));
+    JsonProgress("updating", percentage);
     SleepInMilliseconds(kProgressPollMs);
     if (elapsedMs < kProgressStallMs) {
       elapsedMs += kProgressPollMs;
@@ -160,11 +179,13 @@ ToolErrorCode RunProgressLoop() {
   }
 
   NormalMessage(kTextProgressFinished, Spinner(poll));
+  JsonProgress("updating", 100);
   NormalTextOutput(kMessageNormal, "\n");
   VerboseMessage(kTextFwErrorCode, lastStatus);
 
   if (_forceReset != 0) {
     VerboseMessage(kTextPerformingReset);
+    JsonRestart(GetCommonString(kTextRebootReason));
     // The logs are complete and closed before the file systems are flushed
     // for the restart.
     ExitHandler();
@@ -175,7 +196,9 @@ ToolErrorCode RunProgressLoop() {
   }
 
   VerboseMessage(kTextResetType, resetType);
-  SuccessMessage(resetType == 0 || resetType == 2 ? kTextUpdateDone : kTextUpdateDoneReboot);
+  const u32 done = resetType == 0 || resetType == 2 ? kTextUpdateDone : kTextUpdateDoneReboot;
+  SuccessMessage(done);
+  JsonResultText(GetCommonString(done));
   return 0;
 }
 
@@ -253,6 +276,7 @@ ToolErrorCode RunPartialUpdate() {
     if (status != 0) return status;
     if (inFlash == expected) {
       NormalMessage(kTextWlanUpToDate);
+      JsonResultText(GetCommonString(kTextWlanUpToDate));
       return 0;
     }
   }
@@ -294,6 +318,7 @@ ToolErrorCode RunSaveRestorePoint() {
     return kErrRestorePoint;
   }
   SuccessMessage(kTextRestorePointDone);
+  JsonResultText(GetCommonString(kTextRestorePointDone));
   return 0;
 }
 
@@ -307,6 +332,7 @@ ToolErrorCode RunShowFwVersion() {
   }
   NormalMessage(kTextFwVersion, static_cast<u32>(v.major), static_cast<u32>(v.minor),
                 static_cast<u32>(v.hotfix), static_cast<u32>(v.build));
+  JsonVersion("FTPR", gUpdateFileName, v, GetCommonString(kTextFwVersion));
   return 0;
 }
 
@@ -324,6 +350,14 @@ ToolErrorCode RunShowPartitionVersion() {
   NormalMessage(kTextVersionNumbers, static_cast<i32>(v.major), static_cast<i32>(v.minor),
                 static_cast<i32>(v.hotfix), static_cast<i32>(v.build));
   NormalTextOutput(kMessageNormal, "\n");
+  if (JsonOn()) {
+    char line[64];
+    snprintf(line, sizeof(line), "%s Version: %u.%u.%u.%u", gPartitionIdText,
+             static_cast<unsigned>(v.major), static_cast<unsigned>(v.minor),
+             static_cast<unsigned>(v.hotfix), static_cast<unsigned>(v.build));
+    JsonVersion(gPartitionIdText, gUpdateFileName, v, nullptr);
+    JsonResultText(line);
+  }
   return 0;
 }
 
@@ -338,6 +372,14 @@ ToolErrorCode RunShowPartitionVendor() {
     return kErrShowPartVendor;
   }
   NormalMessage(kTextVendorId, gPartitionIdText, vendor);
+  if (JsonOn()) {
+    char value[16];
+    char line[64];
+    snprintf(value, sizeof(value), "0x%x", vendor);
+    snprintf(line, sizeof(line), GetCommonString(kTextVendorId), gPartitionIdText, vendor);
+    JsonVendorId(gPartitionIdText, value, vendor);
+    JsonResultText(line);
+  }
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "framework/json_output.h"
 #include "framework/message_catalogue.h"
 #include "framework/output.h"
 
@@ -20,6 +21,7 @@ i32 _forceReset = 0;
 i32 gVerbose = 0;
 char gLogFileName[kLogFileNameSize] = {};
 i32 gVersion = 0;
+i32 gJson = 0;
 
 namespace {
 
@@ -106,8 +108,9 @@ GlobalEntry G_LogFileName[] = {{gLogFileName, GLOBAL_COPY_STRING, 0, kLogFileNam
 GlobalEntry G_partId[] = {{Update_partitionId, GLOBAL_CALL_HANDLER, 0, 0, 0, ""}, {}};
 GlobalEntry G_instId[] = {{_instId, GLOBAL_COPY_STRING, 0, kInstanceIdSize, 0, ""}, {}};
 GlobalEntry G_oemId[] = {{Update_oemId, GLOBAL_CALL_HANDLER, 0, 0, 0, ""}, {}};
+GlobalEntry G_json[] = {{&gJson, GLOBAL_FORCE_VALUE, 0, 4, 1, ""}, {}};
 
-// Rows 0 and 17 are the end markers.
+// Rows 0 and 18 are the end markers.
 ParamEntry ParamList[] = {
     {.names = "", .flags = PARAM_END},
     {.names = "H|?", .helpText = "Display help screen"},
@@ -143,6 +146,9 @@ ParamEntry ParamList[] = {
     {.names = "PARTVENDOR",
      .subParamIndex = 9,
      .helpText = "Display the Vendor ID of specific partition."},
+    {.names = "JSON",
+     .chain = G_json,
+     .helpText = "Print JSON lines on stdout; screen text to stderr."},
     {.names = "", .flags = PARAM_END},
 };
 
@@ -186,6 +192,7 @@ constexpr u32 kSilent = 13;
 constexpr u32 kOemId = 14;
 constexpr u32 kPartVer = 15;
 constexpr u32 kPartVendor = 16;
+constexpr u32 kJson = kParamJson;
 
 constexpr u8 R = RULE_REQUIRED;
 constexpr RuleSequenceEntry kEnd = {0, RULE_END};
@@ -197,9 +204,9 @@ constexpr RuleSequenceEntry kEnd = {0, RULE_END};
 RuleSequence RuleSequences[] = {
     {kSeqHelp, {{kHelp, R}, kEnd}},
     {kSeqExample, {{kExp, R}, kEnd}},
-    {kSeqVersion, {{kVer, R}, kEnd}},
-    {kSeqPartitionVersion, {{kPartVer, R}, {kFile, 0}, {kVerbose, 0}, kEnd}},
-    {kSeqPartitionVendor, {{kPartVendor, R}, {kVerbose, 0}, kEnd}},
+    {kSeqVersion, {{kVer, R}, {kJson, 0}, kEnd}},
+    {kSeqPartitionVersion, {{kPartVer, R}, {kFile, 0}, {kVerbose, 0}, {kJson, 0}, kEnd}},
+    {kSeqPartitionVendor, {{kPartVendor, R}, {kVerbose, 0}, {kJson, 0}, kEnd}},
     {kSeqFullUpdate,
      {{kFile, R},
       {kOemId, 0},
@@ -208,6 +215,7 @@ RuleSequence RuleSequences[] = {
       {kVerbose, 0},
       {kSilent, 0},
       {kYes, 0},
+      {kJson, 0},
       kEnd}},
     {kSeqPartialUpdate,
      {{kFile, R},
@@ -217,6 +225,7 @@ RuleSequence RuleSequences[] = {
       {kSilent, 0},
       {kYes, 0},
       {kAllowSv, 0},
+      {kJson, 0},
       kEnd}},
     {kSeqInstanceUpdate,
      {{kFile, R},
@@ -226,9 +235,10 @@ RuleSequence RuleSequences[] = {
       {kVerbose, 0},
       {kSilent, 0},
       {kYes, 0},
+      {kJson, 0},
       kEnd}},
-    {kSeqSaveRestorePoint, {{kSave, R}, {kVerbose, 0}, kEnd}},
-    {kSeqFwVersion, {{kFwVer, R}, {kVerbose, 0}, kEnd}},
+    {kSeqSaveRestorePoint, {{kSave, R}, {kVerbose, 0}, {kJson, 0}, kEnd}},
+    {kSeqFwVersion, {{kFwVer, R}, {kVerbose, 0}, {kJson, 0}, kEnd}},
     {kSeqEnd, {kEnd}},
 };
 
@@ -265,6 +275,8 @@ const ToolCommandLine gCommandLine = {
     .logFileName = gLogFileName,
     .pauseScreen = nullptr,
     .namedFiles = kNamedFiles,
+    .jsonParamRow = kParamJson,
+    .jsonForm = kJsonLines,
 };
 
 void ResetOptions() {
@@ -279,6 +291,7 @@ void ResetOptions() {
   gVerbose = 0;
   memset(gLogFileName, 0, sizeof(gLogFileName));
   gVersion = 0;
+  gJson = 0;
 }
 
 }  // namespace travlen

@@ -24,6 +24,9 @@ constexpr u32 kSeqEnd = 8;
 constexpr u32 kSeqPartitionVersion = 9;
 constexpr u32 kSeqPartitionVendor = 10;
 
+// The -JSON row of ParamList.
+constexpr u32 kParamJson = 17;
+
 constexpr u32 kLogFileNameSize = 128;
 constexpr u32 kInstanceIdSize = 33;
 
@@ -39,6 +42,7 @@ extern i32 _forceReset;
 extern i32 gVerbose;
 extern char gLogFileName[kLogFileNameSize];
 extern i32 gVersion;
+extern i32 gJson;  // -JSON: the output is one JSON object a line
 
 // Value handlers called by the parser (argument index, argument vector);
 // non-zero fails the parse.
@@ -60,6 +64,7 @@ extern GlobalEntry G_LogFileName[];
 extern GlobalEntry G_partId[];
 extern GlobalEntry G_instId[];
 extern GlobalEntry G_oemId[];
+extern GlobalEntry G_json[];
 
 extern ParamEntry ParamList[];
 extern SubParamEntry SubParamList[];

@@ -13,6 +13,9 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
+#include "vek.h"
+#include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/linux/library/os_init.h"
 
 namespace {
 
@@ -26,6 +29,33 @@ Running* gRunning = nullptr;
 int Refuse(const std::string& reason, char* message, size_t messageSize) {
   if (message != nullptr && messageSize > 0) snprintf(message, messageSize, "%s", reason.c_str());
   return -1;
+}
+
+// Whether the program left the library started: it holds /dev/mem or the
+// helper driver's node, or runs on sysfs alone.
+bool LibraryStarted() {
+  const OsVariables& os = Global_OsVariables;
+  return os.PhysicalMemoryDescriptor >= 0 || os.TullDriverDescriptor > 0 || os.SysfsOnly != 0;
+}
+
+// Ends what the program left of the library on the platform, while the
+// platform is still in place: every adapter still open is released and the
+// library is stopped. Taking the platform away under a started library
+// would move it to the real machine (/dev/mem, the real PCI tree).
+void EndLibrary(emu::EmulatedPlatform& platform) {
+  if (!LibraryStarted()) return;
+  unsigned released = 0;
+  for (AdapterStructure* record : Global_VekAdapters) {
+    if (record == nullptr) continue;
+    // A release that fails still ends the handle's use here: the platform
+    // it ran on goes next.
+    (void)VekReleaseAdapter(record);
+    ++released;
+  }
+  const VekStatus stopped = VekExitOs();
+  platform.trace.Addf("emulator.stop",
+                      "library still started: %u adapters released, VekExitOs 0x%08X", released,
+                      stopped);
 }
 
 }  // namespace
@@ -73,6 +103,7 @@ extern "C" int VekEmulatorWriteTrace(const char* path) {
 extern "C" void VekEmulatorStop(void) {
   if (gRunning == nullptr) return;
   Running* running = gRunning;
+  EndLibrary(running->platform);
   gRunning = nullptr;
   // The port goes back first, then the platform behind it.
   running->session.reset();

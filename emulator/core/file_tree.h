@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,10 @@ struct Node {
   dev_t rdev = 0;
   uint64_t ino = 0;
   unsigned links = 1;  // names of a regular file (hard links)
+  // The advisory lock (flock) of the node: the descriptors that hold it,
+  // one when it is exclusive. A descriptor's close gives its share back.
+  std::set<int> lockHolders;
+  bool lockExclusive = false;
   bool IsDir() const { return S_ISDIR(mode); }
   bool IsLink() const { return S_ISLNK(mode); }
 };

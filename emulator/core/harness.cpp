@@ -164,8 +164,14 @@ void List() {
       std::string help = k.help;
       uint64_t bound = k.rule.bound;
       if (bound != 0) {
-        char text[48];
-        snprintf(text, sizeof(text), " (at most 0x%llX)", static_cast<unsigned long long>(bound));
+        char text[64];
+        if (k.rule.least != 0) {
+          snprintf(text, sizeof(text), " (0x%llX to 0x%llX)",
+                   static_cast<unsigned long long>(k.rule.least),
+                   static_cast<unsigned long long>(bound));
+        } else {
+          snprintf(text, sizeof(text), " (at most 0x%llX)", static_cast<unsigned long long>(bound));
+        }
         help += text;
       }
       PrintEntry(left, help, 4, 45);

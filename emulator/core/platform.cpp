@@ -100,7 +100,10 @@ int EmulatedPlatform::AddDescriptor(Descriptor d, int realFd) {
 
 void EmulatedPlatform::DropDescriptor(int fd) {
   if (fd == lastFd_) last_ = nullptr;
-  open_.erase(fd);
+  auto it = open_.find(fd);
+  if (it == open_.end()) return;
+  if (!it->second.real && it->second.file.node) it->second.file.node->lockHolders.erase(fd);
+  open_.erase(it);
 }
 
 void EmulatedPlatform::CloseAllDescriptors() {
@@ -109,6 +112,8 @@ void EmulatedPlatform::CloseAllDescriptors() {
   open.swap(open_);
   for (auto& entry : open) {
     Descriptor& d = entry.second;
+    // The kernel drops the locks of a process that ends.
+    if (!d.real && d.file.node) d.file.node->lockHolders.erase(entry.first);
     if (!d.real && d.file.node && d.file.node->model) d.file.node->model->Close(*this, d.file);
     if (d.real) {
       ::close(entry.first);

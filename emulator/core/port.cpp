@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/reboot.h>
 #include <sys/socket.h>
@@ -377,6 +378,28 @@ int EmuRename(const char* from, const char* to) {
   return 0;
 }
 
+// A hard link: real names pass through; in the emulated tree the new name
+// shares the node of the old one.
+int EmuLink(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return Fail(EFAULT);
+  EmulatedPlatform& p = P();
+  std::string a = Abs(from);
+  std::string b = Abs(to);
+  if (FaultRule* f = p.faults.Check("link", a)) return Fail(f->error);
+  bool va = p.files.IsVirtual(a);
+  bool vb = p.files.IsVirtual(b);
+  if (!va && !vb) return ::link(from, to);
+  if (va != vb) return Fail(EXDEV);
+  std::shared_ptr<Node> node = p.files.Get(a);
+  if (!node) return Fail(ENOENT);
+  if (node->IsDir()) return Fail(EPERM);
+  if (p.files.Get(b)) return Fail(EEXIST);
+  std::shared_ptr<Node> parent = p.files.Get(b.substr(0, b.rfind('/')));
+  if (!parent || !parent->IsDir()) return Fail(ENOENT);
+  p.files.AddHardLink(b, a);
+  return 0;
+}
+
 int EmuMkdir(const char* path, mode_t mode) {
   if (path == nullptr) return Fail(EFAULT);
   EmulatedPlatform& p = P();
@@ -630,6 +653,35 @@ int EmuClosedir(OsDir* dir) {
   int rc = dir->real != nullptr ? ::closedir(dir->real) : 0;
   delete dir;
   return rc;
+}
+
+// An advisory lock of a virtual node, as flock keeps it: shared by many
+// descriptors or held by one; a conflicting request waits (an error with
+// LOCK_NB). Nothing else in the emulated process would ever let go, so a
+// wait that cannot end fails at once with EDEADLK.
+int EmuFlock(int fd, int operation) {
+  EmulatedPlatform& p = P();
+  EmulatedPlatform::Descriptor* d = p.Lookup(fd);
+  if (FaultRule* f = p.faults.Check("flock", PathOf(fd))) return Fail(f->error);
+  if (d == nullptr && p.IsSpareDescriptor(fd)) return Fail(EBADF);
+  if (d == nullptr || d->real) return ::flock(fd, operation);
+  Node& node = *d->file.node;
+  int kind = operation & ~LOCK_NB;
+  if (kind == LOCK_UN) {
+    node.lockHolders.erase(fd);
+    return 0;
+  }
+  if (kind != LOCK_SH && kind != LOCK_EX) return Fail(EINVAL);
+  bool exclusive = kind == LOCK_EX;
+  bool others = node.lockHolders.size() > node.lockHolders.count(fd);
+  if (others && (exclusive || node.lockExclusive)) {
+    p.trace.Addf("flock", "%s: held elsewhere", d->path.c_str());
+    return Fail((operation & LOCK_NB) != 0 ? EWOULDBLOCK : EDEADLK);
+  }
+  node.lockHolders.insert(fd);
+  node.lockExclusive = exclusive;
+  p.trace.Addf("flock", "%s: %s", d->path.c_str(), exclusive ? "exclusive" : "shared");
+  return 0;
 }
 
 // Device control.
@@ -1255,6 +1307,7 @@ const OsCalls kEmulatedCalls = {
     .access = EmuAccess,
     .unlink = EmuUnlink,
     .rename = EmuRename,
+    .link = EmuLink,
     .mkdir = EmuMkdir,
     .rmdir = EmuRmdir,
     .fsync = EmuFsync,
@@ -1269,6 +1322,7 @@ const OsCalls kEmulatedCalls = {
     .opendir = EmuOpendir,
     .readdir = EmuReaddir,
     .closedir = EmuClosedir,
+    .flock = EmuFlock,
     .ioctl = EmuIoctl,
     .select = EmuSelect,
     .mmap = EmuMmap,

@@ -4,12 +4,14 @@
 #include <strings.h>
 
 #include <iterator>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
 #include "emulator/bridge/remote_device.h"
 #include "emulator/core/process_model.h"
 #include "emulator/core/setting_bounds.h"
+#include "emulator/core/setting_forms.h"
 #include "emulator/engine/engine_clients.h"
 #include "emulator/engine/engine_device.h"
 #include "emulator/engine/engine_mgmt_settings.h"
@@ -64,11 +66,21 @@ std::vector<std::string> QuarnPresetNames() {
 }
 
 const std::string kQuarnHelp =
-    "family Quarn controllers: none, or BB:DD.F=PRESET separated by ';' (presets: " +
+    "family Quarn controllers: none, or PRESET@BB:DD.F separated by ';' (presets: " +
     PresetNames(QuarnPresetNames()) + ")";
 const std::string kBrisaHelp =
     "Brisa controllers: none, or PRESET@BB:DD.F separated by ';' (presets " +
     PresetNames(BrisaPresetNames()) + ")";
+
+// The families' fault keys list the faults from the families' tables.
+const std::string kBrisaFaultHelp = BrisaFaultHelp();
+const std::string kGeldaFaultHelp = GeldaFaultHelp();
+const std::string kPondoFaultHelp = PondoFaultHelp();
+const std::string kQuarnFaultHelp = QuarnFaultHelp();
+const std::string kSelkaFaultHelp = SelkaFaultHelp();
+const std::string kSultoFaultHelp = SultoFaultHelp();
+const std::string kTervoFaultHelp = TervoFaultHelp();
+const std::string kVardoFaultHelp = VardoFaultHelp();
 
 // Every setting a model reads, with its default (the reference platform) and
 // what its value may be. Flash parts and the pools size up to the largest a
@@ -76,23 +88,38 @@ const std::string kBrisaHelp =
 // beyond any engine client's.
 const std::vector<ScenarioKey> kKeys = {
     {"process.uid", "0", "user id the tools run as", takes::Number()},
-    {"process.machine", "x86_64", "machine name reported by uname"},
-    {"process.release", "6.1.0-emu", "kernel release reported by uname"},
-    {"process.hostname", "emuhost", "host name"},
-    {"process.env", "", "environment of the tool: NAME=VALUE pairs separated by ';'"},
-    {"kernel.dmesg", "", "text of the kernel log (dmesg)"},
+    {"process.machine", "x86_64", "machine name reported by uname",
+     takes::Checked(forms::UnameField, "at most 64 printable characters")},
+    {"process.release", "6.1.0-emu", "kernel release reported by uname",
+     takes::Checked(forms::UnameField, "at most 64 printable characters")},
+    {"process.hostname", "emuhost", "host name",
+     takes::Checked(forms::UnameField, "at most 64 printable characters")},
+    {"process.env", "", "environment of the tool: NAME=VALUE pairs separated by ';'",
+     takes::Checked(forms::Environment, "NAME=VALUE items separated by ';'")},
+    {"kernel.dmesg", "", "text of the kernel log (dmesg)",
+     takes::Checked(forms::KernelLog, "printable text, tabs and line ends")},
     {"kernel.insmod_fails", "0", "insmod refuses to load any module", takes::YesNo()},
     {"kernel.modprobe_fails", "0", "modprobe refuses to load any module", takes::YesNo()},
     {"kernel.lsmod_fails", "0", "lsmod cannot list the modules", takes::YesNo()},
-    {"net.holm.version", "5.19.4-k", "version of the gigabit OS network driver ('none': absent)"},
+    {"net.holm.version", "5.19.4-k", "version of the gigabit OS network driver ('none': absent)",
+     takes::Checked(forms::DriverVersion,
+                    "none, or a version of 1 to 64 printable characters without blanks")},
     {"net.tervo.version", "6.1.2-k",
-     "version of the ten-gigabit OS network driver ('none': absent)"},
+     "version of the ten-gigabit OS network driver ('none': absent)",
+     takes::Checked(forms::DriverVersion,
+                    "none, or a version of 1 to 64 printable characters without blanks")},
     {"net.quarn.version", "2.24.6-k",
-     "version of the forty-gigabit OS network driver ('none': absent)"},
+     "version of the forty-gigabit OS network driver ('none': absent)",
+     takes::Checked(forms::DriverVersion,
+                    "none, or a version of 1 to 64 printable characters without blanks")},
     {"helper.installed", "0", "the helper driver's module file is installed", takes::YesNo()},
     {"helper.loaded", "0", "the helper driver is loaded when the tool starts", takes::YesNo()},
-    {"helper.version", "1.2.0.0", "version the loaded helper driver reports"},
-    {"helper.file_version", "", "version of the installed module file (default: helper.version)"},
+    {"helper.version", "1.2.0.0", "version the loaded helper driver reports",
+     takes::Checked(forms::HelperVersion,
+                    "a version of 1 to 31 printable characters without blanks")},
+    {"helper.file_version", "", "version of the installed module file (default: helper.version)",
+     takes::Checked(forms::HelperFileVersion,
+                    "a version of 1 to 31 printable characters without blanks, or nothing")},
     {"helper.users", "0", "other processes holding the helper driver", takes::Number()},
     {"helper.domain", "0", "run domain the helper driver reports (2: a Xen guest)",
      takes::Number()},
@@ -115,7 +142,8 @@ const std::vector<ScenarioKey> kKeys = {
     {"helper.dma_mapping", "ok", "mappings of the DMA pool: ok, refused",
      takes::Words("ok|refused")},
     {"helper.held_elsewhere", "",
-     "devices another process holds in use: SSSS:BB:DD.F items separated by ';'"},
+     "devices another process holds in use: SSSS:BB:DD.F items separated by ';'",
+     takes::Checked(forms::FullLocations, "SSSS:BB:DD.F items separated by ';'")},
     {"helper.resource_status", "0",
      "status the device-resource request answers with (0 grants it; e.g. 0xC86A2014)",
      takes::Number()},
@@ -129,7 +157,7 @@ const std::vector<ScenarioKey> kKeys = {
     {"pci.hostif_device_id", "0x9DE0", "device id of the engine's host interface 00:16.0",
      takes::Number(16)},
     {"pci.hostif_config_size", "4096", "configuration space of 00:16.0: 256 or 4096 bytes",
-     takes::Size(4096)},
+     takes::NumberIn("256|4096")},
     {"pci.lpc_device_id", "0x9D84", "device id of the LPC bridge 00:1f.0", takes::Number(16)},
     {"pci.spi_bar0", "0xFE010000", "BAR0 of the SPI controller 00:1f.5", takes::Number()},
     {"pci.config_fault", "none",
@@ -139,14 +167,21 @@ const std::vector<ScenarioKey> kKeys = {
      takes::Words("none|refused")},
     {"net.interfaces", "",
      "network interfaces of PCI functions with their bound OS network driver: "
-     "NAME=SSSS:BB:DD.F/DRIVER[/down][/no-net-dir] items separated by ';'"},
+     "NAME=SSSS:BB:DD.F/DRIVER[/down][/no-net-dir] items separated by ';'",
+     takes::Checked(forms::NetInterfaces,
+                    "NAME=SSSS:BB:DD.F/DRIVER[/down][/no-net-dir] items separated by ';', NAME "
+                    "at most 15 characters")},
     {"net.ifconfig", "installed", "the ifconfig program: installed, missing",
      takes::Words("installed|missing")},
     {"net.ifconfig_status", "0", "exit status of \"ifconfig IF up\" and \"ifconfig IF down\"",
      takes::Number()},
     {"net.ethtool_fault", "none",
      "ethtool commands failing: COMMAND=ERRNO items (drvinfo, eeprom-get, eeprom-set or all; "
-     "EOPNOTSUPP, EIO, EBUSY, ...) separated by ','"},
+     "EOPNOTSUPP, EIO, EBUSY, ...) separated by ','",
+     takes::Checked(forms::EthtoolFaults,
+                    "none, or COMMAND[=ERRNO] items separated by ',': COMMAND drvinfo, "
+                    "eeprom-get, eeprom-set or all, ERRNO EOPNOTSUPP, EIO, EBUSY, EINVAL, EPERM, "
+                    "EACCES, ENODEV, EAGAIN, EFAULT or a number from 1 to 4095")},
     {"net.socket", "ok", "datagram sockets for the ethtool ioctl: ok, refused",
      takes::Words("ok|refused")},
     {"net.bind_delay", "0",
@@ -162,7 +197,8 @@ const std::vector<ScenarioKey> kKeys = {
      takes::Words("ok|refused|mmap-refused|absent")},
     {"mem.strict_devmem", "0",
      "1: a mapping of a BAR whose function has an OS driver bound is refused (EPERM), as a "
-     "kernel that keeps claimed ranges from /dev/mem does"},
+     "kernel that keeps claimed ranges from /dev/mem does",
+     takes::YesNo()},
     {"mem.low_map_refusals", "0",
      "the first N mappings of /dev/mem that start at 0xA0000 (low memory) are refused",
      takes::Number()},
@@ -187,7 +223,8 @@ const std::vector<ScenarioKey> kKeys = {
     {"firmware.efi_systab", "1",
      "/sys/firmware/efi/systab names an ACPI 2.0 root pointer (\"ACPI20=0x...\")", takes::YesNo()},
     {"firmware.rsdt_tables", "FACP,MCFG,ASF!",
-     "tables the RSDT lists, in order: FACP, MCFG (over the ECAM windows), ASF!"},
+     "tables the RSDT lists, in order: FACP, MCFG (over the ECAM windows), ASF!",
+     takes::Checked(forms::RsdtTables, "FACP, MCFG and ASF! separated by ',', or nothing")},
     {"firmware.rsdt_length", "", "length the RSDT announces (empty: 36 + 4 per table listed)",
      takes::Number(32, "", true)},
     {"firmware.pir", "valid",
@@ -198,11 +235,13 @@ const std::vector<ScenarioKey> kKeys = {
      "the SMBIOS entry point (of smbios.entry_point) and structure table are in the BIOS area",
      takes::YesNo()},
     {"firmware.ibft", "1", "an iSCSI boot firmware table is in low memory", takes::YesNo()},
-    {"firmware.ibft_address", "0xA8000", "physical address of the iBFT (0xA0000-0xFFE29)",
-     takes::Number()},
-    {"firmware.ibft_oem_id", "KELVO", "OEM ID of the iBFT (6 characters)"},
+    {"firmware.ibft_address", "0xA8000", "physical address of the iBFT",
+     takes::Range(0xA0000, 0xFFE29)},
+    {"firmware.ibft_oem_id", "KELVO", "OEM ID of the iBFT (6 characters)",
+     takes::Checked(forms::IbftOemId, "at most 6 printable characters")},
     {"firmware.ibft_nics", "01:00.0,01:00.1",
-     "bus:device.function of the iBFT's first and second NIC"},
+     "bus:device.function of the iBFT's first and second NIC",
+     takes::Checked(forms::IbftNics, "one or two BB:DD.F separated by ','")},
     {"firmware.ibft_foreign_address", "",
      "physical address of a second iBFT with another firm's OEM ID (empty: none)",
      takes::Number(32, "", true)},
@@ -216,8 +255,11 @@ const std::vector<ScenarioKey> kKeys = {
     {"chipset.sideband",
      "0xC1:0x0C=0xC0000000;7:0x0C=0xC0000000;0xC1:0x10=0xC0000000;7:0x10=0xC0000000;"
      "0xC1:0x14=0xC0000000;7:0x14=0xC0000000",
-     "sideband registers: PORT:OFFSET=VALUE items separated by ';'"},
-    {"spi.parts", "2", "SPI flash parts behind the controller: 1 or 2", takes::Number()},
+     "sideband registers: PORT:OFFSET=VALUE items separated by ';'",
+     takes::Checked(forms::Sideband,
+                    "PORT:OFFSET=VALUE items separated by ';', PORT at most 0xFF, OFFSET a "
+                    "multiple of 4 at most 0xFFFC, VALUE 32 bits")},
+    {"spi.parts", "2", "SPI flash parts behind the controller: 1 or 2", takes::NumberIn("1|2")},
     {"spi.part0_id", "0xA54017", "JEDEC id of the first flash part", takes::Number()},
     {"spi.part0_size", "0x800000", "size in bytes of the first flash part", takes::Size(64 * kMiB)},
     {"spi.part1_id", "0xB26017", "JEDEC id of the second flash part", takes::Number()},
@@ -232,7 +274,9 @@ const std::vector<ScenarioKey> kKeys = {
     {"spi.erase_64k", "0", "the controller erases 64 KB blocks", takes::YesNo()},
     {"spi.lvscc", "0x2005", "VSCC register 0xC4", takes::Number()},
     {"spi.uvscc", "0x2005", "VSCC register 0xC8", takes::Number()},
-    {"spi.protected_ranges", "", "protected range registers 0-4: comma-separated values"},
+    {"spi.protected_ranges", "", "protected range registers 0-4: comma-separated values",
+     takes::Checked(forms::ProtectedRanges,
+                    "at most five 32-bit numbers separated by ',', or nothing")},
     {"spi.gbe", "bank0", "GbE region: bank0 or bank1 valid, none (no valid bank), absent",
      takes::Words("bank0|bank1|none|absent")},
     {"spi.gbe_version", "0x3025", "GbE NVM image version in the valid bank", takes::Number(16)},
@@ -240,7 +284,8 @@ const std::vector<ScenarioKey> kKeys = {
      "SPI controller faults: none, fcerr, ael, scip-stuck, cycle-hang, read-id",
      takes::Words("none|fcerr|ael|scip-stuck|cycle-hang|read-id")},
     {"pci.hostif_functions", "0,1,4",
-     "host-interface functions 00:16.F present (without 0 the engine's function is absent)"},
+     "host-interface functions 00:16.F present (without 0 the engine's function is absent)",
+     takes::Checked(forms::Functions, "function numbers 0 to 7 separated by ',', or nothing")},
     {"fwsts.reg1", "0x10000245", "firmware status register 1 (00:16.0 offset 0x40)",
      takes::Number()},
     {"fwsts.reg2", "0x60000000", "firmware status register 2 (offset 0x48)", takes::Number()},
@@ -257,21 +302,29 @@ const std::vector<ScenarioKey> kKeys = {
     {"smbios.present", "1", "the SMBIOS tables are exposed under /sys/firmware/dmi/tables",
      takes::YesNo()},
     {"smbios.entry_point", "32",
-     "SMBIOS entry point: 32 (\"_SM_\", 31 bytes) or 64 (\"_SM3_\" alone, 24 bytes)"},
-    {"smbios.bios_vendor", "Emulated Firmware Inc.", "BIOS vendor string (type 0)"},
-    {"smbios.bios_version", "EMU.1.12.0042", "BIOS version string (type 0)"},
-    {"smbios.bios_date", "03/14/2026", "BIOS release date string (type 0)"},
+     "SMBIOS entry point: 32 (\"_SM_\", 31 bytes) or 64 (\"_SM3_\" alone, 24 bytes)",
+     takes::Words("32|64")},
+    {"smbios.bios_vendor", "Emulated Firmware Inc.", "BIOS vendor string (type 0)",
+     takes::Checked(forms::Line, "printable text")},
+    {"smbios.bios_version", "EMU.1.12.0042", "BIOS version string (type 0)",
+     takes::Checked(forms::Line, "printable text")},
+    {"smbios.bios_date", "03/14/2026", "BIOS release date string (type 0)",
+     takes::Checked(forms::Line, "printable text")},
     {"smbios.orakbx_version", "12,0,1,1234",
-     "engine BIOS extension version (type 131): four numbers, empty for no structure"},
-    {"smbios.orakbx_marker", "Velmo", "product marker of the type 131 structure"},
+     "engine BIOS extension version (type 131): four numbers, empty for no structure",
+     takes::Checked(forms::OrakbxVersion, "four 16-bit numbers separated by ',', or nothing")},
+    {"smbios.orakbx_marker", "Velmo", "product marker of the type 131 structure",
+     takes::Checked(forms::Line, "printable text")},
     {"smbios.fwsts", "pci",
-     "status register copy: pci (the fwsts.* values), none, or six comma-separated values"},
+     "status register copy: pci (the fwsts.* values), none, or six comma-separated values",
+     takes::Checked(forms::SmbiosFwsts, "pci, none, or six 32-bit numbers separated by ','")},
     {"smbios.fault", "none",
      "broken tables: none, absent, short-entry, no-anchor, length-mismatch, zero-length, no-end",
      takes::Words("none|absent|short-entry|no-anchor|length-mismatch|zero-length|no-end")},
     {"engine.driver", "1", "the host-to-engine driver is bound to the host-interface functions",
      takes::YesNo()},
-    {"engine.functions", "0,1,4", "host-interface functions that get an engine node"},
+    {"engine.functions", "0,1,4", "host-interface functions that get an engine node",
+     takes::Checked(forms::Functions, "function numbers 0 to 7 separated by ',', or nothing")},
     {"engine.node_dir", "one",
      "the driver's node directory: one (entry), absent, empty, two (entries)",
      takes::Words("one|absent|empty|two")},
@@ -283,8 +336,8 @@ const std::vector<ScenarioKey> kKeys = {
      "faults of every engine client: none, connect, short-write[=N], write-error, silent, "
      "empty-read, read-error, oversized[=N], undersized[=N], slow[=MS], skip=N; comma-separated",
      takes::List(CheckClientFaultSetting)},
-    {"engine.vermagic", "",
-     "build stamp modinfo reports for the driver (default from the release)"},
+    {"engine.vermagic", "", "build stamp modinfo reports for the driver (default from the release)",
+     takes::Checked(forms::Line, "printable text, or nothing")},
     {"engine.mgmt.max_length", "4096", "maximum message length of the engine-management client",
      takes::Size(kMiB)},
     {"engine.mgmt.protocol", "2",
@@ -292,8 +345,10 @@ const std::vector<ScenarioKey> kKeys = {
      takes::Number(8)},
     {"engine.mgmt.fault", "none", "faults of the engine-management client (as engine.fault)",
      takes::List(CheckClientFaultSetting)},
-    {"engine.fw.version", "16.0.15.1620", "running firmware version (major.minor.hotfix.build)"},
-    {"engine.fw.tool_version", "16.0.15.1602", "version of the tool that built the image"},
+    {"engine.fw.version", "16.0.15.1620", "running firmware version (major.minor.hotfix.build)",
+     takes::Checked(forms::EngineVersion, "major.minor.hotfix.build, four numbers at most 0xFFFF")},
+    {"engine.fw.tool_version", "16.0.15.1602", "version of the tool that built the image",
+     takes::Checked(forms::EngineVersion, "major.minor.hotfix.build, four numbers at most 0xFFFF")},
     {"engine.post_boot", "1", "the BIOS has signalled end of POST", takes::YesNo()},
     {"engine.vrk.revision", "0x21", "chipset revision byte (high nibble stepping letter)",
      takes::Number(8)},
@@ -307,12 +362,16 @@ const std::vector<ScenarioKey> kKeys = {
     {"engine.rule.platform_type", "0x401", "platform-type rule (rule 29)", takes::Number()},
     {"engine.rule.fw_update", "1", "firmware-update rule (rule 7): 1 updates enabled",
      takes::Number()},
-    {"engine.rules", "", "further rules: ID=VALUE pairs separated by ';'"},
+    {"engine.rules", "", "further rules: ID=VALUE pairs separated by ';'",
+     takes::Checked(forms::NumberPairs, "ID=VALUE items separated by ';', 32-bit numbers")},
     {"engine.modules",
      "FTPR=16.0.15.1620/0/3;NFTP=16.0.15.1620/0/3;RBEP=16.0.15.1620/0/3;PMCP=160.2.0.1026;"
      "IOMP=16.0.2.1104;NPHY=16.0.3.1020;ZUNP=16.0.0.1031;VRKC=16.0.0.1012;LOCL=16.0.15.1620;"
      "WCOD=16.0.15.1620",
-     "engine partitions: ID=major.minor.hotfix.build[/vendor id[/TCB SVN]] separated by ';'"},
+     "engine partitions: ID=major.minor.hotfix.build[/vendor id[/TCB SVN]] separated by ';'",
+     takes::Checked(forms::EngineModules,
+                    "ID=major.minor.hotfix.build[/VENDOR[/SVN]] items separated by ';', ID four "
+                    "characters, VENDOR and SVN 32-bit numbers")},
     {"engine.mgmtapp.max_length", "4096", "maximum message length of the management application",
      takes::Size(kMiB)},
     {"engine.mgmtapp.protocol", "1", "protocol version of the management application",
@@ -320,22 +379,30 @@ const std::vector<ScenarioKey> kKeys = {
     {"engine.mgmtapp.fault", "none", "faults of the management application (as engine.fault)",
      takes::List(CheckClientFaultSetting)},
     {"engine.mgmtapp.wired", "1", "the wired interface exists", takes::YesNo()},
-    {"engine.mgmtapp.wired_mac", "a4:5e:60:c1:22:01", "MAC address of the wired interface"},
-    {"engine.mgmtapp.wired_ipv4", "192.168.10.20", "IPv4 address of the wired interface"},
+    {"engine.mgmtapp.wired_mac", "a4:5e:60:c1:22:01", "MAC address of the wired interface",
+     takes::Checked(forms::Mac, "six hexadecimal pairs separated by ':' or '-'")},
+    {"engine.mgmtapp.wired_ipv4", "192.168.10.20", "IPv4 address of the wired interface",
+     takes::Checked(forms::Ipv4, "four numbers 0 to 255 separated by '.'")},
     {"engine.mgmtapp.wireless", "1", "the wireless interface exists", takes::YesNo()},
-    {"engine.mgmtapp.wireless_mac", "a4:5e:60:c1:22:02", "MAC address of the wireless interface"},
-    {"engine.mgmtapp.wireless_ipv4", "192.168.10.21", "IPv4 address of the wireless interface"},
+    {"engine.mgmtapp.wireless_mac", "a4:5e:60:c1:22:02", "MAC address of the wireless interface",
+     takes::Checked(forms::Mac, "six hexadecimal pairs separated by ':' or '-'")},
+    {"engine.mgmtapp.wireless_ipv4", "192.168.10.21", "IPv4 address of the wireless interface",
+     takes::Checked(forms::Ipv4, "four numbers 0 to 255 separated by '.'")},
     {"engine.mgmtapp.provisioning_state", "2",
      "provisioning state (0 not started, 1 in process, 2 completed)", takes::Number()},
     {"engine.mgmtapp.provisioning_mode", "2", "provisioning mode (0 none, 2 PKI)", takes::Number()},
-    {"engine.mgmtapp.uuid", "8d3f2a10-6b7c-4e21-9a55-0c1d2e3f4a5b", "system UUID"},
+    {"engine.mgmtapp.uuid", "8d3f2a10-6b7c-4e21-9a55-0c1d2e3f4a5b", "system UUID",
+     takes::Checked(forms::Uuid, "a UUID, 8-4-4-4-12 hexadecimal digits")},
     {"engine.update.max_length", "4096", "maximum message length of the update client",
      takes::Size(kMiB)},
     {"engine.update.protocol", "1", "protocol version of the update client", takes::Number(8)},
     {"engine.update.fault", "none", "faults of the update client (as engine.fault)",
      takes::List(CheckClientFaultSetting)},
     {"engine.ipu", "LOCL=1/1;WCOD=0x5A43/0x5A43;PMCP=0/0;IOMP=0/0",
-     "updatable partitions: ID=instance in flash/expected instance separated by ';'"},
+     "updatable partitions: ID=instance in flash/expected instance separated by ';'",
+     takes::Checked(forms::EngineIpu,
+                    "ID=INSTANCE[/EXPECTED] items separated by ';', ID four characters, 32-bit "
+                    "numbers")},
     {"fwu.final_status", "0", "final status of an update, in its END reply (0: success)",
      takes::Number()},
     {"fwu.reset_type", "0", "reset type of an update's END reply (0 or 2: none needed)",
@@ -345,14 +412,16 @@ const std::vector<ScenarioKey> kKeys = {
     {"fwu.update_ms", "5000", "time from END until the update shows 100 percent", takes::Number()},
     {"fwu.stall_at", "", "percentage at which the update freezes for ever (empty: none)",
      takes::Number(32, "", true)},
-    {"fwu.oem_id", "", "OEM id the firmware holds and requires at START (empty: none)"},
+    {"fwu.oem_id", "", "OEM id the firmware holds and requires at START (empty: none)",
+     takes::Checked(forms::OptionalUuid, "a UUID, 8-4-4-4-12 hexadecimal digits, or nothing")},
     {"fwu.start_status", "0", "status of the START reply", takes::Number()},
     {"fwu.data_status", "0", "status of the DATA reply number fwu.data_error_at", takes::Number()},
     {"fwu.data_error_at", "1", "DATA message (1 the first) that fwu.data_status or silence hits",
      takes::Number()},
     {"fwu.silent_at", "none",
      "update-client step never answered: none, start, data, end, info, oem-id, restore-size, "
-     "restore-chunk"},
+     "restore-chunk",
+     takes::Words("none|start|data|end|info|oem-id|restore-size|restore-chunk")},
     {"fwu.power_source", "",
      "power source in register 1 bits 28-29: ac, battery, unknown "
      "(empty: as fwsts.reg1)",
@@ -375,14 +444,28 @@ const std::vector<ScenarioKey> kKeys = {
      takes::List(CheckClientFaultSetting)},
     {"mca.files", "",
      "engine's copy of the engine files: PATH=HEX (bytes in order), PATH=text:TEXT or "
-     "PATH=missing, separated by ';'"},
-    {"mca.uep_files", "", "UEP copy of the fuse files (as mca.files)"},
-    {"mca.fpf_files", "", "the fuses themselves (as mca.files)"},
-    {"mca.policy", "", "policy-file records: RECORD=VALUE (u32) separated by ';'"},
-    {"mca.unwritten", "", "fuse paths not written: reads of the fuses answer 'not written'"},
+     "PATH=missing, separated by ';'",
+     takes::Checked(forms::EngineFiles,
+                    "PATH=HEX, PATH=text:TEXT or PATH=missing items separated by ';', PATH "
+                    "from '/', HEX hexadecimal pairs")},
+    {"mca.uep_files", "", "UEP copy of the fuse files (as mca.files)",
+     takes::Checked(forms::EngineFiles,
+                    "PATH=HEX, PATH=text:TEXT or PATH=missing items separated by ';', PATH "
+                    "from '/', HEX hexadecimal pairs")},
+    {"mca.fpf_files", "", "the fuses themselves (as mca.files)",
+     takes::Checked(forms::EngineFiles,
+                    "PATH=HEX, PATH=text:TEXT or PATH=missing items separated by ';', PATH "
+                    "from '/', HEX hexadecimal pairs")},
+    {"mca.policy", "", "policy-file records: RECORD=VALUE (u32) separated by ';'",
+     takes::Checked(forms::PolicyRecords,
+                    "RECORD=VALUE items separated by ';', RECORD 0 to 54, VALUE 32 bits")},
+    {"mca.unwritten", "", "fuse paths not written: reads of the fuses answer 'not written'",
+     takes::Checked(forms::EnginePaths, "paths from '/' separated by ';'")},
     {"mca.fault", "none",
      "file-request faults: none, missing-file, fuse-unwritten, short-reply, status-error, "
-     "bad-header, overstated"},
+     "bad-header, overstated",
+     takes::Words("none|missing-file|fuse-unwritten|short-reply|status-error|bad-header|"
+                  "overstated")},
     {"mca.fault_status", "11", "engine status of the status-error fault", takes::Number(8)},
     {"mca.refuse_retry_bit", "0", "reads with flag 0x10 are answered with an error status",
      takes::YesNo()},
@@ -391,10 +474,14 @@ const std::vector<ScenarioKey> kKeys = {
      "supported, bit 3 bound, bit 4 rebind allowed, bits 5-9 bind counter, bits 10-13 max rebinds)",
      takes::Number()},
     {"mca.arb_svn", "default",
-     "anti-rollback SVN entries: USAGE=CURRENT,MINIMUM separated by ';' (default: 3=2,1)"},
+     "anti-rollback SVN entries: USAGE=CURRENT,MINIMUM separated by ';' (default: 3=2,1)",
+     takes::Checked(forms::ArbSvn,
+                    "default, or USAGE=CURRENT[,MINIMUM] items separated by ';', numbers at "
+                    "most 0xFF")},
     {"mca.arb_svn_status", "0", "engine status of the anti-rollback SVN query (32: disabled)",
      takes::Number(8)},
-    {"mca.fuse_dump", "clean", "the 256 bytes of the fuse-state dump as HEX, or clean"},
+    {"mca.fuse_dump", "clean", "the 256 bytes of the fuse-state dump as HEX, or clean",
+     takes::Checked(forms::FuseDump, "clean, or at most 256 bytes as hexadecimal pairs")},
     {"mca.fuse_dump_status", "0", "engine status of the fuse-state dump", takes::Number(8)},
     {"mca.commit_status", "0",
      "engine status of the commit of changed variables (1: reset needed, 8: nothing to commit)",
@@ -404,9 +491,11 @@ const std::vector<ScenarioKey> kKeys = {
     {"pci.dev02_device", "0x9B41", "device id of the function at 00:02.0", takes::Number(16)},
     {"engine.mgmtapp.wired_ipv6",
      "fe80::a65e:60ff:fec1:2201,2001:db8:10:20::1a2b,2001:db8:10:20::1a2c",
-     "IPv6 addresses of the wired interface, ','-separated ('': none; 'disabled': IPv6 off)"},
+     "IPv6 addresses of the wired interface, ','-separated ('': none; 'disabled': IPv6 off)",
+     takes::Checked(forms::Ipv6List, "IPv6 addresses separated by ',', nothing, or disabled")},
     {"engine.mgmtapp.wireless_ipv6", "fe80::a65e:60ff:fec1:2202",
-     "IPv6 addresses of the wireless interface (as engine.mgmtapp.wired_ipv6)"},
+     "IPv6 addresses of the wireless interface (as engine.mgmtapp.wired_ipv6)",
+     takes::Checked(forms::Ipv6List, "IPv6 addresses separated by ',', nothing, or disabled")},
     {"engine.mgmtapp.ipv6_reply_length", "0",
      "IPv6 replies cut or padded to this many bytes (0: as long as the addresses need)",
      takes::Size(kMiB)},
@@ -422,7 +511,8 @@ const std::vector<ScenarioKey> kKeys = {
      "reason of the last engine reset (0xFF/0x1F): 1 firmware reset, 2 global system reset",
      takes::Number(8)},
     {"engine.slots", "0x4B454C56,0x53594E54,0x0",
-     "system-integrator slots 1 to 3 (0xFF/0x15), comma-separated u32 values"},
+     "system-integrator slots 1 to 3 (0xFF/0x15), comma-separated u32 values",
+     takes::Checked(forms::EngineSlots, "one to three 32-bit numbers separated by ','")},
     {"engine.autotest_state", "1", "self-test state word (7/1): 1 the setting is valid",
      takes::Number()},
     {"engine.autotest", "1", "the self-test runs (7/1, bit 0 of the setting)", takes::YesNo()},
@@ -496,40 +586,41 @@ const std::vector<ScenarioKey> kKeys = {
      "time:US (virtual microseconds since power-on); without WHEN from the start",
      takes::List(CheckRegisterFaultSetting)},
     {"nic.test_adapter", "none",
-     "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)"},
+     "test adapters: none, or their locations BB:DD.F separated by ';' (memory BAR above 4 GiB)",
+     takes::List(CheckTestAdapterSetting)},
     {"nic.test_adapter_device", "0x0EA0", "device id of the test adapters: 0x0EA0-0x0EA2",
-     takes::Number(16)},
-    {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)"},
-    {"nic.quarn", "none", kQuarnHelp.c_str()},
+     takes::NumberIn("0x0EA0|0x0EA1|0x0EA2")},
+    {"nic.test_adapter_driver", "", "OS network driver bound to the test adapters ('': none)",
+     takes::Checked(forms::DriverName, "a driver's name (no blanks, no '/'), or nothing")},
+    {"nic.quarn", "none", kQuarnHelp.c_str(), takes::List(CheckQuarnSetting)},
+    {"nic.quarn_fault", "none", kQuarnFaultHelp.c_str(), takes::List(CheckQuarnFaultSetting)},
     {"nic.selka", "none",
-     "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'"},
+     "Selka 10/100 adapters: none, or their locations BB:DD.F separated by ';'",
+     takes::List(CheckSelkaSetting)},
     {"nic.selka_device", "0x1229", "device id of the Selka adapters (one of the family's 41)",
      takes::Number(16)},
     {"nic.selka_revision", "8", "PCI revision of the Selka adapters (below 8: 22-byte configure)",
      takes::Number(8)},
     {"nic.selka_eeprom_words", "256", "words of the Selka adapters' Microwire EEPROM: 64 or 256",
-     takes::Number()},
+     takes::NumberIn("64|256")},
     {"nic.selka_fibre", "0", "the Selka adapters are the fibre board (its subsystem ids)",
      takes::YesNo()},
     {"nic.selka_link", "1", "a link partner on the Selka adapters' wire", takes::YesNo()},
     {"nic.selka_flash", "0xBFD5", "id of the Selka adapters' parallel flash part (0: none)",
      takes::Number(16)},
-    {"nic.selka_fault", "none",
-     "Selka fault: none, command (byte stays busy), command-unit (completes nothing), dump (never "
-     "completes), mdi (never done), eeprom-write (never ends), receive-count (overstated)",
-     takes::Words("none|command|command-unit|dump|mdi|eeprom-write|receive-count")},
+    {"nic.selka_fault", "none", kSelkaFaultHelp.c_str(), takes::List(CheckSelkaFaultSetting)},
     {"nic.pondo", "none",
-     "Pondo ten-gigabit adapters: none, or their locations BB:DD.F separated by ';'"},
+     "Pondo ten-gigabit adapters: none, or their locations BB:DD.F separated by ';'",
+     takes::List(CheckPondoSetting)},
     {"nic.pondo_device", "0x1048",
-     "device id of the Pondo adapters: 0x1048, 0x109E, 0x1A48, 0x1B48", takes::Number(16)},
-    {"nic.pondo_optics", "KELVO", "vendor name the Pondo optics module reports (five characters)"},
+     "device id of the Pondo adapters: 0x1048, 0x109E, 0x1A48, 0x1B48",
+     takes::NumberIn("0x1048|0x109E|0x1A48|0x1B48")},
+    {"nic.pondo_optics", "KELVO", "vendor name the Pondo optics module reports (five characters)",
+     takes::Checked(forms::OpticsVendor, "at most five printable characters")},
     {"nic.pondo_flash", "0xBFD5", "id of the Pondo adapters' parallel flash part (0: none)",
      takes::Number(16)},
     {"nic.pondo_link", "1", "the Pondo adapters have link", takes::YesNo()},
-    {"nic.pondo_fault", "none",
-     "Pondo fault: none, eeprom-write (never ends), mdio (always busy), transmit (never "
-     "completes), receive-length (overstated)",
-     takes::Words("none|eeprom-write|mdio|transmit|receive-length")},
+    {"nic.pondo_fault", "none", kPondoFaultHelp.c_str(), takes::List(CheckPondoFaultSetting)},
     {"nic.gelda", "none",
      "Gelda controllers: none, or PRESET@BB:DD.F separated by ';' (presets ga04-copper, "
      "ga05-copper, ga04-fiber, ga05-serdes, ga06-copper, ga17-csr, and one per later generation "
@@ -546,34 +637,36 @@ const std::vector<ScenarioKey> kKeys = {
      "the PF driver behind the VFs of the Gelda controllers with virtual functions (ga16): "
      "answers, silent",
      takes::Words("answers|silent")},
+    {"nic.gelda_fault", "none", kGeldaFaultHelp.c_str(), takes::List(CheckGeldaFaultSetting)},
     {"nic.brisa", "none", kBrisaHelp.c_str(), takes::List(CheckBrisaSetting)},
+    {"nic.brisa_fault", "none", kBrisaFaultHelp.c_str(), takes::List(CheckBrisaFaultSetting)},
     {"nic.tervo", "none",
      "Tervo controllers: none, or PRESET@BB:DD.F separated by ';' (the presets are the tervo-* "
      "scenario names; without @BB:DD.F at 00:04.0)",
      takes::List(CheckTervoSetting)},
+    {"nic.tervo_fault", "none", kTervoFaultHelp.c_str(), takes::List(CheckTervoFaultSetting)},
     {"nic.vardo", "none",
      "two-port cluster adapters of module 4's vendor id: none, or their slots BB:DD separated by "
-     "';' (ports on functions 0 and 1)"},
+     "';' (ports on functions 0 and 1)",
+     takes::List(CheckVardoSetting)},
     {"nic.vardo_device", "0x0100", "device id of the cluster adapters: 0x0100 or 0x0110",
-     takes::Number(16)},
+     takes::NumberIn("0x0100|0x0110")},
     {"nic.vardo_phy", "4,4",
-     "PHY types of ports 0 and 1: 1 SerDes, 2 one-gigabit copper, 3/4/8/9 ten-gigabit"},
+     "PHY types of ports 0 and 1: 1 SerDes, 2 one-gigabit copper, 3/4/8/9 ten-gigabit",
+     takes::Checked(forms::VardoPhy, "one or two PHY types (1, 2, 3, 4, 8 or 9) separated by ','")},
     {"nic.vardo_link", "1", "the cluster adapters' ports have a partner that sends frames back",
      takes::YesNo()},
     {"nic.vardo_blank", "0", "the cluster adapters' EEPROM and flash are erased", takes::YesNo()},
-    {"nic.vardo_fault", "none",
-     "cluster adapter fault: none, eeprom-stuck, mdio-silent, flash-stuck, ready-never (control "
-     "queue), event-tag (wrong event tags), completion-missing (queue pair creation), "
-     "phy-firmware-dead",
-     takes::Words(
-         "none|eeprom-stuck|mdio-silent|flash-stuck|ready-never|event-tag|completion-missing|phy-firmware-dead")},
+    {"nic.vardo_fault", "none", kVardoFaultHelp.c_str(), takes::List(CheckVardoFaultSetting)},
     {"bridge.socket", "",
      "Unix-domain stream socket of an external device model that the remote-device bridge "
-     "speaks to ('': no bridge)"},
+     "speaks to ('': no bridge)",
+     takes::Checked(forms::SocketPath, "a socket's path of at most 107 bytes, or nothing")},
     {"bridge.devices", "",
      "remote PCI functions: LOCAL=REMOTE locations (BB:DD.F each) separated by ';'; the "
      "library sees the function at LOCAL, the peer's configuration cycles (0xCF8/0xCFC) reach "
-     "it at REMOTE"},
+     "it at REMOTE",
+     takes::Checked(forms::BridgeDevices, "LOCAL=REMOTE items (BB:DD.F each) separated by ';'")},
     {"bridge.memory_base", "0xF0000000",
      "where the bridge places the remote memory BARs (each at the next multiple of its size)",
      takes::Number(64)},
@@ -607,6 +700,7 @@ const std::vector<ScenarioKey> kKeys = {
      "Sulto switch endpoints: none, or PRESET@BB:DD.F separated by ';' (the presets are the "
      "sulto-* scenario names; without @BB:DD.F a PF at 00:04.0, a VF at 00:05.0)",
      takes::List(CheckSultoSetting)},
+    {"nic.sulto_fault", "none", kSultoFaultHelp.c_str(), takes::List(CheckSultoFaultSetting)},
 };
 
 // The scenarios in the order --list prints them: the platform's, then each
@@ -655,6 +749,9 @@ std::vector<Scenario> ListedScenarios() {
   AppendTervoScenarios(&all);
   AppendSelkaScenarios(&all);
   AppendPondoScenarios(&all);
+  AppendQuarnScenarios(&all);
+  AppendBrisaScenarios(&all);
+  AppendVardoScenarios(&all);
   return all;
 }
 
@@ -762,7 +859,66 @@ bool ScenarioSettingsFor(const std::string& name, ScenarioSettings* settings, st
   return true;
 }
 
-void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings) {
+namespace {
+
+// The families' builders, in build order, with the keys that place their
+// devices.
+const struct {
+  const char* key;
+  void (*build)(EmulatedPlatform& platform, const ScenarioSettings& settings);
+} kNicBuilders[] = {
+    {"nic.test_adapter", BuildTestAdapters}, {"nic.quarn", BuildQuarnAdapters},
+    {"nic.pondo", BuildPondoAdapters},       {"nic.selka", BuildSelkaAdapters},
+    {"nic.gelda", BuildGeldaAdapters},       {"nic.brisa", BuildBrisaAdapters},
+    {"nic.tervo", BuildTervoAdapters},       {"nic.vardo", BuildVardoCards},
+    {"nic.sulto", BuildSultoAdapters},
+};
+
+// Builds the network devices; false, naming both, when one lands where a
+// function of this build is already (the platform's own or one another key
+// placed): the PCI tree holds one function at a location, and the second
+// would take the first one's place without a word. `earlier` are the
+// functions a build before this one left in the platform, which this one
+// replaces.
+bool BuildNicFamilies(EmulatedPlatform& platform, const ScenarioSettings& settings,
+                      const std::vector<std::shared_ptr<PciFunction>>& earlier,
+                      std::string* error) {
+  auto fromEarlier = [&](const std::shared_ptr<PciFunction>& fn) {
+    for (const auto& e : earlier) {
+      if (e == fn) return true;
+    }
+    return false;
+  };
+  std::map<std::string, std::string> owners;  // by location: what put the function there
+  for (const auto& fn : Pci(platform)->Functions()) {
+    owners[fn->address.Name()] = "a function of the platform";
+  }
+  for (const auto& builder : kNicBuilders) {
+    const std::vector<std::shared_ptr<PciFunction>> before = Pci(platform)->Functions();
+    builder.build(platform, settings);
+    for (const auto& old : before) {
+      std::shared_ptr<PciFunction> now = Pci(platform)->Find(old->address);
+      if (now == nullptr || now == old || fromEarlier(old)) continue;
+      if (error != nullptr) {
+        const std::string at = old->address.Name().substr(5);
+        *error = std::string(builder.key) + " places a device at " + at + ", where " +
+                 owners[old->address.Name()] + " is already: two devices at one location";
+      }
+      return false;
+    }
+    for (const auto& fn : Pci(platform)->Functions()) {
+      owners.emplace(fn->address.Name(), builder.key);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings,
+                   std::string* error) {
+  std::vector<std::shared_ptr<PciFunction>> earlier;
+  if (auto pci = platform.Component<PciTopology>("pci")) earlier = pci->Functions();
   // Each model adds its part, in dependency order.
   BuildProcess(platform, settings);
   BuildSystemPrograms(platform, settings);
@@ -793,21 +949,14 @@ void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings)
   // After the PCI tree, the engine clients and the MCA client.
   BuildPlatformFacts(platform, settings);
   // Network functions, after the address map they are placed in.
-  BuildTestAdapters(platform, settings);
-  BuildQuarnAdapters(platform, settings);
-  BuildPondoAdapters(platform, settings);
-  BuildSelkaAdapters(platform, settings);
-  BuildGeldaAdapters(platform, settings);
-  BuildBrisaAdapters(platform, settings);
-  BuildTervoAdapters(platform, settings);
-  BuildVardoCards(platform, settings);
-  BuildSultoAdapters(platform, settings);
+  if (!BuildNicFamilies(platform, settings, earlier, error)) return false;
   // The network functions that fall off the bus and their registers that
   // misbehave, once they are all built.
   BuildNicOffBus(platform, settings);
   BuildNicRegisterFaults(platform, settings);
   // Last: a remote function takes the place of a model at its location.
   BuildRemoteDevices(platform, settings);
+  return true;
 }
 
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
@@ -817,8 +966,7 @@ bool BuildScenario(EmulatedPlatform& platform, const std::string& name,
   for (const std::string& pair : extraPairs) {
     if (!settings.SetPair(pair, error)) return false;
   }
-  BuildPlatform(platform, settings);
-  return true;
+  return BuildPlatform(platform, settings, error);
 }
 
 }  // namespace emu

@@ -15,8 +15,10 @@
 namespace emu {
 
 // One setting: its name, its default (the reference platform), what it
-// does, and what its value may be (a row without a rule takes any text).
-// A new setting is its row in the key table and the code that reads it.
+// does, and what its value may be. Every row names its rule (a value a
+// model reads has a form, and a test walks every key with a malformed
+// value); a new setting is its row in the key table and the code that
+// reads it.
 struct ScenarioKey {
   const char* name;
   const char* defaultValue;
@@ -62,8 +64,11 @@ const Scenario* FindScenario(const std::string& name);
 // Settings of a named scenario; false for an unknown name.
 bool ScenarioSettingsFor(const std::string& name, ScenarioSettings* settings, std::string* error);
 
-// Builds the whole platform from the settings.
-void BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings);
+// Builds the whole platform from the settings; false, with the reason, for
+// settings that each hold but together ask for what no machine has (two
+// devices at one PCI location).
+bool BuildPlatform(EmulatedPlatform& platform, const ScenarioSettings& settings,
+                   std::string* error = nullptr);
 
 // Convenience for tests: the named scenario with extra settings applied.
 bool BuildScenario(EmulatedPlatform& platform, const std::string& name,

@@ -12,9 +12,15 @@
 #include "emulator/engine/engine_device.h"
 #include "emulator/nic/brisa/brisa_presets.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/nic_placement.h"
 #include "emulator/nic/gelda/gelda_presets.h"
+#include "emulator/nic/pondo/pondo_adapter.h"
+#include "emulator/nic/quarn/quarn_model.h"
+#include "emulator/nic/selka/selka_adapter.h"
 #include "emulator/nic/sulto/sulto_presets.h"
 #include "emulator/nic/tervo/tervo_adapter.h"
+#include "emulator/nic/test_adapter/test_adapter.h"
+#include "emulator/nic/vardo/vardo_card.h"
 
 namespace emu {
 
@@ -72,6 +78,22 @@ bool SettingWholeNumber(const std::string& text, uint64_t maximum, uint64_t* val
   return true;
 }
 
+// Whether number is one of the '|'-separated numbers.
+bool NumberOneOf(const char* numbers, uint64_t number) {
+  std::string_view rest = numbers;
+  while (!rest.empty()) {
+    size_t bar = rest.find('|');
+    uint64_t listed = 0;
+    if (SettingWholeNumber(std::string(rest.substr(0, bar)), UINT64_MAX, &listed) &&
+        listed == number) {
+      return true;
+    }
+    if (bar == std::string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  return false;
+}
+
 bool CheckSetting(const std::string& key, const SettingRule& rule, const std::string& value,
                   std::string* error) {
   switch (rule.form) {
@@ -79,6 +101,11 @@ bool CheckSetting(const std::string& key, const SettingRule& rule, const std::st
       return true;
     case SettingForm::kList:
       return rule.list(key, value, error);
+    case SettingForm::kChecked: {
+      std::string why;
+      if (rule.check(value, &why)) return true;
+      return Refuse(key, value, rule.accepts + (why.empty() ? "" : "; " + why), error);
+    }
     case SettingForm::kWords:
       if ((rule.empty && value.empty()) || OneOf(rule.words, value)) return true;
       return Refuse(key, value, Listed(rule.words) + (rule.empty ? ", or nothing" : ""), error);
@@ -99,6 +126,21 @@ bool CheckSetting(const std::string& key, const SettingRule& rule, const std::st
   }
   const uint64_t maximum = rule.bits >= 64 ? UINT64_MAX : (1ull << rule.bits) - 1;
   uint64_t number = 0;
+  if (rule.numbers[0] != '\0') {
+    // Only the numbers the model builds.
+    if (SettingWholeNumber(value, maximum, &number) && NumberOneOf(rule.numbers, number)) {
+      return true;
+    }
+    return Refuse(key, value, Listed(rule.numbers) + extra, error);
+  }
+  if (rule.least != 0) {
+    if (SettingWholeNumber(value, maximum, &number) && number >= rule.least &&
+        number <= rule.bound) {
+      return true;
+    }
+    return Refuse(key, value, "a number from " + Hex(rule.least) + " to " + Hex(rule.bound) + extra,
+                  error);
+  }
   if (!SettingWholeNumber(value, maximum, &number)) {
     // A number above a model's bound is refused next, naming the bound.
     const uint64_t largest = rule.bound != 0 ? rule.bound : maximum;
@@ -172,6 +214,80 @@ bool CheckSultoSetting(const std::string&, const std::string& value, std::string
 bool CheckTervoSetting(const std::string&, const std::string& value, std::string* error) {
   std::vector<TervoBoard> specs;
   return ParseTervoList(value, &specs, error);
+}
+
+bool CheckQuarnSetting(const std::string&, const std::string& value, std::string* error) {
+  std::vector<QuarnControllerConfig> configs;
+  return ParseQuarnList(value, &configs, error);
+}
+
+namespace {
+
+bool CheckPlacements(const NicPlacementForm& form, const std::string& value, std::string* error) {
+  std::vector<NicPlacement> places;
+  return ParseNicPlacements(value, form, &places, error);
+}
+
+// A family's faults, by its parser.
+bool CheckFaults(bool (*parse)(const std::string&, std::vector<NicFault>*, std::string*),
+                 const std::string& family, const std::string& key, const std::string& value,
+                 std::string* error) {
+  std::vector<NicFault> faults;
+  std::string why;
+  if (parse(value, &faults, &why)) return true;
+  return Refuse(
+      key, value,
+      "none, or " + family + " faults NAME[:after=N] separated by ',' (see --list); " + why, error);
+}
+
+}  // namespace
+
+bool CheckSelkaSetting(const std::string&, const std::string& value, std::string* error) {
+  return CheckPlacements(kSelkaPlacement, value, error);
+}
+
+bool CheckPondoSetting(const std::string&, const std::string& value, std::string* error) {
+  return CheckPlacements(kPondoPlacement, value, error);
+}
+
+bool CheckVardoSetting(const std::string&, const std::string& value, std::string* error) {
+  return CheckPlacements(kVardoPlacement, value, error);
+}
+
+bool CheckTestAdapterSetting(const std::string&, const std::string& value, std::string* error) {
+  return CheckPlacements(kTestAdapterPlacement, value, error);
+}
+
+bool CheckBrisaFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParseBrisaFaults, "Brisa", key, value, error);
+}
+
+bool CheckGeldaFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParseGeldaFaults, "Gelda", key, value, error);
+}
+
+bool CheckPondoFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParsePondoFaults, "Pondo", key, value, error);
+}
+
+bool CheckQuarnFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParseQuarnFaults, "Quarn", key, value, error);
+}
+
+bool CheckSelkaFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParseSelkaFaults, "Selka", key, value, error);
+}
+
+bool CheckSultoFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParseSultoFaults, "Sulto", key, value, error);
+}
+
+bool CheckTervoFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParseTervoFaults, "Tervo", key, value, error);
+}
+
+bool CheckVardoFaultSetting(const std::string& key, const std::string& value, std::string* error) {
+  return CheckFaults(ParseVardoFaults, "Vardo", key, value, error);
 }
 
 }  // namespace emu

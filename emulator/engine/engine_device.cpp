@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/core/setting_bounds.h"
 #include "emulator/platform/pci_model.h"
 
 namespace emu {
@@ -100,7 +101,15 @@ bool ParseClientFault(const std::string& mode, EngineClientFaults* faults) {
       value = item.substr(eq + 1);
       item = item.substr(0, eq);
     }
-    unsigned long long number = strtoull(value.c_str(), nullptr, 0);
+    // A count is whole digits (decimal or 0x hexadecimal) and nothing else;
+    // a fault that takes none takes no "=".
+    const bool counted = item == "short-write" || item == "oversized" || item == "undersized" ||
+                         item == "slow" || item == "skip";
+    uint64_t number = 0;
+    if (eq != std::string::npos && (!counted || !SettingWholeNumber(value, UINT32_MAX, &number))) {
+      return false;
+    }
+    if (item == "skip" && eq == std::string::npos) return false;
     if (item.empty() || item == "none") {
     } else if (item == "connect") {
       f.connectErrno = EIO;

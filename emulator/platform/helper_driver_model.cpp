@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/nic_placement.h"
 #include "emulator/platform/physical_memory.h"
 #include "emulator/platform/system_programs.h"
 
@@ -607,8 +608,10 @@ void BuildHelperDriver(EmulatedPlatform& p, const ScenarioSettings& s) {
   model->resourceStatus = SettingNumber(s.Get("helper.resource_status"));
   model->kernelCopyFails = s.Get("helper.kernel_copy") == "fails";
   model->interruptResult = SettingNumber(s.Get("helper.interrupt_result"));
+  // As the driver names a device: lower-case hexadecimal.
   for (const auto& item : SettingItems(s.Get("helper.held_elsewhere"))) {
-    model->heldElsewhere.insert(item.first);
+    PciAddress at;
+    if (ParseNicFullLocation(item.first, &at)) model->heldElsewhere.insert(at.Name());
   }
   // The pool is physical memory: "/dev/mem" reaches it too.
   if (auto mem = p.Component<PhysicalMemory>("physmem")) {

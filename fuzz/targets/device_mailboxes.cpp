@@ -111,7 +111,7 @@ void Quarn(fuzz::Run& run, fuzz::Stream& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);
   const bool quarn = stream.Below(2) == 1;
-  fuzz::Run run({quarn ? "nic.quarn=02:00.0=qa01" : "nic.tervo=tervo-ta02-sfp@02:00.0",
+  fuzz::Run run({quarn ? "nic.quarn=qa01@02:00.0" : "nic.tervo=tervo-ta02-sfp@02:00.0",
                  "helper.installed=1", "helper.loaded=1", "helper.dma_size=0x400000"});
   run.AllowRemoval(VEK_TULL_MODULE_NAME);
   emu::EmulatedPlatform& p = run.platform();

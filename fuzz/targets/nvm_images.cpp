@@ -45,7 +45,7 @@ struct Adapter {
 
 const Adapter kAdapters[] = {
     {kGa20, "nic.gelda=ga20-flash@02:00.0", 2, 0, 0},
-    {kQuarn, "nic.quarn=02:00.0=qa01", 2, 0, 0},
+    {kQuarn, "nic.quarn=qa01@02:00.0", 2, 0, 0},
     {kSulto, "nic.sulto=sulto-pf", 0, 4, 0},
     {kBrisa, "nic.brisa=production@02:00.0", 2, 0, 0},
     {kGa15, "nic.gelda=ga15-copper@02:00.0", 2, 0, 0},

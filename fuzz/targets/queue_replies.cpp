@@ -320,8 +320,8 @@ void TervoHostInterface(fuzz::Run& run, fuzz::Stream& ops) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Stream stream(data, size);
   static const char* const kSettings[] = {
-      "nic.quarn=02:00.0=qa01",
-      "nic.quarn=02:00.0=qa01",
+      "nic.quarn=qa01@02:00.0",
+      "nic.quarn=qa01@02:00.0",
       "nic.brisa=production@02:00.0",
       "nic.brisa=production@02:00.0",
       "nic.vardo=02:00",

@@ -109,7 +109,7 @@ std::vector<std::string> ToolWords(const std::string& scenario,
 }
 
 RunResult RunBuilt(const std::string& dir, const std::string& program,
-                   const std::vector<std::string>& words, const std::string* input) {
+                   const std::vector<std::string>& words, const std::string* input, bool apart) {
   // A run that hangs is stopped after two minutes and reads as exit value
   // 124, so one stuck case cannot hold the whole suite.
   std::string command =
@@ -118,10 +118,11 @@ RunResult RunBuilt(const std::string& dir, const std::string& program,
   if (input != nullptr) {
     std::ofstream in(dir + "/input.txt", std::ios::binary);
     in << *input;
-    command.append(" <input.txt 2>&1");
+    command.append(" <input.txt");
   } else {
-    command.append(" </dev/null 2>&1");
+    command.append(" </dev/null");
   }
+  command.append(apart ? " 2>err.txt" : " 2>&1");
   std::error_code ignored;
   std::filesystem::remove(dir + "/trace.txt", ignored);
 
@@ -140,6 +141,7 @@ RunResult RunBuilt(const std::string& dir, const std::string& program,
   result.hasErrorLog = std::filesystem::exists(std::filesystem::symlink_status(errorLog));
   if (result.hasErrorLog) result.errorLog = ReadWhole(errorLog);
   result.trace = ReadWhole(dir + "/trace.txt");
+  if (apart) result.err = ReadWhole(dir + "/err.txt");
   return result;
 }
 

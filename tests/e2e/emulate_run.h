@@ -15,7 +15,8 @@ namespace e2e {
 
 struct RunResult {
   int exitValue = -1;
-  std::string out;  // standard output and error together
+  std::string out;  // standard output and error together, or output alone
+  std::string err;  // standard error, when it was kept apart
   std::string trace;
   std::string errorLog;
   bool hasErrorLog = false;
@@ -73,11 +74,13 @@ std::vector<std::string> ToolWords(const std::string& scenario,
 
 // Runs build/PROGRAM WORDS in the directory (stopped after two minutes, exit
 // value 124). The keyboard gives the input
-// (from input.txt there) or, with none, end of input at once. A trace left
-// by an earlier run in the directory is removed first; files the program
-// makes there stay for the next run.
+// (from input.txt there) or, with none, end of input at once. Standard error
+// joins standard output, or with apart is kept by itself (in err.txt
+// there). A trace left by an earlier run in the directory is removed first;
+// files the program makes there stay for the next run.
 RunResult RunBuilt(const std::string& dir, const std::string& program,
-                   const std::vector<std::string>& words, const std::string* input = nullptr);
+                   const std::vector<std::string>& words, const std::string* input = nullptr,
+                   bool apart = false);
 
 // A fixture with a fresh temporary directory, /tmp/PREFIX-XXXXXX, removed
 // after the test. The runs go to work_, the test's directory itself until
@@ -94,8 +97,8 @@ class RunDirTest : public ::testing::Test {
   void NextWorkDir();
 
   RunResult Run(const std::string& program, const std::vector<std::string>& words,
-                const std::string* input = nullptr) {
-    return RunBuilt(work_, program, words, input);
+                const std::string* input = nullptr, bool apart = false) {
+    return RunBuilt(work_, program, words, input, apart);
   }
 
   void Put(const std::string& name, const std::vector<uint8_t>& data) const;

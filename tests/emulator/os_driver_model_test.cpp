@@ -5,6 +5,8 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <linux/ethtool.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <string.h>
@@ -153,6 +155,76 @@ TEST_F(OsDriverModel, ATestAdapterWithAnInterfaceIsTheDriversToo) {
   EXPECT_TRUE(p.files.Exists("/sys/class/net/eth7"));
   std::vector<uint8_t> data(2);
   EXPECT_EQ(Eeprom(0xB, Magic(0x300, 0, conf.deviceId), 0, &data, "eth7"), 0);
+}
+
+// A change of a link on the routing socket: the errno of its answer.
+int ChangeLink(int index, uint32_t flags, uint32_t change, const char* name) {
+  struct {
+    nlmsghdr header;
+    ifinfomsg info;
+    char attribute[RTA_SPACE(IFNAMSIZ)];
+  } request = {};
+  request.header.nlmsg_type = RTM_NEWLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+  request.header.nlmsg_seq = 7;
+  request.info.ifi_index = index;
+  request.info.ifi_flags = flags;
+  request.info.ifi_change = change;
+  size_t length = NLMSG_LENGTH(sizeof(ifinfomsg));
+  if (name != nullptr) {
+    auto* attribute = reinterpret_cast<rtattr*>(request.attribute);
+    attribute->rta_type = IFLA_IFNAME;
+    attribute->rta_len = static_cast<uint16_t>(RTA_LENGTH(strlen(name) + 1));
+    memcpy(RTA_DATA(attribute), name, strlen(name) + 1);
+    length = NLMSG_ALIGN(length) + RTA_SPACE(strlen(name) + 1);
+  }
+  request.header.nlmsg_len = static_cast<uint32_t>(length);
+  int socket = Os().socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  EXPECT_GE(socket, 0);
+  EXPECT_EQ(Os().write(socket, &request, length), static_cast<ssize_t>(length));
+  uint8_t answer[256] = {};
+  ssize_t got = Os().read(socket, answer, sizeof(answer));
+  Os().close(socket);
+  auto* reply = reinterpret_cast<nlmsghdr*>(answer);
+  EXPECT_GE(got, static_cast<ssize_t>(NLMSG_LENGTH(sizeof(nlmsgerr))));
+  EXPECT_EQ(reply->nlmsg_type, NLMSG_ERROR);
+  EXPECT_EQ(reply->nlmsg_seq, 7u);
+  return -static_cast<nlmsgerr*>(NLMSG_DATA(reply))->error;
+}
+
+// As the kernel does it: an interface goes with its driver, and a driver
+// bound again registers a new one (a new index, down, its default MTU, no
+// address, the first free "eth%d"); a name is changed only while the
+// interface is down, and only to a free one.
+TEST_F(OsDriverModel, ADriverBoundAgainRegistersANewInterface) {
+  Build({"net.interfaces=enp1s0f0=0000:01:00.0/holm;eth0=0000:01:00.1/holm"});
+  NetInterface& netif = *driver->Find("enp1s0f0");
+  netif.mtu = 9000;
+  netif.addresses.resize(1);
+  netif.addresses[0].local = "192.0.2.10";
+  const int index = netif.index;
+  EXPECT_EQ(ChangeLink(index, 0, 0, "eth0"), EBUSY);
+  EXPECT_EQ(ChangeLink(index, 0, IFF_UP, nullptr), 0);
+  EXPECT_FALSE(netif.up);
+  EXPECT_EQ(ChangeLink(index, 0, 0, "eth0"), EEXIST);
+  EXPECT_EQ(ChangeLink(index + 100, 0, 0, "eth9"), ENODEV);
+
+  driver->Unbind({0, 1, 0, 0});
+  EXPECT_FALSE(p.files.Exists("/sys/class/net/enp1s0f0"));
+  EXPECT_EQ(ChangeLink(index, IFF_UP, IFF_UP, nullptr), ENODEV);
+  driver->Bind({0, 1, 0, 0}, "holm");
+  EXPECT_EQ(netif.name, "eth1");
+  EXPECT_NE(netif.index, index);
+  EXPECT_FALSE(netif.up);
+  EXPECT_EQ(netif.mtu, 1500u);
+  EXPECT_TRUE(netif.addresses.empty());
+  EXPECT_TRUE(p.files.Exists("/sys/bus/pci/devices/0000:01:00.0/net/eth1"));
+  EXPECT_EQ(ChangeLink(netif.index, 0, 0, "enp1s0f0"), 0);
+  EXPECT_EQ(netif.name, "enp1s0f0");
+  EXPECT_TRUE(p.files.Exists("/sys/class/net/enp1s0f0"));
+  EXPECT_FALSE(p.files.Exists("/sys/class/net/eth1"));
+  EXPECT_EQ(driver->routeRequests.back(), "RTM_NEWLINK eth1 name enp1s0f0: ok");
+  EXPECT_EQ(p.OpenVirtualCount("socket:"), 0u);
 }
 
 TEST(VirtualClockActions, RunInTimeOrderWithTheAlarm) {

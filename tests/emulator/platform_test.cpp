@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
@@ -135,6 +136,37 @@ TEST_F(PlatformTest, AClosedVirtualDescriptorStaysClosed) {
   EXPECT_EQ(Os().read(b, buf, sizeof(buf)), 7);
   EXPECT_EQ(std::string(buf, 7), "second\n");
   EXPECT_EQ(Os().close(b), 0);
+}
+
+// flock on a virtual node: the lock is its descriptor's, shared or held by
+// one; a close or the process's end gives it back.
+TEST_F(PlatformTest, AdvisoryLocksBelongToTheirDescriptors) {
+  p.files.AddFile("/run/a.lock", "");
+  EmulatorSession s(p);
+  int a = Os().open("/run/a.lock", O_RDWR, 0);
+  int b = Os().open("/run/a.lock", O_RDWR, 0);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(Os().flock(a, LOCK_SH), 0);
+  EXPECT_EQ(Os().flock(b, LOCK_SH | LOCK_NB), 0);
+  errno = 0;
+  EXPECT_EQ(Os().flock(a, LOCK_EX | LOCK_NB), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(Os().flock(b, LOCK_UN), 0);
+  EXPECT_EQ(Os().flock(a, LOCK_EX | LOCK_NB), 0);
+  // A wait for a lock nobody in the process will give up cannot end.
+  errno = 0;
+  EXPECT_EQ(Os().flock(b, LOCK_EX), -1);
+  EXPECT_EQ(errno, EDEADLK);
+  EXPECT_EQ(Os().close(a), 0);
+  EXPECT_EQ(Os().flock(b, LOCK_EX | LOCK_NB), 0);
+  int c = Os().open("/run/a.lock", O_RDWR, 0);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(Os().flock(c, LOCK_SH | LOCK_NB), -1);
+  p.CloseAllDescriptors();
+  int d = Os().open("/run/a.lock", O_RDWR, 0);
+  EXPECT_EQ(Os().flock(d, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Os().close(d), 0);
 }
 
 TEST_F(PlatformTest, RealFilesPassThroughAndTakeFaults) {
@@ -422,7 +454,7 @@ TEST(ScenarioTest, SettingsThatSizeAModelHaveAnUpperBound) {
       {"spi.part0_size=0x8000000", false, "spi.part0_size"},
       {"spi.part1_size=0x4000000", true, ""},
       {"helper.dma_size=0x40000000", false, "helper.dma_size"},
-      {"pci.hostif_config_size=8192", false, "0x1000"},
+      {"pci.hostif_config_size=8192", false, "pci.hostif_config_size takes 256 or 4096"},
       {"engine.update.max_length=0x100000", true, ""},
       {"engine.update.max_length=0xFFFFFFFF", false, "engine.update.max_length"},
       {"keyprov.reply_length=0x200000", false, "keyprov.reply_length"},

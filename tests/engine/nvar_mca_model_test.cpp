@@ -69,8 +69,10 @@ TEST_F(McaModel, UnknownRequestsAndFaultModes) {
   std::string error;
   emu::ScenarioSettings settings;
   EXPECT_FALSE(settings.Set("mca.nosuchkey", "1", &error));
-  Rebuild({"mca.fault=nonsense"});
-  EXPECT_TRUE(platform().trace.Contains("engine.settings", "mca.fault"));
+  // A fault mode the model does not have is refused when it is set.
+  EXPECT_FALSE(settings.Set("mca.fault", "nonsense", &error));
+  EXPECT_NE(error.find("mca.fault takes none, missing-file"), std::string::npos) << error;
+  Rebuild({});
   TavikHandle handle;
   ASSERT_EQ(TavikGetMCAClient(&handle), 0u);
   const u8 request[4] = {0x0A, 0x55, 0, 0};

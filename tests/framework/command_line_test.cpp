@@ -67,6 +67,7 @@ struct SorventCase {
   const char* log;
   const char* feature;
   const char* value;
+  i32 json = 0;
 };
 
 void PrintTo(const SorventCase& c, std::ostream* os) { *os << c.name; }
@@ -96,6 +97,7 @@ TEST_P(SorventLineTest, Parses) {
   EXPECT_STREQ(sorvent::gLogFileName, c.log);
   EXPECT_STREQ(sorvent::gFeatureName, c.feature);
   EXPECT_STREQ(sorvent::gFeatureVal, c.value);
+  EXPECT_EQ(sorvent::gJson, c.json);
 }
 
 const std::string k198(198, 'n');
@@ -121,6 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
         SorventCase{"hiddenIntver", {"-INTVER"}, true, 8, 0, 0, "", "", ""},
         SorventCase{"ver", {"-VER"}, true, 6, 0, 0, "", "", ""},
         SorventCase{"fwstsVerbose", {"-FWSTS", "-VERBOSE"}, true, 5, 1, 0, "", "", ""},
+        // -JSON goes with the settings and the version.
+        SorventCase{"json", {"/json"}, true, 0, 0, 0, "", "", "", 1},
+        SorventCase{"verboseJson", {"-VERBOSE", "-JSON"}, true, 0, 1, 0, "", "", "", 1},
+        SorventCase{
+            "compareJson", {"-JSON", "-FEAT", "x", "-VALUE", "y"}, true, 4, 0, 0, "", "x", "y", 1},
+        SorventCase{"featNamedJson", {"-FEAT", "-JSON"}, true, 3, 0, 0, "", "-JSON", ""},
+        SorventCase{"verJson", {"-VER", "-JSON"}, true, 6, 0, 0, "", "", "", 1},
+        SorventCase{"fwstsJson", {"-FWSTS", "-JSON"}, false, 0, 0, 0, "", "", ""},
+        SorventCase{"jsonTwice", {"-JSON", "-json"}, false, 0, 0, 0, "", "", ""},
         // Refusals.
         SorventCase{"featWithoutValue", {"-FEAT"}, false, 0, 0, 0, "", "", ""},
         SorventCase{"valueAlone", {"-VALUE", "x"}, false, 0, 0, 0, "", "", ""},
@@ -243,6 +254,57 @@ TEST_F(CommandLineTest, ZeroParametersAndMissingTables) {
   EXPECT_EQ(Out(), "");
 }
 
+// Whether an option is on the line is known before the parse, as the parser
+// would match it, and the parse after it is not changed by the look.
+TEST_F(CommandLineTest, AnOptionIsFoundBeforeTheParseAsTheParserMatchesIt) {
+  struct Case {
+    std::vector<std::string> args;
+    i32 given;
+  };
+  const Case cases[] = {
+      {{"-JSON"}, 1},
+      {{"-feat", "x", "/json"}, 1},
+      // An optional value followed by an option is absent.
+      {{"-VERBOSE", "-JSON"}, 1},
+      {{"-VERBOSE", "log", "-JSON"}, 1},
+      // A required value takes it: it is the feature's name.
+      {{"-FEAT", "-JSON"}, 0},
+      // Words the parser refuses are passed over.
+      {{"-NOPE", "stray", "-JSON"}, 1},
+      {{"-JSON", "-JSON"}, 1},
+      {{"JSON"}, 0},
+      {{"-JSONX"}, 0},
+      // Help and examples are asked before any option is matched.
+      {{"-EXP", "json"}, 0},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.args;
+    std::vector<char*> argv;
+    std::string program = "Sorvent";
+    argv.push_back(program.data());
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const i32 argc = static_cast<i32>(words.size() + 1);
+    EXPECT_EQ(ParamOnCommandLine(argc, argv.data(), sorvent::kParamJson), c.given)
+        << testing::PrintToString(c.args);
+    // Nothing left marked: the parse sees the line afresh.
+    for (u32 r = 0; r <= ParamListEndRow(sorvent::ParamList); ++r) {
+      EXPECT_EQ(sorvent::ParamList[r].flags & PARAM_PRESENT, 0) << r;
+    }
+    ParseResult r = ParseCommandLine(argc, argv.data(), sorvent::RuleSequences, 0);
+    if ((r.flags & PARSE_VALID) != 0 && (r.flags & PARSE_EXAMPLE_SHOWN) == 0) {
+      EXPECT_EQ(sorvent::gJson, c.given) << testing::PrintToString(c.args);
+    }
+    sorvent::ResetOptions();
+  }
+  // No tables, or a row beyond them: never.
+  Args some({"-JSON"});
+  EXPECT_EQ(ParamOnCommandLine(some.argc(), some.argv(), 99), 0);
+  ResetCommandLineState();
+  EXPECT_EQ(ParamOnCommandLine(some.argc(), some.argv(), sorvent::kParamJson), 0);
+}
+
 TEST_F(CommandLineTest, ASecondRunDoesNotSeeTheFirstRunsMarks) {
   ParseResult r = Parse({"-FEAT", "x"});
   ASSERT_EQ(r.sequenceId, 3u);
@@ -323,6 +385,22 @@ TEST_F(CommandLineTest, TheUpdateToolsHandlersAndValues) {
   r = Parse({"-F", "u", "-PARTID", "FTPR", "-INSTID", std::string(31, '1')},
             travlen::RuleSequences);
   EXPECT_EQ(r.sequenceId, 5u);
+  // -JSON goes with every command but help and examples.
+  for (u32 id : {2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u}) {
+    bool found = false;
+    for (const RuleSequence* q = travlen::RuleSequences; (q->entries[0].flags & RULE_END) == 0;
+         ++q) {
+      if (q->id != id) continue;
+      for (const RuleSequenceEntry* e = q->entries; (e->flags & RULE_END) == 0; ++e) {
+        found = found || e->paramIndex == travlen::kParamJson;
+      }
+    }
+    EXPECT_TRUE(found) << id;
+  }
+  r = Parse({"-save", "rp.bin", "-json"}, travlen::RuleSequences);
+  EXPECT_EQ(r.sequenceId, 6u);
+  EXPECT_EQ(travlen::gJson, 1);
+  EXPECT_EQ(Parse({"-h", "-json"}, travlen::RuleSequences).flags, 0);
 }
 
 // A table with the features neither tool uses: fixed and range values,

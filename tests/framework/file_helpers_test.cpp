@@ -2,6 +2,7 @@
 #include "framework/file_helpers.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -154,6 +155,58 @@ TEST_F(FileHelpersTest, WritingModesNeverWriteThroughAPlantedLink) {
   EXPECT_EQ(ReadFile("name"), "Nld+");
 }
 
+TEST_F(FileHelpersTest, AnotherUsersFileInAStickyDirectoryAnyoneMayWriteIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes files of another user";
+  // A file made beforehand in a shared directory such as /tmp: root writes
+  // it only where its owner could not have planted it for another, as the
+  // kernel's protected_regular rule has it.
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kOther = 65534;
+  constexpr uid_t kDirOwner = 4242;
+  struct Case {
+    const char* name;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t fileOwner;
+    u32 code;
+  } cases[] = {
+      {"another user's, sticky and anyone may write", 01777, kRoot, kOther, kErrFileAccessDenied},
+      {"another user's, in a directory of a third", 01777, kDirOwner, kOther, kErrFileAccessDenied},
+      {"the directory owner's", 01777, kDirOwner, kDirOwner, 0},
+      {"root's own", 01777, kDirOwner, kRoot, 0},
+      {"another user's, sticky but only the group may write", 01770, kRoot, kOther, 0},
+      {"another user's, anyone may write but not sticky", 0777, kRoot, kOther, 0},
+  };
+  ASSERT_EQ(mkdir(Path("shared").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    ASSERT_EQ(chown(Path("shared").c_str(), c.dirOwner, 0), 0);
+    ASSERT_EQ(chmod(Path("shared").c_str(), c.dirMode), 0);
+    for (const char* mode : {"w", "a", "r+", "log"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + mode);
+      WriteFile("shared/x.log", "kept\n");
+      ASSERT_EQ(chown(Path("shared/x.log").c_str(), c.fileOwner, 0), 0);
+      FILE* file = nullptr;
+      u32 code = strcmp(mode, "log") == 0 ? FileOpenLogNoFollow("shared/x.log", &file)
+                                          : FileOpen("shared/x.log", mode, &file);
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(file != nullptr, c.code == 0);
+      if (file != nullptr) {
+        EXPECT_EQ(FileClose(file), 0u);
+      }
+      if (c.code != 0) {
+        EXPECT_EQ(ReadFile("shared/x.log"), "kept\n");
+      }
+      EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
+    }
+  }
+  // A new file there is root's, and written.
+  ASSERT_EQ(chown(Path("shared").c_str(), kRoot, 0), 0);
+  ASSERT_EQ(chmod(Path("shared").c_str(), 01777), 0);
+  FILE* file = nullptr;
+  ASSERT_EQ(FileOpenLogNoFollow("shared/new.log", &file), 0u);
+  EXPECT_EQ(FileClose(file), 0u);
+}
+
 TEST_F(FileHelpersTest, PathLengthLimit) {
   // 255 characters are attempted (the directories do not exist), 256 are
   // refused before any open.
@@ -270,39 +323,58 @@ TEST_F(FileHelpersTest, WholeFileReaders) {
   EXPECT_EQ(platform.OpenDescriptorCount(), 0u);
 }
 
-// The port's read, wrapped to change the file's length at its first read.
+// The port's read, wrapped to change the file at its first read: to a new
+// length, or (length -1) by writing over its first bytes in place. That first
+// read takes half of what it is asked for, so the rest comes after the
+// change.
 ssize_t (*gRealRead)(int, void*, size_t) = nullptr;
 std::string gChangePath;
 off_t gChangeTo = 0;
 ssize_t ReadChangingTheFile(int fd, void* buffer, size_t count) {
-  if (!gChangePath.empty()) {
+  if (gChangePath.empty()) return gRealRead(fd, buffer, count);
+  ssize_t got = gRealRead(fd, buffer, count > 1 ? count / 2 : count);
+  if (gChangeTo >= 0) {
     EXPECT_EQ(truncate(gChangePath.c_str(), gChangeTo), 0);
-    gChangePath.clear();
+  } else {
+    FILE* f = fopen(gChangePath.c_str(), "r+");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+      fputs("yy", f);
+      fclose(f);
+    }
   }
-  return gRealRead(fd, buffer, count);
+  gChangePath.clear();
+  return got;
 }
 
 TEST_F(FileHelpersTest, WholeFilesAreSizedByTheOpenFileBeforeAnyMemory) {
   struct Case {
     const char* name;
     off_t length;    // of the file when opened
-    off_t changeTo;  // at the first read; -1: unchanged
+    bool change;     // at the first read
+    off_t changeTo;  // the length it changes to; -1: rewritten in place
     u64 limit;
     u32 status;
     u64 size;   // read
     bool read;  // any byte of it was asked for
   } cases[] = {
-      {"at the limit", 100, -1, 100, 0, 100, true},
-      {"one byte above it, refused unread", 101, -1, 100, kErrFileTooBig, 0, false},
-      {"a file that grows is read to its first size", 100, 4096, 100, 0, 100, true},
-      {"a file that shrinks is a read error", 100, 50, 100, kErrFileRead, 0, true},
+      {"at the limit", 100, false, 0, 100, 0, 100, true},
+      {"one byte above it, refused unread", 101, false, 0, 100, kErrFileTooBig, 0, false},
+      // A file written while it is read would give a mixture of two contents.
+      {"a file that grows is a read error", 100, true, 4096, 100, kErrFileRead, 0, true},
+      {"a file that shrinks is a read error", 100, true, 50, 100, kErrFileRead, 0, true},
+      {"a file rewritten in place is a read error", 100, true, -1, 100, kErrFileRead, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform.io.clear();
     WriteFile("data", std::string(static_cast<size_t>(c.length), 'x'));
+    // Made long ago, so that the change moves its times whatever the
+    // clock's grain.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("data").c_str(), old, 0), 0);
     gRealRead = Os().read;
-    if (c.changeTo >= 0) {
+    if (c.change) {
       gChangePath = Path("data");
       gChangeTo = c.changeTo;
       Os().read = ReadChangingTheFile;

@@ -85,7 +85,7 @@ TEST_F(HelpTest, ExampleScreens) {
 
   // Two names: only the sequence holding both.
   EXPECT_EQ(Example({"-EXP", "FEAT", "value"}), 1);
-  EXPECT_NE(Out().find("  1. -FEAT <name> -VALUE <value> [-VERBOSE [filename]] [-PAGE] \n"),
+  EXPECT_NE(Out().find("  1. -FEAT <name> -VALUE <value> [-VERBOSE [filename]] [-PAGE] [-JSON] \n"),
             std::string::npos);
   EXPECT_EQ(Out().find("  2."), std::string::npos);
 

@@ -22,8 +22,14 @@ same() {
   fi
 }
 export TULL_DEBUG_LOG=0x00004200
+. /bin/host_state.sh
 G="/bin/vek_guest"
 [ "$case_name" = "nodevmem" ] && { rm -f /dev/mem; G="/bin/vek_guest --sysfs-only"; }
+if [ "$case_name" = "sriov" ]; then
+  . /guest_sriov.sh
+  echo "VEKCHECK SUMMARY $case_name $passed passed, $failed failed"
+  poweroff -f
+fi
 
 # --- the PCI functions ------------------------------------------------------
 $G scan | sort > lib/scan
@@ -147,25 +153,27 @@ run_nics() {
     fi
   done
 }
-if [ "$case_name" = "nodevmem" ]; then
-  state=nodevmem
-  run_nics
-else
-  state=unbound
-  run_nics
+load_drivers() {
   for m in /lib/modules/*.ko; do insmod "$m" 2>/dev/null; done
   # Each driver binds its functions (in its own time under emulation).
   for nic in $(cat "/etc/vek_nics.$case_name"); do
     set -- $(echo "$nic" | tr ',' ' ')
     [ "$5" = none ] && continue
-    tries=0
-    while [ "$(driver_of "$2")" != "$5" ] && [ $tries -lt 30 ]; do
-      sleep 1
-      tries=$((tries + 1))
-    done
+    wait_bound "$2" "$5"
   done
+}
+if [ "$case_name" = "nodevmem" ]; then
+  state=nodevmem
+  run_nics
+  load_drivers
+  host_sysfs_only
+else
+  state=unbound
+  run_nics
+  load_drivers
   state=bound
   run_nics
+  host_state_cases
 fi
 
 echo "VEKCHECK SUMMARY $case_name $passed passed, $failed failed"

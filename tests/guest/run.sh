@@ -6,7 +6,11 @@
 # and checks inside the guest that the library agrees with them and with
 # /sys/firmware. Boots: q35 with root ports and a switch (32-bit SMBIOS
 # entry point), q35 with the 64-bit entry point only, i440fx, and q35
-# without /dev/mem. Each boot is bounded (120 s); they run in parallel.
+# without /dev/mem; with the drivers bound, each also checks the host's
+# state around a stop-driver open (tests/guest/host_state.sh); and q35 with an
+# SR-IOV NIC (QEMU 10's igb) whose PF and VF drivers are the kernel's
+# (tests/guest/guest_sriov.sh). Each boot is bounded (120 s); they run in
+# parallel.
 # Exits non-zero when a check fails or a boot gives no summary.
 #
 #   tests/guest/run.sh [BUILD-DIR]     (default build-release; built if absent)
@@ -33,22 +37,24 @@ g++ -std=c++20 -O2 -Wall -Wextra -Werror -static -I vek/include tests/guest/vek_
 
 # The initramfs, shared by every boot.
 rootfs=$work/root
-mkdir -p "$rootfs"/{bin,dev,proc,sys,tmp,etc,lib/modules,usr/share/misc}
+mkdir -p "$rootfs"/{bin,dev,proc,sys,tmp,etc,run,lib/modules,usr/share/misc}
 cp /usr/bin/busybox "$rootfs/bin/"
 for tool in sh mount insmod poweroff cat ls grep sed awk sort cmp diff hexdump head tr readlink \
-  rm mkdir sleep echo; do
+  rm mkdir sleep echo ip tail devmem; do
   ln -sf busybox "$rootfs/bin/$tool"
 done
+# copy_with_libraries FILE [DIR]: into the initramfs's DIR (default /bin).
 copy_with_libraries() {
-  cp "$1" "$rootfs/bin/"
+  mkdir -p "$rootfs${2:-/bin}"
+  cp "$1" "$rootfs${2:-/bin}/"
   local lib
   for lib in $(ldd "$1" | grep -o '/[^ ]*'); do
     mkdir -p "$rootfs$(dirname "$lib")"
     cp -Ln "$lib" "$rootfs$lib" 2>/dev/null || true
   done
 }
-for tool in /usr/bin/lspci /usr/sbin/dmidecode /usr/sbin/biosdecode "$build/sorvent" \
-  "$build/travlen"; do
+for tool in /usr/bin/lspci /usr/sbin/dmidecode /usr/sbin/biosdecode /usr/sbin/ethtool \
+  "$build/sorvent" "$build/travlen"; do
   copy_with_libraries "$tool"
 done
 cp "$work/vek_guest" "$rootfs/bin/"
@@ -59,8 +65,24 @@ for module in e1000 e1000e; do
     [ -n "$dep" ] && cp "$modules/$dep" "$rootfs/lib/modules/"
   done
 done
+# The SR-IOV guest's PF and VF drivers, apart: loaded by its own checks.
+mkdir -p "$rootfs/lib/modules/sriov"
+for module in igb igbvf; do
+  path=$(grep -E "/$module\.ko(\.xz)?:" "$modules/modules.dep" | head -1)
+  for dep in $(echo "${path#*:}" | tr ' ' '\n' | tac) "${path%%:*}"; do
+    [ -n "$dep" ] || continue
+    cp "$modules/$dep" "$rootfs/lib/modules/sriov/"
+    grep -qx "${dep##*/}" "$rootfs/lib/modules/sriov/order" 2>/dev/null ||
+      echo "${dep##*/}" >> "$rootfs/lib/modules/sriov/order"
+  done
+done
+# And iproute2's ip, apart from busybox's applets: the PF driver's
+# administrator assigns the VFs' addresses with it.
+copy_with_libraries "$(command -v ip)" /usr/sbin
+cp tests/guest/guest_sriov.sh "$rootfs/guest_sriov.sh"
 cp tests/guest/guest_init.sh "$rootfs/init"
 chmod +x "$rootfs/init"
+cp tests/guest/host_state.sh "$rootfs/bin/"
 
 # NAME,BB:DD.F,SUBSTITUTE-ID,MAC,DRIVER for each boot's adapters.
 q35_nics="e1000e-switch,03:00.0,10d3,52:54:00:aa:00:01,e1000e
@@ -71,7 +93,8 @@ echo "$q35_nics" > "$rootfs/etc/vek_nics.q35"
 echo "$q35_nics" > "$rootfs/etc/vek_nics.q35-smbios3"
 printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:14,e1000" \
   "i82559er,00:05.0,1209,52:54:00:aa:00:13,none" > "$rootfs/etc/vek_nics.i440fx"
-printf '%s\n' "e1000,00:04.0,100e,52:54:00:aa:00:04,e1000" \
+printf '%s\n' "e1000e-rootport,01:00.0,10d3,52:54:00:aa:00:02,e1000e" \
+  "e1000,00:04.0,100e,52:54:00:aa:00:04,e1000" \
   "i82559er,00:05.0,1209,52:54:00:aa:00:03,none" > "$rootfs/etc/vek_nics.nodevmem"
 (cd "$rootfs" && find . | cpio -o -H newc 2>/dev/null | gzip -1) > "$work/initrd.gz"
 
@@ -104,14 +127,18 @@ boot q35 q35 "${q35_devices[@]}" &
 boot q35-smbios3 q35,smbios-entry-point-type=64 "${q35_devices[@]}" &
 boot i440fx pc -device e1000,addr=0x04,mac=52:54:00:aa:00:14,romfile= \
   -device i82559er,addr=0x05,mac=52:54:00:aa:00:13,romfile= -device virtio-net-pci,addr=0x06,romfile= &
-boot nodevmem q35 -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= \
+boot nodevmem q35 -device pcie-root-port,id=rp1,chassis=1,slot=1,addr=0x02 \
+  -device e1000e,bus=rp1,mac=52:54:00:aa:00:02,romfile= \
+  -device e1000,addr=0x04,mac=52:54:00:aa:00:04,romfile= \
   -device i82559er,addr=0x05,mac=52:54:00:aa:00:03,romfile= &
+boot sriov q35 -device pcie-root-port,id=rp1,chassis=1,slot=1,addr=0x02 \
+  -device igb,bus=rp1,mac=52:54:00:aa:00:21,romfile= &
 wait
 
 status=0
 total_passed=0
 total_failed=0
-for name in q35 q35-smbios3 i440fx nodevmem; do
+for name in q35 q35-smbios3 i440fx nodevmem sriov; do
   log=$work/$name.log
   grep -E '^VEK(CHECK|DIFF) ' "$log" | tr -d '\r' || true
   summary=$(grep -E "^VEKCHECK SUMMARY $name " "$log" | tr -d '\r' || true)

@@ -7,10 +7,17 @@
 //   vek_guest [--sysfs-only] scan | config | caps | resources | subsystems
 //   vek_guest [--sysfs-only] smbios FILE | smbios-fields | mcfg | pir
 //   vek_guest [--sysfs-only] open BB:DD.F SUBSTITUTE-ID FLAGS
+//   vek_guest [--sysfs-only] hold BB:DD.F SUBSTITUTE-ID FLAGS SECONDS
+//   vek_guest ids | eeprom BB:DD.F SUBSTITUTE-ID FLAGS | vf-open VF-BB:DD.F PF-BB:DD.F PF-ID
+//
+// hold opens the adapter, prints "open STATUS" at once, keeps it open for
+// the seconds given and then prints "release STATUS": a holder that another
+// process races or kills.
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -287,34 +294,123 @@ int Pir() {
   return 0;
 }
 
-int Open(const char* where, const char* substitute, const char* flagText) {
+// The listed function at BB:DD.F with the family's device id put in.
+bool Locate(const char* where, const char* substitute, DeviceLocation* located) {
   unsigned bus = 0, device = 0, function = 0;
-  if (sscanf(where, "%x:%x.%x", &bus, &device, &function) != 3) return 2;
-  DeviceLocation at = {};
+  if (sscanf(where, "%x:%x.%x", &bus, &device, &function) != 3) return false;
   bool found = false;
   for (const DeviceLocation& candidate : Functions()) {
     if (candidate.Bus == bus && VEK_LOCATION_DEVICE(candidate) == device &&
         VEK_LOCATION_FUNCTION(candidate) == function) {
-      at = candidate;
+      *located = candidate;
       found = true;
     }
   }
-  if (!found) return 2;
+  if (!found) return false;
   uint16_t id = static_cast<uint16_t>(strtoul(substitute, nullptr, 16));
-  VekStatus status = VekSubstituteDeviceId(&at, id, nullptr);
-  if (status != VEK_SUCCESS) {
-    printf("substitute 0x%08X\n", status);
-    return 1;
-  }
+  VekStatus status = VekSubstituteDeviceId(located, id, nullptr);
+  if (status != VEK_SUCCESS) printf("substitute 0x%08X\n", status);
+  return status == VEK_SUCCESS;
+}
+
+int Hold(const char* where, const char* substitute, const char* flagText, const char* seconds) {
+  DeviceLocation at = {};
+  if (!Locate(where, substitute, &at)) return 2;
   uint32_t flags = static_cast<uint32_t>(strtoul(flagText, nullptr, 16));
   VekAdapterHandle adapter = nullptr;
-  status = VekInitializeAdapter(at, nullptr, &adapter, flags);
+  VekStatus status = VekInitializeAdapter(at, nullptr, &adapter, flags);
+  printf("open 0x%08X\n", status);
+  fflush(stdout);
+  if (status == VEK_SUCCESS) sleep(static_cast<unsigned>(strtoul(seconds, nullptr, 10)));
+  VekStatus released = adapter != nullptr ? VekReleaseAdapter(adapter) : VEK_SUCCESS;
+  printf("release 0x%08X\n", released);
+  return 0;
+}
+
+int Open(const char* where, const char* substitute, const char* flagText) {
+  DeviceLocation at = {};
+  if (!Locate(where, substitute, &at)) return 2;
+  uint32_t flags = static_cast<uint32_t>(strtoul(flagText, nullptr, 16));
+  VekAdapterHandle adapter = nullptr;
+  VekStatus status = VekInitializeAdapter(at, nullptr, &adapter, flags);
   uint8_t mac[6] = {};
   VekStatus read = status;
   if (status == VEK_SUCCESS) read = VekReadAdapterMacAddress(adapter, mac);
   VekStatus released = adapter != nullptr ? VekReleaseAdapter(adapter) : VEK_SUCCESS;
   printf("open 0x%08X mac 0x%08X %02x:%02x:%02x:%02x:%02x:%02x release 0x%08X\n", status, read,
          mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], released);
+  return 0;
+}
+
+// --- the SR-IOV guest ---------------------------------------------------------
+
+// Every function's ids as its record gives them (a VF's from its PF).
+int Ids() {
+  for (const DeviceLocation& at : Functions()) {
+    VEK_DEVICE device;
+    if (VekGetDeviceInformation(at, &device) != VEK_SUCCESS) return 1;
+    uint16_t vendor = device.VendorId;
+    uint16_t id = device.DeviceId;
+    printf("%s %04x:%04x\n", Name(at).c_str(), vendor, id);
+  }
+  return 0;
+}
+
+bool FindFunction(const char* where, DeviceLocation* found) {
+  unsigned bus = 0, device = 0, function = 0;
+  if (sscanf(where, "%x:%x.%x", &bus, &device, &function) != 3) return false;
+  for (const DeviceLocation& candidate : Functions()) {
+    if (candidate.Bus == bus && VEK_LOCATION_DEVICE(candidate) == device &&
+        VEK_LOCATION_FUNCTION(candidate) == function) {
+      *found = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The EEPROM's words 0 to 0x3F and their sum, as a driver's dump shows them.
+int Eeprom(const char* where, const char* substitute, const char* flagText) {
+  DeviceLocation at = {};
+  if (!FindFunction(where, &at)) return 2;
+  uint16_t id = static_cast<uint16_t>(strtoul(substitute, nullptr, 16));
+  if (VekSubstituteDeviceId(&at, id, nullptr) != VEK_SUCCESS) return 1;
+  VekAdapterHandle adapter = nullptr;
+  VekStatus status = VekInitializeAdapter(at, nullptr, &adapter,
+                                          static_cast<uint32_t>(strtoul(flagText, nullptr, 16)));
+  uint16_t sum = 0;
+  for (uint32_t word = 0; word < 0x40 && status == VEK_SUCCESS; ++word) {
+    uint16_t value = 0;
+    status = VekReadEeprom16(adapter, word, &value);
+    sum = static_cast<uint16_t>(sum + value);
+    printf("%04x%c", value, word % 8 == 7 ? '\n' : ' ');
+  }
+  printf("sum %04x status 0x%08X\n", sum, status);
+  if (adapter != nullptr) (void)VekReleaseAdapter(adapter);  // the process ends here
+  return status == VEK_SUCCESS ? 0 : 1;
+}
+
+// A VF by its bus location, with its PF's id substituted: the open, its
+// status register, the start (the reset that asks the PF driver for its
+// address) and its MAC address.
+int VfOpen(const char* where, const char* parentWhere, const char* substitute) {
+  DeviceLocation at = {}, parent = {};
+  if (!FindFunction(where, &at) || !FindFunction(parentWhere, &parent)) return 2;
+  uint16_t id = static_cast<uint16_t>(strtoul(substitute, nullptr, 16));
+  if (VekSubstituteDeviceId(&parent, id, nullptr) != VEK_SUCCESS) return 1;
+  VekAdapterHandle adapter = nullptr;
+  VekStatus status = VekInitializeAdapter(at, nullptr, &adapter, VEK_ADAPTER_INIT_NVM);
+  uint32_t value = 0;
+  VekStatus read = status == VEK_SUCCESS ? VekReadMacRegister32(adapter, 0x8, &value) : status;
+  VekStatus started = status == VEK_SUCCESS ? VekStartAdapter(adapter) : status;
+  uint8_t mac[6] = {};
+  VekStatus macRead = started == VEK_SUCCESS ? VekReadAdapterMacAddress(adapter, mac) : started;
+  VekStatus released = adapter != nullptr ? VekReleaseAdapter(adapter) : VEK_SUCCESS;
+  printf(
+      "open 0x%08X status 0x%08X %08x start 0x%08X mac 0x%08X %02x:%02x:%02x:%02x:%02x:%02x "
+      "release 0x%08X\n",
+      status, read, value, started, macRead, mac[0], mac[1], mac[2], mac[3], mac[4], mac[5],
+      released);
   return 0;
 }
 
@@ -355,6 +451,14 @@ int main(int argc, char** argv) {
     result = Pir();
   else if (command == "open" && argc > first + 3)
     result = Open(argv[first + 1], argv[first + 2], argv[first + 3]);
+  else if (command == "hold" && argc > first + 4)
+    result = Hold(argv[first + 1], argv[first + 2], argv[first + 3], argv[first + 4]);
+  else if (command == "ids")
+    result = Ids();
+  else if (command == "eeprom" && argc > first + 3)
+    result = Eeprom(argv[first + 1], argv[first + 2], argv[first + 3]);
+  else if (command == "vf-open" && argc > first + 3)
+    result = VfOpen(argv[first + 1], argv[first + 2], argv[first + 3]);
   (void)VekExitOs();  // the process ends here; nothing is left to release
   return result;
 }

@@ -35,9 +35,9 @@ TEST_F(ReferenceAdapterTest, TheExampleOpensBothPortsAndReadsTheirMacAddressAndL
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
             "0000:01:00.0  Gelda ga19 gigabit adapter\n"
-            "  MAC 00:11:22:33:44:55, link down\n"
+            "  MAC 02:00:00:00:01:00, link down\n"
             "0000:01:00.1  Gelda ga19 gigabit adapter\n"
-            "  MAC 00:11:22:33:44:54, link down\n"
+            "  MAC 02:00:00:00:01:01, link down\n"
             "adapters opened: 2\n");
   EXPECT_EQ(err, "");
   EXPECT_EQ(platform().OpenDescriptorCount(), 0u);

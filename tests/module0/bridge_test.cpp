@@ -307,25 +307,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PeerFault>& info) { return std::string(info.param.name); });
 
 TEST(BridgeSettings, AMalformedDeviceListOrAMissingSocketShowsNothingAndSaysWhy) {
-  struct Case {
-    std::vector<std::string> settings;
-    const char* error;
-  } cases[] = {
-      {{"bridge.socket=/nonexistent/vek-bridge.sock", "bridge.devices=02:00.0=02:00.0"},
-       "cannot connect"},
-      {{"bridge.socket=/tmp/x.sock", "bridge.devices=02:00=02:00.0"}, "no LOCAL=REMOTE pair"},
-  };
-  for (const Case& c : cases) {
-    emu::EmulatedPlatform platform;
-    std::string error;
-    ASSERT_TRUE(emu::BuildScenario(platform, "reference", c.settings, &error)) << error;
-    auto events = platform.trace.OfKind("bridge.error");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_NE(events[0].text.find(c.error), std::string::npos) << events[0].text;
-    EXPECT_EQ(
-        std::dynamic_pointer_cast<emu::RemoteFunction>(emu::Pci(platform)->Find({0, 2, 0, 0})),
-        nullptr);
-  }
+  emu::EmulatedPlatform platform;
+  std::string error;
+  ASSERT_TRUE(emu::BuildScenario(
+      platform, "reference",
+      {"bridge.socket=/nonexistent/vek-bridge.sock", "bridge.devices=02:00.0=02:00.0"}, &error))
+      << error;
+  auto events = platform.trace.OfKind("bridge.error");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NE(events[0].text.find("cannot connect"), std::string::npos) << events[0].text;
+  EXPECT_EQ(std::dynamic_pointer_cast<emu::RemoteFunction>(emu::Pci(platform)->Find({0, 2, 0, 0})),
+            nullptr);
+  // A device list that is no LOCAL=REMOTE list is refused before anything
+  // is built.
+  emu::EmulatedPlatform refused;
+  EXPECT_FALSE(emu::BuildScenario(
+      refused, "reference", {"bridge.socket=/tmp/x.sock", "bridge.devices=02:00=02:00.0"}, &error));
+  EXPECT_NE(error.find("bridge.devices takes LOCAL=REMOTE"), std::string::npos) << error;
 }
 
 }  // namespace

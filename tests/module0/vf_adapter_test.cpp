@@ -64,7 +64,9 @@ class VfAdapterTest : public GeldaTest {
 };
 
 TEST_F(VfAdapterTest, EnabledVfsArePciFunctionsWithWindowsInTheParentsVfBars) {
-  uint32_t bar0 = Config(0x184), bar3 = Config(0x190);
+  // The VF BARs' addresses, without their flag bits (prefetchable).
+  EXPECT_EQ(Config(0x184) & 0xF, 0x8u);
+  uint32_t bar0 = Config(0x184) & ~0xFu, bar3 = Config(0x190) & ~0xFu;
   EXPECT_EQ(Config(0x14), 0u);  // BAR 1 is handed to the VFs
   EXPECT_EQ(bar3, bar0 + 4 * 16384);
   ASSERT_EQ(vfs->sriov->VfCount(), 4u);
@@ -76,8 +78,8 @@ TEST_F(VfAdapterTest, EnabledVfsArePciFunctionsWithWindowsInTheParentsVfBars) {
     at.function = static_cast<uint8_t>(2 * i % 8);
     std::shared_ptr<emu::PciFunction> fn = emu::Pci(Board())->Find(at);
     ASSERT_NE(fn, nullptr) << i;
-    EXPECT_EQ(fn->Get16(2), 0x10CA);
-    EXPECT_EQ(fn->Get32(0x10), 0u);  // a VF's own BARs read 0
+    EXPECT_EQ(fn->Get32(0), 0xFFFFFFFFu);  // a VF's own ids read 0xFFFF
+    EXPECT_EQ(fn->Get32(0x10), 0u);        // a VF's own BARs read 0
     EXPECT_EQ(vfs->sriov->WindowBase(i, 0), uint64_t{bar0} + 16384 * i);
     EXPECT_EQ(vfs->sriov->WindowBase(i, 3), uint64_t{bar3} + 32768 * i);
   }
@@ -109,11 +111,14 @@ TEST_F(VfAdapterTest, AVirtualLocationIsDescribedFromTheParentsCapability) {
   EXPECT_EQ(VekGetMemoryResource(&device, 0, VEK_RESOURCE_MEMORY), vfs->sriov->WindowBase(2, 0));
   EXPECT_EQ(VekGetMemoryResource(&device, 1, VEK_RESOURCE_MEMORY), vfs->sriov->WindowBase(2, 3));
 
-  // A larger system page spaces the VFs by it.
+  // The slices are one VF BAR size apart, as sizing the BARs gives it (16
+  // and 32 KiB here), whatever the system page; the flag bits are cleared.
   dev->function->Set32(0x180, 0x10);  // 64 KiB
   ASSERT_EQ(VekGetDeviceInformation(locations[2], &device), VEK_SUCCESS);
-  EXPECT_EQ(uint64_t{device.Resources[0].Base}, uint64_t{Config(0x184)} + 2 * 65536);
-  EXPECT_EQ(uint64_t{device.Resources[1].Base}, uint64_t{Config(0x190)} + 4 * 65536);
+  EXPECT_EQ(uint64_t{device.Resources[0].Base}, uint64_t{Config(0x184) & ~0xFu} + 2 * 16384);
+  EXPECT_EQ(uint64_t{device.Resources[1].Base}, uint64_t{Config(0x190) & ~0xFu} + 2 * 32768);
+  EXPECT_EQ(Config(0x184) & 0xF, 0x8u);  // sizing put the BARs back
+  EXPECT_NE(Config(0x168) & 0x8, 0u);    // and the VFs' memory decode
 }
 
 TEST_F(VfAdapterTest, LocationsThatNameNoEnabledVfOfAGa16AreRefused) {
@@ -124,7 +129,7 @@ TEST_F(VfAdapterTest, LocationsThatNameNoEnabledVfOfAGa16AreRefused) {
   DeviceLocation below = locations[0];
   below.DeviceFunction = 0x0E;  // below the first VF: a negative VF number
   DeviceLocation fifth = locations[3];
-  fifth.DeviceFunction = 0x18;  // VF 4 of 4
+  fifth.DeviceFunction = VEK_DEVICE_FUNCTION(17, 0);  // VF 4 of 4
   DeviceLocation physical = locations[0];
   physical.Virtual = 0;
   struct Case {
@@ -335,7 +340,7 @@ TEST_F(VfAdapterTest, AVfThatIsNotEnabledOrNotAVfIsNotOpened) {
   DeviceLocation below = locations[0];
   below.DeviceFunction = 0x0E;
   DeviceLocation fifth = locations[3];
-  fifth.DeviceFunction = 0x18;
+  fifth.DeviceFunction = VEK_DEVICE_FUNCTION(17, 0);
   for (const DeviceLocation& location : {below, fifth}) {
     EXPECT_NE(VekInitializeAdapter(location, nullptr, &vf, kFlags), VEK_SUCCESS);
     CloseVf();

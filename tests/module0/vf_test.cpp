@@ -45,17 +45,6 @@ class VfTest : public GeldaTest {
   GeldaHw pfHw = {};
 };
 
-TEST(VfNumberTest, TheLocationsRoutingByteGivesTheVfNumber) {
-  struct Case {
-    uint8_t byte1;
-    int32_t vf;
-  } cases[] = {{0x90, 0}, {0x10, 0}, {0x12, 1}, {0x14, 2}, {0x2E, 15}};
-  for (const Case& c : cases) {
-    uint64_t first = 0xA55A5AA500000002ull | static_cast<uint64_t>(c.byte1) << 8;
-    EXPECT_EQ(_VekGeldaGetVfNumber(first, 0), c.vf) << std::hex << int{c.byte1};
-  }
-}
-
 TEST_F(VfTest, TheWhitelistWarnsButOnlyTheWindowsEndRefuses) {
   struct Case {
     uint32_t offset;
@@ -193,27 +182,31 @@ class VfEnableTest : public VfTest {
   void SetUp() override {
     VfTest::SetUp();
     if (HasFatalFailure()) return;
-    // The SR-IOV capability at 0x160: control 0x168, NumVFs 0x170, first
-    // offset 128 and stride 2 at 0x174, page size 0x180, VF BARs 0x184/0x190.
+    // The list: an AER capability at 0x100, then SR-IOV at 0x1C0 (not where
+    // the model keeps its own, which drops off the list): control +0x08,
+    // NumVFs +0x10, first offset 128 and stride 2 at +0x14, page size
+    // +0x20, VF BARs +0x24 and +0x30.
+    dev->function->Set32(0x100, 0x00010001);
     std::vector<uint8_t> body(0x30, 0);
-    body[0x174 - 0x164] = 0x80;
-    body[0x176 - 0x164] = 0x02;
-    body[0x180 - 0x164] = 0x01;
-    dev->function->AddExtendedCapability(0x160, 0x10, body);
-    for (uint32_t offset : {0x168u, 0x170u, 0x184u, 0x190u}) {
-      dev->function->SetWritable(offset, 4, 0xFFFFFFFF);
+    body[0x14 - 4] = 0x80;
+    body[0x16 - 4] = 0x02;
+    body[0x20 - 4] = 0x01;
+    dev->function->AddExtendedCapability(kIov, 0x10, body);
+    for (uint32_t offset : {0x08u, 0x10u, 0x24u, 0x30u}) {
+      dev->function->SetWritable(kIov + offset, 4, 0xFFFFFFFF);
     }
   }
+  static constexpr uint32_t kIov = 0x1C0;
   uint32_t Config(uint32_t offset) { return dev->function->ConfigRead(offset, 4); }
 };
 
 TEST_F(VfEnableTest, EnablingProgramsTheCapabilityOnceAndTheAddressesEveryTime) {
   uint32_t bar1 = Config(0x14);
   ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 4, 1), VEK_SUCCESS);
-  EXPECT_EQ(Config(0x170) & 0xF, 4u);
-  EXPECT_EQ(Config(0x168) & 0x19, 0x19u);
-  EXPECT_EQ(Config(0x184), bar1);
-  EXPECT_EQ(Config(0x190), 16384u * 4 + bar1);  // a page of at least 16 KiB per VF
+  EXPECT_EQ(Config(kIov + 0x10) & 0xF, 4u);
+  EXPECT_EQ(Config(kIov + 0x08) & 0x19, 0x19u);
+  EXPECT_EQ(Config(kIov + 0x24), bar1);
+  EXPECT_EQ(Config(kIov + 0x30), 16384u * 4 + bar1);  // a page of at least 16 KiB per VF
   for (uint32_t k = 0; k < 8; ++k) {
     EXPECT_NE(dev->Peek(0x5404 + 8 * k) & (1u << (18 + k)), 0u) << k;
     EXPECT_NE(dev->Peek(0x5444 + 8 * k) & (1u << (18 + k)), 0u) << k;
@@ -223,10 +216,10 @@ TEST_F(VfEnableTest, EnablingProgramsTheCapabilityOnceAndTheAddressesEveryTime) 
   EXPECT_NE(dev->Peek(0x18) & (1u << 14), 0u);
 
   // The same count again: the capability is left alone, the MAC side redone.
-  dev->function->Set32(0x190, 0x12340000);
+  dev->function->Set32(kIov + 0x30, 0x12340000);
   dev->Poke(0x5404, 0);
   ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 4, 1), VEK_SUCCESS);
-  EXPECT_EQ(Config(0x190), 0x12340000u);
+  EXPECT_EQ(Config(kIov + 0x30), 0x12340000u);
   EXPECT_NE(dev->Peek(0x5404) & (1u << 18), 0u);
 
   // Listing: NULL gives the count and no space; then the four locations.
@@ -236,7 +229,8 @@ TEST_F(VfEnableTest, EnablingProgramsTheCapabilityOnceAndTheAddressesEveryTime) 
   DeviceLocation locations[4];
   ASSERT_EQ(_VekGeldaScanForEnabledVirtualDevices(handle, locations, &count), VEK_SUCCESS);
   for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(locations[i].DeviceFunction, 0x10 + 2 * i) << i;
+    // Routing id 0x200 + 128 + 2i: device 16, function 2i.
+    EXPECT_EQ(locations[i].DeviceFunction, VEK_DEVICE_FUNCTION(16, 2 * i)) << i;
     EXPECT_EQ(locations[i].Bus, 2);
     EXPECT_EQ(locations[i].Tag, 0xA55A5AA5u);
     EXPECT_EQ(locations[i].Virtual, 1);
@@ -247,15 +241,65 @@ TEST_F(VfEnableTest, EnablingProgramsTheCapabilityOnceAndTheAddressesEveryTime) 
   }
 
   // Disabling gives the PF its BAR dword back from VF BAR 0.
-  dev->function->Set32(0x184, 0);
+  dev->function->Set32(kIov + 0x24, 0);
   ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 4, 0), VEK_SUCCESS);
-  EXPECT_EQ(Config(0x168) & 1, 0u);
-  EXPECT_EQ(Config(0x170) & 0xF, 0u);
+  EXPECT_EQ(Config(kIov + 0x08) & 1, 0u);
+  EXPECT_EQ(Config(kIov + 0x10) & 0xF, 0u);
   EXPECT_EQ(Config(0x14), 0u);
 }
 
+// A VF's routing id is the PF's + First VF Offset + i x VF Stride, a 16-bit
+// sum that carries into the bus; the VF number is its inverse, and a
+// location between two VFs or past the last routing id names none.
+TEST_F(VfEnableTest, TheListingFollowsOffsetAndStrideAcrossTheBusAndItsInverseGivesTheNumber) {
+  ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 4, 1), VEK_SUCCESS);
+  struct Case {
+    uint16_t offset, stride;
+    uint32_t listed;
+    uint8_t bus[4];
+    uint8_t deviceFunction[4];
+  } cases[] = {
+      {0x80, 2, 4, {2, 2, 2, 2}, {0x10, 0x50, 0x90, 0xD0}},
+      // 0x2FE, 0x2FF, then bus 3: 03:00.0 and 03:00.1.
+      {0xFE, 1, 4, {2, 2, 3, 3}, {0xDF, 0xFF, 0x00, 0x20}},
+      {0x100, 8, 4, {3, 3, 3, 3}, {0x00, 0x01, 0x02, 0x03}},
+      // PF 0x200: 0xFDFE and 0xFDFE + 0x101, then past 0xFFFF.
+      {0xFBFE, 0x101, 2, {0xFD, 0xFE, 0, 0}, {0xDF, 0xFF, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.offset << "/" << c.stride);
+    dev->function->Set32(kIov + 0x14, c.offset | static_cast<uint32_t>(c.stride) << 16);
+    uint32_t count = 0;
+    DeviceLocation locations[4] = {};
+    ASSERT_EQ(_VekGeldaScanForEnabledVirtualDevices(handle, locations, &count), VEK_SUCCESS);
+    ASSERT_EQ(count, c.listed);
+    for (uint32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(locations[i].Bus, c.bus[i]) << i;
+      EXPECT_EQ(locations[i].DeviceFunction, c.deviceFunction[i]) << i;
+      EXPECT_EQ(locations[i].PhysicalFunctionSlot, 0x02u) << i;
+      uint64_t halves[2];
+      memcpy(halves, &locations[i], sizeof(halves));
+      EXPECT_EQ(_VekGeldaGetVfNumber(halves[0], halves[1]), static_cast<int32_t>(i)) << i;
+    }
+    // Between VF 0 and VF 1 (where the stride leaves a gap) and below VF 0.
+    DeviceLocation between = locations[0];
+    between.DeviceFunction =
+        VEK_DEVICE_FUNCTION(VEK_LOCATION_DEVICE(between), VEK_LOCATION_FUNCTION(between) + 1);
+    DeviceLocation below = locations[0];
+    below.Bus = 2;
+    below.DeviceFunction = 0x01;
+    uint64_t halves[2];
+    if (c.stride > 1) {
+      memcpy(halves, &between, sizeof(halves));
+      EXPECT_EQ(_VekGeldaGetVfNumber(halves[0], halves[1]), -1);
+    }
+    memcpy(halves, &below, sizeof(halves));
+    EXPECT_EQ(_VekGeldaGetVfNumber(halves[0], halves[1]), -1);
+  }
+}
+
 TEST_F(VfTest, WithoutTheCapabilityEnablingDoesNothingAndSaysSo) {
-  dev->function->Set32(0x160, 0);  // no SR-IOV capability where it is looked for
+  dev->function->Set32(0x160, 0);  // the extended list ends before any SR-IOV capability
   size_t blocks = Blocks::Live().size();
   ASSERT_EQ(_VekGeldaEnableVirtualDevices(handle, 2, 1), VEK_ADAPTER_FEATURE_NOT_SUPPORTED);
   EXPECT_EQ(dev->Peek(0x5B00) & 1, 0u);

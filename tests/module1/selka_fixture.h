@@ -1,4 +1,5 @@
-// Module 1's tests: the reference platform with a Selka adapter at 00:05.0,
+// Module 1's tests: the reference platform with a Selka adapter at 00:05.0
+// (from a config, or placed by the settings as "emulate --set" takes them),
 // the platform layer started with the helper driver (transmit and receive
 // need it) or driverless, and what an adapter still holds after release.
 #pragma once
@@ -25,6 +26,16 @@ class SelkaTest : public test_support::LegacyAdapterTest {
              std::vector<std::string> settings = {}) {
     StartPlatform(helper, std::move(settings), [&](emu::EmulatedPlatform& platform) {
       selka = emu::AddSelkaAdapter(platform, config);
+      romAtStart = selka->function->Get32(0x30);
+    });
+  }
+
+  // The platform from settings alone ("nic.selka=00:05.0" with the
+  // adapter's other nic.selka_* settings).
+  void StartFrom(std::vector<std::string> settings, bool helper = true) {
+    StartPlatform(helper, std::move(settings), [&](emu::EmulatedPlatform& platform) {
+      selka = emu::FindSelkaAdapter(platform, {0, 0, 5, 0});
+      ASSERT_NE(selka, nullptr) << "no Selka adapter at 00:05.0";
       romAtStart = selka->function->Get32(0x30);
     });
   }

@@ -1,4 +1,5 @@
-// Module 2's tests: the reference platform with a Pondo adapter at 00:04.0,
+// Module 2's tests: the reference platform with a Pondo adapter at 00:04.0
+// (from a config, or placed by the settings as "emulate --set" takes them),
 // the platform layer started with the helper driver (transmit and receive
 // need it) or driverless, and what an adapter still holds after release.
 #pragma once
@@ -25,6 +26,15 @@ class PondoTest : public test_support::LegacyAdapterTest {
              std::vector<std::string> settings = {}) {
     StartPlatform(helper, std::move(settings), [&](emu::EmulatedPlatform& platform) {
       pondo = emu::AddPondoAdapter(platform, config);
+    });
+  }
+
+  // The platform from settings alone ("nic.pondo=00:04.0" with the
+  // adapter's other nic.pondo_* settings).
+  void StartFrom(std::vector<std::string> settings, bool helper = true) {
+    StartPlatform(helper, std::move(settings), [&](emu::EmulatedPlatform& platform) {
+      pondo = emu::FindPondoAdapter(platform, {0, 0, 4, 0});
+      ASSERT_NE(pondo, nullptr) << "no Pondo adapter at 00:04.0";
     });
   }
 

@@ -1,5 +1,6 @@
 // Module 3's tests: the reference platform with a Tervo controller of one
-// preset at 00:04.0, the library started in driver mode (the helper driver
+// preset at 00:04.0 (or placed by the settings as "emulate --set" takes
+// them), the library started in driver mode (the helper driver
 // present, so every microsecond delay is a request that moves the virtual
 // clock) or driverless, and after every case the check that nothing is left:
 // no semaphore or request the library holds in the model, no block module 3
@@ -39,8 +40,26 @@ class TervoTest : public ::testing::Test {
   // Builds the platform afresh with the preset's controller (changed by the
   // tweak) and starts the library.
   void Start(const std::string& preset, const BoardTweak& tweak = {}, bool helper = true) {
+    Build({}, helper, [&] {
+      emu::TervoBoard board;
+      ASSERT_TRUE(emu::TervoPreset(preset, &board)) << preset;
+      board.address = emu::PciAddress{0, 0, 4, 0};
+      if (tweak) tweak(board);
+      nic = emu::AddTervoAdapter(*platform_, board);
+    });
+  }
+
+  // Builds the platform afresh from settings alone ("nic.tervo=PRESET" or
+  // "PRESET@00:04.0", with "nic.tervo_fault=...") and starts the library.
+  void StartFrom(const std::vector<std::string>& settings, bool helper = true) {
+    Build(settings, helper, [&] {
+      nic = emu::FindTervoAdapter(*platform_, {0, 0, 4, 0});
+      ASSERT_NE(nic, nullptr) << "no Tervo controller at 00:04.0";
+    });
+  }
+
+  void Build(std::vector<std::string> settings, bool helper, const std::function<void()>& place) {
     Stop();
-    std::vector<std::string> settings;
     if (helper) {
       settings.push_back("helper.installed=1");
       settings.push_back("helper.loaded=1");
@@ -48,11 +67,8 @@ class TervoTest : public ::testing::Test {
     platform_ = std::make_unique<emu::EmulatedPlatform>();
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
-    emu::TervoBoard board;
-    ASSERT_TRUE(emu::TervoPreset(preset, &board)) << preset;
-    board.address = emu::PciAddress{0, 0, 4, 0};
-    if (tweak) tweak(board);
-    nic = emu::AddTervoAdapter(*platform_, board);
+    place();
+    if (HasFatalFailure()) return;
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     blocksAtStart_ = Global_TervoBlocksHeld;
     dmaAtStart_ = emu::DmaMemory(*platform_).HeldBlocks();

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "tests/module3/tervo_fixture.h"
+#include "tests/support/extended_capability.h"
 
 namespace vektest {
 namespace {
@@ -73,6 +74,37 @@ TEST_F(VfTest, EnablingSrIov) {
   EXPECT_EQ(Config(90) & 0x9, 0u);
   EXPECT_EQ(Block()->VfCount, 0u);
   EXPECT_EQ(nic->Get(0x11000) & 3, 0u);
+}
+
+// The SR-IOV capability is where the extended capability list has it, not
+// at a fixed offset; a function without one has no VFs to enable.
+TEST_F(VfTest, TheSrIovCapabilityIsFoundOnTheExtendedList) {
+  Start("tervo-ta02-sfp");
+  emu::PciFunction& function = *nic->function;
+  ASSERT_TRUE(test_support::MoveExtendedCapability(function, 0x10, 0x200, 0x40));
+  function.Set32(0x214, 0x180u | 4u << 16);  // stride 4
+  OpenOk();
+  EXPECT_EQ(VekGetNoOfVfsSupported(handle), 64u);
+  ASSERT_EQ(VekEnableVirtualDevices(handle, 3, 1), VEK_SUCCESS);
+  EXPECT_EQ(Config(0x210 / 4) & 0xFFFF, 3u);
+  EXPECT_EQ(Config(0x208 / 4) & 0x9, 0x9u);
+  EXPECT_EQ(Config(92), 0u) << "nothing written at the old place";
+  EXPECT_EQ(Config(90), 0u);
+  DeviceLocation list[3] = {};
+  uint32_t n = 3;
+  ASSERT_EQ(VekScanForEnabledVirtualDevices(handle, list, &n), VEK_SUCCESS);
+  ASSERT_EQ(n, 3u);
+  EXPECT_EQ(list[2].DeviceFunction, 48 + 2 * 4) << "the capability's stride";
+  ASSERT_EQ(VekEnableVirtualDevices(handle, 0, 0), VEK_SUCCESS);
+  EXPECT_EQ(Config(0x210 / 4) & 0xFFFF, 0u);
+  EXPECT_EQ(Config(0x208 / 4) & 0x9, 0u);
+
+  // Without the capability: nothing to enable, nothing written.
+  function.Set32(0x200, 0x000Bu | 1u << 16);
+  EXPECT_EQ(VekGetNoOfVfsSupported(handle), 0u);
+  EXPECT_EQ(VekEnableVirtualDevices(handle, 3, 1), VEK_ADAPTER_FEATURE_NOT_SUPPORTED);
+  EXPECT_EQ(Config(0x210 / 4) & 0xFFFF, 0u);
+  EXPECT_EQ(Config(92), 0u);
 }
 
 TEST_F(VfTest, ListedLocationsAndTheirDeviceInformation) {

@@ -1,5 +1,6 @@
 // Module 4's tests: the reference platform with a Vardo cluster adapter at
-// 00:0A (port 0 on function 0, port 1 on function 1), the platform layer
+// 00:0A (port 0 on function 0, port 1 on function 1; from a config, or
+// placed by the settings as "emulate --set" takes them), the platform layer
 // started with the helper driver (the queues and buffers need its DMA
 // memory) or driverless, and the counts of what an adapter holds.
 #pragma once
@@ -33,6 +34,16 @@ class VardoTest : public test_support::LegacyAdapterTest {
              std::vector<std::string> settings = {}) {
     StartPlatform(helper, std::move(settings), [&](emu::EmulatedPlatform& platform) {
       card = emu::AddVardoCard(platform, config);
+    });
+    Global_VardoLoopbackReset = 0;
+  }
+
+  // The platform from settings alone ("nic.vardo=00:0A" with the card's
+  // other nic.vardo_* settings).
+  void StartFrom(std::vector<std::string> settings, bool helper = true) {
+    StartPlatform(helper, std::move(settings), [&](emu::EmulatedPlatform& platform) {
+      card = emu::FindVardoCard(platform, {0, 0, 0x0A, 0});
+      ASSERT_NE(card, nullptr) << "no Vardo card in slot 00:0A";
     });
     Global_VardoLoopbackReset = 0;
   }

@@ -152,13 +152,13 @@ TEST_F(QuarnLink, StateFromTheAdminQueueAndFromTheRegisters) {
   EXPECT_EQ(state.LoopbackMode, 0u);
   Stop();
 
-  // Without bit 28 the link status register: speed code 4 is 40 Gb/s on the
-  // first generation.
+  // Without bit 28 the link status register, which gives the same 40 Gb/s
+  // (speed code 3 on the first generation).
   ASSERT_EQ(Open(QuarnOf(0x1572), kAll & ~VEK_ADAPTER_INIT_STOP_OS_DRIVER), VEK_SUCCESS);
   state = {};
   ASSERT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
   EXPECT_EQ(state.LinkEstablished, 1);
-  EXPECT_EQ(state.LinkSpeedDuplex, 0x100u);
+  EXPECT_EQ(state.LinkSpeedDuplex, 0x200u);
 }
 
 TEST_F(QuarnLink, LinkChangeFromLinkStatusEvents) {

@@ -1,11 +1,13 @@
 // Module 5's adapter tests: the reference platform with one family Quarn
-// controller, the helper driver loaded for DMA memory, and the adapter
+// controller (from a config, or placed by the settings as "emulate --set"
+// takes them), the helper driver loaded for DMA memory, and the adapter
 // opened through the module registry. What an adapter holds (DMA blocks,
 // mappings, the tools queue) is counted after opening and checked again.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,14 +32,28 @@ class QuarnAdapterTest : public ::testing::Test {
   // the status of the open is returned (on a failure the record the open
   // made is released and the handle stays NULL).
   VekStatus Open(emu::QuarnControllerConfig config, uint32_t flags = 0) {
+    config.address = Address(kBus, 0, 0);
+    return Build({}, flags, [&] { quarn = emu::AddQuarnAdapter(*platform_, config); });
+  }
+
+  // The same with the platform from settings alone: they place the
+  // controller at kBus:00.0 ("nic.quarn=qa01@3b:00.0" with
+  // "nic.quarn_fault=...").
+  VekStatus OpenFrom(const std::vector<std::string>& settings, uint32_t flags = 0) {
+    return Build(settings, flags,
+                 [&] { quarn = emu::FindQuarnController(*platform_, Address(kBus, 0, 0)); });
+  }
+
+  VekStatus Build(std::vector<std::string> settings, uint32_t flags,
+                  const std::function<void()>& place) {
     Stop();
     platform_ = std::make_unique<emu::EmulatedPlatform>();
+    settings.push_back("helper.installed=1");
+    settings.push_back("helper.loaded=1");
     std::string error;
-    EXPECT_TRUE(emu::BuildScenario(*platform_, "reference",
-                                   {"helper.installed=1", "helper.loaded=1"}, &error))
-        << error;
-    config.address = Address(kBus, 0, 0);
-    quarn = emu::AddQuarnAdapter(*platform_, config);
+    EXPECT_TRUE(emu::BuildScenario(*platform_, "reference", settings, &error)) << error;
+    place();
+    EXPECT_NE(quarn, nullptr) << "no Quarn controller at its place";
     session_ = std::make_unique<emu::EmulatorSession>(*platform_);
     EXPECT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);
     dmaBefore = DmaBlocks();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tests/module6/sulto_fixture.h"
+#include "tests/support/extended_capability.h"
 
 namespace sultotest {
 namespace {
@@ -190,6 +191,40 @@ TEST_F(HwLayersTest, ResetOfThePhysicalFunction) {
   ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
   device->function->FallOffBus();
   EXPECT_EQ(sulto_reset_hw(Hw(h)), SULTO_ERR_RESET_FAILED);
+}
+
+// The ARI hierarchy bit is read from the SR-IOV capability where the
+// extended capability list has it; without the capability or the bit a PF
+// serves 7 VFs.
+TEST_F(HwLayersTest, TheAriHierarchyIsReadWhereTheSrIovCapabilityIs) {
+  struct Case {
+    const char* name;
+    bool moved;
+    uint16_t control;
+    bool capability;
+    uint16_t capacity;
+  } cases[] = {
+      {"moved", true, 0x0010, true, 64},
+      {"moved, no ARI", true, 0x0000, true, 7},
+      {"no capability", false, 0x0010, false, 7},
+  };
+  uint8_t slot = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::SultoDeviceConfig config = Pf();
+    config.address = {0, 0, slot++, 0};
+    config.sriovControl = c.control;
+    std::shared_ptr<emu::SultoDevice> device = Add(config);
+    emu::PciFunction& function = *device->function;
+    if (c.moved) {
+      ASSERT_TRUE(test_support::MoveExtendedCapability(function, 0x10, 0x300, 0x40));
+    }
+    if (!c.capability) function.Set32(0x188, 0x000Bu | 1u << 16);
+    VekAdapterHandle h = nullptr;
+    ASSERT_EQ(Open(0, config, &h), VEK_SUCCESS);
+    ASSERT_EQ(sulto_init_hw(Hw(h)), SULTO_SUCCESS);
+    EXPECT_EQ(Hw(h)->vf_capacity, c.capacity);
+  }
 }
 
 TEST_F(HwLayersTest, VirtualFunctionsDivideQueuesVectorsAndMapSlots) {

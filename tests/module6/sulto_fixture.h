@@ -1,6 +1,7 @@
 // The ground of module 6's tests: the reference platform with emulated Sulto
 // endpoints added as each test asks (a PF at 00:04.0 by default, VFs beside
-// it), the platform layer started (with the helper driver where transmit
+// it) or placed by the settings as "emulate --set" takes them, the platform
+// layer started (with the helper driver where transmit
 // and receive set-up needs DMA memory), adapters opened on them and given
 // back afterwards, and the "nothing held" count: mappings, module blocks,
 // open descriptors and DMA blocks.
@@ -77,9 +78,12 @@ class SultoTest : public ::testing::Test {
   // True: the helper driver is installed and loaded (transmit and receive
   // set-up needs its DMA memory).
   virtual bool Helper() const { return false; }
+  // Settings beyond the reference scenario, as "emulate --set" takes them
+  // (endpoints placed by "nic.sulto", found with emu::FindSultoDevice).
+  virtual std::vector<std::string> Settings() const { return {}; }
 
   void SetUp() override {
-    std::vector<std::string> settings;
+    std::vector<std::string> settings = Settings();
     if (Helper()) {
       settings.push_back("helper.installed=1");
       settings.push_back("helper.loaded=1");

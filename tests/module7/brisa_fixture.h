@@ -1,6 +1,7 @@
 // The ground of module 7's tests: the reference platform with the helper
 // driver (control queues and rings live in its DMA memory) and one emulated
-// Brisa controller at 02:00.0, the adapter opened on it and released after
+// Brisa controller at 02:00.0 (from `config`, or placed by the settings as
+// "emulate --set" takes them), the adapter opened on it and released after
 // the test, and the "nothing held" checks: no DMA block, no mapping, no
 // running queue in the model.
 #pragma once
@@ -49,17 +50,28 @@ class BrisaTest : public ::testing::Test {
   void TearDown() override { Stop(); }
 
   // Builds the platform with the controller and starts the library.
-  void Start(bool helper = true) {
+  void Start(bool helper = true) { Build({}, helper, true); }
+
+  // Builds the platform from settings alone, as "emulate --set KEY=VALUE"
+  // takes them (they place the controller at 02:00.0, for example
+  // "nic.brisa=production@02:00.0" with "nic.brisa_fault=..."), and starts
+  // the library.
+  void StartFrom(const std::vector<std::string>& settings, bool helper = true) {
+    Build(settings, helper, false);
+  }
+
+  void Build(std::vector<std::string> settings, bool helper, bool fromConfig) {
     Stop();
     platform = std::make_unique<emu::EmulatedPlatform>();
-    std::vector<std::string> settings;
     if (helper) {
       settings.push_back("helper.installed=1");
       settings.push_back("helper.loaded=1");
     }
     std::string error;
     ASSERT_TRUE(emu::BuildScenario(*platform, "reference", settings, &error)) << error;
-    device = emu::AddBrisaDevice(*platform, config);
+    device = fromConfig ? emu::AddBrisaDevice(*platform, config)
+                        : emu::FindBrisaDevice(*platform, {0, 2, 0, 0});
+    ASSERT_NE(device, nullptr) << "no Brisa controller at 02:00.0";
     session = std::make_unique<emu::EmulatorSession>(*platform);
     ASSERT_EQ(VekInitializeOsEx(helper ? 0 : 0x101), VEK_SUCCESS);
     started = true;

@@ -10,7 +10,7 @@
 namespace test_support {
 
 // Every member of the table is wrapped below; a new port call must be too.
-static_assert(sizeof(OsCalls) == 78 * sizeof(void (*)()),
+static_assert(sizeof(OsCalls) == 79 * sizeof(void (*)()),
               "a new port call needs its counting wrapper in PortCallCounter");
 
 class PortCallCounter {
@@ -53,11 +53,13 @@ class PortCallCounter {
     VEK_COUNT_CALL(open), VEK_COUNT_CALL(close), VEK_COUNT_CALL(read), VEK_COUNT_CALL(write);
     VEK_COUNT_CALL(pread), VEK_COUNT_CALL(pwrite), VEK_COUNT_CALL(lseek), VEK_COUNT_CALL(fstat);
     VEK_COUNT_CALL(stat), VEK_COUNT_CALL(lstat), VEK_COUNT_CALL(access), VEK_COUNT_CALL(unlink);
-    VEK_COUNT_CALL(rename), VEK_COUNT_CALL(mkdir), VEK_COUNT_CALL(rmdir), VEK_COUNT_CALL(fsync);
+    VEK_COUNT_CALL(rename), VEK_COUNT_CALL(link), VEK_COUNT_CALL(mkdir), VEK_COUNT_CALL(rmdir);
+    VEK_COUNT_CALL(fsync);
     VEK_COUNT_CALL(ftruncate), VEK_COUNT_CALL(readlink), VEK_COUNT_CALL(realpath);
     VEK_COUNT_CALL(chmod), VEK_COUNT_CALL(mknod), VEK_COUNT_CALL(getcwd), VEK_COUNT_CALL(fopen);
     VEK_COUNT_CALL(fdopen), VEK_COUNT_CALL(opendir), VEK_COUNT_CALL(readdir);
-    VEK_COUNT_CALL(closedir), VEK_COUNT_CALL(ioctl), VEK_COUNT_CALL(select), VEK_COUNT_CALL(mmap);
+    VEK_COUNT_CALL(closedir), VEK_COUNT_CALL(flock), VEK_COUNT_CALL(ioctl), VEK_COUNT_CALL(select),
+        VEK_COUNT_CALL(mmap);
     VEK_COUNT_CALL(munmap), VEK_COUNT_CALL(isatty), VEK_COUNT_CALL(tcgetattr);
     VEK_COUNT_CALL(tcsetattr), VEK_COUNT_CALL(getuid), VEK_COUNT_CALL(geteuid);
     VEK_COUNT_CALL(getpid), VEK_COUNT_CALL(uname), VEK_COUNT_CALL(sysconf), VEK_COUNT_CALL(getenv);

@@ -40,12 +40,14 @@ class TravlenLogsTest : public UpdateTest {
     Bytes b = ReadFile(name);
     return std::string(b.begin(), b.end());
   }
-  // Writes to the file fail as on a full disk.
-  void DiskFullAt(const std::string& name) {
+  // Writes to the file fail as on a full disk, once it has taken the first
+  // writes.
+  void DiskFullAt(const std::string& name, int writesTaken = 0) {
     emu::FaultRule rule;
     rule.call = "write";
     rule.path = Path(name);
     rule.error = ENOSPC;
+    rule.skip = writesTaken;
     platform().faults.Add(rule);
   }
 };
@@ -159,17 +161,23 @@ TEST_F(TravlenLogsTest, AFullDiskIsSaidOnceAndChangesNothingElse) {
   struct Case {
     const char* name;
     const char* fullLog;
+    int writesTaken;
     std::vector<std::string> words;
     int exitValue;  // as with room on the disk
   } cases[] = {
-      {"the verbose log", "v.log", {"-fwver", "upd.bin", "-verbose", "v.log"}, 0},
-      {"the error log", "error.log", {"-f", "upd.bin", "-partid", "XXXX"}, 1},
+      {"the verbose log", "v.log", 0, {"-fwver", "upd.bin", "-verbose", "v.log"}, 0},
+      {"the verbose log, full part-way through an update",
+       "v.log",
+       20,
+       {"-f", "upd.bin", "-verbose", "v.log"},
+       0},
+      {"the error log", "error.log", 0, {"-f", "upd.bin", "-partid", "XXXX"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Boot({"fwu.update_ms=500"});
     WriteFile("upd.bin", image);
-    DiskFullAt(c.fullLog);
+    DiskFullAt(c.fullLog, c.writesTaken);
     EXPECT_EQ(Travlen(c.words), c.exitValue) << Out();
     const std::string notice =
         std::string("\nWarning: Error occurred while writing to the file. \"") + c.fullLog + "\"\n";
@@ -179,6 +187,63 @@ TEST_F(TravlenLogsTest, AFullDiskIsSaidOnceAndChangesNothingElse) {
     // The screen shows the run as it would have been.
     EXPECT_EQ(Out().find("Warning: Error occurred while writing"), std::string::npos) << Out();
   }
+}
+
+TEST_F(TravlenLogsTest, TheFilesItMakesAreRootsAloneWhateverTheUmask) {
+  Bytes image;
+  ASSERT_TRUE(emu::BuildSampleImage("full", 0, &image, nullptr));
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* file;
+  } cases[] = {
+      {"the error log", {"-f", "missing.bin"}, "error.log"},
+      {"the verbose log", {"-fwver", "upd.bin", "-verbose", "v.log"}, "v.log"},
+      {"the restore point", {"-save", "rp.bin"}, "rp.bin"},
+  };
+  for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", umask " + std::to_string(mask));
+      LeaveWorkDir();
+      EnterWorkDir();
+      Boot({"fwu.rp_size=30000"});
+      WriteFile("upd.bin", image);
+      const mode_t before = umask(mask);
+      Travlen(c.words);
+      umask(before);
+      struct stat st;
+      ASSERT_EQ(stat(Path(c.file).c_str(), &st), 0) << Out();
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      travlen::ResetOptions();
+    }
+  }
+}
+
+TEST_F(TravlenLogsTest, AnotherUsersLogInASharedDirectoryIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes files of another user";
+  // The working directory is shared like /tmp, and another user made both
+  // logs there beforehand: neither is written, and the run says so as the
+  // log rules say (error 62 for the verbose log; nothing for error.log).
+  Bytes image;
+  ASSERT_TRUE(emu::BuildSampleImage("full", 0, &image, nullptr));
+  Boot({"fwu.update_ms=500"});
+  WriteFile("upd.bin", image);
+  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+  for (const char* name : {"v.log", "error.log"}) {
+    WriteFile(name, {'t', 'h', 'e', 'i', 'r', 's'});
+    ASSERT_EQ(chown(Path(name).c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(Travlen({"-fwver", "upd.bin", "-verbose", "v.log"}), 1);
+  EXPECT_NE(Out().find(kVerboseLogError), std::string::npos) << Out();
+  EXPECT_EQ(Text("v.log"), "theirs");
+  EXPECT_EQ(Text("error.log"), "theirs");
+  travlen::ResetOptions();
+
+  platform().streams.out.clear();
+  EXPECT_EQ(Travlen({"-f", "missing.bin"}), 1);
+  EXPECT_NE(Out().find("\nError 189: File does not exist.\n"), std::string::npos) << Out();
+  EXPECT_EQ(Text("error.log"), "theirs");
+  chmod(dir_.c_str(), 0700);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // the bytes that arrived: the assembled full image, the partition of a
 // partial or instance update, and a saved restore point given back.
 
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -221,6 +225,73 @@ TEST_F(TravlenMainTest, ImagesOfFourGibibytesAreRefusedByTheirSizeAlone) {
       EXPECT_EQ(platform().io[Path("big.bin")].reads, 0u) << "nothing of it was read";
       EXPECT_TRUE(Model().starts.empty());
     }
+  }
+}
+
+// The port's read, wrapped so that the image file is written over while it
+// is read: its first read takes half of the file, then the file's last bytes
+// change in place, and the rest is read as it now is.
+std::string gRewritePath;
+bool IsRewritePath(int fd) {
+  char path[PATH_MAX] = {};
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  return readlink(link.c_str(), path, sizeof(path) - 1) > 0 && gRewritePath == path;
+}
+ssize_t ReadWhileTheImageIsRewritten(int fd, void* buffer, size_t count) {
+  if (gRewritePath.empty() || !IsRewritePath(fd)) return gRealRead(fd, buffer, count);
+  struct stat st;
+  EXPECT_EQ(stat(gRewritePath.c_str(), &st), 0);
+  ssize_t got = gRealRead(fd, buffer, std::min(count, static_cast<size_t>(st.st_size / 2)));
+  FILE* f = fopen(gRewritePath.c_str(), "r+b");
+  EXPECT_NE(f, nullptr);
+  if (f != nullptr) {
+    const uint8_t tail[16] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                              0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    fseek(f, -static_cast<long>(sizeof(tail)), SEEK_END);
+    fwrite(tail, 1, sizeof(tail), f);
+    fclose(f);
+  }
+  gRewritePath.clear();
+  return got;
+}
+
+TEST_F(TravlenMainTest, AnImageWrittenWhileItIsReadIsNeitherCheckedNorSent) {
+  // Every command that reads an image: what it holds is one content of the
+  // file, never the start of one and the end of another.
+  const char kReadError[] = "\nError 10: Error occurred while reading the file.\n";
+  struct Case {
+    std::vector<std::string> words;  // "upd.bin" is the image
+    const char* after;               // printed after error 10, if anything
+  } cases[] = {
+      {{"-f", "upd.bin"}, ""},
+      {{"-f", "upd.bin", "-partid", "LOCL"}, ""},
+      {{"-f", "upd.bin", "-partid", "LOCL", "-instid", "1"}, ""},
+      {{"-fwver", "upd.bin"}, "\nError 342: Display FW Version failed.\n"},
+      {{"-partver", "FTPR", "-f", "upd.bin"}, "\nError 358: Display Partition Version failed.\n"},
+  };
+  Bytes image;
+  ASSERT_TRUE(emu::BuildSampleImage("full", 0, &image, nullptr));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[1]);
+    Boot({"fwu.update_ms=500"});
+    WriteFile("upd.bin", image);
+    // Made long ago: the write moves its times whatever the clock's grain.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("upd.bin").c_str(), old, 0), 0);
+    std::vector<std::string> words = c.words;
+    for (std::string& w : words) {
+      if (w == "upd.bin") w = Path("upd.bin");
+    }
+    gRealRead = Os().read;
+    Os().read = ReadWhileTheImageIsRewritten;
+    gRewritePath = Path("upd.bin");
+    int exitValue = Travlen(words);
+    Os().read = gRealRead;
+    EXPECT_TRUE(gRewritePath.empty()) << "the image was read";
+    gRewritePath.clear();
+    EXPECT_EQ(exitValue, 1) << Out();
+    EXPECT_NE(Out().find(std::string(kReadError) + c.after), std::string::npos) << Out();
+    EXPECT_TRUE(Model().starts.empty()) << "nothing is sent";
   }
 }
 

@@ -176,6 +176,18 @@ class OsLayer : public ::testing::Test {
   emu::EmulatorSession* session = nullptr;
 };
 
+TEST_F(OsLayer, TheRefusalLinesCanGoToStandardError) {
+  Build({"process.uid=1000"});
+  VekSendScreenMessagesToStandardError(1);
+  EXPECT_EQ(VekInitializeOsEx(0x101), 0xC86A8009u);
+  EXPECT_EQ(platform.streams.out, "");
+  EXPECT_EQ(platform.streams.err, "Insufficient security to access the VEK APIs");
+  // 0 puts them back where they were.
+  VekSendScreenMessagesToStandardError(0);
+  EXPECT_EQ(VekInitializeOsEx(0x101), 0xC86A8009u);
+  EXPECT_EQ(platform.streams.out, "Insufficient security to access the VEK APIs");
+}
+
 TEST_F(OsLayer, NodeIsMadeRootOnlyWithTheMajorFromProcDevices) {
   Build({"helper.installed=1", "helper.node=0", "helper.major=231"});
   ASSERT_EQ(VekInitializeOsEx(0), VEK_SUCCESS);

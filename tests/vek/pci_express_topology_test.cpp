@@ -89,6 +89,63 @@ TEST_F(PciExpressTopologyTest, TheCapabilityWalkEndsOnZeroAllOnesAndLoops) {
   EXPECT_EQ(VekFindPciExCapability(image, 0x10, &offset), image + 0x48);
 }
 
+// The extended list from 0x100: id in bits 0-15, version in 16-19, the next
+// offset in 20-31 (its low two bits reserved).
+TEST_F(PciExpressTopologyTest, TheExtendedCapabilityWalkFollowsTheListFrom0x100) {
+  emu::PciFunction& endpoint = Function(4, 0, 0);
+  auto header = [](uint32_t id, uint32_t next) { return id | 1u << 16 | next << 20; };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, uint32_t>> headers;  // offset, header
+    VekStatus status;
+    uint32_t offset;
+  };
+  const Case cases[] = {
+      {"third on the list",
+       {{0x100, header(0x01, 0x148)}, {0x148, header(0x0E, 0x1C0)}, {0x1C0, header(0x10, 0)}},
+       VEK_SUCCESS,
+       0x1C0},
+      {"first", {{0x100, header(0x10, 0x150)}}, VEK_SUCCESS, 0x100},
+      {"reserved next bits",
+       {{0x100, header(0x01, 0x163)}, {0x160, header(0x10, 0)}},
+       VEK_SUCCESS,
+       0x160},
+      {"an empty list", {{0x100, 0}}, VEK_PCI_CAPABILITY_NOT_FOUND, 0},
+      {"all ones", {{0x100, 0xFFFFFFFFu}}, VEK_PCI_CAPABILITY_NOT_FOUND, 0},
+      {"next 0 ends", {{0x100, header(0x01, 0)}}, VEK_PCI_CAPABILITY_NOT_FOUND, 0},
+      {"a loop",
+       {{0x100, header(0x01, 0x150)}, {0x150, header(0x0E, 0x100)}},
+       VEK_PCI_CAPABILITY_NOT_FOUND,
+       0},
+      {"back into conventional space",
+       {{0x100, header(0x01, 0x40)}},
+       VEK_PCI_CAPABILITY_NOT_FOUND,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t at = 0x100; at < 0x1000; at += 4) endpoint.Set32(at, 0);
+    for (const auto& [at, value] : c.headers) endpoint.Set32(at, value);
+    uint32_t offset = 0x999;
+    EXPECT_EQ(VekHasPciExExtendedCapability(&kEndpoint, VEK_PCIEX_EXT_CAPABILITY_SRIOV, &offset),
+              c.status);
+    EXPECT_EQ(offset, c.status == VEK_SUCCESS ? c.offset : 0x999u);
+  }
+  // A library location names the function with its first four bytes; a
+  // function that is not there says so.
+  DeviceLocation tagged = kEndpoint;
+  tagged.Tag = VEK_DEVICE_TAG;
+  tagged.Virtual = 1;
+  uint32_t offset = 0;
+  EXPECT_EQ(VekHasPciExExtendedCapability(&tagged, VEK_PCIEX_EXT_CAPABILITY_ARI, &offset),
+            VEK_PCI_CAPABILITY_NOT_FOUND);
+  EXPECT_EQ(VekHasPciExExtendedCapability(&tagged, 0x01, &offset), VEK_SUCCESS);
+  EXPECT_EQ(offset, 0x100u);
+  const DeviceLocation missing = Location(9, 9, 0);
+  EXPECT_EQ(VekHasPciExExtendedCapability(&missing, 0x10, nullptr), VEK_INVALID_PCI_SLOT);
+  EXPECT_EQ(VekHasPciExExtendedCapability(nullptr, 0x10, nullptr), VEK_INVALID_PARAMETER);
+}
+
 TEST_F(PciExpressTopologyTest, ParentBridgesAndSlotBridgesUpTheHierarchy) {
   struct Case {
     DeviceLocation device;

@@ -365,6 +365,12 @@ bool VekIsDebugFileOpen(void);
 // Non-zero: the default sink becomes syslog instead of the library log file.
 void VekSendDebuggerMessagesToSyslog(uint8_t on);
 
+// Non-zero: the few lines the library prints for the user itself (why it
+// refuses to start, such as "Insufficient security to access the VEK APIs")
+// go to standard error instead of standard output, for a program whose
+// standard output another program reads. 0, the default, puts them back.
+void VekSendScreenMessagesToStandardError(uint8_t on);
+
 // The library's four-digit build year, in a static buffer.
 const char* VekGetCopyrightYear(void);
 
@@ -511,9 +517,10 @@ uint32_t VekReadPort32(uint16_t port);
 #define VEK_OS_INIT_ANY_HELPER_VERSION 0x10000u
 // Driverless mode without /dev/mem (a kernel that locks it down). The PCI
 // scan, configuration reads and the firmware tables (SMBIOS, MCFG) come from
-// sysfs; whatever needs mapped memory (an adapter's registers, "$PIR",
-// VekMmapAddress) fails with VEK_ACCESS_DENIED. Without it, no /dev/mem
-// fails the start-up.
+// sysfs; whatever needs mapped memory (the open of an adapter, whatever its
+// flags and whether its OS network driver holds it or not; "$PIR";
+// VekMmapAddress) fails with VEK_ACCESS_DENIED, and no driver is stopped for
+// it. Without it, no /dev/mem fails the start-up.
 #define VEK_OS_INIT_SYSFS_ONLY 0x01000000u
 
 // Starts the OS layer; needs root on x86_64 (VEK_ACCESS_DENIED,

@@ -16,7 +16,9 @@
 //      the families that gate them answer VEK_EEPROM_BAD_INDEX or
 //      VEK_FLASH_DOES_NOT_EXIST); VEK_ADAPTER_INIT_TX_RX (queues and test
 //      traffic) needs helper-driver mode. A failure after the record was made
-//      still stores a handle.
+//      still stores a handle. A virtual function's location as the bus scan
+//      lists it opens as that VF of its physical function (as the location
+//      VekScanForEnabledVirtualDevices gives for it does).
 //   4. VekStartAdapter starts the hardware for test traffic; queries do not
 //      need it. VekStopAdapter and VekResetAdapter undo and redo it.
 //   5. VekReleaseAdapter gives the handle back, also after a failed open; it
@@ -68,9 +70,20 @@ typedef void (*VekEventCallback)(uint64_t context);
 #define VEK_ADAPTER_INIT_FLASH_IO_BAR 0x00000200u  // flash through the I/O BAR
 #define VEK_ADAPTER_INIT_NEED_OS_DRIVER_ALT 0x00000800u
 #define VEK_ADAPTER_INIT_COMMAND_REGISTER 0x08000000u  // program the PCI command register
-// Helper-driver mode: the OS network driver is stopped while the adapter is
-// held and started again at release.
+// The OS network driver is stopped (unbound) while the adapter is held and
+// bound again at release, which puts its interface back as the open found
+// it: name, up or down, MTU and IPv4 and IPv6 addresses (a name another
+// interface took meanwhile stays the kernel's new one, told in the trace).
+// One such open holds an adapter at a time, across processes: another gets
+// VEK_ADAPTER_ALREADY_IN_USE until the holder releases it or ends; without
+// a lock directory of its own under /run the open is VEK_RESOURCE_UNAVAILABLE.
 #define VEK_ADAPTER_INIT_STOP_OS_DRIVER 0x10000000u
+// With VEK_ADAPTER_INIT_STOP_OS_DRIVER on a physical function whose OS driver
+// has enabled virtual functions: stop the driver all the same. Without it
+// such an open is refused with VEK_RESOURCE_BUSY (the VFs are in use):
+// stopping the driver turns SR-IOV off, and the VFs, with whatever uses
+// them, are gone; they are not enabled again at release.
+#define VEK_ADAPTER_INIT_STOP_WITH_VFS 0x00010000u
 #define VEK_ADAPTER_INIT_NVM 0x20000000u
 #define VEK_ADAPTER_INIT_FLASH 0x40000000u
 // Transmit and receive set-up; needs the helper driver and exclusive use.

@@ -17,7 +17,10 @@
 // information is a VEK_DEVICE (its tag tells), a 64-byte PCI_DEVICE header
 // image, or NULL (read from the location). VEK_DEVICE_NOT_SUPPORTED_BY_MODULE
 // when no module drives it, VEK_ADAPTER_INIT_FAILED with 128 adapters open,
-// VEK_DRIVER_CONNECTION_FAILED for VEK_ADAPTER_INIT_TX_RX in driverless mode.
+// VEK_DRIVER_CONNECTION_FAILED for VEK_ADAPTER_INIT_TX_RX in driverless mode,
+// VEK_ACCESS_DENIED for every adapter of a library started sysfs-only,
+// VEK_ADAPTER_ALREADY_IN_USE for VEK_ADAPTER_INIT_STOP_OS_DRIVER while
+// another open holds the adapter that way.
 // A failure after the record was made still stores the handle, which the
 // caller gives back with VekReleaseAdapter.
 VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,

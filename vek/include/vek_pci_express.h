@@ -77,6 +77,16 @@ uint8_t* VekFindPciExCapability(uint8_t* image, uint8_t capabilityId, uint32_t* 
 // when the list ends without it, or the status of a failed read.
 VekStatus VekHasPciExCapability(const DeviceLocation* location, uint32_t capabilityId,
                                 uint32_t* offset);
+// The extended capability list of a PCI Express function, from offset 0x100
+// (SR-IOV, AER, ARI...): 0 when the function has the capability (its offset
+// stored), 0xC86A4008 when the list ends (a next offset of 0, or one below
+// 0x100 or seen before) without it or the space has no list, or the status
+// of a failed read.
+VekStatus VekHasPciExExtendedCapability(const DeviceLocation* location, uint16_t capabilityId,
+                                        uint32_t* offset);
+#define VEK_PCIEX_EXT_CAPABILITY_AER 0x0001u
+#define VEK_PCIEX_EXT_CAPABILITY_ARI 0x000Eu
+#define VEK_PCIEX_EXT_CAPABILITY_SRIOV 0x0010u
 // 0 when the function has the PCI Express capability.
 VekStatus VekIsPciExAdapter(const DeviceLocation* location);
 

@@ -7,6 +7,7 @@
 
 #include "vek/src/adapter/module_registry.h"
 #include "vek/src/pci_access.h"
+#include "vek/src/pci_sriov.h"
 
 // The layouts are shared with the helper driver and the adapter modules.
 static_assert(sizeof(DeviceLocation) == 16, "a location is 16 bytes");
@@ -141,6 +142,14 @@ VekStatus _VekFillDeviceStructureFromPci(const DeviceLocation* location, VEK_DEV
   uint32_t header[VEK_PCI_HEADER_DWORDS];
   VekStatus status = _VekFillPciConfigSpec(*location, header, VEK_PCI_HEADER_DWORDS);
   if (status != VEK_SUCCESS) return status;
+  // A virtual function's header reads vendor and device 0xFFFF and no BARs
+  // (its class and revision are its own): its ids and windows are those its
+  // physical function's SR-IOV capability gives it. One whose PF is not
+  // found is described as it reads.
+  if (header[0] == 0xFFFFFFFFu && header[2] != 0xFFFFFFFFu &&
+      _VekFillVfDeviceStructure(*location, header, device) == VEK_SUCCESS) {
+    return VEK_SUCCESS;
+  }
 
   memset(device, 0, sizeof(*device));
   device->Tag = VEK_DEVICE_TAG;

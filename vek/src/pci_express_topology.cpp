@@ -15,6 +15,7 @@ const uint32_t kCapabilitiesPointer = 0x34;
 const uint32_t kSecondaryBus = 0x19;
 const uint8_t kBridgeClass = 0x06;
 const uint32_t kPayloadField = 0xE0;  // Device Control bits 5-7
+const uint32_t kFirstExtendedCapability = 0x100;
 
 // Only bus, device and function, and segment name a function; a library
 // location's later bytes say whose virtual function it is.
@@ -66,6 +67,32 @@ VekStatus VekHasPciExCapability(const DeviceLocation* location, uint32_t capabil
     }
     status = ReadConfigByte(target, pointer + 1u, &pointer);
     if (status != VEK_SUCCESS) return status;
+  }
+  return VEK_PCI_CAPABILITY_NOT_FOUND;
+}
+
+VekStatus VekHasPciExExtendedCapability(const DeviceLocation* location, uint16_t capabilityId,
+                                        uint32_t* offset) {
+  if (location == nullptr) return VEK_INVALID_PARAMETER;
+  DeviceLocation target =
+      VekIsDeviceLocationAVekDeviceLocation(location) ? PlainLocation(*location) : *location;
+  bool visited[VEK_PCIEX_CONFIG_DWORDS] = {};
+  uint32_t at = kFirstExtendedCapability;
+  // Each header: the id in bits 0-15, the next offset in bits 20-31 (its low
+  // two bits reserved). A header of 0 is an empty list, all ones a function
+  // that is not there; a next offset back into conventional space, or to a
+  // header already seen, ends the list.
+  while (at >= kFirstExtendedCapability && at < VEK_PCIEX_CONFIG_BYTES && !visited[at / 4]) {
+    visited[at / 4] = true;
+    uint32_t header = 0;
+    VekStatus status = VekReadPciExConfig32(target, at / 4, &header);
+    if (status != VEK_SUCCESS) return status;
+    if (header == 0 || header == 0xFFFFFFFFu) break;
+    if ((header & 0xFFFFu) == capabilityId) {
+      if (offset != nullptr) *offset = at;
+      return VEK_SUCCESS;
+    }
+    at = header >> 20 & 0xFFCu;
   }
   return VEK_PCI_CAPABILITY_NOT_FOUND;
 }

@@ -235,7 +235,9 @@ uint32_t BrisaDevice::ReadRegister(uint32_t offset) {
     case kLanPort:
       return config.lanPort & 7;
     case kSpiCommandReg:
-      if (config.spiStuck) return 0x80000000u | Peek(offset);
+      if (config.spiStuck || spiCommandsStarted > config.spiStuckAfter) {
+        return 0x80000000u | Peek(offset);
+      }
       if (spiBusyLeft > 0) {
         --spiBusyLeft;
         return 0x80000000u | Peek(offset);
@@ -331,6 +333,7 @@ void BrisaDevice::SpiCommand(uint32_t value) {
   uint32_t size = static_cast<uint32_t>(config.flash.size());
   spiResult_ = 0;
   spiBusyLeft = config.spiBusyPolls;
+  if ((value & 0x80000000u) != 0) ++spiCommandsStarted;
   // A sector that refuses to change: its erases and writes end with the
   // error bit and leave it as it was.
   bool changes =

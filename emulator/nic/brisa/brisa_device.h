@@ -118,6 +118,7 @@ struct BrisaConfig {
   uint32_t srSizeCode = 3;               // 0xB6100 bits 5-7: 512 << code words
   uint32_t spiBusyPolls = 0;             // SPI engine busy for n reads of 0xB7020 after a command
   bool spiStuck = false;                 // busy for ever
+  uint32_t spiStuckAfter = 0xFFFFFFFFu;  // busy for ever from the command after this many on
   bool spiError = false;                 // the error bit after each command
   bool spiSizeMismatch = false;          // the size-mismatch bit after each command
   uint32_t spiFailSector = 0xFFFFFFFFu;  // erases and writes in this 4 KB sector fail
@@ -271,7 +272,8 @@ class BrisaDevice : public std::enable_shared_from_this<BrisaDevice> {
   // The flash offset and size of a module type id (0: the whole flash).
   bool ModuleRange(uint8_t typeId, uint32_t* start, uint32_t* size) const;
   uint16_t FlashWord(uint32_t byteOffset) const;
-  uint32_t spiCommands[3] = {};  // erase, write, read started
+  uint32_t spiCommands[3] = {};     // erase, write, read started
+  uint32_t spiCommandsStarted = 0;  // every command started (bit 31 of the command register)
   uint32_t spiBusyLeft = 0;
 
   /* Test traffic */

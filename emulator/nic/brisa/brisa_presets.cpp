@@ -40,7 +40,49 @@ const BrisaPresetRow kPresets[] = {
      }},
 };
 
+// The faults "nic.brisa_fault" names.
+const NicFaultRow<BrisaConfig> kBrisaFaults[] = {
+    {{"spi-stuck", "the SPI flash engine stays busy for ever after its commands", true},
+     [](BrisaConfig& s, uint32_t after) { s.spiStuckAfter = after; }},
+    {{"spi-error", "every SPI engine command ends with the error bit", false},
+     [](BrisaConfig& s, uint32_t) { s.spiError = true; }},
+    {{"spi-size-mismatch", "every SPI engine command ends with the size-mismatch bit", false},
+     [](BrisaConfig& s, uint32_t) { s.spiSizeMismatch = true; }},
+    {{"admin-silent", "no admin command is ever completed", false},
+     [](BrisaConfig& s, uint32_t) { s.adminSilent = true; }},
+    {{"nvm-events", "NVM erases and updates post no completion event", false},
+     [](BrisaConfig& s, uint32_t) { s.nvmEvents = BrisaNvmEvents::kWithhold; }},
+    {{"link-query", "the link query fails", false},
+     [](BrisaConfig& s, uint32_t) { s.linkQueryFails = true; }},
+    {{"reset-never-done", "the modules never come ready after a reset", false},
+     [](BrisaConfig& s, uint32_t) { s.resetNeverDone = true; }},
+    {{"pf-reset-stuck", "a PF reset never ends", false},
+     [](BrisaConfig& s, uint32_t) { s.pfResetStuck = true; }},
+    {{"receive-enable", "a receive queue's enable never takes", false},
+     [](BrisaConfig& s, uint32_t) { s.rxEnableNever = true; }},
+    {{"transmit", "the transmit doorbell is ignored", false},
+     [](BrisaConfig& s, uint32_t) { s.transmitStalls = true; }},
+};
+
 }  // namespace
+
+void AppendBrisaScenarios(std::vector<Scenario>* scenarios) {
+  scenarios->push_back(
+      {"brisa",
+       "Brisa controller at 00:08.0: production 0x1590, and the helper driver "
+       "its control queues need",
+       {{"nic.brisa", "production@00:08.0"}, {"helper.installed", "1"}, {"helper.loaded", "1"}}});
+}
+
+bool ParseBrisaFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kBrisaFaults), faults, why);
+}
+
+void ApplyBrisaFaults(const std::vector<NicFault>& faults, BrisaConfig* config) {
+  ApplyNicFaults(kBrisaFaults, faults, config);
+}
+
+std::string BrisaFaultHelp() { return NicFaultHelp("Brisa", NicFaultKinds(kBrisaFaults)); }
 
 const std::vector<std::string>& BrisaPresetNames() {
   static const std::vector<std::string> kNames = [] {
@@ -72,8 +114,14 @@ bool ParseBrisaList(const std::string& text, std::vector<BrisaConfig>* configs,
 
 void BuildBrisaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::vector<BrisaConfig> configs;
+  // The settings were checked when they were set.
   if (!ParseBrisaList(settings.Get("nic.brisa"), &configs, nullptr)) return;
-  for (const BrisaConfig& config : configs) AddBrisaDevice(platform, config);
+  std::vector<NicFault> faults;
+  if (!ParseBrisaFaults(settings.Get("nic.brisa_fault"), &faults, nullptr)) return;
+  for (BrisaConfig& config : configs) {
+    ApplyBrisaFaults(faults, &config);
+    AddBrisaDevice(platform, config);
+  }
 }
 
 }  // namespace emu

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulator/nic/brisa/brisa_device.h"
+#include "emulator/nic/common/nic_faults.h"
 
 namespace emu {
 
@@ -18,9 +19,20 @@ class ScenarioSettings;
 bool BrisaPreset(const std::string& name, BrisaConfig* config);
 const std::vector<std::string>& BrisaPresetNames();
 
+// The family's platform for --list: a production controller at 00:08.0
+// with the helper driver, which its control queues need.
+struct Scenario;
+void AppendBrisaScenarios(std::vector<Scenario>* scenarios);
+
 // "nic.brisa": "PRESET@BB:DD.F;..." ("none" or "" for none). False, with
-// the reason, for an unknown preset or a malformed location.
+// the reason, for an unknown preset, a malformed location or two
+// controllers at one location.
 bool ParseBrisaList(const std::string& text, std::vector<BrisaConfig>* configs, std::string* error);
+// "nic.brisa_fault": the faults every placed controller gets (nic_faults.h).
+bool ParseBrisaFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplyBrisaFaults(const std::vector<NicFault>& faults, BrisaConfig* config);
+std::string BrisaFaultHelp();
+// The "nic.brisa" and "nic.brisa_fault" settings.
 void BuildBrisaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu

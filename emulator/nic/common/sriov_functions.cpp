@@ -1,5 +1,7 @@
 #include "emulator/nic/common/sriov_functions.h"
 
+#include <stdio.h>
+
 #include "emulator/platform/pci_model.h"
 #include "emulator/platform/physical_memory.h"
 
@@ -45,13 +47,18 @@ uint64_t SriovFunctions::WindowBase(unsigned vf, unsigned bar) const {
   return windows_[vf][bar].base;
 }
 
-void SriovFunctions::TakeDown() {
+void SriovFunctions::RemoveWindows() {
   std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
   for (auto& bars : windows_) {
     for (Placed& placed : bars) {
       if (placed.base != 0) mem->RemoveRange(placed.base);
+      placed.base = 0;
     }
   }
+}
+
+void SriovFunctions::TakeDown() {
+  RemoveWindows();
   windows_.clear();
   for (const auto& vf : vfs_) Pci(platform_)->Remove(vf->address);
   bool had = !vfs_.empty();
@@ -59,8 +66,22 @@ void SriovFunctions::TakeDown() {
   if (had && onChange) onChange(0);
 }
 
-// Brings the VFs and their windows in line with the capability's registers;
-// any change of count, BARs or memory enable rebuilds them.
+void SriovFunctions::PlaceWindows(const uint32_t bars[6]) {
+  std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
+  for (unsigned i = 0; i < windows_.size(); ++i) {
+    for (unsigned n = 0; n < 6; ++n) {
+      Placed& placed = windows_[i][n];
+      if (!placed.model || bars[n] == 0) continue;
+      placed.base = static_cast<uint64_t>(bars[n]) + static_cast<uint64_t>(i) * conf.aperture[n];
+      mem->AddDevice(placed.base, conf.aperture[n], placed.model,
+                     "vf " + vfs_[i]->address.Name() + " bar " + std::to_string(n));
+    }
+  }
+}
+
+// Brings the VFs and their windows in line with the capability's registers:
+// a change of VF Enable or count makes the VFs anew; a change of the BARs
+// or the memory decode only moves their windows.
 void SriovFunctions::Update() {
   std::shared_ptr<NicFunction> pf = pf_.lock();
   if (!pf) return;
@@ -79,22 +100,28 @@ void SriovFunctions::Update() {
   bool memoryOn = enabled && (control & kVfMemoryEnable) != 0;
   uint32_t bars[6];
   for (unsigned n = 0; n < 6; ++n) bars[n] = Register(kVfBar0 + 4 * n) & ~0xFu;
-  bool same =
-      enabled == !vfs_.empty() && (!enabled || numVfs == lastNumVfs_) && memoryOn == memoryOn_;
-  for (unsigned n = 0; n < 6 && same && memoryOn; ++n) same = bars[n] == lastBars_[n];
-  if (same) return;
-  TakeDown();
-  lastNumVfs_ = numVfs;
+  bool sameFunctions = enabled == !vfs_.empty() && (!enabled || numVfs == lastNumVfs_);
+  bool sameWindows = memoryOn == memoryOn_;
+  for (unsigned n = 0; n < 6 && sameWindows && memoryOn; ++n) sameWindows = bars[n] == lastBars_[n];
+  if (sameFunctions && sameWindows) return;
   memoryOn_ = memoryOn;
   for (unsigned n = 0; n < 6; ++n) lastBars_[n] = bars[n];
+  if (sameFunctions) {
+    RemoveWindows();
+    if (memoryOn) PlaceWindows(bars);
+    return;
+  }
+  TakeDown();
+  lastNumVfs_ = numVfs;
   if (!enabled) return;
 
   uint32_t pfRid = static_cast<uint32_t>(pf->address.bus) << 8 |
                    static_cast<uint32_t>(pf->address.device & 0x1F) << 3 |
                    (pf->address.function & 7);
-  std::shared_ptr<PhysicalMemory> mem = PhysMem(platform_);
   for (unsigned i = 0; i < numVfs; ++i) {
     uint32_t rid = pfRid + conf.firstVfOffset + i * conf.vfStride;
+    // Past the last routing id there is no function.
+    if (rid > 0xFFFF) break;
     PciFunctionIdentity vf;
     vf.address.segment = pf->address.segment;
     vf.address.bus = static_cast<uint8_t>(rid >> 8);
@@ -110,17 +137,21 @@ void SriovFunctions::Update() {
     // A routing id another function holds already makes no VF.
     if (Pci(platform_)->Find(vf.address) != nullptr) break;
     vfs_.push_back(Pci(platform_)->AddFunction(vf));
+    // A VF's own vendor and device id read 0xFFFF; the kernel's sysfs shows
+    // the PF's vendor and the capability's VF device id for it.
+    vfs_.back()->Set32(0, 0xFFFFFFFFu);
+    char text[16];
+    snprintf(text, sizeof(text), "0x%04x\n", static_cast<unsigned>(vf.vendor));
+    platform_.files.AddFile(vfs_.back()->sysfsDir + "/vendor", text, 0444);
+    snprintf(text, sizeof(text), "0x%04x\n", static_cast<unsigned>(vf.device));
+    platform_.files.AddFile(vfs_.back()->sysfsDir + "/device", text, 0444);
     std::vector<Placed> placed(6);
-    for (unsigned n = 0; n < 6 && memoryOn; ++n) {
-      if (conf.aperture[n] == 0 || bars[n] == 0) continue;
-      placed[n].model = maker_ ? maker_(i, n) : nullptr;
-      if (!placed[n].model) continue;
-      placed[n].base = static_cast<uint64_t>(bars[n]) + static_cast<uint64_t>(i) * conf.aperture[n];
-      mem->AddDevice(placed[n].base, conf.aperture[n], placed[n].model,
-                     "vf " + vf.address.Name() + " bar " + std::to_string(n));
+    for (unsigned n = 0; n < 6; ++n) {
+      if (conf.aperture[n] != 0 && maker_) placed[n].model = maker_(i, n);
     }
     windows_.push_back(std::move(placed));
   }
+  if (memoryOn) PlaceWindows(bars);
   if (onChange) onChange(VfCount());
 }
 
@@ -143,7 +174,11 @@ std::shared_ptr<SriovFunctions> AddSriovCapability(EmulatedPlatform& platform,
   pf->SetWritable(conf.offset + kNumVfs, 4, 0xFFFF);
   pf->SetWritable(conf.offset + kSystemPage, 4, conf.supportedPageSizes);
   for (unsigned n = 0; n < 6; ++n) {
-    if (conf.aperture[n] != 0) pf->SetWritable(conf.offset + kVfBar0 + 4 * n, 4, ~0xFu);
+    if (conf.aperture[n] == 0) continue;
+    // The address bits above the aperture take writes: written all ones the
+    // BAR reads its size back.
+    pf->Set32(conf.offset + kVfBar0 + 4 * n, conf.barFlags[n] & 0xFu);
+    pf->SetWritable(conf.offset + kVfBar0 + 4 * n, 4, ~(conf.aperture[n] - 1) & ~0xFu);
   }
   std::weak_ptr<SriovFunctions> weak = sriov;
   uint32_t first = conf.offset;

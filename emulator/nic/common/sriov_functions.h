@@ -11,14 +11,20 @@
 //   +0x18 the VF device id (high half), read only
 //   +0x1C supported page sizes, +0x20 system page size (takes writes)
 //   +0x24..+0x38 VF BAR 0-5: 32-bit memory BARs (of the BARs with an
-//         aperture) whose address bits take writes
+//         aperture, a power of two) whose address bits above the aperture
+//         take writes, so that they are sized as BARs are; the low 4 bits
+//         read the BAR's flags (barFlags, prefetchable 0x8)
 // With VF Enable set and NumVFs above 0, VFs 0 to NumVFs - 1 (at most the
 // total) are PCI functions of their own: routing id = the PF's + offset +
-// i x stride, the VF device id, the PF's vendor, revision, class and
-// subsystem, and BARs that read 0 (a VF's windows are the PF's VF BARs).
+// i x stride, the PF's revision, class and subsystem, vendor and device id
+// reading 0xFFFF (the VF device id is the capability's; its sysfs "vendor"
+// and "device" show the PF's vendor and that id, as the kernel's do), and
+// BARs that read 0 (a VF's windows are the PF's VF BARs).
 // With VF Memory Space Enable set as well, VF i's slice of VF BAR n, at
-// VF BAR n + i x aperture[n], answers the model the family makes for it.
-// Clearing VF Enable takes the VFs and their windows away again.
+// VF BAR n + i x aperture[n], answers the model the family makes for it
+// (made when the VFs come, kept while only the windows move or the memory
+// decode is switched). Clearing VF Enable takes the VFs, their windows and
+// models away again.
 #pragma once
 
 #include <stdint.h>
@@ -42,6 +48,7 @@ struct SriovCapability {
   uint32_t supportedPageSizes = 0x553;  // 4 KiB, 8 KiB, 64 KiB, 256 KiB, 1 MiB, 4 MiB
   // Bytes of each VF's slice of VF BAR n; 0: the BAR is not implemented.
   uint32_t aperture[6] = {};
+  uint32_t barFlags[6] = {};  // the read-only low 4 bits of VF BAR n
 };
 
 class SriovFunctions {
@@ -71,6 +78,8 @@ class SriovFunctions {
 
  private:
   void TakeDown();
+  void RemoveWindows();
+  void PlaceWindows(const uint32_t bars[6]);
 
   EmulatedPlatform& platform_;
   std::weak_ptr<NicFunction> pf_;
@@ -80,7 +89,7 @@ class SriovFunctions {
     std::shared_ptr<MmioModel> model;
   };
   std::vector<std::shared_ptr<PciFunction>> vfs_;
-  std::vector<std::vector<Placed>> windows_;  // per VF, per BAR
+  std::vector<std::vector<Placed>> windows_;  // per VF, per BAR: the model, placed at base
   uint32_t lastNumVfs_ = 0;
   uint32_t heldNumVfs_ = 0;
   bool enableBefore_ = false;

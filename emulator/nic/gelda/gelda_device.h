@@ -113,6 +113,7 @@ struct GeldaBoard {
   // Virtual functions (gelda_vf_model.h): the SR-IOV capability, a 32-bit
   // register BAR and BAR 1 holding the VFs' memory.
   bool sriov = false;
+  uint16_t sriovOffset = 0x160;  // of the SR-IOV capability in extended space
 
   // The chipset family: no EEPROM; `nvm` is the image in bank 0 of the
   // platform flash's GbE region, seen through the flash-controller window

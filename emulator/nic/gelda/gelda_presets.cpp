@@ -111,6 +111,38 @@ bool ParseGeldaList(const std::string& text, std::vector<GeldaBoard>* boards, st
                                      });
 }
 
+namespace {
+
+// The faults "nic.gelda_fault" names, on a built controller.
+const NicFaultRow<GeldaDevice> kGeldaFaults[] = {
+    {{"eeprom-done", "EEPROM word reads through the read register never complete", false},
+     [](GeldaDevice& d, uint32_t) { d.eerdNeverDone = true; }},
+    {{"i2c-never-ready", "two-wire commands never come ready", false},
+     [](GeldaDevice& d, uint32_t) { d.i2cNeverReady = true; }},
+    {{"i2c-error", "two-wire commands end with the error bit", false},
+     [](GeldaDevice& d, uint32_t) { d.i2cError = true; }},
+    {{"serial-codewords", "the serial link sees invalid code words", false},
+     [](GeldaDevice& d, uint32_t) { d.serialInvalidCodewords = true; }},
+    {{"firmware-patch", "the firmware's rewrite of a locked NVM word never ends", false},
+     [](GeldaDevice& d, uint32_t) { d.patchNever = true; }},
+    {{"firmware-flag", "the firmware holds the software flag", false},
+     [](GeldaDevice& d, uint32_t) { d.firmwareHoldsSoftwareFlag = true; }},
+    {{"firmware-semaphore", "the firmware holds the software semaphore", false},
+     [](GeldaDevice& d, uint32_t) { d.firmwareHoldsSwesmbi = true; }},
+};
+
+}  // namespace
+
+bool ParseGeldaFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kGeldaFaults), faults, why);
+}
+
+void ApplyGeldaFaults(const std::vector<NicFault>& faults, GeldaDevice& device) {
+  ApplyNicFaults(kGeldaFaults, faults, &device);
+}
+
+std::string GeldaFaultHelp() { return NicFaultHelp("Gelda", NicFaultKinds(kGeldaFaults)); }
+
 bool IsGeldaPartner(const std::string& text) {
   return text == "negotiates" || text == "forced" || text == "never" || text == "none";
 }
@@ -119,10 +151,13 @@ void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
   std::vector<GeldaBoard> specs;
   // The settings were checked when they were set.
   if (!ParseGeldaList(settings.Get("nic.gelda"), &specs, nullptr)) return;
+  std::vector<NicFault> faults;
+  if (!ParseGeldaFaults(settings.Get("nic.gelda_fault"), &faults, nullptr)) return;
   std::string partner = settings.Get("nic.gelda_partner");
   uint64_t autonegMs = static_cast<uint64_t>(settings.Int("nic.gelda_autoneg_ms"));
   for (const GeldaBoard& conf : specs) {
     auto device = AddGeldaDevice(platform, conf);
+    ApplyGeldaFaults(faults, *device);
     if (device->phy != nullptr) {
       device->phy->autonegNs = autonegMs * 1000000ull;
       if (partner == "none") device->phy->partner.present = false;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/nic/common/nic_faults.h"
 #include "emulator/nic/gelda/gelda_device.h"
 
 namespace emu {
@@ -32,6 +33,10 @@ const std::vector<std::string>& GeldaPresetNames();
 bool ParseGeldaList(const std::string& text, std::vector<GeldaBoard>* specs, std::string* error);
 // A value of "nic.gelda_partner": negotiates, forced, never or none.
 bool IsGeldaPartner(const std::string& text);
+// "nic.gelda_fault": the faults every placed controller gets (nic_faults.h).
+bool ParseGeldaFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplyGeldaFaults(const std::vector<NicFault>& faults, GeldaDevice& device);
+std::string GeldaFaultHelp();
 void BuildGeldaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 // The device placed at a location by the settings or AddGeldaDevice.

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "emulator/core/platform.h"
+#include "emulator/nic/gelda/gelda_nvm_image.h"
 #include "emulator/nic/gelda/gelda_presets.h"
 
 namespace emu {
@@ -21,6 +22,13 @@ std::shared_ptr<PciFunction> AddReferenceAdapterPort(EmulatedPlatform& platform,
   board.registerWindowBytes = 0x100000;
   board.ioBase = static_cast<uint16_t>(0xE000u + 0x20u * function);
   board.ioSize = 0x20;
+  // The platform's own adapter has an address of its own: a board a
+  // scenario or a test places has the image's 00:11:22:33:44:55.
+  for (unsigned word = 0; word < 3; ++word) {
+    board.nvm[word] =
+        static_cast<uint16_t>(kReferenceMac[2 * word] | kReferenceMac[2 * word + 1] << 8);
+  }
+  FixGeldaNvmChecksum(board.nvm);
   std::shared_ptr<GeldaDevice> device = AddGeldaDevice(platform, board);
   // Kept under a name of its own: the "gelda:" components are the
   // controllers a scenario or a test placed (FindGeldaDevice), which tests

@@ -13,6 +13,7 @@ constexpr uint32_t kCtrlReset = 1u << 26;
 constexpr uint32_t kStatus = 0x0008;
 constexpr uint32_t kBuffer = 0x0800;
 constexpr uint32_t kMailbox = 0x0C40;
+constexpr uint32_t kMailboxInReset = 1u << 6;  // the PF holds the VF in reset
 constexpr uint32_t kMsgReset = 1;
 constexpr uint32_t kMsgPfReady = 1u << 29;
 constexpr uint32_t kMsgNack = 1u << 30;
@@ -64,7 +65,9 @@ class VfRegisters : public RegisterBlock {
   uint32_t Dword(uint32_t at) {
     PfVfMailbox& box = *owner_.mailbox;
     if (at == kStatus) return pf_.CommonRead(kStatus);
-    if (at == kMailbox) return box.VfRead(vf_);
+    if (at == kMailbox) {
+      return box.VfRead(vf_) | (owner_.driver.holdsReset ? kMailboxInReset : 0);
+    }
     if (at >= kBuffer && at < kBuffer + 4 * PfVfMailbox::kWords) {
       return box.Word(vf_, (at - kBuffer) / 4);
     }
@@ -113,13 +116,16 @@ std::shared_ptr<GeldaVfFunctions> AttachGeldaVfs(EmulatedPlatform& platform, Gel
   GeldaVfFunctions* self = vfs.get();
   vfs->mailbox->onVfMessage = [self](unsigned vf) { Answer(*self, vf); };
   SriovCapability conf;
-  conf.offset = 0x160;
+  conf.offset = pf.board.sriovOffset;
   conf.totalVfs = kVfs;
   conf.firstVfOffset = 0x80;
   conf.vfStride = 2;
   conf.vfDeviceId = kVfDeviceId;
   conf.aperture[0] = GeldaVfFunctions::kWindowBytes;
   conf.aperture[3] = GeldaVfFunctions::kMsixBytes;
+  // Both VF BARs are 32-bit prefetchable memory.
+  conf.barFlags[0] = 0x8;
+  conf.barFlags[3] = 0x8;
   VirtualClock& clock = platform.clock;
   GeldaDevice* device = &pf;
   vfs->sriov = AddSriovCapability(

@@ -2,11 +2,12 @@
 // capability, each VF's windows, the PF/VF mailbox between them and a
 // scripted driver in the PF driver's place.
 //
-// SR-IOV at 0x160 (SriovFunctions): 8 VFs, the first at routing offset 128,
-// stride 2, VF device id 0x10CA. The PF's register BAR 0 is a 32-bit BAR, so
-// that BAR 1 (0x14) holds the memory the VFs' windows are carved from: VF i's
-// 16 KiB register window at VF BAR 0 + 16 KiB x i, its MSI-X window at VF
-// BAR 3 + 32 KiB x i (two pages a VF).
+// SR-IOV at board.sriovOffset, 0x160 unless a board moves it (SriovFunctions):
+// 8 VFs, the first at routing offset 128, stride 2, VF device id 0x10CA; VF
+// BARs 0 and 3 32-bit prefetchable (flag bit 3), sized as BARs are. The PF's register BAR 0 is a
+// 32-bit BAR, so that BAR 1 (0x14) holds the memory the VFs' windows are carved from: VF i's 16 KiB
+// register window at VF BAR 0 + 16 KiB x i, its MSI-X window at VF BAR 3 + 32 KiB x i (two pages a
+// VF).
 //
 // A VF's register window (offsets below 0x4000; storage elsewhere):
 //   0x0000 CTRL: bit 26 resets the VF: the mailbox shows a reset done and
@@ -21,7 +22,9 @@
 // (the refuse bit for ids it refuses, the PF-ready bit while pfReady). The
 // reset message (1) is answered with the VF's address in words 1-2: the
 // driver's base address with VF i's number added to its last byte. With
-// answers false it stays silent (no acknowledge, no reply).
+// answers false it stays silent (no acknowledge, no reply). With holdsReset
+// (a driver whose interface is down) every VF's mailbox register keeps bit 6
+// (a reset in progress) set.
 #pragma once
 
 #include <stdint.h>
@@ -44,6 +47,7 @@ constexpr uint32_t kGeldaVfMemoryBytes = 0x80000;
 struct GeldaPfDriver {
   bool answers = true;
   bool pfReady = true;
+  bool holdsReset = false;
   std::set<uint32_t> refused;  // message ids answered with the refuse bit
   uint32_t resetReply = 0;     // word 0 of the reset reply; 0: acknowledge
   uint8_t address[6] = {0x02, 0x1B, 0x21, 0x40, 0x50, 0x60};

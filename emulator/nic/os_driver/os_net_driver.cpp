@@ -1,7 +1,11 @@
 #include "emulator/nic/os_driver/os_net_driver.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <linux/ethtool.h>
+#include <linux/if_addr.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <stdio.h>
@@ -9,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "emulator/core/scenarios.h"
 #include "emulator/platform/system_programs.h"
@@ -49,6 +54,129 @@ class EthtoolSocket : public FileModel {
  private:
   std::weak_ptr<OsNetDriver> driver_;
 };
+
+// A netlink routing socket: each write is a request, answered by the
+// datagrams a later read takes one at a time (cut to the reader's buffer,
+// as a datagram is).
+class RouteSocket : public FileModel {
+ public:
+  explicit RouteSocket(std::weak_ptr<OsNetDriver> driver) : driver_(std::move(driver)) {}
+  ssize_t Write(EmulatedPlatform&, OpenFile&, const void* buf, size_t n) override {
+    std::shared_ptr<OsNetDriver> driver = driver_.lock();
+    if (!driver) return -ECONNREFUSED;
+    for (auto& answer : driver->Route(static_cast<const uint8_t*>(buf), n)) {
+      answers_.push_back(std::move(answer));
+    }
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t Read(EmulatedPlatform&, OpenFile&, void* buf, size_t n) override {
+    if (answers_.empty()) return -EAGAIN;
+    std::vector<uint8_t> answer = std::move(answers_.front());
+    answers_.pop_front();
+    size_t take = std::min(n, answer.size());
+    memcpy(buf, answer.data(), take);
+    return static_cast<ssize_t>(take);
+  }
+  std::optional<uint64_t> ReadyAtNs(EmulatedPlatform& p, OpenFile&) override {
+    if (answers_.empty()) return std::nullopt;
+    return p.clock.NowNs();
+  }
+
+ private:
+  std::weak_ptr<OsNetDriver> driver_;
+  std::deque<std::vector<uint8_t>> answers_;
+};
+
+// One routing message being built: header, the family's header, attributes.
+class Message {
+ public:
+  Message(uint16_t type, uint16_t flags, uint32_t sequence, const void* header, size_t size) {
+    bytes_.resize(NLMSG_SPACE(size));
+    auto* message = reinterpret_cast<nlmsghdr*>(bytes_.data());
+    message->nlmsg_type = type;
+    message->nlmsg_flags = flags;
+    message->nlmsg_seq = sequence;
+    message->nlmsg_pid = kPortId;
+    memcpy(NLMSG_DATA(message), header, size);
+  }
+  void Attribute(uint16_t type, const void* data, size_t size) {
+    size_t at = bytes_.size();
+    bytes_.resize(at + RTA_SPACE(size));
+    auto* attribute = reinterpret_cast<rtattr*>(bytes_.data() + at);
+    attribute->rta_type = type;
+    attribute->rta_len = static_cast<uint16_t>(RTA_LENGTH(size));
+    memcpy(RTA_DATA(attribute), data, size);
+  }
+  void Text(uint16_t type, const std::string& text) {
+    Attribute(type, text.c_str(), text.size() + 1);
+  }
+  // Appends the finished message to a datagram.
+  void AppendTo(std::vector<uint8_t>* datagram) {
+    reinterpret_cast<nlmsghdr*>(bytes_.data())->nlmsg_len = static_cast<uint32_t>(bytes_.size());
+    datagram->insert(datagram->end(), bytes_.begin(), bytes_.end());
+  }
+  // The port id the kernel gave the socket.
+  static const uint32_t kPortId = 4242;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+std::vector<uint8_t> ErrorAnswer(const nlmsghdr* request, int error) {
+  struct nlmsgerr body = {};
+  body.error = -error;
+  body.msg = *request;
+  std::vector<uint8_t> datagram;
+  Message(NLMSG_ERROR, 0, request->nlmsg_seq, &body, sizeof(body)).AppendTo(&datagram);
+  return datagram;
+}
+
+// The attributes of a request after its family's header, by type.
+std::map<uint16_t, std::string> Attributes(const nlmsghdr* message, size_t headerSize) {
+  std::map<uint16_t, std::string> found;
+  int left = static_cast<int>(message->nlmsg_len) - static_cast<int>(NLMSG_SPACE(headerSize));
+  auto* attribute = reinterpret_cast<const rtattr*>(
+      reinterpret_cast<const uint8_t*>(NLMSG_DATA(message)) + NLMSG_ALIGN(headerSize));
+  for (; RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left)) {
+    found[attribute->rta_type].assign(static_cast<const char*>(RTA_DATA(attribute)),
+                                      RTA_PAYLOAD(attribute));
+  }
+  return found;
+}
+
+std::string NameOf(const std::string& attribute) {
+  return std::string(attribute.c_str(), strnlen(attribute.c_str(), attribute.size()));
+}
+
+std::string AddressText(int family, const std::string& bytes) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (bytes.size() != (family == AF_INET ? 4u : 16u)) return "";
+  inet_ntop(family, bytes.data(), text, sizeof(text));
+  return text;
+}
+
+std::string AddressBytes(int family, const std::string& text) {
+  uint8_t bytes[16] = {};
+  if (text.empty() || inet_pton(family, text.c_str(), bytes) != 1) return "";
+  return std::string(reinterpret_cast<const char*>(bytes), family == AF_INET ? 4 : 16);
+}
+
+const char* RouteTypeName(uint16_t type) {
+  switch (type) {
+    case RTM_GETLINK:
+      return "RTM_GETLINK";
+    case RTM_NEWLINK:
+      return "RTM_NEWLINK";
+    case RTM_SETLINK:
+      return "RTM_SETLINK";
+    case RTM_GETADDR:
+      return "RTM_GETADDR";
+    case RTM_NEWADDR:
+      return "RTM_NEWADDR";
+    default:
+      return "RTM_?";
+  }
+}
 
 bool ParseAddress(const std::string& text, PciAddress* address) {
   unsigned segment, bus, device, function;
@@ -101,7 +229,12 @@ std::shared_ptr<OsNetDriver> OsNetDriver::Of(EmulatedPlatform& platform) {
   model = std::make_shared<OsNetDriver>(platform);
   platform.SetComponent("net.os_driver", model);
   std::weak_ptr<OsNetDriver> weak = model;
-  platform.socketFactory = [weak](int domain, int type, int) -> std::shared_ptr<FileModel> {
+  platform.socketFactory = [weak](int domain, int type,
+                                  int protocol) -> std::shared_ptr<FileModel> {
+    if (domain == AF_NETLINK && protocol == NETLINK_ROUTE &&
+        ((type & 0xF) == SOCK_RAW || (type & 0xF) == SOCK_DGRAM)) {
+      return std::make_shared<RouteSocket>(weak);
+    }
     if (domain != AF_INET || (type & 0xF) != SOCK_DGRAM) return nullptr;
     return std::make_shared<EthtoolSocket>(weak);
   };
@@ -145,6 +278,7 @@ NetInterface& OsNetDriver::AddInterface(const NetInterface& conf) {
     if (module != nullptr) netif->version = module->version;
   }
   NetInterface& added = *netif;
+  if (added.index == 0) added.index = nextIndex_++;
   interfaces_.push_back(std::move(netif));
   std::shared_ptr<PciFunction> fn = Pci(platform_)->Find(added.function);
   Pci(platform_)->AddDriver(added.driver);
@@ -233,10 +367,252 @@ void OsNetDriver::Bind(const PciAddress& function, const std::string& driver) {
   platform_.trace.Addf("net.bind", "%s %s", driver.c_str(), function.Name().c_str());
   for (const auto& netif : interfaces_) {
     if (netif->function == function && netif->driver == driver && !netif->present) {
+      Register(*netif);
       netif->present = true;
       ShowInterface(*netif);
     }
   }
+}
+
+bool OsNetDriver::NameTaken(const std::string& name) const {
+  if (std::find(virtual_.begin(), virtual_.end(), name) != virtual_.end()) return true;
+  for (const auto& netif : interfaces_) {
+    if (netif->present && netif->name == name) return true;
+  }
+  return false;
+}
+
+void OsNetDriver::Register(NetInterface& netif) {
+  std::string name;
+  for (int n = 0; name.empty(); ++n) {
+    std::string candidate = "eth" + std::to_string(n);
+    if (!NameTaken(candidate)) name = candidate;
+  }
+  netif.name = name;
+  netif.index = nextIndex_++;
+  netif.up = false;
+  netif.mtu = netif.defaultMtu;
+  netif.addresses.clear();
+  platform_.trace.Addf("net.register", "%s index %d %s", name.c_str(), netif.index,
+                       netif.function.Name().c_str());
+}
+
+NetInterface* OsNetDriver::FindIndex(int index) {
+  for (const auto& netif : interfaces_) {
+    if (netif->present && netif->index == index) return netif.get();
+  }
+  return nullptr;
+}
+
+void OsNetDriver::FailRoute(uint16_t type, int error, int count) {
+  routeFaults_[type] = Fault{error, count, 0};
+}
+
+int OsNetDriver::RouteFaulted(uint16_t type) {
+  auto it = routeFaults_.find(type);
+  if (it == routeFaults_.end() || it->second.count == 0) return 0;
+  if (it->second.count > 0) --it->second.count;
+  return it->second.error;
+}
+
+std::vector<std::vector<uint8_t>> OsNetDriver::Route(const uint8_t* data, size_t size) {
+  std::vector<std::vector<uint8_t>> answers;
+  // Each whole message of the write, in order.
+  for (size_t at = 0; at < size && size - at >= sizeof(nlmsghdr);) {
+    const auto* request = reinterpret_cast<const nlmsghdr*>(data + at);
+    if (request->nlmsg_len < sizeof(nlmsghdr) || request->nlmsg_len > size - at) break;
+    at += NLMSG_ALIGN(request->nlmsg_len);
+    uint16_t type = request->nlmsg_type;
+    bool dump = (request->nlmsg_flags & NLM_F_DUMP) == NLM_F_DUMP;
+    bool ack = (request->nlmsg_flags & NLM_F_ACK) != 0;
+    uint32_t sequence = request->nlmsg_seq;
+    std::string logged = RouteTypeName(type);
+    int error = RouteFaulted(type);
+    std::vector<uint8_t> datagram;
+    auto linkAnswer = [&](const NetInterface& netif) {
+      struct ifinfomsg info = {};
+      info.ifi_family = AF_UNSPEC;
+      info.ifi_type = 1;  // ARPHRD_ETHER
+      info.ifi_index = netif.index;
+      info.ifi_flags = static_cast<unsigned>(IFF_BROADCAST | IFF_MULTICAST) |
+                       (netif.up ? static_cast<unsigned>(IFF_UP | IFF_RUNNING) : 0u);
+      Message message(RTM_NEWLINK, dump ? NLM_F_MULTI : 0, sequence, &info, sizeof(info));
+      message.Text(IFLA_IFNAME, netif.name);
+      message.Attribute(IFLA_MTU, &netif.mtu, sizeof(netif.mtu));
+      message.AppendTo(&datagram);
+    };
+    if (error == 0 && type == RTM_GETLINK &&
+        request->nlmsg_len >= NLMSG_LENGTH(sizeof(struct ifinfomsg))) {
+      const auto* info = static_cast<const struct ifinfomsg*>(NLMSG_DATA(request));
+      std::map<uint16_t, std::string> attributes = Attributes(request, sizeof(*info));
+      if (dump) {
+        for (const auto& netif : interfaces_) {
+          if (netif->present) linkAnswer(*netif);
+        }
+      } else {
+        NetInterface* netif = info->ifi_index != 0 ? FindIndex(info->ifi_index)
+                              : attributes.count(IFLA_IFNAME) != 0
+                                  ? Find(NameOf(attributes[IFLA_IFNAME]))
+                                  : nullptr;
+        if (attributes.count(IFLA_IFNAME) != 0) logged += " " + NameOf(attributes[IFLA_IFNAME]);
+        if (netif == nullptr || !netif->present) {
+          error = ENODEV;
+        } else {
+          linkAnswer(*netif);
+        }
+      }
+    } else if (error == 0 && type == RTM_GETADDR && dump) {
+      for (const auto& netif : interfaces_) {
+        if (!netif->present) continue;
+        for (const NetAddress& address : netif->addresses) {
+          struct ifaddrmsg header = {};
+          header.ifa_family = static_cast<uint8_t>(address.family);
+          header.ifa_prefixlen = address.prefix;
+          header.ifa_scope = address.scope;
+          header.ifa_index = static_cast<uint32_t>(netif->index);
+          uint32_t flags = address.flags;
+          if (address.valid == 0xFFFFFFFFu) flags |= IFA_F_PERMANENT;
+          header.ifa_flags = static_cast<uint8_t>(flags);
+          Message message(RTM_NEWADDR, NLM_F_MULTI, sequence, &header, sizeof(header));
+          std::string local = AddressBytes(address.family, address.local);
+          std::string peer = AddressBytes(address.family, address.peer);
+          if (address.family == AF_INET) {
+            message.Attribute(IFA_ADDRESS, peer.empty() ? local.data() : peer.data(), 4);
+            message.Attribute(IFA_LOCAL, local.data(), 4);
+            std::string broadcast = AddressBytes(AF_INET, address.broadcast);
+            if (!broadcast.empty()) message.Attribute(IFA_BROADCAST, broadcast.data(), 4);
+            message.Text(IFA_LABEL, address.label.empty() ? netif->name : address.label);
+          } else {
+            message.Attribute(IFA_ADDRESS, peer.empty() ? local.data() : peer.data(), 16);
+            if (!peer.empty()) message.Attribute(IFA_LOCAL, local.data(), 16);
+          }
+          message.Attribute(IFA_FLAGS, &flags, sizeof(flags));
+          struct ifa_cacheinfo lifetimes = {};
+          lifetimes.ifa_prefered = address.preferred;
+          lifetimes.ifa_valid = address.valid;
+          message.Attribute(IFA_CACHEINFO, &lifetimes, sizeof(lifetimes));
+          message.AppendTo(&datagram);
+        }
+      }
+    } else if (error == 0 && (type == RTM_NEWLINK || type == RTM_SETLINK)) {
+      error = ChangeLink(reinterpret_cast<const uint8_t*>(request), &logged);
+    } else if (error == 0 && type == RTM_NEWADDR) {
+      error = AddAddress(reinterpret_cast<const uint8_t*>(request), &logged);
+    } else if (error == 0) {
+      error = EOPNOTSUPP;
+    }
+    routeRequests.push_back(logged + (error == 0 ? ": ok" : std::string(": ") + strerror(error)));
+    platform_.trace.Addf("net.route", "%s", routeRequests.back().c_str());
+    if (error != 0) {
+      answers.push_back(ErrorAnswer(request, error));
+      continue;
+    }
+    if (dump) {
+      // The parts, then the end of the dump in a datagram of its own.
+      if (!datagram.empty()) answers.push_back(std::move(datagram));
+      std::vector<uint8_t> done;
+      int zero = 0;
+      Message(NLMSG_DONE, NLM_F_MULTI, sequence, &zero, sizeof(zero)).AppendTo(&done);
+      answers.push_back(std::move(done));
+    } else {
+      if (!datagram.empty()) answers.push_back(std::move(datagram));
+      if (ack) answers.push_back(ErrorAnswer(request, 0));
+    }
+  }
+  return answers;
+}
+
+// A change of a link: its name (only while it is down, and to a free
+// name), its MTU (68 to 9216 here), its up flag.
+int OsNetDriver::ChangeLink(const uint8_t* bytes, std::string* logged) {
+  const auto* request = reinterpret_cast<const nlmsghdr*>(bytes);
+  if (request->nlmsg_len < NLMSG_LENGTH(sizeof(struct ifinfomsg))) return EINVAL;
+  const auto* info = static_cast<const struct ifinfomsg*>(NLMSG_DATA(request));
+  std::map<uint16_t, std::string> attributes = Attributes(request, sizeof(*info));
+  NetInterface* netif = info->ifi_index != 0                 ? FindIndex(info->ifi_index)
+                        : attributes.count(IFLA_IFNAME) != 0 ? Find(NameOf(attributes[IFLA_IFNAME]))
+                                                             : nullptr;
+  if (netif == nullptr || !netif->present) return ENODEV;
+  *logged += " " + netif->name;
+  if (info->ifi_index != 0 && attributes.count(IFLA_IFNAME) != 0) {
+    std::string name = NameOf(attributes[IFLA_IFNAME]);
+    *logged += " name " + name;
+    if (name != netif->name) {
+      if (name.empty() || name.size() >= IFNAMSIZ || name.find('/') != std::string::npos) {
+        return EINVAL;
+      }
+      if (netif->up) return EBUSY;
+      if (NameTaken(name)) return EEXIST;
+      HideInterface(*netif);
+      netif->name = name;
+      ShowInterface(*netif);
+    }
+  }
+  if (attributes.count(IFLA_MTU) != 0) {
+    uint32_t mtu = 0;
+    if (attributes[IFLA_MTU].size() != sizeof(mtu)) return EINVAL;
+    memcpy(&mtu, attributes[IFLA_MTU].data(), sizeof(mtu));
+    *logged += " mtu " + std::to_string(mtu);
+    if (mtu < 68 || mtu > 9216) return EINVAL;
+    netif->mtu = mtu;
+  }
+  uint32_t change = info->ifi_change != 0 ? info->ifi_change : info->ifi_flags != 0 ? ~0u : 0u;
+  if ((change & IFF_UP) != 0) {
+    netif->up = (info->ifi_flags & IFF_UP) != 0;
+    *logged += netif->up ? " up" : " down";
+  }
+  return 0;
+}
+
+// A new address of a link (IFA_LOCAL, or IFA_ADDRESS alone); an address the
+// link has already is refused with EEXIST when the request is exclusive.
+int OsNetDriver::AddAddress(const uint8_t* bytes, std::string* logged) {
+  const auto* request = reinterpret_cast<const nlmsghdr*>(bytes);
+  if (request->nlmsg_len < NLMSG_LENGTH(sizeof(struct ifaddrmsg))) return EINVAL;
+  const auto* header = static_cast<const struct ifaddrmsg*>(NLMSG_DATA(request));
+  std::map<uint16_t, std::string> attributes = Attributes(request, sizeof(*header));
+  NetInterface* netif = FindIndex(static_cast<int>(header->ifa_index));
+  if (netif == nullptr) return ENODEV;
+  int family = header->ifa_family;
+  if (family != AF_INET && family != AF_INET6) return EAFNOSUPPORT;
+  NetAddress address;
+  address.family = family;
+  address.prefix = header->ifa_prefixlen;
+  address.scope = header->ifa_scope;
+  address.flags = header->ifa_flags;
+  std::string local =
+      attributes.count(IFA_LOCAL) != 0 ? attributes[IFA_LOCAL] : attributes[IFA_ADDRESS];
+  address.local = AddressText(family, local);
+  if (address.local.empty()) return EINVAL;
+  if (attributes.count(IFA_LOCAL) != 0 && attributes.count(IFA_ADDRESS) != 0 &&
+      attributes[IFA_ADDRESS] != attributes[IFA_LOCAL]) {
+    address.peer = AddressText(family, attributes[IFA_ADDRESS]);
+  }
+  if (attributes.count(IFA_BROADCAST) != 0) {
+    address.broadcast = AddressText(AF_INET, attributes[IFA_BROADCAST]);
+  }
+  if (attributes.count(IFA_LABEL) != 0) address.label = NameOf(attributes[IFA_LABEL]);
+  if (attributes.count(IFA_FLAGS) != 0 && attributes[IFA_FLAGS].size() == 4) {
+    memcpy(&address.flags, attributes[IFA_FLAGS].data(), 4);
+  }
+  if (attributes.count(IFA_CACHEINFO) != 0 &&
+      attributes[IFA_CACHEINFO].size() >= sizeof(struct ifa_cacheinfo)) {
+    struct ifa_cacheinfo lifetimes;
+    memcpy(&lifetimes, attributes[IFA_CACHEINFO].data(), sizeof(lifetimes));
+    address.preferred = lifetimes.ifa_prefered;
+    address.valid = lifetimes.ifa_valid;
+  }
+  *logged += " " + netif->name + " " + address.local + "/" + std::to_string(address.prefix);
+  int maximum = family == AF_INET ? 32 : 128;
+  if (address.prefix > maximum) return EINVAL;
+  for (const NetAddress& held : netif->addresses) {
+    if (held.family == family && held.local == address.local) {
+      return (request->nlmsg_flags & NLM_F_EXCL) != 0 ? EEXIST : 0;
+    }
+  }
+  if ((request->nlmsg_flags & NLM_F_CREATE) == 0) return ENOENT;
+  netif->addresses.push_back(address);
+  return 0;
 }
 
 void OsNetDriver::Unbind(const PciAddress& function) {
@@ -392,10 +768,10 @@ ProgramReply OsNetDriver::Ifconfig(const ProgramCall& call) {
     snprintf(ether, sizeof(ether), "a4:5e:60:%02x:%02x:%02x", netif->function.bus,
              netif->function.device, netif->function.function);
     reply.output = name +
-                   (netif->up ? ": flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
-                              : ": flags=4098<BROADCAST,MULTICAST>  mtu 1500\n") +
-                   "        ether " + ether + "  txqueuelen 1000  (Ethernet)\n" +
-                   "        RX packets 0  bytes 0 (0.0 B)\n" +
+                   (netif->up ? ": flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu "
+                              : ": flags=4098<BROADCAST,MULTICAST>  mtu ") +
+                   std::to_string(netif->mtu) + "\n" + "        ether " + ether +
+                   "  txqueuelen 1000  (Ethernet)\n" + "        RX packets 0  bytes 0 (0.0 B)\n" +
                    "        TX packets 0  bytes 0 (0.0 B)\n";
     return reply;
   }

@@ -2,13 +2,19 @@
 // interfaces of PCI functions in sysfs ("/sys/class/net" and the function's
 // "net" directory), the ethtool ioctl on a datagram socket (driver
 // information, EEPROM get and set with the NVM access word in the magic
-// field), the "ifconfig" program for an interface's state, and the drivers'
-// "bind" and "unbind" files, which may take effect after a delay in virtual
-// time, never, or refuse the write.
+// field), the "ifconfig" program for an interface's state, the kernel's
+// routing messages on a netlink socket (links and addresses: read, changed,
+// renamed), and the drivers' "bind" and "unbind" files, which may take
+// effect after a delay in virtual time, never, or refuse the write.
+//
+// As the kernel does, a driver bound again registers a new interface: a new
+// index, down, with its default MTU, no address, and the first free
+// "eth%d" name.
 #pragma once
 
 #include <net/if.h>
 #include <stdint.h>
+#include <sys/socket.h>
 
 #include <map>
 #include <memory>
@@ -40,8 +46,26 @@ enum : uint32_t {
   kNvmCommand = 0xF00,
 };
 
+// One address of an interface, its addresses in text form.
+struct NetAddress {
+  int family = AF_INET;
+  std::string local;
+  std::string peer;       // the other end of a point-to-point link; empty for none
+  std::string broadcast;  // IPv4; empty for none
+  uint8_t prefix = 24;
+  uint8_t scope = 0;
+  uint32_t flags = 0;  // IFA_F_ flags as added (the permanent flag follows the lifetime)
+  std::string label;   // IPv4; empty: the interface's name
+  uint32_t preferred = 0xFFFFFFFFu;  // lifetimes in seconds, all ones for none
+  uint32_t valid = 0xFFFFFFFFu;
+};
+
 struct NetInterface {
   std::string name;
+  int index = 0;  // the kernel's interface index, new at each registration
+  uint32_t mtu = 1500;
+  uint32_t defaultMtu = 1500;  // the MTU a new registration starts with
+  std::vector<NetAddress> addresses;
   PciAddress function;  // the PCI function the interface belongs to
   std::string driver;   // the OS network driver bound to the function
   std::string version;  // version text of the driver information
@@ -128,6 +152,17 @@ class OsNetDriver {
   // "ifconfig" is installed; without it the program runner finds nothing.
   void SetIfconfigInstalled(bool installed);
 
+  // Makes the routing messages of a type (RTM_NEWLINK, RTM_NEWADDR, ...)
+  // fail with the errno for count requests (-1: every later one).
+  void FailRoute(uint16_t type, int error, int count = -1);
+  // The routing messages' requests, in order: "RTM_GETLINK eth0",
+  // "RTM_NEWLINK eth1 name eth0", "RTM_NEWLINK eth0 mtu 9000", "RTM_NEWLINK
+  // eth0 up", "RTM_GETADDR", "RTM_NEWADDR eth0 192.0.2.10/24", each with
+  // ": ok" or ": " and the error's text.
+  std::vector<std::string> routeRequests;
+  // Answers one write of a netlink routing socket: the datagrams to read.
+  std::vector<std::vector<uint8_t>> Route(const uint8_t* data, size_t size);
+
   // How the drivers' "bind" and "unbind" files behave, for every driver.
   BindDelay bindDelay;
   BindDelay unbindDelay;
@@ -143,12 +178,20 @@ class OsNetDriver {
 
   // The ethtool ioctl of a socket; returns 0 or -errno.
   int Ethtool(struct ifreq* request);
+  // A present interface by its index (the kernel's view), or nullptr.
+  NetInterface* FindIndex(int index);
   // "ifconfig" run with its argument vector.
   ProgramReply Ifconfig(const ProgramCall& call);
 
  private:
   void ShowInterface(NetInterface& netif);
   void HideInterface(NetInterface& netif);
+  // A new registration of the interface (its driver bound again).
+  void Register(NetInterface& netif);
+  bool NameTaken(const std::string& name) const;
+  int RouteFaulted(uint16_t type);
+  int ChangeLink(const uint8_t* message, std::string* logged);
+  int AddAddress(const uint8_t* message, std::string* logged);
   int DriverInfo(NetInterface& netif, void* block);
   int Eeprom(NetInterface& netif, uint32_t command, uint8_t* block, EthtoolRequest& logged);
   int Faulted(uint32_t command);
@@ -162,6 +205,8 @@ class OsNetDriver {
     int skip;
   };
   std::map<uint32_t, Fault> faults_;
+  std::map<uint16_t, Fault> routeFaults_;
+  int nextIndex_ = 2;  // 1 is the loopback interface's
 };
 
 // The network interfaces and the "net.*" settings of the OS network drivers.

@@ -455,26 +455,52 @@ void RemovePondoAdapter(EmulatedPlatform& platform, const std::shared_ptr<PondoA
   RemoveNicFunction(platform, adapter->function);
 }
 
+namespace {
+
+// The faults "nic.pondo_fault" names.
+const NicFaultRow<PondoAdapterConfig> kPondoFaults[] = {
+    {{"eeprom-write", "an EEPROM write never ends", false},
+     [](PondoAdapterConfig& c, uint32_t) { c.eepromWriteHangs = true; }},
+    {{"mdio", "MDIO is always busy", false},
+     [](PondoAdapterConfig& c, uint32_t) { c.mdioStuck = true; }},
+    {{"transmit", "a transmit never completes", false},
+     [](PondoAdapterConfig& c, uint32_t) { c.transmitStuck = true; }},
+    {{"receive-length", "received frames' lengths are overstated", false},
+     [](PondoAdapterConfig& c, uint32_t) { c.receiveLengthExtra = 0x100; }},
+};
+
+}  // namespace
+
+bool ParsePondoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kPondoFaults), faults, why);
+}
+
+void ApplyPondoFaults(const std::vector<NicFault>& faults, PondoAdapterConfig* config) {
+  ApplyNicFaults(kPondoFaults, faults, config);
+}
+
+std::string PondoFaultHelp() { return NicFaultHelp("Pondo", NicFaultKinds(kPondoFaults)); }
+
 void BuildPondoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::string list = settings.Get("nic.pondo");
-  if (list.empty() || list == "none") return;
-  std::string fault = settings.Get("nic.pondo_fault");
-  for (const auto& item : SettingItems(list)) {
-    unsigned bus = 0, dev = 0, fn = 0;
-    if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
+  // The settings were checked when they were set.
+  std::vector<NicPlacement> places;
+  if (!ParseNicPlacements(settings.Get("nic.pondo"), kPondoPlacement, &places, nullptr)) return;
+  std::vector<NicFault> faults;
+  if (!ParsePondoFaults(settings.Get("nic.pondo_fault"), &faults, nullptr)) return;
+  for (const NicPlacement& place : places) {
     PondoAdapterConfig config;
-    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                      static_cast<uint8_t>(fn & 7)};
+    config.address = place.at;
     config.deviceId = static_cast<uint16_t>(settings.Int("nic.pondo_device"));
     config.opticsVendor = settings.Get("nic.pondo_optics");
     config.flashId = static_cast<uint16_t>(settings.Int("nic.pondo_flash"));
     config.link = settings.Bool("nic.pondo_link");
-    config.eepromWriteHangs = fault == "eeprom-write";
-    config.mdioStuck = fault == "mdio";
-    config.transmitStuck = fault == "transmit";
-    if (fault == "receive-length") config.receiveLengthExtra = 0x100;
+    ApplyPondoFaults(faults, &config);
     AddPondoAdapter(platform, config);
   }
+}
+
+std::shared_ptr<PondoAdapter> FindPondoAdapter(EmulatedPlatform& platform, const PciAddress& at) {
+  return platform.Component<PondoAdapter>("pondo-adapter " + at.Name());
 }
 
 }  // namespace emu

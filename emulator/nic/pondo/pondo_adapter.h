@@ -55,7 +55,9 @@
 #include "emulator/nic/common/extra_bars.h"
 #include "emulator/nic/common/mdio.h"
 #include "emulator/nic/common/microwire_eeprom.h"
+#include "emulator/nic/common/nic_faults.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/nic_placement.h"
 #include "emulator/nic/common/parallel_flash.h"
 #include "emulator/nic/common/phy_clause45.h"
 
@@ -133,7 +135,17 @@ std::shared_ptr<PondoAdapter> AddPondoAdapter(EmulatedPlatform& platform,
                                               const PondoAdapterConfig& config = {});
 void RemovePondoAdapter(EmulatedPlatform& platform, const std::shared_ptr<PondoAdapter>& adapter);
 
-// The "nic.pondo" settings.
+// "nic.pondo": the adapters' locations, no presets (nic.pondo_device and
+// its siblings choose the adapter).
+inline constexpr NicPlacementForm kPondoPlacement = {"nic.pondo", false, false, false};
+// "nic.pondo_fault": the faults every placed adapter gets (nic_faults.h).
+bool ParsePondoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplyPondoFaults(const std::vector<NicFault>& faults, PondoAdapterConfig* config);
+std::string PondoFaultHelp();
+// The "nic.pondo" settings: the adapters' locations BB:DD.F separated by ';'.
 void BuildPondoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
+
+// The adapter placed at a location (by the settings or a test), or null.
+std::shared_ptr<PondoAdapter> FindPondoAdapter(EmulatedPlatform& platform, const PciAddress& at);
 
 }  // namespace emu

@@ -1,10 +1,15 @@
 #include "emulator/nic/quarn/quarn_model.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "emulator/core/scenarios.h"
+#include "emulator/nic/common/preset_list.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "emulator/nic/quarn/quarn_boards.h"
 #include "emulator/platform/helper_driver_model.h"
 #include "emulator/platform/physical_memory.h"
 
@@ -183,6 +188,32 @@ void QuarnController::FirmwareRestart() {
   readyReadsLeft_ = config.firmwareReadyReads;
 }
 
+namespace {
+
+// Bits 29:27 of the link status register for the speed the firmware's link
+// answer gives (its speed code): the register says what the link runs at
+// as the firmware does. The second generation counts its slower links
+// there (2.5 and 5 Gb/s at 2 and 3, 10 Gb/s at 4).
+uint32_t LinkStatusSpeed(const QuarnControllerConfig& config) {
+  const bool second = QuarnGenerationOf(config.deviceId) == QuarnGeneration::kQa04;
+  switch (config.linkSpeed) {
+    case 0x02:  // 100 Mb/s
+      return 0;
+    case 0x04:  // 1 Gb/s
+      return 1;
+    case 0x08:  // 10 Gb/s
+      return second ? 4 : 2;
+    case 0x10:  // 40 Gb/s
+      return second ? 7 : 3;
+    case 0x20:  // 20 Gb/s
+      return second ? 7 : 4;
+    default:  // 25 Gb/s and what the register has no code for
+      return 7;
+  }
+}
+
+}  // namespace
+
 void QuarnController::BuildRegisters() {
   SetReg(kPort, config.port);
   SetReg(kPfIdAri, 0x10);
@@ -202,7 +233,8 @@ void QuarnController::BuildRegisters() {
   SetReg(kFlashWindow, (config.flashExposed ? 0x8u : 0u) | ((config.windowCode & 7) << 6));
   SetReg(kMaxFrame, 9728u << 16);
   SetReg(kVectors, (64u + config.port) << 2);
-  SetReg(kLinkStatus + 4 * config.port, (config.linkUp ? 0x40000000u : 0) | (4u << 27));
+  SetReg(kLinkStatus + 4 * config.port,
+         (config.linkUp ? 0x40000000u : 0) | (LinkStatusSpeed(config) << 27));
   SetReg(kNvmLoadStatus, 0x18);
   for (uint32_t pin : config.ledPins) {
     SetReg(kGpio + 4 * pin, (config.port & 3) | (1u << 7));
@@ -447,21 +479,79 @@ std::vector<std::pair<std::string, std::string>> QuarnPresets() {
   return list;
 }
 
+namespace {
+
+// The faults "nic.quarn_fault" names, on a built controller.
+const NicFaultRow<QuarnController> kQuarnFaults[] = {
+    {{"admin-silent", "admin commands are never written back", true},
+     [](QuarnController& c, uint32_t after) {
+       QuarnCommandFault fault;
+       fault.noCompletion = true;
+       fault.skip = static_cast<int>(std::min<uint32_t>(after, INT32_MAX));
+       c.faults.push_back(fault);
+     }},
+    {{"admin-critical", "the admin send queue reports a critical error", true},
+     [](QuarnController& c, uint32_t after) {
+       QuarnCommandFault fault;
+       fault.critical = true;
+       fault.skip = static_cast<int>(std::min<uint32_t>(after, INT32_MAX));
+       c.faults.push_back(fault);
+     }},
+    {{"reset-busy", "a reset stays busy for ever", false},
+     [](QuarnController& c, uint32_t) { c.config.resetBusyReads = 0xFFFFFFFFu; }},
+    {{"queue-never-starts", "a test queue's status never follows its enable", false},
+     [](QuarnController& c, uint32_t) { c.config.queueNeverStarts = true; }},
+    {{"transmit", "the transmit engine takes no descriptors", false},
+     [](QuarnController& c, uint32_t) { c.config.txPaused = true; }},
+};
+
+}  // namespace
+
+void AppendQuarnScenarios(std::vector<Scenario>* scenarios) {
+  scenarios->push_back(
+      {"quarn",
+       "Quarn forty-gigabit controller at 00:07.0: qa01 0x1572, and the helper driver its admin "
+       "queue needs",
+       {{"nic.quarn", "qa01@00:07.0"}, {"helper.installed", "1"}, {"helper.loaded", "1"}}});
+}
+
+bool ParseQuarnFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kQuarnFaults), faults, why);
+}
+
+void ApplyQuarnFaults(const std::vector<NicFault>& faults, QuarnController& controller) {
+  ApplyNicFaults(kQuarnFaults, faults, &controller);
+}
+
+std::string QuarnFaultHelp() { return NicFaultHelp("Quarn", NicFaultKinds(kQuarnFaults)); }
+
+bool ParseQuarnList(const std::string& text, std::vector<QuarnControllerConfig>* configs,
+                    std::string* error) {
+  // The port and the PF follow the function; a preset has no place of its
+  // own.
+  return ParsePresetList<QuarnControllerConfig>(
+      text, "nic.quarn", QuarnPreset, configs, error,
+      [](QuarnControllerConfig* config) {
+        config->port = static_cast<uint8_t>(config->address.function & 3);
+        config->pfId = static_cast<uint8_t>(config->address.function & 7);
+      },
+      true);
+}
+
 void BuildQuarnAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::string list = settings.Get("nic.quarn");
-  if (list.empty() || list == "none") return;
-  // "BB:DD.F=preset;..." (preset qa01 when none is named).
-  for (const auto& item : SettingItems(list)) {
-    unsigned bus = 0, dev = 0, fn = 0;
-    if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
-    QuarnControllerConfig config;
-    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                      static_cast<uint8_t>(fn & 7)};
-    config.port = static_cast<uint8_t>(fn & 3);
-    config.pfId = static_cast<uint8_t>(fn & 7);
-    QuarnPreset(item.second.empty() ? "qa01" : item.second, &config);
-    AddQuarnAdapter(platform, config);
+  std::vector<QuarnControllerConfig> configs;
+  // The settings were checked when they were set.
+  if (!ParseQuarnList(settings.Get("nic.quarn"), &configs, nullptr)) return;
+  std::vector<NicFault> faults;
+  if (!ParseQuarnFaults(settings.Get("nic.quarn_fault"), &faults, nullptr)) return;
+  for (const QuarnControllerConfig& config : configs) {
+    ApplyQuarnFaults(faults, *AddQuarnAdapter(platform, config));
   }
+}
+
+std::shared_ptr<QuarnController> FindQuarnController(EmulatedPlatform& platform,
+                                                     const PciAddress& at) {
+  return platform.Component<QuarnController>("quarn " + at.Name());
 }
 
 }  // namespace emu

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/nic/common/nic_faults.h"
 #include "emulator/nic/common/nic_function.h"
 #include "emulator/nic/common/spi_nor_flash.h"
 #include "vek.h"
@@ -353,7 +354,21 @@ struct QuarnImageLayout {
 // Builds a controller into the platform (PCI tree, address map).
 std::shared_ptr<QuarnController> AddQuarnAdapter(EmulatedPlatform& platform,
                                                  const QuarnControllerConfig& config);
-// The "nic.quarn" settings.
+// The family's platform for --list: a qa01 at 00:07.0 with the helper
+// driver, which its admin queue (MAC address, link) needs.
+struct Scenario;
+void AppendQuarnScenarios(std::vector<Scenario>* scenarios);
+
+// "nic.quarn": "PRESET@BB:DD.F;..." ("none" or "" for none); port and PF
+// follow the function. False, with the reason, for an unknown preset, a
+// missing or malformed location or two controllers at one location.
+bool ParseQuarnList(const std::string& text, std::vector<QuarnControllerConfig>* configs,
+                    std::string* error);
+// "nic.quarn_fault": the faults every placed controller gets (nic_faults.h).
+bool ParseQuarnFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplyQuarnFaults(const std::vector<NicFault>& faults, QuarnController& controller);
+std::string QuarnFaultHelp();
+// The "nic.quarn" and "nic.quarn_fault" settings.
 void BuildQuarnAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 // Registers of the model that the other files use.
@@ -388,5 +403,9 @@ constexpr uint32_t kMdioCommand = 0x8818C;
 constexpr uint32_t kMdioData = 0x8819C;
 constexpr uint32_t kPhyAddress = 0x881C0;
 }  // namespace quarn_model
+
+// The controller placed at a location (by the settings or a test), or null.
+std::shared_ptr<QuarnController> FindQuarnController(EmulatedPlatform& platform,
+                                                     const PciAddress& at);
 
 }  // namespace emu

@@ -402,30 +402,58 @@ void RemoveSelkaAdapter(EmulatedPlatform& platform, const std::shared_ptr<SelkaA
   RemoveNicFunction(platform, adapter->function);
 }
 
+namespace {
+
+// The faults "nic.selka_fault" names.
+const NicFaultRow<SelkaAdapterConfig> kSelkaFaults[] = {
+    {{"command", "the command byte stays busy", false},
+     [](SelkaAdapterConfig& c, uint32_t) { c.commandBusy = true; }},
+    {{"command-unit", "the command unit completes nothing", false},
+     [](SelkaAdapterConfig& c, uint32_t) { c.commandUnitStalls = true; }},
+    {{"dump", "a statistics dump never completes", false},
+     [](SelkaAdapterConfig& c, uint32_t) { c.dumpNeverCompletes = true; }},
+    {{"mdi", "an MDI access is never done", false},
+     [](SelkaAdapterConfig& c, uint32_t) { c.mdiStuck = true; }},
+    {{"eeprom-write", "an EEPROM write never ends", false},
+     [](SelkaAdapterConfig& c, uint32_t) { c.eepromWriteHangs = true; }},
+    {{"receive-count", "received frames' byte counts are overstated", false},
+     [](SelkaAdapterConfig& c, uint32_t) { c.receiveCountExtra = 0x1000; }},
+};
+
+}  // namespace
+
+bool ParseSelkaFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kSelkaFaults), faults, why);
+}
+
+void ApplySelkaFaults(const std::vector<NicFault>& faults, SelkaAdapterConfig* config) {
+  ApplyNicFaults(kSelkaFaults, faults, config);
+}
+
+std::string SelkaFaultHelp() { return NicFaultHelp("Selka", NicFaultKinds(kSelkaFaults)); }
+
 void BuildSelkaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::string list = settings.Get("nic.selka");
-  if (list.empty() || list == "none") return;
-  std::string fault = settings.Get("nic.selka_fault");
-  for (const auto& item : SettingItems(list)) {
-    unsigned bus = 0, dev = 0, fn = 0;
-    if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
+  // The settings were checked when they were set.
+  std::vector<NicPlacement> places;
+  if (!ParseNicPlacements(settings.Get("nic.selka"), kSelkaPlacement, &places, nullptr)) return;
+  std::vector<NicFault> faults;
+  if (!ParseSelkaFaults(settings.Get("nic.selka_fault"), &faults, nullptr)) return;
+  for (const NicPlacement& place : places) {
     SelkaAdapterConfig config;
-    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                      static_cast<uint8_t>(fn & 7)};
+    config.address = place.at;
     config.deviceId = static_cast<uint16_t>(settings.Int("nic.selka_device"));
     config.revision = static_cast<uint8_t>(settings.Int("nic.selka_revision"));
     config.eepromWords = static_cast<uint32_t>(settings.Int("nic.selka_eeprom_words"));
     config.fibre = settings.Bool("nic.selka_fibre");
     config.partner = settings.Bool("nic.selka_link");
     config.flashId = static_cast<uint16_t>(settings.Int("nic.selka_flash"));
-    config.commandBusy = fault == "command";
-    config.commandUnitStalls = fault == "command-unit";
-    config.dumpNeverCompletes = fault == "dump";
-    config.mdiStuck = fault == "mdi";
-    config.eepromWriteHangs = fault == "eeprom-write";
-    if (fault == "receive-count") config.receiveCountExtra = 0x1000;
+    ApplySelkaFaults(faults, &config);
     AddSelkaAdapter(platform, config);
   }
+}
+
+std::shared_ptr<SelkaAdapter> FindSelkaAdapter(EmulatedPlatform& platform, const PciAddress& at) {
+  return platform.Component<SelkaAdapter>("selka-adapter " + at.Name());
 }
 
 }  // namespace emu

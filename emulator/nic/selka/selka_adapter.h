@@ -52,7 +52,9 @@
 #include "emulator/nic/common/extra_bars.h"
 #include "emulator/nic/common/mdio.h"
 #include "emulator/nic/common/microwire_eeprom.h"
+#include "emulator/nic/common/nic_faults.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/nic_placement.h"
 #include "emulator/nic/common/parallel_flash.h"
 #include "emulator/nic/common/phy_clause22.h"
 
@@ -165,7 +167,17 @@ std::shared_ptr<SelkaAdapter> AddSelkaAdapter(EmulatedPlatform& platform,
                                               const SelkaAdapterConfig& config = {});
 void RemoveSelkaAdapter(EmulatedPlatform& platform, const std::shared_ptr<SelkaAdapter>& adapter);
 
-// The "nic.selka" settings.
+// "nic.selka": the adapters' locations, no presets (nic.selka_device and
+// its siblings choose the adapter).
+inline constexpr NicPlacementForm kSelkaPlacement = {"nic.selka", false, false, false};
+// "nic.selka_fault": the faults every placed adapter gets (nic_faults.h).
+bool ParseSelkaFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplySelkaFaults(const std::vector<NicFault>& faults, SelkaAdapterConfig* config);
+std::string SelkaFaultHelp();
+// The "nic.selka" settings: the adapters' locations BB:DD.F separated by ';'.
 void BuildSelkaAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
+
+// The adapter placed at a location (by the settings or a test), or null.
+std::shared_ptr<SelkaAdapter> FindSelkaAdapter(EmulatedPlatform& platform, const PciAddress& at);
 
 }  // namespace emu

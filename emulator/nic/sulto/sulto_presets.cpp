@@ -71,7 +71,42 @@ const SultoPresetRow kPresets[] = {
      "sulto-pf;sulto-vf"},
 };
 
+// The faults "nic.sulto_fault" names.
+const NicFaultRow<SultoDeviceConfig> kSultoFaults[] = {
+    {{"spi-busy", "the SPI controller stays busy for ever", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.spiBusyReads = -1; }},
+    {{"jedec", "the flash answers no JEDEC id", false},
+     [](SultoDeviceConfig& s, uint32_t) {
+       s.jedecOverride = true;
+       s.jedecAnswer = 0;
+     }},
+    {{"vpd", "the VPD flag never rises", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.vpdFlagReads = -1; }},
+    {{"reset", "a reset never ends", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.resetReads = -1; }},
+    {{"queue-disable", "a disabled queue stays enabled", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.queueDisableReads = -1; }},
+    {{"switch-not-ready", "the switch never reports ready", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.switchReady = false; }},
+    {{"manager-silent", "the switch manager never answers", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.peer = SultoPeerMode::kSilent; }},
+    {{"manager-error", "the switch manager answers with error headers", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.peer = SultoPeerMode::kErrorHeaders; }},
+    {{"vf-reset", "a VF reset never ends", false},
+     [](SultoDeviceConfig& s, uint32_t) { s.vfResetStuck = true; }},
+};
+
 }  // namespace
+
+bool ParseSultoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kSultoFaults), faults, why);
+}
+
+void ApplySultoFaults(const std::vector<NicFault>& faults, SultoDeviceConfig* config) {
+  ApplyNicFaults(kSultoFaults, faults, config);
+}
+
+std::string SultoFaultHelp() { return NicFaultHelp("Sulto", NicFaultKinds(kSultoFaults)); }
 
 const std::vector<std::string>& SultoPresetNames() {
   static const std::vector<std::string> kNames = [] {
@@ -117,7 +152,10 @@ void BuildSultoAdapters(EmulatedPlatform& platform, const ScenarioSettings& sett
   std::vector<SultoDeviceConfig> configs;
   // The settings were checked when they were set.
   if (!ParseSultoList(settings.Get("nic.sulto"), &configs, nullptr)) return;
-  for (const SultoDeviceConfig& config : configs) {
+  std::vector<NicFault> faults;
+  if (!ParseSultoFaults(settings.Get("nic.sulto_fault"), &faults, nullptr)) return;
+  for (SultoDeviceConfig& config : configs) {
+    ApplySultoFaults(faults, &config);
     std::shared_ptr<SultoDevice> device = AddSultoDevice(platform, config);
     if (!device->IsVf()) continue;
     std::shared_ptr<SultoDevice> pf = FindSultoDevice(platform, {0, 0, 4, 0});

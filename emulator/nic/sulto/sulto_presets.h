@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/nic/common/nic_faults.h"
 #include "emulator/nic/sulto/sulto_device.h"
 
 namespace emu {
@@ -23,9 +24,15 @@ const std::vector<std::string>& SultoPresetNames();
 void AppendSultoScenarios(std::vector<Scenario>* scenarios);
 
 // "nic.sulto": "PRESET@BB:DD.F;..." ("none" or "" is an empty list). False,
-// with the reason, for an unknown preset or a malformed location.
+// with the reason, for an unknown preset, a malformed location or two
+// endpoints at one location.
 bool ParseSultoList(const std::string& text, std::vector<SultoDeviceConfig>* configs,
                     std::string* error);
+// "nic.sulto_fault": the faults every placed endpoint gets (nic_faults.h).
+bool ParseSultoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplySultoFaults(const std::vector<NicFault>& faults, SultoDeviceConfig* config);
+std::string SultoFaultHelp();
+// The "nic.sulto" and "nic.sulto_fault" settings.
 void BuildSultoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 
 }  // namespace emu

@@ -441,11 +441,66 @@ bool ParseTervoList(const std::string& text, std::vector<TervoBoard>* boards, st
   return ParsePresetList(text, "nic.tervo", TervoPreset, boards, error);
 }
 
+namespace {
+
+// The faults "nic.tervo_fault" names.
+const NicFaultRow<TervoBoard> kTervoFaults[] = {
+    {{"eeprom-grant", "the EEPROM grant never comes", false},
+     [](TervoBoard& b, uint32_t) { b.faults.eepromGrantNever = true; }},
+    {{"eeprom-done", "EEPROM word reads and writes never complete", false},
+     [](TervoBoard& b, uint32_t) { b.faults.eerdDoneNever = true; }},
+    {{"eeprom-commit", "the firmware refuses the EEPROM commit", false},
+     [](TervoBoard& b, uint32_t) { b.faults.eepromCommitRefused = true; }},
+    {{"semaphore", "the software semaphore bit never reads back", false},
+     [](TervoBoard& b, uint32_t) { b.faults.swesmbiStuck = true; }},
+    {{"host-interface", "host-interface commands stay pending for ever", false},
+     [](TervoBoard& b, uint32_t) { b.faults.hostInterfaceSilent = true; }},
+    {{"mdio", "MDIO commands stay busy for ever", false},
+     [](TervoBoard& b, uint32_t) { b.faults.mdioStuck = true; }},
+    {{"phy-reset", "a PHY reset never ends", false},
+     [](TervoBoard& b, uint32_t) { b.faults.phyResetNever = true; }},
+    {{"i2c-data-low", "the two-wire data line is held low", false},
+     [](TervoBoard& b, uint32_t) { b.faults.i2cDataStuckLow = true; }},
+    {{"reset", "a device reset never ends", false},
+     [](TervoBoard& b, uint32_t) { b.faults.resetStuck = true; }},
+    {{"master-disable", "the bus master never stops", false},
+     [](TervoBoard& b, uint32_t) { b.faults.masterDisableStuck = true; }},
+    {{"flash-grant", "the flash grant never comes", false},
+     [](TervoBoard& b, uint32_t) { b.faults.flashGrantNever = true; }},
+    {{"flash-erase", "a register-set flash erase never ends", false},
+     [](TervoBoard& b, uint32_t) { b.faults.flashEraseBusyForever = true; }},
+    {{"flash-update", "a flash update never reports done", false},
+     [](TervoBoard& b, uint32_t) { b.faults.flashUpdateNever = true; }},
+    {{"mailbox-lock", "the PF never gets a message memory", false},
+     [](TervoBoard& b, uint32_t) { b.faults.pfLockNever = true; }},
+};
+
+}  // namespace
+
+bool ParseTervoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kTervoFaults), faults, why);
+}
+
+void ApplyTervoFaults(const std::vector<NicFault>& faults, TervoBoard* board) {
+  ApplyNicFaults(kTervoFaults, faults, board);
+}
+
+std::string TervoFaultHelp() { return NicFaultHelp("Tervo", NicFaultKinds(kTervoFaults)); }
+
 void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
   std::vector<TervoBoard> boards;
-  // The setting was checked when it was set.
+  // The settings were checked when they were set.
   if (!ParseTervoList(settings.Get("nic.tervo"), &boards, nullptr)) return;
-  for (const TervoBoard& board : boards) AddTervoAdapter(platform, board);
+  std::vector<NicFault> faults;
+  if (!ParseTervoFaults(settings.Get("nic.tervo_fault"), &faults, nullptr)) return;
+  for (TervoBoard& board : boards) {
+    ApplyTervoFaults(faults, &board);
+    AddTervoAdapter(platform, board);
+  }
+}
+
+std::shared_ptr<TervoAdapter> FindTervoAdapter(EmulatedPlatform& platform, const PciAddress& at) {
+  return platform.Component<TervoAdapter>("tervo " + at.Name());
 }
 
 }  // namespace emu

@@ -42,6 +42,7 @@
 #include "emulator/nic/common/i2c_bus.h"
 #include "emulator/nic/common/i2c_combined.h"
 #include "emulator/nic/common/mdio.h"
+#include "emulator/nic/common/nic_faults.h"
 #include "emulator/nic/common/nic_function.h"
 #include "emulator/nic/common/nvr_phy.h"
 #include "emulator/nic/common/phy_clause22.h"
@@ -445,9 +446,17 @@ struct Scenario;
 void AppendTervoScenarios(std::vector<Scenario>* scenarios);
 
 // The "nic.tervo" setting: PRESET@BB:DD.F items separated by ';' (without
-// the location at 00:04.0); false with a message for an unknown preset or a
-// malformed location.
+// the location at 00:04.0); false with a message for an unknown preset, a
+// malformed location or two controllers at one location.
 bool ParseTervoList(const std::string& text, std::vector<TervoBoard>* boards, std::string* error);
+// "nic.tervo_fault": the faults every placed controller gets (nic_faults.h).
+bool ParseTervoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplyTervoFaults(const std::vector<NicFault>& faults, TervoBoard* board);
+std::string TervoFaultHelp();
+// The "nic.tervo" and "nic.tervo_fault" settings.
 void BuildTervoAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
+
+// The controller placed at a location (by the settings or a test), or null.
+std::shared_ptr<TervoAdapter> FindTervoAdapter(EmulatedPlatform& platform, const PciAddress& at);
 
 }  // namespace emu

@@ -121,15 +121,16 @@ std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
 }
 
 void BuildTestAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::string list = settings.Get("nic.test_adapter");
-  if (list.empty() || list == "none") return;
+  // The settings were checked when they were set.
+  std::vector<NicPlacement> places;
+  if (!ParseNicPlacements(settings.Get("nic.test_adapter"), kTestAdapterPlacement, &places,
+                          nullptr)) {
+    return;
+  }
   uint16_t device = static_cast<uint16_t>(settings.Int("nic.test_adapter_device"));
-  for (const auto& item : SettingItems(list)) {
-    unsigned bus = 0, dev = 0, fn = 0;
-    if (sscanf(item.first.c_str(), "%x:%x.%x", &bus, &dev, &fn) != 3) continue;
+  for (const NicPlacement& place : places) {
     TestAdapterConfig conf;
-    conf.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F),
-                    static_cast<uint8_t>(fn & 7)};
+    conf.address = place.at;
     conf.deviceId = device;
     conf.osDriver = settings.Get("nic.test_adapter_driver");
     AddTestAdapter(platform, conf);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/nic_placement.h"
 
 namespace emu {
 
@@ -82,6 +83,8 @@ class TestAdapter {
 std::shared_ptr<TestAdapter> AddTestAdapter(EmulatedPlatform& platform,
                                             const TestAdapterConfig& conf = {});
 
+// "nic.test_adapter": the adapters' locations, no presets.
+inline constexpr NicPlacementForm kTestAdapterPlacement = {"nic.test_adapter", false, false, false};
 // The "nic.test_adapter" settings.
 void BuildTestAdapters(EmulatedPlatform& platform, const ScenarioSettings& settings);
 

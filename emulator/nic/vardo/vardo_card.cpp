@@ -405,39 +405,93 @@ std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform, const VardoC
   return card;
 }
 
+namespace {
+
+// The faults "nic.vardo_fault" names.
+const NicFaultRow<VardoCardConfig> kVardoFaults[] = {
+    {{"eeprom-stuck", "the EEPROM never answers", false},
+     [](VardoCardConfig& c, uint32_t) { c.faults.eepromStuck = true; }},
+    {{"mdio-silent", "no PHY answers on MDIO", false},
+     [](VardoCardConfig& c, uint32_t) { c.faults.mdioSilent = true; }},
+    {{"flash-stuck", "the flash engine never finishes", false},
+     [](VardoCardConfig& c, uint32_t) { c.faults.flashStuck = true; }},
+    {{"ready-never", "the control queue never comes ready", false},
+     [](VardoCardConfig& c, uint32_t) { c.queueFaults.controlReadyNever = true; }},
+    {{"event-tag", "events carry wrong tags", false},
+     [](VardoCardConfig& c, uint32_t) { c.queueFaults.wrongEventTag = true; }},
+    {{"completion-missing", "the queue pair creation completes nothing", false},
+     [](VardoCardConfig& c, uint32_t) { c.queueFaults.dropCompletionOf = {0x00}; }},
+    {{"phy-firmware-dead", "the ten-gigabit PHYs' firmware is dead", false},
+     [](VardoCardConfig& c, uint32_t) {
+       for (VardoPortConfig& p : c.ports) p.tenGig.firmwareDead = true;
+     }},
+};
+
+}  // namespace
+
+void AppendVardoScenarios(std::vector<Scenario>* scenarios) {
+  scenarios->push_back({"vardo",
+                        "Vardo two-port cluster adapter in slot 00:0A (ports 00:0a.0 and 00:0a.1), "
+                        "device 0x0100 with ten-gigabit PHYs",
+                        {{"nic.vardo", "00:0A"}}});
+}
+
+bool ParseVardoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why) {
+  return ParseNicFaults(text, NicFaultKinds(kVardoFaults), faults, why);
+}
+
+void ApplyVardoFaults(const std::vector<NicFault>& faults, VardoCardConfig* config) {
+  ApplyNicFaults(kVardoFaults, faults, config);
+}
+
+std::string VardoFaultHelp() { return NicFaultHelp("Vardo", NicFaultKinds(kVardoFaults)); }
+
+bool ParseVardoPhyTypes(const std::string& text, uint8_t types[2]) {
+  uint8_t parsed[2] = {4, 4};
+  size_t start = 0;
+  for (unsigned port = 0; port < 2 && start <= text.size(); ++port) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
+    start = end + 1;
+    if (item.size() != 1 || std::string("123489").find(item[0]) == std::string::npos) {
+      return false;
+    }
+    parsed[port] = static_cast<uint8_t>(item[0] - '0');
+  }
+  if (start <= text.size()) return false;  // a third item
+  types[0] = parsed[0];
+  types[1] = parsed[1];
+  return true;
+}
+
 void BuildVardoCards(EmulatedPlatform& platform, const ScenarioSettings& settings) {
-  std::string list = settings.Get("nic.vardo");
-  if (list.empty() || list == "none") return;
+  // The settings were checked when they were set.
+  std::vector<NicPlacement> slots;
+  if (!ParseNicPlacements(settings.Get("nic.vardo"), kVardoPlacement, &slots, nullptr)) return;
+  std::vector<NicFault> faults;
+  if (!ParseVardoFaults(settings.Get("nic.vardo_fault"), &faults, nullptr)) return;
   VardoCardConfig base;
   base.deviceId = static_cast<uint16_t>(settings.Int("nic.vardo_device"));
-  unsigned types[2] = {4, 4};
-  if (sscanf(settings.Get("nic.vardo_phy").c_str(), "%u,%u", &types[0], &types[1]) < 1) {
-    types[0] = types[1] = 4;
-  }
+  uint8_t types[2] = {4, 4};
+  if (!ParseVardoPhyTypes(settings.Get("nic.vardo_phy"), types)) return;
   const bool link = settings.Bool("nic.vardo_link");
   for (unsigned port = 0; port < 2; ++port) {
-    base.ports[port].phyType = static_cast<uint8_t>(types[port]);
+    base.ports[port].phyType = types[port];
     base.ports[port].phyAddress = static_cast<uint8_t>(port);
     base.ports[port].link = link;
   }
   base.blankEeprom = base.blankFlash = settings.Bool("nic.vardo_blank");
-  const std::string fault = settings.Get("nic.vardo_fault");
-  if (fault == "eeprom-stuck") base.faults.eepromStuck = true;
-  if (fault == "mdio-silent") base.faults.mdioSilent = true;
-  if (fault == "flash-stuck") base.faults.flashStuck = true;
-  if (fault == "ready-never") base.queueFaults.controlReadyNever = true;
-  if (fault == "event-tag") base.queueFaults.wrongEventTag = true;
-  if (fault == "completion-missing") base.queueFaults.dropCompletionOf = {0x00};
-  if (fault == "phy-firmware-dead") {
-    for (VardoPortConfig& p : base.ports) p.tenGig.firmwareDead = true;
-  }
-  for (const auto& item : SettingItems(list)) {
-    unsigned bus = 0, dev = 0;
-    if (sscanf(item.first.c_str(), "%x:%x", &bus, &dev) != 2) continue;
+  ApplyVardoFaults(faults, &base);
+  for (const NicPlacement& slot : slots) {
     VardoCardConfig config = base;
-    config.address = {0, static_cast<uint8_t>(bus), static_cast<uint8_t>(dev & 0x1F), 0};
+    config.address = slot.at;
     AddVardoCard(platform, config);
   }
+}
+
+std::shared_ptr<VardoCard> FindVardoCard(EmulatedPlatform& platform, const PciAddress& at) {
+  return platform.Component<VardoCard>("vardo " + at.Name());
 }
 
 }  // namespace emu

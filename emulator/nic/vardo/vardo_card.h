@@ -42,7 +42,9 @@
 #include <vector>
 
 #include "emulator/nic/common/mdio.h"
+#include "emulator/nic/common/nic_faults.h"
 #include "emulator/nic/common/nic_function.h"
+#include "emulator/nic/common/nic_placement.h"
 #include "emulator/nic/common/phy_clause22.h"
 #include "emulator/nic/common/spi_nor_flash.h"
 #include "emulator/nic/vardo/vardo_eeprom_image.h"
@@ -180,7 +182,23 @@ class VardoCard {
 std::shared_ptr<VardoCard> AddVardoCard(EmulatedPlatform& platform,
                                         const VardoCardConfig& config = {});
 
-// The "nic.vardo" settings.
+// "nic.vardo": the cards' slots BB:DD, no presets (nic.vardo_device and its
+// siblings choose the card).
+inline constexpr NicPlacementForm kVardoPlacement = {"nic.vardo", false, false, true};
+// The family's platform for --list: a card in slot 00:0A.
+struct Scenario;
+void AppendVardoScenarios(std::vector<Scenario>* scenarios);
+// "nic.vardo_fault": the faults every placed card gets (nic_faults.h).
+bool ParseVardoFaults(const std::string& text, std::vector<NicFault>* faults, std::string* why);
+void ApplyVardoFaults(const std::vector<NicFault>& faults, VardoCardConfig* config);
+std::string VardoFaultHelp();
+// "nic.vardo_phy": one or two PHY types (1, 2, 3, 4, 8 or 9), port 0's
+// first, separated by ','; a port not named keeps type 4.
+bool ParseVardoPhyTypes(const std::string& text, uint8_t types[2]);
+// The "nic.vardo" settings: the cards' slots BB:DD separated by ';'.
 void BuildVardoCards(EmulatedPlatform& platform, const ScenarioSettings& settings);
+
+// The card (at its function 0) placed at a location (by the settings or a test), or null.
+std::shared_ptr<VardoCard> FindVardoCard(EmulatedPlatform& platform, const PciAddress& at);
 
 }  // namespace emu

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/src/pci_sriov.h"
 
 namespace {
 
@@ -26,10 +27,16 @@ uint32_t VfRead(VekAdapterHandle handle, uint32_t offset) {
   return value;
 }
 
-uint32_t VfNumberOf(VekAdapterHandle handle) {
-  uint64_t halves[2];
-  memcpy(halves, &handle->Location, sizeof(halves));
-  return static_cast<uint32_t>(_VekGeldaGetVfNumber(halves[0], halves[1]));
+// Set from the location when the VF was opened.
+uint32_t VfNumberOf(VekAdapterHandle handle) { return handle->Vf.VfNumber; }
+
+// The PF's SR-IOV register at +at of its capability (0 without one or when
+// it cannot be read).
+VekStatus ReadIov(VekAdapterHandle handle, uint32_t at, uint32_t* value) {
+  VekSriov sriov = {};
+  VekStatus status = _VekReadSriov(handle->Location, &sriov);
+  if (status != VEK_SUCCESS) return status;
+  return VekReadPciExConfig32(handle->Location, (sriov.Offset + at) / 4, value);
 }
 
 struct Range {
@@ -68,14 +75,14 @@ bool g_linkChangePending = true;
 
 VekStatus _VekGeldaGetVfDeviceCount(VekAdapterHandle handle, uint32_t* count) {
   if (handle->MacType != 62) return 1;
-  return VekReadPciExConfig32(handle->Location, 92, count);
+  return ReadIov(handle, VEK_SRIOV_NUM_VFS, count);
 }
 
 uint32_t _VekGeldaGetNumOfSupportedVfs(VekAdapterHandle handle) {
   if (handle->MacType != 62) return 0;
   uint32_t dword = 0;
   // A count: a capability or an NVM that cannot be read offers no function.
-  if (VekReadPciExConfig32(handle->Location, 91, &dword) != VEK_SUCCESS) return 0;
+  if (ReadIov(handle, VEK_SRIOV_TOTAL_VFS, &dword) != VEK_SUCCESS) return 0;
   uint32_t total = dword >> 16;
   VekStatus read = VEK_SUCCESS;
   uint32_t flash = _VekGeldaEepromFlashSize(handle, &read) >> 16;
@@ -118,11 +125,20 @@ VekStatus _VekGeldaRcvPhysicalFunctionMail(VekAdapterHandle handle, void* messag
 /* ------------------------------------------------------------------------ */
 
 int32_t _VekGeldaGetVfNumber(uint64_t firstHalf, uint64_t secondHalf) {
-  (void)secondHalf;
-  // Byte 1 of the location: the routing id's low bits past the first-VF
-  // offset (16) and a stride of 2.
-  int32_t routing = static_cast<int32_t>((firstHalf >> 8) & 0x7F);
-  return (routing - 16) >> 1;
+  // The VF's routing id (bytes 0-3 of the location) less its PF's (bytes
+  // 8-11) and the PF's First VF Offset, in VF Strides: the inverse of the
+  // listing. -1 when the PF has no SR-IOV capability or no VF sits there.
+  DeviceLocation function = {};
+  function.Bus = static_cast<uint8_t>(firstHalf);
+  function.DeviceFunction = static_cast<uint8_t>(firstHalf >> 8);
+  function.Segment = static_cast<uint8_t>(firstHalf >> 24);
+  DeviceLocation pf = {};
+  pf.Bus = static_cast<uint8_t>(secondHalf);
+  pf.DeviceFunction = static_cast<uint8_t>(secondHalf >> 8);
+  pf.Segment = static_cast<uint8_t>(secondHalf >> 24);
+  VekSriov sriov = {};
+  if (_VekReadSriov(pf, &sriov) != VEK_SUCCESS) return -1;
+  return _VekSriovVfNumber(pf, sriov, function);
 }
 
 bool _VekGeldaVirtDoesRegisterExist(VekAdapterHandle handle, uint32_t offset) {
@@ -229,6 +245,7 @@ uint8_t _VekGeldaVirtHasLinkChanged(VekAdapterHandle handle) {
 
 VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
                                        uint32_t* value) {
+  GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtReadPciConfig32"));
   VekAdapterHandle parent = handle->Vf.ParentHandle;
   uint32_t vf = VfNumberOf(handle);
   GELDA_RETURN_ON_FAILURE(
@@ -241,6 +258,7 @@ VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIn
 
 VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordIndex,
                                         uint32_t value) {
+  GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtWritePciConfig32"));
   VekAdapterHandle parent = handle->Vf.ParentHandle;
   uint32_t vf = VfNumberOf(handle);
   GELDA_RETURN_ON_FAILURE(
@@ -290,14 +308,12 @@ uint32_t _VekGeldaVirtGetAdapterFamily(VekAdapterHandle handle) {
 
 namespace {
 
-// The SR-IOV capability as this generation places it in extended space.
-constexpr uint32_t kIovCapability = 0x160;
-constexpr uint32_t kIovControl = 0x168;
-constexpr uint32_t kIovNumVfs = 0x170;
-constexpr uint32_t kIovOffsetStride = 0x174;
-constexpr uint32_t kIovPageSize = 0x180;
-constexpr uint32_t kIovBar0 = 0x184;
-constexpr uint32_t kIovBar3 = 0x190;
+// The SR-IOV registers, from the capability's offset on the extended list.
+constexpr uint32_t kIovControl = VEK_SRIOV_CONTROL;
+constexpr uint32_t kIovNumVfs = VEK_SRIOV_NUM_VFS;
+constexpr uint32_t kIovPageSize = VEK_SRIOV_SYSTEM_PAGE;
+constexpr uint32_t kIovBar0 = VEK_SRIOV_VF_BAR0;
+constexpr uint32_t kIovBar3 = VEK_SRIOV_VF_BAR0 + 12;
 constexpr uint32_t kPfBar1 = 0x14;
 constexpr uint32_t kIovVfEnable = 1u << 0;
 constexpr uint32_t kIovMemoryAndAri = (1u << 3) | (1u << 4);
@@ -311,13 +327,6 @@ uint32_t Dword(const uint8_t* space, uint32_t offset) {
 
 VekStatus WriteConfig(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   return VekWritePciExConfig32(handle->Location, offset / 4, value);
-}
-
-uint32_t ReadConfig(VekAdapterHandle handle, uint32_t offset) {
-  uint32_t value = 0;
-  // A value: a dword that cannot be read counts as 0 (no functions, no bits).
-  (void)VekReadPciExConfig32(handle->Location, offset / 4, &value);
-  return value;
 }
 
 // A register that cannot be read is not written back from a guess.
@@ -346,41 +355,45 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
     _VekGeldaFreeMemory(space);
     return status;
   }
-  uint32_t capability = Dword(space, kIovCapability);
+  // The capability where the extended list has it.
+  uint32_t iov = 0;
+  bool found = VekHasPciExExtendedCapability(&handle->Location, VEK_PCIEX_EXT_CAPABILITY_SRIOV,
+                                             &iov) == VEK_SUCCESS;
+  uint32_t capability = found ? Dword(space, iov) : 0;
   VekMaskedDebugPrint(0x400000,
                       "_VekGeldaEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n",
                       capability);
-  if ((capability & 0xFFFF) != 0x10) {
+  if (!found || (capability & 0xFFFF) != VEK_PCIEX_EXT_CAPABILITY_SRIOV) {
     _VekGeldaFreeMemory(space);
     return enable == 1 ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED : VEK_SUCCESS;
   }
-  uint32_t control = Dword(space, kIovControl);
-  uint32_t numVfs = Dword(space, kIovNumVfs);
+  uint32_t control = Dword(space, iov + kIovControl);
+  uint32_t numVfs = Dword(space, iov + kIovNumVfs);
   if (enable == 1) {
     if ((numVfs & 0xF) != count) {
       // A new count replaces the old one, and only with the VFs disabled:
       // NumVFs holds still while VF Enable is set.
       if ((control & kIovVfEnable) != 0) {
         control &= ~kIovVfEnable;
-        status = WriteConfig(handle, kIovControl, control);
+        status = WriteConfig(handle, iov + kIovControl, control);
       }
       numVfs &= ~0xFu;
       uint32_t bar1 = Dword(space, kPfBar1);
-      uint32_t page = Dword(space, kIovPageSize) << 12;
+      uint32_t page = Dword(space, iov + kIovPageSize) << 12;
       if (page < kMinimumVfPage) page = kMinimumVfPage;
       const uint32_t writes[][2] = {
-          {kIovBar0, bar1},
-          {kIovBar3, page * count + bar1},
+          {iov + kIovBar0, bar1},
+          {iov + kIovBar3, page * count + bar1},
           {kPfBar1, 0},
-          {kIovNumVfs, numVfs | count},
-          {kIovControl, control | kIovMemoryAndAri},
+          {iov + kIovNumVfs, numVfs | count},
+          {iov + kIovControl, control | kIovMemoryAndAri},
       };
       for (const auto& write : writes) {
         if (status == VEK_SUCCESS) status = WriteConfig(handle, write[0], write[1]);
       }
       if (status == VEK_SUCCESS) {
         VekDelayMilliseconds(5);
-        status = WriteConfig(handle, kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
+        status = WriteConfig(handle, iov + kIovControl, control | kIovMemoryAndAri | kIovVfEnable);
       }
       if (status != VEK_SUCCESS) {
         _VekGeldaFreeMemory(space);
@@ -409,9 +422,9 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
     if (status == VEK_SUCCESS) status = SetBits(handle, 0x18, 1u << 14);
   } else {
     const uint32_t writes[][2] = {
-        {kIovControl, control & ~kIovVfEnable},
-        {kIovNumVfs, numVfs & ~0xFu},
-        {kPfBar1, Dword(space, kIovBar0)},
+        {iov + kIovControl, control & ~kIovVfEnable},
+        {iov + kIovNumVfs, numVfs & ~0xFu},
+        {kPfBar1, Dword(space, iov + kIovBar0)},
     };
     for (const auto& write : writes) {
       VekStatus written = WriteConfig(handle, write[0], write[1]);
@@ -424,21 +437,24 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
 
 VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceLocation* locations,
                                                 uint32_t* count) {
-  *count = ReadConfig(handle, kIovNumVfs) & 0xF;
+  // A capability that cannot be read lists no function.
+  VekSriov sriov = {};
+  if (_VekReadSriov(handle->Location, &sriov) != VEK_SUCCESS) sriov = {};
+  *count = sriov.NumVfs & 0xF;
+  // Only VFs whose routing ids exist are listed.
+  DeviceLocation probe = {};
+  while (*count != 0 && !_VekSriovVfLocation(handle->Location, sriov, *count - 1, &probe)) {
+    --*count;
+  }
   if (locations == nullptr) return VEK_NOT_ENOUGH_SPACE;
   uint32_t parent;
   memcpy(&parent, &handle->Location, 4);
-  uint8_t pfFunction = handle->Location.DeviceFunction >> 5;
   for (uint32_t i = 0; i < *count; ++i) {
-    uint32_t offsetStride = ReadConfig(handle, kIovOffsetStride);
-    uint32_t offset = offsetStride & 0xFFFF;
-    uint32_t stride = offsetStride >> 16;
+    // VF i's routing id: the PF's + First VF Offset + i x VF Stride, a
+    // 16-bit sum that may carry into the bus number.
     DeviceLocation& location = locations[i];
     memset(&location, 0, sizeof(location));
-    memcpy(&location, &parent, 4);
-    location.DeviceFunction =
-        static_cast<uint8_t>((((offset >> 3) + i * stride) & 0x7F) | (pfFunction & 1) << 7);
-    location.Reserved0 = 0;
+    (void)_VekSriovVfLocation(handle->Location, sriov, i, &location);  // fits: counted above
     location.Tag = 0xA55A5AA5u;
     location.PhysicalFunctionSlot = parent;
     location.ModuleNumber = 0;
@@ -452,10 +468,12 @@ VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceL
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
+  GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtGetLinkState"));
   return _VekModuleGetLinkState(handle->Vf.ParentHandle, state);
 }
 
 VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
+  GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtGetLinkCapabilities"));
   return _VekModuleGetLinkCapabilities(handle->Vf.ParentHandle, capabilities);
 }
 
@@ -470,11 +488,57 @@ VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings
   return VEK_SUCCESS;
 }
 
-// The parent's receive address of the VF's number; an entry the parent
-// cannot give (no parent, or a number past its entries) is no address.
+VekStatus _VekGeldaVirtParentOrRefuse(VekAdapterHandle handle, const char* operation) {
+  if (handle->Vf.ParentHandle != nullptr) return VEK_SUCCESS;
+  // A parent that is just not open fails the operation through the public
+  // layer's handle check, as it always has.
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  if (block == nullptr || block->ParentDriver[0] == '\0') return VEK_SUCCESS;
+  VekMaskedDebugPrint(GELDA_TRACE_INIT | 0x400000u,
+                      "%s: needs the physical function's registers, which its OS driver '%s' "
+                      "holds\n",
+                      operation, block->ParentDriver);
+  return VEK_OS_DRIVER_MUST_BE_UNLOADED;
+}
+
+namespace {
+
+constexpr uint32_t kRahValid = 1u << 31;
+constexpr uint32_t kRahPoolShift = 18;
+
+uint32_t ReceiveAddressHigh(uint32_t index) {
+  return index < 16 ? 0x5404 + 8 * index : 0x5464 + 8 * index;
+}
+
+}  // namespace
+
+// The address the PF assigned to the VF: the first valid receive-address
+// entry of the parent whose pool bits hold the VF's pool; where the PF has
+// set none, the entry of the VF's number. Without a parent (its OS driver
+// holds it), the address the PF driver gave the VF at its reset.
 VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
-  return _VekModuleGetRarEntry(handle->Vf.ParentHandle, VfNumberOf(handle), address, nullptr,
-                               nullptr);
+  if (address == nullptr) return VEK_INVALID_PARAMETER;
+  VekAdapterHandle parent = handle->Vf.ParentHandle;
+  uint32_t vf = VfNumberOf(handle);
+  GeldaAdapterInterface* block = _VekGeldaInterface(handle);
+  if (parent == nullptr && block != nullptr && block->ParentDriver[0] != '\0') {
+    GeldaHw* hw = _VekGeldaHw(handle);
+    static const uint8_t kNone[6] = {};
+    if (memcmp(hw->perm_mac_addr, kNone, 6) != 0) {
+      memcpy(address, hw->perm_mac_addr, 6);
+      return VEK_SUCCESS;
+    }
+    return _VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtReadAdapterMacAddress");
+  }
+  uint32_t entries = _VekModuleGetNumberOfRarEntries(parent);
+  for (uint32_t i = 0; i < entries && vf < 8; ++i) {
+    uint32_t high = 0;
+    if (_VekModuleReadMacRegister32(parent, ReceiveAddressHigh(i), &high) != VEK_SUCCESS) break;
+    if (high == 0xFFFFFFFFu || (high & kRahValid) == 0) continue;
+    if ((high >> kRahPoolShift & 1u << vf) == 0) continue;
+    return _VekModuleGetRarEntry(parent, i, address, nullptr, nullptr);
+  }
+  return _VekModuleGetRarEntry(parent, vf, address, nullptr, nullptr);
 }
 
 namespace {
@@ -506,6 +570,7 @@ uint8_t _VekGeldaVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uin
 VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (enable) {
+    GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtSetTransmitUnit"));
     VekAdapterHandle parent = handle->Vf.ParentHandle;
     GELDA_RETURN_ON_FAILURE(SetBits(parent, 0xC90, 1u << VfNumberOf(handle)));
     uint32_t tctl = 0;
@@ -526,6 +591,7 @@ VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
 VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (enable) {
+    GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtSetReceiveUnit"));
     uint32_t control = VfRead(handle, RxQueueControl(0)) & ~kQueueEnable;
     GELDA_RETURN_ON_FAILURE(_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control));
     GELDA_RETURN_ON_FAILURE(

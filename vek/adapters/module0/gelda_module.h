@@ -90,6 +90,9 @@ struct GeldaAdapterInterface {
   GeldaRxControlStructure* RxControl;  // one per receive queue
   uint32_t LoopbackMode;               // 0 none, 1 MAC, 2 PHY, 3 transceiver, 4 external, 5 MPHY
   uint64_t Statistics[GELDA_STATISTICS_COUNTERS];  // running totals
+  // A virtual function whose parent could not be opened because the PF's OS
+  // driver holds it: that driver's name (else empty).
+  char ParentDriver[32];
 };
 
 static inline GeldaAdapterInterface* _VekGeldaInterface(AdapterStructure* adapter) {
@@ -869,6 +872,12 @@ VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state);
 VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities);
 uint8_t _VekGeldaVirtHasLinkChanged(VekAdapterHandle handle);
 VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
+// VEK_SUCCESS when the VF has its parent open, or has none for another
+// reason than its OS driver (the parent's operations then fail through the
+// public layer's handle check); otherwise traces that the operation needs
+// the PF's registers and names the PF's OS driver that holds them:
+// VEK_OS_DRIVER_MUST_BE_UNLOADED.
+VekStatus _VekGeldaVirtParentOrRefuse(VekAdapterHandle handle, const char* operation);
 VekStatus _VekGeldaVirtGetAdapterStatistics(VekAdapterHandle handle, void* statistics,
                                             uint32_t size);
 VekStatus _VekGeldaVirtUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t first, uint8_t second);

@@ -8,6 +8,8 @@
 
 #include "vek/adapters/module0/gelda_module.h"
 #include "vek/src/adapter/operation_rows.h"
+#include "vek/src/linux/library/adapter_attach.h"
+#include "vek/src/pci_sriov.h"
 
 namespace {
 
@@ -15,34 +17,22 @@ constexpr uint32_t kVfWindowBytes = 16384;
 constexpr uint32_t kVfQueues = 2;
 constexpr uint32_t kVfMaxPacket = 9216;
 constexpr uint32_t kVfMaxBuffer = 16384;
-constexpr uint16_t kVfDeviceId = 0x10CA;
 constexpr uint64_t kVfParentMember = 62;
 constexpr uint32_t kLocationTag = 0xA55A5AA5;
-constexpr uint32_t kMinimumVfPage = 16384;
-// The parent's SR-IOV registers the description needs.
-constexpr uint32_t kIovControl = 0x168;
-constexpr uint32_t kIovNumVfs = 0x170;
-constexpr uint32_t kIovPageSize = 0x180;
-constexpr uint32_t kIovBar0 = 0x184;
-constexpr uint32_t kIovBar3 = 0x190;
 // Hardware-code MAC types from ga16 on have virtual functions.
 constexpr uint32_t kFirstVfCapableMacType = 28;
 // Top bytes of the init flags that still leave the hardware alone.
 constexpr uint32_t kNoHardwareInitTopByte = 0x80;
 
-// Byte 1 of a VF location: the routing id's low bits. VF numbers count from
-// the first VF at 16 with a stride of 2; a smaller byte names no VF.
-constexpr uint8_t kFirstVfRouting = 0x10;
-
-bool HasVfNumber(const DeviceLocation& location) {
-  return (location.DeviceFunction & 0x7F) >= kFirstVfRouting;
-}
-
-uint32_t VfNumberOf(const DeviceLocation& location) {
+// The VF number from the location's routing id and its parent's SR-IOV
+// capability; -1 when the location names no VF of its parent.
+int32_t VfNumberOf(const DeviceLocation& location) {
   uint64_t halves[2];
   memcpy(halves, &location, sizeof(halves));
-  return static_cast<uint32_t>(_VekGeldaGetVfNumber(halves[0], halves[1]));
+  return _VekGeldaGetVfNumber(halves[0], halves[1]);
 }
+
+bool HasVfNumber(const DeviceLocation& location) { return VfNumberOf(location) >= 0; }
 
 // The parent's location from the slot dword of a VF location (bus, device
 // and function, 0, segment): the location the device listing holds for that
@@ -59,18 +49,6 @@ VekStatus ParentLocationFromSlot(uint32_t slot, DeviceLocation* parent) {
   }
   *parent = l;
   return VEK_SUCCESS;
-}
-
-uint32_t ReadParentConfig(const DeviceLocation& parent, uint32_t offset) {
-  uint32_t value = 0;
-  // A value: a dword that cannot be read counts as 0.
-  (void)VekReadPciExConfig32(parent, offset / 4, &value);
-  return value;
-}
-
-uint32_t VfPageBytes(const DeviceLocation& parent) {
-  uint32_t page = ReadParentConfig(parent, kIovPageSize) << 12;
-  return page < kMinimumVfPage ? kMinimumVfPage : page;
 }
 
 uint32_t LargestAllocation(uint32_t cap) {
@@ -137,6 +115,19 @@ void MapWindow(VEK_DEVICE* device, uint32_t n, uint64_t* mapped, uint64_t* physi
   *physical = base;
 }
 
+// True (the driver's name kept in the block) when the OS network driver of
+// the parent is bound to it.
+bool ParentHeldByItsDriver(AdapterStructure* adapter, GeldaAdapterInterface* block) {
+  block->ParentDriver[0] = '\0';
+  DeviceLocation parent = adapter->Vf.ParentLocation;
+  char name[sizeof(block->ParentDriver)] = {};
+  if (_VekOsSpecFindBaseDriverName(&parent, name, sizeof(name)) != VEK_SUCCESS) return false;
+  if (name[0] == '\0' || !_VekIsBaseDriverBinded(&parent, name)) return false;
+  memcpy(block->ParentDriver, name, sizeof(name));
+  block->ParentDriver[sizeof(block->ParentDriver) - 1] = '\0';
+  return true;
+}
+
 bool AllocateQueueArrays(GeldaAdapterInterface* block) {
   block->TxControl = static_cast<GeldaTxControlStructure*>(
       _VekGeldaAllocateMemory(block->TxQueueCount * sizeof(GeldaTxControlStructure)));
@@ -160,8 +151,7 @@ VekStatus _VekGeldaGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVI
   DeviceLocation parentLocation = {};
   if (parent == nullptr || image == nullptr || scratch == nullptr) {
     status = VEK_RESOURCE_ALLOCATION_FAILED;
-  } else if (location.Virtual == 0 || !HasVfNumber(location)) {
-    // Below the first VF's routing byte the VF number would be negative.
+  } else if (location.Virtual == 0) {
     status = VEK_INVALID_PCI_SLOT;
   } else {
     memset(device, 0, sizeof(*device));
@@ -174,6 +164,8 @@ VekStatus _VekGeldaGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVI
                           status);
     }
   }
+  // A routing id that names no VF of the parent has no VF number.
+  if (status == VEK_SUCCESS && !HasVfNumber(location)) status = VEK_INVALID_PCI_SLOT;
   if (status == VEK_SUCCESS) {
     memcpy(image + 0x0, &parent->VendorId, 2);
     memcpy(image + 0x2, &parent->DeviceId, 2);
@@ -189,29 +181,25 @@ VekStatus _VekGeldaGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVI
     }
   }
   // A VF the parent has not enabled has no windows to describe.
+  VekSriov sriov = {};
+  int32_t vf = status == VEK_SUCCESS ? VfNumberOf(location) : -1;
   if (status == VEK_SUCCESS &&
-      ((ReadParentConfig(parentLocation, kIovControl) & 1) == 0 ||
-       VfNumberOf(location) >= (ReadParentConfig(parentLocation, kIovNumVfs) & 0xF))) {
+      (_VekReadSriov(parentLocation, &sriov) != VEK_SUCCESS || !_VekSriovVfsEnabled(sriov) ||
+       vf < 0 || static_cast<uint32_t>(vf) >= (sriov.NumVfs & 0xFu))) {
     VekMaskedDebugPrint(0x400000, "The parent has not enabled the virtual function\n");
     status = VEK_INVALID_PCI_SLOT;
   }
   if (status == VEK_SUCCESS) {
-    uint32_t page = VfPageBytes(parentLocation);
-    uint32_t vf = VfNumberOf(location);
     device->Tag = kLocationTag;
-    device->DeviceId = kVfDeviceId;
+    device->DeviceId = sriov.VfDeviceId;
     device->BaseClass = 2;
-    device->ResourceCount = 2;
     device->Location = location;
-    // The VF's slices of VF BAR 0 (its registers) and VF BAR 3 (its MSI-X
-    // table, two pages a VF), as the first and second memory resource.
-    device->Resources[0].Kind = VEK_RESOURCE_MEMORY;
-    device->Resources[0].Base =
-        static_cast<uint64_t>(ReadParentConfig(parentLocation, kIovBar0) & ~7u) +
-        static_cast<uint64_t>(vf) * page;
-    device->Resources[1].Kind = VEK_RESOURCE_MEMORY;
-    device->Resources[1].Base =
-        static_cast<uint64_t>(ReadParentConfig(parentLocation, kIovBar3) & ~7u) + 2ull * vf * page;
+    // The VF's slices of the VF BARs, flag bits cleared, one BAR's size
+    // apart: its registers (VF BAR 0) and its MSI-X table (VF BAR 3), as
+    // the first and second memory resource.
+    status = _VekSriovVfResources(parentLocation, sriov, static_cast<uint32_t>(vf), device);
+  }
+  if (status == VEK_SUCCESS) {
     device->RevisionId = parent->RevisionId;
     device->SubClass = parent->SubClass;
     device->SubsystemId = parent->SubsystemId;
@@ -366,7 +354,8 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   // The VF number goes into shifts and window offsets: only locations that
   // name a VF are opened.
-  if (!HasVfNumber(*location)) return VEK_INVALID_PCI_SLOT;
+  int32_t vfNumber = VfNumberOf(*location);
+  if (vfNumber < 0) return VEK_INVALID_PCI_SLOT;
 
   GeldaAdapterInterface* block =
       static_cast<GeldaAdapterInterface*>(_VekGeldaAllocateMemory(sizeof(GeldaAdapterInterface)));
@@ -395,7 +384,7 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   hw->link_check_needed = false;
   memset(hw->mac_addr, 0, sizeof(hw->mac_addr));
   adapter->Stopped = 1;
-  adapter->Vf.VfNumber = VfNumberOf(*location);
+  adapter->Vf.VfNumber = static_cast<uint32_t>(vfNumber);
 
   VekStatus status = _VekGeldaVirtInitializeSharedCode(adapter);
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
@@ -416,6 +405,21 @@ VekStatus _VekGeldaVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
   adapter->Vf.ParentHandle = nullptr;
   status = VekInitializeAdapter(adapter->Vf.ParentLocation, nullptr, &adapter->Vf.ParentHandle, 0);
+  if (status != VEK_SUCCESS && ParentHeldByItsDriver(adapter, block)) {
+    // On a virtualisation host the PF's own driver holds it: the VF works
+    // with its own windows and configuration space; what needs the PF's
+    // registers says so and names that driver.
+    if (adapter->Vf.ParentHandle != nullptr) {
+      (void)VekReleaseAdapter(adapter->Vf.ParentHandle);  // the failed open's record goes back
+      adapter->Vf.ParentHandle = nullptr;
+    }
+    VekMaskedDebugPrint(GELDA_TRACE_INIT | 0x400000u,
+                        "_VekGeldaVirtInitializeAdapter: the physical function is held by its OS "
+                        "driver '%s' (its open: 0x%08x); the virtual function is opened without "
+                        "it\n",
+                        block->ParentDriver, status);
+    status = VEK_SUCCESS;
+  }
   if (status != VEK_SUCCESS) return FailInit(adapter, status);
   // A function that went away on the way is not opened.
   status = _VekGeldaCheckRegistersAnswer(adapter);

@@ -414,8 +414,12 @@ VekStatus _VekTervoSendPhysicalFunctionMail(VekAdapterHandle handle, void* messa
 uint32_t _VekTervoGetNumOfSupportedVfs(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter->MacType == TERVO_MACTYPE_TA01) return 0;
-  uint32_t value = 0;
-  if (VekReadPciExConfig32(adapter->Location, 91, &value) != VEK_SUCCESS) return 0;
+  // TotalVFs, in the upper half of the SR-IOV capability's dword 3.
+  uint32_t offset = 0, value = 0;
+  if (VekHasPciExExtendedCapability(&adapter->Location, VEK_PCIEX_EXT_CAPABILITY_SRIOV, &offset) !=
+      VEK_SUCCESS)
+    return 0;
+  if (VekReadPciExConfig32(adapter->Location, offset / 4 + 3, &value) != VEK_SUCCESS) return 0;
   return value >> 16;
 }
 

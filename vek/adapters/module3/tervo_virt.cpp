@@ -17,7 +17,9 @@
 namespace {
 
 constexpr uint32_t kLocationTag = 0xA55A5AA5;
-constexpr uint32_t kSriovControl = 90, kSriovNumVfs = 92, kSriovOffset = 93;
+// Dwords of the SR-IOV capability, from its place on the PF's extended
+// capability list: control, NumVFs, first VF offset and stride.
+constexpr uint32_t kSriovControl = 2, kSriovNumVfs = 4, kSriovOffset = 5;
 constexpr uint32_t kVfWindow = 0x11088, kVfWindowData = 0x1108C;
 constexpr uint32_t kQueueEnable = 0x02000000;
 // VF numbers start at 16: (device byte - 16) / 2 with the first VF at 48.
@@ -26,6 +28,15 @@ constexpr uint32_t kFirstVfNumber = 16;
 constexpr VekStatus kInitHardwareAnswer = 1;
 
 AdapterStructure* Record(VekAdapterHandle handle) { return _VekHandleToStructurePtr(handle); }
+
+// The dword index of the PF's SR-IOV capability; false without one.
+bool SriovAt(const DeviceLocation& pf, uint32_t* dword) {
+  uint32_t offset = 0;
+  if (VekHasPciExExtendedCapability(&pf, VEK_PCIEX_EXT_CAPABILITY_SRIOV, &offset) != VEK_SUCCESS)
+    return false;
+  *dword = offset / 4;
+  return true;
+}
 
 // The PF's location from the first four bytes of a VF location (bus,
 // device and function, 0, segment). The function's header is read rather
@@ -98,6 +109,14 @@ VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
   uint32_t* config = static_cast<uint32_t*>(TERVO_ALLOCATE(4096));
   if (config == nullptr) return VEK_NOT_ENOUGH_SPACE;
   (void)VekReadPciExConfigspace(pf->Location, 0, 4096, config);
+  // Nothing is written where the function has no capability.
+  uint32_t iov = 0;
+  bool sriov = SriovAt(pf->Location, &iov);
+  if (!sriov && enable) {
+    TERVO_FREE(config);
+    return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
+  }
+  const uint32_t control = iov + kSriovControl, numVfs = iov + kSriovNumVfs;
   auto clear = [&](uint32_t reg, uint32_t bits) {
     (void)_VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~bits);
   };
@@ -111,9 +130,11 @@ VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
     clear(0x898, 0xC000);
     clear(0x51B0, 0x1);
     clear(0x8120, 0x2);
-    (void)VekWritePciExConfig32(pf->Location, kSriovControl, config[kSriovControl] & ~0x9u);
-    // NumVFs is cleared whole: VF counts above 15 use its upper bits.
-    (void)VekWritePciExConfig32(pf->Location, kSriovNumVfs, config[kSriovNumVfs] & ~0xFFFFu);
+    if (sriov) {
+      (void)VekWritePciExConfig32(pf->Location, control, config[control] & ~0x9u);
+      // NumVFs is cleared whole: VF counts above 15 use its upper bits.
+      (void)VekWritePciExConfig32(pf->Location, numVfs, config[numVfs] & ~0xFFFFu);
+    }
     clear(0x11000, 0x3);
     block->VfCount = 0;
     TERVO_FREE(config);
@@ -121,13 +142,13 @@ VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
   }
 
   uint32_t n = count;
-  if ((config[kSriovNumVfs] & 0xFFFF) == 0) {
+  if ((config[numVfs] & 0xFFFF) == 0) {
     if (n > 64) n = 64;
-    (void)VekWritePciExConfig32(pf->Location, kSriovNumVfs, config[kSriovNumVfs] | n);
+    (void)VekWritePciExConfig32(pf->Location, numVfs, config[numVfs] | n);
     VekDelayMilliseconds(5);
-    (void)VekWritePciExConfig32(pf->Location, kSriovControl, config[kSriovControl] | 0x8);
+    (void)VekWritePciExConfig32(pf->Location, control, config[control] | 0x8);
     VekDelayMilliseconds(5);
-    (void)VekWritePciExConfig32(pf->Location, kSriovControl, config[kSriovControl] | 0x9);
+    (void)VekWritePciExConfig32(pf->Location, control, config[control] | 0x9);
   }
   if ((_VekReadMacReg(handle, 0x5818) & 0xA) != 0xA) {
     set(0x5818, 0xA);
@@ -168,15 +189,17 @@ VekStatus _VekTervoScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceL
   if (count == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t capacity = *count;
   uint32_t enabled = _VekTervoInterface(handle)->VfCount;
-  uint32_t dword = 0;
-  (void)VekReadPciExConfig32(pf->Location, kSriovOffset, &dword);
+  // Without a capability (or a read) the offset and stride are 0.
+  uint32_t iov = 0, dword = 0;
+  bool sriov = SriovAt(pf->Location, &iov);
+  if (sriov) (void)VekReadPciExConfig32(pf->Location, iov + kSriovOffset, &dword);
   uint32_t first = (dword & 0xFFFF) >> 3, stride = dword >> 16;
   uint32_t listable = 0;
   while (listable < enabled && first + listable * stride < 128) ++listable;
   *count = listable;
   if (locations == nullptr || capacity < listable) return VEK_NOT_ENOUGH_SPACE;
   for (uint32_t i = 0; i < listable; ++i) {
-    (void)VekReadPciExConfig32(pf->Location, kSriovOffset, &dword);
+    if (sriov) (void)VekReadPciExConfig32(pf->Location, iov + kSriovOffset, &dword);
     DeviceLocation& l = locations[i];
     memset(&l, 0, sizeof(l));
     l.Bus = pf->Location.Bus;

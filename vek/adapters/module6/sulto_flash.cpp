@@ -448,6 +448,9 @@ VekStatus _VekSultoGetFlashChipId(VekAdapterHandle handle, uint16_t* id) {
 VekStatus _VekSultoReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t* value,
                              uint32_t width) {
   if (width > 2 || value == nullptr) return VEK_INVALID_PARAMETER;
+  // A part never identified has no read opcode yet: the command would carry
+  // none, and what came back would be no flash content.
+  if (handle->Flash.Populated == 0) return VEK_FLASH_DOES_NOT_EXIST;
   // The address travels in 24 bits beside the opcode: it must lie in the
   // flash the module uses.
   if (static_cast<uint64_t>(address) + WidthBytes(width) > SULTO_FLASH_SIZE) {
@@ -479,6 +482,8 @@ VekStatus _VekSultoReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t
 VekStatus _VekSultoWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_t value,
                               uint32_t width) {
   if (width > 2) return VEK_INVALID_PARAMETER;
+  // Nor a program opcode: the write would program nothing and say it did.
+  if (handle->Flash.Populated == 0) return VEK_FLASH_DOES_NOT_EXIST;
   if (static_cast<uint64_t>(address) + WidthBytes(width) > SULTO_FLASH_SIZE) {
     return VEK_FLASH_BAD_INDEX;
   }

@@ -55,7 +55,7 @@ const uint32_t kVfResetEvents = 0x18846;
 const uint32_t kQueueMapSlots = 2048;
 const uint32_t kVlanWords = 128;
 const uint32_t kTxEnable = 1u << 14;
-const uint32_t kSriovControl = 0x190;  // PCI Express extended configuration
+const uint32_t kSriovControl = 0x08;  // in the SR-IOV capability (extended configuration)
 
 const uint32_t kPfBinding = 0x1000003Fu;
 const uint32_t kRateCreditFull = 0x1FFFFF;
@@ -185,7 +185,12 @@ SultoStatus sulto_reset_hw_pf(SultoHw* hw) {
 }
 
 bool sulto_is_ari_hierarchy_pf(SultoHw* hw) {
-  return (_VekReadPciExWord(hw->adapter, kSriovControl) & 0x10u) != 0;
+  // The capability where the extended list has it; none is no ARI hierarchy.
+  uint32_t sriov = 0;
+  if (VekHasPciExExtendedCapability(&hw->adapter->Location, VEK_PCIEX_EXT_CAPABILITY_SRIOV,
+                                    &sriov) != VEK_SUCCESS)
+    return false;
+  return (_VekReadPciExWord(hw->adapter, sriov + kSriovControl) & 0x10u) != 0;
 }
 
 SultoStatus sulto_init_hw_pf(SultoHw* hw) {

@@ -8,6 +8,7 @@
 #include "vek/src/linux/library/os_init.h"
 #include "vek/src/linux/library/os_services.h"
 #include "vek/src/pci_access.h"
+#include "vek/src/pci_sriov.h"
 
 constinit AdapterHandleTable Global_VekAdapters;
 
@@ -175,6 +176,22 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
     if (VekReadPciConfig32(converted, 0, &ids) == VEK_SUCCESS && (ids & 0xFFFFu) != 0xFFFFu &&
         ids != 0) {
       location = converted;
+    } else if (ids == 0xFFFFFFFFu) {
+      // A virtual function as the bus scan lists it: its owning module's
+      // location of it, when its PF is found and that module drives VFs.
+      DeviceLocation parent = {};
+      VekSriov sriov = {};
+      uint32_t vf = 0;
+      if (_VekFindSriovParent(converted, &parent, &sriov, &vf) == VEK_SUCCESS) {
+        uint32_t module = 0;
+        if (VekDoesAnyModuleSupportDevice(&parent, &module) && (module == 0 || module == 3)) {
+          converted.Tag = VEK_DEVICE_TAG;
+          memcpy(&converted.PhysicalFunctionSlot, &parent, 4);
+          converted.ModuleNumber = static_cast<uint16_t>(module);
+          converted.Virtual = 1;
+          location = converted;
+        }
+      }
     }
   }
 
@@ -206,6 +223,11 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
         "Returning Early. Device is not supported; returns VEK_WRONG_MODULE_FOR_DEVICE\n");
     return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
   }
+
+  // Stopping the OS driver of a PF whose VFs are in use takes them away:
+  // only when the caller says so.
+  VekStatus refused = _VekCheckStopDriverWithVfs(location, initFlags);
+  if (refused != VEK_SUCCESS) return refused;
 
   AdapterStructure* adapter = nullptr;
   VekStatus status = _VekFindAvailableAdapterStructure(&location, &adapter);

@@ -117,7 +117,12 @@ GeldaStatus gelda_reset_hw_vf(GeldaHw* hw) {
   // Wait for the reset indication to go.
   uint32_t waits = 0;
   while (gelda_check_for_rst(hw, 0) == GELDA_SUCCESS) {
-    if (waits == kResetPolls) return GELDA_ERR_MAC_INIT;
+    if (waits == kResetPolls) {
+      // A PF driver holds its VFs in reset until it is ready for them (its
+      // interface up).
+      GELDA_DEBUG("The PF keeps the VF in reset: its driver is not ready\n");
+      return GELDA_ERR_MAC_INIT;
+    }
     VekDelayMicroseconds(5);
     ++waits;
   }
@@ -129,7 +134,12 @@ GeldaStatus gelda_reset_hw_vf(GeldaHw* hw) {
   VekDelayMilliseconds(10);
   int result = gelda_read_posted_mbx(hw, message, 3, 0);
   if (result != GELDA_SUCCESS) return result;
-  if (message[0] != (kMsgAck | kMsgReset)) return GELDA_ERR_MAC_INIT;
+  if (message[0] != (kMsgAck | kMsgReset)) {
+    // A PF driver refuses the reset (negative acknowledge) when it has no
+    // address for the VF: none was assigned to it.
+    GELDA_DEBUG("The PF answered the reset with 0x%08X, not with an address\n", message[0]);
+    return GELDA_ERR_MAC_INIT;
+  }
   memcpy(hw->perm_mac_addr, reinterpret_cast<const uint8_t*>(message) + 4, 6);
   return GELDA_SUCCESS;
 }

@@ -42,11 +42,16 @@ uint64_t KernelAddressOf(const void* block) {
 // module would only see a failed mapping. One page of BAR 0 is mapped here
 // first, while a driver is bound (or nothing can be mapped at all), so that
 // the open fails with the mapping's own status and says why.
+//
+// A library started sysfs-only maps nothing: the refusal comes first, before
+// a driver is stopped for nothing, and is the same whether a driver is bound
+// or not (stopping it would not help).
 VekStatus CheckRegisterMapping(DeviceLocation* location, VEK_DEVICE* device,
                                DeviceContext* context) {
-  bool bound = context->DriverStopped == 0 && context->OsDriverName[0] != '\0' &&
+  bool sysfsOnly = _VekIsSysfsOnlyOs();
+  bool bound = !sysfsOnly && context->DriverStopped == 0 && context->OsDriverName[0] != '\0' &&
                _VekIsBaseDriverBinded(location, context->OsDriverName);
-  if (!bound && !_VekIsSysfsOnlyOs()) return VEK_SUCCESS;
+  if (!bound && !sysfsOnly) return VEK_SUCCESS;
   uint64_t physical = VekGetMemoryResource(device, 0, VEK_RESOURCE_MEMORY);
   if (physical == 0) return VEK_SUCCESS;
   uint64_t mapped = 0;
@@ -59,7 +64,7 @@ VekStatus CheckRegisterMapping(DeviceLocation* location, VEK_DEVICE* device,
     return VEK_SUCCESS;
   }
   // Another failure (no such range here) is the module's to meet and tell.
-  if (bound && Global_LastMappingError != EPERM) return VEK_SUCCESS;
+  if (Global_LastMappingError != EPERM) return VEK_SUCCESS;
   if (bound) {
     VekMaskedDebugPrint(VEK_DEBUG_OS | VEK_DEBUG_DEVICE_SETUP,
                         "_VekInitializeAdapterOs: registers at 0x%llx of %d/%d/%d cannot be "
@@ -78,6 +83,43 @@ VekStatus CheckRegisterMapping(DeviceLocation* location, VEK_DEVICE* device,
   return status;
 }
 
+// The stop-driver hold for an open that may stop the OS driver.
+VekStatus TakeHold(DeviceLocation* location, DeviceContext* context) {
+  int descriptor = -1;
+  VekStatus status = _VekTakeAdapterHold(VEK_HOLD_DIRECTORY, *location, &descriptor);
+  if (status != VEK_SUCCESS) return status;
+  context->HoldDescriptor = descriptor;
+  context->HoldTaken = 1;
+  return VEK_SUCCESS;
+}
+
+void GiveHold(DeviceContext* context) {
+  if (context == nullptr || context->HoldTaken == 0) return;
+  int descriptor = context->HoldDescriptor;
+  _VekGiveAdapterHold(&descriptor);
+  context->HoldTaken = 0;
+  context->HoldDescriptor = -1;
+}
+
+// Before the driver is stopped: the interface's state, for the release.
+// Without the note the driver is stopped and started all the same.
+void NoteInterface(DeviceContext* context) {
+  if (context->InterfaceName[0] == '\0') return;
+  if (!_VekNoteInterfaceState(context->InterfaceName, &context->Interface)) {
+    context->Interface.Noted = 0;
+  }
+}
+
+// After the driver is bound again: the interface as the attach found it.
+void RestoreInterface(AdapterStructure* adapter) {
+  DeviceContext* context = adapter->OsContext;
+  if (context == nullptr || context->Interface.Noted == 0) return;
+  // What could not be put back is traced; the driver runs again all the same.
+  (void)_VekRestoreInterfaceState(&adapter->Location, context->OsDriverName, &context->Interface,
+                                  context->InterfaceName);
+  context->Interface.Noted = 0;
+}
+
 void FreeKernelModeContext(DeviceContext* context) {
   if (context->KernelContext == nullptr) return;
   _VekFreeMemoryNonPaged(context->KernelContext, __FILE__, __LINE__);
@@ -94,7 +136,9 @@ void RestartStoppedDriver(AdapterStructure* adapter) {
     VekMaskedDebugPrint(VEK_DEBUG_OS,
                         "_VekInitializeAdapterOs: Cannot start the OS driver again - %s\n",
                         StatusText(started));
+    return;
   }
+  RestoreInterface(adapter);
 }
 
 }  // namespace
@@ -121,6 +165,7 @@ VekStatus _VekInitializeAdapterOs(DeviceLocation* location, VEK_DEVICE* deviceIn
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   adapter->OsContext = context;
+  context->HoldDescriptor = -1;
 
   VekStatus status =
       _VekOsSpecFindBaseDriverName(location, context->OsDriverName, sizeof(context->OsDriverName));
@@ -144,7 +189,8 @@ VekStatus _VekInitializeAdapterOs(DeviceLocation* location, VEK_DEVICE* deviceIn
         _VekOsSpecInitializeAdapterWithTullDriver(location, deviceInformation, adapter, initFlags);
   }
   if (status != VEK_SUCCESS) {
-    // A failed attach leaves no context behind.
+    // A failed attach leaves no context behind, and holds nothing.
+    GiveHold(context);
     VEK_FREE(context);
     adapter->OsContext = nullptr;
   }
@@ -180,8 +226,12 @@ VekStatus _VekOsSpecInitializeAdapterWithTullDriver(DeviceLocation* location,
     if (canUse == 0) status = VEK_ADAPTER_ALREADY_IN_USE;
     marked = canUse != 0;
   }
+  if (status == VEK_SUCCESS && stopDriver && location->Virtual != 1) {
+    status = TakeHold(location, context);
+  }
   if (status == VEK_SUCCESS && stopDriver) {
     if (context->InterfaceName[0] != '\0' && _VekIsBaseDriverAvailable(location)) {
+      NoteInterface(context);
       status = _VekStopBaseDriver(adapter);
       stopped = status == VEK_SUCCESS;
     } else {
@@ -214,7 +264,7 @@ VekStatus _VekOsSpecInitializeAdapterWithTullDriver(DeviceLocation* location,
   // that was stopped, the in-use mark and the kernel-mode block.
   // Each step is undone as far as it goes; the attach's own failure stands.
   if (resources) (void)_VekReleaseDeviceResourceIoctl(context->KernelDeviceHandle, *location);
-  if (stopped) (void)_VekStartBaseDriver(adapter);
+  if (stopped && _VekStartBaseDriver(adapter) == VEK_SUCCESS) RestoreInterface(adapter);
   if (marked) (void)_VekMarkAdapterInUse(&context->InUseMark, *location, 0);
   FreeKernelModeContext(context);
   return status;
@@ -226,12 +276,25 @@ VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
                                                       uint32_t initFlags) {
   DeviceContext* context = adapter->OsContext;
   const uint32_t needDriver = VEK_ADAPTER_INIT_NEED_OS_DRIVER | VEK_ADAPTER_INIT_NEED_OS_DRIVER_ALT;
+  bool stopDriver = (initFlags & VEK_ADAPTER_INIT_STOP_OS_DRIVER) != 0 && location->Virtual != 1;
+  // Without mapped memory nothing is opened, and no driver stopped for it.
+  if (_VekIsSysfsOnlyOs()) {
+    VekStatus refused = CheckRegisterMapping(location, deviceInformation, context);
+    if (refused != VEK_SUCCESS) return refused;
+  }
+  // One stop-driver open holds the adapter at a time: a second one would
+  // find the driver stopped, and the first one's release would bind it
+  // again under it.
+  if (stopDriver) {
+    VekStatus held = TakeHold(location, context);
+    if (held != VEK_SUCCESS) return held;
+  }
   // Asked to, the OS driver is unbound first: a bound driver holds the
-  // registers. The release binds it again. An open that needs the driver
-  // keeps it.
-  if ((initFlags & VEK_ADAPTER_INIT_STOP_OS_DRIVER) != 0 && (initFlags & needDriver) == 0 &&
-      location->Virtual != 1 && context->OsDriverName[0] != '\0' &&
+  // registers. The release binds it again and puts the interface back as
+  // it was. An open that needs the driver keeps it.
+  if (stopDriver && (initFlags & needDriver) == 0 && context->OsDriverName[0] != '\0' &&
       _VekIsBaseDriverBinded(location, context->OsDriverName)) {
+    NoteInterface(context);
     VekStatus stopped = _VekOsSpecUnbindBaseDriver(location, context->OsDriverName);
     if (stopped != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_OS,
@@ -266,7 +329,9 @@ VekStatus _VekOsSpecInitializeAdapterInDriverlessMode(DeviceLocation* location,
                           "structure\n");
     }
   }
-  if (status == VEK_SUCCESS) status = CheckRegisterMapping(location, deviceInformation, context);
+  if (status == VEK_SUCCESS && !_VekIsSysfsOnlyOs()) {
+    status = CheckRegisterMapping(location, deviceInformation, context);
+  }
   if (status != VEK_SUCCESS) {
     // The socket goes with the failed attach: the release finds no context
     // and would leave it open; a driver it stopped is bound again. The
@@ -323,6 +388,9 @@ VekStatus _VekReleaseAdapterOs(AdapterStructure* adapter) {
   VekStatus status = adapter->AttachMode != VEK_ATTACH_HELPER_DRIVER
                          ? _VekOsSpecReleaseAdapterInDriverlessMode(adapter)
                          : _VekOsSpecReleaseAdapterInTullMode(adapter);
+  // The hold goes last: until the driver is bound again and its interface
+  // is put back, nobody else may stop it.
+  GiveHold(adapter->OsContext);
   VEK_FREE(adapter->OsContext);
   adapter->OsContext = nullptr;
   return status;
@@ -340,6 +408,8 @@ VekStatus _VekOsSpecReleaseAdapterInDriverlessMode(AdapterStructure* adapter) {
                           "Status = %#x\n",
                           started);
       if (status == VEK_SUCCESS) status = started;
+    } else {
+      RestoreInterface(adapter);
     }
   }
   return status;
@@ -374,6 +444,8 @@ VekStatus _VekOsSpecReleaseAdapterInTullMode(AdapterStructure* adapter) {
                           "Status = %#x\n",
                           started);
       status = started;
+    } else {
+      RestoreInterface(adapter);
     }
   }
   FreeKernelModeContext(context);

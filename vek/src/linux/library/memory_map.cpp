@@ -125,6 +125,8 @@ VekStatus VekMmapAddress(uint64_t* mapped, uint64_t physicalAddress, uint32_t* l
     VekMaskedDebugPrint(VEK_DEBUG_OS_SERVICES,
                         "Mmap of 0x%llx refused: started sysfs-only, without /dev/mem\n",
                         static_cast<unsigned long long>(physicalAddress));
+    // What a kernel that keeps the range from /dev/mem says.
+    Global_LastMappingError = EPERM;
     *mapped = 0;
     return VEK_ACCESS_DENIED;
   }

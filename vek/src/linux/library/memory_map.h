@@ -60,5 +60,6 @@ void* _VekAllocateMemoryNonPagedPci(uint64_t kernelDeviceHandle, uint32_t size, 
 void _VekFreeMemoryNonPagedPci(uint64_t kernelDeviceHandle, void* address);
 
 // The errno of the last mapping of /dev/mem that failed (EPERM: the kernel
-// keeps the range from /dev/mem, as it does for a range a driver claimed).
+// keeps the range from /dev/mem, as it does for a range a driver claimed,
+// and as a library started sysfs-only refuses every mapping).
 extern int Global_LastMappingError;

@@ -31,7 +31,13 @@ OsVariables Global_OsVariables = {0, 0, -1, 0, -1, {}};
 
 namespace {
 
-void WriteStdout(const char* text) { Os().write(STDOUT_FILENO, text, strlen(text)); }
+// Where the library's own lines for the user go (standard output unless the
+// program chose standard error).
+int gScreenDescriptor = STDOUT_FILENO;
+
+// The line is the last word before a refusal: a screen that cannot take it
+// changes nothing of the refusal.
+void WriteStdout(const char* text) { (void)Os().write(gScreenDescriptor, text, strlen(text)); }
 
 void KernelRelease(char* release, size_t size) {
   struct utsname names = {};
@@ -101,6 +107,10 @@ VekStatus DriverLogs(uint8_t enable, const char* function, const char* notConnec
 
 // ---------------------------------------------------------------------------
 // Start and stop
+
+void VekSendScreenMessagesToStandardError(uint8_t on) {
+  gScreenDescriptor = on != 0 ? STDERR_FILENO : STDOUT_FILENO;
+}
 
 VekStatus VekInitializeOsEx(uint32_t flags) {
   const bool driverlessOnly = (flags & 0xFFu) != 0;
