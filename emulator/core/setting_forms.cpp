@@ -114,6 +114,10 @@ bool KernelLog(const std::string& value, std::string*) {
 
 bool Line(const std::string& value, std::string*) { return Printable(value, true); }
 
+bool TableString(const std::string& value, std::string*) {
+  return value.find_first_of(std::string("\0\n\r", 3)) == std::string::npos;
+}
+
 bool Environment(const std::string& value, std::string* why) {
   for (const std::string& item : Items(value)) {
     std::string name, text;

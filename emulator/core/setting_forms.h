@@ -20,6 +20,9 @@ bool KernelLog(const std::string& value, std::string* why);
 // Printable characters (blanks included), or nothing: a table's or a
 // program's text.
 bool Line(const std::string& value, std::string* why);
+// A string of a firmware table: any bytes but NUL and line ends (firmware
+// puts what it likes there, and the tools must cope with it).
+bool TableString(const std::string& value, std::string* why);
 // NAME=VALUE items separated by ';', NAME a variable name.
 bool Environment(const std::string& value, std::string* why);
 // "none", or a version as modinfo shows it: 1 to 64 printable characters

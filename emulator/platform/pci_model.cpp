@@ -40,12 +40,13 @@ class PciConfigFile : public FileModel {
 
   int Open(EmulatedPlatform& p, OpenFile& f) override {
     if ((f.flags & O_ACCMODE) != O_RDONLY && p.facts.euid != 0) return -EACCES;
-    return function_.expired() ? -ENODEV : 0;
+    std::shared_ptr<PciFunction> fn = function_.lock();
+    return !fn || fn->Removed() ? -ENODEV : 0;
   }
 
   ssize_t Pread(EmulatedPlatform& p, OpenFile&, void* buf, size_t n, off_t off) override {
     std::shared_ptr<PciFunction> fn = function_.lock();
-    if (!fn) return -ENODEV;
+    if (!fn || fn->Removed()) return -ENODEV;
     size_t limit = fn->configSize;
     if (p.facts.euid != 0) limit = std::min(limit, kUnprivilegedBytes);
     if (off < 0) return -EINVAL;

@@ -54,6 +54,9 @@ class PciFunction {
   // ECAM window): true when the function is off the bus, so that the access
   // reads all ones and a write is dropped.
   virtual bool OffBus() { return false; }
+  // True once the function is removed with its sysfs entry: its
+  // configuration file no longer reads.
+  virtual bool Removed() { return false; }
 
   // Set-up of the register contents, without side effects or logging.
   void Set8(uint32_t offset, uint8_t value);

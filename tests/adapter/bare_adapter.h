@@ -38,6 +38,7 @@ class BareAdapter {
   // Takes the record out of the table: the handle becomes a released one
   // (its memory stays until the end of the test).
   void Release() {
+    _VekForgetGoneAdapter(record_);
     if (entry_ >= 0 && Global_VekAdapters[entry_] == record_) Global_VekAdapters[entry_] = nullptr;
   }
 

@@ -39,10 +39,13 @@ TEST_F(SelkaTest, BothPartSizesWithTheirCommandWidths) {
     EXPECT_EQ(selka->microwire->log.back().kind, Kind::kRead);
     EXPECT_EQ(selka->microwire->log.back().address, words - 1);
 
-    // Write enable, the word, write disable: each decoded by the part.
+    // Write enable, the word, write disable: each decoded by the part; then
+    // the word is read back.
     size_t from = selka->microwire->log.size();
     ASSERT_EQ(VekWriteEeprom16(handle, 5, 0xC0DE), VEK_SUCCESS);
-    ASSERT_EQ(selka->microwire->log.size(), from + 3);
+    ASSERT_EQ(selka->microwire->log.size(), from + 4);
+    EXPECT_EQ(selka->microwire->log[from + 3].kind, Kind::kRead);
+    EXPECT_EQ(selka->microwire->log[from + 3].address, 5u);
     EXPECT_EQ(selka->microwire->log[from].kind, Kind::kEnable);
     EXPECT_EQ(selka->microwire->log[from + 1].kind, Kind::kWrite);
     EXPECT_EQ(selka->microwire->log[from + 1].address, 5u);

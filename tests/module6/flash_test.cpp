@@ -249,11 +249,11 @@ TEST_F(FlashTest, TheLockHeldThroughTenTriesTimesOut) {
 
 TEST_F(FlashTest, ALockTakenAsTheEndpointWentIsNotHeld) {
   // The lock reads free, then the endpoint goes: the write of the lock is
-  // dropped and its read-back is all ones.
+  // dropped and its read-back is all ones, which finds the device gone.
   std::shared_ptr<emu::SultoDevice> device = OpenPf(0);
   device->function->SetOffBusPoint({.afterAccesses = device->function->busAccesses + 1});
   uint64_t start = NowMs();
-  EXPECT_EQ(VekAcquireFlashOwnership(handle, 1), VEK_TIMEOUT_ERROR);
+  EXPECT_EQ(VekAcquireFlashOwnership(handle, 1), VEK_CANNOT_ACCESS_REGISTERS);
   EXPECT_LT(NowMs() - start, 800u) << "no wait for a lock that cannot answer";
   EXPECT_EQ(Block()->saved_flash_registers, 0u) << "nothing taken for saved registers";
 }

@@ -10,7 +10,7 @@
 namespace test_support {
 
 // Every member of the table is wrapped below; a new port call must be too.
-static_assert(sizeof(OsCalls) == 79 * sizeof(void (*)()),
+static_assert(sizeof(OsCalls) == 80 * sizeof(void (*)()),
               "a new port call needs its counting wrapper in PortCallCounter");
 
 class PortCallCounter {

@@ -9,6 +9,32 @@
 //
 // The platform layer must be started with VekInitializeOsEx before any other
 // call and stopped with VekExitOs.
+//
+// A device that is gone is gone for every call. An adapter whose device has
+// left the bus (surprise removal, a function that fell off) answers register
+// reads with all ones, or, removed under a machine emulator, with zeros. The
+// library confirms a MAC-register read of all ones, a failed configuration
+// read of the function and a MAC address no live device reports (all zeros,
+// all ones, multicast) with one read of the function's configuration space
+// (a virtual function's class dword, its vendor id reading all ones by
+// definition); a function that does not answer there is gone, and so is a
+// virtual function whose physical function is. Gone is sticky for the
+// adapter's handle: every call on it during which or after which the device
+// was found gone returns VEK_CANNOT_ACCESS_REGISTERS (0xC86A2054), whatever
+// the adapter's operation answered (a call that returns a value instead of a
+// status gives its bad-handle default), and an open during which the device
+// went fails so. Calls that only answer from what the library keeps (the
+// handle's location, identity and MAC type, the caller's context, the test
+// parameter sets) still answer. Release, stop and reset of a gone adapter do
+// their software teardown without waiting for the device; the release
+// answers 0, the handle being given back. A register read that is not all
+// ones costs nothing more.
+//
+// Every NVM write is read back. An EEPROM, shadow-RAM, OTP or flash write
+// answers success only when what it wrote reads back as written: a word that
+// does not fails with VEK_EEPROM_WRITE_FAILURE, flash with
+// VEK_FLASH_WRITE_FAILED, and an image or region write checks the whole
+// range it wrote.
 #ifndef VEK_H
 #define VEK_H
 

@@ -319,6 +319,12 @@ VekStatus VekWriteEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, u
 VekStatus VekReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId);
 // Writes the ETrack id into the NVM.
 VekStatus VekWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId);
+// The adapter's MAC address into a 6-byte buffer (first byte first); address
+// required. Flags 0 suffice but for modules 5 and 7 (vek_adapter.h). An
+// address no live device reports (all zeros, all ones, multicast) is checked
+// against the device: a device that has gone answers
+// VEK_CANNOT_ACCESS_REGISTERS.
+VekStatus VekReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
 // The 6-byte MAC address of address index from the EEPROM (index 0 without
 // the module's own: words 0-2, low byte first; index 1: VEK_ADAPTER_FEATURE_NOT_SUPPORTED).
 VekStatus VekReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index, uint8_t* address);

@@ -178,9 +178,6 @@ uint8_t VekHasLinkChanged(VekAdapterHandle handle);
 VekStatus VekGetFecModeFromPhy(VekAdapterHandle handle, uint8_t lane, uint8_t side, uint32_t* mode);
 // Sets the forward-error-correction mode of a PHY lane and side.
 VekStatus VekSetFecModeToPhy(VekAdapterHandle handle, uint8_t lane, uint8_t side, uint32_t mode);
-// The adapter's MAC address into a 6-byte buffer (first byte first); address
-// required. Flags 0 suffice but for modules 5 and 7 (vek_adapter.h).
-VekStatus VekReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address);
 
 /* ------------------------------------------------------------------------ */
 /* EEPROM                                                                   */

@@ -67,7 +67,8 @@ class BarGate : public MmioModel {
       : function_(std::move(function)), raw_(function_.lock().get()), io_(io), second_(second) {}
   uint64_t Read(uint64_t offset, unsigned width) override {
     MmioModel* model = Target();
-    if (model == nullptr) return ~0ull;
+    // A removed device of a machine emulator reads 0, hardware all ones.
+    if (model == nullptr) return !function_.expired() && raw_->Removed() ? 0 : ~0ull;
     ActingScope acting = raw_->Acting();
     return model->Read(offset, width);
   }

@@ -29,7 +29,8 @@
 //   configuration space, the BARs (memory and I/O) and the device's DMA
 //   answers all ones, every write is dropped and the model stops acting
 //   (the actions it scheduled never run); RemoveNicFunction takes an open
-//   device off the bus the same way.
+//   device off the bus the same way. Removed instead (readsZero), its BARs
+//   read 0 and its configuration file fails to read.
 // - register faults (register_faults.h): registers of the memory BAR (in
 //   `registers->faults`, reached also through the I/O and CSR windows) and of
 //   the configuration space (`configFaults`) that read all ones or a fixed
@@ -106,6 +107,10 @@ struct OffBusPoint {
   uint64_t atNs = 0;           // virtual monotonic time; 0: not by time
   uint64_t afterAccesses = 0;  // accesses answered first (configuration and BARs); 0: none
   int atProgress = -1;         // a progress value reported by a test; -1: not by progress
+  // Removed as a machine emulator shows it: the BARs read 0 where hardware
+  // reads all ones, and the function's configuration file fails to read
+  // (its sysfs entry has gone).
+  bool readsZero = false;
 };
 
 class NicFunction : public PciFunction {
@@ -125,10 +130,16 @@ class NicFunction : public PciFunction {
     return false;
   }
   bool IsOffBus() const { return gone_; }
+  // Gone the way a removed device of a machine emulator is (OffBusPoint).
+  bool Removed() override { return gone_ && offBus.readsZero; }
   // The device goes at the point given (a time already past: at once).
   void SetOffBusPoint(const OffBusPoint& point);
-  // The device goes now.
+  // The device goes now (readsZero: removed, see OffBusPoint).
   void FallOffBus();
+  void FallOffBus(bool readsZero) {
+    offBus.readsZero = readsZero;
+    FallOffBus();
+  }
   // A progress value (a percentage, a step) that the progress trigger
   // compares with.
   void ReportProgress(int value);

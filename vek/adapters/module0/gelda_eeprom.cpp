@@ -10,7 +10,8 @@ void _VekGeldaInitNvmParams(AdapterStructure* adapter) {
     uint32_t offset = gelda_reg_offset(hw, 0x18);
     // The NVM set-up goes on; the detection and the adapter set-up that run it
     // check the device still answers afterwards.
-    (void)VekWriteMacRegister32(adapter, offset, _VekReadMacReg(adapter, offset) & ~(1u << 3));
+    (void)_VekModuleWriteMacRegister32(adapter, offset,
+                                       _VekReadMacReg(adapter, offset) & ~(1u << 3));
   }
   hw->nvm_write_delay_ms = 0;
 }
@@ -18,7 +19,8 @@ void _VekGeldaInitNvmParams(AdapterStructure* adapter) {
 // The reload request's write is the result (a reload never asked for is no
 // reload).
 VekStatus _VekGeldaReloadEeprom(VekAdapterHandle handle) {
-  VekStatus status = VekWriteMacRegister32(handle, 0x18, _VekReadMacReg(handle, 0x18) | (1u << 13));
+  VekStatus status =
+      _VekModuleWriteMacRegister32(handle, 0x18, _VekReadMacReg(handle, 0x18) | (1u << 13));
   VekDelayMilliseconds(100);
   return status;
 }
@@ -112,7 +114,7 @@ bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
   uint16_t checksum = 0;
   if (_VekGeldaCalculateEepromChecksum(handle, &checksum) != VEK_SUCCESS) return false;
   uint16_t stored = 0;
-  if (VekReadEeprom16(handle, kChecksumWord, &stored) != VEK_SUCCESS) return false;
+  if (_VekModuleReadEeprom16(handle, kChecksumWord, &stored) != VEK_SUCCESS) return false;
   return checksum == stored;
 }
 
@@ -160,10 +162,12 @@ VekStatus _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) {
   uint32_t width = eecd & kEecdAddressWidth;
   uint16_t bits = adapter->Eeprom.AddressBits;
   if (width == kEecdAddress8 && bits != 8) {
-    return VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress16);
+    return _VekModuleWriteMacRegister32(adapter, kEecd,
+                                        (eecd & ~kEecdAddressWidth) | kEecdAddress16);
   }
   if (width == kEecdAddress16 && bits != 16) {
-    return VekWriteMacRegister32(adapter, kEecd, (eecd & ~kEecdAddressWidth) | kEecdAddress8);
+    return _VekModuleWriteMacRegister32(adapter, kEecd,
+                                        (eecd & ~kEecdAddressWidth) | kEecdAddress8);
   }
   return VEK_SUCCESS;
 }
@@ -380,10 +384,11 @@ VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, ui
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint64_t member = handle->MacType;
   if (member >= 65 && member <= 67) {
-    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
+    GELDA_RETURN_ON_FAILURE(
+        _VekModuleWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
   }
   uint32_t size = 0;
-  VekStatus status = VekGetEepromSize(handle, &size);
+  VekStatus status = _VekModuleGetEepromSize(handle, &size);
   if (value == nullptr) {
     status = VEK_INVALID_PARAMETER;
   } else if (wordOffset >= size) {
@@ -399,21 +404,26 @@ VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, ui
 VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->MacType == 65) {
-    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
+    GELDA_RETURN_ON_FAILURE(
+        _VekModuleWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
   }
   uint32_t size = 0;
-  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
+  GELDA_RETURN_ON_FAILURE(_VekModuleGetEepromSize(handle, &size));
   if (wordOffset >= size) return VEK_EEPROM_BAD_INDEX;
   GeldaHw* hw = _VekGeldaHw(handle);
   uint16_t offset = static_cast<uint16_t>(wordOffset);
   int result = gelda_write_nvm(hw, offset, 1, &value);
-  // A word that cannot be read back (the device has gone) was not written.
+  // The word is read back and compared with what was stored (value holds
+  // the word as the controller needs it, which the write settled in place):
+  // a word that cannot be read back, or reads back otherwise, was not
+  // written.
   uint16_t back = 0;
   int readBack = gelda_read_nvm(hw, offset, 1, &back);
   VekDelayMicroseconds(100);
   if (result != GELDA_SUCCESS || readBack != GELDA_SUCCESS) return VEK_EEPROM_WRITE_FAILURE;
-  // Nor was one that reads back as all ones from a device that no longer answers.
+  // A device that no longer answers reads all ones.
   if (back == 0xFFFF && value != 0xFFFF) return _VekGeldaCheckRegistersAnswer(handle);
+  if (back != value) return VEK_EEPROM_WRITE_FAILURE;
   return VEK_SUCCESS;
 }
 
@@ -421,7 +431,7 @@ VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffs
                                       uint32_t wordCount, uint16_t* words) {
   if (words == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t size = 0;
-  VekStatus status = VekGetEepromSize(handle, &size);
+  VekStatus status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   if (wordOffset >= size) return VEK_INVALID_PARAMETER;
   for (uint32_t i = 0; i < wordCount && wordOffset + i < size; ++i) {
@@ -441,7 +451,7 @@ bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
 
 // A read that cannot be started is not done.
 uint16_t _VekGeldaPerformEerdRead16(VekAdapterHandle handle, uint32_t word, uint8_t* done) {
-  if (VekWriteMacRegister32(handle, kEerd, word << 2 | 1) != VEK_SUCCESS) {
+  if (_VekModuleWriteMacRegister32(handle, kEerd, word << 2 | 1) != VEK_SUCCESS) {
     if (done != nullptr) *done = 0;
     return 0;
   }
@@ -454,7 +464,7 @@ VekStatus _VekGeldaEerdReadEeprom16(VekAdapterHandle handle, uint32_t word, uint
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t size = 0;
-  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
+  GELDA_RETURN_ON_FAILURE(_VekModuleGetEepromSize(handle, &size));
   if (word >= size) return VEK_EEPROM_BAD_INDEX;
   uint8_t done = 0;
   *value = _VekGeldaPerformEerdRead16(handle, word, &done);
@@ -491,7 +501,7 @@ VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* 
   if (!IsSpi(handle)) return VEK_SUCCESS;
   GELDA_RETURN_ON_FAILURE(_VekGeldaManuallyDetectEeprom(handle));
   uint32_t size = 0;
-  VekStatus status = VekGetEepromSize(handle, &size);
+  VekStatus status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   uint32_t n = 0;
   while (size > 1) {
@@ -506,7 +516,7 @@ VekStatus _VekGeldaCalculateEepromSizeWordEx(VekAdapterHandle handle, uint16_t* 
   if (ImageHolds(image, imageWords, index)) {
     current = image[index];
   } else {
-    status = VekReadEeprom16(handle, index, &current);
+    status = _VekModuleReadEeprom16(handle, index, &current);
     if (status != VEK_SUCCESS) return status;
   }
   if (sizeWord != nullptr) {
@@ -539,7 +549,7 @@ VekStatus _VekGeldaUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image
   uint16_t current = 0;
   if (fromImage) {
     current = image[index];
-  } else if (VekReadEeprom16(handle, index, &current) != VEK_SUCCESS) {
+  } else if (_VekModuleReadEeprom16(handle, index, &current) != VEK_SUCCESS) {
     if (changed != nullptr) *changed = 0;
     return VEK_SUCCESS;
   }
@@ -551,7 +561,7 @@ VekStatus _VekGeldaUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image
     } else if (handle->MacType == 20) {
       status = _VekIGa09WriteWord12h(handle, wanted, handle->Eeprom.SizeInWords);
     } else {
-      status = VekWriteEeprom16(handle, index, wanted);
+      status = _VekModuleWriteEeprom16(handle, index, wanted);
     }
     differs = status == VEK_SUCCESS ? 1 : 0;
   }
@@ -570,13 +580,13 @@ VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t
 
 VekStatus _VekGeldaVerifyEepromSizeWord(VekAdapterHandle handle) {
   uint32_t eecd = 0;
-  VekStatus status = VekReadMacRegister32(handle, kEecd, &eecd);
+  VekStatus status = _VekModuleReadMacRegister32(handle, kEecd, &eecd);
   if (status != VEK_SUCCESS || (eecd & kEecdSizeValid) == 0) return status;
   uint16_t wanted = 0;
   status = _VekGeldaCalculateEepromSizeWord(handle, &wanted);
   if (status != VEK_SUCCESS) return status;
   uint16_t stored = 0;
-  status = VekReadEeprom16(handle, kSizeWord, &stored);
+  status = _VekModuleReadEeprom16(handle, kSizeWord, &stored);
   if (stored != wanted) return VEK_EEPROM_SIZE_INCORRECT;
   return status;
 }
@@ -600,10 +610,10 @@ uint8_t _VekGeldaIsEepromSizeWordReadOnly(VekAdapterHandle handle) {
 // was not written whole; the first failure is the answer.
 VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_t eepromWords) {
   uint16_t current = 0;
-  VekStatus status = VekReadEeprom16(handle, kSizeWord, &current);
+  VekStatus status = _VekModuleReadEeprom16(handle, kSizeWord, &current);
   if (status != VEK_SUCCESS) return status;
   if (current == value) return VEK_SUCCESS;
-  if ((Eecd(handle) & kEecdPresent) == 0) return VekWriteEeprom16(handle, kSizeWord, value);
+  if ((Eecd(handle) & kEecdPresent) == 0) return _VekModuleWriteEeprom16(handle, kSizeWord, value);
   Trace(GELDA_TRACE_EEPROM, "Word 12h is locked, must unlock\n");
   if (eepromWords <= kSmallestPatchEeprom) {
     Trace(GELDA_TRACE_EEPROM,
@@ -616,15 +626,15 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
   uint16_t keptPointer = 0;
   uint16_t keptChecksum = 0;
   for (uint32_t i = 0; i < kPatchWords && status == VEK_SUCCESS; ++i) {
-    status = VekReadEeprom16(handle, kPatchArea + i, &kept[i]);
+    status = _VekModuleReadEeprom16(handle, kPatchArea + i, &kept[i]);
   }
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, kPatchPointer, &keptPointer);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, kChecksumWord, &keptChecksum);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, kPatchPointer, &keptPointer);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, kChecksumWord, &keptChecksum);
   if (status != VEK_SUCCESS) return status;
 
   // Each write is tried; the first that fails is kept.
   auto putWord = [&status, handle](uint32_t word, uint16_t data) {
-    VekStatus written = VekWriteEeprom16(handle, word, data);
+    VekStatus written = _VekModuleWriteEeprom16(handle, word, data);
     if (status == VEK_SUCCESS) status = written;
   };
   for (uint32_t i = 0; i < kPatchWords; ++i) putWord(kPatchArea + i, kWord12Patch[i]);
@@ -632,9 +642,9 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
   putWord(kChecksumWord, value);
   bool released = false;
   if (status == VEK_SUCCESS) {
-    status = VekWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
+    status = _VekModuleWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
   }
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kPatchTrigger, 0xC0);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, kPatchTrigger, 0xC0);
   if (status == VEK_SUCCESS) {
     VekDelayMicroseconds(500);
     for (uint32_t i = 0; i < 100; ++i) {
@@ -657,14 +667,14 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
 
 VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
   uint32_t size = 0;
-  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
+  GELDA_RETURN_ON_FAILURE(_VekModuleGetEepromSize(handle, &size));
   Trace(GELDA_TRACE_EEPROM, "Erasing ga47 EEPROM image\n");
   // Every word is erased whatever happens to one of them; the first failure
   // is the answer (an empty EEPROM erases nothing).
   VekStatus status = size == 0 ? VEK_INVALID_ADAPTER_HANDLE : VEK_SUCCESS;
   for (uint32_t word = 0; word < size; ++word) {
     VekStatus written = word == kSizeWord ? _VekIGa09WriteWord12h(handle, 0xFFEF, size)
-                                          : VekWriteEeprom16(handle, word, 0xFFFF);
+                                          : _VekModuleWriteEeprom16(handle, word, 0xFFFF);
     if (status == VEK_SUCCESS) status = written;
   }
   _VekKeepFirstFailure(&status, _VekGeldaReloadEeprom(handle));

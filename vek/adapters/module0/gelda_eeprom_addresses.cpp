@@ -17,7 +17,7 @@ const uint16_t kGa17PortBase[4] = {0, 0x80, 0xC0, 0x100};
 VekStatus ReadWords(AdapterStructure* adapter, uint32_t first, uint8_t* address) {
   for (uint32_t i = 0; i < 3; ++i) {
     uint16_t word = 0;
-    VekStatus status = VekReadEeprom16(adapter, first + i, &word);
+    VekStatus status = _VekModuleReadEeprom16(adapter, first + i, &word);
     if (status != VEK_SUCCESS) return status;
     address[2 * i] = static_cast<uint8_t>(word);
     address[2 * i + 1] = static_cast<uint8_t>(word >> 8);
@@ -31,7 +31,7 @@ VekStatus WriteWords(AdapterStructure* adapter, uint32_t first, const uint8_t* a
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < 3; ++i) {
     uint16_t word = static_cast<uint16_t>(address[2 * i] | address[2 * i + 1] << 8);
-    VekStatus written = VekWriteEeprom16(adapter, first + i, word);
+    VekStatus written = _VekModuleWriteEeprom16(adapter, first + i, word);
     if (status == VEK_SUCCESS) status = written;
   }
   return status;
@@ -55,7 +55,7 @@ VekStatus SecondAddressWord(AdapterStructure* adapter, uint32_t port, uint32_t* 
       return VEK_SUCCESS;
     case 62: {
       uint16_t pointer = 0;
-      VekStatus status = VekReadEeprom16(adapter, port == 1 ? 0x59 : 0x56, &pointer);
+      VekStatus status = _VekModuleReadEeprom16(adapter, port == 1 ? 0x59 : 0x56, &pointer);
       if (status == VEK_SUCCESS) *first = pointer + 9u;
       return status;
     }
@@ -68,7 +68,7 @@ VekStatus SecondAddressWord(AdapterStructure* adapter, uint32_t port, uint32_t* 
 // fail the same way, and their failure is the answer.
 uint16_t Word(AdapterStructure* adapter, uint32_t offset) {
   uint16_t value = 0;
-  (void)VekReadEeprom16(adapter, offset, &value);
+  (void)_VekModuleReadEeprom16(adapter, offset, &value);
   return value;
 }
 
@@ -110,7 +110,7 @@ VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t in
   } else if (index == 6) {
     // The address behind a pointer that could not be read is none.
     uint16_t pointer = 0;
-    status = VekReadEeprom16(handle, kAlternatePointer, &pointer);
+    status = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
     if (status == VEK_SUCCESS) status = ReadWords(handle, pointer, address);
   } else {
     return VEK_INVALID_PARAMETER;
@@ -148,7 +148,7 @@ VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t in
     first = kGa17PortBase[port & 3];
   } else if (index == 6) {
     uint16_t pointer = 0;
-    VekStatus status = VekReadEeprom16(handle, kAlternatePointer, &pointer);
+    VekStatus status = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
     if (status != VEK_SUCCESS) return status;
     first = pointer + 3u * port;
   } else {
@@ -171,13 +171,13 @@ VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
     if (status == VEK_SUCCESS) status = step;
   };
   if (member == 68 && (_VekReadMacReg(handle, kGa20NvmControl) & (1u << 6)) == 0) {
-    for (uint32_t i = 0; i < 6; ++i) keep(VekWriteFlash8(handle, i, address[i]));
+    for (uint32_t i = 0; i < 6; ++i) keep(_VekModuleWriteFlash8(handle, i, address[i]));
   } else {
     keep(WriteWords(handle, kGa17PortBase[port & 3], address));
     if (member <= 64) return status;
   }
   uint16_t pointer = 0;
-  VekStatus read = VekReadEeprom16(handle, kAlternatePointer, &pointer);
+  VekStatus read = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
   keep(read);
   if (read == VEK_SUCCESS && pointer != 0 && pointer != 0xFFFF) {
     keep(WriteWords(handle, pointer + 3u * PciFunction(handle), address));
@@ -190,7 +190,7 @@ VekStatus _VekGeldaGetEepromVersion(VekAdapterHandle handle, char* version) {
   uint16_t words[4] = {};  // words 3, 8, 9 and 5
   const uint32_t offsets[4] = {3, 8, 9, 5};
   for (uint32_t i = 0; i < 4; ++i) {
-    VekStatus status = VekReadEeprom16(handle, offsets[i], &words[i]);
+    VekStatus status = _VekModuleReadEeprom16(handle, offsets[i], &words[i]);
     if (status != VEK_SUCCESS) return status;
   }
   uint16_t word3 = words[0];
@@ -244,9 +244,9 @@ VekStatus _VekGeldaReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
 // The high half is written only after the low half took, so a failed first
 // word leaves both as they were; the failing write's status is the answer.
 VekStatus _VekGeldaWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
-  VekStatus status = VekWriteEeprom16(handle, 0x42, static_cast<uint16_t>(eTrackId));
+  VekStatus status = _VekModuleWriteEeprom16(handle, 0x42, static_cast<uint16_t>(eTrackId));
   if (status != VEK_SUCCESS) return status;
-  return VekWriteEeprom16(handle, 0x43, static_cast<uint16_t>(eTrackId >> 16));
+  return _VekModuleWriteEeprom16(handle, 0x43, static_cast<uint16_t>(eTrackId >> 16));
 }
 
 VekStatus _VekGeldaGetOriginalETrackIdOffset(uint32_t* offset) {

@@ -108,7 +108,7 @@ VekStatus _VekGeldaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* ch
   uint16_t sum = 0;
   for (uint32_t i = 0; i < kChecksumWord; ++i) {
     uint16_t word = 0;
-    VekStatus status = VekReadEeprom16(handle, i, &word);
+    VekStatus status = _VekModuleReadEeprom16(handle, i, &word);
     if (status != VEK_SUCCESS) return status;
     sum = static_cast<uint16_t>(sum + word);
   }
@@ -130,7 +130,7 @@ namespace {
 VekStatus FixGa45FlashWords(AdapterStructure* adapter) {
   Trace("Checking and updating ga12 flash OpCodes\n");
   FlashInfo flash = {};
-  VekStatus info = VekGetFlashInfoStructure(adapter, &flash);
+  VekStatus info = _VekModuleGetFlashInfoStructure(adapter, &flash);
   if (adapter->Eeprom.Kind != VEK_EEPROM_KIND_FLASH) return VEK_SUCCESS;
   // The opcodes and sizes the words are checked against: without a flash
   // identified (an adapter opened without flash set-up) there is nothing
@@ -139,30 +139,31 @@ VekStatus FixGa45FlashWords(AdapterStructure* adapter) {
   if (info == VEK_FLASH_DOES_NOT_EXIST) return VEK_SUCCESS;
   if (info != VEK_SUCCESS) return info;
   uint16_t word = 0;
-  VekStatus status = VekReadEeprom16(adapter, 0x11, &word);
+  VekStatus status = _VekModuleReadEeprom16(adapter, 0x11, &word);
   if (status != VEK_SUCCESS) return status;
   if ((word >> 8) != flash.SectorEraseOpcode) {
     word = static_cast<uint16_t>((word & 0xFF) | flash.SectorEraseOpcode << 8);
-    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x11, word));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWriteEeprom16(adapter, 0x11, word));
     Trace("  Fixing word 11h, was incorrect sector erase opcode.\n");
   }
-  status = VekReadEeprom16(adapter, 0x12, &word);
+  status = _VekModuleReadEeprom16(adapter, 0x12, &word);
   if (status != VEK_SUCCESS) return status;
   uint16_t size = flash.SectorSize == 4096 ? 0x4 : 0x0;
   if ((flash.SectorSize == 256 || flash.SectorSize == 4096) && (word & 0xC) != size) {
     word = static_cast<uint16_t>((word & ~0xCu) | size);
-    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x12, word));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWriteEeprom16(adapter, 0x12, word));
     Trace("  Fixing word 12h, was incorrect sector erase size.\n");
   }
   if ((word & 0x80) == 0) {
     word |= 0x80;
-    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x12, word));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWriteEeprom16(adapter, 0x12, word));
     Trace("  Fixing word 12h, setting FLOP loaded from NVM.\n");
   }
-  status = VekReadEeprom16(adapter, 0x15, &word);
+  status = _VekModuleReadEeprom16(adapter, 0x15, &word);
   if (status != VEK_SUCCESS) return status;
   if ((word & 0x80) != 0) {
-    GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x15, static_cast<uint16_t>(word & ~0x80u)));
+    GELDA_RETURN_ON_FAILURE(
+        _VekModuleWriteEeprom16(adapter, 0x15, static_cast<uint16_t>(word & ~0x80u)));
     Trace("  Fixing word 15h, disabling HW NVM ID.\n");
   }
   return VEK_SUCCESS;
@@ -172,9 +173,9 @@ VekStatus FixGa45FlashWords(AdapterStructure* adapter) {
 // a word that cannot be read is not rewritten.
 VekStatus SetValidityBit(AdapterStructure* adapter, uint32_t offset, uint16_t bit) {
   uint16_t word = 0;
-  VekStatus status = VekReadEeprom16(adapter, offset, &word);
+  VekStatus status = _VekModuleReadEeprom16(adapter, offset, &word);
   if (status != VEK_SUCCESS) return status;
-  return VekWriteEeprom16(adapter, offset, static_cast<uint16_t>(word | bit));
+  return _VekModuleWriteEeprom16(adapter, offset, static_cast<uint16_t>(word | bit));
 }
 
 }  // namespace
@@ -353,13 +354,13 @@ VekStatus _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
   uint64_t member = handle->MacType;
   uint32_t ports = CountedPorts(member);
   uint32_t size = 0;
-  VekStatus status = VekGetEepromSize(handle, &size);
+  VekStatus status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t p = 0; p < ports; ++p) {
     for (uint32_t i = 0; i < 3; ++i) {
       uint32_t at = kPortBase[p] + i;
       if (at >= words || at >= size) continue;
-      status = VekReadEeprom16(handle, at, &image[at]);
+      status = _VekModuleReadEeprom16(handle, at, &image[at]);
       if (status != VEK_SUCCESS) return status;
     }
   }
@@ -420,7 +421,7 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
+  GELDA_RETURN_ON_FAILURE(_VekModuleGetEepromSize(handle, &size));
   if (keepImageMacAddress == 0) {
     VekStatus status = _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
     if (status != VEK_SUCCESS) return status;
@@ -439,12 +440,12 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
     }
     if (handle->Eeprom.Kind == VEK_EEPROM_KIND_FLASH) {
       GELDA_RETURN_ON_FAILURE(
-          VekWriteMacRegister32(handle, kEecd, _VekReadMacReg(handle, kEecd) & ~(1u << 20)));
+          _VekModuleWriteMacRegister32(handle, kEecd, _VekReadMacReg(handle, kEecd) & ~(1u << 20)));
     }
   } else {
     GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr));
     uint16_t stored = 0;
-    GELDA_RETURN_ON_FAILURE(VekReadEeprom16(handle, kSizeWord, &stored));
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadEeprom16(handle, kSizeWord, &stored));
     if (member == 20 && n > kSizeWord && image[kSizeWord] != stored &&
         _VekGeldaIsEepromSizeWordReadOnly(handle) != 0 && stored != 0xFFFF) {
       sizeWord = _VekIGa09WriteWord12h(handle, image[kSizeWord], handle->Eeprom.SizeInWords);
@@ -452,11 +453,11 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
     }
   }
   VekStatus result = WriteWords(handle, image, currentImage, 0, n, skipSizeWord);
-  if (result == VEK_SUCCESS) result = VekUpdateEepromChecksumAndCrc(handle);
+  if (result == VEK_SUCCESS) result = _VekModuleUpdateEepromChecksumAndCrc(handle);
   if (sizeWord != VEK_SUCCESS) result = sizeWord;
   uint16_t first = 0;
   // Dummy read: the part is read once after the write before it reloads.
-  (void)VekReadEeprom16(handle, 0, &first);
+  (void)_VekModuleReadEeprom16(handle, 0, &first);
   if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) {
     _VekKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
   }
@@ -467,7 +468,7 @@ VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uin
                                    uint8_t keepImageMacAddress, uint16_t* currentImage) {
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  GELDA_RETURN_ON_FAILURE(VekGetEepromSize(handle, &size));
+  GELDA_RETURN_ON_FAILURE(_VekModuleGetEepromSize(handle, &size));
   uint32_t start = 0;
   if (keepImageMacAddress == 0) {
     VekStatus status = _VekGeldaWriteMacAddressToImage(handle, image, wordCount);
@@ -478,7 +479,7 @@ VekStatus _VekGa66WriteEepromImage(VekAdapterHandle handle, uint16_t* image, uin
   GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr));
   VekStatus result = WriteWords(handle, image, currentImage, start, n, false);
   if (result != VEK_SUCCESS) return result;
-  result = VekUpdateEepromChecksumAndCrc(handle);
+  result = _VekModuleUpdateEepromChecksumAndCrc(handle);
   if (handle->Eeprom.Kind == VEK_EEPROM_KIND_SPI) {
     _VekKeepFirstFailure(&result, _VekGeldaReloadEeprom(handle));
   }
@@ -497,7 +498,7 @@ VekStatus _VekGeldaWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* i
     start = 3;
   }
   uint32_t n = wordCount < bufferWordCount ? wordCount : bufferWordCount;
-  GELDA_RETURN_ON_FAILURE(VekUpdateEepromSizeWord(handle, image, n, nullptr));
+  GELDA_RETURN_ON_FAILURE(_VekModuleUpdateEepromSizeWord(handle, image, n, nullptr));
   bool later = handle->MacType > 63;
   for (uint32_t i = start; i < n; ++i) {
     bool portAddress =
@@ -600,7 +601,7 @@ VekStatus _VekGeldaWriteEepromImageKeepConfig(VekAdapterHandle handle, uint16_t*
     status = VEK_EEPROM_READ_FAILED;
   }
   if (status == VEK_SUCCESS && flag == 1) {
-    status = VekWriteEepromImage(handle, image, wordCount, 1, current);
+    status = _VekModuleWriteEepromImage(handle, image, wordCount, 1, current);
   }
   for (uint16_t i = 0; i < count; ++i) _VekGeldaFreeMemory(blocks[i].block_buffer);
   _VekGeldaFreeMemory(blocks);
@@ -644,10 +645,10 @@ VekStatus _VekClearAlternateMacAddressToEeprom(VekAdapterHandle handle) {
   uint32_t ports = AlternatePorts(handle->MacType);
   if (ports == 0) return VEK_SUCCESS;
   uint16_t pointer = 0;
-  VekStatus status = VekReadEeprom16(handle, kAlternatePointer, &pointer);
+  VekStatus status = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
   if (status != VEK_SUCCESS || !Usable(pointer)) return status;
   for (uint32_t i = 0; i < 3 * ports; ++i) {
-    status = VekWriteEeprom16(handle, pointer + i, 0xFFFF);
+    status = _VekModuleWriteEeprom16(handle, pointer + i, 0xFFFF);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;

@@ -34,7 +34,7 @@ uint32_t Register(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 uint32_t FlaOffset(AdapterStructure* adapter) { return adapter->MacType == 68 ? kFlaGa20 : kFla; }
@@ -321,7 +321,7 @@ VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, 
   // The NVM's 8 KiB go back as they were read: a byte that could not be read
   // would be written back as whatever the buffer held, so nothing is written.
   for (uint32_t i = 0; i < kNvmFlashBytes; ++i) {
-    if (VekReadFlash8(handle, i, &buffer[i]) != VEK_SUCCESS) {
+    if (_VekModuleReadFlash8(handle, i, &buffer[i]) != VEK_SUCCESS) {
       _VekGeldaFreeMemory(buffer);
       return VEK_FLASH_READ_FAILED;
     }
@@ -334,7 +334,7 @@ VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, 
 
 VekStatus _VekGeldaGa45EraseFlashImage(VekAdapterHandle handle) {
   FlashInfo info = {};
-  GELDA_RETURN_ON_FAILURE(VekGetFlashInfoStructure(handle, &info));
+  GELDA_RETURN_ON_FAILURE(_VekModuleGetFlashInfoStructure(handle, &info));
   if (info.FlashSize <= kNvmFlashBytes) return VEK_FLASH_DOES_NOT_EXIST;
   return VekEraseFlashSectorRange(handle, kNvmFlashBytes, info.FlashSize - kNvmFlashBytes);
 }

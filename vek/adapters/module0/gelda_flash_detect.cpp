@@ -68,7 +68,7 @@ void TraceAddress(uint64_t address) {
 // An NVM word; the first read that fails is kept in *status.
 uint16_t EepromWord(AdapterStructure* adapter, uint32_t word, VekStatus* status) {
   uint16_t value = 0;
-  _VekKeepFirstFailure(status, VekReadEeprom16(adapter, word, &value));
+  _VekKeepFirstFailure(status, _VekModuleReadEeprom16(adapter, word, &value));
   return value;
 }
 
@@ -243,7 +243,7 @@ VekStatus _VekGeldaSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
       if (flash.SectorSize == 4096) value |= 0x10000;
       if ((flash.ChipTableId >> 8) != 0xBF) value |= 0x40000;
     }
-    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(adapter, kFlop, value));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(adapter, kFlop, value));
   }
   Trace("Wrote 0x%08X to FLOP offset 0x%08X register\n", value, kFlop);
   return VEK_SUCCESS;
@@ -321,7 +321,7 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
     return VEK_FLASH_DOES_NOT_EXIST;
   }
   if (member == 68) {
-    if (VekGetFlashProgrammingMode(adapter) == 2) {
+    if (_VekModuleGetFlashProgrammingMode(adapter) == 2) {
       SetNoFlash(adapter);
       return VEK_SUCCESS;
     }
@@ -370,8 +370,8 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
   }
   if (flash.FlashAddress == 0 || (member == 68 && !identified && window != 0)) {
     if (member != 68) return VEK_FLASH_DOES_NOT_EXIST;
-    r = VekGetFlashProgrammingMode(adapter) == 0 ? _VekGa20GetSecuredFlashId(adapter)
-                                                 : _VekSerialGetFlashInformation(adapter);
+    r = _VekModuleGetFlashProgrammingMode(adapter) == 0 ? _VekGa20GetSecuredFlashId(adapter)
+                                                        : _VekSerialGetFlashInformation(adapter);
   }
   if (!identified) {
     size = flash.ChipSize;
@@ -382,7 +382,7 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
       if (r != VEK_SUCCESS) {
         if ((Register(adapter, kEecd) & (1u << 25)) != 0) {
           flash.Unprotect = 1;
-          VekUnprotectFlash(adapter);
+          _VekModuleUnprotectFlash(adapter);
           if (_VekGeldaIsEepromValid(adapter)) {
             // The identification carries on: a flash the trial does not name
             // leaves size 0, which the size check below turns into no flash.
@@ -401,7 +401,7 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
           (void)_VekGeldaSetSerialCommandsFromRegisterSet(adapter);
           uint32_t words = 0;
           // Detection only (the value is not used): the identification carries on.
-          (void)VekGetEepromSize(adapter, &words);
+          (void)_VekModuleGetEepromSize(adapter, &words);
           Trace("Validating and correcting EEPROM checksum\n");
           // Identification goes on whatever the checksum; the checksum calls report it.
           (void)gelda_validate_nvm_checksum(hw);
@@ -454,7 +454,7 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
   flash.FlashSize = size;
   if (member == 64 && flash.FlashWindow != 0) {
     uint8_t value = 0;
-    VekStatus status = VekReadFlash8(adapter, 0, &value);
+    VekStatus status = _VekModuleReadFlash8(adapter, 0, &value);
     Trace("Workaround for first FLASH read: value 0x%02X (0x%08x)\n", value, status);
   }
   if (member == 68) {

@@ -77,7 +77,7 @@ uint32_t Register(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 bool Unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
@@ -95,13 +95,13 @@ bool ImageWord(const uint8_t* image, uint32_t bytes, uint32_t word, uint16_t* va
 
 bool FlashAboveOneMiB(AdapterStructure* adapter) {
   uint32_t size = 0;
-  return VekGetFlashSize(adapter, &size) == VEK_SUCCESS && size > k1MiB;
+  return _VekModuleGetFlashSize(adapter, &size) == VEK_SUCCESS && size > k1MiB;
 }
 
 VekStatus ReadPointer(AdapterStructure* adapter, uint16_t word, uint32_t* decoded,
                       const char* corrupted) {
   uint16_t value = 0;
-  VekStatus r = VekReadEeprom16(adapter, word, &value);
+  VekStatus r = _VekModuleReadEeprom16(adapter, word, &value);
   if (r != VEK_SUCCESS) return r;
   if (Unusable(value)) {
     Trace(kTraceFlash, "%s", corrupted);
@@ -259,7 +259,7 @@ VekStatus _VekGa20GetFlashModuleSize(VekAdapterHandle handle, uint32_t moduleId,
   }
   if (moduleId == kModuleFirmware || moduleId == kModuleFreeArea) {
     uint16_t units = 0;
-    VekStatus r = VekReadEeprom16(handle, kWordFreeAreaSize, &units);
+    VekStatus r = _VekModuleReadEeprom16(handle, kWordFreeAreaSize, &units);
     if (r != VEK_SUCCESS) return r;
     if (Unusable(units)) {
       Trace(kTraceFlash, "Shadow RAM FPA size corrupted!\n");
@@ -337,7 +337,7 @@ VekStatus _VekGa20GetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleI
   }
   uint16_t word = moduleId == kModuleFirmware ? kWordFwPointer : kWordFreeArea;
   uint16_t value = 0;
-  VekStatus r = VekReadEeprom16(handle, word, &value);
+  VekStatus r = _VekModuleReadEeprom16(handle, word, &value);
   if (r != VEK_SUCCESS) return r;
   if (value == 0xFFFF) {
     Trace(kTraceFlash, "Shadow RAM FPA pointer corrupted!\n");
@@ -454,7 +454,7 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
         moduleSize, moduleOffset);
   uint32_t flashSize = 0;
   uint64_t start = static_cast<uint64_t>(offset) + moduleOffset;
-  if (VekGetFlashSize(handle, &flashSize) != VEK_SUCCESS || start + size >= flashSize) {
+  if (_VekModuleGetFlashSize(handle, &flashSize) != VEK_SUCCESS || start + size >= flashSize) {
     Trace(kTraceFlash, "Error: Requested read region overlaps flash size!\n");
     return Closing(closing, kFailed);
   }
@@ -465,11 +465,11 @@ VekStatus _VekGa20ReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, ui
     VekStatus read;
     if (size - i >= 4) {
       uint32_t value = 0;
-      read = VekReadFlash32(handle, at, &value);
+      read = _VekModuleReadFlash32(handle, at, &value);
       memcpy(buffer + i, &value, 4);
       i += 4;
     } else {
-      read = VekReadFlash8(handle, at, buffer + i);
+      read = _VekModuleReadFlash8(handle, at, buffer + i);
       i += 1;
     }
     if (read != VEK_SUCCESS) {
@@ -511,7 +511,7 @@ VekStatus _VekGa20UpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId,
     work = static_cast<uint8_t*>(_VekGeldaAllocateMemory(bytes));
     if (work == nullptr) return Closing(closing, kNoMemory);
     memset(work, 0xFF, bytes);
-    r = VekReadFlashModule(handle, moduleId, 0, work, moduleSize);
+    r = _VekModuleReadFlashModule(handle, moduleId, 0, work, moduleSize);
     if (r != VEK_SUCCESS) {
       Trace(kTraceFlash, "Error reading module %d.\n", moduleId);
       _VekGeldaFreeMemory(work);
@@ -544,7 +544,7 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
     return Closing(closing, kFailed);
   }
   if (moduleId != kModuleFirmware) {
-    VekStatus r = VekWriteFlashRegion(handle, data, *bytes, flashOffset, nullptr);
+    VekStatus r = _VekModuleWriteFlashRegion(handle, data, *bytes, flashOffset, nullptr);
     if (r != VEK_SUCCESS) Trace(kTraceFlash, "Writing flash region failed.\n");
     return Closing(closing, r);
   }
@@ -563,13 +563,13 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
   Trace(kTraceFlash, "Previous EEPROM dump succeeded.\n");
   Trace(kTraceFlash, "Storing current MAC address.\n");
   uint8_t mac[6] = {};
-  VekStatus r = VekReadMacAddressFromEeprom(handle, 0, mac);
+  VekStatus r = _VekModuleReadMacAddressFromEeprom(handle, 0, mac);
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Error: Cannot read MAC address!\n");
     return Closing(closing, r);
   }
   Trace(kTraceFlash, "Writing new image to free area\n");
-  r = VekWriteFlashRegion(handle, data, *bytes, flashOffset, nullptr);
+  r = _VekModuleWriteFlashRegion(handle, data, *bytes, flashOffset, nullptr);
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Writing flash region failed.\n");
     return Closing(closing, r);
@@ -590,8 +590,8 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
       }
       Trace(kTraceFlash, "FW image authenticated.\n");
       Trace(kTraceFlash, "Reverting MAC Address\n");
-      r = VekWriteMacAddressToEeprom(handle, 0, mac);
-      if (r == VEK_SUCCESS) r = VekUpdateEepromChecksumAndCrc(handle);
+      r = _VekModuleWriteMacAddressToEeprom(handle, 0, mac);
+      if (r == VEK_SUCCESS) r = _VekModuleUpdateEepromChecksumAndCrc(handle);
       return Closing(closing, r);
     }
     VekDelayMilliseconds(200);
@@ -675,7 +675,7 @@ VekStatus _VekGa20WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* i
     uint32_t after = current + currentBytes;
     target = after > low + fwBytes ? after : low + fwBytes;
     uint32_t flashSize = 0;
-    r = VekGetFlashSize(handle, &flashSize);
+    r = _VekModuleGetFlashSize(handle, &flashSize);
     if (r != VEK_SUCCESS) {
       Trace(kTraceFlash, "Could not get correct flash size\n");
       return r;
@@ -696,7 +696,8 @@ VekStatus _VekGa20WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* i
     }
   }
   Trace(kTraceFlash, "New FW pointer: %x\n", target);
-  r = VekWriteEeprom16(handle, kWordFreeArea, static_cast<uint16_t>(target / k4KiB | 0x8000));
+  r = _VekModuleWriteEeprom16(handle, kWordFreeArea,
+                              static_cast<uint16_t>(target / k4KiB | 0x8000));
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "New FPA pointer write failed.\n");
     return r;
@@ -708,12 +709,13 @@ VekStatus _VekGa20WriteProtectedFlashImageEx(VekAdapterHandle handle, uint8_t* i
   }
   uint32_t freeArea = target == low ? target + fwBytes : low;
   Trace(kTraceFlash, "New FPA pointer: %x\n", freeArea);
-  r = VekWriteEeprom16(handle, kWordFreeArea, static_cast<uint16_t>(freeArea / k4KiB | 0x8000));
+  r = _VekModuleWriteEeprom16(handle, kWordFreeArea,
+                              static_cast<uint16_t>(freeArea / k4KiB | 0x8000));
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Writing FPA pointer failed.\n");
     return r;
   }
-  r = VekWriteEeprom16(handle, kWordFreeAreaSize, static_cast<uint16_t>(fwBytes / k4KiB));
+  r = _VekModuleWriteEeprom16(handle, kWordFreeAreaSize, static_cast<uint16_t>(fwBytes / k4KiB));
   if (r != VEK_SUCCESS) {
     Trace(kTraceFlash, "Writing new FPA size failed.\n");
     return r;
@@ -753,11 +755,13 @@ VekStatus _VekGa20WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* imag
     buffer[i] = static_cast<uint16_t>(bank[2 * i] | bank[2 * i + 1] << 8);
   }
   // The pointers just written stay: the image's own would undo the move.
-  r = VekReadEeprom16(handle, kWordFreeArea, &buffer[kWordFreeArea]);
-  if (r == VEK_SUCCESS) r = VekReadEeprom16(handle, kWordFreeAreaSize, &buffer[kWordFreeAreaSize]);
+  r = _VekModuleReadEeprom16(handle, kWordFreeArea, &buffer[kWordFreeArea]);
+  if (r == VEK_SUCCESS)
+    r = _VekModuleReadEeprom16(handle, kWordFreeAreaSize, &buffer[kWordFreeAreaSize]);
   if (r == VEK_SUCCESS) {
     Trace(0xC0000, "Writing EEPROM portion of shared flash image.\n");
-    r = VekWriteEepromImage(handle, buffer, words, static_cast<uint8_t>((flags >> 1) & 1), nullptr);
+    r = _VekModuleWriteEepromImage(handle, buffer, words, static_cast<uint8_t>((flags >> 1) & 1),
+                                   nullptr);
   }
   _VekGeldaFreeMemory(buffer);
   if (r != VEK_SUCCESS) return Closing(closing, r);
@@ -770,7 +774,7 @@ VekStatus _VekGa20WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
   constexpr uint32_t mask = 0x880000;
   Trace(GELDA_TRACE_ENTRY, "Entering _VekGa20WriteFlashImage\n");
   uint32_t flashSize = 0;
-  VekStatus r = VekGetFlashSize(handle, &flashSize);
+  VekStatus r = _VekModuleGetFlashSize(handle, &flashSize);
   if (r != VEK_SUCCESS) {
     Trace(mask, "Flash size cannot be defined\n");
     return r;
@@ -784,7 +788,7 @@ VekStatus _VekGa20WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
     return kNoMacPreserve;
   }
   if ((flags & 0x1) == 0) {
-    r = VekEraseFlashImage(handle);
+    r = _VekModuleEraseFlashImage(handle);
     if (r != VEK_SUCCESS) {
       Trace(mask, "Flash region cannot be erased\n");
       return r;
@@ -922,10 +926,10 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
   (void)skip;
   if (image == nullptr || size == 0) return kFailed;
   uint16_t p1 = 0, p2 = 0;
-  if (VekReadEeprom16(handle, kWordBlock1, &p1) != VEK_SUCCESS) {
+  if (_VekModuleReadEeprom16(handle, kWordBlock1, &p1) != VEK_SUCCESS) {
     return Mismatch(mismatchOffset, kWordBlock1, true, kVerifyRead);
   }
-  if (VekReadEeprom16(handle, kWordBlock2, &p2) != VEK_SUCCESS) {
+  if (_VekModuleReadEeprom16(handle, kWordBlock2, &p2) != VEK_SUCCESS) {
     return Mismatch(mismatchOffset, kWordBlock2, true, kVerifyRead);
   }
   uint32_t bankBytes = 0;
@@ -935,7 +939,7 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
     return r;
   }
   uint16_t flashWord = 0;
-  if (VekReadFlash16(handle, 36, &flashWord) != VEK_SUCCESS) {
+  if (_VekModuleReadFlash16(handle, 36, &flashWord) != VEK_SUCCESS) {
     return Mismatch(mismatchOffset, 36, true, kVerifyRead);
   }
   uint32_t flashBank = (flashWord >> 14) == 1 ? 0 : bankBytes;
@@ -944,7 +948,7 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
     if (i % 1000 == 0) Progress(progress, static_cast<uint8_t>(uint64_t{i} * 100 / size));
     if (Skipped(i, p1, p2)) continue;
     uint8_t value = 0;
-    if (VekReadFlash8(handle, flashBank + i, &value) != VEK_SUCCESS) {
+    if (_VekModuleReadFlash8(handle, flashBank + i, &value) != VEK_SUCCESS) {
       return Mismatch(mismatchOffset, flashBank + i, true, kVerifyRead);
     }
     if (imageBank + i >= size || value != image[imageBank + i]) {
@@ -952,7 +956,7 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
     }
   }
   uint16_t fa = 0, fw = 0;
-  if (VekReadEeprom16(handle, kWordFreeArea, &fa) != VEK_SUCCESS) {
+  if (_VekModuleReadEeprom16(handle, kWordFreeArea, &fa) != VEK_SUCCESS) {
     if (mismatchOffset != nullptr) *mismatchOffset = kWordFreeArea;
     Trace(kTraceFlash, "Eeprom read error at offset 0x%x\n", kWordFreeArea);
     return kVerifyRead;
@@ -962,7 +966,7 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
     Trace(kTraceFlash, "Shadow RAM FW pointer corrupted!\n");
     return kVerifyRead;
   }
-  if (VekReadEeprom16(handle, kWordFwPointer, &fw) != VEK_SUCCESS) {
+  if (_VekModuleReadEeprom16(handle, kWordFwPointer, &fw) != VEK_SUCCESS) {
     if (mismatchOffset != nullptr) *mismatchOffset = kWordFwPointer;
     Trace(kTraceFlash, "Eeprom read error at offset 0x%x\n", kWordFwPointer);
     return kVerifyRead;
@@ -988,7 +992,7 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
     for (uint32_t i = 0; i < flashRom; ++i) {
       uint32_t at = kOptionRomOffset + i;
       uint8_t value = 0;
-      if (VekReadFlash8(handle, at, &value) != VEK_SUCCESS) {
+      if (_VekModuleReadFlash8(handle, at, &value) != VEK_SUCCESS) {
         return Mismatch(mismatchOffset, at, true, kVerifyRead);
       }
       if (at >= size || value != image[at]) return Mismatch(mismatchOffset, at, false, kFailed);
@@ -1006,7 +1010,7 @@ VekStatus _VekVerifyFlashGa20(VekAdapterHandle handle, uint32_t skip, uint8_t* i
   }
   for (uint32_t i = 0; i < fwBytes; ++i) {
     uint8_t value = 0;
-    if (VekReadFlash8(handle, flashFw + i, &value) != VEK_SUCCESS) {
+    if (_VekModuleReadFlash8(handle, flashFw + i, &value) != VEK_SUCCESS) {
       return Mismatch(mismatchOffset, flashFw + i, true, kVerifyRead);
     }
     if (imageFw + i >= size || value != image[imageFw + i]) {
@@ -1040,7 +1044,7 @@ VekStatus _VekGeldaUpdateChecksumInImage(uint8_t* image) {
 
 VekStatus _VekGa20ProtectMacAddress(VekAdapterHandle handle, uint8_t* address, uint8_t copy) {
   uint8_t mac[6] = {};
-  VekStatus r = VekReadMacAddressFromEeprom(handle, 0, mac);
+  VekStatus r = _VekModuleReadMacAddressFromEeprom(handle, 0, mac);
   if (r != VEK_SUCCESS) {
     Trace(0x880000, "MAC Address cannot be saved\n");
     return r;

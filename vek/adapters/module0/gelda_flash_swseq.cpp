@@ -296,7 +296,7 @@ VekStatus _VekTeskDetectFlashComponents(VekAdapterHandle handle) {
   // from it would be a guess.
   uint8_t bytes[4] = {};
   for (uint32_t i = 0; i < 4; ++i) {
-    if (VekReadFlash8(handle, i, &bytes[i]) != VEK_SUCCESS) return VEK_FLASH_READ_FAILED;
+    if (_VekModuleReadFlash8(handle, i, &bytes[i]) != VEK_SUCCESS) return VEK_FLASH_READ_FAILED;
   }
   uint32_t signature = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                        static_cast<uint32_t>(bytes[2]) << 16 |
@@ -304,8 +304,8 @@ VekStatus _VekTeskDetectFlashComponents(VekAdapterHandle handle) {
   if (signature != kDescriptorSignature) return VEK_FLASH_BAD_IMAGE;
   uint8_t section = 0;
   uint8_t density = 0;
-  if (VekReadFlash8(handle, 4, &section) != VEK_SUCCESS ||
-      VekReadFlash8(handle, static_cast<uint32_t>(section) * 16, &density) != VEK_SUCCESS) {
+  if (_VekModuleReadFlash8(handle, 4, &section) != VEK_SUCCESS ||
+      _VekModuleReadFlash8(handle, static_cast<uint32_t>(section) * 16, &density) != VEK_SUCCESS) {
     return VEK_FLASH_READ_FAILED;
   }
   uint32_t size = 0x80000u << (density & 7);

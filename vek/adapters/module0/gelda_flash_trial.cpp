@@ -50,7 +50,7 @@ uint32_t Register(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 VekStatus Commit(AdapterStructure* adapter) {
@@ -61,7 +61,7 @@ VekStatus Commit(AdapterStructure* adapter) {
 
 VekStatus WriteWords(AdapterStructure* adapter, const uint16_t* words) {
   for (uint32_t i = 0; i < kNvmWords; ++i) {
-    VekStatus status = VekWriteEeprom16(adapter, i, words[i]);
+    VekStatus status = _VekModuleWriteEeprom16(adapter, i, words[i]);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
@@ -99,15 +99,17 @@ VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chi
                   (sectorSize == 4096 ? 0x10000u : 0u) | static_cast<uint32_t>(flag) << 18;
   GELDA_RETURN_ON_FAILURE(WriteRegister(adapter, kFlop, flop));
   GELDA_RETURN_ON_FAILURE(
-      VekWriteEeprom16(adapter, 0x11, static_cast<uint16_t>(sectorEraseOpcode << 8)));
-  GELDA_RETURN_ON_FAILURE(VekWriteEeprom16(adapter, 0x12, sectorSize == 4096 ? 0x7E14 : 0x7E10));
+      _VekModuleWriteEeprom16(adapter, 0x11, static_cast<uint16_t>(sectorEraseOpcode << 8)));
   GELDA_RETURN_ON_FAILURE(
-      VekWriteEeprom16(adapter, 0x4A, static_cast<uint16_t>(chipEraseOpcode << 8 | flag << 5)));
+      _VekModuleWriteEeprom16(adapter, 0x12, sectorSize == 4096 ? 0x7E14 : 0x7E10));
+  GELDA_RETURN_ON_FAILURE(_VekModuleWriteEeprom16(
+      adapter, 0x4A, static_cast<uint16_t>(chipEraseOpcode << 8 | flag << 5)));
   GELDA_RETURN_ON_FAILURE(Commit(adapter));
   bool erased = false;
   for (uint32_t offset : kTrialBytes) {
     uint8_t value = 0;
-    if (VekReadFlash8(adapter, offset, &value) == VEK_SUCCESS && value == 0xFF) erased = true;
+    if (_VekModuleReadFlash8(adapter, offset, &value) == VEK_SUCCESS && value == 0xFF)
+      erased = true;
   }
   return erased ? VEK_SUCCESS : VEK_FLASH_ID_UNKNOWN;
 }
@@ -133,7 +135,7 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
 
   // Nothing is written before the whole NVM is saved.
   for (uint32_t i = 0; i < kNvmWords; ++i) {
-    VekStatus status = VekReadEeprom16(adapter, i, &saved[i]);
+    VekStatus status = _VekModuleReadEeprom16(adapter, i, &saved[i]);
     if (status != VEK_SUCCESS) {
       _VekGeldaFreeMemory(buffer);
       _VekGeldaFreeMemory(saved);
@@ -148,10 +150,10 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
   // NVM goes back below.
   VekStatus status = WriteRegister(adapter, kEecd, Register(adapter, kEecd) & ~kEecdShadowTest);
   if (status == VEK_SUCCESS) status = _VekGeldaEnableFlashWrites(adapter);
-  if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, kTrialBytes[0], 0);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteFlash8(adapter, kTrialBytes[0], 0);
   if (status == VEK_SUCCESS) {
     VekDelayMilliseconds(100);
-    status = VekWriteFlash8(adapter, kTrialBytes[1], 0);
+    status = _VekModuleWriteFlash8(adapter, kTrialBytes[1], 0);
   }
   // The writes are switched off again whatever the trial bytes did.
   _VekKeepFirstFailure(&status, _VekGeldaDisableFlashWrites(adapter));

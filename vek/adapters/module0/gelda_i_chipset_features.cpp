@@ -32,25 +32,27 @@ VekStatus _VekVrk2ConfigureJumboFrames(VekAdapterHandle handle, uint8_t enable) 
   GeldaHw* hw = _VekGeldaHw(handle);
   bool on = enable == 1;
   if (on) {
-    uint32_t n = VekGetNumberOfRarEntries(handle);
-    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, ReceiveAddressLow(n), 0xFFFFFFFF));
-    GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, ReceiveAddressLow(n) + 4, 0x0000FFFF));
+    uint32_t n = _VekModuleGetNumberOfRarEntries(handle);
+    GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, ReceiveAddressLow(n), 0xFFFFFFFF));
+    GELDA_RETURN_ON_FAILURE(
+        _VekModuleWriteMacRegister32(handle, ReceiveAddressLow(n) + 4, 0x0000FFFF));
     for (uint32_t i = 0; i <= n; ++i) {
       uint32_t high = ReceiveAddressLow(i) + 4;
       GELDA_RETURN_ON_FAILURE(
-          VekWriteMacRegister32(handle, high, _VekReadMacReg(handle, high) | 0x80000000u));
+          _VekModuleWriteMacRegister32(handle, high, _VekReadMacReg(handle, high) | 0x80000000u));
     }
   }
   if (gelda_ga42_jumbo_workaround_tesk8lan(hw, on) != GELDA_SUCCESS)
     return VEK_CONFIGURATION_FAILED;
   uint32_t ext = _VekReadMacReg(handle, kCtrlExt);
-  return VekWriteMacRegister32(handle, kCtrlExt, on ? ext | kCtrlExtJumbo : ext & ~kCtrlExtJumbo);
+  return _VekModuleWriteMacRegister32(handle, kCtrlExt,
+                                      on ? ext | kCtrlExtJumbo : ext & ~kCtrlExtJumbo);
 }
 
 VekStatus _VekVrkConfigureEcc(VekAdapterHandle handle, uint8_t enable) {
   uint32_t value = 0;
-  VekStatus status = VekReadMacRegister32(handle, kEccControl, &value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, kEccControl, &value);
   if (status != VEK_SUCCESS) return status;
   value = enable == 1 ? value | kEccEnable : value & ~kEccEnable;
-  return VekWriteMacRegister32(handle, kEccControl, value);
+  return _VekModuleWriteMacRegister32(handle, kEccControl, value);
 }

@@ -39,7 +39,7 @@ constexpr uint32_t kFirmwareTextChars = 30;
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 VekStatus Put(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(handle, offset, value);
+  return _VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 // The ga17 family's size codes; any other register value gives 0.
@@ -248,7 +248,7 @@ uint32_t _VekGa17DecodeRxFifoSizeFromEeprom(VekAdapterHandle handle, uint32_t po
   static const uint16_t kWords[] = {0x13, 0x93, 0xD3, 0x113};
   uint16_t word = 0;
   // A size: a word that cannot be read sizes no buffer.
-  if (VekReadEeprom16(handle, port < 4 ? kWords[port] : 0, &word) != VEK_SUCCESS) return 0;
+  if (_VekModuleReadEeprom16(handle, port < 4 ? kWords[port] : 0, &word) != VEK_SUCCESS) return 0;
   return Ga17RxSize((word >> 8) & 0xF);
 }
 
@@ -437,7 +437,7 @@ VekStatus _VekGa20ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uin
 uint32_t _VekGeldaGetDescriptorCacheSize(VekAdapterHandle handle) {
   uint32_t tx = 0, rx = 0;
   if (!CachePerQueue(handle->MacType, &tx, &rx)) return 0;
-  return VekGetTxQueueCount(handle) * tx + VekGetRxQueueCount(handle) * rx;
+  return _VekModuleGetTxQueueCount(handle) * tx + _VekModuleGetRxQueueCount(handle) * rx;
 }
 
 VekStatus _VekGeldaGetDescriptorCacheRange(VekAdapterHandle handle, uint32_t side, uint32_t* start,
@@ -445,7 +445,7 @@ VekStatus _VekGeldaGetDescriptorCacheRange(VekAdapterHandle handle, uint32_t sid
   if (start == nullptr || end == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t tx = 0, rx = 0;
   if (!CachePerQueue(handle->MacType, &tx, &rx)) return VEK_NOT_IMPLEMENTED;
-  uint32_t receive = VekGetRxQueueCount(handle) * rx;
+  uint32_t receive = _VekModuleGetRxQueueCount(handle) * rx;
   if (side == 0) {
     *start = 0;
     *end = receive / 4;
@@ -464,7 +464,7 @@ VekStatus _VekGeldaReadDescriptorCache32(VekAdapterHandle handle, uint32_t index
   uint64_t member = handle->MacType;
   uint32_t tx = 0, rx = 0;
   CachePerQueue(member, &tx, &rx);
-  uint32_t receiveEnd = VekGetRxQueueCount(handle) * rx / 4;
+  uint32_t receiveEnd = _VekModuleGetRxQueueCount(handle) * rx / 4;
   uint32_t page = kRxCachePage, window = kRxCacheWindow;
   uint32_t n = index;
   if (n >= receiveEnd) {
@@ -488,7 +488,7 @@ VekStatus _VekGa20GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
     return VEK_INVALID_PARAMETER;
   }
   uint32_t value = 0;
-  VekStatus result = VekReadMacRegister32(handle, kFirmwareStatus, &value);
+  VekStatus result = _VekModuleReadMacRegister32(handle, kFirmwareStatus, &value);
   if (result != VEK_SUCCESS) {
     VekMaskedDebugPrint(GELDA_TRACE_FLASH, "Error: _VekGa20GetFirmwareStatus returned %x\n",
                         result);
@@ -509,18 +509,18 @@ VekStatus _VekGa20GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
 VekStatus _VekGa20GetFirmwareVersion(VekAdapterHandle handle, char* version) {
   constexpr uint32_t kMessages = GELDA_TRACE_FLASH | GELDA_TRACE_EEPROM;
   if (version == nullptr) return VEK_INVALID_PARAMETER;
-  if (VekGetFlashProgrammingMode(handle) == 2) {
+  if (_VekModuleGetFlashProgrammingMode(handle) == 2) {
     TraceFirmware(kMessages, "Flash not present");
     return VEK_FLASH_DOES_NOT_EXIST;
   }
   uint16_t pointer = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x10, &pointer);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x10, &pointer);
   if (status != VEK_SUCCESS) {
     TraceFirmware(kMessages, "Error reading EEPROM");
     return status;
   }
   uint16_t revision = 0;
-  status = VekReadFlash16(handle, (pointer & 0x7FFFu) * 4096 + 0x290, &revision);
+  status = _VekModuleReadFlash16(handle, (pointer & 0x7FFFu) * 4096 + 0x290, &revision);
   if (status != VEK_SUCCESS) {
     TraceFirmware(GELDA_TRACE_FLASH | 0x800000u, "Error reading FLASH");
     return status;
@@ -536,17 +536,17 @@ VekStatus _VekGa18GetFirmwareVersion(VekAdapterHandle handle, char* version) {
   if (version == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t pointer = 0, record = 0;
   uint16_t words[3] = {};
-  VekStatus status = VekReadEeprom16(handle, 0x51, &pointer);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, pointer + 1u, &record);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x51, &pointer);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, pointer + 1u, &record);
   for (uint32_t i = 0; i < 2 && status == VEK_SUCCESS; ++i) {
-    status = VekReadEeprom16(handle, record + 5u + i, &words[i]);
+    status = _VekModuleReadEeprom16(handle, record + 5u + i, &words[i]);
   }
   if (status != VEK_SUCCESS) {
     TraceFirmware(GELDA_TRACE_FLASH | GELDA_TRACE_EEPROM, "Failed to read EEPROM.");
     return status;
   }
   // A failing last read still leaves the text formatted.
-  status = VekReadEeprom16(handle, record + 7u, &words[2]);
+  status = _VekModuleReadEeprom16(handle, record + 7u, &words[2]);
   if (status != VEK_SUCCESS) {
     TraceFirmware(GELDA_TRACE_FLASH | GELDA_TRACE_EEPROM, "Failed to read EEPROM.");
   }

@@ -13,7 +13,7 @@ constexpr uint32_t kSoftwareSemaphore = 0x5B50;
 uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
 VekStatus Write(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(handle, offset, value);
+  return _VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 }  // namespace

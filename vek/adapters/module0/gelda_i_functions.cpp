@@ -489,6 +489,6 @@ void _VekGeldaInitAdapterFunctions(AdapterStructure* adapter, uint32_t flags) {
                         "Access to the CSR via PCI I/O Configuration Space - enabled\n");
   }
   _VekApplyOperationRows(adapter, &context, kRows);
-  if (context.MacType == 68) context.FlashMode = VekGetFlashProgrammingMode(adapter);
+  if (context.MacType == 68) context.FlashMode = _VekModuleGetFlashProgrammingMode(adapter);
   _VekApplyOperationRows(adapter, &context, kFlashlessRows);
 }

@@ -109,7 +109,7 @@ bool ChooseRegisterAccess(AdapterStructure* adapter, uint32_t* flags) {
     InstallFunctions(adapter, *flags);
     needCsrCheck = true;
   }
-  return !needCsrCheck || VekIsPciCsrSupported(adapter) != 0;
+  return !needCsrCheck || _VekModuleIsPciCsrSupported(adapter) != 0;
 }
 
 // Queue-control arrays, one record per queue; an array that cannot be had
@@ -175,6 +175,8 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   adapter->ModuleBlock = block;
+  // The EEPROM word write reads back and compares what it stored.
+  adapter->EepromWritesReadBack = 1;
   GeldaHw* hw = &block->Hw;
   if (!_VekGeldaSetMacIdFromPci(adapter)) {
     Trace("Device appears to not be a supported 1gb device\n");
@@ -209,7 +211,7 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   // A board without a flash or OTP opens all the same (set-up carries on).
   (void)_VekGeldaDetectFlash(adapter, deviceInformation);
-  (void)VekInitializeOtp(adapter);
+  (void)_VekModuleInitializeOtp(adapter);
   memset(block->Statistics, 0, sizeof(block->Statistics));
   hw->hw_addr = adapter->RegisterWindow;
   hw->adapter = adapter;
@@ -233,7 +235,7 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0 && member == 67 && hw->phy_id == 0x01410C90) {
     uint16_t value = 0;
-    VekStatus read = VekReadPhyRegister16Ex(adapter, 2, 16, &value);
+    VekStatus read = _VekModuleReadPhyRegister16Ex(adapter, 2, 16, &value);
     if (read != VEK_SUCCESS) return Fail(adapter, read);
     uint16_t mode = (value >> 7) & 7;
     if (mode == 2 || mode == 3) {
@@ -249,7 +251,7 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   if ((flags & VEK_ADAPTER_INIT_TX_RX) != 0 && _VekGeldaIsChipsetMember(member)) {
     uint32_t words = 0;
     // Detection only, the size is not used here: set-up carries on.
-    (void)VekGetEepromSize(adapter, &words);
+    (void)_VekModuleGetEepromSize(adapter, &words);
   }
 
   if ((flags & VEK_ADAPTER_INIT_FLASH) != 0) {
@@ -292,7 +294,7 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       if (saved == nullptr) return Fail(adapter, VEK_RESOURCE_ALLOCATION_FAILED);
       adapter->SavedExtendedControl = saved;
       // The value the loopback restores: one that cannot be read is no value.
-      VekStatus read = VekReadMacRegister32(adapter, 0x0018, saved);
+      VekStatus read = _VekModuleReadMacRegister32(adapter, 0x0018, saved);
       if (read != VEK_SUCCESS) return Fail(adapter, read);
     }
     // Offloads are optional: set-up carries on without them.
@@ -301,9 +303,10 @@ VekStatus _VekGeldaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     if (member == 67) {
       VekStatus phy = _VekGeldaSetMphyGbeMode(adapter);
       uint16_t control = 0;
-      if (phy == VEK_SUCCESS) phy = VekReadPhyRegister16Ex(adapter, 0, 0, &control);
+      if (phy == VEK_SUCCESS) phy = _VekModuleReadPhyRegister16Ex(adapter, 0, 0, &control);
       if (phy == VEK_SUCCESS) {
-        phy = VekWritePhyRegister16Ex(adapter, 0, 0, control & static_cast<uint16_t>(~0x0800u));
+        phy = _VekModuleWritePhyRegister16Ex(adapter, 0, 0,
+                                             control & static_cast<uint16_t>(~0x0800u));
       }
       if (phy != VEK_SUCCESS) return Fail(adapter, phy);
     }
@@ -403,7 +406,7 @@ VekStatus _VekGeldaSetIoMode(VekAdapterHandle handle, uint32_t registerMode, uin
     flags |= VEK_ADAPTER_INIT_FLASH_IO_BAR;
   }
   _VekGeldaInitAdapterFunctions(adapter, flags);
-  if (registerMode == 2 && VekIsPciCsrSupported(handle) == 0) {
+  if (registerMode == 2 && _VekModuleIsPciCsrSupported(handle) == 0) {
     // Refused: back to the memory road the adapter had.
     _VekGeldaInitAdapterFunctions(adapter, flags & ~kFlagsCsr);
     return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;

@@ -9,7 +9,7 @@ constexpr uint32_t kInterruptMaskSet = 0x00D0;
 constexpr uint32_t kInterruptMaskClear = 0x00D8;
 
 VekStatus Write(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(handle, offset, value);
+  return _VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 }  // namespace

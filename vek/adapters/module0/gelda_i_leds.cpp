@@ -63,7 +63,7 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   if ((adapter->InitFlags & kNvmParamsDone) != 0) {
     uint32_t words = 0;
     // Detection only (the value is not used): the blink carries on.
-    (void)VekGetEepromSize(handle, &words);
+    (void)_VekModuleGetEepromSize(handle, &words);
     (void)gelda_id_led_init(hw);  // the blink goes on with the LED settings as they are
     (void)gelda_setup_led(hw);    // as above
   } else {
@@ -77,7 +77,7 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
       // Off first, then on, one interval each.
       uint64_t waited = 0;
       for (uint64_t k = 0; total > waited && failed == VEK_SUCCESS; ++k) {
-        failed = VekToggleAdapterLed(handle, static_cast<uint8_t>(k & 1));
+        failed = _VekModuleToggleAdapterLed(handle, static_cast<uint8_t>(k & 1));
         VekDelayMilliseconds(intervalMs);
         waited += intervalMs;
       }
@@ -97,7 +97,7 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
     (void)gelda_cleanup_led(hw);  // teardown: the LED is given back
   } else if (member > 5) {
     // The LEDs go back whatever the blink did.
-    _VekKeepFirstFailure(&failed, VekWriteMacRegister32(handle, kLedControl, saved));
+    _VekKeepFirstFailure(&failed, _VekModuleWriteMacRegister32(handle, kLedControl, saved));
   }
   return failed != VEK_SUCCESS ? failed : result;
 }
@@ -124,17 +124,17 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   VekStatus status = VEK_SUCCESS;
   if (soc) {
     savedConfig = _VekReadMacReg(handle, kSocLedConfig);
-    status = VekWriteMacRegister32(handle, kSocLedConfig, 0x3210);
+    status = _VekModuleWriteMacRegister32(handle, kSocLedConfig, 0x3210);
     // A register that could not be read is neither changed nor restored.
-    have16 = VekReadPhyRegister16Ex(handle, 3, 16, &phy16) == VEK_SUCCESS;
-    have18 = VekReadPhyRegister16Ex(handle, 3, 18, &phy18) == VEK_SUCCESS;
+    have16 = _VekModuleReadPhyRegister16Ex(handle, 3, 16, &phy16) == VEK_SUCCESS;
+    have18 = _VekModuleReadPhyRegister16Ex(handle, 3, 18, &phy18) == VEK_SUCCESS;
     if (have16 && status == VEK_SUCCESS) {
-      status =
-          VekWritePhyRegister16Ex(handle, 3, 16, static_cast<uint16_t>((phy16 & 0xF0) | 0xBB0B));
+      status = _VekModuleWritePhyRegister16Ex(handle, 3, 16,
+                                              static_cast<uint16_t>((phy16 & 0xF0) | 0xBB0B));
     }
     if (have18 && status == VEK_SUCCESS) {
-      status =
-          VekWritePhyRegister16Ex(handle, 3, 18, static_cast<uint16_t>((phy18 & 0xF8FF) | 0x0400));
+      status = _VekModuleWritePhyRegister16Ex(handle, 3, 18,
+                                              static_cast<uint16_t>((phy18 & 0xF8FF) | 0x0400));
     }
     total *= 5;
   }
@@ -143,22 +143,22 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   for (; remaining > 0 && status == VEK_SUCCESS; remaining -= static_cast<int64_t>(step), ++cycle) {
     if (soc) {
       uint32_t mode = (cycle & 1) == 0 ? 0xF : 0xE;
-      status = VekWriteMacRegister32(handle, kLedControl, (savedLed & ~0xFu) | mode);
+      status = _VekModuleWriteMacRegister32(handle, kLedControl, (savedLed & ~0xFu) | mode);
       VekDelayMilliseconds(static_cast<uint32_t>(5 * d));
       continue;
     }
     for (uint32_t p = 0; p < 16 && status == VEK_SUCCESS; ++p) {
       uint32_t pattern = 0x0E0E0E0Eu | (p & 1) | (p & 2) << 7 | (p & 4) << 14 | (p & 8) << 21;
-      status = VekWriteMacRegister32(handle, kLedControl, pattern);
+      status = _VekModuleWriteMacRegister32(handle, kLedControl, pattern);
       VekDelayMilliseconds(static_cast<uint32_t>(d));
     }
   }
   // Everything saved goes back whatever failed; the first failure is the result.
-  _VekKeepFirstFailure(&status, VekWriteMacRegister32(handle, kLedControl, savedLed));
+  _VekKeepFirstFailure(&status, _VekModuleWriteMacRegister32(handle, kLedControl, savedLed));
   if (soc) {
-    _VekKeepFirstFailure(&status, VekWriteMacRegister32(handle, kSocLedConfig, savedConfig));
-    if (have16) _VekKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 16, phy16));
-    if (have18) _VekKeepFirstFailure(&status, VekWritePhyRegister16Ex(handle, 3, 18, phy18));
+    _VekKeepFirstFailure(&status, _VekModuleWriteMacRegister32(handle, kSocLedConfig, savedConfig));
+    if (have16) _VekKeepFirstFailure(&status, _VekModuleWritePhyRegister16Ex(handle, 3, 16, phy16));
+    if (have18) _VekKeepFirstFailure(&status, _VekModuleWritePhyRegister16Ex(handle, 3, 18, phy18));
   }
   return status;
 }

@@ -43,7 +43,7 @@ uint32_t ReadRegister(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 bool TopByteInitialisesHardware(uint32_t flags) {
@@ -206,21 +206,21 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
     Trace("Calling into shared code to reset the PHY\n");
     SharedCodeMask mask(GELDA_TRACE_RESET);
     (void)gelda_phy_hw_reset(hw);  // the start that follows reports a device that went away
-  } else if (member == 20 && VekGetMediaType(handle) != 0) {
+  } else if (member == 20 && _VekModuleGetMediaType(handle) != 0) {
     GELDA_RETURN_ON_FAILURE(WriteRegister(adapter, 0x0024, 0x400));
   }
   adapter->OffloadMode = 0x50;
   // The reset carries on: an adapter opened without rings has no queue to
   // choose (1), and one whose rings cannot be had fails at the start.
-  (void)VekSetCurrentTxQueue(handle, 0);
-  (void)VekSetCurrentRxQueue(handle, 0);
+  (void)_VekModuleSetCurrentTxQueue(handle, 0);
+  (void)_VekModuleSetCurrentRxQueue(handle, 0);
   // The defaults stand when the capabilities cannot be read (the reset carries on).
   (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, hw);
   hw->link_check_needed = 0;
   adapter->HardwareInitialized = 0;
   block->LoopbackMode = 0;
-  VekStatus result = VekStartAdapter(handle);
+  VekStatus result = _VekModuleStartAdapter(handle);
   if (member == 40) {
     Trace("Zeroing ha05 FIFO by writing zeroes through all of it\n");
     for (uint32_t offset = 0x10000; offset < 0x18000 && result == VEK_SUCCESS; offset += 4) {
@@ -334,7 +334,7 @@ VekStatus _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
     phy.reset = gelda_phy_hw_reset_generic;
     value &= ~0x02000000u;
   }
-  VekStatus status = VekWriteMacRegister32(adapter, offset, value);
+  VekStatus status = _VekModuleWriteMacRegister32(adapter, offset, value);
   if (sgmii && !gelda_sgmii_uses_mdio_ga15(hw)) {
     phy.read_reg = gelda_read_phy_reg_sgmii_ga15;
     phy.write_reg = gelda_write_phy_reg_sgmii_ga15;

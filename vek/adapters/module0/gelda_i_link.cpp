@@ -64,13 +64,13 @@ VekStatus _VekGeldaSetDefaultLinkSettings(AdapterStructure* adapter, LinkSetting
   settings->AutoNegAdvertisedFlowControl = 0;
   settings->LoopbackMode = kSpeedKeep;
   settings->WaitForAutoNeg = 0;
-  if (VekGetMediaType(adapter) == 0) {
+  if (_VekModuleGetMediaType(adapter) == 0) {
     settings->AutoNegAdvertisedSpeedDuplex = kAdvertiseAll;
     settings->ForcedSpeedDuplex = kSpeedKeep;
     return VEK_SUCCESS;
   }
   uint32_t capabilities = 0;
-  VekStatus status = VekGetLinkCapabilities(adapter, &capabilities);
+  VekStatus status = _VekModuleGetLinkCapabilities(adapter, &capabilities);
   uint32_t speed =
       (capabilities & kCapability1000Full) != 0 ? kCapability1000Full : kCapability100Full;
   settings->AutoNegAdvertisedSpeedDuplex = speed;
@@ -121,10 +121,10 @@ VekStatus _VekGeldaSetCurrentMediaType(VekAdapterHandle handle, uint16_t mode) {
   uint16_t value = 0;
   VekStatus status;
   if (mode == 2) {
-    status = VekReadPhyRegister16Ex(handle, 1, 5, &value);
+    status = _VekModuleReadPhyRegister16Ex(handle, 1, 5, &value);
     if (status == VEK_SUCCESS) hw->media_type = (value & 0x8000) != 0 ? 2 : 1;
   } else if (mode == 3) {
-    status = VekReadPhyRegister16Ex(handle, 1, 17, &value);
+    status = _VekModuleReadPhyRegister16Ex(handle, 1, 17, &value);
     if (status == VEK_SUCCESS) hw->media_type = (value & 0x0400) != 0 ? 2 : 1;
   } else {
     TraceState("Incorrect PHY mode.\n");
@@ -223,7 +223,7 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint64_t member = adapter->MacType;
   hw->link_check_needed = 0;
-  if (VekHasLinkChanged(handle) == 1) hw->link_check_needed = 1;
+  if (_VekModuleHasLinkChanged(handle) == 1) hw->link_check_needed = 1;
   if (hw->link_check_needed && (adapter->InitFlags & 0xFF000000) != 0) {
     // The set-up after a link change; the PHY's status read below decides the link.
     (void)gelda_check_for_link(hw);
@@ -236,15 +236,15 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     }
   }
   uint32_t loopback = 0;
-  VekStatus status = _VekGeldaGetLoopbackMode(adapter, &loopback, VekGetMediaType(handle));
+  VekStatus status = _VekGeldaGetLoopbackMode(adapter, &loopback, _VekModuleGetMediaType(handle));
   if (status != VEK_SUCCESS) return StateFailed(status);
   state->LoopbackMode = loopback;
   uint32_t speedDuplex = kSpeedKeep;
   if (hw->media_type == GELDA_MEDIA_COPPER) {
     uint16_t status1 = 0;
     // Dummy read: the link bit latches low, the second read counts.
-    (void)VekReadPhyRegister16(handle, 1, &status1);
-    status = VekReadPhyRegister16(handle, 1, &status1);
+    (void)_VekModuleReadPhyRegister16(handle, 1, &status1);
+    status = _VekModuleReadPhyRegister16(handle, 1, &status1);
     if (status != VEK_SUCCESS) return StateFailed(status);
     state->LinkEstablished = (status1 & (1u << 2)) != 0 ? 1 : 0;
     TraceState("Loopback mode %d\n", loopback);
@@ -272,7 +272,7 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     if (gelda_check_for_link(hw) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
     state->LinkEstablished = hw->serdes_link_up ? 1 : 0;
     uint32_t capabilities = 0;
-    status = VekGetLinkCapabilities(handle, &capabilities);
+    status = _VekModuleGetLinkCapabilities(handle, &capabilities);
     if (status != VEK_SUCCESS) return StateFailed(status);
     speedDuplex = (capabilities & kCapability2500) != 0       ? kCapability2500
                   : (capabilities & kCapability1000Full) != 0 ? kCapability1000Full
@@ -285,7 +285,7 @@ VekStatus _VekGeldaGetLinkState(VekAdapterHandle handle, LinkState* state) {
   state->LinkSpeedDuplex = speedDuplex;
   state->MediaPresent = state->LinkEstablished;
   state->LinkFlowControl = hw->fc_current_mode;
-  state->MediaType = VekGetMediaType(handle);
+  state->MediaType = _VekModuleGetMediaType(handle);
   // A device that is gone has no link, whatever its all-ones registers say.
   VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
   if (answer != VEK_SUCCESS) {
@@ -327,7 +327,7 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     TraceLink(" ForcedSpeedDuplex            = 0x%X\n", settings->ForcedSpeedDuplex);
     TraceLink(" LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
   } else {
-    VekStatus read = VekGetLinkSettings(handle, scratchSettings);
+    VekStatus read = _VekModuleGetLinkSettings(handle, scratchSettings);
     if (read != VEK_SUCCESS) {
       _VekGeldaFreeMemory(scratchSettings);
       _VekGeldaFreeMemory(scratchState);
@@ -373,9 +373,9 @@ VekStatus _VekGeldaResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     if (member == 60 || member == 62) {
       TraceLink("Reset Link: Disabling Velmar functionality.\n");
       uint16_t value = 0;
-      VekStatus phy = VekReadPhyRegister16(handle, 0x10, &value);
+      VekStatus phy = _VekModuleReadPhyRegister16(handle, 0x10, &value);
       if (phy == VEK_SUCCESS) {
-        phy = VekWritePhyRegister16(handle, 0x10, value & static_cast<uint16_t>(~0x80u));
+        phy = _VekModuleWritePhyRegister16(handle, 0x10, value & static_cast<uint16_t>(~0x80u));
       }
       if (phy != VEK_SUCCESS && status == VEK_SUCCESS) status = phy;
     }

@@ -17,15 +17,15 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 bool Chipset(uint64_t member) { return member >= 50 && member <= 58; }
 
 VekStatus PhyClear(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t bits) {
   uint16_t value = 0;
-  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16Ex(adapter, page, reg, &value));
-  return VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>(value & ~bits));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16Ex(adapter, page, reg, &value));
+  return _VekModuleWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>(value & ~bits));
 }
 
 VekStatus AsStatus(bool ok) { return ok ? VEK_SUCCESS : VEK_INVALID_PARAMETER; }
@@ -53,10 +53,10 @@ VekStatus ClearLoopback(AdapterStructure* adapter, uint32_t media) {
       GELDA_RETURN_ON_FAILURE(PhyClear(adapter, 6, 0x10, 0x20));
     }
     uint16_t control = 0;
-    GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 0, &control));
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16(adapter, 0, &control));
     if ((control & 0x4000) != 0) {
       GELDA_RETURN_ON_FAILURE(
-          VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x4000)));
+          _VekModuleWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x4000)));
       VekMaskedDebugPrint(kTraceLoopback, "Resetting PHY via shared code\n");
       (void)gelda_phy_hw_reset(hw);  // the clearing goes on; the PHY bit is already cleared
     }
@@ -72,7 +72,7 @@ VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
   AdapterStructure* adapter = handle;
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   uint64_t member = adapter->MacType;
-  uint32_t media = VekGetMediaType(handle);
+  uint32_t media = _VekModuleGetMediaType(handle);
   uint32_t index = 0;
   // The trace mask only: the set-up carries on untraced without it.
   (void)VekDebugPrintCheckAndPushMask(kTraceLoopback, VEK_DEBUG_REG_WRITE, &index, 1);
@@ -166,7 +166,7 @@ VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, ui
       result = stored;
     } else {
       uint16_t control = 0;
-      VekStatus status = VekReadPhyRegister16(adapter, 0, &control);
+      VekStatus status = _VekModuleReadPhyRegister16(adapter, 0, &control);
       if (status != VEK_SUCCESS) return status;
       result = (control & 0x4000) != 0 ? 2 : stored;
     }
@@ -181,7 +181,7 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   AdapterStructure* adapter = handle;
   GeldaHw* hw = _VekGeldaHw(adapter);
   uint64_t member = adapter->MacType;
-  uint32_t media = VekGetMediaType(handle);
+  uint32_t media = _VekModuleGetMediaType(handle);
   VekMaskedDebugPrint(kTraceLoopback, "_VekGeldaSetMacLoopback\n");
   if (member == 54 || member == 55 || member == 57 || member == 58) {
     GELDA_RETURN_ON_FAILURE(_VekVrk2ConfigureJumboFrames(handle, 0));
@@ -204,8 +204,8 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   if (media == 0) {
     uint16_t status = 0;
     // Dummy read: the link bit latches low, the second read counts.
-    (void)VekReadPhyRegister16(adapter, 1, &status);
-    GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 1, &status));
+    (void)_VekModuleReadPhyRegister16(adapter, 1, &status);
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16(adapter, 1, &status));
     if ((status & 4) == 0 && !Chipset(member)) {
       VekMaskedDebugPrint(kTraceLoopback, "Setting I_LOS because link is down.\n");
       ctrl |= 0x80;
@@ -228,13 +228,13 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
     GELDA_RETURN_ON_FAILURE(Write(adapter, 0x0034, 0x1F0582));
   }
   if (member == 31) {
-    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16(adapter, 0, 0x2140));
-    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16(adapter, 0, 0xA140));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16(adapter, 0, 0x2140));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16(adapter, 0, 0xA140));
   } else if (member == 62) {
     uint16_t control = 0;
-    GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 0, &control));
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16(adapter, 0, &control));
     GELDA_RETURN_ON_FAILURE(
-        VekWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x1000)));
+        _VekModuleWritePhyRegister16(adapter, 0, static_cast<uint16_t>(control & ~0x1000)));
   }
   VekMaskedDebugPrint(kTraceLoopback, "MAC Loop Back Set\n");
   _VekGeldaInterface(adapter)->LoopbackMode = 1;

@@ -27,7 +27,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
@@ -35,27 +35,28 @@ VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uin
 }
 
 VekStatus Phy(AdapterStructure* adapter, uint32_t reg, uint16_t value) {
-  return VekWritePhyRegister16(adapter, reg, value);
+  return _VekModuleWritePhyRegister16(adapter, reg, value);
 }
 
 // A register that cannot be read is not written back from a guess.
 VekStatus PhyModify(AdapterStructure* adapter, uint32_t reg, uint16_t clear, uint16_t set) {
   uint16_t value = 0;
-  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, reg, &value));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16(adapter, reg, &value));
   return Phy(adapter, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
 
 VekStatus PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t clear,
                       uint16_t set) {
   uint16_t value = 0;
-  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16Ex(adapter, page, reg, &value));
-  return VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>((value & ~clear) | set));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16Ex(adapter, page, reg, &value));
+  return _VekModuleWritePhyRegister16Ex(adapter, page, reg,
+                                        static_cast<uint16_t>((value & ~clear) | set));
 }
 
 // True when PHY register reg reads expected; a failed read is the answer.
 VekStatus PhyReads(AdapterStructure* adapter, uint32_t reg, uint16_t expected, bool* match) {
   uint16_t value = 0;
-  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, reg, &value));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16(adapter, reg, &value));
   *match = value == expected;
   return VEK_SUCCESS;
 }
@@ -69,7 +70,7 @@ void Ga40Modify(GeldaHw* hw, uint32_t reg, uint16_t clear) {
 
 VekStatus Loops(bool ok) { return ok ? VEK_SUCCESS : VEK_INVALID_PARAMETER; }
 
-bool Copper(AdapterStructure* adapter) { return VekGetMediaType(adapter) == 0; }
+bool Copper(AdapterStructure* adapter) { return _VekModuleGetMediaType(adapter) == 0; }
 
 bool IsIn(uint32_t value, std::initializer_list<uint32_t> values) {
   for (uint32_t v : values) {
@@ -89,7 +90,7 @@ VekStatus NegotiateOnly(AdapterStructure* adapter, uint32_t advertised) {
   settings.AutoNegEnabled = 1;
   settings.AutoNegAdvertisedSpeedDuplex = advertised;
   settings.WaitForAutoNeg = 1;
-  VekStatus status = VekResetLink(adapter, &settings, nullptr);
+  VekStatus status = _VekModuleResetLink(adapter, &settings, nullptr);
   adapter->Link = asked;
   return status == VEK_ADAPTER_NO_LINK ? VEK_SUCCESS : status;
 }
@@ -132,7 +133,7 @@ VekStatus GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
       }
       GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0x13, 0, 0x80));
     } else {
-      GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 6, 0x12, 0x8));
+      GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 6, 0x12, 0x8));
       GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrlExt, 0xC00000, 0));
       GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0x4000, 0x1100));
       GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0, 0x0200));
@@ -153,9 +154,9 @@ VekStatus GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
     }
     GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8140));
     VekDelayMilliseconds(100);
-    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x301, 0x10, 0x21C0));
-    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x308, 0x10, 0x0440));
-    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 0x301, 0x10, 0x21C0));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 0x308, 0x10, 0x0440));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101));
     VekDelayMilliseconds(500);
     GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x1A41));
     VekDelayMilliseconds(100);
@@ -206,8 +207,8 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
   AdapterStructure* adapter = handle;
   GeldaHw* hw = _VekGeldaHw(adapter);
   hw->autoneg_enabled = 0;
-  uint32_t media = VekGetMediaType(handle);
-  if (VekGetLinkMode(handle) == _VekMakeLinkMode(3, "SGMII")) {
+  uint32_t media = _VekModuleGetMediaType(handle);
+  if (_VekModuleGetLinkMode(handle) == _VekMakeLinkMode(3, "SGMII")) {
     uint32_t pcs = speed == 100 ? 0x3B : speed == 1000 ? 0x3D : 0x39;
     GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsLinkControl, 0x3F, pcs));
   }
@@ -408,7 +409,7 @@ VekStatus _VekGeldaSetExternalLoopback(VekAdapterHandle handle, uint32_t forced)
                           hundred ? "Using AutoNeg with only 100M FULL for external loopback\n"
                                   : "Using AutoNeg with only 10M FULL for external loopback\n");
       GELDA_RETURN_ON_FAILURE(NegotiateOnly(adapter, forced));
-      GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101));
+      GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101));
       VekDelayMilliseconds(500);
     } else {
       GELDA_RETURN_ON_FAILURE(ForcedExternal(adapter, hundred));
@@ -420,7 +421,7 @@ VekStatus _VekGeldaSetExternalLoopback(VekAdapterHandle handle, uint32_t forced)
     ok = status == VEK_SUCCESS;
   }
   if (member == 53 || member == 54) GELDA_RETURN_ON_FAILURE(Phy(adapter, 0x6051, 0x9004));
-  if (member == 67) GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 6, 0x12, 0x8));
+  if (member == 67) GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 6, 0x12, 0x8));
   if (ok) _VekGeldaInterface(adapter)->LoopbackMode = 4;
   return Loops(ok);
 }

@@ -29,7 +29,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
@@ -39,7 +39,7 @@ VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uin
 bool Chipset(uint64_t member) { return member >= 50 && member <= 58; }
 
 VekStatus Phy(AdapterStructure* adapter, uint32_t reg, uint16_t value) {
-  return VekWritePhyRegister16(adapter, reg, value);
+  return _VekModuleWritePhyRegister16(adapter, reg, value);
 }
 
 // Register writes in order, every one made; the first failure is kept.
@@ -57,16 +57,17 @@ VekStatus PhyScript(AdapterStructure* adapter,
 // other bits would come back as 0); the read's failure is the answer.
 VekStatus PhyModify(AdapterStructure* adapter, uint32_t reg, uint16_t clear, uint16_t set) {
   uint16_t value = 0;
-  VekStatus status = VekReadPhyRegister16(adapter, reg, &value);
+  VekStatus status = _VekModuleReadPhyRegister16(adapter, reg, &value);
   if (status != VEK_SUCCESS) return status;
-  return VekWritePhyRegister16(adapter, reg, static_cast<uint16_t>((value & ~clear) | set));
+  return _VekModuleWritePhyRegister16(adapter, reg, static_cast<uint16_t>((value & ~clear) | set));
 }
 
 VekStatus PagedModify(AdapterStructure* adapter, uint32_t page, uint32_t reg, uint16_t clear,
                       uint16_t set) {
   uint16_t value = 0;
-  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16Ex(adapter, page, reg, &value));
-  return VekWritePhyRegister16Ex(adapter, page, reg, static_cast<uint16_t>((value & ~clear) | set));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16Ex(adapter, page, reg, &value));
+  return _VekModuleWritePhyRegister16Ex(adapter, page, reg,
+                                        static_cast<uint16_t>((value & ~clear) | set));
 }
 
 VekStatus Loops(bool ok) { return ok ? VEK_SUCCESS : VEK_INVALID_PARAMETER; }
@@ -125,7 +126,7 @@ VekStatus _VekGeldaSetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   }
   uint32_t ctrl = ForcedControl(adapter, speed);
   GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
-  if (VekGetMediaType(handle) != 0 && (Read(adapter, kStatus) & 1) == 0) ctrl |= 0xC0;
+  if (_VekModuleGetMediaType(handle) != 0 && (Read(adapter, kStatus) & 1) == 0) ctrl |= 0xC0;
   GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
   VekDelayMicroseconds(500);
   return Loops(true);
@@ -179,7 +180,7 @@ VekStatus _VekGeldaSetLsiPhyLoopback(VekAdapterHandle handle, uint32_t speed) {
     VekMaskedDebugPrint(kTrace, "Entering ga42 special PHY setup\n");
     GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 21, 0x8, 0));
     GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 776, 18, 0, 0x1));
-    GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 0, 19, 0x8001));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 0, 19, 0x8001));
   }
   // Anything but 10 or 100 loops at gigabit.
   GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, speed == 10 ? 0x4100 : speed == 100 ? 0x6100 : 0x4140));
@@ -204,9 +205,9 @@ VekStatus _VekGeldaSetAthPhyLoopback(VekAdapterHandle handle, uint32_t speed) {
     GELDA_RETURN_ON_FAILURE(Phy(adapter, 30, pair[1]));
   }
   VekDelayMilliseconds(250);
-  GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 769, 16, 0x21C0));
-  GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 776, 16, 0x0440));
-  GELDA_RETURN_ON_FAILURE(VekWritePhyRegister16Ex(adapter, 776, 18, 0x0101));
+  GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 769, 16, 0x21C0));
+  GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 776, 16, 0x0440));
+  GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 776, 18, 0x0101));
   VekDelayMilliseconds(500);
   return Loops(true);
 }
@@ -296,13 +297,13 @@ VekStatus _VekGeldaSetGa53PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
     VekMaskedDebugPrint(kTrace, "Invalid speed value loopback mode \"%d\"\n", speed);
     uint16_t control = 0;
     // Read back for the trace only: the speed is refused whatever it reads.
-    (void)VekReadPhyRegister16(adapter, 0, &control);
+    (void)_VekModuleReadPhyRegister16(adapter, 0, &control);
     return Loops(false);
   }
   GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, final));
   uint16_t control = 0;
   // The register read back, as the PHY needs before it loops; its failure is the answer.
-  GELDA_RETURN_ON_FAILURE(VekReadPhyRegister16(adapter, 0, &control));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadPhyRegister16(adapter, 0, &control));
   return Loops(true);
 }
 
@@ -390,20 +391,20 @@ VekStatus _VekGeldaSetMarvellLineLoopback(VekAdapterHandle handle, uint8_t enabl
   if (enable) {
     LinkState state = {};
     state.Size = sizeof(state);
-    GELDA_RETURN_ON_FAILURE(VekGetLinkState(handle, &state));
+    GELDA_RETURN_ON_FAILURE(_VekModuleGetLinkState(handle, &state));
     if (state.LoopbackMode != 0) return VEK_NOT_IMPLEMENTED;
   }
   uint16_t value = 0;
   // A register that cannot be read is not written back from a guess.
-  VekStatus status = VekReadPhyRegister16Ex(adapter, page, reg, &value);
+  VekStatus status = _VekModuleReadPhyRegister16Ex(adapter, page, reg, &value);
   if (status != VEK_SUCCESS) return status;
   value = enable ? static_cast<uint16_t>(value | 0x4000) : static_cast<uint16_t>(value & ~0x4000);
-  return VekWritePhyRegister16Ex(adapter, page, reg, value);
+  return _VekModuleWritePhyRegister16Ex(adapter, page, reg, value);
 }
 
 VekStatus _VekGeldaSetLineLoopback(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
-  if (VekGetMediaType(handle) != 0) return VEK_NOT_IMPLEMENTED;
+  if (_VekModuleGetMediaType(handle) != 0) return VEK_NOT_IMPLEMENTED;
   GeldaHw* hw = _VekGeldaHw(adapter);
   if (hw->phy_type == 8 || hw->phy_type == 5) {
     return _VekGeldaSetMarvellLineLoopback(handle, enable, 2, 21);

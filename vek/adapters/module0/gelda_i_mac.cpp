@@ -26,7 +26,7 @@ void TraceInit(const char* format, ...) {
 }
 
 VekStatus WritePba(VekAdapterHandle handle, uint32_t value, const char* text) {
-  VekStatus status = VekWriteMacRegister32(handle, kPba, value);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, kPba, value);
   TraceInit("%s", text);
   return status;
 }
@@ -69,7 +69,8 @@ VekStatus _VekGeldaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->MacType == 31) {
     uint32_t led = _VekReadMacReg(handle, kLedControl);
-    return VekWriteMacRegister32(handle, kLedControl, on ? led | 0x404040 : led & 0xFFBFBFBF);
+    return _VekModuleWriteMacRegister32(handle, kLedControl,
+                                        on ? led | 0x404040 : led & 0xFFBFBFBF);
   } else if (on) {
     if (gelda_led_on(_VekGeldaHw(handle)) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
   } else {
@@ -86,15 +87,15 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
   if (!_VekGeldaHw(handle)->fpga_board && member <= 61) {
     if (kind == 1) {
       TraceInit("Setting PBA to 0x%08x RX Min\n", 8);
-      status = VekWriteMacRegister32(handle, kPba, 8);
+      status = _VekModuleWriteMacRegister32(handle, kPba, 8);
     } else if (kind == 2) {
-      uint32_t size = VekGetFifoSize(handle);
+      uint32_t size = _VekModuleGetFifoSize(handle);
       TraceInit("Part has a 0x%08x sized FIFO\n", size);
       if (size == 0) {
         TraceInit("ERROR: FIFO Size not set in _VekGeldaGetFifoSize, not changing PBA\n");
       } else {
         TraceInit("Setting PBA to 0x%08x RX Max\n", size / 1024 - 8);
-        status = VekWriteMacRegister32(handle, kPba, size / 1024 - 8);
+        status = _VekModuleWriteMacRegister32(handle, kPba, size / 1024 - 8);
       }
     } else {
       switch (member) {
@@ -128,7 +129,7 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
           break;
         case 51:
         case 52:
-          status = VekWriteMacRegister32(handle, kEarlyReceiveThreshold, 0x100);
+          status = _VekModuleWriteMacRegister32(handle, kEarlyReceiveThreshold, 0x100);
           if (status != VEK_SUCCESS) break;
           status =
               WritePba(handle, 6, "Setting PBA to 6k Rx, 18k TX - enabling ERT @ 2k segments\n");

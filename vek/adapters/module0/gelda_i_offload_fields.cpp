@@ -40,7 +40,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
@@ -487,7 +487,7 @@ VekStatus _VekGeldaSetRarEntry(VekAdapterHandle handle, uint8_t* address, uint32
 
 VekStatus _VekGeldaGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t* address,
                                uint64_t* pool, uint8_t* valid) {
-  if (address == nullptr || index >= VekGetNumberOfRarEntries(handle)) {
+  if (address == nullptr || index >= _VekModuleGetNumberOfRarEntries(handle)) {
     return VEK_INVALID_PARAMETER;
   }
   GeldaHw* hw = _VekGeldaHw(handle);
@@ -552,7 +552,7 @@ VekStatus _VekGeldaSetHwMacAddressPacketClassification(VekAdapterHandle handle, 
   if (t != 52) GELDA_RETURN_ON_FAILURE(Write(adapter, 0x581C, 0));
   uint32_t pools = 1;
   GELDA_RETURN_ON_FAILURE(_VekGeldaGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr));
-  uint32_t entries = VekGetNumberOfRarEntries(handle);
+  uint32_t entries = _VekModuleGetNumberOfRarEntries(handle);
   GeldaHw* hw = _VekGeldaHw(adapter);
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t reg = ReceiveAddressHigh(i);
@@ -575,9 +575,9 @@ VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t
   if (enable == 0 || adapter->MacType != 62) {
     // Switching off goes on: an adapter without rings has none to free or
     // to choose (they answer so).
-    (void)VekFreeReceiveResources(handle);
-    (void)VekSetCurrentTxQueue(handle, 0);
-    (void)VekSetCurrentRxQueue(handle, 0);
+    (void)_VekModuleFreeReceiveResources(handle);
+    (void)_VekModuleSetCurrentTxQueue(handle, 0);
+    (void)_VekModuleSetCurrentRxQueue(handle, 0);
     return VEK_SUCCESS;
   }
   VekMaskedDebugPrint(0x18, "Setting TX FIFO size to 2 buffers of 20K\n");
@@ -586,13 +586,13 @@ VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t
   GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2404, 0x200020));
   GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 0, 1u << 29));
   GELDA_RETURN_ON_FAILURE(Modify(adapter, kPoolControl, 0, 1));
-  GELDA_RETURN_ON_FAILURE(VekSetTxDescriptorType(handle, 1));
-  GELDA_RETURN_ON_FAILURE(VekSetRxDescriptorType(handle, 1));
+  GELDA_RETURN_ON_FAILURE(_VekModuleSetTxDescriptorType(handle, 1));
+  GELDA_RETURN_ON_FAILURE(_VekModuleSetRxDescriptorType(handle, 1));
   // Every queue pair is chosen; the first failure is the result.
   VekStatus status = VEK_SUCCESS;
   for (uint32_t k = 0; k < count; ++k) {
-    _VekKeepFirstFailure(&status, VekSetCurrentTxQueue(handle, 8 * k));
-    _VekKeepFirstFailure(&status, VekSetCurrentRxQueue(handle, 8 * k));
+    _VekKeepFirstFailure(&status, _VekModuleSetCurrentTxQueue(handle, 8 * k));
+    _VekKeepFirstFailure(&status, _VekModuleSetCurrentRxQueue(handle, 8 * k));
   }
   return status;
 }

@@ -89,7 +89,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 VekStatus Modify(AdapterStructure* adapter, uint32_t offset, uint32_t clear, uint32_t set) {
@@ -287,7 +287,7 @@ VekStatus _VekGeldaSetupMacSecDefaults(VekAdapterHandle handle) {
     Put32(b, kMsRxKey + 4 * w, kMsTestKey);
   }
   uint8_t station[6] = {};
-  GELDA_RETURN_ON_FAILURE(VekReadAdapterMacAddress(handle, station));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadAdapterMacAddress(handle, station));
   memcpy(b + kMsStation, station, 6);
   return VEK_SUCCESS;
 }
@@ -326,7 +326,7 @@ VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaul
     GELDA_RETURN_ON_FAILURE(_VekGeldaSetRarEntry(handle, fixed, 0));
   }
   uint8_t station[6] = {};
-  GELDA_RETURN_ON_FAILURE(VekReadAdapterMacAddress(handle, station));
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadAdapterMacAddress(handle, station));
   GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB008, Get32(station, 0)));
   GELDA_RETURN_ON_FAILURE(Write(adapter, 0xB00C, Get16(station, 4)));
 
@@ -378,7 +378,7 @@ VekStatus _VekGeldaSetupCmTagOffload(VekAdapterHandle handle, uint8_t enable) {
 VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, uint8_t filter,
                                       uint16_t etherType, uint8_t enable) {
   AdapterStructure* adapter = handle;
-  uint32_t queues = VekGetRxQueueCount(handle);
+  uint32_t queues = _VekModuleGetRxQueueCount(handle);
   uint32_t filters = _VekGeldaGetFilterCount(handle, 0);
   if (adapter->MacType != 62 || queues == 0 || filters == 0) return VEK_NOT_IMPLEMENTED;
   uint32_t reg = kEtherTypeFilter + 4 * (filter % filters);
@@ -546,13 +546,14 @@ uint8_t _VekGeldaCheckMacAdrForQueue(VekAdapterHandle handle, uint8_t* address, 
   if (address == nullptr) return 0;
   uint32_t pools = 0;
   // A count: without pools only the exact queue counts (the lookup carries on).
-  (void)VekGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr);
-  uint32_t entries = VekGetNumberOfRarEntries(handle);
+  (void)_VekModuleGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr);
+  uint32_t entries = _VekModuleGetNumberOfRarEntries(handle);
   for (uint32_t i = 0; i < entries; ++i) {
     uint8_t entry[6] = {};
     uint64_t pool = 0;
     uint8_t valid = 0;
-    if (VekGetRarEntry(handle, i, entry, &pool, &valid) != VEK_SUCCESS || valid == 0) continue;
+    if (_VekModuleGetRarEntry(handle, i, entry, &pool, &valid) != VEK_SUCCESS || valid == 0)
+      continue;
     // Without pools only the exact queue counts.
     bool serves = pool == queue || (pools != 0 && pool == queue % pools);
     if (serves && memcmp(entry, address, 6) == 0) return 1;

@@ -12,7 +12,7 @@ constexpr uint32_t kNumericPartNumberBytes = 11;  // "123456-078" and its end
 // short for it gives back the size the text needs.
 VekStatus _VekGeldaReadPartNumberString(VekAdapterHandle handle, char* text, uint32_t* size) {
   uint64_t member = VekGetMacType(handle);
-  uint32_t flashMode = VekGetFlashProgrammingMode(handle);
+  uint32_t flashMode = _VekModuleGetFlashProgrammingMode(handle);
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (size == nullptr || text == nullptr) return VEK_INVALID_PARAMETER;
   if (member == 69 || (member == 68 && flashMode == 2)) {

@@ -42,14 +42,14 @@ VekStatus PagedM88Access(VekAdapterHandle handle, uint32_t page, uint32_t reg, u
     return VEK_INVALID_PARAMETER;
   }
   uint16_t saved = 0;
-  VekStatus status = VekReadPhyRegister16(handle, pageRegister, &saved);
+  VekStatus status = _VekModuleReadPhyRegister16(handle, pageRegister, &saved);
   if (status != VEK_SUCCESS) return status;
-  status = VekWritePhyRegister16(handle, pageRegister, pageValue);
+  status = _VekModuleWritePhyRegister16(handle, pageRegister, pageValue);
   if (status != VEK_SUCCESS) return status;
-  status =
-      read ? VekReadPhyRegister16(handle, reg, value) : VekWritePhyRegister16(handle, reg, *value);
+  status = read ? _VekModuleReadPhyRegister16(handle, reg, value)
+                : _VekModuleWritePhyRegister16(handle, reg, *value);
   // The page goes back whatever the access did; the first failure is the result.
-  _VekKeepFirstFailure(&status, VekWritePhyRegister16(handle, pageRegister, saved));
+  _VekKeepFirstFailure(&status, _VekModuleWritePhyRegister16(handle, pageRegister, saved));
   return status;
 }
 
@@ -74,8 +74,8 @@ VekStatus PagedAccess(VekAdapterHandle handle, uint32_t page, uint32_t reg, uint
   if (IsPagedM88(hw)) return PagedM88Access(handle, page, reg, value, read);
   if (hw->phy_type == GELDA_PHY_TYPE_M88_15 && hw->phy_id == 0x01410C00) {
     uint32_t encoded = (page << 16) | (reg & 0xFFFF);
-    return read ? VekReadPhyRegister16(handle, encoded, value)
-                : VekWritePhyRegister16(handle, encoded, *value);
+    return read ? _VekModuleReadPhyRegister16(handle, encoded, value)
+                : _VekModuleWritePhyRegister16(handle, encoded, *value);
   }
   return read ? _VekGenericReadPhyRegister16Ex(handle, page, reg, value)
               : _VekGenericWritePhyRegister16Ex(handle, page, reg, *value);
@@ -228,11 +228,11 @@ VekStatus _VekGeldaSetMphyGbeMode(VekAdapterHandle handle) {
   // A script word that cannot be read ends the script with the read's
   // failure: a triple pieced together from it would write a wrong value.
   uint16_t pointer = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x27, &pointer);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x27, &pointer);
   if (status != VEK_SUCCESS) return status;
   if (pointer == 0 || pointer == 0xFFFF) return VEK_SUCCESS;
   uint16_t count = 0;
-  status = VekReadEeprom16(handle, pointer, &count);
+  status = _VekModuleReadEeprom16(handle, pointer, &count);
   if (status != VEK_SUCCESS) return status;
   bool addressState = true;
   uint32_t address = 0;
@@ -241,7 +241,7 @@ VekStatus _VekGeldaSetMphyGbeMode(VekAdapterHandle handle) {
   for (uint32_t word = static_cast<uint32_t>(pointer) + 2; word + 3 <= end; word += 3) {
     uint16_t triple[3] = {};
     for (uint32_t i = 0; i < 3; ++i) {
-      status = VekReadEeprom16(handle, word + i, &triple[i]);
+      status = _VekModuleReadEeprom16(handle, word + i, &triple[i]);
       if (status != VEK_SUCCESS) return status;
     }
     if (addressState) {
@@ -254,13 +254,13 @@ VekStatus _VekGeldaSetMphyGbeMode(VekAdapterHandle handle) {
       }
       address = static_cast<uint32_t>(triple[2]) << 16 | low;
       if (address == 0x50000000) {
-        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, 0x0024, 0x50000000));
+        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, 0x0024, 0x50000000));
       }
       addressState = false;
     } else {
       if (triple[0] == 900) {
         uint32_t data = static_cast<uint32_t>(triple[2]) << 16 | triple[1];
-        VekStatus status = VekWriteMphyRegister32(handle, address, data, lock);
+        VekStatus status = _VekModuleWriteMphyRegister32(handle, address, data, lock);
         if (status != VEK_SUCCESS) return status;
       }
       addressState = true;
@@ -270,16 +270,18 @@ VekStatus _VekGeldaSetMphyGbeMode(VekAdapterHandle handle) {
 }
 
 VekStatus _VekGeldaSetMphyGa64Mode(VekAdapterHandle handle) {
-  VekStatus status = VekWriteMphyRegister32(handle, 0x40000015, 0x13061A20, 0);
-  if (status == VEK_SUCCESS) status = VekWriteMphyRegister32(handle, 0x40000024, 0x1E00001C, 0);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, 0x0024, 0x50000000);
+  VekStatus status = _VekModuleWriteMphyRegister32(handle, 0x40000015, 0x13061A20, 0);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMphyRegister32(handle, 0x40000024, 0x1E00001C, 0);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, 0x0024, 0x50000000);
   return status;
 }
 
 VekStatus _VekGeldaSetMphyLoopbackInGa64Mode(VekAdapterHandle handle) {
-  VekStatus status = VekSetMphyGa64Mode(handle);
-  if (status == VEK_SUCCESS) status = VekWriteMphyRegister32(handle, 0x40000004, 0x00600770, 0);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, 0x0024, 0x50000000);
+  VekStatus status = _VekModuleSetMphyGa64Mode(handle);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMphyRegister32(handle, 0x40000004, 0x00600770, 0);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, 0x0024, 0x50000000);
   return status;
 }
 
@@ -297,7 +299,7 @@ VekStatus _VekGeldaPhyInitScripts(VekAdapterHandle handle) {
   // Every write of the script is made; the first that fails is the answer.
   VekStatus status = VEK_SUCCESS;
   for (const auto& entry : kScript) {
-    VekStatus written = VekWritePhyRegister16(handle, entry[0], entry[1]);
+    VekStatus written = _VekModuleWritePhyRegister16(handle, entry[0], entry[1]);
     if (status == VEK_SUCCESS) status = written;
   }
   return status;

@@ -160,13 +160,14 @@ VekStatus _VekGeldaSetLinkMode(VekAdapterHandle handle, uint32_t code) {
     case kModeSgmii:
       ext |= 2u << kLinkModeShift;
       if (eecd8Clear) {
-        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kCtrlExt, ext | 0x400));
+        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kCtrlExt, ext | 0x400));
         ext &= ~(1u << 6);
       }
       if (member >= 64) {
-        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
         GELDA_RETURN_ON_FAILURE(
-            VekWriteMacRegister32(handle, kPcsLinkControl, (pcs | (1u << 16)) & ~(1u << 18)));
+            _VekModuleWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
+        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kPcsLinkControl,
+                                                             (pcs | (1u << 16)) & ~(1u << 18)));
       }
       break;
     case kModeSerdes:
@@ -174,19 +175,23 @@ VekStatus _VekGeldaSetLinkMode(VekAdapterHandle handle, uint32_t code) {
       // ones have the PCS and interconnect set-up besides.
       ext |= 3u << kLinkModeShift;
       if (member >= 64) {
-        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kCtrl, ctrl | 0x80));
-        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kInterconnect, interconnect | 4));
-        GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kPcsLinkControl, pcs | 0x50000));
+        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kCtrl, ctrl | 0x80));
+        GELDA_RETURN_ON_FAILURE(
+            _VekModuleWriteMacRegister32(handle, kInterconnect, interconnect | 4));
+        GELDA_RETURN_ON_FAILURE(
+            _VekModuleWriteMacRegister32(handle, kPcsLinkControl, pcs | 0x50000));
       }
       break;
     case kMode1000BaseKx:
       ext |= 1u << kLinkModeShift;
-      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kCtrl, ctrl | 0xA40));
-      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
-      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kPcsLinkControl, pcs & ~0x50000u));
+      GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kCtrl, ctrl | 0xA40));
+      GELDA_RETURN_ON_FAILURE(
+          _VekModuleWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
+      GELDA_RETURN_ON_FAILURE(
+          _VekModuleWriteMacRegister32(handle, kPcsLinkControl, pcs & ~0x50000u));
       break;
   }
-  return VekWriteMacRegister32(handle, kCtrlExt, ext);
+  return _VekModuleWriteMacRegister32(handle, kCtrlExt, ext);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -211,8 +216,8 @@ VekStatus _VekGeldaSetEeeParameter(VekAdapterHandle handle, uint32_t parameter, 
   const EeeField& f = kEeeFields[parameter];
   uint32_t& word = f.reg == kEeeA ? a : b;
   word = (word & ~FieldMask(f)) | ((value << f.shift) & FieldMask(f));
-  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(handle, kEeeB, b));
-  return VekWriteMacRegister32(handle, kEeeA, a);
+  GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kEeeB, b));
+  return _VekModuleWriteMacRegister32(handle, kEeeA, a);
 }
 
 VekStatus _VekGeldaSetEeeParametersDefaults(VekAdapterHandle handle) {
@@ -251,16 +256,16 @@ VekStatus _VekGeldaGetEeeStatus(VekAdapterHandle handle, uint8_t* active) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekGeldaSetWakeUpFilters(VekAdapterHandle handle, uint32_t filters) {
-  return VekWriteMacRegister32(handle, kWakeUpControl, filters);
+  return _VekModuleWriteMacRegister32(handle, kWakeUpControl, filters);
 }
 
 VekStatus _VekGeldaClearWakeUpStatus(VekAdapterHandle handle) {
-  return VekWriteMacRegister32(handle, kWakeUpStatus, 0xFFFFFFFF);
+  return _VekModuleWriteMacRegister32(handle, kWakeUpStatus, 0xFFFFFFFF);
 }
 
 VekStatus _VekGeldaGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status) {
   if (status == nullptr) return VEK_INVALID_PARAMETER;
-  return VekReadMacRegister32(handle, kWakeUpStatus, status);
+  return _VekModuleReadMacRegister32(handle, kWakeUpStatus, status);
 }
 
 /* ------------------------------------------------------------------------ */

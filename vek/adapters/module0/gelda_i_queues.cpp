@@ -22,7 +22,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 uint32_t LegacyTxControl(uint32_t queue) { return 0x3840 + 0x100 * queue; }
@@ -46,7 +46,7 @@ VekStatus _VekGeldaSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
     GELDA_RETURN_ON_FAILURE(Write(handle, kTctl, tctl | 2));
     // The unit is on; an adapter without rings has no queue to choose (it
     // answers 1), and the transmit that needs one fails on its own.
-    (void)VekSetCurrentTxQueue(handle, _VekGeldaInterface(handle)->CurrentTxQueue);
+    (void)_VekModuleSetCurrentTxQueue(handle, _VekGeldaInterface(handle)->CurrentTxQueue);
   } else {
     GELDA_RETURN_ON_FAILURE(Write(handle, kTctl, tctl & ~2u));
   }
@@ -116,7 +116,7 @@ VekStatus _VekGeldaSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
     }
     if (rx->Ring != nullptr) GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(handle, q));
   }
-  if (block->CurrentRxQueue != remembered) return VekSetCurrentRxQueue(handle, remembered);
+  if (block->CurrentRxQueue != remembered) return _VekModuleSetCurrentRxQueue(handle, remembered);
   return VEK_SUCCESS;
 }
 

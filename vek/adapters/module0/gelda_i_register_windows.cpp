@@ -13,7 +13,7 @@ constexpr uint32_t kStatus = 0x0008;
 uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
 VekStatus Write(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(handle, offset, value);
+  return _VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 const uint32_t kGa01Map[][2] = {
@@ -30,7 +30,7 @@ VekStatus CircuitBreakerAccess(VekAdapterHandle handle, uint32_t offset, uint32_
                                bool write) {
   if (!_VekGeldaIsChipsetMember(handle->MacType)) {
     if (write) return Write(handle, offset, *value);
-    return VekReadMacRegister32(handle, offset, value);
+    return _VekModuleReadMacRegister32(handle, offset, value);
   }
   GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B64, offset));
   if (write) GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B6C, *value));

@@ -91,7 +91,7 @@ VekStatus _VekGeldaTestRegisterAccess(AdapterStructure* adapter) {
 // the device and is left to the calls that use it.
 VekStatus _VekGeldaCheckRegistersAnswer(VekAdapterHandle handle) {
   uint32_t status = 0;
-  if (VekReadMacRegister32(handle, 0x0008, &status) != VEK_SUCCESS) return VEK_SUCCESS;
+  if (_VekModuleReadMacRegister32(handle, 0x0008, &status) != VEK_SUCCESS) return VEK_SUCCESS;
   if (status == 0xFFFFFFFF) {
     VekMaskedDebugPrint(GELDA_TRACE_INIT, "The device does not answer: its status reads 0x%X\n",
                         status);
@@ -143,8 +143,8 @@ namespace {
 VekStatus PrepareOldMdio(VekAdapterHandle handle) {
   if (handle->MacType > 5) return VEK_SUCCESS;
   uint32_t value = 0;
-  GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(handle, 0x0018, &value));
-  return VekWriteMacRegister32(handle, 0x0018, value | 0x0F10);
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadMacRegister32(handle, 0x0018, &value));
+  return _VekModuleWriteMacRegister32(handle, 0x0018, value | 0x0F10);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 uint32_t BufferSize() {
@@ -90,7 +90,7 @@ void _VekGeldaDetermineQueueCounts(AdapterStructure* adapter, uint32_t flags) {
       uint16_t value = 0;
       // Set-up carries on with one queue each; its closing register check
       // fails a device that went away.
-      (void)VekReadPhyRegister16Ex(adapter, 776, 19, &value);
+      (void)_VekModuleReadPhyRegister16Ex(adapter, 776, 19, &value);
       if (value == 0x3C7 || value == 0x1FF) tx = rx = 2;
     }
   } else if (member >= 20 && member <= 59) {

@@ -48,7 +48,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 uint64_t Magnitude(int64_t value) {
@@ -219,7 +219,7 @@ VekStatus _VekGa20TimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t a
   uint64_t magnitude = Magnitude(adjustment);
   if (magnitude > kLargestTimeAdjustment) {
     uint64_t time = 0;
-    GELDA_RETURN_ON_FAILURE(VekTimesyncGetSystemTime(handle, &time));
+    GELDA_RETURN_ON_FAILURE(_VekModuleTimesyncGetSystemTime(handle, &time));
     return _VekGeldaTimesyncSetSystemTime(handle, time + static_cast<uint64_t>(adjustment));
   }
   uint32_t bits = static_cast<uint32_t>(magnitude) & 0x3FFFFFFF;
@@ -246,7 +246,7 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   if (half == 0) return VEK_INVALID_PARAMETER;
   uint32_t aux = Read(adapter, kAuxControl);
   uint64_t time = 0;
-  GELDA_RETURN_ON_FAILURE(VekTimesyncGetSystemTime(handle, &time));
+  GELDA_RETURN_ON_FAILURE(_VekModuleTimesyncGetSystemTime(handle, &time));
   if ((aux & 1) != 0) {
     uint64_t low = Read(adapter, kTargetLow);
     uint64_t target = uint64_t{Read(adapter, kTargetHigh)} << 32 | low;
@@ -290,7 +290,7 @@ VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
   uint32_t tx = Read(adapter, kTxControl);
   if ((tx & 1) == 0) {
     VekMaskedDebugPrint(kTrace, "Valid Bit not set for Tx %d\n", tx);
-    if (adapter->MacType == 62 && VekGetMediaType(handle) == 3) {
+    if (adapter->MacType == 62 && _VekModuleGetMediaType(handle) == 3) {
       tolerated = true;
       ++misses;
     } else {

@@ -22,7 +22,7 @@ uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
 }
 
 VekStatus Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(adapter, offset, value);
+  return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 GeldaTxControlStructure* TxRecord(AdapterStructure* adapter, uint32_t queue) {
@@ -200,8 +200,8 @@ VekStatus _VekGeldaGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint3
 
 VekStatus _VekGeldaGetTransmitResourceCount(VekAdapterHandle handle, uint32_t* count) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  return VekGetTransmitResourceCountOnQueue(handle, _VekGeldaInterface(handle)->CurrentTxQueue,
-                                            count);
+  return _VekModuleGetTransmitResourceCountOnQueue(
+      handle, _VekGeldaInterface(handle)->CurrentTxQueue, count);
 }
 
 VekStatus _VekGeldaGetReceiveResourceCount(VekAdapterHandle handle, uint32_t* count) {
@@ -225,7 +225,7 @@ VekStatus _VekGeldaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   bool dataFormat = kind == kExtendedData || kind == kAdvancedData;
   uint32_t available = 0;
   if (data != nullptr) {
-    GELDA_RETURN_ON_FAILURE(VekGetTransmitResourceCountOnQueue(handle, queue, &available));
+    GELDA_RETURN_ON_FAILURE(_VekModuleGetTransmitResourceCountOnQueue(handle, queue, &available));
   } else {
     GELDA_RETURN_ON_FAILURE(_VekGetTransmitDescriptorCountOnQueue(handle, queue, &available));
   }
@@ -476,7 +476,7 @@ VekStatus _VekGeldaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   uint32_t wanted = packetSize == 0 ? 0 : totalSize / packetSize;
   if (wanted == 0) return 1;
   uint32_t free = 0;
-  GELDA_RETURN_ON_FAILURE(VekGetTransmitResourceCountOnQueue(handle, queue, &free));
+  GELDA_RETURN_ON_FAILURE(_VekModuleGetTransmitResourceCountOnQueue(handle, queue, &free));
   if (free == 0) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t* buffers = static_cast<uint32_t*>(_VekGeldaAllocateMemory(wanted * 4));
   if (buffers == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
@@ -539,12 +539,12 @@ VekStatus _VekGeldaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   GeldaTxControlStructure* tx = TxRecord(adapter, queue);
   if (tx == nullptr || tx->Ring == nullptr || count == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   if (packets != nullptr) {
-    VekStatus status = VekLoadPackets(handle, queue, packets, first, second, count);
+    VekStatus status = _VekModuleLoadPackets(handle, queue, packets, first, second, count);
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count from VekLoadPackets = %d\n", *count);
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t free = 0;
-    GELDA_RETURN_ON_FAILURE(VekGetTransmitResourceCountOnQueue(handle, queue, &free));
+    GELDA_RETURN_ON_FAILURE(_VekModuleGetTransmitResourceCountOnQueue(handle, queue, &free));
     if (*count > free) *count = free;
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count = %d\n", *count);
   }

@@ -12,7 +12,7 @@ constexpr uint32_t kCtrlExt = 0x0018;
 uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
 VekStatus Write(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  return VekWriteMacRegister32(handle, offset, value);
+  return _VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ VekStatus _VekGeldaInitializeChickenBits(VekAdapterHandle handle) {
         Write(handle, kCtrlExt, (Read(handle, kCtrlExt) & ~0x800000u) | 0x400000));
     GELDA_RETURN_ON_FAILURE(Write(handle, kCtrl, Read(handle, kCtrl) & ~(1u << 29)));
   } else if (member == 40) {
-    if (VekGetMediaType(handle) != 0) y |= 0x100000;
+    if (_VekModuleGetMediaType(handle) != 0) y |= 0x100000;
     GELDA_RETURN_ON_FAILURE(tarc1(0));
     x |= 0x4000;
     GELDA_RETURN_ON_FAILURE(Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000));

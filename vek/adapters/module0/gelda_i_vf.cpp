@@ -107,7 +107,7 @@ VekStatus _VekGeldaRcvPhysicalFunctionMail(VekAdapterHandle handle, void* messag
   uint32_t bit = 1u << (mail->vf & 31);
   for (int poll = 0; poll < 1000; ++poll) {
     uint32_t cause = 0;
-    GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(handle, kMailboxCause, &cause));
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadMacRegister32(handle, kMailboxCause, &cause));
     if ((cause & bit) != 0) {
       if (gelda_read_mbx(_VekGeldaHw(handle), mail->words, mail->length, mail->vf) !=
           GELDA_SUCCESS) {
@@ -249,10 +249,10 @@ VekStatus _VekGeldaVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dwordIn
   VekAdapterHandle parent = handle->Vf.ParentHandle;
   uint32_t vf = VfNumberOf(handle);
   GELDA_RETURN_ON_FAILURE(
-      VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
-  VekStatus status = VekReadMacRegister32(parent, 0x5B8C, value);
+      _VekModuleWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
+  VekStatus status = _VekModuleReadMacRegister32(parent, 0x5B8C, value);
   // The window closes whatever the read did; the first failure is the result.
-  _VekKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
+  _VekKeepFirstFailure(&status, _VekModuleWriteMacRegister32(parent, 0x5B88, 0));
   return status;
 }
 
@@ -262,10 +262,10 @@ VekStatus _VekGeldaVirtWritePciConfig32(VekAdapterHandle handle, uint32_t dwordI
   VekAdapterHandle parent = handle->Vf.ParentHandle;
   uint32_t vf = VfNumberOf(handle);
   GELDA_RETURN_ON_FAILURE(
-      VekWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
-  VekStatus status = VekWriteMacRegister32(parent, 0x5B8C, value);
+      _VekModuleWriteMacRegister32(parent, 0x5B88, dwordIndex * 4 | 0x80000000u | vf << 16));
+  VekStatus status = _VekModuleWriteMacRegister32(parent, 0x5B8C, value);
   // The window closes whatever the write did; the first failure is the result.
-  _VekKeepFirstFailure(&status, VekWriteMacRegister32(parent, 0x5B88, 0));
+  _VekKeepFirstFailure(&status, _VekModuleWriteMacRegister32(parent, 0x5B88, 0));
   return status;
 }
 
@@ -332,8 +332,8 @@ VekStatus WriteConfig(VekAdapterHandle handle, uint32_t offset, uint32_t value) 
 // A register that cannot be read is not written back from a guess.
 VekStatus SetBits(VekAdapterHandle handle, uint32_t offset, uint32_t bits) {
   uint32_t value = 0;
-  GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(handle, offset, &value));
-  return VekWriteMacRegister32(handle, offset, value | bits);
+  GELDA_RETURN_ON_FAILURE(_VekModuleReadMacRegister32(handle, offset, &value));
+  return _VekModuleWriteMacRegister32(handle, offset, value | bits);
 }
 
 }  // namespace
@@ -403,15 +403,16 @@ VekStatus _VekGeldaEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
     // The pools and the VFs' addresses: the first failing step ends the
     // set-up with its failure.
     uint32_t pool = 0;
-    status = VekReadMacRegister32(handle, 0x5818, &pool);
-    if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, 0x5818, (pool & 7) | 3);
+    status = _VekModuleReadMacRegister32(handle, 0x5818, &pool);
+    if (status == VEK_SUCCESS)
+      status = _VekModuleWriteMacRegister32(handle, 0x5818, (pool & 7) | 3);
     uint8_t base[6] = {};
-    if (status == VEK_SUCCESS) status = VekReadAdapterMacAddress(handle, base);
+    if (status == VEK_SUCCESS) status = _VekModuleReadAdapterMacAddress(handle, base);
     for (uint32_t bank = 0; bank < 2 && status == VEK_SUCCESS; ++bank) {
       for (uint32_t k = 0; k < 8 && status == VEK_SUCCESS; ++k) {
         uint8_t address[6];
         status = _VekComputeMacAddress(base, k, address);
-        if (status == VEK_SUCCESS) status = VekSetRarEntry(handle, address, 8 * bank + k);
+        if (status == VEK_SUCCESS) status = _VekModuleSetRarEntry(handle, address, 8 * bank + k);
         if (status == VEK_SUCCESS) {
           status = SetBits(handle, (bank == 0 ? 0x5404 : 0x5444) + 8 * k, 1u << (18 + k));
         }
@@ -468,16 +469,16 @@ VekStatus _VekGeldaScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceL
 
 VekStatus _VekGeldaVirtGetLinkState(VekAdapterHandle handle, LinkState* state) {
   GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtGetLinkState"));
-  return VekGetLinkState(handle->Vf.ParentHandle, state);
+  return _VekModuleGetLinkState(handle->Vf.ParentHandle, state);
 }
 
 VekStatus _VekGeldaVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
   GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtGetLinkCapabilities"));
-  return VekGetLinkCapabilities(handle->Vf.ParentHandle, capabilities);
+  return _VekModuleGetLinkCapabilities(handle->Vf.ParentHandle, capabilities);
 }
 
 uint32_t _VekGeldaVirtGetMediaType(VekAdapterHandle handle) {
-  return VekGetMediaType(handle->Vf.ParentHandle);
+  return _VekModuleGetMediaType(handle->Vf.ParentHandle);
 }
 
 VekStatus _VekGeldaVirtResetLink(VekAdapterHandle handle, LinkSettings* settings,
@@ -529,15 +530,15 @@ VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* a
     }
     return _VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtReadAdapterMacAddress");
   }
-  uint32_t entries = VekGetNumberOfRarEntries(parent);
+  uint32_t entries = _VekModuleGetNumberOfRarEntries(parent);
   for (uint32_t i = 0; i < entries && vf < 8; ++i) {
     uint32_t high = 0;
-    if (VekReadMacRegister32(parent, ReceiveAddressHigh(i), &high) != VEK_SUCCESS) break;
+    if (_VekModuleReadMacRegister32(parent, ReceiveAddressHigh(i), &high) != VEK_SUCCESS) break;
     if (high == 0xFFFFFFFFu || (high & kRahValid) == 0) continue;
     if ((high >> kRahPoolShift & 1u << vf) == 0) continue;
-    return VekGetRarEntry(parent, i, address, nullptr, nullptr);
+    return _VekModuleGetRarEntry(parent, i, address, nullptr, nullptr);
   }
-  return VekGetRarEntry(parent, vf, address, nullptr, nullptr);
+  return _VekModuleGetRarEntry(parent, vf, address, nullptr, nullptr);
 }
 
 namespace {
@@ -573,9 +574,9 @@ VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
     VekAdapterHandle parent = handle->Vf.ParentHandle;
     GELDA_RETURN_ON_FAILURE(SetBits(parent, 0xC90, 1u << VfNumberOf(handle)));
     uint32_t tctl = 0;
-    GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(parent, 0x400, &tctl));
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadMacRegister32(parent, 0x400, &tctl));
     if ((tctl & 0x2) == 0)
-      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(parent, 0x400, tctl | 0x2));
+      GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(parent, 0x400, tctl | 0x2));
     uint32_t control = VfRead(handle, TxQueueControl(0));
     GELDA_RETURN_ON_FAILURE(
         _VekGeldaVirtWriteMacRegister32(handle, TxQueueControl(0), control | kQueueEnable));
@@ -601,9 +602,9 @@ VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
     VekAdapterHandle parent = handle->Vf.ParentHandle;
     GELDA_RETURN_ON_FAILURE(SetBits(parent, 0xC8C, 1u << VfNumberOf(handle)));
     uint32_t rctl = 0;
-    GELDA_RETURN_ON_FAILURE(VekReadMacRegister32(parent, 0x100, &rctl));
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadMacRegister32(parent, 0x100, &rctl));
     if ((rctl & 0x801A) != 0x801A) {
-      GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(parent, 0x100, rctl | 0x801A));
+      GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(parent, 0x100, rctl | 0x801A));
     }
   } else {
     for (uint32_t queue = 0; queue < block->RxQueueCount; ++queue) {

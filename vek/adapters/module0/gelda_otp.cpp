@@ -40,7 +40,8 @@ const char* StatusText(VekStatus status) { return status == VEK_SUCCESS ? "Succe
 VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool lockBit,
                   uint32_t offset, uint32_t firstTimeoutUs, uint32_t timeoutUs,
                   uint32_t* lastRead) {
-  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(adapter, kOtpWriteControl, kOtpWriteEnableKey));
+  GELDA_RETURN_ON_FAILURE(
+      _VekModuleWriteMacRegister32(adapter, kOtpWriteControl, kOtpWriteEnableKey));
   // A cell that cannot be read back, or a pulse that cannot be written, ends
   // the programming with that failure.
   VekStatus status = VEK_OTP_ACCESS_FAILED;
@@ -49,10 +50,10 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
     VekStatus read = VEK_SUCCESS;
     if (lockBit) {
       uint8_t bit = 0;
-      read = VekGetOtpLockBit(adapter, offset, &bit);
+      read = _VekModuleGetOtpLockBit(adapter, offset, &bit);
       current = bit;
     } else {
-      read = VekReadOtp32(adapter, offset, &current);
+      read = _VekModuleReadOtp32(adapter, offset, &current);
     }
     if (read != VEK_SUCCESS) {
       status = read;
@@ -61,14 +62,14 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
     *lastRead = current;
     if (current == value) {
       // Programmed: the write enable goes off, and its write is the answer.
-      return VekWriteMacRegister32(adapter, kOtpWriteControl, 0);
+      return _VekModuleWriteMacRegister32(adapter, kOtpWriteControl, 0);
     }
     uint32_t wait = round == 0 ? firstTimeoutUs : timeoutUs;
     if (_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, wait, kReadyStepUs) !=
         VEK_SUCCESS) {
       break;
     }
-    VekStatus written = VekWriteMacRegister32(adapter, reg, value);
+    VekStatus written = _VekModuleWriteMacRegister32(adapter, reg, value);
     if (written != VEK_SUCCESS) {
       status = written;
       break;
@@ -77,7 +78,7 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
     (void)_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, timeoutUs, kReadyStepUs);
   }
   // Teardown: the write enable goes off; the programming's failure is the answer.
-  (void)VekWriteMacRegister32(adapter, kOtpWriteControl, 0);
+  (void)_VekModuleWriteMacRegister32(adapter, kOtpWriteControl, 0);
   return status;
 }
 
@@ -111,7 +112,7 @@ VekStatus _VekGa20GetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* stat
 
 VekStatus _VekGa20ReadOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekReadMacRegister32(handle, kOtpData + (offset & ~3u), value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, kOtpData + (offset & ~3u), value);
   Trace("_VekGa20ReadOtp32:\n\tByteOffset\t\t= %08X\n\t*Buffer\t\t=%08X\n\n", offset, *value);
   return status;
 }
@@ -167,7 +168,7 @@ VekStatus _VekGa20SetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t
 }
 
 VekStatus _VekGa20WriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
-  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(
+  GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(
       handle, kShadowRamWrite, static_cast<uint32_t>(value) << 16 | word << 2 | 1));
   for (uint32_t i = 0; i < 100; ++i) {
     if (gelda_bits_set(_VekReadMacReg(handle, kShadowRamWrite), 0x2)) return VEK_SUCCESS;

@@ -59,7 +59,7 @@ uint32_t LargestAllocation(uint32_t cap) {
 uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   uint32_t value = 0;
   // A value: a register that cannot be read counts as 0, as _VekReadMacReg gives it.
-  (void)VekReadMacRegister32(adapter, offset, &value);
+  (void)_VekModuleReadMacRegister32(adapter, offset, &value);
   return value;
 }
 
@@ -466,7 +466,7 @@ VekStatus _VekGeldaVirtStartAdapter(VekAdapterHandle handle) {
   }
   // The start goes on from a stopped function; its closing register check
   // fails one that went away.
-  (void)VekStopAdapter(handle);
+  (void)_VekModuleStopAdapter(handle);
   uint32_t flags = adapter->InitFlags;
   uint32_t top = flags >> 24;
   bool initialised = false;
@@ -518,9 +518,9 @@ VekStatus _VekGeldaVirtStopAdapter(VekAdapterHandle handle) {
                       "Stopping the transmit unit, receive unit, and masking off interrupts\n");
   // All three are switched off whatever one of them answers; the first
   // failure is the result.
-  VekStatus status = VekSetTransmitUnit(handle, 0);
-  _VekKeepFirstFailure(&status, VekSetReceiveUnit(handle, 0));
-  _VekKeepFirstFailure(&status, VekSetInterrupts(handle, 0));
+  VekStatus status = _VekModuleSetTransmitUnit(handle, 0);
+  _VekKeepFirstFailure(&status, _VekModuleSetReceiveUnit(handle, 0));
+  _VekKeepFirstFailure(&status, _VekModuleSetInterrupts(handle, 0));
   handle->Stopped = 1;
   VekDelayMilliseconds(500);
   return status;
@@ -530,12 +530,12 @@ VekStatus _VekGeldaVirtResetAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
   // The reset goes on to the start, whose register check fails a function
   // that went away.
-  (void)VekStopAdapter(handle);
+  (void)_VekModuleStopAdapter(handle);
   // The defaults stand when the capabilities cannot be read (the reset carries on).
   (void)_VekGeldaSetDefaultLinkSettings(adapter, &adapter->Link);
   _VekGeldaMapLinkSettingsToShared(&adapter->Link, _VekGeldaHw(adapter));
   adapter->HardwareInitialized = 0;
-  return VekStartAdapter(handle);
+  return _VekModuleStartAdapter(handle);
 }
 
 // The parent goes first; the VF's own reset then needs only its window and
@@ -554,7 +554,7 @@ VekStatus _VekGeldaVirtReleaseAdapter(VekAdapterHandle handle) {
   GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
   if (block != nullptr && (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Stopping the adapter\n");
-    _VekKeepFirstFailure(&status, VekStopAdapter(handle));
+    _VekKeepFirstFailure(&status, _VekModuleStopAdapter(handle));
     VekDelayMilliseconds(10);
     VekMaskedDebugPrint(GELDA_TRACE_RELEASE, "Resetting the hardware\n");
     (void)gelda_reset_hw(&block->Hw);
@@ -585,13 +585,13 @@ VekStatus _VekGeldaVirtSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_
                       ? block->RxControl[queue].DescriptorType
                       : 1;
   value |= type << 25 | 0x80000000u;
-  GELDA_RETURN_ON_FAILURE(VekWriteMacRegister32(adapter, srrctl, value));
+  GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(adapter, srrctl, value));
   VekMaskedDebugPrint(0x810, "Wrote 0x%08x to the SRRCTL%d\n", value, queue);
   // The pool's offload register is the PF's: the VF's window refuses it.
   uint32_t vmolr = 0x5AD0 + 4 * queue;
   uint32_t pool = Read(adapter, vmolr) | 0x59010000;
   // Its refusal says nothing of the VF: the set-up carries on.
-  (void)VekWriteMacRegister32(adapter, vmolr, pool);
+  (void)_VekModuleWriteMacRegister32(adapter, vmolr, pool);
   VekMaskedDebugPrint(GELDA_TRACE_RESET, "Wrote 0x%08x to the VMOLR\n", pool);
   return VEK_SUCCESS;
 }
@@ -628,6 +628,6 @@ VekStatus _VekGeldaVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t typ
     if (rx->Ring != nullptr)
       GELDA_RETURN_ON_FAILURE(_VekGeldaVirtSetupRxDefaultsOnQueue(handle, q));
   }
-  if (block->CurrentRxQueue != remembered) return VekSetCurrentRxQueue(handle, remembered);
+  if (block->CurrentRxQueue != remembered) return _VekModuleSetCurrentRxQueue(handle, remembered);
   return VEK_SUCCESS;
 }

@@ -21,14 +21,15 @@ bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 uint8_t Control(VekAdapterHandle handle) {
   uint8_t value = 0;
   // A read that failed reads as all ones, the controller gone (see Gone).
-  if (VekReadMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, &value) != VEK_SUCCESS) return 0xFF;
+  if (_VekModuleReadMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, &value) != VEK_SUCCESS)
+    return 0xFF;
   return value;
 }
 
 void SetControl(VekAdapterHandle handle, uint8_t value) {
   // Best effort: a pin write the controller did not take shows in the
   // all-ones pin reads that follow.
-  (void)VekWriteMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, value);
+  (void)_VekModuleWriteMacRegister8(handle, SELKA_CSR_EEPROM_CONTROL, value);
 }
 
 uint16_t StoredSize(VekAdapterHandle handle) { return _VekSelkaInterface(handle)->EepromSize; }
@@ -259,7 +260,7 @@ VekStatus _VekSelkaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  VekStatus sized = VekGetEepromSize(handle, &size);
+  VekStatus sized = _VekModuleGetEepromSize(handle, &size);
   if (sized != VEK_SUCCESS) return sized;
   uint32_t last = size < wordCount ? size : wordCount;
   // Without the flag the station address (words 0-2) stays as it is.
@@ -269,7 +270,7 @@ VekStatus _VekSelkaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
     VekStatus status = _VekSelkaWriteEeprom16(handle, word, image[word]);
     if (status != VEK_SUCCESS && failed == VEK_SUCCESS) failed = status;
   }
-  VekStatus status = VekUpdateEepromChecksumAndCrc(handle);
+  VekStatus status = _VekModuleUpdateEepromChecksumAndCrc(handle);
   return failed != VEK_SUCCESS ? failed : status;
 }
 
@@ -312,6 +313,6 @@ VekStatus _VekSelkaGetEepromVersion(VekAdapterHandle handle, char* version) {
 
 bool _VekSelkaGetAsfEepromEnabled(VekAdapterHandle handle) {
   uint16_t word = 0;
-  return VekReadEeprom16(handle, 13, &word) == VEK_SUCCESS && (word & 0x8000) != 0 &&
+  return _VekModuleReadEeprom16(handle, 13, &word) == VEK_SUCCESS && (word & 0x8000) != 0 &&
          (word & 0x4000) == 0;
 }

@@ -29,13 +29,13 @@ bool InBlock(uint32_t offset, uint32_t width) {
 // controller that is gone, which the callers test for.
 uint8_t Read8(VekAdapterHandle handle, uint32_t offset) {
   uint8_t value = 0;
-  if (VekReadMacRegister8(handle, offset, &value) != VEK_SUCCESS) return 0xFF;
+  if (_VekModuleReadMacRegister8(handle, offset, &value) != VEK_SUCCESS) return 0xFF;
   return value;
 }
 
 uint16_t Read16(VekAdapterHandle handle, uint32_t offset) {
   uint16_t value = 0;
-  if (VekReadMacRegister16(handle, offset, &value) != VEK_SUCCESS) return 0xFFFF;
+  if (_VekModuleReadMacRegister16(handle, offset, &value) != VEK_SUCCESS) return 0xFFFF;
   return value;
 }
 
@@ -340,10 +340,10 @@ namespace {
 
 VekStatus SetFlashWrite(VekAdapterHandle handle, uint8_t bits) {
   uint8_t control = 0;
-  VekStatus status = VekReadMacRegister8(handle, SELKA_CSR_FLASH_CONTROL, &control);
+  VekStatus status = _VekModuleReadMacRegister8(handle, SELKA_CSR_FLASH_CONTROL, &control);
   if (status != VEK_SUCCESS) return status;
-  return VekWriteMacRegister8(handle, SELKA_CSR_FLASH_CONTROL,
-                              static_cast<uint8_t>((control & ~3u) | bits));
+  return _VekModuleWriteMacRegister8(handle, SELKA_CSR_FLASH_CONTROL,
+                                     static_cast<uint8_t>((control & ~3u) | bits));
 }
 
 }  // namespace
@@ -354,7 +354,7 @@ VekStatus _VekSelkaDisableFlashWrite(VekAdapterHandle handle) { return SetFlashW
 
 bool _VekSelkaControllerAnswers(VekAdapterHandle handle) {
   uint32_t value = 0;
-  return VekReadMacRegister32(handle, SELKA_CSR_STATUS, &value) == VEK_SUCCESS &&
+  return _VekModuleReadMacRegister32(handle, SELKA_CSR_STATUS, &value) == VEK_SUCCESS &&
          value != 0xFFFFFFFFu;
 }
 
@@ -387,10 +387,10 @@ VekStatus _VekSelkaWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint
 VekStatus _VekSelkaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint8_t control = 0;
-  VekStatus status = VekReadMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, &control);
+  VekStatus status = _VekModuleReadMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, &control);
   if (status != VEK_SUCCESS) return status;
   control = enable == 1 ? static_cast<uint8_t>(control & ~1u) : static_cast<uint8_t>(control | 1u);
-  status = VekWriteMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, control);
+  status = _VekModuleWriteMacRegister8(handle, SELKA_CSR_INTERRUPT_CONTROL, control);
   if (status != VEK_SUCCESS) return status;
   // Nothing confirms the mask: a controller that went took none of it.
   return _VekSelkaControllerAnswers(handle) ? VEK_SUCCESS : VEK_CANNOT_ACCESS_REGISTERS;
@@ -405,10 +405,10 @@ VekStatus _VekSelkaCsrIssueCommand(VekAdapterHandle handle, uint8_t command, uin
     // The command byte reads 0 once the previous command was accepted.
     if (Read8(handle, SELKA_CSR_COMMAND) == 0) {
       if (pointer != 0) {
-        VekStatus status = VekWriteMacRegister32(handle, SELKA_CSR_POINTER, pointer);
+        VekStatus status = _VekModuleWriteMacRegister32(handle, SELKA_CSR_POINTER, pointer);
         if (status != VEK_SUCCESS) return status;
       }
-      VekStatus status = VekWriteMacRegister8(handle, SELKA_CSR_COMMAND, command);
+      VekStatus status = _VekModuleWriteMacRegister8(handle, SELKA_CSR_COMMAND, command);
       if (status != VEK_SUCCESS) return status;
       // The command byte is taken without an answer: a controller that went
       // took none of it.
@@ -649,7 +649,8 @@ VekStatus _VekSelkaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
   }
   uint64_t address = VekGetMemoryResource(device, 1, VEK_RESOURCE_MEMORY);
   uint16_t word3 = 0;
-  if (VekReadEeprom16(adapter, 3, &word3) == VEK_SUCCESS && (word3 & kLanOnMotherboard) != 0) {
+  if (_VekModuleReadEeprom16(adapter, 3, &word3) == VEK_SUCCESS &&
+      (word3 & kLanOnMotherboard) != 0) {
     uint32_t rom = 0;
     VekStatus status = VekReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
     if (status != VEK_SUCCESS) return status;
@@ -827,27 +828,27 @@ VekStatus _VekSelkaHardwareReset(VekAdapterHandle handle) {
   VekStatus first = _VekSelkaGetPhyId(handle, &phyId);
   if (phyId == 0x00154061u || phyId == 0x004DD061u) {
     uint8_t control = 0;
-    Keep(&first, VekReadMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, &control));
-    Keep(&first, VekWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL,
-                                      static_cast<uint8_t>(control | 0x08)));
+    Keep(&first, _VekModuleReadMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, &control));
+    Keep(&first, _VekModuleWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL,
+                                             static_cast<uint8_t>(control | 0x08)));
     VekDelayMilliseconds(100);
-    Keep(&first, VekWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL,
-                                      static_cast<uint8_t>(control & ~0x08u)));
+    Keep(&first, _VekModuleWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL,
+                                             static_cast<uint8_t>(control & ~0x08u)));
     VekDelayMilliseconds(100);
   }
   VekMaskedDebugPrint(SELKA_TRACE_START, "Resetting the PHY\n");
-  Keep(&first, VekWritePhyRegister16(handle, 0, 0x9000));
+  Keep(&first, _VekModuleWritePhyRegister16(handle, 0, 0x9000));
   VekMaskedDebugPrint(SELKA_TRACE_START, "Put CU and RU into selective reset\n");
-  Keep(&first, VekWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SELECTIVE_RESET));
+  Keep(&first, _VekModuleWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SELECTIVE_RESET));
   VekDelayMicroseconds(20);
   VekMaskedDebugPrint(SELKA_TRACE_START, "Write the software reset port command to CSR register\n");
-  Keep(&first, VekWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SOFTWARE_RESET));
+  Keep(&first, _VekModuleWriteMacRegister32(handle, SELKA_CSR_PORT, SELKA_PORT_SOFTWARE_RESET));
   VekDelayMicroseconds(20);
   // Bases 0: every address the units get is physical.
   VekMaskedDebugPrint(SELKA_TRACE_START, "Issue CUC load base and RUC load base commands\n");
   // A command with pointer 0 leaves the pointer register as it is (the dump
   // address, once there is one): the bases are loaded from a written 0.
-  Keep(&first, VekWriteMacRegister32(handle, SELKA_CSR_POINTER, 0));
+  Keep(&first, _VekModuleWriteMacRegister32(handle, SELKA_CSR_POINTER, 0));
   Keep(&first, _VekSelkaCsrIssueCommand(handle, SELKA_CU_LOAD_BASE, 0));
   Keep(&first, _VekSelkaCsrIssueCommand(handle, SELKA_RU_LOAD_BASE, 0));
   VekMaskedDebugPrint(SELKA_TRACE_START, "Setup MDI/MDI-X mode\n");
@@ -891,7 +892,7 @@ VekStatus _VekSelkaStartAdapter(VekAdapterHandle handle) {
   uint8_t address[6] = {};
   if (ready) {
     VekMaskedDebugPrint(SELKA_TRACE_START, "Reading MAC address\n");
-    status = VekReadAdapterMacAddress(handle, address);
+    status = _VekModuleReadAdapterMacAddress(handle, address);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SELKA_TRACE_START | SELKA_TRACE_ERROR,
                           "VekSelkaStartAdapter: VekReadAdapterMacAddress failed.\n");
@@ -954,7 +955,7 @@ VekStatus _VekSelkaReleaseAdapter(VekAdapterHandle handle) {
     if ((handle->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
       // Release goes on whatever the controller answers, and returns 0.
       VekMaskedDebugPrint(SELKA_TRACE_RELEASE, "Reset the PHY\n");
-      (void)VekWritePhyRegister16(handle, 0, 0x8000);  // teardown: release goes on
+      (void)_VekModuleWritePhyRegister16(handle, 0, 0x8000);  // teardown: release goes on
       VekMaskedDebugPrint(SELKA_TRACE_RELEASE, "Stopping the adapter\n");
       (void)_VekSelkaStopAdapter(handle);  // teardown: release goes on
     } else if (block->CommandUnitRunning != 0 || block->ReceiveUnitEnabled != 0) {
@@ -1006,13 +1007,13 @@ namespace {
 
 VekStatus SetLa10(VekAdapterHandle handle, bool enable) {
   uint8_t control = 0;
-  VekStatus status = VekReadMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, &control);
+  VekStatus status = _VekModuleReadMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, &control);
   if (((control & 0x04) != 0) == enable) return status;
   for (int i = 0; i < 100 && (Read16(handle, SELKA_CSR_STATUS) & SELKA_CU_STATUS_MASK) != 0; ++i) {
     VekDelayMicroseconds(100);
   }
   control = enable ? static_cast<uint8_t>(control | 0x04) : static_cast<uint8_t>(control & ~0x04u);
-  return VekWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, control);
+  return _VekModuleWriteMacRegister8(handle, SELKA_CSR_GENERAL_CONTROL, control);
 }
 
 }  // namespace

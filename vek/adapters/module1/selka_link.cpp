@@ -47,12 +47,12 @@ void Keep(VekStatus* first, VekStatus status) {
 // A PHY register's value; a failed read is kept in *first.
 uint16_t Phy(VekAdapterHandle handle, uint32_t reg, VekStatus* first) {
   uint16_t value = 0;
-  Keep(first, VekReadPhyRegister16(handle, reg, &value));
+  Keep(first, _VekModuleReadPhyRegister16(handle, reg, &value));
   return value;
 }
 
 void SetPhy(VekAdapterHandle handle, uint32_t reg, uint16_t value, VekStatus* first) {
-  Keep(first, VekWritePhyRegister16(handle, reg, value));
+  Keep(first, _VekModuleWritePhyRegister16(handle, reg, value));
 }
 
 uint8_t* ConfigMap(VekAdapterHandle handle) { return _VekSelkaInterface(handle)->ConfigMap; }
@@ -61,14 +61,15 @@ uint8_t* ConfigMap(VekAdapterHandle handle) { return _VekSelkaInterface(handle)-
 bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uint32_t reg,
               uint16_t data, uint16_t* value) {
   // A write the controller did not take shows in the polls that follow.
-  (void)VekWriteMacRegister32(handle, SELKA_CSR_MDI_CONTROL,
-                              data | (reg & 0x1F) << 16 | (phyAddress & 0x1F) << 21 | opcode);
+  (void)_VekModuleWriteMacRegister32(
+      handle, SELKA_CSR_MDI_CONTROL,
+      data | (reg & 0x1F) << 16 | (phyAddress & 0x1F) << 21 | opcode);
   uint32_t control = 0;
   bool done = false;
   for (uint32_t poll = 0; poll < kMdiPolls && !done; ++poll) {
     VekDelayMicroseconds(kMdiPollUs);
     // A failed read is the controller gone.
-    if (VekReadMacRegister32(handle, SELKA_CSR_MDI_CONTROL, &control) != VEK_SUCCESS) {
+    if (_VekModuleReadMacRegister32(handle, SELKA_CSR_MDI_CONTROL, &control) != VEK_SUCCESS) {
       control = 0xFFFFFFFFu;
     }
     // Bits 31-30 read 0 on a working controller: all ones is one that no
@@ -92,8 +93,8 @@ bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uin
 VekStatus WaitForStatusBit(VekAdapterHandle handle, uint16_t bit, uint32_t polls) {
   for (uint32_t i = 0; i < polls; ++i) {
     uint16_t status = 0;
-    (void)VekReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
-    VekStatus read = VekReadPhyRegister16(handle, kStatus, &status);
+    (void)_VekModuleReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
+    VekStatus read = _VekModuleReadPhyRegister16(handle, kStatus, &status);
     if (read == VEK_SUCCESS && (status & bit) != 0) return VEK_SUCCESS;
     if (read != VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) return read;
     VekDelayMilliseconds(kLinkPollMs);
@@ -204,7 +205,7 @@ VekStatus _VekSelka100mbitFiberSetup(VekAdapterHandle handle) {
 VekStatus _VekSelkaCheckForMissingLink(VekAdapterHandle handle) {
   VekStatus first = VEK_SUCCESS;
   uint16_t status = 0;
-  (void)VekReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
+  (void)_VekModuleReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
   status = Phy(handle, kStatus, &first);
   uint16_t partner = Phy(handle, kPartner, &first);
   if (first != VEK_SUCCESS) return first;
@@ -308,19 +309,20 @@ uint8_t _VekSelkaHasLinkChanged(VekAdapterHandle handle) {
   if (!Valid(handle)) return 0;
   uint32_t value = 0;
   // All ones is a controller gone, not a change.
-  if (VekReadMacRegister32(handle, SELKA_CSR_LINK_CHANGE, &value) != VEK_SUCCESS ||
+  if (_VekModuleReadMacRegister32(handle, SELKA_CSR_LINK_CHANGE, &value) != VEK_SUCCESS ||
       value == 0xFFFFFFFFu || (value & 0x80000000u) == 0) {
     return 0;
   }
   // The change is reported whether or not the indication could be cleared.
-  (void)VekWriteMacRegister32(handle, SELKA_CSR_LINK_CHANGE, value);
+  (void)_VekModuleWriteMacRegister32(handle, SELKA_CSR_LINK_CHANGE, value);
   return 1;
 }
 
 bool _VekSelkaIsLa12(VekAdapterHandle handle, uint64_t* macType) {
   if (macType != nullptr) *macType = 0;
   uint16_t vendor = 0;
-  if (VekReadPhyRegister16(handle, kVendorLed, &vendor) != VEK_SUCCESS || (vendor & 0x8000) == 0) {
+  if (_VekModuleReadPhyRegister16(handle, kVendorLed, &vendor) != VEK_SUCCESS ||
+      (vendor & 0x8000) == 0) {
     return false;
   }
   uint32_t phyId = 0;
@@ -492,7 +494,7 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     value = Phy(handle, kVendorLa12Status, &first);
     state->LinkEstablished = (value & 0x0400) != 0 ? 1 : 0;
   } else {
-    (void)VekReadPhyRegister16(handle, kStatus, &value);  // dummy read: clears the latch
+    (void)_VekModuleReadPhyRegister16(handle, kStatus, &value);  // dummy read: clears the latch
     value = Phy(handle, kStatus, &first);
     state->LinkEstablished = (value & 0x0004) != 0 ? 1 : 0;
   }
@@ -504,7 +506,7 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     return first;
   }
   state->MediaPresent = state->LinkEstablished;
-  state->MediaType = VekGetMediaType(handle);
+  state->MediaType = _VekModuleGetMediaType(handle);
   state->LoopbackMode = block->LoopbackMode;
   if (block->LoopbackMode != 0 && block->LoopbackMode != VEK_LINK_KEEP) {
     VekMaskedDebugPrint(SELKA_TRACE_LINK_STATE, "_VekSelkaGetLinkState: Unknown link status\n");
@@ -512,7 +514,7 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
   }
   if (handle->Link.AutoNegEnabled != 0) {
     VekStatus status =
-        VekReadPhyRegister16(handle, la12 ? kVendorLa12Status : kVendorSpeed, &value);
+        _VekModuleReadPhyRegister16(handle, la12 ? kVendorLa12Status : kVendorSpeed, &value);
     if (status != VEK_SUCCESS) return status;
     uint32_t bits = la12 ? (value >> 13 & 3) : (value & 3);
     static const struct {

@@ -87,7 +87,8 @@ uint32_t ReceiveUnitStatus(VekAdapterHandle handle) {
   uint16_t status = 0;
   // A read that failed reads as all ones, as from a controller that is gone:
   // neither ready nor out of resources.
-  if (VekReadMacRegister16(handle, SELKA_CSR_STATUS, &status) != VEK_SUCCESS) status = 0xFFFF;
+  if (_VekModuleReadMacRegister16(handle, SELKA_CSR_STATUS, &status) != VEK_SUCCESS)
+    status = 0xFFFF;
   return status & SELKA_RU_STATUS_MASK;
 }
 
@@ -626,7 +627,7 @@ VekStatus _VekSelkaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   if (block->CbToSend == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t free = 0;
-  VekStatus counted = VekGetTransmitResourceCount(handle, &free);
+  VekStatus counted = _VekModuleGetTransmitResourceCount(handle, &free);
   if (counted != VEK_SUCCESS) return counted;
   if (*count > free) *count = free;
   const uint8_t* source = static_cast<const uint8_t*>(packets);
@@ -650,13 +651,13 @@ VekStatus _VekSelkaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   if (first == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   VekStatus status = VEK_SUCCESS;
   if (packets != nullptr) {
-    status = VekLoadPackets(handle, queue, packets, bufferSize, packetLength, count);
+    status = _VekModuleLoadPackets(handle, queue, packets, bufferSize, packetLength, count);
     VekMaskedDebugPrint(SELKA_TRACE_PACKET, "Packet Count from VekLoadPackets = %d\n",
                         static_cast<int>(*count));
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t free = 0;
-    status = VekGetTransmitResourceCount(handle, &free);
+    status = _VekModuleGetTransmitResourceCount(handle, &free);
     if (status != VEK_SUCCESS) return status;
     if (*count > free) *count = free;
     VekMaskedDebugPrint(SELKA_TRACE_PACKET, "Packet Count = %d\n", static_cast<int>(*count));
@@ -666,7 +667,7 @@ VekStatus _VekSelkaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   // hide it).
   SelkaCbDescriptor* r = first;
   for (uint32_t n = 0; n < *count; ++n, r = r->Next) {
-    status = VekTransmitData(handle, r->PacketBuffer, r->PacketLength, nullptr);
+    status = _VekModuleTransmitData(handle, r->PacketBuffer, r->PacketLength, nullptr);
     if (status != VEK_SUCCESS) break;
   }
   return status;
@@ -740,7 +741,7 @@ VekStatus _VekSelkaClearAdapterStatistics(VekAdapterHandle handle) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   // The dump also resets the controller's counters; the host's totals are
   // cleared either way, and a dump that did not run is reported.
-  VekStatus status = VekUpdateTxRxStatistics(handle, 0, 0);
+  VekStatus status = _VekModuleUpdateTxRxStatistics(handle, 0, 0);
   SelkaAdapterInterface* block = _VekSelkaInterface(handle);
   memset(block->Totals, 0, sizeof(block->Totals));
   if (block->StatisticsArea != nullptr) {

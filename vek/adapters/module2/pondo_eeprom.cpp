@@ -18,7 +18,7 @@ uint32_t ReadControl(PondoHw* hw) { return _VekReadMacReg(hw->Adapter, PONDO_EEC
 void WriteControl(PondoHw* hw, uint32_t value) {
   // Best effort: a pin write the controller did not take shows in the
   // all-ones pin reads that follow.
-  (void)VekWriteMacRegister32(hw->Adapter, PONDO_EECD, value);
+  (void)_VekModuleWriteMacRegister32(hw->Adapter, PONDO_EECD, value);
   VekDelayMicroseconds(kStepUs);
 }
 

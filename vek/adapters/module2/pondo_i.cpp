@@ -21,7 +21,7 @@ uint32_t Rd(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(ha
 // Best effort: a write the controller did not take shows in the all-ones
 // reads that follow.
 void Wr(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
-  (void)VekWriteMacRegister32(handle, offset, value);
+  (void)_VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 // A 32-bit register lies wholly inside the window.
@@ -364,7 +364,7 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   if ((initFlags & (VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_TX_RX)) != 0) {
     uint32_t words = 0;
-    if (VekGetEepromSize(adapter, &words) == VEK_SUCCESS) {
+    if (_VekModuleGetEepromSize(adapter, &words) == VEK_SUCCESS) {
       adapter->Eeprom.SizeInWords = words;
       adapter->Eeprom.Kind = VEK_EEPROM_KIND_MICROWIRE;
     }
@@ -429,9 +429,9 @@ VekStatus _VekPondoMapAndIdFlash(AdapterStructure* adapter) {
   uint16_t checksum = 0;
   uint16_t stored = 0;
   uint16_t control = 0;
-  if (VekCalculateEepromChecksum(adapter, &checksum) == VEK_SUCCESS &&
-      VekReadEeprom16(adapter, PONDO_EEPROM_CHECKSUM_WORD, &stored) == VEK_SUCCESS &&
-      checksum == stored && VekReadEeprom16(adapter, 15, &control) == VEK_SUCCESS) {
+  if (_VekModuleCalculateEepromChecksum(adapter, &checksum) == VEK_SUCCESS &&
+      _VekModuleReadEeprom16(adapter, PONDO_EEPROM_CHECKSUM_WORD, &stored) == VEK_SUCCESS &&
+      checksum == stored && _VekModuleReadEeprom16(adapter, 15, &control) == VEK_SUCCESS) {
     static const uint32_t kLimits[] = {0x10000, 0x20000, 0x40000, 0x80000};
     limit = kLimits[control >> 9 & 3];
   }
@@ -523,10 +523,10 @@ VekStatus _VekPondoStopAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(PONDO_TRACE_ENTRY | PONDO_TRACE_START, "Entering _VekPondoStopAdapter\n");
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   // Every step runs; the first that failed is what the caller hears.
-  VekStatus status = VekSetInterrupts(handle, 0);
-  VekStatus step = VekSetTransmitUnit(handle, 0);
+  VekStatus status = _VekModuleSetInterrupts(handle, 0);
+  VekStatus step = _VekModuleSetTransmitUnit(handle, 0);
   if (status == VEK_SUCCESS) status = step;
-  step = VekSetReceiveUnit(handle, 0);
+  step = _VekModuleSetReceiveUnit(handle, 0);
   if (status == VEK_SUCCESS) status = step;
   if (PondoHw* hw = _VekPondoHw(handle)) hw->AdapterStopped = 1;
   return status;
@@ -550,7 +550,7 @@ VekStatus _VekPondoReleaseAdapter(VekAdapterHandle handle) {
   if (!Valid(handle) || handle->ModuleBlock == nullptr) return VEK_SUCCESS;
   if ((handle->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     VekMaskedDebugPrint(PONDO_TRACE_RELEASE, "Stopping adapter\n");
-    (void)VekStopAdapter(handle);  // teardown: release goes on
+    (void)_VekModuleStopAdapter(handle);  // teardown: release goes on
     VekDelayMilliseconds(10);
   }
   VekMaskedDebugPrint(PONDO_TRACE_RELEASE, "Freeing tx/rx resources\n");
@@ -923,7 +923,7 @@ VekStatus _VekPondoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
-  VekStatus sized = VekGetEepromSize(handle, &size);
+  VekStatus sized = _VekModuleGetEepromSize(handle, &size);
   if (sized != VEK_SUCCESS) return sized;
   uint32_t last = size < wordCount ? size : wordCount;
   // Without the flag the station address (words 0-2) stays as it is.
@@ -933,7 +933,7 @@ VekStatus _VekPondoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
     VekStatus status = _VekPondoWriteEeprom16(handle, word, image[word]);
     if (status != VEK_SUCCESS && failed == VEK_SUCCESS) failed = status;
   }
-  VekStatus status = VekUpdateEepromChecksumAndCrc(handle);
+  VekStatus status = _VekModuleUpdateEepromChecksumAndCrc(handle);
   return failed != VEK_SUCCESS ? failed : status;
 }
 

@@ -21,7 +21,7 @@ uint32_t Rd(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(ha
 void Wr(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   // Best effort: a write the controller did not take shows in the all-ones
   // reads that follow.
-  (void)VekWriteMacRegister32(handle, offset, value);
+  (void)_VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 uint32_t BufferBytes() {
@@ -442,7 +442,8 @@ VekStatus _VekPondoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   PondoTxControl& tx = _VekPondoInterface(handle)->Tx;
   if (tx.Ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   if (packets != nullptr) {
-    VekStatus status = VekLoadPackets(handle, queue, packets, bufferSize, packetLength, count);
+    VekStatus status =
+        _VekModuleLoadPackets(handle, queue, packets, bufferSize, packetLength, count);
     VekMaskedDebugPrint(PONDO_TRACE_PACKET, "Packet Count from VekLoadPackets = %d\n",
                         static_cast<int>(*count));
     if (status != VEK_SUCCESS) return status;

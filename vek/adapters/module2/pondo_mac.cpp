@@ -14,7 +14,7 @@ uint32_t Rd(PondoHw* hw, uint32_t offset) { return _VekReadMacReg(hw->Adapter, o
 // Best effort: a write the controller did not take shows in the all-ones
 // reads that follow.
 void Wr(PondoHw* hw, uint32_t offset, uint32_t value) {
-  (void)VekWriteMacRegister32(hw->Adapter, offset, value);
+  (void)_VekModuleWriteMacRegister32(hw->Adapter, offset, value);
 }
 
 void Trace(const char* function) {

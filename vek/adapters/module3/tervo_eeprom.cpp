@@ -321,7 +321,7 @@ VekStatus _VekTervoUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t* image
 VekStatus _VekTervoVerifyEepromSizeWord(VekAdapterHandle handle) {
   if (_VekHandleToStructurePtr(handle)->Eeprom.Kind != VEK_EEPROM_KIND_SPI) return VEK_SUCCESS;
   uint16_t sizeWord = 0, word0 = 0;
-  VekStatus status = VekCalculateEepromSizeWord(handle, &sizeWord);
+  VekStatus status = _VekModuleCalculateEepromSizeWord(handle, &sizeWord);
   if (status != VEK_SUCCESS) return status;
   status = ReadWord(handle, 0, &word0);
   if (status != VEK_SUCCESS) return status;
@@ -391,9 +391,9 @@ VekStatus _VekTa04CalculateSmbusAsf2Crc(VekAdapterHandle handle, uint16_t* image
     }
   } else {
     uint32_t flashSize = 0;
-    (void)VekGetFlashSize(handle, &flashSize);
+    (void)_VekModuleGetFlashSize(handle, &flashSize);
     if (2ull * pointerOffset >= flashSize) return VEK_INVALID_PARAMETER;
-    if (VekReadFlash16(handle, 2 * pointerOffset, &pointer) != VEK_SUCCESS)
+    if (_VekModuleReadFlash16(handle, 2 * pointerOffset, &pointer) != VEK_SUCCESS)
       return VEK_MNG_CRC_CALC_FAILED;
     if (pointer >= available) pointer = 0;
   }

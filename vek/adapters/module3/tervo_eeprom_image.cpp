@@ -216,7 +216,7 @@ VekStatus _VekTervoWriteEepromImageKeepConfig(VekAdapterHandle handle, uint16_t*
       goto done;
     }
   }
-  if (write == 1) status = VekWriteEepromImage(handle, image, imageWords, 1, contents);
+  if (write == 1) status = _VekModuleWriteEepromImage(handle, image, imageWords, 1, contents);
 done:
   for (uint16_t i = 0; i < buffered; ++i) TERVO_FREE(rows[i].buffer);
   if (rows != nullptr) TERVO_FREE(rows);
@@ -227,7 +227,7 @@ VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* ima
                                           uint32_t imageWords, uint8_t keepImageMacAddresses,
                                           uint8_t skipFirmwarePointers, uint16_t* current) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  uint32_t mode = VekGetFlashProgrammingMode(handle);
+  uint32_t mode = _VekModuleGetFlashProgrammingMode(handle);
   if (image == nullptr) return VEK_EEPROM_BAD_IMAGE;
   uint32_t size = 0;
   VekStatus status = _VekTervoGetEepromSize(handle, &size);
@@ -247,8 +247,8 @@ VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* ima
       if (status != VEK_SUCCESS) return status;
     }
     if (words > size) words = size;
-    (void)VekUpdateEepromSizeWord(handle, image, words, nullptr);
-    if (VekWriteEepromBuffer16(handle, 0, words, image) != VEK_SUCCESS) {
+    (void)_VekModuleUpdateEepromSizeWord(handle, image, words, nullptr);
+    if (_VekModuleWriteEepromBuffer16(handle, 0, words, image) != VEK_SUCCESS) {
       VekMaskedDebugPrint(0x840000, "Writing EEPOM buffer did ont succeed, trying write by word\n");
       wordByWord = true;
     }
@@ -256,7 +256,7 @@ VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* ima
   if (wordByWord) {
     for (uint32_t i = 0; i < words; ++i) {
       if (current != nullptr && current[i] == image[i]) continue;
-      status = VekWriteEeprom16(handle, i, image[i]);
+      status = _VekModuleWriteEeprom16(handle, i, image[i]);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(0x840000, "Writing EEPOM word failed, terminating the loop.\n");
         // A half-written image keeps its old checksum: the failure is the
@@ -265,7 +265,7 @@ VekStatus _VekTervoWriteSharedEepromImage(VekAdapterHandle handle, uint16_t* ima
       }
     }
   }
-  return VekUpdateEepromChecksumAndCrc(handle);
+  return _VekModuleUpdateEepromChecksumAndCrc(handle);
 }
 
 VekStatus _VekTervoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t imageWords,
@@ -284,7 +284,7 @@ VekStatus _VekTervoWriteEepromImageToBuffer(VekAdapterHandle handle, uint16_t* i
     if (status != VEK_SUCCESS) return status;
   }
   uint32_t words = imageWords < targetWords ? imageWords : targetWords;
-  (void)VekUpdateEepromSizeWord(handle, image, words, nullptr);
+  (void)_VekModuleUpdateEepromSizeWord(handle, image, words, nullptr);
   memcpy(target, image, words * sizeof(uint16_t));
   return VEK_SUCCESS;
 }

@@ -12,7 +12,7 @@ namespace {
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t reg) { return _VekReadMacReg(handle, reg); }
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  (void)VekWriteMacRegister32(handle, reg, value);
+  (void)_VekModuleWriteMacRegister32(handle, reg, value);
 }
 void SetBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
   Write(handle, reg, Reg(handle, reg) | bits);
@@ -118,7 +118,7 @@ VekStatus _VekTervoEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, ui
                                       uint16_t etherType, uint8_t enable) {
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (MacType(handle) == TERVO_MACTYPE_TA01 || block->RxQueueCount == 0 ||
-      VekGetFilterCount(handle, 0) == 0)
+      _VekModuleGetFilterCount(handle, 0) == 0)
     return VEK_NOT_IMPLEMENTED;
   uint32_t f = filter % 8u;
   uint32_t q = queue % block->RxQueueCount;
@@ -148,13 +148,13 @@ VekStatus _VekTervoEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable
   if (enable) {
     VekStatus status = VEK_SUCCESS;
     for (uint32_t k = 0; k < entries; ++k) {
-      status = VekWriteMacRegister32(handle, 0xED10 + 4 * k, k & 7);
+      status = _VekModuleWriteMacRegister32(handle, 0xED10 + 4 * k, k & 7);
       if (status != VEK_SUCCESS) break;
     }
-    if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, 0x5130, 0x88008906);
+    if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, 0x5130, 0x88008906);
     if (status == VEK_SUCCESS)
-      status = VekWriteMacRegister32(handle, 0xEC08, Reg(handle, 0xEC08) & ~0x84000000u);
-    if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, 0xED00, 1);
+      status = _VekModuleWriteMacRegister32(handle, 0xEC08, Reg(handle, 0xEC08) & ~0x84000000u);
+    if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, 0xED00, 1);
     return status;
   }
   for (uint32_t k = 0; k < entries; ++k) Write(handle, 0xED10 + 4 * k, 0);
@@ -278,17 +278,17 @@ uint32_t _VekTervoGetQueueFromRDTable(VekAdapterHandle handle, uint32_t entry) {
 uint8_t _VekTervoCheckMacAdrForQueue(VekAdapterHandle handle, uint8_t* address, uint32_t queue) {
   if (address == nullptr) return 0;
   uint32_t pools = 0, poolMode = 0;
-  (void)VekGetNoOfTornuPoolsSupported(handle, &pools, &poolMode, nullptr);
+  (void)_VekModuleGetNoOfTornuPoolsSupported(handle, &pools, &poolMode, nullptr);
   if (pools == 0) return 0;
   bool ta01 = MacType(handle) == TERVO_MACTYPE_TA01;
   uint32_t bit = poolMode == 1 ? queue / pools : queue % pools;
-  uint32_t count = VekGetNumberOfRarEntries(handle);
+  uint32_t count = _VekModuleGetNumberOfRarEntries(handle);
   bool matched = false;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t entry[6] = {};
     uint64_t poolBits = 0;
     uint8_t valid = 0;
-    if (VekGetRarEntry(handle, i, entry, &poolBits, &valid) != VEK_SUCCESS) continue;
+    if (_VekModuleGetRarEntry(handle, i, entry, &poolBits, &valid) != VEK_SUCCESS) continue;
     if (!matched) {
       matched = ta01 ? (poolBits == queue || poolBits == queue % pools)
                      : (bit < 64 && (poolBits >> bit) & 1);
@@ -326,22 +326,22 @@ VekStatus _VekTervoTa02SetHwDcbArbiterConfiguration(VekAdapterHandle handle, uin
     SetBits(handle, 0x2430, 0x40);
     Write(handle, 0x3020, 0);
     Write(handle, 0xC800, 0);
-    (void)VekFreeReceiveResources(handle);
-    (void)VekSetCurrentTxQueue(handle, 0);
-    return VekSetCurrentRxQueue(handle, 0);
+    (void)_VekModuleFreeReceiveResources(handle);
+    (void)_VekModuleSetCurrentTxQueue(handle, 0);
+    return _VekModuleSetCurrentRxQueue(handle, 0);
   }
   (void)_VekTervoSetNumberOfTxPB(handle, 1);
   (void)_VekTervoSetNumberOfRxPB(handle, 1);
   ClearBits(handle, 0x2430, 0x40);
   SetBits(handle, 0x5818, 0x2);
   SetBits(handle, 0x8120, 0xD);
-  (void)VekSetTxDescriptorType(handle, 0);
-  (void)VekSetRxDescriptorType(handle, 1);
+  (void)_VekModuleSetTxDescriptorType(handle, 0);
+  (void)_VekModuleSetRxDescriptorType(handle, 1);
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < 8; ++i) {
     uint32_t tx = i <= 1 ? 32 * i : (i <= 3 ? 16 * i + 32 : 8 * i + 64);
-    (void)VekSetCurrentTxQueue(handle, tx);
-    status = VekSetCurrentRxQueue(handle, 16 * i);
+    (void)_VekModuleSetCurrentTxQueue(handle, tx);
+    status = _VekModuleSetCurrentRxQueue(handle, 16 * i);
   }
   Write(handle, 0x3020, IdentityPriorityMap());
   Write(handle, 0xC800, IdentityPriorityMap());
@@ -356,20 +356,20 @@ VekStatus _VekTervoTa01SetHwDcbArbiterConfiguration(VekAdapterHandle handle, uin
     (void)_VekTervoSetNumberOfRxPB(handle, 0);
     SetBits(handle, 0x3D00, 0x40);
     ClearBits(handle, 0x50A0, 0x80000000);
-    (void)VekFreeReceiveResources(handle);
-    (void)VekSetCurrentTxQueue(handle, 0);
-    return VekSetCurrentRxQueue(handle, 0);
+    (void)_VekModuleFreeReceiveResources(handle);
+    (void)_VekModuleSetCurrentTxQueue(handle, 0);
+    return _VekModuleSetCurrentRxQueue(handle, 0);
   }
   (void)_VekTervoSetNumberOfTxPB(handle, 1);
   (void)_VekTervoSetNumberOfRxPB(handle, 1);
   ClearBits(handle, 0x3D00, 0x40);
   SetBits(handle, 0x50A0, 0x80000000);
-  (void)VekSetTxDescriptorType(handle, 0);
-  (void)VekSetRxDescriptorType(handle, 1);
+  (void)_VekModuleSetTxDescriptorType(handle, 0);
+  (void)_VekModuleSetRxDescriptorType(handle, 1);
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < 8; ++i) {
-    (void)VekSetCurrentTxQueue(handle, 4 * i);
-    status = VekSetCurrentRxQueue(handle, 8 * i);
+    (void)_VekModuleSetCurrentTxQueue(handle, 4 * i);
+    status = _VekModuleSetCurrentRxQueue(handle, 8 * i);
   }
   return status;
 }

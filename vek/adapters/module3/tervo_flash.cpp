@@ -230,7 +230,7 @@ VekStatus _VekTervoSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
       adapter->MacType <= TERVO_MACTYPE_TA02 ? f.BlockEraseOpcode : f.SectorEraseOpcode;
   uint32_t value = static_cast<uint32_t>(f.ChipEraseOpcode) << 8 | second;
   if (_VekReadMacReg(adapter, kFlop) != value) {
-    (void)VekWriteMacRegister32(adapter, kFlop, value);
+    (void)_VekModuleWriteMacRegister32(adapter, kFlop, value);
     VekMaskedDebugPrint(0x80000, "Wrote %X to FLOP register\n", value);
   }
   return VEK_SUCCESS;
@@ -246,10 +246,10 @@ VekStatus _VekTervoSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
 VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  VekStatus owned = VekAcquireFlashOwnership(a, 0);
+  VekStatus owned = _VekModuleAcquireFlashOwnership(a, 0);
   if (owned != VEK_SUCCESS && owned != VEK_NOT_IMPLEMENTED) return owned;
   uint32_t fla = Fla(a);
-  (void)VekWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) | kFlaRequest);
+  (void)_VekModuleWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) | kFlaRequest);
   bool granted = false;
   bool gone = false;
   for (uint32_t i = 0; i < 10000 && !granted && !gone; ++i) {
@@ -274,8 +274,8 @@ VekStatus _VekTervoSerialFlashDisableBitInterface(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t fla = Fla(a);
-  (void)VekWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) & ~kFlaRequest);
-  (void)VekReleaseFlashOwnership(a);
+  (void)_VekModuleWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) & ~kFlaRequest);
+  (void)_VekModuleReleaseFlashOwnership(a);
   return VEK_SUCCESS;
 }
 
@@ -285,7 +285,7 @@ VekStatus SetWriteControl(VekAdapterHandle handle, uint32_t bits) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t eec = Eec(a);
-  (void)VekWriteMacRegister32(a, eec, (_VekReadMacReg(a, eec) & ~kEecWriteControl) | bits);
+  (void)_VekModuleWriteMacRegister32(a, eec, (_VekReadMacReg(a, eec) & ~kEecWriteControl) | bits);
   return VEK_SUCCESS;
 }
 
@@ -317,15 +317,15 @@ VekStatus _VekTervoRegisterSetEraseFlash(VekAdapterHandle handle, uint32_t secto
     command = (command & ~0x1FF00000u) | sector << 20 | kFlaSectorErase;
   }
   uint32_t saved = _VekReadMacReg(a, eec);
-  (void)VekWriteMacRegister32(a, eec, saved & ~kEecWriteControl);
-  (void)VekWriteMacRegister32(a, fla, command);
+  (void)_VekModuleWriteMacRegister32(a, eec, saved & ~kEecWriteControl);
+  (void)_VekModuleWriteMacRegister32(a, fla, command);
   for (uint32_t i = 0; i < 100000; ++i) {
     uint32_t value = _VekReadMacReg(a, fla);
     // All ones is no busy part but a controller that went away: the erase
     // will never be seen done.
     if (value == TERVO_REG_GONE) break;
     if ((value & kFlaBusy) == 0) {
-      (void)VekWriteMacRegister32(a, eec, saved);
+      (void)_VekModuleWriteMacRegister32(a, eec, saved);
       return VEK_SUCCESS;
     }
     VekDelayMilliseconds(1);
@@ -333,22 +333,22 @@ VekStatus _VekTervoRegisterSetEraseFlash(VekAdapterHandle handle, uint32_t secto
   VekMaskedDebugPrint(0x80000,
                       "FLA bit indicates flash is busy and is not clearing. Erase did not "
                       "succeed.\n");
-  (void)VekWriteMacRegister32(a, eec, saved);
+  (void)_VekModuleWriteMacRegister32(a, eec, saved);
   return VEK_FLASH_WRITE_FAILED;
 }
 
 VekStatus _VekTervoRegisterSetEraseFlashImage(VekAdapterHandle handle) {
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   status = _VekTervoRegisterSetEraseFlash(handle, 0xFFFFFFFF);
-  (void)VekReleaseFlashOwnership(handle);
+  (void)_VekModuleReleaseFlashOwnership(handle);
   return status;
 }
 
 VekStatus _VekTervoRegisterSetEraseFlashRegion(VekAdapterHandle handle, uint32_t offset,
                                                uint32_t size) {
   if (offset % kSector != 0) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(0x880000, "Unable to acquire access!\n");
     return status;
@@ -363,16 +363,16 @@ VekStatus _VekTervoRegisterSetEraseFlashRegion(VekAdapterHandle handle, uint32_t
     }
     // The firmware gets the flash for a moment after every fourth sector.
     if (sector != 0 && sector % 4 == 0) {
-      (void)VekReleaseFlashOwnership(handle);
+      (void)_VekModuleReleaseFlashOwnership(handle);
       VekDelayMilliseconds(5);
-      status = VekAcquireFlashOwnership(handle, 1);
+      status = _VekModuleAcquireFlashOwnership(handle, 1);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(0x880000, "Lost flash access!\n");
         return status;
       }
     }
   }
-  (void)VekReleaseFlashOwnership(handle);
+  (void)_VekModuleReleaseFlashOwnership(handle);
   return status;
 }
 
@@ -454,7 +454,7 @@ VekStatus _VekTervoHostIfReadFlashData(VekAdapterHandle handle, uint32_t offset,
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t flashSize = 0;
-  VekStatus status = VekGetFlashSize(a, &flashSize);
+  VekStatus status = _VekModuleGetFlashSize(a, &flashSize);
   if (status != VEK_SUCCESS) return status;
   if (size % 4 != 0 || static_cast<uint64_t>(offset) + size > flashSize)
     return VEK_INVALID_PARAMETER;
@@ -463,7 +463,7 @@ VekStatus _VekTervoHostIfReadFlashData(VekAdapterHandle handle, uint32_t offset,
     uint32_t chunk = size - done > kChunk ? kChunk : size - done;
     bool took = false;
     if (!a->Flash.ReadOwnershipHeld) {
-      status = VekAcquireFlashOwnership(a, 0);
+      status = _VekModuleAcquireFlashOwnership(a, 0);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(0x880000, "Failed to obtain flash ownership!\n");
         return status;
@@ -473,13 +473,13 @@ VekStatus _VekTervoHostIfReadFlashData(VekAdapterHandle handle, uint32_t offset,
     uint32_t message[3];
     Message(message, kHiFlashRead, 6, offset + done, chunk, false);
     if (!Send(a, message, 500, true)) {
-      if (took) (void)VekReleaseFlashOwnership(a);
+      if (took) (void)_VekModuleReleaseFlashOwnership(a);
       VekMaskedDebugPrint(0x880000, "Failed to read offset 0x%X, breaking!\n", offset);
       return VEK_FLASH_READ_FAILED;
     }
     for (uint32_t i = 0; i < chunk / 4; ++i)
       buffer[done / 4 + i] = _VekReadMacReg(a, kHiData + 4 * i);
-    if (took) (void)VekReleaseFlashOwnership(a);
+    if (took) (void)_VekModuleReleaseFlashOwnership(a);
     if (progress != nullptr)
       progress(static_cast<uint8_t>(static_cast<uint64_t>(done) * 100 / size));
     done += chunk;
@@ -492,24 +492,24 @@ VekStatus _VekTervoHostIfWriteFlashData(VekAdapterHandle handle, uint32_t offset
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t flashSize = 0;
-  VekStatus status = VekGetFlashSize(a, &flashSize);
+  VekStatus status = _VekModuleGetFlashSize(a, &flashSize);
   if (status != VEK_SUCCESS) return status;
   if (static_cast<uint64_t>(offset) + size > flashSize) return VEK_INVALID_PARAMETER;
   uint32_t done = 0;
   while (done < size) {
     uint32_t chunk = size - done > kChunk ? kChunk : size - done;
     for (uint32_t i = 0; i < (chunk + 3) / 4; ++i)
-      (void)VekWriteMacRegister32(a, kHiData + 4 * i, buffer[done / 4 + i]);
+      (void)_VekModuleWriteMacRegister32(a, kHiData + 4 * i, buffer[done / 4 + i]);
     uint32_t message[3];
     Message(message, kHiFlashWrite, static_cast<uint16_t>(chunk + 8), offset + done, chunk, false);
     bool sent = false;
     if (a->Flash.WriteOwnershipHeld) {
       sent = Send(a, message, 500, false);
     } else {
-      status = VekAcquireFlashOwnership(a, 1);
+      status = _VekModuleAcquireFlashOwnership(a, 1);
       if (status != VEK_SUCCESS) return status;
       sent = Send(a, message, 500, false);
-      (void)VekReleaseFlashOwnership(a);
+      (void)_VekModuleReleaseFlashOwnership(a);
     }
     if (!sent) {
       VekMaskedDebugPrint(0x880000, "Failed to write byte 0x%X, breaking!\n", offset + done);
@@ -527,7 +527,7 @@ VekStatus _VekTervoHostIfEraseFlashRegion(VekAdapterHandle handle, uint32_t offs
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t flashSize = 0;
-  VekStatus status = VekGetFlashSize(a, &flashSize);
+  VekStatus status = _VekModuleGetFlashSize(a, &flashSize);
   if (status != VEK_SUCCESS) return status;
   uint64_t start = offset & ~(kSector - 1);
   uint64_t end = (start + size + kSector - 1) & ~static_cast<uint64_t>(kSector - 1);
@@ -542,10 +542,10 @@ VekStatus _VekTervoHostIfEraseFlashRegion(VekAdapterHandle handle, uint32_t offs
     uint32_t message[3];
     Message(message, kHiFlashErase, 5, static_cast<uint32_t>(start), sectors, true);
     // The firmware serialises the erase itself; it goes on without ownership.
-    if (VekAcquireFlashOwnership(a, 1) != VEK_SUCCESS)
+    if (_VekModuleAcquireFlashOwnership(a, 1) != VEK_SUCCESS)
       VekMaskedDebugPrint(0x880000, "Erasing without flash ownership\n");
     bool sent = Send(a, message, 1000, false);
-    (void)VekReleaseFlashOwnership(a);
+    (void)_VekModuleReleaseFlashOwnership(a);
     if (!sent) {
       VekMaskedDebugPrint(0x880000, "Failed to erase region 0x%X, breaking!\n",
                           static_cast<uint32_t>(start));
@@ -594,7 +594,7 @@ VekStatus _VekTervoHostIfReadFlashImage(VekAdapterHandle handle, uint8_t* image,
                                         VekProgressCallback progress) {
   if (size == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekStatus status = VekGetFlashSize(handle, &flashSize);
+  VekStatus status = _VekModuleGetFlashSize(handle, &flashSize);
   if (status != VEK_SUCCESS) return status;
   if (image == nullptr || *size < flashSize) {
     *size = flashSize;
@@ -607,7 +607,7 @@ VekStatus _VekTervoHostIfReadFlashImage(VekAdapterHandle handle, uint8_t* image,
 VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                                           uint32_t offset, VekProgressCallback progress) {
   uint32_t flashSize = 0;
-  VekStatus status = VekGetFlashSize(handle, &flashSize);
+  VekStatus status = _VekModuleGetFlashSize(handle, &flashSize);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(0x880000, "Flash size cannot be defined\n");
     return status;
@@ -616,7 +616,7 @@ VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buff
     VekMaskedDebugPrint(0x880000, "Flash image doesn't fit flash device\n");
     return VEK_FLASH_BAD_IMAGE;
   }
-  status = VekEraseFlashRegion(handle, offset, size);
+  status = _VekModuleEraseFlashRegion(handle, offset, size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(0x880000, "Flash region cannot be erased\n");
     return status;

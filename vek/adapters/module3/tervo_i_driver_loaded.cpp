@@ -6,5 +6,5 @@
 VekStatus _VekTervoSetDriverLoadedBit(VekAdapterHandle handle, uint8_t on) {
   uint32_t value = _VekReadMacReg(handle, TERVO_CTRL_EXT);
   value = on ? value | 0x10000000 : value & ~0x10000000u;
-  return VekWriteMacRegister32(handle, TERVO_CTRL_EXT, value);
+  return _VekModuleWriteMacRegister32(handle, TERVO_CTRL_EXT, value);
 }

@@ -7,7 +7,8 @@ VekStatus _VekTa05GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
   TervoHw* hw = _VekTervoHw(handle);
   uint32_t fwsm = 0;
   VekStatus read = VEK_INVALID_PARAMETER;
-  if (status != nullptr) read = VekReadMacRegister32(handle, TERVO_MVALS(hw, TERVO_FWSM), &fwsm);
+  if (status != nullptr)
+    read = _VekModuleReadMacRegister32(handle, TERVO_MVALS(hw, TERVO_FWSM), &fwsm);
   if (status == nullptr || read != VEK_SUCCESS) {
     VekMaskedDebugPrint(0x80000, "Error: _VekGa20GetFirmwareStatus returned %x\n", read);
     return read;

@@ -137,7 +137,7 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     flags = (flags | VEK_ADAPTER_INIT_CSR_WINDOW) & ~VEK_ADAPTER_INIT_IO_BAR;
     adapter->InitFlags = flags;
     (void)_VekTervoInitAdapterFunctions(adapter);
-    if (!VekIsPciCsrSupported(adapter)) return VEK_ADAPTER_INIT_FAILED;
+    if (!_VekModuleIsPciCsrSupported(adapter)) return VEK_ADAPTER_INIT_FAILED;
   }
   if ((flags & VEK_ADAPTER_INIT_CSR_WINDOW) == 0) {
     VekMaskedDebugPrint(0x200, "Hardware physical address: 0x%08x'%08x\n",
@@ -178,11 +178,11 @@ VekStatus _VekTervoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     if (adapter->MacType == TERVO_MACTYPE_TA04) {
       uint32_t first = _VekReadMacReg(adapter, 0x5010);
       // A probe: the read back decides whether the register took it.
-      (void)VekWriteMacRegister32(adapter, 0x5010, ~first);
+      (void)_VekModuleWriteMacRegister32(adapter, 0x5010, ~first);
       if (_VekReadMacReg(adapter, 0x5010) != first) {
         hw->mac.reg_5010_writable = 1;
         // The open carries on with the probed register put back as best it can.
-        (void)VekWriteMacRegister32(adapter, 0x5010, first);
+        (void)_VekModuleWriteMacRegister32(adapter, 0x5010, first);
       }
     }
     _VekTervoSetupDefaultLinkSettings(adapter, &adapter->Link);
@@ -330,7 +330,7 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   TervoHw* hw = &block->Hw;
   if (VekGetMacType(handle) <= TERVO_MACTYPE_TA02) {
     VekStatus written =
-        VekWriteMacRegister32(handle, TERVO_CTRL, _VekReadMacReg(handle, TERVO_CTRL) | 0x8);
+        _VekModuleWriteMacRegister32(handle, TERVO_CTRL, _VekReadMacReg(handle, TERVO_CTRL) | 0x8);
     if (written != VEK_SUCCESS) return written;
     VekDelayMilliseconds(1);
     for (int i = 0; i < 10; ++i) {
@@ -341,7 +341,7 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
     (void)_VekTervoDetectPhy(handle);
   }
   hw->phy.reset_requested = 1;
-  hw->phy_reset_allowed = VekCheckIfPhyResetIsBlocked(handle) ? 0 : 1;
+  hw->phy_reset_allowed = _VekModuleCheckIfPhyResetIsBlocked(handle) ? 0 : 1;
   int32_t reset = tervo_reset_hw(hw);
   if (hw->phy.type == TERVO_PHY_EXT_10GT)
     (void)tervo_setup_phy_link_speed(hw, TERVO_LINK_SPEED_10GB_FULL | TERVO_LINK_SPEED_1GB_FULL,
@@ -350,8 +350,8 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   if (hw->mac.fixed_link) VekDelayMilliseconds(1000);
   (void)_VekTervoResetAllTransmitBuffers(handle);
   adapter->OffloadMode = 0x50;
-  (void)VekSetCurrentTxQueue(handle, 0);
-  (void)VekSetCurrentRxQueue(handle, 0);
+  (void)_VekModuleSetCurrentTxQueue(handle, 0);
+  (void)_VekModuleSetCurrentRxQueue(handle, 0);
   if (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) (void)_VekTervoSetDriverLoadedBit(handle, 1);
   block->CurrentTxQueue = 0;
   block->CurrentRxQueue = 0;
@@ -361,10 +361,11 @@ VekStatus _VekTervoResetAdapter(VekAdapterHandle handle) {
   block->TxPacketBufferSize = ta01 ? 0x50000 : 0x28000;
   block->RxPacketBufferSize = adapter->MacType <= TERVO_MACTYPE_TA02 ? 0x80000 : 0x60000;
   adapter->HardwareInitialized = 0;
-  VekStatus status = VekStartAdapter(handle);
+  VekStatus status = _VekModuleStartAdapter(handle);
   _VekTervoSetupDefaultLinkSettings(handle, &adapter->Link);
   (void)_VekTervoSetLoopbackMode(handle, &adapter->Link);
-  if (VekGetOffloadCapabilities(handle) & 0x70000000) (void)VekEnableDoubleVlanTag(handle, 0);
+  if (VekGetOffloadCapabilities(handle) & 0x70000000)
+    (void)_VekModuleEnableDoubleVlanTag(handle, 0);
   // The MAC reset's own failures (the stop, the reset bits that never clear,
   // the semaphore in front of them, a PHY too hot to reset) come first; the
   // rest of the sequence has run all the same.
@@ -383,7 +384,7 @@ VekStatus _VekTervoReleaseAdapter(VekAdapterHandle handle) {
     (void)_VekTervoStopAdapter(handle);
     VekDelayMilliseconds(10);
     VekMaskedDebugPrint(0x400, "Resetting adapter\n");
-    (void)VekResetAdapter(handle);
+    (void)_VekModuleResetAdapter(handle);
     (void)_VekTervoSetDriverLoadedBit(handle, 0);
   }
   VekMaskedDebugPrint(0x400, "Freeing tx/rx resources\n");

@@ -66,14 +66,14 @@ VekStatus _VekTervoResetLinkSteps(VekAdapterHandle handle, LinkSettings* setting
     VekMaskedDebugPrint(0x1000, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
   } else {
     if (scratch == nullptr) return VEK_NOT_ENOUGH_SPACE;
-    (void)VekGetLinkSettings(handle, scratch);
+    (void)_VekModuleGetLinkSettings(handle, scratch);
     use = scratch;
   }
   uint32_t speed = 0;
   if (use->LoopbackMode == 0) {
     VekMaskedDebugPrint(0x1000, "VEK_LOOPBACK_MODE_NONE is set\n");
     uint32_t capabilities = 0;
-    (void)VekGetLinkCapabilities(handle, &capabilities);
+    (void)_VekModuleGetLinkCapabilities(handle, &capabilities);
     if (use->AutoNegEnabled == 1) {
       VekMaskedDebugPrint(0x1000, "Autoneg link reset\n");
       if (use->AutoNegAdvertisedSpeedDuplex & ~capabilities) {
@@ -114,7 +114,7 @@ VekStatus _VekTervoResetLinkSteps(VekAdapterHandle handle, LinkSettings* setting
   // Nothing of the link reset reached a controller that went away on the way.
   if (status == VEK_SUCCESS && tervo_removed(hw)) status = VEK_CANNOT_ACCESS_REGISTERS;
 done:
-  if (state != nullptr) (void)VekGetLinkState(handle, state);
+  if (state != nullptr) (void)_VekModuleGetLinkState(handle, state);
   TERVO_FREE(scratch);
   if (adapter->MacType == TERVO_MACTYPE_TA01) VekDelayMilliseconds(150);
   return status;
@@ -154,7 +154,7 @@ VekStatus _VekTervoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   TervoStatus checked = tervo_check_link(hw, &speed, &up, false);
   if (!up && hw->phy.multispeed_fiber) {
     // The check that follows answers for the reset.
-    (void)VekResetLink(handle, nullptr, nullptr);
+    (void)_VekModuleResetLink(handle, nullptr, nullptr);
     checked = tervo_check_link(hw, &speed, &up, false);
   }
   if (!up && adapter->MacType == TERVO_MACTYPE_TA06 && hw->phy.type == TERVO_PHY_EXT_10GT &&
@@ -327,5 +327,5 @@ VekStatus _VekTervoSetFlowControlPauseTime(VekAdapterHandle handle, uint32_t pau
   uint32_t shift = PauseShift(block);
   uint32_t value = _VekReadMacReg(handle, reg);
   value = (value & ~(0xFFFFu << shift)) | ((pauseTime & 0xFFFF) << shift);
-  return VekWriteMacRegister32(handle, reg, value);
+  return _VekModuleWriteMacRegister32(handle, reg, value);
 }

@@ -254,30 +254,30 @@ VekStatus _VekTervoBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
   uint32_t saved = _VekReadMacReg(handle, TERVO_LEDCTL);
   VekStatus status = VEK_SUCCESS;
   if (adapter->MacType == TERVO_MACTYPE_TA04)
-    status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
+    status = _VekModuleWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFFu) | 0x4E);
   else if (adapter->MacType == TERVO_MACTYPE_TA02 &&
            tervo_device_has(adapter->DeviceId, TERVO_QUIRK_LED1_IDENTIFY))
-    status = VekWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
+    status = _VekModuleWriteMacRegister32(handle, TERVO_LEDCTL, (saved & ~0xFF00u) | 0x4E00);
   if (status != VEK_SUCCESS) return status;
   bool phyLed = tervo_device_has(adapter->DeviceId, TERVO_QUIRK_PHY_FLASH);
   uint16_t savedPhy = 0;
   if (phyLed) {
-    (void)VekReadPhyRegister16Ex(handle, 0x1E, 0xC430 + offset, &savedPhy);
-    (void)VekWritePhyRegister16Ex(handle, 0x1E, 0xC430 + offset, 0);
+    (void)_VekModuleReadPhyRegister16Ex(handle, 0x1E, 0xC430 + offset, &savedPhy);
+    (void)_VekModuleWritePhyRegister16Ex(handle, 0x1E, 0xC430 + offset, 0);
   }
   if (seconds != 0 && intervalMs != 0) {
     bool on = false;
     for (uint64_t toggles = 0; intervalMs * toggles < static_cast<uint64_t>(seconds) * 1000;
          ++toggles) {
       on = !on;
-      (void)VekToggleAdapterLed(handle, on ? 1 : 0);
+      (void)_VekModuleToggleAdapterLed(handle, on ? 1 : 0);
       VekDelayMilliseconds(intervalMs);
     }
   }
-  status = VekToggleAdapterLed(handle, 0);
-  VekStatus restored = VekWriteMacRegister32(handle, TERVO_LEDCTL, saved);
+  status = _VekModuleToggleAdapterLed(handle, 0);
+  VekStatus restored = _VekModuleWriteMacRegister32(handle, TERVO_LEDCTL, saved);
   if (status == VEK_SUCCESS) status = restored;
-  if (phyLed) (void)VekWritePhyRegister16Ex(handle, 0x1E, 0xC430 + offset, savedPhy);
+  if (phyLed) (void)_VekModuleWritePhyRegister16Ex(handle, 0x1E, 0xC430 + offset, savedPhy);
   return status;
 }
 

@@ -206,7 +206,7 @@ VekStatus _VekTervoGetFifoRange(VekAdapterHandle handle, uint32_t which, uint32_
       return VEK_NOT_IMPLEMENTED;
     default:
       *start = block->RxPacketBufferSize / 4;
-      *size = VekGetFifoSize(handle) / 4;
+      *size = _VekModuleGetFifoSize(handle) / 4;
       return VEK_SUCCESS;
   }
 }
@@ -219,7 +219,7 @@ bool FifoPlace(VekAdapterHandle handle, uint32_t index, uint32_t receiveWidth,
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint64_t offset = 4ull * index;
-  if (offset >= VekGetFifoSize(handle)) return false;
+  if (offset >= _VekModuleGetFifoSize(handle)) return false;
   uint32_t o = static_cast<uint32_t>(offset);
   if (o < block->RxPacketBufferSize) {
     *control = 0x3600;
@@ -242,7 +242,7 @@ VekStatus _VekTervoReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
   uint32_t control = 0, data = 0, address = 0;
   if (!FifoPlace(handle, index, receiveWidth, transmitWidth, &control, &data, &address))
     return VEK_INVALID_PARAMETER;
-  VekStatus status = VekWriteMacRegister32(handle, control, address | 0x40000000);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, control, address | 0x40000000);
   if (status != VEK_SUCCESS) return status;
   *value = _VekReadMacReg(handle, data);
   return VEK_SUCCESS;
@@ -253,9 +253,10 @@ VekStatus _VekTervoWriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t
   uint32_t control = 0, data = 0, address = 0;
   if (!FifoPlace(handle, index, receiveWidth, transmitWidth, &control, &data, &address))
     return VEK_INVALID_PARAMETER;
-  VekStatus status = VekWriteMacRegister32(handle, control, address);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, data, value);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, control, address | 0x80000000);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, control, address);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, data, value);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMacRegister32(handle, control, address | 0x80000000);
   return status;
 }
 
@@ -284,7 +285,7 @@ namespace {
 VekStatus _VekTa01ReadDescriptorCache32Steps(VekAdapterHandle handle, uint32_t index,
                                              uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
-  if (index >= VekGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
+  if (index >= _VekModuleGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   uint32_t rxWords = block->RxDescriptorCacheSize / 4;
   uint32_t control, data, keep;
@@ -301,7 +302,7 @@ VekStatus _VekTa01ReadDescriptorCache32Steps(VekAdapterHandle handle, uint32_t i
   uint32_t value32 = _VekReadMacReg(handle, control) & keep;
   value32 |= (index / 4) << 11;
   value32 |= 0x800000;
-  VekStatus status = VekWriteMacRegister32(handle, control, value32);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, control, value32);
   if (status != VEK_SUCCESS) return status;
   // The data registers hold the word only once the access bit has cleared;
   // an access that never completes hands nothing back.
@@ -362,8 +363,8 @@ uint32_t _VekTa02ReadReceiveDmaMemory(VekAdapterHandle handle, uint32_t index, u
     words = 4;
   if (index >= _VekTa02GetReceiveDmaMemorySize(type)) return 0;
   // Selects the word; a controller that went away reads all ones in the read that follows.
-  (void)VekWriteMacRegister32(handle, 0x2F30,
-                              (index / words) | (type << 9) | ((index % words) << 9));
+  (void)_VekModuleWriteMacRegister32(handle, 0x2F30,
+                                     (index / words) | (type << 9) | ((index % words) << 9));
   VekDelayMicroseconds(10);
   return _VekReadMacReg(handle, 0x2F34);
 }
@@ -373,13 +374,13 @@ namespace {
 VekStatus _VekTa02ReadDescriptorCache32Steps(VekAdapterHandle handle, uint32_t index,
                                              uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
-  if (index >= VekGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
+  if (index >= _VekModuleGetDescriptorCacheSize(handle) / 4) return VEK_INVALID_PARAMETER;
   if (index < _VekTa02GetReceiveDmaMemorySize(1)) {
     *value = _VekTa02ReadReceiveDmaMemory(handle, index, 1);
     return VEK_SUCCESS;
   }
   index -= _VekTervoInterface(handle)->RxDescriptorCacheSize / 4;
-  VekStatus status = VekWriteMacRegister32(handle, 0x82CC, index / 4);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, 0x82CC, index / 4);
   if (status != VEK_SUCCESS) return status;
   // Bit 31 says the data registers hold the words; a register that reads all
   // ones is a device that no longer answers, not a finished access.

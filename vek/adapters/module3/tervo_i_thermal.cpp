@@ -23,7 +23,7 @@ VekStatus _VekTa06TCheckOverheating(VekAdapterHandle handle, uint8_t* overheated
   if (overheated == nullptr) return VEK_INVALID_PARAMETER;
   *overheated = 0;
   uint16_t value = 0;
-  VekStatus status = VekReadPhyRegister16Ex(handle, 0x1E, 0xCC00, &value);
+  VekStatus status = _VekModuleReadPhyRegister16Ex(handle, 0x1E, 0xCC00, &value);
   if (value & 0x4000) *overheated = 1;
   return status;
 }

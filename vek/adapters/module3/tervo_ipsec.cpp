@@ -19,7 +19,7 @@ constexpr uint32_t kTablePolls = 10000;
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t reg) { return _VekReadMacReg(handle, reg); }
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  (void)VekWriteMacRegister32(handle, reg, value);
+  (void)_VekModuleWriteMacRegister32(handle, reg, value);
 }
 uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
 
@@ -120,7 +120,7 @@ VekStatus _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t in
 
 VekStatus _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index) {
   TervoIpSecSa* table = Table(handle);
-  if (table == nullptr || index >= VekGetIpSecMaxSecurityAssociations(handle))
+  if (table == nullptr || index >= _VekModuleGetIpSecMaxSecurityAssociations(handle))
     return VEK_INVALID_PARAMETER;
   TervoIpSecSa& sa = table[index];
   if (sa.Delete == 1) {
@@ -258,7 +258,7 @@ VekStatus _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle) {
     WriteIpEntry(handle, kZero);
     failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp));
   }
-  uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
+  uint32_t count = _VekModuleGetIpSecMaxSecurityAssociations(handle);
   for (uint32_t i = 0; i < count; ++i) {
     Write(handle, kRxSpi, 0);
     Write(handle, kRxIpIndex, 0);
@@ -277,7 +277,7 @@ VekStatus _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle) {
 uint32_t _VekTervoGetUsedSaCount(VekAdapterHandle handle) {
   const TervoIpSecSa* table = Table(handle);
   if (table == nullptr) return 0;
-  uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
+  uint32_t count = _VekModuleGetIpSecMaxSecurityAssociations(handle);
   uint32_t used = 0;
   while (used < count) {
     const TervoIpSecSa& sa = table[used];
@@ -313,7 +313,7 @@ VekStatus _VekTervoSetupIpSecOffload(VekAdapterHandle handle, uint8_t loadDefaul
   if (params.Flag) failure.Keep(_VekTervoIpSecDeleteAllSaInHw(handle));
   TervoIpSecSa* table = Table(handle);
   if (table == nullptr) return failure.status;
-  uint32_t count = VekGetIpSecMaxSecurityAssociations(handle);
+  uint32_t count = _VekModuleGetIpSecMaxSecurityAssociations(handle);
   uint32_t ipCount = 0;
   for (uint32_t i = 0; i < count; ++i) {
     TervoIpSecSa* sa = &table[i];

@@ -101,11 +101,11 @@ VekStatus _VekTervoSetLinkMode(VekAdapterHandle handle, uint32_t code) {
   hw->mac.orig_autoc = autoc;
   hw->mac.orig_autoc2 = autoc2;
   if (ta02) {
-    (void)VekWriteMacRegister32(handle, kAutoc2, autoc2);
-    (void)VekWriteMacRegister32(handle, kAutoc, autoc | kAutocRestart);
+    (void)_VekModuleWriteMacRegister32(handle, kAutoc2, autoc2);
+    (void)_VekModuleWriteMacRegister32(handle, kAutoc, autoc | kAutocRestart);
     (void)tervo_reset_pipeline_ta02(hw);
   } else {
-    (void)VekWriteMacRegister32(handle, kAutoc, autoc | kAutocRestart);
+    (void)_VekModuleWriteMacRegister32(handle, kAutoc, autoc | kAutocRestart);
   }
   hw->mac.link_mode_set = 1;
   return VEK_SUCCESS;

@@ -27,10 +27,10 @@ void SetMode(VekAdapterHandle handle, uint32_t mode) {
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t reg) { return _VekReadMacReg(handle, reg); }
 void SetBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
-  (void)VekWriteMacRegister32(handle, reg, Reg(handle, reg) | bits);
+  (void)_VekModuleWriteMacRegister32(handle, reg, Reg(handle, reg) | bits);
 }
 void ClearBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
-  (void)VekWriteMacRegister32(handle, reg, Reg(handle, reg) & ~bits);
+  (void)_VekModuleWriteMacRegister32(handle, reg, Reg(handle, reg) & ~bits);
 }
 
 bool Ta04OrLater(const AdapterStructure* a) {
@@ -54,9 +54,10 @@ struct SideBand {
   void Change(uint32_t reg, uint32_t keep, uint32_t set, uint32_t destination = 0) {
     if (status != VEK_SUCCESS) return;
     uint32_t value = 0;
-    status = VekReadSideBandRyvelRegister32(handle, Port(reg), destination, &value);
+    status = _VekModuleReadSideBandRyvelRegister32(handle, Port(reg), destination, &value);
     if (status != VEK_SUCCESS) return;
-    status = VekWriteSideBandRyvelRegister32(handle, Port(reg), destination, (value & keep) | set);
+    status = _VekModuleWriteSideBandRyvelRegister32(handle, Port(reg), destination,
+                                                    (value & keep) | set);
   }
   void Or(uint32_t reg, uint32_t bits, uint32_t destination = 0) {
     Change(reg, 0xFFFFFFFF, bits, destination);
@@ -66,7 +67,7 @@ struct SideBand {
   }
   void Write(uint32_t reg, uint32_t value) {
     if (status == VEK_SUCCESS)
-      status = VekWriteSideBandRyvelRegister32(handle, Port(reg), 0, value);
+      status = _VekModuleWriteSideBandRyvelRegister32(handle, Port(reg), 0, value);
   }
   // Sets bit 31 and waits, bounded, until the fabric clears it; a failed
   // read ends only the wait.
@@ -75,7 +76,8 @@ struct SideBand {
     if (status != VEK_SUCCESS) return;
     for (int i = 0; i < 100; ++i) {
       uint32_t value = 0;
-      if (VekReadSideBandRyvelRegister32(handle, Port(reg), 0, &value) != VEK_SUCCESS) return;
+      if (_VekModuleReadSideBandRyvelRegister32(handle, Port(reg), 0, &value) != VEK_SUCCESS)
+        return;
       if ((value & 0x80000000) == 0) return;
       VekDelayMicroseconds(10);
     }
@@ -139,22 +141,22 @@ bool FiberAnalogApplies(VekAdapterHandle handle) {
   if (!Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) || ((Reg(handle, kAutoc2) >> 16) & 0x3) != 2)
     return false;
   uint32_t layers = 0;
-  (void)VekGetSupportedPhysicalLayerType(handle, &layers);
+  (void)_VekModuleGetSupportedPhysicalLayerType(handle, &layers);
   return layers == 0x10 || layers == 0x40;
 }
 
 // Bit 3 of register 18 on page 6 of the clause-22 copper PHYs.
 VekStatus CopperExternalBit(VekAdapterHandle handle, bool set, bool* isSet) {
   uint16_t page = 0, value = 0;
-  VekStatus status = VekReadPhyRegister16(handle, 22, &page);
+  VekStatus status = _VekModuleReadPhyRegister16(handle, 22, &page);
   if (status != VEK_SUCCESS) return status;
-  status = VekWritePhyRegister16(handle, 22, 6);
-  if (status == VEK_SUCCESS) status = VekReadPhyRegister16(handle, 18, &value);
+  status = _VekModuleWritePhyRegister16(handle, 22, 6);
+  if (status == VEK_SUCCESS) status = _VekModuleReadPhyRegister16(handle, 18, &value);
   if (status == VEK_SUCCESS && isSet == nullptr)
-    status =
-        VekWritePhyRegister16(handle, 18, static_cast<uint16_t>(set ? value | 0x8 : value & ~0x8));
+    status = _VekModuleWritePhyRegister16(handle, 18,
+                                          static_cast<uint16_t>(set ? value | 0x8 : value & ~0x8));
   if (isSet != nullptr) *isSet = (value & 0x8) != 0;
-  VekStatus restore = VekWritePhyRegister16(handle, 22, page);
+  VekStatus restore = _VekModuleWritePhyRegister16(handle, 22, page);
   return status != VEK_SUCCESS ? status : restore;
 }
 
@@ -168,19 +170,19 @@ bool ClauseTwentyTwo(uint32_t type) { return type == TERVO_PHY_EXT_1G_T || type 
 VekStatus ChangePhy(VekAdapterHandle handle, uint32_t device, uint32_t reg, uint16_t set,
                     uint16_t clear) {
   uint16_t value = 0;
-  VekStatus status = VekReadPhyRegister16Ex(handle, device, reg, &value);
+  VekStatus status = _VekModuleReadPhyRegister16Ex(handle, device, reg, &value);
   if (status != VEK_SUCCESS) return status;
-  return VekWritePhyRegister16Ex(handle, device, reg,
-                                 static_cast<uint16_t>((value & ~clear) | set));
+  return _VekModuleWritePhyRegister16Ex(handle, device, reg,
+                                        static_cast<uint16_t>((value & ~clear) | set));
 }
 
 // Clause-22 register 0 bit 14 of the 1 Gb PHYs.
 VekStatus ChangeCopperLoopback(VekAdapterHandle handle, bool on) {
   uint16_t value = 0;
-  VekStatus status = VekReadPhyRegister16(handle, 0, &value);
+  VekStatus status = _VekModuleReadPhyRegister16(handle, 0, &value);
   if (status != VEK_SUCCESS) return status;
-  return VekWritePhyRegister16(handle, 0,
-                               static_cast<uint16_t>(on ? value | 0x4000 : value & ~0x4000));
+  return _VekModuleWritePhyRegister16(handle, 0,
+                                      static_cast<uint16_t>(on ? value | 0x4000 : value & ~0x4000));
 }
 
 // Bits 31:28 of the port's side-band register on ta07.
@@ -206,7 +208,7 @@ VekStatus _VekTervoApplyMacLoopbackMode(VekAdapterHandle handle) {
     // Bit 13 selects the 10 Gb path: not when 1 Gb/s full duplex (0x20) is forced.
     uint32_t autoc = (Reg(handle, kAutoc) & ~0xE000u) | 0x1001;
     if (a->Link.ForcedSpeedDuplex != 0x20) autoc |= 0x2000;
-    (void)VekWriteMacRegister32(handle, kAutoc, autoc);
+    (void)_VekModuleWriteMacRegister32(handle, kAutoc, autoc);
     if (a->MacType == TERVO_MACTYPE_TA02) {
       (void)tervo_reset_pipeline_ta02(_VekTervoHw(handle));
       SetBits(handle, kMacControl, kMacLoopback);
@@ -225,7 +227,7 @@ void _VekTervoRevertMacLoopbackMode(AdapterStructure* adapter) {
   if (adapter->MacType == TERVO_MACTYPE_TA01 || adapter->MacType == TERVO_MACTYPE_TA02) {
     TervoHw* hw = _VekTervoHw(adapter);
     uint32_t autoc = (Reg(adapter, kAutoc) & ~0xE001u) | (hw->mac.orig_autoc & 0xE000) | 0x1000;
-    (void)VekWriteMacRegister32(adapter, kAutoc, autoc);
+    (void)_VekModuleWriteMacRegister32(adapter, kAutoc, autoc);
     if (adapter->MacType == TERVO_MACTYPE_TA02) (void)tervo_reset_pipeline_ta02(hw);
   } else {
     ClearBits(adapter, kLoopbackEnable, 0x1);
@@ -280,7 +282,7 @@ VekStatus _VekTervoSetLineLoopback(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   LinkState state = {};
-  (void)VekGetLinkState(handle, &state);
+  (void)_VekModuleGetLinkState(handle, &state);
   if (PhyType(handle) == TERVO_PHY_TNX) {
     (void)ChangePhy(handle, 4, 0, enable ? 0x4000 : 0, enable ? 0 : 0x4000);
     return VEK_SUCCESS;
@@ -368,7 +370,7 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
   }
   if (a->MacType == TERVO_MACTYPE_TA02) {
     VekMaskedDebugPrint(kMask, "Setting up ta15 loopback\n");
-    (void)VekWriteMacRegister32(handle, kAutoc, (Reg(handle, kAutoc) & ~0x8000u) | 0x7000);
+    (void)_VekModuleWriteMacRegister32(handle, kAutoc, (Reg(handle, kAutoc) & ~0x8000u) | 0x7000);
     (void)tervo_reset_pipeline_ta02(_VekTervoHw(handle));
     AnalogPage page(handle);
     if (page.Ok()) {
@@ -453,7 +455,7 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
       }
     }
     TervoHw* hw = _VekTervoHw(handle);
-    (void)VekWriteMacRegister32(
+    (void)_VekModuleWriteMacRegister32(
         handle, kAutoc, (Reg(handle, kAutoc) & ~0xE000u) | (hw->mac.orig_autoc & 0xE000) | 0x1000);
     (void)tervo_reset_pipeline_ta02(hw);
     VekMaskedDebugPrint(kMask, "Cleared transceiver loopback mode.\n");
@@ -522,7 +524,7 @@ VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle) {
     if (status == VEK_SUCCESS) {
       VekMaskedDebugPrint(kMask, "Applied external loopback mode.\n");
       uint16_t state = 0;
-      status = VekReadPhyRegister16Ex(handle, 7, 51216, &state);
+      status = _VekModuleReadPhyRegister16Ex(handle, 7, 51216, &state);
       VekMaskedDebugPrint(kMask, "External loopback mode %s established.\n",
                           ((state >> 9) & 0x1F) == 4 ? "" : "NOT");
     }
@@ -537,17 +539,18 @@ VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle) {
   if (a->MacType == TERVO_MACTYPE_TA05) {
     LinkState link = {};
     for (int i = 0; i < 200; ++i) {
-      (void)VekGetLinkState(handle, &link);
+      (void)_VekModuleGetLinkState(handle, &link);
       if (link.LinkEstablished == 1) break;
       VekDelayMicroseconds(100);
     }
-    (void)VekWritePhyRegister16Ex(handle, 3, 0xC485, 0x14);
+    (void)_VekModuleWritePhyRegister16Ex(handle, 3, 0xC485, 0x14);
   }
   if (type == TERVO_PHY_EXT_10GT) {
     uint16_t value = 0;
-    (void)VekReadPhyRegister16Ex(handle, 1, 0xE400, &value);
+    (void)_VekModuleReadPhyRegister16Ex(handle, 1, 0xE400, &value);
     if (status != VEK_SUCCESS) {
-      (void)VekWritePhyRegister16Ex(handle, 1, 0xE400, static_cast<uint16_t>(value | 0x8000));
+      (void)_VekModuleWritePhyRegister16Ex(handle, 1, 0xE400,
+                                           static_cast<uint16_t>(value | 0x8000));
       return status;
     }
     return VEK_SUCCESS;
@@ -559,13 +562,13 @@ VekStatus _VekTervoApplyExternalLoopbackMode(VekAdapterHandle handle) {
 VekStatus _VekTervoRevertExternalLoopbackMode(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
   uint32_t type = PhyType(handle);
-  if (a->MacType == TERVO_MACTYPE_TA05) (void)VekWritePhyRegister16Ex(handle, 3, 0xC485, 0);
+  if (a->MacType == TERVO_MACTYPE_TA05) (void)_VekModuleWritePhyRegister16Ex(handle, 3, 0xC485, 0);
   if (a->MacType == TERVO_MACTYPE_TA04 || a->MacType == TERVO_MACTYPE_TA05) {
     (void)ChangePhy(handle, 1, 0xE400, 0, 0x8000);
     VekMaskedDebugPrint(kMask, "Cleared external loopback mode.\n");
     VekDelayMilliseconds(2000);
     uint16_t state = 0;
-    (void)VekReadPhyRegister16Ex(handle, 7, 51216, &state);
+    (void)_VekModuleReadPhyRegister16Ex(handle, 7, 51216, &state);
     VekMaskedDebugPrint(kMask, "PHY state %s moved to autonegotiation.\n",
                         ((state >> 9) & 0x1F) == 2 ? "" : "NOT");
     SetMode(handle, 0);
@@ -653,7 +656,8 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   TervoHw* hw = _VekTervoHw(handle);
   if (Ta07Kr(a) || Ta07SfpCage(a) || Ta07Sgmii(a)) {
     uint32_t value = 0;
-    VekStatus status = VekReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4010), 0, &value);
+    VekStatus status =
+        _VekModuleReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4010), 0, &value);
     // The transceiver sequences set bit 10 on the KR and SGMII ports and
     // bit 11 on the SFP cage: either is the loopback.
     if (status == VEK_SUCCESS && (value & (Ta07SfpCage(a) ? 0x800u : 0x400u))) *mode = 3;
@@ -667,13 +671,13 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
       if (_VekTervoReadAnalogReg8(handle, 36, &value) == VEK_SUCCESS && (value & 0x1)) *mode = 3;
     } else if (a->MacType == TERVO_MACTYPE_TA06 && type == TERVO_PHY_KR) {
       uint32_t value = 0;
-      if (VekReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4E08), 0, &value) ==
+      if (_VekModuleReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4E08), 0, &value) ==
               VEK_SUCCESS &&
           (value & 0x20000))
         *mode = 3;
     } else if (type == TERVO_PHY_KX4) {
       uint32_t value = 0;
-      if (VekReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4000), 1, &value) ==
+      if (_VekModuleReadSideBandRyvelRegister32(handle, TERVO_SB_PORT(hw, 0x4000), 1, &value) ==
               VEK_SUCCESS &&
           (value & 0x20))
         *mode = 3;
@@ -697,23 +701,24 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   if (type == TERVO_PHY_TNX || type == TERVO_PHY_GENERIC_10G || type == TERVO_PHY_EXT_10GT) {
     VekStatus status = VEK_SUCCESS;
     if (Ta04OrLater(a)) {
-      status = VekReadPhyRegister16Ex(handle, 1, 0xE400, &value);
+      status = _VekModuleReadPhyRegister16Ex(handle, 1, 0xE400, &value);
       if (status == VEK_SUCCESS && (value & 0x8000)) {
         *mode = 4;
         return status;
       }
     }
     if (a->MacType == TERVO_MACTYPE_TA05 &&
-        VekReadPhyRegister16Ex(handle, 0x1E, 0xC47A, &value) == VEK_SUCCESS && (value & 0x800)) {
+        _VekModuleReadPhyRegister16Ex(handle, 0x1E, 0xC47A, &value) == VEK_SUCCESS &&
+        (value & 0x800)) {
       *mode = 2;
       return status;
     }
-    VekStatus pcs = VekReadPhyRegister16Ex(handle, 3, 0, &value);
+    VekStatus pcs = _VekModuleReadPhyRegister16Ex(handle, 3, 0, &value);
     if (pcs == VEK_SUCCESS && (value & 0x4000)) *mode = 2;
     return Ta04OrLater(a) ? status : pcs;
   }
   if (ClauseTwentyTwo(type)) {
-    VekStatus status = VekReadPhyRegister16(handle, 0, &value);
+    VekStatus status = _VekModuleReadPhyRegister16(handle, 0, &value);
     if (status == VEK_SUCCESS && (value & 0x4000)) {
       *mode = 2;
       return status;

@@ -123,7 +123,7 @@ uint8_t _VekTa08IsFlashModuleSupported(VekAdapterHandle handle, uint32_t module)
 
 uint8_t _VekTervoIsFlashModuleSigned(VekAdapterHandle handle, uint32_t module) {
   AdapterStructure* a = Record(handle);
-  if (a == nullptr || !VekIsFlashModuleSupported(handle, module)) return 0;
+  if (a == nullptr || !_VekModuleIsFlashModuleSupported(handle, module)) return 0;
   if (module == 19) return 1;
   if (module == 9) return IsTa05(a);
   if (module == 7) return IsTa05OrLater(a);
@@ -149,7 +149,7 @@ namespace {
 VekStatus OffsetFromPointer(VekAdapterHandle handle, uint32_t word, bool zeroCorrupt,
                             uint32_t* offset) {
   uint16_t value = 0;
-  VekStatus status = VekReadEeprom16(handle, word, &value);
+  VekStatus status = _VekModuleReadEeprom16(handle, word, &value);
   if (status != VEK_SUCCESS) return status;
   if (value == 0xFFFF || (zeroCorrupt && value == 0)) {
     VekMaskedDebugPrint(kMaskNvm, "Shadow RAM pointer corrupted!\n");
@@ -200,7 +200,7 @@ VekStatus _VekTa04GetFlashModuleSize(VekAdapterHandle handle, uint32_t module, u
       uint32_t offset = 0, flash = 0;
       VekStatus status = _VekTa04GetFlashModuleOffset(handle, 7, &offset);
       if (status != VEK_SUCCESS) return status;
-      status = VekGetFlashSize(handle, &flash);
+      status = _VekModuleGetFlashSize(handle, &flash);
       if (status != VEK_SUCCESS) return status;
       *size = OromSize(offset, flash);
       return VEK_SUCCESS;
@@ -224,7 +224,7 @@ VekStatus _VekTa05GetFlashModuleSize(VekAdapterHandle handle, uint32_t module, u
     case 19:
     case 28: {
       uint16_t word = 0;
-      VekStatus status = VekReadEeprom16(handle, 65, &word);
+      VekStatus status = _VekModuleReadEeprom16(handle, 65, &word);
       if (status != VEK_SUCCESS) return status;
       if (word == 0 || word == 0xFFFF) {
         VekMaskedDebugPrint(kMaskNvm, "Shadow RAM FPA size corrupted!\n");
@@ -296,12 +296,12 @@ namespace {
 VekStatus ModuleFromImage(VekAdapterHandle handle, bool ta04, uint32_t module, uint8_t* image,
                           uint32_t imageSize, uint8_t** address, uint32_t* moduleSize) {
   if (image == nullptr || address == nullptr || moduleSize == nullptr ||
-      !VekIsFlashModuleSupported(handle, module))
+      !_VekModuleIsFlashModuleSupported(handle, module))
     return kStatus1;
   *address = nullptr;
   VekStatus status =
-      ta04 ? VekGetFlashModuleSize(handle, module, moduleSize)
-           : VekGetFlashModuleSizeFromBuffer(handle, module, image, imageSize, moduleSize);
+      ta04 ? _VekModuleGetFlashModuleSize(handle, module, moduleSize)
+           : _VekModuleGetFlashModuleSizeFromBuffer(handle, module, image, imageSize, moduleSize);
   if (status != VEK_SUCCESS) return status;
   uint32_t bankBytes = ta04 ? kTa04BankBytes : kTa05BankBytes;
   if (imageSize < 2 * bankBytes) {
@@ -421,14 +421,14 @@ VekStatus _VekTervoHostIfFlashModuleUpdate(VekAdapterHandle handle, uint32_t mod
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   TervoHw* hw = _VekTervoHw(a);
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   uint32_t buffer[2] = {0, 0};
   Header(buffer, 0x34, 1);
   buffer[1] = _VekTa05GetModuleId(module);
   bool sent = tervo_host_interface_command(hw, buffer, 8, 5000, false) == TERVO_SUCCESS &&
               tervo_get_hi_status(hw, nullptr) == TERVO_SUCCESS;
-  (void)VekReleaseFlashOwnership(handle);
+  (void)_VekModuleReleaseFlashOwnership(handle);
   if (!sent) {
     VekMaskedDebugPrint(kMaskNvm, "Error authenticating module 0x%02x\n", module);
     return VEK_FLASH_IMAGE_AUTH_FAILED;
@@ -485,17 +485,18 @@ const TrailerCheck kTrailerChecks[] = {
 VekStatus CheckFpaSize(VekAdapterHandle handle, uint8_t* image, uint32_t imageSize) {
   uint8_t* bank = nullptr;
   uint32_t bankSize = 0;
-  VekStatus located = VekGetModuleFromComboImage(handle, 0, image, imageSize, &bank, &bankSize);
+  VekStatus located =
+      _VekModuleGetModuleFromComboImage(handle, 0, image, imageSize, &bank, &bankSize);
   if (located != VEK_SUCCESS)
     VekMaskedDebugPrint(kMaskNvm, "ERROR 0x%X: Cannot get module %d from image\n", located, 0);
   uint32_t pointer = 0;
-  VekStatus status = VekGetFlashModulePointerOffset(handle, 28, &pointer);
+  VekStatus status = _VekModuleGetFlashModulePointerOffset(handle, 28, &pointer);
   uint16_t flashSize = 0;
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kMaskNvm, "ERROR 0x%X: Cannot get FPA module %d pointer offset\n", status,
                         0);
   } else {
-    status = VekReadEeprom16(handle, pointer + 1, &flashSize);
+    status = _VekModuleReadEeprom16(handle, pointer + 1, &flashSize);
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(kMaskNvm, "ERROR 0x%X: Cannot get FPA module %d size\n", status, 0);
   }
@@ -521,7 +522,7 @@ VekStatus CheckModule(VekAdapterHandle handle, uint32_t checks, uint32_t module,
   uint8_t flash[kTrailerKeyBytes];
   for (const TrailerCheck& c : kTrailerChecks) {
     if ((checks & c.flag) == 0) continue;
-    VekStatus status = VekReadFlashModule(handle, module, base + c.offset, flash, c.bytes);
+    VekStatus status = _VekModuleReadFlashModule(handle, module, base + c.offset, flash, c.bytes);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kMaskNvm, c.cannotRead, status, module);
       return status;
@@ -553,11 +554,11 @@ VekStatus _VekTa05ValidateImageForUpdate(VekAdapterHandle handle, uint32_t check
     if (status != VEK_SUCCESS) return status;
   }
   for (uint32_t module = 1; module <= 25; ++module) {
-    if (!VekIsFlashModuleSupported(handle, module)) continue;
+    if (!_VekModuleIsFlashModuleSupported(handle, module)) continue;
     uint8_t* inImage = nullptr;
     uint32_t size = 0;
     VekStatus status =
-        VekGetModuleFromComboImage(handle, module, image, imageSize, &inImage, &size);
+        _VekModuleGetModuleFromComboImage(handle, module, image, imageSize, &inImage, &size);
     if (status == VEK_FLASH_REGION_EMPTY) continue;
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kMaskNvm, "ERROR 0x%X: Cannot get module %d from image\n", status,
@@ -580,8 +581,9 @@ namespace {
 VekStatus ReadModule(VekAdapterHandle handle, bool ta04, uint32_t module, uint32_t offset,
                      uint8_t* buffer, uint32_t size) {
   uint32_t moduleSize = 0;
-  if (buffer == nullptr || !VekIsFlashModuleSupported(handle, module) ||
-      VekGetFlashModuleSize(handle, module, &moduleSize) != VEK_SUCCESS || offset >= moduleSize)
+  if (buffer == nullptr || !_VekModuleIsFlashModuleSupported(handle, module) ||
+      _VekModuleGetFlashModuleSize(handle, module, &moduleSize) != VEK_SUCCESS ||
+      offset >= moduleSize)
     return kStatus1;
   memset(buffer, 0xFF, size);
   uint32_t count = size;
@@ -599,7 +601,7 @@ VekStatus ReadModule(VekAdapterHandle handle, bool ta04, uint32_t module, uint32
   VekMaskedDebugPrint(kMaskNvm, "Requested to read Module=%d of size=0x%X from offset=0x%X\n",
                       module, moduleSize, moduleOffset);
   uint32_t flashSize = 0;
-  if (VekGetFlashSize(handle, &flashSize) != VEK_SUCCESS ||
+  if (_VekModuleGetFlashSize(handle, &flashSize) != VEK_SUCCESS ||
       static_cast<uint64_t>(offset) + moduleOffset + count > flashSize) {
     VekMaskedDebugPrint(kMaskNvm, "Error: Requested read region overlaps flash size!\n");
     return kStatus1;
@@ -648,7 +650,7 @@ VekStatus _VekTa05ReadFlashModule(VekAdapterHandle handle, uint32_t module, uint
 namespace {
 
 VekStatus Ta04Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, uint32_t* size) {
-  if (!VekIsFlashModuleSupported(handle, module) || buffer == nullptr || size == nullptr)
+  if (!_VekModuleIsFlashModuleSupported(handle, module) || buffer == nullptr || size == nullptr)
     return kStatus1;
   // The shadow RAM is written as EEPROM words, never into the FPA: placed
   // there, no pointer would lead to it and the update would be lost.
@@ -656,38 +658,39 @@ VekStatus Ta04Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, u
     if (*size % 2 != 0 || *size > kTa04BankBytes) return VEK_FLASH_TOO_SMALL;
     uint16_t* words = WordsOf(buffer, *size);
     if (words == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
-    VekStatus status = VekWriteEepromBuffer16(handle, 0, *size / 2, words);
+    VekStatus status = _VekModuleWriteEepromBuffer16(handle, 0, *size / 2, words);
     TERVO_FREE(words);
     if (status != VEK_SUCCESS) return VEK_EEPROM_WRITE_FAILURE;
-    return VekUpdateEepromChecksumAndCrc(handle) == VEK_SUCCESS ? VEK_SUCCESS
-                                                                : VEK_MNG_CRC_CALC_FAILED;
+    return _VekModuleUpdateEepromChecksumAndCrc(handle) == VEK_SUCCESS ? VEK_SUCCESS
+                                                                       : VEK_MNG_CRC_CALC_FAILED;
   }
   uint32_t area = (module == 7 || module == 9) ? module : 28;
   uint32_t areaOffset = 0, areaSize = 0;
   if (_VekTa04GetFlashModuleOffset(handle, area, &areaOffset) != VEK_SUCCESS)
     return VEK_RESOURCE_UNAVAILABLE;
-  if (VekGetFlashModuleSize(handle, area, &areaSize) != VEK_SUCCESS) return VEK_FLASH_BAD_IMAGE;
+  if (_VekModuleGetFlashModuleSize(handle, area, &areaSize) != VEK_SUCCESS)
+    return VEK_FLASH_BAD_IMAGE;
   if (*size > areaSize) {
     VekMaskedDebugPrint(kMaskNvm, "Module too big for provisioning area.\n");
     return VEK_FLASH_TOO_SMALL;
   }
   VekMaskedDebugPrint(kMaskNvm, "Writing new image to free area\n");
-  if (VekWriteFlashRegion(handle, buffer, *size, areaOffset, nullptr) != VEK_SUCCESS)
+  if (_VekModuleWriteFlashRegion(handle, buffer, *size, areaOffset, nullptr) != VEK_SUCCESS)
     return VEK_FLASH_WRITE_FAILED;
   if (module != 7) {
     uint32_t moduleWord = 0, areaWord = 0;
     (void)PointerWord(true, module, &moduleWord);
     (void)PointerWord(true, area, &areaWord);
     uint16_t moduleValue = 0, areaValue = 0;
-    if (VekReadEeprom16(handle, moduleWord, &moduleValue) != VEK_SUCCESS ||
-        VekReadEeprom16(handle, areaWord, &areaValue) != VEK_SUCCESS)
+    if (_VekModuleReadEeprom16(handle, moduleWord, &moduleValue) != VEK_SUCCESS ||
+        _VekModuleReadEeprom16(handle, areaWord, &areaValue) != VEK_SUCCESS)
       return VEK_EEPROM_READ_FAILED;
-    if (VekWriteEeprom16(handle, moduleWord, areaValue) != VEK_SUCCESS ||
-        VekWriteEeprom16(handle, areaWord, moduleValue) != VEK_SUCCESS)
+    if (_VekModuleWriteEeprom16(handle, moduleWord, areaValue) != VEK_SUCCESS ||
+        _VekModuleWriteEeprom16(handle, areaWord, moduleValue) != VEK_SUCCESS)
       return VEK_EEPROM_WRITE_FAILURE;
-    if (VekUpdateEepromChecksumAndCrc(handle) != VEK_SUCCESS) return VEK_MNG_CRC_CALC_FAILED;
+    if (_VekModuleUpdateEepromChecksumAndCrc(handle) != VEK_SUCCESS) return VEK_MNG_CRC_CALC_FAILED;
   }
-  if (module == 9) (void)VekReloadPhyImage(handle);
+  if (module == 9) (void)_VekModuleReloadPhyImage(handle);
   return VEK_SUCCESS;
 }
 
@@ -698,12 +701,13 @@ VekStatus Ta05Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, u
   // Under the fixed-link flag (every virtual function has it) the PHY image
   // is left alone.
   if (module == 9 && hw->mac.fixed_link) return VEK_SUCCESS;
-  if (!VekIsFlashModuleSupported(handle, module) || buffer == nullptr || size == nullptr)
+  if (!_VekModuleIsFlashModuleSupported(handle, module) || buffer == nullptr || size == nullptr)
     return kStatus1;
   uint32_t fpaOffset = 0, fpaSize = 0;
   if (_VekTa05GetFlashModuleOffset(handle, 28, &fpaOffset) != VEK_SUCCESS)
     return VEK_RESOURCE_UNAVAILABLE;
-  if (VekGetFlashModuleSize(handle, 28, &fpaSize) != VEK_SUCCESS) return VEK_FLASH_DOES_NOT_EXIST;
+  if (_VekModuleGetFlashModuleSize(handle, 28, &fpaSize) != VEK_SUCCESS)
+    return VEK_FLASH_DOES_NOT_EXIST;
   if (*size > fpaSize) {
     VekMaskedDebugPrint(kMaskNvm, "Module too big for provisioning area.\n");
     return VEK_FLASH_TOO_SMALL;
@@ -711,7 +715,7 @@ VekStatus Ta05Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, u
   VekMaskedDebugPrint(kMaskNvm, "Upgrading NVM module - redirecting writes to 1st free area\n");
   VekMaskedDebugPrint(kMaskNvm, "Storing current MAC address.\n");
   uint8_t mac[6] = {0, 0, 0, 0, 0, 0};
-  if (VekReadMacAddressFromEeprom(handle, 0, mac) != VEK_SUCCESS) {
+  if (_VekModuleReadMacAddressFromEeprom(handle, 0, mac) != VEK_SUCCESS) {
     VekMaskedDebugPrint(kMaskNvm, "Error: Cannot read MAC address!\n");
     return VEK_FLASH_READ_FAILED;
   }
@@ -721,29 +725,29 @@ VekStatus Ta05Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, u
   // path writes the register once after it, which gives it back.
   uint32_t value = _VekReadMacReg(a, sync) & ~kSyncSemaphore;
   if (value & kUpdateInProgress) {
-    (void)VekWriteMacRegister32(a, sync, value);
+    (void)_VekModuleWriteMacRegister32(a, sync, value);
     VekMaskedDebugPrint(kMaskNvm,
                         "Another image update in progress, wait until it's finished and retry\n");
     return VEK_UPDATE_IN_PROGRESS;
   }
-  (void)VekWriteMacRegister32(a, sync, value | kUpdateInProgress);
-  VekStatus written = VekWriteFlashRegion(handle, buffer, *size, fpaOffset, nullptr);
-  (void)VekWriteMacRegister32(a, sync,
-                              _VekReadMacReg(a, sync) & ~(kUpdateInProgress | kSyncSemaphore));
+  (void)_VekModuleWriteMacRegister32(a, sync, value | kUpdateInProgress);
+  VekStatus written = _VekModuleWriteFlashRegion(handle, buffer, *size, fpaOffset, nullptr);
+  (void)_VekModuleWriteMacRegister32(
+      a, sync, _VekReadMacReg(a, sync) & ~(kUpdateInProgress | kSyncSemaphore));
   if (written != VEK_SUCCESS) return VEK_FLASH_WRITE_FAILED;
   VekStatus status = _VekTervoHostIfFlashModuleUpdate(handle, module);
   if (status != VEK_SUCCESS) return status;
   if (module == 19) {
     VekMaskedDebugPrint(kMaskNvm, "Reverting MAC Address\n");
-    if (VekWriteMacAddressToEeprom(handle, 0, mac) != VEK_SUCCESS ||
-        VekUpdateEepromChecksumAndCrc(handle) != VEK_SUCCESS)
+    if (_VekModuleWriteMacAddressToEeprom(handle, 0, mac) != VEK_SUCCESS ||
+        _VekModuleUpdateEepromChecksumAndCrc(handle) != VEK_SUCCESS)
       return VEK_EEPROM_WRITE_FAILURE;
   } else if (module == 9 && *size >= 0x600) {
     // The PHY image is reloaded whatever the version word's write gave; a
     // version word that did not reach the shadow RAM is the result.
     uint16_t version = static_cast<uint16_t>(buffer[0x5FE] << 8 | buffer[0x5FF]);
-    VekStatus recorded = VekWriteEeprom16(handle, 0x19, version);
-    (void)VekReloadPhyImage(handle);
+    VekStatus recorded = _VekModuleWriteEeprom16(handle, 0x19, version);
+    (void)_VekModuleReloadPhyImage(handle);
     if (recorded != VEK_SUCCESS) return VEK_EEPROM_WRITE_FAILURE;
   }
   return VEK_SUCCESS;
@@ -775,11 +779,11 @@ namespace {
 
 VekStatus Update(VekAdapterHandle handle, bool ta04, uint32_t module, uint32_t offset,
                  uint8_t* data, uint32_t size) {
-  if (!VekIsFlashModuleSupported(handle, module))
+  if (!_VekModuleIsFlashModuleSupported(handle, module))
     return ta04 ? VEK_DEVICE_NOT_SUPPORTED_BY_MODULE : kStatus1;
   if (data == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t moduleSize = 0;
-  if (VekGetFlashModuleSize(handle, module, &moduleSize) != VEK_SUCCESS) {
+  if (_VekModuleGetFlashModuleSize(handle, module, &moduleSize) != VEK_SUCCESS) {
     VekMaskedDebugPrint(kMaskNvm, "Error reading module size.\n");
     return VEK_FLASH_DOES_NOT_EXIST;
   }
@@ -794,7 +798,7 @@ VekStatus Update(VekAdapterHandle handle, bool ta04, uint32_t module, uint32_t o
     merged = static_cast<uint8_t*>(TERVO_ALLOCATE(moduleSize));
     if (merged == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
     memset(merged, 0xFF, moduleSize);
-    if (VekReadFlashModule(handle, module, 0, merged, moduleSize) != VEK_SUCCESS) {
+    if (_VekModuleReadFlashModule(handle, module, 0, merged, moduleSize) != VEK_SUCCESS) {
       VekMaskedDebugPrint(kMaskNvm, "Error reading module %d.\n", module);
       TERVO_FREE(merged);
       return VEK_FLASH_READ_FAILED;
@@ -842,7 +846,7 @@ VekStatus WriteProtected(VekAdapterHandle handle, bool ta04, uint8_t* image, uin
   uint32_t modules[25];
   uint32_t n = 0;
   for (uint32_t m = 1; m <= 25; ++m)
-    if (VekIsFlashModuleSupported(handle, m)) modules[n++] = m;
+    if (_VekModuleIsFlashModuleSupported(handle, m)) modules[n++] = m;
   if (progress != nullptr) progress(0);
   if (n == 0) return ta04 ? kStatus1 : (kModuleFailed | 26);
   for (uint32_t k = 0; k < n; ++k) {
@@ -850,7 +854,8 @@ VekStatus WriteProtected(VekAdapterHandle handle, bool ta04, uint8_t* image, uin
     if (m == 7 && (flags & 0x4)) continue;
     uint8_t* module = nullptr;
     uint32_t moduleSize = 0;
-    VekStatus status = VekGetModuleFromComboImage(handle, m, image, size, &module, &moduleSize);
+    VekStatus status =
+        _VekModuleGetModuleFromComboImage(handle, m, image, size, &module, &moduleSize);
     if (status == VEK_FLASH_REGION_EMPTY) {
       VekMaskedDebugPrint(kMaskNvm, "Warning: Empty module pointer %x\n", m);
       continue;
@@ -900,7 +905,7 @@ namespace {
 VekStatus WriteEepromPart(VekAdapterHandle handle, uint16_t* words, uint32_t count,
                           uint32_t flags) {
   VekMaskedDebugPrint(0xC0000, "Writing EEPROM portion of shared flash image.\n");
-  return VekWriteSharedEepromImage(handle, words, count, (flags & 0x2) ? 1 : 0, 0, nullptr);
+  return _VekModuleWriteSharedEepromImage(handle, words, count, (flags & 0x2) ? 1 : 0, 0, nullptr);
 }
 
 }  // namespace
@@ -914,7 +919,7 @@ VekStatus _VekTa04WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* imag
   if (status != VEK_SUCCESS) return status;
   uint8_t* bank = nullptr;
   uint32_t bankSize = 0;
-  if (VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize) != VEK_SUCCESS) {
+  if (_VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize) != VEK_SUCCESS) {
     VekMaskedDebugPrint(kMaskNvm, "Error: Problem updating module %x\n", 0);
     return VEK_FLASH_BAD_IMAGE;
   }
@@ -937,12 +942,12 @@ VekStatus _VekTa05WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* imag
   uint16_t* words = nullptr;
   do {
     if (_VekTa05GetFlashProgrammingMode(handle) == 0 && (flags & 0x20) == 0) {
-      status = VekValidateImageForUpdate(handle, 0xFFFFFFFF, image, size);
+      status = _VekModuleValidateImageForUpdate(handle, 0xFFFFFFFF, image, size);
       if (status != VEK_SUCCESS) break;
     }
     uint8_t* bank = nullptr;
     uint32_t bankSize = 0;
-    status = VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
+    status = _VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kMaskNvm, "Error: Problem updating module %x\n", 0);
       break;
@@ -953,8 +958,8 @@ VekStatus _VekTa05WriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* imag
       break;
     }
     // The module pointer and the FPA size stay the adapter's.
-    (void)VekReadEeprom16(handle, 64, &words[64]);
-    (void)VekReadEeprom16(handle, 65, &words[65]);
+    (void)_VekModuleReadEeprom16(handle, 64, &words[64]);
+    (void)_VekModuleReadEeprom16(handle, 65, &words[65]);
     bool eepromFirst = IsTa07(a);
     if (eepromFirst) {
       status = WriteEepromPart(handle, words, bankSize / 2, flags);
@@ -987,7 +992,7 @@ VekStatus _VekTa05PreserveMacAddressInFlashImage(VekAdapterHandle handle, uint8_
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint8_t* bank = nullptr;
   uint32_t bankSize = 0;
-  VekStatus status = VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
+  VekStatus status = _VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
   if (status != VEK_SUCCESS) return status;
   uint32_t count = bankSize / 2;
   uint16_t* words = WordsOf(bank, bankSize);
@@ -1034,7 +1039,7 @@ VekStatus _VekTa05GetFirmwareVersion(VekAdapterHandle handle, char* version) {
     return status;
   }
   uint16_t word = 0;
-  status = VekReadFlash16(handle, offset + 0x290, &word);
+  status = _VekModuleReadFlash16(handle, offset + 0x290, &word);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(0x880000, "Error reading FLASH");
     return status;
@@ -1048,13 +1053,13 @@ VekStatus _VekTa04ReloadPhyImage(VekAdapterHandle handle) {
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t factps = TERVO_MVALS(_VekTervoHw(a), TERVO_FACTPS);
   uint32_t v = _VekReadMacReg(a, factps);
-  (void)VekWriteMacRegister32(a, factps, v | kFactpsPhyReload);
-  (void)VekWriteMacRegister32(a, factps, v & ~kFactpsPhyReload);
+  (void)_VekModuleWriteMacRegister32(a, factps, v | kFactpsPhyReload);
+  (void)_VekModuleWriteMacRegister32(a, factps, v & ~kFactpsPhyReload);
   uint16_t value = 0;
-  if (VekReadPhyRegister16Ex(handle, 0x1E, 0xC474, &value) == VEK_SUCCESS)
-    (void)VekWritePhyRegister16Ex(handle, 0x1E, 0xC474, static_cast<uint16_t>(value & ~1u));
-  if (VekReadPhyRegister16Ex(handle, 0x1E, 0xC442, &value) == VEK_SUCCESS)
-    (void)VekWritePhyRegister16Ex(handle, 0x1E, 0xC442, static_cast<uint16_t>(value | 1u));
+  if (_VekModuleReadPhyRegister16Ex(handle, 0x1E, 0xC474, &value) == VEK_SUCCESS)
+    (void)_VekModuleWritePhyRegister16Ex(handle, 0x1E, 0xC474, static_cast<uint16_t>(value & ~1u));
+  if (_VekModuleReadPhyRegister16Ex(handle, 0x1E, 0xC442, &value) == VEK_SUCCESS)
+    (void)_VekModuleWritePhyRegister16Ex(handle, 0x1E, 0xC442, static_cast<uint16_t>(value | 1u));
   VekDelayMilliseconds(1000);
   return VEK_SUCCESS;
 }

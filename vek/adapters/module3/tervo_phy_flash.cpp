@@ -50,10 +50,10 @@ VekStatus _VekTervoReadAquantiaPhyFlashImageSteps(VekAdapterHandle handle, uint8
   if (_VekHandleToStructurePtr(handle) == nullptr || buffer == nullptr)
     return VEK_INVALID_PARAMETER;
   TervoHw* hw = _VekTervoHw(handle);
-  VekStatus status = VekAcquirePhyFlashOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kMask, "Waiting for NVR interface timeout.\n");
-    (void)VekReleasePhyFlashOwnership(handle);
+    (void)_VekModuleReleasePhyFlashOwnership(handle);
     return status;
   }
   status = _VekAquantiaChangePhyNvrConfig(handle, 4, 1, 3);
@@ -62,12 +62,12 @@ VekStatus _VekTervoReadAquantiaPhyFlashImageSteps(VekAdapterHandle handle, uint8
     if (status != VEK_SUCCESS) VekMaskedDebugPrint(kMask, "Can't set required offset for write.\n");
   }
   if (status != VEK_SUCCESS) {
-    (void)VekReleasePhyFlashOwnership(handle);
+    (void)_VekModuleReleasePhyFlashOwnership(handle);
     return status;
   }
   if (!TakePhySemaphore(hw)) {
     VekMaskedDebugPrint(kMask, "Can't acquire PHY semaphore.\n");
-    (void)VekReleasePhyFlashOwnership(handle);
+    (void)_VekModuleReleasePhyFlashOwnership(handle);
     return VEK_RESOURCE_BUSY;
   }
   for (uint32_t i = 0; i < size; i += 4) {
@@ -97,7 +97,7 @@ VekStatus _VekTervoReadAquantiaPhyFlashImageSteps(VekAdapterHandle handle, uint8
       GivePhySemaphore(hw);
       VekDelayMilliseconds(50);
       if (!TakePhySemaphore(hw)) {
-        (void)VekReleasePhyFlashOwnership(handle);
+        (void)_VekModuleReleasePhyFlashOwnership(handle);
         return kSemaphoreLost;
       }
     }
@@ -106,7 +106,7 @@ VekStatus _VekTervoReadAquantiaPhyFlashImageSteps(VekAdapterHandle handle, uint8
   }
   GivePhySemaphore(hw);
   if (status == VEK_SUCCESS && progress != nullptr) progress(100);
-  (void)VekReleasePhyFlashOwnership(handle);
+  (void)_VekModuleReleasePhyFlashOwnership(handle);
   return status;
 }
 
@@ -162,7 +162,7 @@ VekStatus _VekTervoWriteAquantiaPhyFlashPage(VekAdapterHandle handle, uint8_t* i
 }
 
 VekStatus _VekTervoAcquirePhyFlashOwnership(VekAdapterHandle handle) {
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(0x180,
                         "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
@@ -170,7 +170,7 @@ VekStatus _VekTervoAcquirePhyFlashOwnership(VekAdapterHandle handle) {
 }
 
 VekStatus _VekTervoReleasePhyFlashOwnership(VekAdapterHandle handle) {
-  VekStatus status = VekReleaseFlashOwnership(handle);
+  VekStatus status = _VekModuleReleaseFlashOwnership(handle);
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(
         0x180, "ERROR: Failed to release NVM ownership (to arbitrate PHY flash access).\n");
@@ -181,18 +181,18 @@ VekStatus _VekTervoGetFirmwareVersion(VekAdapterHandle handle, char* version) {
   if (_VekHandleToStructurePtr(handle) == nullptr || version == nullptr)
     return VEK_INVALID_PARAMETER;
   uint16_t pointer = 0;
-  VekStatus status = VekReadEeprom16(handle, 15, &pointer);
+  VekStatus status = _VekModuleReadEeprom16(handle, 15, &pointer);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(0x840000, "Error reading eeprom");
     return status;
   }
   uint32_t base = (pointer & 0x7FFFu) * 4096;
   uint16_t length = 0, date = 0, day = 0, revision = 0;
-  status = VekReadFlash16(handle, base + 8, &length);
+  status = _VekModuleReadFlash16(handle, base + 8, &length);
   uint32_t at = base + 2u * length;
-  if (status == VEK_SUCCESS) status = VekReadFlash16(handle, at + 10, &date);
-  if (status == VEK_SUCCESS) status = VekReadFlash16(handle, at + 12, &day);
-  if (status == VEK_SUCCESS) status = VekReadFlash16(handle, at + 14, &revision);
+  if (status == VEK_SUCCESS) status = _VekModuleReadFlash16(handle, at + 10, &date);
+  if (status == VEK_SUCCESS) status = _VekModuleReadFlash16(handle, at + 12, &day);
+  if (status == VEK_SUCCESS) status = _VekModuleReadFlash16(handle, at + 14, &revision);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(0x880000, "Error reading flash");
     return status;

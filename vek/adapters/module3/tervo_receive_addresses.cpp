@@ -25,7 +25,7 @@ VekStatus _VekTervoGetRarEntry(VekAdapterHandle handle, uint32_t index, uint8_t*
                                uint64_t* pool, uint8_t* valid) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter == nullptr || address == nullptr) return VEK_INVALID_PARAMETER;
-  if (index >= VekGetNumberOfRarEntries(handle)) return VEK_INVALID_PARAMETER;
+  if (index >= _VekModuleGetNumberOfRarEntries(handle)) return VEK_INVALID_PARAMETER;
   uint32_t low = _VekReadMacReg(handle, RarLow(index));
   uint32_t high = _VekReadMacReg(handle, RarHigh(index));
   for (int i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(low >> (8 * i));

@@ -13,7 +13,7 @@ namespace {
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t reg) { return _VekReadMacReg(handle, reg); }
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  (void)VekWriteMacRegister32(handle, reg, value);
+  (void)_VekModuleWriteMacRegister32(handle, reg, value);
 }
 void SetBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
   Write(handle, reg, Reg(handle, reg) | bits);
@@ -57,7 +57,8 @@ void PrintDescriptor(const char* text, const uint32_t* d) {
 // The pools of the receive addresses, as the test traffic counts them.
 uint32_t PoolCount(VekAdapterHandle handle) {
   uint32_t pools = 0;
-  if (VekGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr) != VEK_SUCCESS) return 0;
+  if (_VekModuleGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr) != VEK_SUCCESS)
+    return 0;
   return pools;
 }
 
@@ -312,7 +313,7 @@ VekStatus _VekTervoSetupFcoeCrcOffload(VekAdapterHandle handle, uint8_t enable) 
 
 VekStatus _VekTervoEnableRscOffloadMode(VekAdapterHandle handle, uint8_t enable) {
   if (!enable || MacType(handle) < TERVO_MACTYPE_TA02) return VEK_SUCCESS;
-  (void)VekSetInterrupts(handle, 0);
+  (void)_VekModuleSetInterrupts(handle, 0);
   SetBits(handle, 0x900, kBit(7));
   SetBits(handle, 0x102C, kBit(0));
   Write(handle, 0x12000, (Reg(handle, 0x12000) | kBit(0)) & ~kBit(1));
@@ -341,7 +342,7 @@ VekStatus _VekTervoSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
   }
   if (on & (kBit(18) | kBit(26))) {
     (void)_VekTervoSetupTupleFilters(handle, 1);
-    (void)VekResetAdapter(handle);
+    (void)_VekModuleResetAdapter(handle);
     result = _VekTervoSetupTupleFilters(handle, 1);
   }
   if (on & kBit(19)) result = _VekTervoSetupCmTagOffload(handle, 1);
@@ -404,7 +405,7 @@ VekStatus _VekTervoSetHwMacAddressPacketClassification(VekAdapterHandle handle, 
     Write(handle, 0x51E4, 0xFFFFFFFF);
   }
   uint32_t pools = PoolCount(handle);
-  uint32_t entries = pools != 0 ? VekGetNumberOfRarEntries(handle) : 0;
+  uint32_t entries = pools != 0 ? _VekModuleGetNumberOfRarEntries(handle) : 0;
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t p = i % pools;
     if (ta01) {

@@ -25,7 +25,7 @@ constexpr uint32_t kIncrementOne = 0x1000000;
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t reg) { return _VekReadMacReg(handle, reg); }
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  (void)VekWriteMacRegister32(handle, reg, value);
+  (void)_VekModuleWriteMacRegister32(handle, reg, value);
 }
 void SetBits(VekAdapterHandle handle, uint32_t reg, uint32_t bits) {
   Write(handle, reg, Reg(handle, reg) | bits);
@@ -279,7 +279,7 @@ VekStatus _VekTervoSetupMacSecDefaults(VekAdapterHandle handle) {
     params.RxKey[i] = Global_TervoMacSecTestKeyPattern;
   }
   uint8_t mac[6] = {};
-  (void)VekReadAdapterMacAddress(handle, mac);
+  (void)_VekModuleReadAdapterMacAddress(handle, mac);
   VekMaskedDebugPrint(0x100000, "Permanent mac %x %x %x %x %x %x\n", mac[0], mac[1], mac[2], mac[3],
                       mac[4], mac[5]);
   params.RxSciLow = LowAddressWord(mac);
@@ -307,7 +307,7 @@ VekStatus _VekTervoSetupMacSecOffload(VekAdapterHandle handle, uint8_t loadDefau
   uint32_t txControl = (p.TxMode & 0x3) | (p.TxFlag ? 0x20u : 0u) | (p.TxControlUpper << 8);
   Write(handle, 0x8A04, txControl);
   uint8_t mac[6] = {};
-  (void)VekReadAdapterMacAddress(handle, mac);
+  (void)_VekModuleReadAdapterMacAddress(handle, mac);
   Write(handle, 0x8A08, LowAddressWord(mac));
   Write(handle, 0x8A0C, HighAddressWord(mac));
   uint32_t txSa = Reg(handle, 0x8A10) | 0x8;

@@ -466,12 +466,12 @@ VekStatus _VekTervoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (enable) {
-    (void)VekSetCurrentTxQueue(handle, block->CurrentTxQueue);
+    (void)_VekModuleSetCurrentTxQueue(handle, block->CurrentTxQueue);
     if (IsLaterGeneration(adapter)) Write(adapter, kTxDmaControl, Reg(adapter, kTxDmaControl) | 1);
     return VEK_SUCCESS;
   }
   for (uint32_t q = 0; q < block->TxQueueCount; ++q) {
-    if (!VekIsQueueEnabled(handle, q, 1)) continue;
+    if (!_VekModuleIsQueueEnabled(handle, q, 1)) continue;
     uint32_t control = TxQueueRegister(q, kControl);
     Write(adapter, control, Reg(adapter, control) & ~kQueueEnable);
   }
@@ -529,7 +529,7 @@ VekStatus _VekTervoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
   } else {
     status = VEK_INVALID_PARAMETER;
   }
-  if (adapter->OffloadMode == 0x100000) (void)VekEnableTxRoundRobinQueue(handle);
+  if (adapter->OffloadMode == 0x100000) (void)_VekModuleEnableTxRoundRobinQueue(handle);
   return status;
 }
 

@@ -57,7 +57,7 @@ inline uint32_t Reg(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
 }
 inline void Write(AdapterStructure* adapter, uint32_t offset, uint32_t value) {
-  (void)VekWriteMacRegister32(adapter, offset, value);
+  (void)_VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
 // The size of every transmit and receive buffer.

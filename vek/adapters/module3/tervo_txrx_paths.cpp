@@ -209,12 +209,12 @@ VekStatus _VekTervoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
       SetDword(&d, 3, f & 0xFFFF0000);
     }
   }
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, data, length, flags, &d);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, length, flags, &d);
 }
 
 VekStatus _VekTervoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
                                              VEK_DESCRIPTOR* descriptor) {
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
 }
 
 VekStatus _VekTervoConfirmTransmit(AdapterStructure* adapter, TervoTxControlStructure* tx,
@@ -255,7 +255,7 @@ VekStatus _VekTervoTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle,
                                                         uint32_t waitCount,
                                                         VEK_DESCRIPTOR* descriptor) {
   VekStatus status =
-      VekTransmitDataAndDescriptorOnQueue(handle, queue, data, length, nullptr, descriptor);
+      _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, length, nullptr, descriptor);
   if (status != VEK_SUCCESS) return status;
   return _VekTervoConfirmTransmit(handle, TxRecord(handle, queue), waitCount, queue);
 }
@@ -276,7 +276,7 @@ VekStatus tervo_txrx::LoadPacketsOnQueue(AdapterStructure* adapter, uint32_t que
   if (packetSize > adapter->TxPool.BufferSize) return VEK_PACKET_TOO_LARGE;
   uint32_t packets = totalLength / packetSize;
   uint32_t free = 0;
-  VekStatus status = VekGetTransmitResourceCountOnQueue(handle, queue, &free);
+  VekStatus status = _VekModuleGetTransmitResourceCountOnQueue(handle, queue, &free);
   if (packets == 0) return VEK_INVALID_PARAMETER;
   if (status != VEK_SUCCESS || free == 0) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t* used = static_cast<uint32_t*>(TERVO_TXRX_ALLOCATE(packets * 4));
@@ -345,7 +345,7 @@ VekStatus _VekTervoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   if (tx == nullptr || tx->Ring == nullptr || count == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_SUCCESS;
   if (data != nullptr) {
-    status = VekLoadPackets(handle, queue, data, totalLength, packetSize, count);
+    status = _VekModuleLoadPackets(handle, queue, data, totalLength, packetSize, count);
     VekMaskedDebugPrint(kTraffic, "Packet Count from VekLoadPackets = %d\n", *count);
     if (status != VEK_SUCCESS) return status;
   } else {
@@ -590,7 +590,7 @@ VekStatus _VekTervoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   }
   if (buffer != nullptr && length != nullptr && *length != 0) {
     uint32_t maximum = 0;
-    (void)VekGetMaxPacketSize(handle, &maximum);
+    (void)_VekModuleGetMaxPacketSize(handle, &maximum);
     uint32_t copy = *length < packetLength ? *length : packetLength;
     if (maximum != 0 && copy > maximum) copy = maximum;
     // The buffer holds no more than its size, whatever the length says.
@@ -619,7 +619,7 @@ VekStatus _VekTervoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
 
 VekStatus _VekTervoReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* buffer,
                                       uint32_t* length, uint32_t* status) {
-  return VekReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, status, nullptr);
+  return _VekModuleReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, status, nullptr);
 }
 
 VekStatus _VekTervoGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,

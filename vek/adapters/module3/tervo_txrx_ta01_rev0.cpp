@@ -157,7 +157,7 @@ VekStatus _VekTervoTa01Rev0TransmitPackets(VekAdapterHandle handle, uint32_t que
   if (tx == nullptr || tx->Ring == nullptr || count == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_SUCCESS;
   if (data != nullptr) {
-    status = VekLoadPackets(handle, queue, data, totalLength, packetSize, count);
+    status = _VekModuleLoadPackets(handle, queue, data, totalLength, packetSize, count);
     VekMaskedDebugPrint(kTraffic, "Packet Count from VekLoadPackets = %d\n", *count);
     if (status != VEK_SUCCESS) return status;
   } else {

@@ -56,7 +56,7 @@ VekStatus _VekTervoVirtSetupRxDefaultsOnQueue(AdapterStructure* vf, uint32_t que
   if (vf->Vf.ParentHandle != nullptr) {
     uint32_t pool = 0xF000 + 4 * vf->Vf.VfNumber;
     uint32_t vmolr = _VekReadMacReg(vf->Vf.ParentHandle, pool) | 0x19000000;
-    (void)VekWriteMacRegister32(vf->Vf.ParentHandle, pool, vmolr);
+    (void)_VekModuleWriteMacRegister32(vf->Vf.ParentHandle, pool, vmolr);
     VekMaskedDebugPrint(kSetup, "Wrote 0x%08x to the VMOLR\n", vmolr);
   }
   return VEK_SUCCESS;
@@ -121,7 +121,7 @@ VekStatus _VekTervoVirtSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue
     status = _VekTervoAllocateTransmitResources(handle, 0xFFFFFFFF, 0);
     if (status == VEK_SUCCESS) (void)_VekTervoSetupTransmitStructuresPerQueue(handle, tx, queue);
   }
-  if (!VekIsQueueEnabled(handle, queue, 1)) {
+  if (!_VekModuleIsQueueEnabled(handle, queue, 1)) {
     uint32_t control = VfTxQueueRegister(queue, kControl);
     Write(handle, control, Reg(handle, control) | kQueueEnable);
   }
@@ -171,6 +171,6 @@ VekStatus _VekTervoVirtSetRxDescriptorType(VekAdapterHandle handle, uint32_t typ
     rx.DescriptorType = 1;
     if (rx.Ring != nullptr) (void)_VekTervoVirtSetupRxDefaultsOnQueue(handle, q);
   }
-  if (block->CurrentRxQueue != current) (void)VekSetCurrentRxQueue(handle, current);
+  if (block->CurrentRxQueue != current) (void)_VekModuleSetCurrentRxQueue(handle, current);
   return VEK_SUCCESS;
 }

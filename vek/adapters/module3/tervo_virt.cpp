@@ -68,15 +68,15 @@ void VfWrite(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
 
 // PCI configuration dwords of a VF through the PF's window.
 uint32_t VfConfigRead(VekAdapterHandle pf, uint32_t index, uint32_t dword) {
-  (void)VekWriteMacRegister32(pf, kVfWindow, index << 16 | 0x80000000u | dword * 4);
+  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, index << 16 | 0x80000000u | dword * 4);
   uint32_t value = _VekReadMacReg(pf, kVfWindowData);
-  (void)VekWriteMacRegister32(pf, kVfWindow, 0);
+  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, 0);
   return value;
 }
 void VfConfigWrite(VekAdapterHandle pf, uint32_t index, uint32_t dword, uint32_t value) {
-  (void)VekWriteMacRegister32(pf, kVfWindow, index << 16 | 0x80000000u | dword * 4);
-  (void)VekWriteMacRegister32(pf, kVfWindowData, value);
-  (void)VekWriteMacRegister32(pf, kVfWindow, 0);
+  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, index << 16 | 0x80000000u | dword * 4);
+  (void)_VekModuleWriteMacRegister32(pf, kVfWindowData, value);
+  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, 0);
 }
 
 // A VF register that reads all ones shows no bit: the device went away.
@@ -118,14 +118,15 @@ VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
   }
   const uint32_t control = iov + kSriovControl, numVfs = iov + kSriovNumVfs;
   auto clear = [&](uint32_t reg, uint32_t bits) {
-    (void)VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~bits);
+    (void)_VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~bits);
   };
   auto set = [&](uint32_t reg, uint32_t bits) {
-    (void)VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | bits);
+    (void)_VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | bits);
   };
 
   if (!enable) {
-    (void)VekWriteMacRegister32(handle, 0x11050, _VekReadMacReg(handle, 0x11050) & 0xFB3B4BFC);
+    (void)_VekModuleWriteMacRegister32(handle, 0x11050,
+                                       _VekReadMacReg(handle, 0x11050) & 0xFB3B4BFC);
     clear(0x898, 0xC000);
     clear(0x51B0, 0x1);
     clear(0x8120, 0x2);
@@ -152,24 +153,26 @@ VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
   if ((_VekReadMacReg(handle, 0x5818) & 0xA) != 0xA) {
     set(0x5818, 0xA);
     uint8_t address[6] = {};
-    (void)VekReadAdapterMacAddress(handle, address);
+    (void)_VekModuleReadAdapterMacAddress(handle, address);
     set(0xA600, 0x1);
     for (uint32_t i = 0; i < n; ++i) {
       uint8_t vfAddress[6] = {};
       memcpy(vfAddress, address, 6);
       vfAddress[2] = static_cast<uint8_t>(address[2] + i + 1);
-      (void)VekSetRarEntry(handle, vfAddress, i + 1);
-      (void)VekWriteMacRegister32(handle, 0xA608 + 8 * i, 1u << (i % 32));
+      (void)_VekModuleSetRarEntry(handle, vfAddress, i + 1);
+      (void)_VekModuleWriteMacRegister32(handle, 0xA608 + 8 * i, 1u << (i % 32));
       VfConfigWrite(handle, i, 1, VfConfigRead(handle, i, 1) | 0x4);
     }
     set(0x11000, 0x3);
     set(0x11050, 0x04C4B402);
-    (void)VekWriteMacRegister32(handle, 0x898, (_VekReadMacReg(handle, 0x898) & ~0xC000u) | 0x8000);
+    (void)_VekModuleWriteMacRegister32(handle, 0x898,
+                                       (_VekReadMacReg(handle, 0x898) & ~0xC000u) | 0x8000);
     set(0x51B0, 0x1);
     uint32_t saved = _VekReadMacReg(handle, 0x4900);
-    (void)VekWriteMacRegister32(handle, 0x4900, saved | 0x40);
-    (void)VekWriteMacRegister32(handle, 0x8120, (_VekReadMacReg(handle, 0x8120) & 0xF) | 0xA);
-    (void)VekWriteMacRegister32(handle, 0x4900, saved);
+    (void)_VekModuleWriteMacRegister32(handle, 0x4900, saved | 0x40);
+    (void)_VekModuleWriteMacRegister32(handle, 0x8120,
+                                       (_VekReadMacReg(handle, 0x8120) & 0xF) | 0xA);
+    (void)_VekModuleWriteMacRegister32(handle, 0x4900, saved);
   }
   block->VfCount = n;
   TERVO_FREE(config);
@@ -270,16 +273,16 @@ VekStatus _VekTervoVirtReadMacRegister32(VekAdapterHandle handle, uint32_t offse
                                          uint32_t* value) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  return VekReadMacRegister32(vf->Vf.ParentHandle,
-                              tervo_virt_get_mac_register_offset(offset, VfIndex(vf)), value);
+  return _VekModuleReadMacRegister32(
+      vf->Vf.ParentHandle, tervo_virt_get_mac_register_offset(offset, VfIndex(vf)), value);
 }
 
 VekStatus _VekTervoVirtWriteMacRegister32(VekAdapterHandle handle, uint32_t offset,
                                           uint32_t value) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  return VekWriteMacRegister32(vf->Vf.ParentHandle,
-                               tervo_virt_get_mac_register_offset(offset, VfIndex(vf)), value);
+  return _VekModuleWriteMacRegister32(
+      vf->Vf.ParentHandle, tervo_virt_get_mac_register_offset(offset, VfIndex(vf)), value);
 }
 
 VekStatus _VekTervoVirtReadPciConfig32(VekAdapterHandle handle, uint32_t dword, uint32_t* value) {
@@ -412,8 +415,9 @@ VekStatus _VekTervoVirtInitializeAdapter(DeviceLocation* location, VEK_DEVICE* d
   if (!_VekTervoSetMacTypeFromPci(vf)) return FailOpen(vf, VEK_ADAPTER_INIT_FAILED);
 
   uint64_t physical = 0;
-  uint64_t window =
-      vf->Vf.ParentHandle != nullptr ? VekGetRegisterSetAddress(vf->Vf.ParentHandle, &physical) : 0;
+  uint64_t window = vf->Vf.ParentHandle != nullptr
+                        ? _VekModuleGetRegisterSetAddress(vf->Vf.ParentHandle, &physical)
+                        : 0;
   if (window == 0) {
     VekMaskedDebugPrint(0x200, "Register set address for parent is NULL. Cannot continue init\n");
     return FailOpen(vf, VEK_ADAPTER_INIT_FAILED);
@@ -484,12 +488,12 @@ VekStatus _VekTervoVirtStartAdapter(VekAdapterHandle handle) {
     VekMaskedDebugPrint(0x800, "Adapter is already started, exiting _VekTervoVirtStartAdapter\n");
     return VEK_SUCCESS;
   }
-  (void)VekStopAdapter(handle);
+  (void)_VekModuleStopAdapter(handle);
   uint32_t top = vf->InitFlags >> 24;
   bool initialise = top != 0 && top != 0x80;
   if (initialise) (void)_VekTervoVirtInitHardware(vf);
   for (uint32_t reg : {0x51E0u, 0x51E4u, 0x8110u, 0x8114u})
-    (void)VekWriteMacRegister32(vf->Vf.ParentHandle, reg, 0xFFFFFFFF);
+    (void)_VekModuleWriteMacRegister32(vf->Vf.ParentHandle, reg, 0xFFFFFFFF);
   if (vf->InitFlags & VEK_ADAPTER_INIT_TX_RX) {
     VekStatus status = _VekTervoAllocateTransmitResources(handle, 0xFFFFFFFF, 0);
     if (status != VEK_SUCCESS) {
@@ -525,9 +529,9 @@ VekStatus _VekTervoVirtStopAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(0x10000, "_VekTervoVirtStopAdapter: Begin ");
   VekMaskedDebugPrint(0x800,
                       "Stopping the transmit unit, receive unit, and masking off interrupts\n");
-  (void)VekSetTransmitUnit(handle, 0);
-  (void)VekSetReceiveUnit(handle, 0);
-  (void)VekSetInterrupts(handle, 0);
+  (void)_VekModuleSetTransmitUnit(handle, 0);
+  (void)_VekModuleSetReceiveUnit(handle, 0);
+  (void)_VekModuleSetInterrupts(handle, 0);
   vf->Stopped = 1;
   VekDelayMilliseconds(500);
   return VEK_SUCCESS;
@@ -536,9 +540,9 @@ VekStatus _VekTervoVirtStopAdapter(VekAdapterHandle handle) {
 VekStatus _VekTervoVirtResetAdapter(VekAdapterHandle handle) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  (void)VekStopAdapter(handle);
+  (void)_VekModuleStopAdapter(handle);
   vf->HardwareInitialized = 0;
-  return VekStartAdapter(handle);
+  return _VekModuleStartAdapter(handle);
 }
 
 // The VF is stopped and its queues disabled while the parent still reaches
@@ -549,7 +553,7 @@ VekStatus _VekTervoVirtReleaseAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(0x10400, "_VekTervoVirtReleaseAdapter: Begin ");
   if (vf->Vf.ParentHandle != nullptr && vf->ModuleBlock != nullptr) {
     VekMaskedDebugPrint(0x400, "Stopping the adapter\n");
-    (void)VekStopAdapter(handle);
+    (void)_VekModuleStopAdapter(handle);
     VekDelayMilliseconds(10);
     vf->HardwareInitialized = 0;
   }
@@ -581,7 +585,7 @@ VekStatus _VekTervoVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (enable) {
     VekAdapterHandle pf = vf->Vf.ParentHandle;
-    (void)VekWriteMacRegister32(pf, 0x4A80, _VekReadMacReg(pf, 0x4A80) | 0x1);
+    (void)_VekModuleWriteMacRegister32(pf, 0x4A80, _VekReadMacReg(pf, 0x4A80) | 0x1);
     VfWrite(handle, 0x2028, VfRead(handle, 0x2028) | kQueueEnable);
     for (int i = 0; i < 500; ++i) {
       if (Bit(VfRead(handle, 0x2028), kQueueEnable)) return VEK_SUCCESS;
@@ -608,7 +612,7 @@ VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
     uint32_t c = block->CurrentRxQueue;
     uint32_t control = _VekReadMacReg(pf, 0x3000);
     for (uint32_t reg : {0x51E0u, 0x51E4u, 0x8110u, 0x8114u})
-      (void)VekWriteMacRegister32(pf, reg, 0xFFFFFFFF);
+      (void)_VekModuleWriteMacRegister32(pf, reg, 0xFFFFFFFF);
     uint32_t reg = 0x1028 + 0x40 * c;
     VfWrite(handle, reg, VfRead(handle, reg) | kQueueEnable);
     bool enabled = false;
@@ -618,9 +622,9 @@ VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
     }
     uint32_t count = block->RxQueues != nullptr ? block->RxQueues[c].DescriptorCount : 0;
     if (count != 0) VfWrite(handle, 0x1018 + 0x40 * c, count - 1);
-    if ((control & 0x1) == 0) (void)VekWriteMacRegister32(pf, 0x3000, control | 0x1);
+    if ((control & 0x1) == 0) (void)_VekModuleWriteMacRegister32(pf, 0x3000, control | 0x1);
     uint32_t dma = _VekReadMacReg(pf, 0x2F00);
-    if ((dma & 0x10000) == 0) (void)VekWriteMacRegister32(pf, 0x2F00, dma | 0x1000);
+    if ((dma & 0x10000) == 0) (void)_VekModuleWriteMacRegister32(pf, 0x2F00, dma | 0x1000);
     // The rest of the unit is set up all the same; a queue that never
     // reported itself enabled receives nothing.
     return _VekTervoAnswered(pf, enabled ? VEK_SUCCESS : VEK_TIMEOUT_ERROR);
@@ -663,20 +667,20 @@ VekStatus _VekTervoVirtResetLink(VekAdapterHandle handle, LinkSettings* settings
   (void)settings;
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  if (state != nullptr) (void)VekGetLinkState(vf->Vf.ParentHandle, state);
+  if (state != nullptr) (void)_VekModuleGetLinkState(vf->Vf.ParentHandle, state);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoVirtGetLinkCapabilities(VekAdapterHandle handle, uint32_t* capabilities) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  return VekGetLinkCapabilities(vf->Vf.ParentHandle, capabilities);
+  return _VekModuleGetLinkCapabilities(vf->Vf.ParentHandle, capabilities);
 }
 
 uint32_t _VekTervoVirtGetMediaType(VekAdapterHandle handle) {
   AdapterStructure* vf = Record(handle);
   if (vf == nullptr) return 0xFFFF;
-  return VekGetMediaType(vf->Vf.ParentHandle);
+  return _VekModuleGetMediaType(vf->Vf.ParentHandle);
 }
 
 namespace {
@@ -697,7 +701,7 @@ VekStatus _VekTervoVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* a
   uint64_t pool = 0;
   uint8_t valid = 0;
   VekStatus status =
-      VekGetRarEntry(vf->Vf.ParentHandle, vf->Vf.VfNumber - 15, address, &pool, &valid);
+      _VekModuleGetRarEntry(vf->Vf.ParentHandle, vf->Vf.VfNumber - 15, address, &pool, &valid);
   return _VekTervoAnswered(vf->Vf.ParentHandle, status);
 }
 

@@ -64,7 +64,7 @@ VekStatus _VekVardoInitializeEepromInfo(VekAdapterHandle handle) {
   info.Size = VARDO_EEPROM_WORDS;
 
   uint16_t word0 = 0;
-  VekStatus status = VekReadEeprom16(handle, 0, &word0);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0, &word0);
   uint32_t n = word0 & 0x7Fu;
   if ((word0 & 0x80u) != 0) n *= 2;
   uint32_t size[4] = {};
@@ -78,7 +78,7 @@ VekStatus _VekVardoInitializeEepromInfo(VekAdapterHandle handle) {
     }
     uint16_t header = 0;
     if (status == VEK_SUCCESS) {
-      status = VekReadEeprom16(handle, info.SectionStart[section] + 1u, &header);
+      status = _VekModuleReadEeprom16(handle, info.SectionStart[section] + 1u, &header);
     }
     size[section] = 4u * (header & 0xFFu);
     records[section] = (header >> 8) + 1u;
@@ -114,7 +114,7 @@ VekStatus _VekVardoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
     VekMaskedDebugPrint(kEepromMask, "Invalid word offset: 0x%x\n", word);
     return VEK_EEPROM_BAD_INDEX;
   }
-  VekStatus status = VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kReadBit);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kReadBit);
   if (status != VEK_SUCCESS) return status;
   uint32_t command = 0;
   status = WaitForCommand(handle, kReadBit, &command);
@@ -138,9 +138,9 @@ VekStatus _VekVardoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
     VekMaskedDebugPrint(kEepromMask, "Invalid word offset: 0x%x\n", word);
     return VEK_EEPROM_BAD_INDEX;
   }
-  VekStatus status = VekWriteMacRegister32(handle, VARDO_EEPROM_DATA, value);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_DATA, value);
   if (status == VEK_SUCCESS) {
-    status = VekWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kWriteBit);
+    status = _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kWriteBit);
   }
   if (status != VEK_SUCCESS) return status;
   uint32_t command = 0;
@@ -164,7 +164,7 @@ VekStatus _VekVardoVerifyEepromSignature(VekAdapterHandle handle, uint32_t secti
   uint16_t expected = section >= 1 && section <= 5 ? kSignatures[section - 1] : 0;
   uint16_t start = _VekVardoGetEepromSectionStartOffset(handle, section);
   uint16_t signature = 0;
-  if (VekReadEeprom16(handle, start + kSignatureWord, &signature) != VEK_SUCCESS ||
+  if (_VekModuleReadEeprom16(handle, start + kSignatureWord, &signature) != VEK_SUCCESS ||
       signature != expected) {
     return VEK_EEPROM_BAD_IMAGE;
   }
@@ -182,7 +182,7 @@ VekStatus _VekVardoCalculateEepromSwChecksum(VekAdapterHandle handle, uint16_t* 
   uint16_t sum = 0;
   for (uint32_t i = 0; i < kChecksumWord; ++i) {
     uint16_t word = 0;
-    VekStatus status = VekReadEeprom16(handle, start + i, &word);
+    VekStatus status = _VekModuleReadEeprom16(handle, start + i, &word);
     if (status != VEK_SUCCESS) return status;
     sum = static_cast<uint16_t>(sum + word);
   }
@@ -196,26 +196,27 @@ VekStatus _VekVardoUpdateEepromSwChecksum(VekAdapterHandle handle) {
   // caller hears: the section is not valid without it.
   VekStatus signature = WriteSectionTwoSignature(handle);
   uint16_t word0 = 0;
-  VekStatus status = VekReadEeprom16(handle, 0, &word0);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0, &word0);
   if (status != VEK_SUCCESS) return status;
   uint16_t checksum = 0;
   // A sum cut short by a failed read is not written as the checksum.
-  status = VekCalculateEepromChecksum(handle, &checksum);
+  status = _VekModuleCalculateEepromChecksum(handle, &checksum);
   if (status != VEK_SUCCESS) return status;
   uint16_t start = _VekVardoGetEepromSectionStartOffset(handle, 2);
-  status = VekWriteEeprom16(handle, start + kChecksumWord, checksum);
+  status = _VekModuleWriteEeprom16(handle, start + kChecksumWord, checksum);
   return signature != VEK_SUCCESS ? signature : status;
 }
 
 VekStatus _VekVardoVerifyEepromSwChecksum(VekAdapterHandle handle) {
   VekMaskedDebugPrint(kEepromMask, "Entering function _VekVardoVerifyEepromSwChecksum\n");
   uint16_t word0 = 0;
-  if (VekReadEeprom16(handle, 0, &word0) != VEK_SUCCESS) return VEK_EEPROM_READ_FAILED;
+  if (_VekModuleReadEeprom16(handle, 0, &word0) != VEK_SUCCESS) return VEK_EEPROM_READ_FAILED;
   uint16_t computed = 0;
-  if (VekCalculateEepromChecksum(handle, &computed) != VEK_SUCCESS) return VEK_EEPROM_READ_FAILED;
+  if (_VekModuleCalculateEepromChecksum(handle, &computed) != VEK_SUCCESS)
+    return VEK_EEPROM_READ_FAILED;
   uint16_t stored = 0;
   uint16_t start = _VekVardoGetEepromSectionStartOffset(handle, 2);
-  if (VekReadEeprom16(handle, start + kChecksumWord, &stored) != VEK_SUCCESS) {
+  if (_VekModuleReadEeprom16(handle, start + kChecksumWord, &stored) != VEK_SUCCESS) {
     return VEK_EEPROM_READ_FAILED;
   }
   return computed == stored ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED;
@@ -230,7 +231,7 @@ VekStatus _VekVardoWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
     uint32_t word = start + kMacWord + i;
     // The device's words go only where the image has them.
     if (word >= wordCount) break;
-    VekStatus status = VekReadEeprom16(handle, word, &image[word]);
+    VekStatus status = _VekModuleReadEeprom16(handle, word, &image[word]);
     if (status != VEK_SUCCESS && first == VEK_SUCCESS) first = status;
   }
   return first;
@@ -245,7 +246,7 @@ VekStatus _VekVardoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
     if (kept != VEK_SUCCESS) return kept;
   }
   uint32_t size = 0;
-  VekStatus sized = VekGetEepromSize(handle, &size);
+  VekStatus sized = _VekModuleGetEepromSize(handle, &size);
   if (sized != VEK_SUCCESS) return sized;
   uint32_t words = wordCount < size ? wordCount : size;
   // Every word is tried; the first failure is what the caller hears, after
@@ -253,10 +254,10 @@ VekStatus _VekVardoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
   VekStatus firstFailure = VEK_SUCCESS;
   for (uint32_t i = 0; i < words; ++i) {
     if (currentImage != nullptr && currentImage[i] == image[i]) continue;
-    VekStatus status = VekWriteEeprom16(handle, i, image[i]);
+    VekStatus status = _VekModuleWriteEeprom16(handle, i, image[i]);
     if (status != VEK_SUCCESS && firstFailure == VEK_SUCCESS) firstFailure = status;
   }
-  VekStatus status = VekUpdateEepromChecksum(handle);
+  VekStatus status = _VekModuleUpdateEepromChecksum(handle);
   return firstFailure != VEK_SUCCESS ? firstFailure : status;
 }
 
@@ -285,7 +286,7 @@ VekStatus _VekVardoReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   for (uint32_t i = 0; i < kMacWords; ++i) {
     uint16_t word = 0;
     // A word that could not be read gives no address.
-    status = VekReadEeprom16(handle, start + kMacWord + i, &word);
+    status = _VekModuleReadEeprom16(handle, start + kMacWord + i, &word);
     if (status != VEK_SUCCESS) return status;
     address[2 * i] = static_cast<uint8_t>(word >> 8);
     address[2 * i + 1] = static_cast<uint8_t>(word);
@@ -305,7 +306,7 @@ VekStatus _VekVardoWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < kMacWords; ++i) {
     uint16_t word = static_cast<uint16_t>(address[2 * i] << 8 | address[2 * i + 1]);
-    VekStatus written = VekWriteEeprom16(handle, start + kMacWord + i, word);
+    VekStatus written = _VekModuleWriteEeprom16(handle, start + kMacWord + i, word);
     if (written != VEK_SUCCESS && status == VEK_SUCCESS) status = written;
   }
   return status;

@@ -46,7 +46,7 @@ VekStatus WriteEnable(VekAdapterHandle handle) {
 // status byte of every 0x05, so it is loaded with 0 right before the write:
 // whatever it held last would go into the block-protect bits.
 VekStatus WriteStatus(VekAdapterHandle handle) {
-  VekStatus status = VekWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
   if (status == VEK_SUCCESS) {
     status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_WRITE_STATUS, 0);
   }
@@ -195,7 +195,8 @@ VekStatus _VekVardoWriteFlashCommand(VekAdapterHandle handle, uint32_t opcode, u
   if (!OpcodeAccepted(opcode)) return VARDO_FLASH_BAD_OPCODE;
   VekStatus status = _VekVardoPollFlashCmdNotBusy(handle);
   if (status != VEK_SUCCESS) return status;
-  status = VekWriteMacRegister32(handle, VARDO_FLASH_COMMAND, opcode << 24 | (address & 0xFFFFFFu));
+  status = _VekModuleWriteMacRegister32(handle, VARDO_FLASH_COMMAND,
+                                        opcode << 24 | (address & 0xFFFFFFu));
   if (status != VEK_SUCCESS) return status;
   return _VekVardoPollFlashCmdNotBusy(handle);
 }
@@ -229,7 +230,7 @@ VekStatus _VekVardoPollFlashFifoStatus(VekAdapterHandle handle) {
   // Best effort: a FIFO still not ready is found by the work-done poll
   // below, a card gone as well.
   (void)WaitForFifo(handle);
-  status = VekWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
+  status = _VekModuleWriteMacRegister32(handle, VARDO_FLASH_DATA, 0);
   if (status == VEK_SUCCESS) status = _VekVardoPollFlashCmdWorkDone(handle);
   if (status != VEK_SUCCESS) return status;
   status = WriteEnable(handle);
@@ -244,7 +245,7 @@ VekStatus _VekVardoWriteFlashData(VekAdapterHandle handle, const uint32_t* words
   if (status != VEK_SUCCESS) return status;
   uint32_t address = flashOffset & 0xFFFFFCu;
   for (uint32_t i = 0; i < wordCount; ++i, address += 4) {
-    status = VekWriteMacRegister32(handle, VARDO_FLASH_DATA, words[i]);
+    status = _VekModuleWriteMacRegister32(handle, VARDO_FLASH_DATA, words[i]);
     if (status != VEK_SUCCESS) return status;
     status = WriteEnable(handle);
     if (status != VEK_SUCCESS) return status;
@@ -314,7 +315,7 @@ VekStatus _VekVardoReadFlash32(VekAdapterHandle handle, uint32_t offset, uint32_
   if (offset >= VARDO_FLASH_SIZE) return VEK_FLASH_BAD_INDEX;
   VekStatus status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_READ, offset);
   if (status != VEK_SUCCESS) return status;
-  return VekReadMacRegister32(handle, VARDO_FLASH_DATA, value);
+  return _VekModuleReadMacRegister32(handle, VARDO_FLASH_DATA, value);
 }
 
 VekStatus _VekVardoReadFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
@@ -345,7 +346,7 @@ VekStatus _VekVardoWriteFlashImage(VekAdapterHandle handle, uint8_t* image, uint
   VekMaskedDebugPrint(kFlashMask, "Entering _VekVardoWriteFlashImage...\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t flashSize = 0;
-  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = _VekModuleGetFlashSize(handle, &flashSize);
   if (sized != VEK_SUCCESS) return sized;
   if (image == nullptr || size > flashSize) return VEK_FLASH_BAD_IMAGE;
   const FlashInfo& flash = handle->Flash;
@@ -377,7 +378,7 @@ VekStatus _VekVardoReadFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (size == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = _VekModuleGetFlashSize(handle, &flashSize);
   if (sized != VEK_SUCCESS) return sized;
   if (buffer == nullptr || *size < flashSize) {
     *size = flashSize;

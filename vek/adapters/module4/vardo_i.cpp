@@ -64,9 +64,9 @@ VekStatus _VekVardoWriteIndexedMacRegister32(VekAdapterHandle handle, uint32_t r
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t bank = _VekVardoGetRegIndex(vardo, reg);
-  VekStatus status = VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
   if (status != VEK_SUCCESS) return status;
-  return VekWriteMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
+  return _VekModuleWriteMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
 }
 
 VekStatus _VekVardoReadIndexedMacRegister32(VekAdapterHandle handle, uint32_t reg,
@@ -75,23 +75,23 @@ VekStatus _VekVardoReadIndexedMacRegister32(VekAdapterHandle handle, uint32_t re
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t bank = _VekVardoGetRegIndex(vardo, reg);
-  VekStatus status = VekWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_INDEX_ADDRESS + 8u * bank, reg);
   if (status != VEK_SUCCESS) return status;
-  return VekReadMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
+  return _VekModuleReadMacRegister32(handle, VARDO_INDEX_DATA + 8u * bank, value);
 }
 
 // A read that failed reads as all ones, as from a card that is gone, which
 // the callers test for.
 uint32_t VardoReadIndexed(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
-  if (VekReadIndexedMacRegister32(handle, reg, &value) != VEK_SUCCESS) return 0xFFFFFFFFu;
+  if (_VekModuleReadIndexedMacRegister32(handle, reg, &value) != VEK_SUCCESS) return 0xFFFFFFFFu;
   return value;
 }
 
 // Best effort: a write the card did not take shows in the all-ones reads
 // that follow.
 void VardoWriteIndexed(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  (void)VekWriteIndexedMacRegister32(handle, reg, value);
+  (void)_VekModuleWriteIndexedMacRegister32(handle, reg, value);
 }
 
 bool VardoCardAnswers(VekAdapterHandle handle) {
@@ -326,9 +326,10 @@ VekStatus _VekVardoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   // word that could not be read does not make it blank.
   uint16_t flashWord = 0;
   uint16_t eepromWord = 0;
-  bool blankFlash = VekReadFlash16(adapter, 5, &flashWord) == VEK_SUCCESS && flashWord == 0xFFFF;
+  bool blankFlash =
+      _VekModuleReadFlash16(adapter, 5, &flashWord) == VEK_SUCCESS && flashWord == 0xFFFF;
   bool blankEeprom =
-      VekReadEeprom16(adapter, 0, &eepromWord) == VEK_SUCCESS && eepromWord == 0xFFFF;
+      _VekModuleReadEeprom16(adapter, 0, &eepromWord) == VEK_SUCCESS && eepromWord == 0xFFFF;
   if (blankFlash || blankEeprom) adapter->InitFlags &= ~kFlagTxRx;
 
   if ((initFlags & kFlagNvm) != 0) {
@@ -366,7 +367,7 @@ VekStatus _VekVardoReleaseAdapter(VekAdapterHandle handle) {
   if ((handle->InitFlags & kFlagTxRx) != 0 &&
       (handle->Started != 0 || VardoHasHardwareQueues(handle))) {
     // Release goes on whatever the card answers, and returns 0.
-    (void)VekStopAdapter(handle);                        // teardown: release goes on
+    (void)_VekModuleStopAdapter(handle);                 // teardown: release goes on
     (void)_VekVardoDestroyAllQueueAndHWContext(handle);  // teardown: release goes on
     handle->Started = 0;
     (void)_VekVardoResetHw(handle);  // teardown: release goes on
@@ -403,16 +404,16 @@ VekStatus _VekVardoResetHw(VekAdapterHandle handle) {
   // Every step runs; the first that failed is what the caller hears.
   VekStatus first = VEK_SUCCESS;
   if (vardo->PhyType == 1) {
-    first = VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, kSerdesResetControl);
+    first = _VekModuleWriteMacRegister32(handle, VARDO_RESET_CONTROL, kSerdesResetControl);
   } else {
     uint32_t value = _VekReadMacReg(handle, VARDO_RESET_CONTROL);
     value &= (value & 0x100u) != 0 ? 0xFFCCFFFFu : 0xFFEEFFFFu;
-    first = VekWriteMacRegister32(handle, VARDO_RESET_CONTROL, value);
+    first = _VekModuleWriteMacRegister32(handle, VARDO_RESET_CONTROL, value);
   }
   uint32_t serdes = VARDO_PORT_BLOCK(vardo->Port) + VARDO_SERDES_RESET;
   VardoWriteIndexed(handle, serdes, VardoReadIndexed(handle, serdes) | 1u);
   VardoWriteIndexed(handle, serdes, VardoReadIndexed(handle, serdes) & ~1u);
-  VekStatus status = VekWriteMacRegister32(
+  VekStatus status = _VekModuleWriteMacRegister32(
       handle, VARDO_RESET_CONTROL,
       _VekReadMacReg(handle, VARDO_RESET_CONTROL) | PortResetBits(vardo->Port));
   if (first == VEK_SUCCESS) first = status;
@@ -427,7 +428,7 @@ VekStatus _VekVardoResetAdapter(VekAdapterHandle handle) {
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   // Every step runs; the first that failed is what the caller hears.
-  VekStatus first = VekStopAdapter(handle);
+  VekStatus first = _VekModuleStopAdapter(handle);
   if ((handle->InitFlags & kFlagTxRx) == 0) return first;
   bool resetPhy = true;
   VekStatus step = VEK_SUCCESS;
@@ -451,7 +452,7 @@ VekStatus _VekVardoResetAdapter(VekAdapterHandle handle) {
   }
   VardoReadIndexed(handle, VARDO_SERDES0_LATCHED);
   VardoReadIndexed(handle, VARDO_SERDES1_LATCHED);
-  step = VekStartAdapter(handle);
+  step = _VekModuleStartAdapter(handle);
   return first != VEK_SUCCESS ? first : step;
 }
 
@@ -499,7 +500,7 @@ VekStatus _VekVardoMacInitScript(VekAdapterHandle handle) {
   setBit(0x6010);
   uint8_t mac[6] = {};
   // An address that could not be read is not programmed as all zeros.
-  VekStatus status = VekReadAdapterMacAddress(handle, mac);
+  VekStatus status = _VekModuleReadAdapterMacAddress(handle, mac);
   if (status != VEK_SUCCESS) return status;
   VardoWriteIndexed(handle, 0x6200,
                     static_cast<uint32_t>(mac[2]) << 24 | static_cast<uint32_t>(mac[3]) << 16 |

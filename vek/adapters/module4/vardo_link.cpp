@@ -26,7 +26,7 @@ const uint32_t kSpeedRegister = 0x30;
 uint16_t ReadPhy(VekAdapterHandle handle, uint32_t device, uint32_t reg,
                  VekStatus* failed = nullptr) {
   uint16_t value = 0;
-  VekStatus status = VekReadPhyRegister16Ex(handle, device, reg, &value);
+  VekStatus status = _VekModuleReadPhyRegister16Ex(handle, device, reg, &value);
   if (status == VEK_SUCCESS) return value;
   if (failed != nullptr && *failed == VEK_SUCCESS) *failed = status;
   return 0;
@@ -145,7 +145,8 @@ VekStatus _VekVardoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   }
   // A speed that could not be read is not reported as none.
   uint16_t speed = 0;
-  VekStatus status = VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 7u, kSpeedRegister, &speed);
+  VekStatus status =
+      _VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 7u, kSpeedRegister, &speed);
   if (status != VEK_SUCCESS) return status;
   state->LinkSpeedDuplex = speed == 0x19 || speed == 9 ? VARDO_SPEED_10G
                            : speed == 3                ? VARDO_SPEED_1G_FULL
@@ -158,7 +159,7 @@ VekStatus _VekVardoGetLinkState(VekAdapterHandle handle, LinkState* state) {
     return VEK_CANNOT_ACCESS_REGISTERS;
   }
   if ((control & 0x8000u) != 0) {
-    status = VekWriteMacRegister32(
+    status = _VekModuleWriteMacRegister32(
         handle, VARDO_RESET_CONTROL,
         _VekReadMacReg(handle, VARDO_RESET_CONTROL) | (vardo->Port == 0 ? 0x1Du : 0x2Du));
     if (status != VEK_SUCCESS) return status;
@@ -197,7 +198,7 @@ VekStatus _VekVardoSetupDefaultLinkSettings(VekAdapterHandle handle, LinkSetting
   settings->Size = VEK_LINK_SETTINGS_SIZE;
   settings->AutoNegEnabled = 1;
   uint32_t capabilities = 0;
-  VekStatus status = VekGetLinkCapabilities(handle, &capabilities);
+  VekStatus status = _VekModuleGetLinkCapabilities(handle, &capabilities);
   if (status != VEK_SUCCESS) return status;
   settings->AutoNegAdvertisedSpeedDuplex = capabilities;
   settings->AutoNegAdvertisedFlowControl = 0;
@@ -232,8 +233,8 @@ VekStatus _VekVardoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
       VekStatus access = VEK_SUCCESS;
       uint16_t control = ReadPhy(handle, 4, kLoopbackControl, &access);
       if (access == VEK_SUCCESS) {
-        access = VekWritePhyRegister16Ex(handle, 4, kLoopbackControl,
-                                         static_cast<uint16_t>(control | kLoopbackBit));
+        access = _VekModuleWritePhyRegister16Ex(handle, 4, kLoopbackControl,
+                                                static_cast<uint16_t>(control | kLoopbackBit));
       }
       if (result == VEK_SUCCESS) result = access;
       VekDelayMilliseconds(10);
@@ -252,8 +253,8 @@ VekStatus _VekVardoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
       VekStatus access = VEK_SUCCESS;
       uint16_t control = ReadPhy(handle, 4, kLoopbackControl, &access);
       if (access == VEK_SUCCESS && (control & kLoopbackBit) != 0) {
-        access = VekWritePhyRegister16Ex(handle, 4, kLoopbackControl,
-                                         static_cast<uint16_t>(control & ~kLoopbackBit));
+        access = _VekModuleWritePhyRegister16Ex(handle, 4, kLoopbackControl,
+                                                static_cast<uint16_t>(control & ~kLoopbackBit));
         VekDelayMilliseconds(10);
       }
       if (result == VEK_SUCCESS) result = access;
@@ -286,7 +287,7 @@ VekStatus _VekVardoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     if (scratch == nullptr) {
       result = VEK_NOT_ENOUGH_SPACE;
     } else {
-      result = VekGetLinkSettings(handle, scratch);
+      result = _VekModuleGetLinkSettings(handle, scratch);
       if (result == VEK_SUCCESS) use = scratch;
     }
   } else {
@@ -307,7 +308,7 @@ VekStatus _VekVardoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     if (use->LoopbackMode == VARDO_LOOPBACK_NONE) {
       VekMaskedDebugPrint(kLinkMask, "VEK_LOOPBACK_MODE_NONE is set\n");
       uint32_t capabilities = 0;
-      VekStatus capable = VekGetLinkCapabilities(handle, &capabilities);
+      VekStatus capable = _VekModuleGetLinkCapabilities(handle, &capabilities);
       if (capable != VEK_SUCCESS) {
         result = capable;
       } else if (use->AutoNegEnabled != 0) {
@@ -333,7 +334,7 @@ VekStatus _VekVardoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   if (state != nullptr) {
     // The state is the caller's to look at, no link included; a state that
     // could not be read is a failure.
-    VekStatus link = VekGetLinkState(handle, state);
+    VekStatus link = _VekModuleGetLinkState(handle, state);
     if (link != VEK_SUCCESS && link != VEK_ADAPTER_NO_LINK && result == VEK_SUCCESS) result = link;
   }
   VARDO_FREE(scratch, VARDO_I_FILE);

@@ -61,7 +61,7 @@ VekStatus EnsureIdentified(VekAdapterHandle handle, VardoInterface* vardo) {
 
 VekStatus WritePort(VekAdapterHandle handle, VardoInterface* vardo, uint32_t mmd, uint32_t reg,
                     uint16_t value) {
-  return VekWritePhyRegister16Ex(handle, vardo->Port * 32u + mmd, reg, value);
+  return _VekModuleWritePhyRegister16Ex(handle, vardo->Port * 32u + mmd, reg, value);
 }
 
 // The first failure of a sequence of steps that goes on past it.
@@ -82,7 +82,7 @@ VekStatus RunScript(VekAdapterHandle handle, VardoInterface* vardo, const PhyScr
 // kept in *first.
 uint16_t ReadOr(VekAdapterHandle handle, uint32_t reg, uint16_t fallback, VekStatus* first) {
   uint16_t value = fallback;
-  VekStatus status = VekReadPhyRegister16(handle, reg, &value);
+  VekStatus status = _VekModuleReadPhyRegister16(handle, reg, &value);
   Keep(first, status);
   return status == VEK_SUCCESS ? value : fallback;
 }
@@ -102,14 +102,14 @@ VekStatus _VekVardoIdentifyPhy(VekAdapterHandle handle) {
   bool highByte = (vardo->Port % 2) == 0;
 
   uint16_t word = 0;
-  VekStatus status = VekReadEeprom16(handle, start + kPhyTypeWord + pair, &word);
+  VekStatus status = _VekModuleReadEeprom16(handle, start + kPhyTypeWord + pair, &word);
   if (status == VEK_SUCCESS) {
     uint32_t type = highByte ? word >> 8 : word & 0xFFu;
     vardo->TenGigabitPhy = type == 4 || type == 8 || type > 8 ? 1 : 0;
     vardo->Clause22Phy = type == 2 || type == 5 ? 1 : 0;
     vardo->PhyType = type > 10 ? 10 : type;
   }
-  status = VekReadEeprom16(handle, start + kPhyAddressWord + pair, &word);
+  status = _VekModuleReadEeprom16(handle, start + kPhyAddressWord + pair, &word);
   if (status == VEK_SUCCESS) vardo->PhyAddress = highByte ? word >> 8 : word & 0xFFu;
   VekMaskedDebugPrint(kSetupMask, "_VekVardoIdentifyPhy: Phy identified as PHY TYPE %d.\n",
                       static_cast<int>(vardo->PhyType));
@@ -131,8 +131,8 @@ VekStatus _VekVardoGetPhyId(VekAdapterHandle handle, uint32_t* id) {
   if (vardo->PhyId == 0 && vardo->PhyType >= 4 && vardo->PhyType <= 9) {
     uint16_t high = 0;
     uint16_t low = 0;
-    status = VekReadPhyRegister16Ex(handle, 1, 2, &high);
-    if (status == VEK_SUCCESS) status = VekReadPhyRegister16Ex(handle, 1, 3, &low);
+    status = _VekModuleReadPhyRegister16Ex(handle, 1, 2, &high);
+    if (status == VEK_SUCCESS) status = _VekModuleReadPhyRegister16Ex(handle, 1, 3, &low);
     // An identifier half read is none, and is not kept.
     if (status != VEK_SUCCESS) return status;
     vardo->PhyId = static_cast<uint32_t>(high) << 16 | (low & 0xFFF0u);
@@ -277,11 +277,13 @@ bool _VekVardoCheckPhyFwHeartbeat(VekAdapterHandle handle) {
   uint16_t first = 0;
   uint16_t second = 0;
   // A heartbeat that could not be read is none.
-  if (VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &first) != VEK_SUCCESS) {
+  if (_VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &first) !=
+      VEK_SUCCESS) {
     return false;
   }
   VekDelayMilliseconds(10);
-  if (VekReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &second) != VEK_SUCCESS) {
+  if (_VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &second) !=
+      VEK_SUCCESS) {
     return false;
   }
   if (first == second) return false;
@@ -333,13 +335,13 @@ VekStatus ResetFirmwarePhy(VekAdapterHandle handle) {
   bool first = true;
   for (int i = 0; i < 600 && !ready; ++i) {
     uint16_t value = 0;
-    VekStatus status = VekReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
+    VekStatus status = _VekModuleReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
     if (status == VEK_SUCCESS && first && value == 0) {
       // A firmware that reports nothing yet is kicked once.
-      status = VekWritePhyRegister16Ex(handle, 3, 0xE854, 0xC0);
-      if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 3, 0xE854, 0x40);
+      status = _VekModuleWritePhyRegister16Ex(handle, 3, 0xE854, 0xC0);
+      if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 3, 0xE854, 0x40);
       if (status == VEK_SUCCESS)
-        status = VekReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
+        status = _VekModuleReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
     }
     // A PHY that does not answer has no firmware status to wait for.
     if (status != VEK_SUCCESS) return status;
@@ -351,11 +353,11 @@ VekStatus ResetFirmwarePhy(VekAdapterHandle handle) {
     }
   }
   if (!ready) return VEK_ADAPTER_INIT_FAILED;
-  VekStatus status = VekWritePhyRegister16Ex(handle, 1, 0xD003, 0);
-  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xF00D, 0xFE);
-  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xF00E, 0x32);
-  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xF00F, 2);
-  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 1, 0xC314, 0x63);
+  VekStatus status = _VekModuleWritePhyRegister16Ex(handle, 1, 0xD003, 0);
+  if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 1, 0xF00D, 0xFE);
+  if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 1, 0xF00E, 0x32);
+  if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 1, 0xF00F, 2);
+  if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 1, 0xC314, 0x63);
   return status;
 }
 
@@ -418,7 +420,7 @@ VekStatus _VekVardoResetPhy(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekVardoReset1gbPhy(VekAdapterHandle handle) {
-  VekStatus status = VekWritePhyRegister16(handle, 0, 0x8000);
+  VekStatus status = _VekModuleWritePhyRegister16(handle, 0, 0x8000);
   if (status != VEK_SUCCESS) return status;
   for (int i = 0; i < 100; ++i) {
     VekStatus read = VEK_SUCCESS;
@@ -434,8 +436,8 @@ VekStatus _VekVardoSet1gbPhyLoopback(VekAdapterHandle handle, uint8_t enable) {
   if (enable != 0) return VEK_NOT_IMPLEMENTED;
   VekStatus first = VEK_SUCCESS;
   uint16_t control = ReadOr(handle, 0, 0, &first);
-  Keep(&first,
-       VekWritePhyRegister16(handle, 0, static_cast<uint16_t>((control & ~0x4000u) | 0x1140u)));
+  Keep(&first, _VekModuleWritePhyRegister16(handle, 0,
+                                            static_cast<uint16_t>((control & ~0x4000u) | 0x1140u)));
   ReadOr(handle, 0, 0, &first);
   ReadOr(handle, 0x17, 0, &first);
   ReadOr(handle, 0x1E, 0, &first);
@@ -451,20 +453,20 @@ VekStatus _VekVardoInit1gbPhyFw(VekAdapterHandle handle) {
   // Every step after the reset runs; the first that failed is the result.
   VekStatus first = VEK_SUCCESS;
   ReadOr(handle, 1, 0, &first);
-  Keep(&first, VekWritePhyRegister16(handle, 0x17, 0xB000));
+  Keep(&first, _VekModuleWritePhyRegister16(handle, 0x17, 0xB000));
   VekStatus status = _VekVardoReset1gbPhy(handle);
   if (status != VEK_SUCCESS) return status;
   Keep(&first, _VekVardoSet1gbPhyLoopback(handle, 0));
 
   ReadOr(handle, 0x19, 0, &first);
-  Keep(&first, VekWritePhyRegister16(handle, 0x19, 0xFFEE));
+  Keep(&first, _VekModuleWritePhyRegister16(handle, 0x19, 0xFFEE));
   ReadOr(handle, 0x19, 0, &first);
   uint16_t value = ReadOr(handle, 4, 0, &first);
   Keep(&first,
-       VekWritePhyRegister16(handle, 4, static_cast<uint16_t>((value & 0x3C1Fu) | 0xC000u)));
+       _VekModuleWritePhyRegister16(handle, 4, static_cast<uint16_t>((value & 0x3C1Fu) | 0xC000u)));
   ReadOr(handle, 4, 0, &first);
   value = ReadOr(handle, 9, 0, &first);
-  Keep(&first, VekWritePhyRegister16(handle, 9, static_cast<uint16_t>(value & 0xFEFFu)));
+  Keep(&first, _VekModuleWritePhyRegister16(handle, 9, static_cast<uint16_t>(value & 0xFEFFu)));
   ReadOr(handle, 9, 0, &first);
   return first;
 }

@@ -74,7 +74,7 @@ VekStatus PostControlRequest(VekAdapterHandle handle, VardoInterface* vardo, uin
                 request, sizeof(request));
   vardo->ControlProducer =
       vardo->ControlProducer + 1 >= VARDO_CONTROL_ENTRIES ? 0 : vardo->ControlProducer + 1;
-  return VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL, vardo->Port | 0x1800000u);
+  return _VekModuleWriteMacRegister32(handle, VARDO_WORK_DOORBELL, vardo->Port | 0x1800000u);
 }
 
 uint64_t ReadEvent(const VardoEventQueue* eq) {
@@ -125,7 +125,7 @@ void ReturnEntry(VekAdapterHandle handle, VardoCompletionQueue* cq, uint32_t slo
   VekKMemset(static_cast<uint8_t*>(cq->Ring) + slot * size, 0, size);
   // Best effort: an entry the card was not given back shows as a full
   // queue, which the transmit and receive time-outs report.
-  (void)VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (cq->Id & 0x7FFFu) | kReturnOne);
+  (void)_VekModuleWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (cq->Id & 0x7FFFu) | kReturnOne);
 }
 
 }  // namespace
@@ -143,17 +143,18 @@ uint32_t _VekVardoGetIndexfromQueue(VekAdapterHandle handle, uint32_t id) {
 // The doorbells: best effort, a doorbell the card did not take leaves its
 // work undone, which the completion waits report.
 void _VekVardoPostCompletionEntriestoHw(VekAdapterHandle handle, uint32_t id, uint32_t count) {
-  (void)VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL,
-                              0x20000000u | (count & 0x1FFFu) << 16 | (id & 0x7FFFu));
+  (void)_VekModuleWriteMacRegister32(handle, VARDO_CQ_DOORBELL,
+                                     0x20000000u | (count & 0x1FFFu) << 16 | (id & 0x7FFFu));
 }
 
 void _VekVardoPostTransmitWorktoHw(VekAdapterHandle handle, uint32_t id, uint32_t count) {
-  (void)VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL,
-                              0x00800000u | (count & 0xFFu) << 24 | (id & 0x3FFFFu));
+  (void)_VekModuleWriteMacRegister32(handle, VARDO_WORK_DOORBELL,
+                                     0x00800000u | (count & 0xFFu) << 24 | (id & 0x3FFFFu));
 }
 
 void _VekVardoPostReceiveWorktoHw(VekAdapterHandle handle, uint32_t id, uint32_t count) {
-  (void)VekWriteMacRegister32(handle, VARDO_WORK_DOORBELL, (count & 0xFFu) << 24 | (id & 0x3FFFFu));
+  (void)_VekModuleWriteMacRegister32(handle, VARDO_WORK_DOORBELL,
+                                     (count & 0xFFu) << 24 | (id & 0x3FFFFu));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -195,7 +196,7 @@ VekStatus _VekVardoCheckCompletionForControlWqe(VekAdapterHandle handle, uint32_
       kQueueMask, "Completion context in the CQE for Create Completion NIC QP  HIGH %x  LOW %x\n",
       static_cast<uint32_t>(completed >> 32), static_cast<uint32_t>(completed));
   if (context != nullptr) *context = completed;
-  return VekWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (id & 0x7FFFu) | kReturnOne);
+  return _VekModuleWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (id & 0x7FFFu) | kReturnOne);
 }
 
 VekStatus _VekVardoCheckCompletionForNICWqe(VekAdapterHandle handle, uint32_t id,

@@ -392,7 +392,7 @@ VekStatus _VekVardoTransmitDataOnQueueBase(VekAdapterHandle handle, uint32_t que
     return VEK_INVALID_PARAMETER;
   }
   uint32_t resources = 0;
-  VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &resources);
+  VekStatus counted = _VekModuleGetTransmitResourceCountOnQueue(handle, queue, &resources);
   if (counted != VEK_SUCCESS) return counted;
   uint32_t index = _VekGetNextAvailableTransmitBuffer(handle, queue);
   if (index == VEK_TX_BUFFER_NONE) return VEK_RESOURCE_UNAVAILABLE;
@@ -423,7 +423,7 @@ VekStatus _VekVardoTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32
 VekStatus _VekVardoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
                                        uint32_t length, void* options) {
   if (!_VekIsHandleValidFunc(handle, VARDO_DEVICE_FILE, __LINE__) ||
-      queue >= VekGetTxQueueCount(handle)) {
+      queue >= _VekModuleGetTxQueueCount(handle)) {
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   if (handle->Functions.TransmitDataOnQueueAndConfirm == nullptr) return VEK_NOT_IMPLEMENTED;
@@ -449,7 +449,7 @@ VekStatus _VekVardoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
   }
   pair->SendProducer = producer;
   uint32_t available = 0;
-  VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &available);
+  VekStatus counted = _VekModuleGetTransmitResourceCountOnQueue(handle, queue, &available);
   if (counted != VEK_SUCCESS) return counted;
   if (available == 0) {
     *count = 0;
@@ -502,13 +502,13 @@ VekStatus _VekVardoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     // a request loaded and left unposted would hold its buffer and go out
     // with the next, unrelated, doorbell.
     if (packets == 0xFFFFFFFFu || packets >= pair->SendEntries) packets = pair->SendEntries - 1;
-    VekStatus status = VekLoadPackets(handle, queue, data, dataLength, packetSize, &packets);
+    VekStatus status = _VekModuleLoadPackets(handle, queue, data, dataLength, packetSize, &packets);
     if (status != VEK_SUCCESS) return status;
     VekMaskedDebugPrint(kTrafficMask, "Packet Count from VekLoadPackets = %d\n",
                         static_cast<int>(packets));
   } else {
     uint32_t available = 0;
-    VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &available);
+    VekStatus counted = _VekModuleGetTransmitResourceCountOnQueue(handle, queue, &available);
     if (counted != VEK_SUCCESS) return counted;
     if (packets > available) packets = available;
     VekMaskedDebugPrint(kTrafficMask, "Packet Count = %d\n", static_cast<int>(packets));

@@ -147,12 +147,12 @@ VekStatus _VekQuarnReleaseFlashOwnership(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnHoldNvmForReading(VekAdapterHandle handle) {
   QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
-  if (iface == nullptr) return VekAcquireFlashOwnership(handle, 0);
+  if (iface == nullptr) return _VekModuleAcquireFlashOwnership(handle, 0);
   if (iface->NvmReadHoldDepth > 0 && handle->Flash.ReadOwnershipHeld != 0) {
     ++iface->NvmReadHoldDepth;
     return VEK_SUCCESS;
   }
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 0);
   if (status == VEK_SUCCESS) ++iface->NvmReadHoldDepth;
   return status;
 }
@@ -166,7 +166,7 @@ VekStatus _VekQuarnEndNvmReadHold(VekAdapterHandle handle) {
   // The outermost hold gives the ownership back; a release the firmware
   // refuses leaves it held, as the release reports.
   if (iface != nullptr) iface->NvmReadHoldDepth = 0;
-  return VekReleaseFlashOwnership(handle);
+  return _VekModuleReleaseFlashOwnership(handle);
 }
 
 VekStatus _VekQuarnBaseDriverAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) {
@@ -208,7 +208,7 @@ VekStatus _VekQuarnReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t offse
                                          uint16_t* buffer) {
   uint32_t size = 0;
   if (buffer == nullptr || count == 0) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekGetEepromSize(handle, &size);
+  VekStatus status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   if (offset + count - 1 >= size || count > 0xFFFF) return VEK_INVALID_PARAMETER;
   status = _VekQuarnHoldNvmForReading(handle);
@@ -233,9 +233,9 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
                           offset);
       return VEK_EEPROM_WRITE_FAILURE;
     }
-    VekStatus written = VekWriteMacRegister32(handle, kSrData, value);
+    VekStatus written = _VekModuleWriteMacRegister32(handle, kSrData, value);
     if (written == VEK_SUCCESS) {
-      written = VekWriteMacRegister32(
+      written = _VekModuleWriteMacRegister32(
           handle, kSrControl,
           (control & ~kSrAddressField) | 0x60000000u | ((offset << 14) & kSrAddressField));
     }
@@ -248,7 +248,7 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
     }
     return VEK_SUCCESS;
   }
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   uint16_t word = value;
   if (__quarn_write_nvm_word(hw, offset, &word) == QUARN_SUCCESS) {
@@ -262,7 +262,7 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
                         offset);
     status = VEK_EEPROM_WRITE_FAILURE;
   }
-  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t modulePointer,
@@ -313,23 +313,23 @@ VekStatus _VekQuarnWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t m
 
 VekStatus _VekQuarnCalculateShadowRamSwChecksum(VekAdapterHandle handle, uint16_t* checksum) {
   if (checksum == nullptr) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus computed = quarn_calc_nvm_checksum(Hw(handle), checksum);
   return _VekFirstFailure(computed == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
-                          VekReleaseFlashOwnership(handle));
+                          _VekModuleReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnVerifyShadowRamSwChecksum(VekAdapterHandle handle) {
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   QuarnStatus valid = quarn_validate_nvm_checksum(Hw(handle), nullptr);
   return _VekFirstFailure(valid == QUARN_SUCCESS ? VEK_SUCCESS : VEK_MNG_CRC_CALC_FAILED,
-                          VekReleaseFlashOwnership(handle));
+                          _VekModuleReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   if (quarn_update_nvm_checksum(Hw(handle)) == QUARN_SUCCESS) {
     status = _VekQuarnWaitForNvmUpdateCompletion(handle, 0, 2 * kChecksumWord, 2);
@@ -337,7 +337,7 @@ VekStatus _VekQuarnUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to update checksum");
     status = VEK_EEPROM_WRITE_FAILURE;
   }
-  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -351,7 +351,7 @@ VekStatus _VekQuarnBaseDriverReadEeprom16(VekAdapterHandle handle, uint32_t offs
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Invalid parameter.");
     return VEK_INVALID_PARAMETER;
   }
-  if (VekGetEepromSize(handle, &size) != VEK_SUCCESS) {
+  if (_VekModuleGetEepromSize(handle, &size) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Can not retrieve Eeprom size.");
     return VEK_EEPROM_SIZE_INCORRECT;
   }
@@ -366,7 +366,7 @@ VekStatus _VekQuarnBaseDriverReadEepromBuffer16(VekAdapterHandle handle, uint32_
                                                 uint32_t count, uint16_t* buffer) {
   uint32_t size = 0;
   if (buffer == nullptr || count == 0) return VEK_INVALID_PARAMETER;
-  if (VekGetEepromSize(handle, &size) != VEK_SUCCESS) {
+  if (_VekModuleGetEepromSize(handle, &size) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Can not retrieve Eeprom size.");
     return VEK_EEPROM_SIZE_INCORRECT;
   }
@@ -381,7 +381,7 @@ VekStatus _VekQuarnBaseDriverReadEepromBuffer16(VekAdapterHandle handle, uint32_
 VekStatus _VekQuarnBaseDriverWriteEeprom16(VekAdapterHandle handle, uint32_t offset,
                                            uint16_t value) {
   uint32_t size = 0;
-  if (VekGetEepromSize(handle, &size) != VEK_SUCCESS) {
+  if (_VekModuleGetEepromSize(handle, &size) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Can not retrieve Eeprom size.");
     return VEK_EEPROM_SIZE_INCORRECT;
   }
@@ -430,7 +430,7 @@ VekStatus _VekQuarnBaseDriverUpdateEepromChecksum(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnBaseDriverVerifyShadowRamSwChecksum(VekAdapterHandle handle) {
   uint32_t size = 0;
-  VekStatus status = VekGetEepromSize(handle, &size);
+  VekStatus status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   if (size == 0 || size <= kChecksumWord) return VEK_EEPROM_SIZE_INCORRECT;
   uint16_t* words = static_cast<uint16_t*>(QUARN_ALLOCATE(2 * size));
@@ -439,10 +439,10 @@ VekStatus _VekQuarnBaseDriverVerifyShadowRamSwChecksum(VekAdapterHandle handle) 
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   uint16_t stored = 0, vpd = 0, alt = 0;
-  status = VekReadEeprom16(handle, kChecksumWord, &stored);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, 0x2F, &vpd);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, 0x3E, &alt);
-  if (status == VEK_SUCCESS) status = VekReadEepromBuffer16(handle, 0, size, words);
+  status = _VekModuleReadEeprom16(handle, kChecksumWord, &stored);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, 0x2F, &vpd);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, 0x3E, &alt);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEepromBuffer16(handle, 0, size, words);
   if (status == VEK_SUCCESS && Checksum(words, size, vpd, alt) != stored) {
     status = VEK_MNG_CRC_CALC_FAILED;
   }
@@ -512,24 +512,24 @@ VekStatus _VekQuarnBaseDriverStopTransaction(VekAdapterHandle handle, uint8_t mo
 VekStatus _VekQuarnReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
   if (eTrackId == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t low = 0, high = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x2D, &low);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, 0x2E, &high);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x2D, &low);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, 0x2E, &high);
   if (status == VEK_SUCCESS) *eTrackId = static_cast<uint32_t>(high) << 16 | low;
   return status;
 }
 
 VekStatus _VekQuarnWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
-  VekStatus status = VekWriteEeprom16(handle, 0x2D, eTrackId & 0xFFFF);
-  if (status == VEK_SUCCESS) status = VekWriteEeprom16(handle, 0x2E, eTrackId >> 16);
-  if (status == VEK_SUCCESS) status = VekUpdateEepromChecksum(handle);
+  VekStatus status = _VekModuleWriteEeprom16(handle, 0x2D, eTrackId & 0xFFFF);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteEeprom16(handle, 0x2E, eTrackId >> 16);
+  if (status == VEK_SUCCESS) status = _VekModuleUpdateEepromChecksum(handle);
   return status;
 }
 
 VekStatus _VekQuarnGetEepromVersion(VekAdapterHandle handle, char* version) {
   if (version == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t v = 0, map = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x18, &v);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, 0x29, &map);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x18, &v);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, 0x29, &map);
   if (status != VEK_SUCCESS) return status;
   VekPrintStringFormattedSafe(version, 64, "%.1x.%02x MAP%.1x.%02x", v >> 12, v & 0xFF, map >> 12,
                               map & 0xFF);
@@ -564,9 +564,9 @@ VekStatus _VekQuarnReadWord(VekAdapterHandle handle, uint32_t offset, uint16_t* 
     uint32_t bank = 0;
     VekStatus status = _VekQuarnBlankFlashGetShadowRamPointer(handle, &bank);
     if (status != VEK_SUCCESS) return status;
-    return VekReadFlash16(handle, bank + 2 * offset, value);
+    return _VekModuleReadFlash16(handle, bank + 2 * offset, value);
   }
-  return VekReadEeprom16(handle, offset, value);
+  return _VekModuleReadEeprom16(handle, offset, value);
 }
 
 VekStatus _VekQuarnGetNvmMapVersion(VekAdapterHandle handle, uint16_t* mapVersion,

@@ -78,7 +78,7 @@ VekStatus _VekQuarnWritePointersToImage(VekAdapterHandle handle, uint16_t* image
     if (w == 0x03 && handle->MacType == QUARN_MACTYPE_QA04) continue;
     if (w >= wordCount) continue;
     uint16_t value = 0;
-    VekStatus status = VekReadEeprom16(handle, w, &value);
+    VekStatus status = _VekModuleReadEeprom16(handle, w, &value);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Failed to keep pointer word 0x%X.", w);
       return status;
@@ -147,7 +147,7 @@ VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
   bool placed[kPorts] = {};
   ImageAddress port[kPorts];
   for (uint32_t p = 0; p < kPorts; ++p) {
-    status = VekReadMacAddressFromEepromByIndex(handle, 3, port[p].bytes, p);
+    status = _VekModuleReadMacAddressFromEepromByIndex(handle, 3, port[p].bytes, p);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Failed to read Port MAC address.");
       return status;
@@ -196,7 +196,7 @@ VekStatus _VekQuarnWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
 
 VekStatus _VekQuarnWriteShadowRamImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount,
                                        uint8_t flags, uint16_t* current) {
-  return VekWriteSharedEepromImage(handle, image, wordCount, flags, 0, current);
+  return _VekModuleWriteSharedEepromImage(handle, image, wordCount, flags, 0, current);
 }
 
 VekStatus _VekQuarnWriteShadowRamImageToBuffer(VekAdapterHandle handle, uint16_t* image,
@@ -225,25 +225,25 @@ VekStatus WriteChunk(VekAdapterHandle handle, uint16_t* image, const uint16_t* c
   ToBytes(image + first, words, transfer);
   bool resetDone = false;
   for (;;) {
-    VekStatus status = VekAcquireFlashOwnership(handle, 1);
+    VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
     if (status != VEK_SUCCESS) return status;
     QuarnStatus sent = quarn_aq_update_nvm(hw, 0, 2 * first, static_cast<uint16_t>(2 * words),
                                            transfer, false, 0, nullptr);
     if (sent == QUARN_ERR_AQ_CRITICAL && !resetDone) {
       resetDone = true;
       const VekStatus reset = _VekQuarnResetAdminQ(handle);
-      const VekStatus released = VekReleaseFlashOwnership(handle);
+      const VekStatus released = _VekModuleReleaseFlashOwnership(handle);
       // Without a queue that came back the chunk cannot be sent again.
       status = _VekFirstFailure(reset, released);
       if (status != VEK_SUCCESS) return status;
       continue;
     }
     if (sent != QUARN_SUCCESS) {
-      status = VekReleaseFlashOwnership(handle);
+      status = _VekModuleReleaseFlashOwnership(handle);
       if (status != VEK_SUCCESS) return status;
       for (uint32_t w = first; w < first + words; ++w) {
         if (current != nullptr && current[w] == image[w]) continue;
-        status = VekWriteEeprom16(handle, w, image[w]);
+        status = _VekModuleWriteEeprom16(handle, w, image[w]);
         if (status == VEK_RO_WORD_WRITE_FAILED) continue;
         if (status != VEK_SUCCESS) return status;
       }
@@ -251,7 +251,7 @@ VekStatus WriteChunk(VekAdapterHandle handle, uint16_t* image, const uint16_t* c
     }
     status =
         _VekQuarnWaitForNvmUpdateCompletion(handle, 0, 2 * first, static_cast<uint16_t>(2 * words));
-    return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
+    return _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
   }
 }
 
@@ -289,7 +289,7 @@ VekStatus _VekQuarnWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
     }
   }
   uint32_t size = 0;
-  status = VekGetEepromSize(handle, &size);
+  status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) {
     QUARN_FREE(transfer);
     return status;
@@ -301,7 +301,7 @@ VekStatus _VekQuarnWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
     chunkStatus = WriteChunk(handle, image, current, first, words, transfer);
     if (chunkStatus != VEK_SUCCESS) break;
   }
-  status = VekUpdateEepromChecksum(handle);
+  status = _VekModuleUpdateEepromChecksum(handle);
   QUARN_FREE(transfer);
   return chunkStatus != VEK_SUCCESS ? chunkStatus : status;
 }
@@ -322,7 +322,7 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
   if (status != VEK_SUCCESS) return status;
   // The version the module-pointer rule goes by is the flash's own copy.
   uint8_t version[4] = {};
-  status = VekReadFlashModule(handle, 19, 968, version, sizeof(version));
+  status = _VekModuleReadFlashModule(handle, 19, 968, version, sizeof(version));
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read flash module.\n");
     return status;
@@ -340,7 +340,7 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
   }
   // The walk stops at the shadow RAM's end and at the image's end.
   uint32_t size = 0;
-  status = VekGetEepromSize(handle, &size);
+  status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   const uint32_t words = wordCount < size ? wordCount : size;
   const uint32_t bytes = 2 * words;
@@ -403,7 +403,7 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
     if (status != VEK_SUCCESS) return status;
     offset += length;
   }
-  status = VekUpdateEepromChecksum(handle);
+  status = _VekModuleUpdateEepromChecksum(handle);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Can not update Shadow RAM checksum in flash.");
   }
@@ -436,14 +436,14 @@ class MergeLists {
 class WriteOwnership {
  public:
   explicit WriteOwnership(VekAdapterHandle handle)
-      : handle_(handle), status_(VekAcquireFlashOwnership(handle, 1)) {}
+      : handle_(handle), status_(_VekModuleAcquireFlashOwnership(handle, 1)) {}
   ~WriteOwnership() {
     // Teardown of an early return: the call's own failure is its result.
     (void)Release();
   }
   VekStatus Release() {
     VekStatus status = VEK_SUCCESS;
-    if (status_ == VEK_SUCCESS && !released_) status = VekReleaseFlashOwnership(handle_);
+    if (status_ == VEK_SUCCESS && !released_) status = _VekModuleReleaseFlashOwnership(handle_);
     released_ = true;
     return status;
   }
@@ -559,7 +559,7 @@ VekStatus _VekQuarnWriteShadowRamImageKeepConfig(VekAdapterHandle handle, uint16
     if (status != VEK_SUCCESS) return status;
   }
   if (writeNow == 1 && type != 3 && type != 4) {
-    status = VekWriteSharedEepromImage(handle, image, wordCount, 0, 1, current);
+    status = _VekModuleWriteSharedEepromImage(handle, image, wordCount, 0, 1, current);
   }
   return status;
 }

@@ -217,7 +217,7 @@ VekStatus _VekQuarnWriteImmediateField(VekAdapterHandle handle, uint16_t fieldId
       image[at] = value;
       return VEK_SUCCESS;
     }
-    return VekWriteEeprom16(handle, at, value);
+    return _VekModuleWriteEeprom16(handle, at, value);
   }
   VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Did not found requested Immediate Field ID (0x%X)",
                       fieldId);
@@ -248,19 +248,19 @@ VekStatus _VekQuarnBlankFlashWriteImmediateField(VekAdapterHandle handle, uint16
     return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
   }
   uint16_t pointer = 0;
-  if (VekReadFlash16(handle, 156, &pointer) != VEK_SUCCESS) {
+  if (_VekModuleReadFlash16(handle, 156, &pointer) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to get Immediate Fiels module offset");
     return VEK_FLASH_READ_FAILED;
   }
   if (pointer == 0xFFFF || pointer == 0x7FFF) return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
   uint16_t n = 0;
-  if (VekReadFlash16(handle, 2u * pointer, &n) != VEK_SUCCESS) {
+  if (_VekModuleReadFlash16(handle, 2u * pointer, &n) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to get Immediate Fiels module size");
     return VEK_FLASH_READ_FAILED;
   }
   for (uint32_t i = 0; i < n; i += 2) {
     uint16_t id = 0;
-    status = VekReadFlash16(handle, 2u * (pointer + 1 + i), &id);
+    status = _VekModuleReadFlash16(handle, 2u * (pointer + 1 + i), &id);
     if (status != VEK_SUCCESS) return status;
     if (id != fieldId) continue;
     SectorPatcher patch(handle);
@@ -284,7 +284,7 @@ VekStatus _VekQuarnReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
   if (status != VEK_SUCCESS) return status;
   ToolsQueue tools(handle);
   if (tools.status() != VEK_SUCCESS) return tools.status();
-  status = VekAcquireFlashOwnership(handle, 0);
+  status = _VekModuleAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t i = 0; i < 3 && status == VEK_SUCCESS; ++i) {
     uint32_t element = ((index * 10 + 2 - i) << 8) | field;
@@ -298,7 +298,7 @@ VekStatus _VekQuarnReadMacAddressByIndexAq(VekAdapterHandle handle, uint32_t typ
     }
     SetAddressWord(address, i, static_cast<uint16_t>(buffer[4] | buffer[5] << 8));
   }
-  return tools.Finish(_VekFirstFailure(status, VekReleaseFlashOwnership(handle)));
+  return tools.Finish(_VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle)));
 }
 
 VekStatus _VekQuarnWriteMacAddressByIndexAq(VekAdapterHandle handle, uint32_t type,
@@ -354,7 +354,7 @@ VekStatus _VekQuarnReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
 
 VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t* address,
                                           uint32_t port, uint16_t* image, uint32_t imageWords) {
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   if (image != nullptr) {
     status = _VekQuarnWriteMacAddressToImmediateField(handle, 3, address, port, image, imageWords);
@@ -373,12 +373,12 @@ VekStatus _VekQuarnWriteMacAddressForPort(VekAdapterHandle handle, const uint8_t
         image[at] = AddressWord(address, i);
       }
     } else {
-      status = VekWriteEeprom16(handle, at, AddressWord(address, i));
+      status = _VekModuleWriteEeprom16(handle, at, AddressWord(address, i));
     }
   }
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to write Port MAC Address");
-  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type, uint8_t* address,
@@ -391,16 +391,16 @@ VekStatus _VekQuarnWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type
   }
   if (flat) return _VekQuarnWriteMacAddressByIndexAq(handle, type, address, index);
   if (type == 3) return _VekQuarnWriteMacAddressForPort(handle, address, index, nullptr, 0);
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   uint32_t offset = 0;
   status = _VekQuarnGetMacAddressOffset(handle, type, index, &offset, nullptr, nullptr, 0);
   for (uint32_t i = 0; i < 3 && status == VEK_SUCCESS; ++i) {
-    status = VekWriteEeprom16(handle, offset + i, AddressWord(address, i));
+    status = _VekModuleWriteEeprom16(handle, offset + i, AddressWord(address, i));
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to write Port MAC Address");
   }
-  return _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnBlankFlashWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
@@ -452,7 +452,7 @@ VekStatus _VekQuarnReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t ty
   } else if (type == 3) {
     index = Hw(handle)->port;
   }
-  return VekReadMacAddressFromEepromByIndex(handle, type, address, index);
+  return _VekModuleReadMacAddressFromEepromByIndex(handle, type, address, index);
 }
 
 VekStatus _VekQuarnWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t type,
@@ -463,7 +463,7 @@ VekStatus _VekQuarnWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t typ
   } else if (type == 3) {
     index = Hw(handle)->port;
   }
-  return VekWriteMacAddressToEepromByIndex(handle, type, address, index);
+  return _VekModuleWriteMacAddressToEepromByIndex(handle, type, address, index);
 }
 
 VekStatus _VekQuarnWriteMacAddressToImageByIndex(VekAdapterHandle handle, uint32_t type,
@@ -476,7 +476,7 @@ VekStatus _VekQuarnWriteMacAddressToImageByIndex(VekAdapterHandle handle, uint32
   if (status != VEK_SUCCESS) return status;
   if (static_cast<uint64_t>(offset) + 3 > imageWords) return VEK_SHADOW_RAM_POINTERS_CORRUPTED;
   uint8_t address[6] = {};
-  status = VekReadMacAddressFromEepromByIndex(handle, type, address, index);
+  status = _VekModuleReadMacAddressFromEepromByIndex(handle, type, address, index);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t i = 0; i < 3; ++i) image[offset + i] = AddressWord(address, i);
   if (type == 5) {

@@ -132,12 +132,12 @@ VekStatus _VekQuarnKeepConfigInTransitionToFlat(VekAdapterHandle handle, uint16_
     pxe = current[0x32];
     iba = current[0x33];
   } else {
-    status = VekReadEeprom16(handle, 0x32, &pxe);
+    status = _VekModuleReadEeprom16(handle, 0x32, &pxe);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't read PXE version from device.");
       return status;
     }
-    status = VekReadEeprom16(handle, 0x33, &iba);
+    status = _VekModuleReadEeprom16(handle, 0x33, &iba);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't read IBA capabilities from device.");
       return status;
@@ -179,7 +179,7 @@ VekStatus _VekQuarnCopyMacAddresFromDeviceToPfaBuffer(VekAdapterHandle handle, u
     return 1;
   }
   uint8_t address[8] = {};
-  VekStatus status = VekReadMacAddressFromEepromByIndex(handle, type, address, index);
+  VekStatus status = _VekModuleReadMacAddressFromEepromByIndex(handle, type, address, index);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't read selected MAC address.");
     return status;
@@ -228,14 +228,14 @@ VekStatus _VekQuarnCopyMacAddresTableFromDeviceToPfaBuffer(VekAdapterHandle hand
     return status != VEK_SUCCESS ? status : VEK_EEPROM_BAD_IMAGE;
   }
   uint16_t tableLength = 0;
-  status = VekReadEeprom16(handle, offset - 1, &tableLength);
+  status = _VekModuleReadEeprom16(handle, offset - 1, &tableLength);
   if (status != VEK_SUCCESS) return status;
   if (tableLength != length) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "MAC table length 0x%X differs from the PFA's 0x%X.",
                         tableLength, length);
     return VEK_EEPROM_BAD_IMAGE;
   }
-  return VekReadEepromBuffer16(handle, offset, tableLength, sub + 2);
+  return _VekModuleReadEepromBuffer16(handle, offset, tableLength, sub + 2);
 }
 
 VekStatus _VekQuarnCopyFeatureConfigFromDeviceToPfaBuffer(VekAdapterHandle handle, uint16_t* pfa,
@@ -287,8 +287,8 @@ VekStatus _VekQuarnCopyMfpConfigFromDeviceToPfaBuffer(VekAdapterHandle handle, u
   VekStatus status = _VekQuarnFindPfaSubmoduleInBuffer(handle, 1, pfa, pfaLength, &sub, &length);
   if (status != VEK_SUCCESS) return status;
   uint16_t section = 0, technology = 0;
-  status = VekReadEeprom16(handle, 0x48, &section);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, section + 4u, &technology);
+  status = _VekModuleReadEeprom16(handle, 0x48, &section);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, section + 4u, &technology);
   if (status != VEK_SUCCESS) return status;
   // Pairs from the submodule's third word: the value follows the id.
   for (uint32_t i = 2; i + 1 < 2u + length; i += 2) {
@@ -342,7 +342,7 @@ VekStatus _VekQuarnPreserveFieldsInTransitionToFlat(VekAdapterHandle handle, uin
     }
   }
   uint16_t place = 0;
-  status = VekReadEeprom16(handle, kFlatPfaWord, &place);
+  status = _VekModuleReadEeprom16(handle, kFlatPfaWord, &place);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't read PFA offset from device.");
     return status;
@@ -351,21 +351,21 @@ VekStatus _VekQuarnPreserveFieldsInTransitionToFlat(VekAdapterHandle handle, uin
   // while it does not name a place inside the shadow RAM, the PFA goes to
   // the transition layout's fixed place.
   uint32_t size = 0;
-  status = VekGetEepromSize(handle, &size);
+  status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
   uint32_t at = place;
   if ((place & 0x8000) != 0 || static_cast<uint64_t>(place) + pfa.length > size) {
     at = kTransitionPfaPlace;
   }
   for (uint32_t i = 0; i < pfa.length; ++i) {
-    status = VekWriteEeprom16(handle, at + i, pfa.words[i]);
+    status = _VekModuleWriteEeprom16(handle, at + i, pfa.words[i]);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed word update, offset: %#X ", at + i);
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't write PFA to Shadow RAM.");
       return status;
     }
   }
-  status = VekUpdateEepromChecksum(handle);
+  status = _VekModuleUpdateEepromChecksum(handle);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't commit Shadowe RAM with PFA to flash.");
   }
@@ -452,10 +452,10 @@ VekStatus _VekQuarnPreserveMfpConfig(VekAdapterHandle handle, uint16_t* image, u
   if (image == nullptr || wordCount <= 0x48) return VEK_EEPROM_BAD_IMAGE;
   const uint32_t s = image[0x48];
   uint16_t d = 0, technology = 0, deviceL1 = 0, deviceN = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x48, &d);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, d + 4u, &technology);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, d + 5u, &deviceL1);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, d + 5u + deviceL1, &deviceN);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x48, &d);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, d + 4u, &technology);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, d + 5u, &deviceL1);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, d + 5u + deviceL1, &deviceN);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Can not read MFP section from device.");
     return status;
@@ -471,7 +471,7 @@ VekStatus _VekQuarnPreserveMfpConfig(VekAdapterHandle handle, uint16_t* image, u
   }
   if (count + 1 + n > wordCount) return VEK_EEPROM_BAD_IMAGE;
   if (n == 0) return VEK_SUCCESS;
-  return VekReadEepromBuffer16(handle, d + 6u + deviceL1, n, image + count + 1);
+  return _VekModuleReadEepromBuffer16(handle, d + 6u + deviceL1, n, image + count + 1);
 }
 
 VekStatus _VekQuarnBlankFlashPreserveAutogenPtrData(VekAdapterHandle handle, uint16_t* image,
@@ -485,7 +485,7 @@ VekStatus _VekQuarnBlankFlashPreserveAutogenPtrData(VekAdapterHandle handle, uin
   VekStatus status = _VekQuarnBlankFlashGetShadowRamPointer(handle, &bank);
   if (status != VEK_SUCCESS) return status;
   auto word = [&](uint32_t w, uint16_t* value) {
-    return VekReadFlash16(handle, bank + 2 * w, value);
+    return _VekModuleReadFlash16(handle, bank + 2 * w, value);
   };
   uint16_t p = 0, a = 0, b = 0, size = 0;
   status = word(0x3B, &p);
@@ -503,10 +503,10 @@ VekStatus _VekQuarnPreserveAutogenPtrData(VekAdapterHandle handle, uint16_t* ima
   }
   if (image == nullptr || wordCount <= 0x07) return VEK_EEPROM_BAD_IMAGE;
   uint16_t p = 0, a = 0, b = 0, size = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x07, &p);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, p + k, &a);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, p + k + 1, &b);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, a + b - 1u, &size);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x07, &p);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, p + k, &a);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, p + k + 1, &b);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, a + b - 1u, &size);
   if (status != VEK_SUCCESS) return status;
   const uint32_t ip = image[0x07];
   if (ip + k + 1ull >= wordCount) return VEK_EEPROM_BAD_IMAGE;
@@ -518,7 +518,7 @@ VekStatus _VekQuarnPreserveAutogenPtrData(VekAdapterHandle handle, uint16_t* ima
   if (static_cast<uint64_t>(e) + n > wordCount) return VEK_EEPROM_BAD_IMAGE;
   const uint32_t from = static_cast<uint32_t>(a) + b;
   for (uint32_t i = 0; i < n; ++i) {
-    status = VekReadEeprom16(handle, from + i, &image[e + i]);
+    status = _VekModuleReadEeprom16(handle, from + i, &image[e + i]);
     if (status != VEK_SUCCESS) return status;
   }
   if (out != nullptr && n != 0 && capacity >= n) memcpy(out, image + e, 2ull * n);
@@ -528,7 +528,7 @@ VekStatus _VekQuarnPreserveAutogenPtrData(VekAdapterHandle handle, uint16_t* ima
 VekStatus _VekQuarnPreserve40gMacAddresses(VekAdapterHandle handle, uint16_t* image,
                                            uint32_t wordCount) {
   uint16_t device = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x29, &device);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x29, &device);
   if (status != VEK_SUCCESS || image == nullptr || wordCount <= 0x2B) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Can not retrieve NVM image Map Version.");
     return status != VEK_SUCCESS ? status : VEK_EEPROM_BAD_IMAGE;

@@ -62,7 +62,7 @@ VekStatus WaitSpiIdle(VekAdapterHandle handle, uint32_t timeoutMs, uint32_t step
 VekStatus WriteInOrder(VekAdapterHandle handle,
                        std::initializer_list<std::pair<uint32_t, uint32_t>> writes) {
   for (const auto& [offset, value] : writes) {
-    VekStatus status = VekWriteMacRegister32(handle, offset, value);
+    VekStatus status = _VekModuleWriteMacRegister32(handle, offset, value);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
@@ -119,8 +119,8 @@ void _VekQuarnSetFlashDetectRegisters(AdapterStructure* adapter) {
 
 VekStatus _VekQuarnRequestSerialFlashAccess(VekAdapterHandle handle) {
   if (!RawFlashAllowed(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  VekStatus status =
-      VekWriteMacRegister32(handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) | kRequest);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, kFlashAccess,
+                                                  _VekReadMacReg(handle, kFlashAccess) | kRequest);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t poll = 0; poll < 10; ++poll) {
     if (_VekReadMacReg(handle, kFlashAccess) & kGrant) return VEK_SUCCESS;
@@ -131,8 +131,8 @@ VekStatus _VekQuarnRequestSerialFlashAccess(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnReleaseSerialFlashAccess(VekAdapterHandle handle) {
   if (!RawFlashAllowed(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  return VekWriteMacRegister32(handle, kFlashAccess,
-                               _VekReadMacReg(handle, kFlashAccess) & ~kRequest);
+  return _VekModuleWriteMacRegister32(handle, kFlashAccess,
+                                      _VekReadMacReg(handle, kFlashAccess) & ~kRequest);
 }
 
 uint8_t _VekQuarnIsFlashBusy(VekAdapterHandle handle, uint32_t timeoutMs, uint32_t stepMs) {
@@ -220,7 +220,7 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
                             "flash access issues.",
                             __func__, f.ChipSize, windowSize);
         VekStatus shrunk =
-            VekWriteMacRegister32(adapter, kFlashWindow, (window & ~0x1C0u) | (code << 6));
+            _VekModuleWriteMacRegister32(adapter, kFlashWindow, (window & ~0x1C0u) | (code << 6));
         if (shrunk != VEK_SUCCESS) return shrunk;
         _VekQuarnStoreFlashAddress(adapter);
         f.FlashSize = f.ChipSize;
@@ -320,12 +320,12 @@ VekStatus _VekQuarnReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t
   }
   if (_VekQuarnGetFlashProgrammingMode(handle) != 1) {
     if (handle->Flash.ReadOwnershipHeld) return VEK_FLASH_READ_FAILED;
-    VekStatus status = VekAcquireFlashOwnership(handle, 0);
+    VekStatus status = _VekModuleAcquireFlashOwnership(handle, 0);
     if (status != VEK_SUCCESS) return status;
     uint8_t bytes[4] = {};
     QuarnStatus read = quarn_aq_read_nvm(Hw(handle), 0, address, static_cast<uint16_t>(1u << width),
                                          bytes, true, nullptr);
-    const VekStatus released = VekReleaseFlashOwnership(handle);
+    const VekStatus released = _VekModuleReleaseFlashOwnership(handle);
     if (read == QUARN_ERR_AQ_CRITICAL) return VEK_AQ_CRITICAL_ERROR;
     if (read != QUARN_SUCCESS) return VEK_FLASH_READ_FAILED;
     *value = static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
@@ -500,8 +500,8 @@ VekStatus _VekQuarnEraseFlashImage(VekAdapterHandle handle) {
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
-  VekStatus started = VekWriteMacRegister32(handle, kFlashAccess,
-                                            _VekReadMacReg(handle, kFlashAccess) | kWholeErase);
+  VekStatus started = _VekModuleWriteMacRegister32(
+      handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) | kWholeErase);
   if (started != VEK_SUCCESS) return started;
   for (uint32_t poll = 0; poll < 40000; ++poll) {
     if ((_VekReadMacReg(handle, kFlashAccess) & kBusy) == 0) return VEK_SUCCESS;
@@ -530,7 +530,7 @@ VekStatus _VekQuarnReadFlashImage(VekAdapterHandle handle, uint8_t* image, uint3
   if (flashSize == 0) return VEK_INVALID_ADAPTER_HANDLE;
   for (uint32_t offset = 0; offset < flashSize; offset += 4) {
     uint32_t value = 0;
-    VekStatus status = VekReadFlash32(handle, offset, &value);
+    VekStatus status = _VekModuleReadFlash32(handle, offset, &value);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Read flash failed.", status);
       return status;
@@ -696,9 +696,10 @@ VekStatus _VekQa05WriteFlash(VekAdapterHandle handle, uint32_t address, const ui
   for (uint32_t i = 0; i < count && written == VEK_SUCCESS; i += 4) {
     uint32_t value = 0xFFFFFFFFu;
     memcpy(&value, data + i, count - i < 4 ? count - i : 4);
-    written = VekWriteMacRegister32(handle, kSpiWrite, value);
+    written = _VekModuleWriteMacRegister32(handle, kSpiWrite, value);
   }
-  if (written == VEK_SUCCESS) written = VekWriteMacRegister32(handle, kSpiControl, 0xC0000003u);
+  if (written == VEK_SUCCESS)
+    written = _VekModuleWriteMacRegister32(handle, kSpiControl, 0xC0000003u);
   if (written != VEK_SUCCESS) return written;
   if (WaitSpiIdle(handle, 500, 1) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash failed - flash is busy.");
@@ -747,7 +748,7 @@ VekStatus _VekQa05WriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32_
 
 VekStatus _VekQa05EraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
   uint32_t size = 0;
-  VekStatus status = VekGetFlashSize(handle, &size);
+  VekStatus status = _VekModuleGetFlashSize(handle, &size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Get flash size failed.");
     return status;

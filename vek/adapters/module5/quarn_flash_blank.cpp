@@ -31,7 +31,7 @@ VekStatus FlashHoldsImage(VekAdapterHandle handle, bool* held) {
   uint8_t all = 0xFF;
   for (uint32_t i = 0; i < 10; ++i) {
     uint8_t byte = 0xFF;
-    VekStatus status = VekReadFlash8(handle, i, &byte);
+    VekStatus status = _VekModuleReadFlash8(handle, i, &byte);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read flash at offset: %x", i);
       return status;
@@ -47,7 +47,7 @@ VekStatus CarryAddresses(VekAdapterHandle handle, uint8_t* image, uint32_t size,
                          const char* noBank) {
   uint8_t* bank = nullptr;
   uint32_t bankSize = 0;
-  if (VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize) != VEK_SUCCESS ||
+  if (_VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize) != VEK_SUCCESS ||
       bank == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "%s", noBank);
     return VEK_FLASH_BAD_IMAGE;
@@ -73,7 +73,7 @@ VekStatus CarryAddresses(VekAdapterHandle handle, uint8_t* image, uint32_t size,
 
 VekStatus RefuseOversized(VekAdapterHandle handle, uint32_t size) {
   uint32_t flash = 0;
-  if (VekGetFlashSize(handle, &flash) == VEK_SUCCESS && flash != 0 && size > flash) {
+  if (_VekModuleGetFlashSize(handle, &flash) == VEK_SUCCESS && flash != 0 && size > flash) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Image of 0x%X bytes exceeds the 0x%X-byte flash",
                         size, flash);
     return VEK_FLASH_TOO_SMALL;
@@ -98,7 +98,8 @@ VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t secto
     VekStatus status = _VekQuarnUnprotectFlash(handle);
     if (status != VEK_SUCCESS) return status;
   }
-  VekStatus started = VekWriteMacRegister32(handle, kFlashControl, 0x20000000u | sector << 18);
+  VekStatus started =
+      _VekModuleWriteMacRegister32(handle, kFlashControl, 0x20000000u | sector << 18);
   if (started != VEK_SUCCESS) return started;
   for (uint32_t poll = 0; poll < 200; ++poll) {
     VekDelayMilliseconds(10);
@@ -156,7 +157,7 @@ VekStatus _VekQuarnBlankFlashCalculateChecksum(VekAdapterHandle handle, uint16_t
       continue;
     }
     uint16_t word = 0;
-    status = VekReadFlash16(handle, at, &word);
+    status = _VekModuleReadFlash16(handle, at, &word);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Failed to read flash at offset: %x", at);
       return status;
@@ -222,7 +223,7 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
   if ((flags & 0x1) == 0) {
     status = VEK_FLASH_ERASE_FAILED;
     for (uint32_t attempt = 0; attempt < 10 && status != VEK_SUCCESS; ++attempt) {
-      status = VekEraseFlashImage(handle);
+      status = _VekModuleEraseFlashImage(handle);
     }
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Flash erase failed");
@@ -231,8 +232,8 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
     VekDelayMicroseconds(100);
   }
   uint8_t first = 0;
-  (void)VekReadFlash8(handle, 0, &first);  // a dummy read before the writes
-  VekStatus written = VekFlashWriteEnable(handle);
+  (void)_VekModuleReadFlash8(handle, 0, &first);  // a dummy read before the writes
+  VekStatus written = _VekModuleFlashWriteEnable(handle);
   if (written != VEK_SUCCESS) return written;
   for (uint32_t at = 0; at < size; ++at) {
     if (at % kProgressStep == 0) Report(progress, static_cast<uint64_t>(at) * 100 / size);
@@ -243,7 +244,7 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
     }
   }
   // Writes are disabled again in any case; the first failure is the result.
-  written = _VekFirstFailure(written, VekFlashWriteDisable(handle));
+  written = _VekFirstFailure(written, _VekModuleFlashWriteDisable(handle));
   if (written != VEK_SUCCESS) return written;
   if (carry) {
     status = _VekQuarnBlankFlashUpdateChecksum(handle);
@@ -277,7 +278,7 @@ VekStatus _VekQa05WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
   }
   bool owned = false;
   if (!adapter->Flash.WriteOwnershipHeld) {
-    status = VekAcquireFlashOwnership(handle, 1);
+    status = _VekModuleAcquireFlashOwnership(handle, 1);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to acquire flash ownership");
       return status;
@@ -285,7 +286,7 @@ VekStatus _VekQa05WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
     owned = true;
   }
   if ((flags & 0x1) == 0) {
-    status = VekEraseFlashImage(handle);
+    status = _VekModuleEraseFlashImage(handle);
     if (status != VEK_SUCCESS) VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Flash erase failed");
   }
   if (status == VEK_SUCCESS) {
@@ -313,7 +314,7 @@ VekStatus _VekQa05WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to update checksum");
   }
   Report(progress, 100);
-  if (owned) status = _VekFirstFailure(status, VekReleaseFlashOwnership(handle));
+  if (owned) status = _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
   return status;
 }
 

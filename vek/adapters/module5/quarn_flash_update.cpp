@@ -40,16 +40,16 @@ using ToolsQueue = QuarnToolsQueue;
 class WriteOwnership {
  public:
   explicit WriteOwnership(VekAdapterHandle handle)
-      : handle_(handle), status_(VekAcquireFlashOwnership(handle, 1)) {}
+      : handle_(handle), status_(_VekModuleAcquireFlashOwnership(handle, 1)) {}
   ~WriteOwnership() {
     // Teardown of an early return: the call's own status is its result.
-    if (status_ == VEK_SUCCESS && !finished_) (void)VekReleaseFlashOwnership(handle_);
+    if (status_ == VEK_SUCCESS && !finished_) (void)_VekModuleReleaseFlashOwnership(handle_);
   }
   VekStatus status() const { return status_; }
   VekStatus Finish(VekStatus result) {
     if (status_ != VEK_SUCCESS || finished_) return result;
     finished_ = true;
-    return _VekFirstFailure(result, VekReleaseFlashOwnership(handle_));
+    return _VekFirstFailure(result, _VekModuleReleaseFlashOwnership(handle_));
   }
 
  private:
@@ -64,10 +64,10 @@ class GraceHold {
   explicit GraceHold(VekAdapterHandle handle)
       : handle_(handle),
         saved_(_VekReadMacReg(handle, kResetGrace)),
-        status_(VekWriteMacRegister32(handle, kResetGrace, 31)) {}
+        status_(_VekModuleWriteMacRegister32(handle, kResetGrace, 31)) {}
   ~GraceHold() {
     // Teardown: the saved value goes back whatever the update answered.
-    (void)VekWriteMacRegister32(handle_, kResetGrace, saved_);
+    (void)_VekModuleWriteMacRegister32(handle_, kResetGrace, saved_);
   }
   VekStatus status() const { return status_; }
 
@@ -89,7 +89,7 @@ void SetTransition(VekAdapterHandle handle, uint8_t on) {
 
 VekStatus _VekQuarnSwitchNvmBank(VekAdapterHandle handle) {
   uint16_t control = 0;
-  VekStatus status = VekReadEeprom16(handle, 0x00, &control);
+  VekStatus status = _VekModuleReadEeprom16(handle, 0x00, &control);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read NVM control word from device.");
     return status;
@@ -99,7 +99,7 @@ VekStatus _VekQuarnSwitchNvmBank(VekAdapterHandle handle) {
     return VEK_SUCCESS;
   }
   uint32_t size = 0;
-  status = VekGetFlashModuleSize(handle, 13, &size);
+  status = _VekModuleGetFlashModuleSize(handle, 13, &size);
   if (status != VEK_SUCCESS || size == 0) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read NVM bank size.");
     return status != VEK_SUCCESS ? status : VEK_FLASH_DOES_NOT_EXIST;
@@ -109,11 +109,11 @@ VekStatus _VekQuarnSwitchNvmBank(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't allocate memory for NVM bank.");
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
-  status = VekReadFlashModule(handle, 13, 0, bank, size);
+  status = _VekModuleReadFlashModule(handle, 13, 0, bank, size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read NVM bank.");
   } else {
-    status = VekUpdateFlashModule(handle, 13, bank, size);
+    status = _VekModuleUpdateFlashModule(handle, 13, bank, size);
     if (status != VEK_SUCCESS) VekMaskedDebugPrint(VEK_DEBUG_FLASH, "NVM bank update failed.");
   }
   QUARN_FREE(bank);
@@ -125,7 +125,7 @@ VekStatus _VekQuarnRearrangeFlash(VekAdapterHandle handle, uint8_t mode) {
   QuarnHw* hw = Hw(handle);
   VekStatus status = VEK_TIMEOUT_ERROR;
   for (uint32_t attempt = 1; attempt <= 3; ++attempt) {
-    VekStatus owned = VekAcquireFlashOwnership(handle, 1);
+    VekStatus owned = _VekModuleAcquireFlashOwnership(handle, 1);
     if (owned != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't acquire flash ownership for write.");
       return owned;
@@ -168,7 +168,7 @@ VekStatus _VekQuarnRearrangeFlash(VekAdapterHandle handle, uint8_t mode) {
         }
         if (done) {
           VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash rearrangement finished successfully.");
-          return VekReleaseFlashOwnership(handle);
+          return _VekModuleReleaseFlashOwnership(handle);
         }
         if (failed) break;
       }
@@ -176,7 +176,7 @@ VekStatus _VekQuarnRearrangeFlash(VekAdapterHandle handle, uint8_t mode) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash rearrangement failed, %d attempts left.",
                         3 - attempt);
     // An ownership the firmware did not take back ends the attempts.
-    VekStatus released = VekReleaseFlashOwnership(handle);
+    VekStatus released = _VekModuleReleaseFlashOwnership(handle);
     if (released != VEK_SUCCESS) return _VekFirstFailure(status, released);
     VekDelayMilliseconds(2000);
   }
@@ -189,7 +189,7 @@ VekStatus _VekQuarnPreUpdateEmpImage(VekAdapterHandle handle, uint8_t* image, ui
   uint32_t moduleSize = 0;
   VekStatus status = _VekQuarnGetFlashModuleFpa(handle, 19, &fpa);
   if (status == VEK_SUCCESS) {
-    status = VekGetModuleFromComboImage(handle, fpa, image, size, &module, &moduleSize);
+    status = _VekModuleGetModuleFromComboImage(handle, fpa, image, size, &module, &moduleSize);
   }
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot get ShadowRAM module from image",
@@ -224,13 +224,13 @@ VekStatus _VekQuarnPreUpdateEmpImage(VekAdapterHandle handle, uint8_t* image, ui
   VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                       "Upgrading from NVM Image without Adaptive NVM support to one with this "
                       "support enabled.");
-  status = VekGetModuleFromComboImage(handle, fpa, image, size, &module, &moduleSize);
+  status = _VekModuleGetModuleFromComboImage(handle, fpa, image, size, &module, &moduleSize);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot get module %d from image", status,
                         fpa);
     return status;
   }
-  status = VekUpdateFlashModule(handle, 19, module, moduleSize);
+  status = _VekModuleUpdateFlashModule(handle, 19, module, moduleSize);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot pre-update (DCR185) EMP Image.",
                         status);
@@ -266,7 +266,8 @@ VekStatus _VekQuarnWriteFlatFlashImage(VekAdapterHandle handle, uint8_t* image, 
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Updating module 0x%X.", id);
     uint8_t* module = nullptr;
     uint32_t moduleSize = 0;
-    VekStatus status = VekGetModuleFromComboImage(handle, id, image, size, &module, &moduleSize);
+    VekStatus status =
+        _VekModuleGetModuleFromComboImage(handle, id, image, size, &module, &moduleSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot get module %d from image", status,
                           id);
@@ -325,7 +326,8 @@ VekStatus _VekQuarnWriteStructuredFlashImage(VekAdapterHandle handle, uint8_t* i
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Updating module 0x%X.", id);
     uint8_t* module = nullptr;
     uint32_t moduleSize = 0;
-    VekStatus found = VekGetModuleFromComboImage(handle, id, image, size, &module, &moduleSize);
+    VekStatus found =
+        _VekModuleGetModuleFromComboImage(handle, id, image, size, &module, &moduleSize);
     if (found != VEK_SUCCESS || module == nullptr) {
       if (id == 12) {
         VekMaskedDebugPrint(VEK_DEBUG_FLASH,
@@ -367,14 +369,14 @@ VekStatus _VekQuarnWriteStructuredFlashImage(VekAdapterHandle handle, uint8_t* i
                               "Configuration)");
         }
       }
-      if (written == VEK_SUCCESS) written = VekReadEepromBuffer16(handle, 0, words, current);
+      if (written == VEK_SUCCESS) written = _VekModuleReadEepromBuffer16(handle, 0, words, current);
       if (written == VEK_SUCCESS) {
-        written = VekWriteEepromImage(handle, fresh, words, (flags & 0x2) ? 1 : 0, current);
+        written = _VekModuleWriteEepromImage(handle, fresh, words, (flags & 0x2) ? 1 : 0, current);
       }
     } else if (id == 7 && (flags & 0x4)) {
       written = VEK_SUCCESS;
     } else {
-      written = VekUpdateFlashModule(handle, id, module, moduleSize);
+      written = _VekModuleUpdateFlashModule(handle, id, module, moduleSize);
     }
     if (written != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Failed updating module %d", written, id);
@@ -384,7 +386,7 @@ VekStatus _VekQuarnWriteStructuredFlashImage(VekAdapterHandle handle, uint8_t* i
     Report(progress, (n + 1) * 100 / count);
   }
   if (status == VEK_SUCCESS && handle->MacType != QUARN_MACTYPE_QA04) {
-    VekStatus oem = VekRunOemPostUpdate(handle);
+    VekStatus oem = _VekModuleRunOemPostUpdate(handle);
     if (oem == VEK_NOT_IMPLEMENTED) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "OEM post update is not implemented.");
     } else if (oem != VEK_SUCCESS) {
@@ -404,7 +406,8 @@ VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, 
   } else {
     uint8_t* bank = nullptr;
     uint32_t bankSize = 0, empSize = 0;
-    if (VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize) != VEK_SUCCESS ||
+    if (_VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize) !=
+            VEK_SUCCESS ||
         bankSize < 2 * 0x43) {
       return VEK_FLASH_BAD_IMAGE;
     }
@@ -412,12 +415,12 @@ VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, 
     const uint32_t start =
         (pointer & 0x8000) ? static_cast<uint32_t>(pointer & 0x7FFF) * 4096u : pointer;
     uint32_t module13 = 0;
-    if (VekGetFlashModuleSizeFromBuffer(handle, 13, image, size, &module13) != VEK_SUCCESS) {
+    if (_VekModuleGetFlashModuleSizeFromBuffer(handle, 13, image, size, &module13) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read NVM bank module size from image.");
       return VEK_FLASH_BAD_IMAGE;
     }
     const uint64_t e = static_cast<uint64_t>(start) + module13;
-    VekStatus status = VekGetFlashModuleSize(handle, 19, &empSize);
+    VekStatus status = _VekModuleGetFlashModuleSize(handle, 19, &empSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read EMP image module size.");
       return status;
@@ -426,7 +429,7 @@ VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, 
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "NVM bank 2 is beyond NVM size.");
       return VEK_FLASH_BAD_IMAGE;
     }
-    status = VekUpdateFlashModule(handle, 19, image + e, empSize);
+    status = _VekModuleUpdateFlashModule(handle, 19, image + e, empSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                           "Can't write transition FW during transition to flat NVM.");
@@ -447,7 +450,7 @@ VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, 
   }
   uint8_t* bank = nullptr;
   uint32_t bankSize = 0;
-  status = VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
+  status = _VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
   uint16_t* words = nullptr;
   if (status == VEK_SUCCESS) {
     words = static_cast<uint16_t*>(QUARN_ALLOCATE(bankSize + 2));
@@ -471,12 +474,12 @@ VekStatus _VekQuarnTransitionToFlatNvm(VekAdapterHandle handle, uint8_t* image, 
   }
   const VekStatus flatStatus = status;
   uint32_t deviceTrack = 0;
-  status = VekReadETrackId(handle, &deviceTrack);
+  status = _VekModuleReadETrackId(handle, &deviceTrack);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read ETrack ID from device.");
     return status;
   }
-  status = VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
+  status = _VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
   if (status != VEK_SUCCESS || bankSize < 2 * 0x2F) return VEK_FLASH_BAD_IMAGE;
   const uint32_t imageTrack = static_cast<uint32_t>(bank[2 * 0x2E] | bank[2 * 0x2E + 1] << 8)
                                   << 16 |
@@ -506,7 +509,7 @@ VekStatus _VekQuarnTransitionToStructuredNvm(VekAdapterHandle handle, uint8_t* i
   }
   uint8_t* bank = nullptr;
   uint32_t bankSize = 0;
-  status = VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
+  status = _VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
   if (status == VEK_SUCCESS) {
     // The carried addresses go into the image's own bank, in place.
     uint16_t* words = static_cast<uint16_t*>(QUARN_ALLOCATE(bankSize + 2));
@@ -560,7 +563,7 @@ VekStatus _VekQuarnWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
       SetTransition(handle, 0);
       uint8_t* bank = nullptr;
       uint32_t bankSize = 0;
-      status = VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
+      status = _VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
       if (status != VEK_SUCCESS || bankSize < 2 * 0x11) {
         VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: Both SR basic banks are invalid.");
         status = status != VEK_SUCCESS ? status : VEK_FLASH_BAD_IMAGE;
@@ -609,7 +612,7 @@ VekStatus _VekQuarnValidateImageForUpdate(VekAdapterHandle handle, uint32_t flag
   if (flags & 0x02) {
     uint8_t* bank = nullptr;
     uint32_t bankSize = 0;
-    VekStatus status = VekGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
+    VekStatus status = _VekModuleGetModuleFromComboImage(handle, 0, image, size, &bank, &bankSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot get module %d from image", status,
                           0);
@@ -624,7 +627,7 @@ VekStatus _VekQuarnValidateImageForUpdate(VekAdapterHandle handle, uint32_t flag
         return status;
       }
       uint16_t device = 0;
-      status = VekReadEeprom16(handle, pointer + 1, &device);
+      status = _VekModuleReadEeprom16(handle, pointer + 1, &device);
       if (status != VEK_SUCCESS || 2ull * (pointer + 2) > bankSize) {
         status = status != VEK_SUCCESS ? status : VEK_FLASH_BAD_IMAGE;
         VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot get FPA module %d size", status,
@@ -647,7 +650,8 @@ VekStatus _VekQuarnValidateImageForUpdate(VekAdapterHandle handle, uint32_t flag
     }
     uint8_t* module = nullptr;
     uint32_t moduleSize = 0;
-    VekStatus status = VekGetModuleFromComboImage(handle, id, image, size, &module, &moduleSize);
+    VekStatus status =
+        _VekModuleGetModuleFromComboImage(handle, id, image, size, &module, &moduleSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot get module %d from image", status,
                           id);
@@ -681,7 +685,7 @@ VekStatus _VekQuarnValidateImageForUpdate(VekAdapterHandle handle, uint32_t flag
       if ((flags & f.flag) == 0) continue;
       uint8_t flash[260] = {};
       const uint8_t* mine = module + header + f.at;
-      status = VekReadFlashModule(handle, id, header + f.at, flash, f.length);
+      status = _VekModuleReadFlashModule(handle, id, header + f.at, flash, f.length);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_DEBUG_FLASH, f.readFailure, status, id);
         return status;

@@ -100,7 +100,7 @@ VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter) {
   QuarnHw* hw = &iface->Hw;
   if (adapter->InitFlags & 0x20) hw->aq_api_override = 1;
 
-  VekStatus status = VekInitializeAdminQ(adapter, hw->aq.num_asq_entries);
+  VekStatus status = _VekModuleInitializeAdminQ(adapter, hw->aq.num_asq_entries);
   const uint16_t major = hw->aq.api_maj_ver, minor = hw->aq.api_min_ver;
   VekDebugPrint("Detected AQ API version: %d.%d, SW supported version: %d.%d.\n", major, minor, 1,
                 7);
@@ -118,7 +118,7 @@ VekStatus _VekQuarnInitializeAdapterAq(AdapterStructure* adapter) {
         "expected.\nPlease install the most recent version of the network software.\n");
   }
   if (status != VEK_SUCCESS) {
-    if (status == VEK_TOOLS_AQ_INIT_FAILED || VekGetFlashProgrammingMode(adapter) != 0 ||
+    if (status == VEK_TOOLS_AQ_INIT_FAILED || _VekModuleGetFlashProgrammingMode(adapter) != 0 ||
         (status == VEK_AQ_API_VERSION_NOT_SUPPORTED && adapter->InitFlags == 0x20) ||
         (adapter->InitFlags == 0x60000000 && QuarnDebugFirmware(adapter))) {
       return VEK_SUCCESS;
@@ -218,7 +218,7 @@ VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter) {
   iface->HighSpeedLink = (adapter->Link.AutoNegAdvertisedSpeedDuplex & 0x200) != 0 ? 1 : 0;
 
   uint32_t control = _VekReadMacReg(adapter, 0xBE480);
-  status = VekWriteMacRegister32(adapter, 0xBE480, control & ~0x2000u);
+  status = _VekModuleWriteMacRegister32(adapter, 0xBE480, control & ~0x2000u);
   if (status != VEK_SUCCESS) return status;
   uint32_t vectors = (_VekReadMacReg(adapter, 0xBE494) >> 2) & 0x7FF;
   iface->InterruptVector = vectors > hw->port ? vectors - hw->port : 0;
@@ -318,7 +318,7 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
                         "Access to the CSR via PCI Configuration Space I/O is forced\n");
     _VekQuarnFillAdapterFunctions(adapter, initFlags);
     csrAsked = true;
-    csrSupported = VekIsPciCsrSupported(adapter) != 0;
+    csrSupported = _VekModuleIsPciCsrSupported(adapter) != 0;
   } else {
     _VekQuarnGetMemoryAddress(adapter, device, &adapter->RegisterWindow,
                               &adapter->RegisterWindowPhysical);
@@ -329,7 +329,7 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       adapter->InitFlags |= VEK_ADAPTER_INIT_CSR_WINDOW;
       _VekQuarnFillAdapterFunctions(adapter, adapter->InitFlags);
       csrAsked = true;
-      csrSupported = VekIsPciCsrSupported(adapter) != 0;
+      csrSupported = _VekModuleIsPciCsrSupported(adapter) != 0;
     } else {
       _VekQuarnFillAdapterFunctions(adapter, initFlags);
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Hardware physical address: 0x%08x'%08x\n",
@@ -517,7 +517,7 @@ VekStatus _VekQuarnStartAdapter(VekAdapterHandle handle) {
   }
 
   if (adapter->InitFlags & 0x01000000u) {
-    status = VekSetPromiscuousMode(adapter, 7);
+    status = _VekModuleSetPromiscuousMode(adapter, 7);
     if (iface->AqUp && status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: Error - setup promiscuous mode failed 0x%X\n",
                           __func__, status);
@@ -532,15 +532,15 @@ VekStatus _VekQuarnStartAdapter(VekAdapterHandle handle) {
   VekStatus written = VEK_SUCCESS;
   for (uint32_t i = 0; i < rxCount && written == VEK_SUCCESS; ++i) {
     uint32_t nextQueue = i + 1 == rxCount ? 0x7FF : i + 1;
-    written =
-        VekWriteMacRegister32(adapter, 0x3A000 + 4 * i, vector | 0x40001800u | nextQueue << 16);
+    written = _VekModuleWriteMacRegister32(adapter, 0x3A000 + 4 * i,
+                                           vector | 0x40001800u | nextQueue << 16);
   }
   if (vector != 0 && written == VEK_SUCCESS) {
-    written = VekWriteMacRegister32(adapter, 0x34800 + 4 * (vector - 1), 3);
+    written = _VekModuleWriteMacRegister32(adapter, 0x34800 + 4 * (vector - 1), 3);
     if (written == VEK_SUCCESS)
-      written = VekWriteMacRegister32(adapter, 0x35000 + 4 * (vector - 1), 0);
+      written = _VekModuleWriteMacRegister32(adapter, 0x35000 + 4 * (vector - 1), 0);
   }
-  if (written == VEK_SUCCESS) written = VekWriteMacRegister32(adapter, 0x3F800, 4);
+  if (written == VEK_SUCCESS) written = _VekModuleWriteMacRegister32(adapter, 0x3F800, 4);
   if (written != VEK_SUCCESS) return written;
 
   if (!hw->fpga) {
@@ -563,7 +563,7 @@ VekStatus _VekQuarnStopAdapter(VekAdapterHandle handle) {
   VekStatus result = VEK_SUCCESS;
   if (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) {
     if (adapter->InitFlags & 0x01000000u) {
-      VekStatus status = VekSetPromiscuousMode(adapter, 0);
+      VekStatus status = _VekModuleSetPromiscuousMode(adapter, 0);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                             "%s: Error - disable promiscuous mode failed 0x%X\n", __func__, status);
@@ -581,7 +581,7 @@ VekStatus _VekQuarnStopAdapter(VekAdapterHandle handle) {
       }
     }
     VekStatus written =
-        VekWriteMacRegister32(adapter, 0x3F800, _VekReadMacReg(adapter, 0x3F800) & ~0x4u);
+        _VekModuleWriteMacRegister32(adapter, 0x3F800, _VekReadMacReg(adapter, 0x3F800) & ~0x4u);
     if (result == VEK_SUCCESS) result = written;
     // The memory is given back either way; a device gone from the bus took
     // none of the writes that stop its queues.
@@ -643,13 +643,14 @@ VekStatus _VekQuarnResetAdapterHw(VekAdapterHandle handle, uint32_t resetType) {
   QuarnHw* hw = QuarnHwOf(adapter);
   switch (resetType) {
     case 4: {
-      VekStatus triggered = VekWriteMacRegister32(adapter, kResetTrigger, 4);
+      VekStatus triggered = _VekModuleWriteMacRegister32(adapter, kResetTrigger, 4);
       if (triggered != VEK_SUCCESS) return triggered;
       return _VekQuarnWaitForResetCompletion(adapter);
     }
     case 5:
     case 6: {
-      VekStatus triggered = VekWriteMacRegister32(adapter, kResetTrigger, resetType == 5 ? 2 : 1);
+      VekStatus triggered =
+          _VekModuleWriteMacRegister32(adapter, kResetTrigger, resetType == 5 ? 2 : 1);
       if (triggered != VEK_SUCCESS) return triggered;
       for (uint32_t reads = 0; reads < 600; ++reads) {
         if ((_VekReadMacReg(adapter, kResetStatus) & 3) == 0) {
@@ -694,16 +695,16 @@ VekStatus _VekQuarnResetAdapterEx(VekAdapterHandle handle, uint32_t resetType) {
   QuarnHw* hw = &iface->Hw;
   if (adapter->InitFlags == 0) return _VekQuarnResetAdapterHw(adapter, resetType);
   // The reset goes on after a stop that failed; that failure is the result.
-  const VekStatus stopped = VekStopAdapter(adapter);
+  const VekStatus stopped = _VekModuleStopAdapter(adapter);
   VekStatus status;
   if (!VekIsDriverlessMode()) {
-    status = VekShutdownAdminQ(adapter);
+    status = _VekModuleShutdownAdminQ(adapter);
     if (status != VEK_SUCCESS) return status;
   }
   status = _VekQuarnResetAdapterHw(adapter, resetType);
   if (status != VEK_SUCCESS) return status;
   if (hw->shared.pf_aq_initialized && !VekIsDriverlessMode()) {
-    status = VekInitializeAdminQ(adapter, hw->aq.num_asq_entries);
+    status = _VekModuleInitializeAdminQ(adapter, hw->aq.num_asq_entries);
     if (status != VEK_SUCCESS) return status;
   }
   if (adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) {
@@ -712,11 +713,11 @@ VekStatus _VekQuarnResetAdapterEx(VekAdapterHandle handle, uint32_t resetType) {
     // Carries on: an empty pool (an adapter never started) has nothing to
     // reset.
     (void)_VekResetAllTransmitBuffers(adapter);
-    status = VekStartAdapter(adapter);
+    status = _VekModuleStartAdapter(adapter);
     // The current queues go back to 0 in any case; the first failure is the
     // result.
-    status = _VekFirstFailure(status, VekSetCurrentTxQueue(adapter, 0));
-    status = _VekFirstFailure(status, VekSetCurrentRxQueue(adapter, 0));
+    status = _VekFirstFailure(status, _VekModuleSetCurrentTxQueue(adapter, 0));
+    status = _VekFirstFailure(status, _VekModuleSetCurrentRxQueue(adapter, 0));
     return _VekFirstFailure(stopped, status);
   }
   return stopped;
@@ -727,7 +728,7 @@ VekStatus _VekQuarnResetAdapter(VekAdapterHandle handle) {
   QuarnAdapterInterface* iface = QuarnInterfaceOf(adapter);
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
   uint32_t type = 7;
-  if (VekGetFlashProgrammingMode(adapter) == 1 && !iface->Hw.shared.pf_aq_initialized &&
+  if (_VekModuleGetFlashProgrammingMode(adapter) == 1 && !iface->Hw.shared.pf_aq_initialized &&
       adapter->InitFlags != 0) {
     type = 5;
   }
@@ -757,18 +758,18 @@ VekStatus _VekQuarnReleaseAdapter(VekAdapterHandle handle) {
         // Release carries on whatever the link answers: every step below
         // runs, and the record goes.
         uint32_t speeds = 0;
-        (void)VekGetLinkCapabilities(adapter, &speeds);  // 0 asks for the default below
+        (void)_VekModuleGetLinkCapabilities(adapter, &speeds);  // 0 asks for the default below
         settings.AutoNegAdvertisedSpeedDuplex = speeds != 0 ? speeds : 0x8000;
         settings.AutoNegAdvertisedFlowControl = 0;
-        (void)VekGetFecMode(adapter, &settings.FecMode);  // teardown: release goes on
-        (void)VekResetLink(adapter, &settings, nullptr);  // teardown: release goes on
+        (void)_VekModuleGetFecMode(adapter, &settings.FecMode);  // teardown: release goes on
+        (void)_VekModuleResetLink(adapter, &settings, nullptr);  // teardown: release goes on
         VekMaskedDebugPrint(mask, "Link reset done.\n");
       } else {
         _VekQuarnSetLoopbackMode(adapter, 0);
       }
     }
     VekMaskedDebugPrint(mask, "Stopping adapter\n");
-    (void)VekStopAdapter(adapter);  // teardown: release goes on
+    (void)_VekModuleStopAdapter(adapter);  // teardown: release goes on
     VekMaskedDebugPrint(mask, "Freeing tx/rx resources\n");
     (void)_VekQuarnFreeTransmitResources(adapter);  // teardown: release goes on
     (void)_VekQuarnFreeReceiveResources(adapter);   // teardown: release goes on
@@ -782,7 +783,7 @@ VekStatus _VekQuarnReleaseAdapter(VekAdapterHandle handle) {
   if (hw->hmc_state != 0) (void)quarn_shutdown_lan_hmc(hw);  // teardown: release goes on
   if (iface->AqUp) {
     VekMaskedDebugPrint(mask, "Shutting down AQ\n");
-    (void)VekShutdownAdminQ(adapter);  // teardown: release goes on
+    (void)_VekModuleShutdownAdminQ(adapter);  // teardown: release goes on
   }
   // The framework destroys the CSR-window lock with the record.
   VekMaskedDebugPrint(mask, "Unmapping register set\n");

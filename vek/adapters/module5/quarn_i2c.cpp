@@ -32,7 +32,7 @@ uint32_t Read(VekAdapterHandle handle) { return _VekReadMacReg(handle, Register(
 // Best effort: a pin write has no result of its own here; the levels read
 // back (the data line check, the acknowledge) find a bus that did not follow.
 void Write(VekAdapterHandle handle, uint32_t value) {
-  (void)VekWriteMacRegister32(handle, Register(handle), value);
+  (void)_VekModuleWriteMacRegister32(handle, Register(handle), value);
 }
 // The write reaches the pins before the delay that follows it.
 void Post(VekAdapterHandle handle) { (void)_VekReadMacReg(handle, kGeneralStatus); }
@@ -381,13 +381,13 @@ namespace {
 template <class Transfer>
 VekStatus WithPhyInterface(VekAdapterHandle handle, Transfer transfer) {
   if (handle->PhyInterfaceOwned == 1) return transfer();
-  VekStatus status = VekAcquirePhyInterfaceOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kReadMask, "ERROR: Failed to acquire PHY NVM ownership\n");
     return status;
   }
   status = transfer();
-  return _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleasePhyInterfaceOwnership(handle));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ uint64_t ReadPair(VekAdapterHandle handle, uint32_t low, uint32_t high) {
 }
 
 VekStatus SetBits(VekAdapterHandle handle, uint32_t reg, uint32_t clear, uint32_t set) {
-  return VekWriteMacRegister32(handle, reg, (_VekReadMacReg(handle, reg) & ~clear) | set);
+  return _VekModuleWriteMacRegister32(handle, reg, (_VekReadMacReg(handle, reg) & ~clear) | set);
 }
 
 QuarnStatus Abilities(QuarnHw* hw, QuarnPhyAbilities* abilities, bool initial) {
@@ -160,8 +160,8 @@ VekStatus _VekQuarnGetAutoNegAdvertisedMode(VekAdapterHandle handle, uint32_t* m
   *mode = 0;
   if (!QaPhyDevice(handle)) return VEK_SUCCESS;
   uint16_t a = 0, b = 0;
-  VekStatus status = VekReadPhyRegister16Ex(handle, 7, 0x11, &a);
-  if (status == VEK_SUCCESS) status = VekReadPhyRegister16Ex(handle, 7, 0x8014, &b);
+  VekStatus status = _VekModuleReadPhyRegister16Ex(handle, 7, 0x11, &a);
+  if (status == VEK_SUCCESS) status = _VekModuleReadPhyRegister16Ex(handle, 7, 0x8014, &b);
   if (status != VEK_SUCCESS) return status;
   a &= 0xFFE0;
   b &= 0x330;
@@ -180,9 +180,9 @@ VekStatus _VekQuarnGetAutoNegAdvertisedMode(VekAdapterHandle handle, uint32_t* m
 VekStatus _VekQuarnSetAutoNegAdvertisedMode(VekAdapterHandle handle, uint32_t mode) {
   if (!QaPhyDevice(handle)) return VEK_SUCCESS;
   uint16_t control = 0, a = 0, b = 0;
-  VekStatus status = VekReadPhyRegister16Ex(handle, 7, 0, &control);
-  if (status == VEK_SUCCESS) status = VekReadPhyRegister16Ex(handle, 7, 0x11, &a);
-  if (status == VEK_SUCCESS) status = VekReadPhyRegister16Ex(handle, 7, 0x8014, &b);
+  VekStatus status = _VekModuleReadPhyRegister16Ex(handle, 7, 0, &control);
+  if (status == VEK_SUCCESS) status = _VekModuleReadPhyRegister16Ex(handle, 7, 0x11, &a);
+  if (status == VEK_SUCCESS) status = _VekModuleReadPhyRegister16Ex(handle, 7, 0x8014, &b);
   if (status != VEK_SUCCESS) return status;
   control &= static_cast<uint16_t>(~0x1000);
   a &= 0x1F;
@@ -197,13 +197,13 @@ VekStatus _VekQuarnSetAutoNegAdvertisedMode(VekAdapterHandle handle, uint32_t mo
     a |= 0xFFE0;
     b |= 0x330;
   }
-  status = VekWritePhyRegister16Ex(handle, 7, 0x11, a);
-  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 7, 0x8014, b);
-  if (status == VEK_SUCCESS) status = VekWritePhyRegister16Ex(handle, 7, 0, control);
+  status = _VekModuleWritePhyRegister16Ex(handle, 7, 0x11, a);
+  if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 7, 0x8014, b);
+  if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 7, 0, control);
   if (status != VEK_SUCCESS) return status;
   control |= 0x1200;
   VekDelayMilliseconds(100);
-  return VekWritePhyRegister16Ex(handle, 7, 0, control);
+  return _VekModuleWritePhyRegister16Ex(handle, 7, 0, control);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -252,10 +252,11 @@ VekStatus _VekQuarnTimesyncClearRxPacketTimestamp(VekAdapterHandle handle) {
 namespace {
 
 VekStatus WriteIncrement(VekAdapterHandle handle, uint64_t increment) {
-  VekStatus status = VekWriteMacRegister32(handle, kIncrementLow, static_cast<uint32_t>(increment));
+  VekStatus status =
+      _VekModuleWriteMacRegister32(handle, kIncrementLow, static_cast<uint32_t>(increment));
   if (status != VEK_SUCCESS) return status;
-  return VekWriteMacRegister32(handle, kIncrementHigh,
-                               static_cast<uint32_t>(increment >> 32) & 0x3F);
+  return _VekModuleWriteMacRegister32(handle, kIncrementHigh,
+                                      static_cast<uint32_t>(increment >> 32) & 0x3F);
 }
 
 }  // namespace
@@ -292,15 +293,15 @@ VekStatus _VekQuarnTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t 
                                             : static_cast<uint64_t>(adjustment);
   if (magnitude > 0x7FFFFFFFu) {
     uint64_t now = 0;
-    VekStatus status = VekTimesyncGetSystemTime(handle, &now);
+    VekStatus status = _VekModuleTimesyncGetSystemTime(handle, &now);
     if (status != VEK_SUCCESS) return status;
     now += static_cast<uint64_t>(adjustment);
-    status = VekWriteMacRegister32(handle, kSystemTimeLow, static_cast<uint32_t>(now));
+    status = _VekModuleWriteMacRegister32(handle, kSystemTimeLow, static_cast<uint32_t>(now));
     if (status != VEK_SUCCESS) return status;
-    return VekWriteMacRegister32(handle, kSystemTimeHigh, static_cast<uint32_t>(now >> 32));
+    return _VekModuleWriteMacRegister32(handle, kSystemTimeHigh, static_cast<uint32_t>(now >> 32));
   }
   if (magnitude == 0) return VEK_SUCCESS;
-  return VekWriteMacRegister32(
+  return _VekModuleWriteMacRegister32(
       handle, kAdjustment, static_cast<uint32_t>(magnitude) | (adjustment < 0 ? 0x80000000u : 0));
 }
 
@@ -324,8 +325,8 @@ VekStatus _VekQuarnSetupTimesyncOffload(VekAdapterHandle handle, uint8_t setDefa
     if (status == VEK_SUCCESS) status = SetBits(handle, kRxTimeControl, 0x80000000u, 0);
     // Dummy reads: reading the latched stamps frees them; none latched
     // answers that there was none.
-    (void)VekTimesyncClearTxPacketTimestamp(handle);
-    (void)VekTimesyncClearRxPacketTimestamp(handle);
+    (void)_VekModuleTimesyncClearTxPacketTimestamp(handle);
+    (void)_VekModuleTimesyncClearRxPacketTimestamp(handle);
   }
   return status;
 }
@@ -351,7 +352,7 @@ VekStatus _VekQuarnInitOffloadDefaults(VekAdapterHandle handle) {
 VekStatus _VekQuarnFillLookUpTableForRss(VekAdapterHandle handle) {
   for (uint32_t i = 0; i < 10; ++i) {
     const uint8_t* k = VekRssRandomKey + 4 * i;
-    VekStatus status = VekWriteMacRegister32(
+    VekStatus status = _VekModuleWriteMacRegister32(
         handle, 0x244800 + 0x80 * i,
         static_cast<uint32_t>(k[0] | k[1] << 8 | k[2] << 16) | static_cast<uint32_t>(k[3]) << 24);
     if (status != VEK_SUCCESS) return status;
@@ -360,7 +361,7 @@ VekStatus _VekQuarnFillLookUpTableForRss(VekAdapterHandle handle) {
   for (uint32_t j = 0; j < size / 4; ++j) {
     uint32_t value = 0;
     for (uint32_t k = 0; k < 4; ++k) value |= ((4 * j + k) % 8) << (8 * k);
-    VekStatus status = VekWriteMacRegister32(handle, 0x240000 + 0x80 * j, value);
+    VekStatus status = _VekModuleWriteMacRegister32(handle, 0x240000 + 0x80 * j, value);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
@@ -425,8 +426,8 @@ VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
   quarn_write_rx_ctl(hw, kRxControlB, 0x7A1E);
   // The set-up carries on: queue 0 stops and gives back what it had, as far
   // as it was set up at all.
-  (void)VekDisableRxQueue(handle, 0);
-  (void)VekReleaseReceiveResourcesPerQueue(handle, 0);
+  (void)_VekModuleDisableRxQueue(handle, 0);
+  (void)_VekModuleReleaseReceiveResourcesPerQueue(handle, 0);
   QuarnStatus read = quarn_aq_get_vsi_params(hw, &iface->Vsi);
   if (read != QUARN_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Error - failed to setup VSI loopback (SC %d)\n",
@@ -509,13 +510,13 @@ VekStatus _VekQuarnEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable
   };
   for (const Step& s : steps) {
     uint32_t value = 0;
-    status = VekReadMacRegister32(handle, s.reg, &value);
+    status = _VekModuleReadMacRegister32(handle, s.reg, &value);
     if (status != VEK_SUCCESS) continue;
     value = (value & ~s.clear) | s.set;
     if (s.reg == kRxControlB) {
       quarn_write_rx_ctl(hw, s.reg, value);
     } else {
-      status = VekWriteMacRegister32(handle, s.reg, value);
+      status = _VekModuleWriteMacRegister32(handle, s.reg, value);
     }
   }
   return status;
@@ -590,20 +591,20 @@ VekStatus _VekQuarnBlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds,
   for (uint32_t i = 0; i < n; ++i) {
     saved[i] = _VekReadMacReg(handle, kGpioPin + 4 * pins[i]);
     status = _VekFirstFailure(
-        status, VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i] & ~0xC00u));
+        status, _VekModuleWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i] & ~0xC00u));
   }
   if (seconds != 0 && intervalMs != 0) {
     bool on = true;
     for (uint64_t waited = 0; waited < 1000ull * seconds; waited += intervalMs) {
-      status = _VekFirstFailure(status, VekToggleAdapterLed(handle, on ? 1 : 0));
+      status = _VekFirstFailure(status, _VekModuleToggleAdapterLed(handle, on ? 1 : 0));
       on = !on;
       VekDelayMilliseconds(intervalMs);
     }
   }
-  status = _VekFirstFailure(status, VekToggleAdapterLed(handle, 1));
+  status = _VekFirstFailure(status, _VekModuleToggleAdapterLed(handle, 1));
   for (uint32_t i = 0; i < n; ++i) {
-    status =
-        _VekFirstFailure(status, VekWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]));
+    status = _VekFirstFailure(
+        status, _VekModuleWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]));
   }
   if (status != VEK_SUCCESS) return status;
   // Nothing blinked on a device gone from the bus: its pins took no write.

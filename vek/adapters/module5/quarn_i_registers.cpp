@@ -53,7 +53,7 @@ bool _VekQuarnDeviceAnswers(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQuarnReadLiveRegister(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  VekStatus status = VekReadMacRegister32(handle, offset, value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, offset, value);
   if (status != VEK_SUCCESS) return status;
   if (*value == 0xFFFFFFFFu && !_VekQuarnDeviceAnswers(handle)) return VEK_HARDWARE_FAILURE;
   return VEK_SUCCESS;
@@ -77,7 +77,7 @@ VekStatus _VekQuarnWriteMacRegister32(VekAdapterHandle handle, uint32_t offset, 
 VekStatus _VekQuarnReadMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (reg > kLastRegister) return VEK_INVALID_MAC_REGISTER;
-  if (VekGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
+  if (_VekModuleGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
     // The tools queue answers only while it is taken (a nested hold is
     // counted; without the tools queue this takes nothing).
     ToolsQueue tools(handle);
@@ -89,12 +89,12 @@ VekStatus _VekQuarnReadMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, ui
     *value = static_cast<uint32_t>(wide);
     return tools.Finish(VEK_SUCCESS);
   }
-  return VekReadMacRegister32(handle, reg, value);
+  return _VekModuleReadMacRegister32(handle, reg, value);
 }
 
 VekStatus _VekQuarnWriteMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   if (reg > kLastRegister) return VEK_INVALID_MAC_REGISTER;
-  if (VekGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
+  if (_VekModuleGetFlashProgrammingMode(handle) == 0 && !QuarnDebugFirmware(handle)) {
     ToolsQueue tools(handle);
     if (tools.status() != VEK_SUCCESS) return tools.status();
     if (quarn_aq_debug_write_register(Hw(handle), reg, value, nullptr) != QUARN_SUCCESS) {
@@ -102,7 +102,7 @@ VekStatus _VekQuarnWriteMacRegister32Aq(VekAdapterHandle handle, uint32_t reg, u
     }
     return tools.Finish(VEK_SUCCESS);
   }
-  return VekWriteMacRegister32(handle, reg, value);
+  return _VekModuleWriteMacRegister32(handle, reg, value);
 }
 
 uint64_t _VekQuarnGetRegisterSetAddress(VekAdapterHandle handle, uint64_t* physicalAddress) {
@@ -122,7 +122,7 @@ uint8_t _VekQuarnIsPciCsrSupported(VekAdapterHandle handle) {
     adapter->Csr.Created = 1;
   }
   uint32_t value = 0;
-  VekStatus status = VekReadMacRegister32(adapter, 0x1C0AB4, &value);
+  VekStatus status = _VekModuleReadMacRegister32(adapter, 0x1C0AB4, &value);
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "CSR via PCI I/O: STATUS #%08X\n", value);
   if (status == VEK_SUCCESS && value != 0 && value != 0xFFFFFFFFu) return 1;
   VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "CSR via PCI I/O: STATUS RD error (#%08x)\n", status);
@@ -223,7 +223,7 @@ VekStatus _VekQuarnReadPhyRegisterSafe16Ex(VekAdapterHandle handle, uint32_t pag
   uint16_t seen[3] = {};
   for (uint32_t read = 0; read < 3; ++read) {
     if (read > 0) VekDelayMilliseconds(500);
-    VekStatus status = VekReadPhyRegister16Ex(handle, page, reg, &seen[read]);
+    VekStatus status = _VekModuleReadPhyRegister16Ex(handle, page, reg, &seen[read]);
     if (status != VEK_SUCCESS) return status;
     for (uint32_t earlier = 0; earlier < read; ++earlier) {
       if (seen[earlier] == seen[read]) {
@@ -317,7 +317,7 @@ VekStatus _VekQuarnGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) 
   QuarnAdapterInterface* iface = QuarnInterfaceOf(handle);
   uint16_t word = 0;
   bool alive = (iface->Hw.shared.pf_aq_initialized && iface->AqUp) ||
-               (VekIsDriverlessMode() && VekReadEeprom16(handle, 0, &word) == VEK_SUCCESS);
+               (VekIsDriverlessMode() && _VekModuleReadEeprom16(handle, 0, &word) == VEK_SUCCESS);
   *status = alive ? 0 : 1;
   return VEK_SUCCESS;
 }
@@ -325,7 +325,7 @@ VekStatus _VekQuarnGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) 
 // The running firmware's version from the EMP module: major in the upper half.
 VekStatus _VekQuarnGetFirmwareVersionFromDevice(VekAdapterHandle handle, uint32_t* version) {
   uint8_t bytes[4] = {};
-  VekStatus status = VekReadFlashModule(handle, 19, 0x3C8, bytes, 4);
+  VekStatus status = _VekModuleReadFlashModule(handle, 19, 0x3C8, bytes, 4);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Can't read flash module.\n");
     return status;
@@ -340,7 +340,8 @@ VekStatus _VekQuarnGetFirmwareVersionFromImage(VekAdapterHandle handle, uint8_t*
                                                uint32_t size, uint32_t* version) {
   uint8_t* module = nullptr;
   uint32_t moduleSize = 0;
-  VekStatus status = VekGetModuleFromComboImage(handle, 19, image, size, &module, &moduleSize);
+  VekStatus status =
+      _VekModuleGetModuleFromComboImage(handle, 19, image, size, &module, &moduleSize);
   if (status != VEK_SUCCESS) return status;
   // The module must hold the version and lie inside the image.
   if (module == nullptr || module < image ||
@@ -462,7 +463,7 @@ VekStatus _VekQuarnCloseAltRamConfiguration(VekAdapterHandle handle) {
     VekStatus released = tools.Finish(VEK_SUCCESS);
     if (released != VEK_SUCCESS) return released;
   }
-  if (resetNeeded) return VekResetAdapterEx(handle, 5);
+  if (resetNeeded) return _VekModuleResetAdapterEx(handle, 5);
   return VEK_SUCCESS;
 }
 
@@ -630,7 +631,7 @@ VekStatus _VekQuarnReadNvmConfig(VekAdapterHandle handle, uint8_t* items, uint32
   if (count == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t pointer = 0;
   uint32_t block = 0;
-  VekStatus status = VekReadEeprom16(handle, kNvmConfigPointer, &pointer);
+  VekStatus status = _VekModuleReadEeprom16(handle, kNvmConfigPointer, &pointer);
   if (status != VEK_SUCCESS) {
     *count = 0;
     return status;
@@ -640,7 +641,7 @@ VekStatus _VekQuarnReadNvmConfig(VekAdapterHandle handle, uint8_t* items, uint32
     return VEK_FEATURE_NOT_ENABLED_IN_HW;
   }
   uint16_t first = 0;
-  status = VekReadEeprom16(handle, block, &first);
+  status = _VekModuleReadEeprom16(handle, block, &first);
   if (status != VEK_SUCCESS) {
     *count = 0;
     return status;
@@ -658,7 +659,7 @@ VekStatus _VekQuarnReadNvmConfig(VekAdapterHandle handle, uint8_t* items, uint32
   if (n == 0) return VEK_SUCCESS;
   uint16_t* words = static_cast<uint16_t*>(QUARN_ALLOCATE(4 * n));
   if (words == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
-  status = VekReadEepromBuffer16(handle, block + 1, 2 * n, words);
+  status = _VekModuleReadEepromBuffer16(handle, block + 1, 2 * n, words);
   if (status == VEK_SUCCESS) {
     for (uint32_t i = 0; i < n; ++i) PutEntry(items, i, words[2 * i], words[2 * i + 1]);
   }
@@ -727,7 +728,7 @@ uint8_t _VekQuarnIsAnvmSupported(VekAdapterHandle handle) {
   if (!QuarnHasQuirk(handle->DeviceId, kQuarnAnvm)) return 0;
   for (uint32_t word : {0x49u, 0x4Du, 0x4Eu}) {
     uint16_t value = 0;
-    if (VekReadEeprom16(handle, word, &value) != VEK_SUCCESS) return 0;
+    if (_VekModuleReadEeprom16(handle, word, &value) != VEK_SUCCESS) return 0;
     if (value == 0xFFFF || value == 0x7FFF) return 0;
   }
   return 1;
@@ -833,7 +834,7 @@ VekStatus _VekQuarnCheckOverheating(VekAdapterHandle handle, uint8_t* overheated
 VekStatus _VekQuarnGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status) {
   if (status == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t value = 0;
-  VekStatus read = VekReadMacRegister32(handle, 0x6B600, &value);
+  VekStatus read = _VekModuleReadMacRegister32(handle, 0x6B600, &value);
   if (read == VEK_SUCCESS && (value & 4)) {
     if (value & 1) *status |= 1;
     if (value & 2) *status |= 2;
@@ -883,7 +884,7 @@ VekStatus _VekQuarnTestRegisterAccess(VekAdapterHandle handle) {
   uint32_t value = 0xFFFFFFFFu;
   for (uint32_t i = 0; i <= 10; ++i) {
     VekDelayMilliseconds(i * i * 10);
-    VekStatus status = VekReadMacRegister32(handle, 0xB8188, &value);
+    VekStatus status = _VekModuleReadMacRegister32(handle, 0xB8188, &value);
     if (status != VEK_SUCCESS || value != 0xFFFFFFFFu) return status;
   }
   VekMaskedDebugPrint(VEK_DEBUG_ERROR,

@@ -110,7 +110,7 @@ bool Qa01Fw6(VekAdapterHandle handle, uint32_t firmware) {
 // The port's register offset: none in flash programming mode or under a
 // debug firmware.
 uint32_t PortOffset(VekAdapterHandle handle) {
-  if (VekGetFlashProgrammingMode(handle) != 0 || QuarnDebugFirmware(handle)) return 0;
+  if (_VekModuleGetFlashProgrammingMode(handle) != 0 || QuarnDebugFirmware(handle)) return 0;
   return 4u * Hw(handle)->port;
 }
 
@@ -150,7 +150,7 @@ const char* StatusText(VekStatus status) { return VekGetStatusCodeDescription(st
 
 bool PhyRead(VekAdapterHandle handle, const char* caller, uint32_t device, uint32_t reg,
              uint16_t* value) {
-  VekStatus status = VekReadPhyRegister16Ex(handle, device, reg, value);
+  VekStatus status = _VekModuleReadPhyRegister16Ex(handle, device, reg, value);
   if (status == VEK_SUCCESS) return true;
   VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS,
                       "%s: VekReadPhyRegister16Ex failed with error: 0x%x - %s\n", caller, status,
@@ -160,7 +160,7 @@ bool PhyRead(VekAdapterHandle handle, const char* caller, uint32_t device, uint3
 
 bool PhyWrite(VekAdapterHandle handle, const char* caller, uint32_t device, uint32_t reg,
               uint16_t value) {
-  VekStatus status = VekWritePhyRegister16Ex(handle, device, reg, value);
+  VekStatus status = _VekModuleWritePhyRegister16Ex(handle, device, reg, value);
   if (status == VEK_SUCCESS) return true;
   VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS,
                       "%s: VekWritePhyRegister16Ex failed with error: 0x%x - %s\n", caller, status,
@@ -451,7 +451,7 @@ VekStatus _VekQuarnGetLinkState(VekAdapterHandle handle, LinkState* state) {
     if (status == VEK_SUCCESS) status = asked;
     // Carries on: the FEC mode is reported as far as the device has one (the
     // others answer that they have none, and the field stays 0).
-    (void)VekGetFecMode(handle, &state->Reserved[1]);
+    (void)_VekModuleGetFecMode(handle, &state->Reserved[1]);
     const bool five = (info & 0x20) != 0;
     const bool six = (info & 0x40) != 0;
     state->LinkFlowControl = five && six ? 3 : five ? 2 : six ? 1 : 0;
@@ -526,7 +526,7 @@ VekStatus ResetLinkWith(VekAdapterHandle handle, const LinkSettings& settings) {
   }
 
   uint32_t capabilities = 0;
-  VekStatus status = VekGetLinkCapabilities(handle, &capabilities);
+  VekStatus status = _VekModuleGetLinkCapabilities(handle, &capabilities);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "ERROR: Failed to get link capabilities\n");
     return status;
@@ -625,7 +625,7 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   QuarnHw* hw = Hw(handle);
   VekStatus result = VEK_SUCCESS;
   if (hw->dev_caps.npar_enable != 0) {
-    if (state != nullptr) return VekGetLinkState(handle, state);
+    if (state != nullptr) return _VekModuleGetLinkState(handle, state);
     return VEK_SUCCESS;
   }
   LinkSettings* current = static_cast<LinkSettings*>(QUARN_ALLOCATE(sizeof(LinkSettings)));
@@ -654,12 +654,12 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
       VekMaskedDebugPrint(mask, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
     } else {
       current->Size = VEK_LINK_SETTINGS_SIZE;
-      result = VekGetLinkSettings(handle, current);
+      result = _VekModuleGetLinkSettings(handle, current);
     }
     if (result == VEK_SUCCESS) result = ResetLinkWith(handle, *current);
   }
   // The state is filled in any case; the first failure is the result.
-  if (state != nullptr) result = _VekFirstFailure(result, VekGetLinkState(handle, state));
+  if (state != nullptr) result = _VekFirstFailure(result, _VekModuleGetLinkState(handle, state));
   QUARN_FREE(current);
   return result;
 }
@@ -671,14 +671,14 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
 uint8_t _VekQuarnSetLoopbackModeFpga(VekAdapterHandle handle, uint32_t mode) {
   const uint32_t value = _VekReadMacReg(handle, kMacConfig);
   if (mode == 1) {
-    if (VekWriteMacRegister32(handle, kMacConfig, value | 0x8000) != VEK_SUCCESS) {
+    if (_VekModuleWriteMacRegister32(handle, kMacConfig, value | 0x8000) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS,
                           "ERROR: Failed to set MAC loopback mode (FPGA)\n");
     }
     return 1;
   }
   if (mode == 0) {
-    if (VekWriteMacRegister32(handle, kMacConfig, value & ~0x8000u) != VEK_SUCCESS) {
+    if (_VekModuleWriteMacRegister32(handle, kMacConfig, value & ~0x8000u) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "ERROR: Failed to reset loopback mode (FPGA)\n");
     }
     return 1;
@@ -854,15 +854,15 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
              QuarnPhyOf(handle->DeviceId) == kQuarnClause22Phy) {
     uint16_t page = 0, value = 0;
     if (!PhyRead(handle, __func__, 0, 22, &page)) return VEK_AQ_COMMAND_FAILED;
-    VekStatus phy = VekWritePhyRegister16Ex(handle, 0, 22, 6);
-    if (phy == VEK_SUCCESS) phy = VekReadPhyRegister16Ex(handle, 0, 18, &value);
+    VekStatus phy = _VekModuleWritePhyRegister16Ex(handle, 0, 22, 6);
+    if (phy == VEK_SUCCESS) phy = _VekModuleReadPhyRegister16Ex(handle, 0, 18, &value);
     // The page goes back in any case; the first failure is the result.
-    phy = _VekFirstFailure(phy, VekWritePhyRegister16Ex(handle, 0, 22, page));
+    phy = _VekFirstFailure(phy, _VekModuleWritePhyRegister16Ex(handle, 0, 22, page));
     if (phy != VEK_SUCCESS) return phy;
     found = (value & 0x8) != 0 ? 4 : 0;
   } else if (ExternalLoopbackOverAq(handle, firmware)) {
     uint16_t value = 0;
-    VekStatus phy = VekReadPhyRegister16Ex(handle, 1, 0xE400, &value);
+    VekStatus phy = _VekModuleReadPhyRegister16Ex(handle, 1, 0xE400, &value);
     if (phy != VEK_SUCCESS) return phy;
     found = (value & 0x8000) != 0 ? 4 : 0;
   } else {
@@ -884,13 +884,13 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
     }
   } else if (QaPhyDevice(handle)) {
     uint16_t pcs = 0, pma = 0;
-    VekStatus phy = VekReadPhyRegister16Ex(handle, 3, 0x2000, &pcs);
+    VekStatus phy = _VekModuleReadPhyRegister16Ex(handle, 3, 0x2000, &pcs);
     if (phy != VEK_SUCCESS) return phy;
     if (pcs & 0x4000) {
       *mode = 7;
       return tools.Finish(VEK_SUCCESS);
     }
-    phy = VekReadPhyRegister16Ex(handle, 1, 0, &pma);
+    phy = _VekModuleReadPhyRegister16Ex(handle, 1, 0, &pma);
     if (phy != VEK_SUCCESS) return phy;
     if (pma & 0x1) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "PMA loopback is set.\n");
@@ -1029,9 +1029,10 @@ uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
 VekStatus _VekQuarnSetLineLoopback(VekAdapterHandle handle, uint8_t on) {
   const uint32_t a = _VekReadMacReg(handle, kLineLoopbackA);
   const uint32_t b = _VekReadMacReg(handle, kLineLoopbackB);
-  VekStatus status = VekWriteMacRegister32(handle, kLineLoopbackA, on ? (a | 0x2) : (a & ~0x2u));
+  VekStatus status =
+      _VekModuleWriteMacRegister32(handle, kLineLoopbackA, on ? (a | 0x2) : (a & ~0x2u));
   if (status != VEK_SUCCESS) return status;
-  return VekWriteMacRegister32(handle, kLineLoopbackB, on ? (b | 0x1) : (b & ~0x1u));
+  return _VekModuleWriteMacRegister32(handle, kLineLoopbackB, on ? (b | 0x1) : (b & ~0x1u));
 }
 
 /* ------------------------------------------------------------------------ */

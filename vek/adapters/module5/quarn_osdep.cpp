@@ -116,7 +116,7 @@ QuarnStatus quarn_asq_send_command(QuarnHw* hw, AdminQDescriptor* desc, void* bu
     }
     if (adapter->Flash.ReadOwnershipHeld || adapter->Flash.WriteOwnershipHeld) {
       uint8_t write = adapter->Flash.WriteOwnershipHeld;
-      if (VekReleaseFlashOwnership(adapter) != VEK_SUCCESS) {
+      if (_VekModuleReleaseFlashOwnership(adapter) != VEK_SUCCESS) {
         // The restarted firmware holds nothing for us any more, whatever it
         // answered: the hold ends here and the ownership is taken anew.
         (void)_VekQuarnEndToolsAqUse(adapter);
@@ -124,7 +124,7 @@ QuarnStatus quarn_asq_send_command(QuarnHw* hw, AdminQDescriptor* desc, void* bu
         adapter->Flash.WriteOwnershipHeld = 0;
       }
       // Best effort: the command sent again fails without the ownership.
-      (void)VekAcquireFlashOwnership(adapter, write);
+      (void)_VekModuleAcquireFlashOwnership(adapter, write);
     }
     *desc = original;
     status = quarn_asq_send_command_sc(hw, desc, buff, buff_size, cmd_details);
@@ -237,7 +237,7 @@ VekStatus _VekQuarnAquireToolsAq(VekAdapterHandle handle) {
 
   bool initialisedHere = false;
   if (!iface->AqUp) {
-    if (VekInitializeAdminQ(adapter, hw->aq.num_asq_entries) != VEK_SUCCESS) {
+    if (_VekModuleInitializeAdminQ(adapter, hw->aq.num_asq_entries) != VEK_SUCCESS) {
       return VEK_RESOURCE_UNAVAILABLE;
     }
     initialisedHere = true;
@@ -278,7 +278,7 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   VekStatus status = VEK_SUCCESS;
   for (uint32_t reg :
        {kToolsArqLen, kToolsArqT, kToolsArqH, kToolsAtqLen, kToolsAtqT, kToolsAtqH}) {
-    status = _VekFirstFailure(status, VekWriteMacRegister32(adapter, reg, 0));
+    status = _VekFirstFailure(status, _VekModuleWriteMacRegister32(adapter, reg, 0));
   }
   // A device that went while the queue was put to rest took none of it.
   if (status == VEK_SUCCESS && !_VekQuarnDeviceAnswers(adapter)) status = VEK_HARDWARE_FAILURE;
@@ -324,8 +324,8 @@ VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
   QuarnStatus status = quarn_init_adminq(hw);
   if (status != QUARN_SUCCESS) {
     // Teardown of a failed bring-up: the failure is the result.
-    (void)VekWriteMacRegister32(adapter, kToolsAtqLen, 0);
-    (void)VekWriteMacRegister32(adapter, kToolsArqLen, 0);
+    (void)_VekModuleWriteMacRegister32(adapter, kToolsAtqLen, 0);
+    (void)_VekModuleWriteMacRegister32(adapter, kToolsArqLen, 0);
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "ERROR: Failed to initialize Admin Queue (HW status: 0x%x)\n", status);
     return status == QUARN_ERR_FW_API_VERSION ? VEK_AQ_API_VERSION_NOT_SUPPORTED
@@ -504,11 +504,11 @@ uint8_t _VekQuarnIsControlQSupported(VekAdapterHandle handle, uint32_t kind) {
 }
 
 VekStatus _VekQuarnResetAdminQ(VekAdapterHandle handle) {
-  VekStatus status = VekShutdownAdminQ(handle);
+  VekStatus status = _VekModuleShutdownAdminQ(handle);
   if (status != VEK_SUCCESS) return status;
   status = _VekQuarnWaitForResetCompletion(handle);
   if (status != VEK_SUCCESS) return status;
-  return VekInitializeAdminQ(handle, QuarnHwOf(handle)->aq.num_asq_entries);
+  return _VekModuleInitializeAdminQ(handle, QuarnHwOf(handle)->aq.num_asq_entries);
 }
 
 /* ------------------------------------------------------------------------ */

@@ -62,15 +62,16 @@ VekStatus _VekQuarnFillExternalPhyInfo(VekAdapterHandle handle) {
   if (hw->func_caps.mdio_port_mode == 2) {
     for (uint32_t n = 0; n < 4; ++n) {
       uint32_t reg = kI2cParameters + 4 * n;
-      VekStatus status = VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | 0xE0);
+      VekStatus status =
+          _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | 0xE0);
       if (status != VEK_SUCCESS) return status;
     }
   }
   VekStatus status = _VekQuarnGetExternalPhyType(handle, &handle->Phy.ExternalPhyType);
   if (status != VEK_SUCCESS) return status;
-  VekGetPhyAddress(handle);
+  _VekModuleGetPhyAddress(handle);
   handle->Phy.ExternalPhyId = 0xDEADBEAF;
-  handle->Phy.LanPort = static_cast<uint8_t>(VekGetLanPort(handle));
+  handle->Phy.LanPort = static_cast<uint8_t>(_VekModuleGetLanPort(handle));
   handle->Phy.InformationValid = 1;
   return VEK_SUCCESS;
 }
@@ -115,14 +116,14 @@ VekStatus _VekQuarnReleasePhyInterface(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnAcquirePhyFlashOwnership(VekAdapterHandle handle) {
   ENTERING();
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
     return status;
   }
-  status = VekAcquirePhyInterfaceOwnership(handle);
+  status = _VekModuleAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) {
-    (void)VekReleaseFlashOwnership(handle);  // teardown: the refusal is the result
+    (void)_VekModuleReleaseFlashOwnership(handle);  // teardown: the refusal is the result
     PHY_MSG("ERROR: Failed to turn off FW link management.\n");
     return status;
   }
@@ -132,12 +133,12 @@ VekStatus _VekQuarnAcquirePhyFlashOwnership(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnReleasePhyFlashOwnership(VekAdapterHandle handle) {
   ENTERING();
-  VekStatus status = VekReleasePhyInterfaceOwnership(handle);
+  VekStatus status = _VekModuleReleasePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Failed to turn on FW link management.\n");
     return status;
   }
-  status = VekReleaseFlashOwnership(handle);
+  status = _VekModuleReleaseFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Failed to release NVM ownership (to arbitrate PHY flash access).\n");
     return status;
@@ -169,15 +170,16 @@ VekStatus _VekQuarnAqantiaReleasePhyFlashOwnership(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekAquantiaQuarnResetPhy(VekAdapterHandle handle) {
-  VekStatus status = VekAcquirePhyInterfaceOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) return status;
-  status = _VekFirstFailure(_VekAquantiaResetPhy(handle), VekReleasePhyInterfaceOwnership(handle));
+  status = _VekFirstFailure(_VekAquantiaResetPhy(handle),
+                            _VekModuleReleasePhyInterfaceOwnership(handle));
   VekDelayMilliseconds(500);
   return status;
 }
 
 VekStatus _VekQuarnDetectPhyFlash(VekAdapterHandle handle) {
-  uint32_t current = VekGetPhyAddress(handle);
+  uint32_t current = _VekModuleGetPhyAddress(handle);
   VekStatus status = _VekAquantiaDetectPhyFlash(handle);
   if (status == VEK_FLASH_DOES_NOT_EXIST) {
     PHY_MSG("Can't detect PHY flash on current PHY port.\n");
@@ -190,7 +192,7 @@ VekStatus _VekQuarnDetectPhyFlash(VekAdapterHandle handle) {
   PHY_MSG("Searching for flash on other PHY port.\n");
   for (uint32_t port = 0; port < 4; ++port) {
     uint32_t address = handle->Phy.Addresses[port];
-    status = VekSetPhyAddress(handle, address);
+    status = _VekModuleSetPhyAddress(handle, address);
     if (status != VEK_SUCCESS) break;
     status = _VekAquantiaDetectPhyFlash(handle);
     if (status == VEK_FLASH_DOES_NOT_EXIST) {
@@ -208,7 +210,7 @@ VekStatus _VekQuarnDetectPhyFlash(VekAdapterHandle handle) {
     }
   }
   // The adapter's own PHY address comes back in any case.
-  return _VekFirstFailure(status, VekSetPhyAddress(handle, current));
+  return _VekFirstFailure(status, _VekModuleSetPhyAddress(handle, current));
 }
 
 namespace {
@@ -216,13 +218,13 @@ namespace {
 // The flash work runs at the PHY that carries the flash; the adapter's PHY
 // address is put back afterwards.
 struct AtFlashPhy {
-  explicit AtFlashPhy(VekAdapterHandle h) : handle(h), saved(VekGetPhyAddress(h)) {
+  explicit AtFlashPhy(VekAdapterHandle h) : handle(h), saved(_VekModuleGetPhyAddress(h)) {
     // Carries on: an address the PHY table does not hold (no flash found on
     // another PHY) leaves the adapter's own PHY, where the work then runs.
-    (void)VekSetPhyAddress(handle, handle->Phy.NvmDeviceAddress);
+    (void)_VekModuleSetPhyAddress(handle, handle->Phy.NvmDeviceAddress);
   }
   // Teardown: the address goes back whatever the flash work answered.
-  ~AtFlashPhy() { (void)VekSetPhyAddress(handle, saved); }
+  ~AtFlashPhy() { (void)_VekModuleSetPhyAddress(handle, saved); }
   VekAdapterHandle handle;
   uint32_t saved;
 };
@@ -283,7 +285,7 @@ VekStatus _VekQuarnCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
         hw->shared.i2c_bus);
     return VEK_SUCCESS;
   }
-  VekStatus status = VekAcquirePhyInterfaceOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) {
     PHY_MSG("Can't acquire PHY interface during Cortina PHY discovery\n");
   } else {
@@ -308,7 +310,7 @@ VekStatus _VekQuarnCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
   }
   // Given back in any case; after a refused acquisition that refusal is the
   // result.
-  status = _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  status = _VekFirstFailure(status, _VekModuleReleasePhyInterfaceOwnership(handle));
   VekMaskedDebugPrint(kEnterMask, "Leaving: %s with status 0x%X\n", __func__, status);
   return status;
 }
@@ -331,7 +333,7 @@ VekStatus _VekQuarnCortinaReadPhyEepromImage(VekAdapterHandle handle, uint8_t* b
                                              uint32_t length, VekProgressCallback progress) {
   ENTERING();
   if (buffer == NULL || length > kCortinaImageLimit) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekAcquirePhyFlashOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyFlashOwnership(handle);
   if (status == VEK_SUCCESS) {
     uint8_t probe = 0;
     status = VEK_TIMEOUT_ERROR;
@@ -349,7 +351,7 @@ VekStatus _VekQuarnCortinaReadPhyEepromImage(VekAdapterHandle handle, uint8_t* b
   }
   // Given back in any case; after a refused acquisition that refusal is the
   // result.
-  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* image,
@@ -359,14 +361,14 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
   ENTERING();
   // Byte 0 is written last from the image: an empty image has none.
   if (image == NULL || length == 0 || length > kCortinaImageLimit) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekAcquirePhyFlashOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
-    (void)VekReleasePhyFlashOwnership(handle);  // teardown: the refusal is the result
+    (void)_VekModuleReleasePhyFlashOwnership(handle);  // teardown: the refusal is the result
     return status;
   }
   status = VEK_TIMEOUT_ERROR;
   for (uint32_t t = 0; t < kReadyTries; ++t) {
-    if (VekWritePhyRegister16(handle, 17, 1) == VEK_SUCCESS) {
+    if (_VekModuleWritePhyRegister16(handle, 17, 1) == VEK_SUCCESS) {
       status = VEK_SUCCESS;
       break;
     }
@@ -375,7 +377,7 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
   // Byte 0 first marks the image invalid until the rest is in.
   if (status == VEK_SUCCESS) status = _VekCortinaWritePhyEeprom8Unlocked(handle, 0, 0x00);
   if (status != VEK_SUCCESS) {
-    (void)VekReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
+    (void)_VekModuleReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
     return status;
   }
   VekStatus byteStatus = VEK_SUCCESS;
@@ -387,16 +389,16 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
   if (byteStatus == VEK_SUCCESS) {
     status = _VekCortinaWritePhyEeprom8Unlocked(handle, 0, image[0]);
     if (status != VEK_SUCCESS) {
-      (void)VekReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
+      (void)_VekModuleReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
       return status;
     }
   }
   if (progress != NULL) progress(100);
-  status = VekWritePhyRegister16(handle, 17, 0);
-  if (status == VEK_SUCCESS) status = VekWritePhyRegister16(handle, 20, 0xD232);
+  status = _VekModuleWritePhyRegister16(handle, 17, 0);
+  if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16(handle, 20, 0xD232);
   if (status == VEK_SUCCESS) status = _VekCortinaReloadPhyEeprom(handle);
   if (byteStatus != VEK_SUCCESS) status = byteStatus;
-  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleasePhyFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */

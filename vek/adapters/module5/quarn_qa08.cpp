@@ -27,10 +27,10 @@ const uint32_t kStatusPolls = 200;
 #define PHY_MSG(...) VekMaskedDebugPrint(QUARN_DEBUG_PHY, __VA_ARGS__)
 
 VekStatus Rd(VekAdapterHandle handle, uint32_t mmd, uint16_t reg, uint16_t* value) {
-  return VekReadPhyRegister16Ex(handle, mmd, reg, value);
+  return _VekModuleReadPhyRegister16Ex(handle, mmd, reg, value);
 }
 VekStatus Wr(VekAdapterHandle handle, uint32_t mmd, uint16_t reg, uint16_t value) {
-  return VekWritePhyRegister16Ex(handle, mmd, reg, value);
+  return _VekModuleWritePhyRegister16Ex(handle, mmd, reg, value);
 }
 VekStatus Rd(VekAdapterHandle handle, uint16_t reg, uint16_t* value) {
   return Rd(handle, kVendorMmd, reg, value);
@@ -68,15 +68,15 @@ uint8_t Percent(uint32_t part, uint32_t whole) {
 VekStatus _VekQuarnQa08PrepareEepromAccess(VekAdapterHandle handle) {
   ENTERING();
   QuarnHw* hw = QuarnHwOf(handle);
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
     return status;
   }
-  status = VekAcquirePhyInterfaceOwnership(handle);
+  status = _VekModuleAcquirePhyInterfaceOwnership(handle);
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Failed to turn off FW link management.\n");
-    (void)VekReleaseFlashOwnership(handle);  // teardown: the refusal is the result
+    (void)_VekModuleReleaseFlashOwnership(handle);  // teardown: the refusal is the result
     return status;
   }
   // The fuse control is kept per adapter, so that two adapters prepared in
@@ -99,8 +99,8 @@ VekStatus _VekQuarnQa08PrepareEepromAccess(VekAdapterHandle handle) {
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Can't prepare QA08 EEPROM access.\n");
     // Teardown of a failed preparation: the failure is the result.
-    (void)VekReleasePhyInterfaceOwnership(handle);
-    (void)VekReleaseFlashOwnership(handle);
+    (void)_VekModuleReleasePhyInterfaceOwnership(handle);
+    (void)_VekModuleReleaseFlashOwnership(handle);
     return status;
   }
   handle->Phy.Flash.Owned = 1;
@@ -120,9 +120,9 @@ VekStatus _VekQuarnQa08ReleaseEepromAccess(VekAdapterHandle handle) {
   VekDelayMilliseconds(200);
   status = Wr(handle, kResetControl, 0);
   if (!Ok(status, "ERROR: Can't release QA08 reset control.\n")) return status;
-  status = VekReleasePhyInterfaceOwnership(handle);
+  status = _VekModuleReleasePhyInterfaceOwnership(handle);
   if (!Ok(status, "ERROR: Failed to turn on FW link management.\n")) return status;
-  status = VekReleaseFlashOwnership(handle);
+  status = _VekModuleReleaseFlashOwnership(handle);
   if (!Ok(status, "ERROR: Failed to release NVM ownership (to arbitrate PHY flash access).\n")) {
     return status;
   }
@@ -410,7 +410,8 @@ VekStatus _VekQuarnQa08ForceLinkOnPhy(VekAdapterHandle handle) {
     if (status != VEK_SUCCESS) return status;
   }
   uint32_t port = hw->port;
-  if (VekGetFlashProgrammingMode(handle) != 0 || hw->shared.direct_register_access == 1) port = 0;
+  if (_VekModuleGetFlashProgrammingMode(handle) != 0 || hw->shared.direct_register_access == 1)
+    port = 0;
   uint32_t reg = 0x8C260 + 4 * port;
   // The MAC side of the forced link: without it the PHY's loopback carries
   // nothing, so its failure is the result.
@@ -447,10 +448,10 @@ bool SetLoopback(VekAdapterHandle handle, bool enable, const LoopbackRegister* r
   // The loopback is off once the bits are clear: the link is then reset
   // with what the adapter has, and the switch carries on whatever the link
   // answers.
-  (void)VekGetLinkSettings(handle, &settings);
+  (void)_VekModuleGetLinkSettings(handle, &settings);
   settings.AutoNegEnabled = 1;
   settings.LoopbackMode = 0;
-  (void)VekResetLink(handle, &settings, NULL);
+  (void)_VekModuleResetLink(handle, &settings, NULL);
   return true;
 }
 

@@ -42,10 +42,10 @@ const uint32_t kVersionValid = 0x80000000u;
 #define PHY_MSG(...) VekMaskedDebugPrint(QUARN_DEBUG_PHY, __VA_ARGS__)
 
 VekStatus Rd(VekAdapterHandle handle, uint16_t reg, uint16_t* value) {
-  return VekReadPhyRegister16Ex(handle, kVendorMmd, reg, value);
+  return _VekModuleReadPhyRegister16Ex(handle, kVendorMmd, reg, value);
 }
 VekStatus Wr(VekAdapterHandle handle, uint16_t reg, uint16_t value) {
-  return VekWritePhyRegister16Ex(handle, kVendorMmd, reg, value);
+  return _VekModuleWritePhyRegister16Ex(handle, kVendorMmd, reg, value);
 }
 
 // A status with its message when it is a failure.
@@ -403,7 +403,7 @@ VekStatus _VekQuarnQa08UploadFirmwareModule(VekAdapterHandle handle, uint32_t ki
   uint16_t* ucode = NULL;
   uint32_t count = 0;
   uint32_t moduleSize = 0;
-  result = VekGetFlashModuleSize(handle, kMicrocodeModule, &moduleSize);
+  result = _VekModuleGetFlashModuleSize(handle, kMicrocodeModule, &moduleSize);
   if (result == VEK_SUCCESS && (buffer == NULL || size == 0)) result = VEK_INVALID_PARAMETER;
   if (result == VEK_SUCCESS) {
     // The words are read from an aligned copy of the caller's bytes.
@@ -420,7 +420,7 @@ VekStatus _VekQuarnQa08UploadFirmwareModule(VekAdapterHandle handle, uint32_t ki
     }
   }
   if (result == VEK_SUCCESS) {
-    result = VekAcquirePhyInterfaceOwnership(handle);
+    result = _VekModuleAcquirePhyInterfaceOwnership(handle);
     if (result != VEK_SUCCESS) PHY_MSG("Can't disable link management.\n");
   }
   if (result == VEK_SUCCESS) {
@@ -434,7 +434,7 @@ VekStatus _VekQuarnQa08UploadFirmwareModule(VekAdapterHandle handle, uint32_t ki
       if (result != VEK_SUCCESS) PHY_MSG("Can't upload PHY FW module.\n");
     }
   }
-  result = _VekFirstFailure(result, VekReleasePhyInterfaceOwnership(handle));
+  result = _VekFirstFailure(result, _VekModuleReleasePhyInterfaceOwnership(handle));
   _VekFreeMemory(words, __FILE__, __LINE__);
   return result;
 }
@@ -562,7 +562,7 @@ VekStatus _VekQuarnQa08ResetPhyViaGpio(VekAdapterHandle handle) {
   if ((control & 0x390) != 0x10) return VEK_ADAPTER_RESET_FAILED;
   for (int i = 0; i < 2; ++i) {
     bool high = ((_VekReadMacReg(handle, 0x8817C) >> pin) & 0x1) != 0;
-    VekStatus status = VekWriteMacRegister32(handle, 0x88184, pin | (high ? 0x40 : 0x60));
+    VekStatus status = _VekModuleWriteMacRegister32(handle, 0x88184, pin | (high ? 0x40 : 0x60));
     if (status != VEK_SUCCESS) return status;
     VekDelayMilliseconds(100);
   }

@@ -35,7 +35,7 @@ uint32_t CommandRegister(uint8_t bus) { return kI2cCommand + 4u * bus; }
 
 VekStatus LeaveBitBangMode(VekAdapterHandle handle, uint8_t bus) {
   uint32_t reg = kI2cParameters + 4u * bus;
-  return VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kBitBang);
+  return _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kBitBang);
 }
 
 // The command engine's device selector.
@@ -70,7 +70,7 @@ bool SidebandArgumentsValid(uint32_t offset, uint32_t destination) {
 }
 
 uint32_t SidebandCommand(VekAdapterHandle handle, uint32_t offset, uint32_t destination) {
-  return offset | (VekGetLanPort(handle) & 1) << 16 | destination << 28;
+  return offset | (_VekModuleGetLanPort(handle) & 1) << 16 | destination << 28;
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ VekStatus _VekQuarnWriteSBRyvelRegister32(VekAdapterHandle handle, uint32_t offs
   uint32_t command = SidebandCommand(handle, offset, destination);
   VekStatus status = _VekQuarnWaitForSBRyvelReady(handle, NULL);
   if (status != VEK_SUCCESS) return status;
-  status = VekWriteMacRegister32(handle, kSidebandCommand, command);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kSidebandData, value);
+  status = _VekModuleWriteMacRegister32(handle, kSidebandCommand, command);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, kSidebandData, value);
   if (status != VEK_SUCCESS) return status;
   uint32_t last = 0;
   status = _VekQuarnWaitForSBRyvelReady(handle, &last);
@@ -99,7 +99,7 @@ VekStatus _VekQuarnReadSBRyvelRegister32(VekAdapterHandle handle, uint32_t offse
   uint32_t command = SidebandCommand(handle, offset, destination);
   VekStatus status = _VekQuarnWaitForSBRyvelReady(handle, NULL);
   if (status != VEK_SUCCESS) return status;
-  status = VekWriteMacRegister32(handle, kSidebandCommand, command);
+  status = _VekModuleWriteMacRegister32(handle, kSidebandCommand, command);
   if (status != VEK_SUCCESS) return status;
   uint32_t last = 0;
   status = _VekQuarnWaitForSBRyvelReady(handle, &last);
@@ -119,7 +119,7 @@ VekStatus _VekQuarnReadSBRyvelRegister32(VekAdapterHandle handle, uint32_t offse
 VekStatus _VekQuarnWaitForI2cCompletionByMdioPort(VekAdapterHandle handle, uint8_t bus) {
   for (uint32_t i = 0; i < 100; ++i) {
     uint32_t value = 0;
-    VekStatus status = VekReadMacRegister32(handle, CommandRegister(bus), &value);
+    VekStatus status = _VekModuleReadMacRegister32(handle, CommandRegister(bus), &value);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(QUARN_DEBUG_PHY, "Can't read data from I2C register.\n");
       return status;
@@ -139,7 +139,7 @@ VekStatus _VekQuarnWriteI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
   }
   bool taken = false;
   if (handle->PhyInterfaceOwned != 1) {
-    VekStatus status = VekAcquirePhyInterfaceOwnership(handle);
+    VekStatus status = _VekModuleAcquirePhyInterfaceOwnership(handle);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kErrorMask, "ERROR: Failed to acquire PHY NVM ownership\n");
       return status;
@@ -148,13 +148,14 @@ VekStatus _VekQuarnWriteI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
   }
   VekStatus status = taken ? LeaveBitBangMode(handle, bus) : VEK_SUCCESS;
   uint32_t command = value | static_cast<uint32_t>(reg) << 16 | DeviceSelect(device_address);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, CommandRegister(bus), command);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMacRegister32(handle, CommandRegister(bus), command);
   if (status == VEK_SUCCESS) status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
   if (status == VEK_SUCCESS && (_VekReadMacReg(handle, CommandRegister(bus)) & kI2cError) != 0) {
     VekMaskedDebugPrint(kErrorMask, "Can't write command to I2C (error on CMD CSR).\n");
     status = VEK_IO_FAILURE;
   }
-  if (taken) status = _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  if (taken) status = _VekFirstFailure(status, _VekModuleReleasePhyInterfaceOwnership(handle));
   return status;
 }
 
@@ -168,7 +169,7 @@ VekStatus _VekQuarnReadI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
   if (value == NULL) return VEK_INVALID_PARAMETER;
   bool taken = false;
   if (handle->PhyInterfaceOwned != 1) {
-    VekStatus status = VekAcquirePhyFlashOwnership(handle);
+    VekStatus status = _VekModuleAcquirePhyFlashOwnership(handle);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kErrorMask, "ERROR: Failed to acquire PHY NVM ownership\n");
       return status;
@@ -177,7 +178,8 @@ VekStatus _VekQuarnReadI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
   }
   VekStatus status = taken ? LeaveBitBangMode(handle, bus) : VEK_SUCCESS;
   uint32_t command = static_cast<uint32_t>(reg) << 16 | kI2cRead | DeviceSelect(device_address);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, CommandRegister(bus), command);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMacRegister32(handle, CommandRegister(bus), command);
   if (status == VEK_SUCCESS) status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
   if (status == VEK_SUCCESS) {
     uint32_t back = _VekReadMacReg(handle, CommandRegister(bus));
@@ -188,7 +190,7 @@ VekStatus _VekQuarnReadI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
       *value = static_cast<uint16_t>(back);
     }
   }
-  if (taken) status = _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  if (taken) status = _VekFirstFailure(status, _VekModuleReleasePhyFlashOwnership(handle));
   return status;
 }
 
@@ -226,7 +228,7 @@ VekStatus _VekQuarnWriteI2CByteByMdioPort(VekAdapterHandle handle, uint8_t reg,
 }
 
 VekStatus _VekQuarnWaitForI2CReady(VekAdapterHandle handle) {
-  uint32_t reg = kI2cCommand + 4u * (VekGetLanPort(handle) & 3);
+  uint32_t reg = kI2cCommand + 4u * (_VekModuleGetLanPort(handle) & 3);
   uint32_t value = 0;
   for (uint32_t i = 0; i < 1000; ++i) {
     value = _VekReadMacReg(handle, reg);
@@ -301,7 +303,7 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
   if (bus > 3) return VEK_INVALID_PARAMETER;
   bool taken = false;
   if (handle->PhyInterfaceOwned != 1) {
-    VekStatus status = VekAcquirePhyInterfaceOwnership(handle);
+    VekStatus status = _VekModuleAcquirePhyInterfaceOwnership(handle);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kErrorMask, "ERROR: Failed to acquire PHY NVM ownership\n");
       return status;
@@ -313,11 +315,11 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
   uint32_t command = 0;
   VekStatus status = taken ? LeaveBitBangMode(handle, bus) : VEK_SUCCESS;
   if (status == VEK_SUCCESS) {
-    status = VekReadI2CByte(handle, device_address, static_cast<uint8_t>(reg + 1), &next);
+    status = _VekModuleReadI2CByte(handle, device_address, static_cast<uint8_t>(reg + 1), &next);
   }
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(QUARN_DEBUG_PHY, "Can't read next byte from eeprom.\n");
-  } else if ((status = VekReadMacRegister32(handle, CommandRegister(bus), &command)) !=
+  } else if ((status = _VekModuleReadMacRegister32(handle, CommandRegister(bus), &command)) !=
              VEK_SUCCESS) {
     VekMaskedDebugPrint(QUARN_DEBUG_PHY, "Can't read from I2C register.\n");
   } else {
@@ -325,14 +327,14 @@ VekStatus _VekQuarnWriteI2CByte(VekAdapterHandle handle, uint8_t device_address,
     // byte reaches the device it was read from.
     command = (command & 0xF0000000u) | value | static_cast<uint32_t>(next) << 8 |
               static_cast<uint32_t>(reg) << 16 | DeviceSelect(device_address);
-    status = VekWriteMacRegister32(handle, CommandRegister(bus), command);
+    status = _VekModuleWriteMacRegister32(handle, CommandRegister(bus), command);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(QUARN_DEBUG_PHY, "Can't write data to I2C eeprom at address %d.\n", reg);
     } else {
       status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
     }
   }
-  if (taken) status = _VekFirstFailure(status, VekReleasePhyInterfaceOwnership(handle));
+  if (taken) status = _VekFirstFailure(status, _VekModuleReleasePhyInterfaceOwnership(handle));
   return status;
 }
 
@@ -389,7 +391,7 @@ uint32_t _VekQuarnGetSfpType(VekAdapterHandle handle) {
       break;
   }
   uint8_t identifier = 0;
-  if (VekReadI2CEeprom8(handle, 0, &identifier) != VEK_SUCCESS) return 2;
+  if (_VekModuleReadI2CEeprom8(handle, 0, &identifier) != VEK_SUCCESS) return 2;
   // Module identifiers of SFP and QSFP kinds.
   return identifier == 0x03 || identifier == 0x0C || identifier == 0x0D ? 3 : 2;
 }
@@ -467,7 +469,7 @@ void IdNvmProgress(VekProgressCallback progress, uint32_t i, uint32_t length) {
 VekStatus _VekQuarnWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
                                       VekProgressCallback progress) {
   if (image == NULL || length > kPhyIdNvmSize) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekAcquirePhyFlashOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: Failed to acquire PHY NVM ownership\n");
     return status;
@@ -494,13 +496,13 @@ VekStatus _VekQuarnWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, u
     }
     IdNvmProgress(progress, i, length);
   }
-  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleasePhyFlashOwnership(handle));
 }
 
 VekStatus _VekQuarnReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
                                      VekProgressCallback progress) {
   if (buffer == NULL || length > kPhyIdNvmSize) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekAcquirePhyFlashOwnership(handle);
+  VekStatus status = _VekModuleAcquirePhyFlashOwnership(handle);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: Failed to acquire PHY NVM ownership\n");
     return status;
@@ -519,5 +521,5 @@ VekStatus _VekQuarnReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, u
     if (i + 1 < length) buffer[i + 1] = static_cast<uint8_t>(word >> 8);
     IdNvmProgress(progress, i, length);
   }
-  return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
+  return _VekFirstFailure(status, _VekModuleReleasePhyFlashOwnership(handle));
 }

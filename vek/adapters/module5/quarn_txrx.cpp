@@ -110,10 +110,11 @@ VekStatus _VekQuarnEnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t
     const uint32_t pre = kTxPreEnable + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
     VekStatus status =
-        VekWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x80000000u);
+        _VekModuleWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x80000000u);
     if (status != VEK_SUCCESS) return status;
   }
-  VekStatus status = VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | kRequestBit);
+  VekStatus status =
+      _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | kRequestBit);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
@@ -139,11 +140,12 @@ VekStatus _VekQuarnDisableQueue(VekAdapterHandle handle, uint32_t queue, uint32_
     const uint32_t pre = kTxPreEnable + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
     VekStatus status =
-        VekWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x40000000u);
+        _VekModuleWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x40000000u);
     if (status != VEK_SUCCESS) return status;
     VekDelayMilliseconds(20);
   }
-  VekStatus status = VekWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kRequestBit);
+  VekStatus status =
+      _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kRequestBit);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
@@ -373,16 +375,17 @@ VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
   if (status != VEK_SUCCESS) return status;
   VekKMemset(r->Ring, 0, r->Count * 16);
   if (r->HeadWriteback != nullptr) VekKMemset(r->HeadWriteback, 0, 4);
-  status = VekWriteMacRegister32(handle, kTxAssign + 4 * queue,
-                                 _VekQuarnGetPhysicalFunctionIndex(handle) << 2 | 2);
+  status = _VekModuleWriteMacRegister32(handle, kTxAssign + 4 * queue,
+                                        _VekQuarnGetPhysicalFunctionIndex(handle) << 2 | 2);
   if (status != VEK_SUCCESS) return status;
   r->FreeResources = r->Count;
   r->NextToFill = 0;
   for (uint32_t i = 0; i < r->Count; ++i) r->BufferMap[i] = 0xFFFFFFFFu;
   r->Spare1 = 0;
   r->Spare3 = 0;
-  status = VekWriteMacRegister32(handle, kTxTail + 4 * queue, 0);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kTxCleared + 4 * queue, 0);
+  status = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, 0);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMacRegister32(handle, kTxCleared + 4 * queue, 0);
   if (status != VEK_SUCCESS) return status;
 
   QuarnTxqContext context = {};
@@ -438,8 +441,9 @@ VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
     return VEK_CONFIGURATION_FAILED;
   }
   r->LastTail = n - 1;
-  status = VekWriteMacRegister32(handle, kRxTail + 4 * queue, 0);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kRxTail + 4 * queue, n - 1);
+  status = _VekModuleWriteMacRegister32(handle, kRxTail + 4 * queue, 0);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMacRegister32(handle, kRxTail + 4 * queue, n - 1);
   if (status != VEK_SUCCESS) return status;
   status = _VekQuarnEnableQueue(handle, queue, 0);
   r->NextToExamine = 0;
@@ -479,7 +483,7 @@ VekStatus _VekQuarnSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
     status = _VekQuarnAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFFu, r);
     if (status == VEK_SUCCESS) status = _VekQuarnSetupTransmitStructuresPerQueue(handle, r, queue);
   }
-  if (status == VEK_SUCCESS && !VekIsQueueEnabled(handle, queue, 1)) {
+  if (status == VEK_SUCCESS && !_VekModuleIsQueueEnabled(handle, queue, 1)) {
     return _VekQuarnEnableQueue(handle, queue, 1);
   }
   return status;
@@ -494,7 +498,7 @@ VekStatus _VekQuarnSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
     status = _VekQuarnAllocateReceiveResourcesPerQueue(handle, 0xFFFFFFFFu, queue);
     if (status == VEK_SUCCESS) status = _VekQuarnSetupReceiveStructuresPerQueue(handle, queue);
   }
-  if (status == VEK_SUCCESS && !VekIsQueueEnabled(handle, queue, 0)) {
+  if (status == VEK_SUCCESS && !_VekModuleIsQueueEnabled(handle, queue, 0)) {
     return _VekQuarnEnableQueue(handle, queue, 0);
   }
   return status;
@@ -688,8 +692,8 @@ VekStatus _VekQuarnCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
 
 VekStatus _VekQuarnSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
   const uint32_t value = _VekReadMacReg(handle, kStoreBad);
-  return VekWriteMacRegister32(handle, kStoreBad,
-                               enable ? (value & ~0x1FFu) | 0x80000000u : value & ~0x80000000u);
+  return _VekModuleWriteMacRegister32(
+      handle, kStoreBad, enable ? (value & ~0x1FFu) | 0x80000000u : value & ~0x80000000u);
 }
 
 VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* settings) {
@@ -708,7 +712,7 @@ VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
     uint32_t capabilities = 0;
     // The record is filled as far as it goes; the first failure is the
     // result.
-    status = VekGetLinkCapabilities(handle, &capabilities);
+    status = _VekModuleGetLinkCapabilities(handle, &capabilities);
     settings->AutoNegAdvertisedSpeedDuplex = capabilities;
     settings->ForcedSpeedDuplex = capabilities;
     QuarnPhyAbilities abilities = {};

@@ -204,10 +204,10 @@ VekStatus _VekQuarnSetupVlanFilteringEx(VekAdapterHandle handle, uint8_t enable,
   VekMaskedDebugPrint(VEK_DEBUG_TX_RX, "Entering: %s\n", __func__);
   QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
-  VekStatus status = VekSetRxDescriptorType(handle, 1);
+  VekStatus status = _VekModuleSetRxDescriptorType(handle, 1);
   if (status != VEK_SUCCESS) return status;
   uint8_t mac[6] = {};
-  status = VekReadAdapterMacAddress(handle, mac);
+  status = _VekModuleReadAdapterMacAddress(handle, mac);
   if (status != VEK_SUCCESS) return status;
   const uint16_t n = single == 1 ? 1 : kVlanEntries;
   QuarnMacvlanElement entries[kVlanEntries];

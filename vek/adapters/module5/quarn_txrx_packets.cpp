@@ -194,13 +194,13 @@ VekStatus _VekQuarnTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   VekUtoKMemcpy(TxSlot(r, r->NextToFill), &out, 16);
   r->NextToFill = (r->NextToFill + 1) % r->Count;
   // A context descriptor goes out with the data descriptor that follows.
-  if (!context) return VekWriteMacRegister32(handle, kTxTail + 4 * queue, r->NextToFill);
+  if (!context) return _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, r->NextToFill);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
                                              VEK_DESCRIPTOR* descriptor) {
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
 }
 
 void _VekQuarnSetupChecksumOffloadInDesc(VekAdapterHandle handle, VEK_DESCRIPTOR* data) {
@@ -280,14 +280,14 @@ VekStatus _VekQuarnTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
     uint8_t need = 0;
     _VekQuarnSetupHwOffloadInDesc(handle, &d, &context, &need);
     if (need) {
-      VekStatus status = VekTransmitDescriptorOnQueue(handle, queue, &context);
+      VekStatus status = _VekModuleTransmitDescriptorOnQueue(handle, queue, &context);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "ERROR: Failed to trensmit context descriptor.\n");
         return status;
       }
     }
   }
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, data, size, options, &d);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, size, options, &d);
 }
 
 VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, QuarnTxControlStructure* r,
@@ -325,7 +325,7 @@ VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, QuarnTxControlStruct
 VekStatus _VekQuarnTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
                                                  void* data, uint32_t size, uint32_t timeout,
                                                  void* options) {
-  VekStatus status = VekTransmitDataOnQueue(handle, queue, data, size, options);
+  VekStatus status = _VekModuleTransmitDataOnQueue(handle, queue, data, size, options);
   if (status != VEK_SUCCESS) return status;
   return _VekQuarnConfirmTransmit(handle, TxRecord(handle, queue), timeout, queue);
 }
@@ -334,7 +334,7 @@ VekStatus _VekQuarnTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle,
                                                         void* data, uint32_t size, uint32_t timeout,
                                                         VEK_DESCRIPTOR* descriptor) {
   VekStatus status =
-      VekTransmitDataAndDescriptorOnQueue(handle, queue, data, size, nullptr, descriptor);
+      _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, size, nullptr, descriptor);
   if (status != VEK_SUCCESS) return status;
   return _VekQuarnConfirmTransmit(handle, TxRecord(handle, queue), timeout, queue);
 }
@@ -350,7 +350,7 @@ VekStatus _VekQuarnLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   uint32_t k = totalSize / packetSize;
   if (k == 0) return VEK_INVALID_PARAMETER;
   uint32_t free = 0;
-  VekStatus counted = VekGetTransmitResourceCountOnQueue(handle, queue, &free);
+  VekStatus counted = _VekModuleGetTransmitResourceCountOnQueue(handle, queue, &free);
   if (counted != VEK_SUCCESS) return counted;
   if (free == 0) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t* used = static_cast<uint32_t*>(QUARN_ALLOCATE(4ull * k));
@@ -407,7 +407,7 @@ VekStatus _VekQuarnTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   QuarnTxControlStructure* r = TxRecord(handle, queue);
   if (r == nullptr || r->Ring == nullptr || count == nullptr) return VEK_INVALID_PARAMETER;
   if (packets != nullptr) {
-    VekStatus status = VekLoadPackets(handle, queue, packets, totalSize, packetSize, count);
+    VekStatus status = _VekModuleLoadPackets(handle, queue, packets, totalSize, packetSize, count);
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count from VekLoadPackets = %d\n", *count);
     if (status != VEK_SUCCESS) return status;
     if (*count == r->Count) *count -= 2;
@@ -432,7 +432,7 @@ VekStatus _VekQuarnTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   }
   tail = (tail + n) % r->Count;
   VekStatus status =
-      n != 0 ? VekWriteMacRegister32(handle, kTxTail + 4 * queue, tail) : VEK_SUCCESS;
+      n != 0 ? _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, tail) : VEK_SUCCESS;
   r->NextToFill = tail;
   return status;
 }
@@ -476,7 +476,7 @@ VekStatus _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlS
   const uint64_t address = r->BufferPhysical[index * Stride(r)];
   const uint64_t words[4] = {address, address, 0, 0};
   VekUtoKMemcpy(slot, words, bytes);
-  VekStatus status = VekWriteMacRegister32(handle, kRxTail + 4 * queue, index);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, kRxTail + 4 * queue, index);
   r->LastTail = index;
   r->NextToExamine = (index + 1) % (r->Count / Stride(r));
   // A device gone from the bus took no descriptor back.

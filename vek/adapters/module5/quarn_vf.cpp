@@ -180,15 +180,15 @@ VekStatus SetUpRing(QuarnVfContext* context, bool send) {
   ring->count = entries;
   // The ring is running from here on (its stop frees it); the first register
   // write that failed is the result.
-  VekStatus written = VekWriteMacRegister32(context->pf, PerVf(send ? kAsqBah : kArqBah, vf),
-                                            static_cast<uint32_t>(ring->desc_buf.pa >> 32));
+  VekStatus written = _VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqBah : kArqBah, vf),
+                                                   static_cast<uint32_t>(ring->desc_buf.pa >> 32));
   if (written == VEK_SUCCESS) {
-    written = VekWriteMacRegister32(context->pf, PerVf(send ? kAsqBal : kArqBal, vf),
-                                    static_cast<uint32_t>(ring->desc_buf.pa));
+    written = _VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqBal : kArqBal, vf),
+                                           static_cast<uint32_t>(ring->desc_buf.pa));
   }
   if (written == VEK_SUCCESS) {
-    written = VekWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf),
-                                    entries | kLengthEnable);
+    written = _VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf),
+                                           entries | kLengthEnable);
   }
   return written;
 }
@@ -199,7 +199,7 @@ void StopRing(QuarnVfContext* context, bool send) {
   QuarnAdminQRing* ring = send ? &hw->aq.asq : &hw->aq.arq;
   if (ring->count == 0) return;
   // Teardown: the ring's memory goes whatever the write answers.
-  (void)VekWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf), 0);
+  (void)_VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf), 0);
   ring->count = 0;
   if (send) {
     quarn_free_asq_bufs(hw);
@@ -519,8 +519,8 @@ VekStatus _VekQuarnVfReceiveMessageFromVf(VekAdapterHandle pf, void* message, ui
   VekStatus status = VEK_SUCCESS;
   for (int attempt = 0; attempt < 10; ++attempt) {
     AdminQDescriptor desc = {};
-    status = VekReceiveAdminQCmd(pf, &desc, sizeof(desc), capacity != 0 ? message : NULL, capacity,
-                                 NULL);
+    status = _VekModuleReceiveAdminQCmd(pf, &desc, sizeof(desc), capacity != 0 ? message : NULL,
+                                        capacity, NULL);
     if (status == VEK_SUCCESS && desc.CookieHigh == 1) {
       *length = desc.DataLength < capacity ? desc.DataLength : capacity;
       return VEK_SUCCESS;

@@ -456,7 +456,7 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
 
     uint32_t pep = SULTO_PEP_UNKNOWN;
-    if (VekReadPepNumber(adapter, &pep) != VEK_SUCCESS) {
+    if (_VekModuleReadPepNumber(adapter, &pep) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Unable to read PEP number\n");
       pep = SULTO_PEP_UNKNOWN;
     }
@@ -487,7 +487,7 @@ VekStatus _VekSultoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     adapter->MaxPacketSize = _VekSultoBufferSize();
     status = _VekSultoInitOffloadCapabilities(adapter);
     if (status == VEK_SUCCESS) status = _VekSultoInitOffloadDefaults(adapter);
-    if (status == VEK_SUCCESS) status = VekSetTxMode(adapter, 0);
+    if (status == VEK_SUCCESS) status = _VekModuleSetTxMode(adapter, 0);
     if (status != VEK_SUCCESS) break;
 
     if (block->bar4_enabled != 0) {
@@ -600,7 +600,7 @@ VekStatus _VekSultoStartAdapter(VekAdapterHandle handle) {
     }
     handle->Stopped = 0;
   }
-  uint32_t mode = VekGetTxMode(handle);
+  uint32_t mode = _VekModuleGetTxMode(handle);
   if (mode != _VekSultoGetQueueTxMode(handle, 0))
     return _VekSultoSetTxModeInAllQueues(handle, mode);
   return VEK_SUCCESS;
@@ -608,7 +608,7 @@ VekStatus _VekSultoStartAdapter(VekAdapterHandle handle) {
 
 VekStatus _VekSultoResetAdapter(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DESC_SETUP, "Entering %s\n", __func__);
-  VekStatus status = VekStopAdapter(handle);
+  VekStatus status = _VekModuleStopAdapter(handle);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: Failed to stop adapter: %d\n", __func__,
                         static_cast<int>(status));
@@ -617,7 +617,7 @@ VekStatus _VekSultoResetAdapter(VekAdapterHandle handle) {
   // carry-on: an empty pool (no start since the open) has nothing to free
   (void)_VekResetAllTransmitBuffers(handle);
   _VekSultoSetupDefaultLinkSettings(handle, &handle->Link);
-  status = VekResetLink(handle, &handle->Link, nullptr);
+  status = _VekModuleResetLink(handle, &handle->Link, nullptr);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "%s: ERROR: Failed to reset link: %d\n", __func__,
                         static_cast<int>(status));
@@ -631,7 +631,7 @@ VekStatus _VekSultoResetAdapter(VekAdapterHandle handle) {
     return VEK_ADAPTER_RESET_FAILED;
   }
   handle->HardwareInitialized = 0;
-  return VekStartAdapter(handle);
+  return _VekModuleStartAdapter(handle);
 }
 
 VekStatus _VekSultoGetOriginalETrackIdOffset(uint32_t* offset) {

@@ -60,14 +60,14 @@ const uint32_t kStandardPageSize = 256;
 uint32_t Read(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
   // carry-on: a register the window does not reach reads 0
-  (void)VekReadMacRegister32(handle, reg, &value);
+  (void)_VekModuleReadMacRegister32(handle, reg, &value);
   return value;
 }
 
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   // best-effort: the controller's busy poll after a write shows an endpoint
   // that did not take it
-  (void)VekWriteMacRegister32(handle, reg, value);
+  (void)_VekModuleWriteMacRegister32(handle, reg, value);
 }
 
 // The control value for a command: bits kept from the register as it reads
@@ -135,7 +135,7 @@ struct OwnershipFrame {
   VekStatus Take(bool write) {
     uint8_t held = write ? handle->Flash.WriteOwnershipHeld : handle->Flash.ReadOwnershipHeld;
     if (held != 0) return VEK_SUCCESS;
-    VekStatus status = VekAcquireFlashOwnership(handle, write ? 1 : 0);
+    VekStatus status = _VekModuleAcquireFlashOwnership(handle, write ? 1 : 0);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error: Failed to obtain flash ownership.\n",
                           "_VekSultoFlash");
@@ -145,7 +145,7 @@ struct OwnershipFrame {
     return VEK_SUCCESS;
   }
   VekStatus Release() {
-    VekStatus status = taken ? VekReleaseFlashOwnership(handle) : VEK_SUCCESS;
+    VekStatus status = taken ? _VekModuleReleaseFlashOwnership(handle) : VEK_SUCCESS;
     taken = false;
     return status;
   }
@@ -160,7 +160,7 @@ VekStatus Finish(VekAdapterHandle handle, VekStatus result, bool written, Owners
   if (result == VEK_SUCCESS) result = step;
   step = _VekSultoDisableSpiController(handle);
   if (result == VEK_SUCCESS) result = step;
-  step = frame != nullptr ? frame->Release() : VekReleaseFlashOwnership(handle);
+  step = frame != nullptr ? frame->Release() : _VekModuleReleaseFlashOwnership(handle);
   if (result == VEK_SUCCESS) result = step;
   return result;
 }
@@ -317,11 +317,11 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: PEP does not have access to BAR4!\n", __func__);
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  VekStatus status = VekAcquireFlashOwnership(adapter, 0);
+  VekStatus status = _VekModuleAcquireFlashOwnership(adapter, 0);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error: Failed to obtain flash ownership.\n",
                         __func__);
-    (void)VekReleaseFlashOwnership(adapter);  // teardown of a failed acquire goes on
+    (void)_VekModuleReleaseFlashOwnership(adapter);  // teardown of a failed acquire goes on
     return status;
   }
 
@@ -551,7 +551,7 @@ VekStatus _VekSultoReadFlashData(VekAdapterHandle handle, uint32_t offset, uint8
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   if (length == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = _VekModuleGetFlashSize(handle, &flashSize);
   if (sized != VEK_SUCCESS) return sized;
   if (buffer == nullptr || static_cast<uint64_t>(offset) + *length > flashSize) {
     *length = flashSize;
@@ -574,7 +574,7 @@ VekStatus _VekSultoReadFlashData(VekAdapterHandle handle, uint32_t offset, uint8
     // A data phase that did not run brought nothing in.
     result =
         _VekSultoSetSpiControlRegister(handle, control | kDataPhase | (n % 4) << kBulkLengthShift);
-    if (result == VEK_SUCCESS) result = VekReadMacRegister32(handle, kSpiReceive, &word);
+    if (result == VEK_SUCCESS) result = _VekModuleReadMacRegister32(handle, kSpiReceive, &word);
     if (result != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "ERROR 0x%X: Read flash failed.\n", result);
       break;
@@ -597,7 +597,7 @@ VekStatus _VekSultoReadFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint
                                   VekProgressCallback progress) {
   if (length == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flashSize = 0;
-  VekStatus sized = VekGetFlashSize(handle, &flashSize);
+  VekStatus sized = _VekModuleGetFlashSize(handle, &flashSize);
   if (sized != VEK_SUCCESS) return sized;
   if (buffer == nullptr || *length < flashSize) {
     *length = flashSize;
@@ -627,7 +627,7 @@ VekStatus SendWords(VekAdapterHandle handle, uint32_t* control, const uint8_t* b
 
 VekStatus CheckRange(VekAdapterHandle handle, const uint8_t* data, uint32_t size, uint32_t offset,
                      uint32_t* flashSize, bool pageByPage) {
-  VekStatus status = VekGetFlashSize(handle, flashSize);
+  VekStatus status = _VekModuleGetFlashSize(handle, flashSize);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash size cannot be defined\n");
     return status;
@@ -656,7 +656,7 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
   VekStatus status = CheckRange(handle, data, size, offset, &flashSize, false);
   if (status != VEK_SUCCESS) return status;
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Programming FLASH using Sulto way\n", __func__);
-  status = VekAcquireFlashOwnership(handle, 1);
+  status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error: Failed to obtain flash ownership.\n",
                         __func__);
@@ -722,7 +722,7 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
                       "Pages: %d, ImageSize/PageSize: %d. Speed: 0x%02x)\n",
                       static_cast<int>(offset), static_cast<int>(size), static_cast<int>(pages),
                       static_cast<int>(size / page), 0);
-  status = VekAcquireFlashOwnership(handle, 1);
+  status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error: Failed to obtain flash ownership.\n",
                         __func__);
@@ -779,7 +779,7 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
 
 VekStatus _VekSultoEraseFlash(VekAdapterHandle handle) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   status = _VekSultoEnableSpiController(handle);
   // An erase the controller never sent is no erase.
@@ -804,7 +804,7 @@ VekStatus _VekSultoEraseFlashAtmel(VekAdapterHandle handle) {
   const uint32_t blocks = handle->Flash.ChipSize / (page * 8);
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "PageSize: %d, Number of blocks: %d\n",
                       static_cast<int>(page), static_cast<int>(blocks));
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   status = _VekSultoEnableSpiController(handle);
   if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
@@ -896,15 +896,15 @@ VekStatus _VekSultoWriteFlashRegionEx(VekAdapterHandle handle, uint8_t* data, ui
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   uint64_t start = VekGetTimeStamp();
   uint32_t flashSize = 0;
-  VekStatus status = VekGetFlashSize(handle, &flashSize);
+  VekStatus status = _VekModuleGetFlashSize(handle, &flashSize);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash size cannot be defined\n", __func__);
     return status;
   }
   if ((flags & 0x1u) == 0) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Erasing flash...\n");
-    status = offset == 0 && size == flashSize ? VekEraseFlashImage(handle)
-                                              : VekEraseFlashRegion(handle, offset, size);
+    status = offset == 0 && size == flashSize ? _VekModuleEraseFlashImage(handle)
+                                              : _VekModuleEraseFlashRegion(handle, offset, size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash could not be erased\n");
       return status;

@@ -507,7 +507,7 @@ static inline uint32_t sulto_read_reg(SultoHw* hw, uint32_t reg) {
 static inline void sulto_write_reg(SultoHw* hw, uint32_t reg, uint32_t value) {
   // best-effort: the hardware layer's writes have no status; the reads
   // after them show an endpoint that did not take them
-  (void)VekWriteMacRegister32(hw->adapter, reg, value);
+  (void)_VekModuleWriteMacRegister32(hw->adapter, reg, value);
 }
 
 #define SULTO_DEBUG_ENTRY VEK_DEBUG_ENTRY

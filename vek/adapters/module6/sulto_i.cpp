@@ -32,14 +32,14 @@ const uint32_t kVpdPolls = 10;
 uint32_t Read(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
   // carry-on: a register the window does not reach reads 0
-  (void)VekReadMacRegister32(handle, reg, &value);
+  (void)_VekModuleReadMacRegister32(handle, reg, &value);
   return value;
 }
 
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   // best-effort: the reads after a write show an endpoint that did not
   // take it
-  (void)VekWriteMacRegister32(handle, reg, value);
+  (void)_VekModuleWriteMacRegister32(handle, reg, value);
 }
 
 void Empty(const char* name) {
@@ -439,7 +439,7 @@ VekStatus _VekSultoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   } else {
     temporary = static_cast<LinkSettings*>(SULTO_ALLOCATE(sizeof(LinkSettings)));
     if (temporary == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
-    VekStatus status = VekGetLinkSettings(handle, temporary);
+    VekStatus status = _VekModuleGetLinkSettings(handle, temporary);
     if (status != VEK_SUCCESS) {
       SULTO_FREE(temporary);
       return status;
@@ -451,7 +451,7 @@ VekStatus _VekSultoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
   if (record->LoopbackMode == SULTO_LOOPBACK_NONE) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "VEK_LOOPBACK_MODE_NONE is set\n");
     uint32_t speeds = 0;
-    result = VekGetLinkCapabilities(handle, &speeds);
+    result = _VekModuleGetLinkCapabilities(handle, &speeds);
     if (result != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "Cannot read the adapter capabilities\n");
     } else if (record->AutoNegEnabled == 1) {
@@ -475,7 +475,7 @@ VekStatus _VekSultoResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
     result = _VekSultoSetLoopbackMode(handle, record);
   }
   if (state != nullptr) {
-    VekStatus query = VekGetLinkState(handle, state);
+    VekStatus query = _VekModuleGetLinkState(handle, state);
     if (result == VEK_SUCCESS) result = query;
   }
   SULTO_FREE(temporary);

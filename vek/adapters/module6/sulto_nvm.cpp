@@ -44,7 +44,7 @@ struct ModuleBuffer {
 };
 
 VekStatus ReadWhole(VekAdapterHandle handle, uint32_t module, ModuleBuffer* buffer) {
-  VekStatus status = VekGetFlashModuleSize(handle, module, &buffer->size);
+  VekStatus status = _VekModuleGetFlashModuleSize(handle, module, &buffer->size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error reading module size.\n");
     return status;
@@ -55,7 +55,7 @@ VekStatus ReadWhole(VekAdapterHandle handle, uint32_t module, ModuleBuffer* buff
                         static_cast<int>(module));
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
-  status = VekReadFlashModule(handle, module, 0, buffer->bytes, buffer->size);
+  status = _VekModuleReadFlashModule(handle, module, 0, buffer->bytes, buffer->size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to read NVM Module %d.\n",
                         static_cast<int>(module));
@@ -142,7 +142,7 @@ VekStatus _VekSultoGetFlashModuleOffset(VekAdapterHandle handle, uint32_t module
   }
   uint8_t bytes[3] = {};
   for (uint32_t i = 0; i < 3; ++i) {
-    VekStatus status = VekReadFlash8(handle, position + i, &bytes[i]);
+    VekStatus status = _VekModuleReadFlash8(handle, position + i, &bytes[i]);
     if (status != VEK_SUCCESS) return status;
   }
   uint32_t pointer = BigEndian24(bytes);
@@ -166,7 +166,7 @@ VekStatus _VekSultoGetFlashModuleSize(VekAdapterHandle handle, uint32_t module, 
     return VEK_INVALID_PARAMETER;
   }
   uint8_t units = 0;
-  VekStatus status = VekReadFlash8(handle, position, &units);
+  VekStatus status = _VekModuleReadFlash8(handle, position, &units);
   if (status != VEK_SUCCESS) return status;
   if (units == 0 || units == 0xFF) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Module %d size corrupted!\n", static_cast<int>(module));
@@ -178,7 +178,7 @@ VekStatus _VekSultoGetFlashModuleSize(VekAdapterHandle handle, uint32_t module, 
 
 VekStatus _VekSultoIsBankAActive(VekAdapterHandle handle, bool* active) {
   uint8_t byte = 0;
-  VekStatus status = VekReadFlash8(handle, kActiveBankByte, &byte);
+  VekStatus status = _VekModuleReadFlash8(handle, kActiveBankByte, &byte);
   if (status == VEK_SUCCESS) *active = (byte & 1u) == 0;
   return status;
 }
@@ -212,7 +212,7 @@ VekStatus _VekSultoGetModuleFromComboImage(VekAdapterHandle handle, uint32_t mod
   VekStatus status = VEK_SUCCESS;
   do {
     if (image == nullptr || data == nullptr || size == nullptr ||
-        !VekIsFlashModuleSupported(handle, module)) {
+        !_VekModuleIsFlashModuleSupported(handle, module)) {
       status = VEK_INVALID_PARAMETER;
       break;
     }
@@ -222,7 +222,7 @@ VekStatus _VekSultoGetModuleFromComboImage(VekAdapterHandle handle, uint32_t mod
       break;
     }
     uint32_t moduleSize = 0;
-    status = VekGetFlashModuleSizeFromBuffer(handle, module, image, imageSize, &moduleSize);
+    status = _VekModuleGetFlashModuleSizeFromBuffer(handle, module, image, imageSize, &moduleSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to get module %d from buffer!\n",
                           static_cast<int>(module));
@@ -285,8 +285,9 @@ VekStatus _VekSultoReadFlashModule(VekAdapterHandle handle, uint32_t module, uin
   VekStatus status = VEK_SUCCESS;
   do {
     uint32_t moduleSize = 0;
-    if (buffer == nullptr || !VekIsFlashModuleSupported(handle, module) ||
-        VekGetFlashModuleSize(handle, module, &moduleSize) != VEK_SUCCESS || offset >= moduleSize) {
+    if (buffer == nullptr || !_VekModuleIsFlashModuleSupported(handle, module) ||
+        _VekModuleGetFlashModuleSize(handle, module, &moduleSize) != VEK_SUCCESS ||
+        offset >= moduleSize) {
       status = VEK_INVALID_PARAMETER;
       break;
     }
@@ -299,7 +300,7 @@ VekStatus _VekSultoReadFlashModule(VekAdapterHandle handle, uint32_t module, uin
           static_cast<int>(length));
     }
     uint32_t moduleOffset = 0;
-    status = VekGetFlashModuleOffset(handle, module, &moduleOffset);
+    status = _VekModuleGetFlashModuleOffset(handle, module, &moduleOffset);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to obtain module offset for module %d\n",
                           static_cast<int>(module));
@@ -309,7 +310,7 @@ VekStatus _VekSultoReadFlashModule(VekAdapterHandle handle, uint32_t module, uin
                         "Requested to read Module=%d of size=0x%X from offset=0x%X\n",
                         static_cast<int>(module), length, offset);
     uint32_t flashSize = 0;
-    status = VekGetFlashSize(handle, &flashSize);
+    status = _VekModuleGetFlashSize(handle, &flashSize);
     if (status != VEK_SUCCESS) break;
     if (static_cast<uint64_t>(moduleOffset) + offset + length > flashSize) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: Requested read region overlaps flash size!\n");
@@ -328,18 +329,18 @@ VekStatus _VekSultoWriteFlashModule(VekAdapterHandle handle, uint32_t module, ui
                                     uint32_t length) {
   VekStatus status = VEK_SUCCESS;
   do {
-    if (data == nullptr || !VekIsFlashModuleSupported(handle, module)) {
+    if (data == nullptr || !_VekModuleIsFlashModuleSupported(handle, module)) {
       status = VEK_INVALID_PARAMETER;
       break;
     }
     uint32_t moduleOffset = 0;
-    status = VekGetFlashModuleOffset(handle, module, &moduleOffset);
+    status = _VekModuleGetFlashModuleOffset(handle, module, &moduleOffset);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "ERROR: Could not get flash module offset.\n");
       break;
     }
     uint32_t moduleSize = 0;
-    status = VekGetFlashModuleSize(handle, module, &moduleSize);
+    status = _VekModuleGetFlashModuleSize(handle, module, &moduleSize);
     if (status != VEK_SUCCESS) break;
     if (length > moduleSize) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Module too big for module area.\n");
@@ -347,7 +348,7 @@ VekStatus _VekSultoWriteFlashModule(VekAdapterHandle handle, uint32_t module, ui
       break;
     }
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Upgrading NVM module %d\n", static_cast<int>(module));
-    status = VekWriteFlashRegion(handle, data, length, moduleOffset, nullptr);
+    status = _VekModuleWriteFlashRegion(handle, data, length, moduleOffset, nullptr);
   } while (false);
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: _VekSultoWriteFlashModule returned %x\n",
@@ -381,7 +382,7 @@ VekStatus _VekSultoGetModuleChecksumAreaSize(VekAdapterHandle handle, uint32_t m
     return VEK_SUCCESS;
   }
   if (module >= SULTO_MODULE_MAC && module <= SULTO_MODULE_BANK_A) {
-    return VekGetFlashModuleSize(handle, module, size);
+    return _VekModuleGetFlashModuleSize(handle, module, size);
   }
   return VEK_DEVICE_NOT_SUPPORTED_BY_MODULE;
 }
@@ -450,14 +451,15 @@ VekStatus _VekSultoValidateNvmChecksums(VekAdapterHandle handle) {
       return status;
     }
     uint32_t offset = 0;
-    status = VekGetFlashModuleOffset(handle, module, &offset);
+    status = _VekModuleGetFlashModuleOffset(handle, module, &offset);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error getting module %d offset.\n",
                           static_cast<int>(module));
       return status;
     }
     uint16_t stored = 0;
-    status = VekReadFlash16(handle, offset + _VekSultoGetModuleChecksumOffset(module), &stored);
+    status =
+        _VekModuleReadFlash16(handle, offset + _VekSultoGetModuleChecksumOffset(module), &stored);
     if (status != VEK_SUCCESS) return status;
     if (stored != checksum) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Checksum verification for module %d failed.\n",
@@ -479,7 +481,7 @@ VekStatus _VekSultoUpdateModuleChecksum(VekAdapterHandle handle, uint32_t module
     buffer.bytes[at] = static_cast<uint8_t>(sum);
     buffer.bytes[at + 1] = static_cast<uint8_t>(sum >> 8);
     uint32_t offset = 0;
-    status = VekGetFlashModuleOffset(handle, module, &offset);
+    status = _VekModuleGetFlashModuleOffset(handle, module, &offset);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to get flash module %d offset.\n",
                           static_cast<int>(module));
@@ -537,7 +539,7 @@ VekStatus _VekSultoUpdateNvmChecksums(VekAdapterHandle handle) {
 
 VekStatus _VekSultoSwitchActiveModules(VekAdapterHandle handle, uint32_t target) {
   uint32_t size = 0;
-  VekStatus status = VekGetFlashModuleSize(handle, SULTO_MODULE_BASE_CONFIG, &size);
+  VekStatus status = _VekModuleGetFlashModuleSize(handle, SULTO_MODULE_BASE_CONFIG, &size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to get Base Configuration Module Size.\n");
     return status;
@@ -550,7 +552,7 @@ VekStatus _VekSultoSwitchActiveModules(VekAdapterHandle handle, uint32_t target)
                         "Failed to allocate memory for Base Configuration Module.\n");
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
-  status = VekReadFlashModule(handle, SULTO_MODULE_BASE_CONFIG, 0, base.bytes, size);
+  status = _VekModuleReadFlashModule(handle, SULTO_MODULE_BASE_CONFIG, 0, base.bytes, size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to read Base Configuration Module.\n");
     return status;
@@ -561,7 +563,7 @@ VekStatus _VekSultoSwitchActiveModules(VekAdapterHandle handle, uint32_t target)
     base.bytes[kActiveBankByte] |= 1u;
   }
   uint32_t offset = 0;
-  status = VekGetFlashModuleOffset(handle, target, &offset);
+  status = _VekModuleGetFlashModuleOffset(handle, target, &offset);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to change active bank address.\n");
     return status;
@@ -570,7 +572,7 @@ VekStatus _VekSultoSwitchActiveModules(VekAdapterHandle handle, uint32_t target)
   base.bytes[kActivePointerByte + 1] = static_cast<uint8_t>(offset >> 8);
   base.bytes[kActivePointerByte + 2] = static_cast<uint8_t>(offset);
   uint32_t baseOffset = 0;
-  status = VekGetFlashModuleOffset(handle, SULTO_MODULE_BASE_CONFIG, &baseOffset);
+  status = _VekModuleGetFlashModuleOffset(handle, SULTO_MODULE_BASE_CONFIG, &baseOffset);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to get Base Configuration Module Offset.\n");
     return status;
@@ -586,7 +588,7 @@ VekStatus _VekSultoSwitchActiveModules(VekAdapterHandle handle, uint32_t target)
 VekStatus _VekSultoPreserveModulePointers(VekAdapterHandle handle, uint8_t* image) {
   if (image == nullptr) return VEK_INVALID_PARAMETER;
   uint8_t byte = 0;
-  VekStatus status = VekReadFlash8(handle, kActiveBankByte, &byte);
+  VekStatus status = _VekModuleReadFlash8(handle, kActiveBankByte, &byte);
   if (status != VEK_SUCCESS) return status;
   image[kActiveBankByte] = static_cast<uint8_t>((image[kActiveBankByte] & ~1u) | (byte & 1u));
 
@@ -594,7 +596,7 @@ VekStatus _VekSultoPreserveModulePointers(VekAdapterHandle handle, uint8_t* imag
                               SULTO_MODULE_BANK_B};
   for (uint32_t module : modules) {
     uint32_t offset = 0;
-    status = VekGetFlashModuleOffset(handle, module, &offset);
+    status = _VekModuleGetFlashModuleOffset(handle, module, &offset);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to obtain module offset for module %d\n",
                           static_cast<int>(module));
@@ -612,7 +614,7 @@ VekStatus _VekSultoPreserveModulePointers(VekAdapterHandle handle, uint8_t* imag
     image[position + 2] = static_cast<uint8_t>(offset);
   }
   for (uint32_t i = 0; i < 3; ++i) {
-    status = VekReadFlash8(handle, kActivePointerByte + i, &image[kActivePointerByte + i]);
+    status = _VekModuleReadFlash8(handle, kActivePointerByte + i, &image[kActivePointerByte + i]);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
@@ -623,7 +625,7 @@ VekStatus _VekSultoUpdateFlashModule(VekAdapterHandle handle, uint32_t module, u
   VekStatus status = VEK_SUCCESS;
   ModuleBuffer whole;
   do {
-    if (!VekIsFlashModuleSupported(handle, module) || data == nullptr) {
+    if (!_VekModuleIsFlashModuleSupported(handle, module) || data == nullptr) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: Not supported module: %d.\n",
                           static_cast<int>(module));
       status = VEK_INVALID_PARAMETER;
@@ -640,7 +642,7 @@ VekStatus _VekSultoUpdateFlashModule(VekAdapterHandle handle, uint32_t module, u
       }
     }
     uint32_t size = 0;
-    status = VekGetFlashModuleSize(handle, module, &size);
+    status = _VekModuleGetFlashModuleSize(handle, module, &size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error reading module size.\n");
       break;
@@ -711,7 +713,8 @@ VekStatus _VekSultoVerifyNvmFileImage(VekAdapterHandle handle, uint8_t* image, u
   for (uint32_t module : modules) {
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    VekStatus status = VekGetModuleFromComboImage(handle, module, image, imageSize, &data, &size);
+    VekStatus status =
+        _VekModuleGetModuleFromComboImage(handle, module, image, imageSize, &data, &size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: Problem getting module %x from file\n",
                           module);
@@ -726,8 +729,8 @@ VekStatus _VekSultoVerifyNvmFileImage(VekAdapterHandle handle, uint8_t* image, u
     if (module == SULTO_MODULE_BASE_CONFIG) {
       uint8_t* bank = nullptr;
       uint32_t bankSize = 0;
-      status = VekGetModuleFromComboImage(handle, SULTO_MODULE_BANK_A, image, imageSize, &bank,
-                                          &bankSize);
+      status = _VekModuleGetModuleFromComboImage(handle, SULTO_MODULE_BANK_A, image, imageSize,
+                                                 &bank, &bankSize);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: Problem getting module %x from file\n",
                             SULTO_MODULE_BANK_A);
@@ -793,7 +796,7 @@ VekStatus _VekSultoVerifyNvmModule(VekAdapterHandle handle, uint8_t* image, uint
                         name, bankA ? "A" : "B");
   }
   uint32_t size = 0;
-  VekStatus status = VekGetFlashModuleSize(handle, module, &size);
+  VekStatus status = _VekModuleGetFlashModuleSize(handle, module, &size);
   if (status != VEK_SUCCESS) return status;
   ModuleBuffer flash;
   flash.size = size;
@@ -806,7 +809,7 @@ VekStatus _VekSultoVerifyNvmModule(VekAdapterHandle handle, uint8_t* image, uint
   }
   uint8_t* data = nullptr;
   uint32_t dataSize = 0;
-  status = VekGetModuleFromComboImage(handle, module, image, imageSize, &data, &dataSize);
+  status = _VekModuleGetModuleFromComboImage(handle, module, image, imageSize, &data, &dataSize);
   if (status == VEK_FLASH_REGION_EMPTY) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Warning 0x%X - Module %d is empty\n", name, status,
                         static_cast<int>(module));
@@ -817,7 +820,7 @@ VekStatus _VekSultoVerifyNvmModule(VekAdapterHandle handle, uint8_t* image, uint
                         name, status, static_cast<int>(module));
     return status;
   }
-  status = VekReadFlashModule(handle, module, 0, flash.bytes, size);
+  status = _VekModuleReadFlashModule(handle, module, 0, flash.bytes, size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error 0x%X - read module %d failed\n", name, status,
                         static_cast<int>(module));
@@ -851,7 +854,7 @@ VekStatus _VekSultoVerifyNvm(VekAdapterHandle handle, uint8_t* image, uint32_t i
   const uint32_t modules[] = {SULTO_MODULE_BASE_CONFIG, SULTO_MODULE_MAC, SULTO_MODULE_EXTRA,
                               SULTO_MODULE_BANK_A};
   for (uint32_t module : modules) {
-    if (!VekIsFlashModuleSupported(handle, module)) continue;
+    if (!_VekModuleIsFlashModuleSupported(handle, module)) continue;
     VekStatus status = VEK_SUCCESS;
     if (module == SULTO_MODULE_BANK_A) {
       bool bankA = true;
@@ -896,7 +899,7 @@ VekStatus _VekSultoPreserveMacAddresses(VekAdapterHandle handle, uint8_t* image,
     return VEK_FLASH_REGION_EMPTY;
   }
   uint32_t size = 0;
-  status = VekGetFlashModuleSize(handle, SULTO_MODULE_MAC, &size);
+  status = _VekModuleGetFlashModuleSize(handle, SULTO_MODULE_MAC, &size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error reading module size.\n");
     return status;
@@ -911,7 +914,7 @@ VekStatus _VekSultoPreserveMacAddresses(VekAdapterHandle handle, uint8_t* image,
     for (uint32_t at = range.first; at <= range.last; at += 8) {
       for (uint32_t half = 0; half < 2; ++half) {
         uint32_t word = 0;
-        status = VekReadFlash32(handle, offset + at + 4 * half, &word);
+        status = _VekModuleReadFlash32(handle, offset + at + 4 * half, &word);
         if (status != VEK_SUCCESS) return status;
         memcpy(module + at + 4 * half, &word, 4);
       }
@@ -940,9 +943,9 @@ VekStatus _VekSultoWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
     }
   }
   // Programming over what an erase left behind writes nothing sound.
-  status = VekEraseFlashImage(handle);
+  status = _VekModuleEraseFlashImage(handle);
   if (status != VEK_SUCCESS) return status;
-  status = VekWriteFlashRegionEx(handle, image, size, 0, flags & 0x1u, progress);
+  status = _VekModuleWriteFlashRegionEx(handle, image, size, 0, flags & 0x1u, progress);
   if (status != VEK_SUCCESS) return status;
   return _VekSultoUpdateNvmChecksums(handle);
 }
@@ -957,7 +960,7 @@ VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
   if (progress != nullptr) progress(0);
   VekStatus status = VEK_SUCCESS;
   if ((flags & 0x20u) == 0) {
-    status = VekValidateImageForUpdate(handle, 0, image, size);
+    status = _VekModuleValidateImageForUpdate(handle, 0, image, size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: NVM image file verification failed\n");
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
@@ -966,7 +969,7 @@ VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
     }
   }
   for (uint32_t module = 0; module <= SULTO_MODULE_BANK_A; ++module) {
-    if (!VekIsFlashModuleSupported(handle, module)) continue;
+    if (!_VekModuleIsFlashModuleSupported(handle, module)) continue;
     if ((flags & 0x10u) != 0 && module == SULTO_MODULE_EXTRA) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Skipping update of module %x\n", module);
       continue;
@@ -986,13 +989,13 @@ VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
     }
     uint8_t* data = nullptr;
     uint32_t moduleSize = 0;
-    status = VekGetModuleFromComboImage(handle, module, image, size, &data, &moduleSize);
+    status = _VekModuleGetModuleFromComboImage(handle, module, image, size, &data, &moduleSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: Problem getting module %x from file\n",
                           module);
       break;
     }
-    status = VekUpdateFlashModule(handle, module, data, moduleSize);
+    status = _VekModuleUpdateFlashModule(handle, module, data, moduleSize);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Error: Problem updating module %x\n", module);
       break;
@@ -1015,7 +1018,7 @@ VekStatus _VekSultoWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
 VekStatus _VekSultoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
   if (id == nullptr) return VEK_INVALID_PARAMETER;
-  VekStatus status = VekReadFlash32(handle, SULTO_ETRACK_ID_OFFSET, id);
+  VekStatus status = _VekModuleReadFlash32(handle, SULTO_ETRACK_ID_OFFSET, id);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error reading ETrackId: 0x%08x\n", __func__,
                         status);
@@ -1026,7 +1029,7 @@ VekStatus _VekSultoReadETrackId(VekAdapterHandle handle, uint32_t* id) {
 
 VekStatus _VekSultoWriteETrackId(VekAdapterHandle handle, uint32_t id) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  VekStatus status = VekWriteFlash32(handle, SULTO_ETRACK_ID_OFFSET, id);
+  VekStatus status = _VekModuleWriteFlash32(handle, SULTO_ETRACK_ID_OFFSET, id);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Error writing ETrackId: 0x%08x\n", __func__,
                         status);
@@ -1037,7 +1040,7 @@ VekStatus _VekSultoWriteETrackId(VekAdapterHandle handle, uint32_t id) {
 VekStatus _VekSultoGetEepromVersion(VekAdapterHandle handle, char* version) {
   if (version == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t word = 0;
-  VekStatus status = VekReadFlash32(handle, 4, &word);
+  VekStatus status = _VekModuleReadFlash32(handle, 4, &word);
   if (status != VEK_SUCCESS) return status;
   uint8_t byte5 = static_cast<uint8_t>(word >> 8);
   uint8_t byte6 = static_cast<uint8_t>(word >> 16);

@@ -57,12 +57,12 @@ const uint32_t kMethodHeadWriteBack = 4;
 uint32_t Read(VekAdapterHandle handle, uint32_t reg) {
   uint32_t value = 0;
   // carry-on: a register the window does not reach reads 0
-  (void)VekReadMacRegister32(handle, reg, &value);
+  (void)_VekModuleReadMacRegister32(handle, reg, &value);
   return value;
 }
 
 VekStatus Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
-  return VekWriteMacRegister32(handle, reg, value);
+  return _VekModuleWriteMacRegister32(handle, reg, value);
 }
 
 // The register writes of a set-up in order: none after the first that
@@ -632,7 +632,7 @@ VekStatus _VekSultoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   // allocated, a queue that did not stop) is what the caller hears.
   VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
-    status = VekSetCurrentTxQueue(handle, block->current_tx_queue);
+    status = _VekModuleSetCurrentTxQueue(handle, block->current_tx_queue);
     VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaTransmitOn);
     if (status == VEK_SUCCESS) status = written;
   } else {
@@ -653,7 +653,7 @@ VekStatus _VekSultoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   if (block == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
-    status = VekSetCurrentRxQueue(handle, block->current_rx_queue);
+    status = _VekModuleSetCurrentRxQueue(handle, block->current_rx_queue);
     VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaReceiveOn);
     if (status == VEK_SUCCESS) status = written;
     SultoRxQueue* q = RxQueue(handle, block->current_rx_queue);
@@ -688,7 +688,7 @@ VekStatus _VekSultoSetTxMode(VekAdapterHandle handle, uint32_t mode) {
 
 uint32_t _VekSultoGetQueueTxMode(VekAdapterHandle handle, uint32_t queue) {
   uint32_t value = 0;
-  if (VekReadMacRegister32(handle, TxReg(queue, kControl), &value) != VEK_SUCCESS) return 2;
+  if (_VekModuleReadMacRegister32(handle, TxReg(queue, kControl), &value) != VEK_SUCCESS) return 2;
   return (value & kTxPushMode) != 0 ? 1 : 0;
 }
 
@@ -796,7 +796,8 @@ VekStatus _VekSultoTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
     VekStatus status = _VekSultoSetupHwOffloadInDesc(handle, nullptr, &descriptor);
     if (status != VEK_SUCCESS) return status;
   }
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, data, size, options, &descriptor);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, size, options,
+                                                    &descriptor);
 }
 
 VekStatus _VekSultoConfirmTransmit(VekAdapterHandle handle, SultoTxQueue* q, uint32_t tries,
@@ -834,14 +835,14 @@ VekStatus _VekSultoTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle,
                                                         void* data, uint32_t size, uint32_t tries,
                                                         VEK_DESCRIPTOR* descriptor) {
   VekStatus status =
-      VekTransmitDataAndDescriptorOnQueue(handle, queue, data, size, nullptr, descriptor);
+      _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, size, nullptr, descriptor);
   if (status != VEK_SUCCESS) return status;
   return _VekSultoConfirmTransmit(handle, TxQueue(handle, queue), tries, queue);
 }
 
 VekStatus _VekSultoTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
                                              VEK_DESCRIPTOR* descriptor) {
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
 }
 
 VekStatus _VekSultoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
@@ -852,7 +853,7 @@ VekStatus _VekSultoLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
   uint32_t n = total / size;
   if (n == 0) return VEK_INVALID_PARAMETER;
   uint32_t free = 0;
-  if (VekGetTransmitResourceCountOnQueue(handle, queue, &free) != VEK_SUCCESS || free == 0) {
+  if (_VekModuleGetTransmitResourceCountOnQueue(handle, queue, &free) != VEK_SUCCESS || free == 0) {
     return VEK_RESOURCE_UNAVAILABLE;
   }
   uint32_t* buffers = static_cast<uint32_t*>(SULTO_ALLOCATE(n * sizeof(uint32_t)));
@@ -920,7 +921,7 @@ VekStatus _VekSultoTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   if (q == nullptr || q->ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   VekStatus status = VEK_SUCCESS;
   if (packets != nullptr) {
-    status = VekLoadPackets(handle, queue, packets, total, size, count);
+    status = _VekModuleLoadPackets(handle, queue, packets, total, size, count);
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count from VekLoadPackets = %d\n",
                         static_cast<int>(*count));
     if (status != VEK_SUCCESS) return status;
@@ -1208,7 +1209,7 @@ VekStatus _VekSultoReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
 
 VekStatus _VekSultoReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
                                       uint32_t* size, uint32_t* flags) {
-  return VekReceiveDataAndDescriptorOnQueue(handle, queue, data, size, flags, nullptr);
+  return _VekModuleReceiveDataAndDescriptorOnQueue(handle, queue, data, size, flags, nullptr);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -1360,7 +1361,7 @@ VekStatus _VekSultoReadMacAddressFromFlash(VekAdapterHandle handle, uint8_t* add
     return status;
   }
   uint32_t word = 0;
-  if (VekReadFlash32(handle, position, &word) != VEK_SUCCESS) {
+  if (_VekModuleReadFlash32(handle, position, &word) != VEK_SUCCESS) {
     Print(VEK_DEBUG_FLASH, "Flash read failed");
     return VEK_FLASH_READ_FAILED;
   }
@@ -1373,11 +1374,11 @@ VekStatus _VekSultoReadMacAddressFromFlash(VekAdapterHandle handle, uint8_t* add
   uint32_t entry = base + 8 + 8u * block->pep_number;
   uint32_t high = 0;
   uint32_t low = 0;
-  if (VekReadFlash32(handle, entry, &high) != VEK_SUCCESS) {
+  if (_VekModuleReadFlash32(handle, entry, &high) != VEK_SUCCESS) {
     Print(VEK_DEBUG_FLASH, "Error while read high part of PEP MAC address");
     return VEK_FLASH_READ_FAILED;
   }
-  if (VekReadFlash32(handle, entry + 4, &low) != VEK_SUCCESS) {
+  if (_VekModuleReadFlash32(handle, entry + 4, &low) != VEK_SUCCESS) {
     Print(VEK_DEBUG_FLASH, "Error while read low part of PEP MAC address");
     return VEK_FLASH_READ_FAILED;
   }

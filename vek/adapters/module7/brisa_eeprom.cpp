@@ -24,7 +24,7 @@ BrisaHw* Hw(VekAdapterHandle handle) { return BrisaHwOf(handle); }
 // The flash ownership that frames shadow-RAM access; the module's own
 // operation when the adapter was opened without the flash group.
 VekStatus TakeOwnership(VekAdapterHandle handle, uint8_t kind) {
-  VekStatus status = VekAcquireFlashOwnership(handle, kind);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, kind);
   if (status == VEK_NOT_IMPLEMENTED) status = _VekBrisaAcquireFlashOwnership(handle, kind);
   return status;
 }
@@ -33,14 +33,14 @@ VekStatus TakeOwnership(VekAdapterHandle handle, uint8_t kind) {
 // access's failure, else the release's.
 VekStatus GiveOwnership(VekAdapterHandle handle, VekStatus result) {
   VekStatus released = handle->Functions.ReleaseFlashOwnership != nullptr
-                           ? VekReleaseFlashOwnership(handle)
+                           ? _VekModuleReleaseFlashOwnership(handle)
                            : _VekBrisaReleaseFlashOwnership(handle);
   return result != VEK_SUCCESS ? result : released;
 }
 
 VekStatus ShadowRamWords(VekAdapterHandle handle, uint32_t* words) {
   *words = 0;
-  return VekGetEepromSize(handle, words);
+  return _VekModuleGetEepromSize(handle, words);
 }
 
 VekStatus StoreImageWord(uint16_t* image, uint32_t image_words, uint32_t word, uint16_t value) {
@@ -179,7 +179,7 @@ VekStatus _VekBrisaCalculateShadowRamSwChecksum(VekAdapterHandle handle, uint16_
 
 VekStatus _VekBrisaWriteShadowRamImage(VekAdapterHandle handle, uint16_t* image, uint32_t words,
                                        uint8_t flag, uint16_t* previous) {
-  return VekWriteSharedEepromImage(handle, image, words, flag, 0, previous);
+  return _VekModuleWriteSharedEepromImage(handle, image, words, flag, 0, previous);
 }
 
 VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* image,
@@ -251,7 +251,7 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
       }
     }
   }
-  status = VekUpdateEepromChecksum(handle);
+  status = _VekModuleUpdateEepromChecksum(handle);
   VEK_FREE(scratch);
   return failure != VEK_SUCCESS ? failure : status;
 }
@@ -275,8 +275,8 @@ VekStatus _VekBrisaReadETrackId(VekAdapterHandle handle, uint32_t* id) {
   if (id == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t low = 0;
   uint16_t high = 0;
-  VekStatus status = VekReadEeprom16(handle, BRISA_SR_EETRACK_LO, &low);
-  if (status == VEK_SUCCESS) status = VekReadEeprom16(handle, BRISA_SR_EETRACK_HI, &high);
+  VekStatus status = _VekModuleReadEeprom16(handle, BRISA_SR_EETRACK_LO, &low);
+  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, BRISA_SR_EETRACK_HI, &high);
   // An id made of words that did not read is no id.
   if (status != VEK_SUCCESS) return status;
   *id = (uint32_t{high} << 16) + low;
@@ -285,11 +285,12 @@ VekStatus _VekBrisaReadETrackId(VekAdapterHandle handle, uint32_t* id) {
 
 VekStatus _VekBrisaWriteETrackId(VekAdapterHandle handle, uint32_t id) {
   VekMaskedDebugPrint(kEntryTrace, "Entering %s.\n", __func__);
-  VekStatus status = VekWriteEeprom16(handle, BRISA_SR_EETRACK_LO, static_cast<uint16_t>(id));
+  VekStatus status =
+      _VekModuleWriteEeprom16(handle, BRISA_SR_EETRACK_LO, static_cast<uint16_t>(id));
   if (status != VEK_SUCCESS) return status;
-  status = VekWriteEeprom16(handle, BRISA_SR_EETRACK_HI, static_cast<uint16_t>(id >> 16));
+  status = _VekModuleWriteEeprom16(handle, BRISA_SR_EETRACK_HI, static_cast<uint16_t>(id >> 16));
   if (status != VEK_SUCCESS) return status;
-  return VekUpdateEepromChecksum(handle);
+  return _VekModuleUpdateEepromChecksum(handle);
 }
 
 VekStatus _VekBrisaGetEepromVersion(VekAdapterHandle handle, char* text) {
@@ -297,9 +298,9 @@ VekStatus _VekBrisaGetEepromVersion(VekAdapterHandle handle, char* text) {
   if (text == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t first = 0;
   uint16_t second = 0;
-  VekStatus status = VekReadEeprom16(handle, BRISA_SR_VERSION_WORD, &first);
+  VekStatus status = _VekModuleReadEeprom16(handle, BRISA_SR_VERSION_WORD, &first);
   if (status != VEK_SUCCESS) return status;
-  status = VekReadEeprom16(handle, kVersionWord2, &second);
+  status = _VekModuleReadEeprom16(handle, kVersionWord2, &second);
   snprintf(text, 64, "%.1x.%02x MAP%.1x.%02x", (first >> 12) & 0xF, first & 0xFF,
            (second >> 12) & 0xF, second & 0xFF);
   return status;
@@ -332,9 +333,9 @@ VekStatus _VekBrisaReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* va
     uint32_t bank = 0;
     VekStatus status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
     if (status != VEK_SUCCESS) return status;
-    return VekReadFlash16(handle, 2 * word + bank, value);
+    return _VekModuleReadFlash16(handle, 2 * word + bank, value);
   }
-  return VekReadEeprom16(handle, word, value);
+  return _VekModuleReadEeprom16(handle, word, value);
 }
 
 uint32_t _VekBrisaGetMacAddressImmediateFiledId(uint32_t type) {
@@ -494,7 +495,7 @@ VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type
   uint32_t offset = 0;
   status = _VekBrisaGetMacAddressOffset(handle, type, index, &offset, nullptr, nullptr, 0);
   for (int i = 0; i < 3 && status == VEK_SUCCESS; ++i) {
-    status = VekWriteEeprom16(handle, offset + i, AddressWord(address, i));
+    status = _VekModuleWriteEeprom16(handle, offset + i, AddressWord(address, i));
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(kEepromTrace, "Failed to write Port MAC Address\n");
   }
@@ -510,7 +511,7 @@ VekStatus _VekBrisaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t ty
   } else if (type == 3 && hw->port_info != nullptr) {
     index = hw->port_info[0].pport;
   }
-  return VekReadMacAddressFromEepromByIndex(handle, type, address, index);
+  return _VekModuleReadMacAddressFromEepromByIndex(handle, type, address, index);
 }
 
 VekStatus _VekBrisaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t type,
@@ -522,7 +523,7 @@ VekStatus _VekBrisaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t typ
   } else if (type == 3 && hw->port_info != nullptr) {
     index = hw->port_info[0].pport;
   }
-  return VekWriteMacAddressToEepromByIndex(handle, type, address, index);
+  return _VekModuleWriteMacAddressToEepromByIndex(handle, type, address, index);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -549,7 +550,7 @@ VekStatus _VekBrisaWriteImmediateField(VekAdapterHandle handle, uint16_t field_i
     if (status != VEK_SUCCESS) return status;
     if (id != field_id) continue;
     if (image != nullptr) return StoreImageWord(image, image_words, start + b + 2, value);
-    return VekWriteEeprom16(handle, start + b + 2, value);
+    return _VekModuleWriteEeprom16(handle, start + b + 2, value);
   }
   VekMaskedDebugPrint(kEepromTrace, "ERROR: Did not found requested Immediate Field ID (0x%X)\n",
                       field_id);
@@ -578,7 +579,7 @@ VekStatus _VekBrisaWriteMacAddressToImageByIndex(VekAdapterHandle handle, uint32
       _VekBrisaGetMacAddressOffset(handle, type, index, &offset, &second, image, image_words);
   if (status != VEK_SUCCESS) return status;
   uint8_t address[6] = {};
-  status = VekReadMacAddressFromEepromByIndex(handle, type, address, index);
+  status = _VekModuleReadMacAddressFromEepromByIndex(handle, type, address, index);
   if (status != VEK_SUCCESS) return status;
   if (type == 3 || type == 5) {
     status = _VekBrisaWriteMacAddressToImmediateField(handle, type, address, image, image_words);

@@ -50,7 +50,7 @@ template <class T>
 VekStatus ReadFlashAq(VekAdapterHandle handle, uint32_t offset, T* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Flash.ReadOwnershipHeld == 1) return VEK_FLASH_READ_FAILED;
-  VekStatus status = VekAcquireFlashOwnership(handle, 0);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   T read = 0;
   if (brisa_aq_read_nvm(Hw(handle), 0, offset, sizeof(T), &read, true, nullptr) != BRISA_SUCCESS) {
@@ -58,7 +58,7 @@ VekStatus ReadFlashAq(VekAdapterHandle handle, uint32_t offset, T* value) {
   } else {
     *value = read;
   }
-  VekStatus released = VekReleaseFlashOwnership(handle);
+  VekStatus released = _VekModuleReleaseFlashOwnership(handle);
   return status != VEK_SUCCESS ? status : released;
 }
 
@@ -158,7 +158,7 @@ VekStatus _VekBrisaReadFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint
                                   VekProgressCallback progress) {
   if (size == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t flash_size = 0;
-  VekStatus status = VekGetFlashSize(handle, &flash_size);
+  VekStatus status = _VekModuleGetFlashSize(handle, &flash_size);
   if (buffer == nullptr || status != VEK_SUCCESS || *size < flash_size) {
     *size = flash_size;
     return VEK_NOT_ENOUGH_SPACE;
@@ -168,7 +168,7 @@ VekStatus _VekBrisaReadFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint
       progress(static_cast<uint8_t>(uint64_t{offset} * 100 / flash_size));
     }
     uint32_t dword = 0;
-    status = VekReadFlash32(handle, offset, &dword);
+    status = _VekModuleReadFlash32(handle, offset, &dword);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR: Read flash failed (0x%X)\n", status);
       return status;
@@ -196,7 +196,7 @@ VekStatus _VekBrisaGetFlashModuleSize(VekAdapterHandle handle, uint32_t id, uint
   }
   if (id != 7 && id != 13) return VEK_INVALID_PARAMETER;
   uint16_t word = 0;
-  VekStatus status = VekReadEeprom16(handle, id == 7 ? 0x45 : 0x43, &word);
+  VekStatus status = _VekModuleReadEeprom16(handle, id == 7 ? 0x45 : 0x43, &word);
   // A size word that did not read gives no size.
   if (status == VEK_SUCCESS) *size = uint32_t{word} * kSectorSize;
   return status;
@@ -234,12 +234,12 @@ VekStatus _VekBrisaGetShadowRamValidBankOffset(VekAdapterHandle handle, uint32_t
   }
   uint16_t first = 0;
   uint16_t second = 0;
-  VekStatus status = VekReadFlash16(handle, 0, &first);
+  VekStatus status = _VekModuleReadFlash16(handle, 0, &first);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash read failed\n");
     return status;
   }
-  status = VekReadFlash16(handle, kBankSize, &second);
+  status = _VekModuleReadFlash16(handle, kBankSize, &second);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: flash read failed\n");
     return status;
@@ -259,7 +259,7 @@ VekStatus _VekBrisaGetFlashModuleOffset(VekAdapterHandle handle, uint32_t id, ui
   if (!SupportedId(id) || offset == nullptr) return VEK_INVALID_PARAMETER;
   if (id == 7 || id == 13) {
     uint16_t word = 0;
-    VekStatus status = VekReadEeprom16(handle, PointerWordOf(id), &word);
+    VekStatus status = _VekModuleReadEeprom16(handle, PointerWordOf(id), &word);
     if (status == VEK_SUCCESS && (word & 0x8000) != 0 && word != 0xFFFF) {
       *offset = uint32_t{word & 0x7FFFu} * kSectorSize;
       VekMaskedDebugPrint(kFlashTrace, "Module %d offset in image: 0x%X\n", id, *offset);
@@ -271,12 +271,12 @@ VekStatus _VekBrisaGetFlashModuleOffset(VekAdapterHandle handle, uint32_t id, ui
   }
   uint16_t first = 0;
   uint16_t second = 0;
-  VekStatus status = VekReadFlash16(handle, 0, &first);
+  VekStatus status = _VekModuleReadFlash16(handle, 0, &first);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read first basic bank control word\n");
     return status;
   }
-  status = VekReadFlash16(handle, kBankSize, &second);
+  status = _VekModuleReadFlash16(handle, kBankSize, &second);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read second basic bank control word\n");
     return status;
@@ -328,7 +328,7 @@ VekStatus _VekBrisaGetModuleFromComboImage(VekAdapterHandle handle, uint32_t id,
     return VEK_FLASH_BAD_IMAGE;
   }
   uint32_t size = 0;
-  VekStatus status = VekGetFlashModuleSize(handle, id, &size);
+  VekStatus status = _VekModuleGetFlashModuleSize(handle, id, &size);
   if (status != VEK_SUCCESS) return status;
   if (offset + size > image_size) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Module offset exceeds buffer size. Status: %x\n",
@@ -349,7 +349,7 @@ VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
   }
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t size = 0;
-  VekStatus status = VekGetFlashModuleSize(handle, id, &size);
+  VekStatus status = _VekModuleGetFlashModuleSize(handle, id, &size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM Module read failed (0x%X)\n", status);
     return status;
@@ -362,25 +362,25 @@ VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
   uint32_t type_id = 0;
   uint32_t flash_offset = offset;
   if (id == 7 || id == 13) {
-    status = VekGetFlashModulePointerOffset(handle, id, &type_id);
+    status = _VekModuleGetFlashModulePointerOffset(handle, id, &type_id);
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t bank = 0;
-    status = VekGetFlashModuleOffset(handle, 0, &bank);
+    status = _VekModuleGetFlashModuleOffset(handle, 0, &bank);
     if (status != VEK_SUCCESS) return status;
     flash_offset += bank;
   }
   memset(buffer, 0xFF, length);
   BrisaHw* hw = Hw(handle);
   for (uint32_t position = 0; position < length;) {
-    if (VekAcquireFlashOwnership(handle, 0) != VEK_SUCCESS) return VEK_RESOURCE_UNAVAILABLE;
+    if (_VekModuleAcquireFlashOwnership(handle, 0) != VEK_SUCCESS) return VEK_RESOURCE_UNAVAILABLE;
     uint32_t chunk = kSectorSize - flash_offset % kSectorSize;
     if (chunk > length - position) chunk = length - position;
     bool last = position + chunk == length;
     BrisaStatus hw_status =
         brisa_aq_read_nvm(hw, static_cast<uint8_t>(type_id), flash_offset,
                           static_cast<uint16_t>(chunk), buffer + position, last, nullptr);
-    VekStatus released = VekReleaseFlashOwnership(handle);
+    VekStatus released = _VekModuleReleaseFlashOwnership(handle);
     if (hw_status != BRISA_SUCCESS) return VEK_FLASH_READ_FAILED;
     if (released != VEK_SUCCESS) return released;
     position += chunk;
@@ -437,13 +437,13 @@ VekStatus _VekBrisaWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t m
 VekStatus _VekBrisaEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
   if (id != 7 && id != 13) return VEK_INVALID_PARAMETER;
   uint32_t type_id = 0;
-  VekStatus status = VekGetFlashModulePointerOffset(handle, id, &type_id);
+  VekStatus status = _VekModuleGetFlashModulePointerOffset(handle, id, &type_id);
   if (status != VEK_SUCCESS) return status;
-  status = VekAcquireFlashOwnership(handle, 1);
+  status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   BrisaHw* hw = Hw(handle);
   if (brisa_aq_erase_nvm(hw, static_cast<uint8_t>(type_id), nullptr) != BRISA_SUCCESS) {
-    (void)VekReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
+    (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
     VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d erase failed 0x%X\n", id,
                         VEK_FLASH_WRITE_FAILED);
     return VEK_FLASH_WRITE_FAILED;
@@ -451,11 +451,11 @@ VekStatus _VekBrisaEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
   AdminQDescriptor desc = {};
   BrisaStatus event = TakeEvent(hw, &desc, nullptr);
   if ((event == BRISA_SUCCESS || event == BRISA_ERR_AQ_ERROR) && desc.Opcode == kOpcNvmErase) {
-    VekStatus released = VekReleaseFlashOwnership(handle);
+    VekStatus released = _VekModuleReleaseFlashOwnership(handle);
     if (desc.ReturnValue == 0) return released;
   } else {
     brisa_delay_ms(kEraseEventWaitMs);
-    (void)VekReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
+    (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
   }
   VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d erase failed 0x%X\n", id,
                       VEK_FLASH_WRITE_FAILED);
@@ -467,10 +467,10 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
   if (buffer == nullptr || length == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t type_id = 0;
   if (id != 0) {
-    VekStatus status = VekGetFlashModulePointerOffset(handle, id, &type_id);
+    VekStatus status = _VekModuleGetFlashModulePointerOffset(handle, id, &type_id);
     if (status != VEK_SUCCESS) return status;
   }
-  VekStatus status = VekAcquireFlashOwnership(handle, 1);
+  VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   BrisaHw* hw = Hw(handle);
   for (uint32_t position = 0; position < *length;) {
@@ -480,7 +480,7 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
     if (brisa_aq_update_nvm(hw, static_cast<uint8_t>(type_id), position,
                             static_cast<uint16_t>(chunk), buffer + position, last,
                             nullptr) != BRISA_SUCCESS) {
-      (void)VekReleaseFlashOwnership(handle);  // teardown of a failed write goes on
+      (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed write goes on
       VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d write failed 0x%X\n", id,
                           VEK_FLASH_WRITE_FAILED);
       return VEK_FLASH_WRITE_FAILED;
@@ -488,13 +488,13 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
     status = _VekBrisaWaitForNvmUpdateCompletion(handle, static_cast<uint8_t>(type_id), position,
                                                  static_cast<uint16_t>(chunk));
     if (status != VEK_SUCCESS) {
-      (void)VekReleaseFlashOwnership(handle);  // teardown of a failed write goes on
+      (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed write goes on
       VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d write failed 0x%X\n", id, status);
       return status;
     }
     position += chunk;
   }
-  status = VekReleaseFlashOwnership(handle);
+  status = _VekModuleReleaseFlashOwnership(handle);
   if (status != VEK_SUCCESS) return status;
   if (id == 13) {
     for (uint32_t poll = 0; poll < kModule13Polls; ++poll) {
@@ -515,7 +515,7 @@ VekStatus _VekBrisaUpdateFlashModule(VekAdapterHandle handle, uint32_t id, uint3
   VekStatus status = VEK_FLASH_BAD_IMAGE;
   uint32_t size = 0;
   if ((id == 7 || id == 13) && buffer != nullptr &&
-      VekGetFlashModuleSize(handle, id, &size) == VEK_SUCCESS) {
+      _VekModuleGetFlashModuleSize(handle, id, &size) == VEK_SUCCESS) {
     if (offset >= size || size - offset < length) {
       VekMaskedDebugPrint(kFlashTrace,
                           "ERROR: Requested Offset+BufferSize overlaps module size 0x%X\n", size);
@@ -528,7 +528,7 @@ VekStatus _VekBrisaUpdateFlashModule(VekAdapterHandle handle, uint32_t id, uint3
       status = merged != nullptr ? VEK_SUCCESS : VEK_RESOURCE_ALLOCATION_FAILED;
       if (status == VEK_SUCCESS) {
         memset(merged, 0xFF, size);
-        status = VekReadFlashModule(handle, id, 0, merged, size);
+        status = _VekModuleReadFlashModule(handle, id, 0, merged, size);
       }
       if (status == VEK_SUCCESS) {
         memcpy(merged + offset, buffer, length);
@@ -552,7 +552,7 @@ namespace {
 uint32_t ListModules(VekAdapterHandle handle, uint32_t* ids) {
   uint32_t count = 0;
   for (uint32_t id = 1; id <= 25; ++id) {
-    if (VekIsFlashModuleSupported(handle, id) != 0) ids[count++] = id;
+    if (_VekModuleIsFlashModuleSupported(handle, id) != 0) ids[count++] = id;
   }
   return count;
 }
@@ -588,13 +588,13 @@ VekStatus _VekBrisaWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
     uint8_t* module = nullptr;
     uint32_t module_size = 0;
     VekStatus status =
-        VekGetModuleFromComboImage(handle, ids[k], image, image_size, &module, &module_size);
+        _VekModuleGetModuleFromComboImage(handle, ids[k], image, image_size, &module, &module_size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR 0x%X: Cannot get module %d from image\n", status,
                           ids[k]);
       return status;
     }
-    status = VekUpdateFlashModule(handle, ids[k], module, module_size);
+    status = _VekModuleUpdateFlashModule(handle, ids[k], module, module_size);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR 0x%X: Failed updating module %d\n", status, ids[k]);
       return status;

@@ -171,7 +171,7 @@ VekStatus _VekBrisaSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* desc
                                  uint32_t desc_size, void* buffer, uint32_t buffer_size,
                                  uint8_t flag) {
   uint32_t length = 0;
-  VekStatus read = VekReadMacRegister32(handle, kAdminSendLength, &length);
+  VekStatus read = _VekModuleReadMacRegister32(handle, kAdminSendLength, &length);
   if (desc_size != VEK_ADMINQ_DESCRIPTOR_SIZE) return VEK_INVALID_PARAMETER;
   if (read != VEK_SUCCESS) return read;
   if (!_VekBrisaIsControlQueueEnabled(handle, 1) || (length & 0x80000000u) == 0) {
@@ -253,7 +253,7 @@ VekStatus _VekBrisaSendControlQCmd(VekAdapterHandle handle, uint32_t number, Adm
   BrisaCtlQInfo* cq = _VekBrisaGetControlQueueInfoPtr(handle, number);
   if (cq == nullptr) return VEK_FEATURE_NOT_ENABLED_IN_HW;
   uint32_t length = 0;
-  VekStatus read = VekReadMacRegister32(handle, cq->sq.len, &length);
+  VekStatus read = _VekModuleReadMacRegister32(handle, cq->sq.len, &length);
   if (desc_size != VEK_ADMINQ_DESCRIPTOR_SIZE) return VEK_INVALID_PARAMETER;
   if (read != VEK_SUCCESS) return read;
   if (!_VekBrisaIsControlQueueEnabled(handle, number) || (length & cq->sq.len_ena_mask) == 0) {
@@ -346,7 +346,7 @@ VekStatus _VekBrisaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
     return status;
   }
   uint32_t cnf = 0;
-  status = VekReadMacRegister32(handle, kPciCnf, &cnf);
+  status = _VekModuleReadMacRegister32(handle, kPciCnf, &cnf);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "ERROR: Couldn't read PFPCI_CNF register \n");
     return status;
@@ -363,7 +363,7 @@ VekStatus _VekBrisaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
     VekMaskedDebugPrint(VEK_DEBUG_ENTRY,
                         "ERROR: Failed to enable legacy interrupts in pci config space \n");
   }
-  status = VekWriteMacRegister32(handle, kPciCnf, cnf);
+  status = _VekModuleWriteMacRegister32(handle, kPciCnf, cnf);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "ERROR: Failed to enable MSI interrupts for PF %x\n",
                         Hw(handle)->pf_id);
@@ -631,7 +631,7 @@ uint32_t _VekBrisaGetPhysicalFunctionIndex(VekAdapterHandle handle) { return Hw(
 uint32_t _VekBrisaGetLanPort(VekAdapterHandle handle) {
   uint32_t value = 0;
   // carry-on: the slot returns a port, and a port that cannot be read is port 0
-  (void)VekReadMacRegister32(handle, kLanPort, &value);
+  (void)_VekModuleReadMacRegister32(handle, kLanPort, &value);
   return value & 7;
 }
 

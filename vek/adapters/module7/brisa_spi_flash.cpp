@@ -33,14 +33,14 @@ uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = 0xFFFFFFFFu;
   // best-effort: a read that fails leaves all ones, which the callers take
   // for a gone controller
-  (void)VekReadMacRegister32(handle, offset, &value);
+  (void)_VekModuleReadMacRegister32(handle, offset, &value);
   return value;
 }
 
 void SetReg(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   // best-effort: the engine's status read after it shows a write that did
   // not arrive
-  (void)VekWriteMacRegister32(handle, offset, value);
+  (void)_VekModuleWriteMacRegister32(handle, offset, value);
 }
 
 // Counts the engine moves: at least one byte, at most 64, whole dwords.
@@ -166,7 +166,7 @@ VekStatus _VekBrisaSpiReadFlash8(VekAdapterHandle handle, uint32_t offset, uint8
 
 VekStatus _VekBrisaSpiEraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
   uint32_t size = 0;
-  VekStatus status = VekGetFlashSize(handle, &size);
+  VekStatus status = _VekModuleGetFlashSize(handle, &size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Get flash size failed.\n");
     return status;
@@ -202,7 +202,7 @@ VekStatus _VekBrisaSpiEraseFlashSector(VekAdapterHandle handle, uint32_t sector)
 
 VekStatus _VekBrisaSpiEraseFlashImage(VekAdapterHandle handle) {
   uint32_t size = 0;
-  VekStatus status = VekGetFlashSize(handle, &size);
+  VekStatus status = _VekModuleGetFlashSize(handle, &size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Get flash size failed.\n");
     return status;
@@ -233,7 +233,7 @@ VekStatus _VekBrisaSpiReadFlashSector(VekAdapterHandle handle, uint32_t sector, 
   *size = kSectorSize;
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < kSectorSize; ++i) {
-    status = VekReadFlash8(handle, sector * kSectorSize + i, &buffer[i]);
+    status = _VekModuleReadFlash8(handle, sector * kSectorSize + i, &buffer[i]);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR: flash read failed");
       break;
@@ -401,12 +401,12 @@ VekStatus _VekBrisaSpiCalculateChecksum(VekAdapterHandle handle, uint16_t* check
   // to read on a blank flash.
   uint16_t vpd = 0;
   uint16_t alt = 0;
-  status = VekReadFlash16(handle, bank + 0x5E, &vpd);
+  status = _VekModuleReadFlash16(handle, bank + 0x5E, &vpd);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "Failed to get VPD pointer\n");
     return status;
   }
-  status = VekReadFlash16(handle, bank + 0x7C, &alt);
+  status = _VekModuleReadFlash16(handle, bank + 0x7C, &alt);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "Failed to get PCIe ALT Auto-Load pointer\n");
     return status;
@@ -421,7 +421,7 @@ VekStatus _VekBrisaSpiCalculateChecksum(VekAdapterHandle handle, uint16_t* check
     if (offset == alt_at) offset += 1024;
     if (offset >= end) break;
     uint16_t word = 0;
-    status = VekReadFlash16(handle, static_cast<uint32_t>(offset), &word);
+    status = _VekModuleReadFlash16(handle, static_cast<uint32_t>(offset), &word);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "Failed to read flash at offset: %x\n",
                           static_cast<uint32_t>(offset));
@@ -467,7 +467,7 @@ VekStatus _VekBrisaSpiUpdateChecksum(VekAdapterHandle handle) {
 VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t field_id,
                                           uint16_t value) {
   uint16_t pointer = 0;
-  VekStatus status = VekReadFlash16(handle, 0x9C, &pointer);
+  VekStatus status = _VekModuleReadFlash16(handle, 0x9C, &pointer);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get Immediate Fiels module offset\n");
     return status;
@@ -477,7 +477,7 @@ VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t fiel
     return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
   }
   uint16_t length = 0;
-  status = VekReadFlash16(handle, uint32_t{pointer} * 2, &length);
+  status = _VekModuleReadFlash16(handle, uint32_t{pointer} * 2, &length);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get Immediate Fiels module size\n");
     return status;
@@ -605,7 +605,7 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
   uint8_t marks = 0xFF;
   for (uint32_t i = 0; i < 10; ++i) {
     uint8_t byte = 0xFF;
-    VekStatus read = VekReadFlash8(handle, i, &byte);
+    VekStatus read = _VekModuleReadFlash8(handle, i, &byte);
     if (read != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR: Cannot read the flash to find an image in it\n");
       return read;
@@ -618,7 +618,7 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
 
   // An image larger than the flash cannot be written whole.
   uint32_t flash_size = 0;
-  if (VekGetFlashSize(handle, &flash_size) == VEK_SUCCESS && size > flash_size) {
+  if (_VekModuleGetFlashSize(handle, &flash_size) == VEK_SUCCESS && size > flash_size) {
     return VEK_FLASH_TOO_SMALL;
   }
   VekStatus status = VEK_SUCCESS;
@@ -640,7 +640,7 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
   }
   bool took = false;
   if (handle->Flash.WriteOwnershipHeld == 0) {
-    status = VekAcquireFlashOwnership(handle, 1);
+    status = _VekModuleAcquireFlashOwnership(handle, 1);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to acquire flash ownership\n");
       return status;
@@ -648,7 +648,7 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
     took = true;
   }
   if ((flags & BRISA_SPI_FLAG_NO_ERASE) == 0) {
-    status = VekEraseFlashImage(handle);
+    status = _VekModuleEraseFlashImage(handle);
     if (status != VEK_SUCCESS) VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash erase failed\n");
   }
   if (status == VEK_SUCCESS) {
@@ -685,7 +685,7 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
     if (progress != nullptr) progress(100);
   }
   if (took) {
-    VekStatus released = VekReleaseFlashOwnership(handle);
+    VekStatus released = _VekModuleReleaseFlashOwnership(handle);
     if (status == VEK_SUCCESS) status = released;
   }
   return status;

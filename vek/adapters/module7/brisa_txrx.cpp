@@ -43,7 +43,7 @@ uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = 0xFFFFFFFFu;
   // best-effort: a read that fails leaves all ones, which the callers take
   // for a gone controller
-  (void)VekReadMacRegister32(handle, offset, &value);
+  (void)_VekModuleReadMacRegister32(handle, offset, &value);
   return value;
 }
 
@@ -51,7 +51,7 @@ uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
 VekStatus SetRegs(VekAdapterHandle handle,
                   std::initializer_list<std::pair<uint32_t, uint32_t>> writes) {
   for (const auto& [reg, value] : writes) {
-    VekStatus status = VekWriteMacRegister32(handle, reg, value);
+    VekStatus status = _VekModuleWriteMacRegister32(handle, reg, value);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
@@ -263,7 +263,7 @@ VekStatus _VekBrisaEnableRxQueue(AdapterStructure* adapter, uint32_t queue, bool
   uint32_t value = Reg(adapter, reg);
   if (RxQueueShows(value, enable)) return VEK_SUCCESS;
   value = enable ? value | 1 : value & ~1u;
-  VekStatus written = VekWriteMacRegister32(adapter, reg, value);
+  VekStatus written = _VekModuleWriteMacRegister32(adapter, reg, value);
   if (written != VEK_SUCCESS) return written;
   for (uint32_t poll = 0; poll < kQueueEnablePolls; ++poll) {
     VekDelayMilliseconds(kQueueEnablePollMs);
@@ -337,7 +337,7 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
 }
 
 VekStatus _VekBrisaSetTransmitEnable(AdapterStructure* adapter, bool enable) {
-  VekStatus written = VekWriteMacRegister32(adapter, kTxEnable, enable ? 1 : 0);
+  VekStatus written = _VekModuleWriteMacRegister32(adapter, kTxEnable, enable ? 1 : 0);
   if (written != VEK_SUCCESS || !enable) return written;
   // The bit must read back set; all ones is no read-back (the device gone).
   uint32_t value = Reg(adapter, kTxEnable);
@@ -592,7 +592,7 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
   uint32_t packets = data_size / packet_size;
   if (packets == 0) return VEK_INVALID_PARAMETER;
   uint32_t free = 0;
-  VekStatus status = VekGetTransmitResourceCountOnQueue(handle, queue, &free);
+  VekStatus status = _VekModuleGetTransmitResourceCountOnQueue(handle, queue, &free);
   if (status != VEK_SUCCESS) return status;
   if (free == 0) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t* table = static_cast<uint32_t*>(VEK_ALLOCATE(packets * 4));
@@ -654,7 +654,7 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   if (ctl->ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
   VekStatus status = VEK_SUCCESS;
   if (data != nullptr) {
-    status = VekLoadPackets(handle, queue, data, data_size, packet_size, count);
+    status = _VekModuleLoadPackets(handle, queue, data, data_size, packet_size, count);
     VekMaskedDebugPrint(kTraffic, "Packet Count from VekLoadPackets = %d\n", *count);
     if (*count == ctl->count) *count -= 2;
     if (status != VEK_SUCCESS) return status;
@@ -676,7 +676,7 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     // The tail never meets the head: that would read as an empty ring.
     if ((position + 1) % ctl->count == head)
       position = position == 0 ? ctl->count - 1 : position - 1;
-    VekStatus written = VekWriteMacRegister32(handle, kTxTail + 4 * queue, position);
+    VekStatus written = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, position);
     if (status == VEK_SUCCESS) status = written;
   }
   VekMaskedDebugPrint(VEK_DEBUG_PRINT, "Head = %d, Tail = %d\n", head, position);
@@ -715,7 +715,7 @@ VekStatus _VekBrisaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   VekUtoKMemcpy(RingEntry(*ctl, ctl->next_to_use), &desc, kDescSize);
   ctl->next_to_use = (ctl->next_to_use + 1) % ctl->count;
   if (!context) {
-    status = VekWriteMacRegister32(handle, kTxTail + 4 * queue, ctl->next_to_use);
+    status = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, ctl->next_to_use);
     if (status != VEK_SUCCESS) return status;
   }
   if (handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) {
@@ -734,12 +734,12 @@ VekStatus _VekBrisaTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, 
   if (packet_flags == nullptr || (*packet_flags & 1) != 0) second |= BRISA_TX_DESC_CMD_EOP;
   desc.PartTwo.LowDword = static_cast<uint32_t>(second);
   desc.PartTwo.HighDword = static_cast<uint32_t>(second >> 32);
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, data, length, flags, &desc);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, length, flags, &desc);
 }
 
 VekStatus _VekBrisaTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
                                              VEK_DESCRIPTOR* descriptor) {
-  return VekTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
+  return _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, nullptr, 0, nullptr, descriptor);
 }
 
 VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl* control,
@@ -784,7 +784,7 @@ VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl*
 VekStatus _VekBrisaTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
                                                  void* data, uint32_t length, uint32_t tries,
                                                  void* flags) {
-  VekStatus status = VekTransmitDataOnQueue(handle, queue, data, length, flags);
+  VekStatus status = _VekModuleTransmitDataOnQueue(handle, queue, data, length, flags);
   if (status != VEK_SUCCESS) return status;
   return _VekBrisaConfirmTransmit(handle, &Bi(handle)->tx_control[queue], tries, queue);
 }
@@ -793,7 +793,7 @@ VekStatus _VekBrisaTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle,
                                                         void* data, uint32_t length, uint32_t tries,
                                                         VEK_DESCRIPTOR* descriptor) {
   VekStatus status =
-      VekTransmitDataAndDescriptorOnQueue(handle, queue, data, length, nullptr, descriptor);
+      _VekModuleTransmitDataAndDescriptorOnQueue(handle, queue, data, length, nullptr, descriptor);
   if (status != VEK_SUCCESS) return status;
   return _VekBrisaConfirmTransmit(handle, &Bi(handle)->tx_control[queue], tries, queue);
 }
@@ -830,7 +830,7 @@ VekStatus _VekBrisaGiveRxDescToHardware(AdapterStructure* adapter, BrisaQueueCon
                 slot_size);
   uint64_t armed[4] = {control->buf_pa[slot], control->buf_pa[slot], 0, 0};
   VekUtoKMemcpy(entry, armed, slot_size);
-  VekStatus written = VekWriteMacRegister32(adapter, kRxTail + 4 * queue, slot);
+  VekStatus written = _VekModuleWriteMacRegister32(adapter, kRxTail + 4 * queue, slot);
   control->next_to_clean = (slot + 1) % RxSlots(*control);
   return written;
 }
@@ -901,7 +901,7 @@ VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
 
 VekStatus _VekBrisaReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* buffer,
                                       uint32_t* length, uint32_t* status) {
-  return VekReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, status, nullptr);
+  return _VekModuleReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, status, nullptr);
 }
 
 /* ------------------------------------------------------------------------ */

@@ -91,9 +91,9 @@ VekStatus ReadCounter(VekAdapterHandle handle, const StatRow& row, uint32_t port
                       uint64_t* reading) {
   uint32_t low = 0;
   uint32_t high = 0;
-  VekStatus status = VekReadMacRegister32(handle, row.reg + 8 * port, &low);
+  VekStatus status = _VekModuleReadMacRegister32(handle, row.reg + 8 * port, &low);
   if (status == VEK_SUCCESS && row.pair != 0) {
-    status = VekReadMacRegister32(handle, row.reg + 4 + 8 * port, &high);
+    status = _VekModuleReadMacRegister32(handle, row.reg + 4 + 8 * port, &high);
   }
   *reading = (uint64_t{high} << 32) | low;
   return status;
@@ -111,7 +111,7 @@ uint64_t SinceBase(uint64_t reading, uint64_t base, bool pair) {
 VekStatus Refresh(VekAdapterHandle handle, uint8_t group, bool into_base) {
   BrisaAdapterInterface* bi = Bi(handle);
   uint32_t lan_port = 0;
-  VekStatus result = VekReadMacRegister32(handle, kLanPort, &lan_port);
+  VekStatus result = _VekModuleReadMacRegister32(handle, kLanPort, &lan_port);
   if (result != VEK_SUCCESS) return result;
   uint32_t port = lan_port & 7;
   const StatTable& table = Stats();
@@ -137,7 +137,7 @@ uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = 0xFFFFFFFFu;
   // best-effort: a read that fails leaves all ones, which the callers take
   // for a gone controller
-  (void)VekReadMacRegister32(handle, offset, &value);
+  (void)_VekModuleReadMacRegister32(handle, offset, &value);
   return value;
 }
 
@@ -280,7 +280,8 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
       return VEK_INVALID_PARAMETER;
     }
     uint32_t entry = 0;
-    VekStatus status = VekReadMacRegister32(handle, kCqCache + 0x800 * k + 4 * cq_id, &entry);
+    VekStatus status =
+        _VekModuleReadMacRegister32(handle, kCqCache + 0x800 * k + 4 * cq_id, &entry);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kTraffic, "Cannot read completion queue descriptor from cache: %s\n",
                           VekGetStatusCodeDescription(status));
@@ -344,7 +345,7 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
   }
   if (status == VEK_SUCCESS) {
     uint32_t binding = (_VekBrisaGetLanPort(handle) & 7) | 0x4000;
-    status = VekWriteMacRegister32(handle, kCqBinding + 4 * id, binding);
+    status = _VekModuleWriteMacRegister32(handle, kCqBinding + 4 * id, binding);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kTraffic, "Cannot reserve completion Queue ID...\n");
     } else {
@@ -363,13 +364,14 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     }
   }
   if (status == VEK_SUCCESS) {
-    status = VekWriteMacRegister32(handle, kCqAddressLow + 4 * id, static_cast<uint32_t>(ring.pa));
+    status = _VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * id,
+                                          static_cast<uint32_t>(ring.pa));
     if (status == VEK_SUCCESS) {
-      status = VekWriteMacRegister32(handle, kCqAddressHigh + 4 * id,
-                                     static_cast<uint32_t>(ring.pa >> 32));
+      status = _VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * id,
+                                            static_cast<uint32_t>(ring.pa >> 32));
     }
     if (status == VEK_SUCCESS) {
-      status = VekWriteMacRegister32(handle, kCqLength + 4 * id, BRISA_CQ_RING_LENGTH);
+      status = _VekModuleWriteMacRegister32(handle, kCqLength + 4 * id, BRISA_CQ_RING_LENGTH);
     }
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kTraffic, "Cannot write resource address in registers\n");
@@ -387,9 +389,9 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     if (ring.va != nullptr) _VekFreeDeviceDmaMemory(handle, ring.va, kFile, __LINE__);
     // Teardown of a failed set-up goes on; its first failure stays the result.
     if (bound) {
-      (void)VekWriteMacRegister32(handle, kCqAddressLow + 4 * id, 0);   // teardown
-      (void)VekWriteMacRegister32(handle, kCqAddressHigh + 4 * id, 0);  // teardown
-      (void)VekWriteMacRegister32(handle, kCqBinding + 4 * id, 0);      // teardown
+      (void)_VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * id, 0);   // teardown
+      (void)_VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * id, 0);  // teardown
+      (void)_VekModuleWriteMacRegister32(handle, kCqBinding + 4 * id, 0);      // teardown
     }
     if (disabled) (void)_VekBrisaSetTransmitEnable(handle, true);  // teardown
     return status;
@@ -410,10 +412,11 @@ VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
   BrisaAdapterInterface* bi = Bi(handle);
   if (bi->cq_initialized == 0) return VEK_SUCCESS;
   bi->cq_initialized = 0;
-  VekStatus status = VekWriteMacRegister32(handle, kCqAddressLow + 4 * bi->cq_id, 0);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * bi->cq_id, 0);
   if (status == VEK_SUCCESS)
-    status = VekWriteMacRegister32(handle, kCqAddressHigh + 4 * bi->cq_id, 0);
-  if (status == VEK_SUCCESS) status = VekWriteMacRegister32(handle, kCqLength + 4 * bi->cq_id, 0);
+    status = _VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * bi->cq_id, 0);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleWriteMacRegister32(handle, kCqLength + 4 * bi->cq_id, 0);
   if (status != VEK_SUCCESS) VekMaskedDebugPrint(kTraffic, "Cannot clear physical address of CQ\n");
   if (bi->cq_ring.va == nullptr) VekMaskedDebugPrint(kTraffic, "Cannot release memory\n");
   _VekFreeDeviceDmaMemory(handle, bi->cq_ring.va, kFile, __LINE__);
@@ -471,14 +474,14 @@ VekStatus _VekBrisaCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
 VekStatus _VekBrisaSetPxeMode(VekAdapterHandle handle, uint8_t on) {
   if (handle == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t value = 0;
-  VekStatus status = VekReadMacRegister32(handle, kPxeMode, &value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, kPxeMode, &value);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Read error %s",
                         VekGetStatusCodeDescription(status));
     return status;
   }
   value = on != 0 ? value | 1 : value & ~1u;
-  status = VekWriteMacRegister32(handle, kPxeMode, value);
+  status = _VekModuleWriteMacRegister32(handle, kPxeMode, value);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Write error %s",
                         VekGetStatusCodeDescription(status));
@@ -512,7 +515,7 @@ VekStatus _VekBrisaSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_
   (void)index;
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   if (_VekBrisaGetFlashProgrammingMode(handle) == BRISA_FLASH_MODE_BLANK) {
-    return VekWriteMacAddressToEeprom(handle, 0, address);
+    return _VekModuleWriteMacAddressToEeprom(handle, 0, address);
   }
   BrisaStatus status = brisa_aq_manage_mac_write(&Bi(handle)->hw, address, 0, 0, nullptr);
   VekStatus released = _VekBrisaReleaseToolsAq(handle);
@@ -522,7 +525,7 @@ VekStatus _VekBrisaSetMacAddress(VekAdapterHandle handle, uint32_t index, uint8_
 VekStatus _VekBrisaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   if (_VekBrisaGetFlashProgrammingMode(handle) == BRISA_FLASH_MODE_BLANK) {
-    return VekReadMacAddressFromEeprom(handle, 0, address);
+    return _VekModuleReadMacAddressFromEeprom(handle, 0, address);
   }
   uint8_t element[8] = {};
   BrisaStatus status = brisa_aq_manage_mac_read(&Bi(handle)->hw, element, sizeof(element), nullptr);
@@ -550,7 +553,7 @@ VekStatus _VekBrisaSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings*
     uint32_t capabilities = 0;
     // An adapter opened without traffic has no capabilities slot: none are
     // advertised then.
-    status = VekGetLinkCapabilities(handle, &capabilities);
+    status = _VekModuleGetLinkCapabilities(handle, &capabilities);
     if (status == VEK_NOT_IMPLEMENTED) status = VEK_SUCCESS;
     settings->AutoNegAdvertisedSpeedDuplex = capabilities;
     settings->ForcedSpeedDuplex = capabilities;

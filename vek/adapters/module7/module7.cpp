@@ -455,7 +455,7 @@ VekStatus _VekBrisaReleaseAdapter(VekAdapterHandle handle) {
   }
   if (_VekBrisaIsControlQueueEnabled(handle, 1)) {
     VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP, "Shutting down AQ\n");
-    (void)VekShutdownAdminQ(handle);  // teardown of the release goes on
+    (void)_VekModuleShutdownAdminQ(handle);  // teardown of the release goes on
   }
   VekStatus status = _VekBrisaReleaseCompletionQueue(handle);
   if (status != VEK_SUCCESS) {
@@ -488,12 +488,12 @@ VekStatus _VekBrisaStartAdapter(VekAdapterHandle handle) {
   if (bi->started != 0) return VEK_SUCCESS;
   if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
     const uint32_t mask = VEK_DEBUG_DESC_SETUP | VEK_DEBUG_DEVICE_SETUP;
-    VekStatus status = VekAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
+    VekStatus status = _VekModuleAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(mask, "ERROR: Failed to allocate TX resources 0x%X\n", status);
       return status;
     }
-    status = VekAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
+    status = _VekModuleAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(mask, "ERROR: Failed to allocate RX resources 0x%X\n", status);
       return status;
@@ -521,7 +521,7 @@ VekStatus _VekBrisaStopAdapter(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   VekStatus status = VEK_SUCCESS;
   if ((adapter->InitFlags & VEK_ADAPTER_INIT_TX_RX) != 0) {
-    status = VekSetPromiscuousMode(handle, 0);
+    status = _VekModuleSetPromiscuousMode(handle, 0);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_ERROR | VEK_DEBUG_DESC_SETUP,
                           "ERROR: Disable promiscuous mode failed 0x%X\n", status);
@@ -532,7 +532,7 @@ VekStatus _VekBrisaStopAdapter(VekAdapterHandle handle) {
 }
 
 VekStatus _VekBrisaResetAdapter(VekAdapterHandle handle) {
-  VekStatus status = VekStartAdapter(handle);
+  VekStatus status = _VekModuleStartAdapter(handle);
   VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "PF reset not enabled yet - it does not work\n");
   return status;
 }
@@ -577,8 +577,8 @@ VekStatus _VekBrisaInitializeAdapterTxRx(AdapterStructure* adapter) {
   }
   uint32_t tx = 0;
   uint32_t rx = 0;
-  status = VekReadMacRegister32(adapter, kTxQueueAlloc, &tx);
-  if (status == VEK_SUCCESS) status = VekReadMacRegister32(adapter, kRxQueueAlloc, &rx);
+  status = _VekModuleReadMacRegister32(adapter, kTxQueueAlloc, &tx);
+  if (status == VEK_SUCCESS) status = _VekModuleReadMacRegister32(adapter, kRxQueueAlloc, &rx);
   if (status != VEK_SUCCESS) return status;
   if ((tx & 0x80000000u) == 0 || (rx & 0x80000000u) == 0) {
     adapter->InitFlags &= ~VEK_ADAPTER_INIT_TX_RX;
@@ -819,7 +819,7 @@ const VekOperationRow kOperationRows[] = {
 VekStatus _VekBrisaInitAdapterFunctions(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   VekFillContext context = _VekFillContextOf(adapter, adapter->InitFlags);
-  context.FlashMode = VekGetFlashProgrammingMode(handle);
+  context.FlashMode = _VekModuleGetFlashProgrammingMode(handle);
   _VekApplyOperationRows(adapter, &context, kOperationRows);
   return VEK_SUCCESS;
 }

@@ -44,8 +44,8 @@ VekStatus Branding(AdapterStructure* adapter, char* buffer, uint32_t* capacityLe
 
 }  // namespace
 
-VekStatus VekGetAdapterBrandingString(VekAdapterHandle handle, char* buffer,
-                                      uint32_t* capacityLength) {
+VekStatus _VekModuleGetAdapterBrandingString(VekAdapterHandle handle, char* buffer,
+                                             uint32_t* capacityLength) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   if (adapter == nullptr) return VEK_INVALID_PARAMETER;
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;

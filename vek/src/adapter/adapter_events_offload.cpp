@@ -15,7 +15,7 @@ void RunCallback(AdapterStructure* adapter, uint32_t kind) {
 
 }  // namespace
 
-VekStatus VekStartAdapter(VekAdapterHandle handle) {
+VekStatus _VekModuleStartAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.StartAdapter == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.StartAdapter(handle);
@@ -28,7 +28,7 @@ VekStatus VekStartAdapter(VekAdapterHandle handle) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
+VekStatus _VekModuleSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.SetTransmitUnit == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.SetTransmitUnit(handle, enable);
@@ -37,7 +37,7 @@ VekStatus VekSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
+VekStatus _VekModuleSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.SetReceiveUnit == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.SetReceiveUnit(handle, enable);
@@ -81,7 +81,7 @@ uint8_t VekIsOffloadEnabled(VekAdapterHandle handle, uint32_t mask) {
   return (handle->OffloadMode & mask) == mask ? 1 : 0;
 }
 
-VekStatus VekSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
+VekStatus _VekModuleSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   if (mode == 0 && handle->OffloadCapabilities == 0) return VEK_SUCCESS;
   if (mode == handle->OffloadMode) return VEK_SUCCESS;
@@ -96,8 +96,8 @@ VekStatus VekSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
   return status;
 }
 
-VekStatus VekSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t enable,
-                                          void* configuration) {
+VekStatus _VekModuleSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t enable,
+                                                 void* configuration) {
   if (!VEK_HANDLE_VALID(handle) || configuration == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.SetHwDceArbiterConfiguration == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.SetHwDceArbiterConfiguration(handle, enable, configuration);

@@ -306,6 +306,14 @@ struct AdapterStructure {
   void* SavedExtendedControl;      // module 0: a block holding one register value
   uint8_t BypassIcspPresent;       // module 3
   BypassPin BypassPins[3];         // module 3
+  // Set once a register or configuration read found the device gone; it
+  // stays set until the record is freed (module_access.h).
+  uint8_t Gone;
+  // Module: its EEPROM write operations read back and compare what they
+  // wrote themselves (the words they store are not always the caller's: a
+  // controller needs some bits in a given form), so the framework does not
+  // read them back again.
+  uint8_t EepromWritesReadBack;
 };
 
 // The live records: VEK_MAX_ADAPTERS entries, NULL marking a free one. No
@@ -583,9 +591,6 @@ VekStatus _VekGenericReadMacRegister32Pci(VekAdapterHandle handle, uint32_t offs
                                           uint32_t* value);
 VekStatus _VekGenericWriteMacRegister32Pci(VekAdapterHandle handle, uint32_t offset,
                                            uint32_t value);
-// The register's value, 0 when the read fails.
-uint32_t _VekReadMacReg(VekAdapterHandle handle, uint32_t offset);
-uint64_t _VekRead64BitMacReg(VekAdapterHandle handle, uint32_t offset);
 uint16_t _VekReadPciExWord(VekAdapterHandle handle, uint32_t offset);
 VekStatus _VekWritePciExWord(VekAdapterHandle handle, uint32_t offset, uint16_t value);
 VekStatus _VekGenericReadMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t* value);
@@ -998,3 +1003,5 @@ static_assert(offsetof(AdapterPrivateFunctions, GetOriginalETrackIdOffset) == 26
                   offsetof(AdapterPrivateFunctions, AquantiaWritePhyFlashPage) ==
                       28 * sizeof(void*),
               "private slot order");
+
+#include "vek/src/adapter/module_access.h"

@@ -137,6 +137,7 @@ void SetUpRecord(AdapterStructure* adapter, const VEK_DEVICE* device, uint32_t i
 }
 
 void FreeRecord(AdapterStructure* adapter) {
+  _VekForgetGoneAdapter(adapter);
   for (AdapterHandleTable::Entry& slot : Global_VekAdapters) {
     if (slot == adapter) slot = nullptr;
   }
@@ -254,6 +255,9 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
     return status;
   }
   status = _VekPostInitializeAdapterOs(adapter);
+  // A device found gone while it was being opened did not open; the handle
+  // is released as after any failed open.
+  if (status == VEK_SUCCESS && adapter->Gone != 0) status = VEK_CANNOT_ACCESS_REGISTERS;
   if (status != VEK_SUCCESS) {
     // The module's open is undone with the attachment: nothing of a failed
     // open stays, and no operation of the module is left on the record.
@@ -270,6 +274,9 @@ VekStatus VekInitializeAdapter(DeviceLocation location, void* deviceInformation,
 VekStatus VekReleaseAdapter(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
+  // A gone adapter is released all the same, without waiting for a device
+  // that is not there: the release is the software's own, and it succeeds.
+  VekPublicCall call = _VekPublicCallBegin(handle);
   // The module frees its own resources and its block; what it answers
   // changes nothing here.
   if (adapter->Functions.ReleaseAdapter != nullptr) (void)adapter->Functions.ReleaseAdapter(handle);
@@ -287,6 +294,8 @@ VekStatus VekReleaseAdapter(VekAdapterHandle handle) {
     adapter->Csr.Created = 0;
   }
   FreeRecord(adapter);
+  // The record is freed: the guard only closes its window of cut waits.
+  (void)_VekPublicCallEnd(call, nullptr);
   return VEK_SUCCESS;
 }
 

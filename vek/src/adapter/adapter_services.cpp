@@ -26,7 +26,7 @@ void SleepResetDelay(AdapterStructure* adapter) {
 
 }  // namespace
 
-VekStatus VekGetUltData(VekAdapterHandle handle, void* record) {
+VekStatus _VekModuleGetUltData(VekAdapterHandle handle, void* record) {
   if (!VEK_HANDLE_VALID(handle) || record == nullptr) return VEK_INVALID_PARAMETER;
   memset(record, 0, 5 * sizeof(uint64_t));
   if (handle->Functions.GetUltData == nullptr) return VEK_NOT_IMPLEMENTED;
@@ -70,22 +70,22 @@ void _VekFreeDeviceDmaMemory(VekAdapterHandle handle, void* virtualAddress, cons
   _VekFreeMemoryNonPagedOs(adapter, virtualAddress);
 }
 
-VekStatus VekInitializeInterrupts(VekAdapterHandle handle) {
+VekStatus _VekModuleInitializeInterrupts(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   return _VekInitializeInterruptsOs(handle);
 }
 
-VekStatus VekUninitializeInterrupts(VekAdapterHandle handle) {
+VekStatus _VekModuleUninitializeInterrupts(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   return _VekUninitializeInterruptsOs(handle);
 }
 
-bool VekHasInterruptOccurred(VekAdapterHandle handle) {
+bool _VekModuleHasInterruptOccurred(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return false;
   return _VekHasInterruptOccurredOs(handle);
 }
 
-VekStatus VekMarkAdapterNotInUse(VekAdapterHandle handle) {
+VekStatus _VekModuleMarkAdapterNotInUse(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) {
     VekDebugPrint("Invalid Adapter Handle - Couldnt mark adapter\n");
     return VEK_INVALID_ADAPTER_HANDLE;
@@ -101,7 +101,7 @@ VekStatus VekMarkAdapterNotInUse(VekAdapterHandle handle) {
 /* Flash identity                                                           */
 /* ------------------------------------------------------------------------ */
 
-VekStatus VekGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId) {
+VekStatus _VekModuleGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (chipId == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetFlashChipId != nullptr) {
@@ -112,7 +112,7 @@ VekStatus VekGetFlashChipId(VekAdapterHandle handle, uint16_t* chipId) {
   return _VekLookupFlashChipIdAndStatus(*chipId, nullptr);
 }
 
-VekStatus VekGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info) {
+VekStatus _VekModuleGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (info == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetFlashInfoStructure != nullptr) {
@@ -126,7 +126,7 @@ VekStatus VekGetFlashInfoStructure(VekAdapterHandle handle, FlashInfo* info) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
+VekStatus _VekModuleGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (size == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetFlashSize != nullptr) {
@@ -137,7 +137,7 @@ VekStatus VekGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
   return _VekLookupFlashChipIdAndStatus(handle->Flash.FlashId, nullptr);
 }
 
-VekStatus VekGetFlashChipSize(VekAdapterHandle handle, uint32_t* size) {
+VekStatus _VekModuleGetFlashChipSize(VekAdapterHandle handle, uint32_t* size) {
   // A stale handle reads as success with nothing written, as callers of old
   // expect.
   if (!VEK_HANDLE_VALID(handle)) return VEK_SUCCESS;
@@ -146,8 +146,8 @@ VekStatus VekGetFlashChipSize(VekAdapterHandle handle, uint32_t* size) {
   return _VekLookupFlashChipIdAndStatus(handle->Flash.FlashId, nullptr);
 }
 
-VekStatus VekWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                                     uint32_t flags, VekProgressCallback progress) {
+VekStatus _VekModuleWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                            uint32_t flags, VekProgressCallback progress) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   FlashInfo info = {};
   VekStatus status = VekGetFlashInfoStructure(handle, &info);
@@ -161,13 +161,13 @@ VekStatus VekWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
   return status;
 }
 
-VekStatus VekWriteSharedFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                                   VekProgressCallback progress) {
+VekStatus _VekModuleWriteSharedFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                          VekProgressCallback progress) {
   return VekWriteSharedFlashImageEx(handle, image, size, 0, progress);
 }
 
-VekStatus VekUpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint8_t* buffer,
-                               uint32_t size) {
+VekStatus _VekModuleUpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint8_t* buffer,
+                                      uint32_t size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   FlashInfo info = {};
   VekStatus status = VekGetFlashInfoStructure(handle, &info);
@@ -178,7 +178,7 @@ VekStatus VekUpdateFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint8
   return handle->Functions.UpdateFlashModule(handle, moduleId, 0, buffer, size);
 }
 
-VekStatus VekEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
+VekStatus _VekModuleEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   FlashInfo info = {};
   VekStatus status = VekGetFlashInfoStructure(handle, &info);
@@ -195,7 +195,7 @@ VekStatus VekEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, uint32_t
 /* Resets, link reset, LED blink, control queues                            */
 /* ------------------------------------------------------------------------ */
 
-VekStatus VekResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
+VekStatus _VekModuleResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkState* state) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_LINK_SETTINGS, "Entering VekResetLink\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = VEK_NOT_IMPLEMENTED;
@@ -211,7 +211,7 @@ VekStatus VekResetLink(VekAdapterHandle handle, LinkSettings* settings, LinkStat
   return status;
 }
 
-VekStatus VekResetPhy(VekAdapterHandle handle) {
+VekStatus _VekModuleResetPhy(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DESC_SETUP, "Entering VekResetPhy\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.ResetPhy == nullptr) return VEK_NOT_IMPLEMENTED;
@@ -245,21 +245,22 @@ VekStatus RunReset(VekAdapterHandle handle, const char* name, Operation operatio
 
 }  // namespace
 
-VekStatus VekResetAdapter(VekAdapterHandle handle) {
+VekStatus _VekModuleResetAdapter(VekAdapterHandle handle) {
   return RunReset(handle, "VekResetAdapter", [handle] {
     if (handle->Functions.ResetAdapter == nullptr) return VEK_NOT_IMPLEMENTED;
     return handle->Functions.ResetAdapter(handle);
   });
 }
 
-VekStatus VekResetAdapterEx(VekAdapterHandle handle, uint32_t resetKind) {
+VekStatus _VekModuleResetAdapterEx(VekAdapterHandle handle, uint32_t resetKind) {
   return RunReset(handle, "VekResetAdapterEx", [handle, resetKind] {
     if (handle->Functions.ResetAdapterEx == nullptr) return VEK_NOT_IMPLEMENTED;
     return handle->Functions.ResetAdapterEx(handle, resetKind);
   });
 }
 
-VekStatus VekBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, uint32_t intervalMs) {
+VekStatus _VekModuleBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds,
+                                    uint32_t intervalMs) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.BlinkAdapterLed != nullptr) {
     VekStatus status = handle->Functions.BlinkAdapterLed(handle, seconds, intervalMs);
@@ -283,7 +284,7 @@ VekStatus VekBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, uint32_t
   return _VekFirstFailure(status, off);
 }
 
-uint8_t VekIsControlQSupported(VekAdapterHandle handle, uint32_t queueKind) {
+uint8_t _VekModuleIsControlQSupported(VekAdapterHandle handle, uint32_t queueKind) {
   if (!VEK_HANDLE_VALID(handle)) {
     VekMaskedDebugPrint(VEK_DEBUG_ERROR, "%s:%d: Adapter handle is invalid: %p\n", __func__,
                         __LINE__, static_cast<void*>(handle));

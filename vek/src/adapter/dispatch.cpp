@@ -1,18 +1,38 @@
-// The plain per-adapter functions, one per VEK_RULE row of the slot list:
-// the handle test, the row's argument test, the empty slot, then the
-// operation with the arguments unchanged. Nothing is traced or locked, and
-// the record is not touched: the register and queue paths of every module
-// run through here.
+// The plain per-adapter functions, one per VEK_RULE row of the slot list,
+// and their module forms. The public function is the handle test and the
+// gone guard around the module form; the module form is the row's argument
+// test, the empty slot, then the operation with the arguments unchanged (a
+// NULL record, a virtual function's parent that is not open, answers as a
+// bad handle; a live record is the caller's to hand in).
+// Nothing is traced or locked, and the record is not touched.
+
+#include <string_view>
 
 #include "vek/src/adapter/adapter_interface.h"
 
+namespace {
+// Whether a row's result is a status (a value reader answers its default
+// for a gone device as for a bad handle).
+constexpr bool IsStatus(std::string_view type) { return type == "VekStatus"; }
+// The one teardown among the plain functions: stop runs on a gone adapter.
+constexpr int kStopAdapterSlot = 45;
+}  // namespace
+
+#define VEK_GONE_RESULT(ret, badHandle) \
+  (IsStatus(#ret) ? (ret)(VEK_CANNOT_ACCESS_REGISTERS) : (ret)(badHandle))
+
 #define VEK_SLOT_DEFINE_VEK_RULE(number, operation, ret, params, args, name, badHandle, test, \
                                  testResult, empty)                                           \
-  ret name params {                                                                           \
-    if (!VEK_HANDLE_VALID(handle)) return (ret)(badHandle);                                   \
+  ret _VekModule##operation params {                                                          \
+    if (handle == nullptr) return (ret)(badHandle);                                           \
     if (test) return (ret)(testResult);                                                       \
     if (handle->Functions.operation == nullptr) return (ret)(empty);                          \
     return handle->Functions.operation args;                                                  \
+  }                                                                                           \
+  ret name params {                                                                           \
+    if (!VEK_HANDLE_VALID(handle)) return (ret)(badHandle);                                   \
+    VEK_GUARDED_RETURN(handle, (number) == kStopAdapterSlot, VEK_GONE_RESULT(ret, badHandle), \
+                       _VekModule##operation args);                                           \
   }
 #define VEK_SLOT_DEFINE_VEK_OWN(...)
 #define VEK_SLOT_DEFINE_VEK_NONE(...)

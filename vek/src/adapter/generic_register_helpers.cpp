@@ -1,6 +1,6 @@
 // Register and interrupt-capability helpers that the modules install or
-// call: MAC register values inside expressions, the MSI and MSI-X
-// capabilities, the MSI-X table and paged PHY registers.
+// call: the MSI and MSI-X capabilities, the MSI-X table and paged PHY
+// registers.
 
 #include <string.h>
 
@@ -30,18 +30,6 @@ void ReadConfigurationSpace(const AdapterStructure* adapter, uint8_t* image) {
 }
 
 }  // namespace
-
-uint32_t _VekReadMacReg(VekAdapterHandle handle, uint32_t offset) {
-  uint32_t value = 0;
-  if (VekReadMacRegister32(handle, offset, &value) != VEK_SUCCESS) return 0;
-  return value;
-}
-
-uint64_t _VekRead64BitMacReg(VekAdapterHandle handle, uint32_t offset) {
-  uint64_t low = _VekReadMacReg(handle, offset);
-  uint64_t high = _VekReadMacReg(handle, offset + 4);
-  return high << 32 | low;
-}
 
 VekStatus _VekGenericReadMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;

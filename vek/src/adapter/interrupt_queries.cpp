@@ -3,8 +3,8 @@
 
 #include "vek/src/adapter/adapter_interface.h"
 
-VekStatus VekGetMsiCapabilities(VekAdapterHandle handle, uint32_t* capabilityOffset,
-                                uint8_t* present) {
+VekStatus _VekModuleGetMsiCapabilities(VekAdapterHandle handle, uint32_t* capabilityOffset,
+                                       uint8_t* present) {
   if (capabilityOffset == nullptr || present == nullptr) return VEK_INVALID_PARAMETER;
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.GetMsiCapabilities != nullptr) {
@@ -16,9 +16,9 @@ VekStatus VekGetMsiCapabilities(VekAdapterHandle handle, uint32_t* capabilityOff
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus VekGetMsiXCapabilities(VekAdapterHandle handle, uint32_t* interruptMask,
-                                 uint64_t* tableBarAddress, uint32_t* tableOffset,
-                                 uint32_t* capabilityOffset, uint8_t* present) {
+VekStatus _VekModuleGetMsiXCapabilities(VekAdapterHandle handle, uint32_t* interruptMask,
+                                        uint64_t* tableBarAddress, uint32_t* tableOffset,
+                                        uint32_t* capabilityOffset, uint8_t* present) {
   if (!VEK_HANDLE_VALID(handle) || interruptMask == nullptr || tableBarAddress == nullptr ||
       tableOffset == nullptr || capabilityOffset == nullptr || present == nullptr) {
     return VEK_INVALID_PARAMETER;
@@ -36,7 +36,7 @@ VekStatus VekGetMsiXCapabilities(VekAdapterHandle handle, uint32_t* interruptMas
   return VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus VekReadMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
+VekStatus _VekModuleReadMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t size = VekGetMsixMemorySize(handle);
   if (size == 0) return VEK_NOT_IMPLEMENTED;
@@ -45,7 +45,7 @@ VekStatus VekReadMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t*
   return handle->Functions.ReadMsixMemory32(handle, index, value);
 }
 
-VekStatus VekWriteMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t value) {
+VekStatus _VekModuleWriteMsixMemory32(VekAdapterHandle handle, uint32_t index, uint32_t value) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t size = VekGetMsixMemorySize(handle);
   if (size == 0) return VEK_NOT_IMPLEMENTED;

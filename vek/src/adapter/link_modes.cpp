@@ -39,7 +39,7 @@ uint32_t _VekMakeLinkMode(uint32_t code, const char* name) {
   return code;
 }
 
-uint32_t VekGetLinkMode(VekAdapterHandle handle) {
+uint32_t _VekModuleGetLinkMode(VekAdapterHandle handle) {
   _VekMakeLinkMode(0, "Unknown");
   if (!VEK_HANDLE_VALID(handle)) return 0;
   uint32_t code = 0;
@@ -57,7 +57,8 @@ uint32_t VekGetLinkMode(VekAdapterHandle handle) {
   }
 }
 
-VekStatus VekGetSupportedLinkModes(VekAdapterHandle handle, uint32_t* codes, uint32_t* count) {
+VekStatus _VekModuleGetSupportedLinkModes(VekAdapterHandle handle, uint32_t* codes,
+                                          uint32_t* count) {
   if (count == nullptr) return VEK_NOT_ENOUGH_SPACE;
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t room = *count;
@@ -72,7 +73,7 @@ VekStatus VekGetSupportedLinkModes(VekAdapterHandle handle, uint32_t* codes, uin
   return status;
 }
 
-VekStatus VekSetLinkMode(VekAdapterHandle handle, uint32_t code) {
+VekStatus _VekModuleSetLinkMode(VekAdapterHandle handle, uint32_t code) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (VekGetLinkMode(handle) == code) return VEK_SUCCESS;
 

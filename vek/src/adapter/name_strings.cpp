@@ -94,7 +94,8 @@ VekStatus _VekLookupFlashChipIdAndStatus(uint16_t flashId, const char** name) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekGetFlashChipIdString(VekAdapterHandle handle, char* buffer, uint32_t* capacityLength) {
+VekStatus _VekModuleGetFlashChipIdString(VekAdapterHandle handle, char* buffer,
+                                         uint32_t* capacityLength) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (capacityLength == nullptr) return VEK_INVALID_PARAMETER;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);

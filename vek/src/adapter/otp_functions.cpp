@@ -53,7 +53,7 @@ VekStatus CheckBuffers(VekAdapterHandle handle, uint8_t* data, uint32_t* dataLen
 
 }  // namespace
 
-VekStatus VekInitializeOtp(VekAdapterHandle handle) {
+VekStatus _VekModuleInitializeOtp(VekAdapterHandle handle) {
   TraceEntry("Enter VekDetectOtp function\n");
   if (!VEK_HANDLE_VALID(handle)) return Traced(VEK_INVALID_PARAMETER);
   VekStatus status = VEK_NOT_IMPLEMENTED;
@@ -61,7 +61,7 @@ VekStatus VekInitializeOtp(VekAdapterHandle handle) {
   return Traced(status);
 }
 
-VekStatus VekIsOtpAvailable(VekAdapterHandle handle, uint8_t* available) {
+VekStatus _VekModuleIsOtpAvailable(VekAdapterHandle handle, uint8_t* available) {
   TraceEntry("Enter VekIsOtpAvailable function\n");
   if (!VEK_HANDLE_VALID(handle) || available == nullptr) return Traced(VEK_INVALID_PARAMETER);
   VekStatus status = VEK_NOT_IMPLEMENTED;
@@ -71,7 +71,7 @@ VekStatus VekIsOtpAvailable(VekAdapterHandle handle, uint8_t* available) {
   return Traced(status);
 }
 
-VekStatus VekGetOtpSize(VekAdapterHandle handle, uint32_t* size) {
+VekStatus _VekModuleGetOtpSize(VekAdapterHandle handle, uint32_t* size) {
   TraceEntry("Enter VekGetOtpSize function\n");
   if (!VEK_HANDLE_VALID(handle) || size == nullptr) return Traced(VEK_INVALID_PARAMETER);
   VekStatus status = VEK_NOT_IMPLEMENTED;
@@ -79,7 +79,7 @@ VekStatus VekGetOtpSize(VekAdapterHandle handle, uint32_t* size) {
   return Traced(status);
 }
 
-VekStatus VekGetAvailableOtpSize(VekAdapterHandle handle, uint32_t* size) {
+VekStatus _VekModuleGetAvailableOtpSize(VekAdapterHandle handle, uint32_t* size) {
   TraceEntry("Enter VekGetAvailableOtpSize function\n");
   if (!VEK_HANDLE_VALID(handle) || size == nullptr) return Traced(VEK_INVALID_PARAMETER);
   if (RequireAvailable(handle) != VEK_SUCCESS) return Traced(VEK_FEATURE_NOT_ENABLED_IN_HW);
@@ -87,7 +87,7 @@ VekStatus VekGetAvailableOtpSize(VekAdapterHandle handle, uint32_t* size) {
   return Traced(handle->Functions.GetAvailableOtpSize(handle, size));
 }
 
-VekStatus VekGetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* status) {
+VekStatus _VekModuleGetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* status) {
   TraceEntry("Enter VekGetOtpProtectionStatus function\n");
   if (!VEK_HANDLE_VALID(handle) || status == nullptr) return Traced(VEK_INVALID_PARAMETER);
   if (RequireAvailable(handle) != VEK_SUCCESS) return Traced(VEK_FEATURE_NOT_ENABLED_IN_HW);
@@ -95,7 +95,7 @@ VekStatus VekGetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* status) {
   return Traced(handle->Functions.GetOtpProtectionStatus(handle, status));
 }
 
-VekStatus VekReadOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+VekStatus _VekModuleReadOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   TraceEntry("Enter VekReadOtp32 function\n");
   if (!VEK_HANDLE_VALID(handle) || value == nullptr || offset % 4 != 0) {
     return Traced(VEK_INVALID_PARAMETER);
@@ -110,7 +110,7 @@ VekStatus VekReadOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t* value
   return Traced(handle->Functions.ReadOtp32(handle, offset, value));
 }
 
-VekStatus VekWriteOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+VekStatus _VekModuleWriteOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   TraceEntry("Enter VekWriteOtp32 function\n");
   if (!VEK_HANDLE_VALID(handle) || offset % 4 != 0) return Traced(VEK_INVALID_PARAMETER);
   VekStatus status = RequireAvailable(handle);
@@ -125,7 +125,7 @@ VekStatus VekWriteOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t value
   return Traced(handle->Functions.WriteOtp32(handle, offset, value));
 }
 
-VekStatus VekGetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t* lockBit) {
+VekStatus _VekModuleGetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t* lockBit) {
   TraceEntry("Enter VekGetOtpLockBit function\n");
   if (!VEK_HANDLE_VALID(handle) || lockBit == nullptr) return Traced(VEK_INVALID_PARAMETER);
   uint32_t size = 0;
@@ -136,7 +136,7 @@ VekStatus VekGetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t* loc
   return Traced(handle->Functions.GetOtpLockBit(handle, index, lockBit));
 }
 
-VekStatus VekSetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t value) {
+VekStatus _VekModuleSetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t value) {
   TraceEntry("Enter VekSetOtpLockBit function\n");
   if (!VEK_HANDLE_VALID(handle)) return Traced(VEK_INVALID_PARAMETER);
   uint8_t current = 1;
@@ -152,8 +152,8 @@ VekStatus VekSetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t valu
   return VEK_SUCCESS;
 }
 
-VekStatus VekReadOtp(VekAdapterHandle handle, uint8_t* data, uint32_t* dataLength,
-                     uint8_t* lockBits, uint32_t* lockBitLength) {
+VekStatus _VekModuleReadOtp(VekAdapterHandle handle, uint8_t* data, uint32_t* dataLength,
+                            uint8_t* lockBits, uint32_t* lockBitLength) {
   TraceEntry("Enter VekReadOtp function\n");
   uint32_t size = 0;
   VekStatus status = CheckBuffers(handle, data, dataLength, lockBits, lockBitLength, &size);
@@ -164,8 +164,8 @@ VekStatus VekReadOtp(VekAdapterHandle handle, uint8_t* data, uint32_t* dataLengt
   return Traced(handle->Functions.ReadOtp(handle, data, dataLength, lockBits, lockBitLength));
 }
 
-VekStatus VekWriteOtp(VekAdapterHandle handle, uint8_t* data, uint32_t* dataLength,
-                      uint8_t* lockBits, uint32_t* lockBitLength) {
+VekStatus _VekModuleWriteOtp(VekAdapterHandle handle, uint8_t* data, uint32_t* dataLength,
+                             uint8_t* lockBits, uint32_t* lockBitLength) {
   TraceEntry("Enter VekWriteOtp function\n");
   uint32_t size = 0;
   VekStatus status = CheckBuffers(handle, data, dataLength, lockBits, lockBitLength, &size);

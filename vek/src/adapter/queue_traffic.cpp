@@ -24,39 +24,42 @@ bool ReceiveQueueValid(VekAdapterHandle handle, uint32_t queue) {
 
 }  // namespace
 
-VekStatus VekTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t size,
-                                 void* options) {
+VekStatus _VekModuleTransmitDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
+                                        uint32_t size, void* options) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDataOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDataOnQueue(handle, queue, data, size, options);
 }
 
-VekStatus VekTransmitData(VekAdapterHandle handle, void* data, uint32_t size, void* options) {
+VekStatus _VekModuleTransmitData(VekAdapterHandle handle, void* data, uint32_t size,
+                                 void* options) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDataOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDataOnQueue(handle, VekGetCurrentTxQueue(handle), data, size,
                                                options);
 }
 
-VekStatus VekTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue, void* data,
-                                           uint32_t size, uint32_t timeout, void* options) {
+VekStatus _VekModuleTransmitDataOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
+                                                  void* data, uint32_t size, uint32_t timeout,
+                                                  void* options) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDataOnQueueAndConfirm == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDataOnQueueAndConfirm(handle, queue, data, size,
                                                          ConfirmTimeout(timeout), options);
 }
 
-VekStatus VekTransmitDataAndConfirm(VekAdapterHandle handle, void* data, uint32_t size,
-                                    uint32_t timeout, void* options) {
+VekStatus _VekModuleTransmitDataAndConfirm(VekAdapterHandle handle, void* data, uint32_t size,
+                                           uint32_t timeout, void* options) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDataOnQueueAndConfirm == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDataOnQueueAndConfirm(handle, VekGetCurrentTxQueue(handle), data,
                                                          size, ConfirmTimeout(timeout), options);
 }
 
-VekStatus VekTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
-                                                  void* data, uint32_t size, uint32_t timeout,
-                                                  VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekModuleTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint32_t queue,
+                                                         void* data, uint32_t size,
+                                                         uint32_t timeout,
+                                                         VEK_DESCRIPTOR* descriptor) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDataAndDescOnQueueAndConfirm == nullptr) {
     return VEK_NOT_IMPLEMENTED;
@@ -65,106 +68,107 @@ VekStatus VekTransmitDataAndDescOnQueueAndConfirm(VekAdapterHandle handle, uint3
       handle, queue, data, size, ConfirmTimeout(timeout), descriptor);
 }
 
-VekStatus VekTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
-                                       VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekModuleTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                              VEK_DESCRIPTOR* descriptor) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDescriptorOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDescriptorOnQueue(handle, queue, descriptor);
 }
 
-VekStatus VekTransmitDescriptor(VekAdapterHandle handle, VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekModuleTransmitDescriptor(VekAdapterHandle handle, VEK_DESCRIPTOR* descriptor) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDescriptorOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDescriptorOnQueue(handle, VekGetCurrentTxQueue(handle),
                                                      descriptor);
 }
 
-VekStatus VekReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data, uint32_t* size,
-                                uint32_t* receiveStatus) {
+VekStatus _VekModuleReceiveDataOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
+                                       uint32_t* size, uint32_t* receiveStatus) {
   if (!ReceiveQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.ReceiveDataOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ReceiveDataOnQueue(handle, queue, data, size, receiveStatus);
 }
 
-VekStatus VekReceiveData(VekAdapterHandle handle, void* data, uint32_t* size,
-                         uint32_t* receiveStatus) {
+VekStatus _VekModuleReceiveData(VekAdapterHandle handle, void* data, uint32_t* size,
+                                uint32_t* receiveStatus) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.ReceiveDataOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ReceiveDataOnQueue(handle, VekGetCurrentRxQueue(handle), data, size,
                                               receiveStatus);
 }
 
-VekStatus VekReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
-                                             uint32_t* size, uint32_t* receiveStatus,
-                                             VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekModuleReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                    void* data, uint32_t* size,
+                                                    uint32_t* receiveStatus,
+                                                    VEK_DESCRIPTOR* descriptor) {
   if (!ReceiveQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.ReceiveDataAndDescriptorOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ReceiveDataAndDescriptorOnQueue(handle, queue, data, size, receiveStatus,
                                                            descriptor);
 }
 
-VekStatus VekReceiveDataAndDescriptor(VekAdapterHandle handle, void* data, uint32_t* size,
-                                      uint32_t* receiveStatus, VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekModuleReceiveDataAndDescriptor(VekAdapterHandle handle, void* data, uint32_t* size,
+                                             uint32_t* receiveStatus, VEK_DESCRIPTOR* descriptor) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.ReceiveDataAndDescriptorOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ReceiveDataAndDescriptorOnQueue(handle, VekGetCurrentRxQueue(handle),
                                                            data, size, receiveStatus, descriptor);
 }
 
-VekStatus VekGetTransmitResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
-                                             uint32_t* count) {
+VekStatus _VekModuleGetTransmitResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                    uint32_t* count) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.GetTransmitResourceCountOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetTransmitResourceCountOnQueue(handle, queue, count);
 }
 
-VekStatus VekGetTransmitResourceCount(VekAdapterHandle handle, uint32_t* count) {
+VekStatus _VekModuleGetTransmitResourceCount(VekAdapterHandle handle, uint32_t* count) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.GetTransmitResourceCountOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetTransmitResourceCountOnQueue(handle, VekGetCurrentTxQueue(handle),
                                                            count);
 }
 
-VekStatus VekGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
-                                            uint32_t* count) {
+VekStatus _VekModuleGetReceiveResourceCountOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                   uint32_t* count) {
   if (!ReceiveQueueValid(handle, queue) || count == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetReceiveResourceCountOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetReceiveResourceCountOnQueue(handle, queue, count);
 }
 
-VekStatus VekGetReceiveResourceCount(VekAdapterHandle handle, uint32_t* count) {
+VekStatus _VekModuleGetReceiveResourceCount(VekAdapterHandle handle, uint32_t* count) {
   if (!VEK_HANDLE_VALID(handle) || count == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetReceiveResourceCountOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetReceiveResourceCountOnQueue(handle, VekGetCurrentRxQueue(handle),
                                                           count);
 }
 
-VekStatus VekTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue, void* data,
-                                              uint32_t size, void* options,
-                                              VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekModuleTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uint32_t queue,
+                                                     void* data, uint32_t size, void* options,
+                                                     VEK_DESCRIPTOR* descriptor) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDataAndDescriptorOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDataAndDescriptorOnQueue(handle, queue, data, size, options,
                                                             descriptor);
 }
 
-VekStatus VekTransmitDataAndDescriptor(VekAdapterHandle handle, void* data, uint32_t size,
-                                       void* options, VEK_DESCRIPTOR* descriptor) {
+VekStatus _VekModuleTransmitDataAndDescriptor(VekAdapterHandle handle, void* data, uint32_t size,
+                                              void* options, VEK_DESCRIPTOR* descriptor) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.TransmitDataAndDescriptorOnQueue == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitDataAndDescriptorOnQueue(handle, VekGetCurrentTxQueue(handle),
                                                             data, size, options, descriptor);
 }
 
-VekStatus VekTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* packets, uint32_t first,
-                             uint32_t second, uint32_t* count) {
+VekStatus _VekModuleTransmitPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
+                                    uint32_t first, uint32_t second, uint32_t* count) {
   if (!TransmitQueueValid(handle, queue) || count == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.TransmitPackets == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.TransmitPackets(handle, queue, packets, first, second, count);
 }
 
-VekStatus VekLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets, uint32_t totalSize,
-                         uint32_t packetSize, uint32_t* count) {
+VekStatus _VekModuleLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
+                                uint32_t totalSize, uint32_t packetSize, uint32_t* count) {
   if (!TransmitQueueValid(handle, queue)) return VEK_INVALID_PARAMETER;
   uint32_t maximum = 0;
   VekStatus sized = VekGetMaxPacketSize(handle, &maximum);
@@ -178,7 +182,7 @@ VekStatus VekLoadPackets(VekAdapterHandle handle, uint32_t queue, void* packets,
   return handle->Functions.LoadPackets(handle, queue, packets, totalSize, packetSize, count);
 }
 
-VekStatus VekSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
+VekStatus _VekModuleSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.SetCurrentTxQueue != nullptr) {
     VekStatus status = handle->Functions.SetCurrentTxQueue(handle, queue);
@@ -187,7 +191,7 @@ VekStatus VekSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
   return queue == 0 ? VEK_SUCCESS : VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus VekSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
+VekStatus _VekModuleSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.SetCurrentRxQueue != nullptr) {
     VekStatus status = handle->Functions.SetCurrentRxQueue(handle, queue);
@@ -196,7 +200,8 @@ VekStatus VekSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
   return queue == 0 ? VEK_SUCCESS : VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus VekGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue, void* control) {
+VekStatus _VekModuleGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
+                                                  void* control) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (control == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetTxControlStructureForQueue != nullptr) {
@@ -206,7 +211,8 @@ VekStatus VekGetTxControlStructureForQueue(VekAdapterHandle handle, uint32_t que
   return queue == 0 ? VekGetTxControlStructure(handle, control) : VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus VekGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue, void* control) {
+VekStatus _VekModuleGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t queue,
+                                                  void* control) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (control == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetRxControlStructureForQueue != nullptr) {
@@ -216,7 +222,7 @@ VekStatus VekGetRxControlStructureForQueue(VekAdapterHandle handle, uint32_t que
   return queue == 0 ? VekGetRxControlStructure(handle, control) : VEK_NOT_IMPLEMENTED;
 }
 
-VekStatus VekFlushRxQueue(VekAdapterHandle handle, uint32_t queue) {
+VekStatus _VekModuleFlushRxQueue(VekAdapterHandle handle, uint32_t queue) {
   uint32_t waiting = 0;
   VekStatus status = VekGetReceiveResourceCountOnQueue(handle, queue, &waiting);
   if (status != VEK_SUCCESS) return status;
@@ -232,7 +238,7 @@ VekStatus VekFlushRxQueue(VekAdapterHandle handle, uint32_t queue) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekGetMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
+VekStatus _VekModuleGetMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
   if (!VEK_HANDLE_VALID(handle) || size == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   // The operation refreshes the record's value; one that fails leaves it
   // stale, and its failure is the answer (not implemented: the record's).
@@ -244,8 +250,8 @@ VekStatus VekGetMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
   return VEK_SUCCESS;
 }
 
-VekStatus VekGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t* poolCount,
-                                        uint32_t* second, uint8_t* flag) {
+VekStatus _VekModuleGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t* poolCount,
+                                               uint32_t* second, uint8_t* flag) {
   if (poolCount != nullptr) *poolCount = 1;
   if (second != nullptr) *second = 1;
   if (flag != nullptr) *flag = 1;

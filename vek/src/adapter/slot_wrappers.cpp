@@ -27,7 +27,8 @@ VekStatus _VekGetRssHwSpecs(VekAdapterHandle handle, uint32_t* first, uint32_t* 
   return handle->Functions.GetRssHwSpecs(handle, first, second);
 }
 
-VekStatus VekStartInterruptThrottleTimer(VekAdapterHandle handle, uint32_t first, uint32_t second) {
+VekStatus _VekModuleStartInterruptThrottleTimer(VekAdapterHandle handle, uint32_t first,
+                                                uint32_t second) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.StartInterruptThrottleTimer == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.StartInterruptThrottleTimer(handle, first, second);

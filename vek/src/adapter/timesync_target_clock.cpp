@@ -11,8 +11,8 @@ const uint32_t kTimesyncTrace = 0x00100000u;
 
 }  // namespace
 
-VekStatus VekTimesyncSetupTargetTimeClock(VekAdapterHandle handle, TimesyncValue frequency,
-                                          uint8_t sdpOutput) {
+VekStatus _VekModuleTimesyncSetupTargetTimeClock(VekAdapterHandle handle, TimesyncValue frequency,
+                                                 uint8_t sdpOutput) {
   if (!VEK_HANDLE_VALID(handle)) {
     VekMaskedDebugPrint(kTimesyncTrace, "Sdp Delay = %d\n", 0);
     return VEK_INVALID_PARAMETER;

@@ -6,41 +6,41 @@
 
 /* Entry-traced: the line comes before the handle test. */
 
-VekStatus VekSetMphyGbeMode(VekAdapterHandle handle) {
+VekStatus _VekModuleSetMphyGbeMode(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Enter VekSetMphyGbeMode function\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.SetMphyGbeMode == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.SetMphyGbeMode(handle);
 }
 
-VekStatus VekSetMphyGa64Mode(VekAdapterHandle handle) {
+VekStatus _VekModuleSetMphyGa64Mode(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.SetMphyGa64Mode == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.SetMphyGa64Mode(handle);
 }
 
-VekStatus VekSetMphyLoopbackInGa64Mode(VekAdapterHandle handle) {
+VekStatus _VekModuleSetMphyLoopbackInGa64Mode(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.SetMphyLoopbackInGa64Mode == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.SetMphyLoopbackInGa64Mode(handle);
 }
 
-VekStatus VekAddUdpTunnel(VekAdapterHandle handle, uint16_t udpPort, uint8_t tunnelKind,
-                          void* context) {
+VekStatus _VekModuleAddUdpTunnel(VekAdapterHandle handle, uint16_t udpPort, uint8_t tunnelKind,
+                                 void* context) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Enter VekAddUdpTunnel function\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.AddUdpTunnel == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.AddUdpTunnel(handle, udpPort, tunnelKind, context);
 }
 
-VekStatus VekDelUdpTunnel(VekAdapterHandle handle, uint8_t tunnelIndex) {
+VekStatus _VekModuleDelUdpTunnel(VekAdapterHandle handle, uint8_t tunnelIndex) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Enter VekDelUdpTunnel function\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.DelUdpTunnel == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.DelUdpTunnel(handle, tunnelIndex);
 }
 
-VekStatus VekReadThermalData(VekAdapterHandle handle, void* thermalData) {
+VekStatus _VekModuleReadThermalData(VekAdapterHandle handle, void* thermalData) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Enter VekReadThermalData function\n");
   if (!VEK_HANDLE_VALID(handle) || thermalData == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadThermalData == nullptr) return VEK_NOT_IMPLEMENTED;
@@ -50,7 +50,7 @@ VekStatus VekReadThermalData(VekAdapterHandle handle, void* thermalData) {
 /* Outcome-traced: success and failure (the empty slot included) each have
    their line. */
 
-VekStatus VekGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
+VekStatus _VekModuleGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (status == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus result = VEK_NOT_IMPLEMENTED;
@@ -67,7 +67,7 @@ VekStatus VekGetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
   return result;
 }
 
-VekStatus VekGetFirmwareVersion(VekAdapterHandle handle, char* version) {
+VekStatus _VekModuleGetFirmwareVersion(VekAdapterHandle handle, char* version) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (version == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus result = VEK_NOT_IMPLEMENTED;
@@ -104,8 +104,8 @@ bool InsideAltRam(uint32_t address, uint32_t count, uint32_t size) {
 
 }  // namespace
 
-VekStatus VekReadAltRam(VekAdapterHandle handle, uint32_t address, uint32_t bufferSize,
-                        uint32_t* buffer) {
+VekStatus _VekModuleReadAltRam(VekAdapterHandle handle, uint32_t address, uint32_t bufferSize,
+                               uint32_t* buffer) {
   VekMaskedDebugPrint(VEK_DEBUG_REG_READ,
                       "Enter VekReadAltRam function, Address: %x, BufferSize: %x\n", address,
                       bufferSize);
@@ -117,8 +117,8 @@ VekStatus VekReadAltRam(VekAdapterHandle handle, uint32_t address, uint32_t buff
   return handle->Functions.ReadAltRam(handle, address, bufferSize, buffer);
 }
 
-VekStatus VekWriteAltRam(VekAdapterHandle handle, uint32_t address, uint32_t bufferSize,
-                         uint32_t* buffer) {
+VekStatus _VekModuleWriteAltRam(VekAdapterHandle handle, uint32_t address, uint32_t bufferSize,
+                                uint32_t* buffer) {
   VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE,
                       "Enter VekWriteAltRam function, Address: %x, BufferSize: %x\n", address,
                       bufferSize);
@@ -130,7 +130,7 @@ VekStatus VekWriteAltRam(VekAdapterHandle handle, uint32_t address, uint32_t buf
   return handle->Functions.WriteAltRam(handle, address, bufferSize, buffer);
 }
 
-VekStatus VekReadAltRam32(VekAdapterHandle handle, uint32_t address, uint32_t* value) {
+VekStatus _VekModuleReadAltRam32(VekAdapterHandle handle, uint32_t address, uint32_t* value) {
   VekMaskedDebugPrint(VEK_DEBUG_REG_READ, "Enter VekReadAltRam32 function, Address: %x\n", address);
   uint32_t size = AltRamSize(handle);
   if (!VEK_HANDLE_VALID(handle) || value == nullptr || !InsideAltRam(address, 1, size)) {
@@ -140,7 +140,7 @@ VekStatus VekReadAltRam32(VekAdapterHandle handle, uint32_t address, uint32_t* v
   return handle->Functions.ReadAltRam32(handle, address, value);
 }
 
-VekStatus VekWriteAltRam32(VekAdapterHandle handle, uint32_t address, uint32_t value) {
+VekStatus _VekModuleWriteAltRam32(VekAdapterHandle handle, uint32_t address, uint32_t value) {
   VekMaskedDebugPrint(VEK_DEBUG_REG_WRITE,
                       "Enter VekWriteAltRam32 function, Address: %x, Value: %x\n", address, value);
   uint32_t size = AltRamSize(handle);

@@ -173,8 +173,8 @@ GeldaStatus gelda_rar_set_ga01(GeldaHw* hw, uint8_t* address, uint32_t index) {
   if (low != 0 || high != 0) high |= kReceiveAddressValid;
   uint32_t base = gelda_reg_offset(hw, kReceiveAddress);
   // Posted writes, as gelda_wr32's: a device that went away shows in the reads that follow.
-  (void)VekWriteMacRegister32(hw->adapter, base + 8 * index, low);
-  (void)VekWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
+  (void)_VekModuleWriteMacRegister32(hw->adapter, base + 8 * index, low);
+  (void)_VekModuleWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
   return GELDA_SUCCESS;
 }
 

@@ -685,7 +685,7 @@ static inline uint32_t gelda_rd32(GeldaHw* hw, uint32_t offset) {
 }
 static inline void gelda_wr32(GeldaHw* hw, uint32_t offset, uint32_t value) {
   // A posted write: a device that went away shows in the reads that follow.
-  (void)VekWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, offset), value);
+  (void)_VekModuleWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, offset), value);
 }
 // True when a status register shows the given bits set, and not because it
 // reads all ones: a device that fell off the bus answers every read with all
@@ -704,7 +704,7 @@ static inline uint32_t gelda_rd32_array(GeldaHw* hw, uint32_t base, uint32_t ind
 }
 static inline void gelda_wr32_array(GeldaHw* hw, uint32_t base, uint32_t index, uint32_t value) {
   // A posted write: a device that went away shows in the reads that follow.
-  (void)VekWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, base) + 4 * index, value);
+  (void)_VekModuleWriteMacRegister32(hw->adapter, gelda_reg_offset(hw, base) + 4 * index, value);
 }
 // Keeps the first failure of steps that go on past a failing one; true when
 // this step succeeded.

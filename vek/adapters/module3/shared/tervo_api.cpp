@@ -15,7 +15,7 @@ uint32_t tervo_read_reg(TervoHw* hw, uint32_t reg) { return _VekReadMacReg(hw->b
 
 void tervo_write_reg(TervoHw* hw, uint32_t reg, uint32_t value) {
   // A posted write: a controller that went away shows in the reads that follow.
-  (void)VekWriteMacRegister32(hw->back, reg, value);
+  (void)_VekModuleWriteMacRegister32(hw->back, reg, value);
 }
 
 void tervo_write_flush(TervoHw* hw) { (void)tervo_read_reg(hw, TERVO_STATUS); }

@@ -21,7 +21,7 @@ static inline void quarn_wr32(QuarnHw* hw, uint32_t reg, uint32_t value) {
   // The hardware code's register write has no result and carries on: the
   // adapter's own handle and the code's fixed offsets inside the register
   // window cannot fail, and a device that is gone shows in the next read.
-  (void)VekWriteMacRegister32(hw->back, reg, value);
+  (void)_VekModuleWriteMacRegister32(hw->back, reg, value);
 }
 
 // The hardware-code messages: "%s: " and the function's name in front.

@@ -203,5 +203,5 @@ uint32_t brisa_rd32(BrisaHw* hw, uint32_t reg) { return _VekReadMacReg(hw->back,
 void brisa_wr32(BrisaHw* hw, uint32_t reg, uint32_t value) {
   // best-effort: the hardware layer's writes have no status; the reads
   // after them show a controller that did not take them
-  (void)VekWriteMacRegister32(hw->back, reg, value);
+  (void)_VekModuleWriteMacRegister32(hw->back, reg, value);
 }

@@ -20,12 +20,11 @@ const char* Text(VekStatus status) { return VekGetStatusCodeDescription(status);
 
 }  // namespace
 
-VekStatus VekReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t* value) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (value == nullptr) return VEK_INVALID_PARAMETER;
+VekStatus _VekModuleReadEeprom16(AdapterStructure* adapter, uint32_t wordOffset, uint16_t* value) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = VEK_NOT_IMPLEMENTED;
-  if (handle->Functions.ReadEeprom16 != nullptr) {
-    status = handle->Functions.ReadEeprom16(handle, wordOffset, value);
+  if (adapter->Functions.ReadEeprom16 != nullptr) {
+    status = adapter->Functions.ReadEeprom16(adapter, wordOffset, value);
   }
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Read 0x%04x from word 0x%04x\n", *value, wordOffset);
@@ -36,11 +35,14 @@ VekStatus VekReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t
   return status;
 }
 
-VekStatus VekWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t value) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+VekStatus _VekModuleWriteEeprom16(AdapterStructure* adapter, uint32_t wordOffset, uint16_t value) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = VEK_NOT_IMPLEMENTED;
-  if (handle->Functions.WriteEeprom16 != nullptr) {
-    status = handle->Functions.WriteEeprom16(handle, wordOffset, value);
+  if (adapter->Functions.WriteEeprom16 != nullptr) {
+    status = adapter->Functions.WriteEeprom16(adapter, wordOffset, value);
+  }
+  if (status == VEK_SUCCESS && adapter->EepromWritesReadBack == 0) {
+    status = _VekVerifyEepromWords(adapter, wordOffset, 1, &value);
   }
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Wrote 0x%04x to word %d\n", value, wordOffset);
@@ -51,13 +53,12 @@ VekStatus VekWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_
   return status;
 }
 
-VekStatus VekReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, uint32_t wordCount,
-                                uint16_t* words) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (words == nullptr || wordCount == 0) return VEK_INVALID_PARAMETER;
+VekStatus _VekModuleReadEepromBuffer16(AdapterStructure* adapter, uint32_t wordOffset,
+                                       uint32_t wordCount, uint16_t* words) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = VEK_NOT_IMPLEMENTED;
-  if (handle->Functions.ReadEepromBuffer16 != nullptr) {
-    status = handle->Functions.ReadEepromBuffer16(handle, wordOffset, wordCount, words);
+  if (adapter->Functions.ReadEepromBuffer16 != nullptr) {
+    status = adapter->Functions.ReadEepromBuffer16(adapter, wordOffset, wordCount, words);
   }
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Read %04d words from offset 0x%04x\n", wordCount, wordOffset);
@@ -68,13 +69,15 @@ VekStatus VekReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, ui
   return status;
 }
 
-VekStatus VekWriteEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, uint32_t wordCount,
-                                 uint16_t* words) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (words == nullptr || wordCount == 0) return VEK_INVALID_PARAMETER;
+VekStatus _VekModuleWriteEepromBuffer16(AdapterStructure* adapter, uint32_t wordOffset,
+                                        uint32_t wordCount, uint16_t* words) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = VEK_NOT_IMPLEMENTED;
-  if (handle->Functions.WriteEepromBuffer16 != nullptr) {
-    status = handle->Functions.WriteEepromBuffer16(handle, wordOffset, wordCount, words);
+  if (adapter->Functions.WriteEepromBuffer16 != nullptr) {
+    status = adapter->Functions.WriteEepromBuffer16(adapter, wordOffset, wordCount, words);
+  }
+  if (status == VEK_SUCCESS && adapter->EepromWritesReadBack == 0) {
+    status = _VekVerifyEepromWords(adapter, wordOffset, wordCount, words);
   }
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Writen buffer of %04d words from offset 0x%04x\n", wordCount,
@@ -86,7 +89,50 @@ VekStatus VekWriteEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, u
   return status;
 }
 
-VekStatus VekReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
+VekStatus VekReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t* value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (value == nullptr) return VEK_INVALID_PARAMETER;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleReadEeprom16(handle, wordOffset, value));
+}
+
+VekStatus VekWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, uint16_t value) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleWriteEeprom16(handle, wordOffset, value));
+}
+
+VekStatus VekReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, uint32_t wordCount,
+                                uint16_t* words) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (words == nullptr || wordCount == 0) return VEK_INVALID_PARAMETER;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleReadEepromBuffer16(handle, wordOffset, wordCount, words));
+}
+
+VekStatus VekWriteEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffset, uint32_t wordCount,
+                                 uint16_t* words) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (words == nullptr || wordCount == 0) return VEK_INVALID_PARAMETER;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleWriteEepromBuffer16(handle, wordOffset, wordCount, words));
+}
+
+VekStatus _VekModuleReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  if (address == nullptr) return VEK_INVALID_PARAMETER;
+  if (handle->Functions.ReadAdapterMacAddress == nullptr) return VEK_NOT_IMPLEMENTED;
+  VekStatus status = handle->Functions.ReadAdapterMacAddress(handle, address);
+  // A removed device may read all zeros rather than all ones, so a station
+  // address no device has is asked of the device itself.
+  if (status == VEK_SUCCESS && _VekIsImplausibleMacAddress(address) &&
+      _VekConfirmAdapterGone(handle)) {
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  return status;
+}
+
+VekStatus _VekModuleReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (eTrackId == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_NOT_IMPLEMENTED;
@@ -101,7 +147,7 @@ VekStatus VekReadETrackId(VekAdapterHandle handle, uint32_t* eTrackId) {
   return status;
 }
 
-VekStatus VekWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
+VekStatus _VekModuleWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = VEK_NOT_IMPLEMENTED;
   if (handle->Functions.WriteETrackId != nullptr) {
@@ -119,7 +165,8 @@ VekStatus VekWriteETrackId(VekAdapterHandle handle, uint32_t eTrackId) {
 // the module's operation would, but report the first failure: a failed
 // word means the whole result is wrong.
 
-VekStatus VekReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
+VekStatus _VekModuleReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
+                                             uint8_t* address) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_NOT_IMPLEMENTED;
@@ -146,7 +193,8 @@ VekStatus VekReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index, u
   return first;
 }
 
-VekStatus VekWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index, uint8_t* address) {
+VekStatus _VekModuleWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
+                                            uint8_t* address) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_NOT_IMPLEMENTED;
@@ -163,7 +211,7 @@ VekStatus VekWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index, ui
   return first;
 }
 
-VekStatus VekReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber) {
+VekStatus _VekModuleReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (partNumber == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadPartNumber != nullptr) {
@@ -179,7 +227,7 @@ VekStatus VekReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber) {
   return first;
 }
 
-VekStatus VekEraseEepromImage(VekAdapterHandle handle) {
+VekStatus _VekModuleEraseEepromImage(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.EraseEepromImage != nullptr) {
     VekStatus status = handle->Functions.EraseEepromImage(handle);
@@ -219,15 +267,17 @@ VekStatus ManageabilityCrcs(VekAdapterHandle handle, uint16_t* image, uint32_t s
 
 }  // namespace
 
-VekStatus VekValidateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image, uint32_t size) {
+VekStatus _VekModuleValidateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image,
+                                              uint32_t size) {
   return ManageabilityCrcs(handle, image, size, 0);
 }
 
-VekStatus VekUpdateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image, uint32_t size) {
+VekStatus _VekModuleUpdateManageabilityCrcs(VekAdapterHandle handle, uint16_t* image,
+                                            uint32_t size) {
   return ManageabilityCrcs(handle, image, size, 1);
 }
 
-VekStatus VekUpdateEepromChecksumAndCrc(VekAdapterHandle handle) {
+VekStatus _VekModuleUpdateEepromChecksumAndCrc(VekAdapterHandle handle) {
   // An adapter without manageability CRCs has only the checksum to update,
   // and a section whose CRC cannot be calculated (an EEPROM too small to hold
   // it) has nothing written; a CRC that could not be read or written fails

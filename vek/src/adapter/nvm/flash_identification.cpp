@@ -147,7 +147,7 @@ VekStatus _VekSerialPopulateFlashInformation(AdapterStructure* adapter, const Fl
   return VEK_SUCCESS;
 }
 
-void VekUnprotectFlash(VekAdapterHandle handle) {
+void _VekModuleUnprotectFlash(VekAdapterHandle handle) {
   // Public, so the handle is tested, although identification is its caller.
   if (!VEK_HANDLE_VALID(handle)) return;
   if (handle->Flash.Unprotect != 1) return;

@@ -17,10 +17,10 @@ void ReacquireWarning() {
 
 }  // namespace
 
-VekStatus VekAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) {
-  VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Entering VekAcquireFlashOwnership\n");
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  FlashInfo& flash = handle->Flash;
+namespace {
+
+VekStatus AcquireFlashOwnership(AdapterStructure* adapter, uint8_t forWriting) {
+  FlashInfo& flash = adapter->Flash;
   const bool writing = forWriting == 1;
   if (writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) {
     ReacquireWarning();
@@ -30,11 +30,19 @@ VekStatus VekAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) 
     // The other kind is given back first; one that could not be given back
     // is still held, and the two kinds are never held together.
     ReacquireWarning();
-    VekStatus released = VekReleaseFlashOwnership(handle);
+    VekStatus released = _VekModuleReleaseFlashOwnership(adapter);
     if (released != VEK_SUCCESS) return released;
   }
-  if (handle->Functions.AcquireFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
-  VekStatus status = handle->Functions.AcquireFlashOwnership(handle, forWriting);
+  if (adapter->Functions.AcquireFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
+  VekStatus status = adapter->Functions.AcquireFlashOwnership(adapter, forWriting);
+  // A grant read from a device that has gone is no grant: what the module
+  // took is given back at once, and nothing is held.
+  if (status == VEK_SUCCESS && adapter->Gone != 0) {
+    if (adapter->Functions.ReleaseFlashOwnership != nullptr) {
+      (void)adapter->Functions.ReleaseFlashOwnership(adapter);  // the device is gone either way
+    }
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   if (status == VEK_SUCCESS) {
     if (writing) {
       flash.WriteOwnershipHeld = 1;
@@ -45,17 +53,15 @@ VekStatus VekAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) 
   return status;
 }
 
-VekStatus VekReleaseFlashOwnership(VekAdapterHandle handle) {
-  VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Entering VekReleaseFlashOwnership\n");
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  FlashInfo& flash = handle->Flash;
+VekStatus ReleaseFlashOwnership(AdapterStructure* adapter) {
+  FlashInfo& flash = adapter->Flash;
   if (flash.ReadOwnershipHeld == 0 && flash.WriteOwnershipHeld == 0) {
     VekMaskedDebugPrint(VEK_FLASH_TRACE,
                         "Warning! Trying to release FLASH ownership that was not acquired!\n");
     return VEK_SUCCESS;
   }
-  if (handle->Functions.ReleaseFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
-  VekStatus status = handle->Functions.ReleaseFlashOwnership(handle);
+  if (adapter->Functions.ReleaseFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
+  VekStatus status = adapter->Functions.ReleaseFlashOwnership(adapter);
   if (status == VEK_SUCCESS) {
     flash.ReadOwnershipHeld = 0;
     flash.WriteOwnershipHeld = 0;
@@ -63,57 +69,86 @@ VekStatus VekReleaseFlashOwnership(VekAdapterHandle handle) {
   return status;
 }
 
-uint8_t VekIsFlashModuleSupported(VekAdapterHandle handle, uint32_t moduleId) {
+}  // namespace
+
+VekStatus _VekModuleAcquireFlashOwnership(AdapterStructure* adapter, uint8_t forWriting) {
+  VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Entering VekAcquireFlashOwnership\n");
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  return AcquireFlashOwnership(adapter, forWriting);
+}
+
+VekStatus _VekModuleReleaseFlashOwnership(AdapterStructure* adapter) {
+  VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Entering VekReleaseFlashOwnership\n");
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  return ReleaseFlashOwnership(adapter);
+}
+
+VekStatus VekAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) {
+  VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Entering VekAcquireFlashOwnership\n");
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     AcquireFlashOwnership(handle, forWriting));
+}
+
+VekStatus VekReleaseFlashOwnership(VekAdapterHandle handle) {
+  VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Entering VekReleaseFlashOwnership\n");
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS, ReleaseFlashOwnership(handle));
+}
+
+uint8_t _VekModuleIsFlashModuleSupported(VekAdapterHandle handle, uint32_t moduleId) {
   if (!ModuleIdAccepted(moduleId) || !VEK_HANDLE_VALID(handle)) return 0;
   if (handle->Functions.IsFlashModuleSupported == nullptr) return 0;
   return static_cast<uint8_t>(handle->Functions.IsFlashModuleSupported(handle, moduleId) & 0xFF);
 }
 
-uint8_t VekIsFlashModuleSigned(VekAdapterHandle handle, uint32_t moduleId) {
+uint8_t _VekModuleIsFlashModuleSigned(VekAdapterHandle handle, uint32_t moduleId) {
   if (!ModuleIdAccepted(moduleId) || !VEK_HANDLE_VALID(handle)) return 0;
   if (handle->Functions.IsFlashModuleSigned == nullptr) return 0;
   return static_cast<uint8_t>(handle->Functions.IsFlashModuleSigned(handle, moduleId) & 0xFF);
 }
 
-VekStatus VekGetFlashModuleSize(VekAdapterHandle handle, uint32_t moduleId, uint32_t* size) {
+VekStatus _VekModuleGetFlashModuleSize(VekAdapterHandle handle, uint32_t moduleId, uint32_t* size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (!ModuleIdAccepted(moduleId)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetFlashModuleSize == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetFlashModuleSize(handle, moduleId, size);
 }
 
-VekStatus VekGetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t moduleId,
-                                          uint8_t* image, uint32_t imageSize, uint32_t* size) {
+VekStatus _VekModuleGetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_t moduleId,
+                                                 uint8_t* image, uint32_t imageSize,
+                                                 uint32_t* size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (!ModuleIdAccepted(moduleId)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetFlashModuleSizeFromBuffer == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetFlashModuleSizeFromBuffer(handle, moduleId, image, imageSize, size);
 }
 
-VekStatus VekGetFlashModulePointerOffset(VekAdapterHandle handle, uint32_t moduleId,
-                                         uint32_t* offset) {
+VekStatus _VekModuleGetFlashModulePointerOffset(VekAdapterHandle handle, uint32_t moduleId,
+                                                uint32_t* offset) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (!ModuleIdAccepted(moduleId)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetFlashModulePointerOffset == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetFlashModulePointerOffset(handle, moduleId, offset);
 }
 
-VekStatus VekGetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleId, uint32_t* offset) {
+VekStatus _VekModuleGetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleId,
+                                         uint32_t* offset) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (!ModuleIdAccepted(moduleId)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetFlashModuleOffset == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetFlashModuleOffset(handle, moduleId, offset);
 }
 
-VekStatus VekUpdateFlashModuleChecksum(VekAdapterHandle handle, uint32_t moduleId) {
+VekStatus _VekModuleUpdateFlashModuleChecksum(VekAdapterHandle handle, uint32_t moduleId) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (!ModuleIdAccepted(moduleId)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.UpdateFlashModuleChecksum == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.UpdateFlashModuleChecksum(handle, moduleId);
 }
 
-VekStatus VekReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t offset,
-                             uint8_t* buffer, uint32_t size) {
+VekStatus _VekModuleReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_t offset,
+                                    uint8_t* buffer, uint32_t size) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (!VekIsFlashModuleSupported(handle, moduleId)) {
     VekMaskedDebugPrint(VEK_FLASH_TRACE,
@@ -126,7 +161,7 @@ VekStatus VekReadFlashModule(VekAdapterHandle handle, uint32_t moduleId, uint32_
   return handle->Functions.ReadFlashModule(handle, moduleId, offset, buffer, size);
 }
 
-VekStatus VekUpdateChecksumInImage(VekAdapterHandle handle, uint8_t* image) {
+VekStatus _VekModuleUpdateChecksumInImage(VekAdapterHandle handle, uint8_t* image) {
   // The operation takes the image alone; the record is read for its slot,
   // so the handle must be a live one.
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
@@ -135,15 +170,16 @@ VekStatus VekUpdateChecksumInImage(VekAdapterHandle handle, uint8_t* image) {
   return handle->Functions.UpdateChecksumInImage(image);
 }
 
-VekStatus VekGetEepromFlashSize(VekAdapterHandle handle) {
+VekStatus _VekModuleGetEepromFlashSize(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Enter VekGetEepromFlashSize function\n");
   if (!VEK_HANDLE_VALID(handle)) return 0;
   if (handle->Functions.GetEepromFlashSize == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetEepromFlashSize(handle);
 }
 
-VekStatus VekVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image, uint32_t size,
-                         uint32_t* mismatchOffset, VekProgressCallback progress) {
+VekStatus _VekModuleVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image,
+                                uint32_t size, uint32_t* mismatchOffset,
+                                VekProgressCallback progress) {
   VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Enter VekVerifyFlash function\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) return VEK_INVALID_PARAMETER;
@@ -151,9 +187,9 @@ VekStatus VekVerifyFlash(VekAdapterHandle handle, uint32_t skip, uint8_t* image,
   return handle->Functions.VerifyFlash(handle, skip, image, size, mismatchOffset, progress);
 }
 
-VekStatus VekVerifyNvm(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                       uint32_t* failingModule, uint32_t* mismatchOffset,
-                       VekProgressCallback progress) {
+VekStatus _VekModuleVerifyNvm(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                              uint32_t* failingModule, uint32_t* mismatchOffset,
+                              VekProgressCallback progress) {
   VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Enter VekVerifyNvm function\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (image == nullptr) {
@@ -174,9 +210,9 @@ VekStatus VekVerifyNvm(VekAdapterHandle handle, uint8_t* image, uint32_t size,
   return status;
 }
 
-VekStatus VekVerifyNvmModule(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                             uint32_t moduleId, uint32_t* mismatchOffset,
-                             VekProgressCallback progress) {
+VekStatus _VekModuleVerifyNvmModule(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                    uint32_t moduleId, uint32_t* mismatchOffset,
+                                    VekProgressCallback progress) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->Functions.VerifyNvmModule != nullptr) {
     VekStatus status =

@@ -69,54 +69,92 @@ VekStatus CheckImage(VekAdapterHandle handle, Nvm nvm, uint32_t imageSize) {
 /* Ownership                                                                */
 /* ------------------------------------------------------------------------ */
 
-VekStatus VekAcquirePhyInterfaceOwnership(VekAdapterHandle handle) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->PhyInterfaceOwned == 1) return VEK_SUCCESS;
-  if (handle->Functions.AcquirePhyInterfaceOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
-  VekStatus status = handle->Functions.AcquirePhyInterfaceOwnership(handle);
-  if (status == VEK_SUCCESS) handle->PhyInterfaceOwned = 1;
+VekStatus _VekModuleAcquirePhyInterfaceOwnership(AdapterStructure* adapter) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (adapter->PhyInterfaceOwned == 1) return VEK_SUCCESS;
+  if (adapter->Functions.AcquirePhyInterfaceOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
+  VekStatus status = adapter->Functions.AcquirePhyInterfaceOwnership(adapter);
+  // A grant from a device that has gone is no grant (given back at once).
+  if (status == VEK_SUCCESS && adapter->Gone != 0) {
+    if (adapter->Functions.ReleasePhyInterfaceOwnership != nullptr) {
+      (void)adapter->Functions.ReleasePhyInterfaceOwnership(adapter);  // gone either way
+    }
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  if (status == VEK_SUCCESS) adapter->PhyInterfaceOwned = 1;
   return status;
 }
 
-VekStatus VekReleasePhyInterfaceOwnership(VekAdapterHandle handle) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->PhyInterfaceOwned == 0) return VEK_SUCCESS;
-  if (handle->Functions.ReleasePhyInterfaceOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
-  VekStatus status = handle->Functions.ReleasePhyInterfaceOwnership(handle);
-  if (status == VEK_SUCCESS) handle->PhyInterfaceOwned = 0;
+VekStatus _VekModuleReleasePhyInterfaceOwnership(AdapterStructure* adapter) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (adapter->PhyInterfaceOwned == 0) return VEK_SUCCESS;
+  if (adapter->Functions.ReleasePhyInterfaceOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
+  VekStatus status = adapter->Functions.ReleasePhyInterfaceOwnership(adapter);
+  if (status == VEK_SUCCESS) adapter->PhyInterfaceOwned = 0;
   return status;
 }
 
-VekStatus VekAcquirePhyFlashOwnership(VekAdapterHandle handle) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->Phy.Flash.Owned == 1) {
+VekStatus _VekModuleAcquirePhyFlashOwnership(AdapterStructure* adapter) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (adapter->Phy.Flash.Owned == 1) {
     VekMaskedDebugPrint(kFlashOwnershipMask, "Warning! Trying to reacquire PHY FLASH ownership!\n");
     return VEK_SUCCESS;
   }
-  if (handle->Functions.AcquirePhyFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
-  VekStatus status = handle->Functions.AcquirePhyFlashOwnership(handle);
-  if (status == VEK_SUCCESS) handle->Phy.Flash.Owned = 1;
+  if (adapter->Functions.AcquirePhyFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
+  VekStatus status = adapter->Functions.AcquirePhyFlashOwnership(adapter);
+  // A grant from a device that has gone is no grant (given back at once).
+  if (status == VEK_SUCCESS && adapter->Gone != 0) {
+    if (adapter->Functions.ReleasePhyFlashOwnership != nullptr) {
+      (void)adapter->Functions.ReleasePhyFlashOwnership(adapter);  // gone either way
+    }
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
+  if (status == VEK_SUCCESS) adapter->Phy.Flash.Owned = 1;
   return status;
 }
 
-VekStatus VekReleasePhyFlashOwnership(VekAdapterHandle handle) {
-  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (handle->Phy.Flash.Owned != 1) {
+VekStatus _VekModuleReleasePhyFlashOwnership(AdapterStructure* adapter) {
+  if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
+  if (adapter->Phy.Flash.Owned != 1) {
     VekMaskedDebugPrint(kFlashOwnershipMask,
                         "Warning! Trying to release FLASH ownership that was not acquired!\n");
     return VEK_SUCCESS;
   }
-  if (handle->Functions.ReleasePhyFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
-  VekStatus status = handle->Functions.ReleasePhyFlashOwnership(handle);
-  if (status == VEK_SUCCESS) handle->Phy.Flash.Owned = 0;
+  if (adapter->Functions.ReleasePhyFlashOwnership == nullptr) return VEK_NOT_IMPLEMENTED;
+  VekStatus status = adapter->Functions.ReleasePhyFlashOwnership(adapter);
+  if (status == VEK_SUCCESS) adapter->Phy.Flash.Owned = 0;
   return status;
+}
+
+VekStatus VekAcquirePhyInterfaceOwnership(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleAcquirePhyInterfaceOwnership(handle));
+}
+
+VekStatus VekReleasePhyInterfaceOwnership(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleReleasePhyInterfaceOwnership(handle));
+}
+
+VekStatus VekAcquirePhyFlashOwnership(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleAcquirePhyFlashOwnership(handle));
+}
+
+VekStatus VekReleasePhyFlashOwnership(VekAdapterHandle handle) {
+  if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
+  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS,
+                     _VekModuleReleasePhyFlashOwnership(handle));
 }
 
 /* ------------------------------------------------------------------------ */
 /* Detection and sizes                                                      */
 /* ------------------------------------------------------------------------ */
 
-VekStatus VekGetPhyFlashInfo(VekAdapterHandle handle, PhyFlashInfo* info) {
+VekStatus _VekModuleGetPhyFlashInfo(VekAdapterHandle handle, PhyFlashInfo* info) {
   if (!Live(handle) || info == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_SUCCESS;
   if (handle->Phy.Flash.Present != 1) {
@@ -128,7 +166,7 @@ VekStatus VekGetPhyFlashInfo(VekAdapterHandle handle, PhyFlashInfo* info) {
   return status;
 }
 
-VekStatus VekGetPhyEepromInfo(VekAdapterHandle handle, PhyEepromInfo* info) {
+VekStatus _VekModuleGetPhyEepromInfo(VekAdapterHandle handle, PhyEepromInfo* info) {
   if (!Live(handle) || info == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = VEK_SUCCESS;
   if (handle->Phy.Eeprom.Present != 1) {
@@ -175,7 +213,7 @@ VekStatus VekGetPhyVendor(VekAdapterHandle handle, uint16_t* vendor) {
 /* PHY flash                                                                */
 /* ------------------------------------------------------------------------ */
 
-VekStatus VekReadPhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+VekStatus _VekModuleReadPhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
   if (!Live(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckOffset(handle, Nvm::kFlash, offset);
   if (status != VEK_SUCCESS) return status;
@@ -183,19 +221,19 @@ VekStatus VekReadPhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t* va
   return handle->Functions.ReadPhyFlash8(handle, offset, value);
 }
 
-VekStatus VekReadPhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
+VekStatus _VekModuleReadPhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
   if (!Live(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadPhyFlash16 == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ReadPhyFlash16(handle, offset, value);
 }
 
-VekStatus VekReadPhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+VekStatus _VekModuleReadPhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (!Live(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadPhyFlash32 == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ReadPhyFlash32(handle, offset, value);
 }
 
-VekStatus VekWritePhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
+VekStatus _VekModuleWritePhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
   if (!Live(handle)) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckOffset(handle, Nvm::kFlash, offset);
   if (status != VEK_SUCCESS) return status;
@@ -203,20 +241,20 @@ VekStatus VekWritePhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8_t va
   return handle->Functions.WritePhyFlash8(handle, offset, value);
 }
 
-VekStatus VekWritePhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
+VekStatus _VekModuleWritePhyFlash16(VekAdapterHandle handle, uint32_t offset, uint16_t value) {
   if (!Live(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.WritePhyFlash16 == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.WritePhyFlash16(handle, offset, value);
 }
 
-VekStatus VekWritePhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
+VekStatus _VekModuleWritePhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   if (!Live(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.WritePhyFlash32 == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.WritePhyFlash32(handle, offset, value);
 }
 
-VekStatus VekReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t bufferSize,
-                               VekProgressCallback progress) {
+VekStatus _VekModuleReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t bufferSize,
+                                      VekProgressCallback progress) {
   if (!Live(handle) || buffer == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckBuffer(handle, Nvm::kFlash, bufferSize);
   if (status != VEK_SUCCESS) return status;
@@ -224,8 +262,8 @@ VekStatus VekReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint32_
   return handle->Functions.ReadPhyFlashImage(handle, buffer, bufferSize, progress);
 }
 
-VekStatus VekWritePhyFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                                uint8_t eraseFirst, VekProgressCallback progress) {
+VekStatus _VekModuleWritePhyFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       uint8_t eraseFirst, VekProgressCallback progress) {
   if (!Live(handle) || image == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckImage(handle, Nvm::kFlash, size);
   if (status != VEK_SUCCESS) return status;
@@ -233,7 +271,7 @@ VekStatus VekWritePhyFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_
   return handle->Functions.WritePhyFlashImage(handle, image, size, eraseFirst, progress);
 }
 
-VekStatus VekErasePhyFlash(VekAdapterHandle handle) {
+VekStatus _VekModuleErasePhyFlash(VekAdapterHandle handle) {
   if (!Live(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ErasePhyFlash == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ErasePhyFlash(handle);
@@ -243,7 +281,7 @@ VekStatus VekErasePhyFlash(VekAdapterHandle handle) {
 /* PHY EEPROM                                                               */
 /* ------------------------------------------------------------------------ */
 
-VekStatus VekReadPhyEeprom8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+VekStatus _VekModuleReadPhyEeprom8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
   if (!Live(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckOffset(handle, Nvm::kEeprom, offset);
   if (status != VEK_SUCCESS) return status;
@@ -251,7 +289,7 @@ VekStatus VekReadPhyEeprom8(VekAdapterHandle handle, uint32_t offset, uint8_t* v
   return handle->Functions.ReadPhyEeprom8(handle, offset, value);
 }
 
-VekStatus VekWritePhyEeprom8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
+VekStatus _VekModuleWritePhyEeprom8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
   if (!Live(handle)) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckOffset(handle, Nvm::kEeprom, offset);
   if (status != VEK_SUCCESS) return status;
@@ -259,8 +297,8 @@ VekStatus VekWritePhyEeprom8(VekAdapterHandle handle, uint32_t offset, uint8_t v
   return handle->Functions.WritePhyEeprom8(handle, offset, value);
 }
 
-VekStatus VekReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t bufferSize,
-                                VekProgressCallback progress) {
+VekStatus _VekModuleReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer,
+                                       uint32_t bufferSize, VekProgressCallback progress) {
   if (!Live(handle) || buffer == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckBuffer(handle, Nvm::kEeprom, bufferSize);
   if (status != VEK_SUCCESS) return status;
@@ -268,8 +306,8 @@ VekStatus VekReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer, uint32
   return handle->Functions.ReadPhyEepromImage(handle, buffer, bufferSize, progress);
 }
 
-VekStatus VekWritePhyEepromImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                                 uint8_t flag, VekProgressCallback progress) {
+VekStatus _VekModuleWritePhyEepromImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                        uint8_t flag, VekProgressCallback progress) {
   if (!Live(handle) || image == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = CheckImage(handle, Nvm::kEeprom, size);
   if (status != VEK_SUCCESS) return status;
@@ -277,7 +315,7 @@ VekStatus VekWritePhyEepromImage(VekAdapterHandle handle, uint8_t* image, uint32
   return handle->Functions.WritePhyEepromImage(handle, image, size, flag, progress);
 }
 
-VekStatus VekErasePhyEeprom(VekAdapterHandle handle) {
+VekStatus _VekModuleErasePhyEeprom(VekAdapterHandle handle) {
   if (!Live(handle)) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ErasePhyEeprom == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.ErasePhyEeprom(handle);
@@ -287,15 +325,15 @@ VekStatus VekErasePhyEeprom(VekAdapterHandle handle) {
 /* PHY firmware version                                                     */
 /* ------------------------------------------------------------------------ */
 
-VekStatus VekGetPhyFirmwareVersionEx(VekAdapterHandle handle, uint32_t selector,
-                                     PhyFirmwareVersionRecord* version) {
+VekStatus _VekModuleGetPhyFirmwareVersionEx(VekAdapterHandle handle, uint32_t selector,
+                                            PhyFirmwareVersionRecord* version) {
   if (!Live(handle) || version == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetPhyFirmwareVersionEx == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetPhyFirmwareVersionEx(handle, selector, version);
 }
 
-VekStatus VekGetPhyFirmwareVersionExString(VekAdapterHandle handle, uint32_t selector, char* text,
-                                           uint32_t textSize) {
+VekStatus _VekModuleGetPhyFirmwareVersionExString(VekAdapterHandle handle, uint32_t selector,
+                                                  char* text, uint32_t textSize) {
   if (!Live(handle) || text == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.GetPhyFirmwareVersionExString == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.GetPhyFirmwareVersionExString(handle, selector, text, textSize);
@@ -305,7 +343,7 @@ VekStatus VekGetPhyFirmwareVersionExString(VekAdapterHandle handle, uint32_t sel
 /* PHY-id NVM                                                               */
 /* ------------------------------------------------------------------------ */
 
-uint8_t VekIsPhyIdNvmSupported(VekAdapterHandle handle) {
+uint8_t _VekModuleIsPhyIdNvmSupported(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return 0;
   if (handle->Functions.IsPhyIdNvmSupported == nullptr) return 0;
   return static_cast<uint8_t>(handle->Functions.IsPhyIdNvmSupported(handle));
@@ -323,14 +361,14 @@ VekStatus PhyIdNvmUsable(VekAdapterHandle handle) {
 
 }  // namespace
 
-VekStatus VekWritePhyIdNvm8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
+VekStatus _VekModuleWritePhyIdNvm8(VekAdapterHandle handle, uint32_t offset, uint8_t value) {
   VekStatus status = PhyIdNvmUsable(handle);
   if (status != VEK_SUCCESS) return status;
   if (handle->Functions.WritePhyIdNvm8 == nullptr) return VEK_NOT_IMPLEMENTED;
   return handle->Functions.WritePhyIdNvm8(handle, offset, value);
 }
 
-VekStatus VekReadPhyIdNvm8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
+VekStatus _VekModuleReadPhyIdNvm8(VekAdapterHandle handle, uint32_t offset, uint8_t* value) {
   VekStatus status = PhyIdNvmUsable(handle);
   if (status != VEK_SUCCESS) return status;
   if (value == nullptr) return VEK_INVALID_PARAMETER;
@@ -338,8 +376,8 @@ VekStatus VekReadPhyIdNvm8(VekAdapterHandle handle, uint32_t offset, uint8_t* va
   return handle->Functions.ReadPhyIdNvm8(handle, offset, value);
 }
 
-VekStatus VekWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
-                                VekProgressCallback progress) {
+VekStatus _VekModuleWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, uint32_t size,
+                                       VekProgressCallback progress) {
   VekStatus status = PhyIdNvmUsable(handle);
   if (status != VEK_SUCCESS) return status;
   if (image == nullptr) return VEK_INVALID_PARAMETER;
@@ -347,8 +385,8 @@ VekStatus VekWritePhyIdNvmImage(VekAdapterHandle handle, uint8_t* image, uint32_
   return handle->Functions.WritePhyIdNvmImage(handle, image, size, progress);
 }
 
-VekStatus VekReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
-                               VekProgressCallback progress) {
+VekStatus _VekModuleReadPhyIdNvmImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
+                                      VekProgressCallback progress) {
   VekStatus status = PhyIdNvmUsable(handle);
   if (status != VEK_SUCCESS) return status;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;

@@ -190,9 +190,10 @@ VekStatus VekSerialWriteFlash32(VekAdapterHandle handle, uint32_t offset, uint32
   return VEK_SUCCESS;
 }
 
-VekStatus VekSerialReadFlashImageFromOffset(VekAdapterHandle handle, uint32_t length,
-                                            uint8_t* buffer, uint32_t offset,
-                                            VekProgressCallback progress, uint8_t startPercent) {
+VekStatus _VekModuleSerialReadFlashImageFromOffset(VekAdapterHandle handle, uint32_t length,
+                                                   uint8_t* buffer, uint32_t offset,
+                                                   VekProgressCallback progress,
+                                                   uint8_t startPercent) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
   if (length == 0) return VEK_SUCCESS;

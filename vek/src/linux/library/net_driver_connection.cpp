@@ -122,7 +122,8 @@ VekStatus _VekStopBaseDriver(AdapterStructure* adapter) {
   return status;
 }
 
-VekStatus VekGetBaseDriverVersion(VekAdapterHandle handle, char* version, uint32_t capacity) {
+VekStatus _VekModuleGetBaseDriverVersion(VekAdapterHandle handle, char* version,
+                                         uint32_t capacity) {
   if (!VEK_HANDLE_VALID(handle) || handle->OsContext == nullptr) {
     return VEK_INVALID_ADAPTER_HANDLE;
   }

@@ -204,7 +204,17 @@ VekStatus _VekOsSpecIoctlResultToVekErrorCode(int errnoValue, VekStatus defaultS
 // ---------------------------------------------------------------------------
 // Time
 
-uint64_t VekGetTimeStamp(void) {
+uint8_t Global_VekDeviceWaitsCut = 0;
+
+namespace {
+
+// The device waits that were counted as passed instead of spent (the
+// waits of a call on a gone device): the library's clock runs ahead of the
+// system's by their sum, so that a time-out measured on it still ends
+// after as many waits as it would have.
+uint64_t gSkippedNs = 0;
+
+uint64_t SystemTimeStamp() {
   struct timespec now = {};
   if (Os().clock_gettime(CLOCK_MONOTONIC, &now) != 0 &&
       Os().clock_gettime(CLOCK_REALTIME, &now) != 0) {
@@ -213,18 +223,31 @@ uint64_t VekGetTimeStamp(void) {
   return (uint64_t)now.tv_sec * 1000000000ull + (uint64_t)now.tv_nsec;
 }
 
+// True when the wait is counted as passed, not spent.
+bool WaitCut(uint64_t nanoseconds) {
+  if (Global_VekDeviceWaitsCut == 0) return false;
+  gSkippedNs += nanoseconds;
+  return true;
+}
+
+}  // namespace
+
+uint64_t VekGetTimeStamp(void) { return SystemTimeStamp() + gSkippedNs; }
+
 void VekDelayMicroseconds(uint32_t microseconds) {
+  // The wait is formed in 64 bits: a 32-bit product would cut every delay
+  // longer than 4,294,967 microseconds short.
+  if (WaitCut((uint64_t)microseconds * 1000u)) return;
   if (Global_OsVariables.DriverMode == 1) {
     VekDelayMicrosecondsIoctl(microseconds);
     return;
   }
-  // The wait is formed in 64 bits: a 32-bit product would cut every delay
-  // longer than 4,294,967 microseconds short.
-  uint64_t start = VekGetTimeStamp();
+  uint64_t start = SystemTimeStamp();
   Os().busyWaitUntil(start + (uint64_t)microseconds * 1000u);
 }
 
 void VekDelayMilliseconds(uint32_t milliseconds) {
+  if (WaitCut((uint64_t)milliseconds * 1000000u)) return;
   if (Global_OsVariables.DriverMode == 1) {
     // The helper driver's delay request, one millisecond at a time.
     for (uint32_t i = 0; i < milliseconds; ++i) VekDelayMicrosecondsIoctl(1000);
@@ -233,7 +256,7 @@ void VekDelayMilliseconds(uint32_t milliseconds) {
   if (milliseconds == 0) return;
   // One spin over the whole wait: it ends where n successive one-millisecond
   // spins would, without re-reading the clock a thousand times a second.
-  uint64_t start = VekGetTimeStamp();
+  uint64_t start = SystemTimeStamp();
   Os().busyWaitUntil(start + (uint64_t)milliseconds * 1000000u);
 }
 

@@ -11,6 +11,11 @@ void _VekFreeMemory(void* block, const char* sourceFile, int line);
 #define VEK_ALLOCATE(size) _VekAllocateMemory((size), __FILE__, __LINE__)
 #define VEK_FREE(block) _VekFreeMemory((block), __FILE__, __LINE__)
 
+// Set while a call works on a device that is gone: the library's delays
+// then return at once, counted as passed (VekGetTimeStamp runs ahead by
+// them), since no device is there to wait for.
+extern uint8_t Global_VekDeviceWaitsCut;
+
 // Maps the errno of a failed OS network-driver ioctl to a status; EFAULT
 // gives the caller's default.
 VekStatus _VekOsSpecIoctlResultToVekErrorCode(int errnoValue, VekStatus defaultStatus);
