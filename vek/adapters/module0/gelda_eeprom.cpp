@@ -109,27 +109,40 @@ void _VekGeldaCopySharedCodeEepromSettings(AdapterStructure* adapter) {
   info.SizeInWords = hw->nvm_word_size;
 }
 
-// Words that cannot be read verify nothing.
-bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
-  uint16_t checksum = 0;
-  if (_VekGeldaCalculateEepromChecksum(handle, &checksum) != VEK_SUCCESS) return false;
-  uint16_t stored = 0;
-  if (_VekModuleReadEeprom16(handle, kChecksumWord, &stored) != VEK_SUCCESS) return false;
-  return checksum == stored;
-}
-
 namespace {
 
-bool ChecksumTest(AdapterStructure* adapter) {
-  Trace(kDetect, "Verifying EEPROM checksum\n");
-  bool correct = _VekGeldaVerifyEepromChecksum(adapter);
-  Trace(kDetect, "Checksum is %s\n", correct ? "Correct" : "Incorrect");
-  return correct;
+// What a checksum test of the current settings found: a word that cannot
+// be read proves nothing about the settings.
+enum class ChecksumVerdict { kCorrect, kIncorrect, kUnreadable };
+
+ChecksumVerdict TestChecksum(AdapterStructure* adapter) {
+  uint16_t checksum = 0;
+  if (_VekGeldaCalculateEepromChecksum(adapter, &checksum) != VEK_SUCCESS) {
+    return ChecksumVerdict::kUnreadable;
+  }
+  uint16_t stored = 0;
+  if (_VekModuleReadEeprom16(adapter, kChecksumWord, &stored) != VEK_SUCCESS) {
+    return ChecksumVerdict::kUnreadable;
+  }
+  return checksum == stored ? ChecksumVerdict::kCorrect : ChecksumVerdict::kIncorrect;
 }
 
-}  // namespace
+ChecksumVerdict ChecksumTest(AdapterStructure* adapter) {
+  Trace(kDetect, "Verifying EEPROM checksum\n");
+  ChecksumVerdict verdict = TestChecksum(adapter);
+  Trace(kDetect, "Checksum is %s\n",
+        verdict == ChecksumVerdict::kCorrect ? "Correct" : "Incorrect");
+  return verdict;
+}
 
-bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
+// The stored settings, judged: true when they pass the checksum test, or
+// when the test could not read its words. The trial and error that follows
+// an unworkable verdict writes test patterns into the part, which under a
+// wrong mode land on other words than the ones read (a 16-bit address sent
+// to an 8-bit part puts its low byte and the pattern into the checksum area)
+// and are never put back: a word that cannot be read is no reason to run it,
+// and a call that only reads leaves the part as it found it.
+bool StoredSettingsWorkable(AdapterStructure* adapter) {
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | kDetect, "Entering _VekGeldaAreStoredSettingsWorkable\n");
   uint64_t member = adapter->MacType;
   if (member >= 20 && member != 52 && (Eecd(adapter) & kEecdPresent) == 0) {
@@ -139,7 +152,12 @@ bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
   }
   _VekGeldaCopySharedCodeEepromSettings(adapter);
   if (member <= 10) return true;
-  if (ChecksumTest(adapter)) return true;
+  ChecksumVerdict verdict = ChecksumTest(adapter);
+  if (verdict == ChecksumVerdict::kCorrect) return true;
+  if (verdict == ChecksumVerdict::kUnreadable) {
+    Trace(kDetect, "EEPROM words could not be read; the stored settings are kept.\n");
+    return true;
+  }
   // The other address width, once; it stays in place either way.
   GeldaHw* hw = _VekGeldaHw(adapter);
   if (adapter->Eeprom.AddressBits == 8) {
@@ -151,7 +169,18 @@ bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
     hw->nvm_address_bits = 8;
     hw->nvm_page_size = 8;
   }
-  return ChecksumTest(adapter);
+  return ChecksumTest(adapter) == ChecksumVerdict::kCorrect;
+}
+
+}  // namespace
+
+// Words that cannot be read verify nothing.
+bool _VekGeldaVerifyEepromChecksum(VekAdapterHandle handle) {
+  return TestChecksum(handle) == ChecksumVerdict::kCorrect;
+}
+
+bool _VekGeldaAreStoredSettingsWorkable(AdapterStructure* adapter) {
+  return StoredSettingsWorkable(adapter);
 }
 
 VekStatus _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) {
@@ -220,7 +249,11 @@ bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter) {
   uint16_t word = static_cast<uint16_t>(hw->nvm_word_size - 1);
   Trace(GELDA_TRACE_EEPROM, "Reading word 0x%x from EEPROM to save it off.\n", word);
   uint16_t kept = 0;
-  (void)gelda_read_nvm(hw, word, 1, &kept);  // the trial's read back decides
+  // A word that cannot be saved is not written: the trial could not put it back.
+  if (gelda_read_nvm(hw, word, 1, &kept) != GELDA_SUCCESS) {
+    Trace(GELDA_TRACE_EEPROM, "Current settings do not work. EEPROM detection not yet complete.\n");
+    return false;
+  }
   uint16_t pattern = kept == 0xA5A5 ? 0xA5A4 : 0xA5A5;
   Trace(GELDA_TRACE_EEPROM, "Writing 0x%x to word 0x%x in EEPROM\n", pattern, word);
   (void)gelda_write_nvm(hw, word, 1, &pattern);  // the read back decides

@@ -64,41 +64,54 @@ VekStatus SecondAddressWord(AdapterStructure* adapter, uint32_t port, uint32_t* 
   }
 }
 
-// A word that cannot be read counts as 0; the address reads that follow
-// fail the same way, and their failure is the answer.
-uint16_t Word(AdapterStructure* adapter, uint32_t offset) {
-  uint16_t value = 0;
-  (void)_VekModuleReadEeprom16(adapter, offset, &value);
-  return value;
-}
-
 uint32_t PciFunction(AdapterStructure* adapter) {
   return VEK_LOCATION_FUNCTION(adapter->Location) & 3u;
 }
 
 }  // namespace
 
-uint32_t _VekGeldaGetLanPort(VekAdapterHandle handle) {
-  uint64_t member = handle->MacType;
-  uint32_t port = 0;
+namespace {
+
+// The adapter's LAN port. On members 20 and 60-63 word 0x21 decides whether
+// the ports are swapped: when it cannot be read the port is not known, and
+// the read's status is the answer (port 1 taken for port 0 would store and
+// read the address without port 1's inversion). Above member 63 the word is
+// read but plays no part.
+VekStatus LanPort(AdapterStructure* adapter, uint32_t* port) {
+  uint64_t member = adapter->MacType;
+  *port = 0;
   if (member > 63) {
-    port = (_VekReadMacReg(handle, kStatus) >> 2) & 3;
+    *port = (_VekReadMacReg(adapter, kStatus) >> 2) & 3;
   } else if (member >= 53 && member <= 59) {
-    return 0;
+    return VEK_SUCCESS;
   } else {
-    port = VEK_LOCATION_FUNCTION(handle->Location);
+    *port = VEK_LOCATION_FUNCTION(adapter->Location);
   }
   if (member == 20 || member > 59) {
-    uint16_t word = Word(handle, kPortSwapWord);
-    if ((word & (1u << 12)) != 0 && member <= 63) port = port == 0 ? 1 : 0;
+    uint16_t word = 0;
+    VekStatus status = _VekModuleReadEeprom16(adapter, kPortSwapWord, &word);
+    if (member > 63) return VEK_SUCCESS;
+    if (status != VEK_SUCCESS) return status;
+    if ((word & (1u << 12)) != 0) *port = *port == 0 ? 1 : 0;
   }
-  return port;
+  return VEK_SUCCESS;
+}
+
+}  // namespace
+
+// A port that cannot be told is answered with the status of the read that
+// failed (no port number is that large).
+uint32_t _VekGeldaGetLanPort(VekAdapterHandle handle) {
+  uint32_t port = 0;
+  VekStatus status = LanPort(handle, &port);
+  return status == VEK_SUCCESS ? port : status;
 }
 
 VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
                                             uint8_t* address) {
-  uint32_t port = _VekGeldaGetLanPort(handle);
-  VekStatus status = VEK_SUCCESS;
+  uint32_t port = 0;
+  VekStatus status = LanPort(handle, &port);
+  if (status != VEK_SUCCESS) return status;
   if (index == 0) {
     status = ReadWords(handle, 0, address);
   } else if (index == 2) {
@@ -123,7 +136,8 @@ VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t in
 // inversion is made on a copy, so that the caller's address stays as given.
 VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t index,
                                            uint8_t* address) {
-  uint32_t port = _VekGeldaGetLanPort(handle);
+  uint32_t port = 0;
+  GELDA_RETURN_ON_FAILURE(LanPort(handle, &port));
   uint8_t stored[6];
   memcpy(stored, address, sizeof(stored));
   if (index == 0) {
@@ -142,7 +156,8 @@ VekStatus _VekGeldaWriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
 
 VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t index,
                                             uint8_t* address) {
-  uint32_t port = _VekGeldaGetLanPort(handle);
+  uint32_t port = 0;
+  GELDA_RETURN_ON_FAILURE(LanPort(handle, &port));
   uint32_t first = 0;
   if (index == 0) {
     first = kGa17PortBase[port & 3];
@@ -163,7 +178,8 @@ VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
                                            uint8_t* address) {
   if (index != 0) return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   uint64_t member = handle->MacType;
-  uint32_t port = _VekGeldaGetLanPort(handle);
+  uint32_t port = 0;
+  GELDA_RETURN_ON_FAILURE(LanPort(handle, &port));
   // Every write is made; the first failure is the answer, so that a mirror
   // that took does not hide an address that did not.
   VekStatus status = VEK_SUCCESS;

@@ -116,7 +116,10 @@ VekStatus _VekGeldaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* ch
   return VEK_SUCCESS;
 }
 
+// Without the NVM set-up no word is reachable, as for the other EEPROM
+// functions of the adapter.
 VekStatus _VekGeldaValidateEepromChecksum(VekAdapterHandle handle) {
+  if ((handle->InitFlags & VEK_ADAPTER_INIT_NVM) == 0) return VEK_EEPROM_BAD_INDEX;
   return gelda_validate_nvm_checksum(_VekGeldaHw(handle)) == GELDA_SUCCESS ? VEK_SUCCESS
                                                                            : VEK_EEPROM_READ_FAILED;
 }

@@ -19,6 +19,9 @@ VekStatus _VekGeldaReadPartNumberString(VekAdapterHandle handle, char* text, uin
     VekStringCopySafe(text, *size, "N/A", 3);
     return VEK_SUCCESS;
   }
+  // Without the NVM set-up the words are not reachable, as for every EEPROM
+  // function of the adapter.
+  if ((handle->InitFlags & VEK_ADAPTER_INIT_NVM) == 0) return VEK_EEPROM_BAD_INDEX;
   GeldaHw* hw = _VekGeldaHw(handle);
   int result = gelda_read_pba_string(hw, reinterpret_cast<uint8_t*>(text), *size);
   switch (result) {

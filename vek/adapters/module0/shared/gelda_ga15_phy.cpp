@@ -475,7 +475,7 @@ GeldaStatus gelda_get_cfg_done_ga15(GeldaHw* hw) {
   }
   if (i == 100) GELDA_DEBUG("MNG configuration cycle has not completed.\n");
   if ((gelda_rd32(hw, kEecd) & kEecdPresent) == 0 && hw->phy_type == GELDA_PHY_TYPE_GA35_6) {
-    (void)gelda_phy_init_script_ga36(hw);
+    (void)gelda_phy_init_script_ga36(hw);  // always succeeds: it carries on past its writes
   }
   return GELDA_SUCCESS;
 }

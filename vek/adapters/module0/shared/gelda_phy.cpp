@@ -706,11 +706,10 @@ GeldaStatus gelda_phy_init_script_ga36(GeldaHw* hw) {
       {0x1798, 0xD008}, {0x1898, 0xD918}, {0x187A, 0x0800}, {0x0019, 0x008D}, {0x001B, 0x2080},
       {0x0014, 0x0045}, {0x0000, 0x1340},
   };
-  // The script goes on past a failing write; the first failure is the answer.
-  GeldaStatus status = GELDA_SUCCESS;
+  // Every register is written whatever one write answers, and the script
+  // always succeeds: a PHY that went away is found by the next access.
   for (const auto& entry : kScript) {
-    if (hw->phy_ops.write_reg != nullptr)
-      gelda_keep_first(&status, hw->phy_ops.write_reg(hw, entry[0], entry[1]));
+    if (hw->phy_ops.write_reg != nullptr) (void)hw->phy_ops.write_reg(hw, entry[0], entry[1]);
   }
-  return status;
+  return GELDA_SUCCESS;
 }

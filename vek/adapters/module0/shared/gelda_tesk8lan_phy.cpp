@@ -789,8 +789,7 @@ GeldaStatus gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
 
   if (IsType(hw, 19, 20)) {
     if ((gelda_rd32(hw, kEec) & kEecAutoLoad) == 0 && hw->phy_type == GELDA_PHY_TYPE_GA35_6) {
-      GeldaStatus script = gelda_phy_init_script_ga36(hw);
-      if (script != GELDA_SUCCESS) return script;
+      (void)gelda_phy_init_script_ga36(hw);  // always succeeds: it carries on past its writes
     }
   } else {
     uint32_t bank = 0;
