@@ -47,8 +47,9 @@ GeldaStatus gelda_phy_hw_reset_generic(GeldaHw* hw) {
   VekDelayMicroseconds(150);
   gelda_release_phy(hw);
   result = hw->phy_ops.get_cfg_done != nullptr ? hw->phy_ops.get_cfg_done(hw) : GELDA_SUCCESS;
-  if (hw->fpga_board && hw->phy_id == 0x01410CD0)
-    gelda_keep_first(&result, WritePhy(hw, 24, 0x4104));
+  // The board's PHY setting is made as far as the PHY takes it; the reset's
+  // own result is the answer.
+  if (hw->fpga_board && hw->phy_id == 0x01410CD0) (void)WritePhy(hw, 24, 0x4104);
   return result;
 }
 

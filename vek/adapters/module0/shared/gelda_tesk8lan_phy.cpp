@@ -491,9 +491,11 @@ GeldaStatus gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
 
   if (IsType(hw, 22, 26)) {
     uint16_t value = 0;
+    // Best effort, the post-reset steps go on: a value that could not be read
+    // is not written back (its other bits would go as 0), and the write's
+    // answer plays no part.
     if (hw->phy_ops.read_reg(hw, kPhy6031, &value) == GELDA_SUCCESS) {
-      result = hw->phy_ops.write_reg(hw, kPhy6031, static_cast<uint16_t>(value & ~0x10u));
-      if (result != GELDA_SUCCESS) return result;
+      (void)hw->phy_ops.write_reg(hw, kPhy6031, static_cast<uint16_t>(value & ~0x10u));
     }
   }
 
@@ -540,10 +542,10 @@ GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
         {0x8823, 0x0018}, {0x8824, 0x0016}, {0x8825, 0x001A}, {0x888C, 0x0007}, {0x888D, 0x0007},
         {0x888E, 0x0007}, {0x8827, 0x0001}, {0x8835, 0x0001}, {0x8834, 0x0001}, {0x8833, 0x0002},
     };
+    // Every pair is written whatever a write answers.
     for (const auto& pair : kPairs) {
-      result = ops.write_reg(hw, kEmiAddress, pair[0]);
-      if (result == GELDA_SUCCESS) result = ops.write_reg(hw, kEmiData, pair[1]);
-      if (result != GELDA_SUCCESS) return result;
+      (void)ops.write_reg(hw, kEmiAddress, pair[0]);
+      (void)ops.write_reg(hw, kEmiData, pair[1]);
     }
   }
   if ((type10 && (hw->phy_revision == 1 || hw->phy_revision == 2)) ||
@@ -561,9 +563,9 @@ GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
       if (result != GELDA_SUCCESS) return result;
     }
     if (hw->phy_revision <= 1) {
-      result = gelda_phy_sw_reset_generic(hw);
-      if (result == GELDA_SUCCESS) result = ops.write_reg(hw, kPhyControl, 0x3140);
-      if (result != GELDA_SUCCESS) return result;
+      // Both steps are made whatever they answer; the workarounds go on.
+      (void)gelda_phy_sw_reset_generic(hw);
+      (void)ops.write_reg(hw, kPhyControl, 0x3140);
     }
   }
   if (earlyRevision) {

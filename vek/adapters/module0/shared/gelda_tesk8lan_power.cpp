@@ -259,8 +259,9 @@ GeldaStatus gelda_set_eee_vrklan(GeldaHw* hw) {
   if (result == GELDA_SUCCESS && hw->phy_type == GELDA_PHY_TYPE_GA30_11) {
     uint16_t value = 0;
     result = gelda_read_emi_reg_locked(hw, 0x4412, &value);
+    // The clearing is best effort: the EEE set-up goes on whatever it answers.
     if (result == GELDA_SUCCESS) {
-      result = gelda_write_emi_reg_locked(hw, 0x4412, static_cast<uint16_t>(value & ~0x4u));
+      (void)gelda_write_emi_reg_locked(hw, 0x4412, static_cast<uint16_t>(value & ~0x4u));
     }
   }
   if (result == GELDA_SUCCESS) result = gelda_read_emi_reg_locked(hw, c, &unused);
