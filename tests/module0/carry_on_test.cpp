@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "emulator/nic/gelda/gelda_ga07_model.h"
 #include "tests/module0/gelda_fixture.h"
 
 namespace geldatest {
@@ -154,6 +155,23 @@ TEST_F(CarryOnTest, TheChipsetMacLoopbackScriptGoesOnPastItsWrites) {
   ASSERT_LE(Adapter()->MacType, 58u);
   Hw()->phy_ops.acquire = Refused;
   EXPECT_EQ(_VekGeldaSetMacLoopback(handle, 1000), VEK_SUCCESS);
+}
+
+// The ga07 PHY script after a MAC or PHY reset: written to its end with the
+// PHY's control register refusing writes, and neither reset fails on it.
+TEST_F(CarryOnTest, TheGa07ScriptDoesNotFailTheResets) {
+  OpenPreset("ga07-copper");
+  GeldaHw* hw = Hw();
+  ASSERT_EQ(gelda_setup_init_funcs(hw, true), GELDA_SUCCESS);
+  ASSERT_EQ(hw->mac_type, 9u);
+  gelda_init_script_state_ga07(hw, true);
+  auto* model = Device()->Behaviour<emu::GeldaGa07Model>();
+  Device()->mdicFailingWrites = {0};
+  EXPECT_EQ(gelda_reset_hw_ga07(hw), GELDA_SUCCESS);
+  EXPECT_EQ(model->paged[0x2010], 0x0008);  // the script's last paged write
+  model->paged.erase(0x2010);
+  EXPECT_EQ(gelda_phy_hw_reset_ga07(hw), GELDA_SUCCESS);
+  EXPECT_EQ(model->paged[0x2010], 0x0008);
 }
 
 }  // namespace

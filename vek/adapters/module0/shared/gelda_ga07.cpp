@@ -271,15 +271,15 @@ GeldaStatus gelda_reset_hw_ga07(GeldaHw* hw) {
   }
   VekDelayMilliseconds(20);
   gelda_wr32(hw, kManc, gelda_rd32(hw, kManc) & ~kMancArpEnable);
-  GeldaStatus script = GELDA_SUCCESS;
   if (FirstPhyRevision(hw)) {
-    script = gelda_phy_init_script_ga07(hw);
+    // The reset goes on and succeeds whatever the PHY script answers.
+    (void)gelda_phy_init_script_ga07(hw);
     SetLedControl(hw);
   }
   GELDA_DEBUG("Masking off all interrupts\n");
   gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
   (void)gelda_rd32(hw, kInterruptCause);
-  return script;
+  return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_init_hw_ga07(GeldaHw* hw) {
@@ -336,9 +336,10 @@ GeldaStatus gelda_phy_hw_reset_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   int result = gelda_phy_hw_reset_generic(hw);
   if (result != GELDA_SUCCESS) return result;
-  result = gelda_phy_init_script_ga07(hw);
+  // The PHY reset took; the script after it is best effort.
+  (void)gelda_phy_init_script_ga07(hw);
   if (FirstPhyRevision(hw)) SetLedControl(hw);
-  return result;
+  return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
@@ -346,29 +347,31 @@ GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
   if (!hw->dev_spec.ga07.phy_init_script_enabled) return GELDA_SUCCESS;
   VekDelayMilliseconds(20);
   uint16_t saved = 0;
-  // The script goes on past a failing step; the first failure is the answer.
+  // The script is written to its end whatever its writes answer; the answer
+  // is the read of the gate register.
   GeldaStatus status = ReadPhy(hw, kPhyScriptGate, &saved);
-  gelda_keep_first(&status, WritePhy(hw, kPhyScriptGate, 0x0003));
+  (void)WritePhy(hw, kPhyScriptGate, 0x0003);
   VekDelayMilliseconds(20);
-  gelda_keep_first(&status, WritePhy(hw, kPhyControl, 0x0140));
+  (void)WritePhy(hw, kPhyControl, 0x0140);
   VekDelayMilliseconds(5);
   if (FirstPhyRevision(hw)) {
     static const uint16_t kScript[][2] = {
         {0x1F95, 0x0001}, {0x1F71, 0xBD21}, {0x1F79, 0x0018}, {0x1F30, 0x1600}, {0x1F31, 0x0014},
         {0x1F32, 0x161C}, {0x1F94, 0x0003}, {0x1F96, 0x003F}, {0x2010, 0x0008},
     };
-    for (const auto& entry : kScript) gelda_keep_first(&status, WritePhy(hw, entry[0], entry[1]));
+    for (const auto& entry : kScript) (void)WritePhy(hw, entry[0], entry[1]);
   } else {
-    gelda_keep_first(&status, WritePhy(hw, 0x1F73, 0x0099));
+    (void)WritePhy(hw, 0x1F73, 0x0099);
   }
-  gelda_keep_first(&status, WritePhy(hw, kPhyControl, 0x3300));
+  (void)WritePhy(hw, kPhyControl, 0x3300);
   VekDelayMilliseconds(20);
-  gelda_keep_first(&status, WritePhy(hw, kPhyScriptGate, saved));
+  (void)WritePhy(hw, kPhyScriptGate, saved);
   if (IsGa08(hw)) {
     uint16_t state = 0;
     uint16_t v = 0;
+    // A calibration word that cannot be read is not written back changed.
     if (ReadPhy(hw, 0x20D1, &state) == GELDA_SUCCESS && (state & (1u << 8)) == 0 &&
-        gelda_keep_first(&status, ReadPhy(hw, 0x20D0, &v))) {
+        ReadPhy(hw, 0x20D0, &v) == GELDA_SUCCESS) {
       uint32_t fine = v & 0x0070;
       uint32_t coarse = v & 0x0F80;
       if (fine > 0x40) {
@@ -379,9 +382,8 @@ GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
       }
       fine &= 0x0070;
       coarse &= 0x0F80;
-      gelda_keep_first(&status,
-                       WritePhy(hw, 0x20DC, static_cast<uint16_t>((v & 0xF000) | coarse | fine)));
-      gelda_keep_first(&status, WritePhy(hw, 0x20DE, 0x0002));
+      (void)WritePhy(hw, 0x20DC, static_cast<uint16_t>((v & 0xF000) | coarse | fine));
+      (void)WritePhy(hw, 0x20DE, 0x0002);
     }
   }
   return status;
