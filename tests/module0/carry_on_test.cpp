@@ -43,7 +43,6 @@ int ZeroRead(GeldaHw*, uint32_t, uint16_t* data) {
   return GELDA_SUCCESS;
 }
 int Granted(GeldaHw*) { return GELDA_SUCCESS; }
-int Refused(GeldaHw*) { return GELDA_ERR_SWFW_SYNC; }
 void Given(GeldaHw*) {}
 
 class CarryOnTest : public GeldaTest {
@@ -145,16 +144,6 @@ TEST_F(CarryOnTest, TheTestBoardsPhySettingAfterAResetIsBestEffort) {
   hw->fpga_board = true;
   Device()->mdicFailingWrites = {24};
   EXPECT_EQ(gelda_phy_hw_reset_generic(hw), GELDA_SUCCESS);
-}
-
-// The MAC loopback of the chipset members writes its interconnect script
-// whatever a write answers (here: the PHY semaphore refused to each).
-TEST_F(CarryOnTest, TheChipsetMacLoopbackScriptGoesOnPastItsWrites) {
-  OpenPreset("tesk8lan");
-  ASSERT_GE(Adapter()->MacType, 50u);
-  ASSERT_LE(Adapter()->MacType, 58u);
-  Hw()->phy_ops.acquire = Refused;
-  EXPECT_EQ(_VekGeldaSetMacLoopback(handle, 1000), VEK_SUCCESS);
 }
 
 // The ga07 PHY script after a MAC or PHY reset: written to its end with the

@@ -188,17 +188,15 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   }
   if (Chipset(member)) {
     VekMaskedDebugPrint(kTraceLoopback, "Starting ga40 loopback script.\n");
-    // The script is written to its end whatever a write answers, as every
-    // register access of the loopback procedures; a device that went away is
-    // the gone check's.
-    (void)gelda_write_ga40_reg(hw, 2, 0x05CC);
-    (void)gelda_write_ga40_reg(hw, 3, 0x1000);
+    GeldaStatus script = gelda_write_ga40_reg(hw, 2, 0x05CC);
+    if (script == GELDA_SUCCESS) script = gelda_write_ga40_reg(hw, 3, 0x1000);
     if (hw->fpga_board) {
-      (void)gelda_write_ga40_reg(hw, 0x1F, 0x2110);
-      (void)gelda_write_ga40_reg(hw, 0x1F, 0x2190);
-    } else {
-      (void)gelda_write_ga40_reg(hw, 0x1F, 0x2590);
+      if (script == GELDA_SUCCESS) script = gelda_write_ga40_reg(hw, 0x1F, 0x2110);
+      if (script == GELDA_SUCCESS) script = gelda_write_ga40_reg(hw, 0x1F, 0x2190);
+    } else if (script == GELDA_SUCCESS) {
+      script = gelda_write_ga40_reg(hw, 0x1F, 0x2590);
     }
+    if (script != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
     VekMaskedDebugPrint(kTraceLoopback, "Ending ga40 loopback script.\n");
     VekDelayMilliseconds(500);
   }
