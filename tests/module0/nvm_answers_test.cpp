@@ -112,6 +112,24 @@ TEST_F(NvmAnswersTest, AReadOnlyCallLeavesThePartAsItWasWhenTheChecksumWordCanno
   }
 }
 
+// A checksum that reads but does not match (a part not yet programmed, or
+// changed by hand) does send the detection into its trials; the words a
+// trial under a wrong mode wrote are put back once a mode works, and the
+// call leaves the part as it found it.
+TEST_F(NvmAnswersTest, TheDetectionsTrialsPutBackWhatTheyWroteUnderAWrongMode) {
+  Words(1, 0)[0x3F] ^= 0x1111;
+  const std::vector<uint16_t> before = Words(1, 0);
+  ASSERT_EQ(Open(kNvmFlags, Location(2, 1, 0)), VEK_SUCCESS);
+  uint16_t sum = 0;
+  EXPECT_EQ(VekCalculateEepromChecksum(handle, &sum), VEK_SUCCESS);
+  EXPECT_EQ(sum, before[0x3F] ^ 0x1111);
+  EXPECT_EQ(Words(1, 0), before);
+  uint32_t words = 0;
+  EXPECT_EQ(VekGetEepromSize(handle, &words), VEK_SUCCESS);
+  EXPECT_EQ(words, 256u);
+  EXPECT_EQ(VekValidateEepromChecksum(handle), VEK_EEPROM_READ_FAILED);
+}
+
 // The part-number text and the checksum check reach the NVM as every EEPROM
 // function of the adapter does, and without the NVM set-up they refuse as
 // the word read does, instead of answering over words never read.

@@ -270,6 +270,49 @@ bool _VekGeldaDoesEepromAccessWork(AdapterStructure* adapter) {
   return gelda_write_nvm(hw, word, 1, &kept) == GELDA_SUCCESS;
 }
 
+namespace {
+
+// A trial under a wrong address width writes its pattern, and a byte of the
+// address, somewhere in the first 256 words rather than at the trial word.
+constexpr uint32_t kTrialReach = 256;
+
+// What the words within a wrong trial's reach held before the trials, read
+// through the controller's own word-read register, whose address width is
+// the hardware's and not the trial's. Parts read another way (Microwire and
+// bit-banged SPI) read through the same wrong mode, and are not kept.
+struct TrialSnapshot {
+  uint16_t words[kTrialReach] = {};
+  bool known[kTrialReach] = {};
+  uint32_t count = 0;
+};
+
+void TakeSnapshot(GeldaHw* hw, TrialSnapshot* snapshot) {
+  if (hw->nvm_ops.read != gelda_read_nvm_eerd) return;
+  snapshot->count = hw->nvm_word_size < kTrialReach ? hw->nvm_word_size : kTrialReach;
+  for (uint32_t i = 0; i < snapshot->count; ++i) {
+    snapshot->known[i] =
+        gelda_read_nvm(hw, static_cast<uint16_t>(i), 1, &snapshot->words[i]) == GELDA_SUCCESS;
+  }
+}
+
+// Once a mode works, every word the trials changed is written back with it.
+// A word that cannot be put back stays as the trials left it (traced).
+void PutBack(GeldaHw* hw, TrialSnapshot* snapshot) {
+  uint32_t count = snapshot->count < hw->nvm_word_size ? snapshot->count : hw->nvm_word_size;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t now = 0;
+    if (!snapshot->known[i]) continue;
+    if (gelda_read_nvm(hw, static_cast<uint16_t>(i), 1, &now) != GELDA_SUCCESS) continue;
+    if (now == snapshot->words[i]) continue;
+    Trace(GELDA_TRACE_EEPROM, "Restoring word 0x%x that the EEPROM detection changed\n", i);
+    if (gelda_write_nvm(hw, static_cast<uint16_t>(i), 1, &snapshot->words[i]) != GELDA_SUCCESS) {
+      Trace(GELDA_TRACE_EEPROM, "Word 0x%x could not be restored\n", i);
+    }
+  }
+}
+
+}  // namespace
+
 void _VekGeldaDetermineEepromType(AdapterStructure* adapter) {
   VekMaskedDebugPrint(
       GELDA_TRACE_ENTRY | kDetect,
@@ -277,6 +320,9 @@ void _VekGeldaDetermineEepromType(AdapterStructure* adapter) {
   uint64_t member = adapter->MacType;
   if (member == 30 || member == 31) _VekGeldaSetEepromMode(adapter, 1, 16);
   if (!_VekGeldaAreStoredSettingsWorkable(adapter)) {
+    GeldaHw* hw = _VekGeldaHw(adapter);
+    TrialSnapshot snapshot;
+    TakeSnapshot(hw, &snapshot);
     bool found = false;
     if (member <= 19) {
       static const uint32_t kMicrowireBits[2] = {6, 8};
@@ -290,11 +336,14 @@ void _VekGeldaDetermineEepromType(AdapterStructure* adapter) {
     }
     if (!found) {
       _VekGeldaSetEepromMode(adapter, 1, 16);
-      if (!_VekGeldaDoesEepromAccessWork(adapter)) {
+      found = _VekGeldaDoesEepromAccessWork(adapter);
+      if (!found) {
         _VekGeldaSetEepromMode(adapter, 1, 8);
-        _VekGeldaDoesEepromAccessWork(adapter);
+        found = _VekGeldaDoesEepromAccessWork(adapter);
       }
     }
+    // Without a mode that works a write would land as wrongly as the trials'.
+    if (found) PutBack(hw, &snapshot);
   }
   adapter->Eeprom.Trial = 1;
 }
