@@ -131,10 +131,10 @@ VekStatus DeleteRxSa(AdapterStructure* adapter, const uint32_t oldAddress[4], ui
   for (uint32_t j = 0; j < used; ++j) {
     GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxSaIndex, select | 0x80000000u | j));
     VekDelayMicroseconds(100);
-    if (Read(adapter, kGeldaRxSpi) != oldSpi) continue;
+    if (Read(adapter, kGeldaIpSecRxSpi) != oldSpi) continue;
     bool same = true;
     for (unsigned w = 0; w < 4; ++w)
-      same = same && Read(adapter, kGeldaRxAddress + 4 * w) == oldAddress[w];
+      same = same && Read(adapter, kGeldaIpSecRxAddress + 4 * w) == oldAddress[w];
     if (!same) continue;
     VekMaskedDebugPrint(GELDA_TRACE_FEATURES, "Found a match to delete from Rx SA entry\n");
     GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaRxSaControl, kGeldaSaValid, 0));
@@ -147,11 +147,13 @@ VekStatus DeleteRxSa(AdapterStructure* adapter, const uint32_t oldAddress[4], ui
 VekStatus AddRxSa(AdapterStructure* adapter, const uint8_t* sa) {
   if (!WaitSaIdle(adapter)) return VEK_TIMEOUT_ERROR;
   for (unsigned w = 0; w < 4; ++w)
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxSpi, Get32(sa, kSaSpi)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxSalt, Swap32(Get32(sa, kSaSalt))));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaIpSecRxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIpSecRxSpi, Get32(sa, kSaSpi)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIpSecRxSalt, Swap32(Get32(sa, kSaSalt))));
   for (unsigned w = 0; w < 4; ++w)
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxKey + 4 * w, Swap32(Get32(sa, kSaKey + 4 * w))));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaIpSecRxKey + 4 * w, Swap32(Get32(sa, kSaKey + 4 * w))));
   uint32_t mode = Get32(sa, kSaMode);
   uint32_t control = Read(adapter, kGeldaRxSaControl) & ~0x1Cu;
   if (sa[kSaIpv6] != 0) control |= 0x10;
@@ -225,12 +227,12 @@ VekStatus _VekGeldaSetupIpSecOffload(VekAdapterHandle handle, uint8_t useDefault
     uint8_t action = sa[kSaAction];
     if (action == 1) memset(sa + kSaAddress, 0, 20);  // address words and SPI
     uint32_t oldAddress[4];
-    for (unsigned w = 0; w < 4; ++w) oldAddress[w] = Read(adapter, kGeldaTxAddress + 4 * w);
-    uint32_t oldSpi = Read(adapter, kGeldaTxSpi);
+    for (unsigned w = 0; w < 4; ++w) oldAddress[w] = Read(adapter, kGeldaIpSecTxAddress + 4 * w);
+    uint32_t oldSpi = Read(adapter, kGeldaIpSecTxSpi);
     for (unsigned w = 0; w < 4; ++w)
       GELDA_RETURN_ON_FAILURE(
-          Write(adapter, kGeldaTxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTxSpi, Get32(sa, kSaSpi)));
+          Write(adapter, kGeldaIpSecTxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIpSecTxSpi, Get32(sa, kSaSpi)));
     VekStatus status = VEK_SUCCESS;
     if (action == 1) {
       status = DeleteRxSa(adapter, oldAddress, oldSpi);

@@ -76,33 +76,37 @@ VekStatus _VekGeldaTimesyncGetSystemTime(VekAdapterHandle handle, uint64_t* time
 
 VekStatus _VekGeldaTimesyncSetSystemTime(VekAdapterHandle handle, uint64_t time) {
   AdapterStructure* adapter = handle;
-  uint32_t aux = Read(adapter, kGeldaAuxControl);
+  uint32_t aux = Read(adapter, kGeldaTsyncAuxControl);
   // Hold the time while both words change.
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaAuxControl, aux | 0x80000000));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAuxControl, aux | 0x80000000));
   GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaSystimLow, static_cast<uint32_t>(time)));
   GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaSystimHigh, static_cast<uint32_t>(time >> 32)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaAuxControl, aux));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAuxControl, aux));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncGetTxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  return TakeStamp(handle, kGeldaTxControl, kGeldaTxStampLow, kGeldaTxStampHigh, time);
+  return TakeStamp(handle, kGeldaTsyncTxControl, kGeldaTsyncTxStampLow, kGeldaTsyncTxStampHigh,
+                   time);
 }
 
 VekStatus _VekGeldaTimesyncGetRxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  return TakeStamp(handle, kGeldaRxControl, kGeldaRxStampLow, kGeldaRxStampHigh, time);
+  return TakeStamp(handle, kGeldaTsyncRxControl, kGeldaTsyncRxStampLow, kGeldaTsyncRxStampHigh,
+                   time);
 }
 
 VekStatus _VekGeldaTimesyncClearTxPacketTimestamp(VekAdapterHandle handle) {
-  return TakeStamp(handle, kGeldaTxControl, kGeldaTxStampLow, kGeldaTxStampHigh, nullptr);
+  return TakeStamp(handle, kGeldaTsyncTxControl, kGeldaTsyncTxStampLow, kGeldaTsyncTxStampHigh,
+                   nullptr);
 }
 
 VekStatus _VekGeldaTimesyncClearRxPacketTimestamp(VekAdapterHandle handle) {
-  return TakeStamp(handle, kGeldaRxControl, kGeldaRxStampLow, kGeldaRxStampHigh, nullptr);
+  return TakeStamp(handle, kGeldaTsyncRxControl, kGeldaTsyncRxStampLow, kGeldaTsyncRxStampHigh,
+                   nullptr);
 }
 
 VekStatus _VekGeldaTimesyncGetRxSequenceId(VekAdapterHandle handle, uint32_t* sequenceId) {
-  uint32_t value = Read(handle, kGeldaRxSequenceId);
+  uint32_t value = Read(handle, kGeldaTsyncRxSequenceId);
   if (sequenceId != nullptr) *sequenceId = value >> 16;
   return VEK_SUCCESS;
 }
@@ -111,7 +115,7 @@ VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
                                                    int64_t error) {
   AdapterStructure* adapter = handle;
   if (interval == 0) return VEK_SUCCESS;
-  uint64_t increment = Read(adapter, kGeldaIncrement) & 0xFFFFFF;
+  uint64_t increment = Read(adapter, kGeldaTsyncIncrement) & 0xFFFFFF;
   // The product is taken in 128 bits, so that a large error over a long
   // interval still gives its exact quotient; a quotient or sum that no longer
   // fits clamps like any other increment out of range, instead of wrapping
@@ -127,7 +131,7 @@ VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
     word = delta >= increment ? 0x1000001 : static_cast<uint32_t>(increment - delta) | 0x1000000;
   }
   // The increment period is always 1; the value keeps to its 24 bits.
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIncrement, word));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement, word));
   return VEK_SUCCESS;
 }
 
@@ -136,7 +140,7 @@ VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
   AdapterStructure* adapter = handle;
   if (interval == 0) return VEK_INVALID_PARAMETER;
   constexpr int64_t kLargest = 0x7FFFFFFF;  // the magnitude's 31 bits
-  uint32_t word = Read(adapter, kGeldaIncrement);
+  uint32_t word = Read(adapter, kGeldaTsyncIncrement);
   int64_t correction = word & 0x7FFFFFFF;
   if ((word & 0x80000000) != 0) correction = -correction;
   // (error << 35) / interval in 128 bits, so that an error of 2^28 or more
@@ -153,7 +157,7 @@ VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
   if (sum < -kLargest) sum = -kLargest;
   uint32_t updated =
       sum >= 0 ? static_cast<uint32_t>(sum) : static_cast<uint32_t>(-sum) | 0x80000000;
-  return Write(adapter, kGeldaIncrement, updated);
+  return Write(adapter, kGeldaTsyncIncrement, updated);
 }
 
 VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t periodCount,
@@ -164,11 +168,11 @@ VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
       Comparable(static_cast<int64_t>(periodCount), periodExponent, &caller, &nominal);
   // A period of 0, or one past the signed range, is no period.
   if (comparable && nominal.Count >= caller.Count && caller.Count > 0) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIncrement,
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement,
                                   static_cast<uint32_t>(nominal.Count / caller.Count) | 0x1000000));
   } else {
     StoreNominal(adapter, nominal);
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIncrement, 0x1000001));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement, 0x1000001));
   }
   return VEK_SUCCESS;
 }
@@ -180,17 +184,17 @@ VekStatus _VekIGa17TimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
   bool comparable =
       Comparable(static_cast<int64_t>(periodCount), periodExponent, &caller, &nominal);
   if (!comparable || caller.Count != nominal.Count) StoreNominal(adapter, nominal);
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIncrement, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t adjustment) {
   AdapterStructure* adapter = handle;
   uint64_t magnitude = Magnitude(adjustment);
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaAdjustLow, static_cast<uint32_t>(magnitude)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustLow, static_cast<uint32_t>(magnitude)));
   uint32_t high = static_cast<uint32_t>(magnitude >> 32) & 0x7FFFFFFF;
   if (adjustment < 0) high |= 0x80000000;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaAdjustHigh, high));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustHigh, high));
   return VEK_SUCCESS;
 }
 
@@ -204,9 +208,9 @@ VekStatus _VekGa20TimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t a
   }
   uint32_t bits = static_cast<uint32_t>(magnitude) & 0x3FFFFFFF;
   if (adjustment < 0) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaAdjustLow, bits | 0x80000000));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustLow, bits | 0x80000000));
   } else if (bits != 0) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaAdjustLow, bits));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustLow, bits));
   }
   return VEK_SUCCESS;
 }
@@ -214,10 +218,10 @@ VekStatus _VekGa20TimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t a
 VekStatus _VekGeldaTimesyncSetupTargetTimeClock(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTargetClock, enable ? 0x100 : 0));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTargetLow, 0));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTargetHigh, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetLow, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetHigh, 0));
   GELDA_RETURN_ON_FAILURE(
-      Write(adapter, kGeldaAuxControl, Read(adapter, kGeldaAuxControl) & ~0x80000000u));
+      Write(adapter, kGeldaTsyncAuxControl, Read(adapter, kGeldaTsyncAuxControl) & ~0x80000000u));
   return VEK_SUCCESS;
 }
 
@@ -225,12 +229,12 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
   uint64_t half = adapter->Timesync.SdpDelay;
   if (half == 0) return VEK_INVALID_PARAMETER;
-  uint32_t aux = Read(adapter, kGeldaAuxControl);
+  uint32_t aux = Read(adapter, kGeldaTsyncAuxControl);
   uint64_t time = 0;
   GELDA_RETURN_ON_FAILURE(_VekModuleTimesyncGetSystemTime(handle, &time));
   if ((aux & 1) != 0) {
-    uint64_t low = Read(adapter, kGeldaTargetLow);
-    uint64_t target = uint64_t{Read(adapter, kGeldaTargetHigh)} << 32 | low;
+    uint64_t low = Read(adapter, kGeldaTsyncTargetLow);
+    uint64_t target = uint64_t{Read(adapter, kGeldaTsyncTargetHigh)} << 32 | low;
     VekMaskedDebugPrint(kTrace, "SystemTime   %08X'%08X\n", static_cast<uint32_t>(time >> 32),
                         static_cast<uint32_t>(time));
     VekMaskedDebugPrint(kTrace, "TargetTime   %08X'%08X\n", static_cast<uint32_t>(target >> 32),
@@ -242,9 +246,10 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   uint64_t phase = next / half & 1;
   bool high = (Read(adapter, kGeldaCtrl) & 0x40000) != 0;
   if ((phase == 1) != high) return VEK_SUCCESS;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTargetLow, static_cast<uint32_t>(next)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTargetHigh, static_cast<uint32_t>(next >> 32)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaAuxControl, Read(adapter, kGeldaAuxControl) | 1));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetLow, static_cast<uint32_t>(next)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetHigh, static_cast<uint32_t>(next >> 32)));
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, kGeldaTsyncAuxControl, Read(adapter, kGeldaTsyncAuxControl) | 1));
   return VEK_SUCCESS;
 }
 
@@ -260,7 +265,7 @@ VekStatus _VekGeldaSetupTimesyncDefaults(VekAdapterHandle handle) {
 VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
   uint32_t& misses = Global_ToleratedTxStampMisses;
-  uint32_t rx = Read(adapter, kGeldaRxControl);
+  uint32_t rx = Read(adapter, kGeldaTsyncRxControl);
   if ((rx & 1) == 0) {
     VekMaskedDebugPrint(kTrace, "Valid Bit not set for Rx 0x%X\n", rx);
     misses = 0;
@@ -268,7 +273,7 @@ VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
   }
   VekMaskedDebugPrint(kTrace, "TSYNCRXCTL set to Rx 0x%X\n", rx);
   bool tolerated = false;
-  uint32_t tx = Read(adapter, kGeldaTxControl);
+  uint32_t tx = Read(adapter, kGeldaTsyncTxControl);
   if ((tx & 1) == 0) {
     VekMaskedDebugPrint(kTrace, "Valid Bit not set for Tx %d\n", tx);
     if (adapter->MacType == 62 && _VekModuleGetMediaType(handle) == 3) {
@@ -280,14 +285,14 @@ VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
     }
   }
   VekStatus result = VEK_SUCCESS;
-  uint32_t rxHigh = Read(adapter, kGeldaRxStampHigh);
-  uint32_t rxLow = Read(adapter, kGeldaRxStampLow);
+  uint32_t rxHigh = Read(adapter, kGeldaTsyncRxStampHigh);
+  uint32_t rxLow = Read(adapter, kGeldaTsyncRxStampLow);
   if (rxHigh == 0 && rxLow == 0) {
     VekMaskedDebugPrint(kTrace, "Timestamp is 0 for Rx %d %d\n", 0, 0);
     result = kStampCheckFailed;
   } else {
-    uint32_t txHigh = Read(adapter, kGeldaTxStampHigh);
-    uint32_t txLow = Read(adapter, kGeldaTxStampLow);
+    uint32_t txHigh = Read(adapter, kGeldaTsyncTxStampHigh);
+    uint32_t txLow = Read(adapter, kGeldaTsyncTxStampLow);
     if (txHigh == 0 && txLow == 0) {
       VekMaskedDebugPrint(kTrace, "Timestamp is 0 for Tx %d %d\n", 0, 0);
       if (!tolerated) {
@@ -313,15 +318,15 @@ VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefa
   if (useDefaults == 1) GELDA_RETURN_ON_FAILURE(_VekGeldaSetupTimesyncDefaults(handle));
   if (!enable) {
     GELDA_RETURN_ON_FAILURE(
-        Write(adapter, kGeldaTxControl, Read(adapter, kGeldaTxControl) & ~0x10u));
+        Write(adapter, kGeldaTsyncTxControl, Read(adapter, kGeldaTsyncTxControl) & ~0x10u));
     GELDA_RETURN_ON_FAILURE(
-        Write(adapter, kGeldaRxControl, Read(adapter, kGeldaRxControl) & ~0x10u));
-    Read(adapter, kGeldaRxStampHigh);  // drop what is latched
-    Read(adapter, kGeldaTxStampHigh);
+        Write(adapter, kGeldaTsyncRxControl, Read(adapter, kGeldaTsyncRxControl) & ~0x10u));
+    Read(adapter, kGeldaTsyncRxStampHigh);  // drop what is latched
+    Read(adapter, kGeldaTsyncTxStampHigh);
     return VEK_SUCCESS;
   }
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTxControl, 0x10));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxControl, 0x10));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTxControl, 0x10));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncRxControl, 0x10));
   const TimesyncValue& period = adapter->Timesync.SystemTimerResolution;
   if (member == 62) {
     GELDA_RETURN_ON_FAILURE(_VekGeldaTimesyncSetupSystemTimer(
@@ -342,11 +347,12 @@ VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefa
     GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaEtherTypeFilter, 0xC40088F7));
     GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaStampingMode, ptpOnly ? 0x100 : 0));
   } else {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxMessageFilter, ptpOnly ? 0x010088F7 : 0x88F7));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaTsyncRxMessageFilter, ptpOnly ? 0x010088F7 : 0x88F7));
   }
   // Release anything latched before stamping starts.
-  for (uint32_t offset : {kGeldaRxStampHigh, kGeldaTxStampHigh, kGeldaRxSequenceId, kGeldaTxControl,
-                          kGeldaRxControl, kGeldaRxControl}) {
+  for (uint32_t offset : {kGeldaTsyncRxStampHigh, kGeldaTsyncTxStampHigh, kGeldaTsyncRxSequenceId,
+                          kGeldaTsyncTxControl, kGeldaTsyncRxControl, kGeldaTsyncRxControl}) {
     Read(adapter, offset);
   }
   return VEK_SUCCESS;

@@ -138,7 +138,7 @@ bool gelda_enable_tx_pkt_filtering_generic(GeldaHw* hw) {
     filtering = false;
   } else {
     for (uint32_t i = 0; i < 4; ++i) {
-      uint32_t value = gelda_rd32_array(hw, kGeldaCookie, i);
+      uint32_t value = gelda_rd32_array(hw, kGeldaDhcpCookie, i);
       for (uint32_t byte = 0; byte < 4; ++byte) {
         hw->mng_cookie[4 * i + byte] = static_cast<uint8_t>(value >> (8 * byte));
       }
@@ -257,7 +257,7 @@ GeldaStatus gelda_load_firmware(GeldaHw* hw, uint32_t* image, uint32_t length) {
   }
   // The RAM is a window of 256 dwords onto the firmware's memory.
   for (uint32_t j = 0; j < length / 4; ++j) {
-    if (j % 256 == 0) gelda_wr32(hw, kGeldaWindowBase, 0x10000 + (j / 256) * 1024);
+    if (j % 256 == 0) gelda_wr32(hw, kGeldaHostRamWindowBase, 0x10000 + (j / 256) * 1024);
     gelda_wr32_array(hw, kGeldaHostRam, j % 256, image[j]);
   }
   gelda_wr32(hw, kGeldaHicr, gelda_rd32(hw, kGeldaHicr) | kGeldaHicrPending);
