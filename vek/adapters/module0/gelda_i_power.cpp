@@ -273,14 +273,16 @@ VekStatus _VekGa18GetOverheatingMitigation(VekAdapterHandle handle, uint32_t* mi
   }
   if (!TakeSemaphore(handle)) return VEK_RESOURCE_UNAVAILABLE;
   uint32_t status = Reg(handle, kGeldaThermalStatus);
-  constexpr uint32_t kEnabled = 1u << 24;
   if ((status & 1) != 0) {
     *mitigation = 2;
   } else if ((status & 2) != 0) {
     *mitigation = 1;
-  } else if (((Reg(handle, kGeldaThermalHigh) & kEnabled) != 0 && (status & (1u << 13)) != 0) ||
-             ((Reg(handle, kGeldaThermalConfig1) & kEnabled) != 0 && (status & (1u << 21)) != 0) ||
-             ((Reg(handle, kGeldaThermalLow) & kEnabled) != 0 && (status & (1u << 29)) != 0)) {
+  } else if (((Reg(handle, kGeldaThermalHigh) & kGeldaThermalEnable) != 0 &&
+              (status & (1u << 13)) != 0) ||
+             ((Reg(handle, kGeldaThermalMid) & kGeldaThermalEnable) != 0 &&
+              (status & (1u << 21)) != 0) ||
+             ((Reg(handle, kGeldaThermalLow) & kGeldaThermalEnable) != 0 &&
+              (status & (1u << 29)) != 0)) {
     *mitigation = 3;
   } else {
     *mitigation = 0;

@@ -7,11 +7,6 @@
 
 namespace {
 
-// The unlock value the write-control register takes while the OTP is
-// programmed: a fixed hardware key of the controller, not a secret.
-constexpr uint32_t kOtpWriteEnableKey = 0x0E1F5A2D;
-constexpr uint32_t kReadyMask = 0x5;
-constexpr uint32_t kReady = 0x1;
 constexpr uint32_t kReadyStepUs = 5;
 constexpr uint32_t kWriteRounds = 10;
 constexpr uint32_t kShadowRamWords = 0x800;
@@ -37,7 +32,7 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
                   uint32_t offset, uint32_t firstTimeoutUs, uint32_t timeoutUs,
                   uint32_t* lastRead) {
   GELDA_RETURN_ON_FAILURE(
-      _VekModuleWriteMacRegister32(adapter, kGeldaOtpWriteControl, kOtpWriteEnableKey));
+      _VekModuleWriteMacRegister32(adapter, kGeldaOtpWriteControl, kGeldaOtpWriteEnableKey));
   // A cell that cannot be read back, or a pulse that cannot be written, ends
   // the programming with that failure.
   VekStatus status = VEK_OTP_ACCESS_FAILED;
@@ -61,8 +56,8 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
       return _VekModuleWriteMacRegister32(adapter, kGeldaOtpWriteControl, 0);
     }
     uint32_t wait = round == 0 ? firstTimeoutUs : timeoutUs;
-    if (_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, wait, kReadyStepUs) !=
-        VEK_SUCCESS) {
+    if (_VekGa20PoolOnOtpWriteState(adapter, kGeldaOtpWriteReadyMask, kGeldaOtpWriteReady, wait,
+                                    kReadyStepUs) != VEK_SUCCESS) {
       break;
     }
     VekStatus written = _VekModuleWriteMacRegister32(adapter, reg, value);
@@ -71,7 +66,8 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
       break;
     }
     // The wait for the pulse: the read back of the next round tells whether it took.
-    (void)_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, timeoutUs, kReadyStepUs);
+    (void)_VekGa20PoolOnOtpWriteState(adapter, kGeldaOtpWriteReadyMask, kGeldaOtpWriteReady,
+                                      timeoutUs, kReadyStepUs);
   }
   // Teardown: the write enable goes off; the programming's failure is the answer.
   (void)_VekModuleWriteMacRegister32(adapter, kGeldaOtpWriteControl, 0);

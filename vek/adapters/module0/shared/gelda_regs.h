@@ -59,7 +59,8 @@ constexpr uint32_t kGeldaStatusPhyResetAsserted = 1u << 10;
 // SMBus address and frequency.
 constexpr uint32_t kGeldaStrap = 0x0C;
 
-// The chipset family's name for 0x10 (EEPROM/flash control, its own bit map).
+// The chipset family's EEPROM/flash control at 0x10, with its own bit map; the
+// other generations' is kGeldaEecd.
 constexpr uint32_t kGeldaEec = 0x10;
 constexpr uint32_t kGeldaEecBankValid = (1u << 8) | (1u << 9);
 constexpr uint32_t kGeldaEecBank1 = 1u << 22;
@@ -75,13 +76,15 @@ constexpr uint32_t kGeldaEecdAccess = 1u << 18;
 constexpr uint32_t kGeldaEecdWriteField = 0x3u << 4;
 constexpr uint32_t kGeldaEecdWritesEnabled = 0x2u << 4;
 constexpr uint32_t kGeldaEecdWritesDisabled = 0x1u << 4;
-// Members 30 and 31: clear when the flash is shared and protected; bit 25 is
-// kGeldaEecdBank1 on ga20.
+// Members 30 and 31: clear when the flash is shared and protected; on ga20 bit
+// 25 is kGeldaEecdBank1.
 constexpr uint32_t kGeldaEecdFlashNotShared = 1u << 25;
-// Ga20; bit 19 starts a flash update on ga09 (kGeldaEecdFlashUpdate).
+// Ga20: a flash is fitted; the update bit is kGeldaEecdFlashUpdateGa20.
 constexpr uint32_t kGeldaEecdFlashPresentGa20 = 1u << 19;
-constexpr uint32_t kGeldaEecdBank1 = 1u << 25;
-constexpr uint32_t kGeldaEecdDumpDone = 1u << 26;
+constexpr uint32_t kGeldaEecdBank1 = 1u << 25;     // ga20: the active shadow-RAM bank
+constexpr uint32_t kGeldaEecdDumpDone = 1u << 26;  // ga20: the previous EEPROM dump succeeded
+// Ga09 and the flash parts before ga20: set to commit the Shadow RAM to flash,
+// clear when done; on ga20 bit 19 is kGeldaEecdFlashPresentGa20.
 constexpr uint32_t kGeldaEecdFlashUpdate = 1u << 19;
 constexpr uint32_t kGeldaEecdShadowTest = 1u << 20;
 // Ga04 and ga07; bit 9 is kGeldaEecdAutoReadDone on later parts.
@@ -92,7 +95,8 @@ constexpr uint32_t kGeldaEecdSizeShift = 11;
 constexpr uint32_t kGeldaEecdSizeMask = 0xFu << kGeldaEecdSizeShift;
 constexpr uint32_t kGeldaEecdFlashNvm = 3u << 15;
 constexpr uint32_t kGeldaEecdSecondBank = 1u << 20;
-constexpr uint32_t kGeldaEecdFlashUpdateGa20 = 1u << 23;  // ga20: commit the Shadow RAM
+constexpr uint32_t kGeldaEecdFlashUpdateGa20 = 1u << 23;  // ga20: commit the Shadow RAM to flash
+// Ga20: the flash update is done (bit 26, also kGeldaEecdDumpDone).
 constexpr uint32_t kGeldaEecdFlashUpdateDoneGa20 = 1u << 26;
 constexpr uint32_t kGeldaEecdAutoReadDone = 1u << 9;
 constexpr uint32_t kGeldaEecdSk = 1u << 0;  // clock
@@ -122,6 +126,7 @@ constexpr uint32_t kGeldaCtrlExtLinkModeSfp = 3;
 constexpr uint32_t kGeldaCtrlExtLanPhyPcDone = 1u << 2;
 constexpr uint32_t kGeldaCtrlExtForceSmbus = 1u << 11;
 
+// The flash access register; member 68 has it at 0x1201C (kGeldaFlaGa20).
 constexpr uint32_t kGeldaFla = 0x1C;
 constexpr uint32_t kGeldaFlaRequest = 1u << 4;
 constexpr uint32_t kGeldaFlaGrant = 1u << 5;
@@ -224,7 +229,8 @@ constexpr uint32_t kGeldaMdicnfg = 0xE04;
 constexpr uint32_t kGeldaMdiOnMdio = 1u << 31;
 
 constexpr uint32_t kGeldaMphyData = 0xE10;
-// The ga15 family's PHY power register (kGeldaPhyPowerControl is 0xF10).
+// The ga15 family's PHY power register; 0xF10 is kGeldaPhyPowerControl on the
+// others.
 constexpr uint32_t kGeldaPhyPowerGa15 = 0xE14;
 constexpr uint32_t kGeldaEeeControl = 0x0E30;
 constexpr uint32_t kGeldaEeeStatus = 0x0E34;
@@ -238,6 +244,8 @@ constexpr uint32_t kGeldaGateHwPhyConfig = 1u << 7;
 
 constexpr uint32_t kGeldaExtcnfSize = 0xF08;
 
+// PHY power control of the ga09 and chipset families; the ga15 family has its
+// own at 0xE14 (kGeldaPhyPowerGa15).
 constexpr uint32_t kGeldaPhyPowerControl = 0xF10;
 constexpr uint32_t kGeldaPhyPowerControlD0Lplu = 1u << 1;
 constexpr uint32_t kGeldaPhyPowerControlD3Lplu = 1u << 2;
@@ -276,7 +284,9 @@ constexpr uint32_t kGeldaI2cParamsClockIn = 1u << 14;
 constexpr uint32_t kGeldaFlop = 0x103C;
 constexpr uint32_t kGeldaRegister1100 = 0x1100;
 
-constexpr uint32_t kGeldaFirmwareResetStatus = 0x1500;  // bit 18: firmware reset done
+// Bit 18 reports a firmware reset done; not the firmware mode register
+// kGeldaFwsm.
+constexpr uint32_t kGeldaFirmwareResetStatus = 0x1500;
 constexpr uint32_t kGeldaFirmwareResetDone = 1u << 18;
 
 constexpr uint32_t kGeldaEarlyReceiveThreshold = 0x2008;
@@ -394,9 +404,13 @@ constexpr uint32_t kGeldaStampingMode = 0x5F50;
 constexpr uint32_t kGeldaRxCacheWindow = 0x6000;
 constexpr uint32_t kGeldaTxCacheWindow = 0x7000;
 constexpr uint32_t kGeldaThermalTemperature = 0x8100;
+
+// The thermal thresholds, the limit in the low byte of each.
 constexpr uint32_t kGeldaThermalLow = 0x8104;
-constexpr uint32_t kGeldaThermalConfig1 = 0x8108;
+constexpr uint32_t kGeldaThermalMid = 0x8108;
 constexpr uint32_t kGeldaThermalHigh = 0x810C;
+constexpr uint32_t kGeldaThermalEnable = 1u << 24;  // the threshold is armed
+
 constexpr uint32_t kGeldaThermalStatus = 0x8110;
 constexpr uint32_t kGeldaSocLedConfig = 0x8130;  // member 67
 constexpr uint32_t kGeldaHostRam = 0x8800;
@@ -467,7 +481,15 @@ constexpr uint32_t kGeldaFwUpdateDone = 1u << 29;
 constexpr uint32_t kGeldaProtectionStatus = 0x12114;
 constexpr uint32_t kGeldaInvmData = 0x12120;
 constexpr uint32_t kGeldaOtpLock = 0x12220;
+
+// Holds the write-enable key while the OTP is written, 0 otherwise; bits 2
+// and 0 read 01 when the OTP is ready for a write.
 constexpr uint32_t kGeldaOtpWriteControl = 0x12324;
+// The unlock value the write-control register takes while the OTP is
+// programmed: a fixed hardware key of the controller, not a secret.
+constexpr uint32_t kGeldaOtpWriteEnableKey = 0x0E1F5A2D;
+constexpr uint32_t kGeldaOtpWriteReadyMask = 0x5;
+constexpr uint32_t kGeldaOtpWriteReady = 0x1;
 
 /* ------------------------------------------------------------------------ */
 /* PHY registers and their bits                                             */
