@@ -68,7 +68,10 @@ constexpr uint32_t kGeldaEecAutoLoad = 1u << 8;
 
 constexpr uint32_t kGeldaEecd = 0x10;
 constexpr uint32_t kGeldaEecdPresent = 1u << 8;
+// The size word may be checked; bit 13 is kGeldaEecdSpi on the ga07 family.
 constexpr uint32_t kGeldaEecdSizeValid = 1u << 13;
+// The EEPROM's address width; on the ga09 family 11 here means a flash-based
+// NVM (kGeldaEecdFlashNvm).
 constexpr uint32_t kGeldaEecdAddressWidth = 0x3u << 15;
 constexpr uint32_t kGeldaEecdAddress8 = 0x1u << 15;
 constexpr uint32_t kGeldaEecdAddress16 = 0x2u << 15;
@@ -79,24 +82,26 @@ constexpr uint32_t kGeldaEecdWritesDisabled = 0x1u << 4;
 // Members 30 and 31: clear when the flash is shared and protected; on ga20 bit
 // 25 is kGeldaEecdBank1.
 constexpr uint32_t kGeldaEecdFlashNotShared = 1u << 25;
-// Ga20: a flash is fitted; the update bit is kGeldaEecdFlashUpdateGa20.
+// ga20: a flash is fitted; the update bit is kGeldaEecdFlashUpdateGa20.
 constexpr uint32_t kGeldaEecdFlashPresentGa20 = 1u << 19;
 constexpr uint32_t kGeldaEecdBank1 = 1u << 25;     // ga20: the active shadow-RAM bank
 constexpr uint32_t kGeldaEecdDumpDone = 1u << 26;  // ga20: the previous EEPROM dump succeeded
-// Ga09 and the flash parts before ga20: set to commit the Shadow RAM to flash,
+// ga09 and the flash parts before ga20: set to commit the Shadow RAM to flash,
 // clear when done; on ga20 bit 19 is kGeldaEecdFlashPresentGa20.
 constexpr uint32_t kGeldaEecdFlashUpdate = 1u << 19;
+// Cleared before shadow-RAM tests; the ga09 family names bit 20
+// kGeldaEecdSecondBank.
 constexpr uint32_t kGeldaEecdShadowTest = 1u << 20;
-// Ga04 and ga07; bit 9 is kGeldaEecdAutoReadDone on later parts.
+// ga04 and ga07; bit 9 is kGeldaEecdAutoReadDone on later parts.
 constexpr uint32_t kGeldaEecdLargeMicrowire = 1u << 9;
 constexpr uint32_t kGeldaEecdLargeSpi = 1u << 10;
-constexpr uint32_t kGeldaEecdSpi = 1u << 13;
+constexpr uint32_t kGeldaEecdSpi = 1u << 13;  // ga07 family: an SPI EEPROM is fitted
 constexpr uint32_t kGeldaEecdSizeShift = 11;
 constexpr uint32_t kGeldaEecdSizeMask = 0xFu << kGeldaEecdSizeShift;
-constexpr uint32_t kGeldaEecdFlashNvm = 3u << 15;
-constexpr uint32_t kGeldaEecdSecondBank = 1u << 20;
+constexpr uint32_t kGeldaEecdFlashNvm = 3u << 15;    // ga11 to ga13: the NVM is in flash
+constexpr uint32_t kGeldaEecdSecondBank = 1u << 20;  // ga09 family: cleared for a flash-based NVM
 constexpr uint32_t kGeldaEecdFlashUpdateGa20 = 1u << 23;  // ga20: commit the Shadow RAM to flash
-// Ga20: the flash update is done (bit 26, also kGeldaEecdDumpDone).
+// ga20: the flash update is done (bit 26, also kGeldaEecdDumpDone).
 constexpr uint32_t kGeldaEecdFlashUpdateDoneGa20 = 1u << 26;
 constexpr uint32_t kGeldaEecdAutoReadDone = 1u << 9;
 constexpr uint32_t kGeldaEecdSk = 1u << 0;  // clock
@@ -142,7 +147,7 @@ constexpr uint32_t kGeldaMdicError = 1u << 30;
 constexpr uint32_t kGeldaMdicRegisterShift = 16;
 constexpr uint32_t kGeldaMdicAddressShift = 21;
 
-// Ga09 and ga15 families; 0x24 is kGeldaMphyControl on the parts with an mPHY.
+// ga09 and ga15 families; 0x24 is kGeldaMphyControl on the parts with an mPHY.
 constexpr uint32_t kGeldaIndirectControl = 0x24;
 
 constexpr uint32_t kGeldaMphyControl = 0x0024;
@@ -197,7 +202,7 @@ constexpr uint32_t kGeldaTctl = 0x400;
 constexpr uint32_t kGeldaTctlEnable = 1u << 1;
 
 constexpr uint32_t kGeldaCollision = 0x404;
-// Ga14lan; the ga15 family names 0x404 kGeldaCollision.
+// ga14lan; the ga15 family names 0x404 kGeldaCollision.
 constexpr uint32_t kGeldaRegister404 = 0x404;
 constexpr uint32_t kGeldaTipg = 0x410;
 constexpr uint32_t kGeldaAdaptiveIfs = 0x458;
@@ -270,7 +275,7 @@ constexpr uint32_t kGeldaI2ccmdError = 1u << 31;
 constexpr uint32_t kGeldaEewr = 0x102C;
 constexpr uint32_t kGeldaEewrStart = 1u << 0;
 
-// Ga15 family; the same offset is kGeldaEewr on the parts with an EEPROM write
+// ga15 family; the same offset is kGeldaEewr on the parts with an EEPROM write
 // register.
 constexpr uint32_t kGeldaI2cParams = 0x102C;
 constexpr uint32_t kGeldaI2cParamsBbEnable = 1u << 8;
@@ -296,7 +301,7 @@ constexpr uint32_t kGeldaRxBufferSize = 0x2404;
 constexpr uint32_t kGeldaRxCachePage = 0x25FC;
 // Chipset family; the third packet buffer size register on ga46.
 constexpr uint32_t kGeldaRegister3004 = 0x3004;
-// Ga46; 0x3004 is kGeldaRegister3004 on the chipset family.
+// ga46; 0x3004 is kGeldaRegister3004 on the chipset family.
 constexpr uint32_t kGeldaThirdBufferSize = 0x3004;
 
 constexpr uint32_t kGeldaBufferAccess = 0x3100;
@@ -538,7 +543,7 @@ constexpr uint32_t kGeldaInterconnect16 = 16;
 constexpr uint32_t kGeldaPhyPortConfiguration = 16;
 constexpr uint16_t kGeldaVelmar = 1u << 7;
 
-// Ga14lan PHY; register 16 is kGeldaPhyPortConfiguration on others.
+// ga14lan PHY; register 16 is kGeldaPhyPortConfiguration on others.
 constexpr uint32_t kGeldaPhySpecificControl = 16;
 constexpr uint32_t kGeldaEmiData = 17;
 constexpr uint32_t kGeldaPortControlRegister = 17;
