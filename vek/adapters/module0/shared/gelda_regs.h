@@ -587,7 +587,7 @@ constexpr uint32_t kGeldaPhyLedConfig = GeldaPhyReg(768, 30);
 constexpr uint16_t kGeldaPortControlPage = 769 << 5;
 
 constexpr uint32_t kGeldaKmrnMode = GeldaPhyReg(769, 16);
-constexpr uint16_t kGeldaSlowMode = 1u << 10;  // slow interconnect mode
+constexpr uint16_t kGeldaSlowMode = 1u << 10;  // MDIO slow mode
 
 constexpr uint32_t kGeldaPhy6031 = GeldaPhyReg(769, 17);
 constexpr uint32_t kGeldaPhy6034 = GeldaPhyReg(769, 20);
