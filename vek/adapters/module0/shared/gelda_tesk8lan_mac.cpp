@@ -10,9 +10,6 @@
 
 namespace {
 
-// PHY registers: page << 5 | register.
-constexpr uint32_t PhyReg(uint32_t page, uint32_t reg) { return page << 5 | reg; }
-
 bool IsType(const GeldaHw* hw, uint32_t first, uint32_t last) {
   return hw->mac_type >= first && hw->mac_type <= last;
 }
@@ -590,9 +587,9 @@ void gelda_update_mc_addr_list_vrk2lan(GeldaHw* hw, uint8_t* addresses, uint32_t
     for (uint32_t i = 0; i < hw->mc_table_size; ++i) {
       uint32_t word = hw->mc_table_shadow[i];
       // No result to give: the copy goes on entry by entry as far as the PHY takes it.
-      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kGeldaPageWakeup, 128 + 2 * i),
+      (void)hw->phy_ops.write_reg_page(hw, GeldaPhyReg(kGeldaPageWakeup, 128 + 2 * i),
                                        static_cast<uint16_t>(word));
-      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kGeldaPageWakeup, 129 + 2 * i),
+      (void)hw->phy_ops.write_reg_page(hw, GeldaPhyReg(kGeldaPageWakeup, 129 + 2 * i),
                                        static_cast<uint16_t>(word >> 16));  // as above
     }
     // Teardown: the access is closed whatever the copy did.

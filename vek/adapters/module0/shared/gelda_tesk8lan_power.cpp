@@ -9,9 +9,6 @@
 
 namespace {
 
-// PHY registers: page << 5 | register.
-constexpr uint32_t PhyReg(uint32_t page, uint32_t reg) { return page << 5 | reg; }
-
 GeldaStatus ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return hw->phy_ops.read_reg_locked(hw, offset, data);
 }
@@ -55,15 +52,14 @@ GeldaStatus gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
     for (uint32_t i = 0; i < hw->rar_count; ++i) {
       uint32_t low = gelda_rd32(hw, ReceiveAddressLow(i));
       uint32_t high = gelda_rd32(hw, ReceiveAddressLow(i) + 4);
-      uint32_t base = PhyReg(kGeldaPageWakeup, 16 + 4 * i);
+      const uint16_t words[4] = {static_cast<uint16_t>(low), static_cast<uint16_t>(low >> 16),
+                                 static_cast<uint16_t>(high),
+                                 static_cast<uint16_t>((high >> 16) & 0x8000)};
       // The copy goes on past a failing write; the first failure is the answer.
-      gelda_keep_first(&result, hw->phy_ops.write_reg_page(hw, base, static_cast<uint16_t>(low)));
-      gelda_keep_first(&result,
-                       hw->phy_ops.write_reg_page(hw, base + 1, static_cast<uint16_t>(low >> 16)));
-      gelda_keep_first(&result,
-                       hw->phy_ops.write_reg_page(hw, base + 2, static_cast<uint16_t>(high)));
-      gelda_keep_first(&result, hw->phy_ops.write_reg_page(
-                                    hw, base + 3, static_cast<uint16_t>((high >> 16) & 0x8000)));
+      for (uint32_t k = 0; k < 4; ++k) {
+        gelda_keep_first(&result, hw->phy_ops.write_reg_page(
+                                      hw, GeldaPhyReg(kGeldaPageWakeup, 16 + 4 * i + k), words[k]));
+      }
     }
     gelda_keep_first(&result, gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved));
   }
