@@ -2,6 +2,7 @@
 // parameters with the module's settings, and the NVM reload.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 void _VekGeldaInitNvmParams(AdapterStructure* adapter) {
   GeldaHw* hw = _VekGeldaHw(adapter);
@@ -27,20 +28,7 @@ VekStatus _VekGeldaReloadEeprom(VekAdapterHandle handle) {
 
 namespace {
 
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEerd = 0x14;
-constexpr uint32_t kSwsm = 0x5B50;
-constexpr uint32_t kFwsm = 0x5B54;
-constexpr uint32_t kPatchTrigger = 0x8F00;
-constexpr uint32_t kEecdPresent = 1u << 8;
-constexpr uint32_t kEecdSizeValid = 1u << 13;
-constexpr uint32_t kEecdAddressWidth = 0x3u << 15;
-constexpr uint32_t kEecdAddress8 = 0x1u << 15;
-constexpr uint32_t kEecdAddress16 = 0x2u << 15;
-constexpr uint32_t kEecdAccess = 1u << 18;
-constexpr uint16_t kSizeWord = 0x12;
 constexpr uint16_t kSizeWordGa44 = 0x0F;
-constexpr uint16_t kChecksumWord = 0x3F;
 constexpr uint16_t kPatchPointer = 0xF8;
 constexpr uint16_t kPatchArea = 0x200;
 constexpr uint32_t kLargestEeprom = 0x8000;
@@ -69,7 +57,7 @@ void Trace(uint32_t mask, const char* format, ...) {
 
 constexpr uint32_t kDetect = GELDA_TRACE_EEPROM | GELDA_TRACE_INIT;
 
-uint32_t Eecd(AdapterStructure* adapter) { return _VekReadMacReg(adapter, kEecd); }
+uint32_t Eecd(AdapterStructure* adapter) { return _VekReadMacReg(adapter, kGeldaEecd); }
 
 // The debug mask a section runs under, pushed and popped with it.
 struct PushedMask {
@@ -85,7 +73,7 @@ struct PushedMask {
 bool IsSpi(AdapterStructure* adapter) { return adapter->Eeprom.Kind == VEK_EEPROM_KIND_SPI; }
 
 uint16_t SizeWordIndex(uint64_t member) {
-  return member == 30 || member == 31 ? kSizeWordGa44 : kSizeWord;
+  return member == 30 || member == 31 ? kSizeWordGa44 : kGeldaNvmSizeWord;
 }
 
 }  // namespace
@@ -121,7 +109,7 @@ ChecksumVerdict TestChecksum(AdapterStructure* adapter) {
     return ChecksumVerdict::kUnreadable;
   }
   uint16_t stored = 0;
-  if (_VekModuleReadEeprom16(adapter, kChecksumWord, &stored) != VEK_SUCCESS) {
+  if (_VekModuleReadEeprom16(adapter, kGeldaNvmChecksumWord, &stored) != VEK_SUCCESS) {
     return ChecksumVerdict::kUnreadable;
   }
   return checksum == stored ? ChecksumVerdict::kCorrect : ChecksumVerdict::kIncorrect;
@@ -145,7 +133,7 @@ ChecksumVerdict ChecksumTest(AdapterStructure* adapter) {
 bool StoredSettingsWorkable(AdapterStructure* adapter) {
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | kDetect, "Entering _VekGeldaAreStoredSettingsWorkable\n");
   uint64_t member = adapter->MacType;
-  if (member >= 20 && member != 52 && (Eecd(adapter) & kEecdPresent) == 0) {
+  if (member >= 20 && member != 52 && (Eecd(adapter) & kGeldaEecdPresent) == 0) {
     Trace(kDetect,
           "HW does not believe EEPROM is present and valid. Flagging settings as unworkable.\n");
     return false;
@@ -188,15 +176,15 @@ VekStatus _VekGeldaUpdateEepromRegister(AdapterStructure* adapter) {
   if (!((member >= 30 && member <= 40) || member > 59)) return VEK_SUCCESS;
   VekMaskedDebugPrint(GELDA_TRACE_RESET, "Updating the EECD register for EEPROM type\n");
   uint32_t eecd = Eecd(adapter);
-  uint32_t width = eecd & kEecdAddressWidth;
+  uint32_t width = eecd & kGeldaEecdAddressWidth;
   uint16_t bits = adapter->Eeprom.AddressBits;
-  if (width == kEecdAddress8 && bits != 8) {
-    return _VekModuleWriteMacRegister32(adapter, kEecd,
-                                        (eecd & ~kEecdAddressWidth) | kEecdAddress16);
+  if (width == kGeldaEecdAddress8 && bits != 8) {
+    return _VekModuleWriteMacRegister32(adapter, kGeldaEecd,
+                                        (eecd & ~kGeldaEecdAddressWidth) | kGeldaEecdAddress16);
   }
-  if (width == kEecdAddress16 && bits != 16) {
-    return _VekModuleWriteMacRegister32(adapter, kEecd,
-                                        (eecd & ~kEecdAddressWidth) | kEecdAddress8);
+  if (width == kGeldaEecdAddress16 && bits != 16) {
+    return _VekModuleWriteMacRegister32(adapter, kGeldaEecd,
+                                        (eecd & ~kGeldaEecdAddressWidth) | kGeldaEecdAddress8);
   }
   return VEK_SUCCESS;
 }
@@ -353,7 +341,7 @@ void _VekGeldaDetectEepromSize(AdapterStructure* adapter) {
   uint64_t member = adapter->MacType;
   uint16_t word = 0;
   // A failed read leaves the word 0: the size is then detected the generic way.
-  (void)gelda_read_nvm(hw, kSizeWord, 1, &word);
+  (void)gelda_read_nvm(hw, kGeldaNvmSizeWord, 1, &word);
   bool states = (word >> 14) == 1 && (word & 0xF) != 0;
   if (member == 40 || member == 60 || member == 62 || member > 63) {
     states = states && (word & 0x10) != 0;
@@ -467,7 +455,7 @@ VekStatus _VekGeldaReadEeprom16(VekAdapterHandle handle, uint32_t wordOffset, ui
   uint64_t member = handle->MacType;
   if (member >= 65 && member <= 67) {
     GELDA_RETURN_ON_FAILURE(
-        _VekModuleWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
+        _VekModuleWriteMacRegister32(handle, kGeldaEecd, Eecd(handle) | kGeldaEecdAccess));
   }
   uint32_t size = 0;
   VekStatus status = _VekModuleGetEepromSize(handle, &size);
@@ -487,7 +475,7 @@ VekStatus _VekGeldaWriteEeprom16(VekAdapterHandle handle, uint32_t wordOffset, u
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->MacType == 65) {
     GELDA_RETURN_ON_FAILURE(
-        _VekModuleWriteMacRegister32(handle, kEecd, Eecd(handle) | kEecdAccess));
+        _VekModuleWriteMacRegister32(handle, kGeldaEecd, Eecd(handle) | kGeldaEecdAccess));
   }
   uint32_t size = 0;
   GELDA_RETURN_ON_FAILURE(_VekModuleGetEepromSize(handle, &size));
@@ -525,7 +513,7 @@ VekStatus _VekGeldaReadEepromBuffer16(VekAdapterHandle handle, uint32_t wordOffs
 
 bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
   for (uint32_t i = 0; i < kEerdPolls; ++i) {
-    if (gelda_bits_set(_VekReadMacReg(handle, kEerd), 0x2)) return true;
+    if (gelda_bits_set(_VekReadMacReg(handle, kGeldaEerd), 0x2)) return true;
     VekDelayMicroseconds(5);
   }
   return false;
@@ -533,13 +521,13 @@ bool _VekGeldaWaitEerdDone(VekAdapterHandle handle) {
 
 // A read that cannot be started is not done.
 uint16_t _VekGeldaPerformEerdRead16(VekAdapterHandle handle, uint32_t word, uint8_t* done) {
-  if (_VekModuleWriteMacRegister32(handle, kEerd, word << 2 | 1) != VEK_SUCCESS) {
+  if (_VekModuleWriteMacRegister32(handle, kGeldaEerd, word << 2 | 1) != VEK_SUCCESS) {
     if (done != nullptr) *done = 0;
     return 0;
   }
   bool finished = _VekGeldaWaitEerdDone(handle);
   if (done != nullptr) *done = finished ? 1 : 0;
-  return static_cast<uint16_t>(_VekReadMacReg(handle, kEerd) >> 16);
+  return static_cast<uint16_t>(_VekReadMacReg(handle, kGeldaEerd) >> 16);
 }
 
 VekStatus _VekGeldaEerdReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
@@ -662,13 +650,13 @@ VekStatus _VekGeldaGenericUpdateEepromSizeWord(VekAdapterHandle handle, uint16_t
 
 VekStatus _VekGeldaVerifyEepromSizeWord(VekAdapterHandle handle) {
   uint32_t eecd = 0;
-  VekStatus status = _VekModuleReadMacRegister32(handle, kEecd, &eecd);
-  if (status != VEK_SUCCESS || (eecd & kEecdSizeValid) == 0) return status;
+  VekStatus status = _VekModuleReadMacRegister32(handle, kGeldaEecd, &eecd);
+  if (status != VEK_SUCCESS || (eecd & kGeldaEecdSizeValid) == 0) return status;
   uint16_t wanted = 0;
   status = _VekGeldaCalculateEepromSizeWord(handle, &wanted);
   if (status != VEK_SUCCESS) return status;
   uint16_t stored = 0;
-  status = _VekModuleReadEeprom16(handle, kSizeWord, &stored);
+  status = _VekModuleReadEeprom16(handle, kGeldaNvmSizeWord, &stored);
   if (stored != wanted) return VEK_EEPROM_SIZE_INCORRECT;
   return status;
 }
@@ -680,7 +668,7 @@ VekStatus _VekGeldaGenericVerifyEepromSizeWord(VekAdapterHandle handle) {
 
 uint8_t _VekGeldaIsEepromSizeWordReadOnly(VekAdapterHandle handle) {
   if (handle->MacType != 20) return 0;
-  return (Eecd(handle) & kEecdPresent) != 0 ? 1 : 0;
+  return (Eecd(handle) & kGeldaEecdPresent) != 0 ? 1 : 0;
 }
 
 // A locked word 0x12 is written by firmware: a patch placed in words
@@ -692,10 +680,11 @@ uint8_t _VekGeldaIsEepromSizeWordReadOnly(VekAdapterHandle handle) {
 // was not written whole; the first failure is the answer.
 VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_t eepromWords) {
   uint16_t current = 0;
-  VekStatus status = _VekModuleReadEeprom16(handle, kSizeWord, &current);
+  VekStatus status = _VekModuleReadEeprom16(handle, kGeldaNvmSizeWord, &current);
   if (status != VEK_SUCCESS) return status;
   if (current == value) return VEK_SUCCESS;
-  if ((Eecd(handle) & kEecdPresent) == 0) return _VekModuleWriteEeprom16(handle, kSizeWord, value);
+  if ((Eecd(handle) & kGeldaEecdPresent) == 0)
+    return _VekModuleWriteEeprom16(handle, kGeldaNvmSizeWord, value);
   Trace(GELDA_TRACE_EEPROM, "Word 12h is locked, must unlock\n");
   if (eepromWords <= kSmallestPatchEeprom) {
     Trace(GELDA_TRACE_EEPROM,
@@ -711,7 +700,8 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
     status = _VekModuleReadEeprom16(handle, kPatchArea + i, &kept[i]);
   }
   if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, kPatchPointer, &keptPointer);
-  if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, kChecksumWord, &keptChecksum);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleReadEeprom16(handle, kGeldaNvmChecksumWord, &keptChecksum);
   if (status != VEK_SUCCESS) return status;
 
   // Each write is tried; the first that fails is kept.
@@ -721,16 +711,17 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
   };
   for (uint32_t i = 0; i < kPatchWords; ++i) putWord(kPatchArea + i, kWord12Patch[i]);
   putWord(kPatchPointer, kPatchArea);
-  putWord(kChecksumWord, value);
+  putWord(kGeldaNvmChecksumWord, value);
   bool released = false;
   if (status == VEK_SUCCESS) {
-    status = _VekModuleWriteMacRegister32(handle, kSwsm, _VekReadMacReg(handle, kSwsm) | (1u << 2));
+    status = _VekModuleWriteMacRegister32(handle, kGeldaSwsm,
+                                          _VekReadMacReg(handle, kGeldaSwsm) | (1u << 2));
   }
-  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, kPatchTrigger, 0xC0);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, kGeldaHicr, 0xC0);
   if (status == VEK_SUCCESS) {
     VekDelayMicroseconds(500);
     for (uint32_t i = 0; i < 100; ++i) {
-      if ((_VekReadMacReg(handle, kFwsm) & 1u) == 0) {
+      if ((_VekReadMacReg(handle, kGeldaFwsm) & 1u) == 0) {
         released = true;
         break;
       }
@@ -742,7 +733,7 @@ VekStatus _VekIGa09WriteWord12h(VekAdapterHandle handle, uint16_t value, uint32_
     }
   }
   putWord(kPatchPointer, keptPointer);
-  putWord(kChecksumWord, keptChecksum);
+  putWord(kGeldaNvmChecksumWord, keptChecksum);
   for (uint32_t i = 0; i < kPatchWords; ++i) putWord(kPatchArea + i, kept[i]);
   return status;
 }
@@ -755,8 +746,8 @@ VekStatus _VekIGa09EraseEepromImage(VekAdapterHandle handle) {
   // is the answer (an empty EEPROM erases nothing).
   VekStatus status = size == 0 ? VEK_INVALID_ADAPTER_HANDLE : VEK_SUCCESS;
   for (uint32_t word = 0; word < size; ++word) {
-    VekStatus written = word == kSizeWord ? _VekIGa09WriteWord12h(handle, 0xFFEF, size)
-                                          : _VekModuleWriteEeprom16(handle, word, 0xFFFF);
+    VekStatus written = word == kGeldaNvmSizeWord ? _VekIGa09WriteWord12h(handle, 0xFFEF, size)
+                                                  : _VekModuleWriteEeprom16(handle, word, 0xFFFF);
     if (status == VEK_SUCCESS) status = written;
   }
   _VekKeepFirstFailure(&status, _VekGeldaReloadEeprom(handle));

@@ -4,12 +4,10 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kStatus = 0x08;
-constexpr uint32_t kGa20NvmControl = 0x12010;
-constexpr uint16_t kAlternatePointer = 0x37;
 constexpr uint16_t kPortSwapWord = 0x21;
 constexpr uint32_t kVersionTextBytes = 64;
 const uint16_t kGa17PortBase[4] = {0, 0x80, 0xC0, 0x100};
@@ -81,7 +79,7 @@ VekStatus LanPort(AdapterStructure* adapter, uint32_t* port) {
   uint64_t member = adapter->MacType;
   *port = 0;
   if (member > 63) {
-    *port = (_VekReadMacReg(adapter, kStatus) >> 2) & 3;
+    *port = (_VekReadMacReg(adapter, kGeldaStatus) >> 2) & 3;
   } else if (member >= 53 && member <= 59) {
     return VEK_SUCCESS;
   } else {
@@ -123,7 +121,7 @@ VekStatus _VekGeldaReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t in
   } else if (index == 6) {
     // The address behind a pointer that could not be read is none.
     uint16_t pointer = 0;
-    status = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
+    status = _VekModuleReadEeprom16(handle, kGeldaNvmAlternatePointer, &pointer);
     if (status == VEK_SUCCESS) status = ReadWords(handle, pointer, address);
   } else {
     return VEK_INVALID_PARAMETER;
@@ -163,7 +161,7 @@ VekStatus _VekIGa17ReadMacAddressFromEeprom(VekAdapterHandle handle, uint32_t in
     first = kGa17PortBase[port & 3];
   } else if (index == 6) {
     uint16_t pointer = 0;
-    VekStatus status = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
+    VekStatus status = _VekModuleReadEeprom16(handle, kGeldaNvmAlternatePointer, &pointer);
     if (status != VEK_SUCCESS) return status;
     first = pointer + 3u * port;
   } else {
@@ -186,14 +184,14 @@ VekStatus _VekIGa17WriteMacAddressToEeprom(VekAdapterHandle handle, uint32_t ind
   auto keep = [&status](VekStatus step) {
     if (status == VEK_SUCCESS) status = step;
   };
-  if (member == 68 && (_VekReadMacReg(handle, kGa20NvmControl) & (1u << 6)) == 0) {
+  if (member == 68 && (_VekReadMacReg(handle, kGeldaGa20NvmControl) & (1u << 6)) == 0) {
     for (uint32_t i = 0; i < 6; ++i) keep(_VekModuleWriteFlash8(handle, i, address[i]));
   } else {
     keep(WriteWords(handle, kGa17PortBase[port & 3], address));
     if (member <= 64) return status;
   }
   uint16_t pointer = 0;
-  VekStatus read = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
+  VekStatus read = _VekModuleReadEeprom16(handle, kGeldaNvmAlternatePointer, &pointer);
   keep(read);
   if (read == VEK_SUCCESS && pointer != 0 && pointer != 0xFFFF) {
     keep(WriteWords(handle, pointer + 3u * PciFunction(handle), address));

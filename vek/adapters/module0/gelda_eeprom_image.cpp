@@ -7,14 +7,10 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kEecd = 0x10;
-constexpr uint16_t kChecksumWord = 0x3F;
-constexpr uint16_t kChecksumSum = 0xBABA;
-constexpr uint16_t kSizeWord = 0x12;
-constexpr uint16_t kAlternatePointer = 0x37;
 const uint16_t kPortBase[4] = {0, 0x80, 0xC0, 0x100};
 
 void Trace(const char* format, ...) VEK_PRINTF_FORMAT(1, 2);
@@ -106,13 +102,13 @@ VekStatus _VekGeldaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* ch
   if (checksum == nullptr) return VEK_INVALID_PARAMETER;
   // A sum over a word that could not be read is no checksum.
   uint16_t sum = 0;
-  for (uint32_t i = 0; i < kChecksumWord; ++i) {
+  for (uint32_t i = 0; i < kGeldaNvmChecksumWord; ++i) {
     uint16_t word = 0;
     VekStatus status = _VekModuleReadEeprom16(handle, i, &word);
     if (status != VEK_SUCCESS) return status;
     sum = static_cast<uint16_t>(sum + word);
   }
-  *checksum = static_cast<uint16_t>(kChecksumSum - sum);
+  *checksum = static_cast<uint16_t>(kGeldaNvmChecksumSum - sum);
   return VEK_SUCCESS;
 }
 
@@ -367,8 +363,9 @@ VekStatus _VekGeldaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
       if (status != VEK_SUCCESS) return status;
     }
   }
-  if (member > 64 && words > kAlternatePointer && Usable(image[kAlternatePointer])) {
-    uint32_t first = image[kAlternatePointer];
+  if (member > 64 && words > kGeldaNvmAlternatePointer &&
+      Usable(image[kGeldaNvmAlternatePointer])) {
+    uint32_t first = image[kGeldaNvmAlternatePointer];
     for (uint32_t i = 0; i < 3 * ports; ++i) {
       if (first + i < words) image[first + i] = 0xFFFF;
     }
@@ -387,10 +384,10 @@ VekStatus FitGa44FlashWords(AdapterStructure* adapter, uint16_t* image, uint32_t
   if (n > 0x11) {
     image[0x11] = static_cast<uint16_t>((image[0x11] & 0xFF) | flash.SectorEraseOpcode << 8);
   }
-  if (n > kSizeWord && flash.SectorSize == 4096) {
-    uint16_t word = static_cast<uint16_t>(0x7E00 | (image[kSizeWord] & 0x53) | 0x4);
+  if (n > kGeldaNvmSizeWord && flash.SectorSize == 4096) {
+    uint16_t word = static_cast<uint16_t>(0x7E00 | (image[kGeldaNvmSizeWord] & 0x53) | 0x4);
     if (adapter->MacType == 31) word |= 0x90;
-    image[kSizeWord] = word;
+    image[kGeldaNvmSizeWord] = word;
   }
   if (adapter->MacType != 31) return VEK_SUCCESS;
   if (n > 15) {
@@ -410,7 +407,7 @@ VekStatus WriteWords(AdapterStructure* adapter, const uint16_t* image, const uin
                      uint32_t start, uint32_t n, bool skipSizeWord) {
   for (uint32_t i = start; i < n; ++i) {
     if (current != nullptr && current[i] == image[i]) continue;
-    if (skipSizeWord && i == kSizeWord) continue;
+    if (skipSizeWord && i == kGeldaNvmSizeWord) continue;
     VekStatus status = _VekGeldaWriteEeprom16(adapter, i, image[i]);
     if (status != VEK_SUCCESS) return status;
   }
@@ -442,16 +439,17 @@ VekStatus _VekGeldaWriteEepromImage(VekAdapterHandle handle, uint16_t* image, ui
       GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr));
     }
     if (handle->Eeprom.Kind == VEK_EEPROM_KIND_FLASH) {
-      GELDA_RETURN_ON_FAILURE(
-          _VekModuleWriteMacRegister32(handle, kEecd, _VekReadMacReg(handle, kEecd) & ~(1u << 20)));
+      GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(
+          handle, kGeldaEecd, _VekReadMacReg(handle, kGeldaEecd) & ~(1u << 20)));
     }
   } else {
     GELDA_RETURN_ON_FAILURE(_VekGeldaUpdateEepromSizeWord(handle, image, wordCount, nullptr));
     uint16_t stored = 0;
-    GELDA_RETURN_ON_FAILURE(_VekModuleReadEeprom16(handle, kSizeWord, &stored));
-    if (member == 20 && n > kSizeWord && image[kSizeWord] != stored &&
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadEeprom16(handle, kGeldaNvmSizeWord, &stored));
+    if (member == 20 && n > kGeldaNvmSizeWord && image[kGeldaNvmSizeWord] != stored &&
         _VekGeldaIsEepromSizeWordReadOnly(handle) != 0 && stored != 0xFFFF) {
-      sizeWord = _VekIGa09WriteWord12h(handle, image[kSizeWord], handle->Eeprom.SizeInWords);
+      sizeWord =
+          _VekIGa09WriteWord12h(handle, image[kGeldaNvmSizeWord], handle->Eeprom.SizeInWords);
       skipSizeWord = true;
     }
   }
@@ -628,10 +626,10 @@ uint32_t AlternatePorts(uint64_t member) {
 VekStatus _VekClearAlternateMacAddressToImage(VekAdapterHandle handle, uint16_t* image,
                                               uint32_t words) {
   uint32_t ports = AlternatePorts(handle->MacType);
-  if (ports == 0 || image == nullptr || words <= kAlternatePointer) return VEK_SUCCESS;
-  if (Usable(image[kAlternatePointer])) {
+  if (ports == 0 || image == nullptr || words <= kGeldaNvmAlternatePointer) return VEK_SUCCESS;
+  if (Usable(image[kGeldaNvmAlternatePointer])) {
     for (uint32_t i = 0; i < 3 * ports; ++i) {
-      uint32_t at = image[kAlternatePointer] + i;
+      uint32_t at = image[kGeldaNvmAlternatePointer] + i;
       if (at < words) image[at] = 0xFFFF;
     }
   }
@@ -648,7 +646,7 @@ VekStatus _VekClearAlternateMacAddressToEeprom(VekAdapterHandle handle) {
   uint32_t ports = AlternatePorts(handle->MacType);
   if (ports == 0) return VEK_SUCCESS;
   uint16_t pointer = 0;
-  VekStatus status = _VekModuleReadEeprom16(handle, kAlternatePointer, &pointer);
+  VekStatus status = _VekModuleReadEeprom16(handle, kGeldaNvmAlternatePointer, &pointer);
   if (status != VEK_SUCCESS || !Usable(pointer)) return status;
   for (uint32_t i = 0; i < 3 * ports; ++i) {
     status = _VekModuleWriteEeprom16(handle, pointer + i, 0xFFFF);

@@ -7,22 +7,10 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x00;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kFla = 0x1C;
-constexpr uint32_t kFlaGa20 = 0x1201C;
-constexpr uint32_t kEecdWriteField = 0x3u << 4;
-constexpr uint32_t kEecdWritesEnabled = 0x2u << 4;
-constexpr uint32_t kEecdWritesDisabled = 0x1u << 4;
-constexpr uint32_t kEecdFlashPresent = 1u << 25;
-constexpr uint32_t kFlaRequest = 1u << 4;
-constexpr uint32_t kFlaGrant = 1u << 5;
-constexpr uint32_t kFlaBusy = 1u << 30;
-constexpr uint32_t kFlaEraseAll = 1u << 31;
 constexpr uint32_t kGrantPolls = 10000;
 constexpr uint32_t kErasePolls = 100000;
 constexpr uint32_t kIoFlashOffset = 0x80000;
@@ -37,7 +25,9 @@ VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t val
   return _VekModuleWriteMacRegister32(adapter, offset, value);
 }
 
-uint32_t FlaOffset(AdapterStructure* adapter) { return adapter->MacType == 68 ? kFlaGa20 : kFla; }
+uint32_t FlaOffset(AdapterStructure* adapter) {
+  return adapter->MacType == 68 ? kGeldaFlaGa20 : kGeldaFla;
+}
 
 void LinesAtRest(AdapterStructure* adapter) {
   _VekSerialFlashSetCS(adapter, 1);
@@ -46,17 +36,18 @@ void LinesAtRest(AdapterStructure* adapter) {
 }
 
 VekStatus SetWriteField(AdapterStructure* adapter, uint32_t field) {
-  return WriteRegister(adapter, kEecd, (Register(adapter, kEecd) & ~kEecdWriteField) | field);
+  return WriteRegister(adapter, kGeldaEecd,
+                       (Register(adapter, kGeldaEecd) & ~kGeldaEecdWriteField) | field);
 }
 
 }  // namespace
 
 VekStatus _VekGeldaEnableFlashWrites(VekAdapterHandle handle) {
-  return SetWriteField(handle, kEecdWritesEnabled);
+  return SetWriteField(handle, kGeldaEecdWritesEnabled);
 }
 
 VekStatus _VekGeldaDisableFlashWrites(VekAdapterHandle handle) {
-  return SetWriteField(handle, kEecdWritesDisabled);
+  return SetWriteField(handle, kGeldaEecdWritesDisabled);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -69,18 +60,18 @@ VekStatus _VekGeldaDisableFlashWrites(VekAdapterHandle handle) {
 VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   if (handle->MacType == 7) {
     LinesAtRest(handle);
-    uint32_t ctrl = Register(handle, kCtrl);
-    uint32_t ext = Register(handle, kCtrlExt);
-    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kCtrl, (ctrl & ~(1u << 22)) | (1u << 23)));
-    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kCtrlExt, ext | (1u << 10) | (1u << 11)));
-    return WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) | (1u << 4));
+    uint32_t ctrl = Register(handle, kGeldaCtrl);
+    uint32_t ext = Register(handle, kGeldaCtrlExt);
+    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kGeldaCtrl, (ctrl & ~(1u << 22)) | (1u << 23)));
+    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kGeldaCtrlExt, ext | (1u << 10) | (1u << 11)));
+    return WriteRegister(handle, kGeldaCtrlExt, Register(handle, kGeldaCtrlExt) | (1u << 4));
   }
   uint32_t fla = FlaOffset(handle);
-  GELDA_RETURN_ON_FAILURE(WriteRegister(handle, fla, Register(handle, fla) | kFlaRequest));
+  GELDA_RETURN_ON_FAILURE(WriteRegister(handle, fla, Register(handle, fla) | kGeldaFlaRequest));
   bool granted = false;
   for (uint32_t i = 0; i < kGrantPolls; ++i) {
     uint32_t value = Register(handle, fla);
-    if (value != 0xFFFFFFFFu && (value & kFlaGrant) != 0) {  // all ones grants nothing
+    if (value != 0xFFFFFFFFu && (value & kGeldaFlaGrant) != 0) {  // all ones grants nothing
       granted = true;
       break;
     }
@@ -89,7 +80,7 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   }
   if (!granted) {
     // Teardown of the request: the time-out is the answer.
-    (void)WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
+    (void)WriteRegister(handle, fla, Register(handle, fla) & ~kGeldaFlaRequest);
     return VEK_TIMEOUT_ERROR;
   }
   LinesAtRest(handle);
@@ -100,16 +91,17 @@ VekStatus _VekGeldaSerialFlashDisableBitInterface(VekAdapterHandle handle) {
   if (handle->MacType == 7) {
     LinesAtRest(handle);
     // The lines are all given back; the first failure is the result.
-    VekStatus status = WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~(1u << 4));
-    _VekKeepFirstFailure(&status,
-                         WriteRegister(handle, kCtrl, Register(handle, kCtrl) & ~(1u << 23)));
+    VekStatus status =
+        WriteRegister(handle, kGeldaCtrlExt, Register(handle, kGeldaCtrlExt) & ~(1u << 4));
     _VekKeepFirstFailure(
-        &status,
-        WriteRegister(handle, kCtrlExt, Register(handle, kCtrlExt) & ~((1u << 10) | (1u << 11))));
+        &status, WriteRegister(handle, kGeldaCtrl, Register(handle, kGeldaCtrl) & ~(1u << 23)));
+    _VekKeepFirstFailure(
+        &status, WriteRegister(handle, kGeldaCtrlExt,
+                               Register(handle, kGeldaCtrlExt) & ~((1u << 10) | (1u << 11))));
     return status;
   }
   uint32_t fla = FlaOffset(handle);
-  return WriteRegister(handle, fla, Register(handle, fla) & ~kFlaRequest);
+  return WriteRegister(handle, fla, Register(handle, fla) & ~kGeldaFlaRequest);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -265,20 +257,20 @@ VekStatus _VekTesk8EraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
-  uint32_t eecd = Register(handle, kEecd);
-  GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kEecd, eecd & ~kEecdWriteField));
+  uint32_t eecd = Register(handle, kGeldaEecd);
+  GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kGeldaEecd, eecd & ~kGeldaEecdWriteField));
   uint32_t fla = FlaOffset(handle);
-  VekStatus status = WriteRegister(handle, fla, kFlaEraseAll);
+  VekStatus status = WriteRegister(handle, fla, kGeldaFlaEraseAll);
   bool done = false;
   for (uint32_t i = 0; i < kErasePolls && status == VEK_SUCCESS; ++i) {
-    if ((Register(handle, fla) & kFlaBusy) == 0) {
+    if ((Register(handle, fla) & kGeldaFlaBusy) == 0) {
       done = true;
       break;
     }
     VekDelayMilliseconds(1);
   }
   // The write field goes back whatever the erase did; the first failure is the result.
-  _VekKeepFirstFailure(&status, WriteRegister(handle, kEecd, eecd));
+  _VekKeepFirstFailure(&status, WriteRegister(handle, kGeldaEecd, eecd));
   if (status != VEK_SUCCESS) return status;
   if (!done) {
     VekMaskedDebugPrint(GELDA_TRACE_FLASH,
@@ -292,15 +284,16 @@ VekStatus _VekGeldaRegisterSetEraseFlashImage(VekAdapterHandle handle) {
 VekStatus _VekGeldaGa44EraseFlashImage(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_PARAMETER;
   GELDA_RETURN_ON_FAILURE(_VekGeldaMapAndIdFlash(handle));
-  uint32_t eecd = Register(handle, kEecd);
+  uint32_t eecd = Register(handle, kGeldaEecd);
   uint16_t id = handle->Flash.FlashId;
-  if (id == VEK_MAKER_PCI_VENDOR_ID || (eecd & kEecdFlashPresent) == 0) {
+  if (id == VEK_MAKER_PCI_VENDOR_ID || (eecd & kGeldaEecdFlashNotShared) == 0) {
     return VEK_FLASH_WRITE_FAILED;
   }
   if (id == 0x9D86 || id == 0xBF86 || id == 0x1F86) {
     GELDA_RETURN_ON_FAILURE(
-        WriteRegister(handle, kEecd, Register(handle, kEecd) & ~kEecdWriteField));
-    GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kFla, Register(handle, kFla) | kFlaEraseAll));
+        WriteRegister(handle, kGeldaEecd, Register(handle, kGeldaEecd) & ~kGeldaEecdWriteField));
+    GELDA_RETURN_ON_FAILURE(
+        WriteRegister(handle, kGeldaFla, Register(handle, kGeldaFla) | kGeldaFlaEraseAll));
     VekDelayMilliseconds(3000);
     GELDA_RETURN_ON_FAILURE(_VekGeldaDisableFlashWrites(handle));
     // The erase is not watched; a device that went away during it did not erase.

@@ -5,17 +5,10 @@
 // flash), the limit the NVM configures and the getters.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kFla = 0x1C;
-constexpr uint32_t kFlaGa20 = 0x1201C;
-constexpr uint32_t kFlop = 0x103C;
-constexpr uint32_t kFlashPresence = 0x5BFC;
-constexpr uint32_t kFlashPresenceGa17 = 0x5BBC;
-constexpr uint32_t kFlashIdRegister = 0x12068;
-constexpr uint32_t kChipsetFlashWindowBytes = 0xA0;
 constexpr uint32_t kParallelWindowBytes = 0x5555;
 constexpr uint16_t kNoFlashId = 0xFFFF;
 constexpr uint16_t kChipsetFlashId = 0xA086;
@@ -85,7 +78,7 @@ VekStatus MapChipsetController(AdapterStructure* adapter) {
   TraceAddress(flash.FlashAddress);
   if (flash.FlashAddress == 0) return VEK_FLASH_DOES_NOT_EXIST;
   Trace("Mapping TESK8 Flash Controller\n");
-  uint32_t length = kChipsetFlashWindowBytes;
+  uint32_t length = kGeldaChipsetFlashWindowBytes;
   uint64_t window = 0;
   VekStatus status = VekMmapAddress(&window, flash.FlashAddress, &length);
   if (status != VEK_SUCCESS) return status;
@@ -110,7 +103,7 @@ VekStatus _VekGeldaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
   FlashInfo& flash = adapter->Flash;
   uint64_t second = VekGetMemoryResource(device, 1, VEK_RESOURCE_MEMORY);
   if (member > 67) {
-    uint32_t value = Register(adapter, kFlashIdRegister);
+    uint32_t value = Register(adapter, kGeldaFlashIdRegister);
     if ((value & 0xFF) == 0xFF || (value >> 8) == 0xFFFFFF) {
       flash.FlashId = kNoFlashId;
       flash.FlashAddress = 0;
@@ -120,7 +113,7 @@ VekStatus _VekGeldaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
     flash.FlashId = manufacturer == 0xBF
                         ? static_cast<uint16_t>(0xBF00 | value >> 24)
                         : static_cast<uint16_t>(manufacturer << 8 | ((value >> 16) & 0xFF));
-    if (!FlashPresent(adapter, kFlashPresence)) {
+    if (!FlashPresent(adapter, kGeldaFlashPresence)) {
       flash.FlashAddress = 0;
       return VEK_FLASH_DOES_NOT_EXIST;
     }
@@ -134,7 +127,7 @@ VekStatus _VekGeldaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
     }
     flash.FlashAddress = second;
   } else if (member >= 64 && member <= 67) {
-    uint32_t presence = member == 64 ? kFlashPresenceGa17 : kFlashPresence;
+    uint32_t presence = member == 64 ? kGeldaFlashPresenceGa17 : kGeldaFlashPresence;
     flash.FlashAddress =
         FlashPresent(adapter, presence) ? adapter->RegisterWindowPhysical + 0x20000 : 0;
   } else if (member == 57 || member == 58) {
@@ -178,7 +171,7 @@ void _VekGeldaSerialFlashDetectRegisters(AdapterStructure* adapter) {
     flash.DataOutShift = 18;
     return;
   }
-  uint32_t offset = adapter->MacType == 68 ? kFlaGa20 : kFla;
+  uint32_t offset = adapter->MacType == 68 ? kGeldaFlaGa20 : kGeldaFla;
   flash.ClockSelectRegister = offset;
   flash.ClockMask = 0x1;
   flash.SelectMask = 0x2;
@@ -195,7 +188,8 @@ bool _VekGeldaIsGa44OnboardNvmFlash(AdapterStructure* adapter) {
 
 bool _VekGeldaIsEepromValid(AdapterStructure* adapter) {
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_INIT, "Entering _VekGeldaIsEepromValid\n");
-  if (_VekGeldaIsGa44OnboardNvmFlash(adapter)) return (Register(adapter, kEecd) & (1u << 8)) != 0;
+  if (_VekGeldaIsGa44OnboardNvmFlash(adapter))
+    return (Register(adapter, kGeldaEecd) & (1u << 8)) != 0;
   VekMaskedDebugPrint(GELDA_TRACE_INIT, "Validating EEPROM checksum\n");
   return _VekGeldaVerifyEepromChecksum(adapter);
 }
@@ -243,15 +237,15 @@ VekStatus _VekGeldaSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
       if (flash.SectorSize == 4096) value |= 0x10000;
       if ((flash.ChipTableId >> 8) != 0xBF) value |= 0x40000;
     }
-    GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(adapter, kFlop, value));
+    GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(adapter, kGeldaFlop, value));
   }
-  Trace("Wrote 0x%08X to FLOP offset 0x%08X register\n", value, kFlop);
+  Trace("Wrote 0x%08X to FLOP offset 0x%08X register\n", value, kGeldaFlop);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaSetSerialCommandsFromRegisterSet(AdapterStructure* adapter) {
   uint16_t id = 0;
-  switch ((Register(adapter, kFlop) >> 8) & 0xFF) {
+  switch ((Register(adapter, kGeldaFlop) >> 8) & 0xFF) {
     case 0x20:
       id = 0xBF00;
       break;
@@ -272,8 +266,8 @@ VekStatus _VekGeldaGetConfiguredGa44FlashIdAndSize(AdapterStructure* adapter, ui
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_INIT,
                       "Entering _VekGeldaGetConfiguredGa44FlashIdAndSize - reading and setting "
                       "flash ID and size from the NVM\n");
-  *size = 128u << ((Register(adapter, kEecd) >> 11) & 0xF);
-  switch (Register(adapter, kFlop) & 0xFF) {
+  *size = 128u << ((Register(adapter, kGeldaEecd) >> 11) & 0xF);
+  switch (Register(adapter, kGeldaFlop) & 0xFF) {
     case 0x60:
       *id = 0xBF86;
       break;
@@ -304,7 +298,7 @@ VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter) {
   if (_VekGetFlashChipInformationById(&secured, &securedRow) && securedRow->Size == 0) {
     flash.FlashId = kSecuredFlashId;
     row = securedRow;
-    size = k64KiB << ((Register(adapter, kFlaGa20) >> 17) & 7);
+    size = k64KiB << ((Register(adapter, kGeldaFlaGa20) >> 17) & 7);
   }
   return _VekSerialPopulateFlashInformation(adapter, row, size);
 }
@@ -380,7 +374,7 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
     if (r == VEK_SUCCESS && member > 59) steps = _VekGeldaSetFlashOpcodesInRegisterSet(adapter);
     if (ga44) {
       if (r != VEK_SUCCESS) {
-        if ((Register(adapter, kEecd) & (1u << 25)) != 0) {
+        if ((Register(adapter, kGeldaEecd) & (1u << 25)) != 0) {
           flash.Unprotect = 1;
           _VekModuleUnprotectFlash(adapter);
           if (_VekGeldaIsEepromValid(adapter)) {
@@ -427,7 +421,8 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
     limit = _VekGeldaEepromFlashSize(adapter, &read);
     if (read != VEK_SUCCESS) return read;
   } else {
-    limit = ConfiguredByRegister(adapter, member == 64 ? kFlashPresenceGa17 : kFlashPresence);
+    limit =
+        ConfiguredByRegister(adapter, member == 64 ? kGeldaFlashPresenceGa17 : kGeldaFlashPresence);
   }
   flash.ChipSize = size;
   if (limit < size) {

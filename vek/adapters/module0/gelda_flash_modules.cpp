@@ -9,24 +9,10 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/adapter/operation_rows.h"
 
 namespace {
-
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdFlashPresent = 1u << 19;
-constexpr uint32_t kEecdBank1 = 1u << 25;
-constexpr uint32_t kEecdDumpDone = 1u << 26;
-constexpr uint32_t kFla = 0x1201C;  // the flash access register of member 68
-constexpr uint32_t kFlaSecured = 1u << 6;
-constexpr uint32_t kFwUpdate = 0x12108;
-constexpr uint32_t kFwUpdateStart = 1u << 31;
-constexpr uint32_t kFwUpdateFailed = 1u << 30;
-constexpr uint32_t kFwUpdateDone = 1u << 29;
-constexpr uint32_t kFlashControl = 0x12044;
-constexpr uint32_t kFlashControlBit19 = 1u << 19;
-constexpr uint32_t kFwStatus = 0x5B54;
-constexpr uint32_t kFwValid = 1u << 15;
 
 constexpr uint32_t kModuleShadowRam = 0;
 constexpr uint32_t kModuleOptionRom = 7;
@@ -141,8 +127,8 @@ void Progress(VekProgressCallback progress, uint8_t percent) {
 /* Programming mode and the operation table. */
 
 uint32_t _VekGa20GetFlashProgrammingMode(VekAdapterHandle handle) {
-  if ((Register(handle, kEecd) & kEecdFlashPresent) == 0) return 2;
-  if ((Register(handle, kFla) & kFlaSecured) != 0) return 0;
+  if ((Register(handle, kGeldaEecd) & kGeldaEecdFlashPresentGa20) == 0) return 2;
+  if ((Register(handle, kGeldaFlaGa20) & kGeldaFlaSecured) != 0) return 0;
   uint32_t status = 1;
   VekStatus r = _VekGa20GetFirmwareStatus(handle, &status);
   return r == VEK_SUCCESS && status == 0 ? 1 : 4;
@@ -327,7 +313,7 @@ VekStatus _VekGa20GetFlashModuleOffset(VekAdapterHandle handle, uint32_t moduleI
                                        uint32_t* offset) {
   if (offset == nullptr || !_VekGa20IsFlashModuleSupported(handle, moduleId)) return kFailed;
   if (moduleId == kModuleShadowRam) {
-    *offset = (Register(handle, kEecd) & kEecdBank1) != 0 ? kBankBytes : 0;
+    *offset = (Register(handle, kGeldaEecd) & kGeldaEecdBank1) != 0 ? kBankBytes : 0;
     return VEK_SUCCESS;
   }
   if (moduleId == kModuleOptionRom) {
@@ -549,14 +535,14 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
     return Closing(closing, r);
   }
   Trace(kTraceFlash, "Upgrading EMP Image - redirecting writes to 1st free area\n");
-  if ((Register(handle, kFwUpdate) & kFwUpdateDone) == 0) {
+  if ((Register(handle, kGeldaFwUpdate) & kGeldaFwUpdateDone) == 0) {
     Trace(kTraceFlash, "Previous FW update not succeeded.\n");
     return Closing(closing, kPreviousUpdate);
   }
   Trace(kTraceFlash, "Previous FW update succeeded.\n");
   // Without the EEPROM dump of the last update nothing is written: that is
   // no update, and is reported as the failure it is.
-  if ((Register(handle, kEecd) & kEecdDumpDone) == 0) {
+  if ((Register(handle, kGeldaEecd) & kGeldaEecdDumpDone) == 0) {
     Trace(kTraceFlash, "Previous EEPROM dump not succeeded.\n");
     return Closing(closing, VEK_EEPROM_PRESERVATION_FAILED);
   }
@@ -575,16 +561,16 @@ VekStatus _VekGa20WriteFlashModule(VekAdapterHandle handle, uint32_t moduleId, u
     return Closing(closing, r);
   }
   Trace(kTraceFlash, "Triggering the update\n");
-  r = WriteRegister(handle, kFwUpdate,
-                    (Register(handle, kFwUpdate) & ~kFwUpdateDone) | kFwUpdateStart);
+  r = WriteRegister(handle, kGeldaFwUpdate,
+                    (Register(handle, kGeldaFwUpdate) & ~kGeldaFwUpdateDone) | kGeldaFwUpdateStart);
   if (r != VEK_SUCCESS) return Closing(closing, r);
   VekDelayMilliseconds(200);
   Trace(kTraceFlash, "Waiting for authentication\n");
   for (uint32_t waited = 0; waited < 5000; waited += 200) {
-    uint32_t state = Register(handle, kFwUpdate);
-    if ((state & kFwUpdateDone) != 0) {
+    uint32_t state = Register(handle, kGeldaFwUpdate);
+    if ((state & kGeldaFwUpdateDone) != 0) {
       Trace(kTraceFlash, "FW Image authentication finished.\n");
-      if ((state & kFwUpdateFailed) != 0) {
+      if ((state & kGeldaFwUpdateFailed) != 0) {
         Trace(kTraceFlash, "Bad FW image!\n");
         return Closing(closing, kBadImage);
       }
@@ -826,7 +812,7 @@ int FlswErase(AdapterStructure* adapter) {
 VekStatus _VekGa20EraseFlashImage(VekAdapterHandle handle) {
   Trace(0x90000, "Entering _VekGa20EraseFlashmage\n");
   bool retry = false;
-  if ((Register(handle, kFwStatus) & kFwValid) != 0) {
+  if ((Register(handle, kGeldaFwsm) & kGeldaFwsmFirmwareValid) != 0) {
     int done = FlswErase(handle);
     if (done == 1) {
       Trace(kTraceFlash, "Flash erased successfully.\n");
@@ -843,9 +829,9 @@ VekStatus _VekGa20EraseFlashImage(VekAdapterHandle handle) {
   if (retry) {
     // A control register that takes no write leaves the erase to the
     // bit-banged road below.
-    bool cleared =
-        WriteRegister(handle, kFlashControl,
-                      Register(handle, kFlashControl) & ~kFlashControlBit19) == VEK_SUCCESS;
+    bool cleared = WriteRegister(handle, kGeldaFlashControl,
+                                 Register(handle, kGeldaFlashControl) & ~kGeldaFlashControlBit19) ==
+                   VEK_SUCCESS;
     if (!cleared || _VekWriteFlswFlashCommand(handle, kEraseDevice, 0) != VEK_SUCCESS) {
       Trace(kTraceFlash, "Command not valid!\n");
     } else {

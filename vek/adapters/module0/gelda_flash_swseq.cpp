@@ -4,23 +4,11 @@
 // the platform flash, independent of the hardware code's own road.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/adapter/operation_rows.h"
 
 namespace {
 
-constexpr uint32_t kHsfsts = 0x04;
-constexpr uint32_t kAddress = 0x08;
-constexpr uint32_t kData = 0x10;
-constexpr uint32_t kStatusControl = 0x90;
-constexpr uint32_t kPrefix = 0x94;
-constexpr uint32_t kTypes = 0x96;
-constexpr uint32_t kMenuLow = 0x98;
-constexpr uint32_t kMenuHigh = 0x9C;
-
-constexpr uint8_t kInProgress = 1u << 0;
-constexpr uint8_t kDone = 1u << 2;
-constexpr uint8_t kError = 1u << 3;
-constexpr uint32_t kStart = 1u << 1;
 constexpr uint16_t kOpcodeTypes = 0xFA6F;
 constexpr uint32_t kShortPolls = 5000;
 constexpr uint32_t kErasePolls = 15000000;
@@ -50,8 +38,8 @@ VekStatus RunCycle(AdapterStructure* adapter, const CycleShape& shape, uint32_t 
   VekStatus status = _VekTeskFlashControlSSInitCycle(adapter);
   if (status != VEK_SUCCESS) return status;
   GeldaHw* hw = _VekGeldaHw(adapter);
-  _VekGeldaWriteTesk8Reg(hw, Window(adapter), kAddress, address & 0xFFFFFF);
-  if (data != nullptr) _VekGeldaWriteTesk8Reg(hw, Window(adapter), kData, *data);
+  _VekGeldaWriteTesk8Reg(hw, Window(adapter), kGeldaFaddr, address & 0xFFFFFF);
+  if (data != nullptr) _VekGeldaWriteTesk8Reg(hw, Window(adapter), kGeldaFdata0, *data);
   uint32_t control = 0;
   GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadCtrl(adapter, &control));
   GELDA_RETURN_ON_FAILURE(
@@ -74,7 +62,7 @@ void Menu(const FlashInfo* chip, uint8_t readId, uint8_t* menu) {
 
 VekStatus _VekTeskFlashControlSSWriteOpcodeTypes(VekAdapterHandle handle, uint16_t types) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  _VekGeldaWriteTesk8Reg16(_VekGeldaHw(handle), Window(handle), kTypes, types);
+  _VekGeldaWriteTesk8Reg16(_VekGeldaHw(handle), Window(handle), kGeldaSwseqTypes, types);
   return VEK_SUCCESS;
 }
 
@@ -87,32 +75,34 @@ VekStatus _VekTeskFlashControlSSWriteOpcodeMenu(VekAdapterHandle handle, const u
     low |= static_cast<uint32_t>(menu[k]) << (8 * k);
     high |= static_cast<uint32_t>(menu[k + 4]) << (8 * k);
   }
-  _VekGeldaWriteTesk8Reg(hw, Window(handle), kMenuLow, low);
-  _VekGeldaWriteTesk8Reg(hw, Window(handle), kMenuHigh, high);
+  _VekGeldaWriteTesk8Reg(hw, Window(handle), kGeldaSwseqMenuLow, low);
+  _VekGeldaWriteTesk8Reg(hw, Window(handle), kGeldaSwseqMenuHigh, high);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTeskFlashControlSSWriteCtrl(VekAdapterHandle handle, uint32_t control) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  _VekGeldaWriteTesk8Reg(_VekGeldaHw(handle), Window(handle), kStatusControl, control << 8);
+  _VekGeldaWriteTesk8Reg(_VekGeldaHw(handle), Window(handle), kGeldaSwseqStatusControl,
+                         control << 8);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTeskFlashControlSSReadCtrl(VekAdapterHandle handle, uint32_t* control) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  *control = _VekGeldaReadTesk8Reg(_VekGeldaHw(handle), Window(handle), kStatusControl) >> 8;
+  *control =
+      _VekGeldaReadTesk8Reg(_VekGeldaHw(handle), Window(handle), kGeldaSwseqStatusControl) >> 8;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTeskFlashControlSSWriteStatus(VekAdapterHandle handle, uint8_t status) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  _VekGeldaWriteTesk8Reg8(_VekGeldaHw(handle), Window(handle), kStatusControl, status);
+  _VekGeldaWriteTesk8Reg8(_VekGeldaHw(handle), Window(handle), kGeldaSwseqStatusControl, status);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTeskFlashControlSSReadStatus(VekAdapterHandle handle, uint8_t* status) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  *status = _VekGeldaReadTesk8Reg8(_VekGeldaHw(handle), Window(handle), kStatusControl);
+  *status = _VekGeldaReadTesk8Reg8(_VekGeldaHw(handle), Window(handle), kGeldaSwseqStatusControl);
   return VEK_SUCCESS;
 }
 
@@ -123,11 +113,11 @@ VekStatus _VekTeskFlashControlSSReadStatus(VekAdapterHandle handle, uint8_t* sta
 VekStatus _VekTeskFlashControlSSInitCycle(VekAdapterHandle handle) {
   uint8_t status = 0;
   GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
-  if ((status & kError) == 0) {
+  if ((status & kGeldaSwseqError) == 0) {
     bool idle = false;
     for (uint32_t i = 0; i < kShortPolls; ++i) {
       GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
-      if ((status & kInProgress) == 0) {
+      if ((status & kGeldaSwseqInProgress) == 0) {
         idle = true;
         break;
       }
@@ -135,19 +125,20 @@ VekStatus _VekTeskFlashControlSSInitCycle(VekAdapterHandle handle) {
     }
     if (!idle) return VEK_TIMEOUT_ERROR;
   }
-  return _VekTeskFlashControlSSWriteStatus(handle, static_cast<uint8_t>(status | kDone | kError));
+  return _VekTeskFlashControlSSWriteStatus(
+      handle, static_cast<uint8_t>(status | kGeldaSwseqDone | kGeldaSwseqError));
 }
 
 VekStatus _VekTeskFlashControlSSCycle(VekAdapterHandle handle, uint32_t polls) {
   uint32_t control = 0;
   GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadCtrl(handle, &control));
-  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSWriteCtrl(handle, control | kStart));
+  GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSWriteCtrl(handle, control | kGeldaSwseqStart));
   if (polls == 0) return VEK_TIMEOUT_ERROR;
   for (uint32_t i = 0; i < polls; ++i) {
     uint8_t status = 0;
     GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
-    if ((status & kError) != 0) return VEK_HARDWARE_FAILURE;
-    if ((status & kDone) != 0) return VEK_SUCCESS;
+    if ((status & kGeldaSwseqError) != 0) return VEK_HARDWARE_FAILURE;
+    if ((status & kGeldaSwseqDone) != 0) return VEK_SUCCESS;
     VekDelayMicroseconds(1);
   }
   return VEK_TIMEOUT_ERROR;
@@ -156,7 +147,7 @@ VekStatus _VekTeskFlashControlSSCycle(VekAdapterHandle handle, uint32_t polls) {
 VekStatus _VekTeskFlashControlGetFlashId(VekAdapterHandle handle, uint16_t* id) {
   VekStatus status = RunCycle(handle, kReadId, 0, nullptr);
   if (status != VEK_SUCCESS) return status;
-  uint32_t data = _VekGeldaReadTesk8Reg(_VekGeldaHw(handle), Window(handle), kData);
+  uint32_t data = _VekGeldaReadTesk8Reg(_VekGeldaHw(handle), Window(handle), kGeldaFdata0);
   uint8_t first = static_cast<uint8_t>(data);
   uint8_t second = static_cast<uint8_t>(data >> 8);
   *id = static_cast<uint16_t>(first << 8 | second);
@@ -174,8 +165,8 @@ VekStatus _VekTeskFlashControlSSReadData(VekAdapterHandle handle, uint32_t offse
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = RunCycle(handle, kReadByte, offset, nullptr);
   if (status == VEK_SUCCESS) {
-    *value =
-        static_cast<uint8_t>(_VekGeldaReadTesk8Reg(_VekGeldaHw(handle), Window(handle), kData));
+    *value = static_cast<uint8_t>(
+        _VekGeldaReadTesk8Reg(_VekGeldaHw(handle), Window(handle), kGeldaFdata0));
   }
   return status;
 }
@@ -191,7 +182,7 @@ VekStatus _VekTeskFlashControlWriteDisable(VekAdapterHandle handle) {
 VekStatus _VekTeskFlashSSTWriteEnable(VekAdapterHandle handle) {
   uint8_t status = 0;
   GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSReadStatus(handle, &status));
-  if ((status & (kDone | kError)) == 0) return VEK_SUCCESS;
+  if ((status & (kGeldaSwseqDone | kGeldaSwseqError)) == 0) return VEK_SUCCESS;
   VekDelayMilliseconds(1);
   uint8_t data = static_cast<uint8_t>(status & 0x32);
   return RunCycle(handle, kWriteEnable, 0, &data);
@@ -274,7 +265,7 @@ VekStatus _VekTeskFlashControlInitSwSeq(VekAdapterHandle handle) {
     FlashInfo& flash = handle->Flash;
     Menu(&flash, *opcode, menu);
     GELDA_RETURN_ON_FAILURE(_VekTeskFlashControlSSWriteOpcodeMenu(handle, menu));
-    _VekGeldaWriteTesk8Reg16(_VekGeldaHw(handle), Window(handle), kPrefix,
+    _VekGeldaWriteTesk8Reg16(_VekGeldaHw(handle), Window(handle), kGeldaSwseqPrefix,
                              flash.WriteEnableOpcodes);
     if (flash.TableChipSize == 0) {
       VekMaskedDebugPrint(GELDA_TRACE_FLASH,
@@ -289,7 +280,7 @@ VekStatus _VekTeskFlashControlInitSwSeq(VekAdapterHandle handle) {
 VekStatus _VekTeskDetectFlashComponents(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   GeldaHw* hw = _VekGeldaHw(handle);
-  if ((_VekGeldaReadTesk8Reg16(hw, Window(handle), kHsfsts) & (1u << 14)) == 0) {
+  if ((_VekGeldaReadTesk8Reg16(hw, Window(handle), kGeldaHsfsts) & (1u << 14)) == 0) {
     GELDA_RETURN_ON_FAILURE(_VekTeskSetSoftwareSequencing(handle));
   }
   // A descriptor byte that cannot be read describes nothing: a size taken

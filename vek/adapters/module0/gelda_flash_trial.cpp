@@ -6,13 +6,10 @@
 // written back and committed again afterwards, whatever the outcome.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kFlop = 0x103C;
-constexpr uint32_t kEecdCommitShadowRam = 1u << 19;
-constexpr uint32_t kEecdShadowTest = 1u << 20;
 constexpr uint32_t kBufferBytes = 4096;
 constexpr uint32_t kNvmWords = GELDA_SHADOW_RAM_WORDS;
 constexpr uint32_t kTrialBytes[] = {0x46, 0x1046};
@@ -54,7 +51,8 @@ VekStatus WriteRegister(AdapterStructure* adapter, uint32_t offset, uint32_t val
 }
 
 VekStatus Commit(AdapterStructure* adapter) {
-  VekStatus status = WriteRegister(adapter, kEecd, Register(adapter, kEecd) | kEecdCommitShadowRam);
+  VekStatus status =
+      WriteRegister(adapter, kGeldaEecd, Register(adapter, kGeldaEecd) | kGeldaEecdFlashUpdate);
   VekDelayMilliseconds(kCommitMs);
   return status;
 }
@@ -71,7 +69,7 @@ VekStatus WriteWords(AdapterStructure* adapter, const uint16_t* words) {
 // into the flash, whatever the register write answers; the first failure
 // is the result.
 VekStatus Restore(AdapterStructure* adapter, const uint16_t* saved, uint32_t flop) {
-  VekStatus status = WriteRegister(adapter, kFlop, flop);
+  VekStatus status = WriteRegister(adapter, kGeldaFlop, flop);
   VekStatus words = WriteWords(adapter, saved);
   if (words != VEK_SUCCESS) {
     VekMaskedDebugPrint(GELDA_TRACE_FLASH, "Could not restore the NVM after the flash trial\n");
@@ -97,7 +95,7 @@ VekStatus _VekGeldaFillAndCommitShadowRam(AdapterStructure* adapter, uint8_t chi
                       "RAM with test image\n");
   uint32_t flop = static_cast<uint32_t>(sectorEraseOpcode) << 8 | chipEraseOpcode |
                   (sectorSize == 4096 ? 0x10000u : 0u) | static_cast<uint32_t>(flag) << 18;
-  GELDA_RETURN_ON_FAILURE(WriteRegister(adapter, kFlop, flop));
+  GELDA_RETURN_ON_FAILURE(WriteRegister(adapter, kGeldaFlop, flop));
   GELDA_RETURN_ON_FAILURE(
       _VekModuleWriteEeprom16(adapter, 0x11, static_cast<uint16_t>(sectorEraseOpcode << 8)));
   GELDA_RETURN_ON_FAILURE(
@@ -144,11 +142,12 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
       return status;
     }
   }
-  uint32_t flop = Register(adapter, kFlop);
+  uint32_t flop = Register(adapter, kGeldaFlop);
 
   // The trial bytes are cleared; a step that fails ends the trial, and the
   // NVM goes back below.
-  VekStatus status = WriteRegister(adapter, kEecd, Register(adapter, kEecd) & ~kEecdShadowTest);
+  VekStatus status =
+      WriteRegister(adapter, kGeldaEecd, Register(adapter, kGeldaEecd) & ~kGeldaEecdShadowTest);
   if (status == VEK_SUCCESS) status = _VekGeldaEnableFlashWrites(adapter);
   if (status == VEK_SUCCESS) status = _VekModuleWriteFlash8(adapter, kTrialBytes[0], 0);
   if (status == VEK_SUCCESS) {
@@ -172,7 +171,8 @@ VekStatus _VekGeldaGetGa44FlashIdAndSize(AdapterStructure* adapter, uint32_t* si
     }
   }
   // The opcodes found stay programmed; without a find the old ones return.
-  VekStatus restored = Restore(adapter, saved, found != nullptr ? Register(adapter, kFlop) : flop);
+  VekStatus restored =
+      Restore(adapter, saved, found != nullptr ? Register(adapter, kGeldaFlop) : flop);
   _VekGeldaFreeMemory(buffer);
   _VekGeldaFreeMemory(saved);
   if (found != nullptr && restored != VEK_SUCCESS) {

@@ -2,13 +2,9 @@
 // as adapter operations.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kCtrlExtJumbo = 1u << 12;
-constexpr uint32_t kEccControl = 0x100C;
-constexpr uint32_t kEccEnable = 1u << 16;
 
 uint32_t ReceiveAddressLow(uint32_t i) { return i < 16 ? 0x5400 + 8 * i : 0x5460 + 8 * i; }
 
@@ -44,15 +40,15 @@ VekStatus _VekVrk2ConfigureJumboFrames(VekAdapterHandle handle, uint8_t enable) 
   }
   if (gelda_ga42_jumbo_workaround_tesk8lan(hw, on) != GELDA_SUCCESS)
     return VEK_CONFIGURATION_FAILED;
-  uint32_t ext = _VekReadMacReg(handle, kCtrlExt);
-  return _VekModuleWriteMacRegister32(handle, kCtrlExt,
-                                      on ? ext | kCtrlExtJumbo : ext & ~kCtrlExtJumbo);
+  uint32_t ext = _VekReadMacReg(handle, kGeldaCtrlExt);
+  return _VekModuleWriteMacRegister32(handle, kGeldaCtrlExt,
+                                      on ? ext | kGeldaCtrlExtJumbo : ext & ~kGeldaCtrlExtJumbo);
 }
 
 VekStatus _VekVrkConfigureEcc(VekAdapterHandle handle, uint8_t enable) {
   uint32_t value = 0;
-  VekStatus status = _VekModuleReadMacRegister32(handle, kEccControl, &value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, kGeldaEccControl, &value);
   if (status != VEK_SUCCESS) return status;
-  value = enable == 1 ? value | kEccEnable : value & ~kEccEnable;
-  return _VekModuleWriteMacRegister32(handle, kEccControl, value);
+  value = enable == 1 ? value | kGeldaEccEnable : value & ~kGeldaEccEnable;
+  return _VekModuleWriteMacRegister32(handle, kGeldaEccControl, value);
 }

@@ -9,29 +9,11 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
 
-constexpr uint32_t kPba = 0x1000;
-constexpr uint32_t kRxBufferSize = 0x2404;
-constexpr uint32_t kTxBufferSize = 0x3404;
-constexpr uint32_t kThirdBufferSize = 0x3004;  // ga46
-constexpr uint32_t kBufferAccess = 0x3100;
-constexpr uint32_t kBufferData = 0x3110;
-constexpr uint32_t kBufferPage = 0x3400;
-constexpr uint32_t kBufferWindow = 0x10000;
-constexpr uint32_t kPortEnables = 0x5B30;
-constexpr uint32_t kFirmwareStatus = 0x5B54;
-constexpr uint32_t kRxCachePage = 0x25FC;
-constexpr uint32_t kTxCachePage = 0x35FC;
-constexpr uint32_t kRxCacheWindow = 0x6000;
-constexpr uint32_t kTxCacheWindow = 0x7000;
-
-constexpr uint32_t kAccessRequest = 0x40000000;
-constexpr uint32_t kAccessCommit = 0x80000000;
-constexpr uint32_t kSelectTransmit = 0x80000;
-constexpr uint32_t kSelectThird = 0x100000;
 constexpr uint32_t kLineMask = ~0xFu;
 constexpr uint32_t K = 1024;
 
@@ -62,9 +44,9 @@ struct Ga46Sizes {
   uint32_t rx, tx, third;
 };
 Ga46Sizes Ga46Read(VekAdapterHandle handle) {
-  uint32_t a = Reg(handle, kRxBufferSize);
-  uint32_t b = Reg(handle, kTxBufferSize);
-  uint32_t c = Reg(handle, kThirdBufferSize);
+  uint32_t a = Reg(handle, kGeldaRxBufferSize);
+  uint32_t b = Reg(handle, kGeldaTxBufferSize);
+  uint32_t c = Reg(handle, kGeldaThirdBufferSize);
   Ga46Sizes s;
   s.rx = (a & 0x7F) * K + ((a >> 16) & 0x7F) * K;
   s.tx = (b & 0x3F) * K + ((b >> 16) & 0x3F) * K;
@@ -79,10 +61,10 @@ uint32_t Ga46Request(const Ga46Sizes& s, uint32_t o) {
     select = 0;
     address = o & kLineMask;
   } else if (o < s.rx + s.tx) {
-    select = kSelectTransmit;
+    select = kGeldaBufferAccessTransmit;
     address = (o - s.rx) & kLineMask;
   } else {
-    select = kSelectThird;
+    select = kGeldaBufferAccessThird;
     address = o - (s.rx + s.tx);
   }
   return select | (address & 0xFFFF);
@@ -131,7 +113,7 @@ void TraceFirmware(uint32_t mask, const char* text) { VekMaskedDebugPrint(mask, 
 /* ------------------------------------------------------------------------ */
 
 uint32_t _VekGeldaGetFifoSize(VekAdapterHandle handle) {
-  uint32_t pba = Reg(handle, kPba);
+  uint32_t pba = Reg(handle, kGeldaPba);
   uint32_t size = BaseRxBytes(pba) + BaseTxBytes(pba);
   if (handle->MacType == 20 && size > 23551) size = 0x5800;
   return size;
@@ -140,7 +122,7 @@ uint32_t _VekGeldaGetFifoSize(VekAdapterHandle handle) {
 VekStatus _VekGeldaGetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t* start,
                                 uint32_t* end) {
   if (start == nullptr || end == nullptr) return VEK_INVALID_PARAMETER;
-  uint32_t pba = Reg(handle, kPba);
+  uint32_t pba = Reg(handle, kGeldaPba);
   uint32_t rx = BaseRxBytes(pba);
   if (fifo == 0) {
     *start = 0;
@@ -154,9 +136,9 @@ VekStatus _VekGeldaGetFifoRange(VekAdapterHandle handle, uint32_t fifo, uint32_t
 
 // Member 60 sees the buffer through a 4 KiB page of the window.
 static uint32_t BaseWindowOffset(VekAdapterHandle handle, uint32_t offset) {
-  if (handle->MacType != 60) return kBufferWindow + offset;
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferPage, offset >> 12));
-  return kBufferWindow + (offset & 0xFFF);
+  if (handle->MacType != 60) return kGeldaBufferWindow + offset;
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferPage, offset >> 12));
+  return kGeldaBufferWindow + (offset & 0xFFF);
 }
 
 VekStatus _VekGeldaReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t* value) {
@@ -215,8 +197,9 @@ VekStatus _VekGa46ReadFifo32(VekAdapterHandle handle, uint32_t index, uint32_t* 
   Ga46Sizes s = Ga46Read(handle);
   uint32_t o = 4 * index;
   if (index >= (s.rx + s.tx + s.third) / 4) return VEK_INVALID_PARAMETER;
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, Ga46Request(s, o) | kAccessRequest));
-  *value = Reg(handle, kBufferData + 4 * (index & 3));
+  GELDA_RETURN_ON_FAILURE(
+      Put(handle, kGeldaBufferAccess, Ga46Request(s, o) | kGeldaBufferAccessRequest));
+  *value = Reg(handle, kGeldaBufferData + 4 * (index & 3));
   return VEK_SUCCESS;
 }
 
@@ -226,9 +209,9 @@ VekStatus _VekGa46WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
   uint32_t o = 4 * index;
   if (index >= (s.rx + s.tx + s.third) / 4) return VEK_INVALID_PARAMETER;
   uint32_t request = Ga46Request(s, o);
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, request | kAccessRequest));
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferData + 4 * (index & 3), value));
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, request | kAccessCommit));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferAccess, request | kGeldaBufferAccessRequest));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferData + 4 * (index & 3), value));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferAccess, request | kGeldaBufferAccessCommit));
   return VEK_SUCCESS;
 }
 
@@ -237,11 +220,11 @@ VekStatus _VekGa46WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
 /* ------------------------------------------------------------------------ */
 
 uint32_t _VekGa17GetRxFifoSize(VekAdapterHandle handle) {
-  return Ga17RxSize(Reg(handle, kRxBufferSize));
+  return Ga17RxSize(Reg(handle, kGeldaRxBufferSize));
 }
 
 uint32_t _VekGa17GetTxFifoSize(VekAdapterHandle handle) {
-  return Ga17TxSize(Reg(handle, kTxBufferSize));
+  return Ga17TxSize(Reg(handle, kGeldaTxBufferSize));
 }
 
 uint32_t _VekGa17DecodeRxFifoSizeFromEeprom(VekAdapterHandle handle, uint32_t port) {
@@ -255,7 +238,7 @@ uint32_t _VekGa17DecodeRxFifoSizeFromEeprom(VekAdapterHandle handle, uint32_t po
 // The receive buffers of every enabled port together.
 uint32_t _VekGa17GetCombinedRxFifoSize(VekAdapterHandle handle) {
   static const uint32_t kEnableBits[] = {1u << 2, 1u << 8, 1u << 12, 1u << 16};
-  uint32_t enables = Reg(handle, kPortEnables);
+  uint32_t enables = Reg(handle, kGeldaFunctionState);
   uint32_t size = 0;
   for (uint32_t port = 0; port < 4; ++port) {
     if ((enables & kEnableBits[port]) != 0) {
@@ -306,8 +289,8 @@ VekStatus _VekGa17ReadSelectedFifo32(VekAdapterHandle handle, uint32_t fifo, uin
     select = fifo << 19;
   }
   GELDA_RETURN_ON_FAILURE(
-      Put(handle, kBufferAccess, kAccessRequest | select | (address & 0x3FFFF)));
-  *value = Reg(handle, kBufferData + 4 * (index & 3));
+      Put(handle, kGeldaBufferAccess, kGeldaBufferAccessRequest | select | (address & 0x3FFFF)));
+  *value = Reg(handle, kGeldaBufferData + 4 * (index & 3));
   return VEK_SUCCESS;
 }
 
@@ -330,12 +313,12 @@ VekStatus _VekGa17WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
     select = 0;
   } else {
     address = tx * port + ((o - rx) & kLineMask);
-    select = kSelectTransmit;
+    select = kGeldaBufferAccessTransmit;
   }
   uint32_t control = select | (address & 0x3FFFF);
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, control | kAccessRequest));
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferData + 4 * (index & 3), value));
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, control | kAccessCommit));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferAccess, control | kGeldaBufferAccessRequest));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferData + 4 * (index & 3), value));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferAccess, control | kGeldaBufferAccessCommit));
   return VEK_SUCCESS;
 }
 
@@ -344,20 +327,20 @@ VekStatus _VekGa17WriteFifo32(VekAdapterHandle handle, uint32_t index, uint32_t 
 /* ------------------------------------------------------------------------ */
 
 uint32_t _VekGa20GetRxFifoSize(VekAdapterHandle handle) {
-  return (Reg(handle, kRxBufferSize) & 0x3F) * K;
+  return (Reg(handle, kGeldaRxBufferSize) & 0x3F) * K;
 }
 
 uint32_t _VekGa20GetMngRxFifoSize(VekAdapterHandle handle) {
-  return ((Reg(handle, kRxBufferSize) >> 6) & 0x3F) * K;
+  return ((Reg(handle, kGeldaRxBufferSize) >> 6) & 0x3F) * K;
 }
 
 uint32_t _VekGa20GetTxFifoSize(VekAdapterHandle handle) {
-  uint32_t v = Reg(handle, kTxBufferSize);
+  uint32_t v = Reg(handle, kGeldaTxBufferSize);
   return ((v & 0x3F) + ((v >> 6) & 0x3F) + ((v >> 12) & 0x3F) + ((v >> 18) & 0x3F)) * K;
 }
 
 uint32_t _VekGa20GetMngTxFifoSize(VekAdapterHandle handle) {
-  return ((Reg(handle, kTxBufferSize) >> 24) & 0x3F) * K;
+  return ((Reg(handle, kGeldaTxBufferSize) >> 24) & 0x3F) * K;
 }
 
 uint32_t _VekGa20GetFifoSize(VekAdapterHandle handle) {
@@ -405,12 +388,12 @@ VekStatus _VekGa20FifoAccess32(VekAdapterHandle handle, uint8_t write, uint32_t 
   if (!found) return VEK_INVALID_PARAMETER;
   uint32_t o = 4 * index;
   uint32_t line = o & 0x3FFF0;
-  GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, line | kAccessRequest));
+  GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferAccess, line | kGeldaBufferAccessRequest));
   if (write == 0) {
-    *value = Reg(handle, kBufferData + (o & 0xC));
+    *value = Reg(handle, kGeldaBufferData + (o & 0xC));
   } else {
-    GELDA_RETURN_ON_FAILURE(Put(handle, kBufferData + (o & 0xC), *value));
-    GELDA_RETURN_ON_FAILURE(Put(handle, kBufferAccess, line | kAccessCommit));
+    GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferData + (o & 0xC), *value));
+    GELDA_RETURN_ON_FAILURE(Put(handle, kGeldaBufferAccess, line | kGeldaBufferAccessCommit));
   }
   return VEK_SUCCESS;
 }
@@ -465,12 +448,12 @@ VekStatus _VekGeldaReadDescriptorCache32(VekAdapterHandle handle, uint32_t index
   uint32_t tx = 0, rx = 0;
   CachePerQueue(member, &tx, &rx);
   uint32_t receiveEnd = _VekModuleGetRxQueueCount(handle) * rx / 4;
-  uint32_t page = kRxCachePage, window = kRxCacheWindow;
+  uint32_t page = kGeldaRxCachePage, window = kGeldaRxCacheWindow;
   uint32_t n = index;
   if (n >= receiveEnd) {
     n -= receiveEnd;
-    page = kTxCachePage;
-    window = kTxCacheWindow;
+    page = kGeldaTxCachePage;
+    window = kGeldaTxCacheWindow;
   }
   if (member >= 64) n += _VekGeldaGetLanPort(handle) * 768;
   GELDA_RETURN_ON_FAILURE(Put(handle, page, (Reg(handle, page) & ~3u) | (n / 1024)));
@@ -488,7 +471,7 @@ VekStatus _VekGa20GetFirmwareStatus(VekAdapterHandle handle, uint32_t* status) {
     return VEK_INVALID_PARAMETER;
   }
   uint32_t value = 0;
-  VekStatus result = _VekModuleReadMacRegister32(handle, kFirmwareStatus, &value);
+  VekStatus result = _VekModuleReadMacRegister32(handle, kGeldaFwsm, &value);
   if (result != VEK_SUCCESS) {
     VekMaskedDebugPrint(GELDA_TRACE_FLASH, "Error: _VekGa20GetFirmwareStatus returned %x\n",
                         result);

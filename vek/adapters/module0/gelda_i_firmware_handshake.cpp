@@ -3,12 +3,9 @@
 // blocks PHY resets.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrlExt = 0x0018;
-constexpr uint32_t kManageabilityControl = 0x5820;
-constexpr uint32_t kSoftwareSemaphore = 0x5B50;
 
 uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
@@ -31,16 +28,16 @@ VekStatus _VekGeldaSetDriverLoadedBit(VekAdapterHandle handle, uint8_t loaded) {
       return VEK_SUCCESS;
     case 11:
     case 13:
-      offset = kManageabilityControl;
+      offset = kGeldaManc;
       bit = 1u << 27;
       break;
     case 30:
     case 31:
-      offset = kSoftwareSemaphore;
+      offset = kGeldaSwsm;
       bit = 1u << 3;
       break;
     default:
-      offset = kCtrlExt;
+      offset = kGeldaCtrlExt;
       bit = 1u << 28;
       break;
   }
@@ -52,7 +49,7 @@ VekStatus _VekGeldaSetDriverLoadedBit(VekAdapterHandle handle, uint8_t loaded) {
 uint8_t _VekGeldaCheckIfPhyResetIsBlocked(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return 0;
   if ((handle->InitFlags & 0x10) == 0) return 0;
-  return (Read(handle, kManageabilityControl) & (1u << 18)) != 0 ? 1 : 0;
+  return (Read(handle, kGeldaManc) & (1u << 18)) != 0 ? 1 : 0;
 }
 
 VekStatus _VekGeldaResetFirmware(VekAdapterHandle handle) {

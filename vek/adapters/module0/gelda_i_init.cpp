@@ -6,12 +6,10 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kRegisterWindowBytes = 0x20000;
-constexpr uint32_t kMsixWindowBytes = 0x4000;
-constexpr uint32_t kChipsetFlashWindowBytes = 160;
 constexpr uint32_t kMaximumPacketSize = 0x4000;
 
 constexpr uint32_t kFlagsCsr = VEK_ADAPTER_INIT_CSR_WINDOW;
@@ -33,7 +31,7 @@ void InstallFunctions(AdapterStructure* adapter, uint32_t flags) {
 }  // namespace
 
 uint32_t _VekGeldaFlashWindowBytes(AdapterStructure* adapter) {
-  return _VekGeldaIsChipsetMember(adapter->MacType) ? kChipsetFlashWindowBytes
+  return _VekGeldaIsChipsetMember(adapter->MacType) ? kGeldaChipsetFlashWindowBytes
                                                     : adapter->Flash.FlashSize;
 }
 
@@ -45,14 +43,14 @@ uint32_t _VekGeldaFlashWindowBytes(AdapterStructure* adapter) {
 VekStatus _VekGeldaReleaseModuleResources(AdapterStructure* adapter) {
   VekStatus status = VEK_SUCCESS;
   if (adapter->MsixTable != 0) {
-    _VekKeepFirstFailure(
-        &status, VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical, kMsixWindowBytes));
+    _VekKeepFirstFailure(&status, VekUnmapAddress(adapter->MsixTable, adapter->MsixTablePhysical,
+                                                  kGeldaMsixWindowBytes));
     adapter->MsixTable = 0;
   }
   if (adapter->RegisterWindow != 0) {
     _VekKeepFirstFailure(&status,
                          VekUnmapAddress(adapter->RegisterWindow, adapter->RegisterWindowPhysical,
-                                         kRegisterWindowBytes));
+                                         kGeldaRegisterWindowBytes));
     adapter->RegisterWindow = 0;
   }
   if (adapter->Flash.FlashWindow != 0) {

@@ -2,11 +2,9 @@
 // interrupt mask.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kInterruptMaskSet = 0x00D0;
-constexpr uint32_t kInterruptMaskClear = 0x00D8;
 
 VekStatus Write(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   return _VekModuleWriteMacRegister32(handle, offset, value);
@@ -18,12 +16,12 @@ VekStatus _VekGeldaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   uint64_t member = handle->MacType;
   if (enable == 1) {
-    GELDA_RETURN_ON_FAILURE(Write(handle, kInterruptMaskSet, 0xFFFFFFFF));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaInterruptMaskSet, 0xFFFFFFFF));
   } else if (enable == 0) {
     if (member == 1) {
-      GELDA_RETURN_ON_FAILURE(Write(handle, kInterruptMaskClear, 0xFFFFFFF7));
+      GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaInterruptMaskClear, 0xFFFFFFF7));
     } else {
-      GELDA_RETURN_ON_FAILURE(Write(handle, kInterruptMaskClear, 0xFFFFFFFF));
+      GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaInterruptMaskClear, 0xFFFFFFFF));
       if (member == 31) {
         GELDA_RETURN_ON_FAILURE(Write(handle, 0x5B68, 0x1F));
       } else if (member == 60) {

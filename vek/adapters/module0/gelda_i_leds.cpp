@@ -3,11 +3,10 @@
 // in software) and the pattern blink of ga18 and its successors.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kLedControl = 0x0E00;
-constexpr uint32_t kSocLedConfig = 0x8130;  // member 67
 constexpr uint32_t kNvmParamsDone = 1u << 29;
 constexpr uint32_t kFlashMapped = 1u << 30;
 // Four 4-bit LED modes, LED i in bits 4i to 4i+3, for parts whose NVM has
@@ -59,7 +58,7 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
     (void)_VekGeldaMapAndIdFlash(adapter);
   }
   if (member >= 53 && member <= 58) hw->phy_ops.write_reg = gelda_write_phy_reg_ga41;
-  uint32_t saved = member > 5 ? _VekReadMacReg(handle, kLedControl) : 0;
+  uint32_t saved = member > 5 ? _VekReadMacReg(handle, kGeldaLedControl) : 0;
   if ((adapter->InitFlags & kNvmParamsDone) != 0) {
     uint32_t words = 0;
     // Detection only (the value is not used): the blink carries on.
@@ -97,7 +96,7 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
     (void)gelda_cleanup_led(hw);  // teardown: the LED is given back
   } else if (member > 5) {
     // The LEDs go back whatever the blink did.
-    _VekKeepFirstFailure(&failed, _VekModuleWriteMacRegister32(handle, kLedControl, saved));
+    _VekKeepFirstFailure(&failed, _VekModuleWriteMacRegister32(handle, kGeldaLedControl, saved));
   }
   return failed != VEK_SUCCESS ? failed : result;
 }
@@ -108,7 +107,7 @@ VekStatus _VekGeldaBlinkAdapterLed(VekAdapterHandle handle, uint32_t seconds, ui
 // low LED blinks, five times slower.
 VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, uint32_t intervalMs) {
   bool soc = _VekGeldaIsSocMember(handle->MacType);
-  uint32_t savedLed = _VekReadMacReg(handle, kLedControl);
+  uint32_t savedLed = _VekReadMacReg(handle, kGeldaLedControl);
   uint64_t step = 1600, d = 100, floor = 6400;
   if (intervalMs >= 1600) {
     step = intervalMs & ~0xFu;
@@ -123,8 +122,8 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   // The first write that fails ends the blink; what was saved goes back.
   VekStatus status = VEK_SUCCESS;
   if (soc) {
-    savedConfig = _VekReadMacReg(handle, kSocLedConfig);
-    status = _VekModuleWriteMacRegister32(handle, kSocLedConfig, 0x3210);
+    savedConfig = _VekReadMacReg(handle, kGeldaSocLedConfig);
+    status = _VekModuleWriteMacRegister32(handle, kGeldaSocLedConfig, 0x3210);
     // A register that could not be read is neither changed nor restored.
     have16 = _VekModuleReadPhyRegister16Ex(handle, 3, 16, &phy16) == VEK_SUCCESS;
     have18 = _VekModuleReadPhyRegister16Ex(handle, 3, 18, &phy18) == VEK_SUCCESS;
@@ -143,20 +142,21 @@ VekStatus _VekGa18BlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds, ui
   for (; remaining > 0 && status == VEK_SUCCESS; remaining -= static_cast<int64_t>(step), ++cycle) {
     if (soc) {
       uint32_t mode = (cycle & 1) == 0 ? 0xF : 0xE;
-      status = _VekModuleWriteMacRegister32(handle, kLedControl, (savedLed & ~0xFu) | mode);
+      status = _VekModuleWriteMacRegister32(handle, kGeldaLedControl, (savedLed & ~0xFu) | mode);
       VekDelayMilliseconds(static_cast<uint32_t>(5 * d));
       continue;
     }
     for (uint32_t p = 0; p < 16 && status == VEK_SUCCESS; ++p) {
       uint32_t pattern = 0x0E0E0E0Eu | (p & 1) | (p & 2) << 7 | (p & 4) << 14 | (p & 8) << 21;
-      status = _VekModuleWriteMacRegister32(handle, kLedControl, pattern);
+      status = _VekModuleWriteMacRegister32(handle, kGeldaLedControl, pattern);
       VekDelayMilliseconds(static_cast<uint32_t>(d));
     }
   }
   // Everything saved goes back whatever failed; the first failure is the result.
-  _VekKeepFirstFailure(&status, _VekModuleWriteMacRegister32(handle, kLedControl, savedLed));
+  _VekKeepFirstFailure(&status, _VekModuleWriteMacRegister32(handle, kGeldaLedControl, savedLed));
   if (soc) {
-    _VekKeepFirstFailure(&status, _VekModuleWriteMacRegister32(handle, kSocLedConfig, savedConfig));
+    _VekKeepFirstFailure(&status,
+                         _VekModuleWriteMacRegister32(handle, kGeldaSocLedConfig, savedConfig));
     if (have16) _VekKeepFirstFailure(&status, _VekModuleWritePhyRegister16Ex(handle, 3, 16, phy16));
     if (have18) _VekKeepFirstFailure(&status, _VekModuleWritePhyRegister16Ex(handle, 3, 18, phy18));
   }

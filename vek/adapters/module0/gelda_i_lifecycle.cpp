@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
@@ -34,9 +35,6 @@ struct SharedCodeMask {
   uint32_t Category;
   uint32_t Index = 0;
 };
-
-constexpr uint32_t kCtrlExt = 0x0018;
-constexpr uint32_t kCtrlExtEeReload = 1u << 13;
 
 uint32_t ReadRegister(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
@@ -184,8 +182,8 @@ VekStatus _VekGeldaPerformHardwareReset(AdapterStructure* adapter, uint8_t force
   if ((forceReload == 1 || adapter->HardwareInitialized == 0) && member != 60) {
     Trace("Performing EEPROM reload using extended ctrl register\n");
     _VekKeepFirstFailure(
-        &status,
-        WriteRegister(adapter, kCtrlExt, ReadRegister(adapter, kCtrlExt) | kCtrlExtEeReload));
+        &status, WriteRegister(adapter, kGeldaCtrlExt,
+                               ReadRegister(adapter, kGeldaCtrlExt) | kGeldaCtrlExtEeReload));
     VekDelayMilliseconds(10);
   }
   Trace("Updating the EECD register for EEPROM type after the reset\n");
@@ -227,7 +225,7 @@ VekStatus _VekGeldaResetAdapter(VekAdapterHandle handle) {
       result = WriteRegister(adapter, offset, 0);
     }
   }
-  if (member == 64 && (ReadRegister(adapter, kCtrlExt) & (1u << 23)) != 0) {
+  if (member == 64 && (ReadRegister(adapter, kGeldaCtrlExt) & (1u << 23)) != 0) {
     uint32_t pcs = ReadRegister(adapter, 0x4208);
     _VekKeepFirstFailure(&result, WriteRegister(adapter, 0x4208, (pcs | (1u << 16)) & ~(1u << 18)));
   }
@@ -323,8 +321,9 @@ VekStatus _VekGeldaInitPhyWithoutReset(AdapterStructure* adapter) {
   phy.acquire = gelda_acquire_phy_ga15;
   phy.commit = gelda_phy_sw_reset_generic;
   phy.release = gelda_release_phy_ga15;
-  uint32_t offset =
-      hw->mac_type <= GELDA_MAC_TYPE_GA01 ? gelda_translate_register_ga01(kCtrlExt) : kCtrlExt;
+  uint32_t offset = hw->mac_type <= GELDA_MAC_TYPE_GA01
+                        ? gelda_translate_register_ga01(kGeldaCtrlExt)
+                        : kGeldaCtrlExt;
   uint32_t value = _VekReadMacReg(adapter, offset);
   bool sgmii = gelda_sgmii_active_ga15(hw);
   if (sgmii) {

@@ -2,14 +2,11 @@
 // the mode in effect as the hardware shows it.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kCtrlExt = 0x0018;
-constexpr uint32_t kRctl = 0x0100;
-constexpr uint32_t kSpeedBits = 0x300;
 constexpr uint32_t kTraceLoopback = 0x1000;
 
 uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
@@ -37,13 +34,13 @@ VekStatus ClearLoopback(AdapterStructure* adapter, uint32_t media) {
   uint64_t member = adapter->MacType;
   VekMaskedDebugPrint(kTraceLoopback, "Ensuring loopback mode is not set.\n");
   block->LoopbackMode = 0;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, Read(adapter, kRctl) & ~0xC0u));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, Read(adapter, kGeldaRctl) & ~0xC0u));
   if (media != 0) {
     if (member == 20 || member > 59) GELDA_RETURN_ON_FAILURE(Write(adapter, 0x0024, 0x400));
     if (member == 40 && adapter->SavedExtendedControl != nullptr) {
       uint32_t saved = *static_cast<uint32_t*>(adapter->SavedExtendedControl);
       VekMaskedDebugPrint(kTraceLoopback, "Writing 0x%08x to CTRL_EXT\n", saved);
-      GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrlExt, saved));
+      GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrlExt, saved));
     }
   } else {
     uint32_t id = hw->phy_id;
@@ -131,7 +128,8 @@ VekStatus _VekGeldaSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
     }
   } else {
     VekMaskedDebugPrint(kTraceLoopback, "Setting mPHY loopback mode.\n");
-    bool ok = Write(adapter, kCtrl, (Read(adapter, kCtrl) & ~kSpeedBits) | 0x1A41) == VEK_SUCCESS &&
+    bool ok = Write(adapter, kGeldaCtrl,
+                    (Read(adapter, kGeldaCtrl) & ~kGeldaCtrlSpeedMask) | 0x1A41) == VEK_SUCCESS &&
               Write(adapter, 0x4208, (Read(adapter, 0x4208) & ~0x10000u) | 0x39) == VEK_SUCCESS &&
               _VekGeldaSetMphyLoopbackInGa64Mode(handle) == VEK_SUCCESS;
     block->LoopbackMode = ok ? 5 : 0;
@@ -157,7 +155,7 @@ VekStatus _VekGeldaGetLoopbackMode(AdapterStructure* adapter, uint32_t* mode, ui
       result = bits == 2 ? 2 : bits != 0 ? 1 : stored;
     }
   } else {
-    uint32_t bits = Read(adapter, kRctl) >> 6 & 3;
+    uint32_t bits = Read(adapter, kGeldaRctl) >> 6 & 3;
     if (bits == 1) {
       result = 1;
     } else if (bits == 3) {
@@ -200,7 +198,7 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
     VekMaskedDebugPrint(kTraceLoopback, "Ending ga40 loopback script.\n");
     VekDelayMilliseconds(500);
   }
-  uint32_t ctrl = Read(adapter, kCtrl);
+  uint32_t ctrl = Read(adapter, kGeldaCtrl);
   if (media == 0) {
     uint16_t status = 0;
     // Dummy read: the link bit latches low, the second read counts.
@@ -213,16 +211,18 @@ VekStatus _VekGeldaSetMacLoopback(VekAdapterHandle handle, uint32_t speed) {
   } else if (member == 40) {
     VekMaskedDebugPrint(kTraceLoopback,
                         "ha05 Fiber/SerDes MAC Loopback - clearing bits 22 & 23 of EXT CTRL\n");
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrlExt, Read(adapter, kCtrlExt) & ~0xC00000u));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaCtrlExt, Read(adapter, kGeldaCtrlExt) & ~0xC00000u));
   }
-  if (!Chipset(member)) ctrl &= ~kSpeedBits;
+  if (!Chipset(member)) ctrl &= ~kGeldaCtrlSpeedMask;
   ctrl |= hw->phy_type == 7 ? 0x1941 : 0x1A41;
   if (hw->fpga_board && hw->mac_type == 30) {
     VekMaskedDebugPrint(kTraceLoopback, "FPGA detected, using 10mb speed\n");
-    ctrl &= ~kSpeedBits;
+    ctrl &= ~kGeldaCtrlSpeedMask;
   }
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
-  if (!Chipset(member)) GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, Read(adapter, kRctl) | 0x40));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrl, ctrl));
+  if (!Chipset(member))
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, Read(adapter, kGeldaRctl) | 0x40));
   if (media != 0 && member == 40) {
     VekMaskedDebugPrint(kTraceLoopback, "Writing 0x1F0582 to GA40 CTRL\n");
     GELDA_RETURN_ON_FAILURE(Write(adapter, 0x0034, 0x1F0582));

@@ -6,16 +6,11 @@
 #include <initializer_list>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kStatus = 0x0008;
-constexpr uint32_t kCtrlExt = 0x0018;
-constexpr uint32_t kMdic = 0x0020;
-constexpr uint32_t kPcsLinkControl = 0x4208;
-constexpr uint32_t kSpeedBits = 0x300;
 constexpr uint32_t kTrace = GELDA_TRACE_LINK;
 constexpr uint32_t kTraceExternal = 0x101000;
 
@@ -101,7 +96,7 @@ VekStatus ForcedExternal(AdapterStructure* adapter, bool hundred) {
   VekDelayMilliseconds(10);
   GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, hundred ? 0x2100 : 0x0100));
   VekDelayMilliseconds(10);
-  return Modify(adapter, kCtrl, kSpeedBits, hundred ? 0x1941 : 0x1841);
+  return Modify(adapter, kGeldaCtrl, kGeldaCtrlSpeedMask, hundred ? 0x1941 : 0x1841);
 }
 
 // External loopback at 1000 or at the maximum speed, by PHY and member.
@@ -134,7 +129,7 @@ VekStatus GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
       GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0x13, 0, 0x80));
     } else {
       GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 6, 0x12, 0x8));
-      GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrlExt, 0xC00000, 0));
+      GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrlExt, 0xC00000, 0));
       GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0x4000, 0x1100));
       GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0, 0x0200));
       GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0, 0, 0x8000));
@@ -144,12 +139,12 @@ VekStatus GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
     return VEK_SUCCESS;
   }
   if (type == 9) {
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x1A41));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, kGeldaCtrlSpeedMask, 0x1A41));
     VekDelayMilliseconds(100);
     GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0x0B, 0, 0x8000));
     GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 0, 0x11, 0, 0x1));
     for (uint32_t frame : {0x045D000Bu, 0x045E3C00u, 0x045D0011u, 0x045E7553u}) {
-      GELDA_RETURN_ON_FAILURE(Write(adapter, kMdic, frame));
+      GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaMdic, frame));
       VekDelayMilliseconds(100);
     }
     GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8140));
@@ -158,7 +153,7 @@ VekStatus GigabitExternal(AdapterStructure* adapter, uint32_t forced) {
     GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 0x308, 0x10, 0x0440));
     GELDA_RETURN_ON_FAILURE(_VekModuleWritePhyRegister16Ex(adapter, 0x308, 0x12, 0x0101));
     VekDelayMilliseconds(500);
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x1A41));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, kGeldaCtrlSpeedMask, 0x1A41));
     VekDelayMilliseconds(100);
     return VEK_SUCCESS;
   }
@@ -210,7 +205,7 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
   uint32_t media = _VekModuleGetMediaType(handle);
   if (_VekModuleGetLinkMode(handle) == _VekMakeLinkMode(3, "SGMII")) {
     uint32_t pcs = speed == 100 ? 0x3B : speed == 1000 ? 0x3D : 0x39;
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsLinkControl, 0x3F, pcs));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaPcsLctl, 0x3F, pcs));
   }
   bool listed = IsIn(hw->phy_id, {0x01410DC0, 0x01410DF0, 0x01410C00, 0x01410EA0, 0x01410DD0});
   bool ok = true;
@@ -227,7 +222,7 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
       GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0xE100));
     }
     GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x6100));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x19C1));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, kGeldaCtrlSpeedMask, 0x19C1));
   } else if (speed == 1000) {
     VekMaskedDebugPrint(kTrace, "Setting integrated PHY into loopback at 1000 Mbps\n");
     if (listed) {
@@ -238,22 +233,22 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
       GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8140));
     }
     GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4140));
-    uint32_t base = Read(adapter, kCtrl) & ~kSpeedBits;
+    uint32_t base = Read(adapter, kGeldaCtrl) & ~kGeldaCtrlSpeedMask;
     uint32_t ctrl = base | 0x1A01;
     if (media == 3) {
-      GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
+      GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrl, ctrl));
       VekDelayMilliseconds(100);
-      ctrl = Read(adapter, kCtrl);
+      ctrl = Read(adapter, kGeldaCtrl);
     }
     if (media != 0) {
-      if ((Read(adapter, kStatus) & 1) == 0) {
+      if ((Read(adapter, kGeldaStatus) & 1) == 0) {
         VekMaskedDebugPrint(kTrace, "Link seems unstable in PHY Loopback setup\n");
         ctrl |= 0xC0;
       }
     } else if (hw->phy_type == 2) {
       ctrl = base | 0x1A81;
     }
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrl, ctrl));
   } else if (speed == 10) {
     VekMaskedDebugPrint(kTrace, "Setting integrated PHY into loopback at 10 Mbps\n");
     if (listed) {
@@ -267,7 +262,7 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
       GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x8100));
     }
     GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x4100));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, kSpeedBits, 0x18C1));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, kGeldaCtrlSpeedMask, 0x18C1));
   } else {
     VekMaskedDebugPrint(kTrace, "Invalid speed value loopback mode \"%d\"\n", speed);
     ok = false;
@@ -279,7 +274,7 @@ VekStatus _VekGeldaSetIntegratedM88PhyLoopback(VekAdapterHandle handle, uint32_t
 
 VekStatus _VekGeldaSetNonIntegratedPhyLoopback(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
-  GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x1A81));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, 0, 0x1A81));
   GELDA_RETURN_ON_FAILURE(PhyModify(adapter, 0x10, 0x60, 0));
   (void)gelda_phy_commit(_VekGeldaHw(adapter));  // the read-back check at the end decides
   GELDA_RETURN_ON_FAILURE(_VekGeldaResetGa54ClkAndCrs(handle));
@@ -315,7 +310,7 @@ VekStatus _VekGeldaSetGa55Loopback(VekAdapterHandle handle, uint32_t speed) {
     status = _VekGeldaSetGa37PhyLoopback(handle, speed);
   }
   if (status != VEK_SUCCESS) return Loops(false);
-  GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrlExt, 0x80000, 0x8000));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrlExt, 0x80000, 0x8000));
   return Loops(true);
 }
 

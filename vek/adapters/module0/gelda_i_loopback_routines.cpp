@@ -7,20 +7,11 @@
 #include <utility>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kStatus = 0x0008;
-constexpr uint32_t kCtrlExt = 0x0018;
-constexpr uint32_t kMphy = 0x0024;
-constexpr uint32_t kInterconnect = 0x0034;
-constexpr uint32_t kRctl = 0x0100;
-constexpr uint32_t kPcsControl = 0x4200;
-constexpr uint32_t kPcsLinkControl = 0x4208;
-constexpr uint32_t kPcsLinkStatus = 0x420C;
-constexpr uint32_t kSpeedBits = 0x300;
 constexpr uint32_t kTrace = GELDA_TRACE_LINK;
 constexpr uint32_t kTraceLinkPoll = 0x101000;
 
@@ -83,24 +74,24 @@ VekStatus InvalidSpeed(uint32_t speed) {
 uint32_t ForcedControl(AdapterStructure* adapter, uint32_t speed) {
   uint32_t bits = speed == 10 ? 0x1801 : speed == 100 ? 0x1901 : 0x1A01;
   if (Chipset(adapter->MacType)) bits |= 0x40;
-  return (Read(adapter, kCtrl) & ~kSpeedBits) | bits;
+  return (Read(adapter, kGeldaCtrl) & ~kGeldaCtrlSpeedMask) | bits;
 }
 
 // The PCS link check of the SerDes script: a link that is down is forced
 // up (extra clears bit 16 of the link control on the way).
 VekStatus SerdesLinkCheck(AdapterStructure* adapter, uint32_t extraClear) {
-  uint32_t status = Read(adapter, kPcsLinkStatus);
+  uint32_t status = Read(adapter, kGeldaPcsLstat);
   VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: GELDA_PCS_LSTAT reads 0x%08x\n", status);
   if ((status & 0x10) != 0) {
     VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: Link is up\n");
   } else {
     VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: Link is down\n");
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsLinkControl, extraClear, 0x3D));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaPcsLctl, extraClear, 0x3D));
     VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: setting ILOS\n");
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x80));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, 0, 0x80));
   }
   VekMaskedDebugPrint(kTrace, "_VekGeldaSetSerdesLoopback: setting SerDes loopback mode\n");
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kMphy, 0x0410));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaMphyControl, 0x0410));
   VekDelayMilliseconds(10);
   return VEK_SUCCESS;
 }
@@ -125,9 +116,9 @@ VekStatus _VekGeldaSetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
     return InvalidSpeed(speed);
   }
   uint32_t ctrl = ForcedControl(adapter, speed);
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
-  if (_VekModuleGetMediaType(handle) != 0 && (Read(adapter, kStatus) & 1) == 0) ctrl |= 0xC0;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ctrl));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrl, ctrl));
+  if (_VekModuleGetMediaType(handle) != 0 && (Read(adapter, kGeldaStatus) & 1) == 0) ctrl |= 0xC0;
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrl, ctrl));
   VekDelayMicroseconds(500);
   return Loops(true);
 }
@@ -141,8 +132,8 @@ VekStatus _VekGa20SetGa35PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   VekMaskedDebugPrint(kTrace, speed == 10    ? "Setting ga20 PHY into loopback at 10 Mbps\n"
                               : speed == 100 ? "Setting ga20 PHY into loopback at 100 Mbps\n"
                                              : "Setting ga20 PHY into loopback at 1000 Mbps\n");
-  GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrlExt, 0xC00000, 0));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, ForcedControl(adapter, speed)));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrlExt, 0xC00000, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrl, ForcedControl(adapter, speed)));
   uint16_t mode = speed == 10 ? 4 : speed == 100 ? 5 : 6;
   GELDA_RETURN_ON_FAILURE(PagedModify(adapter, 2, 21, 0x7, static_cast<uint16_t>(0x4000 | mode)));
   GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, speed == 10 ? 0xC100 : speed == 100 ? 0xE100 : 0xC140));
@@ -169,7 +160,8 @@ VekStatus _VekGeldaSetGa37PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   } else {
     return InvalidSpeed(speed);
   }
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, (Read(adapter, kCtrl) & ~kSpeedBits) | bits));
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, kGeldaCtrl, (Read(adapter, kGeldaCtrl) & ~kGeldaCtrlSpeedMask) | bits));
   VekDelayMicroseconds(500);
   return Loops(true);
 }
@@ -224,7 +216,7 @@ VekStatus _VekGeldaSetGa51PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   VekStatus result = _VekGeldaSetGa35PhyLoopback(handle, speed);
   // Up to 5 s for the looped link; the routine's answer does not depend on it.
   for (uint32_t n = 0; n < 5000; n += 10) {
-    uint32_t status = Read(adapter, kStatus);
+    uint32_t status = Read(adapter, kGeldaStatus);
     if ((status & 3) != 0) {
       VekMaskedDebugPrint(kTraceLinkPoll, "ga51 link up indication after %d iterations\n", n);
       if (speed == 1000) {
@@ -253,7 +245,7 @@ VekStatus _VekGeldaSetGa51PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
 VekStatus _VekGeldaSetGa52PhyLoopback(VekAdapterHandle handle, uint32_t speed) {
   AdapterStructure* adapter = handle;
   uint64_t member = adapter->MacType;
-  if (member == 31) GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x80));
+  if (member == 31) GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, 0, 0x80));
   // Every speed but 1000 and 100 is programmed, and looped, as 10.
   if (speed != 1000 && speed != 100) speed = 10;
   VekMaskedDebugPrint(kTrace, speed == 1000  ? "Setting ga52 PHY into loopback at 1000 Mbps\n"
@@ -328,9 +320,9 @@ VekStatus _VekGeldaEnableGa62ExternalLoopback1000(VekAdapterHandle handle) {
 
 VekStatus _VekGeldaEnableGa63ExternalLoopback1000(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, 0x40));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, 0x803E));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrlExt, 0x0DD0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrl, 0x40));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, 0x803E));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCtrlExt, 0x0DD0));
   GELDA_RETURN_ON_FAILURE(Phy(adapter, 0, 0x0140));
   VekDelayMilliseconds(10);
   static const uint16_t kScript[][2] = {{9, 0x1A00},      {18, 0x0C10}, {18, 0x1C10},
@@ -356,31 +348,34 @@ VekStatus _VekGeldaSetSerdesLoopback(VekAdapterHandle handle) {
   _VekGeldaInterface(adapter)->LoopbackMode = 3;
   if (member == 20) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga47 script running.\n");
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x40));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, 0, 0x40));
     GELDA_RETURN_ON_FAILURE(Modify(adapter, 0x0178, 0x80000000, 0));
-    if ((Read(adapter, kStatus) & 2) == 0) GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0, 0x80));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kMphy, 0x0410));
+    if ((Read(adapter, kGeldaStatus) & 2) == 0)
+      GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, 0, 0x80));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaMphyControl, 0x0410));
     VekDelayMilliseconds(10);
   } else if (member == 62) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga49 script running.\n");
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRctl, 0, 0xC0));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kMphy, 0x0410));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, (Read(adapter, kCtrl) & 0xE7FFFFF7) | 0x41));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kInterconnect, 0x4, 0));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsLinkControl, 0x10000, 0x3D));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaRctl, 0, 0xC0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaMphyControl, 0x0410));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaCtrl, (Read(adapter, kGeldaCtrl) & 0xE7FFFFF7) | 0x41));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaInterconnect, 0x4, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaPcsLctl, 0x10000, 0x3D));
   } else if (member == 60 || member == 61) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga48 script running.\n");
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCtrl, 0x80, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrl, 0x80, 0));
     GELDA_RETURN_ON_FAILURE(SerdesLinkCheck(adapter, 0));
   } else if (member > 63) {
     VekMaskedDebugPrint(kTrace, "Fiber/SerDes ga50 script running.\n");
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCtrl, (Read(adapter, kCtrl) & 0xE7FFFF7F) | 0x41));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRctl, 0, 0xC0));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kInterconnect, 0x4, 0));
-    if (member <= 67) GELDA_RETURN_ON_FAILURE(Modify(adapter, kPcsControl, 0, 0x1));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaCtrl, (Read(adapter, kGeldaCtrl) & 0xE7FFFF7F) | 0x41));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaRctl, 0, 0xC0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaInterconnect, 0x4, 0));
+    if (member <= 67) GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaPcsConfig, 0, 0x1));
     GELDA_RETURN_ON_FAILURE(SerdesLinkCheck(adapter, 0x10000));
   } else {
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRctl, 0, 0xC0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaRctl, 0, 0xC0));
   }
   return VEK_SUCCESS;
 }

@@ -3,14 +3,10 @@
 // partition leaves.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kPba = 0x1000;
-constexpr uint32_t kEarlyReceiveThreshold = 0x2008;
-constexpr uint32_t kLedControl = 0x0E00;
-constexpr uint32_t kReceiveAddressLow = 0x5400;
-constexpr uint32_t kReceiveAddressHigh = 0x5404;
 constexpr uint32_t kPacketSizeLimit = 16367;
 constexpr uint32_t kJumboLimit = 9216;
 constexpr uint32_t kStandardFrame = 1500;
@@ -26,7 +22,7 @@ void TraceInit(const char* format, ...) {
 }
 
 VekStatus WritePba(VekAdapterHandle handle, uint32_t value, const char* text) {
-  VekStatus status = _VekModuleWriteMacRegister32(handle, kPba, value);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, kGeldaPba, value);
   TraceInit("%s", text);
   return status;
 }
@@ -34,17 +30,17 @@ VekStatus WritePba(VekAdapterHandle handle, uint32_t value, const char* text) {
 }  // namespace
 
 VekStatus _VekGeldaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* address) {
-  uint32_t low = _VekReadMacReg(handle, kReceiveAddressLow);
+  uint32_t low = _VekReadMacReg(handle, kGeldaReceiveAddressLow);
   uint32_t high = 0;
   if (low == 0) {
-    high = _VekReadMacReg(handle, kReceiveAddressHigh);
+    high = _VekReadMacReg(handle, kGeldaReceiveAddressHigh);
     if ((high & 0xFFFF) == 0) {
       GELDA_RETURN_ON_FAILURE(_VekGeldaReloadEeprom(handle));
-      low = _VekReadMacReg(handle, kReceiveAddressLow);
+      low = _VekReadMacReg(handle, kGeldaReceiveAddressLow);
     }
   }
   // The high register is taken as it is after any reload.
-  high = _VekReadMacReg(handle, kReceiveAddressHigh);
+  high = _VekReadMacReg(handle, kGeldaReceiveAddressHigh);
   // A high half of all ones (its reserved bits set) is no address; when the
   // status register reads all ones too the device is gone, and the address
   // kept is not overwritten.
@@ -68,8 +64,8 @@ VekStatus _VekGeldaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
 VekStatus _VekGeldaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (handle->MacType == 31) {
-    uint32_t led = _VekReadMacReg(handle, kLedControl);
-    return _VekModuleWriteMacRegister32(handle, kLedControl,
+    uint32_t led = _VekReadMacReg(handle, kGeldaLedControl);
+    return _VekModuleWriteMacRegister32(handle, kGeldaLedControl,
                                         on ? led | 0x404040 : led & 0xFFBFBFBF);
   } else if (on) {
     if (gelda_led_on(_VekGeldaHw(handle)) != GELDA_SUCCESS) return VEK_HARDWARE_FAILURE;
@@ -87,7 +83,7 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
   if (!_VekGeldaHw(handle)->fpga_board && member <= 61) {
     if (kind == 1) {
       TraceInit("Setting PBA to 0x%08x RX Min\n", 8);
-      status = _VekModuleWriteMacRegister32(handle, kPba, 8);
+      status = _VekModuleWriteMacRegister32(handle, kGeldaPba, 8);
     } else if (kind == 2) {
       uint32_t size = _VekModuleGetFifoSize(handle);
       TraceInit("Part has a 0x%08x sized FIFO\n", size);
@@ -95,7 +91,7 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
         TraceInit("ERROR: FIFO Size not set in _VekGeldaGetFifoSize, not changing PBA\n");
       } else {
         TraceInit("Setting PBA to 0x%08x RX Max\n", size / 1024 - 8);
-        status = _VekModuleWriteMacRegister32(handle, kPba, size / 1024 - 8);
+        status = _VekModuleWriteMacRegister32(handle, kGeldaPba, size / 1024 - 8);
       }
     } else {
       switch (member) {
@@ -129,7 +125,7 @@ VekStatus _VekGeldaPartitionFifo(VekAdapterHandle handle, uint32_t kind) {
           break;
         case 51:
         case 52:
-          status = _VekModuleWriteMacRegister32(handle, kEarlyReceiveThreshold, 0x100);
+          status = _VekModuleWriteMacRegister32(handle, kGeldaEarlyReceiveThreshold, 0x100);
           if (status != VEK_SUCCESS) break;
           status =
               WritePba(handle, 6, "Setting PBA to 6k Rx, 18k TX - enabling ERT @ 2k segments\n");
@@ -162,11 +158,11 @@ VekStatus _VekGeldaCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
   uint64_t member = handle->MacType;
   bool earlyReceive = false;
   if (_VekGeldaIsChipsetMember(member)) {
-    earlyReceive = (_VekReadMacReg(handle, kEarlyReceiveThreshold) & 0x1FFF) != 0;
+    earlyReceive = (_VekReadMacReg(handle, kGeldaEarlyReceiveThreshold) & 0x1FFF) != 0;
   }
   uint32_t maximum = value;
   if (member <= 61) {
-    uint32_t pba = _VekReadMacReg(handle, kPba);
+    uint32_t pba = _VekReadMacReg(handle, kGeldaPba);
     uint32_t receive = (pba & 0xFFFF) * 1024;
     uint32_t transmit = (pba >> 16) * 1024;
     TraceInit("RxPba is 0x%x, TxPba is 0x%x\n", receive, transmit);

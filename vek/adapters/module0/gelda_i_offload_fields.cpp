@@ -8,18 +8,10 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kExtendedControl = 0x0018;
-constexpr uint32_t kRctl = 0x0100;
-constexpr uint32_t kTctl = 0x0400;
-constexpr uint32_t kRxChecksumControl = 0x5000;
-constexpr uint32_t kPoolControl = 0x5818;
-constexpr uint32_t kVlanFilterTable = 0x5600;
-constexpr uint32_t kVlanFilterWords = 128;
 
 constexpr uint32_t kModeTso = 0x2000;
 constexpr uint32_t kModeTcpUdp = 0x00C0;
@@ -105,48 +97,48 @@ uint32_t ReceiveAddressHigh(uint32_t index) {
 /* Receive checksum and TSO enables */
 
 VekStatus _VekGeldaEnableIpVer4RxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 8));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 0, 1u << 8));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableIpVer4RxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 8, 0));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 1u << 8, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaEnableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 9));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 0, 1u << 9));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableTcpUdpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 9, 0));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 1u << 9, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaEnableIpVer6RxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 10));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 0, 1u << 10));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableIpVer6RxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 10, 0));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 1u << 10, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaEnableSctpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 0, 1u << 11));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 0, 1u << 11));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaDisableSctpRxChecksumOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRxChecksumControl, 1u << 11, 0));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRxChecksumControl, 1u << 11, 0));
   return VEK_SUCCESS;
 }
 
 // Segmentation stays on once enabled: there is no way back here.
 VekStatus _VekGeldaEnableTsoOffloadMode(VekAdapterHandle handle) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kTctl, 0, 1u << 3));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaTctl, 0, 1u << 3));
   return VEK_SUCCESS;
 }
 
@@ -436,34 +428,34 @@ VekStatus _VekGeldaCheckTevracInRxDesc(VekAdapterHandle handle, uint32_t queue,
 /* Receive filtering */
 
 VekStatus _VekGeldaSetPromiscuousMode(VekAdapterHandle handle, uint32_t mode) {
-  uint32_t rctl = Read(handle, kRctl) & ~(1u << 3 | 1u << 4 | 1u << 15);
+  uint32_t rctl = Read(handle, kGeldaRctl) & ~(1u << 3 | 1u << 4 | 1u << 15);
   if ((mode & 4) != 0) rctl |= 1u << 15;
   if ((mode & 2) != 0) rctl |= 1u << 4;
   if ((mode & 1) != 0) rctl |= 1u << 3;
-  GELDA_RETURN_ON_FAILURE(Write(handle, kRctl, rctl));
+  GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaRctl, rctl));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kRctl, enable != 0 ? 0 : 4u, enable != 0 ? 4u : 0));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaRctl, enable != 0 ? 0 : 4u, enable != 0 ? 4u : 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaSetupVlanFiltering(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   GeldaHw* hw = _VekGeldaHw(adapter);
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   ctrl = enable != 0 ? ctrl | 1u << 30 : ctrl & ~(1u << 30);
   if (Between(adapter->MacType, 50, 58)) {
-    gelda_wr32(hw, kCtrl, ctrl);
+    gelda_wr32(hw, kGeldaCtrl, ctrl);
     return VEK_SUCCESS;
   }
-  uint32_t rctl = gelda_rd32(hw, kRctl);
+  uint32_t rctl = gelda_rd32(hw, kGeldaRctl);
   rctl = enable != 0 ? (rctl | 1u << 18) & ~(1u << 19) : rctl & ~(1u << 18);
-  gelda_wr32(hw, kCtrl, ctrl);
-  gelda_wr32(hw, kRctl, rctl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
+  gelda_wr32(hw, kGeldaRctl, rctl);
   if (enable != 0) {
-    for (uint32_t i = 0; i < kVlanFilterWords; ++i) gelda_write_vfta_generic(hw, i, 0xFFFFFFFF);
+    for (uint32_t i = 0; i < kGeldaVlanTableWords; ++i) gelda_write_vfta_generic(hw, i, 0xFFFFFFFF);
     gelda_write_vfta_generic(hw, 1, 0);
     gelda_write_vfta_generic(hw, 127, 0xAAAAAAAA);
   } else {
@@ -474,7 +466,7 @@ VekStatus _VekGeldaSetupVlanFiltering(VekAdapterHandle handle, uint8_t enable) {
 
 uint8_t _VekGeldaIsVlanIdEnabled(VekAdapterHandle handle, uint32_t vlanId) {
   if (Between(handle->MacType, 50, 58)) return 1;
-  uint32_t word = gelda_rd32_array(_VekGeldaHw(handle), kVlanFilterTable, vlanId >> 5 & 0x7F);
+  uint32_t word = gelda_rd32_array(_VekGeldaHw(handle), kGeldaVlanTable, vlanId >> 5 & 0x7F);
   return (word >> (vlanId & 0x1F) & 1) != 0 ? 1 : 0;
 }
 
@@ -543,12 +535,12 @@ VekStatus _VekGeldaSetHwMacAddressPacketClassification(VekAdapterHandle handle, 
   AdapterStructure* adapter = handle;
   uint64_t t = adapter->MacType;
   uint32_t low = t == 52 ? 3u : 7u;
-  uint32_t control = Read(adapter, kPoolControl) & ~low;
+  uint32_t control = Read(adapter, kGeldaPoolControl) & ~low;
   if (enable == 0) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kPoolControl, control));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaPoolControl, control));
     return VEK_SUCCESS;
   }
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kPoolControl, control | (t == 52 ? 2u : 3u)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaPoolControl, control | (t == 52 ? 2u : 3u)));
   if (t != 52) GELDA_RETURN_ON_FAILURE(Write(adapter, 0x581C, 0));
   uint32_t pools = 1;
   GELDA_RETURN_ON_FAILURE(_VekGeldaGetNoOfTornuPoolsSupported(handle, &pools, nullptr, nullptr));
@@ -584,8 +576,8 @@ VekStatus _VekGeldaSetHwDceArbiterConfiguration(VekAdapterHandle handle, uint8_t
   GELDA_RETURN_ON_FAILURE(Write(adapter, 0x3404, 0x140014));
   VekMaskedDebugPrint(0x18, "Setting RX FIFO size to 2 buffers of 32K\n");
   GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2404, 0x200020));
-  GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 0, 1u << 29));
-  GELDA_RETURN_ON_FAILURE(Modify(adapter, kPoolControl, 0, 1));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrlExt, 0, 1u << 29));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaPoolControl, 0, 1));
   GELDA_RETURN_ON_FAILURE(_VekModuleSetTxDescriptorType(handle, 1));
   GELDA_RETURN_ON_FAILURE(_VekModuleSetRxDescriptorType(handle, 1));
   // Every queue pair is chosen; the first failure is the result.

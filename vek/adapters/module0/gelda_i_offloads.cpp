@@ -7,35 +7,12 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
 
-constexpr uint32_t kExtendedControl = 0x0018;
-constexpr uint32_t kRxChecksumControl = 0x5000;
-constexpr uint32_t kPoolControl = 0x5818;
-constexpr uint32_t kRedirectionTable = 0x5C00;
-constexpr uint32_t kRssKey = 0x5C80;
-constexpr uint32_t kCmTagControl = 0x35A4;
-constexpr uint32_t kCmTagEtherType = 0xB200;
-constexpr uint32_t kEtherTypeFilter = 0x5CB0;
-constexpr uint32_t kTupleControl = 0x59E0;
-constexpr uint32_t kTuplePort = 0x5A80;
-constexpr uint32_t kTupleMask = 0x5AA0;
-
 // IPsec.
-constexpr uint32_t kRxSaIndex = 0xB400;
-constexpr uint32_t kRxSpi = 0xB404;
-constexpr uint32_t kRxSaControl = 0xB408;
-constexpr uint32_t kRxSalt = 0xB40C;
-constexpr uint32_t kRxAddress = 0xB410;
-constexpr uint32_t kRxKey = 0xB420;
-constexpr uint32_t kIpSecControl = 0xB430;
-constexpr uint32_t kTxSaIndex = 0xB450;
-constexpr uint32_t kTxSpi = 0xB454;
-constexpr uint32_t kTxAddress = 0xB460;
-constexpr uint32_t kSaBusy = 0x80000000u;
-constexpr uint32_t kSaValid = 0x40000000u;
 constexpr uint32_t kSaTableSize = 256;
 // The receive SA engine finishes within microseconds; a second of polling
 // means it is stuck.
@@ -139,28 +116,28 @@ class SetupMask {
 // Polls the receive SA engine's busy bit in 100 us steps.
 bool WaitSaIdle(AdapterStructure* adapter) {
   for (uint32_t poll = 0; poll < kBusyPolls; ++poll) {
-    if ((Read(adapter, kRxSaControl) & kSaBusy) == 0) return true;
+    if ((Read(adapter, kGeldaRxSaControl) & kGeldaSaBusy) == 0) return true;
     VekDelayMicroseconds(100);
   }
-  return (Read(adapter, kRxSaControl) & kSaBusy) == 0;
+  return (Read(adapter, kGeldaRxSaControl) & kGeldaSaBusy) == 0;
 }
 
 // Searches the receive SAs in use for the entry the transmit side held and
 // takes its valid bit away.
 VekStatus DeleteRxSa(AdapterStructure* adapter, const uint32_t oldAddress[4], uint32_t oldSpi) {
-  uint32_t used = Read(adapter, kRxSaControl) >> 8 & 0x1FF;
+  uint32_t used = Read(adapter, kGeldaRxSaControl) >> 8 & 0x1FF;
   // The index field is replaced by each candidate's.
-  uint32_t select = Read(adapter, kRxSaIndex) & ~0xFFu;
+  uint32_t select = Read(adapter, kGeldaRxSaIndex) & ~0xFFu;
   for (uint32_t j = 0; j < used; ++j) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSaIndex, select | 0x80000000u | j));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxSaIndex, select | 0x80000000u | j));
     VekDelayMicroseconds(100);
-    if (Read(adapter, kRxSpi) != oldSpi) continue;
+    if (Read(adapter, kGeldaIpSecRxSpi) != oldSpi) continue;
     bool same = true;
     for (unsigned w = 0; w < 4; ++w)
-      same = same && Read(adapter, kRxAddress + 4 * w) == oldAddress[w];
+      same = same && Read(adapter, kGeldaIpSecRxAddress + 4 * w) == oldAddress[w];
     if (!same) continue;
     VekMaskedDebugPrint(GELDA_TRACE_FEATURES, "Found a match to delete from Rx SA entry\n");
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRxSaControl, kSaValid, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaRxSaControl, kGeldaSaValid, 0));
     return VEK_SUCCESS;
   }
   VekMaskedDebugPrint(GELDA_TRACE_FEATURES, "Error Found no match in Rx table\n");
@@ -170,17 +147,19 @@ VekStatus DeleteRxSa(AdapterStructure* adapter, const uint32_t oldAddress[4], ui
 VekStatus AddRxSa(AdapterStructure* adapter, const uint8_t* sa) {
   if (!WaitSaIdle(adapter)) return VEK_TIMEOUT_ERROR;
   for (unsigned w = 0; w < 4; ++w)
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSpi, Get32(sa, kSaSpi)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSalt, Swap32(Get32(sa, kSaSalt))));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaIpSecRxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIpSecRxSpi, Get32(sa, kSaSpi)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIpSecRxSalt, Swap32(Get32(sa, kSaSalt))));
   for (unsigned w = 0; w < 4; ++w)
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxKey + 4 * w, Swap32(Get32(sa, kSaKey + 4 * w))));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaIpSecRxKey + 4 * w, Swap32(Get32(sa, kSaKey + 4 * w))));
   uint32_t mode = Get32(sa, kSaMode);
-  uint32_t control = Read(adapter, kRxSaControl) & ~0x1Cu;
+  uint32_t control = Read(adapter, kGeldaRxSaControl) & ~0x1Cu;
   if (sa[kSaIpv6] != 0) control |= 0x10;
   if (mode != 0) control |= 0x04;
   if (mode == 2) control |= 0x08;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxSaControl, control | kSaValid));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRxSaControl, control | kGeldaSaValid));
   return VEK_SUCCESS;
 }
 
@@ -205,7 +184,7 @@ uint32_t _VekGeldaGetIpSecMaxSaCount(VekAdapterHandle handle) {
 }
 
 uint32_t _VekGeldaGetUsedSaCount(VekAdapterHandle handle) {
-  return Read(handle, kRxSaControl) >> 8 & 0x1FF;
+  return Read(handle, kGeldaRxSaControl) >> 8 & 0x1FF;
 }
 
 uint8_t _VekGeldaIsTevracCapable(VekAdapterHandle handle) {
@@ -222,7 +201,7 @@ uint32_t _VekGeldaGetFilterCount(VekAdapterHandle handle, uint32_t filterKind) {
 
 VekStatus _VekGeldaIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive) {
   uint32_t set = (transmit == 1 ? 1u : 0u) | (receive == 1 ? 2u : 0u);
-  GELDA_RETURN_ON_FAILURE(Modify(handle, kIpSecControl, 3, set));
+  GELDA_RETURN_ON_FAILURE(Modify(handle, kGeldaIpSecControl, 3, set));
   return VEK_SUCCESS;
 }
 
@@ -237,22 +216,23 @@ VekStatus _VekGeldaSetupIpSecOffload(VekAdapterHandle handle, uint8_t useDefault
   SetupMask mask;
   GELDA_RETURN_ON_FAILURE(
       _VekGeldaIpSecSetEnableBit(handle, params.TransmitEnable, params.ReceiveEnable));
-  if (params.Flag == 1) GELDA_RETURN_ON_FAILURE(Modify(adapter, kIpSecControl, 0, 4));
+  if (params.Flag == 1) GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaIpSecControl, 0, 4));
   if (params.Associations == nullptr) return VEK_SUCCESS;
   for (uint32_t i = 0; i < kSaTableSize; ++i) {
     uint8_t* sa = params.Associations[i].Bytes;
     bool end = true;
     for (unsigned w = 0; w < 4; ++w) end = end && Get32(sa, kSaAddress + 4 * w) == 0;
     if (end) return VEK_SUCCESS;
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kTxSaIndex, 0xFF, i));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaTxSaIndex, 0xFF, i));
     uint8_t action = sa[kSaAction];
     if (action == 1) memset(sa + kSaAddress, 0, 20);  // address words and SPI
     uint32_t oldAddress[4];
-    for (unsigned w = 0; w < 4; ++w) oldAddress[w] = Read(adapter, kTxAddress + 4 * w);
-    uint32_t oldSpi = Read(adapter, kTxSpi);
+    for (unsigned w = 0; w < 4; ++w) oldAddress[w] = Read(adapter, kGeldaIpSecTxAddress + 4 * w);
+    uint32_t oldSpi = Read(adapter, kGeldaIpSecTxSpi);
     for (unsigned w = 0; w < 4; ++w)
-      GELDA_RETURN_ON_FAILURE(Write(adapter, kTxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kTxSpi, Get32(sa, kSaSpi)));
+      GELDA_RETURN_ON_FAILURE(
+          Write(adapter, kGeldaIpSecTxAddress + 4 * w, Get32(sa, kSaAddress + 4 * w)));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaIpSecTxSpi, Get32(sa, kSaSpi)));
     VekStatus status = VEK_SUCCESS;
     if (action == 1) {
       status = DeleteRxSa(adapter, oldAddress, oldSpi);
@@ -309,7 +289,7 @@ VekStatus _VekGeldaSetupMacSecOffload(VekAdapterHandle handle, uint8_t useDefaul
   uint16_t deviceId = _VekGeldaHw(adapter)->device_id;
   if (Between(t, 54, 58)) GELDA_RETURN_ON_FAILURE(_VekVrk2ConfigureJumboFrames(handle, 0));
   if (gelda_device_has_quirk(deviceId, GELDA_QUIRK_TEVRAC_FIXED_SETUP)) {
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 1u << 12, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrlExt, 1u << 12, 0));
   }
 
   uint32_t control = (Get32(b, kMsWord212) & 3) | (b[kMsByte216] == 1 ? 0x20u : 0u);
@@ -363,14 +343,14 @@ VekStatus _VekGeldaSetupCmTagOffload(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   if (adapter->MacType != 62) return enable != 0 ? VEK_ADAPTER_FEATURE_NOT_SUPPORTED : VEK_SUCCESS;
   if (enable == 1) {
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 0, 1u << 29));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrlExt, 0, 1u << 29));
     GELDA_RETURN_ON_FAILURE(
-        Write(adapter, kCmTagControl, (Read(adapter, kCmTagControl) & 0x7FFFFFFC) | 3));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kCmTagEtherType, 0, 0x88860000));
+        Write(adapter, kGeldaCmTagControl, (Read(adapter, kGeldaCmTagControl) & 0x7FFFFFFC) | 3));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCmTagEtherType, 0, 0x88860000));
   } else {
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kExtendedControl, 1u << 29, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaCtrlExt, 1u << 29, 0));
     GELDA_RETURN_ON_FAILURE(
-        Write(adapter, kCmTagControl, Read(adapter, kCmTagControl) & 0x7FFFFFFC));
+        Write(adapter, kGeldaCmTagControl, Read(adapter, kGeldaCmTagControl) & 0x7FFFFFFC));
   }
   return VEK_SUCCESS;
 }
@@ -381,15 +361,15 @@ VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, ui
   uint32_t queues = _VekModuleGetRxQueueCount(handle);
   uint32_t filters = _VekGeldaGetFilterCount(handle, 0);
   if (adapter->MacType != 62 || queues == 0 || filters == 0) return VEK_NOT_IMPLEMENTED;
-  uint32_t reg = kEtherTypeFilter + 4 * (filter % filters);
+  uint32_t reg = kGeldaEtherTypeFilter + 4 * (filter % filters);
   uint32_t q = queue % queues;
   if (enable != 1) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagEtherType, 0));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagControl, 0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCmTagEtherType, 0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCmTagControl, 0));
     GELDA_RETURN_ON_FAILURE(Write(adapter, reg, 0));
   } else if (etherType == 0x8886) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagEtherType, 0x88860001));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kCmTagControl, 3));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCmTagEtherType, 0x88860001));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaCmTagControl, 3));
     VekMaskedDebugPrint(GELDA_TRACE_FEATURES, "Queue %d and filter %d for BCN\n", queue, filter);
     GELDA_RETURN_ON_FAILURE(Write(adapter, reg, (q + 0xB400) << 16 | 0x8886));
   } else {
@@ -401,11 +381,11 @@ VekStatus _VekGeldaEnableEth2FilterRx(VekAdapterHandle handle, uint8_t queue, ui
 /* Five-tuple filters */
 
 VekStatus _VekGeldaDisableTupleFilter(VekAdapterHandle handle, uint32_t filter) {
-  GELDA_RETURN_ON_FAILURE(Write(handle, kTupleControl + 4 * filter, 0));
-  GELDA_RETURN_ON_FAILURE(
-      Write(handle, kTuplePort + 4 * filter, Read(handle, kTuplePort + 4 * filter) & 0x0FFE0000));
-  GELDA_RETURN_ON_FAILURE(
-      Write(handle, kTupleMask + 4 * filter, Read(handle, kTupleMask + 4 * filter) & 0xFFF80000));
+  GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaTupleControl + 4 * filter, 0));
+  GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaTuplePort + 4 * filter,
+                                Read(handle, kGeldaTuplePort + 4 * filter) & 0x0FFE0000));
+  GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaTupleMask + 4 * filter,
+                                Read(handle, kGeldaTupleMask + 4 * filter) & 0xFFF80000));
   return VEK_SUCCESS;
 }
 
@@ -435,19 +415,19 @@ VekStatus _VekGeldaSetupTupleFilters(VekAdapterHandle handle, uint8_t enable) {
     }
     uint16_t port = Get16(r, kTfDestinationPort);
     if (r[kTfAction] != 0 || port == 0) continue;
-    uint32_t control = Read(adapter, kTupleControl + 4 * k) & ~(1u << 28);
+    uint32_t control = Read(adapter, kGeldaTupleControl + 4 * k) & ~(1u << 28);
     if (r[kTfProtocol] < 3) control |= kProtocols[r[kTfProtocol]];
     if ((r[kTfFlags] & 0x10) != 0) control |= 1u << 28;
     if (r[kTfByte16] == 1) control |= 1u << 8;
     control |= uint32_t{r[kTfPriority]} << 16;
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kTupleControl + 4 * k, control));
-    uint32_t portRegister = Read(adapter, kTuplePort + 4 * k) & 0x0FFC0000;
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTupleControl + 4 * k, control));
+    uint32_t portRegister = Read(adapter, kGeldaTuplePort + 4 * k) & 0x0FFC0000;
     portRegister |= Swap16(port);
     portRegister |= uint32_t{r[kTfPortHigh] & 7u} << 29;
     if ((r[kTfFlags] & 0x08) != 0) portRegister |= 1u << 17;
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kTuplePort + 4 * k, portRegister));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTuplePort + 4 * k, portRegister));
     GELDA_RETURN_ON_FAILURE(
-        Write(adapter, kTupleMask + 4 * k, Read(adapter, kTupleMask + 4 * k) | 0x81FFF));
+        Write(adapter, kGeldaTupleMask + 4 * k, Read(adapter, kGeldaTupleMask + 4 * k) | 0x81FFF));
   }
   return VEK_SUCCESS;
 }
@@ -497,7 +477,7 @@ VekStatus _VekGeldaSetupRssRedirectionTable(VekAdapterHandle handle) {
   for (uint32_t i = 0; i < 32; ++i) {
     uint32_t word = 0;
     for (uint32_t j = 0; j < 4; ++j) word |= ((4 * i + j) % queues & 0xF) << 8 * j;
-    GELDA_RETURN_ON_FAILURE(Write(handle, kRedirectionTable + 4 * i, word));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaRedirectionTable + 4 * i, word));
   }
   return VEK_SUCCESS;
 }
@@ -505,21 +485,21 @@ VekStatus _VekGeldaSetupRssRedirectionTable(VekAdapterHandle handle) {
 VekStatus _VekGeldaSetupRss(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
   if (enable != 1) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kPoolControl, 0));
-    GELDA_RETURN_ON_FAILURE(Modify(adapter, kRxChecksumControl, 1u << 13, 0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaPoolControl, 0));
+    GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaRxChecksumControl, 1u << 13, 0));
     return VEK_SUCCESS;
   }
   GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRssRedirectionTable(handle));
   VekDelayMilliseconds(100);
-  GELDA_RETURN_ON_FAILURE(Modify(adapter, kPoolControl, 0, 0x330002));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaPoolControl, 0, 0x330002));
   for (unsigned i = 0; i < 10; ++i)
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRssKey + 4 * i, Get32(VekRssRandomKey, 4 * i)));
-  GELDA_RETURN_ON_FAILURE(Modify(adapter, kRxChecksumControl, 0, 1u << 13));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRssKey + 4 * i, Get32(VekRssRandomKey, 4 * i)));
+  GELDA_RETURN_ON_FAILURE(Modify(adapter, kGeldaRxChecksumControl, 0, 1u << 13));
   return VEK_SUCCESS;
 }
 
 uint32_t _VekGeldaGetQueueFromRDTable(VekAdapterHandle handle, uint32_t tableIndex) {
-  uint32_t word = Read(handle, kRedirectionTable + (tableIndex & 0x7C));
+  uint32_t word = Read(handle, kGeldaRedirectionTable + (tableIndex & 0x7C));
   return word >> 8 * (tableIndex & 3) & 0xF;
 }
 

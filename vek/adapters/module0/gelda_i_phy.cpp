@@ -3,13 +3,11 @@
 // scripts, and the fixed PHY script of member 40.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
 constexpr uint32_t kMdiTrace = 0x1C0;
-constexpr uint16_t kPortControlPage = 769 << 5;
-constexpr uint16_t kWakeupPage = 800 << 5;
-constexpr uint16_t kHostWakeupPage = 801 << 5;
 
 bool IsPagedM88(const GeldaHw* hw) {
   if (hw->phy_type != GELDA_PHY_TYPE_M88) return false;
@@ -106,7 +104,7 @@ VekStatus _VekGeldaAccessPhyWakeupRegMemory(VekAdapterHandle handle, uint32_t ad
   }
   hw->phy_addr = 1;
   uint16_t saved = 0;
-  result = gelda_write_phy_reg_mdic(hw, 31, kPortControlPage);
+  result = gelda_write_phy_reg_mdic(hw, 31, kGeldaPortControlPage);
   if (result == GELDA_SUCCESS) result = gelda_read_phy_reg_mdic(hw, 17, &saved);
   if (result != GELDA_SUCCESS) {
     VekMaskedDebugPrint(kMdiTrace, "Couldnt read PHY page 769\n");
@@ -121,7 +119,7 @@ VekStatus _VekGeldaAccessPhyWakeupRegMemory(VekAdapterHandle handle, uint32_t ad
       VekMaskedDebugPrint(kMdiTrace, "Couldnt write PHY page 769 bit 2\n");
   }
   if (result == GELDA_SUCCESS) {
-    result = gelda_write_phy_reg_mdic(hw, 31, hostWake ? kHostWakeupPage : kWakeupPage);
+    result = gelda_write_phy_reg_mdic(hw, 31, hostWake ? kGeldaHostWakeupPage : kGeldaWakeupPage);
     if (result == GELDA_SUCCESS) {
       result = gelda_write_phy_reg_mdic(hw, 17, static_cast<uint16_t>(address));
     }
@@ -137,7 +135,7 @@ VekStatus _VekGeldaAccessPhyWakeupRegMemory(VekAdapterHandle handle, uint32_t ad
     }
   }
   if (result == GELDA_SUCCESS) {
-    if (gelda_write_phy_reg_mdic(hw, 31, kPortControlPage) != GELDA_SUCCESS ||
+    if (gelda_write_phy_reg_mdic(hw, 31, kGeldaPortControlPage) != GELDA_SUCCESS ||
         gelda_write_phy_reg_mdic(hw, 17, saved) != GELDA_SUCCESS) {
       VekMaskedDebugPrint(kMdiTrace, "Couldnt clear PHY page 769 bit 2\n");
     }

@@ -5,26 +5,9 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kStatus = 0x0008;
-constexpr uint32_t kEecd = 0x0010;
-constexpr uint32_t kCtrlExt = 0x0018;
-constexpr uint32_t kInterconnect = 0x0034;
-constexpr uint32_t kEeeA = 0x0E30;
-constexpr uint32_t kEeeB = 0x0E34;
-constexpr uint32_t kPcsLinkControl = 0x4208;
-constexpr uint32_t kWakeUpControl = 0x5808;
-constexpr uint32_t kWakeUpStatus = 0x5810;
-constexpr uint32_t kThermalConfig0 = 0x8104;
-constexpr uint32_t kThermalConfig1 = 0x8108;
-constexpr uint32_t kThermalConfig2 = 0x810C;
-constexpr uint32_t kThermalStatus = 0x8110;
-
-constexpr uint32_t kLinkModeShift = 22;
-constexpr uint32_t kLinkModeMask = 3u << kLinkModeShift;
 
 // The link-mode codes the library knows these modes by.
 constexpr uint32_t kModeUnknown = 0;
@@ -57,7 +40,7 @@ uint32_t Registered(uint32_t code) {
 bool At2500(VekAdapterHandle handle) {
   return handle->MacType == 67 &&
          gelda_device_has_quirk(handle->DeviceId, GELDA_QUIRK_BACKPLANE_2500) &&
-         ((Reg(handle, kStatus) >> 12) & 3) == 1;
+         ((Reg(handle, kGeldaStatus) >> 12) & 3) == 1;
 }
 
 // An EEE parameter: its register, the field's position and width, and
@@ -70,22 +53,22 @@ struct EeeField {
 };
 
 const EeeField kEeeFields[16] = {
-    {0, 0, 0, false},       // 0: none
-    {kEeeA, 16, 1, true},   // 1
-    {kEeeA, 17, 1, true},   // 2
-    {kEeeA, 18, 1, true},   // 3
-    {kEeeA, 19, 1, true},   // 4
-    {kEeeA, 28, 1, true},   // 5
-    {kEeeA, 29, 1, false},  // 6: status
-    {kEeeA, 31, 1, false},  // 7: status
-    {kEeeA, 30, 1, false},  // 8: status
-    {kEeeB, 8, 8, true},    // 9
-    {kEeeB, 0, 8, true},    // 10
-    {kEeeB, 16, 6, true},   // 11
-    {kEeeB, 22, 1, true},   // 12
-    {kEeeB, 23, 1, true},   // 13
-    {kEeeB, 24, 2, true},   // 14
-    {kEeeB, 26, 6, true},   // 15
+    {0, 0, 0, false},                  // 0: none
+    {kGeldaEeeControl, 16, 1, true},   // 1
+    {kGeldaEeeControl, 17, 1, true},   // 2
+    {kGeldaEeeControl, 18, 1, true},   // 3
+    {kGeldaEeeControl, 19, 1, true},   // 4
+    {kGeldaEeeControl, 28, 1, true},   // 5
+    {kGeldaEeeControl, 29, 1, false},  // 6: status
+    {kGeldaEeeControl, 31, 1, false},  // 7: status
+    {kGeldaEeeControl, 30, 1, false},  // 8: status
+    {kGeldaEeeStatus, 8, 8, true},     // 9
+    {kGeldaEeeStatus, 0, 8, true},     // 10
+    {kGeldaEeeStatus, 16, 6, true},    // 11
+    {kGeldaEeeStatus, 22, 1, true},    // 12
+    {kGeldaEeeStatus, 23, 1, true},    // 13
+    {kGeldaEeeStatus, 24, 2, true},    // 14
+    {kGeldaEeeStatus, 26, 6, true},    // 15
 };
 
 uint32_t FieldMask(const EeeField& f) { return ((1u << f.bits) - 1) << f.shift; }
@@ -119,7 +102,7 @@ VekStatus _VekGeldaGetSupportedLinkMode(VekAdapterHandle handle, uint32_t* codes
 uint32_t _VekGeldaGetLinkMode(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle) || handle->MacType < 60) return Registered(kModeUnknown);
   uint32_t code;
-  switch ((Reg(handle, kCtrlExt) & kLinkModeMask) >> kLinkModeShift) {
+  switch ((Reg(handle, kGeldaCtrlExt) & kGeldaCtrlExtLinkMode) >> kGeldaCtrlExtLinkModeShift) {
     case 0:
       code = kModeCopper;
       break;
@@ -146,52 +129,50 @@ VekStatus _VekGeldaSetLinkMode(VekAdapterHandle handle, uint32_t code) {
     return VEK_INVALID_PARAMETER;
   }
   if (code == kMode1000BaseKx && member < 64) return VEK_INVALID_PARAMETER;
-  uint32_t ext = Reg(handle, kCtrlExt);
-  uint32_t interconnect = Reg(handle, kInterconnect);
-  uint32_t pcs = Reg(handle, kPcsLinkControl);
-  uint32_t ctrl = Reg(handle, kCtrl);
-  ext &= ~kLinkModeMask;
+  uint32_t ext = Reg(handle, kGeldaCtrlExt);
+  uint32_t interconnect = Reg(handle, kGeldaInterconnect);
+  uint32_t pcs = Reg(handle, kGeldaPcsLctl);
+  uint32_t ctrl = Reg(handle, kGeldaCtrl);
+  ext &= ~kGeldaCtrlExtLinkMode;
   bool older = member <= 62;
-  bool eecd8Clear = older && (Reg(handle, kEecd) & (1u << 8)) == 0;
+  bool eecd8Clear = older && (Reg(handle, kGeldaEecd) & (1u << 8)) == 0;
   switch (code) {
     case kModeCopper:
       if (eecd8Clear) ext &= ~(1u << 10);
       break;
     case kModeSgmii:
-      ext |= 2u << kLinkModeShift;
+      ext |= 2u << kGeldaCtrlExtLinkModeShift;
       if (eecd8Clear) {
-        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kCtrlExt, ext | 0x400));
+        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kGeldaCtrlExt, ext | 0x400));
         ext &= ~(1u << 6);
       }
       if (member >= 64) {
         GELDA_RETURN_ON_FAILURE(
-            _VekModuleWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
-        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kPcsLinkControl,
-                                                             (pcs | (1u << 16)) & ~(1u << 18)));
+            _VekModuleWriteMacRegister32(handle, kGeldaInterconnect, interconnect & ~4u));
+        GELDA_RETURN_ON_FAILURE(
+            _VekModuleWriteMacRegister32(handle, kGeldaPcsLctl, (pcs | (1u << 16)) & ~(1u << 18)));
       }
       break;
     case kModeSerdes:
       // Every member that offers SerDes selects it here; only the later
       // ones have the PCS and interconnect set-up besides.
-      ext |= 3u << kLinkModeShift;
+      ext |= 3u << kGeldaCtrlExtLinkModeShift;
       if (member >= 64) {
-        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kCtrl, ctrl | 0x80));
+        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kGeldaCtrl, ctrl | 0x80));
         GELDA_RETURN_ON_FAILURE(
-            _VekModuleWriteMacRegister32(handle, kInterconnect, interconnect | 4));
-        GELDA_RETURN_ON_FAILURE(
-            _VekModuleWriteMacRegister32(handle, kPcsLinkControl, pcs | 0x50000));
+            _VekModuleWriteMacRegister32(handle, kGeldaInterconnect, interconnect | 4));
+        GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kGeldaPcsLctl, pcs | 0x50000));
       }
       break;
     case kMode1000BaseKx:
-      ext |= 1u << kLinkModeShift;
-      GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kCtrl, ctrl | 0xA40));
+      ext |= 1u << kGeldaCtrlExtLinkModeShift;
+      GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kGeldaCtrl, ctrl | 0xA40));
       GELDA_RETURN_ON_FAILURE(
-          _VekModuleWriteMacRegister32(handle, kInterconnect, interconnect & ~4u));
-      GELDA_RETURN_ON_FAILURE(
-          _VekModuleWriteMacRegister32(handle, kPcsLinkControl, pcs & ~0x50000u));
+          _VekModuleWriteMacRegister32(handle, kGeldaInterconnect, interconnect & ~4u));
+      GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kGeldaPcsLctl, pcs & ~0x50000u));
       break;
   }
-  return _VekModuleWriteMacRegister32(handle, kCtrlExt, ext);
+  return _VekModuleWriteMacRegister32(handle, kGeldaCtrlExt, ext);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -200,10 +181,10 @@ VekStatus _VekGeldaSetLinkMode(VekAdapterHandle handle, uint32_t code) {
 
 VekStatus _VekGeldaGetEeeParameter(VekAdapterHandle handle, uint32_t parameter, uint32_t* value) {
   if (parameter == 0 || parameter > 15 || value == nullptr) return VEK_INVALID_PARAMETER;
-  uint32_t a = Reg(handle, kEeeA);
-  uint32_t b = Reg(handle, kEeeB);
+  uint32_t a = Reg(handle, kGeldaEeeControl);
+  uint32_t b = Reg(handle, kGeldaEeeStatus);
   const EeeField& f = kEeeFields[parameter];
-  *value = ((f.reg == kEeeA ? a : b) & FieldMask(f)) >> f.shift;
+  *value = ((f.reg == kGeldaEeeControl ? a : b) & FieldMask(f)) >> f.shift;
   return VEK_SUCCESS;
 }
 
@@ -211,13 +192,13 @@ VekStatus _VekGeldaSetEeeParameter(VekAdapterHandle handle, uint32_t parameter, 
   if (parameter == 0 || parameter > 15 || !kEeeFields[parameter].settable) {
     return VEK_INVALID_PARAMETER;
   }
-  uint32_t a = Reg(handle, kEeeA);
-  uint32_t b = Reg(handle, kEeeB);
+  uint32_t a = Reg(handle, kGeldaEeeControl);
+  uint32_t b = Reg(handle, kGeldaEeeStatus);
   const EeeField& f = kEeeFields[parameter];
-  uint32_t& word = f.reg == kEeeA ? a : b;
+  uint32_t& word = f.reg == kGeldaEeeControl ? a : b;
   word = (word & ~FieldMask(f)) | ((value << f.shift) & FieldMask(f));
-  GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kEeeB, b));
-  return _VekModuleWriteMacRegister32(handle, kEeeA, a);
+  GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(handle, kGeldaEeeStatus, b));
+  return _VekModuleWriteMacRegister32(handle, kGeldaEeeControl, a);
 }
 
 VekStatus _VekGeldaSetEeeParametersDefaults(VekAdapterHandle handle) {
@@ -256,16 +237,16 @@ VekStatus _VekGeldaGetEeeStatus(VekAdapterHandle handle, uint8_t* active) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekGeldaSetWakeUpFilters(VekAdapterHandle handle, uint32_t filters) {
-  return _VekModuleWriteMacRegister32(handle, kWakeUpControl, filters);
+  return _VekModuleWriteMacRegister32(handle, kGeldaWakeUpControl, filters);
 }
 
 VekStatus _VekGeldaClearWakeUpStatus(VekAdapterHandle handle) {
-  return _VekModuleWriteMacRegister32(handle, kWakeUpStatus, 0xFFFFFFFF);
+  return _VekModuleWriteMacRegister32(handle, kGeldaWakeUpStatus, 0xFFFFFFFF);
 }
 
 VekStatus _VekGeldaGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status) {
   if (status == nullptr) return VEK_INVALID_PARAMETER;
-  return _VekModuleReadMacRegister32(handle, kWakeUpStatus, status);
+  return _VekModuleReadMacRegister32(handle, kGeldaWakeUpStatus, status);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -276,7 +257,7 @@ VekStatus _VekGeldaGetWakeUpStatus(VekAdapterHandle handle, uint32_t* status) {
 VekStatus _VekGa18CheckOverheating(VekAdapterHandle handle, uint8_t* overheated) {
   if (overheated == nullptr) return VEK_INVALID_PARAMETER;
   if (!TakeSemaphore(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  uint32_t status = Reg(handle, kThermalStatus);
+  uint32_t status = Reg(handle, kGeldaThermalStatus);
   *overheated = (status & ((1u << 13) | (1u << 21) | (1u << 29))) != 0 ? 1 : 0;
   gelda_put_hw_semaphore_generic(_VekGeldaHw(handle));
   return VEK_SUCCESS;
@@ -291,15 +272,17 @@ VekStatus _VekGa18GetOverheatingMitigation(VekAdapterHandle handle, uint32_t* mi
     return VEK_SUCCESS;
   }
   if (!TakeSemaphore(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  uint32_t status = Reg(handle, kThermalStatus);
-  constexpr uint32_t kEnabled = 1u << 24;
+  uint32_t status = Reg(handle, kGeldaThermalStatus);
   if ((status & 1) != 0) {
     *mitigation = 2;
   } else if ((status & 2) != 0) {
     *mitigation = 1;
-  } else if (((Reg(handle, kThermalConfig2) & kEnabled) != 0 && (status & (1u << 13)) != 0) ||
-             ((Reg(handle, kThermalConfig1) & kEnabled) != 0 && (status & (1u << 21)) != 0) ||
-             ((Reg(handle, kThermalConfig0) & kEnabled) != 0 && (status & (1u << 29)) != 0)) {
+  } else if (((Reg(handle, kGeldaThermalHigh) & kGeldaThermalEnable) != 0 &&
+              (status & (1u << 13)) != 0) ||
+             ((Reg(handle, kGeldaThermalMid) & kGeldaThermalEnable) != 0 &&
+              (status & (1u << 21)) != 0) ||
+             ((Reg(handle, kGeldaThermalLow) & kGeldaThermalEnable) != 0 &&
+              (status & (1u << 29)) != 0)) {
     *mitigation = 3;
   } else {
     *mitigation = 0;

@@ -6,16 +6,10 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
-
-constexpr uint32_t kRctl = 0x0100;
-constexpr uint32_t kTctl = 0x0400;
-constexpr uint32_t kRfctl = 0x5008;
-constexpr uint32_t kPoolControl = 0x5818;
-constexpr uint32_t kRah0 = 0x5404;
-constexpr uint32_t kQueueEnable = 1u << 25;
 
 uint32_t Read(AdapterStructure* adapter, uint32_t offset) {
   return _VekReadMacReg(adapter, offset);
@@ -35,20 +29,20 @@ VekStatus _VekGeldaDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (queue >= block->RxQueueCount || handle->MacType < 60) return 1;
   uint32_t control = _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL);
-  GELDA_RETURN_ON_FAILURE(Write(handle, control, Read(handle, control) & ~kQueueEnable));
+  GELDA_RETURN_ON_FAILURE(Write(handle, control, Read(handle, control) & ~kGeldaQueueEnable));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  uint32_t tctl = Read(handle, kTctl);
+  uint32_t tctl = Read(handle, kGeldaTctl);
   if (enable != 0) {
-    GELDA_RETURN_ON_FAILURE(Write(handle, kTctl, tctl | 2));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaTctl, tctl | 2));
     // The unit is on; an adapter without rings has no queue to choose (it
     // answers 1), and the transmit that needs one fails on its own.
     (void)_VekModuleSetCurrentTxQueue(handle, _VekGeldaInterface(handle)->CurrentTxQueue);
   } else {
-    GELDA_RETURN_ON_FAILURE(Write(handle, kTctl, tctl & ~2u));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaTctl, tctl & ~2u));
   }
   return VEK_SUCCESS;
 }
@@ -57,28 +51,29 @@ VekStatus _VekGeldaSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   AdapterStructure* adapter = handle;
   uint64_t member = adapter->MacType;
-  uint32_t rctl = Read(adapter, kRctl);
+  uint32_t rctl = Read(adapter, kGeldaRctl);
   if (enable != 0) {
     rctl |= 0x801E;
-    if (member >= 62 && (Read(adapter, kPoolControl) & 3) == 3) {
+    if (member >= 62 && (Read(adapter, kGeldaPoolControl) & 3) == 3) {
       VekMaskedDebugPrint(0x200,
                           "Tornu is set. Disabling promiscuious modes unicast, multicast, and "
                           "broadcast in RCTL register\n");
       rctl &= ~0x8018u;
     }
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, rctl));
     GeldaAdapterInterface* block = _VekGeldaInterface(adapter);
     if (member == 64 && _VekGeldaHw(adapter)->fpga_board != 0) {
       VekDelayMilliseconds(500);
       uint32_t count = block->RxControl != nullptr ? block->RxControl[0].DescriptorCount : 0;
       GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2818, count - 1));
     }
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRah0, Read(adapter, kRah0) | 0x80000000u));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaReceiveAddressHigh,
+                                  Read(adapter, kGeldaReceiveAddressHigh) | 0x80000000u));
     if (member >= 60) GELDA_RETURN_ON_FAILURE(Write(adapter, 0x2818, Read(adapter, 0x2818)));
   } else {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl & 0xFFFF7FE1u));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, rctl & 0xFFFF7FE1u));
     for (uint32_t k = 0; k < 15; ++k) {
-      uint32_t high = kRah0 + 8 * k;
+      uint32_t high = kGeldaReceiveAddressHigh + 8 * k;
       GELDA_RETURN_ON_FAILURE(Write(adapter, high, Read(adapter, high) & ~0x80000000u));
     }
     GELDA_RETURN_ON_FAILURE(Write(adapter, 0x5800, 0));
@@ -111,8 +106,9 @@ VekStatus _VekGeldaSetRxDescriptorType(VekAdapterHandle handle, uint32_t type) {
     if (rx->DescriptorType == type) continue;
     rx->DescriptorType = type;
     if (member >= 20 && member <= 59) {
-      uint32_t rfctl = Read(handle, kRfctl);
-      GELDA_RETURN_ON_FAILURE(Write(handle, kRfctl, type == 1 ? rfctl | 0x8000 : rfctl & ~0x8000u));
+      uint32_t rfctl = Read(handle, kGeldaRfctl);
+      GELDA_RETURN_ON_FAILURE(
+          Write(handle, kGeldaRfctl, type == 1 ? rfctl | 0x8000 : rfctl & ~0x8000u));
     }
     if (rx->Ring != nullptr) GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(handle, q));
   }
@@ -212,7 +208,7 @@ VekStatus _VekGeldaSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
   uint64_t member = handle->MacType;
   if (member >= 60) {
     uint32_t control = _VekGeldaTxQueueRegister(queue, GELDA_RING_CONTROL);
-    GELDA_RETURN_ON_FAILURE(Write(handle, control, Read(handle, control) | kQueueEnable));
+    GELDA_RETURN_ON_FAILURE(Write(handle, control, Read(handle, control) | kGeldaQueueEnable));
   } else if (member >= 20) {
     uint32_t value = Read(handle, LegacyTxControl(queue)) | 0x400;
     if (member == 51) value = (value & ~3u) | 1;
@@ -253,15 +249,16 @@ uint8_t _VekGeldaIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t
   uint64_t member = handle->MacType;
   if (transmit != 0) {
     if (member >= 60) {
-      return (Read(handle, _VekGeldaTxQueueRegister(queue, GELDA_RING_CONTROL)) & kQueueEnable) !=
-             0;
+      return (Read(handle, _VekGeldaTxQueueRegister(queue, GELDA_RING_CONTROL)) &
+              kGeldaQueueEnable) != 0;
     }
     if (member >= 50 && member <= 58) return (Read(handle, LegacyTxControl(queue)) & 0x400) != 0;
     return queue == 0;
   }
   if (member >= 60) {
-    return (Read(handle, _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL)) & kQueueEnable) != 0;
+    return (Read(handle, _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL)) &
+            kGeldaQueueEnable) != 0;
   }
-  if (member == 52) return queue == 0 || (Read(handle, kPoolControl) & 3) != 0;
+  if (member == 52) return queue == 0 || (Read(handle, kGeldaPoolControl) & 3) != 0;
   return queue == 0;
 }

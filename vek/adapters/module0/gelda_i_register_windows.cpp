@@ -4,11 +4,10 @@
 // addresses.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
-
-constexpr uint32_t kStatus = 0x0008;
 
 uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
@@ -95,7 +94,7 @@ uint8_t _VekGeldaIsPciCsrSupported(VekAdapterHandle handle) {
   }
   uint32_t status = 0;
   VekStatus result = handle->Functions.ReadMacRegister32 != nullptr
-                         ? handle->Functions.ReadMacRegister32(handle, kStatus, &status)
+                         ? handle->Functions.ReadMacRegister32(handle, kGeldaStatus, &status)
                          : VEK_NOT_IMPLEMENTED;
   VekMaskedDebugPrint(GELDA_TRACE_INIT, "CSR via PCI I/O: STATUS #%08X\n", status);
   if (result == VEK_SUCCESS && status != 0 && status != 0xFFFFFFFF) return 1;

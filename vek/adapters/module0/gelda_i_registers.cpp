@@ -4,11 +4,10 @@
 // EEPROM bytes.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kRegisterWindowBytes = 0x20000;
-constexpr uint32_t kMsixWindowBytes = 0x4000;
 constexpr uint32_t kLastMemoryOffset = 0x1FFFC;
 constexpr uint32_t kLastIoOffset = 0x1FFFF;
 
@@ -106,7 +105,7 @@ VekStatus _VekGeldaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* devic
                                     uint64_t* physical) {
   *physical = VekGetMemoryResource(device, 0, VEK_RESOURCE_MEMORY);
   if (*mapped != 0 || *physical == 0) return VEK_SUCCESS;
-  uint32_t length = kRegisterWindowBytes;
+  uint32_t length = kGeldaRegisterWindowBytes;
   VekStatus status = VekMmapAddress(mapped, *physical, &length);
   if (status == VEK_SUCCESS) {
     uint64_t window = adapter->RegisterWindow;
@@ -114,7 +113,7 @@ VekStatus _VekGeldaGetMemoryAddress(AdapterStructure* adapter, VEK_DEVICE* devic
     status = _VekGeldaTestRegisterAccess(adapter);
     adapter->RegisterWindow = window;
     // Release of a window that fails the test: the test's failure is the answer.
-    if (status != VEK_SUCCESS) (void)VekUnmapAddress(*mapped, *physical, kRegisterWindowBytes);
+    if (status != VEK_SUCCESS) (void)VekUnmapAddress(*mapped, *physical, kGeldaRegisterWindowBytes);
   }
   if (status != VEK_SUCCESS) {
     *mapped = 0;
@@ -130,7 +129,7 @@ uint64_t _VekGeldaGetMsixAddress(AdapterStructure* adapter, VEK_DEVICE* device) 
   if (physical == 0) physical = VekGetMemoryResource(device, 1, VEK_RESOURCE_MEMORY);
   adapter->MsixTablePhysical = physical;
   if (physical == 0) return 0;
-  uint32_t length = kMsixWindowBytes;
+  uint32_t length = kGeldaMsixWindowBytes;
   uint64_t mapped = 0;
   if (VekMmapAddress(&mapped, physical, &length) != VEK_SUCCESS) mapped = 0;
   adapter->MsixTable = mapped;

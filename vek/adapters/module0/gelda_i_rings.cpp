@@ -5,16 +5,11 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
 
-constexpr uint32_t kRctl = 0x0100;
-constexpr uint32_t kTctl = 0x0400;
-constexpr uint32_t kTipg = 0x0410;
-constexpr uint32_t kRfctl = 0x5008;
-constexpr uint32_t kRfctlExtended = 0x8000;
-constexpr uint32_t kQueueEnable = 1u << 25;
 constexpr uint32_t kMaxBuffer = 16384;
 constexpr uint32_t kTraceAlloc = 0x200000;
 constexpr uint32_t kTraceDesc = 0x800;
@@ -431,10 +426,11 @@ VekStatus _VekGeldaSetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint
 VekStatus _VekIGa09SetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint32_t queue) {
   GeldaRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr) return VEK_SUCCESS;
-  uint32_t rfctl = Read(adapter, kRfctl);
-  GELDA_RETURN_ON_FAILURE(Write(
-      adapter, kRfctl, rx->DescriptorType == 1 ? rfctl | kRfctlExtended : rfctl & ~kRfctlExtended));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, Read(adapter, kRctl) & ~0xC00u));
+  uint32_t rfctl = Read(adapter, kGeldaRfctl);
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, kGeldaRfctl,
+            rx->DescriptorType == 1 ? rfctl | kGeldaRfctlExtended : rfctl & ~kGeldaRfctlExtended));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, Read(adapter, kGeldaRctl) & ~0xC00u));
   GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(adapter, queue));
   GELDA_RETURN_ON_FAILURE(WriteRingBase(adapter, rx, queue));
   GELDA_RETURN_ON_FAILURE(PostRing(adapter, rx, !IsVf(adapter)));
@@ -445,11 +441,11 @@ VekStatus _VekIGa15SetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint
   GeldaRxControlStructure* rx = RxRecord(adapter, queue);
   if (rx == nullptr) return VEK_SUCCESS;
   if (!IsVf(adapter)) {
-    uint32_t rctl = Read(adapter, kRctl);
-    if ((rctl & 2) == 0) GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl | 2));
+    uint32_t rctl = Read(adapter, kGeldaRctl);
+    if ((rctl & 2) == 0) GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, rctl | 2));
     if (!_VekGeldaIsQueueEnabled(adapter, queue, 0)) {
       uint32_t control = _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL);
-      GELDA_RETURN_ON_FAILURE(Write(adapter, control, Read(adapter, control) | kQueueEnable));
+      GELDA_RETURN_ON_FAILURE(Write(adapter, control, Read(adapter, control) | kGeldaQueueEnable));
     }
   }
   GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(adapter, queue));
@@ -464,11 +460,11 @@ VekStatus _VekIGa17SetupReceiveRegistersPerQueue(AdapterStructure* adapter, uint
   GELDA_RETURN_ON_FAILURE(WriteRingBase(adapter, rx, queue));
   if (!_VekGeldaIsQueueEnabled(adapter, queue, 0)) {
     uint32_t control = _VekGeldaRxQueueRegister(queue, GELDA_RING_CONTROL);
-    GELDA_RETURN_ON_FAILURE(Write(adapter, control, Read(adapter, control) | kQueueEnable));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, control, Read(adapter, control) | kGeldaQueueEnable));
   }
   GELDA_RETURN_ON_FAILURE(_VekGeldaSetupRxDefaultsOnQueue(adapter, queue));
-  uint32_t rctl = Read(adapter, kRctl);
-  if ((rctl & 2) == 0) GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl | 2));
+  uint32_t rctl = Read(adapter, kGeldaRctl);
+  if ((rctl & 2) == 0) GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, rctl | 2));
   GELDA_RETURN_ON_FAILURE(PostRing(adapter, rx, true));
   return VEK_SUCCESS;
 }
@@ -481,9 +477,9 @@ VekStatus _VekGeldaSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t qu
   if (IsVf(adapter)) return _VekGeldaVirtSetupRxDefaultsOnQueue(adapter, queue);
   uint64_t member = adapter->MacType;
   uint32_t size = BufferSize();
-  uint32_t rctl = Read(adapter, kRctl) | 0x04000020;
+  uint32_t rctl = Read(adapter, kGeldaRctl) | 0x04000020;
   if (member < 60 || size < 4096) {
-    rctl &= ~kQueueEnable;
+    rctl &= ~kGeldaQueueEnable;
     switch (size) {
       case 2048:
         break;
@@ -507,7 +503,7 @@ VekStatus _VekGeldaSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t qu
         break;
     }
   }
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, rctl));
   if (member >= 62) {
     uint32_t vmolr = 0x5AD0 + 4 * queue;
     uint32_t value = Read(adapter, vmolr) | 0x59010000;
@@ -516,13 +512,13 @@ VekStatus _VekGeldaSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t qu
   }
   if (member >= 20 && member <= 59) {
     rctl &= ~0xC00u;
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRctl, rctl));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRctl, rctl));
     VekMaskedDebugPrint(kTraceDesc, "Wrote 0x%08x to the RCTL\n", rctl);
-    uint32_t rfctl = Read(adapter, kRfctl);
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRfctl,
+    uint32_t rfctl = Read(adapter, kGeldaRfctl);
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaRfctl,
                                   _VekGeldaGetRxDescriptorType(adapter) == 1
-                                      ? rfctl | kRfctlExtended
-                                      : rfctl & ~kRfctlExtended));
+                                      ? rfctl | kGeldaRfctlExtended
+                                      : rfctl & ~kGeldaRfctlExtended));
   }
   if (member >= 60) {
     GeldaRxControlStructure* rx = RxRecord(adapter, queue);
@@ -540,11 +536,11 @@ VekStatus _VekGeldaSetupRxDefaultsOnQueue(AdapterStructure* adapter, uint32_t qu
 
 VekStatus _VekGeldaSetupTxDefaults(AdapterStructure* adapter) {
   uint64_t member = adapter->MacType;
-  uint32_t tctl = Read(adapter, kTctl);
+  uint32_t tctl = Read(adapter, kGeldaTctl);
   if (member == 50 || member == 51) tctl |= 1u << 28;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTctl, tctl | 0x3F0F8));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTctl, tctl | 0x3F0F8));
   uint32_t tipg = 0x00A0080A;
   if (member > 2) tipg = _VekGeldaGetMediaType(adapter) == 0 ? 0x00602008 : 0x00602009;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTipg, tipg));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTipg, tipg));
   return VEK_SUCCESS;
 }

@@ -7,31 +7,11 @@
 #include <initializer_list>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/debug_log.h"
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kSystimLow = 0xB600;
-constexpr uint32_t kSystimHigh = 0xB604;
-constexpr uint32_t kSystimResidue = 0xB6F8;
-constexpr uint32_t kIncrement = 0xB608;
-constexpr uint32_t kAdjustLow = 0xB60C;
-constexpr uint32_t kAdjustHigh = 0xB610;
-constexpr uint32_t kTxControl = 0xB614;
-constexpr uint32_t kTxStampLow = 0xB618;
-constexpr uint32_t kTxStampHigh = 0xB61C;
-constexpr uint32_t kRxControl = 0xB620;
-constexpr uint32_t kRxStampLow = 0xB624;
-constexpr uint32_t kRxStampHigh = 0xB628;
-constexpr uint32_t kRxSequenceId = 0xB630;
-constexpr uint32_t kRxMessageFilter = 0xB634;
-constexpr uint32_t kAuxControl = 0xB640;
-constexpr uint32_t kTargetLow = 0xB644;
-constexpr uint32_t kTargetHigh = 0xB648;
-constexpr uint32_t kTargetClock = 0x003C;
-constexpr uint32_t kEtherTypeFilter0 = 0x5CB0;
-constexpr uint32_t kStampingMode = 0x5F50;
 constexpr uint32_t kTrace = GELDA_TRACE_FEATURES;
 // What the stamp check answers when a looped packet was not stamped.
 constexpr VekStatus kStampCheckFailed = VEK_REGISTER_TEST_FAILED;
@@ -87,42 +67,46 @@ void StoreNominal(AdapterStructure* adapter, const TimesyncValue& nominal) {
 
 VekStatus _VekGeldaTimesyncGetSystemTime(VekAdapterHandle handle, uint64_t* time) {
   AdapterStructure* adapter = handle;
-  if (adapter->MacType >= 64) Read(adapter, kSystimResidue);
-  uint64_t low = Read(adapter, kSystimLow);
-  uint64_t high = Read(adapter, kSystimHigh);
+  if (adapter->MacType >= 64) Read(adapter, kGeldaSystimResidue);
+  uint64_t low = Read(adapter, kGeldaSystimLow);
+  uint64_t high = Read(adapter, kGeldaSystimHigh);
   if (time != nullptr) *time = high << 32 | low;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncSetSystemTime(VekAdapterHandle handle, uint64_t time) {
   AdapterStructure* adapter = handle;
-  uint32_t aux = Read(adapter, kAuxControl);
+  uint32_t aux = Read(adapter, kGeldaTsyncAuxControl);
   // Hold the time while both words change.
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, aux | 0x80000000));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kSystimLow, static_cast<uint32_t>(time)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kSystimHigh, static_cast<uint32_t>(time >> 32)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, aux));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAuxControl, aux | 0x80000000));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaSystimLow, static_cast<uint32_t>(time)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaSystimHigh, static_cast<uint32_t>(time >> 32)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAuxControl, aux));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncGetTxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  return TakeStamp(handle, kTxControl, kTxStampLow, kTxStampHigh, time);
+  return TakeStamp(handle, kGeldaTsyncTxControl, kGeldaTsyncTxStampLow, kGeldaTsyncTxStampHigh,
+                   time);
 }
 
 VekStatus _VekGeldaTimesyncGetRxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  return TakeStamp(handle, kRxControl, kRxStampLow, kRxStampHigh, time);
+  return TakeStamp(handle, kGeldaTsyncRxControl, kGeldaTsyncRxStampLow, kGeldaTsyncRxStampHigh,
+                   time);
 }
 
 VekStatus _VekGeldaTimesyncClearTxPacketTimestamp(VekAdapterHandle handle) {
-  return TakeStamp(handle, kTxControl, kTxStampLow, kTxStampHigh, nullptr);
+  return TakeStamp(handle, kGeldaTsyncTxControl, kGeldaTsyncTxStampLow, kGeldaTsyncTxStampHigh,
+                   nullptr);
 }
 
 VekStatus _VekGeldaTimesyncClearRxPacketTimestamp(VekAdapterHandle handle) {
-  return TakeStamp(handle, kRxControl, kRxStampLow, kRxStampHigh, nullptr);
+  return TakeStamp(handle, kGeldaTsyncRxControl, kGeldaTsyncRxStampLow, kGeldaTsyncRxStampHigh,
+                   nullptr);
 }
 
 VekStatus _VekGeldaTimesyncGetRxSequenceId(VekAdapterHandle handle, uint32_t* sequenceId) {
-  uint32_t value = Read(handle, kRxSequenceId);
+  uint32_t value = Read(handle, kGeldaTsyncRxSequenceId);
   if (sequenceId != nullptr) *sequenceId = value >> 16;
   return VEK_SUCCESS;
 }
@@ -131,7 +115,7 @@ VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
                                                    int64_t error) {
   AdapterStructure* adapter = handle;
   if (interval == 0) return VEK_SUCCESS;
-  uint64_t increment = Read(adapter, kIncrement) & 0xFFFFFF;
+  uint64_t increment = Read(adapter, kGeldaTsyncIncrement) & 0xFFFFFF;
   // The product is taken in 128 bits, so that a large error over a long
   // interval still gives its exact quotient; a quotient or sum that no longer
   // fits clamps like any other increment out of range, instead of wrapping
@@ -147,7 +131,7 @@ VekStatus _VekGeldaTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
     word = delta >= increment ? 0x1000001 : static_cast<uint32_t>(increment - delta) | 0x1000000;
   }
   // The increment period is always 1; the value keeps to its 24 bits.
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement, word));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement, word));
   return VEK_SUCCESS;
 }
 
@@ -156,7 +140,7 @@ VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
   AdapterStructure* adapter = handle;
   if (interval == 0) return VEK_INVALID_PARAMETER;
   constexpr int64_t kLargest = 0x7FFFFFFF;  // the magnitude's 31 bits
-  uint32_t word = Read(adapter, kIncrement);
+  uint32_t word = Read(adapter, kGeldaTsyncIncrement);
   int64_t correction = word & 0x7FFFFFFF;
   if ((word & 0x80000000) != 0) correction = -correction;
   // (error << 35) / interval in 128 bits, so that an error of 2^28 or more
@@ -173,7 +157,7 @@ VekStatus _VekIGa17TimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
   if (sum < -kLargest) sum = -kLargest;
   uint32_t updated =
       sum >= 0 ? static_cast<uint32_t>(sum) : static_cast<uint32_t>(-sum) | 0x80000000;
-  return Write(adapter, kIncrement, updated);
+  return Write(adapter, kGeldaTsyncIncrement, updated);
 }
 
 VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t periodCount,
@@ -184,11 +168,11 @@ VekStatus _VekGeldaTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
       Comparable(static_cast<int64_t>(periodCount), periodExponent, &caller, &nominal);
   // A period of 0, or one past the signed range, is no period.
   if (comparable && nominal.Count >= caller.Count && caller.Count > 0) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement,
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement,
                                   static_cast<uint32_t>(nominal.Count / caller.Count) | 0x1000000));
   } else {
     StoreNominal(adapter, nominal);
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement, 0x1000001));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement, 0x1000001));
   }
   return VEK_SUCCESS;
 }
@@ -200,17 +184,17 @@ VekStatus _VekIGa17TimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
   bool comparable =
       Comparable(static_cast<int64_t>(periodCount), periodExponent, &caller, &nominal);
   if (!comparable || caller.Count != nominal.Count) StoreNominal(adapter, nominal);
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kIncrement, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncIncrement, 0));
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t adjustment) {
   AdapterStructure* adapter = handle;
   uint64_t magnitude = Magnitude(adjustment);
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustLow, static_cast<uint32_t>(magnitude)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustLow, static_cast<uint32_t>(magnitude)));
   uint32_t high = static_cast<uint32_t>(magnitude >> 32) & 0x7FFFFFFF;
   if (adjustment < 0) high |= 0x80000000;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustHigh, high));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustHigh, high));
   return VEK_SUCCESS;
 }
 
@@ -224,19 +208,20 @@ VekStatus _VekGa20TimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t a
   }
   uint32_t bits = static_cast<uint32_t>(magnitude) & 0x3FFFFFFF;
   if (adjustment < 0) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustLow, bits | 0x80000000));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustLow, bits | 0x80000000));
   } else if (bits != 0) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kAdjustLow, bits));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncAdjustLow, bits));
   }
   return VEK_SUCCESS;
 }
 
 VekStatus _VekGeldaTimesyncSetupTargetTimeClock(VekAdapterHandle handle, uint8_t enable) {
   AdapterStructure* adapter = handle;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetClock, enable ? 0x100 : 0));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetLow, 0));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetHigh, 0));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, Read(adapter, kAuxControl) & ~0x80000000u));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTargetClock, enable ? 0x100 : 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetLow, 0));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetHigh, 0));
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, kGeldaTsyncAuxControl, Read(adapter, kGeldaTsyncAuxControl) & ~0x80000000u));
   return VEK_SUCCESS;
 }
 
@@ -244,12 +229,12 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
   uint64_t half = adapter->Timesync.SdpDelay;
   if (half == 0) return VEK_INVALID_PARAMETER;
-  uint32_t aux = Read(adapter, kAuxControl);
+  uint32_t aux = Read(adapter, kGeldaTsyncAuxControl);
   uint64_t time = 0;
   GELDA_RETURN_ON_FAILURE(_VekModuleTimesyncGetSystemTime(handle, &time));
   if ((aux & 1) != 0) {
-    uint64_t low = Read(adapter, kTargetLow);
-    uint64_t target = uint64_t{Read(adapter, kTargetHigh)} << 32 | low;
+    uint64_t low = Read(adapter, kGeldaTsyncTargetLow);
+    uint64_t target = uint64_t{Read(adapter, kGeldaTsyncTargetHigh)} << 32 | low;
     VekMaskedDebugPrint(kTrace, "SystemTime   %08X'%08X\n", static_cast<uint32_t>(time >> 32),
                         static_cast<uint32_t>(time));
     VekMaskedDebugPrint(kTrace, "TargetTime   %08X'%08X\n", static_cast<uint32_t>(target >> 32),
@@ -259,11 +244,12 @@ VekStatus _VekGeldaUpdateTargetTimeClock(VekAdapterHandle handle) {
   VekMaskedDebugPrint(kTrace, "Reset\n");
   uint64_t next = half * (time / half + 1);
   uint64_t phase = next / half & 1;
-  bool high = (Read(adapter, kCtrl) & 0x40000) != 0;
+  bool high = (Read(adapter, kGeldaCtrl) & 0x40000) != 0;
   if ((phase == 1) != high) return VEK_SUCCESS;
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetLow, static_cast<uint32_t>(next)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTargetHigh, static_cast<uint32_t>(next >> 32)));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kAuxControl, Read(adapter, kAuxControl) | 1));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetLow, static_cast<uint32_t>(next)));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTargetHigh, static_cast<uint32_t>(next >> 32)));
+  GELDA_RETURN_ON_FAILURE(
+      Write(adapter, kGeldaTsyncAuxControl, Read(adapter, kGeldaTsyncAuxControl) | 1));
   return VEK_SUCCESS;
 }
 
@@ -279,7 +265,7 @@ VekStatus _VekGeldaSetupTimesyncDefaults(VekAdapterHandle handle) {
 VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
   uint32_t& misses = Global_ToleratedTxStampMisses;
-  uint32_t rx = Read(adapter, kRxControl);
+  uint32_t rx = Read(adapter, kGeldaTsyncRxControl);
   if ((rx & 1) == 0) {
     VekMaskedDebugPrint(kTrace, "Valid Bit not set for Rx 0x%X\n", rx);
     misses = 0;
@@ -287,7 +273,7 @@ VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
   }
   VekMaskedDebugPrint(kTrace, "TSYNCRXCTL set to Rx 0x%X\n", rx);
   bool tolerated = false;
-  uint32_t tx = Read(adapter, kTxControl);
+  uint32_t tx = Read(adapter, kGeldaTsyncTxControl);
   if ((tx & 1) == 0) {
     VekMaskedDebugPrint(kTrace, "Valid Bit not set for Tx %d\n", tx);
     if (adapter->MacType == 62 && _VekModuleGetMediaType(handle) == 3) {
@@ -299,14 +285,14 @@ VekStatus _VekGeldaCheckValidTimeStamp(VekAdapterHandle handle) {
     }
   }
   VekStatus result = VEK_SUCCESS;
-  uint32_t rxHigh = Read(adapter, kRxStampHigh);
-  uint32_t rxLow = Read(adapter, kRxStampLow);
+  uint32_t rxHigh = Read(adapter, kGeldaTsyncRxStampHigh);
+  uint32_t rxLow = Read(adapter, kGeldaTsyncRxStampLow);
   if (rxHigh == 0 && rxLow == 0) {
     VekMaskedDebugPrint(kTrace, "Timestamp is 0 for Rx %d %d\n", 0, 0);
     result = kStampCheckFailed;
   } else {
-    uint32_t txHigh = Read(adapter, kTxStampHigh);
-    uint32_t txLow = Read(adapter, kTxStampLow);
+    uint32_t txHigh = Read(adapter, kGeldaTsyncTxStampHigh);
+    uint32_t txLow = Read(adapter, kGeldaTsyncTxStampLow);
     if (txHigh == 0 && txLow == 0) {
       VekMaskedDebugPrint(kTrace, "Timestamp is 0 for Tx %d %d\n", 0, 0);
       if (!tolerated) {
@@ -331,14 +317,16 @@ VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefa
   }
   if (useDefaults == 1) GELDA_RETURN_ON_FAILURE(_VekGeldaSetupTimesyncDefaults(handle));
   if (!enable) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kTxControl, Read(adapter, kTxControl) & ~0x10u));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxControl, Read(adapter, kRxControl) & ~0x10u));
-    Read(adapter, kRxStampHigh);  // drop what is latched
-    Read(adapter, kTxStampHigh);
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaTsyncTxControl, Read(adapter, kGeldaTsyncTxControl) & ~0x10u));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaTsyncRxControl, Read(adapter, kGeldaTsyncRxControl) & ~0x10u));
+    Read(adapter, kGeldaTsyncRxStampHigh);  // drop what is latched
+    Read(adapter, kGeldaTsyncTxStampHigh);
     return VEK_SUCCESS;
   }
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kTxControl, 0x10));
-  GELDA_RETURN_ON_FAILURE(Write(adapter, kRxControl, 0x10));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncTxControl, 0x10));
+  GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaTsyncRxControl, 0x10));
   const TimesyncValue& period = adapter->Timesync.SystemTimerResolution;
   if (member == 62) {
     GELDA_RETURN_ON_FAILURE(_VekGeldaTimesyncSetupSystemTimer(
@@ -356,14 +344,15 @@ VekStatus _VekGeldaSetupTimesyncOffload(VekAdapterHandle handle, uint8_t useDefa
   }
   bool ptpOnly = adapter->Timesync.Mode == 0;
   if (member == 62 || member > 63) {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kEtherTypeFilter0, 0xC40088F7));
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kStampingMode, ptpOnly ? 0x100 : 0));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaEtherTypeFilter, 0xC40088F7));
+    GELDA_RETURN_ON_FAILURE(Write(adapter, kGeldaStampingMode, ptpOnly ? 0x100 : 0));
   } else {
-    GELDA_RETURN_ON_FAILURE(Write(adapter, kRxMessageFilter, ptpOnly ? 0x010088F7 : 0x88F7));
+    GELDA_RETURN_ON_FAILURE(
+        Write(adapter, kGeldaTsyncRxMessageFilter, ptpOnly ? 0x010088F7 : 0x88F7));
   }
   // Release anything latched before stamping starts.
-  for (uint32_t offset :
-       {kRxStampHigh, kTxStampHigh, kRxSequenceId, kTxControl, kRxControl, kRxControl}) {
+  for (uint32_t offset : {kGeldaTsyncRxStampHigh, kGeldaTsyncTxStampHigh, kGeldaTsyncRxSequenceId,
+                          kGeldaTsyncTxControl, kGeldaTsyncRxControl, kGeldaTsyncRxControl}) {
     Read(adapter, offset);
   }
   return VEK_SUCCESS;

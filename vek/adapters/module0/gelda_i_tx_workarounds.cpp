@@ -3,11 +3,9 @@
 // no caller in the library).
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0000;
-constexpr uint32_t kCtrlExt = 0x0018;
 
 uint32_t Read(VekAdapterHandle handle, uint32_t offset) { return _VekReadMacReg(handle, offset); }
 
@@ -45,8 +43,8 @@ VekStatus _VekGeldaInitializeChickenBits(VekAdapterHandle handle) {
     y |= 0x3A00000;
   } else if (member == 30 || member == 31) {
     GELDA_RETURN_ON_FAILURE(
-        Write(handle, kCtrlExt, (Read(handle, kCtrlExt) & ~0x800000u) | 0x400000));
-    GELDA_RETURN_ON_FAILURE(Write(handle, kCtrl, Read(handle, kCtrl) & ~(1u << 29)));
+        Write(handle, kGeldaCtrlExt, (Read(handle, kGeldaCtrlExt) & ~0x800000u) | 0x400000));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaCtrl, Read(handle, kGeldaCtrl) & ~(1u << 29)));
   } else if (member == 40) {
     if (_VekModuleGetMediaType(handle) != 0) y |= 0x100000;
     GELDA_RETURN_ON_FAILURE(tarc1(0));
@@ -54,7 +52,7 @@ VekStatus _VekGeldaInitializeChickenBits(VekAdapterHandle handle) {
     GELDA_RETURN_ON_FAILURE(Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000));
   } else if (member >= 50 && member <= 52) {
     GELDA_RETURN_ON_FAILURE(Write(handle, 0x3928, Read(handle, 0x3928) | 0x400000));
-    GELDA_RETURN_ON_FAILURE(Write(handle, kCtrlExt, Read(handle, kCtrlExt) | 0x400000));
+    GELDA_RETURN_ON_FAILURE(Write(handle, kGeldaCtrlExt, Read(handle, kGeldaCtrlExt) | 0x400000));
     y |= 0x5800000;
     GELDA_RETURN_ON_FAILURE(tarc1(0x05000000));
   }

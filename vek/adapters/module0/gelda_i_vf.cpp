@@ -5,11 +5,11 @@
 #include <string.h>
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 #include "vek/src/pci_sriov.h"
 
 namespace {
 
-constexpr uint32_t kMailboxCause = 0x0C80;
 constexpr uint32_t kVfRegisterLimit = 0x4000;
 
 // The mail record both sides use: a u16 (the VF number on the PF side), the
@@ -107,7 +107,7 @@ VekStatus _VekGeldaRcvPhysicalFunctionMail(VekAdapterHandle handle, void* messag
   uint32_t bit = 1u << (mail->vf & 31);
   for (int poll = 0; poll < 1000; ++poll) {
     uint32_t cause = 0;
-    GELDA_RETURN_ON_FAILURE(_VekModuleReadMacRegister32(handle, kMailboxCause, &cause));
+    GELDA_RETURN_ON_FAILURE(_VekModuleReadMacRegister32(handle, kGeldaMbxIcr, &cause));
     if ((cause & bit) != 0) {
       if (gelda_read_mbx(_VekGeldaHw(handle), mail->words, mail->length, mail->vf) !=
           GELDA_SUCCESS) {
@@ -503,9 +503,6 @@ VekStatus _VekGeldaVirtParentOrRefuse(VekAdapterHandle handle, const char* opera
 
 namespace {
 
-constexpr uint32_t kRahValid = 1u << 31;
-constexpr uint32_t kRahPoolShift = 18;
-
 uint32_t ReceiveAddressHigh(uint32_t index) {
   return index < 16 ? 0x5404 + 8 * index : 0x5464 + 8 * index;
 }
@@ -534,16 +531,14 @@ VekStatus _VekGeldaVirtReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* a
   for (uint32_t i = 0; i < entries && vf < 8; ++i) {
     uint32_t high = 0;
     if (_VekModuleReadMacRegister32(parent, ReceiveAddressHigh(i), &high) != VEK_SUCCESS) break;
-    if (high == 0xFFFFFFFFu || (high & kRahValid) == 0) continue;
-    if ((high >> kRahPoolShift & 1u << vf) == 0) continue;
+    if (high == 0xFFFFFFFFu || (high & kGeldaReceiveAddressValid) == 0) continue;
+    if ((high >> kGeldaReceiveAddressHighPoolShift & 1u << vf) == 0) continue;
     return _VekModuleGetRarEntry(parent, i, address, nullptr, nullptr);
   }
   return _VekModuleGetRarEntry(parent, vf, address, nullptr, nullptr);
 }
 
 namespace {
-
-constexpr uint32_t kQueueEnable = 1u << 25;
 
 uint32_t TxQueueControl(uint32_t queue) {
   return queue < 4 ? 0x3828 + 0x100 * queue : 0xE028 + 0x40 * (queue - 4);
@@ -554,7 +549,7 @@ uint32_t RxQueueControl(uint32_t queue) {
 
 VekStatus ClearEnable(VekAdapterHandle handle, uint32_t offset) {
   uint32_t value = VfRead(handle, offset);
-  return _VekGeldaVirtWriteMacRegister32(handle, offset, value & ~kQueueEnable);
+  return _VekGeldaVirtWriteMacRegister32(handle, offset, value & ~kGeldaQueueEnable);
 }
 
 }  // namespace
@@ -564,7 +559,7 @@ uint8_t _VekGeldaVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uin
   uint32_t queues = transmit ? block->TxQueueCount : block->RxQueueCount;
   if (queue >= queues) return 0;
   uint32_t control = VfRead(handle, transmit ? TxQueueControl(queue) : RxQueueControl(queue));
-  return (control & kQueueEnable) != 0 ? 1 : 0;
+  return (control & kGeldaQueueEnable) != 0 ? 1 : 0;
 }
 
 VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
@@ -579,7 +574,7 @@ VekStatus _VekGeldaVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
       GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(parent, 0x400, tctl | 0x2));
     uint32_t control = VfRead(handle, TxQueueControl(0));
     GELDA_RETURN_ON_FAILURE(
-        _VekGeldaVirtWriteMacRegister32(handle, TxQueueControl(0), control | kQueueEnable));
+        _VekGeldaVirtWriteMacRegister32(handle, TxQueueControl(0), control | kGeldaQueueEnable));
   } else {
     for (uint32_t queue = 0; queue < block->TxQueueCount; ++queue) {
       GELDA_RETURN_ON_FAILURE(ClearEnable(handle, TxQueueControl(queue)));
@@ -592,10 +587,10 @@ VekStatus _VekGeldaVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   GeldaAdapterInterface* block = _VekGeldaInterface(handle);
   if (enable) {
     GELDA_RETURN_ON_FAILURE(_VekGeldaVirtParentOrRefuse(handle, "_VekGeldaVirtSetReceiveUnit"));
-    uint32_t control = VfRead(handle, RxQueueControl(0)) & ~kQueueEnable;
+    uint32_t control = VfRead(handle, RxQueueControl(0)) & ~kGeldaQueueEnable;
     GELDA_RETURN_ON_FAILURE(_VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control));
     GELDA_RETURN_ON_FAILURE(
-        _VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control | kQueueEnable));
+        _VekGeldaVirtWriteMacRegister32(handle, RxQueueControl(0), control | kGeldaQueueEnable));
     GELDA_RETURN_ON_FAILURE(_VekGeldaVirtWriteMacRegister32(handle, 0x2810, 0));
     uint32_t descriptors = block->RxControl != nullptr ? block->RxControl[0].DescriptorCount : 0;
     GELDA_RETURN_ON_FAILURE(_VekGeldaVirtWriteMacRegister32(handle, 0x2818, descriptors - 1));

@@ -3,19 +3,10 @@
 // configuration from.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kProtectionStatus = 0x12114;
-constexpr uint32_t kOtpData = 0x12120;
-constexpr uint32_t kOtpLock = 0x12220;
-constexpr uint32_t kOtpWriteControl = 0x12324;
-constexpr uint32_t kShadowRamWrite = 0x12018;
-// The unlock value the write-control register takes while the OTP is
-// programmed: a fixed hardware key of the controller, not a secret.
-constexpr uint32_t kOtpWriteEnableKey = 0x0E1F5A2D;
-constexpr uint32_t kReadyMask = 0x5;
-constexpr uint32_t kReady = 0x1;
 constexpr uint32_t kReadyStepUs = 5;
 constexpr uint32_t kWriteRounds = 10;
 constexpr uint32_t kShadowRamWords = 0x800;
@@ -41,7 +32,7 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
                   uint32_t offset, uint32_t firstTimeoutUs, uint32_t timeoutUs,
                   uint32_t* lastRead) {
   GELDA_RETURN_ON_FAILURE(
-      _VekModuleWriteMacRegister32(adapter, kOtpWriteControl, kOtpWriteEnableKey));
+      _VekModuleWriteMacRegister32(adapter, kGeldaOtpWriteControl, kGeldaOtpWriteEnableKey));
   // A cell that cannot be read back, or a pulse that cannot be written, ends
   // the programming with that failure.
   VekStatus status = VEK_OTP_ACCESS_FAILED;
@@ -62,11 +53,11 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
     *lastRead = current;
     if (current == value) {
       // Programmed: the write enable goes off, and its write is the answer.
-      return _VekModuleWriteMacRegister32(adapter, kOtpWriteControl, 0);
+      return _VekModuleWriteMacRegister32(adapter, kGeldaOtpWriteControl, 0);
     }
     uint32_t wait = round == 0 ? firstTimeoutUs : timeoutUs;
-    if (_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, wait, kReadyStepUs) !=
-        VEK_SUCCESS) {
+    if (_VekGa20PoolOnOtpWriteState(adapter, kGeldaOtpWriteReadyMask, kGeldaOtpWriteReady, wait,
+                                    kReadyStepUs) != VEK_SUCCESS) {
       break;
     }
     VekStatus written = _VekModuleWriteMacRegister32(adapter, reg, value);
@@ -75,10 +66,11 @@ VekStatus Program(AdapterStructure* adapter, uint32_t reg, uint32_t value, bool 
       break;
     }
     // The wait for the pulse: the read back of the next round tells whether it took.
-    (void)_VekGa20PoolOnOtpWriteState(adapter, kReadyMask, kReady, timeoutUs, kReadyStepUs);
+    (void)_VekGa20PoolOnOtpWriteState(adapter, kGeldaOtpWriteReadyMask, kGeldaOtpWriteReady,
+                                      timeoutUs, kReadyStepUs);
   }
   // Teardown: the write enable goes off; the programming's failure is the answer.
-  (void)_VekModuleWriteMacRegister32(adapter, kOtpWriteControl, 0);
+  (void)_VekModuleWriteMacRegister32(adapter, kGeldaOtpWriteControl, 0);
   return status;
 }
 
@@ -104,7 +96,7 @@ VekStatus _VekGa20IsOtpAvailable(VekAdapterHandle handle, uint8_t* available) {
 }
 
 VekStatus _VekGa20GetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* status) {
-  uint32_t enabled = _VekReadMacReg(handle, kProtectionStatus) & 1;
+  uint32_t enabled = _VekReadMacReg(handle, kGeldaProtectionStatus) & 1;
   if (status != nullptr) *status = enabled;
   Trace("_VekGa20GetOtpProtectionStatus:\n\tProtectingEnabled\t\t= %08X\n", enabled);
   return VEK_SUCCESS;
@@ -112,14 +104,14 @@ VekStatus _VekGa20GetOtpProtectionStatus(VekAdapterHandle handle, uint32_t* stat
 
 VekStatus _VekGa20ReadOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
   if (value == nullptr) return VEK_INVALID_PARAMETER;
-  VekStatus status = _VekModuleReadMacRegister32(handle, kOtpData + (offset & ~3u), value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, kGeldaInvmData + (offset & ~3u), value);
   Trace("_VekGa20ReadOtp32:\n\tByteOffset\t\t= %08X\n\t*Buffer\t\t=%08X\n\n", offset, *value);
   return status;
 }
 
 VekStatus _VekGa20GetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t* lockBit) {
   uint32_t lock = LockIndex(handle, index);
-  uint8_t bit = static_cast<uint8_t>(_VekReadMacReg(handle, kOtpLock + 4 * lock) & 1);
+  uint8_t bit = static_cast<uint8_t>(_VekReadMacReg(handle, kGeldaOtpLock + 4 * lock) & 1);
   if (lockBit != nullptr) *lockBit = bit;
   Trace("_VekGa20GetOtpLockBit:\n\tLockBitIndex\t\t= %08X\n\t*LockBit\t\t=%08X\n", lock, bit);
   return VEK_SUCCESS;
@@ -130,7 +122,7 @@ VekStatus _VekGa20PoolOnOtpWriteState(VekAdapterHandle handle, uint32_t mask, ui
   if (timeoutUs == 0) return VEK_OTP_ACCESS_FAILED;
   uint32_t waited = 0;
   for (;;) {
-    if ((_VekReadMacReg(handle, kOtpWriteControl) & mask) == expected) return VEK_SUCCESS;
+    if ((_VekReadMacReg(handle, kGeldaOtpWriteControl) & mask) == expected) return VEK_SUCCESS;
     if (waited >= timeoutUs) return VEK_OTP_ACCESS_FAILED;
     VekDelayMicroseconds(stepUs);
     waited += stepUs != 0 ? stepUs : 1;
@@ -142,7 +134,7 @@ VekStatus _VekGa20WriteOtp32(VekAdapterHandle handle, uint32_t offset, uint32_t 
   uint32_t last = 0;
   uint32_t wait = 384 * t / 10;
   VekStatus status =
-      Program(handle, kOtpData + (offset & ~3u), value, false, offset, wait, wait, &last);
+      Program(handle, kGeldaInvmData + (offset & ~3u), value, false, offset, wait, wait, &last);
   if (status != VEK_SUCCESS) {
     Trace(
         "_VekGa20WriteOtp32:\t%s\n\tByteOffset\t\t= %08X\n\tBuffer\t\t=%08X\n\t\tReg32Value\t\t="
@@ -156,8 +148,8 @@ VekStatus _VekGa20SetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t
   uint32_t t = handle->Otp.OneBitWriteTimeoutUs;
   uint32_t lock = LockIndex(handle, index);
   uint32_t last = 0;
-  VekStatus status = Program(handle, kOtpLock + 4 * lock, value, true, index, 32 * (12 * t / 10),
-                             12 * t / 10, &last);
+  VekStatus status = Program(handle, kGeldaOtpLock + 4 * lock, value, true, index,
+                             32 * (12 * t / 10), 12 * t / 10, &last);
   if (status != VEK_SUCCESS) {
     Trace(
         "_VekGa20SetOtpLockBit:\t%s\n\tLockBitIndex\t\t= %08X\n\tLockBit\t\t=%08X\n\t\tReg32Value"
@@ -169,9 +161,9 @@ VekStatus _VekGa20SetOtpLockBit(VekAdapterHandle handle, uint32_t index, uint8_t
 
 VekStatus _VekGa20WriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
   GELDA_RETURN_ON_FAILURE(_VekModuleWriteMacRegister32(
-      handle, kShadowRamWrite, static_cast<uint32_t>(value) << 16 | word << 2 | 1));
+      handle, kGeldaSrwr, static_cast<uint32_t>(value) << 16 | word << 2 | 1));
   for (uint32_t i = 0; i < 100; ++i) {
-    if (gelda_bits_set(_VekReadMacReg(handle, kShadowRamWrite), 0x2)) return VEK_SUCCESS;
+    if (gelda_bits_set(_VekReadMacReg(handle, kGeldaSrwr), 0x2)) return VEK_SUCCESS;
     VekDelayMicroseconds(5);
   }
   return VEK_INVALID_ADAPTER_HANDLE;

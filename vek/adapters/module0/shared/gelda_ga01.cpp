@@ -3,28 +3,9 @@
 // register glue translates for every access.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlMasterDisable = 1u << 2;
-constexpr uint32_t kCtrlSwdpin0 = 1u << 18;
-constexpr uint32_t kCtrlSwdpio0 = 1u << 22;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kFlowControlAddressLow = 0x28;
-constexpr uint32_t kFlowControlAddressHigh = 0x2C;
-constexpr uint32_t kFlowControlType = 0x30;
-constexpr uint32_t kVlanEtherType = 0x38;
-constexpr uint32_t kInterruptCause = 0xC0;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kReceiveControl = 0x100;
-constexpr uint32_t kReceiveReset = 1u << 0;
-constexpr uint32_t kFlowControlPauseTime = 0x170;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kReceiveAddress = 0x5400;  // translated to 0x40
-constexpr uint32_t kMulticastTable = 0x5200;  // translated to 0x200
-constexpr uint32_t kReceiveAddressValid = 1u << 31;
-constexpr uint16_t kPciCommandMwi = 1u << 4;
 
 constexpr uint8_t kRevisionWithMwiErratum = 2;
 
@@ -97,43 +78,43 @@ GeldaStatus gelda_reset_hw_ga01(GeldaHw* hw) {
     gelda_pci_clear_mwi(hw);
   }
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kReceiveControl, 0);
-  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, 0x8);
   gelda_flush(hw);
   VekDelayMilliseconds(10);
   GELDA_DEBUG("Issuing a global reset to ga01/ga02 MAC\n");
-  gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlReset);
+  gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlReset);
   gelda_reload_nvm(hw);
   VekDelayMilliseconds(2);
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
-  if (MwiErratum(hw) && (hw->pci_cmd_word & kPciCommandMwi) != 0) gelda_pci_set_mwi(hw);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
+  if (MwiErratum(hw) && (hw->pci_cmd_word & kGeldaPciCommandMwi) != 0) gelda_pci_set_mwi(hw);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_init_hw_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kVlanEtherType, 0);
+  gelda_wr32(hw, kGeldaVlanEtherType, 0);
   gelda_clear_vfta(hw);
   if (MwiErratum(hw)) {
     GELDA_DEBUG("Disabling MWI on ga01 rev 2.0\n");
     gelda_pci_clear_mwi(hw);
-    gelda_wr32(hw, kReceiveControl, kReceiveReset);
+    gelda_wr32(hw, kGeldaRctl, kGeldaRctlReset);
     gelda_flush(hw);
     VekDelayMilliseconds(5);
   }
   gelda_init_rx_addrs_generic(hw, hw->rar_count);
   if (MwiErratum(hw)) {
-    gelda_wr32(hw, kReceiveControl, 0);
+    gelda_wr32(hw, kGeldaRctl, 0);
     gelda_flush(hw);
     VekDelayMilliseconds(1);
-    if ((hw->pci_cmd_word & kPciCommandMwi) != 0) gelda_pci_set_mwi(hw);
+    if ((hw->pci_cmd_word & kGeldaPciCommandMwi) != 0) gelda_pci_set_mwi(hw);
   }
   GELDA_DEBUG("Zeroing the MTA\n");
-  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kMulticastTable, i, 0);
+  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kGeldaMta, i, 0);
   if (hw->dev_spec.ga01.ga01_ctrl_bit2_request) {
-    gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlMasterDisable);
+    gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlMasterDisable);
   }
   int result = gelda_setup_link_ga01(hw);
   gelda_clear_hw_cntrs_ga01(hw);
@@ -158,10 +139,10 @@ GeldaStatus gelda_setup_link_ga01(GeldaHw* hw) {
       hw->mac_ops.setup_media_link != nullptr ? hw->mac_ops.setup_media_link(hw) : GELDA_ERR_CONFIG;
   if (result != GELDA_SUCCESS) return result;
   GELDA_DEBUG("Initializing Flow Control address, type and timer regs\n");
-  gelda_wr32(hw, kFlowControlAddressLow, 0x00C28001);
-  gelda_wr32(hw, kFlowControlAddressHigh, 0x100);
-  gelda_wr32(hw, kFlowControlType, 0x8808);
-  gelda_wr32(hw, kFlowControlPauseTime, hw->fc_pause_time);
+  gelda_wr32(hw, kGeldaFlowControlAddressLow, 0x00C28001);
+  gelda_wr32(hw, kGeldaFlowControlAddressHigh, 0x100);
+  gelda_wr32(hw, kGeldaFlowControlType, 0x8808);
+  gelda_wr32(hw, kGeldaFlowControlTransmitTimer, hw->fc_pause_time);
   return gelda_set_fc_watermarks_generic(hw);
 }
 
@@ -170,8 +151,8 @@ GeldaStatus gelda_rar_set_ga01(GeldaHw* hw, uint8_t* address, uint32_t index) {
   uint32_t low = static_cast<uint32_t>(address[0]) | static_cast<uint32_t>(address[1]) << 8 |
                  static_cast<uint32_t>(address[2]) << 16 | static_cast<uint32_t>(address[3]) << 24;
   uint32_t high = static_cast<uint32_t>(address[4]) | static_cast<uint32_t>(address[5]) << 8;
-  if (low != 0 || high != 0) high |= kReceiveAddressValid;
-  uint32_t base = gelda_reg_offset(hw, kReceiveAddress);
+  if (low != 0 || high != 0) high |= kGeldaReceiveAddressValid;
+  uint32_t base = gelda_reg_offset(hw, kGeldaReceiveAddressLow);
   // Posted writes, as gelda_wr32's: a device that went away shows in the reads that follow.
   (void)_VekModuleWriteMacRegister32(hw->adapter, base + 8 * index, low);
   (void)_VekModuleWriteMacRegister32(hw->adapter, base + 8 * index + 4, high);
@@ -205,13 +186,13 @@ GeldaStatus gelda_get_bus_info_ga01(GeldaHw* hw) {
 // The reverse of the generic fibre LEDs.
 GeldaStatus gelda_led_on_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlSwdpin0 | kCtrlSwdpio0);
+  gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlSwdpin0 | kGeldaCtrlSwdpio0);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_led_off_ga01(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kCtrl, (gelda_rd32(hw, kCtrl) & ~kCtrlSwdpin0) | kCtrlSwdpio0);
+  gelda_wr32(hw, kGeldaCtrl, (gelda_rd32(hw, kGeldaCtrl) & ~kGeldaCtrlSwdpin0) | kGeldaCtrlSwdpio0);
   return GELDA_SUCCESS;
 }
 

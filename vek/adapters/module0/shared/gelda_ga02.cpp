@@ -5,45 +5,9 @@
 // an odd-word VLAN-table erratum and resets through the I/O BAR.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlFullDuplex = 1u << 0;
-constexpr uint32_t kCtrlLinkReset = 1u << 3;
-constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
-constexpr uint32_t kCtrlSpeedBits = 3u << 8;
-constexpr uint32_t kCtrlSpeed100 = 1u << 8;
-constexpr uint32_t kCtrlSpeed1000 = 1u << 9;
-constexpr uint32_t kCtrlForceSpeed = 1u << 11;
-constexpr uint32_t kCtrlForceDuplex = 1u << 12;
-constexpr uint32_t kCtrlSwdpin0 = 1u << 18;
-constexpr uint32_t kCtrlSignalDetect = 1u << 19;
-constexpr uint32_t kCtrlMdioData = 1u << 20;
-constexpr uint32_t kCtrlMdioClock = 1u << 21;
-constexpr uint32_t kCtrlSwdpio0 = 1u << 22;
-constexpr uint32_t kCtrlMdioDataOut = 1u << 24;
-constexpr uint32_t kCtrlMdioClockOut = 1u << 25;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kStatus = 0x8;
-constexpr uint32_t kStatusLinkUp = 1u << 1;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kCtrlExtPhyResetData = 1u << 4;
-constexpr uint32_t kCtrlExtPhyResetDir = 1u << 8;
-constexpr uint32_t kVlanEtherType = 0x38;
-constexpr uint32_t kInterruptCause = 0xC0;
-constexpr uint32_t kInterruptCauseSet = 0xC8;
-constexpr uint32_t kInterruptMaskSet = 0xD0;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kReceiveControl = 0x100;
-constexpr uint32_t kReceiveStoreBadPackets = 1u << 2;
-constexpr uint32_t kTxcw = 0x178;
-constexpr uint32_t kTxcwAutoNeg = 1u << 31;
-constexpr uint32_t kRxcw = 0x180;
-constexpr uint32_t kRxcwConfig = 1u << 29;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kMulticastTable = 0x5200;
-constexpr uint32_t kVlanTable = 0x5600;
 
 constexpr uint32_t kPhyIdGa02 = 0x01410C50;
 constexpr uint32_t kPhyIdGa03 = 0x01410C30;
@@ -65,11 +29,11 @@ void WriteSettled(GeldaHw* hw, uint32_t offset, uint32_t value) {
 // write would never happen, so it takes the register window instead.
 void WriteResetThroughIoBar(GeldaHw* hw, uint32_t value) {
   if (VekOsSupportsIoMode() &&
-      _VekGeldaWriteMacRegPortIo(hw->adapter, kCtrl, value) == VEK_SUCCESS) {
+      _VekGeldaWriteMacRegPortIo(hw->adapter, kGeldaCtrl, value) == VEK_SUCCESS) {
     return;
   }
   GELDA_DEBUG("No port access, resetting through the register window\n");
-  gelda_wr32(hw, kCtrl, value);
+  gelda_wr32(hw, kGeldaCtrl, value);
 }
 
 GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
@@ -291,26 +255,26 @@ void gelda_tbi_adjust_stats_ga02(GeldaHw* hw, uint64_t* stats, uint32_t length, 
 /* ------------------------------------------------------------------------ */
 
 void gelda_raise_mdi_clk_ga02(GeldaHw* hw, uint32_t* ctrl) {
-  *ctrl |= kCtrlMdioClock;
-  WriteSettled(hw, kCtrl, *ctrl);
+  *ctrl |= kGeldaCtrlMdioClock;
+  WriteSettled(hw, kGeldaCtrl, *ctrl);
   VekDelayMicroseconds(10);
 }
 
 void gelda_lower_mdi_clk_ga02(GeldaHw* hw, uint32_t* ctrl) {
-  *ctrl &= ~kCtrlMdioClock;
-  WriteSettled(hw, kCtrl, *ctrl);
+  *ctrl &= ~kGeldaCtrlMdioClock;
+  WriteSettled(hw, kGeldaCtrl, *ctrl);
   VekDelayMicroseconds(10);
 }
 
 void gelda_shift_out_mdi_bits_ga02(GeldaHw* hw, uint32_t data, uint16_t count) {
-  uint32_t ctrl = gelda_rd32(hw, kCtrl) | kCtrlMdioDataOut | kCtrlMdioClockOut;
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlMdioDataOut | kGeldaCtrlMdioClockOut;
   for (uint32_t mask = count == 0 ? 0 : 1u << (count - 1); mask != 0; mask >>= 1) {
     if ((data & mask) != 0) {
-      ctrl |= kCtrlMdioData;
+      ctrl |= kGeldaCtrlMdioData;
     } else {
-      ctrl &= ~kCtrlMdioData;
+      ctrl &= ~kGeldaCtrlMdioData;
     }
-    WriteSettled(hw, kCtrl, ctrl);
+    WriteSettled(hw, kGeldaCtrl, ctrl);
     VekDelayMicroseconds(10);
     gelda_raise_mdi_clk_ga02(hw, &ctrl);
     gelda_lower_mdi_clk_ga02(hw, &ctrl);
@@ -318,17 +282,17 @@ void gelda_shift_out_mdi_bits_ga02(GeldaHw* hw, uint32_t data, uint16_t count) {
 }
 
 uint16_t gelda_shift_in_mdi_bits_ga02(GeldaHw* hw) {
-  uint32_t ctrl = gelda_rd32(hw, kCtrl) & ~(kCtrlMdioDataOut | kCtrlMdioData);
-  WriteSettled(hw, kCtrl, ctrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl) & ~(kGeldaCtrlMdioDataOut | kGeldaCtrlMdioData);
+  WriteSettled(hw, kGeldaCtrl, ctrl);
   // The turnaround, then the 16 bits the PHY drives.
   gelda_raise_mdi_clk_ga02(hw, &ctrl);
   gelda_lower_mdi_clk_ga02(hw, &ctrl);
   uint16_t data = 0;
   for (int i = 0; i < 16; ++i) {
     gelda_raise_mdi_clk_ga02(hw, &ctrl);
-    uint32_t sensed = gelda_rd32(hw, kCtrl);
+    uint32_t sensed = gelda_rd32(hw, kGeldaCtrl);
     gelda_lower_mdi_clk_ga02(hw, &ctrl);
-    data = static_cast<uint16_t>(data << 1 | ((sensed & kCtrlMdioData) != 0 ? 1 : 0));
+    data = static_cast<uint16_t>(data << 1 | ((sensed & kGeldaCtrlMdioData) != 0 ? 1 : 0));
   }
   gelda_raise_mdi_clk_ga02(hw, &ctrl);
   gelda_lower_mdi_clk_ga02(hw, &ctrl);
@@ -364,11 +328,11 @@ GeldaStatus gelda_read_phy_reg_ga02(GeldaHw* hw, uint32_t offset, uint16_t* data
 GeldaStatus gelda_phy_hw_reset_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_SUCCESS;
-  uint32_t ctrl_ext = gelda_rd32(hw, kCtrlExt);
-  ctrl_ext = (ctrl_ext | kCtrlExtPhyResetDir) & ~kCtrlExtPhyResetData;
-  WriteSettled(hw, kCtrlExt, ctrl_ext);
+  uint32_t ctrl_ext = gelda_rd32(hw, kGeldaCtrlExt);
+  ctrl_ext = (ctrl_ext | kGeldaCtrlExtPhyResetDir) & ~kGeldaCtrlExtPhyResetData;
+  WriteSettled(hw, kGeldaCtrlExt, ctrl_ext);
   VekDelayMilliseconds(10);
-  WriteSettled(hw, kCtrlExt, ctrl_ext | kCtrlExtPhyResetData);
+  WriteSettled(hw, kGeldaCtrlExt, ctrl_ext | kGeldaCtrlExtPhyResetData);
   VekDelayMicroseconds(150);
   return hw->phy_ops.get_cfg_done != nullptr ? hw->phy_ops.get_cfg_done(hw) : GELDA_SUCCESS;
 }
@@ -380,34 +344,34 @@ GeldaStatus gelda_phy_hw_reset_ga02(GeldaHw* hw) {
 GeldaStatus gelda_reset_hw_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kReceiveControl, 0);
-  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, 0x8);
   gelda_flush(hw);
   gelda_set_tbi_sbp_ga02(hw, false);
   VekDelayMilliseconds(10);
   GELDA_DEBUG("Issuing a global reset to ga02/ga03 MAC\n");
-  uint32_t ctrl = gelda_rd32(hw, kCtrl) | kCtrlReset;
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlReset;
   if (IsGa02(hw)) {
-    gelda_wr32(hw, kCtrl, ctrl);
+    gelda_wr32(hw, kGeldaCtrl, ctrl);
   } else {
     WriteResetThroughIoBar(hw, ctrl);
   }
   gelda_reload_nvm(hw);
   VekDelayMilliseconds(2);
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_init_hw_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kVlanEtherType, 0);
+  gelda_wr32(hw, kGeldaVlanEtherType, 0);
   gelda_clear_vfta(hw);
   gelda_init_rx_addrs_generic(hw, hw->rar_count);
   GELDA_DEBUG("Zeroing the MTA\n");
   for (uint32_t i = 0; i < hw->mc_table_size; ++i) {
-    gelda_wr32_array(hw, kMulticastTable, i, 0);
+    gelda_wr32_array(hw, kGeldaMta, i, 0);
     gelda_flush(hw);
   }
   gelda_pcix_mmrbc_workaround_generic(hw);
@@ -424,21 +388,21 @@ GeldaStatus gelda_setup_link_ga02(GeldaHw* hw) {
       GELDA_DEBUG("NVM Read Error\n");
       return GELDA_ERR_NVM;
     }
-    gelda_wr32(hw, kCtrlExt, static_cast<uint32_t>(word & 0xF0) << 4);
+    gelda_wr32(hw, kGeldaCtrlExt, static_cast<uint32_t>(word & 0xF0) << 4);
   }
   return gelda_setup_link_generic(hw);
 }
 
 GeldaStatus gelda_setup_copper_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl) | kCtrlSetLinkUp;
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlSetLinkUp;
   if (IsGa02(hw)) {
-    gelda_wr32(hw, kCtrl, ctrl | kCtrlForceSpeed | kCtrlForceDuplex);
+    gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex);
     int result = gelda_phy_hw_reset(hw);
     if (result != GELDA_SUCCESS) return result;
     hw->phy_reset_disabled = false;
   } else {
-    gelda_wr32(hw, kCtrl, ctrl & ~(kCtrlForceSpeed | kCtrlForceDuplex));
+    gelda_wr32(hw, kGeldaCtrl, ctrl & ~(kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex));
   }
   int result = gelda_copper_link_setup_m88(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -474,21 +438,21 @@ GeldaStatus gelda_setup_copper_link_ga02(GeldaHw* hw) {
 GeldaStatus gelda_config_mac_to_phy_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   uint16_t status = 0;
   int result = ReadPhy(hw, 17, &status);
   if (result != GELDA_SUCCESS) return result;
-  ctrl |= kCtrlForceSpeed | kCtrlForceDuplex;
-  ctrl &= ~(kCtrlFullDuplex | (1u << 7) | kCtrlSpeedBits);
-  if ((status & (1u << 13)) != 0) ctrl |= kCtrlFullDuplex;
+  ctrl |= kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex;
+  ctrl &= ~(kGeldaCtrlFullDuplex | (1u << 7) | kGeldaCtrlSpeedMask);
+  if ((status & (1u << 13)) != 0) ctrl |= kGeldaCtrlFullDuplex;
   gelda_config_collision_dist(hw);
   uint32_t speed = (status >> 14) & 0x3;
   if (speed == 2) {
-    ctrl |= kCtrlSpeed1000;
+    ctrl |= kGeldaCtrlSpeed1000;
   } else if (speed == 1) {
-    ctrl |= kCtrlSpeed100;
+    ctrl |= kGeldaCtrlSpeed100;
   }
-  gelda_wr32(hw, kCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   return GELDA_SUCCESS;
 }
 
@@ -547,12 +511,12 @@ GeldaStatus gelda_check_for_copper_link_ga02(GeldaHw* hw) {
   (void)gelda_check_downshift_generic(hw);
   if (!hw->autoneg_enabled) {
     if ((hw->forced_speed_duplex & 0x3) == 0) return GELDA_ERR_CONFIG;
-    gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
+    gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
     // The forced-speed path goes on and answers -3 whatever the workaround did.
     (void)gelda_polarity_reversal_workaround_ga02(hw);
-    uint32_t cause = gelda_rd32(hw, kInterruptCause);
-    gelda_wr32(hw, kInterruptCauseSet, cause & ~(1u << 2));
-    gelda_wr32(hw, kInterruptMaskSet, 0x9D);
+    uint32_t cause = gelda_rd32(hw, kGeldaInterruptCause);
+    gelda_wr32(hw, kGeldaInterruptCauseSet, cause & ~(1u << 2));
+    gelda_wr32(hw, kGeldaInterruptMaskSet, 0x9D);
     return GELDA_ERR_CONFIG;
   }
   if (IsGa02(hw)) {
@@ -576,10 +540,10 @@ GeldaStatus gelda_check_for_copper_link_ga02(GeldaHw* hw) {
   bool sbp = gelda_tbi_sbp_enabled_ga02(hw);
   if (speed == GELDA_SPEED_1000 && !sbp) {
     gelda_set_tbi_sbp_ga02(hw, true);
-    gelda_wr32(hw, kReceiveControl, gelda_rd32(hw, kReceiveControl) | kReceiveStoreBadPackets);
+    gelda_wr32(hw, kGeldaRctl, gelda_rd32(hw, kGeldaRctl) | kGeldaRctlStoreBadPackets);
   } else if (speed != GELDA_SPEED_1000 && sbp) {
     gelda_set_tbi_sbp_ga02(hw, false);
-    gelda_wr32(hw, kReceiveControl, gelda_rd32(hw, kReceiveControl) & ~kReceiveStoreBadPackets);
+    gelda_wr32(hw, kGeldaRctl, gelda_rd32(hw, kGeldaRctl) & ~kGeldaRctlStoreBadPackets);
   }
   return GELDA_SUCCESS;
 }
@@ -588,15 +552,15 @@ GeldaStatus gelda_check_for_copper_link_ga02(GeldaHw* hw) {
 // the other way round from the later generations.
 GeldaStatus gelda_check_for_fiber_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  uint32_t status = gelda_rd32(hw, kStatus);
-  uint32_t rxcw = gelda_rd32(hw, kRxcw);
-  if ((ctrl & kCtrlSignalDetect) != 0 || (status & kStatusLinkUp) != 0 ||
-      (rxcw & kRxcwConfig) != 0) {
-    if ((ctrl & kCtrlSetLinkUp) != 0 && (rxcw & kRxcwConfig) != 0) {
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
+  uint32_t rxcw = gelda_rd32(hw, kGeldaRxcw);
+  if ((ctrl & kGeldaCtrlSignalDetect) != 0 || (status & kGeldaStatusLinkUp) != 0 ||
+      (rxcw & kGeldaRxcwConfig) != 0) {
+    if ((ctrl & kGeldaCtrlSetLinkUp) != 0 && (rxcw & kGeldaRxcwConfig) != 0) {
       GELDA_DEBUG("RXing /C/, enable AutoNeg and stop forcing link.\n");
-      gelda_wr32(hw, kTxcw, hw->tx_config_word);
-      gelda_wr32(hw, kCtrl, ctrl & ~kCtrlSetLinkUp);
+      gelda_wr32(hw, kGeldaTxcw, hw->tx_config_word);
+      gelda_wr32(hw, kGeldaCtrl, ctrl & ~kGeldaCtrlSetLinkUp);
       hw->serdes_link_up = true;
     }
     return GELDA_SUCCESS;
@@ -606,8 +570,8 @@ GeldaStatus gelda_check_for_fiber_link_ga02(GeldaHw* hw) {
     return GELDA_SUCCESS;
   }
   GELDA_DEBUG("NOT RXing /C/, disable AutoNeg and force link.\n");
-  gelda_wr32(hw, kTxcw, hw->tx_config_word & ~kTxcwAutoNeg);
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlFullDuplex | kCtrlSetLinkUp);
+  gelda_wr32(hw, kGeldaTxcw, hw->tx_config_word & ~kGeldaTxcwAutoNeg);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlFullDuplex | kGeldaCtrlSetLinkUp);
   int result = gelda_config_fc_after_link_up_generic(hw);
   if (result != GELDA_SUCCESS) GELDA_DEBUG("Error configuring flow control\n");
   return result;
@@ -615,15 +579,15 @@ GeldaStatus gelda_check_for_fiber_link_ga02(GeldaHw* hw) {
 
 GeldaStatus gelda_setup_fiber_link_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   gelda_config_collision_dist(hw);
   int result = gelda_commit_fc_settings_generic(hw);
   if (result != GELDA_SUCCESS) return result;
   GELDA_DEBUG("Auto-negotiation enabled\n");
-  ctrl &= ~kCtrlLinkReset;
-  WriteSettled(hw, kCtrl, ctrl);
+  ctrl &= ~kGeldaCtrlLinkReset;
+  WriteSettled(hw, kGeldaCtrl, ctrl);
   VekDelayMilliseconds(1);
-  if ((gelda_rd32(hw, kCtrl) & kCtrlSignalDetect) == 0) {
+  if ((gelda_rd32(hw, kGeldaCtrl) & kGeldaCtrlSignalDetect) == 0) {
     return gelda_poll_fiber_serdes_link_generic(hw);
   }
   GELDA_DEBUG("No signal detected\n");
@@ -632,25 +596,25 @@ GeldaStatus gelda_setup_fiber_link_ga02(GeldaHw* hw) {
 
 GeldaStatus gelda_led_on_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   if (!IsGa02(hw) && hw->media_type == GELDA_MEDIA_COPPER) {
-    ctrl = (ctrl & ~kCtrlSwdpin0) | kCtrlSwdpio0;
+    ctrl = (ctrl & ~kGeldaCtrlSwdpin0) | kGeldaCtrlSwdpio0;
   } else {
-    ctrl |= kCtrlSwdpin0 | kCtrlSwdpio0;
+    ctrl |= kGeldaCtrlSwdpin0 | kGeldaCtrlSwdpio0;
   }
-  gelda_wr32(hw, kCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_led_off_ga02(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   if (!IsGa02(hw) && hw->media_type == GELDA_MEDIA_COPPER) {
-    ctrl |= kCtrlSwdpin0 | kCtrlSwdpio0;
+    ctrl |= kGeldaCtrlSwdpin0 | kGeldaCtrlSwdpio0;
   } else {
-    ctrl = (ctrl & ~kCtrlSwdpin0) | kCtrlSwdpio0;
+    ctrl = (ctrl & ~kGeldaCtrlSwdpin0) | kGeldaCtrlSwdpio0;
   }
-  gelda_wr32(hw, kCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   return GELDA_SUCCESS;
 }
 
@@ -662,10 +626,10 @@ void gelda_write_vfta_ga02(GeldaHw* hw, uint32_t offset, uint32_t value) {
     gelda_write_vfta_generic(hw, offset, value);
     return;
   }
-  uint32_t neighbour = gelda_rd32_array(hw, kVlanTable, offset - 1);
-  gelda_wr32_array(hw, kVlanTable, offset, value);
+  uint32_t neighbour = gelda_rd32_array(hw, kGeldaVlanTable, offset - 1);
+  gelda_wr32_array(hw, kGeldaVlanTable, offset, value);
   gelda_flush(hw);
-  gelda_wr32_array(hw, kVlanTable, offset - 1, neighbour);
+  gelda_wr32_array(hw, kGeldaVlanTable, offset - 1, neighbour);
   gelda_flush(hw);
 }
 

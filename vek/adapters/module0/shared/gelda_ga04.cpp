@@ -2,26 +2,9 @@
 // Microwire NVM, an m88-style copper PHY, fibre or internal SerDes.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlAlias = 0x04;  // the second address of device control
-constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
-constexpr uint32_t kCtrlForceSpeed = 1u << 11;
-constexpr uint32_t kCtrlForceDuplex = 1u << 12;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdLargeMicrowire = 1u << 9;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kVlanEtherType = 0x38;
-constexpr uint32_t kInterruptCause = 0xC0;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kReceiveControl = 0x100;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kTransmitDescriptorControl = 0x3828;
-constexpr uint32_t kMulticastTable = 0x5200;
-constexpr uint32_t kManageabilityControl = 0x5820;
 
 constexpr uint32_t kPhyIdGa04 = 0x01410C20;
 
@@ -40,11 +23,11 @@ uint32_t MediaByDeviceId(uint16_t device_id) {
 // instead.
 void WriteResetThroughIoBar(GeldaHw* hw, uint32_t value) {
   if (VekOsSupportsIoMode() &&
-      _VekGeldaWriteMacRegPortIo(hw->adapter, kCtrl, value) == VEK_SUCCESS) {
+      _VekGeldaWriteMacRegPortIo(hw->adapter, kGeldaCtrl, value) == VEK_SUCCESS) {
     return;
   }
   GELDA_DEBUG("No port access, resetting through the register window\n");
-  gelda_wr32(hw, kCtrl, value);
+  gelda_wr32(hw, kGeldaCtrl, value);
 }
 
 const uint16_t kGa04Counters[] = {
@@ -106,7 +89,7 @@ GeldaStatus gelda_init_nvm_params_ga04(GeldaHw* hw) {
   } else if (hw->nvm_override == 4) {
     large = true;
   } else {
-    large = (gelda_rd32(hw, kEecd) & kEecdLargeMicrowire) != 0;
+    large = (gelda_rd32(hw, kGeldaEecd) & kGeldaEecdLargeMicrowire) != 0;
   }
   hw->nvm_address_bits = large ? 8 : 6;
   hw->nvm_word_size = large ? 256 : 64;
@@ -148,22 +131,22 @@ GeldaStatus gelda_init_phy_params_ga04(GeldaHw* hw) {
 GeldaStatus gelda_reset_hw_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kReceiveControl, 0);
-  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, 0x8);
   gelda_flush(hw);
   VekDelayMilliseconds(10);
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   GELDA_DEBUG("Issuing a global reset to ga04/ga05/ga06 MAC\n");
   if (HasAliasTraits(hw)) {
-    gelda_wr32(hw, kCtrlAlias, ctrl | kCtrlReset);
+    gelda_wr32(hw, kGeldaCtrlAlias, ctrl | kGeldaCtrlReset);
   } else {
-    WriteResetThroughIoBar(hw, ctrl | kCtrlReset);
+    WriteResetThroughIoBar(hw, ctrl | kGeldaCtrlReset);
   }
   VekDelayMilliseconds(5);
-  gelda_wr32(hw, kManageabilityControl, gelda_rd32(hw, kManageabilityControl) & ~(1u << 13));
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
+  gelda_wr32(hw, kGeldaManc, gelda_rd32(hw, kGeldaManc) & ~(1u << 13));
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
   return GELDA_SUCCESS;
 }
 
@@ -173,31 +156,31 @@ GeldaStatus gelda_init_hw_ga04(GeldaHw* hw) {
     GELDA_DEBUG("Error initializing identification LED\n");
   }
   GELDA_DEBUG("Initializing the IEEE VLAN\n");
-  if (hw->mac_type <= GELDA_MAC_TYPE_GA04_FIBER) gelda_wr32(hw, kVlanEtherType, 0);
+  if (hw->mac_type <= GELDA_MAC_TYPE_GA04_FIBER) gelda_wr32(hw, kGeldaVlanEtherType, 0);
   gelda_clear_vfta(hw);
   gelda_init_rx_addrs_generic(hw, hw->rar_count);
   GELDA_DEBUG("Zeroing the MTA\n");
   for (uint32_t i = 0; i < hw->mc_table_size; ++i) {
-    gelda_wr32_array(hw, kMulticastTable, i, 0);
+    gelda_wr32_array(hw, kGeldaMta, i, 0);
     gelda_flush(hw);
   }
   if (hw->mac_type < GELDA_MAC_TYPE_GA05) gelda_pcix_mmrbc_workaround_generic(hw);
   int result = gelda_setup_link(hw);
-  uint32_t txdctl = gelda_rd32(hw, kTransmitDescriptorControl);
-  gelda_wr32(hw, kTransmitDescriptorControl, (txdctl & 0xFEC0FFFF) | 0x01010000);
+  uint32_t txdctl = gelda_rd32(hw, kGeldaTxdctl0);
+  gelda_wr32(hw, kGeldaTxdctl0, (txdctl & 0xFEC0FFFF) | 0x01010000);
   gelda_clear_hw_cntrs_ga04(hw);
   if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_CTRL_EXT_BIT17)) {
-    gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | (1u << 17));
+    gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | (1u << 17));
   }
   return result;
 }
 
 GeldaStatus gelda_setup_copper_link_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  ctrl |= kCtrlSetLinkUp;
-  ctrl &= ~(kCtrlForceSpeed | kCtrlForceDuplex);
-  gelda_wr32(hw, kCtrl, ctrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  ctrl |= kGeldaCtrlSetLinkUp;
+  ctrl &= ~(kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   int result = gelda_set_phy_mode_ga04(hw);
   if (result != GELDA_SUCCESS) return result;
   if (HasAliasTraits(hw)) {
@@ -294,6 +277,6 @@ void gelda_clear_hw_cntrs_ga04(GeldaHw* hw) {
 
 void gelda_power_down_phy_copper_ga04(GeldaHw* hw) {
   GELDA_ENTRY();
-  if ((gelda_rd32(hw, kManageabilityControl) & 1u) != 0) return;
+  if ((gelda_rd32(hw, kGeldaManc) & 1u) != 0) return;
   gelda_power_down_phy_copper(hw);
 }

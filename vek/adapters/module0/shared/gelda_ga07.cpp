@@ -6,6 +6,7 @@
 // switches.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 // Cable length in metres by the AGC estimate.
 const uint16_t gelda_ga35_cable_length_table[128] = {
@@ -20,44 +21,7 @@ const uint16_t gelda_ga35_cable_length_table[128] = {
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
-constexpr uint32_t kCtrlForceSpeed = 1u << 11;
-constexpr uint32_t kCtrlForceDuplex = 1u << 12;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kCtrlPhyReset = 1u << 31;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdLargeMicrowire = 1u << 9;
-constexpr uint32_t kEecdLargeSpi = 1u << 10;
-constexpr uint32_t kEecdSpi = 1u << 13;
-constexpr uint32_t kInterruptCause = 0xC0;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kReceiveControl = 0x100;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kTransmitEnable = 1u << 1;
-constexpr uint32_t kLedControl = 0xE00;
-constexpr uint32_t kPacketBufferAllocation = 0x1000;
-constexpr uint32_t kFifoHead = 0x3410;
-constexpr uint32_t kFifoTail = 0x3418;
-constexpr uint32_t kFifoSavedHead = 0x3420;
-constexpr uint32_t kFifoSavedTail = 0x3428;
-constexpr uint32_t kDescriptorHead = 0x3810;
-constexpr uint32_t kDescriptorTail = 0x3818;
-constexpr uint32_t kTransmitDescriptorControl = 0x3828;
-constexpr uint32_t kMulticastTable = 0x5200;
-constexpr uint32_t kManc = 0x5820;
-constexpr uint32_t kMancArpEnable = 1u << 13;
-
 constexpr uint32_t kPhyIdGa35 = 0x02A80380;
-constexpr uint32_t kPhyControl = 0;
-constexpr uint32_t kPhyPartnerAbility = 5;
-constexpr uint32_t kPhyExpansion = 6;
-constexpr uint32_t kPhyIdleErrors = 10;
-constexpr uint32_t kPhyPortConfiguration = 16;
-constexpr uint32_t kPhySpeedDefault = 20;
-constexpr uint32_t kPhyScriptGate = 0x2F5B;
-constexpr uint32_t kPhyFfe = 0x1F35;
-constexpr uint32_t kPhyTtl = 0x1F33;
 const uint32_t kDspRegisters[] = {0x1171, 0x1271, 0x1471, 0x1871};
 const uint32_t kAgcRegisters[] = {0x1172, 0x1272, 0x1472, 0x1872};
 
@@ -85,18 +49,18 @@ GeldaStatus WritePhy(GeldaHw* hw, uint32_t reg, uint16_t value) {
 }
 
 void SetLedControl(GeldaHw* hw) {
-  gelda_wr32(hw, kLedControl, (gelda_rd32(hw, kLedControl) & ~0xF00u) | 0x07000300);
+  gelda_wr32(hw, kGeldaLedControl, (gelda_rd32(hw, kGeldaLedControl) & ~0xF00u) | 0x07000300);
 }
 
 // The reset bit on types 9 and 10 goes through the I/O BAR; without port
 // access it takes the register window.
 void WriteResetThroughIoBar(GeldaHw* hw, uint32_t value) {
   if (VekOsSupportsIoMode() &&
-      _VekGeldaWriteMacRegPortIo(hw->adapter, kCtrl, value) == VEK_SUCCESS) {
+      _VekGeldaWriteMacRegPortIo(hw->adapter, kGeldaCtrl, value) == VEK_SUCCESS) {
     return;
   }
   GELDA_DEBUG("No port access, resetting through the register window\n");
-  gelda_wr32(hw, kCtrl, value);
+  gelda_wr32(hw, kGeldaCtrl, value);
 }
 
 // The PHY's script registers are open while 0x2F5B holds 3 and the PHY
@@ -104,16 +68,16 @@ void WriteResetThroughIoBar(GeldaHw* hw, uint32_t value) {
 template <class Body>
 GeldaStatus WithScriptGate(GeldaHw* hw, Body body) {
   uint16_t saved = 0;
-  int result = ReadPhy(hw, kPhyScriptGate, &saved);
-  if (result == GELDA_SUCCESS) result = WritePhy(hw, kPhyScriptGate, 0x0003);
+  int result = ReadPhy(hw, kGeldaPhyScriptGate, &saved);
+  if (result == GELDA_SUCCESS) result = WritePhy(hw, kGeldaPhyScriptGate, 0x0003);
   if (result != GELDA_SUCCESS) return result;
   VekDelayMilliseconds(20);
-  result = WritePhy(hw, kPhyControl, 0x0140);
+  result = WritePhy(hw, kGeldaPhyControl, 0x0140);
   if (result == GELDA_SUCCESS) result = body();
-  if (result == GELDA_SUCCESS) result = WritePhy(hw, kPhyControl, 0x3300);
+  if (result == GELDA_SUCCESS) result = WritePhy(hw, kGeldaPhyControl, 0x3300);
   if (result != GELDA_SUCCESS) return result;
   VekDelayMilliseconds(20);
-  return WritePhy(hw, kPhyScriptGate, saved);
+  return WritePhy(hw, kGeldaPhyScriptGate, saved);
 }
 
 GeldaStatus RewriteDsp(GeldaHw* hw, uint16_t bits) {
@@ -189,27 +153,27 @@ GeldaStatus gelda_init_phy_params_ga07(GeldaHw* hw) {
 
 GeldaStatus gelda_init_nvm_params_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   bool spi;
   switch (hw->nvm_override) {
     case 1:
-      eecd &= ~kEecdLargeSpi;
+      eecd &= ~kGeldaEecdLargeSpi;
       spi = true;
       break;
     case 2:
-      eecd |= kEecdLargeSpi;
+      eecd |= kGeldaEecdLargeSpi;
       spi = true;
       break;
     case 3:
-      eecd &= ~kEecdLargeMicrowire;
+      eecd &= ~kGeldaEecdLargeMicrowire;
       spi = false;
       break;
     case 4:
-      eecd |= kEecdLargeMicrowire;
+      eecd |= kGeldaEecdLargeMicrowire;
       spi = false;
       break;
     default:
-      spi = (eecd & kEecdSpi) != 0;
+      spi = (eecd & kGeldaEecdSpi) != 0;
       break;
   }
   GeldaNvmOps& nvm = hw->nvm_ops;
@@ -220,7 +184,7 @@ GeldaStatus gelda_init_nvm_params_ga07(GeldaHw* hw) {
   nvm.validate = gelda_validate_nvm_checksum_generic;
   if (!spi) {
     hw->nvm_type = GELDA_NVM_EEPROM_MICROWIRE;
-    bool large = (eecd & kEecdLargeMicrowire) != 0;
+    bool large = (eecd & kGeldaEecdLargeMicrowire) != 0;
     hw->nvm_address_bits = large ? 8 : 6;
     hw->nvm_word_size = large ? 256 : 64;
     hw->nvm_delay_us = 50;
@@ -230,7 +194,7 @@ GeldaStatus gelda_init_nvm_params_ga07(GeldaHw* hw) {
     return GELDA_SUCCESS;
   }
   hw->nvm_type = GELDA_NVM_EEPROM_SPI;
-  bool large = (eecd & kEecdLargeSpi) != 0;
+  bool large = (eecd & kGeldaEecdLargeSpi) != 0;
   hw->nvm_address_bits = large ? 16 : 8;
   hw->nvm_page_size = large ? 32 : 8;
   hw->nvm_delay_us = 1;
@@ -251,34 +215,34 @@ GeldaStatus gelda_init_nvm_params_ga07(GeldaHw* hw) {
 GeldaStatus gelda_reset_hw_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kReceiveControl, 0);
-  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, 0x8);
   gelda_flush(hw);
   hw->dev_spec.ga07.tx_fifo_head = 0;
   VekDelayMilliseconds(10);
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   if (FirstPhyRevision(hw)) {
-    gelda_wr32(hw, kCtrl, ctrl | kCtrlPhyReset);
+    gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlPhyReset);
     gelda_flush(hw);
     VekDelayMilliseconds(5);
   }
   GELDA_DEBUG("Issuing a global reset to ga07/ga08 MAC\n");
   if (hw->mac_type == 9 || hw->mac_type == 10) {
-    WriteResetThroughIoBar(hw, ctrl | kCtrlReset);
+    WriteResetThroughIoBar(hw, ctrl | kGeldaCtrlReset);
   } else {
-    gelda_wr32(hw, kCtrl, ctrl | kCtrlReset);
+    gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlReset);
   }
   VekDelayMilliseconds(20);
-  gelda_wr32(hw, kManc, gelda_rd32(hw, kManc) & ~kMancArpEnable);
+  gelda_wr32(hw, kGeldaManc, gelda_rd32(hw, kGeldaManc) & ~kGeldaMancArpEnable);
   if (FirstPhyRevision(hw)) {
     // The reset goes on and succeeds whatever the PHY script answers.
     (void)gelda_phy_init_script_ga07(hw);
     SetLedControl(hw);
   }
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
   return GELDA_SUCCESS;
 }
 
@@ -287,9 +251,9 @@ GeldaStatus gelda_init_hw_ga07(GeldaHw* hw) {
   if (gelda_id_led_init(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Error initializing identification LED\n");
   }
-  int result = ReadPhy(hw, kPhySpeedDefault, &hw->dev_spec.ga07.spd_default);
+  int result = ReadPhy(hw, kGeldaPhySpeedDefault, &hw->dev_spec.ga07.spd_default);
   if (result != GELDA_SUCCESS) return result;
-  uint32_t allocation = gelda_rd32(hw, kPacketBufferAllocation);
+  uint32_t allocation = gelda_rd32(hw, kGeldaPba);
   hw->dev_spec.ga07.tx_fifo_size = (allocation >> 16) * 1024;
   hw->dev_spec.ga07.tx_fifo_start = (allocation & 0xFFFF) << 7;
   GELDA_DEBUG("Initializing the IEEE VLAN\n");
@@ -297,12 +261,12 @@ GeldaStatus gelda_init_hw_ga07(GeldaHw* hw) {
   gelda_init_rx_addrs_generic(hw, hw->rar_count);
   GELDA_DEBUG("Zeroing the MTA\n");
   for (uint32_t i = 0; i < hw->mc_table_size; ++i) {
-    gelda_wr32_array(hw, kMulticastTable, i, 0);
+    gelda_wr32_array(hw, kGeldaMta, i, 0);
     gelda_flush(hw);
   }
   result = gelda_setup_link(hw);
-  uint32_t txdctl = gelda_rd32(hw, kTransmitDescriptorControl);
-  gelda_wr32(hw, kTransmitDescriptorControl, (txdctl & 0xFEC0FFFF) | 0x01010000);
+  uint32_t txdctl = gelda_rd32(hw, kGeldaTxdctl0);
+  gelda_wr32(hw, kGeldaTxdctl0, (txdctl & 0xFEC0FFFF) | 0x01010000);
   gelda_clear_hw_cntrs_ga07(hw);
   return result;
 }
@@ -315,20 +279,20 @@ void gelda_clear_hw_cntrs_ga07(GeldaHw* hw) {
 
 GeldaStatus gelda_setup_led_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
-  int result = ReadPhy(hw, kPhySpeedDefault, &hw->dev_spec.ga07.spd_default);
+  int result = ReadPhy(hw, kGeldaPhySpeedDefault, &hw->dev_spec.ga07.spd_default);
   if (result != GELDA_SUCCESS) return result;
-  result = WritePhy(hw, kPhySpeedDefault,
+  result = WritePhy(hw, kGeldaPhySpeedDefault,
                     static_cast<uint16_t>(hw->dev_spec.ga07.spd_default & ~(1u << 5)));
   if (result != GELDA_SUCCESS) return result;
-  gelda_wr32(hw, kLedControl, hw->led_ctl_off);
+  gelda_wr32(hw, kGeldaLedControl, hw->led_ctl_off);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_cleanup_led_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
-  int result = WritePhy(hw, kPhySpeedDefault, hw->dev_spec.ga07.spd_default);
+  int result = WritePhy(hw, kGeldaPhySpeedDefault, hw->dev_spec.ga07.spd_default);
   if (result != GELDA_SUCCESS) return result;
-  gelda_wr32(hw, kLedControl, hw->led_ctl_default);
+  gelda_wr32(hw, kGeldaLedControl, hw->led_ctl_default);
   return GELDA_SUCCESS;
 }
 
@@ -349,10 +313,10 @@ GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
   uint16_t saved = 0;
   // The script is written to its end whatever its writes answer; the answer
   // is the read of the gate register.
-  GeldaStatus status = ReadPhy(hw, kPhyScriptGate, &saved);
-  (void)WritePhy(hw, kPhyScriptGate, 0x0003);
+  GeldaStatus status = ReadPhy(hw, kGeldaPhyScriptGate, &saved);
+  (void)WritePhy(hw, kGeldaPhyScriptGate, 0x0003);
   VekDelayMilliseconds(20);
-  (void)WritePhy(hw, kPhyControl, 0x0140);
+  (void)WritePhy(hw, kGeldaPhyControl, 0x0140);
   VekDelayMilliseconds(5);
   if (FirstPhyRevision(hw)) {
     static const uint16_t kScript[][2] = {
@@ -363,9 +327,9 @@ GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
   } else {
     (void)WritePhy(hw, 0x1F73, 0x0099);
   }
-  (void)WritePhy(hw, kPhyControl, 0x3300);
+  (void)WritePhy(hw, kGeldaPhyControl, 0x3300);
   VekDelayMilliseconds(20);
-  (void)WritePhy(hw, kPhyScriptGate, saved);
+  (void)WritePhy(hw, kGeldaPhyScriptGate, saved);
   if (IsGa08(hw)) {
     uint16_t state = 0;
     uint16_t v = 0;
@@ -391,8 +355,9 @@ GeldaStatus gelda_phy_init_script_ga07(GeldaHw* hw) {
 
 GeldaStatus gelda_setup_copper_link_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  gelda_wr32(hw, kCtrl, (ctrl | kCtrlSetLinkUp) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  gelda_wr32(hw, kGeldaCtrl,
+             (ctrl | kGeldaCtrlSetLinkUp) & ~(kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex));
   hw->phy_reset_disabled = false;
   if (FirstPhyRevision(hw)) {
     hw->dev_spec.ga07.dsp_config = kDspDisabled;
@@ -451,19 +416,19 @@ GeldaStatus gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
     }
     // Count idle errors for a while: many of them ask for the FFE setting.
     uint16_t errors = 0;
-    result = ReadPhy(hw, kPhyIdleErrors, &errors);
+    result = ReadPhy(hw, kGeldaPhyIdleErrors, &errors);
     if (result != GELDA_SUCCESS) return result;
     uint32_t sum = 0;
     uint32_t limit = 20;
     for (uint32_t i = 0; i < limit; ++i) {
       VekDelayMilliseconds(1);
-      result = ReadPhy(hw, kPhyIdleErrors, &errors);
+      result = ReadPhy(hw, kGeldaPhyIdleErrors, &errors);
       if (result != GELDA_SUCCESS) return result;
       sum += errors & 0xFF;
       if ((errors & 0xFF) != 0) limit = 100;
       if (sum > 5) {
         conf.ffe_config = kFfeApplied;
-        return WritePhy(hw, kPhyFfe, 0x0069);
+        return WritePhy(hw, kGeldaPhyFfe, 0x0069);
       }
     }
     return GELDA_SUCCESS;
@@ -474,7 +439,7 @@ GeldaStatus gelda_config_dsp_after_link_change_ga07(GeldaHw* hw, bool link_up) {
     conf.dsp_config = kDspEnabled;
   }
   if (conf.ffe_config == kFfeApplied) {
-    int result = WithScriptGate(hw, [hw] { return WritePhy(hw, kPhyFfe, 0x002A); });
+    int result = WithScriptGate(hw, [hw] { return WritePhy(hw, kGeldaPhyFfe, 0x002A); });
     if (result != GELDA_SUCCESS) return result;
     conf.ffe_config = kFfeEnabled;
   }
@@ -506,7 +471,7 @@ GeldaStatus gelda_set_d3_lplu_state_ga07(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (FirstPhyRevision(hw)) return gelda_set_d3_lplu_state_generic(hw, active);
   uint16_t speed_default = 0;
-  int result = ReadPhy(hw, kPhySpeedDefault, &speed_default);
+  int result = ReadPhy(hw, kGeldaPhySpeedDefault, &speed_default);
   if (result != GELDA_SUCCESS) return result;
   uint16_t port = 0;
   if (active) {
@@ -514,21 +479,21 @@ GeldaStatus gelda_set_d3_lplu_state_ga07(GeldaHw* hw, bool active) {
     if (advertised != 0x03 && advertised != 0x0F && advertised != GELDA_ALL_SPEED_DUPLEX) {
       return GELDA_SUCCESS;
     }
-    result = WritePhy(hw, kPhySpeedDefault, static_cast<uint16_t>(speed_default | (1u << 4)));
-    if (result == GELDA_SUCCESS) result = ReadPhy(hw, kPhyPortConfiguration, &port);
+    result = WritePhy(hw, kGeldaPhySpeedDefault, static_cast<uint16_t>(speed_default | (1u << 4)));
+    if (result == GELDA_SUCCESS) result = ReadPhy(hw, kGeldaPhyPortConfiguration, &port);
     if (result == GELDA_SUCCESS) {
-      result = WritePhy(hw, kPhyPortConfiguration, static_cast<uint16_t>(port & ~(1u << 7)));
+      result = WritePhy(hw, kGeldaPhyPortConfiguration, static_cast<uint16_t>(port & ~(1u << 7)));
     }
     return result;
   }
-  result = WritePhy(hw, kPhySpeedDefault, static_cast<uint16_t>(speed_default & ~(1u << 4)));
+  result = WritePhy(hw, kGeldaPhySpeedDefault, static_cast<uint16_t>(speed_default & ~(1u << 4)));
   if (result != GELDA_SUCCESS) return result;
   if (hw->downshift_mode != 1 && hw->downshift_mode != 2) return GELDA_SUCCESS;
-  result = ReadPhy(hw, kPhyPortConfiguration, &port);
+  result = ReadPhy(hw, kGeldaPhyPortConfiguration, &port);
   if (result != GELDA_SUCCESS) return result;
   port = hw->downshift_mode == 1 ? static_cast<uint16_t>(port | (1u << 7))
                                  : static_cast<uint16_t>(port & ~(1u << 7));
-  return WritePhy(hw, kPhyPortConfiguration, port);
+  return WritePhy(hw, kGeldaPhyPortConfiguration, port);
 }
 
 // After a downshift the PHY's duplex can disagree with the MAC's: the
@@ -538,14 +503,14 @@ GeldaStatus gelda_get_link_up_info_ga07(GeldaHw* hw, uint16_t* speed, uint16_t* 
   int result = gelda_get_speed_and_duplex_copper_generic(hw, speed, duplex);
   if (result != GELDA_SUCCESS || !hw->speed_downgraded) return result;
   uint16_t expansion = 0;
-  result = ReadPhy(hw, kPhyExpansion, &expansion);
+  result = ReadPhy(hw, kGeldaPhyExpansion, &expansion);
   if (result != GELDA_SUCCESS) return result;
   if ((expansion & 0x1) == 0) {
     *duplex = GELDA_HALF_DUPLEX;
     return GELDA_SUCCESS;
   }
   uint16_t partner = 0;
-  result = ReadPhy(hw, kPhyPartnerAbility, &partner);
+  result = ReadPhy(hw, kGeldaPhyPartnerAbility, &partner);
   if (result != GELDA_SUCCESS) return result;
   if ((*speed == GELDA_SPEED_100 && (partner & (1u << 8)) == 0) ||
       (*speed == GELDA_SPEED_10 && (partner & (1u << 6)) == 0)) {
@@ -556,7 +521,7 @@ GeldaStatus gelda_get_link_up_info_ga07(GeldaHw* hw, uint16_t* speed, uint16_t* 
 
 void gelda_power_down_phy_copper_ga07(GeldaHw* hw) {
   GELDA_ENTRY();
-  if ((gelda_rd32(hw, kManc) & 0x1) != 0) return;
+  if ((gelda_rd32(hw, kGeldaManc) & 0x1) != 0) return;
   gelda_power_down_phy_copper(hw);
 }
 
@@ -633,11 +598,11 @@ GeldaStatus gelda_ga35_ttl_workaround_ga08(GeldaHw* hw) {
   if (link) {
     if (conf.ttl_count == 0) return GELDA_SUCCESS;
     conf.ttl_count = 0;
-    return WritePhy(hw, kPhyTtl, 0);
+    return WritePhy(hw, kGeldaPhyTtl, 0);
   }
   if (conf.ttl_count == 0) {
     uint16_t expansion = 0;
-    result = ReadPhy(hw, kPhyExpansion, &expansion);
+    result = ReadPhy(hw, kGeldaPhyExpansion, &expansion);
     if (result != GELDA_SUCCESS) return result;
     if ((expansion & (1u << 4)) == 0) return GELDA_SUCCESS;
     conf.ttl_count = 1;
@@ -645,10 +610,10 @@ GeldaStatus gelda_ga35_ttl_workaround_ga08(GeldaHw* hw) {
   uint16_t n = conf.ttl_count;
   if (n > 10) {
     conf.ttl_count = 0;
-    return WritePhy(hw, kPhyTtl, 0);
+    return WritePhy(hw, kGeldaPhyTtl, 0);
   }
   conf.ttl_count = static_cast<uint16_t>(n + 1);
-  return WritePhy(hw, kPhyTtl, static_cast<uint16_t>((n & 1) * 2));
+  return WritePhy(hw, kGeldaPhyTtl, static_cast<uint16_t>((n & 1) * 2));
 }
 
 void gelda_update_tx_fifo_head_ga08(GeldaHw* hw, uint32_t length) {
@@ -667,18 +632,18 @@ GeldaStatus gelda_fifo_workaround_ga08(GeldaHw* hw, uint32_t length) {
   Ga07Spec& conf = hw->dev_spec.ga07;
   uint32_t bytes = (length + 31) & 0xFFF0;
   if (bytes < 1024 || bytes + conf.tx_fifo_head < conf.tx_fifo_size + 992) return GELDA_SUCCESS;
-  if (gelda_rd32(hw, kDescriptorTail) != gelda_rd32(hw, kDescriptorHead) ||
-      gelda_rd32(hw, kFifoTail) != gelda_rd32(hw, kFifoHead) ||
-      gelda_rd32(hw, kFifoSavedTail) != gelda_rd32(hw, kFifoSavedHead)) {
+  if (gelda_rd32(hw, kGeldaDescriptorTail) != gelda_rd32(hw, kGeldaDescriptorHead) ||
+      gelda_rd32(hw, kGeldaFifoTail) != gelda_rd32(hw, kGeldaFifoHead) ||
+      gelda_rd32(hw, kGeldaFifoSavedTail) != gelda_rd32(hw, kGeldaFifoSavedHead)) {
     return GELDA_ERR_FIFO_WRAP;
   }
-  uint32_t tctl = gelda_rd32(hw, kTransmitControl);
-  gelda_wr32(hw, kTransmitControl, tctl & ~kTransmitEnable);
-  gelda_wr32(hw, kFifoTail, conf.tx_fifo_start);
-  gelda_wr32(hw, kFifoHead, conf.tx_fifo_start);
-  gelda_wr32(hw, kFifoSavedTail, conf.tx_fifo_start);
-  gelda_wr32(hw, kFifoSavedHead, conf.tx_fifo_start);
-  gelda_wr32(hw, kTransmitControl, tctl);
+  uint32_t tctl = gelda_rd32(hw, kGeldaTctl);
+  gelda_wr32(hw, kGeldaTctl, tctl & ~kGeldaTctlEnable);
+  gelda_wr32(hw, kGeldaFifoTail, conf.tx_fifo_start);
+  gelda_wr32(hw, kGeldaFifoHead, conf.tx_fifo_start);
+  gelda_wr32(hw, kGeldaFifoSavedTail, conf.tx_fifo_start);
+  gelda_wr32(hw, kGeldaFifoSavedHead, conf.tx_fifo_start);
+  gelda_wr32(hw, kGeldaTctl, tctl);
   gelda_flush(hw);
   conf.tx_fifo_head = 0;
   return GELDA_SUCCESS;

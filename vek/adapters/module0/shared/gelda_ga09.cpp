@@ -6,28 +6,9 @@
 // address and the NVM's LED and manageability answers.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdLargeSpi = 1u << 10;
-constexpr uint32_t kEecdSizeShift = 11;
-constexpr uint32_t kEecdSizeMask = 0xFu << kEecdSizeShift;
-constexpr uint32_t kEecdFlashNvm = 3u << 15;
-constexpr uint32_t kEecdFlashUpdate = 1u << 19;
-constexpr uint32_t kEecdSecondBank = 1u << 20;
-constexpr uint32_t kExtConfig = 0xF00;
-constexpr uint32_t kExtConfigOwnership = 1u << 5;
-constexpr uint32_t kEewr = 0x102C;
-constexpr uint32_t kEewrStart = 1u << 0;
-constexpr uint32_t kFlop = 0x103C;
-constexpr uint32_t kHicr = 0x8F00;
-constexpr uint32_t kSwsm = 0x5B50;
-constexpr uint32_t kSwsmSmbi = 1u << 0;
-constexpr uint32_t kSwsmDriver = 1u << 1;
-constexpr uint32_t kFirmwareStatus = 0x5B54;
-constexpr uint32_t kSwsm2 = 0x5B58;
-constexpr uint32_t kSwsm2SmbiCleared = 1u << 1;
 
 constexpr uint16_t kWordLedSettings = 0x04;
 constexpr uint16_t kWordManageability = 0x0F;
@@ -58,10 +39,10 @@ Media MediaOf(uint16_t device) {
 // Waits up to ms for bit 19 of the NVM control register to fall.
 bool FlashUpdateDone(GeldaHw* hw) {
   for (uint32_t i = 0; i < kCommitWaitMs; ++i) {
-    if ((gelda_rd32(hw, kEecd) & kEecdFlashUpdate) == 0) return true;
+    if ((gelda_rd32(hw, kGeldaEecd) & kGeldaEecdFlashUpdate) == 0) return true;
     VekDelayMilliseconds(1);
   }
-  return (gelda_rd32(hw, kEecd) & kEecdFlashUpdate) == 0;
+  return (gelda_rd32(hw, kGeldaEecd) & kGeldaEecdFlashUpdate) == 0;
 }
 
 }  // namespace
@@ -126,7 +107,7 @@ GeldaStatus gelda_init_mac_params_ga09(GeldaHw* hw) {
 
   if (hw->mac_type == 15) {
     hw->has_fw_mode_reg = true;
-    hw->mng_subsystem_valid = (gelda_rd32(hw, kFirmwareStatus) & 0xE) != 0;
+    hw->mng_subsystem_valid = (gelda_rd32(hw, kGeldaFwsm) & 0xE) != 0;
   } else if (!IsGa12On(hw)) {
     hw->has_fw_mode_reg = true;
   }
@@ -134,35 +115,35 @@ GeldaStatus gelda_init_mac_params_ga09(GeldaHw* hw) {
   // A stale SMBI is cleared once; on the ga09 pair 0x5B58 remembers it
   // across set-ups.
   if (IsGa09Pair(hw)) {
-    uint32_t swsm2 = gelda_rd32(hw, kSwsm2);
-    if ((swsm2 & kSwsm2SmbiCleared) != 0) {
+    uint32_t swsm2 = gelda_rd32(hw, kGeldaSwsm2);
+    if ((swsm2 & kGeldaSwsm2SmbiCleared) != 0) {
       hw->dev_spec.ga09.smbi_timeout_count = 0;
       return GELDA_SUCCESS;
     }
-    gelda_wr32(hw, kSwsm2, swsm2 | kSwsm2SmbiCleared);
+    gelda_wr32(hw, kGeldaSwsm2, swsm2 | kGeldaSwsm2SmbiCleared);
   }
-  uint32_t swsm = gelda_rd32(hw, kSwsm);
-  if ((swsm & kSwsmSmbi) != 0) GELDA_DEBUG("Please update your ga09 Kroven\n");
-  gelda_wr32(hw, kSwsm, swsm & ~kSwsmSmbi);
+  uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
+  if ((swsm & kGeldaSwsmSmbi) != 0) GELDA_DEBUG("Please update your ga09 Kroven\n");
+  gelda_wr32(hw, kGeldaSwsm, swsm & ~kGeldaSwsmSmbi);
   hw->dev_spec.ga09.smbi_timeout_count = 0;
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_init_nvm_params_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   hw->nvm_opcode_bits = 8;
   hw->nvm_delay_us = 1;
-  bool large = hw->nvm_override == 2 || (hw->nvm_override != 1 && (eecd & kEecdLargeSpi) != 0);
+  bool large = hw->nvm_override == 2 || (hw->nvm_override != 1 && (eecd & kGeldaEecdLargeSpi) != 0);
   hw->nvm_page_size = large ? 32 : 8;
   hw->nvm_address_bits = large ? 16 : 8;
-  if (IsGa11On(hw) && (eecd & kEecdFlashNvm) == kEecdFlashNvm) {
+  if (IsGa11On(hw) && (eecd & kGeldaEecdFlashNvm) == kGeldaEecdFlashNvm) {
     hw->nvm_type = GELDA_NVM_FLASH_HW;
     hw->nvm_word_size = 2048;
-    gelda_wr32(hw, kEecd, eecd & ~kEecdSecondBank);
+    gelda_wr32(hw, kGeldaEecd, eecd & ~kGeldaEecdSecondBank);
   } else {
     hw->nvm_type = GELDA_NVM_EEPROM_SPI;
-    uint32_t size = ((eecd & kEecdSizeMask) >> kEecdSizeShift) + 6;
+    uint32_t size = ((eecd & kGeldaEecdSizeMask) >> kGeldaEecdSizeShift) + 6;
     hw->nvm_word_size = static_cast<uint16_t>(1u << (size > 14 ? 14 : size));
   }
   GeldaNvmOps& nvm = hw->nvm_ops;
@@ -190,8 +171,8 @@ GeldaStatus gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
   uint32_t looks = conf.smbi_timeout_count < kSmbiLookLimit ? attempts : 1;
   bool clear = false;
   for (uint32_t i = 0; i < looks; ++i) {
-    uint32_t swsm = gelda_rd32(hw, kSwsm);
-    if ((swsm & kSwsmSmbi) == 0) {
+    uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
+    if ((swsm & kGeldaSwsmSmbi) == 0) {
       clear = true;
       break;
     }
@@ -203,10 +184,10 @@ GeldaStatus gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
     ++conf.smbi_timeout_count;
   }
   for (uint32_t i = 0; i < attempts; ++i) {
-    uint32_t swsm = gelda_rd32(hw, kSwsm);
-    gelda_wr32(hw, kSwsm, swsm | kSwsmDriver);
-    swsm = gelda_rd32(hw, kSwsm);
-    if (gelda_bits_set(swsm, kSwsmDriver)) return GELDA_SUCCESS;
+    uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
+    gelda_wr32(hw, kGeldaSwsm, swsm | kGeldaSwsmSwesmbi);
+    swsm = gelda_rd32(hw, kGeldaSwsm);
+    if (gelda_bits_set(swsm, kGeldaSwsmSwesmbi)) return GELDA_SUCCESS;
     if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
@@ -217,16 +198,16 @@ GeldaStatus gelda_get_hw_semaphore_ga09(GeldaHw* hw) {
 
 void gelda_put_hw_semaphore_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kSwsm, gelda_rd32(hw, kSwsm) & ~(kSwsmSmbi | kSwsmDriver));
+  gelda_wr32(hw, kGeldaSwsm, gelda_rd32(hw, kGeldaSwsm) & ~(kGeldaSwsmSmbi | kGeldaSwsmSwesmbi));
 }
 
 GeldaStatus gelda_get_hw_semaphore_ga11(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kExtConfig);
+  uint32_t value = gelda_rd32(hw, kGeldaExtcnfCtrl);
   for (int i = 0; i < kOwnershipAttempts; ++i) {
-    gelda_wr32(hw, kExtConfig, value | kExtConfigOwnership);
-    value = gelda_rd32(hw, kExtConfig);
-    if (gelda_bits_set(value, kExtConfigOwnership)) return GELDA_SUCCESS;
+    gelda_wr32(hw, kGeldaExtcnfCtrl, value | kGeldaExtcnfCtrlSwflag);
+    value = gelda_rd32(hw, kGeldaExtcnfCtrl);
+    if (gelda_bits_set(value, kGeldaExtcnfCtrlSwflag)) return GELDA_SUCCESS;
     VekDelayMilliseconds(2);
   }
   gelda_put_hw_semaphore_ga11(hw);
@@ -236,7 +217,7 @@ GeldaStatus gelda_get_hw_semaphore_ga11(GeldaHw* hw) {
 
 void gelda_put_hw_semaphore_ga11(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kExtConfig, gelda_rd32(hw, kExtConfig) & ~kExtConfigOwnership);
+  gelda_wr32(hw, kGeldaExtcnfCtrl, gelda_rd32(hw, kGeldaExtcnfCtrl) & ~kGeldaExtcnfCtrlSwflag);
 }
 
 // The operating system's mutex hooks are not used: the ownership bit alone
@@ -312,7 +293,8 @@ GeldaStatus gelda_write_nvm_eewr_ga09(GeldaHw* hw, uint16_t offset, uint16_t cou
   for (uint32_t i = 0; i < count; ++i) {
     result = gelda_poll_eerd_eewr_done(hw, true);
     if (result != GELDA_SUCCESS) return result;
-    gelda_wr32(hw, kEewr, static_cast<uint32_t>(data[i]) << 16 | (offset + i) << 2 | kEewrStart);
+    gelda_wr32(hw, kGeldaEewr,
+               static_cast<uint32_t>(data[i]) << 16 | (offset + i) << 2 | kGeldaEewrStart);
     result = gelda_poll_eerd_eewr_done(hw, true);
     if (result != GELDA_SUCCESS) return result;
   }
@@ -348,12 +330,12 @@ GeldaStatus gelda_update_nvm_checksum_ga09(GeldaHw* hw) {
   int result = gelda_update_nvm_checksum_generic(hw);
   if (result != GELDA_SUCCESS || hw->nvm_type != GELDA_NVM_FLASH_HW) return result;
   if (!FlashUpdateDone(hw)) return GELDA_ERR_NVM;
-  if (((gelda_rd32(hw, kFlop) >> 8) & 0xFF) == 0xDB) {
-    gelda_wr32(hw, kHicr, 0x40);
+  if (((gelda_rd32(hw, kGeldaFlop) >> 8) & 0xFF) == 0xDB) {
+    gelda_wr32(hw, kGeldaHicr, 0x40);
     gelda_flush(hw);
-    gelda_wr32(hw, kHicr, 0x80);
+    gelda_wr32(hw, kGeldaHicr, 0x80);
   }
-  gelda_wr32(hw, kEecd, gelda_rd32(hw, kEecd) | kEecdFlashUpdate);
+  gelda_wr32(hw, kGeldaEecd, gelda_rd32(hw, kGeldaEecd) | kGeldaEecdFlashUpdate);
   if (!FlashUpdateDone(hw)) return GELDA_ERR_NVM;
   return result;
 }

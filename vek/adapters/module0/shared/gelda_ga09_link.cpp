@@ -6,49 +6,9 @@
 #include <string.h>
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlFullDuplex = 1u << 0;
-constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
-constexpr uint32_t kCtrlForceSpeed = 1u << 11;
-constexpr uint32_t kCtrlForceDuplex = 1u << 12;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kCtrlBit29 = 1u << 29;
-constexpr uint32_t kStatus = 0x8;
-constexpr uint32_t kStatusLinkUp = 1u << 1;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kCtrlExtReload = 1u << 13;
-constexpr uint32_t kIndirectControl = 0x24;
-constexpr uint32_t kInterruptCause = 0xC0;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kReceiveControl = 0x100;
-constexpr uint32_t kTxConfigWord = 0x178;
-constexpr uint32_t kTxConfigAutoneg = 1u << 31;
-constexpr uint32_t kRxConfigWord = 0x180;
-constexpr uint32_t kRxConfigSync = 1u << 30;
-constexpr uint32_t kRxConfigConfig = 1u << 29;
-constexpr uint32_t kRxConfigInvalid = 1u << 27;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kLedControl = 0xE00;
-constexpr uint32_t kPhyPower = 0xF10;
-constexpr uint32_t kPhyPowerD0Lplu = 1u << 1;
-constexpr uint32_t kPhyPowerD3Lplu = 1u << 2;
-constexpr uint32_t kConfigDone = 0x1010;
-constexpr uint32_t kConfigDonePort0 = 1u << 18;
-constexpr uint32_t kReg1100 = 0x1100;
-constexpr uint32_t kTxdctl0 = 0x3828;
-constexpr uint32_t kTxdctl1 = 0x3928;
-constexpr uint32_t kTarc0 = 0x3840;
-constexpr uint32_t kTarc1 = 0x3940;
-constexpr uint32_t kReg5008 = 0x5008;
-constexpr uint32_t kMulticastTable = 0x5200;
-constexpr uint32_t kVlanTable = 0x5600;
-constexpr uint32_t kVlanTableEntries = 128;
-constexpr uint32_t kPcieControl = 0x5B00;
-constexpr uint32_t kReg5B64 = 0x5B64;
 
 constexpr uint32_t kPhyIdGa35 = 0x02A80380;
 constexpr uint32_t kPhyIdGa11 = 0x01410CC0;
@@ -207,21 +167,22 @@ GeldaStatus gelda_set_d0_lplu_state_ga09(GeldaHw* hw, bool active) {
 
 GeldaStatus gelda_set_d0_lplu_state_ga12(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kPhyPower);
-  gelda_wr32(hw, kPhyPower, active ? value | kPhyPowerD0Lplu : value & ~kPhyPowerD0Lplu);
+  uint32_t value = gelda_rd32(hw, kGeldaPhyPowerControl);
+  gelda_wr32(hw, kGeldaPhyPowerControl,
+             active ? value | kGeldaPhyPowerControlD0Lplu : value & ~kGeldaPhyPowerControlD0Lplu);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_set_d3_lplu_state_ga12(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kPhyPower);
+  uint32_t value = gelda_rd32(hw, kGeldaPhyPowerControl);
   if (!active) {
-    value &= ~kPhyPowerD3Lplu;
+    value &= ~kGeldaPhyPowerControlD3Lplu;
   } else if (hw->autoneg_advertised == 0x2F || hw->autoneg_advertised == 0x0F ||
              hw->autoneg_advertised == 0x03) {
-    value |= kPhyPowerD3Lplu;
+    value |= kGeldaPhyPowerControlD3Lplu;
   }
-  gelda_wr32(hw, kPhyPower, value);
+  gelda_wr32(hw, kGeldaPhyPowerControl, value);
   return GELDA_SUCCESS;
 }
 
@@ -249,8 +210,9 @@ GeldaStatus gelda_setup_link_ga09(GeldaHw* hw) {
 
 GeldaStatus gelda_setup_copper_link_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  gelda_wr32(hw, kCtrl, (ctrl | kCtrlSetLinkUp) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  gelda_wr32(hw, kGeldaCtrl,
+             (ctrl | kGeldaCtrlSetLinkUp) & ~(kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex));
   int result = GELDA_ERR_PHY;
   if (hw->phy_type == GELDA_PHY_TYPE_M88 || hw->phy_type == GELDA_PHY_TYPE_M88_8) {
     result = gelda_copper_link_setup_m88(hw);
@@ -263,7 +225,7 @@ GeldaStatus gelda_setup_copper_link_ga09(GeldaHw* hw) {
 
 GeldaStatus gelda_setup_fiber_serdes_link_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  if (IsGa09Pair(hw)) gelda_wr32(hw, kIndirectControl, 0x400);
+  if (IsGa09Pair(hw)) gelda_wr32(hw, kGeldaIndirectControl, 0x400);
   return gelda_setup_fiber_serdes_link_generic(hw);
 }
 
@@ -271,14 +233,14 @@ GeldaStatus gelda_setup_fiber_serdes_link_ga09(GeldaHw* hw) {
 // (bit 30), configuration words arriving (bit 29), invalid code words (27).
 GeldaStatus gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  uint32_t status = gelda_rd32(hw, kStatus);
-  (void)gelda_rd32(hw, kRxConfigWord);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
+  (void)gelda_rd32(hw, kGeldaRxcw);
   VekDelayMicroseconds(10);
-  uint32_t rxcw = gelda_rd32(hw, kRxConfigWord);
-  bool linkUp = (status & kStatusLinkUp) != 0;
+  uint32_t rxcw = gelda_rd32(hw, kGeldaRxcw);
+  bool linkUp = (status & kGeldaStatusLinkUp) != 0;
 
-  if ((rxcw & kRxConfigSync) != 0 && (rxcw & kRxConfigInvalid) == 0) {
+  if ((rxcw & kGeldaRxcwSynchronised) != 0 && (rxcw & kGeldaRxcwInvalidCodeWords) == 0) {
     switch (hw->serdes_link_state) {
       case GELDA_SERDES_LINK_AUTONEG_COMPLETE:
         if (linkUp) {
@@ -290,18 +252,18 @@ GeldaStatus gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
         GELDA_DEBUG("AN_UP     -> AN_PROG\n");
         break;
       case GELDA_SERDES_LINK_FORCED_UP:
-        if ((rxcw & kRxConfigConfig) == 0) {
+        if ((rxcw & kGeldaRxcwConfig) == 0) {
           hw->serdes_link_up = true;
           break;
         }
-        gelda_wr32(hw, kTxConfigWord, hw->tx_config_word);
-        gelda_wr32(hw, kCtrl, ctrl & ~kCtrlSetLinkUp);
+        gelda_wr32(hw, kGeldaTxcw, hw->tx_config_word);
+        gelda_wr32(hw, kGeldaCtrl, ctrl & ~kGeldaCtrlSetLinkUp);
         hw->serdes_link_state = GELDA_SERDES_LINK_AUTONEG_PROGRESS;
         hw->serdes_link_up = false;
         GELDA_DEBUG("FORCED_UP -> AN_PROG\n");
         break;
       case GELDA_SERDES_LINK_AUTONEG_PROGRESS:
-        if ((rxcw & kRxConfigConfig) != 0) {
+        if ((rxcw & kGeldaRxcwConfig) != 0) {
           if (linkUp) {
             hw->serdes_link_state = GELDA_SERDES_LINK_AUTONEG_COMPLETE;
             GELDA_DEBUG("AN_PROG   -> AN_UP\n");
@@ -313,8 +275,8 @@ GeldaStatus gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
           break;
         }
         // The partner sends no configuration: force the link.
-        gelda_wr32(hw, kTxConfigWord, hw->tx_config_word & ~kTxConfigAutoneg);
-        gelda_wr32(hw, kCtrl, ctrl | kCtrlSetLinkUp | kCtrlFullDuplex);
+        gelda_wr32(hw, kGeldaTxcw, hw->tx_config_word & ~kGeldaTxcwAutoNeg);
+        gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlSetLinkUp | kGeldaCtrlFullDuplex);
         {
           int result = gelda_config_fc_after_link_up_generic(hw);
           if (result != GELDA_SUCCESS) {
@@ -327,8 +289,8 @@ GeldaStatus gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
         GELDA_DEBUG("AN_PROG   -> FORCED_UP\n");
         break;
       default:
-        gelda_wr32(hw, kTxConfigWord, hw->tx_config_word);
-        gelda_wr32(hw, kCtrl, ctrl & ~kCtrlSetLinkUp);
+        gelda_wr32(hw, kGeldaTxcw, hw->tx_config_word);
+        gelda_wr32(hw, kGeldaCtrl, ctrl & ~kGeldaCtrlSetLinkUp);
         hw->serdes_link_state = GELDA_SERDES_LINK_AUTONEG_PROGRESS;
         hw->serdes_link_up = false;
         GELDA_DEBUG("DOWN      -> AN_PROG\n");
@@ -337,7 +299,7 @@ GeldaStatus gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
     return GELDA_SUCCESS;
   }
 
-  if ((rxcw & kRxConfigSync) == 0) {
+  if ((rxcw & kGeldaRxcwSynchronised) == 0) {
     hw->serdes_link_up = false;
     hw->serdes_link_state = GELDA_SERDES_LINK_DOWN;
     GELDA_DEBUG("ANYSTATE  -> DOWN\n");
@@ -347,17 +309,17 @@ GeldaStatus gelda_check_for_serdes_link_ga09(GeldaHw* hw) {
   // Sync with invalid code words: look a few more times.
   for (int i = 0; i < 5; ++i) {
     VekDelayMicroseconds(10);
-    rxcw = gelda_rd32(hw, kRxConfigWord);
-    bool syncAndConfig =
-        (rxcw & (kRxConfigSync | kRxConfigConfig)) == (kRxConfigSync | kRxConfigConfig);
-    if (!syncAndConfig && (rxcw & kRxConfigInvalid) != 0) {
+    rxcw = gelda_rd32(hw, kGeldaRxcw);
+    bool syncAndConfig = (rxcw & (kGeldaRxcwSynchronised | kGeldaRxcwConfig)) ==
+                         (kGeldaRxcwSynchronised | kGeldaRxcwConfig);
+    if (!syncAndConfig && (rxcw & kGeldaRxcwInvalidCodeWords) != 0) {
       hw->serdes_link_up = false;
       hw->serdes_link_state = GELDA_SERDES_LINK_DOWN;
       GELDA_DEBUG("ANYSTATE  -> DOWN\n");
       return GELDA_SUCCESS;
     }
   }
-  SetBits(hw, kTxConfigWord, kTxConfigAutoneg);
+  SetBits(hw, kGeldaTxcw, kGeldaTxcwAutoNeg);
   hw->serdes_link_state = GELDA_SERDES_LINK_AUTONEG_PROGRESS;
   hw->serdes_link_up = false;
   GELDA_DEBUG("ANYSTATE  -> AN_PROG\n");
@@ -370,9 +332,9 @@ GeldaStatus gelda_reset_hw_ga09(GeldaHw* hw) {
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
   }
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kReceiveControl, 0);
-  gelda_wr32(hw, kTransmitControl, gelda_rd32(hw, kTransmitControl) & ~(1u << 1));
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, gelda_rd32(hw, kGeldaTctl) & ~(1u << 1));
   gelda_flush(hw);
   VekDelayMilliseconds(10);
 
@@ -382,9 +344,9 @@ GeldaStatus gelda_reset_hw_ga09(GeldaHw* hw) {
   } else if (IsGa12On(hw)) {
     owned = gelda_get_hw_semaphore_ga12(hw);
   }
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   GELDA_DEBUG("Issuing a global reset to MAC\n");
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlReset);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlReset);
   if (owned == GELDA_SUCCESS) {
     if (hw->mac_type == 15) {
       gelda_put_hw_semaphore_ga11(hw);
@@ -395,18 +357,18 @@ GeldaStatus gelda_reset_hw_ga09(GeldaHw* hw) {
 
   if (hw->nvm_type == GELDA_NVM_FLASH_HW) {
     VekDelayMicroseconds(10);
-    SetBits(hw, kCtrlExt, kCtrlExtReload);
+    SetBits(hw, kGeldaCtrlExt, kGeldaCtrlExtEeReload);
     gelda_flush(hw);
   }
   int result = gelda_get_auto_rd_done_generic(hw);
   if (result != GELDA_SUCCESS) return result;
   if (IsGa09Pair(hw)) {
-    gelda_wr32(hw, kEecd, gelda_rd32(hw, kEecd) & ~0xC0u);
+    gelda_wr32(hw, kGeldaEecd, gelda_rd32(hw, kGeldaEecd) & ~0xC0u);
   } else if (IsGa11On(hw)) {
     VekDelayMilliseconds(25);
   }
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
   if (hw->mac_type == 13) {
     result = gelda_check_alt_mac_addr_generic(hw);
     if (result != GELDA_SUCCESS) return result;
@@ -418,37 +380,37 @@ GeldaStatus gelda_reset_hw_ga09(GeldaHw* hw) {
 
 void gelda_initialize_hw_bits_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
-  SetBits(hw, kTxdctl0, 1u << 22);
-  SetBits(hw, kTxdctl1, 1u << 22);
+  SetBits(hw, kGeldaTxdctl0, 1u << 22);
+  SetBits(hw, kGeldaTxdctl1, 1u << 22);
 
-  uint32_t tarc = gelda_rd32(hw, kTarc0) & ~(0xFu << 27);
+  uint32_t tarc = gelda_rd32(hw, kGeldaTarc0) & ~(0xFu << 27);
   if (IsGa09Pair(hw)) {
     tarc |= 0xFu << 23;
   } else if (IsGa12On(hw)) {
     tarc |= 1u << 26;
   }
-  gelda_wr32(hw, kTarc0, tarc);
+  gelda_wr32(hw, kGeldaTarc0, tarc);
 
   if (IsGa09Pair(hw)) {
-    tarc = gelda_rd32(hw, kTarc1) & ~(3u << 29);
+    tarc = gelda_rd32(hw, kGeldaTarc1) & ~(3u << 29);
     tarc |= 1u << 26 | 1u << 25 | 1u << 24 | 1u << 22;
-    if ((gelda_rd32(hw, kTransmitControl) & (1u << 28)) != 0) {
+    if ((gelda_rd32(hw, kGeldaTctl) & (1u << 28)) != 0) {
       tarc &= ~(1u << 28);
     } else {
       tarc |= 1u << 28;
     }
-    gelda_wr32(hw, kTarc1, tarc);
+    gelda_wr32(hw, kGeldaTarc1, tarc);
   }
   if (IsGa11On(hw)) {
-    gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) & ~kCtrlBit29);
-    gelda_wr32(hw, kCtrlExt, (gelda_rd32(hw, kCtrlExt) & ~(1u << 23)) | 1u << 22);
+    gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) & ~kGeldaCtrlBit29);
+    gelda_wr32(hw, kGeldaCtrlExt, (gelda_rd32(hw, kGeldaCtrlExt) & ~(1u << 23)) | 1u << 22);
   }
-  if (hw->mac_type == 13) SetBits(hw, kReg1100, 1u << 0);
-  if (IsGa09Pair(hw)) gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) & ~(1u << 19));
-  if (hw->mac_type >= 13 && hw->mac_type <= 15) SetBits(hw, kReg5008, 3u << 16);
+  if (hw->mac_type == 13) SetBits(hw, kGeldaRegister1100, 1u << 0);
+  if (IsGa09Pair(hw)) gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) & ~(1u << 19));
+  if (hw->mac_type >= 13 && hw->mac_type <= 15) SetBits(hw, kGeldaRfctl, 3u << 16);
   if (IsGa12On(hw)) {
-    SetBits(hw, kPcieControl, 1u << 22);
-    SetBits(hw, kReg5B64, 1u << 0);
+    SetBits(hw, kGeldaGcr, 1u << 22);
+    SetBits(hw, kGeldaRegister5B64, 1u << 0);
   }
 }
 
@@ -464,17 +426,17 @@ GeldaStatus gelda_init_hw_ga09(GeldaHw* hw) {
   if (gelda_get_laa_state_ga09(hw)) --addresses;
   gelda_init_rx_addrs_generic(hw, addresses);
   GELDA_DEBUG("Zeroing the MTA\n");
-  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kMulticastTable, i, 0);
+  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kGeldaMta, i, 0);
 
   int result = gelda_setup_link(hw);
-  gelda_wr32(hw, kTxdctl0, (gelda_rd32(hw, kTxdctl0) & 0xFE80FFFF) | 0x01410000);
+  gelda_wr32(hw, kGeldaTxdctl0, (gelda_rd32(hw, kGeldaTxdctl0) & 0xFE80FFFF) | 0x01410000);
   if (hw->mac_type == 15) {
     (void)gelda_enable_tx_pkt_filtering_generic(hw);
-    SetBits(hw, kPcieControl, 1u << 27);
+    SetBits(hw, kGeldaGcr, 1u << 27);
   } else if (IsGa12On(hw)) {
-    SetBits(hw, kPcieControl, 1u << 27);
+    SetBits(hw, kGeldaGcr, 1u << 27);
   } else if (IsGa09Pair(hw)) {
-    gelda_wr32(hw, kTxdctl1, (gelda_rd32(hw, kTxdctl1) & 0xFE80FFFF) | 0x01410000);
+    gelda_wr32(hw, kGeldaTxdctl1, (gelda_rd32(hw, kGeldaTxdctl1) & 0xFE80FFFF) | 0x01410000);
   }
   gelda_clear_hw_cntrs_ga09(hw);
   return result;
@@ -483,7 +445,8 @@ GeldaStatus gelda_init_hw_ga09(GeldaHw* hw) {
 GeldaStatus gelda_get_cfg_done_ga09(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 100; ++i) {
-    if (gelda_bits_set(gelda_rd32(hw, kConfigDone), kConfigDonePort0)) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kGeldaConfigDone), kGeldaConfigDonePort0))
+      return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("MNG configuration cycle has not completed.\n");
@@ -503,9 +466,9 @@ void gelda_clear_vfta_ga09(GeldaHw* hw) {
   uint16_t vlan = 0;
   if (IsGa11On(hw)) memcpy(&vlan, &hw->mng_cookie[6], sizeof(vlan));
   uint32_t keepIndex = (vlan >> 5) & 0x7F;
-  for (uint32_t i = 0; i < kVlanTableEntries; ++i) {
+  for (uint32_t i = 0; i < kGeldaVlanTableWords; ++i) {
     uint32_t value = vlan != 0 && i == keepIndex ? 1u << (vlan & 0x1F) : 0;
-    gelda_wr32_array(hw, kVlanTable, i, value);
+    gelda_wr32_array(hw, kGeldaVlanTable, i, value);
     gelda_flush(hw);
   }
 }
@@ -515,12 +478,12 @@ void gelda_clear_vfta_ga09(GeldaHw* hw) {
 GeldaStatus gelda_led_on_ga12(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t value = hw->led_ctl_on;
-  if ((gelda_rd32(hw, kStatus) & kStatusLinkUp) == 0) {
+  if ((gelda_rd32(hw, kGeldaStatus) & kGeldaStatusLinkUp) == 0) {
     for (unsigned i = 0; i < 4; ++i) {
       if (((value >> (8 * i)) & 0xFF) == 0x0E) value |= 0x40u << (8 * i);
     }
   }
-  gelda_wr32(hw, kLedControl, value);
+  gelda_wr32(hw, kGeldaLedControl, value);
   return GELDA_SUCCESS;
 }
 

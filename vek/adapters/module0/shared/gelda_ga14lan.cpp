@@ -6,6 +6,7 @@
 // copper.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 // Minimum lengths at 0-5, maximum lengths at index + 5.
 const uint16_t gelda_ga33_cable_length_table[11] = {0,   60,  115, 150, 150, 60,
@@ -13,45 +14,9 @@ const uint16_t gelda_ga33_cable_length_table[11] = {0,   60,  115, 150, 150, 60,
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
-constexpr uint32_t kCtrlForceSpeed = 1u << 11;
-constexpr uint32_t kCtrlForceDuplex = 1u << 12;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdLargeSpi = 1u << 10;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kInterruptCause = 0xC0;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kReceiveControl = 0x100;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kReg404 = 0x404;
-constexpr uint32_t kTransmitIpg = 0x410;
-constexpr uint32_t kConfigDone = 0x1010;
-constexpr uint32_t kTxdctl0 = 0x3828;
-constexpr uint32_t kTxdctl1 = 0x3928;
-constexpr uint32_t kTarc0 = 0x3840;
-constexpr uint32_t kTarc1 = 0x3940;
-constexpr uint32_t kReg5008 = 0x5008;
-constexpr uint32_t kMulticastTable = 0x5200;
-constexpr uint32_t kFirmwareMode = 0x5B54;
-constexpr uint32_t kReg5F04 = 0x5F04;
-
-constexpr uint16_t kSyncNvm = 0x1;
-constexpr uint16_t kSyncPhy0 = 0x2;
-constexpr uint16_t kSyncPhy1 = 0x4;
-constexpr uint16_t kSyncMacCsr = 0x8;
 constexpr int kSyncAttempts = 50;
 
 constexpr uint32_t kPhyIdGa33 = 0x01410CA0;
-constexpr uint32_t kPhyControl = 0;
-constexpr uint32_t kPhySpecificControl = 16;
-constexpr uint32_t kPhyReg26 = 26;
-constexpr uint32_t kPhyMacInterface = 0x55;  // page 2, register 21
-constexpr uint32_t kPhyCableLength = 0xBA;   // page 5, register 26
-constexpr uint32_t kPhy1830 = 0x1830;        // page 193, register 16
-constexpr uint32_t kPhy1834 = 0x1834;        // page 193, register 20
-constexpr uint32_t kPhy1852 = 0x1852;        // page 194, register 18
 
 const uint16_t kGa14lanCounters[] = {
     0x405C, 0x4060, 0x4064, 0x4068, 0x406C, 0x4070, 0x40D8, 0x40DC, 0x40E0, 0x40E4,
@@ -59,7 +24,9 @@ const uint16_t kGa14lanCounters[] = {
     0x40BC, 0x4100, 0x4124, 0x4104, 0x4108, 0x410C, 0x4110, 0x4118, 0x411C, 0x4120,
 };
 
-uint16_t PhyMask(const GeldaHw* hw) { return hw->lan_function == 0 ? kSyncPhy0 : kSyncPhy1; }
+uint16_t PhyMask(const GeldaHw* hw) {
+  return hw->lan_function == 0 ? kGeldaSwFwSyncPhy0 : kGeldaSwFwSyncPhy1;
+}
 
 GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
@@ -92,17 +59,17 @@ void DisableFarEndLoopback(GeldaHw* hw) {
 GeldaStatus SetPhy1830Bit11(GeldaHw* hw, bool set) {
   uint16_t first = 0, second = 0;
   for (int i = 0; i < 5; ++i) {
-    int result = ReadPhy(hw, kPhy1830, &first);
-    if (result == GELDA_SUCCESS) result = ReadPhy(hw, kPhy1830, &second);
+    int result = ReadPhy(hw, kGeldaPhy1830, &first);
+    if (result == GELDA_SUCCESS) result = ReadPhy(hw, kGeldaPhy1830, &second);
     if (result != GELDA_SUCCESS) return result;
     if (first == second) break;
   }
   uint16_t value = set ? static_cast<uint16_t>(second | 0x800) : second & ~0x800u;
-  return WritePhy(hw, kPhy1830, value);
+  return WritePhy(hw, kGeldaPhy1830, value);
 }
 
 void SetIpg(GeldaHw* hw, uint32_t ipg) {
-  gelda_wr32(hw, kTransmitIpg, (gelda_rd32(hw, kTransmitIpg) & ~0x3FFu) | ipg);
+  gelda_wr32(hw, kGeldaTipg, (gelda_rd32(hw, kGeldaTipg) & ~0x3FFu) | ipg);
 }
 
 }  // namespace
@@ -130,7 +97,7 @@ GeldaStatus gelda_init_mac_params_ga14lan(GeldaHw* hw) {
   hw->rar_count = 15;
   hw->has_fw_mode_reg = true;
   hw->mng_fw_present = true;
-  hw->mng_subsystem_valid = (gelda_rd32(hw, kFirmwareMode) & 0x0E) != 0;
+  hw->mng_subsystem_valid = (gelda_rd32(hw, kGeldaFwsm) & 0x0E) != 0;
   hw->adaptive_ifs_enabled = false;
   mac.get_bus_info = gelda_get_bus_info_pcie_generic;
   mac.reset_hw = gelda_reset_hw_ga14lan;
@@ -155,10 +122,10 @@ GeldaStatus gelda_init_mac_params_ga14lan(GeldaHw* hw) {
 
 GeldaStatus gelda_init_nvm_params_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   hw->nvm_opcode_bits = 8;
   hw->nvm_delay_us = 1;
-  bool large = hw->nvm_override == 2 || (hw->nvm_override != 1 && (eecd & kEecdLargeSpi) != 0);
+  bool large = hw->nvm_override == 2 || (hw->nvm_override != 1 && (eecd & kGeldaEecdLargeSpi) != 0);
   hw->nvm_page_size = large ? 32 : 8;
   hw->nvm_address_bits = large ? 16 : 8;
   hw->nvm_type = GELDA_NVM_EEPROM_SPI;
@@ -230,27 +197,27 @@ void gelda_release_phy_ga14lan(GeldaHw* hw) {
 
 GeldaStatus gelda_acquire_mac_csr_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  return gelda_acquire_swfw_sync_ga14lan(hw, kSyncMacCsr);
+  return gelda_acquire_swfw_sync_ga14lan(hw, kGeldaSwFwSyncMacCsr);
 }
 
 void gelda_release_mac_csr_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_release_swfw_sync_ga14lan(hw, kSyncMacCsr);
+  gelda_release_swfw_sync_ga14lan(hw, kGeldaSwFwSyncMacCsr);
 }
 
 GeldaStatus gelda_acquire_nvm_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  int result = gelda_acquire_swfw_sync_ga14lan(hw, kSyncNvm);
+  int result = gelda_acquire_swfw_sync_ga14lan(hw, kGeldaSwFwSyncNvm);
   if (result != GELDA_SUCCESS) return result;
   result = gelda_acquire_nvm_generic(hw);
-  if (result != GELDA_SUCCESS) gelda_release_swfw_sync_ga14lan(hw, kSyncNvm);
+  if (result != GELDA_SUCCESS) gelda_release_swfw_sync_ga14lan(hw, kGeldaSwFwSyncNvm);
   return result;
 }
 
 void gelda_release_nvm_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_release_nvm_generic(hw);
-  gelda_release_swfw_sync_ga14lan(hw, kSyncNvm);
+  gelda_release_swfw_sync_ga14lan(hw, kGeldaSwFwSyncNvm);
 }
 
 GeldaStatus gelda_read_ga40_reg_ga14lan(GeldaHw* hw, uint32_t offset, uint16_t* data) {
@@ -342,8 +309,9 @@ GeldaStatus gelda_cfg_ga40_10_100_ga14lan(GeldaHw* hw, uint16_t duplex) {
 
 GeldaStatus gelda_setup_copper_link_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  gelda_wr32(hw, kCtrl, (ctrl | kCtrlSetLinkUp) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  gelda_wr32(hw, kGeldaCtrl,
+             (ctrl | kGeldaCtrlSetLinkUp) & ~(kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex));
   int result = gelda_write_ga40_reg_ga14lan(hw, 4, 0xFFFF);
   if (result == GELDA_SUCCESS) result = SetInterconnectBits(hw, 9, 0x003F);
   if (result == GELDA_SUCCESS) result = SetInterconnectBits(hw, 2, 0x0010);
@@ -356,10 +324,10 @@ GeldaStatus gelda_copper_link_setup_ga33_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   int result;
   if (!hw->phy_reset_disabled) {
-    result = UpdatePhy(hw, kPhyMacInterface, 0x0017, 0);
+    result = UpdatePhy(hw, kGeldaPhyMacInterface, 0x0017, 0);
     if (result != GELDA_SUCCESS) return result;
     uint16_t value = 0;
-    result = ReadPhy(hw, kPhySpecificControl, &value);
+    result = ReadPhy(hw, kGeldaPhySpecificControl, &value);
     if (result != GELDA_SUCCESS) return result;
     value &= static_cast<uint16_t>(~0x60u);
     if (hw->mdix_mode == 2) {
@@ -369,7 +337,7 @@ GeldaStatus gelda_copper_link_setup_ga33_ga14lan(GeldaHw* hw) {
     }
     value &= static_cast<uint16_t>(~0x2u);
     if (hw->polarity_correction_disabled) value |= 0x2;
-    result = WritePhy(hw, kPhySpecificControl, value);
+    result = WritePhy(hw, kGeldaPhySpecificControl, value);
     if (result != GELDA_SUCCESS) return result;
     result = gelda_phy_commit(hw);
     if (result != GELDA_SUCCESS) {
@@ -379,18 +347,18 @@ GeldaStatus gelda_copper_link_setup_ga33_ga14lan(GeldaHw* hw) {
   }
   result = gelda_write_ga40_reg_ga14lan(hw, 0, 0x0808);
   if (result == GELDA_SUCCESS) result = SetInterconnectBits(hw, 31, 0x2000);
-  if (result == GELDA_SUCCESS) result = UpdatePhy(hw, kPhyReg26, 0, 1u << 13);
+  if (result == GELDA_SUCCESS) result = UpdatePhy(hw, kGeldaPhyReg26, 0, 1u << 13);
   if (result != GELDA_SUCCESS) return result;
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) & ~(3u << 22));
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) & ~(3u << 22));
   uint16_t value = 0;
-  result = ReadPhy(hw, kPhy1834, &value);
+  result = ReadPhy(hw, kGeldaPhy1834, &value);
   if (result != GELDA_SUCCESS) return result;
   if (!gelda_check_mng_mode(hw)) {
-    result = WritePhy(hw, kPhy1834, static_cast<uint16_t>(value | 0x1));
-    if (result == GELDA_SUCCESS) result = UpdatePhy(hw, kPhy1830, 0, 0x800);
+    result = WritePhy(hw, kGeldaPhy1834, static_cast<uint16_t>(value | 0x1));
+    if (result == GELDA_SUCCESS) result = UpdatePhy(hw, kGeldaPhy1830, 0, 0x800);
     if (result != GELDA_SUCCESS) return result;
   }
-  return UpdatePhy(hw, kPhy1852, 0x0010, 0);
+  return UpdatePhy(hw, kGeldaPhy1852, 0x0010, 0);
 }
 
 GeldaStatus gelda_phy_force_speed_duplex_ga14lan(GeldaHw* hw) {
@@ -399,16 +367,16 @@ GeldaStatus gelda_phy_force_speed_duplex_ga14lan(GeldaHw* hw) {
     return GELDA_SUCCESS;
   }
   uint16_t value = 0;
-  int result = ReadPhy(hw, kPhySpecificControl, &value);
+  int result = ReadPhy(hw, kGeldaPhySpecificControl, &value);
   if (result != GELDA_SUCCESS) return result;
   value &= static_cast<uint16_t>(~0x60u);
-  result = WritePhy(hw, kPhySpecificControl, value);
+  result = WritePhy(hw, kGeldaPhySpecificControl, value);
   if (result != GELDA_SUCCESS) return result;
   GELDA_DEBUG("GA33 PSCR: %X\n", value);
-  result = ReadPhy(hw, kPhyControl, &value);
+  result = ReadPhy(hw, kGeldaPhyControl, &value);
   if (result != GELDA_SUCCESS) return result;
   gelda_phy_force_speed_duplex_setup(hw, &value);
-  result = WritePhy(hw, kPhyControl, static_cast<uint16_t>(value | 0x8000));
+  result = WritePhy(hw, kGeldaPhyControl, static_cast<uint16_t>(value | 0x8000));
   if (result != GELDA_SUCCESS) return result;
   VekDelayMicroseconds(1);
   if (hw->wait_for_link) {
@@ -423,12 +391,12 @@ GeldaStatus gelda_phy_force_speed_duplex_ga14lan(GeldaHw* hw) {
     result = gelda_phy_has_link_generic(hw, 20, 100000, &link);
     if (result != GELDA_SUCCESS) return result;
   }
-  result = ReadPhy(hw, kPhyMacInterface, &value);
+  result = ReadPhy(hw, kGeldaPhyMacInterface, &value);
   if (result != GELDA_SUCCESS) return result;
   value &= static_cast<uint16_t>(~0x7u);
   value |= (hw->forced_speed_duplex & 0x03) != 0 ? 4 : 5;
   value |= 0x10;
-  return WritePhy(hw, kPhyMacInterface, value);
+  return WritePhy(hw, kGeldaPhyMacInterface, value);
 }
 
 GeldaStatus gelda_get_cable_length_ga14lan(GeldaHw* hw) {
@@ -437,7 +405,7 @@ GeldaStatus gelda_get_cable_length_ga14lan(GeldaHw* hw) {
     return GELDA_SUCCESS;
   }
   uint16_t value = 0;
-  int result = ReadPhy(hw, kPhyCableLength, &value);
+  int result = ReadPhy(hw, kGeldaPhyCableLength, &value);
   if (result != GELDA_SUCCESS) return result;
   uint16_t index = value & 0x7;
   if (index > 5) return GELDA_ERR_PHY;
@@ -451,7 +419,7 @@ GeldaStatus gelda_get_cfg_done_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
   uint32_t bit = hw->lan_function == 1 ? 1u << 19 : 1u << 18;
   for (int i = 0; i < 100; ++i) {
-    if (gelda_bits_set(gelda_rd32(hw, kConfigDone), bit)) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kGeldaConfigDone), bit)) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("MNG configuration cycle has not completed.\n");
@@ -487,42 +455,42 @@ GeldaStatus gelda_reset_hw_ga14lan(GeldaHw* hw) {
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
   }
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kReceiveControl, 0);
-  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, 0x8);
   gelda_flush(hw);
   VekDelayMilliseconds(10);
 
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   int result = gelda_acquire_phy_ga14lan(hw);
   if (result != GELDA_SUCCESS) return result;
   GELDA_DEBUG("Issuing a global reset to MAC\n");
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlReset);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlReset);
   gelda_release_phy_ga14lan(hw);
 
   DisableFarEndLoopback(hw);
   result = gelda_get_auto_rd_done_generic(hw);
   if (result != GELDA_SUCCESS) return result;
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
   return gelda_check_alt_mac_addr_generic(hw);
 }
 
 void gelda_initialize_hw_bits_ga14lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kTxdctl0, gelda_rd32(hw, kTxdctl0) | 1u << 22);
-  gelda_wr32(hw, kTxdctl1, gelda_rd32(hw, kTxdctl1) | 1u << 22);
-  uint32_t tarc = gelda_rd32(hw, kTarc0) & ~(0xFu << 27);
+  gelda_wr32(hw, kGeldaTxdctl0, gelda_rd32(hw, kGeldaTxdctl0) | 1u << 22);
+  gelda_wr32(hw, kGeldaTxdctl1, gelda_rd32(hw, kGeldaTxdctl1) | 1u << 22);
+  uint32_t tarc = gelda_rd32(hw, kGeldaTarc0) & ~(0xFu << 27);
   if (hw->media_type != GELDA_MEDIA_COPPER) tarc &= ~(1u << 20);
-  gelda_wr32(hw, kTarc0, tarc);
-  tarc = gelda_rd32(hw, kTarc1);
-  if ((gelda_rd32(hw, kTransmitControl) & (1u << 28)) != 0) {
+  gelda_wr32(hw, kGeldaTarc0, tarc);
+  tarc = gelda_rd32(hw, kGeldaTarc1);
+  if ((gelda_rd32(hw, kGeldaTctl) & (1u << 28)) != 0) {
     tarc &= ~(1u << 28);
   } else {
     tarc |= 1u << 28;
   }
-  gelda_wr32(hw, kTarc1, tarc);
-  gelda_wr32(hw, kReg5008, gelda_rd32(hw, kReg5008) | 3u << 16);
+  gelda_wr32(hw, kGeldaTarc1, tarc);
+  gelda_wr32(hw, kGeldaRfctl, gelda_rd32(hw, kGeldaRfctl) | 3u << 16);
 }
 
 GeldaStatus gelda_init_hw_ga14lan(GeldaHw* hw) {
@@ -535,17 +503,18 @@ GeldaStatus gelda_init_hw_ga14lan(GeldaHw* hw) {
   gelda_clear_vfta(hw);
   gelda_init_rx_addrs_generic(hw, hw->rar_count);
   GELDA_DEBUG("Zeroing the MTA\n");
-  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kMulticastTable, i, 0);
+  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kGeldaMta, i, 0);
   int result = gelda_setup_link(hw);
   if (result != GELDA_SUCCESS) return result;
   DisableFarEndLoopback(hw);
 
-  gelda_wr32(hw, kTxdctl0, (gelda_rd32(hw, kTxdctl0) & 0xFE80FFFF) | 0x01410000);
-  gelda_wr32(hw, kTxdctl1, (gelda_rd32(hw, kTxdctl1) & 0xFE80FFFF) | 0x01410000);
-  gelda_wr32(hw, kTransmitControl, gelda_rd32(hw, kTransmitControl) | 1u << 24);
-  gelda_wr32(hw, kReg404, (gelda_rd32(hw, kReg404) & ~(0x3FFu << 10)) | 0x40u << 10);
+  gelda_wr32(hw, kGeldaTxdctl0, (gelda_rd32(hw, kGeldaTxdctl0) & 0xFE80FFFF) | 0x01410000);
+  gelda_wr32(hw, kGeldaTxdctl1, (gelda_rd32(hw, kGeldaTxdctl1) & 0xFE80FFFF) | 0x01410000);
+  gelda_wr32(hw, kGeldaTctl, gelda_rd32(hw, kGeldaTctl) | 1u << 24);
+  gelda_wr32(hw, kGeldaRegister404,
+             (gelda_rd32(hw, kGeldaRegister404) & ~(0x3FFu << 10)) | 0x40u << 10);
   SetIpg(hw, 8);
-  gelda_wr32(hw, kReg5F04, gelda_rd32(hw, kReg5F04) & ~(1u << 20));
+  gelda_wr32(hw, kGeldaRegister5F04, gelda_rd32(hw, kGeldaRegister5F04) & ~(1u << 20));
 
   // The page-select read-back is needed unless the interconnect says the
   // PHY keeps its page.

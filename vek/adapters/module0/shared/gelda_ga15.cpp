@@ -5,16 +5,11 @@
 // that shares the NVM, the PHYs and the I2C bus with the firmware.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdLargeSpi = 1u << 10;
-constexpr uint32_t kFirmwareStatus = 0x5B54;
-
-constexpr uint16_t kSyncNvm = 0x1;
 constexpr int kSyncAttempts = 200;
-constexpr uint16_t kChecksumSum = 0xBABA;
 constexpr uint16_t kSectionWords = 64;
 const uint16_t kSections[] = {0x000, 0x080, 0x0C0, 0x100};
 
@@ -58,7 +53,7 @@ GeldaStatus gelda_init_mac_params_ga15(GeldaHw* hw) {
   if (type >= 32 && type <= 34) hw->dev_spec.ga15.clear_semaphore_once = true;
   hw->mng_fw_present = true;
   hw->has_fw_mode_reg = true;
-  hw->mng_subsystem_valid = (gelda_rd32(hw, kFirmwareStatus) & 0xE) != 0;
+  hw->mng_subsystem_valid = (gelda_rd32(hw, kGeldaFwsm) & 0xE) != 0;
 
   GeldaMacOps& mac = hw->mac_ops;
   mac.get_bus_info = gelda_get_bus_info_pcie_generic;
@@ -111,7 +106,7 @@ GeldaStatus gelda_init_mac_params_ga15(GeldaHw* hw) {
 
 GeldaStatus gelda_init_nvm_params_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   uint32_t size = ((eecd >> 11) & 0xF) + 6;
   hw->nvm_word_size = static_cast<uint16_t>(1u << (size > 15 ? 15 : size));
   GeldaNvmOps& nvm = hw->nvm_ops;
@@ -121,7 +116,8 @@ GeldaStatus gelda_init_nvm_params_ga15(GeldaHw* hw) {
     hw->nvm_type = GELDA_NVM_EEPROM_SPI;
     hw->nvm_opcode_bits = 8;
     hw->nvm_delay_us = 1;
-    bool large = hw->nvm_override == 2 || (hw->nvm_override != 1 && (eecd & kEecdLargeSpi) != 0);
+    bool large =
+        hw->nvm_override == 2 || (hw->nvm_override != 1 && (eecd & kGeldaEecdLargeSpi) != 0);
     hw->nvm_page_size = large ? 32 : 8;
     hw->nvm_address_bits = large ? 16 : 8;
     if (hw->nvm_word_size == 32768) hw->nvm_page_size = 128;
@@ -166,7 +162,7 @@ GeldaStatus gelda_update_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset) 
     }
     sum = static_cast<uint16_t>(sum + word);
   }
-  uint16_t checksum = static_cast<uint16_t>(kChecksumSum - sum);
+  uint16_t checksum = static_cast<uint16_t>(kGeldaNvmChecksumSum - sum);
   int result =
       hw->nvm_ops.write(hw, static_cast<uint16_t>(offset + kSectionWords - 1), 1, &checksum);
   if (result != GELDA_SUCCESS) GELDA_DEBUG("NVM Write Error while updating checksum.\n");
@@ -185,7 +181,7 @@ GeldaStatus gelda_validate_nvm_checksum_with_offset(GeldaHw* hw, uint16_t offset
     }
     sum = static_cast<uint16_t>(sum + word);
   }
-  if (sum != kChecksumSum) {
+  if (sum != kGeldaNvmChecksumSum) {
     GELDA_DEBUG("NVM Checksum Invalid\n");
     return GELDA_ERR_NVM;
   }
@@ -256,25 +252,25 @@ void gelda_release_swfw_sync_ga15(GeldaHw* hw, uint16_t mask) {
 
 GeldaStatus gelda_acquire_nvm_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
-  int result = gelda_acquire_swfw_sync_ga15(hw, kSyncNvm);
+  int result = gelda_acquire_swfw_sync_ga15(hw, kGeldaSwFwSyncNvm);
   if (result != GELDA_SUCCESS) return result;
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   if (hw->mac_type == 30 && (eecd & (7u << 15)) != 0) {
-    gelda_wr32(hw, kEecd, eecd | 1u << 18);
+    gelda_wr32(hw, kGeldaEecd, eecd | 1u << 18);
     GELDA_DEBUG("Nvm bit banging access error detected and cleared.\n");
   } else if (hw->mac_type == 29 && (eecd & (1u << 15)) != 0) {
-    gelda_wr32(hw, kEecd, eecd | 1u << 15);
+    gelda_wr32(hw, kGeldaEecd, eecd | 1u << 15);
     GELDA_DEBUG("Nvm bit banging access error detected and cleared.\n");
   }
   result = gelda_acquire_nvm_generic(hw);
-  if (result != GELDA_SUCCESS) gelda_release_swfw_sync_ga15(hw, kSyncNvm);
+  if (result != GELDA_SUCCESS) gelda_release_swfw_sync_ga15(hw, kGeldaSwFwSyncNvm);
   return result;
 }
 
 void gelda_release_nvm_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_release_nvm_generic(hw);
-  gelda_release_swfw_sync_ga15(hw, kSyncNvm);
+  gelda_release_swfw_sync_ga15(hw, kGeldaSwFwSyncNvm);
 }
 
 GeldaStatus gelda_get_protected_blocks_ga16(GeldaHw* hw, GeldaProtectedBlock* blocks,

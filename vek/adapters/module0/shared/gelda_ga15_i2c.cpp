@@ -5,36 +5,27 @@
 // the bus semaphore (sync mask 0x2) could not be taken.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kI2cParams = 0x102C;
-constexpr uint32_t kI2cBbEnable = 1u << 8;
-constexpr uint32_t kClockOut = 1u << 9;
-constexpr uint32_t kDataOut = 1u << 10;
-constexpr uint32_t kDataOutEnableN = 1u << 11;
-constexpr uint32_t kDataDriven = 1u << 13;
-constexpr uint32_t kDataIn = 1u << 12;
-constexpr uint32_t kClockIn = 1u << 14;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kCtrlExtI2cEnable = 1u << 25;
-
-constexpr uint16_t kI2cSync = 0x2;
 constexpr int kReadAttempts = 9;
 
 void Write(GeldaHw* hw, uint32_t copy) {
-  gelda_wr32(hw, kI2cParams, copy);
+  gelda_wr32(hw, kGeldaI2cParams, copy);
   gelda_flush(hw);
 }
 
 GeldaStatus TakeBus(GeldaHw* hw) {
   if (hw->mac_ops.acquire_swfw_sync == nullptr) return GELDA_SUCCESS;
-  return hw->mac_ops.acquire_swfw_sync(hw, kI2cSync) == GELDA_SUCCESS ? GELDA_SUCCESS
-                                                                      : GELDA_ERR_SEMAPHORE;
+  return hw->mac_ops.acquire_swfw_sync(hw, kGeldaSwFwSyncI2c) == GELDA_SUCCESS
+             ? GELDA_SUCCESS
+             : GELDA_ERR_SEMAPHORE;
 }
 
 void GiveBus(GeldaHw* hw) {
-  if (hw->mac_ops.release_swfw_sync != nullptr) hw->mac_ops.release_swfw_sync(hw, kI2cSync);
+  if (hw->mac_ops.release_swfw_sync != nullptr)
+    hw->mac_ops.release_swfw_sync(hw, kGeldaSwFwSyncI2c);
 }
 
 // One read attempt: the byte offset written, then the byte read back.
@@ -59,25 +50,25 @@ GeldaStatus ReadOnce(GeldaHw* hw, uint8_t byte_offset, uint8_t dev_addr, uint8_t
 
 void gelda_raise_i2c_clk(GeldaHw* hw, uint32_t* copy) {
   GELDA_ENTRY();
-  *copy = (*copy | kClockOut) & ~kDataDriven;
+  *copy = (*copy | kGeldaI2cParamsClockOut) & ~kGeldaI2cParamsDataDriven;
   Write(hw, *copy);
   VekDelayMicroseconds(1);
 }
 
 void gelda_lower_i2c_clk(GeldaHw* hw, uint32_t* copy) {
   GELDA_ENTRY();
-  *copy &= ~(kClockOut | kDataDriven);
+  *copy &= ~(kGeldaI2cParamsClockOut | kGeldaI2cParamsDataDriven);
   Write(hw, *copy);
   VekDelayMicroseconds(1);
 }
 
 GeldaStatus gelda_set_i2c_data(GeldaHw* hw, uint32_t* copy, bool bit) {
   GELDA_ENTRY();
-  *copy = bit ? *copy | kDataOut : *copy & ~kDataOut;
-  *copy = (*copy & ~kDataOutEnableN) | kDataDriven;
+  *copy = bit ? *copy | kGeldaI2cParamsDataOut : *copy & ~kGeldaI2cParamsDataOut;
+  *copy = (*copy & ~kGeldaI2cParamsDataOutEnableN) | kGeldaI2cParamsDataDriven;
   Write(hw, *copy);
   VekDelayMicroseconds(3);
-  *copy = gelda_rd32(hw, kI2cParams);
+  *copy = gelda_rd32(hw, kGeldaI2cParams);
   if (gelda_get_i2c_data(copy) != bit) {
     GELDA_DEBUG("Error - I2C data was not set to %X.\n", bit ? 1u : 0u);
     return GELDA_ERR_I2C;
@@ -85,11 +76,11 @@ GeldaStatus gelda_set_i2c_data(GeldaHw* hw, uint32_t* copy, bool bit) {
   return GELDA_SUCCESS;
 }
 
-bool gelda_get_i2c_data(uint32_t* copy) { return (*copy & kDataIn) != 0; }
+bool gelda_get_i2c_data(uint32_t* copy) { return (*copy & kGeldaI2cParamsDataIn) != 0; }
 
 void gelda_i2c_start(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t copy = gelda_rd32(hw, kI2cParams);
+  uint32_t copy = gelda_rd32(hw, kGeldaI2cParams);
   (void)gelda_set_i2c_data(hw, &copy, true);
   gelda_raise_i2c_clk(hw, &copy);
   VekDelayMicroseconds(5);
@@ -101,7 +92,7 @@ void gelda_i2c_start(GeldaHw* hw) {
 
 void gelda_i2c_stop(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t copy = gelda_rd32(hw, kI2cParams);
+  uint32_t copy = gelda_rd32(hw, kGeldaI2cParams);
   (void)gelda_set_i2c_data(hw, &copy, false);
   gelda_raise_i2c_clk(hw, &copy);
   VekDelayMicroseconds(4);
@@ -111,7 +102,7 @@ void gelda_i2c_stop(GeldaHw* hw) {
 
 GeldaStatus gelda_clock_out_i2c_bit(GeldaHw* hw, bool bit) {
   GELDA_ENTRY();
-  uint32_t copy = gelda_rd32(hw, kI2cParams);
+  uint32_t copy = gelda_rd32(hw, kGeldaI2cParams);
   if (gelda_set_i2c_data(hw, &copy, bit) != GELDA_SUCCESS) {
     GELDA_DEBUG("I2C data was not set to %X\n", bit ? 1u : 0u);
     return GELDA_ERR_I2C;
@@ -125,10 +116,10 @@ GeldaStatus gelda_clock_out_i2c_bit(GeldaHw* hw, bool bit) {
 
 GeldaStatus gelda_clock_in_i2c_bit(GeldaHw* hw, bool* bit) {
   GELDA_ENTRY();
-  uint32_t copy = gelda_rd32(hw, kI2cParams);
+  uint32_t copy = gelda_rd32(hw, kGeldaI2cParams);
   gelda_raise_i2c_clk(hw, &copy);
   VekDelayMicroseconds(4);
-  copy = gelda_rd32(hw, kI2cParams);
+  copy = gelda_rd32(hw, kGeldaI2cParams);
   *bit = gelda_get_i2c_data(&copy);
   gelda_lower_i2c_clk(hw, &copy);
   VekDelayMicroseconds(5);
@@ -139,14 +130,14 @@ GeldaStatus gelda_clock_in_i2c_bit(GeldaHw* hw, bool* bit) {
 // in itself; a data line left high is no acknowledge.
 GeldaStatus gelda_get_i2c_ack(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t copy = gelda_rd32(hw, kI2cParams);
+  uint32_t copy = gelda_rd32(hw, kGeldaI2cParams);
   gelda_raise_i2c_clk(hw, &copy);
   VekDelayMicroseconds(4);
   bool clockUp = false;
   for (int i = 0; i < 10; ++i) {
     VekDelayMicroseconds(1);
-    copy = gelda_rd32(hw, kI2cParams);
-    if ((copy & kClockIn) != 0) {
+    copy = gelda_rd32(hw, kGeldaI2cParams);
+    if ((copy & kGeldaI2cParamsClockIn) != 0) {
       clockUp = true;
       break;
     }
@@ -170,8 +161,8 @@ GeldaStatus gelda_clock_out_i2c_byte(GeldaHw* hw, uint8_t data) {
     if (result != GELDA_SUCCESS) break;
   }
   // The data line is let go again, whatever happened.
-  uint32_t copy = gelda_rd32(hw, kI2cParams);
-  Write(hw, copy | kDataOutEnableN);
+  uint32_t copy = gelda_rd32(hw, kGeldaI2cParams);
+  Write(hw, copy | kGeldaI2cParamsDataOutEnableN);
   return result;
 }
 
@@ -189,7 +180,7 @@ GeldaStatus gelda_clock_in_i2c_byte(GeldaHw* hw, uint8_t* data) {
 void gelda_i2c_bus_clear(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_i2c_start(hw);
-  uint32_t copy = gelda_rd32(hw, kI2cParams);
+  uint32_t copy = gelda_rd32(hw, kGeldaI2cParams);
   (void)gelda_set_i2c_data(hw, &copy, true);
   for (int i = 0; i < 9; ++i) {
     gelda_raise_i2c_clk(hw, &copy);
@@ -243,10 +234,11 @@ GeldaStatus gelda_read_i2c_byte_generic(GeldaHw* hw, uint8_t byte_offset, uint8_
 
 GeldaStatus gelda_set_i2c_bb(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | kCtrlExtI2cEnable);
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | kGeldaCtrlExtI2cEnable);
   gelda_flush(hw);
-  gelda_wr32(hw, kI2cParams,
-             gelda_rd32(hw, kI2cParams) | kI2cBbEnable | kDataOutEnableN | kDataDriven);
+  gelda_wr32(hw, kGeldaI2cParams,
+             gelda_rd32(hw, kGeldaI2cParams) | kGeldaI2cParamsBbEnable |
+                 kGeldaI2cParamsDataOutEnableN | kGeldaI2cParamsDataDriven);
   gelda_flush(hw);
   return GELDA_SUCCESS;
 }

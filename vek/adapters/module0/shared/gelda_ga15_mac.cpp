@@ -7,6 +7,7 @@
 #include "vek/adapters/module0/shared/gelda_hw.h"
 
 #include <string.h>
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 const uint16_t gelda_ga17_rxpbs_table[11] = {36, 72, 144, 1, 2, 4, 8, 16, 35, 70, 140};
 const uint8_t gelda_emc_temp_data[4] = {0x00, 0x01, 0x23, 0x2A};
@@ -14,27 +15,6 @@ const uint8_t gelda_emc_therm_limit[4] = {0x20, 0x19, 0x1A, 0x30};
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kStatus = 0x8;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdPresent = 1u << 8;
-constexpr uint32_t kInterruptCause = 0xC0;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kReceiveControl = 0x100;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kCollision = 0x404;
-constexpr uint32_t kMdicnfg = 0xE04;
-constexpr uint32_t kEeeControl = 0xE30;
-constexpr uint32_t kEeeStatus = 0xE34;
-constexpr uint32_t kEeeAdvertise = 0xE38;
-constexpr uint32_t kMulticastTable = 0x5200;
-constexpr uint32_t kUnicastTable = 0xA000;
-constexpr uint32_t kVlanTable = 0x5600;
-constexpr uint32_t kPcieControl = 0x5B00;
-constexpr uint32_t kThermalTemperature = 0x8100;
-constexpr uint32_t kThermalLow = 0x8104;
-constexpr uint32_t kThermalHigh = 0x810C;
 constexpr uint8_t kSensorAddress = 0xF8;
 constexpr uint16_t kWordThermalPointer = 0x3E;
 
@@ -46,9 +26,9 @@ const uint16_t kGa15Counters[] = {
 
 void StopUnits(GeldaHw* hw) {
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kReceiveControl, 0);
-  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, 0x8);
   gelda_flush(hw);
   VekDelayMilliseconds(10);
 }
@@ -83,15 +63,15 @@ GeldaStatus gelda_reset_hw_ga15(GeldaHw* hw) {
     GELDA_DEBUG("PCI-E Set completion timeout has failed.\n");
   }
   StopUnits(hw);
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   GELDA_DEBUG("Issuing a global reset to MAC\n");
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlReset);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlReset);
   if (gelda_get_auto_rd_done_generic(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Auto Read Done did not complete\n");
   }
-  if ((gelda_rd32(hw, kEecd) & kEecdPresent) == 0) (void)gelda_reset_init_script_ga15(hw);
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
+  if ((gelda_rd32(hw, kGeldaEecd) & kGeldaEecdPresent) == 0) (void)gelda_reset_init_script_ga15(hw);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
   return gelda_check_alt_mac_addr_generic(hw);
 }
 
@@ -114,29 +94,29 @@ GeldaStatus gelda_reset_init_script_ga15(GeldaHw* hw) {
 
 GeldaStatus gelda_set_pcie_completion_timeout(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kPcieControl);
+  uint32_t value = gelda_rd32(hw, kGeldaGcr);
   if ((value & 0xF000) == 0 && (value & (1u << 18)) == 0) value |= 1u << 12;
   value &= ~(1u << 16);
-  gelda_wr32(hw, kPcieControl, value);
+  gelda_wr32(hw, kGeldaGcr, value);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_reset_hw_ga17(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   if (gelda_disable_pcie_master_generic(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
   }
   StopUnits(hw);
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlReset);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlReset);
   if (!gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_NO_RESET_FLUSH)) gelda_flush(hw);
   VekDelayMilliseconds(5);
   if (gelda_get_auto_rd_done_generic(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Auto Read Done did not complete\n");
   }
-  gelda_wr32(hw, kStatus, 0x100000);
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kInterruptCause);
+  gelda_wr32(hw, kGeldaStatus, 0x100000);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
   if (gelda_reset_mdicnfg_ga17(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG("Could not reset MDICNFG based on EEPROM\n");
   }
@@ -153,10 +133,10 @@ GeldaStatus gelda_reset_mdicnfg_ga17(GeldaHw* hw) {
     GELDA_DEBUG("NVM Read Error\n");
     return result;
   }
-  uint32_t mdicnfg = gelda_rd32(hw, kMdicnfg);
+  uint32_t mdicnfg = gelda_rd32(hw, kGeldaMdicnfg);
   if ((word & 0x4) != 0) mdicnfg |= 1u << 31;
   if ((word & 0x8) != 0) mdicnfg |= 1u << 30;
-  gelda_wr32(hw, kMdicnfg, mdicnfg);
+  gelda_wr32(hw, kGeldaMdicnfg, mdicnfg);
   return GELDA_SUCCESS;
 }
 
@@ -169,9 +149,9 @@ GeldaStatus gelda_init_hw_ga15(GeldaHw* hw) {
   gelda_clear_vfta(hw);
   gelda_init_rx_addrs_generic(hw, hw->rar_count);
   GELDA_DEBUG("Zeroing the MTA\n");
-  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kMulticastTable, i, 0);
+  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kGeldaMta, i, 0);
   GELDA_DEBUG("Zeroing the UTA\n");
-  for (uint32_t i = 0; i < hw->uc_table_size; ++i) gelda_wr32_array(hw, kUnicastTable, i, 0);
+  for (uint32_t i = 0; i < hw->uc_table_size; ++i) gelda_wr32_array(hw, kGeldaUta, i, 0);
   int result = gelda_setup_link(hw);
   gelda_clear_hw_cntrs_ga15(hw);
   return result;
@@ -188,7 +168,8 @@ void gelda_clear_hw_cntrs_ga15(GeldaHw* hw) {
 
 void gelda_config_collision_dist_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kCollision, (gelda_rd32(hw, kCollision) & ~(0x3FFu << 10)) | 0x3Fu << 10);
+  gelda_wr32(hw, kGeldaCollision,
+             (gelda_rd32(hw, kGeldaCollision) & ~(0x3FFu << 10)) | 0x3Fu << 10);
   gelda_flush(hw);
 }
 
@@ -205,8 +186,8 @@ GeldaStatus gelda_init_thermal_sensor_thresh_generic(GeldaHw* hw) {
   GeldaThermalSensor* data = hw->thermal_sensor_data;
   memset(data, 0, sizeof(hw->thermal_sensor_data));
   data[0].location = 1;
-  data[0].high_threshold = static_cast<uint8_t>(gelda_rd32(hw, kThermalHigh));
-  data[0].low_threshold = static_cast<uint8_t>(gelda_rd32(hw, kThermalLow));
+  data[0].high_threshold = static_cast<uint8_t>(gelda_rd32(hw, kGeldaThermalHigh));
+  data[0].low_threshold = static_cast<uint8_t>(gelda_rd32(hw, kGeldaThermalLow));
   uint16_t pointer = 0, head = 0;
   bool found = false;
   int result = ThermalBlock(hw, &pointer, &head, &found);
@@ -244,7 +225,7 @@ GeldaStatus gelda_get_thermal_sensor_data_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 30 || hw->lan_function != 0) return GELDA_NOT_IMPLEMENTED;
   GeldaThermalSensor* data = hw->thermal_sensor_data;
-  data[0].temperature = static_cast<uint8_t>(gelda_rd32(hw, kThermalTemperature));
+  data[0].temperature = static_cast<uint8_t>(gelda_rd32(hw, kGeldaThermalTemperature));
   uint16_t pointer = 0, head = 0;
   bool found = false;
   int result = ThermalBlock(hw, &pointer, &head, &found);
@@ -269,8 +250,8 @@ GeldaStatus gelda_get_thermal_sensor_data_generic(GeldaHw* hw) {
 GeldaStatus gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {
   GELDA_ENTRY();
   if (hw->mac_type < 30 || hw->media_type != GELDA_MEDIA_COPPER) return GELDA_SUCCESS;
-  uint32_t advertise = gelda_rd32(hw, kEeeAdvertise);
-  uint32_t control = gelda_rd32(hw, kEeeControl);
+  uint32_t advertise = gelda_rd32(hw, kGeldaEeeAdvertise);
+  uint32_t control = gelda_rd32(hw, kGeldaEeeControl);
   if (hw->dev_spec.ga15.eee_disable) {
     advertise &= ~0xCu;
     control &= ~(7u << 16);
@@ -278,14 +259,14 @@ GeldaStatus gelda_set_eee_ga18(GeldaHw* hw, bool adv1000, bool adv100) {
     advertise = adv1000 ? advertise | 0x8 : advertise & ~0x8u;
     advertise = adv100 ? advertise | 0x4 : advertise & ~0x4u;
     control |= 7u << 16;
-    if ((gelda_rd32(hw, kEeeStatus) & (1u << 23)) != 0) {
+    if ((gelda_rd32(hw, kGeldaEeeStatus) & (1u << 23)) != 0) {
       GELDA_DEBUG("LPI Clock Stop Bit should not be set!\n");
     }
   }
-  gelda_wr32(hw, kEeeAdvertise, advertise);
-  gelda_wr32(hw, kEeeControl, control);
-  (void)gelda_rd32(hw, kEeeAdvertise);
-  (void)gelda_rd32(hw, kEeeControl);
+  gelda_wr32(hw, kGeldaEeeAdvertise, advertise);
+  gelda_wr32(hw, kGeldaEeeControl, control);
+  (void)gelda_rd32(hw, kGeldaEeeAdvertise);
+  (void)gelda_rd32(hw, kGeldaEeeControl);
   return GELDA_SUCCESS;
 }
 
@@ -329,14 +310,14 @@ GeldaStatus gelda_get_eee_status_ga19(GeldaHw* hw, bool* lpi) {
 // Writes to the table on these parts may be lost: each is repeated.
 void gelda_write_vfta_ga18(GeldaHw* hw, uint32_t index, uint32_t value) {
   GELDA_ENTRY();
-  for (int i = 0; i < 10; ++i) gelda_wr32_array(hw, kVlanTable, index, value);
+  for (int i = 0; i < 10; ++i) gelda_wr32_array(hw, kGeldaVlanTable, index, value);
   gelda_flush(hw);
 }
 
 void gelda_clear_vfta_ga18(GeldaHw* hw) {
   GELDA_ENTRY();
   for (uint32_t entry = 0; entry < 128; ++entry) {
-    for (int i = 0; i < 10; ++i) gelda_wr32_array(hw, kVlanTable, entry, 0);
+    for (int i = 0; i < 10; ++i) gelda_wr32_array(hw, kGeldaVlanTable, entry, 0);
     gelda_flush(hw);
   }
 }
@@ -402,14 +383,14 @@ void gelda_rx_fifo_flush_ga15(GeldaHw* hw) {
   gelda_wr32(hw, 0x5008, rfctl & ~(1u << 18));
   uint32_t rlpml = gelda_rd32(hw, 0x5004);
   gelda_wr32(hw, 0x5004, 0);
-  uint32_t rctl = gelda_rd32(hw, kReceiveControl);
+  uint32_t rctl = gelda_rd32(hw, kGeldaRctl);
   uint32_t temp = (rctl & ~0x6u) | 0x20;
-  gelda_wr32(hw, kReceiveControl, temp);
-  gelda_wr32(hw, kReceiveControl, temp | 0x2);
+  gelda_wr32(hw, kGeldaRctl, temp);
+  gelda_wr32(hw, kGeldaRctl, temp | 0x2);
   gelda_flush(hw);
   VekDelayMilliseconds(2);
   for (int i = 0; i < 4; ++i) gelda_wr32(hw, kQueues[i], saved[i]);
-  gelda_wr32(hw, kReceiveControl, rctl);
+  gelda_wr32(hw, kGeldaRctl, rctl);
   gelda_flush(hw);
   gelda_wr32(hw, 0x5004, rlpml);
   gelda_wr32(hw, 0x5008, rfctl);

@@ -6,33 +6,9 @@
 // SerDes power.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kStatus = 0x8;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdPresent = 1u << 8;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kCtrlExtLinkModeShift = 22;
-constexpr uint32_t kCtrlExtLinkMode = 3u << kCtrlExtLinkModeShift;
-constexpr uint32_t kCtrlExtI2cEnable = 1u << 25;
-constexpr uint32_t kCtrlExtSerdesLowPower = 1u << 7;
-constexpr uint32_t kMdic = 0x20;
-constexpr uint32_t kIndirectControl = 0x24;
-constexpr uint32_t kMdicnfg = 0xE04;
-constexpr uint32_t kMdiOnMdio = 1u << 31;
-constexpr uint32_t kPhyPower = 0xE14;
-constexpr uint32_t kConfigDone = 0x1010;
-constexpr uint32_t kPcsConfig = 0x4200;
-constexpr uint32_t kPcsLinkControl = 0x4208;
-constexpr uint32_t kPcsLinkStatus = 0x420C;
-constexpr uint32_t kPcsAdvertisement = 0x4218;
-
-constexpr uint32_t kLinkModeCopper = 0;
-constexpr uint32_t kLinkModeSerdes = 1;
-constexpr uint32_t kLinkModeSgmii = 2;
-constexpr uint32_t kLinkModeSfp = 3;
 
 constexpr uint32_t kId01410C00 = 0x01410C00;
 constexpr uint32_t kId01410C90 = 0x01410C90;
@@ -51,7 +27,7 @@ constexpr uint16_t kOrganisationM88 = 0x0141;
 Ga15Spec& Spec(GeldaHw* hw) { return hw->dev_spec.ga15; }
 
 uint32_t LinkMode(uint32_t ctrlExt) {
-  return (ctrlExt & kCtrlExtLinkMode) >> kCtrlExtLinkModeShift;
+  return (ctrlExt & kGeldaCtrlExtLinkMode) >> kGeldaCtrlExtLinkModeShift;
 }
 
 bool ReadRegEmpty(const GeldaHw* hw) {
@@ -89,16 +65,16 @@ GeldaStatus gelda_get_media_type_ga15(GeldaHw* hw) {
   Ga15Spec& conf = Spec(hw);
   conf.sgmii_active = false;
   conf.sfp_module_present = false;
-  uint32_t ctrlExt = gelda_rd32(hw, kCtrlExt);
+  uint32_t ctrlExt = gelda_rd32(hw, kGeldaCtrlExt);
   uint32_t mode = LinkMode(ctrlExt);
   switch (mode) {
-    case kLinkModeCopper:
+    case kGeldaCtrlExtLinkModeCopper:
       hw->media_type = GELDA_MEDIA_COPPER;
       return GELDA_SUCCESS;
-    case kLinkModeSerdes:
+    case kGeldaCtrlExtLinkModeSerdes:
       hw->media_type = GELDA_MEDIA_SERDES;
       return GELDA_SUCCESS;
-    case kLinkModeSgmii:
+    case kGeldaCtrlExtLinkModeSgmii:
       if (gelda_sgmii_uses_mdio_ga15(hw)) {
         hw->media_type = GELDA_MEDIA_COPPER;
         conf.sgmii_active = true;
@@ -111,25 +87,26 @@ GeldaStatus gelda_get_media_type_ga15(GeldaHw* hw) {
   int result = gelda_set_sfp_media_type_ga15(hw);
   if (result != GELDA_SUCCESS || hw->media_type == GELDA_MEDIA_UNKNOWN) {
     hw->media_type = GELDA_MEDIA_SERDES;
-    if (mode == kLinkModeSgmii) {
+    if (mode == kGeldaCtrlExtLinkModeSgmii) {
       hw->media_type = GELDA_MEDIA_COPPER;
       conf.sgmii_active = true;
     }
     return result;
   }
   if ((conf.sfp_eth_flags & (1u << 5)) != 0) return GELDA_SUCCESS;
-  ctrlExt = gelda_rd32(hw, kCtrlExt) & ~kCtrlExtLinkMode;
-  ctrlExt |= (hw->media_type == GELDA_MEDIA_COPPER ? kLinkModeSgmii : kLinkModeSfp)
-             << kCtrlExtLinkModeShift;
-  gelda_wr32(hw, kCtrlExt, ctrlExt);
+  ctrlExt = gelda_rd32(hw, kGeldaCtrlExt) & ~kGeldaCtrlExtLinkMode;
+  ctrlExt |=
+      (hw->media_type == GELDA_MEDIA_COPPER ? kGeldaCtrlExtLinkModeSgmii : kGeldaCtrlExtLinkModeSfp)
+      << kGeldaCtrlExtLinkModeShift;
+  gelda_wr32(hw, kGeldaCtrlExt, ctrlExt);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   Ga15Spec& conf = Spec(hw);
-  uint32_t kept = gelda_rd32(hw, kCtrlExt) & ~kCtrlExtSerdesLowPower;
-  gelda_wr32(hw, kCtrlExt, kept | kCtrlExtI2cEnable);
+  uint32_t kept = gelda_rd32(hw, kGeldaCtrlExt) & ~kGeldaCtrlExtSerdesLowPower;
+  gelda_wr32(hw, kGeldaCtrlExt, kept | kGeldaCtrlExtI2cEnable);
   gelda_flush(hw);
   uint8_t identifier = 0;
   int result = GELDA_SUCCESS;
@@ -163,15 +140,16 @@ GeldaStatus gelda_set_sfp_media_type_ga15(GeldaHw* hw) {
       hw->media_type = GELDA_MEDIA_UNKNOWN;
     }
   }
-  gelda_wr32(hw, kCtrlExt, kept);
+  gelda_wr32(hw, kGeldaCtrlExt, kept);
   return result;
 }
 
 bool gelda_sgmii_uses_mdio_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
-  if (hw->mac_type == 27 || hw->mac_type == 28) return (gelda_rd32(hw, kMdic) & kMdiOnMdio) != 0;
+  if (hw->mac_type == 27 || hw->mac_type == 28)
+    return (gelda_rd32(hw, kGeldaMdic) & kGeldaMdiOnMdio) != 0;
   if (hw->mac_type >= 29 && hw->mac_type <= 33) {
-    return (gelda_rd32(hw, kMdicnfg) & kMdiOnMdio) != 0;
+    return (gelda_rd32(hw, kGeldaMdicnfg) & kGeldaMdiOnMdio) != 0;
   }
   return false;
 }
@@ -196,13 +174,13 @@ GeldaStatus gelda_init_phy_params_ga15(GeldaHw* hw) {
   phy.release = gelda_release_phy_ga15;
 
   bool sgmii = Spec(hw).sgmii_active;
-  uint32_t ctrlExt = gelda_rd32(hw, kCtrlExt);
+  uint32_t ctrlExt = gelda_rd32(hw, kGeldaCtrlExt);
   if (sgmii) {
     phy.reset = gelda_phy_hw_reset_sgmii_ga15;
-    gelda_wr32(hw, kCtrlExt, ctrlExt | kCtrlExtI2cEnable);
+    gelda_wr32(hw, kGeldaCtrlExt, ctrlExt | kGeldaCtrlExtI2cEnable);
   } else {
     phy.reset = gelda_phy_hw_reset_generic;
-    gelda_wr32(hw, kCtrlExt, ctrlExt & ~kCtrlExtI2cEnable);
+    gelda_wr32(hw, kGeldaCtrlExt, ctrlExt & ~kGeldaCtrlExtI2cEnable);
   }
   (void)gelda_reset_mdicnfg_ga17(hw);
 
@@ -303,14 +281,14 @@ GeldaStatus gelda_get_phy_id_ga15(GeldaHw* hw) {
   }
   if (gelda_sgmii_uses_mdio_ga15(hw)) {
     if (hw->mac_type < 27 || hw->mac_type > 33) return GELDA_ERR_PHY;
-    uint32_t reg = hw->mac_type <= 28 ? kMdic : kMdicnfg;
+    uint32_t reg = hw->mac_type <= 28 ? kGeldaMdic : kGeldaMdicnfg;
     hw->phy_addr = (gelda_rd32(hw, reg) >> 21) & 0x1F;
     return gelda_get_phy_id(hw);
   }
   // The PHY behind SGMII on I2C: search addresses 1-7 for the M88
   // organisation id.
-  uint32_t ctrlExt = gelda_rd32(hw, kCtrlExt);
-  gelda_wr32(hw, kCtrlExt, ctrlExt & ~kCtrlExtSerdesLowPower);
+  uint32_t ctrlExt = gelda_rd32(hw, kGeldaCtrlExt);
+  gelda_wr32(hw, kGeldaCtrlExt, ctrlExt & ~kGeldaCtrlExtSerdesLowPower);
   gelda_flush(hw);
   VekDelayMilliseconds(300);
   uint32_t address = 1;
@@ -331,7 +309,7 @@ GeldaStatus gelda_get_phy_id_ga15(GeldaHw* hw) {
   } else {
     result = gelda_get_phy_id(hw);
   }
-  gelda_wr32(hw, kCtrlExt, ctrlExt);
+  gelda_wr32(hw, kGeldaCtrlExt, ctrlExt);
   return result;
 }
 
@@ -436,7 +414,7 @@ GeldaStatus gelda_set_d0_lplu_state_ga15(GeldaHw* hw, bool active) {
 
 GeldaStatus gelda_set_d0_lplu_state_ga17(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kPhyPower);
+  uint32_t value = gelda_rd32(hw, kGeldaPhyPowerGa15);
   if (active) {
     value = (value | 0x2) & ~0x1u;
   } else {
@@ -444,13 +422,13 @@ GeldaStatus gelda_set_d0_lplu_state_ga17(GeldaHw* hw, bool active) {
     if (hw->downshift_mode == 1) value |= 0x1;
     if (hw->downshift_mode == 2) value &= ~0x3u;
   }
-  gelda_wr32(hw, kPhyPower, value);
+  gelda_wr32(hw, kGeldaPhyPowerGa15, value);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_set_d3_lplu_state_ga17(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kPhyPower);
+  uint32_t value = gelda_rd32(hw, kGeldaPhyPowerGa15);
   if (active) {
     if (hw->autoneg_advertised == 0x2F || hw->autoneg_advertised == 0x0F ||
         hw->autoneg_advertised == 0x03) {
@@ -461,7 +439,7 @@ GeldaStatus gelda_set_d3_lplu_state_ga17(GeldaHw* hw, bool active) {
     if (hw->downshift_mode == 1) value |= 0x1;
     if (hw->downshift_mode == 2) value &= ~0x1u;
   }
-  gelda_wr32(hw, kPhyPower, value);
+  gelda_wr32(hw, kGeldaPhyPowerGa15, value);
   return GELDA_SUCCESS;
 }
 
@@ -470,11 +448,12 @@ GeldaStatus gelda_get_cfg_done_ga15(GeldaHw* hw) {
   uint32_t mask = 0x40000u << hw->lan_function;
   int i = 0;
   for (; i < 100; ++i) {
-    if ((gelda_rd32(hw, kConfigDone) & mask) != 0) break;
+    if ((gelda_rd32(hw, kGeldaConfigDone) & mask) != 0) break;
     VekDelayMilliseconds(1);
   }
   if (i == 100) GELDA_DEBUG("MNG configuration cycle has not completed.\n");
-  if ((gelda_rd32(hw, kEecd) & kEecdPresent) == 0 && hw->phy_type == GELDA_PHY_TYPE_GA35_6) {
+  if ((gelda_rd32(hw, kGeldaEecd) & kGeldaEecdPresent) == 0 &&
+      hw->phy_type == GELDA_PHY_TYPE_GA35_6) {
     (void)gelda_phy_init_script_ga36(hw);  // always succeeds: it carries on past its writes
   }
   return GELDA_SUCCESS;
@@ -500,11 +479,11 @@ GeldaStatus gelda_read_emi_reg(GeldaHw* hw, uint16_t address, uint16_t* data) {
 
 GeldaStatus gelda_setup_copper_link_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  gelda_wr32(hw, kCtrl, (ctrl | (1u << 6)) & ~(3u << 11));
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  gelda_wr32(hw, kGeldaCtrl, (ctrl | (1u << 6)) & ~(3u << 11));
   uint32_t type = hw->mac_type;
   if (type == 29 || type == 30 || type == 32 || type == 33) {
-    gelda_wr32(hw, kPhyPower, gelda_rd32(hw, kPhyPower) & ~(1u << 5));
+    gelda_wr32(hw, kGeldaPhyPowerGa15, gelda_rd32(hw, kGeldaPhyPowerGa15) & ~(1u << 5));
   }
   int result = gelda_setup_serdes_link_ga15(hw);
   if (result != GELDA_SUCCESS) return result;
@@ -538,20 +517,20 @@ GeldaStatus gelda_setup_copper_link_ga15(GeldaHw* hw) {
 GeldaStatus gelda_setup_serdes_link_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_SERDES && !Spec(hw).sgmii_active) return GELDA_SUCCESS;
-  gelda_wr32(hw, kIndirectControl, 0x400);
-  uint32_t ctrlExt = gelda_rd32(hw, kCtrlExt);
-  gelda_wr32(hw, kCtrlExt, ctrlExt & ~kCtrlExtSerdesLowPower);
+  gelda_wr32(hw, kGeldaIndirectControl, 0x400);
+  uint32_t ctrlExt = gelda_rd32(hw, kGeldaCtrlExt);
+  gelda_wr32(hw, kGeldaCtrlExt, ctrlExt & ~kGeldaCtrlExtSerdesLowPower);
   bool ga15or16 = hw->mac_type == 27 || hw->mac_type == 28;
-  uint32_t ctrl = gelda_rd32(hw, kCtrl) | 0x40;
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl) | 0x40;
   if (ga15or16) ctrl |= 0xC0040;
-  uint32_t lctl = gelda_rd32(hw, kPcsLinkControl);
+  uint32_t lctl = gelda_rd32(hw, kGeldaPcsLctl);
   bool autoneg = hw->autoneg_enabled != 0;
   uint32_t mode = LinkMode(ctrlExt);
-  if (mode == kLinkModeSgmii) {
+  if (mode == kGeldaCtrlExtLinkModeSgmii) {
     lctl &= ~(1u << 18);
     autoneg = true;
   } else {
-    if (mode == kLinkModeSerdes) autoneg = false;
+    if (mode == kGeldaCtrlExtLinkModeSerdes) autoneg = false;
     if (ga15or16) {
       uint16_t word = 0;
       int result = hw->nvm_ops.read(hw, 3, 1, &word);
@@ -564,24 +543,24 @@ GeldaStatus gelda_setup_serdes_link_ga15(GeldaHw* hw) {
     lctl |= 0x0C;
     ctrl |= 0x1A01;
   }
-  gelda_wr32(hw, kCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   lctl &= ~(1u << 0 | 1u << 4 | 1u << 5 | 1u << 16);
   uint32_t value;
   if (autoneg) {
     value = (lctl | 0x30000) & ~(1u << 7);
-    uint32_t advertisement = gelda_rd32(hw, kPcsAdvertisement) & ~(3u << 7);
+    uint32_t advertisement = gelda_rd32(hw, kGeldaPcsAdvertisement) & ~(3u << 7);
     if (hw->fc_requested_mode == GELDA_FC_RX_PAUSE || hw->fc_requested_mode == GELDA_FC_FULL) {
       advertisement |= 3u << 7;
     } else if (hw->fc_requested_mode == GELDA_FC_TX_PAUSE) {
       advertisement |= 1u << 8;
     }
-    gelda_wr32(hw, kPcsAdvertisement, advertisement);
+    gelda_wr32(hw, kGeldaPcsAdvertisement, advertisement);
     GELDA_DEBUG("Configuring Autoneg:PCS_LCTL=0x%08X\n", value);
   } else {
     value = lctl | 0x90;
     GELDA_DEBUG("Configuring Forced Link:PCS_LCTL=0x%08X\n", value);
   }
-  gelda_wr32(hw, kPcsLinkControl, value);
+  gelda_wr32(hw, kGeldaPcsLctl, value);
   if (!autoneg && !Spec(hw).sgmii_active) (void)gelda_force_mac_fc_generic(hw);
   return GELDA_SUCCESS;
 }
@@ -630,7 +609,7 @@ GeldaStatus gelda_get_link_up_info_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* 
 
 GeldaStatus gelda_get_pcs_speed_and_duplex_ga15(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
-  uint32_t pcs = gelda_rd32(hw, kPcsLinkStatus);
+  uint32_t pcs = gelda_rd32(hw, kGeldaPcsLstat);
   if ((pcs & 0x1) == 0) {
     hw->serdes_link_up = false;
     *speed = 0;
@@ -642,7 +621,7 @@ GeldaStatus gelda_get_pcs_speed_and_duplex_ga15(GeldaHw* hw, uint16_t* speed, ui
            : (pcs & 0x2) != 0 ? GELDA_SPEED_100
                               : GELDA_SPEED_10;
   *duplex = (pcs & 0x8) != 0 ? GELDA_FULL_DUPLEX : GELDA_HALF_DUPLEX;
-  if (hw->mac_type == 31 && ((gelda_rd32(hw, kStatus) >> 12) & 3) == 1) {
+  if (hw->mac_type == 31 && ((gelda_rd32(hw, kGeldaStatus) >> 12) & 3) == 1) {
     *speed = 2500;
     *duplex = GELDA_FULL_DUPLEX;
     GELDA_DEBUG("2500 Mbs, ");
@@ -654,8 +633,8 @@ GeldaStatus gelda_get_pcs_speed_and_duplex_ga15(GeldaHw* hw, uint16_t* speed, ui
 void gelda_power_up_serdes_link_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_SERDES && !Spec(hw).sgmii_active) return;
-  gelda_wr32(hw, kPcsConfig, gelda_rd32(hw, kPcsConfig) | 1u << 3);
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) & ~kCtrlExtSerdesLowPower);
+  gelda_wr32(hw, kGeldaPcsConfig, gelda_rd32(hw, kGeldaPcsConfig) | 1u << 3);
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) & ~kGeldaCtrlExtSerdesLowPower);
   gelda_flush(hw);
   VekDelayMilliseconds(1);
 }
@@ -664,8 +643,8 @@ void gelda_shutdown_serdes_link_ga15(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type != GELDA_MEDIA_SERDES && !Spec(hw).sgmii_active) return;
   if (gelda_enable_mng_pass_thru(hw)) return;
-  gelda_wr32(hw, kPcsConfig, gelda_rd32(hw, kPcsConfig) & ~(1u << 3));
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | kCtrlExtSerdesLowPower);
+  gelda_wr32(hw, kGeldaPcsConfig, gelda_rd32(hw, kGeldaPcsConfig) & ~(1u << 3));
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | kGeldaCtrlExtSerdesLowPower);
   gelda_flush(hw);
   VekDelayMilliseconds(1);
 }

@@ -7,6 +7,7 @@
 // says so, and share the bodies below.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 // Diagnostics of the shared bodies carry the name of the operation that
 // ran them.
@@ -15,30 +16,11 @@
 
 namespace {
 
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdFlashPresent = 1u << 19;
-constexpr uint32_t kEecdFlashUpdate = 1u << 23;
-constexpr uint32_t kEecdFlashUpdateDone = 1u << 26;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kMdicnfg = 0xE04;
-constexpr uint32_t kConfigDone = 0x1010;
-constexpr uint32_t kReg5800 = 0x5800;
-constexpr uint32_t kSwsm = 0x5B50;
-constexpr uint32_t kSwsmSmbi = 1u << 0;
-constexpr uint32_t kSwsmDriver = 1u << 1;
-constexpr uint32_t kSrwr = 0x12018;
-constexpr uint32_t kSrwrStart = 1u << 0;
-constexpr uint32_t kSrwrDone = 1u << 1;
-constexpr uint32_t kPllControl = 0x12024;
-constexpr uint32_t kInvmData = 0x12120;
 constexpr uint32_t kInvmDwords = 64;
 constexpr uint32_t kPciPowerWord = 0x44;
 
 constexpr uint16_t kChunkWords = 512;
-constexpr uint16_t kSyncNvm = 0x1;
 constexpr int kSyncAttempts = 200;
-constexpr uint16_t kChecksumSum = 0xBABA;
 
 constexpr uint32_t kInvmEnd = 0;
 constexpr uint32_t kInvmWordRecord = 1;
@@ -59,7 +41,9 @@ struct Variant {
 const Variant& Ga20();
 const Variant& Ga22();
 
-bool FlashPresent(GeldaHw* hw) { return (gelda_rd32(hw, kEecd) & kEecdFlashPresent) != 0; }
+bool FlashPresent(GeldaHw* hw) {
+  return (gelda_rd32(hw, kGeldaEecd) & kGeldaEecdFlashPresentGa20) != 0;
+}
 
 GeldaStatus InitNvmParams(GeldaHw* hw, const Variant& v,
                           GeldaStatus (*read)(GeldaHw*, uint16_t, uint16_t, uint16_t*),
@@ -113,12 +97,13 @@ GeldaStatus WriteSrwr(GeldaHw* hw, uint16_t offset, uint16_t count, uint16_t* da
   }
   int result = GELDA_SUCCESS;
   for (uint32_t i = 0; i < count; ++i) {
-    gelda_wr32(hw, kSrwr, (offset + i) << 2 | kSrwrStart | static_cast<uint32_t>(data[i]) << 16);
+    gelda_wr32(hw, kGeldaSrwr,
+               (offset + i) << 2 | kGeldaSrwrStart | static_cast<uint32_t>(data[i]) << 16);
     bool done = false;
     bool gone = false;
     for (int poll = 0; poll < 100000; ++poll) {
-      uint32_t srwr = gelda_rd32(hw, kSrwr);
-      if (gelda_bits_set(srwr, kSrwrDone)) {
+      uint32_t srwr = gelda_rd32(hw, kGeldaSrwr);
+      if (gelda_bits_set(srwr, kGeldaSrwrDone)) {
         done = true;
         break;
       }
@@ -159,7 +144,7 @@ GeldaStatus UpdateChecksum(GeldaHw* hw, const Variant& v, const char* fn) {
     }
     sum = static_cast<uint16_t>(sum + word);
   }
-  uint16_t checksum = static_cast<uint16_t>(kChecksumSum - sum);
+  uint16_t checksum = static_cast<uint16_t>(kGeldaNvmChecksumSum - sum);
   result = v.write_srwr(hw, 0x3F, 1, &checksum);
   hw->nvm_ops.release(hw);
   if (result != GELDA_SUCCESS) {
@@ -174,7 +159,7 @@ GeldaStatus UpdateFlash(GeldaHw* hw, const Variant& v, const char* fn) {
     GELDA_DEBUG_AS(fn, "Flash update time out\n");
     return GELDA_ERR_NVM;
   }
-  gelda_wr32(hw, kEecd, gelda_rd32(hw, kEecd) | kEecdFlashUpdate);
+  gelda_wr32(hw, kGeldaEecd, gelda_rd32(hw, kGeldaEecd) | kGeldaEecdFlashUpdateGa20);
   if (v.pool_done(hw) != GELDA_SUCCESS) {
     GELDA_DEBUG_AS(fn, "Flash update time out\n");
     return GELDA_ERR_NVM;
@@ -185,8 +170,8 @@ GeldaStatus UpdateFlash(GeldaHw* hw, const Variant& v, const char* fn) {
 
 GeldaStatus PoolFlashUpdateDone(GeldaHw* hw) {
   for (int i = 0; i < 20000; ++i) {
-    uint32_t eecd = gelda_rd32(hw, kEecd);
-    if (gelda_bits_set(eecd, kEecdFlashUpdateDone)) return GELDA_SUCCESS;
+    uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
+    if (gelda_bits_set(eecd, kGeldaEecdFlashUpdateDoneGa20)) return GELDA_SUCCESS;
     if (gelda_all_ones(eecd)) break;
     VekDelayMicroseconds(5);
   }
@@ -205,7 +190,7 @@ GeldaStatus ValidateChecksum(GeldaHw* hw) {
 
 GeldaStatus ReadInvmWord(GeldaHw* hw, uint8_t address, uint16_t* data, const char* fn) {
   for (uint32_t n = 0; n < kInvmDwords;) {
-    uint32_t dword = gelda_rd32_array(hw, kInvmData, n);
+    uint32_t dword = gelda_rd32_array(hw, kGeldaInvmData, n);
     uint32_t type = dword & 0x7;
     if (type == kInvmEnd) break;
     if (type == kInvmWordRecord && ((dword >> 9) & 0x7F) == address) {
@@ -275,7 +260,7 @@ GeldaStatus ReadInvm(GeldaHw* hw, const Variant& v, uint16_t offset, uint16_t co
 
 GeldaStatus ReadInvmVersion(GeldaHw* hw, GeldaFwVersion* version) {
   uint32_t b[kInvmDwords];
-  for (uint32_t n = 0; n < kInvmDwords; ++n) b[n] = gelda_rd32_array(hw, kInvmData, n);
+  for (uint32_t n = 0; n < kInvmDwords; ++n) b[n] = gelda_rd32_array(hw, kGeldaInvmData, n);
   int result = GELDA_ERR_INVM_VALUE_NOT_FOUND;
   for (uint32_t i = 1; i <= 61; ++i) {
     uint32_t v = b[62 - i], s = b[63 - i];
@@ -318,8 +303,8 @@ GeldaStatus ReadInvmVersion(GeldaHw* hw, GeldaFwVersion* version) {
 
 bool SmbiClears(GeldaHw* hw, uint32_t attempts) {
   for (uint32_t i = 0; i < attempts; ++i) {
-    uint32_t swsm = gelda_rd32(hw, kSwsm);
-    if ((swsm & kSwsmSmbi) == 0) return true;
+    uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
+    if ((swsm & kGeldaSwsmSmbi) == 0) return true;
     if (gelda_all_ones(swsm)) return false;
     VekDelayMicroseconds(50);
   }
@@ -352,9 +337,9 @@ GeldaStatus GetHwSemaphore(GeldaHw* hw, const Variant& v, const char* fn) {
     }
   }
   for (uint32_t i = 0; i < attempts; ++i) {
-    gelda_wr32(hw, kSwsm, gelda_rd32(hw, kSwsm) | kSwsmDriver);
-    uint32_t swsm = gelda_rd32(hw, kSwsm);
-    if (gelda_bits_set(swsm, kSwsmDriver)) return GELDA_SUCCESS;
+    gelda_wr32(hw, kGeldaSwsm, gelda_rd32(hw, kGeldaSwsm) | kGeldaSwsmSwesmbi);
+    uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
+    if (gelda_bits_set(swsm, kGeldaSwsmSwesmbi)) return GELDA_SUCCESS;
     if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
@@ -372,7 +357,7 @@ GeldaStatus ValidLedDefault(GeldaHw* hw, uint16_t* data) {
 
 GeldaStatus GetCfgDone(GeldaHw* hw, const char* fn) {
   for (int i = 0; i < 100; ++i) {
-    uint32_t done = gelda_rd32(hw, kConfigDone);
+    uint32_t done = gelda_rd32(hw, kGeldaConfigDone);
     if (gelda_bits_set(done, 1u << 18)) return GELDA_SUCCESS;
     if (gelda_all_ones(done)) break;
     VekDelayMilliseconds(1);
@@ -390,9 +375,9 @@ GeldaStatus PllWorkaround(GeldaHw* hw, const Variant& v) {
     int acquired = hw->phy_ops.acquire(hw);
     if (acquired != GELDA_SUCCESS) return acquired;
   }
-  uint32_t saved5800 = gelda_rd32(hw, kReg5800);
-  uint32_t mdicnfg = gelda_rd32(hw, kMdicnfg);
-  gelda_wr32(hw, kMdicnfg, mdicnfg & ~(1u << 31));
+  uint32_t saved5800 = gelda_rd32(hw, kGeldaRegister5800);
+  uint32_t mdicnfg = gelda_rd32(hw, kGeldaMdicnfg);
+  gelda_wr32(hw, kGeldaMdicnfg, mdicnfg & ~(1u << 31));
   uint16_t pll = 0;
   if (v.read_invm_word(hw, 0x0A, &pll) != GELDA_SUCCESS) pll = 0x202F;
   int result = GELDA_ERR_PHY;
@@ -407,10 +392,10 @@ GeldaStatus PllWorkaround(GeldaHw* hw, const Variant& v) {
       result = GELDA_SUCCESS;
       break;
     }
-    gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | 1u << 31);
-    gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | 1u << 18 | 1u << 20);
-    gelda_wr32(hw, kReg5800, 0);
-    gelda_wr32(hw, kPllControl, static_cast<uint32_t>(pll | 0x10) << 16 | 0xA0);
+    gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | 1u << 31);
+    gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | 1u << 18 | 1u << 20);
+    gelda_wr32(hw, kGeldaRegister5800, 0);
+    gelda_wr32(hw, kGeldaPllControl, static_cast<uint32_t>(pll | 0x10) << 16 | 0xA0);
     uint16_t power = 0;
     gelda_read_pci_cfg(hw, kPciPowerWord, &power);
     power = static_cast<uint16_t>(power | 0x3);
@@ -418,10 +403,10 @@ GeldaStatus PllWorkaround(GeldaHw* hw, const Variant& v) {
     VekDelayMilliseconds(1);
     power = static_cast<uint16_t>(power & ~0x3u);
     gelda_write_pci_cfg(hw, kPciPowerWord, &power);
-    gelda_wr32(hw, kPllControl, static_cast<uint32_t>(pll) << 16 | 0xA0);
-    gelda_wr32(hw, kReg5800, saved5800);
+    gelda_wr32(hw, kGeldaPllControl, static_cast<uint32_t>(pll) << 16 | 0xA0);
+    gelda_wr32(hw, kGeldaRegister5800, saved5800);
   }
-  gelda_wr32(hw, kMdicnfg, mdicnfg);
+  gelda_wr32(hw, kGeldaMdicnfg, mdicnfg);
   if (hw->phy_ops.release != nullptr) hw->phy_ops.release(hw);
   return result;
 }
@@ -518,12 +503,12 @@ GeldaStatus gelda_read_invm_version(GeldaHw* hw, GeldaFwVersion* version) {
 
 GeldaStatus gelda_acquire_nvm_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
-  return gelda_acquire_swfw_sync_ga20(hw, kSyncNvm);
+  return gelda_acquire_swfw_sync_ga20(hw, kGeldaSwFwSyncNvm);
 }
 
 void gelda_release_nvm_ga20(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_release_swfw_sync_ga20(hw, kSyncNvm);
+  gelda_release_swfw_sync_ga20(hw, kGeldaSwFwSyncNvm);
 }
 
 GeldaStatus gelda_acquire_swfw_sync_ga20(GeldaHw* hw, uint16_t mask) {
@@ -663,12 +648,12 @@ GeldaStatus gelda_read_invm_version_ga22(GeldaHw* hw, GeldaFwVersion* version) {
 
 GeldaStatus gelda_acquire_nvm_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
-  return gelda_acquire_swfw_sync_ga22(hw, kSyncNvm);
+  return gelda_acquire_swfw_sync_ga22(hw, kGeldaSwFwSyncNvm);
 }
 
 void gelda_release_nvm_ga22(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_release_swfw_sync_ga22(hw, kSyncNvm);
+  gelda_release_swfw_sync_ga22(hw, kGeldaSwFwSyncNvm);
 }
 
 GeldaStatus gelda_acquire_swfw_sync_ga22(GeldaHw* hw, uint16_t mask) {

@@ -4,6 +4,7 @@
 // software flag.
 
 #include "vek/adapters/module0/gelda_module.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ const RegisterPair kGa01Registers[] = {
     {0x3810, 0x430},  {0x3818, 0x438},  {0x3820, 0x440},  {0x5200, 0x200},  {0x5400, 0x40},
     {0x5600, 0x600},
 };
-
-constexpr uint32_t kExtendedConfigControl = 0xF00;
-constexpr uint32_t kSoftwareFlag = 0x20;
-constexpr uint32_t kPciCommandRegister = 0x4;
-constexpr uint16_t kCommandInvalidate = 0x10;
 
 }  // namespace
 
@@ -60,11 +56,11 @@ void _VekGeldaWriteTesk8Reg8(GeldaHw*, uint64_t base, uint32_t offset, uint8_t v
 // proceeds, but only a flag this code set is ever cleared again.
 GeldaStatus gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t control = gelda_rd32(hw, kExtendedConfigControl);
+  uint32_t control = gelda_rd32(hw, kGeldaExtcnfCtrl);
   bool free = false;
   for (int i = 0; i < 100; ++i) {
-    control = gelda_rd32(hw, kExtendedConfigControl);
-    if ((control & kSoftwareFlag) == 0) {
+    control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+    if ((control & kGeldaExtcnfCtrlSwflag) == 0) {
       free = true;
       break;
     }
@@ -77,10 +73,10 @@ GeldaStatus gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
         "set.\n");
     return GELDA_SUCCESS;
   }
-  gelda_wr32(hw, kExtendedConfigControl, control | kSoftwareFlag);
+  gelda_wr32(hw, kGeldaExtcnfCtrl, control | kGeldaExtcnfCtrlSwflag);
   for (int i = 0; i < 200; ++i) {
-    control = gelda_rd32(hw, kExtendedConfigControl);
-    if (gelda_bits_set(control, kSoftwareFlag)) {
+    control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+    if (gelda_bits_set(control, kGeldaExtcnfCtrlSwflag)) {
       hw->swflag_taken = true;
       return GELDA_SUCCESS;
     }
@@ -95,8 +91,8 @@ void gelda_release_swflag_tesk8lan_tull(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->swflag_taken) return;
   hw->swflag_taken = false;
-  uint32_t control = gelda_rd32(hw, kExtendedConfigControl);
-  gelda_wr32(hw, kExtendedConfigControl, control & ~kSoftwareFlag);
+  uint32_t control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+  gelda_wr32(hw, kGeldaExtcnfCtrl, control & ~kGeldaExtcnfCtrlSwflag);
 }
 
 void gelda_read_pci_cfg(GeldaHw* hw, uint32_t offset, uint16_t* value) {
@@ -121,14 +117,14 @@ void gelda_write_pci_cfg(GeldaHw* hw, uint32_t offset, uint16_t* value) {
 
 void gelda_pci_set_mwi(GeldaHw* hw) {
   if ((hw->adapter->InitFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) == 0) return;
-  uint16_t command = hw->pci_cmd_word | kCommandInvalidate;
-  gelda_write_pci_cfg(hw, kPciCommandRegister, &command);
+  uint16_t command = hw->pci_cmd_word | kGeldaPciCommandMwi;
+  gelda_write_pci_cfg(hw, kGeldaPciCommand, &command);
 }
 
 void gelda_pci_clear_mwi(GeldaHw* hw) {
   if ((hw->adapter->InitFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) == 0) return;
-  uint16_t command = hw->pci_cmd_word & static_cast<uint16_t>(~kCommandInvalidate);
-  gelda_write_pci_cfg(hw, kPciCommandRegister, &command);
+  uint16_t command = hw->pci_cmd_word & static_cast<uint16_t>(~kGeldaPciCommandMwi);
+  gelda_write_pci_cfg(hw, kGeldaPciCommand, &command);
 }
 
 int32_t gelda_read_pcie_cap_reg(GeldaHw*, uint32_t, uint16_t*) { return 1; }

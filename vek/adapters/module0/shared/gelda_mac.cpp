@@ -3,36 +3,14 @@
 // semaphore, counter clearing and adaptive inter-frame spacing.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlMasterDisable = 1u << 2;
-constexpr uint32_t kCtrlSwdpin0 = 1u << 18;
-constexpr uint32_t kCtrlSwdpio0 = 1u << 22;
-constexpr uint32_t kStatus = 0x8;
-constexpr uint32_t kStatusMasterEnable = 1u << 19;
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdAutoReadDone = 1u << 9;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kAdaptiveIfs = 0x458;
-constexpr uint32_t kLedControl = 0xE00;
-constexpr uint32_t kMulticastTable = 0x5200;
-constexpr uint32_t kReceiveAddressLow = 0x5400;
-constexpr uint32_t kReceiveAddressLowUpper = 0x5460;  // entries 16 and up
-constexpr uint32_t kReceiveAddressValid = 1u << 31;
-constexpr uint32_t kVlanTable = 0x5600;
-constexpr uint32_t kVlanTableWords = 128;
-constexpr uint32_t kGcr = 0x5B00;
-constexpr uint32_t kSoftwareSemaphore = 0x5B50;
-constexpr uint32_t kSwFwSync = 0x5B5C;
-constexpr uint32_t kSmbi = 1u << 0;
-constexpr uint32_t kSwesmbi = 1u << 1;
 
 constexpr uint16_t kLedWordDefault = 0x8911;
 
 uint32_t ReceiveAddressLowOffset(uint32_t index) {
-  return (index < 16 ? kReceiveAddressLow : kReceiveAddressLowUpper) + 8 * index;
+  return (index < 16 ? kGeldaReceiveAddressLow : kGeldaReceiveAddressLowUpper) + 8 * index;
 }
 
 // Counters read by the base clear, in this order.
@@ -54,7 +32,7 @@ GeldaStatus gelda_rar_set_generic(GeldaHw* hw, uint8_t* address, uint32_t index)
   uint32_t low = static_cast<uint32_t>(address[0]) | static_cast<uint32_t>(address[1]) << 8 |
                  static_cast<uint32_t>(address[2]) << 16 | static_cast<uint32_t>(address[3]) << 24;
   uint32_t high = static_cast<uint32_t>(address[4]) | static_cast<uint32_t>(address[5]) << 8;
-  if (low != 0 || high != 0) high |= kReceiveAddressValid;
+  if (low != 0 || high != 0) high |= kGeldaReceiveAddressValid;
   // The whole computed offset goes through the ga01 map.
   uint32_t offset = ReceiveAddressLowOffset(index);
   gelda_wr32(hw, offset, low);
@@ -76,7 +54,7 @@ void gelda_init_rx_addrs_generic(GeldaHw* hw, uint16_t count) {
 
 void gelda_get_mac_addr_generic(GeldaHw* hw, uint8_t* address) {
   GELDA_ENTRY();
-  uint32_t low_offset = gelda_reg_offset(hw, kReceiveAddressLow);
+  uint32_t low_offset = gelda_reg_offset(hw, kGeldaReceiveAddressLow);
   uint32_t low = _VekReadMacReg(hw->adapter, low_offset);
   uint32_t high = _VekReadMacReg(hw->adapter, low_offset + 4);
   for (int i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(low >> (8 * i));
@@ -141,7 +119,7 @@ void gelda_update_mc_addr_list_generic(GeldaHw* hw, uint8_t* addresses, uint32_t
     hw->mc_table_shadow[word % GELDA_MC_TABLE_SHADOW_WORDS] |= 1u << (hash & 31);
   }
   for (int i = static_cast<int>(hw->mc_table_size) - 1; i >= 0; --i) {
-    gelda_wr32_array(hw, kMulticastTable, static_cast<uint32_t>(i),
+    gelda_wr32_array(hw, kGeldaMta, static_cast<uint32_t>(i),
                      hw->mc_table_shadow[i % GELDA_MC_TABLE_SHADOW_WORDS]);
   }
   gelda_flush(hw);
@@ -149,14 +127,14 @@ void gelda_update_mc_addr_list_generic(GeldaHw* hw, uint8_t* addresses, uint32_t
 
 void gelda_write_vfta_generic(GeldaHw* hw, uint32_t index, uint32_t value) {
   GELDA_ENTRY();
-  gelda_wr32_array(hw, kVlanTable, index, value);
+  gelda_wr32_array(hw, kGeldaVlanTable, index, value);
   gelda_flush(hw);
 }
 
 void gelda_clear_vfta_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  for (uint32_t i = 0; i < kVlanTableWords; ++i) {
-    gelda_wr32_array(hw, kVlanTable, i, 0);
+  for (uint32_t i = 0; i < kGeldaVlanTableWords; ++i) {
+    gelda_wr32_array(hw, kGeldaVlanTable, i, 0);
     gelda_flush(hw);
   }
 }
@@ -178,7 +156,7 @@ GeldaStatus gelda_id_led_init_generic(GeldaHw* hw) {
   int result = hw->nvm_ops.valid_led_default != nullptr ? hw->nvm_ops.valid_led_default(hw, &word)
                                                         : GELDA_ERR_CONFIG;
   if (result != GELDA_SUCCESS) return result;
-  uint32_t led = gelda_rd32(hw, kLedControl);
+  uint32_t led = gelda_rd32(hw, kGeldaLedControl);
   hw->led_ctl_default = led;
   hw->led_ctl_off = led;
   hw->led_ctl_on = led;
@@ -204,28 +182,28 @@ GeldaStatus gelda_setup_led_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_ops.setup_led != gelda_setup_led_generic) return GELDA_ERR_CONFIG;
   if (hw->media_type == GELDA_MEDIA_FIBER) {
-    uint32_t led = gelda_rd32(hw, kLedControl);
+    uint32_t led = gelda_rd32(hw, kGeldaLedControl);
     hw->led_ctl_default = led;
-    gelda_wr32(hw, kLedControl, (led & ~0xFFu) | (led & 0x30u) | 0x0Fu);
+    gelda_wr32(hw, kGeldaLedControl, (led & ~0xFFu) | (led & 0x30u) | 0x0Fu);
   } else if (hw->media_type == GELDA_MEDIA_COPPER) {
-    gelda_wr32(hw, kLedControl, hw->led_ctl_off);
+    gelda_wr32(hw, kGeldaLedControl, hw->led_ctl_off);
   }
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_cleanup_led_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kLedControl, hw->led_ctl_default);
+  gelda_wr32(hw, kGeldaLedControl, hw->led_ctl_default);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_led_on_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_FIBER) {
-    uint32_t ctrl = gelda_rd32(hw, kCtrl);
-    gelda_wr32(hw, kCtrl, (ctrl & ~kCtrlSwdpin0) | kCtrlSwdpio0);
+    uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+    gelda_wr32(hw, kGeldaCtrl, (ctrl & ~kGeldaCtrlSwdpin0) | kGeldaCtrlSwdpio0);
   } else if (hw->media_type == GELDA_MEDIA_COPPER) {
-    gelda_wr32(hw, kLedControl, hw->led_ctl_on);
+    gelda_wr32(hw, kGeldaLedControl, hw->led_ctl_on);
   }
   return GELDA_SUCCESS;
 }
@@ -233,10 +211,10 @@ GeldaStatus gelda_led_on_generic(GeldaHw* hw) {
 GeldaStatus gelda_led_off_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_FIBER) {
-    uint32_t ctrl = gelda_rd32(hw, kCtrl);
-    gelda_wr32(hw, kCtrl, ctrl | kCtrlSwdpin0 | kCtrlSwdpio0);
+    uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+    gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlSwdpin0 | kGeldaCtrlSwdpio0);
   } else if (hw->media_type == GELDA_MEDIA_COPPER) {
-    gelda_wr32(hw, kLedControl, hw->led_ctl_off);
+    gelda_wr32(hw, kGeldaLedControl, hw->led_ctl_off);
   }
   return GELDA_SUCCESS;
 }
@@ -244,7 +222,7 @@ GeldaStatus gelda_led_off_generic(GeldaHw* hw) {
 GeldaStatus gelda_blink_led_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->media_type == GELDA_MEDIA_FIBER) {
-    gelda_wr32(hw, kLedControl, 0x8E);
+    gelda_wr32(hw, kGeldaLedControl, 0x8E);
     return GELDA_SUCCESS;
   }
   uint32_t blink = hw->led_ctl_on;
@@ -256,7 +234,7 @@ GeldaStatus gelda_blink_led_generic(GeldaHw* hw) {
       blink |= 0x8Eu << shift;
     }
   }
-  gelda_wr32(hw, kLedControl, blink);
+  gelda_wr32(hw, kGeldaLedControl, blink);
   return GELDA_SUCCESS;
 }
 
@@ -266,7 +244,7 @@ GeldaStatus gelda_blink_led_generic(GeldaHw* hw) {
 
 GeldaStatus gelda_get_bus_info_pci_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t status = gelda_rd32(hw, kStatus);
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
   if ((status & (1u << 13)) != 0) {
     hw->bus_type = GELDA_BUS_TYPE_PCIX;
     static const uint32_t kPcixSpeed[] = {2, 3, 5, 8};
@@ -302,7 +280,7 @@ void gelda_set_lan_id_single_port(GeldaHw* hw) {
 
 void gelda_set_lan_id_multi_port_pcie(GeldaHw* hw) {
   GELDA_ENTRY();
-  hw->lan_function = static_cast<uint16_t>((gelda_rd32(hw, kStatus) >> 2) & 3);
+  hw->lan_function = static_cast<uint16_t>((gelda_rd32(hw, kGeldaStatus) >> 2) & 3);
 }
 
 void gelda_set_lan_id_multi_port_pci(GeldaHw* hw) {
@@ -310,7 +288,7 @@ void gelda_set_lan_id_multi_port_pci(GeldaHw* hw) {
   uint16_t header = 0;
   gelda_read_pci_cfg(hw, 0x0E, &header);
   if ((header & 0x80) != 0) {
-    hw->lan_function = static_cast<uint16_t>((gelda_rd32(hw, kStatus) >> 2) & 3);
+    hw->lan_function = static_cast<uint16_t>((gelda_rd32(hw, kGeldaStatus) >> 2) & 3);
   } else {
     hw->lan_function = 0;
   }
@@ -323,9 +301,9 @@ void gelda_set_lan_id_multi_port_pci(GeldaHw* hw) {
 GeldaStatus gelda_disable_pcie_master_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->bus_type != GELDA_BUS_TYPE_PCI_EXPRESS) return GELDA_SUCCESS;
-  gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlMasterDisable);
+  gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlMasterDisable);
   for (int i = 0; i < 800; ++i) {
-    if ((gelda_rd32(hw, kStatus) & kStatusMasterEnable) == 0) return GELDA_SUCCESS;
+    if ((gelda_rd32(hw, kGeldaStatus) & kGeldaStatusMasterEnable) == 0) return GELDA_SUCCESS;
     VekDelayMicroseconds(100);
   }
   GELDA_DEBUG("Master requests are pending.\n");
@@ -335,7 +313,7 @@ GeldaStatus gelda_disable_pcie_master_generic(GeldaHw* hw) {
 GeldaStatus gelda_enable_pcie_master_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->bus_type == GELDA_BUS_TYPE_PCI_EXPRESS) {
-    gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) & ~kCtrlMasterDisable);
+    gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) & ~kGeldaCtrlMasterDisable);
   }
   return GELDA_SUCCESS;
 }
@@ -343,8 +321,8 @@ GeldaStatus gelda_enable_pcie_master_generic(GeldaHw* hw) {
 void gelda_set_pcie_no_snoop_generic(GeldaHw* hw, uint32_t bits) {
   GELDA_ENTRY();
   if (hw->bus_type != GELDA_BUS_TYPE_PCI_EXPRESS || bits == 0) return;
-  uint32_t gcr = gelda_rd32(hw, kGcr);
-  gelda_wr32(hw, kGcr, (gcr & ~0x3Fu) | (bits & 0x3F));
+  uint32_t gcr = gelda_rd32(hw, kGeldaGcr);
+  gelda_wr32(hw, kGeldaGcr, (gcr & ~0x3Fu) | (bits & 0x3F));
 }
 
 void gelda_pcix_mmrbc_workaround_generic(GeldaHw* hw) {
@@ -366,7 +344,7 @@ void gelda_pcix_mmrbc_workaround_generic(GeldaHw* hw) {
 GeldaStatus gelda_get_auto_rd_done_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 10; ++i) {
-    if (gelda_bits_set(gelda_rd32(hw, kEecd), kEecdAutoReadDone)) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, kGeldaEecd), kGeldaEecdAutoReadDone)) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("Auto read by HW from NVM has not completed.\n");
@@ -382,8 +360,8 @@ GeldaStatus gelda_get_hw_semaphore_generic(GeldaHw* hw) {
   uint32_t tries = static_cast<uint32_t>(hw->nvm_word_size) + 1;
   bool free = false;
   for (uint32_t i = 0; i < tries; ++i) {
-    uint32_t swsm = gelda_rd32(hw, kSoftwareSemaphore);
-    if ((swsm & kSmbi) == 0) {
+    uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
+    if ((swsm & kGeldaSwsmSmbi) == 0) {
       free = true;
       break;
     }
@@ -395,9 +373,9 @@ GeldaStatus gelda_get_hw_semaphore_generic(GeldaHw* hw) {
     return GELDA_ERR_NVM;
   }
   for (uint32_t i = 0; i < tries; ++i) {
-    gelda_wr32(hw, kSoftwareSemaphore, gelda_rd32(hw, kSoftwareSemaphore) | kSwesmbi);
-    uint32_t swsm = gelda_rd32(hw, kSoftwareSemaphore);
-    if (gelda_bits_set(swsm, kSwesmbi)) return GELDA_SUCCESS;
+    gelda_wr32(hw, kGeldaSwsm, gelda_rd32(hw, kGeldaSwsm) | kGeldaSwsmSwesmbi);
+    uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
+    if (gelda_bits_set(swsm, kGeldaSwsmSwesmbi)) return GELDA_SUCCESS;
     if (gelda_all_ones(swsm)) break;
     VekDelayMicroseconds(50);
   }
@@ -408,7 +386,7 @@ GeldaStatus gelda_get_hw_semaphore_generic(GeldaHw* hw) {
 
 void gelda_put_hw_semaphore_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  gelda_wr32(hw, kSoftwareSemaphore, gelda_rd32(hw, kSoftwareSemaphore) & ~(kSmbi | kSwesmbi));
+  gelda_wr32(hw, kGeldaSwsm, gelda_rd32(hw, kGeldaSwsm) & ~(kGeldaSwsmSmbi | kGeldaSwsmSwesmbi));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -425,9 +403,9 @@ GeldaStatus gelda_acquire_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attem
   uint32_t firmware = static_cast<uint32_t>(mask) << 16;
   for (int i = 0; i < attempts; ++i) {
     if (take_semaphore(hw) != GELDA_SUCCESS) return GELDA_ERR_SWFW_SYNC;
-    uint32_t sync = gelda_rd32(hw, kSwFwSync);
+    uint32_t sync = gelda_rd32(hw, kGeldaSwFwSync);
     if ((sync & (mask | firmware)) == 0) {
-      gelda_wr32(hw, kSwFwSync, sync | mask);
+      gelda_wr32(hw, kGeldaSwFwSync, sync | mask);
       gelda_put_hw_semaphore_generic(hw);
       return GELDA_SUCCESS;
     }
@@ -446,7 +424,7 @@ void gelda_release_swfw_sync_common(GeldaHw* hw, uint16_t mask, int attempts,
                                     GeldaStatus (*take_semaphore)(GeldaHw*), const char* caller) {
   for (int i = 0; i < attempts; ++i) {
     if (take_semaphore(hw) == GELDA_SUCCESS) {
-      gelda_wr32(hw, kSwFwSync, gelda_rd32(hw, kSwFwSync) & ~static_cast<uint32_t>(mask));
+      gelda_wr32(hw, kGeldaSwFwSync, gelda_rd32(hw, kGeldaSwFwSync) & ~static_cast<uint32_t>(mask));
       gelda_put_hw_semaphore_generic(hw);
       return;
     }
@@ -476,7 +454,7 @@ void gelda_reset_adaptive_generic(GeldaHw* hw) {
   hw->ifs_step = 10;
   hw->ifs_ratio = 4;
   hw->ifs_active = 0;
-  gelda_wr32(hw, kAdaptiveIfs, 0);
+  gelda_wr32(hw, kGeldaAdaptiveIfs, 0);
 }
 
 void gelda_update_adaptive_generic(GeldaHw* hw) {
@@ -495,13 +473,13 @@ void gelda_update_adaptive_generic(GeldaHw* hw) {
         } else {
           hw->ifs_value = static_cast<uint16_t>(hw->ifs_value + hw->ifs_step);
         }
-        gelda_wr32(hw, kAdaptiveIfs, hw->ifs_value);
+        gelda_wr32(hw, kGeldaAdaptiveIfs, hw->ifs_value);
       }
     }
   } else if (hw->ifs_active && hw->tx_packet_delta_count <= 1000) {
     hw->ifs_value = 0;
     hw->ifs_active = 0;
-    gelda_wr32(hw, kAdaptiveIfs, 0);
+    gelda_wr32(hw, kGeldaAdaptiveIfs, 0);
   }
 }
 
@@ -528,7 +506,7 @@ GeldaStatus gelda_stop_adapter(GeldaHw* hw, bool* stopped) {
     return GELDA_SUCCESS;
   }
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
   *stopped = true;
   return gelda_reset_hw(hw);
 }

@@ -4,47 +4,9 @@
 // the MAC's flow-control bits.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlLinkReset = 1u << 3;
-constexpr uint32_t kCtrlSetLinkUp = 1u << 6;
-constexpr uint32_t kCtrlForceLinkFullDuplex = 0x41;
-constexpr uint32_t kCtrlSignalDetect = 1u << 19;
-constexpr uint32_t kCtrlRxFlowControl = 1u << 27;
-constexpr uint32_t kCtrlTxFlowControl = 1u << 28;
-
-constexpr uint32_t kStatus = 0x8;
-constexpr uint32_t kStatusFullDuplex = 1u << 0;
-constexpr uint32_t kStatusLinkUp = 1u << 1;
-constexpr uint32_t kStatusSpeed100 = 1u << 6;
-constexpr uint32_t kStatusSpeed1000 = 1u << 7;
-
-constexpr uint32_t kFlowControlAddressLow = 0x28;
-constexpr uint32_t kFlowControlAddressHigh = 0x2C;
-constexpr uint32_t kFlowControlType = 0x30;
-constexpr uint32_t kFlowControlTransmitTimer = 0x170;
-constexpr uint32_t kTransmitConfigWord = 0x178;
-constexpr uint32_t kTxcwAutoNeg = 1u << 31;
-constexpr uint32_t kReceiveConfigWord = 0x180;
-constexpr uint32_t kRxcwInvalidCodeWords = 1u << 27;
-constexpr uint32_t kRxcwConfigSets = 1u << 29;
-constexpr uint32_t kRxcwSynchronised = 1u << 30;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kFlowControlThresholdLow = 0x2160;
-constexpr uint32_t kFlowControlThresholdHigh = 0x2168;
-constexpr uint32_t kPcsLinkControl = 0x4208;
-constexpr uint32_t kPcsForceFlowControl = 1u << 7;
-constexpr uint32_t kPcsLinkStatus = 0x420C;
-constexpr uint32_t kPcsAutoNegComplete = 1u << 16;
-constexpr uint32_t kPcsAdvertisement = 0x4218;
-constexpr uint32_t kPcsPartnerAbility = 0x421C;
-
-constexpr uint32_t kPhyStatus = 1;
-constexpr uint16_t kPhyStatusAutoNegComplete = 1u << 5;
-constexpr uint32_t kPhyAdvertisement = 4;
-constexpr uint32_t kPhyPartnerAbility = 5;
 
 // Flow control from own and partner abilities: pause and asymmetric bits.
 uint32_t ResolveFlowControl(GeldaHw* hw, uint32_t own, uint32_t partner, uint32_t pause,
@@ -88,8 +50,8 @@ GeldaStatus ForceLinkWithoutConfigSets(GeldaHw* hw, uint32_t ctrl, const char* c
   }
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: NOT Rx'ing /C/, disable AutoNeg and force link.\n",
                       caller);
-  gelda_wr32(hw, kTransmitConfigWord, hw->tx_config_word & ~kTxcwAutoNeg);
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlForceLinkFullDuplex);
+  gelda_wr32(hw, kGeldaTxcw, hw->tx_config_word & ~kGeldaTxcwAutoNeg);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlForceLinkFullDuplex);
   int result = gelda_config_fc_after_link_up_generic(hw);
   if (result != GELDA_SUCCESS) {
     VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Error configuring flow control\n", caller);
@@ -100,8 +62,8 @@ GeldaStatus ForceLinkWithoutConfigSets(GeldaHw* hw, uint32_t ctrl, const char* c
 void StopForcingLink(GeldaHw* hw, uint32_t ctrl, const char* caller) {
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: Rx'ing /C/, enable AutoNeg and stop forcing link.\n",
                       caller);
-  gelda_wr32(hw, kTransmitConfigWord, hw->tx_config_word);
-  gelda_wr32(hw, kCtrl, ctrl & ~kCtrlSetLinkUp);
+  gelda_wr32(hw, kGeldaTxcw, hw->tx_config_word);
+  gelda_wr32(hw, kGeldaCtrl, ctrl & ~kGeldaCtrlSetLinkUp);
   hw->serdes_link_up = true;
 }
 
@@ -126,10 +88,10 @@ GeldaStatus gelda_setup_link_generic(GeldaHw* hw) {
       hw->mac_ops.setup_media_link != nullptr ? hw->mac_ops.setup_media_link(hw) : GELDA_ERR_CONFIG;
   if (result != GELDA_SUCCESS) return result;
   GELDA_DEBUG("Initializing the Flow Control address, type and timer regs\n");
-  gelda_wr32(hw, kFlowControlType, 0x8808);
-  gelda_wr32(hw, kFlowControlAddressHigh, 0x100);
-  gelda_wr32(hw, kFlowControlAddressLow, 0x00C28001);
-  gelda_wr32(hw, kFlowControlTransmitTimer, hw->fc_pause_time);
+  gelda_wr32(hw, kGeldaFlowControlType, 0x8808);
+  gelda_wr32(hw, kGeldaFlowControlAddressHigh, 0x100);
+  gelda_wr32(hw, kGeldaFlowControlAddressLow, 0x00C28001);
+  gelda_wr32(hw, kGeldaFlowControlTransmitTimer, hw->fc_pause_time);
   return gelda_set_fc_watermarks_generic(hw);
 }
 
@@ -169,8 +131,8 @@ GeldaStatus gelda_set_fc_watermarks_generic(GeldaHw* hw) {
     if (hw->fc_send_xon) low |= 1u << 31;
     high = hw->fc_high_water;
   }
-  gelda_wr32(hw, kFlowControlThresholdLow, low);
-  gelda_wr32(hw, kFlowControlThresholdHigh, high);
+  gelda_wr32(hw, kGeldaFlowControlThresholdLow, low);
+  gelda_wr32(hw, kGeldaFlowControlThresholdHigh, high);
   return GELDA_SUCCESS;
 }
 
@@ -192,33 +154,33 @@ GeldaStatus gelda_commit_fc_settings_generic(GeldaHw* hw) {
       GELDA_DEBUG("Flow control param set incorrectly\n");
       return GELDA_ERR_CONFIG;
   }
-  gelda_wr32(hw, kTransmitConfigWord, word);
+  gelda_wr32(hw, kGeldaTxcw, word);
   hw->tx_config_word = word;
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_force_mac_fc_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   GELDA_DEBUG("hw->fc.current_mode = %u\n", hw->fc_current_mode);
-  ctrl &= ~(kCtrlRxFlowControl | kCtrlTxFlowControl);
+  ctrl &= ~(kGeldaCtrlRxFlowControl | kGeldaCtrlTxFlowControl);
   switch (hw->fc_current_mode) {
     case GELDA_FC_NONE:
       break;
     case GELDA_FC_RX_PAUSE:
-      ctrl |= kCtrlRxFlowControl;
+      ctrl |= kGeldaCtrlRxFlowControl;
       break;
     case GELDA_FC_TX_PAUSE:
-      ctrl |= kCtrlTxFlowControl;
+      ctrl |= kGeldaCtrlTxFlowControl;
       break;
     case GELDA_FC_FULL:
-      ctrl |= kCtrlRxFlowControl | kCtrlTxFlowControl;
+      ctrl |= kGeldaCtrlRxFlowControl | kGeldaCtrlTxFlowControl;
       break;
     default:
       GELDA_DEBUG("Flow control param set incorrectly\n");
       return GELDA_ERR_CONFIG;
   }
-  gelda_wr32(hw, kCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   return GELDA_SUCCESS;
 }
 
@@ -232,18 +194,18 @@ GeldaStatus gelda_config_fc_after_link_up_generic(GeldaHw* hw) {
   }
   if (hw->media_type == GELDA_MEDIA_COPPER && hw->autoneg_enabled) {
     uint16_t status = 0;
-    int result = gelda_read_phy_reg(hw, kPhyStatus, &status);
-    if (result == GELDA_SUCCESS) result = gelda_read_phy_reg(hw, kPhyStatus, &status);
+    int result = gelda_read_phy_reg(hw, kGeldaPhyStatus, &status);
+    if (result == GELDA_SUCCESS) result = gelda_read_phy_reg(hw, kGeldaPhyStatus, &status);
     if (result != GELDA_SUCCESS) return result;
-    if ((status & kPhyStatusAutoNegComplete) == 0) {
+    if ((status & kGeldaPhyStatusAutoNegComplete) == 0) {
       GELDA_DEBUG("Copper PHY and Auto Neg has not completed.\n");
       return GELDA_SUCCESS;
     }
     uint16_t own = 0;
     uint16_t partner = 0;
-    result = gelda_read_phy_reg(hw, kPhyAdvertisement, &own);
+    result = gelda_read_phy_reg(hw, kGeldaPhyAdvertisement, &own);
     if (result != GELDA_SUCCESS) return result;
-    result = gelda_read_phy_reg(hw, kPhyPartnerAbility, &partner);
+    result = gelda_read_phy_reg(hw, kGeldaPhyPartnerAbility, &partner);
     if (result != GELDA_SUCCESS) return result;
     hw->fc_current_mode = ResolveFlowControl(hw, own, partner, 0x400, 0x800);
     uint16_t speed = 0;
@@ -259,14 +221,14 @@ GeldaStatus gelda_config_fc_after_link_up_generic(GeldaHw* hw) {
     return ForceFlowControl(hw);
   }
   if (hw->media_type == GELDA_MEDIA_SERDES && hw->autoneg_enabled) {
-    if ((gelda_rd32(hw, kPcsLinkStatus) & kPcsAutoNegComplete) == 0) {
+    if ((gelda_rd32(hw, kGeldaPcsLstat) & kGeldaPcsAutoNegComplete) == 0) {
       GELDA_DEBUG("PCS Auto Neg has not completed.\n");
       return GELDA_SUCCESS;
     }
-    uint32_t own = gelda_rd32(hw, kPcsAdvertisement);
-    uint32_t partner = gelda_rd32(hw, kPcsPartnerAbility);
+    uint32_t own = gelda_rd32(hw, kGeldaPcsAdvertisement);
+    uint32_t partner = gelda_rd32(hw, kGeldaPcsPartnerAbility);
     hw->fc_current_mode = ResolveFlowControl(hw, own, partner, 0x80, 0x100);
-    gelda_wr32(hw, kPcsLinkControl, gelda_rd32(hw, kPcsLinkControl) | kPcsForceFlowControl);
+    gelda_wr32(hw, kGeldaPcsLctl, gelda_rd32(hw, kGeldaPcsLctl) | kGeldaPcsForceFlowControl);
     return ForceFlowControl(hw);
   }
   return GELDA_SUCCESS;
@@ -274,15 +236,16 @@ GeldaStatus gelda_config_fc_after_link_up_generic(GeldaHw* hw) {
 
 GeldaStatus gelda_setup_fiber_serdes_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   gelda_config_collision_dist(hw);
   int result = gelda_commit_fc_settings_generic(hw);
   if (result != GELDA_SUCCESS) return result;
   GELDA_DEBUG("Auto-negotiation enabled\n");
-  gelda_wr32(hw, kCtrl, ctrl & ~kCtrlLinkReset);
+  gelda_wr32(hw, kGeldaCtrl, ctrl & ~kGeldaCtrlLinkReset);
   gelda_flush(hw);
   VekDelayMilliseconds(1);
-  if (hw->media_type != GELDA_MEDIA_SERDES && (gelda_rd32(hw, kCtrl) & kCtrlSignalDetect) == 0) {
+  if (hw->media_type != GELDA_MEDIA_SERDES &&
+      (gelda_rd32(hw, kGeldaCtrl) & kGeldaCtrlSignalDetect) == 0) {
     GELDA_DEBUG("No signal detected\n");
     return GELDA_SUCCESS;
   }
@@ -293,7 +256,7 @@ GeldaStatus gelda_poll_fiber_serdes_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int i = 0; i < 50; ++i) {
     VekDelayMilliseconds(10);
-    if ((gelda_rd32(hw, kStatus) & kStatusLinkUp) != 0) {
+    if ((gelda_rd32(hw, kGeldaStatus) & kGeldaStatusLinkUp) != 0) {
       hw->autoneg_failed = 0;
       GELDA_DEBUG("Valid Link Found\n");
       return GELDA_SUCCESS;
@@ -329,14 +292,14 @@ GeldaStatus gelda_check_for_copper_link_generic(GeldaHw* hw) {
 
 GeldaStatus gelda_check_for_fiber_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  uint32_t status = gelda_rd32(hw, kStatus);
-  uint32_t rxcw = gelda_rd32(hw, kReceiveConfigWord);
-  if ((ctrl & kCtrlSignalDetect) != 0 && (status & kStatusLinkUp) == 0 &&
-      (rxcw & kRxcwConfigSets) == 0) {
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
+  uint32_t rxcw = gelda_rd32(hw, kGeldaRxcw);
+  if ((ctrl & kGeldaCtrlSignalDetect) != 0 && (status & kGeldaStatusLinkUp) == 0 &&
+      (rxcw & kGeldaRxcwConfig) == 0) {
     return ForceLinkWithoutConfigSets(hw, ctrl, __func__);
   }
-  if ((ctrl & kCtrlSetLinkUp) != 0 && (rxcw & kRxcwConfigSets) != 0) {
+  if ((ctrl & kGeldaCtrlSetLinkUp) != 0 && (rxcw & kGeldaRxcwConfig) != 0) {
     StopForcingLink(hw, ctrl, __func__);
   }
   return GELDA_SUCCESS;
@@ -344,33 +307,33 @@ GeldaStatus gelda_check_for_fiber_link_generic(GeldaHw* hw) {
 
 GeldaStatus gelda_check_for_serdes_link_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  uint32_t status = gelda_rd32(hw, kStatus);
-  uint32_t rxcw = gelda_rd32(hw, kReceiveConfigWord);
-  if ((status & kStatusLinkUp) == 0 && (rxcw & kRxcwConfigSets) == 0) {
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
+  uint32_t rxcw = gelda_rd32(hw, kGeldaRxcw);
+  if ((status & kGeldaStatusLinkUp) == 0 && (rxcw & kGeldaRxcwConfig) == 0) {
     return ForceLinkWithoutConfigSets(hw, ctrl, __func__);
   }
-  if ((ctrl & kCtrlSetLinkUp) != 0 && (rxcw & kRxcwConfigSets) != 0) {
+  if ((ctrl & kGeldaCtrlSetLinkUp) != 0 && (rxcw & kGeldaRxcwConfig) != 0) {
     StopForcingLink(hw, ctrl, __func__);
-  } else if ((gelda_rd32(hw, kTransmitConfigWord) & kTxcwAutoNeg) == 0) {
+  } else if ((gelda_rd32(hw, kGeldaTxcw) & kGeldaTxcwAutoNeg) == 0) {
     VekDelayMicroseconds(10);
-    rxcw = gelda_rd32(hw, kReceiveConfigWord);
-    if ((rxcw & kRxcwSynchronised) == 0) {
+    rxcw = gelda_rd32(hw, kGeldaRxcw);
+    if ((rxcw & kGeldaRxcwSynchronised) == 0) {
       hw->serdes_link_up = false;
       GELDA_DEBUG("SERDES: Link down - force failed.\n");
-    } else if ((rxcw & kRxcwInvalidCodeWords) == 0) {
+    } else if ((rxcw & kGeldaRxcwInvalidCodeWords) == 0) {
       hw->serdes_link_up = true;
       GELDA_DEBUG("SERDES: Link up - forced.\n");
     }
   }
-  if ((gelda_rd32(hw, kTransmitConfigWord) & kTxcwAutoNeg) != 0) {
-    if ((gelda_rd32(hw, kStatus) & kStatusLinkUp) != 0) {
+  if ((gelda_rd32(hw, kGeldaTxcw) & kGeldaTxcwAutoNeg) != 0) {
+    if ((gelda_rd32(hw, kGeldaStatus) & kGeldaStatusLinkUp) != 0) {
       VekDelayMicroseconds(10);
-      rxcw = gelda_rd32(hw, kReceiveConfigWord);
-      if ((rxcw & kRxcwSynchronised) == 0) {
+      rxcw = gelda_rd32(hw, kGeldaRxcw);
+      if ((rxcw & kGeldaRxcwSynchronised) == 0) {
         hw->serdes_link_up = false;
         GELDA_DEBUG("SERDES: Link down - no sync.\n");
-      } else if ((rxcw & kRxcwInvalidCodeWords) != 0) {
+      } else if ((rxcw & kGeldaRxcwInvalidCodeWords) != 0) {
         hw->serdes_link_up = false;
         GELDA_DEBUG("SERDES: Link down - invalid codewords detected in autoneg.\n");
       } else {
@@ -388,18 +351,18 @@ GeldaStatus gelda_check_for_serdes_link_generic(GeldaHw* hw) {
 GeldaStatus gelda_get_speed_and_duplex_copper_generic(GeldaHw* hw, uint16_t* speed,
                                                       uint16_t* duplex) {
   GELDA_ENTRY();
-  uint32_t status = gelda_rd32(hw, kStatus);
-  if ((status & kStatusSpeed1000) != 0) {
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
+  if ((status & kGeldaStatusSpeed1000) != 0) {
     *speed = GELDA_SPEED_1000;
     GELDA_DEBUG("1000 Mbs, ");
-  } else if ((status & kStatusSpeed100) != 0) {
+  } else if ((status & kGeldaStatusSpeed100) != 0) {
     *speed = GELDA_SPEED_100;
     GELDA_DEBUG("100 Mbs, ");
   } else {
     *speed = GELDA_SPEED_10;
     GELDA_DEBUG("10 Mbs, ");
   }
-  if ((status & kStatusFullDuplex) != 0) {
+  if ((status & kGeldaStatusFullDuplex) != 0) {
     *duplex = GELDA_FULL_DUPLEX;
     GELDA_DEBUG("Full Duplex\n");
   } else {
@@ -419,9 +382,9 @@ GeldaStatus gelda_get_speed_and_duplex_fiber_serdes_generic(GeldaHw*, uint16_t* 
 
 void gelda_config_collision_dist_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t control = gelda_rd32(hw, kTransmitControl);
+  uint32_t control = gelda_rd32(hw, kGeldaTctl);
   control = (control & ~0x3FF000u) | 0x3F000u;
-  gelda_wr32(hw, kTransmitControl, control);
+  gelda_wr32(hw, kGeldaTctl, control);
   gelda_flush(hw);
 }
 

@@ -5,29 +5,9 @@
 // new firmware into its RAM.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kManc = 0x5820;
-constexpr uint32_t kMancFlexAvailable = 1u << 0;
-constexpr uint32_t kMancReceiveTco = 1u << 17;
-constexpr uint32_t kMancFlexBusy = 1u << 30;
-constexpr uint32_t kFunctionState = 0x5B30;
-constexpr uint32_t kFunctionClockGated = 1u << 29;
-constexpr uint32_t kFirmwareMode = 0x5B54;
-constexpr uint32_t kFirmwareValid = 1u << 15;
-constexpr uint32_t kFirmwareStatus = 0x1500;
-constexpr uint32_t kFirmwareResetDone = 1u << 18;
-constexpr uint32_t kHostRam = 0x8800;
-constexpr uint32_t kCookie = 0x8EF0;
-constexpr uint32_t kHicr = 0x8F00;
-constexpr uint32_t kHicrEnable = 1u << 0;
-constexpr uint32_t kHicrPending = 1u << 1;
-constexpr uint32_t kHicrStatusValid = 1u << 2;
-constexpr uint32_t kHicrFirmwareReset = 1u << 6;
-constexpr uint32_t kHicrFirmwareResetHigh = 1u << 7;
-constexpr uint32_t kHicrWindowEnable = 1u << 9;
-constexpr uint32_t kWindowBase = 0x8F40;
 
 constexpr uint32_t kHostRamBytes = 1784;  // what a host-interface write may fill
 constexpr uint32_t kCommandBytes = 1792;
@@ -37,12 +17,12 @@ constexpr uint8_t kDhcpCommand = 0x40;
 constexpr uint16_t kDhcpDataOffset = 8;
 constexpr uint32_t kCookieSignature = 'Z' | 'U' << 8 | 'O' << 16 | 'K' << 24;
 
-uint32_t FirmwareModeField(GeldaHw* hw) { return (gelda_rd32(hw, kFirmwareMode) >> 1) & 0x7; }
+uint32_t FirmwareModeField(GeldaHw* hw) { return (gelda_rd32(hw, kGeldaFwsm) >> 1) & 0x7; }
 
 // The flex window is idle: up to 10 looks, 5 ms apart.
 bool FlexIdle(GeldaHw* hw) {
   for (int i = 0; i < 10; ++i) {
-    if ((gelda_rd32(hw, kManc) & kMancFlexBusy) == 0) return true;
+    if ((gelda_rd32(hw, kGeldaManc) & kGeldaMancFlexBusy) == 0) return true;
     VekDelayMilliseconds(5);
   }
   return false;
@@ -61,12 +41,12 @@ GeldaStatus gelda_mng_enable_host_if_generic(GeldaHw* hw) {
     GELDA_DEBUG("ARC subsystem not valid.\n");
     return GELDA_ERR_HOST_INTERFACE_COMMAND;
   }
-  if ((gelda_rd32(hw, kHicr) & kHicrEnable) == 0) {
+  if ((gelda_rd32(hw, kGeldaHicr) & kGeldaHicrEnable) == 0) {
     GELDA_DEBUG("GELDA_HOST_EN bit disabled.\n");
     return GELDA_ERR_HOST_INTERFACE_COMMAND;
   }
   for (int i = 0; i < 10; ++i) {
-    if ((gelda_rd32(hw, kHicr) & kHicrPending) == 0) return GELDA_SUCCESS;
+    if ((gelda_rd32(hw, kGeldaHicr) & kGeldaHicrPending) == 0) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("Previous command timeout failed .\n");
@@ -92,12 +72,12 @@ GeldaStatus gelda_mng_host_if_write_generic(GeldaHw* hw, uint8_t* data, uint16_t
   // A dword the write starts inside keeps its leading bytes.
   uint32_t lead = offset & 3;
   if (lead != 0) {
-    uint32_t value = gelda_rd32_array(hw, kHostRam, dword);
+    uint32_t value = gelda_rd32_array(hw, kGeldaHostRam, dword);
     for (uint32_t byte = lead; byte < 4 && done < length; ++byte, ++done) {
       value = (value & ~(0xFFu << (8 * byte))) | static_cast<uint32_t>(data[done]) << (8 * byte);
       *sum = static_cast<uint8_t>(*sum + data[done]);
     }
-    gelda_wr32_array(hw, kHostRam, dword, value);
+    gelda_wr32_array(hw, kGeldaHostRam, dword, value);
     ++dword;
   }
   // Whole dwords, then a last one filled up with zero bytes.
@@ -108,7 +88,7 @@ GeldaStatus gelda_mng_host_if_write_generic(GeldaHw* hw, uint8_t* data, uint16_t
       value |= static_cast<uint32_t>(b) << (8 * byte);
       *sum = static_cast<uint8_t>(*sum + b);
     }
-    gelda_wr32_array(hw, kHostRam, dword, value);
+    gelda_wr32_array(hw, kGeldaHostRam, dword, value);
     ++dword;
   }
   return GELDA_SUCCESS;
@@ -129,7 +109,7 @@ GeldaStatus gelda_mng_write_cmd_header_generic(GeldaHw* hw, GeldaHostMngCommandH
   for (uint32_t i = 0; i < 2; ++i) {
     uint32_t value = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
                      static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
-    gelda_wr32_array(hw, kHostRam, i, value);
+    gelda_wr32_array(hw, kGeldaHostRam, i, value);
     gelda_flush(hw);
   }
   return GELDA_SUCCESS;
@@ -146,7 +126,7 @@ GeldaStatus gelda_mng_write_dhcp_info_generic(GeldaHw* hw, uint8_t* data, uint16
   if (result != GELDA_SUCCESS) return result;
   result = gelda_mng_write_cmd_header_generic(hw, &header);
   if (result != GELDA_SUCCESS) return result;
-  gelda_wr32(hw, kHicr, gelda_rd32(hw, kHicr) | kHicrPending);
+  gelda_wr32(hw, kGeldaHicr, gelda_rd32(hw, kGeldaHicr) | kGeldaHicrPending);
   return GELDA_SUCCESS;
 }
 
@@ -158,7 +138,7 @@ bool gelda_enable_tx_pkt_filtering_generic(GeldaHw* hw) {
     filtering = false;
   } else {
     for (uint32_t i = 0; i < 4; ++i) {
-      uint32_t value = gelda_rd32_array(hw, kCookie, i);
+      uint32_t value = gelda_rd32_array(hw, kGeldaDhcpCookie, i);
       for (uint32_t byte = 0; byte < 4; ++byte) {
         hw->mng_cookie[4 * i + byte] = static_cast<uint8_t>(value >> (8 * byte));
       }
@@ -179,17 +159,17 @@ bool gelda_enable_tx_pkt_filtering_generic(GeldaHw* hw) {
 bool gelda_enable_mng_pass_thru(GeldaHw* hw) {
   GELDA_ENTRY();
   if (!hw->mng_fw_present) return false;
-  uint32_t manc = gelda_rd32(hw, kManc);
-  if ((manc & kMancReceiveTco) == 0) return false;
+  uint32_t manc = gelda_rd32(hw, kGeldaManc);
+  if ((manc & kGeldaMancReceiveTco) == 0) return false;
   if (hw->has_fw_mode_reg) {
-    return (gelda_rd32(hw, kFunctionState) & kFunctionClockGated) == 0 &&
+    return (gelda_rd32(hw, kGeldaFunctionState) & kGeldaFunctionClockGated) == 0 &&
            FirmwareModeField(hw) == 2;
   }
   if (hw->mac_type == 16 || hw->mac_type == 17) {
-    uint32_t state = gelda_rd32(hw, kFunctionState);
+    uint32_t state = gelda_rd32(hw, kGeldaFunctionState);
     uint16_t word = 0;
     int result = gelda_read_nvm(hw, 0x0F, 1, &word);
-    return result == GELDA_SUCCESS && (state & kFunctionClockGated) == 0 &&
+    return result == GELDA_SUCCESS && (state & kGeldaFunctionClockGated) == 0 &&
            (word & 0x6000) == 0x4000;
   }
   return (manc & 0x3) == 1;
@@ -211,19 +191,19 @@ GeldaStatus gelda_host_interface_command(GeldaHw* hw, uint32_t* buffer, uint32_t
     GELDA_DEBUG("Buffer length failure.\n");
     return GELDA_ERR_HOST_INTERFACE_COMMAND;
   }
-  uint32_t hicr = gelda_rd32(hw, kHicr);
-  if ((hicr & kHicrEnable) == 0) {
+  uint32_t hicr = gelda_rd32(hw, kGeldaHicr);
+  if ((hicr & kGeldaHicrEnable) == 0) {
     GELDA_DEBUG("GELDA_HOST_EN bit disabled.\n");
     return GELDA_ERR_HOST_INTERFACE_COMMAND;
   }
   uint32_t dwords = length / 4;
-  for (uint32_t i = 0; i < dwords; ++i) gelda_wr32_array(hw, kHostRam, i, buffer[i]);
-  gelda_wr32(hw, kHicr, hicr | kHicrPending);
+  for (uint32_t i = 0; i < dwords; ++i) gelda_wr32_array(hw, kGeldaHostRam, i, buffer[i]);
+  gelda_wr32(hw, kGeldaHicr, hicr | kGeldaHicrPending);
   for (int i = 0; i < 500; ++i) {
-    hicr = gelda_rd32(hw, kHicr);
-    if ((hicr & kHicrPending) == 0) {
-      if ((hicr & kHicrStatusValid) == 0) break;
-      for (uint32_t j = 0; j < dwords; ++j) buffer[j] = gelda_rd32_array(hw, kHostRam, j);
+    hicr = gelda_rd32(hw, kGeldaHicr);
+    if ((hicr & kGeldaHicrPending) == 0) {
+      if ((hicr & kGeldaHicrStatusValid) == 0) break;
+      for (uint32_t j = 0; j < dwords; ++j) buffer[j] = gelda_rd32_array(hw, kGeldaHostRam, j);
       return GELDA_SUCCESS;
     }
     VekDelayMilliseconds(1);
@@ -243,22 +223,22 @@ GeldaStatus gelda_load_firmware(GeldaHw* hw, uint32_t* image, uint32_t length) {
     GELDA_DEBUG("Buffer length failure.\n");
     return GELDA_ERR_INVALID_ARGUMENT;
   }
-  uint32_t hicr = gelda_rd32(hw, kHicr);
-  if ((hicr & kHicrEnable) == 0) {
+  uint32_t hicr = gelda_rd32(hw, kGeldaHicr);
+  if ((hicr & kGeldaHicrEnable) == 0) {
     GELDA_DEBUG("GELDA_HOST_EN bit disabled.\n");
     return GELDA_ERR_CONFIG;
   }
-  if ((hicr & kHicrWindowEnable) == 0) {
+  if ((hicr & kGeldaHicrWindowEnable) == 0) {
     GELDA_DEBUG("GELDA_HICR_MEMORY_BASE_EN bit disabled.\n");
     return GELDA_ERR_CONFIG;
   }
-  (void)gelda_rd32(hw, kFirmwareStatus);
-  gelda_wr32(hw, kHicr, hicr | kHicrFirmwareReset);
-  gelda_wr32(hw, kHicr, hicr | kHicrFirmwareReset | kHicrFirmwareResetHigh);
+  (void)gelda_rd32(hw, kGeldaFirmwareResetStatus);
+  gelda_wr32(hw, kGeldaHicr, hicr | kGeldaHicrFirmwareReset);
+  gelda_wr32(hw, kGeldaHicr, hicr | kGeldaHicrFirmwareReset | kGeldaHicrFirmwareResetHigh);
   gelda_flush(hw);
   bool reset = false;
   for (int i = 0; i < 1000 && !reset; ++i) {
-    reset = (gelda_rd32(hw, kFirmwareStatus) & kFirmwareResetDone) != 0;
+    reset = (gelda_rd32(hw, kGeldaFirmwareResetStatus) & kGeldaFirmwareResetDone) != 0;
     if (!reset) VekDelayMilliseconds(1);
   }
   if (!reset) {
@@ -267,8 +247,8 @@ GeldaStatus gelda_load_firmware(GeldaHw* hw, uint32_t* image, uint32_t length) {
   }
   bool ready = false;
   for (int i = 0; i < 500 && !ready; ++i) {
-    uint32_t mode = gelda_rd32(hw, kFirmwareMode);
-    ready = (mode & kFirmwareValid) != 0 && ((mode >> 1) & 0x7) == 4;
+    uint32_t mode = gelda_rd32(hw, kGeldaFwsm);
+    ready = (mode & kGeldaFwsmFirmwareValid) != 0 && ((mode >> 1) & 0x7) == 4;
     if (!ready) VekDelayMilliseconds(1);
   }
   if (!ready) {
@@ -277,12 +257,12 @@ GeldaStatus gelda_load_firmware(GeldaHw* hw, uint32_t* image, uint32_t length) {
   }
   // The RAM is a window of 256 dwords onto the firmware's memory.
   for (uint32_t j = 0; j < length / 4; ++j) {
-    if (j % 256 == 0) gelda_wr32(hw, kWindowBase, 0x10000 + (j / 256) * 1024);
-    gelda_wr32_array(hw, kHostRam, j % 256, image[j]);
+    if (j % 256 == 0) gelda_wr32(hw, kGeldaHostRamWindowBase, 0x10000 + (j / 256) * 1024);
+    gelda_wr32_array(hw, kGeldaHostRam, j % 256, image[j]);
   }
-  gelda_wr32(hw, kHicr, gelda_rd32(hw, kHicr) | kHicrPending);
+  gelda_wr32(hw, kGeldaHicr, gelda_rd32(hw, kGeldaHicr) | kGeldaHicrPending);
   for (int i = 0; i < 500; ++i) {
-    if ((gelda_rd32(hw, kHicr) & kHicrPending) == 0) return GELDA_SUCCESS;
+    if ((gelda_rd32(hw, kGeldaHicr) & kGeldaHicrPending) == 0) return GELDA_SUCCESS;
     VekDelayMilliseconds(1);
   }
   GELDA_DEBUG("New FW did not start within timeout period.\n");
@@ -297,10 +277,11 @@ GeldaStatus gelda_flex_write(GeldaHw* hw, uint32_t offset, uint8_t* data, uint32
   if (data == nullptr || length == 0 || static_cast<uint64_t>(offset) + length > kFlexBytes) {
     return GELDA_ERR_PARAM;
   }
-  if ((gelda_rd32(hw, kManc) & kMancFlexAvailable) == 0) return GELDA_ERR_HOST_INTERFACE_COMMAND;
+  if ((gelda_rd32(hw, kGeldaManc) & kGeldaMancFlexAvailable) == 0)
+    return GELDA_ERR_HOST_INTERFACE_COMMAND;
   for (uint32_t i = 0; i < length; ++i) {
     if (!FlexIdle(hw)) return GELDA_ERR_HOST_INTERFACE_COMMAND;
-    VekWriteRegister8(hw->hw_addr + kHostRam + offset + i, data[i]);
+    VekWriteRegister8(hw->hw_addr + kGeldaHostRam + offset + i, data[i]);
   }
   return GELDA_SUCCESS;
 }
@@ -315,12 +296,13 @@ GeldaStatus gelda_flex_read(GeldaHw* hw, uint32_t offset, uint8_t* data, uint32_
   if (data == nullptr || length == 0 || static_cast<uint64_t>(offset) + length > kFlexBytes) {
     return GELDA_ERR_PARAM;
   }
-  if ((gelda_rd32(hw, kManc) & kMancFlexAvailable) == 0) return GELDA_ERR_HOST_INTERFACE_COMMAND;
+  if ((gelda_rd32(hw, kGeldaManc) & kGeldaMancFlexAvailable) == 0)
+    return GELDA_ERR_HOST_INTERFACE_COMMAND;
   for (uint32_t i = 0; i < length; ++i) {
     // Each byte is read twice; the second read is the one taken.
     for (int pass = 0; pass < 2; ++pass) {
       if (!FlexIdle(hw)) return GELDA_ERR_HOST_INTERFACE_COMMAND;
-      data[i] = VekReadRegister8(hw->hw_addr + kHostRam + offset + i);
+      data[i] = VekReadRegister8(hw->hw_addr + kGeldaHostRam + offset + i);
     }
   }
   return GELDA_SUCCESS;

@@ -4,37 +4,17 @@
 // and write and never holds it between calls.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-// VF side.
-constexpr uint32_t kVfMailbox = 0xC40;
-constexpr uint32_t kVfBuffer = 0x800;
-constexpr uint32_t kVfReq = 1u << 0;
-constexpr uint32_t kVfAck = 1u << 1;
-constexpr uint32_t kVfLock = 1u << 2;
-constexpr uint32_t kVfPfMessage = 1u << 4;
-constexpr uint32_t kVfPfAck = 1u << 5;
-constexpr uint32_t kVfResets = (1u << 6) | (1u << 7);
-constexpr uint32_t kVfSticky = 0xB0;  // bits 4, 5 and 7 survive a read
-
-// PF side, per VF n.
-constexpr uint32_t kPfMailbox = 0xC00;
-constexpr uint32_t kPfBuffer = 0x800;
-constexpr uint32_t kPfBufferStride = 64;
-constexpr uint32_t kPfStatus = 1u << 0;
-constexpr uint32_t kPfAck = 1u << 1;
-constexpr uint32_t kPfLock = 1u << 3;
-constexpr uint32_t kMbxIcr = 0xC80;
-constexpr uint32_t kVfResetEvents = 0xC88;
 
 constexpr int kLockTries = 11;
 constexpr uint32_t kLockWaitUs = 1000;
 constexpr uint16_t kMbxWords = 16;
 constexpr uint32_t kVfPollDelayUs = 500;
 
-uint32_t PfMailbox(uint16_t vf) { return kPfMailbox + 4u * vf; }
-uint32_t PfBuffer(uint16_t vf) { return kPfBuffer + kPfBufferStride * vf; }
+uint32_t PfMailbox(uint16_t vf) { return kGeldaPfMailbox + 4u * vf; }
+uint32_t PfBuffer(uint16_t vf) { return kGeldaPfBuffer + kGeldaPfBufferStride * vf; }
 
 void ClearCounters(GeldaHw* hw) {
   hw->mbx_tx_count = 0;
@@ -51,10 +31,10 @@ void ClearCounters(GeldaHw* hw) {
 /* ------------------------------------------------------------------------ */
 
 uint32_t gelda_read_v2p_mailbox(GeldaHw* hw) {
-  uint32_t value = gelda_rd32(hw, kVfMailbox);
+  uint32_t value = gelda_rd32(hw, kGeldaVfMailbox);
   if (gelda_all_ones(value)) return value;  // nothing to keep from a device that is gone
   uint32_t seen = value | hw->dev_spec.vf.v2p_mailbox;
-  hw->dev_spec.vf.v2p_mailbox |= value & kVfSticky;
+  hw->dev_spec.vf.v2p_mailbox |= value & kGeldaVfSticky;
   return seen;
 }
 
@@ -70,7 +50,7 @@ GeldaStatus gelda_check_for_bit_vf(GeldaHw* hw, uint32_t mask) {
 GeldaStatus gelda_check_for_msg_vf(GeldaHw* hw, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
-  if (gelda_check_for_bit_vf(hw, kVfPfMessage) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  if (gelda_check_for_bit_vf(hw, kGeldaVfPfMessage) != GELDA_SUCCESS) return GELDA_ERR_MBX;
   hw->mbx_msg_count++;
   return GELDA_SUCCESS;
 }
@@ -78,7 +58,7 @@ GeldaStatus gelda_check_for_msg_vf(GeldaHw* hw, uint16_t mbx_id) {
 GeldaStatus gelda_check_for_ack_vf(GeldaHw* hw, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
-  if (gelda_check_for_bit_vf(hw, kVfPfAck) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  if (gelda_check_for_bit_vf(hw, kGeldaVfPfAck) != GELDA_SUCCESS) return GELDA_ERR_MBX;
   hw->mbx_ack_count++;
   return GELDA_SUCCESS;
 }
@@ -86,7 +66,7 @@ GeldaStatus gelda_check_for_ack_vf(GeldaHw* hw, uint16_t mbx_id) {
 GeldaStatus gelda_check_for_rst_vf(GeldaHw* hw, uint16_t mbx_id) {
   (void)mbx_id;
   GELDA_ENTRY();
-  if (gelda_check_for_bit_vf(hw, kVfResets) != GELDA_SUCCESS) return GELDA_ERR_MBX;
+  if (gelda_check_for_bit_vf(hw, kGeldaVfResets) != GELDA_SUCCESS) return GELDA_ERR_MBX;
   hw->mbx_rst_count++;
   return GELDA_SUCCESS;
 }
@@ -94,9 +74,9 @@ GeldaStatus gelda_check_for_rst_vf(GeldaHw* hw, uint16_t mbx_id) {
 GeldaStatus gelda_obtain_mbx_lock_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   for (int attempt = 0; attempt < kLockTries; ++attempt) {
-    gelda_wr32(hw, kVfMailbox, kVfLock);
+    gelda_wr32(hw, kGeldaVfMailbox, kGeldaVfLock);
     // A mailbox that reads all ones is not a lock the VF holds.
-    if (gelda_bits_set(gelda_read_v2p_mailbox(hw), kVfLock)) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_read_v2p_mailbox(hw), kGeldaVfLock)) return GELDA_SUCCESS;
     VekDelayMicroseconds(kLockWaitUs);
   }
   return GELDA_ERR_MBX;
@@ -107,9 +87,9 @@ GeldaStatus gelda_read_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, uin
   GELDA_ENTRY();
   int result = gelda_obtain_mbx_lock_vf(hw);
   if (result != GELDA_SUCCESS) return result;
-  for (uint16_t i = 0; i < size; ++i) message[i] = gelda_rd32_array(hw, kVfBuffer, i);
+  for (uint16_t i = 0; i < size; ++i) message[i] = gelda_rd32_array(hw, kGeldaVfBuffer, i);
   // The acknowledge also gives the buffer back.
-  gelda_wr32(hw, kVfMailbox, kVfAck);
+  gelda_wr32(hw, kGeldaVfMailbox, kGeldaVfAck);
   hw->mbx_rx_count++;
   return GELDA_SUCCESS;
 }
@@ -122,9 +102,9 @@ GeldaStatus gelda_write_mbx_vf(GeldaHw* hw, uint32_t* message, uint16_t size, ui
   // Consume stale indications so that the reply's are the next ones seen.
   (void)gelda_check_for_msg_vf(hw, 0);
   (void)gelda_check_for_ack_vf(hw, 0);
-  for (uint16_t i = 0; i < size; ++i) gelda_wr32_array(hw, kVfBuffer, i, message[i]);
+  for (uint16_t i = 0; i < size; ++i) gelda_wr32_array(hw, kGeldaVfBuffer, i, message[i]);
   hw->mbx_tx_count++;
-  gelda_wr32(hw, kVfMailbox, kVfReq);
+  gelda_wr32(hw, kGeldaVfMailbox, kGeldaVfReq);
   return GELDA_SUCCESS;
 }
 
@@ -150,8 +130,8 @@ GeldaStatus gelda_init_mbx_params_vf(GeldaHw* hw) {
 /* ------------------------------------------------------------------------ */
 
 GeldaStatus gelda_check_for_bit_pf(GeldaHw* hw, uint32_t mask) {
-  if (!gelda_bits_set(gelda_rd32(hw, kMbxIcr), mask)) return GELDA_ERR_MBX;
-  gelda_wr32(hw, kMbxIcr, mask);
+  if (!gelda_bits_set(gelda_rd32(hw, kGeldaMbxIcr), mask)) return GELDA_ERR_MBX;
+  gelda_wr32(hw, kGeldaMbxIcr, mask);
   return GELDA_SUCCESS;
 }
 
@@ -171,8 +151,8 @@ GeldaStatus gelda_check_for_ack_pf(GeldaHw* hw, uint16_t vf) {
 
 GeldaStatus gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
-  if (!gelda_bits_set(gelda_rd32(hw, kVfResetEvents), 1u << vf)) return GELDA_ERR_MBX;
-  gelda_wr32(hw, kVfResetEvents, 1u << vf);
+  if (!gelda_bits_set(gelda_rd32(hw, kGeldaVfResetEvents), 1u << vf)) return GELDA_ERR_MBX;
+  gelda_wr32(hw, kGeldaVfResetEvents, 1u << vf);
   hw->mbx_rst_count++;
   return GELDA_SUCCESS;
 }
@@ -180,9 +160,9 @@ GeldaStatus gelda_check_for_rst_pf(GeldaHw* hw, uint16_t vf) {
 GeldaStatus gelda_obtain_mbx_lock_pf(GeldaHw* hw, uint16_t vf) {
   GELDA_ENTRY();
   for (int attempt = 0; attempt < kLockTries; ++attempt) {
-    gelda_wr32(hw, PfMailbox(vf), kPfLock);
+    gelda_wr32(hw, PfMailbox(vf), kGeldaPfLock);
     // A mailbox that reads all ones is not a lock the PF holds.
-    if (gelda_bits_set(gelda_rd32(hw, PfMailbox(vf)), kPfLock)) return GELDA_SUCCESS;
+    if (gelda_bits_set(gelda_rd32(hw, PfMailbox(vf)), kGeldaPfLock)) return GELDA_SUCCESS;
     VekDelayMicroseconds(kLockWaitUs);
   }
   return GELDA_ERR_MBX;
@@ -193,7 +173,7 @@ GeldaStatus gelda_read_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, uin
   int result = gelda_obtain_mbx_lock_pf(hw, vf);
   if (result != GELDA_SUCCESS) return result;
   for (uint16_t i = 0; i < size; ++i) message[i] = gelda_rd32_array(hw, PfBuffer(vf), i);
-  gelda_wr32(hw, PfMailbox(vf), kPfAck);
+  gelda_wr32(hw, PfMailbox(vf), kGeldaPfAck);
   hw->mbx_rx_count++;
   return GELDA_SUCCESS;
 }
@@ -206,7 +186,7 @@ GeldaStatus gelda_write_mbx_pf(GeldaHw* hw, uint32_t* message, uint16_t size, ui
   (void)gelda_check_for_ack_pf(hw, vf);
   for (uint16_t i = 0; i < size; ++i) gelda_wr32_array(hw, PfBuffer(vf), i, message[i]);
   hw->mbx_tx_count++;
-  gelda_wr32(hw, PfMailbox(vf), kPfStatus);
+  gelda_wr32(hw, PfMailbox(vf), kGeldaPfStatus);
   return GELDA_SUCCESS;
 }
 

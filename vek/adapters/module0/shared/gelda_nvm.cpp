@@ -4,22 +4,9 @@
 // MAC address and the checksum of words 0x00-0x3F.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kEecd = 0x10;
-constexpr uint32_t kEecdSk = 1u << 0;  // clock
-constexpr uint32_t kEecdCs = 1u << 1;  // chip select
-constexpr uint32_t kEecdDi = 1u << 2;  // data to the EEPROM
-constexpr uint32_t kEecdDo = 1u << 3;  // data from the EEPROM
-constexpr uint32_t kEecdRequest = 1u << 6;
-constexpr uint32_t kEecdGrant = 1u << 7;
-constexpr uint32_t kEerd = 0x14;
-constexpr uint32_t kEewr = 0x102C;
-constexpr uint32_t kEerdStart = 1u << 0;
-constexpr uint32_t kEerdDone = 1u << 1;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kCtrlExtEeReload = 1u << 13;
 
 constexpr uint16_t kMicrowireRead = 0x6;
 constexpr uint16_t kMicrowireWrite = 0x5;
@@ -31,9 +18,6 @@ constexpr uint16_t kSpiA8 = 0x08;  // the ninth address bit of 8-bit parts
 constexpr uint16_t kSpiWriteEnable = 0x06;
 constexpr uint16_t kSpiReadStatus = 0x05;
 constexpr uint16_t kSpiStatusBusy = 0x01;
-
-constexpr uint16_t kChecksumWord = 0x3F;
-constexpr uint16_t kChecksumSum = 0xBABA;
 
 bool IsSpi(const GeldaHw* hw) { return hw->nvm_type == GELDA_NVM_EEPROM_SPI; }
 
@@ -48,7 +32,7 @@ bool OutOfBounds(GeldaHw* hw, uint16_t offset, uint16_t count, const char* calle
 // A write of the EEPROM control register, settled and held for one
 // half-period of the clock.
 void WriteEecdHeld(GeldaHw* hw, uint32_t eecd) {
-  gelda_wr32(hw, kEecd, eecd);
+  gelda_wr32(hw, kGeldaEecd, eecd);
   gelda_flush(hw);
   VekDelayMicroseconds(hw->nvm_delay_us);
 }
@@ -67,10 +51,10 @@ void ReleaseSlot(GeldaHw* hw) {
 
 GeldaStatus gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
   GELDA_ENTRY();
-  uint32_t reg = write ? kEewr : kEerd;
+  uint32_t reg = write ? kGeldaEewr : kGeldaEerd;
   for (int i = 0; i < 100000; ++i) {
     uint32_t value = gelda_rd32(hw, reg);
-    if (gelda_bits_set(value, kEerdDone)) return GELDA_SUCCESS;
+    if (gelda_bits_set(value, kGeldaEerdDone)) return GELDA_SUCCESS;
     if (gelda_all_ones(value)) break;
     VekDelayMicroseconds(5);
   }
@@ -81,28 +65,28 @@ GeldaStatus gelda_read_nvm_eerd(GeldaHw* hw, uint16_t offset, uint16_t count, ui
   GELDA_ENTRY();
   if (OutOfBounds(hw, offset, count, __func__)) return GELDA_ERR_NVM;
   for (uint32_t i = 0; i < count; ++i) {
-    gelda_wr32(hw, kEerd, ((offset + i) << 2) | kEerdStart);
+    gelda_wr32(hw, kGeldaEerd, ((offset + i) << 2) | kGeldaEerdStart);
     int result = gelda_poll_eerd_eewr_done(hw, false);
     if (result != GELDA_SUCCESS) {
       GELDA_DEBUG("NVM read error: %d\n", result);
       return result;
     }
-    words[i] = static_cast<uint16_t>(gelda_rd32(hw, kEerd) >> 16);
+    words[i] = static_cast<uint16_t>(gelda_rd32(hw, kGeldaEerd) >> 16);
   }
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_acquire_nvm_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t eecd = gelda_rd32(hw, kEecd);
-  gelda_wr32(hw, kEecd, eecd | kEecdRequest);
-  eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
+  gelda_wr32(hw, kGeldaEecd, eecd | kGeldaEecdRequest);
+  eecd = gelda_rd32(hw, kGeldaEecd);
   for (int i = 0; i < 1000 && !gelda_all_ones(eecd); ++i) {
-    if (gelda_bits_set(eecd, kEecdGrant)) return GELDA_SUCCESS;
+    if (gelda_bits_set(eecd, kGeldaEecdGrant)) return GELDA_SUCCESS;
     VekDelayMicroseconds(5);
-    eecd = gelda_rd32(hw, kEecd);
+    eecd = gelda_rd32(hw, kGeldaEecd);
   }
-  gelda_wr32(hw, kEecd, eecd & ~kEecdRequest);
+  gelda_wr32(hw, kGeldaEecd, eecd & ~kGeldaEecdRequest);
   GELDA_DEBUG("Could not acquire NVM grant\n");
   return GELDA_ERR_NVM;
 }
@@ -110,75 +94,75 @@ GeldaStatus gelda_acquire_nvm_generic(GeldaHw* hw) {
 void gelda_release_nvm_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   gelda_stop_nvm(hw);
-  gelda_wr32(hw, kEecd, gelda_rd32(hw, kEecd) & ~kEecdRequest);
+  gelda_wr32(hw, kGeldaEecd, gelda_rd32(hw, kGeldaEecd) & ~kGeldaEecdRequest);
 }
 
 void gelda_raise_eec_clk(GeldaHw* hw, uint32_t* eecd) {
-  *eecd |= kEecdSk;
+  *eecd |= kGeldaEecdSk;
   WriteEecdHeld(hw, *eecd);
 }
 
 void gelda_lower_eec_clk(GeldaHw* hw, uint32_t* eecd) {
-  *eecd &= ~kEecdSk;
+  *eecd &= ~kGeldaEecdSk;
   WriteEecdHeld(hw, *eecd);
 }
 
 void gelda_shift_out_eec_bits(GeldaHw* hw, uint16_t data, uint16_t count) {
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   if (IsSpi(hw)) {
-    eecd |= kEecdDo;
+    eecd |= kGeldaEecdDo;
   } else if (hw->nvm_type == GELDA_NVM_EEPROM_MICROWIRE) {
-    eecd &= ~kEecdDo;
+    eecd &= ~kGeldaEecdDo;
   }
   for (uint32_t mask = count == 0 ? 0 : 1u << (count - 1); mask != 0; mask >>= 1) {
     if ((data & mask) != 0) {
-      eecd |= kEecdDi;
+      eecd |= kGeldaEecdDi;
     } else {
-      eecd &= ~kEecdDi;
+      eecd &= ~kGeldaEecdDi;
     }
     WriteEecdHeld(hw, eecd);
     gelda_raise_eec_clk(hw, &eecd);
     gelda_lower_eec_clk(hw, &eecd);
   }
-  eecd &= ~kEecdDi;
-  gelda_wr32(hw, kEecd, eecd);
+  eecd &= ~kGeldaEecdDi;
+  gelda_wr32(hw, kGeldaEecd, eecd);
 }
 
 uint16_t gelda_shift_in_eec_bits(GeldaHw* hw, uint16_t count) {
-  uint32_t eecd = gelda_rd32(hw, kEecd) & ~(kEecdDo | kEecdDi);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd) & ~(kGeldaEecdDo | kGeldaEecdDi);
   uint16_t data = 0;
   for (uint16_t i = 0; i < count; ++i) {
     data = static_cast<uint16_t>(data << 1);
     gelda_raise_eec_clk(hw, &eecd);
-    eecd = gelda_rd32(hw, kEecd) & ~kEecdDi;
-    if ((eecd & kEecdDo) != 0) data |= 1;
+    eecd = gelda_rd32(hw, kGeldaEecd) & ~kGeldaEecdDi;
+    if ((eecd & kGeldaEecdDo) != 0) data |= 1;
     gelda_lower_eec_clk(hw, &eecd);
   }
   return data;
 }
 
 void gelda_standby_nvm(GeldaHw* hw) {
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   if (IsSpi(hw)) {
-    WriteEecdHeld(hw, eecd | kEecdCs);
-    WriteEecdHeld(hw, eecd & ~kEecdCs);
+    WriteEecdHeld(hw, eecd | kGeldaEecdCs);
+    WriteEecdHeld(hw, eecd & ~kGeldaEecdCs);
   } else if (hw->nvm_type == GELDA_NVM_EEPROM_MICROWIRE) {
-    eecd &= ~(kEecdCs | kEecdSk);
+    eecd &= ~(kGeldaEecdCs | kGeldaEecdSk);
     WriteEecdHeld(hw, eecd);
     gelda_raise_eec_clk(hw, &eecd);
-    eecd |= kEecdCs;
+    eecd |= kGeldaEecdCs;
     WriteEecdHeld(hw, eecd);
     gelda_lower_eec_clk(hw, &eecd);
   }
 }
 
 void gelda_stop_nvm(GeldaHw* hw) {
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   if (IsSpi(hw)) {
-    eecd |= kEecdCs;
+    eecd |= kGeldaEecdCs;
     gelda_lower_eec_clk(hw, &eecd);
   } else if (hw->nvm_type == GELDA_NVM_EEPROM_MICROWIRE) {
-    eecd &= ~(kEecdCs | kEecdDi);
+    eecd &= ~(kGeldaEecdCs | kGeldaEecdDi);
     WriteEecdHeld(hw, eecd);
     gelda_raise_eec_clk(hw, &eecd);
     gelda_lower_eec_clk(hw, &eecd);
@@ -186,26 +170,26 @@ void gelda_stop_nvm(GeldaHw* hw) {
 }
 
 GeldaStatus gelda_ready_nvm_eeprom(GeldaHw* hw) {
-  uint32_t eecd = gelda_rd32(hw, kEecd);
+  uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
   // No EEPROM answers on the pins of a device that is gone.
   if (gelda_all_ones(eecd)) return GELDA_ERR_NVM;
   if (hw->nvm_type == GELDA_NVM_EEPROM_MICROWIRE) {
-    eecd &= ~(kEecdDi | kEecdSk);
+    eecd &= ~(kGeldaEecdDi | kGeldaEecdSk);
     WriteEecdHeld(hw, eecd);
-    eecd |= kEecdCs;
+    eecd |= kGeldaEecdCs;
     WriteEecdHeld(hw, eecd);
     return GELDA_SUCCESS;
   }
   if (!IsSpi(hw)) return GELDA_SUCCESS;
-  eecd &= ~(kEecdCs | kEecdSk);
-  gelda_wr32(hw, kEecd, eecd);
+  eecd &= ~(kGeldaEecdCs | kGeldaEecdSk);
+  gelda_wr32(hw, kGeldaEecd, eecd);
   gelda_flush(hw);
   VekDelayMicroseconds(1);
   for (int i = 0; i < 5000; ++i) {
     gelda_shift_out_eec_bits(hw, kSpiReadStatus, hw->nvm_opcode_bits);
     uint16_t status = gelda_shift_in_eec_bits(hw, 8);
     if ((status & kSpiStatusBusy) == 0) return GELDA_SUCCESS;
-    if (gelda_all_ones(gelda_rd32(hw, kEecd))) break;
+    if (gelda_all_ones(gelda_rd32(hw, kGeldaEecd))) break;
     VekDelayMicroseconds(5);
     gelda_standby_nvm(hw);
   }
@@ -254,8 +238,8 @@ GeldaStatus gelda_write_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t cou
     gelda_standby_nvm(hw);
     bool done = false;
     for (int poll = 0; poll < 200; ++poll) {
-      uint32_t eecd = gelda_rd32(hw, kEecd);
-      if (gelda_bits_set(eecd, kEecdDo)) {
+      uint32_t eecd = gelda_rd32(hw, kGeldaEecd);
+      if (gelda_bits_set(eecd, kGeldaEecdDo)) {
         done = true;
         break;
       }
@@ -325,7 +309,7 @@ GeldaStatus gelda_write_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, ui
     VekDelayMilliseconds(hw->nvm_write_delay_ms);
     // The pins tell nothing of a page that went out: a device that has
     // gone since did not take it.
-    bool gone = gelda_all_ones(gelda_rd32(hw, kEecd));
+    bool gone = gelda_all_ones(gelda_rd32(hw, kGeldaEecd));
     ReleaseSlot(hw);
     if (gone) {
       GELDA_DEBUG("NVM Write did not complete\n");
@@ -338,7 +322,7 @@ GeldaStatus gelda_write_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, ui
 void gelda_reload_nvm_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   VekDelayMicroseconds(10);
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | kCtrlExtEeReload);
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | kGeldaCtrlExtEeReload);
   gelda_flush(hw);
 }
 
@@ -356,7 +340,7 @@ GeldaStatus gelda_read_mac_addr_generic(GeldaHw* hw) {
 GeldaStatus gelda_validate_nvm_checksum_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t sum = 0;
-  for (uint16_t i = 0; i <= kChecksumWord; ++i) {
+  for (uint16_t i = 0; i <= kGeldaNvmChecksumWord; ++i) {
     uint16_t word = 0;
     int result = gelda_read_nvm(hw, i, 1, &word);
     if (result != GELDA_SUCCESS) {
@@ -365,7 +349,7 @@ GeldaStatus gelda_validate_nvm_checksum_generic(GeldaHw* hw) {
     }
     sum = static_cast<uint16_t>(sum + word);
   }
-  if (sum != kChecksumSum) {
+  if (sum != kGeldaNvmChecksumSum) {
     GELDA_DEBUG("NVM Checksum Invalid\n");
     return GELDA_ERR_NVM;
   }
@@ -375,7 +359,7 @@ GeldaStatus gelda_validate_nvm_checksum_generic(GeldaHw* hw) {
 GeldaStatus gelda_update_nvm_checksum_generic(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t sum = 0;
-  for (uint16_t i = 0; i < kChecksumWord; ++i) {
+  for (uint16_t i = 0; i < kGeldaNvmChecksumWord; ++i) {
     uint16_t word = 0;
     int result = gelda_read_nvm(hw, i, 1, &word);
     if (result != GELDA_SUCCESS) {
@@ -384,8 +368,8 @@ GeldaStatus gelda_update_nvm_checksum_generic(GeldaHw* hw) {
     }
     sum = static_cast<uint16_t>(sum + word);
   }
-  uint16_t checksum = static_cast<uint16_t>(kChecksumSum - sum);
-  int result = gelda_write_nvm(hw, kChecksumWord, 1, &checksum);
+  uint16_t checksum = static_cast<uint16_t>(kGeldaNvmChecksumSum - sum);
+  int result = gelda_write_nvm(hw, kGeldaNvmChecksumWord, 1, &checksum);
   if (result != GELDA_SUCCESS) GELDA_DEBUG("NVM Write Error while updating checksum.\n");
   return result;
 }

@@ -4,45 +4,14 @@
 // search and the ga36 script.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
 
-constexpr uint32_t kMdic = 0x20;
-constexpr uint32_t kMdicWrite = 0x04000000;
-constexpr uint32_t kMdicRead = 0x08000000;
-constexpr uint32_t kMdicReady = 1u << 28;
-constexpr uint32_t kMdicError = 1u << 30;
-constexpr uint32_t kMdicRegisterShift = 16;
-constexpr uint32_t kMdicAddressShift = 21;
 constexpr int kMdicPolls = 1920;
 
-constexpr uint32_t kI2ccmd = 0x1028;
-constexpr uint32_t kI2ccmdRead = 0x08000000;
-constexpr uint32_t kI2ccmdReady = 1u << 29;
-constexpr uint32_t kI2ccmdError = 1u << 31;
 constexpr int kI2ccmdPolls = 200;
 constexpr uint16_t kSfpLastAddress = 511;
-
-constexpr uint32_t kInterconnect = 0x34;
-constexpr uint32_t kInterconnectReadEnable = 0x200000;
-
-constexpr uint32_t kMphyControl = 0x24;
-constexpr uint32_t kMphyData = 0xE10;
-constexpr uint32_t kMphyBusy = 1u << 16;
-constexpr uint32_t kMphyLineSelect = 1u << 29;
-constexpr uint32_t kMphyEnable = 1u << 30;
-constexpr uint32_t kMphyLocked = 1u << 31;
-
-constexpr uint32_t kPhyControlRegister = 0xF10;
-
-constexpr uint32_t kPagePortControl = 769;
-constexpr uint32_t kPageWakeup = 800;
-constexpr uint32_t kPageHighFirst = 768;
-constexpr uint16_t kPortControlPage = 769 << 5;  // 0x6020
-constexpr uint16_t kWakeupPage = 800 << 5;       // 0x6400
-constexpr uint32_t kPortControlRegister = 17;
-constexpr uint32_t kWakeupAddressRegister = 17;
-constexpr uint32_t kWakeupDataRegister = 18;
 
 GeldaStatus AcquireSlot(GeldaHw* hw) {
   return hw->phy_ops.acquire != nullptr ? hw->phy_ops.acquire(hw) : GELDA_SUCCESS;
@@ -61,16 +30,16 @@ GeldaStatus MdiTransaction(GeldaHw* hw, uint32_t offset, uint16_t* data, bool wr
                         caller, hw->phy_addr, offset);
     return GELDA_ERR_PARAM;
   }
-  uint32_t command = hw->phy_addr << kMdicAddressShift | offset << kMdicRegisterShift |
-                     (write ? kMdicWrite | *data : kMdicRead);
-  gelda_wr32(hw, kMdic, command);
+  uint32_t command = hw->phy_addr << kGeldaMdicAddressShift | offset << kGeldaMdicRegisterShift |
+                     (write ? kGeldaMdicWrite | *data : kGeldaMdicRead);
+  gelda_wr32(hw, kGeldaMdic, command);
   if (hw->phy_type == GELDA_PHY_TYPE_GA30_10 && hw->revision_id <= 2) VekDelayMilliseconds(10);
   uint32_t mdic = 0;
   bool ready = false;
   for (int i = 0; i < kMdicPolls; ++i) {
     VekDelayMicroseconds(50);
-    mdic = gelda_rd32(hw, kMdic);
-    if ((mdic & kMdicReady) != 0) {
+    mdic = gelda_rd32(hw, kGeldaMdic);
+    if ((mdic & kGeldaMdicReady) != 0) {
       ready = true;
       break;
     }
@@ -81,11 +50,11 @@ GeldaStatus MdiTransaction(GeldaHw* hw, uint32_t offset, uint16_t* data, bool wr
         write ? "%s: MDI Write did not complete\n" : "%s: MDI Read did not complete\n", caller);
     return GELDA_ERR_PHY;
   }
-  if ((mdic & kMdicError) != 0) {
+  if ((mdic & kGeldaMdicError) != 0) {
     VekMaskedDebugPrint(GELDA_DEBUG_HW, "%s: MDI Error\n", caller);
     return GELDA_ERR_PHY;
   }
-  uint32_t returned = (mdic >> kMdicRegisterShift) & 0x1F;
+  uint32_t returned = (mdic >> kGeldaMdicRegisterShift) & 0x1F;
   if (returned != offset) {
     VekMaskedDebugPrint(GELDA_DEBUG_HW,
                         write ? "%s: MDI Write offset error - requested %d, returned %d\n"
@@ -102,8 +71,8 @@ GeldaStatus MdiTransaction(GeldaHw* hw, uint32_t offset, uint16_t* data, bool wr
 bool PollI2cReady(GeldaHw* hw, uint32_t* i2ccmd) {
   for (int i = 0; i < kI2ccmdPolls; ++i) {
     VekDelayMicroseconds(50);
-    *i2ccmd = gelda_rd32(hw, kI2ccmd);
-    if ((*i2ccmd & kI2ccmdReady) != 0) return true;
+    *i2ccmd = gelda_rd32(hw, kGeldaI2ccmd);
+    if ((*i2ccmd & kGeldaI2ccmdReady) != 0) return true;
   }
   return false;
 }
@@ -143,13 +112,13 @@ GeldaStatus gelda_write_phy_reg_mdic(GeldaHw* hw, uint32_t offset, uint16_t data
 GeldaStatus gelda_read_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   GELDA_ENTRY();
   if (!I2cRegisterFits(offset, __func__)) return GELDA_ERR_PARAM;
-  gelda_wr32(hw, kI2ccmd, offset << 16 | hw->phy_addr << 24 | kI2ccmdRead);
+  gelda_wr32(hw, kGeldaI2ccmd, offset << 16 | hw->phy_addr << 24 | kGeldaI2ccmdRead);
   uint32_t i2ccmd = 0;
   if (!PollI2cReady(hw, &i2ccmd)) {
     GELDA_DEBUG("I2CCMD Read did not complete\n");
     return GELDA_ERR_PHY;
   }
-  if ((i2ccmd & kI2ccmdError) != 0) {
+  if ((i2ccmd & kGeldaI2ccmdError) != 0) {
     GELDA_DEBUG("I2CCMD Error bit set\n");
     return GELDA_ERR_PHY;
   }
@@ -164,13 +133,13 @@ GeldaStatus gelda_write_phy_reg_i2c(GeldaHw* hw, uint32_t offset, uint16_t data)
     return GELDA_ERR_CONFIG;
   }
   if (!I2cRegisterFits(offset, __func__)) return GELDA_ERR_PARAM;
-  gelda_wr32(hw, kI2ccmd, offset << 16 | hw->phy_addr << 24 | SwapBytes(data));
+  gelda_wr32(hw, kGeldaI2ccmd, offset << 16 | hw->phy_addr << 24 | SwapBytes(data));
   uint32_t i2ccmd = 0;
   if (!PollI2cReady(hw, &i2ccmd)) {
     GELDA_DEBUG("I2CCMD Write did not complete\n");
     return GELDA_ERR_PHY;
   }
-  if ((i2ccmd & kI2ccmdError) != 0) {
+  if ((i2ccmd & kGeldaI2ccmdError) != 0) {
     GELDA_DEBUG("I2CCMD Error bit set\n");
     return GELDA_ERR_PHY;
   }
@@ -183,13 +152,13 @@ GeldaStatus gelda_read_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t* dat
     GELDA_DEBUG("I2CCMD command address exceeds upper limit\n");
     return GELDA_ERR_PHY;
   }
-  gelda_wr32(hw, kI2ccmd, static_cast<uint32_t>(address) << 16 | kI2ccmdRead);
+  gelda_wr32(hw, kGeldaI2ccmd, static_cast<uint32_t>(address) << 16 | kGeldaI2ccmdRead);
   uint32_t i2ccmd = 0;
   if (!PollI2cReady(hw, &i2ccmd)) {
     GELDA_DEBUG("I2CCMD Read did not complete\n");
     return GELDA_ERR_PHY;
   }
-  if ((i2ccmd & kI2ccmdError) != 0) {
+  if ((i2ccmd & kGeldaI2ccmdError) != 0) {
     GELDA_DEBUG("I2CCMD Error bit set\n");
     return GELDA_ERR_PHY;
   }
@@ -205,25 +174,25 @@ GeldaStatus gelda_write_sfp_data_byte(GeldaHw* hw, uint16_t address, uint8_t dat
     GELDA_DEBUG("I2CCMD command address exceeds upper limit\n");
     return GELDA_ERR_PHY;
   }
-  uint32_t command = static_cast<uint32_t>(address) << 16 | kI2ccmdRead;
-  gelda_wr32(hw, kI2ccmd, command);
+  uint32_t command = static_cast<uint32_t>(address) << 16 | kGeldaI2ccmdRead;
+  gelda_wr32(hw, kGeldaI2ccmd, command);
   uint32_t i2ccmd = 0;
   for (int i = 0; i < kI2ccmdPolls; ++i) {
     VekDelayMicroseconds(50);
-    i2ccmd = gelda_rd32(hw, kI2ccmd);
-    if ((i2ccmd & kI2ccmdReady) == 0) continue;
-    if ((i2ccmd & kI2ccmdRead) != 0) {
+    i2ccmd = gelda_rd32(hw, kGeldaI2ccmd);
+    if ((i2ccmd & kGeldaI2ccmdReady) == 0) continue;
+    if ((i2ccmd & kGeldaI2ccmdRead) != 0) {
       command = (i2ccmd & 0xFF00) | static_cast<uint32_t>(address) << 16 | data;
-      gelda_wr32(hw, kI2ccmd, command);
+      gelda_wr32(hw, kGeldaI2ccmd, command);
     } else {
       break;
     }
   }
-  if ((i2ccmd & kI2ccmdReady) == 0 || (i2ccmd & kI2ccmdRead) != 0) {
+  if ((i2ccmd & kGeldaI2ccmdReady) == 0 || (i2ccmd & kGeldaI2ccmdRead) != 0) {
     GELDA_DEBUG("I2CCMD Write did not complete\n");
     return GELDA_ERR_PHY;
   }
-  if ((i2ccmd & kI2ccmdError) != 0) {
+  if ((i2ccmd & kGeldaI2ccmdError) != 0) {
     GELDA_DEBUG("I2CCMD Error bit set\n");
     return GELDA_ERR_PHY;
   }
@@ -237,10 +206,10 @@ GeldaStatus __gelda_read_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t* data, 
     int result = hw->phy_ops.acquire(hw);
     if (result != GELDA_SUCCESS) return result;
   }
-  gelda_wr32(hw, kInterconnect, ((offset << 16) & 0x1F0000) | kInterconnectReadEnable);
+  gelda_wr32(hw, kGeldaInterconnect, ((offset << 16) & 0x1F0000) | kGeldaInterconnectReadEnable);
   gelda_flush(hw);
   VekDelayMicroseconds(2);
-  *data = static_cast<uint16_t>(gelda_rd32(hw, kInterconnect));
+  *data = static_cast<uint16_t>(gelda_rd32(hw, kGeldaInterconnect));
   if (!locked) ReleaseSlot(hw);
   return GELDA_SUCCESS;
 }
@@ -252,7 +221,7 @@ GeldaStatus __gelda_write_ga40_reg(GeldaHw* hw, uint32_t offset, uint16_t data, 
     int result = hw->phy_ops.acquire(hw);
     if (result != GELDA_SUCCESS) return result;
   }
-  gelda_wr32(hw, kInterconnect, ((offset << 16) & 0x1F0000) | data);
+  gelda_wr32(hw, kGeldaInterconnect, ((offset << 16) & 0x1F0000) | data);
   gelda_flush(hw);
   VekDelayMicroseconds(2);
   if (!locked) ReleaseSlot(hw);
@@ -274,7 +243,7 @@ GeldaStatus gelda_write_ga40_reg_generic(GeldaHw* hw, uint32_t offset, uint16_t 
 
 bool gelda_is_mphy_ready(GeldaHw* hw) {
   for (int i = 0; i < 2; ++i) {
-    if ((gelda_rd32(hw, kMphyControl) & kMphyBusy) == 0) return true;
+    if ((gelda_rd32(hw, kGeldaMphyControl) & kGeldaMphyBusy) == 0) return true;
     VekDelayMicroseconds(20);
   }
   GELDA_DEBUG("ERROR READING mPHY control register, phy is busy.\n");
@@ -286,29 +255,29 @@ namespace {
 GeldaStatus MphyAccess(GeldaHw* hw, uint32_t address, uint32_t* data, bool line_select,
                        bool write) {
   if (!gelda_is_mphy_ready(hw)) return GELDA_ERR_PHY;
-  uint32_t control = gelda_rd32(hw, kMphyControl);
+  uint32_t control = gelda_rd32(hw, kGeldaMphyControl);
   bool unlocked = false;
-  if ((control & kMphyLocked) != 0) {
+  if ((control & kGeldaMphyLocked) != 0) {
     if (!gelda_is_mphy_ready(hw)) return GELDA_ERR_PHY;
-    control |= kMphyEnable;
-    gelda_wr32(hw, kMphyControl, control);
+    control |= kGeldaMphyEnable;
+    gelda_wr32(hw, kGeldaMphyControl, control);
     unlocked = true;
   }
   if (!gelda_is_mphy_ready(hw)) return GELDA_ERR_PHY;
   if (write) {
-    uint32_t value = line_select ? control | kMphyLineSelect : control & ~kMphyLineSelect;
-    gelda_wr32(hw, kMphyControl, (value & 0xFFFF0000) | (address & 0xFFFF));
+    uint32_t value = line_select ? control | kGeldaMphyLineSelect : control & ~kGeldaMphyLineSelect;
+    gelda_wr32(hw, kGeldaMphyControl, (value & 0xFFFF0000) | (address & 0xFFFF));
   } else {
-    gelda_wr32(hw, kMphyControl, (control & 0xDFFF0000) | (address & 0xFFFF));
+    gelda_wr32(hw, kGeldaMphyControl, (control & 0xDFFF0000) | (address & 0xFFFF));
   }
   if (!gelda_is_mphy_ready(hw)) return GELDA_ERR_PHY;
   if (write) {
-    gelda_wr32(hw, kMphyData, *data);
+    gelda_wr32(hw, kGeldaMphyData, *data);
   } else {
-    *data = gelda_rd32(hw, kMphyData);
+    *data = gelda_rd32(hw, kGeldaMphyData);
   }
   if (unlocked && !gelda_is_mphy_ready(hw)) return GELDA_ERR_PHY;
-  gelda_wr32(hw, kMphyControl, 0x80000000);
+  gelda_wr32(hw, kGeldaMphyControl, 0x80000000);
   return GELDA_SUCCESS;
 }
 
@@ -419,7 +388,7 @@ GeldaStatus gelda_write_phy_reg_ga39(GeldaHw* hw, uint32_t offset, uint16_t data
 }
 
 uint32_t gelda_get_phy_addr_for_ga38_page(uint32_t page, uint32_t reg) {
-  if (page >= kPageHighFirst || (page == 0 && reg == 25) || reg == 31) return 1;
+  if (page >= kGeldaPageHighFirst || (page == 0 && reg == 25) || reg == 31) return 1;
   return 2;
 }
 
@@ -430,7 +399,7 @@ GeldaStatus Ga38Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read,
   int result = AcquireSlot(hw);
   if (result != GELDA_SUCCESS) return result;
   uint32_t page = offset >> 5;
-  if (page == kPageWakeup) {
+  if (page == kGeldaPageWakeup) {
     result = gelda_access_phy_wakeup_reg_ga38(hw, offset, data, read, false);
     ReleaseSlot(hw);
     return result;
@@ -472,7 +441,9 @@ GeldaStatus gelda_write_phy_reg_ga382(GeldaHw* hw, uint32_t offset, uint16_t dat
   return Ga38Access(hw, offset, &data, false, true);
 }
 
-uint32_t gelda_get_phy_addr_for_ga41_page(uint32_t page) { return page < kPageHighFirst ? 2 : 1; }
+uint32_t gelda_get_phy_addr_for_ga41_page(uint32_t page) {
+  return page < kGeldaPageHighFirst ? 2 : 1;
+}
 
 namespace {
 
@@ -486,14 +457,14 @@ GeldaStatus Ga41Access(GeldaHw* hw, uint32_t offset, uint16_t* data, bool read, 
     if (result != GELDA_SUCCESS) return result;
   }
   int result = GELDA_SUCCESS;
-  if (page == kPageWakeup) {
+  if (page == kGeldaPageWakeup) {
     result = gelda_access_phy_wakeup_reg_ga38(hw, offset, data, read, page_set);
-  } else if (page > 0 && page < kPageHighFirst) {
+  } else if (page > 0 && page < kGeldaPageHighFirst) {
     result = gelda_access_phy_debug_regs_ga41(hw, offset, data, read);
   } else {
     uint32_t reg = ChipsetRegister(offset);
     if (!page_set) {
-      if (page == kPageHighFirst) page = 0;
+      if (page == kGeldaPageHighFirst) page = 0;
       if (!read && hw->phy_type == GELDA_PHY_TYPE_GA41 && hw->phy_revision != 0 &&
           hw->phy_addr == 2 && (reg & 0x1F) == 0 && (*data & (1u << 11)) != 0) {
         // Powering the PHY down through register 0 needs the debug register
@@ -571,36 +542,39 @@ GeldaStatus gelda_enable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved
   GELDA_ENTRY();
   if (saved == nullptr) return GELDA_ERR_PARAM;
   hw->phy_addr = 1;
-  int result = gelda_set_page_ga35(hw, kPortControlPage);
+  int result = gelda_set_page_ga35(hw, kGeldaPortControlPage);
   if (result != GELDA_SUCCESS) {
     GELDA_DEBUG("Could not set Port Control page\n");
     return result;
   }
-  result = gelda_read_phy_reg_mdic(hw, kPortControlRegister, saved);
+  result = gelda_read_phy_reg_mdic(hw, kGeldaPortControlRegister, saved);
   if (result != GELDA_SUCCESS) {
-    GELDA_DEBUG("Could not read PHY register %d.%d\n", kPagePortControl, kPortControlRegister);
+    GELDA_DEBUG("Could not read PHY register %d.%d\n", kGeldaPagePortControl,
+                kGeldaPortControlRegister);
     return result;
   }
   uint16_t value = static_cast<uint16_t>((*saved | 0x0004) & 0xFFCF);
-  result = gelda_write_phy_reg_mdic(hw, kPortControlRegister, value);
+  result = gelda_write_phy_reg_mdic(hw, kGeldaPortControlRegister, value);
   if (result != GELDA_SUCCESS) {
-    GELDA_DEBUG("Could not write PHY register %d.%d\n", kPagePortControl, kPortControlRegister);
+    GELDA_DEBUG("Could not write PHY register %d.%d\n", kGeldaPagePortControl,
+                kGeldaPortControlRegister);
     return result;
   }
-  return gelda_set_page_ga35(hw, kWakeupPage);
+  return gelda_set_page_ga35(hw, kGeldaWakeupPage);
 }
 
 GeldaStatus gelda_disable_phy_wakeup_reg_access_ga38(GeldaHw* hw, uint16_t* saved) {
   GELDA_ENTRY();
   if (saved == nullptr) return GELDA_ERR_PARAM;
-  int result = gelda_set_page_ga35(hw, kPortControlPage);
+  int result = gelda_set_page_ga35(hw, kGeldaPortControlPage);
   if (result != GELDA_SUCCESS) {
     GELDA_DEBUG("Could not set Port Control page\n");
     return result;
   }
-  result = gelda_write_phy_reg_mdic(hw, kPortControlRegister, *saved);
+  result = gelda_write_phy_reg_mdic(hw, kGeldaPortControlRegister, *saved);
   if (result != GELDA_SUCCESS) {
-    GELDA_DEBUG("Could not restore PHY register %d.%d\n", kPagePortControl, kPortControlRegister);
+    GELDA_DEBUG("Could not restore PHY register %d.%d\n", kGeldaPagePortControl,
+                kGeldaPortControlRegister);
   }
   return result;
 }
@@ -609,7 +583,7 @@ GeldaStatus gelda_access_phy_wakeup_reg_ga38(GeldaHw* hw, uint32_t offset, uint1
                                              bool read, bool page_set) {
   GELDA_ENTRY();
   uint32_t page = offset >> 5;
-  if (hw->mac_type == 22 && (gelda_rd32(hw, kPhyControlRegister) & (1u << 6)) == 0) {
+  if (hw->mac_type == 22 && (gelda_rd32(hw, kGeldaPhyPowerControl) & (1u << 6)) == 0) {
     GELDA_DEBUG("Attempting to access page %d while gig enabled.\n", page);
   }
   uint16_t saved = 0;
@@ -622,13 +596,13 @@ GeldaStatus gelda_access_phy_wakeup_reg_ga38(GeldaHw* hw, uint32_t offset, uint1
   }
   uint16_t reg = ChipsetRegister(offset);
   GELDA_DEBUG("Accessing PHY page %d reg 0x%x\n", page, reg);
-  int result = gelda_write_phy_reg_mdic(hw, kWakeupAddressRegister, reg);
+  int result = gelda_write_phy_reg_mdic(hw, kGeldaWakeupAddressRegister, reg);
   if (result != GELDA_SUCCESS) {
     GELDA_DEBUG("Could not write address opcode to page %d\n", page);
     return result;
   }
-  result = read ? gelda_read_phy_reg_mdic(hw, kWakeupDataRegister, data)
-                : gelda_write_phy_reg_mdic(hw, kWakeupDataRegister, *data);
+  result = read ? gelda_read_phy_reg_mdic(hw, kGeldaWakeupDataRegister, data)
+                : gelda_write_phy_reg_mdic(hw, kGeldaWakeupDataRegister, *data);
   if (result != GELDA_SUCCESS) {
     GELDA_DEBUG("Could not access PHY reg %d.%d\n", page, reg);
     return result;

@@ -3,31 +3,9 @@
 // waits for auto-negotiation and link.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlFullDuplex = 1u << 0;
-constexpr uint32_t kCtrlAutoSpeedDetect = 1u << 5;
-constexpr uint32_t kCtrlSpeed100 = 1u << 8;
-constexpr uint32_t kCtrlSpeedMask = 3u << 8;
-constexpr uint32_t kCtrlForceSpeed = 1u << 11;
-constexpr uint32_t kCtrlForceDuplex = 1u << 12;
-
-constexpr uint32_t kPhyControl = 0;
-constexpr uint16_t kPhyControlSpeed1000 = 1u << 6;
-constexpr uint16_t kPhyControlFullDuplex = 1u << 8;
-constexpr uint16_t kPhyControlRestartAutoNeg = 1u << 9;
-constexpr uint16_t kPhyControlAutoNegEnable = 1u << 12;
-constexpr uint16_t kPhyControlSpeed100 = 1u << 13;
-constexpr uint32_t kPhyStatus = 1;
-constexpr uint16_t kPhyStatusLink = 1u << 2;
-constexpr uint16_t kPhyStatusAutoNegComplete = 1u << 5;
-constexpr uint32_t kPhyAdvertisement = 4;
-constexpr uint32_t kPhy1000Control = 9;
-constexpr uint16_t kPhy1000Full = 1u << 9;
-constexpr uint16_t kPhy1000MasterValue = 1u << 11;
-constexpr uint16_t kPhy1000MasterManual = 1u << 12;
 
 GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
@@ -109,7 +87,8 @@ GeldaStatus gelda_copper_link_autoneg(GeldaHw* hw) {
     return result;
   }
   GELDA_DEBUG("Restarting Auto-Neg\n");
-  result = UpdatePhy(hw, kPhyControl, 0, kPhyControlAutoNegEnable | kPhyControlRestartAutoNeg);
+  result = UpdatePhy(hw, kGeldaPhyControl, 0,
+                     kGeldaPhyControlAutoNegEnable | kGeldaPhyControlRestartAutoNeg);
   if (result != GELDA_SUCCESS) return result;
   if (hw->wait_for_link) {
     result = gelda_wait_autoneg(hw);
@@ -127,11 +106,11 @@ GeldaStatus gelda_phy_setup_autoneg(GeldaHw* hw) {
   hw->autoneg_advertised &= hw->autoneg_mask;
   bool gigabit = (hw->autoneg_mask & GELDA_ADVERTISE_1000_FULL) != 0;
   uint16_t advertisement = 0;
-  int result = ReadPhy(hw, kPhyAdvertisement, &advertisement);
+  int result = ReadPhy(hw, kGeldaPhyAdvertisement, &advertisement);
   if (result != GELDA_SUCCESS) return result;
   uint16_t gigabit_control = 0;
   if (gigabit) {
-    result = ReadPhy(hw, kPhy1000Control, &gigabit_control);
+    result = ReadPhy(hw, kGeldaPhy1000Control, &gigabit_control);
     if (result != GELDA_SUCCESS) return result;
   }
   advertisement &= 0xFE1F;
@@ -158,7 +137,7 @@ GeldaStatus gelda_phy_setup_autoneg(GeldaHw* hw) {
   }
   if ((hw->autoneg_advertised & GELDA_ADVERTISE_1000_FULL) != 0) {
     GELDA_DEBUG("Advertise 1000mb Full duplex\n");
-    gigabit_control |= kPhy1000Full;
+    gigabit_control |= kGeldaPhy1000Full;
   }
   switch (hw->fc_current_mode) {
     case GELDA_FC_NONE:
@@ -175,10 +154,10 @@ GeldaStatus gelda_phy_setup_autoneg(GeldaHw* hw) {
       GELDA_DEBUG("Flow control param set incorrectly\n");
       return GELDA_ERR_CONFIG;
   }
-  result = WritePhy(hw, kPhyAdvertisement, advertisement);
+  result = WritePhy(hw, kGeldaPhyAdvertisement, advertisement);
   if (result != GELDA_SUCCESS) return result;
   GELDA_DEBUG("Auto-Neg Advertising %x\n", advertisement);
-  if (gigabit) return WritePhy(hw, kPhy1000Control, gigabit_control);
+  if (gigabit) return WritePhy(hw, kGeldaPhy1000Control, gigabit_control);
   return GELDA_SUCCESS;
 }
 
@@ -187,11 +166,11 @@ GeldaStatus gelda_wait_autoneg(GeldaHw* hw) {
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   for (int pass = 0; pass < 45; ++pass) {
     uint16_t status = 0;
-    int result = ReadPhy(hw, kPhyStatus, &status);
+    int result = ReadPhy(hw, kGeldaPhyStatus, &status);
     if (result != GELDA_SUCCESS) return result;
-    result = ReadPhy(hw, kPhyStatus, &status);
+    result = ReadPhy(hw, kGeldaPhyStatus, &status);
     if (result != GELDA_SUCCESS) return result;
-    if ((status & kPhyStatusAutoNegComplete) != 0) return GELDA_SUCCESS;
+    if ((status & kGeldaPhyStatusAutoNegComplete) != 0) return GELDA_SUCCESS;
     VekDelayMilliseconds(100);
   }
   return GELDA_SUCCESS;
@@ -218,10 +197,10 @@ GeldaStatus gelda_phy_has_link_generic(GeldaHw* hw, uint32_t iterations, uint32_
   for (; passes < iterations; ++passes) {
     uint16_t status = 0;
     // The link bit latches low: the first read clears a past loss.
-    if (ReadPhy(hw, kPhyStatus, &status) != GELDA_SUCCESS) WaitInterval(usec_interval);
-    result = ReadPhy(hw, kPhyStatus, &status);
+    if (ReadPhy(hw, kGeldaPhyStatus, &status) != GELDA_SUCCESS) WaitInterval(usec_interval);
+    result = ReadPhy(hw, kGeldaPhyStatus, &status);
     if (result != GELDA_SUCCESS) break;
-    if ((status & kPhyStatusLink) != 0) break;
+    if ((status & kGeldaPhyStatusLink) != 0) break;
     WaitInterval(usec_interval);
   }
   *success = passes < iterations;
@@ -231,29 +210,30 @@ GeldaStatus gelda_phy_has_link_generic(GeldaHw* hw, uint32_t iterations, uint32_
 GeldaStatus gelda_set_master_slave_mode(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
-  int result = ReadPhy(hw, kPhy1000Control, &value);
+  int result = ReadPhy(hw, kGeldaPhy1000Control, &value);
   if (result != GELDA_SUCCESS) return result;
-  if ((value & kPhy1000MasterManual) == 0) {
+  if ((value & kGeldaPhy1000MasterManual) == 0) {
     hw->ms_type_saved = 3;
-  } else if ((value & kPhy1000MasterValue) != 0) {
+  } else if ((value & kGeldaPhy1000MasterValue) != 0) {
     hw->ms_type_saved = 1;
   } else {
     hw->ms_type_saved = 2;
   }
   switch (hw->ms_type) {
     case 1:
-      value |= kPhy1000MasterManual | kPhy1000MasterValue;
+      value |= kGeldaPhy1000MasterManual | kGeldaPhy1000MasterValue;
       break;
     case 2:
-      value = static_cast<uint16_t>((value | kPhy1000MasterManual) & ~kPhy1000MasterValue);
+      value =
+          static_cast<uint16_t>((value | kGeldaPhy1000MasterManual) & ~kGeldaPhy1000MasterValue);
       break;
     case 3:
-      value &= static_cast<uint16_t>(~kPhy1000MasterManual);
+      value &= static_cast<uint16_t>(~kGeldaPhy1000MasterManual);
       break;
     default:
       break;
   }
-  return WritePhy(hw, kPhy1000Control, value);
+  return WritePhy(hw, kGeldaPhy1000Control, value);
 }
 
 GeldaStatus gelda_copper_link_setup_m88(GeldaHw* hw) {
@@ -424,7 +404,7 @@ GeldaStatus gelda_copper_link_setup_ga35(GeldaHw* hw) {
   if (hw->autoneg_advertised == GELDA_ADVERTISE_1000_FULL) {
     result = UpdatePhy(hw, 16, 1u << 7, 0);
     if (result != GELDA_SUCCESS) return result;
-    result = UpdatePhy(hw, 9, kPhy1000MasterManual, 0);
+    result = UpdatePhy(hw, 9, kGeldaPhy1000MasterManual, 0);
     if (result != GELDA_SUCCESS) return result;
   }
   return gelda_set_master_slave_mode(hw);
@@ -433,31 +413,31 @@ GeldaStatus gelda_copper_link_setup_ga35(GeldaHw* hw) {
 void gelda_phy_force_speed_duplex_setup(GeldaHw* hw, uint16_t* phy_control) {
   GELDA_ENTRY();
   hw->fc_current_mode = GELDA_FC_NONE;
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  ctrl |= kCtrlForceSpeed | kCtrlForceDuplex;
-  ctrl &= ~(kCtrlAutoSpeedDetect | kCtrlSpeedMask);
-  *phy_control &= static_cast<uint16_t>(~kPhyControlAutoNegEnable);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  ctrl |= kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex;
+  ctrl &= ~(kGeldaCtrlAutoSpeedDetect | kGeldaCtrlSpeedMask);
+  *phy_control &= static_cast<uint16_t>(~kGeldaPhyControlAutoNegEnable);
   if ((hw->forced_speed_duplex & 0x05) != 0) {
-    *phy_control &= static_cast<uint16_t>(~kPhyControlFullDuplex);
-    ctrl &= ~kCtrlFullDuplex;
+    *phy_control &= static_cast<uint16_t>(~kGeldaPhyControlFullDuplex);
+    ctrl &= ~kGeldaCtrlFullDuplex;
     GELDA_DEBUG("Half Duplex\n");
   } else {
-    *phy_control |= kPhyControlFullDuplex;
-    ctrl |= kCtrlFullDuplex;
+    *phy_control |= kGeldaPhyControlFullDuplex;
+    ctrl |= kGeldaCtrlFullDuplex;
     GELDA_DEBUG("Full Duplex\n");
   }
   if ((hw->forced_speed_duplex & 0x0C) != 0) {
-    *phy_control |= kPhyControlSpeed100;
-    *phy_control &= static_cast<uint16_t>(~kPhyControlSpeed1000);
-    ctrl |= kCtrlSpeed100;
+    *phy_control |= kGeldaPhyControlSpeed100;
+    *phy_control &= static_cast<uint16_t>(~kGeldaPhyControlSpeed1000);
+    ctrl |= kGeldaCtrlSpeed100;
     GELDA_DEBUG("Forcing 100mb\n");
   } else {
-    *phy_control &= static_cast<uint16_t>(~(kPhyControlSpeed100 | kPhyControlSpeed1000));
-    ctrl &= ~kCtrlSpeedMask;
+    *phy_control &= static_cast<uint16_t>(~(kGeldaPhyControlSpeed100 | kGeldaPhyControlSpeed1000));
+    ctrl &= ~kGeldaCtrlSpeedMask;
     GELDA_DEBUG("Forcing 10mb\n");
   }
   gelda_config_collision_dist(hw);
-  gelda_wr32(hw, kCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
 }
 
 namespace {
@@ -465,10 +445,10 @@ namespace {
 // Register 0 through the common step, written back.
 GeldaStatus WriteForcedControl(GeldaHw* hw) {
   uint16_t control = 0;
-  int result = ReadPhy(hw, kPhyControl, &control);
+  int result = ReadPhy(hw, kGeldaPhyControl, &control);
   if (result != GELDA_SUCCESS) return result;
   gelda_phy_force_speed_duplex_setup(hw, &control);
-  return WritePhy(hw, kPhyControl, control);
+  return WritePhy(hw, kGeldaPhyControl, control);
 }
 
 }  // namespace

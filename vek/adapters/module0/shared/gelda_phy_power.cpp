@@ -3,21 +3,9 @@
 // and the link-stall work-around of one chipset PHY.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlPhyReset = 0x80000000;
-constexpr uint32_t kManageabilityControl = 0x5820;
-constexpr uint32_t kManageabilityBlockPhyReset = 1u << 18;
-
-constexpr uint16_t kPhyControlPowerDown = 1u << 11;
-constexpr uint16_t kPhyControlLoopback = 1u << 14;
-constexpr uint16_t kPhyControlReset = 1u << 15;
-constexpr uint32_t kPowerManagement = 25;
-constexpr uint16_t kD3LowPowerLinkUp = 1u << 2;
-constexpr uint32_t kPortConfiguration = 16;
-constexpr uint16_t kVelmar = 1u << 7;
 
 GeldaStatus ReadPhy(GeldaHw* hw, uint32_t reg, uint16_t* value) {
   return gelda_read_phy_reg(hw, reg, value);
@@ -38,11 +26,11 @@ GeldaStatus gelda_phy_hw_reset_generic(GeldaHw* hw) {
   }
   int result = gelda_acquire_phy(hw);
   if (result != GELDA_SUCCESS) return result;
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlPhyReset);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlPhyReset);
   gelda_flush(hw);
   VekDelayMicroseconds(hw->phy_reset_delay_us);
-  gelda_wr32(hw, kCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   gelda_flush(hw);
   VekDelayMicroseconds(150);
   gelda_release_phy(hw);
@@ -59,7 +47,7 @@ GeldaStatus gelda_phy_sw_reset_generic(GeldaHw* hw) {
   uint16_t control = 0;
   int result = ReadPhy(hw, 0, &control);
   if (result != GELDA_SUCCESS) return result;
-  result = WritePhy(hw, 0, control | kPhyControlReset);
+  result = WritePhy(hw, 0, control | kGeldaPhyControlReset);
   if (result == GELDA_SUCCESS) VekDelayMicroseconds(1);
   return result;
 }
@@ -74,9 +62,8 @@ GeldaStatus gelda_phy_reset_dsp_generic(GeldaHw* hw) {
 
 GeldaStatus gelda_check_reset_block_generic(GeldaHw* hw) {
   GELDA_ENTRY();
-  return (gelda_rd32(hw, kManageabilityControl) & kManageabilityBlockPhyReset) != 0
-             ? GELDA_BLK_PHY_RESET
-             : GELDA_SUCCESS;
+  return (gelda_rd32(hw, kGeldaManc) & kGeldaMancBlockPhyReset) != 0 ? GELDA_BLK_PHY_RESET
+                                                                     : GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_get_cfg_done_generic(GeldaHw*) {
@@ -89,7 +76,7 @@ GeldaStatus gelda_set_d3_lplu_state_generic(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   if (hw->phy_ops.read_reg == nullptr) return GELDA_SUCCESS;
   uint16_t power = 0;
-  int result = ReadPhy(hw, kPowerManagement, &power);
+  int result = ReadPhy(hw, kGeldaPowerManagement, &power);
   if (result != GELDA_SUCCESS) return result;
   uint16_t config = 0;
   if (active) {
@@ -97,23 +84,24 @@ GeldaStatus gelda_set_d3_lplu_state_generic(GeldaHw* hw, bool active) {
     if (advertised != GELDA_ALL_SPEED_DUPLEX && advertised != 0x0F && advertised != 0x03) {
       return GELDA_SUCCESS;
     }
-    result = WritePhy(hw, kPowerManagement, power | kD3LowPowerLinkUp);
+    result = WritePhy(hw, kGeldaPowerManagement, power | kGeldaD3LowPowerLinkUp);
     if (result != GELDA_SUCCESS) return result;
-    result = ReadPhy(hw, kPortConfiguration, &config);
+    result = ReadPhy(hw, kGeldaPhyPortConfiguration, &config);
     if (result != GELDA_SUCCESS) return result;
-    return WritePhy(hw, kPortConfiguration, config & static_cast<uint16_t>(~kVelmar));
+    return WritePhy(hw, kGeldaPhyPortConfiguration, config & static_cast<uint16_t>(~kGeldaVelmar));
   }
-  result = WritePhy(hw, kPowerManagement, power & static_cast<uint16_t>(~kD3LowPowerLinkUp));
+  result =
+      WritePhy(hw, kGeldaPowerManagement, power & static_cast<uint16_t>(~kGeldaD3LowPowerLinkUp));
   if (result != GELDA_SUCCESS) return result;
   if (hw->downshift_mode != 1 && hw->downshift_mode != 2) return GELDA_SUCCESS;
-  result = ReadPhy(hw, kPortConfiguration, &config);
+  result = ReadPhy(hw, kGeldaPhyPortConfiguration, &config);
   if (result != GELDA_SUCCESS) return result;
   if (hw->downshift_mode == 1) {
-    config |= kVelmar;
+    config |= kGeldaVelmar;
   } else {
-    config &= static_cast<uint16_t>(~kVelmar);
+    config &= static_cast<uint16_t>(~kGeldaVelmar);
   }
-  return WritePhy(hw, kPortConfiguration, config);
+  return WritePhy(hw, kGeldaPhyPortConfiguration, config);
 }
 
 // Both power switches change only the power-down bit of register 0. A
@@ -124,7 +112,7 @@ void gelda_power_up_phy_copper(GeldaHw* hw) {
   uint16_t control = 0;
   if (ReadPhy(hw, 0, &control) != GELDA_SUCCESS) return;
   // No result to give: the switch is the write, as far as the PHY takes it.
-  (void)WritePhy(hw, 0, control & static_cast<uint16_t>(~kPhyControlPowerDown));
+  (void)WritePhy(hw, 0, control & static_cast<uint16_t>(~kGeldaPhyControlPowerDown));
 }
 
 void gelda_power_down_phy_copper(GeldaHw* hw) {
@@ -132,7 +120,7 @@ void gelda_power_down_phy_copper(GeldaHw* hw) {
   uint16_t control = 0;
   if (ReadPhy(hw, 0, &control) != GELDA_SUCCESS) return;
   // No result to give: the switch is the write, as far as the PHY takes it.
-  (void)WritePhy(hw, 0, control | kPhyControlPowerDown);
+  (void)WritePhy(hw, 0, control | kGeldaPhyControlPowerDown);
   VekDelayMilliseconds(1);
 }
 
@@ -142,7 +130,7 @@ GeldaStatus gelda_link_stall_workaround_ga41(GeldaHw* hw) {
   uint16_t control = 0;
   GeldaStatus read = ReadPhy(hw, 0, &control);
   if (read != GELDA_SUCCESS) return read;
-  if ((control & kPhyControlLoopback) != 0) return GELDA_SUCCESS;
+  if ((control & kGeldaPhyControlLoopback) != 0) return GELDA_SUCCESS;
   uint16_t status = 0;
   int result = ReadPhy(hw, 17, &status);
   if (result != GELDA_SUCCESS) return result;

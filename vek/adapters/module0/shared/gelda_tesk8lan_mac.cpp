@@ -6,62 +6,9 @@
 #include <initializer_list>
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x00;
-constexpr uint32_t kStatus = 0x08;
-constexpr uint32_t kRegister10 = 0x10;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kRegister24 = 0x24;
-constexpr uint32_t kRegister3C = 0x3C;
-constexpr uint32_t kInterruptMaskClear = 0xD8;
-constexpr uint32_t kRegisterC0 = 0xC0;
-constexpr uint32_t kRctl = 0x100;
-constexpr uint32_t kPauseTime = 0x170;
-constexpr uint32_t kTransmitControl = 0x400;
-constexpr uint32_t kRegister410 = 0x410;
-constexpr uint32_t kLedControl = 0xE00;
-constexpr uint32_t kRegisterF18 = 0xF18;
-constexpr uint32_t kRegister1000 = 0x1000;
-constexpr uint32_t kRegister1008 = 0x1008;
-constexpr uint32_t kRegister100C = 0x100C;
-constexpr uint32_t kRegister3004 = 0x3004;
-constexpr uint32_t kTxdctl0 = 0x3828;
-constexpr uint32_t kTxdctl1 = 0x3928;
-constexpr uint32_t kTarc0 = 0x3840;
-constexpr uint32_t kTarc1 = 0x3940;
-constexpr uint32_t kRegister5008 = 0x5008;
-constexpr uint32_t kMta = 0x5200;
-constexpr uint32_t kReceiveAddress = 0x5400;
-constexpr uint32_t kSharedReceiveAddress = 0x5430;
-constexpr uint32_t kFwsm = 0x5B54;
-constexpr uint32_t kRefreshTime = 0x5F40;
-constexpr uint32_t kRegister5F50 = 0x5F50;
-
-constexpr uint32_t kCtrlSlu = 1u << 6;
-constexpr uint32_t kCtrlForceSpeed = 1u << 11;
-constexpr uint32_t kCtrlForceDuplex = 1u << 12;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kCtrlPhyReset = 1u << 31;
-constexpr uint32_t kFwsmFirmwareValid = 1u << 15;
-
-// PHY registers: page << 5 | register.
-constexpr uint32_t PhyReg(uint32_t page, uint32_t reg) { return page << 5 | reg; }
-constexpr uint32_t kPhyLedConfig = PhyReg(768, 30);  // 0x601E
-constexpr uint32_t kPhy6031 = PhyReg(769, 17);
-constexpr uint32_t kPhyPauseTime = PhyReg(769, 27);  // 0x603B
-constexpr uint32_t kPhy6050 = PhyReg(770, 16);
-constexpr uint32_t kPhy6051 = PhyReg(770, 17);
-constexpr uint32_t kPhy609C = PhyReg(772, 28);
-constexpr uint32_t kPhy6114 = PhyReg(776, 20);
-constexpr uint32_t kStatisticsPage = PhyReg(778, 0);  // 0x6140
-constexpr uint32_t kWakeUpPage = 800;
-constexpr uint16_t kEmiMacType23 = 0x3412;
-constexpr uint16_t kEmiLater = 0xB20C;
-
-// The ga37 PHY drives its LEDs from register 27.
-constexpr uint32_t kGa37LedRegister = 27;
 
 bool IsType(const GeldaHw* hw, uint32_t first, uint32_t last) {
   return hw->mac_type >= first && hw->mac_type <= last;
@@ -107,7 +54,7 @@ GeldaStatus WriteLockedEntry(GeldaHw* hw, uint32_t lowOffset, uint32_t low, uint
 // the link is down, so the LED shows the wanted state.
 uint16_t LinkAwareLedWord(GeldaHw* hw, uint32_t ledWord) {
   uint16_t word = static_cast<uint16_t>(ledWord);
-  if ((gelda_rd32(hw, kStatus) & 0x2) != 0) return word;
+  if ((gelda_rd32(hw, kGeldaStatus) & 0x2) != 0) return word;
   for (unsigned i = 0; i < 3; ++i) {
     if (((word >> (5 * i)) & 0x7) == 2) word = static_cast<uint16_t>(word ^ (1u << (5 * i + 3)));
   }
@@ -188,15 +135,15 @@ GeldaStatus gelda_reset_hw_tesk8lan(GeldaHw* hw) {
     GELDA_DEBUG("PCI-E Master disable polling has failed.\n");
 
   GELDA_DEBUG("Masking off all interrupts\n");
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  gelda_wr32(hw, kRctl, 0);
-  gelda_wr32(hw, kTransmitControl, 0x8);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  gelda_wr32(hw, kGeldaRctl, 0);
+  gelda_wr32(hw, kGeldaTctl, 0x8);
   gelda_flush(hw);
   VekDelayMilliseconds(10);
 
   if (hw->mac_type == 19) {
-    gelda_wr32(hw, kRegister1000, 0x8);
-    gelda_wr32(hw, kRegister1008, 0x10);
+    gelda_wr32(hw, kGeldaPba, 0x8);
+    gelda_wr32(hw, kGeldaRegister1008, 0x10);
   }
   if (hw->mac_type == 22) {
     uint16_t word = 0;
@@ -205,22 +152,22 @@ GeldaStatus gelda_reset_hw_tesk8lan(GeldaHw* hw) {
     hw->dev_spec.tesk8lan.k1_enabled_by_nvm = (word & 0x1) != 0;
   }
 
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   bool phyReset = gelda_check_reset_block(hw) == GELDA_SUCCESS;
   if (phyReset) {
-    ctrl |= kCtrlPhyReset;
-    if (hw->mac_type == 23 && (gelda_rd32(hw, kFwsm) & kFwsmFirmwareValid) == 0)
+    ctrl |= kGeldaCtrlPhyReset;
+    if (hw->mac_type == 23 && (gelda_rd32(hw, kGeldaFwsm) & kGeldaFwsmFirmwareValid) == 0)
       gelda_gate_hw_phy_config_tesk8lan(hw, true);
   }
   // The flag guards the reset against the firmware; the reset itself frees it.
   bool flag = gelda_acquire_swflag_tesk8lan(hw) == GELDA_SUCCESS;
   GELDA_DEBUG("Issuing a global reset to tesk8lan\n");
-  gelda_wr32(hw, kCtrl, ctrl | kCtrlReset);
+  gelda_wr32(hw, kGeldaCtrl, ctrl | kGeldaCtrlReset);
   VekDelayMilliseconds(20);
 
   if (hw->mac_type == 23) {
-    uint32_t value = gelda_rd32(hw, kRegister3C);
-    gelda_wr32(hw, kRegister3C, (value & ~(3u << 26)) | (2u << 26));
+    uint32_t value = gelda_rd32(hw, kGeldaRegister3C);
+    gelda_wr32(hw, kGeldaRegister3C, (value & ~(3u << 26)) | (2u << 26));
   }
   if (flag) VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex release, we ignore");
 
@@ -230,34 +177,36 @@ GeldaStatus gelda_reset_hw_tesk8lan(GeldaHw* hw) {
     result = gelda_post_phy_reset_tesk8lan(hw);
     if (result != GELDA_SUCCESS) return result;
   }
-  if (hw->mac_type == 22) gelda_wr32(hw, kRegister5F50, 0x65656565);
+  if (hw->mac_type == 22) gelda_wr32(hw, kGeldaRxDaCrc, 0x65656565);
 
-  gelda_wr32(hw, kInterruptMaskClear, 0xFFFFFFFF);
-  (void)gelda_rd32(hw, kRegisterC0);
-  if (!hw->fpga_board) gelda_wr32(hw, kRegister3004, gelda_rd32(hw, kRegister3004) | 0x50000);
+  gelda_wr32(hw, kGeldaInterruptMaskClear, 0xFFFFFFFF);
+  (void)gelda_rd32(hw, kGeldaInterruptCause);
+  if (!hw->fpga_board)
+    gelda_wr32(hw, kGeldaRegister3004, gelda_rd32(hw, kGeldaRegister3004) | 0x50000);
   return GELDA_SUCCESS;
 }
 
 void gelda_initialize_hw_bits_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   bool later = IsType(hw, 22, 26);
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | (later ? 0x500000u : 0x400000u));
-  gelda_wr32(hw, kTxdctl0, gelda_rd32(hw, kTxdctl0) | 0x400000);
-  gelda_wr32(hw, kTxdctl1, gelda_rd32(hw, kTxdctl1) | 0x400000);
-  gelda_wr32(hw, kTarc0, gelda_rd32(hw, kTarc0) | (hw->mac_type == 19 ? 0x3D800000u : 0x0D800000u));
-  uint32_t tarc1 = gelda_rd32(hw, kTarc1);
-  if ((gelda_rd32(hw, kTransmitControl) & (1u << 28)) != 0) {
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | (later ? 0x500000u : 0x400000u));
+  gelda_wr32(hw, kGeldaTxdctl0, gelda_rd32(hw, kGeldaTxdctl0) | 0x400000);
+  gelda_wr32(hw, kGeldaTxdctl1, gelda_rd32(hw, kGeldaTxdctl1) | 0x400000);
+  gelda_wr32(hw, kGeldaTarc0,
+             gelda_rd32(hw, kGeldaTarc0) | (hw->mac_type == 19 ? 0x3D800000u : 0x0D800000u));
+  uint32_t tarc1 = gelda_rd32(hw, kGeldaTarc1);
+  if ((gelda_rd32(hw, kGeldaTctl) & (1u << 28)) != 0) {
     tarc1 &= ~(1u << 28);
   } else {
     tarc1 |= 1u << 28;
   }
-  gelda_wr32(hw, kTarc1, tarc1 | 0x45000000);
-  if (hw->mac_type == 19) gelda_wr32(hw, kStatus, gelda_rd32(hw, kStatus) & ~(1u << 31));
-  gelda_wr32(hw, kRegister5008,
-             gelda_rd32(hw, kRegister5008) | (hw->mac_type == 19 ? 0x300C0u : 0xC0u));
+  gelda_wr32(hw, kGeldaTarc1, tarc1 | 0x45000000);
+  if (hw->mac_type == 19) gelda_wr32(hw, kGeldaStatus, gelda_rd32(hw, kGeldaStatus) & ~(1u << 31));
+  gelda_wr32(hw, kGeldaRfctl,
+             gelda_rd32(hw, kGeldaRfctl) | (hw->mac_type == 19 ? 0x300C0u : 0xC0u));
   if (IsType(hw, 24, 26)) {
-    gelda_wr32(hw, kRegister100C, gelda_rd32(hw, kRegister100C) | (1u << 16));
-    gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | (1u << 19));
+    gelda_wr32(hw, kGeldaEccControl, gelda_rd32(hw, kGeldaEccControl) | (1u << 16));
+    gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | (1u << 19));
   }
 }
 
@@ -269,24 +218,24 @@ GeldaStatus gelda_init_hw_tesk8lan(GeldaHw* hw) {
   gelda_init_rx_addrs_generic(hw, hw->rar_count);
 
   GELDA_DEBUG("Zeroing the MTA\n");
-  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kMta, i, 0);
+  for (uint32_t i = 0; i < hw->mc_table_size; ++i) gelda_wr32_array(hw, kGeldaMta, i, 0);
 
   if (hw->phy_type == GELDA_PHY_TYPE_GA41) {
     uint16_t value = 0;
-    int result = hw->phy_ops.read_reg(hw, kPhy6031, &value);
+    int result = hw->phy_ops.read_reg(hw, kGeldaPhy6031, &value);
     if (result == GELDA_SUCCESS)
-      result = hw->phy_ops.write_reg(hw, kPhy6031, static_cast<uint16_t>(value & ~0x10));
+      result = hw->phy_ops.write_reg(hw, kGeldaPhy6031, static_cast<uint16_t>(value & ~0x10));
     if (result == GELDA_SUCCESS) result = gelda_phy_hw_reset_tesk8lan(hw);
     if (result != GELDA_SUCCESS) return result;
   }
 
   int result = hw->mac_ops.setup_link(hw);
 
-  for (uint32_t offset : {kTxdctl0, kTxdctl1}) {
+  for (uint32_t offset : {kGeldaTxdctl0, kGeldaTxdctl1}) {
     gelda_wr32(hw, offset, (gelda_rd32(hw, offset) & 0xFEC0FFC0) | 0x0101001F);
   }
   gelda_set_pcie_no_snoop_generic(hw, hw->mac_type == 19 ? 0x3Fu : 0xFFFFFFC0u);
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | (1u << 17));
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | (1u << 17));
   gelda_clear_hw_cntrs_tesk8lan(hw);
   return result;
 }
@@ -304,18 +253,19 @@ GeldaStatus gelda_setup_link_tesk8lan(GeldaHw* hw) {
 
   int result = hw->mac_ops.setup_media_link(hw);
   if (result != GELDA_SUCCESS) return result;
-  gelda_wr32(hw, kPauseTime, hw->fc_pause_time);
+  gelda_wr32(hw, kGeldaFlowControlTransmitTimer, hw->fc_pause_time);
   if (UsesPhyType9To12(hw)) {
-    gelda_wr32(hw, kRefreshTime, hw->fc_refresh_time);
-    result = hw->phy_ops.write_reg(hw, kPhyPauseTime, hw->fc_pause_time);
+    gelda_wr32(hw, kGeldaRefreshTime, hw->fc_refresh_time);
+    result = hw->phy_ops.write_reg(hw, kGeldaPhyPauseTime, hw->fc_pause_time);
     if (result != GELDA_SUCCESS) return result;
   }
   return gelda_set_fc_watermarks_generic(hw);
 }
 
 static void SetLinkUpForcingNothing(GeldaHw* hw) {
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  gelda_wr32(hw, kCtrl, (ctrl | kCtrlSlu) & ~(kCtrlForceSpeed | kCtrlForceDuplex));
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  gelda_wr32(hw, kGeldaCtrl,
+             (ctrl | kGeldaCtrlSetLinkUp) & ~(kGeldaCtrlForceSpeed | kGeldaCtrlForceDuplex));
 }
 
 GeldaStatus gelda_setup_copper_link_tesk8lan(GeldaHw* hw) {
@@ -402,25 +352,25 @@ GeldaStatus ApplyLinkTimings(GeldaHw* hw) {
   } else if (IsType(hw, 25, 26) && duplex == GELDA_FULL_DUPLEX && speed != GELDA_SPEED_1000) {
     ipg = 0x00C;
   }
-  gelda_wr32(hw, kRegister410, (gelda_rd32(hw, kRegister410) & ~0x3FFu) | ipg);
+  gelda_wr32(hw, kGeldaTipg, (gelda_rd32(hw, kGeldaTipg) & ~0x3FFu) | ipg);
 
   result = hw->phy_ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
   int emiResult =
-      gelda_write_emi_reg_locked(hw, hw->mac_type == 23 ? kEmiMacType23 : kEmiLater, emi);
+      gelda_write_emi_reg_locked(hw, hw->mac_type == 23 ? kGeldaEmiMacType23 : kGeldaEmiLater, emi);
   int phyResult = GELDA_SUCCESS;
   if (IsType(hw, 24, 26)) {
     uint16_t value = 0;
-    phyResult = hw->phy_ops.read_reg_locked(hw, kPhy609C, &value);
+    phyResult = hw->phy_ops.read_reg_locked(hw, kGeldaPhy609C, &value);
     if (phyResult == GELDA_SUCCESS) {
       uint16_t timer = speed == GELDA_SPEED_10 || speed == GELDA_SPEED_100 ? 0x3E8 : 0x0FA;
       value = static_cast<uint16_t>((value & 0xF800) | timer);
-      phyResult = hw->phy_ops.write_reg_locked(hw, kPhy609C, value);
+      phyResult = hw->phy_ops.write_reg_locked(hw, kGeldaPhy609C, value);
     }
     if (phyResult == GELDA_SUCCESS && speed == GELDA_SPEED_1000) {
-      phyResult = hw->phy_ops.read_reg_locked(hw, kPhy6051, &value);
+      phyResult = hw->phy_ops.read_reg_locked(hw, kGeldaPhy6051, &value);
       if (phyResult == GELDA_SUCCESS)
-        phyResult = hw->phy_ops.write_reg_locked(hw, kPhy6051, value | 0x200);
+        phyResult = hw->phy_ops.write_reg_locked(hw, kGeldaPhy6051, value | 0x200);
     }
   }
   hw->phy_ops.release(hw);
@@ -432,12 +382,12 @@ GeldaStatus ApplyLinkTimings(GeldaHw* hw) {
     if (result != GELDA_SUCCESS) return result;
     if (speed == GELDA_SPEED_1000) {
       uint16_t value = 0;
-      result = hw->phy_ops.read_reg_locked(hw, kPhy6114, &value);
+      result = hw->phy_ops.read_reg_locked(hw, kGeldaPhy6114, &value);
       if (result == GELDA_SUCCESS && ((value >> 2) & 0x3FF) <= 23)
-        result = hw->phy_ops.write_reg_locked(hw, kPhy6114,
+        result = hw->phy_ops.write_reg_locked(hw, kGeldaPhy6114,
                                               static_cast<uint16_t>((value & 0xF003) | 0x60));
     } else {
-      result = hw->phy_ops.write_reg_locked(hw, kPhy6114, 0xC023);
+      result = hw->phy_ops.write_reg_locked(hw, kGeldaPhy6114, 0xC023);
     }
     hw->phy_ops.release(hw);
     if (result != GELDA_SUCCESS) return result;
@@ -462,7 +412,7 @@ GeldaStatus gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
     result = ApplyLinkTimings(hw);
     if (result != GELDA_SUCCESS) return result;
   }
-  if (IsType(hw, 24, 26)) gelda_wr32(hw, kRegister24, gelda_rd32(hw, kRegister24) | 0x7);
+  if (IsType(hw, 24, 26)) gelda_wr32(hw, kGeldaRegister24, gelda_rd32(hw, kGeldaRegister24) | 0x7);
   if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_HA07_LOW_POWER)) {
     result = gelda_k1_workaround_ha07_lp(hw, link);
     if (result != GELDA_SUCCESS) return result;
@@ -473,10 +423,10 @@ GeldaStatus gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
   }
   hw->dev_spec.tesk8lan.eee_lp_ability = 0;
   if (IsType(hw, 24, 26)) {
-    uint32_t value = gelda_rd32(hw, kRegister10);
+    uint32_t value = gelda_rd32(hw, kGeldaEec);
     if (IsType(hw, 25, 26))
-      value = (value & ~(1u << 31)) | (gelda_rd32(hw, kRegisterF18) & (1u << 31));
-    gelda_wr32(hw, kRegister10, value);
+      value = (value & ~(1u << 31)) | (gelda_rd32(hw, kGeldaRegisterF18) & (1u << 31));
+    gelda_wr32(hw, kGeldaEec, value);
   }
   if (!link) return GELDA_SUCCESS;
 
@@ -491,11 +441,11 @@ GeldaStatus gelda_check_for_copper_link_tesk8lan(GeldaHw* hw) {
       if (result != GELDA_SUCCESS) return result;
     }
     uint16_t value = 0;
-    result = hw->phy_ops.read_reg(hw, kPhy6050, &value);
+    result = hw->phy_ops.read_reg(hw, kGeldaPhy6050, &value);
     if (result != GELDA_SUCCESS) return result;
     value = static_cast<uint16_t>(value & ~0x7000);
-    if ((gelda_rd32(hw, kStatus) & 0x1) == 0) value = static_cast<uint16_t>(value | 0x1000);
-    result = hw->phy_ops.write_reg(hw, kPhy6050, value);
+    if ((gelda_rd32(hw, kGeldaStatus) & 0x1) == 0) value = static_cast<uint16_t>(value | 0x1000);
+    result = hw->phy_ops.write_reg(hw, kGeldaPhy6050, value);
     if (result != GELDA_SUCCESS) return result;
   }
   // The link check goes on: the downshift flag is information for later reports.
@@ -519,8 +469,8 @@ namespace {
 
 GeldaStatus TeskLed(GeldaHw* hw, uint16_t ga37Value, uint32_t ledControl) {
   if (hw->phy_type == GELDA_PHY_TYPE_GA37)
-    return hw->phy_ops.write_reg(hw, kGa37LedRegister, ga37Value);
-  gelda_wr32(hw, kLedControl, ledControl);
+    return hw->phy_ops.write_reg(hw, kGeldaGa37LedRegister, ga37Value);
+  gelda_wr32(hw, kGeldaLedControl, ledControl);
   return GELDA_SUCCESS;
 }
 
@@ -546,7 +496,7 @@ GeldaStatus gelda_id_led_init_vrklan(GeldaHw* hw) {
   uint16_t defaults = 0;
   int result = hw->nvm_ops.valid_led_default(hw, &defaults);
   if (result != GELDA_SUCCESS) return result;
-  uint32_t control = gelda_rd32(hw, kLedControl);
+  uint32_t control = gelda_rd32(hw, kGeldaLedControl);
   hw->led_ctl_default = control;
   hw->led_ctl_off = control;
   hw->led_ctl_on = control;
@@ -565,22 +515,22 @@ GeldaStatus gelda_id_led_init_vrklan(GeldaHw* hw) {
 
 GeldaStatus gelda_setup_led_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
-  return hw->phy_ops.write_reg(hw, kPhyLedConfig, static_cast<uint16_t>(hw->led_ctl_off));
+  return hw->phy_ops.write_reg(hw, kGeldaPhyLedConfig, static_cast<uint16_t>(hw->led_ctl_off));
 }
 
 GeldaStatus gelda_cleanup_led_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
-  return hw->phy_ops.write_reg(hw, kPhyLedConfig, static_cast<uint16_t>(hw->led_ctl_default));
+  return hw->phy_ops.write_reg(hw, kGeldaPhyLedConfig, static_cast<uint16_t>(hw->led_ctl_default));
 }
 
 GeldaStatus gelda_led_on_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
-  return hw->phy_ops.write_reg(hw, kPhyLedConfig, LinkAwareLedWord(hw, hw->led_ctl_on));
+  return hw->phy_ops.write_reg(hw, kGeldaPhyLedConfig, LinkAwareLedWord(hw, hw->led_ctl_on));
 }
 
 GeldaStatus gelda_led_off_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
-  return hw->phy_ops.write_reg(hw, kPhyLedConfig, LinkAwareLedWord(hw, hw->led_ctl_off));
+  return hw->phy_ops.write_reg(hw, kGeldaPhyLedConfig, LinkAwareLedWord(hw, hw->led_ctl_off));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -593,19 +543,19 @@ GeldaStatus gelda_rar_set_vrk2lan(GeldaHw* hw, uint8_t* address, uint32_t index)
   uint32_t high = 0;
   AddressWords(address, &low, &high);
   if (index == 0) {
-    WriteEntryPair(hw, kReceiveAddress, low, high);
+    WriteEntryPair(hw, kGeldaReceiveAddressLow, low, high);
     return GELDA_SUCCESS;
   }
   if (index >= hw->rar_count) return RarFailed(index);
   // The management engine may hold shared entries; a write it locked out
   // reads back unchanged.
-  uint32_t offset = kSharedReceiveAddress + 8 * index;
+  uint32_t offset = kGeldaSharedReceiveAddress + 8 * index;
   if (gelda_acquire_swflag_tesk8lan(hw) != GELDA_SUCCESS) return RarFailed(index);
   WriteEntryPair(hw, offset, low, high);
   gelda_release_swflag_tesk8lan(hw);
   if (EntryReadsBack(hw, offset, low, high)) return GELDA_SUCCESS;
   GELDA_DEBUG("SHRA[%d] might be locked by ORAK - FWSM=0x%8.8x\n", static_cast<int>(index - 1),
-              gelda_rd32(hw, kFwsm));
+              gelda_rd32(hw, kGeldaFwsm));
   return RarFailed(index);
 }
 
@@ -615,15 +565,15 @@ GeldaStatus gelda_rar_set_vrk_ha07(GeldaHw* hw, uint8_t* address, uint32_t index
   uint32_t high = 0;
   AddressWords(address, &low, &high);
   if (index == 0) {
-    WriteEntryPair(hw, kReceiveAddress, low, high);
+    WriteEntryPair(hw, kGeldaReceiveAddressLow, low, high);
     return GELDA_SUCCESS;
   }
   if (index >= hw->rar_count) return RarFailed(index);
   // FWSM bits 7-9: how many entries the engine leaves to the host (0 all,
   // 1 none).
-  uint32_t allowed = (gelda_rd32(hw, kFwsm) >> 7) & 0x7;
+  uint32_t allowed = (gelda_rd32(hw, kGeldaFwsm) >> 7) & 0x7;
   if (allowed == 1 || (allowed != 0 && index > allowed)) return RarFailed(index);
-  if (WriteLockedEntry(hw, kReceiveAddress + 8 * index, low, high) != GELDA_SUCCESS)
+  if (WriteLockedEntry(hw, kGeldaReceiveAddressLow + 8 * index, low, high) != GELDA_SUCCESS)
     return RarFailed(index);
   return GELDA_SUCCESS;
 }
@@ -637,9 +587,9 @@ void gelda_update_mc_addr_list_vrk2lan(GeldaHw* hw, uint8_t* addresses, uint32_t
     for (uint32_t i = 0; i < hw->mc_table_size; ++i) {
       uint32_t word = hw->mc_table_shadow[i];
       // No result to give: the copy goes on entry by entry as far as the PHY takes it.
-      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 128 + 2 * i),
+      (void)hw->phy_ops.write_reg_page(hw, GeldaPhyReg(kGeldaPageWakeup, 128 + 2 * i),
                                        static_cast<uint16_t>(word));
-      (void)hw->phy_ops.write_reg_page(hw, PhyReg(kWakeUpPage, 129 + 2 * i),
+      (void)hw->phy_ops.write_reg_page(hw, GeldaPhyReg(kGeldaPageWakeup, 129 + 2 * i),
                                        static_cast<uint16_t>(word >> 16));  // as above
     }
     // Teardown: the access is closed whatever the copy did.
@@ -654,12 +604,12 @@ void gelda_update_mc_addr_list_vrk2lan(GeldaHw* hw, uint8_t* addresses, uint32_t
 
 bool gelda_check_mng_mode_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  return (gelda_rd32(hw, kFwsm) & 0x800E) == 0x8004;
+  return (gelda_rd32(hw, kGeldaFwsm) & 0x800E) == 0x8004;
 }
 
 bool gelda_check_mng_mode_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
-  return (gelda_rd32(hw, kFwsm) & 0x8004) == 0x8004;
+  return (gelda_rd32(hw, kGeldaFwsm) & 0x8004) == 0x8004;
 }
 
 void gelda_clear_hw_cntrs_tesk8lan(GeldaHw* hw) {
@@ -671,11 +621,11 @@ void gelda_clear_hw_cntrs_tesk8lan(GeldaHw* hw) {
   }
   if (!UsesPhyType9To12(hw)) return;
   if (hw->phy_ops.acquire(hw) != GELDA_SUCCESS) return;
-  if (hw->phy_ops.set_page(hw, static_cast<uint16_t>(kStatisticsPage)) == GELDA_SUCCESS) {
+  if (hw->phy_ops.set_page(hw, static_cast<uint16_t>(kGeldaStatisticsPage)) == GELDA_SUCCESS) {
     uint16_t value = 0;
     for (uint32_t reg = 16; reg <= 30; ++reg) {
       if (reg == 22) continue;
-      (void)hw->phy_ops.read_reg_page(hw, kStatisticsPage | reg, &value);  // clear-on-read
+      (void)hw->phy_ops.read_reg_page(hw, kGeldaStatisticsPage | reg, &value);  // clear-on-read
     }
   }
   hw->phy_ops.release(hw);

@@ -4,38 +4,14 @@
 // only when the checksum update commits them into the other bank.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-// Flash-controller window.
-constexpr uint32_t kRegion = 0x00;
-constexpr uint32_t kHsfsts = 0x04;
-constexpr uint32_t kHsfctl = 0x06;
-constexpr uint32_t kFaddr = 0x08;
-constexpr uint32_t kFdata0 = 0x10;
-
-constexpr uint16_t kHsfstsDone = 1u << 0;
-constexpr uint16_t kHsfstsError = 1u << 1;
-constexpr uint16_t kHsfstsError2 = 1u << 2;
-constexpr uint16_t kHsfstsCycleInProgress = 1u << 5;
-constexpr uint16_t kHsfstsDescriptorValid = 1u << 14;
-
-constexpr uint16_t kHsfctlGo = 1u << 0;
-constexpr uint16_t kHsfctlCycleMask = 0x3u << 1;
-constexpr uint16_t kHsfctlCountMask = 0x3u << 8;
-constexpr uint16_t kCycleRead = 0;
-constexpr uint16_t kCycleWrite = 2;
-constexpr uint16_t kCycleErase = 3;
 
 constexpr uint32_t kCyclePolls = 10000000;
 constexpr uint32_t kCycleRetries = 10;
 constexpr uint32_t kWriteRetries = 100;
 constexpr uint32_t kLastByteOffset = 0xFFFFFF;
-
-constexpr uint32_t kEec = 0x10;
-constexpr uint32_t kEecBankValid = (1u << 8) | (1u << 9);
-constexpr uint32_t kEecBank1 = 1u << 22;
-constexpr uint32_t kStrap = 0x0C;
 
 constexpr uint32_t kSignatureWord = 0x13;
 constexpr uint32_t kSignatureByte = 0x27;  // bits 7-6: 10b a valid bank
@@ -50,30 +26,32 @@ void ClearShadow(GeldaHw* hw) {
   for (uint32_t i = 0; i < kNvmWords; ++i) Shadow(hw)[i] = {0xFFFF, false};
 }
 
-uint16_t ReadStatus(GeldaHw* hw) { return _VekGeldaReadTesk8Reg16(hw, hw->flash_address, kHsfsts); }
+uint16_t ReadStatus(GeldaHw* hw) {
+  return _VekGeldaReadTesk8Reg16(hw, hw->flash_address, kGeldaHsfsts);
+}
 
 // Types 25-26 take status writes only as a whole dword with the control
 // half zero.
 void WriteStatus(GeldaHw* hw, uint16_t value) {
   if (IsDwordGeneration(hw)) {
-    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kHsfsts, value);
+    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kGeldaHsfsts, value);
   } else {
-    _VekGeldaWriteTesk8Reg16(hw, hw->flash_address, kHsfsts, value);
+    _VekGeldaWriteTesk8Reg16(hw, hw->flash_address, kGeldaHsfsts, value);
   }
 }
 
 uint16_t ReadControl(GeldaHw* hw) {
   if (IsDwordGeneration(hw)) {
-    return static_cast<uint16_t>(_VekGeldaReadTesk8Reg(hw, hw->flash_address, kHsfsts) >> 16);
+    return static_cast<uint16_t>(_VekGeldaReadTesk8Reg(hw, hw->flash_address, kGeldaHsfsts) >> 16);
   }
-  return _VekGeldaReadTesk8Reg16(hw, hw->flash_address, kHsfctl);
+  return _VekGeldaReadTesk8Reg16(hw, hw->flash_address, kGeldaHsfctl);
 }
 
 void WriteControl(GeldaHw* hw, uint16_t value) {
   if (IsDwordGeneration(hw)) {
-    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kHsfsts, static_cast<uint32_t>(value) << 16);
+    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kGeldaHsfsts, static_cast<uint32_t>(value) << 16);
   } else {
-    _VekGeldaWriteTesk8Reg16(hw, hw->flash_address, kHsfctl, value);
+    _VekGeldaWriteTesk8Reg16(hw, hw->flash_address, kGeldaHsfctl, value);
   }
 }
 
@@ -85,7 +63,7 @@ uint32_t FlashLinear(const GeldaHw* hw, uint32_t offset) {
 // neither means the controller never finished.
 bool CycleMayBeRetried(GeldaHw* hw) {
   uint16_t status = ReadStatus(hw);
-  return (status & (kHsfstsError | kHsfstsDone)) != 0;
+  return (status & (kGeldaHsfstsError | kGeldaHsfstsDone)) != 0;
 }
 
 // One read or write cycle of `bytes` with its retries. The read path always
@@ -99,21 +77,22 @@ GeldaStatus DataCycle(GeldaHw* hw, uint32_t offset, uint32_t bytes, bool write, 
     int result = gelda_flash_cycle_init_tesk8lan(hw);
     if (result != GELDA_SUCCESS) return result;
     uint16_t control =
-        control16 ? _VekGeldaReadTesk8Reg16(hw, hw->flash_address, kHsfctl) : ReadControl(hw);
-    control = static_cast<uint16_t>(control & ~(kHsfctlCycleMask | kHsfctlCountMask));
-    control = static_cast<uint16_t>(control | (write ? kCycleWrite : kCycleRead) << 1 |
+        control16 ? _VekGeldaReadTesk8Reg16(hw, hw->flash_address, kGeldaHsfctl) : ReadControl(hw);
+    control = static_cast<uint16_t>(control & ~(kGeldaHsfctlCycleMask | kGeldaHsfctlCountMask));
+    control = static_cast<uint16_t>(control |
+                                    (write ? kGeldaHsfctlCycleWrite : kGeldaHsfctlCycleRead) << 1 |
                                     ((bytes - 1) & 3) << 8);
     if (control16) {
-      _VekGeldaWriteTesk8Reg16(hw, hw->flash_address, kHsfctl, control);
+      _VekGeldaWriteTesk8Reg16(hw, hw->flash_address, kGeldaHsfctl, control);
     } else {
       WriteControl(hw, control);
     }
-    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kFaddr, FlashLinear(hw, offset));
-    if (write) _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kFdata0, data);
+    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kGeldaFaddr, FlashLinear(hw, offset));
+    if (write) _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kGeldaFdata0, data);
     result = gelda_flash_cycle_tesk8lan(hw, kCyclePolls);
     if (result == GELDA_SUCCESS) {
       if (out != nullptr) {
-        uint32_t value = _VekGeldaReadTesk8Reg(hw, hw->flash_address, kFdata0);
+        uint32_t value = _VekGeldaReadTesk8Reg(hw, hw->flash_address, kGeldaFdata0);
         if (bytes == 1) value &= 0xFF;
         if (bytes == 2) value &= 0xFFFF;
         *out = value;
@@ -140,19 +119,20 @@ GeldaStatus gelda_flash_cycle_init_tesk8lan(GeldaHw* hw) {
   // A controller whose status reads all ones (done, errors and busy at
   // once) is gone: no cycle will end there.
   if (status == 0xFFFF) return GELDA_ERR_NVM;
-  if ((status & kHsfstsDescriptorValid) == 0) {
+  if ((status & kGeldaHsfstsDescriptorValid) == 0) {
     GELDA_DEBUG("Flash descriptor invalid.  SW Sequencing must be used.\n");
     return GELDA_ERR_NVM;
   }
-  WriteStatus(hw, static_cast<uint16_t>(status | kHsfstsError | kHsfstsError2));
-  if ((status & kHsfstsCycleInProgress) == 0) {
-    WriteStatus(hw, static_cast<uint16_t>(status | kHsfstsDone | kHsfstsError | kHsfstsError2));
+  WriteStatus(hw, static_cast<uint16_t>(status | kGeldaHsfstsError | kGeldaHsfstsError2));
+  if ((status & kGeldaHsfstsCycleInProgress) == 0) {
+    WriteStatus(hw, static_cast<uint16_t>(status | kGeldaHsfstsDone | kGeldaHsfstsError |
+                                          kGeldaHsfstsError2));
     return GELDA_SUCCESS;
   }
   for (uint32_t i = 0; i < kCyclePolls; ++i) {
     status = ReadStatus(hw);
-    if ((status & kHsfstsCycleInProgress) == 0) {
-      WriteStatus(hw, static_cast<uint16_t>(status | kHsfstsDone));
+    if ((status & kGeldaHsfstsCycleInProgress) == 0) {
+      WriteStatus(hw, static_cast<uint16_t>(status | kGeldaHsfstsDone));
       return GELDA_SUCCESS;
     }
     if (status == 0xFFFF) return GELDA_ERR_NVM;
@@ -164,14 +144,15 @@ GeldaStatus gelda_flash_cycle_init_tesk8lan(GeldaHw* hw) {
 
 GeldaStatus gelda_flash_cycle_tesk8lan(GeldaHw* hw, uint32_t count) {
   GELDA_ENTRY();
-  WriteControl(hw, static_cast<uint16_t>(ReadControl(hw) | kHsfctlGo));
+  WriteControl(hw, static_cast<uint16_t>(ReadControl(hw) | kGeldaHsfctlGo));
   uint16_t status = 0;
   for (uint32_t i = 0; i <= count; ++i) {
     status = ReadStatus(hw);
-    if ((status & kHsfstsDone) != 0) break;
+    if ((status & kGeldaHsfstsDone) != 0) break;
     VekDelayMicroseconds(1);
   }
-  return (status & (kHsfstsDone | kHsfstsError)) == kHsfstsDone ? GELDA_SUCCESS : GELDA_ERR_NVM;
+  return (status & (kGeldaHsfstsDone | kGeldaHsfstsError)) == kGeldaHsfstsDone ? GELDA_SUCCESS
+                                                                               : GELDA_ERR_NVM;
 }
 
 /* ------------------------------------------------------------------------ */
@@ -310,8 +291,8 @@ GeldaStatus gelda_erase_flash_bank_tesk8lan(GeldaHw* hw, uint32_t bank) {
   for (uint32_t j = 0; j < blocks;) {
     int result = gelda_flash_cycle_init_tesk8lan(hw);
     if (result != GELDA_SUCCESS) return result;
-    WriteControl(hw, static_cast<uint16_t>(ReadControl(hw) | kCycleErase << 1));
-    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kFaddr, start + j * blockBytes);
+    WriteControl(hw, static_cast<uint16_t>(ReadControl(hw) | kGeldaHsfctlCycleErase << 1));
+    _VekGeldaWriteTesk8Reg(hw, hw->flash_address, kGeldaFaddr, start + j * blockBytes);
     if (gelda_flash_cycle_tesk8lan(hw, kCyclePolls) == GELDA_SUCCESS) {
       ++j;
       continue;
@@ -325,9 +306,9 @@ GeldaStatus gelda_erase_flash_bank_tesk8lan(GeldaHw* hw, uint32_t bank) {
 GeldaStatus gelda_valid_nvm_bank_detect_tesk8lan(GeldaHw* hw, uint32_t* bank) {
   GELDA_ENTRY();
   if (hw->mac_type == 19 || hw->mac_type == 20) {
-    uint32_t eec = gelda_rd32(hw, kEec);
-    if ((eec & kEecBankValid) == kEecBankValid) {
-      *bank = (eec & kEecBank1) != 0 ? 1 : 0;
+    uint32_t eec = gelda_rd32(hw, kGeldaEec);
+    if ((eec & kGeldaEecBankValid) == kGeldaEecBankValid) {
+      *bank = (eec & kGeldaEecBank1) != 0 ? 1 : 0;
       return GELDA_SUCCESS;
     }
     GELDA_DEBUG("Unable to determine valid NVM bank via EEC - reading flash signature\n");
@@ -644,14 +625,14 @@ GeldaStatus gelda_init_nvm_params_tesk8lan(GeldaHw* hw) {
       GELDA_DEBUG("ERROR: Flash registers not mapped\n");
       return GELDA_ERR_CONFIG;
     }
-    uint32_t region = _VekGeldaReadTesk8Reg(hw, hw->flash_address, kRegion);
+    uint32_t region = _VekGeldaReadTesk8Reg(hw, hw->flash_address, kGeldaFlashRegion);
     uint32_t base = region & 0x1FFF;
     uint32_t limit = (region >> 16) & 0x1FFF;
     hw->flash_base_addr = base * 4096;
     hw->flash_bank_size = ((limit - base + 1) * 4096) / 4;
   } else {
     hw->flash_base_addr = 0;
-    hw->flash_bank_size = (((gelda_rd32(hw, kStrap) >> 1) & 0x1F) + 1) * 1024;
+    hw->flash_bank_size = (((gelda_rd32(hw, kGeldaStrap) >> 1) & 0x1F) + 1) * 1024;
     hw->flash_address = hw->hw_addr + 0xE000;
   }
   hw->nvm_word_size = kNvmWords;

@@ -6,88 +6,17 @@
 // address) and the steps around suspend and resume.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x00;
-constexpr uint32_t kStatus = 0x08;
-constexpr uint32_t kConfigRegister = 0x0C;
-constexpr uint32_t kEec = 0x10;
-constexpr uint32_t kRegister10 = 0x10;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kRegister28 = 0x28;
-constexpr uint32_t kRegister3C = 0x3C;
-constexpr uint32_t kLedControl = 0xE00;
-constexpr uint32_t kExtConfigControl = 0xF00;
-constexpr uint32_t kExtConfigSize = 0xF08;
-constexpr uint32_t kPhyPowerControl = 0xF10;
-constexpr uint32_t kFwsm = 0x5B54;
-
-constexpr uint32_t kCtrlLanPhyPcOverride = 1u << 16;
-constexpr uint32_t kCtrlLanPhyPcValue = 1u << 17;
-constexpr uint32_t kCtrlPhyReset = 1u << 31;
-constexpr uint32_t kStatusLanInitDone = 1u << 9;
-constexpr uint32_t kStatusPhyResetAsserted = 1u << 10;
-constexpr uint32_t kEecAutoLoad = 1u << 8;
-constexpr uint32_t kCtrlExtLanPhyPcDone = 1u << 2;
-constexpr uint32_t kCtrlExtForceSmbus = 1u << 11;
-constexpr uint32_t kSwConfigEnable = 1u << 27;
-constexpr uint32_t kSwConfigEnableGa36 = 1u << 0;
-constexpr uint32_t kExtConfigHardwareDone = 1u << 0;
-constexpr uint32_t kExtConfigOemWriteEnable = 1u << 3;
-constexpr uint32_t kSoftwareFlag = 1u << 5;
-constexpr uint32_t kGateHwPhyConfig = 1u << 7;
-constexpr uint32_t kPowerD0Lplu = 1u << 1;
-constexpr uint32_t kPowerD3Lplu = 1u << 2;
-constexpr uint32_t kPowerGbeDisable = 1u << 3;
-constexpr uint32_t kPowerGbeDisableNonD0 = 1u << 6;
-constexpr uint32_t kFwsmResetNotBlocked = 1u << 6;
-constexpr uint32_t kFwsmFirmwareValid = 1u << 15;
-
-// PHY registers: page << 5 | register, registers above 31 in bits 21 up.
-constexpr uint32_t PhyReg(uint32_t page, uint32_t reg) {
-  return (reg & ~0x1Fu) << 16 | page << 5 | (reg & 0x1F);
-}
-constexpr uint32_t kPhyControl = 0;
-constexpr uint32_t kPhyId1 = 2;
-constexpr uint32_t kPhyId2 = 3;
-constexpr uint32_t kEmiAddress = 16;
-constexpr uint32_t kEmiData = 17;
-constexpr uint32_t kPhyPageSelect = 31;
-constexpr uint32_t kOemBits = PhyReg(768, 25);       // 0x6019
-constexpr uint32_t kSmbusAddress = PhyReg(768, 26);  // 0x601A
-constexpr uint32_t kPhyLedConfig = PhyReg(768, 30);  // 0x601E
-constexpr uint32_t kKmrnMode = PhyReg(769, 16);      // 0x6030
-constexpr uint32_t kPhy6031 = PhyReg(769, 17);
-constexpr uint32_t kPhy6037 = PhyReg(769, 23);
-constexpr uint32_t kPhy6039 = PhyReg(769, 25);
-constexpr uint32_t kPhy603C = PhyReg(769, 28);
-constexpr uint32_t kPhy6050 = PhyReg(770, 16);
-constexpr uint32_t kPhy6092 = PhyReg(772, 18);
-constexpr uint32_t kPhy6094 = PhyReg(772, 20);
-constexpr uint32_t kPhy609A = PhyReg(772, 26);
-constexpr uint32_t kPhy609D = PhyReg(772, 29);
-constexpr uint32_t kPhy6112 = PhyReg(776, 18);
-constexpr uint32_t kPhyPage800Reg70 = PhyReg(800, 70);
-constexpr uint32_t kPhy69 = PhyReg(3, 9);
-constexpr uint32_t kPhy5E = PhyReg(2, 30);
-
-constexpr uint16_t kOemLplu = 1u << 2;
-constexpr uint16_t kOemGbeDisable = 1u << 6;
-constexpr uint16_t kOemRestartAutoneg = 1u << 10;
-constexpr uint16_t kSlowMode = 1u << 10;
-
-constexpr uint16_t kEmiBoost = 0x4805;
-constexpr uint16_t kEmiMseThreshold = 0x084F;
-constexpr uint16_t kEmiMseLinkDown = 0x2411;
-constexpr uint16_t kEmiAfeTimer = 0x0887;
-constexpr uint16_t kEmiLinkPartnerEee = 0x8001;
 
 bool IsType(const GeldaHw* hw, uint32_t first, uint32_t last) {
   return hw->mac_type >= first && hw->mac_type <= last;
 }
 
-bool FirmwareValid(GeldaHw* hw) { return (gelda_rd32(hw, kFwsm) & kFwsmFirmwareValid) != 0; }
+bool FirmwareValid(GeldaHw* hw) {
+  return (gelda_rd32(hw, kGeldaFwsm) & kGeldaFwsmFirmwareValid) != 0;
+}
 
 GeldaStatus ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return hw->phy_ops.read_reg_locked(hw, offset, data);
@@ -119,8 +48,8 @@ GeldaStatus gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
   uint32_t control = 0;
   bool free = false;
   for (int i = 0; i < 100; ++i) {
-    control = gelda_rd32(hw, kExtConfigControl);
-    if ((control & kSoftwareFlag) == 0) {
+    control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+    if ((control & kGeldaExtcnfCtrlSwflag) == 0) {
       free = true;
       break;
     }
@@ -130,17 +59,17 @@ GeldaStatus gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
   if (!free) {
     GELDA_DEBUG("SW has already locked the resource.\n");
   } else {
-    gelda_wr32(hw, kExtConfigControl, control | kSoftwareFlag);
+    gelda_wr32(hw, kGeldaExtcnfCtrl, control | kGeldaExtcnfCtrlSwflag);
     for (int i = 0; i < 1000; ++i) {
-      control = gelda_rd32(hw, kExtConfigControl);
-      if (gelda_bits_set(control, kSoftwareFlag)) return GELDA_SUCCESS;
+      control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+      if (gelda_bits_set(control, kGeldaExtcnfCtrlSwflag)) return GELDA_SUCCESS;
       if (gelda_all_ones(control)) break;
       VekDelayMilliseconds(1);
     }
     GELDA_DEBUG(
         "Failed to acquire the semaphore, FW or HW has it: FWSM=0x%8.8x EXTCNF_CTRL=0x%8.8x)\n",
-        gelda_rd32(hw, kFwsm), control);
-    gelda_wr32(hw, kExtConfigControl, control & ~kSoftwareFlag);
+        gelda_rd32(hw, kGeldaFwsm), control);
+    gelda_wr32(hw, kGeldaExtcnfCtrl, control & ~kGeldaExtcnfCtrlSwflag);
   }
   VekMaskedDebugPrint(GELDA_DEBUG_HW, "Shared code requesting mutex release, we ignore");
   return GELDA_ERR_CONFIG;
@@ -148,9 +77,9 @@ GeldaStatus gelda_acquire_swflag_tesk8lan(GeldaHw* hw) {
 
 void gelda_release_swflag_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t control = gelda_rd32(hw, kExtConfigControl);
-  if ((control & kSoftwareFlag) != 0) {
-    gelda_wr32(hw, kExtConfigControl, control & ~kSoftwareFlag);
+  uint32_t control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+  if ((control & kGeldaExtcnfCtrlSwflag) != 0) {
+    gelda_wr32(hw, kGeldaExtcnfCtrl, control & ~kGeldaExtcnfCtrlSwflag);
   } else {
     GELDA_DEBUG("Semaphore unexpectedly released by sw/fw/hw\n");
   }
@@ -161,7 +90,7 @@ GeldaStatus gelda_check_reset_block_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_reset_disabled) return GELDA_BLK_PHY_RESET;
   for (int i = 0; i < 31; ++i) {
-    if ((gelda_rd32(hw, kFwsm) & kFwsmResetNotBlocked) != 0) return GELDA_SUCCESS;
+    if ((gelda_rd32(hw, kGeldaFwsm) & kGeldaFwsmResetNotBlocked) != 0) return GELDA_SUCCESS;
     if (i < 30) VekDelayMilliseconds(10);
   }
   return GELDA_BLK_PHY_RESET;
@@ -170,9 +99,9 @@ GeldaStatus gelda_check_reset_block_tesk8lan(GeldaHw* hw) {
 void gelda_gate_hw_phy_config_tesk8lan(GeldaHw* hw, bool gate) {
   GELDA_ENTRY();
   if (!IsType(hw, 23, 26)) return;
-  uint32_t control = gelda_rd32(hw, kExtConfigControl);
-  gelda_wr32(hw, kExtConfigControl,
-             gate ? control | kGateHwPhyConfig : control & ~kGateHwPhyConfig);
+  uint32_t control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+  gelda_wr32(hw, kGeldaExtcnfCtrl,
+             gate ? control | kGeldaGateHwPhyConfig : control & ~kGeldaGateHwPhyConfig);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -330,9 +259,9 @@ bool gelda_phy_is_accessible_vrklan(GeldaHw* hw) {
   uint16_t low = 0xFFFF;
   int result = GELDA_SUCCESS;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    result = ReadLocked(hw, kPhyId1, &high);
+    result = ReadLocked(hw, kGeldaPhyId1, &high);
     if (result != GELDA_SUCCESS || high == 0xFFFF) continue;
-    result = ReadLocked(hw, kPhyId2, &low);
+    result = ReadLocked(hw, kGeldaPhyId2, &low);
     if (result != GELDA_SUCCESS || low == 0xFFFF) continue;
     id = static_cast<uint32_t>(high) << 16 | (low & 0xFFF0u);
     break;
@@ -365,26 +294,26 @@ bool gelda_phy_is_accessible_vrklan(GeldaHw* hw) {
   // Types 24-26: the PHY answers; leave the forced SMBus mode unless the
   // firmware runs.
   if (FirmwareValid(hw)) return true;
-  SetLockedBits(hw, kPhy6037, 0, 0x1);
-  gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) & ~kCtrlExtForceSmbus);
+  SetLockedBits(hw, kGeldaPhy6037, 0, 0x1);
+  gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) & ~kGeldaCtrlExtForceSmbus);
   return true;
 }
 
 void gelda_toggle_lanphypc_vrk_ha07(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kRegister3C);
-  gelda_wr32(hw, kRegister3C, (value & ~(3u << 26)) | (2u << 26));
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
-  ctrl = (ctrl | kCtrlLanPhyPcOverride) & ~kCtrlLanPhyPcValue;
-  gelda_wr32(hw, kCtrl, ctrl);
+  uint32_t value = gelda_rd32(hw, kGeldaRegister3C);
+  gelda_wr32(hw, kGeldaRegister3C, (value & ~(3u << 26)) | (2u << 26));
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
+  ctrl = (ctrl | kGeldaCtrlLanPhyPcOverride) & ~kGeldaCtrlLanPhyPcValue;
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
   gelda_flush(hw);
   VekDelayMilliseconds(1);
-  gelda_wr32(hw, kCtrl, ctrl & ~kCtrlLanPhyPcOverride);
+  gelda_wr32(hw, kGeldaCtrl, ctrl & ~kGeldaCtrlLanPhyPcOverride);
   gelda_flush(hw);
   if (IsType(hw, 24, 26)) {
     for (int i = 0; i < 21; ++i) {
       VekDelayMilliseconds(5);
-      if ((gelda_rd32(hw, kCtrlExt) & kCtrlExtLanPhyPcDone) != 0) break;
+      if ((gelda_rd32(hw, kGeldaCtrlExt) & kGeldaCtrlExtLanPhyPcDone) != 0) break;
     }
     VekDelayMilliseconds(30);
   } else {
@@ -394,8 +323,8 @@ void gelda_toggle_lanphypc_vrk_ha07(GeldaHw* hw) {
 
 GeldaStatus gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t fwsm = gelda_rd32(hw, kFwsm);
-  bool firmwareValid = (fwsm & kFwsmFirmwareValid) != 0;
+  uint32_t fwsm = gelda_rd32(hw, kGeldaFwsm);
+  bool firmwareValid = (fwsm & kGeldaFwsmFirmwareValid) != 0;
   gelda_gate_hw_phy_config_tesk8lan(hw, true);
 
   int result = hw->phy_ops.acquire(hw);
@@ -409,7 +338,7 @@ GeldaStatus gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
       if (gelda_phy_is_accessible_vrklan(hw)) {
         done = true;
       } else {
-        gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) | kCtrlExtForceSmbus);
+        gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) | kGeldaCtrlExtForceSmbus);
         VekDelayMilliseconds(50);
       }
     }
@@ -430,7 +359,7 @@ GeldaStatus gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
         hw->phy_ops.release(hw);
         reset = true;
       } else if (!gelda_phy_is_accessible_vrklan(hw)) {
-        gelda_wr32(hw, kCtrlExt, gelda_rd32(hw, kCtrlExt) & ~kCtrlExtForceSmbus);
+        gelda_wr32(hw, kGeldaCtrlExt, gelda_rd32(hw, kGeldaCtrlExt) & ~kGeldaCtrlExtForceSmbus);
         if (!gelda_phy_is_accessible_vrklan(hw)) result = GELDA_ERR_PHY;
       }
     }
@@ -439,9 +368,10 @@ GeldaStatus gelda_init_phy_workarounds_vrklan(GeldaHw* hw) {
       if (IsType(hw, 24, 26) && !firmwareValid) {
         VekDelayMilliseconds(1);
         uint16_t value = 0;
-        if (ReadLocked(hw, kPhy6094, &value) == GELDA_SUCCESS && (value & (1u << 12)) != 0) {
-          gelda_keep_first(&result,
-                           WriteLocked(hw, kPhy6094, static_cast<uint16_t>(value & ~(1u << 12))));
+        if (ReadLocked(hw, kGeldaEeeAdvertisement, &value) == GELDA_SUCCESS &&
+            (value & (1u << 12)) != 0) {
+          gelda_keep_first(&result, WriteLocked(hw, kGeldaEeeAdvertisement,
+                                                static_cast<uint16_t>(value & ~(1u << 12))));
         }
       }
       hw->phy_ops.release(hw);
@@ -494,8 +424,8 @@ GeldaStatus gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
     // Best effort, the post-reset steps go on: a value that could not be read
     // is not written back (its other bits would go as 0), and the write's
     // answer plays no part.
-    if (hw->phy_ops.read_reg(hw, kPhy6031, &value) == GELDA_SUCCESS) {
-      (void)hw->phy_ops.write_reg(hw, kPhy6031, static_cast<uint16_t>(value & ~0x10u));
+    if (hw->phy_ops.read_reg(hw, kGeldaPhy6031, &value) == GELDA_SUCCESS) {
+      (void)hw->phy_ops.write_reg(hw, kGeldaPhy6031, static_cast<uint16_t>(value & ~0x10u));
     }
   }
 
@@ -510,7 +440,7 @@ GeldaStatus gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
   }
   result = hw->phy_ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
-  result = gelda_write_emi_reg_locked(hw, kEmiBoost, 0x1387);
+  result = gelda_write_emi_reg_locked(hw, kGeldaEmiBoost, 0x1387);
   hw->phy_ops.release(hw);
   return result;
 }
@@ -518,9 +448,9 @@ GeldaStatus gelda_post_phy_reset_tesk8lan(GeldaHw* hw) {
 GeldaStatus gelda_set_mdio_slow_mode_ga41(GeldaHw* hw) {
   GELDA_ENTRY();
   uint16_t value = 0;
-  int result = hw->phy_ops.read_reg(hw, kKmrnMode, &value);
+  int result = hw->phy_ops.read_reg(hw, kGeldaKmrnMode, &value);
   if (result != GELDA_SUCCESS) return result;
-  return hw->phy_ops.write_reg(hw, kKmrnMode, static_cast<uint16_t>(value | kSlowMode));
+  return hw->phy_ops.write_reg(hw, kGeldaKmrnMode, static_cast<uint16_t>(value | kGeldaSlowMode));
 }
 
 GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
@@ -544,33 +474,33 @@ GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
     };
     // Every pair is written whatever a write answers.
     for (const auto& pair : kPairs) {
-      (void)ops.write_reg(hw, kEmiAddress, pair[0]);
-      (void)ops.write_reg(hw, kEmiData, pair[1]);
+      (void)ops.write_reg(hw, kGeldaEmiAddress, pair[0]);
+      (void)ops.write_reg(hw, kGeldaEmiData, pair[1]);
     }
   }
   if ((type10 && (hw->phy_revision == 1 || hw->phy_revision == 2)) ||
       (type9 && hw->phy_revision == 1)) {
-    result = ops.write_reg(hw, kPhy6039, 0x4431);
+    result = ops.write_reg(hw, kGeldaPhy6039, 0x4431);
     if (result != GELDA_SUCCESS) return result;
-    result = ops.write_reg(hw, kPhy6050, 0xA204);
+    result = ops.write_reg(hw, kGeldaPhy6050, 0xA204);
     if (result != GELDA_SUCCESS) return result;
   }
   if (type9) {
     if (hw->revision_id <= 2) {
-      result = ops.write_reg(hw, kPhy69, 0x66C0);
+      result = ops.write_reg(hw, kGeldaPhy69, 0x66C0);
       if (result != GELDA_SUCCESS) return result;
-      result = ops.write_reg(hw, kPhy5E, 0xFFFF);
+      result = ops.write_reg(hw, kGeldaPhy5E, 0xFFFF);
       if (result != GELDA_SUCCESS) return result;
     }
     if (hw->phy_revision <= 1) {
       // Both steps are made whatever they answer; the workarounds go on.
       (void)gelda_phy_sw_reset_generic(hw);
-      (void)ops.write_reg(hw, kPhyControl, 0x3140);
+      (void)ops.write_reg(hw, kGeldaPhyControl, 0x3140);
     }
   }
   if (earlyRevision) {
     for (int i = 0; i < 2; ++i) {
-      result = ops.write_reg(hw, kOemBits, 0x0400);
+      result = ops.write_reg(hw, kGeldaOemBits, 0x0400);
       if (result != GELDA_SUCCESS) return result;
     }
   }
@@ -578,7 +508,7 @@ GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
   result = ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
   hw->phy_addr = 1;
-  result = gelda_write_phy_reg_mdic(hw, kPhyPageSelect, 0);
+  result = gelda_write_phy_reg_mdic(hw, kGeldaPhyPageSelect, 0);
   ops.release(hw);
   if (result != GELDA_SUCCESS) return result;
 
@@ -588,9 +518,9 @@ GeldaStatus gelda_ga41_phy_workarounds_tesk8lan(GeldaHw* hw) {
   result = ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
   uint16_t value = 0;
-  result = ReadLocked(hw, kPhy6031, &value);
-  if (result == GELDA_SUCCESS) result = WriteLocked(hw, kPhy6031, value & 0x00FF);
-  if (result == GELDA_SUCCESS) result = gelda_write_emi_reg_locked(hw, kEmiAfeTimer, 0x0034);
+  result = ReadLocked(hw, kGeldaPhy6031, &value);
+  if (result == GELDA_SUCCESS) result = WriteLocked(hw, kGeldaPhy6031, value & 0x00FF);
+  if (result == GELDA_SUCCESS) result = gelda_write_emi_reg_locked(hw, kGeldaEmiAfeTimer, 0x0034);
   ops.release(hw);
   return result;
 }
@@ -602,16 +532,19 @@ GeldaStatus gelda_ga42_phy_workarounds_tesk8lan(GeldaHw* hw) {
   if (result != GELDA_SUCCESS) return result;
   result = hw->phy_ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
-  result = gelda_write_emi_reg_locked(hw, kEmiMseThreshold, 0x0034);
-  if (result == GELDA_SUCCESS) result = gelda_write_emi_reg_locked(hw, kEmiMseLinkDown, 0x0005);
+  result = gelda_write_emi_reg_locked(hw, kGeldaEmiMseThreshold, 0x0034);
+  if (result == GELDA_SUCCESS)
+    result = gelda_write_emi_reg_locked(hw, kGeldaEmiMseLinkDown, 0x0005);
   hw->phy_ops.release(hw);
   return result;
 }
 
 GeldaStatus gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  static const uint32_t kWrites[][2] = {
-      {kPhy6039, 0x4431}, {kPhy6050, 0xA204}, {kPhy69, 0x66C0}, {kPhy5E, 0xFFFF}};
+  static const uint32_t kWrites[][2] = {{kGeldaPhy6039, 0x4431},
+                                        {kGeldaPhy6050, 0xA204},
+                                        {kGeldaPhy69, 0x66C0},
+                                        {kGeldaPhy5E, 0xFFFF}};
   for (const auto& w : kWrites) {
     int result = hw->phy_ops.write_reg(hw, w[0], static_cast<uint16_t>(w[1]));
     if (result != GELDA_SUCCESS) return result;
@@ -622,26 +555,27 @@ GeldaStatus gelda_ga41_phy_tuning_workaround_tesk8lan(GeldaHw* hw) {
 GeldaStatus gelda_ga41_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA30_10 || hw->revision_id > 2) return GELDA_SUCCESS;
-  return hw->phy_ops.write_reg(hw, kOemBits, 0x0444);
+  return hw->phy_ops.write_reg(hw, kGeldaOemBits, 0x0444);
 }
 
 GeldaStatus gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
   for (int pass = 0; pass < 2; ++pass) {
-    gelda_wr32(hw, kPhyPowerControl,
-               gelda_rd32(hw, kPhyPowerControl) | kPowerGbeDisable | kPowerGbeDisableNonD0);
+    gelda_wr32(hw, kGeldaPhyPowerControl,
+               gelda_rd32(hw, kGeldaPhyPowerControl) | kGeldaPhyPowerControlGbeDisable |
+                   kGeldaPhyPowerControlGbeDisableNonD0);
     GeldaStatus result = GELDA_SUCCESS;
     if (hw->mac_type == 19) result = gelda_gig_downshift_workaround_tesk8lan(hw);
     uint16_t value = 0;
-    if (result == GELDA_SUCCESS) result = hw->phy_ops.read_reg(hw, kPhy6112, &value);
+    if (result == GELDA_SUCCESS) result = hw->phy_ops.read_reg(hw, kGeldaPhy6112, &value);
     value = static_cast<uint16_t>((value & ~0x0300u) | 0x0200u);
-    if (result == GELDA_SUCCESS) result = hw->phy_ops.write_reg(hw, kPhy6112, value);
+    if (result == GELDA_SUCCESS) result = hw->phy_ops.write_reg(hw, kGeldaPhy6112, value);
     value = 0;
-    if (result == GELDA_SUCCESS) result = hw->phy_ops.read_reg(hw, kPhy6112, &value);
+    if (result == GELDA_SUCCESS) result = hw->phy_ops.read_reg(hw, kGeldaPhy6112, &value);
     if (result != GELDA_SUCCESS) return result;
     if ((value & 0x0300) == 0x0200 || pass == 1) break;
-    gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlPhyReset);
+    gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlPhyReset);
   }
   return GELDA_SUCCESS;
 }
@@ -652,9 +586,9 @@ GeldaStatus gelda_ga36_phy_powerdown_workaround_tesk8lan(GeldaHw* hw) {
 
 GeldaStatus gelda_write_smbus_addr(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t config = gelda_rd32(hw, kConfigRegister);
+  uint32_t config = gelda_rd32(hw, kGeldaStrap);
   uint16_t value = 0;
-  int result = ReadLocked(hw, kSmbusAddress, &value);
+  int result = ReadLocked(hw, kGeldaSmbusAddress, &value);
   if (result != GELDA_SUCCESS) return result;
   value = static_cast<uint16_t>((value & 0xFF80) | 0x0280 | ((config >> 17) & 0x7F));
   if (hw->phy_type == GELDA_PHY_TYPE_GA30_12) {
@@ -667,7 +601,7 @@ GeldaStatus gelda_write_smbus_addr(GeldaHw* hw) {
       value = static_cast<uint16_t>(value | (f & 1) << 8 | ((f >> 1) & 1) << 12);
     }
   }
-  return WriteLocked(hw, kSmbusAddress, value);
+  return WriteLocked(hw, kGeldaSmbusAddress, value);
 }
 
 GeldaStatus gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
@@ -676,29 +610,31 @@ GeldaStatus gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
   if (hw->mac_type == 19) {
     if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
     enableBit = gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_SW_CONFIG_BIT)
-                    ? kSwConfigEnableGa36
-                    : kSwConfigEnable;
+                    ? kGeldaSwConfigEnableGa36
+                    : kGeldaSwConfigEnable;
   } else if (IsType(hw, 22, 26)) {
-    enableBit = kSwConfigEnable;
+    enableBit = kGeldaSwConfigEnable;
   } else {
     return GELDA_SUCCESS;
   }
 
   int result = hw->phy_ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
-  if ((gelda_rd32(hw, kRegister28) & enableBit) == 0) {
+  if ((gelda_rd32(hw, kGeldaRegister28) & enableBit) == 0) {
     hw->phy_ops.release(hw);
     return GELDA_SUCCESS;
   }
 
-  uint32_t control = gelda_rd32(hw, kExtConfigControl);
-  uint32_t entries = (gelda_rd32(hw, kExtConfigSize) >> 16) & 0xFF;
-  bool hardwareDid = hw->mac_type <= 22 && (control & kExtConfigHardwareDone) != 0;
+  uint32_t control = gelda_rd32(hw, kGeldaExtcnfCtrl);
+  uint32_t entries = (gelda_rd32(hw, kGeldaExtcnfSize) >> 16) & 0xFF;
+  bool hardwareDid = hw->mac_type <= 22 && (control & kGeldaExtcnfCtrlHardwareDone) != 0;
   if (!hardwareDid && entries != 0) {
-    if ((hw->mac_type == 22 && (control & kExtConfigOemWriteEnable) == 0) || IsType(hw, 23, 26)) {
+    if ((hw->mac_type == 22 && (control & kGeldaExtcnfCtrlOemWriteEnable) == 0) ||
+        IsType(hw, 23, 26)) {
       result = gelda_write_smbus_addr(hw);
       if (result == GELDA_SUCCESS) {
-        result = WriteLocked(hw, kPhyLedConfig, static_cast<uint16_t>(gelda_rd32(hw, kLedControl)));
+        result = WriteLocked(hw, kGeldaPhyLedConfig,
+                             static_cast<uint16_t>(gelda_rd32(hw, kGeldaLedControl)));
       }
     }
     uint32_t word = ((control >> 16) & 0xFFF) * 2;
@@ -710,7 +646,7 @@ GeldaStatus gelda_sw_lcd_config_tesk8lan(GeldaHw* hw) {
       if (result != GELDA_SUCCESS) break;
       result = hw->nvm_ops.read(hw, static_cast<uint16_t>(word + 1), 1, &address);
       if (result != GELDA_SUCCESS) break;
-      if (address == kPhyPageSelect) {
+      if (address == kGeldaPhyPageSelect) {
         page = data;
         continue;
       }
@@ -727,31 +663,33 @@ GeldaStatus gelda_oem_bits_config_tesk8lan(GeldaHw* hw, bool d0_state) {
   int result = hw->phy_ops.acquire(hw);
   if (result != GELDA_SUCCESS) return result;
 
-  bool skip =
-      (hw->mac_type == 22 && (gelda_rd32(hw, kExtConfigControl) & kExtConfigOemWriteEnable) != 0) ||
-      (gelda_rd32(hw, kRegister28) & kSwConfigEnable) == 0;
+  bool skip = (hw->mac_type == 22 &&
+               (gelda_rd32(hw, kGeldaExtcnfCtrl) & kGeldaExtcnfCtrlOemWriteEnable) != 0) ||
+              (gelda_rd32(hw, kGeldaRegister28) & kGeldaSwConfigEnable) == 0;
   if (skip) {
     hw->phy_ops.release(hw);
     return GELDA_SUCCESS;
   }
 
-  uint32_t power = gelda_rd32(hw, kPhyPowerControl);
+  uint32_t power = gelda_rd32(hw, kGeldaPhyPowerControl);
   uint16_t oem = 0;
-  result = ReadLocked(hw, kOemBits, &oem);
+  result = ReadLocked(hw, kGeldaOemBits, &oem);
   if (result != GELDA_SUCCESS) {
     hw->phy_ops.release(hw);
     return result;
   }
-  oem = static_cast<uint16_t>(oem & ~(kOemGbeDisable | kOemLplu));
+  oem = static_cast<uint16_t>(oem & ~(kGeldaOemGbeDisable | kGeldaOemLplu));
   if (d0_state) {
-    if ((power & kPowerGbeDisableNonD0) != 0) oem |= kOemGbeDisable;
-    if ((power & kPowerD0Lplu) != 0) oem |= kOemLplu;
+    if ((power & kGeldaPhyPowerControlGbeDisableNonD0) != 0) oem |= kGeldaOemGbeDisable;
+    if ((power & kGeldaPhyPowerControlD0Lplu) != 0) oem |= kGeldaOemLplu;
   } else {
-    if ((power & (kPowerGbeDisable | kPowerGbeDisableNonD0)) != 0) oem |= kOemGbeDisable;
-    if ((power & (kPowerD0Lplu | kPowerD3Lplu)) != 0) oem |= kOemLplu;
+    if ((power & (kGeldaPhyPowerControlGbeDisable | kGeldaPhyPowerControlGbeDisableNonD0)) != 0)
+      oem |= kGeldaOemGbeDisable;
+    if ((power & (kGeldaPhyPowerControlD0Lplu | kGeldaPhyPowerControlD3Lplu)) != 0)
+      oem |= kGeldaOemLplu;
   }
-  if ((d0_state || hw->mac_type != 22) && !ResetBlocked(hw)) oem |= kOemRestartAutoneg;
-  result = WriteLocked(hw, kOemBits, oem);
+  if ((d0_state || hw->mac_type != 22) && !ResetBlocked(hw)) oem |= kGeldaOemRestartAutoneg;
+  result = WriteLocked(hw, kGeldaOemBits, oem);
   hw->phy_ops.release(hw);
   return result;
 }
@@ -764,12 +702,12 @@ void gelda_lan_init_done_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   bool done = false;
   for (int i = 0; i < 1500; ++i) {
-    done = (gelda_rd32(hw, kStatus) & kStatusLanInitDone) != 0;
+    done = (gelda_rd32(hw, kGeldaStatus) & kGeldaStatusLanInitDone) != 0;
     if (done) break;
     VekDelayMicroseconds(100);
   }
   if (!done) GELDA_DEBUG("LAN_INIT_DONE not set, increase timeout\n");
-  gelda_wr32(hw, kStatus, gelda_rd32(hw, kStatus) & ~kStatusLanInitDone);
+  gelda_wr32(hw, kGeldaStatus, gelda_rd32(hw, kGeldaStatus) & ~kGeldaStatusLanInitDone);
 }
 
 GeldaStatus gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
@@ -782,15 +720,16 @@ GeldaStatus gelda_get_cfg_done_tesk8lan(GeldaHw* hw) {
     GELDA_DEBUG("Auto Read Done did not complete\n");
   }
 
-  uint32_t status = gelda_rd32(hw, kStatus);
-  if ((status & kStatusPhyResetAsserted) != 0) {
-    gelda_wr32(hw, kStatus, status & ~kStatusPhyResetAsserted);
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
+  if ((status & kGeldaStatusPhyResetAsserted) != 0) {
+    gelda_wr32(hw, kGeldaStatus, status & ~kGeldaStatusPhyResetAsserted);
   } else {
     GELDA_DEBUG("PHY Reset Asserted not set - needs delay\n");
   }
 
   if (IsType(hw, 19, 20)) {
-    if ((gelda_rd32(hw, kEec) & kEecAutoLoad) == 0 && hw->phy_type == GELDA_PHY_TYPE_GA35_6) {
+    if ((gelda_rd32(hw, kGeldaEec) & kGeldaEecAutoLoad) == 0 &&
+        hw->phy_type == GELDA_PHY_TYPE_GA35_6) {
       (void)gelda_phy_init_script_ga36(hw);  // always succeeds: it carries on past its writes
     }
   } else {
@@ -815,32 +754,32 @@ void gelda_power_down_phy_copper_tesk8lan(GeldaHw* hw) {
 
 GeldaStatus gelda_suspend_workarounds_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
-  uint32_t value = gelda_rd32(hw, kPhyPowerControl) | kPowerGbeDisableNonD0;
+  uint32_t value = gelda_rd32(hw, kGeldaPhyPowerControl) | kGeldaPhyPowerControlGbeDisableNonD0;
 
   if (hw->phy_type == GELDA_PHY_TYPE_GA30_12) {
     if (gelda_device_has_quirk(hw->device_id, GELDA_QUIRK_HA07_LOW_POWER) || IsType(hw, 25, 26)) {
-      gelda_wr32(hw, kRegister10, gelda_rd32(hw, kRegister10) & ~(1u << 8));
+      gelda_wr32(hw, kGeldaEec, gelda_rd32(hw, kGeldaEec) & ~(1u << 8));
     }
     if (hw->phy_ops.acquire(hw) == GELDA_SUCCESS) {
       uint16_t partner = 0;
-      if (gelda_read_emi_reg_locked(hw, kEmiLinkPartnerEee, &partner) == GELDA_SUCCESS) {
+      if (gelda_read_emi_reg_locked(hw, kGeldaEmiLinkPartnerEee, &partner) == GELDA_SUCCESS) {
         if ((partner & 0x2) != 0 && (hw->dev_spec.tesk8lan.eee_lp_ability & 0x2) != 0 &&
             (hw->autoneg_advertised & GELDA_ADVERTISE_100_FULL) != 0) {
-          SetLockedBits(hw, kPhy6092, 1u << 11, 0);
-          value &= ~(kPowerD0Lplu | kPowerD3Lplu);
+          SetLockedBits(hw, kGeldaPhy6092, 1u << 11, 0);
+          value &= ~(kGeldaPhyPowerControlD0Lplu | kGeldaPhyPowerControlD3Lplu);
         }
         if (!FirmwareValid(hw)) {
-          SetLockedBits(hw, kPhyPage800Reg70, 1u << 7, 0);
-          SetLockedBits(hw, kPhy603C, 1u << 12, 0);
-          SetLockedBits(hw, kPhy609A, 0, 1u << 4);
+          SetLockedBits(hw, kGeldaPhyPage800Reg70, 1u << 7, 0);
+          SetLockedBits(hw, kGeldaPhy603C, 1u << 12, 0);
+          SetLockedBits(hw, kGeldaPhy609A, 0, 1u << 4);
         }
-        SetLockedBits(hw, kPhy609D, 1u << 1, 0);
+        SetLockedBits(hw, kGeldaPhy609D, 1u << 1, 0);
       }
       hw->phy_ops.release(hw);
     }
   }
 
-  gelda_wr32(hw, kPhyPowerControl, value);
+  gelda_wr32(hw, kGeldaPhyPowerControl, value);
   // The suspend goes on past a failing step; the first failure is the answer.
   GeldaStatus first = GELDA_SUCCESS;
   if (hw->mac_type == 19) gelda_keep_first(&first, gelda_gig_downshift_workaround_tesk8lan(hw));
@@ -870,25 +809,27 @@ GeldaStatus gelda_resume_workarounds_vrklan(GeldaHw* hw) {
     GELDA_DEBUG("Failed to setup uKAB\n");
     return result;
   }
-  SetLockedBits(hw, kPhy6092, 0, 1u << 11);
+  SetLockedBits(hw, kGeldaPhy6092, 0, 1u << 11);
   uint16_t value = 0;
   GeldaStatus first = GELDA_SUCCESS;
   if (!FirmwareValid(hw)) {
-    result = ReadLocked(hw, kPhy609A, &value);
+    result = ReadLocked(hw, kGeldaPhy609A, &value);
     if (result != GELDA_SUCCESS) {
       GELDA_DEBUG("Error %d in resume workarounds\n", result);
       hw->phy_ops.release(hw);
       return result;
     }
     // The resume goes on past a failing write; the first failure is the answer.
-    gelda_keep_first(&first, WriteLocked(hw, kPhy609A, static_cast<uint16_t>(value | (1u << 4))));
-    gelda_keep_first(&first, WriteLocked(hw, kPhyPage800Reg70, 0));
+    gelda_keep_first(&first,
+                     WriteLocked(hw, kGeldaPhy609A, static_cast<uint16_t>(value | (1u << 4))));
+    gelda_keep_first(&first, WriteLocked(hw, kGeldaPhyPage800Reg70, 0));
   }
-  result = ReadLocked(hw, kPhy609D, &value);
+  result = ReadLocked(hw, kGeldaPhy609D, &value);
   if (result != GELDA_SUCCESS) {
     GELDA_DEBUG("Error %d in resume workarounds\n", result);
   } else {
-    gelda_keep_first(&first, WriteLocked(hw, kPhy609D, static_cast<uint16_t>(value & ~(1u << 1))));
+    gelda_keep_first(&first,
+                     WriteLocked(hw, kGeldaPhy609D, static_cast<uint16_t>(value & ~(1u << 1))));
   }
   hw->phy_ops.release(hw);
   return first != GELDA_SUCCESS ? first : result;

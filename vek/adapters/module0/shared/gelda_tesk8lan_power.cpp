@@ -5,43 +5,9 @@
 // that these rules use.
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x00;
-constexpr uint32_t kStatus = 0x08;
-constexpr uint32_t kRegister10 = 0x10;
-constexpr uint32_t kCtrlExt = 0x18;
-constexpr uint32_t kRegister24 = 0x24;
-constexpr uint32_t kRctl = 0x100;
-constexpr uint32_t kPba = 0x1000;
-constexpr uint32_t kObffControl = 0xF0;
-constexpr uint32_t kHighWater = 0xF4;
-constexpr uint32_t kLtr = 0xF8;
-constexpr uint32_t kPhyPowerControl = 0xF10;
-constexpr uint32_t kRxDaCrc = 0x5F50;
-constexpr uint32_t kRegister5F04 = 0x5F04;
-
-constexpr uint32_t kInterconnectK1 = 7;
-constexpr uint32_t kInterconnectDiag = 3;
-constexpr uint32_t kInterconnect1 = 1;
-constexpr uint32_t kInterconnect16 = 16;
-
-// PHY registers: page << 5 | register.
-constexpr uint32_t PhyReg(uint32_t page, uint32_t reg) { return page << 5 | reg; }
-constexpr uint32_t kEmiAddress = 16;
-constexpr uint32_t kEmiData = 17;
-constexpr uint32_t kOemBits = PhyReg(768, 25);
-constexpr uint32_t kEeeAdvertisement = PhyReg(772, 20);
-constexpr uint32_t kK1Config = PhyReg(770, 19);
-constexpr uint32_t kPhy6051 = PhyReg(770, 17);
-constexpr uint32_t kPhy6052 = PhyReg(770, 18);
-constexpr uint32_t kPhy6034 = PhyReg(769, 20);
-constexpr uint32_t kPhy6037 = PhyReg(769, 23);
-constexpr uint32_t kPhy6030 = PhyReg(769, 16);
-constexpr uint32_t kPhy6114 = PhyReg(776, 20);
-constexpr uint32_t kPhy6117 = PhyReg(776, 23);
-constexpr uint32_t kWakeUpPage = 800;
 
 GeldaStatus ReadLocked(GeldaHw* hw, uint32_t offset, uint16_t* data) {
   return hw->phy_ops.read_reg_locked(hw, offset, data);
@@ -61,9 +27,9 @@ uint32_t ReceiveAddressLow(uint32_t i) { return i <= 15 ? 0x5400 + 8 * i : 0x546
 GeldaStatus __gelda_access_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data,
                                           bool read) {
   GELDA_ENTRY();
-  int result = WriteLocked(hw, kEmiAddress, address);
+  int result = WriteLocked(hw, kGeldaEmiAddress, address);
   if (result != GELDA_SUCCESS) return result;
-  return read ? ReadLocked(hw, kEmiData, data) : WriteLocked(hw, kEmiData, *data);
+  return read ? ReadLocked(hw, kGeldaEmiData, data) : WriteLocked(hw, kGeldaEmiData, *data);
 }
 
 GeldaStatus gelda_read_emi_reg_locked(GeldaHw* hw, uint16_t address, uint16_t* data) {
@@ -86,15 +52,14 @@ GeldaStatus gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
     for (uint32_t i = 0; i < hw->rar_count; ++i) {
       uint32_t low = gelda_rd32(hw, ReceiveAddressLow(i));
       uint32_t high = gelda_rd32(hw, ReceiveAddressLow(i) + 4);
-      uint32_t base = PhyReg(kWakeUpPage, 16 + 4 * i);
+      const uint16_t words[4] = {static_cast<uint16_t>(low), static_cast<uint16_t>(low >> 16),
+                                 static_cast<uint16_t>(high),
+                                 static_cast<uint16_t>((high >> 16) & 0x8000)};
       // The copy goes on past a failing write; the first failure is the answer.
-      gelda_keep_first(&result, hw->phy_ops.write_reg_page(hw, base, static_cast<uint16_t>(low)));
-      gelda_keep_first(&result,
-                       hw->phy_ops.write_reg_page(hw, base + 1, static_cast<uint16_t>(low >> 16)));
-      gelda_keep_first(&result,
-                       hw->phy_ops.write_reg_page(hw, base + 2, static_cast<uint16_t>(high)));
-      gelda_keep_first(&result, hw->phy_ops.write_reg_page(
-                                    hw, base + 3, static_cast<uint16_t>((high >> 16) & 0x8000)));
+      for (uint32_t k = 0; k < 4; ++k) {
+        gelda_keep_first(&result, hw->phy_ops.write_reg_page(
+                                      hw, GeldaPhyReg(kGeldaPageWakeup, 16 + 4 * i + k), words[k]));
+      }
     }
     gelda_keep_first(&result, gelda_disable_phy_wakeup_reg_access_ga38(hw, &saved));
   }
@@ -109,21 +74,21 @@ GeldaStatus gelda_copy_rx_addrs_to_phy_tesk8lan(GeldaHw* hw) {
 GeldaStatus gelda_configure_k1_tesk8lan(GeldaHw* hw, bool enable) {
   GELDA_ENTRY();
   uint16_t k1 = 0;
-  int result = gelda_read_ga40_reg_locked(hw, kInterconnectK1, &k1);
+  int result = gelda_read_ga40_reg_locked(hw, kGeldaInterconnectK1, &k1);
   if (result != GELDA_SUCCESS) return result;
   k1 = enable ? static_cast<uint16_t>(k1 | 0x2) : static_cast<uint16_t>(k1 & ~0x2);
-  result = gelda_write_ga40_reg_locked(hw, kInterconnectK1, k1);
+  result = gelda_write_ga40_reg_locked(hw, kGeldaInterconnectK1, k1);
   if (result != GELDA_SUCCESS) return result;
   VekDelayMicroseconds(20);
-  uint32_t ext = gelda_rd32(hw, kCtrlExt);
-  uint32_t ctrl = gelda_rd32(hw, kCtrl);
+  uint32_t ext = gelda_rd32(hw, kGeldaCtrlExt);
+  uint32_t ctrl = gelda_rd32(hw, kGeldaCtrl);
   // Force the MAC speed while the interconnect changes state.
-  gelda_wr32(hw, kCtrl, (ctrl & ~0x300u) | 0x800u);
-  gelda_wr32(hw, kCtrlExt, ext | 0x8000u);
+  gelda_wr32(hw, kGeldaCtrl, (ctrl & ~0x300u) | 0x800u);
+  gelda_wr32(hw, kGeldaCtrlExt, ext | 0x8000u);
   gelda_flush(hw);
   VekDelayMicroseconds(20);
-  gelda_wr32(hw, kCtrl, ctrl);
-  gelda_wr32(hw, kCtrlExt, ext);
+  gelda_wr32(hw, kGeldaCtrl, ctrl);
+  gelda_wr32(hw, kGeldaCtrlExt, ext);
   gelda_flush(hw);
   VekDelayMicroseconds(20);
   return GELDA_SUCCESS;
@@ -149,7 +114,7 @@ GeldaStatus gelda_k1_gig_workaround_ga41(GeldaHw* hw, bool link) {
       return result;
     }
   }
-  result = WriteLocked(hw, kK1Config, link ? 0x0100 : 0x4100);
+  result = WriteLocked(hw, kGeldaK1Config, link ? 0x0100 : 0x4100);
   if (result == GELDA_SUCCESS) result = gelda_configure_k1_tesk8lan(hw, k1);
   hw->phy_ops.release(hw);
   return result;
@@ -164,30 +129,31 @@ GeldaStatus gelda_k1_workaround_ga42(GeldaHw* hw) {
   if ((value & 0x1040) != 0x1040) return GELDA_SUCCESS;
   if ((value & 0x0300) != 0) {
     uint16_t reg = 0;
-    result = gelda_read_phy_reg(hw, kPhy6051, &reg);
+    result = gelda_read_phy_reg(hw, kGeldaPhy6051, &reg);
     if (result != GELDA_SUCCESS) return result;
-    return gelda_write_phy_reg(hw, kPhy6051, static_cast<uint16_t>(reg & ~0x4000u));
+    return gelda_write_phy_reg(hw, kGeldaPhy6051, static_cast<uint16_t>(reg & ~0x4000u));
   }
-  gelda_wr32(hw, kRegister24, (gelda_rd32(hw, kRegister24) & ~0x7u) | 0x3u);
+  gelda_wr32(hw, kGeldaRegister24, (gelda_rd32(hw, kGeldaRegister24) & ~0x7u) | 0x3u);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link) {
   GELDA_ENTRY();
-  uint32_t reg = gelda_rd32(hw, kRegister10);
-  uint32_t status = gelda_rd32(hw, kStatus);
+  uint32_t reg = gelda_rd32(hw, kGeldaEec);
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
   if (link && (status & 0x80) != 0) {
     int result = hw->phy_ops.acquire(hw);
     if (result != GELDA_SUCCESS) return result;
     uint16_t k1 = 0;
-    result = gelda_read_ga40_reg_locked(hw, kInterconnectK1, &k1);
+    result = gelda_read_ga40_reg_locked(hw, kGeldaInterconnectK1, &k1);
     if (result == GELDA_SUCCESS) {
-      result = gelda_write_ga40_reg_locked(hw, kInterconnectK1, static_cast<uint16_t>(k1 & ~0x2));
+      result =
+          gelda_write_ga40_reg_locked(hw, kGeldaInterconnectK1, static_cast<uint16_t>(k1 & ~0x2));
     }
     if (result == GELDA_SUCCESS) {
       VekDelayMicroseconds(10);
-      gelda_wr32(hw, kRegister10, reg | 0x100);
-      result = gelda_write_ga40_reg_locked(hw, kInterconnectK1, k1);
+      gelda_wr32(hw, kGeldaEec, reg | 0x100);
+      result = gelda_write_ga40_reg_locked(hw, kGeldaInterconnectK1, k1);
     }
     hw->phy_ops.release(hw);
     return result;
@@ -195,7 +161,7 @@ GeldaStatus gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link) {
   reg &= ~0x100u;
   if (link && hw->phy_revision <= 5 && (status & 0x41) != 0x41) {
     uint16_t value = 0;
-    int result = gelda_read_phy_reg(hw, kPhy6052, &value);
+    int result = gelda_read_phy_reg(hw, kGeldaPhy6052, &value);
     if (result != GELDA_SUCCESS) return result;
     value = static_cast<uint16_t>(value & ~0x3F00u);
     if ((status & 0x40) != 0) {
@@ -205,10 +171,10 @@ GeldaStatus gelda_k1_workaround_ha07_lp(GeldaHw* hw, bool link) {
       value |= 0x3200;
       reg = (reg & ~0x300u) | 0x200u;
     }
-    result = gelda_write_phy_reg(hw, kPhy6052, value);
+    result = gelda_write_phy_reg(hw, kGeldaPhy6052, value);
     if (result != GELDA_SUCCESS) return result;
   }
-  gelda_wr32(hw, kRegister10, reg);
+  gelda_wr32(hw, kGeldaEec, reg);
   return GELDA_SUCCESS;
 }
 
@@ -236,7 +202,7 @@ GeldaStatus gelda_set_eee_vrklan(GeldaHw* hw) {
   uint16_t& lp = hw->dev_spec.tesk8lan.eee_lp_ability;
   uint16_t advertised = 0;
   uint16_t unused = 0;
-  result = ReadLocked(hw, kEeeAdvertisement, &control);
+  result = ReadLocked(hw, kGeldaEeeAdvertisement, &control);
   if (result == GELDA_SUCCESS) {
     control = static_cast<uint16_t>(control & ~0x6000u);
     result = gelda_read_emi_reg_locked(hw, a, &lp);
@@ -265,7 +231,7 @@ GeldaStatus gelda_set_eee_vrklan(GeldaHw* hw) {
     }
   }
   if (result == GELDA_SUCCESS) result = gelda_read_emi_reg_locked(hw, c, &unused);
-  if (result == GELDA_SUCCESS) result = WriteLocked(hw, kEeeAdvertisement, control);
+  if (result == GELDA_SUCCESS) result = WriteLocked(hw, kGeldaEeeAdvertisement, control);
   hw->phy_ops.release(hw);
   return result;
 }
@@ -273,23 +239,23 @@ GeldaStatus gelda_set_eee_vrklan(GeldaHw* hw) {
 GeldaStatus gelda_set_lplu_state_vrklan(GeldaHw* hw, bool active) {
   GELDA_ENTRY();
   uint16_t oem = 0;
-  int result = gelda_read_phy_reg(hw, kOemBits, &oem);
+  int result = gelda_read_phy_reg(hw, kGeldaOemBits, &oem);
   if (result != GELDA_SUCCESS) return result;
   oem = active ? static_cast<uint16_t>(oem | 0x4) : static_cast<uint16_t>(oem & ~0x4u);
   if (gelda_check_reset_block(hw) == GELDA_SUCCESS) oem |= 0x400;
-  return gelda_write_phy_reg(hw, kOemBits, oem);
+  return gelda_write_phy_reg(hw, kGeldaOemBits, oem);
 }
 
 GeldaStatus gelda_gig_downshift_workaround_tesk8lan(GeldaHw* hw) {
   GELDA_ENTRY();
   if (hw->mac_type != 19 || hw->phy_type == GELDA_PHY_TYPE_GA37) return GELDA_SUCCESS;
   uint16_t value = 0;
-  int result = gelda_read_ga40_reg_generic(hw, kInterconnectDiag, &value);
+  int result = gelda_read_ga40_reg_generic(hw, kGeldaInterconnectDiag, &value);
   if (result != GELDA_SUCCESS) return result;
-  result =
-      gelda_write_ga40_reg_generic(hw, kInterconnectDiag, static_cast<uint16_t>(value | 0x1000));
+  result = gelda_write_ga40_reg_generic(hw, kGeldaInterconnectDiag,
+                                        static_cast<uint16_t>(value | 0x1000));
   if (result != GELDA_SUCCESS) return result;
-  return gelda_write_ga40_reg_generic(hw, kInterconnectDiag,
+  return gelda_write_ga40_reg_generic(hw, kGeldaInterconnectDiag,
                                       static_cast<uint16_t>(value & ~0x1000));
 }
 
@@ -304,15 +270,15 @@ GeldaStatus SetDownshiftBit(GeldaHw* hw, bool set) {
 }
 
 GeldaStatus LpluTesk8lan(GeldaHw* hw, bool active, uint32_t bit) {
-  uint32_t power = gelda_rd32(hw, kPhyPowerControl);
+  uint32_t power = gelda_rd32(hw, kGeldaPhyPowerControl);
   if (active) {
-    gelda_wr32(hw, kPhyPowerControl, power | bit);
+    gelda_wr32(hw, kGeldaPhyPowerControl, power | bit);
     if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
     GeldaStatus result = gelda_gig_downshift_workaround_tesk8lan(hw);
     if (result != GELDA_SUCCESS) return result;
     return SetDownshiftBit(hw, false);
   }
-  gelda_wr32(hw, kPhyPowerControl, power & ~bit);
+  gelda_wr32(hw, kGeldaPhyPowerControl, power & ~bit);
   if (hw->phy_type != GELDA_PHY_TYPE_GA35_6) return GELDA_SUCCESS;
   if (hw->downshift_mode == 1) return SetDownshiftBit(hw, true);
   if (hw->downshift_mode == 2) return SetDownshiftBit(hw, false);
@@ -347,15 +313,15 @@ GeldaStatus gelda_ga40_lock_loss_workaround_tesk8lan(GeldaHw* hw) {
   if (result != GELDA_SUCCESS || !link) return GELDA_SUCCESS;
   for (int i = 0; i < 10; ++i) {
     uint16_t value = 0;
-    result = gelda_read_phy_reg(hw, kK1Config, &value);
-    if (result == GELDA_SUCCESS) result = gelda_read_phy_reg(hw, kK1Config, &value);
+    result = gelda_read_phy_reg(hw, kGeldaK1Config, &value);
+    if (result == GELDA_SUCCESS) result = gelda_read_phy_reg(hw, kGeldaK1Config, &value);
     if (result != GELDA_SUCCESS) return result;
     if ((value & 0x2) == 0) return GELDA_SUCCESS;
     result = gelda_phy_hw_reset(hw);
     if (result != GELDA_SUCCESS) return result;
     VekDelayMilliseconds(5);
   }
-  gelda_wr32(hw, kPhyPowerControl, gelda_rd32(hw, kPhyPowerControl) | 0x8 | 0x40);
+  gelda_wr32(hw, kGeldaPhyPowerControl, gelda_rd32(hw, kGeldaPhyPowerControl) | 0x8 | 0x40);
   // The workaround gives up with -2 whatever the downshift step did.
   (void)gelda_gig_downshift_workaround_tesk8lan(hw);
   return GELDA_ERR_PHY;
@@ -388,7 +354,7 @@ GeldaStatus gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link) {
       GELDA_DEBUG("Speed not set.\n");
       return GELDA_ERR_CONFIG;
     }
-    uint32_t rxa = gelda_rd32(hw, kPba) & 0xFFFF;
+    uint32_t rxa = gelda_rd32(hw, kGeldaPba) & 0xFFFF;
     int64_t value =
         static_cast<int64_t>(rxa) * 8192000 - static_cast<int64_t>(hw->max_frame_size) * 16000;
     uint64_t latency = 0;
@@ -427,16 +393,16 @@ GeldaStatus gelda_platform_pm_vrk_ha07(GeldaHw* hw, bool link) {
     }
     ltrRegister = ltr | static_cast<uint32_t>(ltr) << 16 | 0x8000u | 0x80000000u;
   }
-  gelda_wr32(hw, kLtr, ltrRegister | 0x40000000u);
-  gelda_wr32(hw, kHighWater, (gelda_rd32(hw, kHighWater) & ~0x1Fu) | (highWater & 0x1F));
-  gelda_wr32(hw, kObffControl, gelda_rd32(hw, kObffControl) | 0x1u | 0x1000u);
+  gelda_wr32(hw, kGeldaLtr, ltrRegister | 0x40000000u);
+  gelda_wr32(hw, kGeldaHighWater, (gelda_rd32(hw, kGeldaHighWater) & ~0x1Fu) | (highWater & 0x1F));
+  gelda_wr32(hw, kGeldaObffControl, gelda_rd32(hw, kGeldaObffControl) | 0x1u | 0x1000u);
   return GELDA_SUCCESS;
 }
 
 GeldaStatus gelda_set_obff_timer_vrk_ha07(GeldaHw* hw, uint32_t time) {
   GELDA_ENTRY();
   uint32_t timer = ((time & 0xFFFFF) << 8) / 1000;
-  gelda_wr32(hw, kObffControl, (gelda_rd32(hw, kObffControl) & 0xFFFF) | timer << 16);
+  gelda_wr32(hw, kGeldaObffControl, (gelda_rd32(hw, kGeldaObffControl) & 0xFFFF) | timer << 16);
   return GELDA_SUCCESS;
 }
 
@@ -475,9 +441,9 @@ GeldaStatus gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
   GELDA_ENTRY();
   if (hw->mac_type <= 22) return GELDA_SUCCESS;
   uint16_t saved = 0;
-  int result = gelda_read_phy_reg(hw, kPhy6034, &saved);
+  int result = gelda_read_phy_reg(hw, kGeldaPhy6034, &saved);
   if (result != GELDA_SUCCESS) return result;
-  result = gelda_write_phy_reg(hw, kPhy6034, static_cast<uint16_t>(saved | 0x4000));
+  result = gelda_write_phy_reg(hw, kGeldaPhy6034, static_cast<uint16_t>(saved | 0x4000));
   if (result != GELDA_SUCCESS) return result;
   if (enable) {
     for (uint32_t i = 0; i < hw->rar_count; ++i) {
@@ -487,37 +453,38 @@ GeldaStatus gelda_ga42_jumbo_workaround_tesk8lan(GeldaHw* hw, bool enable) {
       uint8_t address[6] = {static_cast<uint8_t>(low),       static_cast<uint8_t>(low >> 8),
                             static_cast<uint8_t>(low >> 16), static_cast<uint8_t>(low >> 24),
                             static_cast<uint8_t>(high),      static_cast<uint8_t>(high >> 8)};
-      gelda_wr32(hw, kRxDaCrc + 4 * i, gelda_calc_rx_da_crc(address));
+      gelda_wr32(hw, kGeldaRxDaCrc + 4 * i, gelda_calc_rx_da_crc(address));
     }
     if ((result = gelda_copy_rx_addrs_to_phy_tesk8lan(hw)) != GELDA_SUCCESS) return result;
     gelda_wr32(
-        hw, kRegister5F04,
-        (gelda_rd32(hw, kRegister5F04) & ~(1u << 14)) | (1u << 15) | (1u << 16) | (1u << 17));
-    gelda_wr32(hw, kRctl, gelda_rd32(hw, kRctl) | (1u << 26));
-    if ((result = ModifyInterconnect(hw, kInterconnect1, 0xFFFF, 0x1)) != GELDA_SUCCESS ||
-        (result = ModifyInterconnect(hw, kInterconnect16, 0xF0FF, 0x0B00)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6037, 0xF01F, 0x06E0)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6030, static_cast<uint16_t>(~0x2000u), 0)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6114, 0xF003, 0x007C)) != GELDA_SUCCESS ||
-        (result = gelda_write_phy_reg(hw, kPhy6117, 0xF100)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6051, 0xFFFF, 0x0400)) != GELDA_SUCCESS) {
+        hw, kGeldaRegister5F04,
+        (gelda_rd32(hw, kGeldaRegister5F04) & ~(1u << 14)) | (1u << 15) | (1u << 16) | (1u << 17));
+    gelda_wr32(hw, kGeldaRctl, gelda_rd32(hw, kGeldaRctl) | (1u << 26));
+    if ((result = ModifyInterconnect(hw, kGeldaInterconnect1, 0xFFFF, 0x1)) != GELDA_SUCCESS ||
+        (result = ModifyInterconnect(hw, kGeldaInterconnect16, 0xF0FF, 0x0B00)) != GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaPhy6037, 0xF01F, 0x06E0)) != GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaKmrnMode, static_cast<uint16_t>(~0x2000u), 0)) !=
+            GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaPhy6114, 0xF003, 0x007C)) != GELDA_SUCCESS ||
+        (result = gelda_write_phy_reg(hw, kGeldaPhy6117, 0xF100)) != GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaPhy6051, 0xFFFF, 0x0400)) != GELDA_SUCCESS) {
       return result;
     }
   } else {
-    gelda_wr32(hw, kRegister5F04, gelda_rd32(hw, kRegister5F04) & ~(0xFu << 14));
-    gelda_wr32(hw, kRctl, gelda_rd32(hw, kRctl) & ~(1u << 26));
-    if ((result = ModifyInterconnect(hw, kInterconnect1, static_cast<uint16_t>(~0x1u), 0)) !=
+    gelda_wr32(hw, kGeldaRegister5F04, gelda_rd32(hw, kGeldaRegister5F04) & ~(0xFu << 14));
+    gelda_wr32(hw, kGeldaRctl, gelda_rd32(hw, kGeldaRctl) & ~(1u << 26));
+    if ((result = ModifyInterconnect(hw, kGeldaInterconnect1, static_cast<uint16_t>(~0x1u), 0)) !=
             GELDA_SUCCESS ||
-        (result = ModifyInterconnect(hw, kInterconnect16, 0xF0FF, 0x0B00)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6037, 0xF01F, 0)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6030, 0xFFFF, 0x2000)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6114, 0xF003, 0x0020)) != GELDA_SUCCESS ||
-        (result = gelda_write_phy_reg(hw, kPhy6117, 0x7E00)) != GELDA_SUCCESS ||
-        (result = Modify(hw, kPhy6051, static_cast<uint16_t>(~0x0400u), 0)) != GELDA_SUCCESS) {
+        (result = ModifyInterconnect(hw, kGeldaInterconnect16, 0xF0FF, 0x0B00)) != GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaPhy6037, 0xF01F, 0)) != GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaKmrnMode, 0xFFFF, 0x2000)) != GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaPhy6114, 0xF003, 0x0020)) != GELDA_SUCCESS ||
+        (result = gelda_write_phy_reg(hw, kGeldaPhy6117, 0x7E00)) != GELDA_SUCCESS ||
+        (result = Modify(hw, kGeldaPhy6051, static_cast<uint16_t>(~0x0400u), 0)) != GELDA_SUCCESS) {
       return result;
     }
   }
-  return gelda_write_phy_reg(hw, kPhy6034, static_cast<uint16_t>(saved & ~0x4000u));
+  return gelda_write_phy_reg(hw, kGeldaPhy6034, static_cast<uint16_t>(saved & ~0x4000u));
 }
 
 GeldaStatus gelda_phy_timing_recovery_workaround_ga42(GeldaHw* hw) {

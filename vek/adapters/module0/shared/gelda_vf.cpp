@@ -7,16 +7,9 @@
 #include <string.h>
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
+#include "vek/adapters/module0/shared/gelda_regs.h"
 
 namespace {
-
-constexpr uint32_t kCtrl = 0x0;
-constexpr uint32_t kCtrlReset = 1u << 26;
-constexpr uint32_t kStatus = 0x8;
-constexpr uint32_t kStatusFullDuplex = 1u << 0;
-constexpr uint32_t kStatusLinkUp = 1u << 1;
-constexpr uint32_t kStatusSpeed100 = 1u << 6;
-constexpr uint32_t kStatusSpeed1000 = 1u << 7;
 
 constexpr uint32_t kMsgReset = 1;
 constexpr uint32_t kMsgSetMacAddr = 2;
@@ -112,7 +105,7 @@ GeldaStatus gelda_write_msg_read_ack(GeldaHw* hw, const uint32_t* message, uint1
 GeldaStatus gelda_reset_hw_vf(GeldaHw* hw) {
   GELDA_ENTRY();
   GELDA_DEBUG("Issuing a function level reset to MAC\n");
-  gelda_wr32(hw, kCtrl, gelda_rd32(hw, kCtrl) | kCtrlReset);
+  gelda_wr32(hw, kGeldaCtrl, gelda_rd32(hw, kGeldaCtrl) | kGeldaCtrlReset);
 
   // Wait for the reset indication to go.
   uint32_t waits = 0;
@@ -227,7 +220,7 @@ GeldaStatus gelda_check_for_link_vf(GeldaHw* hw) {
   } else if (!hw->link_check_needed) {
     return GELDA_SUCCESS;
   }
-  if ((gelda_rd32(hw, kStatus) & kStatusLinkUp) == 0) return GELDA_SUCCESS;
+  if ((gelda_rd32(hw, kGeldaStatus) & kGeldaStatusLinkUp) == 0) return GELDA_SUCCESS;
 
   // A raw read: the PF's word may or may not be there.
   uint32_t message = 0;
@@ -258,18 +251,18 @@ GeldaStatus gelda_get_bus_info_pcie_vf(GeldaHw* hw) {
 
 GeldaStatus gelda_get_link_up_info_vf(GeldaHw* hw, uint16_t* speed, uint16_t* duplex) {
   GELDA_ENTRY();
-  uint32_t status = gelda_rd32(hw, kStatus);
-  if ((status & kStatusSpeed1000) != 0) {
+  uint32_t status = gelda_rd32(hw, kGeldaStatus);
+  if ((status & kGeldaStatusSpeed1000) != 0) {
     *speed = 1000;
     GELDA_DEBUG("1000 Mbs, ");
-  } else if ((status & kStatusSpeed100) != 0) {
+  } else if ((status & kGeldaStatusSpeed100) != 0) {
     *speed = 100;
     GELDA_DEBUG("100 Mbs, ");
   } else {
     *speed = 10;
     GELDA_DEBUG("10 Mbs, ");
   }
-  if ((status & kStatusFullDuplex) != 0) {
+  if ((status & kGeldaStatusFullDuplex) != 0) {
     *duplex = 2;
     GELDA_DEBUG("Full Duplex\n");
   } else {
