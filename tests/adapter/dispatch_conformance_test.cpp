@@ -6,7 +6,9 @@
 // handle and a pointer that never was one, the answer for each required
 // NULL pointer and each further argument test (the module not called), and
 // with the slot filled the recorder of that slot receiving the arguments
-// unchanged and its answer handed back.
+// unchanged and its answer handed back; on a gone device, the gone answer
+// without a call. The slot list is read only for the plain dispatchers the
+// rows must cover and for which functions answer with a status.
 
 #include <string.h>
 
