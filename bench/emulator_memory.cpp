@@ -8,7 +8,8 @@
 //   adapter through its command engine.
 // Counters: peak_MiB (goal under 64 each), and the trace events and access
 // log entries kept and dropped at the end (the trace and the logs keep the
-// most recent part).
+// most recent part), beside the register accesses the register file counted
+// (goal: the log's kept and dropped entries are every one of them).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +36,7 @@ struct Outcome {
   double traceDropped = 0;
   double logKept = 0;
   double logDropped = 0;
+  double accesses = 0;  // the register file's own count
 };
 
 // Runs body in a child process; its peak resident memory in MiB (-1 when the
@@ -90,6 +92,7 @@ Outcome SelkaEepromErase() {
   out.traceDropped = static_cast<double>(platform.trace.Dropped());
   out.logKept = static_cast<double>(nic->registers().log.size());
   out.logDropped = static_cast<double>(nic->registers().logDropped);
+  out.accesses = static_cast<double>(nic->registers().AccessCount());
   return out;
 }
 
@@ -121,6 +124,7 @@ Outcome VardoFlashWrite() {
   out.traceDropped = static_cast<double>(platform.trace.Dropped());
   out.logKept = static_cast<double>(card->Registers(0).log.size());
   out.logDropped = static_cast<double>(card->Registers(0).logDropped);
+  out.accesses = static_cast<double>(card->Registers(0).AccessCount());
   return out;
 }
 
@@ -139,6 +143,10 @@ void Measure(benchmark::State& state, Outcome (*operation)()) {
   state.counters["trace_events_dropped"] = outcome.traceDropped;
   state.counters["log_entries_kept"] = outcome.logKept;
   state.counters["log_entries_dropped"] = outcome.logDropped;
+  // What the log dropped it still counted: kept and dropped are every access.
+  state.counters["register_accesses"] = outcome.accesses;
+  bench_goals::Exactly(state, "log_entries_unaccounted",
+                       outcome.accesses - outcome.logKept - outcome.logDropped, 0);
 }
 
 void BM_SelkaEepromErasePeak(benchmark::State& state) { Measure(state, SelkaEepromErase); }

@@ -113,7 +113,7 @@ void BM_SpiPageWrite(benchmark::State& state) {
     spi.log.clear();
   }
   bench_goals::Exactly(state, "write_enables_per_page", enables / pages, 1);
-  state.counters["status_reads_per_page"] = statusReads / pages;
+  bench_goals::SameAtEverySize(state, "status_reads_per_page", statusReads / pages);
   state.counters["s_per_word"] =
       benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
@@ -130,9 +130,12 @@ void BM_ShadowRamRead600(benchmark::State& state) {
   emu::RegisterFile& registers = board.device().registers();
   registers.logging = true;
   registers.log.clear();
+  // The writes are read from the log: it must keep them all.
+  const uint64_t droppedBefore = registers.logDropped;
   gelda_read_nvm(board.hw(), 0, 600, words.data());
   double starts = static_cast<double>(registers.Count(0x14, true));
   double syncWrites = static_cast<double>(registers.Count(0x5B5C, true));
+  const double dropped = static_cast<double>(registers.logDropped - droppedBefore);
   registers.logging = false;
   registers.log.clear();
   for (auto _ : state) {
@@ -142,6 +145,7 @@ void BM_ShadowRamRead600(benchmark::State& state) {
     }
   }
   bench_goals::Exactly(state, "eerd_starts_per_word", starts / 600, 1);
+  bench_goals::Exactly(state, "log_entries_dropped", dropped, 0);
   bench_goals::Exactly(state, "sync_round_trips", syncWrites / 2, 2);
 }
 BENCHMARK(BM_ShadowRamRead600)->Unit(benchmark::kMillisecond);

@@ -63,9 +63,10 @@ class OpenBoard {
   emu::GeldaDevice& device() { return *device_; }
   emu::EmulatedPlatform& platform() { return platform_; }
   // Register accesses since the last call.
-  size_t Accesses() {
-    size_t n = device_->registers().log.size();
-    device_->registers().log.clear();
+  uint64_t Accesses() {
+    const uint64_t now = device_->registers().AccessCount();
+    const uint64_t n = now - counted_;
+    counted_ = now;
     return n;
   }
 
@@ -74,6 +75,7 @@ class OpenBoard {
   std::unique_ptr<emu::EmulatorSession> session_;
   VekAdapterHandle handle_ = nullptr;
   std::shared_ptr<emu::GeldaDevice> device_;
+  uint64_t counted_ = 0;
   bool ok_ = false;
 };
 
@@ -130,9 +132,10 @@ void BM_SystemTimeRead(benchmark::State& state) {
     state.SkipWithError("the board did not open");
     return;
   }
+  board.device().registers().logging = false;  // the counts do not need it
   double accesses = 0;
   for (auto _ : state) {
-    board.Accesses();
+    (void)board.Accesses();  // the count starts here
     uint64_t time = 0;
     VekTimesyncGetSystemTime(board.handle(), &time);
     benchmark::DoNotOptimize(time);

@@ -105,10 +105,10 @@ void BM_RoundTrip(benchmark::State& state) {
     return;
   }
   std::vector<uint8_t> frame(128, 0x5A), got(2048);
-  // The accesses of one round trip, from the log over a few of them.
-  board.device().registers().log.clear();
+  // The accesses of one round trip, over a few of them.
+  const uint64_t before = board.device().registers().AccessCount();
   for (int i = 0; i < 4; ++i) board.RoundTrip(frame, got);
-  double accesses = static_cast<double>(board.device().registers().log.size()) / 4;
+  double accesses = static_cast<double>(board.device().registers().AccessCount() - before) / 4;
   board.device().registers().logging = false;
   for (auto _ : state) {
     if (!board.RoundTrip(frame, got)) {

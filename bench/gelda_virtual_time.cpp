@@ -197,6 +197,8 @@ void BM_MicrowireRead(benchmark::State& state) {
   std::vector<uint16_t> buffer(words);
   // Counted reads of one word and of all of them, with the access log on.
   emu::RegisterFile& registers = board.device().registers();
+  // The writes are read from the log: it must keep them all.
+  const uint64_t droppedBefore = registers.logDropped;
   auto countedRead = [&](uint16_t count) {
     registers.logging = true;
     registers.log.clear();
@@ -208,6 +210,7 @@ void BM_MicrowireRead(benchmark::State& state) {
   };
   const double one = countedRead(1);
   const double all = countedRead(words);
+  const double dropped = static_cast<double>(registers.logDropped - droppedBefore);
   for (auto _ : state) {
     if (gelda_read_nvm(board.hw(), 0, words, buffer.data()) != GELDA_SUCCESS) {
       state.SkipWithError("the read failed");
@@ -215,6 +218,7 @@ void BM_MicrowireRead(benchmark::State& state) {
     }
   }
   state.counters["eecd_writes"] = all;
+  bench_goals::Exactly(state, "log_entries_dropped", dropped, 0);
   if (words > 1) {
     bench_goals::Exactly(state, "eecd_writes_per_word", (all - one) / (words - 1), 71);
   } else {

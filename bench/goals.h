@@ -7,6 +7,7 @@
 // The counter's name says its unit and its value is in that unit; the
 // goal is printed beside a miss:
 //   "goal missed: BM_SendTimeout real_ms_per_timeout = 2.41 (goal < 2)"
+//   "goal missed: BM_Read/4096 accesses_per_byte = 52 (goal == 244, as at BM_Read/64)"
 // and the run ends with "N goals checked, M missed, F benchmarks failed".
 //
 // The RealTime checks are goals on real time, which another process on the
@@ -35,6 +36,11 @@ namespace bench_goals {
 struct Outcome {
   std::string miss;  // "" when held
   bool realTime = false;
+  // A per-unit count judged against the benchmark's other sizes when the
+  // run is reported (SameAtEverySize).
+  bool perSize = false;
+  double value = 0;
+  std::string group;
 };
 inline std::map<std::string, Outcome>& Pending() {
   static std::map<std::string, Outcome> pending;
@@ -73,6 +79,45 @@ inline void AtLeast(benchmark::State& state, const char* counter, double value, 
 inline void Exactly(benchmark::State& state, const char* counter, double value, double goal) {
   Check(state, counter, value, value == goal, "==", goal);
 }
+// A count per unit (accesses per byte, per word, per packet) is the same at
+// every size the benchmark runs: the first size reported sets the goal of
+// the others. group tells apart the runs of one benchmark that differ in
+// more than the size (a road, a width); runs of one group are compared.
+inline void SameAtEverySize(benchmark::State& state, const char* counter, double value,
+                            const std::string& group = "") {
+  state.counters[counter] = value;
+  Outcome outcome;
+  outcome.perSize = true;
+  outcome.value = value;
+  outcome.group = group;
+  Pending()[counter] = outcome;
+}
+// The value and the run that set the goal of each per-unit count, by
+// benchmark, group and counter.
+struct FirstSize {
+  double value;
+  std::string run;
+};
+inline std::map<std::string, FirstSize>& FirstSizes() {
+  static std::map<std::string, FirstSize> first;
+  return first;
+}
+// "" when the count is the one of the first size, else the miss.
+inline std::string JudgeSize(const std::string& function, const std::string& run,
+                             const std::string& counter, const Outcome& outcome) {
+  const std::string key = function + "\n" + outcome.group + "\n" + counter;
+  auto found = FirstSizes().find(key);
+  if (found == FirstSizes().end()) {
+    FirstSizes()[key] = {outcome.value, run};
+    return "";
+  }
+  if (outcome.value == found->second.value) return "";
+  char line[256] = "";
+  snprintf(line, sizeof(line), "%s = %g (goal == %g, as at %s)", counter.c_str(), outcome.value,
+           found->second.value, found->second.run.c_str());
+  return line;
+}
+
 // The same on real time (or a ratio of real times).
 inline void RealTimeBelow(benchmark::State& state, const char* counter, double value, double goal) {
   Check(state, counter, value, value < goal, "<", goal, true);
@@ -98,11 +143,13 @@ class Reporter : public benchmark::ConsoleReporter {
       }
     }
     if (!runs.empty()) {
+      const std::string name = runs.front().benchmark_name();
       for (const auto& [counter, outcome] : Pending()) {
         Outcome checked = outcome;
-        if (!checked.miss.empty()) {
-          checked.miss = runs.front().benchmark_name() + " " + checked.miss;
+        if (checked.perSize && !runs.front().error_occurred) {
+          checked.miss = JudgeSize(runs.front().run_name.function_name, name, counter, outcome);
         }
+        if (!checked.miss.empty()) checked.miss = name + " " + checked.miss;
         Checked().push_back(checked);
       }
       Pending().clear();

@@ -86,23 +86,21 @@ void BM_AdminCommands(benchmark::State& state) {
   uint64_t virtualUs = 0;
   size_t writes = 0;
   size_t commands = 0;
-  // The register file's log counts every access of the window.
+  // The register file counts every access of the window.
   auto& registers = *p.quarn->function->registers;
-  registers.logging = true;
-  size_t accesses = 0;
+  uint64_t accesses = 0;
   for (auto _ : state) {
     p.quarn->registerWrites.clear();
-    registers.log.clear();
+    const uint64_t before = registers.AccessCount();
     uint64_t start = p.NowUs();
     for (int i = 0; i < kCommands; ++i) {
       if (Command(p.hw) != QUARN_SUCCESS) state.SkipWithError("command failed");
     }
     virtualUs += p.NowUs() - start;
     writes += p.quarn->registerWrites.size();
-    accesses += registers.log.size();
+    accesses += registers.AccessCount() - before;
     commands += kCommands;
   }
-  registers.logging = false;
   // Every 50 us poll step moves the virtual clock by 50 us.
   bench_goals::Exactly(state, "waits_per_command", static_cast<double>(virtualUs) / 50.0 / commands,
                        0);

@@ -80,8 +80,10 @@ void BM_EepromReadPerWord(benchmark::State& state) {
   size_t pulses = 0;
   uint64_t virtualNs = 0;
   double realUs = 0;
+  uint64_t dropped = 0;  // the pulses are read from the log: it must keep them all
   for (auto _ : state) {
     bench.nic->registers().log.clear();
+    const uint64_t droppedBefore = bench.nic->registers().logDropped;
     uint64_t before = bench.NowNs();
     auto start = std::chrono::steady_clock::now();
     for (uint32_t word = 0; word < words; ++word) {
@@ -93,7 +95,9 @@ void BM_EepromReadPerWord(benchmark::State& state) {
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     virtualNs = bench.NowNs() - before;
     pulses = ClockPulses(bench.nic->registers());
+    dropped += bench.nic->registers().logDropped - droppedBefore;
   }
+  bench_goals::Exactly(state, "log_entries_dropped", static_cast<double>(dropped), 0);
   bench_goals::Exactly(state, "pulses_per_word", static_cast<double>(pulses) / words, 28);
   state.counters["virtual_us_per_word"] = static_cast<double>(virtualNs) / 1000.0 / words;
   state.counters["real_us_per_word"] =

@@ -4,7 +4,8 @@
 //   erases of at most three 4 KB sectors per message; 1 MiB must take exactly
 //   1,024 write and 86 erase messages, and the cost grows linearly;
 // - a bit-banged flash read (ta02) costs the same register accesses per
-//   byte whatever the length.
+//   byte whatever the length (counted by the register file, whatever its
+//   log keeps).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,9 +101,10 @@ void BM_BitBangedReadAccessesPerByte(benchmark::State& state) {
   bool words = state.range(1) != 0;
   FlashBench bench("tervo-ta02-sfp");
   if (!bench.ok()) return state.SkipWithError("no adapter");
-  size_t accesses = 0;
+  bench.nic->registers().logging = false;  // the counts do not need it
+  uint64_t accesses = 0;
   for (auto _ : state) {
-    bench.nic->registers().log.clear();
+    const uint64_t before = bench.nic->registers().AccessCount();
     for (uint32_t at = 0; at < bytes; at += words ? 4 : 1) {
       VekStatus status;
       if (words) {
@@ -114,9 +116,10 @@ void BM_BitBangedReadAccessesPerByte(benchmark::State& state) {
       }
       if (status != VEK_SUCCESS) return state.SkipWithError("the read failed");
     }
-    accesses = bench.nic->registers().log.size();
+    accesses = bench.nic->registers().AccessCount() - before;
   }
-  state.counters["accesses_per_byte"] = static_cast<double>(accesses) / bytes;
+  bench_goals::SameAtEverySize(state, "accesses_per_byte", static_cast<double>(accesses) / bytes,
+                               words ? "words" : "bytes");
 }
 BENCHMARK(BM_BitBangedReadAccessesPerByte)
     ->ArgsProduct({{64, 1024, 4096}, {0, 1}})

@@ -1,8 +1,9 @@
 // Module 3's EEPROM roads on the emulated Tervo controller, as counts and
 // times:
-// - register accesses per EEPROM word on each road, the same for every size:
-//   the word read register (ta04) two when done shows on the first poll; the
-//   bit-banged SPI part (ta02) what its protocol gives per word; the host
+// - register accesses per EEPROM word on each road, counted by the register
+//   file: the word read register (ta04) two when done shows on the first
+//   poll, the same for every size; the bit-banged SPI part (ta02) what its
+//   protocol gives per word, about 236 beside a cost per read; the host
 //   interface (ta05) one command per 512 words;
 // - a whole-EEPROM dump from 256 to 32,768 words (linear is the goal);
 // - the ta04 flash update's 100-second time-out, a poll in virtual time,
@@ -85,13 +86,15 @@ void BM_RegisterAccessesPerWord(benchmark::State& state) {
   TervoBench bench(kRoadPresets[road], true);
   if (!bench.ok()) return state.SkipWithError("no adapter");
   std::vector<uint16_t> data(words);
-  size_t accesses = 0, commands = 0;
+  bench.nic->registers().logging = false;  // the counts do not need it
+  uint64_t accesses = 0;
+  size_t commands = 0;
   for (auto _ : state) {
-    bench.nic->registers().log.clear();
+    const uint64_t before = bench.nic->registers().AccessCount();
     bench.nic->hostCommands.clear();
     if (ReadOnRoad(bench.Hw(), road, 0, words, data.data()) != TERVO_SUCCESS)
       return state.SkipWithError("read failed");
-    accesses = bench.nic->registers().log.size();
+    accesses = bench.nic->registers().AccessCount() - before;
     commands = bench.nic->hostCommands.size();
   }
   const double perWord = static_cast<double>(accesses) / words;
@@ -100,6 +103,8 @@ void BM_RegisterAccessesPerWord(benchmark::State& state) {
   if (road == 0) {
     bench_goals::Exactly(state, "accesses_per_word", perWord, 2);
   } else {
+    // Not a count per word alone: the bit-banged part's reads and the host
+    // interface's commands cost accesses of their own beside the words.
     state.counters["accesses_per_word"] = perWord;
   }
   if (road == 2) {

@@ -7,9 +7,9 @@
 //                          (the goal: 3 and 4, the same for 10,000 packets as
 //                          for 1,000, nothing grows with the run), the port's
 //                          copies answered as whole ranges, the bytes copied
-//                          one at a time and the mapping look-ups per packet,
-//                          and real time per packet (goal under 30 us in
-//                          release)
+//                          one at a time and the mapping look-ups per packet
+//                          (each the same at both counts), and real time per
+//                          packet (goal under 30 us in release)
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -90,8 +90,9 @@ void BM_LoopbackPackets(benchmark::State& state) {
     }
     std::vector<uint8_t> frame(128), got(2048);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 3);
-    // The log counts the accesses (it stays on: its cost is in the time).
-    board.nic().registers().log.clear();
+    // The register file counts the accesses; its log stays on, as its cost
+    // is in the time.
+    const uint64_t accessesBefore = board.nic().registers().AccessCount();
     uint64_t copiesBefore = board.nic().dma->descriptorCopies;
     const emu::MmioMap& mmio = board.mmio();
     const uint64_t lookupsBefore = mmio.lookups;
@@ -113,17 +114,16 @@ void BM_LoopbackPackets(benchmark::State& state) {
     lookups = static_cast<double>(mmio.lookups - lookupsBefore) / n;
     rangeCopies = static_cast<double>(mmio.rangeCopies - rangeBefore) / n;
     byteCopies = static_cast<double>(mmio.byteCopies - bytesBefore) / n;
-    accesses =
-        static_cast<double>(board.nic().registers().log.size()) / static_cast<double>(packets);
+    accesses = static_cast<double>(board.nic().registers().AccessCount() - accessesBefore) / n;
     copies = static_cast<double>(board.nic().dma->descriptorCopies - copiesBefore) /
              static_cast<double>(packets);
     state.ResumeTiming();
   }
   bench_goals::Exactly(state, "register_accesses", accesses, 3);
   bench_goals::Exactly(state, "descriptor_copies", copies, 4);
-  state.counters["range_copies_per_packet"] = rangeCopies;
-  state.counters["bytes_copied_singly_per_packet"] = byteCopies;
-  state.counters["mapping_lookups_per_packet"] = lookups;
+  bench_goals::SameAtEverySize(state, "range_copies_per_packet", rangeCopies);
+  bench_goals::SameAtEverySize(state, "bytes_copied_singly_per_packet", byteCopies);
+  bench_goals::SameAtEverySize(state, "mapping_lookups_per_packet", lookups);
   bench_goals::RealTimeBelow(state, "real_us_per_packet",
                              realUs / static_cast<double>(packets * state.iterations()), 30);
 }

@@ -6,11 +6,16 @@
 // handle and a pointer that never was one, the answer for each required
 // NULL pointer and each further argument test (the module not called), and
 // with the slot filled the recorder of that slot receiving the arguments
-// unchanged and its answer handed back.
+// unchanged and its answer handed back; on a gone device, the gone answer
+// without a call. The slot list is read only for the plain dispatchers the
+// rows must cover and for which functions answer with a status.
 
 #include <string.h>
 
+#include <map>
 #include <set>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "tests/adapter/adapter_fixture.h"
@@ -2357,6 +2362,66 @@ TEST_F(DispatchTest, TheSlotsOfNoPublicFunctionAreNeverCalled) {
   }
   for (const test_support::StandInCall& call : recorder->calls) {
     EXPECT_EQ(kNeverReached.count(call.slot), 0u) << call.slot;
+  }
+}
+
+// The slot list's rows as the dispatchers are made of them: the rows whose
+// public function is the plain dispatcher, and whether a row answers with a
+// status.
+struct ListRow {
+  int slot;
+  const char* name;
+  bool plain;
+  bool status;
+};
+constexpr ListRow kListRows[] = {
+#define VEK_SLOT(number, operation, ret, params, args, kind, name, badHandle, test, testResult, \
+                 empty)                                                                         \
+  {number, #name, std::string_view(#kind) == "VEK_RULE", std::string_view(#ret) == "VekStatus"},
+#include "vek_adapter_slots.def"
+#undef VEK_SLOT
+};
+
+// A plain dispatcher added to the list without its row above would go
+// untested: each one has its row, under its slot and its name.
+TEST(DispatchRowsTest, EveryPlainSlotOfTheListHasItsRow) {
+  std::map<int, std::string> rowOf;
+  for (const DispatchRow& row : kRows) {
+    EXPECT_TRUE(rowOf.emplace(row.slot, row.name).second) << "slot " << row.slot << " twice";
+  }
+  for (const ListRow& listed : kListRows) {
+    if (!listed.plain) continue;
+    SCOPED_TRACE(listed.name);
+    auto found = rowOf.find(listed.slot);
+    ASSERT_TRUE(found != rowOf.end()) << "slot " << listed.slot << " has no conformance row";
+    EXPECT_EQ(found->second, listed.name);
+  }
+}
+
+// The calls that reach the module on a gone device by design: the teardown
+// ones, which take down what the program set up, and the register writes,
+// which go out (the bus drops them) so that what a program gives back, a
+// semaphore or an ownership, is given back should the device answer again.
+const std::set<std::string> kReachedWhenGone = {
+    "VekStopAdapter",        "VekResetAdapter",       "VekResetAdapterEx",   "VekResetPhy",
+    "VekWriteMacRegister32", "VekWriteMacRegister16", "VekWriteMacRegister8"};
+
+// On a gone device every row answers for the device whatever the module
+// answers (a status as VEK_CANNOT_ACCESS_REGISTERS, a value as its default),
+// and but for the ones above without calling its slot.
+TEST_F(DispatchTest, AGoneDeviceAnswersWithoutCallingTheSlot) {
+  std::map<int, bool> statusOf;
+  for (const ListRow& listed : kListRows) statusOf[listed.slot] = listed.status;
+  _VekMarkAdapterGone(live);
+  for (const DispatchRow& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::vector<Arg> args = Arguments(row);
+    recorder->calls.clear();
+    recorder->results[row.slot] = 0x5A;
+    const uint64_t gone = statusOf.at(row.slot) ? VEK_CANNOT_ACCESS_REGISTERS : row.badHandle;
+    EXPECT_EQ(row.call(live, args.data()), gone);
+    const size_t calls = kReachedWhenGone.count(row.name) != 0 ? 1 : 0;
+    EXPECT_EQ(recorder->calls.size(), calls);
   }
 }
 

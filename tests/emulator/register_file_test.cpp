@@ -233,5 +233,26 @@ TEST(RegisterFile, LogsEveryAccessWithItsVirtualTime) {
   EXPECT_EQ(file.log.size(), 5u);
 }
 
+// The counts are what a benchmark measures by: every access, whether the log
+// dropped it or was off.
+TEST(RegisterFile, CountsEveryAccessWhateverTheLogKeeps) {
+  VirtualClock clock;
+  RegisterFile file(clock, 0x100);
+  ASSERT_TRUE(file.Add(0, 0x100, std::make_shared<MemoryBlock>(0x100), "memory"));
+  file.logLimit = 16;
+  for (uint32_t i = 0; i < 100; ++i) file.Write(4 * (i % 0x40), i, 4);
+  for (uint32_t i = 0; i < 60; ++i) file.Read(8 * (i % 0x20), i % 2 == 0 ? 8 : 2);
+  EXPECT_LT(file.log.size(), 160u);
+  EXPECT_EQ(file.log.size() + file.logDropped, 160u);
+  file.logging = false;
+  file.Write(0xF0, 1, 1);
+  file.Read(0x04, 4);
+  file.Read(0xFE, 2);
+  file.log.clear();  // a benchmark's clear leaves the counts alone
+  EXPECT_EQ(file.WriteCount(), 101u);
+  EXPECT_EQ(file.ReadCount(), 62u);
+  EXPECT_EQ(file.AccessCount(), 163u);
+}
+
 }  // namespace
 }  // namespace emu

@@ -1,6 +1,6 @@
 // The adapter interface as the modules see it: every named pointer of the
-// operation table sits at its slot number, in one unbroken run from 42 to
-// 408, and the private table has its 29 slots.
+// operation table sits at its slot number, in one unbroken run of 367 slots
+// from 42 to 408, and the private table has its 29 slots.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ const std::vector<SlotRow>& SlotRows() {
 
 TEST(AdapterInterfaceTest, EveryOperationSitsAtItsSlotNumber) {
   const std::vector<SlotRow>& rows = SlotRows();
-  ASSERT_EQ(rows.size(), 367u);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(VEK_OPERATION_SLOTS));
   std::set<std::string> names;
   int expected = VEK_FIRST_SLOT;
   for (const SlotRow& row : rows) {

@@ -82,6 +82,7 @@ uint32_t RegisterFile::Access(uint64_t offset, uint32_t value, unsigned width, b
 }
 
 uint64_t RegisterFile::Read(uint64_t offset, unsigned width) {
+  ++readCount_;
   if (accessCostNs != 0) clock_.Advance(accessCostNs);
   uint64_t value;
   if (width == 8) {
@@ -95,6 +96,7 @@ uint64_t RegisterFile::Read(uint64_t offset, unsigned width) {
 }
 
 void RegisterFile::Write(uint64_t offset, uint64_t value, unsigned width) {
+  ++writeCount_;
   if (accessCostNs != 0) clock_.Advance(accessCostNs);
   if (logging) Log({offset, width, value, true, clock_.NowNs()});
   if (width == 8) {

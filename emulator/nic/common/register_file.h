@@ -7,7 +7,7 @@
 // and side effects; an access goes to the block that holds its first byte
 // (8-byte accesses as two 4-byte ones, low half first), and offsets that no
 // block holds read as all ones and drop writes. Every access is logged with
-// its virtual time.
+// its virtual time, and counted (the counts are never cut, the log is).
 //
 // Blocks:
 // - RegisterBlock: the interface a family model implements for a block with
@@ -120,6 +120,13 @@ class RegisterFile : public MmioModel {
   static constexpr size_t kDefaultLogLimit = 1u << 17;
   // Accesses of one offset in the log (reads, writes or both).
   size_t Count(uint64_t offset, bool writes, bool reads = false) const;
+  // Every read and write of the BAR since the file was made, an 8-byte one
+  // as one, whatever the log keeps and whether it is on: the counts to
+  // measure by (the log's size stops being one once it drops entries).
+  // Only the file counts; a benchmark takes the difference over its work.
+  uint64_t ReadCount() const { return readCount_; }
+  uint64_t WriteCount() const { return writeCount_; }
+  uint64_t AccessCount() const { return readCount_ + writeCount_; }
   // Virtual time each access takes (the bus round trip), 0 by default.
   uint64_t accessCostNs = 0;
   // Registers that read all ones or a fixed value, or are stuck.
@@ -140,6 +147,8 @@ class RegisterFile : public MmioModel {
 
   VirtualClock& clock_;
   uint64_t size_;
+  uint64_t readCount_ = 0;
+  uint64_t writeCount_ = 0;
   std::vector<Placed> blocks_;  // by base
   mutable size_t last_ = 0;     // the block the last access hit
   // Actions hold a weak reference, so that one outliving the file does nothing.

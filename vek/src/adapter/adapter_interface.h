@@ -13,9 +13,23 @@
 /* The operation table                                                      */
 /* ------------------------------------------------------------------------ */
 
+// The operation table holds 367 slots, numbered from 42; the slot list is
+// checked against both numbers below.
 #define VEK_FIRST_SLOT 42
-#define VEK_LAST_SLOT 408
-#define VEK_SLOT_COUNT (VEK_LAST_SLOT - VEK_FIRST_SLOT + 1)
+#define VEK_OPERATION_SLOTS 367
+
+// The rows of the slot list, counted: the slot count and the last slot come
+// from the list itself, not from a number kept by hand.
+enum VekSlotListRow {
+#define VEK_SLOT(number, operation, ret, params, args, kind, name, badHandle, test, testResult, \
+                 empty)                                                                         \
+  VekSlotListRow_##operation,
+#include "vek_adapter_slots.def"
+#undef VEK_SLOT
+  VekSlotListRows
+};
+#define VEK_SLOT_COUNT ((int)VekSlotListRows)
+#define VEK_LAST_SLOT (VEK_FIRST_SLOT + VEK_SLOT_COUNT - 1)
 
 // One named pointer per slot, in slot order; every one NULL until the module
 // fills it. Only the module writes them.
@@ -990,11 +1004,15 @@ static_assert(offsetof(FlashInfo, ChipTableId) == 112 && offsetof(FlashInfo, Kin
                   offsetof(FlashInfo, WriteOwnershipHeld) == 154,
               "FlashInfo: chip-table copy and ownership");
 
-static_assert(sizeof(AdapterFunctions) == VEK_SLOT_COUNT * sizeof(void*),
-              "one pointer per slot, 42 to 408");
+static_assert(VEK_SLOT_COUNT == VEK_OPERATION_SLOTS, "the slot list has a row per slot");
+static_assert(sizeof(AdapterFunctions) == VEK_SLOT_COUNT * sizeof(void*), "one pointer per slot");
+// Each row carries its own number: the rows run unbroken from the first slot,
+// so the last row's number is VEK_LAST_SLOT.
 #define VEK_SLOT(number, operation, ret, params, args, kind, name, badHandle, test, testResult, \
                  empty)                                                                         \
-  static_assert(VEK_SLOT_NUMBER(operation) == number, "slot order");
+  static_assert(VEK_SLOT_NUMBER(operation) == number &&                                         \
+                    VEK_FIRST_SLOT + VekSlotListRow_##operation == number,                      \
+                "slot order");
 #include "vek_adapter_slots.def"
 #undef VEK_SLOT
 static_assert(sizeof(AdapterPrivateFunctions) == VEK_PRIVATE_SLOT_COUNT * sizeof(void*),
