@@ -167,7 +167,7 @@ TEST_F(ChipsetMacTest, ResetAndInitOfAProgrammableLogicBoard) {
   EXPECT_EQ(Reg(0x3828) & 0x013F003F, 0x0101001Fu);
   EXPECT_EQ(Reg(0x5200), 0u);
 
-  hw->device_id = 0xF0FC;
+  hw->device_id = GELDA_DEV_TESK8LAN_F0FC;
   ASSERT_EQ(gelda_init_mac_params_tesk8lan(hw), GELDA_SUCCESS);
   hw->mac_ops.id_led_init = CountIdLedInit;
   hw->mac_ops.setup_link = SetupLinkDone;

@@ -140,7 +140,7 @@ TEST_F(FlashModulesTest, TheProgrammingModeChoosesTheFlashOperations) {
   EXPECT_EQ(f->VerifyFlash, _VekVerifyFlashGa20);
 
   // Device 0x1531 writes whole images in any mode and has no modules.
-  Adapter()->DeviceId = 0x1531;
+  Adapter()->DeviceId = GELDA_DEV_GA20_1531;
   _VekGa20InitFlashFunctions(Adapter());
   EXPECT_EQ(f->WriteSharedFlashImageEx, _VekGa20WriteFlashImageEx);
   EXPECT_EQ(f->ReadFlashModule, nullptr);

@@ -12,6 +12,7 @@
 #include "emulator/nic/gelda/gelda_presets.h"
 #include "emulator/platform/io_ports.h"
 #include "emulator/platform/physical_memory.h"
+#include "vek/adapters/module0/shared/gelda_device_ids.h"
 
 namespace emu {
 namespace {
@@ -93,8 +94,9 @@ TEST_F(GeldaDeviceTest, EachPresetShowsItsIdentityInConfigurationSpace) {
     uint8_t device, function;
     uint16_t id;
     bool multi;
-  } cases[] = {{0, 0, 0x100E, false}, {1, 0, 0x1010, false}, {2, 0, 0x1011, false},
-               {3, 0, 0x1028, false}, {4, 1, 0x1079, true},  {6, 0, 0x1509, false}};
+  } cases[] = {{0, 0, GELDA_DEV_GA04_100E, false}, {1, 0, GELDA_DEV_GA05_1010, false},
+               {2, 0, GELDA_DEV_GA04_1011, false}, {3, 0, GELDA_DEV_GA05_1028, false},
+               {4, 1, GELDA_DEV_GA06_1079, true},  {6, 0, GELDA_DEV_GA17_1509, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     auto d = At(c.device, c.function);

@@ -25,7 +25,7 @@ class InitTest : public GeldaTest {
     emu::GeldaBoard csr = Preset("ga17-csr", 2, 7);
     csr.ioSize = 0;
     emu::GeldaBoard vf = Preset("ga04-copper", 2, 10);
-    vf.deviceId = 0x10CA;
+    vf.deviceId = GELDA_DEV_GA16_VF_10CA;
     return {conf, csr, vf};
   }
 

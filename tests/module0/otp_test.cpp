@@ -13,7 +13,7 @@ class OtpTest : public GeldaTest {
   std::vector<std::string> Settings() const override { return {"nic.gelda=none"}; }
   std::vector<emu::GeldaBoard> Extra() const override {
     emu::GeldaBoard conf = Preset("ga04-copper", 2, 0);
-    conf.deviceId = 0x1533;  // the ga20 generation
+    conf.deviceId = GELDA_DEV_GA20_1533;  // the ga20 generation
     return {conf};
   }
   void SetUp() override {

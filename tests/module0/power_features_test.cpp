@@ -151,7 +151,7 @@ TEST_F(PowerFeaturesTest, Member60HasNoBackplaneModeAndSelectsSerdes) {
 
 TEST_F(PowerFeaturesTest, TheBackplanePartReports2500WhenTheStatusSaysSo) {
   OpenBoard(kGa19Kx);
-  ASSERT_EQ(handle->DeviceId, 0x1F45);
+  ASSERT_EQ(handle->DeviceId, GELDA_DEV_GA19_1F45);
   device->Poke(kCtrlExt, 1u << 22);
   device->registers().faults.Set(emu::RegisterFault::Value(kStatus, 0x0000, 0x3000));
   EXPECT_EQ(_VekGeldaGetLinkMode(handle), 5u);

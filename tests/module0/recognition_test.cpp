@@ -48,54 +48,98 @@ struct TypeRow {
 // The hardware code's device-id map: 180 ids in 36 types, and the member
 // each type gives.
 const std::vector<TypeRow> kTypes = {
-    {1, 1, {0x1000}},
-    {2, 3, {0x1001, 0x1004}},
-    {3, 6, {0x1008, 0x1009, 0x100C, 0x100D}},
-    {4, 7, {0x100E, 0x1015, 0x1016, 0x1017, 0x101E}},
-    {5, 8, {0x100F, 0x1011}},
-    {6, 8, {0x1026, 0x1027, 0x1028}},
-    {7, 8, {0x1010, 0x1012, 0x101D}},
-    {8, 8, {0x1079, 0x107A, 0x107B, 0x108A, 0x1099, 0x109B, 0x10B5}},
-    {9, 11, {0x1013, 0x1014, 0x1018}},
-    {10, 11, {0x1076, 0x1077, 0x1078, 0x107C}},
-    {11, 13, {0x1019, 0x101A}},
-    {12, 13, {0x1075}},
+    {1, 1, {GELDA_DEV_GA01_1000}},
+    {2, 3, {GELDA_DEV_GA02_1001, GELDA_DEV_GA02_1004}},
+    {3, 6, {GELDA_DEV_GA03_1008, GELDA_DEV_GA03_1009, GELDA_DEV_GA03_100C, GELDA_DEV_GA03_100D}},
+    {4,
+     7,
+     {GELDA_DEV_GA04_100E, GELDA_DEV_GA04_1015, GELDA_DEV_GA04_1016, GELDA_DEV_GA04_1017,
+      GELDA_DEV_GA04_101E}},
+    {5, 8, {GELDA_DEV_GA04_100F, GELDA_DEV_GA04_1011}},
+    {6, 8, {GELDA_DEV_GA05_1026, GELDA_DEV_GA05_1027, GELDA_DEV_GA05_1028}},
+    {7, 8, {GELDA_DEV_GA05_1010, GELDA_DEV_GA05_1012, GELDA_DEV_GA05_101D}},
+    {8,
+     8,
+     {GELDA_DEV_GA06_1079, GELDA_DEV_GA06_107A, GELDA_DEV_GA06_107B, GELDA_DEV_GA06_108A,
+      GELDA_DEV_GA06_1099, GELDA_DEV_GA06_109B, GELDA_DEV_GA06_10B5}},
+    {9, 11, {GELDA_DEV_GA07_1013, GELDA_DEV_GA07_1014, GELDA_DEV_GA07_1018}},
+    {10, 11, {GELDA_DEV_GA07_1076, GELDA_DEV_GA07_1077, GELDA_DEV_GA07_1078, GELDA_DEV_GA07_107C}},
+    {11, 13, {GELDA_DEV_GA08_1019, GELDA_DEV_GA08_101A}},
+    {12, 13, {GELDA_DEV_GA08_1075}},
     {13,
      20,
-     {0x105E, 0x105F, 0x1060, 0x10A0, 0x10A1, 0x10A4, 0x10A5, 0x10BC, 0x10C1, 0x10D5, 0x10D9,
-      0x10DA}},
-    {14, 20, {0x107D, 0x107E, 0x107F, 0x10B9}},
-    {15, 30, {0x108B, 0x108C, 0x109A}},
-    {16, 31, {0x10D3, 0x10F6, 0xF0F3}},
-    {17, 31, {0x150C}},
-    {18, 40, {0x1096, 0x1098, 0x10BA, 0x10BB}},
-    {19, 50, {0x1049, 0x104A, 0x104B, 0x104C, 0x104D, 0x10C4, 0x10C5, 0x1501}},
+     {GELDA_DEV_GA09_105E, GELDA_DEV_GA09_105F, GELDA_DEV_GA09_1060, GELDA_DEV_GA09_10A0,
+      GELDA_DEV_GA09_10A1, GELDA_DEV_GA09_10A4, GELDA_DEV_GA09_10A5, GELDA_DEV_GA09_10BC,
+      GELDA_DEV_GA09_10C1, GELDA_DEV_GA09_10D5, GELDA_DEV_GA09_10D9, GELDA_DEV_GA09_10DA}},
+    {14, 20, {GELDA_DEV_GA09_107D, GELDA_DEV_GA09_107E, GELDA_DEV_GA09_107F, GELDA_DEV_GA09_10B9}},
+    {15, 30, {GELDA_DEV_GA11_108B, GELDA_DEV_GA11_108C, GELDA_DEV_GA11_109A}},
+    {16, 31, {GELDA_DEV_GA12_10D3, GELDA_DEV_GA12_10F6, GELDA_DEV_GA12_F0F3}},
+    {17, 31, {GELDA_DEV_GA13_150C}},
+    {18,
+     40,
+     {GELDA_DEV_GA14LAN_1096, GELDA_DEV_GA14LAN_1098, GELDA_DEV_GA14LAN_10BA,
+      GELDA_DEV_GA14LAN_10BB}},
+    {19,
+     50,
+     {GELDA_DEV_TESK8LAN_1049, GELDA_DEV_TESK8LAN_104A, GELDA_DEV_TESK8LAN_104B,
+      GELDA_DEV_TESK8LAN_104C, GELDA_DEV_TESK8LAN_104D, GELDA_DEV_TESK8LAN_10C4,
+      GELDA_DEV_TESK8LAN_10C5, GELDA_DEV_TESK8LAN_1501}},
     {20,
      51,
-     {0x10BD, 0x10BF, 0x10C0, 0x10C2, 0x10C3, 0x10CB, 0x10CC, 0x10CD, 0x10CE, 0x10E5, 0x10F5,
-      0x294C}},
-    {21, 52, {0x10DE, 0x10DF, 0x1525, 0xF0FC, 0xF0FD, 0xF0FE}},
-    {22, 53, {0x10EA, 0x10EB, 0x10EF, 0x10F0, 0x1506, 0x1519}},
-    {23, 54, {0x1502, 0x1503}},
-    {24, 55, {0x153A, 0x153B, 0x1559, 0x155A, 0x15A0, 0x15A1, 0x15A2, 0x15A3}},
-    {25, 57, {0x156F, 0x1570, 0x15B7, 0x15B8, 0x15B9, 0x15D6, 0x15D7, 0x15D8, 0x15E3}},
-    {26, 58, {0x15BB, 0x15BC, 0x15BD, 0x15BE}},
-    {27, 60, {0x10A7, 0x10A9, 0x10AA, 0x10AC, 0x10D6, 0x10E2, 0xF0E0}},
-    {28, 62, {0x10C9, 0x10E6, 0x10E7, 0x10E8, 0x150A, 0x150D, 0x1518, 0x1526, 0xF0E1}},
+     {GELDA_DEV_TESK8LAN_10BD, GELDA_DEV_TESK8LAN_10BF, GELDA_DEV_TESK8LAN_10C0,
+      GELDA_DEV_TESK8LAN_10C2, GELDA_DEV_TESK8LAN_10C3, GELDA_DEV_TESK8LAN_10CB,
+      GELDA_DEV_TESK8LAN_10CC, GELDA_DEV_TESK8LAN_10CD, GELDA_DEV_TESK8LAN_10CE,
+      GELDA_DEV_TESK8LAN_10E5, GELDA_DEV_TESK8LAN_10F5, GELDA_DEV_TESK8LAN_294C}},
+    {21,
+     52,
+     {GELDA_DEV_TESK8LAN_10DE, GELDA_DEV_TESK8LAN_10DF, GELDA_DEV_TESK8LAN_1525,
+      GELDA_DEV_TESK8LAN_F0FC, GELDA_DEV_TESK8LAN_F0FD, GELDA_DEV_TESK8LAN_F0FE}},
+    {22,
+     53,
+     {GELDA_DEV_VRKLAN_10EA, GELDA_DEV_VRKLAN_10EB, GELDA_DEV_VRKLAN_10EF, GELDA_DEV_VRKLAN_10F0,
+      GELDA_DEV_VRKLAN_1506, GELDA_DEV_VRKLAN_1519}},
+    {23, 54, {GELDA_DEV_VRK2LAN_1502, GELDA_DEV_VRK2LAN_1503}},
+    {24,
+     55,
+     {GELDA_DEV_VRK_HA07_153A, GELDA_DEV_VRK_HA07_153B, GELDA_DEV_VRK_HA07_1559,
+      GELDA_DEV_VRK_HA07_155A, GELDA_DEV_VRK_HA07_15A0, GELDA_DEV_VRK_HA07_15A1,
+      GELDA_DEV_VRK_HA07_15A2, GELDA_DEV_VRK_HA07_15A3}},
+    {25,
+     57,
+     {GELDA_DEV_HA08_156F, GELDA_DEV_HA08_1570, GELDA_DEV_HA08_15B7, GELDA_DEV_HA08_15B8,
+      GELDA_DEV_HA08_15B9, GELDA_DEV_HA08_15D6, GELDA_DEV_HA08_15D7, GELDA_DEV_HA08_15D8,
+      GELDA_DEV_HA08_15E3}},
+    {26, 58, {GELDA_DEV_HA08_15BB, GELDA_DEV_HA08_15BC, GELDA_DEV_HA08_15BD, GELDA_DEV_HA08_15BE}},
+    {27,
+     60,
+     {GELDA_DEV_GA15_10A7, GELDA_DEV_GA15_10A9, GELDA_DEV_GA15_10AA, GELDA_DEV_GA15_10AC,
+      GELDA_DEV_GA15_10D6, GELDA_DEV_GA15_10E2, GELDA_DEV_GA15_F0E0}},
+    {28,
+     62,
+     {GELDA_DEV_GA16_10C9, GELDA_DEV_GA16_10E6, GELDA_DEV_GA16_10E7, GELDA_DEV_GA16_10E8,
+      GELDA_DEV_GA16_150A, GELDA_DEV_GA16_150D, GELDA_DEV_GA16_1518, GELDA_DEV_GA16_1526,
+      GELDA_DEV_GA16_F0E1}},
     {29,
      64,
-     {0x0436, 0x0438, 0x043A, 0x043C, 0x0440, 0x1509, 0x150E, 0x150F, 0x1510, 0x1511, 0x1516,
-      0x1527, 0xF0E2}},
-    {30, 65, {0x151F, 0x1521, 0x1522, 0x1523, 0x1524, 0x1546, 0xF0F8, 0xF0F9}},
-    {31, 67, {0x1F40, 0x1F41, 0x1F43, 0x1F45}},
+     {GELDA_DEV_GA17_0436, GELDA_DEV_GA17_0438, GELDA_DEV_GA17_043A, GELDA_DEV_GA17_043C,
+      GELDA_DEV_GA17_0440, GELDA_DEV_GA17_1509, GELDA_DEV_GA17_150E, GELDA_DEV_GA17_150F,
+      GELDA_DEV_GA17_1510, GELDA_DEV_GA17_1511, GELDA_DEV_GA17_1516, GELDA_DEV_GA17_1527,
+      GELDA_DEV_GA17_F0E2}},
+    {30,
+     65,
+     {GELDA_DEV_GA18_151F, GELDA_DEV_GA18_1521, GELDA_DEV_GA18_1522, GELDA_DEV_GA18_1523,
+      GELDA_DEV_GA18_1524, GELDA_DEV_GA18_1546, GELDA_DEV_GA18_F0F8, GELDA_DEV_GA18_F0F9}},
+    {31, 67, {GELDA_DEV_GA19_1F40, GELDA_DEV_GA19_1F41, GELDA_DEV_GA19_1F43, GELDA_DEV_GA19_1F45}},
     {32,
      68,
-     {0x1531, 0x1533, 0x1534, 0x1535, 0x1536, 0x1537, 0x1538, 0x157B, 0x157C, 0x15F6, 0xF0F0}},
-    {33, 69, {0x1532, 0x1539, 0xF0F1}},
-    {34, 70, {0x15F2, 0x15F3}},
+     {GELDA_DEV_GA20_1531, GELDA_DEV_GA20_1533, GELDA_DEV_GA20_1534, GELDA_DEV_GA20_1535,
+      GELDA_DEV_GA20_1536, GELDA_DEV_GA20_1537, GELDA_DEV_GA20_1538, GELDA_DEV_GA20_157B,
+      GELDA_DEV_GA20_157C, GELDA_DEV_GA20_15F6, GELDA_DEV_GA20_F0F0}},
+    {33, 69, {GELDA_DEV_GA21_1532, GELDA_DEV_GA21_1539, GELDA_DEV_GA21_F0F1}},
+    {34, 70, {GELDA_DEV_GA22_15F2, GELDA_DEV_GA22_15F3}},
     // The virtual-function types still give members, 63 and 67.
-    {35, 63, {0x10CA, 0x152D}},
-    {36, 67, {0x1520, 0x152F}},
+    {35, 63, {GELDA_DEV_GA16_VF_10CA, GELDA_DEV_GA16_VF_152D}},
+    {36, 67, {GELDA_DEV_GA18_VF_1520, GELDA_DEV_GA18_VF_152F}},
 };
 
 TEST(Recognition, EveryDeviceIdGivesItsTypeAndMember) {
@@ -115,7 +159,8 @@ TEST(Recognition, EveryDeviceIdGivesItsTypeAndMember) {
 }
 
 TEST(Recognition, AnIdOutsideTheMapLeavesTheTypeAndGivesNoMember) {
-  for (uint16_t device : {0x0000, 0x1002, 0x10BE, 0xFF20, 0x15F4, 0xFFFF}) {
+  for (uint16_t device : std::initializer_list<uint16_t>{0x0000, 0x1002, GELDA_DEV_TESK8LAN_10BE,
+                                                         GELDA_DEV_GA15_FF20, 0x15F4, 0xFFFF}) {
     SCOPED_TRACE(device);
     GeldaHw hw = {};
     hw.device_id = device;
@@ -130,7 +175,9 @@ TEST(Recognition, TwoIdsAreRewrittenBeforeTheLookupAndStayRewritten) {
   struct Case {
     uint16_t given, kept;
     uint64_t member;
-  } cases[] = {{0x10BE, 0x10F5, 51}, {0xFF20, 0xF0E0, 60}, {0x100E, 0x100E, 7}};
+  } cases[] = {{GELDA_DEV_TESK8LAN_10BE, GELDA_DEV_TESK8LAN_10F5, 51},
+               {GELDA_DEV_GA15_FF20, GELDA_DEV_GA15_F0E0, 60},
+               {GELDA_DEV_GA04_100E, GELDA_DEV_GA04_100E, 7}};
   for (const Case& c : cases) {
     Identity id;
     id.device = c.given;
@@ -152,12 +199,12 @@ TEST(Recognition, OnlyTheMakersVendorIdWithAKnownDeviceIsTheFamilys) {
     uint16_t vendor, device;
     bool family;
   } cases[] = {
-      {VEK_MAKER_PCI_VENDOR_ID, 0x100E, true},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x152F, true},
+      {VEK_MAKER_PCI_VENDOR_ID, GELDA_DEV_GA04_100E, true},
+      {VEK_MAKER_PCI_VENDOR_ID, GELDA_DEV_GA18_VF_152F, true},
       {VEK_MAKER_PCI_VENDOR_ID, 0x1002, false},
-      {VEK_MODULE4_PCI_VENDOR_ID, 0x100E, false},
-      {0x0000, 0x100E, false},
-      {0xFFFF, 0x1079, false},
+      {VEK_MODULE4_PCI_VENDOR_ID, GELDA_DEV_GA04_100E, false},
+      {0x0000, GELDA_DEV_GA04_100E, false},
+      {0xFFFF, GELDA_DEV_GA06_1079, false},
   };
   for (const Case& c : cases) {
     Identity id;
@@ -171,10 +218,13 @@ TEST(Recognition, OnlyTheMakersVendorIdWithAKnownDeviceIsTheFamilys) {
 }
 
 TEST(Recognition, FourDeviceIdsAreVirtualFunctions) {
-  for (uint16_t device : {0x10CA, 0x152D, 0x1520, 0x152F}) {
+  for (uint16_t device : {GELDA_DEV_GA16_VF_10CA, GELDA_DEV_GA16_VF_152D, GELDA_DEV_GA18_VF_1520,
+                          GELDA_DEV_GA18_VF_152F}) {
     EXPECT_TRUE(_VekGeldaIsVirtualFunction(device)) << device;
   }
-  for (uint16_t device : {0x10C9, 0x10CB, 0x152C, 0x152E, 0x1521, 0x1530, 0x0000}) {
+  for (uint16_t device :
+       std::initializer_list<uint16_t>{GELDA_DEV_GA16_10C9, GELDA_DEV_TESK8LAN_10CB, 0x152C, 0x152E,
+                                       GELDA_DEV_GA18_1521, 0x1530, 0x0000}) {
     EXPECT_FALSE(_VekGeldaIsVirtualFunction(device)) << device;
   }
 }
@@ -250,7 +300,7 @@ TEST_F(RegistryTest, InitialisationOfAForeignDeviceIsRefusedBeforeAnyWork) {
 
 TEST_F(RegistryTest, FailedAllocationsAnswerNotSupported) {
   DeviceLocation at = Location(2, 0, 0);
-  VendorInformation info = {VEK_MAKER_PCI_VENDOR_ID, 0x100E, 0, 0, 0};
+  VendorInformation info = {VEK_MAKER_PCI_VENDOR_ID, GELDA_DEV_GA04_100E, 0, 0, 0};
   // Each entry's first (or second) block refused in turn.
   for (unsigned failAt : {1u, 2u}) {
     Blocks::Count() = 0;
@@ -268,7 +318,7 @@ TEST_F(RegistryTest, FailedAllocationsAnswerNotSupported) {
   // The temporary hardware record of a lookup without one.
   Blocks::Count() = 0;
   Blocks::FailAt() = 1;
-  EXPECT_EQ(MemberOf(0x100E), 0u);
+  EXPECT_EQ(MemberOf(GELDA_DEV_GA04_100E), 0u);
   Blocks::FailAt() = 0;
   EXPECT_TRUE(Entries().IsSupportedDevice(&at));
   EXPECT_EQ(Holding(), start);
@@ -279,10 +329,12 @@ TEST_F(RegistryTest, BrandingFindsThePresetRowsAndFallsBackToUnknownDevice) {
     VendorInformation info;
     const char* text;
   } cases[] = {
-      {{VEK_MAKER_PCI_VENDOR_ID, 0x100E, 0x7A1E, 0x0001, 2}, "Gelda ga04 gigabit copper adapter"},
-      {{VEK_MAKER_PCI_VENDOR_ID, 0x1011, 0x1111, 0x2222, 9}, "Gelda ga04 gigabit fibre adapter"},
+      {{VEK_MAKER_PCI_VENDOR_ID, GELDA_DEV_GA04_100E, 0x7A1E, 0x0001, 2},
+       "Gelda ga04 gigabit copper adapter"},
+      {{VEK_MAKER_PCI_VENDOR_ID, GELDA_DEV_GA04_1011, 0x1111, 0x2222, 9},
+       "Gelda ga04 gigabit fibre adapter"},
       {{VEK_MAKER_PCI_VENDOR_ID, 0x1002, 0, 0, 0}, "Unknown Device"},
-      {{0x1234, 0x100E, 0, 0, 0}, "Unknown Device"},
+      {{0x1234, GELDA_DEV_GA04_100E, 0, 0, 0}, "Unknown Device"},
   };
   for (Case& c : cases) {
     char text[80];
@@ -327,7 +379,7 @@ TEST(BrandingTest, EveryRecognisedDeviceIdHasARowOfItsOwn) {
   }
   // The fallback still answers for what the module does not know.
   for (VendorInformation info : {VendorInformation{VEK_MAKER_PCI_VENDOR_ID, 0x1002, 0, 0, 0},
-                                 VendorInformation{0x1234, 0x100E, 0, 0, 0}}) {
+                                 VendorInformation{0x1234, GELDA_DEV_GA04_100E, 0, 0, 0}}) {
     char text[80] = {};
     uint32_t size = sizeof(text);
     ASSERT_EQ(entries.GetDeviceBrandingStringFromVendorInfo(&info, text, &size), VEK_SUCCESS);

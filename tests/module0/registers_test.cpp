@@ -16,9 +16,9 @@ class RegistersTest : public GeldaTest {
   // 02:09.0, both with the copper PHY.
   std::vector<emu::GeldaBoard> Extra() const override {
     emu::GeldaBoard three = Preset("ga04-copper", 2, 8);
-    three.deviceId = 0x1001;
+    three.deviceId = GELDA_DEV_GA02_1001;
     emu::GeldaBoard six = Preset("ga04-copper", 2, 9);
-    six.deviceId = 0x1008;
+    six.deviceId = GELDA_DEV_GA03_1008;
     return {three, six};
   }
 };

@@ -461,7 +461,9 @@ void Fill(GoldenTable& out, const Facts& x, AnyFn entry) {
   }
 
   if (t == 31 || t > 59) P(CheckIfPhyResetIsBlocked, _VekGeldaCheckIfPhyResetIsBlocked);
-  if (In(x.deviceId, {0x10CA, 0x152D, 0x1520, 0x152F})) P(ResetAdapter, _VekGeldaVfResetAdapter);
+  if (In(x.deviceId, {GELDA_DEV_GA16_VF_10CA, GELDA_DEV_GA16_VF_152D, GELDA_DEV_GA18_VF_1520,
+                      GELDA_DEV_GA18_VF_152F}))
+    P(ResetAdapter, _VekGeldaVfResetAdapter);
 }
 
 // The ga20's flash operations, set once its flash is known.
@@ -514,7 +516,7 @@ void Ga20Flash(GoldenTable& out, const Facts& x) {
     E(VerifyNvm);
     E(VerifyNvmModule);
   }
-  if (x.deviceId == 0x1531) {
+  if (x.deviceId == GELDA_DEV_GA20_1531) {
     E(IsFlashModuleSupported);
     E(GetFlashModuleSize);
     E(ReadFlashModule);

@@ -102,7 +102,7 @@ TEST_F(VfAdapterTest, AVirtualLocationIsDescribedFromTheParentsCapability) {
   VEK_DEVICE device = {};
   ASSERT_EQ(VekGetDeviceInformation(locations[2], &device), VEK_SUCCESS);
   EXPECT_EQ(uint32_t{device.Tag}, 0xA55A5AA5u);  // (a packed record: fields by value)
-  EXPECT_EQ(uint16_t{device.DeviceId}, 0x10CA);
+  EXPECT_EQ(uint16_t{device.DeviceId}, GELDA_DEV_GA16_VF_10CA);
   EXPECT_EQ(uint16_t{device.VendorId}, emu::kGeldaVendorId);
   EXPECT_EQ(uint16_t{device.SubsystemId}, dev->board.subsystem);
   EXPECT_EQ(uint32_t{device.BaseClass}, 2u);
@@ -147,7 +147,7 @@ TEST_F(VfAdapterTest, LocationsThatNameNoEnabledVfOfAGa16AreRefused) {
     VEK_DEVICE device = {};
     device.DeviceId = 0x1234;
     EXPECT_EQ(_VekGeldaGetVirtualDeviceInformation(c.location, &device), c.status) << c.name;
-    EXPECT_NE(uint16_t{device.DeviceId}, 0x10CA) << c.name;
+    EXPECT_NE(uint16_t{device.DeviceId}, GELDA_DEV_GA16_VF_10CA) << c.name;
     EXPECT_EQ(Holding(), held) << c.name;
   }
   for (unsigned failAt = 1; failAt <= 3; ++failAt) {
@@ -390,7 +390,11 @@ TEST(VfSupportTest, GenerationsFromGa16OnHaveVfs) {
   struct Case {
     uint16_t deviceId;
     bool supported;
-  } cases[] = {{0x10C9, true}, {0x10CA, true}, {0x1521, true}, {0x10A7, false}, {0x100E, false}};
+  } cases[] = {{GELDA_DEV_GA16_10C9, true},
+               {GELDA_DEV_GA16_VF_10CA, true},
+               {GELDA_DEV_GA18_1521, true},
+               {GELDA_DEV_GA15_10A7, false},
+               {GELDA_DEV_GA04_100E, false}};
   for (const Case& c : cases) {
     VEK_DEVICE device = {};
     device.DeviceId = c.deviceId;

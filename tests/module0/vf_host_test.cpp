@@ -108,7 +108,7 @@ TEST_F(VfHostTest, TheBusScanDescribesEachVfFromItsParentsCapability) {
     VEK_DEVICE device = {};
     ASSERT_EQ(VekGetDeviceInformation(*found, &device), VEK_SUCCESS);
     EXPECT_EQ(uint16_t{device.VendorId}, emu::kGeldaVendorId);
-    EXPECT_EQ(uint16_t{device.DeviceId}, 0x10CA);
+    EXPECT_EQ(uint16_t{device.DeviceId}, GELDA_DEV_GA16_VF_10CA);
     EXPECT_EQ(uint32_t{device.BaseClass}, 2u);
     EXPECT_EQ(uint16_t{device.SubsystemId}, dev->board.subsystem);
     ASSERT_EQ(uint32_t{device.ResourceCount}, 2u);
@@ -118,7 +118,7 @@ TEST_F(VfHostTest, TheBusScanDescribesEachVfFromItsParentsCapability) {
     // The module's record of the same VF holds the same windows.
     VEK_DEVICE virt = {};
     ASSERT_EQ(VekGetDeviceInformation(locations[i], &virt), VEK_SUCCESS);
-    EXPECT_EQ(uint16_t{virt.DeviceId}, 0x10CA);
+    EXPECT_EQ(uint16_t{virt.DeviceId}, GELDA_DEV_GA16_VF_10CA);
     EXPECT_EQ(uint64_t{virt.Resources[0].Base}, uint64_t{device.Resources[0].Base});
     EXPECT_EQ(uint64_t{virt.Resources[1].Base}, uint64_t{device.Resources[1].Base});
     // Opened by its bus location it is the module's VF.

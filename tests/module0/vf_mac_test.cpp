@@ -36,7 +36,7 @@ class VfMacTest : public GeldaTest {
     dev = Device().get();
     box = emu::AttachGeldaMailbox(*dev, dev, 0);
     vf = *Hw();
-    vf.device_id = 0x10CA;
+    vf.device_id = GELDA_DEV_GA16_VF_10CA;
     vf.dev_spec.vf = {};
     ASSERT_EQ(gelda_setup_init_funcs(&vf, true), GELDA_SUCCESS);
     ASSERT_EQ(vf.mac_type, 35u);

@@ -20,12 +20,20 @@ const struct {
   uint16_t id;
   uint8_t kind;
 } kSelkaIds[] = {
-    {0x1029, 0}, {0x1030, 0}, {0x1059, 0}, {0x1209, 0}, {0x1229, 0}, {0x2449, 2}, {0x2459, 2},
-    {0x1031, 3}, {0x1032, 3}, {0x1033, 3}, {0x1034, 3}, {0x1038, 3}, {0x1039, 4}, {0x103A, 4},
-    {0x103B, 4}, {0x103C, 4}, {0x103D, 4}, {0x103E, 4}, {0x1050, 5}, {0x1051, 5}, {0x1052, 5},
-    {0x1053, 5}, {0x1054, 5}, {0x1055, 5}, {0x1056, 5}, {0x1057, 5}, {0x1064, 6}, {0x1065, 6},
-    {0x1066, 6}, {0x1067, 6}, {0x1068, 6}, {0x1069, 6}, {0x106A, 6}, {0x106B, 6}, {0x27DC, 7},
-    {0x1091, 7}, {0x1092, 7}, {0x1093, 7}, {0x1094, 7}, {0x1095, 7}, {0x10FE, 7},
+    {SELKA_DEV_SK_1029, 0},  {SELKA_DEV_SK_1030, 0},  {SELKA_DEV_SK_1059, 0},
+    {SELKA_DEV_SK_1209, 0},  {SELKA_DEV_SK_1229, 0},  {SELKA_DEV_SI2_2449, 2},
+    {SELKA_DEV_SI2_2459, 2}, {SELKA_DEV_SI3_1031, 3}, {SELKA_DEV_SI3_1032, 3},
+    {SELKA_DEV_SI3_1033, 3}, {SELKA_DEV_SI3_1034, 3}, {SELKA_DEV_SI3_1038, 3},
+    {SELKA_DEV_SI4_1039, 4}, {SELKA_DEV_SI4_103A, 4}, {SELKA_DEV_SI4_103B, 4},
+    {SELKA_DEV_SI4_103C, 4}, {SELKA_DEV_SI4_103D, 4}, {SELKA_DEV_SI4_103E, 4},
+    {SELKA_DEV_SI5_1050, 5}, {SELKA_DEV_SI5_1051, 5}, {SELKA_DEV_SI5_1052, 5},
+    {SELKA_DEV_SI5_1053, 5}, {SELKA_DEV_SI5_1054, 5}, {SELKA_DEV_SI5_1055, 5},
+    {SELKA_DEV_SI5_1056, 5}, {SELKA_DEV_SI5_1057, 5}, {SELKA_DEV_SI6_1064, 6},
+    {SELKA_DEV_SI6_1065, 6}, {SELKA_DEV_SI6_1066, 6}, {SELKA_DEV_SI6_1067, 6},
+    {SELKA_DEV_SI6_1068, 6}, {SELKA_DEV_SI6_1069, 6}, {SELKA_DEV_SI6_106A, 6},
+    {SELKA_DEV_SI6_106B, 6}, {SELKA_DEV_SI7_27DC, 7}, {SELKA_DEV_SI7_1091, 7},
+    {SELKA_DEV_SI7_1092, 7}, {SELKA_DEV_SI7_1093, 7}, {SELKA_DEV_SI7_1094, 7},
+    {SELKA_DEV_SI7_1095, 7}, {SELKA_DEV_SI7_10FE, 7},
 };
 
 TEST(SelkaDeviceList, HoldsTheFamilysIdsInTableOrderWithTheirGenerationAsBrandFamily) {
@@ -49,9 +57,9 @@ TEST(SelkaDeviceList, TheLa03La11TestTakesItsIdsFromTheListAndOneRevisedPart) {
     uint16_t subsystem;
     bool expected;
   };
-  const Row rows[] = {{0x1059, 1, 0x70, true},   {0x1229, 15, 0x10, false},
-                      {0x04CD, 15, 0x10, true},  {0x04CD, 16, 0x72, true},
-                      {0x04CD, 14, 0x10, false}, {0x04CD, 16, 0x70, false},
+  const Row rows[] = {{SELKA_DEV_SK_1059, 1, 0x70, true}, {SELKA_DEV_SK_1229, 15, 0x10, false},
+                      {0x04CD, 15, 0x10, true},           {0x04CD, 16, 0x72, true},
+                      {0x04CD, 14, 0x10, false},          {0x04CD, 16, 0x70, false},
                       {0x04CD, 15, 0x71, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.device);
@@ -83,9 +91,9 @@ TEST_F(SelkaTest, TheFortyOneIdsAndTheirMacTypes) {
   }
   VendorInformation other = {VEK_MAKER_PCI_VENDOR_ID, 0x1228, 0, 0, 0};
   EXPECT_FALSE(_VekIsSupportedDeviceModule1FromVendorInfo(&other));
-  VendorInformation foreign = {0x1234, 0x1229, 0, 0, 0};
+  VendorInformation foreign = {0x1234, SELKA_DEV_SK_1229, 0, 0, 0};
   EXPECT_FALSE(_VekIsSupportedDeviceModule1FromVendorInfo(&foreign));
-  VendorInformation ours = {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, 0, 0, 0};
+  VendorInformation ours = {VEK_MAKER_PCI_VENDOR_ID, SELKA_DEV_SI7_10FE, 0, 0, 0};
   EXPECT_TRUE(_VekIsSupportedDeviceModule1FromVendorInfo(&ours));
   EXPECT_EQ(_VekGetValidityCodeModule1(), ModuleValidityCodes[1]);
   EXPECT_EQ(Global_SelkaBlocksHeld, 0);
@@ -119,7 +127,8 @@ TEST_F(SelkaTest, TheConfigureLengthFollowsTheMacType) {
     uint8_t revision;
     uint8_t bytes;
   };
-  const Row rows[] = {{0x1229, 7, 22}, {0x1229, 8, 24}, {0x1051, 3, 24}};
+  const Row rows[] = {
+      {SELKA_DEV_SK_1229, 7, 22}, {SELKA_DEV_SK_1229, 8, 24}, {SELKA_DEV_SI5_1051, 3, 24}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.revision);
     emu::SelkaAdapterConfig config;

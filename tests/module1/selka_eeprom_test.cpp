@@ -158,7 +158,10 @@ TEST_F(SelkaTest, ManageabilityAnswersFollowTheChipsetGeneration) {
     uint16_t device;
     uint32_t asf;
   };
-  const Row rows[] = {{0x1229, 0}, {0x1039, 0}, {0x1050, 1}, {0x10FE, 1}};
+  const Row rows[] = {{SELKA_DEV_SK_1229, 0},
+                      {SELKA_DEV_SI4_1039, 0},
+                      {SELKA_DEV_SI5_1050, 1},
+                      {SELKA_DEV_SI7_10FE, 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.device);
     emu::SelkaAdapterConfig config;

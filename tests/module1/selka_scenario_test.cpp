@@ -20,11 +20,13 @@ TEST(SelkaBranding, OneTextPerDeviceIdAndTheFallback) {
     uint16_t device;
     const char* text;
   } rows[] = {
-      {VEK_MAKER_PCI_VENDOR_ID, 0x1229, "Selka sk29 10/100 copper adapter (1229)"},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x2449, "Selka si2 integrated 10/100 copper function (2449)"},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x10FE, "Selka si7 integrated 10/100 copper function (10FE)"},
+      {VEK_MAKER_PCI_VENDOR_ID, SELKA_DEV_SK_1229, "Selka sk29 10/100 copper adapter (1229)"},
+      {VEK_MAKER_PCI_VENDOR_ID, SELKA_DEV_SI2_2449,
+       "Selka si2 integrated 10/100 copper function (2449)"},
+      {VEK_MAKER_PCI_VENDOR_ID, SELKA_DEV_SI7_10FE,
+       "Selka si7 integrated 10/100 copper function (10FE)"},
       {VEK_MAKER_PCI_VENDOR_ID, 0x1228, "Unknown Device"},
-      {0x1234, 0x1229, "Unknown Device"},
+      {0x1234, SELKA_DEV_SK_1229, "Unknown Device"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.device);
@@ -45,7 +47,7 @@ TEST(SelkaBranding, OneTextPerDeviceIdAndTheFallback) {
     EXPECT_NE(device.text, "") << std::hex << device.deviceId;
   }
   // A short buffer: the text cut and terminated, the length it needs.
-  VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, 0x1229, 0, 0, 8};
+  VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, SELKA_DEV_SK_1229, 0, 0, 8};
   char text[6] = {};
   uint32_t size = sizeof(text);
   EXPECT_EQ(_VekGetDeviceBrandingStringModule1FromVendorInfo(&identity, text, &size),

@@ -36,9 +36,9 @@ TEST_F(PondoTest, TheFourDeviceIdsAreTheModulesWithOneMacType) {
   // A neighbour id and another vendor are not the family's.
   VendorInformation other = {VEK_MAKER_PCI_VENDOR_ID, 0x1049, 0, 0, 0};
   EXPECT_FALSE(_VekIsSupportedDeviceModule2FromVendorInfo(&other));
-  VendorInformation foreign = {0x1234, 0x1048, 0, 0, 0};
+  VendorInformation foreign = {0x1234, PONDO_DEV_PD17_1048, 0, 0, 0};
   EXPECT_FALSE(_VekIsSupportedDeviceModule2FromVendorInfo(&foreign));
-  VendorInformation ours = {VEK_MAKER_PCI_VENDOR_ID, 0x1B48, 0, 0, 0};
+  VendorInformation ours = {VEK_MAKER_PCI_VENDOR_ID, PONDO_DEV_PD12_1B48, 0, 0, 0};
   EXPECT_TRUE(_VekIsSupportedDeviceModule2FromVendorInfo(&ours));
   EXPECT_FALSE(_VekIsSupportedDeviceModule2(nullptr));
   EXPECT_EQ(_VekGetValidityCodeModule2(), ModuleValidityCodes[2]);
@@ -52,7 +52,7 @@ TEST_F(PondoTest, BrandingFollowsTheSubsystemAndFallsBack) {
   DeviceLocation at = location;
   ASSERT_EQ(VekGetDeviceBrandingString(&at, text, &size), VEK_SUCCESS);
   EXPECT_STREQ(text, "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)");
-  VendorInformation other = {VEK_MAKER_PCI_VENDOR_ID, 0x1A48, 0x1111, 0x2222, 3};
+  VendorInformation other = {VEK_MAKER_PCI_VENDOR_ID, PONDO_DEV_PD16_1A48, 0x1111, 0x2222, 3};
   size = sizeof(text);
   ASSERT_EQ(_VekGetDeviceBrandingStringModule2FromVendorInfo(&other, text, &size), VEK_SUCCESS);
   EXPECT_STREQ(text, "Pondo pd16 10 gigabit short-reach fibre adapter");
@@ -71,17 +71,23 @@ TEST(PondoBranding, TheTableMadeFromTheDeviceListHasEveryBoardRowAheadOfItsDevic
     const char* text;
     const char* family;
   } expected[] = {
-      {0x1048, 0xA01F, "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)", "pd17"},
-      {0x1048, 0xA11F, "Pondo pd17 10 gigabit long-reach fibre adapter (board A11F)", "pd17"},
-      {0x1048, kAny, "Pondo pd17 10 gigabit long-reach fibre adapter", "pd17"},
-      {0x109E, 0xA01F, "Pondo pd1e 10 gigabit copper adapter (board A01F)", "pd1e"},
-      {0x109E, kAny, "Pondo pd1e 10 gigabit copper adapter", "pd1e"},
-      {0x1A48, 0xA01F, "Pondo pd16 10 gigabit short-reach fibre adapter (board A01F)", "pd16"},
-      {0x1A48, 0xA11F, "Pondo pd16 10 gigabit short-reach fibre adapter (board A11F)", "pd16"},
-      {0x1A48, kAny, "Pondo pd16 10 gigabit short-reach fibre adapter", "pd16"},
-      {0x1B48, 0xA01F, "Pondo pd12 10 gigabit extended-reach fibre adapter (board A01F)", "pd12"},
-      {0x1B48, 0xA11F, "Pondo pd12 10 gigabit extended-reach fibre adapter (board A11F)", "pd12"},
-      {0x1B48, kAny, "Pondo pd12 10 gigabit extended-reach fibre adapter", "pd12"},
+      {PONDO_DEV_PD17_1048, 0xA01F, "Pondo pd17 10 gigabit long-reach fibre adapter (board A01F)",
+       "pd17"},
+      {PONDO_DEV_PD17_1048, 0xA11F, "Pondo pd17 10 gigabit long-reach fibre adapter (board A11F)",
+       "pd17"},
+      {PONDO_DEV_PD17_1048, kAny, "Pondo pd17 10 gigabit long-reach fibre adapter", "pd17"},
+      {PONDO_DEV_PD1E_109E, 0xA01F, "Pondo pd1e 10 gigabit copper adapter (board A01F)", "pd1e"},
+      {PONDO_DEV_PD1E_109E, kAny, "Pondo pd1e 10 gigabit copper adapter", "pd1e"},
+      {PONDO_DEV_PD16_1A48, 0xA01F, "Pondo pd16 10 gigabit short-reach fibre adapter (board A01F)",
+       "pd16"},
+      {PONDO_DEV_PD16_1A48, 0xA11F, "Pondo pd16 10 gigabit short-reach fibre adapter (board A11F)",
+       "pd16"},
+      {PONDO_DEV_PD16_1A48, kAny, "Pondo pd16 10 gigabit short-reach fibre adapter", "pd16"},
+      {PONDO_DEV_PD12_1B48, 0xA01F,
+       "Pondo pd12 10 gigabit extended-reach fibre adapter (board A01F)", "pd12"},
+      {PONDO_DEV_PD12_1B48, 0xA11F,
+       "Pondo pd12 10 gigabit extended-reach fibre adapter (board A11F)", "pd12"},
+      {PONDO_DEV_PD12_1B48, kAny, "Pondo pd12 10 gigabit extended-reach fibre adapter", "pd12"},
   };
   ASSERT_EQ(PONDO_LOOKUP_ROWS, std::size(expected) + 1);
   for (size_t i = 0; i < std::size(expected); ++i) {

@@ -17,11 +17,11 @@ TEST_F(PondoTest, OpticsAreIdentifiedByDeviceIdAndVendorName) {
     const char* vendor;
     uint32_t phyType;
   };
-  const Row rows[] = {{0x1A48, "KELVO", PONDO_PHY_TA16},
-                      {0x1A48, "OTHER", PONDO_PHY_PA03},
-                      {0x1B48, "KELVO", PONDO_PHY_PA02},
-                      {0x1048, "KELVO", PONDO_PHY_TA17},
-                      {0x109E, "KELVO", PONDO_PHY_NONE}};
+  const Row rows[] = {{PONDO_DEV_PD16_1A48, "KELVO", PONDO_PHY_TA16},
+                      {PONDO_DEV_PD16_1A48, "OTHER", PONDO_PHY_PA03},
+                      {PONDO_DEV_PD12_1B48, "KELVO", PONDO_PHY_PA02},
+                      {PONDO_DEV_PD17_1048, "KELVO", PONDO_PHY_TA17},
+                      {PONDO_DEV_PD1E_109E, "KELVO", PONDO_PHY_NONE}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.device) + " " + row.vendor);
     emu::PondoAdapterConfig config;

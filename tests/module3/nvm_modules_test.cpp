@@ -465,8 +465,8 @@ TEST_F(NvmModulesTest, DebugImagesKeepTheDeviceMacAddress) {
   const uint8_t elsewhere[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
   other.MacAddress(0, elsewhere);
   other.Checksum();
-  TervoCombinedImage user =
-      TervoCombinedImage::Standard(TervoGeneration::kTa05, 0x8000, other.words, 0x1563);
+  TervoCombinedImage user = TervoCombinedImage::Standard(TervoGeneration::kTa05, 0x8000,
+                                                         other.words, TERVO_DEV_TA05_1563);
   EXPECT_EQ(_VekTa05PreserveMacAddressInFlashImage(handle, user.bytes.data(), 0x8000), VEK_SUCCESS);
   uint16_t block = user.Word(0, 9);
   std::vector<uint16_t> mac = {user.Word(0, block + 1u), user.Word(0, block + 2u),

@@ -27,27 +27,43 @@ std::vector<Generation> Generations() {
       {1,
        0x30001,
        Global_TervoRegistersA,
-       {0x10B6, 0x10C6, 0x10C7, 0x10C8, 0x10DB, 0x10DD, 0x10E1, 0x10EC, 0x10F1, 0x10F4, 0x1508,
-        0x150B}},
-      {2, 0x30002, Global_TervoRegistersA, {0x10D8, 0x10F7, 0x10F8, 0x10F9, 0x10FA, 0x10FB, 0x10FC,
-                                            0x1507, 0x1514, 0x1517, 0x151C, 0x1529, 0x152A, 0x154A,
-                                            0x154D, 0x154F, 0x1557, 0x1558, 0x155D, 0xF0C4}},
-      {3, 0x30064, Global_TervoRegistersA, {0x10ED, 0x152E}},
-      {4, 0x30003, Global_TervoRegistersB, {0x1512, 0x1528, 0x155C, 0x1560, 0xF0C2}},
-      {5, 0x30064, Global_TervoRegistersB, {0x1515, 0x1530}},
-      {6, 0x30004, Global_TervoRegistersC, {0x1562, 0x1563, 0x15D1, 0xF0C6}},
+       {TERVO_DEV_TA01_10B6, TERVO_DEV_TA01_10C6, TERVO_DEV_TA01_10C7, TERVO_DEV_TA01_10C8,
+        TERVO_DEV_TA01_10DB, TERVO_DEV_TA01_10DD, TERVO_DEV_TA01_10E1, TERVO_DEV_TA01_10EC,
+        TERVO_DEV_TA01_10F1, TERVO_DEV_TA01_10F4, TERVO_DEV_TA01_1508, TERVO_DEV_TA01_150B}},
+      {2,
+       0x30002,
+       Global_TervoRegistersA,
+       {TERVO_DEV_TA02_10D8, TERVO_DEV_TA02_10F7, TERVO_DEV_TA02_10F8, TERVO_DEV_TA02_10F9,
+        TERVO_DEV_TA02_10FA, TERVO_DEV_TA02_10FB, TERVO_DEV_TA02_10FC, TERVO_DEV_TA02_1507,
+        TERVO_DEV_TA02_1514, TERVO_DEV_TA02_1517, TERVO_DEV_TA02_151C, TERVO_DEV_TA02_1529,
+        TERVO_DEV_TA02_152A, TERVO_DEV_TA02_154A, TERVO_DEV_TA02_154D, TERVO_DEV_TA02_154F,
+        TERVO_DEV_TA02_1557, TERVO_DEV_TA02_1558, TERVO_DEV_TA02_155D, TERVO_DEV_TA02_F0C4}},
+      {3, 0x30064, Global_TervoRegistersA, {TERVO_DEV_TA02_VF_10ED, TERVO_DEV_TA02_VF_152E}},
+      {4,
+       0x30003,
+       Global_TervoRegistersB,
+       {TERVO_DEV_TA04_1512, TERVO_DEV_TA04_1528, TERVO_DEV_TA04_155C, TERVO_DEV_TA04_1560,
+        TERVO_DEV_TA04_F0C2}},
+      {5, 0x30064, Global_TervoRegistersB, {TERVO_DEV_TA04_VF_1515, TERVO_DEV_TA04_VF_1530}},
+      {6,
+       0x30004,
+       Global_TervoRegistersC,
+       {TERVO_DEV_TA05_1562, TERVO_DEV_TA05_1563, TERVO_DEV_TA05_15D1, TERVO_DEV_TA05_F0C6}},
       {7,
        0x30005,
        Global_TervoRegistersD,
-       {0x15A7, 0x15AA, 0x15AB, 0x15AC, 0x15AD, 0x15AE, 0x15B0, 0xF0C7}},
+       {TERVO_DEV_TA06_15A7, TERVO_DEV_TA06_15AA, TERVO_DEV_TA06_15AB, TERVO_DEV_TA06_15AC,
+        TERVO_DEV_TA06_15AD, TERVO_DEV_TA06_15AE, TERVO_DEV_TA06_15B0, TERVO_DEV_TA06_F0C7}},
       {8,
        0x30006,
        Global_TervoRegistersE,
-       {0x1306, 0x1307, 0x15C2, 0x15C3, 0x15C4, 0x15C6, 0x15C7, 0x15C8, 0x15CA, 0x15CC, 0x15CE,
-        0x15E4, 0x15E5, 0xF0C9}},
-      {9, 0x30064, Global_TervoRegistersC, {0x1564, 0x1565}},
-      {10, 0x30064, Global_TervoRegistersD, {0x15A8, 0x15A9}},
-      {11, 0x30064, Global_TervoRegistersE, {0x15B4, 0x15C5}},
+       {TERVO_DEV_TA07_1306, TERVO_DEV_TA07_1307, TERVO_DEV_TA07_15C2, TERVO_DEV_TA07_15C3,
+        TERVO_DEV_TA07_15C4, TERVO_DEV_TA07_15C6, TERVO_DEV_TA07_15C7, TERVO_DEV_TA07_15C8,
+        TERVO_DEV_TA07_15CA, TERVO_DEV_TA07_15CC, TERVO_DEV_TA07_15CE, TERVO_DEV_TA07_15E4,
+        TERVO_DEV_TA07_15E5, TERVO_DEV_TA07_F0C9}},
+      {9, 0x30064, Global_TervoRegistersC, {TERVO_DEV_TA05_VF_1564, TERVO_DEV_TA05_VF_1565}},
+      {10, 0x30064, Global_TervoRegistersD, {TERVO_DEV_TA06_VF_15A8, TERVO_DEV_TA06_VF_15A9}},
+      {11, 0x30064, Global_TervoRegistersE, {TERVO_DEV_TA07_VF_15B4, TERVO_DEV_TA07_VF_15C5}},
   };
 }
 
@@ -83,6 +99,22 @@ TEST(Recognition, EachListedIdGivesItsTypeMacTypeAndRegisterTable) {
   for (size_t i = 0; i < Global_TervoDeviceCount; ++i)
     if (Global_TervoDevices[i].MacType != TERVO_MAC_UNKNOWN) ++driven;
   EXPECT_EQ(ids, driven);
+}
+
+// The id a parent's virtual functions take: ta02's and ta04's have one,
+// no other generation's (0: refused).
+TEST(Recognition, AParentsVirtualFunctionsTakeTheirGenerationsVfId) {
+  const std::pair<uint64_t, uint16_t> kCases[] = {{TERVO_MACTYPE_TA01, 0},
+                                                  {TERVO_MACTYPE_TA02, TERVO_DEV_TA02_VF_10ED},
+                                                  {TERVO_MACTYPE_TA04, TERVO_DEV_TA04_VF_1515},
+                                                  {TERVO_MACTYPE_TA05, 0},
+                                                  {TERVO_MACTYPE_TA06, 0},
+                                                  {TERVO_MACTYPE_TA07, 0},
+                                                  {TERVO_MACTYPE_VF, 0},
+                                                  {0, 0}};
+  for (const auto& [macType, vf] : kCases) {
+    EXPECT_EQ(tervo_vf_device_for(macType), vf) << std::hex << macType;
+  }
 }
 
 // The module's device list against itself: each id once; a row's family
@@ -129,24 +161,24 @@ TEST(Recognition, AnotherVendorOrAnUnlistedIdIsRefused) {
   // Another vendor: refused before the id is looked at, the table untouched.
   TervoHw hw = {};
   hw.vendor_id = 0x1234;
-  hw.device_id = 0x10FB;
+  hw.device_id = TERVO_DEV_TA02_10FB;
   hw.mac.type = 77;
   EXPECT_EQ(tervo_set_mac_type(&hw), TERVO_ERR_DEVICE_NOT_SUPPORTED);
   EXPECT_EQ(hw.mac.type, 77u);
   EXPECT_EQ(hw.mvals, nullptr);
-  std::vector<uint8_t> header = Header(0x1234, 0x10FB);
+  std::vector<uint8_t> header = Header(0x1234, TERVO_DEV_TA02_10FB);
   EXPECT_EQ(_VekTervoGetMacTypeFromPci(header.data()), 0u);
   // An unlisted id of the maker: table A, the type unchanged.
   hw.vendor_id = VEK_MAKER_PCI_VENDOR_ID;
-  hw.device_id = 0x10D7;
+  hw.device_id = TERVO_DEV_BRANDED_10D7;
   EXPECT_EQ(tervo_set_mac_type(&hw), TERVO_ERR_DEVICE_NOT_SUPPORTED);
   EXPECT_EQ(hw.mac.type, 77u);
   EXPECT_EQ(hw.mvals, Global_TervoRegistersA);
-  header = Header(VEK_MAKER_PCI_VENDOR_ID, 0x10D7);
+  header = Header(VEK_MAKER_PCI_VENDOR_ID, TERVO_DEV_BRANDED_10D7);
   EXPECT_FALSE(_VekIsProTervoDevice(header.data()));
-  VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, 0x10D7, 0, 0, 1};
+  VendorInformation identity = {VEK_MAKER_PCI_VENDOR_ID, TERVO_DEV_BRANDED_10D7, 0, 0, 1};
   EXPECT_FALSE(_VekIsSupportedDeviceModule3FromVendorInfo(&identity));
-  identity.DeviceId = 0x15C8;
+  identity.DeviceId = TERVO_DEV_TA07_15C8;
   EXPECT_TRUE(_VekIsSupportedDeviceModule3FromVendorInfo(&identity));
 }
 
@@ -165,11 +197,11 @@ TEST(Recognition, BrandingFromVendorInformation) {
     uint16_t device;
     const char* text;
   } rows[] = {
-      {0x10FB, "Tervo ta02 ten-gigabit fiber adapter"},
-      {0x10D7, "Tervo ten-gigabit adapter"},  // branded, not supported
-      {0x15C8, "Tervo ta09 ten-gigabit copper adapter"},
-      {0x10ED, "Tervo ta02 virtual function"},
-      {0xF0C4, "Tervo ta02 ten-gigabit fiber fixed-link adapter"},
+      {TERVO_DEV_TA02_10FB, "Tervo ta02 ten-gigabit fiber adapter"},
+      {TERVO_DEV_BRANDED_10D7, "Tervo ten-gigabit adapter"},  // branded, not supported
+      {TERVO_DEV_TA07_15C8, "Tervo ta09 ten-gigabit copper adapter"},
+      {TERVO_DEV_TA02_VF_10ED, "Tervo ta02 virtual function"},
+      {TERVO_DEV_TA02_F0C4, "Tervo ta02 ten-gigabit fiber fixed-link adapter"},
       {0x0001, "Unknown Device"},
   };
   for (const Row& row : rows) {
@@ -184,7 +216,7 @@ TEST(Recognition, BrandingFromVendorInformation) {
   const std::string whole = "Tervo ta02 ten-gigabit fiber adapter";
   for (uint32_t capacity : {10u, static_cast<uint32_t>(whole.size())}) {
     SCOPED_TRACE(capacity);
-    std::string cut = Brand(0x10FB, capacity, &status, &needed);
+    std::string cut = Brand(TERVO_DEV_TA02_10FB, capacity, &status, &needed);
     EXPECT_EQ(cut, whole.substr(0, capacity - 1));
     EXPECT_EQ(status, VEK_NOT_ENOUGH_SPACE);
     EXPECT_EQ(needed, whole.size());
@@ -209,7 +241,7 @@ TEST(Recognition, EveryRecognisedDeviceHasABrand) {
     EXPECT_EQ(text.rfind("Tervo ", 0), 0u) << text;
   }
   EXPECT_EQ(Brand(0x0001, 128, &status, &needed), "Unknown Device");
-  VendorInformation other = {0x1234, 0x10FB, 0, 0, 1};
+  VendorInformation other = {0x1234, TERVO_DEV_TA02_10FB, 0, 0, 1};
   char text[64] = {};
   uint32_t size = sizeof(text);
   EXPECT_EQ(_VekGetDeviceBrandingStringModule3FromVendorInfo(&other, text, &size), VEK_SUCCESS);
@@ -222,11 +254,11 @@ TEST_F(RecognitionTest, BrandingAndAnvmByLocation) {
     VekStatus status;
     bool anvm;
   } rows[] = {
-      {0x10D7, VEK_DEVICE_NOT_SUPPORTED_BY_MODULE, false},
-      {0x10FB, VEK_SUCCESS, false},
-      {0x1306, VEK_SUCCESS, true},
-      {0x1307, VEK_SUCCESS, true},
-      {0x15C8, VEK_SUCCESS, false},
+      {TERVO_DEV_BRANDED_10D7, VEK_DEVICE_NOT_SUPPORTED_BY_MODULE, false},
+      {TERVO_DEV_TA02_10FB, VEK_SUCCESS, false},
+      {TERVO_DEV_TA07_1306, VEK_SUCCESS, true},
+      {TERVO_DEV_TA07_1307, VEK_SUCCESS, true},
+      {TERVO_DEV_TA07_15C8, VEK_SUCCESS, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.device);

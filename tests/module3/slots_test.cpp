@@ -341,9 +341,9 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(ReadMacRegister32)] = Fn(_VekTervoReadMacRegister32);
     out[S(WriteMacRegister32)] = Fn(_VekTervoWriteMacRegister32);
   }
-  if (device == 0x15E4 || device == 0x15E5)
+  if (device == TERVO_DEV_TA07_15E4 || device == TERVO_DEV_TA07_15E5)
     out[S(CheckOverheating)] = Fn(_VekTervoCheckOverheating);
-  if (device == 0x15AD || device == 0x15C8) {
+  if (device == TERVO_DEV_TA06_15AD || device == TERVO_DEV_TA07_15C8) {
     out[S(WritePhyFlash8)] = Fn(_VekAquantiaWritePhyFlash8);
     out[S(WritePhyFlash16)] = Fn(_VekWritePhyFlash16);
     out[S(WritePhyFlash32)] = Fn(_VekWritePhyFlash32);
@@ -359,7 +359,7 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(GetPhyFirmwareVersion)] = Fn(_VekAquantiaGetExternalPhyFirmwareVersion);
     out[S(CheckOverheating)] = Fn(_VekTa06TCheckOverheating);
   }
-  if (device == 0x15AC || device == 0x15CE) {
+  if (device == TERVO_DEV_TA06_15AC || device == TERVO_DEV_TA07_15CE) {
     out[S(WritePhyEeprom8)] = Fn(_VekCortinaWritePhyEeprom8);
     out[S(WritePhyEepromImage)] = Fn(_VekCortinaWritePhyEepromImage);
     out[S(ReadPhyEeprom8)] = Fn(_VekCortinaReadPhyEeprom8);
@@ -372,7 +372,7 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(AcquirePhyFlashOwnership)] = Fn(_VekTervoAcquirePhyFlashOwnership);
     out[S(ReleasePhyFlashOwnership)] = Fn(_VekTervoReleasePhyFlashOwnership);
   }
-  if (device == 0x15AC) {
+  if (device == TERVO_DEV_TA06_15AC) {
     out[S(ReadPhyRegister16)] = Fn(_VekCortinaReadI2CPhyRegister16);
     out[S(ReadPhyRegister16Ex)] = Fn(_VekCortinaReadI2CPhyRegister16Ex);
     out[S(WritePhyRegister16)] = Fn(_VekCortinaWriteI2CPhyRegister16);
@@ -380,7 +380,7 @@ std::map<int, AnyFn> Expected(uint64_t macType, uint16_t device, uint32_t flags)
     out[S(GetPhyAddress)] = Fn(_VekCortinaGetI2CPhyAddress);
   }
   // The presets sit on function 0, where the bypass boards have their slots.
-  if (device == 0x155C || device == 0x155D) {
+  if (device == TERVO_DEV_TA04_155C || device == TERVO_DEV_TA02_155D) {
     out[S(SetBypassMode)] = Fn(_VekTervoSetBypassMode);
     out[S(SetBypassWatchdogTimer)] = Fn(_VekTervoSetBypassWatchdogTimer);
     out[S(EnableBypassWatchdogTimer)] = Fn(_VekTervoEnableBypassWatchdogTimer);
@@ -415,7 +415,8 @@ TEST_F(SlotsTest, EveryPresetsTableEqualsTheGoldenList) {
     }
     EXPECT_EQ(reinterpret_cast<AnyFn>(Record()->PrivateFunctions->GetOriginalETrackIdOffset),
               Fn(_VekTervoGetOriginalETrackIdOffset));
-    bool phyFlash = Record()->DeviceId == 0x15AD || Record()->DeviceId == 0x15C8;
+    bool phyFlash =
+        Record()->DeviceId == TERVO_DEV_TA06_15AD || Record()->DeviceId == TERVO_DEV_TA07_15C8;
     EXPECT_EQ(reinterpret_cast<AnyFn>(Record()->PrivateFunctions->AquantiaWritePhyFlashPage),
               phyFlash ? Fn(_VekTervoWriteAquantiaPhyFlashPage) : nullptr);
     Release();
@@ -444,7 +445,7 @@ TEST(ApiLayer, EmptySlots) {
   // A ta04 board without link set-up (0xF0C2).
   TervoHw fixed = {};
   fixed.vendor_id = VEK_MAKER_PCI_VENDOR_ID;
-  fixed.device_id = 0xF0C2;
+  fixed.device_id = TERVO_DEV_TA04_F0C2;
   EXPECT_EQ(tervo_init_shared_code(&fixed), TERVO_SUCCESS);
   EXPECT_EQ(fixed.mac.ops.setup_link, nullptr);
   EXPECT_EQ(fixed.mac.fixed_link, 1);

@@ -34,18 +34,18 @@ TEST_F(Ta01Test, MediaTypeByPhyAndDevice) {
     uint32_t phy;
     uint32_t media;
   } cases[] = {
-      {0x10C6, TERVO_PHY_TNX, TERVO_MEDIA_COPPER},
-      {0x10C6, TERVO_PHY_COPPER_OTHER, 5},
-      {0x10B6, TERVO_PHY_NONE, 6},
-      {0x1508, TERVO_PHY_NONE, 6},
-      {0x10C7, TERVO_PHY_NONE, 1},
-      {0x10DB, TERVO_PHY_NL, 1},
-      {0x10F4, TERVO_PHY_NONE, 1},
-      {0x10C8, TERVO_PHY_NONE, 5},
-      {0x150B, TERVO_PHY_NONE, 5},
-      {0x10DD, TERVO_PHY_NONE, 7},
-      {0x10EC, TERVO_PHY_NONE, 7},
-      {0x10FB, TERVO_PHY_NONE, 0},
+      {TERVO_DEV_TA01_10C6, TERVO_PHY_TNX, TERVO_MEDIA_COPPER},
+      {TERVO_DEV_TA01_10C6, TERVO_PHY_COPPER_OTHER, 5},
+      {TERVO_DEV_TA01_10B6, TERVO_PHY_NONE, 6},
+      {TERVO_DEV_TA01_1508, TERVO_PHY_NONE, 6},
+      {TERVO_DEV_TA01_10C7, TERVO_PHY_NONE, 1},
+      {TERVO_DEV_TA01_10DB, TERVO_PHY_NL, 1},
+      {TERVO_DEV_TA01_10F4, TERVO_PHY_NONE, 1},
+      {TERVO_DEV_TA01_10C8, TERVO_PHY_NONE, 5},
+      {TERVO_DEV_TA01_150B, TERVO_PHY_NONE, 5},
+      {TERVO_DEV_TA01_10DD, TERVO_PHY_NONE, 7},
+      {TERVO_DEV_TA01_10EC, TERVO_PHY_NONE, 7},
+      {TERVO_DEV_TA02_10FB, TERVO_PHY_NONE, 0},
   };
   TervoHw saved = *Hw();
   for (const Case& c : cases) {
@@ -64,11 +64,13 @@ TEST_F(Ta01Test, PhysicalLayerFromAutocAndDevice) {
     uint32_t autoc;
     uint64_t layer;
   } cases[] = {
-      {0x10B6, 0x0000, 0x400},     {0x10B6, 0x0200, 0x200},    {0x10B6, 0x4200, 0x200},
-      {0x10B6, 0x2100, 0x100},     {0x10B6, 0x2080, 0x80},     {0x10B6, 0x2000, 0},
-      {0x10B6, 0x40008000, 0x200}, {0x10B6, 0x8000C000, 0x80}, {0x10B6, 0xC000C000, 0x280},
-      {0x10B6, 0x6000, 0},         {0x10C6, 0x2100, 0x40},     {0x10F1, 0x0000, 0x8},
-      {0x10F4, 0x0000, 0x10},
+      {TERVO_DEV_TA01_10B6, 0x0000, 0x400},     {TERVO_DEV_TA01_10B6, 0x0200, 0x200},
+      {TERVO_DEV_TA01_10B6, 0x4200, 0x200},     {TERVO_DEV_TA01_10B6, 0x2100, 0x100},
+      {TERVO_DEV_TA01_10B6, 0x2080, 0x80},      {TERVO_DEV_TA01_10B6, 0x2000, 0},
+      {TERVO_DEV_TA01_10B6, 0x40008000, 0x200}, {TERVO_DEV_TA01_10B6, 0x8000C000, 0x80},
+      {TERVO_DEV_TA01_10B6, 0xC000C000, 0x280}, {TERVO_DEV_TA01_10B6, 0x6000, 0},
+      {TERVO_DEV_TA01_10C6, 0x2100, 0x40},      {TERVO_DEV_TA01_10F1, 0x0000, 0x8},
+      {TERVO_DEV_TA01_10F4, 0x0000, 0x10},
   };
   uint16_t device = Hw()->device_id;
   for (const Case& c : cases) {
@@ -254,7 +256,7 @@ TEST_F(Ta01Test, LinkChecks) {
 
 TEST_F(Ta01Test, Device150BNeedsThePhyToConfirmTheLink) {
   Open("tervo-ta01-copper");
-  Hw()->device_id = 0x150B;
+  Hw()->device_id = TERVO_DEV_TA01_150B;
   uint64_t before = NowUs();
   uint32_t speed = 0;
   bool up = true;
@@ -264,7 +266,7 @@ TEST_F(Ta01Test, Device150BNeedsThePhyToConfirmTheLink) {
   nic->phy45->Set(7, 1, 0x24);
   EXPECT_EQ(tervo_check_mac_link_ta01(Hw(), &speed, &up, false), 0);
   EXPECT_TRUE(up);
-  Hw()->device_id = 0x10C8;
+  Hw()->device_id = TERVO_DEV_TA01_10C8;
 }
 
 TEST_F(Ta01Test, FlowControlEnable) {

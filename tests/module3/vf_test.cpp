@@ -135,7 +135,7 @@ TEST_F(VfTest, ListedLocationsAndTheirDeviceInformation) {
     EXPECT_EQ(_VekTervoGetVfNumber(first), 16 + i);
     VEK_DEVICE device = {};
     EXPECT_EQ(VekGetDeviceInformation(l, &device), VEK_SUCCESS);
-    EXPECT_EQ(device.DeviceId, 0x10ED);
+    EXPECT_EQ(device.DeviceId, TERVO_DEV_TA02_VF_10ED);
   }
   // 64 enabled: the device byte holds 40 of them.
   ASSERT_EQ(VekEnableVirtualDevices(handle, 0, 0), VEK_SUCCESS);
@@ -152,7 +152,7 @@ TEST_F(VfTest, DeviceInformationByParentGeneration) {
     const char* preset;
     VekStatus status;
     uint16_t device;
-  } cases[] = {{"tervo-ta04-copper", VEK_SUCCESS, 0x1515},
+  } cases[] = {{"tervo-ta04-copper", VEK_SUCCESS, TERVO_DEV_TA04_VF_1515},
                {"tervo-ta05-copper", VEK_INVALID_PCI_SLOT, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);

@@ -19,9 +19,12 @@ TEST(VardoIdentity, DevicesOfModuleFoursOwnVendorId) {
     bool supported;
   };
   const Case cases[] = {
-      {VEK_MODULE4_PCI_VENDOR_ID, 0x0100, true},  {VEK_MODULE4_PCI_VENDOR_ID, 0x0110, true},
-      {VEK_MODULE4_PCI_VENDOR_ID, 0x0101, false}, {VEK_MODULE4_PCI_VENDOR_ID, 0x0000, false},
-      {VEK_MAKER_PCI_VENDOR_ID, 0x0100, false},   {VEK_MAKER_PCI_VENDOR_ID, 0x0110, false},
+      {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEV_VA01_0100, true},
+      {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEV_VA02_0110, true},
+      {VEK_MODULE4_PCI_VENDOR_ID, 0x0101, false},
+      {VEK_MODULE4_PCI_VENDOR_ID, 0x0000, false},
+      {VEK_MAKER_PCI_VENDOR_ID, VARDO_DEV_VA01_0100, false},
+      {VEK_MAKER_PCI_VENDOR_ID, VARDO_DEV_VA02_0110, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.device);
@@ -45,12 +48,12 @@ TEST(VardoIdentity, BrandingRowsAndTheFallback) {
     const char* text;
   };
   const Case cases[] = {
-      {0x0100, 0x0001, "Vardo va01 10 gigabit cluster adapter, dual-port fibre"},
-      {0x0100, 0x7777, "Vardo va01 10 gigabit cluster adapter"},
-      {0x0100, 0x0002, "Vardo va01 10 gigabit cluster adapter"},
-      {0x0110, 0x0001, "Vardo va02 10 gigabit cluster adapter, dual-port SerDes"},
-      {0x0110, 0x0002, "Vardo va02 10 gigabit cluster adapter, gigabit copper port"},
-      {0x0110, 0x0009, "Vardo va02 10 gigabit cluster adapter"},
+      {VARDO_DEV_VA01_0100, 0x0001, "Vardo va01 10 gigabit cluster adapter, dual-port fibre"},
+      {VARDO_DEV_VA01_0100, 0x7777, "Vardo va01 10 gigabit cluster adapter"},
+      {VARDO_DEV_VA01_0100, 0x0002, "Vardo va01 10 gigabit cluster adapter"},
+      {VARDO_DEV_VA02_0110, 0x0001, "Vardo va02 10 gigabit cluster adapter, dual-port SerDes"},
+      {VARDO_DEV_VA02_0110, 0x0002, "Vardo va02 10 gigabit cluster adapter, gigabit copper port"},
+      {VARDO_DEV_VA02_0110, 0x0009, "Vardo va02 10 gigabit cluster adapter"},
       {0x0200, 0x0001, "Unknown Device"},
   };
   for (const Case& c : cases) {
@@ -70,7 +73,8 @@ TEST(VardoIdentity, BrandingRowsAndTheFallback) {
   }
   EXPECT_EQ(Global_Module4AdapterLookupTable[VARDO_LOOKUP_ROWS - 1].DeviceId, 0xFFFF);
   // A short buffer gets the text cut, terminated, and the length it needs.
-  VendorInformation identity = {VEK_MODULE4_PCI_VENDOR_ID, 0x0100, VEK_MODULE4_PCI_VENDOR_ID, 9, 3};
+  VendorInformation identity = {VEK_MODULE4_PCI_VENDOR_ID, VARDO_DEV_VA01_0100,
+                                VEK_MODULE4_PCI_VENDOR_ID, 9, 3};
   char text[8] = {};
   uint32_t size = sizeof(text);
   EXPECT_EQ(_VekGetDeviceBrandingStringModule4FromVendorInfo(&identity, text, &size),
@@ -262,7 +266,7 @@ TEST(VardoSettings, TheSettingsBuildTheCards) {
     auto card =
         platform.Component<emu::VardoCard>("vardo " + vektest::Address(0, device, 0).Name());
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->config.deviceId, 0x0110);
+    EXPECT_EQ(card->config.deviceId, VARDO_DEV_VA02_0110);
     EXPECT_EQ(card->functions[1]->conf.address.function, 1);
     EXPECT_EQ(card->oneGig[1] != nullptr, true);
     EXPECT_EQ(card->tenGig[0], nullptr) << "port 0 is SerDes";

@@ -47,7 +47,7 @@ TEST_F(QuarnAdminQueue, SendStatusMap) {
       {critical, VEK_AQ_CRITICAL_ERROR, 0},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+    ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
     quarn->faults.push_back(c.fault);
     AdminQDescriptor desc = VersionQuery();
     EXPECT_EQ(VekSendAdminQCmd(handle, &desc, sizeof(desc), nullptr, 0, 0), c.status)
@@ -61,7 +61,7 @@ TEST_F(QuarnAdminQueue, SendStatusMap) {
 }
 
 TEST_F(QuarnAdminQueue, ArgumentsAndAnEmptyReceiveQueue) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
   AdminQDescriptor desc = VersionQuery();
   EXPECT_EQ(VekSendAdminQCmd(handle, &desc, 16, nullptr, 0, 0), VEK_INVALID_PARAMETER);
   AdminQDescriptor event = {};
@@ -86,7 +86,7 @@ TEST_F(QuarnAdminQueue, ArgumentsAndAnEmptyReceiveQueue) {
 }
 
 TEST_F(QuarnAdminQueue, ToolsQueueIsProgrammedOnlyWhileHeld) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kToolsQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kToolsQueue), VEK_SUCCESS);
   ASSERT_TRUE(Hw()->use_tools_aq);
   EXPECT_EQ(quarn->Reg(kToolsLength) & 0x80000000u, 0u) << "at rest between uses";
   ASSERT_EQ(_VekQuarnAquireToolsAq(handle), VEK_SUCCESS);
@@ -105,7 +105,7 @@ TEST_F(QuarnAdminQueue, ToolsQueueIsProgrammedOnlyWhileHeld) {
 }
 
 TEST_F(QuarnAdminQueue, AnotherAgentsToolsQueueIsLeftAlone) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   ASSERT_EQ(Open(config, kToolsQueue), VEK_SUCCESS);
   // Another agent programs the tools queue with its own ring.
   quarn->SetReg(0x80040, 0x12340000);
@@ -126,7 +126,7 @@ TEST_F(QuarnAdminQueue, CriticalErrorsOnTheToolsQueueAreRecovered) {
   };
   const Case cases[] = {{2, VEK_SUCCESS}, {-1, VEK_AQ_CRITICAL_ERROR}};
   for (const Case& c : cases) {
-    ASSERT_EQ(Open(QuarnOf(0x1572), kToolsQueue), VEK_SUCCESS);
+    ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kToolsQueue), VEK_SUCCESS);
     emu::QuarnCommandFault fault;
     fault.opcode = 0x0001;
     fault.critical = true;

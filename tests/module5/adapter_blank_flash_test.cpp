@@ -25,7 +25,7 @@ class QuarnBlankProgramming : public QuarnAdapterTest {
  public:
   // A blank-mode controller whose flash holds `inFlash` (empty: erased).
   void OpenBlank(const std::vector<uint8_t>& inFlash) {
-    emu::QuarnControllerConfig config = QuarnOf(0x1572);
+    emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
     config.blankNvm = true;
     config.image = inFlash;
     ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);

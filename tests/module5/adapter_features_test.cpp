@@ -17,7 +17,7 @@ constexpr uint32_t kStatisticsBytes = 816;
 
 class QuarnFeatures : public QuarnAdapterTest {
  public:
-  void SetUp() override { ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS); }
+  void SetUp() override { ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS); }
   std::vector<uint64_t> Statistics() {
     std::vector<uint64_t> s(kStatisticsBytes / 8);
     EXPECT_EQ(VekGetAdapterStatistics(handle, s.data(), kStatisticsBytes), VEK_SUCCESS);

@@ -18,7 +18,7 @@ constexpr uint32_t kOwnQueue =
 
 class QuarnFlash : public QuarnAdapterTest {
  public:
-  void SetUp() override { ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS); }
+  void SetUp() override { ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS); }
 };
 
 TEST_F(QuarnFlash, WindowIdentityAndBytes) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kOwnQueue =
     VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH | VEK_ADAPTER_INIT_STOP_OS_DRIVER;
-constexpr uint16_t kQa04Device = 0x37D0;
+constexpr uint16_t kQa04Device = QUARN_DEV_QA04_37D0;
 constexpr uint16_t kFlatBit = 0x1000;
 
 class QuarnFlows : public QuarnAdapterTest {
@@ -139,16 +139,16 @@ TEST_F(QuarnFlows, ATransitionToStructuredNeedsTheTransitionFirmware) {
 }
 
 TEST_F(QuarnFlows, AStructuredUpdateNamesTheModuleItFailedOn) {
-  OpenDevice(0x1572, false);
+  OpenDevice(QUARN_DEV_QA01_1572, false);
   quarn->nvm.readOnlyModules.insert(0x0B);  // module 19's pointer word
-  std::vector<uint8_t> image = Image(0x1572, false, 8);
+  std::vector<uint8_t> image = Image(QUARN_DEV_QA01_1572, false, 8);
   EXPECT_EQ(Update(image, 0), 0xC86A2F00u | 19);
   EXPECT_FALSE(quarn->nvm.owned);
 }
 
 TEST_F(QuarnFlows, AStructuredImageWithoutMetadataSkipsIt) {
-  OpenDevice(0x1572, false, true);
-  std::vector<uint8_t> image = Image(0x1572, false, 8);  // no module 12
+  OpenDevice(QUARN_DEV_QA01_1572, false, true);
+  std::vector<uint8_t> image = Image(QUARN_DEV_QA01_1572, false, 8);  // no module 12
   ASSERT_EQ(Update(image, 0x20), VEK_SUCCESS);
   EXPECT_TRUE(ModuleMatches(image, 19));
 }

@@ -18,7 +18,7 @@ constexpr uint32_t kImageWords = 0x8000;
 class QuarnProtectedBlocks : public QuarnAdapterTest {
  public:
   void SetUp() override {
-    ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+    ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
     ASSERT_EQ(VekAcquireFlashOwnership(handle, 0), VEK_SUCCESS);
   }
   void TearDown() override {
@@ -98,7 +98,7 @@ TEST_F(QuarnProtectedBlocks, ABlockMustEndInsideTheImage) {
 using QuarnBlankFlash = QuarnAdapterTest;
 
 TEST_F(QuarnBlankFlash, AnImageLargerThanTheFlashIsRefusedUnwritten) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.blankNvm = true;
   ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   emu::QuarnImageConfig large;
@@ -132,7 +132,7 @@ class QuarnMacAddresses : public QuarnAdapterTest {
 };
 
 TEST_F(QuarnMacAddresses, EveryTableByTypeAndIndex) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
   struct Case {
     uint32_t type;
     uint32_t index;
@@ -161,7 +161,7 @@ TEST_F(QuarnMacAddresses, EveryTableByTypeAndIndex) {
 }
 
 TEST_F(QuarnMacAddresses, OldMapVersionsUseThePortTableAndRefusePfAddresses) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.mapVersion = 0x1090;
   ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   std::vector<uint8_t> address;
@@ -171,7 +171,7 @@ TEST_F(QuarnMacAddresses, OldMapVersionsUseThePortTableAndRefusePfAddresses) {
 }
 
 TEST_F(QuarnMacAddresses, AWrittenAddressReadsBack) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
   uint8_t address[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
   ASSERT_EQ(VekWriteMacAddressToEepromByIndex(handle, 4, address, 3), VEK_SUCCESS);
   std::vector<uint8_t> back;

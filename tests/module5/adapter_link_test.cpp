@@ -17,7 +17,7 @@ using QuarnLifeCycle = QuarnAdapterTest;
 TEST_F(QuarnLifeCycle, ReleaseGivesBackEveryMappingAndDmaBlock) {
   const uint32_t nvm = VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH;
   for (uint32_t flags : {0u, kAll, kAll | nvm, kAll | 0x01000000u}) {
-    ASSERT_EQ(Open(QuarnOf(0x1572), flags), VEK_SUCCESS) << std::hex << flags;
+    ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), flags), VEK_SUCCESS) << std::hex << flags;
     EXPECT_GT(Mappings(), mappingsBefore);
     EXPECT_EQ(Iface()->AqUp, flags != 0) << std::hex << flags;
     Release();
@@ -27,7 +27,7 @@ TEST_F(QuarnLifeCycle, ReleaseGivesBackEveryMappingAndDmaBlock) {
 }
 
 TEST_F(QuarnLifeCycle, FailedSetUpLeavesNothingBehind) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   Release();
   // The capabilities never answer: set-up fails after the admin queue and
   // the mappings were made, and gives all of them back.
@@ -41,7 +41,7 @@ TEST_F(QuarnLifeCycle, FailedSetUpLeavesNothingBehind) {
 }
 
 TEST_F(QuarnLifeCycle, PfWithoutQueuesLosesTheTrafficFlag) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.queuesAllocated = false;
   ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   EXPECT_EQ(handle->InitFlags & VEK_ADAPTER_INIT_TX_RX, 0u);
@@ -55,7 +55,7 @@ TEST_F(QuarnLifeCycle, PfWithoutQueuesLosesTheTrafficFlag) {
 using QuarnLink = QuarnAdapterTest;
 
 TEST_F(QuarnLink, LinkModeByPhyType) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   struct Row {
     uint32_t phyType;
     uint32_t number;
@@ -86,7 +86,7 @@ TEST_F(QuarnLink, LinkModeByPhyType) {
 }
 
 TEST_F(QuarnLink, SupportedModesComeFromTheAbilities) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.abilitiesPhyTypes = (1u << 10) | (1u << 24) | (1u << 3);  // two bits of one row
   config.abilitiesExt = 0x9;
   ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
@@ -102,7 +102,7 @@ TEST_F(QuarnLink, SupportedModesComeFromTheAbilities) {
 }
 
 TEST_F(QuarnLink, SetLinkModeIsRefusedInPartitionMode) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.abilitiesPhyTypes |= 1u << 10;
   config.partitionRecord = true;
   ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
@@ -113,7 +113,7 @@ TEST_F(QuarnLink, SetLinkModeIsRefusedInPartitionMode) {
 }
 
 TEST_F(QuarnLink, SetLinkModeWritesTheRowsPhyTypes) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.abilitiesPhyTypes |= 1u << 22;
   ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   ASSERT_EQ(VekSetLinkMode(handle, _VekMakeLinkMode(31, "CR1 10gb")), VEK_SUCCESS);
@@ -124,7 +124,7 @@ TEST_F(QuarnLink, SetLinkModeWritesTheRowsPhyTypes) {
 }
 
 TEST_F(QuarnLink, CapabilitiesRetryWhileThePhyIsNotReady) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   // The abilities answer "again" (the firmware's return value 5 with the
   // hardware code's -7) for the first two tries.
   const uint64_t before = Platform().clock.NowNs();
@@ -141,7 +141,7 @@ TEST_F(QuarnLink, CapabilitiesRetryWhileThePhyIsNotReady) {
 }
 
 TEST_F(QuarnLink, StateFromTheAdminQueueAndFromTheRegisters) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.linkSpeed = 0x10;
   ASSERT_EQ(Open(config, kAll | VEK_ADAPTER_INIT_STOP_OS_DRIVER), VEK_SUCCESS);
   LinkState state = {};
@@ -154,7 +154,8 @@ TEST_F(QuarnLink, StateFromTheAdminQueueAndFromTheRegisters) {
 
   // Without bit 28 the link status register, which gives the same 40 Gb/s
   // (speed code 3 on the first generation).
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll & ~VEK_ADAPTER_INIT_STOP_OS_DRIVER), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll & ~VEK_ADAPTER_INIT_STOP_OS_DRIVER),
+            VEK_SUCCESS);
   state = {};
   ASSERT_EQ(VekGetLinkState(handle, &state), VEK_SUCCESS);
   EXPECT_EQ(state.LinkEstablished, 1);
@@ -162,7 +163,7 @@ TEST_F(QuarnLink, StateFromTheAdminQueueAndFromTheRegisters) {
 }
 
 TEST_F(QuarnLink, LinkChangeFromLinkStatusEvents) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   EXPECT_EQ(VekHasLinkChanged(handle), 0);
   AdminQDescriptor other = {};
   other.Opcode = 0x0701;
@@ -177,7 +178,7 @@ TEST_F(QuarnLink, LinkChangeFromLinkStatusEvents) {
 }
 
 TEST_F(QuarnLink, ResetOnPartitionedFunctionChangesNothing) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.npar = true;
   ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
   const size_t before = quarn->CommandsOf(0x0601);
@@ -203,7 +204,7 @@ TEST_F(QuarnLink, ForcedSpeedsOnFirmware6) {
       {0x200 | 0x100, 0x18, VEK_SUCCESS},               // the abilities allow several
   };
   for (const Case& c : cases) {
-    emu::QuarnControllerConfig config = QuarnOf(0x1572);
+    emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
     config.abilitiesByte = c.abilitiesByte;
     ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
     LinkSettings settings = {};
@@ -233,7 +234,7 @@ uint32_t LoopbackOf(VekAdapterHandle handle) {
 }
 
 TEST_F(QuarnLoopback, MacLoopbackOverTheAdminQueueOnFirmware6) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   EXPECT_EQ(LoopbackOf(handle), 0u);
   ASSERT_EQ(_VekQuarnSetLoopbackMode(handle, 1), 1);
   EXPECT_EQ(quarn->loopbackMode, 1);
@@ -249,7 +250,7 @@ TEST_F(QuarnLoopback, MacLoopbackOverTheAdminQueueOnFirmware6) {
 }
 
 TEST_F(QuarnLoopback, SwitchLoopbackMakesAndRemovesItsVeb) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   ASSERT_EQ(_VekQuarnSetLoopbackMode(handle, 6), 1);
   EXPECT_NE(quarn->vebSeid, 0);
   EXPECT_EQ(Iface()->LoopbackSeid, quarn->vebSeid);
@@ -262,7 +263,7 @@ TEST_F(QuarnLoopback, SwitchLoopbackMakesAndRemovesItsVeb) {
 }
 
 TEST_F(QuarnLoopback, SwitchLoopbackWithoutItsVebFails) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   quarn->faults.push_back({0x0230, 12});  // VEB add refused
   EXPECT_EQ(_VekQuarnSetLoopbackOnSwitch(handle, 6, 1), VEK_CONFIGURATION_FAILED);
   EXPECT_EQ(_VekQuarnSetLoopbackMode(handle, 6), 0);
@@ -270,7 +271,7 @@ TEST_F(QuarnLoopback, SwitchLoopbackWithoutItsVebFails) {
 }
 
 TEST_F(QuarnLoopback, OldMacLoopbackRestoresThisAdaptersPhyControl) {
-  ASSERT_EQ(Open(QuarnOf(0x1572, "qa01-fw5"), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572, "qa01-fw5"), kAll), VEK_SUCCESS);
   constexpr uint32_t kPhyControl = 0x8C260;
   quarn->SetReg(kPhyControl, 0x20000300u | 0x5);
   ASSERT_EQ(_VekQuarnSetLoopbackMode(handle, 1), 1);
@@ -288,7 +289,7 @@ TEST_F(QuarnLoopback, OldMacLoopbackRestoresThisAdaptersPhyControl) {
 }
 
 TEST_F(QuarnLoopback, LineLoopbackBits) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   ASSERT_EQ(VekSetLineLoopback(handle, 1), VEK_SUCCESS);
   EXPECT_EQ(quarn->Reg(0x1E24E0) & 2, 2u);
   EXPECT_EQ(quarn->Reg(0x1E3550) & 1, 1u);

@@ -14,7 +14,7 @@ constexpr uint32_t kNvm =
 
 class QuarnShadowRam : public QuarnAdapterTest {
  public:
-  void SetUp() override { ASSERT_EQ(Open(QuarnOf(0x1572), kNvm), VEK_SUCCESS); }
+  void SetUp() override { ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kNvm), VEK_SUCCESS); }
   uint64_t NowMs() { return Platform().clock.NowNs() / 1000000; }
 };
 
@@ -80,7 +80,7 @@ TEST_F(QuarnShadowRam, RefusedOwnershipFailsTheAccess) {
 using QuarnBlankShadowRam = QuarnAdapterTest;
 
 TEST_F(QuarnBlankShadowRam, RegistersOnlyOnABlankNvm) {
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.blankNvm = true;
   ASSERT_EQ(Open(config, kNvm), VEK_SUCCESS);
   EXPECT_EQ(VekGetFlashProgrammingMode(handle), 1u);

@@ -27,7 +27,7 @@ std::vector<uint8_t> Frame(uint32_t length, uint8_t seed, uint16_t etherType = 0
 class QuarnPackets : public QuarnAdapterTest {
  public:
   void SetUp() override {
-    ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+    ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
     ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
   }
   VEK_DESCRIPTOR DataDescriptor() {

@@ -36,7 +36,7 @@ std::vector<uint16_t> FlatBank() {
 
 class QuarnPreserve : public QuarnAdapterTest {
  public:
-  void SetUp() override { ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS); }
+  void SetUp() override { ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS); }
   // The value of an immediate field of the PFA at `pfa`, -1 when absent.
   static int Field(const std::vector<uint16_t>& image, uint16_t id) {
     const uint16_t* pfa = &image[image[0x40]];

@@ -16,7 +16,7 @@ constexpr uint32_t kOwnQueue = VEK_ADAPTER_INIT_TX_RX | VEK_ADAPTER_INIT_NVM |
 using QuarnSetUp = QuarnAdapterTest;
 
 TEST_F(QuarnSetUp, TheIoBarIsRefusedBeforeAnythingIsMade) {
-  EXPECT_EQ(Open(QuarnOf(0x1572), VEK_ADAPTER_INIT_IO_BAR), VEK_INVALID_PARAMETER);
+  EXPECT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), VEK_ADAPTER_INIT_IO_BAR), VEK_INVALID_PARAMETER);
   EXPECT_EQ(DmaBlocks(), dmaBefore);
   EXPECT_EQ(Mappings(), mappingsBefore);
 }
@@ -33,7 +33,7 @@ TEST_F(QuarnSetUp, NvmAndFlashGoTogetherAndTakeTheToolsQueue) {
       {VEK_ADAPTER_INIT_TX_RX, false},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(Open(QuarnOf(0x1572), c.flags), VEK_SUCCESS) << std::hex << c.flags;
+    ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), c.flags), VEK_SUCCESS) << std::hex << c.flags;
     const bool nvm = (c.flags & (VEK_ADAPTER_INIT_NVM | VEK_ADAPTER_INIT_FLASH)) != 0;
     EXPECT_EQ((handle->InitFlags & VEK_ADAPTER_INIT_NVM) != 0, nvm);
     EXPECT_EQ((handle->InitFlags & VEK_ADAPTER_INIT_FLASH) != 0, nvm);
@@ -43,11 +43,12 @@ TEST_F(QuarnSetUp, NvmAndFlashGoTogetherAndTakeTheToolsQueue) {
 }
 
 TEST_F(QuarnSetUp, FirmwareOfANewerApiStopsTheQueueButNotTheSetUp) {
-  ASSERT_EQ(Open(QuarnOf(0x1572, "qa01-api20"), VEK_ADAPTER_INIT_NVM | 0x20), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572, "qa01-api20"), VEK_ADAPTER_INIT_NVM | 0x20),
+            VEK_SUCCESS);
 }
 
 TEST_F(QuarnSetUp, StartFailsWhenTheMacConfigurationIsRefused) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
   quarn->faults.push_back({0x0603, 5});
   EXPECT_NE(VekStartAdapter(handle), VEK_SUCCESS);
   quarn->faults.clear();
@@ -56,7 +57,7 @@ TEST_F(QuarnSetUp, StartFailsWhenTheMacConfigurationIsRefused) {
 }
 
 TEST_F(QuarnSetUp, Resets) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
   EXPECT_EQ(_VekQuarnResetAdapterHw(handle, 8), VEK_NOT_IMPLEMENTED) << "no VF reset";
   EXPECT_EQ(_VekQuarnResetAdapterHw(handle, 7), VEK_SUCCESS) << "PF reset";
   // A PF reset the firmware answers with an EMP reset: its end is waited for.
@@ -75,7 +76,7 @@ TEST_F(QuarnSetUp, Resets) {
 }
 
 TEST_F(QuarnSetUp, RegistersBeyondTheWindowAreRefused) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
   uint32_t value = 0;
   EXPECT_EQ(VekReadMacRegister32(handle, 0x3FFFFC, &value), VEK_SUCCESS);
   EXPECT_EQ(VekReadMacRegister32(handle, 0x400000, &value), VEK_INVALID_MAC_REGISTER);
@@ -83,12 +84,12 @@ TEST_F(QuarnSetUp, RegistersBeyondTheWindowAreRefused) {
 }
 
 TEST_F(QuarnSetUp, FirmwareVersionText) {
-  ASSERT_EQ(Open(QuarnOf(0x1572), kOwnQueue), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kOwnQueue), VEK_SUCCESS);
   char text[64] = {};
   ASSERT_EQ(VekGetFirmwareVersion(handle, text), VEK_SUCCESS);
   EXPECT_EQ(std::string(text), "FW:6.1 API:1.5 ");
   Stop();
-  emu::QuarnControllerConfig config = QuarnOf(0x1572);
+  emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
   config.debugFirmware = true;
   ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   ASSERT_EQ(VekGetFirmwareVersion(handle, text), VEK_SUCCESS);

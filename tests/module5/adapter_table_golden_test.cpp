@@ -54,7 +54,8 @@ void Golden(const Facts& f, GoldenTable* publicSlots, GoldenTable* privateSlots)
   const bool flash = (f.stored & VEK_ADAPTER_INIT_FLASH) != 0;
   const bool raw = f.flashMode == 1 || f.debug;
   const bool second = f.macType == 0x50003;
-  const bool phyFlash = id == 0x1586 || id == 0x1589 || id == 0x37D2;
+  const bool phyFlash =
+      id == QUARN_DEV_QA01_1586 || id == QUARN_DEV_QA01_1589 || id == QUARN_DEV_QA04_37D2;
   // Always.
   pub[S(InitAdapterFunctions)] = Fn(_VekQuarnInitAdapterFunctions);
   pub[S(InitializeAdapter)] = Fn(_VekQuarnInitializeAdapter);
@@ -136,12 +137,12 @@ void Golden(const Facts& f, GoldenTable* publicSlots, GoldenTable* privateSlots)
   pub[S(AcquirePhyInterfaceOwnership)] = Fn(_VekQuarnAcquirePhyInterface);
   pub[S(ReleasePhyInterfaceOwnership)] = Fn(_VekQuarnReleasePhyInterface);
   // 0x37D1 and 0x37D3 with set-up flags: the PHY flash ownership.
-  if (f.stored != 0 && (id == 0x37D1 || id == 0x37D3)) {
+  if (f.stored != 0 && (id == QUARN_DEV_QA04_37D1 || id == QUARN_DEV_QA04_37D3)) {
     pub[S(AcquirePhyFlashOwnership)] = Fn(_VekQuarnAcquirePhyFlashOwnership);
     pub[S(ReleasePhyFlashOwnership)] = Fn(_VekQuarnReleasePhyFlashOwnership);
   }
   // 0x1586, 0x1589: the LEDs through the external PHY.
-  if (id == 0x1586 || id == 0x1589) {
+  if (id == QUARN_DEV_QA01_1586 || id == QUARN_DEV_QA01_1589) {
     pub[S(BlinkAdapterLed)] = Fn(_VekQuarnBlinkAdapterExternalPhyLed);
     pub[S(BlinkAdapterLeds)] = Fn(_VekQuarnBlinkAdapterExternalPhyLed);
   }
@@ -162,12 +163,12 @@ void Golden(const Facts& f, GoldenTable* publicSlots, GoldenTable* privateSlots)
     pub[S(ResetPhy)] = Fn(_VekAquantiaQuarnResetPhy);
   }
   // 0x1589, 0x37D2: the qa07 PHY's firmware version.
-  if (id == 0x1589 || id == 0x37D2) {
+  if (id == QUARN_DEV_QA01_1589 || id == QUARN_DEV_QA04_37D2) {
     pub[S(GetPhyFirmwareVersionEx)] = Fn(_VekQuarnQa07GetPhyFirmwareVersionEx);
     pub[S(GetPhyFirmwareVersionExString)] = Fn(_VekQuarnQa07GetPhyFirmwareVersionExString);
   }
   // 0x37D3: the retimer's EEPROM.
-  if (id == 0x37D3) {
+  if (id == QUARN_DEV_QA04_37D3) {
     pub[S(WritePhyEeprom8)] = Fn(_VekCortinaWritePhyEeprom8);
     pub[S(WritePhyEepromImage)] = Fn(_VekQuarnCortinaWritePhyEepromImage);
     pub[S(ReadPhyEeprom8)] = Fn(_VekCortinaReadPhyEeprom8);
@@ -436,7 +437,7 @@ void Golden(const Facts& f, GoldenTable* publicSlots, GoldenTable* privateSlots)
   priv[P(GetOriginalETrackIdOffset)] = Fn(_VekQuarnGetOriginalETrackIdOffset);
   priv[P(PreserveFeatureConfig)] = Fn(_VekQuarnPreserveFeatureConfig);
   // 0x158A, 0x158B: the qa08 PHY.
-  if (id == 0x158A || id == 0x158B) {
+  if (id == QUARN_DEV_QA01_158A || id == QUARN_DEV_QA01_158B) {
     pub[S(ResetPhy)] = Fn(_VekQuarnQa08ResetPhy);
     pub[S(UploadPhyFirmwareModule)] = Fn(_VekQuarnQa08UploadFirmwareModule);
     pub[S(ReadThermalData)] = Fn(_VekQuarnQa08ReadThermalData);

@@ -29,40 +29,41 @@ TEST(QuarnRecognition, MacTypeFollowsTheDeviceIdRanges) {
     uint64_t macType;
   };
   const Case cases[] = {
-      {0x154B, 0x50001},
-      {0x1572, 0x50001},
-      {0x1574, 0x50001},
-      {0x1580, 0x50001},
-      {0x158B, 0x50001},
-      {0xFAFA, 0x50001},
-      {0x374C, 0x50003},
-      {0x37CC, 0x50003},
-      {0x37CE, 0x50003},
-      {0x37D2, 0x50003},
-      {0x37D3, 0x50003},
-      {0xF0A2, 0x50003},
+      {QUARN_DEV_QA01_154B, 0x50001},
+      {QUARN_DEV_QA01_1572, 0x50001},
+      {QUARN_DEV_QA01_1574, 0x50001},
+      {QUARN_DEV_QA01_1580, 0x50001},
+      {QUARN_DEV_QA01_158B, 0x50001},
+      {QUARN_DEV_QA01_FAFA, 0x50001},
+      {QUARN_DEV_QA04_374C, 0x50003},
+      {QUARN_DEV_QA04_37CC, 0x50003},
+      {QUARN_DEV_QA04_37CE, 0x50003},
+      {QUARN_DEV_QA04_37D2, 0x50003},
+      {QUARN_DEV_QA04_37D3, 0x50003},
+      {QUARN_DEV_QA04_F0A2, 0x50003},
       // Devices of the maker this module does not drive.
       {0x158C, 0},
-      {0xFBFB, 0},
-      {0x154C, 0},
-      {0x1571, 0},
+      {QUARN_DEV_QA01_FBFB, 0},
+      {QUARN_DEV_QA01_154C, 0},
+      {QUARN_DEV_QA01_1571, 0},
       {0x1575, 0},
-      {0x37CD, 0},
-      {0x37D4, 0},
-      {0xF0A3, 0},
+      {QUARN_DEV_QA04_37CD, 0},
+      {QUARN_DEV_QA04_37D4, 0},
+      {QUARN_DEV_QA04_F0A3, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MacTypeOf(VEK_MAKER_PCI_VENDOR_ID, c.device), c.macType)
         << std::hex << "device 0x" << c.device;
   }
-  EXPECT_EQ(MacTypeOf(0x1234, 0x1572), 0u) << "another vendor";
+  EXPECT_EQ(MacTypeOf(0x1234, QUARN_DEV_QA01_1572), 0u) << "another vendor";
 }
 
 TEST(QuarnRecognition, EveryIdOfTheRangesIsSupported) {
-  std::vector<uint16_t> ids = {0x154B, 0xFAFA, 0x374C, 0x37CC, 0xF0A2};
-  for (uint16_t id = 0x1572; id <= 0x1574; ++id) ids.push_back(id);
-  for (uint16_t id = 0x1580; id <= 0x158B; ++id) ids.push_back(id);
-  for (uint16_t id = 0x37CE; id <= 0x37D3; ++id) ids.push_back(id);
+  std::vector<uint16_t> ids = {QUARN_DEV_QA01_154B, QUARN_DEV_QA01_FAFA, QUARN_DEV_QA04_374C,
+                               QUARN_DEV_QA04_37CC, QUARN_DEV_QA04_F0A2};
+  for (uint16_t id = QUARN_DEV_QA01_1572; id <= QUARN_DEV_QA01_1574; ++id) ids.push_back(id);
+  for (uint16_t id = QUARN_DEV_QA01_1580; id <= QUARN_DEV_QA01_158B; ++id) ids.push_back(id);
+  for (uint16_t id = QUARN_DEV_QA04_37CE; id <= QUARN_DEV_QA04_37D3; ++id) ids.push_back(id);
   EXPECT_EQ(ids.size(), 26u);
   for (uint16_t id : ids) {
     VendorInformation info = {};
@@ -96,25 +97,25 @@ TEST(QuarnRecognition, QuirksOfGivenIds) {
     bool partitioned;
   };
   const Case cases[] = {
-      {0x1572, 0, false, false, false, false, false},
-      {0x154B, 0, false, false, true, false, false},
-      {0x1583, 0, false, true, false, false, false},
-      {0x1585, 0, false, true, false, false, false},
-      {0x1586, 0x13, true, false, false, false, false},
-      {0x1587, 0, false, false, false, false, true},
-      {0x1588, 0, false, false, false, false, true},
-      {0x1589, 0x13, true, false, false, false, false},
-      {0x158A, 0x1F, false, false, false, false, false},
-      {0x158B, 0x1F, false, false, false, false, false},
-      {0xFAFA, 0, false, false, false, true, false},
-      {0x374C, 0, false, true, false, false, false},
-      {0x37CC, 0, false, true, false, false, false},
-      {0x37CD, 0, false, false, false, false, false},
-      {0x37D1, 0x12, false, true, false, false, false},
-      {0x37D2, 0x13, false, true, false, false, false},
-      {0x37D3, 0x03, false, false, false, false, false},
-      {0xF0A2, 0, false, false, true, true, false},
-      {0xF0A3, 0, false, false, true, true, false},
+      {QUARN_DEV_QA01_1572, 0, false, false, false, false, false},
+      {QUARN_DEV_QA01_154B, 0, false, false, true, false, false},
+      {QUARN_DEV_QA01_1583, 0, false, true, false, false, false},
+      {QUARN_DEV_QA01_1585, 0, false, true, false, false, false},
+      {QUARN_DEV_QA01_1586, 0x13, true, false, false, false, false},
+      {QUARN_DEV_QA01_1587, 0, false, false, false, false, true},
+      {QUARN_DEV_QA01_1588, 0, false, false, false, false, true},
+      {QUARN_DEV_QA01_1589, 0x13, true, false, false, false, false},
+      {QUARN_DEV_QA01_158A, 0x1F, false, false, false, false, false},
+      {QUARN_DEV_QA01_158B, 0x1F, false, false, false, false, false},
+      {QUARN_DEV_QA01_FAFA, 0, false, false, false, true, false},
+      {QUARN_DEV_QA04_374C, 0, false, true, false, false, false},
+      {QUARN_DEV_QA04_37CC, 0, false, true, false, false, false},
+      {QUARN_DEV_QA04_37CD, 0, false, false, false, false, false},
+      {QUARN_DEV_QA04_37D1, 0x12, false, true, false, false, false},
+      {QUARN_DEV_QA04_37D2, 0x13, false, true, false, false, false},
+      {QUARN_DEV_QA04_37D3, 0x03, false, false, false, false, false},
+      {QUARN_DEV_QA04_F0A2, 0, false, false, true, true, false},
+      {QUARN_DEV_QA04_F0A3, 0, false, false, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.id);
@@ -134,7 +135,7 @@ TEST(QuarnRecognition, QuirksOfGivenIds) {
     EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnSlowAdminQueue), c.slowQueue);
     EXPECT_EQ(QuarnHasQuirk(c.id, kQuarnPartitioned), c.partitioned);
   }
-  EXPECT_EQ(QuarnVfDeviceId(), 0x154C);
+  EXPECT_EQ(QuarnVfDeviceId(), QUARN_DEV_QA01_154C);
 }
 
 std::string BrandingOf(uint16_t device, uint16_t subsystemVendor, uint16_t subsystem) {
@@ -182,7 +183,7 @@ TEST(QuarnRecognition, BrandingDeliversByTheLibraryRule) {
   uint32_t size = sizeof(text);
 
   // A buffer shorter than the text: the needed length and 0xC86A0002.
-  info.DeviceId = 0x1572;
+  info.DeviceId = QUARN_DEV_QA01_1572;
   info.SubsystemVendorId = 0xFFFF;
   info.SubsystemId = 0xFFFF;
   size = sizeof(text);
@@ -222,7 +223,8 @@ std::unique_ptr<FilledTables> Fill(const QuarnFillInputs& inputs) {
   return t;
 }
 
-QuarnFillInputs Inputs(uint32_t flags, uint16_t device = 0x1572, uint64_t macType = 0x50001) {
+QuarnFillInputs Inputs(uint32_t flags, uint16_t device = QUARN_DEV_QA01_1572,
+                       uint64_t macType = 0x50001) {
   QuarnFillInputs in;
   in.flagsArgument = flags;
   in.storedFlags = flags;
@@ -305,32 +307,34 @@ TEST(QuarnOperationTable, BlankNvmAndDebugFirmwareProgramTheFlashWhole) {
   EXPECT_EQ(d->Slot(185), Fn(_VekQuarnUpdateFlashModule));
   EXPECT_EQ(d->Slot(191), Fn(_VekQuarnWriteSharedFlashImageEx));
 
-  QuarnFillInputs qa05 = Inputs(kNvm | kFlash, 0x374C, 0x50003);
+  QuarnFillInputs qa05 = Inputs(kNvm | kFlash, QUARN_DEV_QA04_374C, 0x50003);
   qa05.flashMode = 1;
   EXPECT_EQ(Fill(qa05)->Slot(191), Fn(_VekQa05WriteFlashImageEx));
 }
 
 TEST(QuarnOperationTable, DeviceGroups) {
   // Only the qa08 PHY devices have the FEC slots.
-  for (uint16_t id : {0x1572, 0x1583, 0x1589, 0x37D2}) {
+  for (uint16_t id :
+       {QUARN_DEV_QA01_1572, QUARN_DEV_QA01_1583, QUARN_DEV_QA01_1589, QUARN_DEV_QA04_37D2}) {
     const auto t = Fill(Inputs(0, id));
     for (uint32_t slot = 404; slot <= 406; ++slot)
       EXPECT_EQ(t->Slot(slot), nullptr) << std::hex << id;
   }
-  for (uint16_t id : {0x158A, 0x158B}) {
+  for (uint16_t id : {QUARN_DEV_QA01_158A, QUARN_DEV_QA01_158B}) {
     const auto t = Fill(Inputs(0, id));
     EXPECT_EQ(t->Slot(404), Fn(_VekQuarnGetFecCapabilities));
     EXPECT_EQ(t->Slot(405), Fn(_VekQuarnGetFecMode));
     EXPECT_EQ(t->Slot(406), Fn(_VekQuarnSetFecMode));
   }
   // 0x37D3: the PHY's EEPROM, ending with F1's flash ownership in 374/375.
-  const auto cortina = Fill(Inputs(kNvm, 0x37D3, 0x50003));
+  const auto cortina = Fill(Inputs(kNvm, QUARN_DEV_QA04_37D3, 0x50003));
   EXPECT_EQ(cortina->phyNvmType, 1u);
   EXPECT_EQ(cortina->Slot(374), Fn(_VekQuarnAcquirePhyFlashOwnership));
   EXPECT_EQ(cortina->Slot(375), Fn(_VekQuarnReleasePhyFlashOwnership));
   EXPECT_EQ(cortina->Slot(390), Fn(_VekCortinaReadPhyEeprom8));
-  EXPECT_EQ(Fill(Inputs(0, 0x1572))->Slot(374), Fn(_VekQuarnFakeAcquirePhyFlashOwnership));
-  EXPECT_EQ(Fill(Inputs(0, 0x37D2, 0x50003))->phyNvmType, 2u);
+  EXPECT_EQ(Fill(Inputs(0, QUARN_DEV_QA01_1572))->Slot(374),
+            Fn(_VekQuarnFakeAcquirePhyFlashOwnership));
+  EXPECT_EQ(Fill(Inputs(0, QUARN_DEV_QA04_37D2, 0x50003))->phyNvmType, 2u);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr uint32_t kAll = VEK_ADAPTER_INIT_TX_RX | VEK_ADAPTER_INIT_NVM | VEK_AD
 
 class QuarnTraffic : public QuarnAdapterTest {
  public:
-  void Start(emu::QuarnControllerConfig config = QuarnOf(0x1572)) {
+  void Start(emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572)) {
     ASSERT_EQ(Open(config, kAll), VEK_SUCCESS);
     ASSERT_EQ(VekStartAdapter(handle), VEK_SUCCESS);
   }
@@ -58,7 +58,7 @@ TEST_F(QuarnTraffic, QueueContextsAsTheControllerReadsThem) {
 TEST_F(QuarnTraffic, LanHmcSizing) {
   // Transmit contexts of 128 bytes and receive contexts of 32 bytes.
   EXPECT_EQ(quarn_calculate_l2fpm_size(64, 64, 0, 0), 10240u);
-  ASSERT_EQ(Open(QuarnOf(0x1572), kAll), VEK_SUCCESS);
+  ASSERT_EQ(Open(QuarnOf(QUARN_DEV_QA01_1572), kAll), VEK_SUCCESS);
   const size_t before = DmaBlocks();
   // One queue more than the controller allows: refused before any memory.
   EXPECT_EQ(quarn_init_lan_hmc(Hw(), 1537, 64, 0, 0), QUARN_ERR_INVALID_HMC_OBJ_COUNT);

@@ -13,6 +13,7 @@
 #include "emulator/core/platform.h"
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/quarn/quarn_model.h"
+#include "vek/adapters/module5/shared/quarn_device_ids.h"
 
 namespace vektest {
 namespace {
@@ -53,7 +54,8 @@ TEST(QuarnControllerImage, EveryControllerStartsFromItsConfigsImage) {
       {"structured", {}},
       {"flat", With([](emu::QuarnControllerConfig& c) { c.flatNvm = true; })},
       {"2 MiB", With([](emu::QuarnControllerConfig& c) { c.flashSize = 0x200000; })},
-      {"second generation", With([](emu::QuarnControllerConfig& c) { c.deviceId = 0x37D2; })},
+      {"second generation",
+       With([](emu::QuarnControllerConfig& c) { c.deviceId = QUARN_DEV_QA04_37D2; })},
       {"firmware 7.2", With([](emu::QuarnControllerConfig& c) {
          c.fwMajor = 7;
          c.fwMinor = 2;

@@ -128,28 +128,28 @@ struct Row {
 
 TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
   const std::vector<Row> rows = {
-      {"a transmit queue that does not come up fails the start", Device(0x1572), kAll, false,
-       [](QuarnFailurePaths& t) { t.quarn->config.queueNeverStarts = true; },
+      {"a transmit queue that does not come up fails the start", Device(QUARN_DEV_QA01_1572), kAll,
+       false, [](QuarnFailurePaths& t) { t.quarn->config.queueNeverStarts = true; },
        [](QuarnFailurePaths& t) { return VekStartAdapter(t.handle); }, VEK_QUEUE_ENABLE_FAILED},
-      {"an enable register of all ones is no running queue", Device(0x1572), kAll, false,
-       [](QuarnFailurePaths& t) { t.AllOnes(0x100000 + 4 * 5); },
+      {"an enable register of all ones is no running queue", Device(QUARN_DEV_QA01_1572), kAll,
+       false, [](QuarnFailurePaths& t) { t.AllOnes(0x100000 + 4 * 5); },
        [](QuarnFailurePaths& t) { return _VekQuarnEnableQueue(t.handle, 5, 1); },
        VEK_QUEUE_ENABLE_FAILED},
-      {"a VSI mapping the firmware refuses fails RSS", Device(0x1572), kAll, false,
+      {"a VSI mapping the firmware refuses fails RSS", Device(QUARN_DEV_QA01_1572), kAll, false,
        [](QuarnFailurePaths& t) { t.Refuse(0x0211); },
        [](QuarnFailurePaths& t) { return _VekQuarnSetupRss(t.handle, 1); }, VEK_AQ_COMMAND_FAILED},
-      {"wake-up filters stop at a register that cannot be read", Device(0x1572), kAll, false,
-       [](QuarnFailurePaths& t) { t.Refuse(0xFF03); },
+      {"wake-up filters stop at a register that cannot be read", Device(QUARN_DEV_QA01_1572), kAll,
+       false, [](QuarnFailurePaths& t) { t.Refuse(0xFF03); },
        [](QuarnFailurePaths& t) { return _VekQuarnSetWakeUpFilters(t.handle, 2); },
        VEK_AQ_COMMAND_FAILED},
-      {"MAC loopback registers that cannot be read", Device(0x1572), kAll, false,
+      {"MAC loopback registers that cannot be read", Device(QUARN_DEV_QA01_1572), kAll, false,
        [](QuarnFailurePaths& t) { t.Refuse(0xFF03); },
        [](QuarnFailurePaths& t) {
          return _VekQuarnSetLoopbackModeMac(t.handle, 1) == 1 ? VEK_SUCCESS : kAnsweredNotDone;
        },
        kAnsweredNotDone},
-      {"flow control that cannot be set fails the link reset", Device(0x1572), kAll, false,
-       [](QuarnFailurePaths& t) { t.Refuse(0xFF03); },
+      {"flow control that cannot be set fails the link reset", Device(QUARN_DEV_QA01_1572), kAll,
+       false, [](QuarnFailurePaths& t) { t.Refuse(0xFF03); },
        [](QuarnFailurePaths& t) {
          LinkSettings settings = {};
          settings.Size = VEK_LINK_SETTINGS_SIZE;
@@ -158,8 +158,8 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return VekResetLink(t.handle, &settings, nullptr);
        },
        VEK_ADAPTER_RESET_FAILED},
-      {"a link refresh that fails fails the loopback query", Device(0x1572), kAll, false,
-       [](QuarnFailurePaths& t) { t.Refuse(0x0607); },
+      {"a link refresh that fails fails the loopback query", Device(QUARN_DEV_QA01_1572), kAll,
+       false, [](QuarnFailurePaths& t) { t.Refuse(0x0607); },
        [](QuarnFailurePaths& t) {
          uint32_t mode = 0xAB;
          VekStatus status = _VekQuarnGetLoopbackMode(t.handle, &mode);
@@ -167,15 +167,15 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return status;
        },
        VEK_AQ_COMMAND_FAILED},
-      {"the link state reports the loopback it could not read", Device(0x1572), kAll, false,
-       [](QuarnFailurePaths& t) { t.Refuse(0x0607); },
+      {"the link state reports the loopback it could not read", Device(QUARN_DEV_QA01_1572), kAll,
+       false, [](QuarnFailurePaths& t) { t.Refuse(0x0607); },
        [](QuarnFailurePaths& t) {
          LinkState state = {};
          return VekGetLinkState(t.handle, &state);
        },
        VEK_AQ_COMMAND_FAILED},
-      {"pointer words the device cannot give stop the image write", Device(0x37D0), kAll, false,
-       [](QuarnFailurePaths& t) { t.Refuse(0x0701, 1); },
+      {"pointer words the device cannot give stop the image write", Device(QUARN_DEV_QA04_37D0),
+       kAll, false, [](QuarnFailurePaths& t) { t.Refuse(0x0701, 1); },
        [](QuarnFailurePaths& t) {
          std::vector<uint16_t> image(0x100, 0);
          const size_t updates = t.quarn->CommandsOf(0x0703);
@@ -184,12 +184,12 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return status;
        },
        VEK_AQ_COMMAND_FAILED},
-      {"a word the OS driver then reports failed is not written", Device(0x1572), kNvmFlash, true,
-       [](QuarnFailurePaths& t) { t.Driver().Find("eth5")->commandState = 5; },
+      {"a word the OS driver then reports failed is not written", Device(QUARN_DEV_QA01_1572),
+       kNvmFlash, true, [](QuarnFailurePaths& t) { t.Driver().Find("eth5")->commandState = 5; },
        [](QuarnFailurePaths& t) { return VekWriteEeprom16(t.handle, 0x11, 0xA55A); },
        VEK_FLASH_IMAGE_AUTH_FAILED},
-      {"an unreadable bank control word is not taken for the other bank", Device(0x1572), kNvmFlash,
-       true,
+      {"an unreadable bank control word is not taken for the other bank",
+       Device(QUARN_DEV_QA01_1572), kNvmFlash, true,
        [](QuarnFailurePaths& t) {
          emu::NetInterface* netif = t.Driver().Find("eth5");
          netif->moduleSize = 0x20000;
@@ -204,16 +204,17 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return VekReadFlashModule(t.handle, 0, 0, bytes, sizeof(bytes));
        },
        VEK_IO_DRIVER_CALL_FAILED},
-      {"an EMP byte write that ends in error", Device(0x1572, Blank), kNvmFlash, false,
+      {"an EMP byte write that ends in error", Device(QUARN_DEV_QA01_1572, Blank), kNvmFlash, false,
        [](QuarnFailurePaths& t) { t.quarn->nvm.empErrorWrites = 1; },
        [](QuarnFailurePaths& t) { return _VekQuarnEmpWriteFlash8(t.handle, 0x100, 0x5A); },
        VEK_FLASH_WRITE_FAILED},
-      {"a flash whose protection cannot be cleared takes no word", Device(0x1572, Blank), kNvmFlash,
-       false, [](QuarnFailurePaths& t) { t.quarn->nvm.serialAccessRefused = true; },
+      {"a flash whose protection cannot be cleared takes no word",
+       Device(QUARN_DEV_QA01_1572, Blank), kNvmFlash, false,
+       [](QuarnFailurePaths& t) { t.quarn->nvm.serialAccessRefused = true; },
        [](QuarnFailurePaths& t) { return VekWriteFlash16(t.handle, 0x100, 0x1234); },
        VEK_RESOURCE_UNAVAILABLE},
-      {"a flash that cannot be read is not taken for an erased one", Device(0x1572, Blank),
-       kNvmFlash, false,
+      {"a flash that cannot be read is not taken for an erased one",
+       Device(QUARN_DEV_QA01_1572, Blank), kNvmFlash, false,
        [](QuarnFailurePaths& t) {
          // The flash access register shows the flash busy: reads fail.
          t.quarn->OnRead(0xB6108, [](uint32_t held) { return held | 0x40000030u; });
@@ -223,8 +224,8 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return VekWriteFlashImageEx(t.handle, image.data(), 4096, 0x3, nullptr);
        },
        VEK_FLASH_READ_FAILED},
-      {"a blank flash's immediate field that fails is the result", Device(0x37D0, BlankAdaptive),
-       kNvmFlash, false,
+      {"a blank flash's immediate field that fails is the result",
+       Device(QUARN_DEV_QA04_37D0, BlankAdaptive), kNvmFlash, false,
        [](QuarnFailurePaths& t) {
          // The flash is busy past the first wait (the immediate field's
          // first read gives up), then free for the address words.
@@ -240,40 +241,40 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return VekWriteMacAddressToEepromByIndex(t.handle, 5, address, 0);
        },
        VEK_FLASH_READ_FAILED},
-      {"an all-ones shadow-RAM control register reads no word", Device(0x1572), kAll, false,
-       [](QuarnFailurePaths& t) { t.AllOnes(0xB6110); },
+      {"an all-ones shadow-RAM control register reads no word", Device(QUARN_DEV_QA01_1572), kAll,
+       false, [](QuarnFailurePaths& t) { t.AllOnes(0xB6110); },
        [](QuarnFailurePaths& t) {
          uint16_t word = 0;
          return VekReadEeprom16(t.handle, 0x10, &word);
        },
        VEK_AQ_COMMAND_FAILED},
-      {"an all-ones NVM load status is no ready firmware", Device(0x1572), 0, false,
+      {"an all-ones NVM load status is no ready firmware", Device(QUARN_DEV_QA01_1572), 0, false,
        [](QuarnFailurePaths& t) {
          t.quarn->OnRead(0xB8188, [](uint32_t) { return 0u; });
          t.AllOnes(0xB6008);
        },
        [](QuarnFailurePaths& t) { return _VekQuarnWaitForResetCompletion(t.handle); },
        VEK_TIMEOUT_ERROR},
-      {"an event-queue head beyond the ring is no event", Device(0x1572), kAll, false,
+      {"an event-queue head beyond the ring is no event", Device(QUARN_DEV_QA01_1572), kAll, false,
        [](QuarnFailurePaths& t) { t.AllOnes(0x80380); },
        [](QuarnFailurePaths& t) {
          AdminQDescriptor desc = {};
          return VekReceiveAdminQCmd(t.handle, &desc, sizeof(desc), nullptr, 0, nullptr);
        },
        VEK_AQ_COMMAND_FAILED},
-      {"a qa09 command still running", Device(0x158A), kAll, false,
+      {"a qa09 command still running", Device(QUARN_DEV_QA01_158A), kAll, false,
        [](QuarnFailurePaths& t) { t.layer->qa08->ramBusyForever = true; },
        [](QuarnFailurePaths& t) { return _VekQuarnQa08ExecuteQa09Command(t.handle, 2); },
        VEK_TIMEOUT_ERROR},
-      {"KR training values the SerDes does not answer", Device(0x158A), kAll, false,
+      {"KR training values the SerDes does not answer", Device(QUARN_DEV_QA01_158A), kAll, false,
        [](QuarnFailurePaths& t) { t.layer->qa08->interruptBusyForever = true; },
        [](QuarnFailurePaths& t) {
          uint16_t logs[39] = {};
          return _VekQuarnQa08GetKrTrainingLogs(t.handle, 0, logs);
        },
        VEK_TIMEOUT_ERROR},
-      {"a qa08 version that cannot be read leaves no text", Device(0x158A), kAll, false,
-       [](QuarnFailurePaths&) {},
+      {"a qa08 version that cannot be read leaves no text", Device(QUARN_DEV_QA01_158A), kAll,
+       false, [](QuarnFailurePaths&) {},
        [](QuarnFailurePaths& t) {
          char text[32] = "untouched";
          VekStatus status = _VekQuarnQa08GetFirmwareVersionExString(t.handle, 4, text, 32);
@@ -281,8 +282,8 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return status;
        },
        VEK_INVALID_PARAMETER},
-      {"a qa07 version that cannot be read leaves no text", Device(0x1589), kAll, false,
-       [](QuarnFailurePaths&) {},
+      {"a qa07 version that cannot be read leaves no text", Device(QUARN_DEV_QA01_1589), kAll,
+       false, [](QuarnFailurePaths&) {},
        [](QuarnFailurePaths& t) {
          char text[32] = "untouched";
          VekStatus status = _VekQuarnQa07GetPhyFirmwareVersionExString(t.handle, 1, text, 32);
@@ -290,17 +291,17 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return status;
        },
        VEK_INVALID_PARAMETER},
-      {"the MAC side of a forced PHY link", Device(0x158A), kAll, false,
+      {"the MAC side of a forced PHY link", Device(QUARN_DEV_QA01_158A), kAll, false,
        [](QuarnFailurePaths& t) { t.Refuse(0xFF03); },
        [](QuarnFailurePaths& t) { return _VekQuarnQa08ForceLinkOnPhy(t.handle); },
        VEK_AQ_COMMAND_FAILED},
-      {"a lane counter that cannot be cleared", Device(0x158A), kAll, false,
+      {"a lane counter that cannot be cleared", Device(QUARN_DEV_QA01_158A), kAll, false,
        [](QuarnFailurePaths& t) {
          t.layer->qa08->failingReads.insert(emu::Qa08Phy::Key(3, 0xA010));
        },
        [](QuarnFailurePaths& t) { return _VekQuarnQa08ClearStatiscs(t.handle); },
        VEK_INVALID_PHY_REGISTER},
-      {"a VF whose admin queue could not be set up", Device(0x1572), kAll, false,
+      {"a VF whose admin queue could not be set up", Device(QUARN_DEV_QA01_1572), kAll, false,
        [](QuarnFailurePaths& t) { t.Helper().dmaFailAt = t.Helper().dmaAllocations + 1; },
        [](QuarnFailurePaths& t) {
          VfContext* vf = nullptr;
@@ -311,7 +312,7 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
        VEK_INITIALIZATION_FAILED},
       // The release-resource command answered with return value 5: the
       // firmware keeps the NVM, and the ownership stays marked as held.
-      {"a release of the NVM the firmware refuses", Device(0x1572), kAll, false,
+      {"a release of the NVM the firmware refuses", Device(QUARN_DEV_QA01_1572), kAll, false,
        [](QuarnFailurePaths& t) {
          ASSERT_EQ(VekAcquireFlashOwnership(t.handle, 0), VEK_SUCCESS);
          t.Refuse(0x0009, -1, 5);
@@ -323,7 +324,7 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return status;
        },
        VEK_AQ_COMMAND_FAILED},
-      {"a release refused on the tools queue", Device(0x1572), kNvmFlash, false,
+      {"a release refused on the tools queue", Device(QUARN_DEV_QA01_1572), kNvmFlash, false,
        [](QuarnFailurePaths& t) {
          ASSERT_EQ(VekAcquireFlashOwnership(t.handle, 0), VEK_SUCCESS);
          t.Refuse(0x0009, -1, 5);
@@ -331,7 +332,8 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
        [](QuarnFailurePaths& t) { return VekReleaseFlashOwnership(t.handle); },
        VEK_AQ_COMMAND_FAILED},
       // The other kind is taken only once the kind held is given back.
-      {"write ownership over a read ownership the firmware keeps", Device(0x1572), kAll, false,
+      {"write ownership over a read ownership the firmware keeps", Device(QUARN_DEV_QA01_1572),
+       kAll, false,
        [](QuarnFailurePaths& t) {
          ASSERT_EQ(VekAcquireFlashOwnership(t.handle, 0), VEK_SUCCESS);
          t.Refuse(0x0009, -1, 5);
@@ -342,7 +344,7 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
          return status;
        },
        VEK_AQ_COMMAND_FAILED},
-      {"a VF message to the PF that is never sent", Device(0x1572), kAll, false,
+      {"a VF message to the PF that is never sent", Device(QUARN_DEV_QA01_1572), kAll, false,
        [](QuarnFailurePaths&) {},
        [](QuarnFailurePaths&) {
          uint8_t message[4] = {1, 2, 3, 4};
@@ -362,7 +364,7 @@ TEST_F(QuarnFailurePaths, EveryFailureReachesTheCaller) {
 // A release the firmware refused once is tried again: the NVM and the tools
 // queue it goes through stayed with the owner, and both are given back then.
 TEST_F(QuarnFailurePaths, ARefusedReleaseCanBeTriedAgain) {
-  ASSERT_EQ(Open(Device(0x1572), kNvmFlash, false), VEK_SUCCESS);
+  ASSERT_EQ(Open(Device(QUARN_DEV_QA01_1572), kNvmFlash, false), VEK_SUCCESS);
   ASSERT_TRUE(Hw()->use_tools_aq);
   const uint32_t uses = QuarnInterfaceOf(handle)->ToolsAqUseCount;
   ASSERT_EQ(VekAcquireFlashOwnership(handle, 1), VEK_SUCCESS);
@@ -380,7 +382,7 @@ TEST_F(QuarnFailurePaths, ARefusedReleaseCanBeTriedAgain) {
 // A read of several words takes the NVM once and gives it back once: the
 // word reads inside it hold it no further (one request, one release).
 TEST_F(QuarnFailurePaths, AMultiWordReadHoldsTheNvmOnce) {
-  ASSERT_EQ(Open(Device(0x1572), kAll, false), VEK_SUCCESS);
+  ASSERT_EQ(Open(Device(QUARN_DEV_QA01_1572), kAll, false), VEK_SUCCESS);
   struct Read {
     const char* name;
     std::function<VekStatus(VekAdapterHandle)> call;
@@ -418,7 +420,7 @@ TEST_F(QuarnFailurePaths, AMultiWordReadHoldsTheNvmOnce) {
 // read, and the NVM stays held as the release left it; a refused request
 // fails it before any word is read.
 TEST_F(QuarnFailurePaths, AMultiWordReadReportsItsRefusedHold) {
-  ASSERT_EQ(Open(Device(0x1572), kAll, false), VEK_SUCCESS);
+  ASSERT_EQ(Open(Device(QUARN_DEV_QA01_1572), kAll, false), VEK_SUCCESS);
   uint8_t mac[6] = {};
   Refuse(0x0009, -1, 5);
   EXPECT_EQ(VekReadMacAddressFromEeprom(handle, 0, mac), VEK_AQ_COMMAND_FAILED);
@@ -439,7 +441,7 @@ TEST_F(QuarnFailurePaths, AMultiWordReadReportsItsRefusedHold) {
 TEST_F(QuarnFailurePaths, ALinkQueryOnAControllerGoneFails) {
   for (uint32_t flags : {kAll, kAll & ~VEK_ADAPTER_INIT_STOP_OS_DRIVER, kNvmFlash}) {
     SCOPED_TRACE(flags);
-    ASSERT_EQ(Open(Device(0x1572), flags, false), VEK_SUCCESS);
+    ASSERT_EQ(Open(Device(QUARN_DEV_QA01_1572), flags, false), VEK_SUCCESS);
     quarn->function->FallOffBus();
     LinkState state = {};
     EXPECT_NE(VekGetLinkState(handle, &state), VEK_SUCCESS);
@@ -450,7 +452,7 @@ TEST_F(QuarnFailurePaths, ALinkQueryOnAControllerGoneFails) {
 // The firmware's register access on the tools queue: the queue is taken
 // around the command (it answers nothing while it rests) and given back.
 TEST_F(QuarnFailurePaths, RegistersThroughTheFirmwareTakeTheToolsQueue) {
-  ASSERT_EQ(Open(Device(0x1572), kNvmFlash, false), VEK_SUCCESS);
+  ASSERT_EQ(Open(Device(QUARN_DEV_QA01_1572), kNvmFlash, false), VEK_SUCCESS);
   ASSERT_TRUE(Hw()->use_tools_aq);
   const uint32_t uses = QuarnInterfaceOf(handle)->ToolsAqUseCount;
   uint32_t value = 0;

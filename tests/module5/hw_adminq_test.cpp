@@ -11,7 +11,7 @@ namespace {
 class AdminQueueTest : public QuarnHwTest {
  protected:
   void SetUp() override {
-    Open(QuarnDevice(0x1572));
+    Open(QuarnDevice(QUARN_DEV_QA01_1572));
     BringUp();
   }
 
@@ -122,7 +122,7 @@ TEST_F(AdminQueueTest, TimeOutsCostTheSendTimeOutOfVirtualTime) {
     uint16_t device;
     uint64_t timeoutUs;
   };
-  for (const Case& c : {Case{0x1572, 250000}, Case{0xF0A2, 40000000}}) {
+  for (const Case& c : {Case{QUARN_DEV_QA01_1572, 250000}, Case{QUARN_DEV_QA04_F0A2, 40000000}}) {
     SCOPED_TRACE(c.device);
     Open(QuarnDevice(c.device));
     BringUp();
@@ -213,7 +213,7 @@ TEST_F(AdminQueueTest, BaseLowReadingBackWrongFailsTheSetUpAndFreesIt) {
 class BringUpTest : public QuarnHwTest {};
 
 TEST_F(BringUpTest, AFirmwareThatNeverAnswersTheVersionCostsTenAttempts) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   layer->versionWithheld = 1000;
   size_t enables = 0;
   uint64_t start = NowUs();
@@ -231,7 +231,7 @@ TEST_F(BringUpTest, AFirmwareThatNeverAnswersTheVersionCostsTenAttempts) {
 }
 
 TEST_F(BringUpTest, TheVersionAnsweredAfterTwoTimeOuts) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   layer->versionWithheld = 2;
   EXPECT_EQ(quarn_init_adminq(hw), QUARN_SUCCESS);
   EXPECT_EQ(quarn->CommandsOf(0x0001), 3u);
@@ -248,11 +248,12 @@ TEST_F(BringUpTest, ApiVersionAndFlags) {
     uint64_t hwFlags;  // bits 1 and 2
   };
   const Case cases[] = {
-      {0x1572, 1, 6, 0, QUARN_SUCCESS, 0},
-      {0x1572, 1, 7, 0, QUARN_SUCCESS, QUARN_HW_FLAG_SWITCH_TAGS | QUARN_HW_FLAG_PHY_OVER_AQ},
-      {0x37D0, 1, 7, 0, QUARN_SUCCESS, QUARN_HW_FLAG_SWITCH_TAGS},
-      {0x1572, 2, 0, 0, QUARN_ERR_FW_API_VERSION, QUARN_HW_FLAG_SWITCH_TAGS},
-      {0x1572, 2, 0, 0x20, QUARN_SUCCESS, QUARN_HW_FLAG_SWITCH_TAGS},
+      {QUARN_DEV_QA01_1572, 1, 6, 0, QUARN_SUCCESS, 0},
+      {QUARN_DEV_QA01_1572, 1, 7, 0, QUARN_SUCCESS,
+       QUARN_HW_FLAG_SWITCH_TAGS | QUARN_HW_FLAG_PHY_OVER_AQ},
+      {QUARN_DEV_QA04_37D0, 1, 7, 0, QUARN_SUCCESS, QUARN_HW_FLAG_SWITCH_TAGS},
+      {QUARN_DEV_QA01_1572, 2, 0, 0, QUARN_ERR_FW_API_VERSION, QUARN_HW_FLAG_SWITCH_TAGS},
+      {QUARN_DEV_QA01_1572, 2, 0, 0x20, QUARN_SUCCESS, QUARN_HW_FLAG_SWITCH_TAGS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.apiMajor << "." << c.apiMinor << " flags " << c.flags);
@@ -276,7 +277,7 @@ TEST_F(BringUpTest, ApiVersionAndFlags) {
 }
 
 TEST_F(BringUpTest, NvmVersionWordsAreReadUnderTheResource) {
-  Open(QuarnDevice(0x37D0));  // shadow RAM over the admin queue
+  Open(QuarnDevice(QUARN_DEV_QA04_37D0));  // shadow RAM over the admin queue
   ASSERT_NE(hw->flags & QUARN_HW_FLAG_NVM_OVER_AQ, 0u);
   ASSERT_EQ(quarn_init_adminq(hw), QUARN_SUCCESS);
   uint16_t pointer = quarn->SrWord(0x17);
@@ -293,7 +294,7 @@ TEST_F(BringUpTest, NvmVersionWordsAreReadUnderTheResource) {
 }
 
 TEST_F(BringUpTest, SizesOfZeroAreRefused) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   hw->aq.num_arq_entries = 0;
   EXPECT_EQ(quarn_init_adminq(hw), QUARN_ERR_CONFIG);
   hw->aq.num_arq_entries = 32;

@@ -49,7 +49,7 @@ struct Row {
 class CommandTest : public QuarnHwTest {
  protected:
   void SetUp() override {
-    Open(QuarnDevice(0x1572));
+    Open(QuarnDevice(QUARN_DEV_QA01_1572));
     BringUp();
     layer->recorded.clear();
   }

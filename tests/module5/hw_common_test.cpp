@@ -10,16 +10,19 @@ namespace vektest {
 namespace {
 
 TEST(QuarnMacType, EveryDeviceIdOfBothTablesAndAnotherVendor) {
-  std::vector<uint16_t> first = {0x154B, 0x1572, 0x1573, 0x1574, 0xFAFA};
+  std::vector<uint16_t> first = {QUARN_DEV_QA01_154B, QUARN_DEV_QA01_1572, QUARN_DEV_QA01_1573,
+                                 QUARN_DEV_QA01_1574, QUARN_DEV_QA01_FAFA};
   for (uint16_t id = 0x1580; id <= 0x158B; ++id) first.push_back(id);
-  std::vector<uint16_t> second = {0x374C, 0x37CC, 0xF0A2};
+  std::vector<uint16_t> second = {QUARN_DEV_QA04_374C, QUARN_DEV_QA04_37CC, QUARN_DEV_QA04_F0A2};
   for (uint16_t id = 0x37CE; id <= 0x37D3; ++id) second.push_back(id);
   struct Case {
     std::vector<uint16_t> ids;
     uint32_t type;
   };
-  for (const Case& c : {Case{first, QUARN_MAC_QA01}, Case{second, QUARN_MAC_QA04},
-                        Case{{0x1571, 0x1575, 0x158C, 0x37CD, 0x37D4}, QUARN_MAC_GENERIC}}) {
+  for (const Case& c :
+       {Case{first, QUARN_MAC_QA01}, Case{second, QUARN_MAC_QA04},
+        Case{{QUARN_DEV_QA01_1571, 0x1575, 0x158C, QUARN_DEV_QA04_37CD, QUARN_DEV_QA04_37D4},
+             QUARN_MAC_GENERIC}}) {
     for (uint16_t id : c.ids) {
       QuarnHw hw = {};
       hw.vendor_id = VEK_MAKER_PCI_VENDOR_ID;
@@ -30,7 +33,7 @@ TEST(QuarnMacType, EveryDeviceIdOfBothTablesAndAnotherVendor) {
   }
   QuarnHw other = {};
   other.vendor_id = 0x1234;
-  other.device_id = 0x1589;
+  other.device_id = QUARN_DEV_QA01_1589;
   other.mac_type = 77;
   EXPECT_EQ(quarn_set_mac_type(&other), QUARN_ERR_DEVICE_NOT_SUPPORTED);
   EXPECT_EQ(other.mac_type, 77u);
@@ -106,7 +109,7 @@ TEST_F(CommonTest, PfResetBranches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA01_1572);
     config.graceCode = c.grace;
     config.resetBusyReads = 0;
     config.firmwareReadyReads = 0;
@@ -132,7 +135,7 @@ TEST_F(CommonTest, PfResetBranches) {
 TEST_F(CommonTest, ClearingBeforeAResetForZeroToThreeVectors) {
   for (uint32_t vectors = 0; vectors <= 3; ++vectors) {
     SCOPED_TRACE(vectors);
-    Open(QuarnDevice(0x1572));
+    Open(QuarnDevice(QUARN_DEV_QA01_1572));
     // PF vectors in bits 2-12, VF vectors in 13-23; two VFs; queues 4-7.
     quarn->SetReg(0xBE494, vectors << 2 | vectors << 13);
     quarn->SetReg(0x1C0500, 0x80000000u | 1u << 8 | 0);
@@ -157,7 +160,7 @@ TEST_F(CommonTest, ClearingBeforeAResetForZeroToThreeVectors) {
 }
 
 TEST_F(CommonTest, TransmitPreConfigurationPicksTheBlockAndIndex) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   hw->func_caps.base_queue = 100;
   quarn_pre_tx_queue_cfg(hw, 30, true);  // absolute 130: block 1, index 2
   EXPECT_EQ(quarn->Reg(0xE6504), 0x80000002u);
@@ -170,7 +173,7 @@ TEST_F(CommonTest, MdioCommandWordsAndTimeOut) {
     uint16_t device;
     bool clause45;
   };
-  for (const Case& c : {Case{0x1589, true}, Case{0x37D1, false}}) {
+  for (const Case& c : {Case{QUARN_DEV_QA01_1589, true}, Case{QUARN_DEV_QA04_37D1, false}}) {
     SCOPED_TRACE(c.device);
     Open(QuarnDevice(c.device));
     hw->func_caps.mdio_port_num = quarn->config.port;
@@ -200,7 +203,7 @@ TEST_F(CommonTest, MdioCommandWordsAndTimeOut) {
     EXPECT_EQ(quarn_read_phy_register(hw, 7, 4, phy, &value), QUARN_ERR_TIMEOUT);
     EXPECT_GE(NowUs() - start, 10000u);  // 1000 polls 10 us apart
   }
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   layer->mdioCommands.clear();
   uint16_t value = 0;
   EXPECT_EQ(quarn_read_phy_register(hw, 1, 2, 1, &value), QUARN_ERR_UNKNOWN_PHY);
@@ -209,7 +212,7 @@ TEST_F(CommonTest, MdioCommandWordsAndTimeOut) {
 }
 
 TEST_F(CommonTest, GpioLeds) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   hw->port = 1;
   for (int pin = 0; pin < QUARN_HW_CAP_MAX_GPIO; ++pin) hw->func_caps.led[pin] = pin >= 22;
   auto pin = [&](uint32_t n, uint32_t port, uint32_t mode, uint32_t extra = 0) {
@@ -236,7 +239,7 @@ TEST_F(CommonTest, GpioLeds) {
 }
 
 TEST_F(CommonTest, PhyLedsFindTheLinkModeRegister) {
-  Open(QuarnDevice(0x1589));
+  Open(QuarnDevice(QUARN_DEV_QA01_1589));
   hw->func_caps.mdio_port_num = quarn->config.port;
   emu::Clause45Phy& phy = layer->tenGig->regs;
   phy.Set(30, 0xC430, 0x0000);
@@ -274,7 +277,7 @@ TEST_F(CommonTest, FlowControlFailureBits) {
       {"refresh once", {{0x0607, 5, false, false, 1, 0}}, 0},
       {"refresh twice", {{0x0607, 5, false, false, 2, 0}}, QUARN_SET_FC_AQ_FAIL_UPDATE},
   };
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   BringUp();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,7 +298,7 @@ TEST_F(CommonTest, FlowControlFailureBits) {
 }
 
 TEST_F(CommonTest, LinkInformationParsed) {
-  emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+  emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA01_1572);
   config.phyType = 0x0E;
   config.linkSpeed = 0x10;
   config.anInfo = 0x60;
@@ -318,7 +321,7 @@ TEST_F(CommonTest, LinkInformationParsed) {
   EXPECT_EQ(quarn_get_link_speed(hw), 0x10u);
 
   // The slow parts have a fixed link and send nothing.
-  Open(QuarnDevice(0x154B));
+  Open(QuarnDevice(QUARN_DEV_QA01_154B));
   BringUp();
   size_t before = quarn->CommandsOf(0x0607);
   ASSERT_EQ(quarn_aq_get_link_info(hw, true, &link, nullptr), QUARN_SUCCESS);
@@ -329,7 +332,7 @@ TEST_F(CommonTest, LinkInformationParsed) {
 }
 
 TEST_F(CommonTest, PartNumberStrings) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   const uint16_t block = 0x200;
   auto words = [&](std::vector<uint16_t> data) {
     quarn->SetSrWord(0x15, 0xFAFA);
@@ -358,7 +361,7 @@ TEST_F(CommonTest, PartNumberStrings) {
 }
 
 TEST_F(CommonTest, PartitionedModeAlternateRam) {
-  emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+  emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA01_1572);
   config.resetBusyReads = 0;
   Open(config);
   BringUp();
@@ -383,7 +386,7 @@ TEST_F(CommonTest, PartitionedModeAlternateRam) {
 }
 
 TEST_F(CommonTest, FilterControlChecksAndBits) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   BringUp();
   QuarnFilterControlSettings settings = {};
   settings.pe_filt_num = 11;

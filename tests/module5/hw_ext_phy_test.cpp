@@ -34,7 +34,7 @@ size_t Starts(const emu::I2cBus& bus) {
 class I2cTest : public QuarnHwTest {
  protected:
   void SetUp() override {
-    Open(QuarnDevice(0x37D3));
+    Open(QuarnDevice(QUARN_DEV_QA04_37D3));
     BringUp();
     bus = layer->buses[0].get();
     bus->log.clear();
@@ -156,7 +156,7 @@ TEST_F(I2cTest, ThePhyInterfaceIsTakenOnlyWhenNotHeld) {
 class SidebandTest : public QuarnHwTest {
  protected:
   void SetUp() override {
-    emu::QuarnControllerConfig config = QuarnDevice(0x37D0);
+    emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA04_37D0);
     config.port = 1;
     Open(config);
     BringUp();  // the PHY interface is the firmware's
@@ -230,7 +230,7 @@ TEST_F(SidebandTest, CommandEngineWordsBytesAndSelectors) {
 }
 
 TEST_F(SidebandTest, ModuleBytesByFirmwareOrByRegisters) {
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   BringUp();
   layer->module->SetByte(0x05, 0x42);
   struct Case {
@@ -269,7 +269,7 @@ TEST_F(SidebandTest, ModuleKind) {
                         {0x0E, 0x07, 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phyType);
-    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA01_1572);
     config.phyType = c.phyType;
     config.fwMajor = 5;  // module bytes through the command engine
     config.fwMinor = 0;
@@ -297,7 +297,7 @@ TEST_F(SidebandTest, PhyIdNvm) {
     EXPECT_EQ(handle->Phy.IdNvm.Bus, c.recorded);
   }
   // Another MAC type has none.
-  Open(QuarnDevice(0x1572));
+  Open(QuarnDevice(QUARN_DEV_QA01_1572));
   EXPECT_EQ(_VekQuarnGetPhyIdNvmConfiguration(handle), VEK_INVALID_PARAMETER);
   EXPECT_EQ(_VekQuarnIsPhyIdNvmSupported(handle), 0);
 }
@@ -338,7 +338,7 @@ TEST_F(SidebandTest, PhyIdNvmImagesWithProgress) {
 class Qa08Test : public QuarnHwTest {
  protected:
   void SetUp() override {
-    Open(QuarnDevice(0x158A), VEK_ADAPTER_INIT_FLASH);  // the microcode's module size
+    Open(QuarnDevice(QUARN_DEV_QA01_158A), VEK_ADAPTER_INIT_FLASH);  // the microcode's module size
     BringUp();
     qa08 = layer->qa08;
     hw->func_caps.mdio_port_num = quarn->config.port;
@@ -693,8 +693,10 @@ TEST_F(IdentityTest, TypeCodesAndTheBlock) {
     VekStatus status;
     uint32_t type;
   };
-  for (const Case& c : {Case{0x1572, VEK_INVALID_PARAMETER, 0}, Case{0x1589, VEK_SUCCESS, 0x13},
-                        Case{0x37D1, VEK_SUCCESS, 0x12}, Case{0x158B, VEK_SUCCESS, 0x1F}}) {
+  for (const Case& c :
+       {Case{QUARN_DEV_QA01_1572, VEK_INVALID_PARAMETER, 0},
+        Case{QUARN_DEV_QA01_1589, VEK_SUCCESS, 0x13}, Case{QUARN_DEV_QA04_37D1, VEK_SUCCESS, 0x12},
+        Case{QUARN_DEV_QA01_158B, VEK_SUCCESS, 0x1F}}) {
     SCOPED_TRACE(c.device);
     Open(QuarnDevice(c.device));
     uint32_t type = 0;
@@ -716,7 +718,7 @@ TEST_F(IdentityTest, DebugModeFlagsByDevice) {
     uint16_t device;
     uint8_t flags;
   };
-  for (const Case& c : {Case{0x1583, 0x10}, Case{0x37D2, 0x30}}) {
+  for (const Case& c : {Case{QUARN_DEV_QA01_1583, 0x10}, Case{QUARN_DEV_QA04_37D2, 0x30}}) {
     SCOPED_TRACE(c.device);
     Open(QuarnDevice(c.device));
     BringUp();
@@ -732,7 +734,7 @@ TEST_F(IdentityTest, DebugModeFlagsByDevice) {
 }
 
 TEST_F(IdentityTest, CortinaDiscoveryTriesTheBusesFromThePortsEnd) {
-  emu::QuarnControllerConfig config = QuarnDevice(0x37D3);
+  emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA04_37D3);
   config.port = 3;
   Open(config);
   BringUp();
@@ -759,7 +761,7 @@ TEST_F(IdentityTest, CortinaDiscoveryTriesTheBusesFromThePortsEnd) {
   EXPECT_TRUE(quarn->registerWrites.empty());
 
   // No bus in I2C mode is no PHY either.
-  Open(QuarnDevice(0x37D3));
+  Open(QuarnDevice(QUARN_DEV_QA04_37D3));
   BringUp();
   for (uint32_t bus = 0; bus < 4; ++bus)
     quarn->SetReg(0x881C0 + 4 * bus, quarn->Reg(0x881C0 + 4 * bus) & ~1u);
@@ -769,7 +771,7 @@ TEST_F(IdentityTest, CortinaDiscoveryTriesTheBusesFromThePortsEnd) {
 }
 
 TEST_F(IdentityTest, CortinaImageOfOneByteAndLengthsRefused) {
-  Open(QuarnDevice(0x37D3), VEK_ADAPTER_INIT_FLASH);
+  Open(QuarnDevice(QUARN_DEV_QA04_37D3), VEK_ADAPTER_INIT_FLASH);
   BringUp();
   ASSERT_EQ(_VekQuarnCortinaDetectI2CPhyEeprom(handle), VEK_SUCCESS);
   layer->i2cPhy->log.clear();
@@ -806,7 +808,7 @@ TEST_F(IdentityTest, PhyFlashFoundOnAnotherPortAndTheAddressRestored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Open(QuarnDevice(0x1589), VEK_ADAPTER_INIT_FLASH);
+    Open(QuarnDevice(QUARN_DEV_QA01_1589), VEK_ADAPTER_INIT_FLASH);
     BringUp();
     hw->func_caps.mdio_port_num = quarn->config.port;
     layer->SetPhyAddress(6);
@@ -828,7 +830,7 @@ TEST_F(IdentityTest, PhyFlashFoundOnAnotherPortAndTheAddressRestored) {
 }
 
 TEST_F(IdentityTest, Qa07VersionText) {
-  Open(QuarnDevice(0x1589));
+  Open(QuarnDevice(QUARN_DEV_QA01_1589));
   BringUp();
   char text[32] = {};
   EXPECT_EQ(_VekQuarnQa07GetPhyFirmwareVersionExString(handle, 0, text, sizeof(text)), VEK_SUCCESS);
@@ -840,7 +842,7 @@ TEST_F(IdentityTest, Qa07VersionText) {
 }
 
 TEST_F(IdentityTest, PhyFlashOwnershipGivesBackAPartialAcquire) {
-  Open(QuarnDevice(0x37D1), VEK_ADAPTER_INIT_FLASH);
+  Open(QuarnDevice(QUARN_DEV_QA04_37D1), VEK_ADAPTER_INIT_FLASH);
   BringUp();
   layer->refusePhyDebug = true;
   EXPECT_NE(_VekQuarnAcquirePhyFlashOwnership(handle), VEK_SUCCESS);

@@ -17,7 +17,7 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t first) { return emu::CountingBytes(
 class HmcTest : public QuarnHwTest {
  protected:
   void SetUp() override {
-    Open(QuarnDevice(0x1572));
+    Open(QuarnDevice(QUARN_DEV_QA01_1572));
     info.sd_table.sd_cnt = 4;
     info.sd_table.sd_entry = entries;
   }
@@ -129,7 +129,7 @@ TEST_F(HmcTest, BadIndexesAndTypes) {
 class ProfileTest : public QuarnHwTest {
  protected:
   void SetUp() override {
-    Open(QuarnDevice(0x1572));
+    Open(QuarnDevice(QUARN_DEV_QA01_1572));
     BringUp();
     layer->recorded.clear();
   }
@@ -137,7 +137,7 @@ class ProfileTest : public QuarnHwTest {
 
 TEST_F(ProfileTest, ValidatedWrittenAndRolledBack) {
   ProfileBuilder builder;
-  builder.devices = {{VEK_MAKER_PCI_VENDOR_ID, 0x1572}};
+  builder.devices = {{VEK_MAKER_PCI_VENDOR_ID, QUARN_DEV_QA01_1572}};
   builder.sections = {
       AqSection(0x0A09, {1, 0, 0, 0}, {}),
       DataSection(QUARN_SECTION_TYPE_MMIO, Bytes(40, 0x30)),
@@ -189,13 +189,13 @@ TEST_F(ProfileTest, ValidationRefusals) {
   const Case cases[] = {
       {"empty device table", {}, QUARN_SECTION_TYPE_MMIO, 1, false, QUARN_SUCCESS},
       {"another device",
-       {{VEK_MAKER_PCI_VENDOR_ID, 0x1589}},
+       {{VEK_MAKER_PCI_VENDOR_ID, QUARN_DEV_QA01_1589}},
        QUARN_SECTION_TYPE_MMIO,
        1,
        false,
        QUARN_ERR_DEVICE_NOT_SUPPORTED},
       {"another vendor",
-       {{0x1234, 0x1572}},
+       {{0x1234, QUARN_DEV_QA01_1572}},
        QUARN_SECTION_TYPE_MMIO,
        1,
        false,

@@ -26,7 +26,7 @@ class NvmTest : public QuarnHwTest {
 TEST_F(NvmTest, SetUpTakesTheSizeCodeAndTheBlankMode) {
   for (uint32_t code = 0; code < 8; ++code) {
     SCOPED_TRACE(code);
-    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA01_1572);
     config.srSizeCode = code;
     Open(config);
     EXPECT_EQ(hw->nvm.sr_size, 512u << code);
@@ -43,7 +43,7 @@ TEST_F(NvmTest, SetUpTakesTheSizeCodeAndTheBlankMode) {
 }
 
 TEST_F(NvmTest, RegisterReadsStopAtTheShadowRamsEnd) {
-  OpenUp(0x1572);
+  OpenUp(QUARN_DEV_QA01_1572);
   uint32_t size = hw->nvm.sr_size;
   quarn->SetSrWord(size - 1, 0xBEEF);
   uint16_t word = 0;
@@ -66,7 +66,7 @@ TEST_F(NvmTest, RegisterReadsStopAtTheShadowRamsEnd) {
 }
 
 TEST_F(NvmTest, AdminReadsGoInSectorPieces) {
-  OpenUp(0x37D0);
+  OpenUp(QUARN_DEV_QA04_37D0);
   for (uint32_t i = 0; i < 3200; ++i) quarn->SetSrWord(i, static_cast<uint16_t>(i * 7));
   std::vector<uint16_t> buffer(3000);
   uint16_t words = 3000;
@@ -94,7 +94,7 @@ TEST_F(NvmTest, AdminReadsGoInSectorPieces) {
 }
 
 TEST_F(NvmTest, AdminReadLimits) {
-  OpenUp(0x37D0);
+  OpenUp(QUARN_DEV_QA04_37D0);
   ASSERT_EQ(quarn_acquire_nvm(hw, QUARN_RESOURCE_READ), QUARN_SUCCESS);
   std::vector<uint16_t> buffer(2049);
   struct Case {
@@ -124,7 +124,7 @@ TEST_F(NvmTest, AdminReadLimits) {
 }
 
 TEST_F(NvmTest, ChecksumOfAZeroSumShadowRamIsBaba) {
-  for (uint16_t device : {0x1572, 0x37D0}) {
+  for (uint16_t device : {QUARN_DEV_QA01_1572, QUARN_DEV_QA04_37D0}) {
     SCOPED_TRACE(device);
     emu::QuarnControllerConfig config = QuarnDevice(device);
     config.srSizeCode = 2;  // 2048 words
@@ -140,14 +140,14 @@ TEST_F(NvmTest, ChecksumOfAZeroSumShadowRamIsBaba) {
     }
     quarn->SetSrWord(0x3F, 0x9999);
     quarn->SetSrWord(0x40, static_cast<uint16_t>(0x10000 - 0x0100 - 0x0400));
-    if (device == 0x37D0) {
+    if (device == QUARN_DEV_QA04_37D0) {
       ASSERT_EQ(quarn_acquire_nvm(hw, QUARN_RESOURCE_WRITE), QUARN_SUCCESS);
     }
     uint16_t checksum = 0;
     EXPECT_EQ(quarn_calc_nvm_checksum(hw, &checksum), QUARN_SUCCESS);
     EXPECT_EQ(checksum, 0xBABA);
     EXPECT_EQ(quarn_validate_nvm_checksum(hw, &checksum), QUARN_ERR_NVM_CHECKSUM);
-    if (device == 0x37D0) {
+    if (device == QUARN_DEV_QA04_37D0) {
       EXPECT_EQ(quarn_update_nvm_checksum(hw), QUARN_SUCCESS);
       std::vector<emu::QuarnRecordedCommand> updates = Sent(0x0703);
       ASSERT_FALSE(updates.empty());
@@ -163,7 +163,7 @@ TEST_F(NvmTest, ChecksumOfAZeroSumShadowRamIsBaba) {
 TEST_F(NvmTest, ChecksumOfShadowRamsSmallerThanASector) {
   for (uint32_t code : {0u, 1u}) {
     SCOPED_TRACE(code);
-    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA01_1572);
     config.srSizeCode = code;
     Open(config);
     uint32_t words = 512u << code;
@@ -196,7 +196,7 @@ TEST_F(NvmTest, BusyResourceRetriedEveryTenMillisecondsOnTheTimer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OpenUp(0x37D0);
+    OpenUp(QUARN_DEV_QA04_37D0);
     layer->timerOffsetUs = c.timerOffset;
     quarn->nvm.otherOwnerMs = c.ownerMs;
     uint64_t start = NowUs();
@@ -222,7 +222,7 @@ TEST_F(NvmTest, BusyResourceRetriedEveryTenMillisecondsOnTheTimer) {
 }
 
 TEST_F(NvmTest, ReleaseThatTimesOutIsTriedAgainForNoLongerThanTheNvmTimeOut) {
-  OpenUp(0x37D0);
+  OpenUp(QUARN_DEV_QA04_37D0);
   // Ten releases time out (250 ms each), the eleventh goes.
   ASSERT_EQ(quarn_acquire_nvm(hw, QUARN_RESOURCE_WRITE), QUARN_SUCCESS);
   quarn->faults = {{0x0009, 0, true, false, 10, 0}};
@@ -244,7 +244,7 @@ TEST_F(NvmTest, ReleaseThatTimesOutIsTriedAgainForNoLongerThanTheNvmTimeOut) {
 }
 
 TEST_F(NvmTest, WritesKeepTheirLimitsAndAreNeverLast) {
-  OpenUp(0x37D0);
+  OpenUp(QUARN_DEV_QA04_37D0);
   ASSERT_EQ(quarn_acquire_nvm(hw, QUARN_RESOURCE_WRITE), QUARN_SUCCESS);
   uint16_t value = 0x1357;
   EXPECT_EQ(__quarn_write_nvm_word(hw, 0x50, &value), QUARN_SUCCESS);

@@ -12,7 +12,7 @@ namespace {
 class VfTest : public QuarnHwTest {
  protected:
   void OpenPf(uint32_t pairs = 64) {
-    emu::QuarnControllerConfig config = QuarnDevice(0x1572);
+    emu::QuarnControllerConfig config = QuarnDevice(QUARN_DEV_QA01_1572);
     config.txQueuePairs = pairs;
     config.rxQueuePairs = pairs;
     config.queueLast = pairs - 1;

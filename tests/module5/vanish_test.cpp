@@ -149,13 +149,13 @@ void BlankWithImage(emu::QuarnControllerConfig& c) {
 // A second-generation controller with a flat or a structured NVM, and an
 // image of the other kind or its own.
 void Qa04Flat(emu::QuarnControllerConfig& c) {
-  c.deviceId = 0x37D0;
+  c.deviceId = QUARN_DEV_QA04_37D0;
   c.flatNvm = true;
 }
-void Qa04Structured(emu::QuarnControllerConfig& c) { c.deviceId = 0x37D0; }
+void Qa04Structured(emu::QuarnControllerConfig& c) { c.deviceId = QUARN_DEV_QA04_37D0; }
 Bytes SecondImage(bool flat) {
   emu::QuarnImageConfig config;
-  config.deviceId = 0x37D0;
+  config.deviceId = QUARN_DEV_QA04_37D0;
   config.flat = flat;
   config.fill = 6;
   return emu::BuildQuarnImage(config);
@@ -180,7 +180,7 @@ Bytes Qa08Module(uint32_t size) {
 }
 // The second generation's PHY-id NVM sits on the I2C engine of port 1.
 void Port1(emu::QuarnControllerConfig& c) {
-  c.deviceId = 0x37D0;
+  c.deviceId = QUARN_DEV_QA04_37D0;
   c.port = 1;
 }
 

@@ -21,8 +21,12 @@ TEST_F(FrameTest, DeviceIdsGiveTheirMacTypesAndOthersAreRefused) {
     uint16_t device;
     uint64_t macType;
   } cases[] = {
-      {0x7A1E, 0x15A4, 0x60001}, {0x7A1E, 0x15D0, 0x60001}, {0x7A1E, 0x15D5, 0x60001},
-      {0x7A1E, 0x15A5, 0x60002}, {0x7A1E, 0x15A6, 0},       {0x8086, 0x15A4, 0},
+      {0x7A1E, SULTO_DEV_SA02_15A4, 0x60001},
+      {0x7A1E, SULTO_DEV_SA02_15D0, 0x60001},
+      {0x7A1E, SULTO_DEV_SA02_15D5, 0x60001},
+      {0x7A1E, SULTO_DEV_SA02_VF_15A5, 0x60002},
+      {0x7A1E, 0x15A6, 0},
+      {0x8086, SULTO_DEV_SA02_15A4, 0},
   };
   uint8_t slot = 8;
   for (const Case& c : cases) {
@@ -44,7 +48,7 @@ TEST_F(FrameTest, DeviceIdsGiveTheirMacTypesAndOthersAreRefused) {
   // The hardware layer's own check: another vendor leaves the type alone.
   SultoHw hw = {};
   hw.vendor_id = 0x8086;
-  hw.device_id = 0x15A4;
+  hw.device_id = SULTO_DEV_SA02_15A4;
   EXPECT_EQ(sulto_set_mac_type(&hw), SULTO_ERR_UNSUPPORTED_DEVICE);
   EXPECT_EQ(hw.mac_type, 0u);
 }
@@ -62,17 +66,17 @@ TEST_F(FrameTest, BrandingOf15D0IsTheSameWithAndWithoutTheMakersSubsystem) {
     EXPECT_EQ(size, strlen(buffer));
     return std::string(buffer);
   };
-  std::string maker = text(0x15D0, 0x7A1E, 0x0001);
+  std::string maker = text(SULTO_DEV_SA02_15D0, 0x7A1E, 0x0001);
   EXPECT_FALSE(maker.empty());
-  EXPECT_EQ(maker, text(0x15D0, 0x1234, 0x5678));
-  EXPECT_EQ(text(0x15D5, 0x7A1E, 0x0001), text(0x15D5, 0, 0));
-  EXPECT_NE(text(0x15A4, 0, 0), text(0x15A5, 0, 0));
+  EXPECT_EQ(maker, text(SULTO_DEV_SA02_15D0, 0x1234, 0x5678));
+  EXPECT_EQ(text(SULTO_DEV_SA02_15D5, 0x7A1E, 0x0001), text(SULTO_DEV_SA02_15D5, 0, 0));
+  EXPECT_NE(text(SULTO_DEV_SA02_15A4, 0, 0), text(SULTO_DEV_SA02_VF_15A5, 0, 0));
   EXPECT_EQ(text(0x1234, 0, 0), "Unknown Device");
 
   // A buffer too small for the text is told the length it needs.
   VendorInformation info = {};
   info.VendorId = 0x7A1E;
-  info.DeviceId = 0x15D0;
+  info.DeviceId = SULTO_DEV_SA02_15D0;
   char small[4] = {};
   uint32_t size = sizeof(small);
   EXPECT_EQ(_VekGetDeviceBrandingStringModule6FromVendorInfo(&info, small, &size),
@@ -100,9 +104,12 @@ TEST(SultoBranding, TheTableHasItsRowsInOrder) {
   struct Row {
     uint16_t vendor, device, subVendor, sub;
   } expected[] = {
-      {kMaker, 0x15A4, 0xFFFF, 0xFFFF}, {kMaker, 0x15A5, 0xFFFF, 0xFFFF},
-      {kMaker, 0x15D0, kMaker, 0x0001}, {kMaker, 0x15D0, 0xFFFF, 0xFFFF},
-      {kMaker, 0x15D5, kMaker, 0x0001}, {kMaker, 0x15D5, 0xFFFF, 0xFFFF},
+      {kMaker, SULTO_DEV_SA02_15A4, 0xFFFF, 0xFFFF},
+      {kMaker, SULTO_DEV_SA02_VF_15A5, 0xFFFF, 0xFFFF},
+      {kMaker, SULTO_DEV_SA02_15D0, kMaker, 0x0001},
+      {kMaker, SULTO_DEV_SA02_15D0, 0xFFFF, 0xFFFF},
+      {kMaker, SULTO_DEV_SA02_15D5, kMaker, 0x0001},
+      {kMaker, SULTO_DEV_SA02_15D5, 0xFFFF, 0xFFFF},
       {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
   };
   // The table ends at its fallback row.

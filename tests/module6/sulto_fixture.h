@@ -24,6 +24,7 @@
 #include "emulator/platform/helper_driver_model.h"
 #include "vek.h"
 #include "vek/adapters/module6/module6.h"
+#include "vek/adapters/module6/sulto_device_ids.h"
 #include "vek/adapters/module6/sulto_hw.h"
 
 namespace sultotest {
@@ -39,7 +40,7 @@ inline DeviceLocation Location(uint8_t bus, uint8_t device, uint8_t function) {
   return location;
 }
 
-inline emu::SultoDeviceConfig Pf(uint16_t deviceId = 0x15A4) {
+inline emu::SultoDeviceConfig Pf(uint16_t deviceId = SULTO_DEV_SA02_15A4) {
   emu::SultoDeviceConfig config;
   config.name = "test-pf";
   config.address = {0, 0, 4, 0};

@@ -47,7 +47,8 @@ TEST(BrisaBrandingTest, EveryListedDeviceIdHasItsTextAndOnlyItsGenerationsAreRec
 TEST(BrisaBrandingTest, TheTableHasItsRowsInOrder) {
   // Written out here rather than taken from the device list: a row the list
   // makes wrongly, or in another place, shows.
-  const uint16_t expected[] = {0x18E4, 0x18ED, 0xF0A5, 0xF0A6, 0x1590};
+  const uint16_t expected[] = {BRISA_DEV_BRANDED_18E4, BRISA_DEV_BRANDED_18ED, BRISA_DEV_FPGA_F0A5,
+                               BRISA_DEV_FPGA_F0A6, BRISA_DEV_PRODUCTION_1590};
   size_t rows = 1;
   while (Global_Module7AdapterLookupTable[rows - 1].VendorId != 0xFFFF) ++rows;
   ASSERT_EQ(rows, std::size(expected) + 1);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tests/module7/brisa_fixture.h"
+#include "vek/adapters/module7/shared/brisa_device_ids.h"
 
 namespace brisatest {
 namespace {
@@ -166,8 +167,9 @@ TEST_F(InitTest, OnlyTheThreeDeviceIdsOfTheMakerAreModuleSeven) {
     uint16_t vendor, device;
     uint64_t macType;
   } cases[] = {
-      {0, 0x1590, 0x70001}, {0, 0xF0A5, 0x70001}, {0, 0xF0A6, 0x70001},
-      {0, 0x1591, 0},       {0, 0x18E4, 0},       {0x1234, 0x1590, 0},
+      {0, BRISA_DEV_PRODUCTION_1590, 0x70001}, {0, BRISA_DEV_FPGA_F0A5, 0x70001},
+      {0, BRISA_DEV_FPGA_F0A6, 0x70001},       {0, 0x1591, 0},
+      {0, BRISA_DEV_BRANDED_18E4, 0},          {0x1234, BRISA_DEV_PRODUCTION_1590, 0},
   };
   Start();
   for (const Case& c : cases) {
@@ -197,14 +199,14 @@ TEST(BrisaMacType, EachDeviceIdGivesItsGenerationAndFpgaFlag) {
     uint32_t macType;
     uint8_t fpga;
   } cases[] = {
-      {VEK_MAKER_PCI_VENDOR_ID, 0x1590, BRISA_SUCCESS, BRISA_MAC_PRODUCTION, 0},
-      {VEK_MAKER_PCI_VENDOR_ID, 0xF0A5, BRISA_SUCCESS, BRISA_MAC_FPGA, 1},
-      {VEK_MAKER_PCI_VENDOR_ID, 0xF0A6, BRISA_SUCCESS, BRISA_MAC_FPGA, 1},
+      {VEK_MAKER_PCI_VENDOR_ID, BRISA_DEV_PRODUCTION_1590, BRISA_SUCCESS, BRISA_MAC_PRODUCTION, 0},
+      {VEK_MAKER_PCI_VENDOR_ID, BRISA_DEV_FPGA_F0A5, BRISA_SUCCESS, BRISA_MAC_FPGA, 1},
+      {VEK_MAKER_PCI_VENDOR_ID, BRISA_DEV_FPGA_F0A6, BRISA_SUCCESS, BRISA_MAC_FPGA, 1},
       // Branded but not the module's, and not listed at all: type 0, success.
-      {VEK_MAKER_PCI_VENDOR_ID, 0x18E4, BRISA_SUCCESS, BRISA_MAC_UNKNOWN, 0},
+      {VEK_MAKER_PCI_VENDOR_ID, BRISA_DEV_BRANDED_18E4, BRISA_SUCCESS, BRISA_MAC_UNKNOWN, 0},
       {VEK_MAKER_PCI_VENDOR_ID, 0x1591, BRISA_SUCCESS, BRISA_MAC_UNKNOWN, 0},
       // Another vendor leaves the type as it was.
-      {0x1234, 0x1590, BRISA_ERR_DEVICE_NOT_SUPPORTED, 7, 0},
+      {0x1234, BRISA_DEV_PRODUCTION_1590, BRISA_ERR_DEVICE_NOT_SUPPORTED, 7, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.device);

@@ -5,6 +5,8 @@
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/brisa/brisa_nvm_image.h"
 #include "emulator/nic/common/preset_list.h"
+// The presets take their device ids by the library list's names (data only).
+#include "vek/adapters/module7/shared/brisa_device_ids.h"
 
 namespace emu {
 
@@ -20,20 +22,20 @@ struct BrisaPresetRow {
 
 const BrisaPresetRow kPresets[] = {
     // A valid flash, the admin queue's API 0.1.1.
-    {"production", 0x1590, nullptr},
+    {"production", BRISA_DEV_PRODUCTION_1590, nullptr},
     // The FPGA platform, by its two device ids.
-    {"fpga", 0xF0A5, nullptr},
-    {"fpga-b", 0xF0A6, nullptr},
+    {"fpga", BRISA_DEV_FPGA_F0A5, nullptr},
+    {"fpga-b", BRISA_DEV_FPGA_F0A6, nullptr},
     // A flash the SPI engine may read (0x75750 bit 0).
-    {"spi", 0x1590, [](BrisaConfig& s) { s.spiReadable = true; }},
+    {"spi", BRISA_DEV_PRODUCTION_1590, [](BrisaConfig& s) { s.spiReadable = true; }},
     // A blank flash (0xB6108 bit 6 clear).
-    {"blank", 0x1590,
+    {"blank", BRISA_DEV_PRODUCTION_1590,
      [](BrisaConfig& s) {
        s.blank = true;
        s.flash.assign(0x200000, 0xFF);
      }},
     // A function without allocated queues.
-    {"no-queues", 0x1590,
+    {"no-queues", BRISA_DEV_PRODUCTION_1590,
      [](BrisaConfig& s) {
        s.txQueueAlloc = 3u << 16;
        s.rxQueueAlloc = 3u << 16;

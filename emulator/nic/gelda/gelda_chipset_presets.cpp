@@ -1,6 +1,8 @@
 #include "emulator/nic/gelda/gelda_chipset_presets.h"
 
 #include "emulator/nic/gelda/gelda_nvm_image.h"
+// The boards take their device ids by the library list's names (data only).
+#include "vek/adapters/module0/shared/gelda_device_ids.h"
 
 namespace emu {
 
@@ -14,10 +16,14 @@ struct ChipsetPreset {
 };
 
 const ChipsetPreset kPresets[] = {
-    {"tesk8lan", 0x1049, 19, 0x02A80390},   {"tesk8lan-b", 0x10BD, 20, 0x02A80320},
-    {"tesk8lan-c", 0x10DE, 21, 0x01410CB0}, {"vrklan", 0x10EA, 22, 0x01540052},
-    {"vrk2lan", 0x1502, 23, 0x01540090},    {"vrk-ha07", 0x153A, 24, 0x015400A0},
-    {"ha08", 0x156F, 25, 0x015400A0},       {"ha08-b", 0x15BB, 26, 0x015400A0},
+    {"tesk8lan", GELDA_DEV_TESK8LAN_1049, 19, 0x02A80390},
+    {"tesk8lan-b", GELDA_DEV_TESK8LAN_10BD, 20, 0x02A80320},
+    {"tesk8lan-c", GELDA_DEV_TESK8LAN_10DE, 21, 0x01410CB0},
+    {"vrklan", GELDA_DEV_VRKLAN_10EA, 22, 0x01540052},
+    {"vrk2lan", GELDA_DEV_VRK2LAN_1502, 23, 0x01540090},
+    {"vrk-ha07", GELDA_DEV_VRK_HA07_153A, 24, 0x015400A0},
+    {"ha08", GELDA_DEV_HA08_156F, 25, 0x015400A0},
+    {"ha08-b", GELDA_DEV_HA08_15BB, 26, 0x015400A0},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "emulator/nic/gelda/gelda_generation_presets.h"
 
 #include "emulator/nic/gelda/gelda_nvm_image.h"
+// The boards take their device ids by the library list's names (data only).
+#include "vek/adapters/module0/shared/gelda_device_ids.h"
 
 namespace emu {
 
@@ -13,7 +15,7 @@ std::vector<uint16_t> Image(uint32_t words) {
 }
 
 void Ga01(GeldaBoard& s, uint8_t revision) {
-  s.deviceId = 0x1000;
+  s.deviceId = GELDA_DEV_GA01_1000;
   s.revision = revision;
   s.media = GeldaMedia::kFiber;
   s.phyId = 0;
@@ -34,7 +36,7 @@ void Ga02(GeldaBoard& s, uint16_t device, uint32_t phyId) {
     s.phyAnswers = false;
   }
   // ga03 reaches its PHY through MDIC: the common registers.
-  if (device != 0x1008) s.generation.family = GeldaFamily::kGa02;
+  if (device != GELDA_DEV_GA03_1008) s.generation.family = GeldaFamily::kGa02;
 }
 
 // The ga35 PHY; Microwire (64 or 256 words by strap) or SPI with the size
@@ -69,7 +71,8 @@ void Ga09(GeldaBoard& s, uint16_t device, GeldaMedia media, uint32_t phyId) {
   s.phyAnswers = phyId != 0;
   s.autoReadDone = true;
   s.generation.family = GeldaFamily::kGa09;
-  bool flash = device == 0x108B || device == 0x10D3 || device == 0x150C || device == 0xF0F3;
+  bool flash = device == GELDA_DEV_GA11_108B || device == GELDA_DEV_GA12_10D3 ||
+               device == GELDA_DEV_GA13_150C || device == GELDA_DEV_GA12_F0F3;
   if (flash) {
     s.eecdStraps = 3u << 15;
     s.nvm = Image(2048);
@@ -160,40 +163,46 @@ struct GenerationPreset {
 const GenerationPreset kPresets[] = {
     {"ga01-fiber-r2", [](GeldaBoard& s) { Ga01(s, 2); }},
     {"ga01-fiber-r3", [](GeldaBoard& s) { Ga01(s, 3); }},
-    {"ga02-copper", [](GeldaBoard& s) { Ga02(s, 0x1004, 0x01410C50); }},
-    {"ga02-fiber", [](GeldaBoard& s) { Ga02(s, 0x1001, 0); }},
-    {"ga03-copper", [](GeldaBoard& s) { Ga02(s, 0x1008, 0x01410C30); }},
-    {"ga07-copper", [](GeldaBoard& s) { Ga07(s, 0x1013, false, false); }},
-    {"ga07b-copper", [](GeldaBoard& s) { Ga07(s, 0x1076, true, true); }},
-    {"ga08-copper", [](GeldaBoard& s) { Ga07(s, 0x1019, false, true); }},
-    {"ga08b-copper", [](GeldaBoard& s) { Ga07(s, 0x1075, true, false); }},
-    {"ga09-copper", [](GeldaBoard& s) { Ga09(s, 0x105E, GeldaMedia::kCopper, 0x02A80380); }},
-    {"ga09-fiber", [](GeldaBoard& s) { Ga09(s, 0x105F, GeldaMedia::kFiber, 0); }},
-    {"ga09-serdes", [](GeldaBoard& s) { Ga09(s, 0x1060, GeldaMedia::kSerdes, 0); }},
-    {"ga09b-copper", [](GeldaBoard& s) { Ga09(s, 0x107D, GeldaMedia::kCopper, 0x02A80380); }},
-    {"ga11-copper", [](GeldaBoard& s) { Ga09(s, 0x108B, GeldaMedia::kCopper, 0x01410CC0); }},
-    {"ga12-copper", [](GeldaBoard& s) { Ga09(s, 0x10D3, GeldaMedia::kCopper, 0x01410CB1); }},
-    {"ga13-copper", [](GeldaBoard& s) { Ga09(s, 0x150C, GeldaMedia::kCopper, 0x01410CD0); }},
-    {"ga12-fpga", [](GeldaBoard& s) { Ga09(s, 0xF0F3, GeldaMedia::kCopper, 0x01410CB1); }},
-    {"ga14lan-copper", [](GeldaBoard& s) { Ga14lan(s, 0x1096, 0x01410CA0); }},
-    {"ga14lan-serdes", [](GeldaBoard& s) { Ga14lan(s, 0x1098, 0); }},
-    {"ga15-copper", [](GeldaBoard& s) { Ga15(s, 0x10A7, 0x02A80390, 0); }},
-    {"ga15-serdes", [](GeldaBoard& s) { Ga15(s, 0x10A7, 0, 1); }},
+    {"ga02-copper", [](GeldaBoard& s) { Ga02(s, GELDA_DEV_GA02_1004, 0x01410C50); }},
+    {"ga02-fiber", [](GeldaBoard& s) { Ga02(s, GELDA_DEV_GA02_1001, 0); }},
+    {"ga03-copper", [](GeldaBoard& s) { Ga02(s, GELDA_DEV_GA03_1008, 0x01410C30); }},
+    {"ga07-copper", [](GeldaBoard& s) { Ga07(s, GELDA_DEV_GA07_1013, false, false); }},
+    {"ga07b-copper", [](GeldaBoard& s) { Ga07(s, GELDA_DEV_GA07_1076, true, true); }},
+    {"ga08-copper", [](GeldaBoard& s) { Ga07(s, GELDA_DEV_GA08_1019, false, true); }},
+    {"ga08b-copper", [](GeldaBoard& s) { Ga07(s, GELDA_DEV_GA08_1075, true, false); }},
+    {"ga09-copper",
+     [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA09_105E, GeldaMedia::kCopper, 0x02A80380); }},
+    {"ga09-fiber", [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA09_105F, GeldaMedia::kFiber, 0); }},
+    {"ga09-serdes", [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA09_1060, GeldaMedia::kSerdes, 0); }},
+    {"ga09b-copper",
+     [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA09_107D, GeldaMedia::kCopper, 0x02A80380); }},
+    {"ga11-copper",
+     [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA11_108B, GeldaMedia::kCopper, 0x01410CC0); }},
+    {"ga12-copper",
+     [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA12_10D3, GeldaMedia::kCopper, 0x01410CB1); }},
+    {"ga13-copper",
+     [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA13_150C, GeldaMedia::kCopper, 0x01410CD0); }},
+    {"ga12-fpga",
+     [](GeldaBoard& s) { Ga09(s, GELDA_DEV_GA12_F0F3, GeldaMedia::kCopper, 0x01410CB1); }},
+    {"ga14lan-copper", [](GeldaBoard& s) { Ga14lan(s, GELDA_DEV_GA14LAN_1096, 0x01410CA0); }},
+    {"ga14lan-serdes", [](GeldaBoard& s) { Ga14lan(s, GELDA_DEV_GA14LAN_1098, 0); }},
+    {"ga15-copper", [](GeldaBoard& s) { Ga15(s, GELDA_DEV_GA15_10A7, 0x02A80390, 0); }},
+    {"ga15-serdes", [](GeldaBoard& s) { Ga15(s, GELDA_DEV_GA15_10A7, 0, 1); }},
     {"ga15-sfp",
      [](GeldaBoard& s) {
-       Ga15(s, 0x10A7, 0, 3);
+       Ga15(s, GELDA_DEV_GA15_10A7, 0, 3);
        s.generation.sfp = true;
        s.generation.sfpCompliance = 0x01;  // 1000BASE-SX
      }},
     {"ga16-copper",
      [](GeldaBoard& s) {
-       Ga15(s, 0x10C9, 0x02A80390, 0);
+       Ga15(s, GELDA_DEV_GA16_10C9, 0x02A80390, 0);
        s.sriov = true;
      }},
-    {"ga17-copper", [](GeldaBoard& s) { Ga15(s, 0x1509, 0x015403A0, 0); }},
+    {"ga17-copper", [](GeldaBoard& s) { Ga15(s, GELDA_DEV_GA17_1509, 0x015403A0, 0); }},
     {"ga17-sgmii-i2c",
      [](GeldaBoard& s) {
-       Ga15(s, 0x1509, 0, 2);
+       Ga15(s, GELDA_DEV_GA17_1509, 0, 2);
        s.generation.i2cPhyAddresses = {3};
        s.generation.i2cPhyId = 0x01410CC0;
        s.nvm[0x24] = 0x0000;  // the port's control word: the PHY is not on MDIO
@@ -201,17 +210,17 @@ const GenerationPreset kPresets[] = {
      }},
     {"ga18-copper",
      [](GeldaBoard& s) {
-       Ga15(s, 0x1521, 0x015403A0, 0);
+       Ga15(s, GELDA_DEV_GA18_1521, 0x015403A0, 0);
        FixSectionChecksums(s.nvm);
        s.generation.thermalSensor = true;
      }},
-    {"ga19-copper", [](GeldaBoard& s) { Ga19(s, 0x1F40, 0x01410EA0); }},
-    {"ga19-1512", [](GeldaBoard& s) { Ga19(s, 0x1F45, 0x01410DD0); }},
-    {"ga19-dual", [](GeldaBoard& s) { Ga19(s, 0x1F40, 0x01410C90); }},
-    {"ga20-flash", [](GeldaBoard& s) { Ga20(s, 0x1533, true); }},
-    {"ga20-flashless", [](GeldaBoard& s) { Ga20(s, 0x1533, false); }},
-    {"ga21-flashless", [](GeldaBoard& s) { Ga20(s, 0x1539, false); }},
-    {"ga22-copper", [](GeldaBoard& s) { Ga20(s, 0x15F2, true); }},
+    {"ga19-copper", [](GeldaBoard& s) { Ga19(s, GELDA_DEV_GA19_1F40, 0x01410EA0); }},
+    {"ga19-1512", [](GeldaBoard& s) { Ga19(s, GELDA_DEV_GA19_1F45, 0x01410DD0); }},
+    {"ga19-dual", [](GeldaBoard& s) { Ga19(s, GELDA_DEV_GA19_1F40, 0x01410C90); }},
+    {"ga20-flash", [](GeldaBoard& s) { Ga20(s, GELDA_DEV_GA20_1533, true); }},
+    {"ga20-flashless", [](GeldaBoard& s) { Ga20(s, GELDA_DEV_GA20_1533, false); }},
+    {"ga21-flashless", [](GeldaBoard& s) { Ga20(s, GELDA_DEV_GA21_1539, false); }},
+    {"ga22-copper", [](GeldaBoard& s) { Ga20(s, GELDA_DEV_GA22_15F2, true); }},
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "emulator/nic/gelda/gelda_generation_presets.h"
 #include "emulator/nic/gelda/gelda_nvm_image.h"
 #include "emulator/nic/gelda/gelda_vf_model.h"
+// The boards take their device ids by the library list's names (data only).
+#include "vek/adapters/module0/shared/gelda_device_ids.h"
 
 namespace emu {
 
@@ -31,17 +33,17 @@ struct Preset {
 const Preset kPresets[] = {
     {"ga04-copper",
      [](GeldaBoard& s) {
-       s.deviceId = 0x100E;
+       s.deviceId = GELDA_DEV_GA04_100E;
        s.nvm = Image(64);
      }},
     {"ga05-copper",
      [](GeldaBoard& s) {
-       s.deviceId = 0x1010;
+       s.deviceId = GELDA_DEV_GA05_1010;
        s.nvm = Image(64);
      }},
     {"ga04-fiber",
      [](GeldaBoard& s) {
-       s.deviceId = 0x1011;
+       s.deviceId = GELDA_DEV_GA04_1011;
        s.media = GeldaMedia::kFiber;
        s.phyId = 0;
        s.phyAnswers = false;
@@ -49,14 +51,14 @@ const Preset kPresets[] = {
      }},
     {"ga05-serdes",
      [](GeldaBoard& s) {
-       s.deviceId = 0x1028;
+       s.deviceId = GELDA_DEV_GA05_1028;
        s.media = GeldaMedia::kSerdes;
        s.phyId = 0;  // the SerDes control registers answer at the PHY's address
        s.nvm = Image(64, 0x0007);
      }},
     {"ga06-copper",
      [](GeldaBoard& s) {
-       s.deviceId = 0x1079;
+       s.deviceId = GELDA_DEV_GA06_1079;
        s.address.function = 1;
        s.multiFunction = true;
        s.nvmAddressBits = 8;
@@ -65,7 +67,7 @@ const Preset kPresets[] = {
      }},
     {"ga17-csr",
      [](GeldaBoard& s) {
-       s.deviceId = 0x1509;
+       s.deviceId = GELDA_DEV_GA17_1509;
        s.revision = 1;
        s.phyId = 0;
        s.phyAnswers = false;

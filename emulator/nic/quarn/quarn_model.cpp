@@ -12,6 +12,8 @@
 #include "emulator/nic/quarn/quarn_boards.h"
 #include "emulator/platform/helper_driver_model.h"
 #include "emulator/platform/physical_memory.h"
+// The presets take their device ids by the library list's names (data only).
+#include "vek/adapters/module5/shared/quarn_device_ids.h"
 
 namespace emu {
 
@@ -407,19 +409,20 @@ const std::vector<Preset>& PresetTable() {
        }},
       {"anvm", "0x1583 with adaptive NVM",
        [](QuarnControllerConfig& s) {
-         s.deviceId = 0x1583;
+         s.deviceId = QUARN_DEV_QA01_1583;
          s.anvm = true;
        }},
-      {"qa08", "0x158A with the qa08 PHY", [](QuarnControllerConfig& s) { s.deviceId = 0x158A; }},
+      {"qa08", "0x158A with the qa08 PHY",
+       [](QuarnControllerConfig& s) { s.deviceId = QUARN_DEV_QA01_158A; }},
       {"qa07", "0x1589 with the qa07 copper PHY",
        [](QuarnControllerConfig& s) {
-         s.deviceId = 0x1589;
+         s.deviceId = QUARN_DEV_QA01_1589;
          s.mediaType = 2;
          s.phyType = 0x11;
        }},
       {"second", "0x37D2 second generation: flat NVM, adaptive NVM, external PHY flash",
        [](QuarnControllerConfig& s) {
-         s.deviceId = 0x37D2;
+         s.deviceId = QUARN_DEV_QA04_37D2;
          s.flatNvm = true;
          s.anvm = true;
          s.flashSize = 0x800000;
@@ -428,26 +431,26 @@ const std::vector<Preset>& PresetTable() {
        }},
       {"second-37d1", "0x37D1 second generation",
        [](QuarnControllerConfig& s) {
-         s.deviceId = 0x37D1;
+         s.deviceId = QUARN_DEV_QA04_37D1;
          s.flashSize = 0x800000;
          s.fwMajor = 3;
          s.fwMinor = 33;
        }},
       {"second-37d3", "0x37D3 second generation with the retimer EEPROM",
        [](QuarnControllerConfig& s) {
-         s.deviceId = 0x37D3;
+         s.deviceId = QUARN_DEV_QA04_37D3;
          s.flashSize = 0x800000;
        }},
       {"qa05", "0x374C chipset-integrated (SoC) with the SPI controller",
        [](QuarnControllerConfig& s) {
-         s.deviceId = 0x374C;
+         s.deviceId = QUARN_DEV_QA04_374C;
          s.flashSize = 0x800000;
        }},
       {"no-link-management", "0xF0A2 without link management (long admin-queue time-out)",
-       [](QuarnControllerConfig& s) { s.deviceId = 0xF0A2; }},
+       [](QuarnControllerConfig& s) { s.deviceId = QUARN_DEV_QA04_F0A2; }},
       {"npar", "0x1587 in partitioned mode with the alternate-RAM record open",
        [](QuarnControllerConfig& s) {
-         s.deviceId = 0x1587;
+         s.deviceId = QUARN_DEV_QA01_1587;
          s.npar = true;
          s.partitionRecord = true;
          s.altRamOpen = true;

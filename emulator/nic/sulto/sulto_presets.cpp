@@ -5,6 +5,8 @@
 #include "emulator/core/scenarios.h"
 #include "emulator/nic/common/preset_list.h"
 #include "emulator/nic/sulto/sulto_nvm_image.h"
+// The presets take their device ids by the library list's names (data only).
+#include "vek/adapters/module6/sulto_device_ids.h"
 
 namespace emu {
 
@@ -31,14 +33,14 @@ struct SultoPresetRow {
 };
 
 const SultoPresetRow kPresets[] = {
-    {"sulto-pf", 0x15A4, '0', nullptr, "sulto-pf",
+    {"sulto-pf", SULTO_DEV_SA02_15A4, '0', nullptr, "sulto-pf",
      "Sulto switch PF 0x15A4 at 00:04.0: NOR flash with an NVM image, PEP 0, a switch manager",
      "sulto-pf"},
-    {"sulto-pf-15d0", 0x15D0, '1', nullptr, "sulto-pf-15d0",
+    {"sulto-pf-15d0", SULTO_DEV_SA02_15D0, '1', nullptr, "sulto-pf-15d0",
      "Sulto switch PF 0x15D0 at 00:04.0, PEP 1", "sulto-pf-15d0"},
-    {"sulto-pf-15d5", 0x15D5, '2', nullptr, "sulto-pf-15d5",
+    {"sulto-pf-15d5", SULTO_DEV_SA02_15D5, '2', nullptr, "sulto-pf-15d5",
      "Sulto switch PF 0x15D5 at 00:04.0, PEP 2", "sulto-pf-15d5"},
-    {"sulto-pf-page", 0x15A4, '0',
+    {"sulto-pf-page", SULTO_DEV_SA02_15A4, '0',
      [](SultoDeviceConfig& s) {
        s.flash = SultoFlashKind::kPage;
        s.page.binaryPages = true;
@@ -46,7 +48,7 @@ const SultoPresetRow kPresets[] = {
      "sulto-pf-page",
      "Sulto switch PF at 00:04.0 whose flash is a page-oriented part with 512-byte pages",
      "sulto-pf-page"},
-    {"sulto-pf-page528", 0x15A4, '0',
+    {"sulto-pf-page528", SULTO_DEV_SA02_15A4, '0',
      [](SultoDeviceConfig& s) {
        s.flash = SultoFlashKind::kPage;
        s.page.binaryPages = false;
@@ -54,11 +56,12 @@ const SultoPresetRow kPresets[] = {
      "sulto-pf-page528",
      "Sulto switch PF at 00:04.0 whose page-oriented flash still has 528-byte pages",
      "sulto-pf-page528"},
-    {"sulto-pf-nobar4", 0x15A4, '0', [](SultoDeviceConfig& s) { s.bar4Allowed = false; },
-     "sulto-pf-nobar4", "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
+    {"sulto-pf-nobar4", SULTO_DEV_SA02_15A4, '0',
+     [](SultoDeviceConfig& s) { s.bar4Allowed = false; }, "sulto-pf-nobar4",
+     "Sulto switch PF at 00:04.0 that may not use the switch's global registers",
      "sulto-pf-nobar4"},
-    {"sulto-pf-alt", 0x15A4, '0', [](SultoDeviceConfig& s) { s.altMode = 1; }, "sulto-pf-alt",
-     "Sulto switch PF at 00:04.0 in alternate mode", "sulto-pf-alt"},
+    {"sulto-pf-alt", SULTO_DEV_SA02_15A4, '0', [](SultoDeviceConfig& s) { s.altMode = 1; },
+     "sulto-pf-alt", "Sulto switch PF at 00:04.0 in alternate mode", "sulto-pf-alt"},
     {"sulto-vf", kSultoVfDeviceId, '0',
      [](SultoDeviceConfig& s) {
        s.address = {0, 0, 5, 0};

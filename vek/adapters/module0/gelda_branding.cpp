@@ -6,28 +6,27 @@
 
 namespace {
 
-constexpr AdapterLookupEntry Row(uint16_t device, const char* text, const char* family) {
+constexpr AdapterLookupEntry Row(const GeldaDevice& device) {
   return {VEK_MAKER_PCI_VENDOR_ID,
-          device,
+          device.DeviceId,
           VEK_ANY_SUBSYSTEM_ID,
           VEK_ANY_SUBSYSTEM_ID,
           VEK_ANY_REVISION,
           0xFF,
-          text,
-          family};
+          device.Brand,
+          device.Generation};
 }
 
 }  // namespace
-
-#define GELDA_BRANDING_ROW(id, type, as, generation, media, quirks, brand) \
-  Row(id, brand, generation),
 
 constexpr AdapterLookupEntry kAnyDevice = {
     0xFFFF,           0xFFFF, VEK_ANY_SUBSYSTEM_ID,    VEK_ANY_SUBSYSTEM_ID,
     VEK_ANY_REVISION, 0xFF,   VEK_UNKNOWN_DEVICE_TEXT, ""};
 
 const AdapterLookupEntry Global_Module0AdapterLookupTable[] = {
-    GELDA_DEVICE_LIST(GELDA_BRANDING_ROW) kAnyDevice,
+#define GELDA_DEVICE(name, id, ...) Row(GeldaDevice{.DeviceId = (id), __VA_ARGS__}),
+#include "vek/adapters/module0/shared/gelda_devices.def"
+    kAnyDevice,
 };
 
 const uint32_t Global_Module0AdapterLookupRows =

@@ -22,40 +22,33 @@ void _VekSelkaFree(void* block, int line) {
 // The device table, the branding table and the quirk flags, all from the
 // device list.
 const SelkaDeviceEntry Global_SelkaTeskLookupTable[SELKA_DEVICE_ROWS] = {
-#define SELKA_DEVICE(id, generation, brand, quirks) \
-  {VEK_MAKER_PCI_VENDOR_ID, id, static_cast<uint32_t>(SelkaGeneration::generation)},
+#define SELKA_DEVICE(name, id, ...) \
+  {VEK_MAKER_PCI_VENDOR_ID, (id), static_cast<uint32_t>(SelkaDevice{__VA_ARGS__}.Generation)},
 #include "vek/adapters/module1/selka_devices.def"
-#undef SELKA_DEVICE
 };
+
+namespace {
+constexpr AdapterLookupEntry SelkaBrandRow(const SelkaDevice& row) {
+  return {VEK_MAKER_PCI_VENDOR_ID,
+          row.DeviceId,
+          VEK_ANY_SUBSYSTEM_ID,
+          VEK_ANY_SUBSYSTEM_ID,
+          VEK_ANY_REVISION,
+          0xFF,
+          row.Brand,
+          SelkaGenerationLabel(row.Generation)};
+}
+}  // namespace
 
 // The branding of every listed id, one row each, in neutral texts of the
 // family (its generation and media), and the fallback last.
 const AdapterLookupEntry Global_Module1AdapterLookupTable[SELKA_LOOKUP_ROWS] = {
-#define SELKA_DEVICE(id, generation, brand, quirks) \
-  {VEK_MAKER_PCI_VENDOR_ID,                         \
-   id,                                              \
-   VEK_ANY_SUBSYSTEM_ID,                            \
-   VEK_ANY_SUBSYSTEM_ID,                            \
-   VEK_ANY_REVISION,                                \
-   0xFF,                                            \
-   brand,                                           \
-   #generation},
+#define SELKA_DEVICE(name, id, ...) SelkaBrandRow(SelkaDevice{.DeviceId = (id), __VA_ARGS__}),
 #include "vek/adapters/module1/selka_devices.def"
-#undef SELKA_DEVICE
     VEK_FALLBACK_LOOKUP_ROW,
 };
 
-namespace {
-
-const uint32_t kSelkaDeviceQuirks[SELKA_DEVICE_ROWS] = {
-#define SELKA_DEVICE(id, generation, brand, quirks) quirks,
-#include "vek/adapters/module1/selka_devices.def"
-#undef SELKA_DEVICE
-};
-
-}  // namespace
-
-const SelkaDeviceEntry* _VekSelkaLookupDeviceIdInfo(uint16_t deviceId) {
+const SelkaDeviceEntry* selka_find_device(uint16_t deviceId) {
   for (const SelkaDeviceEntry& row : Global_SelkaTeskLookupTable) {
     if (row.DeviceId == deviceId) return &row;
   }
@@ -66,12 +59,12 @@ bool VekIsSelkaDevice(const PCI_DEVICE* header) {
   if (header == nullptr) return false;
   uint16_t vendor = static_cast<uint16_t>(header->ConfigDword[0]);
   uint16_t device = static_cast<uint16_t>(header->ConfigDword[0] >> 16);
-  return vendor == VEK_MAKER_PCI_VENDOR_ID && _VekSelkaLookupDeviceIdInfo(device) != nullptr;
+  return vendor == VEK_MAKER_PCI_VENDOR_ID && selka_find_device(device) != nullptr;
 }
 
 uint32_t _VekSelkaDeviceQuirks(uint16_t deviceId) {
-  const SelkaDeviceEntry* row = _VekSelkaLookupDeviceIdInfo(deviceId);
-  return row == nullptr ? 0 : kSelkaDeviceQuirks[row - Global_SelkaTeskLookupTable];
+  const SelkaDeviceEntry* row = selka_find_device(deviceId);
+  return row == nullptr ? 0 : Global_SelkaDevices[row - Global_SelkaTeskLookupTable].Quirks;
 }
 
 namespace {
@@ -85,7 +78,7 @@ bool IsSelkaImage(const uint8_t* image) {
 uint64_t SelkaMacType(const uint8_t* image) {
   const PCI_DEVICE* header = reinterpret_cast<const PCI_DEVICE*>(image);
   const SelkaDeviceEntry* row =
-      _VekSelkaLookupDeviceIdInfo(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
+      selka_find_device(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
   if (row == nullptr) return 0;
   return SelkaIsIntegrated(*row) ? SELKA_MAC_TYPE_SI
                                  : SELKA_MAC_TYPE_SK | (header->ConfigDword[2] & 0xFF);

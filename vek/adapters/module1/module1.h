@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "vek.h"
+#include "vek/adapters/module1/selka_device_ids.h"
 #include "vek/src/adapter/adapter_interface.h"
 
 #define SELKA_SOURCE "selka"
@@ -57,12 +58,41 @@ struct SelkaDeviceEntry {
   uint32_t Kind;  // the SelkaGeneration
 };
 
-// The rows of the device list, counted from the list itself.
-constexpr uint32_t SELKA_DEVICE_ROWS = 0
-#define SELKA_DEVICE(id, generation, brand, quirks) +1
+// One row of the device list (selka_devices.def); a field a row leaves out
+// keeps its default.
+struct SelkaDevice {
+  uint16_t DeviceId = 0;
+  SelkaGeneration Generation = SelkaGeneration::sk;
+  const char* Brand = "";
+  uint32_t Quirks = 0;  // SELKA_QUIRK_*
+};
+inline constexpr SelkaDevice Global_SelkaDevices[] = {
+#define SELKA_DEVICE(name, id, ...) SelkaDevice{.DeviceId = (id), __VA_ARGS__},
 #include "vek/adapters/module1/selka_devices.def"
-#undef SELKA_DEVICE
-    ;
+};
+// The rows of the device list, counted from the list itself.
+constexpr uint32_t SELKA_DEVICE_ROWS = sizeof(Global_SelkaDevices) / sizeof(Global_SelkaDevices[0]);
+
+// The label of a generation, the branding rows' family text.
+constexpr const char* SelkaGenerationLabel(SelkaGeneration generation) {
+  switch (generation) {
+    case SelkaGeneration::sk:
+      return "sk";
+    case SelkaGeneration::si2:
+      return "si2";
+    case SelkaGeneration::si3:
+      return "si3";
+    case SelkaGeneration::si4:
+      return "si4";
+    case SelkaGeneration::si5:
+      return "si5";
+    case SelkaGeneration::si6:
+      return "si6";
+    case SelkaGeneration::si7:
+      return "si7";
+  }
+  return "";
+}
 extern const SelkaDeviceEntry Global_SelkaTeskLookupTable[SELKA_DEVICE_ROWS];
 constexpr uint32_t SELKA_LOOKUP_ROWS = SELKA_DEVICE_ROWS + 1;  // and the fallback
 
@@ -217,7 +247,7 @@ typedef VekStatus (*SelkaCbFiller)(VekAdapterHandle handle, uint8_t* block, cons
 /* ------------------------------------------------------------------------ */
 
 bool VekIsSelkaDevice(const PCI_DEVICE* header);
-const SelkaDeviceEntry* _VekSelkaLookupDeviceIdInfo(uint16_t deviceId);
+const SelkaDeviceEntry* selka_find_device(uint16_t deviceId);
 VekStatus _VekSelkaSetMacIdFromPci(AdapterStructure* adapter);
 VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
                                      VekAdapterHandle* handle, uint32_t initFlags);

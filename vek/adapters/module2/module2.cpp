@@ -19,42 +19,42 @@ void _VekPondoFree(void* block, int line) {
   _VekFreeMemory(block, PONDO_SOURCE, line);
 }
 
-const PondoDevice Global_PondoDevices[PONDO_DEVICE_ROWS] = {
-#define PONDO_DEVICE(id, label, brand, optics, boards) {id, optics},
-#include "vek/adapters/module2/pondo_devices.def"
-#undef PONDO_DEVICE
-};
+namespace {
+constexpr AdapterLookupEntry PondoBrandRow(const PondoDevice& device, uint16_t subsystemVendor,
+                                           uint16_t subsystem, const char* brand) {
+  return {VEK_MAKER_PCI_VENDOR_ID,
+          device.DeviceId,
+          subsystemVendor,
+          subsystem,
+          VEK_ANY_REVISION,
+          0xFF,
+          brand,
+          device.Label};
+}
+constexpr AdapterLookupEntry PondoBoardRow(uint16_t deviceId, const PondoBoard& board) {
+  return PondoBrandRow(*pondo_find_device(deviceId), VEK_MAKER_PCI_VENDOR_ID, board.Subsystem,
+                       board.Brand);
+}
+constexpr AdapterLookupEntry PondoDeviceRow(const PondoDevice& device) {
+  return PondoBrandRow(device, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, device.Brand);
+}
+}  // namespace
 
 // The branding of the listed devices, by board where the subsystem id tells
 // one apart, in neutral texts of the family, its generation and its media;
 // the fallback last.
-const AdapterLookupEntry Global_Module2AdapterLookupTable[PONDO_LOOKUP_ROWS] = {
-#define PONDO_ROW(id, subsystemVendor, subsystem, brand, label) \
-  {VEK_MAKER_PCI_VENDOR_ID, id, subsystemVendor, subsystem, VEK_ANY_REVISION, 0xFF, brand, #label},
-#define PONDO_BOARD_ROW(board, id, label, brand) \
-  PONDO_ROW(id, VEK_MAKER_PCI_VENDOR_ID, 0x##board, brand " (board " #board ")", label)
-#define PONDO_DEVICE(id, label, brand, optics, boards) \
-  boards(PONDO_BOARD_ROW, id, label, brand)            \
-      PONDO_ROW(id, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, brand, label)
+constexpr AdapterLookupEntry Global_Module2AdapterLookupTable[PONDO_LOOKUP_ROWS] = {
+#define PONDO_BOARD(name, ...) PondoBoardRow(PONDO_DEV_##name, PondoBoard{__VA_ARGS__}),
+#define PONDO_DEVICE(name, id, ...) PondoDeviceRow(PondoDevice{.DeviceId = (id), __VA_ARGS__}),
 #include "vek/adapters/module2/pondo_devices.def"
-#undef PONDO_DEVICE
-#undef PONDO_BOARD_ROW
-#undef PONDO_ROW
     VEK_FALLBACK_LOOKUP_ROW,
 };
-
-const PondoDevice* _VekPondoLookupDevice(uint16_t deviceId) {
-  for (const PondoDevice& row : Global_PondoDevices) {
-    if (row.DeviceId == deviceId) return &row;
-  }
-  return nullptr;
-}
 
 bool VekIsPondoDevice(const PCI_DEVICE* header) {
   if (header == nullptr) return false;
   uint16_t vendor = static_cast<uint16_t>(header->ConfigDword[0]);
   uint16_t device = static_cast<uint16_t>(header->ConfigDword[0] >> 16);
-  return vendor == VEK_MAKER_PCI_VENDOR_ID && _VekPondoLookupDevice(device) != nullptr;
+  return vendor == VEK_MAKER_PCI_VENDOR_ID && pondo_find_device(device) != nullptr;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "vek.h"
+#include "vek/adapters/module2/pondo_device_ids.h"
 #include "vek/src/adapter/adapter_interface.h"
 
 #define PONDO_SOURCE "pondo"
@@ -21,35 +22,39 @@
 #define PONDO_OPTICS_PA02 2u            // pa02 optics
 #define PONDO_OPTICS_BY_VENDOR_NAME 3u  // ta16 optics under the maker's name, else pa03
 
-// The board lists of the device list: BOARD(subsystem id digits, ...) per
-// board that has its own branding row.
-#define PONDO_BOARDS_A01F(BOARD, ...) BOARD(A01F, __VA_ARGS__)
-#define PONDO_BOARDS_A01F_A11F(BOARD, ...) BOARD(A01F, __VA_ARGS__) BOARD(A11F, __VA_ARGS__)
-
+// One row of the device list (pondo_devices.def) and one of a board named
+// apart; a field a row leaves out keeps its default.
 struct PondoDevice {
-  uint16_t DeviceId;
-  uint32_t Optics;  // PONDO_OPTICS_...
+  uint16_t DeviceId = 0;
+  const char* Label = "";
+  const char* Brand = "";
+  uint32_t Optics = PONDO_OPTICS_NONE;
+};
+struct PondoBoard {
+  uint16_t Subsystem = 0;
+  const char* Brand = "";
 };
 
-// The rows of the device list, and of the branding table it makes (a row per
-// board, one per device for any subsystem, and the fallback).
-#define PONDO_COUNT_BOARD(board, ...) +1
-constexpr uint32_t PONDO_DEVICE_ROWS = 0
-#define PONDO_DEVICE(id, label, brand, optics, boards) +1
+inline constexpr PondoDevice Global_PondoDevices[] = {
+#define PONDO_DEVICE(name, id, ...) PondoDevice{.DeviceId = (id), __VA_ARGS__},
 #include "vek/adapters/module2/pondo_devices.def"
-#undef PONDO_DEVICE
-    ;
-constexpr uint32_t PONDO_LOOKUP_ROWS = 1
-#define PONDO_DEVICE(id, label, brand, optics, boards) +1 boards(PONDO_COUNT_BOARD, 0)
+};
+constexpr uint32_t PONDO_DEVICE_ROWS = sizeof(Global_PondoDevices) / sizeof(Global_PondoDevices[0]);
+// The rows of the branding table the list makes: a row per board, one per
+// device for any subsystem, and the fallback.
+constexpr uint32_t PONDO_LOOKUP_ROWS = PONDO_DEVICE_ROWS + 1
+#define PONDO_BOARD(name, ...) +1
 #include "vek/adapters/module2/pondo_devices.def"
-#undef PONDO_DEVICE
     ;
-#undef PONDO_COUNT_BOARD
 
-extern const PondoDevice Global_PondoDevices[PONDO_DEVICE_ROWS];
 extern const AdapterLookupEntry Global_Module2AdapterLookupTable[PONDO_LOOKUP_ROWS];
 // The list's row of a device id of the maker; NULL for any other.
-const PondoDevice* _VekPondoLookupDevice(uint16_t deviceId);
+constexpr const PondoDevice* pondo_find_device(uint16_t deviceId) {
+  for (const PondoDevice& row : Global_PondoDevices) {
+    if (row.DeviceId == deviceId) return &row;
+  }
+  return nullptr;
+}
 
 #define PONDO_MAC_TYPE 0x20001u
 #define PONDO_FAMILY 2u

@@ -265,7 +265,7 @@ VekStatus _VekPondoSetMacIdFromPci(AdapterStructure* adapter) {
   PondoHw* hw = _VekPondoHw(adapter);
   adapter->MacType = 0;
   if (hw != nullptr) hw->MacType = 0;
-  if (_VekPondoLookupDevice(adapter->DeviceId) == nullptr) return VEK_ADAPTER_INIT_FAILED;
+  if (pondo_find_device(adapter->DeviceId) == nullptr) return VEK_ADAPTER_INIT_FAILED;
   adapter->MacType = PONDO_MAC_TYPE;
   if (hw != nullptr) hw->MacType = 1;
   return VEK_SUCCESS;

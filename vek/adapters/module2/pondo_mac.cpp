@@ -74,7 +74,7 @@ int pondo_wait_for_link(PondoHw* hw) {
 
 // 0 when the optics' name could not be read.
 PondoStatus IdentifyOptics(PondoHw* hw) {
-  const PondoDevice* device = _VekPondoLookupDevice(hw->DeviceId);
+  const PondoDevice* device = pondo_find_device(hw->DeviceId);
   switch (device != nullptr ? device->Optics : PONDO_OPTICS_NONE) {
     case PONDO_OPTICS_BY_VENDOR_NAME: {
       char name[6] = {};

@@ -23,20 +23,25 @@ void _VekTervoFree(void* block, int line) {
 // module recognises, and one for each of the few ids of the family that are
 // branded but not driven, each matching any subsystem; the fallback last.
 // The texts name the family, the generation and the media.
-#define TERVO_BRAND(device, text, family)                                          \
-  {                                                                                \
-    VEK_MAKER_PCI_VENDOR_ID, (device), VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, \
-        VEK_ANY_REVISION, 0xFF, (text), (family)                                   \
-  }
+namespace {
+constexpr AdapterLookupEntry TervoBrandRow(const TervoDevice& row) {
+  return {VEK_MAKER_PCI_VENDOR_ID,
+          row.DeviceId,
+          VEK_ANY_SUBSYSTEM_ID,
+          VEK_ANY_SUBSYSTEM_ID,
+          VEK_ANY_REVISION,
+          0xFF,
+          row.Brand,
+          row.Family};
+}
+}  // namespace
+
 const AdapterLookupEntry Global_Module3AdapterLookupTable[] = {
-#define TERVO_DEVICE(id, macType, media, layer, mngIfSel, quirks, brand, family) \
-  TERVO_BRAND(id, brand, family),
-#include "vek/adapters/module3/shared/tervo_devices.inc"
-#undef TERVO_DEVICE
+#define TERVO_DEVICE(name, id, ...) TervoBrandRow(TervoDevice{.DeviceId = (id), __VA_ARGS__}),
+#include "vek/adapters/module3/shared/tervo_devices.def"
     {0xFFFF, 0xFFFF, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_REVISION, 0xFF,
      VEK_UNKNOWN_DEVICE_TEXT, ""},
 };
-#undef TERVO_BRAND
 static const uint32_t kLookupRows =
     sizeof(Global_Module3AdapterLookupTable) / sizeof(Global_Module3AdapterLookupTable[0]);
 

@@ -244,9 +244,7 @@ VekStatus _VekTervoGetVirtualDeviceInformation(DeviceLocation location, VEK_DEVI
     memcpy(header + 0x2C, &parent->SubsystemVendorId, 2);
     memcpy(header + 0x2E, &parent->SubsystemId, 2);
     uint64_t macType = _VekTervoGetMacTypeFromPci(header);
-    uint16_t vfId = macType == TERVO_MACTYPE_TA02   ? 0x10ED
-                    : macType == TERVO_MACTYPE_TA04 ? 0x1515
-                                                    : 0;
+    uint16_t vfId = tervo_vf_device_for(macType);
     if (vfId == 0) {
       VekMaskedDebugPrint(0x400000,
                           "Couldn't find a matching MAC type for the parent device: 0x%04x\n",

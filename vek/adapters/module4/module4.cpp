@@ -14,36 +14,32 @@ uint16_t HeaderWord(const uint32_t* header, uint32_t byteOffset) {
 
 }  // namespace
 
-const uint16_t Global_VardoDeviceIds[VARDO_DEVICE_ROWS] = {
-#define VARDO_DEVICE(id, label, brand, boards) id,
-#include "vek/adapters/module4/vardo_devices.def"
-#undef VARDO_DEVICE
-};
+namespace {
+constexpr AdapterLookupEntry VardoBrandRow(uint16_t deviceId, uint16_t subsystemVendor,
+                                           uint16_t subsystem, const char* brand) {
+  return {VEK_MODULE4_PCI_VENDOR_ID, deviceId, subsystemVendor, subsystem,
+          VEK_ANY_REVISION,          0xFF,     brand,           "Vardo"};
+}
+constexpr AdapterLookupEntry VardoBoardRow(uint16_t deviceId, const VardoBoard& board) {
+  return VardoBrandRow(deviceId, VEK_MODULE4_PCI_VENDOR_ID, board.Subsystem, board.Brand);
+}
+constexpr AdapterLookupEntry VardoDeviceRow(const VardoDevice& device) {
+  return VardoBrandRow(device.DeviceId, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, device.Brand);
+}
+}  // namespace
 
 // The branding of the listed devices, by board where the subsystem id tells
 // one apart, in neutral texts of the family; the fallback last.
 const AdapterLookupEntry Global_Module4AdapterLookupTable[VARDO_LOOKUP_ROWS] = {
-#define VARDO_ROW(id, subsystemVendor, subsystem, brand)        \
-  {VEK_MODULE4_PCI_VENDOR_ID, id,   subsystemVendor, subsystem, \
-   VEK_ANY_REVISION,          0xFF, brand,           "Vardo"},
-#define VARDO_BOARD_ROW(subsystem, words, id, brand) \
-  VARDO_ROW(id, VEK_MODULE4_PCI_VENDOR_ID, subsystem, brand words)
-#define VARDO_DEVICE(id, label, brand, boards) \
-  boards(VARDO_BOARD_ROW, id, brand)           \
-      VARDO_ROW(id, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, brand)
+#define VARDO_BOARD(name, ...) VardoBoardRow(VARDO_DEV_##name, VardoBoard{__VA_ARGS__}),
+#define VARDO_DEVICE(name, id, ...) VardoDeviceRow(VardoDevice{.DeviceId = (id), __VA_ARGS__}),
 #include "vek/adapters/module4/vardo_devices.def"
-#undef VARDO_DEVICE
-#undef VARDO_BOARD_ROW
-#undef VARDO_ROW
     VEK_FALLBACK_LOOKUP_ROW,
 };
 
 uint64_t _VekVardoGetMacTypeFromVendorInfo(const VendorInformation* identity) {
   if (identity == nullptr || identity->VendorId != VEK_MODULE4_PCI_VENDOR_ID) return 0;
-  for (uint16_t id : Global_VardoDeviceIds) {
-    if (identity->DeviceId == id) return VARDO_MAC_TYPE;
-  }
-  return 0;
+  return vardo_find_device(identity->DeviceId) != nullptr ? VARDO_MAC_TYPE : 0;
 }
 
 bool _VekIsProVardoDevice(const uint32_t* header) {

@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "vek/adapters/module4/vardo_device_ids.h"
 #include "vek/src/adapter/adapter_interface.h"
 #include "vek/src/linux/library/os_services.h"
 
@@ -20,30 +21,38 @@
 #define VARDO_MAC_TYPE 0x40001u
 #define VARDO_FAMILY 4u
 
-// The board lists of the device list (vardo_devices.def): BOARD(subsystem id,
-// words after the branding text, ...) per board with its own branding row.
-#define VARDO_BOARDS_VA01(BOARD, ...) BOARD(0x0001, ", dual-port fibre", __VA_ARGS__)
-#define VARDO_BOARDS_VA02(BOARD, ...)              \
-  BOARD(0x0001, ", dual-port SerDes", __VA_ARGS__) \
-  BOARD(0x0002, ", gigabit copper port", __VA_ARGS__)
+// One row of the device list (vardo_devices.def) and one of a board named
+// apart; a field a row leaves out keeps its default.
+struct VardoDevice {
+  uint16_t DeviceId = 0;
+  const char* Label = "";
+  const char* Brand = "";
+};
+struct VardoBoard {
+  uint16_t Subsystem = 0;
+  const char* Brand = "";
+};
 
-// The rows of the device list, and of the branding table it makes (a row per
-// board, one per device for any subsystem, and the fallback).
-#define VARDO_COUNT_BOARD(subsystem, words, ...) +1
-constexpr uint32_t VARDO_DEVICE_ROWS = 0
-#define VARDO_DEVICE(id, label, brand, boards) +1
+inline constexpr VardoDevice Global_VardoDevices[] = {
+#define VARDO_DEVICE(name, id, ...) VardoDevice{.DeviceId = (id), __VA_ARGS__},
 #include "vek/adapters/module4/vardo_devices.def"
-#undef VARDO_DEVICE
-    ;
-constexpr uint32_t VARDO_LOOKUP_ROWS = 1
-#define VARDO_DEVICE(id, label, brand, boards) +1 boards(VARDO_COUNT_BOARD, 0)
+};
+constexpr uint32_t VARDO_DEVICE_ROWS = sizeof(Global_VardoDevices) / sizeof(Global_VardoDevices[0]);
+// The rows of the branding table the list makes: a row per board, one per
+// device for any subsystem, and the fallback.
+constexpr uint32_t VARDO_LOOKUP_ROWS = VARDO_DEVICE_ROWS + 1
+#define VARDO_BOARD(name, ...) +1
 #include "vek/adapters/module4/vardo_devices.def"
-#undef VARDO_DEVICE
     ;
-#undef VARDO_COUNT_BOARD
 
-// The device ids of the list, in its order.
-extern const uint16_t Global_VardoDeviceIds[VARDO_DEVICE_ROWS];
+// The list's row of a device id (under module 4's vendor id); NULL for any
+// other.
+constexpr const VardoDevice* vardo_find_device(uint16_t deviceId) {
+  for (const VardoDevice& row : Global_VardoDevices) {
+    if (row.DeviceId == deviceId) return &row;
+  }
+  return nullptr;
+}
 
 // The names the allocations and handle checks carry.
 #define VARDO_MODULE_FILE "../adapters/module4/module4"

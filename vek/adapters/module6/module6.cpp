@@ -29,23 +29,25 @@ void _VekSultoFree(void* block, int line) {
   _VekFreeMemory(block, SULTO_SOURCE, line);
 }
 
-// The branding, one or two rows for each device of the list (the maker's
-// subsystem first where the device has a row for it), the fallback last.
-#define SULTO_BRANDING_ROW(id, sub_vendor, sub, text) \
-  {VEK_MAKER_PCI_VENDOR_ID, id, sub_vendor, sub, VEK_ANY_REVISION, 0xFF, text, ""},
-#define SULTO_BRANDING_ANY_SUBSYSTEM(id, text) \
-  SULTO_BRANDING_ROW(id, VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, text)
-#define SULTO_BRANDING_MAKER_SUBSYSTEM(id, text)                \
-  SULTO_BRANDING_ROW(id, VEK_MAKER_PCI_VENDOR_ID, 0x0001, text) \
-  SULTO_BRANDING_ANY_SUBSYSTEM(id, text)
-#define SULTO_BRANDING_ROWS(id, function, branding, text) SULTO_BRANDING_##branding(id, text)
+namespace {
+constexpr AdapterLookupEntry SultoBrandRow(uint16_t id, uint16_t subVendor, uint16_t sub,
+                                           const char* text) {
+  return {VEK_MAKER_PCI_VENDOR_ID, id, subVendor, sub, VEK_ANY_REVISION, 0xFF, text, ""};
+}
+}  // namespace
+
+// The branding, one row for each board of a device the list brands apart
+// (ahead of the device's), one for each device for any subsystem, the
+// fallback last.
 const AdapterLookupEntry Global_Module6AdapterLookupTable[] = {
-    SULTO_DEVICE_LIST(SULTO_BRANDING_ROWS) VEK_FALLBACK_LOOKUP_ROW,
+#define SULTO_BOARD(name, ...)                                                 \
+  SultoBrandRow(SULTO_DEV_##name, SultoBoardRow{__VA_ARGS__}.subsystem_vendor, \
+                SultoBoardRow{__VA_ARGS__}.subsystem, SultoBoardRow{__VA_ARGS__}.text),
+#define SULTO_DEVICE(name, id, ...) \
+  SultoBrandRow((id), VEK_ANY_SUBSYSTEM_ID, VEK_ANY_SUBSYSTEM_ID, SultoDeviceRow{__VA_ARGS__}.text),
+#include "vek/adapters/module6/sulto_devices.def"
+    VEK_FALLBACK_LOOKUP_ROW,
 };
-#undef SULTO_BRANDING_ROWS
-#undef SULTO_BRANDING_MAKER_SUBSYSTEM
-#undef SULTO_BRANDING_ANY_SUBSYSTEM
-#undef SULTO_BRANDING_ROW
 
 namespace {
 

@@ -121,7 +121,7 @@ SultoStatus sulto_set_mac_type(SultoHw* hw) {
                         hw->vendor_id);
     return SULTO_ERR_UNSUPPORTED_DEVICE;
   }
-  const SultoDeviceRow* row = _VekSultoDeviceRow(hw->device_id);
+  const SultoDeviceRow* row = sulto_find_device(hw->device_id);
   if (row != nullptr) {
     hw->mac_type = row->mac_type;
   } else {

@@ -50,7 +50,7 @@ typedef int32_t SultoStatus VEK_MUST_CHECK_TYPE;
 /* ------------------------------------------------------------------------ */
 
 // The hardware code's MAC types (the device ids are listed in
-// sulto_devices.h).
+// sulto_devices.def).
 #define SULTO_MAC_NONE 0u
 #define SULTO_MAC_PF 1u
 #define SULTO_MAC_VF 2u

@@ -34,11 +34,11 @@ constexpr AdapterLookupEntry BrandingRow(uint16_t device_id, const char* text) {
 
 // One row for each device id of the list, any subsystem and revision; the
 // fall-back row last.
-#define BRISA_BRANDING_ROW(id, generation, quirks, text) BrandingRow(id, text),
 const AdapterLookupEntry Global_Module7AdapterLookupTable[] = {
-    BRISA_DEVICE_LIST(BRISA_BRANDING_ROW) VEK_FALLBACK_LOOKUP_ROW,
+#define BRISA_DEVICE(name, id, ...) BrandingRow((id), BrisaDeviceRow{__VA_ARGS__}.text),
+#include "vek/adapters/module7/shared/brisa_devices.def"
+    VEK_FALLBACK_LOOKUP_ROW,
 };
-#undef BRISA_BRANDING_ROW
 
 namespace {
 
@@ -395,7 +395,7 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
     }
     hardware_up = true;
     bi->hardware_up = 1;
-    const BrisaDeviceRow* row = _VekBrisaDeviceRow(adapter->DeviceId);
+    const BrisaDeviceRow* row = brisa_find_device(adapter->DeviceId);
     if (row != nullptr && (row->quirks & BRISA_DEVICE_FPGA_MARKER) != 0) bi->fpga_marker = 1;
     *_VekBrisaQueueRunningFlag(adapter, 1) = 1;
   } else {

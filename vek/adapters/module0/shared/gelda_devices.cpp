@@ -4,10 +4,10 @@
 
 #include "vek/adapters/module0/shared/gelda_hw.h"
 
-#define GELDA_DEVICE_ROW(id, type, as, generation, media, quirks, brand) \
-  {id, type, as, generation, media, quirks, brand},
-
-const GeldaDevice Global_GeldaDevices[] = {GELDA_DEVICE_LIST(GELDA_DEVICE_ROW)};
+const GeldaDevice Global_GeldaDevices[] = {
+#define GELDA_DEVICE(name, id, ...) GeldaDevice{.DeviceId = (id), __VA_ARGS__},
+#include "vek/adapters/module0/shared/gelda_devices.def"
+};
 const uint32_t Global_GeldaDeviceCount =
     sizeof(Global_GeldaDevices) / sizeof(Global_GeldaDevices[0]);
 

@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vek/adapters/module3/shared/tervo_device_ids.h"
 #include "vek/src/adapter/adapter_interface.h"
 
 /* ------------------------------------------------------------------------ */
@@ -264,18 +265,19 @@ extern const TervoMacRegisterTable Global_TervoRegistersE;  // ta07
 #define TERVO_QUIRK_LED1_IDENTIFY 0x40000000u        // LED 1 is the one the identification blinks
 #define TERVO_QUIRK_INSTANCE_IN_NVM 0x80000000u      // the port's instance id is in NVM word 0x45
 
-// One device of the family's device list (tervo_devices.inc), from which
-// the recognition, the branding table, the media choice and the quirks are
-// made.
+// One row of the family's device list (tervo_devices.def), from which the
+// recognition, the branding table, the media choice, the quirks and the VF
+// ids are made. A field a row leaves out keeps its default.
 struct TervoDevice {
-  uint16_t DeviceId;
-  uint8_t MacType;    // shared-code MAC type; TERVO_MAC_UNKNOWN: branded, not driven
-  uint8_t Media;      // what the generation's media switch gives for the id
-  uint32_t Layer;     // the physical layer the id fixes (ta01), 0 for none
-  uint32_t MngIfSel;  // the expected manageability interface selection, 0 for none
-  uint32_t Quirks;    // TERVO_QUIRK_*
-  const char* Brand;
-  const char* Family;
+  uint16_t DeviceId = 0;
+  uint8_t MacType = TERVO_MAC_UNKNOWN;  // shared-code MAC type; unknown: branded, not driven
+  uint8_t Media = TERVO_MEDIA_UNKNOWN;  // what the generation's media switch gives for the id
+  uint32_t Layer = 0;                   // the physical layer the id fixes (ta01), 0 for none
+  uint32_t MngIfSel = 0;  // the expected manageability interface selection, 0 for none
+  uint32_t Quirks = 0;    // TERVO_QUIRK_*
+  const char* Brand = "";
+  const char* Family = "";
+  uint64_t VfFor = 0;  // a VF id: the library MAC type of the parents whose VFs take it
 };
 extern const TervoDevice Global_TervoDevices[];
 extern const size_t Global_TervoDeviceCount;
@@ -283,6 +285,9 @@ extern const size_t Global_TervoDeviceCount;
 const TervoDevice* tervo_find_device(uint16_t deviceId);
 // Whether the device's row carries the quirk (no for an unlisted id).
 bool tervo_device_has(uint16_t deviceId, uint32_t quirk);
+// The device id the virtual functions of a parent of the library MAC type
+// take; 0 for a MAC type whose VFs the module does not name.
+uint16_t tervo_vf_device_for(uint64_t parentMacType);
 // The media the row gives when the id is one of the MAC types first..last,
 // else TERVO_MEDIA_UNKNOWN.
 uint32_t tervo_device_media(uint16_t deviceId, uint32_t first, uint32_t last);

@@ -28,10 +28,8 @@ const TervoMacRegisterTable Global_TervoRegistersE = {
     0x4000,  0x200,   0x1000,  0x400,     0x800,     0x100,     0x2000,  0x15F5C};
 
 const TervoDevice Global_TervoDevices[] = {
-#define TERVO_DEVICE(id, macType, media, layer, mngIfSel, quirks, brand, family) \
-  {(id), (macType), (media), (layer), (mngIfSel), (quirks), (brand), (family)},
-#include "vek/adapters/module3/shared/tervo_devices.inc"
-#undef TERVO_DEVICE
+#define TERVO_DEVICE(name, id, ...) TervoDevice{.DeviceId = (id), __VA_ARGS__},
+#include "vek/adapters/module3/shared/tervo_devices.def"
 };
 const size_t Global_TervoDeviceCount = sizeof(Global_TervoDevices) / sizeof(Global_TervoDevices[0]);
 
@@ -44,6 +42,12 @@ const TervoDevice* tervo_find_device(uint16_t deviceId) {
 bool tervo_device_has(uint16_t deviceId, uint32_t quirk) {
   const TervoDevice* row = tervo_find_device(deviceId);
   return row != nullptr && (row->Quirks & quirk) != 0;
+}
+
+uint16_t tervo_vf_device_for(uint64_t parentMacType) {
+  for (const TervoDevice& row : Global_TervoDevices)
+    if (row.VfFor != 0 && row.VfFor == parentMacType) return row.DeviceId;
+  return 0;
 }
 
 uint32_t tervo_device_media(uint16_t deviceId, uint32_t first, uint32_t last) {

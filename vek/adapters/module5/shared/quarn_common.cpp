@@ -42,7 +42,7 @@ QuarnStatus quarn_set_mac_type(QuarnHw* hw) {
   quarn_enter();
   QuarnStatus status = QUARN_SUCCESS;
   if (hw->vendor_id == QUARN_PCI_VENDOR_ID) {
-    const QuarnDeviceRow* row = QuarnDeviceOf(hw->device_id);
+    const QuarnDeviceRow* row = quarn_find_device(hw->device_id);
     if (row == nullptr || (row->quirks & kQuarnNotDriven) != 0) {
       hw->mac_type = QUARN_MAC_GENERIC;
     } else {

@@ -1,12 +1,11 @@
-// Family Quarn's device ids, one row each: the generation, whether the
-// module drives it, the external PHY behind it, the media a copper board
-// reports when the firmware's answer is unknown, and its quirks. The MAC
-// type, the branding rows' family text, the media choice and every device
-// quirk of module 5 are read from here.
+// Family Quarn's device rows (the list itself is quarn_devices.def), the
+// kinds and quirks they carry and their lookups.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "vek/adapters/module5/shared/quarn_device_ids.h"
 
 // The generations by their chip label: qa01 (with qa02 boards) is the first,
 // qa04 (with its chipset-integrated variant qa05) the second.
@@ -42,58 +41,26 @@ enum QuarnDeviceQuirk : uint32_t {
 constexpr uint32_t kQuarnMediaUnknown = 0xFFFF;
 constexpr uint32_t kQuarnMediaCopper = 0;
 
+// One row of the device list (quarn_devices.def) and one of a board
+// branded apart; a field a row leaves out keeps its default.
 struct QuarnDeviceRow {
-  uint16_t id;
-  QuarnGeneration generation;
-  QuarnPhyKind phy;
-  uint32_t fallbackMedia;
-  uint32_t quirks;
+  uint16_t id = 0;
+  QuarnGeneration generation = kQuarnQa01;
+  QuarnPhyKind phy = kQuarnNoPhy;
+  uint32_t fallbackMedia = kQuarnMediaUnknown;
+  uint32_t quirks = 0;
+  const char* brand = "";
+};
+struct QuarnBoardRow {
+  uint16_t subsystemVendor = 0;
+  uint16_t subsystem = 0;
+  const char* brand = "";
+  const char* family = nullptr;  // NULL: the device's generation label
 };
 
 inline constexpr QuarnDeviceRow kQuarnDevices[] = {
-    // qa01
-    {0x154B, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnSlowPart | kQuarnDoubleUpdate},
-    {0x154C, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown,
-     kQuarnNotDriven | kQuarnSlowPart | kQuarnVfIdentity},
-    {0x1571, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    {0x1572, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
-    {0x1573, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
-    {0x1574, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
-    {0x1580, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
-    {0x1581, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
-    {0x1582, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, 0},
-    {0x1583, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x1584, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x1585, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x1586, kQuarnQa01, kQuarnFlashPhy, kQuarnMediaCopper, kQuarnPhyLeds},
-    {0x1587, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnPartitioned},
-    {0x1588, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnPartitioned},
-    {0x1589, kQuarnQa01, kQuarnFlashPhy, kQuarnMediaCopper,
-     kQuarnPhyLeds | kQuarnQa07Phy | kQuarnQa07Loopback},
-    {0x158A, kQuarnQa01, kQuarnQa08PhyKind, kQuarnMediaUnknown, 0},
-    {0x158B, kQuarnQa01, kQuarnQa08PhyKind, kQuarnMediaUnknown, 0},
-    {0xFAFA, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnSlowAdminQueue},
-    {0xFBFB, kQuarnQa01, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    // qa04 (0x374C: qa05)
-    {0x374C, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x374D, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    {0x37CC, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x37CD, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    {0x37CE, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x37CF, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x37D0, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnAnvm},
-    {0x37D1, kQuarnQa04, kQuarnClause22Phy, kQuarnMediaUnknown,
-     kQuarnAnvm | kQuarnExternalLoopbackAq},
-    {0x37D2, kQuarnQa04, kQuarnFlashPhy, kQuarnMediaUnknown,
-     kQuarnAnvm | kQuarnQa07Phy | kQuarnExternalLoopbackAq},
-    {0x37D3, kQuarnQa04, kQuarnRetimerPhy, kQuarnMediaUnknown, 0},
-    {0x37D4, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    {0x37D9, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    {0x3A84, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    {0x3A85, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnNotDriven},
-    {0xF0A2, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown, kQuarnSlowPart | kQuarnSlowAdminQueue},
-    {0xF0A3, kQuarnQa04, kQuarnNoPhy, kQuarnMediaUnknown,
-     kQuarnNotDriven | kQuarnSlowPart | kQuarnSlowAdminQueue},
+#define QUARN_DEVICE(name, device_id, ...) QuarnDeviceRow{.id = (device_id), __VA_ARGS__},
+#include "vek/adapters/module5/shared/quarn_devices.def"
 };
 inline constexpr size_t kQuarnDeviceCount = sizeof(kQuarnDevices) / sizeof(kQuarnDevices[0]);
 
@@ -107,7 +74,7 @@ constexpr int QuarnDeviceIndexOf(uint16_t id) {
 }
 
 // The row of a device id, NULL for an id of no row.
-inline const QuarnDeviceRow* QuarnDeviceOf(uint16_t id) {
+inline const QuarnDeviceRow* quarn_find_device(uint16_t id) {
   const int i = QuarnDeviceIndexOf(id);
   return i < 0 ? nullptr : &kQuarnDevices[i];
 }

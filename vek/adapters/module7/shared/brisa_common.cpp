@@ -362,7 +362,7 @@ BrisaStatus brisa_set_mac_type(BrisaHw* hw) {
   if (hw->vendor_id != VEK_MAKER_PCI_VENDOR_ID) {
     status = BRISA_ERR_DEVICE_NOT_SUPPORTED;
   } else {
-    const BrisaDeviceRow* row = _VekBrisaDeviceRow(hw->device_id);
+    const BrisaDeviceRow* row = brisa_find_device(hw->device_id);
     hw->mac_type = row != nullptr ? row->mac_type : BRISA_MAC_UNKNOWN;
     // The FPGA platform stands in for the part: its own waits and fixed
     // answers.

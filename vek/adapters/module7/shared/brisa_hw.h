@@ -83,7 +83,7 @@ extern const char* const Global_BrisaAdminQueueErrorTexts[BRISA_AQ_ERROR_TEXTS];
 /* Identity                                                                 */
 /* ------------------------------------------------------------------------ */
 
-// Hardware-code MAC types (the device ids are listed in brisa_devices.h).
+// Hardware-code MAC types (the device ids are listed in brisa_devices.def).
 #define BRISA_MAC_UNKNOWN 0
 #define BRISA_MAC_FPGA 1
 #define BRISA_MAC_PRODUCTION 3
