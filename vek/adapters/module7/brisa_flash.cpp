@@ -14,11 +14,7 @@ namespace {
 const uint32_t kFlashTrace = VEK_DEBUG_FLASH;
 const uint32_t kEepromTrace = VEK_DEBUG_EEPROM;
 const uint32_t kErrorTrace = VEK_DEBUG_ERROR;
-const uint32_t kFlashStatus = 0xB6100;
-const uint32_t kFlashAccess = 0xB6108;
-const uint32_t kFlashStatusPost = 0xB8214;
 const uint32_t kBankSize = 0x10000;
-const uint32_t kSectorSize = 4096;
 const uint16_t kOpcNvmErase = BRISA_AQC_OPC_NVM_ERASE;
 const uint16_t kOpcNvmUpdate = BRISA_AQC_OPC_NVM_UPDATE;
 // Events still pending when the time is up are drained, this many at most.
@@ -198,7 +194,7 @@ VekStatus _VekBrisaGetFlashModuleSize(VekAdapterHandle handle, uint32_t id, uint
   uint16_t word = 0;
   VekStatus status = _VekModuleReadEeprom16(handle, id == 7 ? 0x45 : 0x43, &word);
   // A size word that did not read gives no size.
-  if (status == VEK_SUCCESS) *size = uint32_t{word} * kSectorSize;
+  if (status == VEK_SUCCESS) *size = uint32_t{word} * BRISA_NVM_SECTOR_BYTES;
   return status;
 }
 
@@ -215,7 +211,7 @@ VekStatus _VekBrisaGetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_
   uint32_t at = id == 7 ? 0x8A : 0x86;
   // The size word must lie in the image.
   if (uint64_t{at} + 2 > image_size) return VEK_FLASH_BAD_IMAGE;
-  *size = uint32_t{ImageWord(image, at)} * kSectorSize;
+  *size = uint32_t{ImageWord(image, at)} * BRISA_NVM_SECTOR_BYTES;
   return VEK_SUCCESS;
 }
 
@@ -261,7 +257,7 @@ VekStatus _VekBrisaGetFlashModuleOffset(VekAdapterHandle handle, uint32_t id, ui
     uint16_t word = 0;
     VekStatus status = _VekModuleReadEeprom16(handle, PointerWordOf(id), &word);
     if (status == VEK_SUCCESS && (word & 0x8000) != 0 && word != 0xFFFF) {
-      *offset = uint32_t{word & 0x7FFFu} * kSectorSize;
+      *offset = uint32_t{word & 0x7FFFu} * BRISA_NVM_SECTOR_BYTES;
       VekMaskedDebugPrint(kFlashTrace, "Module %d offset in image: 0x%X\n", id, *offset);
       return VEK_SUCCESS;
     }
@@ -320,7 +316,8 @@ VekStatus _VekBrisaGetModuleFromComboImage(VekAdapterHandle handle, uint32_t id,
                           VEK_FLASH_BAD_INDEX);
       return VEK_FLASH_BAD_INDEX;
     }
-    offset = (word & 0x8000) != 0 ? uint64_t{word & 0x7FFFu} * kSectorSize : uint64_t{word} * 2;
+    offset = (word & 0x8000) != 0 ? uint64_t{word & 0x7FFFu} * BRISA_NVM_SECTOR_BYTES
+                                  : uint64_t{word} * 2;
   }
   if (offset >= image_size) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Module offset exceeds buffer size. Status: %x\n",
@@ -374,7 +371,7 @@ VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
   BrisaHw* hw = Hw(handle);
   for (uint32_t position = 0; position < length;) {
     if (_VekModuleAcquireFlashOwnership(handle, 0) != VEK_SUCCESS) return VEK_RESOURCE_UNAVAILABLE;
-    uint32_t chunk = kSectorSize - flash_offset % kSectorSize;
+    uint32_t chunk = BRISA_NVM_SECTOR_BYTES - flash_offset % BRISA_NVM_SECTOR_BYTES;
     if (chunk > length - position) chunk = length - position;
     bool last = position + chunk == length;
     BrisaStatus hw_status =
@@ -474,9 +471,9 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
   if (status != VEK_SUCCESS) return status;
   BrisaHw* hw = Hw(handle);
   for (uint32_t position = 0; position < *length;) {
-    _VekReadMacReg(handle, kFlashStatusPost);
-    bool last = position + kSectorSize >= *length;
-    uint32_t chunk = last ? *length - position : kSectorSize;
+    _VekReadMacReg(handle, BRISA_FLASH_STATUS_POST);
+    bool last = position + BRISA_NVM_SECTOR_BYTES >= *length;
+    uint32_t chunk = last ? *length - position : BRISA_NVM_SECTOR_BYTES;
     if (brisa_aq_update_nvm(hw, static_cast<uint8_t>(type_id), position,
                             static_cast<uint16_t>(chunk), buffer + position, last,
                             nullptr) != BRISA_SUCCESS) {
@@ -619,7 +616,7 @@ VekStatus _VekBrisaReadDebugFlashInfo(VekAdapterHandle handle) {
   }
   BrisaAdapterInterface* bi = BrisaInterface(handle);
   uint32_t value = 0;
-  VekStatus status = _VekBrisaReadMacRegister32(handle, kFlashStatus, &value);
+  VekStatus status = _VekBrisaReadMacRegister32(handle, BRISA_FLASH_STATUS, &value);
   if (status != VEK_SUCCESS) return status;
   bi->nvm_present = value & 1;
   bi->sr_size_bytes = 1024u << ((value >> 5) & 7);
@@ -632,7 +629,7 @@ VekStatus _VekBrisaReadDebugFlashInfo(VekAdapterHandle handle) {
   VekMaskedDebugPrint(kFlashTrace, "ALT Structure Enabled : %s\n",
                       bi->alt_structure ? "YES" : "NO");
   VekMaskedDebugPrint(kFlashTrace, "Shadow RAM Ready      : %s\n", bi->sr_ready ? "YES" : "NO");
-  status = _VekBrisaReadMacRegister32(handle, kFlashAccess, &value);
+  status = _VekBrisaReadMacRegister32(handle, BRISA_FLASH_ACCESS, &value);
   if (status != VEK_SUCCESS) return status;
   bi->blank_flash = (value & 0x40) == 0 ? 1 : 0;
   VekMaskedDebugPrint(kFlashTrace, "Blank Flash Detected  : %s\n", bi->blank_flash ? "YES" : "NO");

@@ -12,21 +12,6 @@ namespace {
 const uint32_t kFlashTrace = VEK_DEBUG_FLASH;
 const uint32_t kSetupTrace = VEK_DEBUG_FLASH | VEK_DEBUG_DEVICE_SETUP;
 
-const uint32_t kSpiCommand = 0xB7020;  // bit 31 busy
-const uint32_t kSpiResult = 0xB7024;   // bit 31 error, bit 30 size mismatch
-const uint32_t kSpiOperation = 0xB70F4;
-const uint32_t kSpiAddress = 0xB70F8;
-const uint32_t kSpiCount = 0xB70FC;
-const uint32_t kSpiWriteData = 0xB7100;
-const uint32_t kSpiReadData = 0xB7300;
-const uint32_t kFlashExposure = 0x9DE74;  // bit 3: flash in the register BAR
-
-const uint32_t kOpErase = 0x41000;
-const uint32_t kOpWrite = 0x21000;
-const uint32_t kOpRead = 0x11000;
-const uint32_t kStartWrite = 0xC0000003u;
-const uint32_t kStartRead = 0x80000003u;
-const uint32_t kSectorSize = 4096;
 const uint32_t kMaxTransfer = 64;
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
@@ -58,7 +43,7 @@ bool _VekBrisaSpiIsFlashBusy(VekAdapterHandle handle, uint32_t limit_ms, uint32_
   if (limit_ms == 0) limit_ms = 500;
   if (interval_ms == 0) interval_ms = 10;
   for (uint32_t waited = 0;; waited += interval_ms) {
-    if ((Reg(handle, kSpiCommand) & 0x80000000u) == 0) return false;
+    if ((Reg(handle, BRISA_SPI_COMMAND) & 0x80000000u) == 0) return false;
     if (waited >= limit_ms) return true;
     VekDelayMilliseconds(interval_ms);
   }
@@ -73,16 +58,16 @@ VekStatus _VekBrisaSpiReadFlash(VekAdapterHandle handle, uint32_t offset, uint8_
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash is busy. Read did not succeed.\n");
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  SetReg(handle, kSpiOperation, kOpRead);
-  SetReg(handle, kSpiAddress, offset);
-  SetReg(handle, kSpiCount, count);
-  SetReg(handle, kSpiCommand, kStartRead | ((count / 4) << 8));
+  SetReg(handle, BRISA_SPI_OPERATION, BRISA_SPI_OP_READ);
+  SetReg(handle, BRISA_SPI_ADDRESS, offset);
+  SetReg(handle, BRISA_SPI_COUNT, count);
+  SetReg(handle, BRISA_SPI_COMMAND, BRISA_SPI_COMMAND_START_READ | ((count / 4) << 8));
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
     VekMaskedDebugPrint(kFlashTrace,
                         "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
     return VEK_FLASH_READ_FAILED;
   }
-  uint32_t result = Reg(handle, kSpiResult);
+  uint32_t result = Reg(handle, BRISA_SPI_RESULT);
   if ((result & 0x40000000u) != 0) {
     VekMaskedDebugPrint(
         kFlashTrace,
@@ -94,7 +79,7 @@ VekStatus _VekBrisaSpiReadFlash(VekAdapterHandle handle, uint32_t offset, uint8_
     return VEK_FLASH_READ_FAILED;
   }
   for (uint32_t i = 0; i < count / 4; ++i) {
-    uint32_t dword = Reg(handle, kSpiReadData);
+    uint32_t dword = Reg(handle, BRISA_SPI_READ_DATA);
     memcpy(buffer + 4 * i, &dword, 4);
   }
   return VEK_SUCCESS;
@@ -108,20 +93,20 @@ VekStatus _VekBrisaSpiWriteFlash(VekAdapterHandle handle, uint32_t offset, const
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash not started - flash is busy.\n");
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  SetReg(handle, kSpiOperation, kOpWrite);
-  SetReg(handle, kSpiAddress, offset);
-  SetReg(handle, kSpiCount, count);
+  SetReg(handle, BRISA_SPI_OPERATION, BRISA_SPI_OP_WRITE);
+  SetReg(handle, BRISA_SPI_ADDRESS, offset);
+  SetReg(handle, BRISA_SPI_COUNT, count);
   for (uint32_t i = 0; i < count / 4; ++i) {
     uint32_t dword = 0;
     memcpy(&dword, data + 4 * i, 4);
-    SetReg(handle, kSpiWriteData, dword);
+    SetReg(handle, BRISA_SPI_WRITE_DATA, dword);
   }
-  SetReg(handle, kSpiCommand, kStartWrite);
+  SetReg(handle, BRISA_SPI_COMMAND, BRISA_SPI_COMMAND_START_WRITE);
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - flash is busy.\n");
     return VEK_FLASH_READ_FAILED;
   }
-  uint32_t result = Reg(handle, kSpiResult);
+  uint32_t result = Reg(handle, BRISA_SPI_RESULT);
   if ((result & 0x40000000u) != 0) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - expected data size mismatch.\n");
     return VEK_FLASH_READ_FAILED;
@@ -171,7 +156,7 @@ VekStatus _VekBrisaSpiEraseFlashSector(VekAdapterHandle handle, uint32_t sector)
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Get flash size failed.\n");
     return status;
   }
-  if (uint64_t{sector} * kSectorSize >= size) {
+  if (uint64_t{sector} * BRISA_NVM_SECTOR_BYTES >= size) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Offset out of flash size.\n");
     return VEK_INVALID_PARAMETER;
   }
@@ -179,18 +164,18 @@ VekStatus _VekBrisaSpiEraseFlashSector(VekAdapterHandle handle, uint32_t sector)
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash is busy. Erase did not succeed.\n");
     return VEK_FLASH_ERASE_FAILED;
   }
-  uint32_t address = sector * kSectorSize;
-  SetReg(handle, kSpiOperation, kOpErase);
-  SetReg(handle, kSpiAddress, address);
-  SetReg(handle, kSpiCount, 16);
-  SetReg(handle, kSpiCommand, kStartWrite);
+  uint32_t address = sector * BRISA_NVM_SECTOR_BYTES;
+  SetReg(handle, BRISA_SPI_OPERATION, BRISA_SPI_OP_ERASE);
+  SetReg(handle, BRISA_SPI_ADDRESS, address);
+  SetReg(handle, BRISA_SPI_COUNT, 16);
+  SetReg(handle, BRISA_SPI_COMMAND, BRISA_SPI_COMMAND_START_WRITE);
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 10)) {
     VekMaskedDebugPrint(
         kFlashTrace,
         "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: 0x%X).\n", address);
     return VEK_FLASH_ERASE_FAILED;
   }
-  if ((Reg(handle, kSpiResult) & 0x80000000u) != 0) {
+  if ((Reg(handle, BRISA_SPI_RESULT) & 0x80000000u) != 0) {
     VekMaskedDebugPrint(
         kFlashTrace,
         "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",  // port-ok
@@ -208,7 +193,7 @@ VekStatus _VekBrisaSpiEraseFlashImage(VekAdapterHandle handle) {
     return status;
   }
   VekMaskedDebugPrint(kFlashTrace, "Flash erase started.\n");
-  for (uint32_t sector = 0; sector < size / kSectorSize; ++sector) {
+  for (uint32_t sector = 0; sector < size / BRISA_NVM_SECTOR_BYTES; ++sector) {
     status = _VekBrisaSpiEraseFlashSector(handle, sector);
     if (status != VEK_SUCCESS) break;
   }
@@ -226,14 +211,14 @@ VekStatus _VekBrisaSpiReadFlashSector(VekAdapterHandle handle, uint32_t sector, 
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Invalid argument\n");
     return VEK_INVALID_PARAMETER;
   }
-  if (*size < kSectorSize) {
+  if (*size < BRISA_NVM_SECTOR_BYTES) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: buffer too small\n");
     return VEK_FLASH_READ_FAILED;
   }
-  *size = kSectorSize;
+  *size = BRISA_NVM_SECTOR_BYTES;
   VekStatus status = VEK_SUCCESS;
-  for (uint32_t i = 0; i < kSectorSize; ++i) {
-    status = _VekModuleReadFlash8(handle, sector * kSectorSize + i, &buffer[i]);
+  for (uint32_t i = 0; i < BRISA_NVM_SECTOR_BYTES; ++i) {
+    status = _VekModuleReadFlash8(handle, sector * BRISA_NVM_SECTOR_BYTES + i, &buffer[i]);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR: flash read failed");
       break;
@@ -244,17 +229,17 @@ VekStatus _VekBrisaSpiReadFlashSector(VekAdapterHandle handle, uint32_t sector, 
 
 VekStatus _VekBrisaSpiWriteFlashSector(VekAdapterHandle handle, uint32_t sector,
                                        const uint8_t* buffer, uint32_t size) {
-  if (buffer == nullptr || size < kSectorSize) {
+  if (buffer == nullptr || size < BRISA_NVM_SECTOR_BYTES) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: InvalidParameter\n");
     return VEK_INVALID_PARAMETER;
   }
-  uint32_t address = sector * kSectorSize;
+  uint32_t address = sector * BRISA_NVM_SECTOR_BYTES;
   VekStatus status = _VekBrisaSpiEraseFlashSector(handle, sector);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to erase sector: 0x%X\n", address);
     return status;
   }
-  for (uint32_t at = 0; at < kSectorSize; at += kMaxTransfer) {
+  for (uint32_t at = 0; at < BRISA_NVM_SECTOR_BYTES; at += kMaxTransfer) {
     status = _VekBrisaSpiWriteFlash(handle, address + at, buffer + at, kMaxTransfer);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", address,
@@ -336,7 +321,8 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
 }
 
 void _VekBrisaStoreFlashAddress(VekAdapterHandle handle) {
-  if ((Reg(handle, kFlashExposure) & 0x8) != 0 && Reg(handle, kFlashExposure) != 0xFFFFFFFFu) {
+  if ((Reg(handle, BRISA_FLASH_EXPOSURE) & 0x8) != 0 &&
+      Reg(handle, BRISA_FLASH_EXPOSURE) != 0xFFFFFFFFu) {
     handle->Flash.FlashAddress = handle->RegisterWindowPhysical + BRISA_FLASH_BAR_OFFSET;
     VekMaskedDebugPrint(kSetupTrace, "Flash Physical Address: %08X'%08X\n",
                         static_cast<uint32_t>(handle->Flash.FlashAddress >> 32),
@@ -411,7 +397,7 @@ VekStatus _VekBrisaSpiCalculateChecksum(VekAdapterHandle handle, uint16_t* check
     VekMaskedDebugPrint(kFlashTrace, "Failed to get PCIe ALT Auto-Load pointer\n");
     return status;
   }
-  uint64_t end = uint64_t{bank} + kSectorSize;
+  uint64_t end = uint64_t{bank} + BRISA_NVM_SECTOR_BYTES;
   uint64_t vpd_at = uint64_t{bank} + 2u * vpd;
   uint64_t alt_at = uint64_t{bank} + 2u * alt;
   uint16_t sum = 0;
@@ -449,16 +435,17 @@ VekStatus _VekBrisaSpiUpdateChecksum(VekAdapterHandle handle) {
     return status;
   }
   uint32_t at = bank + 0x7E;
-  uint8_t sector[kSectorSize];
+  uint8_t sector[BRISA_NVM_SECTOR_BYTES];
   uint32_t size = sizeof(sector);
-  status = _VekBrisaSpiReadFlashSector(handle, at / kSectorSize, sector, &size);
+  status = _VekBrisaSpiReadFlashSector(handle, at / BRISA_NVM_SECTOR_BYTES, sector, &size);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read flash sector\n");
     return status;
   }
-  sector[at % kSectorSize] = static_cast<uint8_t>(checksum);
-  sector[at % kSectorSize + 1] = static_cast<uint8_t>(checksum >> 8);
-  status = _VekBrisaSpiWriteFlashSector(handle, at / kSectorSize, sector, sizeof(sector));
+  sector[at % BRISA_NVM_SECTOR_BYTES] = static_cast<uint8_t>(checksum);
+  sector[at % BRISA_NVM_SECTOR_BYTES + 1] = static_cast<uint8_t>(checksum >> 8);
+  status =
+      _VekBrisaSpiWriteFlashSector(handle, at / BRISA_NVM_SECTOR_BYTES, sector, sizeof(sector));
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to write new checksum\n");
   return status;
@@ -484,11 +471,11 @@ VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t fiel
   }
   // Entries of two words {field id; value} follow the length word, as in
   // the shadow RAM the firmware's writer patches.
-  uint8_t sector[kSectorSize];
+  uint8_t sector[BRISA_NVM_SECTOR_BYTES];
   int64_t loaded = -1;
   for (uint32_t b = 0; b < length; b += 2) {
     uint32_t id_at = (uint32_t{pointer} + 1 + b) * 2;
-    uint32_t wanted = id_at / kSectorSize;
+    uint32_t wanted = id_at / BRISA_NVM_SECTOR_BYTES;
     if (loaded != wanted) {
       uint32_t size = sizeof(sector);
       status = _VekBrisaSpiReadFlashSector(handle, wanted, sector, &size);
@@ -498,21 +485,23 @@ VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t fiel
       }
       loaded = wanted;
     }
-    uint32_t in = id_at % kSectorSize;
+    uint32_t in = id_at % BRISA_NVM_SECTOR_BYTES;
     uint16_t id = static_cast<uint16_t>(sector[in] | (sector[in + 1] << 8));
     if (id != field_id) continue;
     uint32_t value_at = id_at + 2;
-    if (value_at / kSectorSize != static_cast<uint32_t>(loaded)) {
+    if (value_at / BRISA_NVM_SECTOR_BYTES != static_cast<uint32_t>(loaded)) {
       uint32_t size = sizeof(sector);
-      status = _VekBrisaSpiReadFlashSector(handle, value_at / kSectorSize, sector, &size);
+      status =
+          _VekBrisaSpiReadFlashSector(handle, value_at / BRISA_NVM_SECTOR_BYTES, sector, &size);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read Flash sector\n");
         return status;
       }
     }
-    sector[value_at % kSectorSize] = static_cast<uint8_t>(value);
-    sector[value_at % kSectorSize + 1] = static_cast<uint8_t>(value >> 8);
-    status = _VekBrisaSpiWriteFlashSector(handle, value_at / kSectorSize, sector, sizeof(sector));
+    sector[value_at % BRISA_NVM_SECTOR_BYTES] = static_cast<uint8_t>(value);
+    sector[value_at % BRISA_NVM_SECTOR_BYTES + 1] = static_cast<uint8_t>(value >> 8);
+    status = _VekBrisaSpiWriteFlashSector(handle, value_at / BRISA_NVM_SECTOR_BYTES, sector,
+                                          sizeof(sector));
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
     return status;
@@ -554,11 +543,11 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
   uint32_t bank = 0;
   status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
   if (status != VEK_SUCCESS) return status;
-  uint8_t sector[kSectorSize];
+  uint8_t sector[BRISA_NVM_SECTOR_BYTES];
   int64_t loaded = -1;
   for (uint32_t k = 0; k < 6; ++k) {
     uint32_t at = bank + ((type == 3 && k >= 4) ? second * 2 + (k - 4) : first * 2 + k);
-    uint32_t wanted = at / kSectorSize;
+    uint32_t wanted = at / BRISA_NVM_SECTOR_BYTES;
     if (loaded != wanted) {
       if (loaded >= 0) {
         status = _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector,
@@ -576,7 +565,7 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
       }
       loaded = wanted;
     }
-    sector[at % kSectorSize] = address[k];
+    sector[at % BRISA_NVM_SECTOR_BYTES] = address[k];
   }
   status =
       _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector, sizeof(sector));

@@ -17,16 +17,6 @@ const uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
 const uint32_t kSetup = VEK_DEBUG_DESC_SETUP;
 const uint32_t kResources = VEK_DEBUG_DRIVER_MMAP;
 
-const uint32_t kRxQueueControl = 0x120000;
-const uint32_t kRxTail = 0x290000;
-const uint32_t kTxTail = 0x2C0000;
-const uint32_t kTxHead = 0xE0000;
-// Where the controller writes a queue's head back: the write-back word's
-// physical address, low and high halves.
-const uint32_t kTxHeadWbLow = 0xE2000;
-const uint32_t kTxHeadWbHigh = 0xE4000;
-const uint32_t kTxEnable = 0xBC82C;
-
 const uint32_t kDescSize = 16;
 const uint32_t kTxDefaultCount = 128;
 const uint32_t kRxDefaultCount = 64;
@@ -259,7 +249,7 @@ bool RegisterShows(uint32_t value, unsigned bit) {
 }  // namespace
 
 VekStatus _VekBrisaEnableRxQueue(AdapterStructure* adapter, uint32_t queue, bool enable) {
-  uint32_t reg = kRxQueueControl + 4 * queue;
+  uint32_t reg = BRISA_RX_QUEUE_CONTROL + 4 * queue;
   uint32_t value = Reg(adapter, reg);
   if (RxQueueShows(value, enable)) return VEK_SUCCESS;
   value = enable ? value | 1 : value & ~1u;
@@ -325,7 +315,7 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
   }
   ctl->rx.tail = slots - 1;
   VekStatus result =
-      SetRegs(adapter, {{kRxTail + 4 * queue, 0}, {kRxTail + 4 * queue, ctl->rx.tail}});
+      SetRegs(adapter, {{BRISA_RX_TAIL + 4 * queue, 0}, {BRISA_RX_TAIL + 4 * queue, ctl->rx.tail}});
   if (result == VEK_SUCCESS) result = _VekBrisaEnableRxQueue(adapter, queue, true);
   if (result != VEK_SUCCESS) {
     VekMaskedDebugPrint(kSetup, "ERROR - Cannot enable RX Queue: %s\n",
@@ -337,10 +327,10 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
 }
 
 VekStatus _VekBrisaSetTransmitEnable(AdapterStructure* adapter, bool enable) {
-  VekStatus written = _VekModuleWriteMacRegister32(adapter, kTxEnable, enable ? 1 : 0);
+  VekStatus written = _VekModuleWriteMacRegister32(adapter, BRISA_TX_ENABLE, enable ? 1 : 0);
   if (written != VEK_SUCCESS || !enable) return written;
   // The bit must read back set; all ones is no read-back (the device gone).
-  uint32_t value = Reg(adapter, kTxEnable);
+  uint32_t value = Reg(adapter, BRISA_TX_ENABLE);
   if (value == 0xFFFFFFFFu || (value & 1) == 0) return VEK_CANNOT_ENABLE_TRANSMIT;
   return VEK_SUCCESS;
 }
@@ -367,10 +357,11 @@ VekStatus _VekBrisaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
   ctl->free_count = ctl->count;
   for (uint32_t i = 0; i < ctl->count; ++i) ctl->buf_idx[i] = kNoBuffer;
   VekStatus written = SetRegs(
-      adapter, {{kTxHead + 4 * queue, 0},
-                {kTxTail + 4 * queue, 0},
-                {kTxHeadWbLow + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa)},
-                {kTxHeadWbHigh + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa >> 32)}});
+      adapter,
+      {{BRISA_TX_HEAD + 4 * queue, 0},
+       {BRISA_TX_TAIL + 4 * queue, 0},
+       {BRISA_TX_HEAD_WB_LOW + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa)},
+       {BRISA_TX_HEAD_WB_HIGH + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa >> 32)}});
   if (written != VEK_SUCCESS) return written;
   uint32_t zero = 0;
   VekUtoKMemcpy(ctl->tx.head_wb, &zero, 4);
@@ -569,10 +560,10 @@ VekStatus _VekBrisaDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
 uint8_t _VekBrisaIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
   if (transmit != 0) {
     if (!TxQueueOk(handle, queue)) return 0;
-    return RegisterShows(Reg(handle, kTxEnable), 0) ? 1 : 0;
+    return RegisterShows(Reg(handle, BRISA_TX_ENABLE), 0) ? 1 : 0;
   }
   if (!RxQueueOk(handle, queue)) return 0;
-  return RegisterShows(Reg(handle, kRxQueueControl + 4 * queue), 2) ? 1 : 0;
+  return RegisterShows(Reg(handle, BRISA_RX_QUEUE_CONTROL + 4 * queue), 2) ? 1 : 0;
 }
 
 VekStatus _VekBrisaSetTransmitUnit(VekAdapterHandle, uint8_t) { return VEK_SUCCESS; }
@@ -625,7 +616,7 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
   }
   uint64_t second = (uint64_t{packet_size} << BRISA_TX_DESC_BUF_SZ_SHIFT) | BRISA_TX_DESC_CMD_EOP |
                     BRISA_TX_DESC_CMD_RS;
-  uint32_t position = Reg(handle, kTxTail + 4 * queue) % ctl->count;
+  uint32_t position = Reg(handle, BRISA_TX_TAIL + 4 * queue) % ctl->count;
   for (uint32_t j = 0; j < *count; ++j) {
     uint32_t index = table[j % packets];
     if (j >= packets) {
@@ -671,12 +662,12 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
                   static_cast<uint8_t*>(ctl->shadow) + uint64_t{position} * kDescSize, kDescSize);
     position = (position + 1) % ctl->count;
   }
-  uint32_t head = Reg(handle, kTxHead + 4 * queue);
+  uint32_t head = Reg(handle, BRISA_TX_HEAD + 4 * queue);
   if (moved != 0) {
     // The tail never meets the head: that would read as an empty ring.
     if ((position + 1) % ctl->count == head)
       position = position == 0 ? ctl->count - 1 : position - 1;
-    VekStatus written = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, position);
+    VekStatus written = _VekModuleWriteMacRegister32(handle, BRISA_TX_TAIL + 4 * queue, position);
     if (status == VEK_SUCCESS) status = written;
   }
   VekMaskedDebugPrint(VEK_DEBUG_PRINT, "Head = %d, Tail = %d\n", head, position);
@@ -715,7 +706,7 @@ VekStatus _VekBrisaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   VekUtoKMemcpy(RingEntry(*ctl, ctl->next_to_use), &desc, kDescSize);
   ctl->next_to_use = (ctl->next_to_use + 1) % ctl->count;
   if (!context) {
-    status = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, ctl->next_to_use);
+    status = _VekModuleWriteMacRegister32(handle, BRISA_TX_TAIL + 4 * queue, ctl->next_to_use);
     if (status != VEK_SUCCESS) return status;
   }
   if (handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) {
@@ -830,7 +821,7 @@ VekStatus _VekBrisaGiveRxDescToHardware(AdapterStructure* adapter, BrisaQueueCon
                 slot_size);
   uint64_t armed[4] = {control->buf_pa[slot], control->buf_pa[slot], 0, 0};
   VekUtoKMemcpy(entry, armed, slot_size);
-  VekStatus written = _VekModuleWriteMacRegister32(adapter, kRxTail + 4 * queue, slot);
+  VekStatus written = _VekModuleWriteMacRegister32(adapter, BRISA_RX_TAIL + 4 * queue, slot);
   control->next_to_clean = (slot + 1) % RxSlots(*control);
   return written;
 }
@@ -958,7 +949,7 @@ VekStatus _VekBrisaFreeReceiveResources(VekAdapterHandle handle) {
     // A queue whose control register reads all ones cannot be disabled,
     // but its device is gone and writes into none of the queue's memory:
     // the memory goes all the same, and the failure stays the result.
-    if (status == VEK_SUCCESS || Reg(handle, kRxQueueControl + 4 * queue) == 0xFFFFFFFFu) {
+    if (status == VEK_SUCCESS || Reg(handle, BRISA_RX_QUEUE_CONTROL + 4 * queue) == 0xFFFFFFFFu) {
       VekStatus freed = _VekBrisaFreeReceiveResourcesPerQueue(handle, queue);
       if (status == VEK_SUCCESS) status = freed;
     }

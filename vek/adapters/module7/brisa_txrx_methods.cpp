@@ -13,17 +13,7 @@ namespace {
 const uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
 const uint32_t kLink = VEK_DEBUG_LINK_STATE;
 
-const uint32_t kTxTail = 0x2C0000;
-const uint32_t kTxEnable = 0xBC82C;
-const uint32_t kPxeMode = 0x2941F8;
-const uint32_t kCqAddressLow = 0xF0800;
-const uint32_t kCqAddressHigh = 0xF1000;
-const uint32_t kCqLength = 0xF1800;
-const uint32_t kCqGeneration = 0xF2000;
-const uint32_t kCqBinding = 0xF2800;
-const uint32_t kCqCache = 0xF3800;
 const uint32_t kCqIds = 512;
-const uint32_t kLanPort = 0x1CC400;  // bits 0-2
 const uint32_t kCqCacheEntries = 16;
 const uint32_t kNoBuffer = 0xFFFFFFFFu;
 const char kFile[] = "../adapters/module7/brisa_txrx_methods";
@@ -111,7 +101,7 @@ uint64_t SinceBase(uint64_t reading, uint64_t base, bool pair) {
 VekStatus Refresh(VekAdapterHandle handle, uint8_t group, bool into_base) {
   BrisaAdapterInterface* bi = Bi(handle);
   uint32_t lan_port = 0;
-  VekStatus result = _VekModuleReadMacRegister32(handle, kLanPort, &lan_port);
+  VekStatus result = _VekModuleReadMacRegister32(handle, BRISA_LAN_PORT, &lan_port);
   if (result != VEK_SUCCESS) return result;
   uint32_t port = lan_port & 7;
   const StatTable& table = Stats();
@@ -224,7 +214,7 @@ VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueWb(VekAdapterHandle handle, 
                         head, ctl->count);
     return VEK_SUCCESS;
   }
-  uint32_t tail = Reg(handle, kTxTail + 4 * queue) % ctl->count;
+  uint32_t tail = Reg(handle, BRISA_TX_TAIL + 4 * queue) % ctl->count;
   uint32_t free = 0;
   if (head > tail) {
     free = head - tail;
@@ -281,7 +271,7 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
     }
     uint32_t entry = 0;
     VekStatus status =
-        _VekModuleReadMacRegister32(handle, kCqCache + 0x800 * k + 4 * cq_id, &entry);
+        _VekModuleReadMacRegister32(handle, BRISA_CQ_CACHE + 0x800 * k + 4 * cq_id, &entry);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kTraffic, "Cannot read completion queue descriptor from cache: %s\n",
                           VekGetStatusCodeDescription(status));
@@ -305,7 +295,7 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
 
 uint8_t _VekBrisaGetCompletionQueueGeneration(VekAdapterHandle handle, uint32_t cq_id) {
   if (handle == nullptr || cq_id >= kCqIds) return 0;
-  return Reg(handle, kCqGeneration + 4 * cq_id) & 1;
+  return Reg(handle, BRISA_CQ_GENERATION + 4 * cq_id) & 1;
 }
 
 VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
@@ -323,7 +313,7 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     return VEK_SUCCESS;
   }
   bool disabled = false;
-  if ((Reg(handle, kTxEnable) & 1) != 0) {
+  if ((Reg(handle, BRISA_TX_ENABLE) & 1) != 0) {
     if (_VekBrisaSetTransmitEnable(handle, false) != VEK_SUCCESS) {
       VekMaskedDebugPrint(kTraffic, "Cannot disable transmit\n");
     }
@@ -334,7 +324,7 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
   BrisaDmaMem ring = {};
   uint32_t id = kCqIds;
   for (uint32_t n = 0; n < kCqIds; ++n) {
-    if (Reg(handle, kCqAddressLow + 4 * n) == 0) {
+    if (Reg(handle, BRISA_CMPLTNQ_CONTEXT + 4 * n) == 0) {
       id = n;
       break;
     }
@@ -345,7 +335,7 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
   }
   if (status == VEK_SUCCESS) {
     uint32_t binding = (_VekBrisaGetLanPort(handle) & 7) | 0x4000;
-    status = _VekModuleWriteMacRegister32(handle, kCqBinding + 4 * id, binding);
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_BINDING + 4 * id, binding);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kTraffic, "Cannot reserve completion Queue ID...\n");
     } else {
@@ -364,14 +354,14 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     }
   }
   if (status == VEK_SUCCESS) {
-    status = _VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * id,
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CMPLTNQ_CONTEXT + 4 * id,
                                           static_cast<uint32_t>(ring.pa));
     if (status == VEK_SUCCESS) {
-      status = _VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * id,
+      status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_ADDRESS_HIGH + 4 * id,
                                             static_cast<uint32_t>(ring.pa >> 32));
     }
     if (status == VEK_SUCCESS) {
-      status = _VekModuleWriteMacRegister32(handle, kCqLength + 4 * id, BRISA_CQ_RING_LENGTH);
+      status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_LENGTH + 4 * id, BRISA_CQ_RING_LENGTH);
     }
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(kTraffic, "Cannot write resource address in registers\n");
@@ -389,9 +379,9 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     if (ring.va != nullptr) _VekFreeDeviceDmaMemory(handle, ring.va, kFile, __LINE__);
     // Teardown of a failed set-up goes on; its first failure stays the result.
     if (bound) {
-      (void)_VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * id, 0);   // teardown
-      (void)_VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * id, 0);  // teardown
-      (void)_VekModuleWriteMacRegister32(handle, kCqBinding + 4 * id, 0);      // teardown
+      (void)_VekModuleWriteMacRegister32(handle, BRISA_CMPLTNQ_CONTEXT + 4 * id, 0);  // teardown
+      (void)_VekModuleWriteMacRegister32(handle, BRISA_CQ_ADDRESS_HIGH + 4 * id, 0);  // teardown
+      (void)_VekModuleWriteMacRegister32(handle, BRISA_CQ_BINDING + 4 * id, 0);       // teardown
     }
     if (disabled) (void)_VekBrisaSetTransmitEnable(handle, true);  // teardown
     return status;
@@ -412,11 +402,11 @@ VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
   BrisaAdapterInterface* bi = Bi(handle);
   if (bi->cq_initialized == 0) return VEK_SUCCESS;
   bi->cq_initialized = 0;
-  VekStatus status = _VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * bi->cq_id, 0);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, BRISA_CMPLTNQ_CONTEXT + 4 * bi->cq_id, 0);
   if (status == VEK_SUCCESS)
-    status = _VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * bi->cq_id, 0);
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_ADDRESS_HIGH + 4 * bi->cq_id, 0);
   if (status == VEK_SUCCESS)
-    status = _VekModuleWriteMacRegister32(handle, kCqLength + 4 * bi->cq_id, 0);
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_LENGTH + 4 * bi->cq_id, 0);
   if (status != VEK_SUCCESS) VekMaskedDebugPrint(kTraffic, "Cannot clear physical address of CQ\n");
   if (bi->cq_ring.va == nullptr) VekMaskedDebugPrint(kTraffic, "Cannot release memory\n");
   _VekFreeDeviceDmaMemory(handle, bi->cq_ring.va, kFile, __LINE__);
@@ -474,14 +464,14 @@ VekStatus _VekBrisaCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
 VekStatus _VekBrisaSetPxeMode(VekAdapterHandle handle, uint8_t on) {
   if (handle == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t value = 0;
-  VekStatus status = _VekModuleReadMacRegister32(handle, kPxeMode, &value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, BRISA_PXE_MODE, &value);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Read error %s",
                         VekGetStatusCodeDescription(status));
     return status;
   }
   value = on != 0 ? value | 1 : value & ~1u;
-  status = _VekModuleWriteMacRegister32(handle, kPxeMode, value);
+  status = _VekModuleWriteMacRegister32(handle, BRISA_PXE_MODE, value);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Write error %s",
                         VekGetStatusCodeDescription(status));
