@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
 const uint32_t kSetup = VEK_DEBUG_DESC_SETUP;
 const uint32_t kResources = VEK_DEBUG_DRIVER_MMAP;
 
@@ -23,7 +22,6 @@ const uint32_t kRxDefaultCount = 64;
 const uint32_t kMaxDescriptors = 8184;  // the context's 13-bit length, whole groups of 8
 const uint32_t kQueueEnablePolls = 20;
 const uint32_t kQueueEnablePollMs = 5;
-const uint32_t kNoBuffer = 0xFFFFFFFFu;
 
 const char kFile[] = "../adapters/module7/brisa_txrx";
 
@@ -140,7 +138,7 @@ VekStatus _VekBrisaAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
     } else if ((ctl->buf_idx = static_cast<uint32_t*>(VEK_ALLOCATE(n * 4))) == nullptr) {
       failure = "ERROR: Tx Buffer Index table alloc failed\n";
     } else {
-      for (uint32_t i = 0; i < n; ++i) ctl->buf_idx[i] = kNoBuffer;
+      for (uint32_t i = 0; i < n; ++i) ctl->buf_idx[i] = BRISA_NO_BUFFER;
     }
   }
   if (failure == nullptr && ctl->tx.head_wb == nullptr) {
@@ -355,7 +353,7 @@ VekStatus _VekBrisaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
   ctl->next_to_use = 0;
   ctl->next_to_clean = 0;
   ctl->free_count = ctl->count;
-  for (uint32_t i = 0; i < ctl->count; ++i) ctl->buf_idx[i] = kNoBuffer;
+  for (uint32_t i = 0; i < ctl->count; ++i) ctl->buf_idx[i] = BRISA_NO_BUFFER;
   VekStatus written = SetRegs(
       adapter,
       {{BRISA_TX_HEAD + 4 * queue, 0},
@@ -596,14 +594,14 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
     uint32_t index = _VekGetNextAvailableTransmitBuffer(handle, queue);
     if (index == 0xFFFFFFFFu) {
       if (i == 0) {
-        VekMaskedDebugPrint(kTraffic,
+        VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                             "Not enough buffers (%d) to transmit any of the requested packets "
                             "(%d)\n",
                             i, packets);
         VEK_FREE(table);
         return VEK_RESOURCE_UNAVAILABLE;
       }
-      VekMaskedDebugPrint(kTraffic,
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                           "Not enough buffers (%d) to transmit all packets (%d).Only pakets that "
                           "have assigned buffer will be transmitted\n",
                           i, packets);
@@ -629,7 +627,7 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
     ctl->buf_idx[position] = index;
     uint64_t desc[2] = {pool.Buffers[index].PhysicalAddress, second};
     memcpy(static_cast<uint8_t*>(ctl->shadow) + uint64_t{position} * kDescSize, desc, kDescSize);
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
                         index, position, packet_size);
     position = (position + 1) % ctl->count;
@@ -646,14 +644,14 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   VekStatus status = VEK_SUCCESS;
   if (data != nullptr) {
     status = _VekModuleLoadPackets(handle, queue, data, data_size, packet_size, count);
-    VekMaskedDebugPrint(kTraffic, "Packet Count from VekLoadPackets = %d\n", *count);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count from VekLoadPackets = %d\n", *count);
     if (*count == ctl->count) *count -= 2;
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t free = 0;
     status = _VekGetTransmitDescriptorCountOnQueue(handle, queue, &free);
     if (*count > free) *count = free;
-    VekMaskedDebugPrint(kTraffic, "Packet Count = %d\n", *count);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count = %d\n", *count);
   }
   uint32_t position = ctl->next_to_use;
   uint32_t moved = *count < ctl->count ? *count : ctl->count;
@@ -736,7 +734,8 @@ VekStatus _VekBrisaTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t q
 VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl* control,
                                    uint32_t tries, uint32_t queue) {
   if (adapter == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "NULL pointer passed as Adapter Handle in %s\n", __func__);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "NULL pointer passed as Adapter Handle in %s\n",
+                        __func__);
     return VEK_INVALID_PARAMETER;
   }
   BrisaAdapterInterface* bi = Bi(adapter);
@@ -750,18 +749,18 @@ VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl*
         VekStatus status = _VekBrisaReadCompletionTypeFromCompletionQueue(
             adapter, bi->cq_id, queue, generation, &index, &type);
         if (status != VEK_SUCCESS) {
-          VekMaskedDebugPrint(kTraffic, "Cannot read completion type: %s\n",
+          VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot read completion type: %s\n",
                               VekGetStatusCodeDescription(status));
           return status;
         }
         if (type >= 1 && type <= 3) return VEK_SUCCESS;
-        VekMaskedDebugPrint(kTraffic, "Transmission completion type: %d\n", type);
+        VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Transmission completion type: %d\n", type);
       }
     } else {
       uint64_t desc[2] = {};
       VekKtoUMemcpy(desc, RingEntry(*control, watched), kDescSize);
       if ((desc[1] & 0xF) == BRISA_TX_DESC_DTYPE_DONE) {
-        if (control->buf_idx[watched] != kNoBuffer) {
+        if (control->buf_idx[watched] != BRISA_NO_BUFFER) {
           return _VekReleaseTransmitBufferAt(adapter, &control->buf_idx[watched], queue);
         }
         return VEK_SUCCESS;
@@ -830,7 +829,7 @@ VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
                                                    void* buffer, uint32_t* length,
                                                    uint32_t* status_out,
                                                    VEK_DESCRIPTOR* descriptor) {
-  VekMaskedDebugPrint(kTraffic, "%s (RX Queue = %d)\n", __func__, queue);
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "%s (RX Queue = %d)\n", __func__, queue);
   if (!RxQueueOk(handle, queue)) return VEK_INVALID_PARAMETER;
   BrisaQueueControl* ctl = &Bi(handle)->rx_control[queue];
   if (ctl->ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
@@ -841,11 +840,11 @@ VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   VekKtoUMemcpy(desc, entry, slot_size);
   if ((desc[1] & BRISA_RX_DESC_DD) == 0) {
     uint64_t pa = ctl->ring_pa + uint64_t{slot} * slot_size;
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "_VekBrisaReceiveDataAndDescriptorOnQueue: Resource not available.  Queue "
                         "= %X\n",
                         queue);
-    VekMaskedDebugPrint(kTraffic, "Descriptor Physical:  %08X'%08X\n",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Descriptor Physical:  %08X'%08X\n",
                         static_cast<uint32_t>(pa >> 32), static_cast<uint32_t>(pa));
     return VEK_RESOURCE_UNAVAILABLE;
   }
@@ -865,12 +864,14 @@ VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
     if ((desc[1] & BRISA_RX_DESC_L2TAG1P) != 0) {
       uint32_t tag = static_cast<uint32_t>((desc[0] >> 16) & 0xFFFF);
       status = (status & 0xFFFF) | (tag << 16);
-      VekMaskedDebugPrint(kTraffic, "Vlan packet is identified.  VLAN Tag = 0x%04X\n", tag);
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Vlan packet is identified.  VLAN Tag = 0x%04X\n",
+                          tag);
     }
     if (slot_size == 32 && (desc[2] & 1) != 0) {
       uint32_t tag = static_cast<uint32_t>(desc[2] >> 48);
       status = (status & 0xFFFF) | (tag << 16);
-      VekMaskedDebugPrint(kTraffic, "Vlan packet is identified.  VLAN Tag 2 = 0x%04X\n", tag);
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Vlan packet is identified.  VLAN Tag 2 = 0x%04X\n",
+                          tag);
     }
     *status_out = status;
   }

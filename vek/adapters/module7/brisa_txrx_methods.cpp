@@ -10,12 +10,10 @@
 
 namespace {
 
-const uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
 const uint32_t kLink = VEK_DEBUG_LINK_STATE;
 
 const uint32_t kCqIds = 512;
 const uint32_t kCqCacheEntries = 16;
-const uint32_t kNoBuffer = 0xFFFFFFFFu;
 const char kFile[] = "../adapters/module7/brisa_txrx_methods";
 
 BrisaAdapterInterface* Bi(VekAdapterHandle handle) { return BrisaInterface(handle); }
@@ -145,14 +143,15 @@ uint32_t _VekBrisaGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t t
 VekStatus _VekBrisaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_t method,
                                                 uint8_t transmit) {
   if (handle == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "NULL pointer passed as Adapter Handle in %s\n", __func__);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "NULL pointer passed as Adapter Handle in %s\n",
+                        __func__);
     return VEK_INVALID_PARAMETER;
   }
   uint32_t& side = transmit != 0 ? handle->TxResourceMethod : handle->RxResourceMethod;
   switch (method) {
     case BRISA_RESOURCE_METHOD_DESC_WB:
     case BRISA_RESOURCE_METHOD_DEFAULT:
-      VekMaskedDebugPrint(kTraffic,
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                           method == BRISA_RESOURCE_METHOD_DESC_WB
                               ? "Setting %s resource calculation method to descriptor writeback\n"
                               : "Setting %s resource calculation method to default\n",
@@ -170,12 +169,13 @@ VekStatus _VekBrisaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_
         side = BRISA_RESOURCE_METHOD_CQ;
         VekStatus status = _VekBrisaInitializeCompletionQueue(handle);
         if (status != VEK_SUCCESS) {
-          VekMaskedDebugPrint(kTraffic, "Completion Queue initialization failure\n");
+          VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Completion Queue initialization failure\n");
           side = old;
           return status;
         }
       }
-      VekMaskedDebugPrint(kTraffic, "Setting %s resource calculation method to completion queue\n",
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
+                          "Setting %s resource calculation method to completion queue\n",
                           Side(transmit));
       side = BRISA_RESOURCE_METHOD_CQ;
       handle->Functions.GetTransmitDescriptorCountOnQueue =
@@ -189,7 +189,7 @@ VekStatus _VekBrisaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_
 
 VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueWb(VekAdapterHandle handle, uint32_t queue,
                                                        uint32_t* count) {
-  VekMaskedDebugPrint(kTraffic, "Using descriptor writeback for TX resource count\n");
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Using descriptor writeback for TX resource count\n");
   if (count == nullptr || handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) {
     return VEK_INVALID_PARAMETER;
   }
@@ -203,12 +203,12 @@ VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueWb(VekAdapterHandle handle, 
   if (method != BRISA_RESOURCE_METHOD_DEFAULT && method != BRISA_RESOURCE_METHOD_HEAD_WB) {
     return VEK_SUCCESS;
   }
-  VekMaskedDebugPrint(kTraffic, "Using Head-Writeback to calculate TX resource count\n");
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Using Head-Writeback to calculate TX resource count\n");
   BrisaQueueControl* ctl = &bi->tx_control[queue];
   uint32_t head = 0;
   VekKtoUMemcpy(&head, ctl->tx.head_wb, 4);
   if (head >= ctl->count) {
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Invalid value read from head writeback: Head = 0x%X, Descriptor count = "
                         "0x%X\n",
                         head, ctl->count);
@@ -218,26 +218,26 @@ VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueWb(VekAdapterHandle handle, 
   uint32_t free = 0;
   if (head > tail) {
     free = head - tail;
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Head > Tail. Tail = %d, Head = %d, Count = %d, returning %d resources\n",
                         tail, head, ctl->count, free);
   } else {
     free = ctl->count - (tail - head);
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Tail >= Head. Tail = %d, Head = %d, Count = %d, returning %d resources\n",
                         tail, head, ctl->count, free);
   }
   // The buffers of the descriptors the controller is done with go back.
   uint32_t at = (head + ctl->count - 1) % ctl->count;
-  for (uint32_t released = 0; released < free && ctl->buf_idx[at] != kNoBuffer; ++released) {
+  for (uint32_t released = 0; released < free && ctl->buf_idx[at] != BRISA_NO_BUFFER; ++released) {
     // carry-on: the count goes on and the slot is emptied whatever the pool answered
     (void)_VekReleaseTransmitBufferAt(handle, &ctl->buf_idx[at], queue);
-    ctl->buf_idx[at] = kNoBuffer;
+    ctl->buf_idx[at] = BRISA_NO_BUFFER;
     at = (at + ctl->count - 1) % ctl->count;
   }
   *count = free > 2 ? free - 2 : 0;
-  VekMaskedDebugPrint(kTraffic, "%d TX resources available (lowered by 2 from total available)\n",
-                      *count);
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
+                      "%d TX resources available (lowered by 2 from total available)\n", *count);
   return VEK_SUCCESS;
 }
 
@@ -247,7 +247,7 @@ VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueCq(VekAdapterHandle handle, 
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (count == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) return VEK_STATUS_NOT_SET;
-  VekMaskedDebugPrint(kTraffic, "ResourceMethod is not set to Completion Queue!\n");
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "ResourceMethod is not set to Completion Queue!\n");
   return VEK_RESOURCE_UNAVAILABLE;
 }
 
@@ -259,13 +259,13 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
                                                          uint32_t queue, uint8_t generation,
                                                          uint32_t* index, uint32_t* type) {
   if (handle == nullptr || index == nullptr || type == nullptr || generation > 1) {
-    VekMaskedDebugPrint(kTraffic, "Parameter is invalid: %p, %d, %d\n", static_cast<void*>(handle),
-                        cq_id, generation);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Parameter is invalid: %p, %d, %d\n",
+                        static_cast<void*>(handle), cq_id, generation);
     return VEK_INVALID_PARAMETER;
   }
   for (uint32_t k = 0; k < kCqCacheEntries; ++k) {
     if (cq_id >= kCqIds) {
-      VekMaskedDebugPrint(kTraffic, "Parameter is not correct: %p, %d, %d\n",
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Parameter is not correct: %p, %d, %d\n",
                           static_cast<void*>(handle), cq_id, k);
       return VEK_INVALID_PARAMETER;
     }
@@ -273,7 +273,8 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
     VekStatus status =
         _VekModuleReadMacRegister32(handle, BRISA_CQ_CACHE + 0x800 * k + 4 * cq_id, &entry);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot read completion queue descriptor from cache: %s\n",
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
+                          "Cannot read completion queue descriptor from cache: %s\n",
                           VekGetStatusCodeDescription(status));
       return status;
     }
@@ -300,22 +301,22 @@ uint8_t _VekBrisaGetCompletionQueueGeneration(VekAdapterHandle handle, uint32_t 
 
 VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle) || handle->ModuleBlock == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "Handle is not valid\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Handle is not valid\n");
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   if (handle->TxResourceMethod != BRISA_RESOURCE_METHOD_CQ) {
-    VekMaskedDebugPrint(kTraffic, "Resource method is not set to completion queue\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Resource method is not set to completion queue\n");
     return VEK_RESOURCE_UNAVAILABLE;
   }
   BrisaAdapterInterface* bi = Bi(handle);
   if (bi->cq_initialized != 0) {
-    VekMaskedDebugPrint(kTraffic, "Completion queue already initialized, skipping...\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Completion queue already initialized, skipping...\n");
     return VEK_SUCCESS;
   }
   bool disabled = false;
   if ((Reg(handle, BRISA_TX_ENABLE) & 1) != 0) {
     if (_VekBrisaSetTransmitEnable(handle, false) != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot disable transmit\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot disable transmit\n");
     }
     disabled = true;
   }
@@ -330,14 +331,14 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     }
   }
   if (id == kCqIds) {
-    VekMaskedDebugPrint(kTraffic, "Cannot find free completion Queue ID...\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot find free completion Queue ID...\n");
     status = VEK_RESOURCE_UNAVAILABLE;
   }
   if (status == VEK_SUCCESS) {
     uint32_t binding = (_VekBrisaGetLanPort(handle) & 7) | 0x4000;
     status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_BINDING + 4 * id, binding);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot reserve completion Queue ID...\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot reserve completion Queue ID...\n");
     } else {
       bound = true;
     }
@@ -346,7 +347,7 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     ring.va = _VekAllocateDeviceDmaMemory(handle, BRISA_CQ_RING_LENGTH * BRISA_CQ_ENTRY_SIZE, 4096,
                                           &ring.pa, kFile, __LINE__);
     if (ring.va == nullptr) {
-      VekMaskedDebugPrint(kTraffic,
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                           "Cannot allocate resources for completion queue: %s - %p/0x%llx\n",
                           VekGetStatusCodeDescription(VEK_RESOURCE_ALLOCATION_FAILED), ring.va,
                           static_cast<unsigned long long>(ring.pa));
@@ -364,13 +365,13 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
       status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_LENGTH + 4 * id, BRISA_CQ_RING_LENGTH);
     }
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot write resource address in registers\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot write resource address in registers\n");
     }
   }
   if (status == VEK_SUCCESS) {
     status = _VekBrisaSetTransmitEnable(handle, true);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot enable transmit\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot enable transmit\n");
     } else {
       disabled = false;
     }
@@ -396,7 +397,7 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
 
 VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle) || handle->ModuleBlock == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "Handle is invalid\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Handle is invalid\n");
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   BrisaAdapterInterface* bi = Bi(handle);
@@ -407,8 +408,9 @@ VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
     status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_ADDRESS_HIGH + 4 * bi->cq_id, 0);
   if (status == VEK_SUCCESS)
     status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_LENGTH + 4 * bi->cq_id, 0);
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(kTraffic, "Cannot clear physical address of CQ\n");
-  if (bi->cq_ring.va == nullptr) VekMaskedDebugPrint(kTraffic, "Cannot release memory\n");
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot clear physical address of CQ\n");
+  if (bi->cq_ring.va == nullptr) VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot release memory\n");
   _VekFreeDeviceDmaMemory(handle, bi->cq_ring.va, kFile, __LINE__);
   memset(&bi->cq_ring, 0, sizeof(bi->cq_ring));
   bi->cq_length = 0;
@@ -466,14 +468,14 @@ VekStatus _VekBrisaSetPxeMode(VekAdapterHandle handle, uint8_t on) {
   uint32_t value = 0;
   VekStatus status = _VekModuleReadMacRegister32(handle, BRISA_PXE_MODE, &value);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Read error %s",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot disable PXE mode - Read error %s",
                         VekGetStatusCodeDescription(status));
     return status;
   }
   value = on != 0 ? value | 1 : value & ~1u;
   status = _VekModuleWriteMacRegister32(handle, BRISA_PXE_MODE, value);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Write error %s",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot disable PXE mode - Write error %s",
                         VekGetStatusCodeDescription(status));
   }
   return status;
@@ -491,7 +493,7 @@ VekStatus _VekBrisaSetPromiscuousMode(VekAdapterHandle handle, uint32_t flags) {
   BrisaHw* hw = &Bi(handle)->hw;
   BrisaStatus status = brisa_set_vsi_promiscuous(hw, 0, mask, 0);
   if (status != BRISA_SUCCESS) {
-    VekMaskedDebugPrint(kTraffic, "Cannot set promiscuous mode: %s (%s)\n",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot set promiscuous mode: %s (%s)\n",
                         _VekBrisaGetStatusString(status),
                         _VekBrisaGetLastAdminQueueErrorString(handle));
     return VEK_AQ_COMMAND_FAILED;
