@@ -11,11 +11,8 @@
 namespace {
 
 // Queue registers, queue n at stride 0x40.
-uint32_t TxQueueControl(uint32_t n) { return 0x8006u + 0x40u * n; }
-uint32_t TxQueueBinding(uint32_t n) { return 0x8007u + 0x40u * n; }
 uint32_t TxPackets(uint32_t n) { return 0x8009u + 0x40u * n; }
 uint32_t TxBytes(uint32_t n) { return 0x800Au + 0x40u * n; }
-uint32_t RxQueueControl(uint32_t n) { return 0x4006u + 0x40u * n; }
 uint32_t RxPackets(uint32_t n) { return 0x400Au + 0x40u * n; }
 uint32_t RxDrops(uint32_t n) { return 0x400Bu + 0x40u * n; }
 uint32_t RxBytes(uint32_t n) { return 0x400Cu + 0x40u * n; }
@@ -187,10 +184,10 @@ SultoStatus sulto_disable_queues_generic(SultoHw* hw, uint16_t count) {
   if (hw->register_base == nullptr) return SULTO_SUCCESS;
 
   for (uint32_t i = 0; i < count; ++i) {
-    sulto_write_reg(hw, TxQueueControl(i),
-                    sulto_read_reg(hw, TxQueueControl(i)) & ~SULTO_Q_TX_ENABLE);
-    sulto_write_reg(hw, RxQueueControl(i),
-                    sulto_read_reg(hw, RxQueueControl(i)) & ~SULTO_Q_RX_ENABLE);
+    sulto_write_reg(hw, sulto_tx_queue_control(i),
+                    sulto_read_reg(hw, sulto_tx_queue_control(i)) & ~SULTO_Q_TX_ENABLE);
+    sulto_write_reg(hw, sulto_rx_queue_control(i),
+                    sulto_read_reg(hw, sulto_rx_queue_control(i)) & ~SULTO_Q_RX_ENABLE);
   }
   // A queue that reads all ones is one the function does not have; a first
   // word that reads all ones is a function that is gone, whose queues
@@ -202,8 +199,8 @@ SultoStatus sulto_disable_queues_generic(SultoHw* hw, uint16_t count) {
   int budget = 1000;
   for (uint32_t i = 0; i < count; ++i) {
     while (true) {
-      uint32_t tx = sulto_read_reg(hw, TxQueueControl(i));
-      uint32_t rx = sulto_read_reg(hw, RxQueueControl(i));
+      uint32_t tx = sulto_read_reg(hw, sulto_tx_queue_control(i));
+      uint32_t rx = sulto_read_reg(hw, sulto_rx_queue_control(i));
       bool busy = (tx != SULTO_REG_GONE && (tx & SULTO_Q_TX_ENABLE) != 0) ||
                   (rx != SULTO_REG_GONE && (rx & SULTO_Q_RX_ENABLE) != 0);
       if (!busy) break;
@@ -218,7 +215,7 @@ SultoStatus sulto_get_host_state_generic(SultoHw* hw, bool* host_ready) {
   SULTO_TRACE_ENTRY();
   SultoMailbox* mbx = &hw->mailbox;
   SultoStatus err = SULTO_SUCCESS;
-  uint32_t control = sulto_read_reg(hw, TxQueueControl(0));
+  uint32_t control = sulto_read_reg(hw, sulto_tx_queue_control(0));
   // carry-on: the host state is judged by the mailbox state the processing
   // left, whatever it returned
   if (mbx->ops.process != nullptr) (void)mbx->ops.process(hw, mbx);
@@ -278,7 +275,7 @@ void sulto_update_hw_base_48b(SultoHwStat* stat, uint64_t increase) {
 }
 
 void sulto_update_hw_stats_tx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue) {
-  uint32_t id = sulto_read_reg(hw, TxQueueBinding(queue));
+  uint32_t id = sulto_read_reg(hw, sulto_tx_queue_binding(queue));
   uint32_t packets = 0;
   uint64_t bytes = 0;
   uint32_t again = id;
@@ -286,7 +283,7 @@ void sulto_update_hw_stats_tx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue)
     id = again;
     packets = sulto_read_hw_stats_32b(hw, TxPackets(queue), &q->tx_packets);
     bytes = packets != 0 ? sulto_read_hw_stats_48b(hw, TxBytes(queue), &q->tx_bytes) : 0;
-    again = sulto_read_reg(hw, TxQueueBinding(queue));
+    again = sulto_read_reg(hw, sulto_tx_queue_binding(queue));
   } while ((again & 0x7F) != (id & 0x7F));
 
   uint32_t binding = (id & 0x7F) | SULTO_BINDING_VALID;
@@ -300,7 +297,7 @@ void sulto_update_hw_stats_tx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue)
 }
 
 void sulto_update_hw_stats_rx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue) {
-  uint32_t id = sulto_read_reg(hw, RxQueueControl(queue));
+  uint32_t id = sulto_read_reg(hw, sulto_rx_queue_control(queue));
   uint32_t drops = 0;
   uint32_t packets = 0;
   uint64_t bytes = 0;
@@ -310,7 +307,7 @@ void sulto_update_hw_stats_rx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue)
     drops = sulto_read_hw_stats_32b(hw, RxDrops(queue), &q->rx_drops);
     packets = sulto_read_hw_stats_32b(hw, RxPackets(queue), &q->rx_packets);
     bytes = packets != 0 ? sulto_read_hw_stats_48b(hw, RxBytes(queue), &q->rx_bytes) : 0;
-    again = sulto_read_reg(hw, RxQueueControl(queue));
+    again = sulto_read_reg(hw, sulto_rx_queue_control(queue));
   } while (((again >> 2) & 0x7F) != ((id >> 2) & 0x7F));
 
   uint32_t binding = ((id >> 2) & 0x7F) | SULTO_BINDING_VALID;

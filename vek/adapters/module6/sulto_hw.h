@@ -571,6 +571,17 @@ static inline void sulto_write_reg(SultoHw* hw, uint32_t reg, uint32_t value) {
 #define SULTO_Q_TX_ENABLE (1u << 14)
 #define SULTO_Q_TX_PUSH_MODE (1u << 28)
 #define SULTO_Q_RX_ENABLE (1u << 0)
+// Registers of queue q, 64 indexes apart, and entry i of the glort map.
+static inline uint32_t sulto_rx_base_low(uint32_t q) { return 0x4000u + 64u * q; }
+static inline uint32_t sulto_rx_base_high(uint32_t q) { return 0x4001u + 64u * q; }
+static inline uint32_t sulto_rx_queue_control(uint32_t q) { return 0x4006u + 64u * q; }
+static inline uint32_t sulto_tx_base_low(uint32_t q) { return 0x8000u + 64u * q; }
+static inline uint32_t sulto_tx_base_high(uint32_t q) { return 0x8001u + 64u * q; }
+static inline uint32_t sulto_tx_length(uint32_t q) { return 0x8002u + 64u * q; }
+static inline uint32_t sulto_tx_queue_control(uint32_t q) { return 0x8006u + 64u * q; }
+static inline uint32_t sulto_tx_queue_binding(uint32_t q) { return 0x8007u + 64u * q; }
+static inline uint32_t sulto_tx_desc_cache(uint32_t q) { return 0x800Cu + 64u * q; }
+static inline uint32_t sulto_glort_map(uint32_t i) { return 0x30u + i; }
 
 // VF registers
 #define SULTO_VF_CONTROL 0x0u

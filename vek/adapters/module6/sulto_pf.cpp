@@ -10,7 +10,6 @@
 namespace {
 
 // Registers.
-uint32_t GlortMap(uint32_t i) { return 0x30u + i; }
 uint32_t GlortDecoder(uint32_t i) { return 0x38u + i; }
 uint32_t RssKey(uint32_t vsi, uint32_t w) { return 0x800u + 16u * vsi + w; }
 uint32_t RedirectionTable(uint32_t vsi, uint32_t w) { return 0x1000u + 32u * vsi + w; }
@@ -20,19 +19,10 @@ uint32_t RateMaxCredit(uint32_t v) { return 0x2040u + v; }
 uint32_t Rate(uint32_t v) { return 0x2080u + v; }
 uint32_t TxQueueMap(uint32_t i) { return 0x2800u + i; }
 uint32_t RxQueueMap(uint32_t i) { return 0x3000u + i; }
-uint32_t RxBaseLow(uint32_t q) { return 0x4000u + 64u * q; }
-uint32_t RxBaseHigh(uint32_t q) { return 0x4001u + 64u * q; }
 uint32_t RxHints(uint32_t q) { return 0x4003u + 64u * q; }
-uint32_t RxQueueControl(uint32_t q) { return 0x4006u + 64u * q; }
 uint32_t RxDescControl(uint32_t q) { return 0x4007u + 64u * q; }
 uint32_t RxSourceGlort(uint32_t q) { return 0x400Eu + 64u * q; }
-uint32_t TxBaseLow(uint32_t q) { return 0x8000u + 64u * q; }
-uint32_t TxBaseHigh(uint32_t q) { return 0x8001u + 64u * q; }
-uint32_t TxLength(uint32_t q) { return 0x8002u + 64u * q; }
 uint32_t TxHints(uint32_t q) { return 0x8003u + 64u * q; }
-uint32_t TxQueueControl(uint32_t q) { return 0x8006u + 64u * q; }
-uint32_t TxQueueBinding(uint32_t q) { return 0x8007u + 64u * q; }
-uint32_t TxDescCache(uint32_t q) { return 0x800Cu + 64u * q; }
 uint32_t TxSourceGlort(uint32_t q) { return 0x800Du + 64u * q; }
 uint32_t VectorMask(uint32_t v) { return 0x11003u + 4u * v; }
 uint32_t ModeratorLink(uint32_t v) { return 0x12800u + 2u * v; }
@@ -178,8 +168,8 @@ bool sulto_is_ari_hierarchy_pf(SultoHw* hw) {
 SultoStatus sulto_init_hw_pf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
   sulto_write_reg(hw, GlortDecoder(0), 0);
-  sulto_write_reg(hw, GlortMap(0), 0);
-  for (uint32_t i = 1; i < 8; ++i) sulto_write_reg(hw, GlortMap(i), 0xFFFF);
+  sulto_write_reg(hw, sulto_glort_map(0), 0);
+  for (uint32_t i = 1; i < 8; ++i) sulto_write_reg(hw, sulto_glort_map(i), 0xFFFF);
 
   sulto_write_reg(hw, ModeratorLink(0), 0);
   sulto_write_reg(hw, ModeratorLink(256), 0);
@@ -187,8 +177,8 @@ SultoStatus sulto_init_hw_pf(SultoHw* hw) {
   sulto_write_reg(hw, SULTO_INTERRUPT_CONTROL, 0x400);
 
   for (uint32_t q = 0; q < SULTO_PF_QUEUES; ++q) {
-    sulto_write_reg(hw, TxDescCache(q), 8u * q | 0x50000u);
-    sulto_write_reg(hw, TxQueueBinding(q),
+    sulto_write_reg(hw, sulto_tx_desc_cache(q), 8u * q | 0x50000u);
+    sulto_write_reg(hw, sulto_tx_queue_binding(q),
                     static_cast<uint32_t>(hw->default_vlan) << 16 | kPfBinding);
     sulto_write_reg(hw, TxHints(q), 0x2A20);
     sulto_write_reg(hw, RxHints(q), 0xA220);
@@ -307,8 +297,8 @@ SultoStatus sulto_configure_dglort_map_pf(SultoHw* hw, SultoDglortCfg* cfg) {
   for (uint32_t pc = 0; pc < classes; ++pc) {
     q = cfg->queue_base + pc;
     for (uint64_t n = 0; n < runs && q < SULTO_PF_QUEUES; ++n, q += classes) {
-      uint32_t binding = sulto_read_reg(hw, TxQueueBinding(q));
-      sulto_write_reg(hw, TxQueueBinding(q), (binding & ~0x380u) | pc << 7);
+      uint32_t binding = sulto_read_reg(hw, sulto_tx_queue_binding(q));
+      sulto_write_reg(hw, sulto_tx_queue_binding(q), (binding & ~0x380u) | pc << 7);
     }
   }
 
@@ -324,7 +314,7 @@ SultoStatus sulto_configure_dglort_map_pf(SultoHw* hw, SultoDglortCfg* cfg) {
   uint32_t shift = static_cast<uint32_t>(cfg->queue_len) + cfg->vsi_len + cfg->shared_len;
   uint64_t mask = cfg->index == 0 ? 0 : 0xFFFF0000ull;
   mask = shift < 32 ? (mask << shift) & 0xFFFFFFFFull : 0;
-  sulto_write_reg(hw, GlortMap(cfg->index), static_cast<uint32_t>(mask) | cfg->glort);
+  sulto_write_reg(hw, sulto_glort_map(cfg->index), static_cast<uint32_t>(mask) | cfg->glort);
   return SULTO_SUCCESS;
 }
 
@@ -532,10 +522,10 @@ SultoStatus sulto_iov_assign_resources_pf(SultoHw* hw, uint16_t vfs, uint16_t po
 
   const uint32_t first_vf_queue = sulto_vf_queue_index(hw, 0);
   for (uint32_t q = SULTO_MAX_QUEUES; q < first_vf_queue; ++q) {
-    sulto_write_reg(hw, TxQueueControl(q), 0);
-    sulto_write_reg(hw, TxQueueBinding(q),
+    sulto_write_reg(hw, sulto_tx_queue_control(q), 0);
+    sulto_write_reg(hw, sulto_tx_queue_binding(q),
                     static_cast<uint32_t>(hw->default_vlan) << 16 | kPfBinding);
-    sulto_write_reg(hw, RxQueueControl(q), 0xFC);
+    sulto_write_reg(hw, sulto_rx_queue_control(q), 0xFC);
   }
 
   for (uint32_t v = 257; v < 768; ++v) {
@@ -548,10 +538,10 @@ SultoStatus sulto_iov_assign_resources_pf(SultoHw* hw, uint16_t vfs, uint16_t po
     uint32_t first = sulto_vf_queue_index(hw, static_cast<uint16_t>(j));
     for (uint32_t k = 0; k < qpp; ++k) {
       uint32_t q = first + k;
-      sulto_write_reg(hw, TxQueueControl(q), 0);
-      sulto_write_reg(hw, TxQueueBinding(q), VfBinding(j, hw->default_vlan));
+      sulto_write_reg(hw, sulto_tx_queue_control(q), 0);
+      sulto_write_reg(hw, sulto_tx_queue_binding(q), VfBinding(j, hw->default_vlan));
       sulto_write_reg(hw, RxDescControl(q), 0x201);
-      sulto_write_reg(hw, RxQueueControl(q), 0x100u | j << 2);
+      sulto_write_reg(hw, sulto_rx_queue_control(q), 0x100u | j << 2);
       sulto_write_reg(hw, TxQueueMap(slot), q);
       sulto_write_reg(hw, RxQueueMap(slot), q);
       ++slot;
@@ -638,10 +628,10 @@ SultoStatus sulto_iov_reset_resources_pf(SultoHw* hw, SultoVfInfo* vf) {
 
   for (uint32_t k = 0; k < qpp; ++k) {
     uint32_t q = first_queue + k;
-    sulto_write_reg(hw, TxQueueControl(q), 0);
-    sulto_write_reg(hw, TxQueueBinding(q), VfBinding(idx, VfVlan(vf)));
+    sulto_write_reg(hw, sulto_tx_queue_control(q), 0);
+    sulto_write_reg(hw, sulto_tx_queue_binding(q), VfBinding(idx, VfVlan(vf)));
     sulto_write_reg(hw, RxDescControl(q), 0x201);
-    sulto_write_reg(hw, RxQueueControl(q), 0x100u | idx << 2);
+    sulto_write_reg(hw, sulto_rx_queue_control(q), 0x100u | idx << 2);
   }
 
   sulto_write_reg(hw, RateMaxCredit(idx), 0);
@@ -670,11 +660,11 @@ SultoStatus sulto_iov_reset_resources_pf(SultoHw* hw, SultoVfInfo* vf) {
 
   for (uint32_t k = qpp; k-- > 0;) {
     uint32_t q = first_queue + k;
-    sulto_write_reg(hw, TxBaseLow(q), MacFormLow(vf->mac_addr));
-    sulto_write_reg(hw, TxBaseHigh(q), MacFormHigh(vf->mac_addr));
-    sulto_write_reg(hw, RxBaseLow(q), MacFormLow(vf->mac_addr));
-    sulto_write_reg(hw, RxBaseHigh(q), MacFormHigh(vf->mac_addr));
-    sulto_write_reg(hw, TxLength(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
+    sulto_write_reg(hw, sulto_tx_base_low(q), MacFormLow(vf->mac_addr));
+    sulto_write_reg(hw, sulto_tx_base_high(q), MacFormHigh(vf->mac_addr));
+    sulto_write_reg(hw, sulto_rx_base_low(q), MacFormLow(vf->mac_addr));
+    sulto_write_reg(hw, sulto_rx_base_high(q), MacFormHigh(vf->mac_addr));
+    sulto_write_reg(hw, sulto_tx_length(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
     sulto_write_reg(hw, TxQueueMap(idx * stride + k), q);
     sulto_write_reg(hw, RxQueueMap(idx * stride + k), q);
   }
@@ -702,7 +692,7 @@ SultoStatus sulto_iov_assign_default_mac_vlan_pf(SultoHw* hw, SultoVfInfo* vf) {
   }
   if (err != SULTO_SUCCESS) return err;
   for (uint32_t k = 0; k < qpp; ++k) {
-    sulto_write_reg(hw, TxQueueBinding(first_queue + k),
+    sulto_write_reg(hw, sulto_tx_queue_binding(first_queue + k),
                     idx | 0x40u | idx << 10 | ((static_cast<uint32_t>(vlan) << 16) & 0xFFF0000u));
   }
   err = SendToVf(hw, vf, msg);
@@ -712,18 +702,19 @@ SultoStatus sulto_iov_assign_default_mac_vlan_pf(SultoHw* hw, SultoVfInfo* vf) {
   // registers, where the VF reads it, while the queue is stopped and out of
   // the map.
   sulto_write_reg(hw, TxQueueMap(idx * stride), 0);
-  sulto_write_reg(hw, TxQueueControl(first_queue), 0);
+  sulto_write_reg(hw, sulto_tx_queue_control(first_queue), 0);
   int tries = 0;
-  while ((sulto_read_reg(hw, TxQueueControl(first_queue)) & SULTO_Q_TX_ENABLE) != 0) {
+  while ((sulto_read_reg(hw, sulto_tx_queue_control(first_queue)) & SULTO_Q_TX_ENABLE) != 0) {
     if (++tries > 10) {
       sulto_write_reg(hw, TxQueueMap(idx * stride), first_queue);
       return SULTO_ERR_DMA_BUSY;
     }
     VekDelayMicroseconds(100);
   }
-  sulto_write_reg(hw, TxBaseLow(first_queue), MacFormLow(vf->mac_addr));
-  sulto_write_reg(hw, TxBaseHigh(first_queue), MacFormHigh(vf->mac_addr));
-  sulto_write_reg(hw, TxLength(first_queue), static_cast<uint32_t>(hw->interrupt_scale) << 9);
+  sulto_write_reg(hw, sulto_tx_base_low(first_queue), MacFormLow(vf->mac_addr));
+  sulto_write_reg(hw, sulto_tx_base_high(first_queue), MacFormHigh(vf->mac_addr));
+  sulto_write_reg(hw, sulto_tx_length(first_queue),
+                  static_cast<uint32_t>(hw->interrupt_scale) << 9);
   sulto_write_reg(hw, TxQueueMap(idx * stride), first_queue);
   return SULTO_SUCCESS;
 }
@@ -901,14 +892,14 @@ SultoStatus sulto_iov_msg_lport_state_pf(SultoHw* hw, SultoTlvResults* results, 
 void sulto_update_hw_stats_pf(SultoHw* hw, SultoHwStats* stats) {
   if (stats == nullptr) return;
   uint32_t increase[SULTO_GLOBAL_STATS];
-  uint32_t id = sulto_read_reg(hw, TxQueueBinding(0));
+  uint32_t id = sulto_read_reg(hw, sulto_tx_queue_binding(0));
   uint32_t again = id;
   do {
     id = again;
     for (uint32_t i = 0; i < SULTO_GLOBAL_STATS; ++i) {
       increase[i] = sulto_read_hw_stats_32b(hw, SULTO_GLOBAL_STATS_BASE + i, &stats->global[i]);
     }
-    again = sulto_read_reg(hw, TxQueueBinding(0));
+    again = sulto_read_reg(hw, sulto_tx_queue_binding(0));
   } while ((again & 0x7F) != (id & 0x7F));
 
   uint32_t binding = (id & 0x7F) | 0x80000000u;

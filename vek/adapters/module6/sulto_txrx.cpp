@@ -12,8 +12,6 @@
 
 namespace {
 
-uint32_t GlortMap(uint32_t i) { return 0x30u + i; }
-
 // Per-queue registers, 64 indexes apart.
 uint32_t TxReg(uint32_t q, uint32_t r) { return 0x8000u + 64u * q + r; }
 uint32_t RxReg(uint32_t q, uint32_t r) { return 0x4000u + 64u * q + r; }
@@ -487,7 +485,7 @@ VekStatus _VekSultoSetupTxRxResources(VekAdapterHandle handle) {
   if (status != VEK_SUCCESS) return status;
   Print(VEK_DEBUG_DESC_SETUP, "Setting DGLORTMAP registers\n");
   Writes put{handle};
-  for (uint32_t i = 0; i < 8; ++i) put(GlortMap(i), 0xFFFF0000u);
+  for (uint32_t i = 0; i < 8; ++i) put(sulto_glort_map(i), 0xFFFF0000u);
   if (put.status != VEK_SUCCESS) return put.status;
   VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                       "_VekSultoSetupTxRxResources: Set TX mode on all queues to %s\n",

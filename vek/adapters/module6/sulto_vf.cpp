@@ -9,16 +9,6 @@
 
 namespace {
 
-uint32_t RxBaseLow(uint32_t q) { return 0x4000u + 64u * q; }
-uint32_t RxBaseHigh(uint32_t q) { return 0x4001u + 64u * q; }
-uint32_t RxQueueControl(uint32_t q) { return 0x4006u + 64u * q; }
-uint32_t TxBaseLow(uint32_t q) { return 0x8000u + 64u * q; }
-uint32_t TxBaseHigh(uint32_t q) { return 0x8001u + 64u * q; }
-uint32_t TxLength(uint32_t q) { return 0x8002u + 64u * q; }
-uint32_t TxQueueControl(uint32_t q) { return 0x8006u + 64u * q; }
-uint32_t TxQueueBinding(uint32_t q) { return 0x8007u + 64u * q; }
-uint32_t TxDescCache(uint32_t q) { return 0x800Cu + 64u * q; }
-
 const uint32_t kMaxVfQueues = 16;
 
 bool IsMulticast(const uint8_t* mac) { return (mac[0] & 1u) != 0; }
@@ -67,9 +57,9 @@ SultoStatus sulto_init_ops_vf(SultoHw* hw) {
 
 SultoStatus sulto_init_hw_vf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  uint32_t base = sulto_read_reg(hw, TxDescCache(0));
-  if (sulto_read_reg(hw, TxQueueBinding(0)) == SULTO_REG_GONE ||
-      sulto_read_reg(hw, RxQueueControl(0)) == SULTO_REG_GONE) {
+  uint32_t base = sulto_read_reg(hw, sulto_tx_desc_cache(0));
+  if (sulto_read_reg(hw, sulto_tx_queue_binding(0)) == SULTO_REG_GONE ||
+      sulto_read_reg(hw, sulto_rx_queue_control(0)) == SULTO_REG_GONE) {
     hw->queue_count = 0;
     return SULTO_ERR_NO_QUEUES;
   }
@@ -78,10 +68,10 @@ SultoStatus sulto_init_hw_vf(SultoHw* hw) {
   uint16_t count = 1;
   if (base != SULTO_REG_GONE) {
     for (uint32_t i = 1; i < kMaxVfQueues; ++i) {
-      uint32_t location = sulto_read_reg(hw, TxDescCache(i));
+      uint32_t location = sulto_read_reg(hw, sulto_tx_desc_cache(i));
       if (location == SULTO_REG_GONE || location == base) break;
-      if (sulto_read_reg(hw, TxQueueControl(i)) == SULTO_REG_GONE ||
-          sulto_read_reg(hw, RxQueueControl(i)) == SULTO_REG_GONE) {
+      if (sulto_read_reg(hw, sulto_tx_queue_control(i)) == SULTO_REG_GONE ||
+          sulto_read_reg(hw, sulto_rx_queue_control(i)) == SULTO_REG_GONE) {
         break;
       }
       count = static_cast<uint16_t>(i + 1);
@@ -94,8 +84,9 @@ SultoStatus sulto_init_hw_vf(SultoHw* hw) {
     return err;
   }
   hw->queue_count = count;
-  hw->default_vlan = static_cast<uint16_t>((sulto_read_reg(hw, TxQueueBinding(0)) >> 16) & 0xFFF);
-  hw->interrupt_scale = static_cast<uint8_t>((sulto_read_reg(hw, TxLength(0)) >> 9) & 0x7);
+  hw->default_vlan =
+      static_cast<uint16_t>((sulto_read_reg(hw, sulto_tx_queue_binding(0)) >> 16) & 0xFFF);
+  hw->interrupt_scale = static_cast<uint8_t>((sulto_read_reg(hw, sulto_tx_length(0)) >> 9) & 0x7);
   return SULTO_SUCCESS;
 }
 
@@ -115,11 +106,11 @@ SultoStatus sulto_stop_hw_vf(SultoHw* hw) {
            mac[2];
   }
   for (uint32_t q = 0; q < hw->queue_count; ++q) {
-    sulto_write_reg(hw, TxBaseLow(q), low);
-    sulto_write_reg(hw, TxBaseHigh(q), high);
-    sulto_write_reg(hw, RxBaseLow(q), low);
-    sulto_write_reg(hw, RxBaseHigh(q), high);
-    sulto_write_reg(hw, TxLength(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
+    sulto_write_reg(hw, sulto_tx_base_low(q), low);
+    sulto_write_reg(hw, sulto_tx_base_high(q), high);
+    sulto_write_reg(hw, sulto_rx_base_low(q), low);
+    sulto_write_reg(hw, sulto_rx_base_high(q), high);
+    sulto_write_reg(hw, sulto_tx_length(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
   }
   return err;
 }
@@ -148,8 +139,8 @@ bool sulto_is_slot_appropriate_vf(SultoHw* hw) {
 
 SultoStatus sulto_read_mac_addr_vf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  uint32_t low = sulto_read_reg(hw, TxBaseLow(0));
-  uint32_t high = sulto_read_reg(hw, TxBaseHigh(0));
+  uint32_t low = sulto_read_reg(hw, sulto_tx_base_low(0));
+  uint32_t high = sulto_read_reg(hw, sulto_tx_base_high(0));
   if ((low & 0xFFu) != 0 || (high >> 24) != 0xFFu) return SULTO_ERR_BAD_MAC_ADDRESS;
   uint8_t mac[6] = {
       static_cast<uint8_t>(high >> 16), static_cast<uint8_t>(high >> 8),
