@@ -110,42 +110,7 @@ inline bool SelkaHasAsfEeprom(const SelkaDeviceEntry& row) {
 // The quirk flags of a device id; 0 for an id not in the list.
 uint32_t _VekSelkaDeviceQuirks(uint16_t deviceId);
 
-/* ------------------------------------------------------------------------ */
-/* The CSR block                                                            */
-/* ------------------------------------------------------------------------ */
-
-#define SELKA_CSR_SIZE 32u
-#define SELKA_CSR_STATUS 0x00u
-#define SELKA_CSR_INTERRUPT_STATUS 0x01u
-#define SELKA_CSR_COMMAND 0x02u
-#define SELKA_CSR_INTERRUPT_CONTROL 0x03u
-#define SELKA_CSR_POINTER 0x04u
-#define SELKA_CSR_PORT 0x08u
-#define SELKA_CSR_FLASH_CONTROL 0x0Cu
-#define SELKA_CSR_EEPROM_CONTROL 0x0Eu
-#define SELKA_CSR_MDI_CONTROL 0x10u
-#define SELKA_CSR_LINK_CHANGE 0x18u
-#define SELKA_CSR_GENERAL_CONTROL 0x1Cu
-#define SELKA_CSR_GENERAL_STATUS 0x1Du
-
-#define SELKA_CU_STATUS_MASK 0xC0u
-#define SELKA_RU_STATUS_MASK 0x3Cu
-#define SELKA_RU_IDLE 0x00u
-#define SELKA_RU_NO_RESOURCES 0x08u
-#define SELKA_RU_READY 0x10u
-
-// Commands written to the command byte.
-#define SELKA_CU_START 0x10u
-#define SELKA_CU_RESUME 0x20u
-#define SELKA_CU_LOAD_DUMP_ADDRESS 0x40u
-#define SELKA_CU_LOAD_BASE 0x60u
-#define SELKA_CU_DUMP_RESET 0x70u
-#define SELKA_RU_START 0x01u
-#define SELKA_RU_ABORT 0x04u
-#define SELKA_RU_LOAD_BASE 0x06u
-
-#define SELKA_PORT_SOFTWARE_RESET 0u
-#define SELKA_PORT_SELECTIVE_RESET 2u
+#include "vek/adapters/module1/selka_regs.h"
 
 // Command blocks (2,048 bytes of DMA memory each).
 #define SELKA_CB_BYTES 2048u

@@ -7,10 +7,6 @@
 
 namespace {
 
-const uint8_t kSk = 0x01;
-const uint8_t kCs = 0x02;
-const uint8_t kDi = 0x04;
-const uint8_t kDo = 0x08;
 const uint32_t kReadyPolls = 200000;
 const uint16_t kChecksumSum = 0xBABA;
 const uint32_t kAsfCrcWord = 0xF7;
@@ -61,29 +57,30 @@ bool OffsetInRange(VekAdapterHandle handle, uint32_t word) {
 }
 
 void _VekSelkaSetupEeprom(VekAdapterHandle handle) {
-  SetControl(handle, static_cast<uint8_t>(Control(handle) & ~(kSk | kDi | kDo)));
+  SetControl(handle, static_cast<uint8_t>(Control(handle) &
+                                          ~(SELKA_EEPROM_SK | SELKA_EEPROM_DI | SELKA_EEPROM_DO)));
 }
 
 void _VekSelkaStandByEeprom(VekAdapterHandle handle) {
   uint8_t value = Control(handle);
-  SetControl(handle, static_cast<uint8_t>(value & ~kCs));
+  SetControl(handle, static_cast<uint8_t>(value & ~SELKA_EEPROM_CS));
   VekDelayMicroseconds(10);
-  SetControl(handle, static_cast<uint8_t>(value | kCs));
+  SetControl(handle, static_cast<uint8_t>(value | SELKA_EEPROM_CS));
 }
 
 void _VekSelkaClockEeprom(VekAdapterHandle handle) {
   uint8_t value = Control(handle);
-  SetControl(handle, static_cast<uint8_t>(value | kSk));
+  SetControl(handle, static_cast<uint8_t>(value | SELKA_EEPROM_SK));
   VekDelayMicroseconds(5);
-  SetControl(handle, static_cast<uint8_t>(value & ~kSk));
+  SetControl(handle, static_cast<uint8_t>(value & ~SELKA_EEPROM_SK));
   VekDelayMicroseconds(5);
 }
 
 void _VekSelkaSendToEeprom(VekAdapterHandle handle, uint32_t value, uint32_t count) {
   for (uint32_t bit = count; bit-- > 0;) {
     uint8_t control = Control(handle);
-    control = (value >> bit & 1) != 0 ? static_cast<uint8_t>(control | kDi)
-                                      : static_cast<uint8_t>(control & ~kDi);
+    control = (value >> bit & 1) != 0 ? static_cast<uint8_t>(control | SELKA_EEPROM_DI)
+                                      : static_cast<uint8_t>(control & ~SELKA_EEPROM_DI);
     SetControl(handle, control);
     VekDelayMicroseconds(5);
     _VekSelkaClockEeprom(handle);
@@ -91,7 +88,7 @@ void _VekSelkaSendToEeprom(VekAdapterHandle handle, uint32_t value, uint32_t cou
 }
 
 void _VekSelkaCleanupEeprom(VekAdapterHandle handle) {
-  SetControl(handle, static_cast<uint8_t>(Control(handle) & ~(kCs | kDi)));
+  SetControl(handle, static_cast<uint8_t>(Control(handle) & ~(SELKA_EEPROM_CS | SELKA_EEPROM_DI)));
   _VekSelkaClockEeprom(handle);
 }
 
@@ -107,7 +104,7 @@ int _VekSelkaWaitForCommandDone(VekAdapterHandle handle) {
     VekDelayMicroseconds(5);
     uint8_t control = Control(handle);
     if (Gone(control)) return 0;
-    if ((control & kDo) != 0) return 1;
+    if ((control & SELKA_EEPROM_DO) != 0) return 1;
     VekDelayMicroseconds(5);
   }
   return 0;
@@ -125,13 +122,13 @@ bool ReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
   bool answered = !Gone(control);
   uint16_t bits = 0;
   for (int i = 0; i < 16; ++i) {
-    SetControl(handle, static_cast<uint8_t>(control | kSk));
+    SetControl(handle, static_cast<uint8_t>(control | SELKA_EEPROM_SK));
     VekDelayMicroseconds(5);
     control = Control(handle);
     answered = answered && !Gone(control);
-    bits = static_cast<uint16_t>(bits << 1 | ((control & kDo) != 0 ? 1 : 0));
+    bits = static_cast<uint16_t>(bits << 1 | ((control & SELKA_EEPROM_DO) != 0 ? 1 : 0));
     VekDelayMicroseconds(5);
-    control = static_cast<uint8_t>(control & ~kSk);
+    control = static_cast<uint8_t>(control & ~SELKA_EEPROM_SK);
     SetControl(handle, control);
     VekDelayMicroseconds(5);
   }
@@ -154,7 +151,7 @@ VekStatus _VekSelkaGetEepromSize(VekAdapterHandle handle, uint32_t* words) {
   uint8_t control = Control(handle);
   for (;;) {
     size *= 2;
-    SetControl(handle, static_cast<uint8_t>((control & ~kDi) | kDo));
+    SetControl(handle, static_cast<uint8_t>((control & ~SELKA_EEPROM_DI) | SELKA_EEPROM_DO));
     VekDelayMicroseconds(5);
     _VekSelkaClockEeprom(handle);
     control = Control(handle);
@@ -162,12 +159,12 @@ VekStatus _VekSelkaGetEepromSize(VekAdapterHandle handle, uint32_t* words) {
       size = 256;
       break;
     }
-    if ((control & kDo) == 0) break;
+    if ((control & SELKA_EEPROM_DO) == 0) break;
   }
   for (int i = 0; i < 16; ++i) {
-    SetControl(handle, static_cast<uint8_t>(control | kSk));
+    SetControl(handle, static_cast<uint8_t>(control | SELKA_EEPROM_SK));
     VekDelayMicroseconds(5);
-    control = static_cast<uint8_t>(Control(handle) & ~kSk);
+    control = static_cast<uint8_t>(Control(handle) & ~SELKA_EEPROM_SK);
     SetControl(handle, control);
     VekDelayMicroseconds(5);
   }

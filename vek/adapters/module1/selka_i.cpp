@@ -14,8 +14,6 @@ const uint32_t kCsrPolls = 100;
 const uint32_t kCsrPollUs = 5;
 const uint32_t kFlashIdWindow = 0x5556;  // the identification writes at 0x5555
 const uint32_t kFlashWindowLimit = 0x10000;
-const uint32_t kExpansionRomDword = 12;
-const uint32_t kFlashBarDword = 6;
 const uint16_t kLanOnMotherboard = 0x0800;
 
 bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
@@ -634,15 +632,15 @@ VekStatus _VekSelkaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
       (adapter->InitFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
     // These boards decode their flash only through the expansion ROM.
     uint32_t rom = 0;
-    VekStatus status = VekReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+    VekStatus status = VekReadPciConfig32(adapter->Location, SELKA_PCI_EXPANSION_ROM_DWORD, &rom);
     if (status != VEK_SUCCESS) return status;
     adapter->SavedExpansionRomBase = rom;
     if ((rom & 1) == 0) {
       uint32_t bar = 0;
-      status = VekReadPciConfig32(adapter->Location, kFlashBarDword, &bar);
+      status = VekReadPciConfig32(adapter->Location, SELKA_PCI_FLASH_BAR_DWORD, &bar);
       if (status != VEK_SUCCESS) return status;
       adapter->ExpansionRomEnabled = 1;
-      status = VekWritePciConfig32(adapter->Location, kExpansionRomDword, bar | 1);
+      status = VekWritePciConfig32(adapter->Location, SELKA_PCI_EXPANSION_ROM_DWORD, bar | 1);
       if (status != VEK_SUCCESS) return status;
       VekDelayMilliseconds(100);
     }
@@ -652,7 +650,7 @@ VekStatus _VekSelkaDetectFlash(AdapterStructure* adapter, VEK_DEVICE* device) {
   if (_VekModuleReadEeprom16(adapter, 3, &word3) == VEK_SUCCESS &&
       (word3 & kLanOnMotherboard) != 0) {
     uint32_t rom = 0;
-    VekStatus status = VekReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+    VekStatus status = VekReadPciConfig32(adapter->Location, SELKA_PCI_EXPANSION_ROM_DWORD, &rom);
     if (status != VEK_SUCCESS) return status;
     if (address == 0 || (rom & ~1u) == 0) {
       adapter->Flash.FlashAddress = 0;
@@ -972,7 +970,7 @@ VekStatus _VekSelkaReleaseAdapter(VekAdapterHandle handle) {
     UnmapFlash(handle);
     if (handle->ExpansionRomEnabled != 0) {
       // Teardown: release goes on whether or not the register took it.
-      (void)VekWritePciConfig32(handle->Location, kExpansionRomDword,
+      (void)VekWritePciConfig32(handle->Location, SELKA_PCI_EXPANSION_ROM_DWORD,
                                 handle->SavedExpansionRomBase & ~1u);
       handle->ExpansionRomEnabled = 0;
     }

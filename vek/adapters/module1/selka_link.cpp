@@ -9,9 +9,6 @@
 
 namespace {
 
-const uint32_t kMdiReady = 0x10000000u;
-const uint32_t kMdiWrite = 0x04000000u;
-const uint32_t kMdiRead = 0x08000000u;
 const uint32_t kMdiPolls = 100;
 const uint32_t kMdiPollUs = 20;
 const uint32_t kLinkPolls = 55;
@@ -22,18 +19,6 @@ const uint32_t kPhyLa12B = 0x004DD061u;
 // An id outside the device list that the la03/la11 test also accepts, at
 // revisions 15 and 16 only.
 const uint16_t kLa03La11RevisedDeviceId = 0x04CD;
-
-// Clause-22 registers and vendor registers.
-const uint32_t kControl = 0;
-const uint32_t kStatus = 1;
-const uint32_t kAdvertisement = 4;
-const uint32_t kPartner = 5;
-const uint32_t kVendorSpeed = 16;
-const uint32_t kVendorLa12Status = 17;
-const uint32_t kVendorFibre = 19;
-const uint32_t kVendorLa12Led = 25;
-const uint32_t kVendorLed = 27;
-const uint32_t kVendorMdiX = 28;
 
 bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 
@@ -76,7 +61,7 @@ bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uin
     // longer answers, not a finished transaction, and no wait brings it
     // back.
     if (control == 0xFFFFFFFFu) break;
-    done = (control & kMdiReady) != 0;
+    done = (control & SELKA_MDI_READY) != 0;
   }
   if (!done)
     VekMaskedDebugPrint(SELKA_TRACE_ERROR, "_VekSelkaMdioCtrl: PHY operation timed out!!!\n");
@@ -93,8 +78,9 @@ bool MdioCtrl(VekAdapterHandle handle, uint32_t phyAddress, uint32_t opcode, uin
 VekStatus WaitForStatusBit(VekAdapterHandle handle, uint16_t bit, uint32_t polls) {
   for (uint32_t i = 0; i < polls; ++i) {
     uint16_t status = 0;
-    (void)_VekModuleReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
-    VekStatus read = _VekModuleReadPhyRegister16(handle, kStatus, &status);
+    (void)_VekModuleReadPhyRegister16(handle, SELKA_PHY_STATUS,
+                                      &status);  // dummy read: clears the latch
+    VekStatus read = _VekModuleReadPhyRegister16(handle, SELKA_PHY_STATUS, &status);
     if (read == VEK_SUCCESS && (status & bit) != 0) return VEK_SUCCESS;
     if (read != VEK_SUCCESS && !_VekSelkaControllerAnswers(handle)) return read;
     VekDelayMilliseconds(kLinkPollMs);
@@ -133,14 +119,16 @@ VekStatus _VekSelkaSetAutoNegSpeedDuplex(VekAdapterHandle handle, const LinkSett
                     {0x4, 0x0080, "_VekSelkaSetAutoNegSpeedDuplex Setting 100 half\n"},
                     {0x8, 0x0100, "_VekSelkaSetAutoNegSpeedDuplex Setting 100 full\n"}};
   VekStatus first = VEK_SUCCESS;
-  uint16_t advertisement = static_cast<uint16_t>(Phy(handle, kAdvertisement, &first) & ~0x01E0u);
+  uint16_t advertisement =
+      static_cast<uint16_t>(Phy(handle, SELKA_PHY_ADVERTISEMENT, &first) & ~0x01E0u);
   for (const auto& a : kAbilities) {
     if ((settings->AutoNegAdvertisedSpeedDuplex & a.code) == 0) continue;
     VekMaskedDebugPrint(SELKA_TRACE_LINK, "%s", a.text);
     advertisement |= a.bit;
   }
-  SetPhy(handle, kAdvertisement, advertisement, &first);
-  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl, &first) | 0x9000), &first);
+  SetPhy(handle, SELKA_PHY_ADVERTISEMENT, advertisement, &first);
+  SetPhy(handle, SELKA_PHY_CONTROL,
+         static_cast<uint16_t>(Phy(handle, SELKA_PHY_CONTROL, &first) | 0x9000), &first);
   return first;
 }
 
@@ -148,15 +136,16 @@ VekStatus _VekSelkaSetAutoNegSpeedDuplex(VekAdapterHandle handle, const LinkSett
 // PHY accesses' first failure in *access.
 uint32_t _VekSelkaSetAutoNegFlowControl(VekAdapterHandle handle, VekStatus* access) {
   uint8_t* map = ConfigMap(handle);
-  uint16_t advertisement = Phy(handle, kAdvertisement, access);
+  uint16_t advertisement = Phy(handle, SELKA_PHY_ADVERTISEMENT, access);
   uint32_t flowControl = handle->Link.AutoNegAdvertisedFlowControl;
   if (flowControl == 0) {
     VekMaskedDebugPrint(SELKA_TRACE_LINK, "Setting flow control to none\n");
-    SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement & ~0x0400u), access);
+    SetPhy(handle, SELKA_PHY_ADVERTISEMENT, static_cast<uint16_t>(advertisement & ~0x0400u),
+           access);
     map[19] = static_cast<uint8_t>((map[19] | 0x04) & ~0x18u);
     return 0;
   }
-  SetPhy(handle, kAdvertisement, static_cast<uint16_t>(advertisement | 0x0400), access);
+  SetPhy(handle, SELKA_PHY_ADVERTISEMENT, static_cast<uint16_t>(advertisement | 0x0400), access);
   if (flowControl == 1) {
     map[19] |= 0x0C;
   } else if (flowControl == 2) {
@@ -179,8 +168,9 @@ VekStatus _VekSelkaSetupCopperLink(VekAdapterHandle handle, LinkSettings* settin
   VekStatus speed = _VekSelkaSetAutoNegSpeedDuplex(handle, settings);
   uint32_t flow = _VekSelkaSetAutoNegFlowControl(handle, &first);
   if (speed == VEK_SUCCESS && flow == 0) {
-    SetPhy(handle, kControl,
-           static_cast<uint16_t>((Phy(handle, kControl, &first) & ~0x4000u) | 0x1000 | 0x0200),
+    SetPhy(handle, SELKA_PHY_CONTROL,
+           static_cast<uint16_t>((Phy(handle, SELKA_PHY_CONTROL, &first) & ~0x4000u) | 0x1000 |
+                                 0x0200),
            &first);
     if (settings->WaitForAutoNeg != 0 && first == VEK_SUCCESS) {
       first = UnlessGone(WaitForStatusBit(handle, 0x0020, kLinkPolls));
@@ -192,29 +182,32 @@ VekStatus _VekSelkaSetupCopperLink(VekAdapterHandle handle, LinkSettings* settin
 VekStatus _VekSelka100mbitFiberSetup(VekAdapterHandle handle) {
   VekStatus first = VEK_SUCCESS;
   for (int i = 0; i < 31; ++i) {
-    SetPhy(handle, kControl, 0x0400, &first);
+    SetPhy(handle, SELKA_PHY_CONTROL, 0x0400, &first);
     VekDelayMicroseconds(100);
   }
-  SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl, &first) & ~0x4C00u), &first);
+  SetPhy(handle, SELKA_PHY_CONTROL,
+         static_cast<uint16_t>(Phy(handle, SELKA_PHY_CONTROL, &first) & ~0x4C00u), &first);
   VekDelayMicroseconds(100);
-  uint16_t fibre = Phy(handle, kVendorFibre, &first);
-  SetPhy(handle, kVendorFibre, static_cast<uint16_t>((fibre & ~0x00C0u) | 0x0080), &first);
+  uint16_t fibre = Phy(handle, SELKA_PHY_VENDOR_FIBRE, &first);
+  SetPhy(handle, SELKA_PHY_VENDOR_FIBRE, static_cast<uint16_t>((fibre & ~0x00C0u) | 0x0080),
+         &first);
   return first;
 }
 
 VekStatus _VekSelkaCheckForMissingLink(VekAdapterHandle handle) {
   VekStatus first = VEK_SUCCESS;
   uint16_t status = 0;
-  (void)_VekModuleReadPhyRegister16(handle, kStatus, &status);  // dummy read: clears the latch
-  status = Phy(handle, kStatus, &first);
-  uint16_t partner = Phy(handle, kPartner, &first);
+  (void)_VekModuleReadPhyRegister16(handle, SELKA_PHY_STATUS,
+                                    &status);  // dummy read: clears the latch
+  status = Phy(handle, SELKA_PHY_STATUS, &first);
+  uint16_t partner = Phy(handle, SELKA_PHY_PARTNER, &first);
   if (first != VEK_SUCCESS) return first;
   if ((status & 0x0004) != 0 && (partner & 0x4000) != 0) return VEK_SUCCESS;
   for (int i = 0; i < 200; ++i) {
-    SetPhy(handle, kControl, 0, &first);
-    SetPhy(handle, kControl, 0x2000, &first);
+    SetPhy(handle, SELKA_PHY_CONTROL, 0, &first);
+    SetPhy(handle, SELKA_PHY_CONTROL, 0x2000, &first);
   }
-  SetPhy(handle, kControl, 0xB000, &first);
+  SetPhy(handle, SELKA_PHY_CONTROL, 0xB000, &first);
   if (first != VEK_SUCCESS) return first;
   return UnlessGone(WaitForStatusBit(handle, 0x0004, 15));
 }
@@ -238,7 +231,7 @@ VekStatus _VekSelkaSetupFiberLink(VekAdapterHandle handle, LinkSettings* setting
 VekStatus _VekSelkaReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t* value) {
   // A register number past 31 would run into the PHY address bits.
   if (!Valid(handle) || value == nullptr || reg > 31) return VEK_INVALID_PARAMETER;
-  if (!MdioCtrl(handle, _VekSelkaGetPhyAddress(handle), kMdiRead, reg, 0, value)) {
+  if (!MdioCtrl(handle, _VekSelkaGetPhyAddress(handle), SELKA_MDI_READ, reg, 0, value)) {
     return VEK_TIMEOUT_ERROR;
   }
   return VEK_SUCCESS;
@@ -246,7 +239,7 @@ VekStatus _VekSelkaReadPhyRegister16(VekAdapterHandle handle, uint32_t reg, uint
 
 VekStatus _VekSelkaWritePhyRegister16(VekAdapterHandle handle, uint32_t reg, uint16_t value) {
   if (!Valid(handle) || reg > 31) return VEK_INVALID_PARAMETER;
-  if (!MdioCtrl(handle, _VekSelkaGetPhyAddress(handle), kMdiWrite, reg, value, nullptr)) {
+  if (!MdioCtrl(handle, _VekSelkaGetPhyAddress(handle), SELKA_MDI_WRITE, reg, value, nullptr)) {
     return VEK_TIMEOUT_ERROR;
   }
   return VEK_SUCCESS;
@@ -321,7 +314,7 @@ uint8_t _VekSelkaHasLinkChanged(VekAdapterHandle handle) {
 bool _VekSelkaIsLa12(VekAdapterHandle handle, uint64_t* macType) {
   if (macType != nullptr) *macType = 0;
   uint16_t vendor = 0;
-  if (_VekModuleReadPhyRegister16(handle, kVendorLed, &vendor) != VEK_SUCCESS ||
+  if (_VekModuleReadPhyRegister16(handle, SELKA_PHY_VENDOR_LED, &vendor) != VEK_SUCCESS ||
       (vendor & 0x8000) == 0) {
     return false;
   }
@@ -371,7 +364,7 @@ namespace {
 
 VekStatus ForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings, VekStatus* access) {
   uint8_t* map = ConfigMap(handle);
-  uint16_t control = Phy(handle, kControl, access);
+  uint16_t control = Phy(handle, SELKA_PHY_CONTROL, access);
   uint16_t base = static_cast<uint16_t>(control & ~0x7100u);
   uint16_t value = static_cast<uint16_t>(control & ~0x5000u);
   VekStatus result = VEK_SUCCESS;
@@ -399,7 +392,7 @@ VekStatus ForceSpeedDuplex(VekAdapterHandle handle, LinkSettings* settings, VekS
       result = VEK_INVALID_PARAMETER;
       break;
   }
-  SetPhy(handle, kControl, value, access);
+  SetPhy(handle, SELKA_PHY_CONTROL, value, access);
   VekDelayMilliseconds(100);
   return result;
 }
@@ -433,8 +426,8 @@ VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
       VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: NONE\n");
       map[10] &= 0x3F;
       map[19] &= static_cast<uint8_t>(~0x40u);
-      SetPhy(handle, kControl, static_cast<uint16_t>(Phy(handle, kControl, &first) & ~0x4000u),
-             &first);
+      SetPhy(handle, SELKA_PHY_CONTROL,
+             static_cast<uint16_t>(Phy(handle, SELKA_PHY_CONTROL, &first) & ~0x4000u), &first);
       return first;
     case 1:
       VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: MAC in config byte map\n");
@@ -442,7 +435,7 @@ VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
       return VEK_SUCCESS;
     case 2:
       VekMaskedDebugPrint(SELKA_TRACE_LINK, "_VekSelkaSetLoopbackMode: PHY\n");
-      SetPhy(handle, kControl, 0x4000, &first);
+      SetPhy(handle, SELKA_PHY_CONTROL, 0x4000, &first);
       map[10] |= 0xC0;
       map[19] |= 0x40;
       return first;
@@ -451,12 +444,13 @@ VekStatus _VekSelkaSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
                           "_VekSelkaSetLoopbackMode: LOOPBACK_MODE_EXTERNAL_10_100\n");
       uint32_t phyId = 0;
       Keep(&first, _VekSelkaGetPhyId(handle, &phyId));
-      uint16_t control = Phy(handle, kControl, &first);
+      uint16_t control = Phy(handle, SELKA_PHY_CONTROL, &first);
       if (IsLa12Phy(phyId)) {
         (void)ForceSpeedDuplex(handle, settings, &first);  // carries on: the value read is restored
-        SetPhy(handle, kControl, control, &first);
+        SetPhy(handle, SELKA_PHY_CONTROL, control, &first);
       } else {
-        SetPhy(handle, kControl, static_cast<uint16_t>((control & ~0x4000u) | 0x9200), &first);
+        SetPhy(handle, SELKA_PHY_CONTROL, static_cast<uint16_t>((control & ~0x4000u) | 0x9200),
+               &first);
       }
       if (first != VEK_SUCCESS) return first;
       VekDelayMilliseconds(500);
@@ -491,11 +485,12 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
   bool la12 = IsLa12Phy(phyId);
   uint16_t value = 0;
   if (la12) {
-    value = Phy(handle, kVendorLa12Status, &first);
+    value = Phy(handle, SELKA_PHY_VENDOR_LA12_STATUS, &first);
     state->LinkEstablished = (value & 0x0400) != 0 ? 1 : 0;
   } else {
-    (void)_VekModuleReadPhyRegister16(handle, kStatus, &value);  // dummy read: clears the latch
-    value = Phy(handle, kStatus, &first);
+    (void)_VekModuleReadPhyRegister16(handle, SELKA_PHY_STATUS,
+                                      &value);  // dummy read: clears the latch
+    value = Phy(handle, SELKA_PHY_STATUS, &first);
     state->LinkEstablished = (value & 0x0004) != 0 ? 1 : 0;
   }
   // A PHY that could not be read has shown no link: the query fails.
@@ -513,8 +508,8 @@ VekStatus _VekSelkaGetLinkState(VekAdapterHandle handle, LinkState* state) {
     return VEK_ADAPTER_NO_LINK;
   }
   if (handle->Link.AutoNegEnabled != 0) {
-    VekStatus status =
-        _VekModuleReadPhyRegister16(handle, la12 ? kVendorLa12Status : kVendorSpeed, &value);
+    VekStatus status = _VekModuleReadPhyRegister16(
+        handle, la12 ? SELKA_PHY_VENDOR_LA12_STATUS : SELKA_PHY_VENDOR_SPEED, &value);
     if (status != VEK_SUCCESS) return status;
     uint32_t bits = la12 ? (value >> 13 & 3) : (value & 3);
     static const struct {
@@ -597,9 +592,9 @@ VekStatus _VekSelkaToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   VekStatus first = _VekSelkaGetPhyId(handle, &phyId);
   if (first != VEK_SUCCESS) return first;
   if (IsLa12Phy(phyId)) {
-    SetPhy(handle, kVendorLa12Led, on != 0 ? 0x55 : 0, &first);
+    SetPhy(handle, SELKA_PHY_VENDOR_LA12_LED, on != 0 ? 0x55 : 0, &first);
   } else {
-    SetPhy(handle, kVendorLed, (on & 1) != 0 ? 4 : 5, &first);
+    SetPhy(handle, SELKA_PHY_VENDOR_LED, (on & 1) != 0 ? 4 : 5, &first);
   }
   return first;
 }
@@ -609,9 +604,9 @@ VekStatus _VekILa05InitMdiX(VekAdapterHandle handle) {
   uint16_t word3 = 0;
   VekStatus first = _VekSelkaReadEeprom16(handle, 3, &word3);
   if (first != VEK_SUCCESS) return first;
-  uint16_t mdix = Phy(handle, kVendorMdiX, &first);
+  uint16_t mdix = Phy(handle, SELKA_PHY_VENDOR_MDI_X, &first);
   if (first != VEK_SUCCESS) return first;
   mdix = static_cast<uint16_t>((mdix & ~0x0080u) | (word3 & 0x0080));
-  SetPhy(handle, kVendorMdiX, mdix, &first);
+  SetPhy(handle, SELKA_PHY_VENDOR_MDI_X, mdix, &first);
   return first;
 }

@@ -115,6 +115,21 @@ constexpr const PondoDevice* pondo_find_device(uint16_t deviceId) {
 #define PONDO_RX_FIFO_WINDOW 0x5000u
 #define PONDO_TX_FIFO_WINDOW 0x6000u
 
+// PCI configuration dword 0x39 and the bits set in it
+#define PONDO_PCI_DWORD39 0x39u
+#define PONDO_PCI_DWORD39_BITS 0x2E0000u
+
+// Statistics registers the traffic code accumulates itself
+#define PONDO_STAT_RECEIVED_OCTETS 0x2000u
+#define PONDO_STAT_TRANSMITTED_OCTETS 0x2100u
+#define PONDO_STAT_FAILURES 0x2068u
+
+// Bit of the MAC loopback register
+#define PONDO_MAC_LOOPBACK_ENABLE 0x400u  // register 0x4050
+
+// The optics module's vendor name at MMD 1 registers 0x803A-0x803E.
+#define PONDO_OPTICS_VENDOR_NAME 0x803A
+
 #define PONDO_CTRL_LINK_RESET 0x00000008u
 #define PONDO_CTRL_MAC_LOOPBACK 0x00000020u
 #define PONDO_CTRL_FC_NONE 0x00000080u

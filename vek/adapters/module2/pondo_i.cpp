@@ -11,8 +11,6 @@ namespace {
 
 const uint32_t kFlashIdWindow = 0x5556;  // the identification writes at 0x5555
 const uint32_t kDefaultFlashWindow = 0x10000;
-const uint32_t kPciDword39 = 0x39;
-const uint32_t kPciDword39Bits = 0x2E0000;
 
 bool Valid(VekAdapterHandle handle) { return VEK_HANDLE_VALID(handle); }
 
@@ -353,11 +351,11 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   if ((initFlags & VEK_ADAPTER_INIT_COMMAND_REGISTER) != 0) {
     uint32_t value = 0;
-    if (VekReadPciConfig32(adapter->Location, kPciDword39, &value) == VEK_SUCCESS &&
-        (value & kPciDword39Bits) != kPciDword39Bits) {
-      value = (value & 0xFF00FFFFu) | kPciDword39Bits;
+    if (VekReadPciConfig32(adapter->Location, PONDO_PCI_DWORD39, &value) == VEK_SUCCESS &&
+        (value & PONDO_PCI_DWORD39_BITS) != PONDO_PCI_DWORD39_BITS) {
+      value = (value & 0xFF00FFFFu) | PONDO_PCI_DWORD39_BITS;
       VekMaskedDebugPrint(PONDO_TRACE_INIT, "Setting pci dword 0x39 = 0x%08x\n", value);
-      status = VekWritePciConfig32(adapter->Location, kPciDword39, value);
+      status = VekWritePciConfig32(adapter->Location, PONDO_PCI_DWORD39, value);
       if (status != VEK_SUCCESS) return status;
     }
   }

@@ -531,25 +531,21 @@ void Accumulate(VekAdapterHandle handle, PondoAdapterInterface* block, uint32_t 
   block->StatsB[i] += total;
 }
 
-const uint32_t kReceivedOctets = 0x2000;
-const uint32_t kTransmittedOctets = 0x2100;
-const uint32_t kFailureCounter = 0x2068;
-
 }  // namespace
 
 VekStatus _VekPondoUpdateTxRxStatistics(VekAdapterHandle handle, uint8_t transmitted,
                                         uint8_t received) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   PondoAdapterInterface* block = _VekPondoInterface(handle);
-  if (transmitted == 1) Accumulate(handle, block, CounterIndex(kTransmittedOctets));
-  if (received == 1) Accumulate(handle, block, CounterIndex(kReceivedOctets));
+  if (transmitted == 1) Accumulate(handle, block, CounterIndex(PONDO_STAT_TRANSMITTED_OCTETS));
+  if (received == 1) Accumulate(handle, block, CounterIndex(PONDO_STAT_RECEIVED_OCTETS));
   return VEK_SUCCESS;
 }
 
 uint32_t _VekPondoGetHwStatFailures(VekAdapterHandle handle) {
   if (!Valid(handle)) return 0;
   PondoAdapterInterface* block = _VekPondoInterface(handle);
-  int i = CounterIndex(kFailureCounter);
+  int i = CounterIndex(PONDO_STAT_FAILURES);
   Accumulate(handle, block, i);
   return static_cast<uint32_t>(block->StatsB[i]);
 }
@@ -564,7 +560,8 @@ VekStatus _VekPondoGetAdapterStatistics(VekAdapterHandle handle, void* buffer, u
   const CounterList& list = Counters();
   for (uint32_t i = 0; i < PONDO_STAT_COUNTERS; ++i) {
     uint32_t offset = list.counters[i].offset;
-    if (offset == kReceivedOctets || offset == kTransmittedOctets || offset == kFailureCounter) {
+    if (offset == PONDO_STAT_RECEIVED_OCTETS || offset == PONDO_STAT_TRANSMITTED_OCTETS ||
+        offset == PONDO_STAT_FAILURES) {
       continue;
     }
     Accumulate(handle, block, i);

@@ -28,10 +28,7 @@ const uint32_t kLinkPolls = 8;
 const uint32_t kLinkPollUs = 13;
 const uint32_t kBadLinkDelta = 250;
 const uint32_t kReceiveAddressEntries = 3;
-const uint32_t kMacLoopbackBit = 0x400;  // register 0x4050
 
-// The optics module's vendor name at MMD 1 registers 0x803A-0x803E.
-const uint16_t kOpticsVendorName = 0x803A;
 const char kMakerName[] = "KELVO";
 
 // The MDIO command word of one cycle.
@@ -80,7 +77,7 @@ PondoStatus IdentifyOptics(PondoHw* hw) {
       char name[6] = {};
       for (uint16_t i = 0; i < 5; ++i) {
         uint16_t value = 0;
-        if (pondo_read_phy_reg(hw, kOpticsVendorName + i, 0, 1, &value) == 0) return 0;
+        if (pondo_read_phy_reg(hw, PONDO_OPTICS_VENDOR_NAME + i, 0, 1, &value) == 0) return 0;
         name[i] = static_cast<char>(value);
       }
       if (memcmp(name, kMakerName, 5) == 0) {
@@ -422,7 +419,7 @@ PondoStatus pondo_set_loopback_mode(PondoHw* hw, uint32_t mode) {
       return 1;
     case 1:
       VekMaskedDebugPrint(PONDO_TRACE_HW, "%s: Setting mac loopback mode.\n", __func__);
-      Wr(hw, PONDO_MAC_LOOPBACK, Rd(hw, PONDO_MAC_LOOPBACK) | kMacLoopbackBit);
+      Wr(hw, PONDO_MAC_LOOPBACK, Rd(hw, PONDO_MAC_LOOPBACK) | PONDO_MAC_LOOPBACK_ENABLE);
       Wr(hw, PONDO_CTRL, Rd(hw, PONDO_CTRL) | PONDO_CTRL_MAC_LOOPBACK);
       return 1;
     case 255:

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kFdirHash = 0xEE28;
-constexpr uint32_t kFdirCmd = 0xEE2C;
-constexpr uint32_t kCmdRemove = 2;
 constexpr uint32_t kFilters = 8191;
 constexpr uint32_t kPacketBufferAllocation = 3;  // 256 KB of the receive buffer
 constexpr uint32_t kCloudMarker = 0x400000;
@@ -130,12 +127,12 @@ VekStatus _VekTervoDisableFDFilter(VekAdapterHandle handle, TervoAtrInput* input
     TervoAtrInput all;
     memset(&all, 0xFF, sizeof all);
     tervo_atr_compute_perfect_hash_ta02(input, &all);
-    tervo_write_reg(hw, kFdirHash, (index << 16) | input->formatted.bkt_hash);
+    tervo_write_reg(hw, TERVO_FDIR_HASH, (index << 16) | input->formatted.bkt_hash);
   } else {
-    tervo_write_reg(hw, kFdirHash,
+    tervo_write_reg(hw, TERVO_FDIR_HASH,
                     tervo_atr_compute_sig_hash_ta02(input->dword_stream[0], CommonWord(*input)));
   }
-  tervo_write_reg(hw, kFdirCmd, kCmdRemove);
+  tervo_write_reg(hw, TERVO_FDIR_CMD, TERVO_FDIR_CMD_REMOVE);
   return VEK_SUCCESS;
 }
 

@@ -30,20 +30,16 @@ bool Ta05OrLater(VekAdapterHandle handle) {
 uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
 uint32_t Swap16(uint16_t value) { return static_cast<uint16_t>(value >> 8 | value << 8); }
 
-constexpr uint32_t kTupleSource = 0xE000, kTupleDestination = 0xE200, kTuplePorts = 0xE400;
-constexpr uint32_t kTupleControl = 0xE600, kTupleQueue = 0xE800;
-constexpr uint32_t kTupleQueueField = 0x0FE00000;  // bits 27:21
-
 void ProgramTupleFilter(VekAdapterHandle handle, uint32_t i, const TervoTupleFilter& f) {
-  Write(handle, kTupleSource + 4 * i, Swap32(f.SourceAddress));
-  Write(handle, kTupleDestination + 4 * i, Swap32(f.DestinationAddress));
-  Write(handle, kTuplePorts + 4 * i, Swap16(f.DestinationPort) << 16 | Swap16(f.SourcePort));
+  Write(handle, TERVO_TUPLE_SOURCE + 4 * i, Swap32(f.SourceAddress));
+  Write(handle, TERVO_TUPLE_DESTINATION + 4 * i, Swap32(f.DestinationAddress));
+  Write(handle, TERVO_TUPLE_PORTS + 4 * i, Swap16(f.DestinationPort) << 16 | Swap16(f.SourcePort));
   uint32_t control = (f.Protocol & 0x3u) | (f.Priority & 0x7u) << 2 |
                      static_cast<uint32_t>(f.Mask & 0x1F) << 25 | 0x40000000u;
   if (f.PoolMask == 1) control |= 0x80000000u;
-  Write(handle, kTupleControl + 4 * i, control);
-  uint32_t queue = Reg(handle, kTupleQueue + 4 * i) & ~kTupleQueueField;
-  Write(handle, kTupleQueue + 4 * i, queue | static_cast<uint32_t>(f.Queue & 0x7F) << 21);
+  Write(handle, TERVO_TUPLE_CONTROL + 4 * i, control);
+  uint32_t queue = Reg(handle, TERVO_TUPLE_QUEUE + 4 * i) & ~TERVO_TUPLE_QUEUE_FIELD;
+  Write(handle, TERVO_TUPLE_QUEUE + 4 * i, queue | static_cast<uint32_t>(f.Queue & 0x7F) << 21);
 }
 
 // The redirection-table register r: the first 32 at 0x5C00, the rest of the
@@ -57,11 +53,11 @@ uint32_t RedirectionRegister(uint32_t r) { return r < 32 ? 0x5C00 + 4 * r : 0xEE
 /* ------------------------------------------------------------------------ */
 
 void _VekTervoDisable5TupleFilter(VekAdapterHandle handle, uint32_t index) {
-  ClearBits(handle, kTupleQueue + 4 * index, kTupleQueueField);
-  Write(handle, kTupleControl + 4 * index, 0);
-  Write(handle, kTupleSource + 4 * index, 0);
-  Write(handle, kTupleDestination + 4 * index, 0);
-  Write(handle, kTuplePorts + 4 * index, 0);
+  ClearBits(handle, TERVO_TUPLE_QUEUE + 4 * index, TERVO_TUPLE_QUEUE_FIELD);
+  Write(handle, TERVO_TUPLE_CONTROL + 4 * index, 0);
+  Write(handle, TERVO_TUPLE_SOURCE + 4 * index, 0);
+  Write(handle, TERVO_TUPLE_DESTINATION + 4 * index, 0);
+  Write(handle, TERVO_TUPLE_PORTS + 4 * index, 0);
 }
 
 VekStatus _VekTervoSetupTupleFilters(VekAdapterHandle handle, uint8_t mode) {

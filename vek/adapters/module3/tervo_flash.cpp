@@ -11,14 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kFlaSck = 0x1, kFlaCs = 0x2, kFlaSi = 0x4, kFlaSo = 0x8;
-constexpr uint32_t kFlaRequest = 0x10, kFlaGrant = 0x20, kFlaSecured = 0x40;
-constexpr uint32_t kFlaSectorErase = 0x20000000, kFlaBusy = 0x40000000;
-constexpr uint32_t kFlaDeviceErase = 0x80000000;
-constexpr uint32_t kEecFlashPresent = 0x100;
-constexpr uint32_t kEecWriteControl = 0x30, kEecWritesEnabled = 0x20, kEecWritesDisabled = 0x10;
-constexpr uint32_t kFlop = 0x1013C;
-constexpr uint32_t kHiData = 0x1580C;
 constexpr uint32_t k64K = 0x10000;
 constexpr uint32_t kSector = 4096;
 constexpr uint32_t kChunk = 1024;
@@ -134,10 +126,10 @@ void _VekTervoSetFlashDetectRegisters(AdapterStructure* adapter) {
   memset(first, 0, static_cast<size_t>(last - first));
   f.ClockSelectRegister = Fla(adapter);
   f.DataRegister = Fla(adapter);
-  f.ClockMask = kFlaSck;
-  f.SelectMask = kFlaCs;
-  f.DataInMask = kFlaSi;
-  f.DataOutMask = kFlaSo;
+  f.ClockMask = TERVO_FLA_SCK;
+  f.SelectMask = TERVO_FLA_CS;
+  f.DataInMask = TERVO_FLA_SI;
+  f.DataOutMask = TERVO_FLA_SO;
   f.DataOutShift = 3;
   f.BeginHook = _VekTervoSerialFlashEnableBitInterface;
   f.EndHook = _VekTervoSerialFlashDisableBitInterface;
@@ -229,8 +221,8 @@ VekStatus _VekTervoSetFlashOpcodesInRegisterSet(AdapterStructure* adapter) {
   uint8_t second =
       adapter->MacType <= TERVO_MACTYPE_TA02 ? f.BlockEraseOpcode : f.SectorEraseOpcode;
   uint32_t value = static_cast<uint32_t>(f.ChipEraseOpcode) << 8 | second;
-  if (_VekReadMacReg(adapter, kFlop) != value) {
-    (void)_VekModuleWriteMacRegister32(adapter, kFlop, value);
+  if (_VekReadMacReg(adapter, TERVO_FLOP) != value) {
+    (void)_VekModuleWriteMacRegister32(adapter, TERVO_FLOP, value);
     VekMaskedDebugPrint(0x80000, "Wrote %X to FLOP register\n", value);
   }
   return VEK_SUCCESS;
@@ -249,14 +241,14 @@ VekStatus _VekTervoSerialFlashEnableBitInterface(VekAdapterHandle handle) {
   VekStatus owned = _VekModuleAcquireFlashOwnership(a, 0);
   if (owned != VEK_SUCCESS && owned != VEK_NOT_IMPLEMENTED) return owned;
   uint32_t fla = Fla(a);
-  (void)_VekModuleWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) | kFlaRequest);
+  (void)_VekModuleWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) | TERVO_FLA_REQ);
   bool granted = false;
   bool gone = false;
   for (uint32_t i = 0; i < 10000 && !granted && !gone; ++i) {
     // A register that reads all ones grants nothing: the controller is gone.
     uint32_t value = _VekReadMacReg(a, fla);
     gone = value == TERVO_REG_GONE;
-    granted = !gone && (value & kFlaGrant) != 0;
+    granted = !gone && (value & TERVO_FLA_GNT) != 0;
     if (!granted && !gone) VekDelayMicroseconds(100);
   }
   _VekSerialFlashSetCS(a, 1);
@@ -274,7 +266,7 @@ VekStatus _VekTervoSerialFlashDisableBitInterface(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t fla = Fla(a);
-  (void)_VekModuleWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) & ~kFlaRequest);
+  (void)_VekModuleWriteMacRegister32(a, fla, _VekReadMacReg(a, fla) & ~TERVO_FLA_REQ);
   (void)_VekModuleReleaseFlashOwnership(a);
   return VEK_SUCCESS;
 }
@@ -285,18 +277,18 @@ VekStatus SetWriteControl(VekAdapterHandle handle, uint32_t bits) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t eec = Eec(a);
-  (void)_VekModuleWriteMacRegister32(a, eec, (_VekReadMacReg(a, eec) & ~kEecWriteControl) | bits);
+  (void)_VekModuleWriteMacRegister32(a, eec, (_VekReadMacReg(a, eec) & ~TERVO_EEC_FWE_MASK) | bits);
   return VEK_SUCCESS;
 }
 
 }  // namespace
 
 VekStatus _VekTervoEnableFlashWrites(VekAdapterHandle handle) {
-  return SetWriteControl(handle, kEecWritesEnabled);
+  return SetWriteControl(handle, TERVO_EEC_FWE_EN);
 }
 
 VekStatus _VekTervoDisableFlashWrites(VekAdapterHandle handle) {
-  return SetWriteControl(handle, kEecWritesDisabled);
+  return SetWriteControl(handle, TERVO_EEC_FWE_DIS);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -310,21 +302,21 @@ VekStatus _VekTervoRegisterSetEraseFlash(VekAdapterHandle handle, uint32_t secto
   uint32_t eec = Eec(a);
   uint32_t command = _VekReadMacReg(a, fla);
   if (sector == 0xFFFFFFFF) {
-    command |= kFlaDeviceErase;
+    command |= TERVO_FLA_DEVICE_ERASE;
   } else if (sector >= 512) {
     return VEK_INVALID_PARAMETER;
   } else {
-    command = (command & ~0x1FF00000u) | sector << 20 | kFlaSectorErase;
+    command = (command & ~0x1FF00000u) | sector << 20 | TERVO_FLA_SECTOR_ERASE;
   }
   uint32_t saved = _VekReadMacReg(a, eec);
-  (void)_VekModuleWriteMacRegister32(a, eec, saved & ~kEecWriteControl);
+  (void)_VekModuleWriteMacRegister32(a, eec, saved & ~TERVO_EEC_FWE_MASK);
   (void)_VekModuleWriteMacRegister32(a, fla, command);
   for (uint32_t i = 0; i < 100000; ++i) {
     uint32_t value = _VekReadMacReg(a, fla);
     // All ones is no busy part but a controller that went away: the erase
     // will never be seen done.
     if (value == TERVO_REG_GONE) break;
-    if ((value & kFlaBusy) == 0) {
+    if ((value & TERVO_FLA_BUSY) == 0) {
       (void)_VekModuleWriteMacRegister32(a, eec, saved);
       return VEK_SUCCESS;
     }
@@ -392,7 +384,7 @@ VekStatus _VekTa04AcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWrit
       VekMaskedDebugPrint(0x80000, "Error: Unable to acquire SW semaphore\n");
       return VEK_CANNOT_ACCESS_REGISTERS;
     }
-    if ((fla & kFlaBusy) == 0 && hw->mac.ops.acquire_swfw_sync != nullptr &&
+    if ((fla & TERVO_FLA_BUSY) == 0 && hw->mac.ops.acquire_swfw_sync != nullptr &&
         hw->mac.ops.acquire_swfw_sync(hw, TERVO_GSSR_EEP_SM) == TERVO_SUCCESS)
       return VEK_SUCCESS;
     VekDelayMilliseconds(800);
@@ -413,8 +405,8 @@ VekStatus _VekTa04ReleaseFlashOwnership(VekAdapterHandle handle) {
 uint32_t _VekTa05GetFlashProgrammingMode(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr) return 2;
-  if ((_VekReadMacReg(a, Eec(a)) & kEecFlashPresent) == 0) return 2;
-  if (_VekReadMacReg(a, Fla(a)) & kFlaSecured) return 0;
+  if ((_VekReadMacReg(a, Eec(a)) & TERVO_EEC_PRES) == 0) return 2;
+  if (_VekReadMacReg(a, Fla(a)) & TERVO_FLA_SECURED) return 0;
   uint32_t firmware = 1;
   (void)_VekTa05GetFirmwareStatus(a, &firmware);
   return firmware == 0 ? 1 : 4;
@@ -478,7 +470,7 @@ VekStatus _VekTervoHostIfReadFlashData(VekAdapterHandle handle, uint32_t offset,
       return VEK_FLASH_READ_FAILED;
     }
     for (uint32_t i = 0; i < chunk / 4; ++i)
-      buffer[done / 4 + i] = _VekReadMacReg(a, kHiData + 4 * i);
+      buffer[done / 4 + i] = _VekReadMacReg(a, TERVO_HI_DATA + 4 * i);
     if (took) (void)_VekModuleReleaseFlashOwnership(a);
     if (progress != nullptr)
       progress(static_cast<uint8_t>(static_cast<uint64_t>(done) * 100 / size));
@@ -499,7 +491,7 @@ VekStatus _VekTervoHostIfWriteFlashData(VekAdapterHandle handle, uint32_t offset
   while (done < size) {
     uint32_t chunk = size - done > kChunk ? kChunk : size - done;
     for (uint32_t i = 0; i < (chunk + 3) / 4; ++i)
-      (void)_VekModuleWriteMacRegister32(a, kHiData + 4 * i, buffer[done / 4 + i]);
+      (void)_VekModuleWriteMacRegister32(a, TERVO_HI_DATA + 4 * i, buffer[done / 4 + i]);
     uint32_t message[3];
     Message(message, kHiFlashWrite, static_cast<uint16_t>(chunk + 8), offset + done, chunk, false);
     bool sent = false;

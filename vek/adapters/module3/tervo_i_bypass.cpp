@@ -10,15 +10,11 @@ namespace {
 constexpr uint32_t kEventCount = 6;
 constexpr uint32_t kEventMasks[kEventCount] = {0x3, 0x30, 0xC0, 0x300, 0xC00, 0x3000};
 constexpr uint32_t kEventShifts[kEventCount] = {0, 4, 6, 8, 10, 12};
-constexpr uint32_t kWatchdogEnable = 0x4000;
-constexpr uint32_t kWatchdogTimeout = 0x70000;
 
 // The log: entries of five bytes at base + 5 * index, index 0-43; the walk
 // goes from the newest entry backwards and wraps from 0 to 43.
 constexpr uint32_t kLogSlots = 44;
 constexpr uint32_t kLogMaxEntries = 43;
-constexpr uint32_t kLogEnd = 0x08000000;
-constexpr uint32_t kLogUsed = 0x04000000;
 
 const char kRwFailed[] = "Error in _VekTervoClearBypassLog: tervo_bypass_rw() failed ";
 const char kEepFailed[] = "Error in _VekTervoClearBypassLog: tervo_bypass_rd_eep() failed ";
@@ -59,16 +55,16 @@ VekStatus _VekTervoGetBypassWatchdogSettings(VekAdapterHandle handle, uint8_t* e
   if (hw == nullptr || enabled == nullptr || timeoutIndex == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t status = 0;
   if (tervo_bypass_rw(hw, 0, &status) != TERVO_SUCCESS) return VEK_CONFIGURATION_FAILED;
-  *enabled = (status & kWatchdogEnable) != 0 ? 1 : 0;
-  *timeoutIndex = (status & kWatchdogTimeout) >> 16;
+  *enabled = (status & TERVO_BYPASS_WDT_ENABLE) != 0 ? 1 : 0;
+  *timeoutIndex = (status & TERVO_BYPASS_WDT_TIMEOUT) >> 16;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoEnableBypassWatchdogTimer(VekAdapterHandle handle, uint8_t enable) {
   TervoHw* hw = _VekTervoHw(handle);
   if (hw == nullptr) return VEK_INVALID_PARAMETER;
-  uint32_t value = enable == 1 ? kWatchdogEnable : 0;
-  if (tervo_bypass_set(hw, 0, kWatchdogEnable, value) != TERVO_SUCCESS)
+  uint32_t value = enable == 1 ? TERVO_BYPASS_WDT_ENABLE : 0;
+  if (tervo_bypass_set(hw, 0, TERVO_BYPASS_WDT_ENABLE, value) != TERVO_SUCCESS)
     return VEK_INVALID_PARAMETER;
   return VEK_SUCCESS;
 }
@@ -76,7 +72,7 @@ VekStatus _VekTervoEnableBypassWatchdogTimer(VekAdapterHandle handle, uint8_t en
 VekStatus _VekTervoSetBypassWatchdogTimer(VekAdapterHandle handle, uint32_t timeoutIndex) {
   TervoHw* hw = _VekTervoHw(handle);
   if (hw == nullptr || timeoutIndex > 7) return VEK_INVALID_PARAMETER;
-  if (tervo_bypass_set(hw, 0, kWatchdogTimeout, timeoutIndex << 16) != TERVO_SUCCESS)
+  if (tervo_bypass_set(hw, 0, TERVO_BYPASS_WDT_TIMEOUT, timeoutIndex << 16) != TERVO_SUCCESS)
     return VEK_INVALID_PARAMETER;
   return VEK_SUCCESS;
 }
@@ -108,7 +104,7 @@ VekStatus _VekTervoClearBypassLog(VekAdapterHandle handle) {
     }
     uint32_t word = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                     static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    if ((word & kLogEnd) != 0 || (word & kLogUsed) == 0) break;
+    if ((word & TERVO_BYPASS_LOG_END) != 0 || (word & TERVO_BYPASS_LOG_USED) == 0) break;
     entries[count++] = {word, address, bytes[4]};
     index = index == 0 ? kLogSlots - 1 : index - 1;
   }

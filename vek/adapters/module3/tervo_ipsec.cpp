@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kTxIndex = 0x8900, kTxSalt = 0x8904, kTxKey = 0x8908;
-constexpr uint32_t kRxIndex = 0x8E00, kRxAddress = 0x8E04, kRxSpi = 0x8E14, kRxIpIndex = 0x8E18;
-constexpr uint32_t kRxKey = 0x8E1C, kRxSalt = 0x8E2C, kRxKeyMode = 0x8E30;
-constexpr uint32_t kReadCommand = 0x40000000, kWriteCommand = 0x80000000;
-constexpr uint32_t kTableIp = 2, kTableSpi = 4, kTableKey = 6;
 constexpr uint32_t kIpEntries = 128, kSpiEntries = 1024;
 constexpr uint32_t kTablePolls = 10000;
 
@@ -58,9 +53,6 @@ struct FirstFailure {
   }
 };
 
-constexpr uint32_t kTxKeep = ~(0x1FF8u | 0xC0000000u);
-constexpr uint32_t kRxKeep = ~(0x1FFEu | 0xC0000000u);
-
 TervoIpSecSa* Table(VekAdapterHandle handle) {
   return reinterpret_cast<TervoIpSecSa*>(_VekHandleToStructurePtr(handle)->IpSec.Associations);
 }
@@ -68,10 +60,10 @@ TervoIpSecSa* Table(VekAdapterHandle handle) {
 // The IP entry holding the association's address, or kIpEntries.
 uint32_t FindIpEntry(VekAdapterHandle handle, const TervoIpSecSa* sa, FirstFailure* failure) {
   for (uint32_t n = 0; n < kIpEntries; ++n) {
-    failure->Keep(_VekTervoIpSecLoadRxSaTableEntry(handle, n, kTableIp));
+    failure->Keep(_VekTervoIpSecLoadRxSaTableEntry(handle, n, TERVO_IPSEC_TABLE_IP));
     bool same = true;
     for (uint32_t w = 0; w < 4; ++w) {
-      if (Swap32(Reg(handle, kRxAddress + 4 * w)) != sa->Address[w]) same = false;
+      if (Swap32(Reg(handle, TERVO_IPSEC_RX_ADDRESS + 4 * w)) != sa->Address[w]) same = false;
     }
     if (same) return n;
   }
@@ -79,7 +71,8 @@ uint32_t FindIpEntry(VekAdapterHandle handle, const TervoIpSecSa* sa, FirstFailu
 }
 
 void WriteIpEntry(VekAdapterHandle handle, const uint32_t* address) {
-  for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxAddress + 4 * w, Swap32(address[w]));
+  for (uint32_t w = 0; w < 4; ++w)
+    Write(handle, TERVO_IPSEC_RX_ADDRESS + 4 * w, Swap32(address[w]));
 }
 
 struct SpiEntry {
@@ -87,34 +80,36 @@ struct SpiEntry {
   uint32_t IpIndex;
 };
 SpiEntry LoadSpiEntry(VekAdapterHandle handle, uint32_t i, FirstFailure* failure) {
-  failure->Keep(_VekTervoIpSecLoadRxSaTableEntry(handle, i, kTableSpi));
+  failure->Keep(_VekTervoIpSecLoadRxSaTableEntry(handle, i, TERVO_IPSEC_TABLE_SPI));
   SpiEntry entry;
-  entry.Spi = Swap32(Reg(handle, kRxSpi));
-  entry.IpIndex = Reg(handle, kRxIpIndex);
+  entry.Spi = Swap32(Reg(handle, TERVO_IPSEC_RX_SPI));
+  entry.IpIndex = Reg(handle, TERVO_IPSEC_RX_IP_INDEX);
   return entry;
 }
 
 }  // namespace
 
 VekStatus _VekTervoIpSecLoadTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
-  return TableCommand(handle, kTxIndex, kTxKeep, index, 0, kReadCommand,
-                      "Read Incomplete in ZedIrUviDivaZuRuVudadAviro function");
+  return TableCommand(handle, TERVO_IPSEC_TX_INDEX, TERVO_IPSEC_TX_INDEX_KEEP, index, 0,
+                      TERVO_IPSEC_READ, "Read Incomplete in ZedIrUviDivaZuRuVudadAviro function");
 }
 
 VekStatus _VekTervoIpSecStoreTxSaTableEntry(VekAdapterHandle handle, uint32_t index) {
-  return TableCommand(handle, kTxIndex, kTxKeep, index, 0, kWriteCommand,
+  return TableCommand(handle, TERVO_IPSEC_TX_INDEX, TERVO_IPSEC_TX_INDEX_KEEP, index, 0,
+                      TERVO_IPSEC_WRITE,
                       "Write Incomplete in RirUzUzoDuzozAdOvIvediVavov function");
 }
 
 VekStatus _VekTervoIpSecLoadRxSaTableEntry(VekAdapterHandle handle, uint32_t index,
                                            uint32_t table) {
-  return TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kReadCommand,
-                      "Read Incomplete in VivUdAzeDideZoZaDuvadUdezo function");
+  return TableCommand(handle, TERVO_IPSEC_RX_INDEX, TERVO_IPSEC_RX_INDEX_KEEP, index, table & 0x6,
+                      TERVO_IPSEC_READ, "Read Incomplete in VivUdAzeDideZoZaDuvadUdezo function");
 }
 
 VekStatus _VekTervoIpSecStoreRxSaTableEntry(VekAdapterHandle handle, uint32_t index,
                                             uint32_t table) {
-  return TableCommand(handle, kRxIndex, kRxKeep, index, table & 0x6, kWriteCommand,
+  return TableCommand(handle, TERVO_IPSEC_RX_INDEX, TERVO_IPSEC_RX_INDEX_KEEP, index, table & 0x6,
+                      TERVO_IPSEC_WRITE,
                       "Write Incomplete in RevEzAdaVarirUzUzUvedoZivuz function");
 }
 
@@ -127,31 +122,32 @@ VekStatus _VekTervoIpSecUpdateTxSaTable(VekAdapterHandle handle, uint32_t index)
     memset(sa.Key, 0, sizeof(sa.Key));
     sa.Salt = 0;
   }
-  for (uint32_t w = 0; w < 4; ++w) Write(handle, kTxKey + 4 * w, sa.Key[w]);
-  Write(handle, kTxSalt, sa.Salt);
+  for (uint32_t w = 0; w < 4; ++w) Write(handle, TERVO_IPSEC_TX_KEY + 4 * w, sa.Key[w]);
+  Write(handle, TERVO_IPSEC_TX_SALT, sa.Salt);
   return _VekTervoIpSecStoreTxSaTableEntry(handle, index);
 }
 
 VekStatus _VekTervoIpSecUpdateHwRxSpiTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
                                            uint32_t index) {
-  Write(handle, kRxSpi, Swap32(sa->Spi));
-  return _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableSpi);
+  Write(handle, TERVO_IPSEC_RX_SPI, Swap32(sa->Spi));
+  return _VekTervoIpSecStoreRxSaTableEntry(handle, index, TERVO_IPSEC_TABLE_SPI);
 }
 
 VekStatus _VekTervoIpSecUpdateHwRxKeyTable(VekAdapterHandle handle, const TervoIpSecSa* sa,
                                            uint32_t index, uint8_t remove) {
-  for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxKey + 4 * w, remove ? 0 : sa->Key[w]);
-  Write(handle, kRxSalt, remove ? 0 : sa->Salt);
+  for (uint32_t w = 0; w < 4; ++w)
+    Write(handle, TERVO_IPSEC_RX_KEY + 4 * w, remove ? 0 : sa->Key[w]);
+  Write(handle, TERVO_IPSEC_RX_SALT, remove ? 0 : sa->Salt);
   if (remove) {
-    Write(handle, kRxKeyMode, 0);
+    Write(handle, TERVO_IPSEC_RX_KEY_MODE, 0);
   } else {
-    uint32_t mode = Reg(handle, kRxKeyMode) & ~0x1Du;
+    uint32_t mode = Reg(handle, TERVO_IPSEC_RX_KEY_MODE) & ~0x1Du;
     if (sa->Ipv6) mode |= 0x10;
     if (sa->Mode != 0) mode |= 0x4;
     if (sa->Mode == 2) mode |= 0x8;
-    Write(handle, kRxKeyMode, mode | 0x1);
+    Write(handle, TERVO_IPSEC_RX_KEY_MODE, mode | 0x1);
   }
-  return _VekTervoIpSecStoreRxSaTableEntry(handle, index, kTableKey);
+  return _VekTervoIpSecStoreRxSaTableEntry(handle, index, TERVO_IPSEC_TABLE_KEY);
 }
 
 uint32_t _VekTervoIpSecGetAvailableSpiTableEntry(VekAdapterHandle handle) {
@@ -180,8 +176,8 @@ VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipC
     }
     n = slot;
     WriteIpEntry(handle, sa->Address);
-    Write(handle, kRxIpIndex, n);
-    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp));
+    Write(handle, TERVO_IPSEC_RX_IP_INDEX, n);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, TERVO_IPSEC_TABLE_IP));
     ++*ipCount;
     newIp = true;
   }
@@ -204,8 +200,8 @@ VekStatus _VekTervoIpSecAddRxSaTableEntry(VekAdapterHandle handle, uint32_t* ipC
   if (chosen == kSpiEntries) {
     chosen = _VekTervoIpSecGetAvailableSpiTableEntry(handle);
     if (chosen == kSpiEntries) return VEK_NOT_ENOUGH_SPACE;
-    Write(handle, kRxIpIndex, n);
-    Write(handle, kRxSpi, Swap32(sa->Spi));
+    Write(handle, TERVO_IPSEC_RX_IP_INDEX, n);
+    Write(handle, TERVO_IPSEC_RX_SPI, Swap32(sa->Spi));
     failure.Keep(_VekTervoIpSecUpdateHwRxSpiTable(handle, sa, chosen));
   }
   // 3. The key entry at the same index.
@@ -229,7 +225,7 @@ VekStatus _VekTervoIpSecDeleteRxSaTableEntry(VekAdapterHandle handle, uint32_t* 
   if (users == 1) {
     static const uint32_t kZero[4] = {0, 0, 0, 0};
     WriteIpEntry(handle, kZero);
-    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp));
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, TERVO_IPSEC_TABLE_IP));
     if (*ipCount > 0) --*ipCount;
   }
   // The SPI is kept aside: the record is cleared at the first match.
@@ -245,10 +241,10 @@ VekStatus _VekTervoIpSecDeleteRxSaTableEntry(VekAdapterHandle handle, uint32_t* 
 }
 
 void _VekTervoIpSecSetEnableBit(VekAdapterHandle handle, uint8_t transmit, uint8_t receive) {
-  uint32_t tx = Reg(handle, kTxIndex);
-  Write(handle, kTxIndex, transmit ? (tx | 1) : (tx & ~1u));
-  uint32_t rx = Reg(handle, kRxIndex);
-  Write(handle, kRxIndex, receive ? (rx | 1) : (rx & ~1u));
+  uint32_t tx = Reg(handle, TERVO_IPSEC_TX_INDEX);
+  Write(handle, TERVO_IPSEC_TX_INDEX, transmit ? (tx | 1) : (tx & ~1u));
+  uint32_t rx = Reg(handle, TERVO_IPSEC_RX_INDEX);
+  Write(handle, TERVO_IPSEC_RX_INDEX, receive ? (rx | 1) : (rx & ~1u));
 }
 
 VekStatus _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle) {
@@ -256,19 +252,19 @@ VekStatus _VekTervoIpSecDeleteAllSaInHw(VekAdapterHandle handle) {
   FirstFailure failure;
   for (uint32_t n = 0; n < kIpEntries; ++n) {
     WriteIpEntry(handle, kZero);
-    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, kTableIp));
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, n, TERVO_IPSEC_TABLE_IP));
   }
   uint32_t count = _VekModuleGetIpSecMaxSecurityAssociations(handle);
   for (uint32_t i = 0; i < count; ++i) {
-    Write(handle, kRxSpi, 0);
-    Write(handle, kRxIpIndex, 0);
-    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableSpi));
-    for (uint32_t w = 0; w < 4; ++w) Write(handle, kRxKey + 4 * w, 0);
-    Write(handle, kRxSalt, 0);
-    Write(handle, kRxKeyMode, Reg(handle, kRxKeyMode) & ~1u);
-    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, i, kTableKey));
-    for (uint32_t w = 0; w < 4; ++w) Write(handle, kTxKey + 4 * w, 0);
-    Write(handle, kTxSalt, 0);
+    Write(handle, TERVO_IPSEC_RX_SPI, 0);
+    Write(handle, TERVO_IPSEC_RX_IP_INDEX, 0);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, i, TERVO_IPSEC_TABLE_SPI));
+    for (uint32_t w = 0; w < 4; ++w) Write(handle, TERVO_IPSEC_RX_KEY + 4 * w, 0);
+    Write(handle, TERVO_IPSEC_RX_SALT, 0);
+    Write(handle, TERVO_IPSEC_RX_KEY_MODE, Reg(handle, TERVO_IPSEC_RX_KEY_MODE) & ~1u);
+    failure.Keep(_VekTervoIpSecStoreRxSaTableEntry(handle, i, TERVO_IPSEC_TABLE_KEY));
+    for (uint32_t w = 0; w < 4; ++w) Write(handle, TERVO_IPSEC_TX_KEY + 4 * w, 0);
+    Write(handle, TERVO_IPSEC_TX_SALT, 0);
     failure.Keep(_VekTervoIpSecStoreTxSaTableEntry(handle, i));
   }
   return failure.status;

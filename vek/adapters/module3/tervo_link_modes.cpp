@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kAutoc = 0x42A0, kAutoc2 = 0x42A8;
-constexpr uint32_t kAutocRestart = 0x1000;
-constexpr uint32_t kLinkSelect = 0xE000;     // bits 15:13
-constexpr uint32_t kSerialSelect = 0x30000;  // AUTOC2 bits 17:16
-
 struct LinkModeName {
   uint32_t Code;
   const char* Name;
@@ -87,25 +82,26 @@ VekStatus _VekTervoSetLinkMode(VekAdapterHandle handle, uint32_t code) {
   TervoHw* hw = _VekTervoHw(handle);
   bool ta02 = adapter->MacType == TERVO_MACTYPE_TA02;
   // A second change starts from what the first one wrote.
-  uint32_t autoc = hw->mac.link_mode_set ? hw->mac.orig_autoc : _VekReadMacReg(handle, kAutoc);
+  uint32_t autoc = hw->mac.link_mode_set ? hw->mac.orig_autoc : _VekReadMacReg(handle, TERVO_AUTOC);
   uint32_t autoc2 = 0;
-  if (ta02) autoc2 = hw->mac.link_mode_set ? hw->mac.orig_autoc2 : _VekReadMacReg(handle, kAutoc2);
-  autoc &= ~kLinkSelect;
+  if (ta02)
+    autoc2 = hw->mac.link_mode_set ? hw->mac.orig_autoc2 : _VekReadMacReg(handle, TERVO_AUTOC2);
+  autoc &= ~TERVO_AUTOC_LMS_MASK;
   for (const LinkModeBits& row : kModeBits) {
     if (row.Code != code) continue;
     autoc = (autoc & ~row.Clear) | row.Set;
     if (row.SerialSelect >= 0)
-      autoc2 = (autoc2 & ~kSerialSelect) | static_cast<uint32_t>(row.SerialSelect) << 16;
+      autoc2 = (autoc2 & ~TERVO_AUTOC2_SERIAL_MASK) | static_cast<uint32_t>(row.SerialSelect) << 16;
     break;
   }
   hw->mac.orig_autoc = autoc;
   hw->mac.orig_autoc2 = autoc2;
   if (ta02) {
-    (void)_VekModuleWriteMacRegister32(handle, kAutoc2, autoc2);
-    (void)_VekModuleWriteMacRegister32(handle, kAutoc, autoc | kAutocRestart);
+    (void)_VekModuleWriteMacRegister32(handle, TERVO_AUTOC2, autoc2);
+    (void)_VekModuleWriteMacRegister32(handle, TERVO_AUTOC, autoc | TERVO_AUTOC_AN_RESTART);
     (void)tervo_reset_pipeline_ta02(hw);
   } else {
-    (void)_VekModuleWriteMacRegister32(handle, kAutoc, autoc | kAutocRestart);
+    (void)_VekModuleWriteMacRegister32(handle, TERVO_AUTOC, autoc | TERVO_AUTOC_AN_RESTART);
   }
   hw->mac.link_mode_set = 1;
   return VEK_SUCCESS;
@@ -114,8 +110,8 @@ VekStatus _VekTervoSetLinkMode(VekAdapterHandle handle, uint32_t code) {
 uint32_t _VekTervoGetLinkMode(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle)) return 0;
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  uint32_t autoc = _VekReadMacReg(handle, kAutoc);
-  uint32_t autoc2 = _VekReadMacReg(handle, kAutoc2);
+  uint32_t autoc = _VekReadMacReg(handle, TERVO_AUTOC);
+  uint32_t autoc2 = _VekReadMacReg(handle, TERVO_AUTOC2);
   uint32_t l = (autoc >> 13) & 0x7;
   uint32_t s = (autoc >> 7) & 0x3;
   bool b = (autoc & 0x200) != 0;

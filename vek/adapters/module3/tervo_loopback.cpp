@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kMacControl = 0x4240, kMacLoopback = 0x8000;
-constexpr uint32_t kLoopbackEnable = 0x4330;
-constexpr uint32_t kAutoc = 0x42A0, kAutoc2 = 0x42A8;
-constexpr uint32_t kLineLoopbackRegister = 0x42B8, kLineLoopback = 0x800;
 constexpr uint32_t kMask = 0x101000;
 
 AdapterStructure* Record(VekAdapterHandle handle) { return _VekHandleToStructurePtr(handle); }
@@ -138,7 +134,7 @@ void ExternalAnalogSettings(AnalogPage& page, bool loop) {
 
 bool FiberAnalogApplies(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
-  if (!Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) || ((Reg(handle, kAutoc2) >> 16) & 0x3) != 2)
+  if (!Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) || ((Reg(handle, TERVO_AUTOC2) >> 16) & 0x3) != 2)
     return false;
   uint32_t layers = 0;
   (void)_VekModuleGetSupportedPhysicalLayerType(handle, &layers);
@@ -202,18 +198,18 @@ VekStatus _VekTervoApplyMacLoopbackMode(VekAdapterHandle handle) {
   AdapterStructure* a = Record(handle);
   VekMaskedDebugPrint(0x1000, "Entering MAC loopback\n");
   if (Ta04OrLater(a)) {
-    SetBits(handle, kLoopbackEnable, 0x1);
-    SetBits(handle, kMacControl, kMacLoopback);
+    SetBits(handle, TERVO_LOOPBACK_ENABLE, 0x1);
+    SetBits(handle, TERVO_MAC_CONTROL, TERVO_MAC_CONTROL_LOOPBACK);
   } else {
     // Bit 13 selects the 10 Gb path: not when 1 Gb/s full duplex (0x20) is forced.
-    uint32_t autoc = (Reg(handle, kAutoc) & ~0xE000u) | 0x1001;
+    uint32_t autoc = (Reg(handle, TERVO_AUTOC) & ~0xE000u) | 0x1001;
     if (a->Link.ForcedSpeedDuplex != 0x20) autoc |= 0x2000;
-    (void)_VekModuleWriteMacRegister32(handle, kAutoc, autoc);
+    (void)_VekModuleWriteMacRegister32(handle, TERVO_AUTOC, autoc);
     if (a->MacType == TERVO_MACTYPE_TA02) {
       (void)tervo_reset_pipeline_ta02(_VekTervoHw(handle));
-      SetBits(handle, kMacControl, kMacLoopback);
+      SetBits(handle, TERVO_MAC_CONTROL, TERVO_MAC_CONTROL_LOOPBACK);
     } else {
-      SetBits(handle, kMacControl, kMacLoopback);
+      SetBits(handle, TERVO_MAC_CONTROL, TERVO_MAC_CONTROL_LOOPBACK);
       (void)_VekTa01DisableTxTa14(handle);
     }
   }
@@ -223,14 +219,15 @@ VekStatus _VekTervoApplyMacLoopbackMode(VekAdapterHandle handle) {
 }
 
 void _VekTervoRevertMacLoopbackMode(AdapterStructure* adapter) {
-  ClearBits(adapter, kMacControl, kMacLoopback);
+  ClearBits(adapter, TERVO_MAC_CONTROL, TERVO_MAC_CONTROL_LOOPBACK);
   if (adapter->MacType == TERVO_MACTYPE_TA01 || adapter->MacType == TERVO_MACTYPE_TA02) {
     TervoHw* hw = _VekTervoHw(adapter);
-    uint32_t autoc = (Reg(adapter, kAutoc) & ~0xE001u) | (hw->mac.orig_autoc & 0xE000) | 0x1000;
-    (void)_VekModuleWriteMacRegister32(adapter, kAutoc, autoc);
+    uint32_t autoc =
+        (Reg(adapter, TERVO_AUTOC) & ~0xE001u) | (hw->mac.orig_autoc & 0xE000) | 0x1000;
+    (void)_VekModuleWriteMacRegister32(adapter, TERVO_AUTOC, autoc);
     if (adapter->MacType == TERVO_MACTYPE_TA02) (void)tervo_reset_pipeline_ta02(hw);
   } else {
-    ClearBits(adapter, kLoopbackEnable, 0x1);
+    ClearBits(adapter, TERVO_LOOPBACK_ENABLE, 0x1);
   }
   VekMaskedDebugPrint(kMask, "Cleared MAC loopback mode.\n");
   SetMode(adapter, 0);
@@ -243,7 +240,7 @@ VekStatus _VekTervoApplyPhyLoopbackMode(AdapterStructure* adapter) {
   if (adapter->MacType == TERVO_MACTYPE_TA05) {
     VekMaskedDebugPrint(kMask, "Setting up PHY System Interface - System Loopback\n");
     (void)ChangePhy(adapter, 0x1E, 0xC47A, 0x803, 0);
-    SetBits(adapter, kLoopbackEnable, 0x1);
+    SetBits(adapter, TERVO_LOOPBACK_ENABLE, 0x1);
   } else if (ClauseTwentyTwo(type)) {
     VekMaskedDebugPrint(0x1000, "Setting M88E1500 PHY into loopback at 1000 Mbps\n");
     status = ChangeCopperLoopback(adapter, true);
@@ -251,7 +248,7 @@ VekStatus _VekTervoApplyPhyLoopbackMode(AdapterStructure* adapter) {
   } else {
     VekMaskedDebugPrint(kMask, "Setting up PHY 10G PCS DSQ System Loopback\n");
     (void)ChangePhy(adapter, 3, 0, 0x4000, 0);
-    if (Ta04OrLater(adapter)) SetBits(adapter, kLoopbackEnable, 0x1);
+    if (Ta04OrLater(adapter)) SetBits(adapter, TERVO_LOOPBACK_ENABLE, 0x1);
   }
   if (type == TERVO_PHY_TNX) VekDelayMilliseconds(4000);
   VekMaskedDebugPrint(kMask, "Applied PHY loopback mode.\n");
@@ -263,14 +260,14 @@ VekStatus _VekTervoRevertPhyLoopbackMode(AdapterStructure* adapter) {
   uint32_t type = PhyType(adapter);
   if (!HasPhyLoopback(type)) return VEK_NOT_IMPLEMENTED;
   if (adapter->MacType == TERVO_MACTYPE_TA05) {
-    ClearBits(adapter, kLoopbackEnable, 0x1);
+    ClearBits(adapter, TERVO_LOOPBACK_ENABLE, 0x1);
     (void)ChangePhy(adapter, 0x1E, 0xC47A, 0, 0x803);
   } else if (ClauseTwentyTwo(type)) {
     (void)ChangeCopperLoopback(adapter, false);
     if (adapter->MacType == TERVO_MACTYPE_TA07) (void)Ta07PhyLoopbackState(adapter, 0xC);
   } else {
     VekMaskedDebugPrint(kMask, "Undo PHY 10G PCS DSQ System Loopback\n");
-    if (Ta04OrLater(adapter)) ClearBits(adapter, kLoopbackEnable, 0x1);
+    if (Ta04OrLater(adapter)) ClearBits(adapter, TERVO_LOOPBACK_ENABLE, 0x1);
     (void)ChangePhy(adapter, 3, 0, 0, 0x4000);
   }
   VekMaskedDebugPrint(kMask, "Cleared PHY loopback mode.\n");
@@ -289,9 +286,9 @@ VekStatus _VekTervoSetLineLoopback(VekAdapterHandle handle, uint8_t enable) {
   }
   if (enable) {
     if (state.LoopbackMode != 0) return VEK_NOT_IMPLEMENTED;
-    SetBits(handle, kLineLoopbackRegister, kLineLoopback);
+    SetBits(handle, TERVO_LINE_LOOPBACK_REG, TERVO_LINE_LOOPBACK);
   } else {
-    ClearBits(handle, kLineLoopbackRegister, kLineLoopback);
+    ClearBits(handle, TERVO_LINE_LOOPBACK_REG, TERVO_LINE_LOOPBACK);
   }
   return VEK_SUCCESS;
 }
@@ -370,7 +367,8 @@ VekStatus _VekTervoApplyTranscieverLoopbackMode(VekAdapterHandle handle) {
   }
   if (a->MacType == TERVO_MACTYPE_TA02) {
     VekMaskedDebugPrint(kMask, "Setting up ta15 loopback\n");
-    (void)_VekModuleWriteMacRegister32(handle, kAutoc, (Reg(handle, kAutoc) & ~0x8000u) | 0x7000);
+    (void)_VekModuleWriteMacRegister32(handle, TERVO_AUTOC,
+                                       (Reg(handle, TERVO_AUTOC) & ~0x8000u) | 0x7000);
     (void)tervo_reset_pipeline_ta02(_VekTervoHw(handle));
     AnalogPage page(handle);
     if (page.Ok()) {
@@ -456,7 +454,8 @@ VekStatus _VekTervoRevertTranscieverLoopbackMode(VekAdapterHandle handle) {
     }
     TervoHw* hw = _VekTervoHw(handle);
     (void)_VekModuleWriteMacRegister32(
-        handle, kAutoc, (Reg(handle, kAutoc) & ~0xE000u) | (hw->mac.orig_autoc & 0xE000) | 0x1000);
+        handle, TERVO_AUTOC,
+        (Reg(handle, TERVO_AUTOC) & ~0xE000u) | (hw->mac.orig_autoc & 0xE000) | 0x1000);
     (void)tervo_reset_pipeline_ta02(hw);
     VekMaskedDebugPrint(kMask, "Cleared transceiver loopback mode.\n");
     SetMode(handle, 0);
@@ -649,7 +648,7 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   AdapterStructure* a = Record(handle);
   if (a == nullptr || mode == nullptr) return VEK_INVALID_PARAMETER;
   *mode = 0;
-  if (Reg(handle, kMacControl) & kMacLoopback) {
+  if (Reg(handle, TERVO_MAC_CONTROL) & TERVO_MAC_CONTROL_LOOPBACK) {
     *mode = 1;
     return VEK_SUCCESS;
   }
@@ -688,7 +687,8 @@ VekStatus _VekTervoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
         page.Page(4);
         if (page.Read(134) & 0x2) *mode = 3;
       }
-      if (Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) && ((Reg(handle, kAutoc2) >> 16) & 0x3) == 2) {
+      if (Has(a, TERVO_QUIRK_SFI_ANALOG_LOOPBACK) &&
+          ((Reg(handle, TERVO_AUTOC2) >> 16) & 0x3) == 2) {
         AnalogPage page(handle);
         if (!page.Ok()) return AnalogStatus(page.status);
         page.Page(7);

@@ -17,11 +17,6 @@ constexpr uint32_t kOromMaximum = 512 * kKiB;
 constexpr uint32_t kTa04BankBytes = 4 * kKiB;
 constexpr uint32_t kTa05BankBytes = 16 * kKiB;
 constexpr uint32_t kTrailerBytes = 660;
-constexpr uint32_t kFwCounter = 0x15F40;
-constexpr uint32_t kUpdateInProgress = 0x200;  // register-table entry 6
-constexpr uint32_t kSyncSemaphore = 0x80000000;
-constexpr uint32_t kFactpsPhyReload = 0x40;  // register-table entry 3
-constexpr uint32_t kEecSecondBank = 0x02000000;
 constexpr VekStatus kModuleFailed = 0xC86A2F00u;
 constexpr VekStatus kStatus1 = 1;
 
@@ -166,7 +161,7 @@ VekStatus _VekTa04GetFlashModuleOffset(VekAdapterHandle handle, uint32_t module,
   if (a == nullptr || offset == nullptr || module > 28) return kStatus1;
   if (module == 0) {
     uint32_t eec = _VekReadMacReg(a, TERVO_MVALS(_VekTervoHw(a), TERVO_EEC));
-    *offset = (eec & kEecSecondBank) ? 0x1000 : 0;
+    *offset = (eec & TERVO_EEC_SEC1VAL) ? 0x1000 : 0;
     return VEK_SUCCESS;
   }
   uint32_t word = 0;
@@ -435,7 +430,7 @@ VekStatus _VekTervoHostIfFlashModuleUpdate(VekAdapterHandle handle, uint32_t mod
   }
   if (module != 19) return VEK_SUCCESS;
   // The firmware applies its own update and moves the counter on.
-  uint32_t before = _VekReadMacReg(a, kFwCounter);
+  uint32_t before = _VekReadMacReg(a, TERVO_FW_COUNTER);
   uint32_t activation[1] = {0};
   Header(activation, 0x38, 0);
   if (tervo_host_interface_command(hw, activation, 4, 0, false) != TERVO_SUCCESS)
@@ -443,7 +438,7 @@ VekStatus _VekTervoHostIfFlashModuleUpdate(VekAdapterHandle handle, uint32_t mod
   // A counter that reads all ones is a device that stopped answering, not
   // one that moved on.
   for (int i = 0; i < 200; ++i) {
-    uint32_t now = _VekReadMacReg(a, kFwCounter);
+    uint32_t now = _VekReadMacReg(a, TERVO_FW_COUNTER);
     if (now != TERVO_REG_GONE && now > before) {
       VekMaskedDebugPrint(kMaskNvm, "Succesfully applied FW update\n");
       VekDelayMilliseconds(1000);
@@ -723,17 +718,18 @@ VekStatus Ta05Write(VekAdapterHandle handle, uint32_t module, uint8_t* buffer, u
   uint32_t sync = TERVO_MVALS(hw, TERVO_SW_FW_SYNC);
   // A read that finds the register semaphore (bit 31) clear takes it; every
   // path writes the register once after it, which gives it back.
-  uint32_t value = _VekReadMacReg(a, sync) & ~kSyncSemaphore;
-  if (value & kUpdateInProgress) {
+  uint32_t value = _VekReadMacReg(a, sync) & ~TERVO_SW_FW_SYNC_REG_SM;
+  if (value & TERVO_SW_FW_SYNC_UPDATE_IN_PROGRESS) {
     (void)_VekModuleWriteMacRegister32(a, sync, value);
     VekMaskedDebugPrint(kMaskNvm,
                         "Another image update in progress, wait until it's finished and retry\n");
     return VEK_UPDATE_IN_PROGRESS;
   }
-  (void)_VekModuleWriteMacRegister32(a, sync, value | kUpdateInProgress);
+  (void)_VekModuleWriteMacRegister32(a, sync, value | TERVO_SW_FW_SYNC_UPDATE_IN_PROGRESS);
   VekStatus written = _VekModuleWriteFlashRegion(handle, buffer, *size, fpaOffset, nullptr);
   (void)_VekModuleWriteMacRegister32(
-      a, sync, _VekReadMacReg(a, sync) & ~(kUpdateInProgress | kSyncSemaphore));
+      a, sync,
+      _VekReadMacReg(a, sync) & ~(TERVO_SW_FW_SYNC_UPDATE_IN_PROGRESS | TERVO_SW_FW_SYNC_REG_SM));
   if (written != VEK_SUCCESS) return VEK_FLASH_WRITE_FAILED;
   VekStatus status = _VekTervoHostIfFlashModuleUpdate(handle, module);
   if (status != VEK_SUCCESS) return status;
@@ -1053,8 +1049,8 @@ VekStatus _VekTa04ReloadPhyImage(VekAdapterHandle handle) {
   if (a == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   uint32_t factps = TERVO_MVALS(_VekTervoHw(a), TERVO_FACTPS);
   uint32_t v = _VekReadMacReg(a, factps);
-  (void)_VekModuleWriteMacRegister32(a, factps, v | kFactpsPhyReload);
-  (void)_VekModuleWriteMacRegister32(a, factps, v & ~kFactpsPhyReload);
+  (void)_VekModuleWriteMacRegister32(a, factps, v | TERVO_FACTPS_PHY_RELOAD);
+  (void)_VekModuleWriteMacRegister32(a, factps, v & ~TERVO_FACTPS_PHY_RELOAD);
   uint16_t value = 0;
   if (_VekModuleReadPhyRegister16Ex(handle, 0x1E, 0xC474, &value) == VEK_SUCCESS)
     (void)_VekModuleWritePhyRegister16Ex(handle, 0x1E, 0xC474, static_cast<uint16_t>(value & ~1u));

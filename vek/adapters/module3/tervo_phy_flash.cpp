@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kNvrDevice = 0x1E;
-constexpr uint32_t kNvrCommand = 0x100, kNvrDataHigh = 0x104, kNvrDataLow = 0x105;
-constexpr uint16_t kReadGroup = 0x800B;
 constexpr uint32_t kMask = 0x80180;
 constexpr uint32_t kBufferPartId = 0x2400;
 constexpr VekStatus kSemaphoreLost = 0xFFFFFFF0u;
@@ -33,7 +30,8 @@ void GivePhySemaphore(TervoHw* hw) {
 VekStatus WaitNvr(TervoHw* hw, uint16_t bits) {
   for (int i = 0; i < 3000; ++i) {
     uint16_t value = 0;
-    if (tervo_read_phy_reg_mdi(hw, kNvrCommand, kNvrDevice, &value) != TERVO_SUCCESS)
+    if (tervo_read_phy_reg_mdi(hw, TERVO_PHY_NVR_COMMAND, TERVO_MDIO_VENDOR_DEV, &value) !=
+        TERVO_SUCCESS)
       return VEK_INVALID_PHY_REGISTER;
     if ((value & bits) == 0) return VEK_SUCCESS;
     VekDelayMicroseconds(10);
@@ -71,7 +69,8 @@ VekStatus _VekTervoReadAquantiaPhyFlashImageSteps(VekAdapterHandle handle, uint8
     return VEK_RESOURCE_BUSY;
   }
   for (uint32_t i = 0; i < size; i += 4) {
-    if (tervo_write_phy_reg_mdi(hw, kNvrCommand, kNvrDevice, kReadGroup) != TERVO_SUCCESS) {
+    if (tervo_write_phy_reg_mdi(hw, TERVO_PHY_NVR_COMMAND, TERVO_MDIO_VENDOR_DEV,
+                                TERVO_PHY_NVR_READ_GROUP) != TERVO_SUCCESS) {
       VekMaskedDebugPrint(kMask, "Can't write command to NVR.");
       status = VEK_INVALID_PHY_REGISTER;
       break;
@@ -82,8 +81,10 @@ VekStatus _VekTervoReadAquantiaPhyFlashImageSteps(VekAdapterHandle handle, uint8
       break;
     }
     uint16_t low = 0, high = 0;
-    if (tervo_read_phy_reg_mdi(hw, kNvrDataLow, kNvrDevice, &low) != TERVO_SUCCESS ||
-        tervo_read_phy_reg_mdi(hw, kNvrDataHigh, kNvrDevice, &high) != TERVO_SUCCESS) {
+    if (tervo_read_phy_reg_mdi(hw, TERVO_PHY_NVR_DATA_LOW, TERVO_MDIO_VENDOR_DEV, &low) !=
+            TERVO_SUCCESS ||
+        tervo_read_phy_reg_mdi(hw, TERVO_PHY_NVR_DATA_HIGH, TERVO_MDIO_VENDOR_DEV, &high) !=
+            TERVO_SUCCESS) {
       VekMaskedDebugPrint(kMask, "Can't read data from PHY flash.");
       status = VEK_INVALID_PHY_REGISTER;
       break;
@@ -136,12 +137,14 @@ VekStatus _VekTervoWriteAquantiaPhyFlashPage(VekAdapterHandle handle, uint8_t* i
       uint16_t low = static_cast<uint16_t>(byteAt(i) | byteAt(i + 1) << 8);
       uint16_t high = static_cast<uint16_t>(byteAt(i + 2) | byteAt(i + 3) << 8);
       const char* failure = nullptr;
-      if (tervo_write_phy_reg_mdi(hw, kNvrDataLow, kNvrDevice, low) != TERVO_SUCCESS) {
+      if (tervo_write_phy_reg_mdi(hw, TERVO_PHY_NVR_DATA_LOW, TERVO_MDIO_VENDOR_DEV, low) !=
+          TERVO_SUCCESS) {
         failure = "Can't DataLow command to NVR.";
-      } else if (tervo_write_phy_reg_mdi(hw, kNvrDataHigh, kNvrDevice, high) != TERVO_SUCCESS) {
+      } else if (tervo_write_phy_reg_mdi(hw, TERVO_PHY_NVR_DATA_HIGH, TERVO_MDIO_VENDOR_DEV,
+                                         high) != TERVO_SUCCESS) {
         failure = "Can't DataHi command to NVR.";
-      } else if (tervo_write_phy_reg_mdi(hw, kNvrCommand, kNvrDevice, g < 63 ? more : last) !=
-                 TERVO_SUCCESS) {
+      } else if (tervo_write_phy_reg_mdi(hw, TERVO_PHY_NVR_COMMAND, TERVO_MDIO_VENDOR_DEV,
+                                         g < 63 ? more : last) != TERVO_SUCCESS) {
         failure = "Can't write command to NVR.";
       }
       if (failure != nullptr) {

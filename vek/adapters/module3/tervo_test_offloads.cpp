@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "vek/adapters/module3/module3.h"
+#include "vek/adapters/module3/tervo_txrx.h"
 
 namespace {
 
@@ -31,9 +32,6 @@ bool Ta02ToLast(VekAdapterHandle handle) {
 
 constexpr uint32_t kBit(unsigned n) { return 1u << n; }
 constexpr uint32_t kChecksumModes = 0x20000D;  // bits 0, 2, 3 and 21
-constexpr uint32_t kContextType = 0x20200000;  // advanced context descriptor
-constexpr uint32_t kTxControl = 0x4240;
-constexpr uint32_t kFilterControl = 0x5080;
 constexpr uint32_t kTestMask = 0x100000;
 
 // The word a descriptor argument may lack.
@@ -95,7 +93,7 @@ VekStatus _VekTervoSetupIpSecInDesc(VekAdapterHandle handle, uint32_t* data, uin
   data[3] |= 0x400;
   context[2] = c.IpType == 1 ? (context[2] | kBit(10)) : (context[2] & ~kBit(10));
   context[2] = c.L4Type == 1 ? (context[2] | kBit(11)) : (context[2] & ~kBit(11));
-  context[2] |= kContextType;
+  context[2] |= tervo_txrx::kContextType;
   context[0] |= HeaderLengths(c);
   // The association the test traffic uses: its index is the adapter's
   // current one, its kind the record's mode word.
@@ -140,7 +138,7 @@ VekStatus _VekTervoSetupCmTagOffloadInDesc(VekAdapterHandle handle, uint32_t* da
     PrintDescriptor("\nDataDesc: LowPart: %08X, %08X\t HighPart: %08X, %08X\n", data);
     status = VEK_SUCCESS;
   }
-  context[2] |= kContextType;
+  context[2] |= tervo_txrx::kContextType;
   return status;
 }
 
@@ -152,7 +150,7 @@ VekStatus _VekTervoSetupFcoeCrcOffloadInDesc(VekAdapterHandle handle, uint32_t* 
   // The FCoE frame without its 8-byte header.
   uint32_t fcoe = static_cast<uint32_t>(c.FcoeLength) - 8;
   if (context != nullptr) {
-    context[2] |= 0x8000 | kContextType;
+    context[2] |= 0x8000 | tervo_txrx::kContextType;
     context[1] |= 0x5400;
     context[0] |= 0x3800 | (fcoe & 0x1FF);
   }
@@ -182,7 +180,7 @@ VekStatus _VekTervoSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
     Or(context, 3, c.MaximumSegmentSize << 16 | static_cast<uint32_t>(c.L4HeaderLength) << 8);
     if (c.IpType == 1) Or(context, 2, kBit(10));
     if (c.L4Type == 1) Or(context, 2, kBit(11));
-    Or(context, 2, kContextType);
+    Or(context, 2, tervo_txrx::kContextType);
     Or(context, 0, HeaderLengths(c));
     result = VEK_SUCCESS;
   } else if ((m & kBit(21)) && (k & (kBit(4) | kBit(5)))) {
@@ -200,7 +198,7 @@ VekStatus _VekTervoSetupHwOffloadInDesc(VekAdapterHandle handle, uint32_t queue,
     } else if (c.L4Type != 0) {
       Or(context, 2, kBit(12));
     }
-    Or(context, 2, kContextType);
+    Or(context, 2, tervo_txrx::kContextType);
     Or(context, 0, HeaderLengths(c));
     if (m & kBit(29)) {
       VekMaskedDebugPrint(kTestMask, "Setting up IPSec in descriptor for CTSL3 header\n");
@@ -292,21 +290,21 @@ VekStatus _VekTervoCheckRssInRxDesc(VekAdapterHandle handle, uint32_t queue,
 
 VekStatus _VekTervoEnableTsoOffloadMode(VekAdapterHandle handle, uint8_t enable) {
   if (!enable) return VEK_SUCCESS;
-  SetBits(handle, kTxControl, 0x401);
+  SetBits(handle, TERVO_MAC_CONTROL, 0x401);
   VekDelayMilliseconds(10);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoEnableTxChecksumOffloadMode(VekAdapterHandle handle, uint8_t enable) {
   if (!enable) return VEK_SUCCESS;
-  SetBits(handle, kTxControl, 0x1);
+  SetBits(handle, TERVO_MAC_CONTROL, 0x1);
   VekDelayMilliseconds(10);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoSetupFcoeCrcOffload(VekAdapterHandle handle, uint8_t enable) {
   if (!enable || MacType(handle) < TERVO_MACTYPE_TA02) return VEK_SUCCESS;
-  SetBits(handle, kTxControl, 0x1);
+  SetBits(handle, TERVO_MAC_CONTROL, 0x1);
   VekDelayMilliseconds(10);
   return VEK_SUCCESS;
 }
@@ -317,7 +315,7 @@ VekStatus _VekTervoEnableRscOffloadMode(VekAdapterHandle handle, uint8_t enable)
   SetBits(handle, 0x900, kBit(7));
   SetBits(handle, 0x102C, kBit(0));
   Write(handle, 0x12000, (Reg(handle, 0x12000) | kBit(0)) & ~kBit(1));
-  SetBits(handle, kTxControl, kBit(1));
+  SetBits(handle, TERVO_MAC_CONTROL, kBit(1));
   SetBits(handle, 0x2100, kBit(25));
   ClearBits(handle, 0x2F00, kBit(7));
   SetBits(handle, 0x5480, 0x110);
@@ -460,19 +458,19 @@ VekStatus _VekTervoSetupVlanFiltering(VekAdapterHandle handle, uint8_t enable) {
 
 VekStatus _VekTervoSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
   if (enable == 1) {
-    SetBits(handle, kFilterControl, kBit(1));
+    SetBits(handle, TERVO_FCTRL, kBit(1));
   } else {
-    ClearBits(handle, kFilterControl, kBit(1));
+    ClearBits(handle, TERVO_FCTRL, kBit(1));
   }
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoSetPromiscuousMode(VekAdapterHandle handle, uint32_t mode) {
-  uint32_t control = Reg(handle, kFilterControl) & ~0x700u;
+  uint32_t control = Reg(handle, TERVO_FCTRL) & ~0x700u;
   if (mode & 0x4) control |= kBit(10);
   if (mode & 0x2) control |= kBit(8);
   if (mode & 0x1) control |= kBit(9);
-  Write(handle, kFilterControl, control);
+  Write(handle, TERVO_FCTRL, control);
   return VEK_SUCCESS;
 }
 

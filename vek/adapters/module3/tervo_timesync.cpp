@@ -12,17 +12,6 @@ uint32_t Global_TervoMacSecTestKeyPattern = 0x5A5A5A5Au;
 
 namespace {
 
-constexpr uint32_t kTxStampControl = 0x8C00, kTxStampLow = 0x8C04, kTxStampHigh = 0x8C08;
-constexpr uint32_t kRxStampControl = 0x5188, kRxStampLow = 0x51E8, kRxStampHigh = 0x51A4;
-constexpr uint32_t kRxSequenceId = 0x51A8;
-constexpr uint32_t kSystemTimeLow = 0x8C0C, kSystemTimeHigh = 0x8C10;
-constexpr uint32_t kIncrement = 0x8C14, kAdjustLow = 0x8C18, kAdjustHigh = 0x8C1C;
-constexpr uint32_t kAuxControl = 0x8C20;
-constexpr uint32_t kEtherTypeFilter1588 = 0x5128, kEtherTypeQueue1588 = 0x5120;
-constexpr uint32_t kStampLatched = 0x1, kStampEnable = 0x10;
-constexpr uint32_t kAuxHold = 0x80000000;
-constexpr uint32_t kIncrementOne = 0x1000000;
-
 uint32_t Reg(VekAdapterHandle handle, uint32_t reg) { return _VekReadMacReg(handle, reg); }
 void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
   (void)_VekModuleWriteMacRegister32(handle, reg, value);
@@ -44,7 +33,7 @@ bool Ta05OrLater(VekAdapterHandle handle) {
 // word; reading the high word releases the latch.
 VekStatus ReadStamp(VekAdapterHandle handle, uint32_t control, uint32_t low, uint32_t high,
                     uint64_t* stamp) {
-  if ((Reg(handle, control) & kStampLatched) == 0) {
+  if ((Reg(handle, control) & TERVO_STAMP_LATCHED) == 0) {
     if (stamp != nullptr) *stamp = 0;
     return VEK_NO_TIMESTAMP_FOUND;
   }
@@ -90,63 +79,65 @@ uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekTervoTimesyncGetSystemTime(VekAdapterHandle handle, uint64_t* time) {
-  uint32_t low = Reg(handle, kSystemTimeLow);
-  uint32_t high = Reg(handle, kSystemTimeHigh);
+  uint32_t low = Reg(handle, TERVO_SYSTEM_TIME_LOW);
+  uint32_t high = Reg(handle, TERVO_SYSTEM_TIME_HIGH);
   if (time != nullptr) *time = static_cast<uint64_t>(high) << 32 | low;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoTimesyncSetSystemTime(VekAdapterHandle handle, uint64_t time) {
   // The unit holds the counter still while both words go in.
-  uint32_t saved = Reg(handle, kAuxControl);
-  Write(handle, kAuxControl, saved | kAuxHold);
-  Write(handle, kSystemTimeLow, static_cast<uint32_t>(time));
-  Write(handle, kSystemTimeHigh, static_cast<uint32_t>(time >> 32));
-  Write(handle, kAuxControl, saved);
+  uint32_t saved = Reg(handle, TERVO_TIME_AUX_CONTROL);
+  Write(handle, TERVO_TIME_AUX_CONTROL, saved | TERVO_TIME_AUX_HOLD);
+  Write(handle, TERVO_SYSTEM_TIME_LOW, static_cast<uint32_t>(time));
+  Write(handle, TERVO_SYSTEM_TIME_HIGH, static_cast<uint32_t>(time >> 32));
+  Write(handle, TERVO_TIME_AUX_CONTROL, saved);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoTimesyncGetTxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  return ReadStamp(handle, kTxStampControl, kTxStampLow, kTxStampHigh, time);
+  return ReadStamp(handle, TERVO_TX_STAMP_CONTROL, TERVO_TX_STAMP_LOW, TERVO_TX_STAMP_HIGH, time);
 }
 
 VekStatus _VekTervoTimesyncGetRxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  return ReadStamp(handle, kRxStampControl, kRxStampLow, kRxStampHigh, time);
+  return ReadStamp(handle, TERVO_RX_STAMP_CONTROL, TERVO_RX_STAMP_LOW, TERVO_RX_STAMP_HIGH, time);
 }
 
 VekStatus _VekTervoTimesyncClearTxPacketTimestamp(VekAdapterHandle handle) {
-  return ReadStamp(handle, kTxStampControl, kTxStampLow, kTxStampHigh, nullptr);
+  return ReadStamp(handle, TERVO_TX_STAMP_CONTROL, TERVO_TX_STAMP_LOW, TERVO_TX_STAMP_HIGH,
+                   nullptr);
 }
 
 VekStatus _VekTervoTimesyncClearRxPacketTimestamp(VekAdapterHandle handle) {
-  return ReadStamp(handle, kRxStampControl, kRxStampLow, kRxStampHigh, nullptr);
+  return ReadStamp(handle, TERVO_RX_STAMP_CONTROL, TERVO_RX_STAMP_LOW, TERVO_RX_STAMP_HIGH,
+                   nullptr);
 }
 
 VekStatus _VekTervoTimesyncGetRxTimestampSequenceId(VekAdapterHandle handle, uint32_t* sequenceId) {
-  uint32_t value = Reg(handle, kRxSequenceId) >> 16;
+  uint32_t value = Reg(handle, TERVO_RX_SEQUENCE_ID) >> 16;
   if (sequenceId != nullptr) *sequenceId = value;
   return VEK_SUCCESS;
 }
 
 VekStatus _VekTervoCheckValidTimeStamp(VekAdapterHandle handle) {
-  uint32_t rx = Reg(handle, kRxStampControl);
-  if ((rx & kStampLatched) == 0) {
+  uint32_t rx = Reg(handle, TERVO_RX_STAMP_CONTROL);
+  if ((rx & TERVO_STAMP_LATCHED) == 0) {
     VekMaskedDebugPrint(0x100000, "Valid Bit not set for Rx: %08X\n", rx);
     return VEK_REGISTER_TEST_FAILED;
   }
-  uint32_t tx = Reg(handle, kTxStampControl);
-  if ((tx & kStampLatched) == 0) {
+  uint32_t tx = Reg(handle, TERVO_TX_STAMP_CONTROL);
+  if ((tx & TERVO_STAMP_LATCHED) == 0) {
     VekMaskedDebugPrint(0x100000, "Valid Bit not set for Tx: %08X\n", tx);
     return VEK_REGISTER_TEST_FAILED;
   }
-  uint32_t rxHigh = Reg(handle, kRxStampHigh);
-  uint32_t rxLow = Reg(handle, kRxStampLow);
+  uint32_t rxHigh = Reg(handle, TERVO_RX_STAMP_HIGH);
+  uint32_t rxLow = Reg(handle, TERVO_RX_STAMP_LOW);
   if (rxHigh == 0 && rxLow == 0) {
     VekMaskedDebugPrint(0x100000, "Timestamp is 0 for Rx: %08X'%08X\n", rxHigh, rxLow);
     return VEK_REGISTER_TEST_FAILED;
   }
-  uint32_t txHigh = Reg(handle, kTxStampHigh);
-  uint32_t txLow = Reg(handle, kTxStampLow);
+  uint32_t txHigh = Reg(handle, TERVO_TX_STAMP_HIGH);
+  uint32_t txLow = Reg(handle, TERVO_TX_STAMP_LOW);
   if (txHigh == 0 && txLow == 0) {
     VekMaskedDebugPrint(0x100000, "Timestamp is 0 for Tx: %08X'%08X\n", txHigh, txLow);
     return VEK_REGISTER_TEST_FAILED;
@@ -157,7 +148,7 @@ VekStatus _VekTervoCheckValidTimeStamp(VekAdapterHandle handle) {
 VekStatus _VekTervoTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint64_t period,
                                                    int64_t error) {
   if (period == 0) return VEK_INVALID_PARAMETER;
-  uint64_t increment = Reg(handle, kIncrement) & 0xFFFFFF;
+  uint64_t increment = Reg(handle, TERVO_TIME_INCREMENT) & 0xFFFFFF;
   unsigned __int128 product = static_cast<unsigned __int128>(increment) * Magnitude(error);
   unsigned __int128 change = product / period;
   // The new increment, signed: far beyond either end once the change
@@ -166,13 +157,13 @@ VekStatus _VekTervoTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint
                                 : static_cast<__int128>(increment) - static_cast<__int128>(change);
   uint32_t value;
   if (adjusted <= 0) {
-    value = kIncrementOne | 1;
+    value = TERVO_TIME_INCREMENT_ONE | 1;
   } else if (adjusted >= 0x1000000) {
-    value = kIncrementOne | 0xFFFFFF;
+    value = TERVO_TIME_INCREMENT_ONE | 0xFFFFFF;
   } else {
-    value = static_cast<uint32_t>(adjusted) | kIncrementOne;
+    value = static_cast<uint32_t>(adjusted) | TERVO_TIME_INCREMENT_ONE;
   }
-  Write(handle, kIncrement, value);
+  Write(handle, TERVO_TIME_INCREMENT, value);
   return VEK_SUCCESS;
 }
 
@@ -181,8 +172,8 @@ VekStatus _VekTervoTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t 
   if (!Ta05OrLater(handle)) {
     uint32_t high = static_cast<uint32_t>(magnitude >> 32) & 0x7FFFFFFF;
     if (adjustment < 0) high |= 0x80000000;
-    Write(handle, kAdjustLow, static_cast<uint32_t>(magnitude));
-    Write(handle, kAdjustHigh, high);
+    Write(handle, TERVO_TIME_ADJUST_LOW, static_cast<uint32_t>(magnitude));
+    Write(handle, TERVO_TIME_ADJUST_HIGH, high);
     return VEK_SUCCESS;
   }
   if (magnitude > 0x7FFFFFF) {
@@ -193,8 +184,8 @@ VekStatus _VekTervoTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t 
     return VEK_SUCCESS;
   }
   uint32_t value = static_cast<uint32_t>(magnitude) & 0x3FFFFFFF;
-  if (adjustment < 0) Write(handle, kAdjustLow, value | 0x80000000);
-  if (adjustment > 0) Write(handle, kAdjustLow, value);
+  if (adjustment < 0) Write(handle, TERVO_TIME_ADJUST_LOW, value | 0x80000000);
+  if (adjustment > 0) Write(handle, TERVO_TIME_ADJUST_LOW, value);
   return VEK_SUCCESS;
 }
 
@@ -206,14 +197,14 @@ VekStatus _VekTervoTimesyncSetupSystemTimer(VekAdapterHandle handle, uint64_t pe
   uint64_t b = static_cast<uint64_t>(base.Count);
   uint64_t r = static_cast<uint64_t>(requested.Count);
   if (comparable && r != 0 && b >= r) {
-    Write(handle, kIncrement, static_cast<uint32_t>(b / r) | kIncrementOne);
+    Write(handle, TERVO_TIME_INCREMENT, static_cast<uint32_t>(b / r) | TERVO_TIME_INCREMENT_ONE);
     return VEK_SUCCESS;
   }
   // A period finer than the unit's own: the unit counts its base period.
   TimesyncValue own = {16, 2, 0};
   if (comparable) own = base;
   _VekHandleToStructurePtr(handle)->Timesync.SystemTimerResolution = own;
-  Write(handle, kIncrement, kIncrementOne | 1);
+  Write(handle, TERVO_TIME_INCREMENT, TERVO_TIME_INCREMENT_ONE | 1);
   return VEK_SUCCESS;
 }
 
@@ -231,28 +222,28 @@ VekStatus _VekTervoSetupTimeSyncOffload(VekAdapterHandle handle, uint8_t loadDef
   if (loadDefaults) (void)_VekTervoSetupTimeSyncDefaults(handle);
   const TimesyncParams& params = _VekHandleToStructurePtr(handle)->Timesync;
   if (enable) {
-    Write(handle, kTxStampControl, kStampEnable);
-    Write(handle, kRxStampControl, kStampEnable);
+    Write(handle, TERVO_TX_STAMP_CONTROL, TERVO_STAMP_ENABLE);
+    Write(handle, TERVO_RX_STAMP_CONTROL, TERVO_STAMP_ENABLE);
     (void)_VekTervoTimesyncSetupSystemTimer(
         handle, static_cast<uint64_t>(params.SystemTimerResolution.Count),
         params.SystemTimerResolution.Exponent);
-    if (Ta05OrLater(handle)) ClearBits(handle, kAuxControl, kAuxHold);
+    if (Ta05OrLater(handle)) ClearBits(handle, TERVO_TIME_AUX_CONTROL, TERVO_TIME_AUX_HOLD);
     bool plain = params.Mode == 0;
-    Write(handle, kEtherTypeFilter1588, plain ? 0xC00088F7 : 0);
-    Write(handle, kEtherTypeQueue1588, plain ? 0x100 : 0);
+    Write(handle, TERVO_ETQF_1588, plain ? 0xC00088F7 : 0);
+    Write(handle, TERVO_ETQS_1588, plain ? 0x100 : 0);
     // Stamps latched before now are released.
     for (int i = 0; i < 2; ++i) {
-      (void)Reg(handle, kRxStampHigh);
-      (void)Reg(handle, kTxStampHigh);
-      (void)Reg(handle, kTxStampControl);
-      (void)Reg(handle, kRxStampControl);
+      (void)Reg(handle, TERVO_RX_STAMP_HIGH);
+      (void)Reg(handle, TERVO_TX_STAMP_HIGH);
+      (void)Reg(handle, TERVO_TX_STAMP_CONTROL);
+      (void)Reg(handle, TERVO_RX_STAMP_CONTROL);
     }
   } else {
-    ClearBits(handle, kTxStampControl, kStampEnable);
-    ClearBits(handle, kRxStampControl, kStampEnable);
-    (void)Reg(handle, kRxStampHigh);
-    (void)Reg(handle, kTxStampHigh);
-    if (Ta05OrLater(handle)) SetBits(handle, kAuxControl, kAuxHold);
+    ClearBits(handle, TERVO_TX_STAMP_CONTROL, TERVO_STAMP_ENABLE);
+    ClearBits(handle, TERVO_RX_STAMP_CONTROL, TERVO_STAMP_ENABLE);
+    (void)Reg(handle, TERVO_RX_STAMP_HIGH);
+    (void)Reg(handle, TERVO_TX_STAMP_HIGH);
+    if (Ta05OrLater(handle)) SetBits(handle, TERVO_TIME_AUX_CONTROL, TERVO_TIME_AUX_HOLD);
   }
   return VEK_SUCCESS;
 }

@@ -12,16 +12,6 @@ using namespace tervo_txrx;
 
 namespace {
 
-constexpr uint32_t kRxFilterControl = 0x5080;
-constexpr uint32_t kTxControl = 0x4240;
-constexpr uint32_t kMaxFrame = 0x4268;
-constexpr uint32_t kRxControl = 0x3000;
-constexpr uint32_t kTxDmaControl = 0x4A80;
-constexpr uint32_t kRxPacketBuffer = 0x3C00;
-constexpr uint32_t kTxPacketBuffer = 0xCC00;
-constexpr uint32_t kPacketBufferSize = 0xFFC00;
-constexpr uint32_t kSetup = 0x800;
-
 // The rounded descriptor count, 0 when it does not fit a ring.
 uint32_t RoundUp8(uint32_t count) { return count > 0x0FFFFFF8u ? 0 : (count + 7) & ~7u; }
 
@@ -87,15 +77,15 @@ void SplitPacketBuffer(AdapterStructure* adapter, uint32_t base, uint32_t mode, 
                        const char* one, const char* eight, const char* four) {
   uint32_t share = 0, used = 0;
   if (mode == 0) {
-    share = total & kPacketBufferSize;
+    share = total & TERVO_PACKET_BUFFER_SIZE;
     used = 1;
     VekMaskedDebugPrint(kSetup, one, total / 1024);
   } else if (mode == 1) {
-    share = (total / 8) & kPacketBufferSize;
+    share = (total / 8) & TERVO_PACKET_BUFFER_SIZE;
     used = 8;
     VekMaskedDebugPrint(kSetup, eight, total / 8192);
   } else if (mode == 2) {
-    share = (total / 4) & kPacketBufferSize;
+    share = (total / 4) & TERVO_PACKET_BUFFER_SIZE;
     used = 4;
     VekMaskedDebugPrint(kSetup, four, total / 4096);
   } else {
@@ -105,9 +95,9 @@ void SplitPacketBuffer(AdapterStructure* adapter, uint32_t base, uint32_t mode, 
     uint32_t reg = base + 4 * i;
     uint32_t value = Reg(adapter, reg);
     if (i < used) {
-      if ((value & kPacketBufferSize) != share) Write(adapter, reg, share);
-    } else if ((value & kPacketBufferSize) != 0) {
-      Write(adapter, reg, value & ~kPacketBufferSize);
+      if ((value & TERVO_PACKET_BUFFER_SIZE) != share) Write(adapter, reg, share);
+    } else if ((value & TERVO_PACKET_BUFFER_SIZE) != 0) {
+      Write(adapter, reg, value & ~TERVO_PACKET_BUFFER_SIZE);
     }
   }
 }
@@ -409,7 +399,7 @@ VekStatus _VekTervoSetupRxDefaultsOnQueue(VekAdapterHandle handle, uint32_t queu
   AdapterStructure* adapter = handle;
   TervoRxControlStructure* rx = RxRecord(adapter, queue);
   uint32_t size = BufferSize();
-  Write(adapter, kRxFilterControl, Reg(adapter, kRxFilterControl) | 0x702);
+  Write(adapter, TERVO_FCTRL, Reg(adapter, TERVO_FCTRL) | 0x702);
   uint32_t reg = RxBufferSizeRegister(queue);
   uint32_t value = Reg(adapter, reg) & ~(0x3Fu | 0x3F00u | 0x06000000u);
   value |= size % 1024 == 0 ? size / 1024 : 2;
@@ -431,11 +421,11 @@ VekStatus _VekTervoSetupRxDefaults(VekAdapterHandle handle) {
 
 VekStatus _VekTervoSetupTxDefaults(VekAdapterHandle handle) {
   AdapterStructure* adapter = handle;
-  Write(adapter, kTxControl, Reg(adapter, kTxControl) | 0x404);
+  Write(adapter, TERVO_MAC_CONTROL, Reg(adapter, TERVO_MAC_CONTROL) | 0x404);
   uint32_t largest = VekGetMaximumContiguousAllocationSize();
   uint32_t frame = largest <= 0x3FFF ? largest + 4 : 0x4004;
-  uint32_t value = (Reg(adapter, kMaxFrame) & 0xFFFF) | (frame << 16);
-  Write(adapter, kMaxFrame, value);
+  uint32_t value = (Reg(adapter, TERVO_MAX_FRAME) & 0xFFFF) | (frame << 16);
+  Write(adapter, TERVO_MAX_FRAME, value);
   VekMaskedDebugPrint(kSetup, "Wrote 0x%08x to MHADD reg\n", value);
   return VEK_SUCCESS;
 }
@@ -467,7 +457,8 @@ VekStatus _VekTervoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (enable) {
     (void)_VekModuleSetCurrentTxQueue(handle, block->CurrentTxQueue);
-    if (IsLaterGeneration(adapter)) Write(adapter, kTxDmaControl, Reg(adapter, kTxDmaControl) | 1);
+    if (IsLaterGeneration(adapter))
+      Write(adapter, TERVO_TX_DMA_CONTROL, Reg(adapter, TERVO_TX_DMA_CONTROL) | 1);
     return VEK_SUCCESS;
   }
   for (uint32_t q = 0; q < block->TxQueueCount; ++q) {
@@ -475,7 +466,8 @@ VekStatus _VekTervoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
     uint32_t control = TxQueueRegister(q, kControl);
     Write(adapter, control, Reg(adapter, control) & ~kQueueEnable);
   }
-  if (IsLaterGeneration(adapter)) Write(adapter, kTxDmaControl, Reg(adapter, kTxDmaControl) & ~1u);
+  if (IsLaterGeneration(adapter))
+    Write(adapter, TERVO_TX_DMA_CONTROL, Reg(adapter, TERVO_TX_DMA_CONTROL) & ~1u);
   return VEK_SUCCESS;
 }
 
@@ -485,7 +477,7 @@ VekStatus _VekTervoSetReceiveUnitSteps(VekAdapterHandle handle, uint8_t enable) 
   AdapterStructure* adapter = handle;
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  uint32_t value = Reg(adapter, kRxControl);
+  uint32_t value = Reg(adapter, TERVO_RX_CONTROL);
   if (enable) {
     uint32_t queue = block->CurrentRxQueue;
     uint32_t control = RxQueueRegister(queue, kControl);
@@ -703,7 +695,7 @@ VekStatus _VekTervoGetNoOfTornuPoolsSupported(VekAdapterHandle handle, uint32_t*
 VekStatus _VekTervoSetNumberOfRxPB(VekAdapterHandle handle, uint32_t mode) {
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  SplitPacketBuffer(handle, kRxPacketBuffer, mode, block->RxPacketBufferSize,
+  SplitPacketBuffer(handle, TERVO_RX_PACKET_BUFFER, mode, block->RxPacketBufferSize,
                     "Setting RX FIFO size to %dK\n", "Setting RX FIFO size to 8 buffers of %dK\n",
                     "Setting RX FIFO size to 4 buffers of %dK\n");
   block->RxPacketBufferCount = mode;
@@ -714,7 +706,7 @@ VekStatus _VekTervoSetNumberOfTxPB(VekAdapterHandle handle, uint32_t mode) {
   TervoAdapterInterface* block = _VekTervoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (mode > 2) return VEK_INVALID_PARAMETER;
-  SplitPacketBuffer(handle, kTxPacketBuffer, mode, block->TxPacketBufferSize,
+  SplitPacketBuffer(handle, TERVO_TX_PACKET_BUFFER, mode, block->TxPacketBufferSize,
                     "Setting TX FIFO size to %dK\n", "Setting TX FIFO size to 8 buffers of %dK\n",
                     "Setting TX FIFO size to 4 buffers of %dK\n");
   block->TxPacketBufferCount = mode;

@@ -13,6 +13,10 @@
 
 namespace tervo_txrx {
 
+// Debug masks of the traffic code: set-up steps and the packets themselves.
+constexpr uint32_t kSetup = 0x800;
+constexpr uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
+
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kQueueEnable = 1u << 25;
 constexpr uint32_t kMaxBuffer = 16384;

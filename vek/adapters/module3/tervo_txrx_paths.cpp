@@ -9,7 +9,6 @@ using namespace tervo_txrx;
 
 namespace {
 
-constexpr uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
 // The VF's software counters in the statistics block.
 constexpr unsigned kVfRxPackets = 58, kVfTxPackets = 61, kVfRxBytes = 62, kVfTxBytes = 63,
                    kVfRxBytesMirror = 79;

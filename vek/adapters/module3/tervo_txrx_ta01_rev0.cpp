@@ -9,8 +9,6 @@ using namespace tervo_txrx;
 
 namespace {
 
-constexpr uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
-
 void PrintTransmit(const VEK_DESCRIPTOR& d, uint32_t queue) {
   VekMaskedDebugPrint(kTraffic, "Transmit Descriptor (Queue = %X):\n", queue);
   VekMaskedDebugPrint(kTraffic, "  Lower: %08X'%08X\n", Dword(d, 1), Dword(d, 0));

@@ -9,8 +9,6 @@ using namespace tervo_txrx;
 
 namespace {
 
-constexpr uint32_t kSetup = 0x800;
-
 // Sets the enable bit and waits until the queue reports it; false when it
 // never does.
 bool EnableQueue(AdapterStructure* vf, uint32_t control) {

@@ -17,11 +17,6 @@
 namespace {
 
 constexpr uint32_t kLocationTag = 0xA55A5AA5;
-// Dwords of the SR-IOV capability, from its place on the PF's extended
-// capability list: control, NumVFs, first VF offset and stride.
-constexpr uint32_t kSriovControl = 2, kSriovNumVfs = 4, kSriovOffset = 5;
-constexpr uint32_t kVfWindow = 0x11088, kVfWindowData = 0x1108C;
-constexpr uint32_t kQueueEnable = 0x02000000;
 // VF numbers start at 16: (device byte - 16) / 2 with the first VF at 48.
 constexpr uint32_t kFirstVfNumber = 16;
 // The hardware initialisation answers 1 whatever happened; nobody reads it.
@@ -68,15 +63,15 @@ void VfWrite(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
 
 // PCI configuration dwords of a VF through the PF's window.
 uint32_t VfConfigRead(VekAdapterHandle pf, uint32_t index, uint32_t dword) {
-  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, index << 16 | 0x80000000u | dword * 4);
-  uint32_t value = _VekReadMacReg(pf, kVfWindowData);
-  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, 0);
+  (void)_VekModuleWriteMacRegister32(pf, TERVO_VF_WINDOW, index << 16 | 0x80000000u | dword * 4);
+  uint32_t value = _VekReadMacReg(pf, TERVO_VF_WINDOW_DATA);
+  (void)_VekModuleWriteMacRegister32(pf, TERVO_VF_WINDOW, 0);
   return value;
 }
 void VfConfigWrite(VekAdapterHandle pf, uint32_t index, uint32_t dword, uint32_t value) {
-  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, index << 16 | 0x80000000u | dword * 4);
-  (void)_VekModuleWriteMacRegister32(pf, kVfWindowData, value);
-  (void)_VekModuleWriteMacRegister32(pf, kVfWindow, 0);
+  (void)_VekModuleWriteMacRegister32(pf, TERVO_VF_WINDOW, index << 16 | 0x80000000u | dword * 4);
+  (void)_VekModuleWriteMacRegister32(pf, TERVO_VF_WINDOW_DATA, value);
+  (void)_VekModuleWriteMacRegister32(pf, TERVO_VF_WINDOW, 0);
 }
 
 // A VF register that reads all ones shows no bit: the device went away.
@@ -116,7 +111,7 @@ VekStatus _VekTervoEnableVirtualDevices(VekAdapterHandle handle, uint32_t count,
     TERVO_FREE(config);
     return VEK_ADAPTER_FEATURE_NOT_SUPPORTED;
   }
-  const uint32_t control = iov + kSriovControl, numVfs = iov + kSriovNumVfs;
+  const uint32_t control = iov + TERVO_SRIOV_CONTROL, numVfs = iov + TERVO_SRIOV_NUM_VFS;
   auto clear = [&](uint32_t reg, uint32_t bits) {
     (void)_VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~bits);
   };
@@ -192,14 +187,14 @@ VekStatus _VekTervoScanForEnabledVirtualDevices(VekAdapterHandle handle, DeviceL
   // Without a capability (or a read) the offset and stride are 0.
   uint32_t iov = 0, dword = 0;
   bool sriov = SriovAt(pf->Location, &iov);
-  if (sriov) (void)VekReadPciExConfig32(pf->Location, iov + kSriovOffset, &dword);
+  if (sriov) (void)VekReadPciExConfig32(pf->Location, iov + TERVO_SRIOV_OFFSET, &dword);
   uint32_t first = (dword & 0xFFFF) >> 3, stride = dword >> 16;
   uint32_t listable = 0;
   while (listable < enabled && first + listable * stride < 128) ++listable;
   *count = listable;
   if (locations == nullptr || capacity < listable) return VEK_NOT_ENOUGH_SPACE;
   for (uint32_t i = 0; i < listable; ++i) {
-    if (sriov) (void)VekReadPciExConfig32(pf->Location, iov + kSriovOffset, &dword);
+    if (sriov) (void)VekReadPciExConfig32(pf->Location, iov + TERVO_SRIOV_OFFSET, &dword);
     DeviceLocation& l = locations[i];
     memset(&l, 0, sizeof(l));
     l.Bus = pf->Location.Bus;
@@ -575,7 +570,7 @@ VekStatus _VekTervoVirtReleaseAdapter(VekAdapterHandle handle) {
 
 uint8_t _VekTervoVirtIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
   uint32_t reg = (transmit ? 0x2028u : 0x1028u) + 0x40 * queue;
-  return Bit(VfRead(handle, reg), kQueueEnable) ? 1 : 0;
+  return Bit(VfRead(handle, reg), TERVO_VF_QUEUE_ENABLE) ? 1 : 0;
 }
 
 VekStatus _VekTervoVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
@@ -584,9 +579,9 @@ VekStatus _VekTervoVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
   if (enable) {
     VekAdapterHandle pf = vf->Vf.ParentHandle;
     (void)_VekModuleWriteMacRegister32(pf, 0x4A80, _VekReadMacReg(pf, 0x4A80) | 0x1);
-    VfWrite(handle, 0x2028, VfRead(handle, 0x2028) | kQueueEnable);
+    VfWrite(handle, 0x2028, VfRead(handle, 0x2028) | TERVO_VF_QUEUE_ENABLE);
     for (int i = 0; i < 500; ++i) {
-      if (Bit(VfRead(handle, 0x2028), kQueueEnable)) return VEK_SUCCESS;
+      if (Bit(VfRead(handle, 0x2028), TERVO_VF_QUEUE_ENABLE)) return VEK_SUCCESS;
       VekDelayMilliseconds(1);
     }
     VekMaskedDebugPrint(0x8, "Unable to Set Transmit Path\n");
@@ -596,7 +591,7 @@ VekStatus _VekTervoVirtSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) 
   for (uint32_t i = 0; i < queues; ++i) {
     if (!_VekTervoVirtIsQueueEnabled(handle, i, 1)) continue;
     uint32_t reg = 0x2028 + 0x40 * i;
-    VfWrite(handle, reg, VfRead(handle, reg) & ~kQueueEnable);
+    VfWrite(handle, reg, VfRead(handle, reg) & ~TERVO_VF_QUEUE_ENABLE);
   }
   return VEK_SUCCESS;
 }
@@ -612,11 +607,11 @@ VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
     for (uint32_t reg : {0x51E0u, 0x51E4u, 0x8110u, 0x8114u})
       (void)_VekModuleWriteMacRegister32(pf, reg, 0xFFFFFFFF);
     uint32_t reg = 0x1028 + 0x40 * c;
-    VfWrite(handle, reg, VfRead(handle, reg) | kQueueEnable);
+    VfWrite(handle, reg, VfRead(handle, reg) | TERVO_VF_QUEUE_ENABLE);
     bool enabled = false;
     for (int i = 0; i < 500 && !enabled; ++i) {
       VekDelayMilliseconds(1);
-      enabled = Bit(VfRead(handle, reg), kQueueEnable);
+      enabled = Bit(VfRead(handle, reg), TERVO_VF_QUEUE_ENABLE);
     }
     uint32_t count = block->RxQueues != nullptr ? block->RxQueues[c].DescriptorCount : 0;
     if (count != 0) VfWrite(handle, 0x1018 + 0x40 * c, count - 1);
@@ -629,7 +624,7 @@ VekStatus _VekTervoVirtSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   }
   for (uint32_t i = 0; i < block->RxQueueCount; ++i) {
     uint32_t reg = 0x1028 + 0x40 * i;
-    VfWrite(handle, reg, VfRead(handle, reg) & ~kQueueEnable);
+    VfWrite(handle, reg, VfRead(handle, reg) & ~TERVO_VF_QUEUE_ENABLE);
   }
   return VEK_SUCCESS;
 }

@@ -103,6 +103,39 @@ constexpr const VardoDevice* vardo_find_device(uint16_t deviceId) {
 #define VARDO_READY_CONTROL_CQ 0x200u
 #define VARDO_READY_EVENT_QUEUE 0x800u
 
+// Bits of the EEPROM command register
+#define VARDO_EEPROM_COMMAND_READ 0x10000u
+#define VARDO_EEPROM_COMMAND_WRITE 0x20000u
+
+// The flash engine's status bits and the part's write-in-progress bit
+#define VARDO_FLASH_ENGINE_BUSY 0x1u
+#define VARDO_FLASH_FIFO_MASK 0x6u
+#define VARDO_FLASH_FIFO_READY 0x2u
+#define VARDO_FLASH_PART_WIP 0x1u
+
+// The reset and control register's value on a SerDes port (PHY type 1).
+#define VARDO_RESET_CONTROL_SERDES 0xB0EE2840u
+
+// The completion-queue doorbell's re-arm bits
+#define VARDO_CQ_DOORBELL_REARM 0x20010000u
+
+// Frames of the indexed frame register: start, operation, PHY address in
+// bits 27-23, register or MMD in bits 22-18, turnaround 10b, data.
+#define VARDO_MDIO_C22_WRITE 0x50020000u
+#define VARDO_MDIO_C22_READ 0x60020000u
+#define VARDO_MDIO_C45_ADDRESS 0x00020000u
+#define VARDO_MDIO_C45_WRITE 0x10020000u
+#define VARDO_MDIO_C45_READ 0x30020000u
+
+// Ten-gigabit PHY registers (device 3, 4 and 7 of the port's PHY).
+#define VARDO_PHY_FIRMWARE_STATUS 0xD7FDu
+#define VARDO_PHY_HEARTBEAT 0xD7EEu
+#define VARDO_PHY_FIRMWARE_LINK_UP 0x70
+#define VARDO_PHY_PCS_STATUS 0x21u
+#define VARDO_PHY_LOOPBACK_CONTROL 0xC000u
+#define VARDO_PHY_LOOPBACK_ENABLE 0x4000
+#define VARDO_PHY_SPEED 0x30u
+
 /* ------------------------------------------------------------------------ */
 /* Host-memory queues                                                       */
 /* ------------------------------------------------------------------------ */

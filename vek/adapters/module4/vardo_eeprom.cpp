@@ -8,8 +8,6 @@
 namespace {
 
 const uint32_t kEepromMask = VEK_DEBUG_EEPROM;
-const uint32_t kReadBit = 0x10000u;
-const uint32_t kWriteBit = 0x20000u;
 // Each command polls up to 100,000 times, 10 us apart.
 const uint32_t kCommandPolls = 100000;
 const uint32_t kCommandPollUs = 10;
@@ -114,10 +112,11 @@ VekStatus _VekVardoReadEeprom16(VekAdapterHandle handle, uint32_t word, uint16_t
     VekMaskedDebugPrint(kEepromMask, "Invalid word offset: 0x%x\n", word);
     return VEK_EEPROM_BAD_INDEX;
   }
-  VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kReadBit);
+  VekStatus status =
+      _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | VARDO_EEPROM_COMMAND_READ);
   if (status != VEK_SUCCESS) return status;
   uint32_t command = 0;
-  status = WaitForCommand(handle, kReadBit, &command);
+  status = WaitForCommand(handle, VARDO_EEPROM_COMMAND_READ, &command);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Eeprom command is in progress, Read Command: 0x%x\n",
                         command);
@@ -140,11 +139,12 @@ VekStatus _VekVardoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
   }
   VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_DATA, value);
   if (status == VEK_SUCCESS) {
-    status = _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_COMMAND, word | kWriteBit);
+    status = _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_COMMAND,
+                                          word | VARDO_EEPROM_COMMAND_WRITE);
   }
   if (status != VEK_SUCCESS) return status;
   uint32_t command = 0;
-  status = WaitForCommand(handle, kWriteBit, &command);
+  status = WaitForCommand(handle, VARDO_EEPROM_COMMAND_WRITE, &command);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(kEepromMask, "Eeprom command is in progress, Write Command: 0x%x\n",
                         command);

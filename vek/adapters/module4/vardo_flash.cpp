@@ -14,10 +14,6 @@ const uint32_t kFlashMask = VEK_DEBUG_FLASH;
 // Every wait of the engine: up to 10,000,000 polls, 1 us apart.
 const uint32_t kEnginePolls = 10000000;
 const uint64_t kEngineBudgetUs = 10000000;
-const uint32_t kEngineBusy = 0x1u;
-const uint32_t kFifoMask = 0x6u;
-const uint32_t kFifoReady = 0x2u;
-const uint32_t kWriteInProgress = 0x1u;
 // Whole images move in 100 chunks, so that progress can be reported.
 const uint32_t kImageChunks = 100;
 
@@ -64,7 +60,7 @@ VekStatus WaitForFifo(VekAdapterHandle handle) {
   for (uint32_t i = 0; i < kEnginePolls; ++i) {
     uint32_t command = _VekReadMacReg(handle, VARDO_FLASH_COMMAND);
     if (VardoGone(command)) return VEK_CANNOT_ACCESS_REGISTERS;
-    if ((command & kFifoMask) == kFifoReady) return VEK_SUCCESS;
+    if ((command & VARDO_FLASH_FIFO_MASK) == VARDO_FLASH_FIFO_READY) return VEK_SUCCESS;
     if (deadline.Passed()) break;
     VekDelayMicroseconds(1);
   }
@@ -181,7 +177,7 @@ VekStatus _VekVardoPollFlashCmdNotBusy(VekAdapterHandle handle) {
       VekMaskedDebugPrint(kFlashMask, "Flash command register reads all ones\n");
       return VEK_CANNOT_ACCESS_REGISTERS;
     }
-    if ((command & kEngineBusy) == 0) return VEK_SUCCESS;
+    if ((command & VARDO_FLASH_ENGINE_BUSY) == 0) return VEK_SUCCESS;
     if (deadline.Passed()) break;
     VekDelayMicroseconds(1);
   }
@@ -209,7 +205,7 @@ VekStatus _VekVardoPollFlashCmdWorkDone(VekAdapterHandle handle) {
     if (status == VEK_SUCCESS) {
       uint32_t data = _VekReadMacReg(handle, VARDO_FLASH_DATA);
       if (VardoGone(data)) return VEK_CANNOT_ACCESS_REGISTERS;
-      if ((data & kWriteInProgress) == 0) return VEK_SUCCESS;
+      if ((data & VARDO_FLASH_PART_WIP) == 0) return VEK_SUCCESS;
     }
     if (deadline.Passed()) break;
     VekDelayMicroseconds(1);

@@ -15,8 +15,6 @@ const uint32_t kFlagNvm = 1u << 29;
 const uint32_t kFlagFlash = 1u << 30;
 const uint32_t kFlagTxRx = 1u << 31;
 
-// The reset and control register's value on a SerDes port (PHY type 1).
-const uint32_t kSerdesResetControl = 0xB0EE2840u;
 // The port's bits that the reset sets again in the reset and control register.
 uint32_t PortResetBits(uint8_t port) { return port == 0 ? 0x1Du : 0x2Du; }
 
@@ -404,7 +402,7 @@ VekStatus _VekVardoResetHw(VekAdapterHandle handle) {
   // Every step runs; the first that failed is what the caller hears.
   VekStatus first = VEK_SUCCESS;
   if (vardo->PhyType == 1) {
-    first = _VekModuleWriteMacRegister32(handle, VARDO_RESET_CONTROL, kSerdesResetControl);
+    first = _VekModuleWriteMacRegister32(handle, VARDO_RESET_CONTROL, VARDO_RESET_CONTROL_SERDES);
   } else {
     uint32_t value = _VekReadMacReg(handle, VARDO_RESET_CONTROL);
     value &= (value & 0x100u) != 0 ? 0xFFCCFFFFu : 0xFFEEFFFFu;

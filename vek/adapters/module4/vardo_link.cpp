@@ -13,14 +13,6 @@ namespace {
 
 const uint32_t kLinkMask = VEK_DEBUG_LINK_SETTINGS;
 
-// Ten-gigabit PHY registers (device 3, 4 and 7 of the port's PHY).
-const uint32_t kFirmwareStatus = 0xD7FD;
-const uint16_t kFirmwareLinkUp = 0x70;
-const uint32_t kPcsStatus = 0x21;
-const uint32_t kLoopbackControl = 0xC000;
-const uint16_t kLoopbackBit = 0x4000;
-const uint32_t kSpeedRegister = 0x30;
-
 // A PHY register, 0 when the read fails; the failure is kept in *failed
 // (the first one) when given.
 uint16_t ReadPhy(VekAdapterHandle handle, uint32_t device, uint32_t reg,
@@ -82,8 +74,9 @@ bool VardoLinkUp(VekAdapterHandle handle, VekStatus* failed) {
   if (vardo == nullptr) return false;
   if (vardo->TenGigabitPhy != 0) {
     uint32_t device = vardo->Port * 32u + 3u;
-    return ReadPhy(handle, device, kFirmwareStatus, failed) == kFirmwareLinkUp &&
-           (ReadPhy(handle, device, kPcsStatus, failed) & 0x8000u) != 0;
+    return ReadPhy(handle, device, VARDO_PHY_FIRMWARE_STATUS, failed) ==
+               VARDO_PHY_FIRMWARE_LINK_UP &&
+           (ReadPhy(handle, device, VARDO_PHY_PCS_STATUS, failed) & 0x8000u) != 0;
   }
   uint32_t status =
       VardoReadIndexed(handle, vardo->Port == 0 ? VARDO_SERDES0_STATUS : VARDO_SERDES1_STATUS);
@@ -111,7 +104,8 @@ VekStatus _VekVardoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   *mode = VARDO_LOOPBACK_NONE;
   VekStatus status = VEK_SUCCESS;
   if (vardo->TenGigabitPhy != 0) {
-    if ((ReadPhy(handle, 4, kLoopbackControl, &status) & kLoopbackBit) != 0) {
+    if ((ReadPhy(handle, 4, VARDO_PHY_LOOPBACK_CONTROL, &status) & VARDO_PHY_LOOPBACK_ENABLE) !=
+        0) {
       *mode = VARDO_LOOPBACK_PHY;
     }
   } else if (vardo->PhyType == 1 && vardo->LoopbackMode == VARDO_LOOPBACK_SERDES) {
@@ -146,7 +140,7 @@ VekStatus _VekVardoGetLinkState(VekAdapterHandle handle, LinkState* state) {
   // A speed that could not be read is not reported as none.
   uint16_t speed = 0;
   VekStatus status =
-      _VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 7u, kSpeedRegister, &speed);
+      _VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 7u, VARDO_PHY_SPEED, &speed);
   if (status != VEK_SUCCESS) return status;
   state->LinkSpeedDuplex = speed == 0x19 || speed == 9 ? VARDO_SPEED_10G
                            : speed == 3                ? VARDO_SPEED_1G_FULL
@@ -231,10 +225,11 @@ VekStatus _VekVardoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
         }
       }
       VekStatus access = VEK_SUCCESS;
-      uint16_t control = ReadPhy(handle, 4, kLoopbackControl, &access);
+      uint16_t control = ReadPhy(handle, 4, VARDO_PHY_LOOPBACK_CONTROL, &access);
       if (access == VEK_SUCCESS) {
-        access = _VekModuleWritePhyRegister16Ex(handle, 4, kLoopbackControl,
-                                                static_cast<uint16_t>(control | kLoopbackBit));
+        access = _VekModuleWritePhyRegister16Ex(
+            handle, 4, VARDO_PHY_LOOPBACK_CONTROL,
+            static_cast<uint16_t>(control | VARDO_PHY_LOOPBACK_ENABLE));
       }
       if (result == VEK_SUCCESS) result = access;
       VekDelayMilliseconds(10);
@@ -251,10 +246,11 @@ VekStatus _VekVardoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
         VekDelayMilliseconds(10);
       }
       VekStatus access = VEK_SUCCESS;
-      uint16_t control = ReadPhy(handle, 4, kLoopbackControl, &access);
-      if (access == VEK_SUCCESS && (control & kLoopbackBit) != 0) {
-        access = _VekModuleWritePhyRegister16Ex(handle, 4, kLoopbackControl,
-                                                static_cast<uint16_t>(control & ~kLoopbackBit));
+      uint16_t control = ReadPhy(handle, 4, VARDO_PHY_LOOPBACK_CONTROL, &access);
+      if (access == VEK_SUCCESS && (control & VARDO_PHY_LOOPBACK_ENABLE) != 0) {
+        access = _VekModuleWritePhyRegister16Ex(
+            handle, 4, VARDO_PHY_LOOPBACK_CONTROL,
+            static_cast<uint16_t>(control & ~VARDO_PHY_LOOPBACK_ENABLE));
         VekDelayMilliseconds(10);
       }
       if (result == VEK_SUCCESS) result = access;

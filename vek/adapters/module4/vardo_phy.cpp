@@ -8,13 +8,6 @@ namespace {
 
 const uint32_t kSetupMask = VEK_DEBUG_DEVICE_SETUP;
 
-// Frames of the indexed frame register: start, operation, PHY address in
-// bits 27-23, register or MMD in bits 22-18, turnaround 10b, data.
-const uint32_t kClause22Write = 0x50020000u;
-const uint32_t kClause22Read = 0x60020000u;
-const uint32_t kClause45Address = 0x00020000u;
-const uint32_t kClause45Write = 0x10020000u;
-const uint32_t kClause45Read = 0x30020000u;
 // A clause-22 frame has no completion bit; it is given this long.
 const uint32_t kClause22FrameMs = 3;
 const uint32_t kFrameDonePolls = 1000;
@@ -22,10 +15,6 @@ const uint32_t kFrameDonePolls = 1000;
 // Section 2's PHY words (from its start).
 const uint32_t kPhyTypeWord = 12;
 const uint32_t kPhyAddressWord = 56;
-
-// Ten-gigabit PHY registers.
-const uint32_t kHeartbeat = 0xD7EE;
-const uint32_t kFirmwareStatus = 0xD7FD;
 
 struct PhyScriptRow {
   uint32_t mmd;
@@ -172,10 +161,11 @@ VekStatus _VekVardoReadPhyRegisterClause45(VekAdapterHandle handle, uint32_t dev
   if (vardo == nullptr || value == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t target = FrameAddress(vardo) | FrameDevice(device);
   VekStatus status = _VekVardoWriteIndexedMacRegister32(
-      handle, VARDO_MDIO_FRAME, kClause45Address | target | (reg & 0xFFFFu));
+      handle, VARDO_MDIO_FRAME, VARDO_MDIO_C45_ADDRESS | target | (reg & 0xFFFFu));
   if (status == VEK_SUCCESS) status = _VekVardoCheckPhyInterruptStatus(handle);
   if (status != VEK_SUCCESS) return status;
-  status = _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME, kClause45Read | target);
+  status =
+      _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME, VARDO_MDIO_C45_READ | target);
   if (status == VEK_SUCCESS) status = _VekVardoCheckPhyInterruptStatus(handle);
   if (status != VEK_SUCCESS) return status;
   uint32_t frame = 0;
@@ -193,11 +183,11 @@ VekStatus _VekVardoWritePhyRegisterClause45(VekAdapterHandle handle, uint32_t de
   if (vardo == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t target = FrameAddress(vardo) | FrameDevice(device);
   VekStatus status = _VekVardoWriteIndexedMacRegister32(
-      handle, VARDO_MDIO_FRAME, kClause45Address | target | (reg & 0xFFFFu));
+      handle, VARDO_MDIO_FRAME, VARDO_MDIO_C45_ADDRESS | target | (reg & 0xFFFFu));
   if (status == VEK_SUCCESS) status = _VekVardoCheckPhyInterruptStatus(handle);
   if (status != VEK_SUCCESS) return status;
-  status =
-      _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME, kClause45Write | target | value);
+  status = _VekVardoWriteIndexedMacRegister32(handle, VARDO_MDIO_FRAME,
+                                              VARDO_MDIO_C45_WRITE | target | value);
   if (status != VEK_SUCCESS) return status;
   return _VekVardoCheckPhyInterruptStatus(handle);
 }
@@ -206,7 +196,7 @@ VekStatus _VekVardoReadPhyRegisterClause22(VekAdapterHandle handle, uint32_t reg
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr || value == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = _VekVardoWriteIndexedMacRegister32(
-      handle, VARDO_MDIO_FRAME, kClause22Read | FrameAddress(vardo) | (reg & 0x1Fu) << 18);
+      handle, VARDO_MDIO_FRAME, VARDO_MDIO_C22_READ | FrameAddress(vardo) | (reg & 0x1Fu) << 18);
   if (status != VEK_SUCCESS) return status;
   VekDelayMilliseconds(kClause22FrameMs);
   uint32_t frame = 0;
@@ -220,7 +210,8 @@ VekStatus _VekVardoWritePhyRegisterClause22(VekAdapterHandle handle, uint32_t re
   VardoInterface* vardo = VardoBlock(handle);
   if (vardo == nullptr) return VEK_INVALID_PARAMETER;
   VekStatus status = _VekVardoWriteIndexedMacRegister32(
-      handle, VARDO_MDIO_FRAME, kClause22Write | FrameAddress(vardo) | (reg & 0x1Fu) << 18 | value);
+      handle, VARDO_MDIO_FRAME,
+      VARDO_MDIO_C22_WRITE | FrameAddress(vardo) | (reg & 0x1Fu) << 18 | value);
   if (status != VEK_SUCCESS) return status;
   VekDelayMilliseconds(kClause22FrameMs);
   // The frame has no completion bit: the frame register read back after it
@@ -277,12 +268,12 @@ bool _VekVardoCheckPhyFwHeartbeat(VekAdapterHandle handle) {
   uint16_t first = 0;
   uint16_t second = 0;
   // A heartbeat that could not be read is none.
-  if (_VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &first) !=
+  if (_VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, VARDO_PHY_HEARTBEAT, &first) !=
       VEK_SUCCESS) {
     return false;
   }
   VekDelayMilliseconds(10);
-  if (_VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, kHeartbeat, &second) !=
+  if (_VekModuleReadPhyRegister16Ex(handle, vardo->Port * 32u + 3u, VARDO_PHY_HEARTBEAT, &second) !=
       VEK_SUCCESS) {
     return false;
   }
@@ -335,13 +326,13 @@ VekStatus ResetFirmwarePhy(VekAdapterHandle handle) {
   bool first = true;
   for (int i = 0; i < 600 && !ready; ++i) {
     uint16_t value = 0;
-    VekStatus status = _VekModuleReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
+    VekStatus status = _VekModuleReadPhyRegister16Ex(handle, 3, VARDO_PHY_FIRMWARE_STATUS, &value);
     if (status == VEK_SUCCESS && first && value == 0) {
       // A firmware that reports nothing yet is kicked once.
       status = _VekModuleWritePhyRegister16Ex(handle, 3, 0xE854, 0xC0);
       if (status == VEK_SUCCESS) status = _VekModuleWritePhyRegister16Ex(handle, 3, 0xE854, 0x40);
       if (status == VEK_SUCCESS)
-        status = _VekModuleReadPhyRegister16Ex(handle, 3, kFirmwareStatus, &value);
+        status = _VekModuleReadPhyRegister16Ex(handle, 3, VARDO_PHY_FIRMWARE_STATUS, &value);
     }
     // A PHY that does not answer has no firmware status to wait for.
     if (status != VEK_SUCCESS) return status;

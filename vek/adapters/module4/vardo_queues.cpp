@@ -18,7 +18,6 @@ const uint32_t kReadyPollMs = 10;
 const uint32_t kTransmitPasses = 10000;
 const uint32_t kReceivePasses = 500;
 const uint32_t kPassUs = 10;
-const uint32_t kReturnOne = 0x20010000u;
 
 void* AllocateDma(VekAdapterHandle handle, uint32_t size, uint64_t* physical) {
   return _VekAllocateDeviceDmaMemory(handle, size, VARDO_RING_ALIGNMENT, physical, VARDO_TXRX_FILE,
@@ -125,7 +124,8 @@ void ReturnEntry(VekAdapterHandle handle, VardoCompletionQueue* cq, uint32_t slo
   VekKMemset(static_cast<uint8_t*>(cq->Ring) + slot * size, 0, size);
   // Best effort: an entry the card was not given back shows as a full
   // queue, which the transmit and receive time-outs report.
-  (void)_VekModuleWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (cq->Id & 0x7FFFu) | kReturnOne);
+  (void)_VekModuleWriteMacRegister32(handle, VARDO_CQ_DOORBELL,
+                                     (cq->Id & 0x7FFFu) | VARDO_CQ_DOORBELL_REARM);
 }
 
 }  // namespace
@@ -196,7 +196,8 @@ VekStatus _VekVardoCheckCompletionForControlWqe(VekAdapterHandle handle, uint32_
       kQueueMask, "Completion context in the CQE for Create Completion NIC QP  HIGH %x  LOW %x\n",
       static_cast<uint32_t>(completed >> 32), static_cast<uint32_t>(completed));
   if (context != nullptr) *context = completed;
-  return _VekModuleWriteMacRegister32(handle, VARDO_CQ_DOORBELL, (id & 0x7FFFu) | kReturnOne);
+  return _VekModuleWriteMacRegister32(handle, VARDO_CQ_DOORBELL,
+                                      (id & 0x7FFFu) | VARDO_CQ_DOORBELL_REARM);
 }
 
 VekStatus _VekVardoCheckCompletionForNICWqe(VekAdapterHandle handle, uint32_t id,

@@ -128,23 +128,6 @@ static inline QuarnAdapterInterface* QuarnInterfaceOf(AdapterStructure* adapter)
 /* Shared helpers of the adapter layer                                      */
 /* ------------------------------------------------------------------------ */
 
-// Admin-queue registers of the PF set; the tools set is 0x40 higher.
-namespace quarn_reg {
-constexpr uint32_t kAtqBal = 0x80000;
-constexpr uint32_t kAtqBah = 0x80100;
-constexpr uint32_t kAtqLen = 0x80200;
-constexpr uint32_t kAtqH = 0x80300;
-constexpr uint32_t kAtqT = 0x80400;
-constexpr uint32_t kArqBal = 0x80080;
-constexpr uint32_t kArqBah = 0x80180;
-constexpr uint32_t kArqLen = 0x80280;
-constexpr uint32_t kArqH = 0x80380;
-constexpr uint32_t kArqT = 0x80480;
-constexpr uint32_t kToolsOffset = 0x40;
-constexpr uint32_t kLenEnable = 0x80000000u;
-constexpr uint32_t kLenCriticalError = 0x40000000u;
-}  // namespace quarn_reg
-
 // MacTypes of module 5.
 #define QUARN_MACTYPE_QA01 0x50001ull
 #define QUARN_MACTYPE_QA01_VF 0x50064ull

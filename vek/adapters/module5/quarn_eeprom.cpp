@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kSrControl = 0xB6110;
-constexpr uint32_t kSrData = 0xB6114;
-constexpr uint32_t kSrDone = 0x80000000u;
-constexpr uint32_t kSrAddressField = 0x1FFFC000u;
-constexpr uint32_t kChecksumWord = 0x3F;
 constexpr uint32_t kCompletionTimeoutMs = 80000;
 constexpr uint32_t kSlowCompletionTimeoutMs = 200000;
 // Unrelated events taken while waiting for one completion: a firmware that
@@ -43,8 +38,8 @@ QuarnHw* Hw(VekAdapterHandle handle) { return QuarnHwOf(_VekHandleToStructurePtr
 // Polls the shadow-RAM control register's done bit every 10 us, 5 ms in all.
 bool SrDone(VekAdapterHandle handle, uint32_t* control) {
   for (uint32_t waited = 0; waited <= 5000; waited += 10) {
-    *control = _VekReadMacReg(handle, kSrControl);
-    if (*control != 0xFFFFFFFFu && (*control & kSrDone) != 0) return true;
+    *control = _VekReadMacReg(handle, QUARN_SR_CONTROL);
+    if (*control != 0xFFFFFFFFu && (*control & QUARN_SR_DONE) != 0) return true;
     VekDelayMicroseconds(10);
   }
   return false;
@@ -55,7 +50,8 @@ bool SrDone(VekAdapterHandle handle, uint32_t* control) {
 uint16_t Checksum(const uint16_t* words, uint32_t count, uint16_t vpd, uint16_t alt) {
   uint16_t sum = 0;
   for (uint32_t w = 0; w < count; ++w) {
-    if (w == kChecksumWord || (w >= vpd && w < vpd + 512u) || (w >= alt && w < alt + 512u)) {
+    if (w == QUARN_SR_SW_CHECKSUM_WORD || (w >= vpd && w < vpd + 512u) ||
+        (w >= alt && w < alt + 512u)) {
       continue;
     }
     sum = static_cast<uint16_t>(sum + words[w]);
@@ -233,11 +229,11 @@ VekStatus _VekQuarnWriteShadowRam16(VekAdapterHandle handle, uint32_t offset, ui
                           offset);
       return VEK_EEPROM_WRITE_FAILURE;
     }
-    VekStatus written = _VekModuleWriteMacRegister32(handle, kSrData, value);
+    VekStatus written = _VekModuleWriteMacRegister32(handle, QUARN_SR_DATA, value);
     if (written == VEK_SUCCESS) {
-      written = _VekModuleWriteMacRegister32(
-          handle, kSrControl,
-          (control & ~kSrAddressField) | 0x60000000u | ((offset << 14) & kSrAddressField));
+      written = _VekModuleWriteMacRegister32(handle, QUARN_SR_CONTROL,
+                                             (control & ~QUARN_SR_ADDRESS_FIELD) | 0x60000000u |
+                                                 ((offset << 14) & QUARN_SR_ADDRESS_FIELD));
     }
     if (written != VEK_SUCCESS) return written;
     if (!SrDone(handle, &control)) {
@@ -332,7 +328,7 @@ VekStatus _VekQuarnUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
   VekStatus status = _VekModuleAcquireFlashOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   if (quarn_update_nvm_checksum(Hw(handle)) == QUARN_SUCCESS) {
-    status = _VekQuarnWaitForNvmUpdateCompletion(handle, 0, 2 * kChecksumWord, 2);
+    status = _VekQuarnWaitForNvmUpdateCompletion(handle, 0, 2 * QUARN_SR_SW_CHECKSUM_WORD, 2);
   } else {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to update checksum");
     status = VEK_EEPROM_WRITE_FAILURE;
@@ -403,8 +399,8 @@ VekStatus _VekQuarnBaseDriverWriteEeprom16(VekAdapterHandle handle, uint32_t off
 
 VekStatus _VekQuarnBaseDriverUpdateEepromChecksum(VekAdapterHandle handle) {
   uint16_t value = 0xBABA;
-  VekStatus status =
-      DriverCall([&] { return _VekBaseDriverWriteEeprom16(handle, 1, kChecksumWord, &value); });
+  VekStatus status = DriverCall(
+      [&] { return _VekBaseDriverWriteEeprom16(handle, 1, QUARN_SR_SW_CHECKSUM_WORD, &value); });
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Timeout while sending IOCLT.");
     return status;
@@ -432,14 +428,14 @@ VekStatus _VekQuarnBaseDriverVerifyShadowRamSwChecksum(VekAdapterHandle handle) 
   uint32_t size = 0;
   VekStatus status = _VekModuleGetEepromSize(handle, &size);
   if (status != VEK_SUCCESS) return status;
-  if (size == 0 || size <= kChecksumWord) return VEK_EEPROM_SIZE_INCORRECT;
+  if (size == 0 || size <= QUARN_SR_SW_CHECKSUM_WORD) return VEK_EEPROM_SIZE_INCORRECT;
   uint16_t* words = static_cast<uint16_t*>(QUARN_ALLOCATE(2 * size));
   if (words == nullptr) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Can't allocate memory for Shadoe RAM module");
     return VEK_RESOURCE_ALLOCATION_FAILED;
   }
   uint16_t stored = 0, vpd = 0, alt = 0;
-  status = _VekModuleReadEeprom16(handle, kChecksumWord, &stored);
+  status = _VekModuleReadEeprom16(handle, QUARN_SR_SW_CHECKSUM_WORD, &stored);
   if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, 0x2F, &vpd);
   if (status == VEK_SUCCESS) status = _VekModuleReadEeprom16(handle, 0x3E, &alt);
   if (status == VEK_SUCCESS) status = _VekModuleReadEepromBuffer16(handle, 0, size, words);

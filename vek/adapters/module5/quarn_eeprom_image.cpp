@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kChunkWords = 2048;
-constexpr uint32_t kPage = 4096;
 constexpr uint32_t kLastPage = 0xF000;
 constexpr uint32_t kPorts = 4;
 constexpr uint32_t kPfs = 16;
@@ -261,7 +260,7 @@ VekStatus _VekQuarnWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
                                              uint32_t wordCount, uint8_t flags,
                                              uint8_t keepPointers, uint16_t* current) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  uint8_t* transfer = static_cast<uint8_t*>(QUARN_ALLOCATE(kPage));
+  uint8_t* transfer = static_cast<uint8_t*>(QUARN_ALLOCATE(QUARN_NVM_PAGE_BYTES));
   if (transfer == nullptr) return VEK_NOT_ENOUGH_SPACE;
   if ((adapter->InitFlags & VEK_ADAPTER_INIT_NVM) == 0) {
     VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
@@ -345,14 +344,14 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
   const uint32_t words = wordCount < size ? wordCount : size;
   const uint32_t bytes = 2 * words;
 
-  uint8_t page[kPage];
+  uint8_t page[QUARN_NVM_PAGE_BYTES];
   uint32_t access = 0;
   bool pageMode = false;
   bool fellBack = false;  // the page before went word by word, no write since
   uint32_t pollStepUs = 1000;
   uint32_t offset = 0;
   while (offset < bytes) {
-    if (offset % kPage == 0 && offset >= kPage) {
+    if (offset % QUARN_NVM_PAGE_BYTES == 0 && offset >= QUARN_NVM_PAGE_BYTES) {
       if (offset >= kLastPage) {
         pageMode = false;
         pollStepUs = 1000;
@@ -363,7 +362,7 @@ VekStatus _VekQuarnBaseDriverWriteSharedEepromImage(VekAdapterHandle handle, uin
     }
     uint32_t length = 2;
     if (pageMode) {
-      length = bytes - offset < kPage ? bytes - offset : kPage;
+      length = bytes - offset < QUARN_NVM_PAGE_BYTES ? bytes - offset : QUARN_NVM_PAGE_BYTES;
       ToBytes(image + offset / 2, length / 2, page);
     } else {
       const uint32_t w = offset / 2;

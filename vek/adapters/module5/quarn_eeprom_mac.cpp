@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kPage = 4096;
-
 bool IsQa01(VekAdapterHandle handle) { return handle->MacType == QUARN_MACTYPE_QA01; }
 
 QuarnHw* Hw(VekAdapterHandle handle) { return QuarnHwOf(_VekHandleToStructurePtr(handle)); }
@@ -46,11 +44,11 @@ class SectorPatcher {
  public:
   explicit SectorPatcher(VekAdapterHandle handle) : handle_(handle) {}
   VekStatus Put(uint32_t at, uint8_t byte) {
-    uint32_t sector = at / kPage;
+    uint32_t sector = at / QUARN_NVM_PAGE_BYTES;
     if (sector != sector_) {
       VekStatus status = Flush();
       if (status != VEK_SUCCESS) return status;
-      uint32_t length = kPage;
+      uint32_t length = QUARN_NVM_PAGE_BYTES;
       status = _VekQuarnBlankFlashReadSector(handle_, sector, buffer_, &length);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to read Flash sector");
@@ -58,14 +56,15 @@ class SectorPatcher {
       }
       sector_ = sector;
     }
-    buffer_[at % kPage] = byte;
+    buffer_[at % QUARN_NVM_PAGE_BYTES] = byte;
     dirty_ = true;
     return VEK_SUCCESS;
   }
   VekStatus Flush() {
     if (!dirty_) return VEK_SUCCESS;
     dirty_ = false;
-    VekStatus status = _VekQuarnBlankFlashWriteSector(handle_, sector_, buffer_, kPage);
+    VekStatus status =
+        _VekQuarnBlankFlashWriteSector(handle_, sector_, buffer_, QUARN_NVM_PAGE_BYTES);
     if (status != VEK_SUCCESS)
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to replace Flash sector");
     return status;
@@ -75,7 +74,7 @@ class SectorPatcher {
   VekAdapterHandle handle_;
   uint32_t sector_ = 0xFFFFFFFFu;
   bool dirty_ = false;
-  uint8_t buffer_[kPage] = {};
+  uint8_t buffer_[QUARN_NVM_PAGE_BYTES] = {};
 };
 
 }  // namespace

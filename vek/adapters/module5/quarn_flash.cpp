@@ -16,22 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kFlashId = 0xB6104;
-constexpr uint32_t kFlashAccess = 0xB6108;
-constexpr uint32_t kEmpControl = 0xB6120;
-constexpr uint32_t kEmpData = 0xB6124;
-constexpr uint32_t kFlashWindow = 0xBE484;
-
-constexpr uint32_t kSck = 0x1, kCs = 0x2, kSi = 0x4, kSo = 0x8, kRequest = 0x10, kGrant = 0x20;
-constexpr uint32_t kBusy = 0x40000000u, kWholeErase = 0x80000000u;
-
-constexpr uint32_t kSpiControl = 0xB7020, kSpiStatus = 0xB7024, kSpiCommand = 0xB70F4,
-                   kSpiAddress = 0xB70F8, kSpiCount = 0xB70FC, kSpiWrite = 0xB7100,
-                   kSpiRead = 0xB7300;
-constexpr uint32_t kSpiCountField = 0xFF;  // the count register keeps 8 bits
-
-constexpr uint32_t kPage = 4096;
-
 QuarnHw* Hw(VekAdapterHandle handle) { return QuarnHwOf(_VekHandleToStructurePtr(handle)); }
 
 bool RawFlashAllowed(VekAdapterHandle handle) {
@@ -51,7 +35,7 @@ VekStatus DriverCall(Call call) {
 
 VekStatus WaitSpiIdle(VekAdapterHandle handle, uint32_t timeoutMs, uint32_t stepMs) {
   for (uint32_t waited = 0;; waited += stepMs) {
-    if ((_VekReadMacReg(handle, kSpiControl) & 0x80000000u) == 0) return VEK_SUCCESS;
+    if ((_VekReadMacReg(handle, QUARN_SPI_CONTROL) & 0x80000000u) == 0) return VEK_SUCCESS;
     if (waited >= timeoutMs) return VEK_RESOURCE_UNAVAILABLE;
     VekDelayMilliseconds(stepMs);
   }
@@ -75,7 +59,7 @@ VekStatus WriteInOrder(VekAdapterHandle handle,
 /* ------------------------------------------------------------------------ */
 
 void _VekQuarnStoreFlashAddress(AdapterStructure* adapter) {
-  uint32_t window = _VekReadMacReg(adapter, kFlashWindow);
+  uint32_t window = _VekReadMacReg(adapter, QUARN_FLASH_WINDOW);
   if (window & 0x8) {
     uint32_t code = (window >> 6) & 7;
     bool high = code == 7 || ((window >> 4) & 3) == 2;
@@ -106,12 +90,12 @@ VekStatus _VekQuarnSerialFlashDisableBitInterface(VekAdapterHandle handle) {
 
 void _VekQuarnSetFlashDetectRegisters(AdapterStructure* adapter) {
   FlashInfo& f = adapter->Flash;
-  f.ClockSelectRegister = kFlashAccess;
-  f.DataRegister = kFlashAccess;
-  f.ClockMask = kSck;
-  f.SelectMask = kCs;
-  f.DataInMask = kSi;
-  f.DataOutMask = kSo;
+  f.ClockSelectRegister = QUARN_FLASH_ACCESS;
+  f.DataRegister = QUARN_FLASH_ACCESS;
+  f.ClockMask = QUARN_FLA_SCK;
+  f.SelectMask = QUARN_FLA_CS;
+  f.DataInMask = QUARN_FLA_SI;
+  f.DataOutMask = QUARN_FLA_SO;
   f.DataOutShift = 3;
   f.BeginHook = _VekQuarnSerialFlashEnableBitInterface;
   f.EndHook = _VekQuarnSerialFlashDisableBitInterface;
@@ -119,11 +103,11 @@ void _VekQuarnSetFlashDetectRegisters(AdapterStructure* adapter) {
 
 VekStatus _VekQuarnRequestSerialFlashAccess(VekAdapterHandle handle) {
   if (!RawFlashAllowed(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  VekStatus status = _VekModuleWriteMacRegister32(handle, kFlashAccess,
-                                                  _VekReadMacReg(handle, kFlashAccess) | kRequest);
+  VekStatus status = _VekModuleWriteMacRegister32(
+      handle, QUARN_FLASH_ACCESS, _VekReadMacReg(handle, QUARN_FLASH_ACCESS) | QUARN_FLA_REQ);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t poll = 0; poll < 10; ++poll) {
-    if (_VekReadMacReg(handle, kFlashAccess) & kGrant) return VEK_SUCCESS;
+    if (_VekReadMacReg(handle, QUARN_FLASH_ACCESS) & QUARN_FLA_GNT) return VEK_SUCCESS;
     VekDelayMicroseconds(10);
   }
   return VEK_RESOURCE_UNAVAILABLE;
@@ -131,8 +115,8 @@ VekStatus _VekQuarnRequestSerialFlashAccess(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnReleaseSerialFlashAccess(VekAdapterHandle handle) {
   if (!RawFlashAllowed(handle)) return VEK_RESOURCE_UNAVAILABLE;
-  return _VekModuleWriteMacRegister32(handle, kFlashAccess,
-                                      _VekReadMacReg(handle, kFlashAccess) & ~kRequest);
+  return _VekModuleWriteMacRegister32(handle, QUARN_FLASH_ACCESS,
+                                      _VekReadMacReg(handle, QUARN_FLASH_ACCESS) & ~QUARN_FLA_REQ);
 }
 
 uint8_t _VekQuarnIsFlashBusy(VekAdapterHandle handle, uint32_t timeoutMs, uint32_t stepMs) {
@@ -141,10 +125,10 @@ uint8_t _VekQuarnIsFlashBusy(VekAdapterHandle handle, uint32_t timeoutMs, uint32
   for (uint32_t waited = 0;; waited += stepMs) {
     bool busy;
     if (handle->MacType > QUARN_MACTYPE_QA01) {
-      busy = (_VekReadMacReg(handle, kSpiControl) & 0x80000000u) != 0;
+      busy = (_VekReadMacReg(handle, QUARN_SPI_CONTROL) & 0x80000000u) != 0;
     } else {
-      const uint32_t bits = kBusy | kGrant | kRequest;
-      busy = (_VekReadMacReg(handle, kFlashAccess) & bits) == bits;
+      const uint32_t bits = QUARN_FLA_BUSY | QUARN_FLA_GNT | QUARN_FLA_REQ;
+      busy = (_VekReadMacReg(handle, QUARN_FLASH_ACCESS) & bits) == bits;
     }
     if (!busy) return 0;
     if (waited >= timeoutMs) return 1;
@@ -180,7 +164,7 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
                         "%s: Flash ID: 0x%04X Size: 0x%08X; read using the serial interface.",
                         __func__, f.FlashId, f.ChipSize);
   } else {
-    uint32_t raw = _VekReadMacReg(adapter, kFlashId) & 0xFFFF;
+    uint32_t raw = _VekReadMacReg(adapter, QUARN_FLASH_ID) & 0xFFFF;
     uint16_t id = static_cast<uint16_t>((raw >> 8) | ((raw & 0xFF) << 8));
     const uint16_t part = id;
     const FlashChipEntry* row = nullptr;
@@ -197,7 +181,7 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
   }
   f.FlashSize = f.ChipSize;
 
-  uint32_t window = _VekReadMacReg(adapter, kFlashWindow);
+  uint32_t window = _VekReadMacReg(adapter, QUARN_FLASH_WINDOW);
   uint32_t windowSize = 0x10000u << ((window >> 6) & 7);
   if (f.FlashAddress != 0 && !driverless) {
     if (f.ChipSize == 0 || f.FlashSize > windowSize) {
@@ -219,8 +203,8 @@ VekStatus _VekQuarnMapAndIdFlash(AdapterStructure* adapter) {
                             "(0x%08X). Align BAR flash size to physical flash size to avoid MMIO "
                             "flash access issues.",
                             __func__, f.ChipSize, windowSize);
-        VekStatus shrunk =
-            _VekModuleWriteMacRegister32(adapter, kFlashWindow, (window & ~0x1C0u) | (code << 6));
+        VekStatus shrunk = _VekModuleWriteMacRegister32(adapter, QUARN_FLASH_WINDOW,
+                                                        (window & ~0x1C0u) | (code << 6));
         if (shrunk != VEK_SUCCESS) return shrunk;
         _VekQuarnStoreFlashAddress(adapter);
         f.FlashSize = f.ChipSize;
@@ -375,7 +359,7 @@ VekStatus _VekQuarnEmpWriteFlash8(VekAdapterHandle handle, uint32_t address, uin
   bool ready = false;
   uint32_t control = 0;
   for (uint32_t poll = 0; poll < 100 && !ready; ++poll) {
-    control = _VekReadMacReg(handle, kEmpControl);
+    control = _VekReadMacReg(handle, QUARN_EMP_CONTROL);
     ready = (control & 0x48000000u) == 0 && (control & 0x80000000u) != 0;
     if (!ready) VekDelayMicroseconds(5);
   }
@@ -384,13 +368,13 @@ VekStatus _VekQuarnEmpWriteFlash8(VekAdapterHandle handle, uint32_t address, uin
                         __func__, VEK_RESOURCE_UNAVAILABLE, address);
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  VekStatus written =
-      WriteInOrder(handle, {{kEmpData, value}, {kEmpControl, (address & 0xFFFFFF) | 0x05000000u}});
+  VekStatus written = WriteInOrder(
+      handle, {{QUARN_EMP_DATA, value}, {QUARN_EMP_CONTROL, (address & 0xFFFFFF) | 0x05000000u}});
   if (written != VEK_SUCCESS) return written;
   // Done is bit 31 with bits 30 (busy) and 27 (error) clear: a write that
   // ended in error, or a register that reads all ones, is no written byte.
   for (uint32_t poll = 0; poll < 200; ++poll) {
-    control = _VekReadMacReg(handle, kEmpControl);
+    control = _VekReadMacReg(handle, QUARN_EMP_CONTROL);
     if ((control & 0x80000000u) != 0 && (control & 0x40000000u) == 0) {
       if ((control & 0x08000000u) == 0) return VEK_SUCCESS;
       break;
@@ -501,10 +485,11 @@ VekStatus _VekQuarnEraseFlashImage(VekAdapterHandle handle) {
     if (status != VEK_SUCCESS) return status;
   }
   VekStatus started = _VekModuleWriteMacRegister32(
-      handle, kFlashAccess, _VekReadMacReg(handle, kFlashAccess) | kWholeErase);
+      handle, QUARN_FLASH_ACCESS,
+      _VekReadMacReg(handle, QUARN_FLASH_ACCESS) | QUARN_FLA_DEVICE_ERASE);
   if (started != VEK_SUCCESS) return started;
   for (uint32_t poll = 0; poll < 40000; ++poll) {
-    if ((_VekReadMacReg(handle, kFlashAccess) & kBusy) == 0) return VEK_SUCCESS;
+    if ((_VekReadMacReg(handle, QUARN_FLASH_ACCESS) & QUARN_FLA_BUSY) == 0) return VEK_SUCCESS;
     VekDelayMilliseconds(10);
   }
   VekMaskedDebugPrint(VEK_DEBUG_FLASH,
@@ -554,7 +539,7 @@ VekStatus DriverRead(VekAdapterHandle handle, uint32_t address, uint8_t* bytes, 
   uint32_t size = handle->Flash.FlashSize;
   if (static_cast<uint64_t>(address) + count > size) return VEK_FLASH_BAD_INDEX;
   // A read never crosses a 4 KB page: the driver's transfers stay in one.
-  if (address / kPage != (address + count - 1) / kPage) {
+  if (address / QUARN_NVM_PAGE_BYTES != (address + count - 1) / QUARN_NVM_PAGE_BYTES) {
     for (uint32_t i = 0; i < count; ++i) {
       VekStatus status =
           DriverCall([&] { return _VekBaseDriverReadFlash(handle, 0, address + i, bytes + i, 1); });
@@ -599,13 +584,14 @@ VekStatus _VekQuarnBaseDriverReadFlashImage(VekAdapterHandle handle, uint8_t* im
     return VEK_NOT_ENOUGH_SPACE;
   }
   if (flashSize == 0) return VEK_INVALID_ADAPTER_HANDLE;
-  for (uint32_t offset = 0; offset < flashSize; offset += kPage) {
-    uint32_t n = flashSize - offset < kPage ? flashSize - offset : kPage;
+  for (uint32_t offset = 0; offset < flashSize; offset += QUARN_NVM_PAGE_BYTES) {
+    uint32_t n =
+        flashSize - offset < QUARN_NVM_PAGE_BYTES ? flashSize - offset : QUARN_NVM_PAGE_BYTES;
     VekStatus status =
         DriverCall([&] { return _VekBaseDriverReadFlash(handle, 0, offset, image + offset, n); });
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Error: Can not read Flash page %d (offset: %d).",
-                          offset / kPage, offset);
+                          offset / QUARN_NVM_PAGE_BYTES, offset);
       return status;
     }
     if (progress != nullptr)
@@ -645,24 +631,25 @@ VekStatus _VekQuarnBaseDriverGetFlashSize(VekAdapterHandle handle, uint32_t* siz
 // cut.
 VekStatus _VekQa05ReadFlash(VekAdapterHandle handle, uint32_t address, uint8_t* buffer,
                             uint32_t count) {
-  if (buffer == nullptr || count == 0 || count > kSpiCountField) return VEK_INVALID_PARAMETER;
+  if (buffer == nullptr || count == 0 || count > QUARN_SPI_COUNT_FIELD)
+    return VEK_INVALID_PARAMETER;
   if (count > 64 && count % 4 != 0) return VEK_INVALID_PARAMETER;
   if (WaitSpiIdle(handle, 500, 1) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Flash is busy. Read did not succeed.");
     return VEK_RESOURCE_UNAVAILABLE;
   }
   const uint32_t dwords = (count + 3) / 4;
-  VekStatus written = WriteInOrder(handle, {{kSpiCommand, 0x11000},
-                                            {kSpiAddress, address},
-                                            {kSpiCount, count},
-                                            {kSpiControl, (dwords << 8) | 0x80000003u}});
+  VekStatus written = WriteInOrder(handle, {{QUARN_SPI_COMMAND, 0x11000},
+                                            {QUARN_SPI_ADDRESS, address},
+                                            {QUARN_SPI_COUNT, count},
+                                            {QUARN_SPI_CONTROL, (dwords << 8) | 0x80000003u}});
   if (written != VEK_SUCCESS) return written;
   if (WaitSpiIdle(handle, 500, 1) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).", address);
     return VEK_FLASH_READ_FAILED;
   }
-  uint32_t status = _VekReadMacReg(handle, kSpiStatus);
+  uint32_t status = _VekReadMacReg(handle, QUARN_SPI_STATUS);
   if (status & 0x40000000u) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "ERROR: Read flash dword failed, expected data size mismatch (Offset: "
@@ -675,7 +662,7 @@ VekStatus _VekQa05ReadFlash(VekAdapterHandle handle, uint32_t address, uint8_t* 
     return VEK_FLASH_READ_FAILED;
   }
   for (uint32_t i = 0; i < dwords; ++i) {
-    uint32_t value = _VekReadMacReg(handle, kSpiRead);
+    uint32_t value = _VekReadMacReg(handle, QUARN_SPI_READ_DATA);
     uint32_t n = count - 4 * i < 4 ? count - 4 * i : 4;
     memcpy(buffer + 4 * i, &value, n);
   }
@@ -685,27 +672,28 @@ VekStatus _VekQa05ReadFlash(VekAdapterHandle handle, uint32_t address, uint8_t* 
 VekStatus _VekQa05WriteFlash(VekAdapterHandle handle, uint32_t address, const uint8_t* data,
                              uint32_t count) {
   VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Write flash: offset 0x%X, size %dB.", address, count);
-  if (data == nullptr || count == 0 || count > kSpiCountField) return VEK_INVALID_PARAMETER;
+  if (data == nullptr || count == 0 || count > QUARN_SPI_COUNT_FIELD) return VEK_INVALID_PARAMETER;
   if (count > 64 && count % 4 != 0) return VEK_INVALID_PARAMETER;
   if (WaitSpiIdle(handle, 500, 1) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash not started - flash is busy.");
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  VekStatus written =
-      WriteInOrder(handle, {{kSpiCommand, 0x21000}, {kSpiAddress, address}, {kSpiCount, count}});
+  VekStatus written = WriteInOrder(
+      handle,
+      {{QUARN_SPI_COMMAND, 0x21000}, {QUARN_SPI_ADDRESS, address}, {QUARN_SPI_COUNT, count}});
   for (uint32_t i = 0; i < count && written == VEK_SUCCESS; i += 4) {
     uint32_t value = 0xFFFFFFFFu;
     memcpy(&value, data + i, count - i < 4 ? count - i : 4);
-    written = _VekModuleWriteMacRegister32(handle, kSpiWrite, value);
+    written = _VekModuleWriteMacRegister32(handle, QUARN_SPI_WRITE_DATA, value);
   }
   if (written == VEK_SUCCESS)
-    written = _VekModuleWriteMacRegister32(handle, kSpiControl, 0xC0000003u);
+    written = _VekModuleWriteMacRegister32(handle, QUARN_SPI_CONTROL, 0xC0000003u);
   if (written != VEK_SUCCESS) return written;
   if (WaitSpiIdle(handle, 500, 1) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash failed - flash is busy.");
     return VEK_FLASH_READ_FAILED;
   }
-  uint32_t status = _VekReadMacReg(handle, kSpiStatus);
+  uint32_t status = _VekReadMacReg(handle, QUARN_SPI_STATUS);
   if (status & 0x40000000u) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "ERROR: Write flash failed - expected data size mismatch.");
@@ -759,10 +747,10 @@ VekStatus _VekQa05EraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
     return VEK_INVALID_PARAMETER;
   }
   if (WaitSpiIdle(handle, 500, 10) != VEK_SUCCESS) return VEK_FLASH_ERASE_FAILED;
-  VekStatus written = WriteInOrder(handle, {{kSpiCommand, 0x41000},
-                                            {kSpiAddress, static_cast<uint32_t>(address)},
-                                            {kSpiCount, 16},
-                                            {kSpiControl, 0xC0000003u}});
+  VekStatus written = WriteInOrder(handle, {{QUARN_SPI_COMMAND, 0x41000},
+                                            {QUARN_SPI_ADDRESS, static_cast<uint32_t>(address)},
+                                            {QUARN_SPI_COUNT, 16},
+                                            {QUARN_SPI_CONTROL, 0xC0000003u}});
   if (written != VEK_SUCCESS) return written;
   if (WaitSpiIdle(handle, 500, 10) != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
@@ -771,7 +759,7 @@ VekStatus _VekQa05EraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
                         static_cast<uint32_t>(address));
     return VEK_FLASH_ERASE_FAILED;
   }
-  if (_VekReadMacReg(handle, kSpiStatus) & 0x80000000u) {
+  if (_VekReadMacReg(handle, QUARN_SPI_STATUS) & 0x80000000u) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "ERROR: Erase flash sector failed, try one more time"
                         " (Offset: 0x%X).",
@@ -783,7 +771,7 @@ VekStatus _VekQa05EraseFlashSector(VekAdapterHandle handle, uint32_t sector) {
 
 VekStatus _VekQa05WriteFlashSector(VekAdapterHandle handle, uint32_t sector, const uint8_t* data,
                                    uint32_t length) {
-  if (data == nullptr || length < kPage) {
+  if (data == nullptr || length < QUARN_NVM_PAGE_BYTES) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: InvalidParameter");
     return VEK_INVALID_PARAMETER;
   }
@@ -792,7 +780,7 @@ VekStatus _VekQa05WriteFlashSector(VekAdapterHandle handle, uint32_t sector, con
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: failed to erase sector: 0x%X", sector);
     return status;
   }
-  for (uint32_t i = 0; i < kPage; i += 64) {
+  for (uint32_t i = 0; i < QUARN_NVM_PAGE_BYTES; i += 64) {
     status = _VekQa05WriteFlash(handle, (sector << 12) + i, data + i, 64);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: failed to write sector: 0x%X, byte: 0x%X",
@@ -805,7 +793,7 @@ VekStatus _VekQa05WriteFlashSector(VekAdapterHandle handle, uint32_t sector, con
 
 VekStatus _VekQa05EraseFlashImage(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash erase started.");
-  const uint32_t sectors = handle->Flash.FlashSize / kPage;
+  const uint32_t sectors = handle->Flash.FlashSize / QUARN_NVM_PAGE_BYTES;
   for (uint32_t s = 0; s < sectors; ++s) {
     VekStatus status = _VekQa05EraseFlashSector(handle, s);
     if (status != VEK_SUCCESS) return status;
@@ -829,8 +817,8 @@ uint32_t DiscoverSize(Probe probe, bool* lastOk) {
     step /= 2;
   }
   if (ok) {
-    candidate += kPage;
-  } else if (candidate == kPage) {
+    candidate += QUARN_NVM_PAGE_BYTES;
+  } else if (candidate == QUARN_NVM_PAGE_BYTES) {
     candidate = 0;
   }
   *lastOk = ok;

@@ -13,11 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kPage = 4096;
-constexpr uint32_t kBankBytes = 0x10000;
 constexpr uint32_t kChecksumByte = 126;
 constexpr uint32_t kSkippedArea = 1024;
-constexpr uint32_t kFlashControl = 0xB6108;
 constexpr uint32_t kProgressStep = 10000;
 
 void Report(VekProgressCallback progress, uint64_t percent) {
@@ -99,18 +96,18 @@ VekStatus _VekQuarnBlankFlashEraseSector(VekAdapterHandle handle, uint32_t secto
     if (status != VEK_SUCCESS) return status;
   }
   VekStatus started =
-      _VekModuleWriteMacRegister32(handle, kFlashControl, 0x20000000u | sector << 18);
+      _VekModuleWriteMacRegister32(handle, QUARN_FLASH_ACCESS, 0x20000000u | sector << 18);
   if (started != VEK_SUCCESS) return started;
   for (uint32_t poll = 0; poll < 200; ++poll) {
     VekDelayMilliseconds(10);
-    if ((_VekReadMacReg(handle, kFlashControl) & 0x40000000u) == 0) return VEK_SUCCESS;
+    if ((_VekReadMacReg(handle, QUARN_FLASH_ACCESS) & 0x40000000u) == 0) return VEK_SUCCESS;
   }
   return VEK_FLASH_WRITE_FAILED;
 }
 
 VekStatus _VekQuarnBlankFlashWriteSector(VekAdapterHandle handle, uint32_t sector,
                                          const uint8_t* data, uint32_t length) {
-  if (data == nullptr || length < kPage) {
+  if (data == nullptr || length < QUARN_NVM_PAGE_BYTES) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "_VekQuarnWriteFlashSector: InvalidParameter");
     return VEK_INVALID_PARAMETER;
   }
@@ -120,8 +117,8 @@ VekStatus _VekQuarnBlankFlashWriteSector(VekAdapterHandle handle, uint32_t secto
                         sector);
     return status;
   }
-  for (uint32_t i = 0; i < kPage; ++i) {
-    status = _VekQuarnWriteFlash(handle, sector * kPage + i, data[i], 0);
+  for (uint32_t i = 0; i < QUARN_NVM_PAGE_BYTES; ++i) {
+    status = _VekQuarnWriteFlash(handle, sector * QUARN_NVM_PAGE_BYTES + i, data[i], 0);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                           "_VekQuarnWriteFlashSector: error writing sector: 0x%X, byte: 0x%X",
@@ -151,7 +148,7 @@ VekStatus _VekQuarnBlankFlashCalculateChecksum(VekAdapterHandle handle, uint16_t
     return status;
   }
   uint16_t sum = 0;
-  for (uint32_t at = bank; at < bank + kBankBytes; at += 2) {
+  for (uint32_t at = bank; at < bank + QUARN_NVM_BANK_BYTES; at += 2) {
     if (at == bank + kChecksumByte || (at >= vpd && at < vpd + kSkippedArea) ||
         (at >= alt && at < alt + kSkippedArea)) {
       continue;
@@ -181,19 +178,21 @@ VekStatus _VekQuarnBlankFlashUpdateChecksum(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed calculate checksum");
     return status;
   }
-  uint8_t sector[kPage];
-  uint32_t length = kPage;
+  uint8_t sector[QUARN_NVM_PAGE_BYTES];
+  uint32_t length = QUARN_NVM_PAGE_BYTES;
   const uint32_t at = bank + kChecksumByte;
-  status = _VekQuarnBlankFlashReadSector(handle, at / kPage, sector, &length);
+  status = _VekQuarnBlankFlashReadSector(handle, at / QUARN_NVM_PAGE_BYTES, sector, &length);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read flash sector");
     return status;
   }
-  sector[at % kPage] = checksum & 0xFF;
-  sector[at % kPage + 1] = checksum >> 8;
+  sector[at % QUARN_NVM_PAGE_BYTES] = checksum & 0xFF;
+  sector[at % QUARN_NVM_PAGE_BYTES + 1] = checksum >> 8;
   status = handle->MacType > QUARN_MACTYPE_QA01
-               ? _VekQa05WriteFlashSector(handle, at / kPage, sector, kPage)
-               : _VekQuarnBlankFlashWriteSector(handle, at / kPage, sector, kPage);
+               ? _VekQa05WriteFlashSector(handle, at / QUARN_NVM_PAGE_BYTES, sector,
+                                          QUARN_NVM_PAGE_BYTES)
+               : _VekQuarnBlankFlashWriteSector(handle, at / QUARN_NVM_PAGE_BYTES, sector,
+                                                QUARN_NVM_PAGE_BYTES);
   if (status != VEK_SUCCESS)
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to write new checksum");
   return status;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kResetGrace = 0xB8180;
 constexpr uint32_t kMinimumImage = 0x400000;
 constexpr uint32_t kHeaderFromEnd = 660;
 // A structured update that fails on a module returns this OR the module id.
@@ -63,11 +62,11 @@ class GraceHold {
  public:
   explicit GraceHold(VekAdapterHandle handle)
       : handle_(handle),
-        saved_(_VekReadMacReg(handle, kResetGrace)),
-        status_(_VekModuleWriteMacRegister32(handle, kResetGrace, 31)) {}
+        saved_(_VekReadMacReg(handle, QUARN_RESET_CONTROL)),
+        status_(_VekModuleWriteMacRegister32(handle, QUARN_RESET_CONTROL, 31)) {}
   ~GraceHold() {
     // Teardown: the saved value goes back whatever the update answered.
-    (void)_VekModuleWriteMacRegister32(handle_, kResetGrace, saved_);
+    (void)_VekModuleWriteMacRegister32(handle_, QUARN_RESET_CONTROL, saved_);
   }
   VekStatus status() const { return status_; }
 

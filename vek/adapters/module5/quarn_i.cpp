@@ -14,13 +14,6 @@ constexpr uint32_t kMsixWindowSize = 0x8000;
 constexpr uint16_t kAqEntries = 32;
 constexpr uint16_t kAqBufferSize = 4096;
 
-constexpr uint32_t kResetControl = 0xB8180;
-constexpr uint32_t kResetStatus = 0xB8188;
-constexpr uint32_t kResetTrigger = 0xB8190;
-constexpr uint32_t kNvmLoadStatus = 0xB6008;
-constexpr uint32_t kQueueAllocation = 0x1C0400;
-constexpr uint32_t kDebugFirmware = 0x78E8C;
-
 bool IsPartitionedDevice(const AdapterStructure* adapter) {
   return QuarnHasQuirk(adapter->DeviceId, kQuarnPartitioned);
 }
@@ -166,7 +159,7 @@ VekStatus _VekQuarnInitializeAdapterTxRx(AdapterStructure* adapter) {
   QuarnHw* hw = &iface->Hw;
   VekStatus status = _VekQuarnCalculateMaxPacketSize(adapter, nullptr);
   if (status != VEK_SUCCESS) return status;
-  uint32_t allocation = _VekReadMacReg(adapter, kQueueAllocation);
+  uint32_t allocation = _VekReadMacReg(adapter, QUARN_PF_QUEUE_ALLOCATION);
   if ((allocation & 0x80000000u) == 0) {
     adapter->InitFlags &= ~VEK_ADAPTER_INIT_TX_RX;
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
@@ -379,7 +372,7 @@ VekStatus _VekQuarnInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
 
   // The debug-firmware flag is also the hardware layer's
   // direct-register-access flag.
-  hw->shared.direct_register_access = _VekReadMacReg(adapter, kDebugFirmware) & 1;
+  hw->shared.direct_register_access = _VekReadMacReg(adapter, QUARN_DEBUG_FIRMWARE) & 1;
   _VekQuarnFillAdapterFunctions(adapter, adapter->InitFlags);
 
   if (adapter->InitFlags & VEK_ADAPTER_INIT_FLASH) {
@@ -598,11 +591,11 @@ VekStatus _VekQuarnStopAdapter(VekAdapterHandle handle) {
 VekStatus _VekQuarnWaitForResetCompletion(VekAdapterHandle handle) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   const uint32_t mask = VEK_DEBUG_FLASH | VEK_DEBUG_DESC_SETUP;
-  const uint32_t grace = (_VekReadMacReg(adapter, kResetControl) & 0x3F) * 100;
+  const uint32_t grace = (_VekReadMacReg(adapter, QUARN_RESET_CONTROL) & 0x3F) * 100;
   uint32_t waited = 0;
   bool wasBusy = false;
   for (uint32_t reads = 1;; ++reads) {
-    if ((_VekReadMacReg(adapter, kResetStatus) & 3) == 0) break;
+    if ((_VekReadMacReg(adapter, QUARN_RESET_STATUS) & 3) == 0) break;
     wasBusy = true;
     if (reads >= 600) {
       VekMaskedDebugPrint(mask, "ERROR: EMP Image Update: EMP reset timeout after %d + %d [ms].\n",
@@ -622,7 +615,7 @@ VekStatus _VekQuarnWaitForResetCompletion(VekAdapterHandle handle) {
   }
   for (uint32_t poll = 0; poll < 200; ++poll) {
     // All ones is a device that does not answer, not a ready firmware.
-    const uint32_t loaded = _VekReadMacReg(adapter, kNvmLoadStatus);
+    const uint32_t loaded = _VekReadMacReg(adapter, QUARN_NVM_LOAD_STATUS);
     if (loaded != 0xFFFFFFFFu && (loaded & 0x18) == 0x18) {
       if (poll > 0) {
         VekMaskedDebugPrint(mask, "EMP Image Update: FW ready after EMPR (+%d[ms])\n", poll * 10);
@@ -643,17 +636,17 @@ VekStatus _VekQuarnResetAdapterHw(VekAdapterHandle handle, uint32_t resetType) {
   QuarnHw* hw = QuarnHwOf(adapter);
   switch (resetType) {
     case 4: {
-      VekStatus triggered = _VekModuleWriteMacRegister32(adapter, kResetTrigger, 4);
+      VekStatus triggered = _VekModuleWriteMacRegister32(adapter, QUARN_RESET_TRIGGER, 4);
       if (triggered != VEK_SUCCESS) return triggered;
       return _VekQuarnWaitForResetCompletion(adapter);
     }
     case 5:
     case 6: {
       VekStatus triggered =
-          _VekModuleWriteMacRegister32(adapter, kResetTrigger, resetType == 5 ? 2 : 1);
+          _VekModuleWriteMacRegister32(adapter, QUARN_RESET_TRIGGER, resetType == 5 ? 2 : 1);
       if (triggered != VEK_SUCCESS) return triggered;
       for (uint32_t reads = 0; reads < 600; ++reads) {
-        if ((_VekReadMacReg(adapter, kResetStatus) & 3) == 0) {
+        if ((_VekReadMacReg(adapter, QUARN_RESET_STATUS) & 3) == 0) {
           VekDelayMilliseconds(2500);
           return VEK_SUCCESS;
         }

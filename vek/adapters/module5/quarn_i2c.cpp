@@ -6,27 +6,15 @@
 
 namespace {
 
-const uint32_t kI2cParameters = 0x881AC;
-const uint32_t kGeneralStatus = 0xB612C;
-
-const uint32_t kBitBang = 1u << 8;
-const uint32_t kClockOut = 1u << 9;
-const uint32_t kDataOut = 1u << 10;
-const uint32_t kDataRelease = 1u << 11;
-const uint32_t kDataIn = 1u << 12;
-const uint32_t kClockRelease = 1u << 13;
-const uint32_t kClockIn = 1u << 14;
-
 const uint32_t kClockTries = 500;
 const uint32_t kAckSamples = 10;
 const int kAttempts = 3;
 
-const uint32_t kEnterMask = 0x10000;
 const uint32_t kReadMask = 0x80;
 const uint32_t kWriteMask = 0x100;
 
 uint32_t Register(VekAdapterHandle handle) {
-  return kI2cParameters + 4u * QuarnHwOf(handle)->shared.i2c_bus;
+  return QUARN_I2C_PARAMETERS + 4u * QuarnHwOf(handle)->shared.i2c_bus;
 }
 uint32_t Read(VekAdapterHandle handle) { return _VekReadMacReg(handle, Register(handle)); }
 // Best effort: a pin write has no result of its own here; the levels read
@@ -35,7 +23,7 @@ void Write(VekAdapterHandle handle, uint32_t value) {
   (void)_VekModuleWriteMacRegister32(handle, Register(handle), value);
 }
 // The write reaches the pins before the delay that follows it.
-void Post(VekAdapterHandle handle) { (void)_VekReadMacReg(handle, kGeneralStatus); }
+void Post(VekAdapterHandle handle) { (void)_VekReadMacReg(handle, QUARN_GENERAL_STATUS); }
 
 // Register bits 14-8 in bits 7-1, the direction in bit 0 (1 read).
 uint8_t OffsetHigh(uint16_t reg, bool read) {
@@ -49,27 +37,27 @@ uint8_t OffsetHigh(uint16_t reg, bool read) {
 /* ------------------------------------------------------------------------ */
 
 uint8_t _VekQuarnI2cGetData(VekAdapterHandle handle, uint32_t* i2cctl) {
-  *i2cctl |= kDataRelease;
+  *i2cctl |= QUARN_I2C_DATA_RELEASE;
   Write(handle, *i2cctl);
   Post(handle);
   VekDelayMicroseconds(1);
-  return (*i2cctl & kDataIn) != 0 ? 1 : 0;
+  return (*i2cctl & QUARN_I2C_DATA_IN) != 0 ? 1 : 0;
 }
 
 VekStatus _VekQuarnI2cSetData(VekAdapterHandle handle, uint32_t* i2cctl, uint8_t level) {
   if (level == 0) {
-    *i2cctl &= ~(kDataOut | kDataRelease);
+    *i2cctl &= ~(QUARN_I2C_DATA_OUT | QUARN_I2C_DATA_RELEASE);
     Write(handle, *i2cctl);
     Post(handle);
     VekDelayMicroseconds(3);
     return VEK_SUCCESS;
   }
-  *i2cctl |= kDataOut;
-  *i2cctl &= ~kDataRelease;
+  *i2cctl |= QUARN_I2C_DATA_OUT;
+  *i2cctl &= ~QUARN_I2C_DATA_RELEASE;
   Write(handle, *i2cctl);
   Post(handle);
   VekDelayMicroseconds(3);
-  *i2cctl |= kDataRelease;
+  *i2cctl |= QUARN_I2C_DATA_RELEASE;
   Write(handle, *i2cctl);
   Post(handle);
   *i2cctl = Read(handle);
@@ -81,22 +69,22 @@ VekStatus _VekQuarnI2cSetData(VekAdapterHandle handle, uint32_t* i2cctl, uint8_t
 }
 
 void _VekQuarnI2cLowerClk(VekAdapterHandle handle, uint32_t* i2cctl) {
-  *i2cctl &= ~(kClockOut | kClockRelease);
+  *i2cctl &= ~(QUARN_I2C_CLOCK_OUT | QUARN_I2C_CLOCK_RELEASE);
   Write(handle, *i2cctl);
   Post(handle);
   VekDelayMicroseconds(1);
 }
 
 void _VekQuarnI2cRaiseClk(VekAdapterHandle handle, uint32_t* i2cctl) {
-  *i2cctl |= kClockRelease;
+  *i2cctl |= QUARN_I2C_CLOCK_RELEASE;
   Write(handle, *i2cctl);
   // A device may stretch the clock; past the last try the step goes on.
   for (uint32_t i = 0; i < kClockTries; ++i) {
-    *i2cctl |= kClockOut;
+    *i2cctl |= QUARN_I2C_CLOCK_OUT;
     Write(handle, *i2cctl);
     Post(handle);
     VekDelayMicroseconds(1);
-    if ((Read(handle) & kClockIn) != 0) break;
+    if ((Read(handle) & QUARN_I2C_CLOCK_IN) != 0) break;
   }
 }
 
@@ -124,7 +112,7 @@ VekStatus _VekQuarnI2cClockOutByte(VekAdapterHandle handle, uint8_t byte) {
     if (status != VEK_SUCCESS) break;
   }
   uint32_t i2cctl = Read(handle);
-  i2cctl |= kDataOut | kDataRelease;
+  i2cctl |= QUARN_I2C_DATA_OUT | QUARN_I2C_DATA_RELEASE;
   Write(handle, i2cctl);
   Post(handle);
   return status;
@@ -132,7 +120,7 @@ VekStatus _VekQuarnI2cClockOutByte(VekAdapterHandle handle, uint8_t byte) {
 
 VekStatus _VekQuarnI2cClockInBit(VekAdapterHandle handle, uint8_t* bit) {
   uint32_t i2cctl = Read(handle);
-  i2cctl |= kDataOut | kDataRelease;
+  i2cctl |= QUARN_I2C_DATA_OUT | QUARN_I2C_DATA_RELEASE;
   Write(handle, i2cctl);
   Post(handle);
   _VekQuarnI2cRaiseClk(handle, &i2cctl);
@@ -163,7 +151,7 @@ VekStatus _VekQuarnI2cClockInByteWithAck(VekAdapterHandle handle, uint8_t* byte)
 
 VekStatus _VekQuarnI2cGetAck(VekAdapterHandle handle) {
   uint32_t i2cctl = Read(handle);
-  i2cctl |= kDataOut | kDataRelease;
+  i2cctl |= QUARN_I2C_DATA_OUT | QUARN_I2C_DATA_RELEASE;
   Write(handle, i2cctl);
   Post(handle);
   _VekQuarnI2cRaiseClk(handle, &i2cctl);
@@ -197,7 +185,7 @@ VekStatus _VekQuarnI2cClockOutByteWithAck(VekAdapterHandle handle, uint8_t byte)
 
 void _VekQuarnI2cStart(VekAdapterHandle handle) {
   uint32_t i2cctl = Read(handle);
-  i2cctl |= kBitBang;
+  i2cctl |= QUARN_I2C_BIT_BANG;
   // Best effort: a bus condition has no result; the acknowledge of the byte
   // that follows finds a line that did not follow.
   (void)_VekQuarnI2cSetData(handle, &i2cctl, 1);
@@ -220,8 +208,8 @@ void _VekQuarnI2cStop(VekAdapterHandle handle) {
   // Data rises while the clock is high.
   (void)_VekQuarnI2cSetData(handle, &i2cctl, 1);
   VekDelayMicroseconds(5);
-  i2cctl &= ~kBitBang;
-  i2cctl |= kDataRelease | kClockRelease;
+  i2cctl &= ~QUARN_I2C_BIT_BANG;
+  i2cctl |= QUARN_I2C_DATA_RELEASE | QUARN_I2C_CLOCK_RELEASE;
   Write(handle, i2cctl);
   Post(handle);
 }
@@ -341,7 +329,7 @@ VekStatus ReadAttempt(VekAdapterHandle handle, uint8_t device, uint8_t high, uin
 
 VekStatus _VekQuarnWriteI2CCombinedUnlocked(VekAdapterHandle handle, uint16_t reg, uint16_t value,
                                             uint8_t device_address) {
-  VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s.\n", __func__);
   VekMaskedDebugPrint(kWriteMask, "I2C write: device 0x%X, offset: 0x%X, value 0x%X.\n",
                       device_address, reg, value);
   uint8_t high = OffsetHigh(reg, false);
@@ -361,7 +349,7 @@ VekStatus _VekQuarnWriteI2CCombinedUnlocked(VekAdapterHandle handle, uint16_t re
 
 VekStatus _VekQuarnReadI2CCombinedUnlocked(VekAdapterHandle handle, uint16_t reg, uint16_t* value,
                                            uint8_t device_address) {
-  VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s.\n", __func__);
   VekMaskedDebugPrint(kReadMask, "I2C read: device 0x%X, offset: 0x%X.\n", device_address, reg);
   uint8_t high = OffsetHigh(reg, true);
   uint8_t low = static_cast<uint8_t>(reg);
@@ -394,7 +382,7 @@ VekStatus WithPhyInterface(VekAdapterHandle handle, Transfer transfer) {
 
 VekStatus _VekQuarnWriteI2CCombined(VekAdapterHandle handle, uint16_t reg, uint16_t value,
                                     uint8_t device_address) {
-  VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s.\n", __func__);
   return WithPhyInterface(handle, [&] {
     return _VekQuarnWriteI2CCombinedUnlocked(handle, reg, value, device_address);
   });
@@ -402,7 +390,7 @@ VekStatus _VekQuarnWriteI2CCombined(VekAdapterHandle handle, uint16_t reg, uint1
 
 VekStatus _VekQuarnReadI2CCombined(VekAdapterHandle handle, uint16_t reg, uint16_t* value,
                                    uint8_t device_address) {
-  VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s.\n", __func__);
   return WithPhyInterface(
       handle, [&] { return _VekQuarnReadI2CCombinedUnlocked(handle, reg, value, device_address); });
 }

@@ -13,23 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kSystemTimeLow = 0x1E4100;
-constexpr uint32_t kSystemTimeHigh = 0x1E4120;
-constexpr uint32_t kIncrementLow = 0x1E4040;
-constexpr uint32_t kIncrementHigh = 0x1E4060;
-constexpr uint32_t kAdjustment = 0x1E4280;
-constexpr uint32_t kTxStampStatus = 0x1E4220;
-constexpr uint32_t kTxStampLow = 0x1E41C0;
-constexpr uint32_t kTxStampHigh = 0x1E41E0;
-constexpr uint32_t kRxStampStatus = 0x85140;
-constexpr uint32_t kTxTimeControl = 0x1E4200;
-constexpr uint32_t kRxTimeControl = 0x85020;
-constexpr uint32_t kGpioPin = 0x88100;
-constexpr uint32_t kRxControlA = 0x245900;
-constexpr uint32_t kRxControlB = 0x245980;
-constexpr uint32_t kFeatureControl = 0x1C0AC0;
-constexpr uint32_t kLedBits = 0x1F000;  // bits 16:12
-
 QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 
@@ -63,7 +46,7 @@ uint32_t LedPins(VekAdapterHandle handle, uint32_t* pins) {
   uint32_t n = 0;
   for (uint32_t i = 0; i < QUARN_HW_CAP_MAX_GPIO; ++i) {
     if (!hw->func_caps.led[i]) continue;
-    const uint32_t value = _VekReadMacReg(handle, kGpioPin + 4 * i);
+    const uint32_t value = _VekReadMacReg(handle, QUARN_GPIO_CONTROL + 4 * i);
     if ((value & 3) != port || (value & 0x8) != 0 || ((value >> 7) & 7) != 1) continue;
     pins[n++] = i;
   }
@@ -211,27 +194,27 @@ VekStatus _VekQuarnSetAutoNegAdvertisedMode(VekAdapterHandle handle, uint32_t mo
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekQuarnTimesyncGetSystemTime(VekAdapterHandle handle, uint64_t* time) {
-  *time = ReadPair(handle, kSystemTimeLow, kSystemTimeHigh);
+  *time = ReadPair(handle, QUARN_SYSTEM_TIME_LOW, QUARN_SYSTEM_TIME_HIGH);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnTimesyncGetTxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  if ((_VekReadMacReg(handle, kTxStampStatus) & 0x10) == 0) {
+  if ((_VekReadMacReg(handle, QUARN_TX_STAMP_STATUS) & 0x10) == 0) {
     *time = 0;
     return VEK_NO_TIMESTAMP_FOUND;
   }
-  *time = ReadPair(handle, kTxStampLow, kTxStampHigh);
+  *time = ReadPair(handle, QUARN_TX_STAMP_LOW, QUARN_TX_STAMP_HIGH);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnTimesyncClearTxPacketTimestamp(VekAdapterHandle handle) {
-  if ((_VekReadMacReg(handle, kTxStampStatus) & 0x10) == 0) return VEK_NO_TIMESTAMP_FOUND;
-  ReadPair(handle, kTxStampLow, kTxStampHigh);
+  if ((_VekReadMacReg(handle, QUARN_TX_STAMP_STATUS) & 0x10) == 0) return VEK_NO_TIMESTAMP_FOUND;
+  ReadPair(handle, QUARN_TX_STAMP_LOW, QUARN_TX_STAMP_HIGH);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekQuarnTimesyncGetRxPacketTimestamp(VekAdapterHandle handle, uint64_t* time) {
-  const uint32_t latched = _VekReadMacReg(handle, kRxStampStatus) & 0xF;
+  const uint32_t latched = _VekReadMacReg(handle, QUARN_RX_STAMP_STATUS) & 0xF;
   *time = 0;
   if (latched == 0) return VEK_NO_TIMESTAMP_FOUND;
   for (uint32_t slot = 0; slot < 4; ++slot) {
@@ -241,7 +224,7 @@ VekStatus _VekQuarnTimesyncGetRxPacketTimestamp(VekAdapterHandle handle, uint64_
 }
 
 VekStatus _VekQuarnTimesyncClearRxPacketTimestamp(VekAdapterHandle handle) {
-  const uint32_t latched = _VekReadMacReg(handle, kRxStampStatus) & 0xF;
+  const uint32_t latched = _VekReadMacReg(handle, QUARN_RX_STAMP_STATUS) & 0xF;
   if (latched == 0) return VEK_NO_TIMESTAMP_FOUND;
   for (uint32_t slot = 0; slot < 4; ++slot) {
     if (latched & (1u << slot)) ReadPair(handle, RxStampLow(slot), RxStampHigh(slot));
@@ -252,10 +235,10 @@ VekStatus _VekQuarnTimesyncClearRxPacketTimestamp(VekAdapterHandle handle) {
 namespace {
 
 VekStatus WriteIncrement(VekAdapterHandle handle, uint64_t increment) {
-  VekStatus status =
-      _VekModuleWriteMacRegister32(handle, kIncrementLow, static_cast<uint32_t>(increment));
+  VekStatus status = _VekModuleWriteMacRegister32(handle, QUARN_TIME_INCREMENT_LOW,
+                                                  static_cast<uint32_t>(increment));
   if (status != VEK_SUCCESS) return status;
-  return _VekModuleWriteMacRegister32(handle, kIncrementHigh,
+  return _VekModuleWriteMacRegister32(handle, QUARN_TIME_INCREMENT_HIGH,
                                       static_cast<uint32_t>(increment >> 32) & 0x3F);
 }
 
@@ -264,9 +247,9 @@ VekStatus WriteIncrement(VekAdapterHandle handle, uint64_t increment) {
 VekStatus _VekQuarnTimesyncAdjustForClockRateError(VekAdapterHandle handle, uint64_t interval,
                                                    int64_t error) {
   if (interval == 0) return VEK_SUCCESS;
-  const uint64_t current = static_cast<uint64_t>(_VekReadMacReg(handle, kIncrementHigh) & 0x3F)
-                               << 32 |
-                           _VekReadMacReg(handle, kIncrementLow);
+  const uint64_t current =
+      static_cast<uint64_t>(_VekReadMacReg(handle, QUARN_TIME_INCREMENT_HIGH) & 0x3F) << 32 |
+      _VekReadMacReg(handle, QUARN_TIME_INCREMENT_LOW);
   int64_t increment = static_cast<int64_t>(current) + error / static_cast<int64_t>(interval);
   const int64_t nominal = handle->Timesync.SystemTimerResolution.Count;
   const int64_t cap = nominal + nominal / 2;
@@ -296,13 +279,16 @@ VekStatus _VekQuarnTimesyncWriteTimeAdjustment(VekAdapterHandle handle, int64_t 
     VekStatus status = _VekModuleTimesyncGetSystemTime(handle, &now);
     if (status != VEK_SUCCESS) return status;
     now += static_cast<uint64_t>(adjustment);
-    status = _VekModuleWriteMacRegister32(handle, kSystemTimeLow, static_cast<uint32_t>(now));
+    status =
+        _VekModuleWriteMacRegister32(handle, QUARN_SYSTEM_TIME_LOW, static_cast<uint32_t>(now));
     if (status != VEK_SUCCESS) return status;
-    return _VekModuleWriteMacRegister32(handle, kSystemTimeHigh, static_cast<uint32_t>(now >> 32));
+    return _VekModuleWriteMacRegister32(handle, QUARN_SYSTEM_TIME_HIGH,
+                                        static_cast<uint32_t>(now >> 32));
   }
   if (magnitude == 0) return VEK_SUCCESS;
   return _VekModuleWriteMacRegister32(
-      handle, kAdjustment, static_cast<uint32_t>(magnitude) | (adjustment < 0 ? 0x80000000u : 0));
+      handle, QUARN_TIME_ADJUSTMENT,
+      static_cast<uint32_t>(magnitude) | (adjustment < 0 ? 0x80000000u : 0));
 }
 
 VekStatus _VekQuarnSetupTimeSyncDefaults(VekAdapterHandle handle) {
@@ -318,11 +304,11 @@ VekStatus _VekQuarnSetupTimesyncOffload(VekAdapterHandle handle, uint8_t setDefa
   VekStatus status = setDefaults ? _VekQuarnSetupTimeSyncDefaults(handle) : VEK_SUCCESS;
   if (status != VEK_SUCCESS) return status;
   if (enable) {
-    status = SetBits(handle, kTxTimeControl, 0, 0x80000000u);
-    if (status == VEK_SUCCESS) status = SetBits(handle, kRxTimeControl, 0, 0x80000000u);
+    status = SetBits(handle, QUARN_TX_TIME_CONTROL, 0, 0x80000000u);
+    if (status == VEK_SUCCESS) status = SetBits(handle, QUARN_RX_TIME_CONTROL, 0, 0x80000000u);
   } else {
-    status = SetBits(handle, kTxTimeControl, 0x80000000u, 0);
-    if (status == VEK_SUCCESS) status = SetBits(handle, kRxTimeControl, 0x80000000u, 0);
+    status = SetBits(handle, QUARN_TX_TIME_CONTROL, 0x80000000u, 0);
+    if (status == VEK_SUCCESS) status = SetBits(handle, QUARN_RX_TIME_CONTROL, 0x80000000u, 0);
     // Dummy reads: reading the latched stamps frees them; none latched
     // answers that there was none.
     (void)_VekModuleTimesyncClearTxPacketTimestamp(handle);
@@ -412,18 +398,18 @@ VekStatus _VekQuarnSetupRss(VekAdapterHandle handle, uint8_t enable) {
     return VEK_NOT_IMPLEMENTED;
   }
   if (!enable) {
-    quarn_write_rx_ctl(hw, kRxControlA, 0);
-    quarn_write_rx_ctl(hw, kRxControlB, 0);
+    quarn_write_rx_ctl(hw, QUARN_RX_TIME_CONTROL_A, 0);
+    quarn_write_rx_ctl(hw, QUARN_RX_TIME_CONTROL_B, 0);
     return VEK_SUCCESS;
   }
-  VekStatus status =
-      SetBits(handle, kFeatureControl, 1u << 16, hw->dev_caps.rss_table_size == 512 ? 1u << 16 : 0);
+  VekStatus status = SetBits(handle, QUARN_QUEUE_FILTER_CONTROL, 1u << 16,
+                             hw->dev_caps.rss_table_size == 512 ? 1u << 16 : 0);
   if (status != VEK_SUCCESS) return status;
   status = handle->MacType == QUARN_MACTYPE_QA04 ? _VekQa05FillLookUpTableForRss(handle)
                                                  : _VekQuarnFillLookUpTableForRss(handle);
   if (status != VEK_SUCCESS) return status;
-  quarn_write_rx_ctl(hw, kRxControlA, 0x80000000u);
-  quarn_write_rx_ctl(hw, kRxControlB, 0x7A1E);
+  quarn_write_rx_ctl(hw, QUARN_RX_TIME_CONTROL_A, 0x80000000u);
+  quarn_write_rx_ctl(hw, QUARN_RX_TIME_CONTROL_B, 0x7A1E);
   // The set-up carries on: queue 0 stops and gives back what it had, as far
   // as it was set up at all.
   (void)_VekModuleDisableRxQueue(handle, 0);
@@ -491,7 +477,8 @@ VekStatus _VekQuarnSetOffloadMode(VekAdapterHandle handle, uint32_t mode) {
 VekStatus _VekQuarnEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable) {
   QuarnHw* hw = Hw(handle);
   if (!enable) {
-    quarn_write_rx_ctl(hw, kRxControlB, _VekReadMacReg(handle, kRxControlB) & ~0x30u);
+    quarn_write_rx_ctl(hw, QUARN_RX_TIME_CONTROL_B,
+                       _VekReadMacReg(handle, QUARN_RX_TIME_CONTROL_B) & ~0x30u);
     return VEK_SUCCESS;
   }
   VekStatus status = VEK_SUCCESS;
@@ -502,8 +489,8 @@ VekStatus _VekQuarnEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable
   };
   const uint32_t vsi = Iface(handle)->Vsi.vsi_number;
   const Step steps[] = {
-      {kFeatureControl, 0, 1u << 18},
-      {kRxControlB, 0x30, 0x10},
+      {QUARN_QUEUE_FILTER_CONTROL, 0, 1u << 18},
+      {QUARN_RX_TIME_CONTROL_B, 0x30, 0x10},
       {0x269BA4, 0x4, 0},
       {0x245700, 0xEE, 0},
       {0x205800 + 4 * vsi, 0, 1u << 11},
@@ -513,7 +500,7 @@ VekStatus _VekQuarnEnableRxFcoeFiltering(VekAdapterHandle handle, uint8_t enable
     status = _VekModuleReadMacRegister32(handle, s.reg, &value);
     if (status != VEK_SUCCESS) continue;
     value = (value & ~s.clear) | s.set;
-    if (s.reg == kRxControlB) {
+    if (s.reg == QUARN_RX_TIME_CONTROL_B) {
       quarn_write_rx_ctl(hw, s.reg, value);
     } else {
       status = _VekModuleWriteMacRegister32(handle, s.reg, value);
@@ -574,7 +561,8 @@ VekStatus _VekQuarnToggleAdapterLed(VekAdapterHandle handle, uint8_t on) {
   uint32_t pins[QUARN_HW_CAP_MAX_GPIO];
   const uint32_t n = LedPins(handle, pins);
   for (uint32_t i = 0; i < n; ++i) {
-    VekStatus status = SetBits(handle, kGpioPin + 4 * pins[i], kLedBits, on ? kLedBits : 0);
+    VekStatus status = SetBits(handle, QUARN_GPIO_CONTROL + 4 * pins[i], QUARN_GPIO_LED_MODE,
+                               on ? QUARN_GPIO_LED_MODE : 0);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
@@ -589,9 +577,10 @@ VekStatus _VekQuarnBlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds,
   // the first write that failed is the result.
   VekStatus status = VEK_SUCCESS;
   for (uint32_t i = 0; i < n; ++i) {
-    saved[i] = _VekReadMacReg(handle, kGpioPin + 4 * pins[i]);
+    saved[i] = _VekReadMacReg(handle, QUARN_GPIO_CONTROL + 4 * pins[i]);
     status = _VekFirstFailure(
-        status, _VekModuleWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i] & ~0xC00u));
+        status,
+        _VekModuleWriteMacRegister32(handle, QUARN_GPIO_CONTROL + 4 * pins[i], saved[i] & ~0xC00u));
   }
   if (seconds != 0 && intervalMs != 0) {
     bool on = true;
@@ -604,7 +593,7 @@ VekStatus _VekQuarnBlinkAdapterLeds(VekAdapterHandle handle, uint32_t seconds,
   status = _VekFirstFailure(status, _VekModuleToggleAdapterLed(handle, 1));
   for (uint32_t i = 0; i < n; ++i) {
     status = _VekFirstFailure(
-        status, _VekModuleWriteMacRegister32(handle, kGpioPin + 4 * pins[i], saved[i]));
+        status, _VekModuleWriteMacRegister32(handle, QUARN_GPIO_CONTROL + 4 * pins[i], saved[i]));
   }
   if (status != VEK_SUCCESS) return status;
   // Nothing blinked on a device gone from the bus: its pins took no write.

@@ -14,16 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kMacConfig = 0x1E2000;
-constexpr uint32_t kHighSpeedMacConfig = 0x1E3050;
-constexpr uint32_t kLinkStatus = 0x1E2420;
-constexpr uint32_t kPhyControl = 0x8C260;
-constexpr uint32_t kLineLoopbackA = 0x1E24E0;
-constexpr uint32_t kLineLoopbackB = 0x1E3550;
-constexpr uint32_t kFlowControlTx = 0x1E4640;
-constexpr uint32_t kFlowControlRx = 0x1E2400;
-constexpr uint32_t kFlowControlRefresh = 0x1C0980;
-
 QuarnAdapterInterface* Iface(VekAdapterHandle handle) { return QuarnInterfaceOf(handle); }
 QuarnHw* Hw(VekAdapterHandle handle) { return &Iface(handle)->Hw; }
 
@@ -373,7 +363,8 @@ uint8_t _VekQuarnHasLinkChanged(VekAdapterHandle handle) {
 VekStatus _VekQuarnGetLinkStateFromRegisters(VekAdapterHandle handle, LinkState* state) {
   // All ones from a controller gone from the bus is no link that is up.
   uint32_t value = 0;
-  VekStatus read = _VekQuarnReadLiveRegister(handle, kLinkStatus + PortOffset(handle), &value);
+  VekStatus read =
+      _VekQuarnReadLiveRegister(handle, QUARN_LINK_STATUS + PortOffset(handle), &value);
   if (read != VEK_SUCCESS) return read;
   const bool second = handle->MacType == QUARN_MACTYPE_QA04;
   if (value & (1u << 30)) {
@@ -564,16 +555,16 @@ VekStatus ResetLinkWith(VekAdapterHandle handle, const LinkSettings& settings) {
   const uint32_t flow = settings.AutoNegAdvertisedFlowControl;
   VekStatus flowStatus = VEK_SUCCESS;
   if (flow == 0) {
-    AqModify(handle, kFlowControlTx, 0x18, 0, &flowStatus);
-    AqWrite(handle, kFlowControlRx, 0, &flowStatus);
-    AqWrite(handle, kFlowControlRefresh, 0, &flowStatus);
+    AqModify(handle, QUARN_FLOW_CONTROL_TX, 0x18, 0, &flowStatus);
+    AqWrite(handle, QUARN_FLOW_CONTROL_RX, 0, &flowStatus);
+    AqWrite(handle, QUARN_FLOW_CONTROL_REFRESH, 0, &flowStatus);
   }
   if (flow == 2 || flow == 3) {
-    AqModify(handle, kFlowControlTx, 0x18, 0x08, &flowStatus);
+    AqModify(handle, QUARN_FLOW_CONTROL_TX, 0x18, 0x08, &flowStatus);
     abilities |= 0x01;
   }
   if (flow == 1 || flow == 3) {
-    AqModify(handle, kFlowControlRx, 0x04, 0x08, &flowStatus);
+    AqModify(handle, QUARN_FLOW_CONTROL_RX, 0x04, 0x08, &flowStatus);
     abilities |= 0x02;
   }
   if (flowStatus != VEK_SUCCESS) {
@@ -669,16 +660,16 @@ VekStatus _VekQuarnResetLink(VekAdapterHandle handle, LinkSettings* settings, Li
 /* ------------------------------------------------------------------------ */
 
 uint8_t _VekQuarnSetLoopbackModeFpga(VekAdapterHandle handle, uint32_t mode) {
-  const uint32_t value = _VekReadMacReg(handle, kMacConfig);
+  const uint32_t value = _VekReadMacReg(handle, QUARN_MAC_CONFIG);
   if (mode == 1) {
-    if (_VekModuleWriteMacRegister32(handle, kMacConfig, value | 0x8000) != VEK_SUCCESS) {
+    if (_VekModuleWriteMacRegister32(handle, QUARN_MAC_CONFIG, value | 0x8000) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS,
                           "ERROR: Failed to set MAC loopback mode (FPGA)\n");
     }
     return 1;
   }
   if (mode == 0) {
-    if (_VekModuleWriteMacRegister32(handle, kMacConfig, value & ~0x8000u) != VEK_SUCCESS) {
+    if (_VekModuleWriteMacRegister32(handle, QUARN_MAC_CONFIG, value & ~0x8000u) != VEK_SUCCESS) {
       VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "ERROR: Failed to reset loopback mode (FPGA)\n");
     }
     return 1;
@@ -693,7 +684,7 @@ uint8_t _VekQuarnSetLoopbackModeMac(VekAdapterHandle handle, uint8_t on) {
   QuarnAdapterInterface* iface = Iface(handle);
   const uint32_t offset = PortOffset(handle);
   const uint32_t port = Hw(handle)->port;
-  const uint32_t phyControl = kPhyControl + offset;
+  const uint32_t phyControl = QUARN_PHY_CONTROL + offset;
   const bool highSpeed = iface->HighSpeedLink != 0;
   const bool qaPhy = QaPhyDevice(handle);
   // Without the PHY debug mode the firmware would undo the change.
@@ -708,14 +699,14 @@ uint8_t _VekQuarnSetLoopbackModeMac(VekAdapterHandle handle, uint8_t on) {
     uint32_t value = (saved & ~((1u << 29) | 0x700u)) | (1u << 30);
     uint32_t extra;
     if (highSpeed) {
-      AqModify(handle, kHighSpeedMacConfig + offset, 0, 1, &status);
+      AqModify(handle, QUARN_HIGH_SPEED_MAC_CONFIG + offset, 0, 1, &status);
       extra = 0x500;
     } else if (qaPhy) {
       value = (value & 0xDFC8F8FCu) | 0x80002u;
-      AqModify(handle, kHighSpeedMacConfig + offset, 0, 1, &status);
+      AqModify(handle, QUARN_HIGH_SPEED_MAC_CONFIG + offset, 0, 1, &status);
       extra = 0x500;
     } else {
-      AqModify(handle, kMacConfig + offset, 0, 0x8000, &status);
+      AqModify(handle, QUARN_MAC_CONFIG + offset, 0, 0x8000, &status);
       extra = 0x400;
     }
     AqWrite(handle, phyControl, (value | extra) & ~(1u << 23), &status);
@@ -727,9 +718,9 @@ uint8_t _VekQuarnSetLoopbackModeMac(VekAdapterHandle handle, uint8_t on) {
     }
   } else {
     if (highSpeed || qaPhy) {
-      AqModify(handle, kHighSpeedMacConfig + offset, 1, 0, &status);
+      AqModify(handle, QUARN_HIGH_SPEED_MAC_CONFIG + offset, 1, 0, &status);
     } else {
-      AqModify(handle, kMacConfig + offset, 0x8000, 0, &status);
+      AqModify(handle, QUARN_MAC_CONFIG + offset, 0x8000, 0, &status);
     }
     const uint32_t keep = (1u << 29) | 0x700u;
     const uint32_t saved = iface->PhyControlSaved ? iface->SavedPhyControl : 0;
@@ -820,7 +811,7 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   QuarnAdapterInterface* iface = Iface(handle);
   QuarnHw* hw = &iface->Hw;
   if (hw->fpga) {
-    *mode = (_VekReadMacReg(handle, kMacConfig) & 0x8000) != 0 ? 1 : 0;
+    *mode = (_VekReadMacReg(handle, QUARN_MAC_CONFIG) & 0x8000) != 0 ? 1 : 0;
     return VEK_SUCCESS;
   }
   // The commands below go to the firmware: on the tools queue only while it
@@ -909,9 +900,9 @@ VekStatus _VekQuarnGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   VekStatus read = VEK_SUCCESS;
   bool mac;
   if (iface->HighSpeedLink || QaPhyDevice(handle)) {
-    mac = (AqRead(handle, kHighSpeedMacConfig + offset, &read) & 1) != 0;
+    mac = (AqRead(handle, QUARN_HIGH_SPEED_MAC_CONFIG + offset, &read) & 1) != 0;
   } else {
-    mac = (AqRead(handle, kMacConfig + offset, &read) & 0x8000) != 0;
+    mac = (AqRead(handle, QUARN_MAC_CONFIG + offset, &read) & 0x8000) != 0;
   }
   if (read != VEK_SUCCESS) return read;
   if (mac) *mode = 1;
@@ -1027,12 +1018,12 @@ uint8_t _VekQuarnSetLoopbackMode(VekAdapterHandle handle, uint32_t mode) {
 }
 
 VekStatus _VekQuarnSetLineLoopback(VekAdapterHandle handle, uint8_t on) {
-  const uint32_t a = _VekReadMacReg(handle, kLineLoopbackA);
-  const uint32_t b = _VekReadMacReg(handle, kLineLoopbackB);
+  const uint32_t a = _VekReadMacReg(handle, QUARN_LINE_LOOPBACK_A);
+  const uint32_t b = _VekReadMacReg(handle, QUARN_LINE_LOOPBACK_B);
   VekStatus status =
-      _VekModuleWriteMacRegister32(handle, kLineLoopbackA, on ? (a | 0x2) : (a & ~0x2u));
+      _VekModuleWriteMacRegister32(handle, QUARN_LINE_LOOPBACK_A, on ? (a | 0x2) : (a & ~0x2u));
   if (status != VEK_SUCCESS) return status;
-  return _VekModuleWriteMacRegister32(handle, kLineLoopbackB, on ? (b | 0x1) : (b & ~0x1u));
+  return _VekModuleWriteMacRegister32(handle, QUARN_LINE_LOOPBACK_B, on ? (b | 0x1) : (b & ~0x1u));
 }
 
 /* ------------------------------------------------------------------------ */
@@ -1051,7 +1042,7 @@ uint8_t _VekQuarnIsPhyLoopbackQa07Enabled(VekAdapterHandle handle) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "%s: 2nd condition does not met\n", __func__);
     return 0;
   }
-  const uint32_t link = _VekReadMacReg(handle, kLinkStatus + PortOffset(handle));
+  const uint32_t link = _VekReadMacReg(handle, QUARN_LINK_STATUS + PortOffset(handle));
   if ((link & ((1u << 30) | (1u << 28))) == 0) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_STATE, "%s: 3rd condition does not met\n", __func__);
     return 0;
@@ -1064,7 +1055,7 @@ uint8_t _VekQuarnEnablePhyLoopbackQa07(VekAdapterHandle handle) {
   if (!DebugModeOn(handle, __func__)) return 0;
   if (!PhyWrite(handle, __func__, 4, 0xC444, 0x803)) return 0;
   VekStatus control = VEK_SUCCESS;
-  AqWrite(handle, kPhyControl + PortOffset(handle), 0x80000404u, &control);
+  AqWrite(handle, QUARN_PHY_CONTROL + PortOffset(handle), 0x80000404u, &control);
   if (control != VEK_SUCCESS) return 0;
   for (uint32_t attempt = 0; attempt < 5; ++attempt) {
     if (attempt != 0) VekDelayMilliseconds(1000);
@@ -1095,7 +1086,7 @@ uint8_t _VekQuarnEnableExternalLoopbackQa07(VekAdapterHandle handle) {
   if (!PhyRead(handle, __func__, 1, 0xE400, &control)) return 0;
   if (!PhyWrite(handle, __func__, 1, 0xE400, static_cast<uint16_t>(control | 0x8000))) return 0;
   VekStatus written = VEK_SUCCESS;
-  AqWrite(handle, kPhyControl + PortOffset(handle), 0x80000404u, &written);
+  AqWrite(handle, QUARN_PHY_CONTROL + PortOffset(handle), 0x80000404u, &written);
   if (written != VEK_SUCCESS) return 0;
   for (uint32_t attempt = 0; attempt < 10; ++attempt) {
     if (attempt != 0) VekDelayMilliseconds(1000);

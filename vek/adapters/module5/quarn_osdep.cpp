@@ -16,16 +16,6 @@
 
 namespace {
 
-using namespace quarn_reg;
-constexpr uint32_t kToolsAtqBal = kAtqBal + kToolsOffset;
-constexpr uint32_t kToolsAtqBah = kAtqBah + kToolsOffset;
-constexpr uint32_t kToolsAtqLen = kAtqLen + kToolsOffset;
-constexpr uint32_t kToolsAtqH = kAtqH + kToolsOffset;
-constexpr uint32_t kToolsAtqT = kAtqT + kToolsOffset;
-constexpr uint32_t kToolsArqLen = kArqLen + kToolsOffset;
-constexpr uint32_t kToolsArqH = kArqH + kToolsOffset;
-constexpr uint32_t kToolsArqT = kArqT + kToolsOffset;
-
 constexpr uint32_t kBusyRetries = 4000;
 constexpr uint32_t kBusyRetryMs = 5;
 constexpr uint32_t kCriticalErrorRetries = 4;
@@ -37,8 +27,8 @@ bool UsesOsDriver(AdapterStructure* adapter) {
 
 // The tools send queue's registers point at this adapter's ring.
 bool ToolsQueueIsOurs(AdapterStructure* adapter, QuarnHw* hw) {
-  uint64_t base = static_cast<uint64_t>(_VekReadMacReg(adapter, kToolsAtqBah)) << 32 |
-                  _VekReadMacReg(adapter, kToolsAtqBal);
+  uint64_t base = static_cast<uint64_t>(_VekReadMacReg(adapter, QUARN_TOOLS_ATQ_BAH)) << 32 |
+                  _VekReadMacReg(adapter, QUARN_TOOLS_ATQ_BAL);
   return base == hw->aq.asq.desc_buf.pa;
 }
 
@@ -242,7 +232,7 @@ VekStatus _VekQuarnAquireToolsAq(VekAdapterHandle handle) {
     }
     initialisedHere = true;
   }
-  if ((_VekReadMacReg(adapter, kToolsAtqLen) & kLenEnable) == 0) {
+  if ((_VekReadMacReg(adapter, QUARN_TOOLS_ATQ_LEN) & QUARN_AQ_LEN_ENABLE) == 0) {
     // A queue whose registers do not take the rings is no queue to use.
     if (quarn_resume_aq(hw) != QUARN_SUCCESS) return VEK_RESOURCE_UNAVAILABLE;
     if (quarn_aq_set_pf_context(hw, hw->pf_id, nullptr) != QUARN_SUCCESS) {
@@ -261,9 +251,9 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   QuarnHw* hw = &iface->Hw;
   if (UsesOsDriver(adapter)) return VEK_SUCCESS;
   if (!iface->AqUp || !hw->use_tools_aq) return VEK_RESOURCE_UNAVAILABLE;
-  const uint32_t length = _VekReadMacReg(adapter, kToolsAtqLen);
+  const uint32_t length = _VekReadMacReg(adapter, QUARN_TOOLS_ATQ_LEN);
   const bool ours =
-      length != 0xFFFFFFFFu && (length & kLenEnable) != 0 && ToolsQueueIsOurs(adapter, hw);
+      length != 0xFFFFFFFFu && (length & QUARN_AQ_LEN_ENABLE) != 0 && ToolsQueueIsOurs(adapter, hw);
   if (length == 0xFFFFFFFFu || (!ours && !_VekQuarnDeviceAnswers(adapter))) {
     // A device gone from the bus (also between the reads above): nobody
     // else can hold its queue, and there is nothing left to unprogram; the
@@ -276,8 +266,8 @@ VekStatus _VekQuarnReleaseToolsAq(VekAdapterHandle handle) {
   if (iface->ToolsAqUseCount > 0) return VEK_SUCCESS;
   // Every register is cleared; the first write that failed is the result.
   VekStatus status = VEK_SUCCESS;
-  for (uint32_t reg :
-       {kToolsArqLen, kToolsArqT, kToolsArqH, kToolsAtqLen, kToolsAtqT, kToolsAtqH}) {
+  for (uint32_t reg : {QUARN_TOOLS_ARQ_LEN, QUARN_TOOLS_ARQ_T, QUARN_TOOLS_ARQ_H,
+                       QUARN_TOOLS_ATQ_LEN, QUARN_TOOLS_ATQ_T, QUARN_TOOLS_ATQ_H}) {
     status = _VekFirstFailure(status, _VekModuleWriteMacRegister32(adapter, reg, 0));
   }
   // A device that went while the queue was put to rest took none of it.
@@ -314,7 +304,8 @@ VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
                         "mode\n");
     return VEK_AQ_INIT_FAILED;
   }
-  if (hw->use_tools_aq && (_VekReadMacReg(adapter, kToolsAtqLen) & kLenEnable) != 0) {
+  if (hw->use_tools_aq &&
+      (_VekReadMacReg(adapter, QUARN_TOOLS_ATQ_LEN) & QUARN_AQ_LEN_ENABLE) != 0) {
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "ERROR: Failed to initialize Tools AQ - AQ is in use\n");
     return VEK_TOOLS_AQ_INIT_FAILED;
@@ -324,8 +315,8 @@ VekStatus _VekQuarnInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
   QuarnStatus status = quarn_init_adminq(hw);
   if (status != QUARN_SUCCESS) {
     // Teardown of a failed bring-up: the failure is the result.
-    (void)_VekModuleWriteMacRegister32(adapter, kToolsAtqLen, 0);
-    (void)_VekModuleWriteMacRegister32(adapter, kToolsArqLen, 0);
+    (void)_VekModuleWriteMacRegister32(adapter, QUARN_TOOLS_ATQ_LEN, 0);
+    (void)_VekModuleWriteMacRegister32(adapter, QUARN_TOOLS_ARQ_LEN, 0);
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "ERROR: Failed to initialize Admin Queue (HW status: 0x%x)\n", status);
     return status == QUARN_ERR_FW_API_VERSION ? VEK_AQ_API_VERSION_NOT_SUPPORTED
@@ -372,15 +363,15 @@ VekStatus _VekQuarnSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* desc
   if (hw->use_tools_aq) {
     result = _VekQuarnAquireToolsAq(adapter);
     acquired = result == VEK_SUCCESS;
-    length = _VekReadMacReg(adapter, kToolsAtqLen);
+    length = _VekReadMacReg(adapter, QUARN_TOOLS_ATQ_LEN);
   } else {
-    length = _VekReadMacReg(adapter, kAtqLen);
+    length = _VekReadMacReg(adapter, QUARN_PF_ATQ_LEN);
     result = VEK_FEATURE_NOT_ENABLED_IN_HW;
   }
 
   if (descriptorSize != VEK_ADMINQ_DESCRIPTOR_SIZE || bufferSize > 0xFFFF) {
     result = VEK_INVALID_PARAMETER;
-  } else if (iface->AqUp && (length & kLenEnable) != 0) {
+  } else if (iface->AqUp && (length & QUARN_AQ_LEN_ENABLE) != 0) {
     QuarnAsqCmdDetails details = {};
     QuarnAsqCmdDetails* detailsPointer = nullptr;
     if (async) {

@@ -9,15 +9,9 @@
 
 namespace {
 
-const uint32_t kEnterMask = 0x10000;
 const uint32_t kFoundMask = 0x200;
-const uint32_t kI2cParameters = 0x881AC;
-const uint32_t kMdioI2cSelect = 0x881C0;
-const uint32_t kDebugEnable = 0x10;
-const uint32_t kDebugAllPorts = 0x20;
-const uint32_t kVersionValid = 0x80000000u;
 
-#define ENTERING() VekMaskedDebugPrint(kEnterMask, "Entering: %s\n", __func__)
+#define ENTERING() VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s\n", __func__)
 #define PHY_MSG(...) VekMaskedDebugPrint(QUARN_DEBUG_PHY, __VA_ARGS__)
 
 // Devices whose PHY debug mode is switched for all ports.
@@ -61,7 +55,7 @@ VekStatus _VekQuarnFillExternalPhyInfo(VekAdapterHandle handle) {
   handle->Phy.InformationValid = 0;
   if (hw->func_caps.mdio_port_mode == 2) {
     for (uint32_t n = 0; n < 4; ++n) {
-      uint32_t reg = kI2cParameters + 4 * n;
+      uint32_t reg = QUARN_I2C_PARAMETERS + 4 * n;
       VekStatus status =
           _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | 0xE0);
       if (status != VEK_SUCCESS) return status;
@@ -91,8 +85,8 @@ VekStatus _VekQuarnGetExternalPhyAddress(VekAdapterHandle handle, uint8_t port, 
 VekStatus _VekQuarnSetPhyDebugMode(VekAdapterHandle handle, bool enable, bool all_ports) {
   // Enable and the all-ports scope are separate bits: switching the mode
   // off for all ports never switches it on.
-  uint8_t flags =
-      static_cast<uint8_t>((enable ? kDebugEnable : 0) | (all_ports ? kDebugAllPorts : 0));
+  uint8_t flags = static_cast<uint8_t>((enable ? QUARN_PHY_DEBUG_ENABLE : 0) |
+                                       (all_ports ? QUARN_PHY_DEBUG_ALL_PORTS : 0));
   PHY_MSG("%s PHY Debug mode.\n", enable ? "Enabling" : "Disabling");
   VekStatus status = _VekQuarnAquireToolsAq(handle);
   if (status != VEK_SUCCESS) return status;
@@ -246,7 +240,7 @@ VekStatus _VekQuarnReadPhyFlash8(VekAdapterHandle handle, uint32_t offset, uint8
 }
 
 VekStatus _VekQuarnErasePhyFlash(VekAdapterHandle handle) {
-  VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s.\n", __func__);
   AtFlashPhy at(handle);
   VekStatus status = _VekAquantiaErasePhyFlash(handle);
   if (status != VEK_SUCCESS) PHY_MSG("Can't erase PHY flash.\n");
@@ -255,7 +249,7 @@ VekStatus _VekQuarnErasePhyFlash(VekAdapterHandle handle) {
 
 VekStatus _VekQuarnReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
                                      VekProgressCallback progress) {
-  VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s.\n", __func__);
   AtFlashPhy at(handle);
   VekStatus status = _VekAquantiaReadPhyFlashImage(handle, buffer, length, progress);
   if (status != VEK_SUCCESS) PHY_MSG("Can't read PHY flash image.\n");
@@ -264,7 +258,7 @@ VekStatus _VekQuarnReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, u
 
 VekStatus _VekQuarnWritePhyFlashImage(VekAdapterHandle handle, uint8_t* image, uint32_t length,
                                       uint8_t erase_first, VekProgressCallback progress) {
-  VekMaskedDebugPrint(kEnterMask, "Entering: %s.\n", __func__);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s.\n", __func__);
   AtFlashPhy at(handle);
   VekStatus status = _VekAquantiaWritePhyFlashImage(handle, image, length, erase_first, progress);
   if (status != VEK_SUCCESS) PHY_MSG("Can't write PHY flash image.\n");
@@ -295,7 +289,7 @@ VekStatus _VekQuarnCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
     status = VEK_INVALID_PARAMETER;
     for (uint8_t i = 0; i < 4; ++i) {
       uint8_t bus = hw->port < 2 ? i : static_cast<uint8_t>(3 - i);
-      if ((_VekReadMacReg(handle, kMdioI2cSelect + 4u * bus) & 0x1) == 0) continue;
+      if ((_VekReadMacReg(handle, QUARN_MDIO_I2C_SELECT + 4u * bus) & 0x1) == 0) continue;
       tried = true;
       last = bus;
       hw->shared.i2c_bus = bus;
@@ -311,7 +305,7 @@ VekStatus _VekQuarnCortinaDetectI2CPhyEeprom(VekAdapterHandle handle) {
   // Given back in any case; after a refused acquisition that refusal is the
   // result.
   status = _VekFirstFailure(status, _VekModuleReleasePhyInterfaceOwnership(handle));
-  VekMaskedDebugPrint(kEnterMask, "Leaving: %s with status 0x%X\n", __func__, status);
+  VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Leaving: %s with status 0x%X\n", __func__, status);
   return status;
 }
 
@@ -418,11 +412,11 @@ VekStatus _VekQuarnQa07GetPhyFirmwareVersionEx(VekAdapterHandle handle, uint32_t
   if (status != VEK_SUCCESS) return status;
   status = _VekQuarnReadPhyRegisterSafe16Ex(handle, 0x1E, 0xC88F, &extra);
   if (status != VEK_SUCCESS) return status;
-  version->Field[0] = static_cast<uint32_t>(main >> 8) | kVersionValid;
-  version->Field[1] = static_cast<uint32_t>(main & 0xFF) | kVersionValid;
-  version->Field[2] = static_cast<uint32_t>((build >> 4) & 0xF) | kVersionValid;
-  version->Field[3] = static_cast<uint32_t>(build & 0xF) | kVersionValid;
-  version->Field[4] = static_cast<uint32_t>(extra & 0xFF) | kVersionValid;
+  version->Field[0] = static_cast<uint32_t>(main >> 8) | QUARN_PHY_VERSION_VALID;
+  version->Field[1] = static_cast<uint32_t>(main & 0xFF) | QUARN_PHY_VERSION_VALID;
+  version->Field[2] = static_cast<uint32_t>((build >> 4) & 0xF) | QUARN_PHY_VERSION_VALID;
+  version->Field[3] = static_cast<uint32_t>(build & 0xF) | QUARN_PHY_VERSION_VALID;
+  version->Field[4] = static_cast<uint32_t>(extra & 0xFF) | QUARN_PHY_VERSION_VALID;
   return VEK_SUCCESS;
 }
 
@@ -434,7 +428,7 @@ VekStatus _VekQuarnQa07GetPhyFirmwareVersionExString(VekAdapterHandle handle, ui
   VekStatus status = _VekQuarnQa07GetPhyFirmwareVersionEx(handle, selector, &version);
   if (status != VEK_SUCCESS) return status;
   uint32_t f[5];
-  for (int i = 0; i < 5; ++i) f[i] = version.Field[i] & ~kVersionValid;
+  for (int i = 0; i < 5; ++i) f[i] = version.Field[i] & ~QUARN_PHY_VERSION_VALID;
   VekPrintStringFormattedSafe(text, size, "%X.%X.%X.%X.%X", f[0], f[1], f[2], f[3], f[4]);
   return VEK_SUCCESS;
 }

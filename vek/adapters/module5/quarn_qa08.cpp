@@ -8,22 +8,11 @@
 
 namespace {
 
-const uint32_t kVendorMmd = 0x1F;
-const uint32_t kEnterMask = 0x10000;
-
-const uint16_t kI2cCommand = 0xF848;
-const uint16_t kEepromAddress = 0xF849;
-const uint16_t kEepromStatus = 0xF84A;
-const uint16_t kEepromWriteData = 0xF84B;
-const uint16_t kFuseControl = 0xF418;
-const uint16_t kResetControl = 0xF404;
-const uint16_t kEepromPresence = 0xF428;
-
 const uint32_t kEepromSize = 0x10000;
 const uint32_t kStatusPolls = 200;
 
-#define ENTERING() VekMaskedDebugPrint(kEnterMask, "Entering: %s\n", __func__)
-#define EXITING() VekMaskedDebugPrint(kEnterMask, "Exiting: %s\n", __func__)
+#define ENTERING() VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s\n", __func__)
+#define EXITING() VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Exiting: %s\n", __func__)
 #define PHY_MSG(...) VekMaskedDebugPrint(QUARN_DEBUG_PHY, __VA_ARGS__)
 
 VekStatus Rd(VekAdapterHandle handle, uint32_t mmd, uint16_t reg, uint16_t* value) {
@@ -33,10 +22,10 @@ VekStatus Wr(VekAdapterHandle handle, uint32_t mmd, uint16_t reg, uint16_t value
   return _VekModuleWritePhyRegister16Ex(handle, mmd, reg, value);
 }
 VekStatus Rd(VekAdapterHandle handle, uint16_t reg, uint16_t* value) {
-  return Rd(handle, kVendorMmd, reg, value);
+  return Rd(handle, QUARN_QA08_VENDOR_MMD, reg, value);
 }
 VekStatus Wr(VekAdapterHandle handle, uint16_t reg, uint16_t value) {
-  return Wr(handle, kVendorMmd, reg, value);
+  return Wr(handle, QUARN_QA08_VENDOR_MMD, reg, value);
 }
 
 // Read, change some bits, write back; nothing is written when the read
@@ -82,19 +71,19 @@ VekStatus _VekQuarnQa08PrepareEepromAccess(VekAdapterHandle handle) {
   // The fuse control is kept per adapter, so that two adapters prepared in
   // turn each get their own value back.
   uint16_t fuses = 0;
-  status = Rd(handle, kFuseControl, &fuses);
+  status = Rd(handle, QUARN_QA08_FUSE_CONTROL, &fuses);
   if (status == VEK_SUCCESS) {
     hw->shared.qa08_fuses_control = fuses;
     hw->shared.qa08_fuses_saved = 1;
-    status = Wr(handle, kFuseControl, static_cast<uint16_t>(fuses | 0x1));
+    status = Wr(handle, QUARN_QA08_FUSE_CONTROL, static_cast<uint16_t>(fuses | 0x1));
   }
   if (status == VEK_SUCCESS) {
     VekDelayMilliseconds(200);
-    status = Wr(handle, kResetControl, 0x3000);
+    status = Wr(handle, QUARN_QA08_RESET_CONTROL, 0x3000);
   }
   if (status == VEK_SUCCESS) {
     VekDelayMilliseconds(50);
-    status = Wr(handle, kResetControl, 0x2000);
+    status = Wr(handle, QUARN_QA08_RESET_CONTROL, 0x2000);
   }
   if (status != VEK_SUCCESS) {
     PHY_MSG("ERROR: Can't prepare QA08 EEPROM access.\n");
@@ -115,10 +104,10 @@ VekStatus _VekQuarnQa08ReleaseEepromAccess(VekAdapterHandle handle) {
     PHY_MSG("Warning. Resources for QA08 EEPROM access are already released.\n");
     return VEK_SUCCESS;
   }
-  VekStatus status = Wr(handle, kFuseControl, hw->shared.qa08_fuses_control);
+  VekStatus status = Wr(handle, QUARN_QA08_FUSE_CONTROL, hw->shared.qa08_fuses_control);
   if (!Ok(status, "ERROR: Can't restore QA08 fuse control.\n")) return status;
   VekDelayMilliseconds(200);
-  status = Wr(handle, kResetControl, 0);
+  status = Wr(handle, QUARN_QA08_RESET_CONTROL, 0);
   if (!Ok(status, "ERROR: Can't release QA08 reset control.\n")) return status;
   status = _VekModuleReleasePhyInterfaceOwnership(handle);
   if (!Ok(status, "ERROR: Failed to turn on FW link management.\n")) return status;
@@ -141,7 +130,7 @@ VekStatus _VekQuarnQa08WaitForEepromOperationCompletion(VekAdapterHandle handle,
   uint16_t word = 0;
   uint32_t state = 0;
   for (uint32_t i = 0; i < kStatusPolls; ++i) {
-    VekStatus status = Rd(handle, kEepromStatus, &word);
+    VekStatus status = Rd(handle, QUARN_QA08_EEPROM_STATUS, &word);
     // A status that cannot be read is no completion.
     if (status != VEK_SUCCESS) return status;
     state = (word >> 8) & 0x7;
@@ -157,9 +146,9 @@ VekStatus _VekQuarnQa08WaitForEepromOperationCompletion(VekAdapterHandle handle,
 
 VekStatus _VekQuarnQa08ReadPhyEepromByte(VekAdapterHandle handle, uint16_t address,
                                          uint8_t* value) {
-  VekStatus status = Wr(handle, kEepromAddress, address);
+  VekStatus status = Wr(handle, QUARN_QA08_EEPROM_ADDRESS, address);
   if (!Ok(status, "Can't write address to I2C interface.\n")) return status;
-  status = Modify(handle, kVendorMmd, kI2cCommand, 0x100, 0);
+  status = Modify(handle, QUARN_QA08_VENDOR_MMD, QUARN_QA08_I2C_COMMAND, 0x100, 0);
   if (status == VEK_SUCCESS) status = _VekQuarnQa08WaitForEepromOperationCompletion(handle, value);
   if (status == VEK_SUCCESS) {
     PHY_MSG("Successful read reom address 0x%04X.\n", address);
@@ -172,11 +161,11 @@ VekStatus _VekQuarnQa08ReadPhyEepromByte(VekAdapterHandle handle, uint16_t addre
 VekStatus _VekQuarnQa08WritePhyEepromByte(VekAdapterHandle handle, uint16_t address,
                                           uint8_t value) {
   ENTERING();
-  VekStatus status = Wr(handle, kEepromAddress, address);
+  VekStatus status = Wr(handle, QUARN_QA08_EEPROM_ADDRESS, address);
   if (!Ok(status, "Can't write address to I2C interface.\n")) return status;
-  status = Modify(handle, kVendorMmd, kEepromWriteData, value, 0x00FF);
+  status = Modify(handle, QUARN_QA08_VENDOR_MMD, QUARN_QA08_EEPROM_WRITE_DATA, value, 0x00FF);
   if (!Ok(status, "Can't write data to I2C interface.\n")) return status;
-  status = Modify(handle, kVendorMmd, kI2cCommand, 0, 0x100);
+  status = Modify(handle, QUARN_QA08_VENDOR_MMD, QUARN_QA08_I2C_COMMAND, 0, 0x100);
   if (!Ok(status, "Can't execute I2C command.\n")) return status;
   uint8_t back = 0;
   status = _VekQuarnQa08WaitForEepromOperationCompletion(handle, &back);
@@ -220,7 +209,7 @@ VekStatus _VekQuarnQa08WritePhyEeprom8(VekAdapterHandle handle, uint32_t address
 
 VekStatus _VekQuarnQa08DetectPhyEeprom(VekAdapterHandle handle) {
   uint16_t presence = 0;
-  VekStatus status = Rd(handle, kEepromPresence, &presence);
+  VekStatus status = Rd(handle, QUARN_QA08_EEPROM_PRESENCE, &presence);
   if (!Ok(status, "Can't read EEPROM status.\n")) return status;
   if ((presence & 0x2) == 0) {
     uint8_t first = 0;
@@ -379,7 +368,7 @@ VekStatus _VekQuarnQa08ForceLinkOnPhy(VekAdapterHandle handle) {
   QuarnHw* hw = QuarnHwOf(handle);
   VekStatus status = Modify(handle, 4, 0xF085, 0, 0x8000);
   if (status != VEK_SUCCESS) return status;
-  status = Modify(handle, kVendorMmd, 0xF003, 0, 0x4040);
+  status = Modify(handle, QUARN_QA08_VENDOR_MMD, 0xF003, 0, 0x4040);
   if (status != VEK_SUCCESS) return status;
   // Bit 11 of the PCS controls: a register that cannot be read is left as
   // it is rather than written with a value never read.

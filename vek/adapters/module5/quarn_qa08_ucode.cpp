@@ -8,26 +8,6 @@
 
 namespace {
 
-const uint32_t kVendorMmd = 0x1F;
-const uint32_t kEnterMask = 0x10000;
-
-// qa09 RAM window.
-const uint16_t kRamAddress = 0xF840;
-const uint16_t kRamWriteData = 0xF841;
-const uint16_t kRamReadData = 0xF842;
-const uint16_t kRamCommand = 0xF843;
-const uint16_t kRamIncrement = 0xF844;
-const uint16_t kRamSettle = 0xF847;
-const uint16_t kResetControl = 0xF404;
-// SBus window.
-const uint16_t kSbusCommand = 0xF441;
-const uint16_t kSbusAddress = 0xF442;
-const uint16_t kSbusExecute = 0xF443;
-const uint16_t kSbusWriteLow = 0xF444;
-const uint16_t kSbusWriteHigh = 0xF445;
-const uint16_t kSbusReadLow = 0xF448;
-const uint16_t kSbusReadHigh = 0xF449;
-
 const uint8_t kSbusController = 0xFD;
 const uint8_t kAllSerdes = 0xFF;
 const uint8_t kFirstSerdes = 0x01;
@@ -36,16 +16,15 @@ const uint32_t kPolls = 20;
 const uint32_t kPollUs = 100;
 const uint32_t kMaxQa09Words = 0x8000;
 const uint32_t kMicrocodeModule = 9;
-const uint32_t kVersionValid = 0x80000000u;
 
-#define ENTERING() VekMaskedDebugPrint(kEnterMask, "Entering: %s\n", __func__)
+#define ENTERING() VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s\n", __func__)
 #define PHY_MSG(...) VekMaskedDebugPrint(QUARN_DEBUG_PHY, __VA_ARGS__)
 
 VekStatus Rd(VekAdapterHandle handle, uint16_t reg, uint16_t* value) {
-  return _VekModuleReadPhyRegister16Ex(handle, kVendorMmd, reg, value);
+  return _VekModuleReadPhyRegister16Ex(handle, QUARN_QA08_VENDOR_MMD, reg, value);
 }
 VekStatus Wr(VekAdapterHandle handle, uint16_t reg, uint16_t value) {
-  return _VekModuleWritePhyRegister16Ex(handle, kVendorMmd, reg, value);
+  return _VekModuleWritePhyRegister16Ex(handle, QUARN_QA08_VENDOR_MMD, reg, value);
 }
 
 // A status with its message when it is a failure.
@@ -92,11 +71,11 @@ VekStatus Interrupt(VekAdapterHandle handle, uint8_t receiver, uint32_t row, uin
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekQuarnQa08ExecuteQa09Command(VekAdapterHandle handle, uint16_t command) {
-  VekStatus status = Wr(handle, kRamCommand, command);
+  VekStatus status = Wr(handle, QUARN_QA08_RAM_COMMAND, command);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t i = 0; i < kPolls; ++i) {
     uint16_t value = 0;
-    status = Rd(handle, kRamCommand, &value);
+    status = Rd(handle, QUARN_QA08_RAM_COMMAND, &value);
     if (status != VEK_SUCCESS) return status;
     if ((value & 0x2) == 0) return VEK_SUCCESS;
     VekDelayMicroseconds(kPollUs);
@@ -122,15 +101,15 @@ VekStatus _VekQuarnQa08UploadQa09Firmware(VekAdapterHandle handle, uint16_t* wor
   // A failure of the set-up or the words still lets the PHY out of reset.
   VekStatus failure = VEK_SUCCESS;
   uint16_t increment = 0;
-  VekStatus status = Rd(handle, kRamIncrement, &increment);
-  if (status == VEK_SUCCESS) status = Wr(handle, kRamIncrement, increment | 0x2);
+  VekStatus status = Rd(handle, QUARN_QA08_RAM_INCREMENT, &increment);
+  if (status == VEK_SUCCESS) status = Wr(handle, QUARN_QA08_RAM_INCREMENT, increment | 0x2);
   if (!Ok(status, "Can't set auto incrementation.\n")) failure = status;
   if (failure == VEK_SUCCESS) {
-    status = Wr(handle, kRamAddress, 0);
+    status = Wr(handle, QUARN_QA08_RAM_ADDRESS, 0);
     if (!Ok(status, "Can't set starting address in PHY QA09 RAM.\n")) failure = status;
   }
   for (uint32_t i = 0; failure == VEK_SUCCESS && i < count; ++i) {
-    status = Wr(handle, kRamWriteData, words[i]);
+    status = Wr(handle, QUARN_QA08_RAM_WRITE_DATA, words[i]);
     if (status != VEK_SUCCESS) {
       PHY_MSG("Can't write data to QA09 RAM, address %#X.\n", i);
       failure = status;
@@ -145,12 +124,12 @@ VekStatus _VekQuarnQa08UploadQa09Firmware(VekAdapterHandle handle, uint16_t* wor
       progress(static_cast<uint8_t>((100ull * i / count) & 0xFF));
   }
   if (hold_in_reset) {
-    status = Wr(handle, kResetControl, 0);
+    status = Wr(handle, QUARN_QA08_RESET_CONTROL, 0);
     if (status != VEK_SUCCESS) return failure != VEK_SUCCESS ? failure : status;
   }
   VekDelayMilliseconds(100);
   uint16_t settle = 0;
-  status = Rd(handle, kRamSettle, &settle);
+  status = Rd(handle, QUARN_QA08_RAM_SETTLE, &settle);
   return failure != VEK_SUCCESS ? failure : status;
 }
 
@@ -160,15 +139,15 @@ VekStatus _VekQuarnQa08DownloadQa09Firmware(VekAdapterHandle handle, uint16_t* b
   if (buffer == NULL || count == NULL) return VEK_INVALID_PARAMETER;
   *count = kMaxQa09Words;
   uint16_t increment = 0;
-  VekStatus status = Rd(handle, kRamIncrement, &increment);
-  if (status == VEK_SUCCESS) status = Wr(handle, kRamIncrement, increment | 0x1);
+  VekStatus status = Rd(handle, QUARN_QA08_RAM_INCREMENT, &increment);
+  if (status == VEK_SUCCESS) status = Wr(handle, QUARN_QA08_RAM_INCREMENT, increment | 0x1);
   if (!Ok(status, "Can't set auto incrementation.\n")) return status;
-  status = Wr(handle, kRamAddress, 0);
+  status = Wr(handle, QUARN_QA08_RAM_ADDRESS, 0);
   if (!Ok(status, "Can't set starting address in PHY QA09 RAM.\n")) return status;
   for (uint32_t i = 0; i < kMaxQa09Words; ++i) {
     status = _VekQuarnQa08ExecuteQa09Command(handle, 1);
     if (status != VEK_SUCCESS) return status;
-    status = Rd(handle, kRamReadData, &buffer[i]);
+    status = Rd(handle, QUARN_QA08_RAM_READ_DATA, &buffer[i]);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;
@@ -181,13 +160,13 @@ VekStatus _VekQuarnQa08DownloadQa09Firmware(VekAdapterHandle handle, uint16_t* b
 VekStatus _VekQuarnQa08ExecuteSbusRamAccess(VekAdapterHandle handle) {
   uint16_t value = 0;
   for (uint32_t i = 0; i < kPolls; ++i) {
-    if (Rd(handle, kSbusExecute, &value) != VEK_SUCCESS || (value & 0x3) == 0) break;
+    if (Rd(handle, QUARN_QA08_SBUS_EXECUTE, &value) != VEK_SUCCESS || (value & 0x3) == 0) break;
     VekDelayMicroseconds(kPollUs);
   }
-  VekStatus status = Wr(handle, kSbusExecute, 1);
+  VekStatus status = Wr(handle, QUARN_QA08_SBUS_EXECUTE, 1);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t i = 0; i < kPolls; ++i) {
-    status = Rd(handle, kSbusExecute, &value);
+    status = Rd(handle, QUARN_QA08_SBUS_EXECUTE, &value);
     if (status != VEK_SUCCESS) return status;
     if ((value & 0x3) == 0) {
       PHY_MSG("Command executed correctly.\n");
@@ -199,9 +178,9 @@ VekStatus _VekQuarnQa08ExecuteSbusRamAccess(VekAdapterHandle handle) {
 }
 
 VekStatus _VekQuarnQa08WriteSbusBurstIndirect32(VekAdapterHandle handle, uint32_t value) {
-  VekStatus status = Wr(handle, kSbusWriteHigh, static_cast<uint16_t>(value >> 16));
+  VekStatus status = Wr(handle, QUARN_QA08_SBUS_WRITE_HIGH, static_cast<uint16_t>(value >> 16));
   if (!Ok(status, "Can't write high data word.\n")) return status;
-  status = Wr(handle, kSbusWriteLow, static_cast<uint16_t>(value));
+  status = Wr(handle, QUARN_QA08_SBUS_WRITE_LOW, static_cast<uint16_t>(value));
   if (!Ok(status, "Can't write low data word.\n")) return status;
   status = _VekQuarnQa08ExecuteSbusRamAccess(handle);
   Ok(status, "Can't execute SBus command.\n");
@@ -213,9 +192,9 @@ VekStatus _VekQuarnQa08ReadSbusBurstIndirect32(VekAdapterHandle handle, uint32_t
   if (!Ok(status, "Can't execute SBus command.\n")) return status;
   uint16_t high = 0;
   uint16_t low = 0;
-  status = Rd(handle, kSbusReadHigh, &high);
+  status = Rd(handle, QUARN_QA08_SBUS_READ_HIGH, &high);
   if (!Ok(status, "Can't read high data word.\n")) return status;
-  status = Rd(handle, kSbusReadLow, &low);
+  status = Rd(handle, QUARN_QA08_SBUS_READ_LOW, &low);
   if (!Ok(status, "Can't read low data word.\n")) return status;
   *value = static_cast<uint32_t>(high) << 16 | low;
   return VEK_SUCCESS;
@@ -223,9 +202,9 @@ VekStatus _VekQuarnQa08ReadSbusBurstIndirect32(VekAdapterHandle handle, uint32_t
 
 VekStatus _VekQuarnQa08WriteSbusIndirect32(VekAdapterHandle handle, uint8_t receiver, uint8_t reg,
                                            uint32_t value) {
-  VekStatus status = Wr(handle, kSbusCommand, 0x21);
+  VekStatus status = Wr(handle, QUARN_QA08_SBUS_COMMAND, 0x21);
   if (!Ok(status, "Can't set SBus command.\n")) return status;
-  status = Wr(handle, kSbusAddress, static_cast<uint16_t>(receiver << 8 | reg));
+  status = Wr(handle, QUARN_QA08_SBUS_ADDRESS, static_cast<uint16_t>(receiver << 8 | reg));
   if (!Ok(status, "Can't set SBus address.\n")) return status;
   status = _VekQuarnQa08WriteSbusBurstIndirect32(handle, value);
   Ok(status, "Can't write data through SBus.\n");
@@ -235,9 +214,9 @@ VekStatus _VekQuarnQa08WriteSbusIndirect32(VekAdapterHandle handle, uint8_t rece
 VekStatus _VekQuarnQa08ReadSbusIndirect32(VekAdapterHandle handle, uint8_t receiver, uint8_t reg,
                                           uint32_t* value) {
   if (value == NULL) return VEK_INVALID_PARAMETER;
-  VekStatus status = Wr(handle, kSbusCommand, 0x22);
+  VekStatus status = Wr(handle, QUARN_QA08_SBUS_COMMAND, 0x22);
   if (!Ok(status, "Can't set SBus command.\n")) return status;
-  status = Wr(handle, kSbusAddress, static_cast<uint16_t>(receiver << 8 | reg));
+  status = Wr(handle, QUARN_QA08_SBUS_ADDRESS, static_cast<uint16_t>(receiver << 8 | reg));
   if (!Ok(status, "Can't set SBus address.\n")) return status;
   status = _VekQuarnQa08ReadSbusBurstIndirect32(handle, value);
   Ok(status, "Can't read data via SBus.\n");
@@ -348,9 +327,9 @@ VekStatus _VekQuarnQa08UploadFirmwareIndirect(VekAdapterHandle handle, uint32_t 
     status = VEK_INVALID_PARAMETER;
   }
   if (!Ok(status, "Can't configure indirect FW upload for module.\n")) return status;
-  status = Wr(handle, kSbusCommand, 0x21);
+  status = Wr(handle, QUARN_QA08_SBUS_COMMAND, 0x21);
   if (!Ok(status, "Can't set write operation.\n")) return status;
-  status = Wr(handle, kSbusAddress, kind == 1 ? 0xFD14 : 0xFF0A);
+  status = Wr(handle, QUARN_QA08_SBUS_ADDRESS, kind == 1 ? 0xFD14 : 0xFF0A);
   if (!Ok(status, "Can't set device address for write.\n")) return status;
   uint32_t pairs = count / 2;
   for (uint32_t i = 0; i < pairs; ++i) {
@@ -474,17 +453,17 @@ VekStatus _VekQuarnQa08GetFirmwareVersionEx(VekAdapterHandle handle, uint32_t ki
       status = kind == 1 ? _VekQuarnQa08GetFirmwareVersionSbus(handle, &revision, &build)
                          : _VekQuarnQa08GetFirmwareVersionSerdes(handle, &revision, &build);
       if (status != VEK_SUCCESS) return status;
-      version->Field[0] = revision | kVersionValid;
-      version->Field[2] = build | kVersionValid;
-      version->Field[1] &= ~kVersionValid;
-      version->Field[3] &= ~kVersionValid;
-      version->Field[4] &= ~kVersionValid;
+      version->Field[0] = revision | QUARN_PHY_VERSION_VALID;
+      version->Field[2] = build | QUARN_PHY_VERSION_VALID;
+      version->Field[1] &= ~QUARN_PHY_VERSION_VALID;
+      version->Field[3] &= ~QUARN_PHY_VERSION_VALID;
+      version->Field[4] &= ~QUARN_PHY_VERSION_VALID;
       return VEK_SUCCESS;
     case 3:
       status = Rd(handle, 0x0000, &revision);
       if (status != VEK_SUCCESS) return status;
-      version->Field[0] = revision | kVersionValid;
-      for (int i = 1; i < 5; ++i) version->Field[i] &= ~kVersionValid;
+      version->Field[0] = revision | QUARN_PHY_VERSION_VALID;
+      for (int i = 1; i < 5; ++i) version->Field[i] &= ~QUARN_PHY_VERSION_VALID;
       return VEK_SUCCESS;
     default:
       return VEK_INVALID_PARAMETER;
@@ -498,10 +477,10 @@ VekStatus _VekQuarnQa08GetFirmwareVersionExString(VekAdapterHandle handle, uint3
   // A version that could not be read leaves the text and says so.
   VekStatus status = _VekQuarnQa08GetFirmwareVersionEx(handle, kind, &version);
   if (status != VEK_SUCCESS) return status;
-  uint32_t major = version.Field[0] & ~kVersionValid;
-  if ((version.Field[2] & kVersionValid) != 0) {
+  uint32_t major = version.Field[0] & ~QUARN_PHY_VERSION_VALID;
+  if ((version.Field[2] & QUARN_PHY_VERSION_VALID) != 0) {
     VekPrintStringFormattedSafe(text, size, "%-4.4X.%-4.4X", major,
-                                version.Field[2] & ~kVersionValid);
+                                version.Field[2] & ~QUARN_PHY_VERSION_VALID);
   } else {
     VekPrintStringFormattedSafe(text, size, "%-4.4X", major);
   }
@@ -545,7 +524,7 @@ VekStatus _VekQuarnQa08ResetPhyEx(VekAdapterHandle handle, uint16_t flags) {
   if ((flags & 0x1) != 0) value |= 0x4000;
   if ((flags & 0x2) != 0) value |= 0x8000;
   if ((flags & 0x4) != 0) value |= 0x2000;
-  if (value != 0) return Wr(handle, kResetControl, value);
+  if (value != 0) return Wr(handle, QUARN_QA08_RESET_CONTROL, value);
   if ((flags & 0x8) != 0) return _VekQuarnQa08ResetPhyViaGpio(handle);
   return VEK_INVALID_PARAMETER;
 }

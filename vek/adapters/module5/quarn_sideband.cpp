@@ -7,35 +7,23 @@
 
 namespace {
 
-const uint32_t kSidebandCommand = 0xBE708;
-const uint32_t kSidebandData = 0xBE70C;
-const uint32_t kSidebandBusy = 0x80000000u;
-const uint32_t kSidebandErrors = 0x000C0000u;
 const uint32_t kSidebandReads = 1000;
 
-const uint32_t kI2cCommand = 0x881E0;
-const uint32_t kI2cParameters = 0x881AC;
-const uint32_t kI2cReady = 1u << 29;
-const uint32_t kI2cError = 1u << 31;
-const uint32_t kI2cRead = 1u << 27;
-const uint32_t kBitBang = 1u << 8;
-
-const uint32_t kEnterMask = 0x10000;
 const uint32_t kErrorMask = 0x80;
 const uint32_t kEepromMask = 0x40000;
-const uint32_t kSetupMask = 0x200;
 
 const uint8_t kModuleEeprom = 0xA0;
 const uint8_t kPhyIdNvm = 0xA8;
 const uint32_t kPhyIdNvmSize = 256;
 
-#define ENTERING() VekMaskedDebugPrint(kEnterMask, "Entering: %s\n", __func__)
+#define ENTERING() VekMaskedDebugPrint(QUARN_DEBUG_ENTRY, "Entering: %s\n", __func__)
 
-uint32_t CommandRegister(uint8_t bus) { return kI2cCommand + 4u * bus; }
+uint32_t CommandRegister(uint8_t bus) { return QUARN_I2C_COMMAND + 4u * bus; }
 
 VekStatus LeaveBitBangMode(VekAdapterHandle handle, uint8_t bus) {
-  uint32_t reg = kI2cParameters + 4u * bus;
-  return _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kBitBang);
+  uint32_t reg = QUARN_I2C_PARAMETERS + 4u * bus;
+  return _VekModuleWriteMacRegister32(handle, reg,
+                                      _VekReadMacReg(handle, reg) & ~QUARN_I2C_BIT_BANG);
 }
 
 // The command engine's device selector.
@@ -50,13 +38,13 @@ uint32_t DeviceSelect(uint8_t device_address) {
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekQuarnWaitForSBRyvelReady(VekAdapterHandle handle, uint32_t* last) {
-  uint32_t value = _VekReadMacReg(handle, kSidebandCommand);
-  for (uint32_t reads = 1; (value & kSidebandBusy) != 0 && reads < kSidebandReads; ++reads) {
+  uint32_t value = _VekReadMacReg(handle, QUARN_SB_COMMAND);
+  for (uint32_t reads = 1; (value & QUARN_SB_BUSY) != 0 && reads < kSidebandReads; ++reads) {
     VekDelayMicroseconds(10);
-    value = _VekReadMacReg(handle, kSidebandCommand);
+    value = _VekReadMacReg(handle, QUARN_SB_COMMAND);
   }
   if (last != NULL) *last = value;
-  if ((value & kSidebandBusy) != 0) {
+  if ((value & QUARN_SB_BUSY) != 0) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: timeout on SB RYVEL\n");
     return VEK_RYVEL_ACCESS_FAILED;
   }
@@ -81,12 +69,12 @@ VekStatus _VekQuarnWriteSBRyvelRegister32(VekAdapterHandle handle, uint32_t offs
   uint32_t command = SidebandCommand(handle, offset, destination);
   VekStatus status = _VekQuarnWaitForSBRyvelReady(handle, NULL);
   if (status != VEK_SUCCESS) return status;
-  status = _VekModuleWriteMacRegister32(handle, kSidebandCommand, command);
-  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, kSidebandData, value);
+  status = _VekModuleWriteMacRegister32(handle, QUARN_SB_COMMAND, command);
+  if (status == VEK_SUCCESS) status = _VekModuleWriteMacRegister32(handle, QUARN_SB_DATA, value);
   if (status != VEK_SUCCESS) return status;
   uint32_t last = 0;
   status = _VekQuarnWaitForSBRyvelReady(handle, &last);
-  if ((last & kSidebandErrors) != 0) {
+  if ((last & QUARN_SB_ERRORS) != 0) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: register write through SB RYVEL failed");
     return VEK_RYVEL_ACCESS_FAILED;
   }
@@ -99,17 +87,17 @@ VekStatus _VekQuarnReadSBRyvelRegister32(VekAdapterHandle handle, uint32_t offse
   uint32_t command = SidebandCommand(handle, offset, destination);
   VekStatus status = _VekQuarnWaitForSBRyvelReady(handle, NULL);
   if (status != VEK_SUCCESS) return status;
-  status = _VekModuleWriteMacRegister32(handle, kSidebandCommand, command);
+  status = _VekModuleWriteMacRegister32(handle, QUARN_SB_COMMAND, command);
   if (status != VEK_SUCCESS) return status;
   uint32_t last = 0;
   status = _VekQuarnWaitForSBRyvelReady(handle, &last);
-  if ((last & kSidebandErrors) != 0) {
+  if ((last & QUARN_SB_ERRORS) != 0) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: register read through SB RYVEL failed");
     return VEK_RYVEL_ACCESS_FAILED;
   }
   if (status != VEK_SUCCESS) return status;
   // The data register of a device gone from the bus reads all ones.
-  return _VekQuarnReadLiveRegister(handle, kSidebandData, value);
+  return _VekQuarnReadLiveRegister(handle, QUARN_SB_DATA, value);
 }
 
 /* ------------------------------------------------------------------------ */
@@ -124,7 +112,7 @@ VekStatus _VekQuarnWaitForI2cCompletionByMdioPort(VekAdapterHandle handle, uint8
       VekMaskedDebugPrint(QUARN_DEBUG_PHY, "Can't read data from I2C register.\n");
       return status;
     }
-    if ((value & kI2cReady) != 0) return VEK_SUCCESS;
+    if ((value & QUARN_I2C_COMMAND_READY) != 0) return VEK_SUCCESS;
     VekDelayMicroseconds(100);
   }
   return VEK_TIMEOUT_ERROR;
@@ -151,7 +139,8 @@ VekStatus _VekQuarnWriteI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
   if (status == VEK_SUCCESS)
     status = _VekModuleWriteMacRegister32(handle, CommandRegister(bus), command);
   if (status == VEK_SUCCESS) status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
-  if (status == VEK_SUCCESS && (_VekReadMacReg(handle, CommandRegister(bus)) & kI2cError) != 0) {
+  if (status == VEK_SUCCESS &&
+      (_VekReadMacReg(handle, CommandRegister(bus)) & QUARN_I2C_COMMAND_ERROR) != 0) {
     VekMaskedDebugPrint(kErrorMask, "Can't write command to I2C (error on CMD CSR).\n");
     status = VEK_IO_FAILURE;
   }
@@ -177,13 +166,14 @@ VekStatus _VekQuarnReadI2CWordByMdioPort(VekAdapterHandle handle, uint8_t reg,
     taken = true;
   }
   VekStatus status = taken ? LeaveBitBangMode(handle, bus) : VEK_SUCCESS;
-  uint32_t command = static_cast<uint32_t>(reg) << 16 | kI2cRead | DeviceSelect(device_address);
+  uint32_t command =
+      static_cast<uint32_t>(reg) << 16 | QUARN_I2C_COMMAND_READ | DeviceSelect(device_address);
   if (status == VEK_SUCCESS)
     status = _VekModuleWriteMacRegister32(handle, CommandRegister(bus), command);
   if (status == VEK_SUCCESS) status = _VekQuarnWaitForI2cCompletionByMdioPort(handle, bus);
   if (status == VEK_SUCCESS) {
     uint32_t back = _VekReadMacReg(handle, CommandRegister(bus));
-    if ((back & kI2cError) != 0) {
+    if ((back & QUARN_I2C_COMMAND_ERROR) != 0) {
       VekMaskedDebugPrint(kErrorMask, "Can't read command to I2C (error on CMD CSR).\n");
       status = VEK_IO_FAILURE;
     } else {
@@ -228,14 +218,14 @@ VekStatus _VekQuarnWriteI2CByteByMdioPort(VekAdapterHandle handle, uint8_t reg,
 }
 
 VekStatus _VekQuarnWaitForI2CReady(VekAdapterHandle handle) {
-  uint32_t reg = kI2cCommand + 4u * (_VekModuleGetLanPort(handle) & 3);
+  uint32_t reg = QUARN_I2C_COMMAND + 4u * (_VekModuleGetLanPort(handle) & 3);
   uint32_t value = 0;
   for (uint32_t i = 0; i < 1000; ++i) {
     value = _VekReadMacReg(handle, reg);
-    if ((value & kI2cReady) != 0) break;
+    if ((value & QUARN_I2C_COMMAND_READY) != 0) break;
     VekDelayMicroseconds(10);
   }
-  if ((value & kI2cReady) == 0 || (value & kI2cError) != 0) {
+  if ((value & QUARN_I2C_COMMAND_READY) == 0 || (value & QUARN_I2C_COMMAND_ERROR) != 0) {
     VekMaskedDebugPrint(kErrorMask, "ERROR: timeout on SB RYVEL\n");
     return VEK_IO_FAILURE;
   }
@@ -429,7 +419,7 @@ VekStatus _VekQuarnGetPhyIdNvmConfiguration(VekAdapterHandle handle) {
 
 uint8_t _VekQuarnIsPhyIdNvmSupported(VekAdapterHandle handle) {
   if (_VekQuarnGetPhyIdNvmConfiguration(handle) != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kSetupMask, "ERROR: Unable to get OCP Phy Id Configuration\n");
+    VekMaskedDebugPrint(QUARN_DEBUG_SETUP, "ERROR: Unable to get OCP Phy Id Configuration\n");
   }
   return handle->Phy.IdNvm.Supported;
 }

@@ -14,21 +14,11 @@
 
 namespace {
 
-constexpr uint32_t kTxEnable = 0x100000;
-constexpr uint32_t kRxEnable = 0x120000;
-constexpr uint32_t kTxAssign = 0x104000;
-constexpr uint32_t kTxTail = 0x108000;
-constexpr uint32_t kRxTail = 0x128000;
-constexpr uint32_t kTxCleared = 0xE4000;
-constexpr uint32_t kTxPreEnable = 0xE6500;
-constexpr uint32_t kMaxFrame = 0x1E2140;
-constexpr uint32_t kStoreBad = 0x256BE0;
-constexpr uint32_t kStatusBit = 0x4;
-
 // The status bit of a queue's enable register. A register that reads all
 // ones belongs to a device that no longer answers, not to a running queue.
-bool QueueRunning(uint32_t enable) { return enable != 0xFFFFFFFFu && (enable & kStatusBit) != 0; }
-constexpr uint32_t kRequestBit = 0x1;
+bool QueueRunning(uint32_t enable) {
+  return enable != 0xFFFFFFFFu && (enable & QUARN_QUEUE_ENABLE_STATUS) != 0;
+}
 constexpr uint32_t kBufferLimit = 9728;
 constexpr uint32_t kDefaultAmount = 64;
 
@@ -44,7 +34,7 @@ uint32_t TxCount(VekAdapterHandle handle) { return Hw(handle)->shared.pf_num_tx_
 uint32_t RxCount(VekAdapterHandle handle) { return Hw(handle)->shared.pf_num_rx_qp; }
 
 uint32_t EnableRegister(uint32_t queue, bool transmit) {
-  return (transmit ? kTxEnable : kRxEnable) + 4 * queue;
+  return (transmit ? QUARN_TX_QUEUE_ENABLE : QUARN_RX_QUEUE_ENABLE) + 4 * queue;
 }
 
 uint32_t BufferSize() {
@@ -107,14 +97,14 @@ VekStatus _VekQuarnEnableQueue(VekAdapterHandle handle, uint32_t queue, uint32_t
   const uint32_t reg = EnableRegister(queue, tx);
   if (QueueRunning(_VekReadMacReg(handle, reg)) && !Hw(handle)->fpga) return VEK_SUCCESS;
   if (tx) {
-    const uint32_t pre = kTxPreEnable + 4 * (g / 128);
+    const uint32_t pre = QUARN_TX_PRE_QUEUE + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
     VekStatus status =
         _VekModuleWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x80000000u);
     if (status != VEK_SUCCESS) return status;
   }
-  VekStatus status =
-      _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) | kRequestBit);
+  VekStatus status = _VekModuleWriteMacRegister32(
+      handle, reg, _VekReadMacReg(handle, reg) | QUARN_QUEUE_ENABLE_REQUEST);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
@@ -132,24 +122,24 @@ VekStatus _VekQuarnDisableQueue(VekAdapterHandle handle, uint32_t queue, uint32_
   const uint32_t g = _VekQuarnGetQueueGlobalIndex(handle, queue);
   const uint32_t reg = EnableRegister(queue, tx);
   const uint32_t enable = _VekReadMacReg(handle, reg);
-  if ((enable & kStatusBit) == 0) return VEK_SUCCESS;
+  if ((enable & QUARN_QUEUE_ENABLE_STATUS) == 0) return VEK_SUCCESS;
   // All ones: a device that no longer answers; no request of ours reaches
   // it and nothing is worth waiting for.
   if (enable == 0xFFFFFFFFu) return VEK_QUEUE_DISABLE_FAILED;
   if (tx) {
-    const uint32_t pre = kTxPreEnable + 4 * (g / 128);
+    const uint32_t pre = QUARN_TX_PRE_QUEUE + 4 * (g / 128);
     const uint32_t word = _VekReadMacReg(handle, pre);
     VekStatus status =
         _VekModuleWriteMacRegister32(handle, pre, (word & ~0x7FFu) | (g % 128) | 0x40000000u);
     if (status != VEK_SUCCESS) return status;
     VekDelayMilliseconds(20);
   }
-  VekStatus status =
-      _VekModuleWriteMacRegister32(handle, reg, _VekReadMacReg(handle, reg) & ~kRequestBit);
+  VekStatus status = _VekModuleWriteMacRegister32(
+      handle, reg, _VekReadMacReg(handle, reg) & ~QUARN_QUEUE_ENABLE_REQUEST);
   if (status != VEK_SUCCESS) return status;
   for (uint32_t read = 0; read < 20; ++read) {
     VekDelayMilliseconds(5);
-    if ((_VekReadMacReg(handle, reg) & kStatusBit) == 0) {
+    if ((_VekReadMacReg(handle, reg) & QUARN_QUEUE_ENABLE_STATUS) == 0) {
       VekDelayMilliseconds(50);
       return VEK_SUCCESS;
     }
@@ -375,7 +365,7 @@ VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
   if (status != VEK_SUCCESS) return status;
   VekKMemset(r->Ring, 0, r->Count * 16);
   if (r->HeadWriteback != nullptr) VekKMemset(r->HeadWriteback, 0, 4);
-  status = _VekModuleWriteMacRegister32(handle, kTxAssign + 4 * queue,
+  status = _VekModuleWriteMacRegister32(handle, QUARN_TX_QUEUE_ASSIGN + 4 * queue,
                                         _VekQuarnGetPhysicalFunctionIndex(handle) << 2 | 2);
   if (status != VEK_SUCCESS) return status;
   r->FreeResources = r->Count;
@@ -383,9 +373,9 @@ VekStatus _VekQuarnSetupTransmitStructuresPerQueue(VekAdapterHandle handle,
   for (uint32_t i = 0; i < r->Count; ++i) r->BufferMap[i] = 0xFFFFFFFFu;
   r->Spare1 = 0;
   r->Spare3 = 0;
-  status = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, 0);
+  status = _VekModuleWriteMacRegister32(handle, QUARN_TX_TAIL + 4 * queue, 0);
   if (status == VEK_SUCCESS)
-    status = _VekModuleWriteMacRegister32(handle, kTxCleared + 4 * queue, 0);
+    status = _VekModuleWriteMacRegister32(handle, QUARN_TX_QUEUE_CLEARED + 4 * queue, 0);
   if (status != VEK_SUCCESS) return status;
 
   QuarnTxqContext context = {};
@@ -441,9 +431,9 @@ VekStatus _VekQuarnSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
     return VEK_CONFIGURATION_FAILED;
   }
   r->LastTail = n - 1;
-  status = _VekModuleWriteMacRegister32(handle, kRxTail + 4 * queue, 0);
+  status = _VekModuleWriteMacRegister32(handle, QUARN_RX_TAIL + 4 * queue, 0);
   if (status == VEK_SUCCESS)
-    status = _VekModuleWriteMacRegister32(handle, kRxTail + 4 * queue, n - 1);
+    status = _VekModuleWriteMacRegister32(handle, QUARN_RX_TAIL + 4 * queue, n - 1);
   if (status != VEK_SUCCESS) return status;
   status = _VekQuarnEnableQueue(handle, queue, 0);
   r->NextToExamine = 0;
@@ -682,7 +672,7 @@ uint32_t _VekQuarnGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t t
 
 VekStatus _VekQuarnCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* size) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
-  uint32_t value = _VekReadMacReg(handle, kMaxFrame) >> 16;
+  uint32_t value = _VekReadMacReg(handle, QUARN_MAX_FRAME) >> 16;
   const uint32_t cap = BufferSize();
   if (value > cap) value = cap;
   adapter->MaxPacketSize = value;
@@ -691,9 +681,9 @@ VekStatus _VekQuarnCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
 }
 
 VekStatus _VekQuarnSetStoreBadPacket(VekAdapterHandle handle, uint8_t enable) {
-  const uint32_t value = _VekReadMacReg(handle, kStoreBad);
+  const uint32_t value = _VekReadMacReg(handle, QUARN_STORE_BAD);
   return _VekModuleWriteMacRegister32(
-      handle, kStoreBad, enable ? (value & ~0x1FFu) | 0x80000000u : value & ~0x80000000u);
+      handle, QUARN_STORE_BAD, enable ? (value & ~0x1FFu) | 0x80000000u : value & ~0x80000000u);
 }
 
 VekStatus _VekQuarnSetDefaultLinkSettings(VekAdapterHandle handle, LinkSettings* settings) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kTxTail = 0x108000;
-constexpr uint32_t kRxTail = 0x128000;
 constexpr uint64_t kTypeMask = 0xF;
 constexpr uint64_t kTypeContext = 1;
 constexpr uint64_t kTypeDone = 0xF;
@@ -107,7 +105,7 @@ VekStatus _VekQuarnGetTransmitDescriptorCountOnQueue(VekAdapterHandle handle, ui
                           "0x%X\n",
                           head, n);
     } else {
-      const uint32_t tail = _VekReadMacReg(handle, kTxTail + 4 * queue);
+      const uint32_t tail = _VekReadMacReg(handle, QUARN_TX_TAIL + 4 * queue);
       if (tail < head) {
         free = head - tail;
         VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
@@ -194,7 +192,8 @@ VekStatus _VekQuarnTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   VekUtoKMemcpy(TxSlot(r, r->NextToFill), &out, 16);
   r->NextToFill = (r->NextToFill + 1) % r->Count;
   // A context descriptor goes out with the data descriptor that follows.
-  if (!context) return _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, r->NextToFill);
+  if (!context)
+    return _VekModuleWriteMacRegister32(handle, QUARN_TX_TAIL + 4 * queue, r->NextToFill);
   return VEK_SUCCESS;
 }
 
@@ -294,7 +293,7 @@ VekStatus _VekQuarnConfirmTransmit(VekAdapterHandle handle, QuarnTxControlStruct
                                    uint32_t wait, uint32_t queue) {
   AdapterStructure* adapter = _VekHandleToStructurePtr(handle);
   const uint32_t last = r->NextToFill == 0 ? r->Count - 1 : r->NextToFill - 1;
-  const uint32_t tail = _VekReadMacReg(handle, kTxTail + 4 * queue);
+  const uint32_t tail = _VekReadMacReg(handle, QUARN_TX_TAIL + 4 * queue);
   const uint64_t limit = wait == 0 ? 1 : 10ull * wait;
   for (uint64_t tries = 0;;) {
     bool done;
@@ -379,7 +378,7 @@ VekStatus _VekQuarnLoadPackets(VekAdapterHandle handle, uint32_t queue, void* pa
     VekUtoKMemcpy(VekGetTxBuffer(handle, index)->VirtualAddress, bytes + 1ull * i * packetSize,
                   packetSize);
   }
-  uint32_t start = _VekReadMacReg(handle, kTxTail + 4 * queue);
+  uint32_t start = _VekReadMacReg(handle, QUARN_TX_TAIL + 4 * queue);
   if (start >= r->Count) start = r->NextToFill;
   uint8_t* prepared = static_cast<uint8_t*>(r->Prepared);
   for (uint32_t j = 0; j < c; ++j) {
@@ -417,11 +416,11 @@ VekStatus _VekQuarnTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
     if (counted != VEK_SUCCESS) return counted;
     if (*count > free) *count = free;
   }
-  uint32_t tail = _VekReadMacReg(handle, kTxTail + 4 * queue);
+  uint32_t tail = _VekReadMacReg(handle, QUARN_TX_TAIL + 4 * queue);
   if (tail >= r->Count) {
     VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Index was invalid at %d re-reading Tail Offset\n",
                         tail);
-    tail = _VekReadMacReg(handle, kTxTail + 4 * queue);
+    tail = _VekReadMacReg(handle, QUARN_TX_TAIL + 4 * queue);
     if (tail >= r->Count) return VEK_HARDWARE_FAILURE;  // the ring is not addressed through it
   }
   const uint32_t n = *count < r->Count ? *count : r->Count;
@@ -432,7 +431,7 @@ VekStatus _VekQuarnTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   }
   tail = (tail + n) % r->Count;
   VekStatus status =
-      n != 0 ? _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, tail) : VEK_SUCCESS;
+      n != 0 ? _VekModuleWriteMacRegister32(handle, QUARN_TX_TAIL + 4 * queue, tail) : VEK_SUCCESS;
   r->NextToFill = tail;
   return status;
 }
@@ -476,7 +475,7 @@ VekStatus _VekQuarnGiveRxDescToHardware(VekAdapterHandle handle, QuarnRxControlS
   const uint64_t address = r->BufferPhysical[index * Stride(r)];
   const uint64_t words[4] = {address, address, 0, 0};
   VekUtoKMemcpy(slot, words, bytes);
-  VekStatus status = _VekModuleWriteMacRegister32(handle, kRxTail + 4 * queue, index);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, QUARN_RX_TAIL + 4 * queue, index);
   r->LastTail = index;
   r->NextToExamine = (index + 1) % (r->Count / Stride(r));
   // A device gone from the bus took no descriptor back.

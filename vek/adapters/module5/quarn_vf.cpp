@@ -27,25 +27,11 @@ static_assert(sizeof(QuarnVfContext::vf) == sizeof(VfContext::ModuleState) &&
 
 namespace {
 
-const uint32_t kSetupMask = 0x200;
-const uint32_t kLengthEnable = 0x80000000u;
 const uint16_t kVfDeviceId = QuarnVfDeviceId();
 const uint16_t kVfBufferSize = 4096;
 const uint16_t kDefaultEntries = 100;
 
-// PF-side admin-queue registers of VF v (+ 4v).
-const uint32_t kAsqBah = 0x81000;
-const uint32_t kAsqBal = 0x80800;
-const uint32_t kAsqLen = 0x81800;
-const uint32_t kAsqHead = 0x82000;
-const uint32_t kAsqTail = 0x82800;
-const uint32_t kArqBah = 0x81400;
-const uint32_t kArqBal = 0x80C00;
-const uint32_t kArqLen = 0x81C00;
-const uint32_t kArqHead = 0x82400;
-const uint32_t kArqTail = 0x82C00;
-
-#define SETUP_MSG(...) VekMaskedDebugPrint(kSetupMask, __VA_ARGS__)
+#define SETUP_MSG(...) VekMaskedDebugPrint(QUARN_DEBUG_SETUP, __VA_ARGS__)
 
 QuarnVfContext* ContextOf(VfContext* handle) { return reinterpret_cast<QuarnVfContext*>(handle); }
 VfContext* HandleOf(QuarnVfContext* context) { return reinterpret_cast<VfContext*>(context); }
@@ -180,15 +166,18 @@ VekStatus SetUpRing(QuarnVfContext* context, bool send) {
   ring->count = entries;
   // The ring is running from here on (its stop frees it); the first register
   // write that failed is the result.
-  VekStatus written = _VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqBah : kArqBah, vf),
-                                                   static_cast<uint32_t>(ring->desc_buf.pa >> 32));
+  VekStatus written = _VekModuleWriteMacRegister32(
+      context->pf, PerVf(send ? QUARN_VF_ATQ_BAH : QUARN_VF_ARQ_BAH, vf),
+      static_cast<uint32_t>(ring->desc_buf.pa >> 32));
   if (written == VEK_SUCCESS) {
-    written = _VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqBal : kArqBal, vf),
+    written = _VekModuleWriteMacRegister32(context->pf,
+                                           PerVf(send ? QUARN_VF_ATQ_BAL : QUARN_VF_ARQ_BAL, vf),
                                            static_cast<uint32_t>(ring->desc_buf.pa));
   }
   if (written == VEK_SUCCESS) {
-    written = _VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf),
-                                           entries | kLengthEnable);
+    written = _VekModuleWriteMacRegister32(context->pf,
+                                           PerVf(send ? QUARN_VF_ATQ_LEN : QUARN_VF_ARQ_LEN, vf),
+                                           entries | QUARN_AQ_LEN_ENABLE);
   }
   return written;
 }
@@ -199,7 +188,8 @@ void StopRing(QuarnVfContext* context, bool send) {
   QuarnAdminQRing* ring = send ? &hw->aq.asq : &hw->aq.arq;
   if (ring->count == 0) return;
   // Teardown: the ring's memory goes whatever the write answers.
-  (void)_VekModuleWriteMacRegister32(context->pf, PerVf(send ? kAsqLen : kArqLen, vf), 0);
+  (void)_VekModuleWriteMacRegister32(context->pf,
+                                     PerVf(send ? QUARN_VF_ATQ_LEN : QUARN_VF_ARQ_LEN, vf), 0);
   ring->count = 0;
   if (send) {
     quarn_free_asq_bufs(hw);
@@ -243,16 +233,16 @@ VekStatus _VekQuarnVfInitializeAdminQ(VfContext* vf_handle, uint16_t entries) {
   hw->aq.num_asq_entries = entries;
   hw->aq.num_arq_entries = entries;
   if (entries == 0 || hw->aq.arq_buf_size == 0 || hw->aq.asq_buf_size == 0) return result;
-  hw->aq.asq.head = PerVf(kAsqHead, vf);
-  hw->aq.asq.tail = PerVf(kAsqTail, vf);
-  hw->aq.asq.len = PerVf(kAsqLen, vf);
-  hw->aq.asq.bal = PerVf(kAsqBal, vf);
-  hw->aq.asq.bah = PerVf(kAsqBah, vf);
-  hw->aq.arq.head = PerVf(kArqHead, vf);
-  hw->aq.arq.tail = PerVf(kArqTail, vf);
-  hw->aq.arq.len = PerVf(kArqLen, vf);
-  hw->aq.arq.bal = PerVf(kArqBal, vf);
-  hw->aq.arq.bah = PerVf(kArqBah, vf);
+  hw->aq.asq.head = PerVf(QUARN_VF_ATQ_HEAD, vf);
+  hw->aq.asq.tail = PerVf(QUARN_VF_ATQ_TAIL, vf);
+  hw->aq.asq.len = PerVf(QUARN_VF_ATQ_LEN, vf);
+  hw->aq.asq.bal = PerVf(QUARN_VF_ATQ_BAL, vf);
+  hw->aq.asq.bah = PerVf(QUARN_VF_ATQ_BAH, vf);
+  hw->aq.arq.head = PerVf(QUARN_VF_ARQ_HEAD, vf);
+  hw->aq.arq.tail = PerVf(QUARN_VF_ARQ_TAIL, vf);
+  hw->aq.arq.len = PerVf(QUARN_VF_ARQ_LEN, vf);
+  hw->aq.arq.bal = PerVf(QUARN_VF_ARQ_BAL, vf);
+  hw->aq.arq.bah = PerVf(QUARN_VF_ARQ_BAH, vf);
   // A ring that could not be set up is a failed set-up: what was made goes
   // again and the VF stays without an admin queue.
   VekStatus status = SetUpRing(context, true);
@@ -323,7 +313,8 @@ VekStatus _VekQuarnVfAllocateTransmitResources(VfContext* vf_handle, uint32_t qu
   QuarnVfHw* vf = context->vf;
   if (!SetRange(vf, queue_count, PfHw(context)->shared.pf_num_tx_qp)) {
     VekMaskedDebugPrint(
-        kSetupMask, "_VekQuarnVfAllocateTransmitResources: invalid number of LQPs to allocate\n");
+        QUARN_DEBUG_SETUP,
+        "_VekQuarnVfAllocateTransmitResources: invalid number of LQPs to allocate\n");
     return VEK_INITIALIZATION_FAILED;
   }
   VekStatus status = VEK_SUCCESS;
@@ -341,7 +332,8 @@ VekStatus _VekQuarnVfAllocateReceiveResources(VfContext* vf_handle, uint32_t que
   QuarnVfHw* vf = context->vf;
   if (!SetRange(vf, queue_count, PfHw(context)->shared.pf_num_rx_qp)) {
     VekMaskedDebugPrint(
-        kSetupMask, "_VekQuarnVfAllocateReceiveResources: invalid number of LQPs to allocate\n");
+        QUARN_DEBUG_SETUP,
+        "_VekQuarnVfAllocateReceiveResources: invalid number of LQPs to allocate\n");
     return VEK_INITIALIZATION_FAILED;
   }
   VekStatus status = VEK_SUCCESS;

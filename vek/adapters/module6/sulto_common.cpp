@@ -11,28 +11,13 @@
 namespace {
 
 // Queue registers, queue n at stride 0x40.
-uint32_t TxQueueControl(uint32_t n) { return 0x8006u + 0x40u * n; }
-uint32_t TxQueueBinding(uint32_t n) { return 0x8007u + 0x40u * n; }
 uint32_t TxPackets(uint32_t n) { return 0x8009u + 0x40u * n; }
 uint32_t TxBytes(uint32_t n) { return 0x800Au + 0x40u * n; }
-uint32_t RxQueueControl(uint32_t n) { return 0x4006u + 0x40u * n; }
 uint32_t RxPackets(uint32_t n) { return 0x400Au + 0x40u * n; }
 uint32_t RxDrops(uint32_t n) { return 0x400Bu + 0x40u * n; }
 uint32_t RxBytes(uint32_t n) { return 0x400Cu + 0x40u * n; }
 
-const uint32_t kTxEnable = 1u << 14;
-const uint32_t kRxEnable = 1u << 0;
-const uint32_t kAllOnes = 0xFFFFFFFFu;
-const uint32_t kBound = 0x80000000u;
-
 // PCI Express configuration words.
-const uint32_t kDeviceCapabilities = 0x74;
-const uint32_t kDeviceControl = 0x78;
-const uint32_t kLinkCapabilities = 0x7C;
-const uint32_t kLinkStatus = 0x82;
-const uint32_t kMsixControl = 0xB2;
-
-const uint32_t kAltModeRegister = 0x1886A;
 
 uint32_t LinkWidth(uint16_t word) {
   uint32_t width = (word >> 4) & 0x3F;
@@ -136,7 +121,7 @@ SultoStatus sulto_set_mac_type(SultoHw* hw) {
 
 SultoStatus sulto_init_shared_code(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  if (sulto_read_reg(hw, kAltModeRegister) != 0) hw->alt_mode = 1;
+  if (sulto_read_reg(hw, SULTO_ALT_MODE) != 0) hw->alt_mode = 1;
   SultoStatus err = sulto_set_mac_type(hw);
   if (err != SULTO_SUCCESS) return err;
   switch (hw->mac_type) {
@@ -162,15 +147,15 @@ SultoStatus sulto_init_ops_generic(SultoHw* hw) {
 
 SultoStatus sulto_get_bus_info_generic(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  uint16_t word = _VekReadPciExWord(hw->adapter, kLinkCapabilities);
+  uint16_t word = _VekReadPciExWord(hw->adapter, SULTO_PCI_LINK_CAPABILITIES);
   hw->bus_width_cap = LinkWidth(word);
   hw->bus_speed_cap = LinkSpeed(word);
-  word = _VekReadPciExWord(hw->adapter, kDeviceCapabilities);
+  word = _VekReadPciExWord(hw->adapter, SULTO_PCI_DEVICE_CAPABILITIES);
   hw->bus_payload_cap = PayloadCode(word & 0x7u);
-  word = _VekReadPciExWord(hw->adapter, kLinkStatus);
+  word = _VekReadPciExWord(hw->adapter, SULTO_PCI_LINK_STATUS);
   hw->bus_width = LinkWidth(word);
   hw->bus_speed = LinkSpeed(word);
-  word = _VekReadPciExWord(hw->adapter, kDeviceControl);
+  word = _VekReadPciExWord(hw->adapter, SULTO_PCI_DEVICE_CONTROL);
   hw->bus_payload = PayloadCode((word >> 5) & 0x7u);
   return SULTO_SUCCESS;
 }
@@ -178,7 +163,7 @@ SultoStatus sulto_get_bus_info_generic(SultoHw* hw) {
 uint16_t sulto_get_pcie_msix_count_generic(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
   uint16_t count =
-      static_cast<uint16_t>((_VekReadPciExWord(hw->adapter, kMsixControl) & 0x7FF) + 1);
+      static_cast<uint16_t>((_VekReadPciExWord(hw->adapter, SULTO_PCI_MSIX_CONTROL) & 0x7FF) + 1);
   return count > 256 ? 256 : count;
 }
 
@@ -199,23 +184,25 @@ SultoStatus sulto_disable_queues_generic(SultoHw* hw, uint16_t count) {
   if (hw->register_base == nullptr) return SULTO_SUCCESS;
 
   for (uint32_t i = 0; i < count; ++i) {
-    sulto_write_reg(hw, TxQueueControl(i), sulto_read_reg(hw, TxQueueControl(i)) & ~kTxEnable);
-    sulto_write_reg(hw, RxQueueControl(i), sulto_read_reg(hw, RxQueueControl(i)) & ~kRxEnable);
+    sulto_write_reg(hw, sulto_tx_queue_control(i),
+                    sulto_read_reg(hw, sulto_tx_queue_control(i)) & ~SULTO_Q_TX_ENABLE);
+    sulto_write_reg(hw, sulto_rx_queue_control(i),
+                    sulto_read_reg(hw, sulto_rx_queue_control(i)) & ~SULTO_Q_RX_ENABLE);
   }
   // A queue that reads all ones is one the function does not have; a first
   // word that reads all ones is a function that is gone, whose queues
   // cannot be seen stopping.
-  if (sulto_read_reg(hw, 0) == kAllOnes) return SULTO_ERR_QUEUES_BUSY;
+  if (sulto_read_reg(hw, 0) == SULTO_REG_GONE) return SULTO_ERR_QUEUES_BUSY;
   VekDelayMicroseconds(1);
 
   // One budget of polls for all queues.
   int budget = 1000;
   for (uint32_t i = 0; i < count; ++i) {
     while (true) {
-      uint32_t tx = sulto_read_reg(hw, TxQueueControl(i));
-      uint32_t rx = sulto_read_reg(hw, RxQueueControl(i));
-      bool busy =
-          (tx != kAllOnes && (tx & kTxEnable) != 0) || (rx != kAllOnes && (rx & kRxEnable) != 0);
+      uint32_t tx = sulto_read_reg(hw, sulto_tx_queue_control(i));
+      uint32_t rx = sulto_read_reg(hw, sulto_rx_queue_control(i));
+      bool busy = (tx != SULTO_REG_GONE && (tx & SULTO_Q_TX_ENABLE) != 0) ||
+                  (rx != SULTO_REG_GONE && (rx & SULTO_Q_RX_ENABLE) != 0);
       if (!busy) break;
       if (--budget <= 0) return SULTO_ERR_QUEUES_BUSY;
       VekDelayMicroseconds(1);
@@ -228,18 +215,18 @@ SultoStatus sulto_get_host_state_generic(SultoHw* hw, bool* host_ready) {
   SULTO_TRACE_ENTRY();
   SultoMailbox* mbx = &hw->mailbox;
   SultoStatus err = SULTO_SUCCESS;
-  uint32_t control = sulto_read_reg(hw, TxQueueControl(0));
+  uint32_t control = sulto_read_reg(hw, sulto_tx_queue_control(0));
   // carry-on: the host state is judged by the mailbox state the processing
   // left, whatever it returned
   if (mbx->ops.process != nullptr) (void)mbx->ops.process(hw, mbx);
 
-  if (control == kAllOnes) {
+  if (control == SULTO_REG_GONE) {
     hw->host_state_pending = 1;
   } else {
-    if ((control & kTxEnable) == 0) hw->host_state_pending = 1;
-    if ((control & kTxEnable) != 0 && hw->host_state_pending == 0) {
+    if ((control & SULTO_Q_TX_ENABLE) == 0) hw->host_state_pending = 1;
+    if ((control & SULTO_Q_TX_ENABLE) != 0 && hw->host_state_pending == 0) {
       // Nothing changed since the last check.
-    } else if (hw->transmit_ready != 0 && (control & kTxEnable) == 0) {
+    } else if (hw->transmit_ready != 0 && (control & SULTO_Q_TX_ENABLE) == 0) {
       err = SULTO_ERR_RESET_NEEDED;
     } else if (mbx->retry_count == 0) {
       err = SULTO_ERR_RESET_NEEDED;
@@ -288,7 +275,7 @@ void sulto_update_hw_base_48b(SultoHwStat* stat, uint64_t increase) {
 }
 
 void sulto_update_hw_stats_tx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue) {
-  uint32_t id = sulto_read_reg(hw, TxQueueBinding(queue));
+  uint32_t id = sulto_read_reg(hw, sulto_tx_queue_binding(queue));
   uint32_t packets = 0;
   uint64_t bytes = 0;
   uint32_t again = id;
@@ -296,10 +283,10 @@ void sulto_update_hw_stats_tx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue)
     id = again;
     packets = sulto_read_hw_stats_32b(hw, TxPackets(queue), &q->tx_packets);
     bytes = packets != 0 ? sulto_read_hw_stats_48b(hw, TxBytes(queue), &q->tx_bytes) : 0;
-    again = sulto_read_reg(hw, TxQueueBinding(queue));
+    again = sulto_read_reg(hw, sulto_tx_queue_binding(queue));
   } while ((again & 0x7F) != (id & 0x7F));
 
-  uint32_t binding = (id & 0x7F) | kBound;
+  uint32_t binding = (id & 0x7F) | SULTO_BINDING_VALID;
   if (q->tx_packets.high == binding) {
     q->tx_packets.count += packets;
     q->tx_bytes.count += bytes;
@@ -310,7 +297,7 @@ void sulto_update_hw_stats_tx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue)
 }
 
 void sulto_update_hw_stats_rx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue) {
-  uint32_t id = sulto_read_reg(hw, RxQueueControl(queue));
+  uint32_t id = sulto_read_reg(hw, sulto_rx_queue_control(queue));
   uint32_t drops = 0;
   uint32_t packets = 0;
   uint64_t bytes = 0;
@@ -320,10 +307,10 @@ void sulto_update_hw_stats_rx_q(SultoHw* hw, SultoQueueStats* q, uint32_t queue)
     drops = sulto_read_hw_stats_32b(hw, RxDrops(queue), &q->rx_drops);
     packets = sulto_read_hw_stats_32b(hw, RxPackets(queue), &q->rx_packets);
     bytes = packets != 0 ? sulto_read_hw_stats_48b(hw, RxBytes(queue), &q->rx_bytes) : 0;
-    again = sulto_read_reg(hw, RxQueueControl(queue));
+    again = sulto_read_reg(hw, sulto_rx_queue_control(queue));
   } while (((again >> 2) & 0x7F) != ((id >> 2) & 0x7F));
 
-  uint32_t binding = ((id >> 2) & 0x7F) | kBound;
+  uint32_t binding = ((id >> 2) & 0x7F) | SULTO_BINDING_VALID;
   if (q->rx_packets.high == binding) {
     q->rx_drops.count += drops;
     q->rx_packets.count += packets;

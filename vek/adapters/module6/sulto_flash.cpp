@@ -15,29 +15,6 @@
 
 namespace {
 
-const uint32_t kSpiTransmit = SULTO_BAR4_REGISTER | 0xC26;
-const uint32_t kSpiReceive = SULTO_BAR4_REGISTER | 0xC27;
-const uint32_t kSpiHeader = SULTO_BAR4_REGISTER | 0xC28;
-const uint32_t kSpiControl = SULTO_BAR4_REGISTER | 0xC29;
-const uint32_t kFlashLock = SULTO_BAR4_REGISTER | 0x800;
-const uint32_t kFlashSaveLow = SULTO_BAR4_REGISTER | 0x442;
-const uint32_t kFlashSaveHigh = SULTO_BAR4_REGISTER | 0x443;
-
-// Control-register fields.
-const uint32_t kClockMask = 0x3FF;
-const uint32_t kEnable = 1u << 10;
-const uint32_t kKeepAll = 0x7FF;  // clock and enable
-const uint32_t kSendHeader = 1u << 11;
-const uint32_t kDataPhase = 1u << 13;
-const uint32_t kReleaseSelect = 1u << 14;
-const uint32_t kCommandBits = 0x7800;  // bits 11-14
-const uint32_t kBusy = 1u << 21;
-const uint32_t kHeaderOneByte = 1u << 15;
-const uint32_t kHeaderTwoBytes = 2u << 15;
-const uint32_t kDataOneByte = 1u << 17;
-const uint32_t kDataTwoBytes = 2u << 17;
-const uint32_t kBulkLengthShift = 19;
-
 // Commands.
 const uint32_t kWriteEnable = 0x06;
 const uint32_t kWriteDisable = 0x04;
@@ -73,12 +50,12 @@ void Write(VekAdapterHandle handle, uint32_t reg, uint32_t value) {
 // The control value for a command: bits kept from the register as it reads
 // now, and the command's bits.
 uint32_t ControlFor(VekAdapterHandle handle, uint32_t keep, uint32_t bits) {
-  return (Read(handle, kSpiControl) & keep) | bits;
+  return (Read(handle, SULTO_SPI_CONTROL) & keep) | bits;
 }
 
 // Header, then the command.
 VekStatus Command(VekAdapterHandle handle, uint32_t header, uint32_t keep, uint32_t bits) {
-  Write(handle, kSpiHeader, header);
+  Write(handle, SULTO_SPI_HEADER, header);
   return _VekSultoSetSpiControlRegister(handle, ControlFor(handle, keep, bits));
 }
 
@@ -120,9 +97,9 @@ uint32_t WidthBytes(uint32_t width) { return 1u << width; }
 uint32_t SingleSize(uint32_t width) {
   switch (width) {
     case 0:
-      return kDataOneByte;
+      return SULTO_SPI_CONTROL_DATA_ONE_BYTE;
     case 1:
-      return kDataTwoBytes;
+      return SULTO_SPI_CONTROL_DATA_TWO_BYTES;
     default:
       return 0;
   }
@@ -176,29 +153,31 @@ bool PagesKnown(VekAdapterHandle handle) { return PageSize(handle) != 0; }
 /* ------------------------------------------------------------------------ */
 
 VekStatus _VekSultoEnableSpiController(VekAdapterHandle handle) {
-  Write(handle, kSpiControl, (Read(handle, kSpiControl) & kClockMask) | kEnable);
+  Write(
+      handle, SULTO_SPI_CONTROL,
+      (Read(handle, SULTO_SPI_CONTROL) & SULTO_SPI_CONTROL_CLOCK_MASK) | SULTO_SPI_CONTROL_ENABLE);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekSultoDisableSpiController(VekAdapterHandle handle) {
-  Write(handle, kSpiControl, Read(handle, kSpiControl) & ~kEnable);
+  Write(handle, SULTO_SPI_CONTROL, Read(handle, SULTO_SPI_CONTROL) & ~SULTO_SPI_CONTROL_ENABLE);
   return VEK_SUCCESS;
 }
 
 VekStatus _VekSultoSetSpiControlRegister(VekAdapterHandle handle, uint32_t control) {
-  Write(handle, kSpiControl, control);
+  Write(handle, SULTO_SPI_CONTROL, control);
   VekDelayMicroseconds(2);
   uint32_t value = 0;
   bool busy = true;
   for (uint32_t i = 0; i < kControlPolls; ++i) {
-    value = Read(handle, kSpiControl);
-    if ((value & kBusy) == 0) {
+    value = Read(handle, SULTO_SPI_CONTROL);
+    if ((value & SULTO_SPI_CONTROL_BUSY) == 0) {
       busy = false;
       break;
     }
     VekDelayMicroseconds(10);
   }
-  Write(handle, kSpiControl, value & ~kCommandBits);
+  Write(handle, SULTO_SPI_CONTROL, value & ~SULTO_SPI_CONTROL_COMMAND_BITS);
   if (busy) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Busy bit still set!\n", __func__);
     return VEK_TIMEOUT_ERROR;
@@ -208,37 +187,43 @@ VekStatus _VekSultoSetSpiControlRegister(VekAdapterHandle handle, uint32_t contr
 
 VekStatus _VekSultoFlashWriteEnable(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  return Command(handle, kWriteEnable, kKeepAll, kSendHeader | kReleaseSelect | kHeaderOneByte);
+  return Command(handle, kWriteEnable, SULTO_SPI_CONTROL_KEEP_ALL,
+                 SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_RELEASE_SELECT |
+                     SULTO_SPI_CONTROL_HEADER_ONE_BYTE);
 }
 
 VekStatus _VekSultoFlashWriteDisable(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Entering %s\n", __func__);
-  return Command(handle, kWriteDisable, kKeepAll, kSendHeader | kReleaseSelect | kHeaderOneByte);
+  return Command(handle, kWriteDisable, SULTO_SPI_CONTROL_KEEP_ALL,
+                 SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_RELEASE_SELECT |
+                     SULTO_SPI_CONTROL_HEADER_ONE_BYTE);
 }
 
 bool _VekSultoIsFlashBusy(VekAdapterHandle handle) {
   const bool atmel = IsAtmel(handle);
-  Write(handle, kSpiHeader, atmel ? kAtmelStatus : kStatus);
-  uint32_t c = Read(handle, kSpiControl) & kKeepAll;
+  Write(handle, SULTO_SPI_HEADER, atmel ? kAtmelStatus : kStatus);
+  uint32_t c = Read(handle, SULTO_SPI_CONTROL) & SULTO_SPI_CONTROL_KEEP_ALL;
   uint8_t status = 0;
   for (uint32_t poll = 0; poll < kBusyPolls; ++poll) {
-    uint32_t control = poll == 0 ? c | kSendHeader | kDataPhase | kHeaderOneByte | kDataOneByte
-                                 : c | kDataPhase | kDataOneByte;
+    uint32_t control = poll == 0
+                           ? c | SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_DATA_PHASE |
+                                 SULTO_SPI_CONTROL_HEADER_ONE_BYTE | SULTO_SPI_CONTROL_DATA_ONE_BYTE
+                           : c | SULTO_SPI_CONTROL_DATA_PHASE | SULTO_SPI_CONTROL_DATA_ONE_BYTE;
     // A status the controller did not fetch says nothing of the part: it
     // counts as busy, and waiting on does not help.
     if (_VekSultoSetSpiControlRegister(handle, control) != VEK_SUCCESS) break;
-    status = static_cast<uint8_t>(Read(handle, kSpiReceive));
+    status = static_cast<uint8_t>(Read(handle, SULTO_SPI_RECEIVE));
     bool ready = atmel ? (status & 0x80) != 0 : (status & 0x01) == 0;
     if (ready) {
       // best-effort: the next command's busy poll shows a controller that
       // did not take the release
-      (void)_VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+      (void)_VekSultoSetSpiControlRegister(handle, c | SULTO_SPI_CONTROL_RELEASE_SELECT);
       return false;
     }
     VekDelayMilliseconds(kBusyPollDelayMs);
   }
   // best-effort: the part counts as busy whatever the release answered
-  (void)_VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+  (void)_VekSultoSetSpiControlRegister(handle, c | SULTO_SPI_CONTROL_RELEASE_SELECT);
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
                       "%s: Flash 0x%04x is still busy! (StatusReg=0x%02x, Timeout=%d)\n", __func__,
                       handle->Flash.FlashId, status, static_cast<int>(kBusyPolls));
@@ -256,22 +241,22 @@ VekStatus _VekSultoAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWri
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   // The lock is shared with the switch and the other endpoints.
   for (uint32_t attempt = 0; attempt < kLockTries; ++attempt) {
-    if ((Read(handle, kFlashLock) & 1u) == 0) {
-      Write(handle, kFlashLock, 1);
+    if ((Read(handle, SULTO_FLASH_LOCK) & 1u) == 0) {
+      Write(handle, SULTO_FLASH_LOCK, 1);
       // The lock is held only once it reads back taken; a lock word that
       // reads all ones is no answer (the endpoint gone), and waiting does
       // not bring one.
-      uint32_t lock = Read(handle, kFlashLock);
+      uint32_t lock = Read(handle, SULTO_FLASH_LOCK);
       if (lock == 0xFFFFFFFFu) return VEK_TIMEOUT_ERROR;
       if ((lock & 1u) == 0) {
         VekDelayMilliseconds(800);
         continue;
       }
-      uint64_t low = Read(handle, kFlashSaveLow);
-      uint64_t high = Read(handle, kFlashSaveHigh);
+      uint64_t low = Read(handle, SULTO_FLASH_SAVE_LOW);
+      uint64_t high = Read(handle, SULTO_FLASH_SAVE_HIGH);
       block->saved_flash_registers = high << 32 | low;
-      Write(handle, kFlashSaveLow, 0xFFFFFFFFu);
-      Write(handle, kFlashSaveHigh, 0xFFFFFFFFu);
+      Write(handle, SULTO_FLASH_SAVE_LOW, 0xFFFFFFFFu);
+      Write(handle, SULTO_FLASH_SAVE_HIGH, 0xFFFFFFFFu);
       VekDelayMilliseconds(100);
       return VEK_SUCCESS;
     }
@@ -284,9 +269,9 @@ VekStatus _VekSultoReleaseFlashOwnership(VekAdapterHandle handle) {
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Entering %s\n", __func__);
   SultoAdapterInterface* block = _VekSultoInterface(handle);
   if (block == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
-  Write(handle, kFlashSaveLow, static_cast<uint32_t>(block->saved_flash_registers));
-  Write(handle, kFlashSaveHigh, static_cast<uint32_t>(block->saved_flash_registers >> 32));
-  Write(handle, kFlashLock, Read(handle, kFlashLock) & ~1u);
+  Write(handle, SULTO_FLASH_SAVE_LOW, static_cast<uint32_t>(block->saved_flash_registers));
+  Write(handle, SULTO_FLASH_SAVE_HIGH, static_cast<uint32_t>(block->saved_flash_registers >> 32));
+  Write(handle, SULTO_FLASH_LOCK, Read(handle, SULTO_FLASH_LOCK) & ~1u);
   // An endpoint that has left the bus took none of it. The hold ends all
   // the same: the library's flags are cleared too, since flags left set
   // would refuse every later flash access.
@@ -327,10 +312,11 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
 
   VekStatus command = _VekSultoEnableSpiController(adapter);
   if (command == VEK_SUCCESS) {
-    command = Command(adapter, kJedecId, kEnable,
-                      kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte);
+    command = Command(adapter, kJedecId, SULTO_SPI_CONTROL_ENABLE,
+                      SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_DATA_PHASE |
+                          SULTO_SPI_CONTROL_RELEASE_SELECT | SULTO_SPI_CONTROL_HEADER_ONE_BYTE);
   }
-  uint32_t reply = command == VEK_SUCCESS ? Read(adapter, kSpiReceive) : 0;
+  uint32_t reply = command == VEK_SUCCESS ? Read(adapter, SULTO_SPI_RECEIVE) : 0;
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Detected Jedec ID is 0x%08x\n", reply);
 
   do {
@@ -361,10 +347,12 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
 
     uint8_t manufacturer = static_cast<uint8_t>(flash.FlashId >> 8);
     if (manufacturer == kAtmelManufacturer) {
-      status = Command(adapter, kAtmelStatus, kKeepAll,
-                       kSendHeader | kDataPhase | kReleaseSelect | kHeaderOneByte | kDataOneByte);
+      status = Command(adapter, kAtmelStatus, SULTO_SPI_CONTROL_KEEP_ALL,
+                       SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_DATA_PHASE |
+                           SULTO_SPI_CONTROL_RELEASE_SELECT | SULTO_SPI_CONTROL_HEADER_ONE_BYTE |
+                           SULTO_SPI_CONTROL_DATA_ONE_BYTE);
       if (status != VEK_SUCCESS) break;
-      uint32_t atmelStatus = Read(adapter, kSpiReceive);
+      uint32_t atmelStatus = Read(adapter, SULTO_SPI_RECEIVE);
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Flash Status Register=0x%08x\n", atmelStatus);
       if ((atmelStatus & 0x1u) != 0) {
         flash.SectorSize = 512;
@@ -374,7 +362,8 @@ VekStatus _VekSultoGetFlashInformation(AdapterStructure* adapter) {
         VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
                             "%s: *** Changing page size. Sending command 0x%08x\n", __func__,
                             kAtmelBinaryPageSize);
-        status = Command(adapter, kAtmelBinaryPageSize, kKeepAll, kSendHeader | kReleaseSelect);
+        status = Command(adapter, kAtmelBinaryPageSize, SULTO_SPI_CONTROL_KEEP_ALL,
+                         SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_RELEASE_SELECT);
         if (status != VEK_SUCCESS) break;
         VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "POWER CYCLE IS REQUIRED FOR FURTHER OPERATION.\n");
       }
@@ -402,16 +391,18 @@ VekStatus _VekSultoWriteStatusRegister(VekAdapterHandle handle, uint8_t unprotec
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY | VEK_DEBUG_DEVICE_SETUP,
                       "Entering %s - writing status register \n", __func__);
   if (!VEK_HANDLE_VALID(handle)) return VEK_SUCCESS;
-  uint32_t c = Read(handle, kSpiControl) & kKeepAll;
-  Write(handle, kSpiHeader,
+  uint32_t c = Read(handle, SULTO_SPI_CONTROL) & SULTO_SPI_CONTROL_KEEP_ALL;
+  Write(handle, SULTO_SPI_HEADER,
         handle->Flash.Kind == VEK_FLASH_KIND_SST ? kWriteStatusEnable : kWriteEnable);
-  VekStatus status =
-      _VekSultoSetSpiControlRegister(handle, c | kSendHeader | kReleaseSelect | kHeaderOneByte);
+  VekStatus status = _VekSultoSetSpiControlRegister(handle, c | SULTO_SPI_CONTROL_SEND_HEADER |
+                                                                SULTO_SPI_CONTROL_RELEASE_SELECT |
+                                                                SULTO_SPI_CONTROL_HEADER_ONE_BYTE);
   if (status == VEK_SUCCESS) {
     VekDelayMicroseconds(5);
-    Write(handle, kSpiHeader, unprotect != 0 ? kUnprotectStatus : kProtectStatus);
-    status =
-        _VekSultoSetSpiControlRegister(handle, c | kSendHeader | kReleaseSelect | kHeaderTwoBytes);
+    Write(handle, SULTO_SPI_HEADER, unprotect != 0 ? kUnprotectStatus : kProtectStatus);
+    status = _VekSultoSetSpiControlRegister(handle, c | SULTO_SPI_CONTROL_SEND_HEADER |
+                                                        SULTO_SPI_CONTROL_RELEASE_SELECT |
+                                                        SULTO_SPI_CONTROL_HEADER_TWO_BYTES);
   }
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
@@ -466,11 +457,13 @@ VekStatus _VekSultoReadFlash(VekAdapterHandle handle, uint32_t address, uint32_t
   if (status == VEK_SUCCESS) {
     status =
         Command(handle, static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (sent & 0xFFFFFF),
-                kEnable, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
+                SULTO_SPI_CONTROL_ENABLE,
+                SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_DATA_PHASE |
+                    SULTO_SPI_CONTROL_RELEASE_SELECT | SingleSize(width));
   }
-  uint32_t reply = Read(handle, kSpiReceive);
-  VekStatus released =
-      _VekSultoSetSpiControlRegister(handle, ControlFor(handle, kKeepAll, kReleaseSelect));
+  uint32_t reply = Read(handle, SULTO_SPI_RECEIVE);
+  VekStatus released = _VekSultoSetSpiControlRegister(
+      handle, ControlFor(handle, SULTO_SPI_CONTROL_KEEP_ALL, SULTO_SPI_CONTROL_RELEASE_SELECT));
   released = Finish(handle, released, false, &ownership);
   // The receive register after a command that did not run holds nothing read.
   if (status == VEK_SUCCESS) status = released;
@@ -494,9 +487,11 @@ VekStatus _VekSultoWriteFlash(VekAdapterHandle handle, uint32_t address, uint32_
   status = _VekSultoEnableSpiController(handle);
   if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
   if (status == VEK_SUCCESS) {
-    Write(handle, kSpiTransmit, SwapBytes(value, width));
+    Write(handle, SULTO_SPI_TRANSMIT, SwapBytes(value, width));
     status = Command(handle, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address,
-                     kKeepAll, kSendHeader | kDataPhase | kReleaseSelect | SingleSize(width));
+                     SULTO_SPI_CONTROL_KEEP_ALL,
+                     SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_DATA_PHASE |
+                         SULTO_SPI_CONTROL_RELEASE_SELECT | SingleSize(width));
   }
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
@@ -564,28 +559,31 @@ VekStatus _VekSultoReadFlashData(VekAdapterHandle handle, uint32_t offset, uint8
   if (status != VEK_SUCCESS) return status;
 
   VekStatus result = _VekSultoEnableSpiController(handle);
-  Write(handle, kSpiHeader,
+  Write(handle, SULTO_SPI_HEADER,
         static_cast<uint32_t>(handle->Flash.ReadOpcode) << 24 | (offset & 0xFFFFFF));
-  uint32_t control = ControlFor(handle, kEnable, kSendHeader);
+  uint32_t control = ControlFor(handle, SULTO_SPI_CONTROL_ENABLE, SULTO_SPI_CONTROL_SEND_HEADER);
   uint32_t done = 0;
   while (result == VEK_SUCCESS && done < *length) {
     uint32_t n = *length - done < 4 ? *length - done : 4;
     uint32_t word = 0;
     // A data phase that did not run brought nothing in.
     result =
-        _VekSultoSetSpiControlRegister(handle, control | kDataPhase | (n % 4) << kBulkLengthShift);
-    if (result == VEK_SUCCESS) result = _VekModuleReadMacRegister32(handle, kSpiReceive, &word);
+        _VekSultoSetSpiControlRegister(handle, control | SULTO_SPI_CONTROL_DATA_PHASE |
+                                                   (n % 4) << SULTO_SPI_CONTROL_BULK_LENGTH_SHIFT);
+    if (result == VEK_SUCCESS)
+      result = _VekModuleReadMacRegister32(handle, SULTO_SPI_RECEIVE, &word);
     if (result != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "ERROR 0x%X: Read flash failed.\n", result);
       break;
     }
     for (uint32_t k = 0; k < n; ++k)
       buffer[done + k] = static_cast<uint8_t>(word >> (8 * (n - 1 - k)));
-    control &= kKeepAll;
+    control &= SULTO_SPI_CONTROL_KEEP_ALL;
     done += n;
     if (progress != nullptr && done % 100 == 0) progress(Percent(done, flashSize));
   }
-  VekStatus released = _VekSultoSetSpiControlRegister(handle, control | kReleaseSelect);
+  VekStatus released =
+      _VekSultoSetSpiControlRegister(handle, control | SULTO_SPI_CONTROL_RELEASE_SELECT);
   if (result == VEK_SUCCESS) result = released;
   result = Finish(handle, result, false, &ownership);
   VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ReadFlash TimeElapsed: %d ms.\n", __func__,
@@ -618,10 +616,11 @@ namespace {
 // A word the controller did not shift out is lost: its failure ends the
 // program.
 VekStatus SendWords(VekAdapterHandle handle, uint32_t* control, const uint8_t* bytes, uint32_t n) {
-  *control |= (n % 4) << kBulkLengthShift;
-  Write(handle, kSpiTransmit, Pack(bytes, n));
-  VekStatus status = _VekSultoSetSpiControlRegister(handle, *control | kDataPhase);
-  *control &= kKeepAll;
+  *control |= (n % 4) << SULTO_SPI_CONTROL_BULK_LENGTH_SHIFT;
+  Write(handle, SULTO_SPI_TRANSMIT, Pack(bytes, n));
+  VekStatus status =
+      _VekSultoSetSpiControlRegister(handle, *control | SULTO_SPI_CONTROL_DATA_PHASE);
+  *control &= SULTO_SPI_CONTROL_KEEP_ALL;
   return status;
 }
 
@@ -666,7 +665,7 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
   VekStatus result = _VekSultoEnableSpiController(handle);
   if (result == VEK_SUCCESS) result = _VekSultoFlashWriteEnable(handle);
   const uint32_t page = PageSize(handle);
-  const uint32_t c = Read(handle, kSpiControl) & kKeepAll;
+  const uint32_t c = Read(handle, SULTO_SPI_CONTROL) & SULTO_SPI_CONTROL_KEEP_ALL;
   uint32_t done = 0;
   while (result == VEK_SUCCESS && done < size) {
     uint32_t address = offset + done;
@@ -674,7 +673,7 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
     if (chunk > size - done) chunk = size - done;
     if (done != 0) {
       // The previous page's program ends with chip select.
-      result = _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+      result = _VekSultoSetSpiControlRegister(handle, c | SULTO_SPI_CONTROL_RELEASE_SELECT);
       if (result != VEK_SUCCESS) break;
       if (_VekSultoIsFlashBusy(handle)) {
         VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
@@ -684,8 +683,9 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
       result = _VekSultoFlashWriteEnable(handle);
       if (result != VEK_SUCCESS) break;
     }
-    Write(handle, kSpiHeader, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address);
-    uint32_t control = c | kSendHeader;
+    Write(handle, SULTO_SPI_HEADER,
+          static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address);
+    uint32_t control = c | SULTO_SPI_CONTROL_SEND_HEADER;
     for (uint32_t k = 0; result == VEK_SUCCESS && k < chunk; k += 4) {
       uint32_t n = chunk - k < 4 ? chunk - k : 4;
       result = SendWords(handle, &control, data + done + k, n);
@@ -694,8 +694,8 @@ VekStatus _VekSultoWriteWholeFlash(VekAdapterHandle handle, uint8_t* data, uint3
     done += chunk;
   }
   if (result == VEK_SUCCESS) {
-    Write(handle, kSpiTransmit, 0);
-    result = _VekSultoSetSpiControlRegister(handle, c | kReleaseSelect);
+    Write(handle, SULTO_SPI_TRANSMIT, 0);
+    result = _VekSultoSetSpiControlRegister(handle, c | SULTO_SPI_CONTROL_RELEASE_SELECT);
     if (result == VEK_SUCCESS && _VekSultoIsFlashBusy(handle)) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
       result = VEK_FLASH_BUSY;
@@ -730,14 +730,15 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
   }
   VekStatus result = _VekSultoEnableSpiController(handle);
   if (result == VEK_SUCCESS) result = _VekSultoFlashWriteEnable(handle);
-  const uint32_t c = Read(handle, kSpiControl);
+  const uint32_t c = Read(handle, SULTO_SPI_CONTROL);
   uint32_t sent = 0;
   for (uint32_t p = 0; result == VEK_SUCCESS && p < pages; ++p) {
     uint32_t address = offset + p * page;
-    Write(handle, kSpiHeader, static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address);
+    Write(handle, SULTO_SPI_HEADER,
+          static_cast<uint32_t>(handle->Flash.ProgramOpcode) << 24 | address);
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "==== Page %4d start (Address=0x%08x)\n",
                         static_cast<int>(p), address);
-    uint32_t control = (c & kEnable) | kSendHeader;
+    uint32_t control = (c & SULTO_SPI_CONTROL_ENABLE) | SULTO_SPI_CONTROL_SEND_HEADER;
     for (uint32_t k = 0; result == VEK_SUCCESS && k < page; k += 4) {
       uint32_t n = page - k < 4 ? page - k : 4;
       uint8_t word[4];
@@ -762,7 +763,8 @@ VekStatus _VekSultoWriteFlashAtmel(VekAdapterHandle handle, uint8_t* data, uint3
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
                         "++++ Page %4d DONE  (Index  =0x%08x), releasing chip select\n",
                         static_cast<int>(p), sent);
-    result = _VekSultoSetSpiControlRegister(handle, (c & kKeepAll) | kReleaseSelect);
+    result = _VekSultoSetSpiControlRegister(
+        handle, (c & SULTO_SPI_CONTROL_KEEP_ALL) | SULTO_SPI_CONTROL_RELEASE_SELECT);
     if (result != VEK_SUCCESS) break;
     if (_VekSultoIsFlashBusy(handle)) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Flash programming FAILED!\n", __func__);
@@ -785,8 +787,9 @@ VekStatus _VekSultoEraseFlash(VekAdapterHandle handle) {
   // An erase the controller never sent is no erase.
   if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
   if (status == VEK_SUCCESS) {
-    status = Command(handle, handle->Flash.ChipEraseOpcode, kKeepAll,
-                     kSendHeader | kReleaseSelect | kHeaderOneByte);
+    status = Command(handle, handle->Flash.ChipEraseOpcode, SULTO_SPI_CONTROL_KEEP_ALL,
+                     SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_RELEASE_SELECT |
+                         SULTO_SPI_CONTROL_HEADER_ONE_BYTE);
   }
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ERASE FAILED!\n", __func__);
@@ -810,7 +813,8 @@ VekStatus _VekSultoEraseFlashAtmel(VekAdapterHandle handle) {
   if (status == VEK_SUCCESS) status = _VekSultoFlashWriteEnable(handle);
   for (uint32_t i = 0; status == VEK_SUCCESS && i < blocks; ++i) {
     status = Command(handle, static_cast<uint32_t>(handle->Flash.SectorEraseOpcode) << 24 | i << 12,
-                     kEnable, kSendHeader | kReleaseSelect);
+                     SULTO_SPI_CONTROL_ENABLE,
+                     SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_RELEASE_SELECT);
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: ERASE FAILED (block %d)!\n", __func__,
                           static_cast<int>(i));
@@ -864,7 +868,8 @@ VekStatus _VekSultoEraseFlashRegion(VekAdapterHandle handle, uint32_t offset, ui
       status = Command(handle,
                        static_cast<uint32_t>(handle->Flash.SectorEraseOpcode) << 24 |
                            static_cast<uint32_t>(sector),
-                       kKeepAll, kSendHeader | kReleaseSelect);
+                       SULTO_SPI_CONTROL_KEEP_ALL,
+                       SULTO_SPI_CONTROL_SEND_HEADER | SULTO_SPI_CONTROL_RELEASE_SELECT);
     }
     if (status != VEK_SUCCESS) {
       VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "%s: Sector Erase FAILED! (sector %d)\n", __func__,

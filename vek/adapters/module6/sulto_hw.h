@@ -515,6 +515,107 @@ static inline void sulto_write_reg(SultoHw* hw, uint32_t reg, uint32_t value) {
 #define SULTO_TRACE_ENTRY() VekMaskedDebugPrint(SULTO_DEBUG_ENTRY, "Entering %s\n", __func__)
 
 /* ------------------------------------------------------------------------ */
+/* Register offsets and bits                                                */
+/* ------------------------------------------------------------------------ */
+
+// PCI configuration registers the common layer reads
+#define SULTO_PCI_DEVICE_CAPABILITIES 0x74u
+#define SULTO_PCI_DEVICE_CONTROL 0x78u
+#define SULTO_PCI_LINK_CAPABILITIES 0x7Cu
+#define SULTO_PCI_LINK_STATUS 0x82u
+#define SULTO_PCI_MSIX_CONTROL 0xB2u
+#define SULTO_PCI_VPD_FLAG 0x80000000u
+#define SULTO_SRIOV_CONTROL 0x08u  // in the SR-IOV capability (extended configuration)
+
+// Switch and port registers
+#define SULTO_ALT_MODE 0x1886Au
+#define SULTO_BINDING_VALID 0x80000000u
+#define SULTO_LOOPBACK 1u
+#define SULTO_LOOPBACK_SWITCH_ENABLE (1u << 2)
+#define SULTO_VLAN_TABLE 0x14000u
+#define SULTO_RSS_REDIRECTION_TABLE 0x1000u
+#define SULTO_RSS_KEY 0x800u
+#define SULTO_RSS_CONTROL 0x2100u
+#define SULTO_RSS_QUEUE_HASH 0x38u
+#define SULTO_VLAN_TABLE_WORDS 128u
+
+// PF registers
+#define SULTO_INTERRUPT_MASK 0x7u
+#define SULTO_MAC_LOW 0x28u   // 0xFF, then bytes 3, 4, 5
+#define SULTO_MAC_HIGH 0x29u  // bytes 0, 1, 2, then 0xFF
+#define SULTO_DMA_CONTROL 0x20C3u
+#define SULTO_DMA_CONTROL_TX_ENABLE (1u << 0)
+#define SULTO_DMA_CONTROL_RX_ENABLE (1u << 4)
+#define SULTO_DMA_CONTROL2 0x20C4u
+#define SULTO_DMA_TIMING1 0x20C5u
+#define SULTO_DMA_TIMING2 0x20C6u
+#define SULTO_GLOBAL_STATS_BASE 0x3800u
+#define SULTO_DMA_MASK_HIGH 0x381Cu
+#define SULTO_INTERRUPT_CONTROL 0x12000u
+#define SULTO_RESET_STATUS 0x13000u
+#define SULTO_VF_RESET_EVENTS 0x18846u
+
+// Queue registers, by the offset within a queue's bank, and their bits
+#define SULTO_Q_BASE_LOW 0u
+#define SULTO_Q_BASE_HIGH 1u
+#define SULTO_Q_LENGTH 2u
+#define SULTO_Q_HINTS 3u
+#define SULTO_Q_HEAD 4u
+#define SULTO_Q_TAIL 5u
+#define SULTO_Q_CONTROL 6u
+#define SULTO_Q_TX_BINDING 7u
+#define SULTO_Q_RX_DESC_CONTROL 7u
+#define SULTO_Q_RX_BUFFER_SIZE 9u
+#define SULTO_Q_TX_DESC_CACHE 0xCu
+#define SULTO_Q_TX_DESC_FETCH 0xEu
+#define SULTO_Q_TX_ENABLE (1u << 14)
+#define SULTO_Q_TX_PUSH_MODE (1u << 28)
+#define SULTO_Q_RX_ENABLE (1u << 0)
+// Registers of queue q, 64 indexes apart, and entry i of the glort map.
+static inline uint32_t sulto_rx_base_low(uint32_t q) { return 0x4000u + 64u * q; }
+static inline uint32_t sulto_rx_base_high(uint32_t q) { return 0x4001u + 64u * q; }
+static inline uint32_t sulto_rx_queue_control(uint32_t q) { return 0x4006u + 64u * q; }
+static inline uint32_t sulto_tx_base_low(uint32_t q) { return 0x8000u + 64u * q; }
+static inline uint32_t sulto_tx_base_high(uint32_t q) { return 0x8001u + 64u * q; }
+static inline uint32_t sulto_tx_length(uint32_t q) { return 0x8002u + 64u * q; }
+static inline uint32_t sulto_tx_queue_control(uint32_t q) { return 0x8006u + 64u * q; }
+static inline uint32_t sulto_tx_queue_binding(uint32_t q) { return 0x8007u + 64u * q; }
+static inline uint32_t sulto_tx_desc_cache(uint32_t q) { return 0x800Cu + 64u * q; }
+static inline uint32_t sulto_glort_map(uint32_t i) { return 0x30u + i; }
+
+// VF registers
+#define SULTO_VF_CONTROL 0x0u
+#define SULTO_VF_CONTROL_RESET (1u << 3)
+
+// SPI flash engine (second window) and its control bits
+#define SULTO_SPI_TRANSMIT (SULTO_BAR4_REGISTER | 0xC26)
+#define SULTO_SPI_RECEIVE (SULTO_BAR4_REGISTER | 0xC27)
+#define SULTO_SPI_HEADER (SULTO_BAR4_REGISTER | 0xC28)
+#define SULTO_SPI_CONTROL (SULTO_BAR4_REGISTER | 0xC29)
+#define SULTO_FLASH_LOCK (SULTO_BAR4_REGISTER | 0x800)
+#define SULTO_FLASH_SAVE_LOW (SULTO_BAR4_REGISTER | 0x442)
+#define SULTO_FLASH_SAVE_HIGH (SULTO_BAR4_REGISTER | 0x443)
+#define SULTO_SPI_CONTROL_CLOCK_MASK 0x3FFu
+#define SULTO_SPI_CONTROL_ENABLE (1u << 10)
+#define SULTO_SPI_CONTROL_KEEP_ALL 0x7FFu  // clock and enable
+#define SULTO_SPI_CONTROL_SEND_HEADER (1u << 11)
+#define SULTO_SPI_CONTROL_DATA_PHASE (1u << 13)
+#define SULTO_SPI_CONTROL_RELEASE_SELECT (1u << 14)
+#define SULTO_SPI_CONTROL_COMMAND_BITS 0x7800u  // bits 11-14
+#define SULTO_SPI_CONTROL_BUSY (1u << 21)
+#define SULTO_SPI_CONTROL_HEADER_ONE_BYTE (1u << 15)
+#define SULTO_SPI_CONTROL_HEADER_TWO_BYTES (2u << 15)
+#define SULTO_SPI_CONTROL_DATA_ONE_BYTE (1u << 17)
+#define SULTO_SPI_CONTROL_DATA_TWO_BYTES (2u << 17)
+#define SULTO_SPI_CONTROL_BULK_LENGTH_SHIFT 19u
+
+// What a register of an endpoint that left the bus reads
+#define SULTO_REG_GONE 0xFFFFFFFFu
+
+// Words a mailbox message of the PF and VF layers takes at most
+#define SULTO_MESSAGE_WORDS 8u
+
+/* ------------------------------------------------------------------------ */
 /* Shared API and common layer                                              */
 /* ------------------------------------------------------------------------ */
 

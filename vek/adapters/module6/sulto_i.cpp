@@ -10,15 +10,6 @@
 
 namespace {
 
-const uint32_t kLoopbackRegister = 1;
-const uint32_t kSwitchLoopback = 1u << 2;
-const uint32_t kVlanTable = 0x14000;
-const uint32_t kVlanWords = 128;
-const uint32_t kRedirectionTable = 0x1000;
-const uint32_t kRssKey = 0x800;
-const uint32_t kRssControl = 0x2100;
-const uint32_t kRssQueueHash = 0x38;
-
 // VPD.
 const uint8_t kVpdCapabilityId = 3;
 const uint8_t kTagIdentifier = 0x82;
@@ -26,7 +17,6 @@ const uint8_t kTagReadOnly = 0x90;
 const uint8_t kTagReadWrite = 0x91;
 const uint8_t kTagEnd = 0x78;
 const uint32_t kVpdLastAddress = 0x7FFF;
-const uint32_t kVpdFlag = 0x80000000u;
 const uint32_t kVpdPolls = 10;
 
 uint32_t Read(VekAdapterHandle handle, uint32_t reg) {
@@ -161,7 +151,7 @@ VekStatus _VekSultoReadVpdCapabilityData(DeviceLocation* location, uint32_t capa
         VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP, "Failed to read PCI config space\n");
         return VEK_PCI_CAPABILITY_NOT_FOUND;
       }
-      done = (dword & kVpdFlag) != 0;
+      done = (dword & SULTO_PCI_VPD_FLAG) != 0;
       if (!done) VekDelayMilliseconds(1);
     }
     if (!done) {
@@ -389,7 +379,7 @@ VekStatus _VekSultoGetLinkSettings(VekAdapterHandle handle, LinkSettings* settin
 
 VekStatus _VekSultoGetLoopbackMode(VekAdapterHandle handle, uint32_t* mode) {
   if (mode == nullptr) return VEK_INVALID_PARAMETER;
-  if ((Read(handle, kLoopbackRegister) & kSwitchLoopback) != 0) {
+  if ((Read(handle, SULTO_LOOPBACK) & SULTO_LOOPBACK_SWITCH_ENABLE) != 0) {
     *mode = SULTO_LOOPBACK_SWITCH;
     VekMaskedDebugPrint(0x3020, "Current loopback mode: Switch\n");
   } else {
@@ -408,11 +398,12 @@ VekStatus _VekSultoSetLoopbackMode(VekAdapterHandle handle, LinkSettings* settin
   if (requested == current) return VEK_SUCCESS;
   if (requested == SULTO_LOOPBACK_SWITCH) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "Setting loopback mode to: Switch\n");
-    Write(handle, kLoopbackRegister, Read(handle, kLoopbackRegister) | kSwitchLoopback);
+    Write(handle, SULTO_LOOPBACK, Read(handle, SULTO_LOOPBACK) | SULTO_LOOPBACK_SWITCH_ENABLE);
   } else if (requested == SULTO_LOOPBACK_NONE) {
     VekMaskedDebugPrint(VEK_DEBUG_LINK_SETTINGS, "Setting loopback mode to: NONE\n");
-    uint32_t value = Read(handle, kLoopbackRegister);
-    if ((value & kSwitchLoopback) != 0) Write(handle, kLoopbackRegister, value & ~kSwitchLoopback);
+    uint32_t value = Read(handle, SULTO_LOOPBACK);
+    if ((value & SULTO_LOOPBACK_SWITCH_ENABLE) != 0)
+      Write(handle, SULTO_LOOPBACK, value & ~SULTO_LOOPBACK_SWITCH_ENABLE);
   }
   return VEK_SUCCESS;
 }
@@ -614,39 +605,41 @@ VekStatus _VekSultoUpdatePacketContextInfo(VekAdapterHandle handle, PacketContex
 
 VekStatus _VekSultoSetupRss(VekAdapterHandle handle, bool on) {
   if (!on) {
-    Write(handle, kRssControl, 0);
+    Write(handle, SULTO_RSS_CONTROL, 0);
     return VEK_SUCCESS;
   }
-  for (uint32_t i = 0; i < 8; ++i) Write(handle, kRssQueueHash + i, 0x07000000u);
+  for (uint32_t i = 0; i < 8; ++i) Write(handle, SULTO_RSS_QUEUE_HASH + i, 0x07000000u);
   for (uint32_t i = 0; i < 10; ++i) {
     uint32_t word = 0;
     memcpy(&word, &VekRssRandomKey[4 * i], 4);
-    Write(handle, kRssKey + i, word);
+    Write(handle, SULTO_RSS_KEY + i, word);
   }
-  Write(handle, kRssControl, 0x33);
+  Write(handle, SULTO_RSS_CONTROL, 0x33);
   for (uint32_t k = 0; k < 32; ++k) {
     uint32_t q = 4 * k;
-    Write(handle, kRedirectionTable + k, q | (q + 1) << 8 | (q + 2) << 16 | (q + 3) << 24);
+    Write(handle, SULTO_RSS_REDIRECTION_TABLE + k,
+          q | (q + 1) << 8 | (q + 2) << 16 | (q + 3) << 24);
   }
   return VEK_SUCCESS;
 }
 
 uint32_t _VekSultoGetQueueFromRDTable(VekAdapterHandle handle, uint32_t entry) {
-  uint32_t word = Read(handle, kRedirectionTable + ((entry & 0x7F) >> 2));
+  uint32_t word = Read(handle, SULTO_RSS_REDIRECTION_TABLE + ((entry & 0x7F) >> 2));
   return (word >> (8 * (entry & 3))) & 0xFF;
 }
 
 VekStatus _VekSultoSetupVlanFiltering(VekAdapterHandle handle, uint8_t enable) {
   if (enable != 1) return VEK_INVALID_PARAMETER;
-  for (uint32_t w = 0; w < kVlanWords; ++w) Write(handle, kVlanTable + w, 0xFFFFFFFFu);
-  Write(handle, kVlanTable + 1, 0);
-  Write(handle, kVlanTable + kVlanWords - 1, 0);
+  for (uint32_t w = 0; w < SULTO_VLAN_TABLE_WORDS; ++w)
+    Write(handle, SULTO_VLAN_TABLE + w, 0xFFFFFFFFu);
+  Write(handle, SULTO_VLAN_TABLE + 1, 0);
+  Write(handle, SULTO_VLAN_TABLE + SULTO_VLAN_TABLE_WORDS - 1, 0);
   return VEK_SUCCESS;
 }
 
 uint8_t _VekSultoIsVlanIdEnabled(VekAdapterHandle handle, uint32_t vlan) {
-  bool enabled =
-      vlan < 32 * kVlanWords && ((Read(handle, kVlanTable + vlan / 32) >> (vlan & 31)) & 1u) != 0;
+  bool enabled = vlan < 32 * SULTO_VLAN_TABLE_WORDS &&
+                 ((Read(handle, SULTO_VLAN_TABLE + vlan / 32) >> (vlan & 31)) & 1u) != 0;
   VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "Checking if Vlan: %d is enabled: %s\n",
                       static_cast<int>(vlan), enabled ? "TRUE" : "FALSE");
   return enabled ? 1 : 0;

@@ -10,10 +10,6 @@
 namespace {
 
 // Registers.
-const uint32_t kInterruptMask = 0x7;
-const uint32_t kMacLow = 0x28;   // 0xFF, then bytes 3, 4, 5
-const uint32_t kMacHigh = 0x29;  // bytes 0, 1, 2, then 0xFF
-uint32_t GlortMap(uint32_t i) { return 0x30u + i; }
 uint32_t GlortDecoder(uint32_t i) { return 0x38u + i; }
 uint32_t RssKey(uint32_t vsi, uint32_t w) { return 0x800u + 16u * vsi + w; }
 uint32_t RedirectionTable(uint32_t vsi, uint32_t w) { return 0x1000u + 32u * vsi + w; }
@@ -21,47 +17,22 @@ uint32_t RssControl(uint32_t vsi) { return 0x2100u + vsi; }
 uint32_t RateCredit(uint32_t v) { return 0x2000u + v; }
 uint32_t RateMaxCredit(uint32_t v) { return 0x2040u + v; }
 uint32_t Rate(uint32_t v) { return 0x2080u + v; }
-const uint32_t kDmaControl = 0x20C3;
-const uint32_t kDmaControl2 = 0x20C4;
-const uint32_t kDmaTiming1 = 0x20C5;
-const uint32_t kDmaTiming2 = 0x20C6;
 uint32_t TxQueueMap(uint32_t i) { return 0x2800u + i; }
 uint32_t RxQueueMap(uint32_t i) { return 0x3000u + i; }
-const uint32_t kGlobalStats = 0x3800;
-const uint32_t kDmaMaskHigh = 0x381C;
-uint32_t RxBaseLow(uint32_t q) { return 0x4000u + 64u * q; }
-uint32_t RxBaseHigh(uint32_t q) { return 0x4001u + 64u * q; }
 uint32_t RxHints(uint32_t q) { return 0x4003u + 64u * q; }
-uint32_t RxQueueControl(uint32_t q) { return 0x4006u + 64u * q; }
 uint32_t RxDescControl(uint32_t q) { return 0x4007u + 64u * q; }
 uint32_t RxSourceGlort(uint32_t q) { return 0x400Eu + 64u * q; }
-uint32_t TxBaseLow(uint32_t q) { return 0x8000u + 64u * q; }
-uint32_t TxBaseHigh(uint32_t q) { return 0x8001u + 64u * q; }
-uint32_t TxLength(uint32_t q) { return 0x8002u + 64u * q; }
 uint32_t TxHints(uint32_t q) { return 0x8003u + 64u * q; }
-uint32_t TxQueueControl(uint32_t q) { return 0x8006u + 64u * q; }
-uint32_t TxQueueBinding(uint32_t q) { return 0x8007u + 64u * q; }
-uint32_t TxDescCache(uint32_t q) { return 0x800Cu + 64u * q; }
 uint32_t TxSourceGlort(uint32_t q) { return 0x800Du + 64u * q; }
 uint32_t VectorMask(uint32_t v) { return 0x11003u + 4u * v; }
-const uint32_t kInterruptControl = 0x12000;
 uint32_t ModeratorLink(uint32_t v) { return 0x12800u + 2u * v; }
-const uint32_t kResetStatus = 0x13000;
-const uint32_t kAllOnes = 0xFFFFFFFFu;
 uint32_t VlanTable(uint32_t vsi, uint32_t w) { return 0x14000u + 128u * vsi + w; }
 uint32_t VfMailboxMemory(uint32_t vf, uint32_t j) { return 0x18000u + 16u * vf + j; }
-const uint32_t kVfResetEvents = 0x18846;
 
 const uint32_t kQueueMapSlots = 2048;
-const uint32_t kVlanWords = 128;
-const uint32_t kTxEnable = 1u << 14;
-const uint32_t kSriovControl = 0x08;  // in the SR-IOV capability (extended configuration)
 
 const uint32_t kPfBinding = 0x1000003Fu;
 const uint32_t kRateCreditFull = 0x1FFFFF;
-
-// Words a message of this layer takes at most.
-const uint32_t kMessageWords = 8;
 
 SultoStatus SendToSwitchManager(SultoHw* hw, const uint32_t* msg) {
   SultoMailbox* mbx = &hw->mailbox;
@@ -159,9 +130,9 @@ SultoStatus sulto_init_ops_pf(SultoHw* hw) {
 
 SultoStatus sulto_reset_hw_pf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  sulto_write_reg(hw, kInterruptMask, 0x55555555u);
+  sulto_write_reg(hw, SULTO_INTERRUPT_MASK, 0x55555555u);
   sulto_write_reg(hw, ModeratorLink(0), 0);
-  sulto_write_reg(hw, kInterruptControl, 0);
+  sulto_write_reg(hw, SULTO_INTERRUPT_CONTROL, 0);
   for (uint32_t i = 0; i < kQueueMapSlots; ++i) {
     sulto_write_reg(hw, TxQueueMap(i), 0);
     sulto_write_reg(hw, RxQueueMap(i), 0);
@@ -172,16 +143,17 @@ SultoStatus sulto_reset_hw_pf(SultoHw* hw) {
     ++hw->forced_resets;
   } else if (err != SULTO_SUCCESS) {
     return err;
-  } else if ((sulto_read_reg(hw, kDmaControl) & 0x88u) != 0) {
+  } else if ((sulto_read_reg(hw, SULTO_DMA_CONTROL) & 0x88u) != 0) {
     return SULTO_ERR_DMA_BUSY;
   }
 
-  sulto_write_reg(hw, kDmaControl, 0x20000000u);
+  sulto_write_reg(hw, SULTO_DMA_CONTROL, 0x20000000u);
   sulto_read_reg(hw, 0);
   VekDelayMicroseconds(1000);
   // All ones is no answer (the function gone), not a function out of reset.
-  uint32_t status = sulto_read_reg(hw, kResetStatus);
-  return status != kAllOnes && (status & 0x100u) != 0 ? SULTO_SUCCESS : SULTO_ERR_RESET_FAILED;
+  uint32_t status = sulto_read_reg(hw, SULTO_RESET_STATUS);
+  return status != SULTO_REG_GONE && (status & 0x100u) != 0 ? SULTO_SUCCESS
+                                                            : SULTO_ERR_RESET_FAILED;
 }
 
 bool sulto_is_ari_hierarchy_pf(SultoHw* hw) {
@@ -190,23 +162,23 @@ bool sulto_is_ari_hierarchy_pf(SultoHw* hw) {
   if (VekHasPciExExtendedCapability(&hw->adapter->Location, VEK_PCIEX_EXT_CAPABILITY_SRIOV,
                                     &sriov) != VEK_SUCCESS)
     return false;
-  return (_VekReadPciExWord(hw->adapter, sriov + kSriovControl) & 0x10u) != 0;
+  return (_VekReadPciExWord(hw->adapter, sriov + SULTO_SRIOV_CONTROL) & 0x10u) != 0;
 }
 
 SultoStatus sulto_init_hw_pf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
   sulto_write_reg(hw, GlortDecoder(0), 0);
-  sulto_write_reg(hw, GlortMap(0), 0);
-  for (uint32_t i = 1; i < 8; ++i) sulto_write_reg(hw, GlortMap(i), 0xFFFF);
+  sulto_write_reg(hw, sulto_glort_map(0), 0);
+  for (uint32_t i = 1; i < 8; ++i) sulto_write_reg(hw, sulto_glort_map(i), 0xFFFF);
 
   sulto_write_reg(hw, ModeratorLink(0), 0);
   sulto_write_reg(hw, ModeratorLink(256), 0);
   for (uint32_t v = 1; v < 256; ++v) sulto_write_reg(hw, ModeratorLink(v), v - 1);
-  sulto_write_reg(hw, kInterruptControl, 0x400);
+  sulto_write_reg(hw, SULTO_INTERRUPT_CONTROL, 0x400);
 
   for (uint32_t q = 0; q < SULTO_PF_QUEUES; ++q) {
-    sulto_write_reg(hw, TxDescCache(q), 8u * q | 0x50000u);
-    sulto_write_reg(hw, TxQueueBinding(q),
+    sulto_write_reg(hw, sulto_tx_desc_cache(q), 8u * q | 0x50000u);
+    sulto_write_reg(hw, sulto_tx_queue_binding(q),
                     static_cast<uint32_t>(hw->default_vlan) << 16 | kPfBinding);
     sulto_write_reg(hw, TxHints(q), 0x2A20);
     sulto_write_reg(hw, RxHints(q), 0xA220);
@@ -231,9 +203,9 @@ SultoStatus sulto_init_hw_pf(SultoHw* hw) {
       dma = 0x8111;
       break;
   }
-  sulto_write_reg(hw, kDmaTiming1, 0x300FF6);
-  sulto_write_reg(hw, kDmaTiming2, 0x39);
-  sulto_write_reg(hw, kDmaControl, dma);
+  sulto_write_reg(hw, SULTO_DMA_TIMING1, 0x300FF6);
+  sulto_write_reg(hw, SULTO_DMA_TIMING2, 0x39);
+  sulto_write_reg(hw, SULTO_DMA_CONTROL, dma);
 
   hw->queue_count = SULTO_MAX_QUEUES;
   hw->vf_capacity = sulto_is_ari_hierarchy_pf(hw) ? 64 : 7;
@@ -255,22 +227,22 @@ bool sulto_is_slot_appropriate_pf(SultoHw* hw) {
 
 SultoStatus sulto_get_host_state_pf(SultoHw* hw, bool* host_ready) {
   // The switch is not ready: nothing to say yet.
-  if ((sulto_read_reg(hw, kDmaControl2) & (1u << 13)) == 0) return SULTO_SUCCESS;
+  if ((sulto_read_reg(hw, SULTO_DMA_CONTROL2) & (1u << 13)) == 0) return SULTO_SUCCESS;
   return sulto_get_host_state_generic(hw, host_ready);
 }
 
 void sulto_set_dma_mask_pf(SultoHw* hw, uint64_t mask) {
-  sulto_write_reg(hw, kDmaMaskHigh, static_cast<uint32_t>(mask >> 32));
+  sulto_write_reg(hw, SULTO_DMA_MASK_HIGH, static_cast<uint32_t>(mask >> 32));
 }
 
 SultoStatus sulto_read_mac_addr_pf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
   if (hw->alt_mode != 0) {
-    sulto_write_reg(hw, kMacHigh, 0x00DEADFFu);
-    sulto_write_reg(hw, kMacLow, 0xFFBEEFFFu);
+    sulto_write_reg(hw, SULTO_MAC_HIGH, 0x00DEADFFu);
+    sulto_write_reg(hw, SULTO_MAC_LOW, 0xFFBEEFFFu);
   }
-  uint32_t high = sulto_read_reg(hw, kMacHigh);
-  uint32_t low = sulto_read_reg(hw, kMacLow);
+  uint32_t high = sulto_read_reg(hw, SULTO_MAC_HIGH);
+  uint32_t low = sulto_read_reg(hw, SULTO_MAC_LOW);
   if ((high & 0xFFu) != 0xFFu || (low >> 24) != 0xFFu) return SULTO_ERR_BAD_MAC_ADDRESS;
   uint8_t mac[6] = {
       static_cast<uint8_t>(high >> 24), static_cast<uint8_t>(high >> 16),
@@ -325,8 +297,8 @@ SultoStatus sulto_configure_dglort_map_pf(SultoHw* hw, SultoDglortCfg* cfg) {
   for (uint32_t pc = 0; pc < classes; ++pc) {
     q = cfg->queue_base + pc;
     for (uint64_t n = 0; n < runs && q < SULTO_PF_QUEUES; ++n, q += classes) {
-      uint32_t binding = sulto_read_reg(hw, TxQueueBinding(q));
-      sulto_write_reg(hw, TxQueueBinding(q), (binding & ~0x380u) | pc << 7);
+      uint32_t binding = sulto_read_reg(hw, sulto_tx_queue_binding(q));
+      sulto_write_reg(hw, sulto_tx_queue_binding(q), (binding & ~0x380u) | pc << 7);
     }
   }
 
@@ -342,7 +314,7 @@ SultoStatus sulto_configure_dglort_map_pf(SultoHw* hw, SultoDglortCfg* cfg) {
   uint32_t shift = static_cast<uint32_t>(cfg->queue_len) + cfg->vsi_len + cfg->shared_len;
   uint64_t mask = cfg->index == 0 ? 0 : 0xFFFF0000ull;
   mask = shift < 32 ? (mask << shift) & 0xFFFFFFFFull : 0;
-  sulto_write_reg(hw, GlortMap(cfg->index), static_cast<uint32_t>(mask) | cfg->glort);
+  sulto_write_reg(hw, sulto_glort_map(cfg->index), static_cast<uint32_t>(mask) | cfg->glort);
   return SULTO_SUCCESS;
 }
 
@@ -355,7 +327,7 @@ SultoStatus sulto_update_vlan_pf(SultoHw* hw, uint32_t vid, uint8_t vsi, bool se
 
   // The run covers VLANs vlan to vlan + count, and ends with the table.
   uint32_t bit = vlan & 31;
-  for (uint32_t word = vlan >> 5; word < kVlanWords; ++word, bit = 0) {
+  for (uint32_t word = vlan >> 5; word < SULTO_VLAN_TABLE_WORDS; ++word, bit = 0) {
     uint32_t value = sulto_read_reg(hw, VlanTable(vsi, word));
     uint32_t mask = (count > 30 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (31 - count)) << bit;
     mask &= set ? ~value : value;
@@ -373,7 +345,7 @@ SultoStatus sulto_update_vlan_pf(SultoHw* hw, uint32_t vid, uint8_t vsi, bool se
 SultoStatus sulto_update_xcast_mode_pf(SultoHw* hw, uint16_t glort, uint8_t mode) {
   SULTO_TRACE_ENTRY();
   if (mode > 3 || !sulto_glort_valid_pf(hw, glort)) return SULTO_ERR_BAD_PARAMETER;
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_XCAST_MODE);
   if (err == SULTO_SUCCESS) {
     err = sulto_tlv_attr_put_value(msg, SULTO_XCAST_MODE_MSG_MODE,
@@ -387,7 +359,7 @@ SultoStatus sulto_update_lport_state_pf(SultoHw* hw, uint16_t glort, uint16_t co
   SULTO_TRACE_ENTRY();
   if (count == 0) return SULTO_SUCCESS;
   if (!sulto_glort_valid_pf(hw, glort)) return SULTO_ERR_BAD_PARAMETER;
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = SULTO_SUCCESS;
   if (enable) {
     err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_UP);
@@ -418,7 +390,7 @@ SultoStatus sulto_update_xc_addr_pf(SultoHw* hw, uint16_t glort, const uint8_t* 
   update.glort = glort;
   update.flags = flags;
   update.action = add ? 0 : 1;
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_MAC_UPDATE);
   if (err == SULTO_SUCCESS) {
     err = sulto_tlv_attr_put_le_struct(msg, SULTO_MAC_UPDATE_MSG_RECORD, &update, sizeof(update));
@@ -448,7 +420,7 @@ SultoStatus sulto_request_lport_map_pf(SultoHw* hw) {
     uint32_t slot = mbx->mem_reg ^ 0x200u;
     uint32_t header = sulto_read_reg(hw, slot);
     if (SULTO_SM_HDR_TAIL(header) == 1) {
-      uint32_t answer[kMessageWords];
+      uint32_t answer[SULTO_MESSAGE_WORDS];
       SultoStatus err = sulto_tlv_msg_init(answer, SULTO_SM_MSG_LPORT_MAP);
       if (err == SULTO_SUCCESS) {
         err = sulto_tlv_attr_put_value(answer, SULTO_LPORT_MAP_MSG_MAP, 0xFF007000u, 4);
@@ -458,7 +430,7 @@ SultoStatus sulto_request_lport_map_pf(SultoHw* hw) {
       sulto_write_reg(hw, slot, header + 3);
     }
   }
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_SM_MSG_LPORT_MAP);
   if (err != SULTO_SUCCESS) return err;
   return SendToSwitchManager(hw, msg);
@@ -545,15 +517,15 @@ SultoStatus sulto_iov_assign_resources_pf(SultoHw* hw, uint16_t vfs, uint16_t po
   }
 
   for (uint32_t i = 16u * vfs; i-- > 0;) sulto_write_reg(hw, 0x18000u + i, 0);
-  sulto_write_reg(hw, kVfResetEvents, 0xFFFFFFFFu);
-  sulto_write_reg(hw, kVfResetEvents + 1, 0xFFFFFFFFu);
+  sulto_write_reg(hw, SULTO_VF_RESET_EVENTS, 0xFFFFFFFFu);
+  sulto_write_reg(hw, SULTO_VF_RESET_EVENTS + 1, 0xFFFFFFFFu);
 
   const uint32_t first_vf_queue = sulto_vf_queue_index(hw, 0);
   for (uint32_t q = SULTO_MAX_QUEUES; q < first_vf_queue; ++q) {
-    sulto_write_reg(hw, TxQueueControl(q), 0);
-    sulto_write_reg(hw, TxQueueBinding(q),
+    sulto_write_reg(hw, sulto_tx_queue_control(q), 0);
+    sulto_write_reg(hw, sulto_tx_queue_binding(q),
                     static_cast<uint32_t>(hw->default_vlan) << 16 | kPfBinding);
-    sulto_write_reg(hw, RxQueueControl(q), 0xFC);
+    sulto_write_reg(hw, sulto_rx_queue_control(q), 0xFC);
   }
 
   for (uint32_t v = 257; v < 768; ++v) {
@@ -566,10 +538,10 @@ SultoStatus sulto_iov_assign_resources_pf(SultoHw* hw, uint16_t vfs, uint16_t po
     uint32_t first = sulto_vf_queue_index(hw, static_cast<uint16_t>(j));
     for (uint32_t k = 0; k < qpp; ++k) {
       uint32_t q = first + k;
-      sulto_write_reg(hw, TxQueueControl(q), 0);
-      sulto_write_reg(hw, TxQueueBinding(q), VfBinding(j, hw->default_vlan));
+      sulto_write_reg(hw, sulto_tx_queue_control(q), 0);
+      sulto_write_reg(hw, sulto_tx_queue_binding(q), VfBinding(j, hw->default_vlan));
       sulto_write_reg(hw, RxDescControl(q), 0x201);
-      sulto_write_reg(hw, RxQueueControl(q), 0x100u | j << 2);
+      sulto_write_reg(hw, sulto_rx_queue_control(q), 0x100u | j << 2);
       sulto_write_reg(hw, TxQueueMap(slot), q);
       sulto_write_reg(hw, RxQueueMap(slot), q);
       ++slot;
@@ -626,12 +598,12 @@ SultoStatus sulto_iov_assign_int_moderator_pf(SultoHw* hw, uint16_t vf) {
 
 SultoStatus sulto_update_int_moderator_pf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  sulto_write_reg(hw, kInterruptControl, 0);
+  sulto_write_reg(hw, SULTO_INTERRUPT_CONTROL, 0);
   uint32_t v = 255;
   while (v > 0 && sulto_read_reg(hw, VectorMask(v)) != 0) --v;
   sulto_write_reg(hw, ModeratorLink(256), v);
   if (hw->vf_count == 0) sulto_write_reg(hw, ModeratorLink(0), v);
-  sulto_write_reg(hw, kInterruptControl, 0x400);
+  sulto_write_reg(hw, SULTO_INTERRUPT_CONTROL, 0x400);
   return SULTO_SUCCESS;
 }
 
@@ -645,7 +617,7 @@ SultoStatus sulto_iov_reset_resources_pf(SultoHw* hw, SultoVfInfo* vf) {
   const uint32_t first_vector = sulto_vf_vector_index(hw, static_cast<uint16_t>(idx));
   const uint32_t end_vector = first_vector + sulto_vectors_per_pool(hw);
 
-  sulto_write_reg(hw, kVfResetEvents + idx / 32, 1u << (idx & 31));
+  sulto_write_reg(hw, SULTO_VF_RESET_EVENTS + idx / 32, 1u << (idx & 31));
   vf->mailbox.retry_count = 0;
   if (vf->mailbox.ops.disconnect != nullptr) vf->mailbox.ops.disconnect(hw, &vf->mailbox);
 
@@ -656,10 +628,10 @@ SultoStatus sulto_iov_reset_resources_pf(SultoHw* hw, SultoVfInfo* vf) {
 
   for (uint32_t k = 0; k < qpp; ++k) {
     uint32_t q = first_queue + k;
-    sulto_write_reg(hw, TxQueueControl(q), 0);
-    sulto_write_reg(hw, TxQueueBinding(q), VfBinding(idx, VfVlan(vf)));
+    sulto_write_reg(hw, sulto_tx_queue_control(q), 0);
+    sulto_write_reg(hw, sulto_tx_queue_binding(q), VfBinding(idx, VfVlan(vf)));
     sulto_write_reg(hw, RxDescControl(q), 0x201);
-    sulto_write_reg(hw, RxQueueControl(q), 0x100u | idx << 2);
+    sulto_write_reg(hw, sulto_rx_queue_control(q), 0x100u | idx << 2);
   }
 
   sulto_write_reg(hw, RateMaxCredit(idx), 0);
@@ -681,18 +653,18 @@ SultoStatus sulto_iov_reset_resources_pf(SultoHw* hw, SultoVfInfo* vf) {
   }
 
   for (uint32_t j = 16; j-- > 0;) sulto_write_reg(hw, VfMailboxMemory(idx, j), 0);
-  for (uint32_t w = kVlanWords; w-- > 0;) sulto_write_reg(hw, VlanTable(vf->vsi, w), 0);
+  for (uint32_t w = SULTO_VLAN_TABLE_WORDS; w-- > 0;) sulto_write_reg(hw, VlanTable(vf->vsi, w), 0);
   for (uint32_t w = 32; w-- > 0;) sulto_write_reg(hw, RedirectionTable(vf->vsi, w), 0);
   for (uint32_t w = 10; w-- > 0;) sulto_write_reg(hw, RssKey(vf->vsi, w), 0);
   sulto_write_reg(hw, RssControl(vf->vsi), 0);
 
   for (uint32_t k = qpp; k-- > 0;) {
     uint32_t q = first_queue + k;
-    sulto_write_reg(hw, TxBaseLow(q), MacFormLow(vf->mac_addr));
-    sulto_write_reg(hw, TxBaseHigh(q), MacFormHigh(vf->mac_addr));
-    sulto_write_reg(hw, RxBaseLow(q), MacFormLow(vf->mac_addr));
-    sulto_write_reg(hw, RxBaseHigh(q), MacFormHigh(vf->mac_addr));
-    sulto_write_reg(hw, TxLength(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
+    sulto_write_reg(hw, sulto_tx_base_low(q), MacFormLow(vf->mac_addr));
+    sulto_write_reg(hw, sulto_tx_base_high(q), MacFormHigh(vf->mac_addr));
+    sulto_write_reg(hw, sulto_rx_base_low(q), MacFormLow(vf->mac_addr));
+    sulto_write_reg(hw, sulto_rx_base_high(q), MacFormHigh(vf->mac_addr));
+    sulto_write_reg(hw, sulto_tx_length(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
     sulto_write_reg(hw, TxQueueMap(idx * stride + k), q);
     sulto_write_reg(hw, RxQueueMap(idx * stride + k), q);
   }
@@ -713,14 +685,14 @@ SultoStatus sulto_iov_assign_default_mac_vlan_pf(SultoHw* hw, SultoVfInfo* vf) {
   uint16_t vlan =
       vf->port_vlan != 0 ? static_cast<uint16_t>(vf->port_vlan | 0x8000u) : vf->switch_vlan;
 
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
   if (err == SULTO_SUCCESS) {
     err = sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_DEFAULT_MAC, vf->mac_addr, vlan);
   }
   if (err != SULTO_SUCCESS) return err;
   for (uint32_t k = 0; k < qpp; ++k) {
-    sulto_write_reg(hw, TxQueueBinding(first_queue + k),
+    sulto_write_reg(hw, sulto_tx_queue_binding(first_queue + k),
                     idx | 0x40u | idx << 10 | ((static_cast<uint32_t>(vlan) << 16) & 0xFFF0000u));
   }
   err = SendToVf(hw, vf, msg);
@@ -730,18 +702,19 @@ SultoStatus sulto_iov_assign_default_mac_vlan_pf(SultoHw* hw, SultoVfInfo* vf) {
   // registers, where the VF reads it, while the queue is stopped and out of
   // the map.
   sulto_write_reg(hw, TxQueueMap(idx * stride), 0);
-  sulto_write_reg(hw, TxQueueControl(first_queue), 0);
+  sulto_write_reg(hw, sulto_tx_queue_control(first_queue), 0);
   int tries = 0;
-  while ((sulto_read_reg(hw, TxQueueControl(first_queue)) & kTxEnable) != 0) {
+  while ((sulto_read_reg(hw, sulto_tx_queue_control(first_queue)) & SULTO_Q_TX_ENABLE) != 0) {
     if (++tries > 10) {
       sulto_write_reg(hw, TxQueueMap(idx * stride), first_queue);
       return SULTO_ERR_DMA_BUSY;
     }
     VekDelayMicroseconds(100);
   }
-  sulto_write_reg(hw, TxBaseLow(first_queue), MacFormLow(vf->mac_addr));
-  sulto_write_reg(hw, TxBaseHigh(first_queue), MacFormHigh(vf->mac_addr));
-  sulto_write_reg(hw, TxLength(first_queue), static_cast<uint32_t>(hw->interrupt_scale) << 9);
+  sulto_write_reg(hw, sulto_tx_base_low(first_queue), MacFormLow(vf->mac_addr));
+  sulto_write_reg(hw, sulto_tx_base_high(first_queue), MacFormHigh(vf->mac_addr));
+  sulto_write_reg(hw, sulto_tx_length(first_queue),
+                  static_cast<uint32_t>(hw->interrupt_scale) << 9);
   sulto_write_reg(hw, TxQueueMap(idx * stride), first_queue);
   return SULTO_SUCCESS;
 }
@@ -789,7 +762,7 @@ SultoStatus sulto_iov_reset_lport_pf(SultoHw* hw, SultoVfInfo* vf) {
   if (VfEnabled(vf)) {
     // The reset goes on whatever the port and the VF answer.
     (void)sulto_update_lport_state_pf(hw, vf->glort, 1, false);  // teardown
-    uint32_t msg[kMessageWords];
+    uint32_t msg[SULTO_MESSAGE_WORDS];
     if (sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE) == SULTO_SUCCESS) {
       (void)SendToVf(hw, vf, msg);  // teardown
     }
@@ -879,7 +852,7 @@ SultoStatus sulto_iov_msg_lport_state_pf(SultoHw* hw, SultoTlvResults* results, 
     mode = 0x10u << mode;
   } else if (results->attr[SULTO_LPORT_STATE_MSG_DISABLE] == nullptr) {
     // An enable request: the port restarts and the VF hears it is ready.
-    uint32_t ready[kMessageWords];
+    uint32_t ready[SULTO_MESSAGE_WORDS];
     SultoStatus built = sulto_tlv_msg_init(ready, SULTO_VF_MSG_LPORT_STATE);
     if (built == SULTO_SUCCESS) built = sulto_tlv_attr_put_bool(ready, SULTO_LPORT_STATE_MSG_READY);
     if (built != SULTO_SUCCESS) return built;
@@ -919,14 +892,14 @@ SultoStatus sulto_iov_msg_lport_state_pf(SultoHw* hw, SultoTlvResults* results, 
 void sulto_update_hw_stats_pf(SultoHw* hw, SultoHwStats* stats) {
   if (stats == nullptr) return;
   uint32_t increase[SULTO_GLOBAL_STATS];
-  uint32_t id = sulto_read_reg(hw, TxQueueBinding(0));
+  uint32_t id = sulto_read_reg(hw, sulto_tx_queue_binding(0));
   uint32_t again = id;
   do {
     id = again;
     for (uint32_t i = 0; i < SULTO_GLOBAL_STATS; ++i) {
-      increase[i] = sulto_read_hw_stats_32b(hw, kGlobalStats + i, &stats->global[i]);
+      increase[i] = sulto_read_hw_stats_32b(hw, SULTO_GLOBAL_STATS_BASE + i, &stats->global[i]);
     }
-    again = sulto_read_reg(hw, TxQueueBinding(0));
+    again = sulto_read_reg(hw, sulto_tx_queue_binding(0));
   } while ((again & 0x7F) != (id & 0x7F));
 
   uint32_t binding = (id & 0x7F) | 0x80000000u;

@@ -12,29 +12,9 @@
 
 namespace {
 
-const uint32_t kDmaControl = 0x20C3;
-const uint32_t kDmaTransmitOn = 1u << 0;
-const uint32_t kDmaReceiveOn = 1u << 4;
-uint32_t GlortMap(uint32_t i) { return 0x30u + i; }
-
 // Per-queue registers, 64 indexes apart.
 uint32_t TxReg(uint32_t q, uint32_t r) { return 0x8000u + 64u * q + r; }
 uint32_t RxReg(uint32_t q, uint32_t r) { return 0x4000u + 64u * q + r; }
-const uint32_t kBaseLow = 0;
-const uint32_t kBaseHigh = 1;
-const uint32_t kLength = 2;
-const uint32_t kHints = 3;
-const uint32_t kHead = 4;
-const uint32_t kTail = 5;
-const uint32_t kControl = 6;
-const uint32_t kTxBinding = 7;
-const uint32_t kRxDescControl = 7;
-const uint32_t kRxBufferSize = 9;
-const uint32_t kTxDescCache = 0xC;
-const uint32_t kTxDescFetch = 0xE;
-const uint32_t kTxEnable = 1u << 14;
-const uint32_t kTxPushMode = 1u << 28;
-const uint32_t kRxEnable = 1u << 0;
 uint32_t PushWindow(uint32_t q, uint32_t i) { return 0x40000u + 1024u * q + 4u * i; }
 
 const uint32_t kTxKind = 2;  // 16-byte descriptors
@@ -204,8 +184,8 @@ VekStatus _VekSultoAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
       return VEK_RESOURCE_ALLOCATION_FAILED;
     }
     for (uint32_t i = 0; i < q->desc_count; ++i) q->buffer_slots[i] = SULTO_TX_SLOT_NONE;
-    q->head_reg = TxReg(queue, kHead);
-    q->tail_reg = TxReg(queue, kTail);
+    q->head_reg = TxReg(queue, SULTO_Q_HEAD);
+    q->tail_reg = TxReg(queue, SULTO_Q_TAIL);
     VekMaskedDebugPrint(VEK_DEBUG_DRIVER_MMAP, "TX descriptor ring at physical addr: 0x%08X'%08X\n",
                         static_cast<uint32_t>(q->ring_phys >> 32),
                         static_cast<uint32_t>(q->ring_phys));
@@ -305,8 +285,8 @@ VekStatus _VekSultoAllocateReceiveResourcesPerQueue(VekAdapterHandle handle, uin
                         static_cast<uint32_t>(q->ring_phys >> 32),
                         static_cast<uint32_t>(q->ring_phys),
                         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(q->ring)));
-    q->head_reg = RxReg(queue, kHead);
-    q->tail_reg = RxReg(queue, kTail);
+    q->head_reg = RxReg(queue, SULTO_Q_HEAD);
+    q->tail_reg = RxReg(queue, SULTO_Q_TAIL);
   }
   if (q->buffers == nullptr) {
     Print(VEK_DEBUG_DEVICE_SETUP, "Allocating RX Buffers\n");
@@ -389,7 +369,7 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
   Writes put{handle};
   q->ready_count = 0;
   q->desc_type = 1;
-  put(kDmaControl, Read(handle, kDmaControl) | 0x110u);
+  put(SULTO_DMA_CONTROL, Read(handle, SULTO_DMA_CONTROL) | 0x110u);
 
   for (uint32_t i = 0; i < q->desc_count; ++i) {
     VEK_DESCRIPTOR d = {};
@@ -400,9 +380,9 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
     memset(q->shadow + SULTO_RX_DESC_SIZE * i, 0, SULTO_RX_DESC_SIZE);
   }
 
-  put(RxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
-  put(RxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
-  put(RxReg(queue, kLength), q->desc_count * SULTO_RX_DESC_SIZE);
+  put(RxReg(queue, SULTO_Q_BASE_LOW), static_cast<uint32_t>(q->ring_phys));
+  put(RxReg(queue, SULTO_Q_BASE_HIGH), static_cast<uint32_t>(q->ring_phys >> 32));
+  put(RxReg(queue, SULTO_Q_LENGTH), q->desc_count * SULTO_RX_DESC_SIZE);
   uint32_t limit = VekGetMaximumContiguousAllocationSize();
   uint32_t bufferSize = _VekSultoRxBufferSizeValue(limit);
   if (limit < SULTO_MAX_BUFFER_SIZE) {
@@ -410,16 +390,16 @@ VekStatus _VekSultoSetupReceiveStructuresPerQueue(VekAdapterHandle handle, uint3
                         "Setting PCIE_SRRCTL to 0x%08x (sizeof(VEK_DESCRIPTOR)=%d)\n", bufferSize,
                         static_cast<int>(sizeof(VEK_DESCRIPTOR)));
   }
-  put(RxReg(queue, kRxBufferSize), bufferSize);
-  put(RxReg(queue, kRxDescControl), 0x301);
+  put(RxReg(queue, SULTO_Q_RX_BUFFER_SIZE), bufferSize);
+  put(RxReg(queue, SULTO_Q_RX_DESC_CONTROL), 0x301);
 
-  q->head_reg = RxReg(queue, kHead);
-  q->tail_reg = RxReg(queue, kTail);
+  q->head_reg = RxReg(queue, SULTO_Q_HEAD);
+  q->tail_reg = RxReg(queue, SULTO_Q_TAIL);
   put(q->head_reg, 0);
   put(q->tail_reg, q->desc_count - 1);
   q->next_index = 0;
-  put(RxReg(queue, kHints), 0);
-  put(RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | 0xFDu);
+  put(RxReg(queue, SULTO_Q_HINTS), 0);
+  put(RxReg(queue, SULTO_Q_CONTROL), Read(handle, RxReg(queue, SULTO_Q_CONTROL)) | 0xFDu);
   put(q->tail_reg, q->desc_count - 1);
   return put.status;
 }
@@ -467,21 +447,22 @@ VekStatus _VekSultoSetupTransmitStructuresPerQueue(VekAdapterHandle handle, uint
   q->free_count = q->desc_count;
   for (uint32_t i = 0; i < q->desc_count; ++i) q->buffer_slots[i] = SULTO_TX_SLOT_NONE;
   q->spare_index = 0;
-  put(TxReg(queue, kBaseLow), static_cast<uint32_t>(q->ring_phys));
-  put(TxReg(queue, kBaseHigh), static_cast<uint32_t>(q->ring_phys >> 32));
-  put(TxReg(queue, kLength), q->desc_count * SULTO_TX_DESC_SIZE);
-  q->head_reg = TxReg(queue, kHead);
-  q->tail_reg = TxReg(queue, kTail);
+  put(TxReg(queue, SULTO_Q_BASE_LOW), static_cast<uint32_t>(q->ring_phys));
+  put(TxReg(queue, SULTO_Q_BASE_HIGH), static_cast<uint32_t>(q->ring_phys >> 32));
+  put(TxReg(queue, SULTO_Q_LENGTH), q->desc_count * SULTO_TX_DESC_SIZE);
+  q->head_reg = TxReg(queue, SULTO_Q_HEAD);
+  q->tail_reg = TxReg(queue, SULTO_Q_TAIL);
   put(q->head_reg, 0);
   put(q->tail_reg, 0);
-  put(TxReg(queue, kHints), 0);
-  put(TxReg(queue, kTxDescFetch), 1);
-  put(TxReg(queue, kTxBinding), 0);
-  put(TxReg(queue, kTxDescCache), 8u * queue | 0x50000u);
+  put(TxReg(queue, SULTO_Q_HINTS), 0);
+  put(TxReg(queue, SULTO_Q_TX_DESC_FETCH), 1);
+  put(TxReg(queue, SULTO_Q_TX_BINDING), 0);
+  put(TxReg(queue, SULTO_Q_TX_DESC_CACHE), 8u * queue | 0x50000u);
   if (put.status != VEK_SUCCESS) return put.status;
   VekStatus status = _VekSultoSetQueueTxMode(handle, queue, handle->TransmitMode);
   if (status != VEK_SUCCESS) return status;
-  put(TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
+  put(TxReg(queue, SULTO_Q_CONTROL),
+      Read(handle, TxReg(queue, SULTO_Q_CONTROL)) | SULTO_Q_TX_ENABLE);
   return put.status;
 }
 
@@ -504,7 +485,7 @@ VekStatus _VekSultoSetupTxRxResources(VekAdapterHandle handle) {
   if (status != VEK_SUCCESS) return status;
   Print(VEK_DEBUG_DESC_SETUP, "Setting DGLORTMAP registers\n");
   Writes put{handle};
-  for (uint32_t i = 0; i < 8; ++i) put(GlortMap(i), 0xFFFF0000u);
+  for (uint32_t i = 0; i < 8; ++i) put(sulto_glort_map(i), 0xFFFF0000u);
   if (put.status != VEK_SUCCESS) return put.status;
   VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP,
                       "_VekSultoSetupTxRxResources: Set TX mode on all queues to %s\n",
@@ -517,8 +498,9 @@ VekStatus _VekSultoSetupTxRxResources(VekAdapterHandle handle) {
 /* ------------------------------------------------------------------------ */
 
 uint8_t _VekSultoIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
-  if (transmit != 0) return (Read(handle, TxReg(queue, kControl)) & kTxEnable) != 0 ? 1 : 0;
-  return (Read(handle, RxReg(queue, kControl)) & kRxEnable) != 0 ? 1 : 0;
+  if (transmit != 0)
+    return (Read(handle, TxReg(queue, SULTO_Q_CONTROL)) & SULTO_Q_TX_ENABLE) != 0 ? 1 : 0;
+  return (Read(handle, RxReg(queue, SULTO_Q_CONTROL)) & SULTO_Q_RX_ENABLE) != 0 ? 1 : 0;
 }
 
 VekStatus _VekSultoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
@@ -533,8 +515,8 @@ VekStatus _VekSultoSetCurrentTxQueue(VekAdapterHandle handle, uint32_t queue) {
     if (status == VEK_SUCCESS) status = _VekSultoSetupTransmitStructuresPerQueue(handle, queue);
   }
   if (!_VekSultoIsQueueEnabled(handle, queue, 1)) {
-    VekStatus written =
-        Write(handle, TxReg(queue, kControl), Read(handle, TxReg(queue, kControl)) | kTxEnable);
+    VekStatus written = Write(handle, TxReg(queue, SULTO_Q_CONTROL),
+                              Read(handle, TxReg(queue, SULTO_Q_CONTROL)) | SULTO_Q_TX_ENABLE);
     if (status == VEK_SUCCESS) status = written;
   }
   return status;
@@ -552,8 +534,8 @@ VekStatus _VekSultoSetCurrentRxQueue(VekAdapterHandle handle, uint32_t queue) {
     if (status == VEK_SUCCESS) status = _VekSultoSetupReceiveStructuresPerQueue(handle, queue);
   }
   if (!_VekSultoIsQueueEnabled(handle, queue, 0)) {
-    VekStatus written =
-        Write(handle, RxReg(queue, kControl), Read(handle, RxReg(queue, kControl)) | kRxEnable);
+    VekStatus written = Write(handle, RxReg(queue, SULTO_Q_CONTROL),
+                              Read(handle, RxReg(queue, SULTO_Q_CONTROL)) | SULTO_Q_RX_ENABLE);
     if (status == VEK_SUCCESS) status = written;
   }
   return status;
@@ -588,8 +570,9 @@ VekStatus _VekSultoDisableQueue(VekAdapterHandle handle, uint32_t queue, uint8_t
                    : transmit != 0  ? block->tx_queue_count
                                     : block->rx_queue_count;
   if (queue >= count) return VEK_INVALID_PARAMETER;
-  const uint32_t reg = transmit != 0 ? TxReg(queue, kControl) : RxReg(queue, kControl);
-  const uint32_t bit = transmit != 0 ? kTxEnable : kRxEnable;
+  const uint32_t reg =
+      transmit != 0 ? TxReg(queue, SULTO_Q_CONTROL) : RxReg(queue, SULTO_Q_CONTROL);
+  const uint32_t bit = transmit != 0 ? SULTO_Q_TX_ENABLE : SULTO_Q_RX_ENABLE;
   uint32_t value = Read(handle, reg);
   if ((value & bit) == 0) return VEK_SUCCESS;
   // A control word of all ones (the endpoint gone) never shows the enable
@@ -600,8 +583,8 @@ VekStatus _VekSultoDisableQueue(VekAdapterHandle handle, uint32_t queue, uint8_t
     return VEK_QUEUE_DISABLE_FAILED;
   }
   if (transmit != 0) {
-    uint32_t head = Read(handle, TxReg(queue, kHead));
-    uint32_t tail = Read(handle, TxReg(queue, kTail));
+    uint32_t head = Read(handle, TxReg(queue, SULTO_Q_HEAD));
+    uint32_t tail = Read(handle, TxReg(queue, SULTO_Q_TAIL));
     if (head != tail) {
       VekMaskedDebugPrint(VEK_DEBUG_QUEUE_SETUP,
                           "_VekSultoDisableQueue: Warning: TDH = %d, TDT = %d.\n",
@@ -633,14 +616,16 @@ VekStatus _VekSultoSetTransmitUnit(VekAdapterHandle handle, uint8_t enable) {
   VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
     status = _VekModuleSetCurrentTxQueue(handle, block->current_tx_queue);
-    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaTransmitOn);
+    VekStatus written = Write(handle, SULTO_DMA_CONTROL,
+                              Read(handle, SULTO_DMA_CONTROL) | SULTO_DMA_CONTROL_TX_ENABLE);
     if (status == VEK_SUCCESS) status = written;
   } else {
     for (uint32_t q = 0; q < block->tx_queue_count; ++q) {
       VekStatus disabled = _VekSultoDisableQueue(handle, q, 1);
       if (status == VEK_SUCCESS) status = disabled;
     }
-    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaTransmitOn);
+    VekStatus written = Write(handle, SULTO_DMA_CONTROL,
+                              Read(handle, SULTO_DMA_CONTROL) & ~SULTO_DMA_CONTROL_TX_ENABLE);
     if (status == VEK_SUCCESS) status = written;
   }
   return status;
@@ -654,7 +639,8 @@ VekStatus _VekSultoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
   VekStatus status = VEK_SUCCESS;
   if (enable != 0) {
     status = _VekModuleSetCurrentRxQueue(handle, block->current_rx_queue);
-    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) | kDmaReceiveOn);
+    VekStatus written = Write(handle, SULTO_DMA_CONTROL,
+                              Read(handle, SULTO_DMA_CONTROL) | SULTO_DMA_CONTROL_RX_ENABLE);
     if (status == VEK_SUCCESS) status = written;
     SultoRxQueue* q = RxQueue(handle, block->current_rx_queue);
     if (q != nullptr && q->desc_count != 0) {
@@ -668,7 +654,8 @@ VekStatus _VekSultoSetReceiveUnit(VekAdapterHandle handle, uint8_t enable) {
       VekStatus disabled = _VekSultoDisableQueue(handle, q, 0);
       if (status == VEK_SUCCESS) status = disabled;
     }
-    VekStatus written = Write(handle, kDmaControl, Read(handle, kDmaControl) & ~kDmaReceiveOn);
+    VekStatus written = Write(handle, SULTO_DMA_CONTROL,
+                              Read(handle, SULTO_DMA_CONTROL) & ~SULTO_DMA_CONTROL_RX_ENABLE);
     if (status == VEK_SUCCESS) status = written;
   }
   return status;
@@ -688,14 +675,16 @@ VekStatus _VekSultoSetTxMode(VekAdapterHandle handle, uint32_t mode) {
 
 uint32_t _VekSultoGetQueueTxMode(VekAdapterHandle handle, uint32_t queue) {
   uint32_t value = 0;
-  if (_VekModuleReadMacRegister32(handle, TxReg(queue, kControl), &value) != VEK_SUCCESS) return 2;
-  return (value & kTxPushMode) != 0 ? 1 : 0;
+  if (_VekModuleReadMacRegister32(handle, TxReg(queue, SULTO_Q_CONTROL), &value) != VEK_SUCCESS)
+    return 2;
+  return (value & SULTO_Q_TX_PUSH_MODE) != 0 ? 1 : 0;
 }
 
 VekStatus _VekSultoSetQueueTxMode(VekAdapterHandle handle, uint32_t queue, uint32_t mode) {
   uint32_t current = _VekSultoGetQueueTxMode(handle, queue);
   if (current == 2 || current == mode) return VEK_SUCCESS;
-  VekStatus status = Write(handle, TxReg(queue, kControl), mode == 1 ? kTxPushMode : 0);
+  VekStatus status =
+      Write(handle, TxReg(queue, SULTO_Q_CONTROL), mode == 1 ? SULTO_Q_TX_PUSH_MODE : 0);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_DESC_SETUP, "Error: Setting TX mode = %s on queue %d failed.\n",
                         ModeName(mode), static_cast<int>(queue));

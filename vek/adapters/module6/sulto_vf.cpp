@@ -9,21 +9,7 @@
 
 namespace {
 
-const uint32_t kVfControl = 0x0;
-const uint32_t kVfReset = 1u << 3;
-uint32_t RxBaseLow(uint32_t q) { return 0x4000u + 64u * q; }
-uint32_t RxBaseHigh(uint32_t q) { return 0x4001u + 64u * q; }
-uint32_t RxQueueControl(uint32_t q) { return 0x4006u + 64u * q; }
-uint32_t TxBaseLow(uint32_t q) { return 0x8000u + 64u * q; }
-uint32_t TxBaseHigh(uint32_t q) { return 0x8001u + 64u * q; }
-uint32_t TxLength(uint32_t q) { return 0x8002u + 64u * q; }
-uint32_t TxQueueControl(uint32_t q) { return 0x8006u + 64u * q; }
-uint32_t TxQueueBinding(uint32_t q) { return 0x8007u + 64u * q; }
-uint32_t TxDescCache(uint32_t q) { return 0x800Cu + 64u * q; }
-
-const uint32_t kAllOnes = 0xFFFFFFFFu;
 const uint32_t kMaxVfQueues = 16;
-const uint32_t kMessageWords = 8;
 
 bool IsMulticast(const uint8_t* mac) { return (mac[0] & 1u) != 0; }
 
@@ -71,21 +57,21 @@ SultoStatus sulto_init_ops_vf(SultoHw* hw) {
 
 SultoStatus sulto_init_hw_vf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  uint32_t base = sulto_read_reg(hw, TxDescCache(0));
-  if (sulto_read_reg(hw, TxQueueBinding(0)) == kAllOnes ||
-      sulto_read_reg(hw, RxQueueControl(0)) == kAllOnes) {
+  uint32_t base = sulto_read_reg(hw, sulto_tx_desc_cache(0));
+  if (sulto_read_reg(hw, sulto_tx_queue_binding(0)) == SULTO_REG_GONE ||
+      sulto_read_reg(hw, sulto_rx_queue_control(0)) == SULTO_REG_GONE) {
     hw->queue_count = 0;
     return SULTO_ERR_NO_QUEUES;
   }
 
   // The queues end where the descriptor-cache locations start over.
   uint16_t count = 1;
-  if (base != kAllOnes) {
+  if (base != SULTO_REG_GONE) {
     for (uint32_t i = 1; i < kMaxVfQueues; ++i) {
-      uint32_t location = sulto_read_reg(hw, TxDescCache(i));
-      if (location == kAllOnes || location == base) break;
-      if (sulto_read_reg(hw, TxQueueControl(i)) == kAllOnes ||
-          sulto_read_reg(hw, RxQueueControl(i)) == kAllOnes) {
+      uint32_t location = sulto_read_reg(hw, sulto_tx_desc_cache(i));
+      if (location == SULTO_REG_GONE || location == base) break;
+      if (sulto_read_reg(hw, sulto_tx_queue_control(i)) == SULTO_REG_GONE ||
+          sulto_read_reg(hw, sulto_rx_queue_control(i)) == SULTO_REG_GONE) {
         break;
       }
       count = static_cast<uint16_t>(i + 1);
@@ -98,8 +84,9 @@ SultoStatus sulto_init_hw_vf(SultoHw* hw) {
     return err;
   }
   hw->queue_count = count;
-  hw->default_vlan = static_cast<uint16_t>((sulto_read_reg(hw, TxQueueBinding(0)) >> 16) & 0xFFF);
-  hw->interrupt_scale = static_cast<uint8_t>((sulto_read_reg(hw, TxLength(0)) >> 9) & 0x7);
+  hw->default_vlan =
+      static_cast<uint16_t>((sulto_read_reg(hw, sulto_tx_queue_binding(0)) >> 16) & 0xFFF);
+  hw->interrupt_scale = static_cast<uint8_t>((sulto_read_reg(hw, sulto_tx_length(0)) >> 9) & 0x7);
   return SULTO_SUCCESS;
 }
 
@@ -119,11 +106,11 @@ SultoStatus sulto_stop_hw_vf(SultoHw* hw) {
            mac[2];
   }
   for (uint32_t q = 0; q < hw->queue_count; ++q) {
-    sulto_write_reg(hw, TxBaseLow(q), low);
-    sulto_write_reg(hw, TxBaseHigh(q), high);
-    sulto_write_reg(hw, RxBaseLow(q), low);
-    sulto_write_reg(hw, RxBaseHigh(q), high);
-    sulto_write_reg(hw, TxLength(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
+    sulto_write_reg(hw, sulto_tx_base_low(q), low);
+    sulto_write_reg(hw, sulto_tx_base_high(q), high);
+    sulto_write_reg(hw, sulto_rx_base_low(q), low);
+    sulto_write_reg(hw, sulto_rx_base_high(q), high);
+    sulto_write_reg(hw, sulto_tx_length(q), static_cast<uint32_t>(hw->interrupt_scale) << 9);
   }
   return err;
 }
@@ -136,11 +123,13 @@ SultoStatus sulto_reset_hw_vf(SultoHw* hw) {
   } else if (err != SULTO_SUCCESS) {
     return err;
   }
-  sulto_write_reg(hw, kVfControl, kVfReset);
+  sulto_write_reg(hw, SULTO_VF_CONTROL, SULTO_VF_CONTROL_RESET);
   sulto_read_reg(hw, 0);
   VekDelayMicroseconds(1000);
-  sulto_write_reg(hw, kVfControl, 0);
-  return (sulto_read_reg(hw, kVfControl) & kVfReset) != 0 ? SULTO_ERR_RESET_FAILED : SULTO_SUCCESS;
+  sulto_write_reg(hw, SULTO_VF_CONTROL, 0);
+  return (sulto_read_reg(hw, SULTO_VF_CONTROL) & SULTO_VF_CONTROL_RESET) != 0
+             ? SULTO_ERR_RESET_FAILED
+             : SULTO_SUCCESS;
 }
 
 bool sulto_is_slot_appropriate_vf(SultoHw* hw) {
@@ -150,8 +139,8 @@ bool sulto_is_slot_appropriate_vf(SultoHw* hw) {
 
 SultoStatus sulto_read_mac_addr_vf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  uint32_t low = sulto_read_reg(hw, TxBaseLow(0));
-  uint32_t high = sulto_read_reg(hw, TxBaseHigh(0));
+  uint32_t low = sulto_read_reg(hw, sulto_tx_base_low(0));
+  uint32_t high = sulto_read_reg(hw, sulto_tx_base_high(0));
   if ((low & 0xFFu) != 0 || (high >> 24) != 0xFFu) return SULTO_ERR_BAD_MAC_ADDRESS;
   uint8_t mac[6] = {
       static_cast<uint8_t>(high >> 16), static_cast<uint8_t>(high >> 8),
@@ -170,7 +159,7 @@ SultoStatus sulto_read_mac_addr_vf(SultoHw* hw) {
 SultoStatus sulto_update_vlan_vf(SultoHw* hw, uint32_t vid, uint8_t vsi, bool set) {
   SULTO_TRACE_ENTRY();
   if (vsi != 0 || (vid & 0xF000F000u) != 0) return SULTO_ERR_BAD_PARAMETER;
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
   if (err == SULTO_SUCCESS) {
     err = sulto_tlv_attr_put_value(msg, SULTO_MAC_VLAN_MSG_VLAN, set ? vid : vid | 0x8000u, 4);
@@ -188,7 +177,7 @@ SultoStatus sulto_update_uc_addr_vf(SultoHw* hw, uint16_t glort, const uint8_t* 
   if (IsValidUnicast(hw->permanent_mac) && memcmp(mac, hw->permanent_mac, 6) != 0) {
     return SULTO_ERR_BAD_PARAMETER;
   }
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
   if (err == SULTO_SUCCESS) {
     err = sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_MAC, mac,
@@ -203,7 +192,7 @@ SultoStatus sulto_update_mc_addr_vf(SultoHw* hw, uint16_t glort, const uint8_t* 
   SULTO_TRACE_ENTRY();
   (void)glort;
   if (mac == nullptr || vid > 0xFFF || !IsMulticast(mac)) return SULTO_ERR_BAD_PARAMETER;
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MAC_VLAN);
   if (err == SULTO_SUCCESS) {
     err = sulto_tlv_attr_put_mac_vlan(msg, SULTO_MAC_VLAN_MSG_MULTICAST, mac,
@@ -217,7 +206,7 @@ SultoStatus sulto_update_xcast_mode_vf(SultoHw* hw, uint16_t glort, uint8_t mode
   SULTO_TRACE_ENTRY();
   (void)glort;
   if (mode > 3) return SULTO_ERR_BAD_PARAMETER;
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE);
   if (err == SULTO_SUCCESS) {
     err = sulto_tlv_attr_put_value(msg, SULTO_LPORT_STATE_MSG_XCAST_MODE, mode, 1);
@@ -231,7 +220,7 @@ SultoStatus sulto_update_lport_state_vf(SultoHw* hw, uint16_t glort, uint16_t co
   (void)glort;
   (void)count;
   hw->dglort_map = SULTO_DGLORT_MAP_NONE;
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_LPORT_STATE);
   if (err == SULTO_SUCCESS && !enable) {
     err = sulto_tlv_attr_put_bool(msg, SULTO_LPORT_STATE_MSG_DISABLE);
@@ -242,7 +231,7 @@ SultoStatus sulto_update_lport_state_vf(SultoHw* hw, uint16_t glort, uint16_t co
 
 SultoStatus sulto_update_int_moderator_vf(SultoHw* hw) {
   SULTO_TRACE_ENTRY();
-  uint32_t msg[kMessageWords];
+  uint32_t msg[SULTO_MESSAGE_WORDS];
   SultoStatus err = sulto_tlv_msg_init(msg, SULTO_VF_MSG_MSIX);
   if (err != SULTO_SUCCESS) return err;
   return SendToPf(hw, msg);

@@ -10,7 +10,6 @@
 
 namespace {
 
-const uint32_t kEepromTrace = VEK_DEBUG_EEPROM;
 const uint32_t kEntryTrace = VEK_DEBUG_ENTRY;
 
 const uint16_t kPortModulePointer = 0x07;
@@ -69,7 +68,7 @@ VekStatus _VekBrisaGetShadowRamSize(VekAdapterHandle handle, uint32_t* words) {
     handle->Eeprom.Present = 1;
     handle->Eeprom.Ready = 1;
   } else {
-    VekMaskedDebugPrint(kEepromTrace,
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
                         "ERROR: Access to the Shadow RAM (aka EEPROM) was not initialized. Use "
                         "the proper init level.\n");
     *words = 0;
@@ -81,14 +80,14 @@ VekStatus _VekBrisaReadShadowRam16(VekAdapterHandle handle, uint32_t word, uint1
   VekMaskedDebugPrint(kEntryTrace, "Entering %s.\n", __func__);
   if (value == nullptr) return VEK_INVALID_PARAMETER;
   if (word >= Hw(handle)->nvm.sr_words) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Offset is beyond Shadow RAM limit.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Offset is beyond Shadow RAM limit.\n");
     return VEK_INVALID_PARAMETER;
   }
   VekStatus status = TakeOwnership(handle, 0);
   if (status != VEK_SUCCESS) return status;
   BrisaStatus hw_status = __brisa_read_sr_word(Hw(handle), static_cast<uint16_t>(word), value);
   if (hw_status != BRISA_SUCCESS) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to read the Shadow RAM word 0x%x\n", word);
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to read the Shadow RAM word 0x%x\n", word);
   }
   // A failed read is reported as one, whatever the release answered.
   return GiveOwnership(handle, hw_status != BRISA_SUCCESS ? VEK_EEPROM_READ_FAILED : VEK_SUCCESS);
@@ -117,23 +116,25 @@ VekStatus _VekBrisaReadShadowRamBuffer16(VekAdapterHandle handle, uint32_t first
 }
 
 VekStatus _VekBrisaWriteShadowRam16(VekAdapterHandle handle, uint32_t word, uint16_t value) {
-  VekMaskedDebugPrint(kEntryTrace | kEepromTrace, "Entering %s.\n", __func__);
+  VekMaskedDebugPrint(kEntryTrace | VEK_DEBUG_EEPROM, "Entering %s.\n", __func__);
   BrisaHw* hw = Hw(handle);
   if (word >= hw->nvm.sr_words) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Incorect word offset \n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Incorect word offset \n");
     return VEK_INVALID_PARAMETER;
   }
-  VekMaskedDebugPrint(kEepromTrace, "Working in the normal NVM programming mode\n");
+  VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Working in the normal NVM programming mode\n");
   VekStatus status = TakeOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   BrisaStatus hw_status = __brisa_write_sr_word(hw, word, &value);
   if (hw_status == BRISA_SUCCESS) {
     status = _VekBrisaWaitForNvmUpdateCompletion(handle, 0, 2 * word, 2);
   } else if (hw->adminq.sq_last_status == BRISA_AQ_RC_EPERM) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to write the Shadow RAM RO word 0x%x\n", word);
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to write the Shadow RAM RO word 0x%x\n",
+                        word);
     status = VEK_RO_WORD_WRITE_FAILED;
   } else {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to write the Shadow RAM word 0x%x\n", word);
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to write the Shadow RAM word 0x%x\n",
+                        word);
     status = VEK_FLASH_WRITE_FAILED;
   }
   return GiveOwnership(handle, status);
@@ -144,7 +145,7 @@ VekStatus _VekBrisaUpdateShadowRamSwChecksum(VekAdapterHandle handle) {
   VekStatus status = TakeOwnership(handle, 1);
   if (status != VEK_SUCCESS) return status;
   if (brisa_update_sr_checksum(Hw(handle)) != BRISA_SUCCESS) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to update checksum\n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to update checksum\n");
     status = VEK_MNG_CRC_CALC_FAILED;
   } else {
     status = _VekBrisaWaitForNvmUpdateCompletion(handle, 0, 2 * BRISA_SR_CHECKSUM_WORD, 2);
@@ -186,12 +187,12 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
                                              uint32_t words, uint8_t keep, uint8_t reserved,
                                              uint16_t* previous) {
   (void)reserved;
-  VekMaskedDebugPrint(kEntryTrace | kEepromTrace, "Entering %s.\n", __func__);
+  VekMaskedDebugPrint(kEntryTrace | VEK_DEBUG_EEPROM, "Entering %s.\n", __func__);
   if (image == nullptr) return VEK_INVALID_PARAMETER;
   uint16_t* scratch = static_cast<uint16_t*>(VEK_ALLOCATE(BRISA_SR_SECTOR_WORDS * 2));
   if (scratch == nullptr) return VEK_NOT_ENOUGH_SPACE;
   if ((handle->InitFlags & VEK_ADAPTER_INIT_NVM) == 0) {
-    VekMaskedDebugPrint(kEepromTrace,
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
                         "%%ERROR: Access to the Shadow RAM (aka EEPROM) was not initialized. Use "
                         "the proper init level.\n");
     VEK_FREE(scratch);
@@ -201,7 +202,7 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
   if (keep == 0) {
     status = _VekBrisaWriteMacAddressToImage(handle, image, words);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kEepromTrace, "ERROR: Can not update image to write");
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Can not update image to write");
       VEK_FREE(scratch);
       return status;
     }
@@ -264,7 +265,7 @@ VekStatus _VekBrisaReadPartNumberString(VekAdapterHandle handle, char* text, uin
   VekMaskedDebugPrint(kEntryTrace, "Entering %s.\n", __func__);
   if (text == nullptr || size == nullptr) return VEK_INVALID_PARAMETER;
   if (brisa_read_pba_string(Hw(handle), reinterpret_cast<uint8_t*>(text), *size) != BRISA_SUCCESS) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Failed to read Part Number string.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Failed to read Part Number string.\n");
     return VEK_EEPROM_READ_FAILED;
   }
   return VEK_SUCCESS;
@@ -475,7 +476,7 @@ VekStatus _VekBrisaReadMacAddressByIndex(VekAdapterHandle handle, uint32_t type,
     uint16_t word = 0;
     status = _VekBrisaReadWord(handle, offset + i, &word, nullptr, 0);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kEepromTrace, "Failed to read Shadow RAM\n");
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to read Shadow RAM\n");
       break;
     }
     address[2 * i] = static_cast<uint8_t>(word);
@@ -497,7 +498,7 @@ VekStatus _VekBrisaWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t type
   for (int i = 0; i < 3 && status == VEK_SUCCESS; ++i) {
     status = _VekModuleWriteEeprom16(handle, offset + i, AddressWord(address, i));
     if (status != VEK_SUCCESS)
-      VekMaskedDebugPrint(kEepromTrace, "Failed to write Port MAC Address\n");
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Failed to write Port MAC Address\n");
   }
   return GiveOwnership(handle, status);
 }
@@ -537,7 +538,7 @@ VekStatus _VekBrisaWriteImmediateField(VekAdapterHandle handle, uint16_t field_i
       _VekBrisaReadWord(handle, kImmediateFieldPointer, &pointer, image, image_words);
   if (status != VEK_SUCCESS) return status;
   if (pointer == 0xFFFF || pointer == 0x7FFF) {
-    VekMaskedDebugPrint(kEepromTrace, "ERROR: Invalid Immediate Field module pointer\n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "ERROR: Invalid Immediate Field module pointer\n");
     return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
   }
   uint32_t start = (pointer & 0x8000) != 0 ? uint32_t{pointer & 0x7FFFu} * 4096 : pointer;
@@ -552,8 +553,8 @@ VekStatus _VekBrisaWriteImmediateField(VekAdapterHandle handle, uint16_t field_i
     if (image != nullptr) return StoreImageWord(image, image_words, start + b + 2, value);
     return _VekModuleWriteEeprom16(handle, start + b + 2, value);
   }
-  VekMaskedDebugPrint(kEepromTrace, "ERROR: Did not found requested Immediate Field ID (0x%X)\n",
-                      field_id);
+  VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
+                      "ERROR: Did not found requested Immediate Field ID (0x%X)\n", field_id);
   return VEK_FEATURE_NOT_SUPPORTED_IN_MODE;
 }
 
@@ -606,13 +607,13 @@ VekStatus _VekBrisaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
                                           uint32_t image_words) {
   VekStatus status = _VekBrisaWriteMacAddressToImageByIndex(handle, 5, 0, image, image_words);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kEepromTrace, "Error: Failed to preserve PCIe Serial MAC Address.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Failed to preserve PCIe Serial MAC Address.\n");
     return status;
   }
   for (uint32_t index = 0; index <= 20; ++index) {
     if (_VekBrisaWriteMacAddressToImageByIndex(handle, 3, index, image, image_words) !=
         VEK_SUCCESS) {
-      VekMaskedDebugPrint(kEepromTrace, "Error: Failed to preserve Port MAC Address.\n");
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Error: Failed to preserve Port MAC Address.\n");
       break;
     }
   }
@@ -629,7 +630,7 @@ VekStatus _VekBrisaWriteMacAddressToImage(VekAdapterHandle handle, uint16_t* ima
     for (const Kind& kind : kKinds) {
       status = _VekBrisaWriteMacAddressToImageByIndex(handle, kind.type, index, image, image_words);
       if (status != VEK_SUCCESS) {
-        VekMaskedDebugPrint(kEepromTrace, "%s", kind.message);
+        VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "%s", kind.message);
         return status;
       }
     }

@@ -11,14 +11,8 @@
 
 namespace {
 
-const uint32_t kFlashTrace = VEK_DEBUG_FLASH;
-const uint32_t kEepromTrace = VEK_DEBUG_EEPROM;
 const uint32_t kErrorTrace = VEK_DEBUG_ERROR;
-const uint32_t kFlashStatus = 0xB6100;
-const uint32_t kFlashAccess = 0xB6108;
-const uint32_t kFlashStatusPost = 0xB8214;
 const uint32_t kBankSize = 0x10000;
-const uint32_t kSectorSize = 4096;
 const uint16_t kOpcNvmErase = BRISA_AQC_OPC_NVM_ERASE;
 const uint16_t kOpcNvmUpdate = BRISA_AQC_OPC_NVM_UPDATE;
 // Events still pending when the time is up are drained, this many at most.
@@ -79,23 +73,23 @@ uint32_t _VekBrisaGetFlashProgrammingMode(VekAdapterHandle handle) {
 VekStatus _VekBrisaAcquireFlashOwnership(VekAdapterHandle handle, uint8_t kind) {
   if (handle == nullptr || !_VekIsAdapterStructureValid(handle, __FILE__, __LINE__) ||
       handle->ModuleBlock == nullptr) {
-    VekMaskedDebugPrint(kEepromTrace | kErrorTrace, "Adapter handle is not correct: %p\n",
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM | kErrorTrace, "Adapter handle is not correct: %p\n",
                         static_cast<void*>(handle));
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   BrisaAdapterInterface* bi = BrisaInterface(handle);
   if (bi->flash_ownership_taken == 1) {
-    VekMaskedDebugPrint(kEepromTrace, "Flash ownership already taken - skipping\n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Flash ownership already taken - skipping\n");
     return VEK_SUCCESS;
   }
   if (_VekBrisaGetFlashProgrammingMode(handle) == BRISA_FLASH_MODE_BLANK) {
-    VekMaskedDebugPrint(kEepromTrace,
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
                         "Blank flash mode detected - flash ownership is not required\n");
     return VEK_SUCCESS;
   }
   BrisaStatus status = brisa_acquire_nvm(&bi->hw, kind == 1 ? BRISA_RES_WRITE : BRISA_RES_READ);
   if (status != BRISA_SUCCESS) {
-    VekMaskedDebugPrint(kEepromTrace | kErrorTrace,
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM | kErrorTrace,
                         "brisa_acquire_nvm failed - BRISA STATUS: '%s', last SQ status: '%s'\n",
                         _VekBrisaGetStatusString(status),
                         _VekBrisaGetAdminQueueErrorString(bi->hw.adminq.sq_last_status));
@@ -109,15 +103,15 @@ VekStatus _VekBrisaAcquireFlashOwnership(VekAdapterHandle handle, uint8_t kind) 
 VekStatus _VekBrisaReleaseFlashOwnership(VekAdapterHandle handle) {
   if (handle == nullptr || !_VekIsAdapterStructureValid(handle, __FILE__, __LINE__) ||
       handle->ModuleBlock == nullptr) {
-    VekMaskedDebugPrint(kEepromTrace | kErrorTrace, "Adapter handle is not correct: %p\n",
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM | kErrorTrace, "Adapter handle is not correct: %p\n",
                         static_cast<void*>(handle));
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   BrisaAdapterInterface* bi = BrisaInterface(handle);
   if (bi->flash_ownership_taken == 0) {
-    VekMaskedDebugPrint(kEepromTrace, "Flash ownership not taken - skipping\n");
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM, "Flash ownership not taken - skipping\n");
   } else if (_VekBrisaGetFlashProgrammingMode(handle) == BRISA_FLASH_MODE_BLANK) {
-    VekMaskedDebugPrint(kEepromTrace,
+    VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
                         "Blank flash mode detected - flash ownership is not required\n");
   } else {
     // The hold ends here whatever the firmware answered: the module's flag
@@ -127,7 +121,7 @@ VekStatus _VekBrisaReleaseFlashOwnership(VekAdapterHandle handle) {
     BrisaStatus status = brisa_release_nvm(&bi->hw);
     bi->flash_ownership_taken = 0;
     if (status != BRISA_SUCCESS) {
-      VekMaskedDebugPrint(kEepromTrace | kErrorTrace,
+      VekMaskedDebugPrint(VEK_DEBUG_EEPROM | kErrorTrace,
                           "brisa_release_nvm failed - BRISA STATUS: '%s'\n",
                           _VekBrisaGetStatusString(status));
       handle->Flash.ReadOwnershipHeld = 0;
@@ -170,7 +164,7 @@ VekStatus _VekBrisaReadFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint
     uint32_t dword = 0;
     status = _VekModuleReadFlash32(handle, offset, &dword);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: Read flash failed (0x%X)\n", status);
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Read flash failed (0x%X)\n", status);
       return status;
     }
     uint32_t left = flash_size - offset;
@@ -198,7 +192,7 @@ VekStatus _VekBrisaGetFlashModuleSize(VekAdapterHandle handle, uint32_t id, uint
   uint16_t word = 0;
   VekStatus status = _VekModuleReadEeprom16(handle, id == 7 ? 0x45 : 0x43, &word);
   // A size word that did not read gives no size.
-  if (status == VEK_SUCCESS) *size = uint32_t{word} * kSectorSize;
+  if (status == VEK_SUCCESS) *size = uint32_t{word} * BRISA_NVM_SECTOR_BYTES;
   return status;
 }
 
@@ -215,7 +209,7 @@ VekStatus _VekBrisaGetFlashModuleSizeFromBuffer(VekAdapterHandle handle, uint32_
   uint32_t at = id == 7 ? 0x8A : 0x86;
   // The size word must lie in the image.
   if (uint64_t{at} + 2 > image_size) return VEK_FLASH_BAD_IMAGE;
-  *size = uint32_t{ImageWord(image, at)} * kSectorSize;
+  *size = uint32_t{ImageWord(image, at)} * BRISA_NVM_SECTOR_BYTES;
   return VEK_SUCCESS;
 }
 
@@ -229,25 +223,25 @@ VekStatus _VekBrisaGetFlashModulePointerOffset(VekAdapterHandle handle, uint32_t
 
 VekStatus _VekBrisaGetShadowRamValidBankOffset(VekAdapterHandle handle, uint32_t* offset) {
   if (offset == nullptr) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Invalid parameter\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Invalid parameter\n");
     return VEK_INVALID_PARAMETER;
   }
   uint16_t first = 0;
   uint16_t second = 0;
   VekStatus status = _VekModuleReadFlash16(handle, 0, &first);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash read failed\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Flash read failed\n");
     return status;
   }
   status = _VekModuleReadFlash16(handle, kBankSize, &second);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: flash read failed\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: flash read failed\n");
     return status;
   }
   bool bank0 = ValidBank(first);
   bool bank1 = ValidBank(second);
   if (bank0 == bank1) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: both banks marked %s\n",
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: both banks marked %s\n",
                         bank0 ? "valid" : "not valid");
     return VEK_FLASH_BAD_INDEX;
   }
@@ -261,11 +255,11 @@ VekStatus _VekBrisaGetFlashModuleOffset(VekAdapterHandle handle, uint32_t id, ui
     uint16_t word = 0;
     VekStatus status = _VekModuleReadEeprom16(handle, PointerWordOf(id), &word);
     if (status == VEK_SUCCESS && (word & 0x8000) != 0 && word != 0xFFFF) {
-      *offset = uint32_t{word & 0x7FFFu} * kSectorSize;
-      VekMaskedDebugPrint(kFlashTrace, "Module %d offset in image: 0x%X\n", id, *offset);
+      *offset = uint32_t{word & 0x7FFFu} * BRISA_NVM_SECTOR_BYTES;
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Module %d offset in image: 0x%X\n", id, *offset);
       return VEK_SUCCESS;
     }
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read module (%d) pointer\n", id);
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read module (%d) pointer\n", id);
     // A pointer that names no flash offset is a failure, not an offset.
     return status != VEK_SUCCESS ? status : VEK_SHADOW_RAM_POINTERS_CORRUPTED;
   }
@@ -273,12 +267,12 @@ VekStatus _VekBrisaGetFlashModuleOffset(VekAdapterHandle handle, uint32_t id, ui
   uint16_t second = 0;
   VekStatus status = _VekModuleReadFlash16(handle, 0, &first);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read first basic bank control word\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read first basic bank control word\n");
     return status;
   }
   status = _VekModuleReadFlash16(handle, kBankSize, &second);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read second basic bank control word\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read second basic bank control word\n");
     return status;
   }
   if (ValidBank(first)) {
@@ -306,7 +300,7 @@ VekStatus _VekBrisaGetModuleFromComboImage(VekAdapterHandle handle, uint32_t id,
   } else if (image_size > kBankSize && (image[kBankSize] & 0xC0) == 0x40) {
     bank = kBankSize;
   } else {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Both SR basic banks are invalid. Status: %x\n",
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Both SR basic banks are invalid. Status: %x\n",
                         VEK_FLASH_BAD_IMAGE);
     return VEK_FLASH_BAD_IMAGE;
   }
@@ -316,14 +310,15 @@ VekStatus _VekBrisaGetModuleFromComboImage(VekAdapterHandle handle, uint32_t id,
     if (at + 2 > image_size) return VEK_FLASH_BAD_IMAGE;
     uint16_t word = ImageWord(image, static_cast<uint32_t>(at));
     if (word == 0xFFFF || word == 0x7FFF) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: Invalid module pointer. Status: %x\n",
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Invalid module pointer. Status: %x\n",
                           VEK_FLASH_BAD_INDEX);
       return VEK_FLASH_BAD_INDEX;
     }
-    offset = (word & 0x8000) != 0 ? uint64_t{word & 0x7FFFu} * kSectorSize : uint64_t{word} * 2;
+    offset = (word & 0x8000) != 0 ? uint64_t{word & 0x7FFFu} * BRISA_NVM_SECTOR_BYTES
+                                  : uint64_t{word} * 2;
   }
   if (offset >= image_size) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Module offset exceeds buffer size. Status: %x\n",
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Module offset exceeds buffer size. Status: %x\n",
                         VEK_FLASH_BAD_IMAGE);
     return VEK_FLASH_BAD_IMAGE;
   }
@@ -331,7 +326,7 @@ VekStatus _VekBrisaGetModuleFromComboImage(VekAdapterHandle handle, uint32_t id,
   VekStatus status = _VekModuleGetFlashModuleSize(handle, id, &size);
   if (status != VEK_SUCCESS) return status;
   if (offset + size > image_size) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Module offset exceeds buffer size. Status: %x\n",
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Module offset exceeds buffer size. Status: %x\n",
                         VEK_FLASH_BAD_IMAGE);
     return VEK_FLASH_BAD_IMAGE;
   }
@@ -343,7 +338,7 @@ VekStatus _VekBrisaGetModuleFromComboImage(VekAdapterHandle handle, uint32_t id,
 VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_t offset,
                                    uint8_t* buffer, uint32_t length) {
   if (!SupportedId(id)) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM Module read failed (0x%X)\n",
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: NVM Module read failed (0x%X)\n",
                         VEK_INVALID_PARAMETER);
     return VEK_INVALID_PARAMETER;
   }
@@ -351,12 +346,13 @@ VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
   uint32_t size = 0;
   VekStatus status = _VekModuleGetFlashModuleSize(handle, id, &size);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM Module read failed (0x%X)\n", status);
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: NVM Module read failed (0x%X)\n", status);
     return status;
   }
   if (offset >= size) return VEK_SUCCESS;
   if (length > size - offset) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Requested Offset+BufferSize overlaps module size.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH,
+                        "ERROR: Requested Offset+BufferSize overlaps module size.\n");
     return VEK_INVALID_PARAMETER;
   }
   uint32_t type_id = 0;
@@ -374,7 +370,7 @@ VekStatus _VekBrisaReadFlashModule(VekAdapterHandle handle, uint32_t id, uint32_
   BrisaHw* hw = Hw(handle);
   for (uint32_t position = 0; position < length;) {
     if (_VekModuleAcquireFlashOwnership(handle, 0) != VEK_SUCCESS) return VEK_RESOURCE_UNAVAILABLE;
-    uint32_t chunk = kSectorSize - flash_offset % kSectorSize;
+    uint32_t chunk = BRISA_NVM_SECTOR_BYTES - flash_offset % BRISA_NVM_SECTOR_BYTES;
     if (chunk > length - position) chunk = length - position;
     bool last = position + chunk == length;
     BrisaStatus hw_status =
@@ -411,7 +407,7 @@ VekStatus _VekBrisaWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t m
       brisa_delay_ms(100);
       waited += 100;
     } else if (status != BRISA_SUCCESS && status != BRISA_ERR_AQ_ERROR) {
-      VekMaskedDebugPrint(kFlashTrace | kEepromTrace,
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH | VEK_DEBUG_EEPROM,
                           "ERROR: SC error %d on CQ (CQ retval: 0x%X) \n", status,
                           hw->adminq.rq_last_status);
       brisa_delay_ms(100);
@@ -420,7 +416,7 @@ VekStatus _VekBrisaWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t m
                brisa_desc_get32(&desc, 20) == offset && brisa_desc_get16(&desc, 18) == length) {
       // The firmware's own report of the update decides.
       if (status == BRISA_ERR_AQ_ERROR) {
-        VekMaskedDebugPrint(kFlashTrace | kEepromTrace,
+        VekMaskedDebugPrint(VEK_DEBUG_FLASH | VEK_DEBUG_EEPROM,
                             "ERROR: SC error %d on CQ (CQ retval: 0x%X) \n", status,
                             hw->adminq.rq_last_status);
         return VEK_AQ_COMMAND_FAILED;
@@ -429,8 +425,9 @@ VekStatus _VekBrisaWaitForNvmUpdateCompletion(VekAdapterHandle handle, uint8_t m
     }
     if (waited >= limit) ++drained;
   } while (waited < limit || (pending != 0 && drained < kDrainAfterLimit));
-  VekMaskedDebugPrint(kFlashTrace | kErrorTrace, "ERROR: Failed to confirm CQ NVM cmd 0x%X - %s\n",
-                      VEK_AQ_COMMAND_FAILED, VekGetStatusCodeDescription(VEK_AQ_COMMAND_FAILED));
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH | kErrorTrace,
+                      "ERROR: Failed to confirm CQ NVM cmd 0x%X - %s\n", VEK_AQ_COMMAND_FAILED,
+                      VekGetStatusCodeDescription(VEK_AQ_COMMAND_FAILED));
   return VEK_AQ_COMMAND_FAILED;
 }
 
@@ -444,7 +441,7 @@ VekStatus _VekBrisaEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
   BrisaHw* hw = Hw(handle);
   if (brisa_aq_erase_nvm(hw, static_cast<uint8_t>(type_id), nullptr) != BRISA_SUCCESS) {
     (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d erase failed 0x%X\n", id,
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: NVM module %d erase failed 0x%X\n", id,
                         VEK_FLASH_WRITE_FAILED);
     return VEK_FLASH_WRITE_FAILED;
   }
@@ -457,7 +454,7 @@ VekStatus _VekBrisaEraseFlashModuleFpa(VekAdapterHandle handle, uint32_t id) {
     brisa_delay_ms(kEraseEventWaitMs);
     (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed erase goes on
   }
-  VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d erase failed 0x%X\n", id,
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: NVM module %d erase failed 0x%X\n", id,
                       VEK_FLASH_WRITE_FAILED);
   return VEK_FLASH_WRITE_FAILED;
 }
@@ -474,14 +471,14 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
   if (status != VEK_SUCCESS) return status;
   BrisaHw* hw = Hw(handle);
   for (uint32_t position = 0; position < *length;) {
-    _VekReadMacReg(handle, kFlashStatusPost);
-    bool last = position + kSectorSize >= *length;
-    uint32_t chunk = last ? *length - position : kSectorSize;
+    _VekReadMacReg(handle, BRISA_FLASH_STATUS_POST);
+    bool last = position + BRISA_NVM_SECTOR_BYTES >= *length;
+    uint32_t chunk = last ? *length - position : BRISA_NVM_SECTOR_BYTES;
     if (brisa_aq_update_nvm(hw, static_cast<uint8_t>(type_id), position,
                             static_cast<uint16_t>(chunk), buffer + position, last,
                             nullptr) != BRISA_SUCCESS) {
       (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed write goes on
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d write failed 0x%X\n", id,
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: NVM module %d write failed 0x%X\n", id,
                           VEK_FLASH_WRITE_FAILED);
       return VEK_FLASH_WRITE_FAILED;
     }
@@ -489,7 +486,7 @@ VekStatus _VekBrisaWriteFlashModule(VekAdapterHandle handle, uint32_t id, uint8_
                                                  static_cast<uint16_t>(chunk));
     if (status != VEK_SUCCESS) {
       (void)_VekModuleReleaseFlashOwnership(handle);  // teardown of a failed write goes on
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM module %d write failed 0x%X\n", id, status);
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: NVM module %d write failed 0x%X\n", id, status);
       return status;
     }
     position += chunk;
@@ -517,7 +514,7 @@ VekStatus _VekBrisaUpdateFlashModule(VekAdapterHandle handle, uint32_t id, uint3
   if ((id == 7 || id == 13) && buffer != nullptr &&
       _VekModuleGetFlashModuleSize(handle, id, &size) == VEK_SUCCESS) {
     if (offset >= size || size - offset < length) {
-      VekMaskedDebugPrint(kFlashTrace,
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                           "ERROR: Requested Offset+BufferSize overlaps module size 0x%X\n", size);
     } else if (offset == 0) {
       status = _VekBrisaEraseFlashModuleFpa(handle, id);
@@ -540,7 +537,7 @@ VekStatus _VekBrisaUpdateFlashModule(VekAdapterHandle handle, uint32_t id, uint3
     }
   }
   if (status == VEK_SUCCESS) return VEK_SUCCESS;
-  VekMaskedDebugPrint(kFlashTrace, "ERROR: NVM Module (%d) update failed ().\n", id);
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: NVM Module (%d) update failed ().\n", id);
   return failed;
 }
 
@@ -567,7 +564,7 @@ VekStatus _VekBrisaVerifyNvm(VekAdapterHandle handle, uint8_t* image, uint32_t i
         _VekGenericVerifyNvmModule(handle, image, image_size, ids[k], mismatch, nullptr);
     if (status != VEK_SUCCESS) {
       if (failing != nullptr) *failing = ids[k];
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: module %d verification failed 0x%X\n", ids[k],
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: module %d verification failed 0x%X\n", ids[k],
                           status);
       return status;
     }
@@ -584,19 +581,20 @@ VekStatus _VekBrisaWriteSharedFlashImageEx(VekAdapterHandle handle, uint8_t* ima
   uint32_t count = ListModules(handle, ids);
   if (count == 0) return VEK_INVALID_PARAMETER;
   for (uint32_t k = 0; k < count; ++k) {
-    VekMaskedDebugPrint(kFlashTrace, "Updating module 0x%X.\n", ids[k]);
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Updating module 0x%X.\n", ids[k]);
     uint8_t* module = nullptr;
     uint32_t module_size = 0;
     VekStatus status =
         _VekModuleGetModuleFromComboImage(handle, ids[k], image, image_size, &module, &module_size);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR 0x%X: Cannot get module %d from image\n", status,
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Cannot get module %d from image\n", status,
                           ids[k]);
       return status;
     }
     status = _VekModuleUpdateFlashModule(handle, ids[k], module, module_size);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR 0x%X: Failed updating module %d\n", status, ids[k]);
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR 0x%X: Failed updating module %d\n", status,
+                          ids[k]);
       return status;
     }
     if (progress != nullptr) progress(static_cast<uint8_t>((k + 1) * 100 / count));
@@ -619,23 +617,26 @@ VekStatus _VekBrisaReadDebugFlashInfo(VekAdapterHandle handle) {
   }
   BrisaAdapterInterface* bi = BrisaInterface(handle);
   uint32_t value = 0;
-  VekStatus status = _VekBrisaReadMacRegister32(handle, kFlashStatus, &value);
+  VekStatus status = _VekBrisaReadMacRegister32(handle, BRISA_FLASH_STATUS, &value);
   if (status != VEK_SUCCESS) return status;
   bi->nvm_present = value & 1;
   bi->sr_size_bytes = 1024u << ((value >> 5) & 7);
   bi->bank1_valid = (value >> 8) & 1;
   bi->alt_structure = (value >> 23) & 1;
   bi->sr_ready = (value >> 25) & 1;
-  VekMaskedDebugPrint(kFlashTrace, "NVM Present           : %s\n", bi->nvm_present ? "YES" : "NO");
-  VekMaskedDebugPrint(kFlashTrace, "Shadow RAM Size       : %d Bytes\n", bi->sr_size_bytes);
-  VekMaskedDebugPrint(kFlashTrace, "Bank 1 Valid          : %s\n", bi->bank1_valid ? "YES" : "NO");
-  VekMaskedDebugPrint(kFlashTrace, "ALT Structure Enabled : %s\n",
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "NVM Present           : %s\n",
+                      bi->nvm_present ? "YES" : "NO");
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Shadow RAM Size       : %d Bytes\n", bi->sr_size_bytes);
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Bank 1 Valid          : %s\n",
+                      bi->bank1_valid ? "YES" : "NO");
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ALT Structure Enabled : %s\n",
                       bi->alt_structure ? "YES" : "NO");
-  VekMaskedDebugPrint(kFlashTrace, "Shadow RAM Ready      : %s\n", bi->sr_ready ? "YES" : "NO");
-  status = _VekBrisaReadMacRegister32(handle, kFlashAccess, &value);
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Shadow RAM Ready      : %s\n", bi->sr_ready ? "YES" : "NO");
+  status = _VekBrisaReadMacRegister32(handle, BRISA_FLASH_ACCESS, &value);
   if (status != VEK_SUCCESS) return status;
   bi->blank_flash = (value & 0x40) == 0 ? 1 : 0;
-  VekMaskedDebugPrint(kFlashTrace, "Blank Flash Detected  : %s\n", bi->blank_flash ? "YES" : "NO");
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Blank Flash Detected  : %s\n",
+                      bi->blank_flash ? "YES" : "NO");
   return VEK_SUCCESS;
 }
 

@@ -12,10 +12,6 @@
 
 namespace {
 
-const uint32_t kAdminSendLength = 0x80200;
-const uint32_t kAdminReceiveLength = 0x80280;
-const uint32_t kPciCnf = 0x9DF00;
-const uint32_t kLanPort = 0x1CC400;
 const uint32_t kEventBufferSize = 4096;
 
 BrisaHw* Hw(VekAdapterHandle handle) { return BrisaHwOf(_VekHandleToStructurePtr(handle)); }
@@ -147,8 +143,8 @@ VekStatus _VekBrisaInitializeAdminQ(VekAdapterHandle handle, uint32_t entries) {
       (void)brisa_shutdown_sq(hw, &hw->adminq);  // teardown of a failed bring-up goes on
       (void)brisa_shutdown_rq(hw, &hw->adminq);  // teardown of a failed bring-up goes on
     }
-    brisa_wr32(hw, kAdminSendLength, 0);
-    brisa_wr32(hw, kAdminReceiveLength, 0);
+    brisa_wr32(hw, BRISA_PF_ATQ_LEN, 0);
+    brisa_wr32(hw, BRISA_PF_ARQ_LEN, 0);
     VekMaskedDebugPrint(VEK_DEBUG_DEVICE_SETUP,
                         "ERROR: Failed to initialize Admin Queue (HW status: 0x%x)\n", status);
     return status == BRISA_ERR_FW_API_VER ? VEK_AQ_API_VERSION_NOT_SUPPORTED : VEK_AQ_INIT_FAILED;
@@ -171,7 +167,7 @@ VekStatus _VekBrisaSendAdminQCmd(VekAdapterHandle handle, AdminQDescriptor* desc
                                  uint32_t desc_size, void* buffer, uint32_t buffer_size,
                                  uint8_t flag) {
   uint32_t length = 0;
-  VekStatus read = _VekModuleReadMacRegister32(handle, kAdminSendLength, &length);
+  VekStatus read = _VekModuleReadMacRegister32(handle, BRISA_PF_ATQ_LEN, &length);
   if (desc_size != VEK_ADMINQ_DESCRIPTOR_SIZE) return VEK_INVALID_PARAMETER;
   if (read != VEK_SUCCESS) return read;
   if (!_VekBrisaIsControlQueueEnabled(handle, 1) || (length & 0x80000000u) == 0) {
@@ -346,7 +342,7 @@ VekStatus _VekBrisaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
     return status;
   }
   uint32_t cnf = 0;
-  status = _VekModuleReadMacRegister32(handle, kPciCnf, &cnf);
+  status = _VekModuleReadMacRegister32(handle, BRISA_PCI_CNF, &cnf);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "ERROR: Couldn't read PFPCI_CNF register \n");
     return status;
@@ -363,7 +359,7 @@ VekStatus _VekBrisaSetInterrupts(VekAdapterHandle handle, uint8_t enable) {
     VekMaskedDebugPrint(VEK_DEBUG_ENTRY,
                         "ERROR: Failed to enable legacy interrupts in pci config space \n");
   }
-  status = _VekModuleWriteMacRegister32(handle, kPciCnf, cnf);
+  status = _VekModuleWriteMacRegister32(handle, BRISA_PCI_CNF, cnf);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_ENTRY, "ERROR: Failed to enable MSI interrupts for PF %x\n",
                         Hw(handle)->pf_id);
@@ -631,7 +627,7 @@ uint32_t _VekBrisaGetPhysicalFunctionIndex(VekAdapterHandle handle) { return Hw(
 uint32_t _VekBrisaGetLanPort(VekAdapterHandle handle) {
   uint32_t value = 0;
   // carry-on: the slot returns a port, and a port that cannot be read is port 0
-  (void)_VekModuleReadMacRegister32(handle, kLanPort, &value);
+  (void)_VekModuleReadMacRegister32(handle, BRISA_LAN_PORT, &value);
   return value & 7;
 }
 

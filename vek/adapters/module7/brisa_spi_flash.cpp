@@ -9,24 +9,8 @@
 
 namespace {
 
-const uint32_t kFlashTrace = VEK_DEBUG_FLASH;
 const uint32_t kSetupTrace = VEK_DEBUG_FLASH | VEK_DEBUG_DEVICE_SETUP;
 
-const uint32_t kSpiCommand = 0xB7020;  // bit 31 busy
-const uint32_t kSpiResult = 0xB7024;   // bit 31 error, bit 30 size mismatch
-const uint32_t kSpiOperation = 0xB70F4;
-const uint32_t kSpiAddress = 0xB70F8;
-const uint32_t kSpiCount = 0xB70FC;
-const uint32_t kSpiWriteData = 0xB7100;
-const uint32_t kSpiReadData = 0xB7300;
-const uint32_t kFlashExposure = 0x9DE74;  // bit 3: flash in the register BAR
-
-const uint32_t kOpErase = 0x41000;
-const uint32_t kOpWrite = 0x21000;
-const uint32_t kOpRead = 0x11000;
-const uint32_t kStartWrite = 0xC0000003u;
-const uint32_t kStartRead = 0x80000003u;
-const uint32_t kSectorSize = 4096;
 const uint32_t kMaxTransfer = 64;
 
 uint32_t Reg(VekAdapterHandle handle, uint32_t offset) {
@@ -58,7 +42,7 @@ bool _VekBrisaSpiIsFlashBusy(VekAdapterHandle handle, uint32_t limit_ms, uint32_
   if (limit_ms == 0) limit_ms = 500;
   if (interval_ms == 0) interval_ms = 10;
   for (uint32_t waited = 0;; waited += interval_ms) {
-    if ((Reg(handle, kSpiCommand) & 0x80000000u) == 0) return false;
+    if ((Reg(handle, BRISA_SPI_COMMAND) & 0x80000000u) == 0) return false;
     if (waited >= limit_ms) return true;
     VekDelayMilliseconds(interval_ms);
   }
@@ -70,31 +54,32 @@ VekStatus _VekBrisaSpiReadFlash(VekAdapterHandle handle, uint32_t offset, uint8_
   // buffer or leave bytes unread.
   if (buffer == nullptr || !TransferCountOk(count)) return VEK_INVALID_PARAMETER;
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash is busy. Read did not succeed.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Flash is busy. Read did not succeed.\n");
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  SetReg(handle, kSpiOperation, kOpRead);
-  SetReg(handle, kSpiAddress, offset);
-  SetReg(handle, kSpiCount, count);
-  SetReg(handle, kSpiCommand, kStartRead | ((count / 4) << 8));
+  SetReg(handle, BRISA_SPI_OPERATION, BRISA_SPI_OP_READ);
+  SetReg(handle, BRISA_SPI_ADDRESS, offset);
+  SetReg(handle, BRISA_SPI_COUNT, count);
+  SetReg(handle, BRISA_SPI_COMMAND, BRISA_SPI_COMMAND_START_READ | ((count / 4) << 8));
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
-    VekMaskedDebugPrint(kFlashTrace,
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                         "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
     return VEK_FLASH_READ_FAILED;
   }
-  uint32_t result = Reg(handle, kSpiResult);
+  uint32_t result = Reg(handle, BRISA_SPI_RESULT);
   if ((result & 0x40000000u) != 0) {
     VekMaskedDebugPrint(
-        kFlashTrace,
+        VEK_DEBUG_FLASH,
         "ERROR: Read flash dword failed, expected data size mismatch (Offset: 0x%X).\n", offset);
     return VEK_FLASH_READ_FAILED;
   }
   if ((result & 0x80000000u) != 0) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset);
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Read flash dword failed (Offset: 0x%X).\n",
+                        offset);
     return VEK_FLASH_READ_FAILED;
   }
   for (uint32_t i = 0; i < count / 4; ++i) {
-    uint32_t dword = Reg(handle, kSpiReadData);
+    uint32_t dword = Reg(handle, BRISA_SPI_READ_DATA);
     memcpy(buffer + 4 * i, &dword, 4);
   }
   return VEK_SUCCESS;
@@ -103,31 +88,32 @@ VekStatus _VekBrisaSpiReadFlash(VekAdapterHandle handle, uint32_t offset, uint8_
 VekStatus _VekBrisaSpiWriteFlash(VekAdapterHandle handle, uint32_t offset, const uint8_t* data,
                                  uint32_t count) {
   if (data == nullptr || !TransferCountOk(count)) return VEK_INVALID_PARAMETER;
-  VekMaskedDebugPrint(kFlashTrace, "Write flash: offset 0x%X, size %dB.\n", offset, count);
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Write flash: offset 0x%X, size %dB.\n", offset, count);
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash not started - flash is busy.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash not started - flash is busy.\n");
     return VEK_RESOURCE_UNAVAILABLE;
   }
-  SetReg(handle, kSpiOperation, kOpWrite);
-  SetReg(handle, kSpiAddress, offset);
-  SetReg(handle, kSpiCount, count);
+  SetReg(handle, BRISA_SPI_OPERATION, BRISA_SPI_OP_WRITE);
+  SetReg(handle, BRISA_SPI_ADDRESS, offset);
+  SetReg(handle, BRISA_SPI_COUNT, count);
   for (uint32_t i = 0; i < count / 4; ++i) {
     uint32_t dword = 0;
     memcpy(&dword, data + 4 * i, 4);
-    SetReg(handle, kSpiWriteData, dword);
+    SetReg(handle, BRISA_SPI_WRITE_DATA, dword);
   }
-  SetReg(handle, kSpiCommand, kStartWrite);
+  SetReg(handle, BRISA_SPI_COMMAND, BRISA_SPI_COMMAND_START_WRITE);
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 1)) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - flash is busy.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash failed - flash is busy.\n");
     return VEK_FLASH_READ_FAILED;
   }
-  uint32_t result = Reg(handle, kSpiResult);
+  uint32_t result = Reg(handle, BRISA_SPI_RESULT);
   if ((result & 0x40000000u) != 0) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - expected data size mismatch.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH,
+                        "ERROR: Write flash failed - expected data size mismatch.\n");
     return VEK_FLASH_READ_FAILED;
   }
   if ((result & 0x80000000u) != 0) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Write flash failed - error on SPI.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Write flash failed - error on SPI.\n");
     return VEK_FLASH_READ_FAILED;
   }
   return VEK_SUCCESS;
@@ -168,31 +154,31 @@ VekStatus _VekBrisaSpiEraseFlashSector(VekAdapterHandle handle, uint32_t sector)
   uint32_t size = 0;
   VekStatus status = _VekModuleGetFlashSize(handle, &size);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Get flash size failed.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Get flash size failed.\n");
     return status;
   }
-  if (uint64_t{sector} * kSectorSize >= size) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Offset out of flash size.\n");
+  if (uint64_t{sector} * BRISA_NVM_SECTOR_BYTES >= size) {
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Offset out of flash size.\n");
     return VEK_INVALID_PARAMETER;
   }
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 10)) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash is busy. Erase did not succeed.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Flash is busy. Erase did not succeed.\n");
     return VEK_FLASH_ERASE_FAILED;
   }
-  uint32_t address = sector * kSectorSize;
-  SetReg(handle, kSpiOperation, kOpErase);
-  SetReg(handle, kSpiAddress, address);
-  SetReg(handle, kSpiCount, 16);
-  SetReg(handle, kSpiCommand, kStartWrite);
+  uint32_t address = sector * BRISA_NVM_SECTOR_BYTES;
+  SetReg(handle, BRISA_SPI_OPERATION, BRISA_SPI_OP_ERASE);
+  SetReg(handle, BRISA_SPI_ADDRESS, address);
+  SetReg(handle, BRISA_SPI_COUNT, 16);
+  SetReg(handle, BRISA_SPI_COMMAND, BRISA_SPI_COMMAND_START_WRITE);
   if (_VekBrisaSpiIsFlashBusy(handle, 500, 10)) {
     VekMaskedDebugPrint(
-        kFlashTrace,
+        VEK_DEBUG_FLASH,
         "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: 0x%X).\n", address);
     return VEK_FLASH_ERASE_FAILED;
   }
-  if ((Reg(handle, kSpiResult) & 0x80000000u) != 0) {
+  if ((Reg(handle, BRISA_SPI_RESULT) & 0x80000000u) != 0) {
     VekMaskedDebugPrint(
-        kFlashTrace,
+        VEK_DEBUG_FLASH,
         "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",  // port-ok
         address);
     return VEK_FLASH_ERASE_FAILED;
@@ -204,15 +190,15 @@ VekStatus _VekBrisaSpiEraseFlashImage(VekAdapterHandle handle) {
   uint32_t size = 0;
   VekStatus status = _VekModuleGetFlashSize(handle, &size);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Get flash size failed.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Get flash size failed.\n");
     return status;
   }
-  VekMaskedDebugPrint(kFlashTrace, "Flash erase started.\n");
-  for (uint32_t sector = 0; sector < size / kSectorSize; ++sector) {
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash erase started.\n");
+  for (uint32_t sector = 0; sector < size / BRISA_NVM_SECTOR_BYTES; ++sector) {
     status = _VekBrisaSpiEraseFlashSector(handle, sector);
     if (status != VEK_SUCCESS) break;
   }
-  VekMaskedDebugPrint(kFlashTrace, "Flash erase done.\n");
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash erase done.\n");
   return status;
 }
 
@@ -223,19 +209,19 @@ VekStatus _VekBrisaSpiEraseFlashImage(VekAdapterHandle handle) {
 VekStatus _VekBrisaSpiReadFlashSector(VekAdapterHandle handle, uint32_t sector, uint8_t* buffer,
                                       uint32_t* size) {
   if (buffer == nullptr || size == nullptr) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Invalid argument\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Invalid argument\n");
     return VEK_INVALID_PARAMETER;
   }
-  if (*size < kSectorSize) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: buffer too small\n");
+  if (*size < BRISA_NVM_SECTOR_BYTES) {
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: buffer too small\n");
     return VEK_FLASH_READ_FAILED;
   }
-  *size = kSectorSize;
+  *size = BRISA_NVM_SECTOR_BYTES;
   VekStatus status = VEK_SUCCESS;
-  for (uint32_t i = 0; i < kSectorSize; ++i) {
-    status = _VekModuleReadFlash8(handle, sector * kSectorSize + i, &buffer[i]);
+  for (uint32_t i = 0; i < BRISA_NVM_SECTOR_BYTES; ++i) {
+    status = _VekModuleReadFlash8(handle, sector * BRISA_NVM_SECTOR_BYTES + i, &buffer[i]);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: flash read failed");
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: flash read failed");
       break;
     }
   }
@@ -244,21 +230,21 @@ VekStatus _VekBrisaSpiReadFlashSector(VekAdapterHandle handle, uint32_t sector, 
 
 VekStatus _VekBrisaSpiWriteFlashSector(VekAdapterHandle handle, uint32_t sector,
                                        const uint8_t* buffer, uint32_t size) {
-  if (buffer == nullptr || size < kSectorSize) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: InvalidParameter\n");
+  if (buffer == nullptr || size < BRISA_NVM_SECTOR_BYTES) {
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: InvalidParameter\n");
     return VEK_INVALID_PARAMETER;
   }
-  uint32_t address = sector * kSectorSize;
+  uint32_t address = sector * BRISA_NVM_SECTOR_BYTES;
   VekStatus status = _VekBrisaSpiEraseFlashSector(handle, sector);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to erase sector: 0x%X\n", address);
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: failed to erase sector: 0x%X\n", address);
     return status;
   }
-  for (uint32_t at = 0; at < kSectorSize; at += kMaxTransfer) {
+  for (uint32_t at = 0; at < BRISA_NVM_SECTOR_BYTES; at += kMaxTransfer) {
     status = _VekBrisaSpiWriteFlash(handle, address + at, buffer + at, kMaxTransfer);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", address,
-                          at);
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n",
+                          address, at);
       return status;
     }
   }
@@ -284,7 +270,7 @@ VekStatus _VekBrisaSpiDiscoverFlashSize(VekAdapterHandle handle, uint32_t* size)
   } else if (estimate == 0x1000) {
     estimate = 0;
   }
-  VekMaskedDebugPrint(kFlashTrace, "Estimated flash size: 0x%X\n", estimate);
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Estimated flash size: 0x%X\n", estimate);
   *size = estimate;
   return VEK_SUCCESS;
 }
@@ -301,12 +287,12 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
     // Not one probe read: the engine did not answer (the device gone). The
     // window keeps its size.
     if (status == VEK_SUCCESS && discovered == 0) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: No flash answered the size discovery.\n");
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: No flash answered the size discovery.\n");
       status = VEK_FLASH_DOES_NOT_EXIST;
     }
     if (status == VEK_SUCCESS) {
       flash.ChipSize = discovered;
-      VekMaskedDebugPrint(kFlashTrace, "Flash size updated to: 0x%X (debug mode ON).\n",
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash size updated to: 0x%X (debug mode ON).\n",
                           flash.ChipSize);
       if (flash.FlashWindow != 0) {
         // teardown: the old window goes whatever the unmap answered
@@ -320,7 +306,7 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
         if (status != VEK_SUCCESS) {
           flash.FlashWindow = 0;
         } else {
-          VekMaskedDebugPrint(kFlashTrace, "%s: Flash was re-mapped.\n", __func__);
+          VekMaskedDebugPrint(VEK_DEBUG_FLASH, "%s: Flash was re-mapped.\n", __func__);
         }
       } else {
         flash.FlashSize = flash.ChipSize;
@@ -328,7 +314,7 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
     }
   }
   *size = flash.FlashSize;
-  VekMaskedDebugPrint(kFlashTrace, "Usable flash size: 0x%X\n", *size);
+  VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Usable flash size: 0x%X\n", *size);
   // A flash of no bytes is no flash: every erase and write of it would be
   // a success that did nothing.
   if (status == VEK_SUCCESS && *size == 0) status = VEK_FLASH_DOES_NOT_EXIST;
@@ -336,7 +322,8 @@ VekStatus _VekBrisaSpiGetFlashSize(VekAdapterHandle handle, uint32_t* size) {
 }
 
 void _VekBrisaStoreFlashAddress(VekAdapterHandle handle) {
-  if ((Reg(handle, kFlashExposure) & 0x8) != 0 && Reg(handle, kFlashExposure) != 0xFFFFFFFFu) {
+  if ((Reg(handle, BRISA_FLASH_EXPOSURE) & 0x8) != 0 &&
+      Reg(handle, BRISA_FLASH_EXPOSURE) != 0xFFFFFFFFu) {
     handle->Flash.FlashAddress = handle->RegisterWindowPhysical + BRISA_FLASH_BAR_OFFSET;
     VekMaskedDebugPrint(kSetupTrace, "Flash Physical Address: %08X'%08X\n",
                         static_cast<uint32_t>(handle->Flash.FlashAddress >> 32),
@@ -394,7 +381,7 @@ VekStatus _VekBrisaSpiCalculateChecksum(VekAdapterHandle handle, uint16_t* check
   uint32_t bank = 0;
   VekStatus status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "Failed to get Shadow RAM pointer\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Failed to get Shadow RAM pointer\n");
     return status;
   }
   // Through the adapter's flash reader: the firmware's reader has nothing
@@ -403,15 +390,15 @@ VekStatus _VekBrisaSpiCalculateChecksum(VekAdapterHandle handle, uint16_t* check
   uint16_t alt = 0;
   status = _VekModuleReadFlash16(handle, bank + 0x5E, &vpd);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "Failed to get VPD pointer\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Failed to get VPD pointer\n");
     return status;
   }
   status = _VekModuleReadFlash16(handle, bank + 0x7C, &alt);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "Failed to get PCIe ALT Auto-Load pointer\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Failed to get PCIe ALT Auto-Load pointer\n");
     return status;
   }
-  uint64_t end = uint64_t{bank} + kSectorSize;
+  uint64_t end = uint64_t{bank} + BRISA_NVM_SECTOR_BYTES;
   uint64_t vpd_at = uint64_t{bank} + 2u * vpd;
   uint64_t alt_at = uint64_t{bank} + 2u * alt;
   uint16_t sum = 0;
@@ -423,7 +410,7 @@ VekStatus _VekBrisaSpiCalculateChecksum(VekAdapterHandle handle, uint16_t* check
     uint16_t word = 0;
     status = _VekModuleReadFlash16(handle, static_cast<uint32_t>(offset), &word);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "Failed to read flash at offset: %x\n",
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Failed to read flash at offset: %x\n",
                           static_cast<uint32_t>(offset));
       *checksum = static_cast<uint16_t>(BRISA_SR_SW_CHECKSUM_BASE - sum);
       return status;
@@ -439,28 +426,29 @@ VekStatus _VekBrisaSpiUpdateChecksum(VekAdapterHandle handle) {
   uint32_t bank = 0;
   VekStatus status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get ShadowRam pointer\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to get ShadowRam pointer\n");
     return status;
   }
   uint16_t checksum = 0;
   status = _VekBrisaSpiCalculateChecksum(handle, &checksum);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed calculate checksum\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed calculate checksum\n");
     return status;
   }
   uint32_t at = bank + 0x7E;
-  uint8_t sector[kSectorSize];
+  uint8_t sector[BRISA_NVM_SECTOR_BYTES];
   uint32_t size = sizeof(sector);
-  status = _VekBrisaSpiReadFlashSector(handle, at / kSectorSize, sector, &size);
+  status = _VekBrisaSpiReadFlashSector(handle, at / BRISA_NVM_SECTOR_BYTES, sector, &size);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read flash sector\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read flash sector\n");
     return status;
   }
-  sector[at % kSectorSize] = static_cast<uint8_t>(checksum);
-  sector[at % kSectorSize + 1] = static_cast<uint8_t>(checksum >> 8);
-  status = _VekBrisaSpiWriteFlashSector(handle, at / kSectorSize, sector, sizeof(sector));
+  sector[at % BRISA_NVM_SECTOR_BYTES] = static_cast<uint8_t>(checksum);
+  sector[at % BRISA_NVM_SECTOR_BYTES + 1] = static_cast<uint8_t>(checksum >> 8);
+  status =
+      _VekBrisaSpiWriteFlashSector(handle, at / BRISA_NVM_SECTOR_BYTES, sector, sizeof(sector));
   if (status != VEK_SUCCESS)
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to write new checksum\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to write new checksum\n");
   return status;
 }
 
@@ -469,7 +457,7 @@ VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t fiel
   uint16_t pointer = 0;
   VekStatus status = _VekModuleReadFlash16(handle, 0x9C, &pointer);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get Immediate Fiels module offset\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to get Immediate Fiels module offset\n");
     return status;
   }
   if (pointer == 0xFFFF || pointer == 0x7FFF) {
@@ -479,42 +467,44 @@ VekStatus _VekBrisaSpiWriteImmediateField(VekAdapterHandle handle, uint16_t fiel
   uint16_t length = 0;
   status = _VekModuleReadFlash16(handle, uint32_t{pointer} * 2, &length);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get Immediate Fiels module size\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to get Immediate Fiels module size\n");
     return status;
   }
   // Entries of two words {field id; value} follow the length word, as in
   // the shadow RAM the firmware's writer patches.
-  uint8_t sector[kSectorSize];
+  uint8_t sector[BRISA_NVM_SECTOR_BYTES];
   int64_t loaded = -1;
   for (uint32_t b = 0; b < length; b += 2) {
     uint32_t id_at = (uint32_t{pointer} + 1 + b) * 2;
-    uint32_t wanted = id_at / kSectorSize;
+    uint32_t wanted = id_at / BRISA_NVM_SECTOR_BYTES;
     if (loaded != wanted) {
       uint32_t size = sizeof(sector);
       status = _VekBrisaSpiReadFlashSector(handle, wanted, sector, &size);
       if (status != VEK_SUCCESS) {
-        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read Flash sector\n");
+        VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read Flash sector\n");
         return status;
       }
       loaded = wanted;
     }
-    uint32_t in = id_at % kSectorSize;
+    uint32_t in = id_at % BRISA_NVM_SECTOR_BYTES;
     uint16_t id = static_cast<uint16_t>(sector[in] | (sector[in + 1] << 8));
     if (id != field_id) continue;
     uint32_t value_at = id_at + 2;
-    if (value_at / kSectorSize != static_cast<uint32_t>(loaded)) {
+    if (value_at / BRISA_NVM_SECTOR_BYTES != static_cast<uint32_t>(loaded)) {
       uint32_t size = sizeof(sector);
-      status = _VekBrisaSpiReadFlashSector(handle, value_at / kSectorSize, sector, &size);
+      status =
+          _VekBrisaSpiReadFlashSector(handle, value_at / BRISA_NVM_SECTOR_BYTES, sector, &size);
       if (status != VEK_SUCCESS) {
-        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read Flash sector\n");
+        VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read Flash sector\n");
         return status;
       }
     }
-    sector[value_at % kSectorSize] = static_cast<uint8_t>(value);
-    sector[value_at % kSectorSize + 1] = static_cast<uint8_t>(value >> 8);
-    status = _VekBrisaSpiWriteFlashSector(handle, value_at / kSectorSize, sector, sizeof(sector));
+    sector[value_at % BRISA_NVM_SECTOR_BYTES] = static_cast<uint8_t>(value);
+    sector[value_at % BRISA_NVM_SECTOR_BYTES + 1] = static_cast<uint8_t>(value >> 8);
+    status = _VekBrisaSpiWriteFlashSector(handle, value_at / BRISA_NVM_SECTOR_BYTES, sector,
+                                          sizeof(sector));
     if (status != VEK_SUCCESS)
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to replace Flash sector\n");
     return status;
   }
   VekMaskedDebugPrint(VEK_DEBUG_EEPROM,
@@ -546,7 +536,7 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
   uint32_t second = 0;
   VekStatus status = _VekBrisaGetMacAddressOffset(handle, type, index, &first, &second, nullptr, 0);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to get MAC address offset\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to get MAC address offset\n");
     return status;
   }
   // The offsets are shadow-RAM words: in the flash they lie in the valid
@@ -554,34 +544,34 @@ VekStatus _VekBrisaSpiWriteMacAddressByIndex(VekAdapterHandle handle, uint32_t t
   uint32_t bank = 0;
   status = _VekBrisaGetShadowRamValidBankOffset(handle, &bank);
   if (status != VEK_SUCCESS) return status;
-  uint8_t sector[kSectorSize];
+  uint8_t sector[BRISA_NVM_SECTOR_BYTES];
   int64_t loaded = -1;
   for (uint32_t k = 0; k < 6; ++k) {
     uint32_t at = bank + ((type == 3 && k >= 4) ? second * 2 + (k - 4) : first * 2 + k);
-    uint32_t wanted = at / kSectorSize;
+    uint32_t wanted = at / BRISA_NVM_SECTOR_BYTES;
     if (loaded != wanted) {
       if (loaded >= 0) {
         status = _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector,
                                               sizeof(sector));
         if (status != VEK_SUCCESS) {
-          VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+          VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to replace Flash sector\n");
           return status;
         }
       }
       uint32_t size = sizeof(sector);
       status = _VekBrisaSpiReadFlashSector(handle, wanted, sector, &size);
       if (status != VEK_SUCCESS) {
-        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to read Flash sector\n");
+        VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to read Flash sector\n");
         return status;
       }
       loaded = wanted;
     }
-    sector[at % kSectorSize] = address[k];
+    sector[at % BRISA_NVM_SECTOR_BYTES] = address[k];
   }
   status =
       _VekBrisaSpiWriteFlashSector(handle, static_cast<uint32_t>(loaded), sector, sizeof(sector));
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to replace Flash sector\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to replace Flash sector\n");
     return status;
   }
   return field_status;
@@ -607,7 +597,7 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
     uint8_t byte = 0xFF;
     VekStatus read = _VekModuleReadFlash8(handle, i, &byte);
     if (read != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: Cannot read the flash to find an image in it\n");
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Cannot read the flash to find an image in it\n");
       return read;
     }
     marks &= byte;
@@ -623,18 +613,18 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
   }
   VekStatus status = VEK_SUCCESS;
   if (had_image && keep_addresses) {
-    VekMaskedDebugPrint(kFlashTrace, "Valid image found in flash - preserve MAC addresses\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Valid image found in flash - preserve MAC addresses\n");
     uint8_t* module = nullptr;
     uint32_t module_size = 0;
     status = _VekBrisaGetModuleFromComboImage(handle, 0, image, size, &module, &module_size);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: Problem getting SR module pointer\n");
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Problem getting SR module pointer\n");
       return status;
     }
     status = _VekBrisaWriteMacAddressToImage(handle, reinterpret_cast<uint16_t*>(module),
                                              module_size / 2);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: Can not update image to write");
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Can not update image to write");
       return status;
     }
   }
@@ -642,17 +632,17 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
   if (handle->Flash.WriteOwnershipHeld == 0) {
     status = _VekModuleAcquireFlashOwnership(handle, 1);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to acquire flash ownership\n");
+      VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to acquire flash ownership\n");
       return status;
     }
     took = true;
   }
   if ((flags & BRISA_SPI_FLAG_NO_ERASE) == 0) {
     status = _VekModuleEraseFlashImage(handle);
-    if (status != VEK_SUCCESS) VekMaskedDebugPrint(kFlashTrace, "ERROR: Flash erase failed\n");
+    if (status != VEK_SUCCESS) VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Flash erase failed\n");
   }
   if (status == VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "Flash write started.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash write started.\n");
     for (uint32_t offset = 0; offset < size; offset += 4) {
       if (progress != nullptr && offset % 10000 == 0) {
         progress(static_cast<uint8_t>(uint64_t{offset} * 100 / size));
@@ -668,7 +658,7 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
         if (status == VEK_SUCCESS) break;
       }
       if (status != VEK_SUCCESS) {
-        VekMaskedDebugPrint(kFlashTrace,
+        VekMaskedDebugPrint(VEK_DEBUG_FLASH,
                             "ERROR: Flash write failed on offset 0x%X (Status: 0x%X).\n", offset,
                             status);
         break;
@@ -676,11 +666,11 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
     }
   }
   if (status == VEK_SUCCESS) {
-    VekMaskedDebugPrint(kFlashTrace, "Flash write done.\n");
+    VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash write done.\n");
     if (had_image && keep_addresses) {
       status = _VekBrisaSpiUpdateChecksum(handle);
       if (status != VEK_SUCCESS)
-        VekMaskedDebugPrint(kFlashTrace, "ERROR: Failed to update checksum\n");
+        VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Failed to update checksum\n");
     }
     if (progress != nullptr) progress(100);
   }

@@ -13,19 +13,8 @@
 
 namespace {
 
-const uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
 const uint32_t kSetup = VEK_DEBUG_DESC_SETUP;
 const uint32_t kResources = VEK_DEBUG_DRIVER_MMAP;
-
-const uint32_t kRxQueueControl = 0x120000;
-const uint32_t kRxTail = 0x290000;
-const uint32_t kTxTail = 0x2C0000;
-const uint32_t kTxHead = 0xE0000;
-// Where the controller writes a queue's head back: the write-back word's
-// physical address, low and high halves.
-const uint32_t kTxHeadWbLow = 0xE2000;
-const uint32_t kTxHeadWbHigh = 0xE4000;
-const uint32_t kTxEnable = 0xBC82C;
 
 const uint32_t kDescSize = 16;
 const uint32_t kTxDefaultCount = 128;
@@ -33,7 +22,6 @@ const uint32_t kRxDefaultCount = 64;
 const uint32_t kMaxDescriptors = 8184;  // the context's 13-bit length, whole groups of 8
 const uint32_t kQueueEnablePolls = 20;
 const uint32_t kQueueEnablePollMs = 5;
-const uint32_t kNoBuffer = 0xFFFFFFFFu;
 
 const char kFile[] = "../adapters/module7/brisa_txrx";
 
@@ -150,7 +138,7 @@ VekStatus _VekBrisaAllocateTransmitResourcesPerQueue(VekAdapterHandle handle, ui
     } else if ((ctl->buf_idx = static_cast<uint32_t*>(VEK_ALLOCATE(n * 4))) == nullptr) {
       failure = "ERROR: Tx Buffer Index table alloc failed\n";
     } else {
-      for (uint32_t i = 0; i < n; ++i) ctl->buf_idx[i] = kNoBuffer;
+      for (uint32_t i = 0; i < n; ++i) ctl->buf_idx[i] = BRISA_NO_BUFFER;
     }
   }
   if (failure == nullptr && ctl->tx.head_wb == nullptr) {
@@ -259,7 +247,7 @@ bool RegisterShows(uint32_t value, unsigned bit) {
 }  // namespace
 
 VekStatus _VekBrisaEnableRxQueue(AdapterStructure* adapter, uint32_t queue, bool enable) {
-  uint32_t reg = kRxQueueControl + 4 * queue;
+  uint32_t reg = BRISA_RX_QUEUE_CONTROL + 4 * queue;
   uint32_t value = Reg(adapter, reg);
   if (RxQueueShows(value, enable)) return VEK_SUCCESS;
   value = enable ? value | 1 : value & ~1u;
@@ -325,7 +313,7 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
   }
   ctl->rx.tail = slots - 1;
   VekStatus result =
-      SetRegs(adapter, {{kRxTail + 4 * queue, 0}, {kRxTail + 4 * queue, ctl->rx.tail}});
+      SetRegs(adapter, {{BRISA_RX_TAIL + 4 * queue, 0}, {BRISA_RX_TAIL + 4 * queue, ctl->rx.tail}});
   if (result == VEK_SUCCESS) result = _VekBrisaEnableRxQueue(adapter, queue, true);
   if (result != VEK_SUCCESS) {
     VekMaskedDebugPrint(kSetup, "ERROR - Cannot enable RX Queue: %s\n",
@@ -337,10 +325,10 @@ VekStatus _VekBrisaSetupReceiveStructuresPerQueue(AdapterStructure* adapter, uin
 }
 
 VekStatus _VekBrisaSetTransmitEnable(AdapterStructure* adapter, bool enable) {
-  VekStatus written = _VekModuleWriteMacRegister32(adapter, kTxEnable, enable ? 1 : 0);
+  VekStatus written = _VekModuleWriteMacRegister32(adapter, BRISA_TX_ENABLE, enable ? 1 : 0);
   if (written != VEK_SUCCESS || !enable) return written;
   // The bit must read back set; all ones is no read-back (the device gone).
-  uint32_t value = Reg(adapter, kTxEnable);
+  uint32_t value = Reg(adapter, BRISA_TX_ENABLE);
   if (value == 0xFFFFFFFFu || (value & 1) == 0) return VEK_CANNOT_ENABLE_TRANSMIT;
   return VEK_SUCCESS;
 }
@@ -365,12 +353,13 @@ VekStatus _VekBrisaSetupTransmitStructuresPerQueue(AdapterStructure* adapter, ui
   ctl->next_to_use = 0;
   ctl->next_to_clean = 0;
   ctl->free_count = ctl->count;
-  for (uint32_t i = 0; i < ctl->count; ++i) ctl->buf_idx[i] = kNoBuffer;
+  for (uint32_t i = 0; i < ctl->count; ++i) ctl->buf_idx[i] = BRISA_NO_BUFFER;
   VekStatus written = SetRegs(
-      adapter, {{kTxHead + 4 * queue, 0},
-                {kTxTail + 4 * queue, 0},
-                {kTxHeadWbLow + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa)},
-                {kTxHeadWbHigh + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa >> 32)}});
+      adapter,
+      {{BRISA_TX_HEAD + 4 * queue, 0},
+       {BRISA_TX_TAIL + 4 * queue, 0},
+       {BRISA_TX_HEAD_WB_LOW + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa)},
+       {BRISA_TX_HEAD_WB_HIGH + 4 * queue, static_cast<uint32_t>(ctl->tx.head_wb_pa >> 32)}});
   if (written != VEK_SUCCESS) return written;
   uint32_t zero = 0;
   VekUtoKMemcpy(ctl->tx.head_wb, &zero, 4);
@@ -569,10 +558,10 @@ VekStatus _VekBrisaDisableRxQueue(VekAdapterHandle handle, uint32_t queue) {
 uint8_t _VekBrisaIsQueueEnabled(VekAdapterHandle handle, uint32_t queue, uint8_t transmit) {
   if (transmit != 0) {
     if (!TxQueueOk(handle, queue)) return 0;
-    return RegisterShows(Reg(handle, kTxEnable), 0) ? 1 : 0;
+    return RegisterShows(Reg(handle, BRISA_TX_ENABLE), 0) ? 1 : 0;
   }
   if (!RxQueueOk(handle, queue)) return 0;
-  return RegisterShows(Reg(handle, kRxQueueControl + 4 * queue), 2) ? 1 : 0;
+  return RegisterShows(Reg(handle, BRISA_RX_QUEUE_CONTROL + 4 * queue), 2) ? 1 : 0;
 }
 
 VekStatus _VekBrisaSetTransmitUnit(VekAdapterHandle, uint8_t) { return VEK_SUCCESS; }
@@ -605,14 +594,14 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
     uint32_t index = _VekGetNextAvailableTransmitBuffer(handle, queue);
     if (index == 0xFFFFFFFFu) {
       if (i == 0) {
-        VekMaskedDebugPrint(kTraffic,
+        VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                             "Not enough buffers (%d) to transmit any of the requested packets "
                             "(%d)\n",
                             i, packets);
         VEK_FREE(table);
         return VEK_RESOURCE_UNAVAILABLE;
       }
-      VekMaskedDebugPrint(kTraffic,
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                           "Not enough buffers (%d) to transmit all packets (%d).Only pakets that "
                           "have assigned buffer will be transmitted\n",
                           i, packets);
@@ -625,7 +614,7 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
   }
   uint64_t second = (uint64_t{packet_size} << BRISA_TX_DESC_BUF_SZ_SHIFT) | BRISA_TX_DESC_CMD_EOP |
                     BRISA_TX_DESC_CMD_RS;
-  uint32_t position = Reg(handle, kTxTail + 4 * queue) % ctl->count;
+  uint32_t position = Reg(handle, BRISA_TX_TAIL + 4 * queue) % ctl->count;
   for (uint32_t j = 0; j < *count; ++j) {
     uint32_t index = table[j % packets];
     if (j >= packets) {
@@ -638,7 +627,7 @@ VekStatus _VekBrisaLoadPackets(VekAdapterHandle handle, uint32_t queue, void* da
     ctl->buf_idx[position] = index;
     uint64_t desc[2] = {pool.Buffers[index].PhysicalAddress, second};
     memcpy(static_cast<uint8_t*>(ctl->shadow) + uint64_t{position} * kDescSize, desc, kDescSize);
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
                         index, position, packet_size);
     position = (position + 1) % ctl->count;
@@ -655,14 +644,14 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
   VekStatus status = VEK_SUCCESS;
   if (data != nullptr) {
     status = _VekModuleLoadPackets(handle, queue, data, data_size, packet_size, count);
-    VekMaskedDebugPrint(kTraffic, "Packet Count from VekLoadPackets = %d\n", *count);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count from VekLoadPackets = %d\n", *count);
     if (*count == ctl->count) *count -= 2;
     if (status != VEK_SUCCESS) return status;
   } else {
     uint32_t free = 0;
     status = _VekGetTransmitDescriptorCountOnQueue(handle, queue, &free);
     if (*count > free) *count = free;
-    VekMaskedDebugPrint(kTraffic, "Packet Count = %d\n", *count);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Packet Count = %d\n", *count);
   }
   uint32_t position = ctl->next_to_use;
   uint32_t moved = *count < ctl->count ? *count : ctl->count;
@@ -671,12 +660,12 @@ VekStatus _VekBrisaTransmitPackets(VekAdapterHandle handle, uint32_t queue, void
                   static_cast<uint8_t*>(ctl->shadow) + uint64_t{position} * kDescSize, kDescSize);
     position = (position + 1) % ctl->count;
   }
-  uint32_t head = Reg(handle, kTxHead + 4 * queue);
+  uint32_t head = Reg(handle, BRISA_TX_HEAD + 4 * queue);
   if (moved != 0) {
     // The tail never meets the head: that would read as an empty ring.
     if ((position + 1) % ctl->count == head)
       position = position == 0 ? ctl->count - 1 : position - 1;
-    VekStatus written = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, position);
+    VekStatus written = _VekModuleWriteMacRegister32(handle, BRISA_TX_TAIL + 4 * queue, position);
     if (status == VEK_SUCCESS) status = written;
   }
   VekMaskedDebugPrint(VEK_DEBUG_PRINT, "Head = %d, Tail = %d\n", head, position);
@@ -715,7 +704,7 @@ VekStatus _VekBrisaTransmitDataAndDescriptorOnQueue(VekAdapterHandle handle, uin
   VekUtoKMemcpy(RingEntry(*ctl, ctl->next_to_use), &desc, kDescSize);
   ctl->next_to_use = (ctl->next_to_use + 1) % ctl->count;
   if (!context) {
-    status = _VekModuleWriteMacRegister32(handle, kTxTail + 4 * queue, ctl->next_to_use);
+    status = _VekModuleWriteMacRegister32(handle, BRISA_TX_TAIL + 4 * queue, ctl->next_to_use);
     if (status != VEK_SUCCESS) return status;
   }
   if (handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) {
@@ -745,7 +734,8 @@ VekStatus _VekBrisaTransmitDescriptorOnQueue(VekAdapterHandle handle, uint32_t q
 VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl* control,
                                    uint32_t tries, uint32_t queue) {
   if (adapter == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "NULL pointer passed as Adapter Handle in %s\n", __func__);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "NULL pointer passed as Adapter Handle in %s\n",
+                        __func__);
     return VEK_INVALID_PARAMETER;
   }
   BrisaAdapterInterface* bi = Bi(adapter);
@@ -759,18 +749,18 @@ VekStatus _VekBrisaConfirmTransmit(AdapterStructure* adapter, BrisaQueueControl*
         VekStatus status = _VekBrisaReadCompletionTypeFromCompletionQueue(
             adapter, bi->cq_id, queue, generation, &index, &type);
         if (status != VEK_SUCCESS) {
-          VekMaskedDebugPrint(kTraffic, "Cannot read completion type: %s\n",
+          VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot read completion type: %s\n",
                               VekGetStatusCodeDescription(status));
           return status;
         }
         if (type >= 1 && type <= 3) return VEK_SUCCESS;
-        VekMaskedDebugPrint(kTraffic, "Transmission completion type: %d\n", type);
+        VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Transmission completion type: %d\n", type);
       }
     } else {
       uint64_t desc[2] = {};
       VekKtoUMemcpy(desc, RingEntry(*control, watched), kDescSize);
       if ((desc[1] & 0xF) == BRISA_TX_DESC_DTYPE_DONE) {
-        if (control->buf_idx[watched] != kNoBuffer) {
+        if (control->buf_idx[watched] != BRISA_NO_BUFFER) {
           return _VekReleaseTransmitBufferAt(adapter, &control->buf_idx[watched], queue);
         }
         return VEK_SUCCESS;
@@ -830,7 +820,7 @@ VekStatus _VekBrisaGiveRxDescToHardware(AdapterStructure* adapter, BrisaQueueCon
                 slot_size);
   uint64_t armed[4] = {control->buf_pa[slot], control->buf_pa[slot], 0, 0};
   VekUtoKMemcpy(entry, armed, slot_size);
-  VekStatus written = _VekModuleWriteMacRegister32(adapter, kRxTail + 4 * queue, slot);
+  VekStatus written = _VekModuleWriteMacRegister32(adapter, BRISA_RX_TAIL + 4 * queue, slot);
   control->next_to_clean = (slot + 1) % RxSlots(*control);
   return written;
 }
@@ -839,7 +829,7 @@ VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
                                                    void* buffer, uint32_t* length,
                                                    uint32_t* status_out,
                                                    VEK_DESCRIPTOR* descriptor) {
-  VekMaskedDebugPrint(kTraffic, "%s (RX Queue = %d)\n", __func__, queue);
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "%s (RX Queue = %d)\n", __func__, queue);
   if (!RxQueueOk(handle, queue)) return VEK_INVALID_PARAMETER;
   BrisaQueueControl* ctl = &Bi(handle)->rx_control[queue];
   if (ctl->ring == nullptr) return VEK_RESOURCE_UNAVAILABLE;
@@ -850,11 +840,11 @@ VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
   VekKtoUMemcpy(desc, entry, slot_size);
   if ((desc[1] & BRISA_RX_DESC_DD) == 0) {
     uint64_t pa = ctl->ring_pa + uint64_t{slot} * slot_size;
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "_VekBrisaReceiveDataAndDescriptorOnQueue: Resource not available.  Queue "
                         "= %X\n",
                         queue);
-    VekMaskedDebugPrint(kTraffic, "Descriptor Physical:  %08X'%08X\n",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Descriptor Physical:  %08X'%08X\n",
                         static_cast<uint32_t>(pa >> 32), static_cast<uint32_t>(pa));
     return VEK_RESOURCE_UNAVAILABLE;
   }
@@ -874,12 +864,14 @@ VekStatus _VekBrisaReceiveDataAndDescriptorOnQueue(VekAdapterHandle handle, uint
     if ((desc[1] & BRISA_RX_DESC_L2TAG1P) != 0) {
       uint32_t tag = static_cast<uint32_t>((desc[0] >> 16) & 0xFFFF);
       status = (status & 0xFFFF) | (tag << 16);
-      VekMaskedDebugPrint(kTraffic, "Vlan packet is identified.  VLAN Tag = 0x%04X\n", tag);
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Vlan packet is identified.  VLAN Tag = 0x%04X\n",
+                          tag);
     }
     if (slot_size == 32 && (desc[2] & 1) != 0) {
       uint32_t tag = static_cast<uint32_t>(desc[2] >> 48);
       status = (status & 0xFFFF) | (tag << 16);
-      VekMaskedDebugPrint(kTraffic, "Vlan packet is identified.  VLAN Tag 2 = 0x%04X\n", tag);
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Vlan packet is identified.  VLAN Tag 2 = 0x%04X\n",
+                          tag);
     }
     *status_out = status;
   }
@@ -958,7 +950,7 @@ VekStatus _VekBrisaFreeReceiveResources(VekAdapterHandle handle) {
     // A queue whose control register reads all ones cannot be disabled,
     // but its device is gone and writes into none of the queue's memory:
     // the memory goes all the same, and the failure stays the result.
-    if (status == VEK_SUCCESS || Reg(handle, kRxQueueControl + 4 * queue) == 0xFFFFFFFFu) {
+    if (status == VEK_SUCCESS || Reg(handle, BRISA_RX_QUEUE_CONTROL + 4 * queue) == 0xFFFFFFFFu) {
       VekStatus freed = _VekBrisaFreeReceiveResourcesPerQueue(handle, queue);
       if (status == VEK_SUCCESS) status = freed;
     }

@@ -10,22 +10,10 @@
 
 namespace {
 
-const uint32_t kTraffic = VEK_DEBUG_TRAFFIC;
 const uint32_t kLink = VEK_DEBUG_LINK_STATE;
 
-const uint32_t kTxTail = 0x2C0000;
-const uint32_t kTxEnable = 0xBC82C;
-const uint32_t kPxeMode = 0x2941F8;
-const uint32_t kCqAddressLow = 0xF0800;
-const uint32_t kCqAddressHigh = 0xF1000;
-const uint32_t kCqLength = 0xF1800;
-const uint32_t kCqGeneration = 0xF2000;
-const uint32_t kCqBinding = 0xF2800;
-const uint32_t kCqCache = 0xF3800;
 const uint32_t kCqIds = 512;
-const uint32_t kLanPort = 0x1CC400;  // bits 0-2
 const uint32_t kCqCacheEntries = 16;
-const uint32_t kNoBuffer = 0xFFFFFFFFu;
 const char kFile[] = "../adapters/module7/brisa_txrx_methods";
 
 BrisaAdapterInterface* Bi(VekAdapterHandle handle) { return BrisaInterface(handle); }
@@ -111,7 +99,7 @@ uint64_t SinceBase(uint64_t reading, uint64_t base, bool pair) {
 VekStatus Refresh(VekAdapterHandle handle, uint8_t group, bool into_base) {
   BrisaAdapterInterface* bi = Bi(handle);
   uint32_t lan_port = 0;
-  VekStatus result = _VekModuleReadMacRegister32(handle, kLanPort, &lan_port);
+  VekStatus result = _VekModuleReadMacRegister32(handle, BRISA_LAN_PORT, &lan_port);
   if (result != VEK_SUCCESS) return result;
   uint32_t port = lan_port & 7;
   const StatTable& table = Stats();
@@ -155,14 +143,15 @@ uint32_t _VekBrisaGetSupportedResourceMethods(VekAdapterHandle handle, uint8_t t
 VekStatus _VekBrisaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_t method,
                                                 uint8_t transmit) {
   if (handle == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "NULL pointer passed as Adapter Handle in %s\n", __func__);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "NULL pointer passed as Adapter Handle in %s\n",
+                        __func__);
     return VEK_INVALID_PARAMETER;
   }
   uint32_t& side = transmit != 0 ? handle->TxResourceMethod : handle->RxResourceMethod;
   switch (method) {
     case BRISA_RESOURCE_METHOD_DESC_WB:
     case BRISA_RESOURCE_METHOD_DEFAULT:
-      VekMaskedDebugPrint(kTraffic,
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                           method == BRISA_RESOURCE_METHOD_DESC_WB
                               ? "Setting %s resource calculation method to descriptor writeback\n"
                               : "Setting %s resource calculation method to default\n",
@@ -180,12 +169,13 @@ VekStatus _VekBrisaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_
         side = BRISA_RESOURCE_METHOD_CQ;
         VekStatus status = _VekBrisaInitializeCompletionQueue(handle);
         if (status != VEK_SUCCESS) {
-          VekMaskedDebugPrint(kTraffic, "Completion Queue initialization failure\n");
+          VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Completion Queue initialization failure\n");
           side = old;
           return status;
         }
       }
-      VekMaskedDebugPrint(kTraffic, "Setting %s resource calculation method to completion queue\n",
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
+                          "Setting %s resource calculation method to completion queue\n",
                           Side(transmit));
       side = BRISA_RESOURCE_METHOD_CQ;
       handle->Functions.GetTransmitDescriptorCountOnQueue =
@@ -199,7 +189,7 @@ VekStatus _VekBrisaSetResourceCalculationMethod(VekAdapterHandle handle, uint32_
 
 VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueWb(VekAdapterHandle handle, uint32_t queue,
                                                        uint32_t* count) {
-  VekMaskedDebugPrint(kTraffic, "Using descriptor writeback for TX resource count\n");
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Using descriptor writeback for TX resource count\n");
   if (count == nullptr || handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) {
     return VEK_INVALID_PARAMETER;
   }
@@ -213,41 +203,41 @@ VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueWb(VekAdapterHandle handle, 
   if (method != BRISA_RESOURCE_METHOD_DEFAULT && method != BRISA_RESOURCE_METHOD_HEAD_WB) {
     return VEK_SUCCESS;
   }
-  VekMaskedDebugPrint(kTraffic, "Using Head-Writeback to calculate TX resource count\n");
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Using Head-Writeback to calculate TX resource count\n");
   BrisaQueueControl* ctl = &bi->tx_control[queue];
   uint32_t head = 0;
   VekKtoUMemcpy(&head, ctl->tx.head_wb, 4);
   if (head >= ctl->count) {
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Invalid value read from head writeback: Head = 0x%X, Descriptor count = "
                         "0x%X\n",
                         head, ctl->count);
     return VEK_SUCCESS;
   }
-  uint32_t tail = Reg(handle, kTxTail + 4 * queue) % ctl->count;
+  uint32_t tail = Reg(handle, BRISA_TX_TAIL + 4 * queue) % ctl->count;
   uint32_t free = 0;
   if (head > tail) {
     free = head - tail;
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Head > Tail. Tail = %d, Head = %d, Count = %d, returning %d resources\n",
                         tail, head, ctl->count, free);
   } else {
     free = ctl->count - (tail - head);
-    VekMaskedDebugPrint(kTraffic,
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                         "Tail >= Head. Tail = %d, Head = %d, Count = %d, returning %d resources\n",
                         tail, head, ctl->count, free);
   }
   // The buffers of the descriptors the controller is done with go back.
   uint32_t at = (head + ctl->count - 1) % ctl->count;
-  for (uint32_t released = 0; released < free && ctl->buf_idx[at] != kNoBuffer; ++released) {
+  for (uint32_t released = 0; released < free && ctl->buf_idx[at] != BRISA_NO_BUFFER; ++released) {
     // carry-on: the count goes on and the slot is emptied whatever the pool answered
     (void)_VekReleaseTransmitBufferAt(handle, &ctl->buf_idx[at], queue);
-    ctl->buf_idx[at] = kNoBuffer;
+    ctl->buf_idx[at] = BRISA_NO_BUFFER;
     at = (at + ctl->count - 1) % ctl->count;
   }
   *count = free > 2 ? free - 2 : 0;
-  VekMaskedDebugPrint(kTraffic, "%d TX resources available (lowered by 2 from total available)\n",
-                      *count);
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
+                      "%d TX resources available (lowered by 2 from total available)\n", *count);
   return VEK_SUCCESS;
 }
 
@@ -257,7 +247,7 @@ VekStatus _VekBrisaGetTransmitDescriptorCountOnQueueCq(VekAdapterHandle handle, 
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (count == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->TxResourceMethod == BRISA_RESOURCE_METHOD_CQ) return VEK_STATUS_NOT_SET;
-  VekMaskedDebugPrint(kTraffic, "ResourceMethod is not set to Completion Queue!\n");
+  VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "ResourceMethod is not set to Completion Queue!\n");
   return VEK_RESOURCE_UNAVAILABLE;
 }
 
@@ -269,21 +259,22 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
                                                          uint32_t queue, uint8_t generation,
                                                          uint32_t* index, uint32_t* type) {
   if (handle == nullptr || index == nullptr || type == nullptr || generation > 1) {
-    VekMaskedDebugPrint(kTraffic, "Parameter is invalid: %p, %d, %d\n", static_cast<void*>(handle),
-                        cq_id, generation);
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Parameter is invalid: %p, %d, %d\n",
+                        static_cast<void*>(handle), cq_id, generation);
     return VEK_INVALID_PARAMETER;
   }
   for (uint32_t k = 0; k < kCqCacheEntries; ++k) {
     if (cq_id >= kCqIds) {
-      VekMaskedDebugPrint(kTraffic, "Parameter is not correct: %p, %d, %d\n",
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Parameter is not correct: %p, %d, %d\n",
                           static_cast<void*>(handle), cq_id, k);
       return VEK_INVALID_PARAMETER;
     }
     uint32_t entry = 0;
     VekStatus status =
-        _VekModuleReadMacRegister32(handle, kCqCache + 0x800 * k + 4 * cq_id, &entry);
+        _VekModuleReadMacRegister32(handle, BRISA_CQ_CACHE + 0x800 * k + 4 * cq_id, &entry);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot read completion queue descriptor from cache: %s\n",
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
+                          "Cannot read completion queue descriptor from cache: %s\n",
                           VekGetStatusCodeDescription(status));
       return status;
     }
@@ -305,27 +296,27 @@ VekStatus _VekBrisaReadCompletionTypeFromCompletionQueue(VekAdapterHandle handle
 
 uint8_t _VekBrisaGetCompletionQueueGeneration(VekAdapterHandle handle, uint32_t cq_id) {
   if (handle == nullptr || cq_id >= kCqIds) return 0;
-  return Reg(handle, kCqGeneration + 4 * cq_id) & 1;
+  return Reg(handle, BRISA_CQ_GENERATION + 4 * cq_id) & 1;
 }
 
 VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle) || handle->ModuleBlock == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "Handle is not valid\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Handle is not valid\n");
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   if (handle->TxResourceMethod != BRISA_RESOURCE_METHOD_CQ) {
-    VekMaskedDebugPrint(kTraffic, "Resource method is not set to completion queue\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Resource method is not set to completion queue\n");
     return VEK_RESOURCE_UNAVAILABLE;
   }
   BrisaAdapterInterface* bi = Bi(handle);
   if (bi->cq_initialized != 0) {
-    VekMaskedDebugPrint(kTraffic, "Completion queue already initialized, skipping...\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Completion queue already initialized, skipping...\n");
     return VEK_SUCCESS;
   }
   bool disabled = false;
-  if ((Reg(handle, kTxEnable) & 1) != 0) {
+  if ((Reg(handle, BRISA_TX_ENABLE) & 1) != 0) {
     if (_VekBrisaSetTransmitEnable(handle, false) != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot disable transmit\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot disable transmit\n");
     }
     disabled = true;
   }
@@ -334,20 +325,20 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
   BrisaDmaMem ring = {};
   uint32_t id = kCqIds;
   for (uint32_t n = 0; n < kCqIds; ++n) {
-    if (Reg(handle, kCqAddressLow + 4 * n) == 0) {
+    if (Reg(handle, BRISA_CMPLTNQ_CONTEXT + 4 * n) == 0) {
       id = n;
       break;
     }
   }
   if (id == kCqIds) {
-    VekMaskedDebugPrint(kTraffic, "Cannot find free completion Queue ID...\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot find free completion Queue ID...\n");
     status = VEK_RESOURCE_UNAVAILABLE;
   }
   if (status == VEK_SUCCESS) {
     uint32_t binding = (_VekBrisaGetLanPort(handle) & 7) | 0x4000;
-    status = _VekModuleWriteMacRegister32(handle, kCqBinding + 4 * id, binding);
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_BINDING + 4 * id, binding);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot reserve completion Queue ID...\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot reserve completion Queue ID...\n");
     } else {
       bound = true;
     }
@@ -356,7 +347,7 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     ring.va = _VekAllocateDeviceDmaMemory(handle, BRISA_CQ_RING_LENGTH * BRISA_CQ_ENTRY_SIZE, 4096,
                                           &ring.pa, kFile, __LINE__);
     if (ring.va == nullptr) {
-      VekMaskedDebugPrint(kTraffic,
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC,
                           "Cannot allocate resources for completion queue: %s - %p/0x%llx\n",
                           VekGetStatusCodeDescription(VEK_RESOURCE_ALLOCATION_FAILED), ring.va,
                           static_cast<unsigned long long>(ring.pa));
@@ -364,23 +355,23 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     }
   }
   if (status == VEK_SUCCESS) {
-    status = _VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * id,
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CMPLTNQ_CONTEXT + 4 * id,
                                           static_cast<uint32_t>(ring.pa));
     if (status == VEK_SUCCESS) {
-      status = _VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * id,
+      status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_ADDRESS_HIGH + 4 * id,
                                             static_cast<uint32_t>(ring.pa >> 32));
     }
     if (status == VEK_SUCCESS) {
-      status = _VekModuleWriteMacRegister32(handle, kCqLength + 4 * id, BRISA_CQ_RING_LENGTH);
+      status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_LENGTH + 4 * id, BRISA_CQ_RING_LENGTH);
     }
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot write resource address in registers\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot write resource address in registers\n");
     }
   }
   if (status == VEK_SUCCESS) {
     status = _VekBrisaSetTransmitEnable(handle, true);
     if (status != VEK_SUCCESS) {
-      VekMaskedDebugPrint(kTraffic, "Cannot enable transmit\n");
+      VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot enable transmit\n");
     } else {
       disabled = false;
     }
@@ -389,9 +380,9 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
     if (ring.va != nullptr) _VekFreeDeviceDmaMemory(handle, ring.va, kFile, __LINE__);
     // Teardown of a failed set-up goes on; its first failure stays the result.
     if (bound) {
-      (void)_VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * id, 0);   // teardown
-      (void)_VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * id, 0);  // teardown
-      (void)_VekModuleWriteMacRegister32(handle, kCqBinding + 4 * id, 0);      // teardown
+      (void)_VekModuleWriteMacRegister32(handle, BRISA_CMPLTNQ_CONTEXT + 4 * id, 0);  // teardown
+      (void)_VekModuleWriteMacRegister32(handle, BRISA_CQ_ADDRESS_HIGH + 4 * id, 0);  // teardown
+      (void)_VekModuleWriteMacRegister32(handle, BRISA_CQ_BINDING + 4 * id, 0);       // teardown
     }
     if (disabled) (void)_VekBrisaSetTransmitEnable(handle, true);  // teardown
     return status;
@@ -406,19 +397,20 @@ VekStatus _VekBrisaInitializeCompletionQueue(VekAdapterHandle handle) {
 
 VekStatus _VekBrisaReleaseCompletionQueue(VekAdapterHandle handle) {
   if (!VEK_HANDLE_VALID(handle) || handle->ModuleBlock == nullptr) {
-    VekMaskedDebugPrint(kTraffic, "Handle is invalid\n");
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Handle is invalid\n");
     return VEK_INVALID_ADAPTER_HANDLE;
   }
   BrisaAdapterInterface* bi = Bi(handle);
   if (bi->cq_initialized == 0) return VEK_SUCCESS;
   bi->cq_initialized = 0;
-  VekStatus status = _VekModuleWriteMacRegister32(handle, kCqAddressLow + 4 * bi->cq_id, 0);
+  VekStatus status = _VekModuleWriteMacRegister32(handle, BRISA_CMPLTNQ_CONTEXT + 4 * bi->cq_id, 0);
   if (status == VEK_SUCCESS)
-    status = _VekModuleWriteMacRegister32(handle, kCqAddressHigh + 4 * bi->cq_id, 0);
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_ADDRESS_HIGH + 4 * bi->cq_id, 0);
   if (status == VEK_SUCCESS)
-    status = _VekModuleWriteMacRegister32(handle, kCqLength + 4 * bi->cq_id, 0);
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(kTraffic, "Cannot clear physical address of CQ\n");
-  if (bi->cq_ring.va == nullptr) VekMaskedDebugPrint(kTraffic, "Cannot release memory\n");
+    status = _VekModuleWriteMacRegister32(handle, BRISA_CQ_LENGTH + 4 * bi->cq_id, 0);
+  if (status != VEK_SUCCESS)
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot clear physical address of CQ\n");
+  if (bi->cq_ring.va == nullptr) VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot release memory\n");
   _VekFreeDeviceDmaMemory(handle, bi->cq_ring.va, kFile, __LINE__);
   memset(&bi->cq_ring, 0, sizeof(bi->cq_ring));
   bi->cq_length = 0;
@@ -474,16 +466,16 @@ VekStatus _VekBrisaCalculateMaxPacketSize(VekAdapterHandle handle, uint32_t* siz
 VekStatus _VekBrisaSetPxeMode(VekAdapterHandle handle, uint8_t on) {
   if (handle == nullptr) return VEK_INVALID_PARAMETER;
   uint32_t value = 0;
-  VekStatus status = _VekModuleReadMacRegister32(handle, kPxeMode, &value);
+  VekStatus status = _VekModuleReadMacRegister32(handle, BRISA_PXE_MODE, &value);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Read error %s",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot disable PXE mode - Read error %s",
                         VekGetStatusCodeDescription(status));
     return status;
   }
   value = on != 0 ? value | 1 : value & ~1u;
-  status = _VekModuleWriteMacRegister32(handle, kPxeMode, value);
+  status = _VekModuleWriteMacRegister32(handle, BRISA_PXE_MODE, value);
   if (status != VEK_SUCCESS) {
-    VekMaskedDebugPrint(kTraffic, "Cannot disable PXE mode - Write error %s",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot disable PXE mode - Write error %s",
                         VekGetStatusCodeDescription(status));
   }
   return status;
@@ -501,7 +493,7 @@ VekStatus _VekBrisaSetPromiscuousMode(VekAdapterHandle handle, uint32_t flags) {
   BrisaHw* hw = &Bi(handle)->hw;
   BrisaStatus status = brisa_set_vsi_promiscuous(hw, 0, mask, 0);
   if (status != BRISA_SUCCESS) {
-    VekMaskedDebugPrint(kTraffic, "Cannot set promiscuous mode: %s (%s)\n",
+    VekMaskedDebugPrint(VEK_DEBUG_TRAFFIC, "Cannot set promiscuous mode: %s (%s)\n",
                         _VekBrisaGetStatusString(status),
                         _VekBrisaGetLastAdminQueueErrorString(handle));
     return VEK_AQ_COMMAND_FAILED;

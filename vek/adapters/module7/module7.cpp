@@ -134,12 +134,6 @@ const char* _VekBrisaGetLastAdminQueueErrorString(VekAdapterHandle handle) {
 namespace {
 
 constexpr uint32_t kHeaderBytes = 256;
-const uint32_t kPfFuncRid = 0x9E880;
-const uint32_t kSpiReadable = 0x75750;
-const uint32_t kGlobalResetTrig = 0xB8190;
-const uint32_t kResetDone = 0xB6008;
-const uint32_t kTxQueueAlloc = 0x1CC580;
-const uint32_t kRxQueueAlloc = 0x1CC500;
 // Polls of the global reset, 100 ms apart: the modules come up well
 // within 20 s or not at all.
 const uint32_t kGlobalResetPolls = 200;
@@ -405,10 +399,10 @@ VekStatus _VekBrisaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       status = VEK_ADAPTER_INIT_FAILED;
       goto fail;
     }
-    hw->pf_id = static_cast<uint8_t>(_VekReadMacReg(adapter, kPfFuncRid) & 7);
+    hw->pf_id = static_cast<uint8_t>(_VekReadMacReg(adapter, BRISA_PF_FUNC_RID) & 7);
   }
 
-  bi->spi_flash_access = static_cast<uint8_t>(_VekReadMacReg(adapter, kSpiReadable) & 1);
+  bi->spi_flash_access = static_cast<uint8_t>(_VekReadMacReg(adapter, BRISA_SPI_READABLE) & 1);
   if ((initFlags & VEK_ADAPTER_INIT_FLASH) != 0) {
     _VekBrisaStoreFlashAddress(adapter);
     // carry-on: an adapter whose flash is not exposed opens without a window
@@ -539,14 +533,14 @@ VekStatus _VekBrisaResetAdapter(VekAdapterHandle handle) {
 
 VekStatus _VekBrisaGlobalReset(AdapterStructure* adapter) {
   const uint32_t mask = VEK_DEBUG_ERROR | VEK_DEBUG_DESC_SETUP;
-  VekStatus status = _VekBrisaWriteMacRegister32(adapter, kGlobalResetTrig, 2);
+  VekStatus status = _VekBrisaWriteMacRegister32(adapter, BRISA_GLOBAL_RESET_TRIGGER, 2);
   if (status != VEK_SUCCESS) {
     VEK_TRACE(mask, "Cannot perform global reset: %s\n", VekGetStatusCodeDescription(status));
     return status;
   }
   for (uint32_t poll = 0;; ++poll) {
     uint32_t value = 0;
-    status = _VekBrisaReadMacRegister32(adapter, kResetDone, &value);
+    status = _VekBrisaReadMacRegister32(adapter, BRISA_RESET_DONE, &value);
     if (status != VEK_SUCCESS) {
       VEK_TRACE(mask, "Cannot perform global reset: %s\n", VekGetStatusCodeDescription(status));
       return status;
@@ -577,8 +571,9 @@ VekStatus _VekBrisaInitializeAdapterTxRx(AdapterStructure* adapter) {
   }
   uint32_t tx = 0;
   uint32_t rx = 0;
-  status = _VekModuleReadMacRegister32(adapter, kTxQueueAlloc, &tx);
-  if (status == VEK_SUCCESS) status = _VekModuleReadMacRegister32(adapter, kRxQueueAlloc, &rx);
+  status = _VekModuleReadMacRegister32(adapter, BRISA_TX_QUEUE_ALLOC, &tx);
+  if (status == VEK_SUCCESS)
+    status = _VekModuleReadMacRegister32(adapter, BRISA_RX_QUEUE_ALLOC, &rx);
   if (status != VEK_SUCCESS) return status;
   if ((tx & 0x80000000u) == 0 || (rx & 0x80000000u) == 0) {
     adapter->InitFlags &= ~VEK_ADAPTER_INIT_TX_RX;
@@ -825,5 +820,5 @@ VekStatus _VekBrisaInitAdapterFunctions(VekAdapterHandle handle) {
 }
 
 bool _VekBrisaControllerAnswers(VekAdapterHandle handle) {
-  return _VekReadMacReg(handle, kPfFuncRid) != 0xFFFFFFFFu;
+  return _VekReadMacReg(handle, BRISA_PF_FUNC_RID) != 0xFFFFFFFFu;
 }

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kEsdp = 0x00020;
-constexpr uint32_t kCommandMask = 0xC0000000;
-constexpr uint32_t kWrite = 0x20000000;
-
 struct BypassPins {
   uint32_t dataOut, clock, dataIn;  // levels
   uint32_t outputs, input;          // direction bits set and cleared
@@ -30,7 +26,7 @@ bool PinsOf(uint32_t macType, BypassPins* pins) {
 }
 
 void WritePins(TervoHw* hw, uint32_t value) {
-  tervo_write_reg(hw, kEsdp, value);
+  tervo_write_reg(hw, TERVO_ESDP, value);
   tervo_write_flush(hw);
   VekDelayMilliseconds(1);
 }
@@ -46,7 +42,7 @@ TervoStatus tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* sta
   // Start: data falls while the clock is high. A pins register that reads
   // all ones is a controller that went away: the answer shifted in is no
   // answer.
-  uint32_t esdp = tervo_read_reg(hw, kEsdp);
+  uint32_t esdp = tervo_read_reg(hw, TERVO_ESDP);
   bool gone = esdp == TERVO_REG_GONE;
   esdp = (esdp | pins.outputs) & ~pins.input;
   esdp |= pins.dataOut | pins.clock;
@@ -65,7 +61,7 @@ TervoStatus tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* sta
     WritePins(hw, esdp);
     WritePins(hw, esdp | pins.clock);
     WritePins(hw, esdp & ~pins.clock);
-    esdp = tervo_read_reg(hw, kEsdp);
+    esdp = tervo_read_reg(hw, TERVO_ESDP);
     gone = gone || esdp == TERVO_REG_GONE;
     *status = (*status << 1) | ((esdp & pins.dataIn) != 0 ? 1u : 0u);
     VekDelayMilliseconds(1);
@@ -75,11 +71,11 @@ TervoStatus tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* sta
   esdp = (esdp | pins.clock) & ~pins.dataOut;
   WritePins(hw, esdp);
   esdp |= pins.dataOut;
-  tervo_write_reg(hw, kEsdp, esdp);
+  tervo_write_reg(hw, TERVO_ESDP, esdp);
   tervo_write_flush(hw);
 
   // The command field of the answer is the command's own.
-  *status = (*status & ~kCommandMask) | (command & kCommandMask);
+  *status = (*status & ~TERVO_BYPASS_CMD_MASK) | (command & TERVO_BYPASS_CMD_MASK);
   if (gone || tervo_removed(hw)) {
     *status = 0;
     return TERVO_ERR_REMOVED;
@@ -88,7 +84,7 @@ TervoStatus tervo_bypass_rw_generic(TervoHw* hw, uint32_t command, uint32_t* sta
 }
 
 bool tervo_bypass_valid_rd_generic(uint32_t sent, uint32_t received) {
-  if ((sent & kCommandMask) != (received & kCommandMask)) return false;
+  if ((sent & TERVO_BYPASS_CMD_MASK) != (received & TERVO_BYPASS_CMD_MASK)) return false;
   switch (sent >> 30) {
     case 0:
       return (sent & 0x70000) == (received & 0x70000) && (sent & 0x3FF0) == (received & 0x3FF0) &&
@@ -103,10 +99,10 @@ bool tervo_bypass_valid_rd_generic(uint32_t sent, uint32_t received) {
 TervoStatus tervo_bypass_set_generic(TervoHw* hw, uint32_t command, uint32_t mask, uint32_t value) {
   uint32_t current = 0;
   if (tervo_bypass_rw(hw, command, &current) != TERVO_SUCCESS) return TERVO_ERR_INVALID_ARGUMENT;
-  uint32_t wanted = (current & ~mask) | value | kWrite;
+  uint32_t wanted = (current & ~mask) | value | TERVO_BYPASS_WRITE;
   uint32_t answer = 0;
   if (tervo_bypass_rw(hw, wanted, &answer) != TERVO_SUCCESS) return TERVO_ERR_INVALID_ARGUMENT;
-  if ((wanted & kCommandMask) != 0) {
+  if ((wanted & TERVO_BYPASS_CMD_MASK) != 0) {
     VekDelayMilliseconds(100);
     return TERVO_SUCCESS;
   }
@@ -125,7 +121,7 @@ TervoStatus tervo_bypass_rd_eep_generic(TervoHw* hw, uint32_t address, uint8_t* 
   uint32_t answer = 0;
   if (tervo_bypass_rw(hw, command, &answer) != TERVO_SUCCESS) return TERVO_ERR_INVALID_ARGUMENT;
   VekDelayMilliseconds(100);
-  if (tervo_bypass_rw(hw, command & ~kWrite, &answer) != TERVO_SUCCESS)
+  if (tervo_bypass_rw(hw, command & ~TERVO_BYPASS_WRITE, &answer) != TERVO_SUCCESS)
     return TERVO_ERR_INVALID_ARGUMENT;
   *value = static_cast<uint8_t>(answer & 0xFF);
   return TERVO_SUCCESS;

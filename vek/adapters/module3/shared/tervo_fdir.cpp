@@ -7,38 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kFdirCtrl = 0xEE00;
-constexpr uint32_t kFdirSip4 = 0xEE0C;  // cloud mode: inner MAC bytes 0-3
-constexpr uint32_t kFdirMac45 = 0xEE10;
-constexpr uint32_t kFdirTni = 0xEE14;
-constexpr uint32_t kFdirIpSa = 0xEE18;
-constexpr uint32_t kFdirIpDa = 0xEE1C;
-constexpr uint32_t kFdirPort = 0xEE20;
-constexpr uint32_t kFdirVlan = 0xEE24;
-constexpr uint32_t kFdirHash = 0xEE28;
-constexpr uint32_t kFdirCmd = 0xEE2C;
-constexpr uint32_t kFdirFree = 0xEE38;
-constexpr uint32_t kFdirSip4m = 0xEE3C;
-constexpr uint32_t kFdirDip4m = 0xEE40;
-constexpr uint32_t kFdirTcpm = 0xEE44;
-constexpr uint32_t kFdirUdpm = 0xEE48;
-constexpr uint32_t kFdirSctpm = 0xEE78;
-constexpr uint32_t kFdirHkey = 0xEE68;
-constexpr uint32_t kFdirSkey = 0xEE6C;
-constexpr uint32_t kFdirM = 0xEE70;
-constexpr uint32_t kFdirIp6m = 0xEE74;
-
-constexpr uint32_t kCtrlInitDone = 0x8;
-constexpr uint32_t kCtrlDropQueueMask = 0x7F00;
-constexpr uint32_t kCtrlDropQueueShift = 8;
-constexpr uint32_t kCtrlDropQueueEnable = 0x8000;
-constexpr uint32_t kCmdMask = 0x3;
-constexpr uint32_t kCmdRemove = 0x2, kCmdQuery = 0x3;
-constexpr uint32_t kCmdFilterValid = 0x4;
-constexpr uint32_t kCmdClearTable = 0x100;
-constexpr uint32_t kCmdAddWord = 0x8809;  // add, filter update, valid, last, queue enable
-constexpr uint32_t kCmdDrop = 0x0200;
-constexpr uint32_t kCmdTunnel = 0x800000;
 constexpr uint32_t kDropQueue = 127;
 
 uint32_t Swap32(uint32_t v) {
@@ -83,19 +51,19 @@ void WriteAndFlush(TervoHw* hw, uint32_t reg, uint32_t value) {
 // answers, not a finished initialisation.
 bool WaitInitDone(TervoHw* hw) {
   for (int i = 0; i < 10; ++i) {
-    uint32_t control = tervo_read_reg(hw, kFdirCtrl);
-    if (control != TERVO_REG_GONE && (control & kCtrlInitDone)) return true;
+    uint32_t control = tervo_read_reg(hw, TERVO_FDIR_CTRL);
+    if (control != TERVO_REG_GONE && (control & TERVO_FDIR_CTRL_INIT_DONE)) return true;
     VekDelayMilliseconds(1);
   }
   return false;
 }
 
 uint32_t AddCommand(uint8_t flowType, uint8_t queue) {
-  uint32_t command = kCmdAddWord;
-  if (queue == kDropQueue) command |= kCmdDrop;
+  uint32_t command = TERVO_FDIR_CMD_ADD_WORD;
+  if (queue == kDropQueue) command |= TERVO_FDIR_CMD_DROP;
   command += static_cast<uint32_t>(flowType) << 5;
   command |= static_cast<uint32_t>(queue) << 16;
-  if (flowType & TERVO_ATR_FLOW_TYPE_TUNNEL) command |= kCmdTunnel;
+  if (flowType & TERVO_ATR_FLOW_TYPE_TUNNEL) command |= TERVO_FDIR_CMD_TUNNEL;
   return command;
 }
 
@@ -209,15 +177,15 @@ TervoStatus tervo_fdir_set_input_mask_ta02(TervoHw* hw, const TervoAtrInput* mas
       return TERVO_ERR_CONFIG;
   }
   if (!cloud) {
-    tervo_write_reg(hw, kFdirM, fdirm);
+    tervo_write_reg(hw, TERVO_FDIR_M, fdirm);
     uint32_t ports = ~tervo_get_fdirtcpm_ta02(mask);
-    tervo_write_reg(hw, kFdirTcpm, ports);
-    tervo_write_reg(hw, kFdirUdpm, ports);
-    if (Ta05Family(hw)) tervo_write_reg(hw, kFdirSctpm, ports);
-    tervo_write_reg(hw, kFdirDip4m, ~m.second_ip[0]);
-    tervo_write_reg(hw, kFdirSip4m, ~m.first_ip[0]);
+    tervo_write_reg(hw, TERVO_FDIR_TCPM, ports);
+    tervo_write_reg(hw, TERVO_FDIR_UDPM, ports);
+    if (Ta05Family(hw)) tervo_write_reg(hw, TERVO_FDIR_SCTPM, ports);
+    tervo_write_reg(hw, TERVO_FDIR_DIP4M, ~m.second_ip[0]);
+    tervo_write_reg(hw, TERVO_FDIR_SIP4M, ~m.first_ip[0]);
     uint32_t ip6 = (m.first_ip[0] & 0xFFFF) << 16 | (m.second_ip[0] & 0xFFFF);
-    tervo_write_reg(hw, kFdirIp6m, ~ip6);
+    tervo_write_reg(hw, TERVO_FDIR_IP6M, ~ip6);
     return TERVO_SUCCESS;
   }
   uint32_t ip6 = 0xFFFF07FF;
@@ -254,13 +222,13 @@ TervoStatus tervo_fdir_set_input_mask_ta02(TervoHw* hw, const TervoAtrInput* mas
       TERVO_DEBUG(name, " Error on tunnel type byte mask\n");
       return TERVO_ERR_CONFIG;
   }
-  tervo_write_reg(hw, kFdirIp6m, ip6);
-  tervo_write_reg(hw, kFdirTcpm, 0xFFFFFFFF);
-  tervo_write_reg(hw, kFdirUdpm, 0xFFFFFFFF);
-  if (Ta05Family(hw)) tervo_write_reg(hw, kFdirSctpm, 0xFFFFFFFF);
-  tervo_write_reg(hw, kFdirSip4m, 0xFFFFFFFF);
-  tervo_write_reg(hw, kFdirDip4m, 0xFFFFFFFF);
-  tervo_write_reg(hw, kFdirM, fdirm | 0x40);
+  tervo_write_reg(hw, TERVO_FDIR_IP6M, ip6);
+  tervo_write_reg(hw, TERVO_FDIR_TCPM, 0xFFFFFFFF);
+  tervo_write_reg(hw, TERVO_FDIR_UDPM, 0xFFFFFFFF);
+  if (Ta05Family(hw)) tervo_write_reg(hw, TERVO_FDIR_SCTPM, 0xFFFFFFFF);
+  tervo_write_reg(hw, TERVO_FDIR_SIP4M, 0xFFFFFFFF);
+  tervo_write_reg(hw, TERVO_FDIR_DIP4M, 0xFFFFFFFF);
+  tervo_write_reg(hw, TERVO_FDIR_M, fdirm | 0x40);
   return TERVO_SUCCESS;
 }
 
@@ -283,18 +251,18 @@ void tervo_fdir_add_signature_filter_ta02(TervoHw* hw, uint32_t input, uint32_t 
   }
   // Only the flow-type byte counts: pool and VLAN are cleared.
   uint32_t hash = tervo_atr_compute_sig_hash_ta02(input & 0x0000FF00, common);
-  uint32_t command = kCmdAddWord + (flowType << 5);
+  uint32_t command = TERVO_FDIR_CMD_ADD_WORD + (flowType << 5);
   command |= static_cast<uint32_t>(queue) << 16;
-  if (input & 0x1000) command |= kCmdTunnel;
-  tervo_write_reg(hw, kFdirHash, hash);
-  tervo_write_reg(hw, kFdirCmd, command);
+  if (input & 0x1000) command |= TERVO_FDIR_CMD_TUNNEL;
+  tervo_write_reg(hw, TERVO_FDIR_HASH, hash);
+  tervo_write_reg(hw, TERVO_FDIR_CMD, command);
   TERVO_DEBUG(name, "Tx Queue=%x hash=%x\n", queue, hash);
 }
 
 TervoStatus tervo_fdir_check_cmd_complete(TervoHw* hw, uint32_t* command) {
   for (int i = 0; i < 10; ++i) {
-    *command = tervo_read_reg(hw, kFdirCmd);
-    if ((*command & kCmdMask) == 0) return TERVO_SUCCESS;
+    *command = tervo_read_reg(hw, TERVO_FDIR_CMD);
+    if ((*command & TERVO_FDIR_CMD_MASK) == 0) return TERVO_SUCCESS;
     VekDelayMicroseconds(10);
   }
   return TERVO_ERR_FDIR_CMD_INCOMPLETE;
@@ -305,25 +273,26 @@ TervoStatus tervo_fdir_write_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* inp
   TERVO_ENTER("tervo_fdir_write_perfect_filter_ta02");
   const TervoAtrInputFields& f = input->formatted;
   if (!cloud) {
-    tervo_write_reg(hw, kFdirIpSa, f.second_ip[0]);
-    tervo_write_reg(hw, kFdirIpDa, f.first_ip[0]);
+    tervo_write_reg(hw, TERVO_FDIR_IPSA, f.second_ip[0]);
+    tervo_write_reg(hw, TERVO_FDIR_IPDA, f.first_ip[0]);
     uint32_t ports = static_cast<uint32_t>(Swap16(f.second_port)) << 16 | Swap16(f.first_port);
-    tervo_write_reg(hw, kFdirPort, ports);
+    tervo_write_reg(hw, TERVO_FDIR_PORT, ports);
   }
-  tervo_write_reg(hw, kFdirVlan, static_cast<uint32_t>(f.flex_bytes) << 16 | Swap16(f.vlan_id));
+  tervo_write_reg(hw, TERVO_FDIR_VLAN,
+                  static_cast<uint32_t>(f.flex_bytes) << 16 | Swap16(f.vlan_id));
   if (cloud) {
     uint32_t mac03 = static_cast<uint32_t>(f.inner_mac[0]) | f.inner_mac[1] << 8 |
                      f.inner_mac[2] << 16 | static_cast<uint32_t>(f.inner_mac[3]) << 24;
     uint32_t mac45 = static_cast<uint32_t>(f.inner_mac[4]) | f.inner_mac[5] << 8;
     if (f.tunnel_type != 0) mac45 |= 0x80000000;
-    tervo_write_reg(hw, kFdirSip4, mac03);
-    tervo_write_reg(hw, kFdirMac45, mac45);
-    tervo_write_reg(hw, kFdirTni, f.tni_vni);
+    tervo_write_reg(hw, TERVO_FDIR_SIP4, mac03);
+    tervo_write_reg(hw, TERVO_FDIR_MAC45, mac45);
+    tervo_write_reg(hw, TERVO_FDIR_TNI, f.tni_vni);
   }
-  WriteAndFlush(hw, kFdirHash, static_cast<uint32_t>(softIndex) << 16 | f.bkt_hash);
+  WriteAndFlush(hw, TERVO_FDIR_HASH, static_cast<uint32_t>(softIndex) << 16 | f.bkt_hash);
   uint32_t command = AddCommand(f.flow_type, queue);
   command |= static_cast<uint32_t>(f.vm_pool) << 24;
-  tervo_write_reg(hw, kFdirCmd, command);
+  tervo_write_reg(hw, TERVO_FDIR_CMD, command);
   uint32_t last = 0;
   if (tervo_fdir_check_cmd_complete(hw, &last) != TERVO_SUCCESS) {
     TERVO_DEBUG("tervo_fdir_write_perfect_filter_ta02",
@@ -337,17 +306,17 @@ TervoStatus tervo_fdir_erase_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* inp
                                                  uint16_t softIndex) {
   TERVO_ENTER("tervo_fdir_erase_perfect_filter_ta02");
   uint32_t hash = static_cast<uint32_t>(softIndex) << 16 | input->formatted.bkt_hash;
-  WriteAndFlush(hw, kFdirHash, hash);
-  tervo_write_reg(hw, kFdirCmd, kCmdQuery);
+  WriteAndFlush(hw, TERVO_FDIR_HASH, hash);
+  tervo_write_reg(hw, TERVO_FDIR_CMD, TERVO_FDIR_CMD_QUERY);
   uint32_t answer = 0;
   if (tervo_fdir_check_cmd_complete(hw, &answer) != TERVO_SUCCESS) {
     TERVO_DEBUG("tervo_fdir_erase_perfect_filter_ta02",
                 "Flow Director command did not complete!\n");
     return TERVO_ERR_FDIR_CMD_INCOMPLETE;
   }
-  if (answer & kCmdFilterValid) {
-    WriteAndFlush(hw, kFdirHash, hash);
-    tervo_write_reg(hw, kFdirCmd, kCmdRemove);
+  if (answer & TERVO_FDIR_CMD_FILTER_VALID) {
+    WriteAndFlush(hw, TERVO_FDIR_HASH, hash);
+    tervo_write_reg(hw, TERVO_FDIR_CMD, TERVO_FDIR_CMD_REMOVE);
   }
   return TERVO_SUCCESS;
 }
@@ -402,9 +371,9 @@ TervoStatus tervo_fdir_add_perfect_filter_ta02(TervoHw* hw, TervoAtrInput* input
 // initialisation done; a time-out is the result.
 TervoStatus tervo_fdir_enable_ta02(TervoHw* hw, uint32_t control) {
   TERVO_ENTER("tervo_fdir_enable_ta02");
-  tervo_write_reg(hw, kFdirHkey, TERVO_ATR_BUCKET_HASH_KEY);
-  tervo_write_reg(hw, kFdirSkey, TERVO_ATR_SIGNATURE_HASH_KEY);
-  WriteAndFlush(hw, kFdirCtrl, control);
+  tervo_write_reg(hw, TERVO_FDIR_HKEY, TERVO_ATR_BUCKET_HASH_KEY);
+  tervo_write_reg(hw, TERVO_FDIR_SKEY, TERVO_ATR_SIGNATURE_HASH_KEY);
+  WriteAndFlush(hw, TERVO_FDIR_CTRL, control);
   if (WaitInitDone(hw)) return TERVO_SUCCESS;
   TERVO_DEBUG("tervo_fdir_enable_ta02", "Flow Director poll time exceeded!\n");
   return TERVO_ERR_FDIR_REINIT_FAILED;
@@ -421,7 +390,7 @@ void SplitPacketBuffer(TervoHw* hw, uint32_t allocation) {
 TervoStatus tervo_init_fdir_signature_ta02(TervoHw* hw, uint32_t allocation) {
   TERVO_ENTER("tervo_init_fdir_signature_ta02");
   SplitPacketBuffer(hw, allocation);
-  tervo_write_reg(hw, kFdirM, 0x7);
+  tervo_write_reg(hw, TERVO_FDIR_M, 0x7);
   return tervo_fdir_enable_ta02(hw, allocation | 0x4A060000);
 }
 
@@ -433,19 +402,21 @@ TervoStatus tervo_init_fdir_perfect_ta02(TervoHw* hw, uint32_t allocation, bool 
 
 TervoStatus tervo_set_fdir_drop_queue_ta02(TervoHw* hw, uint8_t queue) {
   TERVO_ENTER("tervo_set_fdir_drop_queue_ta02");
-  uint32_t control = tervo_read_reg(hw, kFdirCtrl) & ~(kCtrlInitDone | kCtrlDropQueueMask);
-  control |= (static_cast<uint32_t>(queue) << kCtrlDropQueueShift) & kCtrlDropQueueMask;
-  if (Ta05Family(hw)) control |= kCtrlDropQueueEnable;
-  uint32_t command = tervo_read_reg(hw, kFdirCmd);
-  WriteAndFlush(hw, kFdirCmd, command | kCmdClearTable);
-  WriteAndFlush(hw, kFdirCmd, command & ~kCmdClearTable);
+  uint32_t control = tervo_read_reg(hw, TERVO_FDIR_CTRL) &
+                     ~(TERVO_FDIR_CTRL_INIT_DONE | TERVO_FDIR_CTRL_DROP_Q_MASK);
+  control |=
+      (static_cast<uint32_t>(queue) << TERVO_FDIR_CTRL_DROP_Q_SHIFT) & TERVO_FDIR_CTRL_DROP_Q_MASK;
+  if (Ta05Family(hw)) control |= TERVO_FDIR_CTRL_DROP_Q_ENABLE;
+  uint32_t command = tervo_read_reg(hw, TERVO_FDIR_CMD);
+  WriteAndFlush(hw, TERVO_FDIR_CMD, command | TERVO_FDIR_CMD_CLEAR_TABLE);
+  WriteAndFlush(hw, TERVO_FDIR_CMD, command & ~TERVO_FDIR_CMD_CLEAR_TABLE);
   return tervo_fdir_enable_ta02(hw, control);
 }
 
 TervoStatus tervo_reinit_fdir_tables_ta02(TervoHw* hw) {
   TERVO_ENTER("tervo_reinit_fdir_tables_ta02");
   const char* name = "tervo_reinit_fdir_tables_ta02";
-  uint32_t control = tervo_read_reg(hw, kFdirCtrl) & ~kCtrlInitDone;
+  uint32_t control = tervo_read_reg(hw, TERVO_FDIR_CTRL) & ~TERVO_FDIR_CTRL_INIT_DONE;
   uint32_t last = 0;
   if (tervo_fdir_check_cmd_complete(hw, &last) != TERVO_SUCCESS) {
     TERVO_DEBUG(name,
@@ -453,12 +424,12 @@ TervoStatus tervo_reinit_fdir_tables_ta02(TervoHw* hw) {
                 "re-initialization.\n");
     return TERVO_ERR_FDIR_CMD_INCOMPLETE;
   }
-  WriteAndFlush(hw, kFdirFree, 0);
-  uint32_t command = tervo_read_reg(hw, kFdirCmd);
-  WriteAndFlush(hw, kFdirCmd, command | kCmdClearTable);
-  WriteAndFlush(hw, kFdirCmd, command & ~kCmdClearTable);
-  WriteAndFlush(hw, kFdirHash, 0);
-  WriteAndFlush(hw, kFdirCtrl, control);
+  WriteAndFlush(hw, TERVO_FDIR_FREE, 0);
+  uint32_t command = tervo_read_reg(hw, TERVO_FDIR_CMD);
+  WriteAndFlush(hw, TERVO_FDIR_CMD, command | TERVO_FDIR_CMD_CLEAR_TABLE);
+  WriteAndFlush(hw, TERVO_FDIR_CMD, command & ~TERVO_FDIR_CMD_CLEAR_TABLE);
+  WriteAndFlush(hw, TERVO_FDIR_HASH, 0);
+  WriteAndFlush(hw, TERVO_FDIR_CTRL, control);
   if (!WaitInitDone(hw)) {
     TERVO_DEBUG(name, "Flow Director Signature poll time exceeded!\n");
     return TERVO_ERR_FDIR_REINIT_FAILED;

@@ -780,6 +780,231 @@ void tervo_write_pci_cfg_word(TervoHw* hw, uint32_t offset, uint16_t value);
 #define TERVO_STATUS_GIO 0x00080000
 #define TERVO_STATUS_LAN_ID 0x0000000C
 
+// MDIO command words of MSCA
+#define TERVO_MSCA_BUSY 0x40000000u
+#define TERVO_MSCA_ADDR_CMD 0x00000000u
+#define TERVO_MSCA_WRITE 0x04000000u
+#define TERVO_MSCA_READ 0x0C000000u
+#define TERVO_MSCA_MDI22_WRITE 0x54000000u  // 010101 in bits 31-26
+#define TERVO_MSCA_MDI22_READ 0x58000000u   // 010110 in bits 31-26
+
+// Side-band control
+#define TERVO_SB_CTRL_BUSY 0x80000000u
+#define TERVO_SB_CTRL_ERROR 0x000C0000u  // bits 18 and 19
+
+// AUTOC, AUTOC2 and LINKS bits. The link-mode selections and the advertisement bits differ between
+// ta01 and ta02, so those carry the generation in their names.
+#define TERVO_AUTOC_LMS_MASK 0xE000u
+#define TERVO_AUTOC_LMS_1G_NO_AN 0x0000u
+#define TERVO_AUTOC_LMS_10G_NO_AN 0x2000u
+#define TERVO_AUTOC_LMS_1G_AN 0x4000u
+#define TERVO_TA01_AUTOC_LMS_KX4_AN 0x8000u
+#define TERVO_TA01_AUTOC_LMS_KX4_AN_ALT 0xC000u
+#define TERVO_TA02_AUTOC_LMS_10G_SERIAL 0x6000u
+#define TERVO_TA02_AUTOC_LMS_KX4_KX 0x8000u
+#define TERVO_TA02_AUTOC_LMS_KR_KX4_KX 0xC000u
+#define TERVO_TA02_AUTOC_LMS_SGMII 0xA000u
+#define TERVO_TA02_AUTOC_LMS_FULL 0xE000u
+#define TERVO_AUTOC_AN_RESTART 0x1000u
+#define TERVO_AUTOC_FLU 0x200u            // bit 9
+#define TERVO_TA01_AUTOC_10G 0x80000000u  // advertise 10 Gb/s
+#define TERVO_TA01_AUTOC_1G 0x40000000u   // advertise 1 Gb/s
+#define TERVO_TA02_AUTOC_KX4 0x80000000u
+#define TERVO_TA02_AUTOC_KX 0x40000000u
+#define TERVO_TA02_AUTOC_KR 0x10000u
+#define TERVO_AUTOC2_SERIAL_MASK 0x30000u
+#define TERVO_AUTOC2_SFI 0x20000u  // bits 17-16 equal to 10
+#define TERVO_AUTOC2_LINK_DOWN_MASK 0x70000000u
+#define TERVO_LINKS_UP 0x40000000u
+#define TERVO_LINKS_AN_DONE 0x80000000u
+#define TERVO_LINKS_SPEED_10G 0x20000000u
+
+// ta01: analog and PCI Express blocks, pool VLAN table, the NL PHY's SFP registers
+#define TERVO_TA01_ANALOG 0x04800u
+#define TERVO_TA01_ANALOG_READ 0x10000u
+#define TERVO_TA01_PCIE_CONTROL 0x11000u
+#define TERVO_TA01_PCIE_AFTER_RESET 0x110B0u
+#define TERVO_TA01_VLAN_POOL_TABLE 0x0A200u
+#define TERVO_TA01_VLAN_POOL_SHIFT 18u
+#define TERVO_TA01_VLAN_POOL_MASK (0xFu << TERVO_TA01_VLAN_POOL_SHIFT)
+#define TERVO_NL_SFP_COMMAND 0xC30Au
+#define TERVO_NL_SFP_DATA 0xC30Bu
+#define TERVO_NL_SFP_STATUS 0xC30Cu
+
+// Receive addresses and filter tables
+#define TERVO_MTA 0x05200u
+#define TERVO_MCSTCTRL 0x05090u
+#define TERVO_FCTRL 0x05080u
+#define TERVO_VFTA 0x0A000u
+#define TERVO_FCCFG 0x03D00u
+#define TERVO_VLVF 0x0F100u
+#define TERVO_VLVFB 0x0F200u
+#define TERVO_VT_CTL 0x051B0u
+#define TERVO_UTA 0x0F400u
+#define TERVO_RAH_AV 0x80000000u
+#define TERVO_TUPLE_SOURCE 0xE000u
+#define TERVO_TUPLE_DESTINATION 0xE200u
+#define TERVO_TUPLE_PORTS 0xE400u
+#define TERVO_TUPLE_CONTROL 0xE600u
+#define TERVO_TUPLE_QUEUE 0xE800u
+#define TERVO_TUPLE_QUEUE_FIELD 0x0FE00000u  // bits 27:21
+
+// PF/VF mailbox
+#define TERVO_MBX_PF_CONTROL 0x4B00u
+#define TERVO_MBX_PF_MEMORY 0x13000u
+#define TERVO_MBX_PF_EVENTS 0x0710u
+#define TERVO_MBX_PF_RESETS 0x0700u
+#define TERVO_MBX_VF_CONTROL 0x2FCu
+#define TERVO_MBX_VF_MEMORY 0x200u
+#define TERVO_MBX_PF_TAKE 0x8u
+#define TERVO_MBX_PF_SEND 0x1u
+#define TERVO_MBX_PF_ACK 0x2u
+#define TERVO_MBX_VF_SEND 0x1u
+#define TERVO_MBX_VF_ACK 0x2u
+#define TERVO_MBX_VF_TAKE 0x4u
+#define TERVO_MBX_VF_HOLDS 0x04u
+#define TERVO_MBX_VF_MESSAGE 0x10u
+#define TERVO_MBX_VF_ACKED 0x20u
+#define TERVO_MBX_VF_RESETS 0xC0u
+#define TERVO_MBX_VF_SAVED 0xB0u
+
+// Virtual-function register map and the PF's view of the VFs
+#define TERVO_VF_CTRL 0x0000u
+#define TERVO_VF_STATUS 0x0008u
+#define TERVO_VF_LINKS 0x0010u
+// Dwords of the SR-IOV capability, from its place on the PF's extended
+// capability list: control, NumVFs, first VF offset and stride.
+#define TERVO_SRIOV_CONTROL 2u
+#define TERVO_SRIOV_NUM_VFS 4u
+#define TERVO_SRIOV_OFFSET 5u
+#define TERVO_VF_WINDOW 0x11088u
+#define TERVO_VF_WINDOW_DATA 0x1108Cu
+#define TERVO_VF_QUEUE_ENABLE 0x02000000u
+
+// Bypass controller
+#define TERVO_BYPASS_CMD_MASK 0xC0000000u
+#define TERVO_BYPASS_WRITE 0x20000000u
+#define TERVO_BYPASS_WDT_ENABLE 0x4000u
+#define TERVO_BYPASS_WDT_TIMEOUT 0x70000u
+#define TERVO_BYPASS_LOG_END 0x08000000u
+#define TERVO_BYPASS_LOG_USED 0x04000000u
+
+// Flow director
+#define TERVO_FDIR_CTRL 0xEE00u
+#define TERVO_FDIR_SIP4 0xEE0Cu  // cloud mode: inner MAC bytes 0-3
+#define TERVO_FDIR_MAC45 0xEE10u
+#define TERVO_FDIR_TNI 0xEE14u
+#define TERVO_FDIR_IPSA 0xEE18u
+#define TERVO_FDIR_IPDA 0xEE1Cu
+#define TERVO_FDIR_PORT 0xEE20u
+#define TERVO_FDIR_VLAN 0xEE24u
+#define TERVO_FDIR_HASH 0xEE28u
+#define TERVO_FDIR_CMD 0xEE2Cu
+#define TERVO_FDIR_FREE 0xEE38u
+#define TERVO_FDIR_SIP4M 0xEE3Cu
+#define TERVO_FDIR_DIP4M 0xEE40u
+#define TERVO_FDIR_TCPM 0xEE44u
+#define TERVO_FDIR_UDPM 0xEE48u
+#define TERVO_FDIR_SCTPM 0xEE78u
+#define TERVO_FDIR_HKEY 0xEE68u
+#define TERVO_FDIR_SKEY 0xEE6Cu
+#define TERVO_FDIR_M 0xEE70u
+#define TERVO_FDIR_IP6M 0xEE74u
+#define TERVO_FDIR_CTRL_INIT_DONE 0x8u
+#define TERVO_FDIR_CTRL_DROP_Q_MASK 0x7F00u
+#define TERVO_FDIR_CTRL_DROP_Q_SHIFT 8u
+#define TERVO_FDIR_CTRL_DROP_Q_ENABLE 0x8000u
+#define TERVO_FDIR_CMD_MASK 0x3u
+#define TERVO_FDIR_CMD_REMOVE 0x2u
+#define TERVO_FDIR_CMD_QUERY 0x3u
+#define TERVO_FDIR_CMD_FILTER_VALID 0x4u
+#define TERVO_FDIR_CMD_CLEAR_TABLE 0x100u
+#define TERVO_FDIR_CMD_ADD_WORD 0x8809u  // add, filter update, valid, last, queue enable
+#define TERVO_FDIR_CMD_DROP 0x0200u
+#define TERVO_FDIR_CMD_TUNNEL 0x800000u
+
+// Flash access, the flash-operation register and the host-interface data window
+#define TERVO_FLA_SCK 0x1u
+#define TERVO_FLA_CS 0x2u
+#define TERVO_FLA_SI 0x4u
+#define TERVO_FLA_SO 0x8u
+#define TERVO_FLA_REQ 0x10u
+#define TERVO_FLA_GNT 0x20u
+#define TERVO_FLA_SECURED 0x40u
+#define TERVO_FLA_SECTOR_ERASE 0x20000000u
+#define TERVO_FLA_BUSY 0x40000000u
+#define TERVO_FLA_DEVICE_ERASE 0x80000000u
+#define TERVO_EEC_FWE_MASK 0x30u
+#define TERVO_EEC_FWE_EN 0x20u
+#define TERVO_EEC_FWE_DIS 0x10u
+#define TERVO_FLOP 0x1013Cu
+#define TERVO_HI_DATA 0x1580Cu
+
+// Firmware update state and NVM banks
+#define TERVO_FW_COUNTER 0x15F40u
+#define TERVO_SW_FW_SYNC_UPDATE_IN_PROGRESS 0x200u  // register-table entry 6
+#define TERVO_SW_FW_SYNC_REG_SM 0x80000000u
+#define TERVO_FACTPS_PHY_RELOAD 0x40u  // register-table entry 3
+
+// External-PHY NVM registers (vendor device)
+#define TERVO_PHY_NVR_COMMAND 0x100u
+#define TERVO_PHY_NVR_DATA_HIGH 0x104u
+#define TERVO_PHY_NVR_DATA_LOW 0x105u
+#define TERVO_PHY_NVR_READ_GROUP 0x800B
+
+// Transmit, receive and loopback control
+#define TERVO_MAC_CONTROL 0x4240u
+#define TERVO_MAC_CONTROL_LOOPBACK 0x8000u
+#define TERVO_LOOPBACK_ENABLE 0x4330u
+#define TERVO_LINE_LOOPBACK_REG 0x42B8u
+#define TERVO_LINE_LOOPBACK 0x800u
+#define TERVO_MAX_FRAME 0x4268u
+#define TERVO_RX_CONTROL 0x3000u
+#define TERVO_TX_DMA_CONTROL 0x4A80u
+#define TERVO_RX_PACKET_BUFFER 0x3C00u
+#define TERVO_TX_PACKET_BUFFER 0xCC00u
+#define TERVO_PACKET_BUFFER_SIZE 0xFFC00u
+
+// IPsec tables
+#define TERVO_IPSEC_TX_INDEX 0x8900u
+#define TERVO_IPSEC_TX_SALT 0x8904u
+#define TERVO_IPSEC_TX_KEY 0x8908u
+#define TERVO_IPSEC_RX_INDEX 0x8E00u
+#define TERVO_IPSEC_RX_ADDRESS 0x8E04u
+#define TERVO_IPSEC_RX_SPI 0x8E14u
+#define TERVO_IPSEC_RX_IP_INDEX 0x8E18u
+#define TERVO_IPSEC_RX_KEY 0x8E1Cu
+#define TERVO_IPSEC_RX_SALT 0x8E2Cu
+#define TERVO_IPSEC_RX_KEY_MODE 0x8E30u
+#define TERVO_IPSEC_READ 0x40000000u
+#define TERVO_IPSEC_WRITE 0x80000000u
+#define TERVO_IPSEC_TABLE_IP 2u
+#define TERVO_IPSEC_TABLE_SPI 4u
+#define TERVO_IPSEC_TABLE_KEY 6u
+#define TERVO_IPSEC_TX_INDEX_KEEP (~(0x1FF8u | 0xC0000000u))
+#define TERVO_IPSEC_RX_INDEX_KEEP (~(0x1FFEu | 0xC0000000u))
+
+// Time sync
+#define TERVO_TX_STAMP_CONTROL 0x8C00u
+#define TERVO_TX_STAMP_LOW 0x8C04u
+#define TERVO_TX_STAMP_HIGH 0x8C08u
+#define TERVO_RX_STAMP_CONTROL 0x5188u
+#define TERVO_RX_STAMP_LOW 0x51E8u
+#define TERVO_RX_STAMP_HIGH 0x51A4u
+#define TERVO_RX_SEQUENCE_ID 0x51A8u
+#define TERVO_SYSTEM_TIME_LOW 0x8C0Cu
+#define TERVO_SYSTEM_TIME_HIGH 0x8C10u
+#define TERVO_TIME_INCREMENT 0x8C14u
+#define TERVO_TIME_ADJUST_LOW 0x8C18u
+#define TERVO_TIME_ADJUST_HIGH 0x8C1Cu
+#define TERVO_TIME_AUX_CONTROL 0x8C20u
+#define TERVO_ETQF_1588 0x5128u
+#define TERVO_ETQS_1588 0x5120u
+#define TERVO_STAMP_LATCHED 0x1u
+#define TERVO_STAMP_ENABLE 0x10u
+#define TERVO_TIME_AUX_HOLD 0x80000000u
+#define TERVO_TIME_INCREMENT_ONE 0x1000000u
+
 /* ------------------------------------------------------------------------ */
 /* API layer and set-up                                                     */
 /* ------------------------------------------------------------------------ */

@@ -6,22 +6,6 @@
 
 #include "vek/adapters/module3/shared/tervo_hw.h"
 
-namespace {
-
-constexpr uint32_t kPfControl = 0x4B00;
-constexpr uint32_t kPfMemory = 0x13000;
-constexpr uint32_t kPfEvents = 0x0710;
-constexpr uint32_t kPfResets = 0x0700;
-constexpr uint32_t kVfControl = 0x2FC;
-constexpr uint32_t kVfMemory = 0x200;
-
-constexpr uint32_t kPfTake = 0x8, kPfSend = 0x1, kPfAck = 0x2;
-constexpr uint32_t kVfSend = 0x1, kVfAck = 0x2, kVfTake = 0x4;
-constexpr uint32_t kVfHolds = 0x04, kVfMessage = 0x10, kVfAcked = 0x20, kVfResets = 0xC0;
-constexpr uint32_t kVfSaved = 0xB0;
-
-}  // namespace
-
 /* ------------------------------------------------------------------------ */
 /* API layer                                                                */
 /* ------------------------------------------------------------------------ */
@@ -126,7 +110,7 @@ void tervo_init_mbx_ops_generic(TervoHw* hw) {
 /* ------------------------------------------------------------------------ */
 
 TervoStatus tervo_check_for_bit_pf(TervoHw* hw, uint32_t mask, int32_t index) {
-  uint32_t reg = kPfEvents + 4u * static_cast<uint32_t>(index);
+  uint32_t reg = TERVO_MBX_PF_EVENTS + 4u * static_cast<uint32_t>(index);
   // All ones is a device that went away, not every event at once.
   uint32_t events = tervo_read_reg(hw, reg);
   if (events == TERVO_REG_GONE || (events & mask) == 0) return TERVO_ERR_MBX;
@@ -158,7 +142,7 @@ TervoStatus tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
     case TERVO_MAC_TA05:
     case TERVO_MAC_TA06:
     case TERVO_MAC_TA07:
-      events = tervo_read_reg(hw, kPfResets + 4 * index);
+      events = tervo_read_reg(hw, TERVO_MBX_PF_RESETS + 4 * index);
       break;
     case TERVO_MAC_TA02:
       events = tervo_read_reg(hw, vf < 32 ? 0x600u : 0x1C0u);
@@ -167,7 +151,7 @@ TervoStatus tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
       return TERVO_ERR_MBX;
   }
   if (events == TERVO_REG_GONE || (events & bit) == 0) return TERVO_ERR_MBX;
-  tervo_write_reg(hw, kPfResets + 4 * index, bit);
+  tervo_write_reg(hw, TERVO_MBX_PF_RESETS + 4 * index, bit);
   ++hw->mbx.stats.rsts;
   return TERVO_SUCCESS;
 }
@@ -175,12 +159,12 @@ TervoStatus tervo_check_for_rst_pf(TervoHw* hw, uint16_t vf) {
 TervoStatus tervo_obtain_mbx_lock_pf(TervoHw* hw, uint16_t vf) {
   static const char* const kName = "tervo_obtain_mbx_lock_pf";
   TERVO_ENTER(kName);
-  uint32_t reg = kPfControl + 4u * vf;
-  tervo_write_reg(hw, reg, kPfTake);
+  uint32_t reg = TERVO_MBX_PF_CONTROL + 4u * vf;
+  tervo_write_reg(hw, reg, TERVO_MBX_PF_TAKE);
   // A control register that reads all ones is a device that no longer
   // answers, not a memory taken.
   uint32_t control = tervo_read_reg(hw, reg);
-  if (control != TERVO_REG_GONE && (control & kPfTake)) return TERVO_SUCCESS;
+  if (control != TERVO_REG_GONE && (control & TERVO_MBX_PF_TAKE)) return TERVO_SUCCESS;
   TERVO_DEBUG(kName, "Failed to obtain mailbox lock for VF%d\n", vf);
   return TERVO_ERR_MBX;
 }
@@ -192,8 +176,8 @@ TervoStatus tervo_write_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, ui
   (void)tervo_check_for_msg_pf(hw, vf);
   (void)tervo_check_for_ack_pf(hw, vf);
   for (uint16_t i = 0; i < size; ++i)
-    tervo_write_reg(hw, kPfMemory + 0x40u * vf + 4u * i, message[i]);
-  tervo_write_reg(hw, kPfControl + 4u * vf, kPfSend);
+    tervo_write_reg(hw, TERVO_MBX_PF_MEMORY + 0x40u * vf + 4u * i, message[i]);
+  tervo_write_reg(hw, TERVO_MBX_PF_CONTROL + 4u * vf, TERVO_MBX_PF_SEND);
   // A device that went away on the way sent nothing.
   if (tervo_removed(hw)) return TERVO_ERR_MBX;
   ++hw->mbx.stats.msgs_tx;
@@ -205,8 +189,8 @@ TervoStatus tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uin
   int32_t status = tervo_obtain_mbx_lock_pf(hw, vf);
   if (status != TERVO_SUCCESS) return status;
   for (uint16_t i = 0; i < size; ++i)
-    message[i] = tervo_read_reg(hw, kPfMemory + 0x40u * vf + 4u * i);
-  tervo_write_reg(hw, kPfControl + 4u * vf, kPfAck);
+    message[i] = tervo_read_reg(hw, TERVO_MBX_PF_MEMORY + 0x40u * vf + 4u * i);
+  tervo_write_reg(hw, TERVO_MBX_PF_CONTROL + 4u * vf, TERVO_MBX_PF_ACK);
   // The words of a device that went away on the way are not the message.
   if (tervo_removed(hw)) return TERVO_ERR_MBX;
   ++hw->mbx.stats.msgs_rx;
@@ -222,9 +206,9 @@ TervoStatus tervo_read_mbx_pf(TervoHw* hw, uint32_t* message, uint16_t size, uin
 uint32_t tervo_read_v2p_mailbox(TervoHw* hw) {
   // A control register that reads all ones is a device that went away: it
   // holds no memory and shows no event, and nothing of it is kept.
-  uint32_t read = tervo_read_reg(hw, kVfControl);
+  uint32_t read = tervo_read_reg(hw, TERVO_MBX_VF_CONTROL);
   uint32_t value = (read == TERVO_REG_GONE ? 0 : read) | hw->mbx.v2p_mailbox;
-  hw->mbx.v2p_mailbox |= value & kVfSaved;
+  hw->mbx.v2p_mailbox |= value & TERVO_MBX_VF_SAVED;
   return value;
 }
 
@@ -237,7 +221,7 @@ TervoStatus tervo_check_for_bit_vf(TervoHw* hw, uint32_t mask) {
 TervoStatus tervo_check_for_msg_vf(TervoHw* hw, uint16_t id) {
   (void)id;
   TERVO_ENTER("tervo_check_for_msg_vf");
-  int32_t status = tervo_check_for_bit_vf(hw, kVfMessage);
+  int32_t status = tervo_check_for_bit_vf(hw, TERVO_MBX_VF_MESSAGE);
   if (status == TERVO_SUCCESS) ++hw->mbx.stats.reqs;
   return status;
 }
@@ -245,7 +229,7 @@ TervoStatus tervo_check_for_msg_vf(TervoHw* hw, uint16_t id) {
 TervoStatus tervo_check_for_ack_vf(TervoHw* hw, uint16_t id) {
   (void)id;
   TERVO_ENTER("tervo_check_for_ack_vf");
-  int32_t status = tervo_check_for_bit_vf(hw, kVfAcked);
+  int32_t status = tervo_check_for_bit_vf(hw, TERVO_MBX_VF_ACKED);
   if (status == TERVO_SUCCESS) ++hw->mbx.stats.acks;
   return status;
 }
@@ -253,15 +237,15 @@ TervoStatus tervo_check_for_ack_vf(TervoHw* hw, uint16_t id) {
 TervoStatus tervo_check_for_rst_vf(TervoHw* hw, uint16_t id) {
   (void)id;
   TERVO_ENTER("tervo_check_for_rst_vf");
-  int32_t status = tervo_check_for_bit_vf(hw, kVfResets);
+  int32_t status = tervo_check_for_bit_vf(hw, TERVO_MBX_VF_RESETS);
   if (status == TERVO_SUCCESS) ++hw->mbx.stats.rsts;
   return status;
 }
 
 TervoStatus tervo_obtain_mbx_lock_vf(TervoHw* hw) {
   TERVO_ENTER("tervo_obtain_mbx_lock_vf");
-  tervo_write_reg(hw, kVfControl, kVfTake);
-  return (tervo_read_v2p_mailbox(hw) & kVfHolds) != 0 ? TERVO_SUCCESS : TERVO_ERR_MBX;
+  tervo_write_reg(hw, TERVO_MBX_VF_CONTROL, TERVO_MBX_VF_TAKE);
+  return (tervo_read_v2p_mailbox(hw) & TERVO_MBX_VF_HOLDS) != 0 ? TERVO_SUCCESS : TERVO_ERR_MBX;
 }
 
 TervoStatus tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uint16_t id) {
@@ -270,8 +254,8 @@ TervoStatus tervo_write_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, ui
   if (status != TERVO_SUCCESS) return status;
   (void)tervo_check_for_msg_vf(hw, id);
   (void)tervo_check_for_ack_vf(hw, id);
-  for (uint16_t i = 0; i < size; ++i) tervo_write_reg(hw, kVfMemory + 4u * i, message[i]);
-  tervo_write_reg(hw, kVfControl, kVfSend);
+  for (uint16_t i = 0; i < size; ++i) tervo_write_reg(hw, TERVO_MBX_VF_MEMORY + 4u * i, message[i]);
+  tervo_write_reg(hw, TERVO_MBX_VF_CONTROL, TERVO_MBX_VF_SEND);
   // A device that went away on the way sent nothing.
   if (tervo_removed(hw)) return TERVO_ERR_MBX;
   ++hw->mbx.stats.msgs_tx;
@@ -283,8 +267,8 @@ TervoStatus tervo_read_mbx_vf(TervoHw* hw, uint32_t* message, uint16_t size, uin
   TERVO_ENTER("tervo_read_mbx_vf");
   int32_t status = tervo_obtain_mbx_lock_vf(hw);
   if (status != TERVO_SUCCESS) return status;
-  for (uint16_t i = 0; i < size; ++i) message[i] = tervo_read_reg(hw, kVfMemory + 4u * i);
-  tervo_write_reg(hw, kVfControl, kVfAck);
+  for (uint16_t i = 0; i < size; ++i) message[i] = tervo_read_reg(hw, TERVO_MBX_VF_MEMORY + 4u * i);
+  tervo_write_reg(hw, TERVO_MBX_VF_CONTROL, TERVO_MBX_VF_ACK);
   // The words of a device that went away on the way are not the message.
   if (tervo_removed(hw)) return TERVO_ERR_MBX;
   ++hw->mbx.stats.msgs_rx;

@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kMscaBusy = 0x40000000;
-constexpr uint32_t kMscaAddress = 0x00000000;
-constexpr uint32_t kMscaWrite = 0x04000000;
-constexpr uint32_t kMscaRead = 0x0C000000;
-
 TervoStatus ReadReg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   return hw->phy.ops.read_reg != nullptr ? hw->phy.ops.read_reg(hw, reg, device, value)
                                          : TERVO_NOT_IMPLEMENTED;
@@ -25,13 +20,13 @@ TervoStatus WriteReg(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t value)
 // One MDIO cycle: the command word with the busy bit, then up to 100 polls
 // 10 microseconds apart until the busy bit clears.
 bool MdioCycle(TervoHw* hw, uint32_t command) {
-  tervo_write_reg(hw, TERVO_MSCA, command | kMscaBusy);
+  tervo_write_reg(hw, TERVO_MSCA, command | TERVO_MSCA_BUSY);
   for (int i = 0; i < 100; ++i) {
     VekDelayMicroseconds(10);
     // All ones: the controller went away, and the cycle with it.
     uint32_t msca = tervo_read_reg(hw, TERVO_MSCA);
     if (msca == TERVO_REG_GONE) return false;
-    if ((msca & kMscaBusy) == 0) return true;
+    if ((msca & TERVO_MSCA_BUSY) == 0) return true;
   }
   return false;
 }
@@ -148,12 +143,12 @@ bool tervo_probe_phy(TervoHw* hw, uint16_t address) {
 TervoStatus tervo_read_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   static const char* const kName = "tervo_read_phy_reg_mdi";
   uint32_t word = MdioWord(hw, reg, device);
-  if (!MdioCycle(hw, word | kMscaAddress)) {
+  if (!MdioCycle(hw, word | TERVO_MSCA_ADDR_CMD)) {
     TERVO_DEBUG(kName, "PHY address command did not complete.\n\n");
     TERVO_DEBUG(kName, "PHY address command did not complete, returning TERVO_ERR_PHY\n");
     return TERVO_ERR_PHY;
   }
-  if (!MdioCycle(hw, word | kMscaRead)) {
+  if (!MdioCycle(hw, word | TERVO_MSCA_READ)) {
     TERVO_DEBUG(kName, "PHY read command didn't complete\n\n");
     TERVO_DEBUG(kName, "PHY read command didn't complete, returning TERVO_ERR_PHY\n");
     return TERVO_ERR_PHY;
@@ -166,11 +161,11 @@ TervoStatus tervo_write_phy_reg_mdi(TervoHw* hw, uint32_t reg, uint32_t device, 
   static const char* const kName = "tervo_write_phy_reg_mdi";
   tervo_write_reg(hw, TERVO_MSRWD, value);
   uint32_t word = MdioWord(hw, reg, device);
-  if (!MdioCycle(hw, word | kMscaAddress)) {
+  if (!MdioCycle(hw, word | TERVO_MSCA_ADDR_CMD)) {
     TERVO_DEBUG(kName, "PHY address cmd didn't complete\n\n");
     return TERVO_ERR_PHY;
   }
-  if (!MdioCycle(hw, word | kMscaWrite)) {
+  if (!MdioCycle(hw, word | TERVO_MSCA_WRITE)) {
     TERVO_DEBUG(kName, "PHY write cmd didn't complete\n\n");
     return TERVO_ERR_PHY;
   }

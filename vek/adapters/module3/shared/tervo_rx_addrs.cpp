@@ -10,15 +10,6 @@ uint32_t RarLow(uint32_t i) { return i <= 15 ? 0x05400 + 8 * i : 0x0A200 + 8 * i
 uint32_t RarHigh(uint32_t i) { return i <= 15 ? 0x05404 + 8 * i : 0x0A204 + 8 * i; }
 uint32_t MpsarLow(uint32_t i) { return 0x0A600 + 8 * i; }
 uint32_t MpsarHigh(uint32_t i) { return 0x0A604 + 8 * i; }
-constexpr uint32_t kMta = 0x05200;
-constexpr uint32_t kMcstctrl = 0x05090;
-constexpr uint32_t kFctrl = 0x05080;
-constexpr uint32_t kVfta = 0x0A000;
-constexpr uint32_t kVlvf = 0x0F100;
-constexpr uint32_t kVlvfb = 0x0F200;
-constexpr uint32_t kVtCtl = 0x051B0;
-constexpr uint32_t kUta = 0x0F400;
-constexpr uint32_t kRahAv = 0x80000000;
 
 uint32_t AddressLow(const uint8_t* a) {
   return static_cast<uint32_t>(a[0]) | a[1] << 8 | a[2] << 16 | static_cast<uint32_t>(a[3]) << 24;
@@ -66,7 +57,7 @@ TervoStatus tervo_set_rar_generic(TervoHw* hw, uint32_t index, uint8_t* address,
   (void)tervo_set_tornu(hw, index, pool);
   uint32_t high = tervo_read_reg(hw, RarHigh(index)) & 0x7FFF0000;
   high |= AddressHigh(address);
-  if (enable != 0) high |= kRahAv;
+  if (enable != 0) high |= TERVO_RAH_AV;
   tervo_write_reg(hw, RarLow(index), AddressLow(address));
   tervo_write_reg(hw, RarHigh(index), high);
   return TERVO_SUCCESS;
@@ -98,7 +89,7 @@ TervoStatus tervo_init_rx_addrs_generic(TervoHw* hw) {
     TERVO_DEBUG(kName, "Overriding MAC Address in RAR[0]\n");
     TERVO_DEBUG(kName, " New MAC Addr =%.2X %.2X %.2X ", a[0], a[1], a[2]);
     TERVO_DEBUG(kName, "%.2X %.2X %.2X\n", a[3], a[4], a[5]);
-    if (hw->mac.ops.set_rar != nullptr) (void)hw->mac.ops.set_rar(hw, 0, a, 0, kRahAv);
+    if (hw->mac.ops.set_rar != nullptr) (void)hw->mac.ops.set_rar(hw, 0, a, 0, TERVO_RAH_AV);
   }
   (void)tervo_clear_tornu(hw, 0, 0xFFFFFFFF);
   hw->mac.overflow_promisc = 0;
@@ -110,9 +101,9 @@ TervoStatus tervo_init_rx_addrs_generic(TervoHw* hw) {
     tervo_write_reg(hw, RarHigh(i), 0);
   }
   hw->mac.mta_in_use = 0;
-  tervo_write_reg(hw, kMcstctrl, hw->mac.mc_filter_type);
+  tervo_write_reg(hw, TERVO_MCSTCTRL, hw->mac.mc_filter_type);
   TERVO_DEBUG(kName, " Clearing MTA\n");
-  for (uint32_t i = 0; i < hw->mac.mcft_size; ++i) tervo_write_reg(hw, kMta + 4 * i, 0);
+  for (uint32_t i = 0; i < hw->mac.mcft_size; ++i) tervo_write_reg(hw, TERVO_MTA + 4 * i, 0);
   (void)tervo_init_uta_tables(hw);
   return TERVO_SUCCESS;
 }
@@ -124,7 +115,7 @@ void tervo_add_uc_addr(TervoHw* hw, uint8_t* address, uint32_t pool) {
               address[2], address[3], address[4], address[5]);
   if (hw->mac.rar_used_count < hw->mac.num_rar_entries) {
     uint32_t index = hw->mac.rar_used_count;
-    (void)tervo_set_rar(hw, index, address, pool, kRahAv);
+    (void)tervo_set_rar(hw, index, address, pool, TERVO_RAH_AV);
     TERVO_DEBUG(kName, "Added a secondary address to RAR[%d]\n", index);
     hw->mac.rar_used_count++;
   } else {
@@ -155,10 +146,10 @@ TervoStatus tervo_update_uc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32
   }
   if (hw->mac.overflow_promisc != 0 && oldPromisc == 0 && !hw->mac.user_set_promisc) {
     TERVO_DEBUG(kName, " Entering address overflow promisc mode\n");
-    tervo_write_reg(hw, kFctrl, tervo_read_reg(hw, kFctrl) | 0x200);
+    tervo_write_reg(hw, TERVO_FCTRL, tervo_read_reg(hw, TERVO_FCTRL) | 0x200);
   } else if (hw->mac.overflow_promisc == 0 && oldPromisc != 0 && !hw->mac.user_set_promisc) {
     TERVO_DEBUG(kName, " Leaving address overflow promisc mode\n");
-    tervo_write_reg(hw, kFctrl, tervo_read_reg(hw, kFctrl) & ~0x200u);
+    tervo_write_reg(hw, TERVO_FCTRL, tervo_read_reg(hw, TERVO_FCTRL) & ~0x200u);
   }
   TERVO_DEBUG(kName, "tervo_update_uc_addr_list_generic Complete\n");
   return TERVO_SUCCESS;
@@ -172,7 +163,7 @@ int32_t tervo_insert_mac_addr_generic(TervoHw* hw, uint8_t* address, uint32_t po
   int64_t found = -1;
   for (uint32_t i = 0; i < hw->mac.rar_highwater; ++i) {
     uint32_t high = tervo_read_reg(hw, RarHigh(i));
-    if ((high & kRahAv) == 0 && empty < 0) {
+    if ((high & TERVO_RAH_AV) == 0 && empty < 0) {
       empty = i;
       continue;
     }
@@ -188,12 +179,12 @@ int32_t tervo_insert_mac_addr_generic(TervoHw* hw, uint8_t* address, uint32_t po
     (void)tervo_set_tornu(hw, index, pool);
   } else if (empty >= 0) {
     index = static_cast<uint32_t>(empty);
-    (void)tervo_set_rar(hw, index, address, pool, kRahAv);
+    (void)tervo_set_rar(hw, index, address, pool, TERVO_RAH_AV);
   } else if (hw->mac.rar_highwater >= hw->mac.num_rar_entries) {
     return TERVO_ERR_INVALID_MAC_ADDR;
   } else {
     index = hw->mac.rar_highwater;
-    (void)tervo_set_rar(hw, index, address, pool, kRahAv);
+    (void)tervo_set_rar(hw, index, address, pool, TERVO_RAH_AV);
     hw->mac.rar_highwater++;
   }
   if (index == 0) (void)tervo_clear_tornu(hw, 0, 0);
@@ -309,31 +300,31 @@ TervoStatus tervo_update_mc_addr_list_generic(TervoHw* hw, uint8_t* list, uint32
     tervo_set_mta(hw, next(hw, &cursor, &pool));
   }
   for (uint32_t i = 0; i < hw->mac.mcft_size && i < 128; ++i)
-    tervo_write_reg(hw, kMta + 4 * i, hw->mac.mta_shadow[i]);
-  if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, kMcstctrl, hw->mac.mc_filter_type | 0x4);
+    tervo_write_reg(hw, TERVO_MTA + 4 * i, hw->mac.mta_shadow[i]);
+  if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, TERVO_MCSTCTRL, hw->mac.mc_filter_type | 0x4);
   TERVO_DEBUG(kName, "tervo_update_mc_addr_list_generic Complete\n");
   return TERVO_SUCCESS;
 }
 
 TervoStatus tervo_enable_mc_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_enable_mc_generic");
-  if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, kMcstctrl, hw->mac.mc_filter_type | 0x4);
+  if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, TERVO_MCSTCTRL, hw->mac.mc_filter_type | 0x4);
   return TERVO_SUCCESS;
 }
 
 TervoStatus tervo_disable_mc_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_disable_mc_generic");
-  if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, kMcstctrl, hw->mac.mc_filter_type);
+  if (hw->mac.mta_in_use > 0) tervo_write_reg(hw, TERVO_MCSTCTRL, hw->mac.mc_filter_type);
   return TERVO_SUCCESS;
 }
 
 TervoStatus tervo_clear_vfta_generic(TervoHw* hw) {
   TERVO_ENTER("tervo_clear_vfta_generic");
-  for (uint32_t i = 0; i < hw->mac.vft_size; ++i) tervo_write_reg(hw, kVfta + 4 * i, 0);
+  for (uint32_t i = 0; i < hw->mac.vft_size; ++i) tervo_write_reg(hw, TERVO_VFTA + 4 * i, 0);
   for (uint32_t i = 0; i < 64; ++i) {
-    tervo_write_reg(hw, kVlvf + 4 * i, 0);
-    tervo_write_reg(hw, kVlvfb + 8 * i, 0);
-    tervo_write_reg(hw, kVlvfb + 8 * i + 4, 0);
+    tervo_write_reg(hw, TERVO_VLVF + 4 * i, 0);
+    tervo_write_reg(hw, TERVO_VLVFB + 8 * i, 0);
+    tervo_write_reg(hw, TERVO_VLVFB + 8 * i + 4, 0);
   }
   return TERVO_SUCCESS;
 }
@@ -344,7 +335,7 @@ int32_t tervo_find_vlvf_slot(TervoHw* hw, uint32_t vlan, bool bypass) {
   int32_t candidate = bypass ? TERVO_ERR_NO_SPACE : 0;
   bool haveCandidate = bypass;
   for (int32_t i = 63; i >= 1; --i) {
-    uint32_t value = tervo_read_reg(hw, kVlvf + 4 * static_cast<uint32_t>(i));
+    uint32_t value = tervo_read_reg(hw, TERVO_VLVF + 4 * static_cast<uint32_t>(i));
     if (value == (vlan | 0x80000000)) return i;
     if (!haveCandidate && value == 0) {
       candidate = i;
@@ -362,28 +353,29 @@ TervoStatus tervo_set_vlvf_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bo
                                    uint32_t* vftaDelta, uint32_t vfta, bool bypass) {
   TERVO_ENTER("tervo_set_vlvf_generic");
   if (vlan > 4095 || pool > 63) return TERVO_ERR_PARAM;
-  if ((tervo_read_reg(hw, kVtCtl) & 0x1) == 0) return TERVO_SUCCESS;
+  if ((tervo_read_reg(hw, TERVO_VT_CTL) & 0x1) == 0) return TERVO_SUCCESS;
   int32_t slot = tervo_find_vlvf_slot(hw, vlan, bypass);
   if (slot < 0) return slot;
   uint32_t s = static_cast<uint32_t>(slot);
-  uint32_t wordReg = kVlvfb + 8 * s + (pool < 32 ? 0 : 4);
-  uint32_t otherReg = kVlvfb + 8 * s + (pool < 32 ? 4 : 0);
+  uint32_t wordReg = TERVO_VLVFB + 8 * s + (pool < 32 ? 0 : 4);
+  uint32_t otherReg = TERVO_VLVFB + 8 * s + (pool < 32 ? 4 : 0);
   uint32_t bit = 1u << (pool % 32);
   uint32_t word = tervo_read_reg(hw, wordReg);
   if (on) {
     tervo_write_reg(hw, wordReg, word | bit);
-    tervo_write_reg(hw, kVlvf + 4 * s, vlan | 0x80000000);
+    tervo_write_reg(hw, TERVO_VLVF + 4 * s, vlan | 0x80000000);
     return TERVO_SUCCESS;
   }
   word &= ~bit;
   if (word != 0 || tervo_read_reg(hw, otherReg) != 0) {
     if (vftaDelta != nullptr) *vftaDelta = 0;
     tervo_write_reg(hw, wordReg, word);
-    tervo_write_reg(hw, kVlvf + 4 * s, vlan | 0x80000000);
+    tervo_write_reg(hw, TERVO_VLVF + 4 * s, vlan | 0x80000000);
     return TERVO_SUCCESS;
   }
-  if (vftaDelta != nullptr && *vftaDelta != 0) tervo_write_reg(hw, kVfta + 4 * (vlan / 32), vfta);
-  tervo_write_reg(hw, kVlvf + 4 * s, 0);
+  if (vftaDelta != nullptr && *vftaDelta != 0)
+    tervo_write_reg(hw, TERVO_VFTA + 4 * (vlan / 32), vfta);
+  tervo_write_reg(hw, TERVO_VLVF + 4 * s, 0);
   tervo_write_reg(hw, wordReg, 0);
   return TERVO_SUCCESS;
 }
@@ -392,7 +384,7 @@ TervoStatus tervo_set_vfta_generic(TervoHw* hw, uint32_t vlan, uint32_t pool, bo
                                    bool bypass) {
   TERVO_ENTER("tervo_set_vfta_generic");
   if (vlan > 4095 || pool > 63) return TERVO_ERR_PARAM;
-  uint32_t reg = kVfta + 4 * (vlan / 32);
+  uint32_t reg = TERVO_VFTA + 4 * (vlan / 32);
   uint32_t bit = 1u << (vlan % 32);
   uint32_t value = tervo_read_reg(hw, reg);
   uint32_t delta = bit & (on ? ~value : value);
@@ -407,7 +399,7 @@ TervoStatus tervo_init_uta_tables_generic(TervoHw* hw) {
   static const char* const kName = "tervo_init_uta_tables_generic";
   TERVO_ENTER(kName);
   TERVO_DEBUG(kName, " Clearing UTA\n");
-  for (uint32_t i = 0; i < 128; ++i) tervo_write_reg(hw, kUta + 4 * i, 0);
+  for (uint32_t i = 0; i < 128; ++i) tervo_write_reg(hw, TERVO_UTA + 4 * i, 0);
   return TERVO_SUCCESS;
 }
 

@@ -7,32 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kLmsMask = 0xE000;
-constexpr uint32_t kLms1gNoAn = 0x0000;
-constexpr uint32_t kLms10gNoAn = 0x2000;
-constexpr uint32_t kLms1gAn = 0x4000;
-constexpr uint32_t kLmsKx4An = 0x8000;
-constexpr uint32_t kLmsKx4AnAlt = 0xC000;
-constexpr uint32_t kAutocRestart = 0x1000;
-constexpr uint32_t kAutoc10g = 0x80000000;  // advertise 10 Gb/s
-constexpr uint32_t kAutoc1g = 0x40000000;   // advertise 1 Gb/s
-constexpr uint32_t kAutocFlu = 0x200;       // bit 9
-constexpr uint32_t kLinksUp = 0x40000000;
-constexpr uint32_t kLinksAnDone = 0x80000000;
-constexpr uint32_t kLinksSpeed10g = 0x20000000;
-constexpr uint32_t kAnalog = 0x04800;
-constexpr uint32_t kAnalogRead = 0x10000;
-constexpr uint32_t kPcieControl = 0x11000;
-constexpr uint32_t kPcieAfterReset = 0x110B0;
-constexpr uint32_t kFctrl = 0x05080;
-constexpr uint32_t kFccfg = 0x03D00;
-constexpr uint32_t kVfta = 0x0A000;
-constexpr uint32_t kVlanPoolTable = 0x0A200;
-constexpr uint32_t kPoolShift = 18;
-constexpr uint32_t kPoolMask = 0xFu << kPoolShift;
-constexpr uint32_t kNlSfpCommand = 0xC30A, kNlSfpData = 0xC30B, kNlSfpStatus = 0xC30C;
-
-bool AutonegMode(uint32_t lms) { return lms == kLmsKx4An || lms == kLmsKx4AnAlt; }
+bool AutonegMode(uint32_t lms) {
+  return lms == TERVO_TA01_AUTOC_LMS_KX4_AN || lms == TERVO_TA01_AUTOC_LMS_KX4_AN_ALT;
+}
 
 uint32_t RarHigh(uint32_t i) { return i <= 15 ? 0x05404 + 8 * i : 0x0A204 + 8 * i; }
 
@@ -51,8 +28,8 @@ TervoStatus DeviceReset(TervoHw* hw, const char* name) {
 // What every reset does once the device has reset: the PCI Express bits
 // the device sets again, and the saved AUTOC.
 void AfterReset(TervoHw* hw) {
-  uint32_t v = tervo_read_reg(hw, kPcieAfterReset);
-  tervo_write_reg(hw, kPcieAfterReset, v & ~(0x40u | 0x200u | 0x40000u | 0x200000u));
+  uint32_t v = tervo_read_reg(hw, TERVO_TA01_PCIE_AFTER_RESET);
+  tervo_write_reg(hw, TERVO_TA01_PCIE_AFTER_RESET, v & ~(0x40u | 0x200u | 0x40000u | 0x200000u));
   uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC);
   if (!hw->mac.orig_link_settings_stored) {
     hw->mac.orig_autoc = autoc;
@@ -90,12 +67,12 @@ uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw) {
     if (ability & 0x80) layer |= 0x4;
     return layer;
   }
-  switch (autoc & kLmsMask) {
-    case kLms1gNoAn:
-    case kLms1gAn:
-      layer = (autoc & kAutocFlu) ? 0x200 : 0x400;
+  switch (autoc & TERVO_AUTOC_LMS_MASK) {
+    case TERVO_AUTOC_LMS_1G_NO_AN:
+    case TERVO_AUTOC_LMS_1G_AN:
+      layer = (autoc & TERVO_AUTOC_FLU) ? 0x200 : 0x400;
       break;
-    case kLms10gNoAn:
+    case TERVO_AUTOC_LMS_10G_NO_AN:
       switch ((autoc >> 7) & 0x3) {
         case 0x2:
           layer = 0x100;
@@ -108,10 +85,10 @@ uint64_t tervo_get_supported_physical_layer_ta01(TervoHw* hw) {
           break;
       }
       break;
-    case kLmsKx4An:
-    case kLmsKx4AnAlt:
-      if (autoc & kAutoc1g) layer |= 0x200;
-      if (autoc & kAutoc10g) layer |= 0x80;
+    case TERVO_TA01_AUTOC_LMS_KX4_AN:
+    case TERVO_TA01_AUTOC_LMS_KX4_AN_ALT:
+      if (autoc & TERVO_TA01_AUTOC_1G) layer |= 0x200;
+      if (autoc & TERVO_TA01_AUTOC_10G) layer |= 0x80;
       break;
     default:
       break;
@@ -197,7 +174,7 @@ TervoStatus tervo_reset_hw_rev_0_ta01(TervoHw* hw) {
 
 void tervo_set_pcie_completion_timeout(TervoHw* hw) {
   TERVO_ENTER("tervo_set_pcie_completion_timeout");
-  uint32_t v = tervo_read_reg(hw, kPcieControl);
+  uint32_t v = tervo_read_reg(hw, TERVO_TA01_PCIE_CONTROL);
   if ((v & 0xF000) == 0) {
     if (v & 0x40000) {
       uint16_t control2 = tervo_read_pci_cfg_word(hw, 0xC8);
@@ -207,7 +184,7 @@ void tervo_set_pcie_completion_timeout(TervoHw* hw) {
     }
   }
   v &= ~0x10000u;
-  tervo_write_reg(hw, kPcieControl, v);
+  tervo_write_reg(hw, TERVO_TA01_PCIE_CONTROL, v);
 }
 
 namespace {
@@ -258,16 +235,16 @@ void tervo_set_lan_id_multi_port_pcie_ta01(TervoHw* hw) {
 
 TervoStatus tervo_read_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t* value) {
   TERVO_ENTER("tervo_read_analog_reg8_ta01");
-  tervo_write_reg(hw, kAnalog, kAnalogRead | (reg << 8));
+  tervo_write_reg(hw, TERVO_TA01_ANALOG, TERVO_TA01_ANALOG_READ | (reg << 8));
   tervo_write_flush(hw);
   VekDelayMicroseconds(10);
-  *value = static_cast<uint8_t>(tervo_read_reg(hw, kAnalog));
+  *value = static_cast<uint8_t>(tervo_read_reg(hw, TERVO_TA01_ANALOG));
   return TERVO_SUCCESS;
 }
 
 TervoStatus tervo_write_analog_reg8_ta01(TervoHw* hw, uint32_t reg, uint8_t value) {
   TERVO_ENTER("tervo_write_analog_reg8_ta01");
-  tervo_write_reg(hw, kAnalog, (reg << 8) | value);
+  tervo_write_reg(hw, TERVO_TA01_ANALOG, (reg << 8) | value);
   tervo_write_flush(hw);
   VekDelayMicroseconds(10);
   return TERVO_SUCCESS;
@@ -283,24 +260,24 @@ TervoStatus tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool*
   TERVO_ENTER("tervo_get_link_capabilities_ta01");
   uint32_t autoc =
       hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : tervo_read_reg(hw, TERVO_AUTOC);
-  switch (autoc & kLmsMask) {
-    case kLms1gNoAn:
+  switch (autoc & TERVO_AUTOC_LMS_MASK) {
+    case TERVO_AUTOC_LMS_1G_NO_AN:
       *speed = TERVO_LINK_SPEED_1GB_FULL;
       *autoneg = false;
       break;
-    case kLms10gNoAn:
+    case TERVO_AUTOC_LMS_10G_NO_AN:
       *speed = TERVO_LINK_SPEED_10GB_FULL;
       *autoneg = false;
       break;
-    case kLms1gAn:
+    case TERVO_AUTOC_LMS_1G_AN:
       *speed = TERVO_LINK_SPEED_1GB_FULL;
       *autoneg = true;
       break;
-    case kLmsKx4An:
-    case kLmsKx4AnAlt:
+    case TERVO_TA01_AUTOC_LMS_KX4_AN:
+    case TERVO_TA01_AUTOC_LMS_KX4_AN_ALT:
       *speed = TERVO_LINK_SPEED_UNKNOWN;
-      if (autoc & kAutoc10g) *speed |= TERVO_LINK_SPEED_10GB_FULL;
-      if (autoc & kAutoc1g) *speed |= TERVO_LINK_SPEED_1GB_FULL;
+      if (autoc & TERVO_TA01_AUTOC_10G) *speed |= TERVO_LINK_SPEED_10GB_FULL;
+      if (autoc & TERVO_TA01_AUTOC_1G) *speed |= TERVO_LINK_SPEED_1GB_FULL;
       *autoneg = true;
       break;
     default:
@@ -312,13 +289,13 @@ TervoStatus tervo_get_link_capabilities_ta01(TervoHw* hw, uint32_t* speed, bool*
 TervoStatus tervo_start_mac_link_ta01(TervoHw* hw, bool waitForAutoneg) {
   static const char* const kName = "tervo_start_mac_link_ta01";
   TERVO_ENTER(kName);
-  uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC) | kAutocRestart;
+  uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC) | TERVO_AUTOC_AN_RESTART;
   tervo_write_reg(hw, TERVO_AUTOC, autoc);
   int32_t status = TERVO_SUCCESS;
-  if (waitForAutoneg && AutonegMode(autoc & kLmsMask)) {
+  if (waitForAutoneg && AutonegMode(autoc & TERVO_AUTOC_LMS_MASK)) {
     bool done = false;
     for (int i = 0; i < 45; ++i) {
-      if (tervo_read_reg(hw, TERVO_LINKS) & kLinksAnDone) {
+      if (tervo_read_reg(hw, TERVO_LINKS) & TERVO_LINKS_AN_DONE) {
         done = true;
         break;
       }
@@ -342,10 +319,10 @@ TervoStatus tervo_setup_mac_link_ta01(TervoHw* hw, uint32_t speed, bool waitForA
   if (status != TERVO_SUCCESS) return status;
   speed &= capable;
   if (speed == TERVO_LINK_SPEED_UNKNOWN) return TERVO_ERR_LINK_SETUP;
-  if (AutonegMode(autoc & kLmsMask)) {
-    uint32_t wanted = autoc & ~(kAutoc10g | kAutoc1g);
-    if (speed & TERVO_LINK_SPEED_10GB_FULL) wanted |= kAutoc10g;
-    if (speed & TERVO_LINK_SPEED_1GB_FULL) wanted |= kAutoc1g;
+  if (AutonegMode(autoc & TERVO_AUTOC_LMS_MASK)) {
+    uint32_t wanted = autoc & ~(TERVO_TA01_AUTOC_10G | TERVO_TA01_AUTOC_1G);
+    if (speed & TERVO_LINK_SPEED_10GB_FULL) wanted |= TERVO_TA01_AUTOC_10G;
+    if (speed & TERVO_LINK_SPEED_1GB_FULL) wanted |= TERVO_TA01_AUTOC_1G;
     if (wanted != autoc) tervo_write_reg(hw, TERVO_AUTOC, wanted);
   }
   return tervo_start_mac_link_ta01(hw, waitForAutoneg);
@@ -398,16 +375,16 @@ TervoStatus tervo_check_mac_link_ta01(TervoHw* hw, uint32_t* speed, bool* linkUp
   // A link register that reads all ones is a controller that went away: no
   // link, and nothing to wait for.
   uint32_t links = tervo_read_reg(hw, TERVO_LINKS);
-  *linkUp = links != TERVO_REG_GONE && (links & kLinksUp) != 0;
+  *linkUp = links != TERVO_REG_GONE && (links & TERVO_LINKS_UP) != 0;
   if (wait) {
     for (uint32_t i = 0; !*linkUp && links != TERVO_REG_GONE && i < hw->mac.max_link_up_time; ++i) {
       VekDelayMilliseconds(100);
       links = tervo_read_reg(hw, TERVO_LINKS);
-      *linkUp = links != TERVO_REG_GONE && (links & kLinksUp) != 0;
+      *linkUp = links != TERVO_REG_GONE && (links & TERVO_LINKS_UP) != 0;
     }
   }
   if (links == TERVO_REG_GONE) return TERVO_ERR_REMOVED;
-  *speed = (links & kLinksSpeed10g) ? TERVO_LINK_SPEED_10GB_FULL : TERVO_LINK_SPEED_1GB_FULL;
+  *speed = (links & TERVO_LINKS_SPEED_10G) ? TERVO_LINK_SPEED_10GB_FULL : TERVO_LINK_SPEED_1GB_FULL;
   if (tervo_device_has(hw->device_id, TERVO_QUIRK_LINK_READY_CHECK) && *linkUp &&
       tervo_validate_link_ready(hw) != TERVO_SUCCESS)
     *linkUp = false;
@@ -436,8 +413,8 @@ TervoStatus tervo_fc_enable_ta01(TervoHw* hw) {
     if (hw->fc.requested_mode == TERVO_FC_FULL) hw->fc.requested_mode = TERVO_FC_TX_PAUSE;
   }
   tervo_fc_autoneg(hw);
-  uint32_t fctrl = tervo_read_reg(hw, kFctrl) & ~0xC000u;
-  uint32_t fccfg = tervo_read_reg(hw, kFccfg) & ~0x18u;
+  uint32_t fctrl = tervo_read_reg(hw, TERVO_FCTRL) & ~0xC000u;
+  uint32_t fccfg = tervo_read_reg(hw, TERVO_FCCFG) & ~0x18u;
   switch (hw->fc.current_mode) {
     case TERVO_FC_NONE:
       break;
@@ -456,8 +433,8 @@ TervoStatus tervo_fc_enable_ta01(TervoHw* hw) {
       return TERVO_ERR_CONFIG;
   }
   fctrl |= 0x2000;  // discard pause frames
-  tervo_write_reg(hw, kFctrl, fctrl);
-  tervo_write_reg(hw, kFccfg, fccfg);
+  tervo_write_reg(hw, TERVO_FCTRL, fctrl);
+  tervo_write_reg(hw, TERVO_FCCFG, fccfg);
   for (uint32_t i = 0; i < 8; ++i) {
     if ((hw->fc.current_mode & TERVO_FC_TX_PAUSE) && hw->fc.high_water[i] != 0) {
       tervo_write_reg(hw, 0x03220 + 8 * i, (hw->fc.low_water[i] << 10) | 0x80000000);
@@ -480,8 +457,8 @@ TervoStatus tervo_set_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
     return TERVO_ERR_INVALID_ARGUMENT;
   }
   uint32_t reg = RarHigh(index);
-  uint32_t v = tervo_read_reg(hw, reg) & ~kPoolMask;
-  tervo_write_reg(hw, reg, v | (pool & 0xF) << kPoolShift);
+  uint32_t v = tervo_read_reg(hw, reg) & ~TERVO_TA01_VLAN_POOL_MASK;
+  tervo_write_reg(hw, reg, v | (pool & 0xF) << TERVO_TA01_VLAN_POOL_SHIFT);
   return TERVO_SUCCESS;
 }
 
@@ -494,7 +471,7 @@ TervoStatus tervo_clear_tornu_ta01(TervoHw* hw, uint32_t index, uint32_t pool) {
   }
   uint32_t reg = RarHigh(index);
   uint32_t v = tervo_read_reg(hw, reg);
-  if (v & kPoolMask) tervo_write_reg(hw, reg, v & ~kPoolMask);
+  if (v & TERVO_TA01_VLAN_POOL_MASK) tervo_write_reg(hw, reg, v & ~TERVO_TA01_VLAN_POOL_MASK);
   return TERVO_SUCCESS;
 }
 
@@ -505,10 +482,10 @@ TervoStatus tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool 
   uint32_t bank = (vlan >> 3) & 0x3;
   uint32_t row = (vlan >> 5) & 0x7F;
   uint32_t shift = (vlan & 0x7) * 4;
-  uint32_t reg = kVlanPoolTable + 4 * (128 * bank + row);
+  uint32_t reg = TERVO_TA01_VLAN_POOL_TABLE + 4 * (128 * bank + row);
   uint32_t v = tervo_read_reg(hw, reg) & ~(0xFu << shift);
   tervo_write_reg(hw, reg, v | (pool & 0xF) << shift);
-  uint32_t vfta = kVfta + 4 * (vlan >> 5);
+  uint32_t vfta = TERVO_VFTA + 4 * (vlan >> 5);
   uint32_t bits = tervo_read_reg(hw, vfta);
   uint32_t bit = 1u << (vlan & 0x1F);
   tervo_write_reg(hw, vfta, on ? bits | bit : bits & ~bit);
@@ -517,10 +494,10 @@ TervoStatus tervo_set_vfta_ta01(TervoHw* hw, uint32_t vlan, uint32_t pool, bool 
 
 TervoStatus tervo_clear_vfta_ta01(TervoHw* hw) {
   TERVO_ENTER("tervo_clear_vfta_ta01");
-  for (uint32_t i = 0; i < hw->mac.vft_size; ++i) tervo_write_reg(hw, kVfta + 4 * i, 0);
+  for (uint32_t i = 0; i < hw->mac.vft_size; ++i) tervo_write_reg(hw, TERVO_VFTA + 4 * i, 0);
   for (uint32_t bank = 0; bank < 4; ++bank)
     for (uint32_t i = 0; i < hw->mac.vft_size; ++i)
-      tervo_write_reg(hw, kVlanPoolTable + 4 * (128 * bank + i), 0);
+      tervo_write_reg(hw, TERVO_TA01_VLAN_POOL_TABLE + 4 * (128 * bank + i), 0);
   return TERVO_SUCCESS;
 }
 
@@ -548,17 +525,17 @@ TervoStatus tervo_read_i2c_phy_ta01(TervoHw* hw, uint8_t address, uint16_t offse
     status = TERVO_ERR_PHY;
   } else {
     uint32_t command = ((static_cast<uint32_t>(address) << 8) + offset) | 0x100;
-    (void)hw->phy.ops.write_reg_mdi(hw, kNlSfpCommand, TERVO_MDIO_PMA_PMD_DEV,
+    (void)hw->phy.ops.write_reg_mdi(hw, TERVO_NL_SFP_COMMAND, TERVO_MDIO_PMA_PMD_DEV,
                                     static_cast<uint16_t>(command));
     uint16_t state = 0x3;
     for (int i = 0; i < 100; ++i) {
-      (void)hw->phy.ops.read_reg_mdi(hw, kNlSfpStatus, TERVO_MDIO_PMA_PMD_DEV, &state);
+      (void)hw->phy.ops.read_reg_mdi(hw, TERVO_NL_SFP_STATUS, TERVO_MDIO_PMA_PMD_DEV, &state);
       if ((state & 0x3) != 0x3) break;
       VekDelayMilliseconds(10);
     }
     if ((state & 0x3) == 0x1) {
       uint16_t value = 0;
-      (void)hw->phy.ops.read_reg_mdi(hw, kNlSfpData, TERVO_MDIO_PMA_PMD_DEV, &value);
+      (void)hw->phy.ops.read_reg_mdi(hw, TERVO_NL_SFP_DATA, TERVO_MDIO_PMA_PMD_DEV, &value);
       *data = static_cast<uint8_t>(value >> 8);
     } else {
       TERVO_DEBUG(kName, "EEPROM read did not pass.\n");

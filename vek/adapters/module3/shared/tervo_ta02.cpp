@@ -19,25 +19,10 @@ const TervoProtectedBlock Global_TervoTa02ProtectedBlocks[TERVO_TA02_PROTECTED_R
 
 namespace {
 
-constexpr uint32_t kLmsMask = 0xE000;
-constexpr uint32_t kLms1gNoAn = 0x0000;
-constexpr uint32_t kLms10gNoAn = 0x2000;
-constexpr uint32_t kLms1gAn = 0x4000;
-constexpr uint32_t kLms10gSerial = 0x6000;
-constexpr uint32_t kLmsKx4Kx = 0x8000;
-constexpr uint32_t kLmsKrKx4Kx = 0xC000;
-constexpr uint32_t kLmsSgmii = 0xA000;
-constexpr uint32_t kLmsFull = 0xE000;
-constexpr uint32_t kAutocKr = 0x10000;
-constexpr uint32_t kAutocKx = 0x40000000;
-constexpr uint32_t kAutocKx4 = 0x80000000;
-constexpr uint32_t kAutocRestart = 0x1000;
-constexpr uint32_t kAutocFlu = 0x200;  // bit 9
-constexpr uint32_t kAutoc2SerialMask = 0x30000;
-constexpr uint32_t kAutoc2Sfi = 0x20000;  // bits 17-16 equal to 10
-constexpr uint32_t kAutoc2DownMask = 0x70000000;
-
-bool AutonegMode(uint32_t lms) { return lms == kLmsKx4Kx || lms == kLmsKrKx4Kx || lms == kLmsFull; }
+bool AutonegMode(uint32_t lms) {
+  return lms == TERVO_TA02_AUTOC_LMS_KX4_KX || lms == TERVO_TA02_AUTOC_LMS_KR_KX4_KX ||
+         lms == TERVO_TA02_AUTOC_LMS_FULL;
+}
 
 // Waits for the auto-negotiation completed bit of LINKS.
 TervoStatus WaitAutoneg(TervoHw* hw, const char* name) {
@@ -100,38 +85,40 @@ TervoStatus tervo_get_link_capabilities_ta02(TervoHw* hw, uint32_t* speed, bool*
   }
   uint32_t autoc =
       hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : tervo_read_reg(hw, TERVO_AUTOC);
-  switch (autoc & kLmsMask) {
-    case kLms1gNoAn:
+  switch (autoc & TERVO_AUTOC_LMS_MASK) {
+    case TERVO_AUTOC_LMS_1G_NO_AN:
       *speed = TERVO_LINK_SPEED_1GB_FULL;
       *autoneg = false;
       break;
-    case kLms10gNoAn:
+    case TERVO_AUTOC_LMS_10G_NO_AN:
       *speed = TERVO_LINK_SPEED_10GB_FULL;
       *autoneg = false;
       break;
-    case kLms1gAn:
+    case TERVO_AUTOC_LMS_1G_AN:
       *speed = TERVO_LINK_SPEED_1GB_FULL;
       *autoneg = true;
       break;
-    case kLms10gSerial:
+    case TERVO_TA02_AUTOC_LMS_10G_SERIAL:
       *speed = TERVO_LINK_SPEED_10GB_FULL;
       *autoneg = false;
       break;
-    case kLmsKx4Kx:
-    case kLmsKrKx4Kx:
+    case TERVO_TA02_AUTOC_LMS_KX4_KX:
+    case TERVO_TA02_AUTOC_LMS_KR_KX4_KX:
       *speed = TERVO_LINK_SPEED_UNKNOWN;
-      if (autoc & (kAutocKr | kAutocKx4)) *speed |= TERVO_LINK_SPEED_10GB_FULL;
-      if (autoc & kAutocKx) *speed |= TERVO_LINK_SPEED_1GB_FULL;
+      if (autoc & (TERVO_TA02_AUTOC_KR | TERVO_TA02_AUTOC_KX4))
+        *speed |= TERVO_LINK_SPEED_10GB_FULL;
+      if (autoc & TERVO_TA02_AUTOC_KX) *speed |= TERVO_LINK_SPEED_1GB_FULL;
       *autoneg = true;
       break;
-    case kLmsSgmii:
+    case TERVO_TA02_AUTOC_LMS_SGMII:
       *speed = TERVO_LINK_SPEED_1GB_FULL | TERVO_LINK_SPEED_100_FULL;
       *autoneg = false;
       break;
     default:  // 0xE000
       *speed = TERVO_LINK_SPEED_100_FULL;
-      if (autoc & (kAutocKr | kAutocKx4)) *speed |= TERVO_LINK_SPEED_10GB_FULL;
-      if (autoc & kAutocKx) *speed |= TERVO_LINK_SPEED_1GB_FULL;
+      if (autoc & (TERVO_TA02_AUTOC_KR | TERVO_TA02_AUTOC_KX4))
+        *speed |= TERVO_LINK_SPEED_10GB_FULL;
+      if (autoc & TERVO_TA02_AUTOC_KX) *speed |= TERVO_LINK_SPEED_1GB_FULL;
       *autoneg = true;
       break;
   }
@@ -162,11 +149,11 @@ uint64_t tervo_get_supported_physical_layer_ta02(TervoHw* hw) {
     default:
       break;
   }
-  switch (autoc & kLmsMask) {
-    case kLms1gNoAn:
-    case kLms1gAn:
-      return (autoc & kAutocFlu) ? 0x600 : tervo_get_supported_phy_sfp_layer_generic(hw);
-    case kLms10gNoAn:
+  switch (autoc & TERVO_AUTOC_LMS_MASK) {
+    case TERVO_AUTOC_LMS_1G_NO_AN:
+    case TERVO_AUTOC_LMS_1G_AN:
+      return (autoc & TERVO_AUTOC_FLU) ? 0x600 : tervo_get_supported_phy_sfp_layer_generic(hw);
+    case TERVO_AUTOC_LMS_10G_NO_AN:
       switch ((autoc >> 7) & 0x3) {
         case 0x2:
           return 0x100;
@@ -177,15 +164,16 @@ uint64_t tervo_get_supported_physical_layer_ta02(TervoHw* hw) {
         default:
           return 0;
       }
-    case kLmsKx4Kx:
-    case kLmsKrKx4Kx:
-      if (autoc & kAutocKx) layer |= 0x200;
-      if (autoc & kAutocKx4) layer |= 0x80;
-      if (autoc & kAutocKr) layer |= 0x800;
+    case TERVO_TA02_AUTOC_LMS_KX4_KX:
+    case TERVO_TA02_AUTOC_LMS_KR_KX4_KX:
+      if (autoc & TERVO_TA02_AUTOC_KX) layer |= 0x200;
+      if (autoc & TERVO_TA02_AUTOC_KX4) layer |= 0x80;
+      if (autoc & TERVO_TA02_AUTOC_KR) layer |= 0x800;
       return layer;
-    case kLms10gSerial:
-      return (autoc2 & kAutoc2SerialMask) != 0 ? tervo_get_supported_phy_sfp_layer_generic(hw)
-                                               : 0x800;
+    case TERVO_TA02_AUTOC_LMS_10G_SERIAL:
+      return (autoc2 & TERVO_AUTOC2_SERIAL_MASK) != 0
+                 ? tervo_get_supported_phy_sfp_layer_generic(hw)
+                 : 0x800;
     default:
       return 0;
   }
@@ -229,11 +217,11 @@ TervoStatus tervo_reset_pipeline_ta02(TervoHw* hw) {
   static const char* const kName = "tervo_reset_pipeline_ta02";
   TERVO_ENTER(kName);
   uint32_t autoc2 = tervo_read_reg(hw, TERVO_AUTOC2);
-  if (autoc2 & kAutoc2DownMask) {
-    tervo_write_reg(hw, TERVO_AUTOC2, autoc2 & ~kAutoc2DownMask);
+  if (autoc2 & TERVO_AUTOC2_LINK_DOWN_MASK) {
+    tervo_write_reg(hw, TERVO_AUTOC2, autoc2 & ~TERVO_AUTOC2_LINK_DOWN_MASK);
     tervo_write_flush(hw);
   }
-  uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC) | kAutocRestart;
+  uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC) | TERVO_AUTOC_AN_RESTART;
   tervo_write_reg(hw, TERVO_AUTOC, autoc ^ 0x8000);
   bool ready = false;
   for (int i = 0; i < 10; ++i) {
@@ -265,7 +253,7 @@ TervoStatus tervo_start_mac_link_ta02(TervoHw* hw, bool waitForAutoneg) {
   } else {
     (void)tervo_reset_pipeline_ta02(hw);
   }
-  if (waitForAutoneg && AutonegMode(tervo_read_reg(hw, TERVO_AUTOC) & kLmsMask))
+  if (waitForAutoneg && AutonegMode(tervo_read_reg(hw, TERVO_AUTOC) & TERVO_AUTOC_LMS_MASK))
     status = WaitAutoneg(hw, kName);
   VekDelayMilliseconds(50);
   return status;
@@ -285,28 +273,30 @@ TervoStatus tervo_setup_mac_link_ta02(TervoHw* hw, uint32_t speed, bool waitForA
   speed &= capabilities;
   if (speed == TERVO_LINK_SPEED_UNKNOWN) return TERVO_ERR_LINK_SETUP;
   uint32_t reference = hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : autoc;
-  uint32_t lms = autoc & kLmsMask;
+  uint32_t lms = autoc & TERVO_AUTOC_LMS_MASK;
   uint32_t updated = autoc;
   if (AutonegMode(lms)) {
-    updated &= ~(kAutocKx4 | kAutocKx | kAutocKr);
+    updated &= ~(TERVO_TA02_AUTOC_KX4 | TERVO_TA02_AUTOC_KX | TERVO_TA02_AUTOC_KR);
     if (speed & TERVO_LINK_SPEED_10GB_FULL) {
-      if (reference & kAutocKx4) updated |= kAutocKx4;
-      if ((reference & kAutocKr) && !hw->phy.smart_speed_active) updated |= kAutocKr;
+      if (reference & TERVO_TA02_AUTOC_KX4) updated |= TERVO_TA02_AUTOC_KX4;
+      if ((reference & TERVO_TA02_AUTOC_KR) && !hw->phy.smart_speed_active)
+        updated |= TERVO_TA02_AUTOC_KR;
     }
-    if (speed & TERVO_LINK_SPEED_1GB_FULL) updated |= kAutocKx;
-  } else if ((autoc & kAutocFlu) || lms == kLms10gNoAn || lms == kLms10gSerial ||
-             lms == kLmsSgmii) {
-    if (speed == TERVO_LINK_SPEED_1GB_FULL && lms == kLms10gSerial && !(autoc & kAutocFlu) &&
-        (autoc2 & kAutoc2SerialMask) == kAutoc2Sfi) {
-      updated &= ~kLmsMask;
-      if (autoneg || hw->phy.type == TERVO_PHY_QSFP_OWN) updated |= kLms1gAn;
+    if (speed & TERVO_LINK_SPEED_1GB_FULL) updated |= TERVO_TA02_AUTOC_KX;
+  } else if ((autoc & TERVO_AUTOC_FLU) || lms == TERVO_AUTOC_LMS_10G_NO_AN ||
+             lms == TERVO_TA02_AUTOC_LMS_10G_SERIAL || lms == TERVO_TA02_AUTOC_LMS_SGMII) {
+    if (speed == TERVO_LINK_SPEED_1GB_FULL && lms == TERVO_TA02_AUTOC_LMS_10G_SERIAL &&
+        !(autoc & TERVO_AUTOC_FLU) && (autoc2 & TERVO_AUTOC2_SERIAL_MASK) == TERVO_AUTOC2_SFI) {
+      updated &= ~TERVO_AUTOC_LMS_MASK;
+      if (autoneg || hw->phy.type == TERVO_PHY_QSFP_OWN) updated |= TERVO_AUTOC_LMS_1G_AN;
     } else {
       return TERVO_SUCCESS;
     }
   } else {
     // 0x0000 and 0x4000 without bit 9.
-    if (speed == TERVO_LINK_SPEED_10GB_FULL && (autoc2 & kAutoc2SerialMask) == kAutoc2Sfi) {
-      updated = (updated & ~kLmsMask) | kLms10gSerial;
+    if (speed == TERVO_LINK_SPEED_10GB_FULL &&
+        (autoc2 & TERVO_AUTOC2_SERIAL_MASK) == TERVO_AUTOC2_SFI) {
+      updated = (updated & ~TERVO_AUTOC_LMS_MASK) | TERVO_TA02_AUTOC_LMS_10G_SERIAL;
     } else {
       return TERVO_SUCCESS;
     }
@@ -341,7 +331,9 @@ TervoStatus tervo_setup_mac_link_velmar(TervoHw* hw, uint32_t speed, bool waitFo
       if (up) goto out;
     }
   }
-  if ((autoc & kAutocKr) == 0 || (autoc & (kAutocKx4 | kAutocKx)) == 0) return TERVO_SUCCESS;
+  if ((autoc & TERVO_TA02_AUTOC_KR) == 0 ||
+      (autoc & (TERVO_TA02_AUTOC_KX4 | TERVO_TA02_AUTOC_KX)) == 0)
+    return TERVO_SUCCESS;
   hw->phy.smart_speed_active = 1;
   status = tervo_setup_mac_link_ta02(hw, speed, waitForAutoneg);
   if (status != TERVO_SUCCESS) goto out;
@@ -437,7 +429,7 @@ TervoStatus tervo_setup_sfp_modules_ta02(TervoHw* hw) {
   }
   tervo_release_swfw_semaphore(hw, TERVO_GSSR_MAC_CSR_SM);
   VekDelayMilliseconds(hw->eeprom.semaphore_delay);
-  uint32_t autoc = (hw->mac.orig_autoc & ~kLmsMask) | kLms10gSerial;
+  uint32_t autoc = (hw->mac.orig_autoc & ~TERVO_AUTOC_LMS_MASK) | TERVO_TA02_AUTOC_LMS_10G_SERIAL;
   status = hw->mac.ops.prot_autoc_write != nullptr ? hw->mac.ops.prot_autoc_write(hw, autoc, false)
                                                    : TERVO_NOT_IMPLEMENTED;
   if (status != TERVO_SUCCESS) {
@@ -624,8 +616,8 @@ TervoStatus tervo_reset_hw_ta02(TervoHw* hw) {
   }
   uint32_t autoc = tervo_read_reg(hw, TERVO_AUTOC);
   uint32_t autoc2 = tervo_read_reg(hw, TERVO_AUTOC2);
-  if (autoc2 & kAutoc2DownMask) {
-    autoc2 &= ~kAutoc2DownMask;
+  if (autoc2 & TERVO_AUTOC2_LINK_DOWN_MASK) {
+    autoc2 &= ~TERVO_AUTOC2_LINK_DOWN_MASK;
     tervo_write_reg(hw, TERVO_AUTOC2, autoc2);
     tervo_write_flush(hw);
   }
@@ -635,7 +627,8 @@ TervoStatus tervo_reset_hw_ta02(TervoHw* hw) {
     hw->mac.orig_link_settings_stored = 1;
   } else {
     if (hw->phy.multispeed_fiber && tervo_mng_enabled(hw))
-      hw->mac.orig_autoc = (hw->mac.orig_autoc & ~kLmsMask) | (before & kLmsMask);
+      hw->mac.orig_autoc =
+          (hw->mac.orig_autoc & ~TERVO_AUTOC_LMS_MASK) | (before & TERVO_AUTOC_LMS_MASK);
     if (autoc != hw->mac.orig_autoc) {
       int32_t written = hw->mac.ops.prot_autoc_write != nullptr
                             ? hw->mac.ops.prot_autoc_write(hw, hw->mac.orig_autoc, false)

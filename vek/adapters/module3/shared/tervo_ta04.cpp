@@ -23,7 +23,6 @@ namespace {
 uint32_t Swsm(TervoHw* hw) { return TERVO_MVALS(hw, TERVO_SWSM); }
 uint32_t SwFwSync(TervoHw* hw) { return TERVO_MVALS(hw, TERVO_SW_FW_SYNC); }
 uint32_t Eec(TervoHw* hw) { return TERVO_MVALS(hw, TERVO_EEC); }
-constexpr uint32_t kRegSemaphore = 0x80000000;
 
 }  // namespace
 
@@ -195,7 +194,7 @@ TervoStatus tervo_get_swfw_sync_semaphore(TervoHw* hw) {
   for (int i = 0; i < 2000; ++i) {
     uint32_t sync = tervo_read_reg(hw, SwFwSync(hw));
     if (sync == TERVO_REG_GONE) break;
-    if ((sync & kRegSemaphore) == 0) return TERVO_SUCCESS;
+    if ((sync & TERVO_SW_FW_SYNC_REG_SM) == 0) return TERVO_SUCCESS;
     VekDelayMicroseconds(50);
   }
   TERVO_DEBUG(kName, "REGSMP Software NVM semaphore not granted.\n\n");
@@ -205,7 +204,7 @@ TervoStatus tervo_get_swfw_sync_semaphore(TervoHw* hw) {
 
 void tervo_release_swfw_sync_semaphore(TervoHw* hw) {
   TERVO_ENTER("tervo_release_swfw_sync_semaphore");
-  tervo_write_reg(hw, SwFwSync(hw), tervo_read_reg(hw, SwFwSync(hw)) & ~kRegSemaphore);
+  tervo_write_reg(hw, SwFwSync(hw), tervo_read_reg(hw, SwFwSync(hw)) & ~TERVO_SW_FW_SYNC_REG_SM);
   if (!hw->mac.reg_5010_writable)
     tervo_write_reg(hw, Swsm(hw), tervo_read_reg(hw, Swsm(hw)) & ~0x1u);
   tervo_write_flush(hw);

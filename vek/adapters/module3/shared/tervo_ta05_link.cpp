@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kSbBusy = 0x80000000;
-constexpr uint32_t kSbError = 0x000C0000;  // bits 18 and 19
-
 // The side-band road of the generation, with the port's register number.
 TervoStatus SbRead(TervoHw* hw, uint32_t reg, uint32_t destination, uint32_t* value) {
   return tervo_read_ryvel_sb_reg(hw, TERVO_SB_PORT(hw, reg), destination, value);
@@ -29,7 +26,7 @@ TervoStatus tervo_ryvel_wait(TervoHw* hw, uint32_t* last) {
   uint32_t value = 0;
   for (int i = 0; i < 100; ++i) {
     value = tervo_read_reg(hw, TERVO_SB_CTRL);
-    if ((value & kSbBusy) == 0) {
+    if ((value & TERVO_SB_CTRL_BUSY) == 0) {
       if (last != nullptr) *last = value;
       return TERVO_SUCCESS;
     }
@@ -55,7 +52,7 @@ TervoStatus SbAccessTa05(TervoHw* hw, uint32_t reg, uint32_t destination, uint32
   if (write) tervo_write_reg(hw, TERVO_SB_DATA, *value);
   uint32_t last = 0;
   status = tervo_ryvel_wait(hw, &last);
-  if (last & kSbError) {
+  if (last & TERVO_SB_CTRL_ERROR) {
     if (write)
       TERVO_DEBUG(name, "Failed to write, error %x\n\n", (last >> 20) & 0xFF);
     else

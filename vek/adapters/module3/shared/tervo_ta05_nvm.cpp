@@ -33,7 +33,6 @@ constexpr uint32_t kPhyToken = 0x0A;
 constexpr uint32_t kRxDisable = 0xDE;
 constexpr uint32_t kDriverVersion = 0xDD;
 constexpr uint32_t kMaxReadChunk = 512;
-constexpr uint32_t kReadData = 0x1580C;
 
 // Packs a byte request into the host interface's little-endian dwords.
 void Pack(const uint8_t* bytes, uint32_t length, uint32_t* buffer) {
@@ -79,7 +78,7 @@ TervoStatus tervo_read_ee_hostif_Ta05(TervoHw* hw, uint16_t offset, uint16_t* da
   status = tervo_hic_unlocked(hw, buffer, 16, TERVO_HI_COMMAND_TIMEOUT);
   // The data window holds the word only when the firmware says it read it.
   if (status == TERVO_SUCCESS) status = tervo_get_hi_status(hw, nullptr);
-  if (status == TERVO_SUCCESS) *data = static_cast<uint16_t>(tervo_read_reg(hw, kReadData));
+  if (status == TERVO_SUCCESS) *data = static_cast<uint16_t>(tervo_read_reg(hw, TERVO_HI_DATA));
   tervo_release_swfw_semaphore(hw, TERVO_GSSR_EEP_SM | TERVO_GSSR_SW_MNG_SM);
   return status;
 }
@@ -105,7 +104,7 @@ TervoStatus tervo_read_ee_hostif_buffer_Ta05(TervoHw* hw, uint16_t offset, uint1
       break;
     }
     for (uint32_t k = 0; k < (chunk + 1) / 2; ++k) {
-      uint32_t value = tervo_read_reg(hw, kReadData + 4 * k);
+      uint32_t value = tervo_read_reg(hw, TERVO_HI_DATA + 4 * k);
       data[done + 2 * k] = static_cast<uint16_t>(value);
       if (2 * k + 1 < chunk) data[done + 2 * k + 1] = static_cast<uint16_t>(value >> 16);
     }

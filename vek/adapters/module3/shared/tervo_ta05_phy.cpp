@@ -392,9 +392,6 @@ TervoStatus tervo_write_phy_reg_ta06(TervoHw* hw, uint32_t reg, uint32_t device,
 
 namespace {
 
-constexpr uint32_t kMdi22Write = 0x54000000;  // 010101 in bits 31-26
-constexpr uint32_t kMdi22Read = 0x58000000;   // 010110 in bits 31-26
-
 bool Mdi22Done(TervoHw* hw) {
   for (int i = 0; i < 100; ++i) {
     VekDelayMicroseconds(10);
@@ -413,7 +410,7 @@ TervoStatus tervo_write_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t devic
   static const char* const kName = "tervo_write_phy_reg_mdi_22";
   (void)device;
   tervo_write_reg(hw, TERVO_MSRWD, value);
-  tervo_write_reg(hw, TERVO_MSCA, Mdi22Word(hw, reg) | kMdi22Write);
+  tervo_write_reg(hw, TERVO_MSCA, Mdi22Word(hw, reg) | TERVO_MSCA_MDI22_WRITE);
   if (!Mdi22Done(hw)) {
     TERVO_DEBUG(kName, "PHY write cmd didn't complete\n\n");
     return TERVO_ERR_PHY;
@@ -424,7 +421,7 @@ TervoStatus tervo_write_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t devic
 TervoStatus tervo_read_phy_reg_mdi_22(TervoHw* hw, uint32_t reg, uint32_t device, uint16_t* value) {
   static const char* const kName = "tervo_read_phy_reg_mdi_22";
   (void)device;
-  tervo_write_reg(hw, TERVO_MSCA, Mdi22Word(hw, reg) | kMdi22Read);
+  tervo_write_reg(hw, TERVO_MSCA, Mdi22Word(hw, reg) | TERVO_MSCA_MDI22_READ);
   if (!Mdi22Done(hw)) {
     TERVO_DEBUG(kName, "PHY read command did not complete.\n\n");
     return TERVO_ERR_PHY;

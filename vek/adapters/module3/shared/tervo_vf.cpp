@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kAck = 0x80000000, kNack = 0x40000000, kClearToSend = 0x20000000;
 constexpr uint32_t kReset = 1, kSetMacAddress = 2, kSetMulticast = 3, kSetVlan = 4;
 constexpr uint32_t kSetMaxPacket = 5, kSetUnicast = 6, kApiVersion = 8;
-constexpr uint32_t kVfControl = 0x0000, kVfStatus = 0x0008, kVfLinks = 0x0010;
 
 void PutAddress(uint32_t* message, const uint8_t* address) {
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&message[1]);
@@ -42,7 +41,7 @@ TervoStatus tervo_stop_adapter_vf(TervoHw* hw) {
     tervo_write_reg(hw, reg, tervo_read_reg(hw, reg) & ~0x02000000u);
   }
   tervo_write_reg(hw, 0x300, 0);
-  (void)tervo_read_reg(hw, kVfStatus);
+  (void)tervo_read_reg(hw, TERVO_VF_STATUS);
   VekDelayMilliseconds(2);
   return TERVO_SUCCESS;
 }
@@ -53,8 +52,8 @@ TervoStatus tervo_reset_hw_vf(TervoHw* hw) {
   if (hw->mac.ops.stop_adapter != nullptr) (void)hw->mac.ops.stop_adapter(hw);
   TERVO_DEBUG(kName, "Issuing a function level reset to MAC\n");
   if (!hw->mac.fixed_link) {
-    tervo_write_reg(hw, kVfControl, 0x04000000);
-    (void)tervo_read_reg(hw, kVfStatus);
+    tervo_write_reg(hw, TERVO_VF_CTRL, 0x04000000);
+    (void)tervo_read_reg(hw, TERVO_VF_STATUS);
   }
   VekDelayMilliseconds(50);
   bool reset = tervo_check_for_rst(hw, 0) == TERVO_SUCCESS;
@@ -79,7 +78,7 @@ TervoStatus tervo_reset_hw_vf(TervoHw* hw) {
     tervo_write_reg(hw, 0x100C + o, 0xA200);
     tervo_write_reg(hw, 0x200C + o, 0x2A00);
   }
-  (void)tervo_read_reg(hw, kVfStatus);
+  (void)tervo_read_reg(hw, TERVO_VF_STATUS);
 
   hw->mbx.timeout = 2000;
   uint32_t message[4] = {kReset, 0, 0, 0};
@@ -133,12 +132,12 @@ TervoStatus tervo_check_mac_link_vf(TervoHw* hw, uint32_t* speed, bool* linkUp, 
     return TERVO_SUCCESS;
   }
   *linkUp = false;
-  uint32_t links = tervo_read_reg(hw, kVfLinks);
+  uint32_t links = tervo_read_reg(hw, TERVO_VF_LINKS);
   if ((links & 0x40000000) == 0) return TERVO_SUCCESS;
   if (hw->mac.type == TERVO_MAC_TA02_VF) {
     for (int i = 0; i < 5; ++i) {
       VekDelayMicroseconds(100);
-      links = tervo_read_reg(hw, kVfLinks);
+      links = tervo_read_reg(hw, TERVO_VF_LINKS);
       if ((links & 0x40000000) == 0) return TERVO_SUCCESS;
     }
   }

@@ -7,9 +7,6 @@
 
 namespace {
 
-const uint32_t kLengthEnable = 0x80000000u;
-const uint32_t kLengthCritical = 0x40000000u;
-const uint32_t kArqHeadMask = 0x3FFu;
 const uint32_t kRingAlignment = 4096;
 const uint32_t kPollStepUs = 50;
 const uint32_t kSendTimeoutUs = 250000;
@@ -176,7 +173,7 @@ QuarnStatus quarn_config_asq_regs(QuarnHw* hw) {
   uint32_t low = static_cast<uint32_t>(asq->desc_buf.pa);
   quarn_wr32(hw, asq->bal, low);
   quarn_wr32(hw, asq->bah, static_cast<uint32_t>(asq->desc_buf.pa >> 32));
-  quarn_wr32(hw, asq->len, hw->aq.num_asq_entries | kLengthEnable);
+  quarn_wr32(hw, asq->len, hw->aq.num_asq_entries | QUARN_AQ_LEN_ENABLE);
   return quarn_rd32(hw, asq->bal) != low ? QUARN_ERR_AQ_ERROR : QUARN_SUCCESS;
 }
 
@@ -190,7 +187,7 @@ QuarnStatus quarn_config_arq_regs(QuarnHw* hw) {
   uint32_t low = static_cast<uint32_t>(arq->desc_buf.pa);
   quarn_wr32(hw, arq->bal, low);
   quarn_wr32(hw, arq->bah, static_cast<uint32_t>(arq->desc_buf.pa >> 32));
-  quarn_wr32(hw, arq->len, hw->aq.num_arq_entries | kLengthEnable);
+  quarn_wr32(hw, arq->len, hw->aq.num_arq_entries | QUARN_AQ_LEN_ENABLE);
   // Every descriptor goes to the firmware.
   quarn_wr32(hw, arq->tail, hw->aq.num_arq_entries - 1u);
   return quarn_rd32(hw, arq->bal) != low ? QUARN_ERR_AQ_ERROR : QUARN_SUCCESS;
@@ -464,7 +461,7 @@ QuarnStatus quarn_asq_send_command_sc(QuarnHw* hw, AdminQDescriptor* desc, void*
       // reports: it is a device that does not answer, which no recovery
       // brings back.
       const uint32_t length = quarn_rd32(hw, asq->len);
-      if (length != 0xFFFFFFFFu && (length & kLengthCritical) != 0) {
+      if (length != 0xFFFFFFFFu && (length & QUARN_AQ_LEN_CRITICAL) != 0) {
         quarn_debug(hw, QUARN_DEBUG_AQ_DUMP, "AQTX: AQ Critical error.\n");
         status = QUARN_ERR_AQ_CRITICAL;
       } else {
@@ -494,7 +491,7 @@ QuarnStatus quarn_clean_arq_element(QuarnHw* hw, QuarnArqEventInfo* e, uint16_t*
     return QUARN_ERR_AQ_NOT_INIT;
   }
   uint16_t ntc = arq->next_to_clean;
-  uint16_t head = static_cast<uint16_t>(quarn_rd32(hw, arq->head) & kArqHeadMask);
+  uint16_t head = static_cast<uint16_t>(quarn_rd32(hw, arq->head) & QUARN_AQ_HEAD_MASK);
   // A head beyond the ring (a register that reads all ones gives 0x3FF) is
   // no event: the slots behind it hold nothing the firmware posted.
   if (head >= arq->count) {

@@ -8,28 +8,6 @@
 
 namespace {
 
-const uint32_t kPortNumber = 0x1C0480;
-const uint32_t kPciCapabilities = 0xBE4A8;
-const uint32_t kFunctionRid = 0x9C000;
-const uint32_t kResetControl = 0xB8180;
-const uint32_t kResetStatus = 0xB8188;
-const uint32_t kResetTrigger = 0xB8190;
-const uint32_t kNvmLoadStatus = 0xB6008;
-const uint32_t kPfControl = 0x92400;
-const uint32_t kGpioControl = 0x88100;
-const uint32_t kMdioCommand = 0x8818C;
-const uint32_t kMdioData = 0x8819C;
-const uint32_t kFcoeFilterMaximum = 0xC20D0;
-const uint32_t kQueueFilterControl = 0x1C0AC0;
-const uint32_t kTxPreDisable = 0xE6500;
-const uint32_t kRxControl0 = 0x12A500;
-const uint32_t kPciConfig2 = 0xBE494;
-const uint32_t kPfQueueAllocation = 0x1C0400;
-const uint32_t kPfVfAllocation = 0x1C0500;
-
-const uint32_t kLoadCoreDone = 0x08;
-const uint32_t kLoadGlobalDone = 0x10;
-
 bool IsSlowPart(uint16_t device) { return QuarnHasQuirk(device, kQuarnSlowPart); }
 
 }  // namespace
@@ -64,9 +42,9 @@ QuarnStatus quarn_init_shared_code(QuarnHw* hw) {
     return QUARN_ERR_DEVICE_NOT_SUPPORTED;
   }
   hw->get_link_info = 1;
-  hw->port = static_cast<uint8_t>(quarn_rd32(hw, kPortNumber) & 0x3);
-  uint32_t rid = quarn_rd32(hw, kFunctionRid);
-  bool ari = (quarn_rd32(hw, kPciCapabilities) & 0x10) != 0;
+  hw->port = static_cast<uint8_t>(quarn_rd32(hw, QUARN_PORT_NUMBER) & 0x3);
+  uint32_t rid = quarn_rd32(hw, QUARN_FUNCTION_RID);
+  bool ari = (quarn_rd32(hw, QUARN_PCI_CAPABILITIES) & 0x10) != 0;
   hw->pf_id = static_cast<uint8_t>(ari ? rid & 0xFF : rid & 0x7);
   if (IsSlowPart(hw->device_id)) hw->fpga = 1;
   if (hw->mac_type == QUARN_MAC_QA04) hw->flags |= QUARN_HW_FLAG_NVM_OVER_AQ;
@@ -80,14 +58,14 @@ QuarnStatus quarn_init_shared_code(QuarnHw* hw) {
 QuarnStatus quarn_pf_reset(QuarnHw* hw) {
   if (hw->fpga) {
     quarn_wr32(hw, 0x78E8C, quarn_rd32(hw, 0x78E8C) | 0x2);
-    quarn_wr32(hw, kResetControl, (quarn_rd32(hw, kResetControl) & ~0x3Fu) | 8);
+    quarn_wr32(hw, QUARN_RESET_CONTROL, (quarn_rd32(hw, QUARN_RESET_CONTROL) & ~0x3Fu) | 8);
   }
   // A global reset under way: wait for it instead of resetting the PF.
-  uint32_t grst_del = (quarn_rd32(hw, kResetControl) & 0x3F) * 20;
+  uint32_t grst_del = (quarn_rd32(hw, QUARN_RESET_CONTROL) & 0x3F) * 20;
   uint32_t waits = 0;
   if (grst_del > 0) {
     for (waits = 0; waits < grst_del; ++waits) {
-      if ((quarn_rd32(hw, kResetStatus) & 0x3) == 0) break;
+      if ((quarn_rd32(hw, QUARN_RESET_STATUS) & 0x3) == 0) break;
       VekDelayMilliseconds(100);
     }
     if (waits == grst_del) {
@@ -99,11 +77,12 @@ QuarnStatus quarn_pf_reset(QuarnHw* hw) {
   uint32_t loaded = 0;
   uint32_t count = 0;
   for (count = 0; count < 200; ++count) {
-    loaded = quarn_rd32(hw, kNvmLoadStatus) & (kLoadCoreDone | kLoadGlobalDone);
-    if (loaded == (kLoadCoreDone | kLoadGlobalDone)) break;
+    loaded = quarn_rd32(hw, QUARN_NVM_LOAD_STATUS) &
+             (QUARN_NVM_LOAD_CORE_DONE | QUARN_NVM_LOAD_GLOBAL_DONE);
+    if (loaded == (QUARN_NVM_LOAD_CORE_DONE | QUARN_NVM_LOAD_GLOBAL_DONE)) break;
     VekDelayMilliseconds(10);
   }
-  if (loaded == (kLoadCoreDone | kLoadGlobalDone)) {
+  if (loaded == (QUARN_NVM_LOAD_CORE_DONE | QUARN_NVM_LOAD_GLOBAL_DONE)) {
     quarn_hw_msg("Core and Global modules ready %d\n", count);
   } else if (loaded == 0) {
     quarn_hw_msg("wait for FW Reset complete timedout\n");
@@ -112,12 +91,12 @@ QuarnStatus quarn_pf_reset(QuarnHw* hw) {
   }
 
   if (waits == 0) {
-    quarn_wr32(hw, kPfControl, quarn_rd32(hw, kPfControl) | 0x1);
+    quarn_wr32(hw, QUARN_PF_CONTROL, quarn_rd32(hw, QUARN_PF_CONTROL) | 0x1);
     uint32_t control = 0;
     for (count = 0; count < 200; ++count) {
-      control = quarn_rd32(hw, kPfControl);
+      control = quarn_rd32(hw, QUARN_PF_CONTROL);
       if ((control & 0x1) == 0) break;
-      uint32_t state = quarn_rd32(hw, kResetStatus);
+      uint32_t state = quarn_rd32(hw, QUARN_RESET_STATUS);
       if ((state & 0x3) != 0) {
         quarn_hw_msg("Core reset upcoming.\n");
         quarn_hw_msg("QUARN_GLGEN_RSTAT = 0x%x\n", state);
@@ -143,7 +122,7 @@ uint32_t RangeCount(uint32_t first, uint32_t last, bool valid) {
 }
 
 void PreDisableAbsolute(QuarnHw* hw, uint32_t absolute, bool enable) {
-  uint32_t reg = kTxPreDisable + 4 * (absolute / 128);
+  uint32_t reg = QUARN_TX_PRE_QUEUE + 4 * (absolute / 128);
   uint32_t value = quarn_rd32(hw, reg);
   value = (value & ~0x7FFu) | (absolute % 128);
   value |= enable ? 0x80000000u : 0x40000000u;
@@ -153,13 +132,13 @@ void PreDisableAbsolute(QuarnHw* hw, uint32_t absolute, bool enable) {
 }  // namespace
 
 void quarn_clear_hw(QuarnHw* hw) {
-  uint32_t config = quarn_rd32(hw, kPciConfig2);
+  uint32_t config = quarn_rd32(hw, QUARN_PCI_CONFIG2);
   int32_t pf_vectors = static_cast<int32_t>((config >> 2) & 0x7FF);
   int32_t vf_vectors = static_cast<int32_t>((config >> 13) & 0x7FF);
-  uint32_t queues = quarn_rd32(hw, kPfQueueAllocation);
+  uint32_t queues = quarn_rd32(hw, QUARN_PF_QUEUE_ALLOCATION);
   uint32_t base_queue = queues & 0x7FF;
   uint32_t num_queues = RangeCount(base_queue, (queues >> 16) & 0x7FF, (queues & 0x80000000u) != 0);
-  uint32_t vfs = quarn_rd32(hw, kPfVfAllocation);
+  uint32_t vfs = quarn_rd32(hw, QUARN_PF_VF_ALLOCATION);
   uint32_t num_vfs = RangeCount(vfs & 0xFF, (vfs >> 8) & 0xFF, (vfs & 0x80000000u) != 0);
 
   // Interrupts off: the other vectors' link lists ended, every cause
@@ -194,7 +173,7 @@ bool quarn_check_asq_alive(QuarnHw* hw) {
 
 void quarn_clear_pxe_mode(QuarnHw* hw) {
   if (hw->fpga) {
-    quarn_wr32(hw, kRxControl0, quarn_rd32(hw, kRxControl0) | 0x1);
+    quarn_wr32(hw, QUARN_RX_CONTROL0, quarn_rd32(hw, QUARN_RX_CONTROL0) | 0x1);
     return;
   }
   // The start carries on: PXE mode is left as far as the firmware takes it.
@@ -212,7 +191,7 @@ QuarnStatus quarn_validate_filter_settings(QuarnHw* hw, QuarnFilterControlSettin
     return QUARN_ERR_PARAM;
   }
   uint32_t needed = (512u << settings->fcoe_cntx_num) + (1024u << settings->fcoe_filt_num);
-  uint32_t maximum = quarn_rd32(hw, kFcoeFilterMaximum) & 0xFFFF;
+  uint32_t maximum = quarn_rd32(hw, QUARN_HMC_MAX_FCOE_FILTERS) & 0xFFFF;
   return needed > maximum ? QUARN_ERR_SIZE : QUARN_SUCCESS;
 }
 
@@ -220,7 +199,7 @@ QuarnStatus quarn_set_filter_control(QuarnHw* hw, QuarnFilterControlSettings* se
   if (settings == NULL) return QUARN_ERR_PARAM;
   QuarnStatus status = quarn_validate_filter_settings(hw, settings);
   if (status != QUARN_SUCCESS) return status;
-  uint32_t value = quarn_read_rx_ctl(hw, kQueueFilterControl);
+  uint32_t value = quarn_read_rx_ctl(hw, QUARN_QUEUE_FILTER_CONTROL);
   value &= ~0x1FFFFu;
   value |= settings->pe_filt_num & 0x1F;
   value |= (settings->pe_cntx_num & 0x1F) << 5;
@@ -230,7 +209,7 @@ QuarnStatus quarn_set_filter_control(QuarnHw* hw, QuarnFilterControlSettings* se
   if (settings->enable_fdir) value |= 1u << 17;
   if (settings->enable_ethtype) value |= 1u << 18;
   if (settings->enable_macvlan) value |= 1u << 19;
-  quarn_write_rx_ctl(hw, kQueueFilterControl, value);
+  quarn_write_rx_ctl(hw, QUARN_QUEUE_FILTER_CONTROL, value);
   return QUARN_SUCCESS;
 }
 
@@ -416,8 +395,6 @@ QuarnStatus quarn_set_fc(QuarnHw* hw, uint8_t* aq_failures, bool atomic_restart)
 
 namespace {
 
-const uint32_t kGpioNotPortSpecific = 0x8;
-const uint32_t kGpioBlink = 0x800;
 const uint32_t kFirstLedPin = 22;
 const uint32_t kLastLedPin = 29;
 
@@ -429,8 +406,8 @@ bool IsLinkOrActivityMode(uint32_t mode) { return mode == 10 || mode == 13 || mo
 
 uint32_t quarn_led_gpio_for_port(QuarnHw* hw, uint32_t pin) {
   if (pin >= QUARN_HW_CAP_MAX_GPIO || !hw->func_caps.led[pin]) return 0;
-  uint32_t gpio = quarn_rd32(hw, kGpioControl + 4 * pin);
-  if ((gpio & kGpioNotPortSpecific) != 0 || (gpio & 0x3) != hw->port) return 0;
+  uint32_t gpio = quarn_rd32(hw, QUARN_GPIO_CONTROL + 4 * pin);
+  if ((gpio & QUARN_GPIO_NOT_PORT_SPECIFIC) != 0 || (gpio & 0x3) != hw->port) return 0;
   return gpio;
 }
 
@@ -451,11 +428,11 @@ void quarn_led_set(QuarnHw* hw, uint32_t mode, bool blink) {
     gpio &= ~(0x1Fu << 12);
     gpio |= (mode & 0x1F) << 12;
     if (blink && mode != 12) {
-      gpio |= kGpioBlink;
+      gpio |= QUARN_GPIO_BLINK;
     } else {
-      gpio &= ~kGpioBlink;
+      gpio &= ~QUARN_GPIO_BLINK;
     }
-    quarn_wr32(hw, kGpioControl + 4 * pin, gpio);
+    quarn_wr32(hw, QUARN_GPIO_CONTROL + 4 * pin, gpio);
     return;
   }
 }
@@ -467,12 +444,9 @@ void quarn_led_set(QuarnHw* hw, uint32_t mode, bool blink) {
 namespace {
 
 const uint8_t kLedDevice = 30;
-const uint16_t kLedProvisioning = 0xC430;
-const uint16_t kLedLinkMode = 0x00F0;
-const uint16_t kLedManualOn = 0x0100;
 
 uint8_t PortPhyAddress(QuarnHw* hw) {
-  return quarn_get_phy_address(hw, static_cast<uint8_t>(quarn_rd32(hw, kPortNumber) & 0x3));
+  return quarn_get_phy_address(hw, static_cast<uint8_t>(quarn_rd32(hw, QUARN_PORT_NUMBER) & 0x3));
 }
 
 // One LED register by the admin path (PHY LEDs over admin commands) or by
@@ -481,7 +455,7 @@ QuarnStatus LedRead(QuarnHw* hw, uint16_t reg, uint8_t phy_addr, uint16_t* value
   if ((hw->flags & QUARN_HW_FLAG_PHY_OVER_AQ) != 0) {
     uint32_t wide = 0;
     QuarnStatus status =
-        quarn_aq_get_phy_register(hw, 1, kLedDevice, true, kLedProvisioning, &wide, NULL);
+        quarn_aq_get_phy_register(hw, 1, kLedDevice, true, QUARN_PHY_LED_PROVISIONING, &wide, NULL);
     if (status == QUARN_SUCCESS) *value = static_cast<uint16_t>(wide);
     return status;
   }
@@ -490,7 +464,8 @@ QuarnStatus LedRead(QuarnHw* hw, uint16_t reg, uint8_t phy_addr, uint16_t* value
 
 QuarnStatus LedWrite(QuarnHw* hw, uint16_t reg, uint8_t phy_addr, uint16_t value) {
   if ((hw->flags & QUARN_HW_FLAG_PHY_OVER_AQ) != 0) {
-    return quarn_aq_set_phy_register(hw, 1, kLedDevice, true, kLedProvisioning, value, NULL);
+    return quarn_aq_set_phy_register(hw, 1, kLedDevice, true, QUARN_PHY_LED_PROVISIONING, value,
+                                     NULL);
   }
   return quarn_write_phy_register_clause45(hw, kLedDevice, reg, phy_addr, value);
 }
@@ -501,19 +476,19 @@ QuarnStatus quarn_led_get_phy(QuarnHw* hw, uint16_t* led_addr, uint16_t* val) {
   if ((hw->flags & QUARN_HW_FLAG_PHY_OVER_AQ) != 0) {
     uint32_t wide = 0;
     QuarnStatus status =
-        quarn_aq_get_phy_register(hw, 1, kLedDevice, true, kLedProvisioning, &wide, NULL);
+        quarn_aq_get_phy_register(hw, 1, kLedDevice, true, QUARN_PHY_LED_PROVISIONING, &wide, NULL);
     if (status == QUARN_SUCCESS && val != NULL) *val = static_cast<uint16_t>(wide);
     return status;
   }
   uint8_t phy_addr = PortPhyAddress(hw);
   QuarnStatus status = QUARN_SUCCESS;
-  for (uint16_t reg = kLedProvisioning; reg <= kLedProvisioning + 2; ++reg) {
+  for (uint16_t reg = QUARN_PHY_LED_PROVISIONING; reg <= QUARN_PHY_LED_PROVISIONING + 2; ++reg) {
     uint16_t value = 0;
     status = quarn_read_phy_register_clause45(hw, kLedDevice, reg, phy_addr, &value);
     if (status != QUARN_SUCCESS) return status;
     if (led_addr != NULL) *led_addr = reg;
     if (val != NULL) *val = value;
-    if ((value & kLedLinkMode) != 0) break;
+    if ((value & QUARN_PHY_LED_LINK_MODE) != 0) break;
   }
   return status;
 }
@@ -523,13 +498,14 @@ QuarnStatus quarn_led_set_phy(QuarnHw* hw, bool on, uint16_t led_addr, uint32_t 
   uint16_t original = 0;
   QuarnStatus status = LedRead(hw, led_addr, phy_addr, &original);
   if (status != QUARN_SUCCESS) return status;
-  if ((original & kLedLinkMode) != 0) {
+  if ((original & QUARN_PHY_LED_LINK_MODE) != 0) {
     status = LedWrite(hw, led_addr, phy_addr, 0);
     if (status != QUARN_SUCCESS) return status;
   }
   uint16_t value = 0;
   status = LedRead(hw, led_addr, phy_addr, &value);
-  if (status == QUARN_SUCCESS) status = LedWrite(hw, led_addr, phy_addr, on ? kLedManualOn : 0);
+  if (status == QUARN_SUCCESS)
+    status = LedWrite(hw, led_addr, phy_addr, on ? QUARN_PHY_LED_MANUAL_ON : 0);
   if (status != QUARN_SUCCESS) {
     (void)LedWrite(hw, led_addr, phy_addr, original);  // teardown: the failure is the result
     return status;
@@ -544,11 +520,11 @@ QuarnStatus quarn_blink_phy_link_led(QuarnHw* hw, uint32_t time, uint32_t interv
   uint8_t phy_addr = PortPhyAddress(hw);
   uint16_t found = 0;
   uint16_t found_reg = 0;
-  for (uint16_t reg = kLedProvisioning; reg <= kLedProvisioning + 2; ++reg) {
+  for (uint16_t reg = QUARN_PHY_LED_PROVISIONING; reg <= QUARN_PHY_LED_PROVISIONING + 2; ++reg) {
     uint16_t value = 0;
     QuarnStatus status = quarn_read_phy_register_clause45(hw, kLedDevice, reg, phy_addr, &value);
     if (status != QUARN_SUCCESS) return status;
-    if ((value & kLedLinkMode) != 0) {
+    if ((value & QUARN_PHY_LED_LINK_MODE) != 0) {
       status = quarn_write_phy_register_clause45(hw, kLedDevice, reg, phy_addr, 0);
       if (status != QUARN_SUCCESS) return status;
       found = value;
@@ -567,7 +543,7 @@ QuarnStatus quarn_blink_phy_link_led(QuarnHw* hw, uint32_t time, uint32_t interv
           QUARN_SUCCESS) {
         break;
       }
-      value = (value & kLedManualOn) != 0 ? 0 : kLedManualOn;
+      value = (value & QUARN_PHY_LED_MANUAL_ON) != 0 ? 0 : QUARN_PHY_LED_MANUAL_ON;
       if (quarn_write_phy_register_clause45(hw, kLedDevice, found_reg, phy_addr, value) !=
           QUARN_SUCCESS) {
         break;
@@ -584,16 +560,17 @@ QuarnStatus quarn_blink_phy_link_led(QuarnHw* hw, uint32_t time, uint32_t interv
 
 namespace {
 
-const uint32_t kMdioBusy = 0x40000000u;
 const uint32_t kMdioPolls = 1000;
 const uint32_t kMdioPollUs = 10;
 
-uint32_t CommandRegister(QuarnHw* hw) { return kMdioCommand + 4 * hw->func_caps.mdio_port_num; }
-uint32_t DataRegister(QuarnHw* hw) { return kMdioData + 4 * hw->func_caps.mdio_port_num; }
+uint32_t CommandRegister(QuarnHw* hw) {
+  return QUARN_MDIO_COMMAND + 4 * hw->func_caps.mdio_port_num;
+}
+uint32_t DataRegister(QuarnHw* hw) { return QUARN_MDIO_DATA + 4 * hw->func_caps.mdio_port_num; }
 
 bool MdioIdle(QuarnHw* hw) {
   for (uint32_t i = 0; i < kMdioPolls; ++i) {
-    if ((quarn_rd32(hw, CommandRegister(hw)) & kMdioBusy) == 0) return true;
+    if ((quarn_rd32(hw, CommandRegister(hw)) & QUARN_MDIO_BUSY) == 0) return true;
     VekDelayMicroseconds(kMdioPollUs);
   }
   return false;
@@ -877,14 +854,14 @@ QuarnStatus quarn_init_mfp_altram(QuarnHw* hw, uint32_t mode) {
   QuarnStatus status = quarn_configure_alternate_structure(hw, pf_count);
   if (status != QUARN_SUCCESS) return status;
   quarn_idle_aq(hw);
-  quarn_wr32(hw, kResetTrigger, 1);
+  quarn_wr32(hw, QUARN_RESET_TRIGGER, 1);
   VekDelayMilliseconds(1000);
   uint32_t loaded = 0;
   bool done = false;
   for (uint32_t count = 0; count < 102; ++count) {
-    loaded = quarn_rd32(hw, kNvmLoadStatus);
+    loaded = quarn_rd32(hw, QUARN_NVM_LOAD_STATUS);
     // All ones is a device gone from the bus, not a finished reset.
-    if (loaded != 0xFFFFFFFFu && (loaded & kLoadCoreDone) != 0) {
+    if (loaded != 0xFFFFFFFFu && (loaded & QUARN_NVM_LOAD_CORE_DONE) != 0) {
       quarn_hw_msg("wait for CoreR done #%d\n", count);
       done = true;
       break;
@@ -903,7 +880,7 @@ QuarnStatus quarn_init_mfp_altram(QuarnHw* hw, uint32_t mode) {
 }
 
 QuarnStatus quarn_configure_hw(QuarnHw* hw) {
-  quarn_wr32(hw, kResetControl, 8);
+  quarn_wr32(hw, QUARN_RESET_CONTROL, 8);
   uint32_t p = hw->pf_id;
   quarn_wr32(hw, 0xC0800 + 4 * p, p | 0x10000);
   quarn_wr32(hw, 0xC0C00 + 4 * p, p);

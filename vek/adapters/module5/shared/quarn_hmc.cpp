@@ -6,14 +6,6 @@
 
 namespace {
 
-const uint32_t kSdDataHigh = 0xC0200;
-const uint32_t kSdDataLow = 0xC0100;
-const uint32_t kSdCommand = 0xC0000;
-const uint32_t kPdInvalidate = 0xC0300;
-const uint32_t kSdWrite = 0x80000000u;
-const uint32_t kPagedClear = 0x800;
-const uint32_t kDirectClear = 0x802;
-
 // Memory kinds of the allocations (the glue does not use them).
 const uint32_t kKindPdPage = 5;
 const uint32_t kKindPdBackingPage = 6;
@@ -30,9 +22,9 @@ void WritePdSlot(QuarnHmcSdEntry* sd, uint32_t slot, uint64_t value) {
 }
 
 void ClearSd(QuarnHw* hw, uint32_t idx, uint32_t low) {
-  quarn_wr32(hw, kSdDataHigh, 0);
-  quarn_wr32(hw, kSdDataLow, low);
-  quarn_wr32(hw, kSdCommand, idx | kSdWrite);
+  quarn_wr32(hw, QUARN_SD_DATA_HIGH, 0);
+  quarn_wr32(hw, QUARN_SD_DATA_LOW, low);
+  quarn_wr32(hw, QUARN_SD_COMMAND, idx | QUARN_SD_COMMAND_WRITE);
 }
 
 }  // namespace
@@ -135,7 +127,7 @@ QuarnStatus quarn_remove_pd_bp(QuarnHw* hw, QuarnHmcInfo* hmc_info, uint32_t idx
   pd->valid = 0;
   if (sd->u.pd_table.ref_cnt > 0) --sd->u.pd_table.ref_cnt;
   WritePdSlot(sd, slot, 0);
-  quarn_wr32(hw, kPdInvalidate, idx << 16 | idx >> 9);
+  quarn_wr32(hw, QUARN_PD_INVALIDATE, idx << 16 | idx >> 9);
   if (!pd->rsrc_pg) {
     QuarnStatus status = quarn_free_dma_mem(hw, &pd->bp);
     if (status != QUARN_SUCCESS) return status;
@@ -174,7 +166,7 @@ QuarnStatus quarn_remove_sd_bp_new(QuarnHw* hw, QuarnHmcInfo* hmc_info, uint32_t
     return QUARN_ERR_INVALID_SD_INDEX;
   }
   QuarnHmcSdEntry* entry = &hmc_info->sd_table.sd_entry[idx];
-  ClearSd(hw, idx, kDirectClear);
+  ClearSd(hw, idx, QUARN_SD_CLEAR_DIRECT);
   return quarn_free_dma_mem(hw, &entry->u.bp.addr);
 }
 
@@ -185,7 +177,7 @@ QuarnStatus quarn_remove_pd_page_new(QuarnHw* hw, QuarnHmcInfo* hmc_info, uint32
     return QUARN_ERR_INVALID_SD_INDEX;
   }
   QuarnHmcSdEntry* entry = &hmc_info->sd_table.sd_entry[idx];
-  ClearSd(hw, idx, kPagedClear);
+  ClearSd(hw, idx, QUARN_SD_CLEAR_PAGED);
   QuarnStatus status = quarn_free_dma_mem(hw, &entry->u.pd_table.pd_page_addr);
   // The entry array goes too; the first failure is the result.
   const QuarnStatus array = quarn_free_virt_mem(hw, &entry->u.pd_table.pd_entry_virt_mem);

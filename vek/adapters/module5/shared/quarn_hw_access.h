@@ -12,6 +12,7 @@
 #define QUARN_DEBUG_HW 0x40u
 #define QUARN_DEBUG_PHY 0x180u
 #define QUARN_DEBUG_AQ_DUMP 0x6000000u
+#define QUARN_DEBUG_SETUP 0x200u
 
 static inline uint32_t quarn_rd32(QuarnHw* hw, uint32_t reg) {
   return _VekReadMacReg(hw->back, reg);

@@ -292,16 +292,6 @@ static_assert(offsetof(QuarnTxqContext, tx_lsb928) == 136 &&
               "tx_lsb928");
 namespace {
 
-constexpr uint32_t kTxObjectSize = 0xC2004;
-constexpr uint32_t kMaxLanQueues = 0xC2008;
-constexpr uint32_t kRxObjectSize = 0xC200C;
-constexpr uint32_t kFcoeContextSize = 0xC2010;
-constexpr uint32_t kMaxFcoeContexts = 0xC2014;
-constexpr uint32_t kFcoeFilterSize = 0xC2018;
-constexpr uint32_t kMaxFcoeFilters = 0xC20D0;
-constexpr uint32_t kSdDataHigh = 0xC0200;
-constexpr uint32_t kSdDataLow = 0xC0100;
-constexpr uint32_t kSdCommand = 0xC0000;
 constexpr uint64_t kSegment = QUARN_HMC_DIRECT_BP_SIZE;
 constexpr uint32_t kContextImage = 256;
 
@@ -436,16 +426,16 @@ QuarnStatus quarn_init_lan_hmc(QuarnHw* hw, uint32_t txq_num, uint32_t rxq_num,
     uint32_t count;
     const char* refusal;  // the message when more are asked than allowed
   } const kSizing[] = {
-      {QUARN_HMC_LAN_TX, kMaxLanQueues, kTxObjectSize, txq_num,
+      {QUARN_HMC_LAN_TX, QUARN_HMC_MAX_LAN_QUEUES, QUARN_HMC_TX_OBJECT_SIZE, txq_num,
        "%s: quarn_init_lan_hmc: Tx context: asks for 0x%x but max allowed is 0x%x, returns error "
        "%d\n"},
-      {QUARN_HMC_LAN_RX, kMaxLanQueues, kRxObjectSize, rxq_num,
+      {QUARN_HMC_LAN_RX, QUARN_HMC_MAX_LAN_QUEUES, QUARN_HMC_RX_OBJECT_SIZE, rxq_num,
        "%s: quarn_init_lan_hmc: Rx context: asks for 0x%x but max allowed is 0x%x, returns error "
        "%d\n"},
-      {QUARN_HMC_FCOE_CTX, kMaxFcoeContexts, kFcoeContextSize, fcoe_cntx_num,
+      {QUARN_HMC_FCOE_CTX, QUARN_HMC_MAX_FCOE_CONTEXTS, QUARN_HMC_FCOE_CONTEXT_SIZE, fcoe_cntx_num,
        "%s: quarn_init_lan_hmc: FCoE context: asks for 0x%x but max allowed is 0x%x, returns "
        "error %d\n"},
-      {QUARN_HMC_FCOE_FILT, kMaxFcoeFilters, kFcoeFilterSize, fcoe_filt_num,
+      {QUARN_HMC_FCOE_FILT, QUARN_HMC_MAX_FCOE_FILTERS, QUARN_HMC_FCOE_FILTER_SIZE, fcoe_filt_num,
        "%s: quarn_init_lan_hmc: FCoE filter: asks for 0x%x but max allowed is 0x%x, returns "
        "error %d\n"},
   };
@@ -538,9 +528,9 @@ QuarnStatus quarn_create_lan_hmc_object(QuarnHw* hw, QuarnHmcObjRange* range) {
       sd->valid = 1;
       const bool paged = sd->entry_type == QUARN_SD_TYPE_PAGED;
       const uint64_t pa = paged ? sd->u.pd_table.pd_page_addr.pa : sd->u.bp.addr.pa;
-      quarn_wr32(hw, kSdDataHigh, static_cast<uint32_t>(pa >> 32));
-      quarn_wr32(hw, kSdDataLow, static_cast<uint32_t>(pa) | (paged ? 0x801u : 0x803u));
-      quarn_wr32(hw, kSdCommand, j | 0x80000000u);
+      quarn_wr32(hw, QUARN_SD_DATA_HIGH, static_cast<uint32_t>(pa >> 32));
+      quarn_wr32(hw, QUARN_SD_DATA_LOW, static_cast<uint32_t>(pa) | (paged ? 0x801u : 0x803u));
+      quarn_wr32(hw, QUARN_SD_COMMAND, j | 0x80000000u);
     }
   }
   return QUARN_SUCCESS;

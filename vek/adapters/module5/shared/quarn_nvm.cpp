@@ -6,14 +6,6 @@
 
 namespace {
 
-const uint32_t kNvmStatus = 0xB6100;
-const uint32_t kFlashAccess = 0xB6108;
-const uint32_t kSrControl = 0xB6110;
-const uint32_t kSrData = 0xB6114;
-const uint32_t kTimer = 0x881BC;
-
-const uint32_t kSrDone = 0x80000000u;
-const uint32_t kSrStart = 0x40000000u;
 const uint32_t kSrDonePolls = 100000;
 const uint32_t kSrPollUs = 5;
 
@@ -42,9 +34,9 @@ QuarnAsqCmdDetails WriteBackDetails(QuarnHw* hw) {
 
 QuarnStatus quarn_init_nvm(QuarnHw* hw) {
   quarn_enter();
-  uint32_t code = (quarn_rd32(hw, kNvmStatus) >> 5) & 0x7;
+  uint32_t code = (quarn_rd32(hw, QUARN_NVM_STATUS) >> 5) & 0x7;
   hw->nvm.sr_size = 512u << code;
-  if ((quarn_rd32(hw, kFlashAccess) & 0x40) != 0) {
+  if ((quarn_rd32(hw, QUARN_FLASH_ACCESS) & 0x40) != 0) {
     hw->nvm.timeout = kNvmTimeoutMs;
     hw->nvm.blank_nvm_mode = 0;
     return QUARN_SUCCESS;
@@ -60,7 +52,7 @@ QuarnStatus quarn_acquire_nvm(QuarnHw* hw, uint32_t access) {
   uint64_t time_left = 0;
   QuarnStatus status = quarn_aq_request_resource(
       hw, QUARN_NVM_RESOURCE_ID, static_cast<uint16_t>(access), 0, &time_left, NULL);
-  uint32_t t0 = quarn_rd32(hw, kTimer);
+  uint32_t t0 = quarn_rd32(hw, QUARN_TIMER);
   hw->nvm.hw_semaphore_timeout = time_left * 1000 + t0;
   if (status == QUARN_SUCCESS) return QUARN_SUCCESS;
 
@@ -74,7 +66,7 @@ QuarnStatus quarn_acquire_nvm(QuarnHw* hw, uint32_t access) {
   uint32_t now = t0;
   while (static_cast<uint32_t>(now - t0) < kAcquireWindowUs && time_left != 0) {
     VekDelayMilliseconds(kAcquireRetryMs);
-    now = quarn_rd32(hw, kTimer);
+    now = quarn_rd32(hw, QUARN_TIMER);
     status = quarn_aq_request_resource(hw, QUARN_NVM_RESOURCE_ID, static_cast<uint16_t>(access), 0,
                                        &time_left, NULL);
     if (status == QUARN_SUCCESS) {
@@ -121,8 +113,8 @@ QuarnStatus quarn_poll_sr_srctl_done_bit(QuarnHw* hw) {
   for (uint32_t i = 0; i < kSrDonePolls; ++i) {
     // All ones (no word address is that large) is a device that does not
     // answer: its data register would be handed on as a word.
-    const uint32_t control = quarn_rd32(hw, kSrControl);
-    if (control != 0xFFFFFFFFu && (control & kSrDone) != 0) return QUARN_SUCCESS;
+    const uint32_t control = quarn_rd32(hw, QUARN_SR_CONTROL);
+    if (control != 0xFFFFFFFFu && (control & QUARN_SR_DONE) != 0) return QUARN_SUCCESS;
     VekDelayMicroseconds(kSrPollUs);
   }
   quarn_debug(hw, QUARN_DEBUG_HW, "Done bit in GLNVM_SRCTL not set");
@@ -138,9 +130,9 @@ QuarnStatus quarn_read_nvm_word_srctl(QuarnHw* hw, uint16_t offset, uint16_t* da
   }
   QuarnStatus status = quarn_poll_sr_srctl_done_bit(hw);
   if (status == QUARN_SUCCESS) {
-    quarn_wr32(hw, kSrControl, static_cast<uint32_t>(offset) << 14 | kSrStart);
+    quarn_wr32(hw, QUARN_SR_CONTROL, static_cast<uint32_t>(offset) << 14 | QUARN_SR_START);
     status = quarn_poll_sr_srctl_done_bit(hw);
-    if (status == QUARN_SUCCESS) *data = static_cast<uint16_t>(quarn_rd32(hw, kSrData) >> 16);
+    if (status == QUARN_SUCCESS) *data = static_cast<uint16_t>(quarn_rd32(hw, QUARN_SR_DATA) >> 16);
   }
   if (status != QUARN_SUCCESS) {
     quarn_debug(hw, QUARN_DEBUG_HW, "NVM read error: Couldn't access Shadow RAM address: 0x%x\n",

@@ -12,15 +12,6 @@ namespace {
 
 const char kFile[] = "../adapters/module7/brisa_common";
 
-// Register offsets.
-const uint32_t kPfFuncRid = 0x9E880;  // PF number in bits 0-2
-const uint32_t kGlobalResetTrig = 0xB8190;
-const uint32_t kGlobalStatus = 0xB612C;  // read to post the trigger write
-const uint32_t kResetDone = 0xB6008;     // bits 3 and 4: core and global modules ready
-const uint32_t kResetDelay = 0xB8180;
-const uint32_t kResetStatus = 0xB8188;
-const uint32_t kPfReset = 0x91000;
-
 BrisaStatus SendDirect(BrisaHw* hw, AdminQDescriptor* desc) {
   return brisa_aq_send_command(hw, desc, nullptr, 0, nullptr);
 }
@@ -377,7 +368,7 @@ BrisaStatus brisa_init_hw(BrisaHw* hw) {
   hw->num_ports = 1;
   BrisaStatus status = brisa_set_mac_type(hw);
   if (status != BRISA_SUCCESS) return status;
-  hw->pf_id = static_cast<uint8_t>(brisa_rd32(hw, kPfFuncRid) & 7);
+  hw->pf_id = static_cast<uint8_t>(brisa_rd32(hw, BRISA_PF_FUNC_RID) & 7);
 
   if (hw->skip_reset == 0) {
     status = brisa_reset(hw, BRISA_RESET_PFR);
@@ -466,7 +457,7 @@ void brisa_deinit_hw(BrisaHw* hw) {
 BrisaStatus brisa_wait_fw_reset_done(BrisaHw* hw) {
   uint32_t value = 0;
   for (int pass = 0; pass < 200; ++pass) {
-    value = brisa_rd32(hw, kResetDone);
+    value = brisa_rd32(hw, BRISA_RESET_DONE);
     // All ones is no answer at all (the device gone), not two ready bits.
     if (value != 0xFFFFFFFFu && (value & 0x18) == 0x18) {
       brisa_debug(hw, 2, "Core and Global modules ready. %d\n", pass);
@@ -479,7 +470,7 @@ BrisaStatus brisa_wait_fw_reset_done(BrisaHw* hw) {
 }
 
 BrisaStatus brisa_pf_reset(BrisaHw* hw) {
-  uint32_t delay = brisa_rd32(hw, kResetDelay) & 0x3F;
+  uint32_t delay = brisa_rd32(hw, BRISA_RESET_DELAY) & 0x3F;
   if (delay == 0) {
     brisa_debug(hw, 2, "Global reset polling failed to complete.\n");
     return BRISA_ERR_RESET_FAILED;
@@ -487,7 +478,7 @@ BrisaStatus brisa_pf_reset(BrisaHw* hw) {
   uint32_t pass = 0;
   bool clear = false;
   for (; pass < delay; ++pass) {
-    if ((brisa_rd32(hw, kResetStatus) & 0x3) == 0) {
+    if ((brisa_rd32(hw, BRISA_RESET_STATUS) & 0x3) == 0) {
       clear = true;
       break;
     }
@@ -501,9 +492,9 @@ BrisaStatus brisa_pf_reset(BrisaHw* hw) {
   // A global reset was in progress: no PF reset is needed.
   if (pass > 0) return BRISA_SUCCESS;
 
-  brisa_wr32(hw, kPfReset, brisa_rd32(hw, kPfReset) | 1);
+  brisa_wr32(hw, BRISA_PF_RESET, brisa_rd32(hw, BRISA_PF_RESET) | 1);
   for (int i = 0; i < 200; ++i) {
-    if ((brisa_rd32(hw, kPfReset) & 1) == 0) return BRISA_SUCCESS;
+    if ((brisa_rd32(hw, BRISA_PF_RESET) & 1) == 0) return BRISA_SUCCESS;
     brisa_delay_ms(1);
   }
   brisa_debug(hw, 2, "PF reset polling failed to complete.\n");
@@ -535,8 +526,8 @@ BrisaStatus brisa_reset(BrisaHw* hw, uint32_t req) {
       brisa_debug(hw, 2, "Unknown RESET type requested\n");
       return BRISA_ERR_OUT_OF_RANGE;
   }
-  brisa_wr32(hw, kGlobalResetTrig, brisa_rd32(hw, kGlobalResetTrig) | trigger);
-  brisa_rd32(hw, kGlobalStatus);
+  brisa_wr32(hw, BRISA_GLOBAL_RESET_TRIGGER, brisa_rd32(hw, BRISA_GLOBAL_RESET_TRIGGER) | trigger);
+  brisa_rd32(hw, BRISA_GLOBAL_STATUS);
   brisa_delay_ms(1000);
   return brisa_wait_fw_reset_done(hw);
 }

@@ -221,6 +221,68 @@ struct BrisaRqEventInfo {
 };
 
 /* ------------------------------------------------------------------------ */
+/* Register offsets and bits                                                */
+/* ------------------------------------------------------------------------ */
+
+// Resets, NVM load and function identity
+#define BRISA_PF_FUNC_RID 0x9E880u  // PF number in bits 0-2
+#define BRISA_GLOBAL_RESET_TRIGGER 0xB8190u
+#define BRISA_GLOBAL_STATUS 0xB612Cu  // read to post the trigger write
+#define BRISA_RESET_DONE 0xB6008u     // bits 3 and 4: core and global modules ready
+#define BRISA_RESET_DELAY 0xB8180u
+#define BRISA_RESET_STATUS 0xB8188u
+#define BRISA_PF_RESET 0x91000u
+#define BRISA_PCI_CNF 0x9DF00u
+#define BRISA_LAN_PORT 0x1CC400u  // bits 0-2
+#define BRISA_TX_QUEUE_ALLOC 0x1CC580u
+#define BRISA_RX_QUEUE_ALLOC 0x1CC500u
+
+// Length registers of the PF's admin send and receive queues
+#define BRISA_PF_ATQ_LEN 0x80200u
+#define BRISA_PF_ARQ_LEN 0x80280u
+
+// Flash and the direct SPI engine
+#define BRISA_FLASH_STATUS 0xB6100u  // bits 5-7: shadow-RAM size code
+#define BRISA_FLASH_ACCESS 0xB6108u  // bit 6 clear: blank NVM
+#define BRISA_FLASH_STATUS_POST 0xB8214u
+#define BRISA_SPI_READABLE 0x75750u
+#define BRISA_FLASH_EXPOSURE 0x9DE74u  // bit 3: flash in the register BAR
+#define BRISA_SPI_COMMAND 0xB7020u     // bit 31 busy
+#define BRISA_SPI_RESULT 0xB7024u      // bit 31 error, bit 30 size mismatch
+#define BRISA_SPI_OPERATION 0xB70F4u
+#define BRISA_SPI_ADDRESS 0xB70F8u
+#define BRISA_SPI_COUNT 0xB70FCu
+#define BRISA_SPI_WRITE_DATA 0xB7100u
+#define BRISA_SPI_READ_DATA 0xB7300u
+#define BRISA_SPI_OP_ERASE 0x41000u
+#define BRISA_SPI_OP_WRITE 0x21000u
+#define BRISA_SPI_OP_READ 0x11000u
+#define BRISA_SPI_COMMAND_START_WRITE 0xC0000003u
+#define BRISA_SPI_COMMAND_START_READ 0x80000003u
+#define BRISA_NVM_SECTOR_BYTES 4096u
+
+// Test-traffic queue registers
+#define BRISA_RX_QUEUE_CONTROL 0x120000u
+#define BRISA_RX_TAIL 0x290000u
+#define BRISA_TX_TAIL 0x2C0000u
+#define BRISA_TX_HEAD 0xE0000u
+// Where the controller writes a queue's head back: the write-back word's
+// physical address, low and high halves.
+#define BRISA_TX_HEAD_WB_LOW 0xE2000u
+#define BRISA_TX_HEAD_WB_HIGH 0xE4000u
+#define BRISA_TX_ENABLE 0xBC82Cu
+#define BRISA_PXE_MODE 0x2941F8u
+#define BRISA_RXQ_CONTEXT 0x280000u
+
+// Completion queues: the context words, the first also the ring address low
+#define BRISA_CMPLTNQ_CONTEXT 0xF0800u
+#define BRISA_CQ_ADDRESS_HIGH 0xF1000u
+#define BRISA_CQ_LENGTH 0xF1800u
+#define BRISA_CQ_GENERATION 0xF2000u
+#define BRISA_CQ_BINDING 0xF2800u
+#define BRISA_CQ_CACHE 0xF3800u
+
+/* ------------------------------------------------------------------------ */
 /* Capabilities                                                             */
 /* ------------------------------------------------------------------------ */
 

@@ -34,9 +34,6 @@ const BrisaCtxField brisa_tx_cmpltnq_ctx_info[] = {
 
 namespace {
 
-const uint32_t kRxqContext = 0x280000;
-const uint32_t kCmpltnqContext = 0xF0800;
-
 // The mask of a field in its window's width.
 uint64_t FieldMask(uint16_t size, uint16_t width) {
   switch (size) {
@@ -96,7 +93,7 @@ BrisaStatus brisa_get_ctx(const uint8_t* src_ctx, uint8_t* dest_ctx, const Brisa
 BrisaStatus brisa_clear_rxq_context(BrisaHw* hw, uint32_t rxq_index) {
   if (rxq_index > BRISA_MAX_RXQ) return BRISA_ERR_PARAM;
   for (uint32_t i = 0; i < BRISA_RXQ_CTX_SIZE / 4; ++i) {
-    brisa_wr32(hw, kRxqContext + rxq_index * 4 + i * 0x2000, 0);
+    brisa_wr32(hw, BRISA_RXQ_CONTEXT + rxq_index * 4 + i * 0x2000, 0);
   }
   return BRISA_SUCCESS;
 }
@@ -105,7 +102,7 @@ BrisaStatus brisa_copy_rxq_context_to_hw(BrisaHw* hw, const uint32_t* rxq_ctx, u
   if (rxq_ctx == nullptr) return BRISA_ERR_BAD_PTR;
   if (rxq_index > BRISA_MAX_RXQ) return BRISA_ERR_PARAM;
   for (uint32_t i = 0; i < BRISA_RXQ_CTX_SIZE / 4; ++i) {
-    brisa_wr32(hw, kRxqContext + rxq_index * 4 + i * 0x2000, rxq_ctx[i]);
+    brisa_wr32(hw, BRISA_RXQ_CONTEXT + rxq_index * 4 + i * 0x2000, rxq_ctx[i]);
     brisa_debug(hw, 0x40, "qrxdata[%d]: %08X\n", i, rxq_ctx[i]);
   }
   return BRISA_SUCCESS;
@@ -123,7 +120,7 @@ BrisaStatus brisa_write_rxq_context(BrisaHw* hw, const BrisaRlanCtx* rlan_ctx, u
 BrisaStatus brisa_clear_tx_cmpltnq_context(BrisaHw* hw, uint32_t cmpltnq_index) {
   if (cmpltnq_index > BRISA_MAX_CMPLTNQ) return BRISA_ERR_PARAM;
   for (uint32_t i = 0; i < BRISA_TX_CMPLTNQ_CTX_SIZE / 4; ++i) {
-    brisa_wr32(hw, kCmpltnqContext + cmpltnq_index * 4 + i * 0x800, 0);
+    brisa_wr32(hw, BRISA_CMPLTNQ_CONTEXT + cmpltnq_index * 4 + i * 0x800, 0);
   }
   return BRISA_SUCCESS;
 }
@@ -133,7 +130,7 @@ BrisaStatus brisa_copy_tx_cmpltnq_context_to_hw(BrisaHw* hw, const uint32_t* ctx
   if (ctx == nullptr) return BRISA_ERR_BAD_PTR;
   if (cmpltnq_index > BRISA_MAX_CMPLTNQ) return BRISA_ERR_PARAM;
   for (uint32_t i = 0; i < BRISA_TX_CMPLTNQ_CTX_SIZE / 4; ++i) {
-    brisa_wr32(hw, kCmpltnqContext + cmpltnq_index * 4 + i * 0x800, ctx[i]);
+    brisa_wr32(hw, BRISA_CMPLTNQ_CONTEXT + cmpltnq_index * 4 + i * 0x800, ctx[i]);
     brisa_debug(hw, 0x40, "cmpltnqdata[%d]: %08X\n", i, ctx[i]);
   }
   return BRISA_SUCCESS;

@@ -9,8 +9,6 @@
 namespace {
 
 const char kFile[] = "../adapters/module7/brisa_nvm";
-const uint32_t kFlashStatus = 0xB6100;  // bits 5-7: shadow-RAM size code
-const uint32_t kFlashAccess = 0xB6108;  // bit 6 clear: blank NVM
 
 void FillNvmParams(AdminQDescriptor* desc, uint8_t flags, uint8_t module_typeid, uint16_t length,
                    uint32_t offset) {
@@ -280,9 +278,9 @@ BrisaStatus brisa_validate_sr_checksum(BrisaHw* hw, uint16_t* checksum) {
 
 BrisaStatus brisa_init_nvm(BrisaHw* hw) {
   brisa_debug(hw, 1, "brisa_init_nvm");
-  uint32_t status_reg = brisa_rd32(hw, kFlashStatus);
+  uint32_t status_reg = brisa_rd32(hw, BRISA_FLASH_STATUS);
   hw->nvm.sr_words = 512u << ((status_reg >> 5) & 7);
-  if ((brisa_rd32(hw, kFlashAccess) & 0x40) == 0) {
+  if ((brisa_rd32(hw, BRISA_FLASH_ACCESS) & 0x40) == 0) {
     hw->nvm.blank_nvm_mode = 1;
     brisa_debug(hw, 0x80, "NVM init error: unsupported blank mode.\n");
     return BRISA_ERR_NVM_BLANK_MODE;
