@@ -18,12 +18,15 @@
 #
 #   tests/guest/run.sh [BUILD-DIR]     (default build-release; built if absent)
 #   VEK_GUEST_BOOTS="gone-pc gone-q35" tests/guest/run.sh   (only those boots)
+#   VEK_GUEST_LOGS=DIR tests/guest/run.sh   (the consoles and monitors kept in DIR)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=${1:-build-release}
 work=$(mktemp -d /tmp/vek-guest.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# VEK_GUEST_LOGS=DIR keeps each boot's console and monitor there.
+trap '[ -n "${VEK_GUEST_LOGS:-}" ] && mkdir -p "$VEK_GUEST_LOGS" &&
+  cp "$work"/*.log "$work"/*.monitor "$VEK_GUEST_LOGS/" 2>/dev/null; rm -rf "$work"' EXIT
 
 kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1)
 [ -n "$kernel" ] || { echo "no kernel in /boot (install linux-image-amd64)"; exit 1; }
@@ -147,7 +150,11 @@ plug_watch() {
   for device in "$@"; do devices[${device%%=*}]=${device#*=}; done
   exec 3<> "$work/$name.mon.in"
   while IFS= read -r line; do
-    read -r tag action id mac rest <<< "${line%$'\r'}"
+    # The first line of the guest may follow the firmware's on one line.
+    [[ $line == *"VEKPLUG "* ]] || continue
+    read -r tag action id mac rest <<< "VEKPLUG ${line##*VEKPLUG }"
+    mac=${mac%$'\r'}
+    id=${id%$'\r'}
     [ "$tag" = VEKPLUG ] && [ -n "$id" ] && [ -n "${devices[$id]+set}" ] || continue
     case $action in
       del) echo "device_del $id" >&3 ;;

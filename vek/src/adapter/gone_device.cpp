@@ -97,6 +97,11 @@ VekPublicCall _VekPublicCallBegin(VekAdapterHandle handle) {
   return call;
 }
 
+void _VekPublicCallFailed(const VekPublicCall& call, VekAdapterHandle handle) {
+  if (call.Outer == 0 || !VEK_HANDLE_VALID(handle) || handle->Gone != 0) return;
+  (void)_VekConfirmAdapterGone(handle);  // marks it; the call's end answers for it
+}
+
 bool _VekPublicCallEnd(const VekPublicCall& call, VekAdapterHandle handle) {
   --gPublicDepth;
   // Only the outermost call answers for the gone device: a call made from
