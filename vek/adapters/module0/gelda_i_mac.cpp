@@ -11,6 +11,7 @@ constexpr uint32_t kEarlyReceiveThreshold = 0x2008;
 constexpr uint32_t kLedControl = 0x0E00;
 constexpr uint32_t kReceiveAddressLow = 0x5400;
 constexpr uint32_t kReceiveAddressHigh = 0x5404;
+constexpr uint32_t kAddressValid = 0x80000000u;
 constexpr uint32_t kPacketSizeLimit = 16367;
 constexpr uint32_t kJumboLimit = 9216;
 constexpr uint32_t kStandardFrame = 1500;
@@ -51,6 +52,12 @@ VekStatus _VekGeldaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
   if (high == 0xFFFFFFFF) {
     VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
     if (answer != VEK_SUCCESS) return answer;
+  }
+  // The loaded address is valid (bit 31). Without it the high half may be
+  // the 0 of a device removed after the low half was read: the device is
+  // asked once (a live one may have had the bit cleared, and answers).
+  if ((high & kAddressValid) == 0 && _VekConfirmAdapterGone(handle)) {
+    return VEK_CANNOT_ACCESS_REGISTERS;
   }
   uint8_t value[6];
   for (int i = 0; i < 4; ++i) value[i] = static_cast<uint8_t>(low >> (8 * i));
