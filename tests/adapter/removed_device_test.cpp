@@ -3,6 +3,7 @@
 // access of an EEPROM word read or a MAC-address read, it never makes the
 // call answer success with what it did not give: the call answers the true
 // value or VEK_CANNOT_ACCESS_REGISTERS, and the call after it is refused.
+// (QEMU reads 0 from a NIC removed with its monitor.)
 // On the EEPROM roads of module 0 (Microwire, SPI, the word-read register)
 // and on module 1's Microwire pins.
 
@@ -39,7 +40,8 @@ const Board kBoards[] = {
     {"SelkaMicrowire", "nic.selka=00:05.0", {0, 0, 5, 0}, true},
 };
 
-// A read and what it gave, packed. The MAC-address read is also the call
+// A read and what it gave, packed: an EEPROM word, the MAC address, the
+// link. The MAC-address read is also the call
 // after the loss.
 struct Read {
   const char* name;
@@ -60,6 +62,15 @@ const Read kReads[] = {
        VekStatus status = VekReadAdapterMacAddress(h, mac);
        *value = 0;
        for (uint8_t byte : mac) *value = *value << 8 | byte;
+       return status;
+     }},
+    {"GetLinkState",
+     [](VekAdapterHandle h, uint64_t* value) {
+       LinkState link = {};
+       link.Size = VEK_LINK_STATE_SIZE;
+       VekStatus status = VekGetLinkState(h, &link);
+       // Marked, so that a link that is down is no 0.
+       *value = uint64_t{1} << 40 | uint64_t{link.LinkEstablished} << 32 | link.LinkSpeedDuplex;
        return status;
      }},
 };
