@@ -19,8 +19,9 @@
 // zeros a poll or a handshake just fails; not a call refused for its
 // arguments or failed on a configuration access) with one read of the
 // function's configuration space (a virtual function's class dword, its
-// vendor id reading all ones by definition); a function that does not answer there is gone, and so is a
-// virtual function whose physical function is. Gone is sticky for the
+// vendor id reading all ones by definition); a function that does not
+// answer there is gone, and so is a virtual function whose physical
+// function is. Gone is sticky for the
 // adapter's handle: every call on it during which or after which the device
 // was found gone returns VEK_CANNOT_ACCESS_REGISTERS (0xC86A2054), whatever
 // the adapter's operation answered (a call that returns a value instead of a
