@@ -30,6 +30,13 @@ if [ "$case_name" = "sriov" ]; then
   echo "VEKCHECK SUMMARY $case_name $passed passed, $failed failed"
   poweroff -f
 fi
+case $case_name in
+  gone-*)
+    . /guest_gone.sh
+    echo "VEKCHECK SUMMARY $case_name $passed passed, $failed failed"
+    poweroff -f
+    ;;
+esac
 
 # --- the PCI functions ------------------------------------------------------
 $G scan | sort > lib/scan

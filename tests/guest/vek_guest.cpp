@@ -9,14 +9,19 @@
 //   vek_guest [--sysfs-only] open BB:DD.F SUBSTITUTE-ID FLAGS
 //   vek_guest [--sysfs-only] hold BB:DD.F SUBSTITUTE-ID FLAGS SECONDS
 //   vek_guest ids | eeprom BB:DD.F SUBSTITUTE-ID FLAGS | vf-open VF-BB:DD.F PF-BB:DD.F PF-ID
+//   vek_guest gone eeprom|mac-link BB:DD.F SUBSTITUTE-ID FLAGS SECONDS
 //
 // hold opens the adapter, prints "open STATUS" at once, keeps it open for
 // the seconds given and then prints "release STATUS": a holder that another
-// process races or kills.
+// process races or kills. open of a function the scan does not list (one
+// that was removed) opens its location all the same, and prints the status.
+// gone loops over the adapter while the script removes its device: see
+// Gone.
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,6 +299,9 @@ int Pir() {
   return 0;
 }
 
+bool Substitute(DeviceLocation* located, const char* substitute);
+bool FindFunction(const char* where, DeviceLocation* found);
+
 // The listed function at BB:DD.F with the family's device id put in.
 bool Locate(const char* where, const char* substitute, DeviceLocation* located) {
   unsigned bus = 0, device = 0, function = 0;
@@ -307,6 +315,23 @@ bool Locate(const char* where, const char* substitute, DeviceLocation* located) 
     }
   }
   if (!found) return false;
+  return Substitute(located, substitute);
+}
+
+// The location of a function that need not be there any more.
+bool LocateRemoved(const char* where, const char* substitute, DeviceLocation* located) {
+  unsigned bus = 0, device = 0, function = 0;
+  if (sscanf(where, "%x:%x.%x", &bus, &device, &function) != 3 || bus > 0xFF || device > 0x1F ||
+      function > 7) {
+    return false;
+  }
+  *located = DeviceLocation{};
+  located->Bus = static_cast<uint8_t>(bus);
+  located->DeviceFunction = VEK_DEVICE_FUNCTION(device, function);
+  return Substitute(located, substitute);
+}
+
+bool Substitute(DeviceLocation* located, const char* substitute) {
   uint16_t id = static_cast<uint16_t>(strtoul(substitute, nullptr, 16));
   VekStatus status = VekSubstituteDeviceId(located, id, nullptr);
   if (status != VEK_SUCCESS) printf("substitute 0x%08X\n", status);
@@ -329,7 +354,8 @@ int Hold(const char* where, const char* substitute, const char* flagText, const 
 
 int Open(const char* where, const char* substitute, const char* flagText) {
   DeviceLocation at = {};
-  if (!Locate(where, substitute, &at)) return 2;
+  bool listed = FindFunction(where, &at);
+  if (!(listed ? Substitute(&at, substitute) : LocateRemoved(where, substitute, &at))) return 2;
   uint32_t flags = static_cast<uint32_t>(strtoul(flagText, nullptr, 16));
   VekAdapterHandle adapter = nullptr;
   VekStatus status = VekInitializeAdapter(at, nullptr, &adapter, flags);
@@ -339,6 +365,153 @@ int Open(const char* where, const char* substitute, const char* flagText) {
   VekStatus released = adapter != nullptr ? VekReleaseAdapter(adapter) : VEK_SUCCESS;
   printf("open 0x%08X mac 0x%08X %02x:%02x:%02x:%02x:%02x:%02x release 0x%08X\n", status, read,
          mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], released);
+  return 0;
+}
+
+// --- the device removed under the library -------------------------------------
+
+uint64_t Milliseconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+std::string MacText(const uint8_t* mac) {
+  char text[24];
+  snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+           mac[4], mac[5]);
+  return text;
+}
+
+// What one round of the loop reads: the EEPROM's words 0 to 0x3F, or the
+// MAC address and the link; `good` counts the calls that succeeded.
+struct Round {
+  uint32_t good = 0;
+  uint16_t words[0x40] = {};
+  uint8_t mac[6] = {};
+  uint8_t link = 0;
+  uint32_t speed = 0;
+};
+
+// One round over the adapter. Returns the first failing call's status (0
+// when every call succeeded) and names that call in `call`.
+VekStatus ReadRound(VekAdapterHandle adapter, bool eeprom, Round* round, std::string* call) {
+  if (eeprom) {
+    for (uint32_t word = 0; word < 0x40; ++word) {
+      VekStatus status = VekReadEeprom16(adapter, word, &round->words[word]);
+      if (status != VEK_SUCCESS) {
+        char text[32];
+        snprintf(text, sizeof(text), "eeprom-word-%02x", word);
+        *call = text;
+        return status;
+      }
+      round->good = word + 1;
+    }
+    return VEK_SUCCESS;
+  }
+  VekStatus status = VekReadAdapterMacAddress(adapter, round->mac);
+  if (status != VEK_SUCCESS) {
+    *call = "mac";
+    return status;
+  }
+  round->good = 1;
+  LinkState state = {};
+  state.Size = VEK_LINK_STATE_SIZE;
+  status = VekGetLinkState(adapter, &state);
+  if (status != VEK_SUCCESS) {
+    *call = "link";
+    return status;
+  }
+  round->link = state.LinkEstablished;
+  round->speed = state.LinkSpeedDuplex;
+  round->good = 2;
+  return VEK_SUCCESS;
+}
+
+// What the successful calls of a round read that the first round did not:
+// data of a device that went, answered as success. Empty when all agree.
+std::string Differs(bool eeprom, const Round& first, const Round& now) {
+  char text[64] = "";
+  if (eeprom) {
+    for (uint32_t word = 0; word < now.good; ++word) {
+      if (now.words[word] != first.words[word]) {
+        snprintf(text, sizeof(text), "word-%02x=%04x(was-%04x)", word, now.words[word],
+                 first.words[word]);
+        break;
+      }
+    }
+  } else if (now.good >= 1 && memcmp(now.mac, first.mac, sizeof(now.mac)) != 0) {
+    snprintf(text, sizeof(text), "mac=%s(was-%s)", MacText(now.mac).c_str(),
+             MacText(first.mac).c_str());
+  } else if (now.good >= 2 && (now.link != first.link || now.speed != first.speed)) {
+    snprintf(text, sizeof(text), "link=%u/%x(was-%u/%x)", now.link, now.speed, first.link,
+             first.speed);
+  }
+  return text;
+}
+
+// Opens the adapter and reads one round; prints "ready" and then loops
+// over rounds until a call fails (the script removes the device once it
+// sees "ready") or the seconds run out. Then every later call must fail
+// too, and so must a second open of the location. One line:
+//   ready ROUNDS
+//   lost CALL STATUS round N wrong DIFF|- later EEPROM MAC LINK REGISTER reopen STATUS
+//     release STATUS MS
+// ("never lost" when the device stayed to the end).
+int Gone(const char* loop, const char* where, const char* substitute, const char* flagText,
+         const char* seconds) {
+  bool eeprom = strcmp(loop, "eeprom") == 0;
+  if (!eeprom && strcmp(loop, "mac-link") != 0) return 2;
+  DeviceLocation at = {};
+  if (!Locate(where, substitute, &at)) return 2;
+  uint32_t flags = static_cast<uint32_t>(strtoul(flagText, nullptr, 16));
+  VekAdapterHandle adapter = nullptr;
+  VekStatus status = VekInitializeAdapter(at, nullptr, &adapter, flags);
+  Round first;
+  std::string call;
+  if (status == VEK_SUCCESS) status = ReadRound(adapter, eeprom, &first, &call);
+  if (status != VEK_SUCCESS) {
+    printf("open 0x%08X %s\n", status, call.c_str());
+    if (adapter != nullptr) (void)VekReleaseAdapter(adapter);  // the check has failed already
+    return 1;
+  }
+  printf("ready %s\n", eeprom ? "eeprom" : MacText(first.mac).c_str());
+  fflush(stdout);
+  uint64_t end = Milliseconds() + 1000 * strtoull(seconds, nullptr, 10);
+  std::string wrong;
+  uint32_t rounds = 0;
+  status = VEK_SUCCESS;
+  while (status == VEK_SUCCESS && Milliseconds() < end) {
+    Round now;
+    status = ReadRound(adapter, eeprom, &now, &call);
+    ++rounds;
+    if (wrong.empty()) wrong = Differs(eeprom, first, now);
+  }
+  if (status == VEK_SUCCESS) {
+    printf("never lost in %u rounds wrong %s\n", rounds, wrong.empty() ? "-" : wrong.c_str());
+    (void)VekReleaseAdapter(adapter);  // the check has failed already
+    return 1;
+  }
+  // Every call after the loss: the EEPROM, the MAC address, the link and
+  // a register (the status register at 8).
+  uint16_t word = 0;
+  uint8_t mac[6] = {};
+  LinkState state = {};
+  state.Size = VEK_LINK_STATE_SIZE;
+  uint32_t value = 0;
+  VekStatus later[4] = {VekReadEeprom16(adapter, 0, &word), VekReadAdapterMacAddress(adapter, mac),
+                        VekGetLinkState(adapter, &state), VekReadMacRegister32(adapter, 8, &value)};
+  VekAdapterHandle second = nullptr;
+  VekStatus reopened = VekInitializeAdapter(at, nullptr, &second, flags);
+  if (second != nullptr) (void)VekReleaseAdapter(second);  // the reopen is what is judged
+  uint64_t started = Milliseconds();
+  VekStatus released = VekReleaseAdapter(adapter);
+  uint64_t took = Milliseconds() - started;
+  printf(
+      "lost %s 0x%08X round %u wrong %s later 0x%08X 0x%08X 0x%08X 0x%08X reopen 0x%08X "
+      "release 0x%08X %llu\n",
+      call.c_str(), status, rounds, wrong.empty() ? "-" : wrong.c_str(), later[0], later[1],
+      later[2], later[3], reopened, released, static_cast<unsigned long long>(took));
   return 0;
 }
 
@@ -457,6 +630,9 @@ int main(int argc, char** argv) {
     result = Ids();
   else if (command == "eeprom" && argc > first + 3)
     result = Eeprom(argv[first + 1], argv[first + 2], argv[first + 3]);
+  else if (command == "gone" && argc > first + 5)
+    result =
+        Gone(argv[first + 1], argv[first + 2], argv[first + 3], argv[first + 4], argv[first + 5]);
   else if (command == "vf-open" && argc > first + 3)
     result = VfOpen(argv[first + 1], argv[first + 2], argv[first + 3]);
   (void)VekExitOs();  // the process ends here; nothing is left to release

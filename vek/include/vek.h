@@ -14,11 +14,14 @@
 // left the bus (surprise removal, a function that fell off) answers register
 // reads with all ones, or, removed under a machine emulator, with zeros. The
 // library confirms a MAC-register read of all ones, a failed configuration
-// read of the function and a MAC address no live device reports (all zeros,
-// all ones, multicast) with one read of the function's configuration space
-// (a virtual function's class dword, its vendor id reading all ones by
-// definition); a function that does not answer there is gone, and so is a
-// virtual function whose physical function is. Gone is sticky for the
+// read of the function, a MAC address no live device reports (all zeros,
+// all ones, multicast) and a call that fails (on a removed device that reads
+// zeros a poll or a handshake just fails; not a call refused for its
+// arguments or failed on a configuration access) with one read of the
+// function's configuration space (a virtual function's class dword, its
+// vendor id reading all ones by definition); a function that does not
+// answer there is gone, and so is a virtual function whose physical
+// function is. Gone is sticky for the
 // adapter's handle: every call on it during which or after which the device
 // was found gone returns VEK_CANNOT_ACCESS_REGISTERS (0xC86A2054), whatever
 // the adapter's operation answered (a call that returns a value instead of a

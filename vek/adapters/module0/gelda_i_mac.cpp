@@ -48,6 +48,12 @@ VekStatus _VekGeldaReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addre
     VekStatus answer = _VekGeldaCheckRegistersAnswer(handle);
     if (answer != VEK_SUCCESS) return answer;
   }
+  // The loaded address is valid (bit 31). Without it the high half may be
+  // the 0 of a device removed after the low half was read: the device is
+  // asked once (a live one may have had the bit cleared, and answers).
+  if ((high & kGeldaReceiveAddressValid) == 0 && _VekConfirmAdapterGone(handle)) {
+    return VEK_CANNOT_ACCESS_REGISTERS;
+  }
   uint8_t value[6];
   for (int i = 0; i < 4; ++i) value[i] = static_cast<uint8_t>(low >> (8 * i));
   value[4] = static_cast<uint8_t>(high);

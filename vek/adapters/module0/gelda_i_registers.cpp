@@ -96,6 +96,9 @@ VekStatus _VekGeldaCheckRegistersAnswer(VekAdapterHandle handle) {
                         status);
     return VEK_CANNOT_ACCESS_REGISTERS;
   }
+  // A removed device reads 0 under a machine emulator; a live one rarely
+  // does, and says so when asked.
+  if (status == 0 && _VekConfirmAdapterGone(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   return VEK_SUCCESS;
 }
 

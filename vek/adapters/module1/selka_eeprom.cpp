@@ -110,6 +110,12 @@ int _VekSelkaWaitForCommandDone(VekAdapterHandle handle) {
   return 0;
 }
 
+// While a word is clocked out the pin byte reads back the chip select the
+// sequence holds. A byte without it is a controller that no longer takes
+// its pins (removed under a machine emulator it reads 0): data-out says
+// nothing there either.
+bool Held(uint8_t control) { return !Gone(control) && (control & SELKA_EEPROM_CS) != 0; }
+
 // False (and the value untouched) when the controller did not answer while
 // the word was clocked out.
 bool ReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
@@ -119,13 +125,13 @@ bool ReadWord(VekAdapterHandle handle, uint32_t word, uint16_t* value) {
   _VekSelkaSendToEeprom(handle, 0x6, 3);
   _VekSelkaSendToEeprom(handle, word, addressBits);
   uint8_t control = Control(handle);
-  bool answered = !Gone(control);
+  bool answered = Held(control);
   uint16_t bits = 0;
   for (int i = 0; i < 16; ++i) {
     SetControl(handle, static_cast<uint8_t>(control | SELKA_EEPROM_SK));
     VekDelayMicroseconds(5);
     control = Control(handle);
-    answered = answered && !Gone(control);
+    answered = answered && Held(control);
     bits = static_cast<uint16_t>(bits << 1 | ((control & SELKA_EEPROM_DO) != 0 ? 1 : 0));
     VekDelayMicroseconds(5);
     control = static_cast<uint8_t>(control & ~SELKA_EEPROM_SK);

@@ -97,6 +97,18 @@ VekPublicCall _VekPublicCallBegin(VekAdapterHandle handle) {
   return call;
 }
 
+void _VekPublicCallFailed(const VekPublicCall& call, VekAdapterHandle handle, VekStatus result) {
+  if (call.Outer == 0 || !VEK_HANDLE_VALID(handle) || handle->Gone != 0) return;
+  // A call refused for its arguments never reached the device, and one that
+  // failed on a configuration access says so itself (the module road asks
+  // the device where its own configuration read fails).
+  if (result == VEK_INVALID_PARAMETER || result == VEK_INVALID_ADAPTER_HANDLE ||
+      result == VEK_INVALID_PCI_SLOT) {
+    return;
+  }
+  (void)_VekConfirmAdapterGone(handle);  // marks it; the call's end answers for it
+}
+
 bool _VekPublicCallEnd(const VekPublicCall& call, VekAdapterHandle handle) {
   --gPublicDepth;
   // Only the outermost call answers for the gone device: a call made from

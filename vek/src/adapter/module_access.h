@@ -28,6 +28,8 @@
 
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "vek.h"
 
 struct AdapterStructure;
@@ -80,18 +82,37 @@ VekPublicCall _VekPublicCallBegin(VekAdapterHandle handle);
 // True when the call's result must become the gone result. The handle is
 // read only when it is still live.
 bool _VekPublicCallEnd(const VekPublicCall& call, VekAdapterHandle handle);
+// A call that answered a failed status: the outermost one asks the device
+// once whether it is still there (a device removed under a machine emulator
+// reads zeros, which no read of all ones reveals, so a poll or a handshake
+// just fails). A call that succeeds pays nothing, and so does one refused
+// for its arguments or failed on a configuration access.
+void _VekPublicCallFailed(const VekPublicCall& call, VekAdapterHandle handle, VekStatus result);
+// A guarded call's result that is a failed status (only a function whose
+// gone result is VEK_CANNOT_ACCESS_REGISTERS answers a status) asks the
+// device, as _VekPublicCallFailed says.
+template <typename Result, typename Gone>
+inline void _VekJudgeGuardedResult(const VekPublicCall& call, VekAdapterHandle handle,
+                                   const Result& result, const Gone& goneResult) {
+  if constexpr (std::is_same_v<Result, VekStatus> && std::is_same_v<Gone, VekStatus>) {
+    if (__builtin_expect(result != VEK_SUCCESS, 0) && goneResult == VEK_CANNOT_ACCESS_REGISTERS) {
+      _VekPublicCallFailed(call, handle, result);
+    }
+  }
+}
 
 // The guard around one public call: refused at once, or run and judged.
 // goneResult is what the function returns for a gone device.
-#define VEK_GUARDED_RETURN(handle, teardown, goneResult, call)     \
-  do {                                                             \
-    if (_VekPublicCallRefused((handle), (teardown))) {             \
-      return goneResult;                                           \
-    }                                                              \
-    VekPublicCall vekGuard_ = _VekPublicCallBegin(handle);         \
-    auto vekResult_ = (call);                                      \
-    if (_VekPublicCallEnd(vekGuard_, (handle))) return goneResult; \
-    return vekResult_;                                             \
+#define VEK_GUARDED_RETURN(handle, teardown, goneResult, call)           \
+  do {                                                                   \
+    if (_VekPublicCallRefused((handle), (teardown))) {                   \
+      return goneResult;                                                 \
+    }                                                                    \
+    VekPublicCall vekGuard_ = _VekPublicCallBegin(handle);               \
+    auto vekResult_ = (call);                                            \
+    _VekJudgeGuardedResult(vekGuard_, (handle), vekResult_, goneResult); \
+    if (_VekPublicCallEnd(vekGuard_, (handle))) return goneResult;       \
+    return vekResult_;                                                   \
   } while (0)
 // The same for a function without a result.
 #define VEK_GUARDED_VOID(handle, teardown, call)                  \

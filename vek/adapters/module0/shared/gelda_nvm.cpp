@@ -71,7 +71,14 @@ GeldaStatus gelda_read_nvm_eerd(GeldaHw* hw, uint16_t offset, uint16_t count, ui
       GELDA_DEBUG("NVM read error: %d\n", result);
       return result;
     }
-    words[i] = static_cast<uint16_t>(gelda_rd32(hw, kGeldaEerd) >> 16);
+    // The read that gives the data still shows the word done: one that does
+    // not came from a device that went after the poll (removed, it reads 0).
+    uint32_t eerd = gelda_rd32(hw, kGeldaEerd);
+    if (!gelda_bits_set(eerd, kGeldaEerdDone)) {
+      GELDA_DEBUG("NVM read error: the data read is not done\n");
+      return GELDA_ERR_NVM;
+    }
+    words[i] = static_cast<uint16_t>(eerd >> 16);
   }
   return GELDA_SUCCESS;
 }
@@ -128,17 +135,30 @@ void gelda_shift_out_eec_bits(GeldaHw* hw, uint16_t data, uint16_t count) {
   gelda_wr32(hw, kGeldaEecd, eecd);
 }
 
-uint16_t gelda_shift_in_eec_bits(GeldaHw* hw, uint16_t count) {
+namespace {
+
+// The bits shifted in; `answered` false when a read of the pins did not
+// show the clock just raised: the controller no longer holds what software
+// drives (a removed device reads 0), so data-out says nothing.
+uint16_t ShiftInAnswered(GeldaHw* hw, uint16_t count, bool* answered) {
   uint32_t eecd = gelda_rd32(hw, kGeldaEecd) & ~(kGeldaEecdDo | kGeldaEecdDi);
   uint16_t data = 0;
   for (uint16_t i = 0; i < count; ++i) {
     data = static_cast<uint16_t>(data << 1);
     gelda_raise_eec_clk(hw, &eecd);
     eecd = gelda_rd32(hw, kGeldaEecd) & ~kGeldaEecdDi;
+    if ((eecd & kGeldaEecdSk) == 0) *answered = false;
     if ((eecd & kGeldaEecdDo) != 0) data |= 1;
     gelda_lower_eec_clk(hw, &eecd);
   }
   return data;
+}
+
+}  // namespace
+
+uint16_t gelda_shift_in_eec_bits(GeldaHw* hw, uint16_t count) {
+  bool answered = true;
+  return ShiftInAnswered(hw, count, &answered);  // the caller judges the bits it asked for
 }
 
 void gelda_standby_nvm(GeldaHw* hw) {
@@ -205,11 +225,16 @@ GeldaStatus gelda_read_nvm_microwire(GeldaHw* hw, uint16_t offset, uint16_t coun
   if (result != GELDA_SUCCESS) return result;
   result = gelda_ready_nvm_eeprom(hw);
   if (result == GELDA_SUCCESS) {
-    for (uint32_t i = 0; i < count; ++i) {
+    bool answered = true;
+    for (uint32_t i = 0; i < count && answered; ++i) {
       gelda_shift_out_eec_bits(hw, kMicrowireRead, hw->nvm_opcode_bits);
       gelda_shift_out_eec_bits(hw, static_cast<uint16_t>(offset + i), hw->nvm_address_bits);
-      words[i] = gelda_shift_in_eec_bits(hw, 16);
+      words[i] = ShiftInAnswered(hw, 16, &answered);
       gelda_standby_nvm(hw);
+    }
+    if (!answered) {
+      GELDA_DEBUG("NVM read error: the EEPROM pins do not answer\n");
+      result = GELDA_ERR_NVM;
     }
   }
   ReleaseSlot(hw);
@@ -271,7 +296,14 @@ GeldaStatus gelda_read_nvm_spi(GeldaHw* hw, uint16_t offset, uint16_t count, uin
     if (hw->nvm_address_bits == 8 && offset > 127) opcode |= kSpiA8;
     gelda_shift_out_eec_bits(hw, opcode, hw->nvm_opcode_bits);
     gelda_shift_out_eec_bits(hw, static_cast<uint16_t>(offset * 2), hw->nvm_address_bits);
-    for (uint32_t i = 0; i < count; ++i) words[i] = SwapBytes(gelda_shift_in_eec_bits(hw, 16));
+    bool answered = true;
+    for (uint32_t i = 0; i < count && answered; ++i) {
+      words[i] = SwapBytes(ShiftInAnswered(hw, 16, &answered));
+    }
+    if (!answered) {
+      GELDA_DEBUG("NVM read error: the EEPROM pins do not answer\n");
+      result = GELDA_ERR_NVM;
+    }
   }
   ReleaseSlot(hw);
   return result;
