@@ -30,6 +30,7 @@
 #include "emulator/nic/gelda/gelda_sync_models.h"
 #include "emulator/nic/gelda/gelda_vf_model.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "os/os_calls.h"
 #include "tests/module0/gelda_fixture.h"
 #include "tests/support/vanish_matrix.h"
 
@@ -81,14 +82,36 @@ std::map<uint32_t, uint32_t> g_lastLostWrite;
 emu::GeldaDevice* g_target = nullptr;
 std::map<VekAdapterHandle, VekStatus (*)(VekAdapterHandle, uint32_t, uint32_t)> g_writes;
 
+void NoteLostWrite(uint32_t offset, uint32_t value) {
+  if (g_target == nullptr || !g_target->function->IsOffBus()) return;
+  if (getenv("VANISH_DEBUG") != nullptr) fprintf(stderr, "lost write 0x%X = 0x%X\n", offset, value);
+  for (const Semaphore& s : kSemaphores) {
+    if (s.offset == offset) g_lastLostWrite[offset] = value;
+  }
+}
+
 VekStatus RecordingWrite(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   VekStatus status = g_writes[handle](handle, offset, value);
-  if (g_target != nullptr && g_target->function->IsOffBus()) {
-    for (const Semaphore& s : kSemaphores) {
-      if (s.offset == offset) g_lastLostWrite[offset] = value;
+  NoteLostWrite(offset, value);
+  return status;
+}
+
+// The same at the port, for the writes of a record that has no handle yet
+// (an opening's): an address in a record's register window.
+void (*g_portWrite32)(volatile void*, uint32_t) = nullptr;
+constexpr uint64_t kRegisterWindowBytes = 0x20000;
+
+void RecordingPortWrite32(volatile void* address, uint32_t value) {
+  g_portWrite32(address, value);
+  if (getenv("VANISH_DEBUG") != nullptr && g_target) fprintf(stderr, "port write %p = 0x%X at %llu off %d\n", (void*)address, value, (unsigned long long)g_target->function->busAccesses, g_target->function->IsOffBus());
+  uint64_t at = reinterpret_cast<uint64_t>(address);
+  for (AdapterStructure* a : Global_VekAdapters) {
+    if (a == nullptr || a->RegisterWindow == 0) continue;
+    if (at >= a->RegisterWindow && at < a->RegisterWindow + kRegisterWindowBytes) {
+      NoteLostWrite(static_cast<uint32_t>(at - a->RegisterWindow), value);
+      return;
     }
   }
-  return status;
 }
 
 class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const Operation*> {
@@ -132,6 +155,8 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const 
   void TearDown() override {
     CloseAll();
     g_target = nullptr;
+    if (g_portWrite32 != nullptr) Os().memWrite32 = g_portWrite32;
+    g_portWrite32 = nullptr;
     GeldaTest::TearDown();
   }
 
@@ -438,9 +463,7 @@ const Operation kOperations[] = {
     // flash through the flash-command engine.
     GELDA_QUERY_ROWS("ShadowRam", "ga20-flash", kFlash, nullptr, nullptr),
     {"ShadowRam", "ga20-flash", "WordWrite", kFlash, false, false, 2000, SizeKnown, WordWrite,
-     nullptr,
-     "a word write cut at its access 34 answers success after 203 accesses found the device "
-     "gone (the hardware code's shadow-RAM write)"},
+     WordWritten},
     {"ShadowRam", "ga20-flash", "Commit", kFlash, false, false, 2000, SizeKnown, Checksum},
     {"ShadowRam", "ga20-flash", "Reset", kFlash, false, false, 2000, nullptr, Reset},
     {"ShadowRam", "ga20-flash", "LinkReset", kTraffic, true, false, 6000, StartedBare,
@@ -495,6 +518,10 @@ TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
       if (h == nullptr || g_writes.count(h) != 0) continue;
       g_writes[h] = h->Functions.WriteMacRegister32;
       h->Functions.WriteMacRegister32 = RecordingWrite;
+    }
+    if (g_portWrite32 == nullptr) {
+      g_portWrite32 = Os().memWrite32;
+      Os().memWrite32 = RecordingPortWrite32;
     }
     if (device->onboardFlash) commitsMark = device->onboardFlash->commits;
     if (auto* dma = device->Behaviour<emu::GeldaDmaModel>(); dma != nullptr) {
