@@ -59,9 +59,6 @@ struct Operation {
   // The model shows that the device took all of the call's work (may be
   // null: then only a call that found the device nowhere may succeed).
   std::function<bool(VanishTest&)> done = nullptr;
-  // A finding this row still shows, not mended here (the row is skipped
-  // with it; null: the row runs).
-  const char* open = nullptr;
 };
 
 // Semaphore registers, and the bits of each that a driver can leave held.
@@ -84,7 +81,6 @@ std::map<VekAdapterHandle, VekStatus (*)(VekAdapterHandle, uint32_t, uint32_t)> 
 
 void NoteLostWrite(uint32_t offset, uint32_t value) {
   if (g_target == nullptr || !g_target->function->IsOffBus()) return;
-  if (getenv("VANISH_DEBUG") != nullptr) fprintf(stderr, "lost write 0x%X = 0x%X\n", offset, value);
   for (const Semaphore& s : kSemaphores) {
     if (s.offset == offset) g_lastLostWrite[offset] = value;
   }
@@ -103,7 +99,6 @@ constexpr uint64_t kRegisterWindowBytes = 0x20000;
 
 void RecordingPortWrite32(volatile void* address, uint32_t value) {
   g_portWrite32(address, value);
-  if (getenv("VANISH_DEBUG") != nullptr && g_target) fprintf(stderr, "port write %p = 0x%X at %llu off %d\n", (void*)address, value, (unsigned long long)g_target->function->busAccesses, g_target->function->IsOffBus());
   uint64_t at = reinterpret_cast<uint64_t>(address);
   for (AdapterStructure* a : Global_VekAdapters) {
     if (a == nullptr || a->RegisterWindow == 0) continue;
@@ -391,31 +386,16 @@ VekStatus VfMail(VanishTest& t) {
   return status;
 }
 
-// Findings the matrix still shows, not mended in module 0's adapter layer.
-constexpr const char* kVfBrandingOpen =
-    "a VF's configuration space is not read through its own location, so the name of an open "
-    "VF cannot tell that the VF went";
-constexpr const char* kSemaphoreOpen =
-    "an opening cut just after the NVM semaphore is taken leaves it set in the model; its "
-    "release is the hardware code's own register write, which this matrix does not see";
-constexpr const char* kFlashOpenOpen =
-    "as the EEPROM board's opening, and an opening cut late in the flash identification "
-    "takes 2.7 s, past its 2 s bound";
-constexpr const char* kSoftwareFlagOpen =
-    "a link query cut just after the PHY software flag is taken leaves it set in the model; "
-    "its release is the hardware code's own register write, which this matrix does not see";
-
 // The rows every physical board has: opening, the queries and the identity
-// reads (with the opening's open finding, if any).
+// reads.
 // clang-format off
-#define GELDA_QUERY_ROWS(kind, preset, flags, openingOpen, linkOpen)                        \
+#define GELDA_QUERY_ROWS(kind, preset, flags)                                               \
   {kind, preset, "Open", flags, false, true, 2000, nullptr,                                 \
-   [](VanishTest& t) { return OpenWith(t, flags); }, nullptr, openingOpen},                 \
+   [](VanishTest& t) { return OpenWith(t, flags); }},                                       \
   {kind, preset, "OpenBare", 0, false, true, 2000, nullptr,                                 \
-   [](VanishTest& t) { return OpenWith(t, 0); }, nullptr, openingOpen},                     \
+   [](VanishTest& t) { return OpenWith(t, 0); }},                                           \
   {kind, preset, "MacRead", flags, false, false, 2000, nullptr, MacRead},                   \
-  {kind, preset, "LinkQuery", flags, false, false, 2000, nullptr, LinkQuery, nullptr,       \
-   linkOpen},                                                                               \
+  {kind, preset, "LinkQuery", flags, false, false, 2000, nullptr, LinkQuery},               \
   {kind, preset, "PhyRead", flags, false, false, 2000, nullptr, PhyRead, AnswerDelivered},\
   {kind, preset, "PhyId", flags, false, false, 2000, nullptr, PhyId},                       \
   {kind, preset, "Branding", flags, false, false, 2000, nullptr, Branding}
@@ -424,7 +404,7 @@ constexpr const char* kSoftwareFlagOpen =
 const Operation kOperations[] = {
     // The discrete EEPROM board: bit-banged SPI writes under the NVM
     // semaphore and the EEPROM grant, reads through EERD.
-    GELDA_QUERY_ROWS("Eeprom", "ga09-copper", kNvm, kSemaphoreOpen, nullptr),
+    GELDA_QUERY_ROWS("Eeprom", "ga09-copper", kNvm),
     {"Eeprom", "ga09-copper", "SizeDetection", kNvm, false, false, 2000, nullptr, EepromSize},
     {"Eeprom", "ga09-copper", "WordWrite", kNvm, false, false, 2000, SizeKnown, WordWrite,
      WordWritten},
@@ -440,7 +420,7 @@ const Operation kOperations[] = {
 
     // The protected onboard flash: the NVM in its first 8 KiB, committed
     // by the controller.
-    GELDA_QUERY_ROWS("Flash", "ga11-copper", kFlash, kFlashOpenOpen, nullptr),
+    GELDA_QUERY_ROWS("Flash", "ga11-copper", kFlash),
     {"Flash", "ga11-copper", "Erase", kFlash, false, false, 30000, nullptr, Erase},
     {"Flash", "ga11-copper", "NvmCommit", kFlash, false, false, 6000, SizeKnown, WriteAndCommit,
      NvmCommitted},
@@ -448,7 +428,7 @@ const Operation kOperations[] = {
 
     // The chipset-integrated LAN: the NVM in two banks of the platform
     // flash behind the flash controller, the PHY under the software flag.
-    GELDA_QUERY_ROWS("Chipset", "vrklan", kFlash, nullptr, kSoftwareFlagOpen),
+    GELDA_QUERY_ROWS("Chipset", "vrklan", kFlash),
     {"Chipset", "vrklan", "NvmCommit", kFlash, false, false, 6000, SizeKnown, WriteAndCommit},
     {"Chipset", "vrklan", "FlashWrite", kFlash, false, false, 6000, nullptr, FlashWrite},
     {"Chipset", "vrklan", "Erase", kFlash, false, false, 6000, nullptr, Erase},
@@ -461,7 +441,7 @@ const Operation kOperations[] = {
 
     // The shadow RAM over a flash: words through SRWR, the commit, the
     // flash through the flash-command engine.
-    GELDA_QUERY_ROWS("ShadowRam", "ga20-flash", kFlash, nullptr, nullptr),
+    GELDA_QUERY_ROWS("ShadowRam", "ga20-flash", kFlash),
     {"ShadowRam", "ga20-flash", "WordWrite", kFlash, false, false, 2000, SizeKnown, WordWrite,
      WordWritten},
     {"ShadowRam", "ga20-flash", "Commit", kFlash, false, false, 2000, SizeKnown, Checksum},
@@ -479,8 +459,7 @@ const Operation kOperations[] = {
     {"Vf", "ga16-copper", "OpenBare", 0, true, true, 2000, nullptr, VfOpenBare},
     {"Vf", "ga16-copper", "MacRead", kTraffic, true, false, 2000, nullptr, MacRead},
     {"Vf", "ga16-copper", "LinkQuery", kTraffic, true, false, 2000, nullptr, LinkQuery},
-    {"Vf", "ga16-copper", "Branding", kTraffic, true, false, 2000, nullptr, Branding, nullptr,
-     kVfBrandingOpen},
+    {"Vf", "ga16-copper", "Branding", kTraffic, true, false, 2000, nullptr, Branding},
     {"Vf", "ga16-copper", "Start", kTraffic, true, false, 4000, nullptr, Start},
     {"Vf", "ga16-copper", "Mail", kTraffic, true, false, 4000, StartedBare, VfMail,
      AnswerDelivered},
@@ -491,9 +470,6 @@ const Operation kOperations[] = {
 
 TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
   const Operation& op = Op();
-  if (op.open != nullptr && getenv("VANISH_OPEN") == nullptr) {
-    GTEST_SKIP() << "open finding: " << op.open;
-  }
   uint64_t accesses = CountAccesses();
   if (HasFatalFailure()) return;
   ASSERT_GT(accesses, 0u);
