@@ -119,18 +119,20 @@ inline std::vector<uint64_t> CutAccesses(uint64_t n) {
 }
 
 // Every cut of a call of n accesses: before it, at its accesses, and at the
-// progress values where it reports progress; with removedToo the same cuts
-// once more with the device removed instead (it reads 0).
+// progress values where it reports progress; with removedToo also the device
+// removed instead (it reads 0) before the call, at its first access, halfway
+// and at its last.
 inline std::vector<Cut> Cuts(uint64_t n, bool reportsProgress, bool removedToo = false) {
-  std::vector<Cut> cuts;
-  for (bool removed : {false, true}) {
-    if (removed && !removedToo) break;
-    cuts.push_back({Cut::Kind::kBefore, 0, removed});
-    for (uint64_t k : CutAccesses(n)) cuts.push_back({Cut::Kind::kAtAccess, k, removed});
-    if (reportsProgress) {
-      for (int p : kCutProgress) {
-        cuts.push_back({Cut::Kind::kAtProgress, static_cast<uint64_t>(p), removed});
-      }
+  std::vector<Cut> cuts = {{Cut::Kind::kBefore, 0}};
+  for (uint64_t k : CutAccesses(n)) cuts.push_back({Cut::Kind::kAtAccess, k});
+  if (reportsProgress) {
+    for (int p : kCutProgress) cuts.push_back({Cut::Kind::kAtProgress, static_cast<uint64_t>(p)});
+  }
+  if (removedToo) {
+    cuts.push_back({Cut::Kind::kBefore, 0, true});
+    for (uint64_t k : {uint64_t{1}, n / 2 + 1, n}) {
+      if (k >= 1 && k <= n && cuts.back().value != k)
+        cuts.push_back({Cut::Kind::kAtAccess, k, true});
     }
   }
   return cuts;

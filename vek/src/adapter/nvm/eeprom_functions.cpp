@@ -139,10 +139,10 @@ VekStatus _VekModuleReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addr
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadAdapterMacAddress == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.ReadAdapterMacAddress(handle, address);
-  // A removed device may read all zeros rather than all ones, so a station
-  // address no device has is asked of the device itself.
-  if (status == VEK_SUCCESS && _VekIsImplausibleMacAddress(address) &&
-      _VekConfirmAdapterGone(handle)) {
+  // A removed device may read all zeros rather than all ones, and a read
+  // cut midway leaves an address of which only a part is zeros: the device
+  // itself is asked (one configuration read) before an address counts.
+  if (status == VEK_SUCCESS && _VekConfirmAdapterGone(handle)) {
     return VEK_CANNOT_ACCESS_REGISTERS;
   }
   return status;
@@ -232,6 +232,10 @@ VekStatus _VekModuleReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber
   if (partNumber == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadPartNumber != nullptr) {
     VekStatus status = handle->Functions.ReadPartNumber(handle, partNumber);
+    // As the address: a number from a device that went is none.
+    if (status == VEK_SUCCESS && _VekConfirmAdapterGone(handle)) {
+      return VEK_CANNOT_ACCESS_REGISTERS;
+    }
     if (status != VEK_NOT_IMPLEMENTED) return status;
   }
   uint16_t high = 0;
