@@ -59,6 +59,9 @@ struct Operation {
   // The model shows that the device took all of the call's work (may be
   // null: then only a call that found the device nowhere may succeed).
   std::function<bool(VanishTest&)> done = nullptr;
+  // Cut once more with the device removed instead (it reads 0): the
+  // identity reads.
+  bool removedToo = false;
 };
 
 // Semaphore registers, and the bits of each that a driver can leave held.
@@ -193,7 +196,9 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const 
     if (HasFatalFailure()) return 0;
     emu::NicFunction& twin = *Device(3, 0, 0)->function;
     uint64_t before = twin.busAccesses;
+    vanish::gAnswer.clear();
     VekStatus status = Op().call(*this);
+    vanish::gHealthyAnswer = vanish::gAnswer;
     uint64_t accesses = twin.busAccesses - before;
     twinAnswer = answer;
     EXPECT_EQ(status, VEK_SUCCESS) << "the operation fails on a board that stays";
@@ -468,13 +473,43 @@ const Operation kOperations[] = {
 
 #undef GELDA_QUERY_ROWS
 
+// The identity reads of a board of each family the presets cover (ga09 and
+// ga14lan read their words through EERD): the answer is what counts, so a
+// success that answers what the twin answered stands.
+bool AnswerAsTwin(VanishTest&) { return vanish::AnswerAsHealthy(); }
+// clang-format off
+#define GELDA_IDENTITY_ROWS(kind, preset, flags)                                                  \
+  Operation{kind, preset, "IdentityMacAddress", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::MacAddressRead(t.handle); }, AnswerAsTwin, true}, \
+  Operation{kind, preset, "IdentityPartNumber", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::PartNumberRead(t.handle); }, AnswerAsTwin, true}, \
+  Operation{kind, preset, "IdentityEepromSize", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::EepromSizeRead(t.handle); }, AnswerAsTwin, true}, \
+  Operation{kind, preset, "IdentityEepromWord", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::EepromWordRead(t.handle); }, AnswerAsTwin, true}
+// clang-format on
+
+const Operation kIdentityOperations[] = {
+    GELDA_IDENTITY_ROWS("Ga01", "ga01-fiber-r3", kNvm),
+    GELDA_IDENTITY_ROWS("Ga02", "ga02-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga04", "ga04-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga07", "ga07-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga09", "ga09-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga14lan", "ga14lan-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga15", "ga15-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga20", "ga20-flash", kNvm),
+    GELDA_IDENTITY_ROWS("Vrklan", "vrklan", kFlash),
+};
+
+#undef GELDA_IDENTITY_ROWS
+
 TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
   const Operation& op = Op();
   uint64_t accesses = CountAccesses();
   if (HasFatalFailure()) return;
   ASSERT_GT(accesses, 0u);
   bool first = true;
-  for (const vanish::Cut& cut : vanish::Cuts(accesses, false)) {
+  for (const vanish::Cut& cut : vanish::Cuts(accesses, false, op.removedToo)) {
     SCOPED_TRACE(vanish::CutName(cut));
     // Each cut on a platform of its own: the board that went is back.
     if (!first) Rebuild();
@@ -508,6 +543,7 @@ TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
     uint64_t goneBefore = fn.accessesWhileGone;
     vanish::ArmCut(fn, cut, mark);
     uint64_t startMs = NowMs();
+    vanish::gAnswer.clear();
     VekStatus status = op.call(*this);
     uint64_t spentMs = NowMs() - startMs;
     if (getenv("VANISH_DEBUG") != nullptr) {
@@ -532,6 +568,8 @@ TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
 INSTANTIATE_TEST_SUITE_P(Matrix, VanishTest, ::testing::ValuesIn([] {
                            std::vector<const Operation*> rows;
                            for (const Operation& operation : kOperations)
+                             rows.push_back(&operation);
+                           for (const Operation& operation : kIdentityOperations)
                              rows.push_back(&operation);
                            return rows;
                          }()),

@@ -68,10 +68,17 @@ void ReleaseSlot(GeldaHw* hw) {
 GeldaStatus gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
   GELDA_ENTRY();
   uint32_t reg = write ? kEewr : kEerd;
+  bool asked = false;
   for (int i = 0; i < 100000; ++i) {
     uint32_t value = gelda_rd32(hw, reg);
     if (gelda_bits_set(value, kEerdDone)) return GELDA_SUCCESS;
     if (gelda_all_ones(value)) break;
+    // A register that reads 0 may be a removed device's (a machine
+    // emulator's): configuration space is asked once, not waited on.
+    if (value == 0 && !asked) {
+      asked = true;
+      if (_VekConfirmAdapterGone(hw->adapter)) break;
+    }
     VekDelayMicroseconds(5);
   }
   return GELDA_ERR_NVM;
@@ -147,13 +154,21 @@ void gelda_shift_out_eec_bits(GeldaHw* hw, uint16_t data, uint16_t count) {
 uint16_t gelda_shift_in_eec_bits(GeldaHw* hw, uint16_t count) {
   uint32_t eecd = gelda_rd32(hw, kEecd) & ~(kEecdDo | kEecdDi);
   uint16_t data = 0;
+  bool silent = false;
   for (uint16_t i = 0; i < count; ++i) {
     data = static_cast<uint16_t>(data << 1);
     gelda_raise_eec_clk(hw, &eecd);
-    eecd = gelda_rd32(hw, kEecd) & ~kEecdDi;
+    uint32_t pins = gelda_rd32(hw, kEecd);
+    // With the clock just raised EECD never reads 0 from a working
+    // controller; a removed one (a machine emulator's) reads 0 throughout.
+    silent = silent || pins == 0;
+    eecd = pins & ~kEecdDi;
     if ((eecd & kEecdDo) != 0) data |= 1;
     gelda_lower_eec_clk(hw, &eecd);
   }
+  // Configuration space tells (the record is marked when the device went,
+  // and the call answers for it).
+  if (silent) (void)_VekConfirmAdapterGone(hw->adapter);
   return data;
 }
 
